@@ -1,0 +1,50 @@
+# Shared build rules: every library is one target whose sources sit beside
+# its headers, with its GoogleTest binary built from tests/.
+
+# Floating point follows the written operation order on every target.
+add_compile_options(-ffp-contract=off)
+
+if(MORVEX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(MORVEX_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+
+# morvex_library(<target> [INTERFACE] [DEPS <targets...>] [SOURCES_EXCLUDE <regex>])
+# Builds <target> from the *.cpp files of the current folder and its
+# subfolders, leaving out tests/.
+function(morvex_library target)
+  cmake_parse_arguments(ARG "INTERFACE" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  list(FILTER sources EXCLUDE REGEX "/tests/")
+  if(ARG_INTERFACE OR NOT sources)
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  else()
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_compile_options(${target} PRIVATE ${MORVEX_WARNINGS})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  endif()
+endfunction()
+
+# morvex_tests(<library target> [DEPS <targets...>])
+# Builds <library>_tests from tests/*.cpp and registers every test with ctest.
+function(morvex_tests target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target}_tests ${sources})
+  target_compile_options(${target}_tests PRIVATE ${MORVEX_WARNINGS})
+  target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target}_tests PRIVATE
+    MORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" MORVEX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
