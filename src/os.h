@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace morvex {
+
+// Starting with the desktop session, hidden in the tray, is one XDG autostart
+// entry: $XDG_CONFIG_HOME/autostart/morvex.desktop. The entry is the setting;
+// Morvex keeps no other record of it.
+base::Result<void> set_autostart(bool enabled);
+bool autostart_enabled();
+
+// The autostart entry's file.
+std::filesystem::path autostart_entry_path();
+
+// The entry's text for the program at `exe`: it starts that program with
+// --hidden, the path quoted by the Desktop Entry rules.
+std::string autostart_entry(const std::filesystem::path& exe);
+
+// One argument of an Exec line, quoted and escaped so that any path stays one
+// argument and adds nothing to the command.
+std::string quote_exec_argument(std::string_view argument);
+
+}  // namespace morvex
