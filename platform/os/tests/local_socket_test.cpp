@@ -1,0 +1,169 @@
+#include "platform/os/local_socket.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/os/line_reader.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class LocalSocketTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "os-socket-XXXXXX").native();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(LocalSocketTest, MissingSocketFailsAtOnceAndIsNotBusy) {
+  auto stream = os::connect_local(dir_ / "absent");
+  ASSERT_FALSE(stream);
+  EXPECT_FALSE(stream.error().busy);
+  EXPECT_EQ(stream.error().reason, "No such file or directory (os error 2)");
+}
+
+TEST_F(LocalSocketTest, ConnectsAndCarriesBytesBothWays) {
+  auto listener = os::LocalListener::bind(dir_ / "sock", 4);
+  ASSERT_TRUE(listener) << listener.error();
+  auto client = os::connect_local(dir_ / "sock");
+  ASSERT_TRUE(client) << client.error().reason;
+  auto server = listener->accept(1s);
+  ASSERT_TRUE(server);
+  ASSERT_TRUE(client->write_all("ping\n"));
+  os::LineReader reader(server->fd(), 64);
+  auto line = reader.read_line(std::chrono::steady_clock::now() + 1s);
+  EXPECT_EQ(line.end, os::LineEnd::Line);
+  EXPECT_EQ(line.line, "ping");
+}
+
+TEST_F(LocalSocketTest, SocketFileIsPrivateAndRemovedWithTheListener) {
+  {
+    auto listener = os::LocalListener::bind(dir_ / "sock", 4);
+    ASSERT_TRUE(listener);
+    auto status = std::filesystem::status(dir_ / "sock");
+    EXPECT_EQ(status.type(), std::filesystem::file_type::socket);
+    EXPECT_EQ(status.permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_FALSE(os::LocalListener::bind(dir_ / "sock", 4)) << "a live listener is kept";
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "sock"));
+}
+
+TEST_F(LocalSocketTest, FullBacklogAnswersBusy) {
+  // With a backlog of 0 the kernel queues one connection and refuses the
+  // next with EAGAIN.
+  auto listener = os::LocalListener::bind(dir_ / "sock", 0);
+  ASSERT_TRUE(listener);
+  std::vector<os::LocalStream> queued;
+  std::expected<os::LocalStream, os::ConnectFailure> next = os::connect_local(dir_ / "sock");
+  for (int i = 0; i < 4 && next; ++i) {
+    queued.push_back(std::move(*next));
+    next = os::connect_local(dir_ / "sock");
+  }
+  ASSERT_FALSE(next);
+  EXPECT_TRUE(next.error().busy);
+  EXPECT_EQ(next.error().reason, "Resource temporarily unavailable (os error 11)");
+}
+
+TEST_F(LocalSocketTest, StaleSocketFileIsReplaced) {
+  // A listener that died leaves its socket file behind.
+  {
+    os::Fd dead(::socket(AF_UNIX, SOCK_STREAM, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = (dir_ / "sock").native();
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(dead.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  }
+  auto listener = os::LocalListener::bind(dir_ / "sock", 4);
+  EXPECT_TRUE(listener) << listener.error();
+  EXPECT_TRUE(os::connect_local(dir_ / "sock"));
+}
+
+TEST(LocalSocketPath, UsesTheRuntimeFolderElseTmpWithTheUid) {
+  const char* old = std::getenv("XDG_RUNTIME_DIR");
+  std::string saved = old ? old : "";
+  setenv("XDG_RUNTIME_DIR", "/run/user/42", 1);
+  EXPECT_EQ(os::local_socket_path("record-daemon"), "/run/user/42/record-daemon");
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(os::local_socket_path("record-daemon-scratch"),
+            "/tmp/record-daemon-scratch-" + std::to_string(geteuid()));
+  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
+// One pair of connected sockets for the line reader cases.
+struct Pair {
+  os::Fd reader, writer;
+  Pair() {
+    int fds[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+    reader = os::Fd(fds[0]);
+    writer = os::Fd(fds[1]);
+  }
+  void send(std::string_view bytes) {
+    EXPECT_EQ(::write(writer.get(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  }
+};
+
+TEST(LineReader, EndsOfALine) {
+  struct Case {
+    std::string sent;
+    bool close;
+    os::LineEnd end;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"abc\n", false, os::LineEnd::Line, "abc"},
+      {"abc\r\n", false, os::LineEnd::Line, "abc"},
+      {"a\rb\r\r\n", false, os::LineEnd::Line, "a\rb\r"},
+      {"first\nsecond\n", false, os::LineEnd::Line, "first"},
+      {"no feed", true, os::LineEnd::Line, "no feed"},
+      {"", true, os::LineEnd::Closed, ""},
+      {"\n", true, os::LineEnd::Line, ""},
+      {"half", false, os::LineEnd::TimedOut, ""},
+      {"0123456789", false, os::LineEnd::TooLong, ""},
+      {"01234567\n", false, os::LineEnd::Line, "01234567"},
+      {"012345678\n", false, os::LineEnd::TooLong, ""},
+  };
+  for (const Case& c : cases) {
+    Pair pair;
+    pair.send(c.sent);
+    if (c.close) pair.writer.reset();
+    os::LineReader reader(pair.reader.get(), 8);
+    auto read = reader.read_line(std::chrono::steady_clock::now() + 20ms);
+    EXPECT_EQ(read.end, c.end) << c.sent;
+    EXPECT_EQ(read.line, c.line) << c.sent;
+  }
+}
+
+TEST(LineReader, LongLinesSpanManyReads) {
+  Pair pair;
+  std::string long_line(3 * os::LineReader::kBufferSize + 5, 'x');
+  std::thread writer([&] {
+    os::LocalStream stream(std::move(pair.writer));
+    EXPECT_TRUE(stream.write_all(long_line + "\nnext\n"));
+  });
+  os::LineReader reader(pair.reader.get(), 1 << 20);
+  auto first = reader.read_line(std::chrono::steady_clock::now() + 2s);
+  auto second = reader.read_line(std::chrono::steady_clock::now() + 2s);
+  writer.join();
+  EXPECT_EQ(first.line, long_line);
+  EXPECT_EQ(second.line, "next");
+}
+
+}  // namespace
