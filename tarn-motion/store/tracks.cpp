@@ -1,0 +1,327 @@
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "base/fatal.h"
+#include "tarn-motion/store/store.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr std::uint64_t kFx = 0x517cc1b727220a95ull;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+}  // namespace
+
+std::size_t MotionStore::KeyHash::operator()(const std::pair<NodeId, PropId>& k) const {
+  return static_cast<std::size_t>((std::rotl(k.first * kFx, 5) ^ k.second) * kFx);
+}
+
+std::size_t MotionStore::IdHash::operator()(NodeId id) const {
+  return static_cast<std::size_t>(id * kFx);
+}
+
+float MotionStore::position_tolerance(ValueKind kind) const {
+  switch (kind) {
+    case ValueKind::Scale:
+    case ValueKind::Turn:
+    case ValueKind::Presence:
+      return 0.00001f;
+    case ValueKind::Fraction:
+    case ValueKind::Color:
+      return 0.0009765625f;
+    case ValueKind::Trim:
+      return 0.0001f;
+    case ValueKind::Geometry:
+    case ValueKind::Blur:
+    case ValueKind::Radius:
+    case ValueKind::Pixels:
+      break;
+  }
+  return 1.0f / (128.0f * std::fmax(scale_factor_, 1.0f));
+}
+
+std::uint32_t MotionStore::find(NodeId owner, PropId prop) const {
+  auto it = by_key_.find({owner, prop});
+  return it == by_key_.end() ? kNone : it->second;
+}
+
+bool MotionStore::is_valid(TrackHandle h) const {
+  return h.track < ids_.size() && ids_[h.track].alive && ids_[h.track].epoch == h.epoch;
+}
+
+void MotionStore::check_lanes(std::uint32_t track, NodeId owner, PropId prop, std::size_t n) const {
+  if (lane_count_[track] == n) return;
+  base::fatal(fmt::format("\tproperty {} of {} was created with {} lanes, used with {}",
+                          prop_debug(prop), node_debug(owner), lane_count_[track], n));
+}
+
+std::uint32_t MotionStore::take_lane_block(std::size_t n) {
+  auto& stack = free_blocks_[n];
+  if (!stack.empty()) {
+    std::uint32_t first = stack.back();
+    stack.pop_back();
+    return first;
+  }
+  auto first = static_cast<std::uint32_t>(goal_.size());
+  std::size_t size = goal_.size() + n;
+  goal_.resize(size, 0.0f);
+  value_.resize(size, 0.0f);
+  velocity_.resize(size, 0.0f);
+  main_.resize(size);
+  blend_head_.resize(size, kNone);
+  step_head_.resize(size, kNone);
+  last_spec_.resize(size);
+  return first;
+}
+
+std::uint32_t MotionStore::open_track(NodeId owner, PropId prop, ValueKind kind,
+                                      std::span<const float> values) {
+  std::size_t n = values.size();
+  if (std::uint32_t existing = find(owner, prop); existing != kNone) {
+    check_lanes(existing, owner, prop, n);
+    return existing;
+  }
+  if (n == 0 || n > kMaxLanes) base::fatal("assertion failed: n > 0 && n <= MAX_LANES");
+  std::uint32_t first = take_lane_block(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t lane = first + static_cast<std::uint32_t>(i);
+    goal_[lane] = values[i];
+    value_[lane] = values[i];
+    velocity_[lane] = 0.0f;
+    main_[lane] = MotionSegment{};
+    blend_head_[lane] = kNone;
+    step_head_[lane] = kNone;
+    last_spec_[lane] = MotionSpec::jump();
+  }
+  auto head = owner_head_.find(owner);
+  std::uint32_t next_of_owner = head == owner_head_.end() ? kNone : head->second;
+  std::uint32_t clock = owner_clock(owner);
+
+  std::uint32_t track;
+  if (!free_tracks_.empty()) {
+    track = free_tracks_.back();
+    free_tracks_.pop_back();
+    ids_[track].epoch += 1;
+  } else {
+    track = static_cast<std::uint32_t>(ids_.size());
+    ids_.push_back({});
+    first_lane_.push_back(0);
+    lane_count_.push_back(0);
+    end_time_.push_back(-kInf);
+    next_due_.push_back(kInf);
+    active_pos_.push_back(kNone);
+    clock_.push_back(0);
+    quiet_.push_back(0);
+  }
+  Identity& id = ids_[track];
+  id.owner = owner;
+  id.prop = prop;
+  id.kind = kind;
+  id.token = 0;
+  id.set_count = 0;
+  id.nominal_end = -kInf;
+  id.next_of_owner = next_of_owner;
+  id.alive = true;
+  first_lane_[track] = first;
+  lane_count_[track] = static_cast<std::uint8_t>(n);
+  end_time_[track] = -kInf;
+  next_due_[track] = kInf;
+  active_pos_[track] = kNone;
+  clock_[track] = clock;
+  quiet_[track] = 0;
+
+  by_key_[{owner, prop}] = track;
+  owner_head_[owner] = track;
+  return track;
+}
+
+void MotionStore::free_blends(std::uint32_t lane) {
+  std::uint32_t r = blend_head_[lane];
+  while (r != kNone) {
+    std::uint32_t next = blends_[r].next;
+    blends_[r].next = free_blend_;
+    free_blend_ = r;
+    r = next;
+  }
+  blend_head_[lane] = kNone;
+}
+
+void MotionStore::free_steps(std::uint32_t lane) {
+  std::uint32_t r = step_head_[lane];
+  while (r != kNone) {
+    std::uint32_t next = steps_[r].next;
+    steps_[r].next = free_step_;
+    free_step_ = r;
+    r = next;
+  }
+  step_head_[lane] = kNone;
+}
+
+void MotionStore::let_go_token(std::uint32_t track) {
+  Identity& id = ids_[track];
+  if (id.token == 0) return;
+  events_.push_back(TokenDone{false, id.prop, id.token, id.owner});
+  id.token = 0;
+}
+
+void MotionStore::push_active(std::uint32_t track) {
+  if (active_pos_[track] != kNone) return;
+  active_pos_[track] = static_cast<std::uint32_t>(active_.size());
+  active_.push_back(track);
+}
+
+void MotionStore::remove_active(std::uint32_t track) {
+  std::uint32_t pos = active_pos_[track];
+  if (pos == kNone) return;
+  std::uint32_t last = active_.back();
+  active_[pos] = last;
+  active_pos_[last] = pos;
+  active_.pop_back();
+  active_pos_[track] = kNone;
+}
+
+void MotionStore::set_lanes(std::uint32_t track, std::span<const float> values) {
+  std::uint32_t first = first_lane_[track];
+  std::size_t n = std::min<std::size_t>(values.size(), lane_count_[track]);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t lane = first + static_cast<std::uint32_t>(i);
+    free_steps(lane);
+    free_blends(lane);
+    main_[lane] = MotionSegment{};
+    goal_[lane] = values[i];
+    value_[lane] = values[i];
+    velocity_[lane] = 0.0f;
+    last_spec_[lane] = MotionSpec::jump();
+  }
+  next_due_[track] = kInf;
+  end_time_[track] = -kInf;
+  let_go_token(track);
+  ids_[track].set_count += 1;
+  remove_active(track);
+  set_list_.push_back(handle(track));
+}
+
+bool MotionStore::is_resting_at(std::uint32_t track, std::span<const float> values) const {
+  if (active_pos_[track] != kNone || ids_[track].token != 0) return false;
+  std::uint32_t first = first_lane_[track];
+  if (values.size() > lane_count_[track]) return false;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    std::uint32_t lane = first + static_cast<std::uint32_t>(i);
+    if (!(goal_[lane] == values[i] && value_[lane] == values[i] && velocity_[lane] == 0.0f)) {
+      return false;
+    }
+    if (step_head_[lane] != kNone || blend_head_[lane] != kNone || !main_[lane].settled()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void MotionStore::release_lanes(std::uint32_t track) {
+  Identity& id = ids_[track];
+  if (!id.alive) return;
+  std::uint32_t first = first_lane_[track];
+  for (std::uint32_t i = 0; i < lane_count_[track]; ++i) {
+    free_steps(first + i);
+    free_blends(first + i);
+  }
+  remove_active(track);
+  by_key_.erase({id.owner, id.prop});
+  free_blocks_[lane_count_[track]].push_back(first);
+  let_go_token(track);
+  id.alive = false;
+  free_tracks_.push_back(track);
+}
+
+void MotionStore::unlink_owner(NodeId owner, std::uint32_t track) {
+  auto head = owner_head_.find(owner);
+  if (head == owner_head_.end()) return;
+  if (head->second == track) {
+    std::uint32_t next = ids_[track].next_of_owner;
+    if (next == kNone) {
+      owner_head_.erase(head);
+    } else {
+      head->second = next;
+    }
+    return;
+  }
+  for (std::uint32_t t = head->second; t != kNone; t = ids_[t].next_of_owner) {
+    if (ids_[t].next_of_owner == track) {
+      ids_[t].next_of_owner = ids_[track].next_of_owner;
+      return;
+    }
+  }
+}
+
+void MotionStore::release_owner(NodeId owner) {
+  if (auto c = owner_clock_.find(owner); c != owner_clock_.end()) {
+    std::uint32_t clock = c->second;
+    owner_clock_.erase(c);
+    if (clock != 0 && --clocks_[clock].users == 0) free_clocks_.push_back(clock);
+  }
+  auto head = owner_head_.find(owner);
+  if (head == owner_head_.end()) return;
+  std::uint32_t t = head->second;
+  owner_head_.erase(head);
+  while (t != kNone) {
+    std::uint32_t next = ids_[t].next_of_owner;
+    release_lanes(t);
+    t = next;
+  }
+}
+
+float MotionStore::final_goal(std::uint32_t lane) const {
+  std::uint32_t r = step_head_[lane];
+  if (r == kNone) return goal_[lane];
+  while (steps_[r].next != kNone)
+    r = steps_[r].next;
+  return steps_[r].goal;
+}
+
+std::uint32_t MotionStore::blend_len(std::uint32_t lane) const {
+  std::uint32_t n = 0;
+  for (std::uint32_t r = blend_head_[lane]; r != kNone; r = blends_[r].next)
+    ++n;
+  return n;
+}
+
+bool MotionStore::track_goals(TrackHandle h, std::span<float> out) const {
+  if (!is_valid(h)) return false;
+  std::uint32_t first = first_lane_[h.track];
+  std::size_t n = std::min<std::size_t>(lane_count_[h.track], out.size());
+  for (std::size_t i = 0; i < n; ++i)
+    out[i] = final_goal(first + static_cast<std::uint32_t>(i));
+  return true;
+}
+
+bool MotionStore::sample_track(TrackHandle h, std::span<float> values,
+                               std::span<float> velocities) const {
+  if (!is_valid(h)) return false;
+  double t = track_time(h.track);
+  std::uint32_t first = first_lane_[h.track];
+  for (std::uint32_t i = 0; i < lane_count_[h.track]; ++i) {
+    auto [v, dv] = sample_lane(first + i, t);
+    values[i] = v;
+    velocities[i] = dv;
+  }
+  return true;
+}
+
+std::array<float, 4> MotionStore::track_goal4(std::uint32_t track) const {
+  std::uint32_t first = first_lane_[track];
+  return {final_goal(first), final_goal(first + 1), final_goal(first + 2), final_goal(first + 3)};
+}
+
+std::span<const float> MotionStore::lane_values(std::uint32_t track) const {
+  return std::span<const float>(value_).subspan(first_lane_[track], lane_count_[track]);
+}
+
+std::span<const float> MotionStore::lane_velocities(std::uint32_t track) const {
+  return std::span<const float>(velocity_).subspan(first_lane_[track], lane_count_[track]);
+}
+
+}  // namespace tarn
