@@ -16,10 +16,13 @@ set(MORVEX_WARNINGS -Wall -Wextra -Wpedantic -Werror)
 # Builds <target> from the *.cpp files of the current folder and its
 # subfolders, leaving out tests/.
 function(morvex_library target)
-  cmake_parse_arguments(ARG "INTERFACE" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "INTERFACE" "SOURCES_EXCLUDE" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "/tests/")
+  if(ARG_SOURCES_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_SOURCES_EXCLUDE}")
+  endif()
   if(ARG_INTERFACE OR NOT sources)
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
