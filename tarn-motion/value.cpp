@@ -117,19 +117,9 @@ std::array<float, 4> premul_oklab_to_srgb(std::span<const float> lanes) {
   return {rgb[0], rgb[1], rgb[2], std::fmin(alpha, 1.0f)};
 }
 
-MotionValue encode_color(LinearColor c) {
+MotionValue encode_color(Color c) {
   auto lab = linear_to_oklab(c.r, c.g, c.b);
   return {lab[0] * c.a, lab[1] * c.a, lab[2] * c.a, c.a};
-}
-
-LinearColor premul_oklab_to_linear_srgb(std::span<const float> lanes) {
-  require_four(lanes);
-  float alpha = std::clamp(lanes[3], 0.0f, 1.0f);
-  if (alpha <= 1e-6f) return {};
-  auto rgb = oklab_to_linear(lanes[0] / alpha, lanes[1] / alpha, lanes[2] / alpha);
-  for (float& c : rgb)
-    c = std::clamp(c, 0.0f, 1.0f);
-  return {rgb[0], rgb[1], rgb[2], alpha};
 }
 
 }  // namespace tarn

@@ -5,17 +5,13 @@
 #include <span>
 #include <variant>
 
+#include "tarn-core/color.h"
+
 namespace tarn {
 
 // The four lanes a channel animates: a scalar, a point, a rectangle by its
 // corners (min x, min y, max x, max y) or a colour in premultiplied Oklab.
 using MotionValue = std::array<float, 4>;
-
-// Straight red, green and blue in linear light with straight alpha.
-struct LinearColor {
-  float r = 0, g = 0, b = 0, a = 0;
-  friend bool operator==(const LinearColor&, const LinearColor&) = default;
-};
 
 // Where a stepped curve jumps, as named by CSS Easing Functions.
 enum class StepPosition : std::uint8_t { JumpStart = 0, JumpEnd = 1, JumpNone = 2, JumpBoth = 3 };
@@ -87,8 +83,6 @@ struct MotionSpec {
 [[nodiscard]] std::array<float, 3> linear_to_oklab(float r, float g, float b);
 [[nodiscard]] std::array<float, 3> oklab_to_linear(float l, float a, float b);
 // A linear colour in the motion colour encoding (L·α, a·α, b·α, α).
-[[nodiscard]] MotionValue encode_color(LinearColor c);
-// Premultiplied Oklab lanes to a linear colour, alpha clamped to [0, 1].
-[[nodiscard]] LinearColor premul_oklab_to_linear_srgb(std::span<const float> lanes);
+[[nodiscard]] MotionValue encode_color(Color c);
 
 }  // namespace tarn

@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "tarn-core/color.h"
+#include "tarn-core/rect.h"
 #include "tarn-motion/ids.h"
 #include "tarn-motion/segment.h"
 #include "tarn-motion/value.h"
@@ -103,11 +105,6 @@ struct TypedWrite {
   [[nodiscard]] TrackHandle handle() const { return {track, epoch}; }
 };
 
-struct Rect {
-  float x = 0, y = 0, w = 0, h = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
-
 // Every animated value of one motion scene: one track of 1 to 16 lanes per
 // (owner, property), each lane following a closed-form segment from its value
 // and velocity at the last retarget. Tracks and lanes live in parallel arrays
@@ -154,7 +151,7 @@ class MotionStore {
   TypedWrite set_vec2(NodeId owner, PropId prop, ValueKind kind, float x, float y);
   TypedWrite set_vec4(NodeId owner, PropId prop, ValueKind kind, std::array<float, 4> v);
   TypedWrite set_rect(NodeId owner, PropId prop, ValueKind kind, Rect r);
-  TypedWrite set_color(NodeId owner, PropId prop, ValueKind kind, LinearColor c);
+  TypedWrite set_color(NodeId owner, PropId prop, ValueKind kind, Color c);
   // Gamma-encoded sRGB into the scene's fill (property 7, kind Color).
   TypedWrite set_fill_color(NodeId owner, float r, float g, float b, float a);
   TypedWrite animate_or_set_scalar(NodeId owner, PropId prop, ValueKind kind, float v,

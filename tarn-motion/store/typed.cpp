@@ -32,11 +32,11 @@ TypedWrite MotionStore::set_vec4(NodeId owner, PropId prop, ValueKind kind,
 }
 
 TypedWrite MotionStore::set_rect(NodeId owner, PropId prop, ValueKind kind, Rect r) {
-  std::array<float, 4> lanes{r.x, r.y, r.x + r.w, r.y + r.h};
+  std::array<float, 4> lanes{r.x, r.y, r.x + r.width, r.y + r.height};
   return write_lanes(owner, prop, kind, lanes);
 }
 
-TypedWrite MotionStore::set_color(NodeId owner, PropId prop, ValueKind kind, LinearColor c) {
+TypedWrite MotionStore::set_color(NodeId owner, PropId prop, ValueKind kind, Color c) {
   return write_lanes(owner, prop, kind, encode_color(c));
 }
 

@@ -48,7 +48,7 @@ TEST(ColorEncoding, LinearColourLanes) {
   auto half = encode_color({1, 0, 0, 0.5f});
   EXPECT_FLOAT_EQ(half[0], red[0] * 0.5f);
   EXPECT_EQ(half[3], 0.5f);
-  LinearColor back = premul_oklab_to_linear_srgb(half);
+  Color back = premul_oklab_to_linear_srgb(half);
   EXPECT_NEAR(back.r, 1.0f, 1e-5);
   EXPECT_NEAR(back.g, 0.0f, 1e-5);
   EXPECT_EQ(back.a, 0.5f);
