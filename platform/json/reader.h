@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "platform/json/value.h"
+
+namespace json {
+
+// A number token as JSON text writes it: a whole number without fraction or
+// exponent is unsigned when not negative and signed when negative; any other
+// number, and a whole number beyond the 64-bit ranges, is a double.
+struct Number {
+  enum class Kind : std::uint8_t { unsigned_whole, signed_whole, floating };
+  Kind kind = Kind::unsigned_whole;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double d = 0.0;
+};
+
+// Strict one-pass reader over JSON text (RFC 8259): strings must be valid
+// UTF-8, nesting deeper than 128 arrays or objects fails with "recursion
+// limit exceeded", and every failure text ends in " at line L column C"
+// (both counted from 1, columns in bytes). Records read themselves token by
+// token through it; any value can also be built whole.
+class TextReader {
+ public:
+  static constexpr int kMaxDepth = 128;
+
+  explicit TextReader(std::string_view text) : text_(text) {}
+
+  // The next byte after white space (space, tab, line feed, carriage
+  // return), or '\0' at the end of the text.
+  char peek();
+
+  // Any JSON value, built whole; a repeated key keeps the later value.
+  base::Result<Value> value();
+  // Checks and passes over one value without building it.
+  base::Result<void> skip();
+  // The string token at the cursor.
+  base::Result<std::string> string();
+  // The number token at the cursor.
+  base::Result<Number> number();
+  // The literal true or false at the cursor.
+  base::Result<bool> boolean();
+  // Consumes the literal null at the cursor.
+  base::Result<void> null();
+
+  // Objects: begin_object consumes "{"; next_member then yields each key
+  // (consuming it and its ":") until it consumes "}" and returns false.
+  base::Result<void> begin_object();
+  base::Result<bool> next_member(bool first, std::string& key);
+
+  // Arrays: begin_array consumes "["; next_element returns true when an
+  // element follows and false once it consumed "]". end_array closes an
+  // array whose reader wants no further element: anything but "]" is
+  // "trailing characters".
+  base::Result<void> begin_array();
+  base::Result<bool> next_element(bool first);
+  base::Result<void> end_array();
+
+  // Only white space may follow the value.
+  base::Result<void> finish();
+
+  // A failure text at the next unread byte, or at the last byte read.
+  std::string error_here(std::string_view message);
+  std::string error_after(std::string_view message) const;
+
+ private:
+  bool parse_value(Value& out);
+  bool skip_value();
+  bool parse_string(std::string& out);
+  bool scan_string(std::string_view& out, std::string& scratch);
+  bool parse_number(Number& out);
+  bool parse_literal(std::string_view word);
+  bool enter();
+  bool fail_here(std::string_view message);
+  bool fail_after(std::string_view message);
+  std::string position_text(std::size_t offset) const;
+  void skip_white();
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  int depth_ = 0;
+  std::string error_;
+  std::string scratch_;
+};
+
+// Reads one whole JSON text: the value, then only white space.
+base::Result<Value> parse(std::string_view text);
+
+}  // namespace json
