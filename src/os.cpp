@@ -9,19 +9,13 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/os/xdg.h"
+
 namespace morvex {
 namespace {
 
 std::string os_error(int code) {
   return fmt::format("{} (os error {})", std::strerror(code), code);
-}
-
-std::filesystem::path config_home() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return xdg;
-  if (const char* home = std::getenv("HOME"); home && *home) {
-    return std::filesystem::path(home) / ".config";
-  }
-  return {};
 }
 
 // Values of string type are escaped before the Exec quoting is read back
@@ -84,9 +78,9 @@ base::Result<void> write_file_atomically(const std::filesystem::path& path, std:
 }  // namespace
 
 std::filesystem::path autostart_entry_path() {
-  std::filesystem::path home = config_home();
-  if (home.empty()) return {};
-  return home / "autostart" / "morvex.desktop";
+  auto home = os::config_home();
+  if (!home) return {};
+  return *home / "autostart" / "morvex.desktop";
 }
 
 std::string quote_exec_argument(std::string_view argument) {

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/os/process_list.h"
+#include "platform/os/xdg.h"
 
 namespace morvex {
 namespace {
@@ -97,15 +98,9 @@ std::vector<std::filesystem::path> program_search_roots() {
   }
   add("/opt");
   add("/usr/local");
-  std::filesystem::path data_home;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-    data_home = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    data_home = std::filesystem::path(home) / ".local" / "share";
-  }
-  if (!data_home.empty()) {
-    add(data_home);
-    add(data_home / "flatpak" / "exports" / "bin");
+  if (auto data_home = os::data_home()) {
+    add(*data_home);
+    add(*data_home / "flatpak" / "exports" / "bin");
   }
   add("/var/lib/flatpak/exports/bin");
   add("/snap/bin");
