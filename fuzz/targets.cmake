@@ -1,1 +1,2 @@
 # The libraries each fuzz target links: set(fuzz_deps_<name> <targets...>)
+set(fuzz_deps_icon_path tarn_text)

@@ -1,0 +1,307 @@
+#include "tarn-text/icon/aaa/rasterize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+
+#include "base/int_math.h"
+#include "tarn-text/icon/aaa/blit.h"
+#include "tarn-text/icon/aaa/edge.h"
+
+namespace tarn::icon::aaa {
+namespace {
+
+constexpr int64_t kHead = 0;
+constexpr int64_t kTail = 1;
+
+struct Walk {
+  std::vector<CoverageEdge>& e;
+  CoverageMask& mask;
+  int32_t left_clip, right_clip;
+  bool look_ahead;
+
+  CoverageEdge& at(int64_t i) { return e[static_cast<size_t>(i)]; }
+
+  void unlink(int64_t i) {
+    CoverageEdge& x = at(i);
+    at(x.prev).next = x.next;
+    at(x.next).prev = x.prev;
+  }
+  void link_after(int64_t i, int64_t after) {
+    CoverageEdge& x = at(i);
+    x.prev = after;
+    x.next = at(after).next;
+    at(x.next).prev = i;
+    at(after).next = i;
+  }
+
+  static void step_move(CoverageEdge& x, int32_t y_new, int shift) {
+    x.y = y_new;
+    x.x = base::saturating_add(x.x, x.dx >> shift);
+  }
+  static void jump_move(CoverageEdge& x, int32_t y_new) {
+    if (static_cast<int64_t>(y_new) == static_cast<int64_t>(x.y) + 65536) {
+      x.x = base::saturating_add(x.x, x.dx);
+    } else if (y_new != x.y) {
+      const int64_t moved =
+          x.x_top + ((static_cast<int64_t>(x.dx) * (static_cast<int64_t>(y_new) - x.y_top)) >> 16);
+      x.x = static_cast<int32_t>(std::clamp<int64_t>(moved, kMin32, kMax32));
+    }
+    x.y = y_new;
+  }
+
+  static int64_t next_x(const CoverageEdge& x) { return static_cast<int64_t>(x.x) + x.dx; }
+
+  // A crossing with the predecessor expected within the next band.
+  void check_crossing_back(int64_t i, int32_t y, int32_t& next_next_y) {
+    const int64_t p = at(i).prev;
+    if (p != kHead && next_x(at(p)) > next_x(at(i))) next_next_y = y + 16384;
+  }
+  void check_crossing_forward(int64_t i, int32_t y, int32_t& next_next_y) {
+    const int64_t n = at(i).next;
+    if (n != kTail && next_x(at(i)) > next_x(at(n))) next_next_y = y + 16384;
+  }
+
+  void move_backwards(int64_t i) {
+    const int32_t x = at(i).x;
+    int64_t p = at(i).prev;
+    while (p != kHead && at(p).x > x)
+      p = at(p).prev;
+    if (at(p).next != i) {
+      unlink(i);
+      link_after(i, p);
+    }
+  }
+
+  static void lower(int32_t& next_next_y, int32_t v, int32_t y) {
+    if (v > y && v < next_next_y) next_next_y = v;
+  }
+
+  // Merges the edges that begin at y, starting at `first`.
+  void merge_new_edges(int64_t first, int32_t y, int32_t& next_next_y) {
+    if (at(first).y_top > y) {
+      next_next_y = std::min(next_next_y, at(first).y_top);
+      return;
+    }
+    const int64_t pred = at(first).prev;
+    int64_t edge = first;
+    if (at(pred).x <= at(first).x) {
+      while (at(edge).y_top <= y) {
+        check_crossing_back(edge, y, next_next_y);
+        next_next_y = std::min(next_next_y, at(edge).y_bottom);
+        edge = at(edge).next;
+      }
+      next_next_y = std::min(next_next_y, at(edge).y_top);
+      return;
+    }
+    int64_t start = pred;
+    while (start != kHead && at(start).x > at(first).x)
+      start = at(start).prev;
+    do {
+      const int64_t following = at(edge).next;
+      bool in_place = false;
+      while (true) {
+        const int64_t after = at(start).next;
+        if (after == edge) {
+          in_place = true;
+          break;
+        }
+        if (at(after).x >= at(edge).x) break;
+        start = after;
+      }
+      if (!in_place) {
+        unlink(edge);
+        link_after(edge, start);
+      }
+      check_crossing_back(edge, y, next_next_y);
+      check_crossing_forward(edge, y, next_next_y);
+      next_next_y = std::min(next_next_y, at(edge).y_bottom);
+      start = edge;
+      edge = following;
+    } while (at(edge).y_top <= y);
+    next_next_y = std::min(next_next_y, at(edge).y_top);
+  }
+
+  static bool too_close_after(const CoverageEdge& edge, const CoverageEdge& next, int32_t next_y,
+                              bool has_next) {
+    return has_next && next.y_top < next_y &&
+           base::saturating_add(edge.x, int32_t{65536}) >=
+               base::saturating_sub(next.x, next.dx == kMin32 ? kMax32 : std::abs(next.dx));
+  }
+
+  // One band from y; returns the band end.
+  int32_t band(int32_t y, int32_t& next_next_y, int32_t winding_mask) {
+    int32_t next_y = static_cast<int32_t>(
+        std::min<int64_t>((static_cast<int64_t>(y) & ~int64_t{65535}) + 65536, next_next_y));
+    int shift = 0;
+    if ((next_y - y) & 16384) {
+      shift = 2;
+      next_y = y + 16384;
+    } else if ((next_y - y) & 32768) {
+      shift = 1;
+    }
+    const int64_t d = static_cast<int64_t>(next_y) - y;
+    const uint8_t full_alpha = static_cast<uint8_t>((d * 255 + 32768) >> 16);
+    const int32_t row = y >> 16;
+
+    next_next_y = kMax32;
+    int32_t prev_x = at(kHead).x;
+    int32_t w = 0;
+    bool inside = false;
+    int32_t left = left_clip;
+    int32_t left_inv_slope = 0;
+    int64_t left_edge = kHead;
+    int64_t prev_right = left_clip >> 16;
+
+    int64_t cur = at(kHead).next;
+    while (at(cur).y_top <= y) {
+      CoverageEdge& edge = at(cur);
+      w = base::wrapping_add(w, edge.winding);
+      const bool was_inside = inside;
+      inside = (w & winding_mask) != 0;
+      if (inside && !was_inside) {
+        left = std::max(edge.x, left_clip);
+        left_inv_slope = edge.inv_slope;
+        left_edge = cur;
+        step_move(edge, next_y, shift);
+      } else if (!inside && was_inside) {
+        int32_t right = edge.x;
+        step_move(edge, next_y, shift);
+        const int32_t next_left = std::max(at(left_edge).x, left_clip);
+        right = std::min(right, right_clip);
+        const int32_t next_right = std::min(edge.x, right_clip);
+        const int64_t after = edge.next;
+        const bool crowded = full_alpha == 255 &&
+                             (prev_right > (left >> 16) || prev_right > (at(left_edge).x >> 16) ||
+                              too_close_after(edge, at(after), next_y, after >= 0));
+        blit::cover_trapezoid_row(mask, row, left, right, next_left, next_right, left_inv_slope,
+                                  edge.inv_slope, full_alpha, crowded);
+        prev_right = (static_cast<int64_t>(std::max(right, edge.x)) + 65535) >> 16;
+      } else {
+        step_move(edge, next_y, shift);
+      }
+
+      const int64_t following = edge.next;
+      while (edge.y_bottom <= next_y && edge.steps != 0) {
+        if (edge.kind == 2) {
+          edge.cur_x = edge.x;
+        } else {
+          edge.snap_x = edge.x;
+        }
+        edge.snap_y = edge.y;
+        if (!edge.step_curve()) break;
+      }
+      if (edge.y_bottom <= next_y) {
+        unlink(cur);
+      } else {
+        next_next_y = std::min(next_next_y, edge.y_bottom);
+        if (edge.x < prev_x) {
+          move_backwards(cur);
+        } else {
+          prev_x = edge.x;
+        }
+        if (look_ahead) check_crossing_back(cur, next_y, next_next_y);
+      }
+      cur = following;
+    }
+
+    if (inside) {
+      const CoverageEdge& le = at(left_edge);
+      const CoverageEdge& before = at(le.prev >= 0 ? le.prev : kHead);
+      const bool crowded =
+          full_alpha == 255 && le.y_top < next_y &&
+          base::saturating_add(before.x, int32_t{65536}) >=
+              base::saturating_sub(le.x, le.dx == kMin32 ? kMax32 : std::abs(le.dx));
+      blit::cover_trapezoid_row(mask, row, left, right_clip, std::max(le.x, left_clip), right_clip,
+                                left_inv_slope, 0, full_alpha, crowded);
+    }
+    pending_ = cur;
+    return next_y;
+  }
+
+  int64_t pending_ = kTail;
+};
+
+}  // namespace
+
+void rasterize_path(const Path& path, uint8_t fill_rule, uint32_t width, int32_t height,
+                    std::span<uint8_t> out) {
+  std::fill(out.begin(), out.end(), 0);
+  const int32_t L = fixed::sat_i32(std::floor(path.bounds.left));
+  const int32_t T = fixed::sat_i32(std::floor(path.bounds.top));
+  const int32_t R = fixed::sat_i32(std::ceil(path.bounds.right));
+  const int32_t B = fixed::sat_i32(std::ceil(path.bounds.bottom));
+  const int32_t MW = base::saturating_sub(R, L), MH = base::saturating_sub(B, T);
+  const int64_t CL = std::max(L, 0), CT = std::max(T, 0);
+  const int64_t CR = std::min<int64_t>(R, width), CB = std::min(B, height);
+  if (CR <= CL || CB <= CT) return;
+
+  std::vector<CoverageEdge> edges = collect_edges(path);
+  if (edges.size() <= 2) return;
+
+  const int64_t clipped_w = CR - CL, clipped_h = CB - CT;
+  const bool exact = clipped_w < 33 && ((clipped_w + 3) & ~int64_t{3}) * clipped_h < 1025;
+  if (MW > 2048 || MH > 2048 || static_cast<int64_t>(MW) * MH > 1048576) return;
+
+  CoverageMask mask;
+  mask.bytes.assign(static_cast<size_t>(MW) * static_cast<size_t>(MH) + 2, 0);
+  mask.stride = static_cast<uint64_t>(MW);
+  mask.left = L;
+  mask.top = T;
+
+  std::vector<int64_t> order(edges.size() - 2);
+  std::iota(order.begin(), order.end(), 2);
+  std::stable_sort(order.begin(), order.end(), [&](int64_t a, int64_t b) {
+    const CoverageEdge &ea = edges[static_cast<size_t>(a)], &eb = edges[static_cast<size_t>(b)];
+    if (ea.y_top != eb.y_top) return ea.y_top < eb.y_top;
+    if (ea.x != eb.x) return ea.x < eb.x;
+    return ea.dx < eb.dx;
+  });
+  int64_t prev = kHead;
+  for (int64_t i : order) {
+    edges[static_cast<size_t>(prev)].next = i;
+    edges[static_cast<size_t>(i)].prev = prev;
+    prev = i;
+  }
+  edges[static_cast<size_t>(prev)].next = kTail;
+  edges[kTail].prev = prev;
+  edges[kHead].prev = -1;
+  edges[kTail].next = -1;
+
+  Walk walk{edges, mask, base::wrapping_mul(L, int32_t{65536}),
+            base::wrapping_mul(R, int32_t{65536}),
+            static_cast<int64_t>(path.points.size()) <= 2 * clipped_h};
+  edges[kHead].x = edges[kHead].x_top = walk.left_clip;
+  edges[kTail].x = edges[kTail].x_top = walk.right_clip;
+
+  int32_t y =
+      std::max(base::wrapping_mul(T, int32_t{65536}), edges[static_cast<size_t>(order[0])].y_top);
+  int32_t next_next_y = kMax32;
+  int64_t edge = edges[kHead].next;
+  for (; walk.at(edge).y_top <= y; edge = walk.at(edge).next) {
+    Walk::jump_move(walk.at(edge), y);
+    Walk::lower(next_next_y, walk.at(edge).y_bottom, y);
+  }
+  next_next_y = std::min(next_next_y, walk.at(edge).y_top);
+
+  const int64_t stop_y = static_cast<int64_t>(B) * 65536;
+  const int32_t winding_mask = static_cast<int32_t>(fill_rule - 1) | 1;
+  const int64_t cap = 64 * static_cast<int64_t>(MH) + 128;
+  for (int64_t count = 0; count < cap;) {
+    y = walk.band(y, next_next_y, winding_mask);
+    if (y >= stop_y) break;
+    walk.merge_new_edges(walk.pending_, y, next_next_y);
+    ++count;
+  }
+
+  for (int64_t row = CT; row < CB; ++row) {
+    for (int64_t col = CL; col < CR; ++col) {
+      uint8_t v = *mask.at(static_cast<int32_t>(col), static_cast<int32_t>(row));
+      if (!exact) v = v < 8 ? 0 : v >= 248 ? 255 : v;
+      out[static_cast<size_t>(row * width + col)] = v;
+    }
+  }
+}
+
+}  // namespace tarn::icon::aaa

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "tarn-text/icon/records.h"
+#include "tarn-text/icon/svg_path.h"
+
+namespace tarn::icon {
+
+struct Point {
+  float x = 0, y = 0;
+  bool operator==(const Point&) const = default;
+};
+
+enum class Verb : uint8_t { Move = 0, Line = 1, Quad = 2, Cubic = 3, Conic = 4, Close = 5 };
+
+struct Bounds {
+  float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A finished 2-D path: verbs consume points in order (move and line one,
+// quadratic two, cubic three, conic two with one weight).
+struct Path {
+  std::vector<Verb> verbs;
+  std::vector<Point> points;
+  std::vector<float> weights;
+  Bounds bounds;
+};
+
+// Builds a Path. With keep_conics false, conics become quadratics within
+// `tolerance`.
+class PathBuilder {
+ public:
+  PathBuilder(float tolerance, bool keep_conics)
+      : tolerance_(tolerance), keep_conics_(keep_conics) {}
+
+  void move_to(Point p);
+  void line_to(Point p);
+  void quad_to(Point c, Point p);
+  void cubic_to(Point c1, Point c2, Point p);
+  void conic_to(Point c, Point p, float w);
+  void close();
+  // No path when nothing was drawn or the bounds are not finite.
+  std::optional<Path> finish();
+
+ private:
+  void start_drawing();
+  Path path_;
+  float tolerance_;
+  bool keep_conics_;
+  bool closed_ = false;
+  bool has_move_ = false;
+  Point last_move_{};
+};
+
+// Control and end points of the quadratics replacing a conic, the error of
+// each at most `tolerance`; 1, 2, 4, 8 or 16 quadratics. Non-finite input
+// gives the conic's control polygon as one quadratic.
+std::vector<Point> conic_to_quads(Point p0, Point p1, Point p2, float w, float tolerance);
+inline std::vector<Point> conic_to_quad_points(Point p0, Point p1, Point p2, float w) {
+  return conic_to_quads(p0, p1, p2, w, 0.25f);
+}
+
+// Real roots of A t² + B t + C in the open interval (0, 1), ascending.
+int unit_quad_roots(float A, float B, float C, float roots[2]);
+
+std::vector<PathSegment> path_to_segments(const Path& path);
+Path transform_path(const Path& path, const Matrix& m);
+
+// The convexity test of one implicitly closed contour.
+std::pair<bool, int32_t> convex_contour_direction(std::span<const PathSegment> segments);
+bool single_closed_convex_contour(std::span<const PathSegment> segments);
+
+// The stroke outline of `path` (FreeType's stroker), for non-zero filling.
+std::optional<Path> stroke_path(const Path& path, const StrokeStyle& style, float res_scale);
+
+}  // namespace tarn::icon

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "tarn-text/icon/aaa/edge.h"
+#include "tarn-text/icon/aaa/rasterize.h"
+#include "tarn-text/tests/icon/cairo_reference.h"
+
+namespace tarn::icon {
+namespace {
+
+using testing::cairo_fill;
+using testing::compare_masks;
+using testing::path_from_data;
+
+std::vector<uint8_t> fill(const Path& path, bool even_odd, int w, int h) {
+  std::vector<uint8_t> out(static_cast<size_t>(w) * h, 7);
+  aaa::rasterize_path(path, even_odd ? 1 : 0, static_cast<uint32_t>(w), h, out);
+  return out;
+}
+
+// The analytic rasteriser agrees with cairo's coverage of the same outlines.
+// It snaps edge ends to quarter pixels in y (cairo samples 15 rows per
+// pixel), which shifts a shallow edge by up to a quarter pixel where it ends:
+// curves are followed by chords between such snapped points. A pixel may
+// differ by up to 64 levels, the mean difference stays below 6 levels and
+// the total coverage within 5 percent.
+constexpr int kMaxPixelDiff = 64;
+constexpr double kMaxMeanDiff = 6.0;
+constexpr double kMaxAreaError = 0.05;
+struct FillCase {
+  const char* name;
+  const char* d;
+  float scale;
+  bool even_odd;
+  int size;
+};
+
+TEST(AaaRasterizer, MatchesCairoCoverage) {
+  const FillCase cases[] = {
+      {"square", "M2 2H14V14H2Z", 1, false, 16},
+      {"offset square", "M2.3 2.6H13.7V13.1H2.3Z", 1, false, 16},
+      {"triangle", "M5.4 3.4 12.6 8 5.4 12.6Z", 1, false, 16},
+      {"triangle 48", "M5.4 3.4 12.6 8 5.4 12.6Z", 3, false, 48},
+      {"concave arrow", "M2 8 8 2 14 8H10V14H6V8Z", 1, false, 16},
+      {"star non-zero", "M8 1 10 15 1 5H15L6 15Z", 1, false, 16},
+      {"star even-odd", "M8 1 10 15 1 5H15L6 15Z", 1, true, 16},
+      {"bow tie", "M2 2 14 14V2L2 14Z", 1, false, 16},
+      {"two squares non-zero", "M2 2H10V10H2ZM6 6H14V14H6Z", 1, false, 16},
+      {"two squares even-odd", "M2 2H10V10H2ZM6 6H14V14H6Z", 1, true, 16},
+      {"ring even-odd", "M8 1A7 7 0 1 0 8 15A7 7 0 1 0 8 1ZM8 4A4 4 0 1 1 8 12A4 4 0 1 1 8 4Z", 1,
+       true, 16},
+      {"circle arcs", "M1 8a7 7 0 1 0 14 0a7 7 0 1 0 -14 0Z", 1, false, 16},
+      {"circle arcs 64", "M1 8a7 7 0 1 0 14 0a7 7 0 1 0 -14 0Z", 4, false, 64},
+      {"quadratic", "M2 14Q8 -4 14 14Z", 1, false, 16},
+      {"cubic s-curve", "M2 2C14 2 2 14 14 14L14 2Z", 1, false, 16},
+      {"cubic 40", "M1 1C16 1 -1 16 15 15L1 15Z", 2.5, false, 40},
+      {"thin sliver", "M1 7H15V7.5H1Z", 1, false, 16},
+      {"partly outside", "M-4 -4H10V10H-4Z", 1, false, 16},
+  };
+  for (const FillCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Path path = path_from_data(c.d, c.scale);
+    const auto ours = fill(path, c.even_odd, c.size, c.size);
+    const auto ref = cairo_fill(path, c.even_odd, c.size, c.size);
+    const auto diff = compare_masks(ours, ref);
+    EXPECT_LE(diff.max, kMaxPixelDiff);
+    EXPECT_LE(diff.mean, kMaxMeanDiff);
+    EXPECT_NEAR(diff.area_ratio, 1.0, kMaxAreaError);
+  }
+}
+
+TEST(AaaRasterizer, ExactAreas) {
+  // Whole-pixel rectangle: 255 inside, 0 outside.
+  auto rect = fill(path_from_data("M2 3H6V7H2Z"), false, 8, 8);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool in = x >= 2 && x < 6 && y >= 3 && y < 7;
+      EXPECT_EQ(rect[y * 8 + x], in ? 255 : 0) << x << "," << y;
+    }
+  }
+  // A vertical edge at x = 3.5 half-covers column 3.
+  auto half = fill(path_from_data("M3.5 1H6V5H3.5Z"), false, 8, 8);
+  EXPECT_EQ(half[2 * 8 + 3], 128);
+  EXPECT_EQ(half[2 * 8 + 4], 255);
+  // An edge beginning at y = 2.25: quarter, quarter and half bands saturate.
+  auto bands = fill(path_from_data("M1 2.25 L6 2.25 L6 6 L1 6Z"), false, 8, 8);
+  EXPECT_EQ(bands[3 * 8 + 3], 255);
+  EXPECT_EQ(bands[2 * 8 + 3], 192);
+}
+
+TEST(AaaRasterizer, RulesAndLimits) {
+  // Overlap of two squares drawn the same way.
+  const Path two = path_from_data("M0 0H6V6H0ZM3 3H9V9H3Z");
+  EXPECT_EQ(fill(two, false, 10, 10)[4 * 10 + 4], 255);
+  EXPECT_EQ(fill(two, true, 10, 10)[4 * 10 + 4], 0);
+  // Horizontal segments only: nothing.
+  for (uint8_t v : fill(path_from_data("M1 1H8M1 4H9"), false, 10, 10))
+    EXPECT_EQ(v, 0);
+  // Over the mask limits nothing is drawn, even inside the output.
+  for (uint8_t v : fill(path_from_data("M0 0H4V2049H0Z"), false, 8, 8))
+    EXPECT_EQ(v, 0);
+  for (uint8_t v : fill(path_from_data("M0 0H1025V1025H0Z"), false, 8, 8))
+    EXPECT_EQ(v, 0);
+  // Wholly outside.
+  for (uint8_t v : fill(path_from_data("M20 20H30V30H20Z"), false, 8, 8))
+    EXPECT_EQ(v, 0);
+  // Non-finite points give well-defined coverage.
+  Path nan = path_from_data("M0 0H4V4H0Z");
+  nan.points[1].x = std::nanf("");
+  fill(nan, false, 8, 8);
+}
+
+TEST(AaaRasterizer, SnapsOnlyLargeMasks) {
+  // A 40-pixel shape snaps 1..7 to 0 and 248..254 to 255; a 16-pixel one does not.
+  const Path small = path_from_data("M0.01 0H15.99V16H0.01Z");
+  auto s = fill(small, false, 16, 16);
+  EXPECT_GT(s[0], 240);
+  EXPECT_LT(s[0], 255);
+  const Path large = path_from_data("M0.01 0H39.99V40H0.01Z");
+  auto l = fill(large, false, 40, 40);
+  EXPECT_EQ(l[0], 255);
+}
+
+TEST(CoverageEdges, LinesAndCurves) {
+  std::vector<aaa::CoverageEdge> list = aaa::collect_edges(Path{});
+  ASSERT_EQ(list.size(), 2u);
+  aaa::edge::push_line(list, 0, 0.1f, 10, 0.12f);
+  EXPECT_EQ(list.size(), 2u);
+  // Rectangle sides: vertical, windings +1 and -1.
+  auto rect = aaa::collect_edges(path_from_data("M1 1H5V5H1Z"));
+  ASSERT_EQ(rect.size(), 4u);
+  EXPECT_EQ(rect[2].inv_slope, aaa::kMax32);
+  EXPECT_EQ(rect[2].winding + rect[3].winding, 0);
+  // Down and straight back up on the same x cancel.
+  auto cancel = aaa::collect_edges(path_from_data("M3 1V6V1"));
+  EXPECT_EQ(cancel.size(), 2u);
+  // A hump: two edges meeting at its top.
+  auto hump = aaa::collect_edges(path_from_data("M0 8Q4 0 8 8"));
+  ASSERT_EQ(hump.size(), 4u);
+  EXPECT_EQ(hump[2].winding, -1);
+  EXPECT_EQ(hump[3].winding, 1);
+  // An S-shaped cubic with two y extrema: three edges plus the closing line.
+  auto s = aaa::collect_edges(path_from_data("M0 0C2 10 6 -10 8 0"));
+  EXPECT_EQ(s.size(), 2u + 3u);
+  // A straight quadratic takes the least step count.
+  std::vector<aaa::CoverageEdge> q = aaa::collect_edges(Path{});
+  aaa::edge::push_quad(q, {0, 0}, {1, 2}, {2, 4});
+  ASSERT_EQ(q.size(), 3u);
+  EXPECT_EQ(q[2].step_shift, 0);
+}
+
+}  // namespace
+}  // namespace tarn::icon
