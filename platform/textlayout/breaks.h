@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/textlayout/layout.h"
+
+namespace textlayout {
+
+// A process-wide, set-once source of word boundaries inside runs of scripts
+// written without spaces. The engine calls it with a run's UTF-8 bytes and
+// its language ("th", "lo", "km", "my", or "ja" for Han, Hiragana and
+// Katakana); it appends boundaries relative to the run, ascending.
+using WordBreakHook = void (*)(std::string_view run, std::string_view language,
+                               std::vector<uint32_t>& out);
+
+// Installs the hook unless one is installed already; true when installed.
+bool set_word_break_hook(WordBreakHook hook);
+
+// Per byte of the text, whether a line may or must break after the
+// character ending at that byte (UAX #14 with strict rules, through
+// libunibreak), plus the word boundaries the hook reports.
+std::vector<BreakAfter> line_break_opportunities(std::string_view text, std::string_view locale);
+
+}  // namespace textlayout

@@ -1,0 +1,555 @@
+#include "platform/textlayout/builder.h"
+
+#include <hb-ot.h>
+#include <hb.h>
+#include <unicode/ubidi.h>
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/textlayout/breaks.h"
+#include "platform/textlayout/font_collection.h"
+#include "platform/textlayout/unicode.h"
+
+namespace textlayout {
+
+namespace {
+
+// The characters of the text with what itemisation decides per character.
+struct Chars {
+  std::vector<char32_t> code_points;
+  std::vector<uint32_t> offsets;  // byte offset of each character, plus the text length
+  std::vector<uint16_t> utf16;
+  std::vector<uint32_t> char_of_unit;  // UTF-16 unit -> character index
+  std::vector<uint8_t> levels;
+  std::vector<hb_script_t> scripts;
+  std::vector<bool> weak_script;  // Common or Inherited before resolution
+  std::vector<bool> grapheme_start;
+  std::vector<uint16_t> styles;
+  std::vector<uint32_t> faces;  // collection face index, or kNoFont
+  [[nodiscard]] size_t size() const { return code_points.size(); }
+};
+
+Chars decode_characters(std::string_view text) {
+  Chars chars;
+  uint32_t offset = 0;
+  while (offset < text.size()) {
+    chars.offsets.push_back(offset);
+    char32_t c = next_code_point(text, offset);
+    auto index = static_cast<uint32_t>(chars.code_points.size());
+    chars.code_points.push_back(c);
+    if (c >= 0x10000) {
+      chars.utf16.push_back(static_cast<uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      chars.utf16.push_back(static_cast<uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+      chars.char_of_unit.insert(chars.char_of_unit.end(), 2, index);
+    } else {
+      chars.utf16.push_back(static_cast<uint16_t>(c));
+      chars.char_of_unit.push_back(index);
+    }
+  }
+  chars.offsets.push_back(static_cast<uint32_t>(text.size()));
+  return chars;
+}
+
+// UAX #9 through ICU: one embedding level per character.
+bool resolve_bidi(Chars& chars, Direction direction) {
+  chars.levels.assign(chars.size(), direction == Direction::RightToLeft ? 1 : 0);
+  if (chars.size() == 0) return direction == Direction::RightToLeft;
+  UErrorCode status = U_ZERO_ERROR;
+  UBiDi* bidi = ubidi_open();
+  UBiDiLevel para = direction == Direction::Auto          ? UBIDI_DEFAULT_LTR
+                    : direction == Direction::RightToLeft ? 1
+                                                          : 0;
+  ubidi_setPara(bidi, reinterpret_cast<const UChar*>(chars.utf16.data()),
+                static_cast<int32_t>(chars.utf16.size()), para, nullptr, &status);
+  bool rtl = direction == Direction::RightToLeft;
+  if (U_SUCCESS(status)) {
+    const UBiDiLevel* levels = ubidi_getLevels(bidi, &status);
+    if (U_SUCCESS(status)) {
+      for (size_t unit = chars.utf16.size(); unit-- > 0;)
+        chars.levels[chars.char_of_unit[unit]] = levels[unit];
+    }
+    rtl = (ubidi_getParaLevel(bidi) & 1) != 0;
+  }
+  ubidi_close(bidi);
+  return rtl;
+}
+
+// Common and Inherited characters take the script of the characters before
+// them (leading ones, of the first real script after them).
+void resolve_scripts(Chars& chars) {
+  hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
+  chars.scripts.resize(chars.size());
+  chars.weak_script.resize(chars.size());
+  hb_script_t last = HB_SCRIPT_INVALID;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    hb_script_t script = hb_unicode_script(funcs, chars.code_points[i]);
+    bool weak =
+        script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
+    chars.weak_script[i] = weak;
+    if (!weak) last = script;
+    chars.scripts[i] = weak ? last : script;
+  }
+  hb_script_t next = HB_SCRIPT_COMMON;
+  for (size_t i = chars.size(); i-- > 0;) {
+    if (chars.scripts[i] == HB_SCRIPT_INVALID) {
+      chars.scripts[i] = next;
+    } else {
+      next = chars.scripts[i];
+    }
+  }
+}
+
+// Extended grapheme clusters (UAX #29) through ICU.
+void find_graphemes(Chars& chars) {
+  chars.grapheme_start.assign(chars.size(), false);
+  if (chars.size() == 0) return;
+  UErrorCode status = U_ZERO_ERROR;
+  UBreakIterator* it =
+      ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(chars.utf16.data()),
+                static_cast<int32_t>(chars.utf16.size()), &status);
+  if (U_FAILURE(status)) {
+    chars.grapheme_start.assign(chars.size(), true);
+    return;
+  }
+  for (int32_t unit = ubrk_first(it); unit != UBRK_DONE; unit = ubrk_next(it)) {
+    if (static_cast<size_t>(unit) < chars.utf16.size())
+      chars.grapheme_start[chars.char_of_unit[unit]] = true;
+  }
+  ubrk_close(it);
+}
+
+// Characters a font need not map for a cluster to count as covered.
+bool ignorable_for_coverage(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) ||
+         (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) || c == 0xFEFF;
+}
+
+std::string script_tag(hb_script_t script) {
+  uint32_t tag = hb_script_to_iso15924_tag(script);
+  std::string out(4, ' ');
+  for (int i = 0; i < 4; ++i)
+    out[i] = static_cast<char>((tag >> (24 - 8 * i)) & 0xFF);
+  return out;
+}
+
+FaceAttributes wanted_attributes(const ResolvedStyle& style) {
+  FaceAttributes wanted;
+  wanted.weight = style.weight;
+  wanted.style = style.style;
+  return wanted;
+}
+
+// Per grapheme: the first family of the style's stack whose matched face
+// maps every character, then the fallbacks of the script and language, then
+// of the script alone. Uncovered graphemes take the stack's first face.
+class FontSelector {
+ public:
+  FontSelector(const FontCollection& fonts, const std::vector<ResolvedStyle>& styles)
+      : fonts_(fonts) {
+    for (const ResolvedStyle& style : styles) {
+      std::vector<uint32_t> faces;
+      if (style.families) {
+        for (const std::string& name : *style.families) {
+          std::optional<uint64_t> id = fonts.family_id(name);
+          if (!id) continue;
+          if (std::optional<uint32_t> face = fonts.match_face(*id, wanted_attributes(style)))
+            faces.push_back(*face);
+        }
+      }
+      stacks_.push_back(std::move(faces));
+    }
+  }
+
+  void select(Chars& chars, const std::vector<ResolvedStyle>& styles) {
+    chars.faces.assign(chars.size(), kNoFont);
+    uint32_t previous = kNoFont;
+    for (size_t start = 0; start < chars.size();) {
+      size_t end = start + 1;
+      while (end < chars.size() && !chars.grapheme_start[end])
+        ++end;
+      std::span<const char32_t> grapheme(chars.code_points.data() + start, end - start);
+      uint16_t style = chars.styles[start];
+      uint32_t face = kNoFont;
+      bool any_needed = std::any_of(grapheme.begin(), grapheme.end(),
+                                    [](char32_t c) { return !ignorable_for_coverage(c); });
+      if (!any_needed ||
+          (chars.weak_script[start] && previous != kNoFont && covers(previous, grapheme))) {
+        face = previous;
+      }
+      if (face == kNoFont) face = from_stack(style, grapheme);
+      if (face == kNoFont)
+        face = from_fallbacks(chars.scripts[start], styles[style].locale, grapheme);
+      if (face == kNoFont) face = default_face(style);
+      std::fill(chars.faces.begin() + start, chars.faces.begin() + end, face);
+      previous = face;
+      start = end;
+    }
+  }
+
+ private:
+  bool covers(uint32_t face, std::span<const char32_t> grapheme) const {
+    const Face& f = fonts_.face(face);
+    return std::all_of(grapheme.begin(), grapheme.end(),
+                       [&](char32_t c) { return ignorable_for_coverage(c) || f.has_glyph(c); });
+  }
+  uint32_t from_stack(uint16_t style, std::span<const char32_t> grapheme) const {
+    for (uint32_t face : stacks_[style]) {
+      if (covers(face, grapheme)) return face;
+    }
+    return kNoFont;
+  }
+  uint32_t from_fallbacks(hb_script_t script, const std::string& locale,
+                          std::span<const char32_t> grapheme) const {
+    std::string tag = script_tag(script);
+    for (const std::string& language : {locale, std::string()}) {
+      for (uint64_t family : fonts_.fallbacks({tag, language})) {
+        std::optional<uint32_t> face = fonts_.match_face(family, FaceAttributes{});
+        if (face && covers(*face, grapheme)) return *face;
+      }
+      if (locale.empty()) break;
+    }
+    return kNoFont;
+  }
+  uint32_t default_face(uint16_t style) const {
+    if (!stacks_[style].empty()) return stacks_[style].front();
+    return fonts_.faces().empty() ? kNoFont : 0;
+  }
+
+  const FontCollection& fonts_;
+  std::vector<std::vector<uint32_t>> stacks_;
+};
+
+struct Item {
+  uint32_t first_char = 0;
+  uint32_t end_char = 0;
+  uint8_t level = 0;
+  hb_script_t script = HB_SCRIPT_COMMON;
+  uint16_t style = 0;
+  uint32_t face = kNoFont;
+};
+
+// A new item starts where the level, style or font changes, or where a
+// character of another script follows; Common and Inherited characters join
+// the item they stand in.
+std::vector<Item> itemise(const Chars& chars) {
+  std::vector<Item> items;
+  bool strong_seen = false;
+  for (uint32_t i = 0; i < chars.size(); ++i) {
+    bool weak = chars.weak_script[i];
+    bool same = !items.empty() && chars.levels[i] == items.back().level &&
+                chars.styles[i] == items.back().style && chars.faces[i] == items.back().face &&
+                (weak || !strong_seen || chars.scripts[i] == items.back().script);
+    if (same) {
+      items.back().end_char = i + 1;
+      if (!weak && !strong_seen) items.back().script = chars.scripts[i];
+    } else {
+      items.push_back(
+          Item{i, i + 1, chars.levels[i], chars.scripts[i], chars.styles[i], chars.faces[i]});
+      strong_seen = false;
+    }
+    strong_seen = strong_seen || !weak;
+  }
+  return items;
+}
+
+void apply_property(ResolvedStyle& style, const Property& property, float scale) {
+  std::visit(
+      [&](const auto& p) {
+        using P = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<P, prop::Families>) style.families = p.stack;
+        if constexpr (std::is_same_v<P, prop::Locale>) style.locale = p.tag;
+        if constexpr (std::is_same_v<P, prop::FontSize>) style.font_size = p.value * scale;
+        if constexpr (std::is_same_v<P, prop::Weight>) style.weight = p.value;
+        if constexpr (std::is_same_v<P, prop::Style>) style.style = p.value;
+        if constexpr (std::is_same_v<P, prop::Features>) style.features = p.list;
+        if constexpr (std::is_same_v<P, prop::Variations>) style.variations = p.list;
+        if constexpr (std::is_same_v<P, prop::LineHeight>) {
+          style.line_height = p.value;
+          if (p.value.kind == LineHeight::Kind::Absolute) style.line_height.value *= scale;
+        }
+        if constexpr (std::is_same_v<P, prop::LetterSpacing>)
+          style.letter_spacing = p.value * scale;
+        if constexpr (std::is_same_v<P, prop::WordSpacing>) style.word_spacing = p.value * scale;
+        if constexpr (std::is_same_v<P, prop::Brush>) style.brush = p.value;
+        if constexpr (std::is_same_v<P, prop::Wrap>) style.wrap = p.value;
+      },
+      property);
+}
+
+RunMetrics run_metrics(hb_font_t* font, float scale) {
+  RunMetrics m;
+  hb_font_extents_t extents{};
+  hb_font_get_h_extents(font, &extents);
+  m.ascent = extents.ascender * scale;
+  m.descent = -extents.descender * scale;
+  m.leading = extents.line_gap * scale;
+  hb_position_t value = 0;
+  if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_CAP_HEIGHT, &value))
+    m.cap_height = value * scale;
+  if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_UNDERLINE_OFFSET, &value)) {
+    m.underline_offset = value * scale;
+  }
+  if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_UNDERLINE_SIZE, &value))
+    m.underline_size = value * scale;
+  if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_STRIKEOUT_OFFSET, &value)) {
+    m.strikethrough_offset = value * scale;
+  }
+  if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_STRIKEOUT_SIZE, &value)) {
+    m.strikethrough_size = value * scale;
+  }
+  return m;
+}
+
+bool is_word_separator(char32_t c) {
+  return c == 0x20 || c == 0xA0;
+}
+
+// Shapes one item into a run with its clusters (logical order) and glyphs
+// (visual order).
+class ItemShaper {
+ public:
+  ItemShaper(Layout& layout, const Chars& chars, const FontCollection& fonts, hb_buffer_t* buffer)
+      : layout_(layout), chars_(chars), fonts_(fonts), buffer_(buffer) {}
+
+  void shape(const Item& item) {
+    Run run;
+    run.text = {chars_.offsets[item.first_char], chars_.offsets[item.end_char]};
+    run.bidi_level = item.level;
+    run.style = item.style;
+    const ResolvedStyle& style = layout_.styles[item.style];
+    run.font_size = style.font_size;
+    run.clusters.start = static_cast<uint32_t>(layout_.clusters.size());
+    if (item.face == kNoFont) {
+      shape_without_font(run, item);
+    } else {
+      shape_with_font(run, item, style);
+    }
+    run.clusters.end = static_cast<uint32_t>(layout_.clusters.size());
+    layout_.runs.push_back(std::move(run));
+  }
+
+ private:
+  uint32_t font_record(uint32_t face_index) {
+    const Face& face = fonts_.face(face_index);
+    for (uint32_t i = 0; i < layout_.fonts.size(); ++i) {
+      if (layout_.fonts[i].font_id == face.data->id() && layout_.fonts[i].face_index == face.index)
+        return i;
+    }
+    layout_.fonts.push_back(FontRecord{face.data, face.data->id(), face.index, face.units_per_em});
+    return static_cast<uint32_t>(layout_.fonts.size() - 1);
+  }
+
+  void shape_without_font(Run& run, const Item& item) {
+    for (uint32_t i = item.first_char; i < item.end_char; ++i) {
+      if (i != item.first_char && !chars_.grapheme_start[i]) continue;
+      uint32_t end = i + 1;
+      while (end < item.end_char && !chars_.grapheme_start[end])
+        ++end;
+      push_cluster(run, {chars_.offsets[i], chars_.offsets[end]}, {0, 0}, 0);
+    }
+  }
+
+  void shape_with_font(Run& run, const Item& item, const ResolvedStyle& style) {
+    const Face& face = fonts_.face(item.face);
+    run.font = font_record(item.face);
+    run.synthetic_oblique =
+        style.style != FontStyle::Normal && face.attributes.style == FontStyle::Normal;
+    hb_font_t* font = hb_font_create_sub_font(face.font);
+    std::vector<hb_variation_t> variations;
+    for (const FontVariation& v : style.variations)
+      variations.push_back({v.tag, v.value});
+    if (!variations.empty())
+      hb_font_set_variations(font, variations.data(), static_cast<unsigned>(variations.size()));
+    unsigned coord_count = 0;
+    const int* coords = hb_font_get_var_coords_normalized(font, &coord_count);
+    run.coords.start = static_cast<uint32_t>(layout_.coords.size());
+    for (unsigned i = 0; i < coord_count; ++i)
+      layout_.coords.push_back(static_cast<int16_t>(coords[i]));
+    run.coords.end = static_cast<uint32_t>(layout_.coords.size());
+    float scale = style.font_size / static_cast<float>(face.units_per_em);
+    run.metrics = run_metrics(font, scale);
+
+    hb_buffer_clear_contents(buffer_);
+    hb_buffer_add_utf8(buffer_, layout_.text.data(), static_cast<int>(layout_.text.size()),
+                       run.text.start, static_cast<int>(run.text.size()));
+    hb_buffer_set_direction(buffer_, (item.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer_, item.script);
+    if (!style.locale.empty())
+      hb_buffer_set_language(buffer_, hb_language_from_string(style.locale.c_str(), -1));
+    hb_buffer_guess_segment_properties(buffer_);
+    std::vector<hb_feature_t> features;
+    for (const FontFeature& f : style.features) {
+      features.push_back({f.tag, f.value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
+    }
+    hb_shape(font, buffer_, features.data(), static_cast<unsigned>(features.size()));
+    hb_font_destroy(font);
+
+    unsigned count = 0;
+    hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer_, &count);
+    hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer_, &count);
+    auto glyph_base = static_cast<uint32_t>(layout_.glyphs.size());
+    for (unsigned i = 0; i < count; ++i) {
+      layout_.glyphs.push_back(Glyph{infos[i].codepoint, positions[i].x_offset * scale,
+                                     -positions[i].y_offset * scale,
+                                     positions[i].x_advance * scale});
+    }
+    // Glyph groups of one cluster value, visited in logical order.
+    std::vector<Range> groups;
+    for (unsigned i = 0; i < count;) {
+      unsigned j = i + 1;
+      while (j < count && infos[j].cluster == infos[i].cluster)
+        ++j;
+      groups.push_back({glyph_base + i, glyph_base + j});
+      i = j;
+    }
+    if (item.level & 1) std::reverse(groups.begin(), groups.end());
+    for (size_t g = 0; g < groups.size(); ++g) {
+      uint32_t start = infos[groups[g].start - glyph_base].cluster;
+      uint32_t end =
+          g + 1 < groups.size() ? infos[groups[g + 1].start - glyph_base].cluster : run.text.end;
+      float advance = 0;
+      for (uint32_t k = groups[g].start; k < groups[g].end; ++k)
+        advance += layout_.glyphs[k].advance;
+      push_cluster(run, {start, end}, groups[g], advance);
+    }
+  }
+
+  void push_cluster(Run& run, Range text, Range glyphs, float advance) {
+    const ResolvedStyle& style = layout_.styles[run.style];
+    uint32_t offset = text.start;
+    char32_t first = next_code_point(layout_.text, offset);
+    Cluster cluster;
+    cluster.text = text;
+    cluster.glyphs = glyphs;
+    cluster.run = static_cast<uint32_t>(layout_.runs.size());
+    cluster.whitespace = u_isUWhiteSpace(static_cast<UChar32>(first)) || first == 0x09;
+    cluster.hard_break = is_hard_break(first);
+    cluster.space = first == 0x20;
+    if (cluster.hard_break) {
+      for (uint32_t k = glyphs.start; k < glyphs.end; ++k)
+        layout_.glyphs[k].advance = 0;
+      advance = 0;
+    } else {
+      float extra = style.letter_spacing + (is_word_separator(first) ? style.word_spacing : 0);
+      if (extra != 0 && glyphs.size() > 0) {
+        layout_.glyphs[glyphs.end - 1].advance += extra;
+        advance += extra;
+      }
+    }
+    cluster.advance = advance;
+    layout_.clusters.push_back(cluster);
+  }
+
+  Layout& layout_;
+  const Chars& chars_;
+  const FontCollection& fonts_;
+  hb_buffer_t* buffer_;
+};
+
+void mark_break_opportunities(Layout& layout) {
+  std::string_view locale =
+      layout.styles.empty() ? std::string_view{} : layout.styles.front().locale;
+  std::vector<BreakAfter> breaks = line_break_opportunities(layout.text, locale);
+  for (Cluster& cluster : layout.clusters) {
+    if (cluster.text.size() == 0) continue;
+    BreakAfter b = breaks[cluster.text.end - 1];
+    if (b == BreakAfter::Allowed &&
+        layout.styles[layout.runs[cluster.run].style].wrap == WrapMode::NoWrap) {
+      b = BreakAfter::None;
+    }
+    cluster.break_after = cluster.hard_break ? BreakAfter::Mandatory : b;
+  }
+}
+
+}  // namespace
+
+LayoutContext::LayoutContext() : buffer_(hb_buffer_create()) {}
+LayoutContext::~LayoutContext() {
+  hb_buffer_destroy(buffer_);
+}
+
+RangedBuilder::RangedBuilder(std::string_view text, float scale, Direction direction)
+    : text_(text), scale_(scale), direction_(direction) {}
+
+void RangedBuilder::push_default(Property property) {
+  defaults_.push_back(std::move(property));
+}
+
+void RangedBuilder::push(Property property, uint32_t start, uint32_t end) {
+  auto length = static_cast<uint32_t>(text_.size());
+  start = std::min(start, length);
+  end = std::min(end, length);
+  if (start < end) ranged_.push_back({std::move(property), {start, end}});
+}
+
+void RangedBuilder::push_inline_box(const InlineBox& box) {
+  InlineBox clamped = box;
+  clamped.index = std::min<uint32_t>(box.index, static_cast<uint32_t>(text_.size()));
+  boxes_.push_back(clamped);
+}
+
+// Splits the text at every range boundary and resolves each piece from the
+// defaults and the ranges over it, later pushes winning.
+std::vector<ResolvedStyle> RangedBuilder::resolve_styles(
+    std::vector<uint32_t>& style_starts) const {
+  ResolvedStyle base;
+  for (const Property& property : defaults_)
+    apply_property(base, property, scale_);
+  std::vector<uint32_t> cuts = {0, static_cast<uint32_t>(text_.size())};
+  for (const RangedProperty& r : ranged_) {
+    cuts.push_back(r.range.start);
+    cuts.push_back(r.range.end);
+  }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  std::vector<ResolvedStyle> styles;
+  style_starts.assign(text_.size() + 1, 0);
+  size_t pieces = std::max<size_t>(cuts.size() - 1, 1);
+  for (size_t i = 0; i < pieces; ++i) {
+    ResolvedStyle style = base;
+    uint32_t at = cuts[i];
+    for (const RangedProperty& r : ranged_) {
+      if (r.range.contains(at)) apply_property(style, r.property, scale_);
+    }
+    auto found = std::find(styles.begin(), styles.end(), style);
+    auto index = static_cast<uint32_t>(found - styles.begin());
+    if (found == styles.end()) styles.push_back(std::move(style));
+    uint32_t end = i + 1 < cuts.size() ? cuts[i + 1] : at;
+    for (uint32_t b = at; b < end; ++b)
+      style_starts[b] = index;
+  }
+  if (styles.empty()) styles.push_back(base);
+  return styles;
+}
+
+Layout RangedBuilder::build(LayoutContext& context, const FontCollection& fonts) const {
+  Layout layout;
+  layout.text = text_;
+  layout.scale = scale_;
+  std::vector<uint32_t> style_of_byte;
+  layout.styles = resolve_styles(style_of_byte);
+  Chars chars = decode_characters(text_);
+  chars.styles.resize(chars.size());
+  for (size_t i = 0; i < chars.size(); ++i)
+    chars.styles[i] = static_cast<uint16_t>(style_of_byte[chars.offsets[i]]);
+  layout.rtl = resolve_bidi(chars, direction_);
+  resolve_scripts(chars);
+  find_graphemes(chars);
+  FontSelector selector(fonts, layout.styles);
+  selector.select(chars, layout.styles);
+  ItemShaper shaper(layout, chars, fonts, context.buffer());
+  for (const Item& item : itemise(chars))
+    shaper.shape(item);
+  mark_break_opportunities(layout);
+  layout.inline_boxes = boxes_;
+  std::stable_sort(layout.inline_boxes.begin(), layout.inline_boxes.end(),
+                   [](const InlineBox& a, const InlineBox& b) { return a.index < b.index; });
+  return layout;
+}
+
+}  // namespace textlayout

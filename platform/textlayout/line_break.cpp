@@ -1,0 +1,197 @@
+#include "platform/textlayout/line_break.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace textlayout {
+
+namespace {
+
+// UAX #9 L2: reverses every maximal sequence of items at or above each
+// level, from the highest level down to the lowest odd one.
+void reorder_visually(std::vector<LineItem>& items) {
+  if (items.empty()) return;
+  uint8_t highest = 0, lowest_odd = 255;
+  for (const LineItem& item : items) {
+    highest = std::max(highest, item.bidi_level);
+    if (item.bidi_level & 1) lowest_odd = std::min(lowest_odd, item.bidi_level);
+  }
+  for (int level = highest; level >= lowest_odd && level > 0; --level) {
+    for (size_t i = 0; i < items.size();) {
+      if (items[i].bidi_level < level) {
+        ++i;
+        continue;
+      }
+      size_t j = i;
+      while (j < items.size() && items[j].bidi_level >= level)
+        ++j;
+      std::reverse(items.begin() + static_cast<long>(i), items.begin() + static_cast<long>(j));
+      i = j;
+    }
+  }
+}
+
+float resolved_line_height(const ResolvedStyle& style) {
+  if (style.line_height.kind == LineHeight::Kind::Absolute) return style.line_height.value;
+  return style.line_height.value * style.font_size;
+}
+
+}  // namespace
+
+LineBreaker::LineBreaker(Layout& layout) : layout_(layout) {
+  layout_.lines.clear();
+  layout_.line_items.clear();
+  size_t box = 0;
+  auto push_boxes_until = [&](uint32_t position) {
+    while (box < layout_.inline_boxes.size() && layout_.inline_boxes[box].index <= position) {
+      atoms_.push_back(Atom{true, static_cast<uint32_t>(box), layout_.inline_boxes[box].width});
+      ++box;
+    }
+  };
+  for (uint32_t i = 0; i < layout_.clusters.size(); ++i) {
+    const Cluster& c = layout_.clusters[i];
+    push_boxes_until(c.text.start);
+    atoms_.push_back(Atom{false, i, c.advance, c.break_after, c.whitespace, c.hard_break});
+  }
+  push_boxes_until(UINT32_MAX);
+}
+
+BreakStatus LineBreaker::break_next(float max_advance, float line_start_offset,
+                                    float alignment_width) {
+  if (done()) return BreakStatus::Done;
+  size_t start = next_;
+  float width = 0;  // without trailing whitespace
+  float trailing = 0;
+  size_t last_break = 0;  // atoms before the last opportunity; 0 = none
+  for (size_t j = start; j < atoms_.size(); ++j) {
+    const Atom& atom = atoms_[j];
+    if (atom.hard_break) {
+      commit_line(j + 1, line_start_offset, alignment_width, BreakReason::Explicit);
+      return BreakStatus::HardBreak;
+    }
+    if (atom.whitespace) {
+      trailing += atom.advance;
+    } else {
+      float next_width = width + trailing + atom.advance;
+      if (next_width > max_advance && j > start) {
+        if (last_break > start) {
+          commit_line(last_break, line_start_offset, alignment_width, BreakReason::Regular);
+        } else {
+          commit_line(j, line_start_offset, alignment_width, BreakReason::Emergency);
+        }
+        return BreakStatus::LineEnded;
+      }
+      width = next_width;
+      trailing = 0;
+    }
+    if (atom.break_after == BreakAfter::Allowed) last_break = j + 1;
+  }
+  commit_line(atoms_.size(), line_start_offset, alignment_width, BreakReason::None);
+  return BreakStatus::LineEnded;
+}
+
+void LineBreaker::break_remaining(float max_advance) {
+  while (break_next(max_advance, 0, max_advance) != BreakStatus::Done) {
+  }
+}
+
+void LineBreaker::finish() {
+  update_layout_size(layout_);
+}
+
+void LineBreaker::commit_line(size_t end, float line_start_offset, float alignment_width,
+                              BreakReason reason) {
+  Line line;
+  line.indent = line_start_offset;
+  line.max_width = alignment_width;
+  line.break_reason = reason;
+  line.items.start = static_cast<uint32_t>(layout_.line_items.size());
+  std::vector<LineItem> items;
+  uint8_t base_level = layout_.rtl ? 1 : 0;
+  uint8_t level = base_level;
+  for (size_t j = next_; j < end; ++j) {
+    const Atom& atom = atoms_[j];
+    if (atom.box) {
+      items.push_back(LineItem{LineItem::Kind::InlineBox, atom.index, {}, 0, atom.advance, level});
+      continue;
+    }
+    const Cluster& cluster = layout_.clusters[atom.index];
+    level = layout_.runs[cluster.run].bidi_level;
+    if (!items.empty() && items.back().kind == LineItem::Kind::Run &&
+        items.back().index == cluster.run) {
+      items.back().clusters.end = atom.index + 1;
+      items.back().advance += atom.advance;
+    } else {
+      items.push_back(LineItem{
+          LineItem::Kind::Run, cluster.run, {atom.index, atom.index + 1}, 0, atom.advance, level});
+    }
+  }
+  // Trailing whitespace, in logical order from the end.
+  size_t content_end = end;
+  while (content_end > next_ && atoms_[content_end - 1].whitespace &&
+         !atoms_[content_end - 1].box) {
+    line.trailing_whitespace += atoms_[content_end - 1].advance;
+    --content_end;
+  }
+  auto atom_start = [&](size_t j) {
+    return atoms_[j].box ? layout_.inline_boxes[atoms_[j].index].index
+                         : layout_.clusters[atoms_[j].index].text.start;
+  };
+  auto atom_end = [&](size_t j) {
+    return atoms_[j].box ? layout_.inline_boxes[atoms_[j].index].index
+                         : layout_.clusters[atoms_[j].index].text.end;
+  };
+  line.text = {atom_start(next_), std::max(atom_start(next_), atom_end(end - 1))};
+  line.trailing_start = content_end < end ? atom_start(content_end) : line.text.end;
+  reorder_visually(items);
+  layout_.line_items.insert(layout_.line_items.end(), items.begin(), items.end());
+  line.items.end = static_cast<uint32_t>(layout_.line_items.size());
+  place_items(line);
+  measure_line(line);
+  layout_.lines.push_back(line);
+  next_ = end;
+}
+
+void LineBreaker::place_items(Line& line) {
+  float x = 0;
+  for (uint32_t i = line.items.start; i < line.items.end; ++i) {
+    layout_.line_items[i].x = x;
+    x += layout_.line_items[i].advance;
+  }
+  line.advance = x;
+}
+
+// Line box: each run contributes its ascent and descent with the leading of
+// its style's line height split evenly above and below; whole pixels.
+void LineBreaker::measure_line(Line& line) {
+  float above = 0, below = 0;
+  for (uint32_t i = line.items.start; i < line.items.end; ++i) {
+    const LineItem& item = layout_.line_items[i];
+    if (item.kind == LineItem::Kind::InlineBox) {
+      const InlineBox& box = layout_.inline_boxes[item.index];
+      float offset = box.vertical_offset.value_or(0);
+      above = std::max(above, box.height - offset);
+      below = std::max(below, offset);
+      continue;
+    }
+    const Run& run = layout_.runs[item.index];
+    float height = resolved_line_height(layout_.styles[run.style]);
+    float half_leading = (height - (run.metrics.ascent + run.metrics.descent)) * 0.5f;
+    above = std::max(above, run.metrics.ascent + half_leading);
+    below = std::max(below, run.metrics.descent + half_leading);
+  }
+  float top = layout_.lines.empty() ? 0 : layout_.lines.back().metrics.bottom;
+  line.metrics.ascent = std::round(above);
+  line.metrics.descent = std::round(above + below) - line.metrics.ascent;
+  line.metrics.top = top;
+  line.metrics.baseline = top + line.metrics.ascent;
+  line.metrics.bottom = top + line.metrics.ascent + line.metrics.descent;
+}
+
+void break_all_lines(Layout& layout, float max_advance) {
+  LineBreaker breaker(layout);
+  breaker.break_remaining(max_advance);
+  breaker.finish();
+}
+
+}  // namespace textlayout

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "platform/textlayout/queries.h"
+#include "platform/textlayout/tests/fixture.h"
+#include "testing/font_folder.h"
+
+namespace textlayout {
+namespace {
+
+class Breaking : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::use_private_font_folder();
+    fonts_.register_file(test::kDejaVuSans);
+  }
+  Layout layout(std::string_view text, Direction direction = Direction::Auto) {
+    return test::build_plain(fonts_, text, "DejaVu Sans", 20, direction);
+  }
+  static float advance_of(const Layout& l, std::string_view part) {
+    size_t start = l.text.find(part);
+    float sum = 0;
+    for (const Cluster& c : l.clusters) {
+      if (c.text.start >= start && c.text.end <= start + part.size()) sum += c.advance;
+    }
+    return sum;
+  }
+  static std::vector<std::string> line_texts(const Layout& l) {
+    std::vector<std::string> out;
+    for (const Line& line : l.lines)
+      out.push_back(l.text.substr(line.text.start, line.text.size()));
+    return out;
+  }
+  FontCollection fonts_;
+};
+
+TEST_F(Breaking, WrapsAtSpacesWithTrailingWhitespaceHanging) {
+  Layout l = layout("aaa bbb ccc");
+  float two_words = advance_of(l, "aaa bbb");
+  break_all_lines(l, two_words + 0.5f);
+  EXPECT_EQ(line_texts(l), (std::vector<std::string>{"aaa bbb ", "ccc"}));
+  EXPECT_EQ(l.lines[0].break_reason, BreakReason::Regular);
+  EXPECT_FLOAT_EQ(l.lines[0].trailing_whitespace, advance_of(l, " "));
+  EXPECT_FLOAT_EQ(l.width, two_words);
+  EXPECT_FLOAT_EQ(l.lines[1].metrics.top, l.lines[0].metrics.bottom);
+}
+
+TEST_F(Breaking, TableOfWidths) {
+  struct Case {
+    std::string text;
+    float width_in_chars;  // in advances of 'a'
+    std::vector<std::string> lines;
+    BreakReason first_reason;
+  };
+  const Case cases[] = {
+      {"a\nb", 100, {"a\n", "b"}, BreakReason::Explicit},
+      {"aaaaaa", 2.5f, {"aa", "aa", "aa"}, BreakReason::Emergency},
+      {"aa aa", 2.5f, {"aa ", "aa"}, BreakReason::Regular},
+      {"aa aa", 1.5f, {"a", "a ", "a", "a"}, BreakReason::Emergency},
+      {"aa-aa", 3.5f, {"aa-", "aa"}, BreakReason::Regular},
+      {"", 10, {}, BreakReason::None},
+  };
+  for (const Case& c : cases) {
+    Layout l = layout(c.text);
+    float a = l.clusters.empty() ? 1 : l.clusters[0].advance;
+    break_all_lines(l, c.width_in_chars * a);
+    EXPECT_EQ(line_texts(l), c.lines) << c.text;
+    if (!l.lines.empty()) {
+      EXPECT_EQ(l.lines[0].break_reason, c.first_reason) << c.text;
+    }
+  }
+}
+
+TEST_F(Breaking, LineByLineWithIndents) {
+  Layout l = layout("aaa bbb ccc ddd");
+  float word = advance_of(l, "aaa");
+  LineBreaker breaker(l);
+  EXPECT_EQ(breaker.break_next(word + 1, 10, 500), BreakStatus::LineEnded);
+  EXPECT_EQ(breaker.break_next(advance_of(l, "bbb ccc") + 1, 0, 500), BreakStatus::LineEnded);
+  EXPECT_EQ(breaker.break_next(kUnbounded, 0, kUnbounded), BreakStatus::LineEnded);
+  EXPECT_EQ(breaker.break_next(kUnbounded, 0, kUnbounded), BreakStatus::Done);
+  breaker.finish();
+  EXPECT_EQ(line_texts(l), (std::vector<std::string>{"aaa ", "bbb ccc ", "ddd"}));
+  EXPECT_EQ(l.lines[0].indent, 10);
+  EXPECT_EQ(l.lines[0].max_width, 500);
+  EXPECT_FLOAT_EQ(l.width, std::max(10 + word, advance_of(l, "bbb ccc")));
+}
+
+TEST_F(Breaking, AlignmentOffsets) {
+  Layout l = layout("aa bb");
+  float width = advance_of(l, "aa bb");
+  float free = 100;
+  LineBreaker breaker(l);
+  breaker.break_next(kUnbounded, 0, width + free);
+  breaker.finish();
+  struct Case {
+    Alignment alignment;
+    float offset;
+  };
+  for (Case c :
+       {Case{Alignment::Start, 0}, Case{Alignment::End, free}, Case{Alignment::Center, free / 2},
+        Case{Alignment::Right, free}, Case{Alignment::Left, 0}}) {
+    align(l, c.alignment);
+    EXPECT_FLOAT_EQ(l.lines[0].offset, c.offset) << int(c.alignment);
+  }
+}
+
+TEST_F(Breaking, JustifySpreadsOverSpacesOfSoftBrokenLines) {
+  Layout l = layout("aa bb cc dd");
+  float width = advance_of(l, "aa bb cc") + 30;
+  break_all_lines(l, width);
+  ASSERT_EQ(l.lines.size(), 2u);
+  align(l, Alignment::Justify);
+  EXPECT_EQ(l.lines[0].justify_opportunities, 2u);
+  EXPECT_FLOAT_EQ(l.lines[0].justify_extra, 15);
+  EXPECT_EQ(l.lines[1].justify_opportunities, 0u);
+  std::vector<PlacedCluster> placed = placed_clusters(l, 0);
+  EXPECT_FLOAT_EQ(placed[6].x, advance_of(l, "aa bb ") + 30);
+  align(l, Alignment::Start);
+  EXPECT_EQ(l.lines[0].justify_extra, 0);
+  EXPECT_FLOAT_EQ(placed_clusters(l, 0)[6].x, advance_of(l, "aa bb "));
+}
+
+TEST_F(Breaking, HitTestCaretAndSelectionLeftToRight) {
+  Layout l = layout("abc def");
+  break_all_lines(l, advance_of(l, "abc ") + 1);
+  float a = l.clusters[0].advance;
+  EXPECT_EQ(hit_test(l, a * 0.4f, 1).index, 0u);
+  EXPECT_EQ(hit_test(l, a * 0.6f, 1).index, 1u);
+  Cursor end_of_first = hit_test(l, 1000, 1);
+  EXPECT_EQ(end_of_first.index, 4u);
+  EXPECT_TRUE(end_of_first.upstream);
+  EXPECT_EQ(hit_test(l, -5, l.lines[1].metrics.top + 1).index, 4u);
+  EXPECT_EQ(caret_geometry(l, {4, true}).line, 0u);
+  EXPECT_EQ(caret_geometry(l, {4, false}).line, 1u);
+  EXPECT_FLOAT_EQ(caret_geometry(l, {1, false}).x, a);
+  std::vector<Rect> rects = selection_rects(l, 1, 6);
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_FLOAT_EQ(rects[0].x0, a);
+  EXPECT_FLOAT_EQ(rects[1].y0, l.lines[1].metrics.top);
+  EXPECT_FLOAT_EQ(rects[1].x1, advance_of(l, "de"));
+}
+
+TEST_F(Breaking, CaretInRightToLeftTextStartsAtTheRight) {
+  Layout l = layout("\xD7\x90\xD7\x91\xD7\x92");
+  break_all_lines(l, kUnbounded);
+  ASSERT_TRUE(l.rtl);
+  EXPECT_FLOAT_EQ(caret_geometry(l, {0, false}).x, l.width);
+  EXPECT_FLOAT_EQ(caret_geometry(l, {6, false}).x, 0);
+  EXPECT_EQ(hit_test(l, l.width - 0.1f, 1).index, 0u);
+}
+
+}  // namespace
+}  // namespace textlayout

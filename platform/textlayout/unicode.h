@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace textlayout {
+
+// Decodes the UTF-8 character at `offset` and moves `offset` past it.
+// Malformed bytes decode as U+FFFD, one byte each.
+char32_t next_code_point(std::string_view text, uint32_t& offset);
+
+// Whether the byte at `offset` starts a character (or is the end).
+inline bool is_char_boundary(std::string_view text, uint32_t offset) {
+  return offset >= text.size() || (static_cast<uint8_t>(text[offset]) & 0xC0) != 0x80;
+}
+
+// Characters that end a line whatever the wrap width (UAX #14 BK, CR, LF, NL).
+inline bool is_hard_break(char32_t c) {
+  return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 ||
+         c == 0x2029;
+}
+
+}  // namespace textlayout
