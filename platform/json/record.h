@@ -55,7 +55,7 @@ struct RecordSpec {
   R (*initial)();
 };
 
-// Every record type specialises this with its table.
+// A record type read through its table specialises this.
 template <class R>
 const RecordSpec<R>& record_spec();
 
@@ -220,18 +220,35 @@ Value write_record(const R& record) {
   return write_record(record, record_spec<R>());
 }
 
+// A record with its own from_value (and to_value) is read (and written)
+// through them; any other record through its table.
 template <class R>
 struct Codec {
   static base::Result<void> from_value(const Value& value, R& out) {
-    auto record = read_record(value, record_spec<R>());
+    base::Result<R> record = [&] {
+      if constexpr (requires { R::from_value(value); }) {
+        return R::from_value(value);
+      } else {
+        return read_record(value, record_spec<R>());
+      }
+    }();
     if (!record) return base::err(std::move(record.error()));
     out = std::move(*record);
     return {};
   }
-  static base::Result<void> from_text(TextReader& reader, R& out) {
+  static base::Result<void> from_text(TextReader& reader,
+                                      R& out) requires(!requires(const Value& v) {
+    R::from_value(v);
+  }) {
     return read_record_text(reader, record_spec<R>(), out);
   }
-  static Value to_value(const R& record) { return write_record(record, record_spec<R>()); }
+  static Value to_value(const R& record) {
+    if constexpr (requires { record.to_value(); }) {
+      return record.to_value();
+    } else {
+      return write_record(record, record_spec<R>());
+    }
+  }
 };
 
 // ---- fields ----------------------------------------------------------------
