@@ -1,0 +1,204 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/rc.h"
+#include "tarn-core/color.h"
+#include "tarn-core/live.h"
+#include "tarn-core/rect.h"
+#include "tarn-layout/packed_style.h"
+#include "tarn/el/records.h"
+#include "tarn/el/semantics.h"
+#include "tarn/states/handlers.h"
+#include "tarn/states/states.h"
+
+namespace tarn {
+
+struct HandlerCx;
+struct EditBuffer;
+
+// One element of a view: built by value through chained modifiers, each
+// taking the element and returning it. What most elements do not need sits in
+// side records shared with the retained tree and copied on write, so a plain
+// container allocates nothing.
+struct El {
+  // Bits of `flags`.
+  static constexpr std::uint16_t kSubtreeMark = 1u << 0;
+  static constexpr std::uint16_t kDeferredAtChildren = 1u << 10;
+
+  // Structure.
+  El child(El c) &&;
+  El children(std::vector<El> list) &&;
+  El key(std::string k) &&;
+  // `name` must outlive the program: a custom name is kept as a view.
+  El role(std::string_view name) &&;
+  El label(std::string_view text) &&;
+
+  // Text and colours.
+  El text_style(const TextStyle& preset) &&;
+  El color(Color c) &&;
+  El background(Color c) &&;
+  El decor_color_c(Color c) &&;
+  El border(float width, Color c) &&;
+  El decor_border(float width, Color c) &&;
+  El border_sides(float w0, float w1, float w2, float w3, Color c) &&;
+  El radius(float r) &&;
+  El corner_radii(float r0, float r1, float r2, float r3) &&;
+  El truncate(std::uint8_t at) &&;
+
+  // Accessibility and focus.
+  El value_text(std::string text) &&;
+  El a11y_value(double value) &&;
+  El a11y_range(double min, double max, double step) &&;
+  El disabled(bool flag) &&;
+  El focusable(bool flag) &&;
+  El focus_group() &&;
+  El selected(bool flag) &&;
+  El focus_fill(Color c) &&;
+  El focus_ring(float width, float offset, Color c) &&;
+  El focus_ring_within(float width, float offset, Color c) &&;
+  El no_focus_ring() &&;
+  El track_focus_within() &&;
+  El upsert_channel_entry(LiveBinding binding) &&;
+
+  // Visual content.
+  El vertical_gradient(Color top, Color bottom) &&;
+  El shape(std::optional<Shape> s) &&;
+  El transitions(float first_duration, float first_bounce, float second_duration,
+                 float second_bounce) &&;
+  El root_transitions(const TransitionSpec& first, const TransitionSpec& second) &&;
+
+  // Text fields.
+  El text_area_field() &&;
+  El field_accent_colors(Color first, Color second) &&;
+  El placeholder(std::string_view text, Color c) &&;
+  template <class F>
+  El field_buffer(F f) && {
+    return std::move(*this).bind_field(&EditField::buffer,
+                                       shared_typed_handler<EditBuffer&()>(std::move(f)));
+  }
+  template <class F>
+  El on_submit(F f) && {
+    return std::move(*this).bind_field(&EditField::on_submit,
+                                       shared_typed_handler<void()>(std::move(f)));
+  }
+  template <class F>
+  El on_field_change(F f) && {
+    return std::move(*this).bind_field(&EditField::on_change,
+                                       shared_typed_handler<void()>(std::move(f)));
+  }
+
+  // Layout style.
+  El width(Dimension d) &&;
+  El height(Dimension d) &&;
+  El min_width(Dimension d) &&;
+  El min_height(Dimension d) &&;
+  El max_height(Dimension d) &&;
+  El padding_left(float points) &&;
+  El padding_right(float points) &&;
+  El gap(float columns, float rows) &&;
+  El flex(float grow) &&;
+  El flex_shrink(float shrink) &&;
+  // Also positions the element absolutely.
+  El inset(Dimension left, Dimension right, Dimension top, Dimension bottom) &&;
+
+  // Event bindings: each callable takes the application state first.
+  template <class F>
+  El on_press(F f) && {
+    return std::move(*this).bind_press(shared_typed_handler<void(HandlerCx&)>(std::move(f)));
+  }
+  template <class F>
+  El on_double_press(F f) && {
+    handlers_mut().on_double_press = shared_typed_handler<void(HandlerCx&)>(std::move(f));
+    return std::move(*this);
+  }
+  template <class F>
+  El on_dismiss(DismissMode mode, F f) && {
+    Handlers& h = handlers_mut();
+    h.dismiss = shared_typed_handler<void(HandlerCx&)>(std::move(f));
+    h.dismiss_mode = mode;
+    return std::move(*this);
+  }
+  template <class F>
+  El on_drag(F f) && {
+    handlers_mut().on_drag = shared_typed_handler<void(DragRecord&, HandlerCx&)>(std::move(f));
+    return std::move(*this);
+  }
+  template <class F>
+  El on_layout_tx(F f) && {
+    handlers_mut().on_layout_tx = shared_typed_handler<void(const Rect&, HandlerCx&)>(std::move(f));
+    return std::move(*this);
+  }
+  // The metrics callable takes no state: it captures what it updates.
+  template <class F>
+  El on_scroll_metrics(F f) && {
+    using Fn = std::move_only_function<void(const ScrollMetrics&) const>;
+    handlers_mut().on_scroll_metrics = base::Rc<Fn>::make(Fn(std::move(f)));
+    return std::move(*this);
+  }
+  template <class F>
+  El on_step(F f) && {
+    return std::move(*this).bind_step(shared_typed_handler<void(std::int32_t)>(std::move(f)));
+  }
+
+  // Writable side records, copied first when shared.
+  Semantics& semantics_mut();
+  ElVisual& visual_mut();
+  Handlers& handlers_mut();
+  TextSpec& text_mut();
+  Decor& decor_mut();
+
+  // The role name, resolving the custom role.
+  [[nodiscard]] std::string_view role_name() const;
+
+  std::vector<El> children_list;
+  std::optional<std::string> key_text;
+  PackedStyle style;
+  std::uint64_t layout_aux[2] = {0, 0};
+  std::optional<base::Rc<Decor>> decor;
+  std::optional<base::Rc<ElVisual>> visual;
+  float corner_radius = 0.0f;  // NaN: the four radii in `decor` apply
+  float aux_factor = 1.0f;
+  std::optional<base::Rc<TextSpec>> text;
+  std::optional<base::Rc<Handlers>> handlers;
+  std::optional<base::Rc<DeferredChildren>> deferred;
+  std::optional<base::Rc<Semantics>> semantics;
+  float aux_scale = 1.0f;
+  std::uint16_t flags = 0;
+  std::uint8_t role_byte = 0;  // index into role_table(), or kCustomRole
+  std::uint8_t aux_byte = 0;
+
+ private:
+  El bind_press(SharedStateFn<void(HandlerCx&)> fn) &&;
+  El bind_step(SharedStateFn<void(std::int32_t)> fn) &&;
+  template <class Fn>
+  El bind_field(std::optional<Fn> EditField::*slot, Fn fn) &&;
+};
+
+// A field callable is kept only on a text input; elsewhere it is dropped.
+template <class Fn>
+El El::bind_field(std::optional<Fn> EditField::*slot, Fn fn) && {
+  if (!semantics) return std::move(*this);
+  Semantics& s = semantics_mut();
+  if (s.edit_field) (*s.edit_field).*slot = std::move(fn);
+  return std::move(*this);
+}
+
+namespace el {
+
+// Text elements, role "text".
+El text(std::string_view s);
+El text_owned(std::string s);
+El text_cloned(const std::string& s);
+
+}  // namespace el
+
+// The root of a window: the content first, then the overlays, all at full size.
+El kit_root(El content, std::vector<El> overlays);
+
+}  // namespace tarn

@@ -1,0 +1,209 @@
+#include <cmath>
+
+#include "tarn/el/el.h"
+#include "tarn/el/roles.h"
+#include "tarn/el/side_record.h"
+
+namespace tarn {
+
+El El::value_text(std::string text) && {
+  Semantics& s = semantics_mut();
+  if (!s.a11y_value) s.a11y_value.emplace();
+  s.a11y_value->value_text = std::move(text);
+  return std::move(*this);
+}
+
+El El::a11y_value(double value) && {
+  Semantics& s = semantics_mut();
+  if (!s.a11y_value) s.a11y_value.emplace();
+  A11yValue& v = *s.a11y_value;
+  if (v.numeric == A11yValue::kNone) {
+    v.min = 0.0;
+    v.max = 0.0;
+    v.step = 0.0;
+  }
+  v.numeric = A11yValue::kValueAndRange;
+  v.value = value;
+  return std::move(*this);
+}
+
+El El::a11y_range(double min, double max, double step) && {
+  Semantics& s = semantics_mut();
+  if (!s.a11y_value) s.a11y_value.emplace();
+  A11yValue& v = *s.a11y_value;
+  if (v.numeric == A11yValue::kNone) v.numeric = A11yValue::kRangeOnly;
+  v.min = min;
+  v.max = max;
+  v.step = step;
+  return std::move(*this);
+}
+
+El El::disabled(bool flag) && {
+  if (!flag) {
+    if (semantics) semantics_mut().disabled = 0;
+    return std::move(*this);
+  }
+  Semantics& s = semantics_mut();
+  s.disabled = 1;
+  Behaviour& b = s.behaviour_mut();
+  b.focusable = 0;
+  b.not_focusable = 1;
+  return std::move(*this);
+}
+
+El El::focusable(bool flag) && {
+  Behaviour& b = semantics_mut().behaviour_mut();
+  b.focusable = flag ? 1 : 0;
+  b.not_focusable = flag ? 0 : 1;
+  return std::move(*this);
+}
+
+El El::focus_group() && {
+  semantics_mut().behaviour_mut().focus_group = 1;
+  return std::move(*this);
+}
+
+El El::selected(bool flag) && {
+  if (!flag && !(semantics && (*semantics)->behaviour)) return std::move(*this);
+  semantics_mut().behaviour_mut().selected = flag ? 1 : 0;
+  return std::move(*this);
+}
+
+El El::focus_fill(Color c) && {
+  semantics_mut().behaviour_mut().focus_fill = c;
+  return std::move(*this);
+}
+
+El El::focus_ring(float width, float offset, Color c) && {
+  Behaviour& b = semantics_mut().behaviour_mut();
+  b.focus_ring = FocusRing{c, width, offset};
+  b.ring_within = 0;
+  b.ring_condition = 0;
+  b.no_focus_ring = 0;
+  b.focus_ring_target.reset();
+  return std::move(*this);
+}
+
+El El::focus_ring_within(float width, float offset, Color c) && {
+  El e = std::move(*this).focus_ring(width, offset, c);
+  e.semantics_mut().behaviour_mut().ring_within = 1;
+  return e;
+}
+
+El El::no_focus_ring() && {
+  Behaviour& b = semantics_mut().behaviour_mut();
+  b.focus_ring.reset();
+  b.ring_within = 0;
+  b.no_focus_ring = 1;
+  return std::move(*this);
+}
+
+El El::track_focus_within() && {
+  semantics_mut().behaviour_mut().focus_within_state = 1;
+  return std::move(*this);
+}
+
+El El::upsert_channel_entry(LiveBinding binding) && {
+  std::vector<LiveBinding>& list = semantics_mut().live_bindings;
+  for (LiveBinding& entry : list) {
+    if (entry.kind == binding.kind) {
+      entry = std::move(binding);
+      return std::move(*this);
+    }
+  }
+  list.push_back(std::move(binding));
+  return std::move(*this);
+}
+
+El El::vertical_gradient(Color top, Color bottom) && {
+  visual_mut().gradient = std::array<Color, 2>{top, bottom};
+  return std::move(*this);
+}
+
+El El::shape(std::optional<Shape> s) && {
+  if (!s) {
+    if (visual) visual_mut().shape.reset();
+    return std::move(*this);
+  }
+  visual_mut().shape = base::Rc<Shape>::make(std::move(*s));
+  return std::move(*this);
+}
+
+El El::truncate(std::uint8_t at) && {
+  if (semantics && (*semantics)->edit_field) return std::move(*this);
+  if (text) {
+    TextSpec& t = text_mut();
+    t.wrap = 0;
+    t.layout_option = 0;
+    t.line_option = 0;
+    t.single_line = 1;
+    t.line_limit = 0;
+    t.truncate_at = at;
+  }
+  return std::move(*this).flex_shrink(1.0f).min_width(Dimension::points(0.0f));
+}
+
+El El::text_area_field() && {
+  if (!(semantics && (*semantics)->edit_field)) return std::move(*this);
+  semantics_mut().edit_field->in_text_area = 1;
+  return std::move(*this);
+}
+
+El El::field_accent_colors(Color first, Color second) && {
+  if (!(semantics && (*semantics)->edit_field)) return std::move(*this);
+  EditField& field = *semantics_mut().edit_field;
+  field.accent_colors = {first, second};
+  field.accent_colors_set = 1;
+  return std::move(*this);
+}
+
+El El::placeholder(std::string_view text, Color c) && {
+  if (!semantics) return std::move(*this);
+  Semantics& s = semantics_mut();
+  if (s.edit_field) {
+    s.edit_field->placeholder = std::string(text);
+    s.edit_field->placeholder_color = c;
+    s.edit_field->placeholder_color_set = 1;
+  }
+  return std::move(*this);
+}
+
+namespace {
+
+TransitionSpec spring_or_instant(float duration, float bounce) {
+  // A duration of exactly 1 µs without bounce means "no animation".
+  bool instant = duration == 0.000001f && bounce == 0.0f;
+  return TransitionSpec{0, instant ? TransitionSpec::kInstant : TransitionSpec::kSpring, duration,
+                        bounce};
+}
+
+}  // namespace
+
+El El::transitions(float first_duration, float first_bounce, float second_duration,
+                   float second_bounce) && {
+  visual_mut().transition_pair = base::Rc<TransitionPair>::make(
+      TransitionPair{spring_or_instant(first_duration, first_bounce),
+                     spring_or_instant(second_duration, second_bounce)});
+  return std::move(*this);
+}
+
+El El::root_transitions(const TransitionSpec& first, const TransitionSpec& second) && {
+  visual_mut().root_transition_pair = base::Rc<TransitionPair>::make(TransitionPair{first, second});
+  return std::move(*this);
+}
+
+El El::bind_press(SharedStateFn<void(HandlerCx&)> fn) && {
+  handlers_mut().on_press = std::move(fn);
+  if (role_byte == kRoleGroup) role_byte = kRoleButton;
+  return std::move(*this);
+}
+
+El El::bind_step(SharedStateFn<void(std::int32_t)> fn) && {
+  Behaviour& b = semantics_mut().behaviour_mut();
+  b.on_step = std::move(fn);
+  b.focusable = 1;
+  if (role_byte == kRoleGroup) role_byte = kRoleSlider;
+  return std::move(*this);
+}
+
+}  // namespace tarn

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/rc.h"
+#include "tarn-core/color.h"
+#include "tarn-core/live.h"
+#include "tarn/states/states.h"
+
+namespace tarn {
+
+struct DeferredChildren;
+struct EditBuffer;
+
+// The numeric value of an element for assistive technology.
+struct A11yValue {
+  enum Numeric : std::uint64_t { kValueAndRange = 1, kRangeOnly = 0, kNone = 2 };
+
+  std::uint64_t numeric = kNone;
+  double value = 0.0;
+  double min = 0.0;
+  double max = 0.0;
+  double step = 0.0;
+  std::optional<std::string> value_text;
+};
+
+struct FocusRing {
+  Color color;
+  float width = 0.0f;
+  float offset = 0.0f;  // negative draws inside the edge
+};
+
+// How an element takes keyboard focus and is stepped.
+struct Behaviour {
+  std::optional<std::string> behaviour_text;
+  // Keyboard and assistive steps of a slider, positive to increase.
+  std::optional<SharedStateFn<void(std::int32_t steps)>> on_step;
+  std::optional<std::string> focus_ring_target;  // key of the element whose focus shows this ring
+  std::optional<FocusRing> focus_ring;
+  std::optional<Color> focus_fill;
+  std::uint8_t focusable = 0;
+  // 1: input's implicit focus rule (press handler plus a focusable role) is off.
+  std::uint8_t not_focusable = 0;
+  std::uint8_t focus_group = 0;
+  std::uint8_t selected = 0;
+  std::uint8_t ring_within = 0;
+  std::uint8_t no_focus_ring = 0;
+  std::uint8_t focus_within_state = 0;
+  std::uint8_t ring_condition = 0;
+};
+
+// A live cell driving one animated channel of the element; one per kind.
+struct LiveBinding {
+  LiveRect cell;
+  std::optional<float> spring_duration;
+  std::optional<float> spring_bounce;
+  std::uint8_t kind = 0;
+};
+
+// The element-model share of a text field's state; the editing state itself
+// lives in the application behind the buffer accessor.
+struct EditField {
+  std::string placeholder;
+  Color placeholder_color;
+  // 0: the commit derives the hint colour from the foreground at alpha 0.4.
+  std::uint8_t placeholder_color_set = 0;
+  std::optional<SharedStateFn<EditBuffer&()>> buffer;
+  std::optional<SharedStateFn<void()>> on_submit;
+  std::optional<SharedStateFn<void()>> on_change;
+  std::array<Color, 2> accent_colors{};
+  std::uint8_t accent_colors_set = 0;
+  std::uint8_t in_text_area = 0;
+};
+
+// What an element is for keyboard users and assistive technology.
+struct Semantics {
+  enum Toggled : std::uint8_t { kOff = 0, kOn = 1, kNoToggle = 3 };
+
+  std::vector<LiveBinding> live_bindings;
+  std::optional<std::string> label;
+  std::optional<A11yValue> a11y_value;
+  std::uint8_t disabled = 0;
+  std::uint8_t toggled = kNoToggle;
+  // The role name while the element's role byte is the custom one.
+  std::string_view custom_role = "group";
+  std::optional<base::Rc<Behaviour>> behaviour;
+  std::optional<base::Rc<DeferredChildren>> deferred;
+  std::optional<EditField> edit_field;  // present exactly on text inputs
+  float aux_scale = 1.0f;               // rate factor of looping motion
+
+  Behaviour& behaviour_mut();
+};
+
+}  // namespace tarn

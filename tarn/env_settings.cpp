@@ -1,0 +1,193 @@
+#include "tarn/env_settings.h"
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <string>
+
+namespace tarn::env {
+
+namespace {
+
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len = c < 0x80           ? 1
+                      : (c >> 5) == 0x6  ? 2
+                      : (c >> 4) == 0xE  ? 3
+                      : (c >> 3) == 0x1E ? 4
+                                         : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    std::uint32_t cp = len == 1 ? c : c & (0x7Fu >> len);
+    for (std::size_t k = 1; k < len; ++k) {
+      auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc >> 6) != 0x2) return false;
+      cp = (cp << 6) | (cc & 0x3Fu);
+    }
+    bool overlong =
+        (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+}  // namespace
+
+bool read_switch(const char* value) {
+  return value != nullptr && std::strcmp(value, "0") != 0;
+}
+
+bool read_default_on_switch(const char* value) {
+  return value == nullptr || std::strcmp(value, "0") != 0;
+}
+
+bool read_exact(const char* value, std::string_view want) {
+  return value != nullptr && std::string_view(value) == want;
+}
+
+bool read_presence(const char* value) {
+  return value != nullptr;
+}
+
+std::optional<double> read_positive_number(const char* value) {
+  if (value == nullptr) return std::nullopt;
+  std::string_view s(value);
+  if (!valid_utf8(s)) return std::nullopt;
+  while (!s.empty() && is_space(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back()))
+    s.remove_suffix(1);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  double number = 0.0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), number);
+  if (s.empty() || ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+  if (!(number > 0.0)) return std::nullopt;
+  return number;
+}
+
+std::optional<std::uint64_t> read_unsigned(const char* value, std::uint64_t max) {
+  if (value == nullptr) return std::nullopt;
+  std::string_view s(value);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  std::uint64_t number = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), number);
+  if (ec != std::errc{} || end != s.data() + s.size() || number > max) return std::nullopt;
+  return number;
+}
+
+namespace {
+
+const char* var(const char* name) {
+  return std::getenv(name);
+}
+
+}  // namespace
+
+bool paint_keep_off() {
+  static const bool v = read_exact(var("TARN_PAINT_KEEP"), "0");
+  return v;
+}
+
+bool paint_keep_log() {
+  static const bool v = read_switch(var("TARN_PAINT_KEEP_LOG"));
+  return v;
+}
+
+bool a11y_log() {
+  static const bool v = read_switch(var("TARN_A11Y_LOG"));
+  return v;
+}
+
+double perf_slow_ms() {
+  static const double v = read_positive_number(var("TARN_PERF_SLOW_MS")).value_or(1000.0 / 60.0);
+  return v;
+}
+
+std::optional<double> commit_budget_ms() {
+  static const std::optional<double> v = read_positive_number(var("TARN_COMMIT_BUDGET_MS"));
+  return v;
+}
+
+bool video_layer() {
+  static const bool v = read_default_on_switch(var("TARN_VIDEO_LAYER"));
+  return v;
+}
+
+bool video_log() {
+  static const bool v = read_switch(var("TARN_VIDEO_LOG"));
+  return v;
+}
+
+bool loop_check_paint() {
+  static const bool v = read_exact(var("TARN_LOOP_CHECK"), "1");
+  return v;
+}
+
+bool loop_check_pixels() {
+  static const bool v = read_exact(var("TARN_LOOP_CHECK"), "2");
+  return v;
+}
+
+bool loop_check_detail() {
+  static const bool v = read_presence(var("TARN_LOOP_CHECK_DETAIL"));
+  return v;
+}
+
+bool whole_frames() {
+  static const bool v = read_exact(var("TARN_WHOLE_FRAMES"), "1");
+  return v;
+}
+
+std::uint64_t instance_hold_ms() {
+  static const std::uint64_t v = [] {
+    const char* root = var("TARN_DIRS_ROOT");
+    if (root == nullptr || !valid_utf8(root)) return std::uint64_t{0};
+    const char* hold = var("TARN_INSTANCE_HOLD_MS");
+    if (hold == nullptr || !valid_utf8(hold)) return std::uint64_t{0};
+    return read_unsigned(hold, std::numeric_limits<std::uint64_t>::max()).value_or(0);
+  }();
+  return v;
+}
+
+std::optional<std::uint32_t> relaunch_after() {
+  static const std::optional<std::uint32_t> v = []() -> std::optional<std::uint32_t> {
+    const char* value = var("TARN_RELAUNCH_AFTER");
+    if (value == nullptr || !valid_utf8(value)) return std::nullopt;
+    auto pid = read_unsigned(value, std::numeric_limits<std::uint32_t>::max());
+    if (!pid) return std::nullopt;
+    return static_cast<std::uint32_t>(*pid);
+  }();
+  return v;
+}
+
+void wait_for_relauncher() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    auto pid = relaunch_after();
+    if (!pid || *pid == static_cast<std::uint32_t>(getpid())) return;
+    if (*pid > static_cast<std::uint32_t>(std::numeric_limits<pid_t>::max())) return;
+    // A pidfd becomes readable when the process ends; no child relation needed.
+    long fd = syscall(SYS_pidfd_open, static_cast<pid_t>(*pid), 0);
+    if (fd < 0) return;
+    pollfd p{static_cast<int>(fd), POLLIN, 0};
+    while (poll(&p, 1, 10000) < 0 && errno == EINTR) {
+    }
+    close(static_cast<int>(fd));
+  });
+}
+
+}  // namespace tarn::env

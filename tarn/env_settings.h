@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tarn {
+
+// The framework's environment switches, each read once per process on first
+// use; later changes to the environment have no effect.
+namespace env {
+
+// TARN_PAINT_KEEP=0: no layer is kept from an earlier frame.
+bool paint_keep_off();
+bool paint_keep_log();
+bool a11y_log();
+// Milliseconds; 1000/60 unless TARN_PERF_SLOW_MS holds a positive number.
+double perf_slow_ms();
+// Milliseconds; none unless TARN_COMMIT_BUDGET_MS holds a positive number.
+std::optional<double> commit_budget_ms();
+// On unless TARN_VIDEO_LAYER is exactly "0".
+bool video_layer();
+bool video_log();
+// TARN_LOOP_CHECK=1: the paint step checks repeating cycles.
+bool loop_check_paint();
+// TARN_LOOP_CHECK=2: the renderer checks presented frames.
+bool loop_check_pixels();
+bool loop_check_detail();
+bool whole_frames();
+// Only honoured while TARN_DIRS_ROOT is set.
+std::uint64_t instance_hold_ms();
+std::optional<std::uint32_t> relaunch_after();
+
+// Waits, once per process and at most 10 s, for the process named by
+// TARN_RELAUNCH_AFTER to end.
+void wait_for_relauncher();
+
+// The reading rules, on a raw value (nullptr: unset).
+bool read_switch(const char* value);
+bool read_default_on_switch(const char* value);
+bool read_exact(const char* value, std::string_view want);
+bool read_presence(const char* value);
+std::optional<double> read_positive_number(const char* value);
+// An optional "+" then decimal digits only; overflow fails.
+std::optional<std::uint64_t> read_unsigned(const char* value, std::uint64_t max);
+
+}  // namespace env
+}  // namespace tarn

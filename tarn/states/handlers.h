@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "tarn-core/live.h"
+#include "tarn-core/rect.h"
+#include "tarn-core/shape.h"
+#include "tarn/runtime/handler_cx.h"
+#include "tarn/states/states.h"
+
+namespace tarn {
+
+// A scroll container's offsets and extents after layout.
+struct ScrollMetrics {
+  float offset_x = 0.0f;
+  float offset_y = 0.0f;
+  float max_offset_x = 0.0f;
+  float max_offset_y = 0.0f;
+  float viewport_width = 0.0f;
+  float viewport_height = 0.0f;
+  float content_width = 0.0f;
+  float content_height = 0.0f;
+  std::uint64_t word = 0;
+};
+
+// One step of a pointer drag. `scratch` starts at 0 and keeps what the
+// handler left in it for the later steps of the same drag.
+struct DragRecord {
+  enum Phase : std::uint8_t { kStart = 0, kMove = 1 };
+
+  std::uint8_t phase = kStart;
+  Point position;
+  float scratch = 0.0f;
+};
+
+// Modes of the dismiss slot and of the other kind bytes.
+enum class DismissMode : std::uint8_t { EscapeOnly = 0, EscapeOrPressOutside = 1, Empty = 2 };
+
+// The event handlers of one element, a slot per kind of event. Every slot
+// but the last few receives the states first and the handler context last.
+struct Handlers {
+  template <class Sig>
+  using Slot = std::optional<SharedStateFn<Sig>>;
+
+  Slot<void(bool focused, HandlerCx&)> on_window_focus;
+  Slot<void(HandlerCx&)> dismiss;
+  DismissMode dismiss_mode = DismissMode::Empty;
+  Slot<void(HandlerCx&)> on_press;
+  Slot<void(HandlerCx&)> on_double_press;
+  Slot<void(const Point&, HandlerCx&)> on_secondary_press;
+  Slot<void(HandlerCx&)> on_middle_press;
+  Slot<void(HandlerCx&)> on_hover;
+  Slot<void(bool hovered, HandlerCx&)> on_hover_change;
+  Slot<void(const Point&, HandlerCx&)> on_pointer_move_local;
+  Slot<void(DragRecord&, HandlerCx&)> on_drag;
+  Slot<void(HandlerCx&)> on_drag_start;
+  Slot<void(std::uint8_t outcome, HandlerCx&)> on_drag_end;
+  // Window coordinates; reported when a side moved by more than half a pixel.
+  Slot<void(const Rect&, HandlerCx&)> on_layout_tx;
+  Slot<void(const Rect&)> on_screen_layout_tx;
+  Slot<void(const Rect&, HandlerCx&)> on_drawn_layout_tx;
+  Slot<void(bool visible, HandlerCx&)> on_visible;
+  // Receives the painted rectangle every painted frame.
+  std::optional<LiveRect> live_rect;
+  std::optional<base::Rc<std::move_only_function<void(const ScrollMetrics&) const>>>
+      on_scroll_metrics;
+  // While both are 0, hover changes are delivered in the frame they happen.
+  float hover_delays[2] = {0.0f, 0.0f};
+  // A touch drag reaches on_drag only when set.
+  std::uint8_t touch_drag = 0;
+};
+
+// The element without a record reads this one, so the two never differ.
+const Handlers& empty_handlers();
+
+enum class DismissTrigger : std::uint8_t { Escape, PressOutside };
+
+// Whether the focused element is dismissed: Escape always closes a bound
+// panel, a press outside it only in mode 1.
+[[nodiscard]] bool dismisses(const Handlers& handlers, DismissTrigger trigger);
+
+}  // namespace tarn

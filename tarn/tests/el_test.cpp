@@ -1,0 +1,257 @@
+#include "tarn/el/el.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tarn/el/roles.h"
+
+namespace tarn {
+namespace {
+
+constexpr Color kRed{1, 0, 0, 1};
+constexpr Color kClear{0, 0, 0, 0};
+
+TEST(El, DefaultsAndTextConstructors) {
+  El plain;
+  EXPECT_EQ(plain.role_byte, kRoleGroup);
+  EXPECT_EQ(plain.flags, 0);
+  EXPECT_FALSE(plain.decor || plain.visual || plain.text || plain.handlers || plain.semantics ||
+               plain.deferred);
+  EXPECT_EQ(plain.aux_scale, 1.0f);
+  EXPECT_EQ(plain.aux_factor, 1.0f);
+
+  for (El t : {el::text(""), el::text_owned("abc"), el::text_cloned(std::string("x"))}) {
+    EXPECT_EQ(t.role_byte, kRoleText);
+    ASSERT_TRUE(t.text);
+    const TextSpec& spec = **t.text;
+    EXPECT_EQ(spec.style.size, 13.0f);
+    EXPECT_EQ(spec.style.weight, 400.0f);
+    EXPECT_EQ(spec.color, kWhite);
+    EXPECT_EQ(spec.line_height, 1.5f);
+    EXPECT_EQ(spec.aux_limit, -1.0f);
+    EXPECT_EQ(spec.color_set, 0);
+  }
+  EXPECT_EQ((*el::text("").text)->text, "");
+}
+
+TEST(El, CopyOnWriteIsolatesEverySideRecord) {
+  // Each modifier writes one side record; applied to a copy, the original
+  // must keep its record untouched.
+  struct Case {
+    const char* name;
+    El (*base)();
+    El (*modify)(El);
+    bool (*same_as_fresh)(const El& original);
+  };
+  const Case cases[] = {
+      {"decor", [] { return El{}.background(kRed); },
+       [](El e) { return std::move(e).background(kWhite); },
+       [](const El& o) { return (*o.decor)->fill_color == kRed; }},
+      {"text", [] { return el::text("a"); }, [](El e) { return std::move(e).color(kRed); },
+       [](const El& o) { return (*o.text)->color == kWhite && (*o.text)->color_set == 0; }},
+      {"visual", [] { return El{}.vertical_gradient(kRed, kRed); },
+       [](El e) { return std::move(e).transitions(0.2f, 0, 0.4f, 0); },
+       [](const El& o) { return !(*o.visual)->transition_pair; }},
+      {"semantics", [] { return El{}.label("one"); },
+       [](El e) { return std::move(e).label("two"); },
+       [](const El& o) { return (*o.semantics)->label == "one"; }},
+      {"behaviour", [] { return El{}.focusable(true); },
+       [](El e) { return std::move(e).focusable(false); },
+       [](const El& o) { return (*(*o.semantics)->behaviour)->focusable == 1; }},
+      {"handlers", [] { return El{}.on_press([](int&) {}); },
+       [](El e) { return std::move(e).on_double_press([](int&) {}); },
+       [](const El& o) { return !(*o.handlers)->on_double_press; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    El original = c.base();
+    El copy = original;
+    El modified = c.modify(std::move(copy));
+    EXPECT_TRUE(c.same_as_fresh(original));
+  }
+}
+
+TEST(El, UniqueRecordIsWrittenInPlace) {
+  El e = El{}.background(kRed);
+  const Decor* before = (*e.decor).get();
+  e = std::move(e).background(kWhite);
+  EXPECT_EQ((*e.decor).get(), before);
+}
+
+TEST(El, WeakObserversSeeTheRecordMovedAway) {
+  El e = El{}.label("a");
+  base::Weak<Semantics> observer = e.semantics->downgrade();
+  e = std::move(e).label("b");
+  EXPECT_FALSE(observer.upgrade().has_value());
+  EXPECT_EQ((*e.semantics)->label, "b");
+}
+
+TEST(El, TransparentDefaultsAllocateNothing) {
+  EXPECT_FALSE(El{}.background(kClear).decor);
+  EXPECT_FALSE(El{}.decor_color_c(kClear).decor);
+  EXPECT_FALSE(El{}.border(0.0f, kClear).decor);
+  EXPECT_TRUE(El{}.border(2.0f, kClear).decor);
+
+  El with_decor = El{}.background(kRed).background(kClear);
+  EXPECT_EQ((*with_decor.decor)->fill_color, kClear);
+}
+
+TEST(El, TextStyleAndColorNeedATextRecord) {
+  TextStyle preset{0, 11.5f, 600.0f};
+  El box = El{}.text_style(preset).color(kRed);
+  EXPECT_FALSE(box.text);
+  EXPECT_FALSE(box.visual);
+
+  El t = el::text("x").text_style(preset).color(kRed);
+  EXPECT_EQ((*t.text)->style, preset);
+  EXPECT_EQ((*t.text)->color, kRed);
+  EXPECT_EQ((*t.text)->color_set, 1);
+}
+
+TEST(El, ColorReplacesOnlyAnExistingTint) {
+  El without = El{}.vertical_gradient(kRed, kRed).color(kRed);
+  EXPECT_FALSE((*without.visual)->tint);
+  EXPECT_EQ((*without.visual)->tint_set, 0);
+
+  El with = El{};
+  with.visual_mut().tint = kWhite;
+  with = std::move(with).color(kRed);
+  EXPECT_EQ((*with.visual)->tint, kRed);
+  EXPECT_EQ((*with.visual)->tint_set, 1);
+}
+
+TEST(El, RadiusAndCornerRadii) {
+  El uniform = El{}.radius(4.0f);
+  EXPECT_EQ(uniform.corner_radius, 4.0f);
+  EXPECT_FALSE(uniform.decor);
+
+  El nan = El{}.radius(NAN);
+  EXPECT_TRUE(std::isnan(nan.corner_radius));
+  ASSERT_TRUE(nan.decor);
+  for (float r : (*nan.decor)->corner_radii)
+    EXPECT_TRUE(std::isnan(r));
+
+  El same = El{}.corner_radii(4, 4, 4, 4);
+  EXPECT_EQ(same.corner_radius, 4.0f);
+  EXPECT_FALSE(same.decor);
+
+  El mixed = El{}.corner_radii(4, 4, 0, 0);
+  EXPECT_TRUE(std::isnan(mixed.corner_radius));
+  EXPECT_EQ((*mixed.decor)->corner_radii, (std::array<float, 4>{4, 4, 0, 0}));
+}
+
+TEST(El, BorderSidesAndUniformBorder) {
+  El sides = El{}.border_sides(0, 0, 1, 0, kRed);
+  EXPECT_EQ((*sides.decor)->border_width, 1.0f);
+  EXPECT_EQ((*sides.visual)->edge_widths.flag, 1u);
+  EXPECT_EQ((*sides.visual)->edge_widths.values, (std::array<float, 4>{0, 0, 1, 0}));
+
+  El equal = El{}.border_sides(1, 1, 1, 1, kRed);
+  EXPECT_FALSE(equal.visual);
+  EXPECT_EQ((*equal.decor)->border_width, 1.0f);
+
+  El cleaned = El{}.border_sides(NAN, -2, INFINITY, 3, kRed);
+  EXPECT_EQ((*cleaned.visual)->edge_widths.values, (std::array<float, 4>{0, 0, 0, 3}));
+
+  // A uniform border afterwards clears the per-edge override, and back.
+  El uniform = std::move(sides).border(2.0f, kRed);
+  EXPECT_EQ((*uniform.visual)->edge_widths.flag, 0u);
+  El again = std::move(uniform).border_sides(0, 0, 1, 0, kRed);
+  EXPECT_EQ((*again.visual)->edge_widths.flag, 1u);
+
+  // Transparent, zero-width border on a bare element touches only the visual record.
+  El bare = El{}.vertical_gradient(kRed, kRed).border(0.0f, kClear);
+  EXPECT_FALSE(bare.decor);
+}
+
+TEST(El, ChildrenCarryTheSubtreeMark) {
+  El marked;
+  marked.flags = El::kSubtreeMark;
+  El parent = El{}.child(std::move(marked)).child(El{});
+  EXPECT_EQ(parent.flags & El::kSubtreeMark, El::kSubtreeMark);
+  EXPECT_EQ(parent.children_list.size(), 2u);
+
+  std::vector<El> list(3);
+  list[2].flags = El::kSubtreeMark;
+  El many = El{}.child(El{}).children(std::move(list));
+  EXPECT_EQ(many.children_list.size(), 4u);
+  EXPECT_NE(many.flags & El::kSubtreeMark, 0);
+
+  // Bit 10 follows whether a deferred record was present when children were added.
+  El deferred;
+  deferred.deferred =
+      base::Rc<DeferredChildren>::make(DeferredChildren{base::Rc<std::vector<El>>::make(), 0});
+  deferred = std::move(deferred).child(El{});
+  EXPECT_NE(deferred.flags & El::kDeferredAtChildren, 0);
+  deferred.deferred.reset();
+  deferred = std::move(deferred).children({});
+  EXPECT_EQ(deferred.flags & El::kDeferredAtChildren, 0);
+}
+
+TEST(El, KitRootOrdersContentThenOverlays) {
+  El root = kit_root(El{}.key("content"), {});
+  EXPECT_EQ(root.key_text, "kit-root");
+  ASSERT_EQ(root.children_list.size(), 1u);
+
+  std::vector<El> overlays;
+  overlays.push_back(El{}.key("a"));
+  overlays.push_back(El{}.key("b"));
+  El content = El{}.key("content").root_transitions({0, 0, 0.2f, 0}, {0, 3, 0.4f, 0});
+  root = kit_root(std::move(content), std::move(overlays));
+  ASSERT_EQ(root.children_list.size(), 3u);
+  EXPECT_EQ(root.children_list[0].key_text, "content");
+  EXPECT_EQ(root.children_list[1].key_text, "a");
+  EXPECT_EQ(root.children_list[2].key_text, "b");
+  ASSERT_TRUE(root.visual && (*root.visual)->root_transition_pair);
+  EXPECT_EQ((**(*root.visual)->root_transition_pair).second.kind, 3);
+  EXPECT_EQ(root.style.units & 0xF, PackedStyle::kUnitPercent | (PackedStyle::kUnitPercent << 2));
+  EXPECT_EQ(root.style.width, 1.0f);
+  EXPECT_EQ(root.children_list[0].style.height, 1.0f);
+}
+
+TEST(El, Transitions) {
+  struct Case {
+    float duration;
+    float bounce;
+    std::uint8_t kind;
+  };
+  for (Case c : {Case{0.000001f, 0, TransitionSpec::kInstant}, Case{0.000001f, 0.1f, 0},
+                 Case{0, 0, 0}, Case{0.2f, 0, 0}}) {
+    El e = El{}.transitions(c.duration, c.bounce, 0.4f, 0);
+    const TransitionPair& pair = **(*e.visual)->transition_pair;
+    EXPECT_EQ(pair.first.kind, c.kind) << c.duration << " " << c.bounce;
+    EXPECT_EQ(pair.second.duration, 0.4f);
+  }
+  El twice = El{}.transitions(0.1f, 0, 0.1f, 0).transitions(0.3f, 0, 0.3f, 0);
+  EXPECT_EQ((**(*twice.visual)->transition_pair).first.duration, 0.3f);
+}
+
+TEST(El, TruncateSetsOneLineAndLetsTheElementShrink) {
+  El t = el::text("long").truncate(TextSpec::kCutMiddle);
+  const TextSpec& spec = **t.text;
+  EXPECT_EQ(spec.wrap, 0);
+  EXPECT_EQ(spec.single_line, 1);
+  EXPECT_EQ(spec.truncate_at, TextSpec::kCutMiddle);
+  EXPECT_EQ(t.style.flex_shrink, 0x3F80);
+  EXPECT_EQ(t.style.min_width, 0.0f);
+  EXPECT_EQ(t.style.units & 0x30, 0);  // min width in points
+
+  El field = el::text("x");
+  field.semantics_mut().edit_field.emplace();
+  El same = std::move(field).truncate(0);
+  EXPECT_EQ((*same.text)->wrap, 1);
+  EXPECT_EQ(same.style.units, 0x0AAA);
+}
+
+TEST(El, ShapeSlot) {
+  El none = El{}.shape(std::nullopt);
+  EXPECT_FALSE(none.visual);
+  El drawn = El{}.shape(Shape{}.stroke({{0, 0}, {1, 1}}, 1, false, 0, kRed));
+  ASSERT_TRUE((*drawn.visual)->shape);
+  drawn = std::move(drawn).shape(std::nullopt);
+  EXPECT_FALSE((*drawn.visual)->shape);
+}
+
+}  // namespace
+}  // namespace tarn
