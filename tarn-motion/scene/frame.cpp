@@ -1,0 +1,353 @@
+#include <algorithm>
+#include <cmath>
+
+#include "tarn-motion/scene/scene.h"
+#include "tarn-motion/trace.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr float kMinBlur = 1.0f / 64.0f;
+
+struct PoseBlend {
+  float opacity = 1;
+  Vec2 offset;
+  Vec2 fraction;
+  float blur = 0, level = 1, clip = 0, scale = 1;
+};
+
+PoseBlend blend_pose(const PresenceRecord& p, float g, bool reduced) {
+  float h = 1.0f - g;
+  PoseBlend b;
+  b.opacity = g * p.present.opacity + h * p.absent.opacity;
+  if (reduced) return b;
+  b.offset = {g * p.present.offset_x + h * p.absent.offset_x,
+              g * p.present.offset_y + h * p.absent.offset_y};
+  b.fraction = {g * p.present.fraction_x + h * p.absent.fraction_x,
+                g * p.present.fraction_y + h * p.absent.fraction_y};
+  b.blur = g * p.present.blur + h * p.absent.blur;
+  b.level = g * p.present.level + h * p.absent.level;
+  b.clip = g * p.present.clip + h * p.absent.clip;
+  b.scale = g * p.present.scale + h * p.absent.scale;
+  return b;
+}
+
+float snap_edge(float v, float k) {
+  return std::round(v * k) / k;
+}
+
+// The travelling rectangle at progress p: from (H, S) to the target placed
+// under the given ancestor origin.
+Rect travel_rect(const TravelRecord& t, Vec2 sigma, Vec2 p) {
+  const Vec2 h = t.from_origin;
+  const Vec2 hs{t.from_origin.x + t.from_size.x, t.from_origin.y + t.from_size.y};
+  float ox = (t.target.x + sigma.x - h.x) * p.x + h.x;
+  float oy = (t.target.y + sigma.y - h.y) * p.y + h.y;
+  float ex = (t.target.width + t.target.x + sigma.x - hs.x) * p.x + hs.x;
+  float ey = (t.target.height + t.target.y + sigma.y - hs.y) * p.y + hs.y;
+  return {ox, oy, ex - ox, ey - oy};
+}
+
+}  // namespace
+
+Vec2 Scene::ancestor_origin(std::uint32_t slot) const {
+  Vec2 sum;
+  for (std::uint32_t a = nodes_[slot].parent; a != kNone; a = nodes_[a].parent) {
+    sum.x += nodes_[a].base_frame.x;
+    sum.y += nodes_[a].base_frame.y;
+  }
+  return sum;
+}
+
+bool Scene::ancestor_moving(std::uint32_t slot) const {
+  static constexpr PropId kCarriers[] = {prop::kFrame,    prop::kTravel, prop::kOffset,
+                                         prop::kPresence, prop::kScale,  prop::kOpacity,
+                                         prop::kBlur};
+  for (std::uint32_t a = nodes_[slot].parent; a != kNone; a = nodes_[a].parent) {
+    for (PropId p : kCarriers) {
+      if (handle_moving(a, p)) return true;
+    }
+  }
+  return false;
+}
+
+void Scene::end_travels() {
+  std::size_t i = 0;
+  while (i < travel_list_.size()) {
+    std::uint32_t slot = travel_list_[i];
+    if (handle_moving(slot, prop::kTravel) || ancestor_moving(slot)) {
+      nodes_[slot].travel.parent_origin = ancestor_origin(slot);
+      ++i;
+      continue;
+    }
+    Rect target = nodes_[slot].travel.target;
+    cancel_travel(slot);
+    set_frame_now(slot, target);
+  }
+}
+
+const SceneStep& Scene::step() {
+  store_.step();
+  removed_.erase(removed_.begin(),
+                 removed_.begin() + static_cast<std::ptrdiff_t>(removed_reported_));
+  removed_reported_ = 0;
+  candidates_.clear();
+
+  for (const MotionEvent& e : store_.events()) {
+    auto* settled = std::get_if<TrackSettled>(&e);
+    if (settled == nullptr || settled->prop != prop::kPresence) continue;
+    if (std::uint32_t slot = slot_of(settled->owner); slot != kNone) {
+      run_presence(slot, presence_event::Settled{});
+    }
+  }
+  for (TrackHandle h : store_.changed()) {
+    if (!store_.is_valid(h) || store_.prop_of(h.track) != prop::kPresence) continue;
+    std::uint32_t slot = slot_of(store_.owner_of(h.track));
+    if (slot == kNone || nodes_[slot].presence.state != PresenceState::Exiting) continue;
+    if (std::find(candidates_.begin(), candidates_.end(), slot) != candidates_.end()) continue;
+    run_presence(slot, presence_event::Fade{store_.lane_values(h.track)[0]});
+  }
+  for (TrackHandle h : store_.changed()) {
+    if (!store_.is_valid(h)) continue;
+    std::uint32_t slot = slot_of(store_.owner_of(h.track));
+    if (slot == kNone) continue;
+    nodes_[slot].dirty = true;
+    if (PropId p = store_.prop_of(h.track); p < prop::kChannels) nodes_[slot].handles[p] = h;
+  }
+  end_travels();
+  rebuild_order();
+  records_.clear();
+  records_.insert(records_.end(), saved_records_.begin(), saved_records_.end());
+  saved_records_.clear();
+  record_pass();
+  for (std::uint32_t slot : candidates_) {
+    if (nodes_[slot].live) remove_node(slot);
+  }
+  removed_reported_ = removed_.size();
+  bool animating = store_.is_animating();
+  if (trace_) {
+    trace_->write_frame(store_.time(), records_, store_.events(), changes_, removed_);
+    changes_.clear();
+  }
+  last_step_ = {records_, removed_, store_.events(), animating};
+  return last_step_;
+}
+
+void Scene::record_pass() {
+  for (std::uint32_t slot : order_) {
+    SceneNode& n = nodes_[slot];
+    bool parent_changed = false;
+    if (n.parent != kNone && nodes_[n.parent].dirty) {
+      n.dirty = true;
+      parent_changed = true;
+    }
+    if (n.dirty) record_node(slot, parent_changed);
+  }
+  for (std::uint32_t slot : order_)
+    nodes_[slot].dirty = false;
+}
+
+void Scene::record_node(std::uint32_t slot, bool parent_changed) {
+  SceneNode& n = nodes_[slot];
+  const SceneNode* parent = n.parent == kNone ? nullptr : &nodes_[n.parent];
+  bool reduced = store_.reduce_motion();
+  auto lane0 = [&](PropId p, float fallback) {
+    auto l = track_lanes(slot, p);
+    return l ? (*l)[0] : fallback;
+  };
+
+  // Frame and origin.
+  Vec2 origin;
+  Vec2 size;
+  if (n.travel.active) {
+    auto t = track_lanes(slot, prop::kTravel);
+    Vec2 progress = t ? Vec2{(*t)[0], (*t)[1]} : Vec2{1, 1};
+    Rect r = travel_rect(n.travel, ancestor_origin(slot), progress);
+    origin = {r.x, r.y};
+    size = {r.width, r.height};
+  } else {
+    Vec2 base = parent ? parent->visual_origin : Vec2{};
+    if (auto f = track_lanes(slot, prop::kFrame)) {
+      origin = {base.x + (*f)[0], base.y + (*f)[1]};
+      size = {(*f)[2] - (*f)[0], (*f)[3] - (*f)[1]};
+    } else {
+      origin = {base.x + n.base_frame.x, base.y + n.base_frame.y};
+      size = {n.base_frame.width, n.base_frame.height};
+    }
+    if (n.trailing && parent) origin.x += parent->last_frame.width - parent->base_frame.width;
+  }
+
+  PoseBlend pose = blend_pose(n.presence, lane0(prop::kPresence, 1.0f), reduced);
+
+  FrameRecord r;
+  if (parent) r.parent = parent->owner;
+  r.phase = presence_phase(n.owner).phase;
+  r.phase_epoch = n.presence_epoch;
+  r.owner = n.owner;
+  float opacity_value = lane0(prop::kOpacity, n.base_opacity);
+  float scale = pose.scale;
+  if (auto s = track_lanes(slot, prop::kScale)) scale *= (*s)[0];
+  scale = std::fmax(scale, 0.0f);
+  Vec2 offset;
+  if (auto o = track_lanes(slot, prop::kOffset)) offset = {(*o)[0], (*o)[1]};
+  r.rotation = lane0(prop::kRotation, 0.0f);
+  float blur = std::fmax(lane0(prop::kBlur, 0.0f) + pose.blur, 0.0f);
+  r.blur = blur < kMinBlur ? 0.0f : blur;
+  if (auto l = track_lanes(slot, prop::kRadius)) {
+    std::copy(l->begin(), l->end(), r.radii.begin());
+  } else {
+    r.radii = n.base_radii;
+  }
+  if (auto l = track_lanes(slot, prop::kFill)) {
+    r.fill = premul_oklab_to_srgb(*l);
+  } else {
+    r.fill = n.base_fill;
+  }
+  if (auto l = track_lanes(slot, prop::kMask)) std::copy(l->begin(), l->end(), r.mask.begin());
+
+  float clip = std::clamp(pose.clip, 0.0f, 1.0f);
+  if (n.clip_edge != kNoClipEdge && clip > 0.0f) {
+    // Insets and feathers run left, top, right, bottom; edges 0-3 are right,
+    // left, bottom, top.
+    static constexpr int kSide[4] = {2, 0, 3, 1};
+    int side = kSide[n.clip_edge & 3];
+    float dimension = (side == 0 || side == 2) ? size.x : size.y;
+    float s = n.clip_softness;
+    r.mask[side] += clip * dimension;
+    r.feather[side] = std::fmin(clip * dimension / std::fmax(s, 0.001f), 1.0f) * s;
+  }
+
+  Vec2 pos{pose.offset.x + offset.x + pose.fraction.x * size.x + origin.x,
+           pose.offset.y + offset.y + pose.fraction.y * size.y + origin.y};
+  r.pivot = {n.pivot.x * size.x + pos.x, n.pivot.y * size.y + pos.y};
+  float k = 64.0f * store_.scale_factor();
+  float x0 = snap_edge(pos.x, k);
+  float y0 = snap_edge(pos.y, k);
+  r.x = x0;
+  r.y = y0;
+  r.width = snap_edge(pos.x + size.x, k) - x0;
+  r.height = snap_edge(pos.y + size.y, k) - y0;
+  r.opacity = std::clamp(opacity_value * pose.opacity, 0.0f, 1.0f);
+  r.scale_x = r.scale_y = scale;
+  r.presence_level = std::clamp(pose.level, 0.0f, 1.0f);
+  r.active = !(n.presence.state == PresenceState::Exiting && n.presence_desc.exit_flag);
+
+  std::uint32_t own = n.travel.active ? 3u : 0u;
+  for (PropId p = 0; p < prop::kChannels; ++p) {
+    if (handle_moving(slot, p)) own |= invalidation_bits(p);
+  }
+  std::uint32_t flags =
+      parent_changed ? frame_flag::kParentChanged | (own != 0 ? 1u : 0u) : frame_flag::kChanged;
+  bool masked = std::any_of(r.mask.begin(), r.mask.end(), [](float v) { return v != 0.0f; }) ||
+                std::any_of(r.feather.begin(), r.feather.end(), [](float v) { return v != 0.0f; });
+  if (masked) flags |= frame_flag::kMasked;
+  if (r.blur > 0.0f) flags |= frame_flag::kBlurred;
+  flags |= (own & 0xFFu) << 8;
+  if (parent_changed && parent && parent->record) {
+    std::uint32_t pf = parent->record->flags;
+    flags |= (((pf >> 8) & 0xFFu) | ((pf >> 16) & 0xFFu)) << 16;
+  }
+  r.flags = flags;
+
+  n.last_frame = {origin.x, origin.y, size.x, size.y};
+  n.visual_origin = pos;
+
+  // Where the node comes to rest, for paint's resting reads.
+  RestingRecord& rest = resting_[slot];
+  Rect current{pos.x, pos.y, size.x, size.y};
+  bool parent_resting_moved = parent && (resting_[n.parent].origin.x != parent->visual_origin.x ||
+                                         resting_[n.parent].origin.y != parent->visual_origin.y);
+  if (n.trailing || parent_resting_moved || handle_moving(slot, prop::kTravel) ||
+      handle_moving(slot, prop::kFrame) || handle_moving(slot, prop::kPresence) ||
+      handle_moving(slot, prop::kOffset)) {
+    Vec2 ro;
+    Vec2 rs;
+    auto goals = [&](PropId p, std::span<float> out) {
+      return valid_handle(slot, p) && store_.track_goals(n.handles[p], out);
+    };
+    if (n.travel.active) {
+      float g[2] = {1, 1};
+      goals(prop::kTravel, g);
+      Rect tr = travel_rect(n.travel, ancestor_origin(slot), {g[0], g[1]});
+      ro = {tr.x, tr.y};
+      rs = {tr.width, tr.height};
+    } else {
+      Vec2 base = parent ? resting_[n.parent].origin : Vec2{};
+      float f[4];
+      if (goals(prop::kFrame, f)) {
+        ro = {base.x + f[0], base.y + f[1]};
+        rs = {f[2] - f[0], f[3] - f[1]};
+      } else {
+        ro = {base.x + n.base_frame.x, base.y + n.base_frame.y};
+        rs = {n.base_frame.width, n.base_frame.height};
+      }
+    }
+    float g = 1;
+    float pg[1];
+    if (goals(prop::kPresence, pg)) g = pg[0];
+    const PresenceRecord& pr = n.presence;
+    if (!reduced) {
+      ro.x += g * pr.present.offset_x + (1 - g) * pr.absent.offset_x;
+      ro.y += g * pr.present.offset_y + (1 - g) * pr.absent.offset_y;
+    }
+    float og[2];
+    if (goals(prop::kOffset, og)) {
+      ro.x += og[0];
+      ro.y += og[1];
+    }
+    ro.x += (g * pr.present.fraction_x + (1 - g) * pr.absent.fraction_x) * rs.x;
+    ro.y += (g * pr.present.fraction_y + (1 - g) * pr.absent.fraction_y) * rs.y;
+    rest.rect = {ro.x, ro.y, rs.x, rs.y};
+  } else {
+    rest.rect = current;
+  }
+  rest.origin = {rest.rect.x, rest.rect.y};
+  rest.in_motion = !(rest.rect == current);
+
+  n.record = r;
+  records_.push_back(r);
+}
+
+std::size_t Scene::take_frame_records() {
+  rebuild_order();
+  std::size_t before = records_.size();
+  record_pass();
+  if (!trace_) return 0;
+  saved_records_.insert(saved_records_.end(),
+                        records_.begin() + static_cast<std::ptrdiff_t>(before), records_.end());
+  return saved_records_.size();
+}
+
+std::optional<Rect> Scene::resting_frame(NodeId id) const {
+  std::uint32_t slot = slot_of(id);
+  if (slot == kNone || !resting_[slot].in_motion) return std::nullopt;
+  const Rect& r = resting_[slot].rect;
+  float k = 64.0f * store_.scale_factor();
+  float x0 = snap_edge(r.x, k);
+  float y0 = snap_edge(r.y, k);
+  return Rect{x0, y0, snap_edge(r.x + r.width, k) - x0, snap_edge(r.y + r.height, k) - y0};
+}
+
+FrameDrift Scene::frame_drift() const {
+  FrameDrift d;
+  float scale = store_.scale_factor();
+  for (std::uint32_t slot : order_) {
+    const SceneNode& n = nodes_[slot];
+    if (!n.live || !n.record) continue;
+    VisualRect v = visual_rect(slot);
+    VisualOrigin o = visual_origin(slot);
+    const FrameRecord& r = *n.record;
+    const float diffs[] = {std::fabs(r.x - o.x), std::fabs(r.y - o.y),
+                           std::fabs(r.x + r.width - (o.x + (v.x1 - v.x0))),
+                           std::fabs(r.y + r.height - (o.y + (v.y1 - v.y0)))};
+    for (float diff : diffs) {
+      float scaled = diff * scale;
+      if (!std::isnan(scaled)) d.largest = std::fmax(d.largest, scaled);
+    }
+    d.compared += 4;
+  }
+  return d;
+}
+
+}  // namespace tarn

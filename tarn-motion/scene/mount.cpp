@@ -1,0 +1,94 @@
+#include <cmath>
+
+#include "tarn-motion/scene/scene.h"
+
+namespace tarn {
+
+namespace {
+
+bool rect_equal(const Rect& a, const Rect& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// The enter of a plain fade: nothing but opacity from 0.
+bool is_plain_fade(const PoseDesc& d, float delay) {
+  return delay <= 0 && d.opacity == 0 && d.scale == 1 && d.pivot_x == 0.5f && d.pivot_y == 0.5f &&
+         d.offset_x == 0 && d.offset_y == 0 && d.fraction_x == 0 && d.fraction_y == 0 &&
+         d.blur == 0 && d.level == 1 && d.flags == 0 && d.clip_edge == kNoClipEdge;
+}
+
+bool differs_from_identity(const PresencePose& p, std::uint8_t edge) {
+  return edge != kNoClipEdge || p.scale != 1 || p.opacity != 1 || p.blur != 0 || p.level != 1 ||
+         p.offset_x != 0 || p.offset_y != 0 || p.fraction_x != 0 || p.fraction_y != 0;
+}
+
+}  // namespace
+
+// Children mounted inside a parent still in the first half of its own enter
+// ride along with it instead of animating by themselves.
+bool Scene::enter_animates(std::uint32_t parent, bool animate, bool plain_fade,
+                           bool differs) const {
+  bool default_rule = animate && differs;
+  std::uint32_t a = parent;
+  if (plain_fade) {
+    while (a != kNone && nodes_[a].presence.state == PresenceState::Present)
+      a = nodes_[a].parent;
+  } else if (nodes_[a].presence.state == PresenceState::Present) {
+    a = kNone;
+  }
+  if (a == kNone) return default_rule;
+  if (nodes_[a].presence.state == PresenceState::Exiting) return false;
+  if (nodes_[a].handles[prop::kPresence].track == kNone) return default_rule;
+  auto q = track_lanes(a, prop::kPresence);
+  return animate && (!q || (*q)[0] >= 0.5f) && differs;
+}
+
+void Scene::mount(NodeId id, const MountDesc& d, bool animate, float delay) {
+  if (std::uint32_t slot = slot_of(id); slot != kNone) {
+    nodes_[slot].presence_desc = d.presence;
+    if (nodes_[slot].presence.state == PresenceState::Exiting) {
+      if (!animate) {
+        const PoseDesc& e = d.presence.enter;
+        run_presence(slot,
+                     presence_event::Complete{
+                         e.clip_softness, e.clip_edge, clamp_pose(e), {e.pivot_x, e.pivot_y}});
+        layout_pass(id, d.frame, LayoutMotion::instant());
+        return;
+      }
+      enter(slot);
+    }
+    if (rect_equal(nodes_[slot].base_frame, d.frame) || nodes_[slot].travel.active) return;
+    layout_pass(id, d.frame, LayoutMotion::remount());
+    return;
+  }
+
+  std::uint32_t parent = kNone;
+  if (d.parent) parent = slot_of(*d.parent);
+  const PoseDesc& e = d.presence.enter;
+  PresencePose pose = clamp_pose(e);
+  bool differs = differs_from_identity(pose, e.clip_edge);
+  bool animates = parent == kNone
+                      ? animate && differs
+                      : enter_animates(parent, animate, is_plain_fade(e, delay), differs);
+
+  MotionRequest request = d.presence.enter_spring.request();
+  request.delay = delay > 0 && std::isfinite(delay) ? delay : 0.0f;
+  PresenceRecord record;
+  std::uint32_t epoch = 0;
+  PresenceActions actions =
+      presence_step(record, epoch, presence_event::Mount{animates, pose, request});
+
+  NodeInit init;
+  init.frame = d.frame;
+  init.radii = d.radii;
+  init.fill = d.fill;
+  init.opacity = d.opacity;
+  init.pivot = {e.pivot_x, e.pivot_y};
+  init.clip_softness = e.clip_softness;
+  init.clip_edge = e.clip_edge;
+  init.presence = d.presence;
+  std::uint32_t slot = insert_node(id, d.parent, init, record, epoch);
+  apply_presence_actions(slot, actions);
+}
+
+}  // namespace tarn

@@ -1,0 +1,359 @@
+#include <algorithm>
+#include <cmath>
+
+#include "tarn-motion/scene/scene.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr float kGoalSlack = 0.001f;
+
+std::size_t lanes_of(PropId p) {
+  static constexpr std::size_t kLanes[prop::kChannels] = {1, 4, 2, 1, 1, 1, 4, 4, 4, 2, 1, 2};
+  return p < prop::kChannels ? kLanes[p] : 0;
+}
+
+// Channels 0 to 10 except scroll read a base value while they have no track.
+bool has_base(PropId p) {
+  return p <= prop::kPresence && p != prop::kScroll;
+}
+
+bool lanes_equal(std::span<const float> a, std::span<const float> b) {
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!(a[i] == b[i])) return false;
+  }
+  return true;
+}
+
+// A colour goal as it would be displayed: alpha clamped, channels clamped to
+// linear sRGB, encoded again.
+MotionValue displayable(std::span<const float> lanes) {
+  return encode_color(premul_oklab_to_linear_srgb(lanes));
+}
+
+}  // namespace
+
+bool Scene::valid_handle(std::uint32_t slot, PropId p) const {
+  return p < prop::kChannels && store_.is_valid(nodes_[slot].handles[p]);
+}
+
+bool Scene::handle_moving(std::uint32_t slot, PropId p) const {
+  return valid_handle(slot, p) && store_.is_active(nodes_[slot].handles[p].track);
+}
+
+void Scene::adopt(std::uint32_t slot, PropId p, TypedWrite write) {
+  SceneNode& n = nodes_[slot];
+  if (p < prop::kChannels) n.handles[p] = write.handle();
+  n.dirty = n.dirty || write.changed;
+}
+
+std::optional<MotionValue> Scene::base_lanes(std::uint32_t slot, PropId p) const {
+  const SceneNode& n = nodes_[slot];
+  switch (p) {
+    case prop::kOpacity:
+      return MotionValue{n.base_opacity, 0, 0, 0};
+    case prop::kFrame: {
+      const Rect& f = n.base_frame;
+      return MotionValue{f.x, f.y, f.x + f.width, f.y + f.height};
+    }
+    case prop::kScale:
+    case prop::kPresence:
+      return MotionValue{1, 0, 0, 0};
+    case prop::kOffset:
+    case prop::kRotation:
+    case prop::kBlur:
+    case prop::kMask:
+      return MotionValue{0, 0, 0, 0};
+    case prop::kRadius:
+      return n.base_radii;
+    case prop::kFill: {
+      const auto& c = n.base_fill;
+      auto lab = srgb_to_oklab(c[0], c[1], c[2]);
+      return MotionValue{lab[0] * c[3], lab[1] * c[3], lab[2] * c[3], c[3]};
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<Color> Scene::base_color(std::uint32_t slot, PropId p) const {
+  auto lanes = base_lanes(slot, p);
+  if (!lanes) return std::nullopt;
+  return premul_oklab_to_linear_srgb(*lanes);
+}
+
+std::optional<Rect> Scene::base_rect(std::uint32_t slot, PropId p) const {
+  auto l = base_lanes(slot, p);
+  if (!l) return std::nullopt;
+  return Rect{(*l)[0], (*l)[1], (*l)[2] - (*l)[0], (*l)[3] - (*l)[1]};
+}
+
+bool Scene::has_track(std::uint32_t slot, PropId p) const {
+  if (p < prop::kChannels && nodes_[slot].handles[p].track != kNone) return true;
+  return store_.has_track(nodes_[slot].owner, p);
+}
+
+std::optional<std::span<const float>> Scene::track_lanes(std::uint32_t slot, PropId p) const {
+  if (p >= prop::kChannels) return std::nullopt;
+  TrackHandle h = nodes_[slot].handles[p];
+  if (h.track == kNone || h.track >= store_.track_count() || !store_.is_valid(h)) {
+    return std::nullopt;
+  }
+  return store_.lane_values(h.track);
+}
+
+bool Scene::skip_moving_goal(NodeId id, PropId p, std::span<const float> lanes) const {
+  if (!skip_unchanged_) return false;
+  std::uint32_t track = store_.find(id, p);
+  if (track == kNone || !store_.is_active(track)) return false;
+  std::uint32_t first = store_.first_lane(track);
+  std::size_t n = std::min<std::size_t>(lanes.size(), store_.lane_count(track));
+  for (std::size_t i = 0; i < n; ++i) {
+    float goal = store_.final_goal(first + static_cast<std::uint32_t>(i));
+    if (!(std::fabs(goal - lanes[i]) <= kGoalSlack)) return false;
+  }
+  return true;
+}
+
+bool Scene::matches_base(std::uint32_t slot, PropId p, std::span<const float> lanes) const {
+  if (!has_base(p) || has_track(slot, p)) return false;
+  auto base = base_lanes(slot, p);
+  return base && lanes_equal(lanes, std::span<const float>(*base).first(lanes.size()));
+}
+
+bool Scene::matches_base_color(std::uint32_t slot, PropId p, Color c) const {
+  if (!has_base(p) || has_track(slot, p)) return false;
+  auto base = base_color(slot, p);
+  return base && lanes_equal(encode_color(*base), encode_color(c));
+}
+
+void Scene::write_now(std::uint32_t slot, PropId p, ValueKind kind, std::span<const float> lanes) {
+  NodeId id = nodes_[slot].owner;
+  TypedWrite w;
+  switch (lanes.size()) {
+    case 1:
+      w = store_.set_scalar(id, p, kind, lanes[0]);
+      break;
+    case 2:
+      w = store_.set_vec2(id, p, kind, lanes[0], lanes[1]);
+      break;
+    default:
+      w = store_.set_vec4(id, p, kind, {lanes[0], lanes[1], lanes[2], lanes[3]});
+      break;
+  }
+  adopt(slot, p, w);
+}
+
+void Scene::set_scalar(NodeId id, PropId p, ValueKind kind, float v) {
+  const float lanes[] = {v};
+  if (skip_moving_goal(id, p, lanes)) return;
+  std::uint32_t slot = slot_of(id);
+  if (slot == kNone || matches_base(slot, p, lanes)) return;
+  write_now(slot, p, kind, lanes);
+}
+
+void Scene::set_vec2(NodeId id, PropId p, ValueKind kind, float x, float y) {
+  const float lanes[] = {x, y};
+  if (skip_moving_goal(id, p, lanes)) return;
+  std::uint32_t slot = slot_of(id);
+  if (slot == kNone || matches_base(slot, p, lanes)) return;
+  write_now(slot, p, kind, lanes);
+}
+
+void Scene::set_frame(NodeId id, PropId p, ValueKind kind, Rect r) {
+  const float lanes[] = {r.x, r.y, r.x + r.width, r.y + r.height};
+  if (skip_moving_goal(id, p, lanes)) return;
+  std::uint32_t slot = slot_of(id);
+  if (slot == kNone || matches_base(slot, p, lanes)) return;
+  write_now(slot, p, kind, lanes);
+}
+
+void Scene::set_vec4(NodeId id, PropId p, ValueKind kind, std::array<float, 4> v) {
+  if (skip_moving_goal(id, p, v)) return;
+  std::uint32_t slot = slot_of(id);
+  if (slot == kNone || matches_base(slot, p, v)) return;
+  write_now(slot, p, kind, v);
+}
+
+void Scene::set_color(NodeId id, PropId p, ValueKind kind, Color c) {
+  MotionValue lanes = encode_color(c);
+  if (skip_unchanged_) {
+    std::uint32_t track = store_.find(id, p);
+    if (track != kNone && store_.is_active(track) && store_.lane_count(track) == 4) {
+      MotionValue goal = displayable(store_.track_goal4(track));
+      bool near = true;
+      for (int i = 0; i < 4; ++i)
+        near = near && std::fabs(goal[i] - lanes[i]) <= kGoalSlack;
+      if (near) return;
+    }
+  }
+  std::uint32_t slot = slot_of(id);
+  if (slot == kNone || matches_base_color(slot, p, c)) return;
+  write_now(slot, p, kind, lanes);
+}
+
+void Scene::seed(std::uint32_t slot, PropId p, ValueKind kind, std::size_t n) {
+  if (!has_base(p) || has_track(slot, p)) return;
+  MotionValue base = *base_lanes(slot, p);
+  write_now(slot, p, kind, std::span<const float>(base).first(n));
+}
+
+void Scene::seed_scalar(std::uint32_t slot, PropId p, ValueKind kind) {
+  seed(slot, p, kind, 1);
+}
+void Scene::seed_vec2(std::uint32_t slot, PropId p, ValueKind kind) {
+  seed(slot, p, kind, 2);
+}
+void Scene::seed_color(std::uint32_t slot, PropId p, ValueKind kind) {
+  seed(slot, p, kind, 4);
+}
+
+void Scene::retarget(std::uint32_t slot, PropId p, ValueKind kind, std::span<const float> lanes,
+                     const MotionRequest& request) {
+  NodeId id = nodes_[slot].owner;
+  if (store_.find(id, p) == kNone) {
+    write_now(slot, p, kind, lanes);
+    return;
+  }
+  // Opening an existing track checks that its lane count matches.
+  std::uint32_t track = store_.open_track(id, p, kind, lanes);
+  bool changed = store_.animate(track, lanes, request);
+  adopt(slot, p, {track, store_.epoch(track), changed});
+}
+
+void Scene::retarget_scalar(std::uint32_t slot, PropId p, ValueKind kind, float v,
+                            const MotionRequest& request) {
+  const float lanes[] = {v};
+  retarget(slot, p, kind, lanes, request);
+}
+
+void Scene::retarget_vec2(std::uint32_t slot, PropId p, ValueKind kind, float x, float y,
+                          const MotionRequest& request) {
+  const float lanes[] = {x, y};
+  retarget(slot, p, kind, lanes, request);
+}
+
+void Scene::retarget_vec4(std::uint32_t slot, PropId p, ValueKind kind, std::array<float, 4> v,
+                          const MotionRequest& request) {
+  retarget(slot, p, kind, v, request);
+}
+
+void Scene::retarget_color(std::uint32_t slot, PropId p, ValueKind kind, Color c,
+                           const MotionRequest& request) {
+  retarget(slot, p, kind, encode_color(c), request);
+}
+
+void Scene::animate_lanes(NodeId id, PropId p, ValueKind kind, std::span<const float> lanes,
+                          const MotionRequest& request, float duration, bool colour, Color c) {
+  std::uint32_t slot = slot_of(id);
+  if (slot == kNone) return;
+  bool unchanged = colour ? matches_base_color(slot, p, c) : matches_base(slot, p, lanes);
+  if (!unchanged) {
+    seed(slot, p, kind, lanes.size());
+    retarget(slot, p, kind, lanes, request);
+  }
+  record_change(id, invalidation_bits(p), duration);
+}
+
+namespace {
+float spring_duration(float duration, float bounce) {
+  return duration == 1e-6f && bounce == 0.0f ? 0.0f : duration;
+}
+}  // namespace
+
+void Scene::animate_scalar(NodeId id, PropId p, ValueKind kind, float target, float duration,
+                           float bounce) {
+  const float lanes[] = {target};
+  animate_lanes(id, p, kind, lanes, MotionRequest::spring(duration, bounce),
+                spring_duration(duration, bounce), false, {});
+}
+
+void Scene::animate_with_spec(NodeId id, PropId p, ValueKind kind, float target,
+                              const MotionRequest& request) {
+  const float lanes[] = {target};
+  animate_lanes(id, p, kind, lanes, request, request.spec.nominal_duration(), false, {});
+}
+
+void Scene::animate_vec2(NodeId id, PropId p, ValueKind kind, float x, float y, float duration,
+                         float bounce) {
+  const float lanes[] = {x, y};
+  animate_lanes(id, p, kind, lanes, MotionRequest::spring(duration, bounce),
+                spring_duration(duration, bounce), false, {});
+}
+
+void Scene::animate_vec2_with_spec(NodeId id, PropId p, ValueKind kind, float x, float y,
+                                   const MotionRequest& request) {
+  const float lanes[] = {x, y};
+  animate_lanes(id, p, kind, lanes, request, request.spec.nominal_duration(), false, {});
+}
+
+void Scene::animate_vec4(NodeId id, PropId p, ValueKind kind, std::array<float, 4> v,
+                         float duration, float bounce) {
+  animate_lanes(id, p, kind, v, MotionRequest::spring(duration, bounce),
+                spring_duration(duration, bounce), false, {});
+}
+
+void Scene::animate_color(NodeId id, PropId p, ValueKind kind, Color c, float duration,
+                          float bounce) {
+  MotionValue lanes = encode_color(c);
+  animate_lanes(id, p, kind, lanes, MotionRequest::spring(duration, bounce),
+                spring_duration(duration, bounce), true, c);
+}
+
+void Scene::animate_color_with_spec(NodeId id, PropId p, ValueKind kind, Color c,
+                                    const MotionRequest& request) {
+  MotionValue lanes = encode_color(c);
+  animate_lanes(id, p, kind, lanes, request, request.spec.nominal_duration(), true, c);
+}
+
+bool Scene::has_channel(NodeId id, PropId p) const {
+  if (slot_of(id) == kNone) return false;
+  return store_.has_track(id, p) || has_base(p);
+}
+
+std::optional<std::array<float, 2>> Scene::value(NodeId id, PropId p) const {
+  std::uint32_t slot = slot_of(id);
+  if (slot == kNone) return std::nullopt;
+  if (std::uint32_t track = store_.find(id, p); track != kNone) {
+    auto lanes = store_.lane_values(track);
+    return std::array<float, 2>{lanes[0], lanes.size() > 1 ? lanes[1] : 0.0f};
+  }
+  auto base = base_lanes(slot, p);
+  if (!base) return std::nullopt;
+  return std::array<float, 2>{(*base)[0], lanes_of(p) > 1 ? (*base)[1] : 0.0f};
+}
+
+std::optional<Color> Scene::color(NodeId id, PropId p) const {
+  std::uint32_t slot = slot_of(id);
+  if (slot == kNone) return std::nullopt;
+  if (std::uint32_t track = store_.find(id, p); track != kNone) {
+    return premul_oklab_to_linear_srgb(store_.lane_values(track));
+  }
+  return base_color(slot, p);
+}
+
+std::optional<Rect> Scene::frame_rect(NodeId id, PropId p) const {
+  std::uint32_t slot = slot_of(id);
+  if (slot == kNone) return std::nullopt;
+  if (std::uint32_t track = store_.find(id, p); track != kNone) {
+    auto l = store_.lane_values(track);
+    return Rect{l[0], l[1], l[2] - l[0], l[3] - l[1]};
+  }
+  return base_rect(slot, p);
+}
+
+bool Scene::is_settled_at(NodeId id, Rect r) const {
+  std::uint32_t slot = slot_of(id);
+  if (slot == kNone) return false;
+  const SceneNode& n = nodes_[slot];
+  if (n.presence.state != PresenceState::Present || n.travel.active) return false;
+  auto frame = frame_rect(id, prop::kFrame);
+  if (!(frame->x == r.x && frame->y == r.y && frame->width == r.width &&
+        frame->height == r.height)) {
+    return false;
+  }
+  return store_.active_count() == 0 || !store_.owner_is_moving(id);
+}
+
+}  // namespace tarn

@@ -1,0 +1,268 @@
+#include "tarn-motion/scene/scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "base/fatal.h"
+#include "tarn-motion/trace.h"
+
+namespace tarn {
+
+std::uint32_t invalidation_bits(PropId p) {
+  static constexpr std::uint32_t kBits[prop::kChannels] = {4, 3, 1, 18, 1, 16, 8, 64, 32, 1, 20, 3};
+  return p < prop::kChannels ? kBits[p] : 64;
+}
+
+const char* prop_name(PropId p) {
+  static constexpr const char* kChannelNames[prop::kChannels] = {
+      "opacity", "frame", "offset", "scale",  "rotation", "blur",
+      "radius",  "fill",  "mask",   "scroll", "presence", "travel"};
+  if (p < prop::kChannels) return kChannelNames[p];
+  switch (p) {
+    case 64:
+      return "fill-color";
+    case 65:
+      return "border-color";
+    case 66:
+      return "text-color";
+    case 67:
+      return "hover-color";
+    case 68:
+      return "press-color";
+    case 69:
+    case 70:
+    case 71:
+    case 72:
+      return "shadow-color";
+    case 73:
+      return "hover";
+    case 74:
+      return "press";
+    case 75:
+    case 76:
+      return "gradient-color";
+    case 77:
+      return "outline-color";
+    case 78:
+      return "border-bottom-color";
+    case 79:
+      return "press-scale";
+    case 88:
+      return "icon-turn";
+    case 89:
+      return "scale";
+    case 90:
+    case 91:
+    case 92:
+    case 93:
+      return "shadow";
+    case 94:
+      return "group-rest";
+    case 95:
+      return "trim";
+    default:
+      break;
+  }
+  if (p >= 80 && p <= 87) return "radial-color";
+  return "custom";
+}
+
+std::size_t Scene::IdHash::operator()(NodeId id) const {
+  return static_cast<std::size_t>(id * 0x517cc1b727220a95ull);
+}
+
+Scene::Scene() = default;
+Scene::~Scene() = default;
+
+std::uint32_t Scene::slot_of(NodeId id) const {
+  auto it = owners_.find(id);
+  return it == owners_.end() ? kNone : it->second;
+}
+
+std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, const NodeInit& init,
+                                 const PresenceRecord& presence, std::uint32_t epoch) {
+  std::uint32_t parent = kNone;
+  if (parent_id) {
+    parent = slot_of(*parent_id);
+    if (parent == kNone) {
+      base::fatal(fmt::format("insert {}: parent {} isn't in the scene", node_debug(id),
+                              node_debug(*parent_id)));
+    }
+  }
+  std::uint32_t slot;
+  if (!free_slots_.empty()) {
+    slot = free_slots_.back();
+    free_slots_.pop_back();
+  } else {
+    slot = static_cast<std::uint32_t>(nodes_.size());
+    nodes_.emplace_back();
+    resting_.emplace_back();
+  }
+  SceneNode& n = nodes_[slot];
+  n = SceneNode{};
+  n.owner = id;
+  n.base_frame = init.frame;
+  n.base_radii = init.radii;
+  n.base_fill = init.fill;
+  n.base_opacity = init.opacity;
+  n.pivot = init.pivot;
+  n.clip_softness = init.clip_softness;
+  n.clip_edge = init.clip_edge;
+  n.presence_desc = init.presence;
+  n.presence = presence;
+  n.presence_epoch = epoch;
+  n.parent = parent;
+  n.live = true;
+  n.dirty = true;
+  resting_[slot] = RestingRecord{};
+
+  std::uint32_t& last = parent == kNone ? last_root_ : nodes_[parent].last_child;
+  std::uint32_t& first = parent == kNone ? first_root_ : nodes_[parent].first_child;
+  n.prev_sibling = last;
+  if (last == kNone) {
+    first = slot;
+  } else {
+    nodes_[last].next_sibling = slot;
+  }
+  last = slot;
+  owners_[id] = slot;
+  order_stale_ = true;
+  return slot;
+}
+
+void Scene::remove_node(std::uint32_t slot) {
+  while (nodes_[slot].first_child != kNone)
+    remove_node(nodes_[slot].first_child);
+  SceneNode& n = nodes_[slot];
+  std::uint32_t& first = n.parent == kNone ? first_root_ : nodes_[n.parent].first_child;
+  std::uint32_t& last = n.parent == kNone ? last_root_ : nodes_[n.parent].last_child;
+  if (n.prev_sibling == kNone) {
+    first = n.next_sibling;
+  } else {
+    nodes_[n.prev_sibling].next_sibling = n.next_sibling;
+  }
+  if (n.next_sibling == kNone) {
+    last = n.prev_sibling;
+  } else {
+    nodes_[n.next_sibling].prev_sibling = n.prev_sibling;
+  }
+  std::erase(travel_list_, slot);
+  NodeId id = n.owner;
+  store_.release_owner(id);
+  owners_.erase(id);
+  n.live = false;
+  n.trailing = false;
+  n.dirty = false;
+  n.first_child = n.last_child = n.next_sibling = n.prev_sibling = kNone;
+  n.record.reset();
+  free_slots_.push_back(slot);
+  removed_.push_back(id);
+  order_stale_ = true;
+}
+
+void Scene::remove(NodeId id) {
+  if (std::uint32_t slot = slot_of(id); slot != kNone) remove_node(slot);
+}
+
+void Scene::rebuild_order() {
+  if (!order_stale_) return;
+  order_.clear();
+  for (std::uint32_t s = first_root_; s != kNone; s = nodes_[s].next_sibling)
+    order_.push_back(s);
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    for (std::uint32_t c = nodes_[order_[i]].first_child; c != kNone; c = nodes_[c].next_sibling) {
+      order_.push_back(c);
+    }
+  }
+  order_stale_ = false;
+}
+
+void Scene::set_trailing(NodeId id, bool trailing) {
+  std::uint32_t slot = slot_of(id);
+  if (slot == kNone || nodes_[slot].trailing == trailing) return;
+  nodes_[slot].trailing = trailing;
+  nodes_[slot].dirty = true;
+}
+
+std::optional<FrameRecord> Scene::frame_record(NodeId id) const {
+  std::uint32_t slot = slot_of(id);
+  if (slot == kNone) return std::nullopt;
+  return nodes_[slot].record;
+}
+
+PhaseAnswer Scene::presence_phase(NodeId id) const {
+  std::uint32_t slot = slot_of(id);
+  if (slot == kNone) return {};
+  const SceneNode& n = nodes_[slot];
+  switch (n.presence.state) {
+    case PresenceState::Entering:
+      return {PresencePhase::Entering, n.presence_epoch};
+    case PresenceState::Exiting:
+      return {PresencePhase::Exiting, n.presence_epoch};
+    case PresenceState::Present:
+      break;
+  }
+  return {PresencePhase::Present, n.presence_epoch};
+}
+
+namespace {
+
+// Edges snap to the 1/64 device pixel grid; the size follows from them.
+Rect snap(Rect r, float scale) {
+  float k = 64.0f * scale;
+  float x0 = std::round(r.x * k) / k;
+  float y0 = std::round(r.y * k) / k;
+  float x1 = std::round((r.x + r.width) * k) / k;
+  float y1 = std::round((r.y + r.height) * k) / k;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+std::optional<Rect> Scene::snapped_frame(NodeId id) const {
+  std::uint32_t slot = slot_of(id);
+  if (slot == kNone) return std::nullopt;
+  return snap(nodes_[slot].last_frame, store_.scale_factor());
+}
+
+void Scene::advance_time(double now) {
+  store_.advance_time(now);
+}
+
+void Scene::attach_trace(std::unique_ptr<MotionTrace> trace) {
+  trace_ = std::move(trace);
+}
+
+std::unique_ptr<MotionTrace> Scene::detach_trace() {
+  return std::move(trace_);
+}
+
+void Scene::set_trace_name(NodeId id, std::optional<std::string> name) {
+  if (!trace_) return;
+  std::uint32_t slot = slot_of(id);
+  auto it = trace_->names.find(id);
+  bool changed;
+  if (name) {
+    changed = it == trace_->names.end() || it->second != *name;
+    trace_->names[id] = std::move(*name);
+  } else {
+    changed = it != trace_->names.end();
+    if (changed) trace_->names.erase(it);
+  }
+  if (changed && slot != kNone) nodes_[slot].dirty = true;
+}
+
+void Scene::set_trace_label(NodeId id, std::optional<std::pair<std::string, std::string>> label) {
+  if (!trace_) return;
+  bool changed = trace_->set_label(id, std::move(label));
+  std::uint32_t slot = slot_of(id);
+  if (changed && slot != kNone) nodes_[slot].dirty = true;
+}
+
+void Scene::record_change(NodeId id, std::uint32_t bits, float duration) {
+  if (trace_) changes_.push_back({id, bits, duration});
+}
+
+}  // namespace tarn

@@ -1,0 +1,485 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "tarn-core/color.h"
+#include "tarn-core/rect.h"
+#include "tarn-motion/ids.h"
+#include "tarn-motion/looping.h"
+#include "tarn-motion/store/store.h"
+
+namespace tarn {
+
+class MotionTrace;
+
+// The scene's own channels; other ids belong to the runtime.
+namespace prop {
+inline constexpr PropId kOpacity = 0;
+inline constexpr PropId kFrame = 1;
+inline constexpr PropId kOffset = 2;
+inline constexpr PropId kScale = 3;
+inline constexpr PropId kRotation = 4;
+inline constexpr PropId kBlur = 5;
+inline constexpr PropId kRadius = 6;
+inline constexpr PropId kFill = 7;
+inline constexpr PropId kMask = 8;
+inline constexpr PropId kScroll = 9;
+inline constexpr PropId kPresence = 10;
+inline constexpr PropId kTravel = 11;
+inline constexpr PropId kChannels = 12;
+}  // namespace prop
+
+// What a property's motion disturbs.
+[[nodiscard]] std::uint32_t invalidation_bits(PropId prop);
+[[nodiscard]] const char* prop_name(PropId prop);
+
+// The phase a frame record reports; `Absent` only answers queries.
+enum class PresencePhase : std::uint8_t { Entering = 0, Present = 1, Exiting = 2, Absent = 3 };
+// The presence record's own state, numbered apart from PresencePhase.
+enum class PresenceState : std::uint32_t { Present = 0, Entering = 1, Exiting = 2 };
+
+struct PhaseAnswer {
+  PresencePhase phase = PresencePhase::Absent;
+  std::uint32_t epoch = 0;
+};
+
+struct FrameRecord {
+  std::optional<NodeId> parent;
+  PresencePhase phase = PresencePhase::Present;
+  std::uint32_t phase_epoch = 0;
+  NodeId owner = 0;
+  float x = 0, y = 0, width = 0, height = 0;
+  Vec2 pivot;
+  std::array<float, 4> radii{};
+  std::array<float, 4> fill{};
+  std::array<float, 4> mask{};     // insets: left, top, right, bottom
+  std::array<float, 4> feather{};  // same order
+  float opacity = 1;
+  float scale_x = 1, scale_y = 1;
+  float rotation = 0;
+  float blur = 0;
+  std::uint32_t flags = 0;
+  float presence_level = 1;
+  bool active = true;
+};
+
+namespace frame_flag {
+inline constexpr std::uint32_t kChanged = 1;
+inline constexpr std::uint32_t kParentChanged = 2;
+inline constexpr std::uint32_t kMasked = 8;
+inline constexpr std::uint32_t kBlurred = 16;
+}  // namespace frame_flag
+
+struct RestingRecord {
+  Rect rect;
+  Vec2 origin;
+  bool in_motion = false;
+};
+
+struct TravelRecord {
+  bool active = false;
+  Vec2 from_origin;
+  Vec2 from_size;
+  Rect target;  // relative to the parent's frame origin
+  Vec2 parent_origin;
+};
+
+// How a node looks when absent or present; the record pass blends the two.
+struct PresencePose {
+  float opacity = 1;
+  float scale = 1;
+  float offset_x = 0, offset_y = 0;
+  float fraction_x = 0, fraction_y = 0;
+  float blur = 0;
+  float clip = 0;
+  float level = 1;
+  friend bool operator==(const PresencePose&, const PresencePose&) = default;
+};
+
+inline constexpr std::uint8_t kNoClipEdge = 4;
+
+// A pose as an element's style gives it, before clamping.
+struct PoseDesc {
+  float clip_softness = 0;
+  std::uint8_t clip_edge = kNoClipEdge;  // 0 right, 1 left, 2 bottom, 3 top, 4 none
+  float opacity = 1;
+  float scale = 1;
+  float pivot_x = 0.5f, pivot_y = 0.5f;
+  float offset_x = 0, offset_y = 0;
+  float fraction_x = 0, fraction_y = 0;
+  float blur = 0;
+  float level = 1;
+  std::uint8_t flags = 0;  // bit 0: scale may go down to 0.5
+};
+
+[[nodiscard]] PresencePose clamp_pose(const PoseDesc& d);
+
+struct SpringDesc {
+  float duration = 0.3f;
+  float bounce = 0;
+  [[nodiscard]] MotionRequest request() const { return MotionRequest::spring(duration, bounce); }
+};
+
+struct PresenceDesc {
+  SpringDesc enter_spring;
+  SpringDesc exit_spring;
+  PoseDesc enter;
+  PoseDesc exit;
+  bool exit_flag = false;  // an exiting node's records are inactive
+};
+
+struct PresenceRecord {
+  PresenceState state = PresenceState::Present;
+  PresencePose absent;
+  PresencePose present;
+};
+
+namespace presence_event {
+struct Mount {
+  bool animate = false;
+  PresencePose pose;
+  MotionRequest request;
+};
+struct Enter {
+  float value = 1;
+  PresencePose pose;
+  MotionRequest request;
+};
+struct Complete {
+  float clip_softness = 0;
+  std::uint8_t clip_edge = kNoClipEdge;
+  PresencePose pose;
+  Vec2 pivot;
+};
+struct Arrive {};
+struct Restart {
+  MotionRequest request;
+};
+struct Exit {
+  float value = 1;
+  PresencePose pose;
+  Vec2 pivot;
+  float clip_softness = 0;
+  std::uint8_t clip_edge = kNoClipEdge;
+  MotionRequest request;
+};
+struct Settled {};
+struct Fade {
+  float value = 1;
+};
+}  // namespace presence_event
+
+using PresenceEvent =
+    std::variant<presence_event::Mount, presence_event::Enter, presence_event::Complete,
+                 presence_event::Arrive, presence_event::Restart, presence_event::Exit,
+                 presence_event::Settled, presence_event::Fade>;
+
+enum class PresenceActionKind : std::uint8_t {
+  SetNow = 0,
+  SetNowUnlessUntouched = 1,
+  SetOneIfUntouched = 2,
+  Animate = 3,
+  MarkDirty = 4,
+  SetPivot = 5,
+  SetClip = 6,
+  AddCandidate = 7,
+  RemoveNow = 8,
+  RecordChange = 9,
+};
+
+struct PresenceAction {
+  PresenceActionKind kind = PresenceActionKind::MarkDirty;
+  float a = 0, b = 0;  // value; pivot x, y; clip softness
+  std::uint8_t edge = kNoClipEdge;
+  MotionRequest request;
+  std::uint32_t bits = 0;
+};
+
+struct PresenceActions {
+  std::array<PresenceAction, 6> items;
+  std::size_t count = 0;
+  void push(const PresenceAction& a) {
+    if (count < items.size()) items[count++] = a;
+  }
+  [[nodiscard]] std::span<const PresenceAction> view() const { return {items.data(), count}; }
+};
+
+// The presence state machine: presence events in, actions out.
+PresenceActions presence_step(PresenceRecord& record, std::uint32_t& epoch,
+                              const PresenceEvent& event);
+
+// How a frame follows a new layout rectangle.
+struct LayoutMotion {
+  MotionRequest horizontal;
+  MotionRequest vertical;
+  std::optional<MotionRequest> leading;
+  MotionRequest trailing;
+  bool travel = false;
+
+  static LayoutMotion instant() { return {}; }
+  static LayoutMotion remount() {
+    return {
+        MotionRequest::spring(0.4f, 0), MotionRequest::spring(0.4f, 0), std::nullopt, {}, false};
+  }
+  [[nodiscard]] bool is_instant() const;
+};
+
+// A container's own displacement and speed, added before a travel starts.
+struct LayoutShift {
+  float x = 0, y = 0, vx = 0, vy = 0;
+};
+
+// Where a node is seen: both corners with their velocities, absolute.
+struct VisualRect {
+  float x0 = 0, vx0 = 0, y0 = 0, vy0 = 0, x1 = 0, vx1 = 0, y1 = 0, vy1 = 0;
+};
+
+struct VisualOrigin {
+  float x = 0, vx = 0, y = 0, vy = 0;
+};
+
+struct NodeInit {
+  Rect frame;
+  std::array<float, 4> radii{};
+  std::array<float, 4> fill{};  // gamma-encoded sRGB and alpha
+  float opacity = 1;
+  Vec2 pivot{0.5f, 0.5f};
+  float clip_softness = 0;
+  std::uint8_t clip_edge = kNoClipEdge;
+  PresenceDesc presence;
+};
+
+struct MountDesc {
+  std::optional<NodeId> parent;
+  Rect frame;
+  std::array<float, 4> radii{};
+  std::array<float, 4> fill{};
+  PresenceDesc presence;
+  float opacity = 1;
+};
+
+struct ChangeRecord {
+  NodeId id = 0;
+  std::uint32_t bits = 0;
+  float duration = 0;
+};
+
+struct SceneStep {
+  std::span<const FrameRecord> records;
+  std::span<const NodeId> removed;
+  std::span<const MotionEvent> events;
+  bool animating = false;
+};
+
+struct FrameDrift {
+  std::size_t compared = 0;
+  float largest = 0;
+};
+
+struct SceneNode {
+  std::optional<FrameRecord> record;
+  std::array<TrackHandle, prop::kChannels> handles;  // track kNone: absent
+  NodeId owner = 0;
+  Rect base_frame;
+  std::array<float, 4> base_radii{};
+  std::array<float, 4> base_fill{};
+  Vec2 pivot{0.5f, 0.5f};
+  float clip_softness = 0;
+  std::uint8_t clip_edge = kNoClipEdge;
+  Rect last_frame;
+  Vec2 visual_origin;
+  TravelRecord travel;
+  PresenceRecord presence;
+  PresenceDesc presence_desc;
+  std::uint32_t parent = kNone;
+  std::uint32_t first_child = kNone;
+  std::uint32_t last_child = kNone;
+  std::uint32_t next_sibling = kNone;
+  std::uint32_t prev_sibling = kNone;
+  float base_opacity = 1;
+  std::uint32_t presence_epoch = 0;
+  bool live = false;
+  bool trailing = false;
+  bool dirty = false;
+};
+
+// The animated elements of one window: a node per element with its base
+// values, presence and travel, arranged as the element tree; animated values
+// live in the motion store.
+class Scene {
+ public:
+  Scene();
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  MotionStore& store() { return store_; }
+  [[nodiscard]] const MotionStore& store() const { return store_; }
+
+  // --- nodes
+  std::uint32_t insert_node(NodeId id, std::optional<NodeId> parent, const NodeInit& init,
+                            const PresenceRecord& presence, std::uint32_t epoch);
+  void remove_node(std::uint32_t slot);
+  void remove(NodeId id);
+  void rebuild_order();
+  void set_trailing(NodeId id, bool trailing);
+  [[nodiscard]] std::optional<FrameRecord> frame_record(NodeId id) const;
+  [[nodiscard]] PhaseAnswer presence_phase(NodeId id) const;
+  [[nodiscard]] std::optional<Rect> snapped_frame(NodeId id) const;
+  void advance_time(double now);
+  void set_skip_unchanged(bool on) { skip_unchanged_ = on; }
+  [[nodiscard]] std::uint32_t slot_of(NodeId id) const;
+  [[nodiscard]] const SceneNode& node(std::uint32_t slot) const { return nodes_[slot]; }
+  [[nodiscard]] std::span<const std::uint32_t> order() const { return order_; }
+  [[nodiscard]] std::span<const ChangeRecord> changes() const { return changes_; }
+
+  // --- trace
+  void attach_trace(std::unique_ptr<MotionTrace> trace);
+  std::unique_ptr<MotionTrace> detach_trace();
+  [[nodiscard]] MotionTrace* trace() const { return trace_.get(); }
+  void set_trace_name(NodeId id, std::optional<std::string> name);
+  void set_trace_label(NodeId id, std::optional<std::pair<std::string, std::string>> label);
+
+  // --- property writes and reads
+  void set_scalar(NodeId id, PropId prop, ValueKind kind, float v);
+  void set_vec2(NodeId id, PropId prop, ValueKind kind, float x, float y);
+  void set_frame(NodeId id, PropId prop, ValueKind kind, Rect r);
+  void set_vec4(NodeId id, PropId prop, ValueKind kind, std::array<float, 4> v);
+  void set_color(NodeId id, PropId prop, ValueKind kind, Color c);
+  void animate_scalar(NodeId id, PropId prop, ValueKind kind, float target, float duration,
+                      float bounce);
+  void animate_with_spec(NodeId id, PropId prop, ValueKind kind, float target,
+                         const MotionRequest& request);
+  void animate_vec2(NodeId id, PropId prop, ValueKind kind, float x, float y, float duration,
+                    float bounce);
+  void animate_vec2_with_spec(NodeId id, PropId prop, ValueKind kind, float x, float y,
+                              const MotionRequest& request);
+  void animate_vec4(NodeId id, PropId prop, ValueKind kind, std::array<float, 4> v, float duration,
+                    float bounce);
+  void animate_color(NodeId id, PropId prop, ValueKind kind, Color c, float duration, float bounce);
+  void animate_color_with_spec(NodeId id, PropId prop, ValueKind kind, Color c,
+                               const MotionRequest& request);
+
+  [[nodiscard]] bool has_channel(NodeId id, PropId prop) const;
+  [[nodiscard]] std::optional<std::array<float, 2>> value(NodeId id, PropId prop) const;
+  [[nodiscard]] std::optional<Color> color(NodeId id, PropId prop) const;
+  [[nodiscard]] std::optional<Rect> frame_rect(NodeId id, PropId prop) const;
+  [[nodiscard]] bool is_settled_at(NodeId id, Rect r) const;
+
+  [[nodiscard]] bool has_track(std::uint32_t slot, PropId prop) const;
+  [[nodiscard]] std::optional<std::span<const float>> track_lanes(std::uint32_t slot,
+                                                                  PropId prop) const;
+  void seed_scalar(std::uint32_t slot, PropId prop, ValueKind kind);
+  void seed_vec2(std::uint32_t slot, PropId prop, ValueKind kind);
+  void seed_color(std::uint32_t slot, PropId prop, ValueKind kind);
+  void retarget_scalar(std::uint32_t slot, PropId prop, ValueKind kind, float v,
+                       const MotionRequest& request);
+  void retarget_vec2(std::uint32_t slot, PropId prop, ValueKind kind, float x, float y,
+                     const MotionRequest& request);
+  void retarget_vec4(std::uint32_t slot, PropId prop, ValueKind kind, std::array<float, 4> v,
+                     const MotionRequest& request);
+  void retarget_color(std::uint32_t slot, PropId prop, ValueKind kind, Color c,
+                      const MotionRequest& request);
+  [[nodiscard]] std::optional<Color> base_color(std::uint32_t slot, PropId prop) const;
+  [[nodiscard]] std::optional<Rect> base_rect(std::uint32_t slot, PropId prop) const;
+  // The value a property reads as while it has no track, as four lanes.
+  [[nodiscard]] std::optional<MotionValue> base_lanes(std::uint32_t slot, PropId prop) const;
+
+  // --- frame records and the step
+  const SceneStep& step();
+  std::size_t take_frame_records();
+  [[nodiscard]] std::optional<Rect> resting_frame(NodeId id) const;
+  [[nodiscard]] FrameDrift frame_drift() const;
+
+  // --- layout motion and trailing
+  void layout_pass(NodeId id, Rect r, const LayoutMotion& motion, LayoutShift shift = {});
+  void place_frame(NodeId id, Rect r);
+  void seed_frame(std::uint32_t slot, Rect r);
+  void shift_trailing_children(std::uint32_t slot, float dx);
+
+  // --- travel and flights
+  void start_travel(std::uint32_t slot, std::array<float, 4> corners,
+                    std::array<float, 4> velocities, const LayoutMotion& motion);
+  void cancel_travel(std::uint32_t slot);
+  void finish_travel(NodeId id);
+  void travel_from(NodeId id, Rect r, const LayoutMotion& motion);
+  void fly(NodeId source, NodeId destination, float shift_x, float shift_y,
+           const LayoutMotion& motion);
+  [[nodiscard]] std::optional<VisualOrigin> travel_offset(NodeId id) const;
+  [[nodiscard]] VisualRect visual_rect(std::uint32_t slot) const;
+  [[nodiscard]] VisualOrigin visual_origin(std::uint32_t slot) const;
+
+  // --- presence and mounting
+  void exit(NodeId id);
+  void update_presence(NodeId id, const PresenceDesc& desc);
+  void enter(std::uint32_t slot);
+  void replay_enter(NodeId id);
+  void complete_enter(NodeId id);
+  void skip_pending_enter(NodeId id);
+  void apply_presence_actions(std::uint32_t slot, const PresenceActions& actions);
+  void mount(NodeId id, const MountDesc& desc, bool animate, float delay);
+
+ private:
+  struct IdHash {
+    std::size_t operator()(NodeId id) const;
+  };
+
+  void adopt(std::uint32_t slot, PropId prop, TypedWrite write);
+  [[nodiscard]] bool valid_handle(std::uint32_t slot, PropId prop) const;
+  [[nodiscard]] bool handle_moving(std::uint32_t slot, PropId prop) const;
+  [[nodiscard]] bool skip_moving_goal(NodeId id, PropId prop, std::span<const float> lanes) const;
+  [[nodiscard]] bool matches_base(std::uint32_t slot, PropId prop,
+                                  std::span<const float> lanes) const;
+  [[nodiscard]] bool matches_base_color(std::uint32_t slot, PropId prop, Color c) const;
+  void seed(std::uint32_t slot, PropId prop, ValueKind kind, std::size_t lanes);
+  void retarget(std::uint32_t slot, PropId prop, ValueKind kind, std::span<const float> lanes,
+                const MotionRequest& request);
+  void write_now(std::uint32_t slot, PropId prop, ValueKind kind, std::span<const float> lanes);
+  void animate_lanes(NodeId id, PropId prop, ValueKind kind, std::span<const float> lanes,
+                     const MotionRequest& request, float duration, bool colour, Color c);
+  void record_change(NodeId id, std::uint32_t bits, float duration);
+  void set_frame_now(std::uint32_t slot, Rect r);
+  [[nodiscard]] Vec2 ancestor_origin(std::uint32_t slot) const;
+  [[nodiscard]] float presence_value(std::uint32_t slot) const;
+  void add_candidate(std::uint32_t slot);
+  void record_pass();
+  void record_node(std::uint32_t slot, bool parent_changed);
+  void end_travels();
+  // Where the frame alone places the node, travel left out.
+  [[nodiscard]] VisualRect frame_visual_rect(std::uint32_t slot) const;
+  [[nodiscard]] bool ancestor_moving(std::uint32_t slot) const;
+  void run_presence(std::uint32_t slot, const PresenceEvent& event);
+  [[nodiscard]] bool enter_animates(std::uint32_t parent, bool animate, bool plain_fade,
+                                    bool differs) const;
+
+  MotionStore store_;
+  std::vector<SceneNode> nodes_;
+  std::vector<RestingRecord> resting_;
+  std::vector<std::uint32_t> free_slots_;
+  std::unordered_map<NodeId, std::uint32_t, IdHash> owners_;
+  std::uint32_t first_root_ = kNone;
+  std::uint32_t last_root_ = kNone;
+  std::vector<std::uint32_t> order_;
+  bool order_stale_ = false;
+  std::vector<FrameRecord> records_;
+  std::vector<FrameRecord> saved_records_;
+  std::vector<NodeId> removed_;
+  std::size_t removed_reported_ = 0;
+  std::vector<std::uint32_t> candidates_;
+  std::vector<std::uint32_t> travel_list_;
+  std::vector<ChangeRecord> changes_;
+  bool skip_unchanged_ = false;
+  std::unique_ptr<MotionTrace> trace_;
+  SceneStep last_step_;
+};
+
+}  // namespace tarn

@@ -1,0 +1,504 @@
+#include "tarn-motion/scene/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tarn-motion/trace.h"
+
+namespace tarn {
+namespace {
+
+MountDesc plain(Rect frame, std::optional<NodeId> parent = std::nullopt) {
+  MountDesc d;
+  d.parent = parent;
+  d.frame = frame;
+  d.fill = {1, 1, 1, 1};
+  return d;
+}
+
+void insert(Scene& s, NodeId id, std::optional<NodeId> parent, Rect frame = {0, 0, 10, 10}) {
+  s.mount(id, plain(frame, parent), false, 0);
+}
+
+// Steps the scene at 60 frames per second until `until`.
+void run(Scene& s, double until) {
+  for (double t = s.store().time(); t < until - 1e-9;) {
+    t = std::min(t + 1.0 / 60.0, until);
+    s.advance_time(t);
+    s.step();
+  }
+}
+
+const FrameRecord* find_record(const SceneStep& step, NodeId id) {
+  for (const FrameRecord& r : step.records) {
+    if (r.owner == id) return &r;
+  }
+  return nullptr;
+}
+
+TEST(SceneNodes, RemovalOrderSlotsAndLinks) {
+  Scene s;
+  insert(s, 1, std::nullopt);
+  insert(s, 2, 1);
+  insert(s, 3, 2);
+  insert(s, 4, 1);
+  std::uint32_t n_slot = s.slot_of(1);
+  s.step();
+  s.remove(1);
+  const SceneStep& step = s.step();
+  EXPECT_EQ(std::vector<NodeId>(step.removed.begin(), step.removed.end()),
+            (std::vector<NodeId>{3, 2, 4, 1}));
+  EXPECT_TRUE(s.step().removed.empty());
+  EXPECT_EQ(s.presence_phase(1).phase, PresencePhase::Absent);
+  insert(s, 9, std::nullopt);
+  EXPECT_EQ(s.slot_of(9), n_slot);
+  EXPECT_EQ(s.node(n_slot).prev_sibling, kNone);
+  EXPECT_EQ(s.frame_record(9), std::nullopt);
+
+  insert(s, 10, 9);
+  insert(s, 11, 9);
+  insert(s, 12, 9);
+  s.remove(11);
+  EXPECT_EQ(s.node(s.slot_of(10)).next_sibling, s.slot_of(12));
+  EXPECT_EQ(s.node(s.slot_of(12)).prev_sibling, s.slot_of(10));
+  s.remove(12);
+  EXPECT_EQ(s.node(n_slot).last_child, s.slot_of(10));
+  s.rebuild_order();
+  EXPECT_EQ(std::vector<std::uint32_t>(s.order().begin(), s.order().end()),
+            (std::vector<std::uint32_t>{n_slot, s.slot_of(10)}));
+
+  EXPECT_DEATH(insert(s, 20, 99),
+               "insert NodeId\\(20\\): parent NodeId\\(99\\) isn't in the scene");
+}
+
+TEST(SceneNodes, TrailingFlagAndSnapping) {
+  Scene s;
+  s.store().set_scale_factor(1.25f);
+  insert(s, 1, std::nullopt, {10.006f, 0, 20, 10});
+  s.step();
+  s.set_trailing(1, false);
+  EXPECT_TRUE(s.step().records.empty());
+  s.set_trailing(1, true);
+  EXPECT_EQ(s.step().records.size(), 1u);
+  Rect snapped = *s.snapped_frame(1);
+  EXPECT_EQ(snapped.x, 10.0f);
+  EXPECT_EQ(snapped.width, 20.0f);
+}
+
+TEST(SceneProps, SkipRulesAndChangeRecords) {
+  Scene s;
+  s.attach_trace(std::make_unique<MotionTrace>(nullptr, 60.0, 1.0f));
+  insert(s, 1, std::nullopt);
+  s.animate_scalar(1, prop::kOpacity, ValueKind::Fraction, 1.0f, 0.3f, 0);
+  EXPECT_FALSE(s.store().has_track(1, prop::kOpacity));
+  ASSERT_EQ(s.changes().size(), 1u);
+  EXPECT_EQ(s.changes()[0].bits, 4u);
+
+  s.animate_scalar(1, prop::kOpacity, ValueKind::Fraction, 0.0f, 1e-6f, 0);
+  EXPECT_EQ(s.changes().back().duration, 0.0f);
+  s.step();
+  EXPECT_EQ(s.value(1, prop::kOpacity)->at(0), 0.0f);
+  EXPECT_FALSE(s.store().is_moving(1, prop::kOpacity));
+  s.animate_scalar(1, prop::kScale, ValueKind::Scale, 2.0f, 1e-6f, 0.1f);
+  EXPECT_TRUE(s.store().is_moving(1, prop::kScale));
+
+  s.animate_vec2(1, prop::kScroll, ValueKind::Geometry, 0, 40, 0.3f, 0);
+  EXPECT_EQ(*s.value(1, prop::kScroll), (std::array<float, 2>{0, 40}));
+  s.animate_scalar(1, 64, ValueKind::Color, 5.0f, 0.3f, 0);
+  EXPECT_EQ(s.value(1, 64)->at(0), 5.0f);
+  EXPECT_FALSE(s.store().is_moving(1, 64));
+
+  // During a commit a goal within 0.001 of the new value is left alone.
+  s.animate_scalar(1, prop::kBlur, ValueKind::Blur, 0.5004f, 0.3f, 0);
+  s.set_skip_unchanged(true);
+  s.set_scalar(1, prop::kBlur, ValueKind::Blur, 0.5f);
+  EXPECT_TRUE(s.store().is_moving(1, prop::kBlur));
+  s.set_skip_unchanged(false);
+  s.set_scalar(1, prop::kBlur, ValueKind::Blur, 0.5f);
+  EXPECT_FALSE(s.store().is_moving(1, prop::kBlur));
+  EXPECT_EQ(s.value(1, prop::kBlur)->at(0), 0.5f);
+}
+
+TEST(SceneProps, ReadsOfBaseValuesAndColours) {
+  Scene s;
+  MountDesc d = plain({10, 10, 100, 50});
+  d.fill = {0.2f, 0.4f, 0.6f, 0.0000005f};
+  s.mount(1, d, false, 0);
+  EXPECT_EQ(*s.color(1, prop::kFill), (Color{0, 0, 0, 0}));
+  EXPECT_EQ(*s.value(1, prop::kScale), (std::array<float, 2>{1, 0}));
+  EXPECT_EQ(*s.value(1, prop::kPresence), (std::array<float, 2>{1, 0}));
+  EXPECT_FALSE(s.value(1, prop::kScroll).has_value());
+  EXPECT_FALSE(s.has_channel(1, prop::kScroll));
+  EXPECT_TRUE(s.has_channel(1, prop::kMask));
+  EXPECT_EQ(*s.frame_rect(1, prop::kFrame), (Rect{10, 10, 100, 50}));
+  EXPECT_TRUE(s.is_settled_at(1, {10, 10, 100, 50}));
+
+  // Corners compared: the frame keeps its motion toward (10, 10, 110, 60).
+  s.animate_vec4(1, prop::kFrame, ValueKind::Geometry, {0, 0, 100, 50}, 0.3f, 0);
+  s.animate_vec4(1, prop::kFrame, ValueKind::Geometry, {10, 10, 110, 60}, 0.3f, 0);
+  std::uint32_t epoch = s.store().epoch(s.store().find(1, prop::kFrame));
+  s.set_skip_unchanged(true);
+  s.set_frame(1, prop::kFrame, ValueKind::Geometry, {10, 10, 100, 50});
+  EXPECT_EQ(s.store().epoch(s.store().find(1, prop::kFrame)), epoch);
+  EXPECT_FALSE(s.is_settled_at(1, {10, 10, 100, 50}));
+
+  // A moving colour goal out of gamut is compared as displayed.
+  s.set_color(1, 64, ValueKind::Color, {1, 0, 0, 1});
+  s.animate_color(1, 64, ValueKind::Color, {1.2f, 0, 0, 1}, 0.3f, 0);
+  std::uint32_t colour = s.store().find(1, 64);
+  epoch = s.store().epoch(colour);
+  s.set_color(1, 64, ValueKind::Color, {1, 0, 0, 1});
+  EXPECT_EQ(s.store().epoch(colour), epoch);
+  EXPECT_TRUE(s.store().is_active(colour));
+}
+
+TEST(SceneStepRecords, FlagsBlurClipAndScale) {
+  Scene s;
+  insert(s, 1, std::nullopt, {0, 0, 100, 100});
+  insert(s, 2, 1, {10, 10, 20, 20});
+  s.step();
+  s.set_frame(1, prop::kFrame, ValueKind::Geometry, {5, 0, 100, 100});
+  const SceneStep& a = s.step();
+  const FrameRecord* child = find_record(a, 2);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->flags & 3u, 2u);
+  EXPECT_EQ(child->x, 15.0f);
+
+  s.animate_scalar(2, prop::kOpacity, ValueKind::Fraction, 0.0f, 0.5f, 0);
+  s.set_frame(1, prop::kFrame, ValueKind::Geometry, {6, 0, 100, 100});
+  s.advance_time(0.016);
+  const SceneStep& b = s.step();
+  child = find_record(b, 2);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->flags & 3u, 3u);
+  EXPECT_NE((child->flags >> 8) & 4u, 0u);
+
+  s.set_scalar(2, prop::kBlur, ValueKind::Blur, 0.01f);
+  EXPECT_EQ(find_record(s.step(), 2)->blur, 0.0f);
+  s.set_scalar(2, prop::kBlur, ValueKind::Blur, 0.02f);
+  const FrameRecord* blurred = find_record(s.step(), 2);
+  EXPECT_FLOAT_EQ(blurred->blur, 0.02f);
+  EXPECT_NE(blurred->flags & frame_flag::kBlurred, 0u);
+  s.set_scalar(2, prop::kScale, ValueKind::Scale, -0.2f);
+  EXPECT_EQ(find_record(s.step(), 2)->scale_x, 0.0f);
+}
+
+TEST(SceneStepRecords, ClipEdgeFromPresence) {
+  for (float softness : {8.0f, 0.0f}) {
+    Scene s;
+    MountDesc d = plain({0, 0, 50, 100});
+    d.presence.enter.clip_edge = 2;
+    d.presence.enter.clip_softness = softness;
+    d.presence.enter_spring = {1.0f, 0};
+    s.mount(1, d, true, 0);
+    s.set_scalar(1, prop::kPresence, ValueKind::Presence, 0.5f);
+    const FrameRecord* r = find_record(s.step(), 1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_FLOAT_EQ(r->mask[3], 50.0f);
+    EXPECT_FLOAT_EQ(r->feather[3], softness);
+    EXPECT_NE(r->flags & frame_flag::kMasked, 0u);
+  }
+}
+
+TEST(SceneStep, MountedEnterRunsOverFrames) {
+  Scene s;
+  MountDesc d = plain({0, 0, 40, 40});
+  d.presence.enter.opacity = 0;
+  d.presence.enter.scale = 0.95f;
+  d.presence.enter_spring = {0.3f, 0};
+  s.mount(1, d, true, 0);
+  EXPECT_EQ(s.presence_phase(1).phase, PresencePhase::Entering);
+  float last_opacity = -1;
+  float last_scale = 0;
+  for (int frame = 1; frame <= 90; ++frame) {
+    s.advance_time(frame / 60.0);
+    const SceneStep& step = s.step();
+    if (const FrameRecord* r = find_record(step, 1)) {
+      EXPECT_GE(r->opacity, last_opacity);
+      EXPECT_GE(r->scale_x, last_scale);
+      last_opacity = r->opacity;
+      last_scale = r->scale_x;
+    }
+  }
+  EXPECT_EQ(last_opacity, 1.0f);
+  EXPECT_EQ(last_scale, 1.0f);
+  EXPECT_EQ(s.presence_phase(1).phase, PresencePhase::Present);
+  EXPECT_FALSE(s.step().animating);
+}
+
+TEST(SceneStep, ReducedMotionEnterOnlyFades) {
+  Scene s;
+  s.store().set_reduce_motion(true);
+  MountDesc d = plain({0, 0, 40, 40});
+  d.presence.enter.opacity = 0;
+  d.presence.enter.offset_y = 12;
+  d.presence.enter.scale = 0.9f;
+  d.presence.enter.blur = 3;
+  s.mount(1, d, true, 0);
+  s.advance_time(0.05);
+  const FrameRecord* r = find_record(s.step(), 1);
+  ASSERT_NE(r, nullptr);
+  EXPECT_GT(r->opacity, 0.0f);
+  EXPECT_LT(r->opacity, 1.0f);
+  EXPECT_EQ(r->y, 0.0f);
+  EXPECT_EQ(r->scale_x, 1.0f);
+  EXPECT_EQ(r->blur, 0.0f);
+}
+
+TEST(ScenePresence, ExitOrderingAndRemoval) {
+  Scene s;
+  MountDesc d = plain({0, 0, 40, 40});
+  d.presence.exit_spring = {0.2f, 0};
+  s.mount(1, d, false, 0);
+  s.mount(2, d, false, 0);
+  s.step();
+  s.exit(1);
+  std::uint32_t epoch = s.presence_phase(1).epoch;
+  EXPECT_EQ(s.presence_phase(1).phase, PresencePhase::Exiting);
+  s.exit(1);  // a second exit changes nothing
+  EXPECT_EQ(s.presence_phase(1).epoch, epoch);
+  EXPECT_EQ(s.node(s.slot_of(1)).presence.present, PresencePose{});
+
+  std::vector<NodeId> removed;
+  float last = 1;
+  for (int frame = 1; frame <= 60 && removed.empty(); ++frame) {
+    s.advance_time(frame / 60.0);
+    const SceneStep& step = s.step();
+    removed.assign(step.removed.begin(), step.removed.end());
+    if (const FrameRecord* r = find_record(step, 1)) {
+      EXPECT_EQ(r->phase, PresencePhase::Exiting);
+      EXPECT_LE(r->opacity, last);
+      last = r->opacity;
+    }
+  }
+  EXPECT_EQ(removed, std::vector<NodeId>{1});
+  EXPECT_EQ(s.presence_phase(2).phase, PresencePhase::Present);
+}
+
+TEST(ScenePresence, ExitEarlyInTheEnter) {
+  PresenceRecord rec;
+  std::uint32_t epoch = 0;
+  PresencePose faded;
+  faded.opacity = 0;
+  presence_step(rec, epoch, presence_event::Mount{true, faded, MotionRequest::spring(0.3f, 0)});
+  PresencePose gone;
+  gone.opacity = 0;
+  // Barely begun and nearly invisible: removed at once.
+  PresenceRecord r1 = rec;
+  r1.absent.opacity = 0.001f;
+  r1.present.opacity = 0.001f;
+  PresenceActions a1 = presence_step(r1, epoch, presence_event::Exit{0.0005f, gone, {}, 0, 4, {}});
+  ASSERT_EQ(a1.count, 1u);
+  EXPECT_EQ(a1.items[0].kind, PresenceActionKind::RemoveNow);
+  // Seen opacity 0.5: exits from the current look with presence back at 1.
+  PresenceRecord r2 = rec;
+  r2.absent.opacity = 0.5f;
+  PresenceActions a2 = presence_step(r2, epoch, presence_event::Exit{0.0005f, gone, {}, 0, 4, {}});
+  EXPECT_EQ(r2.state, PresenceState::Exiting);
+  EXPECT_NEAR(r2.present.opacity, 0.5f, 1e-3);
+  bool set_one = false;
+  for (const PresenceAction& a : a2.view()) {
+    set_one |= a.kind == PresenceActionKind::SetNow && a.a == 1.0f;
+  }
+  EXPECT_TRUE(set_one);
+}
+
+TEST(ScenePresence, EnterPoseBlurOnlyWithoutOffset) {
+  PoseDesc moving;
+  moving.offset_y = 12;
+  moving.blur = 10;
+  EXPECT_EQ(clamp_pose(moving).blur, 0.0f);
+  PoseDesc still;
+  still.blur = 10;
+  EXPECT_EQ(clamp_pose(still).blur, 4.0f);
+  PoseDesc small;
+  small.scale = 0.5f;
+  EXPECT_EQ(clamp_pose(small).scale, 0.9f);
+  small.flags = 1;
+  EXPECT_EQ(clamp_pose(small).scale, 0.5f);
+  small.scale = 1.3f;
+  EXPECT_EQ(clamp_pose(small).scale, 1.1f);
+}
+
+TEST(SceneMount, ChildrenRideAlongEarlyParentEnters) {
+  for (auto [parent_presence, animates] : {std::pair{0.3f, false}, std::pair{0.7f, true}}) {
+    Scene s;
+    MountDesc parent = plain({0, 0, 100, 100});
+    parent.presence.enter.opacity = 0;
+    parent.presence.enter_spring = {1.0f, 0};
+    s.mount(1, parent, true, 0);
+    s.set_scalar(1, prop::kPresence, ValueKind::Presence, parent_presence);
+    s.animate_scalar(1, prop::kPresence, ValueKind::Presence, 1.0f, 1.0f, 0);
+    MountDesc child = plain({0, 0, 10, 10}, 1);
+    child.presence.enter.opacity = 0;
+    s.mount(2, child, true, 0);
+    EXPECT_EQ(s.presence_phase(2).phase,
+              animates ? PresencePhase::Entering : PresencePhase::Present)
+        << parent_presence;
+  }
+}
+
+TEST(SceneMount, RemountExitingAndPresentNodes) {
+  Scene s;
+  MountDesc d = plain({0, 0, 40, 40});
+  d.presence.enter.opacity = 0;
+  d.presence.exit_spring = {0.4f, 0};
+  s.mount(1, d, false, 0);
+  s.step();
+  s.exit(1);
+  run(s, 0.1);
+  float seen = find_record(s.step(), 1) ? s.frame_record(1)->opacity : 1.0f;
+  s.mount(1, d, true, 0);  // re-enters from where it is
+  EXPECT_EQ(s.presence_phase(1).phase, PresencePhase::Entering);
+  const FrameRecord* r = find_record(s.step(), 1);
+  ASSERT_NE(r, nullptr);
+  EXPECT_NEAR(r->opacity, seen, 0.02f);
+
+  Scene p;
+  p.mount(5, plain({0, 0, 40, 40}), false, 0);
+  p.step();
+  p.mount(5, plain({0, 0, 40, 40}), false, 0);
+  EXPECT_FALSE(p.store().has_track(5, prop::kFrame));
+  p.mount(5, plain({100, 0, 40, 40}), false, 0);
+  std::uint32_t frame = p.store().find(5, prop::kFrame);
+  ASSERT_NE(frame, kNone);
+  EXPECT_EQ(p.store().last_spec(p.store().first_lane(frame)), MotionSpec::spring(0.4f, 0));
+  EXPECT_TRUE(p.store().is_active(frame));
+}
+
+TEST(SceneLayout, InstantJumpsAndUnchangedLayouts) {
+  Scene s;
+  insert(s, 1, std::nullopt, {0, 0, 100, 50});
+  s.layout_pass(1, {50, 0, 100, 50}, LayoutMotion::remount());
+  EXPECT_TRUE(s.store().is_moving(1, prop::kFrame));
+  s.layout_pass(1, {50, 0, 100, 50}, LayoutMotion::remount());
+  s.layout_pass(1, {80, 0, 100, 50}, LayoutMotion::instant());
+  EXPECT_FALSE(s.store().is_moving(1, prop::kFrame));
+  EXPECT_EQ(*s.frame_rect(1, prop::kFrame), (Rect{80, 0, 100, 50}));
+
+  insert(s, 2, std::nullopt, {0, 0, 10, 10});
+  s.layout_pass(2, {5, 0, 10, 10}, LayoutMotion::instant());
+  EXPECT_FALSE(s.store().has_track(2, prop::kFrame));
+}
+
+TEST(SceneLayout, LeadingEdgeLeadsTheMove) {
+  for (bool right : {true, false}) {
+    Scene s;
+    insert(s, 1, std::nullopt, right ? Rect{0, 0, 100, 10} : Rect{50, 0, 100, 10});
+    LayoutMotion m = LayoutMotion::remount();
+    m.leading = MotionRequest::spring(0.1f, 0);
+    m.trailing = MotionRequest::spring(1.0f, 0);
+    s.layout_pass(1, right ? Rect{50, 0, 100, 10} : Rect{0, 0, 100, 10}, m);
+    run(s, 0.1);
+    Rect r = *s.frame_rect(1, prop::kFrame);
+    float left_moved = std::fabs(r.x - (right ? 0.0f : 50.0f));
+    float right_moved = std::fabs(r.x + r.width - (right ? 100.0f : 150.0f));
+    if (right) {
+      EXPECT_GT(right_moved, left_moved + 10);
+    } else {
+      EXPECT_GT(left_moved, right_moved + 10);
+    }
+  }
+}
+
+TEST(SceneLayout, TrailingChildFollowsTheRightEdge) {
+  Scene s;
+  insert(s, 1, std::nullopt, {0, 0, 200, 50});
+  insert(s, 2, 1, {180, 0, 20, 20});
+  s.set_trailing(2, true);
+  s.step();
+  s.layout_pass(1, {0, 0, 300, 50}, LayoutMotion::remount());
+  EXPECT_EQ(s.node(s.slot_of(2)).base_frame.x, 280.0f);
+  s.advance_time(0.1);
+  s.step();
+  const FrameRecord parent = *s.frame_record(1);
+  const FrameRecord child = *s.frame_record(2);
+  EXPECT_NEAR(parent.x + parent.width - child.x, 20.0f, 0.05f);
+  run(s, 3.0);
+  EXPECT_EQ(s.frame_record(2)->x, 280.0f);
+}
+
+TEST(SceneTravel, ProgressVelocityAndEnd) {
+  Scene s;
+  insert(s, 1, std::nullopt, {200, 0, 100, 100});
+  std::uint32_t slot = s.slot_of(1);
+  LayoutMotion m = LayoutMotion::remount();
+  s.start_travel(slot, {0, 0, 100, 100}, {400, 0, 400, 0}, m);
+  auto v = s.store().live_velocity_vec2(1, prop::kTravel);
+  EXPECT_FLOAT_EQ((*v)[0], 2.0f);
+  EXPECT_FLOAT_EQ((*v)[1], 0.0f);
+
+  insert(s, 2, std::nullopt, {0, 0, 10, 10});
+  s.start_travel(s.slot_of(2), {0, 0, 10, 10}, {50, 50, 50, 50}, m);
+  EXPECT_EQ((*s.store().live_velocity_vec2(2, prop::kTravel))[0], 0.0f);
+
+  run(s, 3.0);
+  EXPECT_FALSE(s.node(slot).travel.active);
+  EXPECT_EQ(*s.frame_rect(1, prop::kFrame), (Rect{200, 0, 100, 100}));
+  EXPECT_EQ(s.frame_record(1)->x, 200.0f);
+  EXPECT_FALSE(s.travel_offset(1).has_value());
+}
+
+TEST(SceneTravel, LayoutWithTravelAndHandOver) {
+  Scene s;
+  insert(s, 1, std::nullopt, {0, 0, 50, 50});
+  LayoutMotion travel = LayoutMotion::remount();
+  travel.travel = true;
+  s.layout_pass(1, {100, 0, 50, 50}, travel);
+  EXPECT_TRUE(s.node(s.slot_of(1)).travel.active);
+  run(s, 0.1);
+  VisualRect seen = s.visual_rect(s.slot_of(1));
+  s.layout_pass(1, {0, 100, 50, 50}, LayoutMotion::remount());
+  EXPECT_FALSE(s.node(s.slot_of(1)).travel.active);
+  float values[4], velocities[4];
+  std::uint32_t frame = s.store().find(1, prop::kFrame);
+  ASSERT_TRUE(s.store().sample_track(s.store().handle(frame), values, velocities));
+  EXPECT_NEAR(values[0], seen.x0, 1e-3);
+  EXPECT_NEAR(velocities[0], seen.vx0, 0.5f);
+  EXPECT_GT(std::fabs(seen.vx0), 10.0f);
+
+  Scene r;
+  r.store().set_reduce_motion(true);
+  insert(r, 1, std::nullopt, {0, 0, 50, 50});
+  r.layout_pass(1, {100, 0, 50, 50}, travel);
+  EXPECT_FALSE(r.node(r.slot_of(1)).travel.active);
+}
+
+TEST(SceneTravel, FlightHandsOverTheLook) {
+  Scene s;
+  MountDesc src = plain({0, 0, 40, 40});
+  src.radii = {8, 8, 8, 8};
+  src.fill = {1, 0, 0, 1};
+  s.mount(1, src, false, 0);
+  MountDesc dst = plain({200, 100, 80, 80});
+  dst.fill = {0, 0, 1, 1};
+  s.mount(2, dst, false, 0);
+  s.step();
+  s.fly(1, 2, 0, 0, LayoutMotion::remount());
+  EXPECT_EQ(s.slot_of(1), kNone);
+  const SceneStep& step = s.step();
+  EXPECT_EQ(std::vector<NodeId>(step.removed.begin(), step.removed.end()), std::vector<NodeId>{1});
+  const FrameRecord* r = find_record(step, 2);
+  ASSERT_NE(r, nullptr);
+  EXPECT_NEAR(r->x, 0.0f, 0.1f);
+  EXPECT_NEAR(r->radii[0], 8.0f, 0.1f);
+  EXPECT_NEAR(r->fill[0], 1.0f, 0.01f);
+  run(s, 3.0);
+  EXPECT_EQ(s.frame_record(2)->x, 200.0f);
+  EXPECT_NEAR(s.frame_record(2)->fill[2], 1.0f, 1e-3);
+
+  Scene q;
+  q.store().set_reduce_motion(true);
+  q.mount(1, src, false, 0);
+  q.mount(2, dst, false, 0);
+  q.fly(1, 2, 0, 0, LayoutMotion::remount());
+  EXPECT_EQ(q.presence_phase(1).phase, PresencePhase::Exiting);
+  EXPECT_EQ(q.presence_phase(2).phase, PresencePhase::Entering);
+  EXPECT_EQ(q.value(2, prop::kPresence)->at(0), 0.0f);
+}
+
+}  // namespace
+}  // namespace tarn
