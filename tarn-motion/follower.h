@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tarn {
+
+// The caller's tuning of a follower's slack and glide.
+struct FollowerConfig {
+  float slack_max = 0;
+  float slack_min = 0;
+  float slack_decay = 0;  // per second
+  float glide_speed = 1;
+  float duration_scale = 1;
+};
+
+// A scalar chasing a goal that keeps moving (a scroll position following
+// growing content, a size growing as rows arrive). Unlike prepared segments
+// it is integrated frame by frame, so it can change its character while the
+// goal runs away: a growth ramp, a capped spring, a pin it must reach first,
+// and a slack figure callers read. Created zeroed; the owner sets duration,
+// bounce, floor, min_duration, mode and the flags.
+struct SpringFollower {
+  std::uint32_t pin_pending = 0;
+  float pin = 0;
+  std::uint32_t aux_pending = 0;
+  float aux = 0;  // kept for the owner; step reads neither
+  std::uint32_t ramp = 0;
+  float ramp_time = 0;
+  std::uint32_t mode = 0;  // 2: capped spring; bit 0: slack_cap applies
+  float slack_cap = 0;
+  float duration = 0;
+  float bounce = 0;
+  float floor = 0;
+  std::uint8_t backwards = 0;
+  std::uint32_t lead_mode = 0;  // 0 none, 1 fixed end, 2 linear
+  float lead_a = 0;
+  float lead_b = 0;
+  float position = 0;
+  float velocity = 0;
+  float goal = 0;
+  float elapsed = 0;
+  float slack = 0;
+  float min_duration = 0;
+  float distance = 0;
+  float absorbed = 0;
+  float boost = 0;
+  std::uint8_t growth = 0;
+  std::uint8_t scaled = 0;
+
+  void retarget(float new_goal);
+  void step(float dt, float spring_duration, float spring_bounce, const FollowerConfig& config,
+            bool gentle);
+
+  [[nodiscard]] float remaining_lead(float at) const;
+  [[nodiscard]] bool within_settle(float dist, float speed) const;
+};
+
+}  // namespace tarn
