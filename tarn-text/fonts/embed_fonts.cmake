@@ -1,0 +1,18 @@
+# Writes a C++ source holding font files as byte arrays.
+# Usage: cmake -DOUTPUT=<file.cpp> -DINPUTS="<name>=<path>,..." -P embed_fonts.cmake
+set(text "// Generated from Debian's fonts-inter; do not edit.\n#include <cstddef>\n\nnamespace tarn {\n")
+string(REPLACE "," ";" entries "${INPUTS}")
+foreach(entry ${entries})
+  string(REPLACE "=" ";" parts "${entry}")
+  list(GET parts 0 name)
+  list(GET parts 1 path)
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" length)
+  math(EXPR size "${length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND text "extern const unsigned char ${name}[${size}] = {${bytes}};\n")
+  string(APPEND text "extern const std::size_t ${name}Size = ${size};\n")
+endforeach()
+string(APPEND text "}  // namespace tarn\n")
+file(WRITE "${OUTPUT}.tmp" "${text}")
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "tarn-text/layout/text_style.h"
+
+namespace tarn {
+
+// The fixed-seed folded multiply hasher of every text cache key: a key
+// depends only on its input, in every run and on every thread.
+class KeyHasher {
+ public:
+  void write(uint64_t v);
+  void write_f32(float v);
+  void write_bytes(std::span<const uint8_t> bytes);
+  void write_str(std::string_view text);
+  [[nodiscard]] uint64_t finish() const { return state_; }
+
+ private:
+  uint64_t state_ = 0;
+};
+
+uint64_t bytes_digest(std::span<const uint8_t> bytes);
+
+// Feeds one span's layout-relevant fields (never its colours).
+void hash_text_style(const TextSpan& span, KeyHasher& hasher);
+
+uint64_t hash_text_and_style(std::string_view text, std::span<const TextSpan> spans,
+                             const TextStyle& style, float scale);
+uint64_t hash_text_layout_key(std::string_view text, std::span<const TextSpan> spans,
+                              const TextStyle& style, float scale, bool no_wrap,
+                              std::span<const InlineItem> inline_items);
+// Blocks: absent when every entry is a PlainBlock.
+uint64_t hash_layout_key(uint64_t text_key, std::optional<float> width, uint8_t alignment,
+                         std::optional<std::span<const BlockStyle>> blocks);
+uint64_t hash_layout_cache_key(uint64_t text_key, uint8_t b, uint64_t c, float width,
+                               uint8_t alignment,
+                               std::optional<std::span<const BlockStyle>> blocks);
+
+inline constexpr uint64_t kLeftToRightSalt = 0xbb67ae8584caa73b;
+inline constexpr uint64_t kRightToLeftSalt = 0x6a09e667f3bcc909;
+inline constexpr uint64_t kMeasureSalt = 0x3c6ef372fe94f82b;
+inline constexpr uint64_t kPrettySalt = 0x7072657474790001;
+
+}  // namespace tarn
