@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace os {
+
+// A program run to its end by the caller's thread, for tools whose outcome
+// the caller waits for (unlike spawn_detached).
+struct ChildRun {
+  // A path, or a bare name looked up on PATH.
+  std::filesystem::path program;
+  // The arguments after the program name, each passed as it is.
+  std::vector<std::string> args;
+  // Receives the child's standard error line by line (split at line feeds
+  // and carriage returns, each line at most 64 KiB); without it the stream
+  // goes to /dev/null. Standard input and output are always /dev/null.
+  std::function<void(std::string_view line)> on_error_line;
+};
+
+struct ChildExit {
+  // The exit code of a child that ended by itself.
+  std::optional<int> code;
+  // The signal that ended it otherwise.
+  int signal = 0;
+};
+
+enum class ChildFailure : std::uint8_t { Start, Output, Wait };
+
+struct ChildError {
+  ChildFailure what = ChildFailure::Start;
+  // The system's description.
+  std::string reason;
+};
+
+// Starts the program and waits until it has ended and its standard error
+// has closed. A read error on that stream is passed to `on_error_line` as
+// one line beginning "reading standard error: ".
+std::expected<ChildExit, ChildError> run_child(const ChildRun& run);
+
+}  // namespace os

@@ -1,0 +1,147 @@
+#include "platform/os/https.h"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace os {
+namespace {
+
+constexpr long kMaxRedirects = 5;
+// A transfer that moves less than one byte a second for this long is dead,
+// however much of its overall time limit is left.
+constexpr long kStallSeconds = 30;
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+  const HttpsSink* sink = nullptr;
+  std::optional<std::string> content_length;
+  bool body_started = false;
+  bool sink_stopped = false;
+};
+
+bool header_is(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || line[name.size()] != ':') return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = line[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != name[i]) return false;
+  }
+  return true;
+}
+
+std::string_view trim_header_value(std::string_view value) {
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+    value.remove_prefix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' ||
+                            value.back() == '\t')) {
+    value.remove_suffix(1);
+  }
+  return value;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  std::string_view line(data, size * count);
+  // Each reply of a redirect chain starts with its status line; only the
+  // last reply's headers describe the body.
+  if (line.starts_with("HTTP/")) transfer->content_length.reset();
+  if (header_is(line, "content-length")) {
+    transfer->content_length = std::string(trim_header_value(line.substr(15)));
+  }
+  return size * count;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (!transfer->body_started) {
+    transfer->body_started = true;
+    if (transfer->sink->content_length) {
+      std::optional<std::string_view> length;
+      if (transfer->content_length) length = *transfer->content_length;
+      transfer->sink->content_length(length);
+    }
+  }
+  if (!transfer->sink->chunk(std::string_view(data, size * count))) {
+    transfer->sink_stopped = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  return size * count;
+}
+
+}  // namespace
+
+base::Result<void> https_get_stream(const HttpsRequest& request, const HttpsSink& sink) {
+  init_curl_once();
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  if (!easy) return base::err("cannot set up the HTTPS client");
+  CURL* e = easy.get();
+
+  Transfer transfer;
+  transfer.sink = &sink;
+  char error[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.verify ? 1L : 0L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, request.verify ? 1L : 0L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, request.verify ? 2L : 0L);
+  if (const char* ca_file = std::getenv("SSL_CERT_FILE"); ca_file != nullptr && *ca_file != 0) {
+    curl_easy_setopt(e, CURLOPT_CAINFO, ca_file);
+  }
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+
+  CURLcode code = curl_easy_perform(e);
+  if (transfer.sink_stopped) return base::err("the transfer was stopped");
+  if (code != CURLE_OK) {
+    std::string_view text = error[0] != 0 ? std::string_view(error) : curl_easy_strerror(code);
+    return base::err(fmt::format("{}: {}", request.url, text));
+  }
+  if (!transfer.body_started && sink.content_length) {
+    std::optional<std::string_view> length;
+    if (transfer.content_length) length = *transfer.content_length;
+    sink.content_length(length);
+  }
+  return {};
+}
+
+base::Result<std::string> https_get(const HttpsRequest& request, std::size_t max_body) {
+  std::string body;
+  bool too_long = false;
+  HttpsSink sink;
+  sink.chunk = [&](std::string_view bytes) {
+    if (bytes.size() > max_body - body.size()) {
+      too_long = true;
+      return false;
+    }
+    body.append(bytes);
+    return true;
+  };
+  auto result = https_get_stream(request, sink);
+  if (too_long) return base::err(fmt::format("the reply is longer than {} bytes", max_body));
+  if (!result) return base::err(std::move(result.error()));
+  return body;
+}
+
+}  // namespace os

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace os {
+
+// One HTTPS GET. Only https addresses are fetched, redirects included. The
+// roots of trust are the system's, or the file that $SSL_CERT_FILE names.
+struct HttpsRequest {
+  std::string url;
+  // Bounds the whole exchange: connecting, the handshake and the body.
+  std::chrono::milliseconds timeout{20'000};
+  // Off only for endpoints on this machine that present a certificate of
+  // their own making; then redirects are not followed either.
+  bool verify = true;
+};
+
+// Where a streamed body goes. `content_length` is called once, before the
+// first chunk, with the raw "Content-Length" header or nothing; `chunk` gets
+// the body piece by piece and stops the transfer by returning false.
+struct HttpsSink {
+  std::function<void(std::optional<std::string_view> content_length)> content_length;
+  std::function<bool(std::string_view bytes)> chunk;
+};
+
+// Streams the body of a successful reply into `sink`. A status of 400 or
+// above, a connection, TLS or time-out failure, and a sink that stops the
+// transfer all fail with a description.
+base::Result<void> https_get_stream(const HttpsRequest& request, const HttpsSink& sink);
+
+// The whole body of a successful reply, at most `max_body` bytes; a longer
+// body fails.
+base::Result<std::string> https_get(const HttpsRequest& request, std::size_t max_body);
+
+}  // namespace os
