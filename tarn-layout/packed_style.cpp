@@ -287,32 +287,12 @@ bool packed_style_eq(const PackedStyle& a, const PackedStyle& b) {
   return expand(compact) == boxed;
 }
 
-PackedStyle::PackedStyle(const PackedStyle& other) {
-  std::memcpy(static_cast<void*>(this), &other, sizeof(PackedStyle));
-  if (other.boxed != nullptr) boxed = new FullStyle(*other.boxed);
+FullStyle* clone_boxed_layout_style(const FullStyle& full) {
+  return new FullStyle(full);
 }
 
-PackedStyle::PackedStyle(PackedStyle&& other) noexcept {
-  std::memcpy(static_cast<void*>(this), &other, sizeof(PackedStyle));
-  other.boxed = nullptr;
-}
-
-PackedStyle& PackedStyle::operator=(const PackedStyle& other) {
-  if (this != &other) *this = PackedStyle(other);
-  return *this;
-}
-
-PackedStyle& PackedStyle::operator=(PackedStyle&& other) noexcept {
-  if (this != &other) {
-    delete boxed;
-    std::memcpy(static_cast<void*>(this), &other, sizeof(PackedStyle));
-    other.boxed = nullptr;
-  }
-  return *this;
-}
-
-PackedStyle::~PackedStyle() {
-  delete boxed;
+void drop_boxed_layout_style(FullStyle* full) {
+  delete full;
 }
 
 namespace {

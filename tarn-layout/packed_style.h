@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace flexgrid {
@@ -9,6 +10,10 @@ struct FullStyle;
 }
 
 namespace tarn {
+
+// Out of line, so that copying and dropping a compact style stays inline.
+[[nodiscard]] flexgrid::FullStyle* clone_boxed_layout_style(const flexgrid::FullStyle& full);
+void drop_boxed_layout_style(flexgrid::FullStyle* full);
 
 // A length argument of the style setters.
 struct Dimension {
@@ -37,11 +42,30 @@ struct PackedStyle {
   static constexpr std::uint8_t kSnapBasis = 0x80;  // in `justify_content`
 
   PackedStyle() = default;
-  PackedStyle(const PackedStyle& other);  // deep-copies the box
-  PackedStyle(PackedStyle&& other) noexcept;
-  PackedStyle& operator=(const PackedStyle& other);
-  PackedStyle& operator=(PackedStyle&& other) noexcept;
-  ~PackedStyle();
+  // A copy owns its own box.
+  PackedStyle(const PackedStyle& other) {
+    std::memcpy(static_cast<void*>(this), &other, sizeof(PackedStyle));
+    if (other.boxed != nullptr) boxed = clone_boxed_layout_style(*other.boxed);
+  }
+  PackedStyle(PackedStyle&& other) noexcept {
+    std::memcpy(static_cast<void*>(this), &other, sizeof(PackedStyle));
+    other.boxed = nullptr;
+  }
+  PackedStyle& operator=(const PackedStyle& other) {
+    if (this != &other) *this = PackedStyle(other);
+    return *this;
+  }
+  PackedStyle& operator=(PackedStyle&& other) noexcept {
+    if (this != &other) {
+      if (boxed != nullptr) drop_boxed_layout_style(boxed);
+      std::memcpy(static_cast<void*>(this), &other, sizeof(PackedStyle));
+      other.boxed = nullptr;
+    }
+    return *this;
+  }
+  ~PackedStyle() {
+    if (boxed != nullptr) drop_boxed_layout_style(boxed);
+  }
 
   [[nodiscard]] PackedStyle clone() const { return *this; }
   [[nodiscard]] bool is_boxed() const { return boxed != nullptr; }

@@ -3,6 +3,7 @@
 // two texts, a decoration and two bindings. Reports time and heap
 // allocations per element.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <cstdint>
@@ -176,4 +177,16 @@ BENCHMARK(BM_BuildAndDropHistoryTree)->Unit(benchmark::kMicrosecond)->MinTime(1.
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // glibc gives the freed tree's memory back to the kernel after every
+  // iteration (trim and mmap thresholds of 128 KiB) and page-faults it in again
+  // on the next, which costs about seven times the element work itself; a
+  // process that builds a view every frame keeps its heap instead.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
