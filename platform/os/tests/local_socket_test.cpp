@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -92,6 +94,41 @@ TEST_F(LocalSocketTest, StaleSocketFileIsReplaced) {
   auto listener = os::LocalListener::bind(dir_ / "sock", 4);
   EXPECT_TRUE(listener) << listener.error();
   EXPECT_TRUE(os::connect_local(dir_ / "sock"));
+}
+
+TEST_F(LocalSocketTest, ListenerOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+  std::filesystem::permissions(dir_, std::filesystem::perms::all);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    // Only async-signal-safe calls between fork and _exit.
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = (dir_ / "other").native();
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(1);
+    ::chmod(path.c_str(), 0666);
+    if (::listen(fd, 4) != 0) _exit(1);
+    char byte = 1;
+    if (::write(ready[1], &byte, 1) != 1) _exit(1);
+    ::pause();
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  auto stream = os::connect_local(dir_ / "other");
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ASSERT_FALSE(stream);
+  EXPECT_FALSE(stream.error().busy);
+  EXPECT_EQ(stream.error().reason, "the socket belongs to another user");
 }
 
 TEST(LocalSocketPath, UsesTheRuntimeFolderElseTmpWithTheUid) {
