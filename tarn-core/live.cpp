@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "base/fatal.h"
+
 namespace tarn {
 
 namespace {
@@ -189,6 +191,7 @@ void LiveRect::wake_dependents() const {
 }
 
 double LiveRect::first_seen(const std::shared_ptr<WakeTarget>& observer, double now) const {
+  if (!cell_->appear) base::fatal("first_seen needs a cell with an appear transition");
   Appear& appear = *cell_->appear;
   std::lock_guard guard(appear.lock);
   std::erase_if(appear.seen, [](const auto& entry) { return entry.first.expired(); });

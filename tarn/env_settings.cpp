@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -170,6 +171,38 @@ std::optional<std::uint32_t> relaunch_after() {
     auto pid = read_unsigned(value, std::numeric_limits<std::uint32_t>::max());
     if (!pid) return std::nullopt;
     return static_cast<std::uint32_t>(*pid);
+  }();
+  return v;
+}
+
+std::chrono::steady_clock::time_point process_time_origin() {
+  static const auto v = std::chrono::steady_clock::now();
+  return v;
+}
+
+const WallClockAnchor& wall_clock_anchor() {
+  static const WallClockAnchor v = [] {
+    WallClockAnchor a;
+    a.instant = std::chrono::steady_clock::now();
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+    a.unix_nanos = nanos > 0 ? static_cast<UnixNanos>(nanos) : 0;
+    return a;
+  }();
+  return v;
+}
+
+const std::array<float, 512>& srgb_tables() {
+  static const std::array<float, 512> v = [] {
+    std::array<float, 512> t{};
+    for (int i = 0; i < 256; ++i) {
+      float c = static_cast<float>(i) / 255.0f;
+      float linear = c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+      t[static_cast<std::size_t>(i)] = linear;
+      t[256 + static_cast<std::size_t>(i)] =
+          linear <= 0.0031308f ? 12.92f * linear : 1.055f * std::pow(linear, 0.41666666f) - 0.055f;
+    }
+    return t;
   }();
   return v;
 }

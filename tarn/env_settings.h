@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -34,6 +36,23 @@ std::optional<std::uint32_t> relaunch_after();
 // Waits, once per process and at most 10 s, for the process named by
 // TARN_RELAUNCH_AFTER to end.
 void wait_for_relauncher();
+
+// The monotonic instant of the first read; the event loop reads it when it
+// starts, and touch events are stamped with the seconds since.
+std::chrono::steady_clock::time_point process_time_origin();
+
+// A monotonic instant and the wall-clock time read right after it, in
+// nanoseconds since 1970 (0 before 1970), taken together once.
+__extension__ typedef unsigned __int128 UnixNanos;
+struct WallClockAnchor {
+  std::chrono::steady_clock::time_point instant;
+  UnixNanos unix_nanos = 0;
+};
+const WallClockAnchor& wall_clock_anchor();
+
+// Entries 0–255: the sRGB-encoded byte value i / 255 decoded to linear light;
+// entries 256–511: entry i encoded again.
+const std::array<float, 512>& srgb_tables();
 
 // The reading rules, on a raw value (nullptr: unset).
 bool read_switch(const char* value);

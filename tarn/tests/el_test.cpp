@@ -72,6 +72,17 @@ TEST(El, CopyOnWriteIsolatesEverySideRecord) {
   }
 }
 
+TEST(El, CopiedTextHasNoSpareCapacity) {
+  std::string long_text(40, 'x');
+  long_text.reserve(200);
+  El original = el::text_owned(std::move(long_text));
+  El copy = original;
+  copy = std::move(copy).color(kRed);
+  const std::string& copied = (*copy.text)->text;
+  EXPECT_EQ(copied, (*original.text)->text);
+  EXPECT_EQ(copied.capacity(), copied.size());
+}
+
 TEST(El, UniqueRecordIsWrittenInPlace) {
   El e = El{}.background(kRed);
   const Decor* before = (*e.decor).get();

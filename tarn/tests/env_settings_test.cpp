@@ -95,5 +95,24 @@ TEST(EnvSettings, RelaunchWaitSkipsItsOwnProcess) {
   unsetenv("TARN_RELAUNCH_AFTER");
 }
 
+TEST(EnvSettings, SrgbTablesDecodeAndEncode) {
+  const auto& t = srgb_tables();
+  EXPECT_EQ(t[0], 0.0f);
+  EXPECT_FLOAT_EQ(t[255], 1.0f);
+  EXPECT_FLOAT_EQ(t[10], 10.0f / 255.0f / 12.92f);
+  EXPECT_NEAR(t[128], 0.2159f, 1e-4f);
+  for (int i = 0; i < 256; ++i)
+    EXPECT_NEAR(t[256 + static_cast<std::size_t>(i)], i / 255.0f, 1e-5f) << i;
+}
+
+TEST(EnvSettings, TimeValuesAreTakenOnce) {
+  auto origin = process_time_origin();
+  EXPECT_EQ(process_time_origin(), origin);
+  const WallClockAnchor& anchor = wall_clock_anchor();
+  EXPECT_EQ(&wall_clock_anchor(), &anchor);
+  // Well after 2020-01-01.
+  EXPECT_GT(anchor.unix_nanos, static_cast<UnixNanos>(1577836800) * 1000000000u);
+}
+
 }  // namespace
 }  // namespace tarn::env
