@@ -64,13 +64,11 @@ void Scene::layout_pass(NodeId id, Rect r, const LayoutMotion& motion, LayoutShi
       return;
     }
   }
-  if (instant) {
-    if (travelling || frame_moving) {
-      cancel_travel(slot);
-      nodes_[slot].base_frame = r;
-      set_frame_now(slot, r);
-      nodes_[slot].dirty = true;
-    }
+  if (instant && (travelling || frame_moving)) {
+    cancel_travel(slot);
+    nodes_[slot].base_frame = r;
+    set_frame_now(slot, r);
+    nodes_[slot].dirty = true;
     return;
   }
   if (rect_equal(old, r) && !travelling) return;

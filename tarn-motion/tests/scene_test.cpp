@@ -278,6 +278,43 @@ TEST(ScenePresence, ExitOrderingAndRemoval) {
   EXPECT_EQ(s.presence_phase(2).phase, PresencePhase::Present);
 }
 
+TEST(ScenePresence, EnterExitReenterKeepsTheLookContinuous) {
+  Scene s;
+  MountDesc d = plain({0, 0, 40, 40});
+  d.presence.enter.opacity = 0;
+  d.presence.enter.scale = 0.9f;
+  d.presence.enter_spring = {0.4f, 0};
+  d.presence.exit_spring = {0.4f, 0};
+  s.mount(1, d, true, 0);
+  EXPECT_EQ(s.presence_phase(1).epoch, 0u);
+  run(s, 0.1);
+  FrameRecord entering = *s.frame_record(1);
+  EXPECT_EQ(entering.phase, PresencePhase::Entering);
+
+  s.exit(1);
+  EXPECT_EQ(s.presence_phase(1).phase, PresencePhase::Exiting);
+  EXPECT_EQ(s.presence_phase(1).epoch, 1u);
+  s.take_frame_records();
+  FrameRecord exiting = *s.frame_record(1);
+  EXPECT_NEAR(exiting.opacity, entering.opacity, 1e-4);
+  EXPECT_NEAR(exiting.scale_x, entering.scale_x, 1e-4);
+  // The presence keeps its upward speed for a moment, then falls.
+  run(s, 0.3);
+  FrameRecord faded = *s.frame_record(1);
+  EXPECT_LT(faded.opacity, exiting.opacity);
+
+  s.mount(1, d, true, 0);
+  EXPECT_EQ(s.presence_phase(1).phase, PresencePhase::Entering);
+  EXPECT_EQ(s.presence_phase(1).epoch, 2u);
+  s.take_frame_records();
+  FrameRecord again = *s.frame_record(1);
+  EXPECT_NEAR(again.opacity, faded.opacity, 1e-4);
+  EXPECT_NEAR(again.scale_x, faded.scale_x, 1e-4);
+  run(s, 2.0);
+  EXPECT_EQ(s.presence_phase(1).phase, PresencePhase::Present);
+  EXPECT_EQ(s.frame_record(1)->opacity, 1.0f);
+}
+
 TEST(ScenePresence, ExitEarlyInTheEnter) {
   PresenceRecord rec;
   std::uint32_t epoch = 0;
@@ -379,9 +416,16 @@ TEST(SceneLayout, InstantJumpsAndUnchangedLayouts) {
   EXPECT_FALSE(s.store().is_moving(1, prop::kFrame));
   EXPECT_EQ(*s.frame_rect(1, prop::kFrame), (Rect{80, 0, 100, 50}));
 
+  // Without a frame track the track is made at the old rectangle and jumps.
   insert(s, 2, std::nullopt, {0, 0, 10, 10});
   s.layout_pass(2, {5, 0, 10, 10}, LayoutMotion::instant());
-  EXPECT_FALSE(s.store().has_track(2, prop::kFrame));
+  std::uint32_t frame = s.store().find(2, prop::kFrame);
+  ASSERT_NE(frame, kNone);
+  EXPECT_EQ(s.store().set_count(frame), 1u);
+  EXPECT_EQ(s.store().track_goal4(frame), (std::array<float, 4>{5, 0, 15, 10}));
+  s.step();
+  EXPECT_EQ(*s.frame_rect(2, prop::kFrame), (Rect{5, 0, 10, 10}));
+  EXPECT_FALSE(s.store().is_moving(2, prop::kFrame));
 }
 
 TEST(SceneLayout, LeadingEdgeLeadsTheMove) {
