@@ -1,0 +1,252 @@
+#include "src/timeline.h"
+
+#include "platform/json/record.h"
+
+namespace morvex {
+namespace {
+
+constexpr std::string_view kInvalid = "input contains invalid characters";
+constexpr std::string_view kTooShort = "premature end of input";
+constexpr std::string_view kTooLong = "trailing input";
+constexpr std::string_view kOutOfRange = "input is out of range";
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's
+// days_from_civil).
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+unsigned days_in_month(std::int64_t y, unsigned m) {
+  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return m == 2 && leap ? 29 : kDays[m - 1];
+}
+
+struct Scanner {
+  std::string_view s;
+  std::size_t i = 0;
+
+  bool at_end() const { return i >= s.size(); }
+  void skip_space() {
+    while (!at_end() && is_space(s[i]))
+      ++i;
+  }
+  // Exactly n digits.
+  base::Result<unsigned> digits(int n) {
+    unsigned v = 0;
+    for (int k = 0; k < n; ++k) {
+      if (at_end()) return base::err(std::string(kTooShort));
+      char c = s[i];
+      if (c < '0' || c > '9') return base::err(std::string(kInvalid));
+      v = v * 10 + static_cast<unsigned>(c - '0');
+      ++i;
+    }
+    return v;
+  }
+  // A separator, optionally preceded by white space.
+  base::Result<void> separator(char sep) {
+    skip_space();
+    if (at_end()) return base::err(std::string(kTooShort));
+    if (s[i] != sep) return base::err(std::string(kInvalid));
+    ++i;
+    return {};
+  }
+};
+
+// The offset in seconds east of UTC.
+base::Result<std::int64_t> parse_offset(Scanner& sc) {
+  sc.skip_space();
+  if (sc.at_end()) return base::err(std::string(kTooShort));
+  char c = sc.s[sc.i];
+  if (c == 'Z' || c == 'z') {
+    ++sc.i;
+    return 0;
+  }
+  if (c == 'U' || c == 'u') {
+    std::string_view rest = sc.s.substr(sc.i, 3);
+    if (rest.size() < 3) return base::err(std::string(kTooShort));
+    if ((rest[1] != 'T' && rest[1] != 't') || (rest[2] != 'C' && rest[2] != 'c')) {
+      return base::err(std::string(kInvalid));
+    }
+    sc.i += 3;
+    return 0;
+  }
+  if (c != '+' && c != '-') return base::err(std::string(kInvalid));
+  ++sc.i;
+  auto hours = sc.digits(2);
+  if (!hours) return base::err(hours.error());
+  if (!sc.at_end() && sc.s[sc.i] == ':') ++sc.i;
+  auto minutes = sc.digits(2);
+  if (!minutes) return base::err(minutes.error());
+  if (*hours > 23 || *minutes > 59) return base::err(std::string(kOutOfRange));
+  std::int64_t offset = static_cast<std::int64_t>(*hours) * 3600 + *minutes * 60;
+  return c == '-' ? -offset : offset;
+}
+
+}  // namespace
+
+base::Result<UtcDateTime> parse_rfc3339(std::string_view text) {
+  Scanner sc{text};
+  auto year = sc.digits(4);
+  if (!year) return base::err(year.error());
+  if (auto r = sc.separator('-'); !r) return base::err(r.error());
+  auto month = sc.digits(2);
+  if (!month) return base::err(month.error());
+  if (auto r = sc.separator('-'); !r) return base::err(r.error());
+  auto day = sc.digits(2);
+  if (!day) return base::err(day.error());
+  if (sc.at_end()) return base::err(std::string(kTooShort));
+  char t = sc.s[sc.i];
+  if (t != 'T' && t != 't' && t != ' ') return base::err(std::string(kInvalid));
+  ++sc.i;
+  auto hour = sc.digits(2);
+  if (!hour) return base::err(hour.error());
+  if (auto r = sc.separator(':'); !r) return base::err(r.error());
+  auto minute = sc.digits(2);
+  if (!minute) return base::err(minute.error());
+  if (auto r = sc.separator(':'); !r) return base::err(r.error());
+  auto second = sc.digits(2);
+  if (!second) return base::err(second.error());
+  std::uint32_t nanos = 0;
+  if (!sc.at_end() && sc.s[sc.i] == '.') {
+    ++sc.i;
+    int count = 0;
+    while (!sc.at_end() && sc.s[sc.i] >= '0' && sc.s[sc.i] <= '9') {
+      if (count < 9) nanos = nanos * 10 + static_cast<std::uint32_t>(sc.s[sc.i] - '0');
+      ++count;
+      ++sc.i;
+    }
+    if (count == 0) return base::err(std::string(sc.at_end() ? kTooShort : kInvalid));
+    for (int k = count; k < 9; ++k)
+      nanos *= 10;
+  }
+  auto offset = parse_offset(sc);
+  if (!offset) return base::err(offset.error());
+  sc.skip_space();
+  if (!sc.at_end()) return base::err(std::string(kTooLong));
+
+  // A leap second (60) is kept as the first second of the next minute.
+  if (*month < 1 || *month > 12 || *day < 1 || *day > days_in_month(*year, *month) || *hour > 23 ||
+      *minute > 59 || *second > 60) {
+    return base::err(std::string(kOutOfRange));
+  }
+  std::int64_t secs = days_from_civil(*year, *month, *day) * 86400 +
+                      static_cast<std::int64_t>(*hour) * 3600 + *minute * 60 + *second - *offset;
+  return UtcDateTime{secs, nanos};
+}
+
+}  // namespace morvex
+
+namespace json {
+
+using morvex::Duration;
+using morvex::Timeline;
+using morvex::TimelineEvent;
+using morvex::UtcDateTime;
+
+template <>
+struct Codec<UtcDateTime> {
+  static constexpr std::string_view kWanted = "an RFC 3339 formatted date and time string";
+  static base::Result<void> from_value(const Value& value, UtcDateTime& out) {
+    if (!value.is_string()) return base::err(invalid_type(found(value), kWanted));
+    auto time = morvex::parse_rfc3339(value.get_ref<const std::string&>());
+    if (!time) return base::err(std::move(time.error()));
+    out = *time;
+    return {};
+  }
+  static base::Result<void> from_text(TextReader& reader, UtcDateTime& out) {
+    if (reader.peek() != '"') return text_type_error(reader, kWanted);
+    auto text = reader.string();
+    if (!text) return base::err(std::move(text.error()));
+    auto time = morvex::parse_rfc3339(*text);
+    if (!time) return base::err(reader.error_after(time.error()));
+    out = *time;
+    return {};
+  }
+};
+
+template <>
+struct Codec<Duration> {
+  static constexpr std::string_view kWanted = "a tuple of size 2";
+  static base::Result<void> from_value(const Value& value, Duration& out) {
+    if (!value.is_array()) return base::err(invalid_type(found(value), kWanted));
+    if (value.size() < 2) return base::err(invalid_length(value.size(), kWanted));
+    if (auto r = Codec<std::int64_t>::from_value(value[0], out.secs); !r) return r;
+    if (auto r = Codec<std::int32_t>::from_value(value[1], out.nanos); !r) return r;
+    if (value.size() > 2) return base::err(invalid_length(value.size(), kFewerElements));
+    return {};
+  }
+  static base::Result<void> from_text(TextReader& reader, Duration& out) {
+    if (reader.peek() != '[') return text_type_error(reader, kWanted);
+    if (auto r = reader.begin_array(); !r) return r;
+    for (int i = 0; i < 2; ++i) {
+      auto more = reader.next_element(i == 0);
+      if (!more) return base::err(std::move(more.error()));
+      if (!*more) {
+        return base::err(reader.error_after(invalid_length(static_cast<std::size_t>(i), kWanted)));
+      }
+      auto r = i == 0 ? Codec<std::int64_t>::from_text(reader, out.secs)
+                      : Codec<std::int32_t>::from_text(reader, out.nanos);
+      if (!r) return r;
+    }
+    return reader.end_array();
+  }
+};
+
+template <>
+const RecordSpec<TimelineEvent>& record_spec<TimelineEvent>() {
+  static constexpr Field<TimelineEvent> fields[] = {
+      field<&TimelineEvent::video_timestamp>("video_timestamp"),
+      field<&TimelineEvent::game_timestamp>("game_timestamp"),
+      field<&TimelineEvent::timestamp>("timestamp"),
+      field<&TimelineEvent::event_type>("event_type"),
+      field<&TimelineEvent::description>("description"),
+      field<&TimelineEvent::raw_data>("raw_data"),
+      field<&TimelineEvent::uri>("uri"),
+  };
+  static const RecordSpec<TimelineEvent> spec{"TimelineEvent", fields,
+                                              [] { return TimelineEvent{}; }};
+  return spec;
+}
+
+template <>
+const RecordSpec<Timeline>& record_spec<Timeline>() {
+  static constexpr Field<Timeline> fields[] = {
+      field<&Timeline::recording_id>("recording_id", Presence::required),
+      field<&Timeline::start_time>("start_time", Presence::required),
+      field<&Timeline::end_time>("end_time"),
+      field<&Timeline::duration_secs>("duration_secs"),
+      field<&Timeline::events>("events"),
+      field<&Timeline::game_id>("game_id"),
+      field<&Timeline::raw_session>("raw_session"),
+      field<&Timeline::raw_summoner>("raw_summoner"),
+      field<&Timeline::raw_champion_select>("raw_champion_select"),
+      field<&Timeline::raw_rune_page>("raw_rune_page"),
+      field<&Timeline::raw_live_client_data>("raw_live_client_data"),
+      field<&Timeline::raw_end_game_stats>("raw_end_game_stats"),
+      field<&Timeline::video_file>("video_file"),
+      field<&Timeline::video_path>("video_path"),
+      field<&Timeline::audio_tracks>("audio_tracks"),
+  };
+  static const RecordSpec<Timeline> spec{"Timeline", fields, [] { return Timeline{}; }};
+  return spec;
+}
+
+}  // namespace json
+
+namespace morvex {
+
+base::Result<Timeline> parse_timeline(std::string_view text) {
+  return json::read_record_text<Timeline>(text);
+}
+
+}  // namespace morvex
