@@ -100,8 +100,17 @@ struct member_first_param<R (C::*)(S&, A...)> {
   using type = S;
 };
 
+// The state type a handler expects: the first parameter of a lambda's call
+// operator or of a plain function.
 template <class F>
-using state_param_t = typename member_first_param<decltype(&F::operator())>::type;
+struct state_param : member_first_param<decltype(&F::operator())> {};
+template <class R, class S, class... A>
+struct state_param<R (*)(S&, A...)> {
+  using type = S;
+};
+
+template <class F>
+using state_param_t = typename state_param<F>::type;
 
 template <class Sig>
 struct Wrap;

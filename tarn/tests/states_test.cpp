@@ -55,6 +55,17 @@ TEST(TypedHandler, PassesArgumentsAndResultsUnchanged) {
   EXPECT_EQ(app.last, "ran");
 }
 
+void mark_from_function(AppState& s, int n) {
+  s.last = "function " + std::to_string(n);
+}
+
+TEST(TypedHandler, AcceptsPlainFunctions) {
+  auto h = typed_handler<void(int)>(&mark_from_function);
+  AppState app;
+  h(StatesView::of(app), 7);
+  EXPECT_EQ(app.last, "function 7");
+}
+
 TEST(TypedHandler, CallsTwiceWithTheSameCaptures) {
   int calls = 0;
   auto counted = typed_handler<void()>([&calls, base = 10](AppState& s) {
