@@ -148,8 +148,8 @@ struct GridArea {
   bool operator==(const GridArea&) const = default;
 };
 
-// The engine's full style record: one field per supported CSS property.
-struct FullStyle {
+// The properties every algorithm reads; the grid lists live in FullStyle.
+struct BoxStyle {
   Display display = Display::Flex;
   Position position = Position::Static;
   BoxSizing box_sizing = BoxSizing::BorderBox;
@@ -182,6 +182,11 @@ struct FullStyle {
   ContentAlignment align_content;
   ContentAlignment justify_content;
 
+  bool operator==(const BoxStyle&) const = default;
+};
+
+// The engine's full style record: one field per supported CSS property.
+struct FullStyle : BoxStyle {
   std::vector<TrackSize> grid_template_rows;
   std::vector<TrackSize> grid_template_columns;
   std::vector<TrackSize> grid_auto_rows;

@@ -1,0 +1,238 @@
+#include <algorithm>
+#include <vector>
+
+#include "platform/flexgrid/box.h"
+
+// Block layout of block-level children (CSS 2 §9.4.1, §10.3.3, §10.6.3)
+// with vertical margin collapsing (§8.3.1).
+namespace flexgrid {
+namespace {
+
+using box::OptSize;
+
+class BlockFormattingContext {
+ public:
+  BlockFormattingContext(LayoutTree& tree, NodeId node, const LayoutRequest& request)
+      : tree_(tree), node_(node), request_(request), style_(tree.style(node)) {}
+
+  LayoutOutput run() {
+    resolve_container();
+    if (request_.mode == RunMode::SizeOnly && known_.width && known_.height) {
+      return LayoutOutput::of_size({*known_.width, *known_.height});
+    }
+    determine_width();
+    LayoutOutput out;
+    lay_out_children(out);
+    determine_height(out);
+    return out;
+  }
+
+ private:
+  void resolve_container() {
+    insets_ = box::resolve_insets(style_, request_.parent.width);
+    pb_ = box::sum(insets_.padding_border());
+    sizes_ = box::resolve_sizes(style_, request_.parent, pb_);
+    known_ = box::known_size(sizes_, request_, style_.aspect_ratio);
+    Size<float> margins = box::margin_sum(style_, request_.parent.width);
+    available_ = box::inner_available(request_, known_, pb_, margins);
+    bool scroll = box::is_scroll_container(style_);
+    Rect<float> pb = insets_.padding_border();
+    collapse_top_ = request_.collapse_margins.start && pb.top == 0 && !scroll;
+    collapse_bottom_ = request_.collapse_margins.end && pb.bottom == 0 && !scroll && !known_.height;
+  }
+
+  // §10.3.3: an auto width fills the containing block; under an intrinsic
+  // constraint it is the widest child's contribution.
+  void determine_width() {
+    if (known_.width) {
+      width_ = *known_.width;
+    } else if (available_.width.is_definite()) {
+      width_ = box::clamp(available_.width.value + pb_.width, sizes_.min.width, sizes_.max.width);
+    } else {
+      width_ = box::clamp(intrinsic_width() + pb_.width, sizes_.min.width, sizes_.max.width);
+    }
+    inner_width_ = std::max(width_ - pb_.width, 0.0f);
+  }
+
+  float intrinsic_width() {
+    float widest = 0.0f;
+    for (std::size_t i = 0, n = tree_.child_count(node_); i < n; ++i) {
+      NodeId child = tree_.child_at(node_, i);
+      BoxStyle s = tree_.style(child);
+      if (s.display == Display::None || s.position == Position::Absolute) continue;
+      LayoutRequest r;
+      r.parent = {std::nullopt, inner_height()};
+      r.available = {available_.width, available_.height};
+      r.axis = RequestedAxis::Horizontal;
+      r.mode = RunMode::SizeOnly;
+      float w = tree_.layout_child(child, r).size.width;
+      widest = std::max(widest, w + box::margin_sum(s, std::nullopt).width);
+    }
+    return widest;
+  }
+
+  [[nodiscard]] std::optional<float> inner_height() const {
+    return box::minus(known_.height, pb_.height);
+  }
+
+  void lay_out_children(LayoutOutput& out) {
+    Rect<float> pb = insets_.padding_border();
+    float cursor = pb.top;
+    CollapsibleMargin pending;
+    bool touched_top = false;
+    out.content_size = {0.0f, 0.0f};
+    for (std::size_t i = 0, n = tree_.child_count(node_); i < n; ++i) {
+      NodeId child = tree_.child_at(node_, i);
+      BoxStyle s = tree_.style(child);
+      if (s.display == Display::None) {
+        if (request_.mode == RunMode::Full) lay_out_hidden(child);
+        continue;
+      }
+      if (s.position == Position::Absolute) {
+        if (request_.mode == RunMode::Full) {
+          bool rtl = style_.direction == Direction::Rtl;
+          float x = rtl ? width_ - pb.right : pb.left;
+          out.pending.push_back({child, {}, {x, cursor + pending.resolve()}, {rtl, false}});
+        }
+        continue;
+      }
+      Rect<float> margin = box::resolve_sides(s.margin, inner_width_);
+      box::Insets insets = box::resolve_insets(s, inner_width_);
+      LayoutRequest r = child_request(s, insets, margin);
+      LayoutOutput child_out = tree_.layout_child(child, r);
+
+      CollapsibleMargin top = CollapsibleMargin::of(margin.top).collapse(child_out.top_margin);
+      CollapsibleMargin bottom =
+          CollapsibleMargin::of(margin.bottom).collapse(child_out.bottom_margin);
+      float y = 0.0f;
+      if (child_out.margins_collapse_through) {
+        pending = pending.collapse(top).collapse(bottom);
+        y = cursor + pending.resolve();
+      } else {
+        CollapsibleMargin joined = pending.collapse(top);
+        if (!touched_top && collapse_top_) {
+          out.top_margin = joined;
+          y = cursor;
+        } else {
+          y = cursor + joined.resolve();
+        }
+        touched_top = true;
+        cursor = y + child_out.size.height;
+        pending = bottom;
+      }
+      if (child_out.first_baselines.y && !out.first_baselines.y) {
+        out.first_baselines.y = y + *child_out.first_baselines.y;
+      }
+      if (request_.mode == RunMode::Full) {
+        place_child(child, s, insets, margin, y, child_out, out);
+      }
+    }
+    if (!touched_top && collapse_top_ && collapse_bottom_ && sizes_.min.height.value_or(0) == 0) {
+      out.margins_collapse_through = true;
+      out.top_margin = pending;
+      content_end_ = pb.top;
+    } else if (collapse_bottom_) {
+      out.bottom_margin = pending;
+      content_end_ = cursor;
+    } else {
+      content_end_ = cursor + pending.resolve();
+    }
+  }
+
+  // A block-level child with an auto width fills the line (§10.3.3); one
+  // with a width resolves auto margins instead.
+  [[nodiscard]] LayoutRequest child_request(const BoxStyle& s, const box::Insets& insets,
+                                            const Rect<float>& margin) const {
+    LayoutRequest r;
+    r.parent = {inner_width_, inner_height()};
+    r.available = {AvailableSpace::definite(inner_width_), available_.height};
+    r.axis = RequestedAxis::Both;
+    r.mode = request_.mode;
+    r.collapse_margins = {true, true};
+    if (s.size.width.is_auto() && !s.aspect_ratio) {
+      Size<float> pb = box::sum(insets.padding_border());
+      box::Sizes sizes = box::resolve_sizes(s, r.parent, pb);
+      r.known.width =
+          box::clamp(inner_width_ - margin.left - margin.right, sizes.min.width, sizes.max.width);
+    }
+    return r;
+  }
+
+  void place_child(NodeId child, const BoxStyle& s, const box::Insets& insets, Rect<float> margin,
+                   float y, const LayoutOutput& child_out, LayoutOutput& out) {
+    float free = inner_width_ - child_out.size.width - margin.left - margin.right;
+    bool left_auto = s.margin.left.is_auto();
+    bool right_auto = s.margin.right.is_auto();
+    float x = margin.left;
+    if (left_auto && right_auto) {
+      x = std::max(free, 0.0f) / 2;
+    } else if (left_auto) {
+      x = free;
+    } else if (!right_auto && style_.direction == Direction::Rtl) {
+      x = margin.left + free;
+    }
+    Point<float> at{insets_.padding_border().left + x, y};
+    if (s.position == Position::Relative) {
+      if (auto l = box::resolve(s.inset.left, inner_width_)) {
+        at.x += *l;
+      } else if (auto r = box::resolve(s.inset.right, inner_width_)) {
+        at.x -= *r;
+      }
+      if (auto t = box::resolve(s.inset.top, inner_height())) {
+        at.y += *t;
+      } else if (auto b = box::resolve(s.inset.bottom, inner_height())) {
+        at.y -= *b;
+      }
+    }
+    tree_.set_layout(child,
+                     {at, child_out.size, insets.padding, insets.border, child_out.content_size});
+    bool clips = box::is_scroll_container(s);
+    Size<float> extent = clips ? child_out.size : child_out.content_size;
+    out.content_size.width = std::max(out.content_size.width, at.x + extent.width);
+    out.content_size.height = std::max(out.content_size.height, at.y + extent.height);
+    for (PendingAbsolute p : child_out.pending) {
+      p.parent_offset = {p.parent_offset.x + at.x, p.parent_offset.y + at.y};
+      out.pending.push_back(p);
+    }
+  }
+
+  void lay_out_hidden(NodeId child) {
+    LayoutRequest r;
+    r.mode = RunMode::Hidden;
+    tree_.layout_child(child, r);
+  }
+
+  // §10.6.3: an auto height reaches the bottom of the last in-flow child.
+  void determine_height(LayoutOutput& out) {
+    Rect<float> pb = insets_.padding_border();
+    float height = known_.height.value_or(
+        box::clamp(content_end_ + pb.bottom, sizes_.min.height, sizes_.max.height));
+    out.size = {width_, height};
+    out.content_size = {std::max(out.content_size.width + pb.right, width_),
+                        std::max(out.content_size.height + pb.bottom, height)};
+  }
+
+  LayoutTree& tree_;
+  NodeId node_;
+  const LayoutRequest& request_;
+  BoxStyle style_;
+
+  box::Insets insets_;
+  Size<float> pb_;
+  box::Sizes sizes_;
+  OptSize known_;
+  Size<AvailableSpace> available_;
+  bool collapse_top_ = false;
+  bool collapse_bottom_ = false;
+  float width_ = 0.0f;
+  float inner_width_ = 0.0f;
+  float content_end_ = 0.0f;
+};
+
+}  // namespace
+
+LayoutOutput layout_block(LayoutTree& tree, NodeId node, const LayoutRequest& request) {
+  return BlockFormattingContext(tree, node, request).run();
+}
+
+}  // namespace flexgrid

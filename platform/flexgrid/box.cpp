@@ -1,0 +1,71 @@
+#include "platform/flexgrid/box.h"
+
+namespace flexgrid::box {
+
+Insets resolve_insets(const BoxStyle& style, std::optional<float> parent_width) {
+  Insets in{resolve_sides(style.padding, parent_width), resolve_sides(style.border, parent_width)};
+  // A scroll container keeps room for its scrollbars (CSS Overflow 3 §3).
+  if (style.overflow_y == Overflow::Scroll) in.padding.right += style.scrollbar_width;
+  if (style.overflow_x == Overflow::Scroll) in.padding.bottom += style.scrollbar_width;
+  return in;
+}
+
+namespace {
+
+std::optional<float> border_box(Length l, std::optional<float> basis, BoxSizing sizing, float pb) {
+  std::optional<float> v = resolve(l, basis);
+  if (v && sizing == BoxSizing::ContentBox) *v += pb;
+  return v;
+}
+
+}  // namespace
+
+Sizes resolve_sizes(const BoxStyle& style, OptSize parent, Size<float> pb) {
+  auto size = [&](const Size<Length>& s) {
+    return OptSize{border_box(s.width, parent.width, style.box_sizing, pb.width),
+                   border_box(s.height, parent.height, style.box_sizing, pb.height)};
+  };
+  Sizes out{size(style.size), size(style.min_size), size(style.max_size)};
+  // CSS Sizing 4 §5.1: a preferred aspect ratio transfers a definite size
+  // to the other axis.
+  if (style.aspect_ratio && *style.aspect_ratio > 0) {
+    float r = *style.aspect_ratio;
+    if (out.size.width && !out.size.height) out.size.height = *out.size.width / r;
+    if (out.size.height && !out.size.width) out.size.width = *out.size.height * r;
+  }
+  // The minimum of a border box is never below its padding and border.
+  out.min.width = std::max(out.min.width.value_or(0.0f), pb.width);
+  out.min.height = std::max(out.min.height.value_or(0.0f), pb.height);
+  return out;
+}
+
+OptSize known_size(const Sizes& sizes, const LayoutRequest& request,
+                   std::optional<float> aspect_ratio) {
+  OptSize known = request.known;
+  if (request.sizing == SizingMode::Content) return known;
+  if (!known.width) known.width = clamp(sizes.size.width, sizes.min.width, sizes.max.width);
+  if (!known.height) known.height = clamp(sizes.size.height, sizes.min.height, sizes.max.height);
+  if (aspect_ratio && *aspect_ratio > 0) {
+    if (known.width && !known.height) {
+      known.height = clamp(*known.width / *aspect_ratio, sizes.min.height, sizes.max.height);
+    } else if (known.height && !known.width) {
+      known.width = clamp(*known.height * *aspect_ratio, sizes.min.width, sizes.max.width);
+    }
+  }
+  return known;
+}
+
+Size<AvailableSpace> inner_available(const LayoutRequest& request, const OptSize& known,
+                                     Size<float> pb, Size<float> margins) {
+  auto axis = [&](std::optional<float> k, AvailableSpace a, float d, float m) {
+    return k ? AvailableSpace::definite(std::max(*k - d, 0.0f)) : minus(a, d + m);
+  };
+  return {axis(known.width, request.available.width, pb.width, margins.width),
+          axis(known.height, request.available.height, pb.height, margins.height)};
+}
+
+Size<float> margin_sum(const BoxStyle& style, std::optional<float> parent_width) {
+  return sum(resolve_sides(style.margin, parent_width));
+}
+
+}  // namespace flexgrid::box

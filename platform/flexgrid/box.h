@@ -1,0 +1,101 @@
+#pragma once
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/flexgrid/layout.h"
+
+// Resolution of a box's lengths against its containing block, shared by
+// the algorithms (CSS Box Sizing 3, CSS Sizing 3).
+namespace flexgrid::box {
+
+using OptSize = Size<std::optional<float>>;
+
+// Points, or a percentage of a known basis; none for anything else.
+[[nodiscard]] inline std::optional<float> resolve(Length l, std::optional<float> basis) {
+  if (l.kind() == Length::Points) return l.value();
+  if (l.kind() == Length::Percent && basis) return l.value() * *basis;
+  return std::nullopt;
+}
+
+[[nodiscard]] inline float resolve_or_zero(Length l, std::optional<float> basis) {
+  return resolve(l, basis).value_or(0.0f);
+}
+
+// Margins, paddings and borders: percentages of the containing block's
+// width on every side (CSS 2 §8.3); auto and unresolvable values are 0.
+[[nodiscard]] inline Rect<float> resolve_sides(const Rect<Length>& r, std::optional<float> width) {
+  return {resolve_or_zero(r.left, width), resolve_or_zero(r.right, width),
+          resolve_or_zero(r.top, width), resolve_or_zero(r.bottom, width)};
+}
+
+[[nodiscard]] inline Rect<bool> auto_sides(const Rect<Length>& r) {
+  return {r.left.is_auto(), r.right.is_auto(), r.top.is_auto(), r.bottom.is_auto()};
+}
+
+[[nodiscard]] inline Size<float> sum(const Rect<float>& r) {
+  return {r.left + r.right, r.top + r.bottom};
+}
+
+[[nodiscard]] inline Rect<float> add(const Rect<float>& a, const Rect<float>& b) {
+  return {a.left + b.left, a.right + b.right, a.top + b.top, a.bottom + b.bottom};
+}
+
+// min wins over max (CSS 2 §10.4).
+[[nodiscard]] inline float clamp(float v, std::optional<float> min, std::optional<float> max) {
+  if (max && v > *max) v = *max;
+  if (min && v < *min) v = *min;
+  return v;
+}
+
+[[nodiscard]] inline std::optional<float> clamp(std::optional<float> v, std::optional<float> min,
+                                                std::optional<float> max) {
+  if (!v) return v;
+  return clamp(*v, min, max);
+}
+
+[[nodiscard]] inline std::optional<float> minus(std::optional<float> v, float d) {
+  if (!v) return v;
+  return std::max(*v - d, 0.0f);
+}
+
+[[nodiscard]] inline AvailableSpace minus(AvailableSpace a, float d) {
+  if (a.is_definite()) return AvailableSpace::definite(std::max(a.value - d, 0.0f));
+  return a;
+}
+
+// Padding plus border, with the space a scrollbar takes.
+struct Insets {
+  Rect<float> padding;
+  Rect<float> border;
+  [[nodiscard]] Rect<float> padding_border() const { return add(padding, border); }
+};
+
+[[nodiscard]] Insets resolve_insets(const BoxStyle& style, std::optional<float> parent_width);
+
+// The box's preferred, minimum and maximum border-box sizes.
+struct Sizes {
+  OptSize size;
+  OptSize min;
+  OptSize max;
+};
+[[nodiscard]] Sizes resolve_sizes(const BoxStyle& style, OptSize parent,
+                                  Size<float> padding_border);
+
+// The border-box size the node must take: the caller's known size, else
+// its own definite size (clamped), else none.
+[[nodiscard]] OptSize known_size(const Sizes& sizes, const LayoutRequest& request,
+                                 std::optional<float> aspect_ratio);
+
+// The content box's available space: the margin box's, less margins,
+// padding and border; a known size is definite.
+[[nodiscard]] Size<AvailableSpace> inner_available(const LayoutRequest& request,
+                                                   const OptSize& known, Size<float> padding_border,
+                                                   Size<float> margins);
+[[nodiscard]] Size<float> margin_sum(const BoxStyle& style, std::optional<float> parent_width);
+
+[[nodiscard]] inline bool is_scroll_container(const BoxStyle& s) {
+  return s.overflow_x != Overflow::Visible || s.overflow_y != Overflow::Visible;
+}
+
+}  // namespace flexgrid::box

@@ -1,0 +1,785 @@
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/flexgrid/box.h"
+
+// CSS Flexible Box Layout Level 1 §9: every step one method, in order.
+namespace flexgrid {
+namespace {
+
+using box::OptSize;
+
+struct FlexItem {
+  NodeId node = 0;
+  BoxStyle style;
+  box::Insets insets;
+  box::Sizes sizes;
+  ItemAlign align_self = ItemAlign::Stretch;
+  OverflowPosition align_overflow = OverflowPosition::None;
+
+  // Flex-relative: start is main-start or cross-start.
+  Line<float> main_margin;
+  Line<float> cross_margin;
+  Line<bool> main_margin_auto;
+  Line<bool> cross_margin_auto;
+
+  std::optional<float> definite_cross_size;
+  float min_main_size = 0.0f;
+  std::optional<float> max_main_size;
+  float flex_base_size = 0.0f;
+  float hypothetical_main_size = 0.0f;
+  float target_main_size = 0.0f;
+  bool frozen = false;
+  float violation = 0.0f;
+
+  float hypothetical_cross_size = 0.0f;
+  float target_cross_size = 0.0f;
+  float baseline = 0.0f;      // from the margin box's cross-start edge
+  float main_offset = 0.0f;   // border box, from the content box's main-start
+  float cross_offset = 0.0f;  // border box, from the content box's cross-start
+
+  [[nodiscard]] float outer_main(float size) const {
+    return size + main_margin.start + main_margin.end;
+  }
+  [[nodiscard]] float outer_cross(float size) const {
+    return size + cross_margin.start + cross_margin.end;
+  }
+};
+
+struct FlexLine {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  float cross_size = 0.0f;
+  float cross_offset = 0.0f;
+};
+
+class FlexFormattingContext {
+ public:
+  FlexFormattingContext(LayoutTree& tree, NodeId node, const LayoutRequest& request)
+      : tree_(tree), node_(node), request_(request), style_(tree.style(node)) {}
+
+  LayoutOutput run() {
+    resolve_container();
+    if (request_.mode == RunMode::SizeOnly && known_.width && known_.height) {
+      return LayoutOutput::of_size({*known_.width, *known_.height});
+    }
+    generate_flex_items();
+    determine_flex_base_size_and_hypothetical_main_size();
+    determine_main_size();
+    collect_flex_items_into_flex_lines();
+    for (FlexLine& line : lines_)
+      resolve_flexible_lengths(line);
+    determine_hypothetical_cross_size();
+    calculate_cross_size_of_each_flex_line();
+    stretch_flex_lines();
+    determine_used_cross_size();
+    distribute_remaining_free_space();
+    resolve_cross_axis_auto_margins_and_align_self();
+    determine_container_cross_size();
+    align_all_flex_lines();
+    LayoutOutput out = LayoutOutput::of_size(container_size());
+    if (request_.mode == RunMode::SizeOnly) return out;
+    lay_out_flex_items(out);
+    lay_out_hidden_children();
+    collect_absolute_children(out);
+    return out;
+  }
+
+ private:
+  // Axis helpers.
+  template <class T>
+  T& main(Size<T>& s) const {
+    return row_ ? s.width : s.height;
+  }
+  template <class T>
+  T& cross(Size<T>& s) const {
+    return row_ ? s.height : s.width;
+  }
+  template <class T>
+  const T& main(const Size<T>& s) const {
+    return row_ ? s.width : s.height;
+  }
+  template <class T>
+  const T& cross(const Size<T>& s) const {
+    return row_ ? s.height : s.width;
+  }
+  [[nodiscard]] Size<std::optional<float>> axes(std::optional<float> m,
+                                                std::optional<float> c) const {
+    return row_ ? Size<std::optional<float>>{m, c} : Size<std::optional<float>>{c, m};
+  }
+  [[nodiscard]] Size<AvailableSpace> axes(AvailableSpace m, AvailableSpace c) const {
+    return row_ ? Size<AvailableSpace>{m, c} : Size<AvailableSpace>{c, m};
+  }
+  [[nodiscard]] RequestedAxis main_axis() const {
+    return row_ ? RequestedAxis::Horizontal : RequestedAxis::Vertical;
+  }
+  [[nodiscard]] RequestedAxis cross_axis() const {
+    return row_ ? RequestedAxis::Vertical : RequestedAxis::Horizontal;
+  }
+  // Flex-relative start and end of a physical side pair along an axis.
+  template <class T>
+  [[nodiscard]] Line<T> main_sides(const Rect<T>& r) const {
+    Line<T> l = row_ ? Line<T>{r.left, r.right} : Line<T>{r.top, r.bottom};
+    return main_reversed_ ? Line<T>{l.end, l.start} : l;
+  }
+  template <class T>
+  [[nodiscard]] Line<T> cross_sides(const Rect<T>& r) const {
+    Line<T> l = row_ ? Line<T>{r.top, r.bottom} : Line<T>{r.left, r.right};
+    return cross_reversed_ ? Line<T>{l.end, l.start} : l;
+  }
+
+  void resolve_container() {
+    FlexDirection d = style_.flex_direction;
+    row_ = d == FlexDirection::Row || d == FlexDirection::RowReverse;
+    bool reverse = d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse;
+    bool rtl = style_.direction == Direction::Rtl;
+    main_reversed_ = row_ ? (rtl != reverse) : reverse;
+    wrap_reverse_ = style_.flex_wrap == FlexWrap::WrapReverse;
+    cross_reversed_ = wrap_reverse_ != (!row_ && rtl);
+    single_line_ = style_.flex_wrap == FlexWrap::NoWrap;
+
+    insets_ = box::resolve_insets(style_, request_.parent.width);
+    pb_ = box::sum(insets_.padding_border());
+    sizes_ = box::resolve_sizes(style_, request_.parent, pb_);
+    known_ = box::known_size(sizes_, request_, style_.aspect_ratio);
+    inner_known_ = {box::minus(known_.width, pb_.width), box::minus(known_.height, pb_.height)};
+    available_ =
+        box::inner_available(request_, known_, pb_, box::margin_sum(style_, request_.parent.width));
+    Size<float> gaps{box::resolve_or_zero(style_.gap.width, inner_known_.width),
+                     box::resolve_or_zero(style_.gap.height, inner_known_.height)};
+    main_gap_ = row_ ? gaps.width : gaps.height;
+    cross_gap_ = row_ ? gaps.height : gaps.width;
+  }
+
+  // §9.1: in-flow children become flex items; absolutely positioned and
+  // display-none children do not.
+  void generate_flex_items() {
+    std::size_t n = tree_.child_count(node_);
+    items_.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      NodeId child = tree_.child_at(node_, i);
+      BoxStyle s = tree_.style(child);
+      if (s.display == Display::None) {
+        hidden_.push_back(child);
+        continue;
+      }
+      if (s.position == Position::Absolute) {
+        absolute_.push_back(child);
+        continue;
+      }
+      FlexItem item;
+      item.node = child;
+      item.style = std::move(s);
+      init_item(item);
+      items_.push_back(std::move(item));
+    }
+  }
+
+  void init_item(FlexItem& item) {
+    const BoxStyle& s = item.style;
+    item.insets = box::resolve_insets(s, inner_known_.width);
+    Size<float> pb = box::sum(item.insets.padding_border());
+    item.sizes = box::resolve_sizes(s, inner_known_, pb);
+    Rect<float> margin = box::resolve_sides(s.margin, inner_known_.width);
+    Rect<bool> margin_auto = box::auto_sides(s.margin);
+    item.main_margin = main_sides(margin);
+    item.cross_margin = cross_sides(margin);
+    item.main_margin_auto = main_sides(margin_auto);
+    item.cross_margin_auto = cross_sides(margin_auto);
+
+    ItemAlignment align = s.align_self.value_or(style_.align_items);
+    item.align_self = align.keyword == ItemAlign::Normal ? ItemAlign::Stretch : align.keyword;
+    item.align_overflow = align.overflow;
+    if (item.align_self == ItemAlign::Baseline && !row_) item.align_self = ItemAlign::FlexStart;
+
+    std::optional<float> style_cross = cross(item.sizes.size);
+    if (style_cross) {
+      item.definite_cross_size =
+          box::clamp(*style_cross, cross(item.sizes.min), cross(item.sizes.max));
+    } else if (single_line_ && cross(inner_known_) && is_stretched(item)) {
+      // §9.8.1: stretched items of a single-line container with a definite
+      // cross size have a definite cross size.
+      item.definite_cross_size =
+          box::clamp(*cross(inner_known_) - item.cross_margin.start - item.cross_margin.end,
+                     cross(item.sizes.min), cross(item.sizes.max));
+    }
+  }
+
+  [[nodiscard]] bool is_stretched(const FlexItem& item) const {
+    return item.align_self == ItemAlign::Stretch && cross(item.style.size).is_auto() &&
+           !item.cross_margin_auto.start && !item.cross_margin_auto.end;
+  }
+
+  [[nodiscard]] LayoutRequest item_request(const FlexItem& item, RunMode mode, RequestedAxis axis,
+                                           std::optional<float> main_size,
+                                           AvailableSpace main_available) const {
+    LayoutRequest r;
+    r.known = axes(main_size, item.definite_cross_size);
+    r.parent = inner_known_;
+    r.available = axes(main_available, cross(available_));
+    r.axis = axis;
+    r.mode = mode;
+    return r;
+  }
+
+  [[nodiscard]] float measure_main(const FlexItem& item, AvailableSpace space, SizingMode sizing) {
+    LayoutRequest r = item_request(item, RunMode::SizeOnly, main_axis(), std::nullopt, space);
+    r.sizing = sizing;
+    return main(tree_.layout_child(item.node, r).size);
+  }
+
+  // §9.2.3
+  void determine_flex_base_size_and_hypothetical_main_size() {
+    AvailableSpace content_space = main(available_).kind == AvailableSpace::MinContent
+                                       ? AvailableSpace::min_content()
+                                       : AvailableSpace::max_content();
+    bool snap = tree_.snap();
+    for (FlexItem& item : items_) {
+      const BoxStyle& s = item.style;
+      float pb_main = main(box::sum(item.insets.padding_border()));
+      // A: a definite flex basis.
+      std::optional<float> basis = box::resolve(s.flex_basis, main(inner_known_));
+      if (basis) {
+        if (snap && s.flex_basis.kind() == Length::Points) *basis = std::floor(*basis + 0.5f);
+        if (s.box_sizing == BoxSizing::ContentBox) *basis += pb_main;
+      } else if (s.flex_basis.is_auto()) {
+        // flex-basis: auto takes the main size property.
+        basis = main(item.sizes.size);
+        // B: a preferred aspect ratio and a definite cross size.
+        if (!basis && s.aspect_ratio && *s.aspect_ratio > 0 && item.definite_cross_size) {
+          basis = row_ ? *item.definite_cross_size * *s.aspect_ratio
+                       : *item.definite_cross_size / *s.aspect_ratio;
+        }
+      }
+      // E: size the item in the available space as max-content.
+      if (!basis) basis = measure_main(item, content_space, SizingMode::Inherent);
+      item.flex_base_size = std::max(*basis, pb_main);
+
+      item.max_main_size = main(item.sizes.max);
+      bool automatic_min = main(s.min_size).is_auto() && !box::is_scroll_container(s);
+      item.min_main_size =
+          automatic_min ? automatic_minimum_size(item) : main(item.sizes.min).value_or(0.0f);
+      item.hypothetical_main_size =
+          box::clamp(item.flex_base_size, item.min_main_size, item.max_main_size);
+    }
+  }
+
+  // §4.5: the content-based minimum size of a flex item.
+  float automatic_minimum_size(const FlexItem& item) {
+    float content = measure_main(item, AvailableSpace::min_content(), SizingMode::Content);
+    if (item.max_main_size) content = std::min(content, *item.max_main_size);
+    std::optional<float> specified = main(item.sizes.size);
+    if (!specified && item.style.aspect_ratio && *item.style.aspect_ratio > 0 &&
+        item.definite_cross_size) {
+      specified = row_ ? *item.definite_cross_size * *item.style.aspect_ratio
+                       : *item.definite_cross_size / *item.style.aspect_ratio;
+    }
+    if (specified) content = std::min(content, *specified);
+    return std::max(content, main(item.sizes.min).value_or(0.0f));
+  }
+
+  [[nodiscard]] float gaps(std::size_t count, float gap) const {
+    return count > 1 ? gap * static_cast<float>(count - 1) : 0.0f;
+  }
+
+  // §9.2.4
+  void determine_main_size() {
+    if (main(inner_known_)) {
+      inner_main_ = *main(inner_known_);
+      return;
+    }
+    float max_content = gaps(items_.size(), main_gap_);
+    float min_content = single_line_ ? max_content : 0.0f;
+    for (const FlexItem& item : items_) {
+      max_content += item.outer_main(item.hypothetical_main_size);
+      bool rigid = item.style.flex_shrink == 0 || main(item.sizes.size).has_value();
+      float contribution =
+          item.outer_main(rigid ? item.hypothetical_main_size : item.min_main_size);
+      min_content = single_line_ ? min_content + contribution : std::max(min_content, contribution);
+    }
+    float inner = max_content;
+    AvailableSpace space = main(available_);
+    if (row_ && space.is_definite()) {
+      inner = std::min(max_content, std::max(space.value, min_content));
+    } else if (space.kind == AvailableSpace::MinContent) {
+      inner = min_content;
+    }
+    inner_main_ = box::clamp(inner + main(pb_), main(sizes_.min), main(sizes_.max)) - main(pb_);
+  }
+
+  // §9.3.5
+  void collect_flex_items_into_flex_lines() {
+    if (single_line_ || items_.empty()) {
+      lines_.push_back({0, items_.size()});
+      return;
+    }
+    FlexLine line{0, 0};
+    float used = 0.0f;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      float outer = items_[i].outer_main(items_[i].hypothetical_main_size);
+      bool first = i == line.begin;
+      if (!first && used + main_gap_ + outer > inner_main_) {
+        line.end = i;
+        lines_.push_back(line);
+        line = FlexLine{i, i};
+        used = 0.0f;
+        first = true;
+      }
+      used += (first ? 0.0f : main_gap_) + outer;
+    }
+    line.end = items_.size();
+    lines_.push_back(line);
+  }
+
+  // §9.7
+  void resolve_flexible_lengths(const FlexLine& line) {
+    auto begin = items_.begin() + static_cast<std::ptrdiff_t>(line.begin);
+    auto end = items_.begin() + static_cast<std::ptrdiff_t>(line.end);
+    float gap = gaps(line.end - line.begin, main_gap_);
+    // 1. The used flex factor.
+    float hypothetical = gap;
+    for (auto it = begin; it != end; ++it)
+      hypothetical += it->outer_main(it->hypothetical_main_size);
+    bool grow = hypothetical < inner_main_;
+    // 2. Size inflexible items.
+    for (auto it = begin; it != end; ++it) {
+      FlexItem& item = *it;
+      item.target_main_size = item.hypothetical_main_size;
+      float factor = grow ? item.style.flex_grow : item.style.flex_shrink;
+      item.frozen = factor == 0 || (grow && item.flex_base_size > item.hypothetical_main_size) ||
+                    (!grow && item.flex_base_size < item.hypothetical_main_size);
+    }
+    // 3. Initial free space.
+    auto free_space = [&] {
+      float used = gap;
+      for (auto it = begin; it != end; ++it) {
+        used += it->outer_main(it->frozen ? it->target_main_size : it->flex_base_size);
+      }
+      return inner_main_ - used;
+    };
+    float initial_free_space = free_space();
+    // 4. Loop.
+    for (;;) {
+      bool all_frozen = std::all_of(begin, end, [](const FlexItem& i) { return i.frozen; });
+      if (all_frozen) break;
+      float remaining = free_space();
+      float factors = 0.0f;
+      for (auto it = begin; it != end; ++it) {
+        if (!it->frozen) factors += grow ? it->style.flex_grow : it->style.flex_shrink;
+      }
+      if (factors < 1.0f && std::abs(initial_free_space * factors) < std::abs(remaining)) {
+        remaining = initial_free_space * factors;
+      }
+      if (remaining != 0.0f) distribute(begin, end, grow, remaining, factors);
+      // Fix min/max violations.
+      float total_violation = 0.0f;
+      for (auto it = begin; it != end; ++it) {
+        if (it->frozen) continue;
+        float clamped = box::clamp(it->target_main_size, it->min_main_size, it->max_main_size);
+        it->violation = clamped - it->target_main_size;
+        it->target_main_size = clamped;
+        total_violation += it->violation;
+      }
+      for (auto it = begin; it != end; ++it) {
+        if (it->frozen) continue;
+        if (total_violation == 0.0f || (total_violation > 0.0f && it->violation > 0.0f) ||
+            (total_violation < 0.0f && it->violation < 0.0f)) {
+          it->frozen = true;
+        }
+      }
+    }
+  }
+
+  template <class It>
+  void distribute(It begin, It end, bool grow, float remaining, float factors) {
+    if (grow) {
+      for (auto it = begin; it != end; ++it) {
+        if (it->frozen) continue;
+        it->target_main_size = it->flex_base_size + remaining * (it->style.flex_grow / factors);
+      }
+      return;
+    }
+    float scaled_sum = 0.0f;
+    for (auto it = begin; it != end; ++it) {
+      if (!it->frozen) scaled_sum += it->style.flex_shrink * inner_base_size(*it);
+    }
+    for (auto it = begin; it != end; ++it) {
+      if (it->frozen) continue;
+      float scaled = it->style.flex_shrink * inner_base_size(*it);
+      it->target_main_size = scaled_sum > 0
+                                 ? it->flex_base_size - std::abs(remaining) * (scaled / scaled_sum)
+                                 : it->flex_base_size;
+    }
+  }
+
+  [[nodiscard]] float inner_base_size(const FlexItem& item) const {
+    return item.flex_base_size - main(box::sum(item.insets.padding_border()));
+  }
+
+  // §9.4.7
+  void determine_hypothetical_cross_size() {
+    for (FlexItem& item : items_) {
+      float size = 0.0f;
+      if (item.definite_cross_size) {
+        size = *item.definite_cross_size;
+      } else {
+        LayoutRequest r = item_request(item, RunMode::SizeOnly, cross_axis(), item.target_main_size,
+                                       AvailableSpace::definite(item.target_main_size));
+        size = cross(tree_.layout_child(item.node, r).size);
+      }
+      item.hypothetical_cross_size = box::clamp(size, cross(item.sizes.min), cross(item.sizes.max));
+      if (item.align_self == ItemAlign::Baseline && !item.cross_margin_auto.start &&
+          !item.cross_margin_auto.end) {
+        item.baseline = item.cross_margin.start + item_baseline(item, item.hypothetical_cross_size);
+      }
+    }
+  }
+
+  float item_baseline(const FlexItem& item, float cross_size) {
+    LayoutRequest r = item_request(item, RunMode::Full, RequestedAxis::Both, item.target_main_size,
+                                   AvailableSpace::definite(item.target_main_size));
+    r.known = axes(item.target_main_size, cross_size);
+    LayoutOutput out = tree_.layout_child(item.node, r);
+    return out.first_baselines.y.value_or(out.size.height);
+  }
+
+  [[nodiscard]] bool participates_in_baseline(const FlexItem& item) const {
+    return item.align_self == ItemAlign::Baseline && !item.cross_margin_auto.start &&
+           !item.cross_margin_auto.end;
+  }
+
+  // §9.4.8
+  void calculate_cross_size_of_each_flex_line() {
+    if (single_line_ && cross(inner_known_)) {
+      lines_[0].cross_size = *cross(inner_known_);
+      return;
+    }
+    for (FlexLine& line : lines_) {
+      float largest = 0.0f;
+      float above = 0.0f;
+      float below = 0.0f;
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        const FlexItem& item = items_[i];
+        float outer = item.outer_cross(item.hypothetical_cross_size);
+        if (participates_in_baseline(item)) {
+          above = std::max(above, item.baseline);
+          below = std::max(below, outer - item.baseline);
+        } else {
+          largest = std::max(largest, outer);
+        }
+      }
+      line.cross_size = std::max(largest, above + below);
+    }
+    if (single_line_) {
+      float pb = cross(pb_);
+      lines_[0].cross_size =
+          box::clamp(lines_[0].cross_size + pb, cross(sizes_.min), cross(sizes_.max)) - pb;
+    }
+  }
+
+  // §9.4.9: align-content: stretch (normal behaves as stretch).
+  void stretch_flex_lines() {
+    ContentAlign a = style_.align_content.keyword;
+    if (single_line_ || !cross(inner_known_) ||
+        (a != ContentAlign::Normal && a != ContentAlign::Stretch)) {
+      return;
+    }
+    float used = gaps(lines_.size(), cross_gap_);
+    for (const FlexLine& line : lines_)
+      used += line.cross_size;
+    float free = *cross(inner_known_) - used;
+    if (free <= 0) return;
+    for (FlexLine& line : lines_)
+      line.cross_size += free / static_cast<float>(lines_.size());
+  }
+
+  // §9.4.11
+  void determine_used_cross_size() {
+    for (const FlexLine& line : lines_) {
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        FlexItem& item = items_[i];
+        item.target_cross_size = item.hypothetical_cross_size;
+        if (is_stretched(item)) {
+          item.target_cross_size =
+              box::clamp(line.cross_size - item.cross_margin.start - item.cross_margin.end,
+                         cross(item.sizes.min), cross(item.sizes.max));
+        }
+      }
+    }
+  }
+
+  // Where the first subject goes and the space between subjects, for
+  // justify-content and align-content (CSS Box Alignment §5.3).
+  struct Distribution {
+    float start = 0.0f;
+    float between = 0.0f;
+  };
+  static Distribution distribute_content(ContentAlignment a, float free, std::size_t count,
+                                         bool start_is_end) {
+    auto n = static_cast<float>(count);
+    if (free < 0 && a.overflow == OverflowPosition::Safe) return {};
+    switch (a.keyword) {
+      case ContentAlign::Start:
+        return {start_is_end ? free : 0.0f, 0.0f};
+      case ContentAlign::End:
+        return {start_is_end ? 0.0f : free, 0.0f};
+      case ContentAlign::FlexEnd:
+        return {free, 0.0f};
+      case ContentAlign::Center:
+        return {free / 2, 0.0f};
+      case ContentAlign::SpaceBetween:
+        if (count > 1 && free > 0) return {0.0f, free / (n - 1)};
+        return {};
+      case ContentAlign::SpaceAround:
+        if (free > 0) return {free / n / 2, free / n};
+        return {free / 2, 0.0f};
+      case ContentAlign::SpaceEvenly:
+        if (free > 0) return {free / (n + 1), free / (n + 1)};
+        return {free / 2, 0.0f};
+      default:
+        return {};
+    }
+  }
+
+  // §9.5.12: main-axis auto margins, then justify-content.
+  void distribute_remaining_free_space() {
+    bool reverse = style_.flex_direction == FlexDirection::RowReverse ||
+                   style_.flex_direction == FlexDirection::ColumnReverse;
+    for (const FlexLine& line : lines_) {
+      float free = inner_main_ - gaps(line.end - line.begin, main_gap_);
+      int auto_margins = 0;
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        const FlexItem& item = items_[i];
+        free -= item.outer_main(item.target_main_size);
+        auto_margins += int{item.main_margin_auto.start} + int{item.main_margin_auto.end};
+      }
+      if (free > 0 && auto_margins > 0) {
+        float each = free / static_cast<float>(auto_margins);
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+          FlexItem& item = items_[i];
+          if (item.main_margin_auto.start) item.main_margin.start = each;
+          if (item.main_margin_auto.end) item.main_margin.end = each;
+        }
+        free = 0;
+      }
+      Distribution d =
+          distribute_content(style_.justify_content, free, line.end - line.begin, reverse);
+      float cursor = d.start;
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        FlexItem& item = items_[i];
+        item.main_offset = cursor + item.main_margin.start;
+        cursor += item.outer_main(item.target_main_size) + main_gap_ + d.between;
+      }
+    }
+  }
+
+  // §9.6.13 and §9.6.14
+  void resolve_cross_axis_auto_margins_and_align_self() {
+    for (const FlexLine& line : lines_) {
+      float max_baseline = 0.0f;
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        if (participates_in_baseline(items_[i]))
+          max_baseline = std::max(max_baseline, items_[i].baseline);
+      }
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        FlexItem& item = items_[i];
+        float free = line.cross_size - item.outer_cross(item.target_cross_size);
+        float offset = 0.0f;
+        bool start_auto = item.cross_margin_auto.start;
+        bool end_auto = item.cross_margin_auto.end;
+        if (start_auto || end_auto) {
+          if (free > 0 && start_auto && end_auto) {
+            offset = free / 2;
+          } else if (free > 0 && start_auto) {
+            offset = free;
+          }
+        } else if (!(free < 0 && item.align_overflow == OverflowPosition::Safe)) {
+          offset = align_self_offset(item, free, max_baseline);
+        }
+        item.cross_offset = offset + item.cross_margin.start;
+      }
+    }
+  }
+
+  [[nodiscard]] float align_self_offset(const FlexItem& item, float free,
+                                        float max_baseline) const {
+    switch (item.align_self) {
+      case ItemAlign::Start:
+        return wrap_reverse_ ? free : 0.0f;
+      case ItemAlign::End:
+        return wrap_reverse_ ? 0.0f : free;
+      case ItemAlign::FlexEnd:
+        return free;
+      case ItemAlign::Center:
+        return free / 2;
+      case ItemAlign::Baseline:
+        return max_baseline - item.baseline;
+      default:
+        return 0.0f;
+    }
+  }
+
+  // §9.4.15
+  void determine_container_cross_size() {
+    if (cross(inner_known_)) {
+      inner_cross_ = *cross(inner_known_);
+      return;
+    }
+    float content = gaps(lines_.size(), cross_gap_);
+    for (const FlexLine& line : lines_)
+      content += line.cross_size;
+    float pb = cross(pb_);
+    inner_cross_ = box::clamp(content + pb, cross(sizes_.min), cross(sizes_.max)) - pb;
+  }
+
+  // §9.4.16: align-content.
+  void align_all_flex_lines() {
+    float used = gaps(lines_.size(), cross_gap_);
+    for (const FlexLine& line : lines_)
+      used += line.cross_size;
+    Distribution d;
+    if (!single_line_) {
+      d = distribute_content(style_.align_content, inner_cross_ - used, lines_.size(),
+                             wrap_reverse_);
+    }
+    float cursor = d.start;
+    for (FlexLine& line : lines_) {
+      line.cross_offset = cursor;
+      for (std::size_t i = line.begin; i < line.end; ++i)
+        items_[i].cross_offset += cursor;
+      cursor += line.cross_size + cross_gap_ + d.between;
+    }
+  }
+
+  [[nodiscard]] Size<float> container_size() const {
+    Size<float> s;
+    main(s) = inner_main_ + main(pb_);
+    cross(s) = inner_cross_ + cross(pb_);
+    return s;
+  }
+
+  // The border-box origin of an item, from the flex-relative offsets.
+  [[nodiscard]] Point<float> item_location(const FlexItem& item) const {
+    float m =
+        main_reversed_ ? inner_main_ - item.main_offset - item.target_main_size : item.main_offset;
+    float c = cross_reversed_ ? inner_cross_ - item.cross_offset - item.target_cross_size
+                              : item.cross_offset;
+    Rect<float> pb = insets_.padding_border();
+    return row_ ? Point<float>{pb.left + m, pb.top + c} : Point<float>{pb.left + c, pb.top + m};
+  }
+
+  [[nodiscard]] Point<float> relative_offset(const BoxStyle& s) const {
+    if (s.position != Position::Relative) return {};
+    Size<float> inner{inner_main_, inner_cross_};
+    if (!row_) inner = {inner_cross_, inner_main_};
+    Point<float> p;
+    if (auto l = box::resolve(s.inset.left, inner.width)) {
+      p.x = *l;
+    } else if (auto r = box::resolve(s.inset.right, inner.width)) {
+      p.x = -*r;
+    }
+    if (auto t = box::resolve(s.inset.top, inner.height)) {
+      p.y = *t;
+    } else if (auto b = box::resolve(s.inset.bottom, inner.height)) {
+      p.y = -*b;
+    }
+    return p;
+  }
+
+  void lay_out_flex_items(LayoutOutput& out) {
+    Size<std::optional<float>> inner = axes(inner_main_, inner_cross_);
+    out.content_size = out.size;
+    Rect<float> pb = insets_.padding_border();
+    const FlexItem* baseline_item = first_baseline_item();
+    for (const FlexItem& item : items_) {
+      LayoutRequest r;
+      r.known = axes(item.target_main_size, item.target_cross_size);
+      r.parent = inner;
+      r.available = {AvailableSpace::definite(*inner.width),
+                     AvailableSpace::definite(*inner.height)};
+      LayoutOutput child = tree_.layout_child(item.node, r);
+      Point<float> at = item_location(item);
+      Point<float> shift = relative_offset(item.style);
+      at = {at.x + shift.x, at.y + shift.y};
+      tree_.set_layout(
+          item.node, {at, child.size, item.insets.padding, item.insets.border, child.content_size});
+
+      bool clips = box::is_scroll_container(item.style);
+      Size<float> extent = clips ? child.size : child.content_size;
+      out.content_size.width = std::max(out.content_size.width, at.x + extent.width + pb.right);
+      out.content_size.height = std::max(out.content_size.height, at.y + extent.height + pb.bottom);
+      for (PendingAbsolute p : child.pending) {
+        p.parent_offset = {p.parent_offset.x + at.x, p.parent_offset.y + at.y};
+        out.pending.push_back(p);
+      }
+      if (&item == baseline_item) {
+        out.first_baselines.y = at.y + child.first_baselines.y.value_or(child.size.height);
+      }
+    }
+  }
+
+  // CSS Flexbox §8.5: the first line's first baseline-aligned item, else
+  // its first item.
+  [[nodiscard]] const FlexItem* first_baseline_item() const {
+    if (items_.empty()) return nullptr;
+    for (std::size_t i = lines_[0].begin; i < lines_[0].end; ++i) {
+      if (participates_in_baseline(items_[i])) return &items_[i];
+    }
+    return &items_[lines_[0].begin];
+  }
+
+  void lay_out_hidden_children() {
+    LayoutRequest r;
+    r.mode = RunMode::Hidden;
+    for (NodeId child : hidden_)
+      tree_.layout_child(child, r);
+  }
+
+  // Absolutely positioned children wait for their containing block; their
+  // static position is the content box's main-start, cross-start corner.
+  void collect_absolute_children(LayoutOutput& out) {
+    Rect<float> pb = insets_.padding_border();
+    Size<float> size = container_size();
+    Point<bool> from_end = row_ ? Point<bool>{main_reversed_, cross_reversed_}
+                                : Point<bool>{cross_reversed_, main_reversed_};
+    Point<float> corner{from_end.x ? size.width - pb.right : pb.left,
+                        from_end.y ? size.height - pb.bottom : pb.top};
+    for (NodeId child : absolute_)
+      out.pending.push_back({child, {}, corner, from_end});
+  }
+
+  LayoutTree& tree_;
+  NodeId node_;
+  const LayoutRequest& request_;
+  BoxStyle style_;
+
+  bool row_ = true;
+  bool main_reversed_ = false;
+  bool cross_reversed_ = false;
+  bool wrap_reverse_ = false;
+  bool single_line_ = true;
+  box::Insets insets_;
+  Size<float> pb_;
+  box::Sizes sizes_;
+  OptSize known_;
+  OptSize inner_known_;
+  Size<AvailableSpace> available_;
+  float main_gap_ = 0.0f;
+  float cross_gap_ = 0.0f;
+  float inner_main_ = 0.0f;
+  float inner_cross_ = 0.0f;
+
+  std::vector<FlexItem> items_;
+  std::vector<FlexLine> lines_;
+  std::vector<NodeId> hidden_;
+  std::vector<NodeId> absolute_;
+};
+
+}  // namespace
+
+LayoutOutput layout_flex(LayoutTree& tree, NodeId node, const LayoutRequest& request) {
+  return FlexFormattingContext(tree, node, request).run();
+}
+
+}  // namespace flexgrid

@@ -1,0 +1,46 @@
+#include <algorithm>
+
+#include "platform/flexgrid/box.h"
+
+namespace flexgrid {
+
+// A box without children: its size comes from its style, else from its
+// measured content plus padding and border (CSS Sizing 3 §5).
+LayoutOutput layout_leaf(const BoxStyle& style, const LayoutRequest& request, Measure* measure) {
+  if (request.mode == RunMode::Hidden) return {};
+  box::Insets insets = box::resolve_insets(style, request.parent.width);
+  Size<float> pb = box::sum(insets.padding_border());
+  box::Sizes sizes = box::resolve_sizes(style, request.parent, pb);
+  box::OptSize known = box::known_size(sizes, request, style.aspect_ratio);
+  if (request.mode == RunMode::SizeOnly && known.width && known.height) {
+    return LayoutOutput::of_size({*known.width, *known.height});
+  }
+
+  Size<float> content{0.0f, 0.0f};
+  if (measure != nullptr) {
+    box::OptSize known_content{box::minus(known.width, pb.width),
+                               box::minus(known.height, pb.height)};
+    content = measure->measure(
+        known_content,
+        box::inner_available(request, known, pb, box::margin_sum(style, request.parent.width)));
+  }
+  Size<float> size{known.width.value_or(content.width + pb.width),
+                   known.height.value_or(content.height + pb.height)};
+  if (style.aspect_ratio && *style.aspect_ratio > 0 && !known.width && !known.height &&
+      measure == nullptr) {
+    size.height = size.width / *style.aspect_ratio;
+  }
+  if (!known.width) size.width = box::clamp(size.width, sizes.min.width, sizes.max.width);
+  if (!known.height) size.height = box::clamp(size.height, sizes.min.height, sizes.max.height);
+
+  LayoutOutput out = LayoutOutput::of_size(size);
+  // CSS 2 §8.3.1: an empty block in flow lets its margins collapse through.
+  out.margins_collapse_through = style.display == Display::Block &&
+                                 request.collapse_margins.start && request.collapse_margins.end &&
+                                 size.height == 0 && pb.height == 0;
+  out.content_size = {std::max(size.width, content.width + pb.width),
+                      std::max(size.height, content.height + pb.height)};
+  return out;
+}
+
+}  // namespace flexgrid

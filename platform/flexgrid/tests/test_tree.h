@@ -1,0 +1,70 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "platform/flexgrid/layout.h"
+
+namespace flexgrid::testing {
+
+// A leaf's content as text of fixed-width glyphs that wraps at word breaks
+// of `word` glyphs: max-content is all glyphs on one line, min-content one
+// word.
+struct TextContent {
+  int glyphs = 0;
+  int word = 0;
+  float glyph_width = 7.0f;
+  float line_height = 18.0f;
+};
+
+// An in-memory tree with the dispatch the tarn view makes, without a cache.
+class TestTree final : public LayoutTree {
+ public:
+  struct Node {
+    FullStyle style;
+    std::vector<NodeId> children;
+    std::optional<TextContent> text;
+    Layout layout;
+  };
+
+  NodeId add(FullStyle style, std::vector<NodeId> children = {}) {
+    nodes_.push_back({std::move(style), std::move(children), std::nullopt, {}});
+    return static_cast<NodeId>(nodes_.size() - 1);
+  }
+  NodeId add_text(FullStyle style, TextContent text) {
+    NodeId id = add(std::move(style));
+    nodes_[id].text = text;
+    return id;
+  }
+  Node& node(NodeId id) { return nodes_[id]; }
+  [[nodiscard]] const Layout& layout(NodeId id) const { return nodes_[id].layout; }
+
+  [[nodiscard]] std::size_t child_count(NodeId node) const override {
+    return nodes_[node].children.size();
+  }
+  [[nodiscard]] NodeId child_at(NodeId node, std::size_t i) const override {
+    return nodes_[node].children[i];
+  }
+  [[nodiscard]] BoxStyle style(NodeId node) const override { return nodes_[node].style; }
+  [[nodiscard]] const FullStyle& grid_style(NodeId node) const override {
+    return nodes_[node].style;
+  }
+  [[nodiscard]] Line<GridPlacement> grid_row(NodeId node) const override {
+    return nodes_[node].style.grid_row;
+  }
+  [[nodiscard]] Line<GridPlacement> grid_column(NodeId node) const override {
+    return nodes_[node].style.grid_column;
+  }
+  [[nodiscard]] bool snap() const override { return false; }
+  std::optional<LayoutOutput> cache_get(NodeId, const LayoutRequest&) override {
+    return std::nullopt;
+  }
+  void cache_store(NodeId, const LayoutRequest&, const LayoutOutput&) override {}
+  void set_layout(NodeId node, const Layout& layout) override { nodes_[node].layout = layout; }
+  LayoutOutput layout_child(NodeId node, const LayoutRequest& request) override;
+
+ private:
+  std::vector<Node> nodes_;
+};
+
+}  // namespace flexgrid::testing

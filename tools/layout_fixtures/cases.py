@@ -1,0 +1,184 @@
+"""The layout cases the fixture generator renders: name -> viewport, root."""
+
+
+def n(style="", *children):
+    node = {"style": style}
+    if children:
+        node["children"] = list(children)
+    return node
+
+
+def leaf(w, h, extra=""):
+    return n("width:%spx;height:%spx;%s" % (w, h, extra))
+
+
+def case(root, viewport=(800, 600)):
+    return {"viewport": list(viewport), "root": root}
+
+
+ROOT = "width:500px;height:300px;position:relative;"
+
+CASES = {
+    # Flex: direction, grow, shrink, basis.
+    "flex_row_grow": case(n(ROOT, leaf(100, 20, "flex-grow:1"), leaf(100, 30, "flex-grow:3"))),
+    "flex_row_shrink_weighted": case(n(
+        ROOT, leaf(300, 20, "flex-shrink:1"), leaf(300, 20, "flex-shrink:2"), leaf(100, 20, "flex-shrink:0"))),
+    "flex_row_shrink_min_content": case(n(
+        ROOT, n("width:400px;height:20px", leaf(250, 10, "flex-shrink:0")), leaf(300, 20))),
+    "flex_basis_points_and_percent": case(n(
+        ROOT, n("flex-basis:100px;flex-grow:1;height:10px"), n("flex-basis:20%;height:10px"),
+        n("flex-basis:0;flex-grow:2;height:10px"))),
+    "flex_basis_content": case(n(
+        ROOT, n("height:40px", leaf(120, 10)), n("flex-grow:1", leaf(30, 10)))),
+    "flex_column_grow_and_stretch": case(n(
+        ROOT + "flex-direction:column;padding:10px",
+        leaf(50, 50, "flex-grow:1"), n("height:30px"), n("flex-grow:2;min-height:0"))),
+    "flex_column_auto_height": case(n(
+        ROOT, n("flex-direction:column;width:200px;padding:5px 7px;border-width:2px 3px",
+                leaf(40, 20), leaf(60, 25), n("height:10px;margin:4px")))),
+    "flex_row_reverse": case(n(
+        ROOT + "flex-direction:row-reverse;padding-left:20px", leaf(50, 20), leaf(80, 30, "margin-right:10px"))),
+    "flex_column_reverse": case(n(
+        ROOT + "flex-direction:column-reverse", leaf(50, 20), leaf(80, 30, "margin-top:5px"))),
+    "flex_rtl_row": case(n(
+        ROOT + "direction:rtl;column-gap:10px", leaf(50, 20), leaf(80, 30), leaf(20, 20))),
+    "flex_rtl_column_align_start": case(n(
+        ROOT + "direction:rtl;flex-direction:column;align-items:flex-start", leaf(50, 20), leaf(80, 30))),
+    # Gaps, wrapping, align-content.
+    "flex_wrap_gaps": case(n(
+        ROOT + "flex-wrap:wrap;gap:10px 20px", *[leaf(110, 30 + 10 * (i % 3)) for i in range(7)])),
+    "flex_wrap_reverse": case(n(
+        ROOT + "flex-wrap:wrap-reverse;align-content:flex-start", *[leaf(200, 40) for i in range(5)])),
+    "flex_wrap_align_content_stretch": case(n(
+        ROOT + "flex-wrap:wrap", leaf(300, 40), n("width:300px"), leaf(300, 20))),
+    "flex_wrap_align_content": case(n(
+        "width:1100px;height:300px",
+        *[n("flex-wrap:wrap;width:120px;height:300px;align-content:%s" % a, leaf(70, 40), leaf(70, 40),
+            leaf(70, 40))
+          for a in ["center", "flex-end", "space-between", "space-around", "space-evenly", "end", "start"]]),
+        viewport=(1100, 600)),
+    "flex_percent_gap": case(n(ROOT + "gap:10%", leaf(100, 10), leaf(100, 10), leaf(100, 10))),
+    # Justify and align.
+    "flex_justify_content": case(n(
+        "width:400px;height:560px;flex-direction:column",
+        *[n("height:70px;justify-content:%s" % j, leaf(60, 20), leaf(50, 30), leaf(40, 10))
+          for j in ["flex-start", "flex-end", "center", "space-between", "space-around", "space-evenly",
+                    "end", "start"]])),
+    "flex_justify_overflow_safe": case(n(
+        "width:400px;height:200px;flex-direction:column",
+        n("width:100px;height:50px;justify-content:center", leaf(150, 20, "flex-shrink:0")),
+        n("width:100px;height:50px;justify-content:safe center", leaf(150, 20, "flex-shrink:0")),
+        n("width:100px;height:50px;align-items:safe center", leaf(50, 80)),
+        n("width:100px;height:50px;align-items:center", leaf(50, 80)))),
+    "flex_align_items": case(n(
+        "width:400px;height:560px;flex-direction:column",
+        *[n("height:70px;align-items:%s" % a, leaf(60, 20), n("width:50px"), leaf(40, 10, "margin-top:5px"))
+          for a in ["flex-start", "flex-end", "center", "stretch", "baseline", "start", "end"]])),
+    "flex_align_self_and_max": case(n(
+        ROOT + "align-items:center", n("width:50px;align-self:stretch;max-height:100px"),
+        leaf(50, 20, "align-self:flex-end"), n("width:50px;align-self:flex-start;min-height:40px"))),
+    "flex_baseline_nested": case(n(
+        ROOT + "align-items:baseline",
+        n("flex-direction:column;padding-top:10px", leaf(40, 20), leaf(40, 30)),
+        leaf(30, 50), n("margin-top:15px", leaf(20, 10)))),
+    # Margins.
+    "flex_auto_margins_main": case(n(
+        ROOT, leaf(50, 20, "margin-left:auto"), leaf(50, 20, "margin:0 auto"), leaf(50, 20))),
+    "flex_auto_margins_cross": case(n(
+        ROOT, leaf(50, 20, "margin:auto"), leaf(50, 20, "margin-top:auto"), leaf(50, 20, "margin-bottom:auto"))),
+    "flex_margins_and_percent_sizes": case(n(
+        ROOT + "padding:10px", n("width:50%;height:20%;margin:5px 10%"), n("flex-grow:1;margin-left:3%;height:30px"))),
+    # Min and max.
+    "flex_min_max_violations": case(n(
+        ROOT, leaf(100, 20, "flex-grow:1;max-width:150px"), leaf(100, 20, "flex-grow:1"),
+        n("flex-basis:0;flex-grow:1;min-width:250px;height:20px"))),
+    "flex_shrink_to_min": case(n(
+        "width:200px;height:100px", leaf(150, 20, "min-width:120px"), leaf(150, 20), leaf(150, 20, "min-width:0"))),
+    "flex_max_content_width": case(n(
+        ROOT + "flex-direction:column;align-items:flex-start",
+        n("max-width:max-content;height:30px;padding:5px", leaf(60, 10), leaf(70, 10)),
+        n("width:max-content", leaf(30, 10), leaf(30, 10)))),
+    "flex_box_sizing_content_box": case(n(
+        ROOT, n("box-sizing:content-box;width:100px;height:50px;padding:10px;border-width:5px"),
+        n("box-sizing:content-box;flex-basis:60px;padding:0 20px;height:20px"))),
+    "flex_aspect_ratio": case(n(
+        ROOT + "align-items:flex-start", n("width:120px;aspect-ratio:2"), n("height:90px;aspect-ratio:1/2"),
+        n("flex-direction:column;width:100px", n("aspect-ratio:4")))),
+    # Absolute placement.
+    "absolute_insets": case(n(
+        ROOT + "padding:10px;border-width:4px",
+        leaf(50, 20, "position:absolute;left:10px;top:20px"),
+        leaf(50, 20, "position:absolute;right:10px;bottom:5%"),
+        n("position:absolute;left:20px;right:30px;top:40%;bottom:20px"),
+        n("position:absolute;left:10%;top:0;width:20%;height:30px"))),
+    "absolute_auto_margins": case(n(
+        ROOT, leaf(100, 40, "position:absolute;left:0;right:0;top:0;bottom:0;margin:auto"),
+        leaf(100, 40, "position:absolute;left:0;right:0;margin-left:auto;top:5px"))),
+    "absolute_shrink_to_fit": case(n(
+        ROOT, n("position:absolute;left:10px;top:10px;padding:3px", leaf(60, 20), leaf(40, 30)),
+        n("position:absolute;right:0;top:100px;flex-direction:column", leaf(60, 20), leaf(40, 30)))),
+    "absolute_static_position": case(n(
+        ROOT + "padding:15px", leaf(100, 100), leaf(50, 20, "position:absolute"),
+        leaf(50, 20, "position:absolute;top:50px"))),
+    "absolute_pending_through_static": case(n(
+        ROOT + "padding:5px",
+        n("margin:20px;padding:10px;width:200px;height:100px",
+          n("margin-left:30px;width:100px;height:50px",
+            leaf(40, 20, "position:absolute;right:0;bottom:0"),
+            leaf(40, 20, "position:absolute;left:5px;top:5px"))))),
+    "absolute_in_relative_child": case(n(
+        ROOT, n("position:relative;left:20px;top:10px;width:200px;height:100px;border-width:5px",
+                leaf(30, 30, "position:absolute;right:10px;top:10px"),
+                n("position:absolute;left:0;bottom:0;width:50%;height:50%",
+                  leaf(10, 10, "position:absolute;right:0;bottom:0"))))),
+    "absolute_rtl_overconstrained": case(n(
+        ROOT + "direction:rtl", leaf(100, 20, "position:absolute;left:10px;right:10px"),
+        leaf(100, 20, "position:absolute;top:30px"))),
+    # Display none and relative offsets.
+    "display_none_children": case(n(
+        ROOT + "column-gap:10px", leaf(50, 20), n("display:none;width:100px", leaf(10, 10)), leaf(60, 20))),
+    "relative_offsets": case(n(
+        ROOT, leaf(50, 20, "position:relative;left:10px;top:-5px"),
+        leaf(50, 20, "position:relative;right:10%;bottom:10px"))),
+    # Block layout.
+    "block_stacking_and_fill": case(n(
+        "display:block;width:400px;padding:10px;border-width:1px",
+        n("display:block;height:30px"), n("display:block;height:20px;margin:0 20px"), n("height:10px;width:50%"))),
+    "block_auto_margins": case(n(
+        "display:block;width:400px;height:200px",
+        n("display:block;width:100px;height:20px;margin:0 auto"),
+        n("display:block;width:100px;height:20px;margin-left:auto"),
+        n("display:block;width:100px;height:20px;margin-right:auto"))),
+    "block_sibling_margins_collapse": case(n(
+        "display:block;width:300px;padding:1px",
+        n("display:block;height:20px;margin:10px 0 20px"),
+        n("display:block;height:20px;margin:15px 0 -5px"),
+        n("display:block;height:20px;margin:-10px 0 0"))),
+    "block_parent_child_margins_collapse": case(n(
+        "display:block;width:300px;padding:1px",
+        n("display:block;margin:10px 0",
+          n("display:block;height:20px;margin:25px 0 15px"),
+          n("display:block;height:10px;margin:5px 0 30px")),
+        n("display:block;height:10px"))),
+    "block_flow_root_contains_margins": case(n(
+        "display:block;width:300px;padding:1px",
+        n("display:flow-root;margin:10px 0",
+          n("display:block;height:20px;margin:25px 0 15px")),
+        n("display:block;height:10px"))),
+    "block_empty_collapses_through": case(n(
+        "display:block;width:300px;padding:1px",
+        n("display:block;height:10px;margin-bottom:10px"),
+        n("display:block;margin:20px 0 5px"),
+        n("display:block;height:10px;margin-top:15px"))),
+    "block_in_flex_and_flex_in_block": case(n(
+        ROOT, n("display:block;flex-grow:1;padding:5px", n("display:block;height:20px"),
+                n("height:30px", leaf(20, 10), leaf(30, 20, "flex-grow:1"))),
+        n("display:block;width:100px", n("display:block;height:40px;margin:10px 0")))),
+    "block_rtl_fixed_width": case(n(
+        "display:block;width:300px;direction:rtl", n("display:block;width:100px;height:20px"),
+        n("display:block;width:100px;height:20px;margin-right:30px"))),
+    "block_absolute_static_position": case(n(
+        "display:block;width:300px;position:relative;padding:10px",
+        n("display:block;height:30px"), leaf(20, 20, "position:absolute"),
+        n("display:block;height:30px;margin-top:10px"))),
+}
