@@ -31,12 +31,15 @@ void Scene::start_travel(std::uint32_t slot, std::array<float, 4> o, std::array<
   }
   adopt(slot, prop::kTravel, store_.set_vec2(n.owner, prop::kTravel, ValueKind::Scale, 0, 0));
   std::uint32_t track = nodes_[slot].handles[prop::kTravel].track;
-  const float along_x[] = {1, 0};
-  const float vx[] = {px, 0};
-  store_.animate(track, along_x, motion.horizontal, vx);
+  // Given start velocities retarget every lane they cover, so the vertical
+  // request goes first over both lanes and the horizontal one then takes
+  // lane 0 alone: x progress follows the horizontal request, y the vertical.
   const float both[] = {1, 1};
   const float vxy[] = {px, py};
   store_.animate(track, both, motion.vertical, vxy);
+  const float along_x[] = {1};
+  const float vx[] = {px};
+  store_.animate(track, along_x, motion.horizontal, vx);
   adopt(slot, prop::kTravel, {track, store_.epoch(track), true});
   if (nodes_[slot].handles[prop::kFrame].track != kNone)
     set_frame_now(slot, nodes_[slot].base_frame);

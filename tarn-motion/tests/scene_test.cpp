@@ -475,6 +475,18 @@ TEST(SceneTravel, ProgressVelocityAndEnd) {
   EXPECT_FLOAT_EQ((*v)[0], 2.0f);
   EXPECT_FLOAT_EQ((*v)[1], 0.0f);
 
+  std::uint32_t travel = s.store().find(1, prop::kTravel);
+  EXPECT_EQ(s.store().last_spec(s.store().first_lane(travel)), m.horizontal.spec);
+
+  LayoutMotion split = LayoutMotion::remount();
+  split.horizontal = MotionRequest::spring(0.2f, 0);
+  split.vertical = MotionRequest::spring(0.9f, 0);
+  insert(s, 3, std::nullopt, {100, 100, 10, 10});
+  s.start_travel(s.slot_of(3), {0, 0, 10, 10}, {0, 0, 0, 0}, split);
+  std::uint32_t lanes = s.store().first_lane(s.store().find(3, prop::kTravel));
+  EXPECT_EQ(s.store().last_spec(lanes), split.horizontal.spec);
+  EXPECT_EQ(s.store().last_spec(lanes + 1), split.vertical.spec);
+
   insert(s, 2, std::nullopt, {0, 0, 10, 10});
   s.start_travel(s.slot_of(2), {0, 0, 10, 10}, {50, 50, 50, 50}, m);
   EXPECT_EQ((*s.store().live_velocity_vec2(2, prop::kTravel))[0], 0.0f);
