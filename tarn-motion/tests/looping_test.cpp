@@ -80,6 +80,9 @@ TEST(LoopSequence, TimingAndRest) {
   EXPECT_TRUE(seq.is_live(7.9));
   EXPECT_FALSE(seq.is_live(8.1));
   EXPECT_FALSE(sequence_sample(state_for(Spin{}, 1.0), 0.0, false).has_value());
+  // A single step is its own start and end.
+  const SequenceStep only[] = {s1};
+  EXPECT_EQ(sequence_at(only, 0.5).value, 10.0f);
 }
 
 TEST(LoopRegistrySync, InsertFadeOutAndCatchUp) {

@@ -16,6 +16,8 @@ TEST(MathExp, EdgesAndAccuracy) {
   EXPECT_EQ(math::exp(-87.5f), 0.0f);
   EXPECT_EQ(math::exp(88.5f), kInf);
   EXPECT_EQ(math::exp(0.0f), 1.0f);
+  EXPECT_TRUE(std::isnan(math::exp(std::nanf(""))));
+  EXPECT_TRUE(std::isnan(math::sin_cos(std::nanf(""))[0]));
   EXPECT_LE(std::fabs(math::exp(1.0f) - 2.7182817f), std::nextafter(2.7182817f, 3.0f) - 2.7182817f);
   for (float x = -86.0f; x < 87.0f; x += 0.37f) {
     double want = std::exp(static_cast<double>(x));
