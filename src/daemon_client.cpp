@@ -1,0 +1,101 @@
+#include "src/daemon_client.h"
+
+#include <system_error>
+#include <thread>
+
+#include "base/fatal.h"
+#include "base/thread_name.h"
+#include "src/daemon_dirs.h"
+
+namespace morvex {
+namespace {
+
+// The worker's Connect job answers null on success.
+base::Result<json::Value> connect(const DaemonLink& link) {
+  auto running = ensure_daemon_running(link.config, link.launch);
+  if (!running) return base::err(std::move(running.error()));
+  return json::Value(nullptr);
+}
+
+base::Result<json::Value> carry_out(const DaemonLink& link, DaemonJob job) {
+  switch (job.op) {
+    case DaemonOp::Connect:
+      return connect(link);
+    case DaemonOp::ReadLog: {
+      auto log = read_daemon_log_tail(200);
+      if (!log) return base::err(std::move(log.error()));
+      return json::Value(std::move(*log));
+    }
+    default:
+      return ipc_request(link.config, std::move(job.command), std::move(job.payload));
+  }
+}
+
+}  // namespace
+
+DaemonLink DaemonLink::from_env() {
+  return {IpcConfig::from_env(), DaemonLaunch::from_process()};
+}
+
+DaemonClient DaemonClient::spawn(bool demo) {
+  return demo ? spawn(true, DaemonLink{}) : spawn(false, DaemonLink::from_env());
+}
+
+DaemonClient DaemonClient::spawn(bool demo, DaemonLink link) {
+  auto [job_sender, job_receiver] = base::channel<DaemonJob>();
+  auto [reply_sender, reply_receiver] = base::channel<DaemonReply>();
+  auto replies = std::make_shared<ReplyQueue>(std::move(reply_receiver));
+  auto waker = std::make_shared<WakerSlot>();
+  if (!demo) {
+    try {
+      std::thread(daemon_worker_main, std::move(reply_sender), std::move(job_receiver), waker,
+                  std::move(link))
+          .detach();
+    } catch (const std::system_error&) {
+      base::fatal("spawn daemon worker");
+    }
+  }
+  // In demo mode the worker's ends are dropped here: sends go nowhere and
+  // no reply ever arrives.
+  return DaemonClient(std::move(job_sender), std::move(replies), std::move(waker), demo);
+}
+
+void DaemonClient::send(DaemonOp op, Command command, std::optional<json::Value> payload) const {
+  if (demo_) return;
+  jobs_.send(DaemonJob{std::move(command), std::move(payload), op});
+}
+
+std::vector<DaemonReply> DaemonClient::drain_replies() const {
+  std::lock_guard lock(replies_->mutex);
+  std::vector<DaemonReply> out;
+  while (auto reply = replies_->receiver.try_recv())
+    out.push_back(std::move(*reply));
+  return out;
+}
+
+void DaemonClient::set_waker(Waker wake) const {
+  std::optional<Waker> old;
+  std::lock_guard lock(waker_->mutex);
+  old = std::exchange(waker_->wake, std::move(wake));
+}
+
+void DaemonClient::wake_ui(WakerSlot& slot) {
+  std::lock_guard lock(slot.mutex);
+  if (slot.wake) (*slot.wake)();
+}
+
+void daemon_worker_main(base::Sender<DaemonReply> replies, base::Receiver<DaemonJob> jobs,
+                        std::shared_ptr<WakerSlot> waker, DaemonLink link) {
+  base::set_thread_name("daemon-ipc");
+  replies.send(DaemonReply{connect(link), DaemonOp::Connect});
+  DaemonClient::wake_ui(*waker);
+  while (auto job = jobs.recv()) {
+    DaemonOp op = job->op;
+    // A reply nobody can take any more is dropped; the queue is still
+    // worked off.
+    replies.send(DaemonReply{carry_out(link, std::move(*job)), op});
+    DaemonClient::wake_ui(*waker);
+  }
+}
+
+}  // namespace morvex
