@@ -1,6 +1,36 @@
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
-int main() {
-  std::puts("morvex: no command-line mode given");
+#include "src/probe.h"
+
+namespace {
+
+// Each mode is chosen by a whole argument, the program path included; the
+// first of --games, --probe and --fetch-ffmpeg in this order wins wherever
+// it stands.
+bool has_argument(const std::vector<std::string_view>& args, std::string_view flag) {
+  return std::ranges::find(args, flag) != args.end();
+}
+
+// A mode whose layer is not in this build must not pretend to succeed.
+int unavailable(std::string_view flag) {
+  std::fprintf(stderr, "morvex: %.*s is not available in this build\n",
+               static_cast<int>(flag.size()), flag.data());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv, argv + argc);
+  if (has_argument(args, "--games")) return unavailable("--games");
+  if (has_argument(args, "--probe")) {
+    morvex::run_probe();
+    return 0;
+  }
+  if (has_argument(args, "--fetch-ffmpeg")) return unavailable("--fetch-ffmpeg");
+  std::puts("morvex: the window is not part of this build yet; try --probe");
   return 0;
 }
