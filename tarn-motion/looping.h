@@ -16,11 +16,6 @@ namespace tarn {
 
 class MotionStore;
 
-struct Vec2 {
-  float x = 0, y = 0;
-  friend bool operator==(const Vec2&, const Vec2&) = default;
-};
-
 struct Pulse {
   float from = 0, to = 1;
   friend bool operator==(const Pulse&, const Pulse&) = default;

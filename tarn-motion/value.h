@@ -13,6 +13,11 @@ namespace tarn {
 // corners (min x, min y, max x, max y) or a colour in premultiplied Oklab.
 using MotionValue = std::array<float, 4>;
 
+struct Vec2 {
+  float x = 0, y = 0;
+  friend bool operator==(const Vec2&, const Vec2&) = default;
+};
+
 // Where a stepped curve jumps, as named by CSS Easing Functions.
 enum class StepPosition : std::uint8_t { JumpStart = 0, JumpEnd = 1, JumpNone = 2, JumpBoth = 3 };
 

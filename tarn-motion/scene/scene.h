@@ -14,8 +14,8 @@
 #include "tarn-core/color.h"
 #include "tarn-core/rect.h"
 #include "tarn-motion/ids.h"
-#include "tarn-motion/looping.h"
 #include "tarn-motion/store/store.h"
+#include "tarn-motion/value.h"
 
 namespace tarn {
 
