@@ -140,6 +140,7 @@ class LayoutTree {
 // The algorithms, each over one node whose children the tree lays out.
 LayoutOutput layout_flex(LayoutTree& tree, NodeId node, const LayoutRequest& request);
 LayoutOutput layout_block(LayoutTree& tree, NodeId node, const LayoutRequest& request);
+LayoutOutput layout_grid(LayoutTree& tree, NodeId node, const LayoutRequest& request);
 LayoutOutput layout_leaf(const BoxStyle& style, const LayoutRequest& request, Measure* measure);
 
 // Absolute placement (CSS 2 §10.3.7, §10.6.4) of pending descendants inside

@@ -182,3 +182,36 @@ CASES = {
         n("display:block;height:30px"), leaf(20, 20, "position:absolute"),
         n("display:block;height:30px;margin-top:10px"))),
 }
+
+G = "display:grid;"
+CASES.update({
+    "grid_fixed_and_fr": case(n(
+        G + "width:400px;height:200px;grid-template-columns:100px 1fr 2fr;grid-template-rows:50px 1fr;gap:10px 20px",
+        *[n() for _ in range(6)])),
+    "grid_auto_tracks_content": case(n(
+        G + "width:400px;grid-template-columns:auto auto 1fr",
+        leaf(60, 20), leaf(30, 40), n(), leaf(90, 10), n("height:15px"), n())),
+    "grid_explicit_placement_and_spans": case(n(
+        G + "width:300px;height:300px;grid-template-columns:repeat(3, 1fr);grid-template-rows:repeat(3, 1fr)",
+        n("grid-column:2 / 4;grid-row:1"), n("grid-row:2 / span 2"), n("grid-column:span 2"), n(), n())),
+    "grid_auto_flow_column_and_implicit": case(n(
+        G + "width:300px;height:200px;grid-template-rows:50px 50px;grid-auto-flow:column;grid-auto-columns:70px",
+        *[n() for _ in range(5)])),
+    "grid_auto_rows_and_dense": case(n(
+        G + "width:300px;grid-template-columns:100px 100px 100px;grid-auto-rows:40px;grid-auto-flow:row dense",
+        n("grid-column:span 2"), n("grid-column:span 2"), n(), n("grid-column:span 3"), n())),
+    "grid_alignment": case(n(
+        G + "width:400px;height:300px;grid-template-columns:100px 100px;grid-template-rows:80px 80px;"
+        "justify-content:center;align-content:space-between;justify-items:center;align-items:end",
+        leaf(50, 30), leaf(60, 20, "justify-self:start;align-self:stretch;height:auto"), leaf(40, 40, "margin:auto"),
+        leaf(20, 20, "justify-self:end;align-self:center"))),
+    "grid_minmax_and_percent": case(n(
+        G + "width:500px;height:100px;grid-template-columns:minmax(100px, 1fr) 25% minmax(50px, 80px)",
+        n(), n(), n())),
+    "grid_padding_and_absolute": case(n(
+        G + "width:300px;height:200px;padding:10px;border-width:5px;position:relative;grid-template-columns:1fr 1fr",
+        n("height:30px"), n(), leaf(20, 20, "position:absolute;right:0;bottom:0"))),
+    "grid_fr_with_content_minimum": case(n(
+        G + "width:200px;grid-template-columns:1fr 1fr",
+        leaf(150, 20), n())),
+})

@@ -55,6 +55,9 @@ LayoutOutput TestTree::layout_child(NodeId node, const LayoutRequest& request) {
     case Display::Block:
       out = layout_block(*this, node, request);
       break;
+    case Display::Grid:
+      out = layout_grid(*this, node, request);
+      break;
     case Display::FlowRoot: {
       LayoutRequest own = request;
       own.collapse_margins = {false, false};
