@@ -1,0 +1,118 @@
+#include "platform/os/https.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/https_fixture.h"
+#include "testing/scoped_env.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HttpsFixture;
+
+class HttpsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.serve("/hello", {.body = "hello"});
+    server_.serve("/chunked", {.body = std::string(10000, 'x'), .chunked = true});
+    server_.serve("/missing", {.status = 404, .body = "no"});
+    server_.serve("/broken", {.status = 500, .body = "no"});
+    server_.serve("/slow", {.body = "late", .delay = 400ms});
+  }
+
+  os::HttpsRequest request(std::string_view path) {
+    return {.url = server_.url(path), .timeout = 5s, .verify = true};
+  }
+
+  HttpsFixture server_;
+  testing::ScopedEnv trust_{"SSL_CERT_FILE", server_.ca_file().native()};
+};
+
+TEST_F(HttpsTest, ReturnsTheBodyOfASuccessfulReply) {
+  auto body = os::https_get(request("/hello"), 1024);
+  ASSERT_TRUE(body) << body.error();
+  EXPECT_EQ(*body, "hello");
+}
+
+TEST_F(HttpsTest, FailuresAreErrors) {
+  struct Case {
+    std::string name;
+    os::HttpsRequest request;
+    std::size_t max_body;
+    std::string expected_text;
+  };
+  os::HttpsRequest slow = request("/slow");
+  slow.timeout = 100ms;
+  os::HttpsRequest plain = request("/hello");
+  plain.url = "http://127.0.0.1:" + std::to_string(server_.port()) + "/hello";
+  const Case cases[] = {
+      {"status 404", request("/missing"), 1024, "404"},
+      {"status 500", request("/broken"), 1024, "500"},
+      {"body over the cap", request("/chunked"), 9999, "the reply is longer than 9999 bytes"},
+      {"time limit", slow, 1024, "timed out"},
+      {"plain http", plain, 1024, "http"},
+  };
+  for (const Case& c : cases) {
+    auto body = os::https_get(c.request, c.max_body);
+    ASSERT_FALSE(body) << c.name;
+    EXPECT_NE(body.error().find(c.expected_text), std::string::npos)
+        << c.name << ": " << body.error();
+  }
+}
+
+TEST_F(HttpsTest, ARefusedConnectionFails) {
+  int port = 0;
+  {
+    HttpsFixture gone;
+    port = gone.port();
+  }
+  auto body = os::https_get({.url = "https://127.0.0.1:" + std::to_string(port) + "/"}, 1024);
+  EXPECT_FALSE(body);
+}
+
+TEST(HttpsTrust, AnUnknownCertificateFailsUnlessVerificationIsOff) {
+  HttpsFixture server;
+  server.serve("/hello", {.body = "hello"});
+  testing::ScopedEnv no_trust("SSL_CERT_FILE", std::nullopt);
+  os::HttpsRequest request{.url = server.url("/hello"), .timeout = 5s, .verify = true};
+  EXPECT_FALSE(os::https_get(request, 1024));
+  request.verify = false;
+  auto body = os::https_get(request, 1024);
+  ASSERT_TRUE(body) << body.error();
+  EXPECT_EQ(*body, "hello");
+}
+
+TEST_F(HttpsTest, StreamsReportTheRawContentLengthBeforeTheBody) {
+  struct Case {
+    std::string path;
+    std::optional<std::string> length;
+    std::size_t size;
+  };
+  const Case cases[] = {{"/hello", "5", 5}, {"/chunked", std::nullopt, 10000}};
+  for (const Case& c : cases) {
+    std::vector<std::string> events;
+    std::size_t received = 0;
+    os::HttpsSink sink;
+    sink.content_length = [&](std::optional<std::string_view> length) {
+      events.push_back(length ? std::string(*length) : "none");
+    };
+    sink.chunk = [&](std::string_view bytes) {
+      if (received == 0) events.push_back("body");
+      received += bytes.size();
+      return true;
+    };
+    ASSERT_TRUE(os::https_get_stream(request(c.path), sink)) << c.path;
+    EXPECT_EQ(events, (std::vector<std::string>{c.length.value_or("none"), "body"})) << c.path;
+    EXPECT_EQ(received, c.size) << c.path;
+  }
+}
+
+TEST_F(HttpsTest, ASinkStopsTheTransfer) {
+  os::HttpsSink sink;
+  sink.chunk = [](std::string_view) { return false; };
+  auto result = os::https_get_stream(request("/chunked"), sink);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "the transfer was stopped");
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "platform/os/zip.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "testing/temp_folder.h"
+#include "testing/zip_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ZipFixtureEntry;
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class UnzipTest : public ::testing::Test {
+ protected:
+  fs::path archive(const std::vector<ZipFixtureEntry>& entries) {
+    fs::path path = folder_ / "archive.zip";
+    testing::write_zip(path, entries);
+    return path;
+  }
+
+  testing::TempFolder folder_;
+  fs::path out_ = folder_ / "out";
+  void SetUp() override { fs::create_directory(out_); }
+};
+
+TEST_F(UnzipTest, ExtractsFilesAndFolders) {
+  auto result = os::unzip_into(archive({{"top/", ""},
+                                        {"top/bin/ffmpeg", "#!/bin/sh\n"},
+                                        {"top/doc/readme.txt", "hi"},
+                                        {"top/empty/", ""}}),
+                               out_);
+  ASSERT_TRUE(result) << result.error().reason;
+  EXPECT_EQ(read_text(out_ / "top/bin/ffmpeg"), "#!/bin/sh\n");
+  EXPECT_EQ(read_text(out_ / "top/doc/readme.txt"), "hi");
+  EXPECT_TRUE(fs::is_directory(out_ / "top/empty"));
+  EXPECT_EQ(fs::status(out_ / "top/bin/ffmpeg").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+}
+
+TEST_F(UnzipTest, EntriesThatLeaveTheFolderFailTheExtraction) {
+  const std::vector<ZipFixtureEntry> cases[] = {
+      {{"../escaped", "x"}},
+      {{"top/../../escaped", "x"}},
+      {{"/tmp/absolute-escape", "x"}},
+      {{"top/", ""}, {"top/link", "/etc", S_IFLNK | 0777}},
+  };
+  for (const auto& entries : cases) {
+    auto result = os::unzip_into(archive(entries), out_);
+    ASSERT_FALSE(result) << entries.back().name;
+    EXPECT_EQ(result.error().stage, os::UnzipStage::Extract) << entries.back().name;
+    EXPECT_FALSE(fs::exists(folder_ / "escaped"));
+    EXPECT_FALSE(fs::is_symlink(out_ / "top/link"));
+  }
+}
+
+TEST_F(UnzipTest, OpenAndReadFailuresAreTold) {
+  auto missing = os::unzip_into(folder_ / "missing.zip", out_);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().stage, os::UnzipStage::Open);
+
+  auto not_zip = os::unzip_into(folder_.write("not.zip", "this is no archive"), out_);
+  ASSERT_FALSE(not_zip);
+  EXPECT_EQ(not_zip.error().stage, os::UnzipStage::Read);
+}
+
+}  // namespace
