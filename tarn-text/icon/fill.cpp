@@ -1,0 +1,208 @@
+#include <cmath>
+
+#include "base/int_math.h"
+#include "tarn-text/icon/aaa/edge.h"
+#include "tarn-text/icon/aaa/rasterize.h"
+#include "tarn-text/icon/area.h"
+#include "tarn-text/icon/convex/curve.h"
+#include "tarn-text/icon/convex/raster.h"
+
+namespace tarn::icon {
+namespace {
+
+constexpr float kQuarterWeight = 0.707106769f;  // sqrt(2)/2, bit pattern 0x3F3504F3
+
+float resolution_scale(const Matrix& m) {
+  auto length = [](float p, float q) {
+    const float sum = p * p + q * q;
+    if (std::isfinite(sum)) return std::sqrt(sum);
+    return static_cast<float>(std::hypot(static_cast<double>(p), static_cast<double>(q)));
+  };
+  const float sx = length(m.a, m.c), sy = length(m.b, m.d);
+  const float f = std::fmax(sx, sy);
+  if (std::isfinite(sx) && std::isfinite(sy) && f > 0) return f;
+  return 1.0f;
+}
+
+void add_round_rect(PathBuilder& b, const ShapeRoundRect& r) {
+  const float rr = std::fmin(std::fmin(r.radius, (r.x1 - r.x0) / 2), (r.y1 - r.y0) / 2);
+  if (!(rr > 0)) {
+    b.move_to({r.x0, r.y0});
+    b.line_to({r.x1, r.y0});
+    b.line_to({r.x1, r.y1});
+    b.line_to({r.x0, r.y1});
+    b.close();
+    return;
+  }
+  b.move_to({r.x0 + rr, r.y0});
+  b.line_to({r.x1 - rr, r.y0});
+  b.conic_to({r.x1, r.y0}, {r.x1, r.y0 + rr}, kQuarterWeight);
+  b.line_to({r.x1, r.y1 - rr});
+  b.conic_to({r.x1, r.y1}, {r.x1 - rr, r.y1}, kQuarterWeight);
+  b.line_to({r.x0 + rr, r.y1});
+  b.conic_to({r.x0, r.y1}, {r.x0, r.y1 - rr}, kQuarterWeight);
+  b.line_to({r.x0, r.y0 + rr});
+  b.conic_to({r.x0, r.y0}, {r.x0 + rr, r.y0}, kQuarterWeight);
+  b.close();
+}
+
+std::optional<Path> build_outline(const DrawShape& shape, float tolerance) {
+  if (const auto* e = std::get_if<ShapeEllipse>(&shape)) {
+    const float l = e->cx - e->rx, t = e->cy - e->ry, r = e->cx + e->rx, btm = e->cy + e->ry;
+    if (!std::isfinite(l) || !std::isfinite(t) || !std::isfinite(r) || !std::isfinite(btm) ||
+        l > r || t > btm || static_cast<double>(r) - l >= 3.4028234663852886e38 ||
+        static_cast<double>(btm) - t >= 3.4028234663852886e38) {
+      return std::nullopt;
+    }
+    PathBuilder b(tolerance, false);
+    b.move_to({r, e->cy});
+    b.conic_to({r, btm}, {e->cx, btm}, kQuarterWeight);
+    b.conic_to({l, btm}, {l, e->cy}, kQuarterWeight);
+    b.conic_to({l, t}, {e->cx, t}, kQuarterWeight);
+    b.conic_to({r, t}, {r, e->cy}, kQuarterWeight);
+    b.close();
+    return b.finish();
+  }
+  if (const auto* rr = std::get_if<ShapeRoundRect>(&shape)) {
+    PathBuilder b(tolerance, false);
+    add_round_rect(b, *rr);
+    return b.finish();
+  }
+  PathBuilder b(tolerance, true);
+  for (const PathSegment& s : std::get<ShapePath>(shape).segments) {
+    switch (s.tag) {
+      case PathSegment::Tag::MoveTo:
+        b.move_to({s.v[0], s.v[1]});
+        break;
+      case PathSegment::Tag::LineTo:
+        b.line_to({s.v[0], s.v[1]});
+        break;
+      case PathSegment::Tag::QuadTo:
+        b.quad_to({s.v[0], s.v[1]}, {s.v[2], s.v[3]});
+        break;
+      case PathSegment::Tag::CubicTo:
+        b.cubic_to({s.v[0], s.v[1]}, {s.v[2], s.v[3]}, {s.v[4], s.v[5]});
+        break;
+      case PathSegment::Tag::ConicTo:
+        b.conic_to({s.v[1], s.v[2]}, {s.v[3], s.v[4]}, s.v[0]);
+        break;
+      case PathSegment::Tag::Close:
+        b.close();
+        break;
+    }
+  }
+  return b.finish();
+}
+
+bool path_finite(const Path& p) {
+  for (const Point& q : p.points) {
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return false;
+  }
+  return true;
+}
+
+void scan_convert(const Path& outline, bool even_odd, const Matrix& m, uint32_t n,
+                  std::span<uint8_t> mask) {
+  const float fe = std::floor(m.e), ff = std::floor(m.f);
+  const Matrix t{m.a, m.b, m.c, m.d, m.e - fe, m.f - ff};
+  const Bounds& b = outline.bounds;
+  const Point corners[4] = {
+      {b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}};
+  float minx = INFINITY, miny = INFINITY, maxx = -INFINITY, maxy = -INFINITY;
+  for (const Point& c : corners) {
+    const float x = t.a * c.x + t.c * c.y + t.e, y = t.b * c.x + t.d * c.y + t.f;
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    minx = std::fmin(minx, x);
+    miny = std::fmin(miny, y);
+    maxx = std::fmax(maxx, x);
+    maxy = std::fmax(maxy, y);
+  }
+  const float nf = static_cast<float>(n);
+  if (nf + 2 < fe + minx || nf + 2 < ff + miny || fe + maxx < -2 || ff + maxy < -2) return;
+  const float fx = std::floor(minx), fy = std::floor(miny);
+  const float ext_x = std::ceil(maxx) - fx, ext_y = std::ceil(maxy) - fy;
+  if (!std::isfinite(ext_x) || !std::isfinite(ext_y) || ext_x < 0 || ext_y < 0) return;
+  const int64_t W = base::saturating_add(aaa::fixed::sat_i32(ext_x), int32_t{2});
+  const int64_t H = base::saturating_add(aaa::fixed::sat_i32(ext_y), int32_t{2});
+  const int64_t limit = std::min<int64_t>(std::max<int64_t>(4 * int64_t{n}, 256), 2048);
+  if (W > limit || H > limit || W * H > 1048576) return;
+
+  Path placed = transform_path(transform_path(outline, t), Matrix{1, 0, 0, 1, 1 - fx, 1 - fy});
+  if (!path_finite(placed)) return;
+  std::vector<uint8_t> priv(static_cast<size_t>(W * H));
+  aaa::rasterize_path(placed, even_odd ? 1 : 0, static_cast<uint32_t>(W), static_cast<int32_t>(H),
+                      priv);
+  const int64_t x0 = aaa::fixed::sat_i32(std::trunc(fe + fx - 1));
+  const int64_t y0 = aaa::fixed::sat_i32(std::trunc(ff + fy - 1));
+  for (int64_t r = 0; r < H; ++r) {
+    const int64_t Y = y0 + r;
+    if (Y < 0 || Y >= n) continue;
+    for (int64_t c = 0; c < W; ++c) {
+      const int64_t X = x0 + c;
+      if (X < 0 || X >= n) continue;
+      mask[static_cast<size_t>(Y * n + X)] = priv[static_cast<size_t>(r * W + c)];
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<PathSegment> shape_segments(const DrawShape& shape) {
+  if (const auto* p = std::get_if<ShapePath>(&shape)) return p->segments;
+  std::vector<PathSegment> s;
+  const float w = kQuarterWeight;
+  if (const auto* e = std::get_if<ShapeEllipse>(&shape)) {
+    s.push_back(PathSegment::move_to(e->cx + e->rx, e->cy));
+    s.push_back(PathSegment::conic_to(w, e->cx + e->rx, e->cy + e->ry, e->cx, e->cy + e->ry));
+    s.push_back(PathSegment::conic_to(w, e->cx - e->rx, e->cy + e->ry, e->cx - e->rx, e->cy));
+    s.push_back(PathSegment::conic_to(w, e->cx - e->rx, e->cy - e->ry, e->cx, e->cy - e->ry));
+    s.push_back(PathSegment::conic_to(w, e->cx + e->rx, e->cy - e->ry, e->cx + e->rx, e->cy));
+    s.push_back(PathSegment::close());
+    return s;
+  }
+  const auto& r = std::get<ShapeRoundRect>(shape);
+  const float rr = std::fmin(std::fmin(r.radius, (r.x1 - r.x0) / 2), (r.y1 - r.y0) / 2);
+  if (!(rr > 0)) {
+    s = {PathSegment::move_to(r.x0, r.y0), PathSegment::line_to(r.x1, r.y0),
+         PathSegment::line_to(r.x1, r.y1), PathSegment::line_to(r.x0, r.y1), PathSegment::close()};
+    return s;
+  }
+  s = {PathSegment::move_to(r.x0 + rr, r.y0),
+       PathSegment::line_to(r.x1 - rr, r.y0),
+       PathSegment::conic_to(w, r.x1, r.y0, r.x1, r.y0 + rr),
+       PathSegment::line_to(r.x1, r.y1 - rr),
+       PathSegment::conic_to(w, r.x1, r.y1, r.x1 - rr, r.y1),
+       PathSegment::line_to(r.x0 + rr, r.y1),
+       PathSegment::conic_to(w, r.x0, r.y1, r.x0, r.y1 - rr),
+       PathSegment::line_to(r.x0, r.y0 + rr),
+       PathSegment::conic_to(w, r.x0, r.y0, r.x0 + rr, r.y0),
+       PathSegment::close()};
+  return s;
+}
+
+void fill_path_area(const DrawShape& shape, const StrokeStyle* stroke, bool even_odd,
+                    const Matrix& m, float ox, float oy, uint32_t n, std::span<uint8_t> mask) {
+  std::fill(mask.begin(), mask.end(), 0);
+  if (!m.within(4096, 65536)) return;
+  const float scale = resolution_scale(m);
+  if (scale > 256) return;
+  std::optional<Path> outline = build_outline(shape, 0.25f / scale);
+  if (!outline) return;
+  if (stroke != nullptr) {
+    outline = stroke_path(*outline, *stroke, scale);
+    if (!outline) return;
+  }
+  const bool unstroked_ellipse = stroke == nullptr && std::holds_alternative<ShapeEllipse>(shape);
+  const std::vector<PathSegment> segments =
+      unstroked_ellipse ? shape_segments(shape) : path_to_segments(*outline);
+  const auto [convex, direction] = convex_contour_direction(segments);
+  if (convex && direction != 0) {
+    const std::optional<CurveMesh> mesh =
+        convex::build_curve_mesh(segments, m.translated(ox, oy), direction);
+    if (mesh) convex::raster::cover_curve_mesh(*mesh, {ox, oy}, n, mask);
+    return;
+  }
+  scan_convert(*outline, stroke == nullptr && even_odd, m, n, mask);
+}
+
+}  // namespace tarn::icon
