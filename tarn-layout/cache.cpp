@@ -1,0 +1,252 @@
+#include "tarn-layout/cache.h"
+
+#include "tarn-layout/store.h"
+
+#include <bit>
+#include <cmath>
+
+namespace tarn {
+
+using flexgrid::AvailableSpace;
+using flexgrid::LayoutOutput;
+using flexgrid::LayoutRequest;
+using flexgrid::RequestedAxis;
+using flexgrid::RunMode;
+
+namespace {
+
+constexpr std::uint32_t kSlotValidMask = 0x1FF;
+constexpr std::uint32_t kFinalValid = 1u << 9;
+constexpr int kReferencedShift = 10;
+constexpr int kCursorShift = 19;
+constexpr std::uint32_t kCursorMask = 0xFu << kCursorShift;
+constexpr int kModeShift = 23;
+constexpr std::uint32_t kModeMask = 0x7u << kModeShift;
+constexpr int kFinalKindShift = 30;
+constexpr int kSlotCount = 9;
+
+std::uint32_t bits(float v) {
+  return std::bit_cast<std::uint32_t>(v);
+}
+
+std::uint32_t axis_key(std::optional<float> known, AvailableSpace available) {
+  if (known) return bits(*known);
+  switch (available.kind) {
+    case AvailableSpace::MinContent:
+      return 0xFF800000u;
+    case AvailableSpace::MaxContent:
+      return 0x7F800000u;
+    default:
+      return bits(available.value) + 0x80000000u;
+  }
+}
+
+std::uint32_t parent_half(std::optional<float> v) {
+  return v ? bits(*v) & 0x7FFFFFFFu : 0x7F800000u;
+}
+
+bool mode_matches(std::uint32_t flags, const LayoutRequest& request) {
+  return ((flags & kModeMask) >> kModeShift) == cache_mode(request);
+}
+
+std::uint32_t slot_kind(const LayoutNode& c, int slot) {
+  if (slot < 2) return (c.cache_flags >> (26 + 2 * slot)) & 3u;
+  return (c.cache_extra->slot_kinds >> (2 * (slot - 2))) & 3u;
+}
+
+void set_slot_kind(LayoutNode& c, int slot, std::uint32_t kind) {
+  if (slot < 2) {
+    int shift = 26 + 2 * slot;
+    c.cache_flags = (c.cache_flags & ~(3u << shift)) | (kind << shift);
+    return;
+  }
+  int shift = 2 * (slot - 2);
+  c.cache_extra->slot_kinds =
+      static_cast<std::uint16_t>((c.cache_extra->slot_kinds & ~(3u << shift)) | (kind << shift));
+}
+
+CacheSlot& slot_at(LayoutNode& c, int slot) {
+  return slot < 2 ? c.cache.slots[static_cast<std::size_t>(slot)]
+                  : c.cache_extra->slots[static_cast<std::size_t>(slot - 2)];
+}
+
+bool slot_valid(const LayoutNode& c, int slot) {
+  return (c.cache_flags >> slot) & 1u;
+}
+bool slot_referenced(const LayoutNode& c, int slot) {
+  return (c.cache_flags >> (kReferencedShift + slot)) & 1u;
+}
+void set_referenced(LayoutNode& c, int slot, bool on) {
+  std::uint32_t bit = 1u << (kReferencedShift + slot);
+  c.cache_flags = on ? (c.cache_flags | bit) : (c.cache_flags & ~bit);
+}
+
+int slots_in_use(const LayoutNode& c) {
+  return c.cache_extra ? kSlotCount : 2;
+}
+
+// The request's axis rides in the sign bits of the parent key.
+std::uint64_t axis_bits(std::uint64_t parent_key) {
+  return parent_key & 0x8000000080000000u;
+}
+
+bool axis_answers(std::uint64_t stored, std::uint64_t requested) {
+  std::uint64_t s = axis_bits(stored);
+  return s == 0x8000000080000000u || s == axis_bits(requested);
+}
+
+bool output_is_plain(const LayoutOutput& o) {
+  return !o.first_baselines.x && !o.first_baselines.y && o.top_margin.is_zero() &&
+         o.bottom_margin.is_zero() && !o.margins_collapse_through && o.pending.empty();
+}
+
+std::optional<LayoutOutput> get_final(const LayoutNode& c, const LayoutRequest& request) {
+  if (!(c.cache_flags & kFinalValid)) return std::nullopt;
+  if (c.cache.final_size_key != cache_size_key(request) ||
+      c.cache.final_parent_key != cache_parent_key(request) ||
+      (c.cache_flags >> kFinalKindShift) != cache_kind(request)) {
+    return std::nullopt;
+  }
+  LayoutOutput out = LayoutOutput::of_size(c.cache.final_size);
+  out.content_size = c.cache.final_content_size;
+  if (c.cache_extra && c.cache_extra->final_rest) {
+    const CacheFinalRest& rest = *c.cache_extra->final_rest;
+    out.first_baselines = rest.first_baselines;
+    out.top_margin = rest.top_margin;
+    out.bottom_margin = rest.bottom_margin;
+    out.margins_collapse_through = rest.margins_collapse_through;
+    out.pending = rest.pending;
+  }
+  return out;
+}
+
+std::optional<LayoutOutput> get_size(LayoutNode& c, const LayoutRequest& request) {
+  std::uint64_t size_key = cache_size_key(request);
+  std::uint64_t parent_key = cache_parent_key(request);
+  std::uint32_t kind = cache_kind(request);
+  for (int i = 0; i < slots_in_use(c); ++i) {
+    const CacheSlot& s = slot_at(c, i);
+    if (!slot_valid(c, i) || s.size_key != size_key || slot_kind(c, i) != kind) continue;
+    if (((s.parent_key ^ parent_key) >> 32 & 0x7FFFFFFFu) != 0) continue;
+    if (!axis_answers(s.parent_key, parent_key)) continue;
+    set_referenced(c, i, true);
+    return LayoutOutput::of_size({s.width, s.height});
+  }
+  return std::nullopt;
+}
+
+void store_final(LayoutNode& c, const LayoutRequest& request, const LayoutOutput& output) {
+  c.cache.final_size_key = cache_size_key(request);
+  c.cache.final_parent_key = cache_parent_key(request);
+  c.cache.final_size = output.size;
+  c.cache.final_content_size = output.content_size;
+  c.baseline = output.first_baselines.y.value_or(NAN);
+  c.cache_flags = (c.cache_flags & ~(3u << kFinalKindShift)) | kFinalValid |
+                  (cache_kind(request) << kFinalKindShift);
+  if (output_is_plain(output)) {
+    if (c.cache_extra) c.cache_extra->final_rest.reset();
+    return;
+  }
+  if (!c.cache_extra) c.cache_extra = std::make_unique<CacheExtra>();
+  c.cache_extra->final_rest =
+      CacheFinalRest{output.first_baselines, output.top_margin, output.bottom_margin,
+                     output.margins_collapse_through, output.pending};
+}
+
+void store_size(LayoutNode& c, const LayoutRequest& request, const LayoutOutput& output) {
+  if (!output.top_margin.is_zero() || !output.bottom_margin.is_zero() ||
+      output.margins_collapse_through) {
+    return;
+  }
+  std::uint64_t size_key = cache_size_key(request);
+  std::uint64_t parent_key = cache_parent_key(request);
+  std::uint32_t kind = cache_kind(request);
+  for (int i = 0; i < slots_in_use(c); ++i) {
+    CacheSlot& s = slot_at(c, i);
+    if (slot_valid(c, i) && s.size_key == size_key && s.parent_key == parent_key &&
+        slot_kind(c, i) == kind) {
+      s.width = output.size.width;
+      s.height = output.size.height;
+      set_referenced(c, i, true);
+      return;
+    }
+  }
+  // Second chance: pass over referenced slots, clearing their marks.
+  int cursor = static_cast<int>((c.cache_flags & kCursorMask) >> kCursorShift);
+  while (slot_referenced(c, cursor)) {
+    set_referenced(c, cursor, false);
+    cursor = cursor == kSlotCount - 1 ? 0 : cursor + 1;
+  }
+  if (cursor >= 2 && !c.cache_extra) c.cache_extra = std::make_unique<CacheExtra>();
+  CacheSlot& s = slot_at(c, cursor);
+  s = {size_key, parent_key, output.size.width, output.size.height};
+  set_slot_kind(c, cursor, kind);
+  c.cache_flags |= 1u << cursor;
+  set_referenced(c, cursor, true);
+  int next = cursor == kSlotCount - 1 ? 0 : cursor + 1;
+  c.cache_flags =
+      (c.cache_flags & ~kCursorMask) | (static_cast<std::uint32_t>(next) << kCursorShift);
+}
+
+}  // namespace
+
+std::uint64_t cache_size_key(const LayoutRequest& r) {
+  return (std::uint64_t{axis_key(r.known.width, r.available.width)} << 32) |
+         axis_key(r.known.height, r.available.height);
+}
+
+std::uint64_t cache_parent_key(const LayoutRequest& r) {
+  std::uint64_t key =
+      (std::uint64_t{parent_half(r.parent.width)} << 32) | parent_half(r.parent.height);
+  if (r.axis != RequestedAxis::Vertical) key |= 0x8000000000000000u;
+  if (r.axis != RequestedAxis::Horizontal) key |= 0x80000000u;
+  return key;
+}
+
+// The engine's requests carry no per-axis flags beyond whether a size is
+// known.
+std::uint32_t cache_kind(const LayoutRequest& r) {
+  return (r.known.width ? 0u : 1u) | (r.known.height ? 0u : 2u);
+}
+
+// The engine's mode flags: the two margin-collapsing edges of a block box.
+std::uint32_t cache_mode(const LayoutRequest& r) {
+  return (r.collapse_margins.start ? 2u : 0u) + (r.collapse_margins.end ? 4u : 0u);
+}
+
+std::optional<LayoutOutput> cache_get(LayoutNode& cache, const LayoutRequest& request) {
+  if ((cache.cache_flags & 0x3FFu) == 0 || !mode_matches(cache.cache_flags, request))
+    return std::nullopt;
+  switch (request.mode) {
+    case RunMode::Full:
+      return get_final(cache, request);
+    case RunMode::SizeOnly:
+      return get_size(cache, request);
+    default:
+      return std::nullopt;
+  }
+}
+
+void cache_store(LayoutNode& cache, const LayoutRequest& request, const LayoutOutput& output) {
+  if (request.mode == RunMode::Hidden) return;
+  if (!mode_matches(cache.cache_flags, request)) {
+    clear_node_cache(cache);
+    cache.cache_flags = (cache.cache_flags & ~kModeMask) | (cache_mode(request) << kModeShift);
+  }
+  if (request.mode == RunMode::Full) {
+    store_final(cache, request, output);
+  } else {
+    store_size(cache, request, output);
+  }
+}
+
+void clear_node_cache(LayoutNode& cache) {
+  if ((cache.cache_flags & 0x3FFu) == 0) return;
+  cache.cache_flags &= kModeMask;
+  if (cache.cache_extra) {
+    cache.cache_extra->slot_kinds = 0;
+    cache.cache_extra->final_rest.reset();
+  }
+}
+
+}  // namespace tarn

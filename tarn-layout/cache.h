@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "platform/flexgrid/layout.h"
+
+namespace tarn {
+
+// One size-only measurement: keys and the measured border box.
+struct CacheSlot {
+  std::uint64_t size_key = 0;
+  std::uint64_t parent_key = 0;
+  float width = 0.0f;
+  float height = 0.0f;
+};
+
+// The inline part of a node's cache: two measurement slots and the final
+// layout's keys, size and content size (its first baseline is the node's
+// `baseline`).
+struct CacheInline {
+  std::array<CacheSlot, 2> slots;
+  std::uint64_t final_size_key = 0;
+  std::uint64_t final_parent_key = 0;
+  flexgrid::Size<float> final_size;
+  flexgrid::Size<float> final_content_size;
+};
+
+// What the final layout's output holds beyond the inline part.
+struct CacheFinalRest {
+  flexgrid::Point<std::optional<float>> first_baselines;
+  flexgrid::CollapsibleMargin top_margin;
+  flexgrid::CollapsibleMargin bottom_margin;
+  bool margins_collapse_through = false;
+  std::vector<flexgrid::PendingAbsolute> pending;
+};
+
+// Made on first need: slots 2 to 8 and the final output's rest.
+struct CacheExtra {
+  std::optional<CacheFinalRest> final_rest;  // none: "empty"
+  std::array<CacheSlot, 7> slots;
+  std::uint16_t slot_kinds = 0;  // two bits per slot 2..8, from bit 0
+};
+
+struct LayoutNode;
+
+// Lookup and store of a node's cached layouts; run mode 2 never hits.
+[[nodiscard]] std::optional<flexgrid::LayoutOutput> cache_get(
+    LayoutNode& node, const flexgrid::LayoutRequest& request);
+void cache_store(LayoutNode& node, const flexgrid::LayoutRequest& request,
+                 const flexgrid::LayoutOutput& output);
+// Keeps only the mode bits; every entry becomes invalid.
+void clear_node_cache(LayoutNode& node);
+
+// The keys of a request, exposed for tests.
+[[nodiscard]] std::uint64_t cache_size_key(const flexgrid::LayoutRequest& request);
+[[nodiscard]] std::uint64_t cache_parent_key(const flexgrid::LayoutRequest& request);
+[[nodiscard]] std::uint32_t cache_kind(const flexgrid::LayoutRequest& request);
+[[nodiscard]] std::uint32_t cache_mode(const flexgrid::LayoutRequest& request);
+
+}  // namespace tarn

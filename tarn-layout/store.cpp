@@ -1,0 +1,213 @@
+#include "tarn-layout/store.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/fatal.h"
+
+namespace tarn {
+
+LayoutStore LayoutStore::with_capacity(std::size_t n) {
+  LayoutStore s;
+  s.nodes.reserve(n);
+  s.slot_owner.reserve(n);
+  s.prev_children.reserve(n);
+  s.children.reserve(n);
+  s.child_stack.reserve(64);
+  s.key_map.reserve(n);
+  return s;
+}
+
+LayoutNode& LayoutStore::node(std::uint32_t index) {
+  if (index >= nodes.size()) base::fatal("layout node index out of range");
+  return nodes[index];
+}
+
+const LayoutNode& LayoutStore::node(std::uint32_t index) const {
+  if (index >= nodes.size()) base::fatal("layout node index out of range");
+  return nodes[index];
+}
+
+std::uint32_t LayoutStore::child(const LayoutNode& n, std::size_t i) const {
+  std::size_t at = n.children_start + i;
+  if (i >= n.child_count() || at >= children.size())
+    base::fatal("layout child position out of range");
+  return children[at];
+}
+
+void LayoutStore::begin_frame() {
+  std::swap(prev_children, children);
+  children.clear();
+  child_stack.clear();
+  std::fill(slot_owner.begin(), slot_owner.end(), kUnclaimed);
+  expected = key_map.size();
+  seen = 0;
+}
+
+LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t owner,
+                                             PackedStyle style, bool measured,
+                                             std::uint64_t measure, bool measure_changed,
+                                             std::uint64_t mark, bool force) {
+  // 1. This node's children are the stack entries above the mark.
+  if (mark > child_stack.size()) base::fatal("layout child stack below its mark");
+  auto start = static_cast<std::uint32_t>(children.size());
+  auto count = static_cast<std::uint32_t>(child_stack.size() - mark);
+  children.insert(children.end(), child_stack.begin() + static_cast<std::ptrdiff_t>(mark),
+                  child_stack.end());
+  child_stack.resize(mark);
+
+  auto found = key_map.find(key);
+  if (found == key_map.end()) {
+    LayoutNode fresh;
+    fresh.style = std::move(style);
+    fresh.measure = measured ? measure : 0;
+    fresh.children_start = start;
+    fresh.children_word = count | LayoutNode::kDirty | (measured ? LayoutNode::kMeasured : 0);
+    std::uint32_t index = 0;
+    if (!free.empty()) {
+      index = free.back();
+      free.pop_back();
+      nodes[index] = std::move(fresh);
+      slot_owner[index] = owner;
+    } else {
+      index = static_cast<std::uint32_t>(nodes.size());
+      nodes.push_back(std::move(fresh));
+      slot_owner.push_back(owner);
+    }
+    dirty.push_back(index);
+    key_map.emplace(key, index);
+    return {index, true};
+  }
+
+  std::uint32_t i = found->second;
+  LayoutNode& n = nodes[i];
+  bool was_unclaimed = slot_owner[i] == kUnclaimed;
+  if (was_unclaimed) ++seen;
+  slot_owner[i] = owner;
+
+  const std::vector<std::uint32_t>& old_array = was_unclaimed ? prev_children : children;
+  bool children_changed = n.child_count() != count;
+  if (!children_changed && count > 0) {
+    if (n.children_start + count > old_array.size())
+      base::fatal("layout children run out of range");
+    children_changed =
+        !std::equal(children.begin() + start, children.end(), old_array.begin() + n.children_start);
+  }
+  bool style_changed = !packed_style_eq(n.style, style);
+  if (style_changed) n.style = std::move(style);
+  n.children_start = start;
+
+  bool unchanged = !style_changed && !children_changed;
+  bool old_dirty = n.dirty();
+  bool queue = false;
+  bool dirty_bit = false;
+  if (n.measured() == measured) {
+    if (measured && n.measure != measure) measure_changed = true;
+    dirty_bit = !(unchanged && !old_dirty && !measure_changed);
+    queue = !(old_dirty || (unchanged && !measure_changed));
+  } else {
+    measure_changed = true;
+    dirty_bit = true;
+    queue = !old_dirty;
+  }
+  n.children_word =
+      count | (dirty_bit ? LayoutNode::kDirty : 0) | (measured ? LayoutNode::kMeasured : 0);
+  n.measure = measured ? measure : 0;
+  bool changed = style_changed || children_changed || measure_changed || force;
+  if (changed) clear_node_cache(n);
+  if (queue) dirty.push_back(i);
+  return {i, changed};
+}
+
+void LayoutStore::keep_node(std::uint32_t index, std::uint32_t owner) {
+  LayoutNode& n = node(index);
+  if (slot_owner[index] == kUnclaimed) ++seen;
+  slot_owner[index] = owner;
+  std::uint32_t count = n.child_count();
+  if (n.children_start + count > prev_children.size())
+    base::fatal("layout children run out of range");
+  auto start = static_cast<std::uint32_t>(children.size());
+  children.insert(children.end(), prev_children.begin() + n.children_start,
+                  prev_children.begin() + n.children_start + count);
+  n.children_start = start;
+}
+
+void LayoutStore::reset_node(std::uint32_t index) {
+  nodes[index] = LayoutNode{};
+}
+
+void LayoutStore::rekey_run(std::span<const RekeyEntry> run, std::uint32_t base) {
+  for (const RekeyEntry& e : run)
+    key_map.erase(e.old_key);
+  for (std::size_t pos = 0; pos < run.size(); ++pos) {
+    const RekeyEntry& e = run[pos];
+    if (auto other = key_map.find(e.new_key); other != key_map.end()) {
+      reset_node(other->second);
+      free.push_back(other->second);
+      if (expected > 0) --expected;
+    }
+    key_map[e.new_key] = e.slot;
+    keep_node(e.slot, base + static_cast<std::uint32_t>(pos));
+  }
+}
+
+void LayoutStore::sweep_unclaimed() {
+  for (auto it = key_map.begin(); it != key_map.end();) {
+    if (slot_owner[it->second] == kUnclaimed) {
+      reset_node(it->second);
+      free.push_back(it->second);
+      it = key_map.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void LayoutStore::end_frame(
+    std::uint32_t& root_slot,
+    const std::function<void(std::uint32_t owner, std::uint32_t slot)>& rebind) {
+  for (std::uint32_t i : dirty) {
+    if (i < nodes.size()) nodes[i].children_word &= ~LayoutNode::kDirty;
+  }
+  dirty.clear();
+  if (nodes.capacity() >= 65 && nodes.capacity() >= 4 * key_map.size()) compact(root_slot, rebind);
+}
+
+void LayoutStore::compact(
+    std::uint32_t& root_slot,
+    const std::function<void(std::uint32_t owner, std::uint32_t slot)>& rebind) {
+  std::size_t capacity = std::max<std::size_t>(2 * key_map.size(), 32);
+  std::vector<std::uint32_t> remap(nodes.size(), kUnclaimed);
+  std::vector<LayoutNode> moved;
+  std::vector<std::uint32_t> owners;
+  moved.reserve(capacity);
+  owners.reserve(capacity);
+  for (auto& [key, old_index] : key_map) {
+    auto new_index = static_cast<std::uint32_t>(moved.size());
+    remap[old_index] = new_index;
+    moved.push_back(std::exchange(nodes[old_index], LayoutNode{}));
+    clear_node_cache(moved.back());
+    owners.push_back(slot_owner[old_index]);
+    if (owners.back() != kUnclaimed) rebind(owners.back(), new_index);
+    old_index = new_index;
+  }
+  if (root_slot < remap.size() && remap[root_slot] != kUnclaimed) root_slot = remap[root_slot];
+  for (std::uint32_t& c : children) {
+    if (c < remap.size()) c = remap[c];
+  }
+  nodes = std::move(moved);
+  slot_owner = std::move(owners);
+  free.clear();
+  key_map.rehash(0);
+  children.reserve(capacity);
+  prev_children = std::vector<std::uint32_t>();
+  prev_children.reserve(capacity);
+  child_stack.reserve(64);
+}
+
+void LayoutStore::clear_all_caches() {
+  for (LayoutNode& n : nodes)
+    clear_node_cache(n);
+}
+
+}  // namespace tarn

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "tarn-layout/cache.h"
+#include "tarn-layout/packed_style.h"
+
+namespace tarn {
+
+// One element's layout node: style, children, cache and the engine's result.
+struct LayoutNode {
+  PackedStyle style;
+  CacheInline cache;
+  float baseline = NAN;  // first baseline of the cached final layout
+  std::uint32_t cache_flags = 0;
+  std::unique_ptr<CacheExtra> cache_extra;
+  float inset[4] = {0, 0, 0, 0};  // padding plus border: left, top, right, bottom
+  float location[2] = {0, 0};     // border box, relative to the parent
+  float size[2] = {0, 0};
+  std::uint64_t measure = 0;  // measure key of a measured leaf
+  std::uint32_t children_start = 0;
+  std::uint32_t children_word = 0;  // bits 0-29 count, 30 dirty, 31 measured leaf
+
+  static constexpr std::uint32_t kCountMask = 0x3FFFFFFF;
+  static constexpr std::uint32_t kDirty = 1u << 30;
+  static constexpr std::uint32_t kMeasured = 1u << 31;
+  [[nodiscard]] std::uint32_t child_count() const { return children_word & kCountMask; }
+  [[nodiscard]] bool dirty() const { return (children_word & kDirty) != 0; }
+  [[nodiscard]] bool measured() const { return (children_word & kMeasured) != 0; }
+};
+
+// A flat-list record taken over under a new key (memo reuse).
+struct RekeyEntry {
+  std::uint64_t old_key = 0;
+  std::uint64_t new_key = 0;
+  std::uint32_t slot = 0;
+};
+
+// The layout engine's view of the element tree, kept from frame to frame.
+class LayoutStore {
+ public:
+  static constexpr std::uint32_t kUnclaimed = 0xFFFFFFFF;
+
+  struct KeyHash {
+    std::size_t operator()(std::uint64_t key) const { return key * 0x517cc1b727220a95u; }
+  };
+
+  static LayoutStore with_capacity(std::size_t n);
+
+  // Frame start: the children arrays swap, every node is unclaimed.
+  void begin_frame();
+  struct Update {
+    std::uint32_t index;
+    bool changed;
+  };
+  Update update_node(std::uint64_t key, std::uint32_t owner, PackedStyle style, bool measured,
+                     std::uint64_t measure, bool measure_changed, std::uint64_t mark, bool force);
+  void keep_node(std::uint32_t index, std::uint32_t owner);
+  void rekey_run(std::span<const RekeyEntry> run, std::uint32_t base);
+  void sweep_unclaimed();
+  // `rebind(owner, slot)` gives the flat-list record at `owner` its new
+  // layout slot when the store compacts.
+  void end_frame(std::uint32_t& root_slot,
+                 const std::function<void(std::uint32_t owner, std::uint32_t slot)>& rebind);
+  void clear_all_caches();
+  void push_child(std::uint32_t index) { child_stack.push_back(index); }
+
+  [[nodiscard]] LayoutNode& node(std::uint32_t index);
+  [[nodiscard]] const LayoutNode& node(std::uint32_t index) const;
+  [[nodiscard]] std::uint32_t child(const LayoutNode& n, std::size_t i) const;
+  [[nodiscard]] std::size_t key_count() const { return key_map.size(); }
+
+  std::vector<LayoutNode> nodes;
+  std::vector<std::uint32_t> slot_owner;
+  std::vector<std::uint32_t> free;
+  std::vector<std::uint32_t> prev_children;
+  std::vector<std::uint32_t> children;
+  std::vector<std::uint32_t> child_stack;
+  std::vector<std::uint32_t> dirty;
+  std::unordered_map<std::uint64_t, std::uint32_t, KeyHash> key_map;
+  std::uint64_t expected = 0;
+  std::uint64_t seen = 0;
+
+ private:
+  void reset_node(std::uint32_t index);
+  void compact(std::uint32_t& root_slot,
+               const std::function<void(std::uint32_t owner, std::uint32_t slot)>& rebind);
+};
+
+}  // namespace tarn

@@ -1,0 +1,137 @@
+#include "tarn-layout/cache.h"
+
+#include <gtest/gtest.h>
+
+#include "tarn-layout/store.h"
+
+namespace tarn {
+namespace {
+
+using flexgrid::AvailableSpace;
+using flexgrid::LayoutOutput;
+using flexgrid::LayoutRequest;
+using flexgrid::RequestedAxis;
+using flexgrid::RunMode;
+
+LayoutRequest size_request(float available_width, RequestedAxis axis = RequestedAxis::Both) {
+  LayoutRequest r;
+  r.mode = RunMode::SizeOnly;
+  r.axis = axis;
+  r.available = {AvailableSpace::definite(available_width), AvailableSpace::max_content()};
+  r.parent = {500.0f, 400.0f};
+  return r;
+}
+
+LayoutOutput sized(float w, float h) {
+  return LayoutOutput::of_size({w, h});
+}
+
+TEST(LayoutCache, KeepsTheLastNineConstraintsBySecondChance) {
+  LayoutNode n;
+  for (int i = 0; i < 10; ++i)
+    cache_store(n, size_request(float(i)), sized(float(i), 1));
+  // The tenth store found every slot referenced, cleared them all and
+  // evicted slot 0, the first one written.
+  EXPECT_FALSE(cache_get(n, size_request(0)));
+  for (int i = 1; i < 10; ++i) {
+    std::optional<LayoutOutput> hit = cache_get(n, size_request(float(i)));
+    ASSERT_TRUE(hit) << i;
+    EXPECT_EQ(hit->size.width, float(i));
+  }
+  // Nine entries, all referenced: the next store clears the marks as it
+  // passes and evicts exactly one entry.
+  LayoutNode m;
+  for (int i = 0; i < 9; ++i)
+    cache_store(m, size_request(float(i)), sized(float(i), 1));
+  cache_store(m, size_request(100), sized(100, 1));
+  int missing = 0;
+  for (int i = 0; i < 9; ++i)
+    missing += cache_get(m, size_request(float(i))) ? 0 : 1;
+  EXPECT_EQ(missing, 1);
+  EXPECT_TRUE(cache_get(m, size_request(100)));
+}
+
+TEST(LayoutCache, KeysSeparateWhatMustNotMeet) {
+  LayoutNode n;
+  cache_store(n, size_request(50), sized(50, 10));
+
+  LayoutRequest other_height = size_request(50);
+  other_height.parent.height = 999.0f;
+  EXPECT_TRUE(cache_get(n, other_height)) << "parent height is not compared";
+
+  LayoutRequest other_width = size_request(50);
+  other_width.parent.width = 999.0f;
+  EXPECT_FALSE(cache_get(n, other_width));
+
+  LayoutRequest known_zero = size_request(0);
+  known_zero.known.width = 0.0f;
+  LayoutRequest available_zero = size_request(0);
+  EXPECT_NE(cache_size_key(known_zero), cache_size_key(available_zero));
+
+  LayoutRequest full = size_request(50);
+  full.mode = RunMode::Full;
+  EXPECT_FALSE(cache_get(n, full)) << "a size entry never answers a full layout";
+  cache_store(n, full, sized(77, 7));
+  EXPECT_EQ(cache_get(n, size_request(50))->size.width, 50) << "nor the other way round";
+  EXPECT_EQ(cache_get(n, full)->size.width, 77);
+
+  LayoutRequest hidden = full;
+  hidden.mode = RunMode::Hidden;
+  EXPECT_FALSE(cache_get(n, hidden));
+}
+
+TEST(LayoutCache, AxisEntriesAnswerTheirOwnAxisOrBoth) {
+  LayoutNode both;
+  cache_store(both, size_request(50, RequestedAxis::Both), sized(50, 10));
+  EXPECT_TRUE(cache_get(both, size_request(50, RequestedAxis::Horizontal)));
+
+  LayoutNode vertical;
+  cache_store(vertical, size_request(50, RequestedAxis::Vertical), sized(50, 10));
+  EXPECT_FALSE(cache_get(vertical, size_request(50, RequestedAxis::Horizontal)));
+  EXPECT_TRUE(cache_get(vertical, size_request(50, RequestedAxis::Vertical)));
+}
+
+TEST(LayoutCache, AModeChangeEmptiesTheCache) {
+  LayoutNode n;
+  cache_store(n, size_request(50), sized(50, 10));
+  LayoutRequest collapsing = size_request(50);
+  collapsing.collapse_margins = {true, true};
+  EXPECT_FALSE(cache_get(n, collapsing));
+  cache_store(n, collapsing, sized(60, 10));
+  EXPECT_FALSE(cache_get(n, size_request(50)));
+  EXPECT_EQ(cache_get(n, collapsing)->size.width, 60);
+}
+
+TEST(LayoutCache, FullOutputKeepsItsRestInTheOverflowRecord) {
+  LayoutNode n;
+  LayoutRequest full = size_request(50);
+  full.mode = RunMode::Full;
+  cache_store(n, full, sized(10, 10));
+  EXPECT_EQ(n.cache_extra, nullptr) << "a plain output needs no record";
+
+  LayoutOutput rich = sized(20, 30);
+  rich.first_baselines.y = 12.0f;
+  rich.pending.push_back({7, {1, 2}, {3, 4}, {false, false}});
+  cache_store(n, full, rich);
+  std::optional<LayoutOutput> hit = cache_get(n, full);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->first_baselines.y, 12.0f);
+  EXPECT_EQ(n.baseline, 12.0f);
+  ASSERT_EQ(hit->pending.size(), 1u);
+  EXPECT_EQ(hit->pending[0].node, 7u);
+
+  clear_node_cache(n);
+  EXPECT_FALSE(cache_get(n, full));
+  EXPECT_FALSE(n.cache_extra->final_rest);
+}
+
+TEST(LayoutCache, SizeEntriesRefuseMarginData) {
+  LayoutNode n;
+  LayoutOutput out = sized(10, 10);
+  out.margins_collapse_through = true;
+  cache_store(n, size_request(50), out);
+  EXPECT_FALSE(cache_get(n, size_request(50)));
+}
+
+}  // namespace
+}  // namespace tarn

@@ -1,0 +1,168 @@
+#include "tarn-layout/store.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/flexgrid/style.h"
+
+namespace tarn {
+namespace {
+
+using flexgrid::FullStyle;
+using flexgrid::Length;
+
+PackedStyle width_style(float w) {
+  FullStyle s;
+  s.size.width = Length::points(w);
+  return pack_layout_style(s);
+}
+
+// Claims a node whose children were claimed before, as flattening does.
+LayoutStore::Update claim(LayoutStore& store, std::uint64_t key, std::uint32_t owner,
+                          PackedStyle style, std::vector<std::uint32_t> children = {},
+                          bool measured = false, std::uint64_t measure = 0) {
+  std::uint64_t mark = store.child_stack.size();
+  for (std::uint32_t c : children)
+    store.push_child(c);
+  return store.update_node(key, owner, std::move(style), measured, measure, false, mark, false);
+}
+
+void fill_cache(LayoutNode& n) {
+  n.cache_flags |= 1u << 9;
+}
+
+TEST(LayoutStore, AnUnchangedNodeKeepsItsCacheAndStaysOffTheDirtyList) {
+  LayoutStore store = LayoutStore::with_capacity(8);
+  store.begin_frame();
+  std::uint32_t a = claim(store, 1, 0, width_style(10)).index;
+  std::uint32_t b = claim(store, 2, 1, width_style(20)).index;
+  std::uint32_t root = claim(store, 3, 2, PackedStyle(), {a, b}).index;
+  store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
+  fill_cache(store.node(root));
+
+  store.begin_frame();
+  claim(store, 1, 0, width_style(10));
+  claim(store, 2, 1, width_style(20));
+  LayoutStore::Update again = claim(store, 3, 2, PackedStyle(), {a, b});
+  EXPECT_FALSE(again.changed);
+  EXPECT_NE(store.node(root).cache_flags & (1u << 9), 0u);
+  EXPECT_TRUE(store.dirty.empty());
+  EXPECT_EQ(store.seen, store.expected);
+
+  // Reordering the children is a change that clears the cache.
+  store.begin_frame();
+  claim(store, 2, 0, width_style(20));
+  claim(store, 1, 1, width_style(10));
+  LayoutStore::Update reordered = claim(store, 3, 2, PackedStyle(), {b, a});
+  EXPECT_TRUE(reordered.changed);
+  EXPECT_EQ(store.node(root).cache_flags & 0x3FF, 0u);
+  EXPECT_TRUE(store.node(root).dirty());
+}
+
+TEST(LayoutStore, TurningATextIntoAContainerMarksItDirty) {
+  LayoutStore store = LayoutStore::with_capacity(8);
+  store.begin_frame();
+  std::uint32_t text = claim(store, 1, 0, PackedStyle(), {}, true, 42).index;
+  std::uint32_t root = text;
+  store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
+  fill_cache(store.node(text));
+
+  store.begin_frame();
+  LayoutStore::Update u = claim(store, 1, 0, PackedStyle(), {}, false);
+  EXPECT_TRUE(u.changed);
+  EXPECT_TRUE(store.node(text).dirty());
+  EXPECT_FALSE(store.node(text).measured());
+  EXPECT_EQ(store.node(text).cache_flags & 0x3FF, 0u);
+}
+
+TEST(LayoutStore, SweptKeysFreeTheirNodeForTheNextNewKey) {
+  LayoutStore store = LayoutStore::with_capacity(8);
+  store.begin_frame();
+  std::uint32_t gone = claim(store, 1, 0, width_style(5)).index;
+  std::uint32_t root = claim(store, 2, 1, PackedStyle(), {gone}).index;
+  store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
+
+  store.begin_frame();
+  claim(store, 2, 0, PackedStyle());
+  EXPECT_NE(store.seen, store.expected);
+  store.sweep_unclaimed();
+  EXPECT_EQ(store.key_count(), 1u);
+  EXPECT_EQ(store.free, std::vector<std::uint32_t>{gone});
+  store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
+
+  store.begin_frame();
+  EXPECT_EQ(claim(store, 9, 0, PackedStyle()).index, gone);
+}
+
+TEST(LayoutStore, EndFrameCompactsOnlyALargelyEmptyStore) {
+  struct Case {
+    std::size_t capacity;
+    std::size_t live;
+    bool compacts;
+  };
+  for (Case c : {Case{400, 100, true}, Case{64, 10, false}, Case{400, 101, false}}) {
+    LayoutStore store = LayoutStore::with_capacity(c.capacity);
+    store.begin_frame();
+    for (std::size_t i = 0; i < c.capacity; ++i)
+      claim(store, i + 1, std::uint32_t(i), width_style(float(i)));
+    std::uint32_t root = 0;
+    store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
+
+    // Keep the last `live` nodes, as children of the last one.
+    store.begin_frame();
+    std::vector<std::uint32_t> kids;
+    for (std::size_t i = c.capacity - c.live; i + 1 < c.capacity; ++i) {
+      kids.push_back(claim(store, i + 1, std::uint32_t(kids.size()), width_style(float(i))).index);
+    }
+    root = claim(store, c.capacity, std::uint32_t(kids.size()), width_style(float(c.capacity - 1)),
+                 kids)
+               .index;
+    store.sweep_unclaimed();
+    std::vector<std::uint32_t> slots(c.live, 0xFFFFFFFF);
+    store.end_frame(root, [&](std::uint32_t owner, std::uint32_t slot) { slots[owner] = slot; });
+
+    EXPECT_EQ(store.nodes.capacity() == std::max<std::size_t>(2 * c.live, 32), c.compacts)
+        << c.capacity;
+    if (!c.compacts) continue;
+    EXPECT_EQ(store.nodes.size(), c.live);
+    EXPECT_EQ(slots[c.live - 1], root);
+    const LayoutNode& r = store.node(root);
+    ASSERT_EQ(r.child_count(), c.live - 1);
+    for (std::size_t i = 0; i + 1 < c.live; ++i) {
+      EXPECT_EQ(store.child(r, i), slots[i]);
+      EXPECT_EQ(store.node(slots[i]).style.width, float(c.capacity - c.live + i));
+    }
+  }
+}
+
+TEST(LayoutStore, ABoxedStyleEqualToTheStoredCompactOneIsUnchanged) {
+  LayoutStore store = LayoutStore::with_capacity(4);
+  store.begin_frame();
+  std::uint32_t root = claim(store, 1, 0, width_style(10)).index;
+  store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
+
+  PackedStyle boxed = width_style(10);
+  boxed.boxed = clone_boxed_layout_style(unpack_layout_style(boxed));
+  store.begin_frame();
+  EXPECT_FALSE(claim(store, 1, 0, std::move(boxed)).changed);
+  EXPECT_FALSE(store.node(root).style.is_boxed());
+}
+
+TEST(LayoutStore, RekeyedRecordsKeepTheirNodes) {
+  LayoutStore store = LayoutStore::with_capacity(4);
+  store.begin_frame();
+  std::uint32_t a = claim(store, 1, 0, width_style(1)).index;
+  std::uint32_t b = claim(store, 2, 1, width_style(2)).index;
+  std::uint32_t root = b;
+  store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
+
+  store.begin_frame();
+  RekeyEntry run[] = {{1, 2, a}};
+  store.rekey_run(run, 5);
+  EXPECT_EQ(store.key_map.at(2), a);
+  EXPECT_EQ(store.free, std::vector<std::uint32_t>{b});
+  EXPECT_EQ(store.slot_owner[a], 5u);
+  EXPECT_EQ(store.expected, 1u);
+}
+
+}  // namespace
+}  // namespace tarn

@@ -1,0 +1,158 @@
+#include "tarn-layout/view.h"
+
+#include <utility>
+
+#include "platform/flexgrid/style.h"
+#include "tarn-layout/stack_guard.h"
+
+namespace tarn {
+
+using flexgrid::AvailableSpace;
+using flexgrid::LayoutOutput;
+using flexgrid::LayoutRequest;
+using flexgrid::NodeId;
+using flexgrid::Size;
+
+namespace {
+
+// Display codes of the packed style, byte 59 bits 0-2.
+enum DisplayCode : std::uint8_t { kFlex = 0, kBlockJoined = 1, kGrid = 2, kBlockOwn = 3 };
+constexpr std::uint8_t kDisplayNoneBit = 4;
+
+std::uint8_t display_code(const PackedStyle& s) {
+  return s.display_bits & 7u;
+}
+
+const flexgrid::FullStyle& default_full_style() {
+  static const flexgrid::FullStyle style;
+  return style;
+}
+
+class MeasureOwner final : public flexgrid::Measure {
+ public:
+  MeasureOwner(LeafMeasure& measure, std::uint32_t owner) : measure_(measure), owner_(owner) {}
+  Size<float> measure(Size<std::optional<float>> known, Size<AvailableSpace> available) override {
+    return measure_.measure_leaf(owner_, known, available);
+  }
+
+ private:
+  LeafMeasure& measure_;
+  std::uint32_t owner_;
+};
+
+}  // namespace
+
+std::size_t LayoutTreeView::child_count(NodeId node) const {
+  return store_.node(node).child_count();
+}
+
+NodeId LayoutTreeView::child_at(NodeId node, std::size_t index) const {
+  return store_.child(store_.node(node), index);
+}
+
+flexgrid::BoxStyle LayoutTreeView::style(NodeId node) const {
+  const PackedStyle& s = store_.node(node).style;
+  if (s.is_boxed()) return static_cast<const flexgrid::BoxStyle&>(*s.boxed);
+  return static_cast<flexgrid::BoxStyle&&>(unpack_layout_style(s));
+}
+
+const flexgrid::FullStyle& LayoutTreeView::grid_style(NodeId node) const {
+  const PackedStyle& s = store_.node(node).style;
+  return s.is_boxed() ? *s.boxed : default_full_style();
+}
+
+flexgrid::Line<flexgrid::GridPlacement> LayoutTreeView::grid_row(NodeId node) const {
+  return grid_style(node).grid_row;
+}
+
+flexgrid::Line<flexgrid::GridPlacement> LayoutTreeView::grid_column(NodeId node) const {
+  return grid_style(node).grid_column;
+}
+
+std::optional<LayoutOutput> LayoutTreeView::cache_get(NodeId node, const LayoutRequest& request) {
+  return tarn::cache_get(store_.node(node), request);
+}
+
+void LayoutTreeView::cache_store(NodeId node, const LayoutRequest& request,
+                                 const LayoutOutput& output) {
+  tarn::cache_store(store_.node(node), request, output);
+}
+
+void LayoutTreeView::set_layout(NodeId node, const flexgrid::Layout& layout) {
+  LayoutNode& n = store_.node(node);
+  const flexgrid::Rect<float>& p = layout.padding;
+  const flexgrid::Rect<float>& b = layout.border;
+  n.inset[0] = p.left + b.left;
+  n.inset[1] = p.top + b.top;
+  n.inset[2] = p.right + b.right;
+  n.inset[3] = p.bottom + b.bottom;
+  n.location[0] = layout.location.x;
+  n.location[1] = layout.location.y;
+  n.size[0] = layout.size.width;
+  n.size[1] = layout.size.height;
+}
+
+LayoutOutput LayoutTreeView::layout_root(std::uint32_t root, Size<AvailableSpace> available) {
+  return flexgrid::layout_root(*this, root, available);
+}
+
+LayoutOutput LayoutTreeView::layout_child(NodeId node, const LayoutRequest& request) {
+  const LayoutNode& n = store_.node(node);
+  if ((display_code(n.style) & kDisplayNoneBit) != 0 || request.mode == flexgrid::RunMode::Hidden) {
+    hidden_layout(node);
+    return {};
+  }
+  return flexgrid::cached_layout(*this, node, request, [&] { return dispatch(node, request); });
+}
+
+LayoutOutput LayoutTreeView::dispatch(NodeId node, const LayoutRequest& request) {
+  const LayoutNode& n = store_.node(node);
+  if (n.child_count() == 0) {
+    flexgrid::BoxStyle leaf_style = style(node);
+    if (n.measured() && measure_ != nullptr) {
+      MeasureOwner m(*measure_, store_.slot_owner[node]);
+      return flexgrid::layout_leaf(leaf_style, request, &m);
+    }
+    return flexgrid::layout_leaf(leaf_style, request, nullptr);
+  }
+  std::uint8_t code = display_code(n.style);
+  bool snap = code == kFlex && n.style.snap_basis() && (n.style.flex_bits & 0x0Fu) == 1;
+  LayoutOutput out;
+  bool outer_snap = std::exchange(snap_, snap);
+  with_stack_guard([&] {
+    switch (code) {
+      case kFlex:
+        out = flexgrid::layout_flex(*this, node, request);
+        break;
+      case kBlockJoined:
+        out = flexgrid::layout_block(*this, node, request);
+        break;
+      case kGrid:
+        out = flexgrid::layout_grid(*this, node, request);
+        break;
+      default: {
+        LayoutRequest own = request;
+        own.collapse_margins = {false, false};
+        out = flexgrid::layout_block(*this, node, own);
+        break;
+      }
+    }
+  });
+  snap_ = outer_snap;
+  if (request.mode == flexgrid::RunMode::Full) {
+    flexgrid::finish_container(*this, style(node), out, request.parent.width);
+  }
+  return out;
+}
+
+void LayoutTreeView::hidden_layout(NodeId node) {
+  LayoutNode& n = store_.node(node);
+  clear_node_cache(n);
+  set_layout(node, {});
+  bool outer_snap = std::exchange(snap_, false);
+  for (std::size_t i = 0, count = n.child_count(); i < count; ++i)
+    hidden_layout(child_at(node, i));
+  snap_ = outer_snap;
+}
+
+}  // namespace tarn

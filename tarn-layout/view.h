@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/flexgrid/layout.h"
+#include "tarn-layout/store.h"
+
+namespace tarn {
+
+// The content measurement of measured leaves (text, images): the commit's
+// leaf measure, given the leaf's flat-list position.
+class LeafMeasure {
+ public:
+  virtual flexgrid::Size<float> measure_leaf(
+      std::uint32_t owner, flexgrid::Size<std::optional<float>> known,
+      flexgrid::Size<flexgrid::AvailableSpace> available) = 0;
+
+ protected:
+  ~LeafMeasure() = default;
+};
+
+// The tree the engine walks over a layout store, for one root layout.
+class LayoutTreeView final : public flexgrid::LayoutTree {
+ public:
+  LayoutTreeView(LayoutStore& store, LeafMeasure* measure) : store_(store), measure_(measure) {}
+
+  // Lays out the root into the available space.
+  flexgrid::LayoutOutput layout_root(std::uint32_t root,
+                                     flexgrid::Size<flexgrid::AvailableSpace> available);
+
+  [[nodiscard]] std::size_t child_count(flexgrid::NodeId node) const override;
+  [[nodiscard]] flexgrid::NodeId child_at(flexgrid::NodeId node, std::size_t index) const override;
+  [[nodiscard]] flexgrid::BoxStyle style(flexgrid::NodeId node) const override;
+  [[nodiscard]] const flexgrid::FullStyle& grid_style(flexgrid::NodeId node) const override;
+  [[nodiscard]] flexgrid::Line<flexgrid::GridPlacement> grid_row(
+      flexgrid::NodeId node) const override;
+  [[nodiscard]] flexgrid::Line<flexgrid::GridPlacement> grid_column(
+      flexgrid::NodeId node) const override;
+  [[nodiscard]] bool snap() const override { return snap_; }
+  std::optional<flexgrid::LayoutOutput> cache_get(flexgrid::NodeId node,
+                                                  const flexgrid::LayoutRequest& request) override;
+  void cache_store(flexgrid::NodeId node, const flexgrid::LayoutRequest& request,
+                   const flexgrid::LayoutOutput& output) override;
+  void set_layout(flexgrid::NodeId node, const flexgrid::Layout& layout) override;
+  flexgrid::LayoutOutput layout_child(flexgrid::NodeId node,
+                                      const flexgrid::LayoutRequest& request) override;
+
+ private:
+  flexgrid::LayoutOutput dispatch(flexgrid::NodeId node, const flexgrid::LayoutRequest& request);
+  void hidden_layout(flexgrid::NodeId node);
+
+  LayoutStore& store_;
+  LeafMeasure* measure_;
+  bool snap_ = false;
+};
+
+}  // namespace tarn
