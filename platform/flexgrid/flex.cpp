@@ -267,7 +267,11 @@ class FlexFormattingContext {
 
   // §4.5: the content-based minimum size of a flex item.
   float automatic_minimum_size(const FlexItem& item) {
-    float content = measure_main(item, AvailableSpace::min_content(), SizingMode::Content);
+    // Without a main size property, content sizing and the (cached)
+    // inherent sizing agree in the main axis.
+    bool plain = main(item.style.size).is_auto() && !item.style.aspect_ratio;
+    float content = measure_main(item, AvailableSpace::min_content(),
+                                 plain ? SizingMode::Inherent : SizingMode::Content);
     if (item.max_main_size) content = std::min(content, *item.max_main_size);
     std::optional<float> specified = main(item.sizes.size);
     if (!specified && item.style.aspect_ratio && *item.style.aspect_ratio > 0 &&

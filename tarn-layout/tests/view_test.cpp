@@ -1,0 +1,196 @@
+#include "tarn-layout/view.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
+
+#include "platform/flexgrid/style.h"
+
+namespace tarn {
+namespace {
+
+using flexgrid::AvailableSpace;
+using flexgrid::FlexDirection;
+using flexgrid::FullStyle;
+using flexgrid::Length;
+using flexgrid::Size;
+
+// Builds a store bottom-up the way flattening does; owners are claim order.
+class Builder {
+ public:
+  std::uint32_t add(FullStyle style, std::vector<std::uint32_t> children = {},
+                    bool measured = false) {
+    std::uint64_t mark = store.child_stack.size();
+    for (std::uint32_t c : children)
+      store.push_child(c);
+    return store
+        .update_node(++key_, owner_++, pack_layout_style(style), measured, measured ? 1 : 0, false,
+                     mark, false)
+        .index;
+  }
+  void begin() {
+    store.begin_frame();
+    key_ = 0;
+    owner_ = 0;
+  }
+
+  LayoutStore store = LayoutStore::with_capacity(16);
+
+ private:
+  std::uint64_t key_ = 0;
+  std::uint32_t owner_ = 0;
+};
+
+FullStyle sized(float w, float h) {
+  FullStyle s;
+  s.size = {Length::points(w), Length::points(h)};
+  return s;
+}
+
+Size<AvailableSpace> window(float w, float h) {
+  return {AvailableSpace::definite(w), AvailableSpace::definite(h)};
+}
+
+TEST(LayoutTreeView, DisplayNoneZeroesTheSubtreeAndEmptiesItsCache) {
+  Builder b;
+  b.begin();
+  std::uint32_t deep = b.add(sized(10, 10));
+  std::uint32_t mid = b.add(sized(20, 20), {deep});
+  FullStyle hidden_style = sized(30, 30);
+  std::uint32_t hidden = b.add(hidden_style, {mid});
+  std::uint32_t root = b.add(sized(100, 100), {hidden});
+  LayoutTreeView view(b.store, nullptr);
+  view.layout_root(root, window(100, 100));
+  EXPECT_EQ(b.store.node(deep).size[0], 10);
+  EXPECT_NE(b.store.node(hidden).cache_flags & 0x3FF, 0u);
+
+  // The same nodes, now display none.
+  b.store.node(hidden).style.display_bits |= 4;
+  clear_node_cache(b.store.node(root));
+  view.layout_root(root, window(100, 100));
+  for (std::uint32_t n : {hidden, mid, deep}) {
+    EXPECT_EQ(b.store.node(n).size[0], 0) << n;
+    EXPECT_EQ(b.store.node(n).size[1], 0) << n;
+  }
+  EXPECT_EQ(b.store.node(hidden).cache_flags & 0x3FF, 0u);
+}
+
+TEST(LayoutTreeView, SnapBasisRoundsBasesOfANonWrappingColumnOnly) {
+  struct Case {
+    FlexDirection direction;
+    bool wrap;
+    float first, second;
+  };
+  for (Case c :
+       {Case{FlexDirection::Column, false, 10, 11}, Case{FlexDirection::Column, true, 10.4f, 10.6f},
+        Case{FlexDirection::Row, false, 10.4f, 10.6f}}) {
+    Builder b;
+    b.begin();
+    FullStyle item;
+    item.flex_shrink = 0;
+    item.flex_basis = Length::points(10.4f);
+    std::uint32_t x = b.add(item);
+    item.flex_basis = Length::points(10.6f);
+    std::uint32_t y = b.add(item);
+    FullStyle container = sized(100, 100);
+    container.flex_direction = c.direction;
+    if (c.wrap) container.flex_wrap = flexgrid::FlexWrap::Wrap;
+    std::uint32_t root = b.add(container, {x, y});
+    b.store.node(root).style.justify_content |= PackedStyle::kSnapBasis;
+    LayoutTreeView view(b.store, nullptr);
+    view.layout_root(root, window(100, 100));
+    int axis = c.direction == FlexDirection::Row ? 0 : 1;
+    EXPECT_FLOAT_EQ(b.store.node(x).size[axis], c.first);
+    EXPECT_FLOAT_EQ(b.store.node(y).size[axis], c.second);
+  }
+}
+
+class FixedText final : public LeafMeasure {
+ public:
+  Size<float> measure_leaf(std::uint32_t owner, Size<std::optional<float>> known,
+                           Size<AvailableSpace>) override {
+    owners.push_back(owner);
+    return {known.width.value_or(70.0f), 18.0f};
+  }
+  std::vector<std::uint32_t> owners;
+};
+
+TEST(LayoutTreeView, MeasuredLeavesGoToTheLeafMeasureOthersKeepTheirStyle) {
+  Builder b;
+  b.begin();
+  FullStyle start;
+  start.align_items.keyword = flexgrid::ItemAlign::FlexStart;
+  std::uint32_t text = b.add(FullStyle{}, {}, true);
+  std::uint32_t plain = b.add(sized(5, 6));
+  std::uint32_t empty = b.add(FullStyle{});
+  start.size = {Length::points(300), Length::points(100)};
+  std::uint32_t root = b.add(start, {text, plain, empty});
+  FixedText measure;
+  LayoutTreeView view(b.store, &measure);
+  view.layout_root(root, window(300, 100));
+  EXPECT_EQ(b.store.node(text).size[0], 70);
+  EXPECT_EQ(b.store.node(text).size[1], 18);
+  EXPECT_EQ(b.store.node(plain).size[0], 5);
+  EXPECT_EQ(b.store.node(empty).size[0], 0);
+  ASSERT_FALSE(measure.owners.empty());
+  for (std::uint32_t o : measure.owners)
+    EXPECT_EQ(o, 0u);
+}
+
+TEST(LayoutTreeView, AbsoluteDescendantOfAStaticBoxIsPlacedByTheRelativeAncestor) {
+  Builder b;
+  b.begin();
+  FullStyle abs = sized(10, 10);
+  abs.position = flexgrid::Position::Absolute;
+  abs.inset.right = Length::points(0);
+  abs.inset.bottom = Length::points(0);
+  std::uint32_t a = b.add(abs);
+  FullStyle inner = sized(50, 50);
+  inner.margin.left = Length::points(20);
+  std::uint32_t mid = b.add(inner, {a});
+  FullStyle outer = sized(200, 100);
+  outer.position = flexgrid::Position::Relative;
+  std::uint32_t rel = b.add(outer, {mid});
+  std::uint32_t root = b.add(sized(300, 300), {rel});
+  LayoutTreeView view(b.store, nullptr);
+  view.layout_root(root, window(300, 300));
+  // At the relative box's bottom right, written relative to its parent.
+  EXPECT_EQ(b.store.node(a).location[0], 200 - 10 - 20);
+  EXPECT_EQ(b.store.node(a).location[1], 100 - 10);
+}
+
+// Runs `body` on a thread with a small stack.
+void on_small_stack(std::size_t bytes, std::function<void()> body) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t thread;
+  auto run = [](void* p) -> void* {
+    (*static_cast<std::function<void()>*>(p))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, &body), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+TEST(LayoutTreeView, ATreeDeeperThanTheStackLaysOutOnNewSegments) {
+  constexpr int kDepth = 600;
+  Builder b;
+  b.begin();
+  std::uint32_t node = b.add(sized(1, 1));
+  FullStyle wrapper;
+  wrapper.padding.left = Length::points(1);
+  for (int i = 0; i < kDepth; ++i)
+    node = b.add(wrapper, {node});
+  float width = 0;
+  on_small_stack(128 * 1024, [&] {
+    LayoutTreeView view(b.store, nullptr);
+    width = view.layout_root(node, window(5000, 100)).size.width;
+  });
+  EXPECT_EQ(width, kDepth + 1);
+}
+
+}  // namespace
+}  // namespace tarn
