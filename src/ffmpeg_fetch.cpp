@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -196,6 +197,17 @@ base::Result<void> fetch_ffmpeg_for_console(std::uint64_t& last_percentage) {
     }
     std::fflush(stdout);
   });
+}
+
+int fetch_ffmpeg_mode() {
+  std::uint64_t last_percentage = std::numeric_limits<std::uint64_t>::max();
+  auto fetched = fetch_ffmpeg_for_console(last_percentage);
+  if (!fetched) {
+    fmt::print(stderr, "{}\n", fetched.error());
+    return 1;
+  }
+  fmt::print("ffmpeg: ready\n");
+  return 0;
 }
 
 base::Result<fs::path> download_ffmpeg_archive(

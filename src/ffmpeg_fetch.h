@@ -74,6 +74,10 @@ base::Result<void> fetch_ffmpeg_in_background(base::Sender<FfmpegFetchEvent> eve
 // differs from `last_percentage` (kept there), and "ffmpeg: unpacking".
 base::Result<void> fetch_ffmpeg_for_console(std::uint64_t& last_percentage);
 
+// `morvex --fetch-ffmpeg`: the console fetch, then "ffmpeg: ready" on
+// standard output and 0, or the message on standard error and 1.
+int fetch_ffmpeg_mode();
+
 // Downloads the archive into `folder` under the address's last path segment,
 // reporting (downloaded, total) after every read of at most 8192 bytes.
 base::Result<std::filesystem::path> download_ffmpeg_archive(

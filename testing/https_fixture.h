@@ -24,7 +24,7 @@ class HttpsFixture {
  public:
   struct Reply {
     int status = 200;
-    std::string body;
+    std::string body = {};
     // Sent in chunks without a Content-Length header.
     bool chunked = false;
     // Waits this long before answering.

@@ -1,0 +1,318 @@
+#include "src/ffmpeg_fetch.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/os/sha256.h"
+#include "testing/https_fixture.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_folder.h"
+#include "testing/zip_fixture.h"
+
+namespace morvex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ZipFixtureEntry;
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string zip_bytes(const testing::TempFolder& folder,
+                      const std::vector<ZipFixtureEntry>& entries) {
+  fs::path path = folder / "built.zip";
+  testing::write_zip(path, entries);
+  std::string bytes = read_text(path);
+  fs::remove(path);
+  return bytes;
+}
+
+std::string digest_of(const testing::TempFolder& folder, const std::string& bytes) {
+  return os::sha256_file_hex(folder.write("digest-input", bytes)).value();
+}
+
+const std::vector<ZipFixtureEntry> kRelease = {
+    {"ffmpeg-7.1-essentials_build/", ""},
+    {"ffmpeg-7.1-essentials_build/bin/ffmpeg", "#!/bin/sh\nexit 0\n"},
+    {"ffmpeg-7.1-essentials_build/bin/ffprobe", "#!/bin/sh\nexit 0\n"},
+    {"ffmpeg-7.1-essentials_build/README.txt", "read me"},
+};
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  testing::TempFolder folder_;
+  testing::HttpsFixture server_;
+  testing::ScopedEnv trust_{"SSL_CERT_FILE", server_.ca_file().native()};
+};
+
+TEST_F(DownloadTest, ReportsProgressInReadsOfAtMost8192Bytes) {
+  std::string body(50'000, 'z');
+  server_.serve("/ffmpeg/builds/known.zip", {.body = body});
+  server_.serve("/ffmpeg/builds/unknown.zip", {.body = body, .chunked = true});
+  for (auto [name, total] : {std::pair{"known.zip", 50'000}, {"unknown.zip", 0}}) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+    auto archive =
+        download_ffmpeg_archive(server_.url(std::string("/ffmpeg/builds/") + name), folder_.path(),
+                                [&](std::uint64_t downloaded, std::uint64_t announced) {
+                                  reports.emplace_back(downloaded, announced);
+                                });
+    ASSERT_TRUE(archive) << archive.error();
+    EXPECT_EQ(*archive, folder_ / name);
+    EXPECT_EQ(read_text(*archive), body);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().first, 50'000u);
+    std::uint64_t before = 0;
+    for (auto [downloaded, announced] : reports) {
+      EXPECT_GT(downloaded, before);
+      EXPECT_LE(downloaded - before, 8192u);
+      EXPECT_EQ(announced, static_cast<std::uint64_t>(total));
+      before = downloaded;
+    }
+  }
+}
+
+TEST_F(DownloadTest, FailuresAreTold) {
+  server_.serve("/a.zip", {.body = "zip"});
+  fs::path blocked = folder_.write("blocked", "a file where the folder should be");
+  struct Case {
+    std::string url;
+    fs::path folder;
+    std::string message;
+  };
+  const Case cases[] = {
+      {server_.url("/missing.zip"), folder_.path(), "Failed to download ffmpeg"},
+      {server_.url("/"), folder_.path(), "Failed to get filename"},
+      {server_.base_url(), folder_.path(), "Failed to get filename"},
+      {server_.url("/a.zip"), blocked, "Failed to create file for ffmpeg download"},
+  };
+  for (const Case& c : cases) {
+    auto archive = download_ffmpeg_archive(c.url, c.folder, [](std::uint64_t, std::uint64_t) {});
+    ASSERT_FALSE(archive) << c.url;
+    EXPECT_EQ(archive.error(), c.message) << c.url;
+  }
+}
+
+TEST(ArchiveDigest, MatchesThePublishedDigestOnly) {
+  testing::TempFolder folder;
+  fs::path archive = folder.write("a.zip", "abc");
+  const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+  std::string upper = abc;
+  for (char& c : upper)
+    c = static_cast<char>(std::toupper(c));
+  struct Case {
+    std::string published;
+    std::string message;
+  };
+  const Case cases[] = {
+      {abc, ""},
+      {abc + "\n", ""},
+      {upper + "  ffmpeg-release-essentials.zip\n", ""},
+      {std::string(64, '0'), "the archive does not match its published digest"},
+      {abc.substr(1), "the published digest is not a SHA-256 digest"},
+      {abc + "0", "the published digest is not a SHA-256 digest"},
+      {"<html>not found</html>", "the published digest is not a SHA-256 digest"},
+      {"", "the published digest is not a SHA-256 digest"},
+  };
+  for (const Case& c : cases) {
+    auto checked = check_archive_digest(archive, c.published);
+    EXPECT_EQ(checked ? "" : checked.error(), c.message) << c.published;
+  }
+}
+
+class UnpackTest : public ::testing::Test {
+ protected:
+  fs::path archive(const std::vector<ZipFixtureEntry>& entries) {
+    fs::path path = folder_ / "ffmpeg-release-essentials.zip";
+    testing::write_zip(path, entries);
+    return path;
+  }
+  testing::TempFolder folder_;
+};
+
+TEST_F(UnpackTest, KeepsOnlyAnExecutableFfmpeg) {
+  // What an earlier failed unpack left behind is emptied out first.
+  folder_.write("ffmpeg_release_temp/000-stale/bin/ffmpeg", "stale");
+  fs::path zip = archive(kRelease);
+  auto unpacked = unpack_ffmpeg_archive(zip, folder_.path());
+  ASSERT_TRUE(unpacked) << unpacked.error();
+  EXPECT_EQ(read_text(folder_ / "ffmpeg"), "#!/bin/sh\nexit 0\n");
+  EXPECT_NE(fs::status(folder_ / "ffmpeg").permissions() & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_FALSE(fs::exists(folder_ / "ffprobe"));
+  EXPECT_FALSE(fs::exists(folder_ / "ffmpeg_release_temp"));
+  EXPECT_FALSE(fs::exists(zip));
+}
+
+TEST_F(UnpackTest, FailuresAreTold) {
+  struct Case {
+    std::string name;
+    std::optional<std::vector<ZipFixtureEntry>> entries;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, "Failed to open archive file"},
+      {"escaping entry", std::vector<ZipFixtureEntry>{{"../ffmpeg", "x"}},
+       "Failed to unpack ffmpeg"},
+      {"no bin/ffmpeg", std::vector<ZipFixtureEntry>{{"top/bin/ffprobe", "x"}},
+       "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    fs::path zip = folder_ / "ffmpeg-release-essentials.zip";
+    fs::remove(zip);
+    if (c.entries) archive(*c.entries);
+    auto unpacked = unpack_ffmpeg_archive(zip, folder_.path());
+    ASSERT_FALSE(unpacked) << c.name;
+    EXPECT_EQ(unpacked.error(), c.message) << c.name;
+    EXPECT_FALSE(fs::exists(folder_ / "ffmpeg")) << c.name;
+  }
+  // An end-of-central-directory record alone: a valid archive of nothing.
+  fs::path empty = folder_.write("empty.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  auto no_folder = unpack_ffmpeg_archive(empty, folder_.path());
+  ASSERT_FALSE(no_folder);
+  EXPECT_EQ(no_folder.error(), "Failed to get inner folder");
+
+  auto not_zip = unpack_ffmpeg_archive(folder_.write("junk.zip", "no zip"), folder_.path());
+  ASSERT_FALSE(not_zip);
+  EXPECT_EQ(not_zip.error(), "Failed to read ZIP archive");
+}
+
+struct ModeRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+// `morvex --fetch-ffmpeg` from a copy of the program in a folder of its own,
+// with a search path on which no FFmpeg is found.
+class FetchModeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(app_);
+    fs::path exe = app_ / "morvex";
+    std::error_code linked;
+    fs::create_hard_link(MORVEX_EXE, exe, linked);
+    if (linked) fs::copy_file(MORVEX_EXE, exe);
+  }
+
+  void serve_release(const std::string& zip, bool chunked = false) {
+    server_.serve("/ffmpeg/builds/ffmpeg-release-essentials.zip",
+                  {.body = zip, .chunked = chunked});
+    server_.serve("/ffmpeg/builds/ffmpeg-release-essentials.zip.sha256",
+                  {.body = digest_of(home_, zip) + "\n"});
+  }
+
+  ModeRun run(const std::string& path_variable = "/nonexistent") {
+    testing::ScopedEnv path("PATH", path_variable);
+    std::string command = "'" + (app_ / "morvex").native() + "' --fetch-ffmpeg 2>'" +
+                          (home_ / "stderr").native() + "'";
+    ModeRun result;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[256];
+    while (pipe != nullptr && fgets(buffer, sizeof buffer, pipe) != nullptr)
+      result.out += buffer;
+    int status = pipe == nullptr ? -1 : pclose(pipe);
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = read_text(home_ / "stderr");
+    return result;
+  }
+
+  testing::TempFolder home_;
+  fs::path app_ = home_ / "app";
+  testing::HttpsFixture server_;
+  testing::ScopedEnv trust_{"SSL_CERT_FILE", server_.ca_file().native()};
+  testing::ScopedEnv data_{"XDG_DATA_HOME", (home_ / "data").native()};
+  testing::ScopedEnv archive_url_{"MORVEX_FFMPEG_URL",
+                                  server_.url("/ffmpeg/builds/ffmpeg-release-essentials.zip")};
+};
+
+TEST_F(FetchModeTest, DownloadsChecksAndUnpacksWithProgressLines) {
+  std::string zip = zip_bytes(home_, kRelease);
+  serve_release(zip);
+  ModeRun result = run();
+  ASSERT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(result.out.ends_with("ffmpeg: 100%\nffmpeg: unpacking\nffmpeg: ready\n"))
+      << result.out;
+  EXPECT_TRUE(result.out.starts_with("ffmpeg: ")) << result.out;
+  EXPECT_NE(fs::status(app_ / "ffmpeg").permissions() & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_FALSE(fs::exists(app_ / "ffmpeg-release-essentials.zip"));
+  EXPECT_FALSE(fs::exists(app_ / "ffmpeg_release_temp"));
+
+  // Once it runs, nothing more is fetched.
+  ModeRun again = run();
+  EXPECT_EQ(again.code, 0);
+  EXPECT_EQ(again.out, "ffmpeg: ready\n");
+  EXPECT_EQ(server_.hits("/ffmpeg/builds/ffmpeg-release-essentials.zip"), 1);
+}
+
+TEST_F(FetchModeTest, WithoutAnnouncedSizeOnlyZeroPercentIsPrinted) {
+  serve_release(zip_bytes(home_, kRelease), true);
+  ModeRun result = run();
+  ASSERT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(result.out, "ffmpeg: 0%\nffmpeg: unpacking\nffmpeg: ready\n");
+}
+
+TEST_F(FetchModeTest, AnFfmpegOnTheSearchPathIsUsedAsItIs) {
+  ModeRun result = run("/usr/bin:/bin");
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(result.out, "ffmpeg: ready\n");
+  EXPECT_EQ(server_.hits("/ffmpeg/builds/ffmpeg-release-essentials.zip"), 0);
+}
+
+TEST_F(FetchModeTest, FailuresEndWithTheMessageAndCodeOne) {
+  std::string zip = zip_bytes(home_, kRelease);
+  struct Case {
+    std::string name;
+    std::string archive;
+    std::optional<std::string> digest;
+    std::string message;
+  };
+  std::vector<ZipFixtureEntry> broken = kRelease;
+  broken[1].content = "#!/bin/sh\nexit 1\n";
+  const std::string broken_zip = zip_bytes(home_, broken);
+  const Case cases[] = {
+      {"digest differs", zip, std::string(64, 'a'),
+       "cannot download ffmpeg: the archive does not match its published digest"},
+      {"no digest", zip, std::nullopt,
+       "cannot download ffmpeg: cannot fetch the archive's published digest"},
+      {"ffmpeg does not run", broken_zip, digest_of(home_, broken_zip),
+       "ffmpeg did not end up beside the app"},
+  };
+  for (const Case& c : cases) {
+    server_.serve("/ffmpeg/builds/ffmpeg-release-essentials.zip", {.body = c.archive});
+    server_.serve("/ffmpeg/builds/ffmpeg-release-essentials.zip.sha256",
+                  c.digest ? testing::HttpsFixture::Reply{.body = *c.digest}
+                           : testing::HttpsFixture::Reply{.status = 404});
+    ModeRun result = run();
+    EXPECT_EQ(result.code, 1) << c.name;
+    EXPECT_EQ(result.err, c.message + "\n") << c.name;
+    EXPECT_FALSE(fs::exists(app_ / "ffmpeg-release-essentials.zip")) << c.name;
+    fs::remove(app_ / "ffmpeg");
+  }
+  server_.serve("/ffmpeg/builds/ffmpeg-release-essentials.zip", {.status = 503});
+  ModeRun unavailable = run();
+  EXPECT_EQ(unavailable.code, 1);
+  EXPECT_EQ(unavailable.err, "cannot download ffmpeg: Failed to download ffmpeg\n");
+}
+
+TEST_F(FetchModeTest, AReadOnlyProgramFolderSendsFfmpegToTheDataFolder) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write to any folder";
+  serve_release(zip_bytes(home_, kRelease));
+  fs::permissions(app_, fs::perms::owner_read | fs::perms::owner_exec);
+  ModeRun result = run();
+  fs::permissions(app_, fs::perms::owner_all);
+  ASSERT_EQ(result.code, 0) << result.err;
+  EXPECT_TRUE(fs::exists(home_ / "data/Morvex/bin/ffmpeg"));
+}
+
+}  // namespace
+}  // namespace morvex
