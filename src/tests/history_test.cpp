@@ -1,0 +1,222 @@
+#include "src/history.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "platform/json/reader.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_folder.h"
+
+namespace morvex {
+namespace {
+namespace fs = std::filesystem;
+
+std::string timeline_text(std::string_view id, std::string_view extra = "", bool ended = true) {
+  return fmt::format(R"({{"recording_id": "{}", "start_time": "2026-03-14T18:05:09Z"{}{}}})", id,
+                     ended ? R"(, "end_time": "2026-03-14T18:35:09Z")" : "",
+                     extra.empty() ? "" : ", " + std::string(extra));
+}
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class HistoryTest : public ::testing::Test {
+ protected:
+  testing::TempFolder home;
+  testing::ScopedEnv env{"RECORD_DAEMON_HOME", home.path().string()};
+  fs::path timelines = home / "data/recordings/timelines";
+  fs::path recordings = home / "data/recordings";
+
+  // Writes a timeline file with a last-write time `age` seconds in the past.
+  fs::path write_timeline(std::string_view name, std::string_view text, int age) {
+    fs::path path = home.write("data/recordings/timelines/" + std::string(name), text);
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(age));
+    return path;
+  }
+};
+
+TEST_F(HistoryTest, ListsJsonFilesNewestFirst) {
+  EXPECT_TRUE(list_timelines(timelines).empty());
+  write_timeline("a.json", "{}", 30);
+  write_timeline("b.JSON", "{}", 1);
+  write_timeline(".json", "{}", 1);
+  write_timeline("c.json.bak", "{}", 1);
+  write_timeline("d", "{}", 1);
+  write_timeline("e.json", "{}", 10);
+  write_timeline("f.json", "{}", 20);
+  std::vector<fs::path> expected = {timelines / "e.json", timelines / "f.json",
+                                    timelines / "a.json"};
+  EXPECT_EQ(list_timelines(timelines), expected);
+  EXPECT_EQ(list_recorded_timelines(), expected);
+  EXPECT_TRUE(list_timelines("").empty());
+}
+
+TEST_F(HistoryTest, ReadsRowsOfFinishedGamesOnly) {
+  auto done = write_timeline("r1.json", timeline_text("r1", R"("events": [{}, {}])"), 1);
+  auto open = write_timeline("r2.json", timeline_text("r2", "", false), 1);
+  auto bad = write_timeline("r3.json", "{\"recording_id\": 1}", 1);
+  auto entry = read_history_entry(done);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->recording_id, "r1");
+  EXPECT_EQ(entry->event_count, 2u);
+  EXPECT_FALSE(read_history_entry(open));
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(read_history_entry(bad));
+  EXPECT_FALSE(read_history_entry(timelines / "missing.json"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "skipping " + bad.string() +
+                ": invalid type: integer `1`, expected a string at line 1 column 18\n");
+}
+
+TEST_F(HistoryTest, ReadTimelineChecksTheId) {
+  write_timeline("r1.json", timeline_text("r1"), 1);
+  home.write("data/recordings/outside.json", timeline_text("outside"));
+  EXPECT_TRUE(read_timeline("r1"));
+  EXPECT_FALSE(read_timeline("missing"));
+  for (const char* id : {"", ".", "..", "../outside", "a/b", "a\\b", "a:b"}) {
+    EXPECT_FALSE(read_timeline(id)) << id;
+  }
+}
+
+TEST_F(HistoryTest, ResolvesVideos) {
+  home.write("data/recordings/2024-05-01_20-11-03_Ahri.mp4", "v");
+  home.write("data/recordings/2024-05-01_20-11-03_Ahri.MP4", "v");
+  home.write("second/exact.mkv", "v");
+  std::vector<fs::path> folders = {recordings, home / "second"};
+  EXPECT_EQ(resolve_recording_video(home / "second/exact.mkv", std::nullopt, folders),
+            home / "second/exact.mkv");
+  EXPECT_EQ(resolve_recording_video(home / "gone.mp4", "2024-05-01_20-11-03_unknown.mp4", folders),
+            recordings / "2024-05-01_20-11-03_Ahri.mp4");
+  EXPECT_EQ(resolve_recording_video(std::nullopt, "exact.mkv", folders), home / "second/exact.mkv");
+  EXPECT_EQ(resolve_recording_video(std::nullopt, std::nullopt, folders), std::nullopt);
+  // An empty name or stem matches nothing, not the folder or any video.
+  EXPECT_EQ(resolve_recording_video(std::nullopt, "", folders), std::nullopt);
+  EXPECT_EQ(resolve_recording_video(std::nullopt, "_unknown.mp4", folders), std::nullopt);
+  EXPECT_EQ(resolve_recording_video(std::nullopt, "2024-05-01_20-11-03_Ahri.MP", folders),
+            std::nullopt);
+}
+
+TEST_F(HistoryTest, DeletesOnlyInsideTheRecordingsFolders) {
+  auto timeline = write_timeline("r1.json", timeline_text("r1"), 1);
+  auto video = home.write("data/recordings/r1.mp4", "v");
+  auto outside = home.write("elsewhere/r1.mp4", "v");
+  std::vector<fs::path> folders = {recordings};
+
+  EXPECT_EQ(delete_recording_files("r1", outside, folders), std::nullopt);
+  EXPECT_FALSE(fs::exists(timeline));
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_EQ(delete_recording_files("r1", home / "data/recordings/../../elsewhere/r1.mp4", folders),
+            std::nullopt);
+  EXPECT_TRUE(fs::exists(outside));
+  // The timeline is gone already: the video still goes.
+  EXPECT_EQ(delete_recording_files("r1", video, folders), std::nullopt);
+  EXPECT_FALSE(fs::exists(video));
+  // An id that is no file name touches no timeline.
+  auto kept = home.write("data/recordings/kept.json", "{}");
+  EXPECT_EQ(delete_recording_files("../kept", std::nullopt, folders), std::nullopt);
+  EXPECT_TRUE(fs::exists(kept));
+}
+
+TEST_F(HistoryTest, RemoveIfExistsReportsFailures) {
+  EXPECT_EQ(remove_if_exists(home / "nothing"), std::nullopt);
+  auto full = home.write("dir/file", "x");
+  auto message = remove_if_exists(home / "dir");
+  ASSERT_TRUE(message);
+  EXPECT_TRUE(message->starts_with("could not delete " + (home / "dir").string() + ": "));
+}
+
+TEST_F(HistoryTest, FindsTheOpenTimelineAmongTheFourNewest) {
+  write_timeline("o5.json", timeline_text("o5", R"("game_id": 5)", false), 50);
+  write_timeline("o4.json", timeline_text("o4", R"("game_id": 4)", false), 40);
+  write_timeline("o3.json", timeline_text("o3", R"("game_id": 3)", false), 30);
+  write_timeline("bad.json", "not json", 20);
+  write_timeline("done.json", timeline_text("done", R"("game_id": 5)"), 10);
+  EXPECT_EQ(find_open_timeline(std::nullopt)->timeline.recording_id, "o3");
+  EXPECT_EQ(find_open_timeline(4)->timeline.recording_id, "o4");
+  EXPECT_EQ(find_open_timeline(5)->timeline.recording_id, "o3");  // o5 is fifth
+  EXPECT_EQ(find_open_timeline(7)->path, timelines / "o3.json");
+}
+
+TEST_F(HistoryTest, FinishFoldsTheOpenGameIntoTheStoppedTimeline) {
+  auto stopped = write_timeline(
+      "rec.json",
+      timeline_text(
+          "rec",
+          R"("video_file": "game.mp4", "raw_session": {"kept": 1}, "raw_summoner": null, "extra": [1])"),
+      5);
+  auto open = write_timeline("open.json",
+                             timeline_text("open", R"("game_id": 9, "raw_session": {"new": 1},
+                               "raw_summoner": {"gameName": "G"}, "raw_end_game_stats": {}, "raw_rune_page": null)",
+                                           false),
+                             1);
+  EXPECT_EQ(finish_stopped_recording(open, recordings / "game.mp4", false), std::nullopt);
+  EXPECT_FALSE(fs::exists(open));
+  std::string text = read(stopped);
+  EXPECT_EQ(text.back(), '}');
+  auto doc = json::parse(text);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ((*doc)["game_id"], 9);
+  EXPECT_EQ((*doc)["raw_session"], json::Value({{"kept", 1}}));
+  EXPECT_EQ((*doc)["raw_summoner"], json::Value({{"gameName", "G"}}));
+  EXPECT_TRUE((*doc)["raw_rune_page"].is_null());
+  EXPECT_FALSE(doc->contains("raw_end_game_stats"));
+  EXPECT_EQ((*doc)["extra"], json::Value({1}));
+  EXPECT_EQ(text, *json::write_pretty(*doc));
+  EXPECT_FALSE(fs::exists(stopped.string() + ".tmp"));
+}
+
+TEST_F(HistoryTest, FinishLeavesDifferentGamesAlone) {
+  std::string stopped_text = timeline_text("rec", R"("video_path": "/x/game.mp4", "game_id": 1)");
+  auto stopped = write_timeline("rec.json", stopped_text, 5);
+  auto open = write_timeline("open.json", timeline_text("open", R"("game_id": 2)", false), 1);
+  EXPECT_EQ(finish_stopped_recording(open, "/videos/game.mp4", false), std::nullopt);
+  EXPECT_EQ(read(stopped), stopped_text);
+  EXPECT_TRUE(fs::exists(open));
+  EXPECT_EQ(finish_stopped_recording(std::nullopt, "/videos/game.mp4", false), std::nullopt);
+  EXPECT_EQ(finish_stopped_recording(stopped, "/videos/game.mp4", false), std::nullopt);
+  EXPECT_TRUE(fs::exists(stopped));
+
+  auto broken = write_timeline("broken.json", "{", 1);
+  auto message = finish_stopped_recording(broken, "/videos/game.mp4", true);
+  EXPECT_EQ(message, std::nullopt);
+  EXPECT_FALSE(fs::exists(stopped));
+  EXPECT_FALSE(fs::exists(broken));
+}
+
+TEST_F(HistoryTest, FinishReportsAnUnreadableOpenTimeline) {
+  write_timeline("rec.json", timeline_text("rec", R"("video_file": "game.mp4")"), 5);
+  auto open = write_timeline("open.json", "[1,", 1);
+  EXPECT_EQ(finish_stopped_recording(open, "game.mp4", false),
+            open.string() + " is not a timeline: EOF while parsing a list at line 1 column 3");
+  EXPECT_EQ(finish_stopped_recording(timelines / "gone.json", "game.mp4", false),
+            "could not read " + (timelines / "gone.json").string() + ": cannot open the file");
+}
+
+TEST_F(HistoryTest, GamesModeCountsEveryTimelineFile) {
+  auto run = [&] {
+    std::string command =
+        fmt::format("RECORD_DAEMON_HOME='{}' '{}' --games", home.path().string(), MORVEX_EXE);
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, pipe))
+      out += buf;
+    EXPECT_EQ(pclose(pipe), 0);
+    return out;
+  };
+  EXPECT_EQ(run(), "0 timelines\n");
+  write_timeline("a.json", timeline_text("a"), 1);
+  write_timeline("b.json", timeline_text("b", "", false), 1);
+  write_timeline("c.json", "broken", 1);
+  EXPECT_EQ(run(), "3 timelines\n");
+}
+
+}  // namespace
+}  // namespace morvex
