@@ -46,5 +46,67 @@ TEST(Flex, ColumnStretchesAndSumsHeights) {
   EXPECT_EQ(out.size.height, 5 + 20 + 36 + 5);
 }
 
+// Text of 40 glyphs in words of 5 (35 points) inside boxes of given widths.
+TEST(Flex, TextItemsShrinkToTheirLongestWordAndWrap) {
+  struct Case {
+    float container;
+    float width;
+    float height;
+  };
+  const Case cases[] = {
+      {400, 280, 18},  // max-content fits on one line
+      {140, 140, 36},  // shrunk, four words per line
+      {20, 35, 144},   // never below one word: the automatic minimum size
+  };
+  for (const Case& c : cases) {
+    TestTree t;
+    NodeId text = t.add_text({}, {.glyphs = 40, .word = 5});
+    FullStyle row;
+    row.size.width = Length::points(c.container);
+    row.align_items.keyword = ItemAlign::FlexStart;
+    NodeId root = t.add(row, {text});
+    layout_root(t, root, {AvailableSpace::definite(500), AvailableSpace::definite(500)});
+    EXPECT_EQ(t.layout(text).size.width, c.width) << c.container;
+    EXPECT_EQ(t.layout(text).size.height, c.height) << c.container;
+  }
+}
+
+TEST(Flex, AbsoluteTextShrinksToFitItsContainingBlock) {
+  TestTree t;
+  FullStyle abs;
+  abs.position = Position::Absolute;
+  abs.inset.left = Length::points(10);
+  NodeId text = t.add_text(abs, {.glyphs = 40, .word = 5});
+  FullStyle cb;
+  cb.position = Position::Relative;
+  cb.size = {Length::points(150), Length::points(100)};
+  NodeId root = t.add(cb, {text});
+  layout_root(t, root, {AvailableSpace::definite(500), AvailableSpace::definite(500)});
+  EXPECT_EQ(t.layout(text).location.x, 10);
+  EXPECT_EQ(t.layout(text).size.width, 140);
+  EXPECT_EQ(t.layout(text).size.height, 36);
+}
+
+TEST(Flex, PendingDescendantsReachTheRootWhenNoAncestorPlacesThem) {
+  TestTree t;
+  FullStyle abs;
+  abs.position = Position::Absolute;
+  abs.inset.right = Length::points(0);
+  abs.size = {Length::points(10), Length::points(10)};
+  NodeId a = t.add(abs);
+  FullStyle mid;
+  mid.size = {Length::points(50), Length::points(50)};
+  mid.margin.left = Length::points(30);
+  NodeId m = t.add(mid, {a});
+  NodeId root = t.add({}, {m});
+  LayoutOutput out =
+      layout_root(t, root, {AvailableSpace::definite(200), AvailableSpace::definite(100)});
+  EXPECT_TRUE(out.pending.empty());
+  // The root is 80 wide (margin plus box); the descendant sits at its
+  // right edge, written relative to its own parent.
+  EXPECT_EQ(out.size.width, 80);
+  EXPECT_EQ(t.layout(a).location.x, 80 - 10 - 30);
+}
+
 }  // namespace
 }  // namespace flexgrid::testing
