@@ -42,7 +42,7 @@ class DaemonClientTest : public ::testing::Test {
 
   DaemonLink link() {
     std::filesystem::create_directories(dir_ / "app");
-    return DaemonLink{IpcConfig{dir_ / "rd", 200ms, 1ms}, DaemonLaunch{dir_ / "app", 50ms, 1ms}};
+    return DaemonLink{IpcConfig{dir_ / "rd", 10s, 1ms}, DaemonLaunch{dir_ / "app", 50ms, 1ms}};
   }
 
   // Drains until `count` replies have arrived.
@@ -144,6 +144,9 @@ TEST_F(DaemonClientTest, QueuedJobsAreCarriedOutAfterTheClientIsGone) {
 }
 
 TEST_F(DaemonClientTest, DemoModeContactsNothing) {
+  // Workers of earlier tests in this process end once their queues are empty.
+  for (int i = 0; i < 2000 && thread_named("daemon-ipc"); ++i)
+    std::this_thread::sleep_for(1ms);
   DaemonClient client = DaemonClient::spawn(true, link());
   client.send(DaemonOp::GetStatus, CommandName::getStatus);
   std::this_thread::sleep_for(20ms);
@@ -153,13 +156,21 @@ TEST_F(DaemonClientTest, DemoModeContactsNothing) {
 }
 
 TEST_F(DaemonClientTest, WorkerThreadIsNamed) {
-  recorder_.on("getStatus", [](const FakeRequest& r) {
-    std::this_thread::sleep_for(100ms);
+  // The first ping is held until the thread has been seen.
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  recorder_.on("getStatus", [release](const FakeRequest& r) {
+    for (int i = 0; i < 2000 && !*release; ++i)
+      std::this_thread::sleep_for(1ms);
     return FakeAnswer::no_data(r);
   });
   DaemonClient client = DaemonClient::spawn(false, link());
-  std::this_thread::sleep_for(30ms);
-  EXPECT_TRUE(thread_named("daemon-ipc"));
+  bool seen = false;
+  for (int i = 0; i < 1000 && !seen; ++i) {
+    seen = thread_named("daemon-ipc");
+    if (!seen) std::this_thread::sleep_for(1ms);
+  }
+  *release = true;
+  EXPECT_TRUE(seen);
   collect(client, 1);
 }
 

@@ -28,7 +28,7 @@ class DaemonTest : public ::testing::Test {
 
   DaemonLaunch launch(std::filesystem::path exe_dir) {
     std::filesystem::create_directories(exe_dir);
-    return DaemonLaunch{std::move(exe_dir), 2s, 5ms};
+    return DaemonLaunch{std::move(exe_dir), 20s, 5ms};
   }
 
   // An executable shell script that notes its arguments and folder.

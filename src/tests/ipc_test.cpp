@@ -17,9 +17,9 @@ using testing::FakeMode;
 using testing::FakeRecorder;
 using testing::FakeRequest;
 
-// Short deadlines keep the time-out cases fast.
+// Generous deadlines for answers that come; the time-out cases shorten them.
 IpcConfig test_config(const std::filesystem::path& socket) {
-  return IpcConfig{socket, 40ms, 1ms};
+  return IpcConfig{socket, 10s, 1ms};
 }
 
 // Results compare as text so that a mismatch prints readably.
@@ -35,6 +35,7 @@ struct Session {
   const char* name;
   FakeAnswer answer;
   base::Result<json::Value> expected;
+  std::chrono::milliseconds timeout = 10s;
 };
 
 TEST(IpcRequest, ScriptedRecorderSessions) {
@@ -74,13 +75,15 @@ TEST(IpcRequest, ScriptedRecorderSessions) {
        base::err("read: stream did not contain valid UTF-8")},
       {"closed at once", FakeAnswer::close(),
        base::err("the daemon closed the pipe without answering")},
-      {"never answers", FakeAnswer::never(), base::err("the daemon did not answer in time")},
+      {"never answers", FakeAnswer::never(), base::err("the daemon did not answer in time"), 30ms},
   };
   for (const Session& session : sessions) {
     testing::TempFolder dir;
     FakeRecorder recorder(dir / "rd");
     recorder.on_any([&](const FakeRequest&) { return session.answer; });
-    EXPECT_EQ(outcome(ipc_request(test_config(dir / "rd"), CommandName::getStatus, std::nullopt)),
+    IpcConfig config = test_config(dir / "rd");
+    config.request_timeout = session.timeout;
+    EXPECT_EQ(outcome(ipc_request(config, CommandName::getStatus, std::nullopt)),
               outcome(session.expected))
         << session.name;
   }
@@ -91,9 +94,7 @@ TEST(IpcRequest, ReplyLinesHaveASizeCap) {
   FakeRecorder recorder(dir / "rd");
   auto line = std::make_shared<std::string>(kMaxReplyLine + 1, ' ');
   recorder.on_any([&](const FakeRequest&) { return FakeAnswer::raw(std::move(*line)); });
-  IpcConfig config = test_config(dir / "rd");
-  config.request_timeout = 5s;
-  EXPECT_EQ(outcome(ipc_request(config, CommandName::getStatus, std::nullopt)),
+  EXPECT_EQ(outcome(ipc_request(test_config(dir / "rd"), CommandName::getStatus, std::nullopt)),
             "error read: the reply line is longer than 16 MiB");
 }
 
@@ -134,8 +135,7 @@ TEST(IpcRequest, ConnectFailures) {
             base::err("daemon pipe busy: Resource temporarily unavailable (os error 11)"));
   EXPECT_GE(std::chrono::steady_clock::now() - started, kBusyRetries * 1ms);
 
-  IpcConfig slow = test_config(dir / "busy");
-  slow.busy_pause = 60ms;
+  IpcConfig slow{dir / "busy", 40ms, 60ms};
   EXPECT_EQ(ipc_request(slow, CommandName::getStatus, std::nullopt),
             base::err("connecting to the daemon timed out"));
 }

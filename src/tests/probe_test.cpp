@@ -127,7 +127,7 @@ class ProbeLines : public ::testing::Test {
 
   void probe() {
     std::filesystem::create_directories(dir_ / "app");
-    DaemonLink link{IpcConfig{dir_ / "rd", 100ms, 1ms}, DaemonLaunch{dir_ / "app", 50ms, 1ms}};
+    DaemonLink link{IpcConfig{dir_ / "rd", 10s, 1ms}, DaemonLaunch{dir_ / "app", 50ms, 1ms}};
     run_probe(link, [&](const std::string& line) { printed_.push_back(line); });
   }
 };
