@@ -215,3 +215,52 @@ CASES.update({
         G + "width:200px;grid-template-columns:1fr 1fr",
         leaf(150, 20), n())),
 })
+
+CASES.update({
+    "flex_column_wrap": case(n(
+        "width:400px;height:120px;flex-direction:column;flex-wrap:wrap;column-gap:10px",
+        *[leaf(60 + 10 * (i % 2), 50) for i in range(5)])),
+    "flex_nested_percentages": case(n(
+        ROOT + "padding:5%", n("width:50%;height:50%;padding:10%", n("width:50%;height:25%")),
+        n("flex-grow:1;flex-direction:column", n("height:40%"), n("flex-grow:1")))),
+    "flex_min_max_percent": case(n(
+        ROOT, n("flex-grow:1;max-width:20%;height:10px"), n("width:10px;min-width:30%;height:10px"),
+        n("flex-grow:1;height:10px"))),
+    "flex_shrink_with_padding": case(n(
+        "width:200px;height:50px", n("width:150px;padding:0 40px;height:10px"),
+        n("width:150px;padding:0 10px;height:10px"))),
+    "flex_grow_fractional_factors": case(n(
+        ROOT, leaf(10, 10, "flex-grow:0.2"), leaf(10, 10, "flex-grow:0.3"))),
+    "flex_row_auto_height_stretch": case(n(
+        "width:300px;align-items:stretch", leaf(50, 60), n("width:50px;padding:5px"),
+        n("width:50px;max-height:30px"))),
+    "flex_align_self_baseline_mixed": case(n(
+        ROOT + "align-items:flex-start", leaf(30, 40, "align-self:baseline;margin-top:10px"),
+        leaf(30, 20, "align-self:baseline"), n("align-self:baseline;padding-bottom:8px", leaf(20, 25)))),
+    "grid_rtl_and_gaps_percent": case(n(
+        G + "direction:rtl;width:400px;height:200px;grid-template-columns:100px 1fr;grid-template-rows:1fr 1fr;gap:5% 10%",
+        n(), n(), n(), n())),
+    "grid_negative_lines_and_implicit_before": case(n(
+        G + "width:300px;height:200px;grid-template-columns:100px 100px;grid-template-rows:50px;grid-auto-columns:40px;grid-auto-rows:30px",
+        n("grid-column:-1 / -2"), n("grid-column:1 / span 3"), n("grid-row:2"), n())),
+    "grid_in_flex_and_flex_in_grid": case(n(
+        ROOT, n(G + "flex-grow:1;grid-template-columns:1fr 2fr", leaf(20, 20),
+                n("flex-direction:column", leaf(30, 10), leaf(40, 10))),
+        leaf(100, 50))),
+    "grid_fit_content_and_min_content": case(n(
+        G + "width:400px;grid-template-columns:fit-content(80px) min-content max-content 1fr",
+        n("column-gap:5px", leaf(50, 10), leaf(50, 10)), n("", leaf(30, 10)), n("", leaf(60, 10)), n())),
+    "absolute_percent_and_min_max": case(n(
+        ROOT, n("position:absolute;left:10%;right:10%;top:10%;height:20%;max-width:300px"),
+        n("position:absolute;left:0;top:50%;width:5%;min-width:60px;height:10px"),
+        n("position:absolute;bottom:0;right:0;left:0;top:0;max-width:100px;max-height:50px;margin:auto"))),
+    "absolute_column_reverse_static": case(n(
+        ROOT + "flex-direction:column-reverse;padding:10px", leaf(50, 20), leaf(30, 30, "position:absolute"))),
+    "block_percent_padding_and_heights": case(n(
+        "display:block;width:400px;height:300px",
+        n("display:block;padding:5%;height:50%", n("display:block;height:50%")),
+        n("display:block;width:25%;height:20px;margin-left:10%"))),
+    "block_negative_margins": case(n(
+        "display:block;width:300px;padding:1px",
+        n("display:block;height:20px;margin-bottom:-30px"), n("display:block;height:20px;margin:10px -10px 0"))),
+})
