@@ -89,6 +89,7 @@ class FontCollection {
   ~FontCollection();
   FontCollection(const FontCollection&) = delete;
   FontCollection& operator=(const FontCollection&) = delete;
+  FontCollection(FontCollection&&) = default;
 
   // Registers every usable face of the blob; returns the ids of the families
   // that received faces, in registration order, each once.

@@ -22,12 +22,16 @@ class FontData {
   uint64_t id() const { return id_; }
   std::span<const uint8_t> bytes() const { return bytes_; }
 
-  FontData(std::vector<uint8_t> owned, std::span<const uint8_t> bytes);
+  FontData(std::vector<uint8_t> owned, std::span<const uint8_t> bytes, bool mapped);
+  ~FontData();
+  FontData(const FontData&) = delete;
+  FontData& operator=(const FontData&) = delete;
 
  private:
   uint64_t id_;
   std::vector<uint8_t> owned_;
   std::span<const uint8_t> bytes_;
+  bool mapped_;  // bytes_ is a read-only file mapping
 };
 
 using FontDataRef = std::shared_ptr<const FontData>;

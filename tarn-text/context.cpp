@@ -1,0 +1,261 @@
+#include "tarn-text/context.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "tarn-text/fonts/family_list.h"
+#include "tarn-text/fonts/font_tables.h"
+#include "tarn-text/fonts/language.h"
+#include "tarn-text/segmenter/icu.h"
+
+namespace tarn {
+
+extern const unsigned char kInterRegular[];
+extern const std::size_t kInterRegularSize;
+extern const unsigned char kInterMedium[];
+extern const std::size_t kInterMediumSize;
+extern const unsigned char kInterSemiBold[];
+extern const std::size_t kInterSemiBoldSize;
+
+std::span<const std::span<const uint8_t>> embedded_fonts() {
+  static const std::span<const uint8_t> fonts[] = {{kInterRegular, kInterRegularSize},
+                                                   {kInterMedium, kInterMediumSize},
+                                                   {kInterSemiBold, kInterSemiBoldSize}};
+  return fonts;
+}
+
+namespace {
+
+bool contains_emoji(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower)
+    c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return lower.find("emoji") != std::string::npos;
+}
+
+FontStyleKey style_key(const FontFamilySpec& spec, float weight, bool italic) {
+  return FontStyleKey{spec, std::bit_cast<uint32_t>(weight), italic};
+}
+
+// The renderer has not reported per-channel blending on this platform.
+constexpr bool kPerChannelPossible = false;
+
+}  // namespace
+
+std::unique_ptr<TextContext> TextContext::empty() {
+  return std::unique_ptr<TextContext>(new TextContext());
+}
+
+std::unique_ptr<TextContext> TextContext::create(
+    std::span<const std::span<const uint8_t>> font_files, std::string_view primary,
+    std::string_view secondary) {
+  spawn_icu_warmup_thread();
+  std::unique_ptr<TextContext> cx = empty();
+  std::span<const std::span<const uint8_t>> files =
+      font_files.empty() ? embedded_fonts() : font_files;
+  std::vector<uint64_t> app_ids;
+  for (std::span<const uint8_t> file : files) {
+    auto data = textlayout::FontData::from_static(file);
+    cx->primary_faces.push_back(data);
+    std::vector<uint64_t> ids = cx->fonts.collection.register_data(data);
+    std::sort(ids.begin(), ids.end());
+    app_ids.insert(app_ids.end(), ids.begin(), ids.end());
+  }
+  cx->fallback_candidate_ids =
+      fallback_candidates(cx->fonts.collection, app_ids, primary, secondary);
+  if (!cx->fallback_candidate_ids.empty())
+    apply_cjk_fallbacks(cx->fonts.collection, cx->fallback_candidate_ids);
+  cx->primary_family = primary;
+  cx->secondary_family = secondary;
+  cx->monospace_wanted = names_ui_monospace(primary) || names_ui_monospace(secondary);
+  load_named_families(cx->fonts, primary);
+  load_named_families(cx->fonts, secondary);
+  cx->followed_config_generation = thread_font_config().generation;
+  return cx;
+}
+
+uint8_t TextContext::set_text_render_mode(uint8_t mode) {
+  requested_render_mode = mode;
+  uint8_t effective = mode;
+  if (mode == 9) {
+    // The system rasteriser is never available here: the own rasteriser
+    // takes over, as when creating it fails.
+    if (kPerChannelPossible && direct_write == DirectWriteSlot::NotTried)
+      direct_write = DirectWriteSlot::Unavailable;
+    effective = 2;
+  } else if (mode == 8) {
+    effective = kPerChannelPossible ? 8 : 4;
+  }
+  effective_render_mode = effective;
+  raster_options = RasterOptions{effective == 0 || effective == 3, true, true};
+  per_channel_in_effect = effective >= 8;
+  automatic_request = mode == 8 || mode == 9;
+  return effective;
+}
+
+void TextContext::frame_upkeep() {
+  if (requested_render_mode == 8 || requested_render_mode == 9) {
+    uint8_t would = requested_render_mode == 8 ? (kPerChannelPossible ? 8 : 4) : 2;
+    if (would != effective_render_mode) set_text_render_mode(requested_render_mode);
+  }
+  layout_marks.swap_generations();
+}
+
+void TextContext::ensure_monospace_chain() {
+  if (!monospace_chain) monospace_chain = monospace_families(fonts);
+}
+
+// Parses a family list, replacing ui-monospace by the monospace chain;
+// a list of generic families alone gets the primary list behind it.
+std::vector<std::string> TextContext::expand_family_list(std::string_view list) {
+  std::vector<std::string> names;
+  bool ui_monospace = false;
+  for (const FamilyEntry& entry : parse_family_list(list)) {
+    if (entry.generic && entry.name == "ui-monospace") {
+      ui_monospace = true;
+      if (monospace_chain)
+        names.insert(names.end(), monospace_chain->begin(), monospace_chain->end());
+    } else if (!entry.generic) {
+      names.push_back(entry.name);
+    }
+  }
+  if (ui_monospace && names.empty()) {
+    for (const FamilyEntry& entry : parse_family_list(primary_family)) {
+      if (!entry.generic) names.push_back(entry.name);
+    }
+  }
+  return names;
+}
+
+std::vector<std::string> TextContext::family_names_for(const FontFamilySpec& spec) {
+  if (spec.tag == FontFamilySpecTag::Monospace || monospace_wanted) ensure_monospace_chain();
+  std::vector<std::string> names;
+  switch (spec.tag) {
+    case FontFamilySpecTag::Primary:
+      names = expand_family_list(primary_family);
+      break;
+    case FontFamilySpecTag::Second:
+      names = expand_family_list(secondary_family);
+      break;
+    case FontFamilySpecTag::Named: {
+      load_named_families(fonts, spec.named);
+      for (const FamilyEntry& entry : parse_family_list(spec.named)) {
+        if (!entry.generic) names.push_back(entry.name);
+      }
+      std::vector<std::string> primary = expand_family_list(primary_family);
+      names.insert(names.end(), primary.begin(), primary.end());
+      break;
+    }
+    case FontFamilySpecTag::Monospace: {
+      names = *monospace_chain;
+      std::vector<std::string> second = expand_family_list(secondary_family);
+      names.insert(names.end(), second.begin(), second.end());
+      break;
+    }
+  }
+  return known_family_names(fonts.collection, names);
+}
+
+std::optional<textlayout::ResolvedFont> TextContext::query_font(const FontFamilySpec& spec,
+                                                                float weight, bool italic) {
+  std::vector<std::string> names = family_names_for(spec);
+  textlayout::FaceAttributes wanted;
+  wanted.weight = weight;
+  wanted.style = italic ? textlayout::FontStyle::Italic : textlayout::FontStyle::Normal;
+  return fonts.collection.query(names, wanted);
+}
+
+std::shared_ptr<const TrakCurve> TextContext::font_tracking(const FontFamilySpec& spec,
+                                                            float weight, bool italic) {
+  FontStyleKey key = style_key(spec, weight, italic);
+  if (auto it = tracking_by_style.find(key); it != tracking_by_style.end()) return it->second;
+  std::shared_ptr<const TrakCurve> curve;
+  if (std::optional<textlayout::ResolvedFont> font = query_font(spec, weight, italic)) {
+    curve = trak_cache.trak_curve(*font->data, font->index);
+  }
+  tracking_by_style.emplace(std::move(key), curve);
+  return curve;
+}
+
+std::shared_ptr<const std::vector<VariationSetting>> TextContext::variation_settings(
+    const FontFamilySpec& spec, float weight, bool italic) {
+  FontStyleKey key = style_key(spec, weight, italic);
+  if (auto it = variations_by_style.find(key); it != variations_by_style.end()) return it->second;
+  std::vector<VariationSetting> settings;
+  if (std::optional<textlayout::ResolvedFont> font = query_font(spec, weight, italic)) {
+    std::span<const uint8_t> bytes = font->data->bytes();
+    if (std::optional<uint32_t> offset = face_offset(bytes, font->index)) {
+      settings =
+          resolve_hidden_axes(bytes, *offset, weight).value_or(std::vector<VariationSetting>{});
+    }
+  }
+  auto shared = std::make_shared<const std::vector<VariationSetting>>(std::move(settings));
+  variations_by_style.emplace(std::move(key), shared);
+  return shared;
+}
+
+bool TextContext::follow_font_config() {
+  const FontConfig& config = thread_font_config();
+  if (config.generation == followed_config_generation) return false;
+  followed_config_generation = config.generation;
+  if (!config.families) return false;
+  std::pair<std::string, std::string> families = *config.families;
+  return set_families(families.first, families.second);
+}
+
+bool TextContext::set_families(std::string_view primary, std::string_view secondary) {
+  if (primary == primary_family && secondary == secondary_family) return false;
+  set_font_config(primary, secondary);
+  followed_config_generation = thread_font_config().generation;
+  load_named_families(fonts, primary);
+  load_named_families(fonts, secondary);
+  primary_family = primary;
+  secondary_family = secondary;
+  monospace_wanted = names_ui_monospace(primary) || names_ui_monospace(secondary);
+  ensure_locale_fallback();
+  clear_layout_caches();
+  return true;
+}
+
+void TextContext::ensure_locale_fallback() {
+  auto resolves = [&](std::string_view list) {
+    if (names_ui_monospace(list)) return true;
+    for (const FamilyEntry& entry : parse_family_list(list)) {
+      if (!entry.generic &&
+          !known_family_names(fonts.collection, std::span(&entry.name, 1)).empty())
+        return true;
+    }
+    return false;
+  };
+  if (resolves(primary_family) && resolves(secondary_family)) return;
+  if (!fallback.handled_code_points.insert(U'A').second) return;
+  add_fallback_families(textlayout::system_fallback_font_files({U"A", std::nullopt, false}));
+}
+
+void TextContext::clear_layout_caches() {
+  layout_cache.clear();
+  text_keys.clear();
+  tracking_by_style.clear();
+  variations_by_style.clear();
+  trak_cache.clear();
+}
+
+void TextContext::add_fallback_families(const FontFileList& found) {
+  std::vector<std::string_view>& list = fallback.fallback_families;
+  for (uint64_t id : register_font_files(fonts, found)) {
+    const textlayout::Family* family = fonts.collection.family(id);
+    if (family == nullptr) continue;
+    std::string_view name = intern_family_name(family->name);
+    if (std::find(list.begin(), list.end(), name) != list.end()) continue;
+    if (contains_emoji(name)) {
+      list.push_back(name);
+      if (!fallback.emoji_family) fallback.emoji_family = name;
+      continue;
+    }
+    auto first_emoji = std::find_if(list.begin(), list.end(),
+                                    [](std::string_view n) { return contains_emoji(n); });
+    list.insert(first_emoji, name);
+  }
+}
+
+}  // namespace tarn

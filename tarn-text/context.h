@@ -1,0 +1,168 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/rc.h"
+#include "platform/textlayout/builder.h"
+#include "tarn-text/fonts/fallback.h"
+#include "tarn-text/fonts/hidden_axes.h"
+#include "tarn-text/fonts/registration.h"
+#include "tarn-text/fonts/trak.h"
+#include "tarn-text/layout/adjust.h"
+#include "tarn-text/layout/layout_ids.h"
+#include "tarn-text/layout/line_breaking.h"
+#include "tarn-text/layout/text_style.h"
+
+namespace tarn {
+
+// One shaped paragraph, shared by single-thread counts; nobody changes a
+// layout someone else may hold.
+using TextLayout = base::Rc<textlayout::Layout>;
+
+enum class FontFamilySpecTag : uint8_t { Primary = 0, Second = 1, Named = 2, Monospace = 3 };
+struct FontFamilySpec {
+  FontFamilySpecTag tag = FontFamilySpecTag::Primary;
+  std::string named;
+  bool operator==(const FontFamilySpec&) const = default;
+};
+
+// (spec, weight by its bits, italic): the key of the per-style font caches.
+struct FontStyleKey {
+  FontFamilySpec spec;
+  uint32_t weight_bits = 0;
+  bool italic = false;
+  auto operator<=>(const FontStyleKey& o) const {
+    if (auto c = spec.tag <=> o.spec.tag; c != 0) return c;
+    if (auto c = spec.named <=> o.spec.named; c != 0) return c;
+    if (auto c = weight_bits <=> o.weight_bits; c != 0) return c;
+    return italic <=> o.italic;
+  }
+  bool operator==(const FontStyleKey&) const = default;
+};
+
+struct LayoutCacheEntry {
+  TextLayout layout;
+  uint64_t text_key = 0;
+  uint32_t generation = 0;
+  uint32_t cost = 0;
+  uint32_t step = 0;
+};
+
+// The inputs of one shaping call.
+struct ShapeRequest {
+  std::optional<uint64_t> text_key;
+  std::string_view text;
+  std::span<const TextSpan> spans;
+  std::span<const BlockStyle> blocks;
+  std::span<const InlineItem> inline_items;
+  TextStyle style;
+  float scale = 1;
+  std::optional<float> max_width;  // device pixels
+  uint8_t alignment = 0;
+  bool no_wrap = false;
+  bool allow_pretty = false;
+  uint8_t cache_mode = 0;  // 0 use the caches; 1 bypass them; 2 also a fresh builder
+  uint8_t direction = 0;   // 0 unspecified, 1 left-to-right, 2 right-to-left
+};
+
+enum class DirectWriteSlot : uint8_t { NotTried, Unavailable };
+
+struct RasterOptions {
+  bool coverage_only = false;  // effective mode 0 or 3
+  bool second = true;
+  bool third = true;
+};
+
+// The text state of one UI thread: fonts, family settings, fallback and
+// the shaping caches.
+class TextContext {
+ public:
+  // An empty collection, no family lists, render mode 4.
+  static std::unique_ptr<TextContext> empty();
+  // Registers the font files (none: the built-in Inter faces), then loads
+  // the families the two lists name.
+  static std::unique_ptr<TextContext> create(std::span<const std::span<const uint8_t>> font_files,
+                                             std::string_view primary, std::string_view secondary);
+
+  TextLayout shape(const ShapeRequest& request);
+
+  uint8_t set_text_render_mode(uint8_t mode);
+  void frame_upkeep();
+
+  std::optional<textlayout::ResolvedFont> query_font(const FontFamilySpec& spec, float weight,
+                                                     bool italic);
+  std::shared_ptr<const TrakCurve> font_tracking(const FontFamilySpec& spec, float weight,
+                                                 bool italic);
+  std::shared_ptr<const std::vector<VariationSetting>> variation_settings(
+      const FontFamilySpec& spec, float weight, bool italic);
+
+  bool follow_font_config();
+  bool set_families(std::string_view primary, std::string_view secondary);
+  void ensure_locale_fallback();
+  void clear_layout_caches();
+  void add_fallback_families(const FontFileList& found);
+
+  // Loads fonts for what the text needs and no loaded font covers: script
+  // rows, CJK in the paragraph locale, math, emoji, symbols, the rest.
+  void run_font_fallback(std::string_view text, const std::optional<std::string>& locale);
+  // The family stack of a style's family kind, and the monospace stack.
+  textlayout::FamilyStack base_stack(const TextStyle& style);
+  textlayout::FamilyStack monospace_stack();
+
+  // Fonts.
+  FontState fonts;
+  textlayout::LayoutContext layout_context;
+  std::vector<textlayout::FontDataRef> primary_faces;
+  std::vector<uint64_t> fallback_candidate_ids;
+  std::string primary_family;
+  std::string secondary_family;
+  bool monospace_wanted = false;
+  std::optional<std::vector<std::string>> monospace_chain;
+  FallbackState fallback;
+  uint64_t followed_config_generation = 0;
+  TrakCache trak_cache;
+  std::map<FontStyleKey, std::shared_ptr<const TrakCurve>> tracking_by_style;
+  std::map<FontStyleKey, std::shared_ptr<const std::vector<VariationSetting>>> variations_by_style;
+  FontAttributeCache font_attributes;
+
+  // Shaping and its caches.
+  std::unordered_map<uint64_t, LayoutCacheEntry> layout_cache;
+  std::unordered_map<uint64_t, uint64_t> text_keys;
+  uint32_t generation = 1;
+  uint32_t shaped_count = 0;
+  uint32_t rebreak_count = 0;
+  LayoutIdTable layout_ids;
+  LayoutMarkTable layout_marks;
+
+  // Rendering.
+  uint8_t requested_render_mode = 4;
+  uint8_t effective_render_mode = 4;
+  RasterOptions raster_options;
+  DirectWriteSlot direct_write = DirectWriteSlot::NotTried;
+  bool per_channel_in_effect = false;
+  bool automatic_request = false;
+
+ private:
+  TextContext() = default;
+  std::vector<std::string> family_names_for(const FontFamilySpec& spec);
+  std::vector<std::string> expand_family_list(std::string_view list);
+  void ensure_monospace_chain();
+  bool covered_by_primary_faces(char32_t c) const;
+  std::vector<std::string> configured_stack(std::string_view list);
+  TextLayout rebreak(LayoutCacheEntry& cached, uint64_t layout_key, const ShapeRequest& request,
+                     const BreakParameters& breaking);
+};
+
+// The built-in faces: Inter Regular, Medium and SemiBold.
+std::span<const std::span<const uint8_t>> embedded_fonts();
+
+}  // namespace tarn

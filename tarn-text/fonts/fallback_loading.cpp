@@ -1,0 +1,189 @@
+// Font fallback during shaping and the font stacks of a text context.
+#include <algorithm>
+
+#include "platform/textlayout/unicode.h"
+#include "tarn-text/context.h"
+#include "tarn-text/fonts/family_list.h"
+#include "tarn-text/fonts/language.h"
+#include "tarn-text/fonts/ranking.h"
+
+namespace tarn {
+
+namespace {
+
+// Plays the part of a one-time trace mark until tracing exists.
+void trace_mark(std::string_view) {}
+
+struct FallbackNeeds {
+  std::vector<std::pair<size_t, char32_t>> rows;
+  std::vector<char32_t> locale_cjk;
+  std::vector<char32_t> per_char_cjk;
+  std::vector<char32_t> missing;
+  bool math = false;
+  bool emoji = false;
+  [[nodiscard]] bool any() const {
+    return !rows.empty() || !locale_cjk.empty() || !per_char_cjk.empty() || !missing.empty() ||
+           math || emoji;
+  }
+};
+
+bool contains(const std::vector<char32_t>& list, char32_t c) {
+  return std::find(list.begin(), list.end(), c) != list.end();
+}
+
+std::vector<std::string> names_of(std::span<const std::string_view> names) {
+  return std::vector<std::string>(names.begin(), names.end());
+}
+
+}  // namespace
+
+bool TextContext::covered_by_primary_faces(char32_t c) const {
+  for (const textlayout::FontDataRef& data : primary_faces) {
+    std::optional<uint32_t> face = fonts.collection.find_face(data->id(), 0);
+    if (face && fonts.collection.face(*face).has_glyph(c)) return true;
+  }
+  return false;
+}
+
+void TextContext::run_font_fallback(std::string_view text,
+                                    const std::optional<std::string>& locale) {
+  FallbackNeeds needs;
+  FallbackState& f = fallback;
+  bool locale_known = std::find(f.fallback_locales.begin(), f.fallback_locales.end(), locale) !=
+                      f.fallback_locales.end();
+  std::span<const ScriptFallbackRow> rows = script_fallback_rows();
+  for (uint32_t offset = 0; offset < text.size();) {
+    char32_t c = textlayout::next_code_point(text, offset);
+    bool row_hit = false;
+    for (size_t r = 0; r < rows.size() && !row_hit; ++r) {
+      for (auto [first, last] : rows[r].ranges) {
+        if (c < first || c > last) continue;
+        row_hit = true;
+        if (!(f.requested_scripts & (uint64_t{1} << r))) {
+          f.requested_scripts |= uint64_t{1} << r;
+          needs.rows.emplace_back(r, c);
+        }
+        break;
+      }
+    }
+    if (row_hit) continue;
+    if (is_cjk_code_point(c)) {
+      if (covered_by_primary_faces(c)) continue;
+      if (!locale_known && !contains(needs.locale_cjk, c) && needs.locale_cjk.size() < 64) {
+        needs.locale_cjk.push_back(c);
+      } else if (!f.handled_code_points.contains(c) && !contains(needs.per_char_cjk, c)) {
+        needs.per_char_cjk.push_back(c);
+      }
+      continue;
+    }
+    if (!f.math_families && is_math_code_point(c)) needs.math = true;
+    char32_t single[1] = {c};
+    if ((c == 0xFE0F || is_emoji_grapheme(single)) && !f.emoji_family &&
+        !f.handled_code_points.contains(0xFE0F)) {
+      needs.emoji = true;
+    }
+    if (!never_sent_to_fallback(c) && !f.handled_code_points.contains(c) &&
+        !contains(needs.missing, c) && !covered_by_primary_faces(c)) {
+      needs.missing.push_back(c);
+    }
+  }
+  if (!needs.any()) return;
+  trace_mark("text.fallback.begin");
+  for (auto [r, c] : needs.rows) {
+    load_script_fallback(fonts, rows[r], c, locale);
+    if ((rows[r].script == "Hebr" || rows[r].script == "Arab") && !f.rtl_mono_families) {
+      std::vector<std::string> courier = {"Courier New"};
+      register_font_files(fonts, system_family_font_files(courier));
+      f.rtl_mono_families = known_family_names(fonts.collection, courier);
+    }
+  }
+  if (needs.math) {
+    std::vector<std::string> math = {"Cambria Math"};
+    register_font_files(fonts, system_family_font_files(math));
+    f.math_families = known_family_names(fonts.collection, math);
+  }
+  if (!needs.locale_cjk.empty() || !needs.per_char_cjk.empty()) {
+    std::u32string code_points(needs.locale_cjk.begin(), needs.locale_cjk.end());
+    code_points.append(needs.per_char_cjk.begin(), needs.per_char_cjk.end());
+    for (char32_t c : code_points)
+      f.handled_code_points.insert(c);
+    FontFileList found = textlayout::system_fallback_font_files({code_points, locale, true});
+    if (!locale_known) f.fallback_locales.push_back(locale);
+    add_fallback_candidates(fonts, found, primary_family, secondary_family, fallback_candidate_ids);
+  }
+  if (needs.emoji) {
+    f.handled_code_points.insert(0xFE0F);
+    std::vector<std::string> emoji = {"Segoe UI Emoji"};
+    add_fallback_families(system_family_font_files(emoji));
+  }
+  if (!needs.missing.empty()) {
+    for (char32_t c : needs.missing) {
+      char32_t single[1] = {c};
+      if (f.symbols_loaded || !is_symbol_code_point(c) || is_emoji_grapheme(single)) continue;
+      f.symbols_loaded = true;
+      static constexpr std::string_view kSymbols[] = {"Segoe UI", "Arial", "Times New Roman",
+                                                      "Segoe UI Symbol"};
+      std::vector<std::string> symbols = names_of(kSymbols);
+      add_fallback_families(system_family_font_files(symbols));
+      std::vector<std::string> ranked = known_family_names(fonts.collection, symbols);
+      std::stable_sort(f.fallback_families.begin(), f.fallback_families.end(),
+                       [&](std::string_view a, std::string_view b) {
+                         auto rank = [&](std::string_view n) {
+                           auto it = std::find(ranked.begin(), ranked.end(), n);
+                           return it == ranked.end() ? ranked.size()
+                                                     : static_cast<size_t>(it - ranked.begin());
+                         };
+                         return rank(a) < rank(b);
+                       });
+    }
+    for (char32_t c : needs.missing)
+      f.handled_code_points.insert(c);
+    std::u32string code_points(needs.missing.begin(), needs.missing.end());
+    add_fallback_families(textlayout::system_fallback_font_files({code_points, locale, true}));
+  }
+  trace_mark("text.fallback.loaded");
+}
+
+std::vector<std::string> TextContext::configured_stack(std::string_view list) {
+  return known_family_names(fonts.collection, expand_family_list(list));
+}
+
+textlayout::FamilyStack TextContext::monospace_stack() {
+  ensure_monospace_chain();
+  std::vector<std::string> stack = configured_stack(secondary_family);
+  if (fallback.rtl_mono_families)
+    stack.insert(stack.end(), fallback.rtl_mono_families->begin(),
+                 fallback.rtl_mono_families->end());
+  stack.insert(stack.end(), fallback.fallback_families.begin(), fallback.fallback_families.end());
+  if (fallback.math_families)
+    stack.insert(stack.end(), fallback.math_families->begin(), fallback.math_families->end());
+  return std::make_shared<const std::vector<std::string>>(std::move(stack));
+}
+
+textlayout::FamilyStack TextContext::base_stack(const TextStyle& style) {
+  if (monospace_wanted || style.family_kind == FamilyKind::Monospace) ensure_monospace_chain();
+  if (style.family_kind == FamilyKind::Secondary) return monospace_stack();
+  std::vector<std::string> stack;
+  if (style.family_kind == FamilyKind::Monospace) {
+    stack = *monospace_chain;
+    textlayout::FamilyStack mono = monospace_stack();
+    stack.insert(stack.end(), mono->begin(), mono->end());
+    return std::make_shared<const std::vector<std::string>>(std::move(stack));
+  }
+  if (style.family_kind == FamilyKind::Named) {
+    load_named_families(fonts, style.family);
+    std::vector<std::string> named;
+    for (const FamilyEntry& entry : parse_family_list(style.family)) {
+      if (!entry.generic) named.push_back(entry.name);
+    }
+    stack = known_family_names(fonts.collection, named);
+  }
+  std::vector<std::string> primary = configured_stack(primary_family);
+  stack.insert(stack.end(), primary.begin(), primary.end());
+  stack.insert(stack.end(), fallback.fallback_families.begin(), fallback.fallback_families.end());
+  if (fallback.math_families)
+    stack.insert(stack.end(), fallback.math_families->begin(), fallback.math_families->end());
+  return std::make_shared<const std::vector<std::string>>(std::move(stack));
+}
+
+}  // namespace tarn

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/textlayout/layout.h"
+#include "tarn-text/layout/text_style.h"
+
+namespace tarn {
+
+inline constexpr float kLargestWidth = 3.4028235e38f;
+
+// The indent unit of a block style in logical pixels at font size s, and
+// whether it indents both sides.
+struct BlockIndent {
+  float unit = 0;
+  bool both_sides = false;
+};
+BlockIndent block_indent(BlockStyle block, float font_size);
+
+struct BreakParameters {
+  std::span<const BlockStyle> blocks;
+  bool use_blocks = false;
+  float font_size = 16;  // logical pixels
+  float scale = 1;
+  bool wrap = false;
+  float max_width = 0;  // device pixels
+  bool pretty = false;
+};
+
+// One breaking pass with per-line widths and indents from the block style
+// of each line's paragraph, and width overrides; fills the line plan.
+void break_block_lines(textlayout::Layout& layout, const BreakParameters& params,
+                       std::span<const LineWidth> overrides, std::vector<LineWidth>& plan);
+
+// Breaks the lines in place: one engine pass for plain text, block passes
+// for rich text, then the pretty pass's overrides when asked for.
+void break_lines_for_layout(textlayout::Layout& layout, std::string_view text,
+                            const BreakParameters& params);
+
+}  // namespace tarn

@@ -1,0 +1,151 @@
+#include "tarn-text/segmenter/icu.h"
+
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "base/thread_name.h"
+#include "platform/textlayout/breaks.h"
+#include "platform/textlayout/unicode.h"
+
+namespace tarn {
+
+namespace {
+
+std::atomic<bool> ready{false};
+std::atomic<bool> warmup_started{false};
+
+struct FirstFrameSignal {
+  std::mutex lock;
+  std::condition_variable shown_changed;
+  bool shown = false;
+};
+FirstFrameSignal& first_frame() {
+  static FirstFrameSignal signal;
+  return signal;
+}
+
+bool is_mark(char32_t c) {
+  int8_t category = u_charType(static_cast<UChar32>(c));
+  return category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK ||
+         category == U_COMBINING_SPACING_MARK;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint32_t>> icu_word_boundaries(std::string_view text,
+                                                         std::string_view locale) {
+  std::u16string utf16;
+  std::vector<uint32_t>
+      byte_of_unit;  // UTF-16 offset at which each character starts -> byte offset
+  for (uint32_t offset = 0; offset < text.size();) {
+    uint32_t start = offset;
+    char32_t c = textlayout::next_code_point(text, offset);
+    byte_of_unit.push_back(start);
+    if (c >= 0x10000) {
+      utf16.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      utf16.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+      byte_of_unit.push_back(UINT32_MAX);  // inside a pair
+    } else {
+      utf16.push_back(static_cast<char16_t>(c));
+    }
+  }
+  std::string locale_name(locale);
+  UErrorCode status = U_ZERO_ERROR;
+  UBreakIterator* it =
+      ubrk_open(UBRK_WORD, locale_name.c_str(), reinterpret_cast<const UChar*>(utf16.data()),
+                static_cast<int32_t>(utf16.size()), &status);
+  if (it == nullptr) return std::nullopt;
+  if (U_FAILURE(status)) {
+    ubrk_close(it);
+    return std::nullopt;
+  }
+  std::vector<uint32_t> offsets;
+  for (int32_t position = ubrk_next(it); position != UBRK_DONE; position = ubrk_next(it)) {
+    auto unit = static_cast<size_t>(position);
+    if (unit >= utf16.size()) {
+      offsets.push_back(static_cast<uint32_t>(text.size()));
+    } else if (byte_of_unit[unit] != UINT32_MAX) {
+      offsets.push_back(byte_of_unit[unit]);
+    }
+  }
+  ubrk_close(it);
+  return offsets;
+}
+
+std::optional<uint32_t> WordBoundaryFilter::next() {
+  while (index_ < offsets_.size()) {
+    uint32_t p = offsets_[index_++];
+    if (p == 0 || p >= text_.size()) continue;
+    bool only_marks = true;
+    for (uint32_t offset = 0; offset < p && only_marks;)
+      only_marks = is_mark(textlayout::next_code_point(text_, offset));
+    if (only_marks) continue;
+    uint32_t at = p;
+    auto line_break = static_cast<ULineBreak>(u_getIntPropertyValue(
+        static_cast<UChar32>(textlayout::next_code_point(text_, at)), UCHAR_LINE_BREAK));
+    if (line_break == U_LB_COMBINING_MARK || line_break == U_LB_NONSTARTER ||
+        line_break == U_LB_ZWJ)
+      continue;
+    return p;
+  }
+  return std::nullopt;
+}
+
+void icu_word_break_hook(std::string_view run, std::string_view language,
+                         std::vector<uint32_t>& out) {
+  if (!icu_ready()) return;
+  std::optional<std::vector<uint32_t>> boundaries = icu_word_boundaries(run, language);
+  if (!boundaries) return;
+  WordBoundaryFilter filter(*boundaries, run);
+  while (std::optional<uint32_t> p = filter.next())
+    out.push_back(*p);
+}
+
+bool icu_ready() {
+  return ready.load(std::memory_order_acquire);
+}
+
+void run_icu_warmup() {
+  {
+    FirstFrameSignal& signal = first_frame();
+    std::unique_lock guard(signal.lock);
+    signal.shown_changed.wait_for(guard, std::chrono::seconds(1), [&] { return signal.shown; });
+  }
+  static constexpr std::pair<std::string_view, std::string_view> kSamples[] = {
+      {"ภาษาไทย", "th"}, {"ພາສາ", "lo"}, {"ភាសា", "km"}, {"ဘာသာ", "my"}, {"日本語", "ja"}};
+  for (auto [text, language] : kSamples)
+    icu_word_boundaries(text, language);
+  ready.store(true, std::memory_order_release);
+}
+
+void spawn_icu_warmup_thread() {
+  textlayout::set_word_break_hook(&icu_word_break_hook);
+  if (warmup_started.exchange(true)) return;
+  try {
+    std::thread([] {
+      base::set_thread_name("tarn-icu");
+      run_icu_warmup();
+    }).detach();
+  } catch (const std::system_error&) {
+    // Without the thread ICU is never marked ready and never used.
+  }
+}
+
+void signal_first_frame_shown() {
+  FirstFrameSignal& signal = first_frame();
+  {
+    std::lock_guard guard(signal.lock);
+    signal.shown = true;
+  }
+  signal.shown_changed.notify_all();
+}
+
+}  // namespace tarn

@@ -1,0 +1,169 @@
+#include "tarn-text/context.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/font_folder.h"
+
+namespace tarn {
+namespace {
+
+class Context : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::use_private_font_folder();
+    cx_ = TextContext::create({}, "Inter", "ui-monospace");
+  }
+  TextLayout shape(std::string_view text, std::optional<float> width = std::nullopt,
+                   uint8_t cache_mode = 0, uint8_t direction = 0) {
+    ShapeRequest request;
+    request.text = text;
+    request.style.font_size = 16;
+    request.scale = 1;
+    request.max_width = width;
+    request.cache_mode = cache_mode;
+    request.direction = direction;
+    return cx_->shape(request);
+  }
+  // The family of every run, in logical order.
+  std::vector<std::string> run_families(const TextLayout& layout) {
+    std::vector<std::string> names;
+    for (const textlayout::Run& run : layout->runs) {
+      const textlayout::FontRecord& font = layout->fonts[run.font];
+      uint32_t face = *cx_->fonts.collection.find_face(font.font_id, font.face_index);
+      names.push_back(cx_->fonts.collection.family(cx_->fonts.collection.face(face).family)->name);
+    }
+    return names;
+  }
+  std::unique_ptr<TextContext> cx_;
+};
+
+TEST_F(Context, BuiltInInterFaces) {
+  std::optional<uint64_t> inter = cx_->fonts.collection.family_id("inter");
+  ASSERT_TRUE(inter);
+  EXPECT_EQ(cx_->fonts.collection.family(*inter)->faces.size(), 3u);
+  EXPECT_TRUE(cx_->monospace_wanted);
+  EXPECT_EQ(run_families(shape("Hello")), (std::vector<std::string>{"Inter"}));
+}
+
+TEST_F(Context, WidthChangeRebreaksWithoutReshaping) {
+  std::string text = "The quick brown fox jumps over the lazy dog again and again";
+  TextLayout wide = shape(text, 300.0f);
+  TextLayout narrow = shape(text, 120.0f);
+  EXPECT_EQ(cx_->shaped_count, 1u);
+  EXPECT_EQ(cx_->rebreak_count, 1u);
+  EXPECT_GT(narrow->lines.size(), wide->lines.size());
+  // The wider layout is still held here, so the narrow one is a copy.
+  EXPECT_FALSE(TextLayout::ptr_eq(wide, narrow));
+  EXPECT_LE(wide->width, 300.0f);
+  EXPECT_LE(narrow->width, 120.0f);
+  // A full hit for the same width returns the cached layout.
+  EXPECT_TRUE(TextLayout::ptr_eq(shape(text, 120.0f), narrow));
+  EXPECT_EQ(cx_->shaped_count, 1u);
+}
+
+TEST_F(Context, BypassingTheCacheShapesEveryTime) {
+  shape("abc", std::nullopt, 1);
+  shape("abc", std::nullopt, 1);
+  EXPECT_EQ(cx_->shaped_count, 2u);
+  EXPECT_TRUE(cx_->layout_cache.empty());
+}
+
+TEST_F(Context, DirectionsKeyApart) {
+  TextLayout ltr = shape("abc", std::nullopt, 0, 1);
+  TextLayout rtl = shape("abc", std::nullopt, 0, 2);
+  EXPECT_FALSE(TextLayout::ptr_eq(ltr, rtl));
+  EXPECT_FALSE(ltr->rtl);
+  EXPECT_TRUE(rtl->rtl);
+}
+
+TEST_F(Context, ScriptFallbackIsRequestedOnce) {
+  TextLayout hebrew = shape("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
+  EXPECT_EQ(cx_->fallback.requested_scripts, 1u);  // the Hebr row
+  size_t faces = cx_->fonts.collection.faces().size();
+  std::vector<std::string> families = run_families(hebrew);
+  ASSERT_EQ(families.size(), 1u);
+  EXPECT_NE(families[0], "Inter");
+  shape("\xD7\x90\xD7\x91");
+  EXPECT_EQ(cx_->fonts.collection.faces().size(), faces);
+}
+
+TEST_F(Context, MixedScriptsAndEmojiPickTheirFamilies) {
+  TextLayout layout = shape(
+      "Hi \xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5 "
+      "\xF0\x9F\x98\x80");
+  std::vector<std::string> families = run_families(layout);
+  ASSERT_EQ(families.size(), 3u);
+  EXPECT_EQ(families[0], "Inter");
+  EXPECT_NE(families[1].find("Thai"), std::string::npos) << families[1];
+  EXPECT_EQ(families[2], "Noto Color Emoji");
+  ASSERT_TRUE(cx_->fallback.emoji_family);
+  EXPECT_EQ(*cx_->fallback.emoji_family, "Noto Color Emoji");
+  EXPECT_EQ(cx_->fallback.fallback_families.back(), "Noto Color Emoji");
+  // Each face is loaded once: the same text again registers nothing.
+  size_t faces = cx_->fonts.collection.faces().size();
+  shape("\xF0\x9F\x98\x83 \xE0\xB8\xA1");
+  EXPECT_EQ(cx_->fonts.collection.faces().size(), faces);
+}
+
+TEST_F(Context, CjkFallbackFollowsTheInferredLanguage) {
+  std::vector<std::string> japanese =
+      run_families(shape("\xE3\x81\xB2\xE3\x82\x89\xE6\x97\xA5\xE6\x9C\xAC"));
+  ASSERT_FALSE(japanese.empty());
+  EXPECT_EQ(japanese[0], "Noto Sans CJK JP");
+  std::vector<std::string> korean = run_families(shape("\xED\x95\x9C\xEA\xB5\xAD"));
+  ASSERT_FALSE(korean.empty());
+  EXPECT_EQ(korean[0], "Noto Sans CJK KR");
+}
+
+TEST_F(Context, AsciiNeverTriggersFallback) {
+  shape("plain ASCII text, 123!");
+  EXPECT_TRUE(cx_->fallback.handled_code_points.empty());
+  EXPECT_EQ(cx_->fallback.requested_scripts, 0u);
+}
+
+TEST_F(Context, FamilyChanges) {
+  shape("cached");
+  EXPECT_FALSE(cx_->set_families("Inter", "ui-monospace"));
+  EXPECT_FALSE(cx_->layout_cache.empty());
+  EXPECT_TRUE(cx_->set_families("Nonexistent Family", "Another Missing"));
+  EXPECT_TRUE(cx_->layout_cache.empty());
+  EXPECT_TRUE(cx_->fallback.handled_code_points.contains(U'A'));
+  size_t faces = cx_->fonts.collection.faces().size();
+  EXPECT_TRUE(cx_->set_families("Missing Three", "Missing Four"));
+  EXPECT_EQ(cx_->fonts.collection.faces().size(), faces);
+  EXPECT_EQ(cx_->fonts.attempted_names.count("Nonexistent Family"), 1u);
+}
+
+TEST_F(Context, RenderModesSettleWithoutTheSystemRasteriser) {
+  struct Case {
+    uint8_t request, effective;
+    bool first_flag, automatic;
+  };
+  for (Case c : {Case{9, 2, false, true}, Case{8, 4, false, true}, Case{0, 0, true, false},
+                 Case{3, 3, true, false}, Case{5, 5, false, false}}) {
+    EXPECT_EQ(cx_->set_text_render_mode(c.request), c.effective);
+    EXPECT_EQ(cx_->raster_options.coverage_only, c.first_flag);
+    EXPECT_EQ(cx_->automatic_request, c.automatic);
+  }
+}
+
+TEST_F(Context, FontResolution) {
+  std::optional<textlayout::ResolvedFont> bold =
+      cx_->query_font({FontFamilySpecTag::Primary, {}}, 600, false);
+  ASSERT_TRUE(bold);
+  EXPECT_EQ(bold->attributes.weight, 600);
+  std::optional<textlayout::ResolvedFont> mono =
+      cx_->query_font({FontFamilySpecTag::Monospace, {}}, 400, false);
+  ASSERT_TRUE(mono);
+  const textlayout::Face& face = cx_->fonts.collection.face(mono->face);
+  EXPECT_EQ(cx_->fonts.collection.family(face.family)->name, "DejaVu Sans Mono");
+  EXPECT_EQ(*cx_->monospace_chain, (std::vector<std::string>{"DejaVu Sans Mono"}));
+  // Static faces have no hidden axes; the empty answer is cached too.
+  auto settings = cx_->variation_settings({FontFamilySpecTag::Primary, {}}, 400, false);
+  EXPECT_TRUE(settings->empty());
+  EXPECT_EQ(cx_->variation_settings({FontFamilySpecTag::Primary, {}}, 400, false).get(),
+            settings.get());
+}
+
+}  // namespace
+}  // namespace tarn
