@@ -114,7 +114,9 @@ TEST(ProbeMode, ModesAreChosenByWholeArgumentsInScanOrder) {
   for (const Case& c : cases) {
     ProcessRun result = run(env(dir) + MORVEX_EXE " " + c.args + " 2>/dev/null");
     EXPECT_EQ(result.out.starts_with("daemon: "), c.probes) << c.args << ": " << result.out;
-    if (c.probes) EXPECT_EQ(result.code, 0) << c.args;
+    if (c.probes) {
+      EXPECT_EQ(result.code, 0) << c.args;
+    }
   }
 }
 
