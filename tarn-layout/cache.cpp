@@ -203,10 +203,10 @@ std::uint64_t cache_parent_key(const LayoutRequest& r) {
   return key;
 }
 
-// The engine's requests carry no per-axis flags beyond whether a size is
-// known.
+// The engine's per-axis flags: a known size that is not definite.
 std::uint32_t cache_kind(const LayoutRequest& r) {
-  return (r.known.width ? 0u : 1u) | (r.known.height ? 0u : 2u);
+  return (r.indefinite.width || !r.known.width ? 1u : 0u) |
+         (r.indefinite.height || !r.known.height ? 2u : 0u);
 }
 
 // The engine's mode flags: the two margin-collapsing edges of a block box.

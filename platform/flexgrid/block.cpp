@@ -72,7 +72,7 @@ class BlockFormattingContext {
   }
 
   [[nodiscard]] std::optional<float> inner_height() const {
-    return box::minus(known_.height, pb_.height);
+    return box::definite_inner(request_, known_, pb_).height;
   }
 
   void lay_out_children(LayoutOutput& out) {

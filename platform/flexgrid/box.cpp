@@ -55,6 +55,15 @@ OptSize known_size(const Sizes& sizes, const LayoutRequest& request,
   return known;
 }
 
+OptSize definite_inner(const LayoutRequest& request, const OptSize& known, Size<float> pb) {
+  auto axis = [](std::optional<float> k, bool from_request, bool indefinite, float d) {
+    return from_request && indefinite ? std::nullopt : minus(k, d);
+  };
+  return {
+      axis(known.width, request.known.width.has_value(), request.indefinite.width, pb.width),
+      axis(known.height, request.known.height.has_value(), request.indefinite.height, pb.height)};
+}
+
 Size<AvailableSpace> inner_available(const LayoutRequest& request, const OptSize& known,
                                      Size<float> pb, Size<float> margins) {
   auto axis = [&](std::optional<float> k, AvailableSpace a, float d, float m) {

@@ -87,6 +87,11 @@ struct Sizes {
 [[nodiscard]] OptSize known_size(const Sizes& sizes, const LayoutRequest& request,
                                  std::optional<float> aspect_ratio);
 
+// The content-box sizes the node's children may resolve percentages
+// against: its known sizes, unless the caller marked them indefinite.
+[[nodiscard]] OptSize definite_inner(const LayoutRequest& request, const OptSize& known,
+                                     Size<float> padding_border);
+
 // The content box's available space: the margin box's, less margins,
 // padding and border; a known size is definite.
 [[nodiscard]] Size<AvailableSpace> inner_available(const LayoutRequest& request,

@@ -144,10 +144,11 @@ class FlexFormattingContext {
     sizes_ = box::resolve_sizes(style_, request_.parent, pb_);
     known_ = box::known_size(sizes_, request_, style_.aspect_ratio);
     inner_known_ = {box::minus(known_.width, pb_.width), box::minus(known_.height, pb_.height)};
+    inner_definite_ = box::definite_inner(request_, known_, pb_);
     available_ =
         box::inner_available(request_, known_, pb_, box::margin_sum(style_, request_.parent.width));
-    Size<float> gaps{box::resolve_or_zero(style_.gap.width, inner_known_.width),
-                     box::resolve_or_zero(style_.gap.height, inner_known_.height)};
+    Size<float> gaps{box::resolve_or_zero(style_.gap.width, inner_definite_.width),
+                     box::resolve_or_zero(style_.gap.height, inner_definite_.height)};
     main_gap_ = row_ ? gaps.width : gaps.height;
     cross_gap_ = row_ ? gaps.height : gaps.width;
   }
@@ -178,10 +179,10 @@ class FlexFormattingContext {
 
   void init_item(FlexItem& item) {
     const BoxStyle& s = item.style;
-    item.insets = box::resolve_insets(s, inner_known_.width);
+    item.insets = box::resolve_insets(s, inner_definite_.width);
     Size<float> pb = box::sum(item.insets.padding_border());
-    item.sizes = box::resolve_sizes(s, inner_known_, pb);
-    Rect<float> margin = box::resolve_sides(s.margin, inner_known_.width);
+    item.sizes = box::resolve_sizes(s, inner_definite_, pb);
+    Rect<float> margin = box::resolve_sides(s.margin, inner_definite_.width);
     Rect<bool> margin_auto = box::auto_sides(s.margin);
     item.main_margin = main_sides(margin);
     item.cross_margin = cross_sides(margin);
@@ -206,6 +207,14 @@ class FlexFormattingContext {
     }
   }
 
+  // §9.8: a post-flexing main size is definite in a container of definite
+  // main size; a known cross size is the item's own or a stretched one.
+  [[nodiscard]] Size<bool> main_indefinite() const {
+    Size<bool> s{false, false};
+    main(s) = !main(inner_definite_).has_value();
+    return s;
+  }
+
   [[nodiscard]] bool is_stretched(const FlexItem& item) const {
     return item.align_self == ItemAlign::Stretch && cross(item.style.size).is_auto() &&
            !item.cross_margin_auto.start && !item.cross_margin_auto.end;
@@ -216,7 +225,8 @@ class FlexFormattingContext {
                                            AvailableSpace main_available) const {
     LayoutRequest r;
     r.known = axes(main_size, item.definite_cross_size);
-    r.parent = inner_known_;
+    r.indefinite = main_indefinite();
+    r.parent = inner_definite_;
     r.available = axes(main_available, cross(available_));
     r.axis = axis;
     r.mode = mode;
@@ -239,7 +249,7 @@ class FlexFormattingContext {
       const BoxStyle& s = item.style;
       float pb_main = main(box::sum(item.insets.padding_border()));
       // A: a definite flex basis.
-      std::optional<float> basis = box::resolve(s.flex_basis, main(inner_known_));
+      std::optional<float> basis = box::resolve(s.flex_basis, main(inner_definite_));
       if (basis) {
         if (snap && s.flex_basis.kind() == Length::Points) *basis = std::floor(*basis + 0.5f);
         if (s.box_sizing == BoxSizing::ContentBox) *basis += pb_main;
@@ -252,8 +262,13 @@ class FlexFormattingContext {
                        : *item.definite_cross_size / *s.aspect_ratio;
         }
       }
-      // E: size the item in the available space as max-content.
-      if (!basis) basis = measure_main(item, content_space, SizingMode::Inherent);
+      // E: size the item in the available space as max-content; a
+      // percentage of an indefinite container means content, which sets
+      // the item's own sizes aside.
+      if (!basis) {
+        SizingMode sizing = s.flex_basis.is_auto() ? SizingMode::Inherent : SizingMode::Content;
+        basis = measure_main(item, content_space, sizing);
+      }
       item.flex_base_size = std::max(*basis, pb_main);
 
       item.max_main_size = main(item.sizes.max);
@@ -444,6 +459,7 @@ class FlexFormattingContext {
     LayoutRequest r = item_request(item, RunMode::Full, RequestedAxis::Both, item.target_main_size,
                                    AvailableSpace::definite(item.target_main_size));
     r.known = axes(item.target_main_size, cross_size);
+    cross(r.indefinite) = !is_stretched(item) && !cross(item.sizes.size);
     LayoutOutput out = tree_.layout_child(item.node, r);
     return out.first_baselines.y.value_or(out.size.height);
   }
@@ -699,7 +715,9 @@ class FlexFormattingContext {
     for (const FlexItem& item : items_) {
       LayoutRequest r;
       r.known = axes(item.target_main_size, item.target_cross_size);
-      r.parent = inner;
+      r.indefinite = main_indefinite();
+      cross(r.indefinite) = !is_stretched(item) && !cross(item.sizes.size);
+      r.parent = inner_definite_;
       r.available = {AvailableSpace::definite(*inner.width),
                      AvailableSpace::definite(*inner.height)};
       LayoutOutput child = tree_.layout_child(item.node, r);
@@ -768,6 +786,7 @@ class FlexFormattingContext {
   box::Sizes sizes_;
   OptSize known_;
   OptSize inner_known_;
+  OptSize inner_definite_;
   Size<AvailableSpace> available_;
   float main_gap_ = 0.0f;
   float cross_gap_ = 0.0f;

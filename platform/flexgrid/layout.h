@@ -37,6 +37,9 @@ struct LayoutRequest {
   Size<std::optional<float>> known;   // border-box sizes the caller fixed
   Size<std::optional<float>> parent;  // containing block, for percentages
   Size<AvailableSpace> available;     // for the margin box
+  // A known size that is not definite (CSS Flexbox §9.8): the node's
+  // children resolve no percentages against it.
+  Size<bool> indefinite;
   RequestedAxis axis = RequestedAxis::Both;
   RunMode mode = RunMode::Full;
   SizingMode sizing = SizingMode::Inherent;

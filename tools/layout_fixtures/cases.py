@@ -264,3 +264,30 @@ CASES.update({
         "display:block;width:300px;padding:1px",
         n("display:block;height:20px;margin-bottom:-30px"), n("display:block;height:20px;margin:10px -10px 0"))),
 })
+
+CASES.update({
+    "flex_single_line_align_content": case(n(
+        "width:400px;height:200px;flex-direction:column",
+        n("height:100px;align-content:center", leaf(50, 20), n("width:50px")),
+        n("height:100px;flex-wrap:wrap;align-content:center", leaf(50, 20), n("width:50px")))),
+    "flex_space_distribution_with_gaps": case(n(
+        "width:400px;height:100px;flex-direction:column",
+        n("height:50px;column-gap:20px;justify-content:space-between", leaf(50, 20), leaf(50, 20), leaf(50, 20)),
+        n("height:50px;column-gap:20px;justify-content:space-evenly", leaf(50, 20), leaf(50, 20)))),
+    "flex_column_percent_basis_indefinite": case(n(
+        "width:300px;align-items:flex-start",
+        n("flex-direction:column;width:100px", n("flex-basis:50%;height:30px"), n("height:20px")))),
+    "flex_column_max_height_overflow": case(n(
+        ROOT + "align-items:flex-start",
+        n("flex-direction:column;max-height:60px;width:100px", leaf(50, 40), leaf(50, 40)),
+        n("flex-direction:column;max-height:60px;width:100px;overflow:hidden", leaf(50, 40, "flex-shrink:1"), leaf(50, 40)))),
+    "flex_aspect_ratio_stretched": case(n(
+        ROOT, n("aspect-ratio:2;width:50px"), n("flex-direction:column;width:120px", n("aspect-ratio:3")))),
+    "flex_block_child_auto_margins_in_column": case(n(
+        ROOT + "flex-direction:column", n("display:block;width:100px;height:20px;margin:0 auto"),
+        n("display:block;height:20px;margin-left:auto;width:50%"))),
+    "flex_wrap_with_grow_per_line": case(n(
+        "width:300px;flex-wrap:wrap", *[leaf(100, 20, "flex-grow:%d" % (i % 3)) for i in range(7)])),
+    "flex_nowrap_shrink_below_content_sum": case(n(
+        "width:150px;height:40px", n("flex-shrink:1;height:20px", leaf(100, 10)), n("height:20px", leaf(100, 10)))),
+})
