@@ -2,3 +2,6 @@
 set(fuzz_deps_icon_path tarn_text)
 set(fuzz_deps_json_records morvex_app)
 set(fuzz_deps_recorder_text morvex_app)
+set(fuzz_deps_live_game_data morvex_app)
+set(fuzz_deps_portrait_catalog morvex_app)
+set(fuzz_deps_zip_archive platform_os)
