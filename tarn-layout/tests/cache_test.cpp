@@ -68,6 +68,14 @@ TEST(LayoutCache, KeysSeparateWhatMustNotMeet) {
   LayoutRequest available_zero = size_request(0);
   EXPECT_NE(cache_size_key(known_zero), cache_size_key(available_zero));
 
+  LayoutRequest known = size_request(50);
+  known.known.width = 40.0f;
+  LayoutRequest indefinite = known;
+  indefinite.indefinite.width = true;
+  cache_store(n, known, sized(40, 12));
+  EXPECT_FALSE(cache_get(n, indefinite)) << "the per-axis flag is part of the kind";
+  EXPECT_EQ(cache_kind(indefinite), cache_kind(size_request(50)));
+
   LayoutRequest full = size_request(50);
   full.mode = RunMode::Full;
   EXPECT_FALSE(cache_get(n, full)) << "a size entry never answers a full layout";
