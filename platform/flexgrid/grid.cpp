@@ -400,7 +400,17 @@ class GridFormattingContext {
   void resolve_intrinsic_track_sizes(Axis a) {
     std::vector<GridTrack>& t = tracks(a);
     std::optional<float> basis = inner_size(a);
-    for (GridItem& item : items_) {
+    // Items spanning one track first, then by increasing span.
+    std::vector<GridItem*> order;
+    for (GridItem& item : items_)
+      order.push_back(&item);
+    std::stable_sort(order.begin(), order.end(), [&](const GridItem* x, const GridItem* y) {
+      Line<int> sx = span(*x, a);
+      Line<int> sy = span(*y, a);
+      return sx.end - sx.start < sy.end - sy.start;
+    });
+    for (GridItem* entry : order) {
+      GridItem& item = *entry;
       Line<int> s = span(item, a);
       bool crosses_flexible = false;
       for (int i = s.start; i < s.end; ++i)

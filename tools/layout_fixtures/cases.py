@@ -291,3 +291,36 @@ CASES.update({
     "flex_nowrap_shrink_below_content_sum": case(n(
         "width:150px;height:40px", n("flex-shrink:1;height:20px", leaf(100, 10)), n("height:20px", leaf(100, 10)))),
 })
+
+CASES.update({
+    "flex_min_auto_overflow_hidden": case(n(
+        "width:100px;height:50px", n("overflow:hidden;height:20px", leaf(80, 10)), n("height:20px", leaf(80, 10)))),
+    "flex_padding_percent_items": case(n(
+        ROOT, n("padding:5% 10%;flex-grow:1", leaf(10, 10)), n("padding-left:20%;width:30%;height:20px"))),
+    "flex_stretch_clamped": case(n(
+        ROOT, n("width:40px;min-height:350px"), n("width:40px;max-height:80px;margin:10px 0"),
+        n("width:40px;align-self:stretch;margin-top:auto;height:auto"))),
+    "flex_nested_grow_chain": case(n(
+        ROOT + "flex-direction:column",
+        n("flex-grow:1;flex-direction:row", n("flex-grow:1;flex-direction:column", n("flex-grow:1"), leaf(10, 50)),
+          leaf(100, 10)),
+        leaf(10, 40))),
+    "flex_reverse_wrap_rtl": case(n(
+        ROOT + "direction:rtl;flex-direction:row-reverse;flex-wrap:wrap;gap:5px;justify-content:flex-end",
+        *[leaf(140, 30 + i * 5) for i in range(5)])),
+    "block_child_flex_container_auto_width": case(n(
+        "display:block;width:300px;padding:10px",
+        n("column-gap:10px", leaf(40, 20), leaf(40, 30)),
+        n("flex-direction:column;margin:5px 20px", leaf(40, 20)))),
+    "block_in_block_percent_width_and_max": case(n(
+        "display:block;width:400px",
+        n("display:block;width:50%;height:10px"), n("display:block;max-width:120px;height:10px;margin-left:auto"),
+        n("display:block;min-width:500px;height:10px"))),
+    "grid_item_margins_and_self_alignment": case(n(
+        G + "width:300px;height:200px;grid-template-columns:150px 150px;grid-template-rows:100px 100px",
+        n("margin:10px"), leaf(50, 50, "margin:10px 20px;justify-self:end;align-self:end"),
+        leaf(40, 40, "justify-self:center;align-self:start"), n("margin-left:auto;width:30px"))),
+    "grid_span_intrinsic_distribution": case(n(
+        G + "width:400px;grid-template-columns:auto auto 1fr",
+        leaf(200, 20, "grid-column:span 2"), leaf(50, 20), leaf(40, 20), n())),
+})
