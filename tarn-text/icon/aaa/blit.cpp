@@ -1,7 +1,9 @@
 #include "tarn-text/icon/aaa/blit.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <span>
 
 #include "base/int_math.h"
 
@@ -113,8 +115,19 @@ void cover_sloped_row(CoverageMask& mask, int32_t row, int32_t ul, int32_t ur, i
     return;
   }
   if (len <= 0) return;
-  std::vector<uint8_t> alphas(static_cast<size_t>(len + 1), full_alpha);
-  std::vector<uint8_t> temp(static_cast<size_t>(len + 1), 0);
+  // Rows up to 63 pixels live on the stack; longer ones allocate.
+  constexpr int64_t kQuick = 64;
+  std::array<uint8_t, 2 * kQuick> quick;
+  std::vector<uint8_t> heap;
+  uint8_t* rows = quick.data();
+  if (len + 1 > kQuick) {
+    heap.resize(static_cast<size_t>(2 * (len + 1)));
+    rows = heap.data();
+  }
+  const std::span<uint8_t> alphas(rows, static_cast<size_t>(len + 1));
+  const std::span<uint8_t> temp(rows + len + 1, static_cast<size_t>(len + 1));
+  std::fill(alphas.begin(), alphas.end(), full_alpha);
+  std::fill(temp.begin(), temp.end(), 0);
 
   const int64_t uL = L, lL = ceil_int(ll);
   if (uL + 2 == lL) {
