@@ -1,0 +1,75 @@
+#pragma once
+
+// Text measuring: the one entry through which layout turns a text element
+// into shaped text, as one layout or as a list of paragraphs.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "tarn-text/context.h"
+#include "tarn-text/paragraphs/records.h"
+
+namespace tarn {
+
+struct TextMeasureRequest {
+  std::optional<uint64_t> key;  // a precomputed text key valid at this scale
+  TextStyle style;
+  base::Rc<std::string> text = base::Rc<std::string>::make();
+  std::vector<TextSpan> spans;
+  std::vector<BlockStyle> blocks;  // per-paragraph options
+  std::vector<InlineItem> inline_items;
+  uint8_t direction_mode = 0;  // 0 not set, 1 explicit, 2 from the first strong character
+  uint8_t direction = 0;       // 1 right-to-left: the direction in mode 1, the fallback in mode 2
+  bool allow_pretty = false;
+  bool secure = false;
+  bool long_text = false;
+  bool paragraph_mode = false;
+};
+
+// One layout, or a list of paragraphs.
+using MeasuredText = std::variant<TextLayout, SharedParagraphs>;
+
+struct MeasureParams {
+  bool editable = false;
+  float scale = 1;
+  uint32_t wrap = 0;  // bit 0: lines wrap at width
+  float width = 0;    // device pixels
+  uint8_t alignment = 0;
+};
+
+MeasuredText measure_text(TextContext& context, ParagraphState& state,
+                          const TextMeasureRequest& request, const MeasureParams& params,
+                          const MeasuredText* previous);
+
+// The advance table of a style and scale, measured once; absent when the
+// style's shaping does not give one cluster per sample character.
+std::optional<SharedAdvances> ascii_advances(TextContext& context, ParagraphState& state,
+                                             const TextStyle& style, float scale);
+
+// The key of a style at a scale; also the seed of paragraph keys.
+uint64_t paragraph_style_hash(const TextStyle& style, float scale);
+
+// What the leaf measure answers layout, in layout units.
+struct LeafAnswer {
+  float width = 0;
+  float height = 0;
+};
+struct LeafRules {
+  float scale = 1;
+  uint32_t wrap = 0;
+  uint32_t line_limit = 0;  // 0: none
+  bool fractional_height = true;
+};
+LeafAnswer leaf_measure_answer(const MeasuredText& measured, const TextStyle& style,
+                               const LeafRules& rules);
+
+// The width layout hands in for an available width in layout units.
+inline float measure_width(float content_width, float scale) {
+  return content_width * scale + 0.00390625f;
+}
+
+}  // namespace tarn
