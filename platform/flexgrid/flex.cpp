@@ -378,8 +378,9 @@ class FlexFormattingContext {
       return inner_main_ - used;
     };
     float initial_free_space = free_space();
-    // 4. Loop.
-    for (;;) {
+    // 4. Loop. Each round freezes an item; a NaN factor or size freezes
+    // nothing, so the rounds are also counted.
+    for (std::size_t round = 0; round <= line.end - line.begin; ++round) {
       bool all_frozen = std::all_of(begin, end, [](const FlexItem& i) { return i.frozen; });
       if (all_frozen) break;
       float remaining = free_space();

@@ -13,6 +13,9 @@ namespace {
 using box::OptSize;
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
+// Line numbers and spans are clamped so that no style asks for an
+// unbounded grid.
+constexpr int kMaxLine = 1000;
 
 enum class Axis : std::uint8_t { Column, Row };
 
@@ -125,10 +128,11 @@ class GridFormattingContext {
   static std::optional<Span> resolve_span(const Line<GridPlacement>& p, int explicit_tracks) {
     auto line = [&](const GridPlacement& g) -> std::optional<int> {
       if (g.kind != GridPlacement::Line || g.number == 0) return std::nullopt;
-      return g.number > 0 ? g.number - 1 : explicit_tracks + 1 + g.number;
+      int n = std::clamp<int>(g.number, -kMaxLine, kMaxLine);
+      return n > 0 ? n - 1 : explicit_tracks + 1 + n;
     };
     auto span_of = [](const GridPlacement& g) {
-      return g.kind == GridPlacement::Span ? std::max<int>(g.number, 1) : 1;
+      return g.kind == GridPlacement::Span ? std::clamp<int>(g.number, 1, kMaxLine) : 1;
     };
     std::optional<int> start = line(p.start);
     std::optional<int> end = line(p.end);
@@ -143,8 +147,8 @@ class GridFormattingContext {
   }
 
   static int span_count(const Line<GridPlacement>& p) {
-    if (p.start.kind == GridPlacement::Span) return std::max<int>(p.start.number, 1);
-    if (p.end.kind == GridPlacement::Span) return std::max<int>(p.end.number, 1);
+    if (p.start.kind == GridPlacement::Span) return std::clamp<int>(p.start.number, 1, kMaxLine);
+    if (p.end.kind == GridPlacement::Span) return std::clamp<int>(p.end.number, 1, kMaxLine);
     return 1;
   }
 
@@ -214,9 +218,14 @@ class GridFormattingContext {
       int major = p.major->start + major_shift_;
       auto at = static_cast<std::size_t>(major);
       if (row_cursor.size() <= at) row_cursor.resize(at + 1, 0);
+      // A full track keeps the item at its end, overlapping, rather than
+      // widening the grid.
       int minor = dense ? 0 : row_cursor[at];
-      while (!grid.fits(major, p.major_span, minor, p.minor_span))
+      while (minor + p.minor_span < minor_count &&
+             !grid.fits(major, p.major_span, minor, p.minor_span)) {
         ++minor;
+      }
+      minor = std::max(std::min(minor, minor_count - p.minor_span), 0);
       commit(i, major, minor);
       row_cursor[at] = minor + p.minor_span;
     }

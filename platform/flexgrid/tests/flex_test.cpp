@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/flexgrid/tests/test_tree.h"
 
 namespace flexgrid::testing {
@@ -106,6 +108,44 @@ TEST(Flex, PendingDescendantsReachTheRootWhenNoAncestorPlacesThem) {
   // right edge, written relative to its own parent.
   EXPECT_EQ(out.size.width, 80);
   EXPECT_EQ(t.layout(a).location.x, 80 - 10 - 30);
+}
+
+// Styles an application may get wrong still lay out, and finish.
+TEST(LayoutInputs, OddStylesFinish) {
+  auto nan_grow = [](TestTree& t) {
+    FullStyle s;
+    s.flex_grow = NAN;
+    s.size.height = Length::points(10);
+    NodeId a = t.add(s);
+    NodeId b = t.add(s);
+    return t.add(FullStyle{}, {a, b});
+  };
+  auto full_locked_row = [](TestTree& t) {
+    FullStyle item;
+    item.grid_row = {GridPlacement::line(1), {}};
+    item.grid_column = {GridPlacement::span(2), {}};
+    NodeId a = t.add(item);
+    NodeId b = t.add(item);
+    FullStyle grid;
+    grid.display = Display::Grid;
+    grid.grid_template_columns = {TrackSize::fixed(Length::points(50)),
+                                  TrackSize::fixed(Length::points(50))};
+    return t.add(grid, {a, b});
+  };
+  auto huge_span = [](TestTree& t) {
+    FullStyle item;
+    item.grid_row = {GridPlacement::span(32767), {}};
+    item.grid_column = {GridPlacement::line(-32768), GridPlacement::span(32767)};
+    NodeId a = t.add(item);
+    FullStyle grid;
+    grid.display = Display::Grid;
+    return t.add(grid, {a});
+  };
+  for (auto make : {+nan_grow, +full_locked_row, +huge_span}) {
+    TestTree tree;
+    NodeId root = make(tree);
+    layout_root(tree, root, {AvailableSpace::definite(200), AvailableSpace::definite(100)});
+  }
 }
 
 }  // namespace
