@@ -2,6 +2,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/flexgrid/alignment.h"
 #include "platform/flexgrid/box.h"
 
 // CSS Flexible Box Layout Level 1 §9: every step one method, in order.
@@ -449,8 +450,7 @@ class FlexFormattingContext {
         size = cross(tree_.layout_child(item.node, r).size);
       }
       item.hypothetical_cross_size = box::clamp(size, cross(item.sizes.min), cross(item.sizes.max));
-      if (item.align_self == ItemAlign::Baseline && !item.cross_margin_auto.start &&
-          !item.cross_margin_auto.end) {
+      if (participates_in_baseline(item)) {
         item.baseline = item.cross_margin.start + item_baseline(item, item.hypothetical_cross_size);
       }
     }
@@ -527,39 +527,6 @@ class FlexFormattingContext {
                          cross(item.sizes.min), cross(item.sizes.max));
         }
       }
-    }
-  }
-
-  // Where the first subject goes and the space between subjects, for
-  // justify-content and align-content (CSS Box Alignment §5.3).
-  struct Distribution {
-    float start = 0.0f;
-    float between = 0.0f;
-  };
-  static Distribution distribute_content(ContentAlignment a, float free, std::size_t count,
-                                         bool start_is_end) {
-    auto n = static_cast<float>(count);
-    if (free < 0 && a.overflow == OverflowPosition::Safe) return {};
-    switch (a.keyword) {
-      case ContentAlign::Start:
-        return {start_is_end ? free : 0.0f, 0.0f};
-      case ContentAlign::End:
-        return {start_is_end ? 0.0f : free, 0.0f};
-      case ContentAlign::FlexEnd:
-        return {free, 0.0f};
-      case ContentAlign::Center:
-        return {free / 2, 0.0f};
-      case ContentAlign::SpaceBetween:
-        if (count > 1 && free > 0) return {0.0f, free / (n - 1)};
-        return {};
-      case ContentAlign::SpaceAround:
-        if (free > 0) return {free / n / 2, free / n};
-        return {free / 2, 0.0f};
-      case ContentAlign::SpaceEvenly:
-        if (free > 0) return {free / (n + 1), free / (n + 1)};
-        return {free / 2, 0.0f};
-      default:
-        return {};
     }
   }
 

@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/flexgrid/alignment.h"
 #include "platform/flexgrid/box.h"
 
 // CSS Grid Layout Level 1: placement (§8.5), the track sizing algorithm
@@ -603,45 +604,11 @@ class GridFormattingContext {
       used += track.base_size;
     float free = inner - used;
     ContentAlignment align = a == Axis::Column ? style_.justify_content : style_.align_content;
-    float start = 0.0f;
-    float between = 0.0f;
-    auto n = static_cast<float>(t.size());
-    if (!(free < 0 && align.overflow == OverflowPosition::Safe) && !t.empty()) {
-      switch (align.keyword) {
-        case ContentAlign::End:
-        case ContentAlign::FlexEnd:
-          start = free;
-          break;
-        case ContentAlign::Center:
-          start = free / 2;
-          break;
-        case ContentAlign::SpaceBetween:
-          if (t.size() > 1 && free > 0) between = free / (n - 1);
-          break;
-        case ContentAlign::SpaceAround:
-          if (free > 0) {
-            between = free / n;
-            start = between / 2;
-          } else {
-            start = free / 2;
-          }
-          break;
-        case ContentAlign::SpaceEvenly:
-          if (free > 0) {
-            between = free / (n + 1);
-            start = between;
-          } else {
-            start = free / 2;
-          }
-          break;
-        default:
-          break;
-      }
-    }
-    float cursor = start;
+    Distribution d = t.empty() ? Distribution{} : distribute_content(align, free, t.size(), false);
+    float cursor = d.start;
     for (GridTrack& track : t) {
       track.offset = cursor;
-      cursor += track.base_size + gap(a) + between;
+      cursor += track.base_size + gap(a) + d.between;
     }
   }
 
