@@ -87,9 +87,15 @@ def main():
     fixture = {}
     for name, case in cases.items():
         fixture[name] = {"viewport": case["viewport"], "root": merge(case["root"], measured[name])}
+    # One case per line keeps the file small and its diffs readable.
     with open(out_path, "w") as f:
-        json.dump(fixture, f, indent=1, sort_keys=True)
-        f.write("\n")
+        f.write("{\n")
+        names = sorted(fixture)
+        for i, name in enumerate(names):
+            f.write("%s: %s%s\n" % (json.dumps(name), json.dumps(fixture[name], sort_keys=True,
+                                                                   separators=(",", ":")),
+                                     "," if i + 1 < len(names) else ""))
+        f.write("}\n")
     print("wrote %d cases to %s" % (len(fixture), out_path))
 
 
