@@ -1,0 +1,164 @@
+#include "tarn-text/paint/tooltip.h"
+
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarn {
+
+namespace {
+
+constexpr char kRowSeparator = '\x1e';
+constexpr char kCellSeparator = '\x1f';
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  size_t from = 0;
+  for (;;) {
+    size_t at = text.find(separator, from);
+    parts.push_back(
+        text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+    if (at == std::string_view::npos) return parts;
+    from = at + 1;
+  }
+}
+
+TextStyle text_style(float size, float weight, float line_height) {
+  TextStyle style;
+  style.font_size = size;
+  style.weight = weight;
+  style.line_height = line_height;
+  return style;
+}
+
+TextLayout shape_plain(TextContext& cx, const TextStyle& style, std::string_view text, float scale,
+                       std::optional<float> max_width) {
+  ShapeRequest r;
+  r.text = text;
+  r.style = style;
+  r.scale = scale;
+  r.max_width = max_width;
+  r.no_wrap = !max_width;
+  return cx.shape(r);
+}
+
+}  // namespace
+
+std::string upper_case(std::string_view text) {
+  icu::UnicodeString s = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  std::string out;
+  s.toUpper().toUTF8String(out);
+  return out;
+}
+
+TooltipStyle automatic_tooltip_style(bool dark) {
+  float t = dark ? 0.93f : 0.11f, p = dark ? 0.17f : 0.98f;
+  TooltipStyle style;
+  style.label_style = text_style(12, 400, 16);
+  style.cap_style = text_style(11, 500, 11);
+  style.cap_fill = {t, t, t, 0.08f};
+  style.cap_text_color = {t, t, t, 0.7f};
+  style.border_color = dark ? SpanColor{1, 1, 1, 0.14f} : SpanColor{0, 0, 0, 0.16f};
+  style.panel_fill = {p, p, p, 1};
+  style.label_color = {t, t, t, 1};
+  return style;
+}
+
+TooltipLayout measure_tooltip(TextContext& cx, const TooltipStyle& style, std::string_view text,
+                              float s, float window_width) {
+  TooltipLayout out;
+  float c = style.content_width_limit.value_or(window_width - 2 * style.window_margin -
+                                               2 * style.horizontal_padding);
+  c = std::max(c, 1.0f);
+  out.label_wrap = c;
+  float widest = 0, height = 0;
+  std::vector<std::string_view> rows = split(text, kRowSeparator);
+  for (std::string_view row_text : rows) {
+    std::vector<std::string_view> cells = split(row_text, kCellSeparator);
+    TooltipRow row;
+    for (size_t i = 1; i < cells.size(); ++i) {
+      std::string cell = style.upper_case_caps ? upper_case(cells[i]) : std::string(cells[i]);
+      TextLayout layout = shape_plain(cx, style.cap_style, cell, s, std::nullopt);
+      float width = std::max(style.cap_size, std::ceil(layout->width / s) + 2 * style.cap_padding);
+      row.caps.push_back({layout, width});
+    }
+    row.has_label = !cells[0].empty();
+    if (!row.caps.empty()) {
+      for (const TooltipCap& cap : row.caps)
+        row.caps_width += cap.width;
+      row.caps_width += static_cast<float>(row.caps.size() - 1) * style.cap_gap +
+                        (row.has_label ? style.label_gap : 0);
+    }
+    if (row.has_label) {
+      TextLayout label =
+          shape_plain(cx, style.label_style, cells[0], s, std::max(c - row.caps_width, 1.0f) * s);
+      row.label_width = std::ceil(label->width / s);
+      row.label_height = std::ceil(label->height / s);
+      row.label = label;
+    }
+    row.height = row.caps.empty() ? row.label_height : std::max(style.cap_size, row.label_height);
+    widest = std::max(widest, row.label_width + row.caps_width);
+    height += row.height;
+    out.rows.push_back(std::move(row));
+  }
+  out.width = widest + 2 * style.horizontal_padding;
+  out.height =
+      height + static_cast<float>(rows.size() - 1) * style.row_gap + 2 * style.vertical_padding;
+  return out;
+}
+
+PointRect place_tooltip(const TooltipStyle& style, std::array<float, 4> anchor, uint8_t side,
+                        float w, float h, float ww, float wh) {
+  auto [l, t, r, b] = anchor;
+  float m = style.window_margin;
+  float x = (l + r - w) / 2, y = 0;
+  auto below = [&] {
+    y = b + style.anchor_gap;
+    if (y + h > wh - m && t - style.anchor_gap - h >= m) y = t - style.anchor_gap - h;
+  };
+  switch (side) {
+    case 2:
+      x = l - style.side_gap - w;
+      if (x < m && r + style.side_gap + w <= ww - m) x = r + style.side_gap;
+      y = (t + b - h) / 2;
+      break;
+    case 3:
+      x = r + style.side_gap;
+      if (r + style.side_gap + w > ww - m && l - style.side_gap - w >= m)
+        x = l - style.side_gap - w;
+      y = (t + b - h) / 2;
+      break;
+    case 0:
+      y = t - style.side_gap - h;
+      if (y < m) below();
+      break;
+    default:
+      below();
+  }
+  x = std::min(std::max(x, m), std::max(m, ww - w - m));
+  y = std::min(std::max(y, m), std::max(m, wh - h - m));
+  return {x, y, w, h};
+}
+
+TooltipPivot tooltip_pivot(const PointRect& p, std::array<float, 4> anchor, float s) {
+  auto [l, t, r, b] = anchor;
+  TooltipPivot pivot{{std::round(p.x * s), std::round(p.y * s), std::round(p.width * s),
+                      std::round(p.height * s)}};
+  auto [x, y, wp, hp] = pivot.pixels;
+  float middle_y = std::clamp((t + b) / 2 * s, y, y + hp);
+  if (p.x >= r) {
+    pivot.x = x;
+    pivot.y = middle_y;
+  } else if (l >= p.x + p.width) {
+    pivot.x = x + wp;
+    pivot.y = middle_y;
+  } else {
+    pivot.x = std::clamp((l + r) / 2 * s, x, x + wp);
+    pivot.y = b > p.y ? y + hp : y;
+  }
+  return pivot;
+}
+
+}  // namespace tarn

@@ -1,0 +1,102 @@
+#pragma once
+
+// Tooltip layout: rows of a label and key caps, measured in points, placed
+// beside the anchor inside the window, and the pivot it grows from.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "tarn-text/context.h"
+
+namespace tarn {
+
+struct TooltipShadow {
+  float offset_x = 0, offset_y = 0, blur = 0, spread = 0;
+  SpanColor color;
+  uint8_t kind = 2;  // 2: an empty slot
+};
+
+struct TooltipStyle {
+  TextStyle label_style;
+  TextStyle cap_style;
+  SpanColor cap_fill;
+  SpanColor cap_text_color;
+  float cap_size = 16;
+  float cap_padding = 4;
+  float cap_radius = 3;
+  float cap_gap = 2;
+  float label_gap = 6;
+  bool upper_case_caps = false;
+  std::optional<float> border_width = 1;
+  SpanColor border_color;
+  std::optional<float> content_width_limit = 300;
+  std::array<TooltipShadow, 4> shadows{};
+  SpanColor panel_fill;
+  SpanColor label_color;
+  float horizontal_padding = 7;
+  float vertical_padding = 4;
+  float anchor_gap = 6;
+  float side_gap = 4;
+  float panel_radius = 5;
+  float window_margin = 4;
+  float row_gap = 4;
+};
+
+// The automatic style on a light or a dark background.
+TooltipStyle automatic_tooltip_style(bool dark);
+
+// Preferred sides; any other value behaves as below.
+enum class TooltipSide : uint8_t { Above = 0, Below = 1, Left = 2, Right = 3 };
+
+struct TooltipCap {
+  TextLayout layout;
+  float width = 0;  // points
+};
+
+struct TooltipRow {
+  std::vector<TooltipCap> caps;
+  std::optional<TextLayout> label;
+  float label_width = 0;
+  float label_height = 0;
+  float height = 0;
+  float caps_width = 0;
+  bool has_label = false;
+};
+
+struct TooltipLayout {
+  std::vector<TooltipRow> rows;
+  float width = 0;       // points, padding included
+  float height = 0;      // points
+  float label_wrap = 0;  // the content width limit
+};
+
+struct PointRect {
+  float x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PointRect&) const = default;
+};
+
+// Rows split at U+001E, cells at U+001F; the first cell labels the row,
+// every further one is a key cap.
+TooltipLayout measure_tooltip(TextContext& context, const TooltipStyle& style,
+                              std::string_view text, float scale, float window_width);
+
+// Places a tooltip of size (width, height) beside the anchor (left, top,
+// right, bottom) and confines it to the window.
+PointRect place_tooltip(const TooltipStyle& style, std::array<float, 4> anchor, uint8_t side,
+                        float width, float height, float window_width, float window_height);
+
+// The device-pixel rectangle and the point of the edge facing the anchor
+// that the tooltip scales about.
+struct TooltipPivot {
+  std::array<float, 4> pixels;  // X, Y, Wp, Hp
+  float x = 0, y = 0;
+};
+TooltipPivot tooltip_pivot(const PointRect& placed, std::array<float, 4> anchor, float scale);
+
+// Full Unicode upper-casing of a cap's text.
+std::string upper_case(std::string_view text);
+
+}  // namespace tarn
