@@ -1,0 +1,67 @@
+#pragma once
+
+// What rich-text blocks paint besides their glyphs: list markers, the bar
+// beside quotations and the background behind code blocks.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tarn-text/layout/text_style.h"
+#include "tarn-text/paragraphs/queries.h"
+
+namespace tarn {
+
+struct BlockMarker {
+  float indent = 0;    // device pixels from the text's origin
+  float baseline = 0;  // device pixels
+  BlockKind kind = BlockKind::BulletItem;
+  uint8_t level = 0;
+  uint32_t number = 0;
+  bool operator==(const BlockMarker&) const = default;
+};
+
+// A quotation bar or code background over [start, end] in y.
+struct BlockRange {
+  BlockKind kind = BlockKind::Quote;
+  float start = 0;
+  float end = 0;
+  bool operator==(const BlockRange&) const = default;
+};
+
+struct RichBlocks {
+  std::vector<BlockMarker> markers;
+  std::vector<BlockRange> ranges;  // in paint order
+};
+
+struct RichBlockInput {
+  std::span<const LineBox> lines;
+  std::span<const BlockStyle> blocks;       // one per paragraph
+  std::span<const uint32_t> continuations;  // sorted paragraph indices
+  float font_size = 16;
+  float line_height = 0;  // 0 or less: 1.25 x font size
+  float origin_y = 0;
+  float scale = 1;          // device scale s
+  float element_scale = 1;  // z
+};
+
+// Walks the line boxes: markers on each paragraph's first line with the
+// numbering per level, quotation and code ranges merged across paragraphs.
+RichBlocks walk_rich_text_blocks(const RichBlockInput& input);
+
+// The indent of a marker at a level, device pixels.
+float marker_indent(uint8_t level, float font_size, float scale);
+
+// A bullet's square (left, top, diameter) for a marker.
+struct BulletBox {
+  float left = 0, top = 0, diameter = 0;
+  bool operator==(const BulletBox&) const = default;
+};
+BulletBox bullet_box(const BlockMarker& marker, float origin_x, float font_size, float scale,
+                     float element_scale);
+
+// The counter text of a numbered marker.
+std::string marker_number_text(uint32_t number);
+
+}  // namespace tarn
