@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "platform/flexgrid/alignment.h"
@@ -124,10 +125,57 @@ class GridFormattingContext {
     }
   }
 
+  // The named lines of one axis: explicit line names and the implicit
+  // "<area>-start" and "<area>-end" lines of the template areas (§7.3.2).
+  struct AxisNames {
+    const std::vector<std::vector<std::string>>& lines;
+    const std::vector<GridArea>& areas;
+    bool rows;
+
+    [[nodiscard]] bool line_has(int line, const std::string& name) const {
+      auto at = static_cast<std::size_t>(line);
+      if (at < lines.size() &&
+          std::find(lines[at].begin(), lines[at].end(), name) != lines[at].end()) {
+        return true;
+      }
+      for (const GridArea& a : areas) {
+        int start = (rows ? a.row_start : a.column_start) - 1;
+        int end = (rows ? a.row_end : a.column_end) - 1;
+        if ((line == start && name == a.name + "-start") ||
+            (line == end && name == a.name + "-end"))
+          return true;
+      }
+      return false;
+    }
+    [[nodiscard]] int line_count() const {
+      int count = static_cast<int>(lines.size());
+      for (const GridArea& a : areas)
+        count = std::max<int>(count, rows ? a.row_end : a.column_end);
+      return count;
+    }
+    // §8.3.1: the nth line of that name (from the end when n < 0); a bare
+    // area name stands for its start or end line.
+    [[nodiscard]] std::optional<int> find(const GridPlacement& g, bool is_start) const {
+      int n = g.number == 0 ? 1 : std::clamp<int>(g.number, -kMaxLine, kMaxLine);
+      for (const std::string& name : {g.name, g.name + (is_start ? "-start" : "-end")}) {
+        int seen = 0;
+        int count = line_count();
+        for (int i = 0; i < count; ++i) {
+          int line = n > 0 ? i : count - 1 - i;
+          if (line_has(line, name) && ++seen == std::abs(n)) return line;
+        }
+      }
+      return std::nullopt;
+    }
+  };
+
   // §8.3: a line placement to a span of explicit-grid coordinates; none
-  // when the item is auto-placed on this axis.
-  static std::optional<Span> resolve_span(const Line<GridPlacement>& p, int explicit_tracks) {
-    auto line = [&](const GridPlacement& g) -> std::optional<int> {
+  // when the item is auto-placed on this axis. Named spans count as one
+  // track and unknown names as auto.
+  static std::optional<Span> resolve_span(const Line<GridPlacement>& p, int explicit_tracks,
+                                          const AxisNames& names) {
+    auto line = [&](const GridPlacement& g, bool is_start) -> std::optional<int> {
+      if (g.kind == GridPlacement::NamedLine) return names.find(g, is_start);
       if (g.kind != GridPlacement::Line || g.number == 0) return std::nullopt;
       int n = std::clamp<int>(g.number, -kMaxLine, kMaxLine);
       return n > 0 ? n - 1 : explicit_tracks + 1 + n;
@@ -135,8 +183,8 @@ class GridFormattingContext {
     auto span_of = [](const GridPlacement& g) {
       return g.kind == GridPlacement::Span ? std::clamp<int>(g.number, 1, kMaxLine) : 1;
     };
-    std::optional<int> start = line(p.start);
-    std::optional<int> end = line(p.end);
+    std::optional<int> start = line(p.start, true);
+    std::optional<int> end = line(p.end, false);
     if (start && end) {
       if (*end == *start) end = *start + 1;
       if (*end < *start) std::swap(*start, *end);
@@ -161,8 +209,16 @@ class GridFormattingContext {
                        full_.grid_auto_flow == GridAutoFlow::ColumnDense;
     bool dense = full_.grid_auto_flow == GridAutoFlow::RowDense ||
                  full_.grid_auto_flow == GridAutoFlow::ColumnDense;
+    // §7.1: the explicit grid takes the larger of the track lists and the
+    // template areas.
     int explicit_rows = static_cast<int>(full_.grid_template_rows.size());
     int explicit_columns = static_cast<int>(full_.grid_template_columns.size());
+    for (const GridArea& a : full_.grid_template_areas) {
+      explicit_rows = std::max(explicit_rows, a.row_end - 1);
+      explicit_columns = std::max(explicit_columns, a.column_end - 1);
+    }
+    AxisNames row_names{full_.grid_row_line_names, full_.grid_template_areas, true};
+    AxisNames column_names{full_.grid_column_line_names, full_.grid_template_areas, false};
     int minor_explicit = column_flow ? explicit_rows : explicit_columns;
     int major_explicit = column_flow ? explicit_columns : explicit_rows;
 
@@ -181,8 +237,8 @@ class GridFormattingContext {
       const Line<GridPlacement>& major_p = column_flow ? item.column_placement : item.row_placement;
       const Line<GridPlacement>& minor_p = column_flow ? item.row_placement : item.column_placement;
       Placed& p = placed[i];
-      p.major = resolve_span(major_p, major_explicit);
-      p.minor = resolve_span(minor_p, minor_explicit);
+      p.major = resolve_span(major_p, major_explicit, column_flow ? column_names : row_names);
+      p.minor = resolve_span(minor_p, minor_explicit, column_flow ? row_names : column_names);
       p.major_span = p.major ? p.major->end - p.major->start : span_count(major_p);
       p.minor_span = p.minor ? p.minor->end - p.minor->start : span_count(minor_p);
       if (p.minor) {

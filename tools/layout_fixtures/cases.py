@@ -324,3 +324,12 @@ CASES.update({
         G + "width:400px;grid-template-columns:auto auto 1fr",
         leaf(200, 20, "grid-column:span 2"), leaf(50, 20), leaf(40, 20), n())),
 })
+
+CASES.update({
+    "grid_named_lines_and_areas": case(n(
+        G + "width:400px;height:300px;grid-template-columns:[left] 100px [mid] 1fr [right];"
+        "grid-template-rows:[top] 60px 1fr 40px [bottom];"
+        "grid-template-areas:'head head' 'side main' 'foot foot'",
+        n("grid-area:main"), n("grid-area:head"), n("grid-column:mid / right;grid-row:bottom -1 / span 1"),
+        n("grid-area:side"), n("grid-column:left / mid;grid-row:3"))),
+})

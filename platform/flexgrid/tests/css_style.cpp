@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <string>
@@ -71,9 +72,27 @@ TrackSize track(std::string_view s) {
   return TrackSize::fixed(l);
 }
 
-std::vector<TrackSize> tracks(std::string_view s) {
+// A track list; `[name ...]` groups name the line before the next track.
+std::vector<TrackSize> tracks(std::string_view s,
+                              std::vector<std::vector<std::string>>* names = nullptr) {
   std::vector<TrackSize> out;
-  for (std::string_view w : words(s)) {
+  std::vector<std::string_view> all = words(s);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    std::string_view w = all[i];
+    if (w.starts_with("[")) {
+      for (; i < all.size(); ++i) {
+        std::string_view name = all[i];
+        bool last = name.ends_with("]");
+        if (name.starts_with("[")) name.remove_prefix(1);
+        if (name.ends_with("]")) name.remove_suffix(1);
+        if (names != nullptr && !name.empty()) {
+          names->resize(std::max(names->size(), out.size() + 1));
+          (*names)[out.size()].emplace_back(name);
+        }
+        if (last) break;
+      }
+      continue;
+    }
     if (w.starts_with("repeat(")) {
       std::string_view inner = w.substr(7, w.size() - 8);
       std::size_t comma = inner.find(',');
@@ -88,12 +107,49 @@ std::vector<TrackSize> tracks(std::string_view s) {
   return out;
 }
 
+bool is_number(std::string_view s) {
+  return !s.empty() && (s[0] == '-' || (s[0] >= '0' && s[0] <= '9'));
+}
+
 GridPlacement placement(std::string_view s) {
   std::vector<std::string_view> w = words(s);
   if (w.size() == 1 && w[0] == "auto") return {};
-  if (w.size() == 2 && w[0] == "span")
+  if (w.size() == 2 && w[0] == "span") {
+    if (!is_number(w[1])) return {GridPlacement::NamedSpan, 1, std::string(w[1])};
     return GridPlacement::span(static_cast<std::int16_t>(number(w[1])));
+  }
+  if (!is_number(w[0])) {
+    auto n = static_cast<std::int16_t>(w.size() > 1 ? number(w[1]) : 1);
+    return GridPlacement::named(std::string(w[0]), n);
+  }
   return GridPlacement::line(static_cast<std::int16_t>(number(w[0])));
+}
+
+// grid-template-areas: rows of names in single quotes, each name a
+// rectangle.
+std::vector<GridArea> areas(std::string_view s) {
+  std::vector<GridArea> out;
+  int row = 0;
+  for (std::size_t q = s.find('\''); q != std::string_view::npos; q = s.find('\'', q + 1)) {
+    std::size_t close = s.find('\'', q + 1);
+    std::vector<std::string_view> cells = words(s.substr(q + 1, close - q - 1));
+    for (std::size_t col = 0; col < cells.size(); ++col) {
+      if (cells[col] == ".") continue;
+      auto it = std::find_if(out.begin(), out.end(),
+                             [&](const GridArea& a) { return a.name == cells[col]; });
+      auto c = static_cast<int>(col);
+      if (it == out.end()) {
+        out.push_back({std::string(cells[col]), std::uint16_t(row + 1), std::uint16_t(row + 2),
+                       std::uint16_t(c + 1), std::uint16_t(c + 2)});
+      } else {
+        it->row_end = std::max<std::uint16_t>(it->row_end, std::uint16_t(row + 2));
+        it->column_end = std::max<std::uint16_t>(it->column_end, std::uint16_t(c + 2));
+      }
+    }
+    ++row;
+    q = close;
+  }
+  return out;
 }
 
 Line<GridPlacement> grid_line(std::string_view s) {
@@ -271,9 +327,14 @@ void apply(FullStyle& st, std::string_view prop, std::string_view v) {
   } else if (prop == "justify-content") {
     st.justify_content = content_alignment(v);
   } else if (prop == "grid-template-rows") {
-    st.grid_template_rows = tracks(v);
+    st.grid_template_rows = tracks(v, &st.grid_row_line_names);
   } else if (prop == "grid-template-columns") {
-    st.grid_template_columns = tracks(v);
+    st.grid_template_columns = tracks(v, &st.grid_column_line_names);
+  } else if (prop == "grid-template-areas") {
+    st.grid_template_areas = areas(v);
+  } else if (prop == "grid-area") {
+    GridPlacement name = placement(v);
+    st.grid_row = st.grid_column = {name, name};
   } else if (prop == "grid-auto-rows") {
     st.grid_auto_rows = tracks(v);
   } else if (prop == "grid-auto-columns") {
