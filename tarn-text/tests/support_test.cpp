@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "tarn-text/support/retention.h"
+#include "tarn-text/support/span_ranges.h"
+
+namespace tarn {
+namespace {
+
+TextSpan bold(uint32_t start, uint32_t end) {
+  TextSpan s;
+  s.start = start;
+  s.end = end;
+  s.weight = 700;
+  return s;
+}
+
+TEST(SplitRangesAtSpans, Cases) {
+  using Pieces = std::vector<SpanPiece>;
+  std::vector<std::pair<uint64_t, uint64_t>> range{{0, 10}};
+  EXPECT_EQ(split_ranges_at_spans(range, {}), (Pieces{{0, 10, 0x8000}}));
+  std::vector<TextSpan> whole{bold(0, 10)};
+  EXPECT_EQ(split_ranges_at_spans(range, whole), (Pieces{{0, 10, 0x8001}}));
+  TextSpan inert;
+  inert.start = 2;
+  inert.end = 4;
+  std::vector<TextSpan> overlap{inert, bold(2, 6), bold(6, 6), bold(4, 8)};
+  EXPECT_EQ(
+      split_ranges_at_spans(range, overlap),
+      (Pieces{{0, 2, 0x8000}, {2, 4, 0x8001}, {4, 6, 0x8002}, {6, 8, 0x8002}, {8, 10, 0x8000}}));
+}
+
+TEST(TextContrast, ModesAndLightness) {
+  EXPECT_FLOAT_EQ(text_contrast_for_color(1, {1, 1, 1, 1}), 0.45f);
+  EXPECT_FLOAT_EQ(text_contrast_for_color(1, {0, 0, 0, 1}), 1.12f);
+  EXPECT_FLOAT_EQ(text_contrast_for_color(2, {0, 0, 0, 1}), 1.0f);
+  EXPECT_FLOAT_EQ(text_contrast_for_color(1, {0, 0, 0, 0}), 1.0f);
+  // Half alpha is judged un-premultiplied: L = 0.5.
+  float half = 1.12f + (0.45f - 1.12f) * 0.5f;
+  EXPECT_NEAR(text_contrast_for_color(1, {0.25f, 0.25f, 0.25f, 0.5f}), half, 1e-5);
+  float l92 = 92.0f / 255;
+  EXPECT_NEAR(text_contrast_for_color(4, {l92, l92, l92, 1}),
+              1.12f + (0.45f - 1.12f) * l92 + 0.177f, 1e-4);
+  float l200 = 200.0f / 255;
+  EXPECT_NEAR(text_contrast_for_color(4, {l200, l200, l200, 1}), 1.12f + (0.45f - 1.12f) * l200,
+              1e-5);
+}
+
+struct Entry {
+  uint32_t used = 0;
+  uint64_t size = 0;
+};
+
+TEST(Retention, AgeBudgetKeepsOneAtTheCutoff) {
+  std::unordered_map<uint64_t, Entry> table{
+      {1, {8, 100}}, {2, {8, 100}}, {3, {9, 100}}, {4, {11, 1}}, {5, {20, 1}}};
+  uint64_t budget = 100;
+  retain_within_age_budget(
+      table, 10, 2, budget, [](const Entry& e) { return e.used; },
+      [](const Entry& e) { return e.size; });
+  EXPECT_EQ(table.size(), 2u);  // one of the two at age 2, and age 1; ages ahead of now wrap and go
+  EXPECT_TRUE(table.contains(3));
+  EXPECT_EQ(budget, 0u);
+}
+
+TEST(Retention, FreshOrUnlistedAndPresentKeys) {
+  std::unordered_map<uint64_t, uint32_t> table{{1, 5}, {2, 4}, {3, 4}};
+  retain_fresh_or_unlisted(table, 5, {}, [](uint32_t g) { return g; });
+  EXPECT_EQ(table.size(), 3u);
+  retain_fresh_or_unlisted(table, 5, {1, 2}, [](uint32_t g) { return g; });
+  EXPECT_EQ(table.size(), 2u);
+  EXPECT_FALSE(table.contains(2));
+  std::unordered_set<uint64_t> keys{1, 2, 3};
+  retain_keys_present_in(keys, {2});
+  EXPECT_EQ(keys, (std::unordered_set<uint64_t>{2}));
+  retain_keys_present_in(keys, {});
+  EXPECT_TRUE(keys.empty());
+}
+
+}  // namespace
+}  // namespace tarn
