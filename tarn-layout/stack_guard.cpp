@@ -35,7 +35,8 @@ std::uintptr_t thread_stack_low() {
 thread_local std::uintptr_t stack_low = thread_stack_low();
 
 struct Segment {
-  const std::function<void()>* work = nullptr;
+  void (*work)(void*) = nullptr;
+  void* context = nullptr;
   ucontext_t caller;
 #if TARN_ASAN_FIBERS
   const void* caller_bottom = nullptr;
@@ -49,22 +50,23 @@ void segment_entry() {
 #if TARN_ASAN_FIBERS
   __sanitizer_finish_switch_fiber(nullptr, &s->caller_bottom, &s->caller_size);
 #endif
-  (*s->work)();
+  s->work(s->context);
 #if TARN_ASAN_FIBERS
   __sanitizer_start_switch_fiber(nullptr, s->caller_bottom, s->caller_size);
 #endif
 }
 
-void run_on_segment(const std::function<void()>& work) {
+void run_on_segment(void (*work)(void*), void* context) {
   std::unique_ptr<char[]> stack(new char[kSegmentSize]);
   Segment segment;
-  segment.work = &work;
-  ucontext_t context;
-  if (getcontext(&context) != 0) base::fatal("getcontext failed");
-  context.uc_stack.ss_sp = stack.get();
-  context.uc_stack.ss_size = kSegmentSize;
-  context.uc_link = &segment.caller;
-  makecontext(&context, segment_entry, 0);
+  segment.work = work;
+  segment.context = context;
+  ucontext_t segment_context;
+  if (getcontext(&segment_context) != 0) base::fatal("getcontext failed");
+  segment_context.uc_stack.ss_sp = stack.get();
+  segment_context.uc_stack.ss_size = kSegmentSize;
+  segment_context.uc_link = &segment.caller;
+  makecontext(&segment_context, segment_entry, 0);
 
   Segment* outer_segment = std::exchange(current_segment, &segment);
   std::uintptr_t outer_low =
@@ -73,7 +75,7 @@ void run_on_segment(const std::function<void()>& work) {
   void* fake_stack = nullptr;
   __sanitizer_start_switch_fiber(&fake_stack, stack.get(), kSegmentSize);
 #endif
-  if (swapcontext(&segment.caller, &context) != 0) base::fatal("swapcontext failed");
+  if (swapcontext(&segment.caller, &segment_context) != 0) base::fatal("swapcontext failed");
 #if TARN_ASAN_FIBERS
   __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
 #endif
@@ -83,14 +85,14 @@ void run_on_segment(const std::function<void()>& work) {
 
 }  // namespace
 
-void with_stack_guard(const std::function<void()>& work) {
+void with_stack_guard(void (*work)(void*), void* context) {
   char probe = 0;
   auto here = reinterpret_cast<std::uintptr_t>(&probe);
   if (stack_low != 0 && here > stack_low && here - stack_low < kMinRemaining) {
-    run_on_segment(work);
+    run_on_segment(work, context);
     return;
   }
-  work();
+  work(context);
 }
 
 }  // namespace tarn

@@ -119,7 +119,7 @@ LayoutOutput LayoutTreeView::dispatch(NodeId node, const LayoutRequest& request)
   bool snap = code == kFlex && n.style.snap_basis() && (n.style.flex_bits & 0x0Fu) == 1;
   LayoutOutput out;
   bool outer_snap = std::exchange(snap_, snap);
-  with_stack_guard([&] {
+  auto run = [&] {
     switch (code) {
       case kFlex:
         out = flexgrid::layout_flex(*this, node, request);
@@ -137,7 +137,8 @@ LayoutOutput LayoutTreeView::dispatch(NodeId node, const LayoutRequest& request)
         break;
       }
     }
-  });
+  };
+  with_stack_guard(run);
   snap_ = outer_snap;
   if (request.mode == flexgrid::RunMode::Full) {
     flexgrid::finish_container(*this, style(node), out, request.parent.width);
