@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
 #include <fmt/format.h>
 
@@ -18,10 +17,13 @@ namespace {
 
 // The whole file as UTF-8 text.
 base::Result<std::string> read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return base::err("cannot open the file");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return base::err("cannot read the file");
+  std::streamoff size = in.tellg();
+  if (size < 0) return base::err("cannot read the file");
+  std::string text(static_cast<std::size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(text.data(), size)) return base::err("cannot read the file");
   if (!is_valid_utf8(text)) return base::err("stream did not contain valid UTF-8");
   return text;
 }

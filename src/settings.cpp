@@ -31,11 +31,14 @@ const RecordSpec<VideoSettings>& record_spec<VideoSettings>() {
 template <>
 const RecordSpec<OutputSettings>& record_spec<OutputSettings>() {
   static constexpr Field<OutputSettings> fields[] = {
-      field<&OutputSettings::path>("path"),
+      field<&OutputSettings::path>(
+          "path", Presence::defaulted,
+          [](OutputSettings& o) { o.path = morvex::recordings_dir().string(); }),
       field<&OutputSettings::naming_pattern>("naming_pattern"),
       field<&OutputSettings::container>("container"),
   };
-  static const RecordSpec<OutputSettings> spec{"OutputSettings", fields, &OutputSettings::defaults};
+  static const RecordSpec<OutputSettings> spec{"OutputSettings", fields,
+                                               [] { return OutputSettings{}; }};
   return spec;
 }
 
@@ -43,11 +46,12 @@ template <>
 const RecordSpec<Settings>& record_spec<Settings>() {
   static constexpr Field<Settings> fields[] = {
       field<&Settings::video>("video"),
-      field<&Settings::output>("output"),
+      field<&Settings::output>("output", Presence::defaulted,
+                               [](Settings& s) { s.output = OutputSettings::defaults(); }),
       field<&Settings::audio>("audio"),
       field<&Settings::daemon>("daemon"),
   };
-  static const RecordSpec<Settings> spec{"Settings", fields, &Settings::defaults};
+  static const RecordSpec<Settings> spec{"Settings", fields, [] { return Settings{}; }};
   return spec;
 }
 
@@ -89,6 +93,12 @@ base::Result<OutputSettings> OutputSettings::from_value(const json::Value& value
 
 json::Value OutputSettings::to_value() const {
   return json::write_record(*this);
+}
+
+Settings Settings::defaults() {
+  Settings out;
+  out.output = OutputSettings::defaults();
+  return out;
 }
 
 base::Result<Settings> Settings::from_value(const json::Value& value) {

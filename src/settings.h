@@ -46,13 +46,13 @@ struct OutputSettings {
 // The recorder's whole settings document.
 struct Settings {
   VideoSettings video;
-  OutputSettings output = OutputSettings::defaults();
+  OutputSettings output;  // defaults() fills in the recordings folder
   AudioSettings audio;
   DaemonSettings daemon;
 
   bool operator==(const Settings&) const = default;
 
-  static Settings defaults() { return {}; }
+  static Settings defaults();
   static base::Result<Settings> from_value(const json::Value& value);
   // The updateSettings payload; never fails with these value types.
   base::Result<json::Value> to_value() const;

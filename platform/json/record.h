@@ -45,13 +45,22 @@ struct Field {
   base::Result<void> (*from_value)(const Value&, R&);
   base::Result<void> (*from_text)(TextReader&, R&);
   Value (*to_value)(const R&);  // null for records never written
+  // Sets a default that must be computed when it is needed; without it a
+  // missing field keeps the initial record's value.
+  void (*fill_default)(R&);
 };
+
+template <class R>
+void take_default(const Field<R>& field, R& record) {
+  if (field.fill_default != nullptr) field.fill_default(record);
+}
 
 template <class R>
 struct RecordSpec {
   std::string_view name;  // as in "struct Status"
   std::span<const Field<R>> fields;
-  // The record with every defaulted field at its default.
+  // The record with every defaulted field at its default (or a placeholder
+  // where the field computes its default).
   R (*initial)();
 };
 
@@ -98,9 +107,11 @@ base::Result<R> read_object(const Object& object, const RecordSpec<R>& spec) {
     seen |= std::uint64_t{1} << i;
   }
   for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-    if (!(seen >> i & 1) && spec.fields[i].presence == Presence::required) {
+    if (seen >> i & 1) continue;
+    if (spec.fields[i].presence == Presence::required) {
       return base::err(missing_field(spec.fields[i].key));
     }
+    take_default(spec.fields[i], record);
   }
   return record;
 }
@@ -114,7 +125,10 @@ base::Result<R> read_elements(std::span<const Value> elements, const RecordSpec<
   for (std::size_t i = 0; i < spec.fields.size(); ++i) {
     const Field<R>& field = spec.fields[i];
     if (i >= elements.size()) {
-      if (field.presence == Presence::defaulted) continue;
+      if (field.presence == Presence::defaulted) {
+        take_default(field, record);
+        continue;
+      }
       return base::err(invalid_length(i, record_length_wanted(spec.name, spec.fields.size())));
     }
     if (auto r = field.from_value(elements[i], record); !r) return base::err(std::move(r.error()));
@@ -161,9 +175,11 @@ base::Result<void> read_record_text(TextReader& reader, const RecordSpec<R>& spe
       if (auto r = spec.fields[static_cast<std::size_t>(i)].from_text(reader, record); !r) return r;
     }
     for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-      if (!(seen >> i & 1) && spec.fields[i].presence == Presence::required) {
+      if (seen >> i & 1) continue;
+      if (spec.fields[i].presence == Presence::required) {
         return base::err(reader.error_after(missing_field(spec.fields[i].key)));
       }
+      take_default(spec.fields[i], record);
     }
     return {};
   }
@@ -179,6 +195,7 @@ base::Result<void> read_record_text(TextReader& reader, const RecordSpec<R>& spe
             return base::err(reader.error_after(
                 invalid_length(k, record_length_wanted(spec.name, spec.fields.size()))));
           }
+          take_default(spec.fields[k], record);
         }
         return {};
       }
@@ -266,10 +283,11 @@ struct member_of<T R::*> {
 // One row of a record's table: the member, its key and its presence.
 template <auto M>
 constexpr Field<typename detail::member_of<decltype(M)>::record> field(
-    std::string_view key, Presence presence = Presence::defaulted) {
+    std::string_view key, Presence presence = Presence::defaulted,
+    void (*fill_default)(typename detail::member_of<decltype(M)>::record&) = nullptr) {
   using R = typename detail::member_of<decltype(M)>::record;
   using T = typename detail::member_of<decltype(M)>::type;
-  Field<R> out{key, presence, nullptr, nullptr, nullptr};
+  Field<R> out{key, presence, nullptr, nullptr, nullptr, fill_default};
   out.from_value = [](const Value& value, R& record) {
     return Codec<T>::from_value(value, record.*M);
   };
