@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "src/ffmpeg_fetch.h"
+#include "src/history.h"
 #include "src/probe.h"
 
 namespace {
@@ -15,18 +16,11 @@ bool has_argument(const std::vector<std::string_view>& args, std::string_view fl
   return std::ranges::find(args, flag) != args.end();
 }
 
-// A mode whose layer is not in this build must not pretend to succeed.
-int unavailable(std::string_view flag) {
-  std::fprintf(stderr, "morvex: %.*s is not available in this build\n",
-               static_cast<int>(flag.size()), flag.data());
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv, argv + argc);
-  if (has_argument(args, "--games")) return unavailable("--games");
+  if (has_argument(args, "--games")) return morvex::print_game_count();
   if (has_argument(args, "--probe")) {
     morvex::run_probe();
     return 0;

@@ -1,0 +1,27 @@
+// The timeline reader and everything derived from a timeline: any file either
+// reads or fails with a positioned message, and neither the summary nor the
+// highlights of a timeline that reads can stop the program.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "base/fatal.h"
+#include "src/game_summary.h"
+#include "src/highlight.h"
+#include "src/timeline.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto timeline = morvex::parse_timeline(text);
+  if (!timeline) {
+    if (timeline.error().find(" at line ") == std::string::npos) {
+      base::fatal("a timeline failure without its position");
+    }
+    return 0;
+  }
+  morvex::HistoryEntry entry = morvex::summarize_game(*timeline);
+  for (const auto& h : morvex::build_highlights(*timeline, entry.summary.player_name, {})) {
+    if (!(h.start >= 0.0) || h.end - h.start < 5.0) base::fatal("a highlight outside its bounds");
+  }
+  return 0;
+}
