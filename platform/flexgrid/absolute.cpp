@@ -33,8 +33,8 @@ struct AxisPlacement {
 
   // The border box's start, relative to the containing block. `end_wins`
   // drops the start inset of an over-constrained box (right to left).
-  [[nodiscard]] float position(float size, float static_edge, bool static_from_end, bool end_wins,
-                               bool split_negative) const {
+  [[nodiscard]] float position(float size, float static_start, float static_area,
+                               float static_align, bool end_wins, bool split_negative) const {
     if (start_inset && end_inset) {
       float free = containing - *start_inset - *end_inset - size - margin_start - margin_end;
       if (margin_start_auto && margin_end_auto) {
@@ -48,8 +48,8 @@ struct AxisPlacement {
     }
     if (start_inset) return *start_inset + margin_start;
     if (end_inset) return containing - *end_inset - margin_end - size;
-    if (static_from_end) return static_edge - margin_end - size;
-    return static_edge + margin_start;
+    float outer = size + margin_start + margin_end;
+    return static_start + (static_area - outer) * static_align + margin_start;
   }
 };
 
@@ -109,10 +109,10 @@ Bounds place_one(LayoutTree& tree, const PendingAbsolute& p, const ContainingBlo
   Point<float> static_in_cb{p.parent_offset.x + p.static_position.x - cb.origin.x,
                             p.parent_offset.y + p.static_position.y - cb.origin.y};
   bool rtl = cb.direction == Direction::Rtl;
-  float left =
-      cb.origin.x + x.position(out.size.width, static_in_cb.x, p.static_from_end.x, rtl, false);
-  float top =
-      cb.origin.y + y.position(out.size.height, static_in_cb.y, p.static_from_end.y, false, true);
+  float left = cb.origin.x + x.position(out.size.width, static_in_cb.x, p.static_area.width,
+                                        p.static_align.x, rtl, false);
+  float top = cb.origin.y + y.position(out.size.height, static_in_cb.y, p.static_area.height,
+                                       p.static_align.y, false, true);
   Point<float> location{left - p.parent_offset.x, top - p.parent_offset.y};
   tree.set_layout(p.node, {location, out.size, insets.padding, insets.border, out.content_size});
   return {left, left + out.size.width, top, top + out.size.height};

@@ -90,9 +90,12 @@ class BlockFormattingContext {
       }
       if (s.position == Position::Absolute) {
         if (request_.mode == RunMode::Full) {
-          bool rtl = style_.direction == Direction::Rtl;
-          float x = rtl ? width_ - pb.right : pb.left;
-          out.pending.push_back({child, {}, {x, cursor + pending.resolve()}, {rtl, false}});
+          float rtl = style_.direction == Direction::Rtl ? 1.0f : 0.0f;
+          out.pending.push_back({child,
+                                 {},
+                                 {pb.left, cursor + pending.resolve()},
+                                 {inner_width_, 0.0f},
+                                 {rtl, 0.0f}});
         }
         continue;
       }

@@ -727,16 +727,58 @@ class FlexFormattingContext {
   }
 
   // Absolutely positioned children wait for their containing block; their
-  // static position is the content box's main-start, cross-start corner.
+  // static position is that of a sole flex item (§4.1): justify-content
+  // along the main axis, align-self across it, within the content box.
   void collect_absolute_children(LayoutOutput& out) {
     Rect<float> pb = insets_.padding_border();
-    Size<float> size = container_size();
-    Point<bool> from_end = row_ ? Point<bool>{main_reversed_, cross_reversed_}
-                                : Point<bool>{cross_reversed_, main_reversed_};
-    Point<float> corner{from_end.x ? size.width - pb.right : pb.left,
-                        from_end.y ? size.height - pb.bottom : pb.top};
-    for (NodeId child : absolute_)
-      out.pending.push_back({child, {}, corner, from_end});
+    Size<float> area;
+    main(area) = inner_main_;
+    cross(area) = inner_cross_;
+    bool reverse = style_.flex_direction == FlexDirection::RowReverse ||
+                   style_.flex_direction == FlexDirection::ColumnReverse;
+    float main_align = justify_fraction(style_.justify_content.keyword, reverse);
+    if (main_reversed_) main_align = 1 - main_align;
+    for (NodeId child : absolute_) {
+      BoxStyle s = tree_.style(child);
+      float cross_align = align_fraction(s.align_self.value_or(style_.align_items).keyword);
+      if (cross_reversed_) cross_align = 1 - cross_align;
+      Point<float> align =
+          row_ ? Point<float>{main_align, cross_align} : Point<float>{cross_align, main_align};
+      out.pending.push_back({child, {}, {pb.left, pb.top}, area, align});
+    }
+  }
+
+  // Where a sole subject sits in the free space: 0 start, 1 end, in
+  // flex-relative terms.
+  [[nodiscard]] static float justify_fraction(ContentAlign k, bool reverse) {
+    switch (k) {
+      case ContentAlign::FlexEnd:
+        return 1;
+      case ContentAlign::Center:
+      case ContentAlign::SpaceAround:
+      case ContentAlign::SpaceEvenly:
+        return 0.5f;
+      case ContentAlign::Start:
+        return reverse ? 1 : 0;
+      case ContentAlign::End:
+        return reverse ? 0 : 1;
+      default:
+        return 0;
+    }
+  }
+  [[nodiscard]] float align_fraction(ItemAlign k) const {
+    switch (k) {
+      case ItemAlign::FlexEnd:
+        return 1;
+      case ItemAlign::Center:
+        return 0.5f;
+      case ItemAlign::Start:
+        return wrap_reverse_ ? 1 : 0;
+      case ItemAlign::End:
+        return wrap_reverse_ ? 0 : 1;
+      default:
+        return 0;
+    }
   }
 
   LayoutTree& tree_;

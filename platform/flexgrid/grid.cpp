@@ -760,10 +760,10 @@ class GridFormattingContext {
     for (NodeId child : hidden_)
       tree_.layout_child(child, hidden);
     Rect<float> pb = insets_.padding_border();
-    bool rtl = style_.direction == Direction::Rtl;
-    Point<float> corner{rtl ? size_.width - pb.right : pb.left, pb.top};
-    for (NodeId child : absolute_)
-      out.pending.push_back({child, {}, corner, {rtl, false}});
+    float rtl = style_.direction == Direction::Rtl ? 1.0f : 0.0f;
+    for (NodeId child : absolute_) {
+      out.pending.push_back({child, {}, {pb.left, pb.top}, inner_, {rtl, 0.0f}});
+    }
   }
 
   LayoutTree& tree_;

@@ -72,10 +72,12 @@ struct PendingAbsolute {
   // The descendant's parent border box, relative to the box that carries
   // this record.
   Point<float> parent_offset;
-  // Where the descendant's margin box would sit in flow, relative to its
-  // parent's border box: its start corner, or per axis its end corner.
+  // The static-position rectangle (CSS Position 3 §3.4.1), relative to the
+  // parent's border box, and where the margin box aligns in it per axis:
+  // 0 at its start, 1 at its end, 0.5 centred.
   Point<float> static_position;
-  Point<bool> static_from_end;
+  Size<float> static_area;
+  Point<float> static_align;
   bool operator==(const PendingAbsolute&) const = default;
 };
 

@@ -119,7 +119,7 @@ TEST(LayoutCache, FullOutputKeepsItsRestInTheOverflowRecord) {
 
   LayoutOutput rich = sized(20, 30);
   rich.first_baselines.y = 12.0f;
-  rich.pending.push_back({7, {1, 2}, {3, 4}, {false, false}});
+  rich.pending.push_back({7, {1, 2}, {3, 4}, {5, 6}, {0, 0}});
   cache_store(n, full, rich);
   std::optional<LayoutOutput> hit = cache_get(n, full);
   ASSERT_TRUE(hit);

@@ -333,3 +333,14 @@ CASES.update({
         n("grid-area:main"), n("grid-area:head"), n("grid-column:mid / right;grid-row:bottom -1 / span 1"),
         n("grid-area:side"), n("grid-column:left / mid;grid-row:3"))),
 })
+
+CASES.update({
+    "absolute_static_position_aligned": case(n(
+        "width:400px;height:300px;flex-direction:column",
+        n("height:100px;position:relative;justify-content:center;align-items:center;padding:10px",
+          leaf(50, 20, "position:absolute"), leaf(30, 30, "position:absolute;align-self:flex-end")),
+        n("height:100px;position:relative;flex-direction:row-reverse;justify-content:flex-start",
+          leaf(50, 20, "position:absolute;margin-right:5px")),
+        n("height:100px;position:relative;flex-direction:column;justify-content:flex-end;align-items:center",
+          leaf(50, 20, "position:absolute;margin-bottom:10px")))),
+})
