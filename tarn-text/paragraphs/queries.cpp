@@ -158,6 +158,25 @@ uint64_t offset_on_line(const ParagraphView& v, uint32_t line, float x) {
 
 }  // namespace
 
+std::vector<SelectionRect> paragraph_selection_rects(const ParagraphList& list, size_t i,
+                                                     uint64_t start, uint64_t end) {
+  std::vector<SelectionRect> out;
+  ParagraphView v = view_of(list, i);
+  if (auto range = display_range(v, start, end)) {
+    const Layout& layout = *v.layout;
+    for (const textlayout::Rect& r : textlayout::selection_rects(
+             layout, static_cast<uint32_t>(range->first), static_cast<uint32_t>(range->second))) {
+      uint32_t line = line_of_rect(layout, r);
+      float baseline =
+          (line < layout.lines.size() ? layout.lines[line].metrics.baseline : 0) + v.top;
+      out.push_back({r.x0, r.y0 + v.top, r.x1, r.y1 + v.top, baseline});
+    }
+  }
+  if (end > v.end && i + 1 < list.paragraphs.size() && v.end >= start)
+    add_break_box(list, v, 0, out);
+  return out;
+}
+
 ParagraphView paragraphs_locate_offset(TextRef text, uint64_t offset) {
   if (text.list == nullptr) return single_view(*text.layout);
   return view_of(*text.list, paragraph_of_offset(paragraphs_of(*text.list), offset));
@@ -196,22 +215,10 @@ std::vector<SelectionRect> paragraphs_selection_rects(TextRef text, uint64_t sta
     return out;
   }
   if (start >= end) return out;
-  const ParagraphList& list = *text.list;
-  const std::vector<Paragraph>& ps = paragraphs_of(list);
+  const std::vector<Paragraph>& ps = paragraphs_of(*text.list);
   for (size_t i = paragraph_of_offset(ps, start); i < ps.size() && ps[i].start <= end; ++i) {
-    ParagraphView v = view_of(list, i);
-    size_t first_rect = out.size();
-    if (auto range = display_range(v, start, end)) {
-      const Layout& layout = *v.layout;
-      for (const textlayout::Rect& r : textlayout::selection_rects(
-               layout, static_cast<uint32_t>(range->first), static_cast<uint32_t>(range->second))) {
-        uint32_t line = line_of_rect(layout, r);
-        float baseline =
-            (line < layout.lines.size() ? layout.lines[line].metrics.baseline : 0) + v.top;
-        out.push_back({r.x0, r.y0 + v.top, r.x1, r.y1 + v.top, baseline});
-      }
-    }
-    if (end > v.end && i + 1 < ps.size() && v.end >= start) add_break_box(list, v, first_rect, out);
+    std::vector<SelectionRect> rects = paragraph_selection_rects(*text.list, i, start, end);
+    out.insert(out.end(), rects.begin(), rects.end());
   }
   return out;
 }

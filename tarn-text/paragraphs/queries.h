@@ -64,6 +64,10 @@ ParagraphView paragraphs_locate_offset(TextRef text, uint64_t offset);
 HitResult paragraphs_hit_test(TextRef text, float x, float y);
 CaretRect paragraphs_caret_rect(TextRef text, uint64_t offset, bool upstream, float caret_width);
 std::vector<SelectionRect> paragraphs_selection_rects(TextRef text, uint64_t start, uint64_t end);
+// The selection rectangles of one paragraph of a list, with the box of its
+// selected line break.
+std::vector<SelectionRect> paragraph_selection_rects(const ParagraphList& list, size_t index,
+                                                     uint64_t start, uint64_t end);
 std::vector<RangeBox> paragraphs_range_boxes(TextRef text, uint64_t start, uint64_t end);
 uint64_t paragraphs_line_boundary(TextRef text, uint64_t offset, bool to_end);
 VerticalMove paragraphs_vertical_move(TextRef text, uint64_t offset, bool down,
