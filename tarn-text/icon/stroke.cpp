@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "tarn-text/icon/path.h"
 
@@ -78,68 +79,105 @@ std::optional<Path> stroke_path(const Path& path, const StrokeStyle& style, floa
   const FT_Stroker_LineJoin join = style.join == 0   ? FT_STROKER_LINEJOIN_BEVEL
                                    : style.join == 2 ? FT_STROKER_LINEJOIN_ROUND
                                                      : FT_STROKER_LINEJOIN_MITER_VARIABLE;
+  if (!(style.width * 0.5 * scale <= 268435456.0)) return std::nullopt;
   const double miter = std::clamp(static_cast<double>(style.miter_limit), 1.0, 1000.0);
   FT_Stroker_Set(stroker.get(), static_cast<FT_Fixed>(std::lround(style.width * 0.5 * scale)), cap,
                  join, static_cast<FT_Fixed>(std::lround(miter * 65536.0)));
 
+  // FreeType's stroker needs every subpath to hold a segment of non-zero
+  // length (a closed subpath without one crashes it) and coordinates well
+  // inside its 64-bit fixed-point range.
+  constexpr double kMaxFixed = 268435456.0;
+  bool in_range = true;
   auto fixed = [&](Point p) {
-    return FT_Vector{static_cast<FT_Pos>(std::lround(p.x * scale)),
-                     static_cast<FT_Pos>(std::lround(p.y * scale))};
+    const double x = p.x * scale, y = p.y * scale;
+    if (!(std::fabs(x) <= kMaxFixed) || !(std::fabs(y) <= kMaxFixed)) in_range = false;
+    return FT_Vector{static_cast<FT_Pos>(std::lround(in_range ? x : 0)),
+                     static_cast<FT_Pos>(std::lround(in_range ? y : 0))};
   };
-  // Subpaths are open unless a close ends them, so look ahead for it.
+  auto same = [](const FT_Vector& a, const FT_Vector& b) { return a.x == b.x && a.y == b.y; };
+  struct Segment {
+    int kind;  // 1 line, 2 quadratic, 3 cubic
+    FT_Vector p[3];
+  };
+  struct Subpath {
+    FT_Vector start;
+    bool open = true;
+    std::vector<Segment> segments;
+  };
+  std::vector<Subpath> subpaths;
   const float tolerance = 0.25f / std::max(1.0f, res_scale);
   size_t pi = 0, wi = 0;
-  bool in_subpath = false;
   Point current{};
-  for (size_t i = 0; i < path.verbs.size(); ++i) {
-    const Verb v = path.verbs[i];
+  FT_Vector at{};
+  auto add = [&](Segment seg, FT_Vector end) {
+    bool moves = !same(end, at);
+    for (int i = 0; i + 1 < seg.kind; ++i)
+      moves |= !same(seg.p[i], at);
+    if (moves) subpaths.back().segments.push_back(seg);
+    at = end;
+  };
+  for (const Verb v : path.verbs) {
     const Point* p = path.points.data() + pi;
-    if (v == Verb::Move) {
-      if (in_subpath) FT_Stroker_EndSubPath(stroker.get());
-      bool open = true;
-      for (size_t j = i + 1; j < path.verbs.size() && path.verbs[j] != Verb::Move; ++j) {
-        if (path.verbs[j] == Verb::Close) open = false;
+    switch (v) {
+      case Verb::Move:
+        subpaths.push_back({fixed(p[0]), true, {}});
+        at = subpaths.back().start;
+        current = p[0];
+        pi += 1;
+        break;
+      case Verb::Close:
+        if (!subpaths.empty()) subpaths.back().open = false;
+        break;
+      case Verb::Line: {
+        const FT_Vector to = fixed(p[0]);
+        add({1, {to}}, to);
+        current = p[0];
+        pi += 1;
+        break;
       }
-      FT_Vector to = fixed(p[0]);
-      FT_Stroker_BeginSubPath(stroker.get(), &to, open);
-      in_subpath = true;
-      current = p[0];
-      pi += 1;
-      continue;
-    }
-    if (v == Verb::Close) {
-      if (in_subpath) FT_Stroker_EndSubPath(stroker.get());
-      in_subpath = false;
-      continue;
-    }
-    if (!in_subpath) return std::nullopt;
-    if (v == Verb::Line) {
-      FT_Vector to = fixed(p[0]);
-      FT_Stroker_LineTo(stroker.get(), &to);
-      current = p[0];
-      pi += 1;
-    } else if (v == Verb::Quad) {
-      FT_Vector c = fixed(p[0]), to = fixed(p[1]);
-      FT_Stroker_ConicTo(stroker.get(), &c, &to);
-      current = p[1];
-      pi += 2;
-    } else if (v == Verb::Cubic) {
-      FT_Vector c1 = fixed(p[0]), c2 = fixed(p[1]), to = fixed(p[2]);
-      FT_Stroker_CubicTo(stroker.get(), &c1, &c2, &to);
-      current = p[2];
-      pi += 3;
-    } else {
-      const std::vector<Point> quads =
-          conic_to_quads(current, p[0], p[1], path.weights[wi++], tolerance);
-      for (size_t q = 0; q + 1 < quads.size(); q += 2) {
-        FT_Vector c = fixed(quads[q]), to = fixed(quads[q + 1]);
-        FT_Stroker_ConicTo(stroker.get(), &c, &to);
+      case Verb::Quad: {
+        const FT_Vector c = fixed(p[0]), to = fixed(p[1]);
+        add({2, {c, to}}, to);
+        current = p[1];
+        pi += 2;
+        break;
       }
-      current = p[1];
-      pi += 2;
+      case Verb::Cubic: {
+        const FT_Vector c1 = fixed(p[0]), c2 = fixed(p[1]), to = fixed(p[2]);
+        add({3, {c1, c2, to}}, to);
+        current = p[2];
+        pi += 3;
+        break;
+      }
+      case Verb::Conic: {
+        const std::vector<Point> quads =
+            conic_to_quads(current, p[0], p[1], path.weights[wi++], tolerance);
+        for (size_t q = 0; q + 1 < quads.size(); q += 2) {
+          const FT_Vector c = fixed(quads[q]), to = fixed(quads[q + 1]);
+          add({2, {c, to}}, to);
+        }
+        current = p[1];
+        pi += 2;
+        break;
+      }
     }
   }
-  if (in_subpath) FT_Stroker_EndSubPath(stroker.get());
+  if (!in_range) return std::nullopt;
+  for (Subpath& sp : subpaths) {
+    if (sp.segments.empty()) continue;
+    FT_Stroker_BeginSubPath(stroker.get(), &sp.start, sp.open);
+    for (Segment& seg : sp.segments) {
+      if (seg.kind == 1) {
+        FT_Stroker_LineTo(stroker.get(), &seg.p[0]);
+      } else if (seg.kind == 2) {
+        FT_Stroker_ConicTo(stroker.get(), &seg.p[0], &seg.p[1]);
+      } else {
+        FT_Stroker_CubicTo(stroker.get(), &seg.p[0], &seg.p[1], &seg.p[2]);
+      }
+    }
+    FT_Stroker_EndSubPath(stroker.get());
+  }
 
   FT_UInt num_points = 0, num_contours = 0;
   if (FT_Stroker_GetCounts(stroker.get(), &num_points, &num_contours) != 0 || num_points == 0) {

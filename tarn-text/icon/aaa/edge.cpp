@@ -78,11 +78,10 @@ int32_t abs32(int32_t v) {
 }
 
 int diff_shift(int32_t ex, int32_t ey) {
-  const int32_t ax = abs32(ex), ay = abs32(ey);
-  int32_t dist = std::max(ax, ay) + (std::min(ax, ay) >> 1);
-  dist = (dist + 16) >> 5;
+  const int64_t ax = abs32(ex), ay = abs32(ey);
+  const int64_t dist = (std::max(ax, ay) + (std::min(ax, ay) >> 1) + 16) >> 5;
   if (dist <= 0) return 0;
-  return (32 - std::countl_zero(static_cast<uint32_t>(dist))) >> 1;
+  return (64 - std::countl_zero(static_cast<uint64_t>(dist))) >> 1;
 }
 
 CoverageEdge sentinel(int32_t v) {

@@ -144,3 +144,39 @@ TEST(IconAttributes, TransformsAndShapes) {
 
 }  // namespace
 }  // namespace tarn::icon
+
+#include "tarn-text/icon/color.h"
+
+namespace tarn::icon {
+namespace {
+
+TEST(ColoredIcons, DocumentTintAndCache) {
+  const IconSource icon{"two", R"(<path fill="#ff0000" d="M0 0H8V8H0Z"/><path fill="currentColor" d="M8 8H16V16H8Z"/>)", 12.5f};
+  const std::string doc = colored_icon_document(icon, "#0000ff");
+  EXPECT_NE(doc.find("viewBox=\"0 0 12.5 12.5\""), std::string::npos);
+  EXPECT_NE(doc.find("fill=\"#0000ff\""), std::string::npos);
+  EXPECT_EQ(doc.find("currentColor"), std::string::npos);
+  EXPECT_NE(colored_icon_document(icon, "").find("currentColor"), std::string::npos);
+  // Mode 1 paints the tint and keeps alpha; linear 0.5 is the sRGB byte 188.
+  std::vector<uint8_t> px{255, 0, 0, 255, 0, 0, 255, 40};
+  const float tint[4] = {0, 0.5f, 0, 1};
+  tint_pixels(px, tint);
+  EXPECT_EQ(px, (std::vector<uint8_t>{0, 188, 0, 255, 0, 188, 0, 40}));
+  const SvgRenderer fails = [](std::string_view, uint32_t) { return std::optional<RgbaImage>{}; };
+  EXPECT_FALSE(render_colored_icon(icon, 16, "", {}, fails));
+
+  ColoredIconCache cache;
+  const IconSource* key = &icon;
+  cache.entries[{key, 1024, "a"}] = {{1024, 1024, {}}, false};
+  cache.total_bytes = 4194304;
+  trim_colored_icon_cache(cache);
+  EXPECT_EQ(cache.entries.size(), 1u);
+  cache.entries[{key, 16, "b"}] = {{16, 16, {}}, true};
+  cache.total_bytes = 4194305;
+  trim_colored_icon_cache(cache);
+  EXPECT_EQ(cache.entries.size(), 1u);
+  EXPECT_EQ(cache.total_bytes, 16u * 16 * 4);
+}
+
+}  // namespace
+}  // namespace tarn::icon

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "tarn-text/icon/records.h"
+
+// Multi-coloured icons: rendered as RGBA pictures through the image
+// library's full SVG renderer, with the element's tint written into
+// currentColor or, for a single-colour request, over the whole picture.
+namespace tarn::icon {
+
+struct RgbaImage {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> pixels;  // width × height × 4, rows top to bottom
+};
+
+struct ColorMode {
+  uint32_t mode = 0;             // 0 the icon's own colours, 1 a single colour
+  float tint[4] = {0, 0, 0, 1};  // linear light
+};
+
+// The image library's SVG renderer (document text, pixel size).
+using SvgRenderer = std::function<std::optional<RgbaImage>(std::string_view, uint32_t)>;
+
+// The standalone SVG document of an icon, currentColor replaced by
+// `colour_text` when it is not empty.
+std::string colored_icon_document(const IconSource& icon, std::string_view colour_text);
+
+// Paints every pixel in the tint, keeping each pixel's alpha.
+void tint_pixels(std::span<uint8_t> rgba, const float tint[4]);
+
+std::optional<RgbaImage> render_colored_icon(const IconSource& icon, uint32_t size,
+                                             std::string_view colour_text, const ColorMode& mode,
+                                             const SvgRenderer& render_svg);
+
+struct ColoredIconCache {
+  struct Entry {
+    RgbaImage image;
+    bool used = false;
+  };
+  std::map<std::tuple<const IconSource*, uint32_t, std::string>, Entry> entries;
+  uint64_t total_bytes = 0;
+};
+
+// Per-frame upkeep: beyond 4 MiB, entries not used since the last upkeep go.
+void trim_colored_icon_cache(ColoredIconCache& cache);
+
+}  // namespace tarn::icon
