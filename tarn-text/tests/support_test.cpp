@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "tarn-text/support/cache_upkeep.h"
 #include "tarn-text/support/retention.h"
 #include "tarn-text/support/span_ranges.h"
+#include "testing/font_folder.h"
 
 namespace tarn {
 namespace {
@@ -74,6 +78,86 @@ TEST(Retention, FreshOrUnlistedAndPresentKeys) {
   EXPECT_EQ(keys, (std::unordered_set<uint64_t>{2}));
   retain_keys_present_in(keys, {});
   EXPECT_TRUE(keys.empty());
+}
+
+}  // namespace
+}  // namespace tarn
+
+namespace tarn {
+namespace {
+
+struct Aged {
+  uint32_t generation = 0;
+  uint64_t cost = 0;
+};
+
+TEST(TrimToBudget, ThresholdAgeKeepsWhatTheAllowanceCovers) {
+  constexpr uint64_t MiB = 1 << 20;
+  // At generation 10: two of age 2 (2 MiB each), one of age 5 (1 MiB),
+  // one in use.
+  std::map<uint64_t, Aged> cache{
+      {1, {8, 2 * MiB}}, {2, {8, 2 * MiB}}, {3, {5, MiB}}, {4, {10, 9 * MiB}}};
+  trim_to_budget(
+      cache, 10, 3 * MiB, [](const Aged& a) { return a.generation; },
+      [](const Aged& a) { return a.cost; });
+  EXPECT_TRUE(cache.contains(1));
+  EXPECT_FALSE(cache.contains(2));
+  EXPECT_FALSE(cache.contains(3));
+  EXPECT_TRUE(cache.contains(4));
+  // An entry used in generation g survives the trims at g and g + 1.
+  std::map<uint64_t, Aged> recent{{1, {10, 9 * MiB}}};
+  trim_to_budget(
+      recent, 11, 0, [](const Aged& a) { return a.generation; },
+      [](const Aged& a) { return a.cost; });
+  EXPECT_EQ(recent.size(), 1u);
+  trim_to_budget(
+      recent, 12, 0, [](const Aged& a) { return a.generation; },
+      [](const Aged& a) { return a.cost; });
+  EXPECT_TRUE(recent.empty());
+}
+
+}  // namespace
+}  // namespace tarn
+
+namespace tarn {
+namespace {
+
+class CacheUpkeep : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::use_private_font_folder();
+    cx_ = TextContext::create({}, "Inter", "Inter");
+  }
+  TextLayout shape(std::string_view text) {
+    ShapeRequest r;
+    r.text = text;
+    return cx_->shape(r);
+  }
+  std::unique_ptr<TextContext> cx_;
+};
+
+TEST_F(CacheUpkeep, MotionShapingLeavesNoLayoutBehind) {
+  auto keys_before = cx_->text_keys;
+  size_t cached = cx_->layout_cache.size();
+  TextLayout layout = shape_for_motion(*cx_, "flying text", TextStyle{}, 1);
+  EXPECT_FALSE(layout->lines.empty());
+  EXPECT_EQ(cx_->layout_cache.size(), cached);
+  EXPECT_EQ(cx_->text_keys, keys_before);
+}
+
+TEST_F(CacheUpkeep, StepEvictsOnlyItsOwnUnheldLayouts) {
+  TextLayout old = shape("before the step");
+  std::unordered_set<uint64_t> before = layout_cache_keys(*cx_);
+  TextLayout held = shape("held by a node");
+  shape("dropped at once");
+  EXPECT_EQ(evict_new_layouts(*cx_, before, 1048576), 2u);
+  EXPECT_EQ(cx_->layout_cache.size(), 3u);  // both fit the budget
+  evict_new_layouts(*cx_, layout_cache_keys(*cx_), 0);
+  EXPECT_EQ(cx_->layout_cache.size(), 2u);  // the unheld one of the earlier step goes
+  bool held_cached =
+      std::any_of(cx_->layout_cache.begin(), cx_->layout_cache.end(),
+                  [&](const auto& e) { return TextLayout::ptr_eq(e.second.layout, held); });
+  EXPECT_TRUE(held_cached);
 }
 
 }  // namespace
