@@ -185,6 +185,27 @@ TEST_F(UnpackTest, FailuresAreTold) {
   EXPECT_EQ(not_zip.error(), "Failed to read ZIP archive");
 }
 
+TEST(FfmpegOnThePath, CountsAsMissingYetNeedsNoFetch) {
+  testing::TempFolder home;
+  testing::ScopedEnv data("XDG_DATA_HOME", home.path().native());
+  EXPECT_TRUE(ffmpeg_missing());
+  EXPECT_EQ(ffmpeg_program_path(), fs::path("ffmpeg"));
+  EXPECT_TRUE(ffmpeg_runs());
+
+  auto [sender, receiver] = base::channel<FfmpegFetchEvent>();
+  EXPECT_TRUE(fetch_ffmpeg_in_background(std::move(sender)));
+  EXPECT_FALSE(receiver.try_recv());
+  EXPECT_TRUE(ensure_ffmpeg());
+  EXPECT_FALSE(ffmpeg_downloading());
+
+  // A downloaded one is found in the data folder.
+  fs::path downloaded = home.write("Morvex/bin/ffmpeg", "#!/bin/sh\nexit 3\n");
+  fs::permissions(downloaded, fs::perms::owner_all);
+  EXPECT_FALSE(ffmpeg_missing());
+  EXPECT_EQ(ffmpeg_program_path(), downloaded);
+  EXPECT_FALSE(ffmpeg_runs());
+}
+
 struct ModeRun {
   int code = -1;
   std::string out;
