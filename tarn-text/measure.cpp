@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tarn-text/fonts/keys.h"
+#include "tarn-text/support/cache_upkeep.h"
 
 namespace tarn {
 
@@ -96,21 +97,10 @@ LeafAnswer leaf_measure_answer(const MeasuredText& measured, const TextStyle& st
 }
 
 void end_paragraph_commit(ParagraphState& st) {
-  // Entries used in this frame or the one before are never candidates.
-  std::vector<std::pair<uint32_t, uint64_t>> stale;  // (last use, key)
-  uint64_t total = 0;
-  for (const auto& [key, entry] : st.cache) {
-    if (st.frame - entry.last_used >= 2) {
-      stale.emplace_back(entry.last_used, key);
-      total += entry.cost;
-    }
-  }
-  std::sort(stale.begin(), stale.end());
-  for (const auto& [used, key] : stale) {
-    if (total <= kParagraphCacheBudget) break;
-    total -= st.cache.at(key).cost;
-    st.cache.erase(key);
-  }
+  trim_to_budget(
+      st.cache, st.frame, kParagraphCacheBudget,
+      [](const ParagraphCacheEntry& e) { return e.last_used; },
+      [](const ParagraphCacheEntry& e) { return uint64_t{e.cost}; });
   st.last_list.reset();
   st.index.reset();
   st.diff.reset();

@@ -16,15 +16,8 @@ void trim_text_caches(TextContext& cx, ParagraphState& st) {
       cx.layout_cache, cx.generation, kTextCacheBudget,
       [](const LayoutCacheEntry& e) { return e.generation; },
       [](const LayoutCacheEntry& e) { return uint64_t{e.cost}; });
-  trim_to_budget(
-      st.cache, st.frame, kTextCacheBudget,
-      [](const ParagraphCacheEntry& e) { return e.last_used; },
-      [](const ParagraphCacheEntry& e) { return uint64_t{e.cost}; });
+  end_paragraph_commit(st);
   std::erase_if(cx.text_keys, [&](const auto& kv) { return !cx.layout_cache.contains(kv.second); });
-  st.last_list.reset();
-  st.index.reset();
-  st.diff.reset();
-  st.frame += 1;
   cx.generation += 1;
 }
 
