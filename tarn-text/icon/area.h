@@ -61,12 +61,4 @@ void fill_path_area(const DrawShape& shape, const StrokeStyle* stroke, bool even
 
 std::vector<PathSegment> shape_segments(const DrawShape& shape);
 
-// Minimum and maximum that ignore a NaN operand.
-inline float fmin_nan(float a, float b) {
-  return std::fmin(a, b);
-}
-inline float fmax_nan(float a, float b) {
-  return std::fmax(a, b);
-}
-
 }  // namespace tarn::icon
