@@ -38,14 +38,16 @@ class DaemonTest : public ::testing::Test {
     return path;
   }
   std::filesystem::path noting_script(std::string_view name) {
-    return script(name, "echo \"$(pwd) $*\" > \"" + (dir_ / "started").native() + "\"");
+    // Written aside and renamed, so that the file is whole once it exists.
+    std::string started = (dir_ / "started").native();
+    return script(name, "echo \"$(pwd) $*\" > \"" + started + ".tmp\" && mv \"" + started +
+                            ".tmp\" \"" + started + "\"");
   }
 
   std::string wait_for_file(const std::filesystem::path& path) {
     for (int i = 0; i < 400 && !std::filesystem::exists(path); ++i) {
       std::this_thread::sleep_for(5ms);
     }
-    std::this_thread::sleep_for(5ms);
     return os::read_file(path).value_or("");
   }
 };

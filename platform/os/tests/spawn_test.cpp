@@ -64,7 +64,7 @@ TEST_F(SpawnTest, EndedChildIsReapedWithoutWaiting) {
 TEST_F(SpawnTest, BareNamesAreLookedUpOnThePath) {
   os::SpawnOptions options;
   options.program = "sh";
-  options.args = {"-c", "echo found > out"};
+  options.args = {"-c", "echo found > tmp && mv tmp out"};
   options.working_dir = dir_;
   ASSERT_TRUE(os::spawn_detached(options));
   EXPECT_EQ(wait_for("out"), "found\n");
