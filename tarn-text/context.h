@@ -158,8 +158,8 @@ class TextContext {
   void ensure_monospace_chain();
   bool covered_by_primary_faces(char32_t c) const;
   std::vector<std::string> configured_stack(std::string_view list);
-  TextLayout rebreak(LayoutCacheEntry& cached, uint64_t layout_key, const ShapeRequest& request,
-                     const BreakParameters& breaking);
+  TextLayout rebreak(uint64_t cached_key, uint64_t text_key, uint64_t layout_key,
+                     const ShapeRequest& request, const BreakParameters& breaking);
 };
 
 // The built-in faces: Inter Regular, Medium and SemiBold.

@@ -11,6 +11,7 @@
 #include "tarn-text/fonts/language.h"
 #include "tarn-text/layout/span_builder.h"
 #include "tarn-text/layout/tab_stops.h"
+#include "tarn-text/thread_slot.h"
 
 namespace tarn {
 
@@ -59,28 +60,22 @@ struct Tabs {
 
 }  // namespace
 
-TextLayout TextContext::rebreak(LayoutCacheEntry& cached, uint64_t layout_key,
+TextLayout TextContext::rebreak(uint64_t cached_key, uint64_t text_key, uint64_t layout_key,
                                 const ShapeRequest& r, const BreakParameters& breaking) {
   ++rebreak_count;
-  uint64_t cached_key = 0;
-  for (const auto& [key, entry] : layout_cache) {
-    if (&entry == &cached) cached_key = key;
-  }
+  LayoutCacheEntry& cached = layout_cache.at(cached_key);
   TextLayout layout = cached.layout;
-  if (cached.layout.strong_count() == 2 && cached.generation != generation) {
-    layout_cache.erase(cached_key);  // the call now holds the only reference: re-break in place
-    layout.make_mut();
+  if (layout.strong_count() == 2 && cached.generation != generation) {
+    // Once the entry is gone this call holds the only reference: re-break
+    // the record in place.
+    layout_cache.erase(cached_key);
   } else {
-    layout = TextLayout::make(*layout);
+    layout = clone_text_layout(layout);
   }
   textlayout::Layout& record = layout.make_mut();
   break_lines_for_layout(record, r.text, breaking);
   textlayout::align(record, static_cast<textlayout::Alignment>(r.alignment));
   layout_ids.register_layout_id(reinterpret_cast<uint64_t>(layout.get()));
-  uint64_t text_key = 0;
-  for (const auto& [key, value] : text_keys) {
-    if (value == cached_key) text_key = key;
-  }
   layout_cache.insert_or_assign(
       layout_key, LayoutCacheEntry{layout, text_key, generation, layout_cost(r.text), 0});
   text_keys[text_key] = layout_key;
@@ -120,9 +115,8 @@ TextLayout TextContext::shape(const ShapeRequest& r) {
   // 5. Re-break hit: the same text at another width.
   if (caching) {
     if (auto mapped = text_keys.find(text_key); mapped != text_keys.end()) {
-      if (auto it = layout_cache.find(mapped->second); it != layout_cache.end()) {
-        return rebreak(it->second, layout_key, r, breaking);
-      }
+      if (layout_cache.contains(mapped->second))
+        return rebreak(mapped->second, text_key, layout_key, r, breaking);
     }
   }
   // 6. Miss.
