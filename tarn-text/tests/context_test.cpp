@@ -61,6 +61,16 @@ TEST_F(Context, WidthChangeRebreaksWithoutReshaping) {
   EXPECT_EQ(cx_->shaped_count, 1u);
 }
 
+TEST_F(Context, OutsideTextNeverFails) {
+  EXPECT_TRUE(shape("")->lines.empty());
+  const char* texts[] = {"\xFF\xFE broken \xC3", "\xE0\xB8", "tab\there\n\n\r\n",
+                         "\xF0\x9F\x98\x80\xE2\x80\x8D"};
+  for (const char* text : texts) {
+    TextLayout layout = shape(text, 50.0f);
+    EXPECT_FALSE(layout->lines.empty()) << text;
+  }
+}
+
 TEST_F(Context, BypassingTheCacheShapesEveryTime) {
   shape("abc", std::nullopt, 1);
   shape("abc", std::nullopt, 1);
