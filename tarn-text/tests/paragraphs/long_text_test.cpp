@@ -284,6 +284,56 @@ TEST_F(LongText, AsciiAdvancesPerStyleAndScale) {
   EXPECT_NEAR((*twice)->advance('m'), 2 * (*inter)->advance('m'), 0.05);
 }
 
+TEST_F(LongText, CacheKeysFollowDirectionAndWrapping) {
+  TextMeasureRequest r = request(log_text(10));
+  auto at = [&](const TextMeasureRequest& q, uint32_t wrap, float width) {
+    return std::get<SharedParagraphs>(
+        measure_text(*cx_, state_, q, MeasureParams{true, 1, wrap, width, 0}, nullptr));
+  };
+  // Without wrapping the width is not part of the key.
+  EXPECT_TRUE(SharedParagraphs::ptr_eq(at(r, 0, 100), at(r, 0, 900)));
+  // Right-to-left and left-to-right renderings never share an entry.
+  TextMeasureRequest rtl = r;
+  rtl.direction_mode = 1;
+  rtl.direction = 1;
+  TextMeasureRequest ltr = rtl;
+  ltr.direction = 0;
+  SharedParagraphs a = at(rtl, 1, 500), b = at(ltr, 1, 500);
+  EXPECT_FALSE(SharedParagraphs::ptr_eq(a, b));
+  EXPECT_EQ(a->paragraphs[0].direction, 1);
+  EXPECT_EQ(b->paragraphs[0].direction, 0);
+  // No strong character in mode 2: the direction byte decides.
+  TextMeasureRequest digits = request("123\n456");
+  digits.direction_mode = 2;
+  digits.direction = 1;
+  EXPECT_EQ(at(digits, 1, 500)->paragraphs[1].direction, 1);
+}
+
+TEST_F(LongText, APreviousSingleLayoutIsNoReuseSource) {
+  TextMeasureRequest one = request("single line");
+  MeasuredText previous =
+      measure_text(*cx_, state_, one, MeasureParams{true, 1, 1, 500, 0}, nullptr);
+  ASSERT_TRUE(std::holds_alternative<TextLayout>(previous));
+  SharedParagraphs list = measure(request("single line\nand more"), 500, &previous);
+  EXPECT_EQ(list->paragraphs.size(), 2u);
+  EXPECT_TRUE(list->paragraphs[0].laid_out);
+}
+
+TEST_F(LongText, CarriageReturnLineFeedIsOneBreakAndEmptyParagraphsGetALine) {
+  SharedParagraphs list = measure(request("ab\r\n\r\ncd"), 500);
+  ASSERT_EQ(list->paragraphs.size(), 3u);
+  EXPECT_EQ(list->paragraphs[0].end, 2u);
+  EXPECT_EQ(list->paragraphs[1].start, 4u);
+  EXPECT_EQ(list->paragraphs[1].end, 4u);
+  EXPECT_EQ(list->paragraphs[2].start, 6u);
+  EXPECT_GE(list->paragraphs[1].height, 1.25f * 14);
+  // An offset between the carriage return and its line feed belongs to the
+  // next paragraph, clamped to its start.
+  ParagraphView v = paragraphs_locate_offset({list.get(), nullptr}, 3);
+  EXPECT_EQ(v.start, 4u);
+  EXPECT_EQ(display_offset(v, 3), 0u);
+}
+
 TEST(LeafMeasure, RoundsWidthUpTo64thsAndHeightToTheLine) {
   ParagraphList list;
   list.max_width = {100.01f, 200};
