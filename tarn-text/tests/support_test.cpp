@@ -5,6 +5,7 @@
 #include "tarn-text/support/cache_upkeep.h"
 #include "tarn-text/support/retention.h"
 #include "tarn-text/support/span_ranges.h"
+#include "tarn-text/support/style_spans.h"
 #include "testing/font_folder.h"
 
 namespace tarn {
@@ -158,6 +159,50 @@ TEST_F(CacheUpkeep, StepEvictsOnlyItsOwnUnheldLayouts) {
       std::any_of(cx_->layout_cache.begin(), cx_->layout_cache.end(),
                   [&](const auto& e) { return TextLayout::ptr_eq(e.second.layout, held); });
   EXPECT_TRUE(held_cached);
+}
+
+}  // namespace
+}  // namespace tarn
+
+namespace tarn {
+namespace {
+
+TEST(CombinedStyleSpans, LaterSpansWinPerValueAndFlagsAccumulate) {
+  TextSpan heavy;
+  heavy.start = 0;
+  heavy.end = 10;
+  heavy.weight = 700;
+  heavy.italic = true;
+  TextSpan big;
+  big.start = 5;
+  big.end = 15;
+  big.weight = 300;
+  big.font_size = 20;
+  std::vector<TextSpan> spans{big, heavy};  // out of order
+  std::vector<TextSpan> out = text_span::flatten_style_spans(spans);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].start, 0u);
+  EXPECT_EQ(out[0].end, 5u);
+  EXPECT_EQ(out[0].weight, 700);
+  EXPECT_FALSE(out[0].font_size);
+  EXPECT_EQ(out[1].start, 5u);
+  EXPECT_EQ(out[1].end, 10u);
+  EXPECT_EQ(out[1].weight, 700);  // the later span in input order wins
+  EXPECT_EQ(out[1].font_size, 20);
+  EXPECT_TRUE(out[1].italic);
+  EXPECT_EQ(out[2].weight, 300);
+  EXPECT_FALSE(out[2].italic);
+  // Equal neighbours merge; a gap produces nothing.
+  TextSpan a = heavy, b = heavy, c = heavy;
+  b.start = 10;
+  b.end = 12;
+  c.start = 20;
+  c.end = 25;
+  a.end = 11;
+  std::vector<TextSpan> merged = text_span::flatten_style_spans(std::vector<TextSpan>{a, b, c});
+  ASSERT_EQ(merged.size(), 2u);
+  EXPECT_EQ(merged[0].end, 12u);
+  EXPECT_EQ(merged[1].start, 20u);
 }
 
 }  // namespace
