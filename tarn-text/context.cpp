@@ -74,6 +74,16 @@ std::unique_ptr<TextContext> TextContext::create(
   return cx;
 }
 
+std::pair<std::unique_ptr<TextContext>, uint64_t> make_text_context(
+    const std::pair<std::string, std::string>& defaults,
+    std::span<const std::span<const uint8_t>> font_files) {
+  const FontConfig& config = thread_font_config();
+  const std::pair<std::string, std::string>& families =
+      config.families ? *config.families : defaults;
+  uint64_t generation = config.generation;
+  return {TextContext::create(font_files, families.first, families.second), generation};
+}
+
 uint8_t TextContext::set_text_render_mode(uint8_t mode) {
   requested_render_mode = mode;
   uint8_t effective = mode;

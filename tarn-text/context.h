@@ -162,6 +162,12 @@ class TextContext {
                      const ShapeRequest& request, const BreakParameters& breaking);
 };
 
+// A context built from the thread's configured family lists when set, else
+// from the defaults, with the configuration generation it follows.
+std::pair<std::unique_ptr<TextContext>, uint64_t> make_text_context(
+    const std::pair<std::string, std::string>& defaults,
+    std::span<const std::span<const uint8_t>> font_files);
+
 // The built-in faces: Inter Regular, Medium and SemiBold.
 std::span<const std::span<const uint8_t>> embedded_fonts();
 

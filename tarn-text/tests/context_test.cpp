@@ -144,6 +144,23 @@ TEST_F(Context, FamilyChanges) {
   EXPECT_EQ(cx_->fonts.attempted_names.count("Nonexistent Family"), 1u);
 }
 
+TEST_F(Context, FollowsTheThreadsFontConfig) {
+  EXPECT_FALSE(cx_->follow_font_config());
+  set_font_config("Inter", "ui-monospace");
+  uint64_t generation = thread_font_config().generation;
+  set_font_config("Inter", "ui-monospace");
+  EXPECT_EQ(thread_font_config().generation, generation);
+  shape("kept");
+  EXPECT_FALSE(cx_->follow_font_config());  // the same families keep the caches
+  EXPECT_FALSE(cx_->layout_cache.empty());
+  set_font_config("DejaVu Sans", "ui-monospace");
+  EXPECT_TRUE(cx_->follow_font_config());
+  EXPECT_TRUE(cx_->layout_cache.empty());
+  auto [made, followed] = make_text_context({"Inter", "Inter"}, {});
+  EXPECT_EQ(made->primary_family, "DejaVu Sans");
+  EXPECT_EQ(followed, thread_font_config().generation);
+}
+
 TEST_F(Context, RenderModesSettleWithoutTheSystemRasteriser) {
   struct Case {
     uint8_t request, effective;
