@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "tarn-text/paint/colors.h"
+
+namespace tarn {
+namespace {
+
+TEST(PaintColors, ClassesOfBlackWhiteAndGrey) {
+  EXPECT_EQ(luminance_class({0, 0, 0, 1}), 0);
+  EXPECT_EQ(luminance_class({1, 1, 1, 1}), 4);
+  EXPECT_EQ(luminance_class({0.5f, 0.5f, 0.5f, 1}), 2);
+  EXPECT_EQ(luminance_class({2, 2, 2, 1}), 4);
+  EXPECT_EQ(luma_class({0, 0, 0, 1}), 0);
+  EXPECT_EQ(luma_class({1, 1, 1, 1}), 7);  // (54 + 183 + 19) x 255 >> 13
+  EXPECT_EQ(icon_color_hex({1, 0, 0, 0.5f}), "#ff0000");
+  EXPECT_EQ(icon_color_hex({0.5f, 0.2158605f, 0, 1}), "#bc8000");
+}
+
+TEST(PaintColors, TablesFollowTheSpanList) {
+  TextSpan coloured, plain;
+  coloured.start = 0;
+  coloured.end = 4;
+  coloured.color = SpanColor{1, 1, 1, 1};
+  plain.start = 2;
+  plain.end = 6;
+  std::vector<TextSpan> spans{coloured, plain};
+  PaintColorTables t = paint_color_tables({0, 0, 0, 1}, spans);
+  EXPECT_EQ(t.luminance, (std::vector<uint8_t>{0, 4, 0}));
+  EXPECT_EQ(t.luma, (std::vector<uint8_t>{0, 7, 0}));
+  EXPECT_EQ(t.runs, (std::vector<StyleRange>{{0, 4, 1}}));
+}
+
+}  // namespace
+}  // namespace tarn
