@@ -11,9 +11,6 @@ namespace tarn {
 
 namespace {
 
-// Plays the part of a one-time trace mark until tracing exists.
-void trace_mark(std::string_view) {}
-
 struct FallbackNeeds {
   std::vector<std::pair<size_t, char32_t>> rows;
   std::vector<char32_t> locale_cjk;
@@ -88,7 +85,6 @@ void TextContext::run_font_fallback(std::string_view text,
     }
   }
   if (!needs.any()) return;
-  trace_mark("text.fallback.begin");
   for (auto [r, c] : needs.rows) {
     load_script_fallback(fonts, rows[r], c, locale);
     if ((rows[r].script == "Hebr" || rows[r].script == "Arab") && !f.rtl_mono_families) {
@@ -141,7 +137,6 @@ void TextContext::run_font_fallback(std::string_view text,
     std::u32string code_points(needs.missing.begin(), needs.missing.end());
     add_fallback_families(textlayout::system_fallback_font_files({code_points, locale, true}));
   }
-  trace_mark("text.fallback.loaded");
 }
 
 std::vector<std::string> TextContext::configured_stack(std::string_view list) {
