@@ -1,7 +1,6 @@
 #include "platform/os/child_process.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,28 +9,12 @@
 
 #include "platform/os/error.h"
 #include "platform/os/fd.h"
-
-extern char** environ;
+#include "platform/os/spawn_setup.h"
 
 namespace os {
 namespace {
 
 constexpr std::size_t kMaxLine = 64 * 1024;
-
-struct SpawnSetup {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-  }
-  ~SpawnSetup() {
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
 
 std::unexpected<ChildError> fail(ChildFailure what, int code) {
   return std::unexpected(ChildError{what, error_text(code)});
@@ -93,39 +76,10 @@ std::expected<ChildExit, ChildError> run_child(const ChildRun& run) {
   }
 
   SpawnSetup setup;
-  int result =
-      posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (result == 0) {
-    result =
-        posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  }
-  if (result == 0) {
-    result = write_end.valid()
-                 ? posix_spawn_file_actions_adddup2(&setup.actions, write_end.get(), STDERR_FILENO)
-                 : posix_spawn_file_actions_adddup2(&setup.actions, STDOUT_FILENO, STDERR_FILENO);
-  }
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  if (result == 0) {
-    result =
-        posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  }
-  if (result == 0) result = posix_spawnattr_setsigmask(&setup.attributes, &none);
-  if (result == 0) result = posix_spawnattr_setsigdefault(&setup.attributes, &all);
-  if (result != 0) return fail(ChildFailure::Start, result);
-
-  std::string program = run.program.native();
-  std::vector<std::string> args = run.args;
-  std::vector<char*> argv;
-  argv.push_back(program.data());
-  for (std::string& arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
+  int result = setup.null_stdio(write_end.valid() ? write_end.get() : STDOUT_FILENO);
+  if (result == 0) result = setup.default_signals(false);
   pid_t pid = 0;
-  result =
-      posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+  if (result == 0) result = setup.spawn(run.program, run.args, pid);
   if (result != 0) return fail(ChildFailure::Start, result);
   // Only the child may hold the writing end, so the stream ends with it.
   write_end.reset();

@@ -1,0 +1,55 @@
+#include "platform/os/spawn_setup.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace os {
+
+SpawnSetup::SpawnSetup() {
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+}
+
+SpawnSetup::~SpawnSetup() {
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+int SpawnSetup::null_stdio(int stderr_source) {
+  int result = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (result == 0) {
+    result = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  if (result == 0)
+    result = posix_spawn_file_actions_adddup2(&actions, stderr_source, STDERR_FILENO);
+  return result;
+}
+
+int SpawnSetup::default_signals(bool new_session) {
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (new_session) flags |= POSIX_SPAWN_SETSID;
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  int result = posix_spawnattr_setflags(&attributes, flags);
+  if (result == 0) result = posix_spawnattr_setsigmask(&attributes, &none);
+  if (result == 0) result = posix_spawnattr_setsigdefault(&attributes, &all);
+  return result;
+}
+
+int SpawnSetup::spawn(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      pid_t& pid) {
+  std::string name = program.native();
+  std::vector<std::string> owned = args;
+  std::vector<char*> argv;
+  argv.push_back(name.data());
+  for (std::string& arg : owned)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  return posix_spawnp(&pid, name.c_str(), &actions, &attributes, argv.data(), environ);
+}
+
+}  // namespace os
