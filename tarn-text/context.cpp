@@ -1,5 +1,7 @@
 #include "tarn-text/context.h"
 
+#include <hb.h>
+
 #include <algorithm>
 #include <bit>
 
@@ -185,6 +187,17 @@ std::shared_ptr<const TrakCurve> TextContext::font_tracking(const FontFamilySpec
   }
   tracking_by_style.emplace(std::move(key), curve);
   return curve;
+}
+
+std::optional<std::pair<float, float>> TextContext::primary_font_em_metrics(
+    const FontFamilySpec& spec, float weight, bool italic) {
+  std::optional<textlayout::ResolvedFont> font = query_font(spec, weight, italic);
+  if (!font) return std::nullopt;
+  const textlayout::Face& face = fonts.collection.face(font->face);
+  hb_font_extents_t extents{};
+  hb_font_get_h_extents(face.font, &extents);
+  float units = face.units_per_em == 0 ? 1.0f : static_cast<float>(face.units_per_em);
+  return std::pair<float, float>(extents.ascender / units, -extents.descender / units);
 }
 
 std::shared_ptr<const std::vector<VariationSetting>> TextContext::variation_settings(

@@ -104,6 +104,10 @@ class TextContext {
                                                  bool italic);
   std::shared_ptr<const std::vector<VariationSetting>> variation_settings(
       const FontFamilySpec& spec, float weight, bool italic);
+  // The primary font's ascent and descent per em; none when it cannot be
+  // read.
+  std::optional<std::pair<float, float>> primary_font_em_metrics(const FontFamilySpec& spec,
+                                                                 float weight, bool italic);
 
   bool follow_font_config();
   bool set_families(std::string_view primary, std::string_view secondary);

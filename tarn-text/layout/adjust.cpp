@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <unicode/uchar.h>
+
+#include "platform/textlayout/unicode.h"
+
 namespace tarn {
 
 namespace {
@@ -49,6 +53,62 @@ void append_or_extend(std::vector<R>& list, R range, bool same_value) {
   } else {
     list.push_back(range);
   }
+}
+
+bool only_white_space(std::string_view text, uint32_t start, uint32_t end) {
+  for (uint32_t offset = start; offset < end;) {
+    if (!u_isUWhiteSpace(static_cast<UChar32>(textlayout::next_code_point(text, offset))))
+      return false;
+  }
+  return true;
+}
+
+// The last smaller, non-monospace, white-space-only span over `s`.
+bool in_smaller_space_span(std::string_view text, std::span<const TextSpan> spans, float style_size,
+                           uint64_t s) {
+  for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+    if (span->monospace || !span->font_size || !(*span->font_size < style_size)) continue;
+    if (span->start >= span->end || span->end > text.size() ||
+        !textlayout::is_char_boundary(text, span->start) ||
+        !textlayout::is_char_boundary(text, span->end))
+      continue;
+    if (!(span->start <= s && s < span->end)) continue;
+    if (only_white_space(text, span->start, span->end)) return true;
+  }
+  return false;
+}
+
+// The primary line box: its height and the baseline's depth below its top.
+struct PrimaryLineBox {
+  float height = 0;
+  float baseline = 0;
+};
+
+PrimaryLineBox primary_line_box(const TextStyle& style, float scale, float ascent_ratio,
+                                float descent_ratio) {
+  float px = style.font_size * scale;
+  float height = (style.line_height > 0 ? style.line_height : 1.25f * style.font_size) * scale;
+  float ascent = std::round(ascent_ratio * px), descent = std::round(descent_ratio * px);
+  return {height, std::floor((height - ascent - descent) * 0.5f) + ascent};
+}
+
+// The line height that keeps a run inside the primary box, device pixels;
+// none when the run fits already or is larger than the primary font.
+std::optional<float> fitted_line_height(const PrimaryLineBox& box, float px,
+                                        const textlayout::Run& run) {
+  float u = run.font_size;
+  if (u > px + 0.001f) return std::nullopt;
+  float z = box.height * u / px;
+  float w = std::round(run.metrics.ascent), x = std::round(run.metrics.descent);
+  float y = std::floor((z - w - x) * 0.5f);
+  float b = box.baseline, i = box.height;
+  if (b >= w + y && i - b >= z - (w + y)) return std::nullopt;
+  for (int attempt = 0; attempt < 64; ++attempt, y -= 1) {
+    float c = 2 * y + w + x;
+    float h = std::min({c + 1.984375f, i - b + w + y, z});
+    if (h > 0 && b >= w + y && h >= c) return h;
+  }
+  return 0.0f;
 }
 
 }  // namespace
@@ -104,6 +164,28 @@ std::vector<WeightRange> synthetic_weight_ranges(FontAttributeCache& cache,
     float weight = *chosen;
     append_or_extend(ranges, WeightRange{s, e, weight},
                      !ranges.empty() && ranges.back().weight == weight);
+  });
+  return ranges;
+}
+
+std::vector<LineHeightRange> space_span_line_heights(const textlayout::Layout& layout,
+                                                     std::string_view text,
+                                                     std::span<const TextSpan> spans,
+                                                     const TextStyle& style, float scale,
+                                                     float ascent_ratio, float descent_ratio) {
+  std::vector<LineHeightRange> ranges;
+  bool monospace =
+      std::any_of(spans.begin(), spans.end(), [](const TextSpan& span) { return span.monospace; });
+  if (!monospace || !(scale > 0) || !(style.font_size > 0)) return ranges;
+  PrimaryLineBox box = primary_line_box(style, scale, ascent_ratio, descent_ratio);
+  float px = style.font_size * scale;
+  for_each_run(layout, [&](const textlayout::Run& run, uint64_t s, uint64_t e) {
+    if (!in_smaller_space_span(text, spans, style.font_size, s)) return;
+    std::optional<float> h = fitted_line_height(box, px, run);
+    if (!h) return;
+    float line_height = *h / scale;
+    append_or_extend(ranges, LineHeightRange{s, e, line_height},
+                     !ranges.empty() && ranges.back().line_height == line_height);
   });
   return ranges;
 }

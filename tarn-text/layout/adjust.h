@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,11 @@ struct BoldRange {
   uint64_t start = 0, end = 0;
   bool operator==(const BoldRange&) const = default;
 };
+struct LineHeightRange {
+  uint64_t start = 0, end = 0;
+  float line_height = 0;  // logical pixels
+  bool operator==(const LineHeightRange&) const = default;
+};
 struct BrushRange {
   uint64_t start = 0, end = 0;
   uint16_t brush = 0;
@@ -56,6 +62,15 @@ std::vector<WeightRange> synthetic_weight_ranges(FontAttributeCache& cache,
                                                  const textlayout::Layout& layout,
                                                  std::span<const TextSpan> spans,
                                                  float style_weight);
+// Beside monospace spans, runs of smaller white-space-only spans get an
+// absolute line height that keeps them inside the primary font's line box,
+// so that they cannot push the line taller. Ratios: the primary font's
+// ascent and descent per em.
+std::vector<LineHeightRange> space_span_line_heights(const textlayout::Layout& layout,
+                                                     std::string_view text,
+                                                     std::span<const TextSpan> spans,
+                                                     const TextStyle& style, float scale,
+                                                     float ascent_ratio, float descent_ratio);
 // Runs asked for 600 or more in a font lighter than 600.
 std::vector<BoldRange> synthetic_bold_ranges(FontAttributeCache& cache,
                                              const textlayout::FontCollection& fonts,

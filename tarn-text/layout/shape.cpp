@@ -266,6 +266,15 @@ TextLayout TextContext::shape(const ShapeRequest& r) {
       layout = build_span_layout(request, layout_context, fonts.collection, adjust);
     }
   }
+  bool any_monospace =
+      std::any_of(r.spans.begin(), r.spans.end(), [](const TextSpan& s) { return s.monospace; });
+  if (!request.whole_monospace && any_monospace) {
+    if (auto em = primary_font_em_metrics(spec, style.weight, style.italic)) {
+      for (const LineHeightRange& h :
+           space_span_line_heights(layout, text, r.spans, style, r.scale, em->first, em->second))
+        adjust.line_height.push_back({h.start, h.end, h.line_height});
+    }
+  }
   bool heavy = style.weight >= 600 ||
                std::any_of(r.spans.begin(), r.spans.end(),
                            [](const TextSpan& s) { return s.weight && *s.weight >= 600; });
@@ -274,9 +283,9 @@ TextLayout TextContext::shape(const ShapeRequest& r) {
         synthetic_bold_ranges(font_attributes, fonts.collection, layout, r.spans, style.weight);
     for (const BrushRange& b : bold_brush_ranges(bold, r.spans))
       adjust.bold_brush.push_back({b.start, b.end, b.brush});
-    if (!adjust.bold_brush.empty())
-      layout = build_span_layout(request, layout_context, fonts.collection, adjust);
   }
+  if (!adjust.line_height.empty() || !adjust.bold_brush.empty())
+    layout = build_span_layout(request, layout_context, fonts.collection, adjust);
   bool retrack = false;
   std::vector<AdjustRange<float>> tracking;
   for (const textlayout::Line& line : layout.lines) {
