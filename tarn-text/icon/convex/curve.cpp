@@ -1,4 +1,5 @@
 #include "tarn-text/icon/convex/curve.h"
+#include "tarn-text/icon/convex/vec.h"
 
 #include <cmath>
 
@@ -8,24 +9,6 @@ namespace {
 constexpr float kFar = -3.4028233e32f;  // forces the curve formula
 constexpr float kShort = 1.0f / 4096.0f;
 
-Point add(Point a, Point b) {
-  return {a.x + b.x, a.y + b.y};
-}
-Point sub(Point a, Point b) {
-  return {a.x - b.x, a.y - b.y};
-}
-Point mul(Point a, float s) {
-  return {a.x * s, a.y * s};
-}
-float dot(Point a, Point b) {
-  return a.x * b.x + a.y * b.y;
-}
-float cross(Point a, Point b) {
-  return a.x * b.y - a.y * b.x;
-}
-float len2(Point a) {
-  return dot(a, a);
-}
 Point mid(Point a, Point b) {
   return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
 }

@@ -6,28 +6,11 @@
 
 #include "tarn-text/icon/convex/curve.h"
 #include "tarn-text/icon/convex/raster.h"
+#include "tarn-text/icon/convex/vec.h"
 
 namespace tarn::icon::convex::hair {
 namespace {
 
-Point add(Point a, Point b) {
-  return {a.x + b.x, a.y + b.y};
-}
-Point sub(Point a, Point b) {
-  return {a.x - b.x, a.y - b.y};
-}
-Point mul(Point a, float s) {
-  return {a.x * s, a.y * s};
-}
-float dot(Point a, Point b) {
-  return a.x * b.x + a.y * b.y;
-}
-float cross(Point a, Point b) {
-  return a.x * b.y - a.y * b.x;
-}
-float len2(Point a) {
-  return dot(a, a);
-}
 Point lerp(Point a, Point b, float t) {
   return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }

@@ -1,4 +1,5 @@
 #include "tarn-text/icon/convex/tess.h"
+#include "tarn-text/icon/convex/vec.h"
 
 #include <cmath>
 #include <vector>
@@ -12,24 +13,6 @@ constexpr float kRound = 0.8f;
 constexpr float kParallel = 1.0f / 4096.0f;
 constexpr uint8_t kSharp = 0, kUndecided = 1, kCurve = 2;
 
-Point add(Point a, Point b) {
-  return {a.x + b.x, a.y + b.y};
-}
-Point sub(Point a, Point b) {
-  return {a.x - b.x, a.y - b.y};
-}
-Point mul(Point a, float s) {
-  return {a.x * s, a.y * s};
-}
-float dot(Point a, Point b) {
-  return a.x * b.x + a.y * b.y;
-}
-float cross(Point a, Point b) {
-  return a.x * b.y - a.y * b.x;
-}
-float len2(Point a) {
-  return dot(a, a);
-}
 bool near(Point a, Point b) {
   return len2(sub(a, b)) < kNear;
 }
