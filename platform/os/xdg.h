@@ -7,8 +7,8 @@ namespace os {
 
 // Per-user folders of the XDG Base Directory Specification. Each reads the
 // environment afresh; a variable that is unset, empty or not an absolute
-// path falls back to the folder below the home folder, as the
-// specification asks. Nothing is created or checked on disk.
+// path falls back to the folder below the home folder, as XDG asks.
+// Nothing is created or checked on disk.
 
 // $HOME, else the home folder of the user database entry.
 std::optional<std::filesystem::path> home_dir();
