@@ -3,6 +3,7 @@
 #include <linebreak.h>
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
+#include <wordbreak.h>
 
 #include <atomic>
 #include <mutex>
@@ -78,6 +79,20 @@ void add_word_boundaries(std::string_view text, std::vector<BreakAfter>& breaks,
 bool set_word_break_hook(WordBreakHook hook) {
   WordBreakHook expected = nullptr;
   return word_break_hook.compare_exchange_strong(expected, hook);
+}
+
+std::vector<uint32_t> word_boundaries(std::string_view text) {
+  static std::once_flag init;
+  std::call_once(init, [] { init_wordbreak(); });
+  std::vector<uint32_t> boundaries;
+  if (text.empty()) return boundaries;
+  std::vector<char> raw(text.size());
+  set_wordbreaks_utf8(reinterpret_cast<const utf8_t*>(text.data()), text.size(), nullptr,
+                      raw.data());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (raw[i] == WORDBREAK_BREAK) boundaries.push_back(static_cast<uint32_t>(i + 1));
+  }
+  return boundaries;
 }
 
 std::vector<BreakAfter> line_break_opportunities(std::string_view text, std::string_view locale) {

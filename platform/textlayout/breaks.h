@@ -23,4 +23,8 @@ bool set_word_break_hook(WordBreakHook hook);
 // libunibreak), plus the word boundaries the hook reports.
 std::vector<BreakAfter> line_break_opportunities(std::string_view text, std::string_view locale);
 
+// UAX #29 word boundaries after the start of the text as byte offsets,
+// ascending, through libunibreak: no dictionary segmentation.
+std::vector<uint32_t> word_boundaries(std::string_view text);
+
 }  // namespace textlayout

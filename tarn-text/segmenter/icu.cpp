@@ -109,6 +109,16 @@ void icu_word_break_hook(std::string_view run, std::string_view language,
     out.push_back(*p);
 }
 
+std::vector<uint32_t> selection_word_boundaries(std::string_view text) {
+  std::optional<std::vector<uint32_t>> found;
+  if (icu_ready()) found = icu_word_boundaries(text, "");
+  std::vector<uint32_t> boundaries = found ? std::move(*found) : textlayout::word_boundaries(text);
+  std::erase(boundaries, 0u);
+  auto length = static_cast<uint32_t>(text.size());
+  if (boundaries.empty() || boundaries.back() != length) boundaries.push_back(length);
+  return boundaries;
+}
+
 bool icu_ready() {
   return ready.load(std::memory_order_acquire);
 }

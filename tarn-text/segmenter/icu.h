@@ -31,6 +31,11 @@ class WordBoundaryFilter {
 void icu_word_break_hook(std::string_view run, std::string_view language,
                          std::vector<uint32_t>& out);
 
+// Word boundaries for word-wise selection, after the start of the text and
+// ending with its length: ICU's once it is warm, else the engine's UAX #29
+// segmentation.
+std::vector<uint32_t> selection_word_boundaries(std::string_view text);
+
 bool icu_ready();
 // Waits for the first frame (at most one second), then segments one text
 // in each dictionary language and marks ICU ready.
