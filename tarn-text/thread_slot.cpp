@@ -49,6 +49,10 @@ TextLayout clone_text_layout(const TextLayout& layout) {
   return TextLayout::make(*layout);
 }
 
+base::Rc<std::vector<TextSpan>> share_style_spans(std::vector<TextSpan> spans) {
+  return base::Rc<std::vector<TextSpan>>::make(std::move(spans));
+}
+
 namespace detail {
 
 TextContext* borrow_thread_text_context() {

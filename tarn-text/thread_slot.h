@@ -1,8 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include "base/rc.h"
 #include "tarn-text/context.h"
+#include "tarn-text/layout/text_style.h"
 
 namespace tarn {
 
@@ -19,6 +22,10 @@ decltype(auto) with_thread_text_context(F&& use);
 
 // A deep copy with one owner: every array copied.
 TextLayout clone_text_layout(const TextLayout& layout);
+
+// The spans as one shared array, sole owner: lazy paragraphs keep it
+// while the caller's spans go away.
+base::Rc<std::vector<TextSpan>> share_style_spans(std::vector<TextSpan> spans);
 
 namespace detail {
 TextContext* borrow_thread_text_context();

@@ -9,6 +9,7 @@
 #include "tarn-text/paragraphs/isolates.h"
 #include "tarn-text/paragraphs/keying.h"
 #include "tarn-text/paragraphs/reuse.h"
+#include "tarn-text/thread_slot.h"
 
 namespace tarn {
 
@@ -301,10 +302,10 @@ SharedParagraphs build_list(Build& b) {
     list.direction = uint8_t{b.base_rtl};
   }
   if (any_estimated) {
-    list.lazy = base::Rc<LazyParagraphs>::make(LazyParagraphs{
-        r.style, r.text, base::Rc<std::vector<TextSpan>>::make(std::move(shaping_spans)), *advances,
-        b.layout_key, seed, p.scale, shaping_ordered, uint8_t{b.base_rtl},
-        r.direction_mode == 2 ? uint8_t{2} : uint8_t{b.base_rtl}});
+    list.lazy = base::Rc<LazyParagraphs>::make(
+        LazyParagraphs{r.style, r.text, share_style_spans(std::move(shaping_spans)), *advances,
+                       b.layout_key, seed, p.scale, shaping_ordered, uint8_t{b.base_rtl},
+                       r.direction_mode == 2 ? uint8_t{2} : uint8_t{b.base_rtl}});
   }
   return SharedParagraphs::make(std::move(list));
 }
