@@ -1,0 +1,62 @@
+#include "tarn-text/support/outline_path.h"
+
+#include <gtest/gtest.h>
+
+namespace tarn {
+namespace {
+
+PathElement element(uint8_t kind, std::array<PathPoint, 3> points = {}) {
+  PathElement e;
+  e.kind = kind;
+  e.points = points;
+  return e;
+}
+
+TEST(ScaledOutlinePath, Cases) {
+  struct Case {
+    std::vector<uint8_t> verbs;
+    std::vector<float> points;
+    double scale;
+    std::vector<PathElement> path;
+  };
+  const std::vector<Case> cases = {
+      {{0, 1, 4},
+       {1, 2, 3, 4},
+       2.0,
+       {element(PathElement::MoveTo, {{{2, 4}}}), element(PathElement::LineTo, {{{6, 8}}}),
+        element(PathElement::Close)}},
+      // A cubic verb becomes a cubic element, a quadratic verb a quadratic one.
+      {{0, 2, 3},
+       {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5},
+       0.5,
+       {element(PathElement::MoveTo, {{{0, 0}}}),
+        element(PathElement::CubicTo, {{{0.5, 0.5}, {1, 1}, {1.5, 1.5}}}),
+        element(PathElement::QuadTo, {{{2, 2}, {2.5, 2.5}}})}},
+      // A cubic with only two points left ends the path after the move.
+      {{0, 2, 1}, {1, 1, 2, 2, 3, 3}, 1.0, {element(PathElement::MoveTo, {{{1, 1}}})}},
+      // A dangling x without its y is no point.
+      {{0, 1}, {1, 1, 2}, 1.0, {element(PathElement::MoveTo, {{{1, 1}}})}},
+      // A verb the scaler never gives ends the path.
+      {{0, 9, 1}, {1, 1, 2, 2}, 1.0, {element(PathElement::MoveTo, {{{1, 1}}})}},
+      {{}, {1, 2}, 1.0, {}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(scaled_outline_path({c.verbs, c.points}, c.scale), c.path) << "case " << i;
+  }
+}
+
+TEST(ReverseContour, ExchangesEndsAndOrder) {
+  const QuadSegment a{{0, 0}, {1, 2}, {3, 0}};
+  const QuadSegment b{{3, 0}, {4, -1}, {5, 5}};
+  EXPECT_EQ(reverse_contour({a}), (std::vector<QuadSegment>{{{3, 0}, {1, 2}, {0, 0}}}));
+  const std::vector<QuadSegment> two{a, b};
+  const std::vector<QuadSegment> reversed = reverse_contour(two);
+  EXPECT_EQ(reversed,
+            (std::vector<QuadSegment>{{{5, 5}, {4, -1}, {3, 0}}, {{3, 0}, {1, 2}, {0, 0}}}));
+  EXPECT_EQ(reverse_contour(reversed), two);
+  EXPECT_TRUE(reverse_contour({}).empty());
+}
+
+}  // namespace
+}  // namespace tarn
