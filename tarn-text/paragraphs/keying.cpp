@@ -80,12 +80,7 @@ struct Keying {
 
   void add_full(uint64_t s, uint64_t e, uint8_t carried, uint8_t mode) {
     flush();
-    Marks marks;
-    for (const InlineItem& item : text.inline_items) {
-      if (s <= item.start && item.start < item.end && item.end <= e)
-        marks.emplace_back(static_cast<uint32_t>(item.start - s),
-                           static_cast<uint32_t>(item.end - s));
-    }
+    Marks marks = paragraph_span_ranges(text.inline_items, s, e, s);
     uint8_t direction = mode == 2 ? carried : mode;
     if (mode == 2) {
       std::string_view para = text.text.substr(s, e - s);
@@ -114,6 +109,17 @@ struct Keying {
 };
 
 }  // namespace
+
+Marks paragraph_span_ranges(std::span<const InlineItem> spans, uint64_t lower, uint64_t upper,
+                            uint64_t base) {
+  Marks ranges;
+  for (const InlineItem& span : spans) {
+    if (lower <= span.start && span.start < span.end && span.end <= upper)
+      ranges.emplace_back(static_cast<uint32_t>(span.start - base),
+                          static_cast<uint32_t>(span.end - base));
+  }
+  return ranges;
+}
 
 uint64_t count_newlines(std::string_view bytes) {
   // Eight bytes a step: a zero byte of (word xor 0x0a..) marks a line feed.

@@ -35,6 +35,11 @@ void key_paragraphs(const KeyingText& text, std::span<const TextSpan> spans, boo
                     const KeyingRequest& request, std::optional<ParagraphIndex>& index_slot,
                     std::vector<KeyedParagraph>& out);
 
+// The ranges, less `base`, of the spans lying wholly inside [lower, upper);
+// empty spans and spans crossing either bound are left out.
+Marks paragraph_span_ranges(std::span<const InlineItem> spans, uint64_t lower, uint64_t upper,
+                            uint64_t base);
+
 // Number of line feeds.
 uint64_t count_newlines(std::string_view bytes);
 
