@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/json/fixtures.h"
+#include "bench/ratio_reporter.h"
 #include "platform/json/reader.h"
 #include "src/ipc_response.h"
 #include "src/settings.h"
@@ -97,17 +98,6 @@ BENCHMARK(Timeline_OursValueOnly);
 BENCHMARK(Timeline_Nlohmann);
 BENCHMARK(Timeline_RapidJson);
 
-// Keeps each run's time per iteration so that main can print ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,7 +106,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const char* doc : {"SettingsReply", "Timeline"}) {
     double ours = reporter.times[std::string(doc) + "_Ours"];

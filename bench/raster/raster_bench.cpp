@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "tarn-text/icon/aaa/rasterize.h"
 #include "tarn-text/icon/area.h"
 #include "tarn-text/icon/path.h"
@@ -269,16 +270,6 @@ void BM_Cairo(benchmark::State& state, std::string name) {
 
 const char* kNames[] = {"glyph g 16", "glyph @ 16", "icon ring 24", "icon ring 48", "icon star 32"};
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -290,7 +281,7 @@ int main(int argc, char** argv) {
                                  std::string(name));
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n%-14s %18s %14s\n", "outline", "aaa / freetype", "aaa / cairo");
   for (const char* name : kNames) {

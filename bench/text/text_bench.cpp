@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "tarn-text/context.h"
 #include "testing/font_folder.h"
 
@@ -114,24 +115,13 @@ void BM_CachedSecondLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_CachedSecondLayout);
 
-// Keeps each benchmark's time per iteration for the ratio line.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   testing::use_private_font_folder();
   the_context = tarn::TextContext::create({}, "Inter", "ui-monospace");
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double engine = reporter.times["BM_EngineShapeAndBreak"],
          harfbuzz = reporter.times["BM_HarfBuzzShape"];

@@ -1,10 +1,10 @@
 #include "src/clips.h"
+#include "platform/os/read_file.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 
 #include "testing/scoped_env.h"
 #include "testing/temp_folder.h"
@@ -14,13 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class ClipsTest : public ::testing::Test {
  protected:
@@ -117,7 +110,7 @@ TEST_F(ClipsTest, EntryCarriesSizeTimeAndRecordingId) {
   auto when = fs::file_time_type::clock::now() - 1h;
   fs::path video = write_clip("Baron.mp4", when);
   ASSERT_TRUE(write_clip_metadata(video, "rec-\"7\""));
-  EXPECT_EQ(read_text(clips_ / "Baron.json"), R"({"recording_id":"rec-\"7\""})");
+  EXPECT_EQ(os::read_file(clips_ / "Baron.json").value_or(""), R"({"recording_id":"rec-\"7\""})");
 
   auto clip = list().at(0);
   EXPECT_EQ(clip.name, "Baron");

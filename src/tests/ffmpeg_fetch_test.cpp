@@ -1,13 +1,12 @@
 #include "src/ffmpeg_fetch.h"
+#include "platform/os/read_file.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "platform/os/sha256.h"
 #include "testing/https_fixture.h"
@@ -21,18 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ZipFixtureEntry;
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string zip_bytes(const testing::TempFolder& folder,
                       const std::vector<ZipFixtureEntry>& entries) {
   fs::path path = folder / "built.zip";
   testing::write_zip(path, entries);
-  std::string bytes = read_text(path);
+  std::string bytes = os::read_file(path).value_or("");
   fs::remove(path);
   return bytes;
 }
@@ -68,7 +60,7 @@ TEST_F(DownloadTest, ReportsProgressInReadsOfAtMost8192Bytes) {
                                 });
     ASSERT_TRUE(archive) << archive.error();
     EXPECT_EQ(*archive, folder_ / name);
-    EXPECT_EQ(read_text(*archive), body);
+    EXPECT_EQ(os::read_file(*archive).value_or(""), body);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().first, 50'000u);
     std::uint64_t before = 0;
@@ -145,7 +137,7 @@ TEST_F(UnpackTest, KeepsOnlyAnExecutableFfmpeg) {
   fs::path zip = archive(kRelease);
   auto unpacked = unpack_ffmpeg_archive(zip, folder_.path());
   ASSERT_TRUE(unpacked) << unpacked.error();
-  EXPECT_EQ(read_text(folder_ / "ffmpeg"), "#!/bin/sh\nexit 0\n");
+  EXPECT_EQ(os::read_file(folder_ / "ffmpeg").value_or(""), "#!/bin/sh\nexit 0\n");
   EXPECT_NE(fs::status(folder_ / "ffmpeg").permissions() & fs::perms::owner_exec, fs::perms::none);
   EXPECT_FALSE(fs::exists(folder_ / "ffprobe"));
   EXPECT_FALSE(fs::exists(folder_ / "ffmpeg_release_temp"));
@@ -242,7 +234,7 @@ class FetchModeTest : public ::testing::Test {
       result.out += buffer;
     int status = pipe == nullptr ? -1 : pclose(pipe);
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.err = read_text(home_ / "stderr");
+    result.err = os::read_file(home_ / "stderr").value_or("");
     return result;
   }
 

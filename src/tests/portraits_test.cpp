@@ -1,10 +1,10 @@
 #include "src/portraits.h"
+#include "platform/os/read_file.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 
@@ -17,13 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 const char* kChampions = R"({"type":"champion","data":{
   "Ahri":{"id":"Ahri","name":"Ahri"},
@@ -132,8 +125,8 @@ TEST_F(PortraitsTest, FetchesTheCatalogThenTheQueuedPortraits) {
   // The catalog was installed and saved; Ahri's portrait saved; Wukong's
   // empty reply wrote nothing; Nobody is not in the catalog.
   EXPECT_EQ(wakes_, 2);
-  EXPECT_EQ(parse_catalog(read_text(folder_ / "catalog.json"))->version, "14.2.1");
-  EXPECT_EQ(read_text(folder_ / "Ahri.png"), "ahri-png");
+  EXPECT_EQ(parse_catalog(os::read_file(folder_ / "catalog.json").value_or(""))->version, "14.2.1");
+  EXPECT_EQ(os::read_file(folder_ / "Ahri.png").value_or(""), "ahri-png");
   EXPECT_FALSE(fs::exists(folder_ / "MonkeyKing.png"));
   EXPECT_FALSE(fs::exists(folder_ / "MonkeyKing.part"));
   EXPECT_EQ(server_.hits("/cdn/14.2.1/img/champion/MonkeyKing.png"), 1);
@@ -168,14 +161,14 @@ TEST_F(PortraitsTest, ACachedCatalogAndPortraitAreUsedAsTheyAre) {
   });
   EXPECT_EQ(server_.hits("/api/versions.json"), 0);
   EXPECT_EQ(server_.hits("/cdn/14.2.1/img/champion/Ahri.png"), 0);
-  EXPECT_EQ(read_text(folder_ / "Ahri.png"), "old-ahri");
+  EXPECT_EQ(os::read_file(folder_ / "Ahri.png").value_or(""), "old-ahri");
   EXPECT_EQ(lookups().portrait_file("Ahri"), folder_ / "Ahri.png");
 }
 
 TEST_F(PortraitsTest, AnUnreadableCatalogIsReplacedAndAnEmptyOneKept) {
   std::ofstream(folder_ / "catalog.json") << "{broken";
   run([](Portraits&) {});
-  EXPECT_EQ(parse_catalog(read_text(folder_ / "catalog.json"))->version, "14.2.1");
+  EXPECT_EQ(parse_catalog(os::read_file(folder_ / "catalog.json").value_or(""))->version, "14.2.1");
 
   slot_ = std::make_shared<CatalogSlot>();
   std::ofstream(folder_ / "catalog.json") << R"({"version":"14.2.1","ids":{}})";
@@ -202,7 +195,7 @@ TEST_F(PortraitsTest, IdsFromTheNetworkNeverNameAnotherFolder) {
                 {.body = R"({"data":{"../../escape":{"name":"Sneaky"}}})"});
   server_.serve("/cdn/14.2.1/img/champion/.._.._escape.png", {.body = "png"});
   run([](Portraits& portraits) { portraits.request("Sneaky"); });
-  EXPECT_EQ(read_text(folder_ / ".._.._escape.png"), "png");
+  EXPECT_EQ(os::read_file(folder_ / ".._.._escape.png").value_or(""), "png");
   EXPECT_FALSE(fs::exists(home_ / "escape.png"));
 }
 

@@ -1,10 +1,8 @@
 #include "platform/os/zip.h"
+#include "platform/os/read_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
-#include <fstream>
-#include <sstream>
 
 #include "testing/temp_folder.h"
 #include "testing/zip_fixture.h"
@@ -13,13 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ZipFixtureEntry;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class UnzipTest : public ::testing::Test {
  protected:
@@ -41,8 +32,8 @@ TEST_F(UnzipTest, ExtractsFilesAndFolders) {
                                         {"top/empty/", ""}}),
                                out_);
   ASSERT_TRUE(result) << result.error().reason;
-  EXPECT_EQ(read_text(out_ / "top/bin/ffmpeg"), "#!/bin/sh\n");
-  EXPECT_EQ(read_text(out_ / "top/doc/readme.txt"), "hi");
+  EXPECT_EQ(os::read_file(out_ / "top/bin/ffmpeg").value_or(""), "#!/bin/sh\n");
+  EXPECT_EQ(os::read_file(out_ / "top/doc/readme.txt").value_or(""), "hi");
   EXPECT_TRUE(fs::is_directory(out_ / "top/empty"));
   EXPECT_EQ(fs::status(out_ / "top/bin/ffmpeg").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
