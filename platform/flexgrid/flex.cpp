@@ -4,6 +4,7 @@
 
 #include "platform/flexgrid/alignment.h"
 #include "platform/flexgrid/box.h"
+#include "platform/flexgrid/out_of_flow.h"
 
 // CSS Flexible Box Layout Level 1 §9: every step one method, in order.
 namespace flexgrid {
@@ -82,7 +83,7 @@ class FlexFormattingContext {
     LayoutOutput out = LayoutOutput::of_size(container_size());
     if (request_.mode == RunMode::SizeOnly) return out;
     lay_out_flex_items(out);
-    lay_out_hidden_children();
+    out_of_flow_.lay_out_hidden(tree_);
     collect_absolute_children(out);
     return out;
   }
@@ -162,14 +163,7 @@ class FlexFormattingContext {
     for (std::size_t i = 0; i < n; ++i) {
       NodeId child = tree_.child_at(node_, i);
       BoxStyle s = tree_.style(child);
-      if (s.display == Display::None) {
-        hidden_.push_back(child);
-        continue;
-      }
-      if (s.position == Position::Absolute) {
-        absolute_.push_back(child);
-        continue;
-      }
+      if (out_of_flow_.take(child, s)) continue;
       FlexItem item;
       item.node = child;
       item.style = std::move(s);
@@ -719,13 +713,6 @@ class FlexFormattingContext {
     return &items_[lines_[0].begin];
   }
 
-  void lay_out_hidden_children() {
-    LayoutRequest r;
-    r.mode = RunMode::Hidden;
-    for (NodeId child : hidden_)
-      tree_.layout_child(child, r);
-  }
-
   // Absolutely positioned children wait for their containing block; their
   // static position is that of a sole flex item (§4.1): justify-content
   // along the main axis, align-self across it, within the content box.
@@ -738,7 +725,7 @@ class FlexFormattingContext {
                    style_.flex_direction == FlexDirection::ColumnReverse;
     float main_align = justify_fraction(style_.justify_content.keyword, reverse);
     if (main_reversed_) main_align = 1 - main_align;
-    for (NodeId child : absolute_) {
+    for (NodeId child : out_of_flow_.absolute) {
       BoxStyle s = tree_.style(child);
       float cross_align = align_fraction(s.align_self.value_or(style_.align_items).keyword);
       if (cross_reversed_) cross_align = 1 - cross_align;
@@ -805,8 +792,7 @@ class FlexFormattingContext {
 
   std::vector<FlexItem> items_;
   std::vector<FlexLine> lines_;
-  std::vector<NodeId> hidden_;
-  std::vector<NodeId> absolute_;
+  OutOfFlowChildren out_of_flow_;
 };
 
 }  // namespace

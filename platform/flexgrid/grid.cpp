@@ -6,6 +6,7 @@
 
 #include "platform/flexgrid/alignment.h"
 #include "platform/flexgrid/box.h"
+#include "platform/flexgrid/out_of_flow.h"
 
 // CSS Grid Layout Level 1: placement (§8.5), the track sizing algorithm
 // (§11.3 to §11.8) and alignment (§10).
@@ -108,14 +109,7 @@ class GridFormattingContext {
     for (std::size_t i = 0, n = tree_.child_count(node_); i < n; ++i) {
       NodeId child = tree_.child_at(node_, i);
       BoxStyle s = tree_.style(child);
-      if (s.display == Display::None) {
-        hidden_.push_back(child);
-        continue;
-      }
-      if (s.position == Position::Absolute) {
-        absolute_.push_back(child);
-        continue;
-      }
+      if (out_of_flow_.take(child, s)) continue;
       GridItem item;
       item.node = child;
       item.style = std::move(s);
@@ -755,13 +749,10 @@ class GridFormattingContext {
   }
 
   void lay_out_other_children(LayoutOutput& out) {
-    LayoutRequest hidden;
-    hidden.mode = RunMode::Hidden;
-    for (NodeId child : hidden_)
-      tree_.layout_child(child, hidden);
+    out_of_flow_.lay_out_hidden(tree_);
     Rect<float> pb = insets_.padding_border();
     float rtl = style_.direction == Direction::Rtl ? 1.0f : 0.0f;
-    for (NodeId child : absolute_) {
+    for (NodeId child : out_of_flow_.absolute) {
       out.pending.push_back({child, {}, {pb.left, pb.top}, inner_, {rtl, 0.0f}});
     }
   }
@@ -791,8 +782,7 @@ class GridFormattingContext {
   std::vector<GridItem> items_;
   std::vector<GridTrack> columns_;
   std::vector<GridTrack> rows_;
-  std::vector<NodeId> hidden_;
-  std::vector<NodeId> absolute_;
+  OutOfFlowChildren out_of_flow_;
 };
 
 }  // namespace
