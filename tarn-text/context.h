@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "base/rc.h"
+#include "tarn-core/image.h"
 #include "platform/textlayout/builder.h"
+#include "tarn-text/atlas/emit.h"
 #include "tarn-text/fonts/fallback.h"
 #include "tarn-text/fonts/hidden_axes.h"
 #include "tarn-text/fonts/registration.h"
@@ -21,6 +23,7 @@
 #include "tarn-text/layout/layout_ids.h"
 #include "tarn-text/layout/line_breaking.h"
 #include "tarn-text/layout/text_style.h"
+#include "tarn-text/paint/colors.h"
 
 namespace tarn {
 
@@ -154,6 +157,15 @@ class TextContext {
   DirectWriteSlot direct_write = DirectWriteSlot::NotTried;
   bool per_channel_in_effect = false;
   bool automatic_request = false;
+
+  // Painting: the colour tables of the text being drawn, the offset a
+  // painter sets around one glyph emission, the pictures that quads name
+  // by number and the mask cache glyph emission fetches from (none: glyphs
+  // draw nothing).
+  PaintColorTables paint_colors;
+  float glyph_offset_x = 0, glyph_offset_y = 0;
+  std::vector<SharedImage> inline_images;
+  std::unique_ptr<MaskCache> masks;
 
  private:
   TextContext() = default;

@@ -30,6 +30,15 @@ struct SpanColor {
   float r = 0, g = 0, b = 0, a = 1;
 };
 
+// A byte range that one span colours; `span` is its 1-based position in
+// the span list.
+struct StyleRange {
+  uint32_t start = 0;
+  uint32_t end = 0;
+  uint16_t span = 0;
+  bool operator==(const StyleRange&) const = default;
+};
+
 struct SpanBackground {
   SpanColor color;
   float radius = 0;

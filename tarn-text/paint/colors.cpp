@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "tarn-text/paragraphs/queries.h"
+
 namespace tarn {
 
 namespace {

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "tarn-text/layout/text_style.h"
 #include "tarn-text/paragraphs/isolates.h"
 
 namespace tarn {
@@ -51,13 +52,6 @@ struct VerticalMove {
   bool moved = false;
   uint64_t offset = 0;
   float goal_x = 0;
-};
-
-struct StyleRange {
-  uint32_t start = 0;
-  uint32_t end = 0;
-  uint16_t span = 0;  // 1-based position in the span list
-  bool operator==(const StyleRange&) const = default;
 };
 
 ParagraphView paragraphs_locate_offset(TextRef text, uint64_t offset);

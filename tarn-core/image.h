@@ -1,0 +1,36 @@
+#pragma once
+
+// A decoded picture and the atlas that places pictures for drawing. The
+// image library owns the atlas; text and icons hand it their pictures.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarn {
+
+struct RgbaImage {
+  uint32_t width = 0, height = 0;
+  bool premultiplied = false;
+  std::vector<uint8_t> pixels;  // width × height × 4, rows top to bottom
+};
+using SharedImage = std::shared_ptr<const RgbaImage>;
+
+// Where a placed picture lies: a page of the image atlas and its texels.
+struct ImageSlot {
+  uint32_t page = 0;
+  uint32_t x = 0, y = 0, width = 0, height = 0;
+  bool premultiplied = false;
+};
+
+class ImageAtlas {
+ public:
+  virtual ~ImageAtlas() = default;
+  // Places the picture for drawing at a size in device pixels (which picks
+  // the mip level); none while it cannot be placed.
+  virtual std::optional<ImageSlot> place_image_in_atlas(const SharedImage& image, float width,
+                                                        float height) = 0;
+};
+
+}  // namespace tarn
