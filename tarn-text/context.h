@@ -163,6 +163,11 @@ class TextContext {
   // by number and the mask cache glyph emission fetches from (none: glyphs
   // draw nothing).
   PaintColorTables paint_colors;
+  // Prepares the colour tables for one text, right before its glyphs are
+  // emitted.
+  void set_paint_colors(const SpanColor& default_color, std::span<const TextSpan> spans) {
+    paint_colors = paint_color_tables(default_color, spans);
+  }
   float glyph_offset_x = 0, glyph_offset_y = 0;
   std::vector<SharedImage> inline_images;
   std::unique_ptr<MaskCache> masks;
