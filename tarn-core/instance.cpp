@@ -1,0 +1,127 @@
+#include "tarn-core/instance.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace tarn {
+namespace {
+
+// A fade width above this carries the stop tag: the width plus 2^17.
+constexpr float kStopTag = 131072.0f;
+constexpr float kHalfMax = 65504.0f;
+// The largest f32 below 2^65: an equal-radii word capped here never has
+// bits 29 and 30 both set, so it cannot be read as the packed form.
+constexpr float kRadiusCap = std::bit_cast<float>(0x5FFFFFFFu);
+constexpr uint32_t kPackedMark = 0x60000000u;
+constexpr uint32_t kCoarseBit = 0x10000000u;
+constexpr uint32_t kContinuousBit = 0x80000000u;
+
+// IEEE binary16 bits of a finite value within ±65504 (or NaN), rounded to
+// nearest, ties to even.
+uint16_t half_bits(float value) {
+  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  const auto sign = static_cast<uint16_t>((bits >> 16) & 0x8000u);
+  uint32_t magnitude = bits & 0x7FFFFFFFu;
+  if (magnitude > 0x7F800000u) {
+    return static_cast<uint16_t>(sign | 0x7E00u);  // quiet NaN
+  }
+  if (magnitude < 0x38800000u) {
+    // Below the smallest normal half: adding 0.5 leaves the float with a
+    // unit in the last place of 2^-24, the half subnormal step, so the FPU
+    // does the round-to-nearest-even and the low mantissa bits are the field.
+    const float shifted = std::bit_cast<float>(magnitude) + 0.5f;
+    return static_cast<uint16_t>(sign | (std::bit_cast<uint32_t>(shifted) - 0x3F000000u));
+  }
+  // Rebias the exponent, then round the 13 dropped mantissa bits to even.
+  const uint32_t odd = (magnitude >> 13) & 1u;
+  magnitude += (static_cast<uint32_t>(15 - 127) << 23) + 0xFFFu + odd;
+  return static_cast<uint16_t>(sign | (magnitude >> 13));
+}
+
+// One edge's byte of fade.z: how far outside the hard edge the ramp starts,
+// in 1/127 of the width, and the stop tag in bit 7.
+uint32_t edge_offset_byte(float width, float inward, bool tagged) {
+  uint32_t offset = 0;
+  if (width != 0.0f && !std::isnan(width)) {
+    const float ratio = inward / std::fabs(width);
+    if (ratio > 0.0f) {  // also false for NaN
+      offset = std::min(static_cast<uint32_t>(std::min(ratio, 1.0f) * 127.0f + 0.5f), 127u);
+    }
+  }
+  return offset | (tagged ? 0x80u : 0u);
+}
+
+float srgb_encode(float x) {
+  return x <= 0.0031308f ? 12.92f * x : 1.055f * std::pow(x, 0.41666666f) - 0.055f;
+}
+
+}  // namespace
+
+UVec4 pack_clip_fade(const ClipFade& fade, const Vec4& clip) {
+  // How far each hard edge lies inside the edge its fade starts from.
+  const std::array<float, 4> inward{clip.x - fade.starts[0], clip.y - fade.starts[1],
+                                    fade.starts[2] - clip.z, fade.starts[3] - clip.w};
+  std::array<uint32_t, 4> halves{};
+  uint32_t offsets = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    const bool tagged = fade.widths[i] > kStopTag;
+    const float width = tagged ? fade.widths[i] - kStopTag : fade.widths[i];
+    // std::clamp keeps a NaN, which half_bits stores as a NaN.
+    halves[i] = half_bits(std::clamp(width, -kHalfMax, kHalfMax));
+    offsets |= edge_offset_byte(width, inward[i], tagged) << (8 * i);
+  }
+  return UVec4{halves[0] | halves[1] << 16, halves[2] | halves[3] << 16, offsets, 0};
+}
+
+uint32_t pack_clip_radii(const Vec4& clip, const std::array<float, 4>& radii) {
+  const float width = clip.z - clip.x;
+  const float height = clip.w - clip.y;
+  const float shorter = std::isnan(width)    ? height
+                        : std::isnan(height) ? width
+                                             : std::min(width, height);
+  const float half_side = 0.5f * shorter;
+  const float limit = std::isnan(half_side) ? 0.0f : std::max(half_side, 0.0f);
+
+  std::array<float, 4> magnitudes{};
+  std::array<float, 4> signed_radii{};
+  bool any_negative = false;
+  for (size_t i = 0; i < 4; ++i) {
+    const float r = radii[i];
+    const float m = std::min(std::isnan(r) ? limit : std::min(limit, std::fabs(r)), kRadiusCap);
+    magnitudes[i] = m;
+    signed_radii[i] = r < 0.0f && m > 0.0f ? -m : m;
+    any_negative = any_negative || signed_radii[i] < 0.0f;
+  }
+
+  const float first = signed_radii[0];
+  if (first == signed_radii[1] && first == signed_radii[2] && first == signed_radii[3]) {
+    return first == 0.0f ? 0u : std::bit_cast<uint32_t>(first);
+  }
+
+  // Half-pixel steps up to 63.5 px, two-pixel steps (saturating at 254 px)
+  // beyond.
+  const bool coarse = *std::max_element(magnitudes.begin(), magnitudes.end()) > 63.5f;
+  const float scale = coarse ? 0.5f : 2.0f;
+  uint32_t word = kPackedMark | (coarse ? kCoarseBit : 0u) | (any_negative ? kContinuousBit : 0u);
+  for (size_t i = 0; i < 4; ++i) {
+    const auto field = static_cast<uint32_t>(std::min(std::round(magnitudes[i] * scale), 127.0f));
+    word |= field << (7 * i);
+  }
+  return word;
+}
+
+Vec4 prepared_fill(const Color& color, float opacity, bool srgb_blend) {
+  float r = color.r;
+  float g = color.g;
+  float b = color.b;
+  if (srgb_blend) {
+    r = srgb_encode(r);
+    g = srgb_encode(g);
+    b = srgb_encode(b);
+  }
+  const float k = color.a * opacity;
+  return Vec4{r * k, g * k, b * k, k};
+}
+
+}  // namespace tarn
