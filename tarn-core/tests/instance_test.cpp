@@ -1,0 +1,224 @@
+#include "tarn-core/instance.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <type_traits>
+
+namespace tarn {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// The renderers read the records as bytes: eight 16-byte fields, in order.
+static_assert(std::endian::native == std::endian::little);
+static_assert(std::is_standard_layout_v<Instance> && std::is_trivially_copyable_v<Instance>);
+static_assert(offsetof(Instance, rect) == 0);
+static_assert(offsetof(Instance, radii) == 16);
+static_assert(offsetof(Instance, fill) == 32);
+static_assert(offsetof(Instance, border) == 48);
+static_assert(offsetof(Instance, params) == 64);
+static_assert(offsetof(Instance, uv) == 80);
+static_assert(offsetof(Instance, clip) == 96);
+static_assert(offsetof(Instance, fade) == 112);
+static_assert(sizeof(Vec4) == 16 && sizeof(UVec4) == 16);
+
+uint32_t bits(float f) {
+  return std::bit_cast<uint32_t>(f);
+}
+
+constexpr uint32_t packed(uint32_t tl, uint32_t tr, uint32_t br, uint32_t bl) {
+  return 0x60000000u | tl | tr << 7 | br << 14 | bl << 21;
+}
+
+struct RadiiCase {
+  const char* name;
+  Vec4 clip;
+  std::array<float, 4> radii;
+  uint32_t word;
+};
+
+TEST(PackClipRadii, EqualRadiiAsOneFloatElsePackedFields) {
+  const RadiiCase cases[] = {
+      {"no radii", {0, 0, 100, 40}, {0, 0, 0, 0}, 0},
+      {"uniform 8", {0, 0, 100, 40}, {8, 8, 8, 8}, 0x41000000u},
+      {"uniform continuous", {0, 0, 100, 40}, {-8, -8, -8, -8}, bits(-8.0f)},
+      {"one corner smaller", {0, 0, 100, 40}, {8, 8, 8, 4}, packed(16, 16, 16, 8)},
+      {"half-pixel steps", {0, 0, 100, 100}, {1, 2, 3, 4}, packed(2, 4, 6, 8)},
+      {"half step rounds away from zero", {0, 0, 100, 100}, {0.25f, 0, 0, 0}, packed(1, 0, 0, 0)},
+      {"coarse above 63.5", {0, 0, 400, 300}, {100, 0, 0, 0}, packed(50, 0, 0, 0) | 0x10000000u},
+      {"coarse keeps small corners",
+       {0, 0, 400, 400},
+       {4, 4, 4, 100},
+       packed(2, 2, 2, 50) | 0x10000000u},
+      {"63.5 still fine", {0, 0, 400, 400}, {63.5f, 0, 0, 0}, packed(127, 0, 0, 0)},
+      {"coarse saturates at 254 px",
+       {0, 0, 1000, 1000},
+       {300, 0, 0, 0},
+       packed(127, 0, 0, 0) | 0x10000000u},
+      {"one continuous corner makes all continuous",
+       {0, 0, 100, 40},
+       {-8, 8, 8, 8},
+       packed(16, 16, 16, 16) | 0x80000000u},
+      {"clamped to half the shorter side", {0, 0, 100, 40}, {50, 50, 50, 50}, bits(20.0f)},
+      {"clamp before comparing", {0, 0, 100, 40}, {30, 25, 20, 50}, bits(20.0f)},
+      {"clamp inside the packed form", {0, 0, 100, 40}, {50, 4, 4, 4}, packed(40, 8, 8, 8)},
+      {"continuous corner clamped", {10, 10, 30, 110}, {-40, -40, -40, -40}, bits(-10.0f)},
+      {"inverted clip has no corners", {10, 10, 0, 0}, {8, 8, 8, 8}, 0},
+      {"flat clip drops the continuous mark", {0, 0, 100, 0}, {-8, 0, 0, 0}, 0},
+      {"NaN radius takes the limit", {0, 0, 100, 40}, {kNaN, 8, 8, 8}, packed(40, 16, 16, 16)},
+      {"NaN width uses the height", {0, 0, kNaN, 40}, {30, 30, 30, 30}, bits(20.0f)},
+      {"NaN clip has no corners", {0, 0, kNaN, kNaN}, {8, 8, 8, 8}, 0},
+      {"huge radius capped below 2^65", {0, 0, kInf, kInf}, {kInf, kInf, kInf, kInf}, 0x5FFFFFFFu},
+  };
+  for (const RadiiCase& c : cases) {
+    EXPECT_EQ(pack_clip_radii(c.clip, c.radii), c.word) << c.name;
+  }
+}
+
+TEST(PackClipRadii, EqualRadiiNeverLookPacked) {
+  // A reader takes the packed form when bits 29 and 30 are both set; the
+  // one-float form of any radius, however large, must not.
+  for (const float r : {1e19f, 3.6893488e19f, 1e30f, std::numeric_limits<float>::max(), kInf}) {
+    const uint32_t word = pack_clip_radii({0, 0, kInf, kInf}, {r, r, r, r});
+    EXPECT_NE(word & 0x60000000u, 0x60000000u) << r;
+    const uint32_t negative = pack_clip_radii({0, 0, kInf, kInf}, {-r, -r, -r, -r});
+    EXPECT_NE(negative & 0x60000000u, 0x60000000u) << r;
+  }
+}
+
+// The fade words of a clip whose four fades start at the hard edges.
+UVec4 fade_at_edges(const std::array<float, 4>& widths) {
+  const Vec4 clip{0, 0, 100, 100};
+  return pack_clip_fade({widths, {clip.x, clip.y, clip.z, clip.w}}, clip);
+}
+
+uint16_t half_of(float width) {
+  return static_cast<uint16_t>(fade_at_edges({width, 0, 0, 0}).x & 0xFFFFu);
+}
+
+TEST(PackClipFade, WidthsAsHalfFloatsInEdgeOrder) {
+  EXPECT_EQ(fade_at_edges({8, 0, 0, 0}), (UVec4{0x4800u, 0, 0, 0}));
+  EXPECT_EQ(fade_at_edges({1, 2, 3, 4}),
+            (UVec4{0x3C00u | 0x4000u << 16, 0x4200u | 0x4400u << 16, 0, 0}));
+  EXPECT_EQ(fade_at_edges({-4, 0, 0, -0.5f}), (UVec4{0xC400u, 0xB800u << 16, 0, 0}));
+}
+
+struct HalfCase {
+  const char* name;
+  float width;
+  uint16_t half;
+};
+
+TEST(PackClipFade, HalfFloatsRoundToNearestEvenWithinRange) {
+  const HalfCase cases[] = {
+      {"one", 1.0f, 0x3C00},
+      {"tenth", 0.1f, 0x2E66},
+      {"tie rounds down to even", 2049.0f, 0x6800},
+      {"tie rounds up to even", 2051.0f, 0x6802},
+      {"above the tie", 2049.01f, 0x6801},
+      {"largest half", 65504.0f, 0x7BFF},
+      {"just below the overflow tie", 65519.0f, 0x7BFF},
+      {"clamped, not infinite", 100000.0f, 0x7BFF},
+      {"clamped negative", -100000.0f, 0xFBFF},
+      {"infinity clamped", -kInf, 0xFBFF},
+      {"exactly 2^17 is no stop tag", 131072.0f, 0x7BFF},
+      {"smallest normal", 0x1p-14f, 0x0400},
+      {"subnormal rounds up into normal", 0x1p-14f - 0x1p-25f, 0x0400},
+      {"smallest subnormal", 0x1p-24f, 0x0001},
+      {"half the smallest subnormal ties to zero", 0x1p-25f, 0x0000},
+      {"three halves of it tie to two", 0x3p-25f, 0x0002},
+      {"negative subnormal", -0x5p-24f, 0x8005},
+      {"far below the range", 1e-10f, 0x0000},
+      {"negative zero", -0.0f, 0x8000},
+  };
+  for (const HalfCase& c : cases) {
+    EXPECT_EQ(half_of(c.width), c.half) << c.name;
+  }
+  const uint16_t nan = half_of(kNaN);
+  EXPECT_EQ(nan & 0x7C00u, 0x7C00u);
+  EXPECT_NE(nan & 0x03FFu, 0u);
+}
+
+#ifdef __FLT16_MAX__
+TEST(PackClipFade, HalfFloatsMatchTheCompilersConversion) {
+  for (uint32_t pattern = 0; pattern <= 0x477FE000u; pattern += 4093) {
+    for (const uint32_t sign : {0u, 0x80000000u}) {
+      const float width = std::bit_cast<float>(pattern | sign);
+      const auto expected = std::bit_cast<uint16_t>(static_cast<_Float16>(width));
+      ASSERT_EQ(half_of(width), expected) << width;
+    }
+  }
+}
+#endif
+
+struct OffsetCase {
+  const char* name;
+  ClipFade fade;
+  Vec4 clip;
+  uint32_t offsets;  // fade.z
+};
+
+TEST(PackClipFade, OffsetBytesAndStopTags) {
+  const Vec4 clip{10, 20, 110, 220};
+  const OffsetCase cases[] = {
+      {"ramps start at the hard edges", {{8, 8, 8, 8}, {10, 20, 110, 220}}, clip, 0},
+      {"half the ramp outside each edge", {{8, 8, 8, 8}, {6, 16, 114, 224}}, clip, 0x40404040u},
+      {"linear widths measure by magnitude", {{-8, 0, 0, 0}, {6, 20, 110, 220}}, clip, 64},
+      {"whole ramp outside", {{8, 8, 8, 8}, {-90, -80, 210, 320}}, clip, 0x7F7F7F7Fu},
+      {"start inside the hard edge", {{8, 8, 8, 8}, {14, 24, 106, 216}}, clip, 0},
+      {"zero width ignores the edges", {{0, 0, 0, 0}, {-90, -80, 210, 320}}, clip, 0},
+      {"NaN start", {{8, 0, 0, 0}, {kNaN, 20, 110, 220}}, clip, 0},
+      {"stop-tagged left", {{131072 + 24, 0, 0, 0}, {10, 20, 110, 220}}, clip, 0x80},
+      {"stop-tagged bottom with offset",
+       {{0, 0, 0, 131072 + 8}, {10, 20, 110, 224}},
+       clip,
+       0xC0000000u},
+      {"1/127 steps round to nearest", {{127, 0, 0, 0}, {10 - 2.6f, 20, 110, 220}}, clip, 3},
+  };
+  for (const OffsetCase& c : cases) {
+    const UVec4 words = pack_clip_fade(c.fade, c.clip);
+    EXPECT_EQ(words.z, c.offsets) << c.name;
+    EXPECT_EQ(words.w, 0u) << c.name;
+  }
+}
+
+TEST(PackClipFade, StopTaggedWidthLosesTheTag) {
+  const UVec4 words = fade_at_edges({131072 + 24, 0, 0, 131072 - 24});
+  EXPECT_EQ(words.x, 0x4E00u);        // 24
+  EXPECT_EQ(words.y, 0x7BFFu << 16);  // untagged, clamped
+  EXPECT_EQ(words.z, 0x80u);
+}
+
+TEST(PreparedFill, PremultipliesByAlphaTimesOpacity) {
+  const Vec4 linear = prepared_fill({1.0f, 0.5f, 0.25f, 0.8f}, 0.5f, false);
+  EXPECT_FLOAT_EQ(linear.x, 0.4f);
+  EXPECT_FLOAT_EQ(linear.y, 0.2f);
+  EXPECT_FLOAT_EQ(linear.z, 0.1f);
+  EXPECT_FLOAT_EQ(linear.w, 0.4f);
+  EXPECT_EQ(prepared_fill({1, 1, 1, 0}, 1, true), (Vec4{0, 0, 0, 0}));
+}
+
+TEST(PreparedFill, EncodesColourButNotAlphaToSrgb) {
+  const Vec4 c = prepared_fill({0.5f, 0.002f, 1.0f, 0.5f}, 0.5f, true);
+  EXPECT_NEAR(c.x, 0.7353570f * 0.25f, 1e-6f);
+  EXPECT_FLOAT_EQ(c.y, 12.92f * 0.002f * 0.25f);  // linear toe
+  EXPECT_NEAR(c.z, 0.25f, 1e-6f);
+  EXPECT_FLOAT_EQ(c.w, 0.25f);
+  EXPECT_FLOAT_EQ(prepared_fill({0.0031308f, 0, 0, 1}, 1, true).x, 12.92f * 0.0031308f);
+}
+
+TEST(PreparedFill, EncodingInvertsTheByteDecoding) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const float linear = srgb_byte_to_linear(static_cast<unsigned char>(byte));
+    const Vec4 c = prepared_fill({linear, linear, linear, 1}, 1, true);
+    EXPECT_NEAR(c.x * 255.0f, static_cast<float>(byte), 0.01f) << byte;
+  }
+}
+
+}  // namespace
+}  // namespace tarn
