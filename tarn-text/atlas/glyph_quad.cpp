@@ -1,0 +1,91 @@
+#include "tarn-text/atlas/glyph_quad.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tarn {
+
+namespace {
+
+// A float as an int32: NaN gives 0, values outside the range the nearest
+// end (positions far off screen must not overflow).
+int32_t saturate_i32(float v) {
+  if (std::isnan(v)) return 0;
+  if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  if (v >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(v);
+}
+
+uint8_t phase_byte(float v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
+}
+
+// The position on 1/256 of a pixel that both grids start from.
+float snapped_x(float x) {
+  return std::round(x * 256.0f) / 256.0f;
+}
+
+// Whole pixel J and phase in sixtieths, on the quarter grid: the nearest
+// quarter, halves upward.
+std::pair<float, float> quarter_grid_phase(float x) {
+  float q = std::floor((snapped_x(x) + 0.125f) * 4.0f);
+  float j = std::floor(q / 4.0f);
+  return {j, (q - 4.0f * j) * 15.0f};
+}
+
+// Whole pixel J and phase in sixtieths, on a grid of K phases that grows
+// finer as the text gets smaller; rounds down to the grid.
+std::pair<float, float> size_grid_phase(float x, float size) {
+  float k = size > 0 ? std::min(std::floor(33.333332f / size) + 1.0f, 5.0f) : 5.0f;
+  float z = std::floor(snapped_x(x) * k);
+  float j = std::floor(z / k);
+  float y = std::round((z / k - j) * k);
+  if (y >= k) return {j + 1.0f, 0.0f};
+  return {j, y * 60.0f / k};
+}
+
+}  // namespace
+
+uint64_t glyph_instance_key(const int16_t* coords, size_t count) {
+  uint64_t h = 0;
+  for (size_t i = 0; i < count; ++i)
+    h = h * 31 + static_cast<uint16_t>(coords[i]);
+  return h;
+}
+
+DevicePosition glyph_device_position(float x, float y, float size, bool quarter_grid,
+                                     float offset_x, float offset_y) {
+  auto [j, raw_phase] = quarter_grid ? quarter_grid_phase(x) : size_grid_phase(x, size);
+  float phase = static_cast<float>(phase_byte(raw_phase));
+
+  DevicePosition out;
+  float u = phase + 60.0f * j + 15.0f * std::round(offset_x * 4.0f);
+  float ix = std::floor(u / 60.0f);
+  out.x = saturate_i32(ix);
+  out.x_phase = phase_byte(u - 60.0f * ix);
+
+  float v = 4.0f * std::round(y) + std::round(offset_y * 4.0f);
+  float iy = std::floor(v / 4.0f);
+  out.y = saturate_i32(iy);
+  out.y_phase = phase_byte(v - 4.0f * iy);
+  return out;
+}
+
+GlyphQuad mask_quad(const PlacedMask& mask, int32_t x, int32_t y) {
+  uint32_t width = mask.format == MaskFormat::Subpixel ? mask.width / 3 : mask.width;
+  GlyphQuad quad;
+  quad.kind = GlyphQuadKind::Mask;
+  quad.x = static_cast<float>(int64_t{x} + mask.left);
+  quad.y = static_cast<float>(int64_t{y} - mask.top);
+  quad.width = static_cast<float>(width);
+  quad.height = static_cast<float>(mask.height);
+  quad.atlas_x = static_cast<float>(mask.x);
+  quad.atlas_y = static_cast<float>(uint64_t{mask.page} * kAtlasPageSize + mask.y);
+  quad.image = 0;
+  quad.format = mask.format;
+  return quad;
+}
+
+}  // namespace tarn

@@ -1,0 +1,89 @@
+#include "tarn-text/paint/glyph_record.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "base/fatal.h"
+#include "tarn-core/image.h"
+#include "tarn-text/context.h"
+#include "tarn-text/support/span_ranges.h"
+
+namespace tarn {
+
+namespace {
+
+// The atlas row as an unsigned integer the way the shader reads it: NaN and
+// negatives give 0, values past the range the largest.
+uint32_t saturate_u32(float v) {
+  if (!(v > 0)) return 0;
+  if (v >= 4294967296.0f) return UINT32_MAX;
+  return static_cast<uint32_t>(v);
+}
+
+Vec4 quad_rect(const GlyphQuad& quad) {
+  return {quad.x, quad.y, quad.width, quad.height};
+}
+
+constexpr float kind_param(InstanceKind kind) {
+  return static_cast<float>(static_cast<uint8_t>(kind));
+}
+
+}  // namespace
+
+Instance paint_glyph_color(const GlyphQuad& quad, const Vec4& color, const Vec4& clip,
+                           const ClipFade& fade) {
+  Instance record;
+  record.rect = quad_rect(quad);
+  record.fill = color;
+  record.clip = clip;
+  record.fade = pack_clip_fade(fade, clip);
+  float page = 0;
+  if (quad.kind == GlyphQuadKind::Outline) {
+    const GlyphOutline& o = quad.outline;
+    record.radii = {o.pen_x, o.pen_y, o.scale, o.zoom};
+    record.border = {static_cast<float>(o.record), static_cast<float>(o.hint), o.radius,
+                     static_cast<float>(o.coverage_mode)};
+  } else {
+    // The atlas row runs on across the 2048-row pages.
+    uint32_t page_index = saturate_u32(quad.atlas_y) >> 11;
+    page = static_cast<float>(page_index);
+    record.uv = {quad.atlas_x, quad.atlas_y - page * static_cast<float>(kAtlasPageSize), 0, 0};
+    record.radii = {static_cast<float>(static_cast<uint8_t>(quad.format)), 0, 0, 0};
+  }
+  record.params = {0, kind_param(InstanceKind::Glyph), page, 1.0f};
+  return record;
+}
+
+std::optional<Instance> glyph_quad_draw_item(const GlyphQuad& quad, TextContext& context,
+                                             ImageAtlas& images, const Vec4& color,
+                                             const Vec4& clip, const ClipFade& fade) {
+  if (quad.image == 0) {
+    Instance record = paint_glyph_color(quad, color, clip, fade);
+    // The shader raises the atlas coverage to this power.
+    record.params.w = text_contrast_for_color(context.effective_render_mode,
+                                              SpanColor{color.x, color.y, color.z, color.w});
+    return record;
+  }
+  size_t index = quad.image - 1;
+  if (index >= context.inline_images.size())
+    base::fatal(fmt::format("index out of range: inline image {} of a table of {}", quad.image,
+                            context.inline_images.size()));
+  const SharedImage& image = context.inline_images[index];
+  if (!image) return std::nullopt;
+  std::optional<ImageSlot> slot = images.place_image_in_atlas(image, quad.width, quad.height);
+  if (!slot) return std::nullopt;
+  Instance record;
+  record.rect = quad_rect(quad);
+  // Only the colour's alpha fades an inline image; its own colours stay.
+  record.fill = {0, 0, 0, color.w};
+  record.params = {static_cast<float>(slot->page), kind_param(InstanceKind::Image),
+                   slot->premultiplied ? 1.0f : 0.0f, 1.0f};
+  record.uv = {static_cast<float>(slot->x), static_cast<float>(slot->y),
+               static_cast<float>(slot->width), static_cast<float>(slot->height)};
+  record.clip = clip;
+  record.fade = pack_clip_fade(fade, clip);
+  return record;
+}
+
+}  // namespace tarn
