@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/textlayout/style.h"
+#include "tarn-text/layout/text_style.h"
 
 namespace tarn {
 
@@ -40,10 +41,6 @@ struct RunStackRange {
   uint32_t end = 0;
   uint8_t slot = 0;
   bool operator==(const RunStackRange&) const = default;
-};
-struct ByteSpan {
-  uint32_t start = 0;
-  uint32_t end = 0;
 };
 // Emoji and math runs of a text that is not pure ASCII, walking its
 // extended grapheme clusters.

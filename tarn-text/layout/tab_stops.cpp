@@ -3,28 +3,20 @@
 #include <algorithm>
 
 #include "platform/textlayout/unicode.h"
+#include "tarn-text/support/span_filters.h"
 
 namespace tarn {
 
 namespace {
 
-struct ByteRange {
-  uint32_t start, end;
-};
-
-std::vector<ByteRange> monospace_ranges(std::string_view text, std::span<const TextSpan> spans) {
-  std::vector<ByteRange> ranges;
-  for (const TextSpan& span : spans) {
-    if (span.monospace && span.start < span.end) {
-      ranges.push_back(
-          {span.start, std::min<uint32_t>(span.end, static_cast<uint32_t>(text.size()))});
-    }
-  }
+// The monospace spans' ranges, sorted and merged where they overlap or touch.
+std::vector<ByteSpan> monospace_ranges(std::string_view text, std::span<const TextSpan> spans) {
+  std::vector<ByteSpan> ranges = flagged_span_ranges(spans, text.size());
   if (ranges.size() < 2) return ranges;
-  std::sort(ranges.begin(), ranges.end(), [](ByteRange a, ByteRange b) {
+  std::sort(ranges.begin(), ranges.end(), [](ByteSpan a, ByteSpan b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
   });
-  std::vector<ByteRange> merged = {ranges.front()};
+  std::vector<ByteSpan> merged = {ranges.front()};
   for (size_t i = 1; i < ranges.size(); ++i) {
     if (ranges[i].start <= merged.back().end) {
       merged.back().end = std::max(merged.back().end, ranges[i].end);
@@ -39,11 +31,11 @@ std::vector<ByteRange> monospace_ranges(std::string_view text, std::span<const T
 
 std::vector<TabStop> tab_stops(std::string_view text, std::span<const TextSpan> spans,
                                bool whole_text) {
-  std::vector<ByteRange> ranges =
-      whole_text ? std::vector<ByteRange>{{0, static_cast<uint32_t>(text.size())}}
+  std::vector<ByteSpan> ranges =
+      whole_text ? std::vector<ByteSpan>{{0, static_cast<uint32_t>(text.size())}}
                  : monospace_ranges(text, spans);
   std::vector<TabStop> stops;
-  for (ByteRange range : ranges) {
+  for (ByteSpan range : ranges) {
     if (range.start >= range.end || !textlayout::is_char_boundary(text, range.start) ||
         !textlayout::is_char_boundary(text, range.end)) {
       continue;

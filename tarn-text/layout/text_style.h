@@ -39,6 +39,13 @@ struct StyleRange {
   bool operator==(const StyleRange&) const = default;
 };
 
+// A byte range of a text, end exclusive.
+struct ByteSpan {
+  uint32_t start = 0;
+  uint32_t end = 0;
+  bool operator==(const ByteSpan&) const = default;
+};
+
 struct SpanBackground {
   SpanColor color;
   float radius = 0;

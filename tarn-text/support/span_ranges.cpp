@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "tarn-text/support/span_filters.h"
+
 namespace tarn {
 
 namespace {
-
-bool sets_override(const TextSpan& s) {
-  return s.weight || s.font_size || s.background || s.underline || s.monospace || s.italic;
-}
 
 // The hand-tuned bump for mid-dark colours, piecewise linear in 255 x L.
 float contrast_bump(float x) {
@@ -38,18 +36,10 @@ float contrast_bump(float x) {
 
 std::vector<SpanPiece> split_ranges_at_spans(std::span<const std::pair<uint64_t, uint64_t>> ranges,
                                              std::span<const TextSpan> spans) {
-  std::vector<const TextSpan*> active;
-  for (const TextSpan& s : spans) {
-    if (s.start < s.end && sets_override(s)) active.push_back(&s);
-  }
+  const std::vector<const TextSpan*> active = decorated_spans(spans);
   std::vector<SpanPiece> out;
-  std::vector<uint64_t> cuts;
   for (auto [start, end] : ranges) {
-    cuts.clear();
-    for (const TextSpan* s : active) {
-      if (s->start > start && s->start < end) cuts.push_back(s->start);
-      if (s->end > start && s->end < end) cuts.push_back(s->end);
-    }
+    std::vector<uint64_t> cuts = decoration_boundaries_inside(start, end, {}, active, {});
     cuts.push_back(end);
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
