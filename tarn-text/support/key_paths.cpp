@@ -1,0 +1,65 @@
+#include "tarn-text/support/key_paths.h"
+
+namespace tarn {
+namespace {
+
+// The segments of a path from the last to the first; an empty path is one
+// empty segment.
+class SegmentsFromBack {
+ public:
+  explicit SegmentsFromBack(std::string_view path) : rest_(path) {}
+
+  std::optional<std::string_view> next() {
+    if (done_) return std::nullopt;
+    const size_t slash = rest_.rfind('/');
+    if (slash == std::string_view::npos) {
+      done_ = true;
+      return rest_;
+    }
+    const std::string_view segment = rest_.substr(slash + 1);
+    rest_ = rest_.substr(0, slash);
+    return segment;
+  }
+
+ private:
+  std::string_view rest_;
+  bool done_ = false;
+};
+
+// The path before its final "/" and key, when it ends that way.
+std::optional<std::string_view> before_key(std::string_view path, std::string_view key) {
+  if (path.size() <= key.size() || !path.ends_with(key)) return std::nullopt;
+  const size_t slash = path.size() - key.size() - 1;
+  if (path[slash] != '/') return std::nullopt;
+  return path.substr(0, slash);
+}
+
+bool positional(std::string_view segment) {
+  return !segment.empty() && segment.front() == '#';
+}
+
+}  // namespace
+
+bool key_path_matches(std::string_view recorded, std::string_view live,
+                      std::optional<std::string_view> key) {
+  if (!key) return false;
+  if (recorded == *key) return true;
+  const std::optional<std::string_view> recorded_rest = before_key(recorded, *key);
+  const std::optional<std::string_view> live_rest = before_key(live, *key);
+  if (!recorded_rest || !live_rest) return false;
+  SegmentsFromBack wanted(*recorded_rest), present(*live_rest);
+  while (const std::optional<std::string_view> segment = wanted.next()) {
+    std::optional<std::string_view> other = present.next();
+    while (other && positional(*other))
+      other = present.next();
+    if (!other || *other != *segment) return false;
+  }
+  return true;
+}
+
+bool node_matches_key_or_path(std::string_view path, std::string_view target_key,
+                              std::optional<std::string_view> second_pattern) {
+  return path == target_key || key_path_matches(path, target_key, second_pattern);
+}
+
+}  // namespace tarn

@@ -1,0 +1,24 @@
+#pragma once
+
+// Whether a recorded element path still names a live element. Element
+// paths are "/"-separated segments; a segment that begins with "#" is a
+// positional one that a keyed path may skip.
+
+#include <optional>
+#include <string_view>
+
+namespace tarn {
+
+// True when `recorded` is the key itself, or when both paths end with
+// "/" and the key and the segments of `recorded` before the key equal, from
+// the back and without gaps, those of `live` (whose "#" segments are
+// passed over). Never true without a key.
+[[nodiscard]] bool key_path_matches(std::string_view recorded, std::string_view live,
+                                    std::optional<std::string_view> key);
+
+// Whether an element path names a growth target: the target's key itself,
+// or a match by key path against the target's second pattern.
+[[nodiscard]] bool node_matches_key_or_path(std::string_view path, std::string_view target_key,
+                                            std::optional<std::string_view> second_pattern);
+
+}  // namespace tarn
