@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tarn-text/fonts/font_tables.h"
+#include "tarn-text/fonts/support.h"
 
 namespace tarn {
 
@@ -19,14 +20,12 @@ bool usable_size(float v) {
   return std::isfinite(v) && v > 0;
 }
 
-std::vector<VariationSetting> merged(std::vector<VariationSetting> first,
+// The chosen settings, then those of `more` for axes they leave alone.
+std::vector<VariationSetting> merged(std::vector<VariationSetting> chosen,
                                      std::span<const VariationSetting> more) {
-  for (const VariationSetting& s : more) {
-    bool present = std::any_of(first.begin(), first.end(),
-                               [&](const VariationSetting& f) { return f.tag == s.tag; });
-    if (!present) first.push_back(s);
-  }
-  return first;
+  std::vector<VariationSetting> rest = variation_settings_not_in(chosen, more);
+  chosen.insert(chosen.end(), rest.begin(), rest.end());
+  return chosen;
 }
 
 std::vector<FontFeature> with_ligatures(std::span<const FontFeature> features) {
