@@ -64,18 +64,13 @@ std::optional<std::pair<Point, Point>> path_rectangle(const std::vector<PathSegm
   }
   if (pts.size() == 5 && pts[4] == pts[0]) pts.pop_back();
   if (pts.size() != 4) return {};
-  int kinds[4];
-  for (int i = 0; i < 4; ++i) {
-    const Point a = pts[i], b = pts[(i + 1) % 4];
-    kinds[i] = (a.x != b.x && a.y == b.y) ? 0 : (a.x == b.x && a.y != b.y) ? 1 : 2;
-    if (kinds[i] == 2) return {};
-  }
-  for (int i = 0; i < 4; ++i) {
-    if (kinds[i] == kinds[(i + 1) % 4]) return {};
+  const std::array<uint8_t, 4> kinds =
+      classify_quad_edges(std::span<const Point, 4>(pts.data(), 4));
+  for (size_t i = 0; i < 4; ++i) {
+    if (kinds[i] == 2 || kinds[i] == kinds[(i + 1) % 4]) return {};
   }
   Point lo{INFINITY, INFINITY}, hi{-INFINITY, -INFINITY};
-  for (const Point& p : pts) {
-    const Point t = apply(m, p.x, p.y);
+  for (const Point& t : transform_points(pts, m)) {
     lo = {std::fmin(lo.x, t.x), std::fmin(lo.y, t.y)};
     hi = {std::fmax(hi.x, t.x), std::fmax(hi.y, t.y)};
   }
@@ -105,6 +100,15 @@ AreaClass classify_path(const ShapePath& path, const Matrix& m, const StrokeStyl
 }
 
 }  // namespace
+
+std::array<uint8_t, 4> classify_quad_edges(std::span<const Point, 4> quad) {
+  std::array<uint8_t, 4> kinds{};
+  for (size_t i = 0; i < 4; ++i) {
+    const Point a = quad[i], b = quad[(i + 1) % 4];
+    kinds[i] = (a.x != b.x && a.y == b.y) ? 0 : (a.x == b.x && a.y != b.y) ? 1 : 2;
+  }
+  return kinds;
+}
 
 std::optional<AreaClass> classify_segment(Point p0, Point p1, uint8_t cap, float h, bool uniform) {
   const float e = cap != 0 ? h : 0.0f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -46,6 +47,11 @@ struct General {};
 
 using AreaClass = std::variant<area::Hairline, area::Box, area::BoxStroke, area::SegmentQuad,
                                area::RoundBox, area::Tessellate, area::General>;
+
+// The kind of each edge i → (i + 1) mod 4 of a quadrilateral: 0 horizontal
+// (same y, x differs), 1 vertical (same x, y differs), 2 slanted or
+// degenerate. NaN compares as different.
+std::array<uint8_t, 4> classify_quad_edges(std::span<const Point, 4> quad);
 
 AreaClass classify_area(const DrawShape& shape, const Matrix& m, const StrokeStyle* stroke);
 std::optional<AreaClass> classify_segment(Point p0, Point p1, uint8_t cap, float h, bool uniform);

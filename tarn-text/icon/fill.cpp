@@ -194,7 +194,7 @@ void fill_path_area(const DrawShape& shape, const StrokeStyle* stroke, bool even
   }
   const bool unstroked_ellipse = stroke == nullptr && std::holds_alternative<ShapeEllipse>(shape);
   const std::vector<PathSegment> segments =
-      unstroked_ellipse ? shape_segments(shape) : path_to_segments(*outline);
+      unstroked_ellipse ? shape_segments(shape) : collect_path_segments(*outline);
   const auto [convex, direction] = convex_contour_direction(segments);
   if (convex && direction != 0) {
     const std::optional<CurveMesh> mesh =

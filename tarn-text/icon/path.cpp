@@ -188,7 +188,7 @@ std::optional<Path> PathBuilder::finish() {
   return std::move(path_);
 }
 
-std::vector<PathSegment> path_to_segments(const Path& path) {
+std::vector<PathSegment> collect_path_segments(const Path& path) {
   std::vector<PathSegment> out;
   size_t pi = 0, wi = 0;
   for (Verb v : path.verbs) {
@@ -222,11 +222,16 @@ std::vector<PathSegment> path_to_segments(const Path& path) {
   return out;
 }
 
+std::vector<Point> transform_points(std::span<const Point> points, const Matrix& m) {
+  std::vector<Point> out;
+  out.reserve(points.size());
+  for (const Point& p : points)
+    out.push_back({m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f});
+  return out;
+}
+
 Path transform_path(const Path& path, const Matrix& m) {
-  Path out = path;
-  for (Point& p : out.points) {
-    p = {m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f};
-  }
+  Path out{path.verbs, transform_points(path.points, m), path.weights, path.bounds};
   if (!out.points.empty()) {
     Bounds b{out.points[0].x, out.points[0].y, out.points[0].x, out.points[0].y};
     for (const Point& p : out.points) {

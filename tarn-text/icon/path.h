@@ -68,7 +68,11 @@ inline std::vector<Point> conic_to_quad_points(Point p0, Point p1, Point p2, flo
 // Real roots of A t² + B t + C in the open interval (0, 1), ascending.
 int unit_quad_roots(float A, float B, float C, float roots[2]);
 
-std::vector<PathSegment> path_to_segments(const Path& path);
+// The path's segments in order, as the path builder's segment iterator
+// gives them.
+std::vector<PathSegment> collect_path_segments(const Path& path);
+// Every point mapped through the transform.
+std::vector<Point> transform_points(std::span<const Point> points, const Matrix& m);
 Path transform_path(const Path& path, const Matrix& m);
 
 // The convexity test of one implicitly closed contour.

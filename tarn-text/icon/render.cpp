@@ -163,4 +163,13 @@ std::vector<uint8_t> render_icon_mask(const IconSource& icon, uint32_t size, flo
   return out;
 }
 
+std::vector<uint32_t> present_values(std::span<const std::optional<uint32_t>> values,
+                                     size_t cursor) {
+  std::vector<uint32_t> present;
+  for (size_t i = cursor; i < values.size(); ++i) {
+    if (values[i]) present.push_back(*values[i]);
+  }
+  return present;
+}
+
 }  // namespace tarn::icon

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "tarn-text/icon/records.h"
@@ -12,5 +14,9 @@ namespace tarn::icon {
 // and never fail.
 std::vector<uint8_t> render_icon_mask(const IconSource& icon, uint32_t size, float pixel_scale,
                                       float offset_x, float offset_y);
+
+// The values that are present, in order, from `cursor` on.
+std::vector<uint32_t> present_values(std::span<const std::optional<uint32_t>> values,
+                                     size_t cursor);
 
 }  // namespace tarn::icon

@@ -225,9 +225,14 @@ FrameActivity fold_activity(const AnimatedIconDoc& doc, double t, double now) {
   return out;
 }
 
+void resize_anim_table(std::vector<AnimatedTarget>& table, size_t n) {
+  table.resize(n);
+}
+
 FrameActivity evaluate_animations(const AnimatedIconDoc& doc, double t, double now,
                                   std::vector<AnimatedTarget>& targets) {
-  if (targets.size() < doc.target_count) targets.resize(static_cast<size_t>(doc.target_count));
+  if (targets.size() < doc.target_count)
+    resize_anim_table(targets, static_cast<size_t>(doc.target_count));
   for (AnimatedTarget& target : targets) {
     if (!target.dirty) continue;
     target.slot_modes = AnimatedTarget::filled_unset();

@@ -65,6 +65,10 @@ struct FrameActivity {
   double next_change = 0;
 };
 
+// Resizes the target table to n records; new records hold no transforms,
+// no animated slot and a clear flag.
+void resize_anim_table(std::vector<AnimatedTarget>& table, size_t n);
+
 AnimSample sample_animation(const IconAnimation& anim, double t, double now);
 float key_spline_progress(float x1, float y1, float x2, float y2, float p);
 AnimValue lerp_anim_values(const AnimValue& a, const AnimValue& b, float p);

@@ -2,7 +2,10 @@
 #include "tarn-text/icon/convex/vec.h"
 
 #include <cmath>
+#include <span>
 #include <vector>
+
+#include "base/fatal.h"
 
 namespace tarn::icon::convex::tess {
 namespace {
@@ -47,6 +50,19 @@ struct RingPoint {
   uint64_t source_edge;
 };
 using Ring = std::vector<RingPoint>;
+
+// The ring of a contour's n corners: each corner's edge normal and bisector
+// with the corner as its own point and source edge.
+Ring pair_indexed_points(std::span<const Point> normals, std::span<const Point> bisectors,
+                         size_t n) {
+  if (n > normals.size() || n > bisectors.size())
+    base::fatal("pair_indexed_points: index out of range");
+  Ring ring;
+  ring.reserve(n);
+  for (size_t i = 0; i < n; ++i)
+    ring.push_back({normals[i], bisectors[i], i, i});
+  return ring;
+}
 
 float segment_distance2(Point p, Point a, Point b) {
   const Point ab = sub(b, a);
@@ -488,9 +504,7 @@ std::optional<StrokeMesh> stroke_mesh(std::span<const PathSegment> commands, con
       }
     }
   }
-  Ring initial;
-  for (size_t i = 0; i < count; ++i)
-    initial.push_back({t.normals[i], t.bisectors[i], i, i});
+  const Ring initial = pair_indexed_points(t.normals, t.bisectors, count);
 
   const float scale = std::fmax(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
   const float outset = width * scale * 0.5f - 0.5f;
