@@ -36,6 +36,35 @@ bool verb_shape(uint8_t verb, VerbShape& shape) {
 
 }  // namespace
 
+OutlineSegment oblique_outline_next_segment(GlyphOutline outline, OutlineCursor& cursor,
+                                            const ObliqueShift& shift) {
+  VerbShape shape{};
+  const size_t point_count = outline.points.size() / 2;
+  if (cursor.verb >= outline.verbs.size() || !verb_shape(outline.verbs[cursor.verb], shape) ||
+      point_count - cursor.point < shape.points) {
+    return {};
+  }
+  OutlineSegment segment;
+  segment.kind = outline.verbs[cursor.verb++];
+  for (size_t i = 0; i < shape.points; ++i, ++cursor.point) {
+    const float x = outline.points[2 * cursor.point];
+    const float y = outline.points[2 * cursor.point + 1];
+    segment.points[i] = {x + shift.k * y + shift.e, y - shift.f};
+  }
+  return segment;
+}
+
+std::vector<OutlineSegment> collect_oblique_outline(GlyphOutline outline,
+                                                    const ObliqueShift& shift) {
+  std::vector<OutlineSegment> segments;
+  OutlineCursor cursor;
+  for (OutlineSegment s = oblique_outline_next_segment(outline, cursor, shift);
+       s.kind != kOutlineEnd; s = oblique_outline_next_segment(outline, cursor, shift)) {
+    segments.push_back(s);
+  }
+  return segments;
+}
+
 std::vector<PathElement> scaled_outline_path(GlyphOutline outline, double scale) {
   std::vector<PathElement> path;
   const size_t point_count = outline.points.size() / 2;

@@ -36,6 +36,44 @@ struct GlyphOutline {
   std::span<const float> points;  // x, y pairs
 };
 
+// One step of an outline walk: the verb's code and its points in outline
+// order (controls first, end last); points past the verb's count are zero.
+// kOutlineEnd ends the walk.
+inline constexpr uint32_t kOutlineEnd = 5;
+struct OutlinePoint {
+  float x = 0;
+  float y = 0;
+  bool operator==(const OutlinePoint&) const = default;
+};
+struct OutlineSegment {
+  uint32_t kind = kOutlineEnd;
+  std::array<OutlinePoint, 3> points{};
+  bool operator==(const OutlineSegment&) const = default;
+};
+
+// Where an outline walk stands in the verb and point lists.
+struct OutlineCursor {
+  size_t verb = 0;
+  size_t point = 0;
+};
+
+// The slant and shift of a synthetic oblique: x' = x + k·y + e, y' = y − f.
+struct ObliqueShift {
+  float k = 0;
+  float e = 0;
+  float f = 0;
+};
+
+// The next verb of the outline with its points slanted and shifted; the end
+// once the verbs run out or a verb's points are missing.
+[[nodiscard]] OutlineSegment oblique_outline_next_segment(GlyphOutline outline,
+                                                          OutlineCursor& cursor,
+                                                          const ObliqueShift& shift);
+
+// Every segment of the slanted outline, up to its end.
+[[nodiscard]] std::vector<OutlineSegment> collect_oblique_outline(GlyphOutline outline,
+                                                                  const ObliqueShift& shift);
+
 // Widens and scales an outline into a path. The path ends before the first
 // verb whose points run past the point list, or before an unknown verb.
 [[nodiscard]] std::vector<PathElement> scaled_outline_path(GlyphOutline outline, double scale);

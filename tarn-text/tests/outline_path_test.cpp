@@ -58,5 +58,45 @@ TEST(ReverseContour, ExchangesEndsAndOrder) {
   EXPECT_TRUE(reverse_contour({}).empty());
 }
 
+OutlineSegment segment(uint32_t kind, std::array<OutlinePoint, 3> points = {}) {
+  return {kind, points};
+}
+
+TEST(CollectObliqueOutline, SlantsAndShiftsEachPoint) {
+  struct Case {
+    std::vector<uint8_t> verbs;
+    std::vector<float> points;
+    ObliqueShift shift;
+    std::vector<OutlineSegment> segments;
+  };
+  const std::vector<Case> cases = {
+      // No slant and no shift leaves the points as they are.
+      {{0, 1, 4}, {3, 4, 5, 6}, {}, {segment(0, {{{3, 4}}}), segment(1, {{{5, 6}}}), segment(4)}},
+      // x moves by k·y + e, y by -f; kinds keep the verb codes.
+      {{0, 2, 3},
+       {0, 10, 1, 0, 2, 5, 3, 10, 4, 0, 5, 5},
+       {0.2f, 1, 2},
+       {segment(0, {{{3, 8}}}), segment(2, {{{2, -2}, {4, 3}, {6, 8}}}),
+        segment(3, {{{5, -2}, {7, 3}}})}},
+      // A cubic with only two points left ends the outline.
+      {{0, 2}, {1, 1, 2, 2, 3, 3}, {}, {segment(0, {{{1, 1}}})}},
+      {{}, {1, 1}, {}, {}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(collect_oblique_outline({c.verbs, c.points}, c.shift), c.segments) << "case " << i;
+  }
+}
+
+TEST(ObliqueOutlineNextSegment, EndIsSticky) {
+  const std::vector<uint8_t> verbs{0};
+  const std::vector<float> points{0, 10};
+  const GlyphOutline outline{verbs, points};
+  OutlineCursor cursor;
+  EXPECT_EQ(oblique_outline_next_segment(outline, cursor, {0.2f, 0, 0}), segment(0, {{{2, 10}}}));
+  EXPECT_EQ(oblique_outline_next_segment(outline, cursor, {}).kind, kOutlineEnd);
+  EXPECT_EQ(oblique_outline_next_segment(outline, cursor, {}).kind, kOutlineEnd);
+}
+
 }  // namespace
 }  // namespace tarn
