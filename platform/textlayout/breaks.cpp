@@ -66,15 +66,23 @@ void add_word_boundaries(std::string_view text, std::vector<BreakAfter>& breaks,
     if (chars < 2) continue;
     found.clear();
     hook(text.substr(start, offset - start), language, found);
-    for (uint32_t boundary : found) {
-      uint32_t at = start + boundary;
-      if (boundary == 0 || at >= offset) continue;
+    for (uint32_t at : word_breaks_inside(found, start, start, offset)) {
       if (breaks[at - 1] == BreakAfter::None) breaks[at - 1] = BreakAfter::Allowed;
     }
   }
 }
 
 }  // namespace
+
+std::vector<uint32_t> word_breaks_inside(std::span<const uint32_t> breaks, uint32_t base,
+                                         uint32_t lo, uint32_t hi) {
+  std::vector<uint32_t> inside;
+  for (uint32_t b : breaks) {
+    uint64_t at = uint64_t{base} + b;
+    if (lo < at && at < hi) inside.push_back(static_cast<uint32_t>(at));
+  }
+  return inside;
+}
 
 bool set_word_break_hook(WordBreakHook hook) {
   WordBreakHook expected = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,11 @@ bool set_word_break_hook(WordBreakHook hook);
 // character ending at that byte (UAX #14 with strict rules, through
 // libunibreak), plus the word boundaries the hook reports.
 std::vector<BreakAfter> line_break_opportunities(std::string_view text, std::string_view locale);
+
+// The breaks, each moved by `base`, that lie strictly inside (lo, hi), in
+// order.
+std::vector<uint32_t> word_breaks_inside(std::span<const uint32_t> breaks, uint32_t base,
+                                         uint32_t lo, uint32_t hi);
 
 // UAX #29 word boundaries after the start of the text as byte offsets,
 // ascending, through libunibreak: no dictionary segmentation.
