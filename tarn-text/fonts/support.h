@@ -36,6 +36,7 @@ class Charmap {
 };
 
 // One map per readable blob (a collection gives its first font's), in order.
+// The maps read the blobs' bytes in place: the bytes must outlive them.
 std::vector<Charmap> fallback_charmaps(std::span<const std::span<const uint8_t>> blobs);
 
 }  // namespace tarn
