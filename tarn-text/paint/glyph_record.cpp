@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cmath>
-
 #include "base/fatal.h"
 #include "tarn-core/image.h"
 #include "tarn-text/context.h"
