@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 
 #include "platform/textlayout/unicode.h"
+#include "tarn-text/support/span_filters.h"
 
 namespace tarn {
 
@@ -207,24 +208,21 @@ std::vector<BoldRange> synthetic_bold_ranges(FontAttributeCache& cache,
 
 std::vector<BrushRange> bold_brush_ranges(std::span<const BoldRange> ranges,
                                           std::span<const TextSpan> spans) {
+  // Brush numbers count the decorated spans from 1; the last covering wins.
+  const std::vector<const TextSpan*> decorated = decorated_spans(spans);
   std::vector<BrushRange> out;
   for (const BoldRange& range : ranges) {
-    std::vector<uint64_t> cuts = {range.start, range.end};
-    for (const TextSpan& span : spans) {
-      if (!span.relevant()) continue;
-      for (uint64_t edge : {uint64_t{span.start}, uint64_t{span.end}}) {
-        if (edge > range.start && edge < range.end) cuts.push_back(edge);
-      }
-    }
+    std::vector<uint64_t> cuts =
+        decoration_boundaries_inside(range.start, range.end, {}, decorated, {});
+    cuts.push_back(range.start);
+    cuts.push_back(range.end);
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
     for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-      uint16_t brush = 0x8000, number = 0;
-      for (const TextSpan& span : spans) {
-        if (!span.relevant()) continue;
-        ++number;
-        if (span.start <= cuts[i] && cuts[i] < span.end)
-          brush = static_cast<uint16_t>(0x8000 | number);
+      uint16_t brush = 0x8000;
+      for (size_t k = 0; k < decorated.size(); ++k) {
+        if (decorated[k]->start <= cuts[i] && cuts[i] < decorated[k]->end)
+          brush = static_cast<uint16_t>(0x8000 | (k + 1));
       }
       out.push_back({cuts[i], cuts[i + 1], brush});
     }
