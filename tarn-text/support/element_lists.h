@@ -25,7 +25,7 @@ struct ForwardedArgs {
 };
 
 // The argument that follows: the leading text unchanged, then each further
-// argument except launch ids ("--tarn-launch-id=" and a value).
+// argument except those beginning with "--tarn-launch-id=".
 [[nodiscard]] std::optional<std::string_view> next_forwarded_arg(ForwardedArgs& args);
 
 }  // namespace tarn

@@ -16,8 +16,9 @@ namespace tarn {
 [[nodiscard]] bool key_path_matches(std::string_view recorded, std::string_view live,
                                     std::optional<std::string_view> key);
 
-// Whether an element path names a growth target: the target's key itself,
-// or a match by key path against the target's second pattern.
+// Whether an element path names a growth target: it is the target's key
+// text byte for byte, or key_path_matches holds for the path, the target's
+// key and the target's second pattern (none never matches).
 [[nodiscard]] bool node_matches_key_or_path(std::string_view path, std::string_view target_key,
                                             std::optional<std::string_view> second_pattern);
 
