@@ -4,14 +4,20 @@
 // beside quotations and the background behind code blocks.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "tarn-core/instance.h"
 #include "tarn-text/layout/text_style.h"
 #include "tarn-text/paragraphs/queries.h"
 
 namespace tarn {
+
+class ImageAtlas;
+class TextContext;
+struct GlyphQuad;
 
 struct BlockMarker {
   float indent = 0;    // device pixels from the text's origin
@@ -63,5 +69,43 @@ BulletBox bullet_box(const BlockMarker& marker, float origin_x, float font_size,
 
 // The counter text of a numbered marker.
 std::string marker_number_text(uint32_t number);
+
+// The block colours of a rich text, with the built-in defaults.
+struct BlockColors {
+  std::optional<SpanColor> marker;  // none: the text colour at alpha 0.68
+  SpanColor code_background{0.1086f, 0.1265f, 0.1589f, 0.12f};
+  SpanColor quote_bar{0.1633f, 0.2224f, 0.3152f, 0.45f};
+};
+
+// What the content painter hands over for one text element.
+struct RichTextBlocksPaint {
+  std::vector<Instance>& display_list;
+  TextContext& context;
+  ImageAtlas& images;
+  std::vector<GlyphQuad>& quads;
+  // The element's text style (font size, explicit line height, the style
+  // marker numbers are shaped in), its blocks and their colours.
+  const TextStyle& style;
+  std::span<const BlockStyle> blocks{};       // one per paragraph
+  std::span<const uint32_t> continuations{};  // sorted paragraph indices
+  BlockColors colors{};
+  TextRef text{};  // the shaped text
+  float origin_x = 0, origin_y = 0;
+  float content_left = 0, content_right = 0;
+  float scale = 1;          // device scale s
+  float element_scale = 1;  // z, the element's motion scale
+  float glyph_scale = 1;    // the scale its glyphs were shaped at
+  bool markers_at_origin = false;
+  float subpixel_x = 0, subpixel_y = 0;  // removed from the origin by the caller
+  SpanColor text_color{};
+  float opacity = 1;
+  bool srgb_blend = false;
+  Vec4 clip = kUnboundedClip;
+  ClipFade fade{};
+};
+
+// Appends the code backgrounds, quotation bars and list markers of the
+// text's blocks, to be drawn under its glyphs.
+void paint_rich_text_blocks(const RichTextBlocksPaint& paint);
 
 }  // namespace tarn
