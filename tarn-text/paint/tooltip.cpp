@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/textlayout/layout.h"
+#include "tarn-text/paint/text_records.h"
+
 namespace tarn {
 
 namespace {
@@ -159,6 +162,146 @@ TooltipPivot tooltip_pivot(const PointRect& p, std::array<float, 4> anchor, floa
     pivot.y = b > p.y ? y + hp : y;
   }
   return pivot;
+}
+
+namespace {
+
+// The appear and leave scale: a point p of the tooltip is drawn at
+// pivot + (p − pivot) × a, a size at size × a.
+struct PivotScale {
+  float x = 0, y = 0, a = 1;
+
+  [[nodiscard]] float map_x(float v) const { return x + (v - x) * a; }
+  [[nodiscard]] float map_y(float v) const { return y + (v - y) * a; }
+  [[nodiscard]] Vec4 map(const Vec4& r) const { return {map_x(r.x), map_y(r.y), r.z * a, r.w * a}; }
+};
+
+struct TooltipFills {
+  Vec4 panel, border, label, cap, cap_text;
+};
+
+class TooltipPainter {
+ public:
+  TooltipPainter(const TooltipRuntime& rt, const TooltipStyle& style, const TooltipLayout& layout,
+                 const TooltipPivot& pivot, float opacity, float a)
+      : rt_(rt),
+        style_(style),
+        layout_(layout),
+        pixels_(pivot.pixels),
+        pivot_{pivot.x, pivot.y, a},
+        s_(rt.scale),
+        opacity_(opacity),
+        target_{rt.display_list, rt.context, rt.images, rt.quads},
+        fills_{fill(style.panel_fill), fill(style.border_color), fill(style.label_color),
+               fill(style.cap_fill), fill(style.cap_text_color)} {}
+
+  void paint_shadows() const {
+    Vec4 panel = pivot_.map(pixel_rect());
+    float radius = style_.panel_radius * s_ * pivot_.a;
+    for (const TooltipShadow& slot : style_.shadows) {
+      if (slot.kind == 2 || !(slot.color.a > 0)) continue;
+      rt_.paint_shadow(rt_.display_list, {.slot = slot,
+                                          .rect = panel,
+                                          .radii = {radius, radius, radius, radius},
+                                          .scale = s_,
+                                          .opacity = opacity_,
+                                          .srgb_blend = rt_.srgb_blend,
+                                          .opaque = style_.panel_fill.a >= 1});
+    }
+  }
+
+  void paint_panel() const {
+    Instance panel = box_record(pivot_.map(pixel_rect()), style_.panel_radius * s_ * pivot_.a,
+                                fills_.panel, kUnboundedClip, unclipped());
+    panel.border = fills_.border;
+    if (style_.border_width) panel.params.x = std::max(1.0f, *style_.border_width * s_);
+    rt_.display_list.push_back(panel);
+  }
+
+  void paint_rows() const {
+    auto [x, y, wp, hp] = pixels_;
+    float top = y + style_.vertical_padding * s_;
+    float left = x + style_.horizontal_padding * s_;
+    float right = x + wp - style_.horizontal_padding * s_;
+    for (const TooltipRow& row : layout_.rows) {
+      float label_x = left, caps_x = left;
+      if (rt_.rtl_layout) {
+        label_x = right - row.label_width * s_;
+        caps_x = label_x - row.caps_width * s_;
+      } else if (row.has_label) {
+        caps_x = label_x + (row.label_width + style_.label_gap) * s_;
+      }
+      if (row.label) paint_label(row, label_x, top);
+      paint_caps(row, caps_x, top);
+      top += (row.height + style_.row_gap) * s_;
+    }
+  }
+
+ private:
+  void paint_label(const TooltipRow& row, float x, float top) const {
+    const textlayout::Layout& label = **row.label;
+    // A right-to-left label stands at the end of its wrapping width.
+    if (label.rtl) x -= std::max(layout_.label_wrap - row.caps_width, 1.0f) * s_ - label.width;
+    float y = top + std::round((row.height - row.label_height) / 2 * s_);
+    paint_text(label, x, y, style_.label_color, fills_.label);
+  }
+
+  void paint_caps(const TooltipRow& row, float x, float top) const {
+    for (const TooltipCap& cap : row.caps) {
+      Vec4 rect{std::round(x), std::round(top + (row.height - style_.cap_size) / 2 * s_),
+                std::round(cap.width * s_), std::round(style_.cap_size * s_)};
+      rt_.display_list.push_back(box_record(pivot_.map(rect), style_.cap_radius * s_ * pivot_.a,
+                                            fills_.cap, kUnboundedClip, unclipped()));
+      paint_text(*cap.layout, rect.x + std::round((rect.z - cap.layout->width) / 2),
+                 rect.y + std::round((rect.w - cap.layout->height) / 2), style_.cap_text_color,
+                 fills_.cap_text);
+      x += (cap.width + style_.cap_gap) * s_;
+    }
+  }
+
+  // Glyphs placed at (x, y) before the scale, drawn grown about the pivot.
+  void paint_text(const textlayout::Layout& layout, float x, float y, const SpanColor& color,
+                  const Vec4& fill) const {
+    paint_layout_glyphs(target_, layout, pivot_.map_x(x), pivot_.map_y(y), pivot_.a,
+                        {color, fill, kUnboundedClip, {}, std::nullopt});
+  }
+
+  [[nodiscard]] Vec4 pixel_rect() const { return {pixels_[0], pixels_[1], pixels_[2], pixels_[3]}; }
+  [[nodiscard]] Vec4 fill(const SpanColor& c) const {
+    return prepared_span_fill(c, opacity_, rt_.srgb_blend);
+  }
+  [[nodiscard]] static UVec4 unclipped() { return pack_clip_fade({}, kUnboundedClip); }
+
+  const TooltipRuntime& rt_;
+  const TooltipStyle& style_;
+  const TooltipLayout& layout_;
+  std::array<float, 4> pixels_;
+  PivotScale pivot_;
+  float s_, opacity_;
+  TextPaintTarget target_;
+  TooltipFills fills_;
+};
+
+bool automatic_style_is_dark(const TooltipRuntime& rt) {
+  return rt.frame_background == 2 ? rt.appearance_dark : rt.frame_background == 1;
+}
+
+}  // namespace
+
+PointRect paint_tooltip(const TooltipRuntime& rt, const TooltipRequest& request) {
+  std::optional<TooltipStyle> automatic;
+  if (rt.style == nullptr) automatic = automatic_tooltip_style(automatic_style_is_dark(rt));
+  const TooltipStyle& style = rt.style != nullptr ? *rt.style : *automatic;
+  TooltipLayout layout =
+      measure_tooltip(rt.context, style, request.text, rt.scale, rt.window_width);
+  PointRect placed = place_tooltip(style, request.anchor, request.side, layout.width, layout.height,
+                                   rt.window_width, rt.window_height);
+  TooltipPivot pivot = tooltip_pivot(placed, request.anchor, rt.scale);
+  TooltipPainter painter(rt, style, layout, pivot, request.opacity, request.scale);
+  painter.paint_shadows();
+  painter.paint_panel();
+  painter.paint_rows();
+  return placed;
 }
 
 }  // namespace tarn

@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "tarn-core/instance.h"
 #include "tarn-text/context.h"
 
 namespace tarn {
@@ -98,5 +100,49 @@ TooltipPivot tooltip_pivot(const PointRect& placed, std::array<float, 4> anchor,
 
 // Full Unicode upper-casing of a cap's text.
 std::string upper_case(std::string_view text);
+
+// One tooltip the paint builder draws this frame.
+struct TooltipRequest {
+  std::string_view text{};
+  std::array<float, 4> anchor{};  // points: left, top, right, bottom
+  float opacity = 1;
+  float scale = 1;   // the appear and leave scale, 1 at rest
+  uint8_t side = 4;  // a `TooltipSide`; 4: no preference
+};
+
+// One box shadow of a shape, as the paint pass's shadow painter takes it.
+struct BoxShadow {
+  TooltipShadow slot{};  // offsets, blur and spread in points
+  Vec4 rect{};           // the shape, device pixels
+  std::array<float, 4> radii{};
+  float scale = 1;  // device scale
+  float opacity = 1;
+  Vec4 clip = kUnboundedClip;
+  ClipFade fade{};
+  bool srgb_blend = false;
+  bool opaque = false;  // the shape's own fill is opaque
+};
+using ShadowPainter = std::function<void(std::vector<Instance>& list, const BoxShadow& shadow)>;
+
+// What tooltip painting takes from the runtime.
+struct TooltipRuntime {
+  std::vector<Instance>& display_list;
+  TextContext& context;
+  ImageAtlas& images;
+  std::vector<GlyphQuad>& quads;
+  ShadowPainter paint_shadow{};
+  float window_width = 0, window_height = 0;  // points
+  float scale = 1;                            // device scale s
+  bool srgb_blend = false;
+  bool rtl_layout = false;              // the process-wide right-to-left layout flag
+  const TooltipStyle* style = nullptr;  // the application's; none: the automatic style
+  uint8_t frame_background = 2;         // 0 light, 1 dark, 2 undecided
+  bool appearance_dark = false;
+};
+
+// Lays the tooltip out, places it beside its anchor and appends its
+// shadows, panel, labels and key caps, grown about the pivot by the
+// request's scale. Returns its rectangle in points before that scale.
+PointRect paint_tooltip(const TooltipRuntime& runtime, const TooltipRequest& request);
 
 }  // namespace tarn
