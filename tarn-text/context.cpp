@@ -111,6 +111,7 @@ void TextContext::frame_upkeep() {
     if (would != effective_render_mode) set_text_render_mode(requested_render_mode);
   }
   layout_marks.swap_generations();
+  icon_upkeep(icons);
 }
 
 void TextContext::ensure_monospace_chain() {

@@ -24,6 +24,7 @@
 #include "tarn-text/layout/line_breaking.h"
 #include "tarn-text/layout/text_style.h"
 #include "tarn-text/paint/colors.h"
+#include "tarn-text/paint/icon_slots.h"
 
 namespace tarn {
 
@@ -171,6 +172,19 @@ class TextContext {
   float glyph_offset_x = 0, glyph_offset_y = 0;
   std::vector<SharedImage> inline_images;
   std::unique_ptr<MaskCache> masks;
+
+  // Icons: their kinds, atlas slots and tinted pictures, the glyph atlas
+  // their rasters go into and the image library's SVG renderer (without
+  // these, icons get no slots and no pictures).
+  IconState icons;
+  std::unique_ptr<icon::IconAtlas> icon_atlas;
+  icon::SvgRenderer render_svg;
+  // 0 a tintable mask, 1 an animated mask, 2 a picture in its own colours.
+  uint8_t icon_kind(const icon::IconSource& icon);
+  // The atlas quad of a tintable icon drawn at (x, y) with `size` pixels
+  // for an exact size a little below it; none while it cannot be placed.
+  std::optional<GlyphQuad> icon_slot(const icon::IconSource& icon, uint32_t size, float exact_size,
+                                     float x, float y, bool mirror);
 
  private:
   TextContext() = default;

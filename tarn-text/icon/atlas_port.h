@@ -40,6 +40,11 @@ class IconAtlas {
   bool slot_valid(const AtlasSlot& slot) const {
     return slot.present && slot.generation == page_generation(slot.page);
   }
+  // Counts the slot's width × height as used this frame, saturating.
+  void count_slot_used(const AtlasSlot& slot) {
+    const uint64_t area = uint64_t{slot.width} * slot.height;
+    count_used(slot.page, area > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(area));
+  }
 };
 
 }  // namespace tarn::icon

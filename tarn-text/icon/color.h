@@ -8,19 +8,14 @@
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <vector>
 
+#include "tarn-core/image.h"
 #include "tarn-text/icon/records.h"
 
 // Multi-coloured icons: rendered as RGBA pictures through the image
 // library's full SVG renderer, with the element's tint written into
 // currentColor or, for a single-colour request, over the whole picture.
 namespace tarn::icon {
-
-struct RgbaImage {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> pixels;  // width × height × 4, rows top to bottom
-};
 
 struct ColorMode {
   uint32_t mode = 0;             // 0 the icon's own colours, 1 a single colour
@@ -41,13 +36,15 @@ std::optional<RgbaImage> render_colored_icon(const IconSource& icon, uint32_t si
                                              std::string_view colour_text, const ColorMode& mode,
                                              const SvgRenderer& render_svg);
 
+// Pictures by (icon, pixel size, colour text); an entry without a picture
+// remembers that none could be made.
 struct ColoredIconCache {
   struct Entry {
-    RgbaImage image;
+    SharedImage image;
     bool used = false;
   };
-  std::map<std::tuple<const IconSource*, uint32_t, std::string>, Entry> entries;
-  uint64_t total_bytes = 0;
+  std::map<std::tuple<const IconSource*, int32_t, std::string>, Entry> entries;
+  uint64_t total_bytes = 0;  // width × height × 4 of the pictures made
 };
 
 // Per-frame upkeep: beyond 4 MiB, entries not used since the last upkeep go.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "tarn-text/icon/hooks.h"
 #include "tarn-text/icon/render.h"
 
 namespace tarn::icon {
@@ -27,8 +28,11 @@ IconKind classify_icon_svg(const IconSource& icon, AnimatedIconStore& store) {
   return IconKind::Mask;
 }
 
-float icon_size_with_override(const IconSource&, float size) {
-  return size;
+float icon_size_with_override(const IconSource& icon, float size) {
+  const IconHooks hooks = read_icon_hooks();
+  if (!hooks.size || !hooks.substitute) return size;
+  const IconSource* replacement = hooks.substitute(icon);
+  return replacement != nullptr && replacement != &icon ? hooks.size(size) : size;
 }
 
 AtlasIconResult rasterize_icon_to_atlas(const IconSource& icon, uint32_t size, float pixel_scale,

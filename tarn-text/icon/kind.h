@@ -19,8 +19,8 @@ inline uint64_t icon_id(const IconSource& icon) {
 // Classifies an icon once; an animated one is registered in the store.
 IconKind classify_icon_svg(const IconSource& icon, AnimatedIconStore& store);
 
-// The pixel size at which to show the icon. No icon substitution is ever
-// installed in this program, so this is the size itself.
+// The pixel size at which to show the icon: the size, or the substitution's
+// size mapping when the substitution replaces this icon.
 float icon_size_with_override(const IconSource& icon, float size);
 
 struct AtlasEmpty {};

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "tarn-text/atlas/icon_key.h"
+
 namespace tarn::icon {
 namespace {
 
@@ -23,19 +25,13 @@ std::optional<Instance> instance_of(const AnimatedIconStore& store, uint64_t ico
   Instance out;
   out.doc = &it->second;
   out.t = out.doc->loops_forever ? now : std::max(now - start, 0.0);
-  const float raw = std::round((static_cast<float>(size) - exact_size) * 64.0f);
-  const uint32_t phase = raw >= 63 ? 63 : raw > 0 ? static_cast<uint32_t>(raw) : 0;
-  out.key = {icon, out.doc->loops_forever ? 0 : instance,
-             size | phase << 24 | (mirror ? 1u << 31 : 0u)};
-  out.pixel_scale = static_cast<float>(size) - static_cast<float>(phase) / 64.0f;
+  out.key = {icon, out.doc->loops_forever ? 0 : instance, icon_key_bits(size, exact_size, mirror)};
+  out.pixel_scale = icon_key_pixel_scale(out.key.bits);
   return out;
 }
 
 void count_used(IconAtlas& atlas, const AtlasSlot& slot) {
-  if (!atlas.slot_valid(slot)) return;
-  const uint64_t area = uint64_t{slot.width} * slot.height;
-  atlas.count_used(slot.page, static_cast<uint32_t>(
-                                  std::min<uint64_t>(area, std::numeric_limits<uint32_t>::max())));
+  if (atlas.slot_valid(slot)) atlas.count_slot_used(slot);
 }
 
 bool fresh(const AnimFrameEntry& e, const IconAtlas& atlas) {

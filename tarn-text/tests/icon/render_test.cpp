@@ -151,7 +151,10 @@ namespace tarn::icon {
 namespace {
 
 TEST(ColoredIcons, DocumentTintAndCache) {
-  const IconSource icon{"two", R"(<path fill="#ff0000" d="M0 0H8V8H0Z"/><path fill="currentColor" d="M8 8H16V16H8Z"/>)", 12.5f};
+  const IconSource icon{
+      "two",
+      R"(<path fill="#ff0000" d="M0 0H8V8H0Z"/><path fill="currentColor" d="M8 8H16V16H8Z"/>)",
+      12.5f};
   const std::string doc = colored_icon_document(icon, "#0000ff");
   EXPECT_NE(doc.find("viewBox=\"0 0 12.5 12.5\""), std::string::npos);
   EXPECT_NE(doc.find("fill=\"#0000ff\""), std::string::npos);
@@ -167,11 +170,16 @@ TEST(ColoredIcons, DocumentTintAndCache) {
 
   ColoredIconCache cache;
   const IconSource* key = &icon;
-  cache.entries[{key, 1024, "a"}] = {{1024, 1024, {}}, false};
+  auto picture = [](uint32_t side) {
+    RgbaImage image;
+    image.width = image.height = side;
+    return std::make_shared<const RgbaImage>(std::move(image));
+  };
+  cache.entries[{key, 1024, "a"}] = {picture(1024), false};
   cache.total_bytes = 4194304;
   trim_colored_icon_cache(cache);
   EXPECT_EQ(cache.entries.size(), 1u);
-  cache.entries[{key, 16, "b"}] = {{16, 16, {}}, true};
+  cache.entries[{key, 16, "b"}] = {picture(16), true};
   cache.total_bytes = 4194305;
   trim_colored_icon_cache(cache);
   EXPECT_EQ(cache.entries.size(), 1u);
