@@ -26,12 +26,18 @@ class OneQuadPerGlyph : public MaskCache {
     q.width = 6 * scale;
     q.height = 10 * scale;
     q.atlas_x = static_cast<float>(glyph);
+    if (outlines) {
+      q.kind = GlyphQuadKind::Outline;
+      q.outline.pen_x = x;
+      q.outline.pen_y = y;
+    }
     q.color_index = color_index;
     q.text_offset = text_offset;
     quads.push_back(q);
     return {};
   }
 
+  bool outlines = false;  // outline glyphs, pen at the quad's top-left corner
   // The context's glyph offset at the last fetch.
   float offset_x = 0, offset_y = 0;
 };

@@ -217,6 +217,22 @@ TEST_F(RichBlocksPaint, ScaledNumberGrowsAboutItsOriginAndKeepsItsFootprint) {
   EXPECT_GT(list_[1].rect.x - list_[0].rect.x, 0);
 }
 
+TEST_F(RichBlocksPaint, ScaledOutlineGlyphsMoveTheirPenAndZoom) {
+  textlayout::Layout layout = lines_of({1});
+  std::vector<BlockStyle> blocks{kNumber0};
+  RichTextBlocksPaint in = input(layout, blocks);
+  in.element_scale = 1.5f;
+  masks_->outlines = true;
+  paint_rich_text_blocks(in);
+  masks_->outlines = false;
+  ASSERT_EQ(list_.size(), 2u);
+  for (const Instance& r : list_) {
+    EXPECT_FLOAT_EQ(r.radii.x, r.rect.x);
+    EXPECT_FLOAT_EQ(r.radii.w, 1.5f);
+    EXPECT_EQ(r.uv.z, 0);  // no atlas footprint
+  }
+}
+
 TEST_F(RichBlocksPaint, NumberGlyphsEmittedAtTheOriginLandAtTheMarker) {
   textlayout::Layout layout = lines_of({1});
   std::vector<BlockStyle> blocks{kNumber0};

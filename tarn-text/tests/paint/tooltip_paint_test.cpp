@@ -142,8 +142,8 @@ TEST_F(TooltipPaint, ShadowsPanelThenEachRowsLabelAndCaps) {
   EXPECT_FLOAT_EQ(list_[7].fill.w, 0.7f * 0.5f);  // cap text
   EXPECT_FLOAT_EQ(list_[2].fill.w, 0.5f);         // label
   // Cap text centred in its cap.
-  float text_left = list_[7].rect.x, text_right = list_[10].rect.x + list_[10].rect.z;
-  EXPECT_NEAR(text_left - ctrl.rect.x, ctrl.rect.x + ctrl.rect.z - text_right, 8);
+  const TextLayout& ctrl_text = row.caps[0].layout;
+  EXPECT_FLOAT_EQ(list_[7].rect.x, ctrl.rect.x + std::round((ctrl.rect.z - ctrl_text->width) / 2));
 }
 
 TEST_F(TooltipPaint, EmptyCapIsSixteenPointsWide) {
