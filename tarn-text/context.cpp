@@ -259,6 +259,9 @@ void TextContext::ensure_locale_fallback() {
 void TextContext::clear_layout_caches() {
   layout_cache.clear();
   text_keys.clear();
+  invalidated_text_keys.clear();
+  shaped_texts.clear();
+  clear_paragraph_caches(paragraphs);
   tracking_by_style.clear();
   variations_by_style.clear();
   trak_cache.clear();

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,15 +23,16 @@
 #include "tarn-text/layout/adjust.h"
 #include "tarn-text/layout/layout_ids.h"
 #include "tarn-text/layout/line_breaking.h"
+#include "tarn-text/layout/shaped_text.h"
+#include "tarn-text/layout/text_layout.h"
 #include "tarn-text/layout/text_style.h"
 #include "tarn-text/paint/colors.h"
 #include "tarn-text/paint/icon_slots.h"
+#include "tarn-text/paragraphs/records.h"
 
 namespace tarn {
 
-// One shaped paragraph, shared by single-thread counts; nobody changes a
-// layout someone else may hold.
-using TextLayout = base::Rc<textlayout::Layout>;
+struct TextDescription;
 
 enum class FontFamilySpecTag : uint8_t { Primary = 0, Second = 1, Named = 2, Monospace = 3 };
 struct FontFamilySpec {
@@ -59,6 +61,12 @@ struct LayoutCacheEntry {
   uint32_t generation = 0;
   uint32_t cost = 0;
   uint32_t step = 0;
+};
+
+struct ShapedTextEntry {
+  SharedShapedText shaped;
+  uint32_t generation = 0;
+  uint32_t cost = 0;
 };
 
 // The inputs of one shaping call.
@@ -98,6 +106,28 @@ class TextContext {
                                              std::string_view primary, std::string_view secondary);
 
   TextLayout shape(const ShapeRequest& request);
+
+  // The shaping entry points of measuring, the commit, paint and motion,
+  // and the upkeep of the caches around frames.
+  SharedShapedText shaped_text(std::string_view text, uint64_t text_hash, const TextStyle& style,
+                               float scale);
+  TextLayout shape_text_node(const TextDescription& node, float scale, uint32_t width_tag,
+                             float width, uint8_t alignment);
+  // `flags`: see `paint_shape_flags`.
+  TextLayout shape_for_paint(std::string_view text, std::span<const TextSpan> spans,
+                             const TextStyle& style, float scale, uint32_t width_tag, float width,
+                             uint32_t flags);
+  // Reuses a cached layout but leaves no new one behind.
+  TextLayout shape_for_motion(std::string_view text, const TextStyle& style, float scale);
+  // Once per applied frame: drops invalidated texts, trims every cache to
+  // its budget (only what went unused in this and the previous generation
+  // goes), empties the per-frame slots and ends the generation.
+  void trim_caches();
+  // Bracket a frame step: evicts the layouts the step created that only
+  // the cache holds, oldest mark first and largest first within a mark,
+  // while their cost exceeds the budget. Returns how many it marked.
+  std::unordered_set<uint64_t> layout_cache_keys() const;
+  size_t evict_new_layouts(const std::unordered_set<uint64_t>& before, uint64_t budget);
 
   uint8_t set_text_render_mode(uint8_t mode);
   void frame_upkeep();
@@ -148,6 +178,9 @@ class TextContext {
   uint32_t generation = 1;
   uint32_t shaped_count = 0;
   uint32_t rebreak_count = 0;
+  std::unordered_map<uint64_t, ShapedTextEntry> shaped_texts;
+  std::unordered_set<uint64_t> invalidated_text_keys;  // their layouts must go
+  ParagraphState paragraphs;
   LayoutIdTable layout_ids;
   LayoutMarkTable layout_marks;
 

@@ -63,8 +63,8 @@ std::optional<AsciiAdvances> read_advances(TextContext& cx, const TextStyle& sty
 
 }  // namespace
 
-std::optional<SharedAdvances> ascii_advances(TextContext& cx, ParagraphState& st,
-                                             const TextStyle& style, float scale) {
+std::optional<SharedAdvances> ascii_advances(TextContext& cx, const TextStyle& style, float scale) {
+  ParagraphState& st = cx.paragraphs;
   uint64_t key = paragraph_style_hash(style, scale);
   if (auto it = st.advances.find(key); it != st.advances.end()) return it->second;
   std::optional<SharedAdvances> made;

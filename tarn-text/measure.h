@@ -41,14 +41,13 @@ struct MeasureParams {
   uint8_t alignment = 0;
 };
 
-MeasuredText measure_text(TextContext& context, ParagraphState& state,
-                          const TextMeasureRequest& request, const MeasureParams& params,
-                          const MeasuredText* previous);
+MeasuredText measure_text(TextContext& context, const TextMeasureRequest& request,
+                          const MeasureParams& params, const MeasuredText* previous);
 
 // The advance table of a style and scale, measured once; absent when the
 // style's shaping does not give one cluster per sample character.
-std::optional<SharedAdvances> ascii_advances(TextContext& context, ParagraphState& state,
-                                             const TextStyle& style, float scale);
+std::optional<SharedAdvances> ascii_advances(TextContext& context, const TextStyle& style,
+                                             float scale);
 
 // The key of a style at a scale; also the seed of paragraph keys.
 uint64_t paragraph_style_hash(const TextStyle& style, float scale);

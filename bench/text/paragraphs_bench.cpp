@@ -13,7 +13,6 @@ namespace {
 
 using tarn::MeasuredText;
 using tarn::MeasureParams;
-using tarn::ParagraphState;
 using tarn::TextContext;
 using tarn::TextMeasureRequest;
 
@@ -48,9 +47,8 @@ void BM_FirstPass(benchmark::State& state) {
   auto cx = context();
   TextMeasureRequest r = request(log_text(SIZE_MAX));
   for (auto _ : state) {
-    ParagraphState st;
     cx->clear_layout_caches();
-    benchmark::DoNotOptimize(tarn::measure_text(*cx, st, r, kParams, nullptr));
+    benchmark::DoNotOptimize(tarn::measure_text(*cx, r, kParams, nullptr));
   }
 }
 BENCHMARK(BM_FirstPass)->Unit(benchmark::kMicrosecond);
@@ -59,26 +57,24 @@ BENCHMARK(BM_FirstPass)->Unit(benchmark::kMicrosecond);
 // the list of the text before it.
 void BM_AfterOneLineEdit(benchmark::State& state) {
   auto cx = context();
-  ParagraphState st;
   TextMeasureRequest before = request(log_text(SIZE_MAX));
-  MeasuredText previous = tarn::measure_text(*cx, st, before, kParams, nullptr);
+  MeasuredText previous = tarn::measure_text(*cx, before, kParams, nullptr);
   TextMeasureRequest after = request(log_text(kLines / 2));
   for (auto _ : state) {
-    st.cache.clear();
-    tarn::end_paragraph_commit(st);
-    benchmark::DoNotOptimize(tarn::measure_text(*cx, st, after, kParams, &previous));
+    cx->paragraphs.cache.clear();
+    tarn::end_paragraph_commit(cx->paragraphs);
+    benchmark::DoNotOptimize(tarn::measure_text(*cx, after, kParams, &previous));
   }
 }
 BENCHMARK(BM_AfterOneLineEdit)->Unit(benchmark::kMicrosecond);
 
 void BM_AfterOneLineEditWithoutReuse(benchmark::State& state) {
   auto cx = context();
-  ParagraphState st;
   TextMeasureRequest after = request(log_text(kLines / 2));
   for (auto _ : state) {
-    st.cache.clear();
-    tarn::end_paragraph_commit(st);
-    benchmark::DoNotOptimize(tarn::measure_text(*cx, st, after, kParams, nullptr));
+    cx->paragraphs.cache.clear();
+    tarn::end_paragraph_commit(cx->paragraphs);
+    benchmark::DoNotOptimize(tarn::measure_text(*cx, after, kParams, nullptr));
   }
 }
 BENCHMARK(BM_AfterOneLineEditWithoutReuse)->Unit(benchmark::kMicrosecond);

@@ -11,6 +11,7 @@
 #include "tarn-text/fonts/language.h"
 #include "tarn-text/layout/span_builder.h"
 #include "tarn-text/layout/tab_stops.h"
+#include "tarn-text/layout/text_caches.h"
 #include "tarn-text/thread_slot.h"
 
 namespace tarn {
@@ -21,11 +22,6 @@ using textlayout::FontFeature;
 
 constexpr uint32_t kTrak =
     (uint32_t{'t'} << 24) | (uint32_t{'r'} << 16) | (uint32_t{'a'} << 8) | uint32_t{'k'};
-
-uint32_t layout_cost(std::string_view text) {
-  uint64_t cost = 64 * uint64_t{text.size()} + 2048;
-  return static_cast<uint32_t>(std::min<uint64_t>(cost, 4294967295u));
-}
 
 bool is_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
@@ -77,7 +73,7 @@ TextLayout TextContext::rebreak(uint64_t cached_key, uint64_t text_key, uint64_t
   textlayout::align(record, static_cast<textlayout::Alignment>(r.alignment));
   layout_ids.register_layout_id(reinterpret_cast<uint64_t>(layout.get()));
   layout_cache.insert_or_assign(
-      layout_key, LayoutCacheEntry{layout, text_key, generation, layout_cost(r.text), 0});
+      layout_key, LayoutCacheEntry{layout, text_key, generation, text_cache_cost(r.text), 0});
   text_keys[text_key] = layout_key;
   return layout;
 }
@@ -321,7 +317,7 @@ TextLayout TextContext::shape(const ShapeRequest& r) {
   layout_ids.register_layout_id(reinterpret_cast<uint64_t>(shared.get()));
   if (caching) {
     layout_cache.insert_or_assign(
-        layout_key, LayoutCacheEntry{shared, text_key, generation, layout_cost(r.text), 0});
+        layout_key, LayoutCacheEntry{shared, text_key, generation, text_cache_cost(r.text), 0});
     text_keys[text_key] = layout_key;
   }
   std::fill(tabs.text.begin(), tabs.text.end(), '\0');

@@ -85,7 +85,6 @@ uint64_t layout_key_of(uint64_t text_key, const TextMeasureRequest& r, const Mea
 // Everything one build reads.
 struct Build {
   TextContext& cx;
-  ParagraphState& st;
   const TextMeasureRequest& r;
   const MeasureParams& p;
   const ParagraphList* old;  // the element's previous list
@@ -112,13 +111,13 @@ SharedParagraphs build_list(Build& b) {
   bool shaping_ordered = spans_ordered(shaping_spans);
   bool plain = is_plain(r);
   bool differ = b.old != nullptr && params_differ(*b.old, p);
-  std::optional<SharedAdvances> advances = ascii_advances(b.cx, b.st, r.style, p.scale);
+  std::optional<SharedAdvances> advances = ascii_advances(b.cx, r.style, p.scale);
   float line_px = line_height_px(r.style, p.scale);
 
   // Prefix and suffix reuse.
   std::optional<ReusePlan> plan;
   if (b.old != nullptr && plain)
-    plan = plan_paragraph_reuse(*b.old, r.text, seed, b.base_rtl, b.st.diff);
+    plan = plan_paragraph_reuse(*b.old, r.text, seed, b.base_rtl, b.cx.paragraphs.diff);
   uint64_t middle_start = 0, middle_end = text.size();
   if (plan && !plan->prefix.empty()) {
     const KeyedParagraph& last = plan->prefix.back();
@@ -152,14 +151,14 @@ SharedParagraphs build_list(Build& b) {
   key_paragraphs(
       kt, shaping_spans, shaping_ordered, seed, middle_start, middle_end,
       keying_direction(r, b.base_rtl, items.empty() ? uint8_t{b.base_rtl} : items.back().direction),
-      keying, b.st.index, items);
+      keying, b.cx.paragraphs.index, items);
   if (plan && !plan->suffix.empty()) {
     if (items.back().direction == plan->carried_direction) {
       std::move(plan->suffix.begin(), plan->suffix.end(), std::back_inserter(items));
     } else {
       key_paragraphs(kt, shaping_spans, shaping_ordered, seed, plan->suffix.front().start,
                      text.size(), keying_direction(r, b.base_rtl, items.back().direction),
-                     KeyingRequest{}, b.st.index, items);
+                     KeyingRequest{}, b.cx.paragraphs.index, items);
     }
   }
 
@@ -322,8 +321,8 @@ uint32_t paragraph_list_cost(uint64_t shaped_bytes, uint64_t paragraphs, uint64_
       std::min<uint64_t>(base + 2048 * std::max<uint64_t>(laid_out, 1), 0xFFFFFFFF));
 }
 
-MeasuredText measure_text(TextContext& cx, ParagraphState& st, const TextMeasureRequest& r,
-                          const MeasureParams& p, const MeasuredText* previous) {
+MeasuredText measure_text(TextContext& cx, const TextMeasureRequest& r, const MeasureParams& p,
+                          const MeasuredText* previous) {
   std::string_view text = *r.text;
   // 1. Plain path.
   if (!r.paragraph_mode) {
@@ -369,6 +368,7 @@ MeasuredText measure_text(TextContext& cx, ParagraphState& st, const TextMeasure
   uint64_t text_key = k ^ (base_rtl ? kBaseDirection : 0);
   // 5. Layout key.
   uint64_t layout_key = layout_key_of(text_key, r, p);
+  ParagraphState& st = cx.paragraphs;
   // 6. Cache hit.
   if (auto it = st.cache.find(layout_key); it != st.cache.end()) {
     it->second.last_used = st.frame;
@@ -387,7 +387,7 @@ MeasuredText measure_text(TextContext& cx, ParagraphState& st, const TextMeasure
       params_differ(**st.last_list, p))
     old = *st.last_list;
   // 8. Build, cache and remember.
-  Build b{cx, st, r, p, old ? old->get() : nullptr, text_key, layout_key, base_rtl};
+  Build b{cx, r, p, old ? old->get() : nullptr, text_key, layout_key, base_rtl};
   SharedParagraphs list = build_list(b);
   uint64_t shaped = 0, laid = 0;
   for (const Paragraph& para : list->paragraphs) {

@@ -72,7 +72,7 @@ TextLayout shape_paragraph(TextContext& cx, const LazyParagraphs& lazy, const Pa
 
 }  // namespace
 
-VisibleLayout layout_visible(TextContext& cx, ParagraphState& st, const SharedParagraphs& list,
+VisibleLayout layout_visible(TextContext& cx, const SharedParagraphs& list,
                              std::chrono::nanoseconds budget, float band_top, float band_bottom,
                              float look_ahead) {
   if (!list->lazy) return {list, 2};
@@ -146,14 +146,14 @@ VisibleLayout layout_visible(TextContext& cx, ParagraphState& st, const SharedPa
                      list->alignment};
   uint32_t cost = paragraph_list_cost(shaped_bytes, next.paragraphs.size(), laid_out);
   SharedParagraphs published = SharedParagraphs::make(std::move(next));
+  ParagraphState& st = cx.paragraphs;
   st.cache.insert_or_assign(lazy.layout_key,
                             ParagraphCacheEntry{published, list->text_key, st.frame, cost});
   if (st.last_list && SharedParagraphs::ptr_eq(*st.last_list, list)) st.last_list = published;
   return {published, state};
 }
 
-void layout_link_ranges(TextContext& cx, ParagraphState& st, SharedParagraphs& cell,
-                        std::span<const LinkRange> links) {
+void layout_link_ranges(TextContext& cx, SharedParagraphs& cell, std::span<const LinkRange> links) {
   constexpr float kInfinity = std::numeric_limits<float>::infinity();
   for (const LinkRange& link : links) {
     if (!cell->lazy) return;
@@ -185,11 +185,11 @@ void layout_link_ranges(TextContext& cx, ParagraphState& st, SharedParagraphs& c
     };
     float top = (lines_before(ps[*s], link.start) + 0.5f) * h + ps[*s].top;
     float bottom = (lines_before(ps[*g], end - 1) + 0.5f) * h + ps[*g].top;
-    VisibleLayout v = layout_visible(cx, st, cell, kUnlimitedBudget, top, bottom, 0);
+    VisibleLayout v = layout_visible(cx, cell, kUnlimitedBudget, top, bottom, 0);
     if (v.state == 2) continue;
     cell = v.list;
     if (v.state == 1)
-      cell = layout_visible(cx, st, cell, kUnlimitedBudget, top, bottom, kInfinity).list;
+      cell = layout_visible(cx, cell, kUnlimitedBudget, top, bottom, kInfinity).list;
   }
 }
 

@@ -21,9 +21,9 @@ inline constexpr std::chrono::nanoseconds kFrameFillBudget = std::chrono::micros
 // Shapes estimated paragraphs nearest first to the band [band_top,
 // band_bottom], within the time budget (checked only after the first
 // shaped paragraph) and the look-ahead distance, then re-tops the list.
-VisibleLayout layout_visible(TextContext& context, ParagraphState& state,
-                             const SharedParagraphs& list, std::chrono::nanoseconds budget,
-                             float band_top, float band_bottom, float look_ahead);
+VisibleLayout layout_visible(TextContext& context, const SharedParagraphs& list,
+                             std::chrono::nanoseconds budget, float band_top, float band_bottom,
+                             float look_ahead);
 
 struct LinkRange {
   uint32_t start = 0;
@@ -31,7 +31,7 @@ struct LinkRange {
 };
 
 // Lays out the paragraphs that hold links; the cell receives each newer list.
-void layout_link_ranges(TextContext& context, ParagraphState& state, SharedParagraphs& cell,
+void layout_link_ranges(TextContext& context, SharedParagraphs& cell,
                         std::span<const LinkRange> links);
 
 }  // namespace tarn

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/rc.h"
-#include "tarn-text/context.h"
+#include "tarn-text/layout/text_layout.h"
 #include "tarn-text/layout/text_style.h"
 
 namespace tarn {
@@ -138,9 +138,8 @@ struct ParagraphCacheEntry {
   uint32_t cost = 0;
 };
 
-// The long-text state that belongs with one text context (its owner keeps
-// the two side by side): the paragraph-list cache, the last-list slot, the
-// index and edit-diff slots and the advance table.
+// The long-text state of a text context: the paragraph-list cache, the
+// last-list slot, the index and edit-diff slots and the advance table.
 struct ParagraphState {
   std::unordered_map<uint64_t, ParagraphCacheEntry> cache;
   std::optional<SharedParagraphs> last_list;

@@ -1,38 +1,15 @@
 #pragma once
 
-// Upkeep of the text caches: the trim after each commit, and the eviction
-// of layouts that one frame step created beyond a budget.
+// The trim rule of the generational text caches.
 
 #include <cstdint>
-#include <unordered_set>
-
-#include "tarn-text/context.h"
-#include "tarn-text/paragraphs/records.h"
 
 namespace tarn {
 
 inline constexpr uint64_t kTextCacheBudget = 3145728;
 
-// Trims the layout and paragraph-list caches to the budget (only entries
-// unused in this and the previous generation go, oldest first), empties
-// the per-frame slots, drops text keys of evicted layouts and ends the
-// generation.
-void trim_text_caches(TextContext& context, ParagraphState& state);
-
-// The keys of the layout cache before a frame step.
-std::unordered_set<uint64_t> layout_cache_keys(const TextContext& context);
-
-// Evicts layouts the step created (not in `before`) that only the cache
-// holds, oldest mark first and largest first within a mark, while their
-// cost exceeds the budget. Returns how many entries the step marked.
-size_t evict_new_layouts(TextContext& context, const std::unordered_set<uint64_t>& before,
-                         uint64_t budget);
-
-// Shapes for motion: a cached layout is reused, a new one is not kept.
-TextLayout shape_for_motion(TextContext& context, std::string_view text, const TextStyle& style,
-                            float scale);
-
-// The trim rule over any cache with (generation, cost) entries.
+// Only entries unused in this and the previous generation (age 2 or more)
+// go, oldest first, while their cost exceeds the budget.
 template <class Map, class Generation, class Cost>
 void trim_to_budget(Map& cache, uint32_t g, uint64_t budget, Generation generation_of,
                     Cost cost_of);

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "tarn-text/context.h"
 #include "tarn-text/support/cache_upkeep.h"
 #include "tarn-text/support/retention.h"
 #include "tarn-text/support/span_ranges.h"
@@ -140,7 +141,7 @@ class CacheUpkeep : public ::testing::Test {
 TEST_F(CacheUpkeep, MotionShapingLeavesNoLayoutBehind) {
   auto keys_before = cx_->text_keys;
   size_t cached = cx_->layout_cache.size();
-  TextLayout layout = shape_for_motion(*cx_, "flying text", TextStyle{}, 1);
+  TextLayout layout = cx_->shape_for_motion("flying text", TextStyle{}, 1);
   EXPECT_FALSE(layout->lines.empty());
   EXPECT_EQ(cx_->layout_cache.size(), cached);
   EXPECT_EQ(cx_->text_keys, keys_before);
@@ -148,12 +149,12 @@ TEST_F(CacheUpkeep, MotionShapingLeavesNoLayoutBehind) {
 
 TEST_F(CacheUpkeep, StepEvictsOnlyItsOwnUnheldLayouts) {
   TextLayout old = shape("before the step");
-  std::unordered_set<uint64_t> before = layout_cache_keys(*cx_);
+  std::unordered_set<uint64_t> before = cx_->layout_cache_keys();
   TextLayout held = shape("held by a node");
   shape("dropped at once");
-  EXPECT_EQ(evict_new_layouts(*cx_, before, 1048576), 2u);
+  EXPECT_EQ(cx_->evict_new_layouts(before, 1048576), 2u);
   EXPECT_EQ(cx_->layout_cache.size(), 3u);  // both fit the budget
-  evict_new_layouts(*cx_, layout_cache_keys(*cx_), 0);
+  cx_->evict_new_layouts(cx_->layout_cache_keys(), 0);
   EXPECT_EQ(cx_->layout_cache.size(), 2u);  // the unheld one of the earlier step goes
   bool held_cached =
       std::any_of(cx_->layout_cache.begin(), cx_->layout_cache.end(),

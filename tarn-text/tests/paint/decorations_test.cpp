@@ -24,7 +24,6 @@ class Decorations : public ::testing::Test {
     return cx_->shape(r);
   }
   std::unique_ptr<TextContext> cx_;
-  ParagraphState state_;
 };
 
 TextSpan background(uint32_t start, uint32_t end, SpanColor color, float padding = 0) {
@@ -64,7 +63,7 @@ TEST_F(Decorations, HighlightsCoverTheBreakOfAllButTheLastParagraph) {
   TextMeasureRequest r;
   r.text = base::Rc<std::string>::make("abc\ndef");
   r.paragraph_mode = true;
-  MeasuredText m = measure_text(*cx_, state_, r, MeasureParams{true, 1, 1, 500, 0}, nullptr);
+  MeasuredText m = measure_text(*cx_, r, MeasureParams{true, 1, 1, 500, 0}, nullptr);
   const ParagraphList& list = *std::get<SharedParagraphs>(m);
   HighlightRange h;
   h.fill = {1, 1, 0, 0.5f};

@@ -37,7 +37,7 @@ class LongText : public ::testing::Test {
   }
   SharedParagraphs measure(const TextMeasureRequest& r, float width,
                            const MeasuredText* previous = nullptr) {
-    MeasuredText m = measure_text(*cx_, state_, r, MeasureParams{true, 1, 1, width, 0}, previous);
+    MeasuredText m = measure_text(*cx_, r, MeasureParams{true, 1, 1, width, 0}, previous);
     EXPECT_TRUE(std::holds_alternative<SharedParagraphs>(m));
     return std::get<SharedParagraphs>(m);
   }
@@ -52,7 +52,6 @@ class LongText : public ::testing::Test {
     return n;
   }
   std::unique_ptr<TextContext> cx_;
-  ParagraphState state_;
 };
 
 TEST_F(LongText, TenThousandLinesAreEstimatedThenFilledWithinTheBudget) {
@@ -74,7 +73,7 @@ TEST_F(LongText, TenThousandLinesAreEstimatedThenFilledWithinTheBudget) {
   for (;; ++frames) {
     ASSERT_LT(frames, 400u);
     VisibleLayout frame =
-        layout_visible(*cx_, state_, filled, kFrameFillBudget, band_top, band_bottom, 601);
+        layout_visible(*cx_, filled, kFrameFillBudget, band_top, band_bottom, 601);
     ASSERT_NE(frame.state, 2);
     if (SharedParagraphs::ptr_eq(frame.list, filled)) break;
     EXPECT_GT(laid_out(*frame.list), laid_out(*filled));
@@ -96,9 +95,9 @@ TEST_F(LongText, FillingEverythingDropsTheLazyPartWithExactTops) {
   SharedParagraphs list = measure(request(log_text(300)), 2000);
   ASSERT_TRUE(list->lazy);
   // A zero budget still shapes one paragraph.
-  VisibleLayout step = layout_visible(*cx_, state_, list, std::chrono::nanoseconds(0), 0, 10, 1e9f);
+  VisibleLayout step = layout_visible(*cx_, list, std::chrono::nanoseconds(0), 0, 10, 1e9f);
   EXPECT_EQ(laid_out(*step.list), laid_out(*list) + 1);
-  VisibleLayout all = layout_visible(*cx_, state_, step.list, kUnlimitedBudget, 0, 10, 1e30f);
+  VisibleLayout all = layout_visible(*cx_, step.list, kUnlimitedBudget, 0, 10, 1e30f);
   EXPECT_FALSE(all.list->lazy);
   EXPECT_EQ(all.list->paragraphs.size(), 300u);
   double sum = 0;
@@ -107,7 +106,7 @@ TEST_F(LongText, FillingEverythingDropsTheLazyPartWithExactTops) {
     sum += p.height;
   }
   EXPECT_FLOAT_EQ(all.list->total_height, static_cast<float>(sum));
-  EXPECT_EQ(layout_visible(*cx_, state_, all.list, kUnlimitedBudget, 0, 10, 0).state, 2);
+  EXPECT_EQ(layout_visible(*cx_, all.list, kUnlimitedBudget, 0, 10, 0).state, 2);
 }
 
 TEST_F(LongText, ABandBelowTheTextShapesTheNearestEstimateAboveIt) {
@@ -116,8 +115,7 @@ TEST_F(LongText, ABandBelowTheTextShapesTheNearestEstimateAboveIt) {
   auto last_estimate =
       std::find_if(before.rbegin(), before.rend(), [](const Paragraph& p) { return !p.laid_out; });
   ASSERT_NE(last_estimate, before.rend());
-  VisibleLayout v =
-      layout_visible(*cx_, state_, list, std::chrono::nanoseconds(0), 1e6f, 1e6f + 10, 1e9f);
+  VisibleLayout v = layout_visible(*cx_, list, std::chrono::nanoseconds(0), 1e6f, 1e6f + 10, 1e9f);
   const auto& after = v.list->paragraphs;
   auto shaped = std::find_if(after.begin(), after.end(), [&](const Paragraph& p) {
     return p.laid_out && p.end == last_estimate->end;
@@ -130,7 +128,7 @@ TEST_F(LongText, EditInTheMiddleReusesPrefixAndSuffix) {
   TextMeasureRequest r = request(log_text(10000));
   SharedParagraphs before = measure(r, 2000);
   MeasuredText cell = before;
-  end_paragraph_commit(state_);
+  end_paragraph_commit(cx_->paragraphs);
   uint32_t shaped = cx_->shaped_count;
   TextMeasureRequest edited = request(log_text(10000, 5000));
   SharedParagraphs after = measure(edited, 2000, &cell);
@@ -157,7 +155,7 @@ TEST_F(LongText, EditOfAnExactTextShapesOnlyTheChangedParagraph) {
   SharedParagraphs before = measure(r, 2000);
   ASSERT_FALSE(before->lazy);
   MeasuredText cell = before;
-  end_paragraph_commit(state_);
+  end_paragraph_commit(cx_->paragraphs);
   uint32_t shaped = cx_->shaped_count;
   SharedParagraphs after = measure(request(log_text(40, 20)), 2000, &cell);
   EXPECT_EQ(cx_->shaped_count, shaped + 1);
@@ -176,18 +174,18 @@ TEST_F(LongText, TwoWidthsAndBackReturnTheCachedList) {
   EXPECT_FALSE(SharedParagraphs::ptr_eq(first, narrow));
   EXPECT_GT(narrow->total_height, first->total_height);
   cell = narrow;
-  end_paragraph_commit(state_);
+  end_paragraph_commit(cx_->paragraphs);
   EXPECT_TRUE(SharedParagraphs::ptr_eq(measure(r, 2000, &cell), first));
-  auto entry = std::find_if(state_.cache.begin(), state_.cache.end(), [&](const auto& e) {
-    return SharedParagraphs::ptr_eq(e.second.list, first);
-  });
-  ASSERT_NE(entry, state_.cache.end());
-  EXPECT_EQ(entry->second.last_used, state_.frame);
+  auto entry =
+      std::find_if(cx_->paragraphs.cache.begin(), cx_->paragraphs.cache.end(),
+                   [&](const auto& e) { return SharedParagraphs::ptr_eq(e.second.list, first); });
+  ASSERT_NE(entry, cx_->paragraphs.cache.end());
+  EXPECT_EQ(entry->second.last_used, cx_->paragraphs.frame);
 }
 
 TEST_F(LongText, SingleLineWithoutLongFlagIsOneLayout) {
   TextMeasureRequest r = request("one line only");
-  MeasuredText m = measure_text(*cx_, state_, r, MeasureParams{true, 1, 1, 500, 0}, nullptr);
+  MeasuredText m = measure_text(*cx_, r, MeasureParams{true, 1, 1, 500, 0}, nullptr);
   EXPECT_TRUE(std::holds_alternative<TextLayout>(m));
 }
 
@@ -272,15 +270,15 @@ TEST_F(LongText, CaretInAnEmptyRightToLeftParagraph) {
 TEST_F(LongText, AsciiAdvancesPerStyleAndScale) {
   TextStyle mono;
   mono.family_kind = FamilyKind::Monospace;
-  std::optional<SharedAdvances> m = ascii_advances(*cx_, state_, mono, 1);
+  std::optional<SharedAdvances> m = ascii_advances(*cx_, mono, 1);
   ASSERT_TRUE(m);
   EXPECT_TRUE((*m)->monospaced);
-  std::optional<SharedAdvances> inter = ascii_advances(*cx_, state_, TextStyle{}, 1);
+  std::optional<SharedAdvances> inter = ascii_advances(*cx_, TextStyle{}, 1);
   ASSERT_TRUE(inter);
   EXPECT_FALSE((*inter)->monospaced);
-  std::optional<SharedAdvances> twice = ascii_advances(*cx_, state_, TextStyle{}, 2);
+  std::optional<SharedAdvances> twice = ascii_advances(*cx_, TextStyle{}, 2);
   ASSERT_TRUE(twice);
-  EXPECT_EQ(state_.advances.size(), 3u);
+  EXPECT_EQ(cx_->paragraphs.advances.size(), 3u);
   EXPECT_NEAR((*twice)->advance('m'), 2 * (*inter)->advance('m'), 0.05);
 }
 
@@ -288,7 +286,7 @@ TEST_F(LongText, CacheKeysFollowDirectionAndWrapping) {
   TextMeasureRequest r = request(log_text(10));
   auto at = [&](const TextMeasureRequest& q, uint32_t wrap, float width) {
     return std::get<SharedParagraphs>(
-        measure_text(*cx_, state_, q, MeasureParams{true, 1, wrap, width, 0}, nullptr));
+        measure_text(*cx_, q, MeasureParams{true, 1, wrap, width, 0}, nullptr));
   };
   // Without wrapping the width is not part of the key.
   EXPECT_TRUE(SharedParagraphs::ptr_eq(at(r, 0, 100), at(r, 0, 900)));
@@ -311,8 +309,7 @@ TEST_F(LongText, CacheKeysFollowDirectionAndWrapping) {
 
 TEST_F(LongText, APreviousSingleLayoutIsNoReuseSource) {
   TextMeasureRequest one = request("single line");
-  MeasuredText previous =
-      measure_text(*cx_, state_, one, MeasureParams{true, 1, 1, 500, 0}, nullptr);
+  MeasuredText previous = measure_text(*cx_, one, MeasureParams{true, 1, 1, 500, 0}, nullptr);
   ASSERT_TRUE(std::holds_alternative<TextLayout>(previous));
   SharedParagraphs list = measure(request("single line\nand more"), 500, &previous);
   EXPECT_EQ(list->paragraphs.size(), 2u);

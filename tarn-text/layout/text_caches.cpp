@@ -1,0 +1,199 @@
+// The text context's thin shaping entry points, its shaped-text cache and
+// the upkeep of its caches: the trim once per applied frame, and the
+// eviction of layouts one frame step created.
+#include "tarn-text/layout/text_caches.h"
+
+#include <algorithm>
+
+#include "tarn-text/context.h"
+#include "tarn-text/fonts/keys.h"
+#include "tarn-text/layout/direction.h"
+#include "tarn-text/support/cache_upkeep.h"
+
+namespace tarn {
+
+namespace {
+
+// Advanced once per eviction step, skipping 0.
+thread_local uint32_t step_marks = 0;
+
+void drop_unmapped_text_keys(TextContext& cx) {
+  std::erase_if(cx.text_keys, [&](const auto& kv) { return !cx.layout_cache.contains(kv.second); });
+}
+
+uint8_t node_direction(const TextDescription& node) {
+  switch (node.direction_mode) {
+    case 1:
+      return node.direction == 1 ? 2 : 1;
+    case 2: {
+      StrongDirection d = first_strong_direction(node.text, true);
+      bool rtl =
+          d == StrongDirection::RightToLeft || (d == StrongDirection::None && node.direction == 1);
+      return rtl ? 2 : 1;
+    }
+    default:
+      return 0;
+  }
+}
+
+std::optional<float> tagged_width(uint32_t width_tag, float width) {
+  if (width_tag == 0) return std::nullopt;
+  return width;
+}
+
+}  // namespace
+
+uint32_t text_cache_cost(std::string_view text) {
+  uint64_t cost = 64 * uint64_t{text.size()} + 2048;
+  return static_cast<uint32_t>(std::min<uint64_t>(cost, UINT32_MAX));
+}
+
+SharedShapedText TextContext::shaped_text(std::string_view text, uint64_t text_hash,
+                                          const TextStyle& style, float scale) {
+  KeyHasher hasher;
+  hasher.write(text_hash);
+  hasher.write(hash_text_and_style({}, {}, style, scale));
+  uint64_t key = hasher.finish();
+  if (auto it = shaped_texts.find(key); it != shaped_texts.end()) {
+    it->second.generation = generation;
+    return it->second.shaped;
+  }
+  ShapeRequest r;
+  r.text = text;
+  r.style = style;
+  r.scale = scale;
+  auto shaped = SharedShapedText::make(build_cluster_glyph_set(shape(r), text));
+  shaped_texts.insert_or_assign(key, ShapedTextEntry{shaped, generation, text_cache_cost(text)});
+  return shaped;
+}
+
+TextLayout TextContext::shape_text_node(const TextDescription& node, float scale,
+                                        uint32_t width_tag, float width, uint8_t alignment) {
+  ShapeRequest r;
+  r.text_key = node.text_key;
+  r.text = node.text;
+  r.spans = node.spans;
+  r.blocks = node.blocks;
+  r.inline_items = node.inline_items;
+  r.style = node.style;
+  r.scale = scale;
+  r.max_width = tagged_width(width_tag, width);
+  r.alignment = alignment;
+  r.no_wrap = node.no_wrap;
+  r.allow_pretty = node.allow_pretty;
+  r.cache_mode = node.uncached ? 2 : 0;
+  r.direction = node_direction(node);
+  return shape(r);
+}
+
+TextLayout TextContext::shape_for_paint(std::string_view text, std::span<const TextSpan> spans,
+                                        const TextStyle& style, float scale, uint32_t width_tag,
+                                        float width, uint32_t flags) {
+  ShapeRequest r;
+  r.text = text;
+  r.spans = spans;
+  r.style = style;
+  r.scale = scale;
+  r.max_width = tagged_width(width_tag, width);
+  r.no_wrap = (flags & 1) != 0;
+  r.direction = static_cast<uint8_t>(flags >> 8);
+  r.alignment = static_cast<uint8_t>(flags >> 16);
+  return shape(r);
+}
+
+TextLayout TextContext::shape_for_motion(std::string_view text, const TextStyle& style,
+                                         float scale) {
+  // Without width, alignment or blocks the layout key is the text key.
+  uint64_t key = hash_text_layout_key(text, {}, style, scale, false, {});
+  bool held = layout_cache.contains(key);
+  std::optional<uint64_t> mapped;
+  if (auto it = text_keys.find(key); it != text_keys.end()) mapped = it->second;
+  ShapeRequest r;
+  r.text = text;
+  r.style = style;
+  r.scale = scale;
+  TextLayout layout = shape(r);
+  if (!held) {
+    layout_cache.erase(key);
+    if (mapped) {
+      text_keys[key] = *mapped;
+    } else {
+      text_keys.erase(key);
+    }
+  }
+  return layout;
+}
+
+void TextContext::trim_caches() {
+  // 1. Texts the long-text code invalidated.
+  if (!invalidated_text_keys.empty()) {
+    std::erase_if(layout_cache, [&](const auto& kv) {
+      return kv.second.generation != generation &&
+             invalidated_text_keys.contains(kv.second.text_key);
+    });
+    std::erase_if(paragraphs.cache, [&](const auto& kv) {
+      return invalidated_text_keys.contains(kv.second.text_key);
+    });
+    invalidated_text_keys.clear();
+  }
+  // 2. and 3. Layouts, then paragraph lists with the per-frame slots.
+  trim_to_budget(
+      layout_cache, generation, kTextCacheBudget,
+      [](const LayoutCacheEntry& e) { return e.generation; },
+      [](const LayoutCacheEntry& e) { return uint64_t{e.cost}; });
+  end_paragraph_commit(paragraphs);
+  // 4. Text keys of layouts that went.
+  drop_unmapped_text_keys(*this);
+  // 5. Shaped texts.
+  trim_to_budget(
+      shaped_texts, generation, kTextCacheBudget,
+      [](const ShapedTextEntry& e) { return e.generation; },
+      [](const ShapedTextEntry& e) { return uint64_t{e.cost}; });
+  // 6. The generation ends.
+  generation += 1;
+}
+
+std::unordered_set<uint64_t> TextContext::layout_cache_keys() const {
+  std::unordered_set<uint64_t> keys;
+  keys.reserve(layout_cache.size());
+  for (const auto& [key, entry] : layout_cache)
+    keys.insert(key);
+  return keys;
+}
+
+size_t TextContext::evict_new_layouts(const std::unordered_set<uint64_t>& before, uint64_t budget) {
+  step_marks += 1;
+  if (step_marks == 0) step_marks = 1;
+  const uint32_t m = step_marks;
+  size_t marked = 0;
+  for (auto& [key, entry] : layout_cache) {
+    if (!before.contains(key)) {
+      entry.step = m;
+      ++marked;
+    }
+  }
+  struct Candidate {
+    uint64_t key;
+    uint32_t age;
+    uint32_t cost;
+  };
+  std::vector<Candidate> candidates;
+  uint64_t sum = 0;
+  for (const auto& [key, entry] : layout_cache) {
+    if (entry.step == 0 || entry.layout.strong_count() != 1) continue;
+    candidates.push_back({key, m - entry.step, entry.cost});
+    sum += entry.cost;
+  }
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    return a.age != b.age ? a.age > b.age : a.cost > b.cost;
+  });
+  for (const Candidate& c : candidates) {
+    if (sum <= budget) break;
+    layout_cache.erase(c.key);
+    sum -= c.cost;
+  }
+  drop_unmapped_text_keys(*this);
+  return marked;
+}
+
+}  // namespace tarn

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "tarn-text/context.h"
+#include "tarn-text/fonts/keys.h"
+#include "tarn-text/layout/text_caches.h"
+#include "testing/font_folder.h"
+
+namespace tarn {
+namespace {
+
+class TextCaches : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::use_private_font_folder();
+    cx_ = TextContext::create({}, "Inter", "Inter");
+  }
+  SharedShapedText shaped(std::string_view text) {
+    return cx_->shaped_text(
+        text, bytes_digest({reinterpret_cast<const uint8_t*>(text.data()), text.size()}),
+        TextStyle{}, 1);
+  }
+  std::unique_ptr<TextContext> cx_;
+};
+
+// The glyph records of cluster i.
+std::span<const ShapedGlyph> glyphs_of(const ShapedText& s, size_t i) {
+  return std::span(s.glyphs).subspan(s.clusters[i].first_glyph,
+                                     s.clusters[i + 1].first_glyph - s.clusters[i].first_glyph);
+}
+
+bool on_64th_grid(float x) {
+  return x * 64 == std::round(x * 64);
+}
+
+TEST_F(TextCaches, ShapedTextTwiceInOneFrameShapesOnce) {
+  uint32_t before = cx_->shaped_count;
+  SharedShapedText first = shaped("Shaped once");
+  SharedShapedText second = shaped("Shaped once");
+  EXPECT_EQ(cx_->shaped_count, before + 1);
+  EXPECT_TRUE(SharedShapedText::ptr_eq(first, second));
+  // Another style is another entry.
+  TextStyle bold;
+  bold.weight = 700;
+  SharedShapedText heavy = cx_->shaped_text("Shaped once", 1, bold, 1);
+  EXPECT_FALSE(SharedShapedText::ptr_eq(first, heavy));
+  EXPECT_EQ(cx_->shaped_texts.size(), 2u);
+}
+
+TEST_F(TextCaches, StaleShapedTextGoesTwoTrimsAfterItsLastUse) {
+  SharedShapedText kept = shaped("long ago");
+  ASSERT_EQ(cx_->shaped_texts.size(), 1u);
+  // Alone over budget once stale, as a text of some 50 KB would be.
+  cx_->shaped_texts.begin()->second.cost = 4000000;
+  cx_->trim_caches();  // end of its generation g
+  cx_->trim_caches();  // g + 1
+  EXPECT_EQ(cx_->shaped_texts.size(), 1u);
+  cx_->trim_caches();  // g + 2: used neither now nor in the generation before
+  EXPECT_TRUE(cx_->shaped_texts.empty());
+  EXPECT_EQ(kept.strong_count(), 1u);  // the cache let its reference go
+}
+
+TEST_F(TextCaches, AHitStampsTheShapedTextAgain) {
+  shaped("used again");
+  cx_->shaped_texts.begin()->second.cost = 4000000;
+  cx_->trim_caches();
+  cx_->trim_caches();
+  shaped("used again");
+  cx_->trim_caches();
+  cx_->trim_caches();
+  EXPECT_EQ(cx_->shaped_texts.size(), 1u);
+}
+
+TEST_F(TextCaches, ClustersFollowGraphemesWithTheirGlyphs) {
+  // U+0301 has no precomposed form with q: two glyphs in one grapheme.
+  SharedShapedText s = shaped("aq\u0301b");
+  ASSERT_EQ(s->clusters.size(), 4u);
+  EXPECT_EQ(s->clusters[0].offset, 0u);
+  EXPECT_EQ(s->clusters[1].offset, 1u);
+  EXPECT_EQ(s->clusters[2].offset, 4u);
+  EXPECT_EQ(s->clusters[3].offset, 5u);
+  EXPECT_EQ(glyphs_of(*s, 0).size(), 1u);
+  EXPECT_EQ(glyphs_of(*s, 1).size(), 2u);
+  EXPECT_EQ(glyphs_of(*s, 2).size(), 1u);
+  EXPECT_EQ(s->clusters[3].first_glyph, s->glyphs.size());
+  EXPECT_EQ(s->clusters[0].x, 0);
+  for (size_t i = 0; i + 1 < s->clusters.size(); ++i) {
+    EXPECT_LT(s->clusters[i].x, s->clusters[i + 1].x) << i;
+    EXPECT_TRUE(on_64th_grid(s->clusters[i].x)) << i;
+  }
+  // The closing x is the layout width rounded up to 1/64.
+  EXPECT_GE(s->clusters[3].x, s->layout->width);
+  EXPECT_LT(s->clusters[3].x - s->layout->width, 1.0f / 64);
+  // The glyph stands where its grapheme does.
+  EXPECT_NEAR(glyphs_of(*s, 2)[0].x, s->clusters[2].x, 1.0f / 64);
+  ASSERT_EQ(s->runs.size(), 1u);
+  EXPECT_NE(s->runs[0].font.data, nullptr);
+  EXPECT_GT(s->runs[0].font.size, 0);
+}
+
+TEST_F(TextCaches, AGraphemeNoClusterStartsInStandsWithTheOneBefore) {
+  // A ligature makes one cluster of two graphemes.
+  TextStyle style;
+  style.family_kind = FamilyKind::Named;
+  style.family = "DejaVu Sans";
+  SharedShapedText s = cx_->shaped_text("ffi", 7, style, 1);
+  const textlayout::Layout& layout = *s->layout;
+  ASSERT_EQ(s->clusters.size(), 4u);
+  ASSERT_LT(layout.clusters.size(), 3u) << "DejaVu Sans no longer ligates ffi";
+  for (size_t i = 0; i < 3; ++i) {
+    bool starts_cluster = std::any_of(layout.clusters.begin(), layout.clusters.end(),
+                                      [&](const auto& c) { return c.text.start == i; });
+    if (!starts_cluster) {
+      EXPECT_EQ(s->clusters[i].x, s->clusters[i - 1].x) << i;
+      EXPECT_TRUE(glyphs_of(*s, i).empty()) << i;
+    }
+  }
+  EXPECT_EQ(s->clusters[3].first_glyph, layout.glyphs.size());
+}
+
+TEST_F(TextCaches, RightToLeftClustersRunRightToLeft) {
+  SharedShapedText s = shaped("\u05e9\u05dc\u05d5\u05dd");  // shalom
+  ASSERT_EQ(s->clusters.size(), 5u);
+  ASSERT_TRUE(s->layout->rtl);
+  // The first letter stands rightmost; the last at the start of the line.
+  for (size_t i = 0; i + 2 < s->clusters.size(); ++i)
+    EXPECT_GT(s->clusters[i].x, s->clusters[i + 1].x) << i;
+  EXPECT_EQ(s->clusters[3].x, 0);
+  for (size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(glyphs_of(*s, i).size(), 1u) << i;
+    EXPECT_NEAR(glyphs_of(*s, i)[0].x, s->clusters[i].x, 1.0f / 64) << i;
+  }
+  EXPECT_EQ(s->clusters[4].offset, 8u);
+  EXPECT_EQ(s->clusters[4].first_glyph, 4u);
+}
+
+TEST_F(TextCaches, EmptyTextHasOnlyTheClosingRecord) {
+  SharedShapedText s = shaped("");
+  ASSERT_EQ(s->clusters.size(), 1u);
+  EXPECT_EQ(s->clusters[0], (ShapedCluster{0, 0, 0}));
+}
+
+TEST_F(TextCaches, MotionShapingLeavesTheTextKeyMapAsItWas) {
+  ShapeRequest wrapped;
+  wrapped.text = "flying text";
+  wrapped.max_width = 40;
+  cx_->shape(wrapped);  // the text key now maps to the wrapped layout
+  auto keys = cx_->text_keys;
+  size_t cached = cx_->layout_cache.size();
+  TextLayout layout = cx_->shape_for_motion("flying text", TextStyle{}, 1);
+  EXPECT_EQ(layout->lines.size(), 1u);
+  EXPECT_EQ(cx_->text_keys, keys);
+  EXPECT_EQ(cx_->layout_cache.size(), cached);
+  EXPECT_EQ(layout.strong_count(), 1u);
+  // A layout already cached is reused, and stays.
+  ShapeRequest plain;
+  plain.text = "flying text";
+  TextLayout cached_plain = cx_->shape(plain);
+  EXPECT_TRUE(
+      TextLayout::ptr_eq(cx_->shape_for_motion("flying text", TextStyle{}, 1), cached_plain));
+  EXPECT_EQ(cx_->layout_cache.size(), cached + 1);
+}
+
+TEST_F(TextCaches, TextNodeDirectionModes) {
+  const char* hebrew = "\u05e9\u05dc\u05d5\u05dd";
+  struct Case {
+    uint8_t mode, value;
+    const char* text;
+    uint8_t direction;  // as shaping takes it
+  };
+  const Case cases[] = {
+      {0, 1, "abc", 0}, {1, 0, hebrew, 1}, {1, 1, "abc", 2}, {2, 0, hebrew, 2},
+      {2, 1, "abc", 1}, {2, 1, "123", 2},  {2, 0, "123", 1},
+  };
+  for (const Case& c : cases) {
+    TextDescription node;
+    node.text = c.text;
+    node.direction_mode = c.mode;
+    node.direction = c.value;
+    TextLayout layout = cx_->shape_text_node(node, 1, 0, 0, 0);
+    ShapeRequest r;
+    r.text = c.text;
+    r.direction = c.direction;
+    EXPECT_TRUE(TextLayout::ptr_eq(cx_->shape(r), layout)) << int{c.mode} << " " << c.text;
+    if (c.direction != 0) {
+      EXPECT_EQ(layout->rtl, c.direction == 2) << int{c.mode} << " " << c.text;
+    }
+  }
+}
+
+TEST_F(TextCaches, UncachedTextNodeLeavesNoEntry) {
+  TextDescription node;
+  node.text = "leaving";
+  node.uncached = true;
+  size_t cached = cx_->layout_cache.size();
+  TextLayout layout = cx_->shape_text_node(node, 1, 1, 300, 3);
+  EXPECT_EQ(cx_->layout_cache.size(), cached);
+  EXPECT_EQ(layout->alignment, textlayout::Alignment::Center);
+}
+
+TEST_F(TextCaches, PaintFlagsUnpackIntoTheShapingRequest) {
+  std::vector<TextSpan> spans(1);
+  spans[0].start = 0;
+  spans[0].end = 4;
+  spans[0].weight = 700;
+  TextLayout painted = cx_->shape_for_paint("paint me", spans, TextStyle{}, 2, 1, 200,
+                                            paint_shape_flags(true, 2, 3));
+  ShapeRequest r;
+  r.text = "paint me";
+  r.spans = spans;
+  r.scale = 2;
+  r.max_width = 200;
+  r.no_wrap = true;
+  r.direction = 2;
+  r.alignment = 3;
+  EXPECT_TRUE(TextLayout::ptr_eq(cx_->shape(r), painted));
+  EXPECT_EQ(paint_shape_flags(true, 2, 3), 0x030201u);
+}
+
+TEST_F(TextCaches, TrimDropsInvalidatedTextsNotUsedThisGeneration) {
+  ShapeRequest old_text;
+  old_text.text = "edited away";
+  cx_->shape(old_text);
+  cx_->trim_caches();
+  ShapeRequest fresh;
+  fresh.text = "used this frame";
+  cx_->shape(fresh);
+  for (const auto& [key, entry] : cx_->layout_cache)
+    cx_->invalidated_text_keys.insert(entry.text_key);
+  cx_->paragraphs.cache.emplace(
+      1, ParagraphCacheEntry{SharedParagraphs::make(), *cx_->invalidated_text_keys.begin(), 0, 0});
+  cx_->trim_caches();
+  EXPECT_TRUE(cx_->invalidated_text_keys.empty());
+  EXPECT_TRUE(cx_->paragraphs.cache.empty());
+  ASSERT_EQ(cx_->layout_cache.size(), 1u);
+  EXPECT_EQ(cx_->layout_cache.begin()->second.layout->text, "used this frame");
+  EXPECT_EQ(cx_->text_keys.size(), 1u);
+}
+
+TEST_F(TextCaches, ChangingFamiliesEmptiesEveryTextCache) {
+  shaped("cached");
+  cx_->paragraphs.cache.emplace(1, ParagraphCacheEntry{SharedParagraphs::make(), 1, 0, 0});
+  cx_->invalidated_text_keys.insert(1);
+  ASSERT_TRUE(cx_->set_families("DejaVu Sans", "DejaVu Sans Mono"));
+  EXPECT_TRUE(cx_->shaped_texts.empty());
+  EXPECT_TRUE(cx_->layout_cache.empty());
+  EXPECT_TRUE(cx_->paragraphs.cache.empty());
+  EXPECT_TRUE(cx_->invalidated_text_keys.empty());
+}
+
+TEST(TextCacheCost, SixtyFourPerByteAndABaseCapped) {
+  EXPECT_EQ(text_cache_cost(std::string(100, 'a')), 8448u);
+  EXPECT_EQ(text_cache_cost(""), 2048u);
+}
+
+}  // namespace
+}  // namespace tarn
