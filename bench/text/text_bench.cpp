@@ -1,5 +1,6 @@
 // Shaping and breaking a paragraph set through the text engine against
-// plain HarfBuzz hb_shape on the same runs, and the cached second layout.
+// plain HarfBuzz hb_shape on the same runs, the cached second layout, and
+// grouping the shaped glyphs by grapheme cluster for the measuring path.
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
@@ -11,6 +12,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "tarn-text/context.h"
+#include "tarn-text/layout/shaped_text.h"
 #include "testing/font_folder.h"
 
 namespace {
@@ -115,6 +117,18 @@ void BM_CachedSecondLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_CachedSecondLayout);
 
+// The measuring path's grouping of already shaped paragraphs.
+void BM_ClusterGlyphSets(benchmark::State& state) {
+  std::vector<tarn::TextLayout> layouts;
+  for (const std::string& text : paragraphs())
+    layouts.push_back(shape(text, 1));
+  for (auto _ : state) {
+    for (size_t i = 0; i < layouts.size(); ++i)
+      benchmark::DoNotOptimize(tarn::build_cluster_glyph_set(layouts[i], paragraphs()[i]));
+  }
+}
+BENCHMARK(BM_ClusterGlyphSets);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,10 +140,12 @@ int main(int argc, char** argv) {
   double engine = reporter.times["BM_EngineShapeAndBreak"],
          harfbuzz = reporter.times["BM_HarfBuzzShape"];
   double cached = reporter.times["BM_CachedSecondLayout"];
+  double grouping = reporter.times["BM_ClusterGlyphSets"];
   if (engine > 0 && harfbuzz > 0) {
     std::printf(
-        "engine shape+break / plain hb_shape: %.2fx; cached second layout / engine: %.4fx\n",
-        engine / harfbuzz, cached / engine);
+        "engine shape+break / plain hb_shape: %.2fx; cached second layout / engine: %.4fx; "
+        "cluster grouping / plain hb_shape: %.2fx\n",
+        engine / harfbuzz, cached / engine, grouping / harfbuzz);
   }
   benchmark::Shutdown();
   for (auto& [key, font] : plain_fonts)

@@ -2,13 +2,52 @@
 
 #include <unicode/ubrk.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/textlayout/unicode.h"
 
 namespace tarn {
 
+namespace {
+
+struct BreakIteratorClose {
+  void operator()(UBreakIterator* it) const { ubrk_close(it); }
+};
+
+// One character iterator per thread, pointed at each text in turn: opening
+// one costs more than segmenting a short text.
+UBreakIterator* character_iterator() {
+  thread_local std::unique_ptr<UBreakIterator, BreakIteratorClose> it = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* made = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    return std::unique_ptr<UBreakIterator, BreakIteratorClose>(U_SUCCESS(status) ? made : nullptr);
+  }();
+  return it.get();
+}
+
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// In ASCII every character is a cluster of its own, except that CR LF is
+// one (UAX #29 GB3).
+std::vector<uint32_t> ascii_grapheme_starts(std::string_view text) {
+  std::vector<uint32_t> starts;
+  starts.reserve(text.size());
+  for (uint32_t i = 0; i < text.size(); ++i) {
+    if (i > 0 && text[i] == '\n' && text[i - 1] == '\r') continue;
+    starts.push_back(i);
+  }
+  return starts;
+}
+
+}  // namespace
+
 std::vector<uint32_t> grapheme_starts(std::string_view text) {
+  if (is_ascii(text)) return ascii_grapheme_starts(text);
   // ICU counts in UTF-16 units; remember the byte offset of each unit.
   std::u16string utf16;
   std::vector<uint32_t> byte_of_unit;
@@ -26,16 +65,18 @@ std::vector<uint32_t> grapheme_starts(std::string_view text) {
       byte_of_unit.push_back(start);
     }
   }
-  if (utf16.empty()) return {};
+  UBreakIterator* it = character_iterator();
   UErrorCode status = U_ZERO_ERROR;
-  UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(utf16.data()),
-                                 static_cast<int32_t>(utf16.size()), &status);
-  if (U_FAILURE(status)) return chars;
+  if (it != nullptr)
+    ubrk_setText(it, reinterpret_cast<const UChar*>(utf16.data()),
+                 static_cast<int32_t>(utf16.size()), &status);
+  if (it == nullptr || U_FAILURE(status)) return chars;
   std::vector<uint32_t> starts;
   for (int32_t unit = ubrk_first(it); unit != UBRK_DONE; unit = ubrk_next(it)) {
     if (static_cast<size_t>(unit) < utf16.size()) starts.push_back(byte_of_unit[unit]);
   }
-  ubrk_close(it);
+  // The iterator must not keep pointing at this call's buffer.
+  ubrk_setText(it, nullptr, 0, &status);
   return starts;
 }
 
