@@ -12,6 +12,7 @@
 #include "tarn-text/layout/span_builder.h"
 #include "tarn-text/layout/tab_stops.h"
 #include "tarn-text/layout/text_caches.h"
+#include "tarn-text/support/span_filters.h"
 #include "tarn-text/thread_slot.h"
 
 namespace tarn {
@@ -181,11 +182,7 @@ TextLayout TextContext::shape(const ShapeRequest& r) {
   request.whole_monospace = (static_cast<uint8_t>(style.family_kind) & 1) != 0;
   request.breaking = breaking;
   if (!ascii) {
-    std::vector<ByteSpan> monospace;
-    for (const TextSpan& span : r.spans) {
-      if (span.monospace && span.start < span.end) monospace.push_back({span.start, span.end});
-    }
-    request.fallback_ranges = run_stack_ranges(text, monospace);
+    request.fallback_ranges = run_stack_ranges(text, flagged_span_ranges(r.spans, text.size()));
     for (const RunStackRange& run : request.fallback_ranges) {
       textlayout::FamilyStack& slot = request.fallback_stacks[run.slot];
       if (slot) continue;
