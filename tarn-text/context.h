@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/rc.h"
-#include "tarn-core/image.h"
 #include "platform/textlayout/builder.h"
+#include "tarn-core/image.h"
 #include "tarn-text/atlas/emit.h"
 #include "tarn-text/fonts/fallback.h"
 #include "tarn-text/fonts/hidden_axes.h"
@@ -26,6 +26,7 @@
 #include "tarn-text/layout/shaped_text.h"
 #include "tarn-text/layout/text_layout.h"
 #include "tarn-text/layout/text_style.h"
+#include "tarn-text/measure.h"
 #include "tarn-text/paint/colors.h"
 #include "tarn-text/paint/icon_slots.h"
 #include "tarn-text/paragraphs/records.h"
@@ -106,6 +107,10 @@ class TextContext {
                                              std::string_view primary, std::string_view secondary);
 
   TextLayout shape(const ShapeRequest& request);
+  // The one entry through which layout turns a text element into shaped
+  // text: one layout, or a list of paragraphs reusing `previous`.
+  MeasuredText measure_text(const TextMeasureRequest& request, const MeasureParams& params,
+                            const MeasuredText* previous);
 
   // The shaping entry points of measuring, the commit, paint and motion,
   // and the upkeep of the caches around frames.

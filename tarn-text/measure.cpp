@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarn-text/context.h"
 #include "tarn-text/fonts/keys.h"
 #include "tarn-text/support/cache_upkeep.h"
 

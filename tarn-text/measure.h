@@ -10,10 +10,14 @@
 #include <variant>
 #include <vector>
 
-#include "tarn-text/context.h"
+#include "base/rc.h"
+#include "tarn-text/layout/text_layout.h"
+#include "tarn-text/layout/text_style.h"
 #include "tarn-text/paragraphs/records.h"
 
 namespace tarn {
+
+class TextContext;
 
 struct TextMeasureRequest {
   std::optional<uint64_t> key;  // a precomputed text key valid at this scale
@@ -40,9 +44,6 @@ struct MeasureParams {
   float width = 0;    // device pixels
   uint8_t alignment = 0;
 };
-
-MeasuredText measure_text(TextContext& context, const TextMeasureRequest& request,
-                          const MeasureParams& params, const MeasuredText* previous);
 
 // The advance table of a style and scale, measured once; absent when the
 // style's shaping does not give one cluster per sample character.

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "tarn-text/measure.h"
+#include "tarn-text/context.h"
 #include "testing/font_folder.h"
 
 namespace {
@@ -48,7 +48,7 @@ void BM_FirstPass(benchmark::State& state) {
   TextMeasureRequest r = request(log_text(SIZE_MAX));
   for (auto _ : state) {
     cx->clear_layout_caches();
-    benchmark::DoNotOptimize(tarn::measure_text(*cx, r, kParams, nullptr));
+    benchmark::DoNotOptimize(cx->measure_text(r, kParams, nullptr));
   }
 }
 BENCHMARK(BM_FirstPass)->Unit(benchmark::kMicrosecond);
@@ -58,12 +58,12 @@ BENCHMARK(BM_FirstPass)->Unit(benchmark::kMicrosecond);
 void BM_AfterOneLineEdit(benchmark::State& state) {
   auto cx = context();
   TextMeasureRequest before = request(log_text(SIZE_MAX));
-  MeasuredText previous = tarn::measure_text(*cx, before, kParams, nullptr);
+  MeasuredText previous = cx->measure_text(before, kParams, nullptr);
   TextMeasureRequest after = request(log_text(kLines / 2));
   for (auto _ : state) {
     cx->paragraphs.cache.clear();
     tarn::end_paragraph_commit(cx->paragraphs);
-    benchmark::DoNotOptimize(tarn::measure_text(*cx, after, kParams, &previous));
+    benchmark::DoNotOptimize(cx->measure_text(after, kParams, &previous));
   }
 }
 BENCHMARK(BM_AfterOneLineEdit)->Unit(benchmark::kMicrosecond);
@@ -74,7 +74,7 @@ void BM_AfterOneLineEditWithoutReuse(benchmark::State& state) {
   for (auto _ : state) {
     cx->paragraphs.cache.clear();
     tarn::end_paragraph_commit(cx->paragraphs);
-    benchmark::DoNotOptimize(tarn::measure_text(*cx, after, kParams, nullptr));
+    benchmark::DoNotOptimize(cx->measure_text(after, kParams, nullptr));
   }
 }
 BENCHMARK(BM_AfterOneLineEditWithoutReuse)->Unit(benchmark::kMicrosecond);

@@ -16,14 +16,14 @@ class TextContext;
 // The kind-2 record of a glyph: outline glyphs carry their outline in
 // radii and border, atlas masks their texel position in uv and their page
 // in params.z. `color` is premultiplied.
-[[nodiscard]] Instance paint_glyph_color(const GlyphQuad& quad, const Vec4& color,
-                                         const Vec4& clip, const ClipFade& fade);
+[[nodiscard]] Instance paint_glyph_color(const GlyphQuad& quad, const Vec4& color, const Vec4& clip,
+                                         const ClipFade& fade);
 
 // At most one record per quad; none for an inline picture that cannot be
 // placed yet (it stays empty space of its size).
 [[nodiscard]] std::optional<Instance> glyph_quad_draw_item(const GlyphQuad& quad,
-                                                           TextContext& context,
-                                                           ImageAtlas& images, const Vec4& color,
-                                                           const Vec4& clip, const ClipFade& fade);
+                                                           TextContext& context, ImageAtlas& images,
+                                                           const Vec4& color, const Vec4& clip,
+                                                           const ClipFade& fade);
 
 }  // namespace tarn

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarn-text/context.h"
 #include "tarn-text/fonts/keys.h"
 #include "tarn-text/layout/direction.h"
-#include "tarn-text/measure.h"
 #include "tarn-text/paragraphs/isolates.h"
 #include "tarn-text/paragraphs/keying.h"
 #include "tarn-text/paragraphs/reuse.h"
@@ -321,8 +321,8 @@ uint32_t paragraph_list_cost(uint64_t shaped_bytes, uint64_t paragraphs, uint64_
       std::min<uint64_t>(base + 2048 * std::max<uint64_t>(laid_out, 1), 0xFFFFFFFF));
 }
 
-MeasuredText measure_text(TextContext& cx, const TextMeasureRequest& r, const MeasureParams& p,
-                          const MeasuredText* previous) {
+MeasuredText TextContext::measure_text(const TextMeasureRequest& r, const MeasureParams& p,
+                                       const MeasuredText* previous) {
   std::string_view text = *r.text;
   // 1. Plain path.
   if (!r.paragraph_mode) {
@@ -338,7 +338,7 @@ MeasuredText measure_text(TextContext& cx, const TextMeasureRequest& r, const Me
     s.allow_pretty = r.allow_pretty;
     s.cache_mode = r.secure ? 2 : 0;
     s.direction = code;
-    return cx.shape(s);
+    return shape(s);
   }
   // 2. Base direction.
   std::optional<bool> d;
@@ -352,7 +352,7 @@ MeasuredText measure_text(TextContext& cx, const TextMeasureRequest& r, const Me
     s.spans = r.spans;
     s.blocks = r.blocks;
     s.direction = *d ? 2 : 1;
-    return cx.shape(s);
+    return shape(s);
   }
   // 4. Text key.
   uint64_t k = r.key.value_or(0);
@@ -368,7 +368,7 @@ MeasuredText measure_text(TextContext& cx, const TextMeasureRequest& r, const Me
   uint64_t text_key = k ^ (base_rtl ? kBaseDirection : 0);
   // 5. Layout key.
   uint64_t layout_key = layout_key_of(text_key, r, p);
-  ParagraphState& st = cx.paragraphs;
+  ParagraphState& st = paragraphs;
   // 6. Cache hit.
   if (auto it = st.cache.find(layout_key); it != st.cache.end()) {
     it->second.last_used = st.frame;
@@ -387,7 +387,7 @@ MeasuredText measure_text(TextContext& cx, const TextMeasureRequest& r, const Me
       params_differ(**st.last_list, p))
     old = *st.last_list;
   // 8. Build, cache and remember.
-  Build b{cx, r, p, old ? old->get() : nullptr, text_key, layout_key, base_rtl};
+  Build b{*this, r, p, old ? old->get() : nullptr, text_key, layout_key, base_rtl};
   SharedParagraphs list = build_list(b);
   uint64_t shaped = 0, laid = 0;
   for (const Paragraph& para : list->paragraphs) {

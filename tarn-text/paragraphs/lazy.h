@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "tarn-text/measure.h"
+#include "tarn-text/context.h"
 
 namespace tarn {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "tarn-text/measure.h"
+#include "tarn-text/context.h"
 #include "tarn-text/paint/decorations.h"
 #include "testing/font_folder.h"
 
@@ -63,7 +63,7 @@ TEST_F(Decorations, HighlightsCoverTheBreakOfAllButTheLastParagraph) {
   TextMeasureRequest r;
   r.text = base::Rc<std::string>::make("abc\ndef");
   r.paragraph_mode = true;
-  MeasuredText m = measure_text(*cx_, r, MeasureParams{true, 1, 1, 500, 0}, nullptr);
+  MeasuredText m = cx_->measure_text(r, MeasureParams{true, 1, 1, 500, 0}, nullptr);
   const ParagraphList& list = *std::get<SharedParagraphs>(m);
   HighlightRange h;
   h.fill = {1, 1, 0, 0.5f};

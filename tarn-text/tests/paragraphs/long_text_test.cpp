@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "tarn-text/measure.h"
+#include "tarn-text/context.h"
 #include "tarn-text/paragraphs/lazy.h"
 #include "tarn-text/paragraphs/queries.h"
 #include "testing/font_folder.h"
@@ -37,7 +37,7 @@ class LongText : public ::testing::Test {
   }
   SharedParagraphs measure(const TextMeasureRequest& r, float width,
                            const MeasuredText* previous = nullptr) {
-    MeasuredText m = measure_text(*cx_, r, MeasureParams{true, 1, 1, width, 0}, previous);
+    MeasuredText m = cx_->measure_text(r, MeasureParams{true, 1, 1, width, 0}, previous);
     EXPECT_TRUE(std::holds_alternative<SharedParagraphs>(m));
     return std::get<SharedParagraphs>(m);
   }
@@ -185,7 +185,7 @@ TEST_F(LongText, TwoWidthsAndBackReturnTheCachedList) {
 
 TEST_F(LongText, SingleLineWithoutLongFlagIsOneLayout) {
   TextMeasureRequest r = request("one line only");
-  MeasuredText m = measure_text(*cx_, r, MeasureParams{true, 1, 1, 500, 0}, nullptr);
+  MeasuredText m = cx_->measure_text(r, MeasureParams{true, 1, 1, 500, 0}, nullptr);
   EXPECT_TRUE(std::holds_alternative<TextLayout>(m));
 }
 
@@ -286,7 +286,7 @@ TEST_F(LongText, CacheKeysFollowDirectionAndWrapping) {
   TextMeasureRequest r = request(log_text(10));
   auto at = [&](const TextMeasureRequest& q, uint32_t wrap, float width) {
     return std::get<SharedParagraphs>(
-        measure_text(*cx_, q, MeasureParams{true, 1, wrap, width, 0}, nullptr));
+        cx_->measure_text(q, MeasureParams{true, 1, wrap, width, 0}, nullptr));
   };
   // Without wrapping the width is not part of the key.
   EXPECT_TRUE(SharedParagraphs::ptr_eq(at(r, 0, 100), at(r, 0, 900)));
@@ -309,7 +309,7 @@ TEST_F(LongText, CacheKeysFollowDirectionAndWrapping) {
 
 TEST_F(LongText, APreviousSingleLayoutIsNoReuseSource) {
   TextMeasureRequest one = request("single line");
-  MeasuredText previous = measure_text(*cx_, one, MeasureParams{true, 1, 1, 500, 0}, nullptr);
+  MeasuredText previous = cx_->measure_text(one, MeasureParams{true, 1, 1, 500, 0}, nullptr);
   ASSERT_TRUE(std::holds_alternative<TextLayout>(previous));
   SharedParagraphs list = measure(request("single line\nand more"), 500, &previous);
   EXPECT_EQ(list->paragraphs.size(), 2u);
