@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/textlayout/layout.h"
+#include "tarn-text/atlas/run_font.h"
 #include "tarn-text/context.h"
 
 namespace tarn {
@@ -19,8 +20,6 @@ using textlayout::Run;
 
 // Runs this small draw nothing; their glyphs still take their offsets.
 constexpr float kInvisibleFontSize = 0.002f;
-constexpr uint8_t kObliqueSkew = 12;
-constexpr uint16_t kSyntheticBoldBrush = 0x8000;
 
 // The colour index of a text offset over the sorted colour runs. Glyphs
 // mostly come in text order, so the run where the last search ended and the
@@ -58,23 +57,6 @@ size_t first_line_in_band(const Layout& layout, float band_top) {
   return static_cast<size_t>(it - layout.lines.begin());
 }
 
-GlyphRunFont run_font(const Layout& layout, const Line& line, const Run& run) {
-  const textlayout::FontRecord& record = layout.fonts[run.font];
-  GlyphRunFont font;
-  font.data = record.data;
-  font.font_id = record.font_id;
-  font.face_index = record.face_index;
-  font.instance_key =
-      glyph_instance_key(layout.coords.data() + run.coords.start, run.coords.size());
-  font.size = run.font_size;
-  font.baseline = line.metrics.baseline;
-  font.skew = run.synthetic_oblique ? kObliqueSkew : 0;
-  font.embolden = (layout.styles[run.style].brush & kSyntheticBoldBrush) != 0 ? 1 : 0;
-  font.coords_start = run.coords.start;
-  font.coords_end = run.coords.end;
-  return font;
-}
-
 struct Emission {
   TextContext& context;
   const Layout& layout;
@@ -88,7 +70,7 @@ struct Emission {
 void emit_run(Emission& e, const Line& line, const LineItem& item) {
   const Run& run = e.layout.runs[item.index];
   if (run.font == textlayout::kNoFont || !(run.font_size > kInvisibleFontSize)) return;
-  const GlyphRunFont font = run_font(e.layout, line, run);
+  const GlyphRunFont font = glyph_run_font(e.layout, line, run);
   const std::span<const int16_t> coords(e.layout.coords.data() + run.coords.start,
                                         run.coords.size());
   const bool unscaled = e.scale == 1.0f;

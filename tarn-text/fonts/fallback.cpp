@@ -1,11 +1,11 @@
 #include "tarn-text/fonts/fallback.h"
 
-#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 
 #include <algorithm>
 
 #include "platform/textlayout/unicode.h"
+#include "tarn-text/segmenter/graphemes.h"
 
 namespace tarn {
 
@@ -68,37 +68,8 @@ bool is_emoji_grapheme(std::span<const char32_t> grapheme) {
 
 std::vector<RunStackRange> run_stack_ranges(std::string_view text,
                                             std::span<const ByteSpan> monospace) {
-  std::vector<char32_t> code_points;
-  std::vector<uint32_t> offsets;
-  std::u16string utf16;
-  std::vector<uint32_t> char_of_unit;
-  for (uint32_t offset = 0; offset < text.size();) {
-    offsets.push_back(offset);
-    char32_t c = textlayout::next_code_point(text, offset);
-    auto index = static_cast<uint32_t>(code_points.size());
-    code_points.push_back(c);
-    if (c >= 0x10000) {
-      utf16.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      utf16.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-      char_of_unit.insert(char_of_unit.end(), 2, index);
-    } else {
-      utf16.push_back(static_cast<char16_t>(c));
-      char_of_unit.push_back(index);
-    }
-  }
-  offsets.push_back(static_cast<uint32_t>(text.size()));
-  std::vector<uint32_t> starts;  // grapheme starts as character indices
-  UErrorCode status = U_ZERO_ERROR;
-  UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(utf16.data()),
-                                 static_cast<int32_t>(utf16.size()), &status);
-  if (U_SUCCESS(status)) {
-    for (int32_t unit = ubrk_first(it); unit != UBRK_DONE; unit = ubrk_next(it)) {
-      starts.push_back(static_cast<size_t>(unit) < utf16.size()
-                           ? char_of_unit[unit]
-                           : static_cast<uint32_t>(code_points.size()));
-    }
-    ubrk_close(it);
-  }
+  std::vector<uint32_t> starts = grapheme_starts(text);
+  starts.push_back(static_cast<uint32_t>(text.size()));
   auto in_monospace = [&](uint32_t start, uint32_t end) {
     return std::any_of(monospace.begin(), monospace.end(),
                        [&](ByteSpan s) { return s.start < end && start < s.end; });
@@ -113,14 +84,22 @@ std::vector<RunStackRange> run_stack_ranges(std::string_view text,
     }
     runs.push_back({start, end, slot});
   };
+  std::vector<char32_t> grapheme;
+  std::vector<uint32_t> offsets;  // of the grapheme's characters, and its end
   for (size_t g = 0; g + 1 < starts.size(); ++g) {
-    std::span<const char32_t> grapheme(code_points.data() + starts[g], starts[g + 1] - starts[g]);
+    grapheme.clear();
+    offsets.clear();
+    for (uint32_t offset = starts[g]; offset < starts[g + 1];) {
+      offsets.push_back(offset);
+      grapheme.push_back(textlayout::next_code_point(text, offset));
+    }
+    offsets.push_back(starts[g + 1]);
     if (is_emoji_grapheme(grapheme)) {
-      add(offsets[starts[g]], offsets[starts[g + 1]], true);
+      add(starts[g], starts[g + 1], true);
       continue;
     }
-    for (uint32_t i = starts[g]; i < starts[g + 1]; ++i) {
-      if (is_math_code_point(code_points[i])) add(offsets[i], offsets[i + 1], false);
+    for (size_t i = 0; i < grapheme.size(); ++i) {
+      if (is_math_code_point(grapheme[i])) add(offsets[i], offsets[i + 1], false);
     }
   }
   return runs;
