@@ -28,6 +28,13 @@ struct RcBox {
   T* value() { return std::launder(reinterpret_cast<T*>(storage)); }
 };
 
+// Out of line: inlined, the delete lets GCC 12's use-after-free analysis,
+// which cannot follow the counts, report paths the counts rule out.
+template <class T>
+[[gnu::noinline]] void free_box(RcBox<T>* box) {
+  delete box;
+}
+
 }  // namespace detail
 
 template <class T>
@@ -85,7 +92,7 @@ class Rc {
     if (box_ == nullptr) return;
     if (--box_->strong == 0) {
       box_->value()->~T();
-      if (--box_->weak == 0) delete box_;
+      if (--box_->weak == 0) detail::free_box(box_);
     }
     box_ = nullptr;
   }
@@ -106,7 +113,7 @@ class Weak {
     return *this;
   }
   ~Weak() {
-    if (box_ != nullptr && --box_->weak == 0) delete box_;
+    if (box_ != nullptr && --box_->weak == 0) detail::free_box(box_);
   }
 
   // A strong owner again, or nothing once the last strong owner is gone.
