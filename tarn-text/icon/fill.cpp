@@ -69,28 +69,7 @@ std::optional<Path> build_outline(const DrawShape& shape, float tolerance) {
     return b.finish();
   }
   PathBuilder b(tolerance, true);
-  for (const PathSegment& s : std::get<ShapePath>(shape).segments) {
-    switch (s.tag) {
-      case PathSegment::Tag::MoveTo:
-        b.move_to({s.v[0], s.v[1]});
-        break;
-      case PathSegment::Tag::LineTo:
-        b.line_to({s.v[0], s.v[1]});
-        break;
-      case PathSegment::Tag::QuadTo:
-        b.quad_to({s.v[0], s.v[1]}, {s.v[2], s.v[3]});
-        break;
-      case PathSegment::Tag::CubicTo:
-        b.cubic_to({s.v[0], s.v[1]}, {s.v[2], s.v[3]}, {s.v[4], s.v[5]});
-        break;
-      case PathSegment::Tag::ConicTo:
-        b.conic_to({s.v[1], s.v[2]}, {s.v[3], s.v[4]}, s.v[0]);
-        break;
-      case PathSegment::Tag::Close:
-        b.close();
-        break;
-    }
-  }
+  b.add_segments(std::get<ShapePath>(shape).segments);
   return b.finish();
 }
 

@@ -171,6 +171,31 @@ void PathBuilder::close() {
   closed_ = true;
 }
 
+void PathBuilder::add_segments(std::span<const PathSegment> segments) {
+  for (const PathSegment& s : segments) {
+    switch (s.tag) {
+      case PathSegment::Tag::MoveTo:
+        move_to({s.v[0], s.v[1]});
+        break;
+      case PathSegment::Tag::LineTo:
+        line_to({s.v[0], s.v[1]});
+        break;
+      case PathSegment::Tag::QuadTo:
+        quad_to({s.v[0], s.v[1]}, {s.v[2], s.v[3]});
+        break;
+      case PathSegment::Tag::CubicTo:
+        cubic_to({s.v[0], s.v[1]}, {s.v[2], s.v[3]}, {s.v[4], s.v[5]});
+        break;
+      case PathSegment::Tag::ConicTo:
+        conic_to({s.v[1], s.v[2]}, {s.v[3], s.v[4]}, s.v[0]);
+        break;
+      case PathSegment::Tag::Close:
+        close();
+        break;
+    }
+  }
+}
+
 std::optional<Path> PathBuilder::finish() {
   bool draws = false;
   for (Verb v : path_.verbs)

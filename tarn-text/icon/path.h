@@ -44,6 +44,8 @@ class PathBuilder {
   void cubic_to(Point c1, Point c2, Point p);
   void conic_to(Point c, Point p, float w);
   void close();
+  // Replays parsed segments (a conic's weight comes first in its values).
+  void add_segments(std::span<const PathSegment> segments);
   // No path when nothing was drawn or the bounds are not finite.
   std::optional<Path> finish();
 

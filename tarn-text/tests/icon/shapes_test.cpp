@@ -18,28 +18,7 @@ using testing::compare_masks;
 
 Path device_path(const DrawShape& shape, const Matrix& m) {
   PathBuilder b(0.01f, true);
-  for (const PathSegment& s : shape_segments(shape)) {
-    switch (s.tag) {
-      case PathSegment::Tag::MoveTo:
-        b.move_to({s.v[0], s.v[1]});
-        break;
-      case PathSegment::Tag::LineTo:
-        b.line_to({s.v[0], s.v[1]});
-        break;
-      case PathSegment::Tag::QuadTo:
-        b.quad_to({s.v[0], s.v[1]}, {s.v[2], s.v[3]});
-        break;
-      case PathSegment::Tag::CubicTo:
-        b.cubic_to({s.v[0], s.v[1]}, {s.v[2], s.v[3]}, {s.v[4], s.v[5]});
-        break;
-      case PathSegment::Tag::ConicTo:
-        b.conic_to({s.v[1], s.v[2]}, {s.v[3], s.v[4]}, s.v[0]);
-        break;
-      case PathSegment::Tag::Close:
-        b.close();
-        break;
-    }
-  }
+  b.add_segments(shape_segments(shape));
   return transform_path(b.finish().value(), m);
 }
 
