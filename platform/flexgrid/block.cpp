@@ -17,8 +17,8 @@ class BlockFormattingContext {
 
   LayoutOutput run() {
     resolve_container();
-    if (request_.mode == RunMode::SizeOnly && known_.width && known_.height) {
-      return LayoutOutput::of_size({*known_.width, *known_.height});
+    if (request_.mode == RunMode::SizeOnly && own_.known.width && own_.known.height) {
+      return LayoutOutput::of_size({*own_.known.width, *own_.known.height});
     }
     determine_width();
     LayoutOutput out;
@@ -29,29 +29,29 @@ class BlockFormattingContext {
 
  private:
   void resolve_container() {
-    insets_ = box::resolve_insets(style_, request_.parent.width);
-    pb_ = box::sum(insets_.padding_border());
-    sizes_ = box::resolve_sizes(style_, request_.parent, pb_);
-    known_ = box::known_size(sizes_, request_, style_.aspect_ratio);
+    own_ = box::resolve_own_box(style_, request_);
     Size<float> margins = box::margin_sum(style_, request_.parent.width);
-    available_ = box::inner_available(request_, known_, pb_, margins);
+    available_ = box::inner_available(request_, own_.known, own_.pb, margins);
     bool scroll = box::is_scroll_container(style_);
-    Rect<float> pb = insets_.padding_border();
+    Rect<float> pb = own_.insets.padding_border();
     collapse_top_ = request_.collapse_margins.start && pb.top == 0 && !scroll;
-    collapse_bottom_ = request_.collapse_margins.end && pb.bottom == 0 && !scroll && !known_.height;
+    collapse_bottom_ =
+        request_.collapse_margins.end && pb.bottom == 0 && !scroll && !own_.known.height;
   }
 
   // §10.3.3: an auto width fills the containing block; under an intrinsic
   // constraint it is the widest child's contribution.
   void determine_width() {
-    if (known_.width) {
-      width_ = *known_.width;
+    if (own_.known.width) {
+      width_ = *own_.known.width;
     } else if (available_.width.is_definite()) {
-      width_ = box::clamp(available_.width.value + pb_.width, sizes_.min.width, sizes_.max.width);
+      width_ = box::clamp(available_.width.value + own_.pb.width, own_.sizes.min.width,
+                          own_.sizes.max.width);
     } else {
-      width_ = box::clamp(intrinsic_width() + pb_.width, sizes_.min.width, sizes_.max.width);
+      width_ =
+          box::clamp(intrinsic_width() + own_.pb.width, own_.sizes.min.width, own_.sizes.max.width);
     }
-    inner_width_ = std::max(width_ - pb_.width, 0.0f);
+    inner_width_ = std::max(width_ - own_.pb.width, 0.0f);
   }
 
   float intrinsic_width() {
@@ -72,11 +72,11 @@ class BlockFormattingContext {
   }
 
   [[nodiscard]] std::optional<float> inner_height() const {
-    return box::definite_inner(request_, known_, pb_).height;
+    return box::definite_inner(request_, own_.known, own_.pb).height;
   }
 
   void lay_out_children(LayoutOutput& out) {
-    Rect<float> pb = insets_.padding_border();
+    Rect<float> pb = own_.insets.padding_border();
     float cursor = pb.top;
     CollapsibleMargin pending;
     bool touched_top = false;
@@ -130,7 +130,8 @@ class BlockFormattingContext {
         place_child(child, s, insets, margin, y, child_out, out);
       }
     }
-    if (!touched_top && collapse_top_ && collapse_bottom_ && sizes_.min.height.value_or(0) == 0) {
+    if (!touched_top && collapse_top_ && collapse_bottom_ &&
+        own_.sizes.min.height.value_or(0) == 0) {
       out.margins_collapse_through = true;
       out.top_margin = pending;
       content_end_ = pb.top;
@@ -174,7 +175,7 @@ class BlockFormattingContext {
     } else if (!right_auto && style_.direction == Direction::Rtl) {
       x = margin.left + free;
     }
-    Point<float> at{insets_.padding_border().left + x, y};
+    Point<float> at{own_.insets.padding_border().left + x, y};
     if (s.position == Position::Relative) {
       if (auto l = box::resolve(s.inset.left, inner_width_)) {
         at.x += *l;
@@ -207,9 +208,9 @@ class BlockFormattingContext {
 
   // §10.6.3: an auto height reaches the bottom of the last in-flow child.
   void determine_height(LayoutOutput& out) {
-    Rect<float> pb = insets_.padding_border();
-    float height = known_.height.value_or(
-        box::clamp(content_end_ + pb.bottom, sizes_.min.height, sizes_.max.height));
+    Rect<float> pb = own_.insets.padding_border();
+    float height = own_.known.height.value_or(
+        box::clamp(content_end_ + pb.bottom, own_.sizes.min.height, own_.sizes.max.height));
     out.size = {width_, height};
     out.content_size = {std::max(out.content_size.width + pb.right, width_),
                         std::max(out.content_size.height + pb.bottom, height)};
@@ -220,10 +221,7 @@ class BlockFormattingContext {
   const LayoutRequest& request_;
   BoxStyle style_;
 
-  box::Insets insets_;
-  Size<float> pb_;
-  box::Sizes sizes_;
-  OptSize known_;
+  box::OwnBox own_;
   Size<AvailableSpace> available_;
   bool collapse_top_ = false;
   bool collapse_bottom_ = false;

@@ -55,6 +55,15 @@ OptSize known_size(const Sizes& sizes, const LayoutRequest& request,
   return known;
 }
 
+OwnBox resolve_own_box(const BoxStyle& style, const LayoutRequest& request) {
+  OwnBox own;
+  own.insets = resolve_insets(style, request.parent.width);
+  own.pb = sum(own.insets.padding_border());
+  own.sizes = resolve_sizes(style, request.parent, own.pb);
+  own.known = known_size(own.sizes, request, style.aspect_ratio);
+  return own;
+}
+
 OptSize definite_inner(const LayoutRequest& request, const OptSize& known, Size<float> pb) {
   auto axis = [](std::optional<float> k, bool from_request, bool indefinite, float d) {
     return from_request && indefinite ? std::nullopt : minus(k, d);

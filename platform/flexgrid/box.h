@@ -87,6 +87,20 @@ struct Sizes {
 [[nodiscard]] OptSize known_size(const Sizes& sizes, const LayoutRequest& request,
                                  std::optional<float> aspect_ratio);
 
+// What a node resolves of its own box before laying anything out.
+struct OwnBox {
+  Insets insets;
+  Size<float> pb;  // padding plus border
+  Sizes sizes;
+  OptSize known;
+
+  // The content-box part of the known size.
+  [[nodiscard]] OptSize inner_known() const {
+    return {minus(known.width, pb.width), minus(known.height, pb.height)};
+  }
+};
+[[nodiscard]] OwnBox resolve_own_box(const BoxStyle& style, const LayoutRequest& request);
+
 // The content-box sizes the node's children may resolve percentages
 // against: its known sizes, unless the caller marked them indefinite.
 [[nodiscard]] OptSize definite_inner(const LayoutRequest& request, const OptSize& known,

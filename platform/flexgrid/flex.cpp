@@ -63,8 +63,8 @@ class FlexFormattingContext {
 
   LayoutOutput run() {
     resolve_container();
-    if (request_.mode == RunMode::SizeOnly && known_.width && known_.height) {
-      return LayoutOutput::of_size({*known_.width, *known_.height});
+    if (request_.mode == RunMode::SizeOnly && own_.known.width && own_.known.height) {
+      return LayoutOutput::of_size({*own_.known.width, *own_.known.height});
     }
     generate_flex_items();
     determine_flex_base_size_and_hypothetical_main_size();
@@ -141,14 +141,11 @@ class FlexFormattingContext {
     cross_reversed_ = wrap_reverse_ != (!row_ && rtl);
     single_line_ = style_.flex_wrap == FlexWrap::NoWrap;
 
-    insets_ = box::resolve_insets(style_, request_.parent.width);
-    pb_ = box::sum(insets_.padding_border());
-    sizes_ = box::resolve_sizes(style_, request_.parent, pb_);
-    known_ = box::known_size(sizes_, request_, style_.aspect_ratio);
-    inner_known_ = {box::minus(known_.width, pb_.width), box::minus(known_.height, pb_.height)};
-    inner_definite_ = box::definite_inner(request_, known_, pb_);
-    available_ =
-        box::inner_available(request_, known_, pb_, box::margin_sum(style_, request_.parent.width));
+    own_ = box::resolve_own_box(style_, request_);
+    inner_known_ = own_.inner_known();
+    inner_definite_ = box::definite_inner(request_, own_.known, own_.pb);
+    available_ = box::inner_available(request_, own_.known, own_.pb,
+                                      box::margin_sum(style_, request_.parent.width));
     Size<float> gaps{box::resolve_or_zero(style_.gap.width, inner_definite_.width),
                      box::resolve_or_zero(style_.gap.height, inner_definite_.height)};
     main_gap_ = row_ ? gaps.width : gaps.height;
@@ -319,7 +316,8 @@ class FlexFormattingContext {
     } else if (space.kind == AvailableSpace::MinContent) {
       inner = min_content;
     }
-    inner_main_ = box::clamp(inner + main(pb_), main(sizes_.min), main(sizes_.max)) - main(pb_);
+    inner_main_ = box::clamp(inner + main(own_.pb), main(own_.sizes.min), main(own_.sizes.max)) -
+                  main(own_.pb);
   }
 
   // §9.3.5
@@ -487,9 +485,9 @@ class FlexFormattingContext {
       line.cross_size = std::max(largest, above + below);
     }
     if (single_line_) {
-      float pb = cross(pb_);
+      float pb = cross(own_.pb);
       lines_[0].cross_size =
-          box::clamp(lines_[0].cross_size + pb, cross(sizes_.min), cross(sizes_.max)) - pb;
+          box::clamp(lines_[0].cross_size + pb, cross(own_.sizes.min), cross(own_.sizes.max)) - pb;
     }
   }
 
@@ -611,8 +609,8 @@ class FlexFormattingContext {
     float content = gaps(lines_.size(), cross_gap_);
     for (const FlexLine& line : lines_)
       content += line.cross_size;
-    float pb = cross(pb_);
-    inner_cross_ = box::clamp(content + pb, cross(sizes_.min), cross(sizes_.max)) - pb;
+    float pb = cross(own_.pb);
+    inner_cross_ = box::clamp(content + pb, cross(own_.sizes.min), cross(own_.sizes.max)) - pb;
   }
 
   // §9.4.16: align-content.
@@ -636,8 +634,8 @@ class FlexFormattingContext {
 
   [[nodiscard]] Size<float> container_size() const {
     Size<float> s;
-    main(s) = inner_main_ + main(pb_);
-    cross(s) = inner_cross_ + cross(pb_);
+    main(s) = inner_main_ + main(own_.pb);
+    cross(s) = inner_cross_ + cross(own_.pb);
     return s;
   }
 
@@ -647,7 +645,7 @@ class FlexFormattingContext {
         main_reversed_ ? inner_main_ - item.main_offset - item.target_main_size : item.main_offset;
     float c = cross_reversed_ ? inner_cross_ - item.cross_offset - item.target_cross_size
                               : item.cross_offset;
-    Rect<float> pb = insets_.padding_border();
+    Rect<float> pb = own_.insets.padding_border();
     return row_ ? Point<float>{pb.left + m, pb.top + c} : Point<float>{pb.left + c, pb.top + m};
   }
 
@@ -672,7 +670,7 @@ class FlexFormattingContext {
   void lay_out_flex_items(LayoutOutput& out) {
     Size<std::optional<float>> inner = axes(inner_main_, inner_cross_);
     out.content_size = out.size;
-    Rect<float> pb = insets_.padding_border();
+    Rect<float> pb = own_.insets.padding_border();
     const FlexItem* baseline_item = first_baseline_item();
     for (const FlexItem& item : items_) {
       LayoutRequest r;
@@ -717,7 +715,7 @@ class FlexFormattingContext {
   // static position is that of a sole flex item (§4.1): justify-content
   // along the main axis, align-self across it, within the content box.
   void collect_absolute_children(LayoutOutput& out) {
-    Rect<float> pb = insets_.padding_border();
+    Rect<float> pb = own_.insets.padding_border();
     Size<float> area;
     main(area) = inner_main_;
     cross(area) = inner_cross_;
@@ -778,10 +776,7 @@ class FlexFormattingContext {
   bool cross_reversed_ = false;
   bool wrap_reverse_ = false;
   bool single_line_ = true;
-  box::Insets insets_;
-  Size<float> pb_;
-  box::Sizes sizes_;
-  OptSize known_;
+  box::OwnBox own_;
   OptSize inner_known_;
   OptSize inner_definite_;
   Size<AvailableSpace> available_;

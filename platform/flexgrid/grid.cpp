@@ -74,8 +74,8 @@ class GridFormattingContext {
 
   LayoutOutput run() {
     resolve_container();
-    if (request_.mode == RunMode::SizeOnly && known_.width && known_.height) {
-      return LayoutOutput::of_size({*known_.width, *known_.height});
+    if (request_.mode == RunMode::SizeOnly && own_.known.width && own_.known.height) {
+      return LayoutOutput::of_size({*own_.known.width, *own_.known.height});
     }
     collect_grid_items();
     place_grid_items();
@@ -94,13 +94,10 @@ class GridFormattingContext {
 
  private:
   void resolve_container() {
-    insets_ = box::resolve_insets(style_, request_.parent.width);
-    pb_ = box::sum(insets_.padding_border());
-    sizes_ = box::resolve_sizes(style_, request_.parent, pb_);
-    known_ = box::known_size(sizes_, request_, style_.aspect_ratio);
-    inner_known_ = {box::minus(known_.width, pb_.width), box::minus(known_.height, pb_.height)};
-    available_ =
-        box::inner_available(request_, known_, pb_, box::margin_sum(style_, request_.parent.width));
+    own_ = box::resolve_own_box(style_, request_);
+    inner_known_ = own_.inner_known();
+    available_ = box::inner_available(request_, own_.known, own_.pb,
+                                      box::margin_sum(style_, request_.parent.width));
     column_gap_ = box::resolve_or_zero(style_.gap.width, inner_known_.width);
     row_gap_ = box::resolve_or_zero(style_.gap.height, inner_known_.height);
   }
@@ -638,11 +635,12 @@ class GridFormattingContext {
         used += track.base_size;
       return used;
     };
-    size_.width = known_.width.value_or(
-        box::clamp(content(Axis::Column) + pb_.width, sizes_.min.width, sizes_.max.width));
-    size_.height = known_.height.value_or(
-        box::clamp(content(Axis::Row) + pb_.height, sizes_.min.height, sizes_.max.height));
-    inner_ = {std::max(size_.width - pb_.width, 0.0f), std::max(size_.height - pb_.height, 0.0f)};
+    size_.width = own_.known.width.value_or(box::clamp(content(Axis::Column) + own_.pb.width,
+                                                       own_.sizes.min.width, own_.sizes.max.width));
+    size_.height = own_.known.height.value_or(box::clamp(
+        content(Axis::Row) + own_.pb.height, own_.sizes.min.height, own_.sizes.max.height));
+    inner_ = {std::max(size_.width - own_.pb.width, 0.0f),
+              std::max(size_.height - own_.pb.height, 0.0f)};
   }
 
   // §10.5: justify-content and align-content over the tracks.
@@ -703,7 +701,7 @@ class GridFormattingContext {
   }
 
   void lay_out_grid_items(LayoutOutput& out) {
-    Rect<float> pb = insets_.padding_border();
+    Rect<float> pb = own_.insets.padding_border();
     out.content_size = size_;
     for (GridItem& item : items_) {
       float area_w = area_size(item, Axis::Column);
@@ -750,7 +748,7 @@ class GridFormattingContext {
 
   void lay_out_other_children(LayoutOutput& out) {
     out_of_flow_.lay_out_hidden(tree_);
-    Rect<float> pb = insets_.padding_border();
+    Rect<float> pb = own_.insets.padding_border();
     float rtl = style_.direction == Direction::Rtl ? 1.0f : 0.0f;
     for (NodeId child : out_of_flow_.absolute) {
       out.pending.push_back({child, {}, {pb.left, pb.top}, inner_, {rtl, 0.0f}});
@@ -763,10 +761,7 @@ class GridFormattingContext {
   BoxStyle style_;
   const FullStyle& full_;
 
-  box::Insets insets_;
-  Size<float> pb_;
-  box::Sizes sizes_;
-  OptSize known_;
+  box::OwnBox own_;
   OptSize inner_known_;
   Size<AvailableSpace> available_;
   float column_gap_ = 0.0f;

@@ -8,20 +8,16 @@ namespace flexgrid {
 // measured content plus padding and border (CSS Sizing 3 §5).
 LayoutOutput layout_leaf(const BoxStyle& style, const LayoutRequest& request, Measure* measure) {
   if (request.mode == RunMode::Hidden) return {};
-  box::Insets insets = box::resolve_insets(style, request.parent.width);
-  Size<float> pb = box::sum(insets.padding_border());
-  box::Sizes sizes = box::resolve_sizes(style, request.parent, pb);
-  box::OptSize known = box::known_size(sizes, request, style.aspect_ratio);
+  const box::OwnBox own = box::resolve_own_box(style, request);
+  const auto& [insets, pb, sizes, known] = own;
   if (request.mode == RunMode::SizeOnly && known.width && known.height) {
     return LayoutOutput::of_size({*known.width, *known.height});
   }
 
   Size<float> content{0.0f, 0.0f};
   if (measure != nullptr) {
-    box::OptSize known_content{box::minus(known.width, pb.width),
-                               box::minus(known.height, pb.height)};
     content = measure->measure(
-        known_content,
+        own.inner_known(),
         box::inner_available(request, known, pb, box::margin_sum(style, request.parent.width)));
   }
   Size<float> size{known.width.value_or(content.width + pb.width),
