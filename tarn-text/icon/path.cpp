@@ -37,6 +37,8 @@ bool finite(Point p) {
   return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
+}  // namespace
+
 int valid_unit_divide(float numer, float denom, float* ratio) {
   if (numer < 0) {
     numer = -numer;
@@ -48,8 +50,6 @@ int valid_unit_divide(float numer, float denom, float* ratio) {
   *ratio = r;
   return 1;
 }
-
-}  // namespace
 
 std::vector<Point> conic_to_quads(Point p0, Point p1, Point p2, float w, float tolerance) {
   std::vector<Point> out;

@@ -33,6 +33,10 @@ struct Path {
 
 // Builds a Path. With keep_conics false, conics become quadratics within
 // `tolerance`.
+// Writes numer / denom to ratio and returns 1 when it lies strictly inside
+// (0, 1); returns 0 otherwise. The curve splitters use it for their roots.
+int valid_unit_divide(float numer, float denom, float* ratio);
+
 class PathBuilder {
  public:
   PathBuilder(float tolerance, bool keep_conics)

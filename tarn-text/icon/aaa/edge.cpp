@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/int_math.h"
+#include "tarn-text/icon/path.h"
 
 namespace tarn::icon::aaa {
 namespace fixed {
@@ -96,18 +97,6 @@ CoverageEdge sentinel(int32_t v) {
 
 Point lerp(Point a, Point b, float t) {
   return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-}
-
-int valid_unit_divide(float numer, float denom, float* ratio) {
-  if (numer < 0) {
-    numer = -numer;
-    denom = -denom;
-  }
-  if (denom == 0 || numer == 0 || numer >= denom) return 0;
-  const float r = numer / denom;
-  if (std::isnan(r) || r == 0) return 0;
-  *ratio = r;
-  return 1;
 }
 
 void chop_cubic(const Point src[4], Point dst[7], float t) {
