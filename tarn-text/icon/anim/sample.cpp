@@ -210,18 +210,25 @@ std::optional<Matrix> compose_target_transform(const Matrix& base, const Animate
   return m;
 }
 
+namespace {
+
+// Folds one sample in: the least activity, and the earliest change among
+// the samples that stay steady until one.
+void fold_sample(FrameActivity& out, bool& have_next, const AnimSample& s) {
+  out.activity = std::min(out.activity, s.activity);
+  if (s.activity == AnimActivity::SteadyUntil && (!have_next || s.next_change < out.next_change)) {
+    out.next_change = s.next_change;
+    have_next = true;
+  }
+}
+
+}  // namespace
+
 FrameActivity fold_activity(const AnimatedIconDoc& doc, double t, double now) {
   FrameActivity out;
   bool have_next = false;
-  for (const IconAnimation& a : doc.animations) {
-    const AnimSample s = sample_animation(a, t, now);
-    out.activity = std::min(out.activity, s.activity);
-    if (s.activity == AnimActivity::SteadyUntil &&
-        (!have_next || s.next_change < out.next_change)) {
-      out.next_change = s.next_change;
-      have_next = true;
-    }
-  }
+  for (const IconAnimation& a : doc.animations)
+    fold_sample(out, have_next, sample_animation(a, t, now));
   return out;
 }
 
@@ -243,12 +250,7 @@ FrameActivity evaluate_animations(const AnimatedIconDoc& doc, double t, double n
   bool have_next = false;
   for (const IconAnimation& a : doc.animations) {
     const AnimSample s = sample_animation(a, t, now);
-    out.activity = std::min(out.activity, s.activity);
-    if (s.activity == AnimActivity::SteadyUntil &&
-        (!have_next || s.next_change < out.next_change)) {
-      out.next_change = s.next_change;
-      have_next = true;
-    }
+    fold_sample(out, have_next, s);
     if (!s.present || a.target >= targets.size()) continue;
     AnimatedTarget& target = targets[a.target];
     target.dirty = true;
