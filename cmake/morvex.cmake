@@ -10,20 +10,24 @@ if(MORVEX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-set(MORVEX_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+set(MORVEX_WARNINGS -Wall -Wextra -Wpedantic)
+if(MORVEX_WERROR)
+  list(APPEND MORVEX_WARNINGS -Werror)
+endif()
 
-# morvex_library(<target> [INTERFACE] [DEPS <targets...>] [SOURCES_EXCLUDE <regex>])
+# morvex_library(<target> [DEPS <targets...>] [PRIVATE_DEPS <targets...>]
+#                [SOURCES_EXCLUDE <regex>])
 # Builds <target> from the *.cpp files of the current folder and its
 # subfolders, leaving out tests/.
 function(morvex_library target)
-  cmake_parse_arguments(ARG "INTERFACE" "SOURCES_EXCLUDE" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCES_EXCLUDE" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "/tests/")
   if(ARG_SOURCES_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${ARG_SOURCES_EXCLUDE}")
   endif()
-  if(ARG_INTERFACE OR NOT sources)
+  if(NOT sources)
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
