@@ -97,7 +97,7 @@ El El::label(std::string_view text) && {
   return std::move(*this);
 }
 
-El El::text_style(const TextStyle& preset) && {
+El El::text_style(const el::TextStyle& preset) && {
   if (text) text_mut().style = preset;
   return std::move(*this);
 }

@@ -40,7 +40,7 @@ struct El {
   El label(std::string_view text) &&;
 
   // Text and colours.
-  El text_style(const TextStyle& preset) &&;
+  El text_style(const el::TextStyle& preset) &&;
   El color(Color c) &&;
   El background(Color c) &&;
   El decor_color_c(Color c) &&;

@@ -14,7 +14,10 @@ namespace tarn {
 
 struct El;
 
-// Font choice, size and weight; applied to a text record as a whole.
+namespace el {
+
+// Font choice, size and weight; applied to a text record as a whole. The
+// text engine's base style of the same name is `tarn::TextStyle`.
 struct TextStyle {
   std::uint64_t family = 0;  // 0: the default family
   float size = 13.0f;
@@ -25,11 +28,13 @@ struct TextStyle {
 
 inline constexpr TextStyle kDefaultTextStyle{};
 
+}  // namespace el
+
 // The text of a text element and how it is set.
 struct TextSpec {
   enum TruncateAt : std::uint8_t { kCutEnd = 0, kCutMiddle = 1, kCutStart = 2 };
 
-  TextStyle style;
+  el::TextStyle style;
   std::string text;
   Color color = kWhite;
   float aux_limit = -1.0f;

@@ -109,7 +109,7 @@ TEST(El, TransparentDefaultsAllocateNothing) {
 }
 
 TEST(El, TextStyleAndColorNeedATextRecord) {
-  TextStyle preset{0, 11.5f, 600.0f};
+  el::TextStyle preset{0, 11.5f, 600.0f};
   El box = El{}.text_style(preset).color(kRed);
   EXPECT_FALSE(box.text);
   EXPECT_FALSE(box.visual);
