@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/fx_hash.h"
 #include "tarn-layout/cache.h"
 #include "tarn-layout/packed_style.h"
 
@@ -47,10 +48,6 @@ class LayoutStore {
  public:
   static constexpr std::uint32_t kUnclaimed = 0xFFFFFFFF;
 
-  struct KeyHash {
-    std::size_t operator()(std::uint64_t key) const { return key * 0x517cc1b727220a95u; }
-  };
-
   static LayoutStore with_capacity(std::size_t n);
 
   // Frame start: the children arrays swap, every node is unclaimed.
@@ -83,7 +80,7 @@ class LayoutStore {
   std::vector<std::uint32_t> children;
   std::vector<std::uint32_t> child_stack;
   std::vector<std::uint32_t> dirty;
-  std::unordered_map<std::uint64_t, std::uint32_t, KeyHash> key_map;
+  std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash> key_map;
   std::uint64_t expected = 0;
   std::uint64_t seen = 0;
 

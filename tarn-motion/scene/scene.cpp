@@ -69,10 +69,6 @@ const char* prop_name(PropId p) {
   return "custom";
 }
 
-std::size_t Scene::IdHash::operator()(NodeId id) const {
-  return static_cast<std::size_t>(id * 0x517cc1b727220a95ull);
-}
-
 Scene::Scene() = default;
 Scene::~Scene() = default;
 

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/fx_hash.h"
 #include "tarn-core/color.h"
 #include "tarn-core/rect.h"
 #include "tarn-motion/ids.h"
@@ -429,10 +430,6 @@ class Scene {
   void mount(NodeId id, const MountDesc& desc, bool animate, float delay);
 
  private:
-  struct IdHash {
-    std::size_t operator()(NodeId id) const;
-  };
-
   void adopt(std::uint32_t slot, PropId prop, TypedWrite write);
   [[nodiscard]] bool valid_handle(std::uint32_t slot, PropId prop) const;
   [[nodiscard]] bool handle_moving(std::uint32_t slot, PropId prop) const;
@@ -465,7 +462,7 @@ class Scene {
   std::vector<SceneNode> nodes_;
   std::vector<RestingRecord> resting_;
   std::vector<std::uint32_t> free_slots_;
-  std::unordered_map<NodeId, std::uint32_t, IdHash> owners_;
+  std::unordered_map<NodeId, std::uint32_t, base::FxIdHash> owners_;
   std::uint32_t first_root_ = kNone;
   std::uint32_t last_root_ = kNone;
   std::vector<std::uint32_t> order_;

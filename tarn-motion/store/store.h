@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/fx_hash.h"
 #include "tarn-core/color.h"
 #include "tarn-core/rect.h"
 #include "tarn-motion/ids.h"
@@ -245,9 +246,6 @@ class MotionStore {
   struct KeyHash {
     std::size_t operator()(const std::pair<NodeId, PropId>& k) const;
   };
-  struct IdHash {
-    std::size_t operator()(NodeId id) const;
-  };
 
   void check_lanes(std::uint32_t track, NodeId owner, PropId prop, std::size_t n) const;
   std::uint32_t take_lane_block(std::size_t n);
@@ -290,8 +288,8 @@ class MotionStore {
   std::array<std::vector<std::uint32_t>, kMaxLanes + 1> free_blocks_;
 
   std::unordered_map<std::pair<NodeId, PropId>, std::uint32_t, KeyHash> by_key_;
-  std::unordered_map<NodeId, std::uint32_t, IdHash> owner_head_;
-  std::unordered_map<NodeId, std::uint32_t, IdHash> owner_clock_;
+  std::unordered_map<NodeId, std::uint32_t, base::FxIdHash> owner_head_;
+  std::unordered_map<NodeId, std::uint32_t, base::FxIdHash> owner_clock_;
 
   std::vector<std::uint32_t> active_;
   std::vector<TrackHandle> set_list_;

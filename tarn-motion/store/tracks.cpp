@@ -11,17 +11,12 @@ namespace tarn {
 
 namespace {
 
-constexpr std::uint64_t kFx = 0x517cc1b727220a95ull;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
 std::size_t MotionStore::KeyHash::operator()(const std::pair<NodeId, PropId>& k) const {
-  return static_cast<std::size_t>((std::rotl(k.first * kFx, 5) ^ k.second) * kFx);
-}
-
-std::size_t MotionStore::IdHash::operator()(NodeId id) const {
-  return static_cast<std::size_t>(id * kFx);
+  return static_cast<std::size_t>(base::fx_hash(k.first, k.second));
 }
 
 float MotionStore::position_tolerance(ValueKind kind) const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "base/fx_hash.h"
 #include "tarn-core/image.h"
 #include "tarn-text/atlas/icon_key.h"
 #include "tarn-text/icon/anim/store.h"
@@ -26,7 +27,7 @@ struct IconSlotEntry {
 };
 
 struct IconState {
-  std::unordered_map<uint64_t, icon::IconKind, icon::IconIdHash> kinds;  // by icon address
+  std::unordered_map<uint64_t, icon::IconKind, base::FxIdHash> kinds;  // by icon address
   icon::AnimatedIconStore animated;
   std::unordered_map<IconKey, IconSlotEntry, IconKeyHash> slots;
   icon::ColoredIconCache tinted;

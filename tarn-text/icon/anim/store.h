@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/fx_hash.h"
 #include "tarn-text/icon/anim/doc.h"
 #include "tarn-text/icon/anim/frame.h"
 #include "tarn-text/icon/anim/sample.h"
@@ -21,15 +22,8 @@ struct AnimFrameKey {
 
 struct AnimFrameKeyHash {
   size_t operator()(const AnimFrameKey& k) const {
-    uint64_t h = k.icon * 0x517cc1b727220a95ull;
-    h = (h ^ k.instance) * 0x517cc1b727220a95ull;
-    h = (h ^ k.bits) * 0x517cc1b727220a95ull;
-    return static_cast<size_t>(h);
+    return static_cast<size_t>(base::fx_hash(k.icon, k.instance, k.bits));
   }
-};
-
-struct IconIdHash {
-  size_t operator()(uint64_t id) const { return static_cast<size_t>(id * 0x517cc1b727220a95ull); }
 };
 
 struct AnimFrameEntry {
@@ -50,7 +44,7 @@ inline constexpr double LOOKAHEAD_STEP = 1.0 / 30.0;
 
 // Animated icons and their cached frames in the glyph atlas.
 struct AnimatedIconStore {
-  std::unordered_map<uint64_t, AnimatedIconDoc, IconIdHash> icons;
+  std::unordered_map<uint64_t, AnimatedIconDoc, base::FxIdHash> icons;
   std::unordered_map<AnimFrameKey, AnimFrameEntry, AnimFrameKeyHash> frames;
   std::vector<uint8_t> main_mask, lookahead_mask;
   AnimScratch scratch;
