@@ -1,4 +1,4 @@
-#include "tarn-text/segmenter/graphemes.h"
+#include "base/graphemes.h"
 
 #include <unicode/ubrk.h>
 
@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/textlayout/unicode.h"
+#include "base/utf8.h"
 
-namespace tarn {
+namespace base {
 
 namespace {
 
@@ -44,40 +44,32 @@ std::vector<uint32_t> ascii_grapheme_starts(std::string_view text) {
   return starts;
 }
 
+// The fallback when ICU fails: every character a cluster of its own.
+std::vector<uint32_t> character_starts(std::string_view text) {
+  std::vector<uint32_t> starts;
+  for (std::size_t at = 0; at < text.size(); at += decode_utf8(text, at).length)
+    starts.push_back(static_cast<uint32_t>(at));
+  return starts;
+}
+
 }  // namespace
 
 std::vector<uint32_t> grapheme_starts(std::string_view text) {
   if (is_ascii(text)) return ascii_grapheme_starts(text);
-  // ICU counts in UTF-16 units; remember the byte offset of each unit.
-  std::u16string utf16;
-  std::vector<uint32_t> byte_of_unit;
-  std::vector<uint32_t> chars;
-  for (uint32_t offset = 0; offset < text.size();) {
-    uint32_t start = offset;
-    char32_t c = textlayout::next_code_point(text, offset);
-    chars.push_back(start);
-    if (c >= 0x10000) {
-      utf16.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      utf16.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-      byte_of_unit.insert(byte_of_unit.end(), 2, start);
-    } else {
-      utf16.push_back(static_cast<char16_t>(c));
-      byte_of_unit.push_back(start);
-    }
-  }
+  Utf16Text utf16 = utf16_with_offsets(text);
   UBreakIterator* it = character_iterator();
   UErrorCode status = U_ZERO_ERROR;
   if (it != nullptr)
-    ubrk_setText(it, reinterpret_cast<const UChar*>(utf16.data()),
-                 static_cast<int32_t>(utf16.size()), &status);
-  if (it == nullptr || U_FAILURE(status)) return chars;
+    ubrk_setText(it, reinterpret_cast<const UChar*>(utf16.units.data()),
+                 static_cast<int32_t>(utf16.units.size()), &status);
+  if (it == nullptr || U_FAILURE(status)) return character_starts(text);
   std::vector<uint32_t> starts;
   for (int32_t unit = ubrk_first(it); unit != UBRK_DONE; unit = ubrk_next(it)) {
-    if (static_cast<size_t>(unit) < utf16.size()) starts.push_back(byte_of_unit[unit]);
+    if (static_cast<size_t>(unit) < utf16.units.size()) starts.push_back(utf16.byte_of_unit[unit]);
   }
   // The iterator must not keep pointing at this call's buffer.
   ubrk_setText(it, nullptr, 0, &status);
   return starts;
 }
 
-}  // namespace tarn
+}  // namespace base

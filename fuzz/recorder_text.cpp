@@ -12,7 +12,7 @@
 #include "platform/os/fd.h"
 #include "platform/os/line_reader.h"
 #include "src/daemon_dirs.h"
-#include "src/ipc_utf8.h"
+#include "base/utf8.h"
 
 namespace {
 
@@ -44,12 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   if (size <= 64 * 1024) split_as_a_reply_stream(text);
 
-  std::string repaired = morvex::utf8_lossy(text);
-  if (!morvex::is_valid_utf8(repaired)) base::fatal("repaired text is not UTF-8");
-  if (morvex::is_valid_utf8(text) && repaired != text) base::fatal("valid text was changed");
+  std::string repaired = base::utf8_lossy(text);
+  if (!base::is_valid_utf8(repaired)) base::fatal("repaired text is not UTF-8");
+  if (base::is_valid_utf8(text) && repaired != text) base::fatal("valid text was changed");
 
   std::string stripped = morvex::strip_ansi_escapes(repaired);
   if (stripped.find('\x1b') != std::string::npos) base::fatal("an escape survived");
-  if (!morvex::is_valid_utf8(stripped)) base::fatal("stripping broke UTF-8");
+  if (!base::is_valid_utf8(stripped)) base::fatal("stripping broke UTF-8");
   return 0;
 }

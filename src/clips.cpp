@@ -5,11 +5,11 @@
 
 #include <fstream>
 
+#include "base/utf8.h"
 #include "platform/json/reader.h"
 #include "platform/json/value.h"
 #include "platform/os/xdg.h"
 #include "src/daemon_dirs.h"
-#include "src/ipc_utf8.h"
 
 namespace morvex {
 namespace {
@@ -115,7 +115,7 @@ std::optional<ClipEntry> clip_entry_from_file(const fs::directory_entry& entry) 
 
   std::string file_name = entry.path().filename().native();
   ClipEntry clip;
-  clip.name = utf8_lossy(std::string_view(file_name).substr(0, file_name.size() - 4));
+  clip.name = base::utf8_lossy(std::string_view(file_name).substr(0, file_name.size() - 4));
   clip.path = entry.path();
   clip.size = size;
   clip.modified = modified;

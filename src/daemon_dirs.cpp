@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.h"
 #include "platform/os/read_file.h"
 #include "platform/os/spawn.h"
 #include "platform/os/xdg.h"
-#include "src/ipc_utf8.h"
 
 namespace morvex {
 namespace {
@@ -18,7 +18,7 @@ bool is_log_name(std::string_view name) {
   constexpr std::string_view kPrefix = "daemon.", kSuffix = ".log";
   return name.size() >= kPrefix.size() + 1 + kSuffix.size() && name.starts_with(kPrefix) &&
          name.ends_with(kSuffix) && name[kPrefix.size()] >= '0' && name[kPrefix.size()] <= '9' &&
-         is_valid_utf8(name);
+         base::is_valid_utf8(name);
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ std::optional<std::filesystem::path> daemon_log_file() {
 }
 
 std::string daemon_log_path_text() {
-  if (auto log = daemon_log_file()) return utf8_lossy(log->native());
+  if (auto log = daemon_log_file()) return base::utf8_lossy(log->native());
   return "None yet";
 }
 
@@ -69,12 +69,12 @@ base::Result<std::string> read_daemon_log_tail(std::size_t line_count) {
   auto log = daemon_log_file();
   if (!log) return base::err("the recorder has written no log yet");
   auto failure = [&](std::string_view reason) {
-    return base::err(fmt::format("cannot read {}: {}", utf8_lossy(log->native()), reason));
+    return base::err(fmt::format("cannot read {}: {}", base::utf8_lossy(log->native()), reason));
   };
   auto content = os::read_file(*log);
   if (!content) return failure(content.error());
   const std::string& text = *content;
-  if (!is_valid_utf8(text)) return failure("stream did not contain valid UTF-8");
+  if (!base::is_valid_utf8(text)) return failure("stream did not contain valid UTF-8");
 
   std::vector<std::string_view> lines;
   std::string_view rest = text;

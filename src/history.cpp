@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.h"
 #include "platform/json/reader.h"
 #include "src/daemon_dirs.h"
-#include "src/ipc_utf8.h"
 
 namespace morvex {
 namespace fs = std::filesystem;
@@ -24,7 +24,7 @@ base::Result<std::string> read_text(const fs::path& path) {
   std::string text(static_cast<std::size_t>(size), '\0');
   in.seekg(0);
   if (!in.read(text.data(), size)) return base::err("cannot read the file");
-  if (!is_valid_utf8(text)) return base::err("stream did not contain valid UTF-8");
+  if (!base::is_valid_utf8(text)) return base::err("stream did not contain valid UTF-8");
   return text;
 }
 
@@ -60,7 +60,7 @@ bool is_inside(const fs::path& path, const fs::path& folder) {
 
 std::optional<std::string> utf8_file_name(const fs::path& path) {
   std::string name = path.filename().string();
-  if (name.empty() || !is_valid_utf8(name)) return std::nullopt;
+  if (name.empty() || !base::is_valid_utf8(name)) return std::nullopt;
   return name;
 }
 
@@ -203,7 +203,7 @@ std::optional<fs::path> resolve_recording_video(const std::optional<fs::path>& v
           !has_extension(path, "mov")) {
         continue;
       }
-      if (utf8_lossy(path.filename().string()).starts_with(stem)) return path;
+      if (base::utf8_lossy(path.filename().string()).starts_with(stem)) return path;
     }
   }
   return std::nullopt;

@@ -5,11 +5,11 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.h"
 #include "platform/os/error.h"
 #include "platform/os/line_reader.h"
 #include "platform/os/random.h"
 #include "src/ipc_response.h"
-#include "src/ipc_utf8.h"
 
 namespace morvex {
 namespace {
@@ -33,7 +33,7 @@ base::Result<std::string> read_reply_line(const os::LocalStream& stream,
     case os::LineEnd::Failed:
       return base::err("read: " + os::error_text(read.error));
   }
-  if (!is_valid_utf8(read.line)) return base::err("read: stream did not contain valid UTF-8");
+  if (!base::is_valid_utf8(read.line)) return base::err("read: stream did not contain valid UTF-8");
   return std::move(read.line);
 }
 

@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.h"
 #include "platform/json/reader.h"
 #include "platform/os/https.h"
 #include "src/history.h"
-#include "src/ipc_utf8.h"
 
 namespace morvex {
 namespace {
@@ -121,7 +121,7 @@ std::variant<LiveGameData, std::string> fetch_live_data(const std::string& url) 
     fmt::print(stderr, "live data: {}\n", body.error());
     return std::string("the game is not answering yet");
   }
-  if (!is_valid_utf8(*body)) {
+  if (!base::is_valid_utf8(*body)) {
     fmt::print(stderr, "live data: the answer is not valid UTF-8\n");
     return std::string("the game's answer did not read");
   }
@@ -188,7 +188,7 @@ std::optional<LiveVideo> newest_video_since(const fs::path& folder, std::string_
     std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) continue;
     std::string_view found = std::string_view(name).substr(dot + 1);
-    if (!is_valid_utf8(found) || !same_extension(found, extension)) continue;
+    if (!base::is_valid_utf8(found) || !same_extension(found, extension)) continue;
     fs::file_time_type written = entry.last_write_time(error);
     if (error) continue;
     std::uint64_t size = entry.file_size(error);

@@ -13,9 +13,11 @@ using namespace std::chrono_literals;
 TEST(Channel, DeliversInOrderAcrossThreads) {
   auto [tx, rx] = base::channel<int>();
   std::thread producer([tx = std::move(tx)] {
-    for (int i = 0; i < 100; ++i) tx.send(i);
+    for (int i = 0; i < 100; ++i)
+      tx.send(i);
   });
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(rx.recv(), i);
+  for (int i = 0; i < 100; ++i)
+    EXPECT_EQ(rx.recv(), i);
   producer.join();
   EXPECT_EQ(rx.recv(), std::nullopt);
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "tarn-text/segmenter/graphemes.h"
+#include "base/graphemes.h"
 
-namespace tarn {
+namespace base {
 namespace {
 
 TEST(GraphemeStarts, ExtendedClusters) {
@@ -25,4 +25,4 @@ TEST(GraphemeStarts, ExtendedClusters) {
 }
 
 }  // namespace
-}  // namespace tarn
+}  // namespace base

@@ -1,8 +1,8 @@
-#include "src/ipc_utf8.h"
+#include "base/utf8.h"
 
 #include <gtest/gtest.h>
 
-namespace morvex {
+namespace base {
 namespace {
 
 TEST(Utf8, ValidityAndLossyRepair) {
@@ -29,5 +29,61 @@ TEST(Utf8, ValidityAndLossyRepair) {
   }
 }
 
+TEST(Utf8, DecodesOneCharacterWithItsLength) {
+  struct Case {
+    std::string_view text;
+    char32_t code_point;
+    std::uint32_t length;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"A", U'A', 1, true},
+      {"\xc3\xa9", U'\u00e9', 2, true},
+      {"\xe2\x82\xac", U'\u20ac', 3, true},
+      {"\xf0\x9f\x8e\xae", U'\U0001f3ae', 4, true},
+      {"\xf4\x8f\xbf\xbf", U'\U0010ffff', 4, true},
+      {"\x80", kReplacementCharacter, 1, false},          // lone continuation
+      {"\xc1\xbf", kReplacementCharacter, 1, false},      // overlong two-byte form
+      {"\xe0\x80\x80", kReplacementCharacter, 1, false},  // overlong three-byte form
+      {"\xed\xbf\xbf", kReplacementCharacter, 1, false},  // surrogate
+      {"\xf0\x9f\x8e", kReplacementCharacter, 3, false},  // cut short after three
+      {"\xf0\x9fz", kReplacementCharacter, 2, false},
+      {"\xf5\x80\x80\x80", kReplacementCharacter, 1, false},
+  };
+  for (const Case& c : cases) {
+    Utf8Char got = decode_utf8(c.text, 0);
+    EXPECT_EQ(got.code_point, c.code_point) << c.text;
+    EXPECT_EQ(got.length, c.length) << c.text;
+    EXPECT_EQ(got.valid, c.valid) << c.text;
+  }
+}
+
+TEST(Utf8, Utf16ConversionAndOffsets) {
+  // "a", "é" (2 bytes), "€" (3 bytes), "🎮" (4 bytes, a surrogate pair).
+  std::string_view text = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xae";
+  EXPECT_EQ(utf8_to_utf16(text), u"a\u00e9\u20ac\U0001f3ae");
+  EXPECT_EQ(utf16_to_utf8(u"a\u00e9\u20ac\U0001f3ae"), text);
+  EXPECT_EQ(utf16_to_utf8(std::u16string(1, char16_t{0xD800}) + u"x"), "\xef\xbf\xbdx");
+  EXPECT_EQ(utf8_to_utf16("\xffz"), u"\ufffdz");
+
+  struct Offsets {
+    std::size_t byte;
+    std::size_t unit;
+  };
+  const Offsets both_ways[] = {{0, 0}, {1, 1}, {3, 2}, {6, 3}, {10, 5}};
+  for (const Offsets& o : both_ways) {
+    EXPECT_EQ(utf16_offset(text, o.byte), o.unit) << o.byte;
+    EXPECT_EQ(utf8_offset(text, o.unit), o.byte) << o.unit;
+  }
+  EXPECT_EQ(utf16_offset(text, 2), 1u);   // inside "é": its start
+  EXPECT_EQ(utf8_offset(text, 4), 6u);    // between the surrogates: the pair's start
+  EXPECT_EQ(utf16_offset(text, 99), 5u);  // past the end: the end
+  EXPECT_EQ(utf8_offset(text, 99), 10u);
+
+  Utf16Text mapped = utf16_with_offsets(text);
+  EXPECT_EQ(mapped.units.size(), 5u);
+  EXPECT_EQ(mapped.byte_of_unit, (std::vector<std::uint32_t>{0, 1, 3, 6, 6, 10}));
+}
+
 }  // namespace
-}  // namespace morvex
+}  // namespace base

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/textlayout/unicode.h"
-#include "tarn-text/segmenter/graphemes.h"
+#include "base/graphemes.h"
 
 namespace tarn {
 
@@ -68,7 +68,7 @@ bool is_emoji_grapheme(std::span<const char32_t> grapheme) {
 
 std::vector<RunStackRange> run_stack_ranges(std::string_view text,
                                             std::span<const ByteSpan> monospace) {
-  std::vector<uint32_t> starts = grapheme_starts(text);
+  std::vector<uint32_t> starts = base::grapheme_starts(text);
   starts.push_back(static_cast<uint32_t>(text.size()));
   auto in_monospace = [&](uint32_t start, uint32_t end) {
     return std::any_of(monospace.begin(), monospace.end(),

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "tarn-text/atlas/run_font.h"
-#include "tarn-text/segmenter/graphemes.h"
+#include "base/graphemes.h"
 
 namespace tarn {
 
@@ -76,7 +76,7 @@ float round_to_64th(float x) {
 
 ShapedText build_cluster_glyph_set(TextLayout layout, std::string_view text) {
   const Layout& l = *layout;
-  std::vector<uint32_t> starts = grapheme_starts(text);
+  std::vector<uint32_t> starts = base::grapheme_starts(text);
   Walk w{starts, std::vector<float>(starts.size(), kUnplaced), {}, {}};
   // 1. Smallest pen x per grapheme, and the glyphs with their graphemes.
   if (!starts.empty()) {
