@@ -21,6 +21,8 @@ enum class MaskFormat : uint8_t {
 
 enum class GlyphQuadKind : uint32_t { Mask = 0, Outline = 1 };
 
+namespace atlas {
+
 // The outline fields of an outline glyph, drawn straight from its outline
 // record.
 struct GlyphOutline {
@@ -33,9 +35,11 @@ struct GlyphOutline {
   uint32_t coverage_mode = 0;
 };
 
+}  // namespace atlas
+
 struct GlyphQuad {
   GlyphQuadKind kind = GlyphQuadKind::Mask;
-  GlyphOutline outline;  // Outline only
+  atlas::GlyphOutline outline;                // Outline only
   float x = 0, y = 0, width = 0, height = 0;  // device pixels
   // Texel column of the mask's left edge, and page × 2048 + the texel row
   // of its top edge; 0, 0 for images and outline glyphs.

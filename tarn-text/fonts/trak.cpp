@@ -125,34 +125,6 @@ std::shared_ptr<const TrakCurve> TrakCache::trak_curve(const textlayout::FontDat
   return curve;
 }
 
-std::optional<std::vector<GaspRange>> parse_gasp_ranges(std::span<const uint8_t> bytes,
-                                                        uint16_t count) {
-  if (bytes.size() < 4 * size_t{count}) return std::nullopt;
-  std::vector<GaspRange> ranges;
-  for (size_t i = 0; i < count; ++i)
-    ranges.push_back({*read_u16(bytes, 4 * i), *read_u16(bytes, 4 * i + 2)});
-  return ranges;
-}
-
-bool gasp_wants_hinting(std::span<const uint8_t> data, uint32_t face_index, float size) {
-  std::optional<uint32_t> offset = face_offset(data, face_index);
-  if (!offset) return true;
-  auto gasp = find_table(data, *offset, tag_of("gasp"));
-  if (!gasp || gasp->size() < 4) return true;
-  float rounded = std::round(size);
-  uint32_t ppem = !(rounded > 0)             ? 0
-                  : rounded >= 4294967295.0f ? 0xFFFFFFFF
-                                             : static_cast<uint32_t>(rounded);
-  uint16_t count = *read_u16(*gasp, 2);
-  for (size_t i = 0; i < count; ++i) {
-    std::optional<uint16_t> max_ppem = read_u16(*gasp, 4 + 4 * i);
-    std::optional<uint16_t> behaviour = read_u16(*gasp, 6 + 4 * i);
-    if (!max_ppem || !behaviour) continue;
-    if (*max_ppem >= ppem) return (*behaviour & 0x0005) != 0;
-  }
-  return true;
-}
-
 FontKind classify_font(std::span<const uint8_t> data, uint32_t face_index) {
   std::optional<uint32_t> offset = face_offset(data, face_index);
   if (!offset) return FontKind::Plain;

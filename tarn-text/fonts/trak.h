@@ -53,20 +53,6 @@ class TrakCache {
   std::map<std::pair<uint64_t, uint32_t>, std::shared_ptr<const TrakCurve>> curves_;
 };
 
-struct GaspRange {
-  uint16_t max_ppem = 0;
-  uint16_t behaviour = 0;
-  bool operator==(const GaspRange&) const = default;
-};
-
-// The ranges after a `gasp` table's version field; none when shorter than
-// the count says.
-std::optional<std::vector<GaspRange>> parse_gasp_ranges(std::span<const uint8_t> bytes,
-                                                        uint16_t count);
-
-// Whether the face's `gasp` table asks for grid fitting at a pixel size.
-bool gasp_wants_hinting(std::span<const uint8_t> data, uint32_t face_index, float size);
-
 enum class FontKind : uint8_t { Plain = 0, Colour = 1, Cjk = 2, Hinted = 3 };
 FontKind classify_font(std::span<const uint8_t> data, uint32_t face_index);
 

@@ -38,7 +38,7 @@ Instance paint_glyph_color(const GlyphQuad& quad, const Vec4& color, const Vec4&
   record.fade = pack_clip_fade(fade, clip);
   float page = 0;
   if (quad.kind == GlyphQuadKind::Outline) {
-    const GlyphOutline& o = quad.outline;
+    const atlas::GlyphOutline& o = quad.outline;
     record.radii = {o.pen_x, o.pen_y, o.scale, o.zoom};
     record.border = {static_cast<float>(o.record), static_cast<float>(o.hint), o.radius,
                      static_cast<float>(o.coverage_mode)};

@@ -6,6 +6,7 @@
 
 #include "platform/textlayout/font_data.h"
 #include "tarn-text/fonts/font_tables.h"
+#include "tarn-text/fonts/gasp.h"
 #include "tarn-text/fonts/hidden_axes.h"
 #include "tarn-text/fonts/support.h"
 #include "tarn-text/fonts/trak.h"
@@ -191,9 +192,14 @@ TEST(Gasp, RangesAndGridFitting) {
   EXPECT_FALSE(gasp_wants_hinting(font, 0, 100));
   EXPECT_TRUE(gasp_wants_hinting(sfnt({{"head", head(1000)}}), 0, 12));
   Bytes two;
-  put16(two, 8), put16(two, 0), put16(two, 0xFFFF), put16(two, 1);
-  EXPECT_EQ(parse_gasp_ranges(two, 2), (std::vector<GaspRange>{{8, 0}, {0xFFFF, 1}}));
-  EXPECT_FALSE(parse_gasp_ranges(two, 3));
+  put16(two, 1), put16(two, 2), put16(two, 8), put16(two, 0), put16(two, 0xFFFF), put16(two, 1);
+  EXPECT_EQ(read_gasp_ranges(two, 2), (std::vector<GaspRange>{{8, 0}, {0xFFFF, 1}}));
+  EXPECT_FALSE(read_gasp_ranges(two, 3));
+  // A range cut short by the table's end is skipped; the whole one before it decides.
+  Bytes cut;
+  put16(cut, 1), put16(cut, 2), put16(cut, 8), put16(cut, 0), put16(cut, 0xFFFF);
+  EXPECT_FALSE(gasp_wants_hinting(sfnt({{"gasp", cut}}), 0, 6));
+  EXPECT_TRUE(gasp_wants_hinting(sfnt({{"gasp", cut}}), 0, 12));
 }
 
 TEST(ClassifyFont, KindsInOrder) {

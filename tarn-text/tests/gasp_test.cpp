@@ -1,4 +1,4 @@
-#include "tarn-text/support/gasp.h"
+#include "tarn-text/fonts/gasp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tarn-text/support/outline_path.h"
+#include "tarn-text/outline/outline_path.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +91,7 @@ TEST(CollectObliqueOutline, SlantsAndShiftsEachPoint) {
 TEST(ObliqueOutlineNextSegment, EndIsSticky) {
   const std::vector<uint8_t> verbs{0};
   const std::vector<float> points{0, 10};
-  const GlyphOutline outline{verbs, points};
+  const outline::GlyphOutline outline{verbs, points};
   OutlineCursor cursor;
   EXPECT_EQ(oblique_outline_next_segment(outline, cursor, {0.2f, 0, 0}), segment(0, {{{2, 10}}}));
   EXPECT_EQ(oblique_outline_next_segment(outline, cursor, {}).kind, kOutlineEnd);

@@ -29,12 +29,16 @@ struct QuadSegment {
   bool operator==(const QuadSegment&) const = default;
 };
 
+namespace outline {
+
 // A glyph outline as the glyph scaler gives it, in font units. Verb codes:
 // 0 move, 1 line, 2 cubic, 3 quadratic, 4 close.
 struct GlyphOutline {
   std::span<const uint8_t> verbs;
   std::span<const float> points;  // x, y pairs
 };
+
+}  // namespace outline
 
 // One step of an outline walk: the verb's code and its points in outline
 // order (controls first, end last); points past the verb's count are zero.
@@ -66,17 +70,18 @@ struct ObliqueShift {
 
 // The next verb of the outline with its points slanted and shifted; the end
 // once the verbs run out or a verb's points are missing.
-[[nodiscard]] OutlineSegment oblique_outline_next_segment(GlyphOutline outline,
+[[nodiscard]] OutlineSegment oblique_outline_next_segment(outline::GlyphOutline glyph,
                                                           OutlineCursor& cursor,
                                                           const ObliqueShift& shift);
 
 // Every segment of the slanted outline, up to its end.
-[[nodiscard]] std::vector<OutlineSegment> collect_oblique_outline(GlyphOutline outline,
+[[nodiscard]] std::vector<OutlineSegment> collect_oblique_outline(outline::GlyphOutline glyph,
                                                                   const ObliqueShift& shift);
 
 // Widens and scales an outline into a path. The path ends before the first
 // verb whose points run past the point list, or before an unknown verb.
-[[nodiscard]] std::vector<PathElement> scaled_outline_path(GlyphOutline outline, double scale);
+[[nodiscard]] std::vector<PathElement> scaled_outline_path(outline::GlyphOutline glyph,
+                                                           double scale);
 
 // The same curve traversed the other way.
 [[nodiscard]] std::vector<QuadSegment> reverse_contour(std::vector<QuadSegment> contour);

@@ -1,4 +1,4 @@
-#include "tarn-text/support/outline_path.h"
+#include "tarn-text/outline/outline_path.h"
 
 #include <algorithm>
 #include <utility>
@@ -36,47 +36,47 @@ bool verb_shape(uint8_t verb, VerbShape& shape) {
 
 }  // namespace
 
-OutlineSegment oblique_outline_next_segment(GlyphOutline outline, OutlineCursor& cursor,
+OutlineSegment oblique_outline_next_segment(outline::GlyphOutline glyph, OutlineCursor& cursor,
                                             const ObliqueShift& shift) {
   VerbShape shape{};
-  const size_t point_count = outline.points.size() / 2;
-  if (cursor.verb >= outline.verbs.size() || !verb_shape(outline.verbs[cursor.verb], shape) ||
+  const size_t point_count = glyph.points.size() / 2;
+  if (cursor.verb >= glyph.verbs.size() || !verb_shape(glyph.verbs[cursor.verb], shape) ||
       point_count - cursor.point < shape.points) {
     return {};
   }
   OutlineSegment segment;
-  segment.kind = outline.verbs[cursor.verb++];
+  segment.kind = glyph.verbs[cursor.verb++];
   for (size_t i = 0; i < shape.points; ++i, ++cursor.point) {
-    const float x = outline.points[2 * cursor.point];
-    const float y = outline.points[2 * cursor.point + 1];
+    const float x = glyph.points[2 * cursor.point];
+    const float y = glyph.points[2 * cursor.point + 1];
     segment.points[i] = {x + shift.k * y + shift.e, y - shift.f};
   }
   return segment;
 }
 
-std::vector<OutlineSegment> collect_oblique_outline(GlyphOutline outline,
+std::vector<OutlineSegment> collect_oblique_outline(outline::GlyphOutline glyph,
                                                     const ObliqueShift& shift) {
   std::vector<OutlineSegment> segments;
   OutlineCursor cursor;
-  for (OutlineSegment s = oblique_outline_next_segment(outline, cursor, shift);
-       s.kind != kOutlineEnd; s = oblique_outline_next_segment(outline, cursor, shift)) {
+  for (OutlineSegment s = oblique_outline_next_segment(glyph, cursor, shift); s.kind != kOutlineEnd;
+       s = oblique_outline_next_segment(glyph, cursor, shift)) {
     segments.push_back(s);
   }
   return segments;
 }
 
-std::vector<PathElement> scaled_outline_path(GlyphOutline outline, double scale) {
+std::vector<PathElement> scaled_outline_path(outline::GlyphOutline glyph, double scale) {
   std::vector<PathElement> path;
-  const size_t point_count = outline.points.size() / 2;
+  const size_t point_count = glyph.points.size() / 2;
   size_t cursor = 0;
-  for (const uint8_t verb : outline.verbs) {
+  for (const uint8_t verb : glyph.verbs) {
     VerbShape shape{};
     if (!verb_shape(verb, shape) || point_count - cursor < shape.points) break;
     PathElement element;
     element.kind = shape.kind;
     for (size_t i = 0; i < shape.points; ++i, ++cursor) {
-      element.points[i] = {static_cast<double>(outline.points[2 * cursor]) * scale,
-                           static_cast<double>(outline.points[2 * cursor + 1]) * scale};
+      element.points[i] = {static_cast<double>(glyph.points[2 * cursor]) * scale,
+                           static_cast<double>(glyph.points[2 * cursor + 1]) * scale};
     }
     path.push_back(element);
   }

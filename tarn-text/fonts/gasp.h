@@ -10,7 +10,7 @@ namespace tarn {
 // One range of the OpenType gasp table: how to render up to a size.
 struct GaspRange {
   uint16_t max_ppem = 0;
-  uint16_t behavior = 0;
+  uint16_t behaviour = 0;
   bool operator==(const GaspRange&) const = default;
 };
 
@@ -18,5 +18,8 @@ struct GaspRange {
 // table is too short to hold them all.
 [[nodiscard]] std::optional<std::vector<GaspRange>> read_gasp_ranges(std::span<const uint8_t> table,
                                                                      uint16_t count);
+
+// Whether the face's `gasp` table asks for grid fitting at a pixel size.
+bool gasp_wants_hinting(std::span<const uint8_t> data, uint32_t face_index, float size);
 
 }  // namespace tarn
