@@ -1,0 +1,118 @@
+#include "bench/history_tree.h"
+
+#include "platform/flexgrid/style.h"
+#include "tarn/runtime/handler_cx.h"
+
+namespace bench {
+
+using flexgrid::FullStyle;
+using flexgrid::Length;
+using tarn::Dimension;
+using tarn::El;
+
+HistoryStyles history_styles() {
+  auto relative = [] {
+    FullStyle s;
+    s.position = flexgrid::Position::Relative;
+    s.flex_shrink = 0.0f;
+    s.min_size = {Length::points(0), Length::points(0)};
+    return s;
+  };
+  HistoryStyles out;
+  FullStyle root = relative();
+  root.flex_direction = flexgrid::FlexDirection::Column;
+  root.size = {Length::points(1200), Length::points(800)};
+  root.padding = {Length::points(16), Length::points(16), Length::points(16), Length::points(16)};
+  out.root = tarn::pack_layout_style(root);
+
+  FullStyle header = relative();
+  header.size.height = Length::points(56);
+  header.gap.width = Length::points(12);
+  header.align_items.keyword = flexgrid::ItemAlign::Center;
+  out.header = tarn::pack_layout_style(header);
+
+  FullStyle list = relative();
+  list.flex_direction = flexgrid::FlexDirection::Column;
+  list.flex_grow = 1.0f;
+  list.flex_shrink = 1.0f;
+  list.flex_basis = Length::points(0);
+  list.overflow_x = list.overflow_y = flexgrid::Overflow::Scroll;
+  out.list = tarn::pack_layout_style(list);
+
+  FullStyle row = relative();
+  row.padding = {Length::points(12), Length::points(12), Length::points(12), Length::points(12)};
+  row.gap.width = Length::points(8);
+  row.align_items.keyword = flexgrid::ItemAlign::Center;
+  out.row = tarn::pack_layout_style(row);
+
+  FullStyle col = relative();
+  col.flex_direction = flexgrid::FlexDirection::Column;
+  col.gap.height = Length::points(2);
+  out.text_col = tarn::pack_layout_style(col);
+  out.stats_col = tarn::pack_layout_style(col);
+  return out;
+}
+
+std::vector<std::string> history_texts() {
+  std::vector<std::string> texts;
+  std::uint32_t s = 1;
+  for (int i = 0; i < 2 * kHistoryRows; ++i) {
+    s = s * 1664525u + 1013904223u;
+    texts.emplace_back(6 + ((s >> 16) % 35), 'x');
+  }
+  return texts;
+}
+
+namespace {
+
+El with_style(El e, const tarn::PackedStyle& style) {
+  e.style = style;
+  return e;
+}
+
+El leaf(float w, float h) {
+  return El{}.width(Dimension::points(w)).height(Dimension::points(h)).flex_shrink(0.0f);
+}
+
+El build_row(const HistoryStyles& st, const std::vector<std::string>& texts, int i) {
+  std::vector<El> stats;
+  stats.reserve(3);
+  for (int k = 0; k < 3; ++k)
+    stats.push_back(leaf(56, 12));
+  std::vector<El> text_col;
+  text_col.reserve(2);
+  text_col.push_back(tarn::el::text(texts[2 * static_cast<std::size_t>(i)]));
+  text_col.push_back(tarn::el::text(texts[2 * static_cast<std::size_t>(i) + 1]));
+
+  std::vector<El> cells;
+  cells.reserve(5);
+  cells.push_back(leaf(48, 48));
+  cells.push_back(with_style(El{}, st.text_col).children(std::move(text_col)));
+  cells.push_back(El{}.flex(1.0f));
+  cells.push_back(with_style(El{}, st.stats_col).children(std::move(stats)));
+  cells.push_back(leaf(32, 32));
+  return with_style(El{}, st.row)
+      .key(std::to_string(i))
+      .background(tarn::Color{0.1f, 0.1f, 0.1f, 1.0f})
+      .on_press([i](HistoryApp& app, tarn::HandlerCx&) { app.pressed = i; })
+      .on_layout_tx([](HistoryApp&, const tarn::Rect&, tarn::HandlerCx&) {})
+      .children(std::move(cells));
+}
+
+}  // namespace
+
+El build_history_tree(const HistoryStyles& st, const std::vector<std::string>& texts) {
+  std::vector<El> header;
+  header.reserve(4);
+  for (int k = 0; k < 4; ++k)
+    header.push_back(leaf(160, 40));
+  std::vector<El> rows;
+  rows.reserve(kHistoryRows);
+  for (int i = 0; i < kHistoryRows; ++i)
+    rows.push_back(build_row(st, texts, i));
+  return with_style(El{}, st.root)
+      .child(with_style(El{}, st.header).children(std::move(header)))
+      .child(with_style(El{}, st.list).children(std::move(rows)));
+}
+
+}  // namespace bench
