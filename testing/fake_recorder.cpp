@@ -4,6 +4,7 @@
 
 #include "base/fatal.h"
 #include "base/thread_name.h"
+#include "platform/json/reader.h"
 #include "platform/os/line_reader.h"
 
 namespace testing {
@@ -15,13 +16,12 @@ std::string reply_line(const FakeRequest& request, json::Value reply) {
   reply["request_id"] = request.message.is_object() && request.message.contains("id")
                             ? request.message["id"]
                             : json::Value("");
-  return reply.dump() + "\n";
+  return json::write_compact(reply).value_or("") + "\n";
 }
 
 FakeRequest parse_request(std::string line) {
   FakeRequest request;
-  request.message = json::Value::parse(line, nullptr, false);
-  if (request.message.is_discarded()) request.message = nullptr;
+  request.message = json::parse(line).value_or(nullptr);
   request.line = std::move(line);
   if (!request.message.is_object()) return request;
   auto command = request.message.find("command");

@@ -58,7 +58,7 @@ TEST(AudioSource, DefaultsAndWriting) {
                                                     "device": "d", "volume": null, "x": 1})"));
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, (AudioSource{"", "n", AudioSourceType::device_output, "d", true, std::nullopt}));
-  EXPECT_EQ(r->to_value().dump(),
+  EXPECT_EQ(*json::write_compact(r->to_value()),
             R"({"device":"d","enabled":true,"id":"","name":"n","type":"deviceoutput"})");
   r->volume = 0;
   EXPECT_EQ(r->to_value()["volume"], 0);
@@ -90,7 +90,7 @@ TEST(DaemonSettings, Defaults) {
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, DaemonSettings{});
   EXPECT_TRUE(r->auto_record && r->monitor_client && r->save_timeline);
-  EXPECT_EQ(r->to_value().dump(),
+  EXPECT_EQ(*json::write_compact(r->to_value()),
             R"({"auto_record":true,"log_level":"info","monitor_client":true,)"
             R"("poll_interval_ms":1000,"save_timeline":true,"socket_path":null})");
 }

@@ -66,11 +66,11 @@ TEST(EncoderPreset, Defaults) {
 }
 
 TEST(EncoderPreset, WrittenForms) {
-  EXPECT_EQ(EncoderPreset{NvencPreset{}}.to_value().dump(),
+  EXPECT_EQ(*json::write_compact(EncoderPreset{NvencPreset{}}.to_value()),
             R"({"bitrate":8000,"cq_level":20,"two_pass":true,"type":"nvenc"})");
-  EXPECT_EQ(EncoderPreset{AmfPreset{}}.to_value().dump(),
+  EXPECT_EQ(*json::write_compact(EncoderPreset{AmfPreset{}}.to_value()),
             R"({"bitrate":8000,"quality":"balanced","type":"amf"})");
-  EXPECT_EQ(EncoderPreset{X264Preset{}}.to_value().dump(),
+  EXPECT_EQ(*json::write_compact(EncoderPreset{X264Preset{}}.to_value()),
             R"({"bitrate":6000,"crf":null,"preset":"veryfast","type":"x264"})");
   EncoderPreset with_crf{X264Preset{"slow", 4500, 23}};
   EXPECT_EQ(with_crf.to_value()["crf"], 23);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/json/reader.h"
 #include "testing/fake_recorder.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_folder.h"
@@ -24,7 +25,7 @@ IpcConfig test_config(const std::filesystem::path& socket) {
 
 // Results compare as text so that a mismatch prints readably.
 std::string outcome(const base::Result<json::Value>& result) {
-  return result ? "data " + result->dump() : "error " + result.error();
+  return result ? "data " + *json::write_compact(*result) : "error " + result.error();
 }
 
 std::string reply(std::string_view body) {
@@ -41,7 +42,7 @@ struct Session {
 TEST(IpcRequest, ScriptedRecorderSessions) {
   const Session sessions[] = {
       {"data", FakeAnswer::raw(reply("\"success\":true,\"data\":{\"b\":[1,-2,2.5]}}\n")),
-       json::Value::parse(R"({"b":[1,-2,2.5]})")},
+       *json::parse(R"({"b":[1,-2,2.5]})")},
       {"no data", FakeAnswer::raw(reply("\"success\":true}\n")), json::Value(nullptr)},
       {"null data", FakeAnswer::raw(reply("\"success\":true,\"data\":null}\n")),
        json::Value(nullptr)},
@@ -106,7 +107,7 @@ TEST(IpcRequest, RequestLineCarriesTheEnvelope) {
   ASSERT_TRUE(ipc_request(config, CommandName::getStatus, std::nullopt));
   ASSERT_TRUE(ipc_request(config, Command::remove_audio_source("src-1"), std::nullopt));
   ASSERT_TRUE(ipc_request(config, CommandName::updateSettings,
-                          json::Value::parse(R"({"video":{"frame_rate":30}})")));
+                          *json::parse(R"({"video":{"frame_rate":30}})")));
   auto requests = recorder.requests();
   ASSERT_EQ(requests.size(), 3u);
 
@@ -119,9 +120,9 @@ TEST(IpcRequest, RequestLineCarriesTheEnvelope) {
   EXPECT_NE(requests[1].message["id"], status["id"]) << "each request has a fresh id";
 
   EXPECT_EQ(requests[1].message["command"],
-            json::Value::parse(R"({"removeAudioSource":{"id":"src-1"}})"));
+            *json::parse(R"({"removeAudioSource":{"id":"src-1"}})"));
   EXPECT_FALSE(requests[1].message.contains("payload"));
-  EXPECT_EQ(requests[2].message["payload"], json::Value::parse(R"({"video":{"frame_rate":30}})"));
+  EXPECT_EQ(requests[2].message["payload"], *json::parse(R"({"video":{"frame_rate":30}})"));
 }
 
 TEST(IpcRequest, ConnectFailures) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/json/reader.h"
 #include "testing/fake_recorder.h"
 #include "testing/temp_folder.h"
 
@@ -138,7 +139,7 @@ TEST_F(ProbeLines, FailedRequestsAndUnreadableSettingsAreShown) {
   recorder_.on("getEncoders",
                [](const FakeRequest& r) { return FakeAnswer::failure(r, "encoders busy"); });
   recorder_.on("getSettings", [](const FakeRequest& r) {
-    return FakeAnswer::data(r, json::Value::parse(R"({"video":{"frame_rate":60.0}})"));
+    return FakeAnswer::data(r, *json::parse(R"({"video":{"frame_rate":60.0}})"));
   });
   probe();
   const std::vector<std::string> expected = {
@@ -158,7 +159,7 @@ TEST_F(ProbeLines, TheSummaryReadsItsOwnSecondRequest) {
   recorder_.on("getSettings", [&](const FakeRequest& r) {
     ++settings_requests;
     if (settings_requests == 1) return FakeAnswer::data(r, json::Value::object());
-    return FakeAnswer::data(r, json::Value::parse(R"({"settings":{"video":{
+    return FakeAnswer::data(r, *json::parse(R"({"settings":{"video":{
         "frame_rate":30,"quality":"ultra","encoder_preset":{"type":"amf"}},
         "audio":{"capture_apps":[{"name":"a","type":"application","device":"a.exe"}]}}})"));
   });

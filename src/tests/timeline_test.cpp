@@ -102,7 +102,7 @@ TEST(Timeline, FullDocument) {
   ASSERT_EQ(t.events.size(), 4u);
   EXPECT_EQ(t.events[0].video_timestamp, (Duration{754, 250000000}));
   EXPECT_DOUBLE_EQ(t.events[0].video_timestamp.seconds(), 754.25);
-  EXPECT_EQ(t.events[0].raw_data.dump(), R"({"KillerName":"Me","b":2})");
+  EXPECT_EQ(*json::write_compact(t.events[0].raw_data), R"({"KillerName":"Me","b":2})");
   EXPECT_EQ(t.events[0].game_timestamp, (Duration{700, 0}));
   EXPECT_EQ(t.events[1], TimelineEvent{});
   EXPECT_TRUE(t.events[2].raw_data.is_null());

@@ -22,6 +22,8 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.h"
+#include "platform/json/reader.h"
 #include "platform/json/value.h"
 #include "platform/os/line_reader.h"
 #include "platform/os/local_socket.h"
@@ -84,12 +86,12 @@ std::filesystem::path dated_log(const std::filesystem::path& file) {
 
 // The reply line for one request line.
 std::string answer(Recorder& recorder, const std::string& line) {
-  json::Value request = json::Value::parse(line, nullptr, false);
+  json::Value request = json::parse(line).value_or(nullptr);
   json::Value reply = {{"request_id", ""}};
-  if (request.is_discarded() || !request.is_object()) {
+  if (!request.is_object()) {
     reply["success"] = false;
     reply["error"] = "the request is not a JSON object";
-    return reply.dump() + "\n";
+    return *json::write_compact(reply) + "\n";
   }
   if (request.contains("id")) reply["request_id"] = request["id"];
   json::Value command = request.value("command", json::Value());
@@ -107,9 +109,13 @@ std::string answer(Recorder& recorder, const std::string& line) {
   if (result) {
     if (!result->is_null()) reply["data"] = *result;
   } else {
-    reply["error"] = result.error();
+    reply["error"] = base::utf8_lossy(result.error());
   }
-  return reply.dump(-1, ' ', false, json::Value::error_handler_t::replace) + "\n";
+  if (auto text = json::write_compact(reply)) return *text + "\n";
+  reply.erase("data");
+  reply["success"] = false;
+  reply["error"] = "the reply is not valid UTF-8";
+  return *json::write_compact(reply) + "\n";
 }
 
 int run(const Options& options) {

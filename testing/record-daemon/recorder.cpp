@@ -4,8 +4,11 @@
 
 #include <fstream>
 
+#include <iterator>
+
 #include <fmt/format.h>
 
+#include "platform/json/reader.h"
 #include "platform/os/random.h"
 
 namespace record_daemon {
@@ -41,7 +44,7 @@ base::Result<void> write_json(const std::filesystem::path& path, const json::Val
   partial += ".partial";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << value.dump(2);
+    out << TRY(json::write_pretty(value));
     if (!out) return base::err("cannot write " + partial.native());
   }
   std::error_code error;
@@ -175,7 +178,8 @@ base::Result<json::Value> Recorder::update_source(const json::Value* payload) {
       return json::Value(nullptr);
     }
   }
-  return base::err(fmt::format("no audio source {}", (*payload)["id"].dump()));
+  return base::err(
+      fmt::format("no audio source {}", json::write_compact((*payload)["id"]).value_or("")));
 }
 
 base::Result<json::Value> Recorder::remove_source(const json::Value& argument) {
@@ -234,8 +238,9 @@ base::Result<json::Value> Recorder::stop_recording() {
   auto length = std::chrono::duration_cast<std::chrono::nanoseconds>(ended - recording.started);
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(length);
   std::ifstream in(recording.timeline);
-  json::Value timeline = json::Value::parse(in, nullptr, false);
-  if (timeline.is_discarded() || !timeline.is_object()) {
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  json::Value timeline = json::parse(text).value_or(nullptr);
+  if (!timeline.is_object()) {
     return base::err("the timeline of " + recording.id + " is gone");
   }
   timeline["end_time"] = rfc3339(ended);

@@ -126,7 +126,7 @@ TEST(RecordFromValue, DefaultsAndValues) {
 
 TEST(RecordWrite, AllFieldsSortedOptionalLeftOutWhenAbsent) {
   Sample s{"n", 7, std::nullopt, Level::low, {{"i", false}}, std::nullopt};
-  EXPECT_EQ(write_record(s).dump(),
+  EXPECT_EQ(*json::write_compact(write_record(s)),
             R"({"big":null,"count":7,"items":[{"id":"i","on":false}],"level":"low","name":"n"})");
   s.volume = 0;
   EXPECT_EQ(write_record(s)["volume"], 0);
