@@ -1,0 +1,53 @@
+#include "tarn/memo/reuse_ranges.h"
+
+#include <algorithm>
+
+#include "base/fatal.h"
+#include "tarn/runtime/commit/reuse_record.h"
+
+namespace tarn {
+
+namespace {
+
+std::optional<std::uint64_t> slot_of(std::span<const std::optional<std::uint64_t>> map,
+                                     std::uint64_t slot) {
+  return slot < map.size() ? map[slot] : std::nullopt;
+}
+
+const ReuseRecord* containing_move(std::span<const ReuseRecord> moves, const ReuseRange& r) {
+  for (const ReuseRecord& m : moves) {
+    if (m.old_start <= r.first && r.first + r.count <= m.old_start + m.count) return &m;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void reuse_ranges_remap(std::vector<ReuseRange>& ranges,
+                        std::span<const std::optional<std::uint64_t>> new_slots) {
+  std::erase_if(ranges, [&](ReuseRange& r) {
+    if (r.count == 0) return true;
+    std::optional<std::uint64_t> first = slot_of(new_slots, r.first);
+    std::optional<std::uint64_t> last = slot_of(new_slots, r.first + r.count - 1);
+    if (!first || !last || *last != *first + r.count - 1) return true;
+    r.first = *first;
+    return false;
+  });
+}
+
+void reuse_ranges_move(std::vector<ReuseRange>& ranges, std::span<const ReuseRecord> moves,
+                       std::span<const std::uint64_t> ids) {
+  std::erase_if(ranges, [&](ReuseRange& r) {
+    const ReuseRecord* move = r.count == 0 ? nullptr : containing_move(moves, r);
+    if (!move) return true;
+    r.first = move->new_start + (r.first - move->old_start);
+    if (move->path_unchanged) return false;
+    std::uint64_t last = r.first + r.count - 1;
+    if (last >= ids.size()) base::fatal("reused run beyond the element list");
+    r.first_id = ids[r.first];
+    r.last_id = ids[last];
+    return false;
+  });
+}
+
+}  // namespace tarn

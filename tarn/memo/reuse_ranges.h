@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "tarn/memo/store.h"
+
+namespace tarn {
+
+struct ReuseRecord;
+
+// A reused region's run of contiguous slots in the flat element list, with
+// the identities of its first and last element.
+struct ReuseRange {
+  std::uint64_t first = 0;
+  std::uint64_t count = 0;
+  std::uint64_t first_id = 0;
+  std::uint64_t last_id = 0;
+  SharedPath region;
+};
+
+// `new_slots[old]` is the new slot of an old slot, none when it did not
+// survive. A range stays only while its run is whole and contiguous.
+void reuse_ranges_remap(std::vector<ReuseRange>& ranges,
+                        std::span<const std::optional<std::uint64_t>> new_slots);
+
+// Follows the runs the commit moved: a range takes the first move whose old
+// run holds all of it; unless that move kept its paths, the identities are
+// read again from `ids`, the new list's element identities. A range no move
+// holds is dropped.
+void reuse_ranges_move(std::vector<ReuseRange>& ranges, std::span<const ReuseRecord> moves,
+                       std::span<const std::uint64_t> ids);
+
+}  // namespace tarn

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tarn-core/color.h"
+#include "tarn/memo/deps.h"
+#include "tarn/memo/store.h"
+
+namespace tarn {
+
+// The thread's theme override while it builds, as the hash sees it.
+struct ThemeOverride {
+  std::uint8_t kind = 0;
+  std::uint16_t value = 0;
+};
+
+// What the commit's measure step hands a build: everything a memoised
+// region may have depended on without recording it.
+struct BuildEnvironment {
+  float scale = 1.0f;
+  std::uint8_t selector = 0;  // picks the first or second colour of each pair
+  std::array<Color, 4> colors{};
+  std::uint8_t flag_a = 0;
+  std::uint8_t flag_b = 0;
+  std::array<float, 4> extra{};
+  std::optional<std::string> text;  // carried, not hashed
+  std::array<std::uint8_t, 32> block{};
+  std::shared_ptr<const void> handle;  // carried, not hashed
+  std::optional<ThemeOverride> theme_override;
+  std::array<std::uint64_t, 2> text_system{};
+};
+
+[[nodiscard]] std::uint64_t environment_hash(const BuildEnvironment& env);
+
+// The memo frames of one build, pushed just before the view callback runs
+// and popped right after it.
+struct MemoScope {
+  static void begin(MemoStore store, BuildEnvironment env);
+  // The store, back for the runtime to keep; "memo scope" stops the program
+  // when no scope is open.
+  static MemoStore finish();
+};
+
+// Of the top memo frame; nothing (or 0, or true) when no frame is open.
+[[nodiscard]] std::optional<std::uint64_t> memo_environment_hash();
+[[nodiscard]] std::optional<std::uint64_t> memo_current_hash();
+// Sets the identity what is built now is recorded under; returns the earlier one.
+std::optional<std::uint64_t> memo_set_current(std::optional<std::uint64_t> hash);
+void memo_set_compare_context(CompareContext context);
+// Whether an `OnPath` record was made in the top frame.
+[[nodiscard]] bool memo_path_marked();
+// Whether a layout read of that key was registered in the top frame.
+[[nodiscard]] bool memo_key_registered(std::string_view key);
+
+// Pushes an empty dependency list on the top frame; false when no frame is open.
+bool begin_dep_list();
+// Appends to the innermost open list what it does not yet hold (state reads
+// always), and registers the records' keys with the frame.
+void memo_record_deps(std::span<const MemoDep> deps);
+// Ends a section: its list (when `pushed`), plus the state cells it read,
+// handed on to the enclosing section and returned.
+std::vector<MemoDep> finish_dep_list(bool pushed);
+// Every record holds against the top frame's current values.
+[[nodiscard]] bool deps_still_hold(std::span<const MemoDep> deps);
+
+// The key the selection rectangles are registered under.
+inline constexpr std::string_view kSelectionKey = "\x01selection";
+
+}  // namespace tarn
