@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "tarn-text/icon/svg_path.h"
 
@@ -42,6 +43,18 @@ constexpr std::string_view kInheritable[] = {
 
 std::string fmt_num(float v) {
   return shortest_float_text(v);
+}
+
+// Appends a path command and its numbers, space-separated, to path data
+// built in one string (no chain of temporary strings).
+void put_command(std::string& d, char command, std::initializer_list<float> numbers) {
+  d += command;
+  bool first = true;
+  for (const float v : numbers) {
+    if (!first) d += ' ';
+    d += fmt_num(v);
+    first = false;
+  }
 }
 
 float px_or(std::string_view tag, std::string_view name, float fallback) {
@@ -285,8 +298,10 @@ std::optional<std::string> shape_path_data(std::string_view tag, std::string_vie
     return std::string(*d);
   }
   if (name == "line") {
-    return "M" + fmt_num(px_or(tag, "x1", 0)) + " " + fmt_num(px_or(tag, "y1", 0)) + "L" +
-           fmt_num(px_or(tag, "x2", 0)) + " " + fmt_num(px_or(tag, "y2", 0));
+    std::string d;
+    put_command(d, 'M', {px_or(tag, "x1", 0), px_or(tag, "y1", 0)});
+    put_command(d, 'L', {px_or(tag, "x2", 0), px_or(tag, "y2", 0)});
+    return d;
   }
   if (name == "rect") {
     const float x = px_or(tag, "x", 0), y = px_or(tag, "y", 0);
@@ -294,15 +309,26 @@ std::optional<std::string> shape_path_data(std::string_view tag, std::string_vie
     const float rx = px_or(tag, "rx", 0);
     float r = std::isnan(rx) ? w / 2 : std::fmin(w / 2, rx);
     r = std::isnan(r) ? h / 2 : std::fmin(h / 2, r);
+    std::string d;
     if (!(r > 0)) {
-      return "M" + fmt_num(x) + " " + fmt_num(y) + "h" + fmt_num(w) + "v" + fmt_num(h) + "h" +
-             fmt_num(-w) + "Z";
+      put_command(d, 'M', {x, y});
+      put_command(d, 'h', {w});
+      put_command(d, 'v', {h});
+      put_command(d, 'h', {-w});
+      d += 'Z';
+      return d;
     }
-    const std::string rs = fmt_num(r), nr = fmt_num(-r);
-    const std::string arc = "a" + rs + " " + rs + " 0 0 1 ";
-    return "M" + fmt_num(x + r) + " " + fmt_num(y) + "h" + fmt_num(w - 2 * r) + arc + rs + " " +
-           rs + "v" + fmt_num(h - 2 * r) + arc + nr + " " + rs + "h" + fmt_num(-(w - 2 * r)) + arc +
-           nr + " " + nr + "v" + fmt_num(-(h - 2 * r)) + arc + rs + " " + nr + "Z";
+    put_command(d, 'M', {x + r, y});
+    put_command(d, 'h', {w - 2 * r});
+    put_command(d, 'a', {r, r, 0, 0, 1, r, r});
+    put_command(d, 'v', {h - 2 * r});
+    put_command(d, 'a', {r, r, 0, 0, 1, -r, r});
+    put_command(d, 'h', {-(w - 2 * r)});
+    put_command(d, 'a', {r, r, 0, 0, 1, -r, -r});
+    put_command(d, 'v', {-(h - 2 * r)});
+    put_command(d, 'a', {r, r, 0, 0, 1, r, -r});
+    d += 'Z';
+    return d;
   }
   if (name == "circle" || name == "ellipse") {
     const float cx = px_or(tag, "cx", 0), cy = px_or(tag, "cy", 0);
@@ -313,9 +339,12 @@ std::optional<std::string> shape_path_data(std::string_view tag, std::string_vie
       rx = px_or(tag, "rx", 0);
       ry = px_or(tag, "ry", 0);
     }
-    const std::string radii = fmt_num(rx) + " " + fmt_num(ry) + " 0 1 0 ";
-    return "M" + fmt_num(cx - rx) + " " + fmt_num(cy) + "a" + radii + fmt_num(2 * rx) + " 0a" +
-           radii + fmt_num(-2 * rx) + " 0Z";
+    std::string d;
+    put_command(d, 'M', {cx - rx, cy});
+    put_command(d, 'a', {rx, ry, 0, 1, 0, 2 * rx, 0});
+    put_command(d, 'a', {rx, ry, 0, 1, 0, -2 * rx, 0});
+    d += 'Z';
+    return d;
   }
   if (name == "polyline" || name == "polygon") {
     auto points = tag_attribute(tag, "points");

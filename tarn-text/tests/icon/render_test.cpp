@@ -186,5 +186,30 @@ TEST(ColoredIcons, DocumentTintAndCache) {
   EXPECT_EQ(cache.total_bytes, 16u * 16 * 4);
 }
 
+// The path text each basic shape stands for (SVG 2 §10 equivalent paths).
+TEST(IconAttributes, ShapePathData) {
+  struct Case {
+    const char* tag;
+    const char* name;
+    const char* d;
+  };
+  const Case cases[] = {
+      {R"(line x1="1" y1="2" x2="3.5" y2="-4")", "line", "M1 2L3.5 -4"},
+      {R"(line)", "line", "M0 0L0 0"},
+      {R"(rect x="1" y="2" width="10" height="4")", "rect", "M1 2h10v4h-10Z"},
+      {R"(rect x="1" y="2" width="10" height="4" rx="1.5")", "rect",
+       "M2.5 2h7a1.5 1.5 0 0 1 1.5 1.5v1a1.5 1.5 0 0 1 -1.5 1.5h-7a1.5 1.5 0 0 1 -1.5 -1.5v-1a1.5 "
+       "1.5 0 0 1 1.5 -1.5Z"},
+      {R"(circle cx="5" cy="6" r="2")", "circle", "M3 6a2 2 0 1 0 4 0a2 2 0 1 0 -4 0Z"},
+      {R"(ellipse cx="5" cy="6" rx="3" ry="1.25")", "ellipse",
+       "M2 6a3 1.25 0 1 0 6 0a3 1.25 0 1 0 -6 0Z"},
+      {R"(polygon points="0,0 4,0 4,4")", "polygon", "M0 0L4 0L4 4Z"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shape_path_data(c.tag, c.name), c.d) << c.tag;
+  }
+  EXPECT_EQ(shape_path_data("g", "g"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tarn::icon
