@@ -1,0 +1,30 @@
+# The header check: every public header of the framework libraries compiled
+# in one translation unit, so two libraries that define one name fail the
+# build instead of breaking the program at link time. A second unit per
+# library includes that library's headers alone, so each library's headers
+# stand without the others.
+function(morvex_header_check)
+  set(all_headers)
+  set(units)
+  foreach(target ${ARGN})
+    get_target_property(folder ${target} SOURCE_DIR)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${folder}/*.h)
+    list(FILTER headers EXCLUDE REGEX "/tests/")
+    list(SORT headers)
+    list(APPEND all_headers ${headers})
+    set(unit ${CMAKE_BINARY_DIR}/header_check/${target}.cpp)
+    list(TRANSFORM headers PREPEND "#include \"" OUTPUT_VARIABLE lines)
+    list(TRANSFORM lines APPEND "\"")
+    string(JOIN "\n" text ${lines})
+    file(CONFIGURE OUTPUT ${unit} CONTENT "${text}\n")
+    list(APPEND units ${unit})
+  endforeach()
+  set(unit ${CMAKE_BINARY_DIR}/header_check/all.cpp)
+  list(TRANSFORM all_headers PREPEND "#include \"" OUTPUT_VARIABLE lines)
+  list(TRANSFORM lines APPEND "\"")
+  string(JOIN "\n" text ${lines})
+  file(CONFIGURE OUTPUT ${unit} CONTENT "${text}\n")
+  add_library(header_check OBJECT ${units} ${unit})
+  target_compile_options(header_check PRIVATE ${MORVEX_WARNINGS})
+  target_link_libraries(header_check PRIVATE ${ARGN})
+endfunction()
