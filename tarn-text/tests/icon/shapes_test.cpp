@@ -78,6 +78,11 @@ TEST(ShapeDrawing, MatchesCairoOnEveryRoute) {
       {"arc", path_shape("M2 12A6 6 0 0 1 14 12Z"), two, std::nullopt, false, Route::General, 32},
       {"round-join stroke", path_shape("M3 12 8 3 13 12"), two, StrokeStyle{1.5f, 4, 2, 2}, false,
        Route::General, 32},
+      // A miter longer than stroke-miterlimit is beveled, one within keeps its point.
+      {"miter past the limit", path_shape("M6 14 8 2 10 14"), two, StrokeStyle{1.5f, 4, 0, 1},
+       false, Route::General, 32},
+      {"miter within the limit", path_shape("M3 12 8 3 13 12"), two, StrokeStyle{1.5f, 4, 0, 1},
+       false, Route::General, 32},
       {"cubic stroke", path_shape("M2 8C2 2 14 2 14 8S2 14 2 8"), two, StrokeStyle{2, 4, 0, 1},
        false, Route::General, 32},
   };
