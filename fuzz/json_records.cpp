@@ -1,8 +1,11 @@
 // The strict JSON reader and the recorder's records: any input either reads
 // or fails with a message, a value read writes back to text that reads as
-// the same value, and no record reader stops the program.
+// the same value, and no record reader stops the program. A NUL byte is
+// never white space nor a string character, so no text holding one reads,
+// and a text that reads stops reading once a NUL and more follow it.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/fatal.h"
@@ -18,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)morvex::parse_ipc_response(text);
   auto value = json::parse(text);
   if (!value) return 0;
+  if (text.find('\0') != std::string_view::npos) base::fatal("a text holding a NUL byte read");
+  std::string spliced = std::string(text) + '\0' + std::string(text);
+  if (json::parse(spliced)) base::fatal("a NUL byte ended the text");
+  if (morvex::parse_ipc_response(text) && morvex::parse_ipc_response(spliced)) {
+    base::fatal("a NUL byte ended a recorder reply");
+  }
 
   auto written = json::write_compact(*value);
   if (!written) base::fatal("a value read from text did not write");

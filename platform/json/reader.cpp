@@ -72,6 +72,12 @@ char TextReader::peek() {
   return pos_ < text_.size() ? text_[pos_] : '\0';
 }
 
+// The end is the view's length: a NUL byte is a character like any other.
+bool TextReader::at_end() {
+  skip_white();
+  return pos_ >= text_.size();
+}
+
 std::string TextReader::position_text(std::size_t offset) const {
   std::size_t line = 1;
   std::size_t line_start = 0;
@@ -317,10 +323,9 @@ bool TextReader::parse_number(Number& out) {
 }
 
 bool TextReader::parse_value(Value& out) {
+  if (at_end()) return fail_after("EOF while parsing a value");
   char c = peek();
   switch (c) {
-    case '\0':
-      return fail_after("EOF while parsing a value");
     case 'n':
       if (!parse_literal("null")) return false;
       out = nullptr;
@@ -400,10 +405,9 @@ bool TextReader::parse_value(Value& out) {
 }
 
 bool TextReader::skip_value() {
+  if (at_end()) return fail_after("EOF while parsing a value");
   char c = peek();
   switch (c) {
-    case '\0':
-      return fail_after("EOF while parsing a value");
     case 'n':
       return parse_literal("null");
     case 't':
@@ -496,19 +500,19 @@ base::Result<bool> TextReader::next_member(bool first, std::string& key) {
     return false;
   }
   if (!first) {
-    if (c == '\0') return base::err(error_after("EOF while parsing an object"));
+    if (at_end()) return base::err(error_after("EOF while parsing an object"));
     if (c != ',') return base::err(error_here("expected `,` or `}`"));
     ++pos_;
     c = peek();
     if (c == '}') return base::err(error_here("trailing comma"));
   }
-  if (c == '\0') return base::err(error_after("EOF while parsing an object"));
+  if (at_end()) return base::err(error_after("EOF while parsing an object"));
   if (c != '"') return base::err(error_here("key must be a string"));
   std::string_view view;
   if (!scan_string(view, scratch_)) return base::err(std::move(error_));
   key.assign(view.data(), view.size());
   c = peek();
-  if (c == '\0') return base::err(error_after("EOF while parsing an object"));
+  if (at_end()) return base::err(error_after("EOF while parsing an object"));
   if (c != ':') return base::err(error_here("expected `:`"));
   ++pos_;
   return true;
@@ -526,13 +530,13 @@ base::Result<bool> TextReader::next_element(bool first) {
     --depth_;
     return false;
   }
-  if (c == '\0') return base::err(error_after("EOF while parsing a list"));
+  if (at_end()) return base::err(error_after("EOF while parsing a list"));
   if (!first) {
     if (c != ',') return base::err(error_here("expected `,` or `]`"));
     ++pos_;
     c = peek();
     if (c == ']') return base::err(error_here("trailing comma"));
-    if (c == '\0') return base::err(error_after("EOF while parsing a list"));
+    if (at_end()) return base::err(error_after("EOF while parsing a list"));
   }
   return true;
 }
@@ -544,12 +548,12 @@ base::Result<void> TextReader::end_array() {
     --depth_;
     return {};
   }
-  if (c == '\0') return base::err(error_after("EOF while parsing a list"));
+  if (at_end()) return base::err(error_after("EOF while parsing a list"));
   return base::err(error_here("trailing characters"));
 }
 
 base::Result<void> TextReader::finish() {
-  if (peek() != '\0') return base::err(error_here("trailing characters"));
+  if (!at_end()) return base::err(error_here("trailing characters"));
   return {};
 }
 

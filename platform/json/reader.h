@@ -33,8 +33,11 @@ class TextReader {
   explicit TextReader(std::string_view text) : text_(text) {}
 
   // The next byte after white space (space, tab, line feed, carriage
-  // return), or '\0' at the end of the text.
+  // return), or '\0' at the end of the text. A NUL byte in the text peeks
+  // the same; at_end tells the two apart.
   char peek();
+  // Whether only white space is left.
+  bool at_end();
 
   // Any JSON value, built whole; a repeated key keeps the later value.
   base::Result<Value> value();

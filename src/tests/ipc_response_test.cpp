@@ -24,11 +24,13 @@ TEST(IpcResponse, ReadsTheReplyEnvelope) {
 
 TEST(IpcResponse, RefusesMalformedLines) {
   struct Case {
-    const char* line;
-    const char* error;
+    std::string line;
+    std::string error;
   };
   const Case cases[] = {
       {R"({"request_id":"x","success":true} x)", "trailing characters at line 1 column 35"},
+      {std::string(R"({"request_id":"x","success":true})") + '\0' + "x",
+       "trailing characters at line 1 column 34"},
       {R"({"request_id":"x","success":true}{})", "trailing characters at line 1 column 34"},
       {R"({"request_id":"x"})", "missing field `success` at line 1 column 18"},
       {R"({"request_id":"x","success":"true"})",

@@ -42,6 +42,16 @@ TEST(Parse, RefusesMalformedTextWithPosition) {
       {"nulx", "expected ident at line 1 column 4"},
       {"x", "expected value at line 1 column 1"},
       {"NaN", "expected value at line 1 column 1"},
+      // The text ends at its length, not at a NUL byte.
+      {std::string("{}\0garbage", 10), "trailing characters at line 1 column 3"},
+      {std::string("{}\0", 3), "trailing characters at line 1 column 3"},
+      {std::string("{\"a\":1}\0 not JSON {{{", 22), "trailing characters at line 1 column 8"},
+      {std::string("\0", 1), "expected value at line 1 column 1"},
+      {std::string("[1,\0]", 5), "expected value at line 1 column 4"},
+      {std::string("{\"a\":1\0}", 8), "expected `,` or `}` at line 1 column 7"},
+      {std::string("{\0}", 3), "key must be a string at line 1 column 2"},
+      {std::string("\"a\0b\"", 5),
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
   };
   for (const auto& c : cases) {
     auto result = parse(c.text);
