@@ -8,6 +8,7 @@
 #include "base/utf8.h"
 #include "platform/json/reader.h"
 #include "platform/json/value.h"
+#include "platform/os/read_file.h"
 #include "platform/os/xdg.h"
 #include "src/daemon_dirs.h"
 
@@ -49,13 +50,9 @@ std::optional<std::string> extension_of(const fs::path& path) {
 }
 
 std::optional<std::string> read_recording_id(const fs::path& metadata) {
-  std::ifstream in(metadata, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text(kMaxMetadataFile + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (text.size() > kMaxMetadataFile) return std::nullopt;
-  auto value = json::parse(text);
+  auto text = os::read_file(metadata, kMaxMetadataFile);
+  if (!text) return std::nullopt;
+  auto value = json::parse(*text);
   if (!value) return std::nullopt;
   const json::Value* id = json::member(*value, "recording_id");
   if (id == nullptr || !id->is_string()) return std::nullopt;

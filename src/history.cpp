@@ -8,6 +8,7 @@
 
 #include "base/utf8.h"
 #include "platform/json/reader.h"
+#include "platform/os/read_file.h"
 #include "src/daemon_dirs.h"
 
 namespace morvex {
@@ -17,13 +18,7 @@ namespace {
 
 // The whole file as UTF-8 text.
 base::Result<std::string> read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return base::err("cannot open the file");
-  std::streamoff size = in.tellg();
-  if (size < 0) return base::err("cannot read the file");
-  std::string text(static_cast<std::size_t>(size), '\0');
-  in.seekg(0);
-  if (!in.read(text.data(), size)) return base::err("cannot read the file");
+  std::string text = TRY(os::read_file(path));
   if (!base::is_valid_utf8(text)) return base::err("stream did not contain valid UTF-8");
   return text;
 }
@@ -163,7 +158,7 @@ std::optional<HistoryEntry> read_history_entry(const fs::path& path) {
   if (!text) return std::nullopt;
   auto timeline = parse_timeline(*text);
   if (!timeline) {
-    std::fputs(fmt::format("skipping {}: {}\n", path.string(), timeline.error()).c_str(), stderr);
+    std::fputs(fmt::format("\tskipping {}: {}\n", path.string(), timeline.error()).c_str(), stderr);
     return std::nullopt;
   }
   if (!timeline->end_time) return std::nullopt;
@@ -295,7 +290,13 @@ std::optional<std::string> finish_stopped_recording(
 }
 
 int print_game_count() {
-  std::printf("%zu timelines\n", list_timelines(timelines_dir()).size());
+  // A recorded game is a file: folders, FIFOs and links to them are no game.
+  std::vector<fs::path> paths = list_timelines(timelines_dir());
+  auto games = std::count_if(paths.begin(), paths.end(), [](const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+  });
+  std::printf("%td timelines\n", games);
   return 0;
 }
 

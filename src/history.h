@@ -24,7 +24,7 @@ std::vector<std::filesystem::path> list_timelines(const std::filesystem::path& f
 std::vector<std::filesystem::path> list_recorded_timelines();
 
 // The history row of a finished game's timeline file. A file that does not
-// parse prints "skipping <path>: <error>" to standard error.
+// parse prints a tab and "skipping <path>: <error>" to standard error.
 std::optional<HistoryEntry> read_history_entry(const std::filesystem::path& path);
 
 // The timeline named <recording_id>.json in timelines_dir(); nothing on any

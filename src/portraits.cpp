@@ -15,6 +15,7 @@
 #include "platform/json/reader.h"
 #include "platform/json/value.h"
 #include "platform/os/https.h"
+#include "platform/os/read_file.h"
 #include "platform/os/xdg.h"
 #include "src/clips.h"
 
@@ -181,13 +182,9 @@ std::optional<Catalog> parse_catalog(std::string_view text) {
 }
 
 std::optional<Catalog> read_catalog(const fs::path& folder) {
-  std::ifstream in(folder / "catalog.json", std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text(kMaxCatalogFile + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (text.size() > kMaxCatalogFile) return std::nullopt;
-  return parse_catalog(text);
+  auto text = os::read_file(folder / "catalog.json", kMaxCatalogFile);
+  if (!text) return std::nullopt;
+  return parse_catalog(*text);
 }
 
 std::string catalog_json(const Catalog& catalog) {

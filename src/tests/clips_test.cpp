@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "testing/hostile_folder.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_folder.h"
 
@@ -128,6 +129,18 @@ TEST_F(ClipsTest, UnusableMetadataLeavesTheRecordingIdUnset) {
     std::ofstream(clips_ / "x.json") << text;
     EXPECT_FALSE(list().at(0).recording_id) << text;
   }
+  // Nor does metadata that is no file, or a file too large for one.
+  testing::HostileFolder hostile;
+  fs::remove(clips_ / "x.json");
+  hostile.fifo(clips_ / "x.json");
+  EXPECT_FALSE(list().at(0).recording_id);
+  fs::remove(clips_ / "x.json");
+  hostile.folder(clips_ / "x.json");
+  EXPECT_FALSE(list().at(0).recording_id);
+  fs::remove(clips_ / "x.json");
+  std::ofstream(clips_ / "x.json") << R"({"recording_id":")" << std::string(70'000, 'a') << "\"}";
+  EXPECT_FALSE(list().at(0).recording_id);
+  EXPECT_FALSE(hostile.released_a_reader());
 }
 
 TEST_F(ClipsTest, ThumbnailsAreFreshWhenNotOlderThanTheClip) {

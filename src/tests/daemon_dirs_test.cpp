@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "testing/hostile_folder.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_folder.h"
 
@@ -88,6 +89,13 @@ TEST_F(DaemonLogTest, UnreadableLogsFailWithThePath) {
   auto folder = read_daemon_log_tail(200);
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error(), "cannot read " + bad.native() + ": Is a directory (os error 21)");
+
+  testing::HostileFolder hostile;
+  std::filesystem::remove(bad);
+  hostile.fifo(bad);
+  EXPECT_EQ(read_daemon_log_tail(200),
+            base::err("cannot read " + bad.native() + ": not a regular file"));
+  EXPECT_FALSE(hostile.released_a_reader());
 }
 
 TEST(StripAnsiEscapes, DropsEscapesAndControlSequences) {

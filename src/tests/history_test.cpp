@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "platform/json/reader.h"
+#include "testing/hostile_folder.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_folder.h"
 
@@ -71,7 +73,7 @@ TEST_F(HistoryTest, ReadsRowsOfFinishedGamesOnly) {
   EXPECT_FALSE(read_history_entry(bad));
   EXPECT_FALSE(read_history_entry(timelines / "missing.json"));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "skipping " + bad.string() +
+            "\tskipping " + bad.string() +
                 ": invalid type: integer `1`, expected a string at line 1 column 18\n");
 }
 
@@ -196,7 +198,69 @@ TEST_F(HistoryTest, FinishReportsAnUnreadableOpenTimeline) {
   EXPECT_EQ(finish_stopped_recording(open, "game.mp4", false),
             open.string() + " is not a timeline: EOF while parsing a list at line 1 column 3");
   EXPECT_EQ(finish_stopped_recording(timelines / "gone.json", "game.mp4", false),
-            "could not read " + (timelines / "gone.json").string() + ": cannot open the file");
+            "could not read " + (timelines / "gone.json").string() +
+                ": No such file or directory (os error 2)");
+}
+
+// Entries a hostile or broken timelines folder can hold, each named x.json
+// beside a good open timeline and a stopped one: every reader skips or
+// reports it and goes on.
+TEST_F(HistoryTest, HostileEntriesAreSkippedOrReported) {
+  testing::HostileFolder hostile;
+  fs::path x = timelines / "x.json";
+  struct Case {
+    std::string name;
+    std::function<void()> make;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"folder", [&] { hostile.folder(x); }, "Is a directory (os error 21)"},
+      {"link to a folder", [&] { hostile.link(x, hostile.folder(home / "elsewhere")); },
+       "Is a directory (os error 21)"},
+      {"FIFO", [&] { hostile.fifo(x); }, "not a regular file"},
+      {"sparse 3 GiB", [&] { hostile.sparse_file(x, std::uintmax_t{3} << 30); },
+       "the file is larger than 64 MiB"},
+      {"unreadable", [&] { hostile.link(x, "/proc/self/mem"); }, "Input/output error (os error 5)"},
+      {"dangling link", [&] { hostile.link(x, home / "nowhere"); },
+       "No such file or directory (os error 2)"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(timelines);
+    write_timeline("good.json", timeline_text("good", R"("game_id": 3)", false), 100);
+    std::string stopped_text = timeline_text("rec", R"("video_file": "game.mp4")");
+    fs::path stopped = write_timeline("rec.json", stopped_text, 200);
+    c.make();
+
+    EXPECT_FALSE(read_timeline("x")) << c.name;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(read_history_entry(x)) << c.name;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.name;
+    auto open = find_open_timeline(std::nullopt);
+    ASSERT_TRUE(open) << c.name;
+    EXPECT_EQ(open->path, timelines / "good.json") << c.name;
+    EXPECT_EQ(finish_stopped_recording(x, recordings / "game.mp4", false),
+              "could not read " + x.string() + ": " + c.error)
+        << c.name;
+    EXPECT_EQ(read(stopped), stopped_text) << c.name;
+    EXPECT_EQ(finish_stopped_recording(timelines / "good.json", recordings / "game.mp4", false),
+              std::nullopt)
+        << c.name;
+    EXPECT_FALSE(fs::exists(timelines / "good.json")) << c.name;
+    EXPECT_TRUE(json::parse(read(stopped)).value()["game_id"] == 3) << c.name;
+  }
+  EXPECT_FALSE(hostile.released_a_reader());
+}
+
+TEST_F(HistoryTest, NamesThatAreNotUtf8AreListedAndRead) {
+  fs::path odd = write_timeline("\xff\xfe.json", timeline_text("odd"), 1);
+  EXPECT_EQ(list_timelines(timelines), std::vector<fs::path>{odd});
+  auto entry = read_history_entry(odd);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->recording_id, "odd");
+  // A stopped video whose name is no UTF-8 has no timeline to fold into.
+  auto open = write_timeline("open.json", timeline_text("open", R"("game_id": 2)", false), 1);
+  EXPECT_EQ(finish_stopped_recording(open, recordings / "\xff.mp4", false), std::nullopt);
+  EXPECT_TRUE(fs::exists(open));
 }
 
 TEST_F(HistoryTest, GamesModeCountsEveryTimelineFile) {
@@ -216,6 +280,17 @@ TEST_F(HistoryTest, GamesModeCountsEveryTimelineFile) {
   write_timeline("b.json", timeline_text("b", "", false), 1);
   write_timeline("c.json", "broken", 1);
   EXPECT_EQ(run(), "3 timelines\n");
+
+  // Files and links to files count; folders, FIFOs and links to folders not.
+  testing::HostileFolder hostile;
+  hostile.folder(timelines / "folder.json");
+  hostile.link(timelines / "folder-link.json", home.path());
+  hostile.fifo(timelines / "fifo.json");
+  hostile.link(timelines / "dangling.json", home / "nowhere");
+  hostile.link(timelines / "file-link.json", timelines / "a.json");
+  write_timeline("\xff.json", "{}", 1);
+  EXPECT_EQ(run(), "5 timelines\n");
+  EXPECT_FALSE(hostile.released_a_reader());
 }
 
 }  // namespace
