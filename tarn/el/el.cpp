@@ -183,6 +183,21 @@ El El::corner_radii(float r0, float r1, float r2, float r3) && {
   return std::move(*this);
 }
 
+El El::virtualize() && {
+  make_writable(list).virtualize = true;
+  return std::move(*this);
+}
+
+El El::growth(GrowthSpec spec) && {
+  make_writable(list).growth = spec;
+  return std::move(*this);
+}
+
+El El::set_virtual_rows(RowBuilder builder) && {
+  make_writable(list).rows = std::move(builder);
+  return std::move(*this);
+}
+
 El kit_root(El content, std::vector<El> overlays) {
   std::optional<TransitionPair> pair;
   if (content.visual && (*content.visual)->root_transition_pair) {

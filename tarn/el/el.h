@@ -14,6 +14,7 @@
 #include "tarn-layout/packed_style.h"
 #include "tarn/el/records.h"
 #include "tarn/el/semantics.h"
+#include "tarn/el/virtual_rows.h"
 #include "tarn/states/handlers.h"
 #include "tarn/states/states.h"
 
@@ -93,6 +94,16 @@ struct El {
                                        shared_typed_handler<void()>(std::move(f)));
   }
 
+  // Lists: a virtual stack builds only the rows near its viewport's visible
+  // part; its rows are its keyed children, or made by a row builder.
+  El virtualize() &&;
+  El growth(GrowthSpec spec) &&;
+  template <class B, class K>
+  El virtual_rows(std::uint64_t count, B build, K key, bool stable_keys) && {
+    return std::move(*this).set_virtual_rows(
+        RowBuilder{count, std::move(build), std::move(key), stable_keys, state_type_id<B>()});
+  }
+
   // Layout style.
   El width(Dimension d) &&;
   El height(Dimension d) &&;
@@ -168,6 +179,7 @@ struct El {
   std::optional<base::Rc<Handlers>> handlers;
   std::optional<base::Rc<DeferredChildren>> deferred;
   std::optional<base::Rc<Semantics>> semantics;
+  std::optional<base::Rc<ListSpec>> list;
   float aux_scale = 1.0f;
   std::uint16_t flags = 0;
   std::uint8_t role_byte = 0;  // index into role_table(), or kCustomRole
@@ -176,6 +188,7 @@ struct El {
  private:
   El bind_press(SharedStateFn<void(HandlerCx&)> fn) &&;
   El bind_step(SharedStateFn<void(std::int32_t)> fn) &&;
+  El set_virtual_rows(RowBuilder builder) &&;
   template <class Fn>
   El bind_field(std::optional<Fn> EditField::*slot, Fn fn) &&;
 };

@@ -18,7 +18,6 @@ std::uint64_t memo_key_hash(std::string_view parent_path, std::string_view key);
 struct KeyPathHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view text) const { return key_hash(text); }
-  std::size_t operator()(const std::string& text) const { return key_hash(text); }
 };
 
 }  // namespace tarn
