@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tarn-text/icon/aaa/rasterize.h"
+#include "tarn-text/icon/analytic_coverage/rasterize.h"
 #include "tarn-text/icon/path.h"
 #include "tarn-text/icon/svg_path.h"
 
@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (auto path = builder.finish()) {
     std::vector<uint8_t> mask(32 * 32);
-    tarn::icon::aaa::rasterize_path(*path, 0, 32, 32, mask);
-    tarn::icon::aaa::rasterize_path(*path, 1, 32, 32, mask);
+    tarn::icon::analytic_coverage::rasterize_path(*path, 0, 32, 32, mask);
+    tarn::icon::analytic_coverage::rasterize_path(*path, 1, 32, 32, mask);
   }
   return 0;
 }

@@ -5,7 +5,7 @@
 
 #include "tarn-text/context.h"
 #include "tarn-text/fonts/keys.h"
-#include "tarn-text/support/cache_upkeep.h"
+#include "tarn-text/layout/cache_upkeep.h"
 
 namespace tarn {
 

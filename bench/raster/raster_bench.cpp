@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "tarn-text/icon/aaa/rasterize.h"
+#include "tarn-text/icon/analytic_coverage/rasterize.h"
 #include "tarn-text/icon/area.h"
 #include "tarn-text/icon/path.h"
 #include "tarn-text/icon/svg_path.h"
@@ -194,7 +194,8 @@ void BM_Aaa(benchmark::State& state, std::string name) {
   const Outline& o = fixture().outlines.at(name);
   std::vector<uint8_t> mask(static_cast<size_t>(o.size) * o.size);
   for (auto _ : state) {
-    tarn::icon::aaa::rasterize_path(o.path, 0, static_cast<uint32_t>(o.size), o.size, mask);
+    tarn::icon::analytic_coverage::rasterize_path(o.path, 0, static_cast<uint32_t>(o.size), o.size,
+                                                  mask);
     benchmark::DoNotOptimize(mask.data());
   }
 }

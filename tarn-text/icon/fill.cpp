@@ -1,8 +1,8 @@
 #include <cmath>
 
 #include "base/int_math.h"
-#include "tarn-text/icon/aaa/edge.h"
-#include "tarn-text/icon/aaa/rasterize.h"
+#include "tarn-text/icon/analytic_coverage/edge.h"
+#include "tarn-text/icon/analytic_coverage/rasterize.h"
 #include "tarn-text/icon/area.h"
 #include "tarn-text/icon/convex/curve.h"
 #include "tarn-text/icon/convex/raster.h"
@@ -101,18 +101,18 @@ void scan_convert(const Path& outline, bool even_odd, const Matrix& m, uint32_t 
   const float fx = std::floor(minx), fy = std::floor(miny);
   const float ext_x = std::ceil(maxx) - fx, ext_y = std::ceil(maxy) - fy;
   if (!std::isfinite(ext_x) || !std::isfinite(ext_y) || ext_x < 0 || ext_y < 0) return;
-  const int64_t W = base::saturating_add(aaa::fixed::sat_i32(ext_x), int32_t{2});
-  const int64_t H = base::saturating_add(aaa::fixed::sat_i32(ext_y), int32_t{2});
+  const int64_t W = base::saturating_add(analytic_coverage::fixed::sat_i32(ext_x), int32_t{2});
+  const int64_t H = base::saturating_add(analytic_coverage::fixed::sat_i32(ext_y), int32_t{2});
   const int64_t limit = std::min<int64_t>(std::max<int64_t>(4 * int64_t{n}, 256), 2048);
   if (W > limit || H > limit || W * H > 1048576) return;
 
   Path placed = transform_path(transform_path(outline, t), Matrix{1, 0, 0, 1, 1 - fx, 1 - fy});
   if (!path_finite(placed)) return;
   std::vector<uint8_t> priv(static_cast<size_t>(W * H));
-  aaa::rasterize_path(placed, even_odd ? 1 : 0, static_cast<uint32_t>(W), static_cast<int32_t>(H),
-                      priv);
-  const int64_t x0 = aaa::fixed::sat_i32(std::trunc(fe + fx - 1));
-  const int64_t y0 = aaa::fixed::sat_i32(std::trunc(ff + fy - 1));
+  analytic_coverage::rasterize_path(placed, even_odd ? 1 : 0, static_cast<uint32_t>(W),
+                                    static_cast<int32_t>(H), priv);
+  const int64_t x0 = analytic_coverage::fixed::sat_i32(std::trunc(fe + fx - 1));
+  const int64_t y0 = analytic_coverage::fixed::sat_i32(std::trunc(ff + fy - 1));
   for (int64_t r = 0; r < H; ++r) {
     const int64_t Y = y0 + r;
     if (Y < 0 || Y >= n) continue;

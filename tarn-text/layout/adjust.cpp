@@ -6,7 +6,7 @@
 #include <unicode/uchar.h>
 
 #include "platform/textlayout/unicode.h"
-#include "tarn-text/support/span_filters.h"
+#include "tarn-text/layout/span_filters.h"
 
 namespace tarn {
 

@@ -10,9 +10,9 @@
 #include "tarn-text/fonts/keys.h"
 #include "tarn-text/fonts/language.h"
 #include "tarn-text/layout/span_builder.h"
+#include "tarn-text/layout/span_filters.h"
 #include "tarn-text/layout/tab_stops.h"
 #include "tarn-text/layout/text_caches.h"
-#include "tarn-text/support/span_filters.h"
 #include "tarn-text/thread_slot.h"
 
 namespace tarn {

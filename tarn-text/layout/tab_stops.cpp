@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/textlayout/unicode.h"
-#include "tarn-text/support/span_filters.h"
+#include "tarn-text/layout/span_filters.h"
 
 namespace tarn {
 

@@ -7,8 +7,8 @@
 
 #include "tarn-text/context.h"
 #include "tarn-text/fonts/keys.h"
+#include "tarn-text/layout/cache_upkeep.h"
 #include "tarn-text/layout/direction.h"
-#include "tarn-text/support/cache_upkeep.h"
 
 namespace tarn {
 

@@ -5,7 +5,7 @@
 #include "base/fatal.h"
 #include "tarn-core/image.h"
 #include "tarn-text/context.h"
-#include "tarn-text/support/span_ranges.h"
+#include "tarn-text/paint/span_ranges.h"
 
 namespace tarn {
 

@@ -1,4 +1,4 @@
-#include "tarn-text/support/axis_values.h"
+#include "tarn-text/raster/axis_values.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tarn-text/support/element_lists.h"
-#include "tarn-text/support/key_paths.h"
+#include "tarn-text/char_strings.h"
+#include "tarn-text/forwarded_args.h"
+#include "tarn-text/key_paths.h"
 
 namespace tarn {
 namespace {

@@ -1,4 +1,4 @@
-#include "tarn-text/support/span_filters.h"
+#include "tarn-text/layout/span_filters.h"
 
 #include <gtest/gtest.h>
 

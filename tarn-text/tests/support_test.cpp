@@ -3,10 +3,10 @@
 #include <map>
 
 #include "tarn-text/context.h"
-#include "tarn-text/support/cache_upkeep.h"
-#include "tarn-text/support/retention.h"
-#include "tarn-text/support/span_ranges.h"
-#include "tarn-text/support/style_spans.h"
+#include "tarn-text/layout/cache_upkeep.h"
+#include "tarn-text/layout/retention.h"
+#include "tarn-text/layout/style_spans.h"
+#include "tarn-text/paint/span_ranges.h"
 #include "testing/font_folder.h"
 
 namespace tarn {

@@ -1,4 +1,4 @@
-#include "tarn-text/support/synthetic_bold.h"
+#include "tarn-text/raster/synthetic_bold.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

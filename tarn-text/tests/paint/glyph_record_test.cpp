@@ -4,7 +4,7 @@
 
 #include "tarn-core/image.h"
 #include "tarn-text/context.h"
-#include "tarn-text/support/span_ranges.h"
+#include "tarn-text/paint/span_ranges.h"
 
 namespace tarn {
 namespace {

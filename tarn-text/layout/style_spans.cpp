@@ -1,4 +1,4 @@
-#include "tarn-text/support/style_spans.h"
+#include "tarn-text/layout/style_spans.h"
 
 #include <algorithm>
 #include <optional>

@@ -9,7 +9,7 @@
 // Edges of the analytic coverage rasteriser: lines and curves in 16.16
 // fixed point, monotonic in y and running downwards, curves followed by
 // integer forward differences one straight segment at a time.
-namespace tarn::icon::aaa {
+namespace tarn::icon::analytic_coverage {
 
 inline constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
 inline constexpr int32_t kMin32 = std::numeric_limits<int32_t>::min();
@@ -60,4 +60,4 @@ int32_t quick_div(int32_t a, int32_t b);
 int32_t exact_div(int32_t a, int32_t b);
 }  // namespace fixed
 
-}  // namespace tarn::icon::aaa
+}  // namespace tarn::icon::analytic_coverage

@@ -1,9 +1,9 @@
-#include "tarn-text/support/span_ranges.h"
+#include "tarn-text/paint/span_ranges.h"
 
 #include <algorithm>
 #include <array>
 
-#include "tarn-text/support/span_filters.h"
+#include "tarn-text/layout/span_filters.h"
 
 namespace tarn {
 

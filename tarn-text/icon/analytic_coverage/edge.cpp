@@ -1,4 +1,4 @@
-#include "tarn-text/icon/aaa/edge.h"
+#include "tarn-text/icon/analytic_coverage/edge.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 #include "base/int_math.h"
 #include "tarn-text/icon/path.h"
 
-namespace tarn::icon::aaa {
+namespace tarn::icon::analytic_coverage {
 namespace fixed {
 
 int32_t sat_i32(double v) {
@@ -524,4 +524,4 @@ std::vector<CoverageEdge> collect_edges(const Path& path) {
   return list;
 }
 
-}  // namespace tarn::icon::aaa
+}  // namespace tarn::icon::analytic_coverage

@@ -1,4 +1,4 @@
-#include "tarn-text/support/mask_bytes.h"
+#include "tarn-text/raster/mask_bytes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,5 @@
 #pragma once
 
-// Step functions of the small iterators the element builder and the launch
-// hand-over collect into lists.
-
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -10,10 +7,6 @@
 #include <string_view>
 
 namespace tarn {
-
-// The character of `text` at byte `at` as a text of its own (1 to 4 bytes;
-// a malformed byte stands alone), moving `at` past it; none at the end.
-[[nodiscard]] std::optional<std::string> char_strings_next(std::string_view text, size_t& at);
 
 // The arguments a launch forwards to the running instance: the leading
 // text, then the process's arguments from `next` on (start it at the count

@@ -5,7 +5,7 @@
 
 // Trapezoid coverage of one band of one pixel row, added to the
 // accumulation mask of the analytic rasteriser.
-namespace tarn::icon::aaa {
+namespace tarn::icon::analytic_coverage {
 
 struct CoverageMask {
   std::vector<uint8_t> bytes;  // width × height + 2: a spare byte on each end
@@ -25,4 +25,4 @@ void cover_sloped_row(CoverageMask& mask, int32_t row, int32_t ul, int32_t ur, i
                       uint8_t full_alpha, bool crowded);
 }  // namespace blit
 
-}  // namespace tarn::icon::aaa
+}  // namespace tarn::icon::analytic_coverage

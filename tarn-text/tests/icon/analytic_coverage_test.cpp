@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tarn-text/icon/aaa/edge.h"
-#include "tarn-text/icon/aaa/rasterize.h"
+#include "tarn-text/icon/analytic_coverage/edge.h"
+#include "tarn-text/icon/analytic_coverage/rasterize.h"
 #include "tarn-text/tests/icon/cairo_reference.h"
 
 namespace tarn::icon {
@@ -13,7 +13,7 @@ using testing::path_from_data;
 
 std::vector<uint8_t> fill(const Path& path, bool even_odd, int w, int h) {
   std::vector<uint8_t> out(static_cast<size_t>(w) * h, 7);
-  aaa::rasterize_path(path, even_odd ? 1 : 0, static_cast<uint32_t>(w), h, out);
+  analytic_coverage::rasterize_path(path, even_odd ? 1 : 0, static_cast<uint32_t>(w), h, out);
   return out;
 }
 
@@ -34,7 +34,7 @@ struct FillCase {
   int size;
 };
 
-TEST(AaaRasterizer, MatchesCairoCoverage) {
+TEST(AnalyticCoverageRasterizer, MatchesCairoCoverage) {
   const FillCase cases[] = {
       {"square", "M2 2H14V14H2Z", 1, false, 16},
       {"offset square", "M2.3 2.6H13.7V13.1H2.3Z", 1, false, 16},
@@ -68,7 +68,7 @@ TEST(AaaRasterizer, MatchesCairoCoverage) {
   }
 }
 
-TEST(AaaRasterizer, ExactAreas) {
+TEST(AnalyticCoverageRasterizer, ExactAreas) {
   // Whole-pixel rectangle: 255 inside, 0 outside.
   auto rect = fill(path_from_data("M2 3H6V7H2Z"), false, 8, 8);
   for (int y = 0; y < 8; ++y) {
@@ -87,7 +87,7 @@ TEST(AaaRasterizer, ExactAreas) {
   EXPECT_EQ(bands[2 * 8 + 3], 192);
 }
 
-TEST(AaaRasterizer, RulesAndLimits) {
+TEST(AnalyticCoverageRasterizer, RulesAndLimits) {
   // Overlap of two squares drawn the same way.
   const Path two = path_from_data("M0 0H6V6H0ZM3 3H9V9H3Z");
   EXPECT_EQ(fill(two, false, 10, 10)[4 * 10 + 4], 255);
@@ -109,7 +109,7 @@ TEST(AaaRasterizer, RulesAndLimits) {
   fill(nan, false, 8, 8);
 }
 
-TEST(AaaRasterizer, SnapsOnlyLargeMasks) {
+TEST(AnalyticCoverageRasterizer, SnapsOnlyLargeMasks) {
   // A 40-pixel shape snaps 1..7 to 0 and 248..254 to 255; a 16-pixel one does not.
   const Path small = path_from_data("M0.01 0H15.99V16H0.01Z");
   auto s = fill(small, false, 16, 16);
@@ -121,29 +121,29 @@ TEST(AaaRasterizer, SnapsOnlyLargeMasks) {
 }
 
 TEST(CoverageEdges, LinesAndCurves) {
-  std::vector<aaa::CoverageEdge> list = aaa::collect_edges(Path{});
+  std::vector<analytic_coverage::CoverageEdge> list = analytic_coverage::collect_edges(Path{});
   ASSERT_EQ(list.size(), 2u);
-  aaa::edge::push_line(list, 0, 0.1f, 10, 0.12f);
+  analytic_coverage::edge::push_line(list, 0, 0.1f, 10, 0.12f);
   EXPECT_EQ(list.size(), 2u);
   // Rectangle sides: vertical, windings +1 and -1.
-  auto rect = aaa::collect_edges(path_from_data("M1 1H5V5H1Z"));
+  auto rect = analytic_coverage::collect_edges(path_from_data("M1 1H5V5H1Z"));
   ASSERT_EQ(rect.size(), 4u);
-  EXPECT_EQ(rect[2].inv_slope, aaa::kMax32);
+  EXPECT_EQ(rect[2].inv_slope, analytic_coverage::kMax32);
   EXPECT_EQ(rect[2].winding + rect[3].winding, 0);
   // Down and straight back up on the same x cancel.
-  auto cancel = aaa::collect_edges(path_from_data("M3 1V6V1"));
+  auto cancel = analytic_coverage::collect_edges(path_from_data("M3 1V6V1"));
   EXPECT_EQ(cancel.size(), 2u);
   // A hump: two edges meeting at its top.
-  auto hump = aaa::collect_edges(path_from_data("M0 8Q4 0 8 8"));
+  auto hump = analytic_coverage::collect_edges(path_from_data("M0 8Q4 0 8 8"));
   ASSERT_EQ(hump.size(), 4u);
   EXPECT_EQ(hump[2].winding, -1);
   EXPECT_EQ(hump[3].winding, 1);
   // An S-shaped cubic with two y extrema: three edges plus the closing line.
-  auto s = aaa::collect_edges(path_from_data("M0 0C2 10 6 -10 8 0"));
+  auto s = analytic_coverage::collect_edges(path_from_data("M0 0C2 10 6 -10 8 0"));
   EXPECT_EQ(s.size(), 2u + 3u);
   // A straight quadratic takes the least step count.
-  std::vector<aaa::CoverageEdge> q = aaa::collect_edges(Path{});
-  aaa::edge::push_quad(q, {0, 0}, {1, 2}, {2, 4});
+  std::vector<analytic_coverage::CoverageEdge> q = analytic_coverage::collect_edges(Path{});
+  analytic_coverage::edge::push_quad(q, {0, 0}, {1, 2}, {2, 4});
   ASSERT_EQ(q.size(), 3u);
   EXPECT_EQ(q[2].step_shift, 0);
 }

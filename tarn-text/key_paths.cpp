@@ -1,4 +1,4 @@
-#include "tarn-text/support/key_paths.h"
+#include "tarn-text/key_paths.h"
 
 namespace tarn {
 namespace {

@@ -1,7 +1,7 @@
 // Synthetic bold through FreeType: the unhinted outline is stroked with
 // FT_Stroker and rasterised twice (stroke band and fill) by FreeType's
 // anti-aliasing rasteriser, then the two masks are merged.
-#include "tarn-text/support/synthetic_bold.h"
+#include "tarn-text/raster/synthetic_bold.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

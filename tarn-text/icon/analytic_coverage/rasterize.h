@@ -5,7 +5,7 @@
 
 #include "tarn-text/icon/path.h"
 
-namespace tarn::icon::aaa {
+namespace tarn::icon::analytic_coverage {
 
 // Exact-area coverage of `path` (in output pixels, y down) into `out`
 // (width × height bytes, row stride width), cleared first. fill_rule 0 is
@@ -13,4 +13,4 @@ namespace tarn::icon::aaa {
 void rasterize_path(const Path& path, uint8_t fill_rule, uint32_t width, int32_t height,
                     std::span<uint8_t> out);
 
-}  // namespace tarn::icon::aaa
+}  // namespace tarn::icon::analytic_coverage

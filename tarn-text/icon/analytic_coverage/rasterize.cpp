@@ -1,4 +1,4 @@
-#include "tarn-text/icon/aaa/rasterize.h"
+#include "tarn-text/icon/analytic_coverage/rasterize.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <numeric>
 
 #include "base/int_math.h"
-#include "tarn-text/icon/aaa/blit.h"
-#include "tarn-text/icon/aaa/edge.h"
+#include "tarn-text/icon/analytic_coverage/blit.h"
+#include "tarn-text/icon/analytic_coverage/edge.h"
 
-namespace tarn::icon::aaa {
+namespace tarn::icon::analytic_coverage {
 namespace {
 
 constexpr int64_t kHead = 0;
@@ -304,4 +304,4 @@ void rasterize_path(const Path& path, uint8_t fill_rule, uint32_t width, int32_t
   }
 }
 
-}  // namespace tarn::icon::aaa
+}  // namespace tarn::icon::analytic_coverage

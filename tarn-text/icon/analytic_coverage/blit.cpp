@@ -1,4 +1,4 @@
-#include "tarn-text/icon/aaa/blit.h"
+#include "tarn-text/icon/analytic_coverage/blit.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "base/int_math.h"
 
-namespace tarn::icon::aaa {
+namespace tarn::icon::analytic_coverage {
 
 uint8_t* CoverageMask::at(int32_t x, int32_t row) {
   const int64_t index = (static_cast<int64_t>(row) - top) * static_cast<int64_t>(stride) +
@@ -216,4 +216,4 @@ void cover_trapezoid_row(CoverageMask& mask, int32_t row, int32_t ul, int32_t ur
 }
 
 }  // namespace blit
-}  // namespace tarn::icon::aaa
+}  // namespace tarn::icon::analytic_coverage
