@@ -3,12 +3,11 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include <fstream>
-
 #include "base/utf8.h"
 #include "platform/json/reader.h"
 #include "platform/json/value.h"
 #include "platform/os/read_file.h"
+#include "platform/os/write_file.h"
 #include "platform/os/xdg.h"
 #include "src/daemon_dirs.h"
 
@@ -135,11 +134,7 @@ fs::path clip_metadata_path(const fs::path& video) {
 bool write_clip_metadata(const fs::path& video, std::string_view recording_id) {
   json::Value object = json::Object{{"recording_id", std::string(recording_id)}};
   auto text = json::write_compact(object);
-  if (!text) return false;
-  std::ofstream out(clip_metadata_path(video), std::ios::binary | std::ios::trunc);
-  out.write(text->data(), static_cast<std::streamsize>(text->size()));
-  out.close();
-  return static_cast<bool>(out);
+  return text && os::replace_file(clip_metadata_path(video), *text);
 }
 
 fs::path clip_thumbnail_path(const ClipEntry& clip) {

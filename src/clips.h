@@ -46,7 +46,8 @@ std::optional<ClipEntry> clip_entry_from_file(const std::filesystem::directory_e
 // Newest first; clips without a time last; otherwise the listing's order.
 bool sort_clips_newest_first(const ClipEntry& a, const ClipEntry& b);
 
-// Writes {"recording_id":"<id>"} beside the video, replacing an older file.
+// Writes {"recording_id":"<id>"} beside the video, replacing an older file
+// whole (through a temporary file; its mode kept, a link written through).
 bool write_clip_metadata(const std::filesystem::path& video, std::string_view recording_id);
 
 // The metadata file of a clip video: its path with the extension "json".

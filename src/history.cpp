@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include <fmt/format.h>
 
 #include "base/utf8.h"
 #include "platform/json/reader.h"
 #include "platform/os/read_file.h"
+#include "platform/os/write_file.h"
 #include "src/daemon_dirs.h"
 
 namespace morvex {
@@ -57,32 +57,6 @@ std::optional<std::string> utf8_file_name(const fs::path& path) {
   std::string name = path.filename().string();
   if (name.empty() || !base::is_valid_utf8(name)) return std::nullopt;
   return name;
-}
-
-// Writes the text beside the target and renames it over the target, so the
-// file is always either the old or the whole new document.
-base::Result<void> replace_file(const fs::path& target, std::string_view text) {
-  fs::path temp = target;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return base::err("cannot create " + temp.string());
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temp, ignored);
-      return base::err("cannot write " + temp.string());
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    return base::err(ec.message());
-  }
-  return {};
 }
 
 struct StoppedTimeline {
@@ -283,7 +257,7 @@ std::optional<std::string> finish_stopped_recording(
   }
   auto pretty = json::write_pretty(target);
   if (!pretty) return fmt::format("could not write {}: {}", stopped->path.string(), pretty.error());
-  if (auto written = replace_file(stopped->path, *pretty); !written) {
+  if (auto written = os::replace_file(stopped->path, *pretty); !written) {
     return fmt::format("could not write {}: {}", stopped->path.string(), written.error());
   }
   return remove_if_exists(*open_timeline_path);

@@ -122,6 +122,38 @@ TEST_F(ClipsTest, EntryCarriesSizeTimeAndRecordingId) {
   EXPECT_FALSE(clip.thumbnail);
 }
 
+TEST_F(ClipsTest, MetadataIsReplacedWholeKeepingModeAndLinks) {
+  fs::path video = write_clip("Baron.mp4", fs::file_time_type::clock::now());
+  fs::path metadata = clips_ / "Baron.json";
+  ASSERT_TRUE(write_clip_metadata(video, "old"));
+  fs::permissions(metadata, fs::perms::owner_read | fs::perms::owner_write);
+  // A second name of the old file still sees the old text: it was not
+  // truncated and rewritten in place.
+  fs::create_hard_link(metadata, home_ / "old-copy.json");
+  ASSERT_TRUE(write_clip_metadata(video, "new"));
+  EXPECT_EQ(os::read_file(metadata).value_or(""), R"({"recording_id":"new"})");
+  EXPECT_EQ(os::read_file(home_ / "old-copy.json").value_or(""), R"({"recording_id":"old"})");
+  EXPECT_EQ(fs::status(metadata).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  fs::path kept = home_.write("kept/Baron.json", "{}");
+  fs::remove(metadata);
+  fs::create_symlink(kept, metadata);
+  ASSERT_TRUE(write_clip_metadata(video, "linked"));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(metadata)));
+  EXPECT_EQ(os::read_file(kept).value_or(""), R"({"recording_id":"linked"})");
+  std::vector<fs::path> names;
+  for (const auto& entry : fs::directory_iterator(clips_))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<fs::path>{"Baron.json", "Baron.mp4"}));
+
+  // A folder in the metadata's place is an error, and stays.
+  fs::remove(metadata);
+  fs::create_directory(metadata);
+  EXPECT_FALSE(write_clip_metadata(video, "x"));
+  EXPECT_TRUE(fs::is_directory(metadata));
+}
+
 TEST_F(ClipsTest, UnusableMetadataLeavesTheRecordingIdUnset) {
   write_clip("x.mp4", fs::file_time_type::clock::now());
   const std::string files[] = {R"({"recording_id":42})", "not json", "[]", R"({"other":"a"})", ""};

@@ -171,7 +171,8 @@ TEST_F(HistoryTest, FinishFoldsTheOpenGameIntoTheStoppedTimeline) {
   EXPECT_FALSE(doc->contains("raw_end_game_stats"));
   EXPECT_EQ((*doc)["extra"], json::Value({1}));
   EXPECT_EQ(text, *json::write_pretty(*doc));
-  EXPECT_FALSE(fs::exists(stopped.string() + ".tmp"));
+  for (const auto& entry : fs::directory_iterator(timelines))
+    EXPECT_EQ(entry.path(), stopped);
 }
 
 TEST_F(HistoryTest, FinishLeavesDifferentGamesAlone) {
