@@ -5,7 +5,7 @@
 
 #include "base/rc.h"
 #include "tarn-text/context.h"
-#include "tarn-text/layout/text_style.h"
+#include "tarn-text/style/text_style.h"
 
 namespace tarn {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/textlayout/style.h"
-#include "tarn-text/layout/text_style.h"
+#include "tarn-text/style/text_style.h"
 
 namespace tarn {
 

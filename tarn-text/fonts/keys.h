@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "tarn-text/layout/text_style.h"
+#include "tarn-text/style/text_style.h"
 
 namespace tarn {
 

@@ -11,7 +11,7 @@
 
 #include "platform/textlayout/font_collection.h"
 #include "platform/textlayout/layout.h"
-#include "tarn-text/layout/text_style.h"
+#include "tarn-text/style/text_style.h"
 
 namespace tarn {
 

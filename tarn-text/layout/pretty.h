@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/textlayout/layout.h"
-#include "tarn-text/layout/text_style.h"
+#include "tarn-text/style/text_style.h"
 
 namespace tarn {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "tarn-text/layout/text_style.h"
+#include "tarn-text/style/text_style.h"
 
 namespace tarn {
 

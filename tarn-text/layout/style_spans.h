@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "tarn-text/layout/text_style.h"
+#include "tarn-text/style/text_style.h"
 
 namespace tarn::text_span {
 

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "tarn-text/layout/text_style.h"
 #include "tarn-text/paragraphs/isolates.h"
+#include "tarn-text/style/text_style.h"
 
 namespace tarn {
 

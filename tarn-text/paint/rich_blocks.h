@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "tarn-core/instance.h"
-#include "tarn-text/layout/text_style.h"
 #include "tarn-text/paragraphs/queries.h"
+#include "tarn-text/style/text_style.h"
 
 namespace tarn {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "tarn-text/layout/text_style.h"
+#include "tarn-text/style/text_style.h"
 
 namespace tarn {
 

@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "platform/textlayout/layout.h"
-#include "tarn-text/atlas/emit.h"
 #include "tarn-text/context.h"
+#include "tarn-text/glyph_emission.h"
 #include "tarn-text/paint/glyph_record.h"
 
 namespace tarn {

@@ -8,7 +8,7 @@
 
 #include "tarn-core/instance.h"
 #include "tarn-text/atlas/glyph_quad.h"
-#include "tarn-text/layout/text_style.h"
+#include "tarn-text/style/text_style.h"
 
 namespace textlayout {
 struct Layout;

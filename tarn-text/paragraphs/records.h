@@ -13,7 +13,7 @@
 
 #include "base/rc.h"
 #include "tarn-text/layout/text_layout.h"
-#include "tarn-text/layout/text_style.h"
+#include "tarn-text/style/text_style.h"
 
 namespace tarn {
 

@@ -6,7 +6,7 @@
 
 #include "tarn-text/context.h"
 #include "tarn-text/fonts/keys.h"
-#include "tarn-text/layout/text_caches.h"
+#include "tarn-text/text_caches.h"
 #include "testing/font_folder.h"
 
 namespace tarn {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tarn-core/image.h"
-#include "tarn-text/atlas/emit.h"
 #include "tarn-text/context.h"
+#include "tarn-text/glyph_emission.h"
 
 namespace tarn::fakes {
 

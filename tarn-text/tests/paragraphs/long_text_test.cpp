@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "tarn-text/context.h"
-#include "tarn-text/paragraphs/lazy.h"
+#include "tarn-text/lazy_paragraphs.h"
 #include "tarn-text/paragraphs/queries.h"
 #include "testing/font_folder.h"
 

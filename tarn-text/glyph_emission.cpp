@@ -1,4 +1,4 @@
-#include "tarn-text/atlas/emit.h"
+#include "tarn-text/glyph_emission.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 #include "tarn-text/icon/anim/store.h"
 #include "tarn-text/icon/color.h"
 #include "tarn-text/icon/kind.h"
-#include "tarn-text/layout/text_style.h"
+#include "tarn-text/style/text_style.h"
 
 namespace tarn {
 

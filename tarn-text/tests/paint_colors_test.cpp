@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tarn-text/paint/colors.h"
+#include "tarn-text/paint_colors.h"
 
 namespace tarn {
 namespace {

@@ -12,7 +12,7 @@
 #include "tarn-text/layout/span_builder.h"
 #include "tarn-text/layout/span_filters.h"
 #include "tarn-text/layout/tab_stops.h"
-#include "tarn-text/layout/text_caches.h"
+#include "tarn-text/text_caches.h"
 #include "tarn-text/thread_slot.h"
 
 namespace tarn {

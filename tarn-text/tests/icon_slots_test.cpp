@@ -1,4 +1,4 @@
-#include "tarn-text/paint/icon_slots.h"
+#include "tarn-text/icon_slots.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tarn-text/layout/text_style.h"
+#include "tarn-text/style/text_style.h"
 
 namespace tarn {
 

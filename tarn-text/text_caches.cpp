@@ -1,7 +1,7 @@
 // The text context's thin shaping entry points, its shaped-text cache and
 // the upkeep of its caches: the trim once per applied frame, and the
 // eviction of layouts one frame step created.
-#include "tarn-text/layout/text_caches.h"
+#include "tarn-text/text_caches.h"
 
 #include <algorithm>
 

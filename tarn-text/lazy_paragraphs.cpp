@@ -1,4 +1,4 @@
-#include "tarn-text/paragraphs/lazy.h"
+#include "tarn-text/lazy_paragraphs.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "tarn-text/paint/icon_slots.h"
+#include "tarn-text/icon_slots.h"
 
 #include <string>
 #include <variant>
 
 #include "tarn-text/context.h"
 #include "tarn-text/icon/hooks.h"
-#include "tarn-text/paint/colors.h"
+#include "tarn-text/paint_colors.h"
 
 namespace tarn {
 namespace {

@@ -1,4 +1,4 @@
-#include "tarn-text/paint/colors.h"
+#include "tarn-text/paint_colors.h"
 
 #include <algorithm>
 #include <cmath>
