@@ -3,10 +3,23 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "tarn-text/fonts/font_tables.h"
 
 namespace tarn {
+namespace {
+
+struct BlobDestroyer {
+  void operator()(hb_blob_t* blob) const { hb_blob_destroy(blob); }
+};
+using BlobPtr = std::unique_ptr<hb_blob_t, BlobDestroyer>;
+struct FaceDestroyer {
+  void operator()(hb_face_t* face) const { hb_face_destroy(face); }
+};
+using FacePtr = std::unique_ptr<hb_face_t, FaceDestroyer>;
+
+}  // namespace
 
 std::vector<std::string_view> filter_known_families(std::span<const std::string> names,
                                                     const textlayout::FontCollection& collection) {
@@ -51,13 +64,11 @@ std::vector<Charmap> fallback_charmaps(std::span<const std::span<const uint8_t>>
       maps.emplace_back();
       continue;
     }
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
-                                     static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY,
-                                     nullptr, nullptr);
-    hb_face_t* face = hb_face_create(blob, 0);
-    maps.emplace_back(hb_font_create(face));
-    hb_face_destroy(face);
-    hb_blob_destroy(blob);
+    const BlobPtr blob(hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
+                                      static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY,
+                                      nullptr, nullptr));
+    const FacePtr face(hb_face_create(blob.get(), 0));
+    maps.emplace_back(hb_font_create(face.get()));
   }
   return maps;
 }

@@ -1,36 +1,15 @@
 // General stroking through FreeType's FT_Stroker: the outline is handed over
 // in fixed point at 1/256 of a device pixel and read back as a path.
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
-#include FT_STROKER_H
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "tarn-text/icon/path.h"
+#include "tarn-text/raster/freetype.h"
 
 namespace tarn::icon {
 namespace {
-
-struct LibraryDeleter {
-  void operator()(FT_Library lib) const { FT_Done_FreeType(lib); }
-};
-
-FT_Library stroke_library() {
-  thread_local std::unique_ptr<FT_LibraryRec_, LibraryDeleter> library = [] {
-    FT_Library lib = nullptr;
-    if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
-    return std::unique_ptr<FT_LibraryRec_, LibraryDeleter>(lib);
-  }();
-  return library.get();
-}
-
-struct StrokerDeleter {
-  void operator()(FT_Stroker s) const { FT_Stroker_Done(s); }
-};
 
 struct ReadBack {
   PathBuilder builder{0.25f, true};
@@ -66,11 +45,10 @@ int read_cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, vo
 }  // namespace
 
 std::optional<Path> stroke_path(const Path& path, const StrokeStyle& style, float res_scale) {
-  FT_Library lib = stroke_library();
+  FT_Library lib = freetype::thread_library();
   if (lib == nullptr || !(style.width > 0) || !std::isfinite(style.width)) return std::nullopt;
-  FT_Stroker raw = nullptr;
-  if (FT_Stroker_New(lib, &raw) != 0) return std::nullopt;
-  std::unique_ptr<FT_StrokerRec_, StrokerDeleter> stroker(raw);
+  freetype::Stroker stroker = freetype::new_stroker(lib);
+  if (!stroker) return std::nullopt;
 
   const double scale = 256.0 * std::max(1.0, static_cast<double>(res_scale));
   const FT_Stroker_LineCap cap = style.cap == 1   ? FT_STROKER_LINECAP_SQUARE
@@ -185,10 +163,9 @@ std::optional<Path> stroke_path(const Path& path, const StrokeStyle& style, floa
   if (FT_Stroker_GetCounts(stroker.get(), &num_points, &num_contours) != 0 || num_points == 0) {
     return std::nullopt;
   }
-  FT_Outline outline;
-  if (FT_Outline_New(lib, num_points, static_cast<FT_Int>(num_contours), &outline) != 0) {
-    return std::nullopt;
-  }
+  std::optional<freetype::Outline> owned = freetype::Outline::make(lib, num_points, num_contours);
+  if (!owned) return std::nullopt;
+  FT_Outline& outline = owned->get();
   outline.n_points = 0;
   outline.n_contours = 0;
   FT_Stroker_Export(stroker.get(), &outline);
@@ -196,7 +173,6 @@ std::optional<Path> stroke_path(const Path& path, const StrokeStyle& style, floa
   back.inv = 1.0 / scale;
   FT_Outline_Funcs funcs{read_move, read_line, read_conic, read_cubic, 0, 0};
   const FT_Error error = FT_Outline_Decompose(&outline, &funcs, &back);
-  FT_Outline_Done(lib, &outline);
   if (error != 0) return std::nullopt;
   back.builder.close();
   return back.builder.finish();

@@ -4,15 +4,14 @@
 #include "tarn-text/raster/synthetic_bold.h"
 
 #include <ft2build.h>
-#include FT_FREETYPE_H
 #include FT_MULTIPLE_MASTERS_H
-#include FT_OUTLINE_H
-#include FT_STROKER_H
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+
+#include "tarn-text/raster/freetype.h"
 
 namespace tarn {
 namespace {
@@ -24,38 +23,14 @@ constexpr int64_t kMaxMaskArea = int64_t{1} << 26;
 // Outline coordinates in 26.6 kept well inside FreeType's fixed-point range.
 constexpr double kMaxCoordinate = 268435456.0;
 
-struct LibraryDeleter {
-  void operator()(FT_Library lib) const { FT_Done_FreeType(lib); }
-};
-struct FaceDeleter {
-  void operator()(FT_Face face) const { FT_Done_Face(face); }
-};
-struct StrokerDeleter {
-  void operator()(FT_Stroker s) const { FT_Stroker_Done(s); }
-};
-struct OutlineDeleter {
-  FT_Library lib;
-  void operator()(FT_Outline* outline) const { FT_Outline_Done(lib, outline); }
-};
-using FacePtr = std::unique_ptr<FT_FaceRec_, FaceDeleter>;
-
-FT_Library bold_library() {
-  thread_local std::unique_ptr<FT_LibraryRec_, LibraryDeleter> library = [] {
-    FT_Library lib = nullptr;
-    if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
-    return std::unique_ptr<FT_LibraryRec_, LibraryDeleter>(lib);
-  }();
-  return library.get();
-}
-
-FacePtr open_face(FT_Library lib, std::span<const uint8_t> bytes, uint32_t face_index,
-                  std::span<const uint16_t> coords, float size) {
+freetype::Face open_face(FT_Library lib, std::span<const uint8_t> bytes, uint32_t face_index,
+                         std::span<const uint16_t> coords, float size) {
   if (bytes.size() > static_cast<size_t>(std::numeric_limits<FT_Long>::max())) return nullptr;
   FT_Face raw = nullptr;
   if (FT_New_Memory_Face(lib, bytes.data(), static_cast<FT_Long>(bytes.size()),
                          static_cast<FT_Long>(face_index), &raw) != 0)
     return nullptr;
-  FacePtr face(raw);
+  freetype::Face face(raw);
   if (!coords.empty() && FT_HAS_MULTIPLE_MASTERS(raw)) {
     // 2.14 coordinates widen to FreeType's 16.16.
     std::vector<FT_Fixed> fixed;
@@ -113,17 +88,17 @@ std::optional<GlyphMask> rasterize(FT_Library lib, FT_Outline& outline) {
 }
 
 std::optional<GlyphMask> rasterize_stroke(FT_Library lib, const FT_Outline& outline, float width) {
-  FT_Stroker raw = nullptr;
-  if (FT_Stroker_New(lib, &raw) != 0) return std::nullopt;
-  std::unique_ptr<FT_StrokerRec_, StrokerDeleter> stroker(raw);
+  freetype::Stroker stroker = freetype::new_stroker(lib);
+  if (!stroker) return std::nullopt;
+  FT_Stroker raw = stroker.get();
   FT_Stroker_Set(raw, static_cast<FT_Fixed>(std::lround(width * 32.0f)), FT_STROKER_LINECAP_BUTT,
                  FT_STROKER_LINEJOIN_MITER_FIXED, FT_Fixed{4} << 16);
   if (FT_Stroker_ParseOutline(raw, const_cast<FT_Outline*>(&outline), 0) != 0) return std::nullopt;
   FT_UInt points = 0, contours = 0;
   if (FT_Stroker_GetCounts(raw, &points, &contours) != 0) return std::nullopt;
-  FT_Outline band;
-  if (FT_Outline_New(lib, points, static_cast<FT_Int>(contours), &band) != 0) return std::nullopt;
-  std::unique_ptr<FT_Outline, OutlineDeleter> owned(&band, OutlineDeleter{lib});
+  std::optional<freetype::Outline> owned = freetype::Outline::make(lib, points, contours);
+  if (!owned) return std::nullopt;
+  FT_Outline& band = owned->get();
   band.n_points = 0;
   band.n_contours = 0;
   FT_Stroker_Export(raw, &band);
@@ -160,9 +135,9 @@ std::optional<GlyphMask> rasterize_synthetic_bold(std::span<const uint8_t> font_
   size = std::max(size, 0.0f);
   if (!(size > 0.0f) || !(size < 65535.0f) || !std::isfinite(dx) || !std::isfinite(dy))
     return std::nullopt;
-  FT_Library lib = bold_library();
+  FT_Library lib = freetype::thread_library();
   if (lib == nullptr) return std::nullopt;
-  FacePtr face = open_face(lib, font_bytes, face_index, coords, size);
+  freetype::Face face = open_face(lib, font_bytes, face_index, coords, size);
   if (face == nullptr) return std::nullopt;
   if (FT_Load_Glyph(face.get(), glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
     return std::nullopt;

@@ -3,15 +3,18 @@
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #include "base/thread_name.h"
+#include "base/utf8.h"
 #include "platform/textlayout/breaks.h"
 #include "platform/textlayout/unicode.h"
 
@@ -32,6 +35,11 @@ FirstFrameSignal& first_frame() {
   return signal;
 }
 
+struct BreakIteratorCloser {
+  void operator()(UBreakIterator* it) const { ubrk_close(it); }
+};
+using BreakIterator = std::unique_ptr<UBreakIterator, BreakIteratorCloser>;
+
 bool is_mark(char32_t c) {
   int8_t category = u_charType(static_cast<UChar32>(c));
   return category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK ||
@@ -42,41 +50,23 @@ bool is_mark(char32_t c) {
 
 std::optional<std::vector<uint32_t>> icu_word_boundaries(std::string_view text,
                                                          std::string_view locale) {
-  std::u16string utf16;
-  std::vector<uint32_t>
-      byte_of_unit;  // UTF-16 offset at which each character starts -> byte offset
-  for (uint32_t offset = 0; offset < text.size();) {
-    uint32_t start = offset;
-    char32_t c = textlayout::next_code_point(text, offset);
-    byte_of_unit.push_back(start);
-    if (c >= 0x10000) {
-      utf16.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      utf16.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-      byte_of_unit.push_back(UINT32_MAX);  // inside a pair
-    } else {
-      utf16.push_back(static_cast<char16_t>(c));
-    }
-  }
+  const base::Utf16Text utf16 = base::utf16_with_offsets(text);
   std::string locale_name(locale);
   UErrorCode status = U_ZERO_ERROR;
-  UBreakIterator* it =
-      ubrk_open(UBRK_WORD, locale_name.c_str(), reinterpret_cast<const UChar*>(utf16.data()),
-                static_cast<int32_t>(utf16.size()), &status);
-  if (it == nullptr) return std::nullopt;
-  if (U_FAILURE(status)) {
-    ubrk_close(it);
-    return std::nullopt;
-  }
+  BreakIterator it(ubrk_open(UBRK_WORD, locale_name.c_str(),
+                             reinterpret_cast<const UChar*>(utf16.units.data()),
+                             static_cast<int32_t>(utf16.units.size()), &status));
+  if (!it || U_FAILURE(status)) return std::nullopt;
   std::vector<uint32_t> offsets;
-  for (int32_t position = ubrk_next(it); position != UBRK_DONE; position = ubrk_next(it)) {
-    auto unit = static_cast<size_t>(position);
-    if (unit >= utf16.size()) {
-      offsets.push_back(static_cast<uint32_t>(text.size()));
-    } else if (byte_of_unit[unit] != UINT32_MAX) {
-      offsets.push_back(byte_of_unit[unit]);
-    }
+  for (int32_t position = ubrk_next(it.get()); position != UBRK_DONE;
+       position = ubrk_next(it.get())) {
+    auto unit = std::min(static_cast<size_t>(position), utf16.units.size());
+    // A boundary inside a surrogate pair names no byte of its own.
+    if (unit > 0 && unit < utf16.units.size() &&
+        utf16.byte_of_unit[unit] == utf16.byte_of_unit[unit - 1])
+      continue;
+    offsets.push_back(utf16.byte_of_unit[unit]);
   }
-  ubrk_close(it);
   return offsets;
 }
 
