@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "platform/json/reader.h"
 
 namespace morvex {
@@ -127,28 +129,39 @@ TEST(GameSummary, RankChoice) {
   auto rank_of = [](std::string_view events) {
     return timeline_rank(with(std::string(R"("events": )") + std::string(events)));
   };
-  auto e = [](std::string_view raw) {
-    return std::string(R"({"event_type": "lp_change", "raw_data": )") + std::string(raw) + "}";
+  // The events array of lp_change events with these raw data. Built by
+  // appending: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string&&
+  // at -O3.
+  auto lp_changes = [](std::initializer_list<std::string_view> raws) {
+    std::string out = "[";
+    for (std::string_view raw : raws) {
+      if (out.size() > 1) out += ",";
+      out += R"({"event_type": "lp_change", "raw_data": )";
+      out += raw;
+      out += "}";
+    }
+    out += "]";
+    return out;
   };
-  auto second = rank_of("[" + e(R"({"tier": "UNRANKED", "leaguePointsDelta": 0})") + "," +
-                        e(R"({"tier": "GOLD", "division": "II", "leaguePoints": 40,
-                               "leaguePointsDelta": 18, "miniseriesProgress": "WLN"})") +
-                        "]");
+  auto second = rank_of(lp_changes({R"({"tier": "UNRANKED", "leaguePointsDelta": 0})",
+                                    R"({"tier": "GOLD", "division": "II", "leaguePoints": 40,
+                               "leaguePointsDelta": 18, "miniseriesProgress": "WLN"})"}));
   EXPECT_EQ(second, (RankInfo{"GOLD", "II", 40, 18, true}));
-  auto unranked = rank_of("[" + e(R"({"tier": "UNRANKED", "leaguePointsDelta": 0})") + "," +
-                          e(R"({"tier": "UNRANKED", "leaguePointsDelta": 15})") + "]");
+  auto unranked = rank_of(lp_changes({R"({"tier": "UNRANKED", "leaguePointsDelta": 0})",
+                                      R"({"tier": "UNRANKED", "leaguePointsDelta": 15})"}));
   EXPECT_EQ(unranked, (RankInfo{"UNRANKED", "", 0, 15, false}));
-  EXPECT_FALSE(rank_of("[" + e(R"({"tier": "GOLD", "leaguePointsDelta": 18.0})") + "]"));
-  EXPECT_EQ(rank_of("[" + e(R"({"leaguePointsDelta": -12, "miniseriesProgress": ""})") + "]"),
+  EXPECT_FALSE(rank_of(lp_changes({R"({"tier": "GOLD", "leaguePointsDelta": 18.0})"})));
+  EXPECT_EQ(rank_of(lp_changes({R"({"leaguePointsDelta": -12, "miniseriesProgress": ""})"})),
             (RankInfo{"UNRANKED", "", 0, -12, false}));
   EXPECT_FALSE(rank_of(R"([{"event_type": "LP_change", "raw_data": {"leaguePointsDelta": 1}}])"));
   EXPECT_FALSE(
-      rank_of("[" + e(R"({"tier": "GOLD", "leaguePointsDelta": 9223372036854775808})") + "]"));
+      rank_of(lp_changes({R"({"tier": "GOLD", "leaguePointsDelta": 9223372036854775808})"})));
   // The first of all-zero deltas is chosen.
-  EXPECT_EQ(rank_of("[" + e(R"({"tier": "UNRANKED", "leaguePointsDelta": 0, "leaguePoints": 3})") +
-                    "," + e(R"({"tier": "UNRANKED", "leaguePointsDelta": 0})") + "]")
-                ->league_points,
-            3u);
+  EXPECT_EQ(
+      rank_of(lp_changes({R"({"tier": "UNRANKED", "leaguePointsDelta": 0, "leaguePoints": 3})",
+                          R"({"tier": "UNRANKED", "leaguePointsDelta": 0})"}))
+          ->league_points,
+      3u);
 }
 
 }  // namespace
