@@ -1,5 +1,6 @@
-// TextContext::shape: keys, the two cache levels, and a fresh build in up
-// to four passes.
+// Shaping a text: its keys, the two cache levels (the same layout, or the
+// same text at another width to break again), and a fresh build in up to
+// four passes.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -55,6 +56,86 @@ struct Tabs {
   std::vector<AdjustRange<float>> extra;
 };
 
+// The keys of one shaping call: the text's (its content, spans, style and
+// direction) and the layout's (the text's at a width and alignment).
+struct ShapeKeys {
+  uint64_t text = 0;
+  uint64_t layout = 0;
+  bool pretty = false;
+};
+
+ShapeKeys shape_keys(const ShapeRequest& r) {
+  const TextStyle& style = r.style;
+  ShapeKeys keys;
+  keys.text = r.text_key.value_or(
+      hash_text_layout_key(r.text, r.spans, style, r.scale, r.no_wrap, r.inline_items) ^
+      (r.direction == 1   ? kLeftToRightSalt
+       : r.direction == 2 ? kRightToLeftSalt
+                          : 0));
+  keys.pretty = (static_cast<uint8_t>(style.family_kind) & 1) == 0 && r.max_width && r.allow_pretty;
+  keys.layout = hash_layout_key(keys.text, r.max_width, r.alignment, key_blocks(r.blocks)) ^
+                (keys.pretty ? kPrettySalt : 0);
+  return keys;
+}
+
+BreakParameters break_parameters(const ShapeRequest& r, bool pretty) {
+  return {r.blocks, key_blocks(r.blocks).has_value(), r.style.font_size,
+          r.scale,  r.max_width.has_value(),          r.max_width.value_or(0),
+          pretty};
+}
+
+// The font size, weight and slant a tab stop's text is set in.
+std::tuple<float, float, bool> font_at(const ShapeRequest& r, uint64_t offset) {
+  float size = r.style.font_size, weight = r.style.weight;
+  bool italic = r.style.italic;
+  for (const TextSpan& span : r.spans) {
+    if (!(span.start <= offset && offset < span.end)) continue;
+    if (span.font_size) size = *span.font_size;
+    if (span.weight) weight = *span.weight;
+    italic = italic || span.italic;
+  }
+  return {size, weight, italic};
+}
+
+// "trak" is a pseudo-feature that switches tracking: it leaves the list,
+// and the last one given decides. Returns whether tracking is on.
+bool set_features(SpanLayoutRequest& request, const TextStyle& style) {
+  std::vector<FontFeature> features = textlayout::parse_feature_settings(style.feature_settings);
+  auto last_trak = std::find_if(features.rbegin(), features.rend(),
+                                [](const FontFeature& f) { return f.tag == kTrak; });
+  bool tracking_on = last_trak == features.rend() || last_trak->value != 0;
+  size_t before = features.size();
+  std::erase_if(features, [](const FontFeature& f) { return f.tag == kTrak; });
+  request.features_changed = features.size() != before;
+  request.features = features;
+  request.ligatures_off = {{textlayout::make_tag("liga"), 0},
+                           {textlayout::make_tag("clig"), 0},
+                           {textlayout::make_tag("calt"), 0},
+                           {textlayout::make_tag("dlig"), 0}};
+  request.ligatures_off.insert(request.ligatures_off.end(), features.begin(), features.end());
+  return tracking_on;
+}
+
+// The size tracking is measured against: the optical size when the style
+// asks for it, else the font size.
+float tracking_reference(const TextStyle& style) {
+  if (style.optical_size_mode == 2 && std::isfinite(style.optical_size) && style.optical_size > 0 &&
+      style.font_size > 0) {
+    return style.optical_size;
+  }
+  return style.font_size;
+}
+
+bool any_monospace_span(std::span<const TextSpan> spans) {
+  return std::any_of(spans.begin(), spans.end(), [](const TextSpan& s) { return s.monospace; });
+}
+
+bool any_heavy_weight(const TextStyle& style, std::span<const TextSpan> spans) {
+  return style.weight >= 600 || std::any_of(spans.begin(), spans.end(), [](const TextSpan& s) {
+           return s.weight && *s.weight >= 600;
+         });
+}
+
 }  // namespace
 
 TextLayout TextContext::rebreak(uint64_t cached_key, uint64_t text_key, uint64_t layout_key,
@@ -79,77 +160,46 @@ TextLayout TextContext::rebreak(uint64_t cached_key, uint64_t text_key, uint64_t
   return layout;
 }
 
-TextLayout TextContext::shape(const ShapeRequest& r) {
-  const TextStyle& style = r.style;
-  // 1. Keys.
-  uint64_t text_key = r.text_key.value_or(
-      hash_text_layout_key(r.text, r.spans, style, r.scale, r.no_wrap, r.inline_items) ^
-      (r.direction == 1   ? kLeftToRightSalt
-       : r.direction == 2 ? kRightToLeftSalt
-                          : 0));
-  bool pretty = (static_cast<uint8_t>(style.family_kind) & 1) == 0 && r.max_width && r.allow_pretty;
-  uint64_t layout_key = hash_layout_key(text_key, r.max_width, r.alignment, key_blocks(r.blocks)) ^
-                        (pretty ? kPrettySalt : 0);
-  bool caching = r.cache_mode == 0;
+namespace {
 
-  // 3. Full hit.
-  if (caching) {
-    if (auto it = layout_cache.find(layout_key); it != layout_cache.end()) {
-      it->second.generation = generation;
-      text_keys.try_emplace(text_key, layout_key);
-      return it->second.layout;
-    }
-  }
-  // 4. Inline boxes: inline items are not mapped to boxed ranges yet.
-  std::vector<BoxedRange> boxed;
-  BreakParameters breaking{r.blocks,
-                           key_blocks(r.blocks).has_value() || !boxed.empty(),
-                           style.font_size,
-                           r.scale,
-                           r.max_width.has_value(),
-                           r.max_width.value_or(0),
-                           pretty};
-  // 5. Re-break hit: the same text at another width.
-  if (caching) {
-    if (auto mapped = text_keys.find(text_key); mapped != text_keys.end()) {
-      if (layout_cache.contains(mapped->second))
-        return rebreak(mapped->second, text_key, layout_key, r, breaking);
-    }
-  }
-  // 6. Miss.
-  ++shaped_count;
+// The steps of one shaping call that misses the caches; each pass of the
+// build lays out the whole paragraph again with the adjustments found so far.
+class Shaper {
+ public:
+  Shaper(TextContext& cx, const ShapeRequest& r) : cx_(cx), r_(r) {}
 
-  // 7. Tabs: a tab shapes as one space, widened in monospace text.
-  Tabs tabs{std::string(r.text), {}};
-  if (r.text.find('\t') != std::string_view::npos) {
+  textlayout::Layout build(const BreakParameters& breaking) {
+    Tabs tabs = expand_tabs();
+    SpanLayoutRequest request = span_request(tabs.text, breaking);
+    const bool tracking_on = set_features(request, r_.style);
+    set_spacing_and_axes(request, tracking_on);
+    SpanAdjustments adjust;
+    adjust.extra_advance = tabs.extra;
+    textlayout::Layout layout = pass(request, adjust);
+    if (!is_ascii(tabs.text)) layout = synthesise_weights(request, adjust, std::move(layout));
+    layout = adjust_heights_and_bold(request, adjust, std::move(layout), tabs.text);
+    layout = retrack(request, adjust, std::move(layout), tracking_on);
+    std::fill(tabs.text.begin(), tabs.text.end(), '\0');
+    return layout;
+  }
+
+ private:
+  // A tab shapes as one space, widened in monospace text by the space's
+  // advance in the tab's font.
+  Tabs expand_tabs() {
+    Tabs tabs{std::string(r_.text), {}};
+    if (r_.text.find('\t') == std::string_view::npos) return tabs;
+    const TextStyle& style = r_.style;
     bool whole =
         style.family_kind == FamilyKind::Secondary || style.family_kind == FamilyKind::Monospace;
     std::optional<std::tuple<float, float, bool>> last_font;
     float space = 0;
-    for (const TabStop& stop : tab_stops(r.text, r.spans, whole)) {
+    for (const TabStop& stop : tab_stops(r_.text, r_.spans, whole)) {
       if (stop.width < 2) continue;
-      float size = style.font_size, weight = style.weight;
-      bool italic = style.italic;
-      for (const TextSpan& span : r.spans) {
-        if (!(span.start <= stop.offset && stop.offset < span.end)) continue;
-        if (span.font_size) size = *span.font_size;
-        if (span.weight) weight = *span.weight;
-        italic = italic || span.italic;
-      }
-      if (!last_font || *last_font != std::make_tuple(size, weight, italic)) {
-        last_font = std::make_tuple(size, weight, italic);
-        ShapeRequest space_request;
-        space_request.text = " ";
-        space_request.style = style;
-        space_request.style.font_size = size;
-        space_request.style.weight = weight;
-        space_request.style.italic = italic;
-        if (!whole) space_request.style.family_kind = FamilyKind::Secondary;
-        space_request.scale = r.scale;
-        uint32_t shaped_before = shaped_count;
-        TextLayout space_layout = shape(space_request);
-        shaped_count = shaped_before;
-        space = space_layout->lines.empty() ? 0 : space_layout->lines[0].advance / r.scale;
+      const std::tuple<float, float, bool> font = font_at(r_, stop.offset);
+      if (!last_font || *last_font != font) {
+        last_font = font;
+        space = space_advance(font, whole);
       }
       if (!(space > 0)) continue;
       float extra = static_cast<float>(stop.width - 1) * space;
@@ -161,28 +211,54 @@ TextLayout TextContext::shape(const ShapeRequest& r) {
       }
     }
     std::replace(tabs.text.begin(), tabs.text.end(), '\t', ' ');
+    return tabs;
   }
-  std::string_view text = tabs.text;
 
-  // 8. Paragraph locale, fallback and the font stacks.
-  std::optional<std::string> locale = infer_cjk_language(text, std::nullopt);
-  bool ascii = is_ascii(text);
-  if (!ascii) run_font_fallback(text, locale);
-  SpanLayoutRequest request;
-  request.text = text;
-  request.scale = r.scale;
-  request.direction = r.direction;
-  request.base_stack = base_stack(style);
-  request.locale = locale.value_or("");
-  request.style = &style;
-  request.monospace_stack = monospace_stack();
-  request.spans = r.spans;
-  request.boxed = boxed;
-  request.no_wrap = r.no_wrap;
-  request.whole_monospace = (static_cast<uint8_t>(style.family_kind) & 1) != 0;
-  request.breaking = breaking;
-  if (!ascii) {
-    request.fallback_ranges = run_stack_ranges(text, flagged_span_ranges(r.spans, text.size()));
+  // The advance of one space in a font, in layout units; shaping it does
+  // not count as a shaped text.
+  float space_advance(const std::tuple<float, float, bool>& font, bool whole) {
+    ShapeRequest space_request;
+    space_request.text = " ";
+    space_request.style = r_.style;
+    std::tie(space_request.style.font_size, space_request.style.weight,
+             space_request.style.italic) = font;
+    if (!whole) space_request.style.family_kind = FamilyKind::Secondary;
+    space_request.scale = r_.scale;
+    uint32_t shaped_before = cx_.shaped_count;
+    TextLayout space_layout = cx_.shape(space_request);
+    cx_.shaped_count = shaped_before;
+    return space_layout->lines.empty() ? 0 : space_layout->lines[0].advance / r_.scale;
+  }
+
+  // The paragraph's locale, the fonts fallback loads for it, and the font
+  // stacks of its runs.
+  SpanLayoutRequest span_request(std::string_view text, const BreakParameters& breaking) {
+    const TextStyle& style = r_.style;
+    std::optional<std::string> locale = infer_cjk_language(text, std::nullopt);
+    bool ascii = is_ascii(text);
+    if (!ascii) cx_.run_font_fallback(text, locale);
+    SpanLayoutRequest request;
+    request.text = text;
+    request.scale = r_.scale;
+    request.direction = r_.direction;
+    request.base_stack = cx_.base_stack(style);
+    request.locale = locale.value_or("");
+    request.style = &style;
+    request.monospace_stack = cx_.monospace_stack();
+    request.spans = r_.spans;
+    request.no_wrap = r_.no_wrap;
+    request.whole_monospace = (static_cast<uint8_t>(style.family_kind) & 1) != 0;
+    request.breaking = breaking;
+    if (!ascii) set_fallback_stacks(request);
+    return request;
+  }
+
+  // Emoji and math runs get their fallback families in front of the stack
+  // they would otherwise use; runs without such families keep that stack.
+  void set_fallback_stacks(SpanLayoutRequest& request) {
+    const FallbackState& fallback = cx_.fallback;
+    request.fallback_ranges =
+        run_stack_ranges(request.text, flagged_span_ranges(r_.spans, request.text.size()));
     for (const RunStackRange& run : request.fallback_ranges) {
       textlayout::FamilyStack& slot = request.fallback_stacks[run.slot];
       if (slot) continue;
@@ -203,121 +279,144 @@ TextLayout TextContext::shape(const ShapeRequest& r) {
                   [&](const RunStackRange& run) { return !request.fallback_stacks[run.slot]; });
   }
 
-  // 9. Features: "trak" is a pseudo-feature that switches tracking.
-  std::vector<FontFeature> features = textlayout::parse_feature_settings(style.feature_settings);
-  auto last_trak = std::find_if(features.rbegin(), features.rend(),
-                                [](const FontFeature& f) { return f.tag == kTrak; });
-  bool tracking_on = last_trak == features.rend() || last_trak->value != 0;
-  size_t before = features.size();
-  std::erase_if(features, [](const FontFeature& f) { return f.tag == kTrak; });
-  request.features_changed = features.size() != before;
-  request.features = features;
-  request.ligatures_off = {{textlayout::make_tag("liga"), 0},
-                           {textlayout::make_tag("clig"), 0},
-                           {textlayout::make_tag("calt"), 0},
-                           {textlayout::make_tag("dlig"), 0}};
-  request.ligatures_off.insert(request.ligatures_off.end(), features.begin(), features.end());
-
-  // 10. Spacing: the style's letter spacing plus the primary font's tracking.
-  FontFamilySpec spec = spec_of(style);
-  float reference = style.font_size;
-  if (style.optical_size_mode == 2 && std::isfinite(style.optical_size) && style.optical_size > 0 &&
-      style.font_size > 0) {
-    reference = style.optical_size;
-  }
-  auto tracking_at = [&](const TrakCurve* curve, float size) {
-    return curve ? curve->adjustment(size * r.scale, reference, tracking_on) / r.scale : 0.0f;
-  };
-  std::shared_ptr<const TrakCurve> primary_curve = font_tracking(spec, style.weight, style.italic);
-  request.letter_spacing = style.letter_spacing + tracking_at(primary_curve.get(), style.font_size);
-  for (const TextSpan& span : r.spans) {
-    if (!span.font_size && !span.weight) {
-      request.span_letter_spacing.emplace_back();
-      continue;
-    }
-    auto curve =
-        font_tracking(spec, span.weight.value_or(style.weight), style.italic || span.italic);
-    request.span_letter_spacing.emplace_back(
-        style.letter_spacing + tracking_at(curve.get(), span.font_size.value_or(style.font_size)));
-  }
-  request.implied_axes = *variation_settings(spec, style.weight, style.italic);
-  for (const TextSpan& span : r.spans) {
-    request.span_axes.push_back(
-        *variation_settings(spec, span.weight.value_or(style.weight), style.italic || span.italic));
-  }
-
-  // 11. Passes; each builds the whole paragraph again.
-  SpanAdjustments adjust;
-  adjust.extra_advance = tabs.extra;
-  textlayout::Layout layout = build_span_layout(request, layout_context, fonts.collection, adjust);
-  if (!ascii) {
-    std::vector<WeightRange> weights =
-        synthetic_weight_ranges(font_attributes, fonts.collection, layout, r.spans, style.weight);
-    if (!weights.empty()) {
-      for (const WeightRange& w : weights)
-        adjust.synthetic_weight.push_back({w.start, w.end, w.weight});
-      layout = build_span_layout(request, layout_context, fonts.collection, adjust);
-    }
-  }
-  bool any_monospace =
-      std::any_of(r.spans.begin(), r.spans.end(), [](const TextSpan& s) { return s.monospace; });
-  if (!request.whole_monospace && any_monospace) {
-    if (auto em = primary_font_em_metrics(spec, style.weight, style.italic)) {
-      for (const LineHeightRange& h :
-           space_span_line_heights(layout, text, r.spans, style, r.scale, em->first, em->second))
-        adjust.line_height.push_back({h.start, h.end, h.line_height});
-    }
-  }
-  bool heavy = style.weight >= 600 ||
-               std::any_of(r.spans.begin(), r.spans.end(),
-                           [](const TextSpan& s) { return s.weight && *s.weight >= 600; });
-  if (heavy) {
-    std::vector<BoldRange> bold =
-        synthetic_bold_ranges(font_attributes, fonts.collection, layout, r.spans, style.weight);
-    for (const BrushRange& b : bold_brush_ranges(bold, r.spans))
-      adjust.bold_brush.push_back({b.start, b.end, b.brush});
-  }
-  if (!adjust.line_height.empty() || !adjust.bold_brush.empty())
-    layout = build_span_layout(request, layout_context, fonts.collection, adjust);
-  bool retrack = false;
-  std::vector<AdjustRange<float>> tracking;
-  for (const textlayout::Line& line : layout.lines) {
-    for (uint32_t i = line.items.start; i < line.items.end; ++i) {
-      const textlayout::LineItem& item = layout.line_items[i];
-      if (item.kind != textlayout::LineItem::Kind::Run) continue;
-      const textlayout::Run& run = layout.runs[item.index];
-      if (run.font == textlayout::kNoFont) continue;
-      const textlayout::FontRecord& font = layout.fonts[run.font];
-      std::shared_ptr<const TrakCurve> curve = trak_cache.trak_curve(*font.data, font.face_index);
-      float spacing =
+  // The style's letter spacing plus the primary font's tracking, for the
+  // text and each span, and the variation settings the weights imply.
+  void set_spacing_and_axes(SpanLayoutRequest& request, bool tracking_on) {
+    const TextStyle& style = r_.style;
+    const FontFamilySpec spec = spec_of(style);
+    const float reference = tracking_reference(style);
+    auto tracking_at = [&](const TrakCurve* curve, float size) {
+      return curve ? curve->adjustment(size * r_.scale, reference, tracking_on) / r_.scale : 0.0f;
+    };
+    std::shared_ptr<const TrakCurve> primary_curve =
+        cx_.font_tracking(spec, style.weight, style.italic);
+    request.letter_spacing =
+        style.letter_spacing + tracking_at(primary_curve.get(), style.font_size);
+    for (const TextSpan& span : r_.spans) {
+      if (!span.font_size && !span.weight) {
+        request.span_letter_spacing.emplace_back();
+        continue;
+      }
+      auto curve =
+          cx_.font_tracking(spec, span.weight.value_or(style.weight), style.italic || span.italic);
+      request.span_letter_spacing.emplace_back(
           style.letter_spacing +
-          (curve ? curve->adjustment(run.font_size, reference, tracking_on) / r.scale : 0);
-      uint64_t s = layout.clusters[item.clusters.start].text.start,
-               e = layout.clusters[item.clusters.end - 1].text.end;
-      float shaped_with = layout.styles[run.style].letter_spacing / r.scale;
-      retrack = retrack || std::fabs(spacing - shaped_with) > 0.0001f;
-      if (!tracking.empty() && tracking.back().end == s && tracking.back().value == spacing) {
-        tracking.back().end = e;
-      } else {
-        tracking.push_back({s, e, spacing});
+          tracking_at(curve.get(), span.font_size.value_or(style.font_size)));
+    }
+    request.implied_axes = *cx_.variation_settings(spec, style.weight, style.italic);
+    for (const TextSpan& span : r_.spans) {
+      request.span_axes.push_back(*cx_.variation_settings(spec, span.weight.value_or(style.weight),
+                                                          style.italic || span.italic));
+    }
+  }
+
+  textlayout::Layout pass(const SpanLayoutRequest& request, const SpanAdjustments& adjust) {
+    return build_span_layout(request, cx_.layout_context, cx_.fonts.collection, adjust);
+  }
+
+  // Weights the chosen faces lack are synthesised; a pass with them.
+  textlayout::Layout synthesise_weights(const SpanLayoutRequest& request, SpanAdjustments& adjust,
+                                        textlayout::Layout layout) {
+    std::vector<WeightRange> weights = synthetic_weight_ranges(
+        cx_.font_attributes, cx_.fonts.collection, layout, r_.spans, r_.style.weight);
+    if (weights.empty()) return layout;
+    for (const WeightRange& w : weights)
+      adjust.synthetic_weight.push_back({w.start, w.end, w.weight});
+    return pass(request, adjust);
+  }
+
+  // Spaces in monospace spans keep the primary font's line height, and
+  // heavy weights the faces cannot give are drawn with a bolder brush; a
+  // pass when either applies.
+  textlayout::Layout adjust_heights_and_bold(const SpanLayoutRequest& request,
+                                             SpanAdjustments& adjust, textlayout::Layout layout,
+                                             std::string_view text) {
+    const TextStyle& style = r_.style;
+    if (!request.whole_monospace && any_monospace_span(r_.spans)) {
+      if (auto em = cx_.primary_font_em_metrics(spec_of(style), style.weight, style.italic)) {
+        for (const LineHeightRange& h : space_span_line_heights(layout, text, r_.spans, style,
+                                                                r_.scale, em->first, em->second))
+          adjust.line_height.push_back({h.start, h.end, h.line_height});
       }
     }
-  }
-  if (retrack) {
-    adjust.tracking = std::move(tracking);
-    layout = build_span_layout(request, layout_context, fonts.collection, adjust);
+    if (any_heavy_weight(style, r_.spans)) {
+      std::vector<BoldRange> bold = synthetic_bold_ranges(cx_.font_attributes, cx_.fonts.collection,
+                                                          layout, r_.spans, style.weight);
+      for (const BrushRange& b : bold_brush_ranges(bold, r_.spans))
+        adjust.bold_brush.push_back({b.start, b.end, b.brush});
+    }
+    if (adjust.line_height.empty() && adjust.bold_brush.empty()) return layout;
+    return pass(request, adjust);
   }
 
-  // 12. Finish.
+  // Each run's own font may track differently from the primary font the
+  // request was spaced with; a last pass when any run differs.
+  textlayout::Layout retrack(const SpanLayoutRequest& request, SpanAdjustments& adjust,
+                             textlayout::Layout layout, bool tracking_on) {
+    const float reference = tracking_reference(r_.style);
+    bool differs = false;
+    std::vector<AdjustRange<float>> tracking;
+    for (const textlayout::Line& line : layout.lines) {
+      for (uint32_t i = line.items.start; i < line.items.end; ++i) {
+        const textlayout::LineItem& item = layout.line_items[i];
+        if (item.kind != textlayout::LineItem::Kind::Run) continue;
+        const textlayout::Run& run = layout.runs[item.index];
+        if (run.font == textlayout::kNoFont) continue;
+        const textlayout::FontRecord& font = layout.fonts[run.font];
+        std::shared_ptr<const TrakCurve> curve =
+            cx_.trak_cache.trak_curve(*font.data, font.face_index);
+        float spacing =
+            r_.style.letter_spacing +
+            (curve ? curve->adjustment(run.font_size, reference, tracking_on) / r_.scale : 0);
+        uint64_t s = layout.clusters[item.clusters.start].text.start,
+                 e = layout.clusters[item.clusters.end - 1].text.end;
+        float shaped_with = layout.styles[run.style].letter_spacing / r_.scale;
+        differs = differs || std::fabs(spacing - shaped_with) > 0.0001f;
+        if (!tracking.empty() && tracking.back().end == s && tracking.back().value == spacing) {
+          tracking.back().end = e;
+        } else {
+          tracking.push_back({s, e, spacing});
+        }
+      }
+    }
+    if (!differs) return layout;
+    adjust.tracking = std::move(tracking);
+    return pass(request, adjust);
+  }
+
+  TextContext& cx_;
+  const ShapeRequest& r_;
+};
+
+}  // namespace
+
+TextLayout TextContext::shape(const ShapeRequest& r) {
+  const ShapeKeys keys = shape_keys(r);
+  const bool caching = r.cache_mode == 0;
+  if (caching) {
+    if (auto it = layout_cache.find(keys.layout); it != layout_cache.end()) {
+      it->second.generation = generation;
+      text_keys.try_emplace(keys.text, keys.layout);
+      return it->second.layout;
+    }
+  }
+  const BreakParameters breaking = break_parameters(r, keys.pretty);
+  if (caching) {
+    if (auto mapped = text_keys.find(keys.text); mapped != text_keys.end()) {
+      if (layout_cache.contains(mapped->second))
+        return rebreak(mapped->second, keys.text, keys.layout, r, breaking);
+    }
+  }
+  ++shaped_count;
+  textlayout::Layout layout = Shaper(*this, r).build(breaking);
   textlayout::align(layout, static_cast<textlayout::Alignment>(r.alignment));
   TextLayout shared = TextLayout::make(std::move(layout));
   layout_ids.register_layout_id(reinterpret_cast<uint64_t>(shared.get()));
   if (caching) {
     layout_cache.insert_or_assign(
-        layout_key, LayoutCacheEntry{shared, text_key, generation, text_cache_cost(r.text), 0});
-    text_keys[text_key] = layout_key;
+        keys.layout, LayoutCacheEntry{shared, keys.text, generation, text_cache_cost(r.text), 0});
+    text_keys[keys.text] = keys.layout;
   }
-  std::fill(tabs.text.begin(), tabs.text.end(), '\0');
   return shared;
 }
 
