@@ -82,231 +82,398 @@ uint64_t layout_key_of(uint64_t text_key, const TextMeasureRequest& r, const Mea
          (pretty_rule(r, p) ? kPrettyTag : 0);
 }
 
-// Everything one build reads.
-struct Build {
-  TextContext& cx;
-  const TextMeasureRequest& r;
-  const MeasureParams& p;
-  const ParagraphList* old;  // the element's previous list
-  uint64_t text_key;
-  uint64_t layout_key;
-  bool base_rtl;
-};
-
 KeyingDirection keying_direction(const TextMeasureRequest& r, bool base_rtl, uint8_t incoming) {
   if (r.direction_mode == 2) return {incoming, 2};
   uint8_t fixed = r.direction_mode == 1 ? uint8_t{r.direction == 1} : uint8_t{base_rtl};
   return {fixed, fixed};
 }
 
-SharedParagraphs build_list(Build& b) {
-  const TextMeasureRequest& r = b.r;
-  const MeasureParams& p = b.p;
-  std::string_view text = *r.text;
-  uint64_t seed = paragraph_style_hash(r.style, p.scale);
-  std::vector<TextSpan> shaping_spans;
-  for (const TextSpan& s : r.spans) {
-    if (s.relevant()) shaping_spans.push_back(s);
-  }
-  bool shaping_ordered = spans_ordered(shaping_spans);
-  bool plain = is_plain(r);
-  bool differ = b.old != nullptr && params_differ(*b.old, p);
-  std::optional<SharedAdvances> advances = ascii_advances(b.cx, r.style, p.scale);
-  float line_px = line_height_px(r.style, p.scale);
+// The keys of a paragraph list, and its base direction.
+struct ListKeys {
+  uint64_t text = 0;
+  uint64_t layout = 0;
+  bool base_rtl = false;
+};
 
-  // Prefix and suffix reuse.
-  std::optional<ReusePlan> plan;
-  if (b.old != nullptr && plain)
-    plan = plan_paragraph_reuse(*b.old, r.text, seed, b.base_rtl, b.cx.paragraphs.diff);
-  uint64_t middle_start = 0, middle_end = text.size();
-  if (plan && !plan->prefix.empty()) {
-    const KeyedParagraph& last = plan->prefix.back();
-    middle_start = last.end + separator_after(text, last.end);
-  }
-  if (plan && !plan->suffix.empty()) {
-    uint64_t s = plan->suffix.front().start;
-    middle_end = std::max(middle_start, s - (s >= 2 && text[s - 2] == '\r' ? 2 : 1));
-  }
+// A paragraph of the list with the old paragraph of the same key, if any.
+struct ListItem {
+  KeyedParagraph keyed;
+  const Paragraph* old = nullptr;
+};
 
-  // Estimates: plain texts only, and a long text only in a monospace face.
-  std::string_view middle = text.substr(middle_start, middle_end - middle_start);
-  bool family_ok = !r.long_text || ((r.style.family_kind == FamilyKind::Secondary ||
-                                     r.style.family_kind == FamilyKind::Monospace) &&
-                                    !b.base_rtl && p.alignment == 0 && r.direction_mode != 1);
-  bool narrow_again = b.old != nullptr && b.old->lazy && (p.wrap & 1) != 0 && p.width < line_px;
-  bool wanted =
-      plain && family_ok && (narrow_again || (middle.size() > 512 && count_newlines(middle) >= 65));
-  bool usable = advances && (!r.long_text || (*advances)->monospaced);
-  KeyingRequest keying;
-  if (wanted && usable) {
-    keying.mode = (p.wrap & 1) != 0 ? 1 : 0;
-    keying.width = p.width;
-    keying.metrics = advances;
-    if (r.long_text) keying.head = keying.tail = 48;
-  }
-  KeyingText kt{text, r.blocks, r.inline_items, r.long_text, &r.text};
+// Builds one paragraph list: keys the paragraphs (reusing the previous
+// list's prefix and suffix records), matches them to the previous list's
+// paragraphs, and lays out or estimates each.
+class ListBuilder {
+ public:
+  ListBuilder(TextContext& cx, const TextMeasureRequest& r, const MeasureParams& p,
+              const ParagraphList* old, const ListKeys& keys)
+      : cx_(cx),
+        r_(r),
+        p_(p),
+        old_(old),
+        keys_(keys),
+        text_(*r.text),
+        seed_(paragraph_style_hash(r.style, p.scale)),
+        shaping_spans_(relevant_spans(r.spans)),
+        shaping_ordered_(spans_ordered(shaping_spans_)),
+        plain_(is_plain(r)),
+        differ_(old != nullptr && params_differ(*old, p)),
+        advances_(ascii_advances(cx, r.style, p.scale)),
+        line_px_(line_height_px(r.style, p.scale)),
+        keying_text_{text_, r.blocks, r.inline_items, r.long_text, &r.text} {}
 
-  std::vector<KeyedParagraph> items;
-  if (plan) items = std::move(plan->prefix);
-  key_paragraphs(
-      kt, shaping_spans, shaping_ordered, seed, middle_start, middle_end,
-      keying_direction(r, b.base_rtl, items.empty() ? uint8_t{b.base_rtl} : items.back().direction),
-      keying, b.cx.paragraphs.index, items);
-  if (plan && !plan->suffix.empty()) {
-    if (items.back().direction == plan->carried_direction) {
-      std::move(plan->suffix.begin(), plan->suffix.end(), std::back_inserter(items));
-    } else {
-      key_paragraphs(kt, shaping_spans, shaping_ordered, seed, plan->suffix.front().start,
-                     text.size(), keying_direction(r, b.base_rtl, items.back().direction),
-                     KeyingRequest{}, b.cx.paragraphs.index, items);
+  SharedParagraphs build() {
+    std::vector<ListItem> items = match_old(key_items());
+    if (differ_ && advances_) items = rekey_estimates(std::move(items));
+    ParagraphList list;
+    list.paragraphs.reserve(items.size());
+    double sum = 0;
+    bool any_estimated = false;
+    for (size_t i = 0; i < items.size(); ++i) {
+      const bool estimated = is_estimated(items[i]);
+      Paragraph para = estimated ? estimated_paragraph(items[i]) : laid_out_paragraph(items[i], i);
+      any_estimated = any_estimated || estimated;
+      para.top = static_cast<float>(std::round(sum));
+      sum += para.height;
+      list.max_width = {std::max(list.max_width[0], para.width[0]),
+                        std::max(list.max_width[1], para.width[1])};
+      list.paragraphs.push_back(std::move(para));
     }
+    set_list_fields(list, sum);
+    if (any_estimated) list.lazy = lazy_paragraphs();
+    return SharedParagraphs::make(std::move(list));
   }
 
-  // Match the items to the old paragraphs by key, from both ends.
-  std::vector<const Paragraph*> matched(items.size(), nullptr);
-  if (b.old != nullptr) {
-    const std::vector<Paragraph>& old = b.old->paragraphs;
+ private:
+  static std::vector<TextSpan> relevant_spans(std::span<const TextSpan> spans) {
+    std::vector<TextSpan> relevant;
+    for (const TextSpan& s : spans) {
+      if (s.relevant()) relevant.push_back(s);
+    }
+    return relevant;
+  }
+
+  // Estimates are for plain texts only, and for a long text only in a
+  // monospace face; wanted when the text was estimated before and the
+  // width falls below a line, or when the part to key is long.
+  KeyingRequest keying_request(std::string_view middle) const {
+    bool family_ok =
+        !r_.long_text || ((r_.style.family_kind == FamilyKind::Secondary ||
+                           r_.style.family_kind == FamilyKind::Monospace) &&
+                          !keys_.base_rtl && p_.alignment == 0 && r_.direction_mode != 1);
+    bool narrow_again = old_ != nullptr && old_->lazy && (p_.wrap & 1) != 0 && p_.width < line_px_;
+    bool wanted = plain_ && family_ok &&
+                  (narrow_again || (middle.size() > 512 && count_newlines(middle) >= 65));
+    KeyingRequest keying;
+    if (wanted && usable()) {
+      keying.mode = (p_.wrap & 1) != 0 ? 1 : 0;
+      keying.width = p_.width;
+      keying.metrics = advances_;
+      if (r_.long_text) keying.head = keying.tail = 48;
+    }
+    return keying;
+  }
+
+  bool usable() const { return advances_ && (!r_.long_text || (*advances_)->monospaced); }
+
+  void key_range(uint64_t start, uint64_t end, const KeyingRequest& keying,
+                 std::optional<ParagraphIndex>& index, std::vector<KeyedParagraph>& out) const {
+    const uint8_t incoming = out.empty() ? uint8_t{keys_.base_rtl} : out.back().direction;
+    key_paragraphs(keying_text_, shaping_spans_, shaping_ordered_, seed_, start, end,
+                   keying_direction(r_, keys_.base_rtl, incoming), keying, index, out);
+  }
+
+  // The previous list's prefix and suffix records where the edit left them
+  // alone, and the middle keyed anew; the suffix is keyed again when the
+  // direction flowing into it changed.
+  std::vector<KeyedParagraph> key_items() {
+    std::optional<ReusePlan> plan;
+    if (old_ != nullptr && plain_)
+      plan = plan_paragraph_reuse(*old_, r_.text, seed_, keys_.base_rtl, cx_.paragraphs.diff);
+    uint64_t middle_start = 0, middle_end = text_.size();
+    if (plan && !plan->prefix.empty()) {
+      const KeyedParagraph& last = plan->prefix.back();
+      middle_start = last.end + separator_after(text_, last.end);
+    }
+    if (plan && !plan->suffix.empty()) {
+      uint64_t s = plan->suffix.front().start;
+      middle_end = std::max(middle_start, s - (s >= 2 && text_[s - 2] == '\r' ? 2 : 1));
+    }
+    keying_ = keying_request(text_.substr(middle_start, middle_end - middle_start));
+    std::vector<KeyedParagraph> items;
+    if (plan) items = std::move(plan->prefix);
+    key_range(middle_start, middle_end, keying_, cx_.paragraphs.index, items);
+    if (plan && !plan->suffix.empty()) {
+      if (items.back().direction == plan->carried_direction) {
+        std::move(plan->suffix.begin(), plan->suffix.end(), std::back_inserter(items));
+      } else {
+        key_range(plan->suffix.front().start, text_.size(), KeyingRequest{}, cx_.paragraphs.index,
+                  items);
+      }
+    }
+    return items;
+  }
+
+  // Pairs the records with the old paragraphs of equal keys, from both ends.
+  std::vector<ListItem> match_old(std::vector<KeyedParagraph> keyed) const {
+    std::vector<ListItem> items;
+    items.reserve(keyed.size());
+    for (KeyedParagraph& k : keyed)
+      items.push_back({std::move(k), nullptr});
+    if (old_ == nullptr) return items;
+    const std::vector<Paragraph>& old = old_->paragraphs;
     size_t front = 0;
-    while (front < items.size() && front < old.size() && items[front].key == old[front].key)
+    while (front < items.size() && front < old.size() && items[front].keyed.key == old[front].key)
       ++front;
     size_t back = 0;
     while (back < items.size() - front && back < old.size() - front &&
-           items[items.size() - 1 - back].key == old[old.size() - 1 - back].key)
+           items[items.size() - 1 - back].keyed.key == old[old.size() - 1 - back].key)
       ++back;
     for (size_t i = 0; i < front; ++i)
-      matched[i] = &old[i];
+      items[i].old = &old[i];
     for (size_t i = 0; i < back; ++i)
-      matched[items.size() - 1 - i] = &old[old.size() - 1 - i];
+      items[items.size() - 1 - i].old = &old[old.size() - 1 - i];
+    return items;
   }
 
   // An estimate made at other parameters is keyed again on its own.
-  if (differ && advances) {
-    std::vector<KeyedParagraph> rekeyed;
-    std::vector<const Paragraph*> rematched;
-    KeyingRequest again = keying;
-    again.mode = (p.wrap & 1) != 0 ? 1 : 0;
-    again.width = p.width;
-    again.metrics = advances;
+  std::vector<ListItem> rekey_estimates(std::vector<ListItem> items) const {
+    KeyingRequest again = keying_;
+    again.mode = (p_.wrap & 1) != 0 ? 1 : 0;
+    again.width = p_.width;
+    again.metrics = advances_;
     again.small_exact = false;
     again.head = again.tail = 0;
-    for (size_t i = 0; i < items.size(); ++i) {
-      if (matched[i] == nullptr || matched[i]->laid_out) {
-        rekeyed.push_back(std::move(items[i]));
-        rematched.push_back(matched[i]);
+    std::vector<KeyedParagraph> rekeyed;
+    std::vector<const Paragraph*> rematched;
+    for (ListItem& item : items) {
+      if (item.old == nullptr || item.old->laid_out) {
+        rekeyed.push_back(std::move(item.keyed));
+        rematched.push_back(item.old);
         continue;
       }
-      uint8_t incoming = rekeyed.empty() ? uint8_t{b.base_rtl} : rekeyed.back().direction;
       std::optional<ParagraphIndex> no_index;
-      key_paragraphs(kt, shaping_spans, shaping_ordered, seed, items[i].start, items[i].end,
-                     keying_direction(r, b.base_rtl, incoming), again, no_index, rekeyed);
+      key_range(item.keyed.start, item.keyed.end, again, no_index, rekeyed);
       rematched.resize(rekeyed.size(), nullptr);
     }
-    items = std::move(rekeyed);
-    matched = std::move(rematched);
+    std::vector<ListItem> out;
+    out.reserve(rekeyed.size());
+    for (size_t i = 0; i < rekeyed.size(); ++i)
+      out.push_back({std::move(rekeyed[i]), rematched[i]});
+    return out;
   }
 
-  // Records, tops and widths.
-  ParagraphList list;
-  list.paragraphs.reserve(items.size());
-  double sum = 0;
-  bool pretty = pretty_rule(r, p);
-  bool any_estimated = false;
-  for (size_t i = 0; i < items.size(); ++i) {
-    KeyedParagraph& item = items[i];
-    const Paragraph* m = matched[i];
-    bool estimated = ((m != nullptr && !m->laid_out) || (m == nullptr && item.is_run)) && usable;
-    if (estimated) {
-      any_estimated = true;
-      float w = m != nullptr ? m->width[0] : item.width;
-      Paragraph para(m != nullptr ? m->layout : (*advances)->empty_layout);
-      para.start = item.start;
-      para.end = item.end;
-      para.width = {w, w};
-      para.key = item.key;
-      para.top = static_cast<float>(std::round(sum));
-      para.height = m != nullptr ? m->height : item.height;
-      para.count = m != nullptr ? m->count : item.count;
-      para.direction = item.direction;
-      para.is_run = m != nullptr ? m->is_run : item.is_run;
-      sum += para.height;
-      list.max_width = {std::max(list.max_width[0], w), std::max(list.max_width[1], w)};
-      list.paragraphs.push_back(std::move(para));
-      continue;
-    }
-    std::optional<TextLayout> layout;
-    if (m != nullptr && m->laid_out && !differ) {
-      layout = m->layout;
-    } else {
-      std::string_view bytes = text.substr(item.start, item.end - item.start);
-      std::string display;
-      if (!item.marks.empty()) {
-        display = wrap_isolates(bytes, item.marks);
-        bytes = display;
-      }
-      ShapeRequest s = shape_request(r, p, bytes);
-      s.text_key = item.key;
-      s.allow_pretty = pretty;
-      s.direction = static_cast<uint8_t>(item.direction + 1);
-      BlockStyle option = i < r.blocks.size() ? r.blocks[i] : BlockStyle{};
-      std::span<const BlockStyle> one(&option, 1);
-      if (option.kind != BlockKind::PlainBlock) s.blocks = one;
-      std::vector<TextSpan> rebased;
-      for (const TextSpan& span :
-           spans_in_range(shaping_spans, shaping_ordered, item.start, item.end)) {
-        if (span.end <= item.start || span.start >= item.end) continue;
-        TextSpan moved = span;
-        moved.start =
-            static_cast<uint32_t>(std::max<uint64_t>(span.start, item.start) - item.start);
-        moved.end = static_cast<uint32_t>(std::min<uint64_t>(span.end, item.end) - item.start);
-        rebased.push_back(moved);
-      }
-      s.spans = rebased;
-      layout = b.cx.shape(s);
-    }
-    float height = (*layout)->height;
-    if (item.start == item.end) height = std::isnan(height) ? line_px : std::max(height, line_px);
-    Paragraph para(*layout);
-    para.marks = std::move(item.marks);
-    para.start = item.start;
-    para.end = item.end;
-    para.width = {(*layout)->width, (*layout)->width};
-    para.key = item.key;
-    para.top = static_cast<float>(std::round(sum));
+  bool is_estimated(const ListItem& item) const {
+    const Paragraph* m = item.old;
+    return ((m != nullptr && !m->laid_out) || (m == nullptr && item.keyed.is_run)) && usable();
+  }
+
+  // An estimated paragraph keeps the old estimate's figures, or the
+  // keying's.
+  Paragraph estimated_paragraph(const ListItem& item) const {
+    const KeyedParagraph& keyed = item.keyed;
+    const Paragraph* m = item.old;
+    float w = m != nullptr ? m->width[0] : keyed.width;
+    Paragraph para(m != nullptr ? m->layout : (*advances_)->empty_layout);
+    para.start = keyed.start;
+    para.end = keyed.end;
+    para.width = {w, w};
+    para.key = keyed.key;
+    para.height = m != nullptr ? m->height : keyed.height;
+    para.count = m != nullptr ? m->count : keyed.count;
+    para.direction = keyed.direction;
+    para.is_run = m != nullptr ? m->is_run : keyed.is_run;
+    return para;
+  }
+
+  Paragraph laid_out_paragraph(ListItem& item, size_t index) {
+    KeyedParagraph& keyed = item.keyed;
+    const Paragraph* m = item.old;
+    TextLayout layout = m != nullptr && m->laid_out && !differ_ ? m->layout : shape(keyed, index);
+    float height = layout->height;
+    if (keyed.start == keyed.end)
+      height = std::isnan(height) ? line_px_ : std::max(height, line_px_);
+    Paragraph para(layout);
+    para.marks = std::move(keyed.marks);
+    para.start = keyed.start;
+    para.end = keyed.end;
+    para.width = {layout->width, layout->width};
+    para.key = keyed.key;
     para.height = height;
-    para.direction = item.direction;
+    para.direction = keyed.direction;
     para.laid_out = true;
-    sum += height;
-    list.max_width = {std::max(list.max_width[0], para.width[0]),
-                      std::max(list.max_width[1], para.width[1])};
-    list.paragraphs.push_back(std::move(para));
+    return para;
   }
 
-  // Metrics of the style's primary font.
-  float ascent = advances ? (*advances)->ascent : 0.8f * r.style.font_size * p.scale;
-  float descent = advances ? (*advances)->descent : 0.2f * r.style.font_size * p.scale;
-  float half_leading = std::floor((line_px - (std::round(ascent) + std::round(descent))) * 0.5f);
-  list.wrap = p.wrap;
-  list.width = p.width;
-  list.style_hash = seed;
-  list.text_key = b.text_key;
-  list.total_height = static_cast<float>(sum);
-  list.quarter_height = (ascent + descent) * 0.25f;
-  list.baseline_offset = std::round(ascent) + half_leading;
-  list.ascent = ascent;
-  list.descent = descent;
-  list.spans_ordered = spans_ordered(r.spans);
-  list.alignment = p.alignment;
-  if (plain) {
-    list.text = r.text;
-    list.direction = uint8_t{b.base_rtl};
+  // One paragraph's text (with its isolates marked) and its spans moved to
+  // the paragraph's start.
+  TextLayout shape(const KeyedParagraph& keyed, size_t index) {
+    std::string_view bytes = text_.substr(keyed.start, keyed.end - keyed.start);
+    std::string display;
+    if (!keyed.marks.empty()) {
+      display = wrap_isolates(bytes, keyed.marks);
+      bytes = display;
+    }
+    ShapeRequest s = shape_request(r_, p_, bytes);
+    s.text_key = keyed.key;
+    s.allow_pretty = pretty_rule(r_, p_);
+    s.direction = static_cast<uint8_t>(keyed.direction + 1);
+    BlockStyle option = index < r_.blocks.size() ? r_.blocks[index] : BlockStyle{};
+    std::span<const BlockStyle> one(&option, 1);
+    if (option.kind != BlockKind::PlainBlock) s.blocks = one;
+    std::vector<TextSpan> rebased;
+    for (const TextSpan& span :
+         spans_in_range(shaping_spans_, shaping_ordered_, keyed.start, keyed.end)) {
+      if (span.end <= keyed.start || span.start >= keyed.end) continue;
+      TextSpan moved = span;
+      moved.start =
+          static_cast<uint32_t>(std::max<uint64_t>(span.start, keyed.start) - keyed.start);
+      moved.end = static_cast<uint32_t>(std::min<uint64_t>(span.end, keyed.end) - keyed.start);
+      rebased.push_back(moved);
+    }
+    s.spans = rebased;
+    return cx_.shape(s);
   }
-  if (any_estimated) {
-    list.lazy = base::Rc<LazyParagraphs>::make(
-        LazyParagraphs{r.style, r.text, share_style_spans(std::move(shaping_spans)), *advances,
-                       b.layout_key, seed, p.scale, shaping_ordered, uint8_t{b.base_rtl},
-                       r.direction_mode == 2 ? uint8_t{2} : uint8_t{b.base_rtl}});
+
+  // The list's parameters, keys and the metrics of the style's primary font.
+  void set_list_fields(ParagraphList& list, double sum) const {
+    float ascent = advances_ ? (*advances_)->ascent : 0.8f * r_.style.font_size * p_.scale;
+    float descent = advances_ ? (*advances_)->descent : 0.2f * r_.style.font_size * p_.scale;
+    float half_leading = std::floor((line_px_ - (std::round(ascent) + std::round(descent))) * 0.5f);
+    list.wrap = p_.wrap;
+    list.width = p_.width;
+    list.style_hash = seed_;
+    list.text_key = keys_.text;
+    list.total_height = static_cast<float>(sum);
+    list.quarter_height = (ascent + descent) * 0.25f;
+    list.baseline_offset = std::round(ascent) + half_leading;
+    list.ascent = ascent;
+    list.descent = descent;
+    list.spans_ordered = spans_ordered(r_.spans);
+    list.alignment = p_.alignment;
+    if (plain_) {
+      list.text = r_.text;
+      list.direction = uint8_t{keys_.base_rtl};
+    }
   }
-  return SharedParagraphs::make(std::move(list));
+
+  base::Rc<LazyParagraphs> lazy_paragraphs() {
+    const uint8_t rtl{keys_.base_rtl};
+    return base::Rc<LazyParagraphs>::make(LazyParagraphs{
+        r_.style, r_.text, share_style_spans(std::move(shaping_spans_)), *advances_, keys_.layout,
+        seed_, p_.scale, shaping_ordered_, rtl, r_.direction_mode == 2 ? uint8_t{2} : rtl});
+  }
+
+  TextContext& cx_;
+  const TextMeasureRequest& r_;
+  const MeasureParams& p_;
+  const ParagraphList* old_;  // the element's previous list
+  const ListKeys keys_;
+  const std::string_view text_;
+  const uint64_t seed_;
+  std::vector<TextSpan> shaping_spans_;
+  const bool shaping_ordered_;
+  const bool plain_;
+  const bool differ_;
+  const std::optional<SharedAdvances> advances_;
+  const float line_px_;
+  const KeyingText keying_text_;
+  KeyingRequest keying_;
+};
+
+// A text measured as one layout, outside paragraph mode.
+ShapeRequest plain_shape_request(const TextMeasureRequest& r, const MeasureParams& p) {
+  std::string_view text = *r.text;
+  uint8_t code = 0;
+  if (r.direction_mode == 1) code = static_cast<uint8_t>(r.direction + 1);
+  if (r.direction_mode == 2) code = rtl_of(first_strong_direction(text, true), r.direction) ? 2 : 1;
+  ShapeRequest s = shape_request(r, p, text);
+  s.text_key = r.key;
+  s.spans = r.spans;
+  s.blocks = r.blocks;
+  s.inline_items = r.inline_items;
+  s.allow_pretty = r.allow_pretty;
+  s.cache_mode = r.secure ? 2 : 0;
+  s.direction = code;
+  return s;
+}
+
+// The base direction when the request or the text fixes it: given
+// explicitly, or (with no mode) from the first strong character.
+std::optional<bool> given_base_rtl(const TextMeasureRequest& r) {
+  if (r.direction_mode == 1) return r.direction == 1;
+  if (r.direction_mode == 0)
+    return first_strong_direction(*r.text, true) == StrongDirection::RightToLeft;
+  return std::nullopt;
+}
+
+// A short text of one paragraph is measured as one layout in paragraph
+// mode too.
+bool is_single_layout(const TextMeasureRequest& r) {
+  return !r.long_text && r.inline_items.empty() && r.text->find('\n') == std::string::npos;
+}
+
+ShapeRequest single_layout_request(const TextMeasureRequest& r, const MeasureParams& p,
+                                   std::optional<bool> rtl) {
+  std::string_view text = *r.text;
+  const bool base_rtl = rtl ? *rtl : rtl_of(first_strong_direction(text, true), r.direction);
+  ShapeRequest s = shape_request(r, p, text);
+  if (r.key) s.text_key = *r.key ^ (base_rtl ? kRtlByMode : kLtrByMode);
+  s.spans = r.spans;
+  s.blocks = r.blocks;
+  s.direction = base_rtl ? 2 : 1;
+  return s;
+}
+
+ListKeys list_keys(const TextMeasureRequest& r, const MeasureParams& p, std::optional<bool> rtl) {
+  std::string_view text = *r.text;
+  uint64_t k = r.key.value_or(0);
+  if (!r.key) {
+    k = hash_text_layout_key(text, r.spans, r.style, p.scale, false, r.inline_items);
+    if (r.direction_mode != 0) {
+      bool by_mode = r.direction_mode == 1
+                         ? r.direction == 1
+                         : rtl_of(first_strong_direction(text, true), r.direction);
+      k ^= by_mode ? kRtlByMode : kLtrByMode;
+    }
+  }
+  ListKeys keys;
+  keys.base_rtl = rtl ? *rtl : r.direction == 1;
+  keys.text = k ^ (keys.base_rtl ? kBaseDirection : 0);
+  keys.layout = layout_key_of(keys.text, r, p);
+  return keys;
+}
+
+// The list whose work a build may reuse: the element's previous list (or
+// the cached list of its text at these parameters), else the last list
+// built for the same text at other parameters.
+std::optional<SharedParagraphs> reuse_source(const ParagraphState& st, const TextMeasureRequest& r,
+                                             const MeasureParams& p, const MeasuredText* previous,
+                                             uint64_t text_key) {
+  std::optional<SharedParagraphs> old;
+  if (previous != nullptr && std::holds_alternative<SharedParagraphs>(*previous)) {
+    old = std::get<SharedParagraphs>(*previous);
+    if (params_differ(**old, p)) {
+      if (auto it = st.cache.find(layout_key_of((*old)->text_key, r, p)); it != st.cache.end())
+        old = it->second.list;
+    }
+  }
+  if (!old && st.last_list && (*st.last_list)->text_key == text_key &&
+      params_differ(**st.last_list, p))
+    old = *st.last_list;
+  return old;
+}
+
+uint32_t list_cost(const ParagraphList& list) {
+  uint64_t shaped = 0, laid = 0;
+  for (const Paragraph& para : list.paragraphs) {
+    if (para.laid_out) {
+      shaped += para.end - para.start;
+      ++laid;
+    }
+  }
+  return paragraph_list_cost(shaped, list.paragraphs.size(), laid);
 }
 
 }  // namespace
@@ -323,82 +490,19 @@ uint32_t paragraph_list_cost(uint64_t shaped_bytes, uint64_t paragraphs, uint64_
 
 MeasuredText TextContext::measure_text(const TextMeasureRequest& r, const MeasureParams& p,
                                        const MeasuredText* previous) {
-  std::string_view text = *r.text;
-  // 1. Plain path.
-  if (!r.paragraph_mode) {
-    uint8_t code = 0;
-    if (r.direction_mode == 1) code = static_cast<uint8_t>(r.direction + 1);
-    if (r.direction_mode == 2)
-      code = rtl_of(first_strong_direction(text, true), r.direction) ? 2 : 1;
-    ShapeRequest s = shape_request(r, p, text);
-    s.text_key = r.key;
-    s.spans = r.spans;
-    s.blocks = r.blocks;
-    s.inline_items = r.inline_items;
-    s.allow_pretty = r.allow_pretty;
-    s.cache_mode = r.secure ? 2 : 0;
-    s.direction = code;
-    return shape(s);
-  }
-  // 2. Base direction.
-  std::optional<bool> d;
-  if (r.direction_mode == 1) d = r.direction == 1;
-  if (r.direction_mode == 0) d = first_strong_direction(text, true) == StrongDirection::RightToLeft;
-  // 3. Single layout.
-  if (!r.long_text && r.inline_items.empty() && text.find('\n') == std::string_view::npos) {
-    if (!d) d = rtl_of(first_strong_direction(text, true), r.direction);
-    ShapeRequest s = shape_request(r, p, text);
-    if (r.key) s.text_key = *r.key ^ (*d ? kRtlByMode : kLtrByMode);
-    s.spans = r.spans;
-    s.blocks = r.blocks;
-    s.direction = *d ? 2 : 1;
-    return shape(s);
-  }
-  // 4. Text key.
-  uint64_t k = r.key.value_or(0);
-  if (!r.key) {
-    k = hash_text_layout_key(text, r.spans, r.style, p.scale, false, r.inline_items);
-    if (r.direction_mode != 0) {
-      bool rtl = r.direction_mode == 1 ? r.direction == 1
-                                       : rtl_of(first_strong_direction(text, true), r.direction);
-      k ^= rtl ? kRtlByMode : kLtrByMode;
-    }
-  }
-  bool base_rtl = d ? *d : r.direction == 1;
-  uint64_t text_key = k ^ (base_rtl ? kBaseDirection : 0);
-  // 5. Layout key.
-  uint64_t layout_key = layout_key_of(text_key, r, p);
+  if (!r.paragraph_mode) return shape(plain_shape_request(r, p));
+  const std::optional<bool> rtl = given_base_rtl(r);
+  if (is_single_layout(r)) return shape(single_layout_request(r, p, rtl));
+  const ListKeys keys = list_keys(r, p, rtl);
   ParagraphState& st = paragraphs;
-  // 6. Cache hit.
-  if (auto it = st.cache.find(layout_key); it != st.cache.end()) {
+  if (auto it = st.cache.find(keys.layout); it != st.cache.end()) {
     it->second.last_used = st.frame;
     return it->second.list;
   }
-  // 7. Reuse sources.
-  std::optional<SharedParagraphs> old;
-  if (previous != nullptr && std::holds_alternative<SharedParagraphs>(*previous)) {
-    old = std::get<SharedParagraphs>(*previous);
-    if (params_differ(**old, p)) {
-      if (auto it = st.cache.find(layout_key_of((*old)->text_key, r, p)); it != st.cache.end())
-        old = it->second.list;
-    }
-  }
-  if (!old && st.last_list && (*st.last_list)->text_key == text_key &&
-      params_differ(**st.last_list, p))
-    old = *st.last_list;
-  // 8. Build, cache and remember.
-  Build b{*this, r, p, old ? old->get() : nullptr, text_key, layout_key, base_rtl};
-  SharedParagraphs list = build_list(b);
-  uint64_t shaped = 0, laid = 0;
-  for (const Paragraph& para : list->paragraphs) {
-    if (para.laid_out) {
-      shaped += para.end - para.start;
-      ++laid;
-    }
-  }
-  st.cache.insert_or_assign(
-      layout_key, ParagraphCacheEntry{list, text_key, st.frame,
-                                      paragraph_list_cost(shaped, list->paragraphs.size(), laid)});
+  std::optional<SharedParagraphs> old = reuse_source(st, r, p, previous, keys.text);
+  SharedParagraphs list = ListBuilder(*this, r, p, old ? old->get() : nullptr, keys).build();
+  st.cache.insert_or_assign(keys.layout,
+                            ParagraphCacheEntry{list, keys.text, st.frame, list_cost(*list)});
   st.last_list = list;
   return list;
 }
