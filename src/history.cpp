@@ -8,6 +8,7 @@
 #include "base/utf8.h"
 #include "platform/json/reader.h"
 #include "platform/os/read_file.h"
+#include "platform/os/terminal_text.h"
 #include "platform/os/write_file.h"
 #include "src/daemon_dirs.h"
 
@@ -132,7 +133,10 @@ std::optional<HistoryEntry> read_history_entry(const fs::path& path) {
   if (!text) return std::nullopt;
   auto timeline = parse_timeline(*text);
   if (!timeline) {
-    std::fputs(fmt::format("\tskipping {}: {}\n", path.string(), timeline.error()).c_str(), stderr);
+    std::fputs(fmt::format("\tskipping {}: {}\n", os::escape_controls(path.native()),
+                           os::escape_controls(timeline.error()))
+                   .c_str(),
+               stderr);
     return std::nullopt;
   }
   if (!timeline->end_time) return std::nullopt;

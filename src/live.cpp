@@ -10,6 +10,7 @@
 #include "base/utf8.h"
 #include "platform/json/reader.h"
 #include "platform/os/https.h"
+#include "platform/os/terminal_text.h"
 #include "src/history.h"
 
 namespace morvex {
@@ -118,7 +119,7 @@ bool same_extension(std::string_view a, std::string_view b) {
 std::variant<LiveGameData, std::string> fetch_live_data(const std::string& url) {
   auto body = os::https_get({.url = url, .timeout = kRequestTimeout, .verify = false}, kMaxBody);
   if (!body) {
-    fmt::print(stderr, "live data: {}\n", body.error());
+    fmt::print(stderr, "live data: {}\n", os::escape_controls(body.error()));
     return std::string("the game is not answering yet");
   }
   if (!base::is_valid_utf8(*body)) {
@@ -127,7 +128,7 @@ std::variant<LiveGameData, std::string> fetch_live_data(const std::string& url) 
   }
   auto document = json::parse(*body);
   if (!document) {
-    fmt::print(stderr, "live data: {}\n", document.error());
+    fmt::print(stderr, "live data: {}\n", os::escape_controls(document.error()));
     return std::string("the game's answer did not read");
   }
   return live_game_data_from(*document);

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/os/terminal_text.h"
 #include "src/settings.h"
 
 namespace morvex {
@@ -38,7 +39,11 @@ std::string summary(const Settings& settings) {
 
 }  // namespace
 
-void run_probe(const DaemonLink& link, const std::function<void(const std::string&)>& print_line) {
+void run_probe(const DaemonLink& link,
+               const std::function<void(const std::string&)>& print_escaped) {
+  // The recorder's texts reach a terminal: none of their control
+  // characters may act there or split a result line.
+  auto print_line = [&](const std::string& line) { print_escaped(os::escape_controls(line)); };
   if (auto running = ensure_daemon_running(link.config, link.launch); !running) {
     print_line("daemon: " + running.error());
     return;

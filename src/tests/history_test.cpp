@@ -252,6 +252,16 @@ TEST_F(HistoryTest, HostileEntriesAreSkippedOrReported) {
   EXPECT_FALSE(hostile.released_a_reader());
 }
 
+TEST_F(HistoryTest, TheSkippingLinePrintsControlsEscaped) {
+  auto bad = write_timeline("\x1b[2J\n\xff.json", "{\"recording_id\": 1}", 1);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(read_history_entry(bad));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "\tskipping " + timelines.string() +
+                "/\\x1b[2J\\n\\xff.json: invalid type: integer `1`, expected a string at line "
+                "1 column 18\n");
+}
+
 TEST_F(HistoryTest, NamesThatAreNotUtf8AreListedAndRead) {
   fs::path odd = write_timeline("\xff\xfe.json", timeline_text("odd"), 1);
   EXPECT_EQ(list_timelines(timelines), std::vector<fs::path>{odd});

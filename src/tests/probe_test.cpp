@@ -153,6 +153,24 @@ TEST_F(ProbeLines, FailedRequestsAndUnreadableSettingsAreShown) {
   EXPECT_EQ(printed_, expected);
 }
 
+TEST_F(ProbeLines, TheRecordersTextsArePrintedWithControlsEscaped) {
+  recorder_.on("getStatus", [](const FakeRequest& r) { return FakeAnswer::no_data(r); });
+  recorder_.on("getEncoders", [](const FakeRequest& r) {
+    return FakeAnswer::failure(r, "\x1b]0;owned\a\x1b[2Jgone\nfake: line\r");
+  });
+  recorder_.on("getSettings", [](const FakeRequest& r) {
+    return FakeAnswer::data(r, json::Value("tab\there \x1b[31m"));
+  });
+  probe();
+  ASSERT_GE(printed_.size(), 4u);
+  EXPECT_EQ(printed_[3], "encoders: error: \\x1b]0;owned\\x07\\x1b[2Jgone\\nfake: line\\r");
+  EXPECT_EQ(printed_[2], R"(settings: "tab\there \u001b[31m")");
+  for (const std::string& line : printed_) {
+    for (char c : line)
+      EXPECT_GE(static_cast<unsigned char>(c), 0x20) << line;
+  }
+}
+
 TEST_F(ProbeLines, TheSummaryReadsItsOwnSecondRequest) {
   int settings_requests = 0;
   recorder_.on("getStatus", [](const FakeRequest& r) { return FakeAnswer::no_data(r); });

@@ -10,6 +10,7 @@
 
 #include "platform/json/reader.h"
 #include "platform/os/random.h"
+#include "platform/os/terminal_text.h"
 
 namespace record_daemon {
 namespace {
@@ -225,7 +226,9 @@ base::Result<json::Value> Recorder::start_recording() {
   if (auto written = write_json(recording.timeline, timeline); !written) {
     return base::err(written.error());
   }
-  if (log) log(fmt::format("recording {} started: {}", recording.id, recording.video.native()));
+  if (log)
+    log(fmt::format("recording {} started: {}", recording.id,
+                    os::escape_controls(recording.video.native())));
   recording_ = std::move(recording);
   return json::Value(nullptr);
 }
