@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -68,6 +69,9 @@ struct QueuedFileDialog {
   std::uint8_t kind = 0;
 };
 
+// How far an exit request goes; a larger level wins and None loses to all.
+enum class ExitRequest : std::uint8_t { CloseWindow = 0, Quit = 1, QuitAndRelaunch = 2, None = 3 };
+
 // What an application callback asks of the runtime; merged into the pending
 // context when the callback returns and served by the next frame.
 struct HandlerCx {
@@ -109,11 +113,22 @@ struct HandlerCx {
         QueuedFileDialog{false, std::move(request), std::move(on_done), kind}));
   }
 
+  // Asking to quit keeps a quit-and-relaunch already asked for.
+  void request_exit(ExitRequest level) {
+    if (level == ExitRequest::None) return;
+    if (exit_request == ExitRequest::None || level > exit_request) exit_request = level;
+  }
+
   std::vector<KeyedState> keyed_states;
   std::vector<RevealRequest> reveal_requests;
   std::vector<ScrollValueRequest> scroll_value_requests;
   std::vector<ScrollRequest> scroll_to_requests;
   std::vector<base::Rc<QueuedFileDialog>> file_dialogs;
+  // Delays after which the application's update runs again.
+  std::vector<std::chrono::nanoseconds> timers;
+  // Toggles the window's full-screen state.
+  bool window_command = false;
+  ExitRequest exit_request = ExitRequest::None;
 };
 
 }  // namespace tarn

@@ -1,0 +1,76 @@
+#pragma once
+
+// A video player: one opened media file whose model (position, duration,
+// play state) is shared with the media threads and guarded by the player's
+// own lock. Players are shared handles; every operation may be called from
+// the main thread while the media threads run.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarn {
+
+struct PlayerCommand {
+  enum class Kind : std::uint8_t { Play = 0, Pause = 1, Seek = 2 };
+  Kind kind = Kind::Play;
+  // Seconds; read by Seek only.
+  double position = 0.0;
+
+  static PlayerCommand play() { return {Kind::Play, 0.0}; }
+  static PlayerCommand pause() { return {Kind::Pause, 0.0}; }
+  static PlayerCommand seek(double seconds) { return {Kind::Seek, seconds}; }
+  bool operator==(const PlayerCommand&) const = default;
+};
+
+// What `VideoPlayer::lock` reads under the player's lock.
+struct PlayerModel {
+  double position = 0.0;
+  double duration = 0.0;
+  bool duration_known = false;
+};
+
+using RequestHeaders = std::vector<std::pair<std::string, std::string>>;
+
+class VideoPlayer {
+ public:
+  virtual ~VideoPlayer() = default;
+
+  // Opens `media` through the installed media back end. A missing file
+  // gives a player in its failed state, never an error.
+  static std::shared_ptr<VideoPlayer> open(const std::filesystem::path& media, bool autoplay,
+                                           const RequestHeaders& headers);
+
+  // A seek beyond the end is limited by the player.
+  virtual void command(PlayerCommand command) = 0;
+  // True while playing or about to play.
+  [[nodiscard]] virtual bool is_playing() const = 0;
+  virtual void set_looping(bool looping) = 0;
+  virtual void set_muted(bool muted) = 0;
+  // Limited to 0..1; NaN is ignored.
+  virtual void set_volume(float volume) = 0;
+  // Called whenever the model changes.
+  virtual void on_change(std::function<void()> wake) = 0;
+  // Publishes the model's version, waking the listeners when it moved.
+  virtual void publish_version() = 0;
+  [[nodiscard]] virtual PlayerModel lock() const = 0;
+  // From the clock anchor while playing, else the stored position.
+  [[nodiscard]] virtual double position() const = 0;
+  // The failure text once the player has failed.
+  [[nodiscard]] virtual std::optional<std::string> status() const = 0;
+  // Whether the media has sound; nothing while not yet known.
+  [[nodiscard]] virtual std::optional<bool> has_audio() const = 0;
+};
+
+// How `VideoPlayer::open` makes players. The media back end installs one;
+// until then every player opens failed. Returns the opener it replaced.
+using VideoOpener =
+    std::function<std::shared_ptr<VideoPlayer>(const std::filesystem::path&, bool autoplay)>;
+VideoOpener set_video_opener(VideoOpener opener);
+
+}  // namespace tarn

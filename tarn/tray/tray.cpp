@@ -1,0 +1,23 @@
+#include "tarn/tray/tray.h"
+
+namespace tarn {
+
+TrayHandle::TrayHandle() : shown_(std::make_shared<Shown>()) {}
+
+void TrayHandle::set_menu(std::vector<TrayMenuItem> menu) const {
+  shown_->menu = std::move(menu);
+}
+
+void TrayHandle::set_icon(TrayImage image) const {
+  shown_->icon = std::move(image);
+}
+
+const std::vector<TrayMenuItem>& TrayHandle::menu() const {
+  return shown_->menu;
+}
+
+const std::optional<TrayImage>& TrayHandle::icon() const {
+  return shown_->icon;
+}
+
+}  // namespace tarn
