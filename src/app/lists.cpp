@@ -1,0 +1,243 @@
+#include "src/app/lists.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "base/utf8.h"
+#include "src/app/app_init.h"
+#include "src/app/app_state.h"
+#include "src/app/demo/demo.h"
+#include "src/daemon_dirs.h"
+#include "src/history.h"
+
+namespace morvex {
+namespace {
+
+std::string_view trim(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\r\f\v";
+  std::size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+bool in_run(char32_t c) {
+  if (c < 0x80) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  }
+  auto code = static_cast<UChar32>(c);
+  return u_hasBinaryProperty(code, UCHAR_ALPHABETIC) ||
+         u_getIntPropertyValue(code, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+}  // namespace
+
+std::vector<const HistoryEntry*> filter_history_by_queue(const std::vector<HistoryEntry>& rows,
+                                                         const AppState& state) {
+  std::vector<const HistoryEntry*> out;
+  for (const HistoryEntry& row : rows) {
+    if (state.history_filter == kAllQueues ||
+        static_cast<std::uint8_t>(row.summary.queue_kind) == state.history_filter)
+      out.push_back(&row);
+  }
+  return out;
+}
+
+std::vector<const LivePlayer*> players_of_team(const std::vector<LivePlayer>& players, bool order) {
+  std::vector<const LivePlayer*> out;
+  for (const LivePlayer& player : players)
+    if (player.blue_team == order) out.push_back(&player);
+  return out;
+}
+
+std::vector<std::uint32_t> selected_track_numbers(const std::vector<ReviewTrack>& tracks) {
+  std::vector<std::uint32_t> out;
+  for (const ReviewTrack& track : tracks)
+    if (track.enabled) out.push_back(track.number);
+  return out;
+}
+
+std::vector<std::string> source_exe_names(const std::vector<AudioSource>& sources) {
+  std::vector<std::string> out;
+  for (const AudioSource& source : sources)
+    if (source.type == AudioSourceType::application) out.push_back(source.device);
+  return out;
+}
+
+std::optional<std::string> split_trimmed_next(SplitTrimmed& split) {
+  if (split.done) return std::nullopt;
+  std::size_t at = split.text.find(split.separator);
+  if (at == std::string_view::npos) {
+    split.done = true;
+    return std::string(trim(split.text));
+  }
+  std::string piece(trim(split.text.substr(0, at)));
+  split.text.remove_prefix(at + 1);
+  return piece;
+}
+
+std::vector<std::string> collect_split_trimmed(std::string_view text, char separator) {
+  std::vector<std::string> out;
+  SplitTrimmed split{text, separator};
+  while (auto piece = split_trimmed_next(split))
+    out.push_back(std::move(*piece));
+  return out;
+}
+
+std::optional<std::string> initials_next(Initials& initials) {
+  std::string_view text = initials.text;
+  if (initials.remaining == 0) return std::nullopt;
+  while (initials.offset < text.size()) {
+    base::Utf8Char c = base::decode_utf8(text, initials.offset);
+    std::size_t start = initials.offset;
+    initials.offset += c.length;
+    if (!in_run(c.code_point)) continue;
+    while (initials.offset < text.size()) {
+      base::Utf8Char next = base::decode_utf8(text, initials.offset);
+      if (!in_run(next.code_point)) break;
+      initials.offset += next.length;
+    }
+    --initials.remaining;
+    return std::string(text.substr(start, c.length));
+  }
+  return std::nullopt;
+}
+
+std::string collect_chars(std::string_view text, std::size_t max_count) {
+  std::string out;
+  Initials initials{text, 0, max_count};
+  while (auto c = initials_next(initials))
+    out += *c;
+  return out;
+}
+
+std::vector<std::string> collect_log_lines(std::vector<std::string> lines) {
+  std::ranges::reverse(lines);
+  return lines;
+}
+
+std::vector<std::string> collect_last_log_lines(std::span<const std::string> lines,
+                                                std::size_t max_count) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines.first(std::min(max_count, lines.size())))
+    out.push_back(strip_ansi_escapes(line));
+  return out;
+}
+
+std::vector<HistoryEntry> history_rows_from_files(std::span<const std::filesystem::path> files) {
+  std::vector<HistoryEntry> rows;
+  for (const std::filesystem::path& file : files)
+    if (auto row = read_history_entry(file)) rows.push_back(std::move(*row));
+  return rows;
+}
+
+std::vector<HistoryEntry> demo_history_rows(std::span<const Timeline> leading, std::size_t first,
+                                            std::size_t end, std::span<const Timeline> trailing) {
+  std::vector<HistoryEntry> rows;
+  for (const Timeline& t : leading)
+    rows.push_back(summarize_game(t));
+  for (std::size_t i = first; i < end; ++i)
+    for (const Timeline& t : demo_timelines())
+      rows.push_back(summarize_game(t));
+  for (const Timeline& t : trailing)
+    rows.push_back(summarize_game(t));
+  return rows;
+}
+
+std::vector<ClipEntry> demo_clip_entries(std::span<const ClipEntry> leading, std::size_t first,
+                                         std::size_t end, std::span<const ClipEntry> trailing) {
+  std::vector<ClipEntry> clips(leading.begin(), leading.end());
+  for (std::size_t i = first; i < end; ++i) {
+    auto hours = static_cast<std::int64_t>(i);
+    std::string n = std::to_string(i);
+    clips.push_back(demo_clip_entry("page-" + n + "-clip", hours, 18'000'000));
+    clips.push_back(demo_clip_entry("baron-" + n, hours, 8'400'000));
+    clips.push_back(demo_clip_entry("drake-" + n, hours, 11'100'000));
+  }
+  clips.insert(clips.end(), trailing.begin(), trailing.end());
+  return clips;
+}
+
+void demo_running_processes(const std::vector<AudioSource>& sources, ScanResult& running) {
+  for (const AudioSource& source : sources) {
+    std::string key = lowercase_ascii(source.device);
+    running[key] = ScanHit{std::nullopt, key == "discord.exe"};
+  }
+}
+
+void texts_into_pairs(const std::vector<std::string>& texts,
+                      std::vector<std::pair<std::optional<std::string>, std::string>>& out) {
+  for (const std::string& text : texts)
+    out.emplace_back(std::nullopt, text);
+}
+
+std::optional<std::filesystem::path> newest_existing_path(
+    std::span<const std::filesystem::path> candidates, std::optional<std::filesystem::path> best) {
+  std::optional<std::filesystem::file_time_type> best_time;
+  for (const std::filesystem::path& candidate : candidates) {
+    std::error_code error;
+    auto time = std::filesystem::last_write_time(candidate, error);
+    if (error) continue;
+    if (!best_time || time >= *best_time) {
+      best_time = time;
+      best = candidate;
+    }
+  }
+  return best;
+}
+
+std::optional<ClipEntry> clip_entries_next(std::filesystem::directory_iterator& it) {
+  std::error_code error;
+  for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (error) break;
+    std::optional<ClipEntry> clip = clip_entry_from_file(*it);
+    if (!clip) continue;
+    it.increment(error);
+    if (error) it = std::filesystem::directory_iterator();
+    return clip;
+  }
+  it = std::filesystem::directory_iterator();
+  return std::nullopt;
+}
+
+std::vector<ClipEntry> collect_clip_entries(std::filesystem::directory_iterator it) {
+  std::vector<ClipEntry> out;
+  while (auto clip = clip_entries_next(it))
+    out.push_back(std::move(*clip));
+  return out;
+}
+
+std::optional<std::filesystem::path> timeline_files_next(std::filesystem::directory_iterator& it) {
+  std::error_code error;
+  for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (error) break;
+    std::filesystem::path path = it->path();
+    std::string name = path.filename().string();
+    std::size_t dot = name.rfind('.');
+    if (name == ".." || dot == std::string::npos || name.substr(dot + 1) != "json") continue;
+    it.increment(error);
+    if (error) it = std::filesystem::directory_iterator();
+    return path;
+  }
+  it = std::filesystem::directory_iterator();
+  return std::nullopt;
+}
+
+std::vector<std::filesystem::path> collect_timeline_files(std::filesystem::directory_iterator it) {
+  std::vector<std::filesystem::path> out;
+  while (auto file = timeline_files_next(it))
+    out.push_back(std::move(*file));
+  return out;
+}
+
+std::vector<ClipEntry> list_clips() {
+  std::error_code error;
+  std::filesystem::directory_iterator listing(clips_dir(), error);
+  if (error) return {};
+  std::vector<ClipEntry> clips = collect_clip_entries(std::move(listing));
+  std::ranges::stable_sort(clips, sort_clips_newest_first);
+  return clips;
+}
+
+}  // namespace morvex

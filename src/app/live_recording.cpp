@@ -1,0 +1,88 @@
+#include "src/app/live_recording.h"
+
+#include <chrono>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "src/app/app_state.h"
+#include "src/history.h"
+#include "src/palette.h"
+
+namespace morvex {
+
+UtcDateTime utc_now() {
+  auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  auto secs = std::chrono::floor<std::chrono::seconds>(since_epoch);
+  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - secs);
+  return UtcDateTime{secs.count(), static_cast<std::uint32_t>(nanos.count())};
+}
+
+void LiveRecording::reset_live_fields() {
+  live.reset();
+  timeline.reset();
+  poll_rx.reset();
+  video.reset();
+  last_poll = 0.0;
+  elapsed_secs = 0;
+}
+
+void LiveRecording::begin() {
+  reset_live_fields();
+  started_at = utc_now();
+  stop_dialog_open = false;
+  delete_on_stop = false;
+}
+
+void LiveRecording::clear() {
+  reset_live_fields();
+  started_at.reset();
+  stop_dialog_open = false;
+}
+
+void AppState::apply_stop_reply(const json::Value& data) {
+  bool delete_recording = live_recording.delete_on_stop;
+  live_recording.stop_dialog_open = false;
+  live_recording.delete_on_stop = false;
+  const json::Value* path = json::member(data, "path");
+  if (path != nullptr && path->is_string()) {
+    std::optional<OpenTimeline> open = find_open_timeline(status.current_game_id);
+    std::optional<std::filesystem::path> open_path;
+    if (open) open_path = open->path;
+    std::optional<std::string> failure = finish_stopped_recording(
+        open_path, std::filesystem::path(path->get<std::string>()), delete_recording);
+    if (failure) {
+      show_error(std::move(*failure));
+    } else {
+      show_notice(delete_recording ? "Recording deleted" : "Recording stopped");
+    }
+  } else {
+    show_notice("Recording stopped");
+  }
+  live_recording.clear();
+  live_recording.delete_on_stop = false;
+  reload_history();
+  if (screen == Screen::Recording) go_to_screen(Screen::History);
+}
+
+std::string clock_text(double seconds) {
+  double whole = std::isnan(seconds) || seconds < 0.0 ? 0.0 : std::floor(seconds);
+  auto total = static_cast<std::uint64_t>(std::min(whole, 1.8e19));
+  return fmt::format("{}:{:02}", total / 60, total % 60);
+}
+
+tarn::El live_clock_view(const AppPalette& palette, std::string_view label, double seconds) {
+  return tarn::El{}
+      .key("clock-" + std::string(label))
+      .gap(0.0f, 0.0f)
+      .child(tarn::el::text_owned(clock_text(seconds))
+                 .key("value")
+                 .text_style(tarn::el::TextStyle{0, 20.0f, 500.0f})
+                 .color(palette[3]))
+      .child(tarn::el::text(label)
+                 .key("label")
+                 .text_style(tarn::el::TextStyle{0, 10.5f, 400.0f})
+                 .color(palette[4]));
+}
+
+}  // namespace morvex

@@ -1,0 +1,59 @@
+#include "src/app/process_args.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+namespace morvex {
+namespace {
+
+constexpr std::array<std::string_view, 8> kToolingFlags = {
+    "--snap", "--tree", "--html", "--script", "--desktop", "--trace", "--strip", "--video"};
+
+// /proc/self/cmdline: the arguments, each ended by a NUL byte.
+std::vector<std::string> arguments_of_this_process() {
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\0') continue;
+    args.push_back(bytes.substr(start, i - start));
+    start = i + 1;
+  }
+  return args;
+}
+
+std::optional<std::vector<std::string>>& args_slot() {
+  static std::optional<std::vector<std::string>> args;
+  return args;
+}
+
+}  // namespace
+
+const std::vector<std::string>& process_args() {
+  auto& slot = args_slot();
+  if (!slot) slot = arguments_of_this_process();
+  return *slot;
+}
+
+void set_process_args(std::vector<std::string> args) {
+  args_slot() = std::move(args);
+}
+
+bool has_whole_argument(std::string_view flag) {
+  return std::ranges::find(process_args(), flag) != process_args().end();
+}
+
+bool has_tooling_flag() {
+  const std::vector<std::string>& args = process_args();
+  return std::any_of(args.begin() + std::min<std::ptrdiff_t>(1, std::ssize(args)), args.end(),
+                     [](std::string_view arg) {
+                       return std::ranges::find(kToolingFlags, arg.substr(0, arg.find('='))) !=
+                              kToolingFlags.end();
+                     });
+}
+
+}  // namespace morvex

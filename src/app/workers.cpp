@@ -1,0 +1,82 @@
+#include "src/app/workers.h"
+
+#include <system_error>
+#include <thread>
+
+#include "base/fatal.h"
+#include "src/app/lists.h"
+#include "src/daemon_dirs.h"
+#include "src/ffmpeg.h"
+#include "src/history.h"
+#include "tarn-notify/notification.h"
+
+namespace morvex {
+namespace {
+
+void on_toast_activated(const tarn::ToastActivation&) {
+  tarn::bring_window_to_front();
+}
+
+}  // namespace
+
+void spawn_worker(std::move_only_function<void()> body) {
+  try {
+    std::thread(std::move(body)).detach();
+  } catch (const std::system_error&) {
+    base::fatal("failed to spawn thread");
+  }
+}
+
+void install_toast_activation() {
+  tarn::set_activation_handler(on_toast_activated);
+}
+
+void review_loader_main(base::Sender<std::optional<Timeline>> sender, std::string recording_id) {
+  sender.send(read_timeline(recording_id));
+}
+
+void review_audio_main(base::Sender<ReviewAudioResult> sender, std::string video,
+                       std::string cache_key, std::uint32_t track_count) {
+  sender.send(prepare_review_audio(video, cache_key, track_count));
+}
+
+void clip_export_main(base::Sender<ClipExportResult> sender, std::string video,
+                      std::vector<std::uint32_t> tracks, std::string title, double start,
+                      double end) {
+  sender.send(cut_clip(video, start, end, title, tracks));
+}
+
+void live_poller_main(base::Sender<LivePoll> sender, std::optional<std::uint64_t> game_id,
+                      std::filesystem::path output_folder, std::string container,
+                      UtcDateTime start_time) {
+  sender.send(poll_live_game_data(game_id, output_folder, container, start_time));
+}
+
+void history_loader_main(base::Sender<HistoryBatch> sender) {
+  std::vector<std::filesystem::path> files = list_timelines(timelines_dir());
+  std::size_t covered = std::min(files.size(), kHistoryPageSize);
+  std::vector<HistoryEntry> rows = history_rows_from_files(std::span(files).first(covered));
+  sender.send(HistoryBatch{std::move(files), std::move(rows), covered});
+}
+
+void history_page_main(base::Sender<HistoryBatch> sender, std::vector<std::filesystem::path> files,
+                       std::size_t requested) {
+  sender.send(HistoryBatch{{}, history_rows_from_files(files), requested});
+}
+
+void clip_thumbs_main(base::Sender<ClipThumb> sender, std::vector<ClipEntry> clips) {
+  for (const ClipEntry& clip : clips) {
+    if (fresh_thumbnail_path(clip)) continue;
+    std::optional<std::filesystem::path> video = make_demo_test_video(clip);
+    if (!video) continue;
+    std::filesystem::path thumbnail = clip_thumbnail_path(clip);
+    if (!make_thumbnail(*video, thumbnail)) continue;
+    if (!sender.send(ClipThumb{clip.name, thumbnail})) return;
+  }
+}
+
+void ffmpeg_fetch_main(base::Sender<FfmpegFetchEvent> sender) {
+  (void)fetch_ffmpeg_in_background(std::move(sender));
+}
+
+}  // namespace morvex

@@ -1,0 +1,68 @@
+#pragma once
+
+// The application's background workers. Each runs on a detached thread
+// with copies of its inputs and the sending end of a channel of its own;
+// the update callback takes its results. Only the recorder worker wakes
+// the event loop; the others' results wait for the next update.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/channel.h"
+#include "src/clips.h"
+#include "src/ffmpeg_fetch.h"
+#include "src/game_summary.h"
+#include "src/live.h"
+#include "src/screens/review_state.h"
+#include "src/timeline.h"
+
+namespace morvex {
+
+// The history loaders' message.
+struct HistoryBatch {
+  // Every timeline file, newest first; empty in a page.
+  std::vector<std::filesystem::path> files;
+  // The rows of the files this batch covers, in file order.
+  std::vector<HistoryEntry> rows;
+  // How many timeline files are covered once this batch is applied.
+  std::size_t requested = 0;
+};
+
+// The clip thumbnail worker's message.
+struct ClipThumb {
+  std::string clip_name;
+  std::filesystem::path thumbnail;
+};
+
+// Rows loaded per history batch.
+inline constexpr std::size_t kHistoryPageSize = 20;
+
+// Starts `body` on a detached thread; a thread the system refuses stops
+// the program with "failed to spawn thread".
+void spawn_worker(std::move_only_function<void()> body);
+
+// Makes a click on a notification bring the main window to the front,
+// replacing any handler installed before.
+void install_toast_activation();
+
+// Bodies of the workers.
+void review_loader_main(base::Sender<std::optional<Timeline>> sender, std::string recording_id);
+void review_audio_main(base::Sender<ReviewAudioResult> sender, std::string video,
+                       std::string cache_key, std::uint32_t track_count);
+void clip_export_main(base::Sender<ClipExportResult> sender, std::string video,
+                      std::vector<std::uint32_t> tracks, std::string title, double start,
+                      double end);
+void live_poller_main(base::Sender<LivePoll> sender, std::optional<std::uint64_t> game_id,
+                      std::filesystem::path output_folder, std::string container,
+                      UtcDateTime start_time);
+void history_loader_main(base::Sender<HistoryBatch> sender);
+void history_page_main(base::Sender<HistoryBatch> sender, std::vector<std::filesystem::path> files,
+                       std::size_t requested);
+void clip_thumbs_main(base::Sender<ClipThumb> sender, std::vector<ClipEntry> clips);
+void ffmpeg_fetch_main(base::Sender<FfmpegFetchEvent> sender);
+
+}  // namespace morvex

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include "src/tests/app_fixture.h"
+#include "testing/fake_recorder.h"
+
+namespace morvex {
+namespace {
+
+using app_testing::AppTest;
+
+class RepliesTest : public AppTest {
+ protected:
+  static void apply(AppState& state, DaemonOp op, base::Result<json::Value> result) {
+    tarn::HandlerCx cx;
+    apply_daemon_reply(state, DaemonReply{std::move(result), op}, cx);
+  }
+};
+
+TEST_F(RepliesTest, FailuresNameWhatFailed) {
+  struct Case {
+    DaemonOp op;
+    bool connected_before;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {DaemonOp::Connect, true, "E"},
+      {DaemonOp::GetSettings, true, "E"},
+      {DaemonOp::UpdateSettings, true, "Settings were not saved: E"},
+      {DaemonOp::ResetSettings, true, "Settings were not reset: E"},
+      {DaemonOp::GetStatus, true, "Lost the record-daemon: E"},
+      {DaemonOp::GetStatus, false, "E"},
+      {DaemonOp::GetEncoders, true, "E"},
+      {DaemonOp::GetAudioDevices, true, "E"},
+      {DaemonOp::AddAudioSource, true, "E"},
+      {DaemonOp::RemoveAudioSource, true, "E"},
+      {DaemonOp::UpdateAudioSource, true, "E"},
+      {DaemonOp::StartRecording, true, "Cannot start recording: E"},
+      {DaemonOp::StopRecording, true, "Cannot stop recording: E"},
+      {DaemonOp::Shutdown, true, "E"},
+      {DaemonOp::ReadLog, true, "E"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.op));
+    AppState state = offline();
+    state.connected = c.connected_before;
+    state.settings_form.saving = true;
+    state.live_recording.delete_on_stop = true;
+    apply(state, c.op, base::err("E"));
+    EXPECT_EQ(state.notice, (Notice{c.notice, true}));
+    bool disconnects = c.op == DaemonOp::Connect || c.op == DaemonOp::GetStatus;
+    EXPECT_EQ(state.connected, c.connected_before && !disconnects);
+    EXPECT_EQ(state.settings_form.saving, c.op != DaemonOp::UpdateSettings);
+    EXPECT_EQ(state.live_recording.delete_on_stop, c.op != DaemonOp::StopRecording);
+    // Only losing a good status reloads the history.
+    EXPECT_EQ(state.history_rx.has_value(), c.op == DaemonOp::GetStatus && c.connected_before);
+  }
+}
+
+TEST_F(RepliesTest, Successes) {
+  json::Value settings = Settings::defaults().to_value().value();
+  json::Value encoders = {
+      {"available", {{{"id", "x264"}, {"is_hardware", false}, {"available", true}}}},
+      {"current", "x264"}};
+  json::Value devices = {
+      {"input_devices", json::Value::array()},
+      {"output_devices", {{{"id", "o"}, {"name", "Out"}, {"is_default", true}}}}};
+  struct Case {
+    DaemonOp op;
+    json::Value data;
+    std::optional<Notice> notice;
+  };
+  const Case cases[] = {
+      {DaemonOp::Connect, nullptr, std::nullopt},
+      {DaemonOp::GetSettings, {{"settings", settings}}, std::nullopt},
+      {DaemonOp::GetSettings, 3, Notice{"the daemon's reply carries no settings", true}},
+      {DaemonOp::ResetSettings, settings, std::nullopt},
+      {DaemonOp::UpdateSettings, nullptr, Notice{"Settings saved", false}},
+      {DaemonOp::GetStatus, {{"status", "idle"}}, std::nullopt},
+      {DaemonOp::GetEncoders, encoders, std::nullopt},
+      {DaemonOp::GetEncoders, "junk", std::nullopt},
+      {DaemonOp::GetAudioDevices, devices, std::nullopt},
+      {DaemonOp::GetAudioDevices, 1, std::nullopt},
+      {DaemonOp::AddAudioSource, nullptr, std::nullopt},
+      {DaemonOp::RemoveAudioSource, nullptr, std::nullopt},
+      {DaemonOp::UpdateAudioSource, nullptr, std::nullopt},
+      {DaemonOp::StartRecording, nullptr, Notice{"Recording started", false}},
+      {DaemonOp::StopRecording, nullptr, Notice{"Recording stopped", false}},
+      {DaemonOp::Shutdown, nullptr, std::nullopt},
+      {DaemonOp::ReadLog, "log text", std::nullopt},
+      {DaemonOp::ReadLog, 12, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.op));
+    SCOPED_TRACE(c.data.dump());
+    AppState state = offline();
+    state.daemon_log = "old";
+    apply(state, c.op, c.data);
+    EXPECT_EQ(state.notice, c.notice);
+    if (c.op == DaemonOp::GetSettings || c.op == DaemonOp::ResetSettings) {
+      EXPECT_EQ(state.settings.has_value(), !c.notice);
+    }
+    if (c.op == DaemonOp::UpdateSettings) {
+      EXPECT_TRUE(state.settings_form.loaded);
+      EXPECT_FALSE(state.settings_form.dirty);
+    }
+    if (c.op == DaemonOp::GetStatus) {
+      EXPECT_TRUE(state.connected);
+    }
+    if (c.op == DaemonOp::GetEncoders) {
+      EXPECT_EQ(state.encoders.current, c.data.is_object() ? "x264" : "");
+    }
+    if (c.op == DaemonOp::GetAudioDevices) {
+      EXPECT_EQ(state.audio_devices.output_devices.size(), c.data.is_object() ? 1u : 0u);
+    }
+    if (c.op == DaemonOp::ReadLog) {
+      EXPECT_EQ(state.daemon_log, c.data.is_string() ? "log text" : "");
+    }
+  }
+}
+
+TEST_F(RepliesTest, StatusThatDoesNotParseDisconnects) {
+  AppState state = offline();
+  state.connected = true;
+  state.status.status = "idle";
+  apply(state, DaemonOp::GetStatus, "idle");
+  EXPECT_FALSE(state.connected);
+  EXPECT_EQ(state.status.status, "idle");
+  ASSERT_TRUE(state.notice);
+  EXPECT_TRUE(state.notice->text.starts_with("Status did not parse: "));
+}
+
+TEST_F(RepliesTest, UnavailableEncoderSwitchesTheForm) {
+  AppState state = offline();
+  apply(state, DaemonOp::GetSettings, Settings::defaults().to_value().value());
+  apply(state, DaemonOp::GetEncoders,
+        json::Value{{"available", {{{"id", "x264"}, {"is_hardware", false}, {"available", true}}}},
+                    {"current", "x264"}});
+  EXPECT_EQ(state.notice, (Notice{"NVIDIA NVENC, is not on this machine; recording will use x264 "
+                                  "(Software)",
+                                  false}));
+  EXPECT_TRUE(state.settings_form.dirty);
+  EXPECT_TRUE(std::holds_alternative<EncoderPreset::X264>(
+      state.settings_form.settings.video.encoder_preset.variant));
+  // The recorder's copy stays until the form is saved.
+  EXPECT_TRUE(
+      std::holds_alternative<EncoderPreset::Nvenc>(state.settings->video.encoder_preset.variant));
+}
+
+TEST_F(RepliesTest, DirtyFormsAreNeverSwitched) {
+  AppState state = offline();
+  apply(state, DaemonOp::GetSettings, Settings::defaults().to_value().value());
+  state.settings_form.dirty = true;
+  apply(state, DaemonOp::GetEncoders,
+        json::Value{{"available", {{{"id", "x264"}, {"is_hardware", false}, {"available", true}}}},
+                    {"current", "x264"}});
+  EXPECT_FALSE(state.notice);
+}
+
+// The recorder link run against the fake recorder.
+class RecorderLinkTest : public AppTest {
+ protected:
+  ::testing::FakeRecorder recorder{home / "rd"};
+
+  AppState connected_state() {
+    using namespace std::chrono_literals;
+    std::filesystem::create_directories(home / "app");
+    return AppState(DaemonClient::spawn(
+        false, DaemonLink{IpcConfig{home / "rd", 5s, 1ms}, DaemonLaunch{home / "app", 50ms, 1ms}}));
+  }
+
+  std::size_t count(std::string_view command) const {
+    std::size_t n = 0;
+    for (const auto& r : recorder.requests())
+      n += r.command == command;
+    return n;
+  }
+
+  void answer_status(bool recording, std::string status = "monitoring") {
+    recorder.on("getStatus", [recording, status](const ::testing::FakeRequest& r) {
+      return ::testing::FakeAnswer::data(r, {{"status", status}, {"is_recording", recording}});
+    });
+  }
+};
+
+TEST_F(RecorderLinkTest, TwoRepliesInOneUpdateLaterNoticeWins) {
+  recorder.on("startRecording", [](const ::testing::FakeRequest& r) {
+    return ::testing::FakeAnswer::data(r, nullptr);
+  });
+  recorder.on("resetSettings", [](const ::testing::FakeRequest& r) {
+    return ::testing::FakeAnswer::failure(r, "nope");
+  });
+  AppState state = connected_state();
+  state.last_status_poll = 1e9;
+  state.daemon.send(DaemonOp::StartRecording, CommandName::startRecording);
+  state.daemon.send(DaemonOp::ResetSettings, CommandName::resetSettings);
+  // Wait until both replies wait, then take them in one update.
+  for (int i = 0; i < 2500 && recorder.requests().size() < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  tarn::HandlerCx cx;
+  EXPECT_TRUE(app_update(state, 0.0, cx));
+  ASSERT_TRUE(state.notice);
+  EXPECT_EQ(state.notice->text, "Settings were not reset: nope");
+}
+
+TEST_F(RecorderLinkTest, LostTheDaemonOnlyOnce) {
+  answer_status(false);
+  AppState state = connected_state();
+  double clock = 0.0;
+  ASSERT_TRUE(update_until(
+      state, [&] { return state.connected; }, clock));
+  // The recorder now fails every status request.
+  recorder.on("getStatus", [](const ::testing::FakeRequest& r) {
+    return ::testing::FakeAnswer::failure(r, "down");
+  });
+  std::vector<Notice> notices;
+  for (int poll = 0; poll < 3; ++poll) {
+    clock += 1.0;
+    state.notice.reset();
+    ASSERT_TRUE(update_until(
+        state, [&] { return state.notice.has_value(); }, clock));
+    notices.push_back(*state.notice);
+  }
+  EXPECT_EQ(notices[0].text, "Lost the record-daemon: down");
+  EXPECT_EQ(notices[1].text, "down");
+  EXPECT_EQ(notices[2].text, "down");
+  EXPECT_FALSE(state.connected);
+}
+
+TEST_F(RecorderLinkTest, PollsAtMostOncePerClockSecond) {
+  answer_status(false);
+  AppState state = connected_state();
+  for (int frame = 0; frame < 300; ++frame) {
+    tarn::HandlerCx cx;
+    app_update(state, frame * 0.01, cx);  // three seconds of 10 ms frames
+    ASSERT_FALSE(cx.timers.empty());
+    EXPECT_EQ(cx.timers.back(), std::chrono::seconds(1));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // At 0.0, 1.0 and 2.0 (the last frame is 2.99), after the worker's own
+  // check that the recorder runs.
+  EXPECT_EQ(count("getStatus"), 1u + 3u);
+}
+
+struct TransitionCase {
+  const char* name;
+  std::vector<Screen> opened_before;
+  std::optional<std::string> status_before;
+  Screen screen_after;
+  std::vector<Screen> stack_after;
+};
+
+TEST_F(RecorderLinkTest, RecordingTransitions) {
+  const TransitionCase cases[] = {
+      {"a recording that began before start",
+       {},
+       std::nullopt,
+       Screen::Recording,
+       {Screen::History}},
+      {"a recording that begins on the clip screen",
+       {Screen::Review, Screen::Clip},
+       "monitoring",
+       Screen::Recording,
+       {Screen::History, Screen::Review, Screen::Clip}},
+  };
+  for (const TransitionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppState state = connected_state();
+    state.tray = tarn::TrayHandle();
+    if (c.status_before) {
+      state.status.status = *c.status_before;
+      state.connected = true;
+    }
+    for (Screen s : c.opened_before)
+      state.open_screen(s);
+    if (std::ranges::count(c.opened_before, Screen::Clip))
+      state.clip = ClipScreenState{edit_state_with_text("c"), "c", nullptr};
+    answer_status(true);
+    ASSERT_TRUE(update_until(state, [&] { return state.status.is_recording; }));
+    EXPECT_EQ(state.screen, c.screen_after);
+    EXPECT_EQ(state.back_stack, c.stack_after);
+    EXPECT_TRUE(state.live_recording.started_at);
+    EXPECT_EQ(state.tray->menu().at(3).label, "Stop recording");
+    ASSERT_TRUE(state.tray->icon());
+    EXPECT_EQ(state.tray->icon()->width, 32u);
+    if (c.status_before) {
+      state.go_back();
+      EXPECT_EQ(state.screen, Screen::Clip);
+      EXPECT_TRUE(state.clip);
+    }
+  }
+}
+
+TEST_F(RecorderLinkTest, ARecordingThatEnds) {
+  struct Case {
+    const char* name;
+    Screen showing;
+    Screen screen_after;
+    std::vector<Screen> stack_after;
+  };
+  const Case cases[] = {
+      {"on the recording screen", Screen::Recording, Screen::History, {}},
+      {"on another screen", Screen::Settings, Screen::Settings, {Screen::History}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppState state = connected_state();
+    state.status = Status{"recording", true, std::nullopt, true};
+    state.connected = true;
+    state.go_to_screen(c.showing);
+    state.live_recording.begin();
+    state.live_recording.delete_on_stop = true;
+    answer_status(false);
+    bool asked_for_later = false;
+    for (int i = 0; i < 2500 && state.status.is_recording; ++i) {
+      tarn::HandlerCx cx;
+      app_update(state, i * 2.0, cx);
+      asked_for_later |= std::ranges::count(cx.timers, std::chrono::milliseconds(1500)) > 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(state.status.is_recording);
+    EXPECT_TRUE(asked_for_later);
+    EXPECT_EQ(state.screen, c.screen_after);
+    EXPECT_EQ(state.back_stack, c.stack_after);
+    EXPECT_FALSE(state.live_recording.started_at);
+    // A stop reply arriving later still deletes.
+    EXPECT_TRUE(state.live_recording.delete_on_stop);
+    EXPECT_TRUE(state.history_rx);
+  }
+}
+
+}  // namespace
+}  // namespace morvex
