@@ -37,11 +37,42 @@ bool peer_is_own_user(int fd) {
   return credentials.uid == geteuid();
 }
 
+// The folder of the sockets when the system names no runtime folder.
+std::filesystem::path fallback_socket_folder() {
+  return std::filesystem::path("/tmp") / fmt::format("morvex-{}", geteuid());
+}
+
+// Sockets in the shared fallback folder are used only when that folder is
+// ours alone, so no other user can have made it or put a socket there.
+base::Result<void> check_socket_folder(const std::filesystem::path& socket) {
+  std::filesystem::path folder = socket.parent_path();
+  if (folder != fallback_socket_folder()) return {};
+  return ensure_private_folder(folder);
+}
+
 }  // namespace
 
 std::filesystem::path local_socket_path(std::string_view name) {
   if (auto runtime = runtime_dir()) return *runtime / name;
-  return std::filesystem::path("/tmp") / fmt::format("{}-{}", name, geteuid());
+  return fallback_socket_folder() / name;
+}
+
+base::Result<void> ensure_private_folder(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return base::err(fmt::format("{}: {}", folder.native(), error_text(errno)));
+  }
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) {
+    return base::err(fmt::format("{}: {}", folder.native(), error_text(errno)));
+  }
+  if (!S_ISDIR(info.st_mode)) return base::err(fmt::format("{} is not a folder", folder.native()));
+  if (info.st_uid != geteuid()) {
+    return base::err(fmt::format("{} belongs to another user", folder.native()));
+  }
+  if ((info.st_mode & 077) != 0) {
+    return base::err(fmt::format("{} is open to other users", folder.native()));
+  }
+  return {};
 }
 
 base::Result<void> LocalStream::write_all(std::string_view bytes) const {
@@ -62,6 +93,9 @@ base::Result<void> LocalStream::write_all(std::string_view bytes) const {
 std::expected<LocalStream, ConnectFailure> connect_local(const std::filesystem::path& path) {
   auto address = socket_address(path);
   if (!address) return std::unexpected(ConnectFailure{false, error_text(ENAMETOOLONG)});
+  if (auto folder = check_socket_folder(path); !folder) {
+    return std::unexpected(ConnectFailure{false, std::move(folder.error())});
+  }
   Fd fd = new_socket();
   if (!fd.valid()) return std::unexpected(ConnectFailure{false, error_text(errno)});
   // A local stream connect completes or fails at once; a listener whose
@@ -79,6 +113,7 @@ std::expected<LocalStream, ConnectFailure> connect_local(const std::filesystem::
 base::Result<LocalListener> LocalListener::bind(const std::filesystem::path& path, int backlog) {
   auto address = socket_address(path);
   if (!address) return base::err(fmt::format("{}: {}", path.native(), error_text(ENAMETOOLONG)));
+  TRY(check_socket_folder(path));
   if (auto probe = connect_local(path); probe || probe.error().busy) {
     return base::err(fmt::format("{}: another listener answers", path.native()));
   }

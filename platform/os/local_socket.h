@@ -16,8 +16,14 @@ namespace os {
 // peer that runs as the same user: the kernel's SO_PEERCRED tells who it is.
 
 // The socket for the pipe named `name`: $XDG_RUNTIME_DIR/<name>, else
-// /tmp/<name>-<uid>.
+// /tmp/morvex-<uid>/<name>. Connecting to and listening on a socket in that
+// fallback folder first makes sure of the folder (ensure_private_folder).
 std::filesystem::path local_socket_path(std::string_view name);
+
+// Creates `folder` with mode 0700 when it is missing; fails unless it is
+// then a real folder (not a link), owned by us, with no group or other
+// access. A folder that another user could have made first is never used.
+base::Result<void> ensure_private_folder(const std::filesystem::path& folder);
 
 // One connected end, non-blocking.
 class LocalStream {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -131,15 +133,80 @@ TEST_F(LocalSocketTest, ListenerOfAnotherUserIsRefused) {
   EXPECT_EQ(stream.error().reason, "the socket belongs to another user");
 }
 
-TEST(LocalSocketPath, UsesTheRuntimeFolderElseTmpWithTheUid) {
+TEST(LocalSocketPath, UsesTheRuntimeFolderElseAPrivateFolderInTmp) {
   const char* old = std::getenv("XDG_RUNTIME_DIR");
   std::string saved = old ? old : "";
   setenv("XDG_RUNTIME_DIR", "/run/user/42", 1);
   EXPECT_EQ(os::local_socket_path("record-daemon"), "/run/user/42/record-daemon");
   unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(os::local_socket_path("record-daemon-scratch"),
-            "/tmp/record-daemon-scratch-" + std::to_string(geteuid()));
+  std::filesystem::path folder = "/tmp/morvex-" + std::to_string(geteuid());
+  EXPECT_EQ(os::local_socket_path("record-daemon-scratch"), folder / "record-daemon-scratch");
+
+  // Listening there makes the folder, private; a client gets through.
+  std::string name = "socket-test-" + std::to_string(getpid());
+  {
+    auto listener = os::LocalListener::bind(os::local_socket_path(name), 4);
+    ASSERT_TRUE(listener) << listener.error();
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(os::connect_local(os::local_socket_path(name)));
+  }
   if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
+TEST(PrivateFolder, IsMadeOrCheckedBeforeUse) {
+  char pattern[] = "/tmp/os-private-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::filesystem::path base = pattern;
+  auto make = [&](const char* name, mode_t mode) {
+    std::filesystem::path path = base / name;
+    ::mkdir(path.c_str(), mode);
+    ::chmod(path.c_str(), mode);
+    return path;
+  };
+  std::filesystem::path fresh = base / "fresh";
+  ASSERT_TRUE(os::ensure_private_folder(fresh));
+  struct stat info {};
+  ASSERT_EQ(::lstat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_TRUE(os::ensure_private_folder(fresh)) << "a second use finds it as it was left";
+
+  struct Case {
+    std::string name;
+    std::filesystem::path folder;
+    std::string error;
+  };
+  std::filesystem::path file = base / "file";
+  std::filesystem::create_directory(file.parent_path());
+  {
+    FILE* f = std::fopen(file.c_str(), "w");
+    std::fclose(f);
+  }
+  std::filesystem::create_directory_symlink(fresh, base / "link");
+  std::vector<Case> cases = {
+      {"open to others", make("open", 0755), (base / "open").native() + " is open to other users"},
+      {"group access", make("group", 0710), (base / "group").native() + " is open to other users"},
+      {"a file", file, file.native() + " is not a folder"},
+      {"a link to a private folder", base / "link", (base / "link").native() + " is not a folder"},
+      {"no parent", base / "missing/inner",
+       (base / "missing/inner").native() + ": No such file or directory (os error 2)"},
+  };
+  if (geteuid() == 0) {
+    std::filesystem::path theirs = make("theirs", 0700);
+    ASSERT_EQ(::chown(theirs.c_str(), 12345, 12345), 0);
+    cases.push_back({"another user's", theirs, theirs.native() + " belongs to another user"});
+  }
+  for (const Case& c : cases) {
+    auto checked = os::ensure_private_folder(c.folder);
+    ASSERT_FALSE(checked) << c.name;
+    EXPECT_EQ(checked.error(), c.error) << c.name;
+  }
+  // A folder that is refused is left as it is.
+  ASSERT_EQ(::lstat((base / "open").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
+  std::filesystem::remove_all(base);
 }
 
 // One pair of connected sockets for the line reader cases.
