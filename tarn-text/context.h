@@ -22,6 +22,7 @@
 #include "tarn-text/glyph_emission.h"
 #include "tarn-text/icon_slots.h"
 #include "tarn-text/layout/adjust.h"
+#include "tarn-text/layout/direction.h"
 #include "tarn-text/layout/layout_ids.h"
 #include "tarn-text/layout/line_breaking.h"
 #include "tarn-text/layout/shaped_text.h"
@@ -84,7 +85,7 @@ struct ShapeRequest {
   bool no_wrap = false;
   bool allow_pretty = false;
   uint8_t cache_mode = 0;  // 0 use the caches; 1 bypass them; 2 also a fresh builder
-  uint8_t direction = 0;   // 0 unspecified, 1 left-to-right, 2 right-to-left
+  TextDirection direction = TextDirection::Unspecified;
 };
 
 enum class DirectWriteSlot : uint8_t { NotTried, Unavailable };

@@ -66,7 +66,7 @@ TextLayout shape_paragraph(TextContext& cx, const LazyParagraphs& lazy, const Pa
   if ((list.wrap & 1) != 0) s.max_width = list.width;
   s.no_wrap = (list.wrap & 1) == 0;
   s.alignment = list.alignment;
-  s.direction = static_cast<uint8_t>(p.direction + 1);
+  s.direction = text_direction(p.direction == 1);
   return cx.shape(s);
 }
 

@@ -30,7 +30,7 @@ std::optional<AsciiAdvances> read_advances(TextContext& cx, const TextStyle& sty
   s.scale = scale;
   s.no_wrap = true;
   s.cache_mode = 1;
-  s.direction = 1;
+  s.direction = TextDirection::LeftToRight;
   s.text = sample;
   TextLayout layout = cx.shape(s);
   s.text = {};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/rc.h"
+#include "tarn-text/layout/direction.h"
 #include "tarn-text/layout/text_layout.h"
 #include "tarn-text/paragraphs/records.h"
 #include "tarn-text/style/text_style.h"
@@ -26,8 +27,10 @@ struct TextMeasureRequest {
   std::vector<TextSpan> spans;
   std::vector<BlockStyle> blocks;  // per-paragraph options
   std::vector<InlineItem> inline_items;
-  uint8_t direction_mode = 0;  // 0 not set, 1 explicit, 2 from the first strong character
-  uint8_t direction = 0;       // 1 right-to-left: the direction in mode 1, the fallback in mode 2
+  DirectionSource direction_mode = DirectionSource::Unspecified;
+  // 1 right-to-left: the explicit direction, or the fallback of the first
+  // strong character.
+  uint8_t direction = 0;
   bool allow_pretty = false;
   bool secure = false;
   bool long_text = false;

@@ -83,9 +83,9 @@ uint64_t layout_key_of(uint64_t text_key, const TextMeasureRequest& r, const Mea
 }
 
 KeyingDirection keying_direction(const TextMeasureRequest& r, bool base_rtl, uint8_t incoming) {
-  if (r.direction_mode == 2) return {incoming, 2};
-  uint8_t fixed = r.direction_mode == 1 ? uint8_t{r.direction == 1} : uint8_t{base_rtl};
-  return {fixed, fixed};
+  if (r.direction_mode == DirectionSource::FirstStrong) return {incoming, DirectionMode::Automatic};
+  bool rtl = r.direction_mode == DirectionSource::Explicit ? r.direction == 1 : base_rtl;
+  return {uint8_t{rtl}, fixed_direction_mode(rtl)};
 }
 
 // The keys of a paragraph list, and its base direction.
@@ -158,10 +158,10 @@ class ListBuilder {
   // monospace face; wanted when the text was estimated before and the
   // width falls below a line, or when the part to key is long.
   KeyingRequest keying_request(std::string_view middle) const {
-    bool family_ok =
-        !r_.long_text || ((r_.style.family_kind == FamilyKind::Secondary ||
-                           r_.style.family_kind == FamilyKind::Monospace) &&
-                          !keys_.base_rtl && p_.alignment == 0 && r_.direction_mode != 1);
+    bool family_ok = !r_.long_text || ((r_.style.family_kind == FamilyKind::Secondary ||
+                                        r_.style.family_kind == FamilyKind::Monospace) &&
+                                       !keys_.base_rtl && p_.alignment == 0 &&
+                                       r_.direction_mode != DirectionSource::Explicit);
     bool narrow_again = old_ != nullptr && old_->lazy && (p_.wrap & 1) != 0 && p_.width < line_px_;
     bool wanted = plain_ && family_ok &&
                   (narrow_again || (middle.size() > 512 && count_newlines(middle) >= 65));
@@ -318,7 +318,7 @@ class ListBuilder {
     ShapeRequest s = shape_request(r_, p_, bytes);
     s.text_key = keyed.key;
     s.allow_pretty = pretty_rule(r_, p_);
-    s.direction = static_cast<uint8_t>(keyed.direction + 1);
+    s.direction = text_direction(keyed.direction == 1);
     BlockStyle option = index < r_.blocks.size() ? r_.blocks[index] : BlockStyle{};
     std::span<const BlockStyle> one(&option, 1);
     if (option.kind != BlockKind::PlainBlock) s.blocks = one;
@@ -362,7 +362,9 @@ class ListBuilder {
     const uint8_t rtl{keys_.base_rtl};
     return base::Rc<LazyParagraphs>::make(LazyParagraphs{
         r_.style, r_.text, share_style_spans(std::move(shaping_spans_)), *advances_, keys_.layout,
-        seed_, p_.scale, shaping_ordered_, rtl, r_.direction_mode == 2 ? uint8_t{2} : rtl});
+        seed_, p_.scale, shaping_ordered_, rtl,
+        r_.direction_mode == DirectionSource::FirstStrong ? DirectionMode::Automatic
+                                                          : fixed_direction_mode(rtl)});
   }
 
   TextContext& cx_;
@@ -385,9 +387,10 @@ class ListBuilder {
 // A text measured as one layout, outside paragraph mode.
 ShapeRequest plain_shape_request(const TextMeasureRequest& r, const MeasureParams& p) {
   std::string_view text = *r.text;
-  uint8_t code = 0;
-  if (r.direction_mode == 1) code = static_cast<uint8_t>(r.direction + 1);
-  if (r.direction_mode == 2) code = rtl_of(first_strong_direction(text, true), r.direction) ? 2 : 1;
+  TextDirection direction = TextDirection::Unspecified;
+  if (r.direction_mode == DirectionSource::Explicit) direction = text_direction(r.direction == 1);
+  if (r.direction_mode == DirectionSource::FirstStrong)
+    direction = text_direction(rtl_of(first_strong_direction(text, true), r.direction));
   ShapeRequest s = shape_request(r, p, text);
   s.text_key = r.key;
   s.spans = r.spans;
@@ -395,15 +398,15 @@ ShapeRequest plain_shape_request(const TextMeasureRequest& r, const MeasureParam
   s.inline_items = r.inline_items;
   s.allow_pretty = r.allow_pretty;
   s.cache_mode = r.secure ? 2 : 0;
-  s.direction = code;
+  s.direction = direction;
   return s;
 }
 
 // The base direction when the request or the text fixes it: given
 // explicitly, or (with no mode) from the first strong character.
 std::optional<bool> given_base_rtl(const TextMeasureRequest& r) {
-  if (r.direction_mode == 1) return r.direction == 1;
-  if (r.direction_mode == 0)
+  if (r.direction_mode == DirectionSource::Explicit) return r.direction == 1;
+  if (r.direction_mode == DirectionSource::Unspecified)
     return first_strong_direction(*r.text, true) == StrongDirection::RightToLeft;
   return std::nullopt;
 }
@@ -422,7 +425,7 @@ ShapeRequest single_layout_request(const TextMeasureRequest& r, const MeasurePar
   if (r.key) s.text_key = *r.key ^ (base_rtl ? kRtlByMode : kLtrByMode);
   s.spans = r.spans;
   s.blocks = r.blocks;
-  s.direction = base_rtl ? 2 : 1;
+  s.direction = text_direction(base_rtl);
   return s;
 }
 
@@ -431,8 +434,8 @@ ListKeys list_keys(const TextMeasureRequest& r, const MeasureParams& p, std::opt
   uint64_t k = r.key.value_or(0);
   if (!r.key) {
     k = hash_text_layout_key(text, r.spans, r.style, p.scale, false, r.inline_items);
-    if (r.direction_mode != 0) {
-      bool by_mode = r.direction_mode == 1
+    if (r.direction_mode != DirectionSource::Unspecified) {
+      bool by_mode = r.direction_mode == DirectionSource::Explicit
                          ? r.direction == 1
                          : rtl_of(first_strong_direction(text, true), r.direction);
       k ^= by_mode ? kRtlByMode : kLtrByMode;

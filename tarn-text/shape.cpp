@@ -69,9 +69,9 @@ ShapeKeys shape_keys(const ShapeRequest& r) {
   ShapeKeys keys;
   keys.text = r.text_key.value_or(
       hash_text_layout_key(r.text, r.spans, style, r.scale, r.no_wrap, r.inline_items) ^
-      (r.direction == 1   ? kLeftToRightSalt
-       : r.direction == 2 ? kRightToLeftSalt
-                          : 0));
+      (r.direction == TextDirection::LeftToRight   ? kLeftToRightSalt
+       : r.direction == TextDirection::RightToLeft ? kRightToLeftSalt
+                                                   : 0));
   keys.pretty = (static_cast<uint8_t>(style.family_kind) & 1) == 0 && r.max_width && r.allow_pretty;
   keys.layout = hash_layout_key(keys.text, r.max_width, r.alignment, key_blocks(r.blocks)) ^
                 (keys.pretty ? kPrettySalt : 0);

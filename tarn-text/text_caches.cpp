@@ -21,19 +21,19 @@ void drop_unmapped_text_keys(TextContext& cx) {
   std::erase_if(cx.text_keys, [&](const auto& kv) { return !cx.layout_cache.contains(kv.second); });
 }
 
-uint8_t node_direction(const TextDescription& node) {
+TextDirection node_direction(const TextDescription& node) {
   switch (node.direction_mode) {
-    case 1:
-      return node.direction == 1 ? 2 : 1;
-    case 2: {
+    case DirectionSource::Explicit:
+      return text_direction(node.direction == 1);
+    case DirectionSource::FirstStrong: {
       StrongDirection d = first_strong_direction(node.text, true);
-      bool rtl =
-          d == StrongDirection::RightToLeft || (d == StrongDirection::None && node.direction == 1);
-      return rtl ? 2 : 1;
+      return text_direction(d == StrongDirection::RightToLeft ||
+                            (d == StrongDirection::None && node.direction == 1));
     }
-    default:
-      return 0;
+    case DirectionSource::Unspecified:
+      break;
   }
+  return TextDirection::Unspecified;
 }
 
 std::optional<float> tagged_width(uint32_t width_tag, float width) {
@@ -96,7 +96,7 @@ TextLayout TextContext::shape_for_paint(std::string_view text, std::span<const T
   r.scale = scale;
   r.max_width = tagged_width(width_tag, width);
   r.no_wrap = (flags & 1) != 0;
-  r.direction = static_cast<uint8_t>(flags >> 8);
+  r.direction = static_cast<TextDirection>(static_cast<uint8_t>(flags >> 8));
   r.alignment = static_cast<uint8_t>(flags >> 16);
   return shape(r);
 }

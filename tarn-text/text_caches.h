@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tarn-text/layout/direction.h"
 #include "tarn-text/style/text_style.h"
 
 namespace tarn {
@@ -21,10 +22,9 @@ struct TextDescription {
   std::vector<TextSpan> spans;
   std::vector<BlockStyle> blocks;
   std::vector<InlineItem> inline_items;
-  // 0 unspecified; 1 explicit, `direction` 1 is right-to-left; 2 from the
-  // first strong character, `direction` 1 when there is none is
-  // right-to-left.
-  uint8_t direction_mode = 0;
+  // With an explicit source `direction` 1 is right-to-left; from the first
+  // strong character, `direction` 1 makes a text without one right-to-left.
+  DirectionSource direction_mode = DirectionSource::Unspecified;
   uint8_t direction = 0;
   bool no_wrap = false;
   bool allow_pretty = false;
@@ -32,11 +32,11 @@ struct TextDescription {
 };
 
 // What paint's shaping packs into one word: bit 0 no-wrap, bits 8 to 15
-// the direction (0 unspecified, 1 left-to-right, 2 right-to-left), bits 16
-// to 23 the alignment.
-[[nodiscard]] constexpr uint32_t paint_shape_flags(bool no_wrap, uint8_t direction,
+// the direction, bits 16 to 23 the alignment.
+[[nodiscard]] constexpr uint32_t paint_shape_flags(bool no_wrap, TextDirection direction,
                                                    uint8_t alignment) {
-  return uint32_t{no_wrap} | uint32_t{direction} << 8 | uint32_t{alignment} << 16;
+  return uint32_t{no_wrap} | uint32_t{static_cast<uint8_t>(direction)} << 8 |
+         uint32_t{alignment} << 16;
 }
 
 // The cost of a cached entry for a text: min(64 × bytes + 2048, u32 max).

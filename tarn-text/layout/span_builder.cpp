@@ -188,9 +188,9 @@ std::vector<VariationSetting> variations_with_optical_size(const TextStyle& styl
 textlayout::Layout build_span_layout(const SpanLayoutRequest& r, textlayout::LayoutContext& context,
                                      const textlayout::FontCollection& fonts,
                                      const SpanAdjustments& a) {
-  auto direction = r.direction == 1   ? textlayout::Direction::LeftToRight
-                   : r.direction == 2 ? textlayout::Direction::RightToLeft
-                                      : textlayout::Direction::Auto;
+  auto direction = r.direction == TextDirection::LeftToRight   ? textlayout::Direction::LeftToRight
+                   : r.direction == TextDirection::RightToLeft ? textlayout::Direction::RightToLeft
+                                                               : textlayout::Direction::Auto;
   textlayout::RangedBuilder builder(r.text, r.scale, direction);
   float ratio = 1.25f;
   push_defaults(builder, r, a, ratio);

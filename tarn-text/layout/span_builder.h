@@ -11,6 +11,7 @@
 #include "platform/textlayout/builder.h"
 #include "tarn-text/fonts/fallback.h"
 #include "tarn-text/fonts/hidden_axes.h"
+#include "tarn-text/layout/direction.h"
 #include "tarn-text/layout/line_breaking.h"
 #include "tarn-text/style/text_style.h"
 
@@ -36,7 +37,7 @@ struct SpanAdjustments {
 struct SpanLayoutRequest {
   std::string_view text;
   float scale = 1;
-  uint8_t direction = 0;
+  TextDirection direction = TextDirection::Unspecified;
   textlayout::FamilyStack base_stack;
   std::string locale;
   const TextStyle* style = nullptr;

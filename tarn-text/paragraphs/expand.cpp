@@ -89,7 +89,7 @@ std::vector<Paragraph> expand_paragraph_run(const LazyParagraphs& cx, bool wrap,
     uint64_t e = hit && lf > pos && text[lf - 1] == '\r' ? lf - 1 : lf;
     std::string_view bytes = text.substr(pos, e - pos);
     uint8_t kind = ascii_kind(bytes);
-    uint8_t direction = cx.direction_mode != 2 ? cx.direction_mode : (kind & 2) != 0 ? 0 : carried;
+    uint8_t direction = paragraph_direction(cx.direction_mode, (kind & 2) != 0 ? 0 : carried);
     carried = direction;
 
     if (i >= window.start && i < window.end) {

@@ -78,11 +78,11 @@ struct Keying {
     if (run->count == kRunLimit) flush();
   }
 
-  void add_full(uint64_t s, uint64_t e, uint8_t carried, uint8_t mode) {
+  void add_full(uint64_t s, uint64_t e, uint8_t carried, DirectionMode mode) {
     flush();
     Marks marks = paragraph_span_ranges(text.inline_items, s, e, s);
-    uint8_t direction = mode == 2 ? carried : mode;
-    if (mode == 2) {
+    uint8_t direction = paragraph_direction(mode, carried);
+    if (mode == DirectionMode::Automatic) {
       std::string_view para = text.text.substr(s, e - s);
       uint64_t from = 0;
       for (size_t g = 0; g <= marks.size(); ++g) {
@@ -281,7 +281,7 @@ void key_paragraphs(const KeyingText& text, std::span<const TextSpan> spans, boo
     if (estimates) {
       const AsciiAdvances& m = **request.metrics;
       kind = taken ? taken->kinds[i] : ascii_kind(bytes);
-      uint8_t dir = direction.mode != 2 ? direction.mode : (kind & 2) != 0 ? 0 : carried;
+      uint8_t dir = paragraph_direction(direction.mode, (kind & 2) != 0 ? 0 : carried);
       bool forced =
           request.small_exact && !narrow && (i < request.head || i + request.tail >= count);
       full = forced || bytes.empty() || (kind & 1) == 0 || (dir == 1 && text.rtl_exact);

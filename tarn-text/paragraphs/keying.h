@@ -22,10 +22,9 @@ struct KeyingText {
   const base::Rc<std::string>* shared = nullptr;
 };
 
-// Direction modes: 0 left-to-right, 1 right-to-left, 2 automatic.
 struct KeyingDirection {
   uint8_t incoming = 0;  // the direction carried into the first paragraph
-  uint8_t mode = 2;
+  DirectionMode mode = DirectionMode::Automatic;
 };
 
 // Appends the records of [start, end): a full record per paragraph that must

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/rc.h"
+#include "tarn-text/layout/direction.h"
 #include "tarn-text/layout/text_layout.h"
 #include "tarn-text/style/text_style.h"
 
@@ -65,7 +66,7 @@ struct LazyParagraphs {
   float scale = 1;
   bool spans_ordered = false;
   uint8_t base_rtl = 0;
-  uint8_t direction_mode = 0;
+  DirectionMode direction_mode = DirectionMode::Automatic;
 };
 
 struct ParagraphList {

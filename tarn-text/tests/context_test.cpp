@@ -14,7 +14,7 @@ class Context : public ::testing::Test {
     cx_ = TextContext::create({}, "Inter", "ui-monospace");
   }
   TextLayout shape(std::string_view text, std::optional<float> width = std::nullopt,
-                   uint8_t cache_mode = 0, uint8_t direction = 0) {
+                   uint8_t cache_mode = 0, TextDirection direction = TextDirection::Unspecified) {
     ShapeRequest request;
     request.text = text;
     request.style.font_size = 16;
@@ -79,8 +79,8 @@ TEST_F(Context, BypassingTheCacheShapesEveryTime) {
 }
 
 TEST_F(Context, DirectionsKeyApart) {
-  TextLayout ltr = shape("abc", std::nullopt, 0, 1);
-  TextLayout rtl = shape("abc", std::nullopt, 0, 2);
+  TextLayout ltr = shape("abc", std::nullopt, 0, TextDirection::LeftToRight);
+  TextLayout rtl = shape("abc", std::nullopt, 0, TextDirection::RightToLeft);
   EXPECT_FALSE(TextLayout::ptr_eq(ltr, rtl));
   EXPECT_FALSE(ltr->rtl);
   EXPECT_TRUE(rtl->rtl);

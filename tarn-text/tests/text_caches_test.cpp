@@ -167,13 +167,20 @@ TEST_F(TextCaches, MotionShapingLeavesTheTextKeyMapAsItWas) {
 TEST_F(TextCaches, TextNodeDirectionModes) {
   const char* hebrew = "\u05e9\u05dc\u05d5\u05dd";
   struct Case {
-    uint8_t mode, value;
+    DirectionSource mode;
+    uint8_t value;
     const char* text;
-    uint8_t direction;  // as shaping takes it
+    TextDirection direction;  // as shaping takes it
   };
+  using enum DirectionSource;
   const Case cases[] = {
-      {0, 1, "abc", 0}, {1, 0, hebrew, 1}, {1, 1, "abc", 2}, {2, 0, hebrew, 2},
-      {2, 1, "abc", 1}, {2, 1, "123", 2},  {2, 0, "123", 1},
+      {Unspecified, 1, "abc", TextDirection::Unspecified},
+      {Explicit, 0, hebrew, TextDirection::LeftToRight},
+      {Explicit, 1, "abc", TextDirection::RightToLeft},
+      {FirstStrong, 0, hebrew, TextDirection::RightToLeft},
+      {FirstStrong, 1, "abc", TextDirection::LeftToRight},
+      {FirstStrong, 1, "123", TextDirection::RightToLeft},
+      {FirstStrong, 0, "123", TextDirection::LeftToRight},
   };
   for (const Case& c : cases) {
     TextDescription node;
@@ -184,9 +191,11 @@ TEST_F(TextCaches, TextNodeDirectionModes) {
     ShapeRequest r;
     r.text = c.text;
     r.direction = c.direction;
-    EXPECT_TRUE(TextLayout::ptr_eq(cx_->shape(r), layout)) << int{c.mode} << " " << c.text;
-    if (c.direction != 0) {
-      EXPECT_EQ(layout->rtl, c.direction == 2) << int{c.mode} << " " << c.text;
+    EXPECT_TRUE(TextLayout::ptr_eq(cx_->shape(r), layout))
+        << static_cast<int>(c.mode) << " " << c.text;
+    if (c.direction != TextDirection::Unspecified) {
+      EXPECT_EQ(layout->rtl, c.direction == TextDirection::RightToLeft)
+          << static_cast<int>(c.mode) << " " << c.text;
     }
   }
 }
@@ -207,17 +216,17 @@ TEST_F(TextCaches, PaintFlagsUnpackIntoTheShapingRequest) {
   spans[0].end = 4;
   spans[0].weight = 700;
   TextLayout painted = cx_->shape_for_paint("paint me", spans, TextStyle{}, 2, 1, 200,
-                                            paint_shape_flags(true, 2, 3));
+                                            paint_shape_flags(true, TextDirection::RightToLeft, 3));
   ShapeRequest r;
   r.text = "paint me";
   r.spans = spans;
   r.scale = 2;
   r.max_width = 200;
   r.no_wrap = true;
-  r.direction = 2;
+  r.direction = TextDirection::RightToLeft;
   r.alignment = 3;
   EXPECT_TRUE(TextLayout::ptr_eq(cx_->shape(r), painted));
-  EXPECT_EQ(paint_shape_flags(true, 2, 3), 0x030201u);
+  EXPECT_EQ(paint_shape_flags(true, TextDirection::RightToLeft, 3), 0x030201u);
 }
 
 TEST_F(TextCaches, TrimDropsInvalidatedTextsNotUsedThisGeneration) {

@@ -257,7 +257,7 @@ TEST_F(LongText, VerticalMovesCrossParagraphsAndKeepTheGoal) {
 
 TEST_F(LongText, CaretInAnEmptyRightToLeftParagraph) {
   TextMeasureRequest r = request("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\n\n\xD7\xA9");
-  r.direction_mode = 1;
+  r.direction_mode = DirectionSource::Explicit;
   r.direction = 1;
   SharedParagraphs list = measure(r, 300);
   ASSERT_EQ(list->paragraphs.size(), 3u);
@@ -292,7 +292,7 @@ TEST_F(LongText, CacheKeysFollowDirectionAndWrapping) {
   EXPECT_TRUE(SharedParagraphs::ptr_eq(at(r, 0, 100), at(r, 0, 900)));
   // Right-to-left and left-to-right renderings never share an entry.
   TextMeasureRequest rtl = r;
-  rtl.direction_mode = 1;
+  rtl.direction_mode = DirectionSource::Explicit;
   rtl.direction = 1;
   TextMeasureRequest ltr = rtl;
   ltr.direction = 0;
@@ -300,9 +300,9 @@ TEST_F(LongText, CacheKeysFollowDirectionAndWrapping) {
   EXPECT_FALSE(SharedParagraphs::ptr_eq(a, b));
   EXPECT_EQ(a->paragraphs[0].direction, 1);
   EXPECT_EQ(b->paragraphs[0].direction, 0);
-  // No strong character in mode 2: the direction byte decides.
+  // No strong character to go by: the direction byte decides.
   TextMeasureRequest digits = request("123\n456");
-  digits.direction_mode = 2;
+  digits.direction_mode = DirectionSource::FirstStrong;
   digits.direction = 1;
   EXPECT_EQ(at(digits, 1, 500)->paragraphs[1].direction, 1);
 }
