@@ -4,49 +4,35 @@
 #include <utility>
 
 namespace tarn {
-namespace {
 
-struct VerbShape {
-  uint8_t kind;
-  size_t points;
-};
-
-// The scaler numbers cubic before quadratic; paths number them the other way.
-bool verb_shape(uint8_t verb, VerbShape& shape) {
+std::optional<ScalerVerb> scaler_verb(uint8_t verb) {
   switch (verb) {
     case 0:
-      shape = {PathElement::MoveTo, 1};
-      return true;
+      return ScalerVerb{PathVerb::MoveTo, 1};
     case 1:
-      shape = {PathElement::LineTo, 1};
-      return true;
+      return ScalerVerb{PathVerb::LineTo, 1};
     case 2:
-      shape = {PathElement::CubicTo, 3};
-      return true;
+      return ScalerVerb{PathVerb::CubicTo, 3};
     case 3:
-      shape = {PathElement::QuadTo, 2};
-      return true;
+      return ScalerVerb{PathVerb::QuadTo, 2};
     case 4:
-      shape = {PathElement::Close, 0};
-      return true;
+      return ScalerVerb{PathVerb::Close, 0};
     default:
-      return false;
+      return std::nullopt;
   }
 }
 
-}  // namespace
-
-OutlineSegment oblique_outline_next_segment(outline::GlyphOutline glyph, OutlineCursor& cursor,
-                                            const ObliqueShift& shift) {
-  VerbShape shape{};
+std::optional<OutlineSegment> oblique_outline_next_segment(outline::GlyphOutline glyph,
+                                                           OutlineCursor& cursor,
+                                                           const ObliqueShift& shift) {
+  if (cursor.verb >= glyph.verbs.size()) return std::nullopt;
+  const std::optional<ScalerVerb> verb = scaler_verb(glyph.verbs[cursor.verb]);
   const size_t point_count = glyph.points.size() / 2;
-  if (cursor.verb >= glyph.verbs.size() || !verb_shape(glyph.verbs[cursor.verb], shape) ||
-      point_count - cursor.point < shape.points) {
-    return {};
-  }
+  if (!verb || point_count - cursor.point < verb->points) return std::nullopt;
+  ++cursor.verb;
   OutlineSegment segment;
-  segment.kind = glyph.verbs[cursor.verb++];
-  for (size_t i = 0; i < shape.points; ++i, ++cursor.point) {
+  segment.kind = verb->verb;
+  for (size_t i = 0; i < verb->points; ++i, ++cursor.point) {
     const float x = glyph.points[2 * cursor.point];
     const float y = glyph.points[2 * cursor.point + 1];
     segment.points[i] = {x + shift.k * y + shift.e, y - shift.f};
@@ -58,10 +44,8 @@ std::vector<OutlineSegment> collect_oblique_outline(outline::GlyphOutline glyph,
                                                     const ObliqueShift& shift) {
   std::vector<OutlineSegment> segments;
   OutlineCursor cursor;
-  for (OutlineSegment s = oblique_outline_next_segment(glyph, cursor, shift); s.kind != kOutlineEnd;
-       s = oblique_outline_next_segment(glyph, cursor, shift)) {
-    segments.push_back(s);
-  }
+  while (std::optional<OutlineSegment> s = oblique_outline_next_segment(glyph, cursor, shift))
+    segments.push_back(*s);
   return segments;
 }
 
@@ -69,12 +53,12 @@ std::vector<PathElement> scaled_outline_path(outline::GlyphOutline glyph, double
   std::vector<PathElement> path;
   const size_t point_count = glyph.points.size() / 2;
   size_t cursor = 0;
-  for (const uint8_t verb : glyph.verbs) {
-    VerbShape shape{};
-    if (!verb_shape(verb, shape) || point_count - cursor < shape.points) break;
+  for (const uint8_t byte : glyph.verbs) {
+    const std::optional<ScalerVerb> verb = scaler_verb(byte);
+    if (!verb || point_count - cursor < verb->points) break;
     PathElement element;
-    element.kind = shape.kind;
-    for (size_t i = 0; i < shape.points; ++i, ++cursor) {
+    element.kind = verb->verb;
+    for (size_t i = 0; i < verb->points; ++i, ++cursor) {
       element.points[i] = {static_cast<double>(glyph.points[2 * cursor]) * scale,
                            static_cast<double>(glyph.points[2 * cursor + 1]) * scale};
     }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -13,11 +15,14 @@ struct PathPoint {
   bool operator==(const PathPoint&) const = default;
 };
 
+// The verbs of a path. The glyph scaler numbers its verbs differently (see
+// `GlyphOutline`); `scaler_verb` translates.
+enum class PathVerb : uint8_t { MoveTo = 0, LineTo = 1, QuadTo = 2, CubicTo = 3, Close = 4 };
+
 // One element of a double-precision path; points in outline order, controls
 // first and end last. Unused points stay zero.
 struct PathElement {
-  enum Kind : uint8_t { MoveTo = 0, LineTo = 1, QuadTo = 2, CubicTo = 3, Close = 4 };
-  uint8_t kind = MoveTo;
+  PathVerb kind = PathVerb::MoveTo;
   std::array<PathPoint, 3> points{};
   bool operator==(const PathElement&) const = default;
 };
@@ -31,8 +36,8 @@ struct QuadSegment {
 
 namespace outline {
 
-// A glyph outline as the glyph scaler gives it, in font units. Verb codes:
-// 0 move, 1 line, 2 cubic, 3 quadratic, 4 close.
+// A glyph outline as the glyph scaler gives it, in font units. Its verb
+// bytes: 0 move, 1 line, 2 cubic, 3 quadratic, 4 close.
 struct GlyphOutline {
   std::span<const uint8_t> verbs;
   std::span<const float> points;  // x, y pairs
@@ -40,17 +45,23 @@ struct GlyphOutline {
 
 }  // namespace outline
 
-// One step of an outline walk: the verb's code and its points in outline
-// order (controls first, end last); points past the verb's count are zero.
-// kOutlineEnd ends the walk.
-inline constexpr uint32_t kOutlineEnd = 5;
+// The path verb of a scaler verb byte and the points it takes; none for a
+// byte the scaler never gives.
+struct ScalerVerb {
+  PathVerb verb;
+  size_t points;
+};
+[[nodiscard]] std::optional<ScalerVerb> scaler_verb(uint8_t verb);
+
+// One step of an outline walk: the verb and its points in outline order
+// (controls first, end last); points past the verb's count are zero.
 struct OutlinePoint {
   float x = 0;
   float y = 0;
   bool operator==(const OutlinePoint&) const = default;
 };
 struct OutlineSegment {
-  uint32_t kind = kOutlineEnd;
+  PathVerb kind = PathVerb::MoveTo;
   std::array<OutlinePoint, 3> points{};
   bool operator==(const OutlineSegment&) const = default;
 };
@@ -68,11 +79,10 @@ struct ObliqueShift {
   float f = 0;
 };
 
-// The next verb of the outline with its points slanted and shifted; the end
+// The next verb of the outline with its points slanted and shifted; none
 // once the verbs run out or a verb's points are missing.
-[[nodiscard]] OutlineSegment oblique_outline_next_segment(outline::GlyphOutline glyph,
-                                                          OutlineCursor& cursor,
-                                                          const ObliqueShift& shift);
+[[nodiscard]] std::optional<OutlineSegment> oblique_outline_next_segment(
+    outline::GlyphOutline glyph, OutlineCursor& cursor, const ObliqueShift& shift);
 
 // Every segment of the slanted outline, up to its end.
 [[nodiscard]] std::vector<OutlineSegment> collect_oblique_outline(outline::GlyphOutline glyph,
