@@ -11,7 +11,6 @@
 
 #include <fmt/format.h>
 
-#include "base/thread_name.h"
 #include "platform/json/reader.h"
 #include "platform/json/value.h"
 #include "platform/os/https.h"
@@ -148,10 +147,10 @@ void fetch_portrait(const fs::path& folder, CatalogSlot& slot, const std::functi
   if (save(target, *image)) wake();
 }
 
+// Unnamed: of the application's threads only the recorder worker has a name.
 void portraits_thread_main(fs::path folder, std::shared_ptr<CatalogSlot> catalog,
                            std::function<void()> wake, base::Receiver<std::string> names,
                            std::string base_url) {
-  base::set_thread_name("portraits");
   load_portraits(folder, catalog, wake, names, base_url);
 }
 

@@ -3,7 +3,7 @@
 // Champion portraits: a catalog that maps each champion's display name to
 // its id and the static-data version, and one image per champion, both
 // downloaded once from the game's static-data service and kept in a cache
-// folder. All network and file work runs on the thread "portraits"; the UI
+// folder. All network and file work runs on the portrait thread; the UI
 // only looks up what is on disk and queues the rest.
 
 #include <filesystem>
