@@ -58,21 +58,21 @@ std::unique_ptr<TextContext> TextContext::create(
   std::vector<uint64_t> app_ids;
   for (std::span<const uint8_t> file : files) {
     auto data = textlayout::FontData::from_static(file);
-    cx->primary_faces.push_back(data);
+    cx->primary_faces_.push_back(data);
     std::vector<uint64_t> ids = cx->fonts.collection.register_data(data);
     std::sort(ids.begin(), ids.end());
     app_ids.insert(app_ids.end(), ids.begin(), ids.end());
   }
-  cx->fallback_candidate_ids =
+  cx->fallback_candidate_ids_ =
       fallback_candidates(cx->fonts.collection, app_ids, primary, secondary);
-  if (!cx->fallback_candidate_ids.empty())
-    apply_cjk_fallbacks(cx->fonts.collection, cx->fallback_candidate_ids);
-  cx->primary_family = primary;
-  cx->secondary_family = secondary;
-  cx->monospace_wanted = names_ui_monospace(primary) || names_ui_monospace(secondary);
+  if (!cx->fallback_candidate_ids_.empty())
+    apply_cjk_fallbacks(cx->fonts.collection, cx->fallback_candidate_ids_);
+  cx->primary_family_ = primary;
+  cx->secondary_family_ = secondary;
+  cx->monospace_wanted_ = names_ui_monospace(primary) || names_ui_monospace(secondary);
   load_named_families(cx->fonts, primary);
   load_named_families(cx->fonts, secondary);
-  cx->followed_config_generation = thread_font_config().generation;
+  cx->followed_config_generation_ = thread_font_config().generation;
   return cx;
 }
 
@@ -82,8 +82,8 @@ std::pair<std::unique_ptr<TextContext>, uint64_t> make_text_context(
   const FontConfig& config = thread_font_config();
   const std::pair<std::string, std::string>& families =
       config.families ? *config.families : defaults;
-  uint64_t generation = config.generation;
-  return {TextContext::create(font_files, families.first, families.second), generation};
+  uint64_t followed = config.generation;
+  return {TextContext::create(font_files, families.first, families.second), followed};
 }
 
 uint8_t TextContext::set_text_render_mode(uint8_t mode) {
@@ -110,12 +110,12 @@ void TextContext::frame_upkeep() {
     uint8_t would = requested_render_mode == 8 ? (kPerChannelPossible ? 8 : 4) : 2;
     if (would != effective_render_mode) set_text_render_mode(requested_render_mode);
   }
-  layout_marks.swap_generations();
+  layout_marks_.swap_generations();
   icon_upkeep(icons);
 }
 
 void TextContext::ensure_monospace_chain() {
-  if (!monospace_chain) monospace_chain = monospace_families(fonts);
+  if (!monospace_chain_) monospace_chain_ = monospace_families(fonts);
 }
 
 // Parses a family list, replacing ui-monospace by the monospace chain;
@@ -126,14 +126,14 @@ std::vector<std::string> TextContext::expand_family_list(std::string_view list) 
   for (const FamilyEntry& entry : parse_family_list(list)) {
     if (entry.generic && entry.name == "ui-monospace") {
       ui_monospace = true;
-      if (monospace_chain)
-        names.insert(names.end(), monospace_chain->begin(), monospace_chain->end());
+      if (monospace_chain_)
+        names.insert(names.end(), monospace_chain_->begin(), monospace_chain_->end());
     } else if (!entry.generic) {
       names.push_back(entry.name);
     }
   }
   if (ui_monospace && names.empty()) {
-    for (const FamilyEntry& entry : parse_family_list(primary_family)) {
+    for (const FamilyEntry& entry : parse_family_list(primary_family_)) {
       if (!entry.generic) names.push_back(entry.name);
     }
   }
@@ -141,27 +141,27 @@ std::vector<std::string> TextContext::expand_family_list(std::string_view list) 
 }
 
 std::vector<std::string> TextContext::family_names_for(const FontFamilySpec& spec) {
-  if (spec.tag == FontFamilySpecTag::Monospace || monospace_wanted) ensure_monospace_chain();
+  if (spec.tag == FontFamilySpecTag::Monospace || monospace_wanted_) ensure_monospace_chain();
   std::vector<std::string> names;
   switch (spec.tag) {
     case FontFamilySpecTag::Primary:
-      names = expand_family_list(primary_family);
+      names = expand_family_list(primary_family_);
       break;
     case FontFamilySpecTag::Second:
-      names = expand_family_list(secondary_family);
+      names = expand_family_list(secondary_family_);
       break;
     case FontFamilySpecTag::Named: {
       load_named_families(fonts, spec.named);
       for (const FamilyEntry& entry : parse_family_list(spec.named)) {
         if (!entry.generic) names.push_back(entry.name);
       }
-      std::vector<std::string> primary = expand_family_list(primary_family);
+      std::vector<std::string> primary = expand_family_list(primary_family_);
       names.insert(names.end(), primary.begin(), primary.end());
       break;
     }
     case FontFamilySpecTag::Monospace: {
-      names = *monospace_chain;
-      std::vector<std::string> second = expand_family_list(secondary_family);
+      names = *monospace_chain_;
+      std::vector<std::string> second = expand_family_list(secondary_family_);
       names.insert(names.end(), second.begin(), second.end());
       break;
     }
@@ -181,12 +181,12 @@ std::optional<textlayout::ResolvedFont> TextContext::query_font(const FontFamily
 std::shared_ptr<const TrakCurve> TextContext::font_tracking(const FontFamilySpec& spec,
                                                             float weight, bool italic) {
   FontStyleKey key = style_key(spec, weight, italic);
-  if (auto it = tracking_by_style.find(key); it != tracking_by_style.end()) return it->second;
+  if (auto it = tracking_by_style_.find(key); it != tracking_by_style_.end()) return it->second;
   std::shared_ptr<const TrakCurve> curve;
   if (std::optional<textlayout::ResolvedFont> font = query_font(spec, weight, italic)) {
-    curve = trak_cache.trak_curve(*font->data, font->index);
+    curve = trak_cache_.trak_curve(*font->data, font->index);
   }
-  tracking_by_style.emplace(std::move(key), curve);
+  tracking_by_style_.emplace(std::move(key), curve);
   return curve;
 }
 
@@ -204,7 +204,7 @@ std::optional<std::pair<float, float>> TextContext::primary_font_em_metrics(
 std::shared_ptr<const std::vector<VariationSetting>> TextContext::variation_settings(
     const FontFamilySpec& spec, float weight, bool italic) {
   FontStyleKey key = style_key(spec, weight, italic);
-  if (auto it = variations_by_style.find(key); it != variations_by_style.end()) return it->second;
+  if (auto it = variations_by_style_.find(key); it != variations_by_style_.end()) return it->second;
   std::vector<VariationSetting> settings;
   if (std::optional<textlayout::ResolvedFont> font = query_font(spec, weight, italic)) {
     std::span<const uint8_t> bytes = font->data->bytes();
@@ -214,28 +214,28 @@ std::shared_ptr<const std::vector<VariationSetting>> TextContext::variation_sett
     }
   }
   auto shared = std::make_shared<const std::vector<VariationSetting>>(std::move(settings));
-  variations_by_style.emplace(std::move(key), shared);
+  variations_by_style_.emplace(std::move(key), shared);
   return shared;
 }
 
 bool TextContext::follow_font_config() {
   const FontConfig& config = thread_font_config();
-  if (config.generation == followed_config_generation) return false;
-  followed_config_generation = config.generation;
+  if (config.generation == followed_config_generation_) return false;
+  followed_config_generation_ = config.generation;
   if (!config.families) return false;
   std::pair<std::string, std::string> families = *config.families;
   return set_families(families.first, families.second);
 }
 
 bool TextContext::set_families(std::string_view primary, std::string_view secondary) {
-  if (primary == primary_family && secondary == secondary_family) return false;
+  if (primary == primary_family_ && secondary == secondary_family_) return false;
   set_font_config(primary, secondary);
-  followed_config_generation = thread_font_config().generation;
+  followed_config_generation_ = thread_font_config().generation;
   load_named_families(fonts, primary);
   load_named_families(fonts, secondary);
-  primary_family = primary;
-  secondary_family = secondary;
-  monospace_wanted = names_ui_monospace(primary) || names_ui_monospace(secondary);
+  primary_family_ = primary;
+  secondary_family_ = secondary;
+  monospace_wanted_ = names_ui_monospace(primary) || names_ui_monospace(secondary);
   ensure_locale_fallback();
   clear_layout_caches();
   return true;
@@ -251,20 +251,20 @@ void TextContext::ensure_locale_fallback() {
     }
     return false;
   };
-  if (resolves(primary_family) && resolves(secondary_family)) return;
+  if (resolves(primary_family_) && resolves(secondary_family_)) return;
   if (!fallback.handled_code_points.insert(U'A').second) return;
   add_fallback_families(textlayout::system_fallback_font_files({U"A", std::nullopt, false}));
 }
 
 void TextContext::clear_layout_caches() {
-  layout_cache.clear();
-  text_keys.clear();
-  invalidated_text_keys.clear();
-  shaped_texts.clear();
+  layout_cache_.clear();
+  text_keys_.clear();
+  invalidated_text_keys_.clear();
+  shaped_texts_.clear();
   clear_paragraph_caches(paragraphs);
-  tracking_by_style.clear();
-  variations_by_style.clear();
-  trak_cache.clear();
+  tracking_by_style_.clear();
+  variations_by_style_.clear();
+  trak_cache_.clear();
 }
 
 void TextContext::add_fallback_families(const FontFileList& found) {

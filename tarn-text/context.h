@@ -162,33 +162,35 @@ class TextContext {
   textlayout::FamilyStack base_stack(const TextStyle& style);
   textlayout::FamilyStack monospace_stack();
 
+  // Marks a text whose layouts the next trim drops (unless used in that
+  // generation), with its paragraph lists.
+  void invalidate_text(uint64_t text_key);
+
+  // What the caches hold and how often shaping ran.
+  uint32_t shaped_count() const { return shaped_count_; }
+  uint32_t rebreak_count() const { return rebreak_count_; }
+  const std::unordered_map<uint64_t, LayoutCacheEntry>& cached_layouts() const {
+    return layout_cache_;
+  }
+  // The layout key each text was last shaped under.
+  const std::unordered_map<uint64_t, uint64_t>& layout_keys_by_text() const { return text_keys_; }
+  size_t shaped_text_count() const { return shaped_texts_.size(); }
+  size_t invalidated_text_count() const { return invalidated_text_keys_.size(); }
+
+  // The family lists the context was made with, and the monospace chain
+  // once a style asked for it.
+  const std::string& primary_family() const { return primary_family_; }
+  bool monospace_wanted() const { return monospace_wanted_; }
+  const std::optional<std::vector<std::string>>& monospace_chain() const {
+    return monospace_chain_;
+  }
+
   // Fonts.
   FontState fonts;
-  textlayout::LayoutContext layout_context;
-  std::vector<textlayout::FontDataRef> primary_faces;
-  std::vector<uint64_t> fallback_candidate_ids;
-  std::string primary_family;
-  std::string secondary_family;
-  bool monospace_wanted = false;
-  std::optional<std::vector<std::string>> monospace_chain;
   FallbackState fallback;
-  uint64_t followed_config_generation = 0;
-  TrakCache trak_cache;
-  std::map<FontStyleKey, std::shared_ptr<const TrakCurve>> tracking_by_style;
-  std::map<FontStyleKey, std::shared_ptr<const std::vector<VariationSetting>>> variations_by_style;
-  FontAttributeCache font_attributes;
 
-  // Shaping and its caches.
-  std::unordered_map<uint64_t, LayoutCacheEntry> layout_cache;
-  std::unordered_map<uint64_t, uint64_t> text_keys;
-  uint32_t generation = 1;
-  uint32_t shaped_count = 0;
-  uint32_t rebreak_count = 0;
-  std::unordered_map<uint64_t, ShapedTextEntry> shaped_texts;
-  std::unordered_set<uint64_t> invalidated_text_keys;  // their layouts must go
+  // Paragraph lists and their caches.
   ParagraphState paragraphs;
-  LayoutIdTable layout_ids;
-  LayoutMarkTable layout_marks;
 
   // Rendering.
   uint8_t requested_render_mode = 4;
@@ -226,6 +228,9 @@ class TextContext {
                                      float x, float y, bool mirror);
 
  private:
+  class Shaper;
+  class ListBuilder;
+
   TextContext() = default;
   std::vector<std::string> family_names_for(const FontFamilySpec& spec);
   std::vector<std::string> expand_family_list(std::string_view list);
@@ -234,6 +239,31 @@ class TextContext {
   std::vector<std::string> configured_stack(std::string_view list);
   TextLayout rebreak(uint64_t cached_key, uint64_t text_key, uint64_t layout_key,
                      const ShapeRequest& request, const BreakParameters& breaking);
+  void drop_invalidated_texts();
+  void drop_unmapped_text_keys();
+
+  textlayout::LayoutContext layout_context_;
+  std::vector<textlayout::FontDataRef> primary_faces_;
+  std::vector<uint64_t> fallback_candidate_ids_;
+  std::string primary_family_;
+  std::string secondary_family_;
+  bool monospace_wanted_ = false;
+  std::optional<std::vector<std::string>> monospace_chain_;
+  uint64_t followed_config_generation_ = 0;
+  TrakCache trak_cache_;
+  std::map<FontStyleKey, std::shared_ptr<const TrakCurve>> tracking_by_style_;
+  std::map<FontStyleKey, std::shared_ptr<const std::vector<VariationSetting>>> variations_by_style_;
+  FontAttributeCache font_attributes_;
+
+  std::unordered_map<uint64_t, LayoutCacheEntry> layout_cache_;
+  std::unordered_map<uint64_t, uint64_t> text_keys_;
+  uint32_t generation_ = 1;
+  uint32_t shaped_count_ = 0;
+  uint32_t rebreak_count_ = 0;
+  std::unordered_map<uint64_t, ShapedTextEntry> shaped_texts_;
+  std::unordered_set<uint64_t> invalidated_text_keys_;  // their layouts must go
+  LayoutIdTable layout_ids_;
+  LayoutMarkTable layout_marks_;
 };
 
 // A context built from the thread's configured family lists when set, else

@@ -35,7 +35,7 @@ std::vector<std::string> names_of(std::span<const std::string_view> names) {
 }  // namespace
 
 bool TextContext::covered_by_primary_faces(char32_t c) const {
-  for (const textlayout::FontDataRef& data : primary_faces) {
+  for (const textlayout::FontDataRef& data : primary_faces_) {
     std::optional<uint32_t> face = fonts.collection.find_face(data->id(), 0);
     if (face && fonts.collection.face(*face).has_glyph(c)) return true;
   }
@@ -105,7 +105,8 @@ void TextContext::run_font_fallback(std::string_view text,
       f.handled_code_points.insert(c);
     FontFileList found = textlayout::system_fallback_font_files({code_points, locale, true});
     if (!locale_known) f.fallback_locales.push_back(locale);
-    add_fallback_candidates(fonts, found, primary_family, secondary_family, fallback_candidate_ids);
+    add_fallback_candidates(fonts, found, primary_family_, secondary_family_,
+                            fallback_candidate_ids_);
   }
   if (needs.emoji) {
     f.handled_code_points.insert(0xFE0F);
@@ -145,7 +146,7 @@ std::vector<std::string> TextContext::configured_stack(std::string_view list) {
 
 textlayout::FamilyStack TextContext::monospace_stack() {
   ensure_monospace_chain();
-  std::vector<std::string> stack = configured_stack(secondary_family);
+  std::vector<std::string> stack = configured_stack(secondary_family_);
   if (fallback.rtl_mono_families)
     stack.insert(stack.end(), fallback.rtl_mono_families->begin(),
                  fallback.rtl_mono_families->end());
@@ -156,11 +157,11 @@ textlayout::FamilyStack TextContext::monospace_stack() {
 }
 
 textlayout::FamilyStack TextContext::base_stack(const TextStyle& style) {
-  if (monospace_wanted || style.family_kind == FamilyKind::Monospace) ensure_monospace_chain();
+  if (monospace_wanted_ || style.family_kind == FamilyKind::Monospace) ensure_monospace_chain();
   if (style.family_kind == FamilyKind::Secondary) return monospace_stack();
   std::vector<std::string> stack;
   if (style.family_kind == FamilyKind::Monospace) {
-    stack = *monospace_chain;
+    stack = *monospace_chain_;
     textlayout::FamilyStack mono = monospace_stack();
     stack.insert(stack.end(), mono->begin(), mono->end());
     return std::make_shared<const std::vector<std::string>>(std::move(stack));
@@ -173,7 +174,7 @@ textlayout::FamilyStack TextContext::base_stack(const TextStyle& style) {
     }
     stack = known_family_names(fonts.collection, named);
   }
-  std::vector<std::string> primary = configured_stack(primary_family);
+  std::vector<std::string> primary = configured_stack(primary_family_);
   stack.insert(stack.end(), primary.begin(), primary.end());
   stack.insert(stack.end(), fallback.fallback_families.begin(), fallback.fallback_families.end());
   if (fallback.math_families)

@@ -101,10 +101,117 @@ struct ListItem {
   const Paragraph* old = nullptr;
 };
 
+// A text measured as one layout, outside paragraph mode.
+ShapeRequest plain_shape_request(const TextMeasureRequest& r, const MeasureParams& p) {
+  std::string_view text = *r.text;
+  TextDirection direction = TextDirection::Unspecified;
+  if (r.direction_mode == DirectionSource::Explicit) direction = text_direction(r.direction == 1);
+  if (r.direction_mode == DirectionSource::FirstStrong)
+    direction = text_direction(rtl_of(first_strong_direction(text, true), r.direction));
+  ShapeRequest s = shape_request(r, p, text);
+  s.text_key = r.key;
+  s.spans = r.spans;
+  s.blocks = r.blocks;
+  s.inline_items = r.inline_items;
+  s.allow_pretty = r.allow_pretty;
+  s.cache_mode = r.secure ? 2 : 0;
+  s.direction = direction;
+  return s;
+}
+
+// The base direction when the request or the text fixes it: given
+// explicitly, or (with no mode) from the first strong character.
+std::optional<bool> given_base_rtl(const TextMeasureRequest& r) {
+  if (r.direction_mode == DirectionSource::Explicit) return r.direction == 1;
+  if (r.direction_mode == DirectionSource::Unspecified)
+    return first_strong_direction(*r.text, true) == StrongDirection::RightToLeft;
+  return std::nullopt;
+}
+
+// A short text of one paragraph is measured as one layout in paragraph
+// mode too.
+bool is_single_layout(const TextMeasureRequest& r) {
+  return !r.long_text && r.inline_items.empty() && r.text->find('\n') == std::string::npos;
+}
+
+ShapeRequest single_layout_request(const TextMeasureRequest& r, const MeasureParams& p,
+                                   std::optional<bool> rtl) {
+  std::string_view text = *r.text;
+  const bool base_rtl = rtl ? *rtl : rtl_of(first_strong_direction(text, true), r.direction);
+  ShapeRequest s = shape_request(r, p, text);
+  if (r.key) s.text_key = *r.key ^ (base_rtl ? kRtlByMode : kLtrByMode);
+  s.spans = r.spans;
+  s.blocks = r.blocks;
+  s.direction = text_direction(base_rtl);
+  return s;
+}
+
+ListKeys list_keys(const TextMeasureRequest& r, const MeasureParams& p, std::optional<bool> rtl) {
+  std::string_view text = *r.text;
+  uint64_t k = r.key.value_or(0);
+  if (!r.key) {
+    k = hash_text_layout_key(text, r.spans, r.style, p.scale, false, r.inline_items);
+    if (r.direction_mode != DirectionSource::Unspecified) {
+      bool by_mode = r.direction_mode == DirectionSource::Explicit
+                         ? r.direction == 1
+                         : rtl_of(first_strong_direction(text, true), r.direction);
+      k ^= by_mode ? kRtlByMode : kLtrByMode;
+    }
+  }
+  ListKeys keys;
+  keys.base_rtl = rtl ? *rtl : r.direction == 1;
+  keys.text = k ^ (keys.base_rtl ? kBaseDirection : 0);
+  keys.layout = layout_key_of(keys.text, r, p);
+  return keys;
+}
+
+// The list whose work a build may reuse: the element's previous list (or
+// the cached list of its text at these parameters), else the last list
+// built for the same text at other parameters.
+std::optional<SharedParagraphs> reuse_source(const ParagraphState& st, const TextMeasureRequest& r,
+                                             const MeasureParams& p, const MeasuredText* previous,
+                                             uint64_t text_key) {
+  std::optional<SharedParagraphs> old;
+  if (previous != nullptr && std::holds_alternative<SharedParagraphs>(*previous)) {
+    old = std::get<SharedParagraphs>(*previous);
+    if (params_differ(**old, p)) {
+      if (auto it = st.cache.find(layout_key_of((*old)->text_key, r, p)); it != st.cache.end())
+        old = it->second.list;
+    }
+  }
+  if (!old && st.last_list && (*st.last_list)->text_key == text_key &&
+      params_differ(**st.last_list, p))
+    old = *st.last_list;
+  return old;
+}
+
+uint32_t list_cost(const ParagraphList& list) {
+  uint64_t shaped = 0, laid = 0;
+  for (const Paragraph& para : list.paragraphs) {
+    if (para.laid_out) {
+      shaped += para.end - para.start;
+      ++laid;
+    }
+  }
+  return paragraph_list_cost(shaped, list.paragraphs.size(), laid);
+}
+
+}  // namespace
+
+uint64_t paragraph_style_hash(const TextStyle& style, float scale) {
+  return hash_text_and_style({}, {}, style, scale);
+}
+
+uint32_t paragraph_list_cost(uint64_t shaped_bytes, uint64_t paragraphs, uint64_t laid_out) {
+  uint64_t base = (shaped_bytes * 64 + paragraphs * 80) / 64 * 64;
+  return static_cast<uint32_t>(
+      std::min<uint64_t>(base + 2048 * std::max<uint64_t>(laid_out, 1), 0xFFFFFFFF));
+}
+
 // Builds one paragraph list: keys the paragraphs (reusing the previous
 // list's prefix and suffix records), matches them to the previous list's
 // paragraphs, and lays out or estimates each.
-class ListBuilder {
+class TextContext::ListBuilder {
  public:
   ListBuilder(TextContext& cx, const TextMeasureRequest& r, const MeasureParams& p,
               const ParagraphList* old, const ListKeys& keys)
@@ -383,113 +490,6 @@ class ListBuilder {
   const KeyingText keying_text_;
   KeyingRequest keying_;
 };
-
-// A text measured as one layout, outside paragraph mode.
-ShapeRequest plain_shape_request(const TextMeasureRequest& r, const MeasureParams& p) {
-  std::string_view text = *r.text;
-  TextDirection direction = TextDirection::Unspecified;
-  if (r.direction_mode == DirectionSource::Explicit) direction = text_direction(r.direction == 1);
-  if (r.direction_mode == DirectionSource::FirstStrong)
-    direction = text_direction(rtl_of(first_strong_direction(text, true), r.direction));
-  ShapeRequest s = shape_request(r, p, text);
-  s.text_key = r.key;
-  s.spans = r.spans;
-  s.blocks = r.blocks;
-  s.inline_items = r.inline_items;
-  s.allow_pretty = r.allow_pretty;
-  s.cache_mode = r.secure ? 2 : 0;
-  s.direction = direction;
-  return s;
-}
-
-// The base direction when the request or the text fixes it: given
-// explicitly, or (with no mode) from the first strong character.
-std::optional<bool> given_base_rtl(const TextMeasureRequest& r) {
-  if (r.direction_mode == DirectionSource::Explicit) return r.direction == 1;
-  if (r.direction_mode == DirectionSource::Unspecified)
-    return first_strong_direction(*r.text, true) == StrongDirection::RightToLeft;
-  return std::nullopt;
-}
-
-// A short text of one paragraph is measured as one layout in paragraph
-// mode too.
-bool is_single_layout(const TextMeasureRequest& r) {
-  return !r.long_text && r.inline_items.empty() && r.text->find('\n') == std::string::npos;
-}
-
-ShapeRequest single_layout_request(const TextMeasureRequest& r, const MeasureParams& p,
-                                   std::optional<bool> rtl) {
-  std::string_view text = *r.text;
-  const bool base_rtl = rtl ? *rtl : rtl_of(first_strong_direction(text, true), r.direction);
-  ShapeRequest s = shape_request(r, p, text);
-  if (r.key) s.text_key = *r.key ^ (base_rtl ? kRtlByMode : kLtrByMode);
-  s.spans = r.spans;
-  s.blocks = r.blocks;
-  s.direction = text_direction(base_rtl);
-  return s;
-}
-
-ListKeys list_keys(const TextMeasureRequest& r, const MeasureParams& p, std::optional<bool> rtl) {
-  std::string_view text = *r.text;
-  uint64_t k = r.key.value_or(0);
-  if (!r.key) {
-    k = hash_text_layout_key(text, r.spans, r.style, p.scale, false, r.inline_items);
-    if (r.direction_mode != DirectionSource::Unspecified) {
-      bool by_mode = r.direction_mode == DirectionSource::Explicit
-                         ? r.direction == 1
-                         : rtl_of(first_strong_direction(text, true), r.direction);
-      k ^= by_mode ? kRtlByMode : kLtrByMode;
-    }
-  }
-  ListKeys keys;
-  keys.base_rtl = rtl ? *rtl : r.direction == 1;
-  keys.text = k ^ (keys.base_rtl ? kBaseDirection : 0);
-  keys.layout = layout_key_of(keys.text, r, p);
-  return keys;
-}
-
-// The list whose work a build may reuse: the element's previous list (or
-// the cached list of its text at these parameters), else the last list
-// built for the same text at other parameters.
-std::optional<SharedParagraphs> reuse_source(const ParagraphState& st, const TextMeasureRequest& r,
-                                             const MeasureParams& p, const MeasuredText* previous,
-                                             uint64_t text_key) {
-  std::optional<SharedParagraphs> old;
-  if (previous != nullptr && std::holds_alternative<SharedParagraphs>(*previous)) {
-    old = std::get<SharedParagraphs>(*previous);
-    if (params_differ(**old, p)) {
-      if (auto it = st.cache.find(layout_key_of((*old)->text_key, r, p)); it != st.cache.end())
-        old = it->second.list;
-    }
-  }
-  if (!old && st.last_list && (*st.last_list)->text_key == text_key &&
-      params_differ(**st.last_list, p))
-    old = *st.last_list;
-  return old;
-}
-
-uint32_t list_cost(const ParagraphList& list) {
-  uint64_t shaped = 0, laid = 0;
-  for (const Paragraph& para : list.paragraphs) {
-    if (para.laid_out) {
-      shaped += para.end - para.start;
-      ++laid;
-    }
-  }
-  return paragraph_list_cost(shaped, list.paragraphs.size(), laid);
-}
-
-}  // namespace
-
-uint64_t paragraph_style_hash(const TextStyle& style, float scale) {
-  return hash_text_and_style({}, {}, style, scale);
-}
-
-uint32_t paragraph_list_cost(uint64_t shaped_bytes, uint64_t paragraphs, uint64_t laid_out) {
-  uint64_t base = (shaped_bytes * 64 + paragraphs * 80) / 64 * 64;
-  return static_cast<uint32_t>(
-      std::min<uint64_t>(base + 2048 * std::max<uint64_t>(laid_out, 1), 0xFFFFFFFF));
-}
 
 MeasuredText TextContext::measure_text(const TextMeasureRequest& r, const MeasureParams& p,
                                        const MeasuredText* previous) {

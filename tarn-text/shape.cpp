@@ -140,31 +140,29 @@ bool any_heavy_weight(const TextStyle& style, std::span<const TextSpan> spans) {
 
 TextLayout TextContext::rebreak(uint64_t cached_key, uint64_t text_key, uint64_t layout_key,
                                 const ShapeRequest& r, const BreakParameters& breaking) {
-  ++rebreak_count;
-  LayoutCacheEntry& cached = layout_cache.at(cached_key);
+  ++rebreak_count_;
+  LayoutCacheEntry& cached = layout_cache_.at(cached_key);
   TextLayout layout = cached.layout;
-  if (layout.strong_count() == 2 && cached.generation != generation) {
+  if (layout.strong_count() == 2 && cached.generation != generation_) {
     // Once the entry is gone this call holds the only reference: re-break
     // the record in place.
-    layout_cache.erase(cached_key);
+    layout_cache_.erase(cached_key);
   } else {
     layout = clone_text_layout(layout);
   }
   textlayout::Layout& record = layout.make_mut();
   break_lines_for_layout(record, r.text, breaking);
   textlayout::align(record, static_cast<textlayout::Alignment>(r.alignment));
-  layout_ids.register_layout_id(reinterpret_cast<uint64_t>(layout.get()));
-  layout_cache.insert_or_assign(
-      layout_key, LayoutCacheEntry{layout, text_key, generation, text_cache_cost(r.text), 0});
-  text_keys[text_key] = layout_key;
+  layout_ids_.register_layout_id(reinterpret_cast<uint64_t>(layout.get()));
+  layout_cache_.insert_or_assign(
+      layout_key, LayoutCacheEntry{layout, text_key, generation_, text_cache_cost(r.text), 0});
+  text_keys_[text_key] = layout_key;
   return layout;
 }
 
-namespace {
-
 // The steps of one shaping call that misses the caches; each pass of the
 // build lays out the whole paragraph again with the adjustments found so far.
-class Shaper {
+class TextContext::Shaper {
  public:
   Shaper(TextContext& cx, const ShapeRequest& r) : cx_(cx), r_(r) {}
 
@@ -224,9 +222,9 @@ class Shaper {
              space_request.style.italic) = font;
     if (!whole) space_request.style.family_kind = FamilyKind::Secondary;
     space_request.scale = r_.scale;
-    uint32_t shaped_before = cx_.shaped_count;
+    uint32_t shaped_before = cx_.shaped_count_;
     TextLayout space_layout = cx_.shape(space_request);
-    cx_.shaped_count = shaped_before;
+    cx_.shaped_count_ = shaped_before;
     return space_layout->lines.empty() ? 0 : space_layout->lines[0].advance / r_.scale;
   }
 
@@ -311,14 +309,14 @@ class Shaper {
   }
 
   textlayout::Layout pass(const SpanLayoutRequest& request, const SpanAdjustments& adjust) {
-    return build_span_layout(request, cx_.layout_context, cx_.fonts.collection, adjust);
+    return build_span_layout(request, cx_.layout_context_, cx_.fonts.collection, adjust);
   }
 
   // Weights the chosen faces lack are synthesised; a pass with them.
   textlayout::Layout synthesise_weights(const SpanLayoutRequest& request, SpanAdjustments& adjust,
                                         textlayout::Layout layout) {
     std::vector<WeightRange> weights = synthetic_weight_ranges(
-        cx_.font_attributes, cx_.fonts.collection, layout, r_.spans, r_.style.weight);
+        cx_.font_attributes_, cx_.fonts.collection, layout, r_.spans, r_.style.weight);
     if (weights.empty()) return layout;
     for (const WeightRange& w : weights)
       adjust.synthetic_weight.push_back({w.start, w.end, w.weight});
@@ -340,8 +338,8 @@ class Shaper {
       }
     }
     if (any_heavy_weight(style, r_.spans)) {
-      std::vector<BoldRange> bold = synthetic_bold_ranges(cx_.font_attributes, cx_.fonts.collection,
-                                                          layout, r_.spans, style.weight);
+      std::vector<BoldRange> bold = synthetic_bold_ranges(
+          cx_.font_attributes_, cx_.fonts.collection, layout, r_.spans, style.weight);
       for (const BrushRange& b : bold_brush_ranges(bold, r_.spans))
         adjust.bold_brush.push_back({b.start, b.end, b.brush});
     }
@@ -364,7 +362,7 @@ class Shaper {
         if (run.font == textlayout::kNoFont) continue;
         const textlayout::FontRecord& font = layout.fonts[run.font];
         std::shared_ptr<const TrakCurve> curve =
-            cx_.trak_cache.trak_curve(*font.data, font.face_index);
+            cx_.trak_cache_.trak_curve(*font.data, font.face_index);
         float spacing =
             r_.style.letter_spacing +
             (curve ? curve->adjustment(run.font_size, reference, tracking_on) / r_.scale : 0);
@@ -388,34 +386,32 @@ class Shaper {
   const ShapeRequest& r_;
 };
 
-}  // namespace
-
 TextLayout TextContext::shape(const ShapeRequest& r) {
   const ShapeKeys keys = shape_keys(r);
   const bool caching = r.cache_mode == 0;
   if (caching) {
-    if (auto it = layout_cache.find(keys.layout); it != layout_cache.end()) {
-      it->second.generation = generation;
-      text_keys.try_emplace(keys.text, keys.layout);
+    if (auto it = layout_cache_.find(keys.layout); it != layout_cache_.end()) {
+      it->second.generation = generation_;
+      text_keys_.try_emplace(keys.text, keys.layout);
       return it->second.layout;
     }
   }
   const BreakParameters breaking = break_parameters(r, keys.pretty);
   if (caching) {
-    if (auto mapped = text_keys.find(keys.text); mapped != text_keys.end()) {
-      if (layout_cache.contains(mapped->second))
+    if (auto mapped = text_keys_.find(keys.text); mapped != text_keys_.end()) {
+      if (layout_cache_.contains(mapped->second))
         return rebreak(mapped->second, keys.text, keys.layout, r, breaking);
     }
   }
-  ++shaped_count;
+  ++shaped_count_;
   textlayout::Layout layout = Shaper(*this, r).build(breaking);
   textlayout::align(layout, static_cast<textlayout::Alignment>(r.alignment));
   TextLayout shared = TextLayout::make(std::move(layout));
-  layout_ids.register_layout_id(reinterpret_cast<uint64_t>(shared.get()));
+  layout_ids_.register_layout_id(reinterpret_cast<uint64_t>(shared.get()));
   if (caching) {
-    layout_cache.insert_or_assign(
-        keys.layout, LayoutCacheEntry{shared, keys.text, generation, text_cache_cost(r.text), 0});
-    text_keys[keys.text] = keys.layout;
+    layout_cache_.insert_or_assign(
+        keys.layout, LayoutCacheEntry{shared, keys.text, generation_, text_cache_cost(r.text), 0});
+    text_keys_[keys.text] = keys.layout;
   }
   return shared;
 }

@@ -17,10 +17,6 @@ namespace {
 // Advanced once per eviction step, skipping 0.
 thread_local uint32_t step_marks = 0;
 
-void drop_unmapped_text_keys(TextContext& cx) {
-  std::erase_if(cx.text_keys, [&](const auto& kv) { return !cx.layout_cache.contains(kv.second); });
-}
-
 TextDirection node_direction(const TextDescription& node) {
   switch (node.direction_mode) {
     case DirectionSource::Explicit:
@@ -54,8 +50,8 @@ SharedShapedText TextContext::shaped_text(std::string_view text, uint64_t text_h
   hasher.write(text_hash);
   hasher.write(hash_text_and_style({}, {}, style, scale));
   uint64_t key = hasher.finish();
-  if (auto it = shaped_texts.find(key); it != shaped_texts.end()) {
-    it->second.generation = generation;
+  if (auto it = shaped_texts_.find(key); it != shaped_texts_.end()) {
+    it->second.generation = generation_;
     return it->second.shaped;
   }
   ShapeRequest r;
@@ -63,7 +59,7 @@ SharedShapedText TextContext::shaped_text(std::string_view text, uint64_t text_h
   r.style = style;
   r.scale = scale;
   auto shaped = SharedShapedText::make(build_cluster_glyph_set(shape(r), text));
-  shaped_texts.insert_or_assign(key, ShapedTextEntry{shaped, generation, text_cache_cost(text)});
+  shaped_texts_.insert_or_assign(key, ShapedTextEntry{shaped, generation_, text_cache_cost(text)});
   return shaped;
 }
 
@@ -105,58 +101,66 @@ TextLayout TextContext::shape_for_motion(std::string_view text, const TextStyle&
                                          float scale) {
   // Without width, alignment or blocks the layout key is the text key.
   uint64_t key = hash_text_layout_key(text, {}, style, scale, false, {});
-  bool held = layout_cache.contains(key);
+  bool held = layout_cache_.contains(key);
   std::optional<uint64_t> mapped;
-  if (auto it = text_keys.find(key); it != text_keys.end()) mapped = it->second;
+  if (auto it = text_keys_.find(key); it != text_keys_.end()) mapped = it->second;
   ShapeRequest r;
   r.text = text;
   r.style = style;
   r.scale = scale;
   TextLayout layout = shape(r);
   if (!held) {
-    layout_cache.erase(key);
+    layout_cache_.erase(key);
     if (mapped) {
-      text_keys[key] = *mapped;
+      text_keys_[key] = *mapped;
     } else {
-      text_keys.erase(key);
+      text_keys_.erase(key);
     }
   }
   return layout;
 }
 
 void TextContext::trim_caches() {
-  // 1. Texts the long-text code invalidated.
-  if (!invalidated_text_keys.empty()) {
-    std::erase_if(layout_cache, [&](const auto& kv) {
-      return kv.second.generation != generation &&
-             invalidated_text_keys.contains(kv.second.text_key);
-    });
-    std::erase_if(paragraphs.cache, [&](const auto& kv) {
-      return invalidated_text_keys.contains(kv.second.text_key);
-    });
-    invalidated_text_keys.clear();
-  }
-  // 2. and 3. Layouts, then paragraph lists with the per-frame slots.
+  drop_invalidated_texts();
   trim_to_budget(
-      layout_cache, generation, kTextCacheBudget,
+      layout_cache_, generation_, kTextCacheBudget,
       [](const LayoutCacheEntry& e) { return e.generation; },
       [](const LayoutCacheEntry& e) { return uint64_t{e.cost}; });
   end_paragraph_commit(paragraphs);
-  // 4. Text keys of layouts that went.
-  drop_unmapped_text_keys(*this);
-  // 5. Shaped texts.
+  drop_unmapped_text_keys();
   trim_to_budget(
-      shaped_texts, generation, kTextCacheBudget,
+      shaped_texts_, generation_, kTextCacheBudget,
       [](const ShapedTextEntry& e) { return e.generation; },
       [](const ShapedTextEntry& e) { return uint64_t{e.cost}; });
-  // 6. The generation ends.
-  generation += 1;
+  generation_ += 1;
+}
+
+// The layouts of invalidated texts go unless used in this generation, and
+// their paragraph lists go with them.
+void TextContext::drop_invalidated_texts() {
+  if (invalidated_text_keys_.empty()) return;
+  std::erase_if(layout_cache_, [&](const auto& kv) {
+    return kv.second.generation != generation_ &&
+           invalidated_text_keys_.contains(kv.second.text_key);
+  });
+  std::erase_if(paragraphs.cache, [&](const auto& kv) {
+    return invalidated_text_keys_.contains(kv.second.text_key);
+  });
+  invalidated_text_keys_.clear();
+}
+
+void TextContext::drop_unmapped_text_keys() {
+  std::erase_if(text_keys_, [&](const auto& kv) { return !layout_cache_.contains(kv.second); });
+}
+
+void TextContext::invalidate_text(uint64_t text_key) {
+  invalidated_text_keys_.insert(text_key);
 }
 
 std::unordered_set<uint64_t> TextContext::layout_cache_keys() const {
   std::unordered_set<uint64_t> keys;
-  keys.reserve(layout_cache.size());
-  for (const auto& [key, entry] : layout_cache)
+  keys.reserve(layout_cache_.size());
+  for (const auto& [key, entry] : layout_cache_)
     keys.insert(key);
   return keys;
 }
@@ -166,7 +170,7 @@ size_t TextContext::evict_new_layouts(const std::unordered_set<uint64_t>& before
   if (step_marks == 0) step_marks = 1;
   const uint32_t m = step_marks;
   size_t marked = 0;
-  for (auto& [key, entry] : layout_cache) {
+  for (auto& [key, entry] : layout_cache_) {
     if (!before.contains(key)) {
       entry.step = m;
       ++marked;
@@ -179,7 +183,7 @@ size_t TextContext::evict_new_layouts(const std::unordered_set<uint64_t>& before
   };
   std::vector<Candidate> candidates;
   uint64_t sum = 0;
-  for (const auto& [key, entry] : layout_cache) {
+  for (const auto& [key, entry] : layout_cache_) {
     if (entry.step == 0 || entry.layout.strong_count() != 1) continue;
     candidates.push_back({key, m - entry.step, entry.cost});
     sum += entry.cost;
@@ -189,10 +193,10 @@ size_t TextContext::evict_new_layouts(const std::unordered_set<uint64_t>& before
   });
   for (const Candidate& c : candidates) {
     if (sum <= budget) break;
-    layout_cache.erase(c.key);
+    layout_cache_.erase(c.key);
     sum -= c.cost;
   }
-  drop_unmapped_text_keys(*this);
+  drop_unmapped_text_keys();
   return marked;
 }
 

@@ -41,7 +41,7 @@ TEST_F(Context, BuiltInInterFaces) {
   std::optional<uint64_t> inter = cx_->fonts.collection.family_id("inter");
   ASSERT_TRUE(inter);
   EXPECT_EQ(cx_->fonts.collection.family(*inter)->faces.size(), 3u);
-  EXPECT_TRUE(cx_->monospace_wanted);
+  EXPECT_TRUE(cx_->monospace_wanted());
   EXPECT_EQ(run_families(shape("Hello")), (std::vector<std::string>{"Inter"}));
 }
 
@@ -49,8 +49,8 @@ TEST_F(Context, WidthChangeRebreaksWithoutReshaping) {
   std::string text = "The quick brown fox jumps over the lazy dog again and again";
   TextLayout wide = shape(text, 300.0f);
   TextLayout narrow = shape(text, 120.0f);
-  EXPECT_EQ(cx_->shaped_count, 1u);
-  EXPECT_EQ(cx_->rebreak_count, 1u);
+  EXPECT_EQ(cx_->shaped_count(), 1u);
+  EXPECT_EQ(cx_->rebreak_count(), 1u);
   EXPECT_GT(narrow->lines.size(), wide->lines.size());
   // The wider layout is still held here, so the narrow one is a copy.
   EXPECT_FALSE(TextLayout::ptr_eq(wide, narrow));
@@ -58,7 +58,7 @@ TEST_F(Context, WidthChangeRebreaksWithoutReshaping) {
   EXPECT_LE(narrow->width, 120.0f);
   // A full hit for the same width returns the cached layout.
   EXPECT_TRUE(TextLayout::ptr_eq(shape(text, 120.0f), narrow));
-  EXPECT_EQ(cx_->shaped_count, 1u);
+  EXPECT_EQ(cx_->shaped_count(), 1u);
 }
 
 TEST_F(Context, OutsideTextNeverFails) {
@@ -74,8 +74,8 @@ TEST_F(Context, OutsideTextNeverFails) {
 TEST_F(Context, BypassingTheCacheShapesEveryTime) {
   shape("abc", std::nullopt, 1);
   shape("abc", std::nullopt, 1);
-  EXPECT_EQ(cx_->shaped_count, 2u);
-  EXPECT_TRUE(cx_->layout_cache.empty());
+  EXPECT_EQ(cx_->shaped_count(), 2u);
+  EXPECT_TRUE(cx_->cached_layouts().empty());
 }
 
 TEST_F(Context, DirectionsKeyApart) {
@@ -134,9 +134,9 @@ TEST_F(Context, AsciiNeverTriggersFallback) {
 TEST_F(Context, FamilyChanges) {
   shape("cached");
   EXPECT_FALSE(cx_->set_families("Inter", "ui-monospace"));
-  EXPECT_FALSE(cx_->layout_cache.empty());
+  EXPECT_FALSE(cx_->cached_layouts().empty());
   EXPECT_TRUE(cx_->set_families("Nonexistent Family", "Another Missing"));
-  EXPECT_TRUE(cx_->layout_cache.empty());
+  EXPECT_TRUE(cx_->cached_layouts().empty());
   EXPECT_TRUE(cx_->fallback.handled_code_points.contains(U'A'));
   size_t faces = cx_->fonts.collection.faces().size();
   EXPECT_TRUE(cx_->set_families("Missing Three", "Missing Four"));
@@ -152,12 +152,12 @@ TEST_F(Context, FollowsTheThreadsFontConfig) {
   EXPECT_EQ(thread_font_config().generation, generation);
   shape("kept");
   EXPECT_FALSE(cx_->follow_font_config());  // the same families keep the caches
-  EXPECT_FALSE(cx_->layout_cache.empty());
+  EXPECT_FALSE(cx_->cached_layouts().empty());
   set_font_config("DejaVu Sans", "ui-monospace");
   EXPECT_TRUE(cx_->follow_font_config());
-  EXPECT_TRUE(cx_->layout_cache.empty());
+  EXPECT_TRUE(cx_->cached_layouts().empty());
   auto [made, followed] = make_text_context({"Inter", "Inter"}, {});
-  EXPECT_EQ(made->primary_family, "DejaVu Sans");
+  EXPECT_EQ(made->primary_family(), "DejaVu Sans");
   EXPECT_EQ(followed, thread_font_config().generation);
 }
 
@@ -184,7 +184,7 @@ TEST_F(Context, FontResolution) {
   ASSERT_TRUE(mono);
   const textlayout::Face& face = cx_->fonts.collection.face(mono->face);
   EXPECT_EQ(cx_->fonts.collection.family(face.family)->name, "DejaVu Sans Mono");
-  EXPECT_EQ(*cx_->monospace_chain, (std::vector<std::string>{"DejaVu Sans Mono"}));
+  EXPECT_EQ(*cx_->monospace_chain(), (std::vector<std::string>{"DejaVu Sans Mono"}));
   // Static faces have no hidden axes; the empty answer is cached too.
   auto settings = cx_->variation_settings({FontFamilySpecTag::Primary, {}}, 400, false);
   EXPECT_TRUE(settings->empty());

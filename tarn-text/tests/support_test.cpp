@@ -139,12 +139,12 @@ class CacheUpkeep : public ::testing::Test {
 };
 
 TEST_F(CacheUpkeep, MotionShapingLeavesNoLayoutBehind) {
-  auto keys_before = cx_->text_keys;
-  size_t cached = cx_->layout_cache.size();
+  auto keys_before = cx_->layout_keys_by_text();
+  size_t cached = cx_->cached_layouts().size();
   TextLayout layout = cx_->shape_for_motion("flying text", TextStyle{}, 1);
   EXPECT_FALSE(layout->lines.empty());
-  EXPECT_EQ(cx_->layout_cache.size(), cached);
-  EXPECT_EQ(cx_->text_keys, keys_before);
+  EXPECT_EQ(cx_->cached_layouts().size(), cached);
+  EXPECT_EQ(cx_->layout_keys_by_text(), keys_before);
 }
 
 TEST_F(CacheUpkeep, StepEvictsOnlyItsOwnUnheldLayouts) {
@@ -153,11 +153,11 @@ TEST_F(CacheUpkeep, StepEvictsOnlyItsOwnUnheldLayouts) {
   TextLayout held = shape("held by a node");
   shape("dropped at once");
   EXPECT_EQ(cx_->evict_new_layouts(before, 1048576), 2u);
-  EXPECT_EQ(cx_->layout_cache.size(), 3u);  // both fit the budget
+  EXPECT_EQ(cx_->cached_layouts().size(), 3u);  // both fit the budget
   cx_->evict_new_layouts(cx_->layout_cache_keys(), 0);
-  EXPECT_EQ(cx_->layout_cache.size(), 2u);  // the unheld one of the earlier step goes
+  EXPECT_EQ(cx_->cached_layouts().size(), 2u);  // the unheld one of the earlier step goes
   bool held_cached =
-      std::any_of(cx_->layout_cache.begin(), cx_->layout_cache.end(),
+      std::any_of(cx_->cached_layouts().begin(), cx_->cached_layouts().end(),
                   [&](const auto& e) { return TextLayout::ptr_eq(e.second.layout, held); });
   EXPECT_TRUE(held_cached);
 }

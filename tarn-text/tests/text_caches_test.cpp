@@ -26,6 +26,14 @@ class TextCaches : public ::testing::Test {
   std::unique_ptr<TextContext> cx_;
 };
 
+// A text whose cache cost (64 per byte) passes the 3 MiB budget alone.
+std::string over_budget_text(std::string_view words) {
+  std::string text;
+  while (text.size() < 64 * 1024)
+    text += words;
+  return text;
+}
+
 // The glyph records of cluster i.
 std::span<const ShapedGlyph> glyphs_of(const ShapedText& s, size_t i) {
   return std::span(s.glyphs).subspan(s.clusters[i].first_glyph,
@@ -37,41 +45,40 @@ bool on_64th_grid(float x) {
 }
 
 TEST_F(TextCaches, ShapedTextTwiceInOneFrameShapesOnce) {
-  uint32_t before = cx_->shaped_count;
+  uint32_t before = cx_->shaped_count();
   SharedShapedText first = shaped("Shaped once");
   SharedShapedText second = shaped("Shaped once");
-  EXPECT_EQ(cx_->shaped_count, before + 1);
+  EXPECT_EQ(cx_->shaped_count(), before + 1);
   EXPECT_TRUE(SharedShapedText::ptr_eq(first, second));
   // Another style is another entry.
   TextStyle bold;
   bold.weight = 700;
   SharedShapedText heavy = cx_->shaped_text("Shaped once", 1, bold, 1);
   EXPECT_FALSE(SharedShapedText::ptr_eq(first, heavy));
-  EXPECT_EQ(cx_->shaped_texts.size(), 2u);
+  EXPECT_EQ(cx_->shaped_text_count(), 2u);
 }
 
 TEST_F(TextCaches, StaleShapedTextGoesTwoTrimsAfterItsLastUse) {
-  SharedShapedText kept = shaped("long ago");
-  ASSERT_EQ(cx_->shaped_texts.size(), 1u);
-  // Alone over budget once stale, as a text of some 50 KB would be.
-  cx_->shaped_texts.begin()->second.cost = 4000000;
+  // Some 64 KB: alone over the budget once stale.
+  SharedShapedText kept = shaped(over_budget_text("long ago "));
+  ASSERT_EQ(cx_->shaped_text_count(), 1u);
   cx_->trim_caches();  // end of its generation g
   cx_->trim_caches();  // g + 1
-  EXPECT_EQ(cx_->shaped_texts.size(), 1u);
+  EXPECT_EQ(cx_->shaped_text_count(), 1u);
   cx_->trim_caches();  // g + 2: used neither now nor in the generation before
-  EXPECT_TRUE(cx_->shaped_texts.empty());
+  EXPECT_EQ(cx_->shaped_text_count(), 0u);
   EXPECT_EQ(kept.strong_count(), 1u);  // the cache let its reference go
 }
 
 TEST_F(TextCaches, AHitStampsTheShapedTextAgain) {
-  shaped("used again");
-  cx_->shaped_texts.begin()->second.cost = 4000000;
+  const std::string text = over_budget_text("used again ");
+  shaped(text);
   cx_->trim_caches();
   cx_->trim_caches();
-  shaped("used again");
+  shaped(text);
   cx_->trim_caches();
   cx_->trim_caches();
-  EXPECT_EQ(cx_->shaped_texts.size(), 1u);
+  EXPECT_EQ(cx_->shaped_text_count(), 1u);
 }
 
 TEST_F(TextCaches, ClustersFollowGraphemesWithTheirGlyphs) {
@@ -148,12 +155,12 @@ TEST_F(TextCaches, MotionShapingLeavesTheTextKeyMapAsItWas) {
   wrapped.text = "flying text";
   wrapped.max_width = 40;
   cx_->shape(wrapped);  // the text key now maps to the wrapped layout
-  auto keys = cx_->text_keys;
-  size_t cached = cx_->layout_cache.size();
+  auto keys = cx_->layout_keys_by_text();
+  size_t cached = cx_->cached_layouts().size();
   TextLayout layout = cx_->shape_for_motion("flying text", TextStyle{}, 1);
   EXPECT_EQ(layout->lines.size(), 1u);
-  EXPECT_EQ(cx_->text_keys, keys);
-  EXPECT_EQ(cx_->layout_cache.size(), cached);
+  EXPECT_EQ(cx_->layout_keys_by_text(), keys);
+  EXPECT_EQ(cx_->cached_layouts().size(), cached);
   EXPECT_EQ(layout.strong_count(), 1u);
   // A layout already cached is reused, and stays.
   ShapeRequest plain;
@@ -161,7 +168,7 @@ TEST_F(TextCaches, MotionShapingLeavesTheTextKeyMapAsItWas) {
   TextLayout cached_plain = cx_->shape(plain);
   EXPECT_TRUE(
       TextLayout::ptr_eq(cx_->shape_for_motion("flying text", TextStyle{}, 1), cached_plain));
-  EXPECT_EQ(cx_->layout_cache.size(), cached + 1);
+  EXPECT_EQ(cx_->cached_layouts().size(), cached + 1);
 }
 
 TEST_F(TextCaches, TextNodeDirectionModes) {
@@ -204,9 +211,9 @@ TEST_F(TextCaches, UncachedTextNodeLeavesNoEntry) {
   TextDescription node;
   node.text = "leaving";
   node.uncached = true;
-  size_t cached = cx_->layout_cache.size();
+  size_t cached = cx_->cached_layouts().size();
   TextLayout layout = cx_->shape_text_node(node, 1, 1, 300, 3);
-  EXPECT_EQ(cx_->layout_cache.size(), cached);
+  EXPECT_EQ(cx_->cached_layouts().size(), cached);
   EXPECT_EQ(layout->alignment, textlayout::Alignment::Center);
 }
 
@@ -237,27 +244,30 @@ TEST_F(TextCaches, TrimDropsInvalidatedTextsNotUsedThisGeneration) {
   ShapeRequest fresh;
   fresh.text = "used this frame";
   cx_->shape(fresh);
-  for (const auto& [key, entry] : cx_->layout_cache)
-    cx_->invalidated_text_keys.insert(entry.text_key);
+  std::vector<uint64_t> text_keys;
+  for (const auto& [key, entry] : cx_->cached_layouts())
+    text_keys.push_back(entry.text_key);
+  for (uint64_t key : text_keys)
+    cx_->invalidate_text(key);
   cx_->paragraphs.cache.emplace(
-      1, ParagraphCacheEntry{SharedParagraphs::make(), *cx_->invalidated_text_keys.begin(), 0, 0});
+      1, ParagraphCacheEntry{SharedParagraphs::make(), text_keys.front(), 0, 0});
   cx_->trim_caches();
-  EXPECT_TRUE(cx_->invalidated_text_keys.empty());
+  EXPECT_EQ(cx_->invalidated_text_count(), 0u);
   EXPECT_TRUE(cx_->paragraphs.cache.empty());
-  ASSERT_EQ(cx_->layout_cache.size(), 1u);
-  EXPECT_EQ(cx_->layout_cache.begin()->second.layout->text, "used this frame");
-  EXPECT_EQ(cx_->text_keys.size(), 1u);
+  ASSERT_EQ(cx_->cached_layouts().size(), 1u);
+  EXPECT_EQ(cx_->cached_layouts().begin()->second.layout->text, "used this frame");
+  EXPECT_EQ(cx_->layout_keys_by_text().size(), 1u);
 }
 
 TEST_F(TextCaches, ChangingFamiliesEmptiesEveryTextCache) {
   shaped("cached");
   cx_->paragraphs.cache.emplace(1, ParagraphCacheEntry{SharedParagraphs::make(), 1, 0, 0});
-  cx_->invalidated_text_keys.insert(1);
+  cx_->invalidate_text(1);
   ASSERT_TRUE(cx_->set_families("DejaVu Sans", "DejaVu Sans Mono"));
-  EXPECT_TRUE(cx_->shaped_texts.empty());
-  EXPECT_TRUE(cx_->layout_cache.empty());
+  EXPECT_EQ(cx_->shaped_text_count(), 0u);
+  EXPECT_TRUE(cx_->cached_layouts().empty());
   EXPECT_TRUE(cx_->paragraphs.cache.empty());
-  EXPECT_TRUE(cx_->invalidated_text_keys.empty());
+  EXPECT_EQ(cx_->invalidated_text_count(), 0u);
 }
 
 TEST(TextCacheCost, SixtyFourPerByteAndABaseCapped) {

@@ -129,12 +129,12 @@ TEST_F(LongText, EditInTheMiddleReusesPrefixAndSuffix) {
   SharedParagraphs before = measure(r, 2000);
   MeasuredText cell = before;
   end_paragraph_commit(cx_->paragraphs);
-  uint32_t shaped = cx_->shaped_count;
+  uint32_t shaped = cx_->shaped_count();
   TextMeasureRequest edited = request(log_text(10000, 5000));
   SharedParagraphs after = measure(edited, 2000, &cell);
   // Only the head and tail of the re-keyed middle are shaped; the edited
   // line itself stays estimated.
-  EXPECT_LE(cx_->shaped_count, shaped + 28);
+  EXPECT_LE(cx_->shaped_count(), shaped + 28);
   EXPECT_EQ(source_lines(*after), 10000u);
   const auto& a = before->paragraphs;
   const auto& b = after->paragraphs;
@@ -156,9 +156,9 @@ TEST_F(LongText, EditOfAnExactTextShapesOnlyTheChangedParagraph) {
   ASSERT_FALSE(before->lazy);
   MeasuredText cell = before;
   end_paragraph_commit(cx_->paragraphs);
-  uint32_t shaped = cx_->shaped_count;
+  uint32_t shaped = cx_->shaped_count();
   SharedParagraphs after = measure(request(log_text(40, 20)), 2000, &cell);
-  EXPECT_EQ(cx_->shaped_count, shaped + 1);
+  EXPECT_EQ(cx_->shaped_count(), shaped + 1);
   ASSERT_EQ(after->paragraphs.size(), 40u);
   for (size_t i = 0; i < 40; ++i) {
     bool shared = TextLayout::ptr_eq(before->paragraphs[i].layout, after->paragraphs[i].layout);
