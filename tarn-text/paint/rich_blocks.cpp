@@ -265,4 +265,9 @@ void paint_rich_text_blocks(const RichTextBlocksPaint& in) {
   }
 }
 
+BlockColors block_colors(const TextColors& colors) {
+  return BlockColors{std::nullopt, colors.colors[TextColors::kCodeBackground],
+                     colors.colors[TextColors::kQuoteBar]};
+}
+
 }  // namespace tarn

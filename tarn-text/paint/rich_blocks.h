@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tarn-core/instance.h"
+#include "tarn-text/paint/text_colors.h"
 #include "tarn-text/paragraphs/queries.h"
 #include "tarn-text/style/text_style.h"
 
@@ -76,6 +77,9 @@ struct BlockColors {
   SpanColor code_background{0.1086f, 0.1265f, 0.1589f, 0.12f};
   SpanColor quote_bar{0.1633f, 0.2224f, 0.3152f, 0.45f};
 };
+
+// The block colours a text's colour set gives; markers keep the text colour.
+BlockColors block_colors(const TextColors& colors);
 
 // What the content painter hands over for one text element.
 struct RichTextBlocksPaint {
