@@ -99,6 +99,7 @@ El El::label(std::string_view text) && {
 
 El El::text_style(const el::TextStyle& preset) && {
   if (text) text_mut().style = preset;
+  rebuild_field_display();
   return std::move(*this);
 }
 
@@ -113,6 +114,7 @@ El El::color(Color c) && {
     v.tint = c;
     v.tint_set = 1;
   }
+  rebuild_field_display();
   return std::move(*this);
 }
 

@@ -21,7 +21,6 @@
 namespace tarn {
 
 struct HandlerCx;
-struct EditBuffer;
 
 // One element of a view: built by value through chained modifiers, each
 // taking the element and returning it. What most elements do not need sits in
@@ -78,6 +77,10 @@ struct El {
   El text_area_field() &&;
   El field_accent_colors(Color first, Color second) &&;
   El placeholder(std::string_view text, Color c) &&;
+  // Derive a text field's displayed runs, spans and links again from its
+  // buffer; nothing on other elements.
+  void rebuild_field_display();
+  void refresh_field_links();
   template <class F>
   El field_buffer(F f) && {
     return std::move(*this).bind_field(&EditField::buffer,

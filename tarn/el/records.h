@@ -2,13 +2,17 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/rc.h"
 #include "tarn-core/color.h"
+#include "tarn-core/live.h"
 #include "tarn-core/shape.h"
+#include "tarn-text/paint/text_colors.h"
+#include "tarn-text/style/text_style.h"
 
 namespace tarn {
 
@@ -30,12 +34,115 @@ inline constexpr TextStyle kDefaultTextStyle{};
 
 }  // namespace el
 
+// A link over a byte range of a text element.
+struct TextLink {
+  std::string target;
+  std::optional<std::string> title;
+  std::optional<std::string> tooltip;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+};
+
+// A span whose edges split the style runs.
+struct StyleSpan {
+  Color color;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+};
+
+struct StrikeSpan {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  Color color;
+  float thickness = 0.0f;
+};
+
+struct TextAnnotation {
+  std::uint64_t value = 0;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+};
+
+// What an inline span draws in place of its text (an image or a sized box).
+struct InlinePayload {
+  std::optional<std::uint64_t> image;
+  std::optional<InlineItemBox> box;
+};
+
+// An inline span: a payload, or a run of its own colours (a link's).
+struct InlineSpan {
+  std::optional<InlinePayload> payload;
+  std::optional<Color> color;
+  std::optional<Color> hover_color;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+};
+
+// Unicode's explicit isolates (UAX #9, section 2.4).
+enum class IsolateKind : std::uint8_t { LeftToRight = 0, RightToLeft = 1, FirstStrong = 2 };
+
+struct IsolateRequest {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  IsolateKind kind = IsolateKind::FirstStrong;
+};
+
+// The last text sampled from a live text, with its version.
+struct LiveSnapshot {
+  std::shared_ptr<const std::string> text;
+  std::uint64_t version = 0;
+};
+
+// What few text elements carry beyond their text and runs; absent means
+// every list is empty. Shared and copied on write.
+struct TextExtras {
+  std::vector<TextLink> links;
+  std::vector<ByteSpan> hidden;  // inserted control characters, sorted by start
+  std::vector<StyleSpan> style_spans;
+  std::vector<StrikeSpan> strike_spans;
+  std::vector<TextAnnotation> annotations;
+  std::vector<std::uint8_t> extras_bytes;
+  std::vector<std::uint32_t> extras_words;
+  std::vector<InlineSpan> inline_spans;
+  std::vector<IsolateRequest> isolate_requests;  // sorted by start
+  std::optional<TextColors> color_override;
+  std::optional<Color> inline_span_color;  // for inline spans without their own
+  std::optional<LiveText> live_text;
+  std::optional<LiveSnapshot> live_snapshot;
+  std::uint8_t reveal = 0;  // 1: a secure element shows its text in clear
+};
+
+// The text before a case transform, and for each of its characters where it
+// starts in both texts, closed by the two lengths.
+struct CaseMap {
+  struct Pair {
+    std::uint32_t source = 0;
+    std::uint32_t mapped = 0;
+
+    friend bool operator==(const Pair&, const Pair&) = default;
+  };
+
+  std::string source;
+  std::vector<Pair> pairs;
+};
+
+enum class CaseTransform : std::uint8_t { Lower = 0, Upper = 1, None = 2 };
+// How the base direction is chosen: not at all, as given by `rtl`, or from
+// the first strong character with `rtl` as the fallback.
+enum class DirectionMode : std::uint8_t { None = 0, Explicit = 1, Automatic = 2 };
+
 // The text of a text element and how it is set.
 struct TextSpec {
   enum TruncateAt : std::uint8_t { kCutEnd = 0, kCutMiddle = 1, kCutStart = 2 };
 
+  // The layout key, current while `key_valid` and computed at `key_scale`.
+  std::uint8_t key_valid = 0;
+  float key_scale = 0.0f;
+  std::uint64_t layout_key = 0;
   el::TextStyle style;
-  std::string text;
+  std::uint8_t italic = 0;
+  std::string text;  // as displayed
+  std::vector<TextSpan> runs;
   Color color = kWhite;
   float aux_limit = -1.0f;
   float line_height = 1.5f;
@@ -44,9 +151,18 @@ struct TextSpec {
   std::uint8_t wrap = 1;
   std::uint8_t layout_option = 0;
   std::uint64_t line_option = 0;  // 0: none
+  // Either keeps the text off the paragraph path.
   std::uint8_t single_line = 0;
   std::uint8_t line_limit = 0;
   std::uint8_t truncate_at = kCutEnd;
+  std::optional<CaseMap> case_map;
+  std::optional<base::Rc<TextExtras>> extras;
+  DirectionMode direction = DirectionMode::None;
+  std::uint8_t rtl = 0;
+  std::uint8_t selectable = 0;
+  std::uint8_t secure = 0;
+  std::uint8_t paragraphs = 0;  // lay out as a list of paragraphs
+  CaseTransform case_transform = CaseTransform::None;
 };
 
 // Fill, border and corner radii; all zero when new.

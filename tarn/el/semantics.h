@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,12 +10,12 @@
 #include "base/rc.h"
 #include "tarn-core/color.h"
 #include "tarn-core/live.h"
+#include "tarn-edit/edit_buffer.h"
 #include "tarn/states/states.h"
 
 namespace tarn {
 
 struct DeferredChildren;
-struct EditBuffer;
 
 // The numeric value of an element for assistive technology.
 struct A11yValue {
@@ -74,6 +75,14 @@ struct EditField {
   std::array<Color, 2> accent_colors{};
   std::uint8_t accent_colors_set = 0;
   std::uint8_t in_text_area = 0;
+
+  // What the field displays: a copy of its buffer, the style runs the field
+  // adds over it, its selection and decoration colours and the two colours
+  // of its links.
+  EditBuffer display_buffer;
+  std::vector<TextSpan> extra_runs;
+  TextColors display_colors;
+  std::array<Color, 2> link_colors{};
 };
 
 // What an element is for keyboard users and assistive technology.

@@ -1,0 +1,124 @@
+#include "tarn/el/text_queries.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "base/utf8.h"
+#include "tarn-edit/edit_buffer.h"
+#include "tarn-text/segmenter/icu.h"
+#include "tarn/el/text_prepare.h"
+
+namespace tarn {
+
+namespace {
+
+bool has_line_feed(std::string_view text) {
+  return std::memchr(text.data(), '\n', text.size()) != nullptr;
+}
+
+std::uint64_t char_start(std::string_view text, std::uint64_t at) {
+  at = std::min<std::uint64_t>(at, text.size());
+  while (at > 0 && !base::is_utf8_boundary(text, at))
+    --at;
+  return at;
+}
+
+std::pair<std::uint64_t, std::uint64_t> word_at(std::string_view text, std::uint64_t c) {
+  std::uint64_t start = 0, end = text.size();
+  for (std::uint32_t b : selection_word_boundaries(text)) {
+    if (b <= c) start = b;
+    if (b > c) {
+      end = b;
+      break;
+    }
+  }
+  return {start, end};
+}
+
+std::pair<std::uint64_t, std::uint64_t> line_at(std::string_view text, std::uint64_t c) {
+  std::size_t before = c == 0 ? std::string_view::npos : text.rfind('\n', c - 1);
+  std::size_t after = text.find('\n', c);
+  return {before == std::string_view::npos ? 0 : before + 1,
+          after == std::string_view::npos ? text.size() : after + 1};
+}
+
+std::vector<LinkSpan> atomic_runs(const EditBuffer& buffer) {
+  return collect_link_spans(buffer.rich_items, buffer.text);
+}
+
+}  // namespace
+
+bool wants_paragraphs(const TextSpec& spec, bool force) {
+  if (!force && spec.paragraphs == 0) return false;
+  if (spec.wrap == 0 || spec.secure != 0 || spec.single_line != 0 || spec.line_limit != 0 ||
+      spec.line_option != 0)
+    return false;
+  if (spec.extras && ((*spec.extras)->live_text || (*spec.extras)->live_snapshot)) return false;
+  return spec.paragraphs != 0 || spec.direction == DirectionMode::Automatic ||
+         has_line_feed(spec.text);
+}
+
+TextMeasureRequest text_layout_request(const TextSpec& spec, float scale, bool force_paragraphs) {
+  TextMeasureRequest r;
+  if (spec.key_valid &&
+      std::bit_cast<std::uint32_t>(spec.key_scale) == std::bit_cast<std::uint32_t>(scale))
+    r.key = spec.layout_key;
+  r.style = shaping_style(spec);
+  r.text = base::Rc<std::string>::make(spec.text);
+  r.spans = spec.runs;
+  r.inline_items = inline_items_of(spec);
+  r.direction_mode = static_cast<std::uint8_t>(spec.direction);
+  r.direction = spec.rtl;
+  r.secure = spec.secure != 0;
+  r.long_text = spec.paragraphs != 0;
+  r.paragraph_mode = wants_paragraphs(spec, force_paragraphs);
+  return r;
+}
+
+TextColors default_text_colors(const TextSpec& spec) {
+  if (spec.extras && (*spec.extras)->color_override) return *(*spec.extras)->color_override;
+  return TextColors{};
+}
+
+FieldHit field_hit_offset(const EditBuffer& buffer, TextRef layout, float height, float x, float y,
+                          float scale, bool clamp) {
+  float yy = std::max(0.0f, y * scale);
+  if (x < 0.0f || clamp) yy = std::min(yy, std::max(0.0f, height - 0.001f));
+  HitResult hit = paragraphs_hit_test(layout, x * scale, yy);
+  std::uint64_t first = buffer.display_to_text_offset(hit.offset);
+  std::uint64_t other = hit.found ? buffer.display_to_text_offset(hit.cluster_start) : first;
+  return {first, other, hit.upstream};
+}
+
+std::pair<std::uint64_t, std::uint64_t> field_unit_range(const EditBuffer& buffer, bool single_line,
+                                                         std::uint64_t caret, TextUnit unit) {
+  std::string_view text = buffer.text;
+  std::pair<std::uint64_t, std::uint64_t> range;
+  std::vector<LinkSpan> atoms = atomic_runs(buffer);
+  if (unit == TextUnit::Character) {
+    std::uint64_t c = char_start(text, caret);
+    range = {c, c};
+  } else if (buffer.secure || (unit == TextUnit::Line && single_line)) {
+    return {0, text.size()};
+  } else {
+    auto atom = std::find_if(atoms.begin(), atoms.end(),
+                             [&](const LinkSpan& a) { return a.start <= caret && caret < a.end; });
+    if (atom != atoms.end() && unit == TextUnit::Word) {
+      range = {atom->start, atom->end};
+    } else if (atom != atoms.end()) {
+      auto line = line_at(text, caret);
+      range = {std::min(atom->start, line.first), std::max(atom->end, line.second)};
+    } else {
+      range = unit == TextUnit::Word ? word_at(text, caret) : line_at(text, caret);
+    }
+  }
+  for (const LinkSpan& a : atoms) {
+    if (a.start < range.first && range.first < a.end) range.first = a.start;
+    if (a.start < range.second && range.second <= a.end) range.second = a.end;
+  }
+  return range;
+}
+
+}  // namespace tarn

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "tarn-text/measure.h"
+#include "tarn-text/paint/text_colors.h"
+#include "tarn-text/paragraphs/queries.h"
+#include "tarn/el/records.h"
+
+namespace tarn {
+
+struct EditBuffer;
+
+// Whether the text is laid out as a list of lazily shaped paragraphs.
+[[nodiscard]] bool wants_paragraphs(const TextSpec& spec, bool force);
+// What the text engine is handed to lay the element's text out.
+[[nodiscard]] TextMeasureRequest text_layout_request(const TextSpec& spec, float scale,
+                                                     bool force_paragraphs);
+[[nodiscard]] TextColors default_text_colors(const TextSpec& spec);
+
+// The offsets of a field's text under a point of its layout (of `height`
+// device pixels): the hit, a second offset when the hit has one, and the
+// affinity.
+struct FieldHit {
+  std::uint64_t offset = 0;
+  std::uint64_t other = 0;
+  std::uint8_t upstream = 0;
+};
+[[nodiscard]] FieldHit field_hit_offset(const EditBuffer& buffer, TextRef layout, float height,
+                                        float x, float y, float scale, bool clamp);
+
+enum class TextUnit : std::uint8_t { Character = 0, Word = 1, Line = 2 };
+// The range a press selects around the caret; never cuts an atomic run.
+[[nodiscard]] std::pair<std::uint64_t, std::uint64_t> field_unit_range(const EditBuffer& buffer,
+                                                                       bool single_line,
+                                                                       std::uint64_t caret,
+                                                                       TextUnit unit);
+
+}  // namespace tarn

@@ -1,0 +1,98 @@
+#include "tarn/el/field_display.h"
+
+#include <gtest/gtest.h>
+
+#include "tarn/el/el.h"
+#include "tarn/el/text_prepare.h"
+
+namespace tarn {
+namespace {
+
+El field(std::string text) {
+  El e = el::text_owned(text);
+  EditField f;
+  f.display_buffer.text = std::move(text);
+  e.semantics_mut().edit_field = std::move(f);
+  return e;
+}
+
+EditField& field_of(El& e) {
+  return *e.semantics_mut().edit_field;
+}
+
+TEST(RebuildFieldDisplay, APlainFieldDropsWhatRichTextLeft) {
+  El e = field("plain");
+  TextSpec& spec = e.text_mut();
+  spec.runs = {TextSpan{}};
+  TextExtras& x = extras_mut(spec);
+  x.strike_spans = {{0, 1, Color{}, 1.0f}};
+  x.extras_bytes = {1};
+  x.extras_words = {2};
+  x.inline_spans = {{std::nullopt, Color{}, std::nullopt, 0, 1}};
+  x.links = {{"https://kept", {}, {}, 0, 1}};
+  e.rebuild_field_display();
+  const TextSpec& after = **e.text;
+  EXPECT_TRUE(after.runs.empty());
+  EXPECT_TRUE((*after.extras)->strike_spans.empty());
+  EXPECT_TRUE((*after.extras)->extras_bytes.empty());
+  EXPECT_TRUE((*after.extras)->extras_words.empty());
+  EXPECT_TRUE((*after.extras)->inline_spans.empty());
+  EXPECT_EQ((*after.extras)->links.size(), 1u);
+  EXPECT_TRUE((*after.extras)->color_override.has_value());
+}
+
+TEST(RebuildFieldDisplay, RunsFromTheBufferExtraRunsAndInlineSpans) {
+  El e = field("abcdef");
+  e.text_mut().color = Color{0, 0, 1, 1};
+  TextSpan underlined;
+  underlined.start = 0;
+  underlined.end = 2;
+  underlined.underline = SpanUnderline{SpanColor{0, 0, 0, 0}, 1, 1};
+  field_of(e).extra_runs = {underlined};
+  field_of(e).display_buffer.word_list = {7};
+  // Without its own colour and without a default, an inline span adds no run.
+  extras_mut(e.text_mut()).inline_spans = {{std::nullopt, std::nullopt, std::nullopt, 3, 4},
+                                           {std::nullopt, Color{1, 0, 0, 1}, std::nullopt, 4, 6}};
+  e.rebuild_field_display();
+  const TextSpec& spec = **e.text;
+  ASSERT_EQ(spec.runs.size(), 3u);  // [0,2) underlined, [2,4), [4,6) red
+  EXPECT_EQ(spec.runs[0].underline->color.b, 1.0f)
+      << "transparent underline takes the element colour";
+  EXPECT_EQ(spec.runs[2].color->r, 1.0f);
+  EXPECT_EQ((*spec.extras)->extras_words, (std::vector<std::uint32_t>{7}));
+}
+
+TEST(RefreshFieldLinks, LinkItemsBecomeInlineSpansUnlessSecure) {
+  El e = field("see docs");
+  field_of(e).display_buffer.rich_items = {{6, 4, 8, "https://docs"}};
+  field_of(e).link_colors = {Color{0, 0, 1, 1}, Color{0, 1, 1, 1}};
+  e.refresh_field_links();
+  ASSERT_EQ((*(*e.text)->extras)->inline_spans.size(), 1u);
+  EXPECT_EQ((*(*e.text)->extras)->inline_spans[0].start, 4u);
+  EXPECT_EQ((*(*e.text)->extras)->inline_spans[0].color, (Color{0, 0, 1, 1}));
+
+  field_of(e).display_buffer.secure = true;
+  e.refresh_field_links();
+  EXPECT_TRUE((*(*e.text)->extras)->inline_spans.empty());
+}
+
+TEST(FieldDisplay, OtherElementsAreLeftAlone) {
+  El text = el::text("not a field");
+  text.rebuild_field_display();
+  text.refresh_field_links();
+  EXPECT_FALSE((*text.text)->extras);
+  El no_text;
+  no_text.semantics_mut().edit_field = EditField{};
+  no_text.rebuild_field_display();
+  EXPECT_FALSE(no_text.text);
+}
+
+TEST(FieldDisplay, StyleAndColourModifiersRebuild) {
+  El e = field("x");
+  EXPECT_FALSE((*e.text)->extras);
+  e = std::move(e).color(Color{1, 1, 1, 1});
+  EXPECT_TRUE((*e.text)->extras && (*(*e.text)->extras)->color_override);
+}
+
+}  // namespace
+}  // namespace tarn
