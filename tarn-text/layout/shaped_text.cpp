@@ -5,8 +5,8 @@
 #include <limits>
 #include <span>
 
-#include "tarn-text/atlas/run_font.h"
 #include "base/graphemes.h"
+#include "tarn-text/atlas/run_font.h"
 
 namespace tarn {
 
@@ -72,54 +72,70 @@ float round_to_64th(float x) {
   return std::round(x * 64) / 64;
 }
 
+// The smallest pen x of each grapheme, and every glyph with its grapheme
+// and run, line by line.
+void walk_lines(Walk& w, const Layout& l) {
+  if (w.starts.empty()) return;
+  for (const textlayout::Line& line : l.lines) {
+    for (uint32_t i = line.items.start; i < line.items.end; ++i) {
+      const LineItem& item = l.line_items[i];
+      if (item.kind != LineItem::Kind::Run) continue;
+      const textlayout::Run& run = l.runs[item.index];
+      float run_x = line.offset + line.indent + item.x;
+      note_cluster_positions(w, l, line, item, run_x);
+      // A run that found no font has no glyphs to draw.
+      if (run.font == textlayout::kNoFont) continue;
+      std::vector<int16_t> coords(l.coords.begin() + run.coords.start,
+                                  l.coords.begin() + run.coords.end);
+      w.runs.push_back({std::move(coords), glyph_run_font(l, line, run)});
+      record_run_glyphs(w, l, item, run_x);
+    }
+  }
+}
+
+// The glyphs grouped by grapheme, in their order within each.
+std::vector<ShapedGlyph> glyphs_by_grapheme(std::vector<GlyphRecord>& records) {
+  std::stable_sort(records.begin(), records.end(), [](const GlyphRecord& a, const GlyphRecord& b) {
+    return a.grapheme < b.grapheme;
+  });
+  std::vector<ShapedGlyph> glyphs;
+  glyphs.reserve(records.size());
+  for (const GlyphRecord& r : records)
+    glyphs.push_back(r.glyph);
+  return glyphs;
+}
+
+// One cluster per grapheme; one that no cluster of the layout starts in
+// stands where the grapheme before it does. Then the closing record.
+std::vector<ShapedCluster> grapheme_clusters(const Walk& w, const Layout& l,
+                                             std::string_view text) {
+  std::vector<ShapedCluster> clusters;
+  clusters.reserve(w.starts.size() + 1);
+  size_t first = 0;
+  float x = 0;
+  for (uint32_t g = 0; g < w.starts.size(); ++g) {
+    while (first < w.records.size() && w.records[first].grapheme < g)
+      ++first;
+    if (!std::isinf(w.smallest_x[g])) x = w.smallest_x[g];
+    x = round_to_64th(x);
+    clusters.push_back({w.starts[g], x, static_cast<uint32_t>(first)});
+  }
+  float width = std::max(std::ceil((l.width - 0.001f) * 64), 0.0f) / 64;
+  clusters.push_back(
+      {static_cast<uint32_t>(text.size()), width, static_cast<uint32_t>(w.records.size())});
+  return clusters;
+}
+
 }  // namespace
 
 ShapedText build_cluster_glyph_set(TextLayout layout, std::string_view text) {
   const Layout& l = *layout;
   std::vector<uint32_t> starts = base::grapheme_starts(text);
   Walk w{starts, std::vector<float>(starts.size(), kUnplaced), {}, {}};
-  // 1. Smallest pen x per grapheme, and the glyphs with their graphemes.
-  if (!starts.empty()) {
-    for (const textlayout::Line& line : l.lines) {
-      for (uint32_t i = line.items.start; i < line.items.end; ++i) {
-        const LineItem& item = l.line_items[i];
-        if (item.kind != LineItem::Kind::Run) continue;
-        const textlayout::Run& run = l.runs[item.index];
-        float run_x = line.offset + line.indent + item.x;
-        note_cluster_positions(w, l, line, item, run_x);
-        // A run that found no font has no glyphs to draw.
-        if (run.font == textlayout::kNoFont) continue;
-        std::vector<int16_t> coords(l.coords.begin() + run.coords.start,
-                                    l.coords.begin() + run.coords.end);
-        w.runs.push_back({std::move(coords), glyph_run_font(l, line, run)});
-        record_run_glyphs(w, l, item, run_x);
-      }
-    }
-  }
-  // 2. Glyphs grouped by grapheme, in their order within each.
-  std::stable_sort(
-      w.records.begin(), w.records.end(),
-      [](const GlyphRecord& a, const GlyphRecord& b) { return a.grapheme < b.grapheme; });
-  ShapedText shaped{{}, std::move(w.runs), {}, std::move(layout)};
-  shaped.glyphs.reserve(w.records.size());
-  for (const GlyphRecord& r : w.records)
-    shaped.glyphs.push_back(r.glyph);
-  // 3. One cluster per grapheme; one that no cluster of the layout starts
-  // in stands where the grapheme before it does.
-  shaped.clusters.reserve(starts.size() + 1);
-  size_t first = 0;
-  float x = 0;
-  for (uint32_t g = 0; g < starts.size(); ++g) {
-    while (first < w.records.size() && w.records[first].grapheme < g)
-      ++first;
-    if (!std::isinf(w.smallest_x[g])) x = w.smallest_x[g];
-    x = round_to_64th(x);
-    shaped.clusters.push_back({starts[g], x, static_cast<uint32_t>(first)});
-  }
-  float width = std::max(std::ceil((l.width - 0.001f) * 64), 0.0f) / 64;
-  shaped.clusters.push_back(
-      {static_cast<uint32_t>(text.size()), width, static_cast<uint32_t>(shaped.glyphs.size())});
-  return shaped;
+  walk_lines(w, l);
+  std::vector<ShapedGlyph> glyphs = glyphs_by_grapheme(w.records);
+  std::vector<ShapedCluster> clusters = grapheme_clusters(w, l, text);
+  return ShapedText{std::move(clusters), std::move(w.runs), std::move(glyphs), std::move(layout)};
 }
 
 }  // namespace tarn
