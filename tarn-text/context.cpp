@@ -87,28 +87,28 @@ std::pair<std::unique_ptr<TextContext>, uint64_t> make_text_context(
 }
 
 uint8_t TextContext::set_text_render_mode(uint8_t mode) {
-  requested_render_mode = mode;
+  requested_render_mode_ = mode;
   uint8_t effective = mode;
   if (mode == 9) {
     // The system rasteriser is never available here: the own rasteriser
     // takes over, as when creating it fails.
-    if (kPerChannelPossible && direct_write == DirectWriteSlot::NotTried)
-      direct_write = DirectWriteSlot::Unavailable;
+    if (kPerChannelPossible && direct_write_ == DirectWriteSlot::NotTried)
+      direct_write_ = DirectWriteSlot::Unavailable;
     effective = 2;
   } else if (mode == 8) {
     effective = kPerChannelPossible ? 8 : 4;
   }
-  effective_render_mode = effective;
-  raster_options = RasterOptions{effective == 0 || effective == 3, true, true};
-  per_channel_in_effect = effective >= 8;
-  automatic_request = mode == 8 || mode == 9;
+  effective_render_mode_ = effective;
+  raster_options_ = RasterOptions{effective == 0 || effective == 3, true, true};
+  per_channel_in_effect_ = effective >= 8;
+  automatic_request_ = mode == 8 || mode == 9;
   return effective;
 }
 
 void TextContext::frame_upkeep() {
-  if (requested_render_mode == 8 || requested_render_mode == 9) {
-    uint8_t would = requested_render_mode == 8 ? (kPerChannelPossible ? 8 : 4) : 2;
-    if (would != effective_render_mode) set_text_render_mode(requested_render_mode);
+  if (requested_render_mode_ == 8 || requested_render_mode_ == 9) {
+    uint8_t would = requested_render_mode_ == 8 ? (kPerChannelPossible ? 8 : 4) : 2;
+    if (would != effective_render_mode_) set_text_render_mode(requested_render_mode_);
   }
   layout_marks_.swap_generations();
   icon_upkeep(icons);

@@ -192,13 +192,12 @@ class TextContext {
   // Paragraph lists and their caches.
   ParagraphState paragraphs;
 
-  // Rendering.
-  uint8_t requested_render_mode = 4;
-  uint8_t effective_render_mode = 4;
-  RasterOptions raster_options;
-  DirectWriteSlot direct_write = DirectWriteSlot::NotTried;
-  bool per_channel_in_effect = false;
-  bool automatic_request = false;
+  // Rendering: the render mode in effect (the requested one, or what stands
+  // in for it here), and what it asks of the rasterisers.
+  uint8_t effective_render_mode() const { return effective_render_mode_; }
+  const RasterOptions& raster_options() const { return raster_options_; }
+  // Whether the request was one of the automatic modes (8 and 9).
+  bool automatic_request() const { return automatic_request_; }
 
   // Painting: the colour tables of the text being drawn, the offset a
   // painter sets around one glyph emission, the pictures that quads name
@@ -264,6 +263,13 @@ class TextContext {
   std::unordered_set<uint64_t> invalidated_text_keys_;  // their layouts must go
   LayoutIdTable layout_ids_;
   LayoutMarkTable layout_marks_;
+
+  uint8_t requested_render_mode_ = 4;
+  uint8_t effective_render_mode_ = 4;
+  RasterOptions raster_options_;
+  DirectWriteSlot direct_write_ = DirectWriteSlot::NotTried;
+  bool per_channel_in_effect_ = false;
+  bool automatic_request_ = false;
 };
 
 // A context built from the thread's configured family lists when set, else

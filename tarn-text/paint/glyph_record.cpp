@@ -59,7 +59,7 @@ std::optional<Instance> glyph_quad_draw_item(const GlyphQuad& quad, TextContext&
   if (quad.image == 0) {
     Instance record = paint_glyph_color(quad, color, clip, fade);
     // The shader raises the atlas coverage to this power.
-    record.params.w = text_contrast_for_color(context.effective_render_mode,
+    record.params.w = text_contrast_for_color(context.effective_render_mode(),
                                               SpanColor{color.x, color.y, color.z, color.w});
     return record;
   }

@@ -93,7 +93,7 @@ TEST_F(DrawItem, GlyphAlwaysGivesAKindTwoRecordWithTheContrastExponent) {
   const Case cases[] = {
       {4, {0, 0, 0, 1}}, {1, {1, 1, 1, 1}}, {0, {0, 0, 0, 1}}, {2, {0, 0, 0, 1}}, {4, {}}};
   for (const Case& c : cases) {
-    cx_->effective_render_mode = c.mode;
+    ASSERT_EQ(cx_->set_text_render_mode(c.mode), c.mode);
     std::optional<Instance> record =
         glyph_quad_draw_item(mask_glyph(), *cx_, atlas_, c.color, kClip, kFade);
     ASSERT_TRUE(record);
@@ -101,7 +101,7 @@ TEST_F(DrawItem, GlyphAlwaysGivesAKindTwoRecordWithTheContrastExponent) {
     EXPECT_EQ(record->params.w,
               text_contrast_for_color(c.mode, {c.color.x, c.color.y, c.color.z, c.color.w}));
   }
-  cx_->effective_render_mode = 4;
+  cx_->set_text_render_mode(4);
   EXPECT_FLOAT_EQ(
       glyph_quad_draw_item(mask_glyph(), *cx_, atlas_, {0, 0, 0, 1}, kClip, kFade)->params.w,
       1.12f);
