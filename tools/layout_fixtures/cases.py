@@ -344,3 +344,116 @@ CASES.update({
         n("height:100px;position:relative;flex-direction:column;justify-content:flex-end;align-items:center",
           leaf(50, 20, "position:absolute;margin-bottom:10px")))),
 })
+
+
+def content_box(c):
+    """The case with `box-sizing: content-box` on every node."""
+    def convert(node):
+        out = {"style": "box-sizing:content-box;" + node.get("style", "")}
+        if "children" in node:
+            out["children"] = [convert(k) for k in node["children"]]
+        return out
+    return {"viewport": c["viewport"], "root": convert(c["root"])}
+
+
+# A flex container whose min-content width is its widest item and whose
+# max-content width is the sum: an item with different intrinsic sizes.
+def wrapping(a, b, extra=""):
+    return n("flex-wrap:wrap;" + extra, leaf(a, 10), leaf(b, 10))
+
+
+ABS = "position:absolute;left:0;top:0;"
+
+# Grid Layout §11.5 step 4 and §12.7: items that cross flexible tracks.
+GRID_FLEXIBLE_SPANS = {
+    "grid_fr_span_sizes_indefinite_rows": case(n(
+        G + "width:200px;grid-template-columns:100px 100px;grid-template-rows:1fr 2fr",
+        leaf(50, 90, "grid-row:span 2"), leaf(50, 10))),
+    "grid_fr_span_min_size_by_flex_factor": case(n(
+        G + "width:100px;grid-template-columns:1fr 3fr",
+        n("grid-column:span 2;width:200px;min-width:200px;height:10px"), n("height:5px"), n("height:5px"))),
+    "grid_fr_span_skips_auto_tracks": case(n(
+        G + "width:300px;grid-template-columns:auto 1fr",
+        leaf(40, 10), leaf(20, 10), leaf(250, 10, "grid-column:span 2"))),
+    "grid_fr_span_max_content_fraction": case(n(
+        ROOT + "align-items:flex-start",
+        n(G + "grid-template-columns:1fr 1fr", leaf(30, 10), n(), leaf(200, 10, "grid-column:span 2")))),
+    "grid_fr_single_span_content_minimum": case(n(
+        G + "width:100px;grid-template-columns:1fr 1fr 1fr",
+        leaf(80, 10), n(), n())),
+    "grid_fr_factors_below_one_indefinite": case(n(
+        ROOT + "align-items:flex-start",
+        n(G + "grid-template-columns:0.25fr 0.25fr", leaf(60, 10), leaf(20, 10)))),
+}
+
+# §11.4, §11.5 and §6.6: each sizing function's kind, automatic minimums.
+GRID_SIZING_KINDS = {
+    "grid_minmax_min_content_to_max_content": case(n(
+        G + "width:400px;grid-template-columns:minmax(min-content, max-content) 1fr",
+        wrapping(50, 50), n())),
+    "grid_minmax_max_content_minimum": case(n(
+        G + "width:400px;grid-template-columns:minmax(max-content, 50px) 1fr",
+        wrapping(50, 60), n())),
+    "grid_minmax_zero_to_min_content": case(n(
+        G + "width:400px;grid-template-columns:minmax(0, min-content) 100px",
+        wrapping(50, 60), n())),
+    "grid_minmax_fixed_minimum_auto_maximum": case(n(
+        G + "width:400px;grid-template-columns:minmax(30px, auto) minmax(80px, auto) 1fr",
+        leaf(60, 10), leaf(20, 10), n())),
+    "grid_auto_minimum_scroll_container_zero": case(n(
+        G + "width:100px;grid-template-columns:auto auto",
+        n("overflow:hidden", leaf(150, 10)), leaf(30, 10))),
+    "grid_auto_minimum_content_based": case(n(
+        G + "width:100px;grid-template-columns:auto auto",
+        n("", leaf(150, 10)), leaf(30, 10))),
+    "grid_auto_minimum_clamped_by_fixed_maximum": case(n(
+        G + "width:300px;grid-template-columns:minmax(auto, 40px) 1fr",
+        n("", leaf(150, 10)), n())),
+    "grid_min_width_is_minimum_contribution": case(n(
+        G + "width:100px;grid-template-columns:minmax(auto, 10px) 1fr",
+        n("width:0;min-width:60px;height:10px"), n())),
+    "grid_span_min_content_to_intrinsic_minimums": case(n(
+        G + "width:400px;grid-template-columns:min-content 50px auto;justify-content:start",
+        wrapping(60, 60, "grid-column:span 3"))),
+    "grid_span_max_content_growth_limits": case(n(
+        G + "width:400px;grid-template-columns:max-content auto 100px;justify-content:start",
+        leaf(30, 10), leaf(20, 10), n(), leaf(200, 10, "grid-column:span 2"))),
+}
+
+# §11.6 with infinite free space: a grid sized under a max-content
+# constraint or with an indefinite height grows its tracks to their limits.
+GRID_MAXIMIZE = {
+    "grid_abspos_auto_width_maximizes": case(n(
+        ROOT, n(G + ABS + "grid-template-columns:auto minmax(10px, 120px)", wrapping(50, 50), leaf(20, 10)))),
+    "grid_flex_item_maximizes": case(n(
+        ROOT + "align-items:flex-start",
+        n(G + "grid-template-columns:minmax(0, 100px) auto", leaf(30, 10), leaf(30, 10)))),
+    "grid_auto_height_rows_maximize": case(n(
+        G + "width:200px;grid-template-rows:minmax(10px, 50px) auto",
+        leaf(20, 5), leaf(20, 15))),
+    "grid_shrink_to_fit_between_min_and_max_content": case(n(
+        ROOT, n("position:relative;width:60px;height:50px",
+                n(G + ABS + "grid-template-columns:minmax(20px, 100px) 30px", n(), n())))),
+}
+
+# §7.2.1 and §9.1: item percentages against the grid area; percentage
+# tracks of a grid whose size depends on them.
+GRID_PERCENTAGES = {
+    "grid_item_percent_width_and_margin_in_area": case(n(
+        G + "width:400px;height:100px;grid-template-columns:100px 300px",
+        n("width:50%;margin-left:10%;height:20px"), n("margin:5%"))),
+    "grid_item_percent_height_in_area": case(n(
+        G + "width:200px;height:300px;grid-template-rows:100px 200px;grid-template-columns:100px",
+        n("height:50%;width:20px"), n("height:25%;margin-top:10%"))),
+    "grid_percent_tracks_auto_width": case(n(
+        ROOT, n(G + ABS + "grid-template-columns:50% 100px", leaf(40, 10), n()))),
+    "grid_percent_rows_auto_height": case(n(
+        G + "width:200px;grid-template-rows:50% auto",
+        leaf(20, 40), leaf(20, 30))),
+}
+
+for table in (GRID_FLEXIBLE_SPANS, GRID_SIZING_KINDS, GRID_MAXIMIZE, GRID_PERCENTAGES):
+    CASES.update(table)
+for name in ("grid_fr_span_min_size_by_flex_factor", "grid_auto_minimum_scroll_container_zero",
+             "grid_item_percent_width_and_margin_in_area", "grid_abspos_auto_width_maximizes"):
+    CASES[name + "_content_box"] = content_box(CASES[name])
