@@ -31,12 +31,14 @@ inline Distribution distribute_content(ContentAlignment a, float free, std::size
     case ContentAlign::SpaceBetween:
       if (count > 1 && free > 0) return {0.0f, free / (n - 1)};
       return {};
+    // The fallback of both is `safe center` (CSS Box Alignment §5.3): an
+    // overflow starts at the start edge.
     case ContentAlign::SpaceAround:
       if (free > 0) return {free / n / 2, free / n};
-      return {free / 2, 0.0f};
+      return {};
     case ContentAlign::SpaceEvenly:
       if (free > 0) return {free / (n + 1), free / (n + 1)};
-      return {free / 2, 0.0f};
+      return {};
     default:
       return {};
   }
