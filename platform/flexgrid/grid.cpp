@@ -190,8 +190,8 @@ class GridFormattingContext {
   grid::TrackItem track_item(const GridItem& item, Axis a) {
     OptSize basis = sizing_basis(item, a);
     box::Insets insets = box::resolve_insets(item.style, basis.width);
-    Size<float> pb = box::sum(insets.padding_border());
-    box::Sizes sizes = box::resolve_sizes(item.style, basis, pb);
+    Size<float> pb = insets.sizing_padding_border();
+    box::Sizes sizes = box::resolve_sizes(item.style, basis, insets);
     Size<float> margins = box::margin_sum(item.style, basis.width);
     float m = along(margins, a);
     grid::TrackItem t;
@@ -325,7 +325,7 @@ class GridFormattingContext {
       OptSize area{area_w, area_h};
       Rect<float> margin = box::resolve_sides(item.style.margin, area_w);
       box::Insets insets = box::resolve_insets(item.style, area_w);
-      box::Sizes sizes = box::resolve_sizes(item.style, area, box::sum(insets.padding_border()));
+      box::Sizes sizes = box::resolve_sizes(item.style, area, insets);
       LayoutRequest req;
       req.parent = area;
       req.available = {AvailableSpace::definite(area_w), AvailableSpace::definite(area_h)};
@@ -362,13 +362,70 @@ class GridFormattingContext {
     }
   }
 
+  // §9: a grid that is a containing block places its absolutely
+  // positioned children in the grid areas they name, whose auto lines are
+  // its padding edges; otherwise they wait for their containing block with
+  // the content box as their static position. Either way justify-self and
+  // align-self align them in that rectangle.
   void lay_out_other_children(LayoutOutput& out) {
     out_of_flow_.lay_out_hidden(tree_);
     Rect<float> pb = own_.insets.padding_border();
-    float rtl = style_.direction == Direction::Rtl ? 1.0f : 0.0f;
+    Rect<float> border = box::resolve_sides(style_.border, request_.parent.width);
+    bool containing = style_.position != Position::Static;
+    std::vector<PendingAbsolute> own;
     for (NodeId child : out_of_flow_.absolute) {
-      out.pending.push_back({child, {}, {pb.left, pb.top}, inner_, {rtl, 0.0f}});
+      BoxStyle s = tree_.style(child);
+      Point<float> align{alignment_factor(self_alignment(s, Axis::Column), 0.0f),
+                         alignment_factor(self_alignment(s, Axis::Row), 0.0f)};
+      if (style_.direction == Direction::Rtl) align.x = 1 - align.x;
+      if (!containing) {
+        out.pending.push_back({child, {}, {pb.left, pb.top}, inner_, align});
+        continue;
+      }
+      Line<float> x = absolute_area(tree_.grid_column(child), Axis::Column, border);
+      Line<float> y = absolute_area(tree_.grid_row(child), Axis::Row, border);
+      ContainingBlock cb;
+      cb.origin = {x.start, y.start};
+      cb.size = {std::max(x.end - x.start, 0.0f), std::max(y.end - y.start, 0.0f)};
+      cb.direction = style_.direction;
+      cb.is_containing_block = true;
+      Placement placed = place_absolute(tree_, {{child, {}, cb.origin, cb.size, align}}, cb);
+      if (placed.bounds) {
+        out.content_size.width = std::max(out.content_size.width, placed.bounds->max_x);
+        out.content_size.height = std::max(out.content_size.height, placed.bounds->max_y);
+      }
     }
+  }
+
+  // The edges, from the border box's origin, of the area an absolutely
+  // positioned child's lines name along one axis (§9.1): a line that is
+  // auto or outside the grid is the padding edge.
+  [[nodiscard]] Line<float> absolute_area(const Line<GridPlacement>& p, Axis a,
+                                          const Rect<float>& border) {
+    bool rows = a == Axis::Row;
+    const std::vector<GridTrack>& t = tracks(a);
+    int shift = rows ? placed_.row_shift : placed_.column_shift;
+    float start_edge = rows ? border.top : border.left;
+    float pad_start = rows ? own_.insets.padding.top : own_.insets.padding.left;
+    Line<float> padding_edges{start_edge,
+                              start_edge + along(inner_, a) + pad_start +
+                                  (rows ? own_.insets.padding.bottom : own_.insets.padding.right)};
+    auto edge = [&](const GridPlacement& g, bool is_start) -> std::optional<float> {
+      std::optional<int> line = grid::explicit_line(full_, g, is_start, rows);
+      if (!line) return std::nullopt;
+      int k = *line + shift;
+      if (k < 0 || k > static_cast<int>(t.size()) || t.empty()) return std::nullopt;
+      bool from_next = is_start ? k < static_cast<int>(t.size()) : k == 0;
+      const GridTrack& track = t[static_cast<std::size_t>(from_next ? k : k - 1)];
+      return start_edge + pad_start + track.offset + (from_next ? 0.0f : track.base_size);
+    };
+    Line<float> out{edge(p.start, true).value_or(padding_edges.start),
+                    edge(p.end, false).value_or(padding_edges.end)};
+    if (!rows && style_.direction == Direction::Rtl) {
+      out = {padding_edges.start + padding_edges.end - out.end,
+             padding_edges.start + padding_edges.end - out.start};
+    }
+    return out;
   }
 
   LayoutTree& tree_;
