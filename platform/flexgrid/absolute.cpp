@@ -57,8 +57,7 @@ Bounds place_one(LayoutTree& tree, const PendingAbsolute& p, const ContainingBlo
   BoxStyle s = tree.style(p.node);
   OptSize cb_size{cb.size.width, cb.size.height};
   box::Insets insets = box::resolve_insets(s, cb.size.width);
-  Size<float> pb = box::sum(insets.padding_border());
-  box::Sizes sizes = box::resolve_sizes(s, cb_size, pb);
+  box::Sizes sizes = box::resolve_sizes(s, cb_size, insets);
   Rect<float> margin = box::resolve_sides(s.margin, cb.size.width);
   AxisPlacement x{box::resolve(s.inset.left, cb.size.width),
                   box::resolve(s.inset.right, cb.size.width),
@@ -142,11 +141,14 @@ Placement place_absolute(LayoutTree& tree, std::vector<PendingAbsolute> pending,
 
 ContainingBlock containing_block_of(const BoxStyle& style, const LayoutOutput& output,
                                     std::optional<float> parent_width) {
-  Rect<float> border = box::resolve_sides(style.border, parent_width);
+  box::Insets insets = box::resolve_insets(style, parent_width);
+  const Rect<float>& border = insets.border;
   ContainingBlock cb;
   cb.origin = {border.left, border.top};
-  cb.size = {std::max(output.size.width - border.left - border.right, 0.0f),
-             std::max(output.size.height - border.top - border.bottom, 0.0f)};
+  // The padding box, inside the scrollbars.
+  cb.size = {
+      std::max(output.size.width - border.left - border.right - insets.gutter.width, 0.0f),
+      std::max(output.size.height - border.top - border.bottom - insets.gutter.height, 0.0f)};
   cb.direction = style.direction;
   cb.is_containing_block = style.position != Position::Static;
   cb.overflow_x = style.overflow_x;

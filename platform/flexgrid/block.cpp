@@ -154,8 +154,7 @@ class BlockFormattingContext {
     r.mode = request_.mode;
     r.collapse_margins = {true, true};
     if (s.size.width.is_auto() && !s.aspect_ratio) {
-      Size<float> pb = box::sum(insets.padding_border());
-      box::Sizes sizes = box::resolve_sizes(s, r.parent, pb);
+      box::Sizes sizes = box::resolve_sizes(s, r.parent, insets);
       r.known.width =
           box::clamp(inner_width_ - margin.left - margin.right, sizes.min.width, sizes.max.width);
     }

@@ -5,8 +5,10 @@ namespace flexgrid::box {
 Insets resolve_insets(const BoxStyle& style, std::optional<float> parent_width) {
   Insets in{resolve_sides(style.padding, parent_width), resolve_sides(style.border, parent_width)};
   // A scroll container keeps room for its scrollbars (CSS Overflow 3 §3).
-  if (style.overflow_y == Overflow::Scroll) in.padding.right += style.scrollbar_width;
-  if (style.overflow_x == Overflow::Scroll) in.padding.bottom += style.scrollbar_width;
+  if (style.overflow_y == Overflow::Scroll) in.gutter.width = style.scrollbar_width;
+  if (style.overflow_x == Overflow::Scroll) in.gutter.height = style.scrollbar_width;
+  in.padding.right += in.gutter.width;
+  in.padding.bottom += in.gutter.height;
   return in;
 }
 
@@ -20,7 +22,8 @@ std::optional<float> border_box(Length l, std::optional<float> basis, BoxSizing 
 
 }  // namespace
 
-Sizes resolve_sizes(const BoxStyle& style, OptSize parent, Size<float> pb) {
+Sizes resolve_sizes(const BoxStyle& style, OptSize parent, const Insets& insets) {
+  Size<float> pb = insets.sizing_padding_border();
   auto size = [&](const Size<Length>& s) {
     return OptSize{border_box(s.width, parent.width, style.box_sizing, pb.width),
                    border_box(s.height, parent.height, style.box_sizing, pb.height)};
@@ -59,7 +62,7 @@ OwnBox resolve_own_box(const BoxStyle& style, const LayoutRequest& request) {
   OwnBox own;
   own.insets = resolve_insets(style, request.parent.width);
   own.pb = sum(own.insets.padding_border());
-  own.sizes = resolve_sizes(style, request.parent, own.pb);
+  own.sizes = resolve_sizes(style, request.parent, own.insets);
   own.known = known_size(own.sizes, request, style.aspect_ratio);
   return own;
 }

@@ -66,9 +66,16 @@ using OptSize = Size<std::optional<float>>;
 
 // Padding plus border, with the space a scrollbar takes.
 struct Insets {
-  Rect<float> padding;
+  Rect<float> padding;  // with the scrollbar gutter on the right and bottom
   Rect<float> border;
+  Size<float> gutter;
   [[nodiscard]] Rect<float> padding_border() const { return add(padding, border); }
+  // Without the gutter, which comes out of the content box (CSS Overflow 3
+  // §3): what box-sizing adds to a size and the least a border box takes.
+  [[nodiscard]] Size<float> sizing_padding_border() const {
+    Size<float> s = sum(padding_border());
+    return {s.width - gutter.width, s.height - gutter.height};
+  }
 };
 
 [[nodiscard]] Insets resolve_insets(const BoxStyle& style, std::optional<float> parent_width);
@@ -79,8 +86,7 @@ struct Sizes {
   OptSize min;
   OptSize max;
 };
-[[nodiscard]] Sizes resolve_sizes(const BoxStyle& style, OptSize parent,
-                                  Size<float> padding_border);
+[[nodiscard]] Sizes resolve_sizes(const BoxStyle& style, OptSize parent, const Insets& insets);
 
 // The border-box size the node must take: the caller's known size, else
 // its own definite size (clamped), else none.

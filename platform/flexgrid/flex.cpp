@@ -172,8 +172,7 @@ class FlexFormattingContext {
   void init_item(FlexItem& item) {
     const BoxStyle& s = item.style;
     item.insets = box::resolve_insets(s, inner_definite_.width);
-    Size<float> pb = box::sum(item.insets.padding_border());
-    item.sizes = box::resolve_sizes(s, inner_definite_, pb);
+    item.sizes = box::resolve_sizes(s, inner_definite_, item.insets);
     Rect<float> margin = box::resolve_sides(s.margin, inner_definite_.width);
     Rect<bool> margin_auto = box::auto_sides(s.margin);
     item.main_margin = main_sides(margin);
@@ -239,7 +238,7 @@ class FlexFormattingContext {
     bool snap = tree_.snap();
     for (FlexItem& item : items_) {
       const BoxStyle& s = item.style;
-      float pb_main = main(box::sum(item.insets.padding_border()));
+      float pb_main = main(item.insets.sizing_padding_border());
       // A: a definite flex basis.
       std::optional<float> basis = box::resolve(s.flex_basis, main(inner_definite_));
       if (basis) {

@@ -457,3 +457,101 @@ for table in (GRID_FLEXIBLE_SPANS, GRID_SIZING_KINDS, GRID_MAXIMIZE, GRID_PERCEN
 for name in ("grid_fr_span_min_size_by_flex_factor", "grid_auto_minimum_scroll_container_zero",
              "grid_item_percent_width_and_margin_in_area", "grid_abspos_auto_width_maximizes"):
     CASES[name + "_content_box"] = content_box(CASES[name])
+
+# §9.1, §9.2 and Box Alignment §6: absolutely positioned children of a
+# grid container.
+GRID_POSITIONED = {
+    "grid_absolute_containing_block_is_grid_area": case(n(
+        G + "position:relative;width:300px;height:200px;padding:10px;grid-template-columns:100px 170px;"
+        "grid-template-rows:50px 120px",
+        n(), leaf(20, 20, "position:absolute;grid-column:2;grid-row:2;left:10px;top:5px"),
+        leaf(20, 20, "position:absolute;grid-column:1 / 3;grid-row:1;right:0;bottom:0"))),
+    "grid_absolute_auto_line_is_padding_edge": case(n(
+        G + "position:relative;width:300px;height:200px;padding:10px;border-width:3px;"
+        "grid-template-columns:100px 100px;grid-template-rows:50px 50px",
+        leaf(20, 20, "position:absolute;grid-column:2 / auto;right:0;top:0"),
+        n("position:absolute;grid-row:auto / 2;grid-column:1;left:0;right:0;top:0;bottom:0"))),
+    "grid_absolute_static_position_padding_box": case(n(
+        ROOT, n(G + "width:200px;height:100px;padding:20px;border-width:5px;grid-template-columns:50px",
+                n("height:10px"), leaf(30, 30, "position:absolute")))),
+    "grid_absolute_self_alignment": case(n(
+        G + "position:relative;width:300px;height:200px;grid-template-columns:100px 200px;"
+        "grid-template-rows:100px 100px",
+        leaf(20, 20, "position:absolute;grid-column:2;grid-row:2;justify-self:center;align-self:end"),
+        leaf(30, 10, "position:absolute;grid-column:1;grid-row:1 / 3;justify-self:end;align-self:center"),
+        leaf(30, 10, "position:absolute;justify-self:end"))),
+}
+
+# Box Alignment §5.3 and §4.4: space-around and space-evenly fall back to
+# `safe center` when the content overflows.
+ALIGNMENT_FALLBACKS = {
+    "flex_space_around_overflow_starts": case(n(
+        "width:100px;height:20px;justify-content:space-around", leaf(80, 10, "flex-shrink:0"),
+        leaf(80, 10, "flex-shrink:0"))),
+    "flex_space_evenly_overflow_starts": case(n(
+        "width:100px;height:20px;justify-content:space-evenly", leaf(80, 10, "flex-shrink:0"),
+        leaf(80, 10, "flex-shrink:0"))),
+    "flex_align_content_space_around_overflow": case(n(
+        "width:100px;height:50px;flex-wrap:wrap;align-content:space-around", leaf(80, 40), leaf(80, 40))),
+    "grid_space_evenly_overflow_starts": case(n(
+        G + "width:100px;height:50px;grid-template-columns:80px 80px;grid-template-rows:40px 40px;"
+        "justify-content:space-evenly;align-content:space-around", n(), n(), n(), n())),
+    "absolute_static_position_safe_center": case(n(
+        "position:relative;width:100px;height:50px;justify-content:safe center;align-items:safe center",
+        leaf(150, 80, "position:absolute"))),
+    "absolute_static_position_space_around_overflow": case(n(
+        "width:400px;height:100px;flex-direction:column",
+        n("position:relative;height:50px;width:100px;justify-content:space-around", leaf(150, 20, "position:absolute")),
+        n("position:relative;height:50px;width:100px;justify-content:space-evenly", leaf(50, 20, "position:absolute")))),
+}
+
+# Box Sizing 4 §5: aspect ratios.
+ASPECT_RATIO = {
+    "aspect_ratio_block_child_fills_width": case(n(
+        "display:block;width:300px", n("display:block;aspect-ratio:3"), n("display:block;aspect-ratio:6;margin:0 30px"))),
+    "aspect_ratio_min_height_transfers_to_width": case(n(
+        ROOT + "align-items:flex-start", n("aspect-ratio:2;min-height:50px"), n("aspect-ratio:1/2;min-width:40px"))),
+    "aspect_ratio_max_width_transfers_to_height": case(n(
+        "display:block;width:300px", n("display:block;aspect-ratio:2;max-width:100px"))),
+    "aspect_ratio_absolute_opposing_insets": case(n(
+        ROOT, n("position:absolute;left:10px;right:10px;top:0;aspect-ratio:4"),
+        n("position:absolute;top:10px;bottom:10px;left:0;aspect-ratio:1/2"))),
+}
+
+# CSS Overflow 3 §3: a scroll container's scrollbar comes out of its
+# padding box, never on top of its size.
+SCROLLBARS = {
+    "scroll_container_smaller_than_gutter": case(n(
+        ROOT + "align-items:flex-start", n("overflow:scroll;width:2px;height:4px"), n("overflow:scroll"))),
+    "scroll_container_content_box_gutter_inside": case(n(
+        ROOT + "align-items:flex-start",
+        n("box-sizing:content-box;overflow:scroll;width:100px;height:50px;padding:5px", n("flex-grow:1;height:10px")))),
+    "scroll_container_absolute_child_excludes_gutter": case(n(
+        ROOT, n("position:relative;overflow:scroll;width:200px;height:100px;border-width:2px",
+                leaf(20, 20, "position:absolute;right:0;bottom:0"), n("position:absolute;left:0;right:0;top:0;bottom:0")))),
+    "scroll_container_auto_size_adds_gutter": case(n(
+        ROOT, n("position:absolute;left:0;top:0;overflow:scroll;padding:3px", leaf(50, 20)))),
+}
+
+# Grid §10.6, Box Alignment §9; Flexbox §8.5: first baselines.
+BASELINES = {
+    "grid_align_items_baseline_in_row": case(n(
+        G + "width:300px;grid-template-columns:100px 100px 100px;align-items:baseline",
+        leaf(20, 20, "margin-top:10px"), leaf(20, 40), n("padding-top:5px", leaf(10, 10)))),
+    "grid_baseline_of_container_from_first_row": case(n(
+        ROOT + "align-items:baseline",
+        n(G + "grid-template-rows:30px 30px;padding-top:7px", leaf(20, 10, "align-self:end"), leaf(20, 10)),
+        leaf(30, 50))),
+    "flex_wrap_reverse_first_baseline": case(n(
+        ROOT + "align-items:baseline",
+        n("flex-wrap:wrap-reverse;width:100px", leaf(80, 20), leaf(80, 30)), leaf(30, 60))),
+    "flex_column_reverse_first_baseline": case(n(
+        ROOT + "align-items:baseline",
+        n("flex-direction:column-reverse;width:100px", leaf(80, 20), leaf(80, 30)), leaf(30, 70))),
+}
+
+for table in (GRID_POSITIONED, ALIGNMENT_FALLBACKS, ASPECT_RATIO, SCROLLBARS, BASELINES):
+    CASES.update(table)
+for name in ("grid_absolute_containing_block_is_grid_area", "aspect_ratio_block_child_fills_width",
+             "scroll_container_absolute_child_excludes_gutter", "grid_align_items_baseline_in_row"):
+    CASES[name + "_content_box"] = content_box(CASES[name])

@@ -357,6 +357,8 @@ void apply(FullStyle& st, std::string_view prop, std::string_view v) {
 
 FullStyle parse_css(std::string_view css) {
   FullStyle st;
+  // Chromium's classic scrollbars.
+  st.scrollbar_width = 15.0f;
   while (!css.empty()) {
     std::size_t semi = css.find(';');
     std::string_view decl = css.substr(0, semi);
