@@ -153,7 +153,9 @@ class BlockFormattingContext {
     r.axis = RequestedAxis::Both;
     r.mode = request_.mode;
     r.collapse_margins = {true, true};
-    if (s.size.width.is_auto() && !s.aspect_ratio) {
+    // A ratio sizes the width from a given height (CSS Box Sizing 4 §5.1);
+    // otherwise an auto width fills.
+    if (s.size.width.is_auto() && (!s.aspect_ratio || s.size.height.is_auto())) {
       box::Sizes sizes = box::resolve_sizes(s, r.parent, insets);
       r.known.width =
           box::clamp(inner_width_ - margin.left - margin.right, sizes.min.width, sizes.max.width);

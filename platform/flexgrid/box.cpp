@@ -20,6 +20,36 @@ std::optional<float> border_box(Length l, std::optional<float> basis, BoxSizing 
   return v;
 }
 
+std::optional<float> times(std::optional<float> v, float f) {
+  if (!v) return v;
+  return *v * f;
+}
+
+// A minimum raised to the one transferred, which stays within the axis's
+// own maximum.
+std::optional<float> raise(std::optional<float> own, std::optional<float> transferred,
+                           std::optional<float> own_max) {
+  if (!transferred) return own;
+  float t = own_max ? std::min(*transferred, *own_max) : *transferred;
+  return own ? std::max(*own, t) : t;
+}
+
+std::optional<float> lower(std::optional<float> own, std::optional<float> transferred) {
+  if (!transferred) return own;
+  return own ? std::min(*own, *transferred) : *transferred;
+}
+
+// CSS Box Sizing 4 §5.1: with neither size given, the min and max sizes
+// of each axis bound the other through the ratio.
+void transfer_limits(Sizes& s, float ratio) {
+  if (s.size.width || s.size.height) return;
+  const Sizes given = s;
+  s.min.width = raise(given.min.width, times(given.min.height, ratio), given.max.width);
+  s.max.width = lower(given.max.width, times(given.max.height, ratio));
+  s.min.height = raise(given.min.height, times(given.min.width, 1 / ratio), given.max.height);
+  s.max.height = lower(given.max.height, times(given.max.width, 1 / ratio));
+}
+
 }  // namespace
 
 Sizes resolve_sizes(const BoxStyle& style, OptSize parent, const Insets& insets) {
@@ -35,6 +65,7 @@ Sizes resolve_sizes(const BoxStyle& style, OptSize parent, const Insets& insets)
     float r = *style.aspect_ratio;
     if (out.size.width && !out.size.height) out.size.height = *out.size.width / r;
     if (out.size.height && !out.size.width) out.size.width = *out.size.height * r;
+    transfer_limits(out, r);
   }
   // The minimum of a border box is never below its padding and border.
   out.min.width = std::max(out.min.width.value_or(0.0f), pb.width);

@@ -22,11 +22,11 @@ LayoutOutput layout_leaf(const BoxStyle& style, const LayoutRequest& request, Me
   }
   Size<float> size{known.width.value_or(content.width + pb.width),
                    known.height.value_or(content.height + pb.height)};
+  if (!known.width) size.width = box::clamp(size.width, sizes.min.width, sizes.max.width);
   if (style.aspect_ratio && *style.aspect_ratio > 0 && !known.width && !known.height &&
       measure == nullptr) {
     size.height = size.width / *style.aspect_ratio;
   }
-  if (!known.width) size.width = box::clamp(size.width, sizes.min.width, sizes.max.width);
   if (!known.height) size.height = box::clamp(size.height, sizes.min.height, sizes.max.height);
 
   LayoutOutput out = LayoutOutput::of_size(size);
