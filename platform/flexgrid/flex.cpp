@@ -700,14 +700,16 @@ class FlexFormattingContext {
     }
   }
 
-  // CSS Flexbox §8.5: the first line's first baseline-aligned item, else
-  // its first item.
+  // CSS Flexbox §8.5: the first baseline-aligned item of the line nearest
+  // the top, else that line's item nearest the top (the last one in a
+  // column-reverse container).
   [[nodiscard]] const FlexItem* first_baseline_item() const {
     if (items_.empty()) return nullptr;
-    for (std::size_t i = lines_[0].begin; i < lines_[0].end; ++i) {
+    const FlexLine& line = row_ && cross_reversed_ ? lines_.back() : lines_.front();
+    for (std::size_t i = line.begin; i < line.end; ++i) {
       if (participates_in_baseline(items_[i])) return &items_[i];
     }
-    return &items_[lines_[0].begin];
+    return &items_[!row_ && main_reversed_ ? line.end - 1 : line.begin];
   }
 
   // Absolutely positioned children wait for their containing block; their

@@ -26,6 +26,10 @@ struct GridItem {
   // Track indices in the final grid, end exclusive.
   Line<int> row;
   Line<int> column;
+  // Baseline self-alignment in the row axis (§10.6): the space above the
+  // margin box that lines its baseline up with the others of its row.
+  bool baseline_aligned = false;
+  float baseline_shim = 0.0f;
 };
 
 template <class T>
@@ -54,6 +58,7 @@ class GridFormattingContext {
     collect_grid_items();
     place_grid_items();
     size_grid_axis(Axis::Column);
+    shim_baseline_aligned_items();
     size_grid_axis(Axis::Row);
     align_tracks(Axis::Column);
     align_tracks(Axis::Row);
@@ -205,7 +210,42 @@ class GridFormattingContext {
     t.zero_minimum = along(pb, a) + m;
     t.content_minimum = std::max(content + m, t.zero_minimum);
     t.scroll_container = box::is_scroll_container(item.style);
+    if (a == Axis::Row && item.baseline_shim > 0) {
+      for (float* v : {&t.min_content, &t.max_content, &t.content_minimum, &t.zero_minimum})
+        *v += item.baseline_shim;
+      if (t.specified_minimum) *t.specified_minimum += item.baseline_shim;
+    }
     return t;
+  }
+
+  // §11.5 step 1: the items of a row that align by their baselines share
+  // the lowest one; each contributes its shim above its margin box.
+  void shim_baseline_aligned_items() {
+    std::vector<float> shared(static_cast<std::size_t>(placed_.row_count), 0.0f);
+    std::vector<float> baselines(items_.size(), 0.0f);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      GridItem& item = items_[i];
+      item.baseline_aligned =
+          self_alignment(item.style, Axis::Row).keyword == ItemAlign::Baseline &&
+          !item.margin_auto.top && !item.margin_auto.bottom;
+      if (!item.baseline_aligned) continue;
+      float width = area_size(item, Axis::Column);
+      Rect<float> margin = box::resolve_sides(item.style.margin, width);
+      LayoutRequest r;
+      r.parent = {width, std::nullopt};
+      r.available = {AvailableSpace::definite(width), AvailableSpace::max_content()};
+      if (stretches(item, Axis::Column))
+        r.known.width = std::max(width - margin.left - margin.right, 0.0f);
+      LayoutOutput out = tree_.layout_child(item.node, r);
+      baselines[i] = margin.top + out.first_baselines.y.value_or(out.size.height);
+      float& row = shared[static_cast<std::size_t>(item.row.start)];
+      row = std::max(row, baselines[i]);
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      GridItem& item = items_[i];
+      if (item.baseline_aligned)
+        item.baseline_shim = shared[static_cast<std::size_t>(item.row.start)] - baselines[i];
+    }
   }
 
   void run_track_sizing(Axis a, grid::TrackSpace space, std::optional<float> basis) {
@@ -317,6 +357,7 @@ class GridFormattingContext {
   void lay_out_grid_items(LayoutOutput& out) {
     Rect<float> pb = own_.insets.padding_border();
     out.content_size = size_;
+    const GridItem* baseline_item = first_baseline_item();
     for (GridItem& item : items_) {
       float area_w = area_size(item, Axis::Column);
       float area_h = area_size(item, Axis::Row);
@@ -347,7 +388,9 @@ class GridFormattingContext {
       float free_x = area_w - child.size.width - margin.left - margin.right;
       float free_y = area_h - child.size.height - margin.top - margin.bottom;
       float x = area_x + margin.left + align_in_area(item, Axis::Column, free_x);
-      float y = area_y + margin.top + align_in_area(item, Axis::Row, free_y);
+      float y =
+          area_y + margin.top +
+          (item.baseline_aligned ? item.baseline_shim : align_in_area(item, Axis::Row, free_y));
       if (style_.direction == Direction::Rtl) x = inner_.width - x - child.size.width;
       Point<float> at{pb.left + x, pb.top + y};
       tree_.set_layout(item.node,
@@ -359,7 +402,28 @@ class GridFormattingContext {
         p.parent_offset = {p.parent_offset.x + at.x, p.parent_offset.y + at.y};
         out.pending.push_back(p);
       }
+      if (&item == baseline_item) {
+        out.first_baselines.y = at.y + child.first_baselines.y.value_or(child.size.height);
+      }
     }
+  }
+
+  // §10.7: the first row's first item that aligns by its baseline, else
+  // its first item in grid order.
+  [[nodiscard]] const GridItem* first_baseline_item() const {
+    const GridItem* first = nullptr;
+    for (const GridItem& item : items_) {
+      if (first == nullptr || item.row.start < first->row.start) {
+        first = &item;
+        continue;
+      }
+      if (item.row.start != first->row.start) continue;
+      bool better = item.baseline_aligned != first->baseline_aligned
+                        ? item.baseline_aligned
+                        : item.column.start < first->column.start;
+      if (better) first = &item;
+    }
+    return first;
   }
 
   // §9: a grid that is a containing block places its absolutely
