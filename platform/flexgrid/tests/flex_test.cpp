@@ -141,10 +141,31 @@ TEST(LayoutInputs, OddStylesFinish) {
     grid.display = Display::Grid;
     return t.add(grid, {a});
   };
-  for (auto make : {+nan_grow, +full_locked_row, +huge_span}) {
+  auto odd_tracks = [](TestTree& t) {
+    FullStyle item;
+    item.size.width = Length::points(30);
+    item.grid_column = {GridPlacement::span(3), {}};
+    NodeId a = t.add(item);
+    NodeId b = t.add(FullStyle{});
+    FullStyle grid;
+    grid.display = Display::Grid;
+    grid.grid_template_columns = {
+        TrackSize::fr(NAN), TrackSize::fr(INFINITY), {Length::points(100), Length::points(10)}};
+    grid.grid_template_rows = {TrackSize::fr(NAN)};
+    grid.size.height = Length::points(50);
+    return t.add(grid, {a, b});
+  };
+  for (auto make : {+nan_grow, +full_locked_row, +huge_span, +odd_tracks}) {
     TestTree tree;
     NodeId root = make(tree);
     layout_root(tree, root, {AvailableSpace::definite(200), AvailableSpace::definite(100)});
+    // The root is added last: every node comes before it.
+    for (NodeId id = 0; id <= root; ++id) {
+      const Layout& l = tree.layout(id);
+      EXPECT_TRUE(std::isfinite(l.location.x) && std::isfinite(l.location.y)) << "node " << id;
+      EXPECT_TRUE(std::isfinite(l.size.width) && l.size.width >= 0) << "node " << id;
+      EXPECT_TRUE(std::isfinite(l.size.height) && l.size.height >= 0) << "node " << id;
+    }
   }
 }
 
