@@ -100,6 +100,9 @@ Bounds place_one(LayoutTree& tree, const PendingAbsolute& p, const ContainingBlo
   if (!r.known.height) {
     r.known.height = box::clamp(measure(AvailableSpace::definite(*r.known.width)).height,
                                 sizes.min.height, sizes.max.height);
+    // A height from the content is no basis for the children's
+    // percentages (CSS 2 §10.5).
+    r.indefinite.height = true;
   }
   r.available = {AvailableSpace::definite(*r.known.width),
                  AvailableSpace::definite(*r.known.height)};

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/flexgrid/alignment.h"
 #include "platform/flexgrid/box.h"
 
 // Block layout of block-level children (CSS 2 §9.4.1, §10.3.3, §10.6.3)
@@ -24,6 +25,7 @@ class BlockFormattingContext {
     LayoutOutput out;
     lay_out_children(out);
     determine_height(out);
+    align_content(out);
     return out;
   }
 
@@ -32,11 +34,16 @@ class BlockFormattingContext {
     own_ = box::resolve_own_box(style_, request_);
     Size<float> margins = box::margin_sum(style_, request_.parent.width);
     available_ = box::inner_available(request_, own_.known, own_.pb, margins);
-    bool scroll = box::is_scroll_container(style_);
+    // A scroll container or a box aligning its content starts its own
+    // formatting context (CSS Box Alignment §5.1); a minimum height keeps
+    // the last child's margin inside (CSS 2.1 errata to §8.3.1).
+    bool independent =
+        box::is_scroll_container(style_) || style_.align_content.keyword != ContentAlign::Normal;
     Rect<float> pb = own_.insets.padding_border();
-    collapse_top_ = request_.collapse_margins.start && pb.top == 0 && !scroll;
-    collapse_bottom_ =
-        request_.collapse_margins.end && pb.bottom == 0 && !scroll && !own_.known.height;
+    collapse_top_ = request_.collapse_margins.start && pb.top == 0 && !independent;
+    collapse_bottom_ = request_.collapse_margins.end && pb.bottom == 0 && !independent &&
+                       !own_.known.height &&
+                       box::resolve_or_zero(style_.min_size.height, request_.parent.height) == 0;
   }
 
   // §10.3.3: an auto width fills the containing block; under an intrinsic
@@ -91,11 +98,11 @@ class BlockFormattingContext {
       if (s.position == Position::Absolute) {
         if (request_.mode == RunMode::Full) {
           float rtl = style_.direction == Direction::Rtl ? 1.0f : 0.0f;
-          out.pending.push_back({child,
-                                 {},
-                                 {pb.left, cursor + pending.resolve()},
-                                 {inner_width_, 0.0f},
-                                 {rtl, 0.0f}});
+          own_absolute_.push_back({child,
+                                   {},
+                                   {pb.left, cursor + pending.resolve()},
+                                   {inner_width_, 0.0f},
+                                   {rtl, 0.0f}});
         }
         continue;
       }
@@ -168,9 +175,11 @@ class BlockFormattingContext {
     float free = inner_width_ - child_out.size.width - margin.left - margin.right;
     bool left_auto = s.margin.left.is_auto();
     bool right_auto = s.margin.right.is_auto();
+    // §10.3.3: an over-constrained box takes its auto margins as zero.
+    if (free < 0) left_auto = right_auto = false;
     float x = margin.left;
     if (left_auto && right_auto) {
-      x = std::max(free, 0.0f) / 2;
+      x = free / 2;
     } else if (left_auto) {
       x = free;
     } else if (!right_auto && style_.direction == Direction::Rtl) {
@@ -189,8 +198,8 @@ class BlockFormattingContext {
         at.y -= *b;
       }
     }
-    tree_.set_layout(child,
-                     {at, child_out.size, insets.padding, insets.border, child_out.content_size});
+    placed_.push_back(
+        {child, {at, child_out.size, insets.padding, insets.border, child_out.content_size}});
     bool clips = box::is_scroll_container(s);
     Size<float> extent = clips ? child_out.size : child_out.content_size;
     out.content_size.width = std::max(out.content_size.width, at.x + extent.width);
@@ -217,6 +226,30 @@ class BlockFormattingContext {
                         std::max(out.content_size.height + pb.bottom, height)};
   }
 
+  // CSS Box Alignment §5.1: align-content moves the content as a whole
+  // in the content box; the children are set down once it is known.
+  void align_content(LayoutOutput& out) {
+    Rect<float> pb = own_.insets.padding_border();
+    float free = out.size.height - pb.bottom - content_end_;
+    float offset = distribute_content(style_.align_content, free, 1, false).start;
+    for (auto& [child, layout] : placed_) {
+      layout.location.y += offset;
+      tree_.set_layout(child, layout);
+    }
+    if (offset == 0) {
+      out.pending.insert(out.pending.end(), own_absolute_.begin(), own_absolute_.end());
+      return;
+    }
+    for (PendingAbsolute& p : out.pending)
+      p.parent_offset.y += offset;
+    for (PendingAbsolute p : own_absolute_) {
+      p.static_position.y += offset;
+      out.pending.push_back(p);
+    }
+    if (out.first_baselines.y) *out.first_baselines.y += offset;
+    out.content_size.height = std::max(out.content_size.height + offset, out.size.height);
+  }
+
   LayoutTree& tree_;
   NodeId node_;
   const LayoutRequest& request_;
@@ -229,6 +262,8 @@ class BlockFormattingContext {
   float width_ = 0.0f;
   float inner_width_ = 0.0f;
   float content_end_ = 0.0f;
+  std::vector<std::pair<NodeId, Layout>> placed_;
+  std::vector<PendingAbsolute> own_absolute_;
 };
 
 }  // namespace

@@ -30,8 +30,11 @@ LayoutOutput layout_leaf(const BoxStyle& style, const LayoutRequest& request, Me
   if (!known.height) size.height = box::clamp(size.height, sizes.min.height, sizes.max.height);
 
   LayoutOutput out = LayoutOutput::of_size(size);
-  // CSS 2 §8.3.1: an empty block in flow lets its margins collapse through.
+  // CSS 2 §8.3.1: an empty block in flow lets its margins collapse through,
+  // unless it is a scroll container, which starts its own formatting
+  // context.
   out.margins_collapse_through = style.display == Display::Block &&
+                                 !box::is_scroll_container(style) &&
                                  request.collapse_margins.start && request.collapse_margins.end &&
                                  size.height == 0 && pb.height == 0;
   out.content_size = {std::max(size.width, content.width + pb.width),

@@ -555,3 +555,40 @@ for table in (GRID_POSITIONED, ALIGNMENT_FALLBACKS, ASPECT_RATIO, SCROLLBARS, BA
 for name in ("grid_absolute_containing_block_is_grid_area", "aspect_ratio_block_child_fills_width",
              "scroll_container_absolute_child_excludes_gutter", "grid_align_items_baseline_in_row"):
     CASES[name + "_content_box"] = content_box(CASES[name])
+
+# Smaller rules: CSS 2 §8.3.1 and §10.6.4, Flexbox §9.2.3, §9.7, §9.9.1,
+# Box Alignment §5.1 in block containers, CSS 2 §10.3.3.
+SMALLER = {
+    "block_empty_scroll_container_blocks_collapse_through": case(n(
+        "display:block;width:300px;padding:1px",
+        n("display:block;height:20px;margin-bottom:10px"), n("display:block;overflow:hidden;margin:20px 0"),
+        n("display:block;height:10px;margin-top:15px"))),
+    "block_min_height_blocks_collapse_through": case(n(
+        "display:block;width:300px;padding:1px",
+        n("display:block;height:20px;margin-bottom:10px"), n("display:block;min-height:5px;margin:20px 0"),
+        n("display:block;height:10px;margin-top:15px"))),
+    "block_min_height_keeps_last_child_margin": case(n(
+        "display:block;width:300px;padding:1px",
+        n("display:block;min-height:50px", n("display:block;height:10px;margin-bottom:20px")),
+        n("display:block;height:10px"))),
+    "absolute_auto_height_is_indefinite": case(n(
+        ROOT, n("position:absolute;left:0;top:0;width:100px;flex-direction:column;row-gap:10%",
+                n("height:50%;flex-shrink:0", leaf(10, 5)), leaf(20, 30), n("flex-basis:50%", leaf(10, 5))))),
+    "block_align_content_center": case(n(
+        "display:block;width:300px;height:100px;align-content:center", n("display:block;height:20px"),
+        n("display:block;height:10px"))),
+    "block_align_content_end": case(n(
+        "display:block;width:300px;height:100px;align-content:end;padding-top:10px", n("display:block;height:20px"))),
+    "flex_base_size_unclamped_before_shrink": case(n(
+        "width:100px;height:20px", n("max-width:50px", leaf(100, 10)), leaf(100, 10))),
+    "flex_intrinsic_size_sums_contributions": case(n(
+        ROOT, n(ABS + "height:20px", n("flex-basis:100px;flex-shrink:0", leaf(30, 10)), leaf(40, 10)),
+        n(ABS + "top:30px;height:20px", n("flex-basis:10px;max-width:60px", leaf(30, 10)), leaf(40, 10)))),
+    "flex_grow_exact_free_space": case(n(
+        "width:300px;height:20px", leaf(100, 10, "flex-grow:1;max-width:150px"),
+        leaf(50, 10, "flex-grow:1;max-width:100px"), leaf(50, 10, "flex-grow:1"))),
+    "block_negative_auto_margins_overflow": case(n(
+        "display:block;width:300px", n("display:block;width:400px;height:10px;margin:0 auto"),
+        n("display:block;width:400px;height:10px;margin-left:auto"))),
+}
+CASES.update(SMALLER)
