@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/flexgrid/alignment.h"
@@ -18,6 +20,9 @@ using box::OptSize;
 using grid::GridTrack;
 
 enum class Axis : std::uint8_t { Column, Row };
+
+// Auto repetitions stop there, as placement's lines do.
+constexpr int kMaxRepetitions = 1000;
 
 struct GridItem {
   NodeId node = 0;
@@ -55,6 +60,7 @@ class GridFormattingContext {
     if (request_.mode == RunMode::SizeOnly && own_.known.width && own_.known.height) {
       return LayoutOutput::of_size({*own_.known.width, *own_.known.height});
     }
+    repeat_auto_tracks();
     collect_grid_items();
     place_grid_items();
     size_grid_axis(Axis::Column);
@@ -95,7 +101,7 @@ class GridFormattingContext {
     lines.reserve(items_.size());
     for (const GridItem& item : items_)
       lines.push_back({tree_.grid_row(item.node), tree_.grid_column(item.node)});
-    placed_ = grid::place_grid_items(full_, lines);
+    placed_ = grid::place_grid_items(*template_, lines);
     for (std::size_t i = 0; i < items_.size(); ++i) {
       items_[i].row = placed_.areas[i].row;
       items_[i].column = placed_.areas[i].column;
@@ -108,10 +114,13 @@ class GridFormattingContext {
   void build_tracks(Axis a, std::optional<float> basis) {
     bool rows = a == Axis::Row;
     const std::vector<TrackSize>& templ =
-        rows ? full_.grid_template_rows : full_.grid_template_columns;
+        rows ? template_->grid_template_rows : template_->grid_template_columns;
     const std::vector<TrackSize>& autos = rows ? full_.grid_auto_rows : full_.grid_auto_columns;
     int shift = rows ? placed_.row_shift : placed_.column_shift;
     int count = rows ? placed_.row_count : placed_.column_count;
+    Line<int> fit = rows ? fit_rows_ : fit_columns_;
+    std::vector<bool> occupied =
+        fit.end > fit.start ? occupied_tracks(a, count) : std::vector<bool>{};
     std::vector<GridTrack>& out = tracks(a);
     out.assign(static_cast<std::size_t>(count), GridTrack{});
     for (int i = 0; i < count; ++i) {
@@ -125,9 +134,87 @@ class GridFormattingContext {
                                     : ((explicit_index % n) + n) % n;
         t = autos[static_cast<std::size_t>(k)];
       }
-      out[static_cast<std::size_t>(i)].sizing = grid::resolve_track_size(t, basis);
+      GridTrack& track = out[static_cast<std::size_t>(i)];
+      track.collapsed = explicit_index >= fit.start && explicit_index < fit.end &&
+                        !occupied[static_cast<std::size_t>(i)];
+      track.sizing = track.collapsed ? TrackSize::fixed(Length::points(0))
+                                     : grid::resolve_track_size(t, basis);
     }
     along(gap_, a) = box::resolve_or_zero(rows ? style_.gap.height : style_.gap.width, basis);
+  }
+
+  [[nodiscard]] std::vector<bool> occupied_tracks(Axis a, int count) const {
+    std::vector<bool> out(static_cast<std::size_t>(count), false);
+    for (const GridItem& item : items_) {
+      Line<int> s = span(item, a);
+      for (int i = s.start; i < s.end; ++i)
+        out[static_cast<std::size_t>(i)] = true;
+    }
+    return out;
+  }
+
+  // §7.2.3.2: the explicit track lists with their auto repetitions.
+  void repeat_auto_tracks() {
+    if (!full_.grid_template_rows_repeat && !full_.grid_template_columns_repeat) return;
+    repeated_ = full_;
+    fit_columns_ = repeat_axis(Axis::Column, *repeated_);
+    fit_rows_ = repeat_axis(Axis::Row, *repeated_);
+    template_ = &*repeated_;
+  }
+
+  // Inserts the repetitions of one axis; returns those auto-fit may
+  // collapse.
+  Line<int> repeat_axis(Axis a, FullStyle& out) {
+    bool rows = a == Axis::Row;
+    const std::optional<AutoRepeat>& r =
+        rows ? full_.grid_template_rows_repeat : full_.grid_template_columns_repeat;
+    if (!r || r->tracks.empty()) return {};
+    std::vector<TrackSize>& list = rows ? out.grid_template_rows : out.grid_template_columns;
+    std::size_t at = std::min<std::size_t>(r->at, list.size());
+    int n = repetitions(a, *r, list);
+    std::vector<TrackSize> inserted;
+    for (int i = 0; i < n; ++i)
+      inserted.insert(inserted.end(), r->tracks.begin(), r->tracks.end());
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), inserted.begin(), inserted.end());
+    // The lines after the repetitions keep their names.
+    std::vector<std::vector<std::string>>& names =
+        rows ? out.grid_row_line_names : out.grid_column_line_names;
+    if (names.size() > at + 1) {
+      names.insert(names.begin() + static_cast<std::ptrdiff_t>(at + 1), inserted.size(),
+                   std::vector<std::string>{});
+    }
+    if (r->kind != AutoRepeatKind::Fit) return {};
+    return {static_cast<int>(at), static_cast<int>(at + inserted.size())};
+  }
+
+  // As many repetitions as fit the definite or maximum size, each track
+  // counting as its fixed maximum, else its fixed minimum; as few as reach
+  // a minimum size; one otherwise.
+  [[nodiscard]] int repetitions(Axis a, const AutoRepeat& r, const std::vector<TrackSize>& rest) {
+    float pb = along(own_.pb, a);
+    std::optional<float> size = along(inner_known_, a);
+    if (!size) size = box::minus(along(own_.sizes.max, a), pb);
+    std::optional<float> min = box::minus(along(own_.sizes.min, a), pb);
+    if (!size && (!min || *min <= 0)) return 1;
+    float basis = size ? *size : *min;
+    auto length = [&](const TrackSize& t) {
+      TrackSize resolved = grid::resolve_track_size(t, basis);
+      if (resolved.max.kind() == Length::Points) return resolved.max.value();
+      if (resolved.min.kind() == Length::Points) return resolved.min.value();
+      return 0.0f;
+    };
+    float gap = box::resolve_or_zero(a == Axis::Row ? style_.gap.height : style_.gap.width, basis);
+    float fixed = 0.0f;
+    for (const TrackSize& t : rest)
+      fixed += length(t) + gap;
+    float each = 0.0f;
+    for (const TrackSize& t : r.tracks)
+      each += length(t) + gap;
+    if (each <= 0) return 1;
+    // n repetitions take fixed + n * each - gap.
+    float count = (basis - fixed + gap) / each;
+    float n = size ? std::floor(count) : std::ceil(count);
+    return static_cast<int>(std::clamp(n, 1.0f, static_cast<float>(kMaxRepetitions)));
   }
 
   [[nodiscard]] bool has_percentages(Axis a) const {
@@ -136,7 +223,7 @@ class GridFormattingContext {
       return l.kind() == Length::Percent || l.kind() == Length::FitContentPercent;
     };
     for (const std::vector<TrackSize>* list :
-         {rows ? &full_.grid_template_rows : &full_.grid_template_columns,
+         {rows ? &template_->grid_template_rows : &template_->grid_template_columns,
           rows ? &full_.grid_auto_rows : &full_.grid_auto_columns}) {
       for (const TrackSize& t : *list) {
         if (percent(t.min) || percent(t.max)) return true;
@@ -304,11 +391,14 @@ class GridFormattingContext {
     std::vector<GridTrack>& t = tracks(a);
     float free = along(inner_, a) - sized_tracks(a);
     ContentAlignment align = a == Axis::Column ? style_.justify_content : style_.align_content;
-    Distribution d = t.empty() ? Distribution{} : distribute_content(align, free, t.size(), false);
+    auto open = static_cast<std::size_t>(
+        std::count_if(t.begin(), t.end(), [](const GridTrack& g) { return !g.collapsed; }));
+    Distribution d = open == 0 ? Distribution{} : distribute_content(align, free, open, false);
     float cursor = d.start;
     for (GridTrack& track : t) {
       track.offset = cursor;
-      cursor += track.base_size + along(gap_, a) + d.between;
+      // A collapsed track takes its gutters with it.
+      if (!track.collapsed) cursor += track.base_size + along(gap_, a) + d.between;
     }
   }
 
@@ -475,7 +565,7 @@ class GridFormattingContext {
                               start_edge + along(inner_, a) + pad_start +
                                   (rows ? own_.insets.padding.bottom : own_.insets.padding.right)};
     auto edge = [&](const GridPlacement& g, bool is_start) -> std::optional<float> {
-      std::optional<int> line = grid::explicit_line(full_, g, is_start, rows);
+      std::optional<int> line = grid::explicit_line(*template_, g, is_start, rows);
       if (!line) return std::nullopt;
       int k = *line + shift;
       if (k < 0 || k > static_cast<int>(t.size()) || t.empty()) return std::nullopt;
@@ -497,6 +587,12 @@ class GridFormattingContext {
   const LayoutRequest& request_;
   BoxStyle style_;
   const FullStyle& full_;
+  // The grid lists with their auto repetitions, when they have some.
+  std::optional<FullStyle> repeated_;
+  const FullStyle* template_ = &full_;
+  // The auto-fit repetitions in explicit track indices, end exclusive.
+  Line<int> fit_rows_;
+  Line<int> fit_columns_;
 
   box::OwnBox own_;
   OptSize inner_known_;

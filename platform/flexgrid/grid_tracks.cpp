@@ -411,7 +411,9 @@ class TrackSizingAlgorithm {
         spanned.push_back(i);
       fr = std::max(fr, find_size_of_fr(spanned, item.max_content));
     }
-    float size = gaps(static_cast<int>(tracks_.size()));
+    float size = tracks_size(tracks_, sizing_.gap);
+    for (const GridTrack& t : tracks_)
+      size -= t.base_size;
     for (const GridTrack& t : tracks_)
       size += t.is_flexible() ? std::max(t.base_size, fr * t.flex_factor()) : t.base_size;
     if (space.min && size < *space.min) return find_size_of_fr(all, *space.min);
@@ -424,7 +426,9 @@ class TrackSizingAlgorithm {
   [[nodiscard]] float find_size_of_fr(const std::vector<int>& indices, float space) {
     std::vector<bool> inflexible(indices.size(), false);
     for (;;) {
-      float leftover = space - gaps(static_cast<int>(indices.size()));
+      auto open =
+          std::count_if(indices.begin(), indices.end(), [&](int i) { return !track(i).collapsed; });
+      float leftover = space - gaps(static_cast<int>(open));
       float flex = 0.0f;
       for (std::size_t k = 0; k < indices.size(); ++k) {
         const GridTrack& t = track(indices[k]);
@@ -499,10 +503,13 @@ void size_tracks(std::vector<GridTrack>& tracks, const std::vector<TrackItem>& i
 }
 
 float tracks_size(const std::vector<GridTrack>& tracks, float gap) {
-  float size = tracks.empty() ? 0.0f : gap * static_cast<float>(tracks.size() - 1);
-  for (const GridTrack& t : tracks)
+  float size = 0.0f;
+  int open = 0;
+  for (const GridTrack& t : tracks) {
     size += t.base_size;
-  return size;
+    open += t.collapsed ? 0 : 1;
+  }
+  return open > 1 ? size + gap * static_cast<float>(open - 1) : size;
 }
 
 }  // namespace flexgrid::grid

@@ -20,6 +20,8 @@ struct GridTrack {
   // §11.5.1: a growth limit that was infinite before the intrinsic
   // maximums step may still grow past its new value.
   bool infinitely_growable = false;
+  // An empty auto-fit repetition (§7.2.3.2): no size and no gutters.
+  bool collapsed = false;
   float offset = 0.0f;
 
   [[nodiscard]] bool is_flexible() const { return sizing.max.kind() == Length::Fr; }
@@ -95,7 +97,8 @@ struct TrackSizing {
 void size_tracks(std::vector<GridTrack>& tracks, const std::vector<TrackItem>& items,
                  const TrackSizing& sizing);
 
-// The sum of the base sizes and the gaps between them.
+// The sum of the base sizes and the gaps between the tracks that are not
+// collapsed.
 [[nodiscard]] float tracks_size(const std::vector<GridTrack>& tracks, float gap);
 
 }  // namespace flexgrid::grid

@@ -120,6 +120,17 @@ struct TrackSize {
   bool operator==(const TrackSize&) const = default;
 };
 
+// repeat(auto-fill, …) or repeat(auto-fit, …) in a track list (CSS Grid
+// §7.2.3.2): `tracks` repeat as often as fit, before the track list's
+// entry `at`; auto-fit collapses the repetitions no item occupies.
+enum class AutoRepeatKind : std::uint8_t { Fill = 0, Fit = 1 };
+struct AutoRepeat {
+  AutoRepeatKind kind = AutoRepeatKind::Fill;
+  std::uint16_t at = 0;
+  std::vector<TrackSize> tracks;
+  bool operator==(const AutoRepeat&) const = default;
+};
+
 // A grid-row-start style value.
 struct GridPlacement {
   enum Kind : std::uint8_t { Auto = 0, Line = 1, Span = 2, NamedLine = 3, NamedSpan = 4 };
@@ -189,6 +200,8 @@ struct BoxStyle {
 struct FullStyle : BoxStyle {
   std::vector<TrackSize> grid_template_rows;
   std::vector<TrackSize> grid_template_columns;
+  std::optional<AutoRepeat> grid_template_rows_repeat;
+  std::optional<AutoRepeat> grid_template_columns_repeat;
   std::vector<TrackSize> grid_auto_rows;
   std::vector<TrackSize> grid_auto_columns;
   GridAutoFlow grid_auto_flow = GridAutoFlow::Row;

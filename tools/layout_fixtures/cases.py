@@ -592,3 +592,30 @@ SMALLER = {
         n("display:block;width:400px;height:10px;margin-left:auto"))),
 }
 CASES.update(SMALLER)
+
+# Grid §7.2.3.2: repeat(auto-fill) and repeat(auto-fit).
+AUTO_REPEAT = {
+    "grid_auto_fill_definite_width": case(n(
+        G + "width:330px;grid-template-columns:repeat(auto-fill, 100px);column-gap:10px",
+        n("height:10px"), n("height:10px"), n("height:10px"), n("height:10px"))),
+    "grid_auto_fill_with_fixed_tracks": case(n(
+        G + "width:400px;grid-template-columns:50px repeat(auto-fill, minmax(60px, 1fr)) 40px",
+        *[n("height:10px") for _ in range(6)])),
+    "grid_auto_fill_max_width": case(n(
+        ROOT + "align-items:flex-start", n(G + "max-width:250px;grid-template-columns:repeat(auto-fill, 70px)",
+                                            n("height:10px"), n("height:10px"), n("height:10px"), n("height:10px")))),
+    "grid_auto_fill_min_height_rows": case(n(
+        G + "width:100px;min-height:95px;grid-template-rows:repeat(auto-fill, 30px);grid-auto-flow:column",
+        n("width:10px"), n("width:10px"), n("width:10px"), n("width:10px"), n("width:10px"))),
+    "grid_auto_fit_collapses_empty_tracks": case(n(
+        G + "width:400px;grid-template-columns:repeat(auto-fit, 50px);column-gap:10px;justify-content:center",
+        n("height:10px"), n("height:10px"))),
+    "grid_auto_fit_fr_grows_into_collapsed": case(n(
+        G + "width:400px;grid-template-columns:repeat(auto-fit, minmax(100px, 1fr));gap:10px",
+        n("height:10px"), n("height:10px"))),
+    "grid_auto_fill_keeps_empty_tracks": case(n(
+        G + "width:400px;grid-template-columns:repeat(auto-fill, minmax(100px, 1fr));gap:10px",
+        n("height:10px"), n("height:10px"))),
+}
+CASES.update(AUTO_REPEAT)
+CASES["grid_auto_fit_collapses_empty_tracks_content_box"] = content_box(CASES["grid_auto_fit_collapses_empty_tracks"])

@@ -74,7 +74,8 @@ TrackSize track(std::string_view s) {
 
 // A track list; `[name ...]` groups name the line before the next track.
 std::vector<TrackSize> tracks(std::string_view s,
-                              std::vector<std::vector<std::string>>* names = nullptr) {
+                              std::vector<std::vector<std::string>>* names = nullptr,
+                              std::optional<AutoRepeat>* repeat = nullptr) {
   std::vector<TrackSize> out;
   std::vector<std::string_view> all = words(s);
   for (std::size_t i = 0; i < all.size(); ++i) {
@@ -96,8 +97,16 @@ std::vector<TrackSize> tracks(std::string_view s,
     if (w.starts_with("repeat(")) {
       std::string_view inner = w.substr(7, w.size() - 8);
       std::size_t comma = inner.find(',');
-      int count = static_cast<int>(number(trim(inner.substr(0, comma))));
+      std::string_view times = trim(inner.substr(0, comma));
       std::vector<TrackSize> one = tracks(trim(inner.substr(comma + 1)));
+      if (times == "auto-fill" || times == "auto-fit") {
+        if (repeat != nullptr) {
+          *repeat = AutoRepeat{times == "auto-fill" ? AutoRepeatKind::Fill : AutoRepeatKind::Fit,
+                               static_cast<std::uint16_t>(out.size()), one};
+        }
+        continue;
+      }
+      int count = static_cast<int>(number(times));
       for (int i = 0; i < count; ++i)
         out.insert(out.end(), one.begin(), one.end());
     } else {
@@ -327,9 +336,10 @@ void apply(FullStyle& st, std::string_view prop, std::string_view v) {
   } else if (prop == "justify-content") {
     st.justify_content = content_alignment(v);
   } else if (prop == "grid-template-rows") {
-    st.grid_template_rows = tracks(v, &st.grid_row_line_names);
+    st.grid_template_rows = tracks(v, &st.grid_row_line_names, &st.grid_template_rows_repeat);
   } else if (prop == "grid-template-columns") {
-    st.grid_template_columns = tracks(v, &st.grid_column_line_names);
+    st.grid_template_columns =
+        tracks(v, &st.grid_column_line_names, &st.grid_template_columns_repeat);
   } else if (prop == "grid-template-areas") {
     st.grid_template_areas = areas(v);
   } else if (prop == "grid-area") {
