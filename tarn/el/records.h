@@ -11,6 +11,7 @@
 #include "tarn-core/color.h"
 #include "tarn-core/live.h"
 #include "tarn-core/shape.h"
+#include "tarn-text/layout/direction.h"
 #include "tarn-text/paint/text_colors.h"
 #include "tarn-text/style/text_style.h"
 
@@ -127,9 +128,6 @@ struct CaseMap {
 };
 
 enum class CaseTransform : std::uint8_t { Lower = 0, Upper = 1, None = 2 };
-// How the base direction is chosen: not at all, as given by `rtl`, or from
-// the first strong character with `rtl` as the fallback.
-enum class DirectionMode : std::uint8_t { None = 0, Explicit = 1, Automatic = 2 };
 
 // The text of a text element and how it is set.
 struct TextSpec {
@@ -157,7 +155,7 @@ struct TextSpec {
   std::uint8_t truncate_at = kCutEnd;
   std::optional<CaseMap> case_map;
   std::optional<base::Rc<TextExtras>> extras;
-  DirectionMode direction = DirectionMode::None;
+  DirectionSource direction = DirectionSource::Unspecified;
   std::uint8_t rtl = 0;
   std::uint8_t selectable = 0;
   std::uint8_t secure = 0;

@@ -103,7 +103,7 @@ void split_runs_at_style_spans(TextSpec& spec) {
 }
 
 bool right_to_left(const TextSpec& spec) {
-  if (spec.direction == DirectionMode::Explicit) return spec.rtl == 1;
+  if (spec.direction == DirectionSource::Explicit) return spec.rtl == 1;
   switch (first_strong_direction(spec.text, false)) {
     case StrongDirection::RightToLeft:
       return true;
@@ -201,7 +201,7 @@ void compute_layout_key(TextSpec& spec, float scale) {
   }
   std::uint64_t key = hash_text_layout_key(spec.text, spec.runs, shaping_style(spec), scale,
                                            spec.layout_option != 0, inline_items_of(spec));
-  if (spec.direction != DirectionMode::None)
+  if (spec.direction != DirectionSource::Unspecified)
     key ^= right_to_left(spec) ? kRightToLeftSalt : kLeftToRightSalt;
   spec.key_valid = 1;
   spec.key_scale = scale;

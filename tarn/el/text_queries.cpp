@@ -56,7 +56,7 @@ bool wants_paragraphs(const TextSpec& spec, bool force) {
       spec.line_option != 0)
     return false;
   if (spec.extras && ((*spec.extras)->live_text || (*spec.extras)->live_snapshot)) return false;
-  return spec.paragraphs != 0 || spec.direction == DirectionMode::Automatic ||
+  return spec.paragraphs != 0 || spec.direction == DirectionSource::FirstStrong ||
          has_line_feed(spec.text);
 }
 
@@ -69,7 +69,7 @@ TextMeasureRequest text_layout_request(const TextSpec& spec, float scale, bool f
   r.text = base::Rc<std::string>::make(spec.text);
   r.spans = spec.runs;
   r.inline_items = inline_items_of(spec);
-  r.direction_mode = static_cast<std::uint8_t>(spec.direction);
+  r.direction_mode = spec.direction;
   r.direction = spec.rtl;
   r.secure = spec.secure != 0;
   r.long_text = spec.paragraphs != 0;

@@ -129,7 +129,7 @@ TEST(PrepareTextRuns, StyleSpanEdgesSplitRuns) {
 }
 
 TEST(ComputeLayoutKey, AutomaticDirectionSaltsByTheFirstStrongCharacter) {
-  auto key = [](std::string text, DirectionMode mode, std::uint8_t rtl) {
+  auto key = [](std::string text, DirectionSource mode, std::uint8_t rtl) {
     TextSpec s = spec_of(std::move(text));
     s.direction = mode;
     s.rtl = rtl;
@@ -137,15 +137,15 @@ TEST(ComputeLayoutKey, AutomaticDirectionSaltsByTheFirstStrongCharacter) {
     EXPECT_EQ(s.key_valid, 1);
     EXPECT_EQ(s.key_scale, 2.0f);
     TextSpec plain = s;
-    plain.direction = DirectionMode::None;
+    plain.direction = DirectionSource::Unspecified;
     compute_layout_key(plain, 2.0f);
     return s.layout_key ^ plain.layout_key;
   };
-  EXPECT_EQ(key("hello", DirectionMode::Automatic, 1), kLeftToRightSalt);
-  EXPECT_EQ(key("שלום", DirectionMode::Automatic, 0), kRightToLeftSalt);
-  EXPECT_EQ(key("123", DirectionMode::Automatic, 1), kRightToLeftSalt);
-  EXPECT_EQ(key("123", DirectionMode::Automatic, 0), kLeftToRightSalt);
-  EXPECT_EQ(key("hello", DirectionMode::Explicit, 1), kRightToLeftSalt);
+  EXPECT_EQ(key("hello", DirectionSource::FirstStrong, 1), kLeftToRightSalt);
+  EXPECT_EQ(key("שלום", DirectionSource::FirstStrong, 0), kRightToLeftSalt);
+  EXPECT_EQ(key("123", DirectionSource::FirstStrong, 1), kRightToLeftSalt);
+  EXPECT_EQ(key("123", DirectionSource::FirstStrong, 0), kLeftToRightSalt);
+  EXPECT_EQ(key("hello", DirectionSource::Explicit, 1), kRightToLeftSalt);
 }
 
 }  // namespace

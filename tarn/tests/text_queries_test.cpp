@@ -31,7 +31,7 @@ TEST(WantsParagraphs, Table) {
   cases.push_back({"forced, line feed", wrapping("a\nb"), true, true});
   cases.push_back({"not asked", wrapping("a\nb"), false, false});
   TextSpec automatic = wrapping("one line");
-  automatic.direction = DirectionMode::Automatic;
+  automatic.direction = DirectionSource::FirstStrong;
   cases.push_back({"forced, automatic direction", automatic, true, true});
   TextSpec secure = flagged;
   secure.secure = 1;
@@ -54,7 +54,7 @@ TEST(TextLayoutRequest, FillsTheMeasureRequest) {
   s.style.size = 15;
   s.style.weight = 600;
   s.italic = 1;
-  s.direction = DirectionMode::Explicit;
+  s.direction = DirectionSource::Explicit;
   s.rtl = 1;
   s.paragraphs = 1;
   compute_layout_key(s, 2.0f);
@@ -64,7 +64,7 @@ TEST(TextLayoutRequest, FillsTheMeasureRequest) {
   EXPECT_EQ(r.style.font_size, 15.0f);
   EXPECT_EQ(r.style.weight, 600.0f);
   EXPECT_TRUE(r.style.italic);
-  EXPECT_EQ(r.direction_mode, 1);
+  EXPECT_EQ(r.direction_mode, DirectionSource::Explicit);
   EXPECT_EQ(r.direction, 1);
   EXPECT_TRUE(r.paragraph_mode);
   EXPECT_TRUE(r.long_text);
