@@ -83,7 +83,8 @@ uint64_t layout_key_of(uint64_t text_key, const TextMeasureRequest& r, const Mea
 }
 
 KeyingDirection keying_direction(const TextMeasureRequest& r, bool base_rtl, uint8_t incoming) {
-  if (r.direction_mode == DirectionSource::FirstStrong) return {incoming, DirectionMode::Automatic};
+  if (r.direction_mode == DirectionSource::FirstStrong)
+    return {incoming, ParagraphDirectionMode::Automatic};
   bool rtl = r.direction_mode == DirectionSource::Explicit ? r.direction == 1 : base_rtl;
   return {uint8_t{rtl}, fixed_direction_mode(rtl)};
 }
@@ -470,7 +471,7 @@ class TextContext::ListBuilder {
     return base::Rc<LazyParagraphs>::make(LazyParagraphs{
         r_.style, r_.text, share_style_spans(std::move(shaping_spans_)), *advances_, keys_.layout,
         seed_, p_.scale, shaping_ordered_, rtl,
-        r_.direction_mode == DirectionSource::FirstStrong ? DirectionMode::Automatic
+        r_.direction_mode == DirectionSource::FirstStrong ? ParagraphDirectionMode::Automatic
                                                           : fixed_direction_mode(rtl)});
   }
 

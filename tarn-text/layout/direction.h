@@ -23,17 +23,18 @@ enum class DirectionSource : uint8_t { Unspecified = 0, Explicit = 1, FirstStron
 // How paragraph keying sets the direction of each paragraph: fixed, or
 // from the paragraph's own text (carrying the previous one's when it has
 // no strong character).
-enum class DirectionMode : uint8_t { LeftToRight = 0, RightToLeft = 1, Automatic = 2 };
+enum class ParagraphDirectionMode : uint8_t { LeftToRight = 0, RightToLeft = 1, Automatic = 2 };
 
 // The direction byte of a paragraph (0 left-to-right, 1 right-to-left): the
 // one a fixed mode gives, else `automatic`.
-[[nodiscard]] constexpr uint8_t paragraph_direction(DirectionMode mode, uint8_t automatic) {
-  return mode == DirectionMode::Automatic ? automatic : static_cast<uint8_t>(mode);
+[[nodiscard]] constexpr uint8_t paragraph_direction(ParagraphDirectionMode mode,
+                                                    uint8_t automatic) {
+  return mode == ParagraphDirectionMode::Automatic ? automatic : static_cast<uint8_t>(mode);
 }
 
 // The fixed mode of a paragraph direction byte.
-[[nodiscard]] constexpr DirectionMode fixed_direction_mode(bool rtl) {
-  return rtl ? DirectionMode::RightToLeft : DirectionMode::LeftToRight;
+[[nodiscard]] constexpr ParagraphDirectionMode fixed_direction_mode(bool rtl) {
+  return rtl ? ParagraphDirectionMode::RightToLeft : ParagraphDirectionMode::LeftToRight;
 }
 
 // UAX #9 rule P2: the direction of the first strong character, skipping

@@ -78,11 +78,11 @@ struct Keying {
     if (run->count == kRunLimit) flush();
   }
 
-  void add_full(uint64_t s, uint64_t e, uint8_t carried, DirectionMode mode) {
+  void add_full(uint64_t s, uint64_t e, uint8_t carried, ParagraphDirectionMode mode) {
     flush();
     Marks marks = paragraph_span_ranges(text.inline_items, s, e, s);
     uint8_t direction = paragraph_direction(mode, carried);
-    if (mode == DirectionMode::Automatic) {
+    if (mode == ParagraphDirectionMode::Automatic) {
       std::string_view para = text.text.substr(s, e - s);
       uint64_t from = 0;
       for (size_t g = 0; g <= marks.size(); ++g) {

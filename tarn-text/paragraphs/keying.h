@@ -24,7 +24,7 @@ struct KeyingText {
 
 struct KeyingDirection {
   uint8_t incoming = 0;  // the direction carried into the first paragraph
-  DirectionMode mode = DirectionMode::Automatic;
+  ParagraphDirectionMode mode = ParagraphDirectionMode::Automatic;
 };
 
 // Appends the records of [start, end): a full record per paragraph that must

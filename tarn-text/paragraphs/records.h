@@ -66,7 +66,7 @@ struct LazyParagraphs {
   float scale = 1;
   bool spans_ordered = false;
   uint8_t base_rtl = 0;
-  DirectionMode direction_mode = DirectionMode::Automatic;
+  ParagraphDirectionMode direction_mode = ParagraphDirectionMode::Automatic;
 };
 
 struct ParagraphList {

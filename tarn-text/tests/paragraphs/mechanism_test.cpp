@@ -25,7 +25,8 @@ SharedAdvances flat_advances() {
 }
 
 std::vector<KeyedParagraph> key(std::string_view text, const KeyingRequest& request,
-                                KeyingDirection direction = {0, DirectionMode::Automatic}) {
+                                KeyingDirection direction = {0,
+                                                             ParagraphDirectionMode::Automatic}) {
   std::optional<ParagraphIndex> slot;
   std::vector<KeyedParagraph> out;
   key_paragraphs(KeyingText{text, {}, {}, false, nullptr}, {}, false, 7, 0, text.size(), direction,
@@ -113,7 +114,8 @@ TEST(Keying, NarrowWidthCountsWords) {
 
 TEST(Keying, AutomaticDirectionCarriesOverDigits) {
   std::string text = "\xD7\xA9\xD7\x9C\n123\nabc";
-  std::vector<KeyedParagraph> out = key(text, KeyingRequest{}, {0, DirectionMode::Automatic});
+  std::vector<KeyedParagraph> out =
+      key(text, KeyingRequest{}, {0, ParagraphDirectionMode::Automatic});
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0].direction, 1);
   EXPECT_EQ(out[1].direction, 1);
@@ -125,17 +127,17 @@ TEST(Keying, IndexIsReusedForTheSameTextAndDroppedByExactKeying) {
   std::optional<ParagraphIndex> slot;
   std::vector<KeyedParagraph> first, second;
   KeyingText kt{*text, {}, {}, false, &text};
-  key_paragraphs(kt, {}, false, 7, 0, text->size(), {0, DirectionMode::Automatic}, estimating(),
-                 slot, first);
+  key_paragraphs(kt, {}, false, 7, 0, text->size(), {0, ParagraphDirectionMode::Automatic},
+                 estimating(), slot, first);
   ASSERT_TRUE(slot);
   EXPECT_EQ(slot->ends.size(), 300u);
-  key_paragraphs(kt, {}, false, 7, 0, text->size(), {0, DirectionMode::Automatic}, estimating(),
-                 slot, second);
+  key_paragraphs(kt, {}, false, 7, 0, text->size(), {0, ParagraphDirectionMode::Automatic},
+                 estimating(), slot, second);
   EXPECT_EQ(ranges(first), ranges(second));
   EXPECT_EQ(first.back().key, second.back().key);
   std::vector<KeyedParagraph> exact;
-  key_paragraphs(kt, {}, false, 7, 0, text->size(), {0, DirectionMode::Automatic}, KeyingRequest{},
-                 slot, exact);
+  key_paragraphs(kt, {}, false, 7, 0, text->size(), {0, ParagraphDirectionMode::Automatic},
+                 KeyingRequest{}, slot, exact);
   EXPECT_FALSE(slot);
   EXPECT_EQ(exact.size(), 300u);
 }
@@ -241,7 +243,7 @@ struct RunFixture {
              1,
              false,
              0,
-             DirectionMode::Automatic} {
+             ParagraphDirectionMode::Automatic} {
     Paragraph run(empty_layout());
     run.end = lazy.text->size();
     run.count = static_cast<uint32_t>(count);
