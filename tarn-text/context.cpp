@@ -252,7 +252,7 @@ void TextContext::ensure_locale_fallback() {
     return false;
   };
   if (resolves(primary_family_) && resolves(secondary_family_)) return;
-  if (!fallback.handled_code_points.insert(U'A').second) return;
+  if (!fallback_.handled_code_points.insert(U'A').second) return;
   add_fallback_families(textlayout::system_fallback_font_files({U"A", std::nullopt, false}));
 }
 
@@ -268,7 +268,7 @@ void TextContext::clear_layout_caches() {
 }
 
 void TextContext::add_fallback_families(const FontFileList& found) {
-  std::vector<std::string_view>& list = fallback.fallback_families;
+  std::vector<std::string_view>& list = fallback_.fallback_families;
   for (uint64_t id : register_font_files(fonts, found)) {
     const textlayout::Family* family = fonts.collection.family(id);
     if (family == nullptr) continue;
@@ -276,7 +276,7 @@ void TextContext::add_fallback_families(const FontFileList& found) {
     if (std::find(list.begin(), list.end(), name) != list.end()) continue;
     if (contains_emoji(name)) {
       list.push_back(name);
-      if (!fallback.emoji_family) fallback.emoji_family = name;
+      if (!fallback_.emoji_family) fallback_.emoji_family = name;
       continue;
     }
     auto first_emoji = std::find_if(list.begin(), list.end(),

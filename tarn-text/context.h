@@ -185,9 +185,11 @@ class TextContext {
     return monospace_chain_;
   }
 
+  // What font fallback has loaded and handled so far.
+  const FallbackState& fallback_state() const { return fallback_; }
+
   // Fonts.
   FontState fonts;
-  FallbackState fallback;
 
   // Paragraph lists and their caches.
   ParagraphState paragraphs;
@@ -249,6 +251,7 @@ class TextContext {
   bool monospace_wanted_ = false;
   std::optional<std::vector<std::string>> monospace_chain_;
   uint64_t followed_config_generation_ = 0;
+  FallbackState fallback_;
   TrakCache trak_cache_;
   std::map<FontStyleKey, std::shared_ptr<const TrakCurve>> tracking_by_style_;
   std::map<FontStyleKey, std::shared_ptr<const std::vector<VariationSetting>>> variations_by_style_;

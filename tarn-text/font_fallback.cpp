@@ -45,7 +45,7 @@ bool TextContext::covered_by_primary_faces(char32_t c) const {
 void TextContext::run_font_fallback(std::string_view text,
                                     const std::optional<std::string>& locale) {
   FallbackNeeds needs;
-  FallbackState& f = fallback;
+  FallbackState& f = fallback_;
   bool locale_known = std::find(f.fallback_locales.begin(), f.fallback_locales.end(), locale) !=
                       f.fallback_locales.end();
   std::span<const ScriptFallbackRow> rows = script_fallback_rows();
@@ -147,12 +147,12 @@ std::vector<std::string> TextContext::configured_stack(std::string_view list) {
 textlayout::FamilyStack TextContext::monospace_stack() {
   ensure_monospace_chain();
   std::vector<std::string> stack = configured_stack(secondary_family_);
-  if (fallback.rtl_mono_families)
-    stack.insert(stack.end(), fallback.rtl_mono_families->begin(),
-                 fallback.rtl_mono_families->end());
-  stack.insert(stack.end(), fallback.fallback_families.begin(), fallback.fallback_families.end());
-  if (fallback.math_families)
-    stack.insert(stack.end(), fallback.math_families->begin(), fallback.math_families->end());
+  if (fallback_.rtl_mono_families)
+    stack.insert(stack.end(), fallback_.rtl_mono_families->begin(),
+                 fallback_.rtl_mono_families->end());
+  stack.insert(stack.end(), fallback_.fallback_families.begin(), fallback_.fallback_families.end());
+  if (fallback_.math_families)
+    stack.insert(stack.end(), fallback_.math_families->begin(), fallback_.math_families->end());
   return std::make_shared<const std::vector<std::string>>(std::move(stack));
 }
 
@@ -176,9 +176,9 @@ textlayout::FamilyStack TextContext::base_stack(const TextStyle& style) {
   }
   std::vector<std::string> primary = configured_stack(primary_family_);
   stack.insert(stack.end(), primary.begin(), primary.end());
-  stack.insert(stack.end(), fallback.fallback_families.begin(), fallback.fallback_families.end());
-  if (fallback.math_families)
-    stack.insert(stack.end(), fallback.math_families->begin(), fallback.math_families->end());
+  stack.insert(stack.end(), fallback_.fallback_families.begin(), fallback_.fallback_families.end());
+  if (fallback_.math_families)
+    stack.insert(stack.end(), fallback_.math_families->begin(), fallback_.math_families->end());
   return std::make_shared<const std::vector<std::string>>(std::move(stack));
 }
 

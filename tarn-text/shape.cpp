@@ -254,7 +254,7 @@ class TextContext::Shaper {
   // Emoji and math runs get their fallback families in front of the stack
   // they would otherwise use; runs without such families keep that stack.
   void set_fallback_stacks(SpanLayoutRequest& request) {
-    const FallbackState& fallback = cx_.fallback;
+    const FallbackState& fallback = cx_.fallback_;
     request.fallback_ranges =
         run_stack_ranges(request.text, flagged_span_ranges(r_.spans, request.text.size()));
     for (const RunStackRange& run : request.fallback_ranges) {

@@ -88,7 +88,7 @@ TEST_F(Context, DirectionsKeyApart) {
 
 TEST_F(Context, ScriptFallbackIsRequestedOnce) {
   TextLayout hebrew = shape("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
-  EXPECT_EQ(cx_->fallback.requested_scripts, 1u);  // the Hebr row
+  EXPECT_EQ(cx_->fallback_state().requested_scripts, 1u);  // the Hebr row
   size_t faces = cx_->fonts.collection.faces().size();
   std::vector<std::string> families = run_families(hebrew);
   ASSERT_EQ(families.size(), 1u);
@@ -106,9 +106,9 @@ TEST_F(Context, MixedScriptsAndEmojiPickTheirFamilies) {
   EXPECT_EQ(families[0], "Inter");
   EXPECT_NE(families[1].find("Thai"), std::string::npos) << families[1];
   EXPECT_EQ(families[2], "Noto Color Emoji");
-  ASSERT_TRUE(cx_->fallback.emoji_family);
-  EXPECT_EQ(*cx_->fallback.emoji_family, "Noto Color Emoji");
-  EXPECT_EQ(cx_->fallback.fallback_families.back(), "Noto Color Emoji");
+  ASSERT_TRUE(cx_->fallback_state().emoji_family);
+  EXPECT_EQ(*cx_->fallback_state().emoji_family, "Noto Color Emoji");
+  EXPECT_EQ(cx_->fallback_state().fallback_families.back(), "Noto Color Emoji");
   // Each face is loaded once: the same text again registers nothing.
   size_t faces = cx_->fonts.collection.faces().size();
   shape("\xF0\x9F\x98\x83 \xE0\xB8\xA1");
@@ -127,8 +127,8 @@ TEST_F(Context, CjkFallbackFollowsTheInferredLanguage) {
 
 TEST_F(Context, AsciiNeverTriggersFallback) {
   shape("plain ASCII text, 123!");
-  EXPECT_TRUE(cx_->fallback.handled_code_points.empty());
-  EXPECT_EQ(cx_->fallback.requested_scripts, 0u);
+  EXPECT_TRUE(cx_->fallback_state().handled_code_points.empty());
+  EXPECT_EQ(cx_->fallback_state().requested_scripts, 0u);
 }
 
 TEST_F(Context, FamilyChanges) {
@@ -137,7 +137,7 @@ TEST_F(Context, FamilyChanges) {
   EXPECT_FALSE(cx_->cached_layouts().empty());
   EXPECT_TRUE(cx_->set_families("Nonexistent Family", "Another Missing"));
   EXPECT_TRUE(cx_->cached_layouts().empty());
-  EXPECT_TRUE(cx_->fallback.handled_code_points.contains(U'A'));
+  EXPECT_TRUE(cx_->fallback_state().handled_code_points.contains(U'A'));
   size_t faces = cx_->fonts.collection.faces().size();
   EXPECT_TRUE(cx_->set_families("Missing Three", "Missing Four"));
   EXPECT_EQ(cx_->fonts.collection.faces().size(), faces);
