@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "src/app/app_init.h"
 #include "src/app/workers.h"
 #include "src/tests/app_fixture.h"
 
@@ -355,6 +356,43 @@ TEST_F(LiveTickTest, ClipThumbnailsForListedClipsOnly) {
   EXPECT_TRUE(app_update(state, 0.0, cx));
   EXPECT_EQ(state.clips[0].thumbnail, fs::path("/t/a.jpg"));
   EXPECT_FALSE(state.clip_thumbs_rx);
+}
+
+}  // namespace
+}  // namespace morvex
+
+namespace morvex {
+namespace {
+
+class WorkersTest : public app_testing::AppTest {
+ protected:
+  testing::ScopedEnv runtime{"XDG_RUNTIME_DIR", home.path().string()};
+};
+
+TEST_F(WorkersTest, ThumbnailOfADemoClip) {
+  AppState state = offline();
+  state.clips.push_back(demo_clip_entry("demo-thumb", 1, 10));
+  state.start_clip_media_thread();
+  ASSERT_TRUE(state.clip_thumbs_rx);
+  ASSERT_TRUE(update_until(state, [&] { return !state.clip_thumbs_rx; }));
+  ASSERT_TRUE(state.clips[0].thumbnail);
+  EXPECT_TRUE(std::filesystem::exists(*state.clips[0].thumbnail));
+}
+
+TEST_F(WorkersTest, ProcessScan) {
+  AppState state = offline();
+  state.settings_form.settings.audio.capture_apps = {
+      {"x", "X", AudioSourceType::application, "No-Such-Program.exe", true, {}},
+      {"y", "Y", AudioSourceType::application, " no-such-program.exe", true, {}}};
+  state.start_process_scan();
+  ASSERT_TRUE(state.process_scan_rx);
+  ASSERT_TRUE(update_until(state, [&] { return !state.process_scan_rx; }));
+  ASSERT_EQ(state.running_processes.size(), 1u);
+  EXPECT_FALSE(state.running_processes.at("no-such-program.exe").running);
+  state.settings_form.settings.audio.capture_apps.clear();
+  state.start_process_scan();
+  EXPECT_FALSE(state.process_scan_rx);
+  EXPECT_TRUE(state.running_processes.empty());
 }
 
 }  // namespace
