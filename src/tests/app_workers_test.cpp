@@ -397,3 +397,23 @@ TEST_F(WorkersTest, ProcessScan) {
 
 }  // namespace
 }  // namespace morvex
+
+namespace morvex {
+namespace {
+
+TEST_F(WorkersTest, ClipExportOfAMissingVideo) {
+  AppState state = offline();
+  state.open_screen(Screen::Review);
+  auto [sender, receiver] = base::channel<ClipExportResult>();
+  spawn_worker([sender = std::move(sender), video = (home / "gone.mp4").string()]() mutable {
+    clip_export_main(std::move(sender), video, {0}, "title", 1.0, 5.0);
+  });
+  state.review.export_rx = std::move(receiver);
+  ASSERT_TRUE(update_until(state, [&] { return !state.review.export_rx; }));
+  ASSERT_TRUE(state.review.export_status);
+  EXPECT_TRUE(state.review.export_status->starts_with("Export failed: "));
+  EXPECT_EQ(state.screen, Screen::Review);
+}
+
+}  // namespace
+}  // namespace morvex
