@@ -8,7 +8,7 @@ constexpr double kLivePollInterval = 1.0;
 
 bool take_live_snapshot(LiveRecording& live) {
   if (!live.poll_rx) return false;
-  base::RecvError why;
+  base::RecvError why = base::RecvError::Empty;
   std::optional<LivePoll> snapshot = live.poll_rx->try_recv(why);
   if (!snapshot) {
     if (why == base::RecvError::Disconnected) live.poll_rx.reset();

@@ -50,7 +50,7 @@ void start_audio_when_ready(ReviewState& review) {
 
 bool take_review_audio(ReviewState& review) {
   if (!review.audio_rx) return false;
-  base::RecvError why;
+  base::RecvError why = base::RecvError::Empty;
   std::optional<ReviewAudioResult> result = review.audio_rx->try_recv(why);
   if (!result) {
     if (why != base::RecvError::Disconnected) return false;
@@ -104,7 +104,7 @@ bool stop_at_clip_end(ReviewState& review) {
 // The new clip's name when the export reported a path with a readable stem.
 std::optional<std::string> take_clip_export(ReviewState& review, bool& changed) {
   if (!review.export_rx) return std::nullopt;
-  base::RecvError why;
+  base::RecvError why = base::RecvError::Empty;
   std::optional<ClipExportResult> result = review.export_rx->try_recv(why);
   if (!result) {
     if (why != base::RecvError::Disconnected) return std::nullopt;

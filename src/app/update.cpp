@@ -53,7 +53,7 @@ bool drain_daemon_replies(AppState& state, tarn::HandlerCx& cx) {
 template <class T>
 std::optional<T> take_single(std::optional<base::Receiver<T>>& slot) {
   if (!slot) return std::nullopt;
-  base::RecvError why;
+  base::RecvError why = base::RecvError::Empty;
   std::optional<T> message = slot->try_recv(why);
   if (message || why == base::RecvError::Disconnected) slot.reset();
   return message;
@@ -65,7 +65,7 @@ template <class T>
 std::vector<T> take_all(std::optional<base::Receiver<T>>& slot) {
   std::vector<T> messages;
   if (!slot) return messages;
-  base::RecvError why;
+  base::RecvError why = base::RecvError::Empty;
   while (std::optional<T> message = slot->try_recv(why))
     messages.push_back(std::move(*message));
   if (why == base::RecvError::Disconnected) slot.reset();
