@@ -167,10 +167,11 @@ std::string html_for_range(const TextSpec& spec, std::uint32_t a, std::uint32_t 
   b = std::min(b, length);
   std::vector<std::uint32_t> edges = segment_boundaries(spec, a, b);
   std::string out;
-  std::optional<std::string> open_target;
+  // The target of the open anchor, borrowed from the spec's links.
+  const std::string* open_target = nullptr;
   auto close_anchor = [&] {
     if (open_target) out += "</a>";
-    open_target.reset();
+    open_target = nullptr;
   };
   for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
     std::uint32_t u = edges[i], v = edges[i + 1];
@@ -182,7 +183,7 @@ std::string html_for_range(const TextSpec& spec, std::uint32_t a, std::uint32_t 
     } else if (!open_target || *open_target != link->target) {
       close_anchor();
       out += "<a href=\"" + escape_html(link->target) + "\">";
-      open_target = link->target;
+      open_target = &link->target;
     }
     out += marked_up(*piece, marks_of(spec, u, v));
   }
