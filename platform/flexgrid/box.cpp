@@ -3,7 +3,8 @@
 namespace flexgrid::box {
 
 Insets resolve_insets(const BoxStyle& style, std::optional<float> parent_width) {
-  Insets in{resolve_sides(style.padding, parent_width), resolve_sides(style.border, parent_width)};
+  Insets in{
+      resolve_sides(style.padding, parent_width), resolve_sides(style.border, parent_width), {}};
   // A scroll container keeps room for its scrollbars (CSS Overflow 3 §3).
   if (style.overflow_y == Overflow::Scroll) in.gutter.width = style.scrollbar_width;
   if (style.overflow_x == Overflow::Scroll) in.gutter.height = style.scrollbar_width;
