@@ -1,5 +1,8 @@
 #include "tarn-text/context.h"
 
+#include "tarn-text/atlas/mask_cache.h"
+#include "tarn-text/layout/retention.h"
+
 #include <hb.h>
 
 #include <algorithm>
@@ -45,7 +48,10 @@ constexpr bool kPerChannelPossible = false;
 }  // namespace
 
 std::unique_ptr<TextContext> TextContext::empty() {
-  return std::unique_ptr<TextContext>(new TextContext());
+  std::unique_ptr<TextContext> cx(new TextContext());
+  cx->masks = std::make_unique<AtlasMaskCache>();
+  cx->icon_atlas = &cx->atlas;
+  return cx;
 }
 
 std::unique_ptr<TextContext> TextContext::create(
@@ -99,7 +105,7 @@ uint8_t TextContext::set_text_render_mode(uint8_t mode) {
     effective = kPerChannelPossible ? 8 : 4;
   }
   effective_render_mode_ = effective;
-  raster_options_ = RasterOptions{effective == 0 || effective == 3, true, true};
+  raster_config_ = GlyphRasterConfig{effective == 0 || effective == 3, true, true};
   per_channel_in_effect_ = effective >= 8;
   automatic_request_ = mode == 8 || mode == 9;
   return effective;
@@ -110,6 +116,11 @@ void TextContext::frame_upkeep() {
     uint8_t would = requested_render_mode_ == 8 ? (kPerChannelPossible ? 8 : 4) : 2;
     if (would != effective_render_mode_) set_text_render_mode(requested_render_mode_);
   }
+  atlas.frame_upkeep(0);
+  for (const uint16_t page : atlas.take_recycled_pages()) {
+    release_atlas_page_entries(icons.slots, page);
+  }
+  pump_mask_cache(*this, true);
   layout_marks_.swap_generations();
   icon_upkeep(icons);
 }

@@ -15,6 +15,7 @@
 #include "base/rc.h"
 #include "platform/textlayout/builder.h"
 #include "tarn-core/image.h"
+#include "tarn-text/atlas/glyph_atlas.h"
 #include "tarn-text/fonts/fallback.h"
 #include "tarn-text/fonts/hidden_axes.h"
 #include "tarn-text/fonts/registration.h"
@@ -30,6 +31,7 @@
 #include "tarn-text/measure.h"
 #include "tarn-text/paint_colors.h"
 #include "tarn-text/paragraphs/records.h"
+#include "tarn-text/raster/outline_mask.h"
 #include "tarn-text/style/text_style.h"
 
 namespace tarn {
@@ -89,12 +91,6 @@ struct ShapeRequest {
 };
 
 enum class DirectWriteSlot : uint8_t { NotTried, Unavailable };
-
-struct RasterOptions {
-  bool coverage_only = false;  // effective mode 0 or 3
-  bool second = true;
-  bool third = true;
-};
 
 // The text state of one UI thread: fonts, family settings, fallback and
 // the shaping caches.
@@ -197,14 +193,15 @@ class TextContext {
   // Rendering: the render mode in effect (the requested one, or what stands
   // in for it here), and what it asks of the rasterisers.
   uint8_t effective_render_mode() const { return effective_render_mode_; }
-  const RasterOptions& raster_options() const { return raster_options_; }
+  // The own rasteriser's switches: darkening in effective modes 0 and 3.
+  const GlyphRasterConfig& raster_config() const { return raster_config_; }
   // Whether the request was one of the automatic modes (8 and 9).
   bool automatic_request() const { return automatic_request_; }
 
   // Painting: the colour tables of the text being drawn, the offset a
   // painter sets around one glyph emission, the pictures that quads name
-  // by number and the mask cache glyph emission fetches from (none: glyphs
-  // draw nothing).
+  // by number, the glyph atlas and the mask cache glyph emission fetches
+  // from (none: glyphs draw nothing).
   PaintColorTables paint_colors;
   // Prepares the colour tables for one text, right before its glyphs are
   // emitted.
@@ -213,13 +210,14 @@ class TextContext {
   }
   float glyph_offset_x = 0, glyph_offset_y = 0;
   std::vector<SharedImage> inline_images;
+  GlyphAtlas atlas;
   std::unique_ptr<MaskCache> masks;
 
-  // Icons: their kinds, atlas slots and tinted pictures, the glyph atlas
-  // their rasters go into and the image library's SVG renderer (without
-  // these, icons get no slots and no pictures).
+  // Icons: their kinds, atlas slots and tinted pictures, the atlas their
+  // rasters go into (the glyph atlas) and the image library's SVG renderer
+  // (without these, icons get no slots and no pictures).
   IconState icons;
-  std::unique_ptr<icon::IconAtlas> icon_atlas;
+  icon::IconAtlas* icon_atlas = nullptr;
   icon::SvgRenderer render_svg;
   // 0 a tintable mask, 1 an animated mask, 2 a picture in its own colours.
   uint8_t icon_kind(const icon::IconSource& icon);
@@ -269,7 +267,7 @@ class TextContext {
 
   uint8_t requested_render_mode_ = 4;
   uint8_t effective_render_mode_ = 4;
-  RasterOptions raster_options_;
+  GlyphRasterConfig raster_config_;
   DirectWriteSlot direct_write_ = DirectWriteSlot::NotTried;
   bool per_channel_in_effect_ = false;
   bool automatic_request_ = false;

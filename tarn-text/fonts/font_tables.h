@@ -20,7 +20,8 @@ constexpr uint32_t tag_of(const char (&t)[5]) {
 std::optional<uint32_t> face_offset(std::span<const uint8_t> data, uint32_t face_index);
 
 // A table of the face by binary search on its tag; a record whose range
-// overflows or lies beyond the data counts as absent.
+// overflows or lies beyond the data, or a directory whose records do not
+// all lie inside the data, counts as absent.
 std::optional<std::span<const uint8_t>> find_table(std::span<const uint8_t> data,
                                                    uint32_t face_offset, uint32_t tag);
 

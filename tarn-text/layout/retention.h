@@ -43,4 +43,13 @@ inline void retain_keys_present_in(std::unordered_set<uint64_t>& set,
   std::erase_if(set, [&](uint64_t key) { return !other.contains(key); });
 }
 
+// The atlas reset or reused a page: entries whose slot is present and lies
+// on it go; entries on other pages and those without a slot stay.
+template <class Map>
+void release_atlas_page_entries(Map& table, uint16_t page) {
+  std::erase_if(table, [&](const auto& entry) {
+    return entry.second.slot.present && entry.second.slot.page == page;
+  });
+}
+
 }  // namespace tarn

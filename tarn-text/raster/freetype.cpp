@@ -1,9 +1,18 @@
 #include "tarn-text/raster/freetype.h"
 
+#include FT_MULTIPLE_MASTERS_H
+
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace tarn::freetype {
 namespace {
+
+// Masks beyond these bounds come only from absurd sizes or slants; they are
+// refused rather than allocated.
+constexpr int64_t kMaxMaskSide = 16384;
+constexpr int64_t kMaxMaskArea = int64_t{1} << 26;
 
 struct LibraryDeleter {
   void operator()(FT_Library library) const { FT_Done_FreeType(library); }
@@ -41,6 +50,57 @@ Outline::Outline(Outline&& other) noexcept
 
 Outline::~Outline() {
   if (owned_) FT_Outline_Done(library_, &outline_);
+}
+
+Face open_face(FT_Library lib, std::span<const uint8_t> bytes, uint32_t face_index,
+               std::span<const uint16_t> coords, float size) {
+  if (bytes.size() > static_cast<size_t>(std::numeric_limits<FT_Long>::max())) return nullptr;
+  FT_Face raw = nullptr;
+  if (FT_New_Memory_Face(lib, bytes.data(), static_cast<FT_Long>(bytes.size()),
+                         static_cast<FT_Long>(face_index), &raw) != 0)
+    return nullptr;
+  Face face(raw);
+  if (!coords.empty() && FT_HAS_MULTIPLE_MASTERS(raw)) {
+    // 2.14 coordinates widen to FreeType's 16.16.
+    std::vector<FT_Fixed> fixed;
+    for (const uint16_t c : coords)
+      fixed.push_back(static_cast<FT_Fixed>(static_cast<int16_t>(c)) * 4);
+    FT_Set_Var_Blend_Coordinates(raw, static_cast<FT_UInt>(fixed.size()), fixed.data());
+  }
+  // At 72 dpi a 26.6 point size is a 26.6 pixel size.
+  if (FT_Set_Char_Size(raw, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0f)), 72, 72) != 0)
+    return nullptr;
+  return face;
+}
+
+std::optional<GlyphMask> fill_outline(FT_Library lib, FT_Outline& outline) {
+  FT_BBox box;
+  FT_Outline_Get_CBox(&outline, &box);
+  const int64_t left = box.xMin >> 6, bottom = box.yMin >> 6;
+  const int64_t right = (box.xMax + 63) >> 6, top = (box.yMax + 63) >> 6;
+  const int64_t width = right - left, height = top - bottom;
+  if (width > kMaxMaskSide || height > kMaxMaskSide || width * height > kMaxMaskArea)
+    return std::nullopt;
+  GlyphMask mask;
+  mask.width = static_cast<uint32_t>(width);
+  mask.height = static_cast<uint32_t>(height);
+  mask.left = static_cast<int32_t>(left);
+  mask.top = static_cast<int32_t>(top);
+  mask.coverage.assign(static_cast<size_t>(width * height), 0);
+  if (width == 0 || height == 0) return mask;
+  FT_Bitmap bitmap{};
+  bitmap.rows = mask.height;
+  bitmap.width = mask.width;
+  bitmap.pitch = static_cast<int>(mask.width);  // positive pitch: first row on top
+  bitmap.buffer = mask.coverage.data();
+  bitmap.num_grays = 256;
+  bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+  outline.flags &= ~FT_OUTLINE_EVEN_ODD_FILL;
+  FT_Outline_Translate(&outline, -left * 64, -bottom * 64);
+  const FT_Error error = FT_Outline_Get_Bitmap(lib, &outline, &bitmap);
+  FT_Outline_Translate(&outline, left * 64, bottom * 64);
+  if (error != 0) return std::nullopt;
+  return mask;
 }
 
 }  // namespace tarn::freetype

@@ -7,8 +7,11 @@
 #include FT_OUTLINE_H
 #include FT_STROKER_H
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace tarn::freetype {
 
@@ -47,4 +50,30 @@ class Outline {
   bool owned_ = false;
 };
 
+// A face of the font bytes with normalised variation coordinates (2.14
+// bit patterns) at a pixel size; null when FreeType refuses any of it.
+Face open_face(FT_Library library, std::span<const uint8_t> bytes, uint32_t face_index,
+               std::span<const uint16_t> coords, float size);
+
 }  // namespace tarn::freetype
+
+namespace tarn {
+
+// A coverage mask placed against the glyph origin, y pointing up.
+struct GlyphMask {
+  std::vector<uint8_t> coverage;  // row-major, stride width
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int32_t left = 0;  // pixels from the origin to the left column
+  int32_t top = 0;   // pixels from the origin up to the top row
+};
+
+namespace freetype {
+
+// Fills the outline (26.6, y up) with the non-zero rule over the whole
+// pixels of its control box; none when the mask would be absurdly large or
+// FreeType fails.
+std::optional<GlyphMask> fill_outline(FT_Library library, FT_Outline& outline);
+
+}  // namespace freetype
+}  // namespace tarn

@@ -5,16 +5,9 @@
 #include <span>
 #include <vector>
 
-namespace tarn {
+#include "tarn-text/raster/freetype.h"
 
-// A coverage mask placed against the glyph origin, y pointing up.
-struct GlyphMask {
-  std::vector<uint8_t> coverage;  // row-major, stride width
-  uint32_t width = 0;
-  uint32_t height = 0;
-  int32_t left = 0;  // pixels from the origin to the left column
-  int32_t top = 0;   // pixels from the origin up to the top row
-};
+namespace tarn {
 
 // The stroke width that thickens stems for synthetic bold: size/24 up to
 // 9 px, size/32 from 36 px, linear in between.

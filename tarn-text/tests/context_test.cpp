@@ -169,7 +169,7 @@ TEST_F(Context, RenderModesSettleWithoutTheSystemRasteriser) {
   for (Case c : {Case{9, 2, false, true}, Case{8, 4, false, true}, Case{0, 0, true, false},
                  Case{3, 3, true, false}, Case{5, 5, false, false}}) {
     EXPECT_EQ(cx_->set_text_render_mode(c.request), c.effective);
-    EXPECT_EQ(cx_->raster_options().coverage_only, c.first_flag);
+    EXPECT_EQ(cx_->raster_config().darkening, c.first_flag);
     EXPECT_EQ(cx_->automatic_request(), c.automatic);
   }
 }

@@ -266,5 +266,18 @@ TEST(SupportRoutines, KnownFamilyFilters) {
   EXPECT_TRUE(none.empty());
 }
 
+// A directory is trusted only when all the records it claims lie inside
+// the file.
+TEST(FindTable, DirectoryClaimingMoreRecordsThanTheFileHoldsIsAbsent) {
+  for (const uint8_t count : {1, 2}) {
+    // One record: "COLR" at offset 28, 4 bytes long, then the table.
+    const std::vector<uint8_t> font{
+        0,   1,   0,   0,   0, count, 0, 0, 0, 0, 0, 0,   // header
+        'C', 'O', 'L', 'R', 0, 0,     0, 0,               // tag, checksum
+        0,   0,   0,   28,  0, 0,     0, 4, 1, 2, 3, 4};  // where, table
+    EXPECT_EQ(find_table(font, 0, tag_of("COLR")).has_value(), count == 1) << int{count};
+  }
+}
+
 }  // namespace
 }  // namespace tarn

@@ -64,12 +64,11 @@ class IconSlots : public ::testing::Test {
  protected:
   void SetUp() override {
     cx_ = TextContext::empty();
-    auto atlas = std::make_unique<FakeAtlas>();
-    atlas_ = atlas.get();
-    cx_->icon_atlas = std::move(atlas);
+    cx_->icon_atlas = &fake_;
   }
   std::unique_ptr<TextContext> cx_;
-  FakeAtlas* atlas_ = nullptr;
+  FakeAtlas fake_;
+  FakeAtlas* atlas_ = &fake_;
 };
 
 TEST(IconKeys, BitsAndPhase) {
@@ -169,7 +168,29 @@ TEST_F(IconSlots, RefusalsAreRetried) {
 
 TEST(IconSlotsWithoutAtlas, GiveNone) {
   std::unique_ptr<TextContext> cx = TextContext::empty();
+  cx->icon_atlas = nullptr;
   EXPECT_FALSE(cx->icon_slot(kSquare, 16, 16, 0, 0, false));
+  EXPECT_TRUE(cx->icons.slots.empty());
+}
+
+TEST(IconSlotsOnTheGlyphAtlas, RasterLandsInAPageAndGoesWithIt) {
+  std::unique_ptr<TextContext> cx = TextContext::empty();
+  const std::optional<GlyphQuad> quad = cx->icon_slot(kSquare, 16, 16, 0, 0, false);
+  ASSERT_TRUE(quad);
+  const auto& texels = cx->atlas.page(0).texels;
+  auto texel = [&](float dx, float dy) {
+    return texels[static_cast<size_t>(quad->atlas_y + dy) * 2048 +
+                  static_cast<size_t>(quad->atlas_x + dx)];
+  };
+  EXPECT_EQ(texel(8, 8), 255);  // inside the square
+  EXPECT_EQ(texel(0, 0), 0);    // outside it
+  ASSERT_EQ(cx->icons.slots.size(), 1u);
+  // Two idle frames, then a page-sized request recycles page 0: its icon
+  // entry goes at the next upkeep.
+  cx->frame_upkeep();
+  cx->frame_upkeep();
+  ASSERT_EQ(cx->atlas.allocate(2046, 2046)->page, 0u);
+  cx->frame_upkeep();
   EXPECT_TRUE(cx->icons.slots.empty());
 }
 
@@ -291,8 +312,6 @@ TEST_F(IconSubstitution, HookReplacesTheIcon) {
   EXPECT_TRUE(tinted_icon_image(*cx, kSquare, 4, {}, false));
   EXPECT_TRUE(cx->icons.tinted.entries.contains({&kRed, 4, ""}));
 
-  auto atlas = std::make_unique<FakeAtlas>();
-  cx->icon_atlas = std::move(atlas);
   ASSERT_TRUE(cx->icon_slot(kLeftHalf, 16, 16, 0, 0, false));
   EXPECT_TRUE(cx->icons.slots.contains({icon::icon_id(kLeftHalf), 16}));
 

@@ -1,0 +1,163 @@
+#include "tarn-text/atlas/mask_cache.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "tarn-text/context.h"
+#include "tarn-text/fonts/font_tables.h"
+#include "tarn-text/raster/outline_mask.h"
+#include "tarn-text/raster/synthetic_bold.h"
+
+namespace tarn {
+namespace {
+
+bool outline_mode(uint8_t mode) {
+  return mode >= 3 && mode <= 8;
+}
+
+// Entry 0 for an index beyond the table, 0 for an empty table.
+uint8_t table_entry(std::span<const uint8_t> table, uint16_t index) {
+  if (table.empty()) return 0;
+  return index < table.size() ? table[index] : table[0];
+}
+
+MaskFetch fetched(uint8_t status, const DevicePosition& at, const PlacedMask& mask = {}) {
+  MaskFetch result;
+  result.status = status;
+  result.x_phase = at.x_phase;
+  result.y_phase = at.y_phase;
+  result.mask = mask;
+  return result;
+}
+
+// What the mask cache ended with: a placed or blank mask is stored and may
+// be remembered; no room is retried next time.
+MaskFetch finish(TextContext& cx, const GlyphMaskKey& key, const PlacedMask& mask,
+                 const DevicePosition& at, uint32_t text_offset, uint16_t color_index,
+                 std::vector<GlyphQuad>& quads) {
+  switch (mask.format) {
+    case MaskFormat::Empty:
+      cx.atlas.masks.try_emplace(key, MaskEntry{MaskState::Blank, {}, {}});
+      return fetched(1, at);
+    case MaskFormat::Alpha:
+    case MaskFormat::Subpixel: {
+      cx.atlas.masks.try_emplace(key, MaskEntry{MaskState::Placed, {}, mask});
+      GlyphQuad quad = mask_quad(mask, at.x, at.y);
+      quad.text_offset = text_offset;
+      quad.color_index = color_index;
+      quads.push_back(quad);
+      return fetched(0, at, mask);
+    }
+    case MaskFormat::NoRoom:
+    case MaskFormat::RasterFailed:
+      break;
+  }
+  text_incomplete().store(true, std::memory_order_relaxed);
+  return {};
+}
+
+PlacedMask place_glyph_mask(GlyphAtlas& atlas, const std::optional<GlyphMask>& mask) {
+  if (!mask || mask->width == 0 || mask->height == 0 ||
+      std::none_of(mask->coverage.begin(), mask->coverage.end(), [](uint8_t b) { return b != 0; }))
+    return {.format = MaskFormat::Empty};
+  PlacedMask placed =
+      atlas.place_mask(mask->width, mask->height, mask->coverage, mask->left, mask->top);
+  if (placed.format != MaskFormat::Alpha) placed.format = MaskFormat::NoRoom;
+  return placed;
+}
+
+}  // namespace
+
+std::atomic<bool>& text_incomplete() {
+  static std::atomic<bool> flag{false};
+  return flag;
+}
+
+uint8_t raster_config_byte(uint8_t render_mode, bool darkening, bool flatten_curves,
+                           bool vertical_alignment) {
+  if (outline_mode(render_mode)) return static_cast<uint8_t>(0x40 + (render_mode - 3));
+  return static_cast<uint8_t>((flatten_curves ? 2 : 0) | (darkening ? 1 : 0) |
+                              (vertical_alignment ? 4 : 0));
+}
+
+double darkening_amount(float size, uint8_t level, uint8_t render_mode) {
+  const double l = std::min<uint8_t>(level, 4);
+  double amount = std::min(static_cast<double>(size) * (0.0058 + 0.0025 * l), 0.3);
+  if (outline_mode(render_mode)) amount *= 0.93;
+  return amount;
+}
+
+MaskFetch AtlasMaskCache::fetch(TextContext& cx, const GlyphRunFont& font,
+                                std::span<const int16_t> coords, uint32_t glyph, float x, float y,
+                                float scale, uint16_t color_index, uint32_t text_offset,
+                                std::vector<GlyphQuad>& quads) {
+  const float size = scale * font.size;
+  const uint8_t mode = cx.effective_render_mode();
+  const GlyphRasterConfig& config = cx.raster_config();
+  const double darkening =
+      config.darkening
+          ? darkening_amount(size, table_entry(cx.paint_colors.luminance, color_index), mode)
+          : 0.0;
+  const DevicePosition at =
+      glyph_device_position(x, y, size, outline_mode(mode), cx.glyph_offset_x, cx.glyph_offset_y);
+  const GlyphMaskKey key{
+      .font_id = font.font_id,
+      .face_index = font.face_index,
+      .glyph = glyph,
+      .size = size,
+      .instance_key = font.instance_key,
+      .x_phase = at.x_phase,
+      .y_phase = at.y_phase,
+      .tuning = std::bit_cast<uint32_t>(static_cast<float>(darkening)),
+      .raster_config = raster_config_byte(mode, config.darkening, config.flatten_curves,
+                                          config.vertical_alignment),
+      .skew = font.skew,
+      .embolden = font.embolden,
+  };
+
+  if (auto it = cx.atlas.masks.find(key); it != cx.atlas.masks.end()) {
+    const MaskEntry& entry = it->second;
+    if (entry.state == MaskState::Blank || entry.slot.format == MaskFormat::Empty)
+      return fetched(1, at);
+    cx.atlas.mark_page_used(entry.slot.page, entry.slot.width * entry.slot.height);
+    GlyphQuad quad = mask_quad(entry.slot, at.x, at.y);
+    quad.text_offset = text_offset;
+    quad.color_index = color_index;
+    quads.push_back(quad);
+    return fetched(0, at, entry.slot);
+  }
+
+  if (!font.data) return {};
+  const std::span<const uint8_t> bytes = font.data->bytes();
+  if (!face_offset(bytes, font.face_index)) return {};
+
+  PlacedMask mask;
+  if (font.embolden != 0) {
+    const std::vector<uint16_t> ucoords(coords.begin(), coords.end());
+    mask = place_glyph_mask(
+        cx.atlas,
+        rasterize_synthetic_bold(bytes, font.face_index, ucoords, static_cast<uint16_t>(glyph),
+                                 size, at.x_phase / 60.0f, at.y_phase / 4.0f, font.skew));
+  } else {
+    const GlyphRasterRequest request{
+        .font = bytes,
+        .face_index = font.face_index,
+        .coords = coords,
+        .darkening = darkening,
+        .size = size,
+        .x_offset = at.x_phase / 60.0f,
+        .y_offset = at.y_phase / 4.0f,
+        .glyph = static_cast<uint16_t>(glyph),
+        .oblique = font.skew,
+    };
+    mask = rasterize_outline_mask(config, cx.atlas, request);
+  }
+  return finish(cx, key, mask, at, text_offset, color_index, quads);
+}
+
+std::optional<std::chrono::steady_clock::time_point> pump_mask_cache(TextContext&, bool) {
+  return std::nullopt;
+}
+
+}  // namespace tarn

@@ -1,0 +1,53 @@
+#pragma once
+
+// Glyph masks made on the CPU from unhinted outlines: slanted for synthetic
+// oblique, moved by the subpixel phase, darkened, optionally flattened,
+// filled with the non-zero rule and placed in the glyph atlas.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "tarn-text/atlas/glyph_quad.h"
+#include "tarn-text/outline/outline_path.h"
+
+namespace tarn {
+
+class GlyphAtlas;
+
+// The switches of the own rasteriser; they also enter the mask key.
+struct GlyphRasterConfig {
+  bool darkening = false;
+  bool flatten_curves = true;
+  bool vertical_alignment = true;
+};
+
+struct GlyphRasterRequest {
+  std::span<const uint8_t> font{};  // the file's bytes
+  uint32_t face_index = 0;
+  std::span<const int16_t> coords{};  // normalised, 2.14
+  double darkening = 0;               // outset in pixels
+  float size = 0;                     // pixels per em
+  float x_offset = 0, y_offset = 0;   // inside the pixel; y downwards
+  uint16_t glyph = 0;
+  uint8_t oblique = 0;  // whole degrees
+};
+
+// Format Alpha (placed), Empty (nothing to draw) or NoRoom.
+[[nodiscard]] PlacedMask rasterize_outline_mask(const GlyphRasterConfig& config, GlyphAtlas& atlas,
+                                                const GlyphRasterRequest& request);
+
+// The path the mask is filled from, in pixels with y up; empty for a glyph
+// without outline.
+[[nodiscard]] std::vector<PathElement> glyph_mask_path(const GlyphRasterConfig& config,
+                                                       const GlyphRasterRequest& request);
+
+// Grows the glyph by b on both sides and by 2b upwards: every edge moves
+// outward by b, leftward (top) edges by 2b, rightward (bottom) edges not at
+// all. Contours are first turned counter-clockwise.
+[[nodiscard]] std::vector<PathElement> darken_path(std::vector<PathElement> path, float b);
+
+// Curves replaced by line segments within the mask's flatness bounds.
+[[nodiscard]] std::vector<PathElement> flatten_path(std::span<const PathElement> path);
+
+}  // namespace tarn

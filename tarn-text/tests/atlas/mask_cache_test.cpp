@@ -1,0 +1,153 @@
+#include "tarn-text/atlas/mask_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "platform/textlayout/font_data.h"
+#include "tarn-text/context.h"
+#include "testing/font_folder.h"
+
+namespace tarn {
+namespace {
+
+constexpr float kAll = std::numeric_limits<float>::infinity();
+constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class Masks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::use_private_font_folder();
+    cx_ = TextContext::create({}, "Inter", "");
+  }
+  TextLayout shape(std::string_view text) {
+    ShapeRequest request;
+    request.text = text;
+    request.style.font_size = 16;
+    return cx_->shape(request);
+  }
+  std::vector<GlyphQuad> emit(const TextLayout& layout) {
+    std::vector<GlyphQuad> quads;
+    emit_glyph_run(*cx_, *layout, 3.25f, 20, 1, false, -kAll, kAll, quads);
+    return quads;
+  }
+  std::unique_ptr<TextContext> cx_;
+};
+
+bool same_quads(const std::vector<GlyphQuad>& a, const std::vector<GlyphQuad>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].width != b[i].width ||
+        a[i].atlas_x != b[i].atlas_x || a[i].atlas_y != b[i].atlas_y)
+      return false;
+  }
+  return true;
+}
+
+TEST_F(Masks, ASentenceIsMadeOnceThenServedFromTheTable) {
+  for (const uint8_t mode : {0, 4}) {
+    cx_ = TextContext::create({}, "Inter", "");
+    cx_->set_text_render_mode(mode);
+    const TextLayout layout = shape("The quick brown fox jumps over the lazy dog");
+    const std::vector<GlyphQuad> first = emit(layout);
+    // One quad per inked glyph: the eight spaces draw nothing.
+    EXPECT_EQ(first.size(), 35u) << int{mode};
+    const uint64_t placed = cx_->atlas.placements;
+    EXPECT_GT(placed, 20u);
+    for (const GlyphQuad& q : first) {
+      EXPECT_GT(q.width, 0);
+      EXPECT_EQ(q.format, MaskFormat::Alpha);
+      const auto& texels = cx_->atlas.page(0).texels;
+      uint32_t ink = 0;
+      for (uint32_t row = 0; row < static_cast<uint32_t>(q.height); ++row) {
+        for (uint32_t col = 0; col < static_cast<uint32_t>(q.width); ++col) {
+          ink += texels[(static_cast<size_t>(q.atlas_y) + row) * 2048 +
+                        static_cast<size_t>(q.atlas_x) + col];
+        }
+      }
+      EXPECT_GT(ink, 0u);
+    }
+    cx_->frame_upkeep();
+    const std::vector<GlyphQuad> second = emit(layout);
+    EXPECT_EQ(cx_->atlas.placements, placed) << int{mode};
+    EXPECT_TRUE(same_quads(first, second));
+  }
+}
+
+TEST_F(Masks, DarkeningEntersTheKeyInModeZeroOnly) {
+  EXPECT_EQ(raster_config_byte(0, true, true, true), 7);
+  EXPECT_EQ(raster_config_byte(1, false, true, false), 2);
+  EXPECT_EQ(raster_config_byte(3, true, true, true), 0x40);
+  EXPECT_EQ(raster_config_byte(8, false, true, true), 0x45);
+  EXPECT_NEAR(darkening_amount(16, 4, 0), 16 * 0.0158, 1e-12);
+  EXPECT_NEAR(darkening_amount(16, 9, 3), 16 * 0.0158 * 0.93, 1e-12);
+  EXPECT_DOUBLE_EQ(darkening_amount(40, 4, 0), 0.3);
+}
+
+class FetchOne : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cx_ = TextContext::empty();
+    cx_->set_text_render_mode(0);
+    auto data = textlayout::FontData::read_file(kDejaVu);
+    ASSERT_TRUE(data);
+    font_.data = *data;
+    font_.font_id = (*data)->id();
+  }
+  MaskFetch fetch(uint32_t glyph, float x, float size = 16) {
+    font_.size = size;
+    return cx_->masks->fetch(*cx_, font_, {}, glyph, x, 10, 1, 0, 0, quads_);
+  }
+  std::unique_ptr<TextContext> cx_;
+  GlyphRunFont font_;
+  std::vector<GlyphQuad> quads_;
+};
+
+// DejaVu's glyph 3 is the space, 36 "A".
+TEST_F(FetchOne, PhasesShareOrSplitMasks) {
+  struct Case {
+    float size, x;
+    bool new_mask;
+    uint8_t phase;
+  };
+  for (const Case c :
+       {Case{40, 10.0f, true, 0}, Case{40, 10.3f, false, 0}, Case{16, 10.0f, true, 0},
+        Case{16, 10.3f, false, 0}, Case{16, 10.4f, true, 20}}) {
+    const uint64_t before = cx_->atlas.placements;
+    const MaskFetch f = fetch(36, c.x, c.size);
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(f.x_phase, c.phase) << c.size << " " << c.x;
+    EXPECT_EQ(cx_->atlas.placements - before, c.new_mask ? 1u : 0u) << c.size << " " << c.x;
+  }
+}
+
+TEST_F(FetchOne, SpaceIsRememberedAsBlank) {
+  EXPECT_EQ(fetch(3, 0).status, 1);
+  EXPECT_EQ(fetch(3, 0).status, 1);
+  EXPECT_TRUE(quads_.empty());
+  EXPECT_EQ(cx_->atlas.masks.size(), 1u);
+  EXPECT_EQ(cx_->atlas.masks.begin()->second.state, MaskState::Blank);
+}
+
+TEST_F(FetchOne, NoRoomDrawsNothingAndMarksTextIncomplete) {
+  for (uint16_t p = 0; p < 8; ++p) {
+    const auto at = cx_->atlas.allocate(2046, 2046);
+    ASSERT_TRUE(at);
+    cx_->atlas.mark_page_used(at->page, 0);
+  }
+  text_incomplete() = false;
+  EXPECT_EQ(fetch(36, 0).status, 2);
+  EXPECT_TRUE(quads_.empty());
+  EXPECT_TRUE(text_incomplete());
+  EXPECT_TRUE(cx_->atlas.masks.empty());
+  text_incomplete() = false;
+}
+
+TEST_F(FetchOne, BytesThatAreNoFontDrawNothing) {
+  font_.data = textlayout::FontData::from_vector({'n', 'o', 'p', 'e', 0, 0, 0, 0});
+  EXPECT_EQ(fetch(36, 0).status, 2);
+  EXPECT_TRUE(cx_->atlas.masks.empty());
+}
+
+}  // namespace
+}  // namespace tarn
