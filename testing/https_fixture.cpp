@@ -6,6 +6,11 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "base/fatal.h"
@@ -83,6 +88,20 @@ HttpsFixture::HttpsFixture() {
     }
     if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
     response.status = reply.status;
+    if (reply.drip_bytes > 0) {
+      response.set_chunked_content_provider(
+          "application/octet-stream", [reply](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= reply.body.size()) {
+              sink.done();
+              return true;
+            }
+            std::this_thread::sleep_for(reply.drip_interval);
+            std::size_t size = std::min(reply.drip_bytes, reply.body.size() - offset);
+            // A client that gave up ends the reply.
+            return sink.is_writable() && sink.write(reply.body.data() + offset, size);
+          });
+      return;
+    }
     if (!reply.chunked) {
       response.set_content(reply.body, "application/octet-stream");
       return;
@@ -124,6 +143,27 @@ int HttpsFixture::hits(const std::string& path) const {
   std::lock_guard lock(mutex_);
   auto found = hits_.find(path);
   return found == hits_.end() ? 0 : found->second;
+}
+
+SilentServer::SilentServer() {
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+      ::listen(fd_, 16) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size)) {
+    base::fatal("test silent server: listen");
+  }
+  port_ = ntohs(address.sin_port);
+}
+
+SilentServer::~SilentServer() {
+  ::close(fd_);
+}
+
+std::string SilentServer::url(std::string_view path) const {
+  return "https://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
 
 }  // namespace testing

@@ -29,6 +29,10 @@ class HttpsFixture {
     bool chunked = false;
     // Waits this long before answering.
     std::chrono::milliseconds delay{0};
+    // When set, the body goes out chunked, `drip_bytes` at a time with a
+    // pause of `drip_interval` before each piece (a slow or stalled link).
+    std::size_t drip_bytes = 0;
+    std::chrono::milliseconds drip_interval{0};
   };
 
   HttpsFixture();
@@ -57,6 +61,22 @@ class HttpsFixture {
   mutable std::mutex mutex_;
   std::map<std::string, Reply> replies_;
   std::map<std::string, int> hits_;
+};
+
+// A TCP port on 127.0.0.1 that takes connections (the kernel completes them)
+// but never answers a byte: a server that never finishes the TLS handshake.
+class SilentServer {
+ public:
+  SilentServer();
+  ~SilentServer();
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+
+  std::string url(std::string_view path) const;
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
 };
 
 }  // namespace testing

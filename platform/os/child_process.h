@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -22,6 +23,9 @@ struct ChildRun {
   // and carriage returns, each line at most 64 KiB); without it the stream
   // goes to /dev/null. Standard input and output are always /dev/null.
   std::function<void(std::string_view line)> on_error_line;
+  // When set, a child still running after this long is killed, with every
+  // process it started (it runs in a process group of its own).
+  std::optional<std::chrono::milliseconds> time_limit = std::nullopt;
 };
 
 struct ChildExit {
@@ -29,6 +33,8 @@ struct ChildExit {
   std::optional<int> code;
   // The signal that ended it otherwise.
   int signal = 0;
+  // Whether it was killed at the time limit.
+  bool timed_out = false;
 };
 
 enum class ChildFailure : std::uint8_t { Start, Output, Wait };
@@ -40,7 +46,7 @@ struct ChildError {
 };
 
 // Starts the program and waits until it has ended and its standard error
-// has closed. A read error on that stream is passed to `on_error_line` as
+// has closed, or until the time limit. A read error on that stream is passed to `on_error_line` as
 // one line beginning "reading standard error: ".
 std::expected<ChildExit, ChildError> run_child(const ChildRun& run);
 

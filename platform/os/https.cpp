@@ -11,9 +11,6 @@ namespace os {
 namespace {
 
 constexpr long kMaxRedirects = 5;
-// A transfer that moves less than one byte a second for this long is dead,
-// however much of its overall time limit is left.
-constexpr long kStallSeconds = 30;
 
 struct EasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -99,8 +96,10 @@ base::Result<void> https_get_stream(const HttpsRequest& request, const HttpsSink
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.limits.connect.count()));
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, request.limits.low_speed_bytes);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+                   static_cast<long>(request.limits.low_speed_time.count()));
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, request.verify ? 1L : 0L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, request.verify ? 2L : 0L);
   if (const char* ca_file = std::getenv("SSL_CERT_FILE"); ca_file != nullptr && *ca_file != 0) {

@@ -11,6 +11,17 @@
 
 namespace os {
 
+// What ends a request that has not failed by itself.
+struct HttpsLimits {
+  // Bounds connecting and the TLS handshake.
+  std::chrono::milliseconds connect{15'000};
+  // A transfer that moves fewer than `low_speed_bytes` a second for
+  // `low_speed_time` is dead, however much of its overall time is left. Any
+  // real server beats the default many times over.
+  long low_speed_bytes = 1024;
+  std::chrono::seconds low_speed_time{30};
+};
+
 // One HTTPS GET. Only https addresses are fetched, redirects included. The
 // roots of trust are the system's, or the file that $SSL_CERT_FILE names.
 struct HttpsRequest {
@@ -20,6 +31,7 @@ struct HttpsRequest {
   // Off only for endpoints on this machine that present a certificate of
   // their own making; then redirects are not followed either.
   bool verify = true;
+  HttpsLimits limits = {};
 };
 
 // Where a streamed body goes. `content_length` is called once, before the

@@ -40,6 +40,14 @@ int SpawnSetup::default_signals(bool new_session) {
   return result;
 }
 
+int SpawnSetup::own_process_group() {
+  short flags = 0;
+  int result = posix_spawnattr_getflags(&attributes, &flags);
+  if (result == 0) result = posix_spawnattr_setflags(&attributes, flags | POSIX_SPAWN_SETPGROUP);
+  if (result == 0) result = posix_spawnattr_setpgroup(&attributes, 0);
+  return result;
+}
+
 int SpawnSetup::spawn(const std::filesystem::path& program, const std::vector<std::string>& args,
                       pid_t& pid) {
   std::string name = program.native();

@@ -26,6 +26,10 @@ class SpawnSetup {
   // reset: the child starts with the default dispositions and no mask.
   int default_signals(bool new_session);
 
+  // The child leads a process group of its own, so that it can be ended
+  // together with whatever it starts. After default_signals.
+  int own_process_group();
+
   // Starts `program` (a path, or a name looked up on PATH) with `args` after
   // the program name and the caller's environment.
   int spawn(const std::filesystem::path& program, const std::vector<std::string>& args, pid_t& pid);

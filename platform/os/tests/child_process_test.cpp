@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -41,6 +42,38 @@ TEST(RunChild, ALongLogNeverStallsTheChild) {
   run.on_error_line = [&](std::string_view) { ++count; };
   ASSERT_TRUE(os::run_child(run));
   EXPECT_EQ(count, 20000u);
+}
+
+TEST(RunChild, AChildPastItsTimeLimitIsKilled) {
+  struct Case {
+    std::string name;
+    std::string script;
+    bool reads_errors;
+    bool timed_out;
+    std::optional<int> code;
+  };
+  const Case cases[] = {
+      {"ends in time", "exit 4", false, false, 4},
+      {"never ends", "sleep 30", false, true, std::nullopt},
+      {"never ends, writing", "echo started >&2; sleep 30", true, true, std::nullopt},
+      // The stream stays open in a child of the child, which goes with the
+      // group; the shell itself had ended.
+      {"leaves a child holding the stream", "sleep 30 & exit 0", true, true, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines;
+    os::ChildRun run = shell(c.script);
+    run.time_limit = std::chrono::milliseconds(300);
+    if (c.reads_errors)
+      run.on_error_line = [&](std::string_view line) { lines.emplace_back(line); };
+    auto exit = os::run_child(run);
+    ASSERT_TRUE(exit) << c.name;
+    EXPECT_EQ(exit->timed_out, c.timed_out) << c.name;
+    EXPECT_EQ(exit->code, c.code) << c.name;
+    if (c.script.starts_with("echo")) {
+      EXPECT_EQ(lines, std::vector<std::string>{"started"});
+    }
+  }
 }
 
 TEST(RunChild, AMissingProgramFailsToStart) {

@@ -18,6 +18,8 @@ class HttpsTest : public ::testing::Test {
     server_.serve("/missing", {.status = 404, .body = "no"});
     server_.serve("/broken", {.status = 500, .body = "no"});
     server_.serve("/slow", {.body = "late", .delay = 400ms});
+    server_.serve("/drip",
+                  {.body = std::string(4000, 'd'), .drip_bytes = 2, .drip_interval = 50ms});
   }
 
   os::HttpsRequest request(std::string_view path) {
@@ -45,8 +47,19 @@ TEST_F(HttpsTest, FailuresAreErrors) {
   slow.timeout = 100ms;
   os::HttpsRequest plain = request("/hello");
   plain.url = "http://127.0.0.1:" + std::to_string(server_.port()) + "/hello";
+  // A handshake that never ends fails at the connect limit, a body that
+  // drips below the speed floor at the floor's time, each well inside the
+  // overall limit.
+  testing::SilentServer silent;
+  os::HttpsRequest stalled = request("/");
+  stalled.url = silent.url("/");
+  stalled.limits.connect = 200ms;
+  os::HttpsRequest drip = request("/drip");
+  drip.limits.low_speed_time = 1s;
   const Case cases[] = {
       {"status 404", request("/missing"), 1024, "404"},
+      {"stalled handshake", stalled, 1024, "timeout"},
+      {"slow drip", drip, 1 << 20, "too slow"},
       {"status 500", request("/broken"), 1024, "500"},
       {"body over the cap", request("/chunked"), 9999, "the reply is longer than 9999 bytes"},
       {"time limit", slow, 1024, "timed out"},
