@@ -53,8 +53,21 @@ bool is_link(zip_t* archive, zip_uint64_t index) {
   return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
+std::string size_text(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = 1 << 20;
+  if (bytes % kMiB == 0) return fmt::format("{} MiB", bytes / kMiB);
+  return fmt::format("{} bytes", bytes);
+}
+
+// Bytes written so far, against the limits.
+struct Budget {
+  const UnzipLimits& limits;
+  std::uint64_t total = 0;
+};
+
 std::expected<void, UnzipError> write_entry(zip_t* archive, zip_uint64_t index,
-                                            const fs::path& target) {
+                                            const fs::path& target, std::string_view name,
+                                            Budget& budget) {
   std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, index, 0));
   if (!entry) return fail(UnzipStage::Extract, zip_strerror(archive));
   Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
@@ -62,10 +75,21 @@ std::expected<void, UnzipError> write_entry(zip_t* archive, zip_uint64_t index,
     return fail(UnzipStage::Extract, fmt::format("{}: {}", target.native(), error_text(errno)));
   }
   char buffer[64 * 1024];
+  std::uint64_t written_here = 0;
   for (;;) {
     zip_int64_t n = zip_fread(entry.get(), buffer, sizeof buffer);
     if (n < 0) return fail(UnzipStage::Extract, zip_file_strerror(entry.get()));
     if (n == 0) return {};
+    written_here += static_cast<std::uint64_t>(n);
+    budget.total += static_cast<std::uint64_t>(n);
+    if (written_here > budget.limits.max_entry) {
+      return fail(UnzipStage::Extract, fmt::format("{}: the entry unpacks to more than {}", name,
+                                                   size_text(budget.limits.max_entry)));
+    }
+    if (budget.total > budget.limits.max_total) {
+      return fail(UnzipStage::Extract, fmt::format("the archive unpacks to more than {}",
+                                                   size_text(budget.limits.max_total)));
+    }
     for (zip_int64_t done = 0; done < n;) {
       ssize_t written = ::write(out.get(), buffer + done, static_cast<std::size_t>(n - done));
       if (written < 0 && errno == EINTR) continue;
@@ -77,7 +101,8 @@ std::expected<void, UnzipError> write_entry(zip_t* archive, zip_uint64_t index,
 
 }  // namespace
 
-std::expected<void, UnzipError> unzip_into(const fs::path& archive_path, const fs::path& folder) {
+std::expected<void, UnzipError> unzip_into(const fs::path& archive_path, const fs::path& folder,
+                                           const UnzipLimits& limits) {
   // "e": the descriptor is closed on exec, so no child inherits it.
   FILE* file = std::fopen(archive_path.c_str(), "rbe");
   if (file == nullptr) return fail(UnzipStage::Open, error_text(errno));
@@ -100,6 +125,7 @@ std::expected<void, UnzipError> unzip_into(const fs::path& archive_path, const f
   }
   zip_error_fini(&error);
 
+  Budget budget{limits};
   zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     auto index = static_cast<zip_uint64_t>(i);
@@ -121,7 +147,9 @@ std::expected<void, UnzipError> unzip_into(const fs::path& archive_path, const f
     }
     fs::create_directories(target.parent_path(), failed);
     if (failed) return fail(UnzipStage::Extract, failed.message());
-    if (auto written = write_entry(archive.get(), index, target); !written) return written;
+    if (auto written = write_entry(archive.get(), index, target, name, budget); !written) {
+      return written;
+    }
   }
   return {};
 }

@@ -16,6 +16,13 @@ enum class UnzipStage : std::uint8_t {
   Extract,
 };
 
+// What an archive may unpack to; both are checked while writing, so sizes
+// an archive claims for itself do not count.
+struct UnzipLimits {
+  std::uint64_t max_total = std::uint64_t{512} << 20;
+  std::uint64_t max_entry = std::uint64_t{256} << 20;
+};
+
 struct UnzipError {
   UnzipStage stage = UnzipStage::Open;
   std::string reason;
@@ -25,7 +32,10 @@ struct UnzipError {
 // Entries stay inside it: an absolute name, a ".." component or a symbolic
 // link fails the whole extraction before anything of that entry is written.
 // Files are written with mode 0644; folders are made as the names need them.
+// An entry or a whole that writes more than the limits allow fails the
+// extraction (what was written so far stays for the caller to remove).
 std::expected<void, UnzipError> unzip_into(const std::filesystem::path& archive,
-                                           const std::filesystem::path& folder);
+                                           const std::filesystem::path& folder,
+                                           const UnzipLimits& limits = {});
 
 }  // namespace os

@@ -56,6 +56,33 @@ TEST_F(UnzipTest, EntriesThatLeaveTheFolderFailTheExtraction) {
   }
 }
 
+TEST_F(UnzipTest, WhatAnArchiveUnpacksToIsBounded) {
+  struct Case {
+    std::string name;
+    std::vector<ZipFixtureEntry> entries;
+    std::string reason;
+  };
+  const os::UnzipLimits limits{.max_total = 1000, .max_entry = 600};
+  const Case cases[] = {
+      {"within both", {{"a", std::string(600, 'a')}, {"b", std::string(400, 'b')}}, ""},
+      {"one entry too large",
+       {{"top/big", std::string(601, 'a')}},
+       "top/big: the entry unpacks to more than 600 bytes"},
+      {"the whole too large",
+       {{"a", std::string(600, 'a')}, {"b", std::string(300, 'b')}, {"c", std::string(200, 'c')}},
+       "the archive unpacks to more than 1000 bytes"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(out_);
+    fs::create_directory(out_);
+    auto result = os::unzip_into(archive(c.entries), out_, limits);
+    EXPECT_EQ(result ? "" : result.error().reason, c.reason) << c.name;
+    if (!result) {
+      EXPECT_EQ(result.error().stage, os::UnzipStage::Extract) << c.name;
+    }
+  }
+}
+
 TEST_F(UnzipTest, OpenAndReadFailuresAreTold) {
   auto missing = os::unzip_into(folder_ / "missing.zip", out_);
   ASSERT_FALSE(missing);
