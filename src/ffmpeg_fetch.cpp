@@ -30,6 +30,10 @@ using namespace std::chrono_literals;
 constexpr std::string_view kDefaultArchiveUrl =
     "https://www.gyan.dev/ffmpeg/builds/ffmpeg-release-essentials.zip";
 constexpr std::string_view kProgramName = "ffmpeg";
+// The archive's name is ours, never the address's: a name the address chose
+// could be any file beside the program.
+constexpr std::string_view kArchiveName = "ffmpeg-release-essentials.zip";
+constexpr std::string_view kUnpackFolderName = "ffmpeg_release_temp";
 constexpr std::size_t kReadSize = 8192;
 // The archive is large and the link may be slow; the stall limit of the
 // HTTPS client ends a dead transfer long before this.
@@ -83,6 +87,44 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+// Removes a folder with everything in it when dropped.
+struct RemovedOnExit {
+  fs::path folder;
+  ~RemovedOnExit() {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+};
+
+// A fresh folder of this fetch alone inside `folder` (mode 0700), for the
+// archive and what it unpacks to.
+base::Result<fs::path> make_download_folder(const fs::path& folder) {
+  std::error_code ignored;
+  fs::create_directories(folder, ignored);
+  std::string pattern = (folder / ".ffmpeg-download-XXXXXX").native();
+  if (::mkdtemp(pattern.data()) == nullptr) return base::err(os::error_text(errno));
+  return fs::path(pattern);
+}
+
+// Moves the unpacked program to `target`: a regular file only, and never
+// over a folder, which is named and left as it is.
+base::Result<void> install_program(const fs::path& program, const fs::path& target) {
+  std::error_code error;
+  fs::file_status found = fs::symlink_status(program, error);
+  if (error) return base::err(error.message());
+  if (!fs::is_regular_file(found)) return base::err("the archive's bin/ffmpeg is not a file");
+  if (fs::is_directory(fs::symlink_status(target, error))) {
+    return base::err(fmt::format("{} is a folder; it was left as it is", target.native()));
+  }
+  fs::permissions(program,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec,
+                  error);
+  if (!error) fs::rename(program, target, error);
+  if (error) return base::err(error.message());
+  return {};
+}
+
 base::Result<void> fetch_digest_and_check(const std::string& url, const fs::path& archive) {
   auto published = os::https_get({.url = url, .timeout = 20s, .verify = true}, kMaxDigestReply);
   if (!published) return base::err("cannot fetch the archive's published digest");
@@ -93,15 +135,18 @@ base::Result<void> download_check_unpack(
     const std::function<void(const FfmpegFetchEvent&)>& on_event) {
   auto folder = ffmpeg_folder();
   if (!folder) return base::err("cannot find where to put ffmpeg: " + folder.error());
+  auto download = make_download_folder(*folder);
+  if (!download)
+    return base::err("cannot download ffmpeg: Failed to create file for ffmpeg download");
+  // Whatever the outcome, nothing of the download stays behind.
+  RemovedOnExit removed{*download};
   FfmpegRelease release = ffmpeg_release();
   auto archive = download_ffmpeg_archive(
-      release.archive_url, *folder, [&](std::uint64_t downloaded, std::uint64_t total) {
+      release.archive_url, *download, [&](std::uint64_t downloaded, std::uint64_t total) {
         on_event({FfmpegFetchEvent::Progress{downloaded, total}});
       });
   if (!archive) return base::err("cannot download ffmpeg: " + archive.error());
   if (auto checked = fetch_digest_and_check(release.digest_url, *archive); !checked) {
-    std::error_code ignored;
-    fs::remove(*archive, ignored);
     return base::err("cannot download ffmpeg: " + checked.error());
   }
   on_event({FfmpegFetchEvent::Unpacking{}});
@@ -137,10 +182,12 @@ fs::path ffmpeg_program_path() {
   return fs::path(kProgramName);
 }
 
-bool ffmpeg_runs() {
-  auto exit =
-      os::run_child({.program = ffmpeg_program_path(), .args = {"-version"}, .on_error_line = {}});
-  return exit && exit->code == 0;
+bool ffmpeg_runs(std::chrono::milliseconds time_limit) {
+  auto exit = os::run_child({.program = ffmpeg_program_path(),
+                             .args = {"-version"},
+                             .on_error_line = {},
+                             .time_limit = time_limit});
+  return exit && !exit->timed_out && exit->code == 0;
 }
 
 bool ffmpeg_missing() {
@@ -212,7 +259,8 @@ int fetch_ffmpeg_mode() {
 
 base::Result<fs::path> download_ffmpeg_archive(
     const std::string& url, const fs::path& folder,
-    const std::function<void(std::uint64_t downloaded, std::uint64_t total)>& progress) {
+    const std::function<void(std::uint64_t downloaded, std::uint64_t total)>& progress,
+    const os::HttpsLimits& limits) {
   std::string_view path = url;
   if (auto query = path.find_first_of("?#"); query != std::string_view::npos) {
     path = path.substr(0, query);
@@ -222,9 +270,7 @@ base::Result<fs::path> download_ffmpeg_archive(
       path.rfind('/') <= path.find("://") + 2 || name == "." || name == "..") {
     return base::err("Failed to get filename");
   }
-  fs::path archive = folder / name;
-  std::error_code ignored;
-  fs::create_directories(folder, ignored);
+  fs::path archive = folder / kArchiveName;
 
   os::Fd file;
   bool create_failed = false;
@@ -234,7 +280,8 @@ base::Result<fs::path> download_ffmpeg_archive(
   os::HttpsSink sink;
   sink.content_length = [&](std::optional<std::string_view> header) {
     total = parse_content_length(header);
-    file = os::Fd(::open(archive.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    file = os::Fd(
+        ::open(archive.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
     create_failed = !file.valid();
   };
   sink.chunk = [&](std::string_view bytes) {
@@ -251,8 +298,8 @@ base::Result<fs::path> download_ffmpeg_archive(
     }
     return true;
   };
-  auto result =
-      os::https_get_stream({.url = url, .timeout = kDownloadTimeout, .verify = true}, sink);
+  auto result = os::https_get_stream(
+      {.url = url, .timeout = kDownloadTimeout, .verify = true, .limits = limits}, sink);
   if (create_failed) return base::err("Failed to create file for ffmpeg download");
   if (write_failed) return base::err("Failed to write ffmpeg download to file");
   if (!result) {
@@ -283,16 +330,18 @@ base::Result<void> check_archive_digest(const fs::path& archive, std::string_vie
   return {};
 }
 
-base::Result<void> unpack_ffmpeg_archive(const fs::path& archive, const fs::path& folder) {
-  fs::path unpack = folder / "ffmpeg_release_temp";
+base::Result<void> unpack_ffmpeg_archive(const fs::path& archive, const fs::path& folder,
+                                         const os::UnzipLimits& limits) {
+  fs::path unpack = archive.parent_path() / kUnpackFolderName;
   std::error_code error;
   // A folder left by an earlier failed unpack is emptied first, so nothing
   // of that archive can be mistaken for this one's.
   fs::remove_all(unpack, error);
   if (!error) fs::create_directories(unpack, error);
   if (error) return base::err(error.message());
+  RemovedOnExit removed{unpack};
 
-  if (auto unzipped = os::unzip_into(archive, unpack); !unzipped) {
+  if (auto unzipped = os::unzip_into(archive, unpack, limits); !unzipped) {
     switch (unzipped.error().stage) {
       case os::UnzipStage::Open:
         return base::err("Failed to open archive file");
@@ -306,17 +355,8 @@ base::Result<void> unpack_ffmpeg_archive(const fs::path& archive, const fs::path
   fs::directory_iterator listing(unpack, error);
   if (error) return base::err(error.message());
   if (listing == fs::directory_iterator()) return base::err("Failed to get inner folder");
-  fs::path program = listing->path() / "bin" / kProgramName;
+  TRY(install_program(listing->path() / "bin" / kProgramName, folder / kProgramName));
 
-  fs::permissions(program,
-                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                      fs::perms::others_read | fs::perms::others_exec,
-                  error);
-  if (!error) fs::rename(program, folder / kProgramName, error);
-  if (error) return base::err(error.message());
-
-  fs::remove_all(unpack, error);
-  if (error) return base::err(error.message());
   fs::remove(archive, error);
   if (error) return base::err(error.message());
   return {};

@@ -4,6 +4,7 @@
 // missing: the release archive is downloaded, checked against the digest
 // its host publishes and unpacked; only its bin/ffmpeg is kept.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,8 @@
 
 #include "base/channel.h"
 #include "base/result.h"
+#include "platform/os/https.h"
+#include "platform/os/zip.h"
 
 namespace morvex {
 
@@ -47,8 +50,10 @@ base::Result<std::filesystem::path> ffmpeg_folder();
 // "ffmpeg" for the search path. Worked out anew on every call.
 std::filesystem::path ffmpeg_program_path();
 
-// True when FFmpeg starts with "-version" and exits with code 0.
-bool ffmpeg_runs();
+// True when FFmpeg starts with "-version" and exits with code 0 within the
+// time limit; one still running then is killed (a working FFmpeg answers at
+// once, so one that hangs never holds up an export or a thumbnail).
+bool ffmpeg_runs(std::chrono::milliseconds time_limit = std::chrono::seconds(5));
 
 // True when neither the program's folder nor the download folder holds an
 // ffmpeg; one found only on the search path does not count.
@@ -78,17 +83,23 @@ base::Result<void> fetch_ffmpeg_for_console(std::uint64_t& last_percentage);
 // standard output and 0, or the message on standard error and 1.
 int fetch_ffmpeg_mode();
 
-// Downloads the archive into `folder` under the address's last path segment,
-// reporting (downloaded, total) after every read of at most 8192 bytes.
+// Downloads the archive into `folder`, a folder of this download alone, as
+// "ffmpeg-release-essentials.zip" whatever the address's last path segment
+// (which must exist), reporting (downloaded, total) after every read of at
+// most 8192 bytes. The limits end a stalled handshake or a dripping body.
 base::Result<std::filesystem::path> download_ffmpeg_archive(
     const std::string& url, const std::filesystem::path& folder,
-    const std::function<void(std::uint64_t downloaded, std::uint64_t total)>& progress);
+    const std::function<void(std::uint64_t downloaded, std::uint64_t total)>& progress,
+    const os::HttpsLimits& limits = {});
 
-// Unpacks the archive into `folder`/ffmpeg_release_temp (emptied first),
-// moves its top-level folder's bin/ffmpeg to `folder`/ffmpeg, executable, and
-// removes the unpack folder and the archive.
+// Unpacks the archive into ffmpeg_release_temp beside it (emptied first,
+// removed afterwards whatever the outcome), within `limits`, moves its
+// top-level folder's bin/ffmpeg, which must be a regular file, to
+// `folder`/ffmpeg, executable, and removes the archive. A folder standing at
+// `folder`/ffmpeg fails the unpack and is left alone.
 base::Result<void> unpack_ffmpeg_archive(const std::filesystem::path& archive,
-                                         const std::filesystem::path& folder);
+                                         const std::filesystem::path& folder,
+                                         const os::UnzipLimits& limits = {});
 
 // The archive's digest checked against the published one: the first word of
 // `published`, 64 hexadecimal digits in either case.

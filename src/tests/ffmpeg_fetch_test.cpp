@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include "platform/os/sha256.h"
@@ -19,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ZipFixtureEntry;
+using namespace std::chrono_literals;
 
 std::string zip_bytes(const testing::TempFolder& folder,
                       const std::vector<ZipFixtureEntry>& entries) {
@@ -27,6 +30,18 @@ std::string zip_bytes(const testing::TempFolder& folder,
   std::string bytes = os::read_file(path).value_or("");
   fs::remove(path);
   return bytes;
+}
+
+// The names in a folder, sorted; every level below with "/".
+std::vector<std::string> tree(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (auto it = fs::recursive_directory_iterator(folder, ignored);
+       it != fs::recursive_directory_iterator(); ++it) {
+    names.push_back(fs::relative(it->path(), folder).native());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string digest_of(const testing::TempFolder& folder, const std::string& bytes) {
@@ -59,7 +74,7 @@ TEST_F(DownloadTest, ReportsProgressInReadsOfAtMost8192Bytes) {
                                   reports.emplace_back(downloaded, announced);
                                 });
     ASSERT_TRUE(archive) << archive.error();
-    EXPECT_EQ(*archive, folder_ / name);
+    EXPECT_EQ(*archive, folder_ / "ffmpeg-release-essentials.zip");
     EXPECT_EQ(os::read_file(*archive).value_or(""), body);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().first, 50'000u);
@@ -91,6 +106,32 @@ TEST_F(DownloadTest, FailuresAreTold) {
     auto archive = download_ffmpeg_archive(c.url, c.folder, [](std::uint64_t, std::uint64_t) {});
     ASSERT_FALSE(archive) << c.url;
     EXPECT_EQ(archive.error(), c.message) << c.url;
+  }
+}
+
+TEST_F(DownloadTest, TheArchiveNameIsOursWhateverTheAddressSays) {
+  fs::path neighbour = folder_.write("record-daemon", "the recorder");
+  server_.serve("/as/record-daemon", {.body = "zip bytes"});
+  auto archive = download_ffmpeg_archive(server_.url("/as/record-daemon?x=1"), folder_.path(),
+                                         [](std::uint64_t, std::uint64_t) {});
+  ASSERT_TRUE(archive) << archive.error();
+  EXPECT_EQ(*archive, folder_ / "ffmpeg-release-essentials.zip");
+  EXPECT_EQ(os::read_file(*archive).value_or(""), "zip bytes");
+  EXPECT_EQ(os::read_file(neighbour).value_or(""), "the recorder");
+}
+
+TEST_F(DownloadTest, AStalledHandshakeOrADrippingBodyEndsTheDownload) {
+  testing::SilentServer silent;
+  server_.serve("/drip.zip",
+                {.body = std::string(100'000, 'd'), .drip_bytes = 2, .drip_interval = 50ms});
+  const os::HttpsLimits limits{.connect = 200ms, .low_speed_bytes = 1024, .low_speed_time = 1s};
+  for (const std::string& url : {silent.url("/ffmpeg.zip"), server_.url("/drip.zip")}) {
+    auto archive = download_ffmpeg_archive(
+        url, folder_.path(), [](std::uint64_t, std::uint64_t) {}, limits);
+    ASSERT_FALSE(archive) << url;
+    EXPECT_TRUE(archive.error() == "Failed to download ffmpeg" ||
+                archive.error() == "Failed to write ffmpeg download to file")
+        << archive.error();
   }
 }
 
@@ -144,6 +185,33 @@ TEST_F(UnpackTest, KeepsOnlyAnExecutableFfmpeg) {
   EXPECT_FALSE(fs::exists(zip));
 }
 
+TEST_F(UnpackTest, OnlyARegularFileIsInstalledAndNeverOverAFolder) {
+  fs::path zip = archive({{"top/bin/ffmpeg/", ""}, {"top/bin/ffmpeg/inner", "x"}});
+  auto folder_entry = unpack_ffmpeg_archive(zip, folder_.path());
+  ASSERT_FALSE(folder_entry);
+  EXPECT_EQ(folder_entry.error(), "the archive's bin/ffmpeg is not a file");
+  EXPECT_FALSE(fs::exists(folder_ / "ffmpeg"));
+  EXPECT_FALSE(fs::exists(folder_ / "ffmpeg_release_temp"));
+
+  fs::create_directories(folder_ / "ffmpeg/kept");
+  auto over_folder = unpack_ffmpeg_archive(archive(kRelease), folder_.path());
+  ASSERT_FALSE(over_folder);
+  EXPECT_EQ(over_folder.error(),
+            (folder_ / "ffmpeg").native() + " is a folder; it was left as it is");
+  EXPECT_TRUE(fs::is_directory(folder_ / "ffmpeg/kept"));
+  EXPECT_FALSE(fs::exists(folder_ / "ffmpeg_release_temp"));
+}
+
+TEST_F(UnpackTest, WhatTheArchiveUnpacksToIsBounded) {
+  std::vector<ZipFixtureEntry> bulky = kRelease;
+  bulky.push_back({"ffmpeg-7.1-essentials_build/bin/ffplay", std::string(5000, '\0')});
+  auto unpacked =
+      unpack_ffmpeg_archive(archive(bulky), folder_.path(), {.max_total = 4096, .max_entry = 4096});
+  ASSERT_FALSE(unpacked);
+  EXPECT_EQ(unpacked.error(), "Failed to unpack ffmpeg");
+  EXPECT_EQ(tree(folder_.path()), std::vector<std::string>{"ffmpeg-release-essentials.zip"});
+}
+
 TEST_F(UnpackTest, FailuresAreTold) {
   struct Case {
     std::string name;
@@ -165,6 +233,7 @@ TEST_F(UnpackTest, FailuresAreTold) {
     ASSERT_FALSE(unpacked) << c.name;
     EXPECT_EQ(unpacked.error(), c.message) << c.name;
     EXPECT_FALSE(fs::exists(folder_ / "ffmpeg")) << c.name;
+    EXPECT_FALSE(fs::exists(folder_ / "ffmpeg_release_temp")) << c.name;
   }
   // An end-of-central-directory record alone: a valid archive of nothing.
   fs::path empty = folder_.write("empty.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
@@ -196,6 +265,10 @@ TEST(FfmpegOnThePath, CountsAsMissingYetNeedsNoFetch) {
   EXPECT_FALSE(ffmpeg_missing());
   EXPECT_EQ(ffmpeg_program_path(), downloaded);
   EXPECT_FALSE(ffmpeg_runs());
+
+  // One that never ends is no working FFmpeg, and is ended.
+  home.write("Morvex/bin/ffmpeg", "#!/bin/sh\nexec sleep 30\n");
+  EXPECT_FALSE(ffmpeg_runs(std::chrono::milliseconds(200)));
 }
 
 struct ModeRun {
@@ -308,13 +381,33 @@ TEST_F(FetchModeTest, FailuresEndWithTheMessageAndCodeOne) {
     ModeRun result = run();
     EXPECT_EQ(result.code, 1) << c.name;
     EXPECT_EQ(result.err, c.message + "\n") << c.name;
-    EXPECT_FALSE(fs::exists(app_ / "ffmpeg-release-essentials.zip")) << c.name;
+    // Nothing of the download stays, and nothing lands elsewhere.
+    std::vector<std::string> left = {"morvex"};
+    if (c.name == "ffmpeg does not run") left.insert(left.begin(), "ffmpeg");
+    EXPECT_EQ(tree(app_), left) << c.name;
+    EXPECT_FALSE(fs::exists(home_ / "data")) << c.name;
     fs::remove(app_ / "ffmpeg");
   }
   server_.serve("/ffmpeg/builds/ffmpeg-release-essentials.zip", {.status = 503});
   ModeRun unavailable = run();
   EXPECT_EQ(unavailable.code, 1);
   EXPECT_EQ(unavailable.err, "cannot download ffmpeg: Failed to download ffmpeg\n");
+}
+
+TEST_F(FetchModeTest, TheAddressNamesNoFileBesideTheProgram) {
+  std::string zip = zip_bytes(home_, kRelease);
+  fs::path neighbour = app_ / "record-daemon";
+  { std::ofstream(neighbour) << "the recorder"; }
+  for (std::string path : {"/as/record-daemon", "/as/ffmpeg", "/as/ffmpeg_release_temp"}) {
+    server_.serve(path, {.body = zip});
+    server_.serve(path + ".sha256", {.body = digest_of(home_, zip)});
+    testing::ScopedEnv url("MORVEX_FFMPEG_URL", server_.url(path));
+    fs::remove(app_ / "ffmpeg");
+    ModeRun result = run();
+    ASSERT_EQ(result.code, 0) << path << ": " << result.err;
+    EXPECT_EQ(os::read_file(neighbour).value_or(""), "the recorder") << path;
+    EXPECT_EQ(tree(app_), (std::vector<std::string>{"ffmpeg", "morvex", "record-daemon"})) << path;
+  }
 }
 
 TEST_F(FetchModeTest, AReadOnlyProgramFolderSendsFfmpegToTheDataFolder) {
