@@ -49,9 +49,7 @@ base::Result<void> ensure_daemon_running() {
 
 base::Result<void> ensure_daemon_running(const IpcConfig& config, const DaemonLaunch& launch) {
   if (ping_daemon(config)) return {};
-  if (auto started = start_daemon_process(launch); !started) {
-    return base::err(std::move(started.error()));
-  }
+  TRY(start_daemon_process(launch));
   Clock::time_point deadline = Clock::now() + launch.answer_deadline;
   while (true) {
     if (ping_daemon(config)) return {};

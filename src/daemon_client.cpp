@@ -12,8 +12,7 @@ namespace {
 
 // The worker's Connect job answers null on success.
 base::Result<json::Value> connect(const DaemonLink& link) {
-  auto running = ensure_daemon_running(link.config, link.launch);
-  if (!running) return base::err(std::move(running.error()));
+  TRY(ensure_daemon_running(link.config, link.launch));
   return json::Value(nullptr);
 }
 
@@ -22,9 +21,7 @@ base::Result<json::Value> carry_out(const DaemonLink& link, DaemonJob job) {
     case DaemonOp::Connect:
       return connect(link);
     case DaemonOp::ReadLog: {
-      auto log = read_daemon_log_tail(200);
-      if (!log) return base::err(std::move(log.error()));
-      return json::Value(std::move(*log));
+      return json::Value(TRY(read_daemon_log_tail(200)));
     }
     default:
       return ipc_request(link.config, std::move(job.command), std::move(job.payload));

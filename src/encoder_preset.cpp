@@ -77,8 +77,7 @@ base::Result<EncoderPreset> read_variant(const json::Value& value,
                      ? json::read_elements(
                            rest, spec, fmt::format("{} elements in sequence", spec.fields.size()))
                      : json::read_object(value.get_ref<const json::Object&>(), spec);
-  if (!variant) return base::err(std::move(variant.error()));
-  return EncoderPreset{std::move(*variant)};
+  return EncoderPreset{TRY(std::move(variant))};
 }
 
 }  // namespace
@@ -100,9 +99,7 @@ base::Result<EncoderPreset> EncoderPreset::from_value(const json::Value& value) 
         json::invalid_type(json::found(value), "internally tagged enum EncoderPreset"));
   }
   if (tag == nullptr) return base::err(json::missing_field("type"));
-  auto index = read_tag(*tag);
-  if (!index) return base::err(std::move(index.error()));
-  switch (*index) {
+  switch (TRY(read_tag(*tag))) {
     case 0:
       return read_variant<Nvenc>(value, rest, array_form);
     case 1:

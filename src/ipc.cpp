@@ -67,18 +67,16 @@ base::Result<json::Value> ipc_request(const IpcConfig& config, Command command,
   auto text = serialize_ipc_message(message);
   if (!text) return base::err("serialize: " + text.error());
 
-  auto stream = connect_pipe(config);
-  if (!stream) return base::err(std::move(stream.error()));
+  os::LocalStream stream = TRY(connect_pipe(config));
 
   // The line and its line feed leave in one write: a socket has no buffer of
   // ours to flush.
   *text += '\n';
-  if (auto written = stream->write_all(*text); !written)
+  if (auto written = stream.write_all(*text); !written)
     return base::err("write: " + written.error());
 
-  auto line = read_reply_line(*stream, Clock::now() + config.request_timeout);
-  if (!line) return base::err(std::move(line.error()));
-  auto response = parse_ipc_response(*line);
+  std::string line = TRY(read_reply_line(stream, Clock::now() + config.request_timeout));
+  auto response = parse_ipc_response(line);
   if (!response) return base::err("parse response: " + response.error());
   if (!response->success) return base::err(response->error.value_or("daemon returned an error"));
   return std::move(response->data).value_or(json::Value(nullptr));

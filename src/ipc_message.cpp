@@ -35,25 +35,18 @@ base::Result<std::string> serialize_ipc_message(const IpcMessage& message) {
   std::string out;
   out.reserve(128);
   auto append = [&](std::string_view key, const json::Value& value) -> base::Result<void> {
-    auto text = json::write_compact(value);
-    if (!text) return base::err(std::move(text.error()));
+    std::string text = TRY(json::write_compact(value));
     out += out.empty() ? "{\"" : ",\"";
     out += key;
     out += "\":";
-    out += *text;
+    out += text;
     return {};
   };
   std::string type(kMessageTypeTexts[static_cast<std::size_t>(message.type)]);
-  if (auto r = append("type", type); !r) return base::err(std::move(r.error()));
-  if (auto r = append("id", message.id); !r) return base::err(std::move(r.error()));
-  if (message.command) {
-    if (auto r = append("command", message.command->to_value()); !r) {
-      return base::err(std::move(r.error()));
-    }
-  }
-  if (message.payload) {
-    if (auto r = append("payload", *message.payload); !r) return base::err(std::move(r.error()));
-  }
+  TRY(append("type", type));
+  TRY(append("id", message.id));
+  if (message.command) TRY(append("command", message.command->to_value()));
+  if (message.payload) TRY(append("payload", *message.payload));
   out += '}';
   return out;
 }

@@ -158,16 +158,13 @@ struct Codec<UtcDateTime> {
   static constexpr std::string_view kWanted = "an RFC 3339 formatted date and time string";
   static base::Result<void> from_value(const Value& value, UtcDateTime& out) {
     if (!value.is_string()) return base::err(invalid_type(found(value), kWanted));
-    auto time = morvex::parse_rfc3339(value.get_ref<const std::string&>());
-    if (!time) return base::err(std::move(time.error()));
-    out = *time;
+    out = TRY(morvex::parse_rfc3339(value.get_ref<const std::string&>()));
     return {};
   }
   static base::Result<void> from_text(TextReader& reader, UtcDateTime& out) {
     if (reader.peek() != '"') return text_type_error(reader, kWanted);
-    auto text = reader.string();
-    if (!text) return base::err(std::move(text.error()));
-    auto time = morvex::parse_rfc3339(*text);
+    std::string text = TRY(reader.string());
+    auto time = morvex::parse_rfc3339(text);
     if (!time) return base::err(reader.error_after(time.error()));
     out = *time;
     return {};
@@ -189,9 +186,7 @@ struct Codec<Duration> {
     if (reader.peek() != '[') return text_type_error(reader, kWanted);
     if (auto r = reader.begin_array(); !r) return r;
     for (int i = 0; i < 2; ++i) {
-      auto more = reader.next_element(i == 0);
-      if (!more) return base::err(std::move(more.error()));
-      if (!*more) {
+      if (!TRY(reader.next_element(i == 0))) {
         return base::err(reader.error_after(invalid_length(static_cast<std::size_t>(i), kWanted)));
       }
       auto r = i == 0 ? Codec<std::int64_t>::from_text(reader, out.secs)

@@ -559,9 +559,8 @@ base::Result<void> TextReader::finish() {
 
 base::Result<Value> parse(std::string_view text) {
   TextReader reader(text);
-  auto value = reader.value();
-  if (!value) return value;
-  if (auto end = reader.finish(); !end) return base::err(std::move(end.error()));
+  Value value = TRY(reader.value());
+  TRY(reader.finish());
   return value;
 }
 

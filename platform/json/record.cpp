@@ -33,9 +33,8 @@ std::optional<Number> number_of(const Value& value) {
 }
 
 base::Result<void> text_type_error(TextReader& reader, std::string_view wanted) {
-  auto value = reader.value();
-  if (!value) return base::err(std::move(value.error()));
-  return base::err(reader.error_after(invalid_type(found(*value), wanted)));
+  Value value = TRY(reader.value());
+  return base::err(reader.error_after(invalid_type(found(value), wanted)));
 }
 
 base::Result<void> Codec<bool>::from_value(const Value& value, bool& out) {
@@ -47,9 +46,7 @@ base::Result<void> Codec<bool>::from_value(const Value& value, bool& out) {
 base::Result<void> Codec<bool>::from_text(TextReader& reader, bool& out) {
   char c = reader.peek();
   if (c != 't' && c != 'f') return text_type_error(reader, "a boolean");
-  auto value = reader.boolean();
-  if (!value) return base::err(std::move(value.error()));
-  out = *value;
+  out = TRY(reader.boolean());
   return {};
 }
 
@@ -61,9 +58,7 @@ base::Result<void> Codec<std::string>::from_value(const Value& value, std::strin
 
 base::Result<void> Codec<std::string>::from_text(TextReader& reader, std::string& out) {
   if (reader.peek() != '"') return text_type_error(reader, "a string");
-  auto value = reader.string();
-  if (!value) return base::err(std::move(value.error()));
-  out = std::move(*value);
+  out = TRY(reader.string());
   return {};
 }
 
@@ -77,9 +72,7 @@ base::Result<void> Codec<std::filesystem::path>::from_value(const Value& value,
 base::Result<void> Codec<std::filesystem::path>::from_text(TextReader& reader,
                                                            std::filesystem::path& out) {
   if (reader.peek() != '"') return text_type_error(reader, "path string");
-  auto value = reader.string();
-  if (!value) return base::err(std::move(value.error()));
-  out = std::move(*value);
+  out = TRY(reader.string());
   return {};
 }
 
@@ -89,9 +82,7 @@ base::Result<void> Codec<Value>::from_value(const Value& value, Value& out) {
 }
 
 base::Result<void> Codec<Value>::from_text(TextReader& reader, Value& out) {
-  auto value = reader.value();
-  if (!value) return base::err(std::move(value.error()));
-  out = std::move(*value);
+  out = TRY(reader.value());
   return {};
 }
 

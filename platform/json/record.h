@@ -101,9 +101,7 @@ base::Result<R> read_object(const Object& object, const RecordSpec<R>& spec) {
   for (const auto& [key, value] : object) {
     int i = field_index(spec, key);
     if (i < 0) continue;
-    if (auto r = spec.fields[static_cast<std::size_t>(i)].from_value(value, record); !r) {
-      return base::err(std::move(r.error()));
-    }
+    TRY(spec.fields[static_cast<std::size_t>(i)].from_value(value, record));
     seen |= std::uint64_t{1} << i;
   }
   for (std::size_t i = 0; i < spec.fields.size(); ++i) {
@@ -131,7 +129,7 @@ base::Result<R> read_elements(std::span<const Value> elements, const RecordSpec<
       }
       return base::err(invalid_length(i, record_length_wanted(spec.name, spec.fields.size())));
     }
-    if (auto r = field.from_value(elements[i], record); !r) return base::err(std::move(r.error()));
+    TRY(field.from_value(elements[i], record));
   }
   if (elements.size() > spec.fields.size()) {
     return base::err(invalid_length(elements.size(), too_long));
@@ -162,9 +160,7 @@ base::Result<void> read_record_text(TextReader& reader, const RecordSpec<R>& spe
     std::uint64_t seen = 0;
     std::string key;
     for (bool first = true;; first = false) {
-      auto more = reader.next_member(first, key);
-      if (!more) return base::err(std::move(more.error()));
-      if (!*more) break;
+      if (!TRY(reader.next_member(first, key))) break;
       int i = field_index(spec, key);
       if (i < 0) {
         if (auto r = reader.skip(); !r) return r;
@@ -187,9 +183,7 @@ base::Result<void> read_record_text(TextReader& reader, const RecordSpec<R>& spe
     record = spec.initial();
     if (auto r = reader.begin_array(); !r) return r;
     for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-      auto more = reader.next_element(i == 0);
-      if (!more) return base::err(std::move(more.error()));
-      if (!*more) {
+      if (!TRY(reader.next_element(i == 0))) {
         for (std::size_t k = i; k < spec.fields.size(); ++k) {
           if (spec.fields[k].presence != Presence::defaulted) {
             return base::err(reader.error_after(
@@ -203,9 +197,8 @@ base::Result<void> read_record_text(TextReader& reader, const RecordSpec<R>& spe
     }
     return reader.end_array();
   }
-  auto value = reader.value();
-  if (!value) return base::err(std::move(value.error()));
-  return base::err(reader.error_after(invalid_type(found(*value), record_wanted(spec.name))));
+  Value value = TRY(reader.value());
+  return base::err(reader.error_after(invalid_type(found(value), record_wanted(spec.name))));
 }
 
 // Reads one whole JSON text as a record: the record, then only white space.
@@ -213,10 +206,8 @@ template <class R>
 base::Result<R> read_record_text(std::string_view text) {
   TextReader reader(text);
   R record{};
-  if (auto r = read_record_text(reader, record_spec<R>(), record); !r) {
-    return base::err(std::move(r.error()));
-  }
-  if (auto r = reader.finish(); !r) return base::err(std::move(r.error()));
+  TRY(read_record_text(reader, record_spec<R>(), record));
+  TRY(reader.finish());
   return record;
 }
 
@@ -249,8 +240,7 @@ struct Codec {
         return read_record(value, record_spec<R>());
       }
     }();
-    if (!record) return base::err(std::move(record.error()));
-    out = std::move(*record);
+    out = TRY(std::move(record));
     return {};
   }
   static base::Result<void> from_text(TextReader& reader,
@@ -298,9 +288,8 @@ constexpr Field<typename detail::member_of<decltype(M)>::record> field(
   } else {
     // Types without a reader of their own are read from their whole value.
     out.from_text = [](TextReader& reader, R& record) -> base::Result<void> {
-      auto value = reader.value();
-      if (!value) return base::err(std::move(value.error()));
-      if (auto r = Codec<T>::from_value(*value, record.*M); !r) {
+      Value value = TRY(reader.value());
+      if (auto r = Codec<T>::from_value(value, record.*M); !r) {
         return base::err(reader.error_after(r.error()));
       }
       return {};
@@ -369,17 +358,14 @@ requires std::is_integral_v<T> &&(!std::is_same_v<T, bool>)struct Codec<T> {
   static base::Result<void> from_value(const Value& value, T& out) {
     auto n = number_of(value);
     if (!n) return base::err(invalid_type(found(value), IntegerName<T>::text));
-    auto r = integer_from<T>(*n);
-    if (!r) return base::err(std::move(r.error()));
-    out = *r;
+    out = TRY(integer_from<T>(*n));
     return {};
   }
   static base::Result<void> from_text(TextReader& reader, T& out) {
     char c = reader.peek();
     if (c != '-' && (c < '0' || c > '9')) return text_type_error(reader, IntegerName<T>::text);
-    auto n = reader.number();
-    if (!n) return base::err(std::move(n.error()));
-    auto r = integer_from<T>(*n);
+    Number n = TRY(reader.number());
+    auto r = integer_from<T>(n);
     if (!r) return base::err(reader.error_after(r.error()));
     out = *r;
     return {};
@@ -476,9 +462,7 @@ struct Codec<std::vector<T>> {
     if (auto r = reader.begin_array(); !r) return r;
     out.clear();
     for (bool first = true;; first = false) {
-      auto more = reader.next_element(first);
-      if (!more) return base::err(std::move(more.error()));
-      if (!*more) return {};
+      if (!TRY(reader.next_element(first))) return {};
       T& item = out.emplace_back();
       if (auto r = Codec<T>::from_text(reader, item); !r) return r;
     }
@@ -503,9 +487,8 @@ template <class E>
 requires std::is_enum_v<E>
 struct Codec<E> {
   static base::Result<void> from_value(const Value& value, E& out) {
-    auto index = enum_index(value, EnumNames<E>::names, EnumNames<E>::unit_may_be_empty_map);
-    if (!index) return base::err(std::move(index.error()));
-    out = static_cast<E>(*index);
+    out = static_cast<E>(
+        TRY(enum_index(value, EnumNames<E>::names, EnumNames<E>::unit_may_be_empty_map)));
     return {};
   }
   static Value to_value(E value) {

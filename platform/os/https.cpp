@@ -139,7 +139,7 @@ base::Result<std::string> https_get(const HttpsRequest& request, std::size_t max
   };
   auto result = https_get_stream(request, sink);
   if (too_long) return base::err(fmt::format("the reply is longer than {} bytes", max_body));
-  if (!result) return base::err(std::move(result.error()));
+  TRY(std::move(result));
   return body;
 }
 
