@@ -121,6 +121,7 @@ void TextContext::frame_upkeep() {
     release_atlas_page_entries(icons.slots, page);
   }
   pump_mask_cache(*this, true);
+  glyph_cache.frame_upkeep();
   layout_marks_.swap_generations();
   icon_upkeep(icons);
 }
@@ -268,6 +269,7 @@ void TextContext::ensure_locale_fallback() {
 }
 
 void TextContext::clear_layout_caches() {
+  glyph_cache.clear();
   layout_cache_.clear();
   text_keys_.clear();
   invalidated_text_keys_.clear();

@@ -16,6 +16,7 @@
 #include "platform/textlayout/builder.h"
 #include "tarn-core/image.h"
 #include "tarn-text/atlas/glyph_atlas.h"
+#include "tarn-text/atlas/glyph_cache.h"
 #include "tarn-text/fonts/fallback.h"
 #include "tarn-text/fonts/hidden_axes.h"
 #include "tarn-text/fonts/registration.h"
@@ -212,6 +213,7 @@ class TextContext {
   std::vector<SharedImage> inline_images;
   GlyphAtlas atlas;
   std::unique_ptr<MaskCache> masks;
+  GlyphCache glyph_cache;
 
   // Icons: their kinds, atlas slots and tinted pictures, the atlas their
   // rasters go into (the glyph atlas) and the image library's SVG renderer

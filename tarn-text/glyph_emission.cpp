@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
+#include "base/fatal.h"
+
 #include "platform/textlayout/layout.h"
 #include "tarn-text/atlas/run_font.h"
 #include "tarn-text/context.h"
+#include "tarn-text/layout/shaped_text.h"
 
 namespace tarn {
 
@@ -20,42 +25,6 @@ using textlayout::Run;
 
 // Runs this small draw nothing; their glyphs still take their offsets.
 constexpr float kInvisibleFontSize = 0.002f;
-
-// The colour index of a text offset over the sorted colour runs. Glyphs
-// mostly come in text order, so the run where the last search ended and the
-// one after it are tried before a binary search.
-class ColorRunCursor {
- public:
-  explicit ColorRunCursor(std::span<const StyleRange> runs) : runs_(runs) {}
-
-  uint16_t index_at(uint32_t offset) {
-    if (runs_.empty()) return 0;
-    for (size_t i = at_; i < std::min(at_ + 2, runs_.size()); ++i) {
-      if (runs_[i].start <= offset && offset < runs_[i].end) {
-        at_ = i;
-        return runs_[i].span;
-      }
-    }
-    auto after = std::upper_bound(runs_.begin(), runs_.end(), offset,
-                                  [](uint32_t t, const StyleRange& r) { return t < r.start; });
-    if (after == runs_.begin()) return 0;
-    at_ = static_cast<size_t>(after - runs_.begin()) - 1;
-    return offset < runs_[at_].end ? runs_[at_].span : 0;
-  }
-
- private:
-  std::span<const StyleRange> runs_;
-  size_t at_ = 0;
-};
-
-// The first line whose bottom reaches the band; line 0 for a band that
-// starts at or above the text.
-size_t first_line_in_band(const Layout& layout, float band_top) {
-  if (!(band_top > 0)) return 0;
-  auto it = std::partition_point(layout.lines.begin(), layout.lines.end(),
-                                 [&](const Line& line) { return line.metrics.bottom < band_top; });
-  return static_cast<size_t>(it - layout.lines.begin());
-}
 
 struct Emission {
   TextContext& context;
@@ -99,6 +68,28 @@ void emit_run(Emission& e, const Line& line, const LineItem& item) {
 
 }  // namespace
 
+uint16_t ColorRunCursor::index_at(uint32_t offset) {
+  if (runs_.empty()) return 0;
+  for (size_t i = at_; i < std::min(at_ + 2, runs_.size()); ++i) {
+    if (runs_[i].start <= offset && offset < runs_[i].end) {
+      at_ = i;
+      return runs_[i].span;
+    }
+  }
+  auto after = std::upper_bound(runs_.begin(), runs_.end(), offset,
+                                [](uint32_t t, const StyleRange& r) { return t < r.start; });
+  if (after == runs_.begin()) return 0;
+  at_ = static_cast<size_t>(after - runs_.begin()) - 1;
+  return offset < runs_[at_].end ? runs_[at_].span : 0;
+}
+
+size_t first_line_in_band(const Layout& layout, float band_top) {
+  if (!(band_top > 0)) return 0;
+  auto it = std::partition_point(layout.lines.begin(), layout.lines.end(),
+                                 [&](const Line& line) { return line.metrics.bottom < band_top; });
+  return static_cast<size_t>(it - layout.lines.begin());
+}
+
 void emit_glyph_run(TextContext& context, const textlayout::Layout& layout, float origin_x,
                     float origin_y, float scale, bool want_offsets, float band_top,
                     float band_bottom, std::vector<GlyphQuad>& quads) {
@@ -114,6 +105,35 @@ void emit_glyph_run(TextContext& context, const textlayout::Layout& layout, floa
       const LineItem& item = layout.line_items[i];
       if (item.kind == LineItem::Kind::Run) emit_run(e, line, item);
     }
+  }
+}
+
+void emit_cluster_glyphs(TextContext& context, const ShapedText& set, uint32_t text_offset,
+                         float origin_x, float origin_y, float scale,
+                         std::vector<GlyphQuad>& quads) {
+  if (!context.masks || set.clusters.empty()) return;
+  auto at =
+      std::lower_bound(set.clusters.begin(), set.clusters.end(), text_offset,
+                       [](const ShapedCluster& c, uint32_t offset) { return c.offset < offset; });
+  if (at == set.clusters.end() || at->offset != text_offset || at + 1 == set.clusters.end()) return;
+  const uint32_t first = at->first_glyph, end = (at + 1)->first_glyph;
+  if (first > end || end > set.glyphs.size())
+    base::fatal(fmt::format("index out of range: glyphs {}..{} of {} at atlas\\glyph_emit", first,
+                            end, set.glyphs.size()));
+  const uint16_t color_index = ColorRunCursor(context.paint_colors.runs).index_at(0);
+  const bool unscaled = scale == 1.0f;
+  for (uint32_t g = first; g < end; ++g) {
+    const ShapedGlyph& glyph = set.glyphs[g];
+    if (glyph.run >= set.runs.size())
+      base::fatal(fmt::format("index out of range: run {} of {} at atlas\\glyph_emit", glyph.run,
+                              set.runs.size()));
+    const ShapedRun& run = set.runs[glyph.run];
+    const float baseline = unscaled ? std::round(run.font.baseline + origin_y)
+                                    : std::round(run.font.baseline * scale + origin_y);
+    const float x = unscaled ? glyph.x + origin_x : glyph.x * scale + origin_x;
+    const float y = unscaled ? glyph.y + baseline : glyph.y * scale + baseline;
+    context.masks->fetch(context, run.font, run.coords, glyph.id, x, y, scale, color_index,
+                         text_offset, quads);
   }
 }
 

@@ -1,0 +1,297 @@
+#include "tarn-text/atlas/glyph_cache.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <utility>
+
+#include "tarn-text/atlas/mask_cache.h"
+#include "tarn-text/atlas/run_font.h"
+#include "tarn-text/context.h"
+
+namespace tarn {
+namespace {
+
+constexpr uint64_t kUnprepared = ~uint64_t{0};
+constexpr uint64_t kGlyphRecordBytes = 56;
+constexpr uint64_t kLargeEntryBytes = uint64_t{2} << 20;
+constexpr size_t kLargeEntryGlyphs = kLargeEntryBytes / kGlyphRecordBytes;  // 37,449
+constexpr uint64_t kTrimAbove = uint64_t{8} << 20;
+constexpr uint64_t kTrimTo = uint64_t{6} << 20;
+constexpr size_t kMostEntries = 4096;
+constexpr size_t kEntriesAfterTrim = 3072;
+constexpr float kInvisibleFontSize = 0.002f;
+
+uint8_t table_entry(std::span<const uint8_t> table, uint16_t index) {
+  if (table.empty()) return 0;
+  return index < table.size() ? table[index] : table[0];
+}
+
+void reset_entry(GlyphCacheEntry& entry, size_t line_count) {
+  entry.line_index.assign(line_count, kUnprepared);
+  entry.glyphs.clear();
+  entry.runs.clear();
+  entry.coords.clear();
+}
+
+void prepare_line(GlyphCacheEntry& entry, const textlayout::Layout& layout, size_t l) {
+  const textlayout::Line& line = layout.lines[l];
+  const uint64_t first = entry.glyphs.size();
+  for (uint32_t i = line.items.start; i < line.items.end; ++i) {
+    const textlayout::LineItem& item = layout.line_items[i];
+    if (item.kind != textlayout::LineItem::Kind::Run) continue;
+    const textlayout::Run& run = layout.runs[item.index];
+    if (run.font == textlayout::kNoFont || !(run.font_size > kInvisibleFontSize)) continue;
+    GlyphRunFont font = glyph_run_font(layout, line, run);
+    font.coords_start = static_cast<uint32_t>(entry.coords.size());
+    entry.coords.insert(entry.coords.end(), layout.coords.begin() + run.coords.start,
+                        layout.coords.begin() + run.coords.end);
+    font.coords_end = static_cast<uint32_t>(entry.coords.size());
+    const auto run_index = static_cast<uint16_t>(entry.runs.size());
+    entry.runs.push_back(std::move(font));
+    // Clusters are stored in logical order; a right-to-left run is drawn
+    // from its last cluster.
+    float pen = line.offset + line.indent + item.x;
+    const uint32_t count = item.clusters.size();
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint32_t c = run.rtl() ? item.clusters.end - 1 - k : item.clusters.start + k;
+      const textlayout::Cluster& cluster = layout.clusters[c];
+      for (uint32_t g = cluster.glyphs.start; g < cluster.glyphs.end; ++g) {
+        const textlayout::Glyph& glyph = layout.glyphs[g];
+        CachedGlyph cached;
+        cached.glyph = glyph.id;
+        cached.x = pen;
+        cached.x_offset = glyph.x_offset;
+        cached.y_offset = glyph.y_offset;
+        cached.text_offset = cluster.text.start;
+        cached.run = run_index;
+        entry.glyphs.push_back(cached);
+        pen += glyph.advance;
+      }
+      pen += layout.justify_extra(line, cluster);
+    }
+  }
+  entry.line_index[l] = first | uint64_t{entry.glyphs.size()} << 32;
+}
+
+struct Drawing {
+  TextContext& cx;
+  GlyphCacheEntry& entry;
+  float origin_x, origin_y, scale;
+  bool want_offsets;
+  bool quarter_grid;
+  ColorRunCursor colors;
+  std::vector<GlyphQuad>& quads;
+  int32_t last_run = -1;
+  float baseline = 0, pixel_size = 0;
+};
+
+void draw_glyph(Drawing& d, CachedGlyph& g) {
+  GlyphCacheEntry& entry = d.entry;
+  if (entry.generation != d.cx.atlas.generation) {
+    entry.generation = d.cx.atlas.generation;
+    for (CachedGlyph& other : entry.glyphs)
+      other.state = 0;
+  }
+  const GlyphRunFont& font = entry.runs[g.run];
+  if (g.run != d.last_run) {
+    d.last_run = g.run;
+    d.baseline = std::round(font.baseline * d.scale + d.origin_y);
+    d.pixel_size = font.size * d.scale;
+  }
+  const bool unscaled = d.scale == 1.0f;
+  const float x =
+      unscaled ? g.x + d.origin_x + g.x_offset : (g.x + g.x_offset) * d.scale + d.origin_x;
+  const float y = d.baseline + (unscaled ? g.y_offset : g.y_offset * d.scale);
+  const DevicePosition at = glyph_device_position(x, y, d.pixel_size, d.quarter_grid,
+                                                  d.cx.glyph_offset_x, d.cx.glyph_offset_y);
+  const uint16_t color_index = d.colors.index_at(g.text_offset);
+  const uint8_t tuning = table_entry(entry.table, color_index);
+  const uint32_t text_offset = d.want_offsets ? g.text_offset : 0;
+  if (g.state != 0 && g.x_phase == at.x_phase && g.y_phase == at.y_phase && g.tuning == tuning) {
+    if (g.state == 1) {
+      d.cx.atlas.mark_page_used(g.placement.page, g.placement.width * g.placement.height);
+      GlyphQuad quad = mask_quad(g.placement, at.x, at.y);
+      quad.text_offset = text_offset;
+      quad.color_index = color_index;
+      d.quads.push_back(quad);
+    }
+    return;
+  }
+  const std::span<const int16_t> coords(entry.coords.data() + font.coords_start,
+                                        font.coords_end - font.coords_start);
+  const MaskFetch f = d.cx.masks->fetch(d.cx, font, coords, g.glyph, x, y, d.scale, color_index,
+                                        text_offset, d.quads);
+  g.placement = f.status == 0 ? f.mask : PlacedMask{};
+  g.x_phase = f.status == 2 ? 0 : f.x_phase;
+  g.y_phase = f.status == 2 ? 0 : f.y_phase;
+  g.tuning = f.status == 2 ? 0 : tuning;
+  g.state = f.status == 0 ? 1 : (f.status == 1 ? 2 : 0);
+}
+
+}  // namespace
+
+uint64_t GlyphCacheEntry::estimated_size() const {
+  return table.capacity() + 8 * line_index.capacity() + kGlyphRecordBytes * glyphs.capacity() +
+         64 * runs.capacity() + 2 * coords.capacity() + 528;
+}
+
+uint64_t glyph_table_hash(std::span<const uint8_t> table) {
+  uint64_t h = 0xcbf29ce484222325;
+  for (const uint8_t b : table)
+    h = (h ^ b) * 0x100000001b3;
+  return h;
+}
+
+void GlyphCache::prepare_layout(TextContext& cx, const TextLayout& layout, float origin_x,
+                                float origin_y, float scale, bool want_offsets, float band_top,
+                                float band_bottom, std::vector<GlyphQuad>& quads) {
+  if (!cx.masks) return;
+  // Detached for the call, so that the mask cache may use the context.
+  GlyphCache cache = std::exchange(cx.glyph_cache, GlyphCache{});
+  struct Restore {
+    TextContext& cx;
+    GlyphCache& cache;
+    ~Restore() { cx.glyph_cache = std::move(cache); }
+  } restore{cx, cache};
+
+  const uint8_t mode = cx.effective_render_mode();
+  const GlyphRasterConfig& config = cx.raster_config();
+  const std::vector<uint8_t>& table = cx.paint_colors.luminance;
+  const GlyphCacheKey key{
+      reinterpret_cast<uint64_t>(layout.get()), glyph_table_hash(table),
+      raster_config_byte(mode, config.darkening, config.flatten_curves, config.vertical_alignment)};
+  const size_t line_count = layout->lines.size();
+  auto it = cache.entries_.find(key);
+  uint64_t size_before = 0;
+  if (it == cache.entries_.end()) {
+    GlyphCacheEntry fresh = cache.spare_ ? std::move(*cache.spare_) : GlyphCacheEntry{};
+    cache.spare_.reset();
+    fresh.layout = layout.downgrade();
+    fresh.table = table;
+    fresh.generation = cx.atlas.generation;
+    fresh.last_used = cache.frame_;
+    fresh.scale = scale;
+    reset_entry(fresh, line_count);
+    it = cache.entries_.emplace(key, std::move(fresh)).first;
+  } else {
+    GlyphCacheEntry& entry = it->second;
+    size_before = entry.estimated_size();
+    const bool same = std::bit_cast<uint32_t>(entry.scale) == std::bit_cast<uint32_t>(scale) &&
+                      entry.table == table;
+    if (!same && entry.last_used + 1 >= cache.frame_) {
+      // Drawn in another configuration just now: leave the entry to that
+      // one and draw this call uncached.
+      emit_glyph_run(cx, *layout, origin_x, origin_y, scale, want_offsets, band_top, band_bottom,
+                     quads);
+      return;
+    }
+    if (!same || entry.glyphs.size() > kLargeEntryGlyphs) {
+      entry.table = table;
+      entry.scale = scale;
+      reset_entry(entry, line_count);
+    }
+    entry.last_used = cache.frame_;
+  }
+  GlyphCacheEntry& entry = it->second;
+  if (entry.line_index.size() != line_count) reset_entry(entry, line_count);
+
+  Drawing d{cx,
+            entry,
+            origin_x,
+            origin_y,
+            scale,
+            want_offsets,
+            mode >= 3 && mode <= 8,
+            ColorRunCursor(cx.paint_colors.runs),
+            quads};
+  for (size_t l = first_line_in_band(*layout, band_top); l < line_count; ++l) {
+    if (!(band_bottom >= layout->lines[l].metrics.top)) break;
+    if (entry.line_index[l] == kUnprepared) {
+      prepare_line(entry, *layout, l);
+      ++cache.lines_prepared_;
+    }
+    const uint64_t first = entry.line_index[l] & 0xffffffff, end = entry.line_index[l] >> 32;
+    for (uint64_t g = first; g < end; ++g)
+      draw_glyph(d, entry.glyphs[g]);
+  }
+  const uint64_t size_after = entry.estimated_size();
+  cache.total_bytes_ = cache.total_bytes_ + size_after >= size_before
+                           ? cache.total_bytes_ + size_after - size_before
+                           : 0;
+}
+
+uint64_t GlyphCache::sum_of_sizes() const {
+  uint64_t total = 0;
+  for (const auto& [key, entry] : entries_)
+    total += entry.estimated_size();
+  return total;
+}
+
+void GlyphCache::recycle_entry(GlyphCacheEntry entry) {
+  if (kGlyphRecordBytes * entry.glyphs.capacity() > kLargeEntryBytes) return;
+  if (spare_ && spare_->glyphs.capacity() >= entry.glyphs.capacity()) return;
+  reset_entry(entry, 0);
+  entry.table.clear();
+  entry.layout = {};
+  spare_ = std::move(entry);
+}
+
+void GlyphCache::frame_upkeep() {
+  ++frame_;
+  spare_.reset();
+  bool removed = false;
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->second.layout.strong_count() == 0) {
+      recycle_entry(std::move(it->second));
+      it = entries_.erase(it);
+      removed = true;
+    } else {
+      ++it;
+    }
+  }
+  if (removed) total_bytes_ = sum_of_sizes();
+  const uint64_t total = entries_.size() > kMostEntries ? UINT64_MAX : total_bytes_;
+  if (total <= kTrimAbove) return;
+  std::vector<std::pair<uint64_t, GlyphCacheKey>> by_age;
+  by_age.reserve(entries_.size());
+  for (const auto& [key, entry] : entries_)
+    by_age.emplace_back(entry.last_used, key);
+  std::sort(by_age.begin(), by_age.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  uint64_t left = total_bytes_;
+  for (const auto& [last_used, key] : by_age) {
+    if (left <= kTrimTo && entries_.size() <= kEntriesAfterTrim) break;
+    auto it = entries_.find(key);
+    left -= std::min(left, it->second.estimated_size());
+    entries_.erase(it);
+  }
+  total_bytes_ = left;
+}
+
+void GlyphCache::forget_layout(const TextLayout& layout) {
+  if (layout.weak_count() == 0) return;
+  const auto address = reinterpret_cast<uint64_t>(layout.get());
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->first.layout == address) {
+      recycle_entry(std::move(it->second));
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  total_bytes_ = sum_of_sizes();
+}
+
+void GlyphCache::clear() {
+  entries_.clear();
+  spare_.reset();
+  total_bytes_ = 0;
+}
+
+const GlyphCacheEntry* GlyphCache::find(const GlyphCacheKey& key) const {
+  auto it = entries_.find(key);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+}  // namespace tarn

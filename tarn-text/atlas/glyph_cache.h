@@ -1,0 +1,93 @@
+#pragma once
+
+// The per-layout glyph cache: the glyph records of the lines of each drawn
+// layout with every glyph's last atlas placement and phases, so that a
+// text drawn again at the same phases pushes its quads without a mask
+// lookup.
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "base/fx_hash.h"
+#include "tarn-text/atlas/glyph_quad.h"
+#include "tarn-text/layout/text_layout.h"
+
+namespace tarn {
+
+class TextContext;
+
+struct CachedGlyph {
+  uint32_t glyph = 0;
+  float x = 0;  // pen along the line, layout units
+  float x_offset = 0, y_offset = 0;
+  uint32_t text_offset = 0;
+  PlacedMask placement;  // state 1
+  uint16_t run = 0;
+  uint8_t x_phase = 0, y_phase = 0, tuning = 0;
+  uint8_t state = 0;  // 0 nothing remembered, 1 placed, 2 blank
+};
+
+struct GlyphCacheKey {
+  uint64_t layout = 0;  // the shared layout record's address
+  uint64_t table_hash = 0;
+  uint8_t raster_config = 0;
+  bool operator==(const GlyphCacheKey&) const = default;
+};
+
+struct GlyphCacheKeyHash {
+  size_t operator()(const GlyphCacheKey& k) const {
+    return static_cast<size_t>(base::fx_hash(k.layout, k.table_hash, k.raster_config));
+  }
+};
+
+struct GlyphCacheEntry {
+  std::vector<uint8_t> table;        // the per-colour table the hash was made from
+  std::vector<uint64_t> line_index;  // first | end << 32, all bits while unprepared
+  std::vector<CachedGlyph> glyphs;
+  std::vector<GlyphRunFont> runs;
+  std::vector<int16_t> coords;
+  base::Weak<textlayout::Layout> layout;
+  uint64_t generation = 0;  // of the atlas, for the placements
+  uint64_t last_used = 0;
+  float scale = 0;
+
+  // Weighs the capacities of the arrays.
+  [[nodiscard]] uint64_t estimated_size() const;
+};
+
+// FNV-1a, 64-bit.
+[[nodiscard]] uint64_t glyph_table_hash(std::span<const uint8_t> table);
+
+class GlyphCache {
+ public:
+  // The quads of the lines meeting [band_top, band_bottom] (layout
+  // coordinates; a top ≤ 0 starts at the first line).
+  static void prepare_layout(TextContext& context, const TextLayout& layout, float origin_x,
+                             float origin_y, float scale, bool want_offsets, float band_top,
+                             float band_bottom, std::vector<GlyphQuad>& quads);
+  // Once per painted frame: entries of dead layouts go, then the least
+  // recently used beyond the budget.
+  void frame_upkeep();
+  // Before a layout changes in place.
+  void forget_layout(const TextLayout& layout);
+  void clear();
+
+  size_t entry_count() const { return entries_.size(); }
+  uint64_t total_bytes() const { return total_bytes_; }
+  uint64_t lines_prepared() const { return lines_prepared_; }
+  const GlyphCacheEntry* find(const GlyphCacheKey& key) const;
+
+ private:
+  void recycle_entry(GlyphCacheEntry entry);
+  uint64_t sum_of_sizes() const;
+
+  std::optional<GlyphCacheEntry> spare_;
+  std::unordered_map<GlyphCacheKey, GlyphCacheEntry, GlyphCacheKeyHash> entries_;
+  uint64_t total_bytes_ = 0;
+  uint64_t frame_ = 0;
+  uint64_t lines_prepared_ = 0;
+};
+
+}  // namespace tarn

@@ -1,0 +1,175 @@
+#include "tarn-text/atlas/glyph_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "tarn-text/atlas/mask_cache.h"
+#include "tarn-text/context.h"
+#include "tarn-text/layout/shaped_text.h"
+#include "testing/font_folder.h"
+
+namespace tarn {
+namespace {
+
+constexpr float kAll = std::numeric_limits<float>::infinity();
+
+// The real mask cache, counting its fetches.
+class CountingMasks : public MaskCache {
+ public:
+  explicit CountingMasks(int& fetches) : fetches_(fetches) {}
+  MaskFetch fetch(TextContext& cx, const GlyphRunFont& font, std::span<const int16_t> coords,
+                  uint32_t glyph, float x, float y, float scale, uint16_t color_index,
+                  uint32_t text_offset, std::vector<GlyphQuad>& quads) override {
+    ++fetches_;
+    return real_.fetch(cx, font, coords, glyph, x, y, scale, color_index, text_offset, quads);
+  }
+
+ private:
+  AtlasMaskCache real_;
+  int& fetches_;
+};
+
+class Prepare : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::use_private_font_folder();
+    make(4);
+  }
+  void make(uint8_t mode) {
+    cx_ = TextContext::create({}, "Inter", "");
+    cx_->set_text_render_mode(mode);
+    cx_->masks = std::make_unique<CountingMasks>(fetches_);
+  }
+  TextLayout shape(std::string_view text, std::optional<float> width = std::nullopt) {
+    ShapeRequest request;
+    request.text = text;
+    request.style.font_size = 16;
+    request.max_width = width;
+    return cx_->shape(request);
+  }
+  std::vector<GlyphQuad> prepare(const TextLayout& layout, float scale = 1, float top = -kAll,
+                                 float bottom = kAll) {
+    fetches_ = 0;
+    std::vector<GlyphQuad> quads;
+    GlyphCache::prepare_layout(*cx_, layout, 2.5f, 30, scale, true, top, bottom, quads);
+    return quads;
+  }
+  int fetches_ = 0;
+  std::unique_ptr<TextContext> cx_;
+};
+
+constexpr std::string_view kSentence = "The quick brown fox jumps over the lazy dog";
+
+TEST_F(Prepare, SecondFrameIsPureCacheHitsInModesZeroAndFour) {
+  for (const uint8_t mode : {0, 4}) {
+    make(mode);
+    const TextLayout layout = shape(kSentence);
+    const std::vector<GlyphQuad> first = prepare(layout);
+    EXPECT_EQ(fetches_, 43) << int{mode};  // every glyph, spaces included
+    EXPECT_EQ(first.size(), 35u);
+    const uint64_t placed = cx_->atlas.placements;
+    cx_->frame_upkeep();
+    const std::vector<GlyphQuad> second = prepare(layout);
+    EXPECT_EQ(fetches_, 0) << int{mode};
+    EXPECT_EQ(cx_->atlas.placements, placed);
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+      EXPECT_EQ(second[i].x, first[i].x);
+      EXPECT_EQ(second[i].atlas_x, first[i].atlas_x);
+      EXPECT_EQ(second[i].text_offset, first[i].text_offset);
+    }
+  }
+}
+
+TEST_F(Prepare, RecycledPageMakesTheNextPreparationFetchAgain) {
+  const TextLayout layout = shape(kSentence);
+  prepare(layout);
+  cx_->frame_upkeep();
+  cx_->frame_upkeep();
+  // Idle for two frames: a page-sized request recycles page 0.
+  ASSERT_EQ(cx_->atlas.allocate(2046, 2046)->page, 0u);
+  const std::vector<GlyphQuad> again = prepare(layout);
+  EXPECT_EQ(fetches_, 43);
+  EXPECT_EQ(again.size(), 35u);
+}
+
+TEST_F(Prepare, SecondScaleInTheSameFrameDrawsUncached) {
+  const TextLayout layout = shape(kSentence);
+  prepare(layout, 1);
+  EXPECT_EQ(prepare(layout, 2).size(), 35u);
+  EXPECT_EQ(fetches_, 43);  // every glyph through the mask cache
+  // The entry still serves scale 1.
+  prepare(layout, 1);
+  EXPECT_EQ(fetches_, 0);
+  // Two frames on, scale 2 takes the entry over.
+  cx_->frame_upkeep();
+  cx_->frame_upkeep();
+  prepare(layout, 2);
+  prepare(layout, 2);
+  EXPECT_EQ(fetches_, 0);
+}
+
+TEST_F(Prepare, OnlyLinesInTheBandArePrepared) {
+  const TextLayout layout = shape("alpha beta gamma delta epsilon zeta eta theta iota", 50.0f);
+  ASSERT_GE(layout->lines.size(), 6u);
+  const auto& lines = layout->lines;
+  prepare(layout, 1, lines[3].metrics.top + 1, lines[5].metrics.top + 1);
+  EXPECT_EQ(cx_->glyph_cache.lines_prepared(), 3u);
+}
+
+TEST_F(Prepare, DeadAndForgottenLayoutsLeaveTheCache) {
+  {
+    const TextLayout layout = shape(kSentence);
+    prepare(layout);
+    EXPECT_EQ(cx_->glyph_cache.entry_count(), 1u);
+    cx_->glyph_cache.forget_layout(layout);
+    EXPECT_EQ(cx_->glyph_cache.entry_count(), 0u);
+    prepare(layout);
+  }
+  cx_->clear_layout_caches();
+  const TextLayout other = shape("other");
+  prepare(other);
+  EXPECT_EQ(cx_->glyph_cache.entry_count(), 1u);
+  EXPECT_GT(cx_->glyph_cache.total_bytes(), 0u);
+}
+
+TEST_F(Prepare, UpkeepDropsEntriesOfDeadLayouts) {
+  {
+    ShapeRequest request;
+    request.text = "gone soon";
+    request.style.font_size = 16;
+    request.cache_mode = 1;
+    const TextLayout layout = cx_->shape(request);
+    prepare(layout);
+  }
+  EXPECT_EQ(cx_->glyph_cache.entry_count(), 1u);
+  cx_->frame_upkeep();
+  EXPECT_EQ(cx_->glyph_cache.entry_count(), 0u);
+  EXPECT_EQ(cx_->glyph_cache.total_bytes(), 0u);
+}
+
+TEST(GlyphTableHash, IsFnv1a) {
+  EXPECT_EQ(glyph_table_hash({}), 0xcbf29ce484222325u);
+  const uint8_t a[] = {'a'};
+  EXPECT_EQ(glyph_table_hash(a), 0xaf63dc4c8601ec8cu);
+}
+
+TEST_F(Prepare, ClusterGlyphsCarryTheirOffset) {
+  const SharedShapedText set = cx_->shaped_text("ab c", 7, TextStyle{}, 1);
+  struct Case {
+    uint32_t offset;
+    size_t quads;
+  };
+  // "b" starts a cluster; 4 is the closing record; 5 lies past the text.
+  for (const Case c : {Case{1, 1}, Case{4, 0}, Case{5, 0}}) {
+    std::vector<GlyphQuad> quads;
+    emit_cluster_glyphs(*cx_, *set, c.offset, 0, 20, 1, quads);
+    ASSERT_EQ(quads.size(), c.quads) << c.offset;
+    for (const GlyphQuad& q : quads)
+      EXPECT_EQ(q.text_offset, c.offset);
+  }
+}
+
+}  // namespace
+}  // namespace tarn
