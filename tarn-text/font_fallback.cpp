@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/textlayout/unicode.h"
+#include "tarn-core/trace.h"
 #include "tarn-text/context.h"
 #include "tarn-text/fonts/family_list.h"
 #include "tarn-text/fonts/language.h"
@@ -85,6 +86,7 @@ void TextContext::run_font_fallback(std::string_view text,
     }
   }
   if (!needs.any()) return;
+  trace_mark("text.fallback.begin");
   for (auto [r, c] : needs.rows) {
     load_script_fallback(fonts, rows[r], c, locale);
     if ((rows[r].script == "Hebr" || rows[r].script == "Arab") && !f.rtl_mono_families) {
@@ -138,6 +140,7 @@ void TextContext::run_font_fallback(std::string_view text,
     std::u32string code_points(needs.missing.begin(), needs.missing.end());
     add_fallback_families(textlayout::system_fallback_font_files({code_points, locale, true}));
   }
+  trace_mark("text.fallback.loaded");
 }
 
 std::vector<std::string> TextContext::configured_stack(std::string_view list) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "tarn-core/trace.h"
 #include "tarn-text/context.h"
 #include "tarn-text/fonts/keys.h"
 #include "tarn-text/fonts/language.h"
@@ -405,6 +406,8 @@ TextLayout TextContext::shape(const ShapeRequest& r) {
     }
   }
   ++shaped_count_;
+  text_timing_event("text.shaped", 1);
+  const TextTimer timer = text_timer_start("text.shape_ns");
   textlayout::Layout layout = Shaper(*this, r).build(breaking);
   textlayout::align(layout, static_cast<textlayout::Alignment>(r.alignment));
   TextLayout shared = TextLayout::make(std::move(layout));
@@ -414,6 +417,7 @@ TextLayout TextContext::shape(const ShapeRequest& r) {
         keys.layout, LayoutCacheEntry{shared, keys.text, generation_, text_cache_cost(r.text), 0});
     text_keys_[keys.text] = keys.layout;
   }
+  text_timing_mark(timer);
   return shared;
 }
 
