@@ -111,11 +111,11 @@ uint32_t pack_clip_radii(const Vec4& clip, const std::array<float, 4>& radii) {
   return word;
 }
 
-Vec4 prepared_fill(const Color& color, float opacity, bool srgb_blend) {
+Vec4 srgb_encode_color(const Color& color, float opacity, bool encode) {
   float r = color.r;
   float g = color.g;
   float b = color.b;
-  if (srgb_blend) {
+  if (encode) {
     r = srgb_encode(r);
     g = srgb_encode(g);
     b = srgb_encode(b);

@@ -12,10 +12,10 @@
 namespace tarn {
 
 enum class InstanceKind : uint8_t {
-  Box = 0,            // rounded box, fill and optional border ring
-  Shadow = 1,         // gaussian rounded-box shadow
-  Glyph = 2,          // glyph-atlas coverage (text, icons)
-  InsetShadow = 3,    //
+  Box = 0,          // rounded box, fill and optional border ring
+  Shadow = 1,       // gaussian rounded-box shadow
+  Glyph = 2,        // glyph-atlas coverage (text, icons)
+  InsetShadow = 3,  //
   VerticalGradient = 4,
   Stroke = 5,         // stroke segment
   Triangle = 6,       // filled triangle
@@ -46,8 +46,8 @@ struct Instance {
   Vec4 border;  // premultiplied RGBA
   Vec4 params;  // x per kind, y kind, z softness or blur, w opacity
   Vec4 uv;
-  Vec4 clip;    // hard clip edges left, top, right, bottom
-  UVec4 fade;   // packed soft-clip widths, edge offsets, clip radii
+  Vec4 clip;   // hard clip edges left, top, right, bottom
+  UVec4 fade;  // packed soft-clip widths, edge offsets, clip radii
   friend bool operator==(const Instance&, const Instance&) = default;
 };
 static_assert(sizeof(Instance) == 128);
@@ -70,8 +70,10 @@ struct ClipFade {
 // bottom-right, bottom-left); 0 for a plain rectangle.
 [[nodiscard]] uint32_t pack_clip_radii(const Vec4& clip, const std::array<float, 4>& radii);
 
-// A colour as a record stores it: sRGB-encoded when the surface blends in
-// sRGB, then premultiplied by alpha × opacity.
-[[nodiscard]] Vec4 prepared_fill(const Color& color, float opacity, bool srgb_blend);
+// A colour as a record stores it: with `encode`, r, g and b in the sRGB
+// encoding (IEC 61966-2-1; for a surface that blends encoded values), then
+// all four premultiplied by alpha × opacity. The one sRGB encoder of the
+// framework: with alpha and opacity 1 it encodes the three channels alone.
+[[nodiscard]] Vec4 srgb_encode_color(const Color& color, float opacity, bool encode);
 
 }  // namespace tarn

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/fatal.h"
+#include "tarn-core/instance.h"
 
 namespace tarn {
 
@@ -11,10 +12,6 @@ namespace {
 
 float srgb_decode(float c) {
   return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
-
-float srgb_encode(float c) {
-  return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
 }
 
 void require_four(std::span<const float> lanes) {
@@ -113,8 +110,9 @@ std::array<float, 4> premul_oklab_to_srgb(std::span<const float> lanes) {
   if (alpha <= 1e-6f) return {0, 0, 0, 0};
   auto rgb = oklab_to_linear(lanes[0] / alpha, lanes[1] / alpha, lanes[2] / alpha);
   for (float& c : rgb)
-    c = srgb_encode(std::clamp(c, 0.0f, 1.0f));
-  return {rgb[0], rgb[1], rgb[2], std::fmin(alpha, 1.0f)};
+    c = std::clamp(c, 0.0f, 1.0f);
+  const Vec4 encoded = srgb_encode_color({rgb[0], rgb[1], rgb[2], 1.0f}, 1.0f, true);
+  return {encoded.x, encoded.y, encoded.z, std::fmin(alpha, 1.0f)};
 }
 
 MotionValue encode_color(Color c) {

@@ -1,18 +1,25 @@
 #include "tarn-text/paint_colors.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <fmt/format.h>
 
+#include "tarn-core/instance.h"
 #include "tarn-text/paragraphs/queries.h"
 
 namespace tarn {
 
 namespace {
 
-double srgb_encode(double c) {
-  return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+// The sRGB-encoded bytes of a colour's three channels.
+std::array<int, 3> encoded_bytes(float r, float g, float b) {
+  const Vec4 e = srgb_encode_color({r, g, b, 1.0f}, 1.0f, true);
+  auto byte = [](float v) {
+    return static_cast<int>(std::clamp(std::round(v * 255.0f), 0.0f, 255.0f));
+  };
+  return {byte(e.x), byte(e.y), byte(e.z)};
 }
 
 }  // namespace
@@ -23,11 +30,9 @@ uint8_t luminance_class(const SpanColor& c) {
 }
 
 uint8_t luma_class(const SpanColor& c) {
-  auto byte = [](float v) {
-    double e = std::round(srgb_encode(std::clamp(double{v}, 0.0, 1.0)) * 255);
-    return e < 0 ? 0u : static_cast<uint32_t>(e);
-  };
-  return static_cast<uint8_t>((54 * byte(c.r) + 183 * byte(c.g) + 19 * byte(c.b)) >> 13);
+  const std::array<int, 3> e = encoded_bytes(
+      std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f), std::clamp(c.b, 0.0f, 1.0f));
+  return static_cast<uint8_t>((54 * e[0] + 183 * e[1] + 19 * e[2]) >> 13);
 }
 
 PaintColorTables paint_color_tables(const SpanColor& default_color,
@@ -44,10 +49,8 @@ PaintColorTables paint_color_tables(const SpanColor& default_color,
 }
 
 std::string icon_color_hex(const SpanColor& c) {
-  auto byte = [](float v) {
-    return static_cast<int>(std::clamp(std::round(srgb_encode(v) * 255), 0.0, 255.0));
-  };
-  return fmt::format("#{:02x}{:02x}{:02x}", byte(c.r), byte(c.g), byte(c.b));
+  const std::array<int, 3> e = encoded_bytes(c.r, c.g, c.b);
+  return fmt::format("#{:02x}{:02x}{:02x}", e[0], e[1], e[2]);
 }
 
 }  // namespace tarn

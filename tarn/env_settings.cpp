@@ -6,12 +6,14 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <string>
+
+#include "tarn-core/color.h"
+#include "tarn-core/instance.h"
 
 namespace tarn::env {
 
@@ -196,11 +198,10 @@ const std::array<float, 512>& srgb_tables() {
   static const std::array<float, 512> v = [] {
     std::array<float, 512> t{};
     for (int i = 0; i < 256; ++i) {
-      float c = static_cast<float>(i) / 255.0f;
-      float linear = c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+      const float linear = srgb_byte_to_linear(static_cast<unsigned char>(i));
       t[static_cast<std::size_t>(i)] = linear;
       t[256 + static_cast<std::size_t>(i)] =
-          linear <= 0.0031308f ? 12.92f * linear : 1.055f * std::pow(linear, 0.41666666f) - 0.055f;
+          srgb_encode_color({linear, linear, linear, 1.0f}, 1.0f, true).x;
     }
     return t;
   }();

@@ -194,28 +194,32 @@ TEST(PackClipFade, StopTaggedWidthLosesTheTag) {
   EXPECT_EQ(words.z, 0x80u);
 }
 
-TEST(PreparedFill, PremultipliesByAlphaTimesOpacity) {
-  const Vec4 linear = prepared_fill({1.0f, 0.5f, 0.25f, 0.8f}, 0.5f, false);
+TEST(SrgbEncodeColor, PremultipliesByAlphaTimesOpacity) {
+  const Vec4 linear = srgb_encode_color({1.0f, 0.5f, 0.25f, 0.8f}, 0.5f, false);
   EXPECT_FLOAT_EQ(linear.x, 0.4f);
   EXPECT_FLOAT_EQ(linear.y, 0.2f);
   EXPECT_FLOAT_EQ(linear.z, 0.1f);
   EXPECT_FLOAT_EQ(linear.w, 0.4f);
-  EXPECT_EQ(prepared_fill({1, 1, 1, 0}, 1, true), (Vec4{0, 0, 0, 0}));
+  EXPECT_EQ(srgb_encode_color({1, 1, 1, 0}, 1, true), (Vec4{0, 0, 0, 0}));
+  // 1.055f - 0.055f is one float step below 1.
+  const Vec4 white = srgb_encode_color({1, 1, 1, 0.5f}, 0.5f, true);
+  for (float channel : {white.x, white.y, white.z, white.w})
+    EXPECT_FLOAT_EQ(channel, 0.25f);
 }
 
-TEST(PreparedFill, EncodesColourButNotAlphaToSrgb) {
-  const Vec4 c = prepared_fill({0.5f, 0.002f, 1.0f, 0.5f}, 0.5f, true);
+TEST(SrgbEncodeColor, EncodesColourButNotAlphaToSrgb) {
+  const Vec4 c = srgb_encode_color({0.5f, 0.002f, 1.0f, 0.5f}, 0.5f, true);
   EXPECT_NEAR(c.x, 0.7353570f * 0.25f, 1e-6f);
   EXPECT_FLOAT_EQ(c.y, 12.92f * 0.002f * 0.25f);  // linear toe
   EXPECT_NEAR(c.z, 0.25f, 1e-6f);
   EXPECT_FLOAT_EQ(c.w, 0.25f);
-  EXPECT_FLOAT_EQ(prepared_fill({0.0031308f, 0, 0, 1}, 1, true).x, 12.92f * 0.0031308f);
+  EXPECT_FLOAT_EQ(srgb_encode_color({0.0031308f, 0, 0, 1}, 1, true).x, 12.92f * 0.0031308f);
 }
 
-TEST(PreparedFill, EncodingInvertsTheByteDecoding) {
+TEST(SrgbEncodeColor, EncodingInvertsTheByteDecoding) {
   for (int byte = 0; byte < 256; ++byte) {
     const float linear = srgb_byte_to_linear(static_cast<unsigned char>(byte));
-    const Vec4 c = prepared_fill({linear, linear, linear, 1}, 1, true);
+    const Vec4 c = srgb_encode_color({linear, linear, linear, 1}, 1, true);
     EXPECT_NEAR(c.x * 255.0f, static_cast<float>(byte), 0.01f) << byte;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tarn-core/instance.h"
 #include "tarn-text/icon/svg_path.h"
 
 namespace tarn::icon {
@@ -9,10 +10,8 @@ namespace {
 
 constexpr uint64_t kCacheBudget = 4194304;
 
-uint8_t srgb_byte(float linear) {
-  const float c =
-      linear <= 0.0031308f ? 12.92f * linear : 1.055f * std::pow(linear, 0.41666666f) - 0.055f;
-  const float v = std::round(c * 255.0f);
+uint8_t channel_byte(float encoded) {
+  const float v = std::round(encoded * 255.0f);
   return v <= 0 ? 0 : v >= 255 ? 255 : static_cast<uint8_t>(v);
 }
 
@@ -34,7 +33,9 @@ std::string colored_icon_document(const IconSource& icon, std::string_view colou
 }
 
 void tint_pixels(std::span<uint8_t> rgba, const float tint[4]) {
-  const uint8_t r = srgb_byte(tint[0]), g = srgb_byte(tint[1]), b = srgb_byte(tint[2]);
+  const Vec4 encoded = srgb_encode_color({tint[0], tint[1], tint[2], 1.0f}, 1.0f, true);
+  const uint8_t r = channel_byte(encoded.x), g = channel_byte(encoded.y),
+                b = channel_byte(encoded.z);
   for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
     rgba[i] = r;
     rgba[i + 1] = g;

@@ -32,7 +32,7 @@ void map_record(Instance& record, const GlyphQuad& quad, const QuadMapping& m) {
 }  // namespace
 
 Vec4 prepared_span_fill(const SpanColor& c, float opacity, bool srgb_blend) {
-  return prepared_fill(Color{c.r, c.g, c.b, c.a}, opacity, srgb_blend);
+  return srgb_encode_color(Color{c.r, c.g, c.b, c.a}, opacity, srgb_blend);
 }
 
 Instance box_record(const Vec4& rect, float radius, const Vec4& fill, const Vec4& clip,

@@ -27,7 +27,7 @@ struct TextPaintTarget {
   std::vector<GlyphQuad>& quads;
 };
 
-// A straight linear colour as a record stores it (see `prepared_fill`).
+// A straight linear colour as a record stores it (see `srgb_encode_color`).
 [[nodiscard]] Vec4 prepared_span_fill(const SpanColor& color, float opacity, bool srgb_blend);
 
 // A kind-0 box with one radius on every corner, no border, opacity 1.

@@ -2,6 +2,10 @@
 
 #include "tarn-text/paint_colors.h"
 
+#include <fmt/format.h>
+
+#include "tarn-core/color.h"
+
 namespace tarn {
 namespace {
 
@@ -14,6 +18,19 @@ TEST(PaintColors, ClassesOfBlackWhiteAndGrey) {
   EXPECT_EQ(luma_class({1, 1, 1, 1}), 7);  // (54 + 183 + 19) x 255 >> 13
   EXPECT_EQ(icon_color_hex({1, 0, 0, 0.5f}), "#ff0000");
   EXPECT_EQ(icon_color_hex({0.5f, 0.2158605f, 0, 1}), "#bc8000");
+}
+
+// Every sRGB byte, decoded to linear light, encodes back to itself: the hex
+// text and the luma class see the bytes the colour was written with.
+TEST(PaintColors, EncodedBytesRoundTripEveryByte) {
+  for (int i = 0; i < 256; ++i) {
+    const int g = (i + 85) % 256, b = (i + 170) % 256;
+    const SpanColor c{srgb_byte_to_linear(static_cast<unsigned char>(i)),
+                      srgb_byte_to_linear(static_cast<unsigned char>(g)),
+                      srgb_byte_to_linear(static_cast<unsigned char>(b)), 1};
+    EXPECT_EQ(icon_color_hex(c), fmt::format("#{:02x}{:02x}{:02x}", i, g, b));
+    EXPECT_EQ(luma_class(c), (54 * i + 183 * g + 19 * b) >> 13) << i;
+  }
 }
 
 TEST(PaintColors, TablesFollowTheSpanList) {

@@ -290,7 +290,7 @@ TEST_F(RichBlocksPaint, CodeBackgroundWidthAndRadii) {
     ASSERT_EQ(list_.size(), 1u) << c.name;
     EXPECT_EQ(list_[0].rect, c.rect) << c.name;
     EXPECT_EQ(list_[0].radii, (Vec4{c.radius, c.radius, c.radius, c.radius})) << c.name;
-    EXPECT_EQ(list_[0].fill, prepared_fill({0.1086f, 0.1265f, 0.1589f, 0.12f}, 0.5f, false))
+    EXPECT_EQ(list_[0].fill, srgb_encode_color({0.1086f, 0.1265f, 0.1589f, 0.12f}, 0.5f, false))
         << c.name;
     EXPECT_EQ(list_[0].params, (Vec4{0, 0, 0, 1})) << c.name;
   }
@@ -306,7 +306,7 @@ TEST_F(RichBlocksPaint, AdjacentQuotationsShareOneBar) {
   // x round(10 + 2), width max(3, 2), 2 pixels in from each end.
   EXPECT_EQ(list_[0].rect, (Vec4{12, 102, 3, 36}));
   EXPECT_EQ(list_[0].radii, (Vec4{1.5f, 1.5f, 1.5f, 1.5f}));
-  EXPECT_EQ(list_[0].fill, prepared_fill({0.1633f, 0.2224f, 0.3152f, 0.45f}, 1, true));
+  EXPECT_EQ(list_[0].fill, srgb_encode_color({0.1633f, 0.2224f, 0.3152f, 0.45f}, 1, true));
 }
 
 TEST_F(RichBlocksPaint, RangesPaintUnderMarkersAndCodeEndsAQuotation) {
