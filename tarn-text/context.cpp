@@ -122,6 +122,7 @@ void TextContext::frame_upkeep() {
   }
   pump_mask_cache(*this, true);
   glyph_cache.frame_upkeep();
+  color_glyph_upkeep(color_glyphs, inline_images);
   layout_marks_.swap_generations();
   icon_upkeep(icons);
 }

@@ -15,6 +15,7 @@
 #include "base/rc.h"
 #include "platform/textlayout/builder.h"
 #include "tarn-core/image.h"
+#include "tarn-text/atlas/color_glyphs.h"
 #include "tarn-text/atlas/glyph_atlas.h"
 #include "tarn-text/atlas/glyph_cache.h"
 #include "tarn-text/fonts/fallback.h"
@@ -211,6 +212,7 @@ class TextContext {
   }
   float glyph_offset_x = 0, glyph_offset_y = 0;
   std::vector<SharedImage> inline_images;
+  ColorGlyphImages color_glyphs;  // their images are in `inline_images`
   GlyphAtlas atlas;
   std::unique_ptr<MaskCache> masks;
   GlyphCache glyph_cache;

@@ -6,6 +6,7 @@
 
 #include "tarn-text/context.h"
 #include "tarn-text/fonts/font_tables.h"
+#include "tarn-text/raster/color_bitmap.h"
 #include "tarn-text/raster/outline_mask.h"
 #include "tarn-text/raster/synthetic_bold.h"
 
@@ -65,6 +66,25 @@ PlacedMask place_glyph_mask(GlyphAtlas& atlas, const std::optional<GlyphMask>& m
       atlas.place_mask(mask->width, mask->height, mask->coverage, mask->left, mask->top);
   if (placed.format != MaskFormat::Alpha) placed.format = MaskFormat::NoRoom;
   return placed;
+}
+
+bool has_color_tables(std::span<const uint8_t> bytes, uint32_t face) {
+  return find_table(bytes, face, tag_of("COLR")) || find_table(bytes, face, tag_of("CBDT")) ||
+         find_table(bytes, face, tag_of("sbix"));
+}
+
+// At the pen's whole pixel, moved by the unquantised glyph offset.
+GlyphQuad color_glyph_quad(const TextContext& cx, const ColorGlyphEntry& entry, float x, float y,
+                           uint32_t text_offset, uint16_t color_index) {
+  GlyphQuad quad;
+  quad.x = std::round(x) + static_cast<float>(entry.offset_x) + cx.glyph_offset_x;
+  quad.y = std::round(y) - static_cast<float>(entry.offset_y) + cx.glyph_offset_y;
+  quad.width = static_cast<float>(entry.width);
+  quad.height = static_cast<float>(entry.height);
+  quad.image = entry.image;
+  quad.text_offset = text_offset;
+  quad.color_index = color_index;
+  return quad;
 }
 
 }  // namespace
@@ -128,9 +148,28 @@ MaskFetch AtlasMaskCache::fetch(TextContext& cx, const GlyphRunFont& font,
     return fetched(0, at, entry.slot);
   }
 
+  const ColorGlyphKey color_key{font.font_id, font.instance_key, font.face_index, glyph,
+                                std::bit_cast<uint32_t>(size)};
+  if (auto it = cx.color_glyphs.map.find(color_key); it != cx.color_glyphs.map.end()) {
+    it->second.used = true;
+    quads.push_back(color_glyph_quad(cx, it->second, x, y, text_offset, color_index));
+    return {};
+  }
+
   if (!font.data) return {};
   const std::span<const uint8_t> bytes = font.data->bytes();
-  if (!face_offset(bytes, font.face_index)) return {};
+  const std::optional<uint32_t> face = face_offset(bytes, font.face_index);
+  if (!face) return {};
+
+  if (has_color_tables(bytes, *face)) {
+    if (std::optional<ColorGlyphImage> image =
+            color_glyph_bitmap(bytes, font.face_index, glyph, std::max(size, 0.0f))) {
+      const ColorGlyphEntry& entry = register_color_glyph_image(cx.color_glyphs, cx.inline_images,
+                                                                color_key, std::move(*image));
+      quads.push_back(color_glyph_quad(cx, entry, x, y, text_offset, color_index));
+      return {};
+    }
+  }
 
   PlacedMask mask;
   if (font.embolden != 0) {

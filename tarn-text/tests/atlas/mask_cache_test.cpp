@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "platform/textlayout/font_data.h"
 #include "tarn-text/context.h"
+#include "tarn-text/raster/freetype.h"
 #include "testing/font_folder.h"
 
 namespace tarn {
@@ -147,6 +150,78 @@ TEST_F(FetchOne, BytesThatAreNoFontDrawNothing) {
   font_.data = textlayout::FontData::from_vector({'n', 'o', 'p', 'e', 0, 0, 0, 0});
   EXPECT_EQ(fetch(36, 0).status, 2);
   EXPECT_TRUE(cx_->atlas.masks.empty());
+}
+
+// Debian's Noto Color Emoji holds one CBDT strike of 109 ppem.
+TEST(FetchEmoji, StrikeScaledToThePixelSizeThenServedFromTheImageMap) {
+  auto data = textlayout::FontData::read_file("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
+  ASSERT_TRUE(data);
+  FT_Face raw = nullptr;
+  ASSERT_EQ(FT_New_Memory_Face(freetype::thread_library(), (*data)->bytes().data(),
+                               static_cast<FT_Long>((*data)->bytes().size()), 0, &raw),
+            0);
+  freetype::Face face(raw);
+  ASSERT_EQ(raw->num_fixed_sizes, 1);
+  const uint32_t glyph = FT_Get_Char_Index(raw, 0x1F600);
+  ASSERT_NE(glyph, 0u);
+  ASSERT_EQ(FT_Select_Size(raw, 0), 0);
+  ASSERT_EQ(FT_Load_Glyph(raw, glyph, FT_LOAD_COLOR), 0);
+  const double ppem = raw->available_sizes[0].y_ppem / 64.0;
+  EXPECT_EQ(ppem, 109);
+  const double s = 16 / ppem;
+
+  std::unique_ptr<TextContext> cx = TextContext::empty();
+  GlyphRunFont font;
+  font.data = *data;
+  font.font_id = (*data)->id();
+  font.size = 16;
+  std::vector<GlyphQuad> quads;
+  EXPECT_EQ(cx->masks->fetch(*cx, font, {}, glyph, 10.4f, 30, 1, 0, 5, quads).status, 2);
+  ASSERT_EQ(quads.size(), 1u);
+  const GlyphQuad& q = quads[0];
+  EXPECT_EQ(q.image, 1u);
+  EXPECT_EQ(q.width, std::round(raw->glyph->bitmap.width * s));
+  EXPECT_EQ(q.height, std::round(raw->glyph->bitmap.rows * s));
+  EXPECT_EQ(q.x, 10 + std::lround(raw->glyph->bitmap_left * s));
+  EXPECT_EQ(q.y, 30 - std::lround(raw->glyph->bitmap_top * s));
+  EXPECT_EQ(q.text_offset, 5u);
+  ASSERT_EQ(cx->inline_images.size(), 1u);
+  const RgbaImage& image = *cx->inline_images[0];
+  EXPECT_EQ(image.width, static_cast<uint32_t>(q.width));
+  EXPECT_TRUE(image.premultiplied);
+  EXPECT_TRUE(std::any_of(image.pixels.begin(), image.pixels.end(), [](uint8_t b) { return b; }));
+  EXPECT_TRUE(cx->atlas.masks.empty());
+
+  quads.clear();
+  EXPECT_EQ(cx->masks->fetch(*cx, font, {}, glyph, 50, 30, 1, 0, 0, quads).status, 2);
+  ASSERT_EQ(quads.size(), 1u);
+  EXPECT_EQ(quads[0].image, 1u);
+  EXPECT_EQ(cx->color_glyphs.registered, 1u);
+  EXPECT_EQ(cx->inline_images.size(), 1u);
+}
+
+TEST(ColorGlyphUpkeep, EvictsUnusedImagesOnlyPastSixteenMebibytes) {
+  struct Case {
+    uint32_t side;  // two images of side² × 4 bytes
+    size_t images_after;
+  };
+  // 2 × 1448² × 4 is just below 16 MiB, 2 × 1449² × 4 just above.
+  for (const Case c : {Case{1448, 2}, Case{1449, 1}}) {
+    ColorGlyphImages images;
+    std::vector<SharedImage> list;
+    for (uint32_t g = 0; g < 2; ++g) {
+      ColorGlyphImage image;
+      image.image.width = image.image.height = c.side;
+      register_color_glyph_image(images, list, ColorGlyphKey{.glyph = g}, std::move(image));
+    }
+    color_glyph_upkeep(images, list);  // both were used: nothing goes
+    images.map.at(ColorGlyphKey{.glyph = 1}).used = true;
+    color_glyph_upkeep(images, list);
+    EXPECT_EQ(list.size(), c.images_after) << c.side;
+    EXPECT_EQ(images.map.size(), c.images_after);
+    EXPECT_EQ(images.map.at(ColorGlyphKey{.glyph = 1}).image, c.images_after);
+    EXPECT_FALSE(images.map.at(ColorGlyphKey{.glyph = 1}).used);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#include "tarn-text/atlas/color_glyphs.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace tarn {
+namespace {
+
+uint64_t image_bytes(uint32_t width, uint32_t height) {
+  return uint64_t{width} * height * 4;
+}
+
+uint64_t saturating_add(uint64_t a, uint64_t b) {
+  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+}  // namespace
+
+const ColorGlyphEntry& register_color_glyph_image(ColorGlyphImages& images,
+                                                  std::vector<SharedImage>& list,
+                                                  const ColorGlyphKey& key, ColorGlyphImage image) {
+  const uint32_t width = image.image.width, height = image.image.height;
+  images.total_bytes = saturating_add(images.total_bytes, image_bytes(width, height));
+  list.push_back(std::make_shared<const RgbaImage>(std::move(image.image)));
+  ++images.registered;
+  const ColorGlyphEntry entry{
+      static_cast<uint32_t>(list.size()), image.left, image.top, width, height, true};
+  return images.map.insert_or_assign(key, entry).first->second;
+}
+
+void color_glyph_upkeep(ColorGlyphImages& images, std::vector<SharedImage>& list) {
+  if (images.total_bytes > kColorGlyphBudget &&
+      std::erase_if(images.map, [](const auto& e) { return !e.second.used; }) > 0) {
+    std::vector<SharedImage> kept;
+    kept.reserve(images.map.size());
+    images.total_bytes = 0;
+    for (auto& [key, entry] : images.map) {
+      kept.push_back(list[entry.image - 1]);
+      entry.image = static_cast<uint32_t>(kept.size());
+      images.total_bytes += image_bytes(entry.width, entry.height);
+    }
+    list = std::move(kept);
+  }
+  for (auto& [key, entry] : images.map)
+    entry.used = false;
+}
+
+}  // namespace tarn
