@@ -1,14 +1,14 @@
 #include "platform/textlayout/breaks.h"
 
-#include <linebreak.h>
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
-#include <wordbreak.h>
+#include <unicode/utf16.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
+#include <unordered_map>
 
+#include "platform/textlayout/icu_handles.h"
 #include "platform/textlayout/unicode.h"
 
 namespace textlayout {
@@ -37,11 +37,14 @@ const char* dictionary_language(char32_t c) {
   }
 }
 
-bool continues_run(char32_t c) {
-  if (c == 0x200C || c == 0x200D || c == 0x30FC) return true;
-  int8_t category = u_charType(static_cast<UChar32>(c));
+bool is_mark(UChar32 c) {
+  int8_t category = u_charType(c);
   return category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK ||
          category == U_COMBINING_SPACING_MARK;
+}
+
+bool continues_run(char32_t c) {
+  return c == 0x200C || c == 0x200D || c == 0x30FC || is_mark(static_cast<UChar32>(c));
 }
 
 // Feeds each dictionary-script run longer than one character to the hook;
@@ -72,6 +75,83 @@ void add_word_boundaries(std::string_view text, std::vector<BreakAfter>& breaks,
   }
 }
 
+// A UTF-8 text as UTF-16 for ICU, with the byte offset of the character each
+// unit belongs to (and the text's length after the last unit).
+struct Utf16Text {
+  std::u16string units;
+  std::vector<uint32_t> byte_of_unit;
+};
+
+Utf16Text to_utf16(std::string_view text) {
+  Utf16Text out;
+  out.units.reserve(text.size());
+  out.byte_of_unit.reserve(text.size() + 1);
+  for (uint32_t offset = 0; offset < text.size();) {
+    uint32_t start = offset;
+    char32_t c = next_code_point(text, offset);
+    if (c >= 0x10000) {
+      out.units.push_back(static_cast<char16_t>(U16_LEAD(c)));
+      out.units.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+      out.byte_of_unit.insert(out.byte_of_unit.end(), 2, start);
+    } else {
+      out.units.push_back(static_cast<char16_t>(c));
+      out.byte_of_unit.push_back(start);
+    }
+  }
+  out.byte_of_unit.push_back(static_cast<uint32_t>(text.size()));
+  return out;
+}
+
+// The segmentation that runs before the dictionaries are warm: characters
+// ICU would hand to a dictionary are replaced, unit for unit, by stand-ins
+// of the class the rules give them without one. For line breaks that is
+// UAX #14 LB1 (SA becomes CM when a mark, else AL); for words every Kana and
+// Kanji character, Thai, Lao, Khmer or Myanmar letter stands alone, as UAX
+// #29 without a dictionary segments them, and Hangul syllables and Katakana
+// keep together as letters.
+enum class Segmenter : uint8_t { Line, Word };
+
+bool handed_to_dictionary(UChar32 c, Segmenter segmenter) {
+  if (u_getIntPropertyValue(c, UCHAR_LINE_BREAK) == U_LB_COMPLEX_CONTEXT) return true;
+  if (segmenter == Segmenter::Line) return false;
+  if (c >= 0xAC00 && c <= 0xD7A3) return true;
+  UErrorCode status = U_ZERO_ERROR;
+  UScriptCode script = uscript_getScript(c, &status);
+  return script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA ||
+         u_getIntPropertyValue(c, UCHAR_WORD_BREAK) == U_WB_KATAKANA;
+}
+
+char16_t stand_in(UChar32 c, Segmenter segmenter) {
+  if (is_mark(c)) return u'\u0300';
+  if (segmenter == Segmenter::Line) return u'a';
+  bool letter = (c >= 0xAC00 && c <= 0xD7A3) ||
+                u_getIntPropertyValue(c, UCHAR_WORD_BREAK) == U_WB_KATAKANA;
+  return letter ? u'a' : u'\u00A7';
+}
+
+void hide_dictionary_characters(std::u16string& units, Segmenter segmenter) {
+  for (size_t i = 0; i < units.size();) {
+    size_t start = i;
+    UChar32 c = 0;
+    U16_NEXT(units.data(), i, units.size(), c);
+    if (!handed_to_dictionary(c, segmenter)) continue;
+    units[start] = stand_in(c, segmenter);
+    // The second unit of a pair becomes a mark that stays with the first.
+    if (i - start == 2) units[start + 1] = u'\u0300';
+  }
+}
+
+// One iterator per thread and locale, kept between texts.
+BreakIterator* iterator(UBreakIteratorType type, const std::string& locale) {
+  thread_local std::unordered_map<std::string, std::unique_ptr<BreakIterator>> iterators[2];
+  auto& kept = iterators[type == UBRK_LINE ? 0 : 1];
+  auto it = kept.find(locale);
+  if (it != kept.end()) return it->second.get();
+  // Locales come from styles; a thread that sees unusually many starts over.
+  if (kept.size() >= 16) kept.clear();
+  return kept.emplace(locale, BreakIterator::open(type, locale.c_str())).first->second.get();
+}
+
 }  // namespace
 
 std::vector<uint32_t> word_breaks_inside(std::span<const uint32_t> breaks, uint32_t base,
@@ -90,34 +170,41 @@ bool set_word_break_hook(WordBreakHook hook) {
 }
 
 std::vector<uint32_t> word_boundaries(std::string_view text) {
-  static std::once_flag init;
-  std::call_once(init, [] { init_wordbreak(); });
   std::vector<uint32_t> boundaries;
   if (text.empty()) return boundaries;
-  std::vector<char> raw(text.size());
-  set_wordbreaks_utf8(reinterpret_cast<const utf8_t*>(text.data()), text.size(), nullptr,
-                      raw.data());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (raw[i] == WORDBREAK_BREAK) boundaries.push_back(static_cast<uint32_t>(i + 1));
+  Utf16Text utf16 = to_utf16(text);
+  hide_dictionary_characters(utf16.units, Segmenter::Word);
+  BreakIterator* words = iterator(UBRK_WORD, "");
+  bool segmented = words != nullptr && words->for_each_boundary(utf16.units, [&](int32_t at, int) {
+    boundaries.push_back(utf16.byte_of_unit[at]);
+  });
+  // Without ICU every character is a word of its own.
+  if (!segmented) {
+    for (uint32_t offset = 0; offset < text.size();) {
+      next_code_point(text, offset);
+      boundaries.push_back(offset);
+    }
   }
   return boundaries;
 }
 
 std::vector<BreakAfter> line_break_opportunities(std::string_view text, std::string_view locale) {
-  static std::once_flag init;
-  std::call_once(init, [] { init_linebreak(); });
   std::vector<BreakAfter> breaks(text.size(), BreakAfter::None);
   if (text.empty()) return breaks;
-  std::vector<char> raw(text.size());
-  std::string language(locale);
-  set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(text.data()), text.size(),
-                      language.empty() ? nullptr : language.c_str(), raw.data());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (raw[i] == LINEBREAK_MUSTBREAK) breaks[i] = BreakAfter::Mandatory;
-    if (raw[i] == LINEBREAK_ALLOWBREAK) breaks[i] = BreakAfter::Allowed;
+  Utf16Text utf16 = to_utf16(text);
+  hide_dictionary_characters(utf16.units, Segmenter::Line);
+  // UAX #14 with the strict rules of CSS Text 3 line-break: strict.
+  std::string strict(locale);
+  strict += strict.find('@') == std::string::npos ? "@lb=strict" : ";lb=strict";
+  BreakIterator* lines = iterator(UBRK_LINE, strict);
+  if (lines != nullptr) {
+    lines->for_each_boundary(utf16.units, [&](int32_t at, int status) {
+      // The end of the text is no break opportunity of its own.
+      if (static_cast<size_t>(at) >= utf16.units.size()) return;
+      breaks[utf16.byte_of_unit[at] - 1] =
+          status >= UBRK_LINE_HARD ? BreakAfter::Mandatory : BreakAfter::Allowed;
+    });
   }
-  // The end of the text is no break opportunity of its own.
-  breaks.back() = BreakAfter::None;
   if (WordBreakHook hook = word_break_hook.load(std::memory_order_acquire))
     add_word_boundaries(text, breaks, hook);
   return breaks;

@@ -20,8 +20,9 @@ using WordBreakHook = void (*)(std::string_view run, std::string_view language,
 bool set_word_break_hook(WordBreakHook hook);
 
 // Per byte of the text, whether a line may or must break after the
-// character ending at that byte (UAX #14 with strict rules, through
-// libunibreak), plus the word boundaries the hook reports.
+// character ending at that byte (UAX #14 with strict rules, through ICU's
+// line break iterator for the locale), plus the word boundaries the hook
+// reports. Scripts that need a dictionary break only where the hook says.
 std::vector<BreakAfter> line_break_opportunities(std::string_view text, std::string_view locale);
 
 // The breaks, each moved by `base`, that lie strictly inside (lo, hi), in
@@ -30,7 +31,8 @@ std::vector<uint32_t> word_breaks_inside(std::span<const uint32_t> breaks, uint3
                                          uint32_t lo, uint32_t hi);
 
 // UAX #29 word boundaries after the start of the text as byte offsets,
-// ascending, through libunibreak: no dictionary segmentation.
+// ascending, through ICU's word break iterator without its dictionaries:
+// the segmentation to use until the dictionary segmenter is warm.
 std::vector<uint32_t> word_boundaries(std::string_view text);
 
 }  // namespace textlayout
