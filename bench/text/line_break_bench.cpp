@@ -1,7 +1,10 @@
 // Line break opportunities of the text benchmark's paragraphs through the
-// engine (ICU's line break iterator) against libunibreak on the same texts.
+// engine against ICU's bare line break iterator on the same texts: the
+// engine's share is the UTF-16 copy, the dictionary stand-ins and the
+// per-byte table.
 #include <benchmark/benchmark.h>
-#include <linebreak.h>
+#include <unicode/ubrk.h>
+#include <unicode/ustring.h>
 
 #include <cstdio>
 #include <string>
@@ -21,31 +24,44 @@ const std::vector<std::string>& paragraphs() {
       "नमस्ते दुनिया, यह पाठ इंजन की जाँच के लिए हिंदी में एक छोटा अनुच्छेद है",
       "สวัสดีชาวโลก นี่คือย่อหน้าสั้นๆ ภาษาไทยสำหรับทดสอบการจัดรูปแบบข้อความ",
       "日本語のテキストを使って、行の折り返しと文字の配置を確かめるための短い段落です。",
+      "Flags 🇯🇵 🇩🇪 and emoji 👨‍👩‍👧 👍🏽 1️⃣ in one line, with "
+      "https://example.com/a-b?c=d",
   };
   return texts;
 }
 
-void BM_IcuLineBreaks(benchmark::State& state) {
+void BM_EngineLineBreaks(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& text : paragraphs())
       benchmark::DoNotOptimize(textlayout::line_break_opportunities(text, {}));
   }
 }
-BENCHMARK(BM_IcuLineBreaks);
+BENCHMARK(BM_EngineLineBreaks);
 
-void BM_LibunibreakLineBreaks(benchmark::State& state) {
-  init_linebreak();
-  std::vector<char> out;
+void BM_IcuLineBreakIterator(benchmark::State& state) {
+  std::vector<std::u16string> texts;
+  for (const std::string& text : paragraphs()) {
+    std::u16string units(text.size(), u'\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8(reinterpret_cast<UChar*>(units.data()), static_cast<int32_t>(units.size()),
+                  &length, text.data(), static_cast<int32_t>(text.size()), &status);
+    units.resize(static_cast<size_t>(length));
+    texts.push_back(std::move(units));
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  UBreakIterator* it = ubrk_open(UBRK_LINE, "@lb=strict", nullptr, 0, &status);
   for (auto _ : state) {
-    for (const std::string& text : paragraphs()) {
-      out.resize(text.size());
-      set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(text.data()), text.size(), nullptr,
-                          out.data());
-      benchmark::DoNotOptimize(out.data());
+    for (const std::u16string& text : texts) {
+      ubrk_setText(it, reinterpret_cast<const UChar*>(text.data()),
+                   static_cast<int32_t>(text.size()), &status);
+      for (int32_t at = ubrk_first(it); at != UBRK_DONE; at = ubrk_next(it))
+        benchmark::DoNotOptimize(ubrk_getRuleStatus(it));
     }
   }
+  ubrk_close(it);
 }
-BENCHMARK(BM_LibunibreakLineBreaks);
+BENCHMARK(BM_IcuLineBreakIterator);
 
 }  // namespace
 
@@ -53,9 +69,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double icu = reporter.times["BM_IcuLineBreaks"];
-  double unibreak = reporter.times["BM_LibunibreakLineBreaks"];
-  if (icu > 0 && unibreak > 0) std::printf("ICU line breaks / libunibreak: %.2fx\n", icu / unibreak);
+  double engine = reporter.times["BM_EngineLineBreaks"];
+  double icu = reporter.times["BM_IcuLineBreakIterator"];
+  if (engine > 0 && icu > 0) std::printf("engine line breaks / bare ICU: %.2fx\n", engine / icu);
   benchmark::Shutdown();
   return 0;
 }

@@ -124,8 +124,8 @@ bool handed_to_dictionary(UChar32 c, Segmenter segmenter) {
 char16_t stand_in(UChar32 c, Segmenter segmenter) {
   if (is_mark(c)) return u'\u0300';
   if (segmenter == Segmenter::Line) return u'a';
-  bool letter = (c >= 0xAC00 && c <= 0xD7A3) ||
-                u_getIntPropertyValue(c, UCHAR_WORD_BREAK) == U_WB_KATAKANA;
+  bool letter =
+      (c >= 0xAC00 && c <= 0xD7A3) || u_getIntPropertyValue(c, UCHAR_WORD_BREAK) == U_WB_KATAKANA;
   return letter ? u'a' : u'\u00A7';
 }
 
