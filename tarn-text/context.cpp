@@ -297,6 +297,22 @@ void TextContext::add_fallback_families(const FontFileList& found) {
                                     [](std::string_view n) { return contains_emoji(n); });
     list.insert(first_emoji, name);
   }
+  publish_fallback_families();
+}
+
+// The families fallback added serve every text after its stack and its
+// script's list, and the emoji family serves emoji first, so that what a
+// text was set in does not depend on the texts shaped before it.
+void TextContext::publish_fallback_families() {
+  std::vector<uint64_t> ids;
+  for (std::string_view name : fallback_.fallback_families) {
+    if (std::optional<uint64_t> id = fonts.collection.family_id(name)) ids.push_back(*id);
+  }
+  fonts.collection.set_fallbacks({textlayout::kCommonScript, ""}, std::move(ids));
+  std::optional<uint64_t> emoji;
+  if (fallback_.emoji_family) emoji = fonts.collection.family_id(*fallback_.emoji_family);
+  fonts.collection.set_fallbacks({textlayout::kEmojiScript, ""},
+                                 emoji ? std::vector<uint64_t>{*emoji} : std::vector<uint64_t>{});
 }
 
 }  // namespace tarn

@@ -38,6 +38,8 @@
 
 namespace tarn {
 
+struct ScriptFallbackRow;
+
 struct TextDescription;
 
 enum class FontFamilySpecTag : uint8_t { Primary = 0, Second = 1, Named = 2, Monospace = 3 };
@@ -239,6 +241,8 @@ class TextContext {
   std::vector<std::string> expand_family_list(std::string_view list);
   void ensure_monospace_chain();
   bool covered_by_primary_faces(char32_t c) const;
+  bool covered_by_script_fallback(const ScriptFallbackRow& row, char32_t c) const;
+  void publish_fallback_families();
   std::vector<std::string> configured_stack(std::string_view list);
   TextLayout rebreak(uint64_t cached_key, uint64_t text_key, uint64_t layout_key,
                      const ShapeRequest& request, const BreakParameters& breaking);

@@ -13,7 +13,8 @@ namespace tarn {
 namespace {
 
 struct FallbackNeeds {
-  std::vector<std::pair<size_t, char32_t>> rows;
+  std::vector<size_t> rows;
+  std::vector<std::pair<size_t, char32_t>> row_chars;
   std::vector<char32_t> locale_cjk;
   std::vector<char32_t> per_char_cjk;
   std::vector<char32_t> missing;
@@ -43,6 +44,14 @@ bool TextContext::covered_by_primary_faces(char32_t c) const {
   return false;
 }
 
+bool TextContext::covered_by_script_fallback(const ScriptFallbackRow& row, char32_t c) const {
+  for (uint64_t family : fonts.collection.fallbacks({std::string(row.script), ""})) {
+    std::optional<uint32_t> face = fonts.collection.match_face(family, {});
+    if (face && fonts.collection.face(*face).has_glyph(c)) return true;
+  }
+  return false;
+}
+
 void TextContext::run_font_fallback(std::string_view text,
                                     const std::optional<std::string>& locale) {
   FallbackNeeds needs;
@@ -59,7 +68,15 @@ void TextContext::run_font_fallback(std::string_view text,
         row_hit = true;
         if (!(f.requested_scripts & (uint64_t{1} << r))) {
           f.requested_scripts |= uint64_t{1} << r;
-          needs.rows.emplace_back(r, c);
+          needs.rows.push_back(r);
+        }
+        // A character the script's families lack is looked up on its own,
+        // once they are loaded.
+        if (f.handled_code_points.contains(c) || contains(needs.missing, c)) break;
+        if (std::find(needs.rows.begin(), needs.rows.end(), r) != needs.rows.end()) {
+          needs.row_chars.emplace_back(r, c);
+        } else if (!covered_by_script_fallback(rows[r], c) && !covered_by_primary_faces(c)) {
+          needs.missing.push_back(c);
         }
         break;
       }
@@ -87,13 +104,18 @@ void TextContext::run_font_fallback(std::string_view text,
   }
   if (!needs.any()) return;
   trace_mark("text.fallback.begin");
-  for (auto [r, c] : needs.rows) {
-    load_script_fallback(fonts, rows[r], c, locale);
+  for (size_t r : needs.rows) {
+    load_script_fallback(fonts, rows[r], locale);
     if ((rows[r].script == "Hebr" || rows[r].script == "Arab") && !f.rtl_mono_families) {
       std::vector<std::string> courier = {"Courier New"};
       register_font_files(fonts, system_family_font_files(courier));
       f.rtl_mono_families = known_family_names(fonts.collection, courier);
     }
+  }
+  for (auto [r, c] : needs.row_chars) {
+    if (!covered_by_script_fallback(rows[r], c) && !covered_by_primary_faces(c) &&
+        !contains(needs.missing, c))
+      needs.missing.push_back(c);
   }
   if (needs.math) {
     std::vector<std::string> math = {"Cambria Math"};
@@ -134,6 +156,7 @@ void TextContext::run_font_fallback(std::string_view text,
                          };
                          return rank(a) < rank(b);
                        });
+      publish_fallback_families();
     }
     for (char32_t c : needs.missing)
       f.handled_code_points.insert(c);
@@ -153,7 +176,6 @@ textlayout::FamilyStack TextContext::monospace_stack() {
   if (fallback_.rtl_mono_families)
     stack.insert(stack.end(), fallback_.rtl_mono_families->begin(),
                  fallback_.rtl_mono_families->end());
-  stack.insert(stack.end(), fallback_.fallback_families.begin(), fallback_.fallback_families.end());
   if (fallback_.math_families)
     stack.insert(stack.end(), fallback_.math_families->begin(), fallback_.math_families->end());
   return std::make_shared<const std::vector<std::string>>(std::move(stack));
@@ -179,7 +201,6 @@ textlayout::FamilyStack TextContext::base_stack(const TextStyle& style) {
   }
   std::vector<std::string> primary = configured_stack(primary_family_);
   stack.insert(stack.end(), primary.begin(), primary.end());
-  stack.insert(stack.end(), fallback_.fallback_families.begin(), fallback_.fallback_families.end());
   if (fallback_.math_families)
     stack.insert(stack.end(), fallback_.math_families->begin(), fallback_.math_families->end());
   return std::make_shared<const std::vector<std::string>>(std::move(stack));

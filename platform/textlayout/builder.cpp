@@ -145,8 +145,10 @@ FaceAttributes wanted_attributes(const ResolvedStyle& style) {
 }
 
 // Per grapheme: the first family of the style's stack whose matched face
-// maps every character, then the fallbacks of the script and language, then
-// of the script alone. Uncovered graphemes take the stack's first face.
+// maps every character, then the fallbacks of the script and language, of
+// the script alone, and of every script. Uncovered graphemes take the
+// stack's first face. The choice depends only on the grapheme, its style
+// and the collection, never on the text shaped before.
 class FontSelector {
  public:
   FontSelector(const FontCollection& fonts, const std::vector<ResolvedStyle>& styles)
@@ -165,33 +167,55 @@ class FontSelector {
     }
   }
 
+  // A weak-script grapheme stays with the text font before it when that
+  // font covers it, so that spaces and punctuation do not split runs; an
+  // emoji-presentation grapheme never does, and what follows one goes back
+  // to the text font before it.
   void select(Chars& chars, const std::vector<ResolvedStyle>& styles) {
     chars.faces.assign(chars.size(), kNoFont);
-    uint32_t previous = kNoFont;
+    uint32_t previous_text = kNoFont;
     for (size_t start = 0; start < chars.size();) {
       size_t end = start + 1;
       while (end < chars.size() && !chars.grapheme_start[end])
         ++end;
       std::span<const char32_t> grapheme(chars.code_points.data() + start, end - start);
-      uint16_t style = chars.styles[start];
-      uint32_t face = kNoFont;
-      bool any_needed = std::any_of(grapheme.begin(), grapheme.end(),
-                                    [](char32_t c) { return !ignorable_for_coverage(c); });
-      if (!any_needed ||
-          (chars.weak_script[start] && previous != kNoFont && covers(previous, grapheme))) {
-        face = previous;
-      }
-      if (face == kNoFont) face = from_stack(style, grapheme);
+      bool emoji = is_emoji_presentation(grapheme);
+      uint32_t face = emoji ? from_emoji_fallbacks(grapheme) : kNoFont;
       if (face == kNoFont)
-        face = from_fallbacks(chars.scripts[start], styles[style].locale, grapheme);
-      if (face == kNoFont) face = default_face(style);
+        face = text_face(chars, start, grapheme, emoji ? kNoFont : previous_text, styles);
       std::fill(chars.faces.begin() + start, chars.faces.begin() + end, face);
-      previous = face;
+      if (!emoji) previous_text = face;
       start = end;
     }
   }
 
  private:
+  uint32_t text_face(const Chars& chars, size_t start, std::span<const char32_t> grapheme,
+                     uint32_t previous, const std::vector<ResolvedStyle>& styles) const {
+    uint16_t style = chars.styles[start];
+    bool any_needed = std::any_of(grapheme.begin(), grapheme.end(),
+                                  [](char32_t c) { return !ignorable_for_coverage(c); });
+    if (previous != kNoFont &&
+        (!any_needed || (chars.weak_script[start] && covers(previous, grapheme)))) {
+      return previous;
+    }
+    uint32_t face = from_stack(style, grapheme);
+    if (face == kNoFont)
+      face = from_fallbacks(chars.scripts[start], styles[style].locale, grapheme);
+    if (face == kNoFont) face = default_face(style);
+    return face;
+  }
+
+  // An emoji-presentation cluster asks for a colour emoji glyph (UTS #51),
+  // so the emoji list comes before the style's stack.
+  uint32_t from_emoji_fallbacks(std::span<const char32_t> grapheme) const {
+    for (uint64_t family : fonts_.fallbacks({kEmojiScript, ""})) {
+      std::optional<uint32_t> face = fonts_.match_face(family, FaceAttributes{});
+      if (face && covers(*face, grapheme)) return *face;
+    }
+    return kNoFont;
+  }
+
   bool covers(uint32_t face, std::span<const char32_t> grapheme) const {
     const Face& f = fonts_.face(face);
     return std::all_of(grapheme.begin(), grapheme.end(),
@@ -212,6 +236,10 @@ class FontSelector {
         if (face && covers(*face, grapheme)) return *face;
       }
       if (locale.empty()) break;
+    }
+    for (uint64_t family : fonts_.fallbacks({kCommonScript, ""})) {
+      std::optional<uint32_t> face = fonts_.match_face(family, FaceAttributes{});
+      if (face && covers(*face, grapheme)) return *face;
     }
     return kNoFont;
   }

@@ -56,7 +56,11 @@ struct Family {
 };
 
 // A fallback list is kept per script (ISO 15924 tag such as "Hebr") and
-// optional language tag ("ja", "zh-TW").
+// optional language tag ("ja", "zh-TW"). The list of kEmojiScript serves
+// emoji-presentation clusters before their style's families; the list of
+// kCommonScript serves every script after its own list.
+inline constexpr char kEmojiScript[] = "Zsye";
+inline constexpr char kCommonScript[] = "Zyyy";
 struct FallbackKey {
   std::string script;
   std::string language;  // empty: no language

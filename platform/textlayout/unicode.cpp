@@ -1,5 +1,9 @@
 #include "platform/textlayout/unicode.h"
 
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
 namespace textlayout {
 
 char32_t next_code_point(std::string_view text, uint32_t& offset) {
@@ -32,6 +36,22 @@ char32_t next_code_point(std::string_view text, uint32_t& offset) {
   }
   offset += 1;
   return 0xFFFD;
+}
+
+bool is_emoji_presentation(std::span<const char32_t> grapheme) {
+  if (grapheme.empty()) return false;
+  if (std::find(grapheme.begin(), grapheme.end(), char32_t{0xFE0E}) != grapheme.end()) return false;
+  auto pictographic = [](char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EXTENDED_PICTOGRAPHIC);
+  };
+  for (size_t i = 0; i < grapheme.size(); ++i) {
+    char32_t c = grapheme[i];
+    if (c == 0x20E3 || c == 0xFE0F || (c >= 0x1F1E6 && c <= 0x1F1FF) ||
+        (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F))
+      return true;
+    if (c == 0x200D && i > 0 && pictographic(grapheme[i - 1])) return true;
+  }
+  return u_hasBinaryProperty(static_cast<UChar32>(grapheme.front()), UCHAR_EMOJI_PRESENTATION);
 }
 
 }  // namespace textlayout

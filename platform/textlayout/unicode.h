@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace textlayout {
@@ -19,5 +20,11 @@ inline bool is_hard_break(char32_t c) {
   return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 ||
          c == 0x2029;
 }
+
+// Whether an extended grapheme cluster is shown as emoji (UTS #51): never
+// with U+FE0E; always with U+FE0F, a keycap, regional indicators, a skin
+// tone modifier, tag characters or a zero width joiner after a pictograph;
+// otherwise when its first character has Emoji_Presentation.
+bool is_emoji_presentation(std::span<const char32_t> grapheme);
 
 }  // namespace textlayout

@@ -68,12 +68,13 @@ std::string primary_subtag(std::string_view tag) {
 
 std::span<const ScriptFallbackRow> script_fallback_rows() {
   static const ScriptFallbackRow rows[] = {
-      {"Hebr", {{0x0590, 0x05FF}, {0xFB1D, 0xFB4F}}},
+      {"Hebr", {{0x0590, 0x05FF}, {0xFB1D, 0xFB4F}}, U'\u05D0'},
       {"Arab",
-       {{0x0600, 0x06FF}, {0x0750, 0x077F}, {0x0870, 0x08FF}, {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF}}},
-      {"Deva", {{0x0900, 0x097F}, {0xA8E0, 0xA8FF}}},
-      {"Beng", {{0x0980, 0x09FF}}},
-      {"Thai", {{0x0E00, 0x0E7F}}},
+       {{0x0600, 0x06FF}, {0x0750, 0x077F}, {0x0870, 0x08FF}, {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF}},
+       U'\u0627'},
+      {"Deva", {{0x0900, 0x097F}, {0xA8E0, 0xA8FF}}, U'\u0915'},
+      {"Beng", {{0x0980, 0x09FF}}, U'\u0995'},
+      {"Thai", {{0x0E00, 0x0E7F}}, U'\u0E01'},
   };
   return rows;
 }
@@ -111,9 +112,9 @@ void add_fallback_candidates(FontState& fonts, const FontFileList& found, std::s
   if (candidates.size() > before) apply_cjk_fallbacks(fonts.collection, candidates);
 }
 
-void load_script_fallback(FontState& fonts, const ScriptFallbackRow& row, char32_t c,
+void load_script_fallback(FontState& fonts, const ScriptFallbackRow& row,
                           const std::optional<std::string>& locale) {
-  textlayout::FallbackFontRequest request{std::u32string(1, c), locale, true};
+  textlayout::FallbackFontRequest request{std::u32string(1, row.letter), locale, true};
   std::vector<uint64_t> ids =
       register_font_files(fonts, textlayout::system_fallback_font_files(request), 16);
   if (ids.empty()) return;

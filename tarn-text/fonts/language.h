@@ -15,6 +15,9 @@ namespace tarn {
 struct ScriptFallbackRow {
   std::string_view script;  // ISO 15924
   std::vector<std::pair<char32_t, char32_t>> ranges;
+  // The letter the row's families are looked up with, whichever character
+  // of the script a context meets first.
+  char32_t letter;
 };
 // Hebr, Arab, Deva, Beng, Thai, in that order.
 std::span<const ScriptFallbackRow> script_fallback_rows();
@@ -24,7 +27,7 @@ std::vector<uint64_t> fallback_candidates(const textlayout::FontCollection& coll
                                           std::string_view secondary);
 void add_fallback_candidates(FontState& fonts, const FontFileList& found, std::string_view primary,
                              std::string_view secondary, std::vector<uint64_t>& candidates);
-void load_script_fallback(FontState& fonts, const ScriptFallbackRow& row, char32_t c,
+void load_script_fallback(FontState& fonts, const ScriptFallbackRow& row,
                           const std::optional<std::string>& locale);
 void apply_cjk_fallbacks(textlayout::FontCollection& collection,
                          std::span<const uint64_t> candidates);
