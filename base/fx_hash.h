@@ -26,4 +26,18 @@ struct FxIdHash {
   std::size_t operator()(std::uint64_t id) const { return static_cast<std::size_t>(fx_hash(id)); }
 };
 
+// The hash of node side tables: multiply, then rotate the well-mixed high
+// bits down.
+inline constexpr std::uint64_t kNodeIdMultiplier = 0xf1357aea2e62a9c5;
+
+constexpr std::uint64_t node_id_hash(std::uint64_t id) {
+  return std::rotl(id * kNodeIdMultiplier, 26);
+}
+
+struct NodeIdHash {
+  std::size_t operator()(std::uint64_t id) const {
+    return static_cast<std::size_t>(node_id_hash(id));
+  }
+};
+
 }  // namespace base

@@ -15,5 +15,11 @@ TEST(FxHash, KeepsTheValuesOfTheTablesThatUseIt) {
   EXPECT_NE(fx_hash(a, b), fx_hash(b, a));
 }
 
+TEST(FxHash, NodeIdsMultiplyThenRotate) {
+  static_assert(node_id_hash(0) == 0);
+  static_assert(node_id_hash(1) == std::rotl(kNodeIdMultiplier, 26));
+  EXPECT_EQ(NodeIdHash{}(3), static_cast<std::size_t>(std::rotl(3 * kNodeIdMultiplier, 26)));
+}
+
 }  // namespace
 }  // namespace base

@@ -27,11 +27,19 @@ struct ScrollMetrics {
 // One step of a pointer drag. `scratch` starts at 0 and keeps what the
 // handler left in it for the later steps of the same drag.
 struct DragRecord {
-  enum Phase : std::uint8_t { kStart = 0, kMove = 1 };
+  enum Phase : std::uint8_t { kStart = 0, kMove = 1, kUp = 2 };
 
   std::uint8_t phase = kStart;
   Point position;
   float scratch = 0.0f;
+};
+
+// A handler told when a scroll container moves farther from its start than
+// the threshold, or back; the shared value travels with it.
+struct ScrollAwayGroup {
+  std::optional<base::Rc<float>> value;
+  float threshold = 0.0f;
+  SharedStateFn<bool(bool away)> handler;
 };
 
 // Modes of the dismiss slot and of the other kind bytes.
@@ -61,6 +69,12 @@ struct Handlers {
   Slot<void(const Rect&)> on_screen_layout_tx;
   Slot<void(const Rect&, HandlerCx&)> on_drawn_layout_tx;
   Slot<void(bool visible, HandlerCx&)> on_visible;
+  Slot<void(const std::optional<base::Rc<SelectionSnapshot>>&, HandlerCx&)> on_selection_change;
+  // The slots below run without a context; their answer tells dispatch
+  // whether the event finished without a state change.
+  Slot<bool(bool at_end)> on_scroll_end;
+  std::optional<ScrollAwayGroup> scroll_away;
+  Slot<bool(std::uint64_t first, std::uint64_t end)> on_visible_range;
   // Receives the painted rectangle every painted frame.
   std::optional<LiveRect> live_rect;
   std::optional<base::Rc<std::move_only_function<void(const ScrollMetrics&) const>>>

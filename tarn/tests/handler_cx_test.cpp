@@ -72,5 +72,157 @@ TEST(HandlerCx, FileDialogsQueueInOrderWithTheirCompletion) {
   EXPECT_EQ(app.chosen, "/home/x");
 }
 
+TEST(HandlerCxAbsorb, ListsKeepOlderRequestsFirst) {
+  HandlerCx target;
+  target.push_reveal("a");
+  target.timers.push_back(std::chrono::seconds(1));
+  HandlerCx other;
+  other.push_reveal("b");
+  other.push_reveal("c");
+  other.timers.push_back(std::chrono::seconds(2));
+  other.open_urls.push_back(OpenUrlRequest{"https://x", 0});
+  target.absorb(std::move(other));
+  ASSERT_EQ(target.reveal_requests.size(), 3u);
+  EXPECT_EQ(target.reveal_requests[0].key, "a");
+  EXPECT_EQ(target.reveal_requests[1].key, "b");
+  EXPECT_EQ(target.reveal_requests[2].key, "c");
+  EXPECT_EQ(target.timers, (std::vector<std::chrono::nanoseconds>{std::chrono::seconds(1),
+                                                                  std::chrono::seconds(2)}));
+  EXPECT_EQ(target.open_urls.size(), 1u);
+}
+
+TEST(HandlerCxAbsorb, ExitLevels) {
+  struct Case {
+    ExitRequest target, other, merged;
+  };
+  const Case cases[] = {
+      {ExitRequest::None, ExitRequest::CloseWindow, ExitRequest::CloseWindow},
+      {ExitRequest::CloseWindow, ExitRequest::Quit, ExitRequest::Quit},
+      {ExitRequest::Quit, ExitRequest::QuitAndRelaunch, ExitRequest::QuitAndRelaunch},
+      {ExitRequest::QuitAndRelaunch, ExitRequest::CloseWindow, ExitRequest::QuitAndRelaunch},
+      {ExitRequest::Quit, ExitRequest::None, ExitRequest::Quit},
+      {ExitRequest::None, ExitRequest::None, ExitRequest::None},
+  };
+  for (const Case& c : cases) {
+    HandlerCx target;
+    target.exit_request = c.target;
+    HandlerCx other;
+    other.exit_request = c.other;
+    target.absorb(std::move(other));
+    EXPECT_EQ(target.exit_request, c.merged)
+        << static_cast<int>(c.target) << " + " << static_cast<int>(c.other);
+  }
+}
+
+TEST(HandlerCxAbsorb, WindowFrames) {
+  const WindowFrameRequest v1{1, 10, 20, 30, 1, 0};
+  const WindowFrameRequest v0{0, 1, 2, 3, 1, 4};
+  {
+    HandlerCx target;
+    HandlerCx other;
+    other.window_frame = v0;
+    target.absorb(std::move(other));
+    ASSERT_TRUE(target.window_frame);
+    EXPECT_EQ(target.window_frame->variant, 0);
+    EXPECT_EQ(target.window_frame->a, 1u);
+    EXPECT_EQ(target.window_frame->b, 0u);
+    EXPECT_EQ(target.window_frame->animate, 0);
+  }
+  {
+    HandlerCx target;
+    target.window_frame = v1;
+    HandlerCx other;
+    other.window_frame = v0;
+    target.absorb(std::move(other));
+    EXPECT_EQ(target.window_frame->variant, 1);
+    EXPECT_EQ(target.window_frame->a, 10u);
+    EXPECT_EQ(target.window_frame->b, 20u);
+    EXPECT_EQ(target.window_frame->d, 4);
+  }
+  {
+    HandlerCx target;
+    target.window_frame = v0;
+    HandlerCx other;
+    other.window_frame = v1;
+    target.absorb(std::move(other));
+    EXPECT_EQ(target.window_frame->variant, 1);
+    EXPECT_EQ(target.window_frame->a, 10u);
+    EXPECT_EQ(target.window_frame->d, 4);
+  }
+}
+
+TEST(HandlerCxAbsorb, KeyedStatesMergeByKey) {
+  HandlerCx target;
+  target.merge_keyed_state("a", 1);
+  HandlerCx other;
+  other.merge_keyed_state("a", 4);
+  other.merge_keyed_state("b", 2);
+  target.absorb(std::move(other));
+  ASSERT_EQ(target.keyed_states.size(), 2u);
+  EXPECT_EQ(target.keyed_states[0].bits, 5);
+  EXPECT_EQ(target.keyed_states[1].key, "b");
+}
+
+TEST(HandlerCxAbsorb, ClipboardClearDropsOnlyATimedWrite) {
+  for (const bool timed : {true, false}) {
+    HandlerCx target;
+    target.clipboard_write = ClipboardWrite{};
+    target.clipboard_write->text = "copied";
+    if (timed) target.clipboard_write->duration = std::chrono::seconds(30);
+    HandlerCx other;
+    other.clipboard_clear = true;
+    target.absorb(std::move(other));
+    EXPECT_EQ(target.clipboard_write.has_value(), !timed);
+    EXPECT_TRUE(target.clipboard_clear);
+  }
+}
+
+TEST(HandlerCxAbsorb, RenderMarkTable) {
+  const std::uint8_t expected[5][5] = {
+      {0, 2, 2, 3, 4}, {2, 2, 2, 3, 3}, {2, 2, 2, 3, 3}, {3, 3, 3, 3, 3}, {4, 3, 3, 3, 4},
+  };
+  for (std::uint8_t t = 0; t < 5; ++t) {
+    for (std::uint8_t o = 0; o < 5; ++o) {
+      HandlerCx target;
+      target.render_mark = t;
+      HandlerCx other;
+      other.render_mark = o;
+      target.absorb(std::move(other));
+      EXPECT_EQ(target.render_mark, expected[t][o]) << int(t) << " + " << int(o);
+    }
+  }
+}
+
+TEST(HandlerCxAbsorb, SlotsTakeTheNewerValueAndFlagsOr) {
+  HandlerCx target;
+  target.window_title = "old";
+  target.text_render_mode = 3;
+  target.srgb_colors = SrgbColors::On;
+  target.activation = 7;
+  target.urgency = 3;
+  HandlerCx other;
+  other.window_title = "new";
+  other.blur = true;
+  other.toggle_maximize = true;
+  other.activation = 5;
+  other.urgency = 2;
+  other.state_changed = true;
+  other.pointer_button = 2;
+  other.motion_trace = MotionTraceLines{{"line"}, {}};
+  target.absorb(std::move(other));
+  EXPECT_EQ(target.window_title, "new");
+  EXPECT_EQ(target.text_render_mode, 3);
+  EXPECT_EQ(target.srgb_colors, SrgbColors::On);
+  EXPECT_EQ(target.activation, 7u);
+  EXPECT_EQ(target.urgency, 3);
+  EXPECT_TRUE(target.blur);
+  EXPECT_TRUE(target.toggle_maximize);
+  // Per-event members stay the target's own.
+  EXPECT_FALSE(target.state_changed);
+  EXPECT_EQ(target.pointer_button, 0);
+  ASSERT_TRUE(target.motion_trace);
+  EXPECT_EQ(target.motion_trace->lines, std::vector<std::string>{"line"});
+}
+
 }  // namespace
 }  // namespace tarn

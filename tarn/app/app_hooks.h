@@ -1,0 +1,24 @@
+#pragma once
+
+#include "tarn/runtime/handler_cx.h"
+#include "tarn/states/states.h"
+
+namespace tarn {
+
+// How the runtime and the window host call the application. Every call
+// that runs application code runs inside the runtime's handler brackets.
+class AppHooks {
+ public:
+  virtual ~AppHooks() = default;
+
+  // The application state handed to element handlers and query callbacks,
+  // made right before each call.
+  virtual StatesView state_handle() = 0;
+  [[nodiscard]] virtual bool has_window_focus() const = 0;
+  virtual void window_focus(bool active, HandlerCx& cx) = 0;
+  [[nodiscard]] virtual bool wants_tick() const = 0;
+  // Answers whether the application state changed.
+  virtual bool tick(double clock, HandlerCx& cx) = 0;
+};
+
+}  // namespace tarn

@@ -1,0 +1,244 @@
+#include <algorithm>
+
+#include "base/fatal.h"
+
+#include "tarn/app/app_hooks.h"
+#include "tarn/open_url/open_url.h"
+#include "tarn/runtime/names.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+ExitRequest larger_exit(ExitRequest a, ExitRequest b) {
+  if (a == ExitRequest::None) return b;
+  if (b == ExitRequest::None) return a;
+  return std::max(a, b);
+}
+
+}  // namespace
+
+void Runtime::format_for_trace(std::string_view text) {
+  if (tracing) push_trace_text(trace_texts, std::string(text));
+}
+
+void Runtime::apply_requests(HandlerCx& cx) {
+  apply_exit_and_window(cx);
+  apply_keys_and_memo(cx);
+  if (!cx.open_urls.empty()) open_url_list(*this, std::exchange(cx.open_urls, {}));
+  apply_clipboard(cx);
+  for (std::shared_ptr<PopupMenuRequest>& menu : std::exchange(cx.popup_menus, {}))
+    window.popup_menus.push_back(std::move(menu));
+  apply_file_dialogs(cx);
+  apply_text_settings(cx);
+  apply_focus_and_window(cx);
+}
+
+void Runtime::apply_exit_and_window(HandlerCx& cx) {
+  exit_request = larger_exit(exit_request, std::exchange(cx.exit_request, ExitRequest::None));
+  if (std::exchange(cx.activation, 0) != 0) {
+    window.activation = window.activation >= 2 ? 3 : 1;
+  }
+  window.window_commands[0] |= std::exchange(cx.toggle_maximize, false) ? 1 : 0;
+  window.window_commands[1] |= std::exchange(cx.window_command, false) ? 1 : 0;
+}
+
+void Runtime::apply_keys_and_memo(HandlerCx& cx) {
+  for (KeyEvent& key : std::exchange(cx.key_events, {}))
+    handle_key_press(std::move(key), false);
+  // No key feed is attached in this build: the notes only mark the frame.
+  if (!std::exchange(cx.key_feed_notes, {}).empty()) cx.mark_state_render();
+  for (const std::string& key : std::exchange(cx.memo_invalidations, {})) {
+    memo.forget_path(key);
+    dirty = 1;
+  }
+}
+
+void Runtime::apply_clipboard(HandlerCx& cx) {
+  if (std::exchange(cx.clipboard_clear, false)) {
+    if (pending_clipboard_write && pending_clipboard_write->duration) {
+      pending_clipboard_write.reset();
+    }
+    window.clipboard_clear = true;
+    window.own_rich_copy.reset();
+  }
+  if (cx.clipboard_write) {
+    // The own rich copy needs the pasted-HTML parser, which this build does
+    // not have; without it no copy is kept.
+    window.own_rich_copy.reset();
+    pending_clipboard_write = std::exchange(cx.clipboard_write, std::nullopt);
+  }
+  if (std::exchange(cx.text_input_sync, false)) {
+    const std::optional<std::uint32_t> focused = focused_element();
+    const bool editor = focused && nodes[*focused].semantics &&
+                        (*nodes[*focused].semantics)->edit_field.has_value();
+    if (editor && focus.focused_key) {
+      window.text_input_sync = TextInputSync::RequestedKey;
+      window.text_input_key = focus.focused_key;
+    } else {
+      window.text_input_sync = TextInputSync::RequestedNone;
+      window.text_input_key.reset();
+    }
+  }
+  for (std::shared_ptr<ClipboardReadSlot>& slot : std::exchange(cx.clipboard_reads, {})) {
+    if (!slot->callback) continue;
+    const std::uint64_t id = ++clipboard_read_counter;
+    pending_reads.push_back(PendingRead{id, std::move(*slot->callback)});
+    slot->callback.reset();
+    read_queue.push_back(id);
+  }
+}
+
+void Runtime::apply_file_dialogs(HandlerCx& cx) {
+  for (std::shared_ptr<QueuedFileDialog>& slot : std::exchange(cx.file_dialogs, {})) {
+    if (slot->borrowed) base::fatal("tarn: a queued file dialog is still borrowed");
+    std::optional<FileDialogRequest> request = std::exchange(slot->request, std::nullopt);
+    if (!request) continue;
+    const std::uint64_t id = ++window.dialog_counter;
+    const std::uint8_t kind = slot->kind;
+    window.pending_dialogs.push_back(PendingDialog{id, slot});
+    if (window.overlay != 0) {
+      format_for_trace("file-dialog:overlay");
+      queue_input_event(
+          input::DialogResult{FileDialogFailed{"overlays cannot open file dialogs"}, id});
+    } else if (window.open_dialog) {
+      format_for_trace("file-dialog:busy");
+      queue_input_event(input::DialogResult{FileDialogFailed{"a file dialog is already open"}, id});
+    } else {
+      format_for_trace(std::string("file-dialog:open:") + std::string(file_dialog_kind_name(kind)));
+      window.open_dialog = OpenDialog{std::move(*request), id, kind};
+    }
+  }
+}
+
+void Runtime::apply_text_settings(HandlerCx& cx) {
+  const std::uint8_t mode = std::exchange(cx.text_render_mode, HandlerCx::kNoRenderMode);
+  if (mode != HandlerCx::kNoRenderMode && mode != text->requested_render_mode) {
+    text->set_text_render_mode(mode);
+    dirty = 1;
+  }
+  if (cx.font_families) {
+    const auto families = *std::exchange(cx.font_families, std::nullopt);
+    font_settings_changed |= text->set_families(families.first, families.second);
+    refresh_fonts();
+  }
+  const SrgbColors colors = std::exchange(cx.srgb_colors, SrgbColors::None);
+  if (colors != SrgbColors::None) {
+    if (colors != srgb_colors) dirty = 1;
+    srgb_colors = colors;
+  }
+}
+
+void Runtime::apply_focus_and_window(HandlerCx& cx) {
+  if (std::exchange(cx.blur, false)) {
+    if (focus.focused_key) {
+      focus_set(std::nullopt, focus.focus_visible);
+      dirty = 1;
+    }
+    focus.focus_visible = 0;
+    focus.focus_visible_memory = 0;
+  }
+  if (cx.focus_request) {
+    pending_focus_request = std::exchange(cx.focus_request, std::nullopt);
+    dirty = 1;
+  }
+  if (cx.window_title) {
+    std::optional<std::string> title = std::exchange(cx.window_title, std::nullopt);
+    if (title != window.title) {
+      window.title = std::move(title);
+      window.title_changed = true;
+    }
+  }
+  if (cx.announcement) {
+    Announcement a = *std::exchange(cx.announcement, std::nullopt);
+    window.announcement = std::move(a.text);
+    window.politeness = a.politeness;
+    ++window.announcement_count;
+    window.announcement_at = std::chrono::steady_clock::now();
+  }
+  if (cx.window_frame) {
+    const WindowFrameRequest request = *std::exchange(cx.window_frame, std::nullopt);
+    const bool animate =
+        request.animate == 1 && (cx.render_mark == 0 || cx.render_mark == 4) && reduced_motion == 0;
+    const bool sets_values = !window.window_frame || request.variant == 1;
+    merge_window_frame(window.window_frame, request);
+    if (sets_values) {
+      window.window_frame_animate = animate;
+      window.window_frame_motion =
+          animate ? cx.window_frame_motion.value_or(WindowFrameMotion{0, 0.3f, 0.3f})
+                  : WindowFrameMotion{};
+    }
+  }
+}
+
+bool Runtime::refresh_fonts() {
+  const bool settings = std::exchange(font_settings_changed, false);
+  const bool system = text->follow_font_config();
+  if (!settings && !system) return false;
+  for (RetainedNode& node : nodes)
+    node.shaped_text.reset();
+  text_caches[0].clear();
+  text_caches[1].clear();
+  text_cache_counter = 0;
+  layout.clear_all_caches();
+  dirty = 1;
+  relayout = 1;
+  return true;
+}
+
+void Runtime::set_window_active(AppHooks& hooks, bool active) {
+  const std::uint8_t was = window.activity;
+  if (active) {
+    modifier_reset = 0;
+    if (was == 1) return;
+  } else if (was == 0) {
+    deactivate();
+    return;
+  }
+  if (was != 2) {
+    if (active && was == 0) pointer_left = 0;
+    if (focused_element()) dirty = 1;
+    if (active && was == 0 && focus.focus_visible_memory != 0) {
+      focus.focus_visible = 1;
+      dirty = 1;
+    }
+  }
+  window.activity = active ? 1 : 0;
+  if (hooks.has_window_focus()) {
+    HandlerCx cx = begin_handler();
+    hooks.window_focus(active, cx);
+    answer_element_queries(hooks, cx);
+    apply_requests(cx);
+    pending.absorb(std::move(cx));
+    dirty = 1;
+  }
+  if (!active) pending_pointer.reset();
+  const std::optional<std::uint32_t> root = content_root_index();
+  const bool root_listens = root && nodes[*root].handler_slots().on_window_focus.has_value();
+  if (commit_count == 0 || dirty != 0 || root_listens)
+    queue_input_event(input::WindowFocus{active});
+  if (!active) {
+    queue_input_event(input::Blur{});
+    window.blur = true;
+    if (modifier_reset == 0) {
+      modifier_reset = 1;
+      modifiers = 0;
+      modifiers_companion = 0;
+      queue_input_event(input::KeyboardState{});
+    }
+    pointer_left = 1;
+  }
+  if (!active) deactivate();
+}
+
+void Runtime::deactivate() {
+  pending_replies.reset();
+  const auto wheel = std::ranges::find_if(input_queue, [](const QueuedInput& queued) {
+    return std::holds_alternative<input::Wheel>(queued.event);
+  });
+  const bool found = wheel != input_queue.end();
+  wheel_latch.begin_burst(found, found ? std::get<input::Wheel>(wheel->event).latch : 0);
+  wheel_latch.second_state = 2;
+}
+
+}  // namespace tarn

@@ -1,0 +1,60 @@
+#include "tarn/app/app_hooks.h"
+#include "tarn/runtime/input/arrival.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+HandlerCx Runtime::new_handler_cx() const {
+  HandlerCx cx;
+  if (tracing || motion_inspector) cx.motion_trace.emplace();
+  cx.arrival = current_arrival();
+  cx.clock = clock;
+  if (const std::optional<std::uint32_t> focused = focused_element()) {
+    const RetainedNode& node = nodes[*focused];
+    if (node.semantics && (*node.semantics)->edit_field && node.text) {
+      cx.focused_text = base::SecretText((*node.text)->text);
+    }
+  }
+  cx.modifiers = modifiers;
+  cx.modifiers_companion = modifiers_companion;
+  cx.focus_visible = focus.focus_visible;
+  cx.accessibility = window.has_a11y_tree ? 1 : 0;
+  return cx;
+}
+
+HandlerCx Runtime::begin_handler() const {
+  HandlerCx cx = new_handler_cx();
+  cx.clock = now();
+  return cx;
+}
+
+bool Runtime::needs_frame(const HandlerCx& cx, bool effective_mode) const {
+  if (cx.holds_frame_lists()) return true;
+  if (cx.srgb_colors != SrgbColors::None && cx.srgb_colors != srgb_colors) return true;
+  const std::uint8_t mode =
+      effective_mode ? text->effective_render_mode : text->requested_render_mode;
+  if (cx.text_render_mode != HandlerCx::kNoRenderMode && cx.text_render_mode != mode) return true;
+  if (cx.font_families && (cx.font_families->first != text->primary_family ||
+                           cx.font_families->second != text->secondary_family)) {
+    return true;
+  }
+  return cx.blur && focus.focused_key.has_value();
+}
+
+Runtime::HandlerEnd Runtime::end_handler(AppHooks& hooks, HandlerCx cx, bool changed,
+                                         bool take_activation) {
+  HandlerEnd end;
+  end.needs_frame = needs_frame(cx) || changed;
+  const std::uint64_t token = cx.activation;
+  answer_element_queries(hooks, cx);
+  if (take_activation && token != 0 && cx.activation == token) {
+    cx.activation = 0;
+    end.activation = token;
+  }
+  apply_requests(cx);
+  pending.absorb(std::move(cx));
+  if (changed) dirty = 1;
+  return end;
+}
+
+}  // namespace tarn

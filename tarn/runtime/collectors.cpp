@@ -1,0 +1,48 @@
+#include "tarn/runtime/collectors.h"
+
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+std::unordered_set<std::uint32_t> ancestor_set(std::span<const RetainedNode> nodes,
+                                               std::optional<std::uint32_t> start) {
+  std::unordered_set<std::uint32_t> out;
+  for (std::optional<std::uint32_t> at = start; at && *at < nodes.size(); at = nodes[*at].parent) {
+    if (!out.insert(*at).second) break;
+  }
+  return out;
+}
+
+bool keys_repeat(std::span<const std::optional<std::string>> first,
+                 std::span<const std::optional<std::string>> second) {
+  std::vector<const std::string*> keys;
+  for (auto list : {first, second})
+    for (const std::optional<std::string>& key : list)
+      if (key) keys.push_back(&*key);
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    for (std::size_t j = i + 1; j < keys.size(); ++j)
+      if (*keys[i] == *keys[j]) return true;
+  return false;
+}
+
+std::vector<std::uint32_t> hot_candidates(std::span<const RetainedNode> nodes, std::uint32_t begin,
+                                          std::uint32_t end, std::span<const std::uint64_t> counts,
+                                          std::span<const std::uint64_t> largest) {
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t i = begin; i < end && i < nodes.size(); ++i) {
+    if (!nodes[i].key || i >= counts.size() || i >= largest.size()) continue;
+    const std::uint64_t c = counts[i];
+    if (c != 0 && static_cast<double>(c) * 0.9 > static_cast<double>(largest[i])) out.push_back(i);
+  }
+  return out;
+}
+
+std::vector<std::uint32_t> flagged_ids(std::span<const std::uint32_t> ids,
+                                       std::span<const std::uint8_t> flags) {
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = 0; i < ids.size() && i < flags.size(); ++i)
+    if (flags[i] == 1) out.push_back(ids[i]);
+  return out;
+}
+
+}  // namespace tarn

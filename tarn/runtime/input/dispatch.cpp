@@ -1,0 +1,334 @@
+#include <algorithm>
+
+#include "tarn/app/app_hooks.h"
+#include "tarn/runtime/input/arrival.h"
+#include "tarn/runtime/names.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+// What a delivery did: nothing ran, or a handler ran and answered.
+struct Delivery {
+  bool ran = false;
+  bool result = true;
+};
+
+constexpr Delivery kNotDelivered{false, false};
+
+// Kinds delivered to a named handler, whose state change the closing rule
+// counts.
+bool named_kind(std::size_t kind) {
+  return kind == 0 || (kind >= 5 && kind <= 8) || kind == 12 || (kind >= 14 && kind <= 25) ||
+         (kind >= 27 && kind <= 30);
+}
+
+bool refreshes_text_runs(const InputEvent& event) {
+  switch (event.index()) {
+    case 16:
+    case 17:
+    case 18:
+    case 21:
+    case 22:
+    case 24:
+      return true;
+    default:
+      break;
+  }
+  const auto* key = std::get_if<input::Key>(&event);
+  if (key == nullptr) return false;
+  const KeyEvent& k = key->key;
+  if (k.key.kind == Key::Kind::Modifier) return false;
+  const bool plain_erase =
+      (k.key.kind == Key::Kind::Backspace || k.key.kind == Key::Kind::Delete) && !k.control &&
+      !k.alt && !k.meta;
+  return !plain_erase;
+}
+
+// Calls a shared handler, holding a reference for the call so that it may
+// replace its own slot.
+template <class Fn, class... Args>
+void call(const base::Rc<Fn>& handler, Args&&... args) {
+  base::Rc<Fn> held = handler;
+  (*held)(std::forward<Args>(args)...);
+}
+
+class Dispatcher {
+ public:
+  Dispatcher(Runtime& runtime, AppHooks& hooks, HandlerCx& cx)
+      : rt_(runtime), hooks_(hooks), cx_(cx) {}
+
+  Delivery operator()(input::WindowFocus& e) {
+    if (!e.focused) rt_.repeat_check_key.reset();
+    const std::optional<std::uint32_t> root = rt_.content_root_index();
+    if (!root) return kNotDelivered;
+    const auto& slot = rt_.nodes[*root].handler_slots().on_window_focus;
+    if (!slot) return kNotDelivered;
+    call(*slot, state(), e.focused, cx_);
+    return {true, true};
+  }
+
+  Delivery operator()(input::PointerMoveLocal& e) {
+    return with_slot(e.path, &Handlers::on_pointer_move_local, [&](auto& fn) {
+      call(fn, state(), Point{e.local_x, e.local_y}, cx_);
+    });
+  }
+
+  Delivery operator()(input::Hover& e) {
+    return with_slot(e.path, &Handlers::on_hover, [&](auto& fn) { call(fn, state(), cx_); });
+  }
+
+  Delivery operator()(input::HoverChange& e) { return hover_change(e); }
+
+  Delivery operator()(input::SelectionChange& e) {
+    return with_slot(e.path, &Handlers::on_selection_change, [&](auto& fn) {
+      call(fn, state(), e.snapshot, cx_);
+      cx_.selection_echo = cx_.selection_change.has_value();
+      e.snapshot.reset();
+    });
+  }
+
+  Delivery operator()(input::ScrollEndChange& e) {
+    return answering(e.path, &Handlers::on_scroll_end, e.at_end);
+  }
+
+  Delivery operator()(input::ScrollAwayChange& e) {
+    const std::optional<std::uint32_t> node = rt_.find_element_by_path(e.path);
+    if (!node) return kNotDelivered;
+    const std::optional<ScrollAwayGroup>& group = rt_.nodes[*node].handler_slots().scroll_away;
+    if (!group) return kNotDelivered;
+    const ScrollAwayGroup held = *group;
+    return {true, (*held.handler)(state(), e.away)};
+  }
+
+  Delivery operator()(input::VisibleRange& e) {
+    return answering(e.path, &Handlers::on_visible_range, e.first, e.end);
+  }
+
+  Delivery operator()(input::LayoutTransform& e) {
+    return with_slot(e.path, &Handlers::on_layout_tx,
+                     [&](auto& fn) { call(fn, state(), e.rect, cx_); });
+  }
+
+  Delivery operator()(input::ScreenLayout& e) {
+    return with_slot(e.path, &Handlers::on_screen_layout_tx,
+                     [&](auto& fn) { call(fn, state(), e.rect); });
+  }
+
+  Delivery operator()(input::DrawnLayoutTransform& e) {
+    return with_slot(e.path, &Handlers::on_drawn_layout_tx,
+                     [&](auto& fn) { call(fn, state(), e.rect, cx_); });
+  }
+
+  Delivery operator()(input::Visible& e) {
+    return with_slot(e.path, &Handlers::on_visible,
+                     [&](auto& fn) { call(fn, state(), e.visible, cx_); });
+  }
+
+  Delivery operator()(input::Press& e) {
+    return with_slot(e.path, &Handlers::on_press, [&](auto& fn) {
+      cx_.pointer_button = e.button;
+      cx_.pointer_button_id = e.button_id;
+      cx_.synthetic_press = e.synthetic;
+      log("press " + e.path);
+      call(fn, state(), cx_);
+    });
+  }
+
+  Delivery operator()(input::DoublePress& e) {
+    return with_slot(e.path, &Handlers::on_double_press, [&](auto& fn) {
+      log("double press " + e.path);
+      call(fn, state(), cx_);
+    });
+  }
+
+  Delivery operator()(input::MiddlePress& e) {
+    return with_slot(e.path, &Handlers::on_middle_press, [&](auto& fn) {
+      log("middle press " + e.path);
+      cx_.pointer_button = 2;
+      call(fn, state(), cx_);
+    });
+  }
+
+  Delivery operator()(input::SecondaryPress& e) {
+    const std::optional<std::uint32_t> node = rt_.find_element_by_path(e.path);
+    if (node) {
+      const auto found = rt_.presence.find(rt_.nodes[*node].node_id);
+      if (found != rt_.presence.end() && found->second == PresenceState::Exiting) {
+        return kNotDelivered;
+      }
+    }
+    return with_slot(e.path, &Handlers::on_secondary_press, [&](auto& fn) {
+      log("secondary press " + e.path);
+      call(fn, state(), e.point, cx_);
+    });
+  }
+
+  Delivery operator()(input::Drag& e) {
+    return drag(e.path, e.record, e.button, e.button_id, false);
+  }
+
+  Delivery operator()(input::FrameDrag& e) {
+    return drag(e.path, e.record, e.button, e.button_id, true);
+  }
+
+  Delivery operator()(input::DragStart& e) {
+    return with_slot(e.path, &Handlers::on_drag_start, [&](auto& fn) { call(fn, state(), cx_); });
+  }
+
+  Delivery operator()(input::DragEnd& e) {
+    return with_slot(e.path, &Handlers::on_drag_end, [&](auto& fn) {
+      log("drag-end " + std::string(drag_outcome_name(static_cast<std::uint8_t>(e.outcome))) + " " +
+          e.path);
+      call(fn, state(), static_cast<std::uint8_t>(e.outcome), cx_);
+    });
+  }
+
+  Delivery operator()(input::Dismiss& e) {
+    return with_slot(e.path, &Handlers::dismiss, [&](auto& fn) { call(fn, state(), cx_); });
+  }
+
+  // The routed kinds reach their routines as those are built; until then
+  // they end here without running anything.
+  template <class Event>
+  Delivery operator()(Event&) {
+    return kNotDelivered;
+  }
+
+ private:
+  StatesView state() { return hooks_.state_handle(); }
+
+  void log(std::string text) {
+    if (rt_.input_log_on) push_trace_text(rt_.input_log, std::move(text));
+  }
+
+  template <class SlotPtr, class Run>
+  Delivery with_slot(const std::string& path, SlotPtr slot, Run run) {
+    const std::optional<std::uint32_t> node = rt_.find_element_by_path(path);
+    if (!node) return kNotDelivered;
+    const auto& handler = rt_.nodes[*node].handler_slots().*slot;
+    if (!handler) return kNotDelivered;
+    const auto held = *handler;
+    run(held);
+    return {true, true};
+  }
+
+  template <class SlotPtr, class... Args>
+  Delivery answering(const std::string& path, SlotPtr slot, Args... args) {
+    const std::optional<std::uint32_t> node = rt_.find_element_by_path(path);
+    if (!node) return kNotDelivered;
+    const auto& handler = rt_.nodes[*node].handler_slots().*slot;
+    if (!handler) return kNotDelivered;
+    const auto held = *handler;
+    return {true, (*held)(state(), args...)};
+  }
+
+  Delivery drag(const std::string& path, DragRecord& record, std::uint16_t button,
+                std::uint16_t button_id, bool from_frame) {
+    return with_slot(path, &Handlers::on_drag, [&](auto& fn) {
+      cx_.pointer_button = button;
+      cx_.pointer_button_id = button_id;
+      cx_.from_frame = from_frame;
+      if (record.phase == DragRecord::kMove) cx_.raise_urgency();
+      record.scratch = record.phase == DragRecord::kStart ? 0.0f : rt_.drag_carry;
+      call(fn, state(), record, cx_);
+      rt_.drag_carry = record.scratch;
+      if (cx_.drag_repeat_delay) {
+        rt_.drag_repeats.push_back(DragRepeat{path, *std::exchange(cx_.drag_repeat_delay, {})});
+      }
+      if (record.phase != DragRecord::kMove) {
+        log("drag " + std::string(drag_phase_name(static_cast<DragPhase>(record.phase))) + " " +
+            path);
+      }
+    });
+  }
+
+  Delivery hover_change(input::HoverChange& e) {
+    std::optional<SharedStateFn<void(bool, HandlerCx&)>> kept;
+    const auto departed = std::ranges::find_if(
+        rt_.departed_hover_handlers, [&](const DepartedHover& d) { return d.path == e.path; });
+    if (departed != rt_.departed_hover_handlers.end()) {
+      kept = std::move(departed->handler);
+      rt_.departed_hover_handlers.erase(departed);
+    }
+    if (const std::optional<std::uint32_t> node = rt_.find_element_by_path(e.path)) {
+      const auto& slot = rt_.nodes[*node].handler_slots().on_hover_change;
+      if (slot) {
+        call(*slot, state(), e.hovered, cx_);
+        return {true, true};
+      }
+    }
+    if (kept) {
+      call(*kept, state(), e.hovered, cx_);
+      return {true, true};
+    }
+    if (!e.hovered) {
+      for (const RetainedNode& node : rt_.nodes) {
+        const auto& slot = node.handler_slots().on_hover_change;
+        if (node.path == e.path && slot) {
+          call(*slot, state(), e.hovered, cx_);
+          return {true, true};
+        }
+      }
+    }
+    return kNotDelivered;
+  }
+
+  Runtime& rt_;
+  AppHooks& hooks_;
+  HandlerCx& cx_;
+};
+
+}  // namespace
+
+bool runs_without_window(std::size_t kind) {
+  return kind == 0 || kind == 1 || kind == 26 || kind == 27 || kind == 28 || kind == 35;
+}
+
+void Runtime::queue_input_event(InputEvent event, bool user_input) {
+  input_queue.push_back(QueuedInput{std::move(event), current_arrival(), user_input});
+}
+
+void Runtime::handle_key_press(KeyEvent key, bool fed) {
+  (void)fed;
+  queue_input_event(input::Key{std::move(key), false, false}, true);
+}
+
+bool Runtime::press_at(float x, float y) {
+  const auto takes_press = [&](std::uint32_t e) {
+    return e < nodes.size() && e < painted.size() && painted[e].opacity > 0.0f &&
+           !node_in_exit(e) && nodes[e].handler_slots().on_press && hit_test_point(e, x, y);
+  };
+  std::optional<std::uint32_t> hit;
+  if (paint_order.empty()) {
+    for (std::uint32_t e = static_cast<std::uint32_t>(nodes.size()); e-- > 0 && !hit;)
+      if (takes_press(e)) hit = e;
+  } else {
+    for (auto it = paint_order.rbegin(); it != paint_order.rend() && !hit; ++it)
+      if (takes_press(*it)) hit = *it;
+  }
+  if (!hit) return false;
+  queue_input_event(input::Press{nodes[*hit].path, 0, 0, 0}, true);
+  return true;
+}
+
+bool Runtime::dispatch_input_event(AppHooks& hooks, InputEvent event, HandlerCx& frame_cx) {
+  const std::size_t kind = event.index();
+  if (text_nodes_waiting != 0 && refreshes_text_runs(event)) fill_text_runs();
+  HandlerCx cx = new_handler_cx();
+  const Delivery delivery = std::visit(Dispatcher(*this, hooks, cx), event);
+  if (!delivery.ran) return false;
+
+  const bool changed = std::exchange(cx.state_changed, false);
+  const bool named = named_kind(kind);
+  if (changed && named) cx.urgency = 0;
+  frame_cx.absorb(std::move(cx));
+  if (named && changed && delivery.result) {
+    ++state_change_count;
+    dirty = 1;
+    return false;
+  }
+  return delivery.result;
+}
+
+}  // namespace tarn

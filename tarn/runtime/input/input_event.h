@@ -1,0 +1,217 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/rc.h"
+#include "tarn-core/rect.h"
+#include "tarn/runtime/handler_cx.h"
+#include "tarn/runtime/input/key.h"
+#include "tarn/states/handlers.h"
+
+// The input events the runtime queues, one record per kind; the position of
+// a kind in InputEvent is its number in traces and in the interaction names.
+namespace tarn::input {
+
+struct WindowFocus {
+  bool focused = false;
+};
+struct KeyboardState {
+  KeyEvent key;
+  std::uint64_t packed = 0;
+};
+struct FocusPath {
+  std::string path;
+};
+struct HoverFocus {
+  std::optional<std::string> path;
+};
+struct Dismiss {
+  std::string path;
+};
+struct PointerMoveLocal {
+  std::string path;
+  float local_x = 0.0f;
+  float local_y = 0.0f;
+  float window_x = 0.0f;
+  float window_y = 0.0f;
+};
+struct Hover {
+  std::string path;
+};
+struct HoverChange {
+  std::string path;
+  bool hovered = false;
+};
+struct SelectionChange {
+  std::string path;
+  std::optional<base::Rc<SelectionSnapshot>> snapshot;
+  std::uint64_t word = 0;
+};
+struct ScrollEndChange {
+  std::string path;
+  bool at_end = false;
+};
+struct ScrollAwayChange {
+  std::string path;
+  bool away = false;
+};
+struct VisibleRange {
+  std::string path;
+  std::uint64_t first = 0;
+  std::uint64_t end = 0;
+};
+struct LayoutTransform {
+  std::string path;
+  Rect rect;
+};
+struct ScreenLayout {
+  std::string path;
+  Rect rect;
+};
+struct DrawnLayoutTransform {
+  std::string path;
+  Rect rect;
+};
+struct Visible {
+  std::string path;
+  bool visible = false;
+};
+struct Press {
+  std::string path;
+  std::uint16_t button = 0;
+  std::uint16_t button_id = 0;
+  std::uint8_t synthetic = 0;
+};
+struct DoublePress {
+  std::string path;
+};
+struct MiddlePress {
+  std::string path;
+};
+struct Link {
+  std::string path;
+  std::uint64_t link = 0;
+  std::uint16_t button = 0;
+  std::uint16_t button_id = 0;
+};
+struct LinkSecondary {
+  std::string path;
+  std::uint64_t link = 0;
+  Point point;
+};
+struct SecondaryPress {
+  std::string path;
+  Point point;
+  Point window_point;
+};
+struct Drag {
+  std::string path;
+  DragRecord record;
+  std::uint16_t button = 0;
+  std::uint16_t button_id = 0;
+};
+// A drag step the frame driver queues itself.
+struct FrameDrag {
+  std::string path;
+  DragRecord record;
+  std::uint16_t button = 0;
+  std::uint16_t button_id = 0;
+};
+struct DragStart {
+  std::string path;
+};
+enum class DragOutcome : std::uint8_t { Copied = 0, Moved = 1, Linked = 2, Cancelled = 3 };
+struct DragEnd {
+  std::string path;
+  DragOutcome outcome = DragOutcome::Cancelled;
+};
+struct FileDrop {
+  std::uint32_t sub_kind = 0;
+  std::vector<std::filesystem::path> paths;
+};
+struct Key {
+  KeyEvent key;
+  bool repeat = false;
+  bool stage_routing = false;
+};
+struct KeyUp {
+  KeyEvent key;
+};
+struct Wheel {
+  std::vector<std::string> chain;
+  float dx = 0.0f;
+  float dy = 0.0f;
+  std::uint32_t latch = 0;
+  bool phased = false;
+};
+struct Gesture {
+  std::vector<std::string> chain;
+  std::uint32_t kind = 0;
+  float values[3] = {0.0f, 0.0f, 0.0f};
+  std::uint32_t phase = 0;
+};
+struct TextInput {
+  std::string text;
+  std::uint64_t word = 0;
+};
+struct FinishComposition {};
+struct Paste {
+  ClipboardContent content;
+  std::optional<std::string> expected_target;
+};
+struct ClipboardRead {
+  ClipboardContent content;
+  std::uint64_t id = 0;
+};
+struct DialogResult {
+  FileDialogResult answer;
+  std::uint64_t id = 0;
+};
+struct FieldPress {
+  std::string path;
+  float x = 0.0f;
+  float y = 0.0f;
+};
+struct FieldMenu {
+  std::string path;
+  std::uint32_t position[2] = {0, 0};
+  std::optional<std::pair<std::uint64_t, std::uint32_t>> point;
+};
+struct Blur {};
+struct A11yAction {
+  std::string path;
+  std::uint32_t action = 0;
+};
+
+}  // namespace tarn::input
+
+namespace tarn {
+
+// One queued input event, kinds 0 to 39 in this order.
+using InputEvent =
+    std::variant<input::WindowFocus, input::KeyboardState, input::FocusPath, input::HoverFocus,
+                 input::Dismiss, input::PointerMoveLocal, input::Hover, input::HoverChange,
+                 input::SelectionChange, input::ScrollEndChange, input::ScrollAwayChange,
+                 input::VisibleRange, input::LayoutTransform, input::ScreenLayout,
+                 input::DrawnLayoutTransform, input::Visible, input::Press, input::DoublePress,
+                 input::MiddlePress, input::Link, input::LinkSecondary, input::SecondaryPress,
+                 input::Drag, input::FrameDrag, input::DragStart, input::DragEnd, input::FileDrop,
+                 input::Key, input::KeyUp, input::Wheel, input::Gesture, input::TextInput,
+                 input::FinishComposition, input::Paste, input::ClipboardRead, input::DialogResult,
+                 input::FieldPress, input::FieldMenu, input::Blur, input::A11yAction>;
+
+static_assert(std::variant_size_v<InputEvent> == 40);
+
+[[nodiscard]] inline std::size_t input_kind(const InputEvent& event) {
+  return event.index();
+}
+
+// Kinds that run while the window is not visible.
+[[nodiscard]] bool runs_without_window(std::size_t kind);
+
+}  // namespace tarn

@@ -1,0 +1,185 @@
+#include "tarn/runtime/runtime.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarn {
+namespace {
+
+std::atomic<std::uint64_t> runtime_counter{0};
+
+bool same_metrics(float a, float b) {
+  return a == b;
+}
+
+}  // namespace
+
+Runtime::Runtime(float width, float height, float scale, std::uint8_t flag,
+                 std::unique_ptr<TextContext> text_context)
+    : scale_factor(scale),
+      builder_flag(flag),
+      logical_width(width),
+      logical_height(height),
+      raster_scale(std::max(scale, 1.0f)),
+      layout(LayoutStore::with_capacity(32)),
+      text(std::move(text_context)),
+      number(runtime_counter.fetch_add(1)) {
+  window.physical_width = width;
+  window.physical_height = height;
+  window.host_scale = scale;
+  window.accents = kAccentColors;
+}
+
+float Runtime::set_window_metrics(float width, float height, float scale) {
+  window.physical_width = width;
+  window.physical_height = height;
+  window.host_scale = scale;
+  const float zoom = window.content_zoom;
+  const float new_width = width / zoom;
+  const float new_height = height / zoom;
+  const float new_scale = scale * zoom;
+
+  if (follow_size != 0 && !size_lock && size_target_armed) {
+    const float target = size_target.value_or(logical_height);
+    if (std::fabs(new_height - target) > 0.5f) {
+      size_target.reset();
+      size_target_armed = false;
+      relayout = 1;
+      resize = 0;
+    }
+  }
+  const bool scale_same = same_metrics(new_scale, scale_factor);
+  if (follow_size != 0 && same_metrics(new_width, logical_width) && scale_same) {
+    logical_width = new_width;
+    logical_height = new_height;
+    return scale_factor;
+  }
+  if (same_metrics(new_width, logical_width) && same_metrics(new_height, logical_height) &&
+      scale_same) {
+    return scale_factor;
+  }
+  if (!scale_same) scale_dependent_records.clear();
+  logical_width = new_width;
+  logical_height = new_height;
+  scale_factor = new_scale;
+  const float raster = std::max(new_scale, 1.0f);
+  if (raster != raster_scale) {
+    raster_scale = raster;
+    for (const auto& [id, state] : presence)
+      rerasterize.push_back(id);
+  }
+  relayout = 1;
+  resize = 0;
+  return scale_factor;
+}
+
+void Runtime::set_window_size_live(float width, float height, float scale) {
+  window.physical_width = width;
+  window.physical_height = height;
+  window.host_scale = scale;
+  const float zoom = window.content_zoom;
+  const float new_width = width / zoom;
+  const float new_height = height / zoom;
+  const float new_scale = scale * zoom;
+  const bool scale_same = same_metrics(new_scale, scale_factor);
+  if (follow_size == 1 && same_metrics(new_width, logical_width) && scale_same) {
+    logical_width = new_width;
+    logical_height = new_height;
+    return;
+  }
+  if (same_metrics(new_width, logical_width) && same_metrics(new_height, logical_height) &&
+      scale_same) {
+    return;
+  }
+  if (!scale_same) scale_dependent_records.clear();
+  logical_width = new_width;
+  logical_height = new_height;
+  scale_factor = new_scale;
+  const float raster = std::max(new_scale, 1.0f);
+  if (raster != raster_scale) {
+    raster_scale = raster;
+    for (const auto& [id, state] : presence)
+      rerasterize.push_back(id);
+  }
+  if (relayout == 0) resize = 1;
+  relayout = 1;
+}
+
+std::optional<DragOutRecord> Runtime::take_pending_drag_out() {
+  std::optional<DragOutRecord> record = std::exchange(pending_drag_out, std::nullopt);
+  if (!record) return record;
+  const float z = window.content_zoom;
+  auto zoom_rect = [z](Rect& r) {
+    r.x *= z;
+    r.y *= z;
+    r.width *= z;
+    r.height *= z;
+  };
+  zoom_rect(record->first);
+  zoom_rect(record->second);
+  record->point.x *= z;
+  record->point.y *= z;
+  return record;
+}
+
+std::optional<std::uint32_t> Runtime::node_index_of(std::uint64_t node_id) const {
+  const auto found = node_ids.find(node_id);
+  if (found == node_ids.end() || found->second >= nodes.size()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::uint32_t> Runtime::content_root_index() const {
+  if (content_root) return content_root;
+  if (nodes.empty()) return std::nullopt;
+  if (nodes.size() > 1 && nodes[0].key == "tarn-frame") return 1;
+  return 0;
+}
+
+bool Runtime::node_in_exit(std::uint32_t index) const {
+  for (std::optional<std::uint32_t> at = index; at && *at < nodes.size(); at = nodes[*at].parent) {
+    const auto found = presence.find(nodes[*at].node_id);
+    if (found != presence.end() && found->second == PresenceState::Exiting) return true;
+  }
+  return false;
+}
+
+bool Runtime::present_with_ancestors(std::uint32_t index) const {
+  if (presence.empty()) return false;
+  for (std::optional<std::uint32_t> at = index; at && *at < nodes.size(); at = nodes[*at].parent) {
+    if (!presence.contains(nodes[*at].node_id)) return false;
+  }
+  return true;
+}
+
+bool Runtime::hit_test_point(std::uint32_t index, float x, float y) const {
+  if (index >= painted.size()) return false;
+  const Rect& r = painted[index].rect;
+  return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
+}
+
+std::optional<std::uint32_t> Runtime::find_element_by_path(std::string_view path) const {
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].path != path) continue;
+    if (!node_in_exit(i) && present_with_ancestors(i)) return i;
+  }
+  return std::nullopt;
+}
+
+void Runtime::focus_set(std::optional<std::string> key, std::uint8_t focus_visible) {
+  focus.focused_key = std::move(key);
+  focus.focus_visible = focus_visible;
+  pending_replies.on_focus(focus.focused_key);
+}
+
+std::optional<std::uint32_t> Runtime::focused_element() const {
+  if (!focus.focused_key) return std::nullopt;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i].key == focus.focused_key) return i;
+  return std::nullopt;
+}
+
+void Runtime::fill_text_runs() {
+  text_nodes_waiting = 0;
+}
+
+}  // namespace tarn

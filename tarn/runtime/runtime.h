@@ -1,0 +1,391 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/fx_hash.h"
+#include "base/rc.h"
+#include "base/result.h"
+#include "platform/os/open_url.h"
+#include "tarn-core/color.h"
+#include "tarn-core/live.h"
+#include "tarn-core/rect.h"
+#include "tarn-core/shape.h"
+#include "tarn-layout/store.h"
+#include "tarn-motion/scene/scene.h"
+#include "tarn-text/context.h"
+#include "tarn-text/layout/shaped_text.h"
+#include "tarn/el/el.h"
+#include "tarn/memo/store.h"
+#include "tarn/runtime/handler_cx.h"
+#include "tarn/runtime/input/input_event.h"
+#include "tarn/runtime/key_index/key_index.h"
+#include "tarn/runtime/motion/wake_slot.h"
+#include "tarn/runtime/pending_replies.h"
+#include "tarn/runtime/wheel_latch.h"
+#include "tarn/states/handlers.h"
+
+namespace tarn {
+
+class AppHooks;
+
+// One node of the committed tree, in tree order; index 0 is the root.
+struct RetainedNode {
+  std::optional<std::uint32_t> parent;
+  // The "/"-joined segments from the root; "#n" stands for the position of
+  // an unkeyed child.
+  std::string path;
+  std::optional<std::string> key;
+  std::uint64_t node_id = 0;  // 0 until the layout read-back assigns one
+  std::uint32_t layout_index = 0;
+  std::array<float, 4> laid_rect{};  // x0, y0, x1, y1 in logical window units
+  Point local_pos;
+  Point size;
+  std::array<float, 4> insets{};  // left, top, right, bottom
+  bool rtl = false;
+  bool no_mirror = false;
+  float scale = 1.0f;
+  bool scale_animated = false;
+  std::optional<SharedShapedText> shaped_text;
+  bool lay_out_all = false;
+  std::uint64_t text_generation = 0;
+  // The names of the node's rich-text spans, in span order.
+  std::vector<std::optional<std::string>> span_names;
+  std::optional<base::Rc<TextSpec>> text;
+  std::optional<base::Rc<Handlers>> handlers;
+  std::optional<base::Rc<Semantics>> semantics;
+  std::optional<base::Rc<Decor>> decor;
+  std::optional<base::Rc<ElVisual>> visual;
+
+  [[nodiscard]] const Handlers& handler_slots() const {
+    return handlers ? **handlers : empty_handlers();
+  }
+};
+
+// What the last paint drew of one node: its opacity and hit rectangle.
+struct PaintedRecord {
+  float opacity = 1.0f;
+  Rect rect;
+};
+
+// A queued input event with its arrival instant.
+struct QueuedInput {
+  InputEvent event;
+  std::optional<Instant> arrival;
+  bool user_input = false;
+};
+
+struct FocusRecord {
+  std::optional<std::string> focused_key;
+  std::uint8_t focus_visible = 0;
+  std::uint8_t focus_visible_memory = 0;
+};
+
+// A pending drag-out of the window host, in logical units.
+struct DragOutRecord {
+  std::string data;
+  Rect first;
+  Rect second;
+  Point point;
+};
+
+enum class TimerHold : std::uint32_t { Idle = 0, Held = 1, Skipped = 2 };
+
+// How the frame loop decides whether a live value keeps it running.
+enum class LiveKind : std::uint8_t { Surface = 0, WakeByte = 1, Always = 2, Second = 3 };
+
+enum class TextInputSync : std::uint8_t { NotRequested, RequestedNone, RequestedKey };
+
+// Which dialog is open, so that a second one is refused.
+struct OpenDialog {
+  FileDialogRequest request;
+  std::uint64_t id = 0;
+  std::uint8_t kind = 0;
+};
+
+struct PendingDialog {
+  std::uint64_t id = 0;
+  std::shared_ptr<QueuedFileDialog> answer;
+};
+
+// The window's state as the host brings the OS window in line with it.
+struct WindowState {
+  std::optional<std::string> title;
+  bool title_changed = false;
+  std::uint8_t window_commands[2] = {0, 0};
+  std::uint8_t url_window_ready = 0;
+  std::vector<OpenUrlRequest> waiting_urls;
+  std::string announcement;
+  Politeness politeness = Politeness::Polite;
+  std::uint32_t announcement_count = 0;
+  std::optional<Instant> announcement_at;
+  std::vector<std::shared_ptr<PopupMenuRequest>> popup_menus;
+  std::uint64_t dialog_counter = 0;
+  std::vector<PendingDialog> pending_dialogs;
+  std::optional<OpenDialog> open_dialog;
+  std::uint8_t overlay = 0;
+  std::optional<ClipboardWrite> own_rich_copy;
+  TextInputSync text_input_sync = TextInputSync::NotRequested;
+  std::optional<std::string> text_input_key;
+  bool blur = false;
+  bool clipboard_clear = false;
+  bool has_a11y_tree = false;
+  float physical_width = 0.0f;
+  float physical_height = 0.0f;
+  float content_zoom = 1.0f;
+  float host_scale = 1.0f;
+  std::array<Color, 4> accents{};
+  std::optional<WindowFrameRequest> window_frame;
+  std::optional<WindowFrameMotion> window_frame_motion;
+  bool window_frame_animate = false;
+  std::uint8_t activity = 2;    // 0 inactive, 1 active, 2 not yet known
+  std::uint8_t activation = 0;  // bit 0 pending; bit 1 the host's
+};
+
+// An on_drag handler's wish to be called again after the delay.
+struct DragRepeat {
+  std::string path;
+  std::chrono::nanoseconds delay{0};
+};
+
+// A hovered element's handler kept after the element left the tree.
+struct DepartedHover {
+  std::string path;
+  SharedStateFn<void(bool hovered, HandlerCx&)> handler;
+};
+
+inline constexpr std::array<Color, 4> kAccentColors = {
+    Color{0.0f, 0.194618f, 1.0f, 1.0f},
+    Color{0.003035f, 0.23074f, 1.0f, 1.0f},
+    Color{0.0f, 0.194618f, 1.0f, 0.5f},
+    Color{0.003035f, 0.23074f, 1.0f, 0.5f},
+};
+
+// The whole per-window state of the UI runtime; UI thread only. Other
+// threads reach it through the wake record alone.
+class Runtime {
+ public:
+  Runtime(float width, float height, float scale, std::uint8_t flag,
+          std::unique_ptr<TextContext> text);
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // Window metrics, at creation and on every size or scale change.
+  float set_window_metrics(float width, float height, float scale);
+  // The same during an interactive resize.
+  void set_window_size_live(float width, float height, float scale);
+  std::optional<DragOutRecord> take_pending_drag_out();
+
+  // Handler brackets.
+  [[nodiscard]] HandlerCx new_handler_cx() const;
+  [[nodiscard]] HandlerCx begin_handler() const;
+  struct HandlerEnd {
+    bool needs_frame = false;
+    std::uint64_t activation = 0;
+  };
+  HandlerEnd end_handler(AppHooks& hooks, HandlerCx cx, bool changed, bool take_activation);
+  // The needs-a-frame test, before anything of the context was applied.
+  [[nodiscard]] bool needs_frame(const HandlerCx& cx, bool effective_mode = false) const;
+
+  // Requests.
+  void apply_requests(HandlerCx& cx);
+  void set_window_active(AppHooks& hooks, bool active);
+  bool refresh_fonts();
+  void format_for_trace(std::string_view text);
+
+  // Timers.
+  static void schedule_timers(std::vector<double>& deadlines, double base,
+                              std::vector<std::chrono::nanoseconds> delays);
+  bool fire_due_timers(AppHooks& hooks);
+  bool step_timers(AppHooks& hooks);
+  void hold_or_schedule_timers(bool hold);
+  void release_held_timers();
+  [[nodiscard]] double now() const;
+  [[nodiscard]] std::optional<std::string_view> live_reason() const;
+
+  // Element queries.
+  void answer_element_queries(AppHooks& hooks, HandlerCx& cx);
+  struct FoundNode {
+    bool found = false;
+    std::uint32_t index = 0;
+  };
+  [[nodiscard]] FoundNode find_node_by_path(std::string_view scope, std::string_view pattern) const;
+  [[nodiscard]] std::optional<bool> frame_background_is_dark() const;
+  [[nodiscard]] bool node_in_exit(std::uint32_t index) const;
+  [[nodiscard]] bool hit_test_point(std::uint32_t index, float x, float y) const;
+
+  // Input.
+  void queue_input_event(InputEvent event, bool user_input = false);
+  bool dispatch_input_event(AppHooks& hooks, InputEvent event, HandlerCx& frame_cx);
+  void handle_key_press(KeyEvent key, bool fed);
+  // A primary press at a window point: the topmost painted node with a
+  // press handler gets a Press.
+  bool press_at(float x, float y);
+  void focus_set(std::optional<std::string> key, std::uint8_t focus_visible);
+  [[nodiscard]] std::optional<std::uint32_t> focused_element() const;
+  [[nodiscard]] std::optional<std::uint32_t> find_element_by_path(std::string_view path) const;
+  [[nodiscard]] std::optional<std::uint32_t> content_root_index() const;
+  // Shapes the pending text nodes; none wait until the commit fills them.
+  void fill_text_runs();
+
+  // The node id of the window's elements to their index.
+  [[nodiscard]] std::optional<std::uint32_t> node_index_of(std::uint64_t node_id) const;
+
+  // 1. Window metrics.
+  float scale_factor = 1.0f;
+  std::uint8_t builder_flag = 0;
+  float logical_width = 0.0f;
+  float logical_height = 0.0f;
+  double motion_time = 0.0;
+  double clock = 0.0;
+  float time_scale = 1.0f;
+  std::uint8_t reduced_motion = 0;
+  std::uint8_t animating = 0;
+  std::uint8_t reveal_animate = 0;
+  std::uint8_t frame_color_switch = 0;
+  // Windows sized to their content follow a height target.
+  std::uint8_t follow_size = 0;
+  bool size_lock = false;
+  bool size_target_armed = false;
+  std::optional<float> size_target;
+
+  // 2. The retained tree.
+  std::vector<RetainedNode> nodes;
+  std::unordered_map<std::string, std::uint64_t> key_index;
+  KeyPathIndex key_path_index;
+  std::vector<PaintedRecord> painted;
+  std::vector<std::uint32_t> paint_order;
+  std::optional<std::uint32_t> content_root;
+  std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash> node_ids;
+
+  // 3. Runtime defaults.
+  double default_interval = 0.5;
+
+  // 4, 5. Paint and motion: the scene, its raster scale, the paint's
+  // scale-dependent records and the presence of each node by id.
+  std::vector<std::uint64_t> scale_dependent_records;
+  Scene scene;
+  float raster_scale = 1.0f;
+  std::unordered_map<std::uint64_t, PresenceState, base::FxIdHash> presence;
+  std::vector<std::uint64_t> rerasterize;
+
+  // 6. The pending context.
+  HandlerCx pending;
+
+  // 7. Frame instant, tracing, timers and input.
+  std::optional<Instant> frame_instant;
+  bool tracing = false;
+  bool motion_inspector = false;
+  std::vector<double> timer_deadlines;
+  TimerHold timer_hold = TimerHold::Idle;
+  double held_base_clock = 0.0;
+  std::vector<QueuedInput> input_queue;
+
+  // 8. The wake source.
+  WakeSlot wake;
+  LiveKind live_kind = LiveKind::WakeByte;
+  std::uint8_t live_second = 0;
+
+  // 9. Flags.
+  std::uint8_t dirty = 0;
+  std::uint8_t relayout = 0;
+  std::uint8_t resize = 0;
+  std::uint8_t window_frame_flag = 0;
+  std::uint8_t relayout_only_after_commit = 0;
+  std::uint16_t commit_reasons = 0;
+  std::uint64_t commit_count = 0;
+
+  // 10. Layout, memo and text caches.
+  LayoutStore layout;
+  MemoStore memo;
+  std::unordered_map<std::uint64_t, SharedShapedText> text_caches[2];
+  std::uint64_t text_cache_counter = 0;
+  std::uint32_t text_nodes_waiting = 0;
+
+  // 11. Pointer, drag and drop.
+  struct PointerRecord {
+    std::uint32_t state = 1;  // 1: settled
+  };
+  std::vector<PointerRecord> pointer_records;
+  std::uint8_t pointer_left = 0;
+  std::optional<double> pointer_deadline;
+  std::optional<std::string> pending_drag_end;
+  std::vector<std::string> drag_end_list;
+  std::uint32_t open_drags = 0;
+  std::uint8_t file_drop = 0;
+  std::optional<DragOutRecord> pending_drag_out;
+  float drag_carry = 0.0f;
+  std::vector<DragRepeat> drag_repeats;
+  std::vector<DepartedHover> departed_hover_handlers;
+  WheelLatch wheel_latch;
+
+  // 12. Focus and keyboard.
+  FocusRecord focus;
+  std::optional<Point> pending_pointer;
+  std::optional<FocusRequest> pending_focus_request;
+  std::optional<std::string> pending_key_text;
+  std::uint32_t modifiers = 0;
+  std::uint8_t modifiers_companion = 0;
+  std::uint8_t modifier_reset = 0;
+  std::optional<KeyEvent> repeat_check_key;
+
+  // 13. Native surfaces.
+  std::uint64_t native_surfaces = 0;
+
+  // 14. The text system.
+  std::unique_ptr<TextContext> text;
+  // Set by a font-families request until the font check takes it over.
+  bool font_settings_changed = false;
+
+  // 15. Clipboard reads.
+  std::uint64_t clipboard_read_counter = 0;
+  struct PendingRead {
+    std::uint64_t id = 0;
+    StateFn<void(const ClipboardContent&, HandlerCx&)> callback;
+  };
+  std::vector<PendingRead> pending_reads;
+  std::vector<std::uint64_t> read_queue;
+
+  // 16. The window-state record.
+  WindowState window;
+  std::optional<ClipboardWrite> pending_clipboard_write;
+  // How a link leaves the program; tests put a recorder here.
+  std::function<base::Result<void>(std::string_view)> url_opener = os::open_with_default_handler;
+  SrgbColors srgb_colors = SrgbColors::Off;
+
+  // 17. Exit, clock anchor, traces.
+  ExitRequest exit_request = ExitRequest::None;
+  std::optional<Instant> clock_anchor;
+  std::vector<std::string> trace_texts;
+  std::uint64_t commit_generation = 0;
+  double default_press_time = 0.5;
+
+  // Input dispatch.
+  std::vector<std::string> input_log;
+  bool input_log_on = false;
+  std::uint64_t state_change_count = 0;
+  PendingReplies pending_replies;
+  std::uint64_t number = 0;
+
+ private:
+  void apply_exit_and_window(HandlerCx& cx);
+  void apply_keys_and_memo(HandlerCx& cx);
+  void apply_clipboard(HandlerCx& cx);
+  void apply_file_dialogs(HandlerCx& cx);
+  void apply_text_settings(HandlerCx& cx);
+  void apply_focus_and_window(HandlerCx& cx);
+  void answer_one_query(AppHooks& hooks, ElementQuery& query, HandlerCx& cx);
+  [[nodiscard]] std::optional<std::uint32_t> query_answer(const ElementQuery& query) const;
+  [[nodiscard]] bool present_with_ancestors(std::uint32_t index) const;
+  void deactivate();
+};
+
+}  // namespace tarn

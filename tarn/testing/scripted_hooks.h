@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "tarn/app/app_hooks.h"
+
+namespace tarn::testing {
+
+// An application hooks double for tests: the state is any object the test
+// owns, and each callback is a script the test sets (absent: the
+// application has no such callback). Every call is counted.
+class ScriptedHooks : public AppHooks {
+ public:
+  explicit ScriptedHooks(StatesView states) : states_(states) {}
+  template <class S>
+  static ScriptedHooks of(S& state) {
+    return ScriptedHooks(StatesView::of(state));
+  }
+
+  StatesView state_handle() override {
+    ++state_handles;
+    return states_;
+  }
+  [[nodiscard]] bool has_window_focus() const override {
+    return static_cast<bool>(on_window_focus);
+  }
+  void window_focus(bool active, HandlerCx& cx) override {
+    focus_calls.push_back(active);
+    if (on_window_focus) on_window_focus(active, cx);
+  }
+  [[nodiscard]] bool wants_tick() const override { return static_cast<bool>(on_tick); }
+  bool tick(double clock, HandlerCx& cx) override {
+    tick_clocks.push_back(clock);
+    return on_tick ? on_tick(clock, cx) : false;
+  }
+
+  std::function<void(bool active, HandlerCx&)> on_window_focus;
+  std::function<bool(double clock, HandlerCx&)> on_tick;
+
+  int state_handles = 0;
+  std::vector<bool> focus_calls;
+  std::vector<double> tick_clocks;
+
+ private:
+  StatesView states_;
+};
+
+}  // namespace tarn::testing

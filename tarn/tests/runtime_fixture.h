@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/scripted_hooks.h"
+
+namespace tarn::test {
+
+inline std::unique_ptr<Runtime> make_runtime(float width = 800, float height = 600,
+                                             float scale = 1) {
+  return std::make_unique<Runtime>(width, height, scale, 0, TextContext::empty());
+}
+
+// Appends a node under `parent` with the path the commit would give it:
+// the parent's path and the key, or "#n" for the n-th child when unkeyed.
+inline std::uint32_t add_node(Runtime& rt, std::optional<std::uint32_t> parent,
+                              std::optional<std::string> key, std::uint32_t position = 0) {
+  RetainedNode node;
+  node.parent = parent;
+  const std::string segment = key ? *key : "#" + std::to_string(position);
+  node.path = parent ? rt.nodes[*parent].path + "/" + segment : segment;
+  node.key = std::move(key);
+  node.node_id = rt.nodes.size() + 100;
+  rt.nodes.push_back(std::move(node));
+  const auto index = static_cast<std::uint32_t>(rt.nodes.size() - 1);
+  rt.node_ids[rt.nodes.back().node_id] = index;
+  rt.presence[rt.nodes.back().node_id] = PresenceState::Present;
+  return index;
+}
+
+// Marks a node painted over the rectangle, drawn after the ones before.
+inline void paint(Runtime& rt, std::uint32_t index, Rect rect, float opacity = 1.0f) {
+  if (rt.painted.size() <= index) rt.painted.resize(index + 1, PaintedRecord{0.0f, Rect{}});
+  rt.painted[index] = PaintedRecord{opacity, rect};
+  rt.paint_order.push_back(index);
+}
+
+inline Handlers& handlers_of(Runtime& rt, std::uint32_t index) {
+  RetainedNode& node = rt.nodes[index];
+  if (!node.handlers) node.handlers = base::Rc<Handlers>::make();
+  return node.handlers->make_mut();
+}
+
+}  // namespace tarn::test
