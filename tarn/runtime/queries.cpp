@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "tarn-text/support/key_paths.h"
+#include "tarn-text/key_paths.h"
 #include "tarn/app/app_hooks.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/runtime.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "tarn-text/fonts/keys.h"
-#include "tarn-text/support/key_paths.h"
+#include "tarn-text/key_paths.h"
 #include "tarn/runtime/routines.h"
 #include "tarn/runtime/runtime.h"
 

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/scripted_hooks.h"
+#include "tarn/tests/runtime_fixture.h"
+
+namespace tarn {
+namespace {
+
+using test::add_node;
+using test::handlers_of;
+using test::make_runtime;
+using test::paint;
+
+struct App {
+  std::vector<std::string> calls;
+  bool change_state = false;
+};
+
+// A window whose root holds one keyed element, "root/item".
+struct Window {
+  Window() : rt(make_runtime()), hooks(testing::ScriptedHooks::of(app)) {
+    root = add_node(*rt, std::nullopt, "root");
+    item = add_node(*rt, root, "item");
+  }
+
+  bool dispatch(InputEvent event) {
+    return rt->dispatch_input_event(hooks, std::move(event), frame);
+  }
+
+  template <class Sig, class F>
+  static SharedStateFn<Sig> handler(F f) {
+    return shared_typed_handler<Sig>(std::move(f));
+  }
+
+  App app;
+  std::unique_ptr<Runtime> rt;
+  testing::ScriptedHooks hooks;
+  HandlerCx frame;
+  std::uint32_t root = 0, item = 0;
+};
+
+// Every kind delivered straight to a context-taking slot.
+TEST(InputDispatch, DirectKindsReachTheirSlots) {
+  Window w;
+  Handlers& h = handlers_of(*w.rt, w.item);
+  const auto note = [](std::string name) {
+    return [name](App& app) { app.calls.push_back(name); };
+  };
+  h.on_pointer_move_local = Window::handler<void(const Point&, HandlerCx&)>(note("move"));
+  h.on_hover = Window::handler<void(HandlerCx&)>(note("hover"));
+  h.on_layout_tx = Window::handler<void(const Rect&, HandlerCx&)>(note("layout"));
+  h.on_drawn_layout_tx = Window::handler<void(const Rect&, HandlerCx&)>(note("drawn"));
+  h.on_screen_layout_tx = Window::handler<void(const Rect&)>(note("screen"));
+  h.on_visible = Window::handler<void(bool, HandlerCx&)>(note("visible"));
+  h.on_press = Window::handler<void(HandlerCx&)>(note("press"));
+  h.on_double_press = Window::handler<void(HandlerCx&)>(note("double"));
+  h.on_middle_press = Window::handler<void(HandlerCx&)>(note("middle"));
+  h.on_secondary_press = Window::handler<void(const Point&, HandlerCx&)>(note("secondary"));
+  h.on_drag_start = Window::handler<void(HandlerCx&)>(note("drag-start"));
+  h.on_drag_end = Window::handler<void(std::uint8_t, HandlerCx&)>(note("drag-end"));
+  h.on_selection_change =
+      Window::handler<void(const std::optional<base::Rc<SelectionSnapshot>>&, HandlerCx&)>(
+          note("selection"));
+  h.dismiss = Window::handler<void(HandlerCx&)>(note("dismiss"));
+  h.on_hover_change = Window::handler<void(bool, HandlerCx&)>(note("hover-change"));
+  const std::string path = "root/item";
+  const std::vector<InputEvent> events = {
+      input::PointerMoveLocal{path, 1, 2, 3, 4},
+      input::Hover{path},
+      input::LayoutTransform{path, {}},
+      input::DrawnLayoutTransform{path, {}},
+      input::ScreenLayout{path, {}},
+      input::Visible{path, true},
+      input::Press{path, 0, 0, 0},
+      input::DoublePress{path},
+      input::MiddlePress{path},
+      input::SecondaryPress{path, {}, {}},
+      input::DragStart{path},
+      input::DragEnd{path, input::DragOutcome::Moved},
+      input::SelectionChange{path, std::nullopt, 0},
+      input::Dismiss{path},
+      input::HoverChange{path, true},
+  };
+  for (const InputEvent& event : events) {
+    InputEvent copy = event;
+    EXPECT_TRUE(w.dispatch(std::move(copy))) << event.index();
+  }
+  EXPECT_EQ(w.app.calls,
+            (std::vector<std::string>{"move", "hover", "layout", "drawn", "screen", "visible",
+                                      "press", "double", "middle", "secondary", "drag-start",
+                                      "drag-end", "selection", "dismiss", "hover-change"}));
+}
+
+TEST(InputDispatch, AnsweringSlotsGiveTheResult) {
+  Window w;
+  Handlers& h = handlers_of(*w.rt, w.item);
+  h.on_scroll_end = Window::handler<bool(bool)>([](App&, bool at_end) { return at_end; });
+  h.on_visible_range = Window::handler<bool(std::uint64_t, std::uint64_t)>(
+      [](App&, std::uint64_t first, std::uint64_t) { return first == 0; });
+  h.scroll_away = ScrollAwayGroup{
+      std::nullopt, 10.0f, Window::handler<bool(bool)>([](App&, bool away) { return away; })};
+  EXPECT_TRUE(w.dispatch(input::ScrollEndChange{"root/item", true}));
+  EXPECT_FALSE(w.dispatch(input::ScrollEndChange{"root/item", false}));
+  EXPECT_TRUE(w.dispatch(input::VisibleRange{"root/item", 0, 5}));
+  EXPECT_FALSE(w.dispatch(input::ScrollAwayChange{"root/item", false}));
+  EXPECT_TRUE(w.dispatch(input::ScrollAwayChange{"root/item", true}));
+}
+
+TEST(InputDispatch, MissingExitingAndAbsentTargetsRunNothing) {
+  Window w;
+  handlers_of(*w.rt, w.item).on_press =
+      Window::handler<void(HandlerCx&)>([](App& app, HandlerCx& cx) {
+        app.calls.push_back("press");
+        cx.push_reveal("x");
+      });
+  EXPECT_FALSE(w.dispatch(input::Press{"root/gone", 0, 0, 0}));
+  EXPECT_FALSE(w.dispatch(input::Hover{"root/item"}));  // no hover slot
+
+  w.rt->presence[w.rt->nodes[w.item].node_id] = PresenceState::Exiting;
+  EXPECT_FALSE(w.dispatch(input::Press{"root/item", 0, 0, 0}));
+  w.rt->presence[w.rt->nodes[w.item].node_id] = PresenceState::Present;
+  w.rt->presence.erase(w.rt->nodes[w.root].node_id);
+  EXPECT_FALSE(w.dispatch(input::Press{"root/item", 0, 0, 0}));
+  EXPECT_TRUE(w.app.calls.empty());
+  EXPECT_TRUE(w.frame.reveal_requests.empty());
+}
+
+TEST(InputDispatch, PressFillsTheButtonAndMergesTheContext) {
+  Window w;
+  w.rt->input_log_on = true;
+  handlers_of(*w.rt, w.item).on_press =
+      Window::handler<void(HandlerCx&)>([](App& app, HandlerCx& cx) {
+        app.calls.push_back(std::to_string(cx.pointer_button) + "/" +
+                            std::to_string(cx.pointer_button_id));
+        cx.push_reveal("x");
+      });
+  EXPECT_TRUE(w.dispatch(input::Press{"root/item", 5, 9, 1}));
+  EXPECT_EQ(w.app.calls, std::vector<std::string>{"5/9"});
+  EXPECT_EQ(w.frame.reveal_requests.size(), 1u);
+  EXPECT_EQ(w.rt->input_log, std::vector<std::string>{"press root/item"});
+}
+
+TEST(InputDispatch, DragCarryUrgencyAndLog) {
+  Window w;
+  w.rt->input_log_on = true;
+  std::vector<float> seen;
+  std::vector<std::uint8_t> urgency;
+  handlers_of(*w.rt, w.item).on_drag =
+      Window::handler<void(DragRecord&, HandlerCx&)>([&](App&, DragRecord& d, HandlerCx& cx) {
+        seen.push_back(d.scratch);
+        urgency.push_back(cx.urgency);
+        if (d.phase == DragRecord::kStart) d.scratch = 7.5f;
+      });
+  const auto drag = [&](std::uint8_t phase) {
+    DragRecord record;
+    record.phase = phase;
+    record.scratch = 99.0f;
+    return input::Drag{"root/item", record, 0, 0};
+  };
+  EXPECT_TRUE(w.dispatch(drag(DragRecord::kStart)));
+  EXPECT_TRUE(w.dispatch(drag(DragRecord::kMove)));
+  EXPECT_TRUE(w.dispatch(drag(DragRecord::kUp)));
+  EXPECT_TRUE(w.dispatch(drag(DragRecord::kStart)));
+  EXPECT_EQ(seen, (std::vector<float>{0.0f, 7.5f, 7.5f, 0.0f}));
+  EXPECT_EQ(urgency, (std::vector<std::uint8_t>{0, 2, 0, 0}));
+  EXPECT_EQ(w.frame.urgency, 2);
+  EXPECT_EQ(w.rt->input_log, (std::vector<std::string>{"drag Down root/item", "drag Up root/item",
+                                                       "drag Down root/item"}));
+}
+
+TEST(InputDispatch, RaisedUrgencyKeepsThree) {
+  for (const auto& [before, after] : {std::pair{0, 2}, {2, 2}, {3, 3}}) {
+    HandlerCx cx;
+    cx.urgency = static_cast<std::uint8_t>(before);
+    cx.raise_urgency();
+    EXPECT_EQ(cx.urgency, after);
+  }
+}
+
+TEST(InputDispatch, DepartedHoverHandlers) {
+  Window w;
+  std::vector<bool> departed_calls;
+  w.rt->departed_hover_handlers.push_back(DepartedHover{
+      "root/left", Window::handler<void(bool, HandlerCx&)>([&](App&, bool hovered, HandlerCx&) {
+        departed_calls.push_back(hovered);
+      })});
+  EXPECT_TRUE(w.dispatch(input::HoverChange{"root/left", false}));
+  EXPECT_EQ(departed_calls, std::vector<bool>{false});
+  EXPECT_TRUE(w.rt->departed_hover_handlers.empty());
+  EXPECT_FALSE(w.dispatch(input::HoverChange{"root/left", true}));
+
+  // A node no longer present still answers a leave through its own slot.
+  const auto gone = add_node(*w.rt, w.root, "gone");
+  handlers_of(*w.rt, gone).on_hover_change = Window::handler<void(bool, HandlerCx&)>(
+      [](App& app, bool, HandlerCx&) { app.calls.push_back("gone"); });
+  w.rt->presence.erase(w.rt->nodes[gone].node_id);
+  EXPECT_FALSE(w.dispatch(input::HoverChange{"root/gone", true}));
+  EXPECT_TRUE(w.dispatch(input::HoverChange{"root/gone", false}));
+  EXPECT_EQ(w.app.calls, std::vector<std::string>{"gone"});
+}
+
+TEST(InputDispatch, WindowFocusGoesToTheContentRoot) {
+  auto rt = make_runtime();
+  App app;
+  auto hooks = testing::ScriptedHooks::of(app);
+  const auto frame_node = add_node(*rt, std::nullopt, "tarn-frame");
+  const auto content = add_node(*rt, frame_node, "content");
+  handlers_of(*rt, content).on_window_focus = shared_typed_handler<void(bool, HandlerCx&)>(
+      [](App& a, bool focused, HandlerCx&) { a.calls.push_back(focused ? "in" : "out"); });
+  HandlerCx frame;
+  EXPECT_TRUE(rt->dispatch_input_event(hooks, input::WindowFocus{true}, frame));
+  rt->content_root = frame_node;
+  EXPECT_FALSE(rt->dispatch_input_event(hooks, input::WindowFocus{false}, frame));
+  EXPECT_EQ(app.calls, std::vector<std::string>{"in"});
+}
+
+TEST(InputDispatch, StateChangeCountsAndAnswersFalse) {
+  Window w;
+  handlers_of(*w.rt, w.item).on_press =
+      Window::handler<void(HandlerCx&)>([](App& app, HandlerCx& cx) {
+        cx.state_changed = app.change_state;
+        cx.urgency = 2;
+      });
+  EXPECT_TRUE(w.dispatch(input::Press{"root/item", 0, 0, 0}));
+  EXPECT_EQ(w.rt->state_change_count, 0u);
+  w.app.change_state = true;
+  EXPECT_FALSE(w.dispatch(input::Press{"root/item", 0, 0, 0}));
+  EXPECT_EQ(w.rt->state_change_count, 1u);
+  EXPECT_EQ(w.rt->dirty, 1);
+  EXPECT_FALSE(w.frame.state_changed);
+}
+
+TEST(InputDispatch, LogIsBoundedAndOffByDefault) {
+  Window w;
+  handlers_of(*w.rt, w.item).on_press = Window::handler<void(HandlerCx&)>([](App&) {});
+  w.dispatch(input::Press{"root/item", 0, 0, 0});
+  EXPECT_TRUE(w.rt->input_log.empty());
+  w.rt->input_log_on = true;
+  for (int i = 0; i < 600; ++i)
+    w.dispatch(input::Press{"root/item", 0, 0, 0});
+  EXPECT_LE(w.rt->input_log.size(), 512u);
+}
+
+TEST(InputDispatch, RoutedKindsAnswerFalse) {
+  Window w;
+  EXPECT_FALSE(w.dispatch(input::Blur{}));
+  EXPECT_FALSE(w.dispatch(input::FinishComposition{}));
+  EXPECT_FALSE(w.dispatch(input::FocusPath{"root/item"}));
+}
+
+TEST(InputDispatch, PressAtAPointQueuesThePressOfTheTopmostHandler) {
+  Window w;
+  const auto over = add_node(*w.rt, w.root, "over");
+  paint(*w.rt, w.root, Rect{0, 0, 100, 100});
+  paint(*w.rt, w.item, Rect{0, 0, 50, 50});
+  paint(*w.rt, over, Rect{0, 0, 50, 50});
+  handlers_of(*w.rt, w.item).on_press =
+      Window::handler<void(HandlerCx&)>([](App& app, HandlerCx&) { app.calls.push_back("item"); });
+  EXPECT_TRUE(w.rt->press_at(10, 10));
+  EXPECT_FALSE(w.rt->press_at(80, 80));
+  ASSERT_EQ(w.rt->input_queue.size(), 1u);
+  EXPECT_TRUE(w.dispatch(std::move(w.rt->input_queue[0].event)));
+  EXPECT_EQ(w.app.calls, std::vector<std::string>{"item"});
+}
+
+TEST(InputDispatch, KeysQueueAsKeyEvents) {
+  auto rt = make_runtime();
+  HandlerCx cx;
+  KeyEvent key;
+  key.key = Key::named(Key::Kind::Enter);
+  cx.key_events.push_back(key);
+  rt->apply_requests(cx);
+  ASSERT_EQ(rt->input_queue.size(), 1u);
+  EXPECT_EQ(std::get<input::Key>(rt->input_queue[0].event).key.key, Key::named(Key::Kind::Enter));
+  EXPECT_TRUE(rt->input_queue[0].user_input);
+}
+
+TEST(InputEventRecord, KindsInOrder) {
+  EXPECT_EQ(InputEvent(input::WindowFocus{}).index(), 0u);
+  EXPECT_EQ(InputEvent(input::Press{}).index(), 16u);
+  EXPECT_EQ(InputEvent(input::FrameDrag{}).index(), 23u);
+  EXPECT_EQ(InputEvent(input::Key{}).index(), 27u);
+  EXPECT_EQ(InputEvent(input::DialogResult{}).index(), 35u);
+  EXPECT_EQ(InputEvent(input::A11yAction{}).index(), 39u);
+  std::vector<std::size_t> hidden;
+  for (std::size_t kind = 0; kind < 40; ++kind)
+    if (runs_without_window(kind)) hidden.push_back(kind);
+  EXPECT_EQ(hidden, (std::vector<std::size_t>{0, 1, 26, 27, 28, 35}));
+}
+
+}  // namespace
+}  // namespace tarn
