@@ -180,6 +180,7 @@ class TextContext {
   // The family lists the context was made with, and the monospace chain
   // once a style asked for it.
   const std::string& primary_family() const { return primary_family_; }
+  const std::string& secondary_family() const { return secondary_family_; }
   bool monospace_wanted() const { return monospace_wanted_; }
   const std::optional<std::vector<std::string>>& monospace_chain() const {
     return monospace_chain_;
@@ -197,6 +198,7 @@ class TextContext {
   // Rendering: the render mode in effect (the requested one, or what stands
   // in for it here), and what it asks of the rasterisers.
   uint8_t effective_render_mode() const { return effective_render_mode_; }
+  uint8_t requested_render_mode() const { return requested_render_mode_; }
   // The own rasteriser's switches: darkening in effective modes 0 and 3.
   const GlyphRasterConfig& raster_config() const { return raster_config_; }
   // Whether the request was one of the automatic modes (8 and 9).

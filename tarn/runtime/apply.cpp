@@ -113,7 +113,7 @@ void Runtime::apply_file_dialogs(HandlerCx& cx) {
 
 void Runtime::apply_text_settings(HandlerCx& cx) {
   const std::uint8_t mode = std::exchange(cx.text_render_mode, HandlerCx::kNoRenderMode);
-  if (mode != HandlerCx::kNoRenderMode && mode != text->requested_render_mode) {
+  if (mode != HandlerCx::kNoRenderMode && mode != text->requested_render_mode()) {
     text->set_text_render_mode(mode);
     dirty = 1;
   }

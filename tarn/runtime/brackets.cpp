@@ -32,10 +32,10 @@ bool Runtime::needs_frame(const HandlerCx& cx, bool effective_mode) const {
   if (cx.holds_frame_lists()) return true;
   if (cx.srgb_colors != SrgbColors::None && cx.srgb_colors != srgb_colors) return true;
   const std::uint8_t mode =
-      effective_mode ? text->effective_render_mode : text->requested_render_mode;
+      effective_mode ? text->effective_render_mode() : text->requested_render_mode();
   if (cx.text_render_mode != HandlerCx::kNoRenderMode && cx.text_render_mode != mode) return true;
-  if (cx.font_families && (cx.font_families->first != text->primary_family ||
-                           cx.font_families->second != text->secondary_family)) {
+  if (cx.font_families && (cx.font_families->first != text->primary_family() ||
+                           cx.font_families->second != text->secondary_family())) {
     return true;
   }
   return cx.blur && focus.focused_key.has_value();

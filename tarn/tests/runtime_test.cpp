@@ -111,7 +111,7 @@ TEST(RuntimeBrackets, AnchorInTheFutureStampsClockZero) {
 TEST(RuntimeBrackets, NeedsFrameTests) {
   auto rt = make_runtime();
   HandlerCx same_mode;
-  same_mode.text_render_mode = rt->text->requested_render_mode;
+  same_mode.text_render_mode = rt->text->requested_render_mode();
   EXPECT_FALSE(rt->needs_frame(same_mode));
   HandlerCx other_mode;
   other_mode.text_render_mode = 2;
@@ -176,7 +176,7 @@ TEST(RuntimeApply, ExitNeverLowers) {
 TEST(RuntimeApply, RenderModeAlreadyRequestedLeavesDirtyClear) {
   auto rt = make_runtime();
   HandlerCx cx;
-  cx.text_render_mode = rt->text->requested_render_mode;
+  cx.text_render_mode = rt->text->requested_render_mode();
   rt->apply_requests(cx);
   EXPECT_EQ(rt->dirty, 0);
   EXPECT_EQ(cx.text_render_mode, HandlerCx::kNoRenderMode);
