@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "tarn/app/host_record.h"
 #include "tarn/open_url/open_url.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
@@ -521,6 +522,16 @@ TEST(RuntimeQueries, FrameBackgroundIsDark) {
     rt->frame_color_switch = 1;
     EXPECT_EQ(rt->frame_background_is_dark(), std::nullopt);
   }
+}
+
+TEST(HostRecord, AppRuntimeNewZeroesItsBookkeeping) {
+  auto host = app_runtime_new(App{3, {}}, 42, 640, 480, 1.0f, true, TextContext::empty());
+  EXPECT_EQ(host->state.presses, 3);
+  EXPECT_EQ(host->setup_handle, 42u);
+  EXPECT_EQ(host->runtime.builder_flag, 1);
+  EXPECT_EQ(host->runtime.logical_width, 640.0f);
+  for (std::uint64_t word : host->bookkeeping)
+    EXPECT_EQ(word, 0u);
 }
 
 }  // namespace
