@@ -17,6 +17,27 @@ struct RgbaImage {
 };
 using SharedImage = std::shared_ptr<const RgbaImage>;
 
+// A picture whose pixels its owner may replace: a fresh id per image, a
+// generation that every replacement bumps, and the pixels as a shared
+// picture for the image atlas.
+class LiveImage {
+ public:
+  LiveImage();
+  // Width × height × 4 RGBA bytes, rows top to bottom.
+  void set_pixels(uint32_t width, uint32_t height, std::vector<uint8_t> rgba,
+                  bool premultiplied = false);
+
+  uint64_t id() const { return id_; }
+  uint64_t generation() const { return generation_; }
+  // Null until pixels are set.
+  const SharedImage& pixels() const { return pixels_; }
+
+ private:
+  uint64_t id_;
+  uint64_t generation_ = 0;
+  SharedImage pixels_;
+};
+
 // Where a placed picture lies: a page of the image atlas and its texels.
 struct ImageSlot {
   uint32_t page = 0;

@@ -215,7 +215,7 @@ class TextContext {
     paint_colors = paint_color_tables(default_color, spans);
   }
   float glyph_offset_x = 0, glyph_offset_y = 0;
-  std::vector<SharedImage> inline_images;
+  std::vector<LiveImage> inline_images;
   ColorGlyphImages color_glyphs;  // their images are in `inline_images`
   GlyphAtlas atlas;
   std::unique_ptr<MaskCache> masks;

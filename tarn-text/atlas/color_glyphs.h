@@ -49,11 +49,11 @@ inline constexpr uint64_t kColorGlyphBudget = uint64_t{16} << 20;
 
 // Appends the image to the list and maps the key to it, used.
 const ColorGlyphEntry& register_color_glyph_image(ColorGlyphImages& images,
-                                                  std::vector<SharedImage>& list,
+                                                  std::vector<LiveImage>& list,
                                                   const ColorGlyphKey& key, ColorGlyphImage image);
 
 // Over budget, the entries not drawn since the last upkeep go and the list
 // is rebuilt from the rest; then every used flag is cleared.
-void color_glyph_upkeep(ColorGlyphImages& images, std::vector<SharedImage>& list);
+void color_glyph_upkeep(ColorGlyphImages& images, std::vector<LiveImage>& list);
 
 }  // namespace tarn

@@ -67,7 +67,7 @@ std::optional<Instance> glyph_quad_draw_item(const GlyphQuad& quad, TextContext&
   if (index >= context.inline_images.size())
     base::fatal(fmt::format("index out of range: inline image {} of a table of {}", quad.image,
                             context.inline_images.size()));
-  const SharedImage& image = context.inline_images[index];
+  const SharedImage& image = context.inline_images[index].pixels();
   if (!image) return std::nullopt;
   std::optional<ImageSlot> slot = images.place_image_in_atlas(image, quad.width, quad.height);
   if (!slot) return std::nullopt;

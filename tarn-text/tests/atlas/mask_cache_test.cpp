@@ -186,7 +186,7 @@ TEST(FetchEmoji, StrikeScaledToThePixelSizeThenServedFromTheImageMap) {
   EXPECT_EQ(q.y, 30 - std::lround(raw->glyph->bitmap_top * s));
   EXPECT_EQ(q.text_offset, 5u);
   ASSERT_EQ(cx->inline_images.size(), 1u);
-  const RgbaImage& image = *cx->inline_images[0];
+  const RgbaImage& image = *cx->inline_images[0].pixels();
   EXPECT_EQ(image.width, static_cast<uint32_t>(q.width));
   EXPECT_TRUE(image.premultiplied);
   EXPECT_TRUE(std::any_of(image.pixels.begin(), image.pixels.end(), [](uint8_t b) { return b; }));
@@ -208,10 +208,11 @@ TEST(ColorGlyphUpkeep, EvictsUnusedImagesOnlyPastSixteenMebibytes) {
   // 2 × 1448² × 4 is just below 16 MiB, 2 × 1449² × 4 just above.
   for (const Case c : {Case{1448, 2}, Case{1449, 1}}) {
     ColorGlyphImages images;
-    std::vector<SharedImage> list;
+    std::vector<LiveImage> list;
     for (uint32_t g = 0; g < 2; ++g) {
       ColorGlyphImage image;
       image.image.width = image.image.height = c.side;
+      image.image.pixels.resize(size_t{c.side} * c.side * 4);
       register_color_glyph_image(images, list, ColorGlyphKey{.glyph = g}, std::move(image));
     }
     color_glyph_upkeep(images, list);  // both were used: nothing goes

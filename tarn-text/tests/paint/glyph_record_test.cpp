@@ -76,9 +76,11 @@ class DrawItem : public ::testing::Test {
  protected:
   void SetUp() override {
     cx_ = TextContext::empty();
-    first_ = std::make_shared<RgbaImage>(RgbaImage{2, 2, false, std::vector<uint8_t>(16, 255)});
-    second_ = std::make_shared<RgbaImage>(RgbaImage{1, 1, true, std::vector<uint8_t>(4, 255)});
-    cx_->inline_images = {first_, second_};
+    cx_->inline_images.resize(2);
+    cx_->inline_images[0].set_pixels(2, 2, std::vector<uint8_t>(16, 255));
+    cx_->inline_images[1].set_pixels(1, 1, std::vector<uint8_t>(4, 255), true);
+    first_ = cx_->inline_images[0].pixels();
+    second_ = cx_->inline_images[1].pixels();
   }
   std::unique_ptr<TextContext> cx_;
   SharedImage first_, second_;
