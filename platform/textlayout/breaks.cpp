@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/utf8.h"
 #include "platform/textlayout/icu_handles.h"
 #include "platform/textlayout/unicode.h"
 
@@ -73,33 +74,6 @@ void add_word_boundaries(std::string_view text, std::vector<BreakAfter>& breaks,
       if (breaks[at - 1] == BreakAfter::None) breaks[at - 1] = BreakAfter::Allowed;
     }
   }
-}
-
-// A UTF-8 text as UTF-16 for ICU, with the byte offset of the character each
-// unit belongs to (and the text's length after the last unit).
-struct Utf16Text {
-  std::u16string units;
-  std::vector<uint32_t> byte_of_unit;
-};
-
-Utf16Text to_utf16(std::string_view text) {
-  Utf16Text out;
-  out.units.reserve(text.size());
-  out.byte_of_unit.reserve(text.size() + 1);
-  for (uint32_t offset = 0; offset < text.size();) {
-    uint32_t start = offset;
-    char32_t c = next_code_point(text, offset);
-    if (c >= 0x10000) {
-      out.units.push_back(static_cast<char16_t>(U16_LEAD(c)));
-      out.units.push_back(static_cast<char16_t>(U16_TRAIL(c)));
-      out.byte_of_unit.insert(out.byte_of_unit.end(), 2, start);
-    } else {
-      out.units.push_back(static_cast<char16_t>(c));
-      out.byte_of_unit.push_back(start);
-    }
-  }
-  out.byte_of_unit.push_back(static_cast<uint32_t>(text.size()));
-  return out;
 }
 
 // The segmentation that runs before the dictionaries are warm: characters
@@ -172,7 +146,7 @@ bool set_word_break_hook(WordBreakHook hook) {
 std::vector<uint32_t> word_boundaries(std::string_view text) {
   std::vector<uint32_t> boundaries;
   if (text.empty()) return boundaries;
-  Utf16Text utf16 = to_utf16(text);
+  base::Utf16Text utf16 = base::utf16_with_offsets(text);
   hide_dictionary_characters(utf16.units, Segmenter::Word);
   BreakIterator* words = iterator(UBRK_WORD, "");
   bool segmented = words != nullptr && words->for_each_boundary(utf16.units, [&](int32_t at, int) {
@@ -191,7 +165,7 @@ std::vector<uint32_t> word_boundaries(std::string_view text) {
 std::vector<BreakAfter> line_break_opportunities(std::string_view text, std::string_view locale) {
   std::vector<BreakAfter> breaks(text.size(), BreakAfter::None);
   if (text.empty()) return breaks;
-  Utf16Text utf16 = to_utf16(text);
+  base::Utf16Text utf16 = base::utf16_with_offsets(text);
   hide_dictionary_characters(utf16.units, Segmenter::Line);
   // UAX #14 with the strict rules of CSS Text 3 line-break: strict.
   std::string strict(locale);

@@ -2,16 +2,18 @@
 
 #include <hb-ot.h>
 #include <hb.h>
-#include <unicode/ubidi.h>
-#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "base/graphemes.h"
+#include "base/utf8.h"
 #include "platform/textlayout/breaks.h"
 #include "platform/textlayout/font_collection.h"
+#include "platform/textlayout/hb_handles.h"
+#include "platform/textlayout/icu_handles.h"
 #include "platform/textlayout/unicode.h"
 
 namespace textlayout {
@@ -22,7 +24,7 @@ namespace {
 struct Chars {
   std::vector<char32_t> code_points;
   std::vector<uint32_t> offsets;  // byte offset of each character, plus the text length
-  std::vector<uint16_t> utf16;
+  std::u16string utf16;
   std::vector<uint32_t> char_of_unit;  // UTF-16 unit -> character index
   std::vector<uint8_t> levels;
   std::vector<hb_script_t> scripts;
@@ -35,20 +37,15 @@ struct Chars {
 
 Chars decode_characters(std::string_view text) {
   Chars chars;
-  uint32_t offset = 0;
-  while (offset < text.size()) {
+  for (uint32_t offset = 0; offset < text.size();) {
     chars.offsets.push_back(offset);
-    char32_t c = next_code_point(text, offset);
+    base::Utf8Char c = base::decode_utf8(text, offset);
     auto index = static_cast<uint32_t>(chars.code_points.size());
-    chars.code_points.push_back(c);
-    if (c >= 0x10000) {
-      chars.utf16.push_back(static_cast<uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      chars.utf16.push_back(static_cast<uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-      chars.char_of_unit.insert(chars.char_of_unit.end(), 2, index);
-    } else {
-      chars.utf16.push_back(static_cast<uint16_t>(c));
-      chars.char_of_unit.push_back(index);
-    }
+    chars.code_points.push_back(c.code_point);
+    size_t units = chars.utf16.size();
+    base::append_utf16(chars.utf16, c.code_point);
+    chars.char_of_unit.insert(chars.char_of_unit.end(), chars.utf16.size() - units, index);
+    offset += c.length;
   }
   chars.offsets.push_back(static_cast<uint32_t>(text.size()));
   return chars;
@@ -59,22 +56,21 @@ bool resolve_bidi(Chars& chars, Direction direction) {
   chars.levels.assign(chars.size(), direction == Direction::RightToLeft ? 1 : 0);
   if (chars.size() == 0) return direction == Direction::RightToLeft;
   UErrorCode status = U_ZERO_ERROR;
-  UBiDi* bidi = ubidi_open();
+  Bidi bidi(ubidi_open());
   UBiDiLevel para = direction == Direction::Auto          ? UBIDI_DEFAULT_LTR
                     : direction == Direction::RightToLeft ? 1
                                                           : 0;
-  ubidi_setPara(bidi, reinterpret_cast<const UChar*>(chars.utf16.data()),
+  ubidi_setPara(bidi.get(), reinterpret_cast<const UChar*>(chars.utf16.data()),
                 static_cast<int32_t>(chars.utf16.size()), para, nullptr, &status);
   bool rtl = direction == Direction::RightToLeft;
   if (U_SUCCESS(status)) {
-    const UBiDiLevel* levels = ubidi_getLevels(bidi, &status);
+    const UBiDiLevel* levels = ubidi_getLevels(bidi.get(), &status);
     if (U_SUCCESS(status)) {
       for (size_t unit = chars.utf16.size(); unit-- > 0;)
         chars.levels[chars.char_of_unit[unit]] = levels[unit];
     }
-    rtl = (ubidi_getParaLevel(bidi) & 1) != 0;
+    rtl = (ubidi_getParaLevel(bidi.get()) & 1) != 0;
   }
-  ubidi_close(bidi);
   return rtl;
 }
 
@@ -103,23 +99,15 @@ void resolve_scripts(Chars& chars) {
   }
 }
 
-// Extended grapheme clusters (UAX #29) through ICU.
-void find_graphemes(Chars& chars) {
+// Extended grapheme clusters (UAX #29).
+void find_graphemes(Chars& chars, std::string_view text) {
   chars.grapheme_start.assign(chars.size(), false);
-  if (chars.size() == 0) return;
-  UErrorCode status = U_ZERO_ERROR;
-  UBreakIterator* it =
-      ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(chars.utf16.data()),
-                static_cast<int32_t>(chars.utf16.size()), &status);
-  if (U_FAILURE(status)) {
-    chars.grapheme_start.assign(chars.size(), true);
-    return;
+  size_t index = 0;
+  for (uint32_t start : base::grapheme_starts(text)) {
+    while (index < chars.size() && chars.offsets[index] < start)
+      ++index;
+    if (index < chars.size() && chars.offsets[index] == start) chars.grapheme_start[index] = true;
   }
-  for (int32_t unit = ubrk_first(it); unit != UBRK_DONE; unit = ubrk_next(it)) {
-    if (static_cast<size_t>(unit) < chars.utf16.size())
-      chars.grapheme_start[chars.char_of_unit[unit]] = true;
-  }
-  ubrk_close(it);
 }
 
 // Characters a font need not map for a cluster to count as covered.
@@ -387,7 +375,8 @@ class ItemShaper {
     run.font = font_record(item.face);
     run.synthetic_oblique =
         style.style != FontStyle::Normal && face.attributes.style == FontStyle::Normal;
-    hb_font_t* font = hb_font_create_sub_font(face.font);
+    HbFont sub_font(hb_font_create_sub_font(face.font));
+    hb_font_t* font = sub_font.get();
     std::vector<hb_variation_t> variations;
     for (const FontVariation& v : style.variations)
       variations.push_back({v.tag, v.value});
@@ -415,7 +404,6 @@ class ItemShaper {
       features.push_back({f.tag, f.value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
     }
     hb_shape(font, buffer_, features.data(), static_cast<unsigned>(features.size()));
-    hb_font_destroy(font);
 
     unsigned count = 0;
     hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer_, &count);
@@ -567,7 +555,7 @@ Layout RangedBuilder::build(LayoutContext& context, const FontCollection& fonts)
     chars.styles[i] = static_cast<uint16_t>(style_of_byte[chars.offsets[i]]);
   layout.rtl = resolve_bidi(chars, direction_);
   resolve_scripts(chars);
-  find_graphemes(chars);
+  find_graphemes(chars, text_);
   FontSelector selector(fonts, layout.styles);
   selector.select(chars, layout.styles);
   ItemShaper shaper(layout, chars, fonts, context.buffer());

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/textlayout/hb_handles.h"
+
 namespace textlayout {
 
 namespace {
@@ -97,11 +99,10 @@ bool Face::has_glyph(char32_t c) const {
 
 std::optional<FaceCheck> inspect_face(hb_font_t* font) {
   hb_face_t* face = hb_font_get_face(font);
-  hb_blob_t* head = hb_face_reference_table(face, HB_TAG('h', 'e', 'a', 'd'));
+  HbBlob head(hb_face_reference_table(face, HB_TAG('h', 'e', 'a', 'd')));
   unsigned length = 0;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(hb_blob_get_data(head, &length));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(hb_blob_get_data(head.get(), &length));
   uint32_t units_per_em = length >= 54 ? (uint32_t{bytes[18]} << 8) | bytes[19] : 0;
-  hb_blob_destroy(head);
   if (units_per_em == 0) return std::nullopt;
   FaceCheck check{units_per_em, std::nullopt};
   std::optional<float> o_top = glyph_top(font, U'o');
@@ -145,30 +146,26 @@ uint64_t FontCollection::family_for(const std::string& name) {
 std::vector<uint64_t> FontCollection::register_data(const FontDataRef& data) {
   std::vector<uint64_t> added;
   std::span<const uint8_t> bytes = data->bytes();
-  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
-                                   static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY,
-                                   nullptr, nullptr);
-  unsigned count = hb_face_count(blob);
+  HbBlob blob(hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
+                             static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
+                             nullptr));
+  unsigned count = hb_face_count(blob.get());
   for (unsigned index = 0; index < count; ++index) {
     if (find_face(data->id(), index)) continue;
-    hb_face_t* hb_face = hb_face_create(blob, index);
-    hb_font_t* font = hb_font_create(hb_face);
-    hb_face_destroy(hb_face);
-    std::optional<FaceCheck> check = inspect_face(font);
-    std::string name = name_entry(hb_face, HB_OT_NAME_ID_TYPOGRAPHIC_FAMILY);
-    if (name.empty()) name = name_entry(hb_face, HB_OT_NAME_ID_FONT_FAMILY);
-    if (!check || name.empty() || hb_face_get_glyph_count(hb_face) == 0) {
-      hb_font_destroy(font);
-      continue;
-    }
+    HbFace hb_face(hb_face_create(blob.get(), index));
+    HbFont font(hb_font_create(hb_face.get()));
+    std::optional<FaceCheck> check = inspect_face(font.get());
+    std::string name = name_entry(hb_face.get(), HB_OT_NAME_ID_TYPOGRAPHIC_FAMILY);
+    if (name.empty()) name = name_entry(hb_face.get(), HB_OT_NAME_ID_FONT_FAMILY);
+    if (!check || name.empty() || hb_face_get_glyph_count(hb_face.get()) == 0) continue;
     Face face;
     face.data = data;
     face.index = index;
     face.family = family_for(name);
-    face.attributes = read_attributes(hb_face, font);
+    face.attributes = read_attributes(hb_face.get(), font.get());
     face.units_per_em = check->units_per_em;
     face.hint_reference = check->hint_reference;
-    face.font = font;
+    face.font = font.release();  // owned by the collection, released in its destructor
     auto face_index = static_cast<uint32_t>(faces_.size());
     faces_.push_back(std::move(face));
     families_[faces_.back().family - 1].faces.push_back(face_index);
@@ -178,7 +175,6 @@ std::vector<uint64_t> FontCollection::register_data(const FontDataRef& data) {
     }
     ++generation_;
   }
-  hb_blob_destroy(blob);
   return added;
 }
 

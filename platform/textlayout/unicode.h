@@ -4,15 +4,21 @@
 #include <span>
 #include <string_view>
 
+#include "base/utf8.h"
+
 namespace textlayout {
 
-// Decodes the UTF-8 character at `offset` and moves `offset` past it.
-// Malformed bytes decode as U+FFFD, one byte each.
-char32_t next_code_point(std::string_view text, uint32_t& offset);
+// Decodes the UTF-8 character at `offset` and moves `offset` past it; an
+// ill-formed sequence reads as one U+FFFD (base::decode_utf8).
+inline char32_t next_code_point(std::string_view text, uint32_t& offset) {
+  base::Utf8Char c = base::decode_utf8(text, offset);
+  offset += c.length;
+  return c.code_point;
+}
 
 // Whether the byte at `offset` starts a character (or is the end).
 inline bool is_char_boundary(std::string_view text, uint32_t offset) {
-  return offset >= text.size() || (static_cast<uint8_t>(text[offset]) & 0xC0) != 0x80;
+  return base::is_utf8_boundary(text, offset);
 }
 
 // Characters that end a line whatever the wrap width (UAX #14 BK, CR, LF, NL).
