@@ -65,15 +65,20 @@ std::string daemon_log_path_text() {
   return "None yet";
 }
 
+// What is read of the end of a long log: far more than the lines shown.
+constexpr std::size_t kLogTailBytes = 4 * 1024 * 1024;
+
 base::Result<std::string> read_daemon_log_tail(std::size_t line_count) {
   auto log = daemon_log_file();
   if (!log) return base::err("the recorder has written no log yet");
   auto failure = [&](std::string_view reason) {
     return base::err(fmt::format("cannot read {}: {}", base::utf8_lossy(log->native()), reason));
   };
-  auto content = os::read_file(*log);
+  auto content = os::read_file_tail(*log, kLogTailBytes);
   if (!content) return failure(content.error());
-  const std::string& text = *content;
+  std::string_view text = content->text;
+  // A tail cut out of a longer log starts inside a line: that line goes.
+  if (!content->from_start) text.remove_prefix(std::min(text.size(), text.find('\n') + 1));
   if (!base::is_valid_utf8(text)) return failure("stream did not contain valid UTF-8");
 
   std::vector<std::string_view> lines;

@@ -22,4 +22,13 @@ inline constexpr std::size_t kMaxReadFile = 64 * 1024 * 1024;
 base::Result<std::string> read_file(const std::filesystem::path& path,
                                     std::size_t max_bytes = kMaxReadFile);
 
+// The last `max_bytes` of a regular file (all of it when it is smaller),
+// refused as `read_file` refuses; `from_start` says whether the text begins
+// at the file's first byte.
+struct FileTail {
+  std::string text;
+  bool from_start = true;
+};
+base::Result<FileTail> read_file_tail(const std::filesystem::path& path, std::size_t max_bytes);
+
 }  // namespace os

@@ -78,6 +78,12 @@ TEST_F(DaemonLogTest, TailKeepsTheLastLinesWithoutEscapes) {
 
   log("daemon.4.log", "a\n\nb\n");
   EXPECT_EQ(read_daemon_log_tail(200), "a\n\nb");
+
+  // A log far past any read bound gives its last lines, not an error.
+  std::string huge(70 << 20, ' ');
+  huge += "\nnext to last\nlast";
+  log("daemon.5.log", huge);
+  EXPECT_EQ(read_daemon_log_tail(2), "next to last\nlast");
 }
 
 TEST_F(DaemonLogTest, UnreadableLogsFailWithThePath) {

@@ -66,6 +66,37 @@ TEST(ReadFile, RefusesWhatIsNoRegularFileOrTooLarge) {
   EXPECT_FALSE(hostile.released_a_reader());
 }
 
+TEST(ReadFile, TailTakesTheLastBytesOfALongFile) {
+  testing::TempFolder folder;
+  testing::HostileFolder hostile;
+  struct Case {
+    std::string name;
+    std::string content;
+    std::size_t max_bytes;
+    std::string text;
+    bool from_start;
+  };
+  const Case cases[] = {
+      {"shorter than the bound", "abc", 4, "abc", true},
+      {"the bound itself", "abcd", 4, "abcd", true},
+      {"longer", "abcdefgh", 3, "fgh", false},
+      {"empty", "", 4, "", true},
+  };
+  for (const Case& c : cases) {
+    auto tail = os::read_file_tail(folder.write("tail", c.content), c.max_bytes);
+    ASSERT_TRUE(tail) << c.name;
+    EXPECT_EQ(tail->text, c.text) << c.name;
+    EXPECT_EQ(tail->from_start, c.from_start) << c.name;
+  }
+  // A huge sparse file costs only the bound; what is no file is refused.
+  auto sparse =
+      os::read_file_tail(hostile.sparse_file(folder / "sparse", std::uintmax_t{3} << 30), 16);
+  ASSERT_TRUE(sparse);
+  EXPECT_EQ(sparse->text, std::string(16, '\0'));
+  EXPECT_EQ(os::read_file_tail(hostile.fifo(folder / "fifo"), 16).error(), "not a regular file");
+  EXPECT_FALSE(hostile.released_a_reader());
+}
+
 TEST(ReadFile, AFileWithoutReadAccessIsRefused) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
   testing::TempFolder folder;
