@@ -43,4 +43,7 @@ std::string format_rank(std::string_view tier, std::string_view division);
 // The recorder's state word as the screens show it.
 std::string status_label(std::string_view status);
 
+// `text` without the Unicode White_Space characters at either end.
+std::string_view trim_white_space(std::string_view text);
+
 }  // namespace morvex

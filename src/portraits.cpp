@@ -1,8 +1,5 @@
 #include "src/portraits.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +14,7 @@
 #include "platform/os/read_file.h"
 #include "platform/os/xdg.h"
 #include "src/clips.h"
+#include "src/format.h"
 
 namespace morvex {
 namespace {
@@ -27,28 +25,6 @@ using namespace std::chrono_literals;
 constexpr std::string_view kDefaultStaticDataUrl = "https://ddragon.leagueoflegends.com";
 constexpr std::size_t kMaxReply = 16 * 1024 * 1024;
 constexpr std::size_t kMaxCatalogFile = 16 * 1024 * 1024;
-
-std::string_view trim_white_space(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  auto length = static_cast<int32_t>(text.size());
-  int32_t start = 0;
-  while (start < length) {
-    int32_t next = start;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    start = next;
-  }
-  int32_t end = length;
-  while (end > start) {
-    int32_t previous = end;
-    UChar32 c;
-    U8_PREV(bytes, start, previous, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    end = previous;
-  }
-  return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
-}
 
 // Ids and versions come from the network: as file and address parts they
 // may hold nothing that names another folder.

@@ -10,17 +10,11 @@
 #include "src/app/app_state.h"
 #include "src/app/demo/demo.h"
 #include "src/daemon_dirs.h"
+#include "src/format.h"
 #include "src/history.h"
 
 namespace morvex {
 namespace {
-
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  std::size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
 
 bool in_run(char32_t c) {
   if (c < 0x80) {
@@ -70,9 +64,9 @@ std::optional<std::string> split_trimmed_next(SplitTrimmed& split) {
   std::size_t at = split.text.find(split.separator);
   if (at == std::string_view::npos) {
     split.done = true;
-    return std::string(trim(split.text));
+    return std::string(trim_white_space(split.text));
   }
-  std::string piece(trim(split.text.substr(0, at)));
+  std::string piece(trim_white_space(split.text.substr(0, at)));
   split.text.remove_prefix(at + 1);
   return piece;
 }

@@ -4,22 +4,16 @@
 #include <charconv>
 #include <cstdint>
 
+#include "src/format.h"
+
 namespace morvex {
 namespace {
-
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  std::size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  std::size_t last = text.find_last_not_of(kSpace);
-  return text.substr(first, last - first + 1);
-}
 
 // An unsigned decimal with an optional leading "+"; nothing when empty, not
 // a number or too large for T.
 template <class T>
 std::optional<T> read_unsigned(std::string_view text) {
-  text = trim(text);
+  text = trim_white_space(text);
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   T value{};
@@ -55,7 +49,7 @@ void SettingsForm::load(const Settings& from) {
 
 Settings SettingsForm::to_settings() const {
   Settings out = settings;
-  out.output.naming_pattern = std::string(trim(naming_pattern->text));
+  out.output.naming_pattern = std::string(trim_white_space(naming_pattern->text));
   out.daemon.poll_interval_ms = std::max<std::uint64_t>(
       read_unsigned<std::uint64_t>(poll_interval->text).value_or(1000), 100);
   out.audio.bitrate = std::clamp<std::uint32_t>(
