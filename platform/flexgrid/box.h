@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "platform/flexgrid/layout.h"
@@ -11,10 +12,16 @@ namespace flexgrid::box {
 
 using OptSize = Size<std::optional<float>>;
 
+// A percentage of a basis on the browsers' 1/64 px grid, rounded towards
+// zero, so that a chain of percentages lands where theirs does.
+[[nodiscard]] inline float percent_of(float fraction, float basis) {
+  return std::trunc(static_cast<double>(fraction) * basis * 64.0) / 64.0f;
+}
+
 // Points, or a percentage of a known basis; none for anything else.
 [[nodiscard]] inline std::optional<float> resolve(Length l, std::optional<float> basis) {
   if (l.kind() == Length::Points) return l.value();
-  if (l.kind() == Length::Percent && basis) return l.value() * *basis;
+  if (l.kind() == Length::Percent && basis) return percent_of(l.value(), *basis);
   return std::nullopt;
 }
 

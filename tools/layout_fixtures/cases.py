@@ -619,3 +619,29 @@ AUTO_REPEAT = {
 }
 CASES.update(AUTO_REPEAT)
 CASES["grid_auto_fit_collapses_empty_tracks_content_box"] = content_box(CASES["grid_auto_fit_collapses_empty_tracks"])
+
+# Percentages of percentages, and many fractional shares.
+def nested_percent(depth, style):
+    node = n(style + "height:10px")
+    for _ in range(depth):
+        node = n(style + "padding-left:3.7%", node)
+    return node
+
+
+PRECISION = {
+    "percent_chain_widths": case(n(
+        "display:block;width:997px", nested_percent(8, "display:block;width:87.3%;"))),
+    "percent_chain_flex_basis": case(n(
+        "width:991px;height:20px", n("flex-basis:33.3%;flex-shrink:0", n("flex-basis:71.1%;flex-shrink:0",
+            n("flex-basis:43.7%;flex-shrink:0", n("flex-basis:91.9%;flex-shrink:0;height:10px")))))),
+    "flex_grow_many_fractional_shares": case(n(
+        "width:997px;height:20px", *[n("flex-grow:%s" % g) for g in
+                                     ("0.3", "1.7", "0.9", "2.3", "0.1", "1.1", "0.7", "3.1", "0.5")])),
+    "grid_fr_many_fractional_tracks": case(n(
+        G + "width:997px;height:20px;grid-template-columns:0.3fr 1.7fr 0.9fr 2.3fr 0.1fr 1.1fr 0.7fr 3.1fr;column-gap:1.25px",
+        *[n() for _ in range(8)])),
+    "percent_chain_margins_and_insets": case(n(
+        ROOT + "padding:1.7%", n("position:relative;left:3.3%;width:77.7%;margin-left:9.1%;height:50%",
+                                 n("position:absolute;left:13.3%;right:7.9%;top:11.1%;bottom:3.3%")))),
+}
+CASES.update(PRECISION)
