@@ -95,6 +95,13 @@ OwnBox resolve_own_box(const BoxStyle& style, const LayoutRequest& request) {
   own.insets = resolve_insets(style, request.parent.width);
   own.pb = sum(own.insets.padding_border());
   own.sizes = resolve_sizes(style, request.parent, own.insets);
+  // Content sizing measures what the content asks for, without the box's
+  // own size, minimum and maximum.
+  if (request.sizing == SizingMode::Content) {
+    Size<float> floor = own.insets.sizing_padding_border();
+    own.sizes.min = {floor.width, floor.height};
+    own.sizes.max = {};
+  }
   own.known = known_size(own.sizes, request, style.aspect_ratio);
   return own;
 }

@@ -257,7 +257,13 @@ class FlexFormattingContext {
       // percentage of an indefinite container means content, which sets
       // the item's own sizes aside.
       if (!basis) {
-        SizingMode sizing = s.flex_basis.is_auto() ? SizingMode::Inherent : SizingMode::Content;
+        // The item's own min and max main sizes do not clamp its flex base
+        // size either.
+        bool clamped =
+            main(item.sizes.max).has_value() ||
+            main(item.sizes.min).value_or(0.0f) > main(item.insets.sizing_padding_border());
+        SizingMode sizing =
+            s.flex_basis.is_auto() && !clamped ? SizingMode::Inherent : SizingMode::Content;
         basis = measure_main(item, content_space, sizing);
       }
       item.flex_base_size = std::max(*basis, pb_main);

@@ -15,14 +15,21 @@ LayoutOutput layout_leaf(const BoxStyle& style, const LayoutRequest& request, Me
   }
 
   Size<float> content{0.0f, 0.0f};
-  if (measure != nullptr) {
-    content = measure->measure(
-        own.inner_known(),
-        box::inner_available(request, known, pb, box::margin_sum(style, request.parent.width)));
-  }
+  Size<AvailableSpace> available =
+      box::inner_available(request, known, pb, box::margin_sum(style, request.parent.width));
+  if (measure != nullptr) content = measure->measure(own.inner_known(), available);
   Size<float> size{known.width.value_or(content.width + pb.width),
                    known.height.value_or(content.height + pb.height)};
-  if (!known.width) size.width = box::clamp(size.width, sizes.min.width, sizes.max.width);
+  if (!known.width) {
+    float clamped = box::clamp(size.width, sizes.min.width, sizes.max.width);
+    // Content clamped to another width is laid out again at that width.
+    if (clamped != size.width && measure != nullptr) {
+      content = measure->measure({std::max(clamped - pb.width, 0.0f), own.inner_known().height},
+                                 available);
+      if (!known.height) size.height = content.height + pb.height;
+    }
+    size.width = clamped;
+  }
   if (style.aspect_ratio && *style.aspect_ratio > 0 && !known.width && !known.height &&
       measure == nullptr) {
     size.height = size.width / *style.aspect_ratio;

@@ -584,6 +584,11 @@ SMALLER = {
     "flex_intrinsic_size_sums_contributions": case(n(
         ROOT, n(ABS + "height:20px", n("flex-basis:100px;flex-shrink:0", leaf(30, 10)), leaf(40, 10)),
         n(ABS + "top:30px;height:20px", n("flex-basis:10px;max-width:60px", leaf(30, 10)), leaf(40, 10)))),
+    "flex_base_size_unclamped_zero_minimum": case(n(
+        "width:100px;height:20px", n("max-width:50px;min-width:0", leaf(100, 10)), leaf(100, 10))),
+    "flex_grow_zero_remaining_free_space": case(n(
+        "width:300px;height:20px", n("flex-basis:100px;flex-grow:1;min-width:200px"),
+        n("flex-basis:100px;flex-grow:1"))),
     "flex_grow_exact_free_space": case(n(
         "width:300px;height:20px", leaf(100, 10, "flex-grow:1;max-width:150px"),
         leaf(50, 10, "flex-grow:1;max-width:100px"), leaf(50, 10, "flex-grow:1"))),

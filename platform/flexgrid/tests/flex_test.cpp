@@ -73,6 +73,20 @@ TEST(Flex, TextItemsShrinkToTheirLongestWordAndWrap) {
   }
 }
 
+TEST(Flex, TextClampedByMaxWidthWrapsAtThatWidth) {
+  TestTree t;
+  FullStyle narrow;
+  narrow.max_size.width = Length::points(70);
+  NodeId text = t.add_text(narrow, {.glyphs = 40, .word = 5});
+  FullStyle column;
+  column.flex_direction = FlexDirection::Column;
+  column.align_items.keyword = ItemAlign::FlexStart;
+  NodeId root = t.add(column, {text});
+  layout_root(t, root, {AvailableSpace::definite(500), AvailableSpace::definite(500)});
+  EXPECT_EQ(t.layout(text).size.width, 70);
+  EXPECT_EQ(t.layout(text).size.height, 72);  // two words a line, eight words
+}
+
 TEST(Flex, AbsoluteTextShrinksToFitItsContainingBlock) {
   TestTree t;
   FullStyle abs;
