@@ -12,36 +12,13 @@
 #include <mutex>
 #include <string>
 
+#include "base/utf8.h"
 #include "tarn-core/color.h"
 #include "tarn-core/instance.h"
 
 namespace tarn::env {
 
 namespace {
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80           ? 1
-                      : (c >> 5) == 0x6  ? 2
-                      : (c >> 4) == 0xE  ? 3
-                      : (c >> 3) == 0x1E ? 4
-                                         : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    std::uint32_t cp = len == 1 ? c : c & (0x7Fu >> len);
-    for (std::size_t k = 1; k < len; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc >> 6) != 0x2) return false;
-      cp = (cp << 6) | (cc & 0x3Fu);
-    }
-    bool overlong =
-        (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
 
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -68,7 +45,7 @@ bool read_presence(const char* value) {
 std::optional<double> read_positive_number(const char* value) {
   if (value == nullptr) return std::nullopt;
   std::string_view s(value);
-  if (!valid_utf8(s)) return std::nullopt;
+  if (!base::is_valid_utf8(s)) return std::nullopt;
   while (!s.empty() && is_space(s.front()))
     s.remove_prefix(1);
   while (!s.empty() && is_space(s.back()))
@@ -158,9 +135,9 @@ bool whole_frames() {
 std::uint64_t instance_hold_ms() {
   static const std::uint64_t v = [] {
     const char* root = var("TARN_DIRS_ROOT");
-    if (root == nullptr || !valid_utf8(root)) return std::uint64_t{0};
+    if (root == nullptr || !base::is_valid_utf8(root)) return std::uint64_t{0};
     const char* hold = var("TARN_INSTANCE_HOLD_MS");
-    if (hold == nullptr || !valid_utf8(hold)) return std::uint64_t{0};
+    if (hold == nullptr || !base::is_valid_utf8(hold)) return std::uint64_t{0};
     return read_unsigned(hold, std::numeric_limits<std::uint64_t>::max()).value_or(0);
   }();
   return v;
@@ -169,7 +146,7 @@ std::uint64_t instance_hold_ms() {
 std::optional<std::uint32_t> relaunch_after() {
   static const std::optional<std::uint32_t> v = []() -> std::optional<std::uint32_t> {
     const char* value = var("TARN_RELAUNCH_AFTER");
-    if (value == nullptr || !valid_utf8(value)) return std::nullopt;
+    if (value == nullptr || !base::is_valid_utf8(value)) return std::nullopt;
     auto pid = read_unsigned(value, std::numeric_limits<std::uint32_t>::max());
     if (!pid) return std::nullopt;
     return static_cast<std::uint32_t>(*pid);
