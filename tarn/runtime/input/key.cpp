@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "base/debug_text.h"
+
 namespace tarn {
 namespace {
 
@@ -17,42 +19,6 @@ constexpr std::array<std::string_view, 9> kModifierNames = {
     "ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight", "AltLeft",
     "AltRight",  "SuperLeft",  "SuperRight",  "Fn",
 };
-
-// A quoted string with the escapes of a debug print: quote, backslash and
-// the control characters; everything else as it stands.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
 
 }  // namespace
 
@@ -83,7 +49,7 @@ std::string_view modifier_name(Modifier modifier) {
 std::string key_debug_text(const Key& key) {
   switch (key.kind) {
     case Key::Kind::Text:
-      return fmt::format("Text({})", quoted(key.text));
+      return fmt::format("Text({})", base::debug_quoted(key.text));
     case Key::Kind::Command:
       return fmt::format("Command({})", key.command);
     case Key::Kind::Function:
