@@ -167,7 +167,7 @@ std::string html_for_range(const TextSpec& spec, std::uint32_t a, std::uint32_t 
   b = std::min(b, length);
   std::vector<std::uint32_t> edges = segment_boundaries(spec, a, b);
   std::string out;
-  // The target of the open anchor, borrowed from the spec's links.
+  // The target of the open anchor, borrowed from the text record's links.
   const std::string* open_target = nullptr;
   auto close_anchor = [&] {
     if (open_target) out += "</a>";

@@ -58,19 +58,25 @@ float Runtime::set_window_metrics(float width, float height, float scale) {
       scale_same) {
     return scale_factor;
   }
+  adopt_logical_metrics(new_width, new_height, new_scale, scale_same);
+  relayout = 1;
+  resize = 0;
+  return scale_factor;
+}
+
+// A changed logical size or scale: records drawn for the old scale go, and
+// presences are rasterised again when the raster scale moves.
+void Runtime::adopt_logical_metrics(float width, float height, float scale, bool scale_same) {
   if (!scale_same) scale_dependent_records.clear();
-  logical_width = new_width;
-  logical_height = new_height;
-  scale_factor = new_scale;
-  const float raster = std::max(new_scale, 1.0f);
+  logical_width = width;
+  logical_height = height;
+  scale_factor = scale;
+  const float raster = std::max(scale, 1.0f);
   if (raster != raster_scale) {
     raster_scale = raster;
     for (const auto& [id, state] : presence)
       rerasterize.push_back(id);
   }
-  relayout = 1;
-  resize = 0;
-  return scale_factor;
 }
 
 void Runtime::set_window_size_live(float width, float height, float scale) {
@@ -91,16 +97,7 @@ void Runtime::set_window_size_live(float width, float height, float scale) {
       scale_same) {
     return;
   }
-  if (!scale_same) scale_dependent_records.clear();
-  logical_width = new_width;
-  logical_height = new_height;
-  scale_factor = new_scale;
-  const float raster = std::max(new_scale, 1.0f);
-  if (raster != raster_scale) {
-    raster_scale = raster;
-    for (const auto& [id, state] : presence)
-      rerasterize.push_back(id);
-  }
+  adopt_logical_metrics(new_width, new_height, new_scale, scale_same);
   if (relayout == 0) resize = 1;
   relayout = 1;
 }

@@ -376,6 +376,7 @@ class Runtime {
   std::uint64_t number = 0;
 
  private:
+  void adopt_logical_metrics(float width, float height, float scale, bool scale_same);
   void apply_exit_and_window(HandlerCx& cx);
   void apply_keys_and_memo(HandlerCx& cx);
   void apply_clipboard(HandlerCx& cx);
