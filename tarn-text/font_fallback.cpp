@@ -93,7 +93,7 @@ void TextContext::run_font_fallback(std::string_view text,
     }
     if (!f.math_families && is_math_code_point(c)) needs.math = true;
     char32_t single[1] = {c};
-    if ((c == 0xFE0F || is_emoji_grapheme(single)) && !f.emoji_family &&
+    if ((c == 0xFE0F || textlayout::is_emoji_presentation(single)) && !f.emoji_family &&
         !f.handled_code_points.contains(0xFE0F)) {
       needs.emoji = true;
     }
@@ -140,7 +140,8 @@ void TextContext::run_font_fallback(std::string_view text,
   if (!needs.missing.empty()) {
     for (char32_t c : needs.missing) {
       char32_t single[1] = {c};
-      if (f.symbols_loaded || !is_symbol_code_point(c) || is_emoji_grapheme(single)) continue;
+      if (f.symbols_loaded || !is_symbol_code_point(c) || textlayout::is_emoji_presentation(single))
+        continue;
       f.symbols_loaded = true;
       static constexpr std::string_view kSymbols[] = {"Segoe UI", "Arial", "Times New Roman",
                                                       "Segoe UI Symbol"};

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/textlayout/unicode.h"
 #include "base/graphemes.h"
+#include "platform/textlayout/unicode.h"
 
 namespace tarn {
 
@@ -54,18 +54,6 @@ bool is_symbol_code_point(char32_t c) {
   return in_ranges(c, kRanges);
 }
 
-bool is_emoji_grapheme(std::span<const char32_t> grapheme) {
-  if (grapheme.empty()) return false;
-  if (std::find(grapheme.begin(), grapheme.end(), char32_t{0xFE0E}) != grapheme.end()) return false;
-  for (char32_t c : grapheme) {
-    if (c == 0x20E3 || c == 0xFE0F || (c >= 0x1F1E6 && c <= 0x1F1FF) ||
-        (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F)) {
-      return true;
-    }
-  }
-  return u_hasBinaryProperty(static_cast<UChar32>(grapheme.front()), UCHAR_EMOJI_PRESENTATION);
-}
-
 std::vector<RunStackRange> run_stack_ranges(std::string_view text,
                                             std::span<const ByteSpan> monospace) {
   std::vector<uint32_t> starts = base::grapheme_starts(text);
@@ -94,7 +82,7 @@ std::vector<RunStackRange> run_stack_ranges(std::string_view text,
       grapheme.push_back(textlayout::next_code_point(text, offset));
     }
     offsets.push_back(starts[g + 1]);
-    if (is_emoji_grapheme(grapheme)) {
+    if (textlayout::is_emoji_presentation(grapheme)) {
       add(starts[g], starts[g + 1], true);
       continue;
     }

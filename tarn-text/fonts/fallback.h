@@ -25,10 +25,6 @@ struct FallbackState {
   bool symbols_loaded = false;
 };
 
-// A grapheme is emoji when it asks for it (U+FE0F, keycap, flags, skin
-// tones, tags) or starts with an Emoji_Presentation character; U+FE0E
-// asks for text.
-bool is_emoji_grapheme(std::span<const char32_t> grapheme);
 bool is_math_code_point(char32_t c);
 bool is_cjk_code_point(char32_t c);
 bool never_sent_to_fallback(char32_t c);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/textlayout/unicode.h"
 #include "tarn-text/fonts/fallback.h"
 #include "tarn-text/fonts/family_list.h"
 #include "tarn-text/fonts/language.h"
@@ -66,11 +67,12 @@ TEST(EmojiSets, PictographicAndGraphemes) {
   for (char32_t c : {U'#', U'\u00AA', U'\U0001F1E6', U'\U0001FFFE', U'\u2605'})
     EXPECT_FALSE(is_emoji_pictographic(c));
   std::vector<char32_t> smile = {0x1F600}, text_heart = {0x2764, 0xFE0E}, heart = {0x2764, 0xFE0F},
-                        flag = {0x1F1E9, 0x1F1EA};
-  EXPECT_TRUE(is_emoji_grapheme(smile));
-  EXPECT_FALSE(is_emoji_grapheme(text_heart));
-  EXPECT_TRUE(is_emoji_grapheme(heart));
-  EXPECT_TRUE(is_emoji_grapheme(flag));
+                        flag = {0x1F1E9, 0x1F1EA}, heart_on_fire = {0x2764, 0x200D, 0x1F525};
+  EXPECT_TRUE(textlayout::is_emoji_presentation(smile));
+  EXPECT_FALSE(textlayout::is_emoji_presentation(text_heart));
+  EXPECT_TRUE(textlayout::is_emoji_presentation(heart));
+  EXPECT_TRUE(textlayout::is_emoji_presentation(flag));
+  EXPECT_TRUE(textlayout::is_emoji_presentation(heart_on_fire));  // a ZWJ sequence
 }
 
 TEST(RunStacks, EmojiAndMathRuns) {
