@@ -24,7 +24,7 @@ namespace {
 
 using tarn::icon::Path;
 using tarn::icon::PathBuilder;
-using tarn::icon::Point;
+using tarn::Point;
 using tarn::icon::Verb;
 
 constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

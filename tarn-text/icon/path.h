@@ -6,15 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "tarn-core/shape.h"
 #include "tarn-text/icon/records.h"
 #include "tarn-text/icon/svg_path.h"
 
 namespace tarn::icon {
-
-struct Point {
-  float x = 0, y = 0;
-  bool operator==(const Point&) const = default;
-};
 
 enum class Verb : uint8_t { Move = 0, Line = 1, Quad = 2, Cubic = 3, Conic = 4, Close = 5 };
 
