@@ -11,22 +11,20 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "bench/text/sample_paragraphs.h"
 #include "platform/textlayout/breaks.h"
 
 namespace {
 
+// The sample paragraphs and one of flags, emoji sequences and a URL.
 const std::vector<std::string>& paragraphs() {
-  static const std::vector<std::string> texts = {
-      "The quick brown fox jumps over the lazy dog. Pack my box with five dozen liquor jugs, then "
-      "sphinx of black quartz, judge my vow; how vexingly quick daft zebras jump!",
-      "مرحبا بالعالم، هذه فقرة قصيرة باللغة العربية لاختبار التشكيل وكسر الأسطر في المحرك",
-      "שלום עולם, זוהי פסקה קצרה בעברית כדי לבדוק את העיצוב ואת שבירת השורות",
-      "नमस्ते दुनिया, यह पाठ इंजन की जाँच के लिए हिंदी में एक छोटा अनुच्छेद है",
-      "สวัสดีชาวโลก นี่คือย่อหน้าสั้นๆ ภาษาไทยสำหรับทดสอบการจัดรูปแบบข้อความ",
-      "日本語のテキストを使って、行の折り返しと文字の配置を確かめるための短い段落です。",
-      "Flags 🇯🇵 🇩🇪 and emoji 👨‍👩‍👧 👍🏽 1️⃣ in one line, with "
-      "https://example.com/a-b?c=d",
-  };
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> out = bench::sample_paragraphs();
+    out.push_back(
+        "Flags 🇯🇵 🇩🇪 and emoji 👨‍👩‍👧 👍🏽 1️⃣ in one line, with "
+        "https://example.com/a-b?c=d");
+    return out;
+  }();
   return texts;
 }
 

@@ -11,24 +11,12 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "bench/text/sample_paragraphs.h"
 #include "tarn-text/context.h"
 #include "tarn-text/layout/shaped_text.h"
 #include "testing/font_folder.h"
 
 namespace {
-
-const std::vector<std::string>& paragraphs() {
-  static const std::vector<std::string> texts = {
-      "The quick brown fox jumps over the lazy dog. Pack my box with five dozen liquor jugs, then "
-      "sphinx of black quartz, judge my vow; how vexingly quick daft zebras jump!",
-      "مرحبا بالعالم، هذه فقرة قصيرة باللغة العربية لاختبار التشكيل وكسر الأسطر في المحرك",
-      "שלום עולם, זוהי פסקה קצרה בעברית כדי לבדוק את העיצוב ואת שבירת השורות",
-      "नमस्ते दुनिया, यह पाठ इंजन की जाँच के लिए हिंदी में एक छोटा अनुच्छेद है",
-      "สวัสดีชาวโลก นี่คือย่อหน้าสั้นๆ ภาษาไทยสำหรับทดสอบการจัดรูปแบบข้อความ",
-      "日本語のテキストを使って、行の折り返しと文字の配置を確かめるための短い段落です。",
-  };
-  return texts;
-}
 
 std::unique_ptr<tarn::TextContext> the_context;
 std::map<std::pair<uint64_t, uint32_t>, hb_font_t*> plain_fonts;
@@ -48,10 +36,10 @@ tarn::TextLayout shape(const std::string& text, uint8_t cache_mode) {
 }
 
 void BM_EngineShapeAndBreak(benchmark::State& state) {
-  for (const std::string& text : paragraphs())
+  for (const std::string& text : bench::sample_paragraphs())
     shape(text, 1);  // fallback fonts loaded once, outside the loop
   for (auto _ : state) {
-    for (const std::string& text : paragraphs())
+    for (const std::string& text : bench::sample_paragraphs())
       benchmark::DoNotOptimize(shape(text, 1));
   }
 }
@@ -67,7 +55,7 @@ struct PlainRun {
 
 std::vector<PlainRun> plain_runs() {
   std::vector<PlainRun> runs;
-  for (const std::string& text : paragraphs()) {
+  for (const std::string& text : bench::sample_paragraphs()) {
     tarn::TextLayout layout = shape(text, 1);
     for (const textlayout::Run& run : layout->runs) {
       const textlayout::FontRecord& record = layout->fonts[run.font];
@@ -108,10 +96,10 @@ void BM_HarfBuzzShape(benchmark::State& state) {
 BENCHMARK(BM_HarfBuzzShape);
 
 void BM_CachedSecondLayout(benchmark::State& state) {
-  for (const std::string& text : paragraphs())
+  for (const std::string& text : bench::sample_paragraphs())
     shape(text, 0);
   for (auto _ : state) {
-    for (const std::string& text : paragraphs())
+    for (const std::string& text : bench::sample_paragraphs())
       benchmark::DoNotOptimize(shape(text, 0));
   }
 }
@@ -120,11 +108,12 @@ BENCHMARK(BM_CachedSecondLayout);
 // The measuring path's grouping of already shaped paragraphs.
 void BM_ClusterGlyphSets(benchmark::State& state) {
   std::vector<tarn::TextLayout> layouts;
-  for (const std::string& text : paragraphs())
+  for (const std::string& text : bench::sample_paragraphs())
     layouts.push_back(shape(text, 1));
   for (auto _ : state) {
     for (size_t i = 0; i < layouts.size(); ++i)
-      benchmark::DoNotOptimize(tarn::build_cluster_glyph_set(layouts[i], paragraphs()[i]));
+      benchmark::DoNotOptimize(
+          tarn::build_cluster_glyph_set(layouts[i], bench::sample_paragraphs()[i]));
   }
 }
 BENCHMARK(BM_ClusterGlyphSets);
