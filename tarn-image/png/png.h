@@ -1,0 +1,29 @@
+#pragma once
+
+// PNG files as RGBA pictures, over libpng. Reading takes bytes from outside
+// (user files, pasted images), so every failure is a result, never a stop.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "base/result.h"
+#include "tarn-core/image.h"
+
+namespace tarn {
+
+// The largest picture a PNG may declare, in pixels: bigger ones are refused
+// before any pixel memory is taken.
+inline constexpr uint64_t kMaxPngPixels = uint64_t{1} << 24;
+
+// Decodes any PNG colour type and depth to straight 8-bit RGBA.
+base::Result<RgbaImage> read_png(std::span<const uint8_t> bytes);
+base::Result<RgbaImage> read_png_file(const std::filesystem::path& path);
+
+// Encodes straight 8-bit RGBA; a premultiplied picture is refused, since PNG
+// stores straight alpha.
+base::Result<std::vector<uint8_t>> write_png(const RgbaImage& image);
+base::Result<void> write_png_file(const RgbaImage& image, const std::filesystem::path& path);
+
+}  // namespace tarn
