@@ -125,3 +125,110 @@ Vec4 srgb_encode_color(const Color& color, float opacity, bool encode) {
 }
 
 }  // namespace tarn
+
+namespace tarn {
+namespace {
+
+// Pixel bounds are whole numbers held in floats until the last step.
+int32_t saturate_i32(float value) {
+  if (!(value < 2147483647.0f)) return 2147483647;
+  return static_cast<int32_t>(value);
+}
+
+// NaN-ignoring minimum and maximum: a NaN argument leaves the other.
+float min_ignoring_nan(float a, float b) {
+  return std::isnan(b) ? a : std::min(a, b);
+}
+float max_ignoring_nan(float a, float b) {
+  return std::isnan(b) ? a : std::max(a, b);
+}
+
+}  // namespace
+
+float half_bits_to_float(uint16_t bits) {
+  const uint32_t sign = static_cast<uint32_t>(bits & 0x8000u) << 16;
+  const uint32_t exponent = (bits >> 10) & 0x1Fu;
+  const uint32_t mantissa = bits & 0x3FFu;
+  if (exponent == 0) {
+    const float magnitude = static_cast<float>(mantissa) * 5.9604645e-8f;  // 2^-24
+    return sign != 0 ? -magnitude : magnitude;
+  }
+  if (exponent == 31) return std::bit_cast<float>(sign | 0x7F800000u | (mantissa << 13));
+  return std::bit_cast<float>(sign | ((exponent + 112) << 23) | (mantissa << 13));
+}
+
+Vec4 rotated_rect_bounds(const Vec4& edges, float angle, float pivot_x, float pivot_y) {
+  const float s = std::sin(angle);
+  const float c = std::cos(angle);
+  const std::array<std::array<float, 2>, 4> corners{
+      {{edges.x, edges.y}, {edges.z, edges.y}, {edges.x, edges.w}, {edges.z, edges.w}}};
+  Vec4 out{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const auto& [x, y] : corners) {
+    const float dx = x - pivot_x;
+    const float dy = y - pivot_y;
+    const float tx = pivot_x + dx * c - dy * s;
+    const float ty = pivot_y + dx * s + dy * c;
+    out.x = min_ignoring_nan(out.x, tx);
+    out.y = min_ignoring_nan(out.y, ty);
+    out.z = max_ignoring_nan(out.z, tx);
+    out.w = max_ignoring_nan(out.w, ty);
+  }
+  return out;
+}
+
+Vec4 rotated_rect_bounds_centered(const Vec4& rect, float angle) {
+  const float c = std::fabs(std::cos(angle));
+  const float s = std::fabs(std::sin(angle));
+  const float w = rect.z * c + rect.w * s;
+  const float h = rect.w * c + rect.z * s;
+  const float x = rect.x + (rect.z - w) / 2.0f;
+  const float y = rect.y + (rect.w - h) / 2.0f;
+  return Vec4{x, y, x + w, y + h};
+}
+
+PixelBounds instance_pixel_bounds(const Instance& r, uint32_t target_width,
+                                  uint32_t target_height) {
+  const float kind = r.params.y;
+  if (kind == 9.0f || kind == 12.0f || kind == 13.0f || kind > 11.5f) return {};
+  Vec4 grown;  // x0, y0, x1, y1
+  const auto grow = [&](float outset) {
+    grown = Vec4{r.rect.x - outset, r.rect.y - outset, r.rect.x + r.rect.z + outset,
+                 r.rect.y + r.rect.w + outset};
+  };
+  if (kind == 1.0f) {
+    grow(1.0f + 3.0f * r.params.z);
+  } else if (kind == 2.0f) {
+    grow(0.0f);
+    if (r.params.x != 0.0f) {
+      const Vec4 turned = rotated_rect_bounds_centered(r.rect, r.params.x);
+      grown = Vec4{turned.x - 1.0f, turned.y - 1.0f, turned.z + 1.0f, turned.w + 1.0f};
+    }
+  } else if (kind == 3.0f || kind == 5.0f || kind == 6.0f || kind == 7.0f) {
+    grow(1.0f);
+  } else if (kind == 8.0f) {
+    grow(1.0f);
+    if (r.border.y != 0.0f) grown = rotated_rect_bounds(grown, r.border.y, r.border.z, r.border.w);
+  } else {
+    grow(1.0f + 2.0f * r.params.z);
+  }
+  if ((kind == 0.0f || kind == 1.0f) && r.uv.z < 0.0f) {
+    grown.x = std::max(grown.x, r.rect.x + r.uv.x);
+    grown.y = std::max(grown.y, r.rect.y + r.uv.y);
+    grown.z = std::max(std::min(grown.z, r.rect.x - r.uv.z), grown.x);
+    grown.w = std::max(std::min(grown.w, r.rect.y + r.uv.w), grown.y);
+  }
+  float x0 = std::ceil(grown.x - 0.5f);
+  if (r.clip.x > grown.x && r.clip.x > 0.5f) x0 = std::max(std::floor(r.clip.x - 0.5f), x0);
+  float y0 = std::ceil(grown.y - 0.5f);
+  if (r.clip.y > grown.y && r.clip.y > 0.5f) y0 = std::max(std::floor(r.clip.y - 0.5f), y0);
+  float x1 = std::ceil(min_ignoring_nan(grown.z - 0.5f, r.clip.z + 0.5f));
+  float y1 = std::ceil(min_ignoring_nan(grown.w - 0.5f, r.clip.w + 0.5f));
+  x0 = std::max(x0, 0.0f);
+  y0 = std::max(y0, 0.0f);
+  x1 = std::min(x1, static_cast<float>(target_width));
+  y1 = std::min(y1, static_cast<float>(target_height));
+  if (!(x0 < x1 && y0 < y1)) return {};
+  return PixelBounds{saturate_i32(x0), saturate_i32(y0), saturate_i32(x1), saturate_i32(y1)};
+}
+
+}  // namespace tarn

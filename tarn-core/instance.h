@@ -76,4 +76,32 @@ struct ClipFade {
 // framework: with alpha and opacity 1 it encodes the three channels alone.
 [[nodiscard]] Vec4 srgb_encode_color(const Color& color, float opacity, bool encode);
 
+// The value of an IEEE binary16 bit pattern, as the fade words store widths.
+[[nodiscard]] float half_bits_to_float(uint16_t bits);
+
+// Whole device pixels, edges left, top, right, bottom; empty unless
+// x0 < x1 and y0 < y1, and then all zero.
+struct PixelBounds {
+  int32_t x0 = 0;
+  int32_t y0 = 0;
+  int32_t x1 = 0;
+  int32_t y1 = 0;
+
+  [[nodiscard]] bool empty() const { return x0 >= x1 || y0 >= y1; }
+  friend bool operator==(const PixelBounds&, const PixelBounds&) = default;
+};
+
+// The device pixels a record can touch in a target of that size: its rect
+// grown by what its kind draws beyond it, cut by its clip; empty for scope
+// ends, effect slots and backdrop records.
+[[nodiscard]] PixelBounds instance_pixel_bounds(const Instance& instance, uint32_t target_width,
+                                                uint32_t target_height);
+
+// The bounds (x0, y0, x1, y1) of the rectangle with edges `edges` turned by
+// `angle` radians about `pivot`; NaN corners leave the bounds unchanged.
+[[nodiscard]] Vec4 rotated_rect_bounds(const Vec4& edges, float angle, float pivot_x,
+                                       float pivot_y);
+// The same for a rectangle given as origin and size, about its centre.
+[[nodiscard]] Vec4 rotated_rect_bounds_centered(const Vec4& rect, float angle);
+
 }  // namespace tarn

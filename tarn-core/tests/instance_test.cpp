@@ -224,5 +224,90 @@ TEST(SrgbEncodeColor, EncodingInvertsTheByteDecoding) {
   }
 }
 
+Instance record(float kind, Vec4 rect, float z = 0) {
+  Instance r;
+  r.rect = rect;
+  r.params = Vec4{0, kind, z, 1};
+  r.clip = kUnboundedClip;
+  return r;
+}
+
+TEST(InstancePixelBounds, OutsetByKindCutByClipAndTarget) {
+  Instance clipped = record(0, {10, 10, 50, 50});
+  clipped.clip = Vec4{20.5f, 15, 30, 200};
+  Instance banded = record(0, {10, 10, 50, 50});
+  banded.uv = Vec4{5, 6, -20, 10};  // band window x 15..30, y 16..20
+  Instance turned_glyph = record(2, {0, 0, 100, 50});
+  turned_glyph.params.x = 1.5707964f;
+  Instance turned_layer = record(8, {10, 10, 10, 10});
+  turned_layer.border = Vec4{0, 1.5707964f, 0, 30};
+  Instance nan_clip = record(3, {10, 10, 5, 5});
+  nan_clip.clip = Vec4{NAN, NAN, NAN, NAN};
+  struct Case {
+    const char* name;
+    Instance r;
+    PixelBounds expected;
+  } cases[] = {
+      {"rect on fractions", record(0, {10.3f, 10.3f, 20, 20}), {9, 9, 31, 31}},
+      {"soft rect", record(0, {10, 10, 10, 10}, 2), {5, 5, 25, 25}},
+      {"shadow", record(1, {10, 10, 10, 10}, 2), {3, 3, 27, 27}},
+      {"glyph", record(2, {10, 10, 10, 10}, 4), {10, 10, 20, 20}},
+      {"turned glyph", turned_glyph, {24, 0, 76, 76}},
+      {"stroke", record(5, {10, 10, 10, 10}, 4), {9, 9, 21, 21}},
+      {"image", record(7, {10, 10, 10, 10}), {9, 9, 21, 21}},
+      {"layer", record(8, {10, 10, 10, 10}), {9, 9, 21, 21}},
+      {"turned layer", turned_layer, {9, 39, 21, 51}},
+      {"gradient stop", record(11, {10, 10, 10, 10}, 1), {7, 7, 23, 23}},
+      {"fractional kind as a rect", record(2.5f, {10, 10, 10, 10}, 1), {7, 7, 23, 23}},
+      {"scope end", record(9, {10, 10, 10, 10}), {}},
+      {"effect slot", record(12, {10, 10, 10, 10}), {}},
+      {"backdrop", record(13, {10, 10, 10, 10}), {}},
+      {"kind 14", record(14, {10, 10, 10, 10}), {}},
+      {"clipped", clipped, {20, 14, 31, 61}},
+      {"band window", banded, {15, 16, 30, 20}},
+      {"NaN clip ignored", nan_clip, {9, 9, 16, 16}},
+      {"cut by the target", record(0, {90, -20, 40, 40}), {89, 0, 100, 21}},
+      {"outside the target", record(0, {200, 10, 10, 10}), {}},
+      {"outside its clip",
+       [] {
+         Instance r = record(0, {10, 10, 10, 10});
+         r.clip = Vec4{50, 50, 60, 60};
+         return r;
+       }(),
+       {}},
+  };
+  for (const Case& c : cases) {
+    const PixelBounds b = instance_pixel_bounds(c.r, 100, 100);
+    EXPECT_EQ(b, c.expected) << c.name << ": " << b.x0 << " " << b.y0 << " " << b.x1 << " " << b.y1;
+  }
+}
+
+TEST(RotatedRectBounds, QuarterTurnsSwapTheSides) {
+  const Vec4 same = rotated_rect_bounds({0, 0, 100, 50}, 0, 3, 4);
+  EXPECT_EQ(same, (Vec4{0, 0, 100, 50}));
+  const Vec4 turned = rotated_rect_bounds({0, 0, 100, 50}, 1.5707964f, 50, 25);
+  EXPECT_NEAR(turned.x, 25, 1e-4);
+  EXPECT_NEAR(turned.y, -25, 1e-4);
+  EXPECT_NEAR(turned.z, 75, 1e-4);
+  EXPECT_NEAR(turned.w, 75, 1e-4);
+  const Vec4 centred = rotated_rect_bounds_centered({0, 0, 100, 50}, 1.5707964f);
+  EXPECT_NEAR(centred.x, 25, 1e-4);
+  EXPECT_NEAR(centred.y, -25, 1e-4);
+  EXPECT_NEAR(centred.z, 75, 1e-4);
+  EXPECT_NEAR(centred.w, 75, 1e-4);
+}
+
+TEST(HalfBitsToFloat, ReadsWhatTheFadePackingStores) {
+  EXPECT_EQ(half_bits_to_float(0x4800), 8.0f);
+  EXPECT_EQ(half_bits_to_float(0xC400), -4.0f);
+  EXPECT_EQ(half_bits_to_float(0x7BFF), 65504.0f);
+  EXPECT_EQ(half_bits_to_float(0x0001), 5.9604645e-8f);
+  EXPECT_TRUE(std::isnan(half_bits_to_float(0x7E00)));
+  for (float w : {0.0f, 3.0f, 0.5f, -12.25f, 1000.0f}) {
+    const UVec4 packed = pack_clip_fade(ClipFade{{w, 0, 0, 0}, {0, 0, 10, 10}}, {0, 0, 10, 10});
+    EXPECT_EQ(half_bits_to_float(static_cast<uint16_t>(packed.x & 0xFFFF)), w);
+  }
+}
+
 }  // namespace
 }  // namespace tarn
