@@ -1,0 +1,30 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "tarn-text/style/text_style.h"
+
+namespace tarn {
+
+// Where the byte range `run` of a text lies once elision has replaced the
+// bytes `cut` with the three bytes of "…". A run reaching into the cut from
+// before it covers the ellipsis; one starting inside the cut and ending in
+// it becomes empty at the ellipsis' end.
+[[nodiscard]] ByteSpan run_through_cut(ByteSpan run, ByteSpan cut);
+
+// Appends a copy of every run (any record with `start` and `end` byte
+// offsets) with its range moved through the cut.
+template <class Run>
+void copy_text_runs(std::span<const Run> runs, ByteSpan cut, std::vector<Run>& out) {
+  out.reserve(out.size() + runs.size());
+  for (const Run& run : runs) {
+    Run copy = run;
+    const ByteSpan moved = run_through_cut({run.start, run.end}, cut);
+    copy.start = moved.start;
+    copy.end = moved.end;
+    out.push_back(std::move(copy));
+  }
+}
+
+}  // namespace tarn
