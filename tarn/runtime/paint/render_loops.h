@@ -21,18 +21,6 @@ inline constexpr std::size_t kSpanBufferLength = 2048;
 // params.z 0, images and effect slots become plain rounded boxes.
 void warm_up_instances(std::span<const Instance> instances, std::vector<Instance>& out);
 
-// Whole device pixels, edges left, top, right, bottom; empty unless
-// x0 < x1 and y0 < y1.
-struct PixelBounds {
-  std::int32_t x0 = 0;
-  std::int32_t y0 = 0;
-  std::int32_t x1 = 0;
-  std::int32_t y1 = 0;
-
-  [[nodiscard]] bool empty() const { return x0 >= x1 || y0 >= y1; }
-  friend bool operator==(const PixelBounds&, const PixelBounds&) = default;
-};
-
 // Records drawn as one unit: a single record, or a layer composite with
 // everything up to the scope end that closes it.
 struct DrawRun {

@@ -4,9 +4,9 @@
 #include <numbers>
 
 #include "platform/flexgrid/style.h"
+#include "tarn-core/instance.h"
 #include "tarn-layout/packed_style.h"
 #include "tarn/runtime/paint/layout_box.h"
-#include "tarn/runtime/paint/rotation.h"
 #include "tarn/runtime/paint/text_runs.h"
 
 namespace tarn {
@@ -26,21 +26,22 @@ TEST(RotatedRectBounds, TurnsTheCornersAboutThePivot) {
     const char* what;
     Vec4 edges;
     float angle;
-    Point pivot;
+    float pivot_x;
+    float pivot_y;
     Vec4 bounds;
   };
   const Case cases[] = {
-      {"no turn", {10, 20, 110, 70}, 0, {3, 4}, {10, 20, 110, 70}},
-      {"quarter turn about the centre", {10, 20, 110, 70}, kHalfTurn, {60, 45}, {35, -5, 85, 95}},
-      {"quarter turn about the top left", {0, 0, 100, 50}, kHalfTurn, {0, 0}, {-50, 0, 0, 100}},
-      {"half turn about the origin", {10, 20, 30, 40}, 2 * kHalfTurn, {0, 0}, {-30, -40, -10, -20}},
+      {"no turn", {10, 20, 110, 70}, 0, 3, 4, {10, 20, 110, 70}},
+      {"quarter turn about the centre", {10, 20, 110, 70}, kHalfTurn, 60, 45, {35, -5, 85, 95}},
+      {"quarter turn about the top left", {0, 0, 100, 50}, kHalfTurn, 0, 0, {-50, 0, 0, 100}},
+      {"half turn about the origin", {10, 20, 30, 40}, 2 * kHalfTurn, 0, 0, {-30, -40, -10, -20}},
   };
   for (const Case& c : cases)
-    expect_near(rotated_rect_bounds(c.edges, c.angle, c.pivot), c.bounds, c.what);
+    expect_near(rotated_rect_bounds(c.edges, c.angle, c.pivot_x, c.pivot_y), c.bounds, c.what);
 }
 
 TEST(RotatedRectBounds, SkipsNanCorners) {
-  EXPECT_EQ(rotated_rect_bounds({NAN, 0, 10, 10}, 0, {0, 0}), (Vec4{10, 0, 10, 10}));
+  EXPECT_EQ(rotated_rect_bounds({NAN, 0, 10, 10}, 0, 0, 0), (Vec4{10, 0, 10, 10}));
 }
 
 TEST(RotatedRectBoundsCentered, KeepsTheCentre) {
