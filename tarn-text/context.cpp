@@ -45,6 +45,15 @@ FontStyleKey style_key(const FontFamilySpec& spec, float weight, bool italic) {
 // The renderer has not reported per-channel blending on this platform.
 constexpr bool kPerChannelPossible = false;
 
+// Bit 31 stands for every page from 31 up.
+constexpr uint32_t kProtectEveryPage = 0xFFFFFFFF;
+
+std::optional<std::chrono::nanoseconds> delay_until(
+    std::optional<std::chrono::steady_clock::time_point> at) {
+  if (!at) return std::nullopt;
+  return std::max(std::chrono::nanoseconds{0}, *at - std::chrono::steady_clock::now());
+}
+
 }  // namespace
 
 std::unique_ptr<TextContext> TextContext::empty() {
@@ -111,20 +120,25 @@ uint8_t TextContext::set_text_render_mode(uint8_t mode) {
   return effective;
 }
 
-void TextContext::frame_upkeep() {
-  if (requested_render_mode_ == 8 || requested_render_mode_ == 9) {
-    uint8_t would = requested_render_mode_ == 8 ? (kPerChannelPossible ? 8 : 4) : 2;
-    if (would != effective_render_mode_) set_text_render_mode(requested_render_mode_);
-  }
-  atlas.frame_upkeep(0);
+std::optional<std::chrono::nanoseconds> TextContext::frame_upkeep(bool keep_pages) {
+  settle_automatic_render_mode();
+  atlas.frame_upkeep(keep_pages ? kProtectEveryPage : 0);
   for (const uint16_t page : atlas.take_recycled_pages()) {
     release_atlas_page_entries(icons.slots, page);
   }
-  pump_mask_cache(*this, true);
+  const std::optional<std::chrono::nanoseconds> wake = delay_until(pump_mask_cache(*this, true));
+  layout_marks_.swap_generations();
   glyph_cache.frame_upkeep();
   color_glyph_upkeep(color_glyphs, inline_images);
-  layout_marks_.swap_generations();
   icon_upkeep(icons);
+  return wake;
+}
+
+// An automatic request follows what the surface and renderer allow now.
+void TextContext::settle_automatic_render_mode() {
+  if (requested_render_mode_ != 8 && requested_render_mode_ != 9) return;
+  const uint8_t would = requested_render_mode_ == 8 ? (kPerChannelPossible ? 8 : 4) : 2;
+  if (would != effective_render_mode_) set_text_render_mode(requested_render_mode_);
 }
 
 void TextContext::ensure_monospace_chain() {

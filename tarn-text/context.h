@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -136,7 +137,11 @@ class TextContext {
   size_t evict_new_layouts(const std::unordered_set<uint64_t>& before, uint64_t budget);
 
   uint8_t set_text_render_mode(uint8_t mode);
-  void frame_upkeep();
+  // Once per painted frame: the atlas trim (`keep_pages` keeps every page
+  // for the coming frame; paint passes false), the mask pump, the glyph
+  // cache trim and the image budgets. Gives the delay after which text work
+  // wants another frame, if any.
+  std::optional<std::chrono::nanoseconds> frame_upkeep(bool keep_pages);
 
   std::optional<textlayout::ResolvedFont> query_font(const FontFamilySpec& spec, float weight,
                                                      bool italic);
@@ -246,6 +251,7 @@ class TextContext {
   bool covered_by_script_fallback(const ScriptFallbackRow& row, char32_t c) const;
   void publish_fallback_families();
   std::vector<std::string> configured_stack(std::string_view list);
+  void settle_automatic_render_mode();
   TextLayout rebreak(uint64_t cached_key, uint64_t text_key, uint64_t layout_key,
                      const ShapeRequest& request, const BreakParameters& breaking);
   void drop_invalidated_texts();

@@ -174,6 +174,18 @@ TEST_F(Context, RenderModesSettleWithoutTheSystemRasteriser) {
   }
 }
 
+// Without a mask-batch host the upkeep never asks for a later frame; its
+// flag keeps every atlas page in use for the coming frame.
+TEST_F(Context, UpkeepWantsNoWakeAndItsFlagKeepsThePages) {
+  ASSERT_GE(cx_->atlas.page_count(), 1u);
+  EXPECT_EQ(cx_->frame_upkeep(false), std::nullopt);
+  EXPECT_EQ(cx_->atlas.page(0).use, 0);
+  EXPECT_EQ(cx_->frame_upkeep(true), std::nullopt);
+  EXPECT_EQ(cx_->atlas.page(0).use, 2);
+  cx_->frame_upkeep(false);
+  EXPECT_EQ(cx_->atlas.page(0).use, 1);
+}
+
 TEST_F(Context, FontResolution) {
   std::optional<textlayout::ResolvedFont> bold =
       cx_->query_font({FontFamilySpecTag::Primary, {}}, 600, false);

@@ -187,10 +187,10 @@ TEST(IconSlotsOnTheGlyphAtlas, RasterLandsInAPageAndGoesWithIt) {
   ASSERT_EQ(cx->icons.slots.size(), 1u);
   // Two idle frames, then a page-sized request recycles page 0: its icon
   // entry goes at the next upkeep.
-  cx->frame_upkeep();
-  cx->frame_upkeep();
+  cx->frame_upkeep(false);
+  cx->frame_upkeep(false);
   ASSERT_EQ(cx->atlas.allocate(2046, 2046)->page, 0u);
-  cx->frame_upkeep();
+  cx->frame_upkeep(false);
   EXPECT_TRUE(cx->icons.slots.empty());
 }
 
@@ -277,10 +277,10 @@ TEST_F(TintedIcons, FailuresAndUpkeep) {
   ASSERT_TRUE(tinted_icon_image(*cx_, kRed, 1024, {}, false));
   ASSERT_TRUE(tinted_icon_image(*cx_, kRed, 4, {}, false));
   EXPECT_EQ(cx_->icons.tinted.total_bytes, 4194304u + 64);
-  cx_->frame_upkeep();  // everything was used this frame
+  cx_->frame_upkeep(false);  // everything was used this frame
   EXPECT_EQ(cx_->icons.tinted.entries.size(), 4u);
   ASSERT_TRUE(tinted_icon_image(*cx_, kRed, 4, {}, false));
-  cx_->frame_upkeep();
+  cx_->frame_upkeep(false);
   EXPECT_EQ(cx_->icons.tinted.entries.size(), 1u);
   EXPECT_EQ(cx_->icons.tinted.total_bytes, 64u);
 

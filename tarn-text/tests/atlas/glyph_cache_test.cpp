@@ -69,7 +69,7 @@ TEST_F(Prepare, SecondFrameIsPureCacheHitsInModesZeroAndFour) {
     EXPECT_EQ(fetches_, 43) << int{mode};  // every glyph, spaces included
     EXPECT_EQ(first.size(), 35u);
     const uint64_t placed = cx_->atlas.placements;
-    cx_->frame_upkeep();
+    cx_->frame_upkeep(false);
     const std::vector<GlyphQuad> second = prepare(layout);
     EXPECT_EQ(fetches_, 0) << int{mode};
     EXPECT_EQ(cx_->atlas.placements, placed);
@@ -85,8 +85,8 @@ TEST_F(Prepare, SecondFrameIsPureCacheHitsInModesZeroAndFour) {
 TEST_F(Prepare, RecycledPageMakesTheNextPreparationFetchAgain) {
   const TextLayout layout = shape(kSentence);
   prepare(layout);
-  cx_->frame_upkeep();
-  cx_->frame_upkeep();
+  cx_->frame_upkeep(false);
+  cx_->frame_upkeep(false);
   // Idle for two frames: a page-sized request recycles page 0.
   ASSERT_EQ(cx_->atlas.allocate(2046, 2046)->page, 0u);
   const std::vector<GlyphQuad> again = prepare(layout);
@@ -103,8 +103,8 @@ TEST_F(Prepare, SecondScaleInTheSameFrameDrawsUncached) {
   prepare(layout, 1);
   EXPECT_EQ(fetches_, 0);
   // Two frames on, scale 2 takes the entry over.
-  cx_->frame_upkeep();
-  cx_->frame_upkeep();
+  cx_->frame_upkeep(false);
+  cx_->frame_upkeep(false);
   prepare(layout, 2);
   prepare(layout, 2);
   EXPECT_EQ(fetches_, 0);
@@ -144,7 +144,7 @@ TEST_F(Prepare, UpkeepDropsEntriesOfDeadLayouts) {
     prepare(layout);
   }
   EXPECT_EQ(cx_->glyph_cache.entry_count(), 1u);
-  cx_->frame_upkeep();
+  cx_->frame_upkeep(false);
   EXPECT_EQ(cx_->glyph_cache.entry_count(), 0u);
   EXPECT_EQ(cx_->glyph_cache.total_bytes(), 0u);
 }

@@ -70,7 +70,7 @@ TEST_F(Masks, ASentenceIsMadeOnceThenServedFromTheTable) {
       }
       EXPECT_GT(ink, 0u);
     }
-    cx_->frame_upkeep();
+    cx_->frame_upkeep(false);
     const std::vector<GlyphQuad> second = emit(layout);
     EXPECT_EQ(cx_->atlas.placements, placed) << int{mode};
     EXPECT_TRUE(same_quads(first, second));
