@@ -181,6 +181,7 @@ MaskFetch AtlasMaskCache::fetch(TextContext& cx, const GlyphRunFont& font,
   } else {
     const GlyphRasterRequest request{
         .font = bytes,
+        .font_owner = font.data,
         .face_index = font.face_index,
         .coords = coords,
         .darkening = darkening,

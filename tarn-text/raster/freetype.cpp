@@ -2,6 +2,8 @@
 
 #include FT_MULTIPLE_MASTERS_H
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -16,6 +18,24 @@ constexpr int64_t kMaxMaskArea = int64_t{1} << 26;
 
 struct LibraryDeleter {
   void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+};
+
+// Enough for the fonts and sizes of one frame's new glyphs; the least
+// recently used face goes first.
+constexpr size_t kThreadFaces = 8;
+
+struct OpenFace {
+  textlayout::FontDataRef font;  // keeps the bytes the face reads alive
+  uint32_t face_index = 0;
+  uint32_t size_bits = 0;
+  std::vector<uint16_t> coords;
+  Face face;
+
+  bool matches(const textlayout::FontData& f, uint32_t index, std::span<const uint16_t> c,
+               uint32_t bits) const {
+    return font.get() == &f && face_index == index && size_bits == bits &&
+           std::equal(coords.begin(), coords.end(), c.begin(), c.end());
+  }
 };
 
 }  // namespace
@@ -71,6 +91,28 @@ Face open_face(FT_Library lib, std::span<const uint8_t> bytes, uint32_t face_ind
   if (FT_Set_Char_Size(raw, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0f)), 72, 72) != 0)
     return nullptr;
   return face;
+}
+
+FT_Face thread_face(const textlayout::FontDataRef& font, uint32_t face_index,
+                    std::span<const uint16_t> coords, float size) {
+  // Declared after the library so that the faces close before it.
+  FT_Library lib = thread_library();
+  thread_local std::vector<OpenFace> faces;
+  if (lib == nullptr || font == nullptr) return nullptr;
+  const uint32_t bits = std::bit_cast<uint32_t>(size);
+  auto hit = std::find_if(faces.begin(), faces.end(), [&](const OpenFace& f) {
+    return f.matches(*font, face_index, coords, bits);
+  });
+  if (hit != faces.end()) {
+    std::rotate(faces.begin(), hit, hit + 1);
+    return faces.front().face.get();
+  }
+  Face face = open_face(lib, font->bytes(), face_index, coords, size);
+  if (face == nullptr) return nullptr;
+  if (faces.size() == kThreadFaces) faces.pop_back();
+  faces.insert(faces.begin(),
+               OpenFace{font, face_index, bits, {coords.begin(), coords.end()}, std::move(face)});
+  return faces.front().face.get();
 }
 
 std::optional<GlyphMask> fill_outline(FT_Library lib, FT_Outline& outline) {

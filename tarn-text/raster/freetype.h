@@ -13,6 +13,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/textlayout/font_data.h"
+
 namespace tarn::freetype {
 
 // The calling thread's library, made on first use and released when the
@@ -54,6 +56,13 @@ class Outline {
 // bit patterns) at a pixel size; null when FreeType refuses any of it.
 Face open_face(FT_Library library, std::span<const uint8_t> bytes, uint32_t face_index,
                std::span<const uint16_t> coords, float size);
+
+// The calling thread's face of a font file at a face index, normalised
+// coordinates and pixel size: kept open, with the file, for the next glyph
+// of the same font, so that a run of glyphs parses the font once. Borrowed
+// until the thread's next call; null when FreeType refuses the face.
+FT_Face thread_face(const textlayout::FontDataRef& font, uint32_t face_index,
+                    std::span<const uint16_t> coords, float size);
 
 }  // namespace tarn::freetype
 

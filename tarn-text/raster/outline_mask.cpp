@@ -82,9 +82,16 @@ std::optional<std::vector<PathElement>> scaled_glyph_outline(const GlyphRasterRe
   FT_Library lib = freetype::thread_library();
   if (lib == nullptr) return std::nullopt;
   std::vector<uint16_t> coords(r.coords.begin(), r.coords.end());
-  freetype::Face face = freetype::open_face(lib, r.font, r.face_index, coords, 1);
+  freetype::Face owned;
+  FT_Face face = nullptr;
+  if (r.font_owner != nullptr) {
+    face = freetype::thread_face(r.font_owner, r.face_index, coords, 1);
+  } else {
+    owned = freetype::open_face(lib, r.font, r.face_index, coords, 1);
+    face = owned.get();
+  }
   if (face == nullptr || face->units_per_EM == 0) return std::nullopt;
-  if (FT_Load_Glyph(face.get(), r.glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP))
+  if (FT_Load_Glyph(face, r.glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP))
     return std::nullopt;
   FT_GlyphSlot slot = face->glyph;
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0) return std::nullopt;

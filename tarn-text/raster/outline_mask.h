@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/textlayout/font_data.h"
 #include "tarn-text/atlas/glyph_quad.h"
 #include "tarn-text/outline/outline_path.h"
 
@@ -24,6 +25,9 @@ struct GlyphRasterConfig {
 
 struct GlyphRasterRequest {
   std::span<const uint8_t> font{};  // the file's bytes
+  // The owner of those bytes; when set, the thread keeps the face open for
+  // the next glyph.
+  textlayout::FontDataRef font_owner{};
   uint32_t face_index = 0;
   std::span<const int16_t> coords{};  // normalised, 2.14
   double darkening = 0;               // outset in pixels
