@@ -225,6 +225,8 @@ class TextContext {
   GlyphAtlas atlas;
   std::unique_ptr<MaskCache> masks;
   GlyphCache glyph_cache;
+  // The face class of each (font id, face index) the outline path met.
+  std::map<std::pair<uint64_t, uint32_t>, FontKind> font_classes;
 
   // Icons: their kinds, atlas slots and tinted pictures, the atlas their
   // rasters go into (the glyph atlas) and the image library's SVG renderer

@@ -15,6 +15,7 @@
 
 #include "tarn-text/atlas/glyph_quad.h"
 #include "tarn-text/icon/atlas_port.h"
+#include "tarn-text/outline/store.h"
 
 namespace tarn {
 
@@ -175,6 +176,8 @@ class GlyphAtlas final : public icon::IconAtlas {
   // Written by the renderer: 1 it fills outline masks itself, 0 masks are
   // filled on the CPU, 2 as 0 and no outline glyphs either.
   uint8_t gpu_fill_state = 0;
+  // The outline records of glyphs drawn or filled from their outlines.
+  OutlineStore outlines;
 
  private:
   std::optional<AtlasPosition> try_place(uint16_t index, uint32_t w, uint32_t h);

@@ -1,0 +1,58 @@
+#include "tarn-text/outline/glyph_lookup.h"
+
+#include <bit>
+
+#include "tarn-text/context.h"
+#include "tarn-text/fonts/font_tables.h"
+#include "tarn-text/fonts/gasp.h"
+
+namespace tarn {
+namespace {
+
+FontKind face_class(TextContext& cx, std::span<const uint8_t> bytes, const GlyphRunFont& font) {
+  const std::pair<uint64_t, uint32_t> key{font.font_id, font.face_index};
+  if (auto it = cx.font_classes.find(key); it != cx.font_classes.end()) return it->second;
+  const FontKind kind = classify_font(bytes, font.face_index);
+  cx.font_classes.emplace(key, kind);
+  return kind;
+}
+
+uint64_t hint_key(OutlineHintMode mode, float size) {
+  if (mode == OutlineHintMode::None) return 0;
+  const uint64_t kind = static_cast<uint64_t>(mode) - 1;
+  return kind << 32 | std::bit_cast<uint32_t>(size);
+}
+
+}  // namespace
+
+OutlineHintMode outline_hint_mode(uint8_t render_mode, FontKind kind, float size,
+                                  bool gasp_hinting) {
+  // NaN compares false, so it counts as larger than 24.
+  const bool small_cjk = size <= 24 && kind == FontKind::Cjk;
+  if (render_mode == 6 || render_mode == 7) return OutlineHintMode::Auto;
+  if (small_cjk) return OutlineHintMode::Scaler;
+  if ((render_mode == 4 || render_mode == 8) && kind == FontKind::Hinted && gasp_hinting)
+    return OutlineHintMode::Native;
+  return OutlineHintMode::None;
+}
+
+OutlineResult outline_for_glyph(TextContext& cx, const GlyphRunFont& font,
+                                std::span<const int16_t> coords, uint32_t glyph, float size) {
+  if (!font.data) return {};
+  const std::span<const uint8_t> bytes = font.data->bytes();
+  if (!face_offset(bytes, font.face_index)) return {};
+  const FontKind kind = face_class(cx, bytes, font);
+  if (kind == FontKind::Colour) return {};
+  const uint8_t render_mode = cx.effective_render_mode();
+  const bool gasp = (render_mode == 4 || render_mode == 8) && kind == FontKind::Hinted &&
+                    gasp_wants_hinting(bytes, font.face_index, size);
+  const OutlineHintMode mode = outline_hint_mode(render_mode, kind, size, gasp);
+  const GlyphOutlineKey key{font.font_id,      font.face_index, glyph,
+                            font.instance_key, font.skew,       hint_key(mode, size)};
+  const OutlineSource source{bytes, font.face_index, coords, glyph, font.skew, mode, size};
+  OutlineResult result = cx.atlas.outlines.glyph_outline(key, source);
+  result.whole_pixel = result.status == OutlineStatus::Ready && mode == OutlineHintMode::Scaler;
+  return result;
+}
+
+}  // namespace tarn
