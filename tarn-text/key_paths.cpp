@@ -40,19 +40,44 @@ bool positional(std::string_view segment) {
 
 }  // namespace
 
+void append_escaped_key(std::string& out, std::string_view key) {
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const char c = key[i];
+    if (c == '%') {
+      out += "%25";
+    } else if (c == '/') {
+      out += "%2F";
+    } else if (c == '#' && i == 0) {
+      out += "%23";
+    } else {
+      out += c;
+    }
+  }
+}
+
+std::string escaped_key(std::string_view key) {
+  std::string out;
+  out.reserve(key.size());
+  append_escaped_key(out, key);
+  return out;
+}
+
 bool key_path_matches(std::string_view recorded, std::string_view live,
                       std::optional<std::string_view> key) {
   if (!key) return false;
   if (recorded == *key) return true;
   const std::optional<std::string_view> recorded_rest = before_key(recorded, *key);
-  const std::optional<std::string_view> live_rest = before_key(live, *key);
+  const std::optional<std::string_view> live_rest = before_key(live, escaped_key(*key));
   if (!recorded_rest || !live_rest) return false;
   SegmentsFromBack wanted(*recorded_rest), present(*live_rest);
+  std::string name;
   while (const std::optional<std::string_view> segment = wanted.next()) {
     std::optional<std::string_view> other = present.next();
     while (other && positional(*other))
       other = present.next();
-    if (!other || *other != *segment) return false;
+    name.clear();
+    append_escaped_key(name, *segment);
+    if (!other || *other != name) return false;
   }
   return true;
 }

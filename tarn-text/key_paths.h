@@ -5,14 +5,22 @@
 // positional one that a keyed path may skip.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tarn {
 
+// A key as a path segment: "%" becomes "%25", "/" becomes "%2F" and a
+// leading "#" becomes "%23", so that no key reads as a separator or as a
+// positional segment and two keys never share a segment.
+void append_escaped_key(std::string& out, std::string_view key);
+[[nodiscard]] std::string escaped_key(std::string_view key);
+
 // True when `recorded` is the key itself, or when both paths end with
 // "/" and the key and the segments of `recorded` before the key equal, from
 // the back and without gaps, those of `live` (whose "#" segments are
-// passed over). Never true without a key.
+// passed over). `recorded` and `key` hold keys as given, `live` is an
+// element path of escaped segments. Never true without a key.
 [[nodiscard]] bool key_path_matches(std::string_view recorded, std::string_view live,
                                     std::optional<std::string_view> key);
 

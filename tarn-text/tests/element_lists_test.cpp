@@ -34,6 +34,15 @@ TEST(KeyPathMatches, Cases) {
       {"/row-3", "/row-3", "row-3", true},
       // A "#" segment of the recorded path must be met as it is.
       {"#2/row-3", "app/#2/row-3", "row-3", false},
+      // Keys are escaped in live paths: a "/" or a leading "#" in a key
+      // never reads as a separator or a position.
+      {"a/b", "app/a%2Fb", "a/b", true},
+      {"list/a/b", "app/list/a%2Fb", "a/b", true},
+      {"list/a/b", "app/list/a/b", "a/b", false},
+      {"list/#1", "app/list/%231", "#1", true},
+      {"list/#1", "app/list/#1", "#1", false},
+      {"50%/x", "app/50%25/x", "x", true},
+      {"50%/x", "app/50%/x", "x", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(key_path_matches(c.recorded, c.live, c.key), c.matches)

@@ -22,6 +22,15 @@ namespace tarn {
 
 struct HandlerCx;
 
+// Where an element's base direction comes from: its parent, a fixed one,
+// or the first strong character of its text.
+enum class ElDirection : std::uint8_t {
+  Inherit = 0,
+  LeftToRight = 1,
+  RightToLeft = 2,
+  FromText = 3
+};
+
 // One element of a view: built by value through chained modifiers, each
 // taking the element and returning it. What most elements do not need sits in
 // side records shared with the retained tree and copied on write, so a plain
@@ -29,7 +38,13 @@ struct HandlerCx;
 struct El {
   // Bits of `flags`.
   static constexpr std::uint16_t kSubtreeMark = 1u << 0;
+  static constexpr std::uint16_t kModeRule = 1u << 2;
+  static constexpr std::uint16_t kInherited3 = 1u << 3;
+  static constexpr std::uint16_t kStaleRow = 1u << 4;  // the row's measured height is not current
+  static constexpr std::uint16_t kInherited9 = 1u << 9;
   static constexpr std::uint16_t kDeferredAtChildren = 1u << 10;
+  // Bits 13-14: the element's direction (see ElDirection).
+  static constexpr int kDirectionShift = 13;
 
   // Structure.
   El child(El c) &&;

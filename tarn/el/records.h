@@ -207,6 +207,8 @@ struct ElVisual {
   EdgeRecord edge_widths;  // flag 1 when the four border widths differ
   std::array<float, 2> scale{1.0f, 1.0f};
   std::uint8_t tint_set = 0;
+  // 1: the border widths are snapped to whole device pixels.
+  std::uint8_t border_snap = 0;
 };
 
 // Children an element carries for the commit to expand.

@@ -25,6 +25,7 @@
 #include "tarn-text/layout/shaped_text.h"
 #include "tarn/el/el.h"
 #include "tarn/memo/store.h"
+#include "tarn/runtime/commit/semantic_record.h"
 #include "tarn/runtime/handler_cx.h"
 #include "tarn/runtime/input/input_event.h"
 #include "tarn/runtime/key_index/key_index.h"
@@ -64,6 +65,25 @@ struct RetainedNode {
   std::optional<base::Rc<Semantics>> semantics;
   std::optional<base::Rc<Decor>> decor;
   std::optional<base::Rc<ElVisual>> visual;
+
+  // What the commit keeps of the element beyond its side records.
+  std::string_view role = "group";
+  std::optional<base::Rc<SemanticRecord>> semantic_record;
+  std::uint64_t layout_aux[2] = {0, 0};
+  float radius = 0.0f;
+  float aux_factor = 1.0f;
+  float spring_duration = 0.3f;
+  float spring_bounce = 0.0f;
+  std::uint32_t revision = 0;
+  std::uint16_t el_flags = 0;
+  std::uint8_t el_byte = 0;
+  std::uint8_t inherited_3 = 0;
+  std::uint8_t inherited_9 = 0;
+  std::uint8_t direction_set = 0;
+  std::uint8_t mode = 0;
+  std::uint8_t flag_4 = 0;  // the row's measured height is not current
+  // 1: a later commit took the record over and left this one in its place.
+  std::uint8_t taken = 0;
 
   [[nodiscard]] const Handlers& handler_slots() const {
     return handlers ? **handlers : empty_handlers();

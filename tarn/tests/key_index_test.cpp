@@ -33,8 +33,8 @@ TEST(KeyIndex, FirstMatchCases) {
       {{node("x/b", "b"), node("a/#2/b", "b")}, "a/b", 1u},
       {{node("b", "b")}, "x/a/b", std::nullopt},
       {{node("r/#1", std::nullopt)}, "#1", std::nullopt},
-      {{node("r/a/b", "a/b")}, "a/b", 0u},
-      {{node("r/x/a/b", "a/b")}, "x/a/b", 0u},
+      {{node("r/a%2Fb", "a/b")}, "a/b", 0u},
+      {{node("r/x/a%2Fb", "a/b")}, "x/a/b", 0u},
       {{node("r/row", "row"), node("s/row", "row")}, "row", 0u},
   };
   for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "tarn-text/key_paths.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 
@@ -15,12 +16,13 @@ inline std::unique_ptr<Runtime> make_runtime(float width = 800, float height = 6
 }
 
 // Appends a node under `parent` with the path the commit would give it:
-// the parent's path and the key, or "#n" for the n-th child when unkeyed.
+// the parent's path and the escaped key, or "#n" for the n-th child when
+// unkeyed.
 inline std::uint32_t add_node(Runtime& rt, std::optional<std::uint32_t> parent,
                               std::optional<std::string> key, std::uint32_t position = 0) {
   RetainedNode node;
   node.parent = parent;
-  const std::string segment = key ? *key : "#" + std::to_string(position);
+  const std::string segment = key ? escaped_key(*key) : "#" + std::to_string(position);
   node.path = parent ? rt.nodes[*parent].path + "/" + segment : segment;
   node.key = std::move(key);
   node.node_id = rt.nodes.size() + 100;

@@ -44,7 +44,7 @@ bool segments_match_from_back(std::string_view wanted, std::string_view present)
   }
 }
 
-// The path equals the key, or some "/" in it is followed by exactly the key.
+// The path equals the key's segment, or ends with "/" and that segment.
 bool quick_key_test(std::string_view path, std::string_view key) {
   if (path == key) return true;
   return path.size() > key.size() && path.ends_with(key) &&
@@ -52,7 +52,7 @@ bool quick_key_test(std::string_view path, std::string_view key) {
 }
 
 bool node_answers(const RetainedNode& node, std::string_view key_path) {
-  return node.key && quick_key_test(node.path, *node.key) &&
+  return node.key && quick_key_test(node.path, escaped_key(*node.key)) &&
          key_path_matches(key_path, node.path, node.key);
 }
 

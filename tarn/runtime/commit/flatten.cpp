@@ -1,0 +1,234 @@
+#include "tarn/runtime/commit/flatten.h"
+
+#include <atomic>
+#include <bit>
+#include <utility>
+
+#include "base/fatal.h"
+#include "tarn/a11y/text_direction.h"
+#include "tarn/el/el.h"
+#include "tarn/runtime/commit/adjust.h"
+#include "tarn/runtime/commit/flatten_cx.h"
+#include "tarn/runtime/commit/paths.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn::commit {
+namespace {
+
+std::atomic<std::uint32_t> revision_counter{1};
+
+// The packed style byte of a column that neither wraps nor clips.
+constexpr std::uint8_t kPlainColumn = 1;
+
+ElDirection direction_of(const El& e) {
+  return static_cast<ElDirection>((e.flags >> El::kDirectionShift) & 3u);
+}
+
+const RetainedNode* parent_record(const std::vector<RetainedNode>& list,
+                                  std::optional<std::uint32_t> parent) {
+  if (!parent) return nullptr;
+  if (*parent >= list.size()) base::fatal("flatten: parent index out of range");
+  return &list[*parent];
+}
+
+bool resolve_rtl(const El& e, const RetainedNode* parent) {
+  const bool inherited = parent != nullptr && parent->rtl;
+  switch (direction_of(e)) {
+    case ElDirection::Inherit:
+      return inherited;
+    case ElDirection::LeftToRight:
+      return false;
+    case ElDirection::RightToLeft:
+      return true;
+    case ElDirection::FromText:
+      switch (text_base_direction(e)) {
+        case StrongDirection::LeftToRight:
+          return false;
+        case StrongDirection::RightToLeft:
+          return true;
+        case StrongDirection::None:
+          break;
+      }
+      return inherited;
+  }
+  return inherited;
+}
+
+void resolve_flags(const El& e, const RetainedNode* parent, const Inherited& in,
+                   RetainedNode& node) {
+  const auto bit = [&](std::uint16_t mask) -> std::uint8_t { return (e.flags & mask) != 0; };
+  node.el_flags = e.flags;
+  node.el_byte = e.aux_byte;
+  node.flag_4 = bit(El::kStaleRow);
+  node.inherited_3 = bit(El::kInherited3) || (parent != nullptr && parent->inherited_3 != 0);
+  node.inherited_9 = bit(El::kInherited9) || (parent != nullptr && parent->inherited_9 != 0);
+  node.direction_set =
+      direction_of(e) != ElDirection::Inherit || (parent != nullptr && parent->direction_set != 0);
+  node.rtl = resolve_rtl(e, parent);
+  node.mode = bit(El::kModeRule) && in.mode == 1 ? 2 : in.mode;
+}
+
+// The walk over one element, owned or borrowed: an owned element's parts
+// are moved into its node, a borrowed one's shared.
+class Flattener {
+ public:
+  Flattener(LayoutStore& store, std::vector<RetainedNode>& list, float scale, FlattenCx& cx)
+      : store_(store), list_(list), scale_(scale), cx_(cx) {}
+
+  FlattenResult run(const El& e, El* owned, std::optional<std::uint32_t> parent,
+                    std::size_t child_index, const Inherited& in) {
+    const std::size_t path_length = cx_.path.size();
+    push_path_segment(cx_.path, e.key_text, child_index);
+    const auto index = static_cast<std::uint32_t>(list_.size());
+    ResolvedId resolved = resolve_node_id(cx_.path, index, cx_);
+
+    RetainedNode node = new_node(e, owned, parent, in);
+    node.path = std::move(resolved.path);
+    node.node_id = resolved.id;
+    PackedStyle style = owned != nullptr ? std::move(owned->style) : e.style;
+    const std::optional<std::uint64_t> measure = adjust(node, style);
+    list_.push_back(std::move(node));
+
+    const std::size_t mark = store_.child_stack.size();
+    const Inherited below{in.spring_duration, in.spring_bounce, list_[index].mode,
+                          style.flex_bits != kPlainColumn};
+    const bool changed = flatten_children(e, owned, index, below);
+    cx_.path.resize(path_length);
+
+    const bool secure = list_[index].text && (*list_[index].text)->secure != 0;
+    const LayoutStore::Update update =
+        store_.update_node(list_[index].node_id, index, std::move(style), measure.has_value(),
+                           measure.value_or(0), secure, mark, changed);
+    list_[index].layout_index = update.index;
+    return {update.index, update.changed};
+  }
+
+ private:
+  RetainedNode new_node(const El& e, El* owned, std::optional<std::uint32_t> parent,
+                        const Inherited& in) {
+    RetainedNode node;
+    node.parent = parent;
+    node.key = e.key_text;
+    node.role = e.role_name();
+    resolve_flags(e, parent_record(list_, parent), in, node);
+    node.spring_duration = in.spring_duration;
+    node.spring_bounce = in.spring_bounce;
+    node.layout_aux[0] = e.layout_aux[0];
+    node.layout_aux[1] = e.layout_aux[1];
+    node.radius = e.corner_radius;
+    node.aux_factor = e.aux_factor;
+    node.revision = next_revision();
+    if (owned != nullptr) {
+      node.text = std::move(owned->text);
+      node.handlers = std::move(owned->handlers);
+      node.semantics = std::move(owned->semantics);
+      node.decor = std::move(owned->decor);
+      node.visual = std::move(owned->visual);
+    } else {
+      node.text = e.text;
+      node.handlers = e.handlers;
+      node.semantics = e.semantics;
+      node.decor = e.decor;
+      node.visual = e.visual;
+    }
+    return node;
+  }
+
+  // The text, tint, border and direction adjustments; the result is the
+  // layout node's measure key.
+  std::optional<std::uint64_t> adjust(RetainedNode& node, PackedStyle& style) {
+    std::optional<std::uint64_t> measure;
+    if (node.text) {
+      const HandedDirection handed =
+          node.direction_set == 0
+              ? HandedDirection::None
+              : (node.rtl ? HandedDirection::RightToLeft : HandedDirection::LeftToRight);
+      measure = prepare_text(*node.text, handed, scale_).layout_key;
+    }
+    if (cx_.tint) apply_tint(node.text, node.visual, *cx_.tint);
+    snap_borders(style, node.decor, node.visual, scale_);
+    if (node.rtl) mirror_for_rtl(node.radius, node.decor, node.visual);
+    return measure;
+  }
+
+  // The deferred children first, then the element's own, numbered on
+  // across both lists; the result is whether any child's layout changed.
+  bool flatten_children(const El& e, El* owned, std::uint32_t index, const Inherited& below) {
+    bool changed = false;
+    std::size_t child_index = 0;
+    const auto take = [&](FlattenResult r) {
+      store_.push_child(r.slot);
+      changed = changed || r.changed;
+      ++child_index;
+    };
+    if (e.deferred) {
+      for (const El& c : *(*e.deferred)->children)
+        take(run(c, nullptr, index, child_index, below));
+    }
+    if (owned != nullptr) {
+      for (El& c : owned->children_list)
+        take(run(c, &c, index, child_index, below));
+    } else {
+      for (const El& c : e.children_list)
+        take(run(c, nullptr, index, child_index, below));
+    }
+    return changed;
+  }
+
+  LayoutStore& store_;
+  std::vector<RetainedNode>& list_;
+  float scale_;
+  FlattenCx& cx_;
+};
+
+}  // namespace
+
+std::uint32_t next_revision() {
+  return revision_counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+FlattenResult flatten_into(El element, std::optional<std::uint32_t> parent, std::size_t child_index,
+                           const Inherited& inherited, LayoutStore& store,
+                           std::vector<RetainedNode>& list, float scale, FlattenCx& cx) {
+  return Flattener(store, list, scale, cx).run(element, &element, parent, child_index, inherited);
+}
+
+FlattenResult flatten(const El& element, std::optional<std::uint32_t> parent,
+                      std::size_t child_index, const Inherited& inherited, LayoutStore& store,
+                      std::vector<RetainedNode>& list, float scale, FlattenCx& cx) {
+  return Flattener(store, list, scale, cx).run(element, nullptr, parent, child_index, inherited);
+}
+
+FlattenCx::FlattenCx(CommitState& state, std::span<RetainedNode> old)
+    : old_nodes(old),
+      ids(state.ids),
+      old_limit(old.size()),
+      tint(state.tint),
+      reuse_enabled(state.reuse_enabled) {
+  old_by_id.build(old);
+  path.reserve(128);
+}
+
+void OldIdIndex::build(std::span<const RetainedNode> nodes) {
+  const std::size_t length = std::bit_ceil(std::max<std::size_t>(nodes.size(), 16));
+  cache_.assign(length, {0, kEmpty});
+  map_.clear();
+  map_.reserve(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const std::uint64_t id = nodes[i].node_id;
+    map_.try_emplace(id, i);
+    auto& entry = cache_[id & (length - 1)];
+    if (entry.second == kEmpty) entry = {id, static_cast<std::int64_t>(i)};
+  }
+}
+
+std::optional<std::size_t> OldIdIndex::find(std::uint64_t id) const {
+  if (!cache_.empty()) {
+    const auto& entry = cache_[id & (cache_.size() - 1)];
+    if (entry.second != kEmpty && entry.first == id) return static_cast<std::size_t>(entry.second);
+  }
+  if (const auto it = map_.find(id); it != map_.end()) return it->second;
+  return std::nullopt;
+}
+
+}  // namespace tarn::commit

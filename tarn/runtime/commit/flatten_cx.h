@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/fx_hash.h"
+#include "tarn-core/color.h"
+#include "tarn/memo/key_hash.h"
+
+namespace tarn {
+
+struct RetainedNode;
+
+namespace commit {
+
+// The node id of every path seen so far, kept from frame to frame: the same
+// path keeps its id for as long as the map holds it.
+struct PathIds {
+  std::unordered_map<std::string, std::uint64_t, KeyPathHash, std::equal_to<>> id_by_path;
+  std::uint64_t next_id = 1;  // 0 is never an id
+};
+
+// What the runtime keeps of the commit between frames.
+struct CommitState {
+  PathIds ids;
+  bool reuse_enabled = true;
+  // Replaces text, selection and icon colours of the whole tree.
+  std::optional<Color> tint;
+};
+
+// Node id to index in the previous node list: a direct-mapped cache of
+// (id, index) pairs in front of a map.
+class OldIdIndex {
+ public:
+  void build(std::span<const RetainedNode> nodes);
+  [[nodiscard]] std::optional<std::size_t> find(std::uint64_t id) const;
+
+ private:
+  static constexpr std::int64_t kEmpty = -1;
+  std::vector<std::pair<std::uint64_t, std::int64_t>> cache_;
+  std::unordered_map<std::uint64_t, std::size_t, base::FxIdHash> map_;
+};
+
+// A record of the previous frame taken over by this one.
+struct ReusePair {
+  std::uint32_t old_index = 0;
+  std::uint32_t new_index = 0;
+
+  friend bool operator==(const ReusePair&, const ReusePair&) = default;
+};
+
+// One flatten pass: the previous frame's node list, whose records this pass
+// takes over, and the maps that keep node ids stable.
+struct FlattenCx {
+  FlattenCx(CommitState& state, std::span<RetainedNode> old_nodes);
+
+  std::vector<ReusePair> reuse_pairs;
+  std::span<RetainedNode> old_nodes;
+  OldIdIndex old_by_id;
+  PathIds& ids;
+  std::size_t old_limit = 0;
+  std::size_t cursor = 0;  // the next old record expected in order
+  std::optional<Color> tint;
+  bool reuse_enabled = true;
+  // The one path buffer of the walk: each element appends its segment and
+  // cuts it off again.
+  std::string path;
+};
+
+}  // namespace commit
+}  // namespace tarn

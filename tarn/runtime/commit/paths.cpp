@@ -1,0 +1,84 @@
+#include "tarn/runtime/commit/paths.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "tarn-text/key_paths.h"
+#include "tarn/runtime/commit/flatten_cx.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn::commit {
+namespace {
+
+void append_segment(std::string& path, const std::optional<std::string>& key,
+                    std::size_t child_index) {
+  if (key) {
+    append_escaped_key(path, *key);
+  } else {
+    fmt::format_to(std::back_inserter(path), "#{}", child_index);
+  }
+}
+
+// A record whose editor or leading behaviour keeps it from being taken
+// over in order.
+bool reusable(const RetainedNode& node, std::string_view path) {
+  if (node.taken != 0 || node.path != path) return false;
+  if (!node.semantics) return true;
+  const Semantics& s = **node.semantics;
+  if (s.edit_field) return false;
+  return !s.behaviour || !(*s.behaviour)->behaviour_text;
+}
+
+ResolvedId take_over(RetainedNode& old, std::size_t old_index, std::uint32_t new_index,
+                     FlattenCx& cx) {
+  cx.reuse_pairs.push_back({static_cast<std::uint32_t>(old_index), new_index});
+  cx.cursor = old_index + 1;
+  return {std::exchange(old.path, std::string()), old.node_id};
+}
+
+}  // namespace
+
+void push_path_segment(std::string& path, const std::optional<std::string>& key,
+                       std::size_t child_index) {
+  if (!path.empty()) path += '/';
+  append_segment(path, key, child_index);
+}
+
+std::string concat_path(std::string_view parent_path, const std::optional<std::string>& key,
+                        std::size_t child_index) {
+  std::string path(parent_path);
+  push_path_segment(path, key, child_index);
+  return path;
+}
+
+bool path_matches(std::string_view path, std::optional<std::string_view> name) {
+  if (!name) return true;
+  const std::string segment = escaped_key(*name);
+  while (true) {
+    const std::size_t slash = path.find('/');
+    if (path.substr(0, slash) == segment) return true;
+    if (slash == std::string_view::npos) return false;
+    path = path.substr(slash + 1);
+  }
+}
+
+ResolvedId resolve_node_id(std::string_view path, std::uint32_t new_index, FlattenCx& cx) {
+  const std::size_t n = std::min(cx.old_nodes.size(), cx.old_limit);
+  if (cx.reuse_enabled && cx.cursor < n && !path.empty() && reusable(cx.old_nodes[cx.cursor], path))
+    return take_over(cx.old_nodes[cx.cursor], cx.cursor, new_index, cx);
+  if (const auto found = cx.ids.id_by_path.find(path); found != cx.ids.id_by_path.end()) {
+    const std::uint64_t id = found->second;
+    if (cx.reuse_enabled) {
+      const std::optional<std::size_t> d = cx.old_by_id.find(id);
+      if (d && *d < n && cx.old_nodes[*d].node_id == id && reusable(cx.old_nodes[*d], path))
+        return take_over(cx.old_nodes[*d], *d, new_index, cx);
+    }
+    return {std::string(path), id};
+  }
+  const std::uint64_t id = cx.ids.next_id++;
+  cx.ids.id_by_path.emplace(std::string(path), id);
+  return {std::string(path), id};
+}
+
+}  // namespace tarn::commit

@@ -1,0 +1,34 @@
+#pragma once
+
+// Element paths: segments joined by "/", each an element's key (escaped, so
+// that a key never reads as a separator or a position) or "#" and its child
+// index in decimal. The root's path is its own segment.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarn::commit {
+
+struct FlattenCx;
+
+void push_path_segment(std::string& path, const std::optional<std::string>& key,
+                       std::size_t child_index);
+[[nodiscard]] std::string concat_path(std::string_view parent_path,
+                                      const std::optional<std::string>& key,
+                                      std::size_t child_index);
+// True without a name; otherwise true when a segment of the path is the
+// name's segment.
+[[nodiscard]] bool path_matches(std::string_view path, std::optional<std::string_view> name);
+
+struct ResolvedId {
+  std::string path;  // the text the new record owns
+  std::uint64_t id = 0;
+};
+// The node id of a path, taking the previous frame's record (and its path
+// text) over when one matches; `new_index` is the new record's index.
+ResolvedId resolve_node_id(std::string_view path, std::uint32_t new_index, FlattenCx& cx);
+
+}  // namespace tarn::commit

@@ -1,0 +1,172 @@
+#include "tarn/runtime/commit/sibling_keys.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "base/debug_text.h"
+#include "base/fatal.h"
+#include "tarn/el/el.h"
+#include "tarn/memo/key_hash.h"
+
+namespace tarn::commit {
+namespace {
+
+// The framework records no source locations for elements.
+constexpr std::string_view kLocation = "unknown (build with debug assertions for source locations)";
+
+// The reused list of key hashes of one level, borrowed once at a time.
+struct HashScratch {
+  std::vector<std::uint64_t> hashes;
+  bool borrowed = false;
+};
+thread_local HashScratch hash_scratch;
+
+class ScratchBorrow {
+ public:
+  ScratchBorrow() {
+    if (hash_scratch.borrowed) base::fatal("key-check scratch already borrowed");
+    hash_scratch.borrowed = true;
+    hash_scratch.hashes.clear();
+  }
+  ~ScratchBorrow() { hash_scratch.borrowed = false; }
+  ScratchBorrow(const ScratchBorrow&) = delete;
+  ScratchBorrow& operator=(const ScratchBorrow&) = delete;
+  std::vector<std::uint64_t>& hashes() { return hash_scratch.hashes; }
+};
+
+// A virtual list's rows are checked one by one when they are built.
+bool skipped_level(const El& e) {
+  return e.list && (*e.list)->virtualize;
+}
+
+// Deferred children first, then the element's own.
+template <class F>
+void for_each_sibling(const El& e, F f) {
+  if (e.deferred) {
+    for (const El& c : *(*e.deferred)->children)
+      f(c);
+  }
+  for (const El& c : e.children_list)
+    f(c);
+}
+
+void insertion_sort(std::vector<std::uint64_t>& v) {
+  for (std::size_t i = 1; i < v.size(); ++i)
+    for (std::size_t j = i; j > 0 && v[j - 1] > v[j]; --j)
+      std::swap(v[j - 1], v[j]);
+}
+
+// Whether the level may hold a duplicate; a hash collision only sends it to
+// the exact check.
+bool level_may_repeat(const El& e) {
+  std::size_t keyed = 0;
+  for_each_sibling(e, [&](const El& c) { keyed += c.key_text ? 1 : 0; });
+  if (keyed < 2) return false;
+  if (keyed <= 8) {
+    const std::string* keys[8];
+    std::size_t n = 0;
+    for_each_sibling(e, [&](const El& c) {
+      if (c.key_text) keys[n++] = &*c.key_text;
+    });
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i + 1; j < n; ++j)
+        if (*keys[i] == *keys[j]) return true;
+    return false;
+  }
+  ScratchBorrow scratch;
+  std::vector<std::uint64_t>& hashes = scratch.hashes();
+  for_each_sibling(e, [&](const El& c) {
+    if (c.key_text) hashes.push_back(key_hash(*c.key_text));
+  });
+  if (hashes.size() <= 20) {
+    insertion_sort(hashes);
+  } else {
+    std::sort(hashes.begin(), hashes.end());
+  }
+  return std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end();
+}
+
+std::string segment_of(const El& child, std::size_t number) {
+  return child.key_text ? *child.key_text : fmt::format("#{}", number);
+}
+
+void collect(const El& e, std::string_view path, std::vector<KeyWarning>& out) {
+  if (!skipped_level(e)) {
+    std::unordered_set<std::string_view> seen;
+    for_each_sibling(e, [&](const El& c) {
+      if (!c.key_text || seen.insert(*c.key_text).second) return;
+      out.push_back({*c.key_text, fmt::format("duplicate sibling key {} under {}: first at {}, "
+                                              "again at {}; give siblings unique keys",
+                                              base::debug_quoted(*c.key_text),
+                                              base::debug_quoted(path), kLocation, kLocation)});
+    });
+  }
+  std::size_t number = 0;
+  for_each_sibling(e, [&](const El& c) {
+    if (!keys_unique(c)) collect(c, fmt::format("{}/{}", path, segment_of(c, number)), out);
+    ++number;
+  });
+}
+
+void rename_level(std::vector<El>& children) {
+  std::unordered_set<std::string> all;
+  for (const El& c : children)
+    if (c.key_text) all.insert(*c.key_text);
+  std::unordered_set<std::string> seen;
+  for (El& c : children) {
+    if (!c.key_text || seen.insert(*c.key_text).second) continue;
+    std::string candidate;
+    for (std::uint64_t n = 1;; ++n) {
+      candidate = fmt::format("{}#dup{}", *c.key_text, n);
+      if (!all.contains(candidate)) break;
+    }
+    all.insert(candidate);
+    seen.insert(candidate);
+    c.key_text = std::move(candidate);
+  }
+}
+
+// Deferred children join the own children, so that the renamed keys are
+// the element's own.
+void splice_deferred(El& e) {
+  if (!e.deferred) return;
+  std::vector<El> joined = *(*e.deferred)->children;
+  e.deferred.reset();
+  joined.insert(joined.end(), std::make_move_iterator(e.children_list.begin()),
+                std::make_move_iterator(e.children_list.end()));
+  e.children_list = std::move(joined);
+}
+
+bool deferred_repeat(const El& e) {
+  if (!e.deferred) return false;
+  const std::vector<El>& children = *(*e.deferred)->children;
+  return !std::all_of(children.begin(), children.end(), [](const El& c) { return keys_unique(c); });
+}
+
+void rename(El& e) {
+  const bool repeats = !skipped_level(e) && level_may_repeat(e);
+  if (repeats || deferred_repeat(e)) splice_deferred(e);
+  if (repeats) rename_level(e.children_list);
+  for (El& c : e.children_list)
+    if (!keys_unique(c)) rename(c);
+}
+
+}  // namespace
+
+bool keys_unique(const El& element) {
+  if (!skipped_level(element) && level_may_repeat(element)) return false;
+  return std::all_of(element.children_list.begin(), element.children_list.end(),
+                     [](const El& c) { return keys_unique(c); });
+}
+
+std::vector<KeyWarning> check_sibling_keys(El& element, std::string_view path) {
+  std::vector<KeyWarning> warnings;
+  if (keys_unique(element)) return warnings;
+  collect(element, path, warnings);
+  if (!warnings.empty()) rename(element);
+  return warnings;
+}
+
+}  // namespace tarn::commit

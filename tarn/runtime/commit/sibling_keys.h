@@ -1,0 +1,28 @@
+#pragma once
+
+// Siblings must have distinct keys: keys are the path segments by which the
+// commit finds a node again. A tree is checked before anything else uses
+// it; later duplicates get new keys and the application is warned.
+
+#include <string_view>
+#include <vector>
+
+#include "tarn/runtime/key_index/duplicate_warnings.h"
+
+namespace tarn {
+
+struct El;
+
+namespace commit {
+
+// The fast test: no sibling level of the subtree holds a duplicate key.
+// Allocates nothing for levels of up to 8 keyed siblings.
+[[nodiscard]] bool keys_unique(const El& element);
+
+// Runs the fast test and, when it fails, collects one warning per later
+// duplicate and renames it to the key, "#dup" and the first number no key
+// of its level holds. `path` is the element's own path.
+std::vector<KeyWarning> check_sibling_keys(El& element, std::string_view path);
+
+}  // namespace commit
+}  // namespace tarn

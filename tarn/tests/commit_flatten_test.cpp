@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tarn-layout/store.h"
+#include "tarn/el/el.h"
+#include "tarn/el/text_prepare.h"
+#include "tarn/runtime/commit/adjust.h"
+#include "tarn/runtime/commit/flatten.h"
+#include "tarn/runtime/commit/flatten_cx.h"
+#include "tarn/runtime/commit/paths.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn::commit {
+namespace {
+
+using Key = std::optional<std::string>;
+
+TEST(CommitPaths, SegmentsAndConcatenation) {
+  struct Case {
+    std::string parent;
+    Key key;
+    std::size_t index;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"", std::nullopt, 12, "#12"},
+      {"", std::nullopt, 0, "#0"},
+      {"", "root", 0, "root"},
+      {"#0/list", "row", 4, "#0/list/row"},
+      {"#0/list", std::nullopt, 3, "#0/list/#3"},
+      // Keys are escaped, so that none reads as a position or a separator.
+      {"#0", "#1", 1, "#0/%231"},
+      {"#0", "a/b", 1, "#0/a%2Fb"},
+      {"#0", "50%", 1, "#0/50%25"},
+      {"#0", "a#b", 1, "#0/a#b"},
+      {"#0", "%2F", 1, "#0/%252F"},
+  };
+  for (const Case& c : cases) {
+    std::string path = c.parent;
+    push_path_segment(path, c.key, c.index);
+    EXPECT_EQ(path, c.want) << c.parent << " + " << c.key.value_or("#");
+    EXPECT_EQ(concat_path(c.parent, c.key, c.index), c.want);
+  }
+}
+
+TEST(CommitPaths, PathMatchesComparesEscapedSegments) {
+  struct Case {
+    std::string_view path;
+    std::optional<std::string_view> name;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {"a/bb/c", "a", true},     {"a/bb/c", "bb", true},         {"a/bb/c", "c", true},
+      {"a/bb/c", "b", false},    {"a/bb/c", std::nullopt, true}, {"", "", true},
+      {"", "a", false},          {"#0/%231", "#1", true},        {"#0/#1", "#1", false},
+      {"#0/a%2Fb", "a/b", true}, {"#0/a/b", "a/b", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(path_matches(c.path, c.name), c.matches) << c.path << " ~ " << c.name.value_or("-");
+}
+
+// One committed frame of a test: the previous list, the store and the maps
+// live across frames as the runtime keeps them.
+struct Frames {
+  CommitState state;
+  LayoutStore store;
+  std::vector<RetainedNode> nodes;
+  std::vector<ReusePair> pairs;
+
+  void commit(const El& root, float scale = 1.0f) {
+    store.begin_frame();
+    FlattenCx cx(state, nodes);
+    std::vector<RetainedNode> list;
+    flatten(root, std::nullopt, 0, Inherited{}, store, list, scale, cx);
+    if (store.seen != store.expected) store.sweep_unclaimed();
+    EXPECT_TRUE(cx.path.empty());
+    pairs = std::move(cx.reuse_pairs);
+    nodes = std::move(list);
+  }
+
+  [[nodiscard]] std::vector<std::string> paths() const {
+    std::vector<std::string> out;
+    for (const RetainedNode& n : nodes)
+      out.push_back(n.path);
+    return out;
+  }
+  [[nodiscard]] std::uint64_t id_of(std::string_view path) const {
+    for (const RetainedNode& n : nodes)
+      if (n.path == path) return n.node_id;
+    ADD_FAILURE() << "no node at " << path;
+    return 0;
+  }
+};
+
+El keyed(std::string key) {
+  return El{}.key(std::move(key));
+}
+
+TEST(CommitIds, RootAndRepeatedFrameTakeEverythingOverInOrder) {
+  Frames f;
+  const El tree = El{}.child(keyed("a")).child(El{}).child(El{}.child(keyed("b")));
+  f.commit(tree);
+  EXPECT_EQ(f.paths(), (std::vector<std::string>{"#0", "#0/a", "#0/#1", "#0/#2", "#0/#2/b"}));
+  EXPECT_TRUE(f.pairs.empty());
+  std::vector<std::uint64_t> first_ids;
+  for (const RetainedNode& n : f.nodes)
+    first_ids.push_back(n.node_id);
+
+  const std::vector<RetainedNode> before = f.nodes;
+  f.commit(tree);
+  ASSERT_EQ(f.nodes.size(), first_ids.size());
+  for (std::size_t i = 0; i < f.nodes.size(); ++i) {
+    EXPECT_EQ(f.nodes[i].node_id, first_ids[i]);
+    EXPECT_EQ(f.nodes[i].path, before[i].path);
+    EXPECT_EQ(f.pairs[i],
+              (ReusePair{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i)}));
+  }
+  EXPECT_EQ(f.nodes[1].parent, 0u);
+  EXPECT_EQ(f.nodes[4].parent, 3u);
+}
+
+TEST(CommitIds, MovesFollowPathsAndReuseSwitchKeepsIdsOnly) {
+  Frames f;
+  f.commit(El{}.child(keyed("x")).child(El{}).child(El{}).child(El{}.child(keyed("k"))));
+  const std::uint64_t x = f.id_of("#0/x");
+  const std::uint64_t second = f.id_of("#0/#1");
+  const std::uint64_t third = f.id_of("#0/#2");
+  const std::uint64_t k_under_3 = f.id_of("#0/#3/k");
+
+  // x moves behind its siblings; the unkeyed child now at index 1 was at
+  // index 2; k moves to another parent.
+  f.commit(El{}.child(El{}).child(El{}.child(keyed("k"))).child(keyed("x")));
+  EXPECT_EQ(f.id_of("#0/x"), x);
+  EXPECT_EQ(f.id_of("#0/#0") != second && f.id_of("#0/#0") != third, true);
+  EXPECT_EQ(f.id_of("#0/#1"), second);
+  EXPECT_NE(f.id_of("#0/#1/k"), k_under_3);
+
+  f.state.reuse_enabled = false;
+  const std::vector<std::string> paths = f.paths();
+  std::vector<std::uint64_t> ids;
+  for (const RetainedNode& n : f.nodes)
+    ids.push_back(n.node_id);
+  f.commit(El{}.child(El{}).child(El{}.child(keyed("k"))).child(keyed("x")));
+  EXPECT_TRUE(f.pairs.empty());
+  EXPECT_EQ(f.paths(), paths);
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    EXPECT_EQ(f.nodes[i].node_id, ids[i]);
+}
+
+TEST(CommitIds, EscapedKeysNeverTakeAnotherElementsId) {
+  Frames f;
+  // "#1" would read as the second child's position, "a/b" as a child b of
+  // a keyed a.
+  f.commit(
+      El{}.child(keyed("#1")).child(El{}).child(keyed("a").child(keyed("b"))).child(keyed("a/b")));
+  std::vector<std::uint64_t> ids;
+  for (const RetainedNode& n : f.nodes)
+    ids.push_back(n.node_id);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  EXPECT_EQ(f.paths(),
+            (std::vector<std::string>{"#0", "#0/%231", "#0/#1", "#0/a", "#0/a/b", "#0/a%2Fb"}));
+}
+
+TEST(CommitFlatten, DeferredChildrenComeFirstAndRevisionsRunInPreOrder) {
+  Frames f;
+  El root = El{}.child(keyed("own")).child(El{});
+  root.deferred = base::Rc<DeferredChildren>::make(
+      DeferredChildren{base::Rc<std::vector<El>>::make(std::vector<El>{keyed("memo")}), 0});
+  f.commit(root);
+  EXPECT_EQ(f.paths(), (std::vector<std::string>{"#0", "#0/memo", "#0/own", "#0/#2"}));
+  for (std::size_t i = 1; i < f.nodes.size(); ++i)
+    EXPECT_EQ(f.nodes[i].revision, f.nodes[i - 1].revision + 1);
+  // The layout store holds the same tree: the root's three children.
+  const LayoutNode& layout_root = f.store.node(f.nodes[0].layout_index);
+  ASSERT_EQ(layout_root.child_count(), 3u);
+  for (std::uint32_t i = 0; i < 3; ++i)
+    EXPECT_EQ(f.store.child(layout_root, i), f.nodes[i + 1].layout_index);
+}
+
+El with_direction(El e, ElDirection d) {
+  e.flags = static_cast<std::uint16_t>(e.flags | (static_cast<unsigned>(d) << El::kDirectionShift));
+  return e;
+}
+
+TEST(CommitFlatten, DirectionFromTextAndInheritance) {
+  Frames f;
+  f.commit(with_direction(El{}, ElDirection::RightToLeft)
+               .child(with_direction(el::text("12 34"), ElDirection::FromText))
+               .child(with_direction(el::text("\u05d0bc"), ElDirection::FromText))
+               .child(with_direction(el::text("abc"), ElDirection::FromText))
+               .child(El{}));
+  const std::vector<bool> rtl = {f.nodes[0].rtl, f.nodes[1].rtl, f.nodes[2].rtl, f.nodes[3].rtl,
+                                 f.nodes[4].rtl};
+  EXPECT_EQ(rtl, (std::vector<bool>{true, true, true, false, true}));
+  EXPECT_EQ(f.nodes[4].direction_set, 1);
+  // A set direction reaches the text record as an explicit one.
+  EXPECT_EQ((*f.nodes[3].text)->direction, DirectionSource::Explicit);
+  EXPECT_EQ((*f.nodes[2].text)->rtl, 1);
+}
+
+TEST(CommitAdjust, BorderSnapAtOneAndAHalf) {
+  struct Case {
+    float width;
+    float want;
+  };
+  const std::vector<Case> cases = {
+      {1.0f, 1.0f / 1.5f}, {0.1f, 1.0f / 1.5f},   {0.0f, 0.0f},
+      {2.0f, 3.0f / 1.5f}, {-1.0f, -1.0f / 1.5f},
+  };
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(snap_border_width(c.width, 1.5f), c.want) << c.width;
+  EXPECT_TRUE(std::isnan(snap_border_width(NAN, 1.5f)));
+
+  // Four zero widths leave a compact style untouched.
+  El zero;
+  zero.visual_mut().border_snap = 1;
+  PackedStyle style = zero.style;
+  snap_borders(style, zero.decor, zero.visual, 1.5f);
+  EXPECT_TRUE(packed_style_eq(style, zero.style));
+
+  Frames f;
+  El bordered = El{}.border(1.0f, Color{1, 1, 1, 1});
+  bordered.visual_mut().border_snap = 1;
+  f.commit(bordered, 1.5f);
+  const flexgrid::FullStyle full = unpack_layout_style(f.store.node(f.nodes[0].layout_index).style);
+  EXPECT_FLOAT_EQ(full.border.left.value(), 1.0f / 1.5f);
+  EXPECT_FLOAT_EQ(full.border.bottom.value(), 1.0f / 1.5f);
+}
+
+TEST(CommitAdjust, SecureTextIsWipedAndHasNoKey) {
+  El field = el::text("hunter2");
+  TextSpec& spec = field.text_mut();
+  spec.secure = 1;
+  spec.runs.push_back(TextSpan{});
+  Frames f;
+  f.commit(El{}.child(std::move(field)));
+  const TextSpec& kept = **f.nodes[1].text;
+  EXPECT_TRUE(kept.runs.empty());
+  EXPECT_EQ(kept.text.find("hunter2"), std::string::npos);
+  EXPECT_EQ(kept.layout_key, 0u);
+  EXPECT_EQ(f.store.node(f.nodes[1].layout_index).measure, 0u);
+}
+
+TEST(CommitAdjust, TextWithoutDirectionStaysShared) {
+  El text = el::text("abc");
+  compute_layout_key(text.text_mut(), 1.0f);
+  const base::Rc<TextSpec> shared = *text.text;
+  Frames f;
+  f.commit(El{}.child(text));
+  EXPECT_TRUE(base::Rc<TextSpec>::ptr_eq(*f.nodes[1].text, shared));
+  EXPECT_EQ(f.store.node(f.nodes[1].layout_index).measure, shared->layout_key);
+}
+
+TEST(CommitAdjust, RightToLeftMirrorsCornersAndEdges) {
+  El e = with_direction(El{}.corner_radii(1, 2, 3, 4).border_sides(5, 6, 7, 8, Color{}),
+                        ElDirection::RightToLeft);
+  const base::Rc<Decor> decor = *e.decor;
+  Frames f;
+  f.commit(e);
+  EXPECT_EQ((*f.nodes[0].decor)->corner_radii, (std::array<float, 4>{2, 1, 4, 3}));
+  EXPECT_EQ((*f.nodes[0].visual)->edge_widths.values, (std::array<float, 4>{6, 5, 7, 8}));
+  // The element's own records are untouched.
+  EXPECT_EQ(decor->corner_radii, (std::array<float, 4>{1, 2, 3, 4}));
+}
+
+TEST(CommitAdjust, TintReplacesColoursNotChosenByTheElement) {
+  const Color tint{0.5f, 0.25f, 0.0f, 1.0f};
+  Frames f;
+  f.state.tint = tint;
+  f.commit(El{}.child(el::text("a")).child(el::text("b").color(Color{1, 0, 0, 1})));
+  EXPECT_EQ((*f.nodes[1].text)->color, tint);
+  EXPECT_EQ((*f.nodes[2].text)->color, (Color{1, 0, 0, 1}));
+}
+
+}  // namespace
+}  // namespace tarn::commit

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tarn/el/el.h"
+#include "tarn/runtime/commit/sibling_keys.h"
+#include "tarn/runtime/key_index/duplicate_warnings.h"
+
+namespace tarn::commit {
+namespace {
+
+El with_keys(const std::vector<std::string>& keys) {
+  El e;
+  for (const std::string& k : keys)
+    e = std::move(e).child(El{}.key(k));
+  return e;
+}
+
+std::vector<std::string> keys_of(const El& e) {
+  std::vector<std::string> out;
+  for (const El& c : e.children_list)
+    out.push_back(c.key_text.value_or("-"));
+  return out;
+}
+
+std::vector<std::string> distinct(std::size_t n) {
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < n; ++i)
+    keys.push_back("k" + std::to_string(i));
+  return keys;
+}
+
+TEST(SiblingKeys, PairwiseUpToEightAndHashedBeyond) {
+  for (std::size_t n : {2u, 8u, 9u, 30u}) {
+    std::vector<std::string> keys = distinct(n);
+    EXPECT_TRUE(keys_unique(with_keys(keys))) << n;
+    keys.back() = keys.front();
+    El e = with_keys(keys);
+    EXPECT_FALSE(keys_unique(e)) << n;
+    const std::vector<KeyWarning> w = check_sibling_keys(e, "#0");
+    ASSERT_EQ(w.size(), 1u) << n;
+    EXPECT_EQ(w[0].key, "k0");
+    EXPECT_EQ(w[0].message,
+              "duplicate sibling key \"k0\" under \"#0\": first at unknown (build with debug "
+              "assertions for source locations), again at unknown (build with debug assertions "
+              "for source locations); give siblings unique keys");
+    EXPECT_EQ(keys_of(e).back(), "k0#dup1");
+    EXPECT_TRUE(keys_unique(e));
+  }
+}
+
+TEST(SiblingKeys, RenamedKeysSkipEveryKeyOfTheLevel) {
+  El e = with_keys({"a", "a", "a#dup1", "a"});
+  EXPECT_EQ(check_sibling_keys(e, "#0").size(), 2u);
+  EXPECT_EQ(keys_of(e), (std::vector<std::string>{"a", "a#dup2", "a#dup1", "a#dup3"}));
+}
+
+TEST(SiblingKeys, DeepLevelsDeferredChildrenAndVirtualLists) {
+  // One keyed child among unkeyed ones, and a repeat one level down.
+  El inner = with_keys({"x", "x"});
+  El root = El{}.child(El{}).child(El{}.key("only")).child(std::move(inner));
+  const std::vector<KeyWarning> w = check_sibling_keys(root, "#0");
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_NE(w[0].message.find("under \"#0/#2\""), std::string::npos);
+  EXPECT_EQ(keys_of(root.children_list[2]), (std::vector<std::string>{"x", "x#dup1"}));
+
+  // Deferred and own children are one level.
+  El mixed = with_keys({"m"});
+  mixed.deferred = base::Rc<DeferredChildren>::make(
+      DeferredChildren{base::Rc<std::vector<El>>::make(std::vector<El>{El{}.key("m")}), 0});
+  EXPECT_FALSE(keys_unique(mixed));
+  EXPECT_EQ(check_sibling_keys(mixed, "#0").size(), 1u);
+  EXPECT_EQ(keys_of(mixed), (std::vector<std::string>{"m", "m#dup1"}));
+
+  // A virtual list's rows are checked when they are built.
+  El list = with_keys({"r", "r"}).virtualize();
+  EXPECT_TRUE(keys_unique(list));
+}
+
+std::string read_all(std::FILE* f) {
+  std::rewind(f);
+  std::string out;
+  char buffer[256];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, f))
+    out.append(buffer, n);
+  return out;
+}
+
+TEST(DuplicateWarnings, EachKeyOncePerThreadAndCollectedTexts) {
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  const std::vector<KeyWarning> frame = {{"dup-once", "first"}, {"dup-once", "again"}};
+  warn_duplicate_keys(frame, out);
+  warn_duplicate_keys(frame, out);
+  EXPECT_EQ(read_all(out), "tarn: first; the later one is renamed dup-once#dupN\n");
+  std::fclose(out);
+
+  std::vector<std::string> texts = {"old"};
+  collect_warning_texts({{"a", "one"}, {"b", "two"}}, texts);
+  EXPECT_EQ(texts, (std::vector<std::string>{"old", "one", "two"}));
+}
+
+TEST(DuplicateWarnings, AnUnwritableStreamDoesNotStopTheProgram) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  warn_duplicate_keys({{"dup-full", std::string(8192, 'm')}}, full);
+  std::fclose(full);
+}
+
+}  // namespace
+}  // namespace tarn::commit
