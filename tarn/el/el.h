@@ -135,6 +135,8 @@ struct El {
   El flex_shrink(float shrink) &&;
   // Also positions the element absolutely.
   El inset(Dimension left, Dimension right, Dimension top, Dimension bottom) &&;
+  // Positioned absolutely with its top left corner at (x, y) points.
+  El absolute_at(float x, float y) &&;
 
   // Event bindings: each callable takes the application state first.
   template <class F>

@@ -57,4 +57,10 @@ El El::inset(Dimension left, Dimension right, Dimension top, Dimension bottom) &
   return std::move(*this);
 }
 
+El El::absolute_at(float x, float y) && {
+  style.set_inset(Dimension::points(x), Dimension::automatic(), Dimension::points(y),
+                  Dimension::automatic());
+  return std::move(*this);
+}
+
 }  // namespace tarn
