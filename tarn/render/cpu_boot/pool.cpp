@@ -1,0 +1,131 @@
+#include "tarn/render/cpu_boot/pool.h"
+
+#include <string>
+#include <system_error>
+
+#include "base/fatal.h"
+#include "base/thread_name.h"
+
+namespace tarn {
+namespace {
+
+using Phase = PaintPoolState::Phase;
+
+void finish_on_worker(PaintPoolState& s) {
+  if (s.pending.fetch_sub(1) != 1) return;
+  std::lock_guard guard(s.lock);
+  s.done_word.fetch_add(1);
+  s.done_word.notify_all();
+}
+
+}  // namespace
+
+PaintPool::PaintPool(uint32_t size) : state_(std::make_shared<PaintPoolState>()) {
+  if (size > 1) threads_ = spawn_painters(state_, 1, size);
+}
+
+PaintPool::~PaintPool() {
+  cpu_pool_shutdown(*this);
+}
+
+std::vector<std::thread> spawn_painters(const std::shared_ptr<PaintPoolState>& state,
+                                        uint32_t first, uint32_t last) {
+  std::vector<std::thread> threads;
+  for (uint32_t index = first; index < last; ++index) {
+    try {
+      threads.emplace_back([state, index] {
+        base::set_thread_name("tarn-cpu-paint-" + std::to_string(index));
+        pool_worker_loop(state, index);
+      });
+    } catch (const std::system_error& error) {
+      base::fatal(std::string("a painting thread: ") + error.what());
+    }
+  }
+  return threads;
+}
+
+void pool_worker_loop(const std::shared_ptr<PaintPoolState>& state, uint32_t index) {
+  PaintPoolState& s = *state;
+  uint64_t seen = 0;
+  for (;;) {
+    std::unique_lock guard(s.lock);
+    if (s.phase == Phase::ShutDown) return;
+    if (s.phase == Phase::Posted && s.generation != seen) {
+      seen = s.generation;
+      if (s.wanted >= index) {
+        const std::function<void()>* job = s.job;
+        guard.unlock();
+        try {
+          (*job)();
+        } catch (...) {
+          // A failed share of the work is dropped; the poster must not wait
+          // for it.
+        }
+        finish_on_worker(s);
+        continue;
+      }
+    }
+    const uint32_t post = s.post_word.load();
+    guard.unlock();
+    s.post_word.wait(post);
+  }
+}
+
+void cpu_pool_run(PaintPool& pool, uint32_t max_extra, const std::function<void()>& job) {
+  const uint32_t extra = std::min(pool.workers(), max_extra);
+  if (extra == 0) {
+    job();
+    return;
+  }
+  PaintPoolState& s = *pool.state();
+  {
+    std::unique_lock guard(s.lock);
+    if (s.phase != Phase::Idle) {
+      guard.unlock();
+      job();
+      return;
+    }
+    s.pending.store(extra);
+    s.phase = Phase::Posted;
+    ++s.generation;
+    s.wanted = extra;
+    s.job = &job;
+  }
+  s.post_word.fetch_add(1);
+  s.post_word.notify_all();
+  // The painting threads read `job` until they finish, so the poster waits
+  // for them even when its own share fails.
+  std::exception_ptr failure;
+  try {
+    job();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::unique_lock guard(s.lock);
+  while (s.pending.load() != 0) {
+    const uint32_t done = s.done_word.load();
+    guard.unlock();
+    s.done_word.wait(done);
+    guard.lock();
+  }
+  if (s.phase == Phase::Posted) s.phase = Phase::Idle;
+  s.job = nullptr;
+  guard.unlock();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void cpu_pool_shutdown(PaintPool& pool) {
+  PaintPoolState& s = *pool.state();
+  {
+    std::lock_guard guard(s.lock);
+    s.phase = Phase::ShutDown;
+  }
+  s.post_word.fetch_add(1);
+  s.post_word.notify_all();
+  for (std::thread& thread : pool.threads()) {
+    if (thread.joinable()) thread.join();
+  }
+  pool.threads().clear();
+}
+
+}  // namespace tarn

@@ -1,0 +1,68 @@
+#pragma once
+
+// The painting-thread pool of a CPU-first window: one job at a time, run by
+// the posting thread and by as many long-lived painting threads as the
+// poster allows. Participants share the work through the job's own
+// counters; the pool only starts them and waits for them.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tarn {
+
+// The state the painting threads share with the poster.
+struct PaintPoolState {
+  enum class Phase : uint8_t { Idle = 0, Posted = 1, ShutDown = 2 };
+
+  std::mutex lock;
+  Phase phase = Phase::Idle;
+  uint64_t generation = 0;
+  uint64_t wanted = 0;
+  const std::function<void()>* job = nullptr;
+  std::atomic<uint64_t> pending{0};
+  std::atomic<uint32_t> post_word{0};
+  std::atomic<uint32_t> done_word{0};
+};
+
+class PaintPool {
+ public:
+  // A pool of `size` participants: the calling thread and size - 1
+  // painting threads "tarn-cpu-paint-1" … (none for 0 or 1).
+  explicit PaintPool(uint32_t size);
+  ~PaintPool();
+  PaintPool(const PaintPool&) = delete;
+  PaintPool& operator=(const PaintPool&) = delete;
+
+  [[nodiscard]] uint32_t workers() const { return static_cast<uint32_t>(threads_.size()); }
+  [[nodiscard]] const std::shared_ptr<PaintPoolState>& state() const { return state_; }
+  std::vector<std::thread>& threads() { return threads_; }
+
+ private:
+  std::shared_ptr<PaintPoolState> state_;
+  std::vector<std::thread> threads_;
+};
+
+// Runs `job` on the calling thread and on up to min(workers, max_extra)
+// painting threads, returning when all are done. A call made while a job is
+// posted (from inside a job, or another thread) or after shutdown runs its
+// job on the calling thread alone and leaves the pool untouched. A failure
+// of the job on the calling thread propagates; on a painting thread it is
+// discarded and the thread counts as finished.
+void cpu_pool_run(PaintPool& pool, uint32_t max_extra, const std::function<void()>& job);
+
+// Stops and joins every painting thread; later runs use the calling thread.
+void cpu_pool_shutdown(PaintPool& pool);
+
+// Starts the painting threads first .. last - 1, in order.
+std::vector<std::thread> spawn_painters(const std::shared_ptr<PaintPoolState>& state,
+                                        uint32_t first, uint32_t last);
+
+// The body of painting thread `index` (1-based).
+void pool_worker_loop(const std::shared_ptr<PaintPoolState>& state, uint32_t index);
+
+}  // namespace tarn

@@ -1,0 +1,127 @@
+#include "tarn/render/damaged/damaged.h"
+
+#include <algorithm>
+
+namespace tarn {
+namespace {
+
+constexpr size_t kMaxPresentRects = 4;
+constexpr int32_t kDamageGrowth = 2;
+constexpr int32_t kMergeReach = 8;
+constexpr uint32_t kRangeBridge = 16;
+
+PixelBounds unite(const PixelBounds& a, const PixelBounds& b) {
+  return PixelBounds{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+                     std::max(a.y1, b.y1)};
+}
+
+bool near(const PixelBounds& a, const PixelBounds& b) {
+  return a.x0 <= b.x1 + kMergeReach && b.x0 <= a.x1 + kMergeReach && a.y0 <= b.y1 + kMergeReach &&
+         b.y0 <= a.y1 + kMergeReach;
+}
+
+void swap_remove(std::vector<PixelBounds>& list, size_t index) {
+  list[index] = list.back();
+  list.pop_back();
+}
+
+void add_damage(std::vector<PixelBounds>& rects, PixelBounds rect) {
+  for (;;) {
+    const auto hit = std::find_if(rects.begin(), rects.end(),
+                                  [&](const PixelBounds& r) { return near(rect, r); });
+    if (hit == rects.end()) break;
+    rect = unite(rect, *hit);
+    swap_remove(rects, static_cast<size_t>(hit - rects.begin()));
+  }
+  rects.push_back(rect);
+}
+
+bool touches_grown(const PixelBounds& run, const PixelBounds& d) {
+  return !run.empty() && run.x0 - 1 < d.x1 && d.x0 < run.x1 + 1 && run.y0 - 1 < d.y1 &&
+         d.y0 < run.y1 + 1;
+}
+
+bool holds_changed(const DrawRun& run, std::span<const uint32_t> changed) {
+  const auto first = std::lower_bound(changed.begin(), changed.end(), run.start);
+  return first != changed.end() && *first < run.end;
+}
+
+std::vector<InstanceRange> ranges_for(const PixelBounds& d, std::span<const DrawRun> runs,
+                                      std::span<const uint32_t> changed) {
+  std::vector<InstanceRange> ranges;
+  for (const DrawRun& run : runs) {
+    if (!touches_grown(run.bounds, d) && !holds_changed(run, changed)) continue;
+    if (!ranges.empty() && run.start <= ranges.back().end + kRangeBridge) {
+      ranges.back().end = run.end;
+    } else {
+      ranges.push_back({run.start, run.end});
+    }
+  }
+  return ranges;
+}
+
+}  // namespace
+
+base::Result<std::vector<DrawRun>> group_runs(std::span<const Instance> instances, uint32_t width,
+                                              uint32_t height) {
+  std::vector<DrawRun> runs;
+  uint32_t depth = 0;
+  for (uint32_t i = 0; i < instances.size(); ++i) {
+    const Instance& r = instances[i];
+    const PixelBounds bounds = instance_pixel_bounds(r, width, height);
+    if (depth == 0) {
+      runs.push_back({i, i + 1, bounds});
+      if (r.params.y == 8.0f) depth = 1;
+      continue;
+    }
+    DrawRun& run = runs.back();
+    if (!bounds.empty()) run.bounds = run.bounds.empty() ? bounds : unite(run.bounds, bounds);
+    run.end = i + 1;
+    if (r.params.y == 8.0f) ++depth;
+    if (r.params.y == 9.0f) --depth;
+  }
+  if (depth > 0) return base::err("open layer");
+  return runs;
+}
+
+std::vector<PixelBounds> present_damage_rects(std::span<const Instance> records, uint32_t width,
+                                              uint32_t height) {
+  std::vector<PixelBounds> rects;
+  const auto w = static_cast<int32_t>(std::min<uint32_t>(width, INT32_MAX));
+  const auto h = static_cast<int32_t>(std::min<uint32_t>(height, INT32_MAX));
+  for (const Instance& r : records) {
+    const PixelBounds b = instance_pixel_bounds(r, width, height);
+    if (b.empty()) continue;
+    add_damage(rects,
+               PixelBounds{std::max(b.x0 - kDamageGrowth, 0), std::max(b.y0 - kDamageGrowth, 0),
+                           std::min(b.x1 + kDamageGrowth, w), std::min(b.y1 + kDamageGrowth, h)});
+  }
+  while (rects.size() > kMaxPresentRects) {
+    const PixelBounds last = rects.back();
+    rects.pop_back();
+    rects.back() = unite(rects.back(), last);
+  }
+  return rects;
+}
+
+PartialRedraw plan_partial_redraw(std::span<const Instance> instances,
+                                  std::span<const DrawRun> runs,
+                                  std::span<const PixelBounds> damage,
+                                  std::span<const uint32_t> changed) {
+  PartialRedraw plan;
+  for (const PixelBounds& d : damage) {
+    plan.ranges.push_back(ranges_for(d, runs, changed));
+    plan.rects.push_back({d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0});
+  }
+  for (const DrawRun& run : runs) {
+    if (run.start >= instances.size() || instances[run.start].params.y != 8.0f) continue;
+    for (const auto& ranges : plan.ranges) {
+      for (const InstanceRange& range : ranges) {
+        if (range.start <= run.start && range.end >= run.end) plan.draws_whole_layer = true;
+      }
+    }
+  }
+  return plan;
+}
+
+}  // namespace tarn

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "tarn/render/cpu_boot/pool.h"
+
+namespace tarn {
+namespace {
+
+TEST(PaintPool, SizesGiveOneThreadFewerThanParticipants) {
+  for (const auto& [size, workers] : {std::pair{0u, 0u}, {1u, 0u}, {2u, 1u}, {6u, 5u}}) {
+    PaintPool pool(size);
+    EXPECT_EQ(pool.workers(), workers) << size;
+  }
+}
+
+TEST(PaintPool, AJobRunsOnTheCallerAndOnTheWantedWorkersOnly) {
+  PaintPool pool(6);
+  for (const auto& [wanted, runs] : {std::pair{0u, 1}, {2u, 3}, {5u, 6}, {9u, 6}}) {
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    std::atomic<int> count{0};
+    cpu_pool_run(pool, wanted, [&] {
+      ++count;
+      std::lock_guard guard(lock);
+      threads.insert(std::this_thread::get_id());
+    });
+    EXPECT_EQ(count.load(), runs) << wanted;
+    EXPECT_EQ(threads.size(), static_cast<size_t>(runs)) << wanted;
+    EXPECT_TRUE(threads.contains(std::this_thread::get_id()));
+  }
+}
+
+TEST(PaintPool, NestedRunsStayOnTheirThreadAndDoNotWait) {
+  PaintPool pool(3);
+  std::atomic<int> outer{0};
+  std::atomic<int> inner{0};
+  cpu_pool_run(pool, 2, [&] {
+    ++outer;
+    const auto self = std::this_thread::get_id();
+    cpu_pool_run(pool, 2, [&] {
+      EXPECT_EQ(std::this_thread::get_id(), self);
+      ++inner;
+    });
+  });
+  EXPECT_EQ(outer.load(), 3);
+  EXPECT_EQ(inner.load(), 3);
+}
+
+TEST(PaintPool, FailuresAndShutdown) {
+  PaintPool pool(3);
+  const auto caller = std::this_thread::get_id();
+  std::atomic<int> count{0};
+  // A worker's failure is dropped; the caller's propagates after the
+  // workers are done.
+  cpu_pool_run(pool, 2, [&] {
+    ++count;
+    if (std::this_thread::get_id() != caller) throw std::runtime_error("worker");
+  });
+  EXPECT_EQ(count.load(), 3);
+  EXPECT_THROW(cpu_pool_run(pool, 2, [&] { throw std::runtime_error("all"); }), std::runtime_error);
+  cpu_pool_shutdown(pool);
+  EXPECT_EQ(pool.workers(), 0u);
+  count = 0;
+  cpu_pool_run(pool, 2, [&] {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    ++count;
+  });
+  EXPECT_EQ(count.load(), 1);
+}
+
+}  // namespace
+}  // namespace tarn
