@@ -1,0 +1,85 @@
+#pragma once
+
+// Per-pixel evaluation of Instance records on the CPU, with the formulas and
+// constants of the GPU's uber shader so that both renderers' frames agree:
+// rounded-box distances, the soft-edged clip, and the colour times shape
+// coverage of every kind. Positions are device pixels, sampled at pixel
+// centres; colours are premultiplied RGBA. Pure, any thread.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "tarn-core/instance.h"
+#include "tarn-core/shape.h"
+
+namespace tarn {
+
+// An Instance's clip decoded once: the hard rectangle, its rounded corners
+// and its four soft edges.
+struct ClipRecord {
+  bool rounded = false;
+  std::array<float, 4> radii{};  // top-left, top-right, bottom-right, bottom-left; < 0 continuous
+  uint32_t stop_bits = 0;        // bit i: edge i ramps through the frame's stops
+  Vec4 rect;                     // x0, y0, x1, y1
+  std::array<float, 4> widths{};   // left, top, right, bottom
+  std::array<float, 4> offsets{};  // ramp origin outside the edge, in widths; 1 hard
+  std::array<float, 4> stop_t{};
+  std::array<float, 4> stop_a{};
+};
+
+// The frame's two clip stop words: the three interior stops of a stop-shaped
+// ramp (positions and alphas in 1/200).
+struct ClipStops {
+  uint32_t lo = 0, hi = 0;
+  friend bool operator==(const ClipStops&, const ClipStops&) = default;
+};
+
+// An RGBA8 picture as a kind 7 record samples it.
+struct ImageStore {
+  std::span<const uint8_t> pixels;
+  uint32_t stride = 0;  // texels per row
+  uint32_t rows = 0;
+};
+
+// One image of the image store with the rows its owner changed since the
+// last frame.
+struct ImageRowSpan {
+  ImageStore store;
+  uint32_t dirty = 0;  // bit 0: rows changed
+  uint32_t first_dirty_row = 0;
+  uint32_t end_dirty_row = 0;  // exclusive
+};
+
+[[nodiscard]] float sd_rounded(Point p, Point half, const std::array<float, 4>& radii);
+[[nodiscard]] ClipRecord decode_clip(const Instance& instance, ClipStops stops);
+[[nodiscard]] float clip_coverage(const ClipRecord& clip, Point p);
+// Per edge, left, top, right, bottom: how far inside it coverage reaches 1.
+[[nodiscard]] std::array<float, 4> clip_insets(const ClipRecord& clip);
+
+// Colour × shape coverage of kinds 0, 1, 3, 4, 5, 6, 10, 11 (without the
+// clip); 0 for every other kind.
+[[nodiscard]] Vec4 shade_vector(const Instance& instance, float kind, Point p);
+// A kind 11 colour; without `edge` the shape's edge coverage is left out.
+[[nodiscard]] Vec4 shade_gradient_segment(const Instance& instance, Point p, bool edge);
+[[nodiscard]] float shadow_coverage(Point p, Point half, float sigma, float corner);
+[[nodiscard]] Vec4 shade_image(const Instance& instance, const ImageStore& store, Point p);
+[[nodiscard]] Vec4 fetch_image_texel(const ImageStore& store, int64_t x, int64_t y,
+                                     bool premultiplied);
+
+struct InnerShape {
+  Point centre;
+  Point half;
+  std::array<float, 4> radii{};
+};
+// The inner edge of a kind 0 border with per-side widths (uv: top, right,
+// bottom, left).
+[[nodiscard]] InnerShape border_inner_shape(const Instance& instance, Point centre, Point half);
+
+// uv.z >= 0 with a non-zero component: the border has per-side widths.
+[[nodiscard]] bool has_side_widths(const Instance& instance);
+
+// sRGB decode of byte i at i, and its re-encoding at 256 + i.
+[[nodiscard]] const std::array<float, 512>& srgb_table();
+
+}  // namespace tarn
