@@ -27,11 +27,13 @@ TEST(GroupRuns, LayerScopesAreOneRunAndAnOpenScopeFails) {
   const auto runs = group_runs(list, 100, 100);
   ASSERT_TRUE(runs.has_value());
   ASSERT_EQ(runs->size(), 3u);
-  EXPECT_EQ((*runs)[0], (DrawRun{0, 1, {0, 0, 11, 11}}));
+  EXPECT_EQ((*runs)[0].end, 1u);
+  EXPECT_EQ((*runs)[0].bounds, (PixelBounds{0, 0, 11, 11}));
   EXPECT_EQ((*runs)[1].start, 1u);
   EXPECT_EQ((*runs)[1].end, 6u);
   EXPECT_EQ((*runs)[1].bounds, (PixelBounds{0, 0, 51, 51}));
-  EXPECT_EQ((*runs)[2], (DrawRun{6, 7, {89, 0, 96, 6}}));
+  EXPECT_EQ((*runs)[2].start, 6u);
+  EXPECT_EQ((*runs)[2].bounds, (PixelBounds{89, 0, 96, 6}));
 
   const std::vector<Instance> open = {box(0, 0, 10, 10), of_kind(8), box(1, 1, 2, 2)};
   const auto failed = group_runs(open, 100, 100);

@@ -12,9 +12,13 @@ namespace {
 
 constexpr float kContinuousExtent = 1.5286648f;
 
-bool is_unbounded(const Vec4& clip) { return clip == kUnboundedClip; }
+bool is_unbounded(const Vec4& clip) {
+  return clip == kUnboundedClip;
+}
 
-bool near_whole(float v) { return std::fabs(v - std::round(v)) <= 0.001f; }
+bool near_whole(float v) {
+  return std::fabs(v - std::round(v)) <= 0.001f;
+}
 
 Vec4 intersect(const Vec4& a, const Vec4& b) {
   return Vec4{std::max(a.x, b.x), std::max(a.y, b.y), std::min(a.z, b.z), std::min(a.w, b.w)};
@@ -24,7 +28,9 @@ Vec4 unite(const Vec4& a, const Vec4& b) {
   return Vec4{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.z, b.z), std::max(a.w, b.w)};
 }
 
-bool float_empty(const Vec4& r) { return !(r.x < r.z && r.y < r.w); }
+bool float_empty(const Vec4& r) {
+  return !(r.x < r.z && r.y < r.w);
+}
 
 int32_t saturate_i32(float v) {
   if (std::isnan(v)) return 0;
@@ -37,7 +43,8 @@ int32_t saturate_i32(float v) {
 Vec4 content_bounds(const Instance& r) {
   const float kind = r.params.y;
   float outset = 1.0f;
-  if (kind == 0.0f || kind == 4.0f || kind == 10.0f || kind == 11.0f) outset = 1.0f + 2.0f * r.params.z;
+  if (kind == 0.0f || kind == 4.0f || kind == 10.0f || kind == 11.0f)
+    outset = 1.0f + 2.0f * r.params.z;
   if (kind == 1.0f) outset = 1.0f + 3.0f * r.params.z;
   if (kind == 12.0f) outset = 1.0f + r.params.z;
   if (kind == 2.0f) {
@@ -101,16 +108,19 @@ void close_scope(LayerPlan& plan, std::vector<OpenScope>& stack, uint32_t index,
     const Vec4 own{r.rect.x, r.rect.y, r.rect.x + r.rect.z, r.rect.y + r.rect.w};
     b = intersect(Vec4{std::floor(own.x), std::floor(own.y), std::ceil(own.z), std::ceil(own.w)},
                   frame);
-    if (float_empty(intersect(intersect(own, scope.clip), scope.inherited))) layer.mode = LayerMode::Skip;
+    if (float_empty(intersect(intersect(own, scope.clip), scope.inherited)))
+      layer.mode = LayerMode::Skip;
   } else {
-    const Vec4 cut = intersect(intersect(intersect(scope.content, scope.clip), scope.inherited), frame);
+    const Vec4 cut =
+        intersect(intersect(intersect(scope.content, scope.clip), scope.inherited), frame);
     b = Vec4{std::floor(cut.x), std::floor(cut.y), std::ceil(cut.z), std::ceil(cut.w)};
   }
   layer.bounds = to_pixels(b);
   if (layer.bounds.empty()) layer.mode = LayerMode::Skip;
   if (!stack.empty() && !stack.back().fixed && !layer.bounds.empty()) {
     const PixelBounds& p = layer.bounds;
-    stack.back().content = unite(stack.back().content, Vec4{float(p.x0), float(p.y0), float(p.x1), float(p.y1)});
+    stack.back().content =
+        unite(stack.back().content, Vec4{float(p.x0), float(p.y0), float(p.x1), float(p.y1)});
   }
 }
 
@@ -161,7 +171,8 @@ bool rect_inside(const PixelRect& bin, const PixelBounds& b) {
 }
 
 bool rect_inside(const PixelRect& bin, const Vec4& r) {
-  return r.x <= float(bin.x0) && r.y <= float(bin.y0) && r.z >= float(bin.x1) && r.w >= float(bin.y1);
+  return r.x <= float(bin.x0) && r.y <= float(bin.y0) && r.z >= float(bin.x1) &&
+         r.w >= float(bin.y1);
 }
 
 // The clip's exact span of a row centre, empty when right < left.
@@ -202,7 +213,8 @@ LayerPlan plan_layers(std::span<const Instance> instances, uint32_t width, uint3
       layer.additive = r.params.x == 1.0f;
       layer.mode = opening_mode(r, parent, fixed);
       if (!fixed) layer.hole = r.radii;
-      const Vec4 inherited = stack.empty() ? kUnboundedClip : intersect(stack.back().clip, stack.back().inherited);
+      const Vec4 inherited =
+          stack.empty() ? kUnboundedClip : intersect(stack.back().clip, stack.back().inherited);
       plan.scope_of[i] = static_cast<uint32_t>(plan.layers.size());
       stack.push_back(OpenScope{static_cast<uint32_t>(plan.layers.size()),
                                 Vec4{r.rect.x, r.rect.y, r.rect.x + r.rect.z, r.rect.y + r.rect.w},
@@ -215,7 +227,8 @@ LayerPlan plan_layers(std::span<const Instance> instances, uint32_t width, uint3
       if (!float_empty(b)) stack.back().content = unite(stack.back().content, b);
     }
   }
-  for (const OpenScope& scope : stack) plan.layers[scope.record].mode = LayerMode::Skip;
+  for (const OpenScope& scope : stack)
+    plan.layers[scope.record].mode = LayerMode::Skip;
   return plan;
 }
 
@@ -225,8 +238,9 @@ InteriorShape box_interior_shape(const Instance& r) {
   shape.rect = Vec4{r.rect.x, r.rect.y, r.rect.x + r.rect.z, r.rect.y + r.rect.w};
   shape.radii = {r.radii.x, r.radii.y, r.radii.z, r.radii.w};
   if (r.params.x > 0.0f && has_side_widths(r)) {
-    const InnerShape inner = border_inner_shape(r, {r.rect.x + r.rect.z / 2.0f, r.rect.y + r.rect.w / 2.0f},
-                                                {r.rect.z / 2.0f, r.rect.w / 2.0f});
+    const InnerShape inner =
+        border_inner_shape(r, {r.rect.x + r.rect.z / 2.0f, r.rect.y + r.rect.w / 2.0f},
+                           {r.rect.z / 2.0f, r.rect.w / 2.0f});
     shape.rect = Vec4{inner.centre.x - inner.half.x, inner.centre.y - inner.half.y,
                       inner.centre.x + inner.half.x, inner.centre.y + inner.half.y};
     shape.radii = inner.radii;
@@ -246,11 +260,13 @@ std::optional<SolidInterior> solid_interior(const Instance& r, uint32_t index) {
   float c = 1.0f;
   if (solid.clip.rounded) {
     float m = 0.0f;
-    for (float v : solid.clip.radii) m = std::max(m, std::fabs(v));
+    for (float v : solid.clip.radii)
+      m = std::max(m, std::fabs(v));
     c += m;
   }
   float max_radius = 0.0f;
-  for (float v : solid.shape.radii) max_radius = std::max(max_radius, std::fabs(v));
+  for (float v : solid.shape.radii)
+    max_radius = std::max(max_radius, std::fabs(v));
   const float d = max_radius + solid.shape.inset + 1.0f;
   const Vec4& s = solid.shape.rect;
   solid.interior = Vec4{std::max(solid.clip.rect.x + in[0] + c, s.x + d),
@@ -302,7 +318,8 @@ uint64_t instance_signature(std::span<const Instance> instances, uint32_t index,
   if (kind == 2.0f) h = base::fx_add(h, sources.atlas_generation);
   if (kind == 7.0f) {
     const float n = r.params.x;
-    const uint64_t image = !(n > 0.0f) ? 0 : (n >= 18446744073709551615.0f ? UINT64_MAX : uint64_t(n));
+    const uint64_t image =
+        !(n > 0.0f) ? 0 : (n >= 18446744073709551615.0f ? UINT64_MAX : uint64_t(n));
     if (image < sources.images.size()) h = image_hash(h, r, sources.images[image]);
   }
   return h;
@@ -316,9 +333,11 @@ uint64_t bin_hash(const FrameSeed& seed, const BinLayout& layout, uint32_t bin, 
   h = base::fx_add(h, layout.backdrop_bin[bin]);
   const PixelRect rect = bin_rect(bin, layout.across, width, height);
   for (const uint32_t index : layout.bin_entries(bin)) {
-    const auto solid = std::lower_bound(solids.begin(), solids.end(), index,
-                                        [](const SolidInterior& s, uint32_t i) { return s.instance < i; });
-    if (solid != solids.end() && solid->instance == index && rect_inside(rect, layout.bounds[index]) &&
+    const auto solid =
+        std::lower_bound(solids.begin(), solids.end(), index,
+                         [](const SolidInterior& s, uint32_t i) { return s.instance < i; });
+    if (solid != solids.end() && solid->instance == index &&
+        rect_inside(rect, layout.bounds[index]) &&
         (rect_inside(rect, solid->interior) || covers_rect(solid->shape, solid->clip, rect))) {
       h = base::fx_add(h, solid->fill_hash);
     } else {

@@ -24,10 +24,10 @@ enum class LayerMode : uint8_t { Skip = 0, ClipOnly = 1, Layer = 2 };
 
 // One layer scope: an opening kind 8 composite up to its kind 9 scope end.
 struct LayerRecord {
-  PixelBounds bounds;        // what the layer can draw, within the frame
-  Vec4 hole;                 // centre x, y, clear radius, whole radius (0: none)
-  uint32_t open = 0;         // index of the opening record
-  uint32_t close = 0;        // index of the scope end, 0 until seen
+  PixelBounds bounds;  // what the layer can draw, within the frame
+  Vec4 hole;           // centre x, y, clear radius, whole radius (0: none)
+  uint32_t open = 0;   // index of the opening record
+  uint32_t close = 0;  // index of the scope end, 0 until seen
   LayerMode mode = LayerMode::Skip;
   bool additive = false;
   friend bool operator==(const LayerRecord&, const LayerRecord&) = default;
@@ -87,7 +87,8 @@ struct BinLayout {
   uint32_t across = 0, down = 0;
 
   [[nodiscard]] std::span<const uint32_t> bin_entries(uint32_t bin) const {
-    return std::span<const uint32_t>(entries).subspan(offsets[bin], offsets[bin + 1] - offsets[bin]);
+    return std::span<const uint32_t>(entries).subspan(offsets[bin],
+                                                      offsets[bin + 1] - offsets[bin]);
   }
 };
 
@@ -100,8 +101,7 @@ struct BinLayout {
 // The shape and inset a kind 0 record is flat inside (its rect, or the
 // inner edge of per-side borders).
 [[nodiscard]] InteriorShape box_interior_shape(const Instance& instance);
-[[nodiscard]] std::optional<SolidInterior> solid_interior(const Instance& instance,
-                                                          uint32_t index);
+[[nodiscard]] std::optional<SolidInterior> solid_interior(const Instance& instance, uint32_t index);
 // The exact span (left, right) of a row centre inside the shape; empty when
 // right < left.
 [[nodiscard]] std::pair<float, float> solid_span(const InteriorShape& shape, float y);

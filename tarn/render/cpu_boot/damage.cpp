@@ -7,7 +7,9 @@
 namespace tarn {
 namespace {
 
-int64_t area(const PixelBounds& r) { return int64_t{r.x1 - r.x0} * (r.y1 - r.y0); }
+int64_t area(const PixelBounds& r) {
+  return int64_t{r.x1 - r.x0} * (r.y1 - r.y0);
+}
 
 PixelBounds unite(const PixelBounds& a, const PixelBounds& b) {
   return PixelBounds{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),

@@ -10,20 +10,40 @@ namespace {
 constexpr float kContinuousReach = 1.52866483f;
 constexpr float kShadowInside = 0.99863125f;
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-float mixf(float a, float b, float t) { return a * (1.0f - t) + b * t; }
+float clamp01(float v) {
+  return std::clamp(v, 0.0f, 1.0f);
+}
+float mixf(float a, float b, float t) {
+  return a * (1.0f - t) + b * t;
+}
 Vec4 mix(const Vec4& a, const Vec4& b, float t) {
   return Vec4{mixf(a.x, b.x, t), mixf(a.y, b.y, t), mixf(a.z, b.z, t), mixf(a.w, b.w, t)};
 }
-Vec4 scale(const Vec4& c, float k) { return Vec4{c.x * k, c.y * k, c.z * k, c.w * k}; }
-Vec4 add(const Vec4& a, const Vec4& b) { return Vec4{a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
-float length(Point p) { return std::sqrt(p.x * p.x + p.y * p.y); }
-float signf(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
+Vec4 scale(const Vec4& c, float k) {
+  return Vec4{c.x * k, c.y * k, c.z * k, c.w * k};
+}
+Vec4 add(const Vec4& a, const Vec4& b) {
+  return Vec4{a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+}
+float length(Point p) {
+  return std::sqrt(p.x * p.x + p.y * p.y);
+}
+float signf(float v) {
+  return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f);
+}
 
-Point centre_of(const Instance& r) { return {r.rect.x + r.rect.z / 2.0f, r.rect.y + r.rect.w / 2.0f}; }
-Point half_of(const Instance& r) { return {r.rect.z / 2.0f, r.rect.w / 2.0f}; }
-Point minus(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-std::array<float, 4> radii_of(const Instance& r) { return {r.radii.x, r.radii.y, r.radii.z, r.radii.w}; }
+Point centre_of(const Instance& r) {
+  return {r.rect.x + r.rect.z / 2.0f, r.rect.y + r.rect.w / 2.0f};
+}
+Point half_of(const Instance& r) {
+  return {r.rect.z / 2.0f, r.rect.w / 2.0f};
+}
+Point minus(Point a, Point b) {
+  return {a.x - b.x, a.y - b.y};
+}
+std::array<float, 4> radii_of(const Instance& r) {
+  return {r.radii.x, r.radii.y, r.radii.z, r.radii.w};
+}
 
 // The corner radius of the quadrant p lies in (y down).
 float quadrant_radius(Point p, const std::array<float, 4>& radii) {
@@ -40,7 +60,8 @@ std::array<float, 4> decode_clip_radii(uint32_t word) {
   const float unit = (word & 0x10000000u) != 0 ? 2.0f : 0.5f;
   const float sign = (word & 0x80000000u) != 0 ? -1.0f : 1.0f;
   std::array<float, 4> radii{};
-  for (size_t i = 0; i < 4; ++i) radii[i] = sign * static_cast<float>((word >> (7 * i)) & 0x7Fu) * unit;
+  for (size_t i = 0; i < 4; ++i)
+    radii[i] = sign * static_cast<float>((word >> (7 * i)) & 0x7Fu) * unit;
   return radii;
 }
 
@@ -70,7 +91,9 @@ float ramp_stops(float d, float f, const ClipRecord& clip) {
   return 1.0f;
 }
 
-float cov(float d, float soft) { return clamp01(0.5f - d / (2.0f * soft)); }
+float cov(float d, float soft) {
+  return clamp01(0.5f - d / (2.0f * soft));
+}
 
 Vec4 border_over(const Vec4& fill, const Vec4& edge, float d, float inner_d, float soft, float bw,
                  float opacity, bool shrink) {
@@ -133,7 +156,8 @@ Vec4 shade_inset_shadow(const Instance& r, Point p) {
   float lit = 0.0f;
   if (r.params.z < 0.3f) {
     std::array<float, 4> radii = radii_of(r);
-    for (float& v : radii) v = signf(v) * std::max(std::fabs(v) - spread, 0.0f);
+    for (float& v : radii)
+      v = signf(v) * std::max(std::fabs(v) - spread, 0.0f);
     lit = box_cov(q, ih, radii);
   } else {
     const float corner = std::max(std::min({std::fabs(r.radii.x) - spread, ih.x, ih.y}), 0.0f);
@@ -149,7 +173,8 @@ Vec4 shade_vertical_gradient(const Instance& r, Point p) {
   const float t = clamp01((p.y - r.rect.y) / std::max(r.rect.w, 1.0f));
   const float bw = r.params.x;
   if (bw > 0.0f)
-    return border_over(r.fill, mix(r.border, r.uv, t), d, d + bw, soft, bw, r.params.w, any_radius(r));
+    return border_over(r.fill, mix(r.border, r.uv, t), d, d + bw, soft, bw, r.params.w,
+                       any_radius(r));
   return scale(mix(r.fill, r.uv, t), cov(d, soft));
 }
 
@@ -181,7 +206,9 @@ Vec4 shade_stroke(const Instance& r, Point p) {
   return scale(r.fill, clamp01(0.5f - d) * std::min(2.0f * hw, 1.0f));
 }
 
-float cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
+float cross(Point a, Point b) {
+  return a.x * b.y - a.y * b.x;
+}
 
 // One edge a→b of a triangle whose third vertex is `third`.
 float triangle_edge(Point a, Point b, Point third, Point p, bool smooth) {
@@ -191,7 +218,8 @@ float triangle_edge(Point a, Point b, Point third, Point p, bool smooth) {
     if (cross(e, minus(third, a)) < 0.0f) n = {e.y, -e.x};
     const float nl = std::max(length(n), 1e-6f);
     const float d = ((p.x - a.x) * n.x + (p.y - a.y) * n.y) / nl;
-    const float t = ((p.x - a.x) * e.x + (p.y - a.y) * e.y) / std::max(e.x * e.x + e.y * e.y, 1e-6f);
+    const float t =
+        ((p.x - a.x) * e.x + (p.y - a.y) * e.y) / std::max(e.x * e.x + e.y * e.y, 1e-6f);
     if (t >= 0.0f && t <= 1.0f) return clamp01(d + 0.5f);
     return d >= 0.0f ? 1.0f : 0.0f;
   }
@@ -281,7 +309,8 @@ Vec4 shade_dashed_border(const Instance& r, Point p) {
   const float bw = r.params.x;
   const float ring = cov(d, soft) - cov(d + bw, soft);
   const float t = clamp01((p.y - r.rect.y) / std::max(r.rect.w, 1.0f));
-  const RingPosition at = ring_arc({p.x - r.rect.x, p.y - r.rect.y}, {r.rect.z, r.rect.w}, radii_of(r), bw);
+  const RingPosition at =
+      ring_arc({p.x - r.rect.x, p.y - r.rect.y}, {r.rect.z, r.rect.w}, radii_of(r), bw);
   const float dash = dash_cov(at.s, at.total, r.uv.x, r.uv.y, r.uv.z);
   return scale(mix(r.fill, r.border, t), ring * dash);
 }
@@ -295,7 +324,9 @@ float erf_approx(float v) {
   return s * (1.0f - 1.0f / (r2 * r2));
 }
 
-float phi(float v, float sigma) { return 0.5f + 0.5f * erf_approx(v * 0.70710677f / sigma); }
+float phi(float v, float sigma) {
+  return 0.5f + 0.5f * erf_approx(v * 0.70710677f / sigma);
+}
 
 }  // namespace
 
@@ -317,8 +348,8 @@ float sd_rounded(Point p, Point half, const std::array<float, 4>& radii) {
   }
   r = std::min({r, half.x, half.y});
   const Point q{std::fabs(p.x) - half.x + r, std::fabs(p.y) - half.y + r};
-  return std::min(std::max(q.x, q.y), 0.0f) +
-         length({std::max(q.x, 0.0f), std::max(q.y, 0.0f)}) - r;
+  return std::min(std::max(q.x, q.y), 0.0f) + length({std::max(q.x, 0.0f), std::max(q.y, 0.0f)}) -
+         r;
 }
 
 ClipRecord decode_clip(const Instance& r, ClipStops stops) {
@@ -386,8 +417,8 @@ InnerShape border_inner_shape(const Instance& r, Point c, Point half) {
   inner.centre = {c.x + (left - right) / 2.0f, c.y + (top - bottom) / 2.0f};
   inner.half = {std::max(half.x - (right + left) / 2.0f, 0.0f),
                 std::max(half.y - (top + bottom) / 2.0f, 0.0f)};
-  const std::array<float, 4> cut{std::max(top, left), std::max(top, right),
-                                 std::max(bottom, right), std::max(bottom, left)};
+  const std::array<float, 4> cut{std::max(top, left), std::max(top, right), std::max(bottom, right),
+                                 std::max(bottom, left)};
   const std::array<float, 4> radii = radii_of(r);
   for (size_t i = 0; i < 4; ++i)
     inner.radii[i] = signf(radii[i]) * std::max(std::fabs(radii[i]) - cut[i], 0.0f);
@@ -443,7 +474,8 @@ float shadow_coverage(Point p, Point half, float sigma, float corner) {
   for (int i = 0; i < 4; ++i, y += step) {
     const float yp = p.y - y;
     const float delta = std::min(half.y - corner - std::fabs(yp), 0.0f);
-    const float curved = half.x - corner + std::sqrt(std::max(corner * corner - delta * delta, 0.0f));
+    const float curved =
+        half.x - corner + std::sqrt(std::max(corner * corner - delta * delta, 0.0f));
     const float value = phi(p.x + curved, sigma) - phi(p.x - curved, sigma);
     const float gaussian = std::exp(-(y * y) / (2.0f * sigma * sigma)) / (2.5066283f * sigma);
     sum += value * gaussian * step;
@@ -473,7 +505,8 @@ Vec4 fetch_image_texel(const ImageStore& store, int64_t x, int64_t y, bool premu
   if (px[3] == 0) return Vec4{};
   const auto& t = srgb_table();
   const float alpha = static_cast<float>(px[3]) / 255.0f;
-  if (!premultiplied) return Vec4{t[256 + px[0]] * alpha, t[256 + px[1]] * alpha, t[256 + px[2]] * alpha, alpha};
+  if (!premultiplied)
+    return Vec4{t[256 + px[0]] * alpha, t[256 + px[1]] * alpha, t[256 + px[2]] * alpha, alpha};
   if (px[3] == 255) return Vec4{t[256 + px[0]], t[256 + px[1]], t[256 + px[2]], 1.0f};
   const auto encode = [&](uint8_t byte) {
     const float v = t[byte] / alpha;
@@ -505,8 +538,10 @@ Vec4 shade_image(const Instance& r, const ImageStore& store, Point p) {
   const int64_t y_lo = trunc_i32(r.uv.y);
   const int64_t y_hi = y_lo + trunc_i32(r.uv.w) - 1;
   const auto at = [&](float dx, float dy) {
-    const int64_t x = std::clamp<int64_t>(x_lo + static_cast<int64_t>(bx + dx), x_lo, std::max(x_hi, x_lo));
-    const int64_t y = std::clamp<int64_t>(y_lo + static_cast<int64_t>(by + dy), y_lo, std::max(y_hi, y_lo));
+    const int64_t x =
+        std::clamp<int64_t>(x_lo + static_cast<int64_t>(bx + dx), x_lo, std::max(x_hi, x_lo));
+    const int64_t y =
+        std::clamp<int64_t>(y_lo + static_cast<int64_t>(by + dy), y_lo, std::max(y_hi, y_lo));
     return fetch_image_texel(store, x, y, r.params.z > 0.5f);
   };
   const Vec4 top = mix(at(0, 0), at(1, 0), fx);

@@ -19,9 +19,9 @@ namespace tarn {
 // and its four soft edges.
 struct ClipRecord {
   bool rounded = false;
-  std::array<float, 4> radii{};  // top-left, top-right, bottom-right, bottom-left; < 0 continuous
-  uint32_t stop_bits = 0;        // bit i: edge i ramps through the frame's stops
-  Vec4 rect;                     // x0, y0, x1, y1
+  std::array<float, 4> radii{};    // top-left, top-right, bottom-right, bottom-left; < 0 continuous
+  uint32_t stop_bits = 0;          // bit i: edge i ramps through the frame's stops
+  Vec4 rect;                       // x0, y0, x1, y1
   std::array<float, 4> widths{};   // left, top, right, bottom
   std::array<float, 4> offsets{};  // ramp origin outside the edge, in widths; 1 hard
   std::array<float, 4> stop_t{};

@@ -11,24 +11,9 @@
 
 #include "base/result.h"
 #include "tarn-core/instance.h"
+#include "tarn/runtime/paint/render_loops.h"
 
 namespace tarn {
-
-// Records drawn as one unit: a single record, or a layer composite with
-// everything up to the scope end that closes it.
-struct DrawRun {
-  uint32_t start = 0;  // first record index
-  uint32_t end = 0;    // one past the last
-  PixelBounds bounds;
-  friend bool operator==(const DrawRun&, const DrawRun&) = default;
-};
-
-// Record indices [start, end).
-struct InstanceRange {
-  uint32_t start = 0;
-  uint32_t end = 0;
-  friend bool operator==(const InstanceRange&, const InstanceRange&) = default;
-};
 
 // A damage rectangle as the present step hands it on.
 struct DamageRect {

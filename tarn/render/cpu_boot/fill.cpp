@@ -1,0 +1,143 @@
+#include "tarn/render/cpu_boot/fill.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarn {
+namespace {
+
+uint8_t* frame_pixel(const RasterContext& cx, uint32_t x, uint32_t y) {
+  return cx.target.pixels + uint64_t{y} * cx.target.pitch + uint64_t{x} * 4;
+}
+
+Vec4& tile_texel(RasterContext& cx, uint32_t x, uint32_t y) {
+  return cx.tiles[cx.depth - 1]->texels[(x - cx.bin.x0) + (y - cx.bin.y0) * kBinWidth];
+}
+
+float byte_value(float v) {
+  return std::nearbyint(std::clamp(v * 255.0f, 0.0f, 255.0f));
+}
+
+// BGRA bytes of a colour, rounded.
+struct SourceBytes {
+  float r, g, b, a;
+};
+SourceBytes source_bytes(const Vec4& c) {
+  return {byte_value(c.x), byte_value(c.y), byte_value(c.z), byte_value(c.w)};
+}
+
+void blend_bytes(uint8_t* px, const SourceBytes& s) {
+  const float keep = 1.0f - s.a / 255.0f;
+  const auto over = [&](uint8_t old, float source) {
+    return static_cast<uint8_t>(
+        std::nearbyint(std::clamp(float(old) * keep + source, 0.0f, 255.0f)));
+  };
+  px[0] = over(px[0], s.b);
+  px[1] = over(px[1], s.g);
+  px[2] = over(px[2], s.r);
+  px[3] = over(px[3], s.a);
+}
+
+Vec4 add_scaled(const Vec4& q, const Vec4& texel, float w) {
+  return Vec4{q.x + w * texel.x, q.y + w * texel.y, q.z + w * texel.z, q.w + w * texel.w};
+}
+
+void blend_tile(RasterContext& cx, Vec4& texel, const Vec4& colour) {
+  const HalfRounding mode = cx.input.modes.half_rounding;
+  const Vec4 q = raster_span_color(colour, mode);
+  const float w = cx.tiles[cx.depth - 1]->additive ? 1.0f : 1.0f - q.w;
+  texel = raster_span_color(add_scaled(q, texel, w), mode);
+}
+
+float hole_factor(const Vec4& hole, float px, float py) {
+  const float r0 = hole.z;
+  const float r1 = hole.w;
+  if (r1 <= 0.0f) return 1.0f;
+  const float d = std::hypot(px - hole.x, py - hole.y);
+  return std::clamp((d - (r0 + r1) / 2.0f) / std::max(r1 - r0, 1.0f) + 0.5f, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+uint8_t to_byte(float v) {
+  return static_cast<uint8_t>(byte_value(v));
+}
+
+void blend(RasterContext& cx, uint32_t x, uint32_t y, const Vec4& c) {
+  if (cx.depth > 0) {
+    blend_tile(cx, tile_texel(cx, x, y), c);
+    return;
+  }
+  if (std::max({c.x, c.y, c.z, c.w}) * 255.0f <= 0.5f) return;
+  blend_bytes(frame_pixel(cx, x, y), source_bytes(c));
+}
+
+void fill_span(RasterContext& cx, uint32_t first, uint32_t end, uint32_t y, const Vec4& c) {
+  if (first >= end) return;
+  cx.stats.span_pixels += end - first;
+  if (cx.depth > 0) {
+    LayerTile& tile = *cx.tiles[cx.depth - 1];
+    const Vec4 q = raster_span_color(c, cx.input.modes.half_rounding);
+    for (uint32_t x = first; x < end; ++x) {
+      Vec4& texel = tile_texel(cx, x, y);
+      if (q.w == 1.0f && !tile.additive) {
+        texel = q;
+      } else {
+        const float w = tile.additive ? 1.0f : 1.0f - q.w;
+        texel = raster_span_color(add_scaled(q, texel, w), cx.input.modes.half_rounding);
+      }
+    }
+    return;
+  }
+  const SourceBytes s = source_bytes(c);
+  if (s.a == 255.0f) {
+    const uint8_t bytes[4] = {uint8_t(s.b), uint8_t(s.g), uint8_t(s.r), 255};
+    for (uint32_t x = first; x < end; ++x)
+      std::copy(bytes, bytes + 4, frame_pixel(cx, x, y));
+    return;
+  }
+  if (s.r == 0.0f && s.g == 0.0f && s.b == 0.0f && s.a == 0.0f) return;
+  for (uint32_t x = first; x < end; ++x)
+    blend_bytes(frame_pixel(cx, x, y), s);
+}
+
+void open_layer(RasterContext& cx, uint32_t instance) {
+  const uint32_t scope = cx.layout.plan.scope_of[instance];
+  if (scope == kNoLayer) return;
+  const LayerRecord& layer = cx.layout.plan.layers[scope];
+  if (layer.mode != LayerMode::Layer) return;
+  if (cx.tiles.size() <= cx.depth) cx.tiles.push_back(std::make_unique<LayerTile>());
+  LayerTile& tile = *cx.tiles[cx.depth];
+  tile.texels.fill(Vec4{});
+  tile.layer = scope;
+  tile.additive = layer.additive;
+  ++cx.depth;
+}
+
+void close_layer(RasterContext& cx, const PixelRect& region) {
+  if (cx.depth == 0) return;
+  --cx.depth;
+  const LayerTile& tile = *cx.tiles[cx.depth];
+  const LayerRecord& layer = cx.layout.plan.layers[tile.layer];
+  const Instance& opener = cx.input.instances[layer.open];
+  const ClipRecord clip = decode_clip(opener, cx.input.modes.clip_stops);
+  const float opacity = opener.fill.w;
+  for (uint32_t y = region.y0; y < region.y1; ++y) {
+    for (uint32_t x = region.x0; x < region.x1; ++x) {
+      Vec4 t = tile.texels[(x - cx.bin.x0) + (y - cx.bin.y0) * kBinWidth];
+      if (tile.additive) {
+        t = Vec4{std::clamp(t.x, 0.0f, 1.0f), std::clamp(t.y, 0.0f, 1.0f),
+                 std::clamp(t.z, 0.0f, 1.0f), std::clamp(t.w, 0.0f, 1.0f)};
+      }
+      const Point p{float(x) + 0.5f, float(y) + 0.5f};
+      const float k = clip_coverage(clip, p);
+      const float h = hole_factor(layer.hole, p.x, p.y);
+      const Vec4 c{t.x * opacity * k * h, t.y * opacity * k * h, t.z * opacity * k * h,
+                   t.w * opacity * k * h};
+      if (c.x == 0.0f && c.y == 0.0f && c.z == 0.0f && c.w == 0.0f) continue;
+      blend(cx, x, y, c);
+    }
+  }
+}
+
+}  // namespace tarn

@@ -1,0 +1,28 @@
+#pragma once
+
+// The only writers of CPU pixels: `blend` for one pixel and `fill_span` for
+// a run of one row, into the frame's BGRA8 bytes or, while a layer is open,
+// into the top layer tile at half precision as the GPU's layer targets keep
+// it. Layer tiles are opened by a layer composite and composited into their
+// parent by its scope end.
+
+#include <cstdint>
+
+#include "tarn/render/cpu_boot/raster/context.h"
+
+namespace tarn {
+
+// Source-over of a premultiplied colour at pixel (x, y) of the current bin.
+void blend(RasterContext& cx, uint32_t x, uint32_t y, const Vec4& colour);
+// The same colour over columns [first, end) of row y.
+void fill_span(RasterContext& cx, uint32_t first, uint32_t end, uint32_t y, const Vec4& colour);
+
+// Colour channels × 255, clamped and rounded to bytes, ties to even.
+[[nodiscard]] uint8_t to_byte(float v);
+
+// Kind 8: opens a tile when the scope is drawn as a layer.
+void open_layer(RasterContext& cx, uint32_t instance);
+// Kind 9: composites the top tile over `region` into its parent.
+void close_layer(RasterContext& cx, const PixelRect& region);
+
+}  // namespace tarn

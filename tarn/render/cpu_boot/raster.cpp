@@ -1,0 +1,312 @@
+#include "tarn/render/cpu_boot/raster.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+
+#include "tarn/render/cpu_boot/backdrop.h"
+#include "tarn/render/cpu_boot/fill.h"
+#include "tarn/render/cpu_boot/raster/glyph.h"
+
+namespace tarn {
+namespace {
+
+uint32_t saturate_u32(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 4294967295.0f) return UINT32_MAX;
+  return static_cast<uint32_t>(v);
+}
+
+Vec4 scale(const Vec4& c, float k) {
+  return Vec4{c.x * k, c.y * k, c.z * k, c.w * k};
+}
+bool is_zero(const Vec4& c) {
+  return c.x == 0.0f && c.y == 0.0f && c.z == 0.0f && c.w == 0.0f;
+}
+Vec4 mix(const Vec4& a, const Vec4& b, float t) {
+  return Vec4{a.x * (1.0f - t) + b.x * t, a.y * (1.0f - t) + b.y * t, a.z * (1.0f - t) + b.z * t,
+              a.w * (1.0f - t) + b.w * t};
+}
+
+// Where on a row the clip lets everything through: [lo, hi], empty when
+// lo > hi.
+std::pair<float, float> clip_interior(const ClipRecord& clip, float y) {
+  const std::array<float, 4> in = clip_insets(clip);
+  if (!(clip.rect.y + in[1] <= y && y <= clip.rect.w - in[3])) return {INFINITY, -INFINITY};
+  float lo = clip.rect.x + in[0];
+  float hi = clip.rect.z - in[2];
+  if (clip.rounded) {
+    const auto [l, r] = solid_span(InteriorShape{clip.rect, clip.radii, 0.5f}, y);
+    lo = std::max(lo, l);
+    hi = std::min(hi, r);
+  }
+  return {lo, hi};
+}
+
+struct ClipRow {
+  const ClipRecord& clip;
+  float lo, hi;
+  [[nodiscard]] float at(Point p) const {
+    return lo <= p.x && p.x <= hi ? 1.0f : clip_coverage(clip, p);
+  }
+};
+
+// The interior shape of the kinds that are flat inside one.
+std::optional<InteriorShape> interior_shape(const Instance& r, float kind) {
+  if (kind == 0.0f) return box_interior_shape(r);
+  if (kind != 4.0f && kind != 11.0f) return std::nullopt;
+  InteriorShape shape{Vec4{r.rect.x, r.rect.y, r.rect.x + r.rect.z, r.rect.y + r.rect.w},
+                      {r.radii.x, r.radii.y, r.radii.z, r.radii.w},
+                      std::max(r.params.z, 0.5f)};
+  if (kind == 4.0f && r.params.x > 0.0f) shape.inset += r.params.x;
+  return shape;
+}
+
+void shade_edge(RasterContext& cx, const Instance& r, float kind, const ClipRow& clip, uint32_t x,
+                uint32_t y) {
+  const Point p{float(x) + 0.5f, float(y) + 0.5f};
+  const Vec4 colour = shade_vector(r, kind, p);
+  if (is_zero(colour)) return;
+  ++cx.stats.shaded_pixels;
+  const float k = clip.at(p);
+  if (k <= 0.0f) return;
+  blend(cx, x, y, scale(colour, k));
+}
+
+void walk_shape(RasterContext& cx, const Instance& r, float kind, const PixelRect& region) {
+  const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
+  const std::optional<InteriorShape> shape = interior_shape(r, kind);
+  for (uint32_t y = region.y0; y < region.y1; ++y) {
+    const float cy = float(y) + 0.5f;
+    const auto [lo, hi] = clip_interior(clip, cy);
+    const ClipRow row{clip, lo, hi};
+    Vec4 colour = r.fill;
+    if (kind == 4.0f && r.params.x <= 0.0f) {
+      colour =
+          mix(r.fill, r.uv, std::clamp((cy - r.rect.y) / std::max(r.rect.w, 1.0f), 0.0f, 1.0f));
+    }
+    if (kind == 11.0f && r.uv.z <= 0.0f) {
+      const float cx0 = r.rect.x + r.rect.z / 2.0f;
+      const float cy0 = r.rect.y + r.rect.w / 2.0f;
+      const float ta = 0.5f + r.uv.x * (float(region.x0) + 0.5f - cx0) + r.uv.y * (cy - cy0);
+      const float tb = 0.5f + r.uv.x * (float(region.x1) - 0.5f - cx0) + r.uv.y * (cy - cy0);
+      if (r.params.x >= 1.5f && r.params.x - 2.0f > ta && r.params.x - 2.0f > tb) continue;
+      if (r.params.w >= 1.5f && r.params.w - 2.0f <= ta && r.params.w - 2.0f <= tb) continue;
+    }
+    uint32_t f = region.x1;
+    uint32_t g = region.x1;
+    if (shape) {
+      const auto [sl, sr] = solid_span(*shape, cy);
+      std::tie(f, g) =
+          pixel_centres_between(std::max(lo, sl), std::min(hi, sr), region.x0, region.x1);
+    }
+    const uint32_t solid_first = std::max(f, region.x0);
+    const uint32_t solid_end = std::min(g, region.x1);
+    for (uint32_t x = region.x0; x < std::min(solid_first, region.x1); ++x)
+      shade_edge(cx, r, kind, row, x, y);
+    if (kind == 11.0f) {
+      for (uint32_t x = solid_first; x < solid_end; ++x) {
+        const Vec4 c = shade_gradient_segment(r, {float(x) + 0.5f, cy}, false);
+        if (!is_zero(c)) blend(cx, x, y, c);
+      }
+    } else {
+      fill_span(cx, solid_first, solid_end, y, colour);
+    }
+    for (uint32_t x = std::max(solid_end, solid_first); x < region.x1; ++x)
+      shade_edge(cx, r, kind, row, x, y);
+  }
+}
+
+void walk_pixels(RasterContext& cx, const Instance& r, const PixelRect& region, auto&& shade) {
+  const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
+  for (uint32_t y = region.y0; y < region.y1; ++y) {
+    const auto [lo, hi] = clip_interior(clip, float(y) + 0.5f);
+    const ClipRow row{clip, lo, hi};
+    for (uint32_t x = region.x0; x < region.x1; ++x) {
+      const Point p{float(x) + 0.5f, float(y) + 0.5f};
+      const Vec4 colour = shade(p);
+      if (is_zero(colour)) continue;
+      ++cx.stats.shaded_pixels;
+      const float k = row.at(p);
+      if (k <= 0.0f) continue;
+      blend(cx, x, y, scale(colour, k));
+    }
+  }
+}
+
+void raster_image(RasterContext& cx, const Instance& r, const PixelRect& region) {
+  const float n = r.params.x;
+  const uint64_t index =
+      !(n > 0.0f) ? 0 : (n >= 18446744073709551615.0f ? UINT64_MAX : uint64_t(n));
+  if (index >= cx.input.images.size()) return;
+  const ImageStore& store = cx.input.images[index].store;
+  walk_pixels(cx, r, region, [&](Point p) { return shade_image(r, store, p); });
+}
+
+void raster_backdrop_sample(RasterContext& cx, uint32_t index, const PixelRect& region) {
+  const auto& regions = cx.layout.backdrops;
+  const auto found = std::find_if(regions.begin(), regions.end(),
+                                  [&](const BackdropRegion& b) { return b.instance == index; });
+  if (found == regions.end()) return;
+  const auto k = static_cast<size_t>(found - regions.begin());
+  if (k >= cx.backdrops.size() || !cx.backdrops[k]) return;
+  const Instance& r = cx.input.instances[index];
+  const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
+  for (uint32_t y = region.y0; y < region.y1; ++y) {
+    for (uint32_t x = region.x0; x < region.x1; ++x) {
+      const Vec4 c = sample_backdrop(r, clip, *cx.backdrops[k], {float(x) + 0.5f, float(y) + 0.5f});
+      if (!is_zero(c)) blend(cx, x, y, c);
+    }
+  }
+}
+
+struct PassJob {
+  const CpuPaintInput& input;
+  const BinLayout& layout;
+  const FrameTarget& target;
+  std::span<const std::optional<BlurResult>> backdrops;
+  std::span<const uint32_t> bins;
+  uint32_t pass = 0;
+  uint32_t first = 0, end = 0;
+  uint8_t clear[4]{};
+  std::atomic<uint64_t> claim{0};
+  std::mutex lock;
+  RasterStats totals;
+};
+
+void paint_bin(RasterContext& cx, PassJob& job, uint32_t bin) {
+  cx.bin = bin_rect(bin, job.layout.across, job.input.width, job.input.height);
+  if (job.pass == 0 && job.layout.cover_bin[bin] == 0) {
+    for (uint32_t y = cx.bin.y0; y < cx.bin.y1; ++y) {
+      uint8_t* row = job.target.pixels + uint64_t{y} * job.target.pitch;
+      for (uint32_t x = cx.bin.x0; x < cx.bin.x1; ++x)
+        std::copy(job.clear, job.clear + 4, row + uint64_t{x} * 4);
+    }
+    ++cx.stats.bins_cleared;
+  }
+  const std::span<const uint32_t> list = job.layout.bin_entries(bin);
+  const auto from = std::lower_bound(list.begin(), list.end(), job.first);
+  const auto to = std::lower_bound(from, list.end(), job.end);
+  for (auto it = from; it != to; ++it) {
+    const PixelBounds& b = job.layout.bounds[*it];
+    const PixelRect region{std::max(cx.bin.x0, uint32_t(b.x0)), std::max(cx.bin.y0, uint32_t(b.y0)),
+                           std::min(cx.bin.x1, uint32_t(b.x1)),
+                           std::min(cx.bin.y1, uint32_t(b.y1))};
+    if (region.x0 < region.x1 && region.y0 < region.y1) raster_instance(cx, *it, region);
+  }
+  cx.depth = 0;
+}
+
+void raster_bin_job(PassJob& job) {
+  RasterContext cx{job.input, job.layout, job.target, job.backdrops, {}, {}, {}, 0, {}, 0};
+  const uint64_t chunk = job.bins.size() <= 512 ? 1 : 16;
+  for (;;) {
+    const uint64_t s = job.claim.fetch_add(chunk);
+    if (s >= job.bins.size()) break;
+    for (uint64_t i = s; i < std::min<uint64_t>(s + chunk, job.bins.size()); ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      paint_bin(cx, job, job.bins[i]);
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+      cx.stats.slowest_bin_ns = std::max<uint64_t>(cx.stats.slowest_bin_ns, uint64_t(ns));
+    }
+  }
+  std::lock_guard guard(job.lock);
+  job.totals.bins_cleared += cx.stats.bins_cleared;
+  job.totals.span_pixels += cx.stats.span_pixels;
+  job.totals.shaded_pixels += cx.stats.shaded_pixels;
+  job.totals.glyph_pixels += cx.stats.glyph_pixels;
+  job.totals.slowest_bin_ns = std::max(job.totals.slowest_bin_ns, cx.stats.slowest_bin_ns);
+}
+
+bool meets_listed_bin(std::span<const uint32_t> bins, uint32_t across, const PixelBounds& b) {
+  for (const uint32_t bin : bins) {
+    const int64_t x0 = int64_t{bin % across} * kBinWidth;
+    const int64_t y0 = int64_t{bin / across} * kBinHeight;
+    if (x0 < b.x1 && b.x0 < x0 + kBinWidth && y0 < b.y1 && b.y0 < y0 + kBinHeight) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::pair<uint32_t, uint32_t> pixel_centres_between(float lo, float hi, uint32_t first,
+                                                    uint32_t end) {
+  if (!(lo <= hi)) return {end, end};
+  const uint32_t a = std::clamp(saturate_u32(std::ceil(lo - 0.5f)), first, end);
+  const uint32_t b = std::clamp(saturate_u32(std::floor(hi - 0.5f) + 1.0f), a, end);
+  return {a, b};
+}
+
+void raster_instance(RasterContext& cx, uint32_t index, const PixelRect& region) {
+  cx.instance = index;
+  const Instance& r = cx.input.instances[index];
+  const float kind = r.params.y;
+  if (kind == 0.0f || kind == 3.0f || kind == 4.0f || kind == 5.0f || kind == 6.0f ||
+      kind == 10.0f || kind == 11.0f) {
+    walk_shape(cx, r, kind, region);
+  } else if (kind == 1.0f) {
+    walk_pixels(cx, r, region, [&](Point p) { return shade_vector(r, 1.0f, p); });
+  } else if (kind == 2.0f) {
+    raster_glyph(cx, r, region);
+  } else if (kind == 7.0f) {
+    raster_image(cx, r, region);
+  } else if (kind == 8.0f) {
+    open_layer(cx, index);
+  } else if (kind == 9.0f) {
+    close_layer(cx, region);
+  } else if (kind == 13.0f) {
+    raster_backdrop_sample(cx, index, region);
+  }
+}
+
+void raster_frame(RasterStats& stats, const CpuPaintInput& input, const BinLayout& layout,
+                  const FrameTarget& target, std::span<const uint32_t> bins, PaintPool& pool,
+                  uint32_t thread_limit) {
+  stats = RasterStats{};
+  stats.threads = std::min(thread_limit, pool.workers()) + 1;
+  if (bins.empty()) return;
+  const uint8_t clear[4] = {to_byte(input.clear_color.z), to_byte(input.clear_color.y),
+                            to_byte(input.clear_color.x), to_byte(input.clear_color.w)};
+  std::vector<uint32_t> boundaries;
+  for (const BackdropRegion& b : layout.backdrops)
+    boundaries.push_back(b.instance);
+  boundaries.push_back(0xFFFFFFFFu);
+  std::vector<std::optional<BlurResult>> results;
+  for (uint32_t k = 0; k < boundaries.size(); ++k) {
+    PassJob job{input,
+                layout,
+                target,
+                results,
+                bins,
+                k,
+                k == 0 ? 0 : boundaries[k - 1],
+                boundaries[k],
+                {clear[0], clear[1], clear[2], clear[3]},
+                {},
+                {},
+                {}};
+    cpu_pool_run(pool, thread_limit, [&job] { raster_bin_job(job); });
+    stats.bins_cleared += job.totals.bins_cleared;
+    stats.span_pixels += job.totals.span_pixels;
+    stats.shaded_pixels += job.totals.shaded_pixels;
+    stats.glyph_pixels += job.totals.glyph_pixels;
+    stats.slowest_bin_ns = std::max(stats.slowest_bin_ns, job.totals.slowest_bin_ns);
+    if (k >= layout.backdrops.size()) continue;
+    const BackdropRegion& region = layout.backdrops[k];
+    if (!meets_listed_bin(bins, layout.across, layout.bounds[region.instance])) {
+      results.emplace_back();
+      continue;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    results.push_back(blur_backdrop(region.plan, target, input.modes.half_rounding, pool));
+    stats.backdrop_ns += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count());
+  }
+}
+
+}  // namespace tarn

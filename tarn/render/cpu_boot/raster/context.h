@@ -1,0 +1,66 @@
+#pragma once
+
+// The state one thread keeps while it rasterises one pass of a frame: the
+// bin it paints, its open layer tiles, its gamma tables and its counters.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "tarn/render/cpu_boot/bin.h"
+#include "tarn/render/cpu_boot/frame.h"
+
+namespace tarn {
+
+struct RasterStats {
+  uint32_t threads = 0;
+  uint64_t bins_cleared = 0;
+  uint64_t span_pixels = 0;
+  uint64_t shaded_pixels = 0;
+  uint64_t glyph_pixels = 0;
+  uint64_t slowest_bin_ns = 0;
+  uint64_t backdrop_ns = 0;
+};
+
+// A bin-sized stand-in for the GPU's isolated layer target: texel
+// (x - bin x0) + (y - bin y0) × 64 holds pixel (x, y).
+struct LayerTile {
+  std::array<Vec4, kBinWidth * kBinHeight> texels{};
+  uint32_t layer = 0;
+  bool additive = false;
+};
+
+struct GammaTable {
+  uint32_t exponent_bits = 0;
+  std::array<float, 256> values{};
+};
+
+// The level-0 texels of a backdrop blur.
+struct BlurResult {
+  std::vector<Vec4> texels;
+  uint32_t width = 0, height = 0;
+  Point origin;
+  Point footprint;
+};
+
+struct RasterContext {
+  const CpuPaintInput& input;
+  const BinLayout& layout;
+  const FrameTarget& target;
+  std::span<const std::optional<BlurResult>> backdrops;
+  RasterStats stats;
+  std::vector<GammaTable> gammas;  // at most 16, oldest first
+  std::vector<std::unique_ptr<LayerTile>> tiles;
+  uint32_t depth = 0;
+  PixelRect bin;
+  uint32_t instance = 0;
+};
+
+// The index of the table for `exponent` (compared by bit pattern), built
+// and appended when missing; the oldest of 16 makes room.
+size_t gamma_table_for(std::vector<GammaTable>& cache, float exponent);
+
+}  // namespace tarn

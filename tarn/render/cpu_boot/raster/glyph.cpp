@@ -1,0 +1,187 @@
+#include "tarn/render/cpu_boot/raster/glyph.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "tarn/render/cpu_boot/fill.h"
+
+namespace tarn {
+namespace {
+
+constexpr size_t kMaxGammaTables = 16;
+
+int32_t trunc_i32(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+uint64_t trunc_u64(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 18446744073709551615.0f) return UINT64_MAX;
+  return static_cast<uint64_t>(v);
+}
+
+Vec4 scale(const Vec4& c, float k) {
+  return Vec4{c.x * k, c.y * k, c.z * k, c.w * k};
+}
+
+struct AtlasPage {
+  std::span<const uint8_t> texels;
+  [[nodiscard]] float at(int64_t column, int64_t row) const {
+    if (column < 0 || row < 0 || column >= kAtlasPageSize || row >= kAtlasPageSize) return 0.0f;
+    const uint64_t index = uint64_t(row) * kAtlasPageSize + uint64_t(column);
+    return index < texels.size() ? float(texels[index]) : 0.0f;
+  }
+};
+
+// Per-channel coverage written straight into the frame bytes.
+void subpixel_write(RasterContext& cx, uint32_t x, uint32_t y, const Vec4& c, float fr, float fg,
+                    float fb, float mean) {
+  uint8_t* px = cx.target.pixels + uint64_t{y} * cx.target.pitch + uint64_t{x} * 4;
+  const float sr = float(to_byte(fr * c.x));
+  const float sg = float(to_byte(fg * c.y));
+  const float sb = float(to_byte(fb * c.z));
+  const float sa = float(to_byte(mean * c.w));
+  const float wr = float(to_byte(fr * c.w));
+  const float wg = float(to_byte(fg * c.w));
+  const float wb = float(to_byte(fb * c.w));
+  const auto over = [](uint8_t old, float w, float source) {
+    return static_cast<uint8_t>(
+        std::nearbyint(std::clamp(float(old) * (1.0f - w / 255.0f) + source, 0.0f, 255.0f)));
+  };
+  px[0] = over(px[0], wb, sb);
+  px[1] = over(px[1], wg, sg);
+  px[2] = over(px[2], wr, sr);
+  px[3] = over(px[3], sa, sa);
+}
+
+struct GlyphWalk {
+  RasterContext& cx;
+  const Instance& r;
+  const ClipRecord clip;
+  const AtlasPage page;
+  const GammaTable& gamma;
+  const float exponent;
+  const int32_t ox, oy;
+
+  float clip_factor(Point p) const { return clip_coverage(clip, p); }
+
+  void plain(uint32_t x, uint32_t y, int32_t row) {
+    const Point p{float(x) + 0.5f, float(y) + 0.5f};
+    const int64_t column = int64_t{ox} + int64_t(std::floor(p.x - r.rect.x));
+    const float t = page.at(column, row);
+    if (t == 0.0f) return;
+    ++cx.stats.glyph_pixels;
+    blend(cx, x, y, scale(r.fill, gamma.values[size_t(t)] * clip_factor(p)));
+  }
+
+  void subpixel(uint32_t x, uint32_t y, int32_t row, bool direct) {
+    const Point p{float(x) + 0.5f, float(y) + 0.5f};
+    const int64_t column = int64_t{ox} + 3 * int64_t(std::floor(p.x - r.rect.x));
+    const float t0 = page.at(column, row);
+    const float t1 = page.at(column + 1, row);
+    const float t2 = page.at(column + 2, row);
+    if (t0 == 0.0f && t1 == 0.0f && t2 == 0.0f) return;
+    ++cx.stats.glyph_pixels;
+    const float mean = std::pow((t0 + t1 + t2) / 3.0f / 255.0f, exponent);
+    const float k = clip_factor(p);
+    if (direct) {
+      if (mean < 1e-5f) return;
+      subpixel_write(cx, x, y, scale(r.fill, k), gamma.values[size_t(t0)], gamma.values[size_t(t1)],
+                     gamma.values[size_t(t2)], mean);
+      return;
+    }
+    blend(cx, x, y, scale(scale(r.fill, mean), k));
+  }
+
+  void filtered(uint32_t x, uint32_t y) {
+    Point p{float(x) + 0.5f, float(y) + 0.5f};
+    const float angle = r.params.x;
+    if (angle != 0.0f) {
+      const Point centre{r.rect.x + r.rect.z / 2.0f, r.rect.y + r.rect.w / 2.0f};
+      const float dx = p.x - centre.x;
+      const float dy = p.y - centre.y;
+      const float c = std::cos(angle);
+      const float s = std::sin(angle);
+      p = Point{centre.x + (c * dx + s * dy), centre.y + (c * dy - s * dx)};
+      if (!(r.rect.x <= p.x && p.x < r.rect.x + r.rect.z && r.rect.y <= p.y &&
+            p.y < r.rect.y + r.rect.w))
+        return;
+    }
+    const Point span = r.uv.z > 0.0f ? Point{r.uv.z, r.uv.w} : Point{r.rect.z, r.rect.w};
+    const float lx = (p.x - r.rect.x) * span.x / r.rect.z - 0.5f;
+    const float ly = (p.y - r.rect.y) * span.y / r.rect.w - 0.5f;
+    const float i = std::floor(lx);
+    const float j = std::floor(ly);
+    const float fx = lx - i;
+    const float fy = ly - j;
+    const int64_t cx0 = trunc_i32(r.uv.x + i);
+    const int64_t cy0 = trunc_i32(r.uv.y + j);
+    const auto T = [&](int64_t c, int64_t rr) { return page.at(cx0 + c, cy0 + rr); };
+    float coverage = ((T(1, 1) * fx + T(0, 1) * (1.0f - fx)) * fy +
+                      (T(1, 0) * fx + T(0, 0) * (1.0f - fx)) * (1.0f - fy)) /
+                     255.0f;
+    if (coverage <= 0.0f) return;
+    ++cx.stats.glyph_pixels;
+    if (exponent != 1.0f) coverage = std::pow(coverage, exponent);
+    const Point centre{float(x) + 0.5f, float(y) + 0.5f};
+    blend(cx, x, y, scale(scale(r.fill, coverage), clip_factor(centre)));
+  }
+};
+
+}  // namespace
+
+size_t gamma_table_for(std::vector<GammaTable>& cache, float exponent) {
+  const uint32_t bits = std::bit_cast<uint32_t>(exponent);
+  for (size_t i = 0; i < cache.size(); ++i) {
+    if (cache[i].exponent_bits == bits) return i;
+  }
+  if (cache.size() == kMaxGammaTables) cache.erase(cache.begin());
+  GammaTable table;
+  table.exponent_bits = bits;
+  for (int i = 0; i < 256; ++i) {
+    const float v = float(i) / 255.0f;
+    table.values[size_t(i)] = exponent == 1.0f ? v : std::pow(v, exponent);
+  }
+  cache.push_back(table);
+  return cache.size() - 1;
+}
+
+void raster_glyph(RasterContext& cx, const Instance& r, const PixelRect& region) {
+  // Outline glyphs reach the CPU only with outline records; this renderer
+  // has none, so the painter's gate hands them to the GPU.
+  if (r.radii.w > 0.0f) return;
+  const uint64_t page_index = trunc_u64(r.params.z);
+  if (page_index >= cx.input.atlas_pages.size()) return;
+  const bool filtered = r.uv.z > 0.0f || r.params.x != 0.0f;
+  const bool subpixel = !filtered && r.radii.x > 0.5f;
+  const bool direct = subpixel && cx.input.modes.atlas_mode == 1 && cx.depth == 0;
+  const size_t table = gamma_table_for(cx.gammas, r.params.w);
+  GlyphWalk walk{cx,
+                 r,
+                 decode_clip(r, cx.input.modes.clip_stops),
+                 AtlasPage{cx.input.atlas_pages[page_index]},
+                 cx.gammas[table],
+                 r.params.w,
+                 trunc_i32(r.uv.x),
+                 trunc_i32(r.uv.y)};
+  for (uint32_t y = region.y0; y < region.y1; ++y) {
+    const int64_t row64 = int64_t{walk.oy} + int64_t(std::floor(float(y) + 0.5f - r.rect.y));
+    const auto row = static_cast<int32_t>(std::clamp<int64_t>(row64, INT32_MIN, INT32_MAX));
+    if (!filtered && !subpixel && (row < 0 || row >= int32_t(kAtlasPageSize))) continue;
+    for (uint32_t x = region.x0; x < region.x1; ++x) {
+      if (filtered) {
+        walk.filtered(x, y);
+      } else if (subpixel) {
+        walk.subpixel(x, y, row, direct);
+      } else {
+        walk.plain(x, y, row);
+      }
+    }
+  }
+}
+
+}  // namespace tarn

@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "tarn/render/cpu_boot/damage.h"
+#include "tarn/render/cpu_boot/fill.h"
+#include "tarn/render/cpu_boot/painter.h"
+#include "tarn/render/cpu_boot/raster.h"
+#include "tarn/tests/cpu_boot_scenes.h"
+#include "testing/png_compare.h"
+
+namespace tarn {
+namespace {
+
+using namespace cpu_boot_test;
+
+std::filesystem::path reference(const std::string& name) {
+  return std::filesystem::path(MORVEX_SOURCE_DIR) / "tarn/tests/references/cpu_boot" /
+         (name + ".png");
+}
+
+Frame paint_fresh(const Scene& scene, uint32_t pool) {
+  CpuBootRenderer renderer(pool);
+  Frame frame(scene.width, scene.height);
+  const auto damage = paint_cpu_frame(renderer, scene.input(), frame.target());
+  EXPECT_TRUE(damage.has_value()) << scene.name;
+  return frame;
+}
+
+// Every pixel that differs between two frames lies in a damage rectangle.
+void expect_damage_covers(const Frame& before, const Frame& after, const CpuDamage& damage) {
+  for (uint32_t y = 0; y < before.height; ++y) {
+    for (uint32_t x = 0; x < before.width; ++x) {
+      const size_t at = (size_t{y} * before.width + x) * 4;
+      if (std::equal(before.pixels.begin() + at, before.pixels.begin() + at + 4,
+                     after.pixels.begin() + at))
+        continue;
+      const bool covered = std::any_of(damage.begin(), damage.end(), [&](const PixelBounds& d) {
+        return int32_t(x) >= d.x0 && int32_t(x) < d.x1 && int32_t(y) >= d.y0 && int32_t(y) < d.y1;
+      });
+      ASSERT_TRUE(covered) << "pixel " << x << "," << y << " changed outside the damage";
+    }
+  }
+}
+
+TEST(CpuBootScenes, MatchTheirReferencesWithPoolsOfOneAndTwo) {
+  for (const Scene& scene : referenced_scenes()) {
+    const Frame one = paint_fresh(scene, 1);
+    const Frame two = paint_fresh(scene, 2);
+    EXPECT_EQ(one.pixels, two.pixels) << scene.name;
+    EXPECT_TRUE(::testing::matches_png_reference(one.rgba(), reference(scene.name),
+                                                 {.channel = 1, .pixels = 16}))
+        << scene.name;
+  }
+}
+
+TEST(CpuBootPainter, EmptyListClearsThenAnIdenticalFrameChangesNothing) {
+  Scene scene = named("empty");
+  CpuBootRenderer renderer(2);
+  Frame frame(scene.width, scene.height);
+  const auto first = paint_cpu_frame(renderer, scene.input(), frame.target());
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(*first, (CpuDamage{{0, 0, 192, 128}}));
+  EXPECT_EQ(frame.pixels[0], to_byte(kClear.z));
+  EXPECT_EQ(frame.pixels[2], to_byte(kClear.x));
+  const auto second = paint_cpu_frame(renderer, scene.input(), frame.target());
+  ASSERT_TRUE(second.has_value());
+  EXPECT_TRUE(second->empty());
+
+  Scene none = named("zero", 0, 0);
+  Frame zero(0, 0);
+  const auto nothing = paint_cpu_frame(renderer, none.input(), zero.target());
+  ASSERT_TRUE(nothing.has_value());
+  EXPECT_TRUE(nothing->empty());
+}
+
+TEST(CpuBootPainter, RefusesTargetsThatDoNotHoldTheFrame) {
+  Scene scene = named("target");
+  scene.instances.push_back(record(0, {4, 4, 20, 20}, rgb(1, 0, 0)));
+  CpuBootRenderer renderer(1);
+  Frame frame(scene.width, scene.height);
+  FrameTarget short_by_one = frame.target();
+  short_by_one.length = short_by_one.pitch * (scene.height - 1) + 4 * scene.width - 1;
+  FrameTarget narrow_pitch = frame.target();
+  narrow_pitch.pitch = 4 * scene.width - 4;
+  FrameTarget other_size = frame.target();
+  other_size.width = scene.width - 1;
+  for (const FrameTarget& bad : {short_by_one, narrow_pitch, other_size}) {
+    EXPECT_FALSE(paint_cpu_frame(renderer, scene.input(), bad).has_value());
+  }
+  EXPECT_TRUE(
+      std::all_of(frame.pixels.begin(), frame.pixels.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST(CpuCanPaint, SendsWhatTheCpuCannotDrawToTheGpu) {
+  const auto with = [](std::vector<Instance> list, FrameModes modes = {}) {
+    Scene scene = named("gate");
+    scene.instances = std::move(list);
+    scene.modes = modes;
+    return cpu_can_paint(scene.input());
+  };
+  const Instance box = record(0, {0, 0, 10, 10}, rgb(1, 0, 0));
+  Instance outline = record(2, {0, 0, 10, 10}, rgb(0, 0, 0));
+  outline.radii.w = 1;
+  Instance blurred_layer = record(8, {0, 0, 10, 10}, Vec4{0, 0, 0, 1});
+  blurred_layer.params.z = 2;
+  Instance turned_layer = record(8, {0, 0, 10, 10}, Vec4{0, 0, 0, 1});
+  turned_layer.border.y = 0.3f;
+  const Instance layer = record(8, {0, 0, 10, 10}, Vec4{0, 0, 0, 1});
+  const Instance end = record(9, {}, {});
+  const Instance effect = record(12, {0, 0, 10, 10}, {});
+  const Instance backdrop = record(13, {0, 0, 10, 10}, Vec4{0, 0, 0, 1});
+  Instance negative_zero = box;
+  negative_zero.params.y = -0.0f;
+  struct Case {
+    const char* name;
+    std::vector<Instance> list;
+    FrameModes modes;
+    bool cpu;
+  } cases[] = {
+      {"empty", {}, {}, true},
+      {"every plain kind",
+       {box, record(1, {}, {}), record(3, {}, {}), record(4, {}, {}), record(5, {}, {}),
+        record(6, {}, {}), record(7, {}, {}), record(10, {}, {}), record(11, {}, {}), layer, end},
+       {},
+       true},
+      {"negative zero is a box", {negative_zero}, {}, true},
+      {"kind 14", {record(14, {}, {})}, {}, false},
+      {"kind 2.5", {record(2.5f, {}, {})}, {}, false},
+      {"native surfaces",
+       {box},
+       modes_with([](FrameModes& m) { m.native_surfaces = true; }),
+       false},
+      {"text render mode 5",
+       {box},
+       modes_with([](FrameModes& m) { m.text_render_mode = 5; }),
+       false},
+      {"outline glyph", {outline}, {}, false},
+      {"blurred layer", {blurred_layer, end}, {}, false},
+      {"turned layer", {turned_layer, end}, {}, false},
+      {"effect slot", {effect}, {}, true},
+      {"effect slot with a hook",
+       {effect},
+       modes_with([](FrameModes& m) { m.effect_hook = true; }),
+       false},
+      {"backdrop at top level", {backdrop}, {}, true},
+      {"backdrop inside a layer", {layer, backdrop, end}, {}, false},
+      {"backdrop after a closed layer", {layer, end, end, backdrop}, {}, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(with(c.list, c.modes), c.cpu) << c.name;
+}
+
+// A scene painted as a sequence of frames; every frame must equal a fresh
+// full paint of the same input, and its damage must cover what changed.
+class Incremental {
+ public:
+  explicit Incremental(Scene scene, uint32_t pool)
+      : scene_(std::move(scene)), renderer_(pool), frame_(scene_.width, scene_.height) {
+    EXPECT_TRUE(paint_cpu_frame(renderer_, scene_.input(), frame_.target()).has_value());
+  }
+  Scene& scene() { return scene_; }
+  CpuBootRenderer& renderer() { return renderer_; }
+
+  CpuDamage next(uint32_t pool) {
+    const Frame before = frame_;
+    auto damage = paint_cpu_frame(renderer_, scene_.input(), frame_.target());
+    EXPECT_TRUE(damage.has_value());
+    if (!damage) return {};
+    EXPECT_EQ(frame_.pixels, paint_fresh(scene_, pool).pixels) << scene_.name;
+    expect_damage_covers(before, frame_, *damage);
+    return *damage;
+  }
+
+ private:
+  Scene scene_;
+  CpuBootRenderer renderer_;
+  Frame frame_;
+};
+
+TEST(CpuBootIncremental, FramesEqualFullPaintsByteForByte) {
+  for (const uint32_t pool : {1u, 2u}) {
+    for (const Scene& base : referenced_scenes()) {
+      // A hover recolour takes the fast path.
+      Incremental hover(base, pool);
+      for (Instance& r : hover.scene().instances) {
+        if (r.params.y == 0.0f && r.fill.w >= 1.0f) {
+          r.fill = rgb(0.3f, 0.8f, 0.3f);
+          break;
+        }
+      }
+      hover.next(pool);
+      EXPECT_TRUE(hover.renderer().last_frame_took_fast_path() || base.name == "layers" ||
+                  base.name == "images")
+          << base.name;
+      // A moved box goes through the full path and reuses unchanged bins.
+      Incremental moved(base, pool);
+      moved.scene().instances.front().rect.x += 7;
+      moved.next(pool);
+      EXPECT_FALSE(moved.renderer().last_frame_took_fast_path());
+      // Everything scrolled up by 40 pixels.
+      Incremental scrolled(base, pool);
+      for (Instance& r : scrolled.scene().instances) {
+        r.rect.y -= 40;
+        if (r.clip != kUnboundedClip) {
+          r.clip.y -= 40;
+          r.clip.w -= 40;
+        }
+      }
+      scrolled.next(pool);
+    }
+  }
+}
+
+TEST(CpuBootIncremental, HoverRepaintsOnlyTheBinsUnderTheButton) {
+  Scene scene = named("hover", 256, 128);
+  scene.instances.push_back(record(0, {0, 0, 256, 128}, rgb(1, 1, 1)));
+  scene.instances.push_back(record(0, {70, 40, 40, 20}, rgb(0.2f, 0.2f, 0.8f)));
+  Incremental frames(scene, 2);
+  frames.scene().instances[1].fill = rgb(0.3f, 0.3f, 0.9f);
+  const CpuDamage damage = frames.next(2);
+  EXPECT_TRUE(frames.renderer().last_frame_took_fast_path());
+  EXPECT_EQ(damage, (CpuDamage{{64, 32, 128, 64}}));
+  // Fill alpha crossing 1 changes a cover: the full path runs.
+  frames.scene().instances[0].fill = rgb(1, 1, 1, 0.5f);
+  frames.next(2);
+  EXPECT_FALSE(frames.renderer().last_frame_took_fast_path());
+}
+
+TEST(CpuBootIncremental, DirtyImageRowsAndAtlasGenerations) {
+  Scene images;
+  for (Scene& s : referenced_scenes()) {
+    if (s.name == "images") images = s;
+  }
+  Incremental frames(images, 2);
+  // Rows outside the sampled ones change nothing; rows inside repaint.
+  auto& pixels = frames.scene().images[0]->pixels;
+  pixels[(2 * 8 + 3) * 4] = 250;
+  frames.scene().refresh_spans();
+  frames.scene().spans[0].dirty = 1;
+  frames.scene().spans[0].first_dirty_row = 2;
+  frames.scene().spans[0].end_dirty_row = 3;
+  const CpuDamage damage = frames.next(2);
+  EXPECT_FALSE(damage.empty());
+  EXPECT_TRUE(frames.renderer().last_frame_took_fast_path());
+
+  Scene glyphs;
+  for (Scene& s : referenced_scenes()) {
+    if (s.name == "glyphs") glyphs = s;
+  }
+  Incremental atlas(glyphs, 2);
+  atlas.scene().atlas->generation += 1;
+  atlas.next(2);
+  EXPECT_FALSE(atlas.renderer().last_frame_took_fast_path());
+}
+
+TEST(ImageRowsDirty, OnlyRowsTheRecordSamples) {
+  std::vector<ImageRowSpan> spans(1);
+  spans[0].dirty = 1;
+  spans[0].first_dirty_row = 10;
+  spans[0].end_dirty_row = 12;
+  Instance r = record(7, {0, 0, 10, 10}, rgb(1, 1, 1));
+  const struct {
+    Vec4 uv;
+    float image;
+    uint32_t dirty;
+    bool expected;
+  } cases[] = {
+      {{0, 0, 4, 10}, 0, 1, false}, {{0, 0, 4, 10.5f}, 0, 1, true}, {{0, 11, 4, 4}, 0, 1, true},
+      {{0, 12, 4, 4}, 0, 1, false}, {{0, 0, 4, 20}, 0, 0, false},   {{0, 0, 4, 20}, 1, 1, false},
+      {{0, 0, 4, 20}, -3, 1, true},
+  };
+  for (const auto& c : cases) {
+    r.uv = c.uv;
+    r.params.x = c.image;
+    spans[0].dirty = c.dirty;
+    EXPECT_EQ(image_rows_dirty(spans, r), c.expected) << c.uv.y << " " << c.uv.w << " " << c.image;
+  }
+}
+
+TEST(DamageRectsFromBins, RunsJoinDownwardsAndAtMostEightRemain) {
+  // Bins 0, 1 and B, B + 1 (B = 4 across) give one rectangle.
+  EXPECT_EQ(damage_rects_from_bins(std::vector<uint32_t>{0, 1, 4, 5}, 4, 256, 128),
+            (std::vector<PixelBounds>{{0, 0, 128, 64}}));
+  EXPECT_EQ(damage_rects_from_bins(std::vector<uint32_t>{3, 7}, 4, 250, 50),
+            (std::vector<PixelBounds>{{192, 0, 250, 50}}));
+  // Nine bins apart from each other: the cheapest pair merges.
+  std::vector<uint32_t> nine;
+  for (uint32_t i = 0; i < 9; ++i)
+    nine.push_back(i * 2 + (i >= 5 ? 20 : 0));
+  const auto eight = damage_rects_from_bins(nine, 10, 640, 640);
+  EXPECT_EQ(eight.size(), 8u);
+}
+
+TEST(PixelCentresBetween, ColumnsWhoseCentresLieInside) {
+  const struct {
+    float lo, hi;
+    uint32_t first, end;
+    std::pair<uint32_t, uint32_t> expected;
+  } cases[] = {
+      {2.5f, 5.5f, 0, 10, {2, 6}}, {2.6f, 5.4f, 0, 10, {3, 5}}, {-5, 100, 1, 8, {1, 8}},
+      {6, 5, 0, 10, {10, 10}},     {7.5f, 7.5f, 0, 10, {7, 8}}, {NAN, 3, 0, 10, {10, 10}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pixel_centres_between(c.lo, c.hi, c.first, c.end), c.expected) << c.lo;
+}
+
+TEST(GammaTableFor, SixteenExponentsByBitPattern) {
+  std::vector<GammaTable> cache;
+  EXPECT_EQ(gamma_table_for(cache, 1.0f), 0u);
+  EXPECT_EQ(gamma_table_for(cache, 1.0000001f), 1u);
+  EXPECT_EQ(gamma_table_for(cache, 1.0f), 0u);
+  EXPECT_EQ(cache[0].values[255], 1.0f);
+  EXPECT_EQ(cache[0].values[51], 51.0f / 255.0f);
+  for (int i = 2; i < 16; ++i)
+    gamma_table_for(cache, 1.0f + float(i));
+  EXPECT_EQ(cache.size(), 16u);
+  EXPECT_EQ(gamma_table_for(cache, 40.0f), 15u);  // the 17th evicts 1.0
+  EXPECT_EQ(gamma_table_for(cache, 1.0f), 15u);   // built anew
+  EXPECT_EQ(gamma_table_for(cache, 1.0000001f), 15u);
+}
+
+}  // namespace
+}  // namespace tarn
