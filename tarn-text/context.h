@@ -39,6 +39,7 @@
 
 namespace tarn {
 
+struct PrebuiltMaskTable;
 struct ScriptFallbackRow;
 
 struct TextDescription;
@@ -224,6 +225,10 @@ class TextContext {
   ColorGlyphImages color_glyphs;  // their images are in `inline_images`
   GlyphAtlas atlas;
   std::unique_ptr<MaskCache> masks;
+  // The masks of an earlier run a host published, adopted by the mask pump,
+  // and the fingerprints of the fonts looked up in them, by font id.
+  std::shared_ptr<const PrebuiltMaskTable> prebuilt_masks;
+  std::unordered_map<uint64_t, uint64_t> font_fingerprints;
   GlyphCache glyph_cache;
   // The face class of each (font id, face index) the outline path met.
   std::map<std::pair<uint64_t, uint32_t>, FontKind> font_classes;

@@ -4,7 +4,10 @@
 #include <bit>
 #include <cmath>
 
+#include "tarn-core/trace.h"
+#include "tarn-text/atlas/mask_batch.h"
 #include "tarn-text/context.h"
+#include "tarn-text/fonts/fingerprint.h"
 #include "tarn-text/fonts/font_tables.h"
 #include "tarn-text/raster/color_bitmap.h"
 #include "tarn-text/raster/outline_mask.h"
@@ -87,6 +90,49 @@ GlyphQuad color_glyph_quad(const TextContext& cx, const ColorGlyphEntry& entry, 
   return quad;
 }
 
+// The entry an earlier run left for this mask, looked up by the font's
+// fingerprint; an entry whose pixels lie outside its blob is passed over.
+struct PrebuiltHit {
+  const PrebuiltMask* mask = nullptr;
+  std::span<const uint8_t> pixels;
+};
+
+std::optional<PrebuiltHit> prebuilt_mask(TextContext& cx, const GlyphRunFont& font,
+                                         const GlyphMaskKey& key, bool color) {
+  const PrebuiltMaskTable* table = cx.prebuilt_masks.get();
+  if (table == nullptr || table->entries.empty() || (color && !table->has_color) || !font.data)
+    return std::nullopt;
+  auto [known, fresh] = cx.font_fingerprints.try_emplace(key.font_id, 0);
+  if (fresh) known->second = fold_hash_font_prefix(font.data->bytes());
+  auto it = table->entries.find(mask_batch_key(key, known->second, color));
+  if (it == table->entries.end()) return std::nullopt;
+  text_timing_event("text.mask_cache_hits", 1);
+  const std::optional<std::span<const uint8_t>> pixels = table->pixels(it->second);
+  if (!pixels) return std::nullopt;
+  return PrebuiltHit{&it->second, *pixels};
+}
+
+// A prebuilt mask placed in the atlas; format NoRoom when refused.
+PlacedMask place_prebuilt_mask(GlyphAtlas& atlas, const PrebuiltHit& hit) {
+  const MaskPlacement& p = hit.mask->placement;
+  if (p.width == 0 || p.height == 0) return {.format = MaskFormat::Empty};
+  PlacedMask placed = atlas.place_mask(p.width, p.height, hit.pixels, p.left, p.top);
+  placed.format = placed.format == MaskFormat::Alpha ? p.format : MaskFormat::NoRoom;
+  return placed;
+}
+
+ColorGlyphImage prebuilt_color_image(const PrebuiltHit& hit) {
+  const MaskPlacement& p = hit.mask->placement;
+  ColorGlyphImage image;
+  image.image.width = p.width;
+  image.image.height = p.height;
+  image.image.premultiplied = true;
+  image.image.pixels.assign(hit.pixels.begin(), hit.pixels.end());
+  image.left = p.left;
+  image.top = p.top;
+  return image;
+}
+
 }  // namespace
 
 std::atomic<bool>& text_incomplete() {
@@ -156,12 +202,26 @@ MaskFetch AtlasMaskCache::fetch(TextContext& cx, const GlyphRunFont& font,
     return {};
   }
 
+  if (outline_mode(mode)) {
+    if (const std::optional<PrebuiltHit> hit = prebuilt_mask(cx, font, key, false)) {
+      const PlacedMask placed = place_prebuilt_mask(cx.atlas, *hit);
+      if (placed.format != MaskFormat::NoRoom)
+        return finish(cx, key, placed, at, text_offset, color_index, quads);
+    }
+  }
+
   if (!font.data) return {};
   const std::span<const uint8_t> bytes = font.data->bytes();
   const std::optional<uint32_t> face = face_offset(bytes, font.face_index);
   if (!face) return {};
 
   if (has_color_tables(bytes, *face)) {
+    if (const std::optional<PrebuiltHit> hit = prebuilt_mask(cx, font, key, true)) {
+      const ColorGlyphEntry& entry = register_color_glyph_image(
+          cx.color_glyphs, cx.inline_images, color_key, prebuilt_color_image(*hit));
+      quads.push_back(color_glyph_quad(cx, entry, x, y, text_offset, color_index));
+      return {};
+    }
     if (std::optional<ColorGlyphImage> image =
             color_glyph_bitmap(bytes, font.face_index, glyph, std::max(size, 0.0f))) {
       const ColorGlyphEntry& entry = register_color_glyph_image(cx.color_glyphs, cx.inline_images,
@@ -196,7 +256,8 @@ MaskFetch AtlasMaskCache::fetch(TextContext& cx, const GlyphRunFont& font,
   return finish(cx, key, mask, at, text_offset, color_index, quads);
 }
 
-std::optional<std::chrono::steady_clock::time_point> pump_mask_cache(TextContext&, bool) {
+std::optional<std::chrono::steady_clock::time_point> pump_mask_cache(TextContext& cx, bool) {
+  if (!cx.prebuilt_masks) cx.prebuilt_masks = published_prebuilt_mask_table();
   return std::nullopt;
 }
 

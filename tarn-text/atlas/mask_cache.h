@@ -24,8 +24,10 @@ class AtlasMaskCache final : public MaskCache {
                   uint32_t text_offset, std::vector<GlyphQuad>& quads) override;
 };
 
-// The mask-batch side of the upkeep: when text work needs a later frame.
-// No host here installs a batch sink, so there never is one.
+// The mask-batch side of the upkeep: adopts the prebuilt mask table a host
+// has published while the context holds none, and tells when text work
+// needs a later frame. No host here installs a batch sink, so there never
+// is one.
 std::optional<std::chrono::steady_clock::time_point> pump_mask_cache(TextContext& context,
                                                                      bool from_upkeep);
 

@@ -38,11 +38,17 @@ std::optional<uint32_t> face_offset(std::span<const uint8_t> data, uint32_t face
   return offset;
 }
 
+std::atomic<uint64_t>& font_directory_reads() {
+  static std::atomic<uint64_t> reads{0};
+  return reads;
+}
+
 std::optional<std::span<const uint8_t>> find_table(std::span<const uint8_t> data, uint32_t offset,
                                                    uint32_t tag) {
   std::optional<uint16_t> count = read_u16(data, size_t{offset} + 4);
   // A directory that claims more records than the file holds is no font.
   if (!count || size_t{offset} + 12 + size_t{16} * *count > data.size()) return std::nullopt;
+  font_directory_reads().fetch_add(1, std::memory_order_relaxed);
   size_t low = 0, high = *count;
   while (low < high) {
     size_t mid = (low + high) / 2;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,5 +25,8 @@ std::optional<uint32_t> face_offset(std::span<const uint8_t> data, uint32_t face
 // all lie inside the data, counts as absent.
 std::optional<std::span<const uint8_t>> find_table(std::span<const uint8_t> data,
                                                    uint32_t face_offset, uint32_t tag);
+
+// How often the font code has read a font's table directory.
+std::atomic<uint64_t>& font_directory_reads();
 
 }  // namespace tarn
