@@ -16,6 +16,7 @@
 #include "base/result.h"
 #include "platform/os/open_url.h"
 #include "tarn-core/color.h"
+#include "tarn-core/instance.h"
 #include "tarn-core/live.h"
 #include "tarn-core/rect.h"
 #include "tarn-core/shape.h"
@@ -26,6 +27,7 @@
 #include "tarn/el/el.h"
 #include "tarn/memo/store.h"
 #include "tarn/runtime/commit/semantic_record.h"
+#include "tarn/runtime/delay_controller.h"
 #include "tarn/runtime/handler_cx.h"
 #include "tarn/runtime/input/input_event.h"
 #include "tarn/runtime/key_index/key_index.h"
@@ -37,6 +39,8 @@
 namespace tarn {
 
 class AppHooks;
+class FrameClock;
+struct ClockedFrame;
 
 // One node of the committed tree, in tree order; index 0 is the root.
 struct RetainedNode {
@@ -116,6 +120,10 @@ struct DragOutRecord {
   Rect second;
   Point point;
 };
+
+// Whether the last frame left motion to settle; only Settled lets a
+// window stop asking for frames.
+enum class SettleState : std::uint32_t { Moving = 0, Settled = 2 };
 
 enum class TimerHold : std::uint32_t { Idle = 0, Held = 1, Skipped = 2 };
 
@@ -203,6 +211,18 @@ class Runtime {
   // The same during an interactive resize.
   void set_window_size_live(float width, float height, float scale);
   std::optional<DragOutRecord> take_pending_drag_out();
+
+  // Frames. One runtime frame for the host: ticks the clock, runs the
+  // frame and hands the motion it started to the clock.
+  ClockedFrame clocked_frame(FrameClock& frame_clock, AppHooks& hooks, Instant now, bool real_time);
+  // One frame step; advances the runtime clock by catch-up plus step.
+  bool run_frame(AppHooks& hooks, double catch_up, double step);
+
+  // Whether `instant` is at or after the clock origin plus the earlier of
+  // the first timer deadline and the settle deadline.
+  [[nodiscard]] bool next_deadline_in(std::optional<Instant> instant) const;
+  // The colour a window clears to before drawing, premultiplied.
+  [[nodiscard]] Color window_clear_color() const;
 
   // Handler brackets.
   [[nodiscard]] HandlerCx new_handler_cx() const;
@@ -302,12 +322,21 @@ class Runtime {
 
   // 7. Frame instant, tracing, timers and input.
   std::optional<Instant> frame_instant;
+  // Asks the frame clock for a real-time step on the next frame.
+  std::uint8_t real_time_frame = 0;
   bool tracing = false;
   bool motion_inspector = false;
   std::vector<double> timer_deadlines;
   TimerHold timer_hold = TimerHold::Idle;
   double held_base_clock = 0.0;
   std::vector<QueuedInput> input_queue;
+
+  // Settling, and what the last paint drew.
+  SettleState settle_state = SettleState::Moving;
+  std::optional<double> settle_deadline;
+  std::uint8_t clear_transparent = 0;
+  std::vector<Instance> painted_instances;
+  std::uint32_t backdrop_regions = 0;
 
   // 8. The wake source.
   WakeSlot wake;
@@ -346,6 +375,7 @@ class Runtime {
   std::vector<DragRepeat> drag_repeats;
   std::vector<DepartedHover> departed_hover_handlers;
   WheelLatch wheel_latch;
+  DelayController delay_controller;
 
   // 12. Focus and keyboard.
   FocusRecord focus;

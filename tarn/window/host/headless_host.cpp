@@ -27,8 +27,14 @@ void HeadlessHost::sync_window_state() {
   runtime_.window.title_changed = false;
 }
 
+Instant HeadlessHost::instant() const {
+  return created_ +
+         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(now_));
+}
+
 void HeadlessHost::present() {
   presents.push_back(PresentReport{now_, presents.size() + 1});
+  present_source->push(tarn::PresentReport{presents.back().frame, instant()});
 }
 
 void HeadlessHost::run_turn(std::uint8_t turn, std::uint16_t flags) {

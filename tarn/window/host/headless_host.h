@@ -10,6 +10,7 @@
 #include "tarn-core/color.h"
 #include "tarn/runtime/host_step_plan.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/window/host/queued_present_source.h"
 
 namespace tarn {
 
@@ -34,6 +35,8 @@ class HeadlessHost {
 
   void advance(double seconds) { now_ += seconds; }
   [[nodiscard]] double now() const { return now_; }
+  // The scripted clock as an instant: the host's creation plus now().
+  [[nodiscard]] Instant instant() const;
   void set_metrics(float width, float height, float scale);
 
   // Queues an event as the window system would deliver it, stamped with the
@@ -43,6 +46,7 @@ class HeadlessHost {
 
   void request_redraw() { ++redraws; }
   void sync_window_state();
+  // Records the present and reports its instant to the present source.
   void present();
   // Runs the turn's steps in plan order, recording each code.
   void run_turn(std::uint8_t turn, std::uint16_t flags);
@@ -56,6 +60,7 @@ class HeadlessHost {
   std::uint64_t app_notifications = 0;
   std::vector<WindowSync> syncs;
   std::vector<PresentReport> presents;
+  std::shared_ptr<QueuedPresentSource> present_source = std::make_shared<QueuedPresentSource>();
   std::vector<std::uint8_t> steps_run;
   double tooltip_delay = 0.5;
   Color focus_ring_color{0.0f, 0.194618f, 1.0f, 1.0f};
@@ -63,6 +68,7 @@ class HeadlessHost {
 
  private:
   Runtime& runtime_;
+  Instant created_ = std::chrono::steady_clock::now();
   double now_ = 0.0;
   std::shared_ptr<std::atomic<std::uint64_t>> wake_count_;
 };

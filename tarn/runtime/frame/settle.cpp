@@ -1,0 +1,51 @@
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+// IEEE 754 totalOrder, as the timer list sorts.
+bool total_less(double a, double b) {
+  const auto key = [](double v) {
+    const auto bits = std::bit_cast<std::int64_t>(v);
+    return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
+  };
+  return key(a) < key(b);
+}
+
+// Seconds as a duration; none for a negative, not-a-number or too large
+// value, which names no instant.
+std::optional<std::chrono::nanoseconds> seconds_duration(double seconds, Instant origin) {
+  if (!(seconds >= 0.0)) return std::nullopt;
+  const double nanos =
+      std::floor(seconds) * 1e9 + std::round((seconds - std::floor(seconds)) * 1e9);
+  const double room = static_cast<double>(std::numeric_limits<std::int64_t>::max() -
+                                          origin.time_since_epoch().count());
+  if (!(nanos < room)) return std::nullopt;
+  return std::chrono::nanoseconds(static_cast<std::int64_t>(nanos));
+}
+
+}  // namespace
+
+bool Runtime::next_deadline_in(std::optional<Instant> instant) const {
+  if (!instant || !clock_anchor) return false;
+  std::optional<double> deadline = settle_deadline;
+  if (!timer_deadlines.empty() && (!deadline || total_less(timer_deadlines.front(), *deadline))) {
+    deadline = timer_deadlines.front();
+  }
+  if (!deadline) return false;
+  const std::optional<std::chrono::nanoseconds> offset = seconds_duration(*deadline, *clock_anchor);
+  return offset && *instant >= *clock_anchor + *offset;
+}
+
+// Until the paint reads the content element's background, a window clears
+// to opaque black, or to nothing when it is transparent.
+Color Runtime::window_clear_color() const {
+  if (clear_transparent != 0) return Color{0.0f, 0.0f, 0.0f, 0.0f};
+  return Color{0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+}  // namespace tarn
