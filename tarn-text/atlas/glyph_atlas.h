@@ -15,6 +15,7 @@
 
 #include "tarn-text/atlas/glyph_quad.h"
 #include "tarn-text/icon/atlas_port.h"
+#include "tarn-text/outline/row_fill.h"
 #include "tarn-text/outline/store.h"
 
 namespace tarn {
@@ -49,20 +50,6 @@ struct GlyphMaskKeyHash {
   size_t operator()(const GlyphMaskKey& key) const {
     return static_cast<size_t>(hash_glyph_mask_key(key));
   }
-};
-
-// How a slot filled from a glyph's outline is filled.
-struct FillParams {
-  float pen_x = 0;  // origin from the slot's left edge, texels (tripled for mode 3)
-  float pen_y = 0;  // baseline row from the slot's top edge
-  uint32_t record = 0;
-  uint32_t hint = 0;  // 0 no hinting
-  float scale = 0;    // texels per font unit
-  float radius = 0;   // dilation in texels
-  // 0 box filter, 1 ray crossings, 2 box filter per subpixel, 3 one subpixel
-  // per texel.
-  uint32_t mode = 0;
-  friend bool operator==(const FillParams&, const FillParams&) = default;
 };
 
 // One fill the renderer draws into a page.

@@ -81,26 +81,50 @@ TEST(OutlineCoverage, ScaleAndDilation) {
   EXPECT_NEAR(box(t, 5, 0, 0.5f, 1), 0.5f, 1e-6);  // the bottom stays
 }
 
-// Boxes over a curve against a fine sampling of the same curve.
-TEST(OutlineCoverage, CurvedEdgeMatchesSampledArea) {
-  // A dome: x = 10(1 − s), y = 32s(1 − s) over a flat base.
-  const std::vector<PathElement> dome{move(0, 0), line(10, 0), quad(5, 16, 0, 0), close()};
-  const auto t = stored(dome);
-  auto inside = [](double x, double y) {
-    if (x < 0 || x > 10 || y < 0) return false;
-    const double s = 1 - x / 10;
-    return y <= 32 * s * (1 - s);
+// Boxes over curves against a fine sampling of the same shapes: a dome
+// (pieces running left) and a bowl (pieces running right).
+TEST(OutlineCoverage, CurvedEdgesMatchSampledArea) {
+  struct Shape {
+    std::vector<PathElement> path;
+    bool (*inside)(double x, double y);
+    float y_from, y_to;
   };
-  for (float cy = 0.5f; cy < 9; cy += 1.25f) {
-    for (float cx = -0.5f; cx < 11; cx += 1.5f) {
-      int hits = 0;
-      constexpr int kN = 200;
-      for (int i = 0; i < kN; ++i) {
-        for (int j = 0; j < kN; ++j) {
-          hits += inside(cx - 0.5 + (i + 0.5) / kN, cy - 0.5 + (j + 0.5) / kN) ? 1 : 0;
+  const std::vector<Shape> shapes = {
+      // x = 10(1 − s), y = 32s(1 − s) over a flat base.
+      {{move(0, 0), line(10, 0), quad(5, 16, 0, 0), close()},
+       [](double x, double y) {
+         const double s = 1 - x / 10;
+         return x >= 0 && x <= 10 && y >= 0 && y <= 32 * s * (1 - s);
+       },
+       0.5f,
+       9},
+      // x = 10s, y = −32s(1 − s) under a flat top.
+      {{move(10, 0), line(0, 0), quad(5, -16, 10, 0), close()},
+       [](double x, double y) {
+         const double s = x / 10;
+         return x >= 0 && x <= 10 && y <= 0 && y >= -32 * s * (1 - s);
+       },
+       -8.5f,
+       0},
+  };
+  for (Shape shape : shapes) {
+    // Far-away teeth make enough pieces for several bands.
+    for (int i = 0; i < 6; ++i) {
+      const auto r = rectangle(30 + 3 * i, -9, 31 + 3 * i, 9, false);
+      shape.path.insert(shape.path.end(), r.begin(), r.end());
+    }
+    const auto t = stored(shape.path);
+    ASSERT_GT(t[1].words[1], 1u);
+    for (float cy = shape.y_from; cy < shape.y_to; cy += 0.61f) {
+      for (float cx = -0.5f; cx < 11; cx += 0.73f) {
+        int hits = 0;
+        constexpr int kN = 200;
+        for (int i = 0; i < kN; ++i) {
+          for (int j = 0; j < kN; ++j)
+            hits += shape.inside(cx - 0.5 + (i + 0.5) / kN, cy - 0.5 + (j + 0.5) / kN) ? 1 : 0;
         }
+        EXPECT_NEAR(box(t, cx, cy), hits / double(kN * kN), 0.01) << cx << "," << cy;
       }
-      EXPECT_NEAR(box(t, cx, cy), hits / double(kN * kN), 0.01) << cx << "," << cy;
     }
   }
 }
