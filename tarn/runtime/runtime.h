@@ -29,7 +29,10 @@
 #include "tarn/runtime/commit/semantic_record.h"
 #include "tarn/runtime/delay_controller.h"
 #include "tarn/runtime/handler_cx.h"
+#include "tarn/runtime/input/ime.h"
 #include "tarn/runtime/input/input_event.h"
+#include "tarn/runtime/input/modifier_state.h"
+#include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/key_index/key_index.h"
 #include "tarn/runtime/motion/wake_slot.h"
 #include "tarn/runtime/pending_replies.h"
@@ -98,13 +101,6 @@ struct RetainedNode {
 struct PaintedRecord {
   float opacity = 1.0f;
   Rect rect;
-};
-
-// A queued input event with its arrival instant.
-struct QueuedInput {
-  InputEvent event;
-  std::optional<Instant> arrival;
-  bool user_input = false;
 };
 
 struct FocusRecord {
@@ -182,12 +178,6 @@ struct WindowState {
 struct DragRepeat {
   std::string path;
   std::chrono::nanoseconds delay{0};
-};
-
-// A hovered element's handler kept after the element left the tree.
-struct DepartedHover {
-  std::string path;
-  SharedStateFn<void(bool hovered, HandlerCx&)> handler;
 };
 
 inline constexpr std::array<Color, 4> kAccentColors = {
@@ -373,7 +363,7 @@ class Runtime {
   std::optional<DragOutRecord> pending_drag_out;
   float drag_carry = 0.0f;
   std::vector<DragRepeat> drag_repeats;
-  std::vector<DepartedHover> departed_hover_handlers;
+  PointerState pointer;
   WheelLatch wheel_latch;
   DelayController delay_controller;
 
@@ -386,6 +376,8 @@ class Runtime {
   std::uint8_t modifiers_companion = 0;
   std::uint8_t modifier_reset = 0;
   std::optional<KeyEvent> repeat_check_key;
+  ModifierState modifier_keys;
+  ImeMirror ime_mirror;
 
   // 13. Native surfaces.
   std::uint64_t native_surfaces = 0;

@@ -246,10 +246,10 @@ class Dispatcher {
   Delivery hover_change(input::HoverChange& e) {
     std::optional<SharedStateFn<void(bool, HandlerCx&)>> kept;
     const auto departed = std::ranges::find_if(
-        rt_.departed_hover_handlers, [&](const DepartedHover& d) { return d.path == e.path; });
-    if (departed != rt_.departed_hover_handlers.end()) {
+        rt_.pointer.hover_off, [&](const DepartedHover& d) { return d.path == e.path; });
+    if (departed != rt_.pointer.hover_off.end()) {
       kept = std::move(departed->handler);
-      rt_.departed_hover_handlers.erase(departed);
+      rt_.pointer.hover_off.erase(departed);
     }
     if (const std::optional<std::uint32_t> node = rt_.find_element_by_path(e.path)) {
       const auto& slot = rt_.nodes[*node].handler_slots().on_hover_change;

@@ -211,6 +211,13 @@ static_assert(std::variant_size_v<InputEvent> == 40);
   return event.index();
 }
 
+// A queued input event with its arrival instant.
+struct QueuedInput {
+  InputEvent event;
+  std::optional<Instant> arrival;
+  bool user_input = false;
+};
+
 // Kinds that run while the window is not visible.
 [[nodiscard]] bool runs_without_window(std::size_t kind);
 

@@ -45,14 +45,10 @@ bool segments_match_from_back(std::string_view wanted, std::string_view present)
 }
 
 // The path equals the key's segment, or ends with "/" and that segment.
-bool quick_key_test(std::string_view path, std::string_view key) {
-  if (path == key) return true;
-  return path.size() > key.size() && path.ends_with(key) &&
-         path[path.size() - key.size() - 1] == '/';
-}
-
 bool node_answers(const RetainedNode& node, std::string_view key_path) {
-  return node.key && quick_key_test(node.path, escaped_key(*node.key)) &&
+  if (!node.key) return false;
+  const std::string segment = escaped_key(*node.key);
+  return (node.path == segment || path_ends_with_key(node.path, segment)) &&
          key_path_matches(key_path, node.path, node.key);
 }
 
@@ -74,6 +70,11 @@ std::uint64_t key_text_hash(std::string_view text) {
   KeyHasher hasher;
   hasher.write_str(text);
   return hasher.finish();
+}
+
+bool path_ends_with_key(std::string_view path, std::string_view key) {
+  return path.size() > key.size() && path.ends_with(key) &&
+         path[path.size() - key.size() - 1] == '/';
 }
 
 bool span_name_matches(std::string_view key_path, std::string_view node_path,

@@ -16,6 +16,10 @@ namespace tarn {
 
 struct RetainedNode;
 
+// Whether the path's last segments are exactly the key: "a/b/c" ends with
+// the keys "c" and "b/c", not "bc" or "a/b/c" itself.
+[[nodiscard]] bool path_ends_with_key(std::string_view path, std::string_view key);
+
 // Whether a named span of a node answers to the key path.
 [[nodiscard]] bool span_name_matches(std::string_view key_path, std::string_view node_path,
                                      std::string_view span_name);

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "tarn-core/shape.h"
+#include "tarn/runtime/input/hover_delay.h"
+#include "tarn/runtime/input/input_event.h"
+
+// The pointer state of one window and the small operations through which
+// input dispatch, the frame step, the commit and paint change it. UI thread
+// only; nothing here is locked.
+namespace tarn {
+
+struct RetainedNode;
+
+// Whether a held press still follows the pointer over the pressed element.
+enum class PressTracking : std::uint8_t { Inside = 0, Outside = 1, NotTracked = 2 };
+
+// The press in progress.
+struct PressRecord {
+  std::string path;
+  Point point;
+  double time = 0.0;
+  PressTracking tracking = PressTracking::Inside;
+  // Cleared when an ancestor's capture takes the press over.
+  std::uint8_t owns_drag = 1;
+};
+
+// What the release of a clean primary press leaves for a double press.
+struct LastPress {
+  std::string path;
+  double time = 0.0;
+  Point point;
+};
+
+using PressSlot = std::variant<std::monostate, PressRecord, LastPress>;
+
+// A hovered element's handler kept after the element left the tree.
+struct DepartedHover {
+  std::string path;
+  SharedStateFn<void(bool hovered, HandlerCx&)> handler;
+};
+
+// A pointer handler's wish to be called again for its element once due.
+struct RedeliverySlot {
+  std::optional<std::string> path;
+  double due = 0.0;
+  std::uint32_t ticket = 0;
+  std::uint32_t ticket_counter = 0;
+};
+
+// The inputs of the press-sequence tracker.
+enum class PressInput : std::uint8_t {
+  Press = 0,
+  CaptionPress = 1,
+  SecondaryPress = 2,
+  SecondaryRelease = 3,
+  Cancel = 4,
+};
+
+struct PressTrackerInput {
+  PressInput kind = PressInput::Press;
+  bool flag = false;
+  double time = 0.0;
+  Point position;
+  double interval = 0.0;
+};
+
+// Mode bit 0: a press is recorded (time and position valid); bit 1: the
+// secondary state the inputs from 2 on set or clear.
+struct PressTracker {
+  std::uint64_t mode = 0;
+  double last_time = 0.0;
+  Point last_position;
+  std::uint8_t multi_press = 0;
+  std::uint8_t second_result = 1;
+};
+
+// What an update wrote: 0 the multi-press byte to 0, 1 to 1, 2 the second
+// result byte to 0, 3 nothing.
+enum class PressTrackerResult : std::uint8_t {
+  Single = 0,
+  Multi = 1,
+  SecondCleared = 2,
+  Nothing = 3,
+};
+
+struct PointerState {
+  PressSlot press;
+  std::vector<std::string> hovered_paths;
+  std::vector<HoverDelayEntry> hover_delays;
+  std::vector<DepartedHover> hover_off;
+  RedeliverySlot redelivery;
+  std::vector<QueuedInput> held_drops;
+  // Set by the code that queues held drops again, so that they pass once.
+  std::uint8_t skip_drop_hold = 0;
+  PressTracker press_tracker;
+};
+
+// Runs the hover-delay machine for the path and queues the change it makes
+// now; true when it scheduled one for later, so that frames keep coming.
+bool hover_delay_apply(PointerState& state, std::string_view path, const HoverDelayEvent& input,
+                       std::vector<QueuedInput>& queue);
+// Fires the entries due by `time`; the frame step passes its time plus
+// 1e-6 s, so an entry due within a microsecond of the frame fires in it.
+void hover_delay_tick(PointerState& state, double time, std::vector<QueuedInput>& queue);
+// Every entry leaves the table; the shown ones queue their hover end.
+void hover_delay_cancel_all(PointerState& state, std::vector<QueuedInput>& queue);
+// For a node that leaves the tree: forgets its hover and, when it counted
+// as hovered and binds a hover-change handler, keeps that handler for one
+// hover-off call. True when one was kept.
+bool hover_release_node(PointerState& state, const RetainedNode& node);
+// Drops the interaction in progress: the press, the hovers and the kept
+// hover handlers.
+void pointer_state_reset(PointerState& state);
+void box_pointer_event(PressSlot& slot, PressRecord record);
+// A press inside the capturing node, on an element that does not drag
+// itself, now belongs to that ancestor.
+void press_yield_to_capture(PointerState& state, std::span<const RetainedNode> nodes,
+                            std::uint64_t capturing_id);
+PressTrackerResult pointer_button_update(PressTracker& tracker, const PressTrackerInput& input);
+
+namespace capture {
+// Replaces what the slot held.
+struct Store {
+  std::string path;
+  double due = 0.0;
+};
+struct Clear {};
+// Hands the path out when the ticket matches and it is due.
+struct Take {
+  std::uint32_t ticket = 0;
+  double time = 0.0;
+};
+}  // namespace capture
+
+using CaptureCommand = std::variant<capture::Store, capture::Clear, capture::Take>;
+
+struct CaptureAnswer {
+  std::optional<std::string> taken;
+  std::optional<double> due;  // of a store, for the caller's wake
+};
+
+CaptureAnswer capture_take(RedeliverySlot& slot, CaptureCommand command);
+// The stored path when it is due by `time`.
+std::optional<std::string> redelivery_due(PointerState& state, double time);
+
+// Once per frame, with the flag set, a frame carrying files sets its drops
+// aside and dispatches the rest; otherwise every event goes on.
+std::vector<QueuedInput> hold_file_drop_events(PointerState& state, std::vector<QueuedInput> events,
+                                               bool flag);
+
+}  // namespace tarn

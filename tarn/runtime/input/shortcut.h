@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tarn/runtime/input/physical_key.h"
+
+namespace tarn {
+
+// Bits of a shortcut's modifiers byte.
+inline constexpr std::uint8_t kShortcutCtrl = 1;
+inline constexpr std::uint8_t kShortcutAlt = 2;
+inline constexpr std::uint8_t kShortcutShift = 4;
+inline constexpr std::uint8_t kShortcutSuper = 8;
+
+// One physical key with a set of modifiers; validated shortcuts use only the
+// 86 keys that have a canonical name.
+struct Shortcut {
+  PhysicalKey key = PhysicalKey::KeyA;
+  std::uint8_t modifiers = 0;
+
+  friend bool operator==(const Shortcut&, const Shortcut&) = default;
+};
+
+// The canonical text, as menus and logs show a shortcut: "ctrl+shift+k".
+// A key without a canonical name is a broken invariant of the validation.
+[[nodiscard]] std::string shortcut_text(Shortcut shortcut);
+
+}  // namespace tarn
