@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -25,6 +27,20 @@ void copy_text_runs(std::span<const Run> runs, ByteSpan cut, std::vector<Run>& o
     copy.end = moved.end;
     out.push_back(std::move(copy));
   }
+}
+
+// A copy of `run` for every two consecutive `boundaries` (sorted), with
+// those as its start and end.
+template <class Run>
+[[nodiscard]] std::vector<Run> split_runs_at(const Run& run,
+                                             std::span<const std::uint32_t> boundaries) {
+  std::vector<Run> pieces;
+  for (std::size_t i = 1; i < boundaries.size(); ++i) {
+    Run& piece = pieces.emplace_back(run);
+    piece.start = boundaries[i - 1];
+    piece.end = boundaries[i];
+  }
+  return pieces;
 }
 
 }  // namespace tarn
