@@ -7,6 +7,7 @@
 #include "tarn/render/cpu_boot/fill.h"
 #include "tarn/render/cpu_boot/painter.h"
 #include "tarn/render/cpu_boot/raster.h"
+#include "tarn/render/cpu_boot/scroll.h"
 #include "tarn/tests/cpu_boot_scenes.h"
 #include "testing/png_compare.h"
 
@@ -150,6 +151,18 @@ TEST(CpuCanPaint, SendsWhatTheCpuCannotDrawToTheGpu) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(with(c.list, c.modes), c.cpu) << c.name;
+
+  // With outline records, outline glyphs are drawn on the CPU unless their
+  // coverage mode is 1.
+  const std::vector<OutlineTexel> records(4);
+  Scene scene = named("outlines");
+  scene.instances = {outline};
+  CpuPaintInput input = scene.input();
+  input.outline_records = records;
+  EXPECT_TRUE(cpu_can_paint(input));
+  scene.instances[0].border.w = 1.0f;
+  input.instances = scene.instances;
+  EXPECT_FALSE(cpu_can_paint(input));
 }
 
 // A scene painted as a sequence of frames; every frame must equal a fresh
@@ -253,6 +266,111 @@ TEST(CpuBootIncremental, DirtyImageRowsAndAtlasGenerations) {
   atlas.scene().atlas->generation += 1;
   atlas.next(2);
   EXPECT_FALSE(atlas.renderer().last_frame_took_fast_path());
+}
+
+// A list of rows of text under a clip, above a panel that stays put.
+Scene scrolling_list(float scroll) {
+  Scene scene = named("list", 256, 320);
+  scene.atlas = std::make_shared<GlyphAtlas>();
+  std::vector<uint8_t> mask(7 * 12);
+  for (size_t i = 0; i < mask.size(); ++i)
+    mask[i] = uint8_t((i * 53) % 256);
+  const PlacedMask placed = scene.atlas->place_mask(7, 12, mask, 0, 0);
+  const Vec4 clip{0, 40, 256, 296};
+  scene.instances.push_back(record(0, {0, 0, 256, 40}, rgb(0.2f, 0.2f, 0.3f)));
+  Instance panel = record(0, {0, 40, 256, 256}, rgb(1, 1, 1));
+  panel.clip = clip;
+  scene.instances.push_back(panel);
+  for (int row = 0; row < 16; ++row) {
+    const float y = 44.0f + 36.0f * float(row) - scroll;
+    Instance box = record(0, {8, y, 240, 30}, rgb(0.9f, 0.92f, 0.98f));
+    box.radii = Vec4{6, 6, 6, 6};
+    box.clip = clip;
+    scene.instances.push_back(box);
+    for (int c = 0; c < 10 + row % 5; ++c) {
+      // A colour per row, so that no row looks like its neighbour moved.
+      Instance g =
+          record(2, {16.0f + 7.0f * float(c), y + 9, 7, 12}, rgb(0.02f * float(row), 0.1f, 0.1f));
+      g.uv = Vec4{float(placed.x), float(placed.y), 0, 0};
+      g.clip = clip;
+      scene.instances.push_back(g);
+    }
+  }
+  scene.instances.push_back(record(0, {0, 296, 256, 24}, rgb(0.3f, 0.2f, 0.2f)));
+  return scene;
+}
+
+TEST(CpuBootIncremental, ScrollCopiesTheMovedBinsAndPaintsTheRest) {
+  const struct {
+    float scroll;
+    bool copies;
+  } cases[] = {{40, true}, {-40, true}, {12.5f, false}, {72, true}};
+  for (const auto& c : cases) {
+    for (const uint32_t pool : {1u, 2u}) {
+      Incremental frames(scrolling_list(0), pool);
+      frames.scene() = scrolling_list(c.scroll);
+      const CpuDamage damage = frames.next(pool);
+      EXPECT_EQ(frames.renderer().last_frame_scrolled(), c.copies) << c.scroll;
+      if (c.copies) {
+        // The damage holds the scrolled rectangle; far fewer bins were
+        // painted than the list holds.
+        EXPECT_LT(frames.renderer().bins_to_paint.size(), 20u) << c.scroll;
+        const bool has_rect = std::any_of(damage.begin(), damage.end(), [](const PixelBounds& d) {
+          return d.x0 == 0 && d.x1 == 256 && d.y0 <= 80 && d.y1 >= 220;
+        });
+        EXPECT_TRUE(has_rect) << c.scroll;
+      }
+    }
+  }
+}
+
+TEST(DetectScroll, AClearMajorityOfWholeOffsets) {
+  const auto rows = [](int moved, float by, int stayed) {
+    std::vector<Instance> before;
+    std::vector<Instance> after;
+    for (int i = 0; i < moved + stayed; ++i) {
+      Instance r = record(0, {10, 10.0f + 20.0f * float(i), 50, 10}, rgb(0.01f * float(i), 0, 0));
+      before.push_back(r);
+      if (i < moved) r.rect.y += by;
+      after.push_back(r);
+    }
+    return detect_scroll(before, after, 400);
+  };
+  const struct {
+    const char* name;
+    int moved;
+    float by;
+    int stayed;
+    std::optional<int32_t> offset;
+  } cases[] = {
+      {"eight moved", 8, -40, 0, -40},
+      {"seven moved", 7, -40, 0, std::nullopt},
+      {"as many stayed", 8, -40, 8, std::nullopt},
+      {"more moved", 9, 40, 8, 40},
+      {"smooth step", 10, 12.5f, 0, std::nullopt},
+      {"a whole frame", 10, 400, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto vote = rows(c.moved, c.by, c.stayed);
+    EXPECT_EQ(vote ? std::optional<int32_t>(vote->offset) : std::nullopt, c.offset) << c.name;
+  }
+}
+
+TEST(ClipOpaqueRows, SoftAndRoundedEdgesKeepTheirRows) {
+  Instance r = record(0, {0, 0, 100, 100}, rgb(1, 1, 1));
+  r.clip = Vec4{0, 20, 100, 80};
+  const ClipRecord hard = decode_clip(r, {});
+  EXPECT_TRUE(clip_opaque_rows(hard, 20.5f, 79.5f));
+  EXPECT_FALSE(clip_opaque_rows(hard, 19.5f, 79.5f));
+  r.fade = pack_clip_fade(ClipFade{{0, 6, 0, 0}, {0, 20, 100, 80}}, r.clip);
+  const ClipRecord soft = decode_clip(r, {});
+  EXPECT_FALSE(clip_opaque_rows(soft, 22.5f, 70.5f));
+  EXPECT_TRUE(clip_opaque_rows(soft, 26.5f, 70.5f));
+  r.fade = UVec4{};
+  r.fade.w = pack_clip_radii(r.clip, {10, 10, 10, 10});
+  const ClipRecord rounded = decode_clip(r, {});
+  EXPECT_FALSE(clip_opaque_rows(rounded, 25.5f, 60.5f));
+  EXPECT_TRUE(clip_opaque_rows(rounded, 31.5f, 68.5f));
 }
 
 TEST(ImageRowsDirty, OnlyRowsTheRecordSamples) {

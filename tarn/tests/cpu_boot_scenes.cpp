@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "tarn-text/outline/build.h"
+
 namespace tarn::cpu_boot_test {
 
 Vec4 rgb(float r, float g, float b, float a) {
@@ -291,6 +293,22 @@ Scene glyphs() {
   Instance clipped_glyph =
       clipped(glyph(round, {120, 90, 16, 16}, rgb(0, 0, 0)), {124, 0, 200, 200});
   v.push_back(clipped_glyph);
+  // Glyphs drawn from their outline: one sample, three samples for red,
+  // green and blue, and outline texels a third of a pixel wide.
+  const std::vector<PathElement> arrow = {{PathVerb::MoveTo, {{{0, 0}}}},
+                                          {PathVerb::LineTo, {{{16, 0}}}},
+                                          {PathVerb::QuadTo, {{{16, 18}, {8, 20}}}},
+                                          {PathVerb::LineTo, {{{0, 0}}}},
+                                          {PathVerb::Close, {}}};
+  const std::optional<OutlineRecord> outline = build_outline_record_from_path(arrow, 1, 0);
+  const OutlineStore::Append stored = s.atlas->outlines.append_texels(outline->texels, true);
+  for (int mode = 0; mode < 3; ++mode) {
+    const float pen_x = 140.0f + 15.0f * float(mode);
+    Instance g = record(2, {pen_x, 96, 16, 24}, rgb(0.1f, 0.1f, 0.5f));
+    g.radii = Vec4{pen_x + 0.3f, 118, 1, mode == 2 ? 1.0f / 3.0f : 0.9f};
+    g.border = Vec4{float(stored.start), 0, 0, mode == 0 ? 0.0f : float(mode + 1)};
+    v.push_back(g);
+  }
   s.modes.atlas_mode = 1;
   return s;
 }

@@ -4,11 +4,13 @@
 // it paints and the input built from the display list.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "tarn-core/instance.h"
 #include "tarn-text/atlas/glyph_quad.h"
+#include "tarn-text/outline/coverage.h"
 #include "tarn/render/cpu_boot/shade.h"
 #include "tarn/runtime/paint/half_color.h"
 
@@ -39,6 +41,8 @@ struct CpuPaintInput {
   std::vector<std::span<const uint8_t>> atlas_pages;  // R8, rows of 2048
   std::span<const ImageRowSpan> images;               // by params.x of kind 7
   std::span<const Instance> instances;                // paint order
+  // The glyph outline store, for glyphs drawn from their outlines.
+  std::optional<std::span<const OutlineTexel>> outline_records;
   uint32_t width = 0, height = 0;
   Vec4 clear_color;  // premultiplied RGBA
   uint64_t atlas_generation = 0;

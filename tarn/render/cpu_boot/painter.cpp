@@ -8,12 +8,15 @@
 #include "tarn/render/cpu_boot/backdrop.h"
 #include "tarn/render/cpu_boot/damage.h"
 #include "tarn/render/cpu_boot/raster.h"
+#include "tarn/render/cpu_boot/scroll.h"
 
 namespace tarn {
 namespace {
 
 constexpr size_t kMaxBackdrops = 4;
 constexpr uint32_t kBinsPerThread = 24;
+// Fewer bins than this are repainted rather than looked at for a scroll.
+constexpr size_t kMinScrollBins = 16;
 
 bool recognised_kind(float kind) {
   return kind == 0.0f || (kind >= 1.0f && kind <= 13.0f && kind == std::floor(kind));
@@ -288,6 +291,54 @@ uint32_t extra_threads(const CpuBootRenderer& renderer, size_t bins) {
   return static_cast<uint32_t>(std::min<size_t>(renderer.pool.workers(), bins / kBinsPerThread));
 }
 
+bool meets(const PixelRect& bin, const PixelRect& rect) {
+  return bin.x0 < rect.x1 && rect.x0 < bin.x1 && bin.y0 < rect.y1 && rect.y0 < bin.y1;
+}
+
+// The whole 64 × 32 box of a bin, not cut to the frame.
+PixelRect bin_box(uint32_t bin, uint32_t across) {
+  const uint32_t x0 = (bin % across) * kBinWidth;
+  const uint32_t y0 = (bin / across) * kBinHeight;
+  return PixelRect{x0, y0, x0 + kBinWidth, y0 + kBinHeight};
+}
+
+// A vertical move of the content that copying pixels serves better than
+// painting, with its bins already copied; none otherwise.
+std::optional<ScrollPlan> reuse_scroll(CpuBootRenderer& renderer, const CpuPaintInput& input,
+                                       const BinLayout& layout, const FrameTarget& target,
+                                       const Reuse& reuse, size_t needed) {
+  const std::optional<ScrollVote> vote =
+      detect_scroll(*renderer.previous_instances, input.instances, input.height);
+  if (!vote) return std::nullopt;
+  ScrollPlan plan;
+  plan.dy = vote->offset;
+  plan.rect = scroll_rect(vote->clip, plan.dy, input.width, input.height);
+  if (plan.rect.x0 >= plan.rect.x1 || plan.rect.y0 >= plan.rect.y1 ||
+      layout.across != renderer.layout.across)
+    return std::nullopt;
+  plan.blit =
+      scroll_blit_flags(LaidOutFrame{input.instances, layout},
+                        LaidOutFrame{*renderer.previous_instances, renderer.layout}, plan.dy,
+                        input.width, input.height, input.modes.clip_stops, renderer.pool);
+  size_t cost = 0;
+  for (uint32_t bin = 0; bin < plan.blit.size(); ++bin) {
+    if (meets(bin_box(bin, layout.across), plan.rect)) {
+      cost += layout.backdrop_bin[bin] != 0 || plan.blit[bin] == 0 ? 1 : 0;
+    } else {
+      cost += reuse.needs_paint(bin) ? 1 : 0;
+    }
+  }
+  if (cost >= needed) return std::nullopt;
+  copy_scrolled_bins(target, plan, layout.across);
+  return plan;
+}
+
+bool needs_paint_scrolled(const Reuse& reuse, const ScrollPlan& plan, const BinLayout& layout,
+                          uint32_t bin) {
+  if (!meets(bin_box(bin, layout.across), plan.rect)) return reuse.needs_paint(bin);
+  return layout.backdrop_bin[bin] != 0 || plan.blit[bin] == 0;
+}
+
 CpuDamage paint_full(CpuBootRenderer& renderer, const CpuPaintInput& input,
                      const FrameTarget& target) {
   renderer.modes = input.modes;
@@ -315,10 +366,20 @@ CpuDamage paint_full(CpuBootRenderer& renderer, const CpuPaintInput& input,
                                 [&](uint32_t bin) { return reuse.hash_needs_paint(bin); });
     if (needed) mark_bins(layout, flags, region.plan.region);
   }
+  size_t needed = 0;
+  for (uint32_t bin = 0; bin < bins; ++bin)
+    needed += reuse.needs_paint(bin) ? 1 : 0;
+  std::optional<ScrollPlan> scroll;
+  if (needed >= kMinScrollBins && reuse.previous_frame && !reuse.resized &&
+      renderer.previous_instances)
+    scroll = reuse_scroll(renderer, input, layout, target, reuse, needed);
   renderer.bins_to_paint.clear();
   for (uint32_t bin = 0; bin < bins; ++bin) {
-    if (reuse.needs_paint(bin)) renderer.bins_to_paint.push_back(bin);
+    const bool paint =
+        scroll ? needs_paint_scrolled(reuse, *scroll, layout, bin) : reuse.needs_paint(bin);
+    if (paint) renderer.bins_to_paint.push_back(bin);
   }
+  renderer.scrolled = scroll.has_value();
   std::swap(renderer.previous_hashes, renderer.current_hashes);
   renderer.previous_width = input.width;
   renderer.previous_height = input.height;
@@ -328,6 +389,12 @@ CpuDamage paint_full(CpuBootRenderer& renderer, const CpuPaintInput& input,
                extra_threads(renderer, renderer.bins_to_paint.size()));
   CpuDamage damage =
       damage_rects_from_bins(renderer.bins_to_paint, layout.across, input.width, input.height);
+  if (scroll) {
+    const PixelRect& r = scroll->rect;
+    damage.push_back({int32_t(r.x0), int32_t(r.y0), int32_t(std::min(r.x1, input.width)),
+                      int32_t(std::min(r.y1, input.height))});
+    merge_damage_rects(damage);
+  }
   renderer.previous_instances.emplace(input.instances.begin(), input.instances.end());
   renderer.layout = std::move(layout);
   return damage;
@@ -465,7 +532,8 @@ bool cpu_can_paint(const CpuPaintInput& input) {
   for (const Instance& r : input.instances) {
     const float kind = r.params.y;
     if (!recognised_kind(kind)) return false;
-    if (kind == 2.0f && r.radii.w > 0.0f) return false;  // outline glyphs: no outline records here
+    if (kind == 2.0f && r.radii.w > 0.0f && (!input.outline_records || r.border.w == 1.0f))
+      return false;
     if (kind == 8.0f) {
       if (r.params.z != 0.0f || r.border.y != 0.0f) return false;
       ++depth;
@@ -480,6 +548,7 @@ bool cpu_can_paint(const CpuPaintInput& input) {
 std::optional<CpuDamage> paint_cpu_frame(CpuBootRenderer& renderer, const CpuPaintInput& input,
                                          const FrameTarget& target) {
   renderer.fast_path_taken = false;
+  renderer.scrolled = false;
   if (!target_fits(input, target)) return std::nullopt;
   if (fast_path_applies(renderer, input, target)) {
     if (auto damage = paint_fast(renderer, input, target)) {
@@ -503,6 +572,7 @@ CpuPaintInput build_paint_input(std::span<const Instance> instances,
   input.height = height;
   input.clear_color = clear_color;
   input.atlas_generation = atlas.generation;
+  input.outline_records = atlas.outlines.texels();
   return input;
 }
 

@@ -35,6 +35,7 @@ class CpuBootRenderer {
 
   [[nodiscard]] const RasterStats& last_stats() const { return stats; }
   [[nodiscard]] bool last_frame_took_fast_path() const { return fast_path_taken; }
+  [[nodiscard]] bool last_frame_scrolled() const { return scrolled; }
 
   PaintPool pool;
   std::vector<uint64_t> previous_hashes;
@@ -52,6 +53,7 @@ class CpuBootRenderer {
   uint64_t previous_generation = 0;
   RasterStats stats;
   bool fast_path_taken = false;
+  bool scrolled = false;
 };
 
 using CpuDamage = std::vector<PixelBounds>;

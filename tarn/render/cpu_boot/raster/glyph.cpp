@@ -75,7 +75,7 @@ struct GlyphWalk {
     const float t = page.at(column, row);
     if (t == 0.0f) return;
     ++cx.stats.glyph_pixels;
-    blend(cx, x, y, scale(r.fill, gamma.values[size_t(t)] * clip_factor(p)));
+    blend(cx, x, y, scale(scale(r.fill, gamma.values[size_t(t)]), clip_factor(p)));
   }
 
   void subpixel(uint32_t x, uint32_t y, int32_t row, bool direct) {
@@ -132,6 +132,53 @@ struct GlyphWalk {
   }
 };
 
+uint32_t trunc_u32(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 4294967295.0f) return UINT32_MAX;
+  return static_cast<uint32_t>(v);
+}
+
+// Coverage from the glyph's outline record, box-filtered per pixel (or per
+// third of a pixel for red, green and blue).
+void raster_outline_glyph(RasterContext& cx, const Instance& r, const PixelRect& region) {
+  if (!cx.input.outline_records) return;
+  const std::span<const OutlineTexel> records = *cx.input.outline_records;
+  const uint32_t record = trunc_u32(r.border.x);
+  const uint32_t hint = trunc_u32(r.border.y);
+  const uint32_t mode = trunc_u32(r.border.w + 0.5f);
+  const float across = mode == 3 ? 3.0f : 1.0f;
+  const float z = r.radii.w;
+  const float hw = 0.5f / z;
+  const float third = hw * 2.0f / 3.0f;
+  const bool three = mode == 2 && cx.input.modes.atlas_mode == 1 && cx.depth == 0;
+  const float e = r.params.w;
+  const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
+  const auto coverage = [&](float lx, float ly) {
+    return outline_coverage(records, record, hint, OutlinePoint{lx, ly}, r.radii.z, r.border.z, hw);
+  };
+  for (uint32_t y = region.y0; y < region.y1; ++y) {
+    const float ly = (r.radii.y - (float(y) + 0.5f)) / z;
+    for (uint32_t x = region.x0; x < region.x1; ++x) {
+      const Point p{float(x) + 0.5f, float(y) + 0.5f};
+      const float lx = (p.x - r.radii.x) / across / z;
+      if (three) {
+        const float cr = coverage(lx - third, ly);
+        const float cg = coverage(lx, ly);
+        const float cb = coverage(lx + third, ly);
+        const float mean = std::pow((cr + cg + cb) / 3.0f, e);
+        if (mean < 1e-5f) continue;
+        subpixel_write(cx, x, y, scale(r.fill, clip_coverage(clip, p)), std::pow(cr, e),
+                       std::pow(cg, e), std::pow(cb, e), mean);
+        continue;
+      }
+      const float c = coverage(lx, ly);
+      if (!(c > 0.0f)) continue;
+      ++cx.stats.glyph_pixels;
+      blend(cx, x, y, scale(scale(r.fill, std::pow(c, e)), clip_coverage(clip, p)));
+    }
+  }
+}
+
 }  // namespace
 
 size_t gamma_table_for(std::vector<GammaTable>& cache, float exponent) {
@@ -151,9 +198,10 @@ size_t gamma_table_for(std::vector<GammaTable>& cache, float exponent) {
 }
 
 void raster_glyph(RasterContext& cx, const Instance& r, const PixelRect& region) {
-  // Outline glyphs reach the CPU only with outline records; this renderer
-  // has none, so the painter's gate hands them to the GPU.
-  if (r.radii.w > 0.0f) return;
+  if (r.radii.w > 0.0f) {
+    raster_outline_glyph(cx, r, region);
+    return;
+  }
   const uint64_t page_index = trunc_u64(r.params.z);
   if (page_index >= cx.input.atlas_pages.size()) return;
   const bool filtered = r.uv.z > 0.0f || r.params.x != 0.0f;
