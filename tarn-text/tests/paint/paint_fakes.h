@@ -1,45 +1,51 @@
 #pragma once
 
-// Stand-ins for the glyph masks and the image atlas of painter tests: one
-// 6 × 10 quad per glyph (scaled with the emission), its glyph id as the
-// atlas column, and an atlas that places nothing.
+// Painter tests draw real glyph masks through the context's mask cache and
+// read them back from the glyph atlas's mask table. Stand-ins remain for
+// what the tests cannot have: outline glyphs (one outline quad per glyph,
+// pen at the glyph origin) and an image atlas that places nothing.
 
 #include <optional>
 #include <vector>
 
 #include "tarn-core/image.h"
+#include "tarn-core/instance.h"
+#include "tarn-text/atlas/glyph_atlas.h"
 #include "tarn-text/context.h"
 #include "tarn-text/glyph_emission.h"
 
 namespace tarn::fakes {
 
-class OneQuadPerGlyph : public MaskCache {
+// The mask-table entry whose slot a glyph record samples.
+inline std::optional<std::pair<GlyphMaskKey, PlacedMask>> atlas_mask_of(const TextContext& cx,
+                                                                        const Instance& record) {
+  for (const auto& [key, entry] : cx.atlas.masks) {
+    const PlacedMask& s = entry.slot;
+    if (entry.state != MaskState::Blank && static_cast<float>(s.x) == record.uv.x &&
+        static_cast<float>(s.y) == record.uv.y && static_cast<float>(s.page) == record.params.z)
+      return std::pair{key, s};
+  }
+  return std::nullopt;
+}
+
+class OutlineQuadPerGlyph : public MaskCache {
  public:
-  MaskFetch fetch(TextContext& context, const GlyphRunFont&, std::span<const int16_t>,
-                  uint32_t glyph, float x, float y, float scale, uint16_t color_index,
-                  uint32_t text_offset, std::vector<GlyphQuad>& quads) override {
-    offset_x = context.glyph_offset_x;
-    offset_y = context.glyph_offset_y;
+  MaskFetch fetch(TextContext&, const GlyphRunFont&, std::span<const int16_t>, uint32_t, float x,
+                  float y, float scale, uint16_t color_index, uint32_t text_offset,
+                  std::vector<GlyphQuad>& quads) override {
     GlyphQuad q;
+    q.kind = GlyphQuadKind::Outline;
+    q.outline.pen_x = x;
+    q.outline.pen_y = y;
     q.x = x;
     q.y = y - 10 * scale;
     q.width = 6 * scale;
     q.height = 10 * scale;
-    q.atlas_x = static_cast<float>(glyph);
-    if (outlines) {
-      q.kind = GlyphQuadKind::Outline;
-      q.outline.pen_x = x;
-      q.outline.pen_y = y;
-    }
     q.color_index = color_index;
     q.text_offset = text_offset;
     quads.push_back(q);
     return {};
   }
-
-  bool outlines = false;  // outline glyphs, pen at the quad's top-left corner
-  // The context's glyph offset at the last fetch.
-  float offset_x = 0, offset_y = 0;
 };
 
 class NoImages : public ImageAtlas {

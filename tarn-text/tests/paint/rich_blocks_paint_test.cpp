@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/textlayout/layout.h"
+#include "tarn-text/atlas/mask_cache.h"
 #include "tarn-text/context.h"
 #include "tarn-text/paint/rich_blocks.h"
 #include "tarn-text/tests/paint/paint_fakes.h"
@@ -46,9 +47,6 @@ class RichBlocksPaint : public ::testing::Test {
   static void SetUpTestSuite() {
     testing::use_private_font_folder();
     cx_ = TextContext::create({}, "Inter", "Inter");
-    auto masks = std::make_unique<fakes::OneQuadPerGlyph>();
-    masks_ = masks.get();
-    cx_->masks = std::move(masks);
   }
   static void TearDownTestSuite() { cx_.reset(); }
 
@@ -83,15 +81,26 @@ class RichBlocksPaint : public ::testing::Test {
     return ids;
   }
 
+  // The glyph of every glyph record, by the mask its atlas slot holds.
   std::vector<float> painted_glyph_ids() const {
     std::vector<float> ids;
-    for (const Instance& r : list_)
-      if (r.params.y == kGlyph) ids.push_back(r.uv.x);
+    for (const Instance& r : list_) {
+      if (r.params.y != kGlyph) continue;
+      const auto mask = fakes::atlas_mask_of(*cx_, r);
+      ids.push_back(mask ? static_cast<float>(mask->first.glyph) : -1);
+    }
     return ids;
   }
 
+  TextLayout number_text(std::string_view text) {
+    ShapeRequest request;
+    request.text = text;
+    request.style = style_;
+    request.no_wrap = true;
+    return cx_->shape(request);
+  }
+
   static inline std::unique_ptr<TextContext> cx_;
-  static inline fakes::OneQuadPerGlyph* masks_ = nullptr;
   std::vector<Instance> list_;
   std::vector<GlyphQuad> quads_;
   fakes::NoImages images_;
@@ -180,19 +189,24 @@ TEST_F(RichBlocksPaint, NumberAtRestSitsBeforeTheIndentOnWholePixels) {
   in.subpixel_y = 0.5f;
   paint_rich_text_blocks(in);
   ASSERT_EQ(list_.size(), 2u);
-  ShapeRequest request;
-  request.text = "1.";
-  request.style = style_;
-  request.no_wrap = true;
-  TextLayout number = cx_->shape(request);
-  // Origin round(10 + 23 − 5 − width); the glyphs carry the subpixel
-  // offset, which is reset afterwards.
-  EXPECT_FLOAT_EQ(list_[0].rect.x, std::round(28 - number->width));
-  EXPECT_NEAR(list_[0].rect.y, 115 - 10, 1);
-  EXPECT_FLOAT_EQ(list_[0].rect.z, 6);
+  TextLayout number = number_text("1.");
+  const auto mask = fakes::atlas_mask_of(*cx_, list_[0]);
+  ASSERT_TRUE(mask);
+  const auto& [key, slot] = *mask;
+  // Origin round(10 + 23 − 5 − width), top round(115 − ascent); the glyphs
+  // carry the subpixel offset into their phases, and it is reset
+  // afterwards.
+  const float ascent = number->lines.front().metrics.baseline;
+  const DevicePosition at =
+      glyph_device_position(std::round(28 - number->width) + number->glyphs[0].x_offset,
+                            std::round(115 - ascent) + ascent, 16, true, 0.25f, 0.5f);
+  EXPECT_EQ(key.glyph, number->glyphs[0].id);
+  EXPECT_EQ(key.x_phase, 15);
+  EXPECT_EQ(key.y_phase, at.y_phase);
+  EXPECT_FLOAT_EQ(list_[0].rect.x, static_cast<float>(at.x + slot.left));
+  EXPECT_FLOAT_EQ(list_[0].rect.y, static_cast<float>(at.y - slot.top));
+  EXPECT_FLOAT_EQ(list_[0].rect.z, static_cast<float>(slot.width));
   EXPECT_EQ(list_[0].uv.z, 0);  // one texel per pixel
-  EXPECT_FLOAT_EQ(masks_->offset_x, 0.25f);
-  EXPECT_FLOAT_EQ(masks_->offset_y, 0.5f);
   EXPECT_EQ(cx_->glyph_offset_x, 0);
   EXPECT_EQ(cx_->glyph_offset_y, 0);
 }
@@ -204,16 +218,19 @@ TEST_F(RichBlocksPaint, ScaledNumberGrowsAboutItsOriginAndKeepsItsFootprint) {
   in.element_scale = 1.5f;
   paint_rich_text_blocks(in);
   ASSERT_EQ(list_.size(), 2u);
-  ShapeRequest request;
-  request.text = "1.";
-  request.style = style_;
-  request.no_wrap = true;
-  float width = cx_->shape(request)->width;
-  EXPECT_NEAR(list_[0].rect.x, 10 + (23 - 5 - width) * 1.5f, 1e-3);
-  EXPECT_FLOAT_EQ(list_[0].rect.z, 9);
-  EXPECT_FLOAT_EQ(list_[0].rect.w, 15);
-  EXPECT_FLOAT_EQ(list_[0].uv.z, 6);
-  EXPECT_FLOAT_EQ(list_[0].uv.w, 10);
+  TextLayout number = number_text("1.");
+  const auto mask = fakes::atlas_mask_of(*cx_, list_[0]);
+  ASSERT_TRUE(mask);
+  const PlacedMask& slot = mask->second;
+  // Emitted at the unscaled origin, then grown by 1.5 about it.
+  const float x = 10 + (23 - 5 - number->width) * 1.5f;
+  const DevicePosition at =
+      glyph_device_position(x + number->glyphs[0].x_offset, 0, 16, true, 0, 0);
+  EXPECT_NEAR(list_[0].rect.x, x + (static_cast<float>(at.x + slot.left) - x) * 1.5f, 1e-3);
+  EXPECT_FLOAT_EQ(list_[0].rect.z, slot.width * 1.5f);
+  EXPECT_FLOAT_EQ(list_[0].rect.w, slot.height * 1.5f);
+  EXPECT_FLOAT_EQ(list_[0].uv.z, static_cast<float>(slot.width));
+  EXPECT_FLOAT_EQ(list_[0].uv.w, static_cast<float>(slot.height));
   EXPECT_GT(list_[1].rect.x - list_[0].rect.x, 0);
 }
 
@@ -222,9 +239,9 @@ TEST_F(RichBlocksPaint, ScaledOutlineGlyphsMoveTheirPenAndZoom) {
   std::vector<BlockStyle> blocks{kNumber0};
   RichTextBlocksPaint in = input(layout, blocks);
   in.element_scale = 1.5f;
-  masks_->outlines = true;
+  cx_->masks = std::make_unique<fakes::OutlineQuadPerGlyph>();
   paint_rich_text_blocks(in);
-  masks_->outlines = false;
+  cx_->masks = std::make_unique<AtlasMaskCache>();
   ASSERT_EQ(list_.size(), 2u);
   for (const Instance& r : list_) {
     EXPECT_FLOAT_EQ(r.radii.x, r.rect.x);

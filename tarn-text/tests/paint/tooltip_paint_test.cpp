@@ -22,7 +22,6 @@ class TooltipPaint : public ::testing::Test {
   static void SetUpTestSuite() {
     testing::use_private_font_folder();
     cx_ = TextContext::create({}, "Inter", "Inter");
-    cx_->masks = std::make_unique<fakes::OneQuadPerGlyph>();
   }
   static void TearDownTestSuite() { cx_.reset(); }
 
@@ -50,6 +49,27 @@ class TooltipPaint : public ::testing::Test {
     for (const Instance& r : list_)
       out.push_back(r.params.y);
     return out;
+  }
+
+  // The left bearing of the mask a glyph record samples: its rectangle
+  // starts that far from the pen's whole pixel.
+  float left_bearing(const Instance& glyph) const {
+    const auto mask = fakes::atlas_mask_of(*cx_, glyph);
+    EXPECT_TRUE(mask);
+    return mask ? static_cast<float>(mask->second.left) : 0;
+  }
+
+  // A glyph record's pen: the whole pixel its mask hangs from plus the
+  // phase the mask was made at.
+  float pen_x(const Instance& glyph) const {
+    const auto mask = fakes::atlas_mask_of(*cx_, glyph);
+    return mask ? glyph.rect.x - static_cast<float>(mask->second.left) + mask->first.x_phase / 60.0f
+                : 0;
+  }
+  float pen_y(const Instance& glyph) const {
+    const auto mask = fakes::atlas_mask_of(*cx_, glyph);
+    return mask ? glyph.rect.y + static_cast<float>(mask->second.top) + mask->first.y_phase / 4.0f
+                : 0;
   }
 
   TooltipLayout measure(std::string_view text, float scale = 1) {
@@ -131,7 +151,7 @@ TEST_F(TooltipPaint, ShadowsPanelThenEachRowsLabelAndCaps) {
       "C");
   const TooltipRow& row = m.rows[0];
   float left = list_[1].rect.x + 7;
-  EXPECT_FLOAT_EQ(list_[2].rect.x, left);
+  EXPECT_FLOAT_EQ(list_[2].rect.x - left_bearing(list_[2]), left);
   const Instance& ctrl = list_[6];
   const Instance& c = list_[11];
   EXPECT_FLOAT_EQ(ctrl.rect.x, std::round(left + row.label_width + 6));
@@ -143,7 +163,8 @@ TEST_F(TooltipPaint, ShadowsPanelThenEachRowsLabelAndCaps) {
   EXPECT_FLOAT_EQ(list_[2].fill.w, 0.5f);         // label
   // Cap text centred in its cap.
   const TextLayout& ctrl_text = row.caps[0].layout;
-  EXPECT_FLOAT_EQ(list_[7].rect.x, ctrl.rect.x + std::round((ctrl.rect.z - ctrl_text->width) / 2));
+  EXPECT_FLOAT_EQ(list_[7].rect.x - left_bearing(list_[7]),
+                  ctrl.rect.x + std::round((ctrl.rect.z - ctrl_text->width) / 2));
 }
 
 TEST_F(TooltipPaint, EmptyCapIsSixteenPointsWide) {
@@ -175,11 +196,21 @@ TEST_F(TooltipPaint, FadingAndShrinkingAboutThePivot) {
     const Instance &a = rest[i], &b = list_[i];
     SCOPED_TRACE(i);
     EXPECT_EQ(b.params.y, a.params.y);
-    EXPECT_NEAR(b.rect.x, pivot.x + (a.rect.x - pivot.x) * 0.9f, 1e-3);
-    // Glyph baselines land on whole pixels.
-    EXPECT_NEAR(b.rect.y, pivot.y + (a.rect.y - pivot.y) * 0.9f, a.params.y == kGlyph ? 1 : 1e-3);
-    EXPECT_FLOAT_EQ(b.rect.z, a.rect.z * 0.9f);
-    EXPECT_FLOAT_EQ(b.rect.w, a.rect.w * 0.9f);
+    if (a.params.y == kGlyph) {
+      // Glyphs are drawn anew at 0.9 times the size, their pens moved about
+      // the pivot (to a quarter pixel) and their baselines on whole pixels.
+      const auto was = fakes::atlas_mask_of(*cx_, a), is = fakes::atlas_mask_of(*cx_, b);
+      ASSERT_TRUE(was && is);
+      EXPECT_EQ(is->first.glyph, was->first.glyph);
+      EXPECT_FLOAT_EQ(is->first.size, was->first.size * 0.9f);
+      EXPECT_NEAR(pen_x(b), pivot.x + (pen_x(a) - pivot.x) * 0.9f, 0.26f);
+      EXPECT_NEAR(pen_y(b), pivot.y + (pen_y(a) - pivot.y) * 0.9f, 1.26f);
+    } else {
+      EXPECT_NEAR(b.rect.x, pivot.x + (a.rect.x - pivot.x) * 0.9f, 1e-3);
+      EXPECT_NEAR(b.rect.y, pivot.y + (a.rect.y - pivot.y) * 0.9f, 1e-3);
+      EXPECT_FLOAT_EQ(b.rect.z, a.rect.z * 0.9f);
+      EXPECT_FLOAT_EQ(b.rect.w, a.rect.w * 0.9f);
+    }
     EXPECT_FLOAT_EQ(b.fill.w, a.fill.w * 0.5f);
     EXPECT_FLOAT_EQ(b.fill.x, a.fill.x * 0.5f);
     if (a.params.y == kBox) {
@@ -201,7 +232,7 @@ TEST_F(TooltipPaint, RightToLeftLayoutMirrorsTheRow) {
   const TooltipRow& row = m.rows[0];
   float right = list_[0].rect.x + list_[0].rect.z - 7;
   float label_x = right - row.label_width;
-  EXPECT_FLOAT_EQ(list_[1].rect.x, label_x);
+  EXPECT_FLOAT_EQ(list_[1].rect.x - left_bearing(list_[1]), label_x);
   EXPECT_FLOAT_EQ(list_[5].rect.x, std::round(label_x - row.caps_width));
   EXPECT_LT(list_[5].rect.x + list_[5].rect.z, list_[1].rect.x);
 }
@@ -211,9 +242,9 @@ TEST_F(TooltipPaint, RightToLeftLabelStartsAtItsPlace) {
   // width; the origin shift brings it back to the left padding.
   paint_tooltip(runtime(), {.text = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", .anchor = kAnchor});
   ASSERT_GT(list_.size(), 1u);
-  float leftmost = list_[1].rect.x;
+  float leftmost = list_[1].rect.x - left_bearing(list_[1]);
   for (size_t i = 1; i < list_.size(); ++i)
-    leftmost = std::min(leftmost, list_[i].rect.x);
+    leftmost = std::min(leftmost, list_[i].rect.x - left_bearing(list_[i]));
   EXPECT_NEAR(leftmost, list_[0].rect.x + 7, 1);
 }
 
