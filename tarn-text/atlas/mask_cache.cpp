@@ -10,6 +10,7 @@
 #include "tarn-text/fonts/fingerprint.h"
 #include "tarn-text/fonts/font_tables.h"
 #include "tarn-text/raster/color_bitmap.h"
+#include "tarn-text/raster/colr.h"
 #include "tarn-text/raster/outline_mask.h"
 #include "tarn-text/raster/synthetic_bold.h"
 
@@ -222,8 +223,10 @@ MaskFetch AtlasMaskCache::fetch(TextContext& cx, const GlyphRunFont& font,
       quads.push_back(color_glyph_quad(cx, entry, x, y, text_offset, color_index));
       return {};
     }
-    if (std::optional<ColorGlyphImage> image =
-            color_glyph_bitmap(bytes, font.face_index, glyph, std::max(size, 0.0f))) {
+    std::optional<ColorGlyphImage> image =
+        rasterise_colour_glyph(bytes, font.face_index, glyph, std::max(size, 0.0f), coords);
+    if (!image) image = color_glyph_bitmap(bytes, font.face_index, glyph, std::max(size, 0.0f));
+    if (image) {
       const ColorGlyphEntry& entry = register_color_glyph_image(cx.color_glyphs, cx.inline_images,
                                                                 color_key, std::move(*image));
       quads.push_back(color_glyph_quad(cx, entry, x, y, text_offset, color_index));
