@@ -221,6 +221,9 @@ class TextContext {
     paint_colors = paint_color_tables(default_color, spans);
   }
   float glyph_offset_x = 0, glyph_offset_y = 0;
+  // Set by paint around one emission whose glyphs are drawn straight from
+  // their outline records.
+  bool outline_glyphs = false;
   std::vector<LiveImage> inline_images;
   ColorGlyphImages color_glyphs;  // their images are in `inline_images`
   GlyphAtlas atlas;
@@ -232,6 +235,8 @@ class TextContext {
   GlyphCache glyph_cache;
   // The face class of each (font id, face index) the outline path met.
   std::map<std::pair<uint64_t, uint32_t>, FontKind> font_classes;
+  // The vertical metrics of each face the own rasteriser aligned.
+  VerticalMetricsCache vertical_metrics;
 
   // Icons: their kinds, atlas slots and tinted pictures, the atlas their
   // rasters go into (the glyph atlas) and the image library's SVG renderer

@@ -6,9 +6,12 @@
 
 #include "tarn-core/trace.h"
 #include "tarn-text/atlas/mask_batch.h"
+#include "tarn-text/atlas/outline_glyphs.h"
 #include "tarn-text/context.h"
 #include "tarn-text/fonts/fingerprint.h"
 #include "tarn-text/fonts/font_tables.h"
+#include "tarn-text/outline/fill_requests.h"
+#include "tarn-text/outline/glyph_lookup.h"
 #include "tarn-text/raster/color_bitmap.h"
 #include "tarn-text/raster/colr.h"
 #include "tarn-text/raster/outline_mask.h"
@@ -134,6 +137,36 @@ ColorGlyphImage prebuilt_color_image(const PrebuiltHit& hit) {
   return image;
 }
 
+// The mask of an outline glyph made from its record: a slot the renderer
+// fills when it can, else filled here and placed.
+PlacedMask outline_mask(TextContext& cx, const GlyphMaskKey& key, const OutlineGlyphGeometry& g) {
+  const uint8_t mode = cx.effective_render_mode();
+  const int32_t left = g.left, top = -g.top;
+  FillParams fill{g.pen_x - static_cast<float>(g.left),
+                  g.pen_y - static_cast<float>(g.top),
+                  g.outline.record,
+                  g.outline.hint,
+                  g.outline.scale,
+                  g.outline.radius,
+                  g.outline.coverage_mode};
+  PlacedMask placed;
+  if (cx.atlas.gpu_fill_state == 1) {
+    uint32_t width = g.width;
+    if (mode == 8) {
+      width *= 3;
+      fill.pen_x *= 3;
+      fill.mode = kSubpixelCoverageMode;
+    }
+    placed = cx.atlas.reserve_gpu_fill(key, width, g.height, left, top, fill);
+  } else {
+    std::vector<uint8_t> mask;
+    fill_one(cx.atlas.outlines.texels(), fill, 0, 0, g.width, g.height, mask);
+    placed = cx.atlas.place_mask(g.width, g.height, mask, left, top);
+  }
+  if (placed.format == MaskFormat::Empty) placed.format = MaskFormat::NoRoom;
+  return placed;
+}
+
 }  // namespace
 
 std::atomic<bool>& text_incomplete() {
@@ -162,6 +195,17 @@ MaskFetch AtlasMaskCache::fetch(TextContext& cx, const GlyphRunFont& font,
   const float size = scale * font.size;
   const uint8_t mode = cx.effective_render_mode();
   const GlyphRasterConfig& config = cx.raster_config();
+  if (cx.outline_glyphs) {
+    const OutlineResult outline = outline_for_glyph(cx, font, coords, glyph, size);
+    if (outline.status == OutlineStatus::Ready) {
+      const DevicePosition at = glyph_device_position(x, y, size, outline_mode(mode),
+                                                      cx.glyph_offset_x, cx.glyph_offset_y);
+      const OutlineGlyphGeometry g =
+          outline_glyph_geometry(cx, font, coords, outline, size, at, color_index);
+      quads.push_back(outline_glyph_quad(g, at, text_offset, color_index));
+    }
+    if (outline.status != OutlineStatus::Unavailable) return {};
+  }
   const double darkening =
       config.darkening
           ? darkening_amount(size, table_entry(cx.paint_colors.luminance, color_index), mode)
@@ -234,6 +278,17 @@ MaskFetch AtlasMaskCache::fetch(TextContext& cx, const GlyphRunFont& font,
     }
   }
 
+  if (outline_mode(mode)) {
+    const OutlineResult outline = outline_for_glyph(cx, font, coords, glyph, size);
+    if (outline.status == OutlineStatus::NoOutline)
+      return finish(cx, key, {.format = MaskFormat::Empty}, at, text_offset, color_index, quads);
+    if (outline.status == OutlineStatus::Ready) {
+      const OutlineGlyphGeometry g =
+          outline_glyph_geometry(cx, font, coords, outline, size, at, color_index);
+      return finish(cx, key, outline_mask(cx, key, g), at, text_offset, color_index, quads);
+    }
+  }
+
   PlacedMask mask;
   if (font.embolden != 0) {
     const std::vector<uint16_t> ucoords(coords.begin(), coords.end());
@@ -253,8 +308,10 @@ MaskFetch AtlasMaskCache::fetch(TextContext& cx, const GlyphRunFont& font,
         .y_offset = at.y_phase / 4.0f,
         .glyph = static_cast<uint16_t>(glyph),
         .oblique = font.skew,
+        .face_key = {font.font_id, font.face_index, font.instance_key},
+        .hint_reference = face_hint_reference(cx, font),
     };
-    mask = rasterize_outline_mask(config, cx.atlas, request);
+    mask = rasterize_outline_mask(config, cx.vertical_metrics, cx.atlas, request);
   }
   return finish(cx, key, mask, at, text_offset, color_index, quads);
 }

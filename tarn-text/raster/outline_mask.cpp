@@ -470,7 +470,8 @@ std::vector<PathElement> flatten_path(std::span<const PathElement> path) {
 }
 
 std::vector<PathElement> glyph_mask_path(const GlyphRasterConfig& config,
-                                         const GlyphRasterRequest& r) {
+                                         const GlyphRasterRequest& r,
+                                         const std::optional<HintTransform>& hint) {
   std::optional<std::vector<PathElement>> outline = scaled_glyph_outline(r);
   if (!outline) return {};
   std::vector<PathElement> path = std::move(*outline);
@@ -480,15 +481,34 @@ std::vector<PathElement> glyph_mask_path(const GlyphRasterConfig& config,
   }
   map_points(path, [&](Point p) { return Point{p.x + r.x_offset, p.y}; });
   if (config.darkening) path = darken_path(std::move(path), static_cast<float>(r.darkening));
+  if (hint) map_points(path, [&](Point p) { return Point{p.x, hint->apply(p.y)}; });
   if (config.flatten_curves) path = flatten_path(path);
   if (r.y_offset != 0) map_points(path, [&](Point p) { return Point{p.x, p.y - r.y_offset}; });
   return path;
 }
 
-PlacedMask rasterize_outline_mask(const GlyphRasterConfig& config, GlyphAtlas& atlas,
-                                  const GlyphRasterRequest& request) {
+std::optional<HintTransform> vertical_alignment_map_for(
+    const GlyphRasterConfig& config, VerticalMetricsCache& metrics, const FaceKey& face_key,
+    std::span<const uint8_t> font, uint32_t face_index,
+    const std::optional<textlayout::HintReference>& reference, float size, double darkening) {
+  if (!config.vertical_alignment || !size_takes_vertical_hint(size)) return std::nullopt;
+  const std::optional<FaceVerticalMetrics>& face = metrics.find_or_measure(
+      face_key, [&] { return face_vertical_metrics(font, face_index, reference); });
+  if (!face) return std::nullopt;
+  return fit_vertical_hint(*face, size, config.darkening ? darkening : 0.0);
+}
+
+PlacedMask rasterize_outline_mask(const GlyphRasterConfig& config, VerticalMetricsCache& metrics,
+                                  GlyphAtlas& atlas, const GlyphRasterRequest& request) {
   if (!(request.size > 0) || !std::isfinite(request.size)) return {.format = MaskFormat::Empty};
-  const std::vector<PathElement> path = glyph_mask_path(config, request);
+  // An oblique glyph is never aligned.
+  const std::optional<HintTransform> hint =
+      request.oblique != 0
+          ? std::nullopt
+          : vertical_alignment_map_for(config, metrics, request.face_key, request.font,
+                                       request.face_index, request.hint_reference, request.size,
+                                       request.darkening);
+  const std::vector<PathElement> path = glyph_mask_path(config, request, hint);
   if (path.empty()) return {.format = MaskFormat::Empty};
   const std::optional<GlyphMask> mask = fill_path(path);
   // Larger than any slot: the atlas cannot hold it.

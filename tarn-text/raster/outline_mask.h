@@ -1,16 +1,20 @@
 #pragma once
 
 // Glyph masks made on the CPU from unhinted outlines: slanted for synthetic
-// oblique, moved by the subpixel phase, darkened, optionally flattened,
-// filled with the non-zero rule and placed in the glyph atlas.
+// oblique, moved by the subpixel phase, darkened, snapped vertically at
+// small sizes, optionally flattened, filled with the non-zero rule and
+// placed in the glyph atlas.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "platform/textlayout/font_collection.h"
 #include "platform/textlayout/font_data.h"
 #include "tarn-text/atlas/glyph_quad.h"
 #include "tarn-text/outline/outline_path.h"
+#include "tarn-text/outline/vertical_hint.h"
 
 namespace tarn {
 
@@ -35,16 +39,30 @@ struct GlyphRasterRequest {
   float x_offset = 0, y_offset = 0;   // inside the pixel; y downwards
   uint16_t glyph = 0;
   uint8_t oblique = 0;  // whole degrees
+  // The face's identity for the alignment-metrics cache and the tops of its
+  // "o" and "X" (absent: the face is not aligned).
+  FaceKey face_key{};
+  std::optional<textlayout::HintReference> hint_reference{};
 };
 
 // Format Alpha (placed), Empty (nothing to draw) or NoRoom.
-[[nodiscard]] PlacedMask rasterize_outline_mask(const GlyphRasterConfig& config, GlyphAtlas& atlas,
+[[nodiscard]] PlacedMask rasterize_outline_mask(const GlyphRasterConfig& config,
+                                                VerticalMetricsCache& metrics, GlyphAtlas& atlas,
                                                 const GlyphRasterRequest& request);
 
+// The vertical hint of a face at a size with `darkening` as its upward
+// shift (0 while the darkening switch is off); none unless alignment is on
+// and the size is whole from 7 to 18, or when the face has no metrics.
+[[nodiscard]] std::optional<HintTransform> vertical_alignment_map_for(
+    const GlyphRasterConfig& config, VerticalMetricsCache& metrics, const FaceKey& face_key,
+    std::span<const uint8_t> font, uint32_t face_index,
+    const std::optional<textlayout::HintReference>& reference, float size, double darkening);
+
 // The path the mask is filled from, in pixels with y up; empty for a glyph
-// without outline.
+// without outline. `hint` maps every y after darkening.
 [[nodiscard]] std::vector<PathElement> glyph_mask_path(const GlyphRasterConfig& config,
-                                                       const GlyphRasterRequest& request);
+                                                       const GlyphRasterRequest& request,
+                                                       const std::optional<HintTransform>& hint);
 
 // Grows the glyph by b on both sides and by 2b upwards: every edge moves
 // outward by b, leftward (top) edges by 2b, rightward (bottom) edges not at

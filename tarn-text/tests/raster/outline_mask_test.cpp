@@ -98,6 +98,7 @@ TEST(RasterizeOutlineMask, AgreesWithFreeTypeOnDejaVuAndInter) {
     freetype::Face face(raw);
     for (const Config config : {Config{false, 16, 1.0}, Config{true, 72, 16.0}}) {
       GlyphAtlas atlas;
+      VerticalMetricsCache metrics;
       const GlyphRasterConfig raster{false, config.flatten, false};
       for (int size = 11; size <= 24; ++size) {
         for (const char c : text) {
@@ -106,7 +107,7 @@ TEST(RasterizeOutlineMask, AgreesWithFreeTypeOnDejaVuAndInter) {
           const GlyphRasterRequest request{.font = (*data)->bytes(),
                                            .size = static_cast<float>(size),
                                            .glyph = static_cast<uint16_t>(glyph)};
-          const PlacedMask m = rasterize_outline_mask(raster, atlas, request);
+          const PlacedMask m = rasterize_outline_mask(raster, metrics, atlas, request);
           ASSERT_EQ(m.format, MaskFormat::Alpha);
           const Difference d = compare(atlas, m, freetype_reference(face.get(), glyph, size));
           EXPECT_LE(d.max, config.max_difference) << path << " " << size << " " << c;
@@ -121,9 +122,10 @@ TEST(RasterizeOutlineMask, SpaceIsEmptyAndPlacesNothing) {
   auto data = textlayout::FontData::read_file(kDejaVu);
   ASSERT_TRUE(data);
   GlyphAtlas atlas;
+  VerticalMetricsCache metrics;
   // Glyph 3 is DejaVu's space.
   const GlyphRasterRequest request{.font = (*data)->bytes(), .size = 16, .glyph = 3};
-  EXPECT_EQ(rasterize_outline_mask({}, atlas, request).format, MaskFormat::Empty);
+  EXPECT_EQ(rasterize_outline_mask({}, metrics, atlas, request).format, MaskFormat::Empty);
   EXPECT_EQ(atlas.placements, 0u);
 }
 
