@@ -34,6 +34,7 @@
 #include "tarn/runtime/input/modifier_state.h"
 #include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/key_index/key_index.h"
+#include "tarn/runtime/motion/flights.h"
 #include "tarn/runtime/motion/wake_slot.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/wheel_latch.h"
@@ -72,6 +73,8 @@ struct RetainedNode {
   std::optional<base::Rc<Semantics>> semantics;
   std::optional<base::Rc<Decor>> decor;
   std::optional<base::Rc<ElVisual>> visual;
+  // Set while the element's group-rest value animates back to 1.
+  bool returning_to_rest = false;
 
   // What the commit keeps of the element beyond its side records.
   std::string_view role = "group";
@@ -303,6 +306,7 @@ class Runtime {
   // scale-dependent records and the presence of each node by id.
   std::vector<std::uint64_t> scale_dependent_records;
   Scene scene;
+  FlightRegistry flights;
   float raster_scale = 1.0f;
   std::unordered_map<std::uint64_t, PresenceState, base::FxIdHash> presence;
   std::vector<std::uint64_t> rerasterize;
