@@ -1,0 +1,93 @@
+#include "tarn/runtime/clipboard_slots.h"
+
+namespace tarn {
+namespace {
+
+bool is_code(const ReplyOutcome& o, ReplyCode code) {
+  const auto* c = std::get_if<ReplyCode>(&o);
+  return c != nullptr && *c == code;
+}
+
+std::vector<JobEffect> start(std::uint32_t& generation, JobSlot& slot, job_command::Start s) {
+  std::vector<JobEffect> effects = job_slot_retire(slot, ReplyCode::Abandoned);
+  generation += 1;
+  slot.job = ClipboardJob{s.kind, s.key_a, s.key_b, s.key_c, s.reply, s.waker, s.extra, generation};
+  s.reply.reset();
+  effects.emplace_back(job_effect::Registered{s.key_b, s.key_c, generation});
+  if (s.waker) effects.emplace_back(job_effect::Wake{std::move(*s.waker)});
+  return effects;
+}
+
+}  // namespace
+
+bool reply_slot_update(ReplySlot& slot, ReplyCommand command) {
+  const std::lock_guard guard(slot.lock);
+  return std::visit(
+      [&slot](auto& c) {
+        using C = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<C, reply_command::Poll>) {
+          slot.polled = true;
+          const bool text = std::holds_alternative<std::string>(slot.content);
+          return (slot.pending != 0 && text) || is_code(slot.content, ReplyCode::Again);
+        } else if constexpr (std::is_same_v<C, reply_command::Again>) {
+          slot.content = ReplyCode::Again;
+          slot.pending += 1;
+        } else if constexpr (std::is_same_v<C, reply_command::Settle>) {
+          slot.content = std::move(c.outcome);
+          if (slot.pending != 0) slot.pending -= 1;
+        } else if constexpr (std::is_same_v<C, reply_command::Store>) {
+          slot.content = std::move(c.outcome);
+        } else if (is_code(slot.content, ReplyCode::Empty)) {
+          slot.content = slot.polled ? ReplyCode::Ended : ReplyCode::Abandoned;
+        }
+        return false;
+      },
+      command);
+}
+
+std::vector<JobEffect> job_slot_retire(JobSlot& slot, ReplyOutcome outcome) {
+  if (!slot.job) return {};
+  ClipboardJob job = std::move(*slot.job);
+  slot.job.reset();
+  std::vector<JobEffect> effects;
+  // lock() raises the count only while the requester still holds the slot.
+  if (std::shared_ptr<ReplySlot> reply = job.reply.lock()) {
+    effects.emplace_back(job_effect::Deliver{std::move(outcome), std::move(reply)});
+  }
+  if (job.waker) effects.emplace_back(job_effect::Wake{std::move(*job.waker)});
+  return effects;
+}
+
+std::vector<JobEffect> job_slot_command(std::uint32_t& generation, JobSlot& slot,
+                                        JobCommand command) {
+  namespace c = job_command;
+  if (auto* s = std::get_if<c::Start>(&command)) return start(generation, slot, std::move(*s));
+  if (std::holds_alternative<c::Abandon>(command)) {
+    return job_slot_retire(slot, ReplyCode::Abandoned);
+  }
+  if (auto* hold = std::get_if<c::Hold>(&command)) {
+    if (slot.job && hold->flag) return {job_effect::Stop{}};
+    return job_slot_retire(slot, ReplyCode::Abandoned);
+  }
+  if (std::holds_alternative<c::Finish>(command)) return job_slot_retire(slot, ReplyCode::Ended);
+  if (auto* expire = std::get_if<c::Expire>(&command)) {
+    if (!slot.job || slot.job->generation != expire->generation) return {};
+    if (expire->flag) return {job_effect::Stop{}};
+    return job_slot_retire(slot, ReplyCode::Abandoned);
+  }
+  const auto& conclude = std::get<c::Conclude>(command);
+  return job_slot_retire(slot, conclude.flag ? ReplyCode::Ended : ReplyCode::Declined);
+}
+
+std::optional<PasteContent> paste_content_copy(const PasteContent* content, bool keep_whole) {
+  if (content == nullptr) return std::nullopt;
+  PasteContent copy = *content;
+  if (keep_whole) return copy;
+  const bool was_empty = copy.empty();
+  copy.data.reset();
+  copy.spans.clear();
+  if (!was_empty && copy.text.empty() && !copy.first && !copy.second) return std::nullopt;
+  return copy;
+}
+
+}  // namespace tarn
