@@ -59,6 +59,8 @@ struct RetainedNode {
   Point local_pos;
   Point size;
   std::array<float, 4> insets{};  // left, top, right, bottom
+  // A container whose horizontal axis runs from the right.
+  bool reversed_x = false;
   bool rtl = false;
   bool no_mirror = false;
   float scale = 1.0f;
