@@ -36,6 +36,7 @@
 #include "tarn/runtime/key_index/key_index.h"
 #include "tarn/runtime/motion/flights.h"
 #include "tarn/runtime/motion/wake_slot.h"
+#include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/wheel_latch.h"
 #include "tarn/states/handlers.h"
@@ -331,7 +332,7 @@ class Runtime {
   SettleState settle_state = SettleState::Moving;
   std::optional<double> settle_deadline;
   std::uint8_t clear_transparent = 0;
-  std::vector<Instance> painted_instances;
+  DisplayList display_list;
   std::uint32_t backdrop_regions = 0;
 
   // 8. The wake source.

@@ -16,7 +16,7 @@ std::unique_ptr<Runtime> settled_runtime() {
   Instance box;
   box.rect = Vec4{1, 2, 30, 40};
   box.fill = Vec4{1, 0, 0, 1};
-  rt->painted_instances = {box, box};
+  rt->display_list.instances = {box, box};
   return rt;
 }
 
@@ -54,9 +54,9 @@ TEST(FrameSignature, WhatPreventsTheSkip) {
       {"clear to transparent",
        [](Runtime& rt, SurfaceConfig&, auto&) { rt.clear_transparent = 1; }},
       {"a changed instance",
-       [](Runtime& rt, SurfaceConfig&, auto&) { rt.painted_instances[1].fill.w = 0.5f; }},
+       [](Runtime& rt, SurfaceConfig&, auto&) { rt.display_list.instances[1].fill.w = 0.5f; }},
       {"one instance fewer",
-       [](Runtime& rt, SurfaceConfig&, auto&) { rt.painted_instances.pop_back(); }},
+       [](Runtime& rt, SurfaceConfig&, auto&) { rt.display_list.instances.pop_back(); }},
       {"a clear colour that is not a number",
        [](Runtime&, SurfaceConfig&, std::optional<FrameSignature>& slot) {
          slot->clear_color[3] = std::nanf("");

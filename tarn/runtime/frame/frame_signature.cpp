@@ -87,7 +87,7 @@ bool host_present_allowed(std::optional<FrameSignature>& slot, const Runtime& ru
   if (unskippable) {
     sig.instances.clear();
   } else {
-    sig.instances.assign(runtime.painted_instances.begin(), runtime.painted_instances.end());
+    sig.instances.assign(runtime.display_list.instances.begin(), runtime.display_list.instances.end());
   }
   sig.clear_color = clear_color_of(runtime);
   sig.width = surface.width;
@@ -111,7 +111,7 @@ bool host_frame_unchanged(const std::optional<FrameSignature>& slot, const Runti
          same_color(sig.clear_color, clear_color_of(runtime)) &&
          sig.clear_transparent == runtime.clear_transparent && runtime.native_surfaces == 0 &&
          runtime.backdrop_regions == 0 && !atlas_waits(runtime) &&
-         same_instances(runtime.painted_instances, sig.instances);
+         same_instances(runtime.display_list.instances, sig.instances);
 }
 
 }  // namespace tarn

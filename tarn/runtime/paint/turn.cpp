@@ -15,20 +15,6 @@ bool unbounded_on_every_side(const Vec4& clip) {
          clip.w >= kUnboundedClip.w;
 }
 
-// The box of the clip's corners through the map; fmin and fmax skip NaN.
-Vec4 mapped_bounds(const Turn& turn, const Vec4& edges) {
-  constexpr float kInf = std::numeric_limits<float>::infinity();
-  Vec4 bounds{kInf, kInf, -kInf, -kInf};
-  for (const Point corner :
-       std::array<Point, 4>{Point{edges.x, edges.y}, Point{edges.z, edges.y},
-                            Point{edges.x, edges.w}, Point{edges.z, edges.w}}) {
-    const Point p = turn_point(turn, corner);
-    bounds = {std::fmin(bounds.x, p.x), std::fmin(bounds.y, p.y), std::fmax(bounds.z, p.x),
-              std::fmax(bounds.w, p.y)};
-  }
-  return bounds;
-}
-
 Vec4 cut(const Vec4& a, const Vec4& b) {
   return {std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmin(a.z, b.z), std::fmin(a.w, b.w)};
 }
@@ -53,6 +39,20 @@ Point turn_point(const Turn& turn, Point p) {
   return {m.x * p.x + m.y * p.y + turn.offset.x, m.z * p.x + m.w * p.y + turn.offset.y};
 }
 
+Vec4 rotated_rect_bounds(const Turn& turn, const Vec4& edges) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  Vec4 bounds{kInf, kInf, -kInf, -kInf};
+  for (const Point corner :
+       std::array<Point, 4>{Point{edges.x, edges.y}, Point{edges.z, edges.y},
+                            Point{edges.x, edges.w}, Point{edges.z, edges.w}}) {
+    const Point p = turn_point(turn, corner);
+    // fmin and fmax return the other operand for a NaN.
+    bounds = {std::fmin(bounds.x, p.x), std::fmin(bounds.y, p.y), std::fmax(bounds.z, p.x),
+              std::fmax(bounds.w, p.y)};
+  }
+  return bounds;
+}
+
 Turn intersect_clip(const Turn& local, const Turn& parent) {
   const Vec4& p = parent.matrix;
   const Vec4& l = local.matrix;
@@ -60,8 +60,9 @@ Turn intersect_clip(const Turn& local, const Turn& parent) {
   composed.matrix = {p.x * l.x + p.y * l.z, p.x * l.y + p.y * l.w, p.z * l.x + p.w * l.z,
                      p.z * l.y + p.w * l.w};
   composed.offset = turn_point(parent, local.offset);
-  const Vec4 carried =
-      unbounded_on_every_side(local.clip) ? kUnboundedClip : mapped_bounds(parent, local.clip);
+  const Vec4 carried = unbounded_on_every_side(local.clip)
+                           ? kUnboundedClip
+                           : rotated_rect_bounds(parent, local.clip);
   composed.clip = cut(carried, parent.clip);
   return composed;
 }

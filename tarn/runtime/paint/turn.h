@@ -40,6 +40,10 @@ struct EffectiveTurn {
 // The point `p` through the turn's map.
 [[nodiscard]] Point turn_point(const Turn& turn, Point p);
 
+// The bounds (left, top, right, bottom) of `edges` mapped through the
+// turn; NaN corner coordinates are skipped.
+[[nodiscard]] Vec4 rotated_rect_bounds(const Turn& turn, const Vec4& edges);
+
 // The element's turn: the parent's (index 0 for none) when the element does
 // not rotate, else a new record, composed with the parent's, appended to
 // `turns`.

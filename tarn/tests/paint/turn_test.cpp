@@ -96,5 +96,18 @@ TEST(IntersectClip, CarriesTheLocalClipThroughTheParent) {
   EXPECT_EQ(cut.rect, local.rect);
 }
 
+TEST(RotatedRectBounds, ThroughATurnsMap) {
+  std::vector<Turn> turns;
+  const Turn quarter =
+      push_turn(turns, 0, kQuarter, {0, 0, 100, 100}, {50, 50}, kUnboundedClip).turn;
+  const Vec4 b = rotated_rect_bounds(quarter, {60, 40, 80, 50});  // (x, y) to (100 - y, x)
+  EXPECT_NEAR(b.x, 50, 1e-4f);
+  EXPECT_NEAR(b.y, 60, 1e-4f);
+  EXPECT_NEAR(b.z, 60, 1e-4f);
+  EXPECT_NEAR(b.w, 80, 1e-4f);
+  const Vec4 skipped = rotated_rect_bounds(Turn{}, {NAN, 0, 10, 10});
+  EXPECT_EQ(skipped, (Vec4{10, 0, 10, 10}));
+}
+
 }  // namespace
 }  // namespace tarn
