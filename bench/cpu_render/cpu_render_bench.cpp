@@ -24,6 +24,7 @@ constexpr float kListTop = 72;
 constexpr Vec4 kClear{0.96f, 0.96f, 0.97f, 1};
 constexpr uint32_t kGlyphW = 7;
 constexpr uint32_t kGlyphH = 12;
+constexpr uint32_t kGlyphSlots = 40;
 
 Vec4 grey(float v, float a = 1) {
   return Vec4{v * a, v * a, v * a, a};
@@ -50,13 +51,15 @@ std::vector<int> text_lengths(int rows) {
   return lengths;
 }
 
-// One atlas page with a single glyph-like mask at its origin.
+// One atlas page with glyph-like masks side by side, 8 texels apart.
 std::vector<uint8_t> glyph_page() {
   std::vector<uint8_t> page(size_t{kAtlasPageSize} * kAtlasPageSize, 0);
-  for (uint32_t y = 0; y < kGlyphH; ++y) {
-    for (uint32_t x = 0; x < kGlyphW; ++x) {
-      const bool stem = x == 1 || x == 5 || y == 6;
-      page[y * kAtlasPageSize + x] = stem ? 230 : (x + y) % 3 == 0 ? 60 : 0;
+  for (uint32_t slot = 0; slot < kGlyphSlots; ++slot) {
+    for (uint32_t y = 0; y < kGlyphH; ++y) {
+      for (uint32_t x = 0; x < kGlyphW; ++x) {
+        const bool stem = x == 1 + slot % 3 || x == 5 || y == 6 + slot % 4;
+        page[y * kAtlasPageSize + 8 * slot + x] = stem ? 230 : (x + y + slot) % 3 == 0 ? 60 : 0;
+      }
     }
   }
   return page;
@@ -83,6 +86,8 @@ std::vector<Instance> history_frame(float scroll, bool hover) {
       for (int c = 0; c < chars; ++c) {
         Instance glyph = record(
             2, {84.0f + float(kGlyphW * c), y + 16 + 20.0f * line, kGlyphW, kGlyphH}, grey(0.1f));
+        // Text: a different atlas glyph per character, as real text has.
+        glyph.uv = Vec4{float(8 * ((row * 31 + line * 17 + c * 7) % kGlyphSlots)), 0, 0, 0};
         items.push_back(glyph);
       }
     }
@@ -117,11 +122,6 @@ struct Painter {
   std::vector<uint8_t> page = glyph_page();
 };
 
-void report_ms(benchmark::State& state) {
-  state.counters["ms/frame"] = benchmark::Counter(
-      double(state.iterations()) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 void BM_TarnFullFrame(benchmark::State& state) {
   Painter painter(uint32_t(state.range(0)));
   const std::vector<Instance> frame = history_frame(0, false);
@@ -129,7 +129,6 @@ void BM_TarnFullFrame(benchmark::State& state) {
     painter.renderer.forget_pixels();
     painter.paint(frame);
   }
-  report_ms(state);
 }
 
 void BM_TarnHoverRecolour(benchmark::State& state) {
@@ -142,7 +141,6 @@ void BM_TarnHoverRecolour(benchmark::State& state) {
     on = !on;
     painter.paint(on ? hovered : plain);
   }
-  report_ms(state);
 }
 
 void BM_TarnScroll40(benchmark::State& state) {
@@ -155,7 +153,6 @@ void BM_TarnScroll40(benchmark::State& state) {
     on = !on;
     painter.paint(on ? scrolled : top);
   }
-  report_ms(state);
 }
 
 void cairo_rounded(cairo_t* cr, const Vec4& r, float radius) {
@@ -217,7 +214,6 @@ void BM_CairoFullFrame(benchmark::State& state) {
   }
   cairo_surface_destroy(glyph);
   cairo_surface_destroy(surface);
-  report_ms(state);
 }
 
 BENCHMARK(BM_TarnFullFrame)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -175,21 +175,6 @@ bool rect_inside(const PixelRect& bin, const Vec4& r) {
          r.w >= float(bin.y1);
 }
 
-// The clip's exact span of a row centre, empty when right < left.
-std::pair<float, float> clip_span(const ClipRecord& clip, float y) {
-  const std::array<float, 4> in = clip_insets(clip);
-  if (!(clip.rect.y + in[1] <= y && y <= clip.rect.w - in[3])) return {1.0f, 0.0f};
-  float left = clip.rect.x + in[0];
-  float right = clip.rect.z - in[2];
-  if (clip.rounded) {
-    const InteriorShape shape{clip.rect, clip.radii, 0.5f};
-    const auto [l, r] = solid_span(shape, y);
-    left = std::max(left, l);
-    right = std::min(right, r);
-  }
-  return {left, right};
-}
-
 }  // namespace
 
 PixelRect bin_rect(uint32_t bin, uint32_t across, uint32_t width, uint32_t height) {
@@ -293,10 +278,24 @@ std::pair<float, float> solid_span(const InteriorShape& shape, float y) {
   return {left, right};
 }
 
+std::pair<float, float> clip_solid_span(const ClipRecord& clip, float y) {
+  const std::array<float, 4> in = clip_insets(clip);
+  if (!(clip.rect.y + in[1] <= y && y <= clip.rect.w - in[3])) return {1.0f, 0.0f};
+  float left = clip.rect.x + in[0];
+  float right = clip.rect.z - in[2];
+  if (clip.rounded) {
+    const InteriorShape shape{clip.rect, clip.radii, 0.5f};
+    const auto [l, r] = solid_span(shape, y);
+    left = std::max(left, l);
+    right = std::min(right, r);
+  }
+  return {left, right};
+}
+
 bool covers_rect(const InteriorShape& shape, const ClipRecord& clip, const PixelRect& rect) {
   for (const float y : {float(rect.y0) + 0.5f, float(rect.y1) - 0.5f}) {
     const auto [sl, sr] = solid_span(shape, y);
-    const auto [cl, cr] = clip_span(clip, y);
+    const auto [cl, cr] = clip_solid_span(clip, y);
     if (!(float(rect.x0) + 0.5f >= std::max(sl, cl) && float(rect.x1) - 0.5f <= std::min(sr, cr)))
       return false;
   }

@@ -105,6 +105,9 @@ struct BinLayout {
 // The exact span (left, right) of a row centre inside the shape; empty when
 // right < left.
 [[nodiscard]] std::pair<float, float> solid_span(const InteriorShape& shape, float y);
+// The columns of row centre y where the clip lets everything through;
+// empty when right < left.
+[[nodiscard]] std::pair<float, float> clip_solid_span(const ClipRecord& clip, float y);
 [[nodiscard]] bool covers_rect(const InteriorShape& shape, const ClipRecord& clip,
                                const PixelRect& rect);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarn/render/cpu_boot/raster/segments.h"
+
 namespace tarn {
 namespace {
 
@@ -123,20 +125,21 @@ void close_layer(RasterContext& cx, const PixelRect& region) {
   const ClipRecord clip = decode_clip(opener, cx.input.modes.clip_stops);
   const float opacity = opener.fill.w;
   for (uint32_t y = region.y0; y < region.y1; ++y) {
-    for (uint32_t x = region.x0; x < region.x1; ++x) {
-      Vec4 t = tile.texels[(x - cx.bin.x0) + (y - cx.bin.y0) * kBinWidth];
-      if (tile.additive) {
-        t = Vec4{std::clamp(t.x, 0.0f, 1.0f), std::clamp(t.y, 0.0f, 1.0f),
-                 std::clamp(t.z, 0.0f, 1.0f), std::clamp(t.w, 0.0f, 1.0f)};
+    for (const auto& [span_first, span_end] : visible_spans(cx, y, region.x0, region.x1))
+      for (uint32_t x = span_first; x < span_end; ++x) {
+        Vec4 t = tile.texels[(x - cx.bin.x0) + (y - cx.bin.y0) * kBinWidth];
+        if (tile.additive) {
+          t = Vec4{std::clamp(t.x, 0.0f, 1.0f), std::clamp(t.y, 0.0f, 1.0f),
+                   std::clamp(t.z, 0.0f, 1.0f), std::clamp(t.w, 0.0f, 1.0f)};
+        }
+        const Point p{float(x) + 0.5f, float(y) + 0.5f};
+        const float k = clip_coverage(clip, p);
+        const float h = hole_factor(layer.hole, p.x, p.y);
+        const Vec4 c{t.x * opacity * k * h, t.y * opacity * k * h, t.z * opacity * k * h,
+                     t.w * opacity * k * h};
+        if (c.x == 0.0f && c.y == 0.0f && c.z == 0.0f && c.w == 0.0f) continue;
+        blend(cx, x, y, c);
       }
-      const Point p{float(x) + 0.5f, float(y) + 0.5f};
-      const float k = clip_coverage(clip, p);
-      const float h = hole_factor(layer.hole, p.x, p.y);
-      const Vec4 c{t.x * opacity * k * h, t.y * opacity * k * h, t.z * opacity * k * h,
-                   t.w * opacity * k * h};
-      if (c.x == 0.0f && c.y == 0.0f && c.z == 0.0f && c.w == 0.0f) continue;
-      blend(cx, x, y, c);
-    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include "tarn/render/cpu_boot/backdrop.h"
 #include "tarn/render/cpu_boot/fill.h"
 #include "tarn/render/cpu_boot/raster/glyph.h"
+#include "tarn/render/cpu_boot/raster/segments.h"
 
 namespace tarn {
 namespace {
@@ -28,21 +29,6 @@ bool is_zero(const Vec4& c) {
 Vec4 mix(const Vec4& a, const Vec4& b, float t) {
   return Vec4{a.x * (1.0f - t) + b.x * t, a.y * (1.0f - t) + b.y * t, a.z * (1.0f - t) + b.z * t,
               a.w * (1.0f - t) + b.w * t};
-}
-
-// Where on a row the clip lets everything through: [lo, hi], empty when
-// lo > hi.
-std::pair<float, float> clip_interior(const ClipRecord& clip, float y) {
-  const std::array<float, 4> in = clip_insets(clip);
-  if (!(clip.rect.y + in[1] <= y && y <= clip.rect.w - in[3])) return {INFINITY, -INFINITY};
-  float lo = clip.rect.x + in[0];
-  float hi = clip.rect.z - in[2];
-  if (clip.rounded) {
-    const auto [l, r] = solid_span(InteriorShape{clip.rect, clip.radii, 0.5f}, y);
-    lo = std::max(lo, l);
-    hi = std::min(hi, r);
-  }
-  return {lo, hi};
 }
 
 struct ClipRow {
@@ -80,7 +66,7 @@ void walk_shape(RasterContext& cx, const Instance& r, float kind, const PixelRec
   const std::optional<InteriorShape> shape = interior_shape(r, kind);
   for (uint32_t y = region.y0; y < region.y1; ++y) {
     const float cy = float(y) + 0.5f;
-    const auto [lo, hi] = clip_interior(clip, cy);
+    const auto [lo, hi] = clip_solid_span(clip, cy);
     const ClipRow row{clip, lo, hi};
     Vec4 colour = r.fill;
     if (kind == 4.0f && r.params.x <= 0.0f) {
@@ -102,36 +88,40 @@ void walk_shape(RasterContext& cx, const Instance& r, float kind, const PixelRec
       std::tie(f, g) =
           pixel_centres_between(std::max(lo, sl), std::min(hi, sr), region.x0, region.x1);
     }
-    const uint32_t solid_first = std::max(f, region.x0);
-    const uint32_t solid_end = std::min(g, region.x1);
-    for (uint32_t x = region.x0; x < std::min(solid_first, region.x1); ++x)
-      shade_edge(cx, r, kind, row, x, y);
-    if (kind == 11.0f) {
-      for (uint32_t x = solid_first; x < solid_end; ++x) {
-        const Vec4 c = shade_gradient_segment(r, {float(x) + 0.5f, cy}, false);
-        if (!is_zero(c)) blend(cx, x, y, c);
+    for (const auto& [s, e] : visible_spans(cx, y, region.x0, region.x1)) {
+      const uint32_t solid_first = std::min(std::max(f, s), e);
+      const uint32_t solid_end = std::max(std::min(g, e), solid_first);
+      for (uint32_t x = s; x < solid_first; ++x)
+        shade_edge(cx, r, kind, row, x, y);
+      if (kind == 11.0f) {
+        for (uint32_t x = solid_first; x < solid_end; ++x) {
+          const Vec4 c = shade_gradient_segment(r, {float(x) + 0.5f, cy}, false);
+          if (!is_zero(c)) blend(cx, x, y, c);
+        }
+      } else {
+        fill_span(cx, solid_first, solid_end, y, colour);
       }
-    } else {
-      fill_span(cx, solid_first, solid_end, y, colour);
+      for (uint32_t x = solid_end; x < e; ++x)
+        shade_edge(cx, r, kind, row, x, y);
     }
-    for (uint32_t x = std::max(solid_end, solid_first); x < region.x1; ++x)
-      shade_edge(cx, r, kind, row, x, y);
   }
 }
 
 void walk_pixels(RasterContext& cx, const Instance& r, const PixelRect& region, auto&& shade) {
   const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
   for (uint32_t y = region.y0; y < region.y1; ++y) {
-    const auto [lo, hi] = clip_interior(clip, float(y) + 0.5f);
+    const auto [lo, hi] = clip_solid_span(clip, float(y) + 0.5f);
     const ClipRow row{clip, lo, hi};
-    for (uint32_t x = region.x0; x < region.x1; ++x) {
-      const Point p{float(x) + 0.5f, float(y) + 0.5f};
-      const Vec4 colour = shade(p);
-      if (is_zero(colour)) continue;
-      ++cx.stats.shaded_pixels;
-      const float k = row.at(p);
-      if (k <= 0.0f) continue;
-      blend(cx, x, y, scale(colour, k));
+    for (const auto& [s, e] : visible_spans(cx, y, region.x0, region.x1)) {
+      for (uint32_t x = s; x < e; ++x) {
+        const Point p{float(x) + 0.5f, float(y) + 0.5f};
+        const Vec4 colour = shade(p);
+        if (is_zero(colour)) continue;
+        ++cx.stats.shaded_pixels;
+        const float k = row.at(p);
+        if (k <= 0.0f) continue;
+        blend(cx, x, y, scale(colour, k));
+      }
     }
   }
 }
@@ -189,6 +179,7 @@ void paint_bin(RasterContext& cx, PassJob& job, uint32_t bin) {
   const std::span<const uint32_t> list = job.layout.bin_entries(bin);
   const auto from = std::lower_bound(list.begin(), list.end(), job.first);
   const auto to = std::lower_bound(from, list.end(), job.end);
+  collect_covers(cx, std::span<const uint32_t>(from, to));
   for (auto it = from; it != to; ++it) {
     const PixelBounds& b = job.layout.bounds[*it];
     const PixelRect region{std::max(cx.bin.x0, uint32_t(b.x0)), std::max(cx.bin.y0, uint32_t(b.y0)),
@@ -200,7 +191,7 @@ void paint_bin(RasterContext& cx, PassJob& job, uint32_t bin) {
 }
 
 void raster_bin_job(PassJob& job) {
-  RasterContext cx{job.input, job.layout, job.target, job.backdrops, {}, {}, {}, 0, {}, 0};
+  RasterContext cx{job.input, job.layout, job.target, job.backdrops, {}, {}, {}, 0, {}, 0, {}};
   const uint64_t chunk = job.bins.size() <= 512 ? 1 : 16;
   for (;;) {
     const uint64_t s = job.claim.fetch_add(chunk);

@@ -46,6 +46,15 @@ struct BlurResult {
   Point footprint;
 };
 
+// A later opaque box of the bin that hides what lies under its solid part.
+struct OpaqueCover {
+  ClipRecord clip;
+  uint32_t instance = 0;
+  uint32_t layer = kNoLayer;
+  InteriorShape shape;
+  PixelRect bounds;  // cut to the bin
+};
+
 struct RasterContext {
   const CpuPaintInput& input;
   const BinLayout& layout;
@@ -57,6 +66,7 @@ struct RasterContext {
   uint32_t depth = 0;
   PixelRect bin;
   uint32_t instance = 0;
+  std::vector<OpaqueCover> covers;  // of the current bin, in record order
 };
 
 // The index of the table for `exponent` (compared by bit pattern), built

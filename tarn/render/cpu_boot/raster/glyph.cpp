@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tarn/render/cpu_boot/fill.h"
+#include "tarn/render/cpu_boot/raster/segments.h"
 
 namespace tarn {
 namespace {
@@ -158,24 +159,25 @@ void raster_outline_glyph(RasterContext& cx, const Instance& r, const PixelRect&
   };
   for (uint32_t y = region.y0; y < region.y1; ++y) {
     const float ly = (r.radii.y - (float(y) + 0.5f)) / z;
-    for (uint32_t x = region.x0; x < region.x1; ++x) {
-      const Point p{float(x) + 0.5f, float(y) + 0.5f};
-      const float lx = (p.x - r.radii.x) / across / z;
-      if (three) {
-        const float cr = coverage(lx - third, ly);
-        const float cg = coverage(lx, ly);
-        const float cb = coverage(lx + third, ly);
-        const float mean = std::pow((cr + cg + cb) / 3.0f, e);
-        if (mean < 1e-5f) continue;
-        subpixel_write(cx, x, y, scale(r.fill, clip_coverage(clip, p)), std::pow(cr, e),
-                       std::pow(cg, e), std::pow(cb, e), mean);
-        continue;
+    for (const auto& [span_first, span_end] : visible_spans(cx, y, region.x0, region.x1))
+      for (uint32_t x = span_first; x < span_end; ++x) {
+        const Point p{float(x) + 0.5f, float(y) + 0.5f};
+        const float lx = (p.x - r.radii.x) / across / z;
+        if (three) {
+          const float cr = coverage(lx - third, ly);
+          const float cg = coverage(lx, ly);
+          const float cb = coverage(lx + third, ly);
+          const float mean = std::pow((cr + cg + cb) / 3.0f, e);
+          if (mean < 1e-5f) continue;
+          subpixel_write(cx, x, y, scale(r.fill, clip_coverage(clip, p)), std::pow(cr, e),
+                         std::pow(cg, e), std::pow(cb, e), mean);
+          continue;
+        }
+        const float c = coverage(lx, ly);
+        if (!(c > 0.0f)) continue;
+        ++cx.stats.glyph_pixels;
+        blend(cx, x, y, scale(scale(r.fill, std::pow(c, e)), clip_coverage(clip, p)));
       }
-      const float c = coverage(lx, ly);
-      if (!(c > 0.0f)) continue;
-      ++cx.stats.glyph_pixels;
-      blend(cx, x, y, scale(scale(r.fill, std::pow(c, e)), clip_coverage(clip, p)));
-    }
   }
 }
 
@@ -220,15 +222,16 @@ void raster_glyph(RasterContext& cx, const Instance& r, const PixelRect& region)
     const int64_t row64 = int64_t{walk.oy} + int64_t(std::floor(float(y) + 0.5f - r.rect.y));
     const auto row = static_cast<int32_t>(std::clamp<int64_t>(row64, INT32_MIN, INT32_MAX));
     if (!filtered && !subpixel && (row < 0 || row >= int32_t(kAtlasPageSize))) continue;
-    for (uint32_t x = region.x0; x < region.x1; ++x) {
-      if (filtered) {
-        walk.filtered(x, y);
-      } else if (subpixel) {
-        walk.subpixel(x, y, row, direct);
-      } else {
-        walk.plain(x, y, row);
+    for (const auto& [span_first, span_end] : visible_spans(cx, y, region.x0, region.x1))
+      for (uint32_t x = span_first; x < span_end; ++x) {
+        if (filtered) {
+          walk.filtered(x, y);
+        } else if (subpixel) {
+          walk.subpixel(x, y, row, direct);
+        } else {
+          walk.plain(x, y, row);
+        }
       }
-    }
   }
 }
 

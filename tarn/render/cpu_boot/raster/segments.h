@@ -1,0 +1,31 @@
+#pragma once
+
+// Occlusion per row: the columns of a record's region that no later opaque
+// box of the same layer paints over. Those boxes write their solid columns
+// as opaque fills, so the pixels they hide need not be shaded at all.
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "tarn/render/cpu_boot/raster/context.h"
+
+namespace tarn {
+
+inline constexpr size_t kMaxRowSpans = 8;
+
+struct RowSpans {
+  std::array<std::pair<uint32_t, uint32_t>, kMaxRowSpans> spans{};
+  size_t count = 0;
+  [[nodiscard]] auto begin() const { return spans.begin(); }
+  [[nodiscard]] auto end() const { return spans.begin() + static_cast<std::ptrdiff_t>(count); }
+};
+
+// The opaque boxes of the bin's records in [first, end) that can hide
+// others, in record order.
+void collect_covers(RasterContext& cx, std::span<const uint32_t> records);
+
+// The columns [x0, x1) of row y that the current record must draw.
+[[nodiscard]] RowSpans visible_spans(const RasterContext& cx, uint32_t y, uint32_t x0, uint32_t x1);
+
+}  // namespace tarn
