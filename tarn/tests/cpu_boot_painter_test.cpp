@@ -94,6 +94,47 @@ TEST(CpuBootPainter, RefusesTargetsThatDoNotHoldTheFrame) {
       std::all_of(frame.pixels.begin(), frame.pixels.end(), [](uint8_t b) { return b == 0; }));
 }
 
+TEST(CpuBootPainter, ResizeKeepsWholeBinsAndAPitchChangeRepaintsAll) {
+  const auto scene_of = [](uint32_t w, uint32_t h) {
+    Scene scene = named("resize", w, h);
+    scene.instances.push_back(record(0, {10, 10, 100, 50}, rgb(0.2f, 0.5f, 0.8f)));
+    return scene;
+  };
+  CpuBootRenderer renderer(1);
+  std::vector<uint8_t> pixels(size_t{512} * 4 * 128, 0);
+  const auto target = [&](uint32_t w, uint32_t h, uint64_t pitch) {
+    return FrameTarget{pixels.data(), pixels.size(), pitch, w, h};
+  };
+  ASSERT_TRUE(
+      paint_cpu_frame(renderer, scene_of(200, 100).input(), target(200, 100, 2048)).has_value());
+  // Growing to 260 × 100 keeps the bins wholly inside both sizes: columns 0
+  // to 2 of rows 0 to 2; repaints column 3 (192..256 crosses 200), column 4
+  // and the cut last row.
+  ASSERT_TRUE(
+      paint_cpu_frame(renderer, scene_of(260, 100).input(), target(260, 100, 2048)).has_value());
+  const std::vector<uint32_t> expected = {3, 4, 8, 9, 13, 14, 15, 16, 17, 18, 19};
+  EXPECT_EQ(renderer.bins_to_paint, expected);
+  ASSERT_TRUE(paint_cpu_frame(renderer, scene_of(260, 100).input(), target(260, 100, 2048 + 64))
+                  .has_value());
+  EXPECT_EQ(renderer.bins_to_paint.size(), 20u);
+}
+
+TEST(CpuBootPainter, AtMostFourBackdropsAreBlurred) {
+  Scene scene = named("backdrops", 256, 64);
+  scene.instances.push_back(record(0, {0, 0, 128, 64}, rgb(0.9f, 0.1f, 0.1f)));
+  for (int i = 0; i < 5; ++i) {
+    Instance blur = record(13, {4.0f + 50.0f * float(i), 8, 40, 40}, Vec4{0, 0, 0, 1});
+    blur.params.x = 4;
+    scene.instances.push_back(blur);
+  }
+  CpuBootRenderer renderer(2);
+  Frame frame(scene.width, scene.height);
+  ASSERT_TRUE(paint_cpu_frame(renderer, scene.input(), frame.target()).has_value());
+  EXPECT_EQ(renderer.layout.backdrops.size(), 4u);
+  EXPECT_TRUE(renderer.layout.bounds[5].empty());
+  EXPECT_FALSE(renderer.layout.bounds[4].empty());
+}
+
 TEST(CpuCanPaint, SendsWhatTheCpuCannotDrawToTheGpu) {
   const auto with = [](std::vector<Instance> list, FrameModes modes = {}) {
     Scene scene = named("gate");
