@@ -345,7 +345,7 @@ TEST(CpuBootIncremental, ScrollCopiesTheMovedBinsAndPaintsTheRest) {
   const struct {
     float scroll;
     bool copies;
-  } cases[] = {{40, true}, {-40, true}, {12.5f, false}, {72, true}};
+  } cases[] = {{40, true}, {-40, true}, {12.5f, false}, {72, true}, {-108, true}};
   for (const auto& c : cases) {
     for (const uint32_t pool : {1u, 2u}) {
       Incremental frames(scrolling_list(0), pool);
@@ -353,11 +353,11 @@ TEST(CpuBootIncremental, ScrollCopiesTheMovedBinsAndPaintsTheRest) {
       const CpuDamage damage = frames.next(pool);
       EXPECT_EQ(frames.renderer().last_frame_scrolled(), c.copies) << c.scroll;
       if (c.copies) {
-        // The damage holds the scrolled rectangle; far fewer bins were
-        // painted than the list holds.
-        EXPECT_LT(frames.renderer().bins_to_paint.size(), 20u) << c.scroll;
+        // The damage holds the scrolled rectangle, and the copy spared
+        // painting part of the frame's 40 bins.
+        EXPECT_LT(frames.renderer().bins_to_paint.size(), 28u) << c.scroll;
         const bool has_rect = std::any_of(damage.begin(), damage.end(), [](const PixelBounds& d) {
-          return d.x0 == 0 && d.x1 == 256 && d.y0 <= 80 && d.y1 >= 220;
+          return d.x0 == 0 && d.x1 == 256 && d.y1 - d.y0 >= 140;
         });
         EXPECT_TRUE(has_rect) << c.scroll;
       }

@@ -73,5 +73,28 @@ TEST(PaintPool, FailuresAndShutdown) {
   EXPECT_EQ(count.load(), 1);
 }
 
+TEST(CopyRowsParallel, ChunksAndFlaggedColumns) {
+  EXPECT_EQ(copy_chunk_rows(20, 5), 8u);  // 8, 8, 4
+  EXPECT_EQ(copy_chunk_rows(200, 2), 50u);
+  EXPECT_EQ(copy_chunk_rows(3, 4), 3u);
+  // 130 × 96 pixels, 3 bins across; rows 48.. take the rows 40 below, in
+  // the flagged bins (0 and 2 of bin row 1, all of bin row 2) only.
+  std::vector<uint8_t> frame(size_t{130} * 4 * 96);
+  for (size_t i = 0; i < frame.size(); ++i)
+    frame[i] = uint8_t(i / (130 * 4));
+  std::vector<uint8_t> expected = frame;
+  const std::vector<uint8_t> flags = {0, 0, 0, 1, 0, 1, 1, 1, 1};
+  for (uint32_t y = 48; y < 56; ++y) {
+    for (uint32_t x = 0; x < 130; ++x) {
+      const bool flagged = y >= 64 || x < 64 || x >= 128;
+      if (flagged) std::fill_n(expected.begin() + (y * 130 + x) * 4, 4, uint8_t(y + 40));
+    }
+  }
+  PaintPool pool(3);
+  const RowCopy copy{frame.data(), 130 * 4, 130, flags, 3};
+  copy_rows_parallel(copy, pool, 2, 48, 56, -40);
+  EXPECT_EQ(frame, expected);
+}
+
 }  // namespace
 }  // namespace tarn

@@ -329,7 +329,8 @@ std::optional<ScrollPlan> reuse_scroll(CpuBootRenderer& renderer, const CpuPaint
     }
   }
   if (cost >= needed) return std::nullopt;
-  copy_scrolled_bins(target, plan, layout.across);
+  const auto flagged = static_cast<size_t>(std::count(plan.blit.begin(), plan.blit.end(), 1));
+  copy_scrolled_bins(target, plan, layout.across, renderer.pool, extra_threads(renderer, flagged));
   return plan;
 }
 

@@ -1,5 +1,7 @@
 #include "tarn/render/cpu_boot/pool.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -126,6 +128,47 @@ void cpu_pool_shutdown(PaintPool& pool) {
     if (thread.joinable()) thread.join();
   }
   pool.threads().clear();
+}
+
+uint32_t copy_chunk_rows(uint32_t rows, uint32_t threads) {
+  return std::min(std::max(rows, 1u), std::max(rows / (2 * threads), 8u));
+}
+
+void copy_flagged_row(const RowCopy& copy, uint32_t y, int32_t dy) {
+  constexpr uint32_t kBinWidth = 64;
+  constexpr uint32_t kBinHeight = 32;
+  const uint8_t* flags = copy.blit.data() + size_t{y / kBinHeight} * copy.across;
+  uint8_t* row = copy.frame + uint64_t{y} * copy.pitch;
+  const uint8_t* source = copy.frame + uint64_t(int64_t{y} - dy) * copy.pitch;
+  for (uint32_t a = 0; a < copy.across;) {
+    if (flags[a] == 0) {
+      ++a;
+      continue;
+    }
+    uint32_t b = a;
+    while (b < copy.across && flags[b] != 0)
+      ++b;
+    const uint64_t x0 = uint64_t{a} * kBinWidth * 4;
+    const uint64_t x1 = uint64_t{std::min(b * kBinWidth, copy.width)} * 4;
+    std::memmove(row + x0, source + x0, x1 - x0);
+    a = b;
+  }
+}
+
+void copy_rows_parallel(const RowCopy& copy, PaintPool& pool, uint32_t extra, uint32_t first_row,
+                        uint32_t end_row, int32_t dy) {
+  if (first_row >= end_row) return;
+  const uint32_t threads = std::min(pool.workers(), extra) + 1;
+  const uint32_t chunk = copy_chunk_rows(end_row - first_row, threads);
+  std::atomic<uint32_t> next{first_row};
+  cpu_pool_run(pool, extra, [&] {
+    for (;;) {
+      const uint32_t start = next.fetch_add(chunk);
+      if (start >= end_row) return;
+      for (uint32_t y = start; y < std::min(start + chunk, end_row); ++y)
+        copy_flagged_row(copy, y, dy);
+    }
+  });
 }
 
 }  // namespace tarn

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -57,6 +58,28 @@ void cpu_pool_run(PaintPool& pool, uint32_t max_extra, const std::function<void(
 
 // Stops and joins every painting thread; later runs use the calling thread.
 void cpu_pool_shutdown(PaintPool& pool);
+
+// What a parallel row copy needs of the frame: the blit flags choose, per
+// row, the columns of the flagged bins of its bin row.
+struct RowCopy {
+  uint8_t* frame = nullptr;
+  uint64_t pitch = 0;  // bytes per row
+  uint32_t width = 0;
+  std::span<const uint8_t> blit;  // per bin
+  uint32_t across = 0;
+};
+
+// The rows each participant claims at a time: at least 8, about two
+// chunks per participant.
+[[nodiscard]] uint32_t copy_chunk_rows(uint32_t rows, uint32_t threads);
+
+// Copies rows [first_row, end_row) from the rows dy away (row y takes row
+// y - dy) on the pool; the band must not overlap its source.
+void copy_rows_parallel(const RowCopy& copy, PaintPool& pool, uint32_t extra, uint32_t first_row,
+                        uint32_t end_row, int32_t dy);
+
+// Copies the flagged columns of one row from the row dy away.
+void copy_flagged_row(const RowCopy& copy, uint32_t y, int32_t dy);
 
 // Starts the painting threads first .. last - 1, in order.
 std::vector<std::thread> spawn_painters(const std::shared_ptr<PaintPoolState>& state,

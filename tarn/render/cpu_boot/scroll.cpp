@@ -272,47 +272,57 @@ std::vector<uint8_t> scroll_blit_flags(const LaidOutFrame& current, const LaidOu
   return flags;
 }
 
-void copy_scrolled_bins(const FrameTarget& target, const ScrollPlan& plan, uint32_t across) {
-  const int32_t dy = plan.dy;
-  if (dy == 0 || std::abs(int64_t{dy}) >= target.height || target.width == 0) return;
-  const uint32_t down = (target.height + kBinHeight - 1) / kBinHeight;
-  const auto copy_row = [&](uint32_t bin_row, uint32_t y) {
-    const uint8_t* flags = plan.blit.data() + size_t{bin_row} * across;
-    uint8_t* row = target.pixels + uint64_t{y} * target.pitch;
-    const uint8_t* source = target.pixels + uint64_t(int64_t{y} - dy) * target.pitch;
-    for (uint32_t a = 0; a < across;) {
-      if (flags[a] == 0) {
-        ++a;
-        continue;
-      }
-      uint32_t b = a;
-      while (b < across && flags[b] != 0)
-        ++b;
-      const uint64_t x0 = uint64_t{a} * kBinWidth * 4;
-      const uint64_t x1 = uint64_t{std::min(b * kBinWidth, target.width)} * 4;
-      std::memmove(row + x0, source + x0, x1 - x0);
-      a = b;
+namespace {
+
+bool bin_row_flagged(const ScrollPlan& plan, uint32_t across, uint32_t y) {
+  const uint8_t* flags = plan.blit.data() + size_t{y / kBinHeight} * across;
+  return std::any_of(flags, flags + across, [](uint8_t f) { return f != 0; });
+}
+
+// Rows in copying order: away from the source, so that no row is read after
+// it was written.
+void copy_serially(const RowCopy& copy, const ScrollPlan& plan, uint32_t height) {
+  if (plan.dy < 0) {
+    for (uint32_t y = 0; y < height; ++y) {
+      if (bin_row_flagged(plan, copy.across, y)) copy_flagged_row(copy, y, plan.dy);
     }
-  };
-  const auto copy_bin_row = [&](uint32_t r, bool downwards) {
-    const uint8_t* flags = plan.blit.data() + size_t{r} * across;
-    if (std::none_of(flags, flags + across, [](uint8_t f) { return f != 0; })) return;
-    const uint32_t y0 = r * kBinHeight;
-    const uint32_t y1 = std::min(target.height, y0 + kBinHeight);
-    if (downwards) {
-      for (uint32_t y = y0; y < y1; ++y)
-        copy_row(r, y);
-    } else {
-      for (uint32_t y = y1; y-- > y0;)
-        copy_row(r, y);
-    }
-  };
-  if (dy < 0) {
-    for (uint32_t r = 0; r < down; ++r)
-      copy_bin_row(r, true);
   } else {
-    for (uint32_t r = down; r-- > 0;)
-      copy_bin_row(r, false);
+    for (uint32_t y = height; y-- > 0;) {
+      if (bin_row_flagged(plan, copy.across, y)) copy_flagged_row(copy, y, plan.dy);
+    }
+  }
+}
+
+// Bands of |dy| rows never overlap their source, so each band's rows can be
+// copied in any order; the bands go in copying order.
+void copy_in_bands(const RowCopy& copy, const ScrollPlan& plan, uint32_t height, PaintPool& pool,
+                   uint32_t extra) {
+  const auto step = static_cast<uint32_t>(std::abs(int64_t{plan.dy}));
+  const auto band = [&](uint32_t first, uint32_t end) {
+    bool flagged = false;
+    for (uint32_t y = first; y < end && !flagged; y += kBinHeight - y % kBinHeight)
+      flagged = bin_row_flagged(plan, copy.across, y);
+    if (flagged) copy_rows_parallel(copy, pool, extra, first, end, plan.dy);
+  };
+  if (plan.dy < 0) {
+    for (uint32_t t = 0; t < height - step; t += step)
+      band(t, std::min(t + step, height - step));
+  } else {
+    for (uint32_t e = height; e > step; e -= std::min(step, e - step))
+      band(std::max(e - step, step), e);
+  }
+}
+
+}  // namespace
+
+void copy_scrolled_bins(const FrameTarget& target, const ScrollPlan& plan, uint32_t across,
+                        PaintPool& pool, uint32_t extra) {
+  if (plan.dy == 0 || std::abs(int64_t{plan.dy}) >= target.height || target.width == 0) return;
+  const RowCopy copy{target.pixels, target.pitch, target.width, plan.blit, across};
+  if (extra == 0 || std::abs(int64_t{plan.dy}) < 64) {
+    copy_serially(copy, plan, target.height);
+  } else {
+    copy_in_bands(copy, plan, target.height, pool, extra);
   }
 }
 

@@ -52,7 +52,10 @@ struct ScrollVote {
 
 // Copies the flagged bins from the rows dy away, in an order that never
 // reads a row already overwritten.
-void copy_scrolled_bins(const FrameTarget& target, const ScrollPlan& plan, uint32_t across);
+// Offsets of 64 rows or more are copied on the pool in bands of |dy| rows
+// when `extra` threads may help.
+void copy_scrolled_bins(const FrameTarget& target, const ScrollPlan& plan, uint32_t across,
+                        PaintPool& pool, uint32_t extra);
 
 // Whether a clip lets every pixel of the rows with centres a..b through.
 [[nodiscard]] bool clip_opaque_rows(const ClipRecord& clip, float a, float b);
