@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "tarn/render/cpu_boot/backdrop.h"
@@ -126,6 +127,75 @@ void walk_pixels(RasterContext& cx, const Instance& r, const PixelRect& region, 
   }
 }
 
+constexpr float kShadowInside = 0.99863125f;
+
+// Shadow pixels: a run of one value across the row's flat middle, the rest
+// from a per-column cache that lives while the row's profile repeats.
+void walk_shadow(RasterContext& cx, const Instance& r, const PixelRect& region) {
+  const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
+  const float centre_x = r.rect.x + r.rect.z / 2.0f;
+  const bool hole = r.uv.z > 0.0f;
+  const Point hole_centre{r.rect.x + r.uv.x + r.uv.z / 2.0f, r.rect.y + r.uv.y + r.uv.w / 2.0f};
+  const Point hole_half{r.uv.z / 2.0f, r.uv.w / 2.0f};
+  const std::array<float, 4> hole_radii{r.radii.w, r.radii.w, r.radii.w, r.radii.w};
+  std::array<float, kBinWidth> cache{};
+  std::optional<std::array<float, 9>> cache_key;
+  for (uint32_t y = region.y0; y < region.y1; ++y) {
+    const float cy = float(y) + 0.5f;
+    const ShadowRow row(r, cy);
+    if (!cache_key || std::memcmp(cache_key->data(), row.key().data(), sizeof(float) * 9) != 0) {
+      cache.fill(NAN);
+      cache_key = row.key();
+    }
+    const auto [lo, hi] = clip_solid_span(clip, cy);
+    const ClipRow clip_row{clip, lo, hi};
+    std::optional<std::pair<float, float>> flat;  // half width, value
+    if (row.inside_row()) {
+      flat = std::pair{row.inside_half_width(), kShadowInside};
+    } else if (row.flat_half_width() > 0.0f) {
+      flat = std::pair{row.flat_half_width(), row.flat_value()};
+    }
+    uint32_t run_first = region.x1;
+    uint32_t run_end = region.x1;
+    if (flat && !hole) {
+      const auto [a, b] =
+          pixel_centres_between(std::max(lo, centre_x - flat->first),
+                                std::min(hi, centre_x + flat->first), region.x0, region.x1);
+      if (a < b) {
+        run_first = a + 1;
+        run_end = std::max(b - 1, a + 1);
+      }
+    }
+    for (const auto& [s, e] : visible_spans(cx, y, region.x0, region.x1)) {
+      if (flat && run_first < run_end)
+        fill_span(cx, std::max(s, run_first), std::min(e, run_end), y, scale(r.fill, flat->second));
+      for (uint32_t x = s; x < e; ++x) {
+        if (x >= run_first && x < run_end) continue;
+        const float dx = float(x) + 0.5f - centre_x;
+        float v = 0.0f;
+        if (row.inside(dx)) {
+          v = kShadowInside;
+        } else {
+          float& cached = cache[x - cx.bin.x0];
+          if (std::isnan(cached)) cached = row.at(dx);
+          v = cached;
+        }
+        const Point p{float(x) + 0.5f, cy};
+        if (hole) {
+          const Point q{p.x - hole_centre.x, p.y - hole_centre.y};
+          v *= std::clamp(sd_rounded(q, hole_half, hole_radii) + 0.5f, 0.0f, 1.0f);
+        }
+        const Vec4 colour = scale(r.fill, v);
+        if (is_zero(colour)) continue;
+        ++cx.stats.shaded_pixels;
+        const float k = clip_row.at(p);
+        if (k <= 0.0f) continue;
+        blend(cx, x, y, scale(colour, k));
+      }
+    }
+  }
+}
+
 void raster_image(RasterContext& cx, const Instance& r, const PixelRect& region) {
   const float n = r.params.x;
   const uint64_t index =
@@ -240,7 +310,7 @@ void raster_instance(RasterContext& cx, uint32_t index, const PixelRect& region)
       kind == 10.0f || kind == 11.0f) {
     walk_shape(cx, r, kind, region);
   } else if (kind == 1.0f) {
-    walk_pixels(cx, r, region, [&](Point p) { return shade_vector(r, 1.0f, p); });
+    walk_shadow(cx, r, region);
   } else if (kind == 2.0f) {
     raster_glyph(cx, r, region);
   } else if (kind == 7.0f) {

@@ -483,6 +483,46 @@ float shadow_coverage(Point p, Point half, float sigma, float corner) {
   return sum;
 }
 
+ShadowRow::ShadowRow(const Instance& r, float y) {
+  half_ = half_of(r);
+  sigma_ = std::max(r.params.z, 0.01f);
+  const float corner = std::min({std::fabs(r.radii.x), half_.x, half_.y});
+  const float py = y - centre_of(r).y;
+  inside_row_ = std::fabs(py) <= half_.y - corner - 6.0f * sigma_;
+  const float start = std::clamp(-3.0f * sigma_, py - half_.y, py + half_.y);
+  const float end = std::clamp(3.0f * sigma_, py - half_.y, py + half_.y);
+  step_ = (end - start) / 4.0f;
+  float sample = start + step_ / 2.0f;
+  float narrowest = INFINITY;
+  for (size_t i = 0; i < 4; ++i, sample += step_) {
+    const float delta = std::min(half_.y - corner - std::fabs(py - sample), 0.0f);
+    curved_[i] = half_.x - corner + std::sqrt(std::max(corner * corner - delta * delta, 0.0f));
+    gaussian_[i] = std::exp(-(sample * sample) / (2.0f * sigma_ * sigma_)) / (2.5066283f * sigma_);
+    plateau_ += 1.0f * gaussian_[i] * step_;
+    narrowest = std::min(narrowest, curved_[i]);
+  }
+  // Beyond 5.5 the error function is exactly ±1, so between these limits
+  // every term is its weight.
+  const float k = narrowest - 5.5f * sigma_ / 0.70710677f;
+  plateau_limit_ = k - 1e-6f * std::fabs(k) - 0.001f;
+  key_ = {curved_[0],   curved_[1],   curved_[2],   curved_[3], gaussian_[0],
+          gaussian_[1], gaussian_[2], gaussian_[3], step_};
+}
+
+bool ShadowRow::inside(float dx) const {
+  return inside_row_ && std::fabs(dx) <= half_.x - 6.0f * sigma_;
+}
+
+float ShadowRow::at(float dx) const {
+  if (std::fabs(dx) <= plateau_limit_) return plateau_;
+  float sum = 0.0f;
+  for (size_t i = 0; i < 4; ++i) {
+    const float value = phi(dx + curved_[i], sigma_) - phi(dx - curved_[i], sigma_);
+    sum += value * gaussian_[i] * step_;
+  }
+  return sum;
+}
+
 const std::array<float, 512>& srgb_table() {
   static const std::array<float, 512> table = [] {
     std::array<float, 512> t{};

@@ -63,6 +63,37 @@ struct ImageRowSpan {
 // A kind 11 colour; without `edge` the shape's edge coverage is left out.
 [[nodiscard]] Vec4 shade_gradient_segment(const Instance& instance, Point p, bool edge);
 [[nodiscard]] float shadow_coverage(Point p, Point half, float sigma, float corner);
+// One pixel row of a kind 1 shadow: the part of `shadow_coverage` that does
+// not depend on x. `at` gives exactly what `shadow_coverage` gives outside
+// its 6σ interior shortcut, which `inside` reports.
+class ShadowRow {
+ public:
+  ShadowRow(const Instance& shadow, float y);
+
+  [[nodiscard]] float at(float dx) const;
+  // The 6σ shortcut applies at dx: coverage 0.99863125.
+  [[nodiscard]] bool inside(float dx) const;
+  // Half the width of the row's run of one value, and that value; no run
+  // when the width is not above 0.
+  [[nodiscard]] float flat_half_width() const { return plateau_limit_; }
+  [[nodiscard]] float flat_value() const { return plateau_; }
+  [[nodiscard]] bool inside_row() const { return inside_row_; }
+  [[nodiscard]] float inside_half_width() const { return half_.x - 6.0f * sigma_; }
+  // Rows with equal keys have equal coverage at every x.
+  [[nodiscard]] const std::array<float, 9>& key() const { return key_; }
+
+ private:
+  Point half_;
+  float sigma_ = 0;
+  bool inside_row_ = false;
+  std::array<float, 4> curved_{};
+  std::array<float, 4> gaussian_{};
+  float step_ = 0;
+  float plateau_limit_ = 0;
+  float plateau_ = 0;
+  std::array<float, 9> key_{};
+};
+
 [[nodiscard]] Vec4 shade_image(const Instance& instance, const ImageStore& store, Point p);
 [[nodiscard]] Vec4 fetch_image_texel(const ImageStore& store, int64_t x, int64_t y,
                                      bool premultiplied);
