@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "tarn/runtime/paint/backdrop_taps.h"
+
 namespace tarn {
 namespace {
 
@@ -41,27 +43,17 @@ struct Source {
   }
 };
 
-struct Axis {
-  uint32_t i0 = 0, i1 = 0;
-  float f = 0;
-};
-
-// The sampler coordinates: u = position × scale + offset + tap, clamped to
-// the region; t = S·u − 0.5.
-Axis axis(float position, float scale_by, float offset, float tap, float lo, float hi,
-          uint32_t size) {
-  const float u = std::clamp(position * scale_by + offset + tap, lo, hi);
-  const float t = float(size) * u - 0.5f;
-  const float base = std::floor(t);
-  const float last = float(size - 1);
-  return Axis{uint32_t(std::clamp(base, 0.0f, last)), uint32_t(std::clamp(base + 1.0f, 0.0f, last)),
-              t - base};
+// The sampler coordinates: u = position × scale + offset + tap, held to the
+// region.
+BackdropSample axis(float position, float scale_by, float offset, float tap, float lo, float hi,
+                    uint32_t size) {
+  return backdrop_sample(position * scale_by + offset + tap, SampleAxis{size, lo, hi});
 }
 
-Vec4 bilinear(const Source& s, const Axis& ax, const Axis& ay) {
-  const Vec4 top = lerp(s.texel(ax.i0, ay.i0), s.texel(ax.i1, ay.i0), ax.f);
-  const Vec4 bottom = lerp(s.texel(ax.i0, ay.i1), s.texel(ax.i1, ay.i1), ax.f);
-  return lerp(top, bottom, ay.f);
+Vec4 bilinear(const Source& s, const BackdropSample& ax, const BackdropSample& ay) {
+  const Vec4 top = lerp(s.texel(ax.lower, ay.lower), s.texel(ax.upper, ay.lower), ax.fraction);
+  const Vec4 bottom = lerp(s.texel(ax.lower, ay.upper), s.texel(ax.upper, ay.upper), ax.fraction);
+  return lerp(top, bottom, ay.fraction);
 }
 
 // How a level's unit square maps into a source's sampling space.
@@ -72,9 +64,9 @@ struct Mapping {
 };
 
 Vec4 sample(const Source& s, const Mapping& m, Point uv, float dx, float dy) {
-  const Axis ax =
+  const BackdropSample ax =
       axis(uv.x, m.scale.x, m.offset.x, dx / float(s.width()), m.region.x, m.region.z, s.width());
-  const Axis ay =
+  const BackdropSample ay =
       axis(uv.y, m.scale.y, m.offset.y, dy / float(s.height()), m.region.y, m.region.w, s.height());
   return bilinear(s, ax, ay);
 }
