@@ -11,7 +11,8 @@ Glyphs: the outline shapes "square" (0..1000 both ways), "left" (x < 500),
 "nested" holds), "composite" (source-in), "translate", "rotate", "noclip"
 (no clip box), "cycle_a" and "cycle_b" (each paints the other), "deep" (a
 chain of colour glyphs past the nesting cap), "layers" (composites nested
-past the layer cap); the COLR v0 glyph "v0".
+past the layer cap), "busy" (255 layers over the whole glyph: past the
+pixel budget at 400 px); the COLR v0 glyph "v0".
 """
 
 import os
@@ -125,6 +126,7 @@ def color_glyphs():
         "deep_0": glyph("square", solid(GREEN)),
         "layers": composite_chain(LAYER_NESTING),
         "v0": [("square", RED), ("left", GREEN)],
+        "busy": (PaintFormat.PaintColrLayers, [glyph("square", solid(RED))] * 255),
     }
     for i in range(1, DEEP_CHAIN + 1):
         glyphs[f"deep_{i}"] = colr_glyph(f"deep_{i - 1}")

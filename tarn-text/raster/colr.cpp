@@ -72,6 +72,7 @@ class Walker {
     if (std::find(active_.begin(), active_.end(), offset) != active_.end())
       return base::err("paint graph has a cycle");
     if (++visited_ > kColrMaxPaints) return base::err("paint graph is too large");
+    if (canvas_.pixel_work() > kColrMaxPixelWork) return base::err("paint graph takes too long");
     return {};
   }
 

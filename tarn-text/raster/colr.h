@@ -21,6 +21,9 @@ class ColrTable;
 inline constexpr uint32_t kColrMaxDepth = 64;     // paints on one path from the root
 inline constexpr uint32_t kColrMaxLayers = 8;     // layers above the canvas
 inline constexpr uint32_t kColrMaxPaints = 8192;  // paints visited for one glyph
+// Pixels the painter may visit for one glyph (fills, clips, layers): a
+// small graph over a large canvas costs as much as a large graph.
+inline constexpr uint64_t kColrMaxPixelWork = uint64_t{64} << 20;
 
 // Paints the glyph's COLR version 1 graph (else its version 0 layers) with
 // the canvas. An error for a cycle, a cap passed, or a broken table.

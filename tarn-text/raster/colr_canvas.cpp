@@ -298,6 +298,10 @@ const std::vector<ColrStop>* brush_stops(const ColrBrush& brush) {
       brush);
 }
 
+uint64_t area(const ColrClip& clip) {
+  return clip.empty() ? 0 : uint64_t(clip.x1 - clip.x0) * uint64_t(clip.y1 - clip.y0);
+}
+
 uint8_t to_byte(float c) {
   const float v = std::max(c, 0.0f) * 255.0f + 0.5f;
   return v >= 255.0f ? 255 : static_cast<uint8_t>(v);
@@ -367,14 +371,20 @@ void ColrCanvas::pop_transform() {
   if (transforms_.size() > 1) transforms_.pop_back();
 }
 
-ColrClip ColrCanvas::glyph_clip(uint32_t glyph) const {
+ColrClip ColrCanvas::path_clip(std::span<const GlyphSegment> segments) {
+  ColrClip clip = clip_from_path(segments, clips_.back());
+  pixel_work_ += area(clip);
+  return clip;
+}
+
+ColrClip ColrCanvas::glyph_clip(uint32_t glyph) {
   const ColrTransform& t = transforms_.back();
   GlyphOutlineSink sink;
   sink.column_x = {t.xx, t.yx};
   sink.column_y = {t.xy, t.yy};
   sink.translation = {t.dx, t.dy};
   if (!outlines_ || !outlines_(glyph, sink)) sink.segments.clear();
-  return clip_from_path(sink.segments, clips_.back());
+  return path_clip(sink.segments);
 }
 
 void ColrCanvas::push_glyph_clip(uint32_t glyph) {
@@ -397,7 +407,7 @@ void ColrCanvas::push_box_clip(float x0, float y0, float x1, float y1) {
     segments.push_back({kind, {poly[i].x, poly[i].y}});
   }
   if (!segments.empty()) segments.push_back({GlyphSegmentKind::Close, {}});
-  clips_.push_back(clip_from_path(segments, current));
+  clips_.push_back(path_clip(segments));
 }
 
 void ColrCanvas::pop_clip() {
@@ -420,6 +430,7 @@ void ColrCanvas::fill_through(const ColrClip& clip, const ColrTransform& brush_t
                               const ColrBrush& brush) {
   const std::optional<ColrTransform> to_brush = brush_to_canvas.inverse();
   if (!to_brush || clip.empty()) return;
+  pixel_work_ += area(clip);
   const std::vector<ColrStop>* stops = brush_stops(brush);
   if (stops != nullptr && stops->empty()) return;
   const GradientTable table = stops ? gradient_table(*stops, palette_) : GradientTable{};
@@ -440,15 +451,17 @@ void ColrCanvas::fill_through(const ColrClip& clip, const ColrTransform& brush_t
 }
 
 void ColrCanvas::push_layer(uint8_t mode) {
+  pixel_work_ += uint64_t{width_} * height_;
   layers_.push_back({std::vector<PremulRgba>(size_t{width_} * height_), mode});
 }
 
 void ColrCanvas::pop_layer() {
+  if (layers_.size() > 1) pixel_work_ += uint64_t{width_} * height_;
   pop_color_layer(layers_);
 }
 
 void ColrCanvas::pop_layer_with_mode(uint8_t) {
-  pop_color_layer(layers_);
+  pop_layer();
 }
 
 RgbaImage ColrCanvas::image() const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -121,11 +122,14 @@ class ColrCanvas {
   [[nodiscard]] const ColorLayer& top_layer() const { return layers_.back(); }
   [[nodiscard]] uint32_t width() const { return width_; }
   [[nodiscard]] uint32_t height() const { return height_; }
+  // The pixels fills, clips and layers have visited so far.
+  [[nodiscard]] uint64_t pixel_work() const { return pixel_work_; }
   // The top layer as premultiplied RGBA bytes.
   [[nodiscard]] RgbaImage image() const;
 
  private:
-  [[nodiscard]] ColrClip glyph_clip(uint32_t glyph) const;
+  [[nodiscard]] ColrClip glyph_clip(uint32_t glyph);
+  [[nodiscard]] ColrClip path_clip(std::span<const GlyphSegment> segments);
   void fill_through(const ColrClip& clip, const ColrTransform& brush_to_canvas,
                     const ColrBrush& brush);
 
@@ -135,6 +139,7 @@ class ColrCanvas {
   std::vector<ColrTransform> transforms_;
   std::vector<ColrClip> clips_;
   std::vector<ColorLayer> layers_;
+  uint64_t pixel_work_ = 0;
 };
 
 // t extended into 0..1 by the mode; NaN stays NaN.

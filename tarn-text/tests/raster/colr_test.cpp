@@ -159,6 +159,13 @@ TEST_F(ColrFixture, CyclesAndNestingPastTheCapsGiveNoImage) {
   EXPECT_TRUE(paint("deep_60"));
 }
 
+// 255 full-canvas layers, each a clip and a fill: about 5 million pixels
+// at 100 px, within the budget; 82 million at 400 px, past it.
+TEST_F(ColrFixture, APaintGraphPastThePixelBudgetGivesNoImage) {
+  EXPECT_TRUE(paint("busy", 100));
+  EXPECT_FALSE(paint("busy", 400));
+}
+
 TEST_F(ColrFixture, OutlineGlyphsAndOtherFontsHaveNoColourImage) {
   EXPECT_FALSE(paint("square"));
   auto dejavu = textlayout::FontData::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
