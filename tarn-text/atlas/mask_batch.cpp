@@ -1,5 +1,6 @@
 #include "tarn-text/atlas/mask_batch.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <mutex>
@@ -201,14 +202,15 @@ std::vector<uint8_t> mask_batch_blob(const MaskBatchJob& job) {
                           *pixels, batch);
     }
   }
-  std::vector<uint8_t> blob;
-  blob.reserve(kMaskBatchHeader + batch.records.size() + batch.pixels.size());
-  blob.insert(blob.end(), kMagic.begin(), kMagic.end());
-  append(blob, kVersion);
-  append(blob, job.build_stamp);
-  append(blob, static_cast<uint32_t>(batch.records.size() / kMaskBatchRecord));
-  blob.insert(blob.end(), batch.records.begin(), batch.records.end());
-  blob.insert(blob.end(), batch.pixels.begin(), batch.pixels.end());
+  std::vector<uint8_t> blob(kMaskBatchHeader + batch.records.size() + batch.pixels.size());
+  const auto count = static_cast<uint32_t>(batch.records.size() / kMaskBatchRecord);
+  std::memcpy(blob.data(), kMagic.data(), kMagic.size());
+  std::memcpy(blob.data() + 8, &kVersion, sizeof kVersion);
+  std::memcpy(blob.data() + 12, &job.build_stamp, sizeof job.build_stamp);
+  std::memcpy(blob.data() + 20, &count, sizeof count);
+  std::copy(batch.records.begin(), batch.records.end(), blob.begin() + kMaskBatchHeader);
+  std::copy(batch.pixels.begin(), batch.pixels.end(),
+            blob.begin() + static_cast<std::ptrdiff_t>(kMaskBatchHeader + batch.records.size()));
   return blob;
 }
 
