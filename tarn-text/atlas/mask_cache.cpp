@@ -149,6 +149,8 @@ PlacedMask outline_mask(TextContext& cx, const GlyphMaskKey& key, const OutlineG
                   g.outline.scale,
                   g.outline.radius,
                   g.outline.coverage_mode};
+  // Larger than any slot: not worth filling.
+  if (g.width > kMaxSlotSide || g.height > kMaxSlotSide) return {.format = MaskFormat::NoRoom};
   PlacedMask placed;
   if (cx.atlas.gpu_fill_state == 1) {
     uint32_t width = g.width;

@@ -74,6 +74,10 @@ HintTransform read_hint_record(std::span<const OutlineTexel> texels, uint32_t in
 
 namespace outline {
 
+uint32_t walkable(uint32_t count, std::span<const OutlineTexel> texels) {
+  return static_cast<uint32_t>(std::min<uint64_t>(count, texels.size()));
+}
+
 uint32_t clamp_index(float value, uint32_t last) {
   if (!(value > 0)) return 0;
   if (value >= static_cast<float>(last)) return last;
@@ -126,7 +130,10 @@ float outline_coverage(std::span<const OutlineTexel> texels, uint32_t record, ui
   const float hx = hw;
   const OutlineTexel header = outline_texel(texels, record);
   const uint32_t first_band = header.words[0];
-  const uint32_t bands = header.words[1];
+  // A damaged record may claim more bands or pieces than the array holds;
+  // those past its end read as zeros and add nothing, so they are not
+  // walked.
+  const uint32_t bands = outline::walkable(header.words[1], texels);
   const float y0 = as_float(header.words[2]);
   const float inv_h = as_float(header.words[3]);
   const bool hinted = hint != 0;
@@ -150,8 +157,8 @@ float outline_coverage(std::span<const OutlineTexel> texels, uint32_t record, ui
     }
     const OutlineTexel entry = outline_texel(texels, first_band + b);
     const uint32_t first_piece = entry.words[0];
-    const uint32_t count = entry.words[1];
-    const bool sorted = count > 4;
+    const uint32_t count = outline::walkable(entry.words[1], texels);
+    const bool sorted = entry.words[1] > 4;
     for (uint32_t k = 0; k < count; ++k) {
       const Piece piece = read_piece(texels, first_piece + 2 * k);
       if (piece.right * scale + r - local.x <= -hx) {

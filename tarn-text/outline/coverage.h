@@ -77,6 +77,10 @@ struct PieceCrossings {
 [[nodiscard]] float piece_integral(OutlinePoint q1, OutlinePoint q2, OutlinePoint q3,
                                    PieceCrossings rows, float hx);
 
+// A band or piece count no larger than the texel array: a valid record
+// never lists more.
+[[nodiscard]] uint32_t walkable(uint32_t count, std::span<const OutlineTexel> texels);
+
 // A float to an unsigned band or row number, saturating: NaN and negative
 // values give 0, values past `last` give `last`.
 [[nodiscard]] uint32_t clamp_index(float value, uint32_t last);

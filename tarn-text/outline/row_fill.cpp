@@ -43,7 +43,8 @@ struct Header {
 
 Header read_header(std::span<const OutlineTexel> texels, uint32_t record) {
   const OutlineTexel t = outline_texel(texels, record);
-  return {t.words[0], t.words[1], as_float(t.words[2]), as_float(t.words[3])};
+  return {t.words[0], outline::walkable(t.words[1], texels), as_float(t.words[2]),
+          as_float(t.words[3])};
 }
 
 // The band of a height (rest pixels), as the per-box computation finds it.
@@ -82,7 +83,7 @@ void collect_pieces(FillScratch& s, std::span<const OutlineTexel> texels, const 
       e1 = (header.y0 + static_cast<float>(b + 1) / header.inv_h) * scale;
     }
     const OutlineTexel entry = outline_texel(texels, header.first_band + b);
-    for (uint32_t k = 0; k < entry.words[1]; ++k) {
+    for (uint32_t k = 0; k < outline::walkable(entry.words[1], texels); ++k) {
       const OutlineTexel a = outline_texel(texels, entry.words[0] + 2 * k);
       const OutlineTexel c = outline_texel(texels, entry.words[0] + 2 * k + 1);
       const uint32_t code = c.words[2];

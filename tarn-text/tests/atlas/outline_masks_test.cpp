@@ -73,6 +73,18 @@ TEST(OutlineMasks, OutlineModesFillMasksFromRecords) {
   EXPECT_EQ(d.cx->atlas.outlines.used(), used);
 }
 
+// A glyph larger than any slot finds no room and is not filled.
+TEST(OutlineMasks, GlyphLargerThanASlotFindsNoRoom) {
+  DejaVu d(5, 4000);
+  text_incomplete().store(false);
+  std::vector<GlyphQuad> quads;
+  EXPECT_EQ(d.fetch(kH, 0, 0, quads).status, 2);
+  EXPECT_TRUE(quads.empty());
+  EXPECT_TRUE(text_incomplete().load());
+  EXPECT_TRUE(d.cx->atlas.masks.empty());
+  text_incomplete().store(false);
+}
+
 TEST(OutlineMasks, SpaceIsBlank) {
   DejaVu d(4);
   std::vector<GlyphQuad> quads;

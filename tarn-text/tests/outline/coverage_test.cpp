@@ -151,6 +151,10 @@ TEST(OutlineCoverage, DamagedRecordsReadAsEmpty) {
   EXPECT_EQ(outline_coverage({}, 1, 0, {5, 5}, 1, 0, 0.5f), 0);
   std::vector<OutlineTexel> cut(t.begin(), t.begin() + 3);
   EXPECT_GE(outline_coverage(cut, 1, 0, {5, 5}, 1, 0, 0.5f), 0);
+  // Counts far past the array's end: nothing to walk there.
+  std::vector<OutlineTexel> huge{
+      {}, {{2, 0xFFFFFFFF, 0, std::bit_cast<uint32_t>(1.0f)}}, {{3, 0xFFFFFFFF, 0, 0}}};
+  EXPECT_EQ(outline_coverage(huge, 1, 0, {5, 5}, 1, 0, 0.5f), 0);
 }
 
 TEST(HintTransform, PiecewiseMap) {
