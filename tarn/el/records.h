@@ -195,6 +195,16 @@ struct EdgeRecord {
   std::array<float, 4> values{};
 };
 
+// How an element shows hover and press: the strengths paint blends in and
+// the hover group it lights up with. The hover code collects the styles
+// under the pointer.
+struct HoverStyle {
+  float hover_strength = 0.0f;
+  float press_strength = 0.0f;
+  std::optional<Color> press_color;
+  std::optional<base::Rc<std::string>> group;
+};
+
 // Drawn content beyond decoration: gradient, vector shape, icon tint,
 // per-edge borders and the element's transitions.
 struct ElVisual {
@@ -209,6 +219,9 @@ struct ElVisual {
   std::uint8_t tint_set = 0;
   // 1: the border widths are snapped to whole device pixels.
   std::uint8_t border_snap = 0;
+  std::optional<base::Rc<HoverStyle>> hover_style;
+  // 1: the hover code tracks whether the pointer is over the element.
+  std::uint8_t hover_tracking = 0;
 };
 
 // Children an element carries for the commit to expand.

@@ -78,6 +78,8 @@ struct RetainedNode {
   std::optional<base::Rc<ElVisual>> visual;
   // Set while the element's group-rest value animates back to 1.
   bool returning_to_rest = false;
+  // Kept in the tree while it takes no input and no hover.
+  bool detached = false;
 
   // What the commit keeps of the element beyond its side records.
   std::string_view role = "group";
@@ -383,6 +385,8 @@ class Runtime {
   std::uint8_t modifiers_companion = 0;
   std::uint8_t modifier_reset = 0;
   std::optional<KeyEvent> repeat_check_key;
+  // One byte per node, 1 inside the active modal scope; none without one.
+  std::optional<std::vector<std::uint8_t>> modal_mask;
   ModifierState modifier_keys;
   ImeMirror ime_mirror;
 

@@ -254,5 +254,45 @@ TEST(FileDrops, HeldOncePerFrameWhenFilesArrive) {
   EXPECT_EQ(state.held_drops.size(), 2u);
 }
 
+TEST(DelayControllerWait, WaitsAndChanges) {
+  DelayController controller;
+  DelayedShow records;
+  const DelayTarget tip{"tip", std::nullopt};
+  const auto step = [&](DelayInputKind kind, double now, bool show = true) {
+    return delay_controller_wait(controller, records, DelayInput{kind, tip, now}, 0.5, 0.3, now,
+                                 show);
+  };
+  EXPECT_EQ(step(DelayInputKind::Enter, 10.0), std::chrono::nanoseconds(500'000'000));
+  EXPECT_FALSE(records.last_change) << "a wait changes nothing";
+
+  EXPECT_FALSE(step(DelayInputKind::Enter, 10.6)) << "the same target: no new wait";
+  ASSERT_EQ(controller.state(), DelayState::Active);
+
+  records.pending = DelayTarget{"next", 7};
+  records.pending_text = "Next";
+  EXPECT_FALSE(step(DelayInputKind::Clear, 20.0));
+  EXPECT_EQ(records.last_change, 20.0);
+  EXPECT_EQ(records.current, (DelayTarget{"next", 7}));
+  EXPECT_FALSE(records.pending);
+  EXPECT_FALSE(records.pending_text);
+
+  // Warm until 20.3: a change at once, which without the flag drops the
+  // pending record and keeps the shown one.
+  records.pending = DelayTarget{"other", std::nullopt};
+  EXPECT_FALSE(step(DelayInputKind::Show, 20.1, false));
+  step(DelayInputKind::Clear, 20.15, false);
+  EXPECT_EQ(records.last_change, 20.15);
+  EXPECT_EQ(records.current, (DelayTarget{"next", 7}));
+  EXPECT_FALSE(records.pending);
+}
+
+TEST(DelayControllerWait, AWaitAlreadyDueIsZero) {
+  DelayController controller;
+  DelayedShow records;
+  const DelayInput enter{DelayInputKind::Enter, DelayTarget{"tip", std::nullopt}, 1.0};
+  EXPECT_EQ(delay_controller_wait(controller, records, enter, 0.5, 0.0, 3.0, true),
+            std::chrono::nanoseconds(0));
+}
+
 }  // namespace
 }  // namespace tarn

@@ -73,6 +73,15 @@ PressTrackerResult tracker_step(PressTracker& tracker, const PressTrackerInput& 
   return PressTrackerResult::Nothing;
 }
 
+// Seconds to the nearest nanosecond; a negative or NaN wait is none, one
+// past the range of the duration saturates.
+std::chrono::nanoseconds wait_duration(double seconds) {
+  if (!(seconds > 0.0)) return std::chrono::nanoseconds(0);
+  const double nanos = std::round(seconds * 1e9);
+  if (nanos >= 9.2e18) return std::chrono::nanoseconds::max();
+  return std::chrono::nanoseconds(static_cast<std::int64_t>(nanos));
+}
+
 }  // namespace
 
 bool hover_delay_apply(PointerState& state, std::string_view path, const HoverDelayEvent& input,
@@ -184,6 +193,25 @@ std::vector<QueuedInput> hold_file_drop_events(PointerState& state, std::vector<
   }
   state.held_drops = std::move(held);
   return now;
+}
+
+std::optional<std::chrono::nanoseconds> delay_controller_wait(DelayController& controller,
+                                                              DelayedShow& records,
+                                                              const DelayInput& input,
+                                                              double show_delay, double hide_delay,
+                                                              double now, bool show) {
+  std::optional<std::chrono::nanoseconds> wait;
+  for (const DelayOutcome& outcome : controller.step(input, show_delay, hide_delay)) {
+    if (outcome.kind == DelayOutcome::Kind::Wait) {
+      wait = wait_duration(outcome.due - now);
+      continue;
+    }
+    records.pending_text.reset();
+    std::optional<DelayTarget> pending = std::exchange(records.pending, std::nullopt);
+    if (show) records.current = std::move(pending);
+    records.last_change = now;
+  }
+  return wait;
 }
 
 }  // namespace tarn

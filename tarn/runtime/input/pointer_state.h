@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "tarn-core/shape.h"
+#include "tarn/runtime/delay_controller.h"
 #include "tarn/runtime/input/hover_delay.h"
 #include "tarn/runtime/input/input_event.h"
 
@@ -90,6 +92,15 @@ enum class PressTrackerResult : std::uint8_t {
   Nothing = 3,
 };
 
+// What the delay controller's changes act on: the target waiting to be
+// shown with its text, the one shown, and when the shown one last changed.
+struct DelayedShow {
+  std::optional<std::string> pending_text;
+  std::optional<DelayTarget> pending;
+  std::optional<DelayTarget> current;
+  std::optional<double> last_change;
+};
+
 struct PointerState {
   PressSlot press;
   std::vector<std::string> hovered_paths;
@@ -100,6 +111,7 @@ struct PointerState {
   // Set by the code that queues held drops again, so that they pass once.
   std::uint8_t skip_drop_hold = 0;
   PressTracker press_tracker;
+  DelayedShow delayed_show;
 };
 
 // Runs the hover-delay machine for the path and queues the change it makes
@@ -154,5 +166,15 @@ std::optional<std::string> redelivery_due(PointerState& state, double time);
 // aside and dispatches the rest; otherwise every event goes on.
 std::vector<QueuedInput> hold_file_drop_events(PointerState& state, std::vector<QueuedInput> events,
                                                bool flag);
+
+// Steps the delay controller and applies its changes: a change takes the
+// pending target into the shown slot when `show` is set and drops it
+// otherwise. The answer is the time until the last wait the controller
+// asked for, never below zero, or none when it asked for none.
+std::optional<std::chrono::nanoseconds> delay_controller_wait(DelayController& controller,
+                                                              DelayedShow& records,
+                                                              const DelayInput& input,
+                                                              double show_delay, double hide_delay,
+                                                              double now, bool show);
 
 }  // namespace tarn

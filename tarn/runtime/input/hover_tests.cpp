@@ -1,0 +1,52 @@
+#include "tarn/runtime/input/hover_tests.h"
+
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+// Leaving, detached and out-of-scope nodes take no hover.
+bool takes_hover(const Runtime& runtime, std::uint32_t index) {
+  if (runtime.node_in_exit(index) || runtime.nodes[index].detached) return false;
+  const auto& mask = runtime.modal_mask;
+  return !mask || (index < mask->size() && (*mask)[index] == 1);
+}
+
+bool focus_inside(const Runtime& runtime, std::uint32_t index) {
+  if (runtime.focus.focus_visible != 1) return false;
+  const std::optional<std::uint32_t> focused = runtime.focused_element();
+  if (!focused) return false;
+  const std::string_view path = runtime.nodes[*focused].path;
+  const std::string_view node = runtime.nodes[index].path;
+  return path.starts_with(node) && (path.size() == node.size() || path[node.size()] == '/');
+}
+
+}  // namespace
+
+std::optional<base::Rc<HoverStyle>> hover_entry_at(const Runtime& runtime, std::uint32_t index,
+                                                   float x, float y) {
+  const RetainedNode& node = runtime.nodes[index];
+  if (!node.visual || !(*node.visual)->hover_style) return std::nullopt;
+  if (!takes_hover(runtime, index)) return std::nullopt;
+  if (runtime.hit_test_point(index, x, y) || focus_inside(runtime, index)) {
+    return (*node.visual)->hover_style;
+  }
+  return std::nullopt;
+}
+
+bool hover_tracked_hit(const Runtime& runtime, std::uint32_t index, float x, float y) {
+  const RetainedNode& node = runtime.nodes[index];
+  return node.visual && (*node.visual)->hover_tracking == 1 && takes_hover(runtime, index) &&
+         runtime.hit_test_point(index, x, y);
+}
+
+std::optional<std::uint64_t> first_in_motion(std::span<const std::uint64_t> owners,
+                                             const Scene& scene) {
+  for (const std::uint64_t owner : owners) {
+    const PresencePhase phase = scene.presence_phase(owner).phase;
+    if (phase == PresencePhase::Entering || phase == PresencePhase::Exiting) return owner;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarn
