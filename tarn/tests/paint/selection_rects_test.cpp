@@ -61,7 +61,32 @@ TEST_F(SelectionRects, LineBreaksGetNoBoxes) {
   expected.insert(expected.end(), second.begin(), second.end());
   ASSERT_EQ(expected.size(), 2u);
   EXPECT_LT(expected[0].y, expected[1].y);
+  DisplayList breaks;
+  push_selection_rects(breaks, {nullptr, &*layout}, text, 2, 4, std::nullopt, at);
+  EXPECT_TRUE(breaks.instances.empty());
   EXPECT_EQ(rects_of(list), expected);
+}
+
+TEST_F(SelectionRects, EmptyPiecesGetNoBoxes) {
+  const std::string text = "ab\ncd";
+  const TextLayout layout = lay_out(text);
+  struct Case {
+    const char* what;
+    uint64_t start;
+    uint64_t end;
+    size_t boxes;
+  };
+  const Case cases[] = {
+      {"collapsed", 1, 1, 0},
+      {"only the line feed", 2, 3, 0},
+      {"a line and its line feed", 0, 3, 1},
+      {"from the line feed on", 2, 5, 1},
+  };
+  for (const Case& c : cases) {
+    DisplayList list;
+    push_selection_rects(list, {nullptr, &*layout}, text, c.start, c.end, std::nullopt, {});
+    EXPECT_EQ(list.instances.size(), c.boxes) << c.what;
+  }
 }
 
 TEST_F(SelectionRects, RangesOffCharacterBoundariesAppendNothing) {
