@@ -240,8 +240,12 @@ void cache_store(LayoutNode& cache, const LayoutRequest& request, const LayoutOu
   }
 }
 
+bool node_cache_empty(const LayoutNode& cache) {
+  return (cache.cache_flags & 0x3FFu) == 0;
+}
+
 void clear_node_cache(LayoutNode& cache) {
-  if ((cache.cache_flags & 0x3FFu) == 0) return;
+  if (node_cache_empty(cache)) return;
   cache.cache_flags &= kModeMask;
   if (cache.cache_extra) {
     cache.cache_extra->slot_kinds = 0;

@@ -52,6 +52,8 @@ void cache_store(LayoutNode& node, const flexgrid::LayoutRequest& request,
                  const flexgrid::LayoutOutput& output);
 // Keeps only the mode bits; every entry becomes invalid.
 void clear_node_cache(LayoutNode& node);
+// No entry of the node's cache is valid.
+[[nodiscard]] bool node_cache_empty(const LayoutNode& node);
 
 // The keys of a request, exposed for tests.
 [[nodiscard]] std::uint64_t cache_size_key(const flexgrid::LayoutRequest& request);

@@ -26,6 +26,7 @@
 #include "tarn-text/layout/shaped_text.h"
 #include "tarn/el/el.h"
 #include "tarn/memo/store.h"
+#include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/semantic_record.h"
 #include "tarn/runtime/delay_controller.h"
 #include "tarn/runtime/handler_cx.h"
@@ -38,14 +39,18 @@
 #include "tarn/runtime/motion/wake_slot.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/pending_replies.h"
+#include "tarn/runtime/routines.h"
 #include "tarn/runtime/wheel_latch.h"
 #include "tarn/states/handlers.h"
 
 namespace tarn {
 
 class AppHooks;
-class FrameClock;
+class AppView;
+struct BuildContext;
 struct ClockedFrame;
+struct CommitOutput;
+class FrameClock;
 
 // One node of the committed tree, in tree order; index 0 is the root.
 struct RetainedNode {
@@ -84,6 +89,10 @@ struct RetainedNode {
   // What the commit keeps of the element beyond its side records.
   std::string_view role = "group";
   std::optional<base::Rc<SemanticRecord>> semantic_record;
+  // The text as laid out at the node's final width, and the bytes its "…"
+  // stands for when it was elided.
+  std::optional<MeasuredText> measured_text;
+  std::optional<ByteRange> text_cut;
   std::uint64_t layout_aux[2] = {0, 0};
   float radius = 0.0f;
   float aux_factor = 1.0f;
@@ -274,6 +283,14 @@ class Runtime {
   // Shapes the pending text nodes; none wait until the commit fills them.
   void fill_text_runs();
 
+  // The full build: the view, the key check, flattening and layout, in
+  // measure passes, into an output that the apply step installs. The
+  // runtime's layout store travels in the output until then.
+  void build_and_measure(CommitOutput& out, AppView& view);
+  void build_context(BuildContext& out, AppView& view) const;
+  // Throws a built output away: what it took over goes back.
+  void discard_commit_outcome(CommitOutput output);
+
   // The node id of the window's elements to their index.
   [[nodiscard]] std::optional<std::uint32_t> node_index_of(std::uint64_t node_id) const;
 
@@ -354,6 +371,7 @@ class Runtime {
   // 10. Layout, memo and text caches.
   LayoutStore layout;
   MemoStore memo;
+  commit::CommitState commit_state;
   std::unordered_map<std::uint64_t, SharedShapedText> text_caches[2];
   std::uint64_t text_cache_counter = 0;
   std::uint32_t text_nodes_waiting = 0;

@@ -1,0 +1,39 @@
+// The runtime's entry to the full build path.
+#include <utility>
+
+#include "tarn/runtime/commit/build_context.h"
+#include "tarn/runtime/commit/commit_output.h"
+#include "tarn/runtime/commit/measure.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+void Runtime::build_context(BuildContext& out, AppView& view) const {
+  out.scale = scale_factor;
+  out.width = logical_width;
+  out.height = logical_height;
+  out.fit_height = follow_size != 0;
+  out.view = &view;
+}
+
+void Runtime::build_and_measure(CommitOutput& out, AppView& view) {
+  commit::CommitCx cx(commit_state);
+  build_context(cx.build, view);
+  cx.old_nodes = nodes;
+  cx.store = std::exchange(layout, LayoutStore{});
+  cx.memo = std::exchange(memo, MemoStore{});
+  commit::MeasuredView measured = commit::measure(std::move(cx), text, 0);
+  memo = std::move(measured.memo);
+  out.nodes = std::move(measured.nodes);
+  out.store = std::move(measured.store);
+  out.root_slot = measured.root_slot;
+  out.reuse_pairs = std::move(measured.reuse_pairs);
+  out.passes = measured.passes;
+}
+
+void Runtime::discard_commit_outcome(CommitOutput output) {
+  commit::give_back_paths(nodes, output.nodes, output.reuse_pairs);
+  layout = std::move(output.store);
+}
+
+}  // namespace tarn

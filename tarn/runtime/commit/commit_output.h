@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tarn-layout/store.h"
+#include "tarn/runtime/commit/flatten_cx.h"
+#include "tarn/runtime/commit/reuse_record.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+// What a commit build hands the apply step, which takes ownership.
+struct CommitOutput {
+  std::vector<RetainedNode> nodes;  // parents before children
+  LayoutStore store;                // laid out; apply ends its frame
+  std::uint32_t root_slot = 0;
+  float zoom = 1.0f;  // the zoom the built tree asked for
+  std::uint64_t layout_reads = 0;
+  std::uint8_t caret_anchor = 0;
+  // The previous frame's records this one took over, and the runs carried
+  // over as blocks.
+  std::vector<commit::ReusePair> reuse_pairs;
+  std::vector<ReuseRecord> reuse_records;
+  std::uint64_t passes = 0;  // the measure passes the build took
+};
+
+}  // namespace tarn

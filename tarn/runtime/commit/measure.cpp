@@ -1,0 +1,151 @@
+#include "tarn/runtime/commit/measure.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "base/fatal.h"
+#include "tarn-text/context.h"
+#include "tarn-text/thread_slot.h"
+#include "tarn/app/app_view.h"
+#include "tarn/el/el.h"
+#include "tarn/memo/scope.h"
+#include "tarn/runtime/commit/flatten.h"
+#include "tarn/runtime/commit/sibling_keys.h"
+#include "tarn/runtime/key_index/duplicate_warnings.h"
+#include "tarn/runtime/relayout_root.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn::commit {
+namespace {
+
+constexpr std::string_view kFrameKey = "tarn-frame";
+
+// The runtime's text context in the thread's slot for the length of the
+// view call; whatever the slot held before comes back after it.
+class ViewTextScope {
+ public:
+  explicit ViewTextScope(std::unique_ptr<TextContext>& text)
+      : text_(text), outer_(take_thread_text_context()) {
+    install_thread_text_context(std::move(text_));
+  }
+  ~ViewTextScope() {
+    text_ = take_thread_text_context();
+    install_thread_text_context(std::move(outer_));
+  }
+  ViewTextScope(const ViewTextScope&) = delete;
+  ViewTextScope& operator=(const ViewTextScope&) = delete;
+
+ private:
+  std::unique_ptr<TextContext>& text_;
+  std::unique_ptr<TextContext> outer_;
+};
+
+// The window frame around the view's root, sized to the window.
+El frame_root(El content, const BuildContext& b) {
+  El frame = El{}.key(std::string(kFrameKey));
+  frame.style.set_width(Dimension::points(b.width));
+  frame.style.set_height(b.fit_height ? Dimension::automatic() : Dimension::points(b.height));
+  return std::move(frame).child(std::move(content));
+}
+
+El build_root(CommitCx& cx, std::unique_ptr<TextContext>& text) {
+  BuildEnvironment env;
+  env.scale = cx.build.scale;
+  MemoScope::begin(std::exchange(cx.memo, MemoStore{}), std::move(env));
+  El content;
+  {
+    ViewTextScope scope(text);
+    content = cx.build.view->view();
+  }
+  cx.memo = MemoScope::finish();
+  return frame_root(std::move(content), cx.build);
+}
+
+// The sibling-key check of the root: its warnings replace the kept ones,
+// or are printed.
+void check_root_keys(CommitCx& cx, El& root) {
+  std::vector<KeyWarning> warnings = check_sibling_keys(root, root.key_text.value_or("#0"));
+  if (cx.warnings) {
+    cx.warnings->clear();
+    collect_warning_texts(std::move(warnings), *cx.warnings);
+  } else if (!warnings.empty()) {
+    warn_duplicate_keys(warnings);
+  }
+}
+
+struct PassResult {
+  std::vector<RetainedNode> nodes;
+  std::uint32_t root_slot = 0;
+  std::vector<ReusePair> reuse_pairs;
+};
+
+PassResult flatten_and_lay_out(CommitCx& cx, El root, TextContext& text) {
+  cx.store.begin_frame();
+  std::vector<RetainedNode> nodes = std::exchange(cx.node_buffer, {});
+  nodes.clear();
+  nodes.reserve(std::max<std::size_t>(cx.old_nodes.size(), 32));
+  FlattenCx fcx(cx.state, cx.old_nodes);
+  const FlattenResult flat = flatten_into(std::move(root), std::nullopt, 0, Inherited{}, cx.store,
+                                          nodes, cx.build.scale, fcx);
+  if (cx.store.seen != cx.store.expected) cx.store.sweep_unclaimed();
+  const RelayoutMetrics metrics{cx.build.width, cx.build.height, cx.build.scale,
+                                cx.build.fit_height};
+  relayout_root(metrics, text, cx.store, flat.slot, nodes);
+  return {std::move(nodes), flat.slot, std::move(fcx.reuse_pairs)};
+}
+
+// Whether any virtual list's window falls short of its viewport after the
+// pass; no list is expanded yet, so every pass settles.
+bool lists_need_pass(const CommitCx&, const std::vector<RetainedNode>&) {
+  return false;
+}
+
+void warn_unsettled(std::uint64_t passes) {
+  const std::string line = fmt::format(
+      "tarn: the commit's virtual lists did not settle in {} measure passes; the last pass is "
+      "kept\n",
+      passes);
+  // A diagnostic that cannot be written is dropped: the UI must go on.
+  if (std::fwrite(line.data(), 1, line.size(), stderr) == line.size()) std::fflush(stderr);
+}
+
+}  // namespace
+
+void give_back_paths(std::span<RetainedNode> old_nodes, std::vector<RetainedNode>& new_nodes,
+                     std::span<const ReusePair> reuse_pairs) {
+  for (const ReusePair& p : reuse_pairs) {
+    if (p.old_index >= old_nodes.size() || p.new_index >= new_nodes.size())
+      base::fatal("reuse pair out of range");
+    old_nodes[p.old_index].path = std::move(new_nodes[p.new_index].path);
+  }
+}
+
+MeasurePhase phase_of_pass(std::uint64_t n) {
+  if (n <= 1) return MeasurePhase::First;
+  return n <= 8 ? MeasurePhase::Settling : MeasurePhase::Final;
+}
+
+MeasuredView measure(CommitCx cx, std::unique_ptr<TextContext>& text, std::uint64_t start_pass) {
+  for (std::uint64_t n = start_pass + 1;; ++n) {
+    cx.phase = phase_of_pass(n);
+    cx.pass = n;
+    El root = build_root(cx, text);
+    check_root_keys(cx, root);
+    PassResult pass = flatten_and_lay_out(cx, std::move(root), *text);
+    const bool more = lists_need_pass(cx, pass.nodes);
+    if (more && n - start_pass < kMaxMeasurePasses) {
+      give_back_paths(cx.old_nodes, pass.nodes, pass.reuse_pairs);
+      cx.node_buffer = std::move(pass.nodes);
+      continue;
+    }
+    if (more) warn_unsettled(n - start_pass);
+    return {
+        std::move(pass.nodes), std::move(cx.store),    pass.root_slot, std::move(pass.reuse_pairs),
+        std::move(cx.memo),    std::move(cx.warnings), n - start_pass};
+  }
+}
+
+}  // namespace tarn::commit

@@ -1,0 +1,70 @@
+#pragma once
+
+// The measure step: builds the view, checks and walks the built tree,
+// flattens it and lays it out, in passes until every virtual list's window
+// covers its viewport. After kMaxMeasurePasses the pass is kept as it is,
+// with one warning line, so that rows that never settle cannot hang the
+// UI thread.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tarn-layout/store.h"
+#include "tarn/memo/store.h"
+#include "tarn/runtime/commit/build_context.h"
+#include "tarn/runtime/commit/flatten_cx.h"
+
+namespace tarn {
+
+class TextContext;
+struct RetainedNode;
+
+namespace commit {
+
+inline constexpr std::uint64_t kMaxMeasurePasses = 16;
+
+enum class MeasurePhase : std::uint8_t { First = 0, Settling = 1, Final = 2 };
+
+// One commit's context, built from the runtime.
+struct CommitCx {
+  explicit CommitCx(CommitState& s) : state(s) {}
+
+  BuildContext build;
+  std::span<RetainedNode> old_nodes;
+  std::vector<RetainedNode> node_buffer;  // the runtime's list, reused
+  LayoutStore store;
+  CommitState& state;
+  MemoStore memo;
+  // When present, key warnings are kept here instead of being printed.
+  std::optional<std::vector<std::string>> warnings;
+  MeasurePhase phase = MeasurePhase::First;
+  std::uint64_t pass = 0;
+};
+
+// The result of the measure step, handed to the apply step.
+struct MeasuredView {
+  std::vector<RetainedNode> nodes;
+  LayoutStore store;
+  std::uint32_t root_slot = 0;
+  std::vector<ReusePair> reuse_pairs;
+  MemoStore memo;
+  std::optional<std::vector<std::string>> warnings;
+  std::uint64_t passes = 0;
+};
+
+// The phase of pass `n` (from 1).
+[[nodiscard]] MeasurePhase phase_of_pass(std::uint64_t n);
+
+MeasuredView measure(CommitCx cx, std::unique_ptr<TextContext>& text, std::uint64_t start_pass);
+
+// Undoes the take-overs of a pass or an outcome that is thrown away: every
+// path the new list took over goes back to its old record.
+void give_back_paths(std::span<RetainedNode> old_nodes, std::vector<RetainedNode>& new_nodes,
+                     std::span<const ReusePair> reuse_pairs);
+
+}  // namespace commit
+}  // namespace tarn

@@ -1,0 +1,257 @@
+#include "tarn/runtime/commit/text_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/fatal.h"
+#include "base/graphemes.h"
+#include "tarn-edit/secret.h"
+#include "tarn-text/context.h"
+#include "tarn-text/icon/attrs.h"
+#include "tarn/el/text_prepare.h"
+#include "tarn/el/text_queries.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn::commit {
+namespace {
+
+using flexgrid::AvailableSpace;
+using flexgrid::Size;
+
+constexpr std::string_view kEllipsis = "\u2026";
+// The slack a line may exceed its width by, in device pixels.
+constexpr float kFitSlack = 0.5f;
+
+struct LineRequest {
+  std::uint32_t wrap = 0;
+  float content_width = 0.0f;  // points
+};
+
+LineRequest leaf_line_request(const TextSpec& spec, std::optional<float> known_width,
+                              AvailableSpace available) {
+  if (spec.wrap == 0) return {0, 0.0f};
+  if (known_width) return {1, *known_width};
+  switch (available.kind) {
+    case AvailableSpace::Definite:
+      return {1, available.value};
+    case AvailableSpace::MinContent:
+      return {1, 0.0f};
+    case AvailableSpace::MaxContent:
+      break;
+  }
+  return {0, 0.0f};
+}
+
+Size<float> measure_text_leaf(const TextSpec& spec, bool editable, TextContext& text, float scale,
+                              Size<std::optional<float>> known, Size<AvailableSpace> available) {
+  const LineRequest line = leaf_line_request(spec, known.width, available.width);
+  MeasureParams params;
+  params.editable = editable;
+  params.scale = scale;
+  params.wrap = line.wrap;
+  params.width = measure_width(line.content_width, scale);
+  const MeasuredText measured =
+      text.measure_text(text_layout_request(spec, scale, editable), params, nullptr);
+  LeafRules rules;
+  rules.scale = scale;
+  rules.wrap = line.wrap;
+  rules.line_limit = spec.line_limit;
+  const LeafAnswer answer = leaf_measure_answer(measured, shaping_style(spec), rules);
+  return {known.width.value_or(answer.width), known.height.value_or(answer.height)};
+}
+
+// An image keeps its aspect: the missing side follows the known one, and
+// with neither known the width is the space offered.
+Size<float> measure_image_leaf(float ratio, Size<std::optional<float>> known,
+                               Size<AvailableSpace> available) {
+  if (known.width && known.height) return {*known.width, *known.height};
+  if (known.width) return {*known.width, *known.width / ratio};
+  if (known.height) return {*known.height * ratio, *known.height};
+  const float width = available.width.is_definite() ? std::max(available.width.value, 0.0f) : 0.0f;
+  return {width, width / ratio};
+}
+
+bool editable(const RetainedNode& node) {
+  return node.semantics && (*node.semantics)->edit_field.has_value();
+}
+
+// The text with its cut replaced by "…", shaped with the element's style.
+class Candidates {
+ public:
+  Candidates(TextContext& text, const TextSpec& spec, float scale)
+      : text_(text), spec_(spec), scale_(scale), style_(shaping_style(spec)) {
+    buffer_.reserve(spec.text.size() + kEllipsis.size());
+  }
+  Candidates(const Candidates&) = delete;
+  Candidates& operator=(const Candidates&) = delete;
+  ~Candidates() {
+    if (spec_.secure != 0) wipe_secret_buffer(buffer_);
+  }
+
+  TextLayout shape(ByteRange cut, std::optional<float> wrap_width) {
+    if (spec_.secure != 0) wipe_secret_buffer(buffer_);
+    buffer_.assign(spec_.text, 0, cut.start);
+    buffer_ += kEllipsis;
+    buffer_.append(spec_.text, cut.end);
+    ShapeRequest r;
+    r.text = buffer_;
+    r.style = style_;
+    r.scale = scale_;
+    r.max_width = wrap_width;
+    r.no_wrap = !wrap_width;
+    r.cache_mode = spec_.secure != 0 ? 2 : 0;
+    return text_.shape(r);
+  }
+
+ private:
+  TextContext& text_;
+  const TextSpec& spec_;
+  float scale_;
+  TextStyle style_;
+  std::string buffer_;
+};
+
+// Grapheme boundaries of the whole text, its end included.
+std::vector<std::uint32_t> boundaries_of(std::string_view text) {
+  std::vector<std::uint32_t> b = base::grapheme_starts(text);
+  b.push_back(static_cast<std::uint32_t>(text.size()));
+  return b;
+}
+
+bool blank_between(std::string_view text, std::uint32_t start, std::uint32_t end) {
+  return icon::trim_unicode(text.substr(start, end - start)).empty();
+}
+
+// The cut that keeps `head` graphemes before "…" and `tail` after it, blank
+// graphemes at its inner edges dropped.
+ByteRange cut_keeping(std::string_view text, const std::vector<std::uint32_t>& b, std::size_t head,
+                      std::size_t tail) {
+  const std::size_t n = b.size() - 1;
+  std::size_t h = head;
+  while (h > 0 && blank_between(text, b[h - 1], b[h]))
+    --h;
+  std::size_t t = n - tail;
+  while (t < n && t >= h && blank_between(text, b[t], b[t + 1]))
+    ++t;
+  return {b[h], b[std::max(t, h)]};
+}
+
+// The largest count in [0, n] for which `fits` holds (0 when none does),
+// searching with the upper middle.
+template <class Fits>
+std::size_t largest_fitting(std::size_t n, Fits fits) {
+  std::size_t low = 0, high = n;
+  while (low < high) {
+    const std::size_t mid = low + (high - low + 1) / 2;
+    if (fits(mid)) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return low;
+}
+
+float last_line_extent(const TextLayout& layout) {
+  if (layout->lines.empty()) return 0.0f;
+  const textlayout::Line& line = layout->lines.back();
+  return line.advance - line.trailing_whitespace;
+}
+
+}  // namespace
+
+Size<float> measure_leaf(const RetainedNode& node, TextContext& text, float scale,
+                         Size<std::optional<float>> known, Size<AvailableSpace> available) {
+  if (node.text)
+    return measure_text_leaf(**node.text, editable(node), text, scale, known, available);
+  if (node.semantic_record && (*node.semantic_record)->image_ratio.value_or(0.0f) > 0.0f)
+    return measure_image_leaf(*(*node.semantic_record)->image_ratio, known, available);
+  return {known.width.value_or(0.0f), known.height.value_or(0.0f)};
+}
+
+Size<float> CommitLeafMeasure::measure_leaf(std::uint32_t owner, Size<std::optional<float>> known,
+                                            Size<AvailableSpace> available) {
+  if (owner >= nodes_.size()) base::fatal("leaf measure: owner out of range");
+  return commit::measure_leaf(nodes_[owner], text_, scale_, known, available);
+}
+
+ElidedText ellipsize_line(TextContext& text, const TextSpec& spec, float scale, float width) {
+  const std::vector<std::uint32_t> b = boundaries_of(spec.text);
+  const std::size_t n = b.size() - 1;
+  const auto split = [&](std::size_t kept) -> ByteRange {
+    switch (spec.truncate_at) {
+      case TextSpec::kCutStart:
+        return cut_keeping(spec.text, b, 0, kept);
+      case TextSpec::kCutMiddle:
+        return cut_keeping(spec.text, b, kept - kept / 2, kept / 2);
+      default:
+        return cut_keeping(spec.text, b, kept, 0);
+    }
+  };
+  Candidates candidates(text, spec, scale);
+  const std::size_t kept = largest_fitting(n, [&](std::size_t h) {
+    return candidates.shape(split(h), std::nullopt)->width <= width + kFitSlack;
+  });
+  const ByteRange cut = split(kept);
+  return {candidates.shape(cut, std::nullopt), cut};
+}
+
+std::optional<ElidedText> clamp_lines(TextContext& text, const TextSpec& spec, float scale,
+                                      float width, const TextLayout& full) {
+  const std::size_t limit = spec.line_limit;
+  const std::vector<textlayout::Line>& lines = full->lines;
+  if (limit == 0 || lines.empty()) return std::nullopt;
+  if (lines.size() <= limit && last_line_extent(full) <= width + kFitSlack) return std::nullopt;
+  const std::uint32_t window_start = lines[std::min(limit, lines.size()) - 1].text.start;
+  std::vector<std::uint32_t> b = boundaries_of(spec.text);
+  std::erase_if(b, [&](std::uint32_t at) { return at < window_start; });
+  if (b.empty() || b.front() != window_start) b.insert(b.begin(), window_start);
+  const auto total = static_cast<std::uint32_t>(spec.text.size());
+  const auto cut_at = [&](std::size_t t) -> ByteRange {
+    std::size_t i = t;
+    while (i > 0 && blank_between(spec.text, b[i - 1], b[i]))
+      --i;
+    return {b[i], total};
+  };
+  Candidates candidates(text, spec, scale);
+  const auto fits = [&](const TextLayout& l) {
+    return l->lines.size() <= limit && last_line_extent(l) <= width + kFitSlack;
+  };
+  const std::size_t t = largest_fitting(
+      b.size() - 1, [&](std::size_t i) { return fits(candidates.shape(cut_at(i), width)); });
+  const ByteRange cut = cut_at(t);
+  return ElidedText{candidates.shape(cut, width), cut};
+}
+
+void layout_node_text(TextContext& text, RetainedNode& node, float width, float scale) {
+  if (!node.text) return;
+  const TextSpec& spec = **node.text;
+  const float physical = width * scale;
+  MeasureParams params;
+  params.editable = editable(node);
+  params.scale = scale;
+  params.wrap = spec.wrap != 0 ? 1 : 0;
+  params.width = measure_width(width, scale);
+  MeasuredText measured =
+      text.measure_text(text_layout_request(spec, scale, params.editable), params,
+                        node.measured_text ? &*node.measured_text : nullptr);
+  node.text_cut.reset();
+  if (const TextLayout* layout = std::get_if<TextLayout>(&measured)) {
+    std::optional<ElidedText> elided;
+    if (spec.single_line != 0 && (*layout)->width > physical + kFitSlack) {
+      elided = ellipsize_line(text, spec, scale, physical);
+    } else {
+      elided = clamp_lines(text, spec, scale, physical, *layout);
+    }
+    if (elided) {
+      measured = std::move(elided->layout);
+      node.text_cut = elided->cut;
+    }
+  }
+  node.measured_text = std::move(measured);
+}
+
+}  // namespace tarn::commit

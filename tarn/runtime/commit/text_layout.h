@@ -1,0 +1,67 @@
+#pragma once
+
+// Text during the commit: the leaf measure the layout engine calls for
+// text and image leaves, and each text node's layout at its final width,
+// elided with "…" where the element asks for it.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "platform/flexgrid/layout.h"
+#include "tarn-layout/view.h"
+#include "tarn-text/layout/text_layout.h"
+#include "tarn/runtime/routines.h"
+
+namespace tarn {
+
+class TextContext;
+struct RetainedNode;
+struct TextSpec;
+
+namespace commit {
+
+// A measured leaf's content size: a text's as the text engine gives it,
+// an image's from its aspect ratio, else 0 × 0 apart from the known sizes.
+[[nodiscard]] flexgrid::Size<float> measure_leaf(
+    const RetainedNode& node, TextContext& text, float scale,
+    flexgrid::Size<std::optional<float>> known, flexgrid::Size<flexgrid::AvailableSpace> available);
+
+// The commit's leaf measure over one frame's node list.
+class CommitLeafMeasure final : public LeafMeasure {
+ public:
+  CommitLeafMeasure(std::span<const RetainedNode> nodes, TextContext& text, float scale)
+      : nodes_(nodes), text_(text), scale_(scale) {}
+
+  flexgrid::Size<float> measure_leaf(std::uint32_t owner,
+                                     flexgrid::Size<std::optional<float>> known,
+                                     flexgrid::Size<flexgrid::AvailableSpace> available) override;
+
+ private:
+  std::span<const RetainedNode> nodes_;
+  TextContext& text_;
+  float scale_;
+};
+
+// An elided layout and the bytes [start, end) of the element's text that
+// its "…" stands for.
+struct ElidedText {
+  TextLayout layout;
+  ByteRange cut;
+};
+
+// Lays the node's text out at `width` points and keeps it in the node.
+void layout_node_text(TextContext& text, RetainedNode& node, float width, float scale);
+
+// The longest text with "…" within the line limit at `width` device
+// pixels; none when the full layout already fits.
+[[nodiscard]] std::optional<ElidedText> clamp_lines(TextContext& text, const TextSpec& spec,
+                                                    float scale, float width,
+                                                    const TextLayout& full);
+// The longest single line with "…" at the end, middle or start that fits
+// `width` device pixels.
+[[nodiscard]] ElidedText ellipsize_line(TextContext& text, const TextSpec& spec, float scale,
+                                        float width);
+
+}  // namespace commit
+}  // namespace tarn

@@ -1,0 +1,162 @@
+#include "tarn/runtime/relayout_root.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/fatal.h"
+#include "platform/flexgrid/style.h"
+#include "tarn-layout/packed_style.h"
+#include "tarn-layout/store.h"
+#include "tarn-layout/view.h"
+#include "tarn/runtime/anchor/layout_results.h"
+#include "tarn/runtime/commit/text_layout.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+using flexgrid::AvailableSpace;
+using flexgrid::Length;
+
+// A limited pop-up stays this far inside the window.
+constexpr float kEdgeMargin = 8.0f;
+
+class Relayout {
+ public:
+  Relayout(const RelayoutMetrics& m, TextContext& text, LayoutStore& store, std::uint32_t root,
+           std::vector<RetainedNode>& nodes)
+      : m_(m), text_(text), store_(store), root_(root), nodes_(nodes) {}
+
+  void run() {
+    lay_out();
+    if (fit_aspects()) lay_out();
+    apply_layout_results(nodes_, store_);
+    if (limit_anchored()) {
+      lay_out();
+      apply_layout_results(nodes_, store_);
+    }
+    lay_out_texts();
+  }
+
+ private:
+  void lay_out() {
+    commit::CommitLeafMeasure measure(nodes_, text_, m_.scale);
+    LayoutTreeView view(store_, &measure);
+    const AvailableSpace height =
+        m_.fit_height ? AvailableSpace::max_content() : AvailableSpace::definite(m_.height);
+    view.layout_root(root_, {AvailableSpace::definite(m_.width), height});
+  }
+
+  LayoutNode& layout_of(const RetainedNode& node) { return store_.node(node.layout_index); }
+
+  // Queues the node dirty and clears its cache and its ancestors' caches,
+  // up to the first ancestor whose cache is already empty.
+  void invalidate(std::size_t index, PackedStyle style) {
+    LayoutNode& n = layout_of(nodes_[index]);
+    if (!n.dirty()) {
+      n.children_word |= LayoutNode::kDirty;
+      store_.dirty.push_back(nodes_[index].layout_index);
+    }
+    n.style = std::move(style);
+    clear_node_cache(n);
+    for (std::optional<std::uint32_t> at = nodes_[index].parent; at; at = nodes_[*at].parent) {
+      if (*at >= nodes_.size()) base::fatal("relayout: parent out of range");
+      LayoutNode& up = layout_of(nodes_[*at]);
+      if (node_cache_empty(up)) break;
+      clear_node_cache(up);
+    }
+  }
+
+  bool fit_aspects() {
+    bool fitted = false;
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      const RetainedNode& node = nodes_[i];
+      if (!node.semantic_record || !(*node.semantic_record)->alternate) continue;
+      const AlternateStyle& alternate = *(*node.semantic_record)->alternate;
+      const float r = alternate.aspect_hint;
+      const LayoutNode& n = layout_of(node);
+      const float w = n.size[0], h = n.size[1];
+      float fitted_w = std::isnan(w) ? h * r : std::min(w, h * r);
+      fitted_w = std::max(fitted_w, 0.0f);
+      flexgrid::FullStyle full = unpack_layout_style(alternate.style);
+      full.size = {Length::points(fitted_w), Length::points(fitted_w / r)};
+      full.aspect_ratio.reset();
+      full.flex_basis = Length::auto_();
+      full.flex_grow = 0.0f;
+      full.flex_shrink = 0.0f;
+      invalidate(i, pack_layout_style(full));
+      fitted = true;
+    }
+    return fitted;
+  }
+
+  bool limit_anchored() {
+    bool limited = false;
+    for (std::size_t i = 1; i < nodes_.size(); ++i) {
+      const RetainedNode& node = nodes_[i];
+      if (!node.semantic_record || !(*node.semantic_record)->anchor) continue;
+      const AnchorSpec& anchor = *(*node.semantic_record)->anchor;
+      if (anchor.setting != 1) continue;
+      const auto at = std::find_if(nodes_.begin(), nodes_.begin() + static_cast<std::ptrdiff_t>(i),
+                                   [&](const RetainedNode& n) { return n.key == anchor.key; });
+      if (at == nodes_.begin() + static_cast<std::ptrdiff_t>(i)) continue;
+      if (limit_one(i, anchor,
+                    node_visual_rect(nodes_, static_cast<std::size_t>(at - nodes_.begin()))))
+        limited = true;
+    }
+    return limited;
+  }
+
+  // Limits the node to the larger side of its anchor when it fits on
+  // neither; whether it was limited.
+  bool limit_one(std::size_t i, const AnchorSpec& anchor, const std::array<float, 4>& t) {
+    const float s = std::max(anchor_chain_scale(nodes_, i), 0.001f);
+    const float g = anchor.gap * s;
+    const bool vertical = anchor.side == AnchorSide::Top || anchor.side == AnchorSide::Bottom;
+    const float extent_of_window = vertical ? m_.height : m_.width;
+    const float near = vertical ? t[1] : t[0];
+    const float far = vertical ? t[3] : t[2];
+    const float after = extent_of_window - kEdgeMargin - (far + g);
+    const float before = near - g - kEdgeMargin;
+    const float extent = (vertical ? nodes_[i].size.y : nodes_[i].size.x) * s;
+    const bool prefers_before = anchor.side == AnchorSide::Top || anchor.side == AnchorSide::Left;
+    const float preferred = prefers_before ? before : after;
+    const float other = prefers_before ? after : before;
+    if (preferred >= extent || other >= extent) return false;
+    const float larger = std::isnan(after)    ? before
+                         : std::isnan(before) ? after
+                                              : std::max(after, before);
+    const float limit = std::max(std::floor(larger - 0.5f), 0.0f) / s;
+    PackedStyle style = layout_of(nodes_[i]).style;
+    if (vertical) {
+      style.set_max_height(Dimension::points(limit));
+    } else {
+      style.set_max_width(Dimension::points(limit));
+    }
+    invalidate(i, std::move(style));
+    return true;
+  }
+
+  void lay_out_texts() {
+    for (RetainedNode& node : nodes_) {
+      if (!node.text) continue;
+      const float width = std::max(node.size.x - node.insets[0] - node.insets[2], 0.0f);
+      commit::layout_node_text(text_, node, width, m_.scale);
+    }
+  }
+
+  const RelayoutMetrics& m_;
+  TextContext& text_;
+  LayoutStore& store_;
+  std::uint32_t root_;
+  std::vector<RetainedNode>& nodes_;
+};
+
+}  // namespace
+
+void relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
+                   std::uint32_t root, std::vector<RetainedNode>& nodes) {
+  Relayout(metrics, text, store, root, nodes).run();
+}
+
+}  // namespace tarn

@@ -1,0 +1,29 @@
+#pragma once
+
+// Lays one root of the layout store out at the window's size and brings
+// the results into the frame's node list: aspect-fitted elements shrink to
+// the largest box of their aspect that fits, anchored elements that fit on
+// neither side of their anchor are limited to the larger side, and every
+// text is laid out at its final width.
+
+#include <cstdint>
+#include <vector>
+
+namespace tarn {
+
+class LayoutStore;
+class TextContext;
+struct RetainedNode;
+
+struct RelayoutMetrics {
+  float width = 0.0f;  // window points
+  float height = 0.0f;
+  float scale = 1.0f;
+  // The view's height follows its content: laid out at max-content.
+  bool fit_height = false;
+};
+
+void relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
+                   std::uint32_t root, std::vector<RetainedNode>& nodes);
+
+}  // namespace tarn

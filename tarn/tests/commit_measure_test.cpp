@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/history_tree.h"
+#include "platform/flexgrid/style.h"
+#include "tarn-text/context.h"
+#include "tarn/app/app_view.h"
+#include "tarn/el/el.h"
+#include "tarn/el/text_prepare.h"
+#include "tarn/runtime/commit/commit_output.h"
+#include "tarn/runtime/commit/measure.h"
+#include "tarn/runtime/commit/text_layout.h"
+#include "tarn/runtime/relayout_root.h"
+#include "tarn/runtime/runtime.h"
+#include "testing/font_folder.h"
+
+namespace tarn::commit {
+namespace {
+
+class FnView final : public AppView {
+ public:
+  explicit FnView(std::function<El()> f) : f_(std::move(f)) {}
+  El view() override {
+    ++calls;
+    return f_();
+  }
+  int calls = 0;
+
+ private:
+  std::function<El()> f_;
+};
+
+std::unique_ptr<TextContext> text_context() {
+  testing::use_private_font_folder();
+  return TextContext::create({}, "Inter", "Inter");
+}
+
+std::unique_ptr<Runtime> runtime_with_fonts(float width, float height, float scale = 1.0f) {
+  return std::make_unique<Runtime>(width, height, scale, 0, text_context());
+}
+
+const RetainedNode& node_at(const CommitOutput& out, std::string_view path) {
+  for (const RetainedNode& n : out.nodes)
+    if (n.path == path) return n;
+  ADD_FAILURE() << "no node at " << path;
+  return out.nodes.front();
+}
+
+TEST(CommitMeasure, HistoryTreeLaysOutToItsCheckPositions) {
+  auto rt = runtime_with_fonts(1200, 800);
+  const bench::HistoryStyles styles = bench::history_styles();
+  const std::vector<std::string> texts = bench::history_texts();
+  FnView view([&] { return bench::build_history_tree(styles, texts); });
+  CommitOutput out;
+  rt->build_and_measure(out, view);
+  EXPECT_EQ(out.passes, 1u);
+  EXPECT_EQ(view.calls, 1);
+  // The frame around the view's root adds one node.
+  ASSERT_EQ(out.nodes.size(), bench::kHistoryNodes + 1);
+  EXPECT_EQ(out.nodes[0].path, "tarn-frame");
+
+  const RetainedNode& portrait = node_at(out, "tarn-frame/#0/#1/0/#0");
+  EXPECT_EQ(portrait.laid_rect, (std::array<float, 4>{28, 84, 76, 132}));
+  const std::string last = std::to_string(bench::kHistoryRows - 1);
+  const RetainedNode& button = node_at(out, "tarn-frame/#0/#1/" + last + "/#4");
+  EXPECT_EQ(button.laid_rect, (std::array<float, 4>{1140, 65468, 1172, 65500}));
+
+  // Every text is laid out at its final width, and no id repeats.
+  std::vector<std::uint64_t> ids;
+  for (const RetainedNode& n : out.nodes) {
+    ids.push_back(n.node_id);
+    if (n.text) {
+      ASSERT_TRUE(n.measured_text) << n.path;
+      EXPECT_GT(n.size.x, 0.0f) << n.path;
+    }
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+}
+
+TEST(CommitMeasure, SecondBuildKeepsIdsAndDiscardGivesPathsBack) {
+  auto rt = runtime_with_fonts(400, 300);
+  FnView view([] { return El{}.child(el::text("a").key("a")).child(El{}.child(el::text("b"))); });
+  CommitOutput first;
+  rt->build_and_measure(first, view);
+  std::vector<std::pair<std::string, std::uint64_t>> ids;
+  for (const RetainedNode& n : first.nodes)
+    ids.emplace_back(n.path, n.node_id);
+  rt->nodes = std::move(first.nodes);
+  rt->layout = std::move(first.store);
+
+  CommitOutput second;
+  rt->build_and_measure(second, view);
+  ASSERT_EQ(second.nodes.size(), ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(second.nodes[i].path, ids[i].first);
+    EXPECT_EQ(second.nodes[i].node_id, ids[i].second);
+    EXPECT_TRUE(rt->nodes[i].path.empty());
+  }
+  EXPECT_EQ(second.reuse_pairs.size(), ids.size());
+
+  rt->discard_commit_outcome(std::move(second));
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    EXPECT_EQ(rt->nodes[i].path, ids[i].first);
+}
+
+TEST(CommitMeasure, PassPhases) {
+  EXPECT_EQ(phase_of_pass(1), MeasurePhase::First);
+  EXPECT_EQ(phase_of_pass(2), MeasurePhase::Settling);
+  EXPECT_EQ(phase_of_pass(8), MeasurePhase::Settling);
+  EXPECT_EQ(phase_of_pass(9), MeasurePhase::Final);
+  EXPECT_EQ(phase_of_pass(40), MeasurePhase::Final);
+}
+
+TEST(CommitMeasure, KeyWarningsAreKeptWhenAsked) {
+  auto rt = runtime_with_fonts(400, 300);
+  FnView view([] { return El{}.child(El{}.key("k")).child(El{}.key("k")); });
+  CommitCx cx(rt->commit_state);
+  rt->build_context(cx.build, view);
+  cx.warnings.emplace(std::vector<std::string>{"stale"});
+  MeasuredView measured = measure(std::move(cx), rt->text, 0);
+  ASSERT_TRUE(measured.warnings);
+  ASSERT_EQ(measured.warnings->size(), 1u);
+  EXPECT_NE(measured.warnings->front().find("under \"tarn-frame/#0\""), std::string::npos);
+  EXPECT_EQ(measured.nodes.back().path, "tarn-frame/#0/k#dup1");
+}
+
+// A node list and store of a root holding the given children, flattened
+// the way the commit does, for the relayout cases.
+struct Laid {
+  std::unique_ptr<Runtime> rt;
+  CommitOutput out;
+};
+
+Laid lay_out(El root, float width, float height) {
+  Laid l;
+  l.rt = runtime_with_fonts(width, height);
+  FnView view([&] { return root; });
+  l.rt->build_and_measure(l.out, view);
+  return l;
+}
+
+void relayout(Laid& l) {
+  relayout_root({l.rt->logical_width, l.rt->logical_height, 1.0f, false}, *l.rt->text, l.out.store,
+                l.out.root_slot, l.out.nodes);
+}
+
+TEST(RelayoutRoot, AspectFitShrinksToTheLargestBoxOfItsAspect) {
+  struct Case {
+    float width, height;
+    float want_width, want_height;
+  };
+  const std::vector<Case> cases = {{1000, 300, 1600.0f / 3.0f, 300}, {400, 600, 400, 225}};
+  for (const Case& c : cases) {
+    El box = El{}.key("fit").width(Dimension::points(c.width)).height(Dimension::points(c.height));
+    Laid l = lay_out(El{}.child(std::move(box)), 1200, 800);
+    RetainedNode& fit = l.out.nodes[2];
+    ASSERT_EQ(fit.key, "fit");
+    SemanticRecord record;
+    record.alternate = AlternateStyle{l.out.store.node(fit.layout_index).style, 16.0f / 9.0f};
+    fit.semantic_record = base::Rc<SemanticRecord>::make(std::move(record));
+    relayout(l);
+    EXPECT_NEAR(fit.size.x, c.want_width, 0.01f) << c.width;
+    EXPECT_NEAR(fit.size.y, c.want_height, 0.01f) << c.width;
+  }
+}
+
+TEST(RelayoutRoot, AnchoredMenuFittingNeitherSideGetsTheLargerSide) {
+  struct Case {
+    float menu_height;
+    std::optional<float> want_max;
+  };
+  // Window 600 high, anchor 500 to 530, gap 4, below: 58 after, 488 before.
+  const std::vector<Case> cases = {{300, std::nullopt}, {520, 487.0f}};
+  for (const Case& c : cases) {
+    El anchor = El{}.key("anchor").height(Dimension::points(30)).width(Dimension::points(50));
+    anchor = std::move(anchor).inset(Dimension::points(0), Dimension::automatic(),
+                                     Dimension::points(500), Dimension::automatic());
+    El menu =
+        El{}.key("menu").height(Dimension::points(c.menu_height)).width(Dimension::points(80));
+    Laid l = lay_out(El{}.child(std::move(anchor)).child(std::move(menu)), 800, 600);
+    RetainedNode& m = l.out.nodes[3];
+    ASSERT_EQ(m.key, "menu");
+    SemanticRecord record;
+    record.anchor = AnchorSpec{"anchor", AnchorSide::Bottom, 0, 4.0f, 1};
+    m.semantic_record = base::Rc<SemanticRecord>::make(std::move(record));
+    relayout(l);
+    const flexgrid::FullStyle style = unpack_layout_style(l.out.store.node(m.layout_index).style);
+    if (c.want_max) {
+      EXPECT_EQ(style.max_size.height, flexgrid::Length::points(*c.want_max));
+      EXPECT_FLOAT_EQ(m.size.y, *c.want_max);
+    } else {
+      EXPECT_TRUE(style.max_size.height.is_auto());
+      EXPECT_FLOAT_EQ(m.size.y, c.menu_height);
+    }
+  }
+}
+
+TEST(RelayoutRoot, AnAnchorLaterInTheListOrMissingIsLeftAlone) {
+  El menu = El{}.key("menu").height(Dimension::points(900)).width(Dimension::points(80));
+  El anchor = El{}.key("anchor").height(Dimension::points(30));
+  Laid l = lay_out(El{}.child(std::move(menu)).child(std::move(anchor)), 800, 600);
+  for (const char* key : {"anchor", "nowhere"}) {
+    SemanticRecord record;
+    record.anchor = AnchorSpec{key, AnchorSide::Bottom, 0, 4.0f, 1};
+    l.out.nodes[2].semantic_record = base::Rc<SemanticRecord>::make(std::move(record));
+    relayout(l);
+    EXPECT_TRUE(unpack_layout_style(l.out.store.node(l.out.nodes[2].layout_index).style)
+                    .max_size.height.is_auto());
+  }
+}
+
+TEST(CommitText, ALabelMeasuredAtThreeWidthsAndPaintedIsShapedOnce) {
+  auto rt = runtime_with_fonts(400, 300);
+  FnView view(
+      [] { return El{}.child(el::text("Recording saved to the clips folder").key("label")); });
+  const std::uint32_t before = rt->text->shaped_count();
+  CommitOutput out;
+  rt->build_and_measure(out, view);
+  const RetainedNode& label = node_at(out, "tarn-frame/#0/label");
+  ASSERT_TRUE(label.measured_text);
+  const TextSpec& spec = **label.text;
+  (void)rt->text->shaped_text(spec.text, 0, shaping_style(spec), 1.0f);
+  EXPECT_EQ(rt->text->shaped_count() - before, 1u);
+}
+
+TEST(CommitText, ElisionAtEndMiddleAndStart) {
+  auto cx = text_context();
+  TextSpec spec;
+  spec.text = "alpha beta gamma delta";
+  spec.wrap = 0;
+  spec.single_line = 1;
+  struct Case {
+    std::uint8_t at;
+    bool keeps_front, keeps_back;
+  };
+  const std::vector<Case> cases = {{TextSpec::kCutEnd, true, false},
+                                   {TextSpec::kCutMiddle, true, true},
+                                   {TextSpec::kCutStart, false, true}};
+  for (const Case& c : cases) {
+    spec.truncate_at = c.at;
+    const ElidedText e = ellipsize_line(*cx, spec, 1.0f, 60.0f);
+    EXPECT_LE(e.layout->width, 60.5f) << int(c.at);
+    EXPECT_LT(e.cut.start, e.cut.end);
+    EXPECT_EQ(e.cut.start > 0, c.keeps_front) << int(c.at);
+    EXPECT_EQ(e.cut.end < spec.text.size(), c.keeps_back) << int(c.at);
+    // No blank grapheme stands next to the ellipsis.
+    if (e.cut.start > 0) {
+      EXPECT_NE(spec.text[e.cut.start - 1], ' ');
+    }
+    if (e.cut.end < spec.text.size()) {
+      EXPECT_NE(spec.text[e.cut.end], ' ');
+    }
+  }
+}
+
+TEST(CommitText, SecureTextsNeverEnterTheLayoutCache) {
+  auto cx = text_context();
+  TextSpec spec;
+  spec.text = "correct horse battery staple";
+  spec.secure = 1;
+  spec.wrap = 0;
+  spec.single_line = 1;
+  const std::size_t cached = cx->cached_layouts().size();
+  const ElidedText e = ellipsize_line(*cx, spec, 1.0f, 40.0f);
+  EXPECT_LT(e.cut.start, e.cut.end);
+  EXPECT_EQ(cx->cached_layouts().size(), cached);
+}
+
+TEST(CommitText, LineClampKeepsAFittingTextWhole) {
+  auto cx = text_context();
+  TextSpec spec;
+  spec.text = "one two three four five six seven eight nine ten";
+  spec.line_limit = 2;
+  ShapeRequest r;
+  r.text = spec.text;
+  r.style = shaping_style(spec);
+  r.max_width = 10000.0f;
+  const TextLayout wide = cx->shape(r);
+  EXPECT_FALSE(clamp_lines(*cx, spec, 1.0f, 10000.0f, wide));
+  r.max_width = 60.0f;
+  const TextLayout narrow = cx->shape(r);
+  const std::optional<ElidedText> e = clamp_lines(*cx, spec, 1.0f, 60.0f, narrow);
+  ASSERT_TRUE(e);
+  EXPECT_LE(e->layout->lines.size(), 2u);
+  EXPECT_EQ(e->cut.end, spec.text.size());
+  EXPECT_NE(spec.text[e->cut.start - 1], ' ');
+}
+
+TEST(CommitLeafMeasure, ImagesKeepTheirAspectAndEmptyLeavesMeasureNothing) {
+  auto cx = text_context();
+  using flexgrid::AvailableSpace;
+  RetainedNode image;
+  SemanticRecord record;
+  record.image_ratio = 2.0f;
+  image.semantic_record = base::Rc<SemanticRecord>::make(std::move(record));
+  const flexgrid::Size<AvailableSpace> definite{AvailableSpace::definite(300),
+                                                AvailableSpace::definite(500)};
+  const flexgrid::Size<AvailableSpace> content{AvailableSpace::max_content(),
+                                               AvailableSpace::max_content()};
+  struct Case {
+    flexgrid::Size<std::optional<float>> known;
+    flexgrid::Size<AvailableSpace> available;
+    float w, h;
+  };
+  const std::vector<Case> cases = {
+      {{200.0f, std::nullopt}, content, 200, 100},
+      {{std::nullopt, 50.0f}, content, 100, 50},
+      {{std::nullopt, std::nullopt}, definite, 300, 150},
+      {{std::nullopt, std::nullopt}, content, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const flexgrid::Size<float> s = measure_leaf(image, *cx, 1.0f, c.known, c.available);
+    EXPECT_FLOAT_EQ(s.width, c.w);
+    EXPECT_FLOAT_EQ(s.height, c.h);
+  }
+  const flexgrid::Size<float> empty =
+      measure_leaf(RetainedNode{}, *cx, 1.0f, {std::nullopt, 7.0f}, definite);
+  EXPECT_EQ(empty.width, 0.0f);
+  EXPECT_EQ(empty.height, 7.0f);
+}
+
+}  // namespace
+}  // namespace tarn::commit
