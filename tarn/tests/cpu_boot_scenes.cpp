@@ -358,6 +358,12 @@ Scene backdrop() {
   blur.radii = Vec4{12, 12, 12, 12};
   v.push_back(blur);
   v.push_back(record(0, {60, 50, 40, 10}, rgb(1, 1, 1, 0.6f)));
+  // A second blur: three passes, and the bar between the two records is
+  // drawn after the first blur and blurred by the second.
+  v.push_back(record(0, {120, 90, 60, 6}, rgb(0.1f, 0.8f, 0.2f)));
+  Instance second = record(13, {130, 80, 50, 40}, Vec4{0, 0, 0, 0.9f});
+  second.params.x = 3;
+  v.push_back(second);
   return s;
 }
 
