@@ -119,6 +119,20 @@ TEST(CpuBootPainter, ResizeKeepsWholeBinsAndAPitchChangeRepaintsAll) {
   EXPECT_EQ(renderer.bins_to_paint.size(), 20u);
 }
 
+TEST(CpuBootPainter, LargeFramesClaimBinsInChunksWithTheSamePixels) {
+  // 32 × 17 bins: more than 512 are claimed sixteen at a time.
+  Scene scene = named("large", 2048, 544);
+  for (int i = 0; i < 40; ++i) {
+    Instance box =
+        record(0, {float(i * 50), float(i * 13), 90, 60}, rgb(0.02f * i, 0.5f, 0.3f, 0.8f));
+    box.radii = Vec4{9, 9, 9, 9};
+    scene.instances.push_back(box);
+  }
+  const Frame one = paint_fresh(scene, 1);
+  const Frame three = paint_fresh(scene, 3);
+  EXPECT_EQ(one.pixels, three.pixels);
+}
+
 TEST(CpuBootPainter, AtMostFourBackdropsAreBlurred) {
   Scene scene = named("backdrops", 256, 64);
   scene.instances.push_back(record(0, {0, 0, 128, 64}, rgb(0.9f, 0.1f, 0.1f)));
