@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "tarn/render/cpu_boot/fill.h"
+#include "tarn/tests/cpu_boot_scenes.h"
+
+namespace tarn {
+namespace {
+
+using namespace cpu_boot_test;
+
+// One bin of 64 × 32 pixels with its own records and layer plan.
+struct Tile {
+  std::vector<Instance> instances;
+  CpuPaintInput input;
+  BinLayout layout;
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(64 * 32 * 4, 0);
+  FrameTarget target{pixels.data(), pixels.size(), 64 * 4, 64, 32};
+  RasterContext cx{input, layout, target, {}, {}, {}, {}, 0, PixelRect{0, 0, 64, 32}, 0, {}};
+
+  explicit Tile(std::vector<Instance> list) : instances(std::move(list)) {
+    input.instances = instances;
+    input.width = 64;
+    input.height = 32;
+    layout.plan = plan_layers(instances, 64, 32);
+    layout.layer.assign(instances.size(), kNoLayer);
+  }
+  [[nodiscard]] std::array<uint8_t, 4> at(uint32_t x, uint32_t y) const {
+    const size_t i = (size_t{y} * 64 + x) * 4;
+    return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+  }
+};
+
+TEST(Blend, FrameBytes) {
+  Tile tile({});
+  std::fill(tile.pixels.begin(), tile.pixels.end(), uint8_t{100});
+  blend(tile.cx, 0, 0, Vec4{0.001f, 0, 0, 0.001f});
+  EXPECT_EQ(tile.at(0, 0), (std::array<uint8_t, 4>{100, 100, 100, 100}));
+  blend(tile.cx, 1, 0, Vec4{1, 0, 0, 1});
+  EXPECT_EQ(tile.at(1, 0), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+  blend(tile.cx, 2, 0, Vec4{0, 0.5f, 0, 0.5f});  // 100 × (1 - 128/255) + 128 on green
+  EXPECT_EQ(tile.at(2, 0), (std::array<uint8_t, 4>{50, 178, 50, 178}));
+  fill_span(tile.cx, 3, 6, 0, Vec4{0, 0.5f, 0, 0.5f});
+  EXPECT_EQ(tile.at(5, 0), tile.at(2, 0));
+  EXPECT_EQ(tile.at(6, 0), (std::array<uint8_t, 4>{100, 100, 100, 100}));
+}
+
+TEST(LayerTiles, AdditiveTilesAddAtHalfPrecisionAndClampWhenComposited) {
+  Instance additive = record(8, {0, 0, 64, 32}, Vec4{0, 0, 0, 1});
+  additive.params.x = 1;
+  Tile tile({additive, record(9, {}, {})});
+  close_layer(tile.cx, PixelRect{0, 0, 64, 32});  // nothing open: nothing happens
+  EXPECT_EQ(tile.cx.depth, 0u);
+  open_layer(tile.cx, 0);
+  ASSERT_EQ(tile.cx.depth, 1u);
+  blend(tile.cx, 4, 4, Vec4{0.6f, 0, 0, 0.6f});
+  blend(tile.cx, 4, 4, Vec4{0.6f, 0, 0, 0.6f});
+  EXPECT_EQ(tile.cx.tiles[0]->texels[4 + 4 * 64].x, 1.2001953125f);
+  close_layer(tile.cx, PixelRect{0, 0, 64, 32});
+  EXPECT_EQ(tile.cx.depth, 0u);
+  EXPECT_EQ(tile.at(4, 4), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(tile.at(5, 4), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+}
+
+TEST(LayerTiles, HolesRampOverTheirWidth) {
+  Instance holed = record(8, {0, 0, 64, 32}, Vec4{0, 0, 0, 1});
+  holed.radii = Vec4{32.5f, 16.5f, 10, 10.5f};
+  Tile tile({holed, record(9, {}, {})});
+  open_layer(tile.cx, 0);
+  fill_span(tile.cx, 0, 64, 16, Vec4{1, 1, 1, 1});
+  close_layer(tile.cx, PixelRect{0, 16, 64, 17});
+  // A 1 px ramp around 10.25 px from the hole's centre.
+  EXPECT_EQ(tile.at(32 + 9, 16)[3], 0);
+  EXPECT_EQ(tile.at(32 + 10, 16)[3], 64);
+  EXPECT_EQ(tile.at(32 + 11, 16)[3], 255);
+  EXPECT_EQ(tile.at(32, 16)[3], 0);
+  // Skip and clip-only scopes open no tile.
+  Tile skipped({record(8, {0, 0, 64, 32}, Vec4{0, 0, 0, 0}), record(9, {}, {})});
+  open_layer(skipped.cx, 0);
+  EXPECT_EQ(skipped.cx.depth, 0u);
+  Tile clip_only({record(8, {0, 0, 64, 32}, Vec4{0, 0, 0, 1}), record(9, {}, {})});
+  ASSERT_EQ(clip_only.layout.plan.layers[0].mode, LayerMode::ClipOnly);
+  open_layer(clip_only.cx, 0);
+  EXPECT_EQ(clip_only.cx.depth, 0u);
+}
+
+}  // namespace
+}  // namespace tarn
