@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "platform/textlayout/layout.h"
-#include "tarn-text/atlas/mask_cache.h"
 #include "tarn-text/context.h"
 #include "tarn-text/paint/rich_blocks.h"
 #include "tarn-text/tests/paint/paint_fakes.h"
@@ -234,20 +233,34 @@ TEST_F(RichBlocksPaint, ScaledNumberGrowsAboutItsOriginAndKeepsItsFootprint) {
   EXPECT_GT(list_[1].rect.x - list_[0].rect.x, 0);
 }
 
+// Emitted at the origin, the glyphs' own quads are known: the records are
+// those quads grown by 1.5 and moved to the marker, pens and zoom included.
 TEST_F(RichBlocksPaint, ScaledOutlineGlyphsMoveTheirPenAndZoom) {
   textlayout::Layout layout = lines_of({1});
   std::vector<BlockStyle> blocks{kNumber0};
   RichTextBlocksPaint in = input(layout, blocks);
   in.element_scale = 1.5f;
-  cx_->masks = std::make_unique<fakes::OutlineQuadPerGlyph>();
+  in.markers_at_origin = true;
+  cx_->outline_glyphs = true;
   paint_rich_text_blocks(in);
-  cx_->masks = std::make_unique<AtlasMaskCache>();
+  std::vector<GlyphQuad> quads;
+  const float kAll = std::numeric_limits<float>::infinity();
+  emit_glyph_run(*cx_, *number_text("1."), 0, 0, 1, false, -kAll, kAll, quads);
+  cx_->outline_glyphs = false;
   ASSERT_EQ(list_.size(), 2u);
-  for (const Instance& r : list_) {
-    EXPECT_FLOAT_EQ(r.radii.x, r.rect.x);
-    EXPECT_FLOAT_EQ(r.radii.w, 1.5f);
+  ASSERT_EQ(quads.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const Instance& r = list_[i];
+    const GlyphQuad& q = quads[i];
+    SCOPED_TRACE(i);
+    ASSERT_EQ(q.kind, GlyphQuadKind::Outline);
+    EXPECT_NEAR(r.radii.x - r.rect.x, (q.outline.pen_x - q.x) * 1.5f, 1e-3);
+    EXPECT_NEAR(r.radii.y - r.rect.y, (q.outline.pen_y - q.y) * 1.5f, 1e-3);
+    EXPECT_FLOAT_EQ(r.radii.w, q.outline.zoom * 1.5f);
+    EXPECT_FLOAT_EQ(r.rect.z, q.width * 1.5f);
     EXPECT_EQ(r.uv.z, 0);  // no atlas footprint
   }
+  EXPECT_NEAR(list_[1].rect.x - list_[0].rect.x, (quads[1].x - quads[0].x) * 1.5f, 1e-3);
 }
 
 TEST_F(RichBlocksPaint, NumberGlyphsEmittedAtTheOriginLandAtTheMarker) {
