@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -56,6 +57,13 @@ void pipe_name_part(std::string_view text, std::string& out);
 // "name (number)", with " xcount" when count is above 1.
 [[nodiscard]] std::string thread_list_entry(std::string_view name, std::uint64_t number,
                                             std::uint64_t count);
+
+// Owned copies of the texts, appended in order.
+void copy_texts(std::span<const std::string_view> texts, std::vector<std::string>& out);
+
+// Owned copies of the keys of the rows [start, end), in row order.
+[[nodiscard]] std::vector<std::string> copy_row_keys(
+    std::uint64_t start, std::uint64_t end, const std::function<std::string(std::uint64_t)>& key);
 
 // A spelling suggestion as a context menu entry.
 struct SuggestionItem {

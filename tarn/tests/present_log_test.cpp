@@ -5,6 +5,8 @@
 
 #include "tarn/runtime/frame/present_log.h"
 #include "tarn/runtime/frame/surface_stats.h"
+#include "tarn/tests/runtime_fixture.h"
+#include "tarn/window/host/headless_host.h"
 #include "tarn/window/host/queued_present_source.h"
 #include "testing/temp_folder.h"
 
@@ -209,6 +211,30 @@ TEST(SurfaceStats, OldRatesReadZero) {
   stats.published.last_report = now - std::chrono::milliseconds(1500);
   EXPECT_EQ(surface_stats_snapshot(stats, now).rates[0], 9u);
   EXPECT_EQ(pacing_text(Pacing{PacingKind::Vsync, 0}), "vsync");
+}
+
+TEST(PresentLog, AFileThatCannotBeMadeIsAnError) {
+  ::testing::TempFolder folder;
+  const auto made = PresentLog::create(folder / "missing" / "p.jsonl",
+                                       PresentLog::Options{nullptr, kStart, {}, {}});
+  ASSERT_FALSE(made.has_value());
+  EXPECT_TRUE(made.error().starts_with("open present log ")) << made.error();
+}
+
+// The host double fills the present-time source as its presents happen.
+TEST(PresentLog, HeadlessHostReportsItsPresents) {
+  auto rt = test::make_runtime();
+  HeadlessHost host(*rt);
+  ::testing::TempFolder folder;
+  auto log = *PresentLog::create(folder / "p.jsonl",
+                                 PresentLog::Options{host.present_source, host.instant(), {}, {}});
+  host.advance(0.016);
+  log->queue_line(pending_frame(1));
+  host.present();
+  log->collect_presents();
+  log->write_due_lines(false);
+  log.reset();
+  EXPECT_EQ(read_file(folder / "p.jsonl"), "{\"t\":1,\"present_ms\":16}\n");
 }
 
 }  // namespace

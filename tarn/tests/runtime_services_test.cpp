@@ -58,6 +58,13 @@ TEST(TextServices, NamesAndMessages) {
   EXPECT_EQ(fmt::format("[{:>7}]", name), "[  uber2]");
   EXPECT_EQ(fmt::format("[{:<6}]", name), "[uber2 ]");
 
+  std::vector<std::string> copied = {"kept"};
+  const std::string_view texts[] = {"a", "b"};
+  copy_texts(texts, copied);
+  EXPECT_EQ(copied, (std::vector<std::string>{"kept", "a", "b"}));
+  EXPECT_EQ(copy_row_keys(2, 4, [](std::uint64_t row) { return "row-" + std::to_string(row); }),
+            (std::vector<std::string>{"row-2", "row-3"}));
+
   const std::string suggestions[] = {"there", "their"};
   const auto items = suggestion_menu_items(suggestions, 3);
   ASSERT_EQ(items.size(), 2u);

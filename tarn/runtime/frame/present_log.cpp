@@ -1,8 +1,10 @@
 #include "tarn/runtime/frame/present_log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -125,7 +127,9 @@ base::Result<std::unique_ptr<PresentLog>> PresentLog::create(const std::filesyst
                                                              Options options) {
   auto log = std::make_unique<PresentLog>(std::move(options));
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return base::err(fmt::format("open {}: cannot create", path.string()));
+  if (file == nullptr) {
+    return base::err(fmt::format("open present log {}: {}", path.string(), std::strerror(errno)));
+  }
   log->file_.reset(file);
   log->buffer_.resize(kWriterBuffer);
   std::setvbuf(file, log->buffer_.data(), _IOFBF, log->buffer_.size());
