@@ -87,7 +87,8 @@ bool host_present_allowed(std::optional<FrameSignature>& slot, const Runtime& ru
   if (unskippable) {
     sig.instances.clear();
   } else {
-    sig.instances.assign(runtime.display_list.instances.begin(), runtime.display_list.instances.end());
+    sig.instances.assign(runtime.display_list.instances.begin(),
+                         runtime.display_list.instances.end());
   }
   sig.clear_color = clear_color_of(runtime);
   sig.width = surface.width;
