@@ -8,7 +8,8 @@ one pixel, and the shapes lie on whole pixels so that coverage is 0 or 1.
 Glyphs: the outline shapes "square" (0..1000 both ways), "left" (x < 500),
 "top" (y >= 500); the COLR v1 glyphs "solid", "linear", "radial", "sweep",
 "nested" (a layer list holding another colour glyph), "inner" (the glyph
-"nested" holds), "composite" (source-in), "translate", "rotate", "noclip"
+"nested" holds), "composite" (source-in), "translate", "rotate", "scale", "skew_x",
+"skew_y", "noclip"
 (no clip box), "cycle_a" and "cycle_b" (each paints the other), "deep" (a
 chain of colour glyphs past the nesting cap), "layers" (composites nested
 past the layer cap), "busy" (255 layers over the whole glyph: past the
@@ -119,6 +120,21 @@ def color_glyphs():
             "Format": PaintFormat.PaintRotateAroundCenter,
             "Paint": glyph("left", solid(GREEN)),
             "angle": 90.0, "centerX": 500, "centerY": 500,
+        },
+        "scale": {
+            "Format": PaintFormat.PaintScale,
+            "Paint": glyph("square", solid(GREEN)),
+            "scaleX": 0.5, "scaleY": 0.5,
+        },
+        "skew_x": {
+            "Format": PaintFormat.PaintSkew,
+            "Paint": glyph("left", solid(GREEN)),
+            "xSkewAngle": 45.0, "ySkewAngle": 0.0,
+        },
+        "skew_y": {
+            "Format": PaintFormat.PaintSkew,
+            "Paint": glyph("left", solid(GREEN)),
+            "xSkewAngle": 0.0, "ySkewAngle": 45.0,
         },
         "noclip": glyph("square", solid(RED)),
         "cycle_a": colr_glyph("cycle_b"),

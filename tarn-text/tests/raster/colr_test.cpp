@@ -133,6 +133,37 @@ TEST_F(ColrFixture, LayersCompositesAndTransforms) {
   }
 }
 
+// Skews lean counter-clockwise in font space (y up): x' = x − tan(45°)·y
+// leans the green left half right as it rises; y' = y + tan(45°)·x raises it
+// towards the right. Pixels wholly inside or outside the moved shapes.
+TEST_F(ColrFixture, ScaleAndSkew) {
+  struct Case {
+    const char* glyph;
+    uint32_t x, y;
+    Px expected;
+  };
+  const Case cases[] = {
+      // The square halved towards the origin: the lower left quarter.
+      {"scale", 2, 7, kGreen},
+      {"scale", 7, 7, kNone},
+      {"scale", 2, 2, kNone},
+      // 0 <= x + y <= 500 holds at (150, 50), fails at (50, 750), (650, 350)
+      // and (750, 250).
+      {"skew_x", 1, 9, kGreen},
+      {"skew_x", 0, 2, kNone},
+      {"skew_x", 6, 6, kNone},
+      {"skew_x", 7, 7, kNone},
+      // 0 <= y − x holds at (450, 950), fails at (450, 50).
+      {"skew_y", 4, 0, kGreen},
+      {"skew_y", 4, 9, kNone},
+  };
+  for (const Case& c : cases) {
+    const std::optional<ColorGlyphImage> image = paint(c.glyph);
+    ASSERT_TRUE(image) << c.glyph;
+    EXPECT_EQ(at(*image, c.x, c.y), c.expected) << c.glyph << " " << c.x << "," << c.y;
+  }
+}
+
 TEST_F(ColrFixture, WithoutAClipBoxTheCanvasSpansTheAdvanceAndAQuarterEmBelow) {
   const std::optional<ColorGlyphImage> image = paint("noclip", 20);
   ASSERT_TRUE(image);
