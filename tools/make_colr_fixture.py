@@ -6,14 +6,14 @@ so the build never runs it. 1000 units per em: at 10 px every 100 units are
 one pixel, and the shapes lie on whole pixels so that coverage is 0 or 1.
 
 Glyphs: the outline shapes "square" (0..1000 both ways), "left" (x < 500),
-"top" (y >= 500); the COLR v1 glyphs "solid", "linear", "radial", "sweep",
-"nested" (a layer list holding another colour glyph), "inner" (the glyph
-"nested" holds), "composite" (source-in), "translate", "rotate", "scale", "skew_x",
-"skew_y", "noclip"
-(no clip box), "cycle_a" and "cycle_b" (each paints the other), "deep" (a
-chain of colour glyphs past the nesting cap), "layers" (composites nested
-past the layer cap), "busy" (255 layers over the whole glyph: past the
-pixel budget at 400 px); the COLR v0 glyph "v0".
+"top" (y >= 500); the COLR v1 glyphs "solid", "linear", "linear_p2" (p1 off
+the axis: the colour lines run along p0→p2), "radial", "sweep", "nested" (a
+layer list holding another colour glyph), "inner" (the glyph "nested"
+holds), "composite" (source-in), "translate", "rotate", "scale", "skew_x",
+"skew_y", "noclip" (no clip box), "cycle_a" and "cycle_b" (each paints the
+other), "deep" (a chain of colour glyphs past the nesting cap), "layers"
+(composites nested past the layer cap), "busy" (255 layers over the whole
+glyph: past the pixel budget at 400 px); the COLR v0 glyph "v0".
 """
 
 import os
@@ -84,6 +84,14 @@ def color_glyphs():
                 "Format": PaintFormat.PaintLinearGradient,
                 "ColorLine": red_to_blue(),
                 "x0": 0, "y0": 0, "x1": 1000, "y1": 0, "x2": 0, "y2": 1000,
+            },
+        ),
+        "linear_p2": glyph(
+            "square",
+            {
+                "Format": PaintFormat.PaintLinearGradient,
+                "ColorLine": red_to_blue(),
+                "x0": 0, "y0": 0, "x1": 1000, "y1": 1000, "x2": 0, "y2": 1000,
             },
         ),
         "radial": glyph(
@@ -177,6 +185,9 @@ def main():
     out = os.path.join(os.path.dirname(__file__), "..", "tarn-text", "tests", "fixtures",
                        "colr_v1.ttf")
     os.makedirs(os.path.dirname(out), exist_ok=True)
+    # Fixed time stamps, so that running the script again writes the same bytes.
+    fb.font.recalcTimestamp = False
+    fb.font["head"].created = fb.font["head"].modified = 0
     fb.save(out)
 
 

@@ -84,6 +84,10 @@ TEST_F(ColrFixture, GradientsAgainstHandComputedPixels) {
       {"linear", 0, 0, {243, 0, 12, 255}},
       {"linear", 4, 7, {142, 0, 113, 255}},
       {"linear", 9, 9, {12, 0, 243, 255}},
+      // p1 = (1000, 1000) with p2 straight above p0: colour lines stay
+      // vertical, so the gradient is the one above.
+      {"linear_p2", 0, 0, {243, 0, 12, 255}},
+      {"linear_p2", 4, 7, {142, 0, 113, 255}},
       // Radial around (500, 500) out to 500: (450, 550) is 70.7 away, t = 0.141 → j = 9;
       // (250, 550) is 255 away, t = 0.510 → j = 32; the corner lies past the circle.
       {"radial", 4, 4, {219, 0, 36, 255}},
