@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "base/fatal.h"
+
 namespace tarn {
 namespace {
 
@@ -229,6 +231,81 @@ PixelBounds instance_pixel_bounds(const Instance& r, uint32_t target_width,
   y1 = std::min(y1, static_cast<float>(target_height));
   if (!(x0 < x1 && y0 < y1)) return {};
   return PixelBounds{saturate_i32(x0), saturate_i32(y0), saturate_i32(x1), saturate_i32(y1)};
+}
+
+namespace {
+
+bool unclipped(const Vec4& clip, const UVec4& fade) {
+  return clip == kUnboundedClip && fade == UVec4{};
+}
+
+Vec4 scaled(const Vec4& v, float by) {
+  return Vec4{v.x * by, v.y * by, v.z * by, v.w * by};
+}
+
+// The composite's opacity moved into the one record it held.
+void take_opacity(Instance& r, float opacity) {
+  r.fill = scaled(r.fill, opacity);
+  const float kind = r.params.y;
+  if (kind == 2.0f) return;
+  r.border = scaled(r.border, opacity);
+  if (kind == 0.0f || kind == 4.0f) r.params.w *= opacity;
+  if (kind == 4.0f) r.uv = scaled(r.uv, opacity);
+}
+
+bool keeps_scope(const Instance& s, const std::vector<Instance>& instances, size_t opening,
+                 size_t records, size_t placed, bool child_takes_clip) {
+  const float opacity = s.fill.w;
+  if (records == 1 && instances[opening + 1].params.y == 12.0f && opacity != 1.0f) return true;
+  if (records + placed >= 2) return true;
+  if (records + placed == 1 && (s.radii != Vec4{} || s.border.y != 0.0f)) return true;
+  if (s.params.x != 0.0f || s.params.z != 0.0f || s.params.w != 0.0f) return true;
+  return !child_takes_clip && !unclipped(s.clip, s.fade);
+}
+
+}  // namespace
+
+void end_layer(std::vector<Instance>& instances, std::vector<uint32_t>& spring_ids,
+               std::vector<SurfacePlacement>& surfaces, size_t opening, size_t surfaces_before) {
+  if (opening >= instances.size()) base::fatal("end_layer: no composite at the scope's opening");
+  const Instance s = instances[opening];
+  const size_t records = instances.size() - opening - 1;
+  const size_t placed = surfaces.size() > surfaces_before ? surfaces.size() - surfaces_before : 0;
+  bool child_takes_clip = true;
+  if (records == 1) {
+    child_takes_clip = unclipped(instances[opening + 1].clip, instances[opening + 1].fade);
+  } else if (placed == 1) {
+    child_takes_clip = unclipped(surfaces.back().clip, surfaces.back().fade);
+  }
+  if (s.fade.w != 0) child_takes_clip = false;
+  if (keeps_scope(s, instances, opening, records, placed, child_takes_clip)) {
+    Instance end;
+    end.params.y = 9.0f;
+    instances.push_back(end);
+    if (opening < spring_ids.size()) spring_ids.push_back(spring_ids[opening]);
+    return;
+  }
+  const float opacity = s.fill.w;
+  if (records == 1) {
+    Instance& r = instances[opening + 1];
+    if (child_takes_clip) {
+      r.clip = s.clip;
+      r.fade = s.fade;
+    }
+    take_opacity(r, opacity);
+  } else if (placed == 1) {
+    SurfacePlacement& p = surfaces.back();
+    if (child_takes_clip) {
+      p.clip = s.clip;
+      p.fade = s.fade;
+    }
+    p.opacity *= opacity;
+    p.draw_index -= 1;
+  }
+  instances.erase(instances.begin() + static_cast<std::ptrdiff_t>(opening));
+  if (opening < spring_ids.size()) {
+    spring_ids.erase(spring_ids.begin() + static_cast<std::ptrdiff_t>(opening));
+  }
 }
 
 }  // namespace tarn

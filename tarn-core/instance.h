@@ -5,7 +5,10 @@
 // records unchanged, so the layout below is a wire format.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "tarn-core/color.h"
 
@@ -51,6 +54,14 @@ struct Instance {
   friend bool operator==(const Instance&, const Instance&) = default;
 };
 static_assert(sizeof(Instance) == 128);
+static_assert(offsetof(Instance, rect) == 0);
+static_assert(offsetof(Instance, radii) == 16);
+static_assert(offsetof(Instance, fill) == 32);
+static_assert(offsetof(Instance, border) == 48);
+static_assert(offsetof(Instance, params) == 64);
+static_assert(offsetof(Instance, uv) == 80);
+static_assert(offsetof(Instance, clip) == 96);
+static_assert(offsetof(Instance, fade) == 112);
 
 // The clip of an unclipped record.
 inline constexpr Vec4 kUnboundedClip{-1000000.0f, -1000000.0f, 1000000.0f, 1000000.0f};
@@ -75,6 +86,28 @@ struct ClipFade {
 // all four premultiplied by alpha × opacity. The one sRGB encoder of the
 // framework: with alpha and opacity 1 it encodes the three channels alone.
 [[nodiscard]] Vec4 srgb_encode_color(const Color& color, float opacity, bool encode);
+
+struct NativeSurface;
+
+// A native surface (a video frame source) drawn between two records of the
+// instance list.
+struct SurfacePlacement {
+  Vec4 clip = kUnboundedClip;  // left, top, right, bottom
+  UVec4 fade;
+  uint32_t draw_index = 0;  // the instance index at which the surface is drawn
+  float opacity = 1.0f;
+  std::shared_ptr<NativeSurface> surface;
+};
+
+// Closes the layer scope opened by the composite at `opening`, with
+// `surfaces_before` surface placements made before it opened. A scope
+// holding at most one drawn thing, whose composite does nothing but plain
+// opacity and whose clip the content can take, is dissolved: the composite
+// leaves the list and its opacity (and clip) move into the content.
+// Otherwise a scope end is appended, and `spring_ids` repeats the
+// composite's entry for it.
+void end_layer(std::vector<Instance>& instances, std::vector<uint32_t>& spring_ids,
+               std::vector<SurfacePlacement>& surfaces, size_t opening, size_t surfaces_before);
 
 // The value of an IEEE binary16 bit pattern, as the fade words store widths.
 [[nodiscard]] float half_bits_to_float(uint16_t bits);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 namespace tarn {
 namespace {
@@ -307,6 +309,168 @@ TEST(HalfBitsToFloat, ReadsWhatTheFadePackingStores) {
     const UVec4 packed = pack_clip_fade(ClipFade{{w, 0, 0, 0}, {0, 0, 10, 10}}, {0, 0, 10, 10});
     EXPECT_EQ(half_bits_to_float(static_cast<uint16_t>(packed.x & 0xFFFF)), w);
   }
+}
+
+Instance composite(float opacity) {
+  Instance c = record(8, {0, 0, 100, 100});
+  c.params.w = 0;
+  c.fill = Vec4{0, 0, 0, opacity};
+  return c;
+}
+
+Instance box(float alpha) {
+  Instance b = record(0, {10, 10, 20, 20});
+  b.fill = Vec4{alpha, alpha, alpha, alpha};
+  b.border = Vec4{0, 0, alpha, alpha};
+  b.params = Vec4{2, 0, 0, alpha};
+  return b;
+}
+
+TEST(EndLayer, OneContentTakesTheOpacityAndClipOfItsScope) {
+  const Vec4 scope_clip{5, 5, 60, 60};
+  Instance clipped_scope = composite(0.5f);
+  clipped_scope.clip = scope_clip;
+  Instance own_clip = box(1);
+  own_clip.clip = Vec4{0, 0, 50, 50};
+  Instance gradient = record(4, {10, 10, 20, 20});
+  gradient.fill = Vec4{1, 1, 1, 1};
+  gradient.border = Vec4{1, 0, 0, 1};
+  gradient.params.w = 1;
+  gradient.uv = Vec4{0, 1, 0, 1};
+  Instance glyph = record(2, {10, 10, 8, 8});
+  glyph.fill = Vec4{1, 1, 1, 1};
+  glyph.border = Vec4{1, 2, 3, 4};  // an outline placement, not a colour
+  glyph.params.w = 1;
+  struct Case {
+    const char* name;
+    Instance scope;
+    Instance content;
+    Instance expected;
+  } cases[] = {
+      {"box at 0.5 dissolves", composite(0.5f), box(1), box(0.5f)},
+      {"unclipped box takes the scope's clip", clipped_scope, box(1),
+       [&] {
+         Instance b = box(0.5f);
+         b.clip = scope_clip;
+         return b;
+       }()},
+      {"clipped box in an unclipped scope keeps its clip", composite(0.5f), own_clip,
+       [&] {
+         Instance b = own_clip;
+         b.fill = box(0.5f).fill;
+         b.border = box(0.5f).border;
+         b.params.w = 0.5f;
+         return b;
+       }()},
+      {"gradient ring scales its bottom colour", composite(0.5f), gradient,
+       [&] {
+         Instance g = gradient;
+         g.fill = Vec4{0.5f, 0.5f, 0.5f, 0.5f};
+         g.border = Vec4{0.5f, 0, 0, 0.5f};
+         g.params.w = 0.5f;
+         g.uv = Vec4{0, 0.5f, 0, 0.5f};
+         return g;
+       }()},
+      {"glyph scales its fill alone", composite(0.5f), glyph,
+       [&] {
+         Instance g = glyph;
+         g.fill = Vec4{0.5f, 0.5f, 0.5f, 0.5f};
+         return g;
+       }()},
+      {"effect slot at full opacity", composite(1), record(12, {0, 0, 0, 0}),
+       record(12, {0, 0, 0, 0})},
+  };
+  for (const Case& c : cases) {
+    std::vector<Instance> list{record(0, {0, 0, 1, 1}), c.scope, c.content};
+    std::vector<uint32_t> springs{7, 8, 9};
+    std::vector<SurfacePlacement> surfaces;
+    end_layer(list, springs, surfaces, 1, 0);
+    ASSERT_EQ(list.size(), 2u) << c.name;
+    EXPECT_EQ(list[1], c.expected) << c.name;
+    EXPECT_EQ(springs, (std::vector<uint32_t>{7, 9})) << c.name;
+  }
+}
+
+TEST(EndLayer, ScopesThatDrawMoreThanOpacityEndWithAScopeEnd) {
+  Instance turned = composite(1);
+  turned.border.y = 0.5f;
+  Instance holed = composite(1);
+  holed.radii = Vec4{50, 50, 0, 10};
+  Instance additive = composite(1);
+  additive.params.x = 1;
+  Instance blurred = composite(1);
+  blurred.params.z = 2;
+  Instance cached = composite(1);
+  cached.params.w = 1;
+  Instance rounded = composite(1);
+  rounded.fade.w = pack_clip_radii(rounded.clip, {8, 8, 8, 8});
+  Instance clipped_scope = composite(1);
+  clipped_scope.clip = Vec4{0, 0, 50, 50};
+  Instance clipped_box = box(1);
+  clipped_box.clip = Vec4{0, 0, 40, 40};
+  struct Case {
+    const char* name;
+    Instance scope;
+    std::vector<Instance> content;
+  } cases[] = {
+      {"two children", composite(0.5f), {box(1), box(1)}},
+      {"turned", turned, {box(1)}},
+      {"holed", holed, {box(1)}},
+      {"additive", additive, {box(1)}},
+      {"blurred", blurred, {box(1)}},
+      {"cache layer", cached, {box(1)}},
+      {"rounded clip over an unclipped box", rounded, {box(1)}},
+      {"both clipped", clipped_scope, {clipped_box}},
+      {"translucent effect slot", composite(0.5f), {record(12, {0, 0, 0, 0})}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Instance> list{c.scope};
+    list.insert(list.end(), c.content.begin(), c.content.end());
+    const std::vector<Instance> before = list;
+    std::vector<uint32_t> springs(list.size(), 0);
+    springs[0] = 42;
+    std::vector<SurfacePlacement> surfaces;
+    end_layer(list, springs, surfaces, 0, 0);
+    ASSERT_EQ(list.size(), before.size() + 1) << c.name;
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), list.begin())) << c.name;
+    Instance end;
+    end.params.y = 9;
+    EXPECT_EQ(list.back(), end) << c.name;
+    ASSERT_EQ(springs.size(), list.size()) << c.name;
+    EXPECT_EQ(springs.back(), 42u) << c.name;
+  }
+}
+
+TEST(EndLayer, OneSurfaceTakesTheScopeAndMovesDownAPlace) {
+  Instance scope = composite(0.5f);
+  scope.clip = Vec4{0, 0, 30, 30};
+  std::vector<Instance> list{box(1), scope};
+  std::vector<uint32_t> springs;  // not kept for this list
+  std::vector<SurfacePlacement> surfaces{SurfacePlacement{}, SurfacePlacement{}};
+  surfaces[1].draw_index = 2;
+  end_layer(list, springs, surfaces, 1, 1);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_TRUE(springs.empty());
+  EXPECT_EQ(surfaces[1].draw_index, 1u);
+  EXPECT_EQ(surfaces[1].opacity, 0.5f);
+  EXPECT_EQ(surfaces[1].clip, scope.clip);
+  EXPECT_EQ(surfaces[0].opacity, 1.0f);
+}
+
+TEST(EndLayer, EmptyScopeVanishesAndASurfaceBesideARecordKeepsIt) {
+  std::vector<Instance> list{composite(0.5f)};
+  std::vector<uint32_t> springs{3};
+  std::vector<SurfacePlacement> surfaces;
+  end_layer(list, springs, surfaces, 0, 0);
+  EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(springs.empty());
+
+  list = {composite(0.5f), box(1)};
+  surfaces.resize(1);
+  end_layer(list, springs, surfaces, 0, 0);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[2].params.y, 9.0f);
+  EXPECT_EQ(surfaces[0].opacity, 1.0f);
 }
 
 }  // namespace
