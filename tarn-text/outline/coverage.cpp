@@ -16,7 +16,7 @@ float as_float(uint32_t word) {
 
 // NaN-safe clamps (NaN gives the lower bound), as the shader's are.
 float clamp_to(float v, float lo, float hi) {
-  return std::fmin(std::fmax(v, lo), hi);
+  return outline::min_of(outline::max_of(v, lo), hi);
 }
 
 // Where one coordinate of q(t) = a2·t² + a1·t + c0 reaches `target`,
@@ -26,7 +26,7 @@ float crossing(float a2, float a1, float c0, float c3, float target, float s) {
   const float c = c0 - target;
   const bool starts_past = c * s >= 0;
   const bool never_reaches = (c3 - target) * s <= 0;
-  const float sq = std::sqrt(std::fmax(a1 * a1 - 4 * a2 * c, 0.0f));
+  const float sq = std::sqrt(outline::max_of(a1 * a1 - 4 * a2 * c, 0.0f));
   const float qq = -0.5f * (a1 + (a1 >= 0 ? sq : -sq));
   const bool use_r1 = (a1 < 0) == (s > 0);
   const float num = use_r1 ? qq : c;
@@ -105,7 +105,7 @@ float piece_integral(OutlinePoint q1, OutlinePoint q2, OutlinePoint q3, PieceCro
   const float tcx = clamp_to(tz, rows.enter, rows.leave);
   const float tcy = clamp_to(tw, rows.enter, rows.leave);
   const float t1 = x_rising ? tcx : tcy;
-  const float t2 = std::fmax(x_rising ? tcy : tcx, t1);
+  const float t2 = outline::max_of(x_rising ? tcy : tcx, t1);
 
   float inside = 0;
   if (t2 > t1) {
@@ -117,7 +117,7 @@ float piece_integral(OutlinePoint q1, OutlinePoint q2, OutlinePoint q3, PieceCro
   }
   const float ra = x_rising ? t2 : rows.enter;
   const float rb = x_rising ? rows.leave : t1;
-  const float dr = std::fmax(rb - ra, 0.0f);
+  const float dr = outline::max_of(rb - ra, 0.0f);
   const float tmr = (ra + rb) / 2;
   const float right = dr * (2 * a2.y * tmr + a1.y) * (2 * hx);
   return inside + right;
@@ -185,14 +185,14 @@ float outline_coverage(std::span<const OutlineTexel> texels, uint32_t record, ui
       if ((code & 0x100) != 0) {
         p1 = {(p0.x + p2.x) / 2, (p0.y + p2.y) / 2};
       } else {
-        wlo = std::fmax(wlo, be0 - local.y);
-        whi = std::fmin(whi, be1 - local.y);
+        wlo = outline::max_of(wlo, be0 - local.y);
+        whi = outline::min_of(whi, be1 - local.y);
       }
       const OutlinePoint q1 = sub(p0, local), q2 = sub(p1, local), q3 = sub(p2, local);
-      const float lo = std::fmax(wlo, std::fmin(q1.y, q3.y));
-      const float hi = std::fmin(whi, std::fmax(q1.y, q3.y));
-      if (hi <= lo || std::fmax(q1.x, q3.x) <= -hx) continue;
-      if (std::fmin(q1.x, q3.x) >= hx) {
+      const float lo = outline::max_of(wlo, outline::min_of(q1.y, q3.y));
+      const float hi = outline::min_of(whi, outline::max_of(q1.y, q3.y));
+      if (hi <= lo || outline::max_of(q1.x, q3.x) <= -hx) continue;
+      if (outline::min_of(q1.x, q3.x) >= hx) {
         acc += 2 * hx * (clamp_to(q3.y, wlo, whi) - clamp_to(q1.y, wlo, whi));
         continue;
       }
@@ -200,7 +200,7 @@ float outline_coverage(std::span<const OutlineTexel> texels, uint32_t record, ui
           outline::piece_integral(q1, q2, q3, outline::row_crossings(q1.y, q2.y, q3.y, lo, hi), hx);
     }
   }
-  return std::fmin(std::fabs(acc) / (4 * hx * hw), 1.0f);
+  return outline::min_of(std::fabs(acc) / (4 * hx * hw), 1.0f);
 }
 
 }  // namespace tarn

@@ -77,6 +77,14 @@ struct PieceCrossings {
 [[nodiscard]] float piece_integral(OutlinePoint q1, OutlinePoint q2, OutlinePoint q3,
                                    PieceCrossings rows, float hx);
 
+// fmin and fmax, inline: a NaN operand gives the other one.
+inline float min_of(float a, float b) {
+  return (a < b || b != b) ? a : b;
+}
+inline float max_of(float a, float b) {
+  return (a > b || b != b) ? a : b;
+}
+
 // A band or piece count no larger than the texel array: a valid record
 // never lists more.
 [[nodiscard]] uint32_t walkable(uint32_t count, std::span<const OutlineTexel> texels);

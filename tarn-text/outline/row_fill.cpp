@@ -20,7 +20,7 @@ float as_float(uint32_t word) {
 }
 
 float clamp_to(float v, float lo, float hi) {
-  return std::fmin(std::fmax(v, lo), hi);
+  return outline::min_of(outline::max_of(v, lo), hi);
 }
 
 // Ties to even, as adding and subtracting 2^23 does in f32.
@@ -107,14 +107,14 @@ void collect_pieces(FillScratch& s, std::span<const OutlineTexel> texels, const 
       p.connector = (code & 0x100) != 0;
       if (p.connector) p.p1 = {(p.p0.x + p.p2.x) / 2, (p.p0.y + p.p2.y) / 2};
       p.band = b;
-      p.x_min = std::fmin(p.p0.x, p.p2.x);
-      p.x_max = std::fmax(p.p0.x, p.p2.x);
+      p.x_min = outline::min_of(p.p0.x, p.p2.x);
+      p.x_max = outline::max_of(p.p0.x, p.p2.x);
       p.x_monotone = p.x_min <= p.p1.x && p.p1.x <= p.x_max;
-      float y_top = std::fmax(p.p0.y, p.p2.y);
-      float y_bottom = std::fmin(p.p0.y, p.p2.y);
+      float y_top = outline::max_of(p.p0.y, p.p2.y);
+      float y_bottom = outline::min_of(p.p0.y, p.p2.y);
       if (!p.connector) {
-        y_top = std::fmin(p.band_hi, y_top);
-        y_bottom = std::fmax(p.band_lo, y_bottom);
+        y_top = outline::min_of(p.band_hi, y_top);
+        y_bottom = outline::max_of(p.band_lo, y_bottom);
       }
       const float pen_y = fill.pen_y;
       p.first_row = first_row_where(
@@ -139,14 +139,14 @@ void clip_pieces_to_rows(FillScratch& s) {
       rp.wlo = -kHalf;
       rp.whi = kHalf;
       if (!p.connector) {
-        rp.wlo = std::fmax(p.band_lo - c, -kHalf);
-        rp.whi = std::fmin(p.band_hi - c, kHalf);
+        rp.wlo = outline::max_of(p.band_lo - c, -kHalf);
+        rp.whi = outline::min_of(p.band_hi - c, kHalf);
       }
       rp.q1y = p.p0.y - c;
       rp.q2y = p.p1.y - c;
       rp.q3y = p.p2.y - c;
-      rp.lo = std::fmax(rp.wlo, std::fmin(rp.q1y, rp.q3y));
-      rp.hi = std::fmin(rp.whi, std::fmax(rp.q1y, rp.q3y));
+      rp.lo = outline::max_of(rp.wlo, outline::min_of(rp.q1y, rp.q3y));
+      rp.hi = outline::min_of(rp.whi, outline::max_of(rp.q1y, rp.q3y));
       if (!(rp.hi > rp.lo)) continue;
       const outline::PieceCrossings t =
           outline::row_crossings(rp.q1y, rp.q2y, rp.q3y, rp.lo, rp.hi);
@@ -177,12 +177,12 @@ RowEntry entry_of(const RowPiece& rp, const PieceRecord& p) {
     const float a1x = 2 * (p.p1.x - p.p0.x);
     const float xa = (a2x * rp.t0 + a1x) * rp.t0 + p.p0.x;
     const float xb = (a2x * rp.t1 + a1x) * rp.t1 + p.p0.x;
-    e.row_x_lo = std::fmin(xa, xb) - kEdgeMargin;
-    e.row_x_hi = std::fmax(xa, xb) + kEdgeMargin;
+    e.row_x_lo = outline::min_of(xa, xb) - kEdgeMargin;
+    e.row_x_hi = outline::max_of(xa, xb) + kEdgeMargin;
     const float a2y = rp.q1y - 2 * rp.q2y + rp.q3y;
     const float a1y = 2 * (rp.q2y - rp.q1y);
     const float tm = (rp.t0 + rp.t1) / 2;
-    e.height = (2 * a2y * tm + a1y) * std::fmax(rp.t1 - rp.t0, 0.0f);
+    e.height = (2 * a2y * tm + a1y) * outline::max_of(rp.t1 - rp.t0, 0.0f);
   } else {
     e.kind = RowEntryKind::Integrate;
   }
@@ -251,6 +251,10 @@ float entry_value(const RowEntry& e, float u, float c, FillStats* stats) {
                                  {e.p2.x - u, e.p2.y - c}, {e.t0, e.t1}, kHalf);
 }
 
+const RowEntry& entry_at(const FillScratch& s, uint32_t row_start, uint32_t position) {
+  return s.entries[row_start + s.order[row_start + position]];
+}
+
 }  // namespace
 
 float row_centre(float pen_y, uint32_t first_row, uint32_t j) {
@@ -305,7 +309,6 @@ void fill_rows(const FillScratch& s, uint32_t mode, float pen_x, uint32_t x0, ui
                uint32_t rows, std::vector<uint8_t>& out, FillStats* stats) {
   const float across = mode == kSubpixelCoverageMode ? 3.0f : 1.0f;
   const float pen_abs = pen_x + static_cast<float>(x0);
-  std::vector<float> values;
   for (uint32_t j = 0; j < rows; ++j) {
     const size_t row_begin = out.size();
     out.resize(row_begin + width, 0);
@@ -324,17 +327,16 @@ void fill_rows(const FillScratch& s, uint32_t mode, float pen_x, uint32_t x0, ui
     for (uint32_t i = 0; i < width; ++i) {
       float u = static_cast<float>(x0 + i) + kHalf - pen_abs;
       if (across != 1) u /= across;
+      // By the order on x_min, the entries that start left of the box's
+      // right edge come first; the rest lie wholly right of it and count
+      // through the right sums alone.
       uint32_t left = 0;
-      values.assign(count, 0.0f);
-      for (uint32_t k = 0; k < count; ++k) {
-        const RowEntry& e = s.entries.at(start + s.order.at(start + k));
-        if (e.x_min - u < kHalf) ++left;
-        values[k] = entry_value(e, u, c, stats);
-      }
+      while (left < count && entry_at(s, start, left).x_min - u < kHalf)
+        ++left;
       float acc = s.right_sums.at(sums + left);
-      for (const float v : values)
-        acc += v;
-      const float byte = clamp_to(round_even(std::fmin(std::fabs(acc), 1.0f) * 255), 0, 255);
+      for (uint32_t k = 0; k < left; ++k)
+        acc += entry_value(entry_at(s, start, k), u, c, stats);
+      const float byte = clamp_to(round_even(outline::min_of(std::fabs(acc), 1.0f) * 255), 0, 255);
       const auto b = static_cast<uint8_t>(byte);
       out[row_begin + i] = b;
       if (stats != nullptr) {
