@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "tarn/render/cpu_boot/raster/segments.h"
 
@@ -61,6 +62,13 @@ float hole_factor(const Vec4& hole, float px, float py) {
 
 }  // namespace
 
+void store_pixel_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4>& bgra) {
+  uint32_t word = 0;
+  std::memcpy(&word, bgra.data(), 4);
+  for (uint32_t i = 0; i < count; ++i)
+    std::memcpy(first + uint64_t{i} * 4, &word, 4);
+}
+
 uint8_t to_byte(float v) {
   return static_cast<uint8_t>(byte_value(v));
 }
@@ -93,9 +101,8 @@ void fill_span(RasterContext& cx, uint32_t first, uint32_t end, uint32_t y, cons
   }
   const SourceBytes s = source_bytes(c);
   if (s.a == 255.0f) {
-    const uint8_t bytes[4] = {uint8_t(s.b), uint8_t(s.g), uint8_t(s.r), 255};
-    for (uint32_t x = first; x < end; ++x)
-      std::copy(bytes, bytes + 4, frame_pixel(cx, x, y));
+    store_pixel_run(frame_pixel(cx, first, y), end - first,
+                    {uint8_t(s.b), uint8_t(s.g), uint8_t(s.r), 255});
     return;
   }
   if (s.r == 0.0f && s.g == 0.0f && s.b == 0.0f && s.a == 0.0f) return;

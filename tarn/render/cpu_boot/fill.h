@@ -6,6 +6,7 @@
 // it. Layer tiles are opened by a layer composite and composited into their
 // parent by its scope end.
 
+#include <array>
 #include <cstdint>
 
 #include "tarn/render/cpu_boot/raster/context.h"
@@ -16,6 +17,9 @@ namespace tarn {
 void blend(RasterContext& cx, uint32_t x, uint32_t y, const Vec4& colour);
 // The same colour over columns [first, end) of row y.
 void fill_span(RasterContext& cx, uint32_t first, uint32_t end, uint32_t y, const Vec4& colour);
+
+// Stores the same BGRA bytes into `count` neighbouring pixels.
+void store_pixel_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4>& bgra);
 
 // Colour channels × 255, clamped and rounded to bytes, ties to even.
 [[nodiscard]] uint8_t to_byte(float v);

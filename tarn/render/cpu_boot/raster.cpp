@@ -230,7 +230,7 @@ struct PassJob {
   std::span<const uint32_t> bins;
   uint32_t pass = 0;
   uint32_t first = 0, end = 0;
-  uint8_t clear[4]{};
+  std::array<uint8_t, 4> clear{};
   std::atomic<uint64_t> claim{0};
   std::mutex lock;
   RasterStats totals;
@@ -241,8 +241,7 @@ void paint_bin(RasterContext& cx, PassJob& job, uint32_t bin) {
   if (job.pass == 0 && job.layout.cover_bin[bin] == 0) {
     for (uint32_t y = cx.bin.y0; y < cx.bin.y1; ++y) {
       uint8_t* row = job.target.pixels + uint64_t{y} * job.target.pitch;
-      for (uint32_t x = cx.bin.x0; x < cx.bin.x1; ++x)
-        std::copy(job.clear, job.clear + 4, row + uint64_t{x} * 4);
+      store_pixel_run(row + uint64_t{cx.bin.x0} * 4, cx.bin.x1 - cx.bin.x0, job.clear);
     }
     ++cx.stats.bins_cleared;
   }
