@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "base/fatal.h"
 #include "base/fx_hash.h"
 #include "tarn-text/fonts/fingerprint.h"
 
@@ -89,7 +90,21 @@ std::optional<uint64_t> font_hash(const MaskBatchJob& job, uint64_t font_id,
   return hash;
 }
 
-void write_entry(const MaskBatchEntry& entry, uint64_t hash, MaskBatchBuffers& batch) {
+// Each fill request's coverage, by request index.
+std::vector<std::vector<uint8_t>> fill_masks(const MaskBatchJob& job) {
+  std::vector<std::vector<uint8_t>> masks(job.fill_requests.size());
+  if (job.fill_requests.empty() || !job.outline_texels) return masks;
+  for (const std::vector<uint32_t>& group : group_fill_requests(job.fill_requests)) {
+    std::vector<std::vector<uint8_t>> filled(group.size());
+    fill_group({group, filled, job.fill_requests, *job.outline_texels, nullptr});
+    for (size_t i = 0; i < group.size(); ++i)
+      masks[group[i]] = std::move(filled[i]);
+  }
+  return masks;
+}
+
+void write_entry(const MaskBatchEntry& entry, uint64_t hash,
+                 const std::vector<std::vector<uint8_t>>& fills, MaskBatchBuffers& batch) {
   const MaskBatchSource& source = entry.source;
   if (const auto* owned = std::get_if<MaskBatchSource::Owned>(&source.pixels)) {
     write_mask_record(mask_batch_key(entry.key, hash, owned->color), entry.placement, owned->bytes,
@@ -97,6 +112,10 @@ void write_entry(const MaskBatchEntry& entry, uint64_t hash, MaskBatchBuffers& b
   } else if (const auto* shared =
                  std::get_if<std::shared_ptr<const std::vector<uint8_t>>>(&source.pixels)) {
     write_mask_record(mask_batch_key(entry.key, hash, false), entry.placement, **shared, batch);
+  } else if (const auto* fill = std::get_if<MaskBatchSource::Fill>(&source.pixels)) {
+    if (fill->request >= fills.size()) base::fatal("mask batch entry names a fill it lacks");
+    write_mask_record(mask_batch_key(entry.key, hash, false), entry.placement, fills[fill->request],
+                      batch);
   } else {
     write_mask_record(mask_batch_key(entry.key, hash, false), std::nullopt, {}, batch);
   }
@@ -185,11 +204,12 @@ base::Result<PrebuiltMaskTable> read_mask_batch(std::vector<uint8_t> blob) {
 }
 
 std::vector<uint8_t> mask_batch_blob(const MaskBatchJob& job) {
+  const std::vector<std::vector<uint8_t>> fills = fill_masks(job);
   MaskBatchBuffers batch;
   std::unordered_map<uint64_t, uint64_t> hashes;
   for (const MaskBatchEntry& entry : job.entries) {
     if (const std::optional<uint64_t> hash = font_hash(job, entry.key.font_id, hashes))
-      write_entry(entry, *hash, batch);
+      write_entry(entry, *hash, fills, batch);
   }
   if (job.prebuilt) {
     for (const MaskBatchKey& key : job.prebuilt->order) {

@@ -25,6 +25,7 @@
 #include "base/result.h"
 #include "platform/textlayout/font_data.h"
 #include "tarn-text/atlas/glyph_atlas.h"
+#include "tarn-text/outline/fill_requests.h"
 
 namespace tarn {
 
@@ -131,9 +132,13 @@ struct MaskBatchSource {
     std::vector<uint8_t> bytes;
     bool color = false;
   };
-  // None, an own buffer (with its colour flag), or bytes shared with the
-  // atlas's copy.
-  std::variant<std::monostate, Owned, std::shared_ptr<const std::vector<uint8_t>>> pixels;
+  // A mask that exists only on the GPU: filled on the CPU by the job.
+  struct Fill {
+    uint32_t request = 0;  // index into the job's fill requests
+  };
+  // None, an own buffer (with its colour flag), bytes shared with the
+  // atlas's copy, or a fill.
+  std::variant<std::monostate, Owned, std::shared_ptr<const std::vector<uint8_t>>, Fill> pixels;
 };
 
 struct MaskBatchEntry {
@@ -148,6 +153,10 @@ using MaskBatchFont = std::variant<uint64_t, textlayout::FontDataRef>;
 struct MaskBatchJob {
   uint64_t build_stamp = 0;
   std::vector<MaskBatchEntry> entries;
+  // The fills of the GPU-only masks, at column and row 0 of their own
+  // buffers, and the outline texels they read.
+  std::vector<FillRequest> fill_requests;
+  std::shared_ptr<const std::vector<OutlineTexel>> outline_texels;
   std::unordered_map<uint64_t, MaskBatchFont> fonts;
   std::shared_ptr<const PrebuiltMaskTable> prebuilt;
   std::function<void(std::vector<uint8_t>)> sink;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -429,6 +430,43 @@ TEST_F(PrebuiltFetch, AColourGlyphComesBackAsItsImage) {
   quads_.clear();
   EXPECT_EQ(fetch(*cx, glyph).status, 2);
   EXPECT_EQ(cx->color_glyphs.registered, 1u);
+}
+
+// A mask that only the GPU holds is filled by the batch job as the mask
+// cache's own CPU fill would have placed it.
+TEST_F(PrebuiltFetch, GpuOnlyMasksAreFilledByTheJob) {
+  auto cpu = context(4);
+  ASSERT_EQ(fetch(*cpu, 36).status, 0);
+  ASSERT_EQ(cpu->atlas.masks.size(), 1u);
+  const auto& [cpu_key, cpu_entry] = *cpu->atlas.masks.begin();
+  const std::vector<uint8_t> expected = texels(*cpu, cpu_entry.slot);
+  ASSERT_TRUE(std::any_of(expected.begin(), expected.end(), [](uint8_t b) { return b != 0; }));
+
+  auto gpu = context(4);
+  gpu->atlas.gpu_fill_state = 1;
+  ASSERT_EQ(fetch(*gpu, 36).status, 0);
+  ASSERT_EQ(gpu->atlas.masks.size(), 1u);
+  const auto& [key, entry] = *gpu->atlas.masks.begin();
+  ASSERT_EQ(entry.state, MaskState::FillQueued);
+  EXPECT_EQ(key, cpu_key);
+  const PlacedMask& slot = entry.slot;
+
+  MaskBatchJob job;
+  job.fonts.emplace(font_.font_id, font_.data);
+  job.fill_requests.push_back({0, 0, slot.width, slot.height, entry.fill});
+  const std::span<const OutlineTexel> store = gpu->atlas.outlines.texels();
+  job.outline_texels =
+      std::make_shared<const std::vector<OutlineTexel>>(store.begin(), store.end());
+  job.entries.push_back(
+      {key,
+       MaskPlacement{slot.width, slot.height, slot.left, slot.top, MaskFormat::Alpha, false},
+       {MaskBatchSource::Fill{0}}});
+  base::Result<PrebuiltMaskTable> table = read_mask_batch(mask_batch_blob(job));
+  ASSERT_TRUE(table) << table.error();
+  ASSERT_EQ(table->order.size(), 1u);
+  const auto pixels = table->pixels(table->entries.at(table->order[0]));
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(std::vector<uint8_t>(pixels->begin(), pixels->end()), expected);
 }
 
 }  // namespace
