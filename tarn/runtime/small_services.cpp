@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "tarn/runtime/input/hover_tests.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -118,6 +119,17 @@ std::string item_id_lists(std::span<const std::filesystem::path> paths) {
     list += "\r\n";
   }
   return list;
+}
+
+HoverBest hover_target_rest(const Runtime& runtime, std::uint32_t from, std::uint32_t to, float x,
+                            float y, HoverBest best) {
+  for (std::uint32_t i = from; i < to && i < runtime.nodes.size(); ++i) {
+    if (!hover_tracked_hit(runtime, i, x, y)) continue;
+    const std::size_t length = runtime.nodes[i].path.size();
+    if (length >= best.path_length) best.index = i;
+    best.path_length = std::max(best.path_length, length);
+  }
+  return best;
 }
 
 std::vector<std::uint8_t> caption_marks(std::span<const RetainedNode> nodes, std::size_t limit) {

@@ -77,6 +77,22 @@ std::size_t sorted_key_partition(std::span<const T> list, std::uint64_t key, Key
 // per path, in order, each ended by CR LF.
 [[nodiscard]] std::string item_id_lists(std::span<const std::filesystem::path> paths);
 
+class Runtime;
+
+// The hover target so far: the longest element path, the later node among
+// equals.
+struct HoverBest {
+  std::size_t path_length = 0;
+  std::optional<std::uint32_t> index;
+
+  friend bool operator==(const HoverBest&, const HoverBest&) = default;
+};
+
+// Goes on with the hover search over the nodes [from, to) after the first
+// candidate: every hover-tracking node under the pointer that takes hover.
+[[nodiscard]] HoverBest hover_target_rest(const Runtime& runtime, std::uint32_t from,
+                                          std::uint32_t to, float x, float y, HoverBest best);
+
 // One byte per node of the range: 1 at or beyond `limit`, or for the
 // caption element ("tarn-caption" under "tarn-frame").
 [[nodiscard]] std::vector<std::uint8_t> caption_marks(std::span<const RetainedNode> nodes,
