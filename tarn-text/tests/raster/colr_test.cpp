@@ -201,6 +201,35 @@ TEST_F(ColrFixture, APaintGraphPastThePixelBudgetGivesNoImage) {
   EXPECT_FALSE(paint("busy", 400));
 }
 
+// The font with its COLR table cut to `length` bytes in the table
+// directory: every offset that now points past the end must be refused.
+TEST_F(ColrFixture, ATruncatedColrTableGivesNoImageWhereItsDataIsCut) {
+  std::vector<uint8_t> font(bytes().begin(), bytes().end());
+  const auto u16 = [&](size_t at) { return static_cast<uint32_t>(font[at] << 8 | font[at + 1]); };
+  size_t record = 0;
+  for (uint32_t i = 0; i < u16(4); ++i) {
+    if (std::memcmp(&font[12 + 16 * i], "COLR", 4) == 0) record = 12 + 16 * i;
+  }
+  ASSERT_NE(record, 0u);
+  const uint32_t full = u16(record + 12) << 16 | u16(record + 14);
+  struct Case {
+    uint32_t length;
+    bool v1, v0;
+  };
+  // 13 bytes: shorter than a header; 34: the version 1 header alone, so the
+  // layer records and the base glyph list lie outside; 60: the version 0
+  // records are whole, the base glyph list begins but is cut.
+  for (const Case c : {Case{13, false, false}, Case{34, false, false}, Case{60, false, true},
+                       Case{full, true, true}}) {
+    for (int b = 0; b < 4; ++b)
+      font[record + 12 + b] = static_cast<uint8_t>(c.length >> (24 - 8 * b));
+    for (const char* name : {"solid", "nested", "composite", "sweep"})
+      EXPECT_EQ(rasterise_colour_glyph(font, 0, glyph(name), 10, {}).has_value(), c.v1)
+          << name << " " << c.length;
+    EXPECT_EQ(rasterise_colour_glyph(font, 0, glyph("v0"), 10, {}).has_value(), c.v0) << c.length;
+  }
+}
+
 TEST_F(ColrFixture, OutlineGlyphsAndOtherFontsHaveNoColourImage) {
   EXPECT_FALSE(paint("square"));
   auto dejavu = textlayout::FontData::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
