@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tarn-text/paint/tooltip.h"
+#include "tarn/runtime/paint/build/primitives/box.h"
+#include "tarn/runtime/paint/build/primitives/gradients.h"
+#include "tarn/runtime/paint/build/primitives/shadow.h"
+#include "tarn/runtime/paint/build/primitives/slots.h"
+
+namespace tarn {
+namespace {
+
+std::string vec(const Vec4& v) {
+  char text[96];
+  std::snprintf(text, sizeof text, "(%.6g %.6g %.6g %.6g)", v.x, v.y, v.z, v.w);
+  return text;
+}
+
+// A line per record, every field, the fade words in hex.
+std::string dump(const std::vector<Instance>& list) {
+  std::string out;
+  for (const Instance& r : list) {
+    char fade[64];
+    std::snprintf(fade, sizeof fade, "(%08x %08x %08x %08x)", r.fade.x, r.fade.y, r.fade.z,
+                  r.fade.w);
+    out += "kind " + std::to_string(static_cast<int>(r.params.y)) + " rect " + vec(r.rect) +
+           " radii " + vec(r.radii) + " fill " + vec(r.fill) + " border " + vec(r.border) +
+           " params " + vec(r.params) + " uv " + vec(r.uv) + " clip " + vec(r.clip) + " fade " +
+           fade + "\n";
+  }
+  return out;
+}
+
+// Compares with the committed dump; the dump made is left in the build
+// tree beside it for review.
+void expect_dump(const std::string& name, const std::string& made) {
+  const std::filesystem::path out = std::filesystem::path(MORVEX_BINARY_DIR) / "paint_dumps";
+  std::filesystem::create_directories(out);
+  std::ofstream(out / (name + ".txt")) << made;
+  std::ifstream in(std::filesystem::path(MORVEX_SOURCE_DIR) / "tarn/tests/paint/instances" /
+                   (name + ".txt"));
+  std::stringstream committed;
+  committed << in.rdbuf();
+  EXPECT_EQ(committed.str(), made) << name;
+}
+
+const Vec4 kClip{0, 0, 800, 600};
+const ClipFade kFade{{4, 0, 0, 0}, {0, 0, 800, 600}};
+
+PaintBox paint_box(const Vec4& rect, const Vec4& radii) {
+  return PaintBox{rect, radii, kClip, pack_clip_fade(kFade, kClip)};
+}
+
+ShadowContext card(const Vec4& rect, float radius, float opacity, bool encode) {
+  return ShadowContext{.hole = false,
+                       .hole_radius = radius,
+                       .rect = rect,
+                       .radii = {radius, radius, radius, radius},
+                       .signed_radii = {radius, radius, radius, radius},
+                       .scale = 1,
+                       .blur_scale = 1,
+                       .opacity = opacity,
+                       .clip = kClip,
+                       .fade = kFade,
+                       .srgb_encode = encode,
+                       .bands = false};
+}
+
+const Color kInk{0.2f, 0.4f, 0.6f, 0.8f};
+const Color kShade{0, 0, 0, 0.25f};
+
+// Each fixture drawn into a linear frame and into one that stores
+// sRGB-encoded colours.
+template <class Paint>
+std::string both_frames(Paint paint) {
+  std::string out;
+  for (bool encode : {false, true}) {
+    out += encode ? "srgb\n" : "linear\n";
+    DisplayList list;
+    paint(list, encode);
+    out += dump(list.instances);
+  }
+  return out;
+}
+
+TEST(PaintPrimitivesDump, BorderedBoxWithMixedRadii) {
+  expect_dump("bordered_box", both_frames([](DisplayList& list, bool encode) {
+                const PaintColors colors{0.9f, encode};
+                BoxPaint paint{.fill = srgb_encode_color({1, 1, 1, 1}, colors.opacity, encode),
+                               .border = srgb_encode_color(kInk, colors.opacity, encode),
+                               .width = snap_border_width(1.5f, 2, 1),
+                               .side_widths = {},
+                               .bottom = std::nullopt,
+                               .opacity = colors.opacity};
+                push_box(list, paint_box({10.5f, 20, 120, 48}, {8, 0, 4, -12}), paint);
+                paint.fill = Vec4{};
+                push_box(list, paint_box({0, 0, 300, 200}, {6, 6, 6, 6}), paint);
+              }));
+}
+
+TEST(PaintPrimitivesDump, OuterAndInsetShadows) {
+  expect_dump("shadows", both_frames([](DisplayList& list, bool encode) {
+                ShadowContext cx = card({40, 30, 120, 60}, 8, 0.9f, encode);
+                cx.hole = true;
+                push_shadow(list.instances, Shadow{0, 2, 6, 1, kShade}, std::nullopt, cx);
+                push_shadow(list.instances, Shadow{0, 0, 0, 2, kShade}, kInk, cx);
+                push_inset_shadow(list.instances, Shadow{1, 1, 3, 0, kInk, true}, cx, {2, 2, 2, 2});
+              }));
+}
+
+TEST(PaintPrimitivesDump, BandedLargeShadow) {
+  expect_dump("banded_shadow", both_frames([](DisplayList& list, bool encode) {
+                ShadowContext cx = card({50, 40, 300, 200}, 8, 1, encode);
+                cx.bands = true;
+                push_shadow(list.instances, Shadow{0, 4, 12, 0, kShade}, std::nullopt, cx);
+              }));
+}
+
+TEST(PaintPrimitivesDump, LinearAndRadialGradients) {
+  const ColorStop stops[] = {{0, {1, 0, 0, 1}}, {0.4f, kInk}, {1, {0, 0, 1, 0.5f}}};
+  expect_dump("gradients", both_frames([&](DisplayList& list, bool encode) {
+                const PaintColors colors{1, encode};
+                const PaintBox box = paint_box({20, 20, 200, 100}, {10, 10, 10, 10});
+                push_vertical_gradient(list, box, kInk, {1, 1, 1, 1}, std::nullopt, colors);
+                push_stop_gradient(list, box, StopGradient{.linear = true, .angle = 0.7f}, stops, 1,
+                                   colors);
+                push_stop_gradient(list, box,
+                                   StopGradient{.linear = false,
+                                                .center_x = 0.25f,
+                                                .center_y = 0.5f,
+                                                .radius_x = 60,
+                                                .radius_y = 30},
+                                   stops, 2, colors);
+              }));
+}
+
+TEST(PaintPrimitivesDump, DashedBorder) {
+  expect_dump("dashed_border", both_frames([](DisplayList& list, bool encode) {
+                const PaintColors colors{1, encode};
+                list.instances.push_back(dashed_border_record(
+                    paint_box({10, 10, 100, 60}, {4, 4, 4, 4}), snap_border_width(1, 2, 1),
+                    DashPattern{4, 2, 1}, kInk, Color{0, 0, 0, 1}, 2, colors));
+              }));
+}
+
+TEST(PushShadow, BlurlessShadowsAreRingsOrBoxesAndBlurredOnesKeepASigmaFloor) {
+  struct Case {
+    const char* name;
+    Shadow shadow;
+    float scale;
+    bool hole;
+    std::vector<Instance> expected;
+  };
+  const ShadowContext base = card({10, 20, 100, 40}, 0, 1, false);
+  const Vec4 black = srgb_encode_color(kShade, 1, false);
+  const auto record = [&](Vec4 rect, Vec4 fill, Vec4 border, Vec4 params, Vec4 uv = {}) {
+    Instance r;
+    r.rect = rect;
+    r.fill = fill;
+    r.border = border;
+    r.params = params;
+    r.uv = uv;
+    r.clip = kClip;
+    r.fade = pack_clip_fade(kFade, kClip);
+    return r;
+  };
+  const Case cases[] = {
+      {"nothing without offset, blur or spread", {0, 0, 0, 0, kShade}, 1, false, {}},
+      {"a ring of the spread",
+       {0, 0, 0, 4, kShade},
+       1,
+       false,
+       {record({6, 16, 108, 48}, {}, black, {4, 0, 0, 1})}},
+      {"an offset box",
+       {3, 5, 0, 0, kShade},
+       1,
+       false,
+       {record({13, 25, 100, 40}, black, {}, {0, 0, 0, 1})}},
+      {"an offset blurless shadow with a hole is gaussian",
+       {3, 5, 0, 0, kShade},
+       1,
+       true,
+       {record({13, 25, 100, 40}, black, {}, {0, 1, 0.5f, 1}, {-3, -5, 100, 40})}},
+      {"blur 10 at scale 2",
+       {0, 0, 10, 0, kShade},
+       2,
+       false,
+       {record({10, 20, 100, 40}, black, {}, {0, 1, 10, 1})}},
+      {"blur 10 at scale 1",
+       {0, 0, 10, 0, kShade},
+       1,
+       false,
+       {record({10, 20, 100, 40}, black, {}, {0, 1, 5, 1})}},
+      {"blur 0.5 floors at 0.5",
+       {0, 0, 0.5f, 0, kShade},
+       1,
+       false,
+       {record({10, 20, 100, 40}, black, {}, {0, 1, 0.5f, 1})}},
+  };
+  for (const Case& c : cases) {
+    ShadowContext cx = base;
+    cx.blur_scale = c.scale;
+    cx.hole = c.hole;
+    std::vector<Instance> list;
+    push_shadow(list, c.shadow, std::nullopt, cx);
+    EXPECT_EQ(dump(list), dump(c.expected)) << c.name;
+  }
+}
+
+TEST(PushShadow, AnOpaqueCardSplitsItsShadowAndATranslucentOneCutsAHole) {
+  ShadowContext cx = card({0, 0, 300, 200}, 8, 1, false);
+  cx.bands = true;
+  std::vector<Instance> list;
+  push_shadow(list, Shadow{0, 4, 12, 0, kShade}, std::nullopt, cx);
+  ASSERT_EQ(list.size(), 4u);
+  // Inside (9, 5) to (291, 187) of the shadow box, grown by 3 sigma + 1.
+  EXPECT_EQ(list[0].uv, (Vec4{-19, -19, -319, 5}));
+  EXPECT_EQ(list[1].uv, (Vec4{-19, 5, -9, 187}));
+  EXPECT_EQ(list[2].uv, (Vec4{291, 5, -319, 187}));
+  EXPECT_EQ(list[3].uv, (Vec4{-19, 187, -319, 219}));
+
+  cx = card({0, 0, 300, 200}, 8, 0.9f, false);
+  cx.hole = true;
+  list.clear();
+  push_shadow(list, Shadow{0, 4, 12, 0, kShade}, std::nullopt, cx);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].uv, (Vec4{0, -4, 300, 200}));
+  EXPECT_EQ(list[0].radii.w, 8);
+  EXPECT_FLOAT_EQ(list[0].fill.w, 0.25f * 0.9f);
+}
+
+TEST(PushShadow, InsetShadowLiesInsideTheBorder) {
+  std::vector<Instance> list;
+  ShadowContext cx = card({10, 10, 100, 50}, 8, 1, false);
+  cx.signed_radii = Vec4{8, -8, 1, 8};
+  push_inset_shadow(list, Shadow{1, 2, 0, 3, kShade, true}, cx, {2, 2, 2, 2});
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].rect, (Vec4{12, 12, 96, 46}));
+  EXPECT_EQ(list[0].radii, (Vec4{6, -6, 0, 6}));
+  EXPECT_EQ(list[0].params, (Vec4{3, 3, 0, 1}));  // a hard inset edge
+  EXPECT_EQ(list[0].uv, (Vec4{1, 2, 0, 0}));
+}
+
+TEST(PushShadow, TooltipBubblesCastTheirShadowsThroughIt) {
+  BoxShadow bubble{.slot = {0, 4, 12, 0, {0, 0, 0, 0.5f}, 0},
+                   .rect = {0, 0, 300, 200},
+                   .radii = {8, 8, 8, 8},
+                   .opaque = true};
+  std::vector<Instance> list;
+  push_box_shadow(list, bubble);
+  EXPECT_EQ(list.size(), 4u);
+  bubble.opacity = 0.5f;
+  list.clear();
+  push_box_shadow(list, bubble);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].uv, (Vec4{0, -4, 300, 200}));
+  EXPECT_EQ(list[0].fill, (Vec4{0, 0, 0, 0.25f}));
+}
+
+TEST(PushEffectSlot, TranslucentSlotsTakeALayerOfTheirOwn) {
+  const Effect effect{.value = 3, .params = {1, 2, 3, 4}, .flag = 1, .id = 0x00050007u};
+  const PaintBox box = paint_box({10, 10, 40, 40}, {4, 4, 4, 4});
+  DisplayList list;
+  list.instances.resize(2);
+  EffectSlot slot = push_effect_slot(list, effect, box, 2, 1);
+  EXPECT_FALSE(slot.layer);
+  EXPECT_EQ(slot.index, 2u);
+  ASSERT_EQ(list.instances.size(), 3u);
+  EXPECT_EQ(list.instances[2].border, (Vec4{7, 5, 0, 0}));
+  EXPECT_EQ(list.instances[2].params, (Vec4{1, 12, 6, 2}));
+  EXPECT_EQ(list.instances[2].uv, (Vec4{1, 2, 3, 4}));
+  EXPECT_EQ(list.instances[2].clip, kClip);
+
+  slot = push_effect_slot(list, effect, box, 2, 0.5f);
+  EXPECT_TRUE(slot.layer);
+  EXPECT_EQ(slot.index, 4u);
+  ASSERT_EQ(list.instances.size(), 6u);
+  EXPECT_EQ(list.instances[3].params, (Vec4{0, 8, 0, 0}));
+  EXPECT_EQ(list.instances[3].fill, (Vec4{0, 0, 0, 0.5f}));
+  EXPECT_EQ(list.instances[3].radii, Vec4{});
+  EXPECT_EQ(list.instances[3].clip, kClip);
+  EXPECT_EQ(list.instances[4].clip, kUnboundedClip);
+  EXPECT_EQ(list.instances[4].fade, UVec4{});
+  Instance end;
+  end.params.y = 9;
+  EXPECT_EQ(list.instances[5], end);
+}
+
+TEST(PushBackdropBlur, RoundedClipInsideThePlainClipTravelsInTheRecord) {
+  const BackdropBox box{{10, 10, 100, 40}, {30, 4, 4, 4}, true};
+  DisplayList list;
+  const RoundedClip inside{{20, 20, 100, 50}, {6, 6, 6, 6}};
+  EXPECT_EQ(push_backdrop_blur(list, 8, box, kClip, {}, inside, 2, 0.5f), -20);
+  ASSERT_EQ(list.instances.size(), 1u);
+  const Instance& r = list.instances[0];
+  EXPECT_EQ(r.radii, (Vec4{-30, -4, -4, -4}));
+  EXPECT_EQ(r.params, (Vec4{16, 13, 0, 2}));
+  EXPECT_EQ(r.fill, (Vec4{0, 0, 0, 0.5f}));
+  EXPECT_EQ(r.clip, inside.rect);
+  EXPECT_EQ(r.fade.w, pack_clip_radii(inside.rect, inside.radii));
+
+  const RoundedClip reaching_out{{-10, 20, 100, 50}, {6, 6, 6, 6}};
+  push_backdrop_blur(list, 8, box, kClip, {}, reaching_out, 1, 1);
+  EXPECT_EQ(list.instances[1].clip, (Vec4{0, 20, 100, 50}));
+  EXPECT_EQ(list.instances[1].fade.w, 0u);
+}
+
+TEST(StopGradient, SegmentsShareOpenBoundariesAndLinearGeometryNeverDividesByZero) {
+  const ColorStop stops[] = {{0, kInk}, {0.3f, kInk}, {1, kInk}};
+  DisplayList list;
+  push_stop_gradient(list, paint_box({0, 0, 200, 100}, {}), StopGradient{}, stops, 1, {});
+  ASSERT_EQ(list.instances.size(), 2u);
+  EXPECT_EQ(list.instances[0].uv, (Vec4{0, -0.01f, 0, 0}));
+  EXPECT_FLOAT_EQ(list.instances[0].params.w, 2.3f);
+  EXPECT_FLOAT_EQ(list.instances[1].params.x, 2.3f);
+  EXPECT_FLOAT_EQ(list.instances[1].params.w, 1);
+
+  list.instances.clear();
+  push_stop_gradient(list, paint_box({0, 0, 0, 0}, {}), StopGradient{}, stops, 1, {});
+  for (const Instance& r : list.instances)
+    EXPECT_TRUE(std::isfinite(r.uv.y));
+  const ColorStop one[] = {{0, kInk}};
+  list.instances.clear();
+  push_stop_gradient(list, paint_box({0, 0, 10, 10}, {}), StopGradient{}, one, 1, {});
+  EXPECT_TRUE(list.instances.empty());
+}
+
+TEST(VerticalGradient, CarriesTheBackgroundUnderItAtPartOpacity) {
+  DisplayList list;
+  push_vertical_gradient(list, paint_box({0, 0, 10, 10}, {}), {0, 0, 0, 0.5f}, {0, 0, 0, 0},
+                         Vec4{1, 1, 1, 1}, {0.5f, false});
+  ASSERT_EQ(list.instances.size(), 1u);
+  EXPECT_EQ(list.instances[0].fill, (Vec4{0.25f, 0.25f, 0.25f, 0.5f}));
+  EXPECT_EQ(list.instances[0].uv, (Vec4{0.5f, 0.5f, 0.5f, 0.5f}));
+  list.instances.clear();
+  push_vertical_gradient(list, paint_box({0, 0, 10, 10}, {}), {0, 0, 0, 0.0004f}, {0, 0, 0, 0},
+                         std::nullopt, {});
+  EXPECT_TRUE(list.instances.empty());
+}
+
+TEST(SnapBorderWidth, WholePixelsWithASixtyFourthOfSlack) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float width, scale, paint_scale, pixels;
+  } cases[] = {
+      {0.4f, 1, 1, 1}, {1.98f, 1, 1, 1}, {1.99f, 1, 1, 2}, {2 - 1.0f / 64, 1, 1, 2},
+      {0, 1, 1, 0},    {1.5f, 2, 1, 3},  {1, 1.5f, 2, 2},  {-0.4f, 1, 1, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(snap_border_width(c.width, c.scale, c.paint_scale), c.pixels) << c.width;
+  }
+  EXPECT_TRUE(std::isnan(snap_border_width(nan, 1, 1)));
+}
+
+}  // namespace
+}  // namespace tarn
