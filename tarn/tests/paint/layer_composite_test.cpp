@@ -36,7 +36,8 @@ void expect_reset(const PendingClip& p) {
 }
 
 TEST(EmitLayerComposite, WithoutARoundedClipOneRecord) {
-  DisplayList list{{Instance{}}};
+  DisplayList list;
+  list.instances = {Instance{}};
   std::vector<DrawEntry> entries;
   PendingClip pending;
   pending.clip = {0, 0, 150, 90};

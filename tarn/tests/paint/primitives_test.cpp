@@ -12,8 +12,12 @@
 #include "tarn-text/paint/tooltip.h"
 #include "tarn/runtime/paint/build/primitives/box.h"
 #include "tarn/runtime/paint/build/primitives/gradients.h"
+#include "tarn/runtime/paint/build/primitives/icon_quad.h"
+#include "tarn/runtime/paint/build/primitives/ring.h"
 #include "tarn/runtime/paint/build/primitives/shadow.h"
 #include "tarn/runtime/paint/build/primitives/slots.h"
+#include "tarn/runtime/paint/cycle_state.h"
+#include "tarn/runtime/paint/paint_record.h"
 
 namespace tarn {
 namespace {
@@ -358,6 +362,99 @@ TEST(SnapBorderWidth, WholePixelsWithASixtyFourthOfSlack) {
     EXPECT_EQ(snap_border_width(c.width, c.scale, c.paint_scale), c.pixels) << c.width;
   }
   EXPECT_TRUE(std::isnan(snap_border_width(nan, 1, 1)));
+}
+
+TEST(PaintPrimitivesDump, FocusRing) {
+  expect_dump("focus_ring", both_frames([](DisplayList& list, bool encode) {
+                const PaintColors colors{0.8f, encode};
+                const PaintBox button = paint_box({30, 40, 90, 32}, {6, 0, -6, 6});
+                push_ring(list, button, RingStyle{kInk, 2, 2}, 1, 1, colors);
+                push_ring(list, button, RingStyle{{0.1f, 0.5f, 0.9f, 1}, 3, 0}, 1.5f, 1, colors);
+              }));
+}
+
+TEST(PushRing, GrowsTheBoxByWidthAndOffsetAndDrawsNothingInvisible) {
+  const PaintBox box = paint_box({10, 10, 50, 20}, {6, 0, -6, 6});
+  DisplayList list;
+  push_ring(list, box, RingStyle{kInk, 2, 2}, 1, 1, {});
+  ASSERT_EQ(list.instances.size(), 1u);
+  EXPECT_EQ(list.instances[0].rect, (Vec4{6, 6, 58, 28}));
+  EXPECT_EQ(list.instances[0].radii, (Vec4{10, 0, -10, 10}));
+  EXPECT_EQ(list.instances[0].params, (Vec4{2, 0, 0, 1}));
+  EXPECT_EQ(list.instances[0].fill, Vec4{});
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const RingStyle& nothing : {RingStyle{{0, 0, 0, 0}, 3, 0}, RingStyle{kInk, 0, 2},
+                                   RingStyle{kInk, -1, 0}, RingStyle{kInk, nan, 0}}) {
+    push_ring(list, box, nothing, 1, 1, {});
+  }
+  EXPECT_EQ(list.instances.size(), 1u);
+}
+
+TEST(PushIconQuad, OnTheGridTexelForTexelElseFilteredWithAMargin) {
+  GlyphQuad slot;
+  slot.width = slot.height = 16;
+  slot.atlas_x = 33;
+  slot.atlas_y = 2 * 2048 + 65;
+  IconPlacement exact;
+  exact.x = 10;
+  exact.y = 20.001f;
+  exact.size = 16;
+  exact.tint = Color{1, 1, 1, 1};
+  DisplayList list;
+  std::vector<FilteredSlot> filtered;
+  push_icon_quad(list, slot, exact, {}, &filtered);
+  ASSERT_EQ(list.instances.size(), 1u);
+  EXPECT_EQ(list.instances[0].rect, (Vec4{10, 20, 16, 16}));
+  EXPECT_EQ(list.instances[0].uv, (Vec4{33, 65, 0, 0}));
+  EXPECT_EQ(list.instances[0].params, (Vec4{0, 2, 2, 1}));
+  EXPECT_TRUE(filtered.empty());
+
+  IconPlacement moved = exact;
+  moved.x = 10.25f;
+  moved.size = 24;
+  push_icon_quad(list, slot, moved, {}, &filtered);
+  ASSERT_EQ(list.instances.size(), 2u);
+  EXPECT_EQ(list.instances[1].rect, (Vec4{8.75f, 18.501f, 27, 27}));
+  EXPECT_EQ(list.instances[1].uv, (Vec4{32, 64, 18, 18}));
+  EXPECT_EQ(filtered, (std::vector<FilteredSlot>{{32, 64, 2}}));
+
+  IconPlacement turned = exact;
+  turned.angle = 0.5f;
+  push_icon_quad(list, slot, turned, {}, nullptr);
+  EXPECT_EQ(list.instances[2].uv.z, 18);
+  EXPECT_EQ(list.instances[2].params.x, 0.5f);
+}
+
+TEST(PaintCycleState, ResetStartsAPassAndKeepsTheCheckList) {
+  PaintCycleState state;
+  CycleRecord cycle;
+  cycle.keyframes = {{0, 1}, {1, 0.5f}};
+  cycle.instance = 3;
+  state.push_cycle(cycle);
+  state.node = 4;
+  state.refusal = "a loop of another kind";
+  state.other_motion = true;
+  state.check_list.resize(2);
+  state.reset(7);
+  EXPECT_EQ(state.paint_counter, 1u);
+  EXPECT_EQ(state.commit_stamp, 7u);
+  EXPECT_TRUE(state.cycles.empty());
+  EXPECT_FALSE(state.node.has_value());
+  EXPECT_FALSE(state.refusal.has_value());
+  EXPECT_FALSE(state.other_motion);
+  EXPECT_EQ(state.check_list.size(), 2u);
+}
+
+TEST(PaintRecord, RootStartsUnclippedAtFullOpacityBelowTheRootOffset) {
+  const PaintRecord root = root_paint_record(12);
+  EXPECT_EQ(root.clip.current.clip, kUnboundedClip);
+  EXPECT_EQ(root.clip.visible.fade_starts, kUnboundedClip);
+  EXPECT_FALSE(root.clip.rounded.has_value());
+  EXPECT_EQ(root.opacity, (std::array<float, 2>{1, 1}));
+  EXPECT_EQ(root.scale, 1);
+  EXPECT_EQ(root.origin_y, -12);
+  EXPECT_EQ(root.offset_y, -12);
+  EXPECT_TRUE(std::isinf(root.layer_limit));
 }
 
 }  // namespace

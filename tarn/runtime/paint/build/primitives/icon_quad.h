@@ -1,0 +1,41 @@
+#pragma once
+
+#include <vector>
+
+#include "tarn-core/color.h"
+#include "tarn-core/instance.h"
+#include "tarn-text/atlas/glyph_quad.h"
+#include "tarn/runtime/paint/build/primitives/gradients.h"
+#include "tarn/runtime/paint/display_list.h"
+
+namespace tarn {
+
+// Where and how an icon's atlas slot is drawn.
+struct IconPlacement {
+  float x = 0.0f;  // device pixels
+  float y = 0.0f;
+  float size = 0.0f;   // drawn size, device pixels
+  float angle = 0.0f;  // radians about the quad's centre
+  Color tint;          // straight
+  Vec4 clip = kUnboundedClip;
+  UVec4 fade;
+};
+
+// An atlas texel origin and page of a filtered icon quad.
+struct FilteredSlot {
+  float x = 0.0f;
+  float y = 0.0f;
+  uint32_t page = 0;
+
+  friend bool operator==(const FilteredSlot&, const FilteredSlot&) = default;
+};
+
+// Appends the glyph-atlas record of an icon slot (`slot` as the text
+// context hands it: its size, its texel column and page × 2048 + row).
+// On the pixel grid at its own size it is drawn texel for texel; anywhere
+// else it is filtered with a one-texel margin, and noted in `filtered`
+// when given.
+void push_icon_quad(DisplayList& list, const GlyphQuad& slot, const IconPlacement& placement,
+                    const PaintColors& colors, std::vector<FilteredSlot>* filtered);
+
+}  // namespace tarn
