@@ -16,6 +16,7 @@
 #include "tarn/runtime/paint/build/primitives/ring.h"
 #include "tarn/runtime/paint/build/primitives/shadow.h"
 #include "tarn/runtime/paint/build/primitives/slots.h"
+#include "tarn/runtime/paint/build/primitives/state_layer.h"
 #include "tarn/runtime/paint/cycle_state.h"
 #include "tarn/runtime/paint/paint_record.h"
 
@@ -455,6 +456,28 @@ TEST(PaintRecord, RootStartsUnclippedAtFullOpacityBelowTheRootOffset) {
   EXPECT_EQ(root.origin_y, -12);
   EXPECT_EQ(root.offset_y, -12);
   EXPECT_TRUE(std::isinf(root.layer_limit));
+}
+
+TEST(StateLayers, HoverAndPressFoldIntoTheBoxColour) {
+  const Vec4 white = srgb_encode_color({1, 1, 1, 1}, 1, false);
+  struct Case {
+    const char* name;
+    std::vector<StateLayer> layers;
+    float opacity;
+    Vec4 fill;
+  } cases[] = {
+      {"no layer", {}, 1, {1, 1, 1, 1}},
+      {"half hover", {{{0, 0, 0, 0.2f}, 0.5f}}, 1, {0.9f, 0.9f, 0.9f, 1}},
+      {"half hover at half opacity", {{{0, 0, 0, 0.2f}, 0.5f}}, 0.5f, {0.45f, 0.45f, 0.45f, 0.5f}},
+      {"press over hover", {{{0, 0, 0, 0.2f}, 1}, {{1, 0, 0, 0.5f}, 1}}, 1, {0.9f, 0.4f, 0.4f, 1}},
+  };
+  for (const Case& c : cases) {
+    const Vec4 fill = box_color(compose_state_layers(c.layers, false), white, c.opacity);
+    EXPECT_NEAR(fill.x, c.fill.x, 1e-6) << c.name;
+    EXPECT_NEAR(fill.y, c.fill.y, 1e-6) << c.name;
+    EXPECT_NEAR(fill.z, c.fill.z, 1e-6) << c.name;
+    EXPECT_NEAR(fill.w, c.fill.w, 1e-6) << c.name;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarn/runtime/paint/build/primitives/state_layer.h"
+
 namespace tarn {
 namespace {
 
@@ -13,11 +15,6 @@ Instance box_base(const PaintBox& box) {
   r.clip = box.clip;
   r.fade = box.fade;
   return r;
-}
-
-Vec4 over(const Vec4& c, const Vec4& under) {
-  const float k = 1 - c.w;
-  return Vec4{c.x + under.x * k, c.y + under.y * k, c.z + under.z * k, c.w + under.w * k};
 }
 
 Vec4 scaled(const Vec4& v, float by) {
@@ -67,7 +64,7 @@ void push_vertical_gradient(DisplayList& list, const PaintBox& box, const Color&
                             const PaintColors& colors) {
   const auto record_color = [&](const Color& c) {
     if (!under) return srgb_encode_color(c, colors.opacity, colors.srgb_encode);
-    return scaled(over(srgb_encode_color(c, 1, colors.srgb_encode), *under), colors.opacity);
+    return scaled(color_over(srgb_encode_color(c, 1, colors.srgb_encode), *under), colors.opacity);
   };
   const Vec4 t = record_color(top);
   const Vec4 b = record_color(bottom);
