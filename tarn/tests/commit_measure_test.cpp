@@ -292,6 +292,37 @@ TEST(CommitText, LineClampKeepsAFittingTextWhole) {
   EXPECT_NE(spec.text[e->cut.start - 1], ' ');
 }
 
+TEST(CommitText, EditsInPlaceAreTold) {
+  struct Case {
+    std::string_view before, now;
+    bool edited;
+  };
+  const std::vector<Case> cases = {
+      {"abcdef", "abcXef", true},  {"abcdef", "xyz", false}, {"abcdef", "abcdef", false},
+      {"abcdef", "abcdefg", true}, {"", "a", false},         {"aaaa", "aa", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(edited_in_place(c.before, c.now), c.edited) << c.before << " -> " << c.now;
+
+  auto rt = runtime_with_fonts(400, 300);
+  std::string shown = "abcdef";
+  FnView view([&] { return El{}.child(el::text(shown).key("t")); });
+  const auto commit = [&] {
+    CommitOutput out;
+    rt->build_and_measure(out, view);
+    rt->nodes = std::move(out.nodes);
+    rt->layout = std::move(out.store);
+  };
+  commit();
+  shown = "abcXef";
+  commit();
+  EXPECT_EQ(rt->text->invalidated_text_count(), 1u);
+  rt->text->trim_caches();
+  shown = "xyz";
+  commit();
+  EXPECT_EQ(rt->text->invalidated_text_count(), 0u);
+}
+
 TEST(CommitLeafMeasure, ImagesKeepTheirAspectAndEmptyLeavesMeasureNothing) {
   auto cx = text_context();
   using flexgrid::AvailableSpace;

@@ -14,6 +14,7 @@
 #include "tarn/memo/scope.h"
 #include "tarn/runtime/commit/flatten.h"
 #include "tarn/runtime/commit/sibling_keys.h"
+#include "tarn/runtime/commit/text_layout.h"
 #include "tarn/runtime/key_index/duplicate_warnings.h"
 #include "tarn/runtime/relayout_root.h"
 #include "tarn/runtime/runtime.h"
@@ -90,6 +91,7 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, TextContext& text) {
   FlattenCx fcx(cx.state, cx.old_nodes);
   const FlattenResult flat = flatten_into(std::move(root), std::nullopt, 0, Inherited{}, cx.store,
                                           nodes, cx.build.scale, fcx);
+  carry_text_layouts(cx.old_nodes, nodes, text);
   if (cx.store.seen != cx.store.expected) cx.store.sweep_unclaimed();
   const RelayoutMetrics metrics{cx.build.width, cx.build.height, cx.build.scale,
                                 cx.build.fit_height};

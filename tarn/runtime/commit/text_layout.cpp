@@ -11,8 +11,10 @@
 #include "tarn-edit/secret.h"
 #include "tarn-text/context.h"
 #include "tarn-text/icon/attrs.h"
+#include "tarn-text/paragraphs/reuse.h"
 #include "tarn/el/text_prepare.h"
 #include "tarn/el/text_queries.h"
+#include "tarn/runtime/paint/tracks.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn::commit {
@@ -224,6 +226,41 @@ std::optional<ElidedText> clamp_lines(TextContext& text, const TextSpec& spec, f
       b.size() - 1, [&](std::size_t i) { return fits(candidates.shape(cut_at(i), width)); });
   const ByteRange cut = cut_at(t);
   return ElidedText{candidates.shape(cut, width), cut};
+}
+
+bool edited_in_place(std::string_view before, std::string_view now) {
+  const std::size_t shorter = std::min(before.size(), now.size());
+  const std::size_t prefix = static_cast<std::size_t>(
+      std::mismatch(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(shorter),
+                    now.begin())
+          .first -
+      before.begin());
+  const std::size_t suffix = common_suffix_len(before, now);
+  const std::size_t shared = prefix + std::min(suffix, shorter - prefix);
+  const std::size_t longest = std::max(before.size(), now.size());
+  return shared < longest && 2 * shared >= longest;
+}
+
+void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNode> new_nodes,
+                        TextContext& text) {
+  IdCursor cursor;
+  for (RetainedNode& old : old_nodes) {
+    if (!old.text) continue;
+    const std::optional<std::size_t> at = cursor.find(new_nodes, old.node_id);
+    if (!at) continue;
+    RetainedNode& now = new_nodes[*at];
+    if (!now.text) continue;
+    const std::optional<MeasuredText>& taken = old.measured_text;
+    const TextSpec& before = **old.text;
+    const TextSpec& after = **now.text;
+    if (taken && !now.measured_text && std::holds_alternative<SharedParagraphs>(*taken) &&
+        (editable(now) || wants_paragraphs(after, false)))
+      now.measured_text = taken;
+    const bool key_changed = after.key_valid == 0 || after.key_scale != before.key_scale ||
+                             after.layout_key != before.layout_key;
+    if (before.key_valid != 0 && key_changed && edited_in_place(before.text, after.text))
+      text.invalidate_text(before.layout_key);
+  }
 }
 
 void layout_node_text(TextContext& text, RetainedNode& node, float width, float scale) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "platform/flexgrid/layout.h"
 #include "tarn-layout/view.h"
@@ -49,6 +50,17 @@ struct ElidedText {
   TextLayout layout;
   ByteRange cut;
 };
+
+// Right after flattening: hands the previous frame's paragraph lists to the
+// nodes that continue them (editable or paragraph-laid texts), and reports
+// texts edited in place to the text context, whose trim then drops their
+// stale layouts.
+void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNode> new_nodes,
+                        TextContext& text);
+
+// Whether a text changed to `now` was edited in place rather than replaced:
+// the common prefix and suffix cover at least half of the longer text.
+[[nodiscard]] bool edited_in_place(std::string_view before, std::string_view now);
 
 // Lays the node's text out at `width` points and keeps it in the node.
 void layout_node_text(TextContext& text, RetainedNode& node, float width, float scale);

@@ -1,0 +1,152 @@
+// The commit of the history tree: its flatten and measure from nothing, and
+// again after one title changed, to set beside bench/layout's full and
+// one-dirty layout of the same tree (no outside engine commits element
+// trees, so the layout figures are the peer). Elided labels are measured
+// against plain HarfBuzz shaping the same texts once each.
+
+#include <benchmark/benchmark.h>
+#include <hb.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/history_tree.h"
+#include "tarn-text/context.h"
+#include "tarn/app/app_view.h"
+#include "tarn/runtime/commit/commit_output.h"
+#include "tarn/runtime/commit/text_layout.h"
+#include "tarn/runtime/runtime.h"
+#include "testing/font_folder.h"
+
+namespace {
+
+constexpr int kChangedRow = 454;
+
+class HistoryView final : public tarn::AppView {
+ public:
+  HistoryView() : styles_(bench::history_styles()), texts_(bench::history_texts()) {}
+  tarn::El view() override { return bench::build_history_tree(styles_, texts_); }
+  // Row 454's title switches between 37 and 42 characters.
+  void change_title() {
+    std::string& title = texts_[2 * kChangedRow];
+    title.assign(title.size() == 37 ? 42 : 37, 'x');
+  }
+
+ private:
+  bench::HistoryStyles styles_;
+  std::vector<std::string> texts_;
+};
+
+std::unique_ptr<tarn::Runtime> history_runtime() {
+  testing::use_private_font_folder();
+  return std::make_unique<tarn::Runtime>(1200, 800, 1, 0,
+                                         tarn::TextContext::create({}, "Inter", "Inter"));
+}
+
+void install(tarn::Runtime& rt, tarn::CommitOutput& out) {
+  rt.nodes = std::move(out.nodes);
+  rt.layout = std::move(out.store);
+}
+
+void BM_CommitHistoryFull(benchmark::State& state) {
+  HistoryView view;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto rt = history_runtime();
+    state.ResumeTiming();
+    tarn::CommitOutput out;
+    rt->build_and_measure(out, view);
+    benchmark::DoNotOptimize(out.nodes.data());
+    state.PauseTiming();
+    rt.reset();
+    state.ResumeTiming();
+  }
+  state.counters["ns_per_node"] = benchmark::Counter(
+      static_cast<double>(bench::kHistoryNodes),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CommitHistoryFull)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_CommitHistoryOneLabelChanged(benchmark::State& state) {
+  HistoryView view;
+  auto rt = history_runtime();
+  tarn::CommitOutput first;
+  rt->build_and_measure(first, view);
+  install(*rt, first);
+  for (auto _ : state) {
+    view.change_title();
+    tarn::CommitOutput out;
+    rt->build_and_measure(out, view);
+    install(*rt, out);
+  }
+  state.counters["ns_per_node"] = benchmark::Counter(
+      static_cast<double>(bench::kHistoryNodes),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CommitHistoryOneLabelChanged)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+std::vector<std::string> label_texts() {
+  std::vector<std::string> texts;
+  for (const std::string& t : bench::history_texts()) {
+    std::string label;
+    for (std::size_t i = 0; i < t.size(); ++i)
+      label += i % 6 == 5 ? ' ' : static_cast<char>('a' + i % 26);
+    texts.push_back(std::move(label));
+    if (texts.size() == 200) break;
+  }
+  return texts;
+}
+
+// Each label elided at the end to 80 px, as a fresh frame finds them.
+void BM_ElidedLabels(benchmark::State& state) {
+  testing::use_private_font_folder();
+  const std::vector<std::string> texts = label_texts();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto cx = tarn::TextContext::create({}, "Inter", "Inter");
+    state.ResumeTiming();
+    for (const std::string& t : texts) {
+      tarn::TextSpec spec;
+      spec.text = t;
+      spec.wrap = 0;
+      spec.single_line = 1;
+      benchmark::DoNotOptimize(tarn::commit::ellipsize_line(*cx, spec, 1.0f, 80.0f).cut);
+    }
+    state.PauseTiming();
+    cx.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
+}
+BENCHMARK(BM_ElidedLabels)->Unit(benchmark::kMicrosecond);
+
+// The peer: HarfBuzz shaping each label once with Inter Regular at 13 px.
+void BM_HarfBuzzLabels(benchmark::State& state) {
+  const std::vector<std::string> texts = label_texts();
+  hb_blob_t* blob = hb_blob_create_from_file("/usr/share/fonts/opentype/inter/Inter-Regular.otf");
+  hb_face_t* face = hb_face_create(blob, 0);
+  hb_font_t* font = hb_font_create(face);
+  hb_font_set_scale(font, 13 * 64, 13 * 64);
+  hb_buffer_t* buffer = hb_buffer_create();
+  for (auto _ : state) {
+    for (const std::string& t : texts) {
+      hb_buffer_clear_contents(buffer);
+      hb_buffer_add_utf8(buffer, t.data(), static_cast<int>(t.size()), 0,
+                         static_cast<int>(t.size()));
+      hb_buffer_guess_segment_properties(buffer);
+      hb_shape(font, buffer, nullptr, 0);
+      benchmark::DoNotOptimize(hb_buffer_get_length(buffer));
+    }
+  }
+  hb_buffer_destroy(buffer);
+  hb_font_destroy(font);
+  hb_face_destroy(face);
+  hb_blob_destroy(blob);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
+}
+BENCHMARK(BM_HarfBuzzLabels)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,79 @@
+#include "tarn/runtime/paint/tracks.h"
+
+#include <algorithm>
+
+#include "base/fatal.h"
+#include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+bool decor_equal(const std::optional<base::Rc<Decor>>& a, const std::optional<base::Rc<Decor>>& b) {
+  if (!a || !b) return !a && !b;
+  if (base::Rc<Decor>::ptr_eq(*a, *b)) return true;
+  const Decor& x = **a;
+  const Decor& y = **b;
+  return x.border_color == y.border_color && x.fill_color == y.fill_color &&
+         x.color_c == y.color_c && x.corner_radii == y.corner_radii &&
+         x.border_width == y.border_width;
+}
+
+template <class T>
+bool same_record(const std::optional<base::Rc<T>>& a, const std::optional<base::Rc<T>>& b) {
+  if (!a || !b) return !a && !b;
+  return base::Rc<T>::ptr_eq(*a, *b);
+}
+
+// Radii compare as numbers except that two NaNs (the decor's radii apply)
+// agree.
+bool same_radius(float a, float b) {
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+bool same_parent(std::span<const RetainedNode> nodes, const RetainedNode& now,
+                 std::span<const RetainedNode> old_nodes, const RetainedNode& before) {
+  if (!now.parent || !before.parent) return !now.parent && !before.parent;
+  if (*now.parent >= nodes.size() || *before.parent >= old_nodes.size())
+    base::fatal("paint track: parent out of range");
+  return nodes[*now.parent].node_id == old_nodes[*before.parent].node_id;
+}
+
+}  // namespace
+
+std::optional<std::size_t> IdCursor::find(std::span<const RetainedNode> nodes, std::uint64_t id) {
+  if (next_ < nodes.size() && nodes[next_].node_id == id) return next_++;
+  if (!map_) {
+    map_.emplace();
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+      (*map_)[nodes[i].node_id] = i;
+  }
+  const auto it = map_->find(id);
+  if (it == map_->end()) return std::nullopt;
+  next_ = it->second + 1;
+  return it->second;
+}
+
+bool paint_track_keep(const PaintTrackRecord& record, const Scene& scene,
+                      std::span<const RetainedNode> nodes, std::size_t new_index,
+                      std::optional<std::size_t> old_index, Rect frame) {
+  if (!old_index) return false;
+  if (new_index >= nodes.size() || *old_index >= record.old_nodes.size())
+    base::fatal("paint track: index out of range");
+  const RetainedNode& now = nodes[new_index];
+  const RetainedNode& before = record.old_nodes[*old_index];
+  if (before.taken != 0) return false;
+  if (now.local_pos != before.local_pos || now.size != before.size) return false;
+  if (now.scale != 1.0f) return false;
+  if (!same_parent(nodes, now, record.old_nodes, before)) return false;
+  if (std::find(record.excluded_ids.begin(), record.excluded_ids.end(), now.node_id) !=
+      record.excluded_ids.end())
+    return false;
+  if (!decor_equal(now.decor, before.decor) || !same_record(now.visual, before.visual) ||
+      !same_radius(now.radius, before.radius))
+    return false;
+  if (!same_record(now.text, before.text)) return false;
+  return scene.is_settled_at(now.node_id, frame);
+}
+
+}  // namespace tarn
