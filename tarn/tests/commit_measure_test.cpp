@@ -14,6 +14,7 @@
 #include "tarn/el/text_prepare.h"
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/measure.h"
+#include "tarn/runtime/commit/relayout.h"
 #include "tarn/runtime/commit/text_layout.h"
 #include "tarn/runtime/relayout_root.h"
 #include "tarn/runtime/runtime.h"
@@ -44,11 +45,11 @@ std::unique_ptr<Runtime> runtime_with_fonts(float width, float height, float sca
   return std::make_unique<Runtime>(width, height, scale, 0, text_context());
 }
 
-const RetainedNode& node_at(const CommitOutput& out, std::string_view path) {
-  for (const RetainedNode& n : out.nodes)
+const RetainedNode& node_at(const std::vector<RetainedNode>& nodes, std::string_view path) {
+  for (const RetainedNode& n : nodes)
     if (n.path == path) return n;
   ADD_FAILURE() << "no node at " << path;
-  return out.nodes.front();
+  return nodes.front();
 }
 
 TEST(CommitMeasure, HistoryTreeLaysOutToItsCheckPositions) {
@@ -64,10 +65,10 @@ TEST(CommitMeasure, HistoryTreeLaysOutToItsCheckPositions) {
   ASSERT_EQ(out.nodes.size(), bench::kHistoryNodes + 1);
   EXPECT_EQ(out.nodes[0].path, "tarn-frame");
 
-  const RetainedNode& portrait = node_at(out, "tarn-frame/#0/#1/0/#0");
+  const RetainedNode& portrait = node_at(out.nodes, "tarn-frame/#0/#1/0/#0");
   EXPECT_EQ(portrait.laid_rect, (std::array<float, 4>{28, 84, 76, 132}));
   const std::string last = std::to_string(bench::kHistoryRows - 1);
-  const RetainedNode& button = node_at(out, "tarn-frame/#0/#1/" + last + "/#4");
+  const RetainedNode& button = node_at(out.nodes, "tarn-frame/#0/#1/" + last + "/#4");
   EXPECT_EQ(button.laid_rect, (std::array<float, 4>{1140, 65468, 1172, 65500}));
 
   // Every text is laid out at its final width, and no id repeats.
@@ -107,6 +108,34 @@ TEST(CommitMeasure, SecondBuildKeepsIdsAndDiscardGivesPathsBack) {
   rt->discard_commit_outcome(std::move(second));
   for (std::size_t i = 0; i < ids.size(); ++i)
     EXPECT_EQ(rt->nodes[i].path, ids[i].first);
+}
+
+TEST(CommitRelayout, ANewWindowSizeLaysTheRetainedTreeOutWithoutTheView) {
+  auto rt = runtime_with_fonts(400, 300);
+  FnView view([] {
+    return El{}
+        .width(Dimension::percent(1.0f))
+        .child(El{}.key("bar").width(Dimension::percent(0.5f)).height(Dimension::points(10)))
+        .child(el::text("label").key("label"));
+  });
+  CommitOutput none;
+  EXPECT_EQ(relayout(*rt, none), RelayoutAnswer::NotApplicable);
+
+  CommitOutput first;
+  rt->build_and_measure(first, view);
+  rt->nodes = std::move(first.nodes);
+  rt->layout = std::move(first.store);
+  EXPECT_FLOAT_EQ(node_at(rt->nodes, "tarn-frame/#0/bar").size.x, 200.0f);
+
+  rt->set_window_metrics(800, 300, 1.0f);
+  CommitOutput relaid;
+  ASSERT_EQ(relayout(*rt, relaid), RelayoutAnswer::Relaid);
+  EXPECT_EQ(view.calls, 1);
+  ASSERT_EQ(relaid.nodes.size(), rt->nodes.size());
+  for (std::size_t i = 0; i < relaid.nodes.size(); ++i)
+    EXPECT_EQ(relaid.nodes[i].node_id, rt->nodes[i].node_id);
+  EXPECT_FLOAT_EQ(node_at(relaid.nodes, "tarn-frame/#0/bar").size.x, 400.0f);
+  EXPECT_TRUE(node_at(relaid.nodes, "tarn-frame/#0/label").measured_text);
 }
 
 TEST(CommitMeasure, PassPhases) {
@@ -222,7 +251,7 @@ TEST(CommitText, ALabelMeasuredAtThreeWidthsAndPaintedIsShapedOnce) {
   const std::uint32_t before = rt->text->shaped_count();
   CommitOutput out;
   rt->build_and_measure(out, view);
-  const RetainedNode& label = node_at(out, "tarn-frame/#0/label");
+  const RetainedNode& label = node_at(out.nodes, "tarn-frame/#0/label");
   ASSERT_TRUE(label.measured_text);
   const TextSpec& spec = **label.text;
   (void)rt->text->shaped_text(spec.text, 0, shaping_style(spec), 1.0f);

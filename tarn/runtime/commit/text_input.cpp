@@ -1,0 +1,20 @@
+#include "tarn/runtime/commit/text_input.h"
+
+#include "tarn-edit/edit_buffer.h"
+
+namespace tarn {
+
+El build_text_input_element(const EditBuffer& buffer, const el::TextStyle& style) {
+  El e = el::text_owned(buffer.display_text());
+  TextSpec& spec = e.text_mut();
+  spec.style = style;
+  spec.wrap = 1;
+  spec.secure = buffer.secure ? 1 : 0;
+  EditField field;
+  field.display_buffer = buffer;
+  e.semantics_mut().edit_field = std::move(field);
+  e.rebuild_field_display();
+  return e;
+}
+
+}  // namespace tarn
