@@ -53,7 +53,7 @@ void write_blocks(KeyHasher& h, std::optional<std::span<const BlockStyle>> block
 
 }  // namespace
 
-uint64_t bytes_digest(std::span<const uint8_t> b) {
+uint64_t fold_hash_bytes(std::span<const uint8_t> b) {
   uint64_t a = P1, c = P2;
   size_t n = b.size();
   const uint8_t* p = b.data();
@@ -78,8 +78,11 @@ uint64_t bytes_digest(std::span<const uint8_t> b) {
     a ^= le64(p + n - 16);
     c ^= le64(p + n - 8);
   }
-  uint64_t h = mix(a, c) ^ n;
-  return std::rotl(h * F, 26);
+  return mix(a, c) ^ n;
+}
+
+uint64_t bytes_digest(std::span<const uint8_t> bytes) {
+  return std::rotl(fold_hash_bytes(bytes) * F, 26);
 }
 
 void KeyHasher::write(uint64_t v) {

@@ -23,6 +23,9 @@ class KeyHasher {
   uint64_t state_ = 0;
 };
 
+// The folded multiply hash of a byte string before its finishing multiply
+// and rotation; font fingerprints combine several of these.
+uint64_t fold_hash_bytes(std::span<const uint8_t> bytes);
 uint64_t bytes_digest(std::span<const uint8_t> bytes);
 
 // Feeds one span's layout-relevant fields (never its colours).
