@@ -270,8 +270,10 @@ class Runtime {
   [[nodiscard]] bool hit_test_point(std::uint32_t index, float x, float y) const;
 
   // Input.
-  void queue_input_event(InputEvent event, bool user_input = false);
+  void queue_input_event(InputEvent event);
   bool dispatch_input_event(AppHooks& hooks, InputEvent event, HandlerCx& frame_cx);
+  // The input dispatch as the frame step calls it for each queued event.
+  bool dispatch_interaction(AppHooks& hooks, const InputEvent& event, HandlerCx& frame_cx);
   void handle_key_press(KeyEvent key, bool fed);
   // A primary press at a window point: the topmost painted node with a
   // press handler gets a Press.

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "tarn/app/app_hooks.h"
-#include "tarn/runtime/input/arrival.h"
+#include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/runtime.h"
 
@@ -285,13 +285,13 @@ bool runs_without_window(std::size_t kind) {
   return kind == 0 || kind == 1 || kind == 26 || kind == 27 || kind == 28 || kind == 35;
 }
 
-void Runtime::queue_input_event(InputEvent event, bool user_input) {
-  input_queue.push_back(QueuedInput{std::move(event), current_arrival(), user_input});
+void Runtime::queue_input_event(InputEvent event) {
+  tarn::queue_input_event(input_queue, std::move(event));
 }
 
 void Runtime::handle_key_press(KeyEvent key, bool fed) {
   (void)fed;
-  queue_input_event(input::Key{std::move(key), false, false}, true);
+  queue_input_event(input::Key{std::move(key), false, false});
 }
 
 bool Runtime::press_at(float x, float y) {
@@ -308,7 +308,7 @@ bool Runtime::press_at(float x, float y) {
       if (takes_press(*it)) hit = *it;
   }
   if (!hit) return false;
-  queue_input_event(input::Press{nodes[*hit].path, 0, 0, 0}, true);
+  queue_input_event(input::Press{nodes[*hit].path, 0, 0, 0});
   return true;
 }
 

@@ -17,7 +17,7 @@ void HeadlessHost::set_metrics(float width, float height, float scale) {
 bool HeadlessHost::deliver(InputEvent event) {
   if (!visible && !runs_without_window(event.index())) return false;
   const ArrivalScope arrival(std::chrono::steady_clock::now());
-  runtime_.queue_input_event(std::move(event), true);
+  runtime_.queue_input_event(std::move(event));
   return true;
 }
 
