@@ -480,5 +480,52 @@ TEST(StateLayers, HoverAndPressFoldIntoTheBoxColour) {
   }
 }
 
+TEST(PushBox, UnderInsetShadowsTheFillTucksUnderAnOpaqueRoundedBorder) {
+  const PaintBox rounded = paint_box({10, 10, 300, 200}, {8, 0, -8, 8});
+  BoxPaint paint{.fill = {1, 1, 1, 1},
+                 .border = {0, 0, 0, 1},
+                 .width = 2,
+                 .side_widths = {},
+                 .bottom = std::nullopt,
+                 .opacity = 1};
+  DisplayList list;
+  push_box_fill(list, rounded, paint);
+  push_box_border(list, rounded, paint);
+  ASSERT_EQ(list.instances.size(), 5u);  // the ring in four bands
+  EXPECT_EQ(list.instances[0].rect, (Vec4{11, 11, 298, 198}));
+  EXPECT_EQ(list.instances[0].radii, (Vec4{7, 0, -7, 7}));
+  EXPECT_EQ(list.instances[0].border, Vec4{});
+  for (size_t i = 1; i < 5; ++i) {
+    EXPECT_EQ(list.instances[i].rect, rounded.rect);
+    EXPECT_EQ(list.instances[i].fill, Vec4{});
+    EXPECT_LT(list.instances[i].uv.z, 0);
+  }
+
+  struct Case {
+    const char* name;
+    PaintBox box;
+    Vec4 border;
+    Vec4 side_widths;
+  } whole[] = {
+      {"square corners", paint_box({10, 10, 200, 100}, {}), {0, 0, 0, 1}, {}},
+      {"translucent border", rounded, {0, 0, 0, 0.5f}, {}},
+      {"per-side widths", rounded, {0, 0, 0, 1}, {2, 1, 2, 1}},
+  };
+  for (const Case& c : whole) {
+    BoxPaint p = paint;
+    p.border = c.border;
+    p.side_widths = c.side_widths;
+    list.instances.clear();
+    push_box_fill(list, c.box, p);
+    ASSERT_EQ(list.instances.size(), 1u) << c.name;
+    EXPECT_EQ(list.instances[0].rect, c.box.rect) << c.name;
+  }
+  paint.side_widths = Vec4{2, 1, 2, 1};
+  list.instances.clear();
+  push_box_border(list, rounded, paint);
+  ASSERT_EQ(list.instances.size(), 1u);
+  EXPECT_EQ(list.instances[0].uv, paint.side_widths);
+}
+
 }  // namespace
 }  // namespace tarn

@@ -25,4 +25,15 @@ struct BoxPaint {
 // when neither shows.
 void push_box(DisplayList& list, const PaintBox& box, const BoxPaint& paint);
 
+// The background alone of a box whose inset shadows go between it and its
+// border. Under an opaque uniform border on a rounded box it is pulled in
+// by half the border width, so no sliver of it shows outside the ring's
+// curve.
+void push_box_fill(DisplayList& list, const PaintBox& box, const BoxPaint& paint);
+
+// The border of such a box, after its inset shadows: the ring alone,
+// split around its empty inside unless it has per-side widths or a bottom
+// colour.
+void push_box_border(DisplayList& list, const PaintBox& box, const BoxPaint& paint);
+
 }  // namespace tarn
