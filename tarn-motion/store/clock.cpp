@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "tarn-motion/store/store.h"
 
@@ -8,6 +9,7 @@ namespace tarn {
 
 namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kLagLimit = 1.0 / 30.0;
 }  // namespace
 
 double MotionStore::clock_time(std::uint32_t clock) const {
@@ -215,6 +217,24 @@ void MotionStore::shift_started(std::span<const TrackHandle> handles, double d) 
     last = h.track;
     shift_track(h.track, d * static_cast<double>(clock_rate(clock_[h.track])));
   }
+}
+
+double MotionStore::correct_clock_lag(double animation_clock, double wall_time, float time_scale) {
+  ClockLagState& state = clock_lag_;
+  const double t = animation_clock + state.clock_offset;
+  if (state.has_previous) {
+    const double wall_step = (wall_time - state.previous_wall) * static_cast<double>(time_scale);
+    state.lag = std::max(state.lag + wall_step - (t - state.previous_animation), -kLagLimit);
+  }
+  state.has_previous = true;
+  state.previous_wall = wall_time;
+  state.previous_animation = t;
+  if (!(state.lag > kLagLimit)) return state.lag;
+
+  const double lag = std::exchange(state.lag, 0.0);
+  for (std::uint32_t track : active_)
+    shift_track(track, -lag * static_cast<double>(clock_rate(clock_[track])));
+  return state.lag;
 }
 
 }  // namespace tarn

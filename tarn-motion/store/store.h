@@ -84,6 +84,16 @@ struct MotionClock {
   std::uint32_t users = 0;
 };
 
+// How far the motion clock lags the scaled wall time, measured once per
+// frame; the loop registry keeps its own lag.
+struct ClockLagState {
+  bool has_previous = false;
+  double previous_wall = 0;
+  double previous_animation = 0;
+  double lag = 0;
+  double clock_offset = 0;  // added to the motion clock
+};
+
 struct RetargetStats {
   std::uint64_t lanes = 0;
   float max_velocity_error = 0;
@@ -143,6 +153,10 @@ class MotionStore {
   void set_owner_rate(NodeId owner, float rate);
   void shift_track(std::uint32_t track, double d);
   void shift_started(std::span<const TrackHandle> handles, double d);
+  // Moves the running motions ahead by the clock's lag behind the wall time
+  // once the lag passes a frame at 30 Hz; answers the lag kept.
+  double correct_clock_lag(double animation_clock, double wall_time, float time_scale);
+  [[nodiscard]] ClockLagState& clock_lag() { return clock_lag_; }
   std::size_t step();
   [[nodiscard]] bool is_animating() const;
   [[nodiscard]] std::optional<double> next_wake() const;
@@ -303,6 +317,7 @@ class MotionStore {
   std::vector<std::uint32_t> free_clocks_;
 
   double time_ = 0;
+  ClockLagState clock_lag_;
   float scale_factor_ = 2.0f;
   bool reduce_motion_ = false;
   std::optional<RetargetStats> stats_;
