@@ -205,6 +205,7 @@ void GlyphAtlas::reset_gpu_state() {
       p.dirty = DirtyRows{0, std::min(p.row_y + p.row_height + 1, kAtlasPageSize)};
     }
   }
+  outlines.mark_all_dirty();
 }
 
 std::vector<std::optional<DirtyRows>> GlyphAtlas::take_dirty_rows() {

@@ -132,7 +132,8 @@ class GlyphAtlas final : public icon::IconAtlas {
 
   // Once per painted frame; bit i of `protect` keeps page i.
   void frame_upkeep(uint32_t protect);
-  // The texture was made anew: every used row is to be uploaded again.
+  // The texture was made anew: every used row of the pages and the whole
+  // outline store are to be uploaded again.
   void reset_gpu_state();
   void mark_page_used(uint16_t page, uint32_t area);
   // Each page's changed rows, cleared, for an upload; advances the fill

@@ -79,6 +79,10 @@ std::optional<OutlineDirtyPages> OutlineStore::take_dirty() {
   return std::exchange(dirty_, std::nullopt);
 }
 
+void OutlineStore::mark_all_dirty() {
+  dirty_ = OutlineDirtyPages{0, static_cast<uint32_t>(texels_.size() / kOutlinePageTexels)};
+}
+
 uint32_t OutlineStore::hint_record(const HintTransform& v) {
   const std::array<float, 11> values{
       static_cast<float>(v.neg_d), static_cast<float>(v.lo),     static_cast<float>(v.x),

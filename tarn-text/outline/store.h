@@ -108,6 +108,9 @@ class OutlineStore {
   [[nodiscard]] const std::optional<OutlineDirtyPages>& dirty() const { return dirty_; }
   // The pending dirty pages, cleared, for an upload.
   std::optional<OutlineDirtyPages> take_dirty();
+  // Every page of the texel array is to be uploaded again: the renderer
+  // lost its copy.
+  void mark_all_dirty();
 
  private:
   struct HintBitsHash {

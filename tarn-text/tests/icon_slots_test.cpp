@@ -19,34 +19,6 @@ namespace {
 using icon::AtlasSlot;
 using icon::IconSource;
 
-// Places slots side by side in one row of page 1, so that the page shows
-// in the quads' atlas rows.
-class FakeAtlas : public icon::IconAtlas {
- public:
-  std::optional<AtlasSlot> alloc_icon_slot(uint32_t size, std::span<const uint8_t> mask) override {
-    if (full) return std::nullopt;
-    masks.emplace_back(mask.begin(), mask.end());
-    AtlasSlot slot{next_x, 10, size + 2, size + 2, 1, true, generation};
-    next_x += size + 2;
-    return slot;
-  }
-  bool upload_icon_slot(const AtlasSlot&, uint64_t, uint32_t, std::span<const uint8_t>) override {
-    return false;
-  }
-  bool refill_icon_slot(const AtlasSlot&, uint64_t, uint32_t, std::span<const uint8_t>) override {
-    return false;
-  }
-  uint64_t page_generation(uint16_t page) const override { return page == 1 ? generation : 0; }
-  void count_used(uint16_t page, uint32_t area) override { used.push_back({page, area}); }
-  uint64_t fill_serial() const override { return 1; }
-
-  std::vector<std::vector<uint8_t>> masks;
-  std::vector<std::pair<uint16_t, uint32_t>> used;
-  uint32_t next_x = 4;
-  uint64_t generation = 1;
-  bool full = false;
-};
-
 const IconSource kSquare{"square", R"(<rect x="2" y="2" width="12" height="12"/>)", 16};
 const IconSource kLeftHalf{"left", R"(<rect x="0" y="0" width="8" height="16"/>)", 16};
 const IconSource kRed{"red", R"(<rect x="0" y="0" width="16" height="16" fill="#ff0000"/>)", 16};
@@ -60,15 +32,26 @@ const IconSource kSpinner{"spinner",
                           "dur=\"1s\" repeatCount=\"indefinite\"/></g>",
                           16};
 
+// Takes every page the atlas may add in this frame with a page-sized slot.
+void fill_every_page(GlyphAtlas& atlas) {
+  while (const std::optional<AtlasPosition> at = atlas.allocate(2046, 2046))
+    atlas.mark_page_used(at->page, 0);
+}
+
+// Page 0 is taken by a page-sized slot used in this frame, so icons land on
+// page 1 and the page shows in the quads' atlas rows.
 class IconSlots : public ::testing::Test {
  protected:
   void SetUp() override {
     cx_ = TextContext::empty();
-    cx_->icon_atlas = &fake_;
+    ASSERT_EQ(atlas().allocate(2046, 2046)->page, 0u);
+    atlas().mark_page_used(0, 0);
+  }
+  GlyphAtlas& atlas() { return cx_->atlas; }
+  uint8_t texel(uint16_t page, float x, float y) {
+    return atlas().page(page).texels[static_cast<size_t>(y) * 2048 + static_cast<size_t>(x)];
   }
   std::unique_ptr<TextContext> cx_;
-  FakeAtlas fake_;
-  FakeAtlas* atlas_ = &fake_;
 };
 
 TEST(IconKeys, BitsAndPhase) {
@@ -113,26 +96,29 @@ TEST_F(IconSlots, SharedSlotAndQuad) {
   EXPECT_EQ(a->kind, GlyphQuadKind::Mask);
   EXPECT_EQ(a->image, 0u);
   EXPECT_EQ((std::array{a->x, a->y, a->width, a->height}), (std::array{5.0f, 7.0f, 24.0f, 24.0f}));
-  EXPECT_EQ(a->atlas_x, 5.0f);             // slot x 4 + 1
-  EXPECT_EQ(a->atlas_y, 2048.0f + 11.0f);  // page 1, slot y 10 + 1
-  EXPECT_TRUE(atlas_->used.empty());
+  EXPECT_EQ(a->atlas_x, 2.0f);                        // slot x 1 + 1
+  EXPECT_EQ(a->atlas_y, 2048.0f + 2.0f);              // page 1, slot y 1 + 1
+  EXPECT_EQ(texel(1, a->atlas_x + 12, 2 + 12), 255);  // inside the square
+  EXPECT_EQ(texel(1, a->atlas_x, 2), 0);              // outside it
+  EXPECT_EQ(atlas().page(1).frame_area, 26u * 26);    // the placement alone
 
   // The same key hits: the slot's page and area count for this frame.
   std::optional<GlyphQuad> b = cx_->icon_slot(kSquare, 24, 24.0f, 30, 40, false);
   ASSERT_TRUE(b);
   EXPECT_EQ(b->atlas_x, a->atlas_x);
   EXPECT_EQ(b->x, 30.0f);
-  EXPECT_EQ(atlas_->masks.size(), 1u);
-  EXPECT_EQ(atlas_->used, (std::vector<std::pair<uint16_t, uint32_t>>{{1, 26 * 26}}));
+  EXPECT_EQ(atlas().page(1).pen_x, 1u + 27);  // still one slot
+  EXPECT_EQ(atlas().page(1).frame_area, 2u * 26 * 26);
+  EXPECT_EQ(atlas().page(0).frame_area, 0u);
 
   // Phase 32 and the mirrored raster are slots of their own.
   ASSERT_TRUE(cx_->icon_slot(kSquare, 24, 23.5f, 0, 0, false));
-  ASSERT_TRUE(cx_->icon_slot(kLeftHalf, 16, 16, 0, 0, true));
-  EXPECT_EQ(atlas_->masks.size(), 3u);
+  const std::optional<GlyphQuad> mirrored = cx_->icon_slot(kLeftHalf, 16, 16, 0, 0, true);
+  ASSERT_TRUE(mirrored);
+  EXPECT_EQ(atlas().page(1).pen_x, 1u + 27 + 27 + 19);
   EXPECT_EQ(cx_->icons.slots.size(), 3u);
-  const std::vector<uint8_t>& mirrored = atlas_->masks[2];
-  EXPECT_EQ(mirrored[0], 0);
-  EXPECT_EQ(mirrored[15], 255);
+  EXPECT_EQ(texel(1, mirrored->atlas_x, 2), 0);
+  EXPECT_EQ(texel(1, mirrored->atlas_x + 15, 2), 255);
 }
 
 TEST_F(IconSlots, EmptyIconIsRasterisedOnce) {
@@ -144,7 +130,7 @@ TEST_F(IconSlots, EmptyIconIsRasterisedOnce) {
   EXPECT_FALSE(cx_->icon_slot(icon, 16, 16, 0, 0, false));
   std::strcpy(svg, R"(<rect x="0" y="0" width="16" height="16"/>)");
   EXPECT_FALSE(cx_->icon_slot(icon, 16, 16, 0, 0, false));
-  EXPECT_TRUE(atlas_->masks.empty());
+  EXPECT_EQ(atlas().page_count(), 1u);  // nothing was placed
   EXPECT_EQ(cx_->icons.slots.size(), 1u);
   EXPECT_EQ(cx_->icons.slots.begin()->second.state, 2);
   // Another size is another key.
@@ -154,16 +140,39 @@ TEST_F(IconSlots, EmptyIconIsRasterisedOnce) {
 TEST_F(IconSlots, RefusalsAreRetried) {
   EXPECT_FALSE(cx_->icon_slot(kSquare, 2045, 2045, 0, 0, false));
   EXPECT_FALSE(cx_->icon_slot(kSquare, 5000, 5000, 0, 0, false));
-  atlas_->full = true;
+  EXPECT_EQ(atlas().page_count(), 1u);
+  fill_every_page(atlas());
+  ASSERT_EQ(atlas().page_count(), 8u);
   EXPECT_FALSE(cx_->icon_slot(kSquare, 16, 16, 0, 0, false));
   EXPECT_TRUE(cx_->icons.slots.empty());
-  atlas_->full = false;
+  // The next frame's upkeep trims the atlas and the icon finds room.
+  cx_->frame_upkeep(false);
   EXPECT_TRUE(cx_->icon_slot(kSquare, 16, 16, 0, 0, false));
-  // A page the atlas recycled since is placed again.
-  atlas_->generation = 2;
-  EXPECT_TRUE(cx_->icon_slot(kSquare, 16, 16, 0, 0, false));
-  EXPECT_EQ(atlas_->masks.size(), 2u);
-  EXPECT_TRUE(atlas_->used.empty());
+  EXPECT_EQ(cx_->icons.slots.size(), 1u);
+}
+
+TEST_F(IconSlots, SlotOnARecycledPageIsPlacedAgain) {
+  const IconKey key{icon::icon_id(kSquare), 16};
+  ASSERT_EQ(cx_->icon_slot(kSquare, 16, 16, 0, 0, false)->atlas_y, 2048.0f + 2);
+  // Page 0 stays in use while page 1 goes idle for two frames; a page-sized
+  // request then recycles page 1 and fills it.
+  cx_->frame_upkeep(false);
+  atlas().mark_page_used(0, 0);
+  cx_->frame_upkeep(false);
+  atlas().mark_page_used(0, 0);
+  const uint64_t old_id = atlas().page(1).id;
+  ASSERT_EQ(atlas().allocate(2046, 2046)->page, 1u);
+  atlas().mark_page_used(1, 0);
+  ASSERT_NE(atlas().page(1).id, old_id);
+  ASSERT_EQ(cx_->icons.slots.at(key).slot.generation, old_id);
+
+  const std::optional<GlyphQuad> again = cx_->icon_slot(kSquare, 16, 16, 0, 0, false);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->atlas_y, 2.0f * 2048 + 2);  // a new page, slot (1, 1)
+  EXPECT_EQ(texel(2, again->atlas_x + 8, 2 + 8), 255);
+  EXPECT_EQ(cx_->icons.slots.at(key).slot.generation, atlas().page(2).id);
+  EXPECT_EQ(atlas().page(2).frame_area, 18u * 18);
+  EXPECT_EQ(atlas().page(1).frame_area, 0u);  // the stale slot counts nothing
 }
 
 TEST(IconSlotsWithoutAtlas, GiveNone) {
@@ -192,6 +201,37 @@ TEST(IconSlotsOnTheGlyphAtlas, RasterLandsInAPageAndGoesWithIt) {
   ASSERT_EQ(cx->atlas.allocate(2046, 2046)->page, 0u);
   cx->frame_upkeep(false);
   EXPECT_TRUE(cx->icons.slots.empty());
+}
+
+// Only the entries on the recycled page go: one on another page and the
+// record of an empty icon stay.
+TEST(IconSlotsOnTheGlyphAtlas, RecycledPageDropsItsEntriesAtTheNextUpkeep) {
+  std::unique_ptr<TextContext> cx = TextContext::empty();
+  GlyphAtlas& atlas = cx->atlas;
+  const IconSource empty{"off", R"(<rect x="40" y="40" width="4" height="4"/>)", 16};
+  const IconKey on_page_0{icon::icon_id(kSquare), 16}, on_page_1{icon::icon_id(kLeftHalf), 16},
+      none{icon::icon_id(empty), 16};
+  ASSERT_EQ(cx->icon_slot(kSquare, 16, 16, 0, 0, false)->atlas_y, 2.0f);
+  // The rest of page 0's first row is taken, so the next icon opens page 1.
+  ASSERT_EQ(atlas.allocate(2020, 2046)->page, 0u);
+  ASSERT_EQ(cx->icon_slot(kLeftHalf, 16, 16, 0, 0, false)->atlas_y, 2048.0f + 2);
+  ASSERT_FALSE(cx->icon_slot(empty, 16, 16, 0, 0, false));
+  ASSERT_EQ(cx->icons.slots.size(), 3u);
+
+  // Page 1 is drawn from every frame, page 0 goes idle; a page-sized
+  // request recycles page 0.
+  cx->frame_upkeep(false);
+  ASSERT_TRUE(cx->icon_slot(kLeftHalf, 16, 16, 0, 0, false));
+  cx->frame_upkeep(false);
+  ASSERT_TRUE(cx->icon_slot(kLeftHalf, 16, 16, 0, 0, false));
+  ASSERT_EQ(atlas.allocate(2046, 2046)->page, 0u);
+  EXPECT_EQ(cx->icons.slots.size(), 3u);  // dropped at the upkeep, not before
+
+  cx->frame_upkeep(false);
+  EXPECT_FALSE(cx->icons.slots.contains(on_page_0));
+  EXPECT_TRUE(cx->icons.slots.contains(on_page_1));
+  EXPECT_TRUE(cx->icons.slots.contains(none));
+  EXPECT_EQ(cx->icons.slots.size(), 2u);
 }
 
 TEST(IconKinds, ClassesFromTheRawKinds) {

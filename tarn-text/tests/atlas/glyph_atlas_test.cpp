@@ -194,6 +194,21 @@ TEST(GlyphAtlasGpuState, ResetMarksUsedRowsDirty) {
   EXPECT_FALSE(empty.page(0).dirty);
 }
 
+TEST(GlyphAtlasGpuState, ResetMarksTheWholeOutlineStoreDirty) {
+  GlyphAtlas atlas;
+  // Three pages of outline texels, all uploaded already.
+  ASSERT_TRUE(
+      atlas.outlines.append_texels(std::vector<OutlineTexel>(2 * 1024 + 5), false).accepted);
+  ASSERT_EQ(atlas.outlines.texels().size(), 3 * kOutlinePageTexels);
+  ASSERT_TRUE(atlas.outlines.take_dirty());
+  atlas.reset_gpu_state();
+  EXPECT_EQ(atlas.outlines.take_dirty(), (OutlineDirtyPages{0, 3}));
+  // A fresh store's one reserved page goes up too.
+  GlyphAtlas fresh;
+  fresh.reset_gpu_state();
+  EXPECT_EQ(fresh.outlines.dirty(), (OutlineDirtyPages{0, 1}));
+}
+
 TEST(GlyphAtlasIcons, SlotsWithARingAndStaleGenerations) {
   GlyphAtlas atlas;
   const auto slot = atlas.alloc_icon_slot(2, std::vector<uint8_t>{1, 2, 3, 4});
