@@ -13,6 +13,7 @@
 #include "tarn/runtime/paint/build/primitives/box.h"
 #include "tarn/runtime/paint/build/primitives/gradients.h"
 #include "tarn/runtime/paint/build/primitives/icon_quad.h"
+#include "tarn/runtime/paint/build/primitives/material.h"
 #include "tarn/runtime/paint/build/primitives/ring.h"
 #include "tarn/runtime/paint/build/primitives/shadow.h"
 #include "tarn/runtime/paint/build/primitives/slots.h"
@@ -525,6 +526,19 @@ TEST(PushBox, UnderInsetShadowsTheFillTucksUnderAnOpaqueRoundedBorder) {
   push_box_border(list, rounded, paint);
   ASSERT_EQ(list.instances.size(), 1u);
   EXPECT_EQ(list.instances[0].uv, paint.side_widths);
+}
+
+TEST(MaterialRegions, AFrameListsFourVisibleBoxesWithTheirCornerRadius) {
+  std::vector<MaterialRegion> regions;
+  EXPECT_EQ(push_material_region(regions, 1, {0, 0, 40, 10}, {8, 2, 0, 0}, true, 1, 0), 5);
+  EXPECT_EQ(regions[0], (MaterialRegion{0, 0, 40, 10, 1, 5, 1, 0, 1}));
+  EXPECT_EQ(push_material_region(regions, 2, {0, 0, 40, 40}, {8, 2, 0, 0}, false, 0.0005f, 1),
+            std::nullopt);
+  for (uint64_t node = 3; node < 6; ++node) {
+    EXPECT_EQ(push_material_region(regions, node, {0, 0, 40, 40}, {}, false, 0.5f, 1), 0);
+  }
+  EXPECT_EQ(push_material_region(regions, 6, {0, 0, 40, 40}, {}, false, 1, 1), std::nullopt);
+  EXPECT_EQ(regions.size(), kMaxMaterialRegions);
 }
 
 }  // namespace
