@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +86,9 @@ struct EditField {
   std::array<Color, 2> link_colors{};
 };
 
+// Whether an element scrolls its content.
+enum class ScrollSetting : std::uint8_t { Scrolls = 0, FollowsEnd = 1, None = 2 };
+
 // What an element is for keyboard users and assistive technology.
 struct Semantics {
   enum Toggled : std::uint8_t { kOff = 0, kOn = 1, kNoToggle = 3 };
@@ -100,6 +104,11 @@ struct Semantics {
   std::optional<base::Rc<DeferredChildren>> deferred;
   std::optional<EditField> edit_field;  // present exactly on text inputs
   float aux_scale = 1.0f;               // rate factor of looping motion
+  ScrollSetting scroll = ScrollSetting::None;
+  // A scroll container that anchors and reveals pass over.
+  bool hidden_from_reveals = false;
+  // Space kept around a revealed element; NaN takes what the view leaves free.
+  float reveal_margin = std::numeric_limits<float>::quiet_NaN();
 
   Behaviour& behaviour_mut();
 };

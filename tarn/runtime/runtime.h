@@ -40,6 +40,9 @@
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/routines.h"
+#include "tarn/runtime/scroll/request_book.h"
+#include "tarn/runtime/scroll/scroll_state.h"
+#include "tarn/runtime/virtual_list/table.h"
 #include "tarn/runtime/wheel_latch.h"
 #include "tarn/states/handlers.h"
 
@@ -295,6 +298,17 @@ class Runtime {
 
   // The node id of the window's elements to their index.
   [[nodiscard]] std::optional<std::uint32_t> node_index_of(std::uint64_t node_id) const;
+  [[nodiscard]] const ScrollState* scroll_state_at(std::string_view path) const;
+
+  // Virtual lists.
+  struct ListOffset {
+    bool pinned = false;
+    float offset = 0.0f;
+  };
+  [[nodiscard]] ListOffset list_scroll_offset(const VirtualList& list, std::string_view path) const;
+  [[nodiscard]] bool list_needs_rows(std::string_view path, const VirtualList& list) const;
+  [[nodiscard]] bool any_list_needs_rows() const;
+  bool report_list_ranges();
 
   // 1. Window metrics.
   float scale_factor = 1.0f;
@@ -322,6 +336,13 @@ class Runtime {
   std::vector<std::uint32_t> paint_order;
   std::optional<std::uint32_t> content_root;
   std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash> node_ids;
+  // Node path to node id, as the layout read-back leaves it.
+  std::unordered_map<std::string, std::uint64_t> path_ids;
+
+  // Scrolling and virtual lists.
+  ScrollTable scroll_states;
+  ScrollRequestBook scroll_requests;
+  VirtualListTable lists;
 
   // 3. Runtime defaults.
   double default_interval = 0.5;

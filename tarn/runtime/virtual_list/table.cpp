@@ -15,10 +15,10 @@ bool continues(std::string_view path, std::string_view prefix) {
 VirtualList& VirtualListTable::list_for(std::string_view path, std::string_view viewport_path) {
   auto it = lists_.find(path);
   if (it == lists_.end()) {
-    it = lists_.emplace(std::string(path), VirtualList()).first;
-    it->second.id = ++list_counter;
+    it = lists_.emplace(std::string(path), ListEntry()).first;
+    it->second.list.id = ++list_counter;
   }
-  VirtualList& list = it->second;
+  VirtualList& list = it->second.list;
   list.nested = false;
   for (const auto& [other, unused] : lists_) {
     if (other.starts_with(viewport_path) && continues(path, other)) list.nested = true;
@@ -27,6 +27,11 @@ VirtualList& VirtualListTable::list_for(std::string_view path, std::string_view 
 }
 
 VirtualList* VirtualListTable::find(std::string_view path) {
+  ListEntry* entry = find_entry(path);
+  return entry ? &entry->list : nullptr;
+}
+
+ListEntry* VirtualListTable::find_entry(std::string_view path) {
   auto it = lists_.find(path);
   return it == lists_.end() ? nullptr : &it->second;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,15 +11,30 @@
 
 namespace tarn {
 
+// A registered list with what the runtime keeps beside its geometry.
+struct ListEntry {
+  VirtualList list;
+  // The visible rows last reported to `on_visible_range`.
+  std::optional<RowRange> reported;
+  // 1 while the list is in use this frame.
+  std::uint8_t active = 0;
+};
+
 // The runtime's virtual lists, by the key path of their stacks, and the row
 // paths of pinned rows that lie outside their window.
 class VirtualListTable {
  public:
+  using Entries = std::unordered_map<std::string, ListEntry, KeyPathHash, std::equal_to<>>;
+
   // The stack's list, made empty on first use, with `nested` set when another
   // list of the table lies between the viewport and this stack.
   VirtualList& list_for(std::string_view path, std::string_view viewport_path);
   [[nodiscard]] VirtualList* find(std::string_view path);
+  [[nodiscard]] ListEntry* find_entry(std::string_view path);
   [[nodiscard]] std::size_t size() const { return lists_.size(); }
+  [[nodiscard]] bool empty() const { return lists_.empty(); }
+  [[nodiscard]] Entries& entries() { return lists_; }
+  [[nodiscard]] const Entries& entries() const { return lists_; }
 
   // Lists whose path is `path` or continues it after a "/".
   [[nodiscard]] std::size_t count_lists_under_path(std::string_view path) const;
@@ -26,7 +42,7 @@ class VirtualListTable {
   KeySet& pinned_rows_outside() { return pinned_rows_outside_; }
 
  private:
-  std::unordered_map<std::string, VirtualList, KeyPathHash, std::equal_to<>> lists_;
+  Entries lists_;
   KeySet pinned_rows_outside_;
 };
 

@@ -1,0 +1,64 @@
+#include <algorithm>
+
+#include "tarn/runtime/input/arrival.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+const ScrollState* Runtime::scroll_state_at(std::string_view path) const {
+  if (path_ids.empty() || scroll_states.empty()) return nullptr;
+  auto it = path_ids.find(std::string(path));
+  return it == path_ids.end() ? nullptr : scroll_states.find(it->second);
+}
+
+// The list scrolls with its viewport; a list that is its own scroller
+// registers no separate viewport path.
+Runtime::ListOffset Runtime::list_scroll_offset(const VirtualList& list,
+                                                std::string_view path) const {
+  const ScrollState* state =
+      scroll_state_at(list.viewport_path.empty() ? path : std::string_view(list.viewport_path));
+  if (!state) return {};
+  const auto [offset, pinned] = list.local_offset(static_cast<float>(state->y),
+                                                  state->follow_mode == ScrollState::kFollowsEnd);
+  return {pinned, offset};
+}
+
+bool Runtime::list_needs_rows(std::string_view path, const VirtualList& list) const {
+  auto id = path_ids.find(std::string(path));
+  if (id == path_ids.end()) return false;
+  std::optional<std::uint32_t> index = node_index_of(id->second);
+  if (!index || node_in_exit(*index)) return false;
+  const ListOffset at = list_scroll_offset(list, path);
+  return list.needs_shift(at.offset, at.pinned);
+}
+
+bool Runtime::any_list_needs_rows() const {
+  return std::ranges::any_of(lists.entries(), [this](const auto& entry) {
+    return list_needs_rows(entry.first, entry.second.list);
+  });
+}
+
+bool Runtime::report_list_ranges() {
+  if (lists.empty()) return false;
+  bool queued = false;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    const RetainedNode& node = nodes[i];
+    if (!node.handler_slots().on_visible_range || node_in_exit(i)) continue;
+    ListEntry* entry = lists.find_entry(node.path);
+    if (!entry) continue;
+    const ListOffset at = list_scroll_offset(entry->list, node.path);
+    const RowRange range = entry->list.visible_range(at.offset, at.pinned);
+    if (entry->reported == range) continue;
+    entry->reported = range;
+    std::erase_if(input_queue, [&](const QueuedInput& q) {
+      const auto* old = std::get_if<input::VisibleRange>(&q.event);
+      return old && old->path == node.path;
+    });
+    queue_input_event(input::VisibleRange{node.path, range.first, range.end},
+                      current_arrival().has_value());
+    queued = true;
+  }
+  return queued;
+}
+
+}  // namespace tarn
