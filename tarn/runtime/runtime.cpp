@@ -1,5 +1,7 @@
 #include "tarn/runtime/runtime.h"
 
+#include "tarn/env_settings.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +26,7 @@ Runtime::Runtime(float width, float height, float scale, std::uint8_t flag,
       layout(LayoutStore::with_capacity(32)),
       text(std::move(text_context)),
       number(runtime_counter.fetch_add(1)) {
+  paint_keep_on = !env::paint_keep_off();
   window.physical_width = width;
   window.physical_height = height;
   window.host_scale = scale;

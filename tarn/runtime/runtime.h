@@ -38,10 +38,12 @@
 #include "tarn/runtime/motion/flights.h"
 #include "tarn/runtime/motion/wake_slot.h"
 #include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/routines.h"
 #include "tarn/runtime/scroll/request_book.h"
 #include "tarn/runtime/scroll/scroll_state.h"
+#include "tarn/runtime/touch_arbiter.h"
 #include "tarn/runtime/virtual_list/table.h"
 #include "tarn/runtime/wheel_latch.h"
 #include "tarn/states/handlers.h"
@@ -74,6 +76,7 @@ struct RetainedNode {
   bool no_mirror = false;
   float scale = 1.0f;
   bool scale_animated = false;
+  float opacity = 1.0f;
   std::optional<SharedShapedText> shaped_text;
   bool lay_out_all = false;
   std::uint64_t text_generation = 0;
@@ -376,6 +379,9 @@ class Runtime {
   std::uint8_t clear_transparent = 0;
   DisplayList display_list;
   std::uint32_t backdrop_regions = 0;
+  // Whether the paint may reuse a node's output of the last frame.
+  bool paint_keep_on = true;
+  PaintKeepInputs paint_keep;
 
   // 8. The wake source.
   WakeSlot wake;
@@ -415,6 +421,7 @@ class Runtime {
   std::vector<DragRepeat> drag_repeats;
   PointerState pointer;
   WheelLatch wheel_latch;
+  TouchArbiter touch_arbiter;
   DelayController delay_controller;
 
   // 12. Focus and keyboard.

@@ -1,0 +1,98 @@
+#include "tarn/runtime/focus_queries.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+namespace {
+
+bool named(const RetainedNode& node) {
+  if (!node.semantics || !(*node.semantics)->label) return false;
+  return (*node.semantics)->label->find_first_not_of(" \t\n\r\f\v") != std::string::npos;
+}
+
+bool is_landmark(const RetainedNode& node) {
+  static constexpr std::array<std::string_view, 6> kLandmarks = {
+      "main", "form", "banner", "search", "navigation", "complementary"};
+  for (std::string_view role : kLandmarks)
+    if (node.role == role) return true;
+  return node.role == "region" && named(node);
+}
+
+enum class Probe : std::uint8_t { No, Found, Stop };
+
+Probe probe(const FocusCandidateTest& test, std::uint32_t index, std::uint32_t& code) {
+  code = test(index);
+  if (code % 2 == 0) return Probe::No;
+  return code == 1 ? Probe::Found : Probe::Stop;
+}
+
+// One pass over the ancestor ranges; `stop_returns` gives a stop at a
+// range's first node as the result instead of ending the pass.
+std::optional<FocusRecovery> recovery_pass(const FocusCandidateTest& test, std::uint32_t lost,
+                                           std::span<const AncestorRange> ancestors,
+                                           bool stop_returns, std::uint32_t& last) {
+  std::uint32_t code = 0;
+  for (const AncestorRange& range : ancestors) {
+    for (std::uint32_t i = lost + 1; i < range.end; ++i) {
+      last = i;
+      if (probe(test, i, code) != Probe::No) return FocusRecovery{true, i, code};
+    }
+    for (std::uint32_t i = lost; i > range.first + 1;) {
+      last = --i;
+      if (probe(test, i, code) != Probe::No) return FocusRecovery{true, i, code};
+    }
+    last = range.first;
+    const Probe p = probe(test, range.first, code);
+    if (p == Probe::Found || (p == Probe::Stop && stop_returns)) {
+      return FocusRecovery{true, range.first, code};
+    }
+    if (p == Probe::Stop) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+FoundIndex nearest_landmark(const std::vector<RetainedNode>& nodes, std::uint32_t start) {
+  std::uint32_t at = start;
+  while (true) {
+    if (is_landmark(nodes[at])) return {true, at};
+    if (!nodes[at].parent) return {false, at};
+    at = *nodes[at].parent;
+  }
+}
+
+bool path_within(const std::vector<RetainedNode>& nodes, std::uint32_t a, std::uint32_t b) {
+  const std::string& pa = nodes[a].path;
+  const std::string& pb = nodes[b].path;
+  if (pa == pb || pb.empty()) return true;
+  return pa.size() > pb.size() && pa.starts_with(pb) && pa[pb.size()] == '/';
+}
+
+bool ancestors_visible(const std::vector<RetainedNode>& nodes, std::uint32_t index) {
+  for (std::optional<std::uint32_t> at = index; at; at = nodes[*at].parent) {
+    const RetainedNode& node = nodes[*at];
+    if (node.semantics && (*node.semantics)->disabled != 0) return false;
+    if (!(node.opacity > 0.0f)) return false;
+  }
+  return true;
+}
+
+FocusRecovery find_focus_recovery(bool second_pass, std::uint32_t lost,
+                                  std::span<const AncestorRange> ancestors,
+                                  std::span<const FocusCandidateTest, 3> tests) {
+  std::uint32_t last = lost;
+  if (auto r = recovery_pass(tests[0], lost, ancestors, false, last)) return *r;
+  if (second_pass) {
+    if (auto r = recovery_pass(tests[1], lost, ancestors, false, last)) return *r;
+  }
+  if (auto r = recovery_pass(tests[2], lost, ancestors, true, last)) return *r;
+  return FocusRecovery{false, last, 0};
+}
+
+}  // namespace tarn

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/fx_hash.h"
+
+namespace tarn {
+
+class Runtime;
+struct RetainedNode;
+
+// What the paint builder marks per node while it lays out a frame's paint,
+// for the tests that let it reuse a node's output of the last frame.
+struct PaintKeepInputs {
+  // Value 1 is reset to 0 every frame, values 2 and 3 to -1; a value 3
+  // still negative means the builder did not mark the node.
+  std::vector<float> values[3];
+  // Empty while the runtime keeps no layer bytes.
+  std::vector<std::uint8_t> layers;
+  // Nodes by id whose output is redrawn whatever the keys say: an entry
+  // with a value in the first table, any entry in the other two.
+  std::unordered_map<std::uint64_t, std::optional<std::uint32_t>, base::FxIdHash> held_values;
+  std::unordered_set<std::uint64_t, base::FxIdHash> held_ids[2];
+
+  // Sizes the vectors to `count` nodes with their frame defaults.
+  void reset(std::size_t count);
+};
+
+// The keep fingerprint of a node's computed paint parameters: every field
+// in a fixed order, an optional group as 1 and its fields, or as 0.
+class PaintSignature {
+ public:
+  PaintSignature& add(std::uint64_t word) {
+    hash_ = base::fx_add(hash_, word);
+    return *this;
+  }
+  PaintSignature& add(float value) {
+    return add(std::uint64_t{std::bit_cast<std::uint32_t>(value)});
+  }
+  PaintSignature& add(std::span<const float> values);
+  // Marks an optional group; its fields follow only when present.
+  PaintSignature& group(bool present) { return add(std::uint64_t{present ? 1u : 0u}); }
+  [[nodiscard]] std::uint64_t value() const { return hash_; }
+
+ private:
+  std::uint64_t hash_ = 0;
+};
+
+[[nodiscard]] std::uint64_t paint_keep_key(const Runtime& rt, std::uint32_t index);
+[[nodiscard]] std::uint64_t paint_signature(const PaintSignature& fields);
+// `listed_a` and `listed_b` are the builder's per-frame lists of nodes it
+// paints apart; a listed node is never kept.
+[[nodiscard]] bool paint_keep_eligible(const Runtime& rt, std::uint32_t index,
+                                       std::span<const std::uint32_t> listed_a,
+                                       std::span<const std::uint32_t> listed_b);
+// A node whose paint is its box alone: nothing the builder emits apart.
+[[nodiscard]] bool is_plain_node(const RetainedNode& node);
+
+}  // namespace tarn

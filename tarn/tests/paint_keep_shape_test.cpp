@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "tarn/runtime/paint/keep.h"
+#include "tarn/runtime/paint/shape.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/tests/runtime_fixture.h"
+
+namespace tarn {
+namespace {
+
+using test::add_node;
+using test::make_runtime;
+
+TEST(PaintKeep, KeyFollowsTheKeepValuesBitForBit) {
+  auto rt = make_runtime();
+  add_node(*rt, std::nullopt, "a");
+  rt->paint_keep.reset(1);
+  const std::uint64_t first = paint_keep_key(*rt, 0);
+  rt->paint_keep.reset(1);
+  EXPECT_EQ(paint_keep_key(*rt, 0), first) << "a new frame with the same values";
+
+  struct Case {
+    int value;
+    float set;
+  };
+  for (const Case c : {Case{1, 0.0f}, Case{0, -0.0f}, Case{2, 3.0f}}) {
+    rt->paint_keep.reset(1);
+    rt->paint_keep.values[c.value][0] = c.set;
+    EXPECT_NE(paint_keep_key(*rt, 0), first) << c.value;
+  }
+  rt->paint_keep.reset(1);
+  rt->paint_keep.layers = {2};
+  EXPECT_NE(paint_keep_key(*rt, 0), first) << "the layer byte joins the key";
+}
+
+TEST(PaintKeep, Eligibility) {
+  auto rt = make_runtime();
+  add_node(*rt, std::nullopt, "a");
+  const std::uint64_t id = rt->nodes[0].node_id;
+  rt->paint_keep.reset(1);
+  const std::vector<std::uint32_t> none, listed{0};
+  EXPECT_TRUE(paint_keep_eligible(*rt, 0, none, none));
+  EXPECT_FALSE(paint_keep_eligible(*rt, 0, listed, none));
+  EXPECT_FALSE(paint_keep_eligible(*rt, 0, none, listed));
+
+  rt->paint_keep.held_values[id] = std::nullopt;
+  EXPECT_TRUE(paint_keep_eligible(*rt, 0, none, none)) << "an entry without a value";
+  rt->paint_keep.held_values[id] = 7u;
+  EXPECT_FALSE(paint_keep_eligible(*rt, 0, none, none));
+  rt->paint_keep.held_values.clear();
+  rt->paint_keep.held_ids[1].insert(id);
+  EXPECT_FALSE(paint_keep_eligible(*rt, 0, none, none));
+  rt->paint_keep.held_ids[1].clear();
+
+  rt->paint_keep.values[2][0] = 0.0f;
+  EXPECT_FALSE(paint_keep_eligible(*rt, 0, none, none)) << "the builder marked it";
+}
+
+TEST(PaintKeep, SignatureMarksOptionalGroups) {
+  const std::uint64_t absent = paint_signature(PaintSignature().add(1.0f).group(false));
+  const std::uint64_t present = paint_signature(PaintSignature().add(1.0f).group(true));
+  const std::uint64_t filled =
+      paint_signature(PaintSignature().add(1.0f).group(true).add(std::uint64_t{0}));
+  EXPECT_NE(absent, present);
+  EXPECT_NE(present, filled);
+  EXPECT_NE(paint_signature(PaintSignature().add(0.0f)),
+            paint_signature(PaintSignature().add(-0.0f)));
+  EXPECT_EQ(paint_signature(PaintSignature().add(std::uint64_t{5})), base::fx_hash(5u));
+}
+
+TEST(PaintKeep, PlainNodes) {
+  RetainedNode node;
+  EXPECT_TRUE(is_plain_node(node));
+  const auto with = [](auto change) {
+    RetainedNode n;
+    change(n);
+    return is_plain_node(n);
+  };
+  EXPECT_FALSE(with([](RetainedNode& n) {
+    n.semantics = base::Rc<Semantics>::make();
+    n.semantics->make_mut().scroll = ScrollSetting::Scrolls;
+  }));
+  EXPECT_TRUE(with([](RetainedNode& n) { n.semantics = base::Rc<Semantics>::make(); }));
+  EXPECT_FALSE(with([](RetainedNode& n) { n.aux_factor = 0.5f; }));
+  EXPECT_FALSE(with([](RetainedNode& n) {
+    n.visual = base::Rc<ElVisual>::make();
+    n.visual->make_mut().shape = base::Rc<Shape>::make();
+  }));
+  EXPECT_FALSE(with([](RetainedNode& n) {
+    n.decor = base::Rc<Decor>::make();
+    n.decor->make_mut().border_width = 1.0f;
+  }));
+}
+
+std::vector<Instance> paint(const std::vector<ShapeItem>& items, float opacity = 1.0f,
+                            bool srgb = false) {
+  DisplayList list;
+  paint_shape(list, items, ShapePlacement{{10.0f, 20.0f}, {2.0f, 2.0f}, 1.0f}, opacity, srgb,
+              kUnboundedClip, ClipFade{});
+  return list.instances;
+}
+
+const Color kRed{1.0f, 0.0f, 0.0f, 1.0f};
+
+TEST(PaintShape, StrokeSegments) {
+  const std::vector<Point> tri{{0, 0}, {10, 0}, {10, 10}};
+  EXPECT_EQ(paint({ShapeStroke{tri, kRed, 2.0f, 1, 0}}).size(), 3u) << "closed";
+  EXPECT_EQ(paint({ShapeStroke{tri, kRed, 2.0f, 0, 0}}).size(), 2u) << "open";
+  EXPECT_TRUE(paint({ShapeStroke{{{1, 1}}, kRed, 2.0f, 0, 0}}).empty());
+
+  const std::vector<Instance> thin = paint({ShapeStroke{{{0, 0}, {5, 0}}, kRed, 0.4f, 0, 1}});
+  ASSERT_EQ(thin.size(), 1u);
+  const Instance& s = thin[0];
+  EXPECT_EQ(s.rect, (Vec4{10.0f - 1.5f, 20.0f - 1.5f, 10.0f + 3.0f, 3.0f})) << "margin 0.5 + 1";
+  EXPECT_EQ(s.radii, (Vec4{10.0f, 20.0f, 20.0f, 20.0f}));
+  EXPECT_EQ(s.params, (Vec4{0.2f, 5.0f, 1.0f, 1.0f}));
+  EXPECT_EQ(s.fill, (Vec4{1.0f, 0.0f, 0.0f, 1.0f}));
+}
+
+TEST(PaintShape, FillsTriangulateAndFaintItemsEmitNothing) {
+  const std::vector<Point> square{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  const std::vector<Instance> fill = paint({ShapeFill{square, kRed}});
+  ASSERT_EQ(fill.size(), 2u);
+  EXPECT_EQ(fill[0].params.y, 6.0f);
+  EXPECT_EQ(fill[0].uv.z, 0.0f);
+
+  EXPECT_TRUE(paint({ShapeFill{square, Color{1, 0, 0, 0.0004f}}}).empty());
+  EXPECT_EQ(paint({ShapeFill{square, Color{1, 0, 0, 0.001f}}}).size(), 2u);
+  EXPECT_TRUE(paint({ShapeFill{square, kRed}}, 0.0004f).empty()) << "alpha after opacity";
+
+  const std::vector<Instance> encoded =
+      paint({ShapeFill{square, Color{0.5f, 0, 0, 0.5f}}}, 1.0f, true);
+  ASSERT_FALSE(encoded.empty());
+  EXPECT_NEAR(encoded[0].fill.x, 0.7354f * 0.5f, 1e-4);
+  EXPECT_EQ(encoded[0].fill.w, 0.5f);
+}
+
+}  // namespace
+}  // namespace tarn
