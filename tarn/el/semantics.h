@@ -89,6 +89,30 @@ struct EditField {
 // Whether an element scrolls its content.
 enum class ScrollSetting : std::uint8_t { Scrolls = 0, FollowsEnd = 1, None = 2 };
 
+// How a scroll container fades one edge while content lies beyond it.
+struct EdgeFadeSpec {
+  enum class Kind : std::uint8_t { Smooth = 0, Curve = 1, Unset = 2 };
+
+  Kind kind = Kind::Smooth;
+  float length = 0.0f;  // times the paint scale
+  float ramp = 15.0f;   // the distance over which the fade deepens
+  bool hard = false;
+  bool inverted = false;
+  std::array<std::array<float, 2>, 3> curve{};
+};
+
+enum class FadeAxes : std::uint8_t { Vertical = 0, Horizontal = 1, Both = 2 };
+
+// The fades of a scroll container's edges: the leading spec for the top and
+// left edges, the trailing one for bottom and right unless it is unset.
+struct EdgeFades {
+  EdgeFadeSpec leading;
+  EdgeFadeSpec trailing{.kind = EdgeFadeSpec::Kind::Unset};
+  FadeAxes axes = FadeAxes::Vertical;
+  bool trailing_only = false;
+  float length = 0.0f;  // no fades unless positive
+};
+
 // What an element is for keyboard users and assistive technology.
 struct Semantics {
   enum Toggled : std::uint8_t { kOff = 0, kOn = 1, kNoToggle = 3 };
@@ -109,6 +133,9 @@ struct Semantics {
   bool hidden_from_reveals = false;
   // Space kept around a revealed element; NaN takes what the view leaves free.
   float reveal_margin = std::numeric_limits<float>::quiet_NaN();
+  EdgeFades edge_fades;
+  // A sticky header that holds the view while stuck.
+  bool sticky = false;
 
   Behaviour& behaviour_mut();
 };
