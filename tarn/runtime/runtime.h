@@ -313,6 +313,15 @@ class Runtime {
   [[nodiscard]] bool any_list_needs_rows() const;
   bool report_list_ranges();
 
+  // Scroll duties of layout and paint. Settling moves offsets so that
+  // anchors and reveals hold against the painted rectangles, calling
+  // `paint_again` after each pass that moved one (three at most); returns
+  // how many times it painted.
+  std::uint32_t settle_scroll(const std::function<void()>& paint_again);
+  // Queues the end events of containers whose at-end or near-end state changed.
+  void queue_scroll_end_events();
+  [[nodiscard]] float paint_scale_of(std::uint32_t index) const;
+
   // 1. Window metrics.
   float scale_factor = 1.0f;
   std::uint8_t builder_flag = 0;
@@ -378,6 +387,8 @@ class Runtime {
   std::optional<double> settle_deadline;
   std::uint8_t clear_transparent = 0;
   DisplayList display_list;
+  // Per node; nodes past the end paint at scale 1.
+  std::vector<float> paint_scales;
   std::uint32_t backdrop_regions = 0;
   // Whether the paint may reuse a node's output of the last frame.
   bool paint_keep_on = true;
@@ -488,6 +499,11 @@ class Runtime {
   [[nodiscard]] std::optional<std::uint32_t> query_answer(const ElementQuery& query) const;
   [[nodiscard]] bool present_with_ancestors(std::uint32_t index) const;
   void deactivate();
+  [[nodiscard]] std::optional<std::uint32_t> scroll_container_of(std::uint32_t index) const;
+  [[nodiscard]] std::optional<std::uint32_t> settle_row(std::string_view path) const;
+  bool settle_anchor(const ScrollAnchor& anchor);
+  bool settle_reveal(const scroll::RevealRequest& reveal);
+  void keep_settled_requests();
 };
 
 }  // namespace tarn

@@ -1,0 +1,187 @@
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "tarn-text/key_paths.h"
+#include "tarn/runtime/input/arrival.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr std::uint32_t kSettlePasses = 3;
+constexpr float kMinScale = 1e-4f;
+constexpr double kSettleStep = 1.0 / 64.0;
+constexpr float kDefaultSpring = 0.32f;
+
+bool follows_end(const RetainedNode& node) {
+  return node.semantics && (*node.semantics)->scroll == ScrollSetting::FollowsEnd;
+}
+
+bool has_segment(std::string_view path, std::string_view segment) {
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    if (path.substr(0, slash) == segment) return true;
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return false;
+}
+
+// Tells the phase machine where an offset the runtime set now rests.
+void send_rest_events(ScrollPhase& phase, bool at_end) {
+  scroll_phase_step(phase, at_end ? ScrollPhaseEvent::AtEnd : ScrollPhaseEvent::AwayFromEnd);
+  scroll_phase_step(phase, ScrollPhaseEvent::OffsetSet);
+}
+
+// Where a reveal puts the view's top: the target of height h at content
+// position t in a view of height v at offset o.
+double reveal_offset(double t, double h, double v, double o, bool centred, float margin) {
+  const double free = std::max((v - h) * 0.5, 0.0);
+  if (centred) return std::max(t - free, 0.0);
+  const double m = std::isnan(margin) || margin > free ? free : margin;
+  const double top = t - m;
+  const double bottom = t + h + m;
+  if (o >= top && bottom >= o + v) return o;
+  if (o > top) return top;
+  return bottom > o + v ? bottom - v : o;
+}
+
+// A reveal during a smooth scroll points the smooth scroll at the new
+// place instead of jumping there.
+void retarget_smooth_scroll(ScrollState& state, double target) {
+  ScrollPhase& p = state.phase;
+  if (p.retarget != 0 && std::abs(target - p.target) < kSettleStep) return;
+  p.retarget = p.retarget <= 1 ? 1 : 2;
+  p.target = target;
+  const double towards = target - state.y;
+  const double cap =
+      std::abs(towards) * 2.0 * std::numbers::pi / state.spring_duration.value_or(kDefaultSpring);
+  if (p.speed * towards > 0.0 && std::abs(p.speed) > cap) {
+    p.speed = static_cast<float>(towards > 0.0 ? cap : -cap);
+  }
+}
+
+}  // namespace
+
+float Runtime::paint_scale_of(std::uint32_t index) const {
+  return index < paint_scales.size() ? paint_scales[index] : 1.0f;
+}
+
+std::optional<std::uint32_t> Runtime::scroll_container_of(std::uint32_t index) const {
+  for (std::optional<std::uint32_t> at = nodes[index].parent; at; at = nodes[*at].parent) {
+    const auto& s = nodes[*at].semantics;
+    if (s && (*s)->scroll != ScrollSetting::None && !(*s)->hidden_from_reveals) return *at;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> Runtime::settle_row(std::string_view path) const {
+  for (std::uint32_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i].path == path && !node_in_exit(i)) return i;
+  return std::nullopt;
+}
+
+bool Runtime::settle_anchor(const ScrollAnchor& anchor) {
+  const std::optional<std::uint32_t> row = settle_row(anchor.element_path);
+  if (!row || !nodes[*row].parent || *row >= painted.size()) return false;
+  const std::optional<std::uint32_t> container = scroll_container_of(*row);
+  if (!container || nodes[*container].path != anchor.container_path) return false;
+  const float s = paint_scale_of(*container);
+  ScrollState* state = scroll_states.find(nodes[*container].node_id);
+  if (s <= kMinScale || !state || *container >= painted.size()) return false;
+  const double delta =
+      (painted[*row].rect.y - painted[*container].rect.y) / s - anchor.relative_position;
+  if (std::abs(delta) < kSettleStep) return false;
+  const double next = std::clamp(state->y + delta, 0.0, state->y_max);
+  if (std::abs(next - state->y) < 1e-5) return false;
+  state->y = next;
+  const std::uint8_t phase = state->phase.state;
+  if (phase != 0 && phase != 1 && phase != 6) {
+    send_rest_events(state->phase,
+                     delta >= 0.0 && follows_end(nodes[*container]) && next >= state->y_max - 0.5);
+  }
+  return true;
+}
+
+bool Runtime::settle_reveal(const scroll::RevealRequest& reveal) {
+  std::optional<std::uint32_t> target;
+  for (std::uint32_t i = 0; i < nodes.size() && !target; ++i) {
+    const RetainedNode& n = nodes[i];
+    if (node_in_exit(i) || i >= painted.size()) continue;
+    if (n.path != reveal.target_path && !key_path_matches(reveal.target_path, n.path, n.key))
+      continue;
+    if (reveal.scope && (!n.parent || !has_segment(nodes[*n.parent].path, *reveal.scope))) continue;
+    target = i;
+  }
+  if (!target) return false;
+  const std::optional<std::uint32_t> container = scroll_container_of(*target);
+  if (!container || nodes[*container].path != reveal.container_path) return false;
+  const float s = paint_scale_of(*container);
+  ScrollState* state = scroll_states.find(nodes[*container].node_id);
+  if (s <= kMinScale || !state || *container >= painted.size()) return false;
+  const float cover = 0.0f;  // no sticky headers cover the container's top
+  const Rect& c = painted[*container].rect;
+  const Rect& r = painted[*target].rect;
+  const double o = state->y;
+  const double top = (r.y - c.y) / s - cover / s + o;
+  const double height = r.height / s + cover / s;
+  const auto& semantics = **nodes[*container].semantics;
+  double next =
+      reveal_offset(top, height, c.height / s, o, reveal.mode != 0, semantics.reveal_margin);
+  next = std::clamp(next, 0.0, state->y_max);
+  if (state->phase.state == ScrollPhase::kSmoothScroll) {
+    retarget_smooth_scroll(*state, next);
+    return false;
+  }
+  if (std::abs(next - o) < kSettleStep) return false;
+  state->y = next;
+  const std::uint8_t phase = state->phase.state;
+  if (phase != 0 && phase != 1) {
+    send_rest_events(state->phase, follows_end(nodes[*container]) && next >= state->y_max - 0.5);
+  }
+  return true;
+}
+
+void Runtime::keep_settled_requests() {
+  std::vector<ScrollAnchor> anchors = scroll_requests.take_anchors();
+  std::vector<scroll::RevealRequest> reveals = scroll_requests.take_reveals();
+  std::erase_if(reveals, [this](const scroll::RevealRequest& r) {
+    return scroll_state_at(r.container_path) == nullptr;
+  });
+  scroll_requests.restore(std::move(anchors), std::move(reveals));
+}
+
+std::uint32_t Runtime::settle_scroll(const std::function<void()>& paint_again) {
+  std::uint32_t passes = 0;
+  while (passes < kSettlePasses) {
+    bool moved = false;
+    for (const ScrollAnchor& anchor : scroll_requests.anchors())
+      moved |= settle_anchor(anchor);
+    for (const scroll::RevealRequest& reveal : scroll_requests.reveals())
+      moved |= settle_reveal(reveal);
+    if (!moved) break;
+    ++passes;
+    paint_again();
+  }
+  if (!scroll_requests.empty()) keep_settled_requests();
+  return passes;
+}
+
+void Runtime::queue_scroll_end_events() {
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    const RetainedNode& node = nodes[i];
+    const Handlers& h = node.handler_slots();
+    if (!h.on_scroll_end || node_in_exit(i)) continue;
+    ScrollState* state = scroll_states.find(node.node_id);
+    if (!state) continue;
+    const EndState at_end = state->y >= state->y_max - 1.0 ? EndState::True : EndState::False;
+    if (state->at_end == at_end) continue;
+    state->at_end = at_end;
+    queue_input_event(input::ScrollEndChange{node.path, at_end == EndState::True},
+                      current_arrival().has_value());
+  }
+}
+
+}  // namespace tarn

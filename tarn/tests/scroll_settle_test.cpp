@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "tarn/runtime/runtime.h"
+#include "tarn/tests/runtime_fixture.h"
+
+namespace tarn {
+namespace {
+
+using test::add_node;
+using test::handlers_of;
+using test::make_runtime;
+
+constexpr float kTop = 100.0f;
+constexpr float kView = 200.0f;
+
+// A scroll container "list" at y 100, 200 high, over rows of the given
+// heights; `paint` places them for the current offset as the paint would.
+struct Scroller {
+  explicit Scroller(std::vector<float> heights, float scale = 1.0f)
+      : rt(make_runtime()), heights(std::move(heights)), scale(scale) {
+    list = add_node(*rt, std::nullopt, "list");
+    rt->nodes[list].semantics = base::Rc<Semantics>::make();
+    rt->nodes[list].semantics->make_mut().scroll = ScrollSetting::Scrolls;
+    for (std::size_t i = 0; i < this->heights.size(); ++i)
+      rows.push_back(add_node(*rt, list, "row-" + std::to_string(i)));
+    for (const RetainedNode& n : rt->nodes)
+      rt->path_ids[n.path] = n.node_id;
+    rt->paint_scales.assign(rt->nodes.size(), scale);
+    state().y_max = 10000.0;
+    paint();
+  }
+
+  ScrollState& state() { return rt->scroll_states.state(rt->nodes[list].node_id); }
+  Semantics& semantics() { return rt->nodes[list].semantics->make_mut(); }
+
+  void paint() {
+    ++paints;
+    rt->painted.assign(rt->nodes.size(), PaintedRecord{});
+    rt->painted[list].rect = Rect{0.0f, kTop, 300.0f, kView};
+    float y = 0.0f;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const float top = kTop + (y - static_cast<float>(state().y)) * scale;
+      rt->painted[rows[i]].rect = Rect{0.0f, top, 300.0f, heights[i] * scale};
+      y += heights[i];
+    }
+  }
+
+  std::uint32_t settle() {
+    return rt->settle_scroll([this] { paint(); });
+  }
+
+  void reveal(std::string target, std::uint8_t centred = 0) {
+    rt->scroll_requests.push(SetReveal{{std::move(target), "list", std::nullopt, centred, 0}});
+  }
+
+  std::unique_ptr<Runtime> rt;
+  std::vector<float> heights;
+  float scale;
+  std::uint32_t list = 0;
+  std::vector<std::uint32_t> rows;
+  int paints = 0;
+};
+
+TEST(ScrollSettle, AnchoredRowKeepsItsPlaceWhenARowAboveGrows) {
+  for (float scale : {1.0f, 2.0f}) {
+    Scroller s(std::vector<float>(20, 50.0f), scale);
+    s.state().y = 250.0;  // row 5 at the top of the view
+    s.paint();
+    s.rt->scroll_requests.push(SetAnchor{{"list/row-5", "list", 0.0, std::nullopt, 0.0f}});
+    const float before = s.rt->painted[s.rows[5]].rect.y;
+    s.heights[2] += 40.0f;
+    s.paint();
+    EXPECT_EQ(s.settle(), 1u) << scale;
+    EXPECT_EQ(s.state().y, 290.0) << "moved by 40 content units at scale " << scale;
+    EXPECT_EQ(s.rt->painted[s.rows[5]].rect.y, before);
+    EXPECT_EQ(s.rt->scroll_requests.anchors().size(), 1u) << "anchors stay for the next frame";
+    EXPECT_EQ(s.settle(), 0u) << "settled: no more paints";
+  }
+}
+
+TEST(ScrollSettle, ChangesUnderASixtyFourthMoveNothing) {
+  Scroller s(std::vector<float>(20, 50.0f));
+  s.state().y = 250.0;
+  s.paint();
+  s.rt->scroll_requests.push(SetAnchor{{"list/row-5", "list", 0.0, std::nullopt, 0.01f}});
+  const int paints = s.paints;
+  EXPECT_EQ(s.settle(), 0u);
+  EXPECT_EQ(s.state().y, 250.0);
+  EXPECT_EQ(s.paints, paints);
+}
+
+TEST(ScrollSettle, AtMostThreeRepaints) {
+  Scroller s(std::vector<float>(20, 50.0f));
+  s.state().y = 250.0;
+  s.rt->scroll_requests.push(SetAnchor{{"list/row-5", "list", 0.0, std::nullopt, 0.0f}});
+  // A paint that never settles: every paint moves the row again.
+  float drift = 0.0f;
+  const std::uint32_t passes = s.rt->settle_scroll([&] {
+    drift += 10.0f;
+    s.paint();
+    s.rt->painted[s.rows[5]].rect.y += drift;
+  });
+  s.rt->painted[s.rows[5]].rect.y += 0.0f;
+  EXPECT_EQ(passes, 3u);
+}
+
+TEST(ScrollSettle, Reveals) {
+  struct Case {
+    const char* name;
+    double offset;
+    std::size_t row;
+    std::uint8_t centred;
+    float margin;
+    double expected;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<Case> cases = {
+      {"in view", 100.0, 3, 0, 8.0f, 100.0},
+      {"below: just far enough for its bottom and the margin", 0.0, 9, 0, 8.0f,
+       500.0 - 200.0 + 8.0},
+      {"above", 600.0, 4, 0, 8.0f, 200.0 - 8.0},
+      {"centred", 0.0, 9, 1, 8.0f, 450.0 - 75.0},
+      {"a NaN margin takes the free space", 0.0, 9, 0, nan, 450.0 - 75.0},
+  };
+  for (const Case& c : cases) {
+    Scroller s(std::vector<float>(20, 50.0f));
+    s.semantics().reveal_margin = c.margin;
+    s.state().y = c.offset;
+    s.paint();
+    s.reveal("list/row-" + std::to_string(c.row), c.centred);
+    s.settle();
+    EXPECT_EQ(s.state().y, c.expected) << c.name;
+    EXPECT_EQ(s.rt->scroll_requests.reveals().size(), 1u) << c.name;
+  }
+}
+
+TEST(ScrollSettle, RevealDuringASmoothScrollRetargetsIt) {
+  Scroller s(std::vector<float>(20, 50.0f));
+  s.semantics().reveal_margin = 0.0f;
+  s.state().phase.state = ScrollPhase::kSmoothScroll;
+  s.state().phase.speed = 8000.0f;
+  s.reveal("list/row-9");
+  EXPECT_EQ(s.settle(), 0u) << "a retarget is no change";
+  EXPECT_EQ(s.state().y, 0.0);
+  EXPECT_EQ(s.state().phase.retarget, 1);
+  EXPECT_EQ(s.state().phase.target, 300.0);
+  EXPECT_NEAR(s.state().phase.speed, 300.0 * 2.0 * std::numbers::pi / 0.32, 1e-2)
+      << "capped towards the target";
+}
+
+TEST(ScrollSettle, RevealsOfMissingTargetsWaitAndThoseWithoutScrollStatesGo) {
+  Scroller s(std::vector<float>(5, 50.0f));
+  s.reveal("list/row-77");
+  EXPECT_EQ(s.settle(), 0u);
+  EXPECT_EQ(s.rt->scroll_requests.reveals().size(), 1u);
+  s.rt->scroll_states.erase(s.rt->nodes[s.list].node_id);
+  s.settle();
+  EXPECT_TRUE(s.rt->scroll_requests.reveals().empty());
+}
+
+TEST(ScrollEndEvents, ReportAtTheEndOnceAndAgainWhenItMoves) {
+  Scroller s(std::vector<float>(5, 50.0f));
+  handlers_of(*s.rt, s.list).on_scroll_end =
+      shared_typed_handler<bool(bool)>([](Scroller&, bool) { return true; });
+  s.state().y_max = 300.0;
+  s.state().y = 299.5;
+  s.rt->queue_scroll_end_events();
+  s.rt->queue_scroll_end_events();
+  ASSERT_EQ(s.rt->input_queue.size(), 1u);
+  EXPECT_TRUE(std::get<input::ScrollEndChange>(s.rt->input_queue[0].event).at_end)
+      << "within one unit of the end";
+  s.state().y_max = 500.0;  // the list grew
+  s.rt->queue_scroll_end_events();
+  ASSERT_EQ(s.rt->input_queue.size(), 2u);
+  EXPECT_FALSE(std::get<input::ScrollEndChange>(s.rt->input_queue[1].event).at_end);
+}
+
+}  // namespace
+}  // namespace tarn
