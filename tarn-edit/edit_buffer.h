@@ -44,6 +44,8 @@ struct EditStep {
 
 enum class SecureMask : std::uint8_t { PerCharacter = 0, Fixed = 1 };
 
+enum class EditLineMode : std::uint8_t { Single = 1, Multi = 2 };
+
 // A byte range of the text with a link target.
 struct LinkSpan {
   std::uint64_t start = 0;
@@ -98,6 +100,8 @@ struct EditBuffer {
   bool secure = false;
   bool revealed = false;
   SecureMask mask = SecureMask::PerCharacter;
+  bool focused = false;
+  EditLineMode line_mode = EditLineMode::Multi;
 };
 
 // A link item as a span of `text`: none unless it is a link, non-empty, on
