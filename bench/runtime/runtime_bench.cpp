@@ -2,14 +2,22 @@
 // against the key path index (built once per tree, as after a commit, and
 // counted in every iteration). The peer is the scan itself; no outside
 // engine does this work.
+//
+// The paint's per-node services on the same tree: keep keys, signatures and
+// pixel snapping per node, and the virtual lists' row test across lists.
+// No outside engine does this work either; read them as ns per node beside
+// bench_layout's full layout of the tree.
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "bench/history_tree.h"
 #include "tarn/runtime/key_index/key_index.h"
+#include "tarn/runtime/paint/keep.h"
+#include "tarn/runtime/paint/pixel_snap.h"
 #include "tarn/runtime/runtime.h"
 
 namespace {
@@ -82,8 +90,93 @@ void BM_KeyPathIndexed(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A runtime holding the tree's nodes with ids, paths and keep values.
+struct TreeRuntime {
+  TreeRuntime() : rt(800, 600, 1, 0, tarn::TextContext::empty()) {
+    rt.nodes = tree().nodes;
+    for (std::uint32_t i = 0; i < rt.nodes.size(); ++i) {
+      rt.nodes[i].node_id = i + 1;
+      rt.node_ids[i + 1] = i;
+      rt.path_ids[rt.nodes[i].path] = i + 1;
+    }
+    rt.paint_keep.reset(rt.nodes.size());
+  }
+  tarn::Runtime rt;
+};
+
+void BM_PaintKeepKeys(benchmark::State& state) {
+  TreeRuntime t;
+  const auto n = static_cast<std::uint32_t>(t.rt.nodes.size());
+  for (auto _ : state) {
+    std::uint64_t all = 0;
+    for (std::uint32_t i = 0; i < n; ++i)
+      all ^= tarn::paint_keep_key(t.rt, i);
+    benchmark::DoNotOptimize(all);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_PaintSignatures(benchmark::State& state) {
+  const std::size_t n = tree().nodes.size();
+  const std::array<float, 16> fields{1, 2, 3, 4, 0.5f, 0.5f, 0.5f, 1, 4, 4, 4, 4, 0, 0, 800, 600};
+  for (auto _ : state) {
+    std::uint64_t all = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      all ^= tarn::paint_signature(tarn::PaintSignature().add(fields).group(i % 3 == 0).add(i));
+    benchmark::DoNotOptimize(all);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+
+void BM_PixelSnapRect(benchmark::State& state) {
+  const std::size_t n = tree().nodes.size();
+  tarn::PixelSnapState snap;
+  std::vector<tarn::SnapRecord> previous(n);
+  double time = 0.0;
+  for (auto _ : state) {
+    snap.begin_frame(time += 1.0 / 60.0, {800.0f, 600.0f});
+    for (std::size_t i = 0; i < n; ++i) {
+      const float y = 10.3f + static_cast<float>(i % 200) * 21.7f;
+      const tarn::SnapRects rects{{4.2f, y, 300.6f, y + 20.4f}, {4.2f, y, 300.6f, y + 20.4f}};
+      const std::uint64_t m = snap.track_motion(i + 1, rects, {0.0f, 0.0f}, false);
+      previous[i] =
+          tarn::pixel_snap_rect(snap, i + 1, {}, rects, {0.0f, 0.0f}, m, 1.0f, &previous[i]);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+
+// Lists registered under every keyed node's path, each 1,000 rows with its
+// window at the top and the scroll offset in the middle.
+void BM_ListNeedsRows(benchmark::State& state) {
+  TreeRuntime t;
+  const auto lists = static_cast<std::size_t>(state.range(0));
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < lists; ++i) {
+    const std::string& path = tree().keyed[(i * 7919) % tree().keyed.size()]->path;
+    tarn::VirtualList& list = t.rt.lists.list_for(path, path);
+    list.row_keys.resize(1000);
+    list.heights.assign(1000, 24.0f);
+    list.viewport = 400.0f;
+    list.set_window(0, 50);
+    t.rt.scroll_states.state(t.rt.path_ids[path]).y = 240.0;
+    paths.push_back(path);
+  }
+  for (auto _ : state) {
+    std::size_t needing = 0;
+    for (const std::string& path : paths)
+      needing += t.rt.list_needs_rows(path, *t.rt.lists.find(path)) ? 1 : 0;
+    benchmark::DoNotOptimize(needing);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(BM_KeyPathLinear)->Arg(8)->Arg(64)->Arg(512);
 BENCHMARK(BM_KeyPathIndexed)->Arg(8)->Arg(64)->Arg(512);
+BENCHMARK(BM_PaintKeepKeys);
+BENCHMARK(BM_PaintSignatures);
+BENCHMARK(BM_PixelSnapRect);
+BENCHMARK(BM_ListNeedsRows)->Arg(8)->Arg(64);
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 #include <numbers>
 
 #include "tarn-text/key_paths.h"
-#include "tarn/runtime/input/arrival.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -179,8 +178,7 @@ void Runtime::queue_scroll_end_events() {
     const EndState at_end = state->y >= state->y_max - 1.0 ? EndState::True : EndState::False;
     if (state->at_end == at_end) continue;
     state->at_end = at_end;
-    queue_input_event(input::ScrollEndChange{node.path, at_end == EndState::True},
-                      current_arrival().has_value());
+    queue_input_event(input::ScrollEndChange{node.path, at_end == EndState::True});
   }
 }
 

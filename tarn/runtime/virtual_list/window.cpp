@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "tarn/runtime/input/arrival.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -54,8 +53,7 @@ bool Runtime::report_list_ranges() {
       const auto* old = std::get_if<input::VisibleRange>(&q.event);
       return old && old->path == node.path;
     });
-    queue_input_event(input::VisibleRange{node.path, range.first, range.end},
-                      current_arrival().has_value());
+    queue_input_event(input::VisibleRange{node.path, range.first, range.end});
     queued = true;
   }
   return queued;
