@@ -53,6 +53,22 @@ TEST(KeyIndex, SpanNames) {
   EXPECT_FALSE(span_name_matches("a/b/intro", "b", "intro"));
 }
 
+// Node paths hold keys escaped; the key path names them as given.
+TEST(KeyIndex, SpanNamesCompareEscapedSegments) {
+  struct Case {
+    std::string_view key_path, node_path;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"#1/intro", "root/%231", true},   {"#1/intro", "root/#1", false},
+      {"50%/intro", "root/50%25", true}, {"50%/intro", "root/50%", false},
+      {"a%2F/intro", "a%252F", true},    {"%23x/intro", "root/%23x", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(span_name_matches(c.key_path, c.node_path, "intro"), c.matches)
+        << c.key_path << " in " << c.node_path;
+}
+
 TEST(KeyIndex, ResolvePathListsEachNodeOnce) {
   std::vector<RetainedNode> nodes = {node("r", "r"), node("r/doc", "doc"), node("r/doc2", "doc2")};
   nodes[1].span_names = {"intro", std::nullopt, "intro"};

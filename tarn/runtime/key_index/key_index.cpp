@@ -1,6 +1,7 @@
 #include "tarn/runtime/key_index/key_index.h"
 
 #include <algorithm>
+#include <string>
 
 #include "tarn-text/fonts/keys.h"
 #include "tarn-text/key_paths.h"
@@ -14,8 +15,9 @@ bool positional(std::string_view segment) {
   return !segment.empty() && segment.front() == '#';
 }
 
-// The rest segments of `wanted` against the whole of `present`, both from
-// the back, "#" segments of `present` passed over.
+// The rest segments of `wanted` (keys as given) against the whole of
+// `present` (escaped segments), both from the back, "#" segments of
+// `present` passed over.
 bool segments_match_from_back(std::string_view wanted, std::string_view present) {
   bool present_done = false;
   const auto next_present = [&]() -> std::optional<std::string_view> {
@@ -33,12 +35,13 @@ bool segments_match_from_back(std::string_view wanted, std::string_view present)
     }
     return std::nullopt;
   };
+  std::string name;
   while (true) {
     const std::size_t slash = wanted.rfind('/');
-    const std::string_view segment =
-        slash == std::string_view::npos ? wanted : wanted.substr(slash + 1);
+    name.clear();
+    append_escaped_key(name, slash == std::string_view::npos ? wanted : wanted.substr(slash + 1));
     const std::optional<std::string_view> other = next_present();
-    if (!other || *other != segment) return false;
+    if (!other || *other != name) return false;
     if (slash == std::string_view::npos) return true;
     wanted = wanted.substr(0, slash);
   }
