@@ -21,6 +21,7 @@
 namespace tarn {
 
 struct HandlerCx;
+struct MemoRecord;
 
 // Where an element's base direction comes from: its parent, a fixed one,
 // or the first strong character of its text.
@@ -198,6 +199,8 @@ struct El {
   std::optional<base::Rc<TextSpec>> text;
   std::optional<base::Rc<Handlers>> handlers;
   std::optional<base::Rc<DeferredChildren>> deferred;
+  // Set on an element that came out of a memo.
+  std::optional<base::Rc<MemoRecord>> memo;
   std::optional<base::Rc<Semantics>> semantics;
   std::optional<base::Rc<ListSpec>> list;
   float aux_scale = 1.0f;
@@ -211,6 +214,18 @@ struct El {
   El set_virtual_rows(RowBuilder builder) &&;
   template <class Fn>
   El bind_field(std::optional<Fn> EditField::*slot, Fn fn) &&;
+};
+
+// What a memo recorded of an element: the element as it was, whose children
+// list holds the memoised children, and the memo's identity.
+struct MemoRecord {
+  El snapshot;
+  // Two records with the same id are the same recording.
+  std::uint64_t memo_id = 0;
+  // The key the previous commit filed this memo's run of retained nodes under.
+  std::uint64_t memo_key = 0;
+  // Non-zero once the snapshot is usable.
+  std::uint8_t valid = 0;
 };
 
 // A field callable is kept only on a text input; elsewhere it is dropped.
