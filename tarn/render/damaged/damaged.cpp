@@ -8,7 +8,6 @@ namespace {
 constexpr size_t kMaxPresentRects = 4;
 constexpr int32_t kDamageGrowth = 2;
 constexpr int32_t kMergeReach = 8;
-constexpr uint32_t kRangeBridge = 16;
 
 PixelBounds unite(const PixelBounds& a, const PixelBounds& b) {
   return PixelBounds{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
@@ -34,30 +33,6 @@ void add_damage(std::vector<PixelBounds>& rects, PixelBounds rect) {
     swap_remove(rects, static_cast<size_t>(hit - rects.begin()));
   }
   rects.push_back(rect);
-}
-
-bool touches_grown(const PixelBounds& run, const PixelBounds& d) {
-  return !run.empty() && run.x0 - 1 < d.x1 && d.x0 < run.x1 + 1 && run.y0 - 1 < d.y1 &&
-         d.y0 < run.y1 + 1;
-}
-
-bool holds_changed(const DrawRun& run, std::span<const uint32_t> changed) {
-  const auto first = std::lower_bound(changed.begin(), changed.end(), run.start);
-  return first != changed.end() && *first < run.end;
-}
-
-std::vector<InstanceRange> ranges_for(const PixelBounds& d, std::span<const DrawRun> runs,
-                                      std::span<const uint32_t> changed) {
-  std::vector<InstanceRange> ranges;
-  for (const DrawRun& run : runs) {
-    if (!touches_grown(run.bounds, d) && !holds_changed(run, changed)) continue;
-    if (!ranges.empty() && run.start <= ranges.back().end + kRangeBridge) {
-      ranges.back().end = run.end;
-    } else {
-      ranges.push_back({run.start, run.end});
-    }
-  }
-  return ranges;
 }
 
 }  // namespace
@@ -110,7 +85,7 @@ PartialRedraw plan_partial_redraw(std::span<const Instance> instances,
                                   std::span<const uint32_t> changed) {
   PartialRedraw plan;
   for (const PixelBounds& d : damage) {
-    plan.ranges.push_back(ranges_for(d, runs, changed));
+    plan.ranges.push_back(tile_instance_ranges(d, runs, changed));
     plan.rects.push_back({d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0});
   }
   for (const DrawRun& run : runs) {
