@@ -9,23 +9,11 @@ namespace {
 
 using Point = PathPoint;
 
-Point operator+(Point a, Point b) {
-  return {a.x + b.x, a.y + b.y};
-}
-Point operator-(Point a, Point b) {
-  return {a.x - b.x, a.y - b.y};
-}
-Point operator*(Point a, double s) {
-  return {a.x * s, a.y * s};
-}
 double cross(Point a, Point b) {
   return a.x * b.y - a.y * b.x;
 }
 double length(Point a) {
   return std::hypot(a.x, a.y);
-}
-Point lerp(Point a, Point b, double t) {
-  return a + (b - a) * t;
 }
 
 using Contour = std::vector<QuadSegment>;
@@ -283,19 +271,7 @@ struct PointMap {
 
 std::optional<OutlineRecord> build_outline_record(outline::GlyphOutline glyph, double factor,
                                                   double shear) {
-  std::vector<PathElement> path;
-  const size_t point_count = glyph.points.size() / 2;
-  size_t cursor = 0;
-  for (const uint8_t byte : glyph.verbs) {
-    const std::optional<ScalerVerb> verb = scaler_verb(byte);
-    if (!verb || point_count - cursor < verb->points) break;
-    PathElement e;
-    e.kind = verb->verb;
-    for (size_t i = 0; i < verb->points; ++i, ++cursor)
-      e.points[i] = {glyph.points[2 * cursor], glyph.points[2 * cursor + 1]};
-    path.push_back(e);
-  }
-  return build_outline_record_from_path(path, factor, shear);
+  return build_outline_record_from_path(scaled_outline_path(glyph, 1.0), factor, shear);
 }
 
 std::optional<OutlineRecord> build_outline_record_from_path(std::span<const PathElement> path,

@@ -15,6 +15,19 @@ struct PathPoint {
   bool operator==(const PathPoint&) const = default;
 };
 
+inline PathPoint operator+(PathPoint a, PathPoint b) {
+  return {a.x + b.x, a.y + b.y};
+}
+inline PathPoint operator-(PathPoint a, PathPoint b) {
+  return {a.x - b.x, a.y - b.y};
+}
+inline PathPoint operator*(PathPoint a, double s) {
+  return {a.x * s, a.y * s};
+}
+inline PathPoint lerp(PathPoint a, PathPoint b, double t) {
+  return a + (b - a) * t;
+}
+
 // The verbs of a path. The glyph scaler numbers its verbs differently (see
 // `GlyphOutline`); `scaler_verb` translates.
 enum class PathVerb : uint8_t { MoveTo = 0, LineTo = 1, QuadTo = 2, CubicTo = 3, Close = 4 };

@@ -14,18 +14,6 @@ namespace {
 
 using Point = PathPoint;
 
-Point operator+(Point a, Point b) {
-  return {a.x + b.x, a.y + b.y};
-}
-Point operator-(Point a, Point b) {
-  return {a.x - b.x, a.y - b.y};
-}
-Point operator*(Point a, double s) {
-  return {a.x * s, a.y * s};
-}
-Point lerp(Point a, Point b, double t) {
-  return a + (b - a) * t;
-}
 Point to_f32(Point p) {
   return {static_cast<float>(p.x), static_cast<float>(p.y)};
 }
