@@ -9,12 +9,16 @@
 #include "platform/textlayout/font_data.h"
 #include "tarn-text/outline/store.h"
 #include "tarn-text/raster/freetype.h"
+#include "tarn-text/tests/raster/freetype_reference.h"
 
 namespace tarn {
 namespace {
 
-constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kInter = "/usr/share/fonts/opentype/inter/Inter-Regular.otf";
+using testing_fonts::freetype_reference;
+using testing_fonts::kDejaVu;
+using testing_fonts::kInter;
+using testing_fonts::Reference;
+
 constexpr char kText[] = "Hamburgefonstiv&@%8";
 
 // A mask of one glyph laid out as the mask cache lays out an outline mask
@@ -40,28 +44,6 @@ OutlineMask outline_mask(const OutlineStore& store, const OutlineResult& r, floa
   m.fill = {static_cast<float>(-left), static_cast<float>(-top), r.first_texel, 0, s, 0, 0};
   fill_one(store.texels(), m.fill, 0, 0, m.width, m.rows, m.bytes);
   return m;
-}
-
-struct Reference {
-  std::vector<uint8_t> pixels;
-  int width = 0, height = 0, left = 0, top = 0;
-};
-
-Reference freetype_reference(FT_Face face, uint32_t glyph, float size) {
-  FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64)), 72, 72);
-  Reference r;
-  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return r;
-  if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return r;
-  const FT_Bitmap& b = face->glyph->bitmap;
-  r.width = static_cast<int>(b.width);
-  r.height = static_cast<int>(b.rows);
-  r.left = face->glyph->bitmap_left;
-  r.top = face->glyph->bitmap_top;
-  for (unsigned y = 0; y < b.rows; ++y) {
-    for (unsigned x = 0; x < b.width; ++x)
-      r.pixels.push_back(b.buffer[y * b.pitch + x]);
-  }
-  return r;
 }
 
 // FreeType's rendering at 16 times the size, averaged over 16 × 16 blocks:
