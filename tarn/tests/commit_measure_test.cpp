@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bench/history_tree.h"
@@ -383,6 +385,98 @@ TEST(CommitLeafMeasure, ImagesKeepTheirAspectAndEmptyLeavesMeasureNothing) {
       measure_leaf(RetainedNode{}, *cx, 1.0f, {std::nullopt, 7.0f}, definite);
   EXPECT_EQ(empty.width, 0.0f);
   EXPECT_EQ(empty.height, 7.0f);
+}
+
+// A column viewport of 400 points scrolling `count` rows of `row_height`
+// points each.
+El scrolled_rows(std::uint64_t count, std::function<float()> row_height) {
+  El scroll = El{}.key("scroll").height(Dimension::points(400));
+  const auto hidden = static_cast<std::uint8_t>(flexgrid::Overflow::Hidden);
+  const auto scrolls = static_cast<std::uint8_t>(flexgrid::Overflow::Scroll);
+  scroll.style.flex_bits = static_cast<std::uint8_t>(1u | (hidden << 4) | (scrolls << 6));
+  El list = El{}.key("list").virtualize().growth(GrowthSpec{});
+  list.style.flex_bits = 1;  // column
+  list = std::move(list).virtual_rows(
+      count,
+      [row_height](std::uint64_t) {
+        return El{}.height(Dimension::points(row_height())).flex_shrink(0.0f);
+      },
+      [](std::uint64_t i) { return "row-" + std::to_string(i); }, true);
+  return std::move(scroll).child(std::move(list));
+}
+
+std::size_t rows_built(const std::vector<RetainedNode>& nodes) {
+  return static_cast<std::size_t>(std::count_if(nodes.begin(), nodes.end(), [](const auto& n) {
+    return n.path.starts_with("tarn-frame/scroll/list/");
+  }));
+}
+
+TEST(CommitMeasure, ListRowsOfTheEstimatedHeightSettleInOnePass) {
+  auto rt = runtime_with_fonts(400, 600);
+  FnView view([] { return scrolled_rows(10000, [] { return 20.0f; }); });
+  CommitOutput out;
+  rt->build_and_measure(out, view);
+  EXPECT_EQ(out.passes, 1u);
+  EXPECT_GT(rows_built(out.nodes), 20u) << "the window covers the viewport";
+  EXPECT_LT(rows_built(out.nodes), 200u) << "only the window is built";
+}
+
+TEST(CommitMeasure, AWindowShorterThanItsViewportMeasuresAgain) {
+  auto rt = runtime_with_fonts(400, 600);
+  FnView view([] { return scrolled_rows(10000, [] { return 4.0f; }); });
+  CommitOutput out;
+  rt->build_and_measure(out, view);
+  EXPECT_GE(out.passes, 2u);
+  EXPECT_LT(out.passes, kMaxMeasurePasses);
+  EXPECT_EQ(view.calls, static_cast<int>(out.passes));
+  // The last window reaches past the viewport's bottom.
+  EXPECT_GE(rows_built(out.nodes) * 4u, 400u);
+  VirtualList* list = rt->lists.find("tarn-frame/scroll/list");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->heights[0], 4.0f);
+  EXPECT_EQ(list->viewport, 400.0f);
+}
+
+TEST(CommitMeasure, RowsThatNeverFillTheViewportStopAtTheBoundWithOneWarning) {
+  auto rt = runtime_with_fonts(400, 600);
+  FnView view([] { return scrolled_rows(10000, [] { return 0.0f; }); });
+  CommitOutput out;
+  ::testing::internal::CaptureStderr();
+  rt->build_and_measure(out, view);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out.passes, kMaxMeasurePasses);
+  EXPECT_EQ(view.calls, static_cast<int>(kMaxMeasurePasses));
+  EXPECT_NE(err.find("did not settle in 16 measure passes"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+TEST(CommitMeasure, TenThousandRowListKeepsItsIdsAcrossCommits) {
+  auto rt = runtime_with_fonts(400, 600);
+  FnView view([] { return scrolled_rows(10000, [] { return 20.0f; }); });
+  CommitOutput first;
+  rt->build_and_measure(first, view);
+  std::unordered_map<std::string, std::uint64_t> ids;
+  for (const RetainedNode& n : first.nodes)
+    ids.emplace(n.path, n.node_id);
+  rt->nodes = std::move(first.nodes);
+  rt->layout = std::move(first.store);
+
+  // The first window was chosen for the window's height, the second for the
+  // viewport's measured one: the rows both built keep their ids.
+  CommitOutput second;
+  rt->build_and_measure(second, view);
+  EXPECT_EQ(second.passes, 1u);
+  std::size_t kept = 0;
+  for (const RetainedNode& n : second.nodes) {
+    auto it = ids.find(n.path);
+    ASSERT_NE(it, ids.end()) << n.path;
+    EXPECT_EQ(n.node_id, it->second) << n.path;
+    ++kept;
+  }
+  EXPECT_GE(kept, 20u + 3u);
+  EXPECT_EQ(node_at(second.nodes, "tarn-frame/scroll/list/row-0").laid_rect[3] -
+                node_at(second.nodes, "tarn-frame/scroll/list/row-0").laid_rect[1],
+            20.0f);
 }
 
 }  // namespace

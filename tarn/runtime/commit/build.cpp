@@ -22,6 +22,8 @@ void Runtime::build_and_measure(CommitOutput& out, AppView& view) {
   cx.old_nodes = nodes;
   cx.store = std::exchange(layout, LayoutStore{});
   cx.memo = std::exchange(memo, MemoStore{});
+  cx.virtual_lists = &lists;
+  cx.generation = ++commit_generation;
   commit::MeasuredView measured = commit::measure(std::move(cx), text, 0);
   memo = std::move(measured.memo);
   out.nodes = std::move(measured.nodes);

@@ -99,10 +99,34 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, TextContext& text) {
   return {std::move(nodes), flat.slot, std::move(fcx.reuse_pairs)};
 }
 
+// Expands the lists of the root with the pass's mode; the rows' builders
+// run with the frame's text context, as the view does.
+void expand_root_lists(CommitCx& cx, El& root, std::unique_ptr<TextContext>& text) {
+  cx.expanded.clear();
+  if (!cx.virtual_lists) return;
+  std::vector<std::string> warnings;
+  ListPassCx lcx{
+      *cx.virtual_lists, cx.expanded, warnings, cx.generation, cx.phase == MeasurePhase::Final,
+      cx.build.height};
+  {
+    ViewTextScope scope(text);
+    expand_lists(root, root.key_text.value_or("#0"), lcx);
+  }
+  if (cx.warnings) {
+    cx.warnings->insert(cx.warnings->end(), warnings.begin(), warnings.end());
+    return;
+  }
+  for (const std::string& w : warnings) {
+    const std::string line = w + "\n";
+    // A diagnostic that cannot be written is dropped: the UI must go on.
+    if (std::fwrite(line.data(), 1, line.size(), stderr) == line.size()) std::fflush(stderr);
+  }
+}
+
 // Whether any virtual list's window falls short of its viewport after the
-// pass; no list is expanded yet, so every pass settles.
-bool lists_need_pass(const CommitCx&, const std::vector<RetainedNode>&) {
-  return false;
+// pass.
+bool lists_need_pass(CommitCx& cx, const std::vector<RetainedNode>& nodes) {
+  return cx.virtual_lists && check_windows(*cx.virtual_lists, cx.expanded, nodes, cx.generation);
 }
 
 void warn_unsettled(std::uint64_t passes) {
@@ -136,6 +160,7 @@ MeasuredView measure(CommitCx cx, std::unique_ptr<TextContext>& text, std::uint6
     cx.pass = n;
     El root = build_root(cx, text);
     check_root_keys(cx, root);
+    expand_root_lists(cx, root, text);
     PassResult pass = flatten_and_lay_out(cx, std::move(root), *text);
     const bool more = lists_need_pass(cx, pass.nodes);
     if (more && n - start_pass < kMaxMeasurePasses) {

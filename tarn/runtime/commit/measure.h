@@ -17,6 +17,7 @@
 #include "tarn/memo/store.h"
 #include "tarn/runtime/commit/build_context.h"
 #include "tarn/runtime/commit/flatten_cx.h"
+#include "tarn/runtime/commit/list_measure.h"
 
 namespace tarn {
 
@@ -41,6 +42,10 @@ struct CommitCx {
   MemoStore memo;
   // When present, key warnings are kept here instead of being printed.
   std::optional<std::vector<std::string>> warnings;
+  // The runtime's virtual lists; a commit without one expands no list.
+  VirtualListTable* virtual_lists = nullptr;
+  std::uint64_t generation = 0;  // the stamp of the row heights measured
+  std::vector<ExpandedList> expanded;
   MeasurePhase phase = MeasurePhase::First;
   std::uint64_t pass = 0;
 };
