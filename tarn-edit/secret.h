@@ -4,8 +4,8 @@
 
 namespace tarn {
 
-// Overwrites the whole capacity of a secret text with zeros, sets its length
-// to 0 and frees it, so the secret never stays in returned memory.
+// base::wipe_secret_buffer, then frees the storage: an edited secret's
+// buffers are not kept for reuse.
 void wipe_secret_buffer(std::string& buffer);
 
 }  // namespace tarn
