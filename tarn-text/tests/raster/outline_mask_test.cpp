@@ -15,6 +15,8 @@
 namespace tarn {
 namespace {
 
+using testing_fonts::compare_with_reference;
+using testing_fonts::Difference;
 using testing_fonts::freetype_reference;
 using testing_fonts::kDejaVu;
 using testing_fonts::kInter;
@@ -22,38 +24,17 @@ using testing_fonts::Reference;
 
 // The coverage of a placed mask and a reference rendering, compared over
 // the union of both boxes in glyph space.
-struct Difference {
-  int max = 0;
-  double mean = 0;
-};
 Difference compare(const GlyphAtlas& atlas, const PlacedMask& m, const Reference& r) {
-  auto ours = [&](int gx, int gy) -> int {
-    const int x = gx - m.left, y = m.top - gy;
-    if (m.format != MaskFormat::Alpha || x < 0 || y < 0 || x >= static_cast<int>(m.width) ||
-        y >= static_cast<int>(m.height))
-      return 0;
-    return atlas.page(m.page).texels[size_t{m.y + y} * 2048 + m.x + x];
-  };
-  auto theirs = [&](int gx, int gy) -> int {
-    const int x = gx - r.left, y = r.top - gy;
-    if (x < 0 || y < 0 || x >= r.width || y >= r.height) return 0;
-    return r.pixels[static_cast<size_t>(y * r.width + x)];
-  };
-  const int left = std::min(m.left, r.left), top = std::max(m.top, r.top);
-  const int right = std::max(m.left + static_cast<int>(m.width), r.left + r.width);
-  const int bottom = std::min(m.top - static_cast<int>(m.height), r.top - r.height);
-  Difference d;
-  long sum = 0, count = 0;
-  for (int gy = top; gy > bottom; --gy) {
-    for (int gx = left; gx < right; ++gx) {
-      const int diff = std::abs(ours(gx, gy) - theirs(gx, gy));
-      d.max = std::max(d.max, diff);
-      sum += diff;
-      ++count;
-    }
-  }
-  d.mean = count == 0 ? 0 : static_cast<double>(sum) / static_cast<double>(count);
-  return d;
+  if (m.format != MaskFormat::Alpha)
+    return compare_with_reference(
+        m.left, m.top, 0, 0, [](int, int) { return 0; }, r);
+  return compare_with_reference(
+      m.left, m.top, static_cast<int>(m.width), static_cast<int>(m.height),
+      [&](int x, int y) -> int {
+        return atlas.page(m.page)
+            .texels[(size_t{m.y} + static_cast<size_t>(y)) * 2048 + m.x + static_cast<size_t>(x)];
+      },
+      r);
 }
 
 // Unhinted masks match FreeType's rendering of the same outline. With
