@@ -55,3 +55,23 @@ function(morvex_tests target)
   gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
+
+# Embeds files into `target` as byte arrays `<name>` and `<name>Size` in
+# `namespace`: morvex_embed_files(target namespace <name>=<path> ...).
+function(morvex_embed_files target namespace)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${target}_embedded.cpp)
+  set(paths)
+  foreach(entry ${ARGN})
+    string(REPLACE "=" ";" parts "${entry}")
+    list(GET parts 1 path)
+    list(APPEND paths ${path})
+  endforeach()
+  string(REPLACE ";" "," inputs "${ARGN}")
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -DNAMESPACE=${namespace} "-DINPUTS=${inputs}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake ${paths}
+    COMMENT "Embedding files into ${target}" VERBATIM)
+  target_sources(${target} PRIVATE ${output})
+endfunction()

@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/fatal.h"
 #include "src/os.h"
+#include "src/resources.h"
+#include "tarn-image/png/png.h"
 #include "tarn-notify/notification.h"
 
 namespace morvex {
@@ -45,12 +48,13 @@ std::vector<tarn::TrayMenuItem> tray_menu(bool recording) {
           entry("quit", "Quit")};
 }
 
-// The idle image stored in the program comes with the tray icon itself;
-// until then the idle icon is a clear square of the tray's size.
+// The idle image is part of the program: if it does not decode, the build
+// is broken.
 tarn::TrayImage tray_icon_image(bool recording) {
   if (recording) return recording_disc();
-  return tarn::TrayImage{std::vector<std::uint8_t>(std::size_t{kTraySize} * kTraySize * 4, 0),
-                         kTraySize, kTraySize};
+  auto idle = tarn::read_png(tray_idle_png());
+  if (!idle) base::fatal("the stored tray image does not decode: " + idle.error());
+  return tarn::TrayImage{std::move(idle->pixels), idle->width, idle->height};
 }
 
 // Without a window system in this build no window of ours is ever in

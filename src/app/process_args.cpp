@@ -56,4 +56,15 @@ bool has_tooling_flag() {
                      });
 }
 
+ArgsWithoutHidden app_args_without_hidden(const std::vector<std::string>& args) {
+  ArgsWithoutHidden out;
+  for (const std::string& arg : args) {
+    if (arg == "--hidden")
+      out.hidden = true;
+    else
+      out.args.push_back(arg);
+  }
+  return out;
+}
+
 }  // namespace morvex

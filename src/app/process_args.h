@@ -22,4 +22,12 @@ bool has_whole_argument(std::string_view flag);
 // "--strip" or "--video".
 bool has_tooling_flag();
 
+// The arguments in order, the program path included, without any that is
+// exactly "--hidden"; `hidden` says whether one was dropped.
+struct ArgsWithoutHidden {
+  std::vector<std::string> args;
+  bool hidden = false;
+};
+ArgsWithoutHidden app_args_without_hidden(const std::vector<std::string>& args);
+
 }  // namespace morvex

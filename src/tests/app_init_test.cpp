@@ -44,6 +44,25 @@ TEST_F(ArgsTest, WholeArgumentsOnly) {
   EXPECT_FALSE(has_whole_argument("--hidden"));
 }
 
+TEST(AppArgsWithoutHidden, DropsEveryHiddenAndKeepsTheOrder) {
+  struct Case {
+    std::vector<std::string> args, kept;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {{"morvex", "--hidden", "--live", "--hidden"}, {"morvex", "--live"}, true},
+      {{"morvex", "--hidden=1", "--Hidden"}, {"morvex", "--hidden=1", "--Hidden"}, false},
+      {{"--hidden"}, {}, true},
+      {{}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{}", fmt::join(c.args, " ")));
+    ArgsWithoutHidden out = app_args_without_hidden(c.args);
+    EXPECT_EQ(out.args, c.kept);
+    EXPECT_EQ(out.hidden, c.hidden);
+  }
+}
+
 class InitTest : public AppTest {
  protected:
   testing::ScopedEnv runtime{"XDG_RUNTIME_DIR", home.path().string()};

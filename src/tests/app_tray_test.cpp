@@ -27,6 +27,15 @@ TEST(TrayTest, RecordingDisc) {
   EXPECT_EQ(image.rgba[1], 38);
 }
 
+TEST(TrayTest, TheIdleImageIsTheStoredPicture) {
+  tarn::TrayImage image = tray_icon_image(false);
+  EXPECT_EQ(image.width, 32u);
+  EXPECT_EQ(image.height, 32u);
+  ASSERT_EQ(image.rgba.size(), std::size_t{image.width} * image.height * 4);
+  EXPECT_EQ(image.rgba[3], 0) << "a clear corner";
+  EXPECT_EQ(image.rgba[(16 * 32 + 16) * 4 + 3], 255) << "an opaque centre";
+}
+
 TEST(TrayTest, MenuChangesOneLabel) {
   std::vector<tarn::TrayMenuItem> idle = tray_menu(false);
   std::vector<tarn::TrayMenuItem> recording = tray_menu(true);

@@ -1,0 +1,54 @@
+#include "src/app_icon.h"
+
+#include <gtest/gtest.h>
+
+#include "src/resources.h"
+#include "tarn-image/png/png.h"
+#include "tarn/window/app_icon.h"
+
+namespace morvex {
+namespace {
+
+TEST(SetAppIcon, TheStoredIconFillsBothSizes) {
+  ASSERT_TRUE(set_app_icon(app_icon_png()).has_value());
+  auto icon = tarn::app_icon_images();
+  ASSERT_TRUE(icon.has_value());
+  EXPECT_EQ(icon->small_rgba.size(), std::size_t{32} * 32 * 4);
+  EXPECT_EQ(icon->large_rgba.size(), std::size_t{256} * 256 * 4);
+  // The rounded square leaves its corners clear and its middle opaque.
+  EXPECT_EQ(icon->small_rgba[3], 0);
+  EXPECT_EQ(icon->small_rgba[(16 * 32 + 16) * 4 + 3], 255);
+}
+
+// Any picture size serves: both icons are cut from the full image.
+TEST(SetAppIcon, APictureOfAnotherSizeIsResampled) {
+  tarn::RgbaImage image{.width = 3,
+                        .height = 5,
+                        .premultiplied = false,
+                        .pixels = std::vector<uint8_t>(3 * 5 * 4, 200)};
+  auto png = tarn::write_png(image);
+  ASSERT_TRUE(png.has_value());
+  ASSERT_TRUE(set_app_icon(*png).has_value());
+  auto icon = tarn::app_icon_images();
+  ASSERT_TRUE(icon.has_value());
+  EXPECT_EQ(icon->large_rgba.size(), std::size_t{256} * 256 * 4);
+  EXPECT_EQ(icon->large_rgba[1000], 200);
+}
+
+TEST(SetAppIcon, BrokenBytesAreRefusedAndKeepTheSlot) {
+  ASSERT_TRUE(set_app_icon(app_icon_png()).has_value());
+  const auto before = tarn::app_icon_images();
+  const std::vector<std::vector<uint8_t>> broken = {
+      {},
+      {0x89, 'P', 'N', 'G'},
+      std::vector<uint8_t>(app_icon_png().begin(), app_icon_png().begin() + 100)};
+  for (const auto& bytes : broken) {
+    auto result = set_app_icon(bytes);
+    ASSERT_FALSE(result.has_value()) << bytes.size();
+    EXPECT_TRUE(result.error().starts_with("set_app_icon: ")) << result.error();
+  }
+  EXPECT_EQ(tarn::app_icon_images()->small_rgba, before->small_rgba);
+}
+
+}  // namespace
+}  // namespace morvex
