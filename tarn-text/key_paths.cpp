@@ -38,6 +38,22 @@ bool positional(std::string_view segment) {
   return !segment.empty() && segment.front() == '#';
 }
 
+// Whether the segments of `recorded`, from the back and without gaps,
+// equal those of `live` once its positional segments are passed over.
+bool segments_end_alike(std::string_view recorded, std::string_view live) {
+  SegmentsFromBack wanted(recorded), present(live);
+  std::string name;
+  while (const std::optional<std::string_view> segment = wanted.next()) {
+    std::optional<std::string_view> other = present.next();
+    while (other && positional(*other))
+      other = present.next();
+    name.clear();
+    append_escaped_key(name, *segment);
+    if (!other || *other != name) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void append_escaped_key(std::string& out, std::string_view key) {
@@ -69,17 +85,15 @@ bool key_path_matches(std::string_view recorded, std::string_view live,
   const std::optional<std::string_view> recorded_rest = before_key(recorded, *key);
   const std::optional<std::string_view> live_rest = before_key(live, escaped_key(*key));
   if (!recorded_rest || !live_rest) return false;
-  SegmentsFromBack wanted(*recorded_rest), present(*live_rest);
-  std::string name;
-  while (const std::optional<std::string_view> segment = wanted.next()) {
-    std::optional<std::string_view> other = present.next();
-    while (other && positional(*other))
-      other = present.next();
-    name.clear();
-    append_escaped_key(name, *segment);
-    if (!other || *other != name) return false;
-  }
-  return true;
+  return segments_end_alike(*recorded_rest, *live_rest);
+}
+
+bool key_path_under(std::string_view recorded, std::string_view parent,
+                    std::optional<std::string_view> key) {
+  if (!key) return false;
+  if (recorded == *key) return true;
+  const std::optional<std::string_view> recorded_rest = before_key(recorded, *key);
+  return recorded_rest && segments_end_alike(*recorded_rest, parent);
 }
 
 bool node_matches_key_or_path(std::string_view path, std::string_view target_key,

@@ -24,6 +24,13 @@ void append_escaped_key(std::string& out, std::string_view key);
 [[nodiscard]] bool key_path_matches(std::string_view recorded, std::string_view live,
                                     std::optional<std::string_view> key);
 
+// The same rule for a recorded path below `parent`: true when `recorded`
+// is the key itself, or when it ends with "/" and the key and its segments
+// before the key equal, from the back, those of `parent` (which need not
+// end with the key).
+[[nodiscard]] bool key_path_under(std::string_view recorded, std::string_view parent,
+                                  std::optional<std::string_view> key);
+
 // Whether an element path names a growth target: it is the target's key
 // text byte for byte, or key_path_matches holds for the path, the target's
 // key and the target's second pattern (none never matches).

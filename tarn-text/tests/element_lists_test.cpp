@@ -50,6 +50,33 @@ TEST(KeyPathMatches, Cases) {
   }
 }
 
+TEST(KeyPathUnder, Cases) {
+  struct Case {
+    std::string_view recorded, parent;
+    std::optional<std::string_view> key;
+    bool under;
+  };
+  const std::vector<Case> cases = {
+      {"row-3", "row-3", std::nullopt, false},
+      {"row-3", "anything/else", "row-3", true},
+      {"list/row-3", "app/list", "row-3", true},
+      {"list/row-3", "app/list/#2", "row-3", true},
+      {"list/row-3", "app/other", "row-3", false},
+      {"app/list/row-3", "list", "row-3", false},
+      {"xrow-3", "app", "row-3", false},
+      // The parent is not stripped of the key: its last segment must be the
+      // recorded one before the key.
+      {"list/row-3", "app/list/row-3", "row-3", false},
+      {"list/a/b", "app/list", "a/b", true},
+      {"50%/x", "app/50%25", "x", true},
+      {"50%/x", "app/50%", "x", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(key_path_under(c.recorded, c.parent, c.key), c.under)
+        << c.recorded << " under " << c.parent;
+  }
+}
+
 TEST(NodeMatchesKeyOrPath, KeyTextFirstThenKeyPath) {
   EXPECT_TRUE(node_matches_key_or_path("list/row-3", "list/row-3", std::nullopt));
   EXPECT_FALSE(node_matches_key_or_path("list/row-3", "app/list/row-3", std::nullopt));

@@ -1,5 +1,7 @@
 #include "tarn/runtime/paint/tracks.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 
 #include "base/fatal.h"
@@ -39,7 +41,64 @@ bool same_parent(std::span<const RetainedNode> nodes, const RetainedNode& now,
   return nodes[*now.parent].node_id == old_nodes[*before.parent].node_id;
 }
 
+void sync_content_color(const El& fresh, RetainedNode& node) {
+  std::optional<Color> source;
+  if (fresh.text) {
+    source = (*fresh.text)->color;
+  } else if (fresh.visual && (*fresh.visual)->tint) {
+    source = (*fresh.visual)->tint;
+  }
+  if (!source) return;
+  if (node.text) {
+    if ((*node.text)->color == *source) return;
+    node.text->make_mut().color = *source;
+  } else if (node.visual && (*node.visual)->tint) {
+    if (*(*node.visual)->tint == *source) return;
+    node.visual->make_mut().tint = *source;
+  }
+}
+
+void sync_decor_color(const El& fresh, RetainedNode& node) {
+  const Color source = fresh.decor ? (*fresh.decor)->border_color : Decor{}.border_color;
+  if (node.decor) {
+    if ((*node.decor)->border_color == source) return;
+    node.decor->make_mut().border_color = source;
+  } else {
+    if (Decor{}.border_color == source) return;
+    Decor fresh_decor;
+    fresh_decor.border_color = source;
+    node.decor = base::Rc<Decor>::make(fresh_decor);
+  }
+}
+
+void sync_gradient_end(const El& fresh, RetainedNode& node) {
+  if (!fresh.visual || !(*fresh.visual)->gradient) return;
+  if (!node.visual || !(*node.visual)->gradient) return;
+  const Color& source = (*(*fresh.visual)->gradient)[1];
+  if ((*(*node.visual)->gradient)[1] == source) return;
+  (*node.visual->make_mut().gradient)[1] = source;
+}
+
 }  // namespace
+
+void sync_tracked_values(std::uint64_t properties, const El& fresh, RetainedNode& node) {
+  if ((properties & kTrackDecorColor) != 0) sync_decor_color(fresh, node);
+  if ((properties & kTrackContentColor) != 0) sync_content_color(fresh, node);
+  if ((properties & kTrackGradientEnd) != 0) sync_gradient_end(fresh, node);
+}
+
+std::vector<std::uint8_t> run_word_starts(std::span<const char32_t> chars, std::size_t start,
+                                          std::size_t end) {
+  std::vector<std::uint8_t> starts;
+  end = std::min(end, chars.size());
+  const auto white = [&](std::size_t i) { return u_isUWhiteSpace(static_cast<UChar32>(chars[i])); };
+  for (std::size_t i = start; i < end; ++i) {
+    if (white(i)) continue;
+    if (i == 0 || white(i - 1))
+      starts.push_back(static_cast<std::uint8_t>(std::min<std::size_t>(i, 255)));
+  }
+  return starts;
+}
 
 std::optional<std::size_t> IdCursor::find(std::span<const RetainedNode> nodes, std::uint64_t id) {
   if (next_ < nodes.size() && nodes[next_].node_id == id) return next_++;

@@ -1,13 +1,15 @@
 #pragma once
 
-// The commit's lookup of a node's counterpart in the previous list, and the
-// test by which a node's paint track carries on without new motion work.
+// The commit's lookup of a node's counterpart in the previous list, the
+// test by which a node's paint track carries on without new motion work,
+// and the values a carried-over track hands to the retained node.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 #include "base/fx_hash.h"
 #include "tarn-core/rect.h"
@@ -15,6 +17,7 @@
 namespace tarn {
 
 class Scene;
+struct El;
 struct RetainedNode;
 
 // The index of an element id in a node list: in-order lookups cost one
@@ -43,5 +46,23 @@ struct PaintTrackRecord {
 [[nodiscard]] bool paint_track_keep(const PaintTrackRecord& record, const Scene& scene,
                                     std::span<const RetainedNode> nodes, std::size_t new_index,
                                     std::optional<std::size_t> old_index, Rect frame);
+
+// Bits of the property set of a carried-over track.
+inline constexpr std::uint64_t kTrackContentColor = 1ull << 8;
+inline constexpr std::uint64_t kTrackDecorColor = 1ull << 16;
+inline constexpr std::uint64_t kTrackGradientEnd = 1ull << 24;
+
+// Gives the retained node the fresh element's values of the properties in
+// `properties`: the content colour (text colour, else icon tint), the
+// decoration's first colour and the vertical gradient's end. A property
+// whose value is already equal writes nothing, so a shared side record
+// stays shared; otherwise the record is made private first.
+void sync_tracked_values(std::uint64_t properties, const El& fresh, RetainedNode& node);
+
+// Where the words of an accessibility text run start within [start, end):
+// characters that are not white space at the start of the run or after
+// white space (the one before `start` counts), each index capped at 255.
+[[nodiscard]] std::vector<std::uint8_t> run_word_starts(std::span<const char32_t> chars,
+                                                        std::size_t start, std::size_t end);
 
 }  // namespace tarn

@@ -75,5 +75,84 @@ TEST(PaintTrackKeep, RefusalsAndTheUnchangedNode) {
   EXPECT_FALSE(paint_track_keep({old_nodes, {}}, scene, old_nodes, 1, 1, Rect{0, 0, 30, 40}));
 }
 
+constexpr Color kRed{1, 0, 0, 1};
+constexpr Color kBlue{0, 0, 1, 1};
+
+TEST(SyncTrackedValues, WritesOnlyWhatChangedAndCopiesOnlyThen) {
+  El fresh = el::text("a");
+  fresh.text_mut().color = kRed;
+  fresh.decor_mut().border_color = kBlue;
+  fresh = std::move(fresh).vertical_gradient(kRed, kBlue);
+
+  RetainedNode node;
+  node.text = fresh.text;  // shared with the element
+  const auto shared_text = *node.text;
+  sync_tracked_values(kTrackContentColor | kTrackDecorColor, fresh, node);
+  EXPECT_TRUE(base::Rc<TextSpec>::ptr_eq(*node.text, shared_text)) << "equal colour copied";
+  ASSERT_TRUE(node.decor) << "a node without a decoration record gets one";
+  EXPECT_EQ((*node.decor)->border_color, kBlue);
+  EXPECT_EQ((*node.decor)->fill_color, Color{});
+
+  RetainedNode blue;
+  TextSpec blue_text;
+  blue_text.color = kBlue;
+  blue.text = base::Rc<TextSpec>::make(blue_text);
+  const auto before = *blue.text;
+  sync_tracked_values(0, fresh, blue);
+  EXPECT_EQ((*blue.text)->color, kBlue) << "an empty set changes nothing";
+  sync_tracked_values(kTrackContentColor, fresh, blue);
+  EXPECT_EQ((*blue.text)->color, kRed);
+  EXPECT_EQ(before->color, kBlue) << "the shared record stays as it was";
+
+  // Neither text nor tint: the content colour has nowhere to go.
+  RetainedNode bare;
+  sync_tracked_values(kTrackContentColor | kTrackGradientEnd, fresh, bare);
+  EXPECT_FALSE(bare.text);
+  EXPECT_FALSE(bare.visual) << "a node without a gradient ignores the gradient end";
+}
+
+TEST(SyncTrackedValues, GradientEndAndTint) {
+  El fresh = El{}.vertical_gradient(kRed, kRed);
+  fresh.visual_mut().tint = kBlue;
+  RetainedNode node;
+  ElVisual visual;
+  visual.tint = kRed;
+  visual.gradient = std::array<Color, 2>{kBlue, kBlue};
+  node.visual = base::Rc<ElVisual>::make(visual);
+  sync_tracked_values(kTrackContentColor | kTrackGradientEnd, fresh, node);
+  EXPECT_EQ((*node.visual)->tint, kBlue);
+  EXPECT_EQ((*(*node.visual)->gradient)[0], kBlue) << "the top stays";
+  EXPECT_EQ((*(*node.visual)->gradient)[1], kRed);
+}
+
+TEST(RunWordStarts, Cases) {
+  struct Case {
+    std::u32string chars;
+    std::size_t start, end;
+    std::vector<std::uint8_t> starts;
+  };
+  const std::u32string spaced = U"  ab cd";
+  const std::vector<Case> cases = {
+      {spaced, 0, spaced.size(), {2, 5}},
+      {spaced, 3, spaced.size(), {5}},  // starting at the b
+      {spaced, 2, spaced.size(), {2, 5}},
+      {spaced, 5, 5, {}},
+      {spaced, 6, 2, {}},
+      {U"word", 0, 4, {0}},
+      // U+00A0 and U+3000 are white space; U+200B is not.
+      {U"a\u00a0b\u3000c\u200bd", 0, 7, {0, 2, 4}},
+      {spaced, 0, 99, {2, 5}},  // an end past the run stops at the run's end
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run_word_starts(c.chars, c.start, c.end), c.starts) << c.start << ".." << c.end;
+  }
+  std::u32string long_run(300, U' ');
+  long_run[0] = U'x';
+  long_run[256] = U'y';
+  long_run[280] = U'z';
+  EXPECT_EQ(run_word_starts(long_run, 0, long_run.size()),
+            (std::vector<std::uint8_t>{0, 255, 255}));
+}
+
 }  // namespace
 }  // namespace tarn
