@@ -1,9 +1,12 @@
 #include "tarn/runtime/focus_queries.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
 
+#include "base/fatal.h"
+#include "tarn/el/roles.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -21,6 +24,16 @@ bool is_landmark(const RetainedNode& node) {
   for (std::string_view role : kLandmarks)
     if (node.role == role) return true;
   return node.role == "region" && named(node);
+}
+
+bool role_takes_focus(std::string_view role) {
+  const std::optional<std::uint8_t> index = role_index(role);
+  return index && role_table()[*index].focus;
+}
+
+const RetainedNode& node_at(std::span<const RetainedNode> nodes, std::uint32_t index) {
+  if (index >= nodes.size()) base::fatal("focus query: node index out of range");
+  return nodes[index];
 }
 
 enum class Probe : std::uint8_t { No, Found, Stop };
@@ -57,6 +70,45 @@ std::optional<FocusRecovery> recovery_pass(const FocusCandidateTest& test, std::
 }
 
 }  // namespace
+
+bool is_focusable(std::span<const RetainedNode> nodes, std::uint32_t index) {
+  const RetainedNode& node = node_at(nodes, index);
+  const Behaviour* b =
+      node.semantics && (*node.semantics)->behaviour ? &**(*node.semantics)->behaviour : nullptr;
+  if (b != nullptr && b->focusable != 0) return true;
+  if (b != nullptr && b->not_focusable != 0) return false;
+  return node.handler_slots().on_press && role_takes_focus(node.role);
+}
+
+FoundIndex focusable_ancestor(std::span<const RetainedNode> nodes, std::uint32_t index) {
+  std::optional<std::uint32_t> at = node_at(nodes, index).parent;
+  while (at) {
+    if (is_focusable(nodes, *at)) return {true, *at};
+    at = node_at(nodes, *at).parent;
+  }
+  return {};
+}
+
+bool is_composite_role(std::span<const RetainedNode> nodes, std::uint32_t index) {
+  static constexpr std::array<std::string_view, 5> kComposite = {"list", "tree", "grid", "menu",
+                                                                 "listbox"};
+  const std::string_view role = node_at(nodes, index).role;
+  return std::find(kComposite.begin(), kComposite.end(), role) != kComposite.end();
+}
+
+bool shows_focus_ring(const Runtime& runtime, std::uint32_t index, bool all_focusables) {
+  if (all_focusables || runtime.focus.focus_visible == 0) return false;
+  const std::optional<std::uint32_t> focused = runtime.focused_element();
+  if (!focused) return false;
+  if (index == *focused) return true;
+  std::optional<std::uint32_t> at = node_at(runtime.nodes, index).parent;
+  while (at) {
+    if (*at == *focused) return true;
+    if (is_focusable(runtime.nodes, *at)) return false;
+    at = runtime.nodes[*at].parent;
+  }
+  return false;
+}
 
 FoundIndex nearest_landmark(const std::vector<RetainedNode>& nodes, std::uint32_t start) {
   std::uint32_t at = start;

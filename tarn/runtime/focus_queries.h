@@ -7,6 +7,7 @@
 
 namespace tarn {
 
+class Runtime;
 struct RetainedNode;
 
 struct FoundIndex {
@@ -23,6 +24,22 @@ struct FoundIndex {
                                std::uint32_t b);
 // Whether the node and all its ancestors are enabled and not transparent.
 [[nodiscard]] bool ancestors_visible(const std::vector<RetainedNode>& nodes, std::uint32_t index);
+
+// Whether the node can take keyboard focus: its explicit focusable flag,
+// or a press handler on a role that takes focus (unless the element turned
+// that rule off).
+[[nodiscard]] bool is_focusable(std::span<const RetainedNode> nodes, std::uint32_t index);
+// The nearest focusable ancestor of the node, itself not counted.
+[[nodiscard]] FoundIndex focusable_ancestor(std::span<const RetainedNode> nodes,
+                                            std::uint32_t index);
+// Whether the node's role manages focus for its items: list, tree, grid,
+// menu or listbox.
+[[nodiscard]] bool is_composite_role(std::span<const RetainedNode> nodes, std::uint32_t index);
+// Whether the node shows the keyboard focus: focus is visible and falls on
+// the node, or on an ancestor reached through ancestors that do not take
+// focus. Never while every focusable draws a ring (`all_focusables`).
+[[nodiscard]] bool shows_focus_ring(const Runtime& runtime, std::uint32_t index,
+                                    bool all_focusables);
 
 // A candidate test of focus recovery: an even answer is no, 1 yes, any other
 // odd answer stops the search.

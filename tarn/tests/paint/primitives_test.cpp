@@ -1,11 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,43 +16,14 @@
 #include "tarn/runtime/paint/build/primitives/state_layer.h"
 #include "tarn/runtime/paint/cycle_state.h"
 #include "tarn/runtime/paint/paint_record.h"
+#include "tarn/tests/paint/instance_dump.h"
 
 namespace tarn {
 namespace {
 
-std::string vec(const Vec4& v) {
-  char text[96];
-  std::snprintf(text, sizeof text, "(%.6g %.6g %.6g %.6g)", v.x, v.y, v.z, v.w);
-  return text;
-}
-
-// A line per record, every field, the fade words in hex.
-std::string dump(const std::vector<Instance>& list) {
-  std::string out;
-  for (const Instance& r : list) {
-    char fade[64];
-    std::snprintf(fade, sizeof fade, "(%08x %08x %08x %08x)", r.fade.x, r.fade.y, r.fade.z,
-                  r.fade.w);
-    out += "kind " + std::to_string(static_cast<int>(r.params.y)) + " rect " + vec(r.rect) +
-           " radii " + vec(r.radii) + " fill " + vec(r.fill) + " border " + vec(r.border) +
-           " params " + vec(r.params) + " uv " + vec(r.uv) + " clip " + vec(r.clip) + " fade " +
-           fade + "\n";
-  }
-  return out;
-}
-
-// Compares with the committed dump; the dump made is left in the build
-// tree beside it for review.
-void expect_dump(const std::string& name, const std::string& made) {
-  const std::filesystem::path out = std::filesystem::path(MORVEX_BINARY_DIR) / "paint_dumps";
-  std::filesystem::create_directories(out);
-  std::ofstream(out / (name + ".txt")) << made;
-  std::ifstream in(std::filesystem::path(MORVEX_SOURCE_DIR) / "tarn/tests/paint/instances" /
-                   (name + ".txt"));
-  std::stringstream committed;
-  committed << in.rdbuf();
-  EXPECT_EQ(committed.str(), made) << name;
-}
+using dumps::both_frames;
+using dumps::dump;
+using dumps::expect_dump;
 
 const Vec4 kClip{0, 0, 800, 600};
 const ClipFade kFade{{4, 0, 0, 0}, {0, 0, 800, 600}};
@@ -82,20 +49,6 @@ ShadowContext card(const Vec4& rect, float radius, float opacity, bool encode) {
 
 const Color kInk{0.2f, 0.4f, 0.6f, 0.8f};
 const Color kShade{0, 0, 0, 0.25f};
-
-// Each fixture drawn into a linear frame and into one that stores
-// sRGB-encoded colours.
-template <class Paint>
-std::string both_frames(Paint paint) {
-  std::string out;
-  for (bool encode : {false, true}) {
-    out += encode ? "srgb\n" : "linear\n";
-    DisplayList list;
-    paint(list, encode);
-    out += dump(list.instances);
-  }
-  return out;
-}
 
 TEST(PaintPrimitivesDump, BorderedBoxWithMixedRadii) {
   expect_dump("bordered_box", both_frames([](DisplayList& list, bool encode) {
