@@ -218,6 +218,14 @@ std::optional<RowAnchor> VirtualList::capture_anchor(float offset) const {
   return std::nullopt;
 }
 
+std::optional<RowAnchor> VirtualList::anchor_at(float offset) const {
+  const float extent = max_offset();
+  const float t = std::isnan(offset) ? extent : std::min(offset, extent);
+  const std::size_t row = first_below(t);
+  if (row >= row_count()) return std::nullopt;
+  return RowAnchor{row_keys[row], padding_top + current_tops()[row]};
+}
+
 float VirtualList::anchor_offset() const {
   if (!anchor) return 0.0f;
   std::optional<std::size_t> row = index_of_key(anchor->key);
@@ -251,6 +259,11 @@ std::optional<std::size_t> VirtualList::index_of_key(std::string_view key) const
     if (auto it = collisions_.find(key); it != collisions_.end()) return it->second;
   }
   return std::nullopt;
+}
+
+bool VirtualList::has_built_row(std::string_view key) const {
+  const std::optional<std::size_t> row = index_of_key(key);
+  return row && *row >= window_start && *row < window_end;
 }
 
 void VirtualList::rebuild_key_index() {

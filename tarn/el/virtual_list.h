@@ -78,6 +78,10 @@ class VirtualList {
   void set_window(std::size_t start, std::size_t end);
   void update_window(float offset, bool follow_end, const KeySet* pinned);
   [[nodiscard]] std::optional<RowAnchor> capture_anchor(float offset) const;
+  // The first row whose bottom edge lies below `offset`, held at most at
+  // the largest offset (NaN stands for it), with its top; none past the
+  // last row.
+  [[nodiscard]] std::optional<RowAnchor> anchor_at(float offset) const;
   [[nodiscard]] float anchor_offset() const;
   // The offset within the list, and the follow-end flag as it applies here.
   [[nodiscard]] std::pair<float, bool> local_offset(float offset, bool follow_end) const;
@@ -85,6 +89,8 @@ class VirtualList {
 
   // Keys.
   [[nodiscard]] std::optional<std::size_t> index_of_key(std::string_view key) const;
+  // Whether a row of the window is keyed `key`.
+  [[nodiscard]] bool has_built_row(std::string_view key) const;
   // Rebuilds the key index from the row keys; equal keys stop the program.
   void rebuild_key_index();
   bool row_needs_measure(std::size_t row, std::uint64_t generation);

@@ -387,9 +387,8 @@ TEST(CommitLeafMeasure, ImagesKeepTheirAspectAndEmptyLeavesMeasureNothing) {
   EXPECT_EQ(empty.height, 7.0f);
 }
 
-// A column viewport of 400 points scrolling `count` rows of `row_height`
-// points each.
-El scrolled_rows(std::uint64_t count, std::function<float()> row_height) {
+// A column viewport of 400 points scrolling `count` rows that `row` builds.
+El scrolled_list(std::uint64_t count, std::function<El(std::uint64_t)> row) {
   El scroll = El{}.key("scroll").height(Dimension::points(400));
   const auto hidden = static_cast<std::uint8_t>(flexgrid::Overflow::Hidden);
   const auto scrolls = static_cast<std::uint8_t>(flexgrid::Overflow::Scroll);
@@ -397,12 +396,15 @@ El scrolled_rows(std::uint64_t count, std::function<float()> row_height) {
   El list = El{}.key("list").virtualize().growth(GrowthSpec{});
   list.style.flex_bits = 1;  // column
   list = std::move(list).virtual_rows(
-      count,
-      [row_height](std::uint64_t) {
-        return El{}.height(Dimension::points(row_height())).flex_shrink(0.0f);
-      },
-      [](std::uint64_t i) { return "row-" + std::to_string(i); }, true);
+      count, std::move(row), [](std::uint64_t i) { return "row-" + std::to_string(i); }, true);
   return std::move(scroll).child(std::move(list));
+}
+
+// The same with rows of `row_height` points each.
+El scrolled_rows(std::uint64_t count, std::function<float()> row_height) {
+  return scrolled_list(count, [row_height](std::uint64_t) {
+    return El{}.height(Dimension::points(row_height())).flex_shrink(0.0f);
+  });
 }
 
 std::size_t rows_built(const std::vector<RetainedNode>& nodes) {
@@ -477,6 +479,55 @@ TEST(CommitMeasure, TenThousandRowListKeepsItsIdsAcrossCommits) {
   EXPECT_EQ(node_at(second.nodes, "tarn-frame/scroll/list/row-0").laid_rect[3] -
                 node_at(second.nodes, "tarn-frame/scroll/list/row-0").laid_rect[1],
             20.0f);
+}
+
+TEST(CommitMeasure, AScrolledListExpandsAtItsViewportsOffset) {
+  auto rt = runtime_with_fonts(400, 600);
+  FnView view([] { return scrolled_rows(10000, [] { return 20.0f; }); });
+  CommitOutput first;
+  rt->build_and_measure(first, view);
+  const std::uint64_t scroller = node_at(first.nodes, "tarn-frame/scroll").node_id;
+  rt->nodes = std::move(first.nodes);
+  rt->layout = std::move(first.store);
+
+  rt->scroll_states.state(scroller).y = 50000.0;
+  CommitOutput second;
+  rt->build_and_measure(second, view);
+  EXPECT_EQ(second.passes, 1u);
+  EXPECT_LT(rows_built(second.nodes), 200u);
+  // Row 2500 starts at the offset; rows far above it are not built.
+  const RetainedNode& top = node_at(second.nodes, "tarn-frame/scroll/list/row-2500");
+  const RetainedNode& list = node_at(second.nodes, "tarn-frame/scroll/list");
+  EXPECT_EQ(top.laid_rect[1] - list.laid_rect[1], 50000.0f);
+  EXPECT_EQ(
+      std::count_if(second.nodes.begin(), second.nodes.end(),
+                    [](const RetainedNode& n) { return n.path == "tarn-frame/scroll/list/row-0"; }),
+      0);
+  EXPECT_EQ(rt->scroll_states.state(scroller).y, 50000.0);
+}
+
+TEST(CommitMeasure, BuiltRowsAreCheckedForDuplicateKeysUnderTheirRowPath) {
+  auto rt = runtime_with_fonts(400, 600);
+  FnView view([] {
+    return scrolled_list(3, [](std::uint64_t) {
+      return El{}.height(Dimension::points(20)).child(El{}.key("k")).child(El{}.key("k"));
+    });
+  });
+  CommitCx cx(rt->commit_state);
+  rt->build_context(cx.build, view);
+  cx.virtual_lists = &rt->lists;
+  cx.warnings.emplace();
+  MeasuredView measured = measure(std::move(cx), rt->text, 0);
+  ASSERT_TRUE(measured.warnings);
+  ASSERT_EQ(measured.warnings->size(), 3u);
+  EXPECT_NE((*measured.warnings)[1].find("under \"tarn-frame/scroll/list/row-1\""),
+            std::string::npos)
+      << (*measured.warnings)[1];
+  EXPECT_EQ(std::count_if(measured.nodes.begin(), measured.nodes.end(),
+                          [](const RetainedNode& n) {
+                            return n.path == "tarn-frame/scroll/list/row-2/k#dup1";
+                          }),
+            1);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,38 @@ TEST(VirtualList, AnchorPrefersAMeasuredRow) {
   for (auto& m : list.measurements)
     m.reset();
   EXPECT_EQ(list.capture_anchor(25), (RowAnchor{"r2", 20}));
+}
+
+TEST(VirtualList, AnchorAtTakesTheFirstRowReachingBelowTheOffset) {
+  // Rows of 10 with a gap of 2 under a padding of 5: row i spans
+  // [5 + 12i, 15 + 12i); the largest offset is 5 + 118 - 30 = 93.
+  VirtualList list = list_of(10, 10, 2, 30);
+  list.padding_top = 5;
+  list.mark_tops_stale();
+  struct Case {
+    float offset;
+    std::optional<RowAnchor> anchor;
+  };
+  const std::vector<Case> cases = {
+      {0, RowAnchor{"r0", 5}},    {14.9f, RowAnchor{"r0", 5}}, {15, RowAnchor{"r1", 17}},
+      {40, RowAnchor{"r3", 41}},  {93, RowAnchor{"r7", 89}},   {500, RowAnchor{"r7", 89}},
+      {NAN, RowAnchor{"r7", 89}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(list.anchor_at(c.offset), c.anchor) << c.offset;
+  EXPECT_EQ(VirtualList().anchor_at(0), std::nullopt);
+  // A viewport taller than the rows: the offset is held at 0, above them.
+  VirtualList tall = list_of(2, 10, 0, 100);
+  EXPECT_EQ(tall.anchor_at(50), (RowAnchor{"r0", 0}));
+}
+
+TEST(VirtualList, HasBuiltRowAnswersForTheWindowOnly) {
+  VirtualList list = list_of(10, 10, 0, 30);
+  list.set_window(3, 6);
+  for (const char* key : {"r3", "r5"})
+    EXPECT_TRUE(list.has_built_row(key)) << key;
+  for (const char* key : {"r2", "r6", "r", "r33", ""})
+    EXPECT_FALSE(list.has_built_row(key)) << key;
 }
 
 TEST(VirtualList, FollowingTheEndKeepsThirtyTwoRowsBuilt) {

@@ -23,6 +23,7 @@ void Runtime::build_and_measure(CommitOutput& out, AppView& view) {
   cx.store = std::exchange(layout, LayoutStore{});
   cx.memo = std::exchange(memo, MemoStore{});
   cx.virtual_lists = &lists;
+  cx.scroll_states = &scroll_states;
   cx.generation = ++commit_generation;
   commit::MeasuredView measured = commit::measure(std::move(cx), text, 0);
   memo = std::move(measured.memo);

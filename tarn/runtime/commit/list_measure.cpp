@@ -9,8 +9,14 @@
 #include "platform/flexgrid/style.h"
 #include "tarn/el/el.h"
 #include "tarn/el/virtual_stack.h"
+#include "tarn/memo/key_hash.h"
+#include "tarn/memo/scope.h"
+#include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/paths.h"
+#include "tarn/runtime/commit/sibling_keys.h"
+#include "tarn/runtime/key_index/duplicate_warnings.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/virtual_list/table.h"
 
 namespace tarn::commit {
@@ -23,13 +29,24 @@ bool scrolls_vertically(const El& e) {
   return ((e.style.flex_bits >> 6) & 3u) == static_cast<std::uint8_t>(flexgrid::Overflow::Scroll);
 }
 
-std::vector<El> window_rows(El& e, const VirtualStackRows& rows) {
+ScrollState* viewport_state(const ListPassCx& cx, const std::string& viewport_path) {
+  if (!cx.scroll_states || !cx.ids) return nullptr;
+  const auto id = cx.ids->id_by_path.find(viewport_path);
+  return id == cx.ids->id_by_path.end() ? nullptr : cx.scroll_states->find(id->second);
+}
+
+// A row built by the list's builder carries the stale mark while its
+// measured height is not current, so that its node tells the later steps.
+std::vector<El> window_rows(El& e, const std::string& path, VirtualList& list,
+                            const VirtualStackRows& rows, ListPassCx& cx) {
   std::vector<El> built;
   built.reserve(rows.rows.size());
   const ListSpec& spec = **e.list;
   for (const WindowRow& w : rows.rows) {
     if (spec.rows) {
-      built.push_back(build_row(*spec.rows, w.index, w.key));
+      El row = build_row({list.row_keys, path, *spec.rows, cx.key_warnings}, w.index);
+      if (list.row_needs_measure(w.index, cx.generation)) row.flags |= El::kStaleRow;
+      built.push_back(std::move(row));
       continue;
     }
     if (w.index >= e.children_list.size()) base::fatal("list window beyond the list's children");
@@ -41,18 +58,24 @@ std::vector<El> window_rows(El& e, const VirtualStackRows& rows) {
 void expand_list(El& e, const std::string& path, const std::string* scroller, ListPassCx& cx) {
   if (!scroller) base::fatal("virtual stack must be inside a scroll viewport");
   VirtualList& list = cx.lists.list_for(path, *scroller);
+  ScrollState* state = viewport_state(cx, *scroller);
   // The viewport's laid-out height once a pass has measured it.
   ScrollContext scroll{.viewport_path = *scroller,
-                       .extent = list.viewport > 0.0f ? list.viewport : NAN};
+                       .extent = list.viewport > 0.0f ? list.viewport : NAN,
+                       .offset = state ? static_cast<float>(state->y) : 0.0f,
+                       .follows_end = state && state->follow_mode == ScrollState::kFollowsEnd};
+  const float offset = scroll.offset;
   VirtualStackFlags flags;
   flags.generation = cx.generation;
   flags.keep_window = cx.final_pass;
   flags.window_height = cx.window_height;
   VirtualStackRows rows = measure_virtual_stack({e, path, kRowEstimate, &scroll, flags}, list,
                                                 cx.lists.pinned_rows_outside());
+  // The anchor's correction holds from this frame on.
+  if (state && scroll.offset != offset) state->y = scroll.offset;
   for (std::string& line : rows.duplicate_warnings)
     cx.warnings.push_back(std::move(line));
-  e.children_list = window_rows(e, rows);
+  e.children_list = window_rows(e, path, list, rows, cx);
   e.style.set_padding_top(list.padding_top + rows.space_before);
   e.style.set_padding_bottom(list.padding_bottom + rows.space_after);
   cx.expanded.push_back({path, *scroller});
@@ -90,10 +113,22 @@ void record_row_heights(VirtualList& list, std::span<const RetainedNode> nodes, 
   }
 }
 
+// The offset the list's window must cover, from the viewport's scroll
+// state: a viewport that follows its end stays there, any other moves by
+// the anchor row's shift, never above 0.
+std::pair<float, bool> viewport_target(VirtualList& list, ScrollState* state) {
+  if (!state) return list.scroll_target(0.0f, false);
+  if (state->follow_mode == ScrollState::kFollowsEnd)
+    return list.scroll_target(static_cast<float>(state->y), true);
+  const float shift = list.anchor_offset();
+  if (shift != 0.0f) state->y = std::max(0.0, state->y + shift);
+  return list.scroll_target(static_cast<float>(state->y), false);
+}
+
 // Whether the window, with the heights just recorded, falls short of the
 // viewport at the list's scroll target.
-bool window_falls_short(VirtualList& list) {
-  auto [target, at_end] = list.scroll_target(0.0f, false);
+bool window_falls_short(VirtualList& list, ScrollState* state) {
+  auto [target, at_end] = viewport_target(list, state);
   const std::size_t n = list.row_count();
   float bottom = 0.0f;
   float window_top = 0.0f;
@@ -105,12 +140,12 @@ bool window_falls_short(VirtualList& list) {
   }
   if (at_end) return list.window_start > 0 && list.viewport > std::max(0.0f, bottom - window_top);
   const float t = std::isnan(target) ? list.max_offset() : std::min(list.max_offset(), target);
-  return (list.window_start > 0 && t < window_top) ||
-         (list.window_end < n && t + list.viewport > bottom);
+  return (list.window_start > 0 && t < list.padding_top + window_top) ||
+         (list.window_end < n && t + list.viewport > list.padding_top + bottom);
 }
 
-bool check_window(VirtualList& list, const ExpandedList& x, std::span<const RetainedNode> nodes,
-                  std::uint64_t generation) {
+bool check_window(ScrollTable* scroll_states, VirtualList& list, const ExpandedList& x,
+                  std::span<const RetainedNode> nodes, std::uint64_t generation) {
   std::optional<std::size_t> at = node_at(nodes, x.path);
   if (!at) return false;
   record_row_heights(list, nodes, *at, generation);
@@ -118,7 +153,8 @@ bool check_window(VirtualList& list, const ExpandedList& x, std::span<const Reta
   if (!scroller) return false;
   list.viewport = height_of(nodes[*scroller]);
   list.list_offset = std::max(0.0f, top_of(nodes[*at]) - top_of(nodes[*scroller]));
-  return window_falls_short(list);
+  ScrollState* state = scroll_states ? scroll_states->find(nodes[*scroller].node_id) : nullptr;
+  return window_falls_short(list, state);
 }
 
 }  // namespace
@@ -127,19 +163,34 @@ void expand_lists(El& root, const std::string& root_path, ListPassCx& cx) {
   walk(root, root_path, nullptr, cx);
 }
 
-El build_row(const RowBuilder& rows, std::uint64_t row, std::string_view key) {
-  if (row >= rows.count) base::fatal("row index beyond the list's rows");
-  return rows.build(row).key(std::string(key));
+El build_row(const RowRequest& request, std::uint64_t row) {
+  if (row >= request.rows.count || row >= request.row_keys.size())
+    base::fatal("row index beyond the list's rows");
+  const std::string& key = request.row_keys[row];
+  const std::optional<std::uint64_t> outer =
+      memo_set_current(memo_key_hash(request.list_path, key));
+  El element = request.rows.build(row);
+  memo_set_current(outer);
+  element = std::move(element).key(key);
+  std::vector<KeyWarning> warnings =
+      check_sibling_keys(element, concat_path(request.list_path, element.key_text, row));
+  if (request.warnings) {
+    collect_warning_texts(std::move(warnings), *request.warnings);
+  } else if (!warnings.empty()) {
+    warn_duplicate_keys(warnings);
+  }
+  return element;
 }
 
-bool check_windows(VirtualListTable& lists, std::span<const ExpandedList> expanded,
-                   std::span<const RetainedNode> nodes, std::uint64_t generation) {
+bool check_windows(ScrollTable* scroll_states, VirtualListTable& lists,
+                   std::span<const ExpandedList> expanded, std::span<const RetainedNode> nodes,
+                   std::uint64_t generation) {
   if (nodes.empty()) return false;
   bool more = false;
   for (const ExpandedList& x : expanded) {
     VirtualList* list = lists.find(x.path);
     if (!list) base::fatal("an expanded list is not registered");
-    more = check_window(*list, x, nodes, generation) || more;
+    more = check_window(scroll_states, *list, x, nodes, generation) || more;
   }
   return more;
 }

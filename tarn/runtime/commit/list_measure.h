@@ -6,6 +6,7 @@
 // its viewport, which makes the measure step run another pass.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,9 +17,12 @@ namespace tarn {
 struct El;
 struct RetainedNode;
 struct RowBuilder;
+class ScrollTable;
 class VirtualListTable;
 
 namespace commit {
+
+struct PathIds;
 
 // A list the walk expanded in this pass, with its scroll viewport.
 struct ExpandedList {
@@ -30,9 +34,24 @@ struct ListPassCx {
   VirtualListTable& lists;
   std::vector<ExpandedList>& expanded;
   std::vector<std::string>& warnings;
+  // The commit's sink for the key warnings of built rows: kept when
+  // present, printed otherwise.
+  std::optional<std::vector<std::string>>& key_warnings;
   std::uint64_t generation = 0;
   bool final_pass = false;
   float window_height = 0.0f;
+  // The viewports' scroll offsets, found by the node id of their paths;
+  // without them every list reads offset 0.
+  ScrollTable* scroll_states = nullptr;
+  const PathIds* ids = nullptr;
+};
+
+// What building one row of a list needs.
+struct RowRequest {
+  std::span<const std::string> row_keys;
+  std::string_view list_path;
+  const RowBuilder& rows;
+  std::optional<std::vector<std::string>>& warnings;
 };
 
 // Walks the tree under `root` (at `root_path`) and replaces every virtual
@@ -40,13 +59,17 @@ struct ListPassCx {
 // outside it with padding.
 void expand_lists(El& root, const std::string& root_path, ListPassCx& cx);
 
-// Row `row` of a list, built by its row builder and keyed `key`.
-[[nodiscard]] El build_row(const RowBuilder& rows, std::uint64_t row, std::string_view key);
+// Row `row` of a list, built by its row builder under the row's memo
+// identity, keyed with its row key and checked for duplicate sibling keys
+// under the row's path.
+[[nodiscard]] El build_row(const RowRequest& request, std::uint64_t row);
 
 // Records the laid-out heights of the expanded lists' rows and their
-// viewports; true when some list's window no longer covers its viewport.
-bool check_windows(VirtualListTable& lists, std::span<const ExpandedList> expanded,
-                   std::span<const RetainedNode> nodes, std::uint64_t generation);
+// viewports, and corrects each viewport's offset by its list's anchor; true
+// when some list's window no longer covers its viewport.
+bool check_windows(ScrollTable* scroll_states, VirtualListTable& lists,
+                   std::span<const ExpandedList> expanded, std::span<const RetainedNode> nodes,
+                   std::uint64_t generation);
 
 }  // namespace commit
 }  // namespace tarn

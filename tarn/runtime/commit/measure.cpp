@@ -105,9 +105,9 @@ void expand_root_lists(CommitCx& cx, El& root, std::unique_ptr<TextContext>& tex
   cx.expanded.clear();
   if (!cx.virtual_lists) return;
   std::vector<std::string> warnings;
-  ListPassCx lcx{
-      *cx.virtual_lists, cx.expanded, warnings, cx.generation, cx.phase == MeasurePhase::Final,
-      cx.build.height};
+  ListPassCx lcx{*cx.virtual_lists, cx.expanded,      warnings,
+                 cx.warnings,       cx.generation,    cx.phase == MeasurePhase::Final,
+                 cx.build.height,   cx.scroll_states, &cx.state.ids};
   {
     ViewTextScope scope(text);
     expand_lists(root, root.key_text.value_or("#0"), lcx);
@@ -126,7 +126,8 @@ void expand_root_lists(CommitCx& cx, El& root, std::unique_ptr<TextContext>& tex
 // Whether any virtual list's window falls short of its viewport after the
 // pass.
 bool lists_need_pass(CommitCx& cx, const std::vector<RetainedNode>& nodes) {
-  return cx.virtual_lists && check_windows(*cx.virtual_lists, cx.expanded, nodes, cx.generation);
+  return cx.virtual_lists &&
+         check_windows(cx.scroll_states, *cx.virtual_lists, cx.expanded, nodes, cx.generation);
 }
 
 void warn_unsettled(std::uint64_t passes) {

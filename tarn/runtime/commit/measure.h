@@ -44,6 +44,8 @@ struct CommitCx {
   std::optional<std::vector<std::string>> warnings;
   // The runtime's virtual lists; a commit without one expands no list.
   VirtualListTable* virtual_lists = nullptr;
+  // The scroll offsets the lists' windows follow, by viewport node id.
+  ScrollTable* scroll_states = nullptr;
   std::uint64_t generation = 0;  // the stamp of the row heights measured
   std::vector<ExpandedList> expanded;
   MeasurePhase phase = MeasurePhase::First;
