@@ -25,4 +25,9 @@ void LiveImage::set_pixels(uint32_t width, uint32_t height, std::vector<uint8_t>
   ++generation_;
 }
 
+std::pair<uint32_t, uint32_t> ImageHandle::pixel_size() const {
+  if (!pixels_) return {0, 0};
+  return {pixels_->width, pixels_->height};
+}
+
 }  // namespace tarn

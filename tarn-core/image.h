@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tarn {
@@ -35,6 +36,20 @@ class LiveImage {
  private:
   uint64_t id_;
   uint64_t generation_ = 0;
+  SharedImage pixels_;
+};
+
+// An element's handle on a shared image: empty until the image library
+// has decoded the picture.
+class ImageHandle {
+ public:
+  ImageHandle() = default;
+  explicit ImageHandle(SharedImage pixels) : pixels_(std::move(pixels)) {}
+
+  // Width and height in pixels; (0, 0) until decoded.
+  [[nodiscard]] std::pair<uint32_t, uint32_t> pixel_size() const;
+
+ private:
   SharedImage pixels_;
 };
 

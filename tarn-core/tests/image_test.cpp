@@ -21,5 +21,12 @@ TEST(LiveImage, FreshIdsAndAGenerationPerReplacement) {
   EXPECT_EQ(first->pixels[0], 7);
 }
 
+TEST(ImageHandle, PixelSizeIsZeroUntilDecoded) {
+  EXPECT_EQ(ImageHandle{}.pixel_size(), (std::pair<uint32_t, uint32_t>{0, 0}));
+  const ImageHandle decoded(
+      std::make_shared<const RgbaImage>(RgbaImage{3, 2, false, std::vector<uint8_t>(24)}));
+  EXPECT_EQ(decoded.pixel_size(), (std::pair<uint32_t, uint32_t>{3, 2}));
+}
+
 }  // namespace
 }  // namespace tarn

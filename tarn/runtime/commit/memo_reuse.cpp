@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "tarn/el/side_record.h"
+
 namespace tarn {
 namespace {
 
@@ -116,23 +118,13 @@ bool handlers_equal(const Handlers& a, const Handlers& b) {
          a.touch_drag == b.touch_drag;
 }
 
-bool a11y_values_equal(const A11yValue& a, const A11yValue& b) {
-  return a.numeric == b.numeric && a.value == b.value && a.min == b.min && a.max == b.max &&
-         a.step == b.step && a.value_text == b.value_text;
-}
-
-bool optional_a11y_equal(const std::optional<A11yValue>& a, const std::optional<A11yValue>& b) {
-  if (!a || !b) return !a && !b;
-  return a11y_values_equal(*a, *b);
-}
-
 // Live bindings and edit fields never reach here (see semantics_equal). The
 // behaviour and the deferred children compare by identity only.
 bool semantics_values_equal(const Semantics& a, const Semantics& b) {
-  return a.label == b.label && optional_a11y_equal(a.a11y_value, b.a11y_value) &&
+  return a.label == b.label && value_record_eq(a.a11y_value, b.a11y_value) &&
          a.disabled == b.disabled && a.toggled == b.toggled && a.custom_role == b.custom_role &&
          same_record(a.behaviour, b.behaviour) && same_record(a.deferred, b.deferred) &&
-         a.aux_scale == b.aux_scale;
+         a.aux_scale == b.aux_scale && semantic_box_eq(a, b);
 }
 
 bool blocks_reuse(const std::optional<base::Rc<Semantics>>& s) {
