@@ -34,6 +34,8 @@ struct EditSelection {
 // An input method's text, shown at the selection until it is committed.
 struct Composition {
   std::string text;
+  // Where the input method puts the caret inside the text, in bytes.
+  std::optional<std::uint32_t> cursor;
 };
 
 // One undo step: the text and selection before it.

@@ -25,7 +25,7 @@ TEST(EditBuffer, DisplayText) {
   EditBuffer composing;
   composing.text = "ab";
   composing.selection = {1, 1};
-  composing.composition = Composition{"XY"};
+  composing.composition = Composition{"XY", std::nullopt};
   EXPECT_EQ(composing.display_text(), "aXYb");
   DisplaySpans spans = composing.display_spans({}, {});
   ASSERT_EQ(spans.runs.size(), 1u);
@@ -52,7 +52,7 @@ TEST(EditBuffer, LinkSpans) {
 
   std::vector<RichItem> items{{6, 3, 5, "t"}};
   EXPECT_EQ(collect_link_spans(items, text), (std::vector<LinkSpan>{{3, 5, "t"}}));
-  EXPECT_EQ(collect_link_spans(items, text, Composition{"ab"}, 1),
+  EXPECT_EQ(collect_link_spans(items, text, Composition{"ab", std::nullopt}, 1),
             (std::vector<LinkSpan>{{5, 7, "t"}}));
 }
 

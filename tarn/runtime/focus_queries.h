@@ -13,6 +13,8 @@ struct RetainedNode;
 struct FoundIndex {
   bool found = false;
   std::uint32_t index = 0;
+
+  friend bool operator==(const FoundIndex&, const FoundIndex&) = default;
 };
 
 // The landmark around a node, walking up from `start`; at the root, not

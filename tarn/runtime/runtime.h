@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "tarn-core/rect.h"
 #include "tarn-core/shape.h"
 #include "tarn-layout/store.h"
+#include "tarn-motion/follower.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn-text/context.h"
 #include "tarn-text/layout/shaped_text.h"
@@ -35,6 +37,7 @@
 #include "tarn/runtime/input/modifier_state.h"
 #include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/key_index/key_index.h"
+#include "tarn/runtime/list_state.h"
 #include "tarn/runtime/motion/flights.h"
 #include "tarn/runtime/motion/wake_slot.h"
 #include "tarn/runtime/paint/display_list.h"
@@ -112,6 +115,8 @@ struct RetainedNode {
   std::uint8_t direction_set = 0;
   std::uint8_t mode = 0;
   std::uint8_t flag_4 = 0;  // the row's measured height is not current
+  // 1: the element roots a selection scope.
+  std::uint8_t selection_root = 0;
   // 1: a later commit took the record over and left this one in its place.
   std::uint8_t taken = 0;
 
@@ -312,6 +317,9 @@ class Runtime {
   [[nodiscard]] bool list_needs_rows(std::string_view path, const VirtualList& list) const;
   [[nodiscard]] bool any_list_needs_rows() const;
   bool report_list_ranges();
+  // The shift a row's reorder motion gives it in its parent list; 0 without one.
+  [[nodiscard]] double row_reorder_shift(std::span<const RetainedNode> list_nodes,
+                                         std::uint32_t index) const;
 
   // Scroll duties of layout and paint. Settling moves offsets so that
   // anchors and reveals hold against the painted rectangles, calling
@@ -355,6 +363,9 @@ class Runtime {
   ScrollTable scroll_states;
   ScrollRequestBook scroll_requests;
   VirtualListTable lists;
+  std::unordered_map<std::uint64_t, ListState, base::FxIdHash> list_states;
+  // The spring followers of growing rows, by node id.
+  std::unordered_map<std::uint64_t, SpringFollower, base::FxIdHash> growth_followers;
 
   // 3. Runtime defaults.
   double default_interval = 0.5;

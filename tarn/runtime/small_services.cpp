@@ -143,6 +143,14 @@ std::vector<std::uint8_t> caption_marks(std::span<const RetainedNode> nodes, std
   return marks;
 }
 
+void keep_ready_staging_entries(std::vector<StagingEntry>& entries, std::uint64_t limit) {
+  std::erase_if(entries, [&](const StagingEntry& e) { return e.bytes.empty() || e.frame > limit; });
+}
+
+bool memo_key_equal(const MemoCompareKey& a, const MemoCompareKey& b) {
+  return a.lead == b.lead && a.bytes == b.bytes && a.tail == b.tail;
+}
+
 std::uint8_t build_colour_mode() {
   return thread_colour_mode;
 }

@@ -3,6 +3,7 @@
 // Small rules of the runtime that other parts call on the UI thread.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/channel.h"
@@ -97,6 +99,38 @@ struct HoverBest {
 // caption element ("tarn-caption" under "tarn-frame").
 [[nodiscard]] std::vector<std::uint8_t> caption_marks(std::span<const RetainedNode> nodes,
                                                       std::size_t limit);
+
+// A staging buffer the renderer fills for a frame.
+struct StagingEntry {
+  std::uint64_t frame = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+// Keeps, in order, the entries that hold bytes and belong to a frame at or
+// before `limit`; the others are freed.
+void keep_ready_staging_entries(std::vector<StagingEntry>& entries, std::uint64_t limit);
+
+// The numbers of (text, numbers) records, the texts freed.
+template <class Numbers>
+std::vector<Numbers> strip_texts(std::vector<std::pair<std::string, Numbers>>&& records) {
+  std::vector<Numbers> numbers;
+  numbers.reserve(records.size());
+  for (auto& [text, values] : records)
+    numbers.push_back(std::move(values));
+  records.clear();
+  return numbers;
+}
+
+// The key under which the commit's memo reuse compares an element's inputs.
+struct MemoCompareKey {
+  float lead = 0.0f;
+  std::array<std::uint8_t, 16> bytes{};
+  std::uint8_t tail = 0;
+};
+
+// Equal when the leading floats compare equal (a NaN never does) and the
+// bytes after them are the same.
+[[nodiscard]] bool memo_key_equal(const MemoCompareKey& a, const MemoCompareKey& b);
 
 // The colour-mode byte of the build running on this thread.
 [[nodiscard]] std::uint8_t build_colour_mode();

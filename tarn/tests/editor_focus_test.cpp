@@ -15,7 +15,7 @@ struct Field {
 
 TEST(SyncEditorFocus, FocusCancelsCompositionAndSealsHistory) {
   Field f;
-  f.editor.composition = Composition{"ka"};
+  f.editor.composition = Composition{"ka", std::nullopt};
   EXPECT_TRUE(sync_editor_focus(f.binding, true));
   EXPECT_TRUE(f.editor.focused);
   EXPECT_TRUE(f.editor.composition) << "gaining focus keeps the composition";
@@ -26,7 +26,7 @@ TEST(SyncEditorFocus, FocusCancelsCompositionAndSealsHistory) {
 
   EXPECT_TRUE(sync_editor_focus(f.binding, false));
   EXPECT_FALSE(f.editor.composition);
-  f.editor.composition = Composition{"x"};
+  f.editor.composition = Composition{"x", std::nullopt};
   EXPECT_TRUE(sync_editor_focus(f.binding, false)) << "a composition left without focus";
   EXPECT_FALSE(f.editor.composition);
 }

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "tarn/runtime/small_services.h"
 #include "tarn/runtime/text_services.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -211,6 +217,53 @@ TEST(SmallServices, WindowMailbox) {
   EXPECT_FALSE(mailbox.flag->load());
   mailbox.sender.send(5);
   EXPECT_EQ(mailbox.receiver.try_recv(), 5);
+}
+
+TEST(SmallServices, KeepReadyStagingEntries) {
+  std::vector<StagingEntry> entries = {
+      {3, {1}}, {9, {2}}, {4, {}}, {5, {3, 4}}, {6, {5}},
+  };
+  keep_ready_staging_entries(entries, 5);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].frame, 3u);
+  EXPECT_EQ(entries[1].frame, 5u);
+  EXPECT_EQ(entries[1].bytes, (std::vector<std::uint8_t>{3, 4}));
+}
+
+TEST(SmallServices, StripTexts) {
+  using Numbers = std::array<float, 3>;
+  std::vector<std::pair<std::string, Numbers>> records = {{"a", {1, 2, 3}}, {"bc", {4, 5, 6}}};
+  const std::vector<Numbers> numbers = strip_texts(std::move(records));
+  EXPECT_EQ(numbers, (std::vector<Numbers>{{1, 2, 3}, {4, 5, 6}}));
+  EXPECT_TRUE(records.empty());
+}
+
+TEST(SmallServices, MemoKeyEquality) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  MemoCompareKey base{1.5f, {}, 7};
+  base.bytes[15] = 9;
+  struct Case {
+    const char* name;
+    MemoCompareKey a;
+    MemoCompareKey b;
+    bool equal;
+  };
+  MemoCompareKey other_byte = base;
+  other_byte.bytes[3] = 1;
+  MemoCompareKey other_tail = base;
+  other_tail.tail = 8;
+  MemoCompareKey nan_key = base;
+  nan_key.lead = nan;
+  MemoCompareKey negative_zero{-0.0f, {}, 0};
+  const Case cases[] = {
+      {"same", base, base, true},
+      {"a byte differs", base, other_byte, false},
+      {"the trailing byte differs", base, other_tail, false},
+      {"NaN is never equal, not even to itself", nan_key, nan_key, false},
+      {"zero and negative zero compare equal", MemoCompareKey{}, negative_zero, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(memo_key_equal(c.a, c.b), c.equal) << c.name;
 }
 
 }  // namespace
