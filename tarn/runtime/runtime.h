@@ -326,6 +326,9 @@ class Runtime {
   // `paint_again` after each pass that moved one (three at most); returns
   // how many times it painted.
   std::uint32_t settle_scroll(const std::function<void()>& paint_again);
+  // Calls the on_scroll_metrics handlers whose report changed or that are
+  // new, after all containers were visited; true when one was called.
+  bool report_scroll_metrics();
   // Queues the end events of containers whose at-end or near-end state changed.
   void queue_scroll_end_events();
   [[nodiscard]] float paint_scale_of(std::uint32_t index) const;
@@ -515,6 +518,10 @@ class Runtime {
   bool settle_anchor(const ScrollAnchor& anchor);
   bool settle_reveal(const scroll::RevealRequest& reveal);
   void keep_settled_requests();
+  // The node's size as the motion scene shows it.
+  [[nodiscard]] Point shown_size_of(std::uint32_t index) const;
+  [[nodiscard]] float near_end_reference_height(
+      std::uint32_t container, const std::optional<base::Rc<std::string>>& key) const;
 };
 
 }  // namespace tarn

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "tarn-core/live.h"
 #include "tarn-core/rect.h"
@@ -11,17 +12,21 @@
 
 namespace tarn {
 
-// A scroll container's offsets and extents after layout.
+// What an on_scroll_metrics handler is told of its scroll container after
+// layout: its offsets (the vertical one with the container's displacement)
+// and their maxima, its size as laid out and as the motion scene shows it.
 struct ScrollMetrics {
   float offset_x = 0.0f;
   float offset_y = 0.0f;
   float max_offset_x = 0.0f;
   float max_offset_y = 0.0f;
-  float viewport_width = 0.0f;
-  float viewport_height = 0.0f;
-  float content_width = 0.0f;
-  float content_height = 0.0f;
-  std::uint64_t word = 0;
+  float width = 0.0f;
+  float height = 0.0f;
+  float shown_width = 0.0f;
+  float shown_height = 0.0f;
+  bool right_to_left = false;
+  // The user moved an offset since the last report.
+  bool moved = false;
 };
 
 // One step of a pointer drag. `scratch` starts at 0 and keeps what the
@@ -34,12 +39,14 @@ struct DragRecord {
   float scratch = 0.0f;
 };
 
-// A handler told when a scroll container moves farther from its start than
-// the threshold, or back; the shared value travels with it.
-struct ScrollAwayGroup {
-  std::optional<base::Rc<float>> value;
+// A handler told, the first time and whenever it flips, whether more than
+// the threshold remains before its scroll container's end. The threshold is
+// at least the height of the nearest enclosing element keyed `key`, or of
+// the container itself when there is none.
+struct NearEndGroup {
+  std::optional<base::Rc<std::string>> key;
   float threshold = 0.0f;
-  SharedStateFn<bool(bool away)> handler;
+  SharedStateFn<bool(bool more)> handler;
 };
 
 // Modes of the dismiss slot and of the other kind bytes.
@@ -73,7 +80,7 @@ struct Handlers {
   // The slots below run without a context; their answer tells dispatch
   // whether the event finished without a state change.
   Slot<bool(bool at_end)> on_scroll_end;
-  std::optional<ScrollAwayGroup> scroll_away;
+  std::optional<NearEndGroup> near_end;
   Slot<bool(std::uint64_t first, std::uint64_t end)> on_visible_range;
   // Receives the painted rectangle every painted frame.
   std::optional<LiveRect> live_rect;

@@ -81,10 +81,9 @@ bool visual_block_equal(const El& a, const El& b) {
          equal_with_default(a.visual, b.visual, visuals_equal);
 }
 
-bool scroll_away_equal(const std::optional<ScrollAwayGroup>& a,
-                       const std::optional<ScrollAwayGroup>& b) {
+bool near_end_equal(const std::optional<NearEndGroup>& a, const std::optional<NearEndGroup>& b) {
   if (!a || !b) return !a && !b;
-  return same_record(a->value, b->value) && a->threshold == b->threshold &&
+  return same_record(a->key, b->key) && a->threshold == b->threshold &&
          SharedStateFn<bool(bool)>::ptr_eq(a->handler, b->handler);
 }
 
@@ -109,8 +108,7 @@ bool handlers_equal(const Handlers& a, const Handlers& b) {
          same_record(a.on_drawn_layout_tx, b.on_drawn_layout_tx) &&
          same_record(a.on_visible, b.on_visible) &&
          same_record(a.on_selection_change, b.on_selection_change) &&
-         same_record(a.on_scroll_end, b.on_scroll_end) &&
-         scroll_away_equal(a.scroll_away, b.scroll_away) &&
+         same_record(a.on_scroll_end, b.on_scroll_end) && near_end_equal(a.near_end, b.near_end) &&
          same_record(a.on_visible_range, b.on_visible_range) &&
          live_rects_equal(a.live_rect, b.live_rect) &&
          same_record(a.on_scroll_metrics, b.on_scroll_metrics) &&

@@ -95,9 +95,9 @@ class Dispatcher {
   Delivery operator()(input::ScrollAwayChange& e) {
     const std::optional<std::uint32_t> node = rt_.find_element_by_path(e.path);
     if (!node) return kNotDelivered;
-    const std::optional<ScrollAwayGroup>& group = rt_.nodes[*node].handler_slots().scroll_away;
+    const std::optional<NearEndGroup>& group = rt_.nodes[*node].handler_slots().near_end;
     if (!group) return kNotDelivered;
-    const ScrollAwayGroup held = *group;
+    const NearEndGroup held = *group;
     return {true, (*held.handler)(state(), e.away)};
   }
 

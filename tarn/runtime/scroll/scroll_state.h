@@ -73,9 +73,10 @@ using ScrollMotion = std::variant<ScrollGlide, ScrollIdle, ScrollFling, ScrollSp
 // and the time left, rounded to device pixels.
 void scroll_glide(ScrollGlide& glide, double max_offset, double device_scale);
 
-// What an `on_scroll_metrics` handler was last given, and which handler.
+// What the last scroll report said, none before the first, and the
+// handler that received it.
 struct ScrollReportRecord {
-  ScrollMetrics metrics;
+  std::optional<ScrollMetrics> metrics;
   std::optional<base::Rc<std::move_only_function<void(const ScrollMetrics&) const>>> handler;
 };
 

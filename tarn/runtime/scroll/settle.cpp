@@ -168,18 +168,4 @@ std::uint32_t Runtime::settle_scroll(const std::function<void()>& paint_again) {
   return passes;
 }
 
-void Runtime::queue_scroll_end_events() {
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    const RetainedNode& node = nodes[i];
-    const Handlers& h = node.handler_slots();
-    if (!h.on_scroll_end || node_in_exit(i)) continue;
-    ScrollState* state = scroll_states.find(node.node_id);
-    if (!state) continue;
-    const EndState at_end = state->y >= state->y_max - 1.0 ? EndState::True : EndState::False;
-    if (state->at_end == at_end) continue;
-    state->at_end = at_end;
-    queue_input_event(input::ScrollEndChange{node.path, at_end == EndState::True});
-  }
-}
-
 }  // namespace tarn

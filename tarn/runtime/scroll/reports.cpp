@@ -1,0 +1,141 @@
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "tarn/runtime/input/action_context.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+namespace {
+
+using MetricsHandler = base::Rc<std::move_only_function<void(const ScrollMetrics&) const>>;
+
+constexpr float kShownSlack = 0.05f;
+constexpr float kMovedSlack = 0.01f;
+constexpr double kAtEndSlack = 1.0;
+
+bool same_report(const ScrollMetrics& a, const ScrollMetrics& b) {
+  return a.offset_x == b.offset_x && a.offset_y == b.offset_y && a.max_offset_x == b.max_offset_x &&
+         a.max_offset_y == b.max_offset_y && a.width == b.width && a.height == b.height &&
+         a.shown_width == b.shown_width && a.shown_height == b.shown_height &&
+         a.right_to_left == b.right_to_left;
+}
+
+bool offset_moved(const ScrollMetrics& before, const ScrollMetrics& now) {
+  return std::abs(now.offset_x - before.offset_x) > kMovedSlack ||
+         std::abs(now.offset_y - before.offset_y) > kMovedSlack;
+}
+
+// The stored end state, when `now` differs from it or nothing was reported.
+std::optional<EndState> flipped(EndState stored, bool now) {
+  const EndState next = now ? EndState::True : EndState::False;
+  if (stored == next) return std::nullopt;
+  return next;
+}
+
+// The end a container heads for: its maximum, or the pending target of a
+// gesture that holds one when that lies before it.
+double scroll_end_of(const ScrollState& state) {
+  if (!state.phase.pending_target) return state.y_max;
+  return std::fmin(state.y_max, *state.phase.pending_target);
+}
+
+}  // namespace
+
+Point Runtime::shown_size_of(std::uint32_t index) const {
+  const RetainedNode& node = nodes[index];
+  Point shown = node.size;
+  const PresencePhase phase = scene.presence_phase(node.node_id).phase;
+  if (phase == PresencePhase::Exiting || phase == PresencePhase::Absent) return shown;
+  const std::optional<Rect> frame = scene.frame_rect(node.node_id, prop::kFrame);
+  if (!frame) return shown;
+  if (std::abs(frame->width - shown.x) > kShownSlack) shown.x = frame->width;
+  if (std::abs(frame->height - shown.y) > kShownSlack) shown.y = frame->height;
+  return shown;
+}
+
+bool Runtime::report_scroll_metrics() {
+  struct Call {
+    MetricsHandler handler;
+    ScrollMetrics metrics;
+    bool user = false;
+  };
+  std::vector<Call> calls;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    const RetainedNode& node = nodes[i];
+    const auto& slot = node.handler_slots().on_scroll_metrics;
+    if (!slot) continue;
+    ScrollState* state = scroll_states.find(node.node_id);
+    if (!state) continue;
+    const Point shown = shown_size_of(i);
+    ScrollMetrics now{static_cast<float>(state->x),
+                      static_cast<float>(state->y) + state->y_displacement,
+                      static_cast<float>(state->x_max),
+                      static_cast<float>(state->y_max),
+                      node.size.x,
+                      node.size.y,
+                      shown.x,
+                      shown.y,
+                      node.rtl,
+                      false};
+    const bool user = scroll_phase_step(state->phase, ScrollPhaseEvent::UserDriven);
+    ScrollReportRecord& last = state->last_report;
+    const bool unchanged = last.metrics && same_report(*last.metrics, now);
+    now.moved = user && last.metrics && offset_moved(*last.metrics, now);
+    last.metrics = now;
+    if (unchanged && last.handler && MetricsHandler::ptr_eq(*last.handler, *slot)) continue;
+    last.handler = *slot;
+    calls.push_back({*slot, now, user});
+  }
+  for (const Call& call : calls) {
+    const ActionContextScope context(
+        {call.user ? std::uint8_t{1} : std::uint8_t{0}, reveal_animate, clock});
+    (*call.handler)(call.metrics);
+  }
+  return !calls.empty();
+}
+
+float Runtime::near_end_reference_height(std::uint32_t container,
+                                         const std::optional<base::Rc<std::string>>& key) const {
+  const RetainedNode& c = nodes[container];
+  if (!key) return c.size.y;
+  std::optional<std::uint32_t> deepest;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    const RetainedNode& n = nodes[i];
+    if (n.key != **key || !c.path.starts_with(n.path) || c.path.size() <= n.path.size() ||
+        c.path[n.path.size()] != '/')
+      continue;
+    if (!deepest || n.path.size() >= nodes[*deepest].path.size()) deepest = i;
+  }
+  return deepest ? nodes[*deepest].size.y : c.size.y;
+}
+
+void Runtime::queue_scroll_end_events() {
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    const RetainedNode& node = nodes[i];
+    const Handlers& h = node.handler_slots();
+    if ((!h.on_scroll_end && !h.near_end) || node_in_exit(i)) continue;
+    ScrollState* state = scroll_states.find(node.node_id);
+    if (!state) continue;
+    if (h.on_scroll_end) {
+      const bool at_end = state->y >= state->y_max - kAtEndSlack;
+      if (const std::optional<EndState> next = flipped(state->at_end, at_end)) {
+        state->at_end = *next;
+        queue_input_event(input::ScrollEndChange{node.path, at_end});
+      }
+    }
+    if (h.near_end) {
+      const double remaining = scroll_end_of(*state) - state->y;
+      const float threshold =
+          std::fmax(h.near_end->threshold, near_end_reference_height(i, h.near_end->key));
+      const bool more = remaining > threshold;
+      if (const std::optional<EndState> next = flipped(state->near_end, more)) {
+        state->near_end = *next;
+        queue_input_event(input::ScrollAwayChange{node.path, more});
+      }
+    }
+  }
+}
+
+}  // namespace tarn
