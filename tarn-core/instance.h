@@ -92,10 +92,14 @@ struct NativeSurface;
 // A native surface (a video frame source) drawn between two records of the
 // instance list.
 struct SurfacePlacement {
+  Vec4 rect;                   // x, y, width, height
+  Vec4 radii;                  // top-left first
   Vec4 clip = kUnboundedClip;  // left, top, right, bottom
   UVec4 fade;
   uint32_t draw_index = 0;  // the instance index at which the surface is drawn
   float opacity = 1.0f;
+  std::array<uint8_t, 3> fit{};  // fit and alignment, for the surface's drawer
+  uint8_t surface_mode = 0;
   std::shared_ptr<NativeSurface> surface;
 };
 

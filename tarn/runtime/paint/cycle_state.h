@@ -44,6 +44,15 @@ struct AnimatedIconRecord {
   uint8_t force = 0;
 };
 
+// When the frame loop must run again for something a pass drew: on the
+// runtime clock and in motion time.
+struct EarliestWake {
+  double clock = 0.0;
+  double motion_time = 0.0;
+
+  friend bool operator==(const EarliestWake&, const EarliestWake&) = default;
+};
+
 // What a paint pass leaves for the frames drawn without one.
 struct PaintCycleState {
   uint64_t paint_counter = 0;
