@@ -1,8 +1,10 @@
 // The commit of the history tree: its flatten and measure from nothing, and
 // again after one title changed, to set beside bench/layout's full and
 // one-dirty layout of the same tree (no outside engine commits element
-// trees, so the layout figures are the peer). Elided labels are measured
-// against plain HarfBuzz shaping the same texts once each.
+// trees, so the layout figures are the peer). A 10,000-row list scrolled
+// by the remount is set beside the full build of the same scroll. Elided
+// labels are measured against plain HarfBuzz shaping the same texts once
+// each.
 
 #include <benchmark/benchmark.h>
 #include <hb.h>
@@ -12,9 +14,11 @@
 #include <vector>
 
 #include "bench/history_tree.h"
+#include "platform/flexgrid/style.h"
 #include "tarn-text/context.h"
 #include "tarn/app/app_view.h"
 #include "tarn/runtime/commit/commit_output.h"
+#include "tarn/runtime/commit/remount.h"
 #include "tarn/runtime/commit/text_layout.h"
 #include "tarn/runtime/runtime.h"
 #include "testing/font_folder.h"
@@ -85,6 +89,62 @@ void BM_CommitHistoryOneLabelChanged(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CommitHistoryOneLabelChanged)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// A 400-point viewport over 10,000 rows of 20 points, built by index.
+class ListView final : public tarn::AppView {
+ public:
+  tarn::El view() override {
+    using tarn::Dimension;
+    using tarn::El;
+    El scroll = El{}.key("scroll").height(Dimension::points(400));
+    const auto hidden = static_cast<std::uint8_t>(flexgrid::Overflow::Hidden);
+    const auto scrolls = static_cast<std::uint8_t>(flexgrid::Overflow::Scroll);
+    scroll.style.flex_bits = static_cast<std::uint8_t>(1u | (hidden << 4) | (scrolls << 6));
+    El list = El{}.key("list").virtualize().growth(tarn::GrowthSpec{});
+    list.style.flex_bits = 1;  // column
+    list = std::move(list).virtual_rows(
+        10000, [](std::uint64_t) { return El{}.height(Dimension::points(20)).flex_shrink(0.0f); },
+        [](std::uint64_t i) { return "row-" + std::to_string(i); }, true);
+    return std::move(scroll).child(std::move(list));
+  }
+};
+
+// Scrolls the list by 60 points a frame, committing each frame by `commit`.
+template <class Commit>
+void scroll_list(benchmark::State& state, Commit commit) {
+  ListView view;
+  auto rt = history_runtime();
+  rt->set_window_metrics(400, 600, 1.0f);
+  tarn::CommitOutput first;
+  rt->build_and_measure(first, view);
+  std::uint64_t scroller = 0;
+  for (const tarn::RetainedNode& n : first.nodes)
+    if (n.path == "tarn-frame/scroll") scroller = n.node_id;
+  install(*rt, first);
+  double offset = 0.0;
+  for (auto _ : state) {
+    offset = offset >= 150000.0 ? 0.0 : offset + 60.0;
+    rt->scroll_states.state(scroller).y = offset;
+    tarn::CommitOutput out;
+    commit(*rt, view, out);
+    install(*rt, out);
+  }
+}
+
+void BM_ListScrollRemount(benchmark::State& state) {
+  scroll_list(state, [&](tarn::Runtime& rt, ListView& view, tarn::CommitOutput& out) {
+    if (rt.remount_lists(out, view) != tarn::commit::RemountAnswer::Committed)
+      state.SkipWithError("the remount did not commit");
+  });
+}
+BENCHMARK(BM_ListScrollRemount)->Unit(benchmark::kMicrosecond);
+
+void BM_ListScrollFullBuild(benchmark::State& state) {
+  scroll_list(state, [](tarn::Runtime& rt, ListView& view, tarn::CommitOutput& out) {
+    rt.build_and_measure(out, view);
+  });
+}
+BENCHMARK(BM_ListScrollFullBuild)->Unit(benchmark::kMicrosecond);
 
 std::vector<std::string> label_texts() {
   std::vector<std::string> texts;

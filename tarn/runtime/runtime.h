@@ -60,6 +60,10 @@ struct ClockedFrame;
 struct CommitOutput;
 class FrameClock;
 
+namespace commit {
+enum class RemountAnswer : std::uint8_t;
+}
+
 // One node of the committed tree, in tree order; index 0 is the root.
 struct RetainedNode {
   std::optional<std::uint32_t> parent;
@@ -301,6 +305,10 @@ class Runtime {
   // runtime's layout store travels in the output until then.
   void build_and_measure(CommitOutput& out, AppView& view);
   void build_context(BuildContext& out, AppView& view) const;
+  // The short road of a frame in which only the virtual lists' windows
+  // move: without the view, rows entering a window are built and the rest
+  // of the tree moves over. Anything but `Committed` leaves `out` alone.
+  commit::RemountAnswer remount_lists(CommitOutput& out, AppView& view);
   // Throws a built output away: what it took over goes back.
   void discard_commit_outcome(CommitOutput output);
 

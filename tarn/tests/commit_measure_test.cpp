@@ -17,6 +17,7 @@
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/measure.h"
 #include "tarn/runtime/commit/relayout.h"
+#include "tarn/runtime/commit/remount.h"
 #include "tarn/runtime/commit/text_layout.h"
 #include "tarn/runtime/relayout_root.h"
 #include "tarn/runtime/runtime.h"
@@ -528,6 +529,207 @@ TEST(CommitMeasure, BuiltRowsAreCheckedForDuplicateKeysUnderTheirRowPath) {
                             return n.path == "tarn-frame/scroll/list/row-2/k#dup1";
                           }),
             1);
+}
+
+// The committed frame becomes the runtime's tree, as the apply step leaves it.
+void install(Runtime& rt, CommitOutput& out) {
+  rt.nodes = std::move(out.nodes);
+  rt.layout = std::move(out.store);
+}
+
+// Per row node of the list: its index from its key and its top within the
+// list.
+std::vector<std::pair<std::size_t, float>> row_tops(const std::vector<RetainedNode>& nodes) {
+  const RetainedNode& list = node_at(nodes, "tarn-frame/scroll/list");
+  std::vector<std::pair<std::size_t, float>> tops;
+  for (const RetainedNode& n : nodes)
+    if (n.key && n.key->starts_with("row-") && n.path.starts_with(list.path))
+      tops.emplace_back(std::stoul(n.key->substr(4)), n.laid_rect[1] - list.laid_rect[1]);
+  return tops;
+}
+
+TEST(CommitRemount, ATenThousandRowListScrollsByCommitted) {
+  auto rt = runtime_with_fonts(400, 600);
+  FnView view([] { return scrolled_rows(10000, [] { return 20.0f; }); });
+  CommitOutput first;
+  rt->build_and_measure(first, view);
+  const std::uint64_t scroller = node_at(first.nodes, "tarn-frame/scroll").node_id;
+  std::unordered_map<std::string, std::uint64_t> ids;
+  for (const RetainedNode& n : first.nodes)
+    ids.emplace(n.path, n.node_id);
+  install(*rt, first);
+
+  // The largest offset is 10,000 rows of 20 points less the 400-point viewport.
+  for (const double offset : {10.0, 300.0, 2000.0, 50000.0, 199600.0, 0.0}) {
+    rt->scroll_states.state(scroller).y = offset;
+    CommitOutput out;
+    ASSERT_EQ(rt->remount_lists(out, view), RemountAnswer::Committed) << offset;
+    EXPECT_EQ(view.calls, 1) << "the view is not built again";
+
+    const std::size_t first_row = static_cast<std::size_t>(offset / 20.0);
+    const std::vector<std::pair<std::size_t, float>> tops = row_tops(out.nodes);
+    EXPECT_GT(tops.size(), 20u) << offset;
+    EXPECT_LT(tops.size(), 200u) << offset;
+    EXPECT_TRUE(std::any_of(tops.begin(), tops.end(), [&](const auto& t) {
+      return t.first == first_row;
+    })) << offset;
+    for (const auto& [row, top] : tops)
+      EXPECT_EQ(top, 20.0f * static_cast<float>(row)) << "row " << row << " at " << offset;
+
+    // Parents come first, every path keeps its id, and the moved nodes left
+    // placeholders while the rows that left their window stay untouched.
+    std::uint64_t moved = 0;
+    for (const ReuseRecord& r : out.reuse_records)
+      moved += r.count;
+    for (std::size_t i = 0; i < out.nodes.size(); ++i) {
+      const RetainedNode& n = out.nodes[i];
+      if (i > 0) {
+        ASSERT_TRUE(n.parent);
+        EXPECT_LT(*n.parent, i);
+      }
+      const auto [it, fresh] = ids.emplace(n.path, n.node_id);
+      EXPECT_EQ(it->second, n.node_id) << n.path;
+    }
+    const auto taken = std::count_if(rt->nodes.begin(), rt->nodes.end(),
+                                     [](const RetainedNode& n) { return n.taken == 1; });
+    EXPECT_EQ(static_cast<std::uint64_t>(taken), moved);
+    // From 2,000 to 50,000 points every row leaves its window.
+    if (offset == 50000.0) {
+      EXPECT_GT(out.pass_keys.size(), 20u);
+    }
+    for (const std::string& gone : out.pass_keys) {
+      EXPECT_EQ(std::count_if(rt->nodes.begin(), rt->nodes.end(),
+                              [&](const RetainedNode& n) { return n.path == gone; }),
+                1)
+          << gone;
+      EXPECT_EQ(std::count_if(out.nodes.begin(), out.nodes.end(),
+                              [&](const RetainedNode& n) { return n.path == gone; }),
+                0)
+          << gone;
+    }
+    install(*rt, out);
+  }
+}
+
+TEST(CommitRemount, RowsShorterThanTheirEstimateRemeasureWithTheOldNodesWhole) {
+  auto rt = runtime_with_fonts(400, 600);
+  FnView view([] {
+    return scrolled_list(10000, [](std::uint64_t i) {
+      return El{}.height(Dimension::points(i < 100 ? 20.0f : 4.0f)).flex_shrink(0.0f);
+    });
+  });
+  CommitOutput first;
+  rt->build_and_measure(first, view);
+  const std::uint64_t scroller = node_at(first.nodes, "tarn-frame/scroll").node_id;
+  install(*rt, first);
+  struct Seen {
+    std::string path;
+    std::uint64_t id;
+    std::optional<std::uint32_t> parent;
+    std::uint32_t slot;
+    bool operator==(const Seen&) const = default;
+  };
+  const auto seen = [&] {
+    std::vector<Seen> s;
+    for (const RetainedNode& n : rt->nodes)
+      s.push_back({n.path, n.node_id, n.parent, n.layout_index});
+    return s;
+  };
+  const std::vector<Seen> before = seen();
+
+  rt->scroll_states.state(scroller).y = 10000.0;
+  CommitOutput out;
+  ASSERT_EQ(rt->remount_lists(out, view), RemountAnswer::Remeasure);
+  EXPECT_TRUE(out.nodes.empty());
+  EXPECT_EQ(seen(), before);
+  EXPECT_TRUE(std::none_of(rt->nodes.begin(), rt->nodes.end(),
+                           [](const RetainedNode& n) { return n.taken != 0; }));
+
+  // The measure step takes over from there with the heights just measured.
+  CommitOutput measured;
+  rt->build_and_measure(measured, view);
+  const std::vector<std::pair<std::size_t, float>> tops = row_tops(measured.nodes);
+  ASSERT_GT(tops.size(), 1u);
+  for (std::size_t k = 1; k < tops.size(); ++k) {
+    EXPECT_EQ(tops[k].first, tops[k - 1].first + 1);
+    EXPECT_EQ(tops[k].second - tops[k - 1].second, 4.0f) << tops[k].first;
+  }
+  const auto y = static_cast<float>(rt->scroll_states.state(scroller).y);
+  EXPECT_LE(tops.front().second, y);
+  EXPECT_GE(tops.back().second + 4.0f, y + 400.0f);
+}
+
+TEST(CommitRemount, AListWithoutARowBuilderAsksForTheFullBuild) {
+  auto rt = runtime_with_fonts(400, 600);
+  FnView view([] {
+    El scroll = scrolled_rows(0, [] { return 20.0f; });
+    El& list = scroll.children_list[0];
+    list = El{}.key("list").virtualize().growth(GrowthSpec{});
+    for (int i = 0; i < 50; ++i)
+      list = std::move(list).child(El{}.key("c" + std::to_string(i)).height(Dimension::points(20)));
+    return scroll;
+  });
+  CommitOutput first;
+  rt->build_and_measure(first, view);
+  install(*rt, first);
+  const std::size_t count = rt->nodes.size();
+  const std::size_t slots = rt->layout.key_count();
+  CommitOutput out;
+  EXPECT_EQ(rt->remount_lists(out, view), RemountAnswer::Rebuild);
+  EXPECT_EQ(rt->nodes.size(), count);
+  EXPECT_EQ(rt->layout.key_count(), slots);
+  EXPECT_TRUE(std::none_of(rt->nodes.begin(), rt->nodes.end(),
+                           [](const RetainedNode& n) { return n.taken != 0; }));
+}
+
+TEST(CommitRemount, RemountNodeMovesRunsWithTheirSlotsAndMapsParents) {
+  auto rt = runtime_with_fonts(400, 300);
+  FnView view([] { return El{}.child(El{}.key("a").child(El{}.key("x"))).child(El{}.key("b")); });
+  CommitOutput first;
+  rt->build_and_measure(first, view);
+  install(*rt, first);
+  ASSERT_EQ(rt->nodes.size(), 5u);
+  std::vector<RetainedNode>& old = rt->nodes;
+  std::vector<std::uint64_t> ids;
+  for (const RetainedNode& n : old)
+    ids.push_back(n.node_id);
+  LayoutStore& store = rt->layout;
+  store.begin_frame();
+  std::vector<RetainedNode> moved;
+  std::vector<std::uint32_t> old_to_new(old.size(), 0xFFFFFFFF);
+  std::vector<ReuseRecord> runs;
+  struct Run {
+    std::size_t start, end;
+    std::uint8_t row_flag;
+  };
+  // The root alone, its content alone, then a with x and b as one run; an
+  // empty run appends nothing.
+  for (const Run& r : std::vector<Run>{{0, 1, 3}, {1, 2, 0}, {2, 5, 1}, {5, 5, 1}})
+    remount_node(old, r.start, r.end, moved, old_to_new, store, runs, r.row_flag);
+
+  ASSERT_EQ(moved.size(), 5u);
+  ASSERT_EQ(runs.size(), 3u);
+  const std::vector<std::array<std::uint64_t, 3>> want_runs = {{0, 0, 1}, {1, 1, 1}, {2, 2, 3}};
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    EXPECT_EQ((std::array{runs[k].new_start, runs[k].old_start, runs[k].count}), want_runs[k]);
+    EXPECT_EQ(runs[k].path_unchanged, 1);
+    EXPECT_EQ(runs[k].moved, 1);
+  }
+  const std::vector<std::optional<std::uint32_t>> parents = {std::nullopt, 0u, 1u, 2u, 1u};
+  const std::vector<std::uint8_t> stale = {1, 0, 1, 0, 0};
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    EXPECT_EQ(moved[i].parent, parents[i]) << i;
+    EXPECT_EQ(moved[i].flag_4, stale[i]) << i;
+    EXPECT_EQ(moved[i].node_id, ids[i]) << i;
+    EXPECT_EQ(store.slot_owner[moved[i].layout_index], i);
+    EXPECT_EQ(old[i].taken, 1) << i;
+    EXPECT_TRUE(old[i].path.empty()) << i;
+    EXPECT_EQ(old[i].node_id, ids[i]) << i;
+    EXPECT_EQ(old[i].parent,
+              i == 0 ? std::nullopt : std::optional<std::uint32_t>(i == 4 ? 1 : i - 1));
+  }
+  EXPECT_EQ(moved[3].path, "tarn-frame/#0/a/x");
+  EXPECT_EQ(store.seen, 5u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tarn-layout/store.h"
@@ -18,6 +19,8 @@ struct CommitOutput {
   float zoom = 1.0f;  // the zoom the built tree asked for
   std::uint64_t layout_reads = 0;
   std::uint8_t caret_anchor = 0;
+  // The row paths of rows that left their lists' windows.
+  std::vector<std::string> pass_keys;
   // The previous frame's records this one took over, and the runs carried
   // over as blocks.
   std::vector<commit::ReusePair> reuse_pairs;

@@ -58,6 +58,7 @@ std::vector<El> window_rows(El& e, const std::string& path, VirtualList& list,
 void expand_list(El& e, const std::string& path, const std::string* scroller, ListPassCx& cx) {
   if (!scroller) base::fatal("virtual stack must be inside a scroll viewport");
   VirtualList& list = cx.lists.list_for(path, *scroller);
+  cx.lists.find_entry(path)->row_builder = (*e.list)->rows;
   ScrollState* state = viewport_state(cx, *scroller);
   // The viewport's laid-out height once a pass has measured it.
   ScrollContext scroll{.viewport_path = *scroller,

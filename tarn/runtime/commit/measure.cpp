@@ -170,9 +170,15 @@ MeasuredView measure(CommitCx cx, std::unique_ptr<TextContext>& text, std::uint6
       continue;
     }
     if (more) warn_unsettled(n - start_pass);
-    return {
-        std::move(pass.nodes), std::move(cx.store),    pass.root_slot, std::move(pass.reuse_pairs),
-        std::move(cx.memo),    std::move(cx.warnings), n - start_pass};
+    MeasuredView view;
+    view.nodes = std::move(pass.nodes);
+    view.store = std::move(cx.store);
+    view.root_slot = pass.root_slot;
+    view.reuse_pairs = std::move(pass.reuse_pairs);
+    view.memo = std::move(cx.memo);
+    view.warnings = std::move(cx.warnings);
+    view.passes = n - start_pass;
+    return view;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "tarn/runtime/commit/build_context.h"
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/list_measure.h"
+#include "tarn/runtime/commit/reuse_record.h"
 
 namespace tarn {
 
@@ -61,6 +62,10 @@ struct MeasuredView {
   MemoStore memo;
   std::optional<std::vector<std::string>> warnings;
   std::uint64_t passes = 0;
+  // The runs of the previous node list moved over whole.
+  std::vector<ReuseRecord> reuse_records;
+  // The row paths of rows that left their lists' windows in this commit.
+  std::vector<std::string> pass_keys;
 };
 
 // The phase of pass `n` (from 1).

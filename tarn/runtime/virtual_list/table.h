@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "tarn/el/virtual_list.h"
+#include "tarn/el/virtual_rows.h"
 
 namespace tarn {
 
@@ -18,6 +19,9 @@ struct ListEntry {
   std::optional<RowRange> reported;
   // 1 while the list is in use this frame.
   std::uint8_t active = 0;
+  // The row builder of a list built from an index, kept so that the remount
+  // can build rows entering the window without the view.
+  std::optional<RowBuilder> row_builder;
 };
 
 // The runtime's virtual lists, by the key path of their stacks, and the row
