@@ -289,6 +289,7 @@ void TextContext::clear_layout_caches() {
   text_keys_.clear();
   invalidated_text_keys_.clear();
   shaped_texts_.clear();
+  truncation_cache_.clear();
   clear_paragraph_caches(paragraphs);
   tracking_by_style_.clear();
   variations_by_style_.clear();

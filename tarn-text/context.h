@@ -79,6 +79,18 @@ struct ShapedTextEntry {
   uint32_t cost = 0;
 };
 
+// An elided text kept for reuse: its layout, the bytes [cut_start, cut_end)
+// of the full text its "…" stands for, and the full text's layout key, by
+// which an edit of the text evicts it.
+struct TruncationEntry {
+  TextLayout layout;
+  uint64_t cut_start = 0;
+  uint64_t cut_end = 0;
+  uint64_t layout_key = 0;
+  uint32_t generation = 0;
+  uint32_t cost = 0;
+};
+
 // The inputs of one shaping call.
 struct ShapeRequest {
   std::optional<uint64_t> text_key;
@@ -171,6 +183,14 @@ class TextContext {
   // Marks a text whose layouts the next trim drops (unless used in that
   // generation), with its paragraph lists.
   void invalidate_text(uint64_t text_key);
+
+  // Elided texts under their truncation keys (`hash_truncation_key`). A
+  // hit counts as a use in this generation; the caller never keeps the
+  // elisions of secure texts.
+  std::optional<TruncationEntry> find_truncation(uint64_t key);
+  void keep_truncation(uint64_t key, TextLayout layout, uint64_t cut_start, uint64_t cut_end,
+                       uint64_t layout_key);
+  size_t truncation_count() const { return truncation_cache_.size(); }
 
   // What the caches hold and how often shaping ran.
   uint32_t shaped_count() const { return shaped_count_; }
@@ -290,6 +310,7 @@ class TextContext {
   uint32_t rebreak_count_ = 0;
   std::unordered_map<uint64_t, ShapedTextEntry> shaped_texts_;
   std::unordered_set<uint64_t> invalidated_text_keys_;  // their layouts must go
+  std::unordered_map<uint64_t, TruncationEntry> truncation_cache_;
   LayoutIdTable layout_ids_;
   LayoutMarkTable layout_marks_;
 

@@ -132,16 +132,24 @@ void TextContext::trim_caches() {
       shaped_texts_, generation_, kTextCacheBudget,
       [](const ShapedTextEntry& e) { return e.generation; },
       [](const ShapedTextEntry& e) { return uint64_t{e.cost}; });
+  trim_to_budget(
+      truncation_cache_, generation_, kTextCacheBudget,
+      [](const TruncationEntry& e) { return e.generation; },
+      [](const TruncationEntry& e) { return uint64_t{e.cost}; });
   generation_ += 1;
 }
 
-// The layouts of invalidated texts go unless used in this generation, and
-// their paragraph lists go with them.
+// The layouts and elisions of invalidated texts go unless used in this
+// generation, and their paragraph lists go with them.
 void TextContext::drop_invalidated_texts() {
   if (invalidated_text_keys_.empty()) return;
   std::erase_if(layout_cache_, [&](const auto& kv) {
     return kv.second.generation != generation_ &&
            invalidated_text_keys_.contains(kv.second.text_key);
+  });
+  std::erase_if(truncation_cache_, [&](const auto& kv) {
+    return kv.second.generation != generation_ &&
+           invalidated_text_keys_.contains(kv.second.layout_key);
   });
   std::erase_if(paragraphs.cache, [&](const auto& kv) {
     return invalidated_text_keys_.contains(kv.second.text_key);
@@ -155,6 +163,22 @@ void TextContext::drop_unmapped_text_keys() {
 
 void TextContext::invalidate_text(uint64_t text_key) {
   invalidated_text_keys_.insert(text_key);
+}
+
+std::optional<TruncationEntry> TextContext::find_truncation(uint64_t key) {
+  const auto it = truncation_cache_.find(key);
+  if (it == truncation_cache_.end()) return std::nullopt;
+  it->second.generation = generation_;
+  return it->second;
+}
+
+void TextContext::keep_truncation(uint64_t key, TextLayout layout, uint64_t cut_start,
+                                  uint64_t cut_end, uint64_t layout_key) {
+  const uint64_t elided_bytes = layout->text.size();
+  const uint64_t cost = std::min<uint64_t>(64 * elided_bytes + 2048, UINT32_MAX);
+  truncation_cache_.insert_or_assign(
+      key, TruncationEntry{std::move(layout), cut_start, cut_end, layout_key, generation_,
+                           static_cast<uint32_t>(cost)});
 }
 
 std::unordered_set<uint64_t> TextContext::layout_cache_keys() const {

@@ -192,4 +192,16 @@ uint64_t hash_layout_cache_key(uint64_t text_key, uint8_t b, uint64_t c, float w
   return h.finish();
 }
 
+uint64_t hash_truncation_key(uint64_t layout_key, uint8_t kind, uint64_t limit, float width,
+                             uint8_t wrap_mode, std::string_view features) {
+  KeyHasher h;
+  h.write(layout_key);
+  h.write(kind);
+  h.write(limit);
+  h.write_f32(width);
+  h.write(wrap_mode);
+  h.write_str(features);
+  return h.finish();
+}
+
 }  // namespace tarn

@@ -43,6 +43,12 @@ uint64_t hash_layout_cache_key(uint64_t text_key, uint8_t b, uint64_t c, float w
                                uint8_t alignment,
                                std::optional<std::span<const BlockStyle>> blocks);
 
+// The key of one elision of a text: its layout key, the kind (0 one line,
+// 1 a line clamp), the ellipsis position or the line limit, the width in
+// device pixels, the wrap mode and the font feature settings.
+uint64_t hash_truncation_key(uint64_t layout_key, uint8_t kind, uint64_t limit, float width,
+                             uint8_t wrap_mode, std::string_view features);
+
 inline constexpr uint64_t kLeftToRightSalt = 0xbb67ae8584caa73b;
 inline constexpr uint64_t kRightToLeftSalt = 0x6a09e667f3bcc909;
 inline constexpr uint64_t kMeasureSalt = 0x3c6ef372fe94f82b;

@@ -35,6 +35,13 @@ struct BreakParameters {
 void break_block_lines(textlayout::Layout& layout, const BreakParameters& params,
                        std::span<const LineWidth> overrides, std::vector<LineWidth>& plan);
 
+// Block passes that keep each padded span (a range bracketed by two padded
+// inline boxes) on one line where it fits: a span that would wrap moves to
+// the next line whole, and an end box that alone wrapped is taken back.
+// The passes append their width overrides to `overrides`.
+void break_padded_lines(textlayout::Layout& layout, const BreakParameters& params,
+                        std::vector<LineWidth>& overrides);
+
 // Breaks the lines in place: one engine pass for plain text, block passes
 // for rich text, then the pretty pass's overrides when asked for.
 void break_lines_for_layout(textlayout::Layout& layout, std::string_view text,

@@ -135,5 +135,94 @@ TEST(OpticalSize, Rule) {
   EXPECT_EQ(fixed[0].value, 500);
 }
 
+// A layout of `text` whose `ranges` are padded spans, broken at `width`
+// device pixels (none: unwrapped).
+class PaddedSpans : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::use_private_font_folder();
+    cx_ = TextContext::create({}, "Inter", "monospace");
+    style_.font_size = 16;
+  }
+  textlayout::Layout build(std::string_view text, std::span<const BoxedRange> ranges,
+                           std::optional<float> width) {
+    SpanLayoutRequest r;
+    r.text = text;
+    r.style = &style_;
+    r.base_stack = cx_->base_stack(style_);
+    r.boxed = ranges;
+    r.breaking = {{}, true, style_.font_size, 1, width.has_value(), width.value_or(0), false};
+    return build_span_layout(r, context_, cx_->fonts.collection, {});
+  }
+  static uint64_t box_id(uint64_t key, bool end) {
+    return (uint64_t{1} << 62) | (key << 1) | uint64_t{end};
+  }
+  // The line a box stands on, and its x there.
+  static std::pair<size_t, float> place_of(const textlayout::Layout& layout, uint64_t id) {
+    for (size_t l = 0; l < layout.lines.size(); ++l) {
+      const textlayout::Line& line = layout.lines[l];
+      for (uint32_t i = line.items.start; i < line.items.end; ++i) {
+        const textlayout::LineItem& item = layout.line_items[i];
+        if (item.kind == textlayout::LineItem::Kind::InlineBox &&
+            layout.inline_boxes[item.index].id == id)
+          return {l, item.x};
+      }
+    }
+    ADD_FAILURE() << "no box " << id;
+    return {0, 0};
+  }
+  static BoxedRange padded(uint64_t start, uint64_t end, uint64_t key) {
+    BoxedRange b;
+    b.start = start;
+    b.end = end;
+    b.key = key;
+    b.start_padding = 6;
+    b.end_padding = 6;
+    return b;
+  }
+
+  std::unique_ptr<TextContext> cx_;
+  textlayout::LayoutContext context_;
+  TextStyle style_;
+};
+
+TEST_F(PaddedSpans, ASpanThatWouldWrapMovesToTheNextLineWhole) {
+  const std::string_view text = "aaaa bbbb cccc dddd eeee";
+  const std::vector<BoxedRange> ranges = {padded(10, 19, 1)};
+  const textlayout::Layout wide = build(text, ranges, std::nullopt);
+  // Room for "cccc" but not for the span's end.
+  const float width = place_of(wide, box_id(1, true)).second - 1.0f;
+  const textlayout::Layout narrow = build(text, ranges, width);
+  const auto start = place_of(narrow, box_id(1, false));
+  const auto end = place_of(narrow, box_id(1, true));
+  EXPECT_EQ(start.first, 1u);
+  EXPECT_EQ(end.first, 1u);
+  EXPECT_LT(start.second, 0.5f);
+}
+
+TEST_F(PaddedSpans, SpansWrittenBackToBackMoveTogether) {
+  const std::string_view text = "aaaa xxyy zzzz";
+  const std::vector<BoxedRange> ranges = {padded(5, 7, 1), padded(7, 14, 2)};
+  const textlayout::Layout wide = build(text, ranges, std::nullopt);
+  const float width = place_of(wide, box_id(2, true)).second - 1.0f;
+  const textlayout::Layout narrow = build(text, ranges, width);
+  EXPECT_EQ(place_of(narrow, box_id(1, false)).first, 1u);
+  EXPECT_EQ(place_of(narrow, box_id(2, true)).first, 1u);
+}
+
+TEST_F(PaddedSpans, ASpanThatFitsOrStartsTheLineStaysWhereTheEngineBreaksIt) {
+  const std::string_view text = "cccc dddd eeee ffff";
+  const std::vector<BoxedRange> ranges = {padded(0, 9, 1)};
+  const textlayout::Layout wide = build(text, ranges, std::nullopt);
+  const float span_end = place_of(wide, box_id(1, true)).second;
+  // Fits: one line holds the span.
+  const textlayout::Layout fits = build(text, ranges, span_end + 20.0f);
+  EXPECT_EQ(place_of(fits, box_id(1, true)).first, 0u);
+  // Starts the line and wraps: moving it would gain nothing, so it stays split.
+  const textlayout::Layout split = build(text, ranges, span_end - 20.0f);
+  EXPECT_EQ(place_of(split, box_id(1, false)).first, 0u);
+  EXPECT_EQ(place_of(split, box_id(1, true)).first, 1u);
+}
+
 }  // namespace
 }  // namespace tarn

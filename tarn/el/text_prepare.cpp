@@ -193,19 +193,23 @@ std::vector<InlineItem> inline_items_of(const TextSpec& spec) {
   return items;
 }
 
+std::uint64_t layout_key_for(const TextSpec& spec, float scale) {
+  std::uint64_t key = hash_text_layout_key(spec.text, spec.runs, shaping_style(spec), scale,
+                                           spec.layout_option != 0, inline_items_of(spec));
+  if (spec.direction != DirectionSource::Unspecified)
+    key ^= right_to_left(spec) ? kRightToLeftSalt : kLeftToRightSalt;
+  return key;
+}
+
 void compute_layout_key(TextSpec& spec, float scale) {
   if (spec.secure) {
     spec.key_valid = 0;
     spec.layout_key = 0;
     return;
   }
-  std::uint64_t key = hash_text_layout_key(spec.text, spec.runs, shaping_style(spec), scale,
-                                           spec.layout_option != 0, inline_items_of(spec));
-  if (spec.direction != DirectionSource::Unspecified)
-    key ^= right_to_left(spec) ? kRightToLeftSalt : kLeftToRightSalt;
+  spec.layout_key = layout_key_for(spec, scale);
   spec.key_valid = 1;
   spec.key_scale = scale;
-  spec.layout_key = key;
 }
 
 }  // namespace tarn

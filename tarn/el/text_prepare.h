@@ -21,6 +21,8 @@ void mask_secure_text(TextSpec& spec);
 // leaving a CaseMap from which copying gives the source text back.
 void prepare_text_runs(TextSpec& spec);
 void compute_layout_key(TextSpec& spec, float scale);
+// The layout key of a text that is not secure, at `scale`.
+[[nodiscard]] std::uint64_t layout_key_for(const TextSpec& spec, float scale);
 
 // The text engine's base style of an element's style block.
 TextStyle shaping_style(const TextSpec& spec);

@@ -117,6 +117,21 @@ MemoStore MemoScope::finish() {
   return std::move(frame->store);
 }
 
+MemoFramePopGuard::~MemoFramePopGuard() {
+  if (!armed_) return;
+  std::optional<MemoFrame> frame;
+  Borrow context;
+  if (context->frames.empty()) return;
+  frame = std::move(context->frames.back());
+  context->frames.pop_back();
+}
+
+MemoKeyRestoreGuard::MemoKeyRestoreGuard() : saved_(memo_current_hash()) {}
+
+MemoKeyRestoreGuard::~MemoKeyRestoreGuard() {
+  if (armed_) memo_set_current(saved_);
+}
+
 std::optional<std::uint64_t> memo_environment_hash() {
   Borrow context;
   if (MemoFrame* top = context.top()) return top->environment_hash;

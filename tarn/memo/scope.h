@@ -47,6 +47,36 @@ struct MemoScope {
   static MemoStore finish();
 };
 
+// Pops the innermost memo frame, and releases what it holds, when dropped
+// armed: a build given up part way leaves the stack as it found it.
+class MemoFramePopGuard {
+ public:
+  MemoFramePopGuard() = default;
+  MemoFramePopGuard(const MemoFramePopGuard&) = delete;
+  MemoFramePopGuard& operator=(const MemoFramePopGuard&) = delete;
+  ~MemoFramePopGuard();
+  void disarm() { armed_ = false; }
+
+ private:
+  bool armed_ = true;
+};
+
+// Puts the memo key current at its making back as the innermost frame's
+// when dropped armed (nothing without a frame): a row build cannot leave
+// its own key behind.
+class MemoKeyRestoreGuard {
+ public:
+  MemoKeyRestoreGuard();
+  MemoKeyRestoreGuard(const MemoKeyRestoreGuard&) = delete;
+  MemoKeyRestoreGuard& operator=(const MemoKeyRestoreGuard&) = delete;
+  ~MemoKeyRestoreGuard();
+  void disarm() { armed_ = false; }
+
+ private:
+  std::optional<std::uint64_t> saved_;
+  bool armed_ = true;
+};
+
 // Of the top memo frame; nothing (or 0, or true) when no frame is open.
 [[nodiscard]] std::optional<std::uint64_t> memo_environment_hash();
 [[nodiscard]] std::optional<std::uint64_t> memo_current_hash();

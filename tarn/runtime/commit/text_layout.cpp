@@ -10,6 +10,7 @@
 #include "base/graphemes.h"
 #include "tarn-edit/secret.h"
 #include "tarn-text/context.h"
+#include "tarn-text/fonts/keys.h"
 #include "tarn-text/icon/attrs.h"
 #include "tarn-text/paragraphs/reuse.h"
 #include "tarn/el/text_prepare.h"
@@ -157,6 +158,42 @@ std::size_t largest_fitting(std::size_t n, Fits fits) {
   return low;
 }
 
+// Which elision a truncation key stands for.
+enum class ElisionKind : std::uint8_t { OneLine = 0, LineClamp = 1 };
+
+struct ElisionKey {
+  std::uint64_t layout_key = 0;
+  std::uint64_t key = 0;
+};
+
+// The key an elision is cached under; none for a secure text, whose
+// elisions are never kept.
+std::optional<ElisionKey> elision_key(const TextSpec& spec, float scale, ElisionKind kind,
+                                      std::uint64_t limit, float width, std::uint8_t wrap_mode) {
+  if (spec.secure != 0) return std::nullopt;
+  const std::uint64_t layout_key = spec.key_valid != 0 && spec.key_scale == scale
+                                       ? spec.layout_key
+                                       : layout_key_for(spec, scale);
+  return ElisionKey{layout_key,
+                    hash_truncation_key(layout_key, static_cast<std::uint8_t>(kind), limit, width,
+                                        wrap_mode, shaping_style(spec).feature_settings)};
+}
+
+std::optional<ElidedText> cached_elision(TextContext& text, const std::optional<ElisionKey>& key) {
+  if (!key) return std::nullopt;
+  std::optional<TruncationEntry> hit = text.find_truncation(key->key);
+  if (!hit) return std::nullopt;
+  return ElidedText{
+      std::move(hit->layout),
+      {static_cast<std::uint32_t>(hit->cut_start), static_cast<std::uint32_t>(hit->cut_end)}};
+}
+
+void keep_elision(TextContext& text, const std::optional<ElisionKey>& key,
+                  const ElidedText& elided) {
+  if (!key) return;
+  text.keep_truncation(key->key, elided.layout, elided.cut.start, elided.cut.end, key->layout_key);
+}
+
 float last_line_extent(const TextLayout& layout) {
   if (layout->lines.empty()) return 0.0f;
   const textlayout::Line& line = layout->lines.back();
@@ -181,6 +218,9 @@ Size<float> CommitLeafMeasure::measure_leaf(std::uint32_t owner, Size<std::optio
 }
 
 ElidedText ellipsize_line(TextContext& text, const TextSpec& spec, float scale, float width) {
+  const std::optional<ElisionKey> key =
+      elision_key(spec, scale, ElisionKind::OneLine, spec.truncate_at, width, 0);
+  if (std::optional<ElidedText> hit = cached_elision(text, key)) return std::move(*hit);
   const std::vector<std::uint32_t> b = boundaries_of(spec.text);
   const std::size_t n = b.size() - 1;
   const auto split = [&](std::size_t kept) -> ByteRange {
@@ -198,7 +238,9 @@ ElidedText ellipsize_line(TextContext& text, const TextSpec& spec, float scale, 
     return candidates.shape(split(h), std::nullopt)->width <= width + kFitSlack;
   });
   const ByteRange cut = split(kept);
-  return {candidates.shape(cut, std::nullopt), cut};
+  ElidedText elided{candidates.shape(cut, std::nullopt), cut};
+  keep_elision(text, key, elided);
+  return elided;
 }
 
 std::optional<ElidedText> clamp_lines(TextContext& text, const TextSpec& spec, float scale,
@@ -207,6 +249,9 @@ std::optional<ElidedText> clamp_lines(TextContext& text, const TextSpec& spec, f
   const std::vector<textlayout::Line>& lines = full->lines;
   if (limit == 0 || lines.empty()) return std::nullopt;
   if (lines.size() <= limit && last_line_extent(full) <= width + kFitSlack) return std::nullopt;
+  const std::optional<ElisionKey> key =
+      elision_key(spec, scale, ElisionKind::LineClamp, limit, width, spec.wrap != 0 ? 1 : 0);
+  if (std::optional<ElidedText> hit = cached_elision(text, key)) return hit;
   const std::uint32_t window_start = lines[std::min(limit, lines.size()) - 1].text.start;
   std::vector<std::uint32_t> b = boundaries_of(spec.text);
   std::erase_if(b, [&](std::uint32_t at) { return at < window_start; });
@@ -225,7 +270,9 @@ std::optional<ElidedText> clamp_lines(TextContext& text, const TextSpec& spec, f
   const std::size_t t = largest_fitting(
       b.size() - 1, [&](std::size_t i) { return fits(candidates.shape(cut_at(i), width)); });
   const ByteRange cut = cut_at(t);
-  return ElidedText{candidates.shape(cut, width), cut};
+  ElidedText elided{candidates.shape(cut, width), cut};
+  keep_elision(text, key, elided);
+  return elided;
 }
 
 bool edited_in_place(std::string_view before, std::string_view now) {
