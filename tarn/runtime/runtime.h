@@ -525,6 +525,26 @@ class Runtime {
   [[nodiscard]] std::optional<std::uint32_t> settle_row(std::string_view path) const;
   bool settle_anchor(const ScrollAnchor& anchor);
   bool settle_reveal(const scroll::RevealRequest& reveal);
+  // Where a reveal's target is painted: the first node that answers to its
+  // path, else the box around the rich-text spans it names.
+  struct RevealBox {
+    std::uint32_t node = 0;
+    float top = 0.0f;
+    float height = 0.0f;
+  };
+  [[nodiscard]] std::optional<RevealBox> reveal_box(const scroll::RevealRequest& reveal) const;
+  [[nodiscard]] bool parent_in_scope(std::uint32_t index, std::string_view scope) const;
+  // The box, in layout coordinates, around the spans that a key path names,
+  // and the first node that holds one.
+  struct NamedSpanBox {
+    std::uint32_t node = 0;
+    std::array<float, 4> box{};  // x0, y0, x1, y1
+  };
+  [[nodiscard]] std::optional<NamedSpanBox> named_span_box(
+      std::string_view key_path, const std::optional<std::string>& scope) const;
+  void union_named_spans(std::string_view key_path, const std::optional<std::string>& scope,
+                         std::uint32_t index, std::optional<NamedSpanBox>& found) const;
+  [[nodiscard]] NodeListStamp node_list_stamp() const;
   void keep_settled_requests();
   // The node's size as the motion scene shows it.
   [[nodiscard]] Point shown_size_of(std::uint32_t index) const;

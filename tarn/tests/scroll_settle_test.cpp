@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "tarn-text/paragraphs/queries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
+#include "testing/font_folder.h"
 
 namespace tarn {
 namespace {
@@ -161,6 +163,62 @@ TEST(ScrollSettle, RevealsOfMissingTargetsWaitAndThoseWithoutScrollStatesGo) {
   s.rt->scroll_states.erase(s.rt->nodes[s.list].node_id);
   s.settle();
   EXPECT_TRUE(s.rt->scroll_requests.reveals().empty());
+}
+
+// Row 12 of the list holds rich text with a span named "docs"; answers the
+// span's top and bottom within the text.
+std::array<double, 2> name_a_span(Scroller& s, std::unique_ptr<TextContext>& fonts) {
+  ::testing::use_private_font_folder();
+  fonts = TextContext::create({}, "Inter", "Inter");
+  const std::string text = "Read the docs now";
+  std::vector<TextSpan> runs(3);
+  runs[0].end = 9;
+  runs[1].start = 9;
+  runs[1].end = 13;
+  runs[2].start = 13;
+  runs[2].end = static_cast<std::uint32_t>(text.size());
+  ShapeRequest request;
+  request.text = text;
+  request.spans = runs;
+  request.style.font_size = 16.0f;
+  TextLayout layout = fonts->shape(request);
+  const std::vector<SelectionRect> rects =
+      paragraphs_selection_rects(TextRef{nullptr, &*layout}, 9, 13);
+  EXPECT_EQ(rects.size(), 1u);
+
+  RetainedNode& row = s.rt->nodes[s.rows[12]];
+  row.laid_rect = {0.0f, 600.0f, 300.0f, 650.0f};
+  row.insets = {4.0f, 8.0f, 4.0f, 0.0f};
+  auto spec = base::Rc<TextSpec>::make();
+  spec.make_mut().text = text;
+  spec.make_mut().runs = runs;
+  row.text = spec;
+  row.measured_text = layout;
+  row.span_names = {std::nullopt, "docs", std::nullopt};
+  return {rects[0].y0, rects[0].y1};
+}
+
+TEST(ScrollSettle, ARevealOfANamedSpanScrollsToTheSpansBox) {
+  Scroller s(std::vector<float>(20, 50.0f));
+  std::unique_ptr<TextContext> fonts;
+  const auto [top, bottom] = name_a_span(s, fonts);
+  ASSERT_GT(bottom, top);
+  s.semantics().reveal_margin = 0.0f;
+  s.reveal("docs");
+  EXPECT_EQ(s.settle(), 1u);
+  // The span's bottom, 8 below the row's top plus its place in the text,
+  // ends the 200-unit view.
+  EXPECT_NEAR(s.state().y, 608.0 + bottom - 200.0, 1e-3);
+
+  s.reveal("list/row-12/docs", 1);
+  s.settle();
+  const double free = (200.0 - (bottom - top)) * 0.5;
+  EXPECT_NEAR(s.state().y, 608.0 + top - free, 1e-3) << "a key path ending in the name, centred";
+
+  const double kept = s.state().y;
+  s.reveal("list/row-12/nothing");
+  EXPECT_EQ(s.settle(), 0u);
+  EXPECT_EQ(s.state().y, kept) << "no span of that name";
 }
 
 TEST(ScrollEndEvents, ReportAtTheEndOnceAndAgainWhenItMoves) {

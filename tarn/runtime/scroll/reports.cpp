@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tarn/runtime/input/action_context.h"
+#include "tarn/runtime/node_queries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -102,11 +103,8 @@ float Runtime::near_end_reference_height(std::uint32_t container,
   if (!key) return c.size.y;
   std::optional<std::uint32_t> deepest;
   for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    const RetainedNode& n = nodes[i];
-    if (n.key != **key || !c.path.starts_with(n.path) || c.path.size() <= n.path.size() ||
-        c.path[n.path.size()] != '/')
-      continue;
-    if (!deepest || n.path.size() >= nodes[*deepest].path.size()) deepest = i;
+    if (!is_keyed_ancestor(**key, c.path, nodes[i])) continue;
+    if (!deepest || nodes[i].path.size() >= nodes[*deepest].path.size()) deepest = i;
   }
   return deepest ? nodes[*deepest].size.y : c.size.y;
 }

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 
 #include "tarn-text/key_paths.h"
+#include "tarn-text/paragraphs/queries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -62,6 +64,19 @@ void retarget_smooth_scroll(ScrollState& state, double target) {
   }
 }
 
+// Minima and maxima in which a NaN side takes the other value.
+float smaller(float so_far, float edge) {
+  return std::isnan(so_far) || edge < so_far ? edge : so_far;
+}
+float larger(float so_far, float edge) {
+  return std::isnan(so_far) || edge > so_far ? edge : so_far;
+}
+
+TextRef text_ref_of(const MeasuredText& measured) {
+  if (const TextLayout* layout = std::get_if<TextLayout>(&measured)) return {nullptr, &**layout};
+  return {&*std::get<SharedParagraphs>(measured), nullptr};
+}
+
 }  // namespace
 
 float Runtime::paint_scale_of(std::uint32_t index) const {
@@ -105,27 +120,18 @@ bool Runtime::settle_anchor(const ScrollAnchor& anchor) {
 }
 
 bool Runtime::settle_reveal(const scroll::RevealRequest& reveal) {
-  std::optional<std::uint32_t> target;
-  for (std::uint32_t i = 0; i < nodes.size() && !target; ++i) {
-    const RetainedNode& n = nodes[i];
-    if (node_in_exit(i) || i >= painted.size()) continue;
-    if (n.path != reveal.target_path && !key_path_matches(reveal.target_path, n.path, n.key))
-      continue;
-    if (reveal.scope && (!n.parent || !has_segment(nodes[*n.parent].path, *reveal.scope))) continue;
-    target = i;
-  }
+  const std::optional<RevealBox> target = reveal_box(reveal);
   if (!target) return false;
-  const std::optional<std::uint32_t> container = scroll_container_of(*target);
+  const std::optional<std::uint32_t> container = scroll_container_of(target->node);
   if (!container || nodes[*container].path != reveal.container_path) return false;
   const float s = paint_scale_of(*container);
   ScrollState* state = scroll_states.find(nodes[*container].node_id);
   if (s <= kMinScale || !state || *container >= painted.size()) return false;
   const float cover = 0.0f;  // no sticky headers cover the container's top
   const Rect& c = painted[*container].rect;
-  const Rect& r = painted[*target].rect;
   const double o = state->y;
-  const double top = (r.y - c.y) / s - cover / s + o;
-  const double height = r.height / s + cover / s;
+  const double top = (target->top - c.y) / s - cover / s + o;
+  const double height = target->height / s + cover / s;
   const auto& semantics = **nodes[*container].semantics;
   double next =
       reveal_offset(top, height, c.height / s, o, reveal.mode != 0, semantics.reveal_margin);
@@ -141,6 +147,75 @@ bool Runtime::settle_reveal(const scroll::RevealRequest& reveal) {
     send_rest_events(state->phase, follows_end(nodes[*container]) && next >= state->y_max - 0.5);
   }
   return true;
+}
+
+std::optional<Runtime::RevealBox> Runtime::reveal_box(const scroll::RevealRequest& reveal) const {
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    const RetainedNode& n = nodes[i];
+    if (node_in_exit(i) || i >= painted.size()) continue;
+    if (n.path != reveal.target_path && !key_path_matches(reveal.target_path, n.path, n.key))
+      continue;
+    if (reveal.scope && !parent_in_scope(i, *reveal.scope)) continue;
+    return RevealBox{i, painted[i].rect.y, painted[i].rect.height};
+  }
+  const std::optional<NamedSpanBox> span = named_span_box(reveal.target_path, reveal.scope);
+  if (!span || node_in_exit(span->node) || span->node >= painted.size()) return std::nullopt;
+  const float k = paint_scale_of(span->node);
+  const float laid_top = nodes[span->node].laid_rect[1];
+  return RevealBox{span->node, (span->box[1] - laid_top) * k + painted[span->node].rect.y,
+                   std::max(span->box[3] - span->box[1], 0.0f) * k};
+}
+
+bool Runtime::parent_in_scope(std::uint32_t index, std::string_view scope) const {
+  const std::optional<std::uint32_t> parent = nodes[index].parent;
+  return parent && has_segment(nodes[*parent].path, scope);
+}
+
+std::optional<Runtime::NamedSpanBox> Runtime::named_span_box(
+    std::string_view key_path, const std::optional<std::string>& scope) const {
+  std::vector<std::uint32_t> candidates;
+  if (key_path_index.valid_for(node_list_stamp())) {
+    candidates = key_index_resolve_path(key_path_index, key_path);
+  } else {
+    candidates.resize(nodes.size());
+    std::iota(candidates.begin(), candidates.end(), 0u);
+  }
+  std::optional<NamedSpanBox> found;
+  for (const std::uint32_t i : candidates)
+    union_named_spans(key_path, scope, i, found);
+  return found;
+}
+
+void Runtime::union_named_spans(std::string_view key_path, const std::optional<std::string>& scope,
+                                std::uint32_t index, std::optional<NamedSpanBox>& found) const {
+  const RetainedNode& node = nodes[index];
+  if (!node.text || !node.measured_text || node.span_names.empty()) return;
+  if (scope && node.parent && !parent_in_scope(index, *scope)) return;
+  const std::vector<TextSpan>& runs = (*node.text)->runs;
+  const TextRef text = text_ref_of(*node.measured_text);
+  // The text is laid out in device pixels inside the node's insets.
+  const float x = node.laid_rect[0] + node.insets[0];
+  const float y = node.laid_rect[1] + node.insets[1];
+  for (std::size_t i = 0; i < node.span_names.size() && i < runs.size(); ++i) {
+    const std::optional<std::string>& name = node.span_names[i];
+    if (!name || !span_name_matches(key_path, node.path, *name)) continue;
+    for (const SelectionRect& r : paragraphs_selection_rects(text, runs[i].start, runs[i].end)) {
+      const std::array<float, 4> rect = {
+          x + static_cast<float>(r.x0) / scale_factor, y + static_cast<float>(r.y0) / scale_factor,
+          x + static_cast<float>(r.x1) / scale_factor, y + static_cast<float>(r.y1) / scale_factor};
+      if (!found) {
+        found = NamedSpanBox{index, rect};
+        continue;
+      }
+      std::array<float, 4>& b = found->box;
+      b = {smaller(b[0], rect[0]), smaller(b[1], rect[1]), larger(b[2], rect[2]),
+           larger(b[3], rect[3])};
+    }
+  }
+}
+
+NodeListStamp Runtime::node_list_stamp() const {
+  return NodeListStamp{commit_generation, nodes.size(), nodes.data()};
 }
 
 void Runtime::keep_settled_requests() {
