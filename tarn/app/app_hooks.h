@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tarn/app/key_feed.h"
 #include "tarn/runtime/handler_cx.h"
 #include "tarn/states/states.h"
 
@@ -19,6 +20,9 @@ class AppHooks {
   [[nodiscard]] virtual bool wants_tick() const = 0;
   // Answers whether the application state changed.
   virtual bool tick(double clock, HandlerCx& cx) = 0;
+  // A developer driver's gate and key feed; none without a driver.
+  virtual KeyFeedGate* key_feed_gate() { return nullptr; }
+  virtual KeyFeed* key_feed() { return nullptr; }
 };
 
 }  // namespace tarn

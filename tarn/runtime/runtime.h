@@ -37,6 +37,7 @@
 #include "tarn/runtime/input/modifier_state.h"
 #include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/key_index/key_index.h"
+#include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/list_state.h"
 #include "tarn/runtime/motion/flights.h"
 #include "tarn/runtime/motion/wake_slot.h"
@@ -46,6 +47,7 @@
 #include "tarn/runtime/routines.h"
 #include "tarn/runtime/scroll/request_book.h"
 #include "tarn/runtime/scroll/scroll_state.h"
+#include "tarn/runtime/selection_reads.h"
 #include "tarn/runtime/touch_arbiter.h"
 #include "tarn/runtime/virtual_list/table.h"
 #include "tarn/runtime/wheel_latch.h"
@@ -329,6 +331,29 @@ class Runtime {
   [[nodiscard]] double row_reorder_shift(std::span<const RetainedNode> list_nodes,
                                          std::uint32_t index) const;
 
+  // Layout reads. Rectangles in logical points: content coordinates, or
+  // with `window` the scroll offsets of the node's containers taken off.
+  [[nodiscard]] Rect node_rect(std::uint32_t index, bool window) const;
+  [[nodiscard]] LayoutAnswer answer_layout_read(std::string_view key) const;
+  [[nodiscard]] NodeListStamp node_list_stamp() const;
+  void node_selection_rects(std::uint32_t index, std::uint64_t start, std::uint64_t end,
+                            std::vector<Rect>& out) const;
+  [[nodiscard]] std::vector<SelectionRange> selection_ranges() const;
+  [[nodiscard]] std::vector<Rect> selection_rects() const;
+  // Answers the reads again (the runtime's own, or `requests`, over the
+  // retained nodes or `tree`) and tells whether an answer or the selection
+  // rectangles changed; stores them when they did or when forced.
+  bool refresh_reads_changed(const std::vector<LayoutReadRequest>* requests, const ReadTree* tree,
+                             bool force);
+
+  // What a developer driver is told of focus, and a navigation key
+  // bracketed for it: the focus a key loses is put back unless it lay
+  // inside a stage.
+  void notify_focus_moved(AppHooks& hooks, std::uint8_t reason);
+  void clear_focus_and_notify(AppHooks& hooks);
+  void notify_slot_focus(AppHooks& hooks);
+  bool navigate_with_feed(AppHooks& hooks, const std::function<bool()>& navigate);
+
   // Scroll duties of layout and paint. Settling moves offsets so that
   // anchors and reveals hold against the painted rectangles, calling
   // `paint_again` after each pass that moved one (three at most); returns
@@ -374,6 +399,7 @@ class Runtime {
   ScrollTable scroll_states;
   ScrollRequestBook scroll_requests;
   VirtualListTable lists;
+  LayoutReadTable layout_reads;
   std::unordered_map<std::uint64_t, ListState, base::FxIdHash> list_states;
   // The spring followers of growing rows, by node id.
   std::unordered_map<std::uint64_t, SpringFollower, base::FxIdHash> growth_followers;
@@ -550,6 +576,7 @@ class Runtime {
   [[nodiscard]] Point shown_size_of(std::uint32_t index) const;
   [[nodiscard]] float near_end_reference_height(
       std::uint32_t container, const std::optional<base::Rc<std::string>>& key) const;
+  [[nodiscard]] std::optional<FocusRecord> focus_outside_stages() const;
 };
 
 }  // namespace tarn

@@ -1,0 +1,67 @@
+#pragma once
+
+// Keyed layout reads: a view asks for the rectangle of an element by key
+// path while it builds, and the runtime answers from the last layout.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/rc.h"
+#include "tarn-core/rect.h"
+#include "tarn/memo/key_hash.h"
+
+namespace tarn {
+
+class KeyPathIndex;
+class Runtime;
+struct RetainedNode;
+
+// A read's answer in logical points; none when nothing answers to the key.
+using LayoutAnswer = std::optional<Rect>;
+
+// The read whose answer is the list of selection rectangles; the byte 0x01
+// keeps the special keys apart from application keys.
+inline constexpr std::string_view kSelectionReadKey = "\x01selection";
+// Reads with this prefix answer in window coordinates, scroll offsets taken off.
+inline constexpr std::string_view kWindowReadPrefix = "\x01window:";
+
+enum class ReadCompare : std::uint8_t { Plain = 0, Custom = 1 };
+
+// One key a build read, and how a new answer is told from the last one:
+// plain reads by a tolerance of half a point, custom ones by `same`.
+struct LayoutReadRequest {
+  ReadCompare mode = ReadCompare::Plain;
+  std::function<bool(const Rect& last, const Rect& now)> same;
+  std::string key;
+};
+
+// The reads of the latest build, the answers the next build sees and the
+// selection rectangles, a list that is replaced whole and never edited so
+// that a reader keeps a consistent copy.
+struct LayoutReadTable {
+  std::vector<LayoutReadRequest> requests;
+  std::unordered_map<std::string, LayoutAnswer, KeyPathHash, std::equal_to<>> answers;
+  base::Rc<std::vector<Rect>> selection_rects = base::Rc<std::vector<Rect>>::make();
+};
+
+// A node list reads are answered over, with a key index valid for it.
+struct ReadNodes {
+  std::span<const RetainedNode> nodes;
+  const KeyPathIndex* index = nullptr;
+};
+
+// The node's rectangle: in content coordinates, or with `window` the
+// scroll offsets of its containers taken off.
+[[nodiscard]] Rect node_rect_in(const Runtime& runtime, std::span<const RetainedNode> nodes,
+                                std::uint32_t index, bool window);
+
+[[nodiscard]] LayoutAnswer answer_layout_read_in(const Runtime& runtime, const ReadNodes& at,
+                                                 std::string_view key);
+
+}  // namespace tarn

@@ -1,0 +1,133 @@
+#include "tarn/runtime/playground_focus.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "tarn/app/app_hooks.h"
+#include "tarn/app/key_feed.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+constexpr std::string_view kStagePrefix = "playground-stage-";
+constexpr std::string_view kSidePanelKey = "playground-side";
+constexpr std::string_view kSlotPrefix = "playground-slot-";
+constexpr std::string_view kFilterKey = "playground-filter";
+
+bool keyed(const RetainedNode& node, std::string_view key) {
+  return node.key && *node.key == key;
+}
+
+bool has_stage_key(const RetainedNode& node) {
+  return node.key && is_stage_key(*node.key);
+}
+
+// The first node at or above `index` that passes `test`.
+template <class Test>
+std::optional<std::uint32_t> up_from(const Runtime& runtime, std::uint32_t index, Test test) {
+  for (std::optional<std::uint32_t> at = index; at; at = runtime.nodes[*at].parent)
+    if (test(runtime.nodes[*at])) return at;
+  return std::nullopt;
+}
+
+FocusZone focus_zone(const Runtime& runtime) {
+  if (!runtime.focus.focused_key) return FocusZone::Unclassified;
+  const std::optional<std::uint32_t> focused = runtime.focused_element();
+  if (!focused) return FocusZone::Unclassified;
+  const auto side = [](const RetainedNode& n) { return keyed(n, kSidePanelKey); };
+  if (up_from(runtime, *focused, side)) return FocusZone::SidePanel;
+  if (up_from(runtime, *focused, has_stage_key)) return FocusZone::Stage;
+  return FocusZone::Elsewhere;
+}
+
+// Sends the event when a feed is attached; an answer of true asks for
+// another frame.
+void notify_feed(Runtime& runtime, AppHooks& hooks, PlaygroundEvent event) {
+  KeyFeed* feed = hooks.key_feed();
+  if (feed && feed->notify(event)) runtime.dirty = 1;
+}
+
+}  // namespace
+
+bool is_stage_key(std::string_view key) {
+  if (!key.starts_with(kStagePrefix)) return false;
+  std::string_view number = key.substr(kStagePrefix.size());
+  if (number.starts_with('+')) number.remove_prefix(1);
+  if (number.empty()) return false;
+  std::uint64_t value = 0;
+  for (const char c : number) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > std::numeric_limits<std::uint32_t>::max()) return false;
+  }
+  return true;
+}
+
+void classify_playground_focus(Runtime& runtime, AppHooks& hooks) {
+  const std::optional<std::string>& path = runtime.focus.focused_key;
+  if (KeyFeedGate* gate = hooks.key_feed_gate()) {
+    if (gate->offer_focus(path ? std::optional<std::string_view>(*path) : std::nullopt)) return;
+  }
+  notify_feed(runtime, hooks,
+              PlaygroundEvent{PlaygroundEventKind::FocusZone,
+                              static_cast<std::uint8_t>(focus_zone(runtime)), path});
+}
+
+std::optional<std::string> playground_filter_path(std::span<const RetainedNode> nodes) {
+  for (const RetainedNode& node : nodes)
+    if (keyed(node, kFilterKey)) return node.path;
+  return std::nullopt;
+}
+
+void Runtime::notify_focus_moved(AppHooks& hooks, std::uint8_t reason) {
+  notify_feed(*this, hooks,
+              PlaygroundEvent{PlaygroundEventKind::FocusMoved, reason, focus.focused_key});
+}
+
+void Runtime::clear_focus_and_notify(AppHooks& hooks) {
+  focus_set(std::nullopt, focus.focus_visible);
+  notify_feed(*this, hooks, PlaygroundEvent{PlaygroundEventKind::FocusMoved, 0, focus.focused_key});
+}
+
+void Runtime::notify_slot_focus(AppHooks& hooks) {
+  const std::optional<std::uint32_t> focused = focused_element();
+  const bool slot = focused && nodes[*focused].key && nodes[*focused].key->starts_with(kSlotPrefix);
+  notify_feed(*this, hooks,
+              PlaygroundEvent{PlaygroundEventKind::SlotFocus,
+                              slot ? std::uint8_t{1} : std::uint8_t{0}, std::nullopt});
+}
+
+bool Runtime::navigate_with_feed(AppHooks& hooks, const std::function<bool()>& navigate) {
+  KeyFeedGate* gate = hooks.key_feed_gate();
+  if (!gate || !gate->is_on()) return navigate();
+  const std::uint8_t mode = gate->mode();
+  std::optional<FocusRecord> saved = focus_outside_stages();
+  KeyFeed* feed = hooks.key_feed();
+  if (feed) {
+    notify_feed(*this, hooks, PlaygroundEvent{PlaygroundEventKind::KeyBegins, 1, std::nullopt});
+    feed->set_dispatching(true);
+  }
+  const bool result = navigate();
+  if (feed) feed->set_dispatching(false);
+  if (focus.focused_key) saved.reset();
+  if (feed) {
+    notify_feed(*this, hooks,
+                PlaygroundEvent{PlaygroundEventKind::KeyDone, mode,
+                                saved ? saved->focused_key : std::nullopt});
+    if (saved && !focus.focused_key) {
+      focus = std::move(*saved);
+      notify_slot_focus(hooks);
+    }
+  }
+  return result;
+}
+
+std::optional<FocusRecord> Runtime::focus_outside_stages() const {
+  if (!focus.focused_key) return std::nullopt;
+  const std::optional<std::uint32_t> focused = focused_element();
+  if (focused && up_from(*this, *focused, has_stage_key)) return std::nullopt;
+  return focus;
+}
+
+}  // namespace tarn

@@ -1,0 +1,263 @@
+#include "tarn/runtime/playground_focus.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tarn/app/key_feed.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/scripted_hooks.h"
+#include "tarn/tests/runtime_fixture.h"
+
+namespace tarn {
+namespace {
+
+using test::add_node;
+using test::make_runtime;
+
+// A developer driver that records what the runtime tells it.
+struct Driver : KeyFeedGate, KeyFeed {
+  bool on = true;
+  std::uint8_t feed_mode = 7;
+  bool takes_focus = false;
+  bool wants_frame = false;
+  std::vector<std::optional<std::string>> offers;
+  std::vector<PlaygroundEvent> events;
+  std::vector<bool> dispatching;
+
+  [[nodiscard]] bool is_on() const override { return on; }
+  [[nodiscard]] std::uint8_t mode() const override { return feed_mode; }
+  bool offer_focus(std::optional<std::string_view> path) override {
+    offers.emplace_back(path);
+    return takes_focus;
+  }
+  void take_notes(std::vector<KeyFeedNote>) override {}
+  bool advance(double, HandlerCx&) override { return false; }
+  std::vector<KeyEvent> take_keys() override { return {}; }
+  bool notify(const PlaygroundEvent& event) override {
+    events.push_back(event);
+    return wants_frame;
+  }
+  void set_dispatching(bool on_now) override { dispatching.push_back(on_now); }
+};
+
+class DriverHooks : public testing::ScriptedHooks {
+ public:
+  DriverHooks() : ScriptedHooks(StatesView{}) {}
+  KeyFeedGate* key_feed_gate() override { return gate; }
+  KeyFeed* key_feed() override { return feed; }
+
+  KeyFeedGate* gate = nullptr;
+  KeyFeed* feed = nullptr;
+};
+
+// root
+//   playground-stage-<n>
+//     panel
+//       playground-side
+//         field
+//   side-alone: playground-side
+//     button
+//   other
+struct Playground {
+  std::unique_ptr<Runtime> rt = make_runtime();
+  Driver driver;
+  DriverHooks hooks;
+  std::uint32_t root = add_node(*rt, std::nullopt, "root");
+  std::uint32_t stage;
+  std::uint32_t panel;
+  std::uint32_t side_in_stage;
+  std::uint32_t field;
+  std::uint32_t other;
+
+  explicit Playground(std::string stage_key = "playground-stage-7") {
+    stage = add_node(*rt, root, std::move(stage_key));
+    panel = add_node(*rt, stage, "panel");
+    side_in_stage = add_node(*rt, stage, "playground-side");
+    field = add_node(*rt, side_in_stage, "field");
+    other = add_node(*rt, root, "other");
+    add_node(*rt, other, "playground-slot-3");
+    hooks.gate = &driver;
+    hooks.feed = &driver;
+  }
+  void focus(std::optional<std::string> key) { rt->focus_set(std::move(key), 0); }
+};
+
+TEST(PlaygroundFocus, StageKeys) {
+  const struct {
+    const char* key;
+    bool stage;
+  } cases[] = {
+      {"playground-stage-7", true},
+      {"playground-stage-+7", true},
+      {"playground-stage-007", true},
+      {"playground-stage-4294967295", true},
+      {"playground-stage-4294967296", false},
+      {"playground-stage-99999999999999999999", false},
+      {"playground-stage-x7", false},
+      {"playground-stage-7x", false},
+      {"playground-stage-", false},
+      {"playground-stage-+", false},
+      {"playground-stage--", false},
+      {"playground-stage--7", false},
+      {"playground-stage", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(is_stage_key(c.key), c.stage) << c.key;
+}
+
+TEST(PlaygroundFocus, ZoneClassification) {
+  const struct {
+    const char* name;
+    std::string stage_key;
+    std::optional<std::string> focused;
+    FocusZone zone;
+  } cases[] = {
+      {"inside a stage", "playground-stage-7", "panel", FocusZone::Stage},
+      {"inside a +7 stage", "playground-stage-+7", "panel", FocusZone::Stage},
+      {"the stage itself", "playground-stage-7", "playground-stage-7", FocusZone::Stage},
+      {"an x7 stage is no stage", "playground-stage-x7", "panel", FocusZone::Elsewhere},
+      {"the bare prefix is no stage", "playground-stage-", "panel", FocusZone::Elsewhere},
+      {"the side panel wins over the stage around it", "playground-stage-7", "field",
+       FocusZone::SidePanel},
+      {"outside every region", "playground-stage-7", "other", FocusZone::Elsewhere},
+      {"nothing focused", "playground-stage-7", std::nullopt, FocusZone::Unclassified},
+      {"a focused key no node has", "playground-stage-7", "gone", FocusZone::Unclassified},
+  };
+  for (const auto& c : cases) {
+    Playground p(c.stage_key);
+    p.focus(c.focused);
+    classify_playground_focus(*p.rt, p.hooks);
+    EXPECT_EQ(p.driver.offers, (std::vector<std::optional<std::string>>{c.focused})) << c.name;
+    EXPECT_EQ(p.driver.events,
+              (std::vector<PlaygroundEvent>{
+                  {PlaygroundEventKind::FocusZone, static_cast<std::uint8_t>(c.zone), c.focused}}))
+        << c.name;
+  }
+}
+
+TEST(PlaygroundFocus, AGateThatTakesTheFocusStopsTheNotice) {
+  Playground p;
+  p.focus("panel");
+  p.driver.takes_focus = true;
+  classify_playground_focus(*p.rt, p.hooks);
+  EXPECT_TRUE(p.driver.events.empty());
+}
+
+TEST(PlaygroundFocus, NoticesAskingForAFrameMarkTheRuntime) {
+  Playground p;
+  p.focus("panel");
+  p.rt->dirty = 0;
+  classify_playground_focus(*p.rt, p.hooks);
+  EXPECT_EQ(p.rt->dirty, 0);
+  p.driver.wants_frame = true;
+  classify_playground_focus(*p.rt, p.hooks);
+  EXPECT_EQ(p.rt->dirty, 1);
+}
+
+TEST(PlaygroundFocus, FocusMovedAndClearedNotices) {
+  Playground p;
+  p.focus("other");
+  p.rt->notify_focus_moved(p.hooks, 2);
+  p.rt->clear_focus_and_notify(p.hooks);
+  EXPECT_FALSE(p.rt->focus.focused_key);
+  EXPECT_EQ(p.driver.events, (std::vector<PlaygroundEvent>{
+                                 {PlaygroundEventKind::FocusMoved, 2, "other"},
+                                 {PlaygroundEventKind::FocusMoved, 0, std::nullopt},
+                             }));
+}
+
+TEST(PlaygroundFocus, SlotFocus) {
+  const struct {
+    std::optional<std::string> focused;
+    std::uint8_t flag;
+  } cases[] = {{"playground-slot-3", 1}, {"other", 0}, {std::nullopt, 0}};
+  for (const auto& c : cases) {
+    Playground p;
+    p.focus(c.focused);
+    p.rt->notify_slot_focus(p.hooks);
+    EXPECT_EQ(
+        p.driver.events,
+        (std::vector<PlaygroundEvent>{{PlaygroundEventKind::SlotFocus, c.flag, std::nullopt}}))
+        << c.focused.value_or("nothing");
+  }
+}
+
+TEST(PlaygroundFocus, WithoutADriverNothingIsSent) {
+  Playground p;
+  p.hooks.gate = nullptr;
+  p.hooks.feed = nullptr;
+  p.focus("other");
+  classify_playground_focus(*p.rt, p.hooks);
+  p.rt->notify_focus_moved(p.hooks, 1);
+  p.rt->notify_slot_focus(p.hooks);
+  p.rt->clear_focus_and_notify(p.hooks);
+  EXPECT_FALSE(p.rt->focus.focused_key) << "the focus work is still done";
+  EXPECT_TRUE(p.driver.events.empty());
+  EXPECT_TRUE(p.driver.offers.empty());
+}
+
+TEST(PlaygroundFocus, NavigationWithoutFeedingIsPlainNavigation) {
+  for (const bool has_gate : {false, true}) {
+    Playground p;
+    p.driver.on = false;
+    if (!has_gate) p.hooks.gate = nullptr;
+    p.focus("other");
+    int runs = 0;
+    EXPECT_TRUE(p.rt->navigate_with_feed(p.hooks, [&] {
+      ++runs;
+      p.rt->focus_set(std::nullopt, 0);
+      return true;
+    }));
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(p.rt->focus.focused_key) << "nothing put back";
+    EXPECT_TRUE(p.driver.events.empty());
+    EXPECT_TRUE(p.driver.dispatching.empty());
+  }
+}
+
+TEST(PlaygroundFocus, NavigationUnderTheDriver) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;
+    std::optional<std::string> after;  // what the navigation leaves focused
+    std::optional<std::string> kept;   // sent with the key's end and put back
+    std::optional<std::string> focused;
+  };
+  const Case cases[] = {
+      {"focus moves on", "other", "panel", std::nullopt, "panel"},
+      {"a key that loses focus gets it back", "other", std::nullopt, "other", "other"},
+      {"but not inside a stage", "panel", std::nullopt, std::nullopt, std::nullopt},
+      {"nothing focused before", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Playground p;
+    p.focus(c.before);
+    std::vector<bool> dispatching_seen;
+    const bool result = p.rt->navigate_with_feed(p.hooks, [&] {
+      dispatching_seen = p.driver.dispatching;
+      p.rt->focus_set(c.after, 0);
+      return false;
+    });
+    EXPECT_FALSE(result) << c.name;
+    EXPECT_EQ(dispatching_seen, std::vector<bool>{true}) << c.name;
+    EXPECT_EQ(p.driver.dispatching, (std::vector<bool>{true, false})) << c.name;
+    EXPECT_EQ(p.rt->focus.focused_key, c.focused) << c.name;
+    std::vector<PlaygroundEvent> want = {{PlaygroundEventKind::KeyBegins, 1, std::nullopt},
+                                         {PlaygroundEventKind::KeyDone, 7, c.kept}};
+    if (c.kept) want.push_back({PlaygroundEventKind::SlotFocus, 0, std::nullopt});
+    EXPECT_EQ(p.driver.events, want) << c.name;
+  }
+}
+
+TEST(PlaygroundFocus, FilterPath) {
+  Playground p;
+  EXPECT_EQ(playground_filter_path(p.rt->nodes), std::nullopt);
+  const auto filter = add_node(*p.rt, p.other, "playground-filter");
+  add_node(*p.rt, p.root, "playground-filter");
+  EXPECT_EQ(playground_filter_path(p.rt->nodes), p.rt->nodes[filter].path);
+}
+
+}  // namespace
+}  // namespace tarn
