@@ -22,9 +22,9 @@ void Runtime::format_for_trace(std::string_view text) {
   if (tracing) push_trace_text(trace_texts, std::string(text));
 }
 
-void Runtime::apply_requests(HandlerCx& cx) {
+void Runtime::apply_requests(AppHooks& hooks, HandlerCx& cx) {
   apply_exit_and_window(cx);
-  apply_keys_and_memo(cx);
+  apply_keys_and_memo(hooks, cx);
   if (!cx.open_urls.empty()) open_url_list(*this, std::exchange(cx.open_urls, {}));
   apply_clipboard(cx);
   for (std::shared_ptr<PopupMenuRequest>& menu : std::exchange(cx.popup_menus, {}))
@@ -43,11 +43,17 @@ void Runtime::apply_exit_and_window(HandlerCx& cx) {
   window.window_commands[1] |= std::exchange(cx.window_command, false) ? 1 : 0;
 }
 
-void Runtime::apply_keys_and_memo(HandlerCx& cx) {
+void Runtime::apply_keys_and_memo(AppHooks& hooks, HandlerCx& cx) {
   for (KeyEvent& key : std::exchange(cx.key_events, {}))
     handle_key_press(std::move(key), false);
-  // No key feed is attached in this build: the notes only mark the frame.
-  if (!std::exchange(cx.key_feed_notes, {}).empty()) cx.mark_state_render();
+  std::vector<KeyFeedNote> notes = std::exchange(cx.key_feed_notes, {});
+  if (!notes.empty()) {
+    cx.mark_state_render();
+    if (KeyFeed* feed = hooks.key_feed()) {
+      feed->take_notes(std::move(notes));
+      dirty = 1;
+    }
+  }
   for (const std::string& key : std::exchange(cx.memo_invalidations, {})) {
     memo.forget_path(key);
     dirty = 1;
@@ -208,7 +214,7 @@ void Runtime::set_window_active(AppHooks& hooks, bool active) {
     HandlerCx cx = begin_handler();
     hooks.window_focus(active, cx);
     answer_element_queries(hooks, cx);
-    apply_requests(cx);
+    apply_requests(hooks, cx);
     pending.absorb(std::move(cx));
     dirty = 1;
   }

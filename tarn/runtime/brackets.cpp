@@ -51,7 +51,7 @@ Runtime::HandlerEnd Runtime::end_handler(AppHooks& hooks, HandlerCx cx, bool cha
     cx.activation = 0;
     end.activation = token;
   }
-  apply_requests(cx);
+  apply_requests(hooks, cx);
   pending.absorb(std::move(cx));
   if (changed) dirty = 1;
   return end;

@@ -260,7 +260,7 @@ class Runtime {
   [[nodiscard]] bool needs_frame(const HandlerCx& cx, bool effective_mode = false) const;
 
   // Requests.
-  void apply_requests(HandlerCx& cx);
+  void apply_requests(AppHooks& hooks, HandlerCx& cx);
   void set_window_active(AppHooks& hooks, bool active);
   bool refresh_fonts();
   void format_for_trace(std::string_view text);
@@ -538,7 +538,7 @@ class Runtime {
  private:
   void adopt_logical_metrics(float width, float height, float scale, bool scale_same);
   void apply_exit_and_window(HandlerCx& cx);
-  void apply_keys_and_memo(HandlerCx& cx);
+  void apply_keys_and_memo(AppHooks& hooks, HandlerCx& cx);
   void apply_clipboard(HandlerCx& cx);
   void apply_file_dialogs(HandlerCx& cx);
   void apply_text_settings(HandlerCx& cx);

@@ -67,7 +67,7 @@ bool Runtime::fire_due_timers(AppHooks& hooks) {
   }
   bool needs = needs_frame(cx, true);
   answer_element_queries(hooks, cx);
-  apply_requests(cx);
+  apply_requests(hooks, cx);
   needs = needs || changed || cx.holds_pending_lists();
   pending.absorb(std::move(cx));
   return needs;

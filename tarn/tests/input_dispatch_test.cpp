@@ -270,7 +270,7 @@ TEST(InputDispatch, KeysQueueAsKeyEvents) {
   KeyEvent key;
   key.key = Key::named(Key::Kind::Enter);
   cx.key_events.push_back(key);
-  rt->apply_requests(cx);
+  test::apply_requests(*rt, cx);
   ASSERT_EQ(rt->input_queue.size(), 1u);
   EXPECT_EQ(std::get<input::Key>(rt->input_queue[0].event).key.key, Key::named(Key::Kind::Enter));
   EXPECT_TRUE(rt->input_queue[0].user_input);

@@ -25,6 +25,7 @@ struct Driver : KeyFeedGate, KeyFeed {
   std::vector<std::optional<std::string>> offers;
   std::vector<PlaygroundEvent> events;
   std::vector<bool> dispatching;
+  std::vector<std::string> notes;
 
   [[nodiscard]] bool is_on() const override { return on; }
   [[nodiscard]] std::uint8_t mode() const override { return feed_mode; }
@@ -32,7 +33,10 @@ struct Driver : KeyFeedGate, KeyFeed {
     offers.emplace_back(path);
     return takes_focus;
   }
-  void take_notes(std::vector<KeyFeedNote>) override {}
+  void take_notes(std::vector<KeyFeedNote> taken) override {
+    for (KeyFeedNote& note : taken)
+      notes.push_back(std::move(note.text));
+  }
   bool advance(double, HandlerCx&) override { return false; }
   std::vector<KeyEvent> take_keys() override { return {}; }
   bool notify(const PlaygroundEvent& event) override {
@@ -257,6 +261,23 @@ TEST(PlaygroundFocus, FilterPath) {
   const auto filter = add_node(*p.rt, p.other, "playground-filter");
   add_node(*p.rt, p.root, "playground-filter");
   EXPECT_EQ(playground_filter_path(p.rt->nodes), p.rt->nodes[filter].path);
+}
+
+TEST(KeyFeed, AppliedNotesGoToTheFeed) {
+  for (const bool attached : {true, false}) {
+    Playground p;
+    if (!attached) p.hooks.feed = nullptr;
+    p.rt->dirty = 0;
+    HandlerCx cx;
+    cx.key_feed_notes = {{"first"}, {"second"}};
+    p.rt->apply_requests(p.hooks, cx);
+    EXPECT_TRUE(cx.key_feed_notes.empty());
+    EXPECT_EQ(cx.render_mark, 2);
+    EXPECT_EQ(p.rt->dirty, attached ? 1 : 0);
+    const std::vector<std::string> handed =
+        attached ? std::vector<std::string>{"first", "second"} : std::vector<std::string>{};
+    EXPECT_EQ(p.driver.notes, handed);
+  }
 }
 
 }  // namespace

@@ -40,6 +40,12 @@ inline void paint(Runtime& rt, std::uint32_t index, Rect rect, float opacity = 1
   rt.paint_order.push_back(index);
 }
 
+// Applies a context's requests for an application without a key feed.
+inline void apply_requests(Runtime& rt, HandlerCx& cx) {
+  testing::ScriptedHooks hooks{StatesView{}};
+  rt.apply_requests(hooks, cx);
+}
+
 inline Handlers& handlers_of(Runtime& rt, std::uint32_t index) {
   RetainedNode& node = rt.nodes[index];
   if (!node.handlers) node.handlers = base::Rc<Handlers>::make();

@@ -156,7 +156,7 @@ TEST(RuntimeApply, OverlayRefusesDialogs) {
   rt->window.overlay = 1;
   HandlerCx cx;
   cx.push_boxed_request(HandlerCx::kFolderDialog, FileDialogRequest{}, nullptr);
-  rt->apply_requests(cx);
+  test::apply_requests(*rt, cx);
   EXPECT_FALSE(rt->window.open_dialog);
   ASSERT_EQ(rt->input_queue.size(), 1u);
   const auto& result = std::get<input::DialogResult>(rt->input_queue[0].event);
@@ -169,7 +169,7 @@ TEST(RuntimeApply, ExitNeverLowers) {
   rt->exit_request = ExitRequest::QuitAndRelaunch;
   HandlerCx cx;
   cx.request_exit(ExitRequest::CloseWindow);
-  rt->apply_requests(cx);
+  test::apply_requests(*rt, cx);
   EXPECT_EQ(rt->exit_request, ExitRequest::QuitAndRelaunch);
   EXPECT_EQ(cx.exit_request, ExitRequest::None);
 }
@@ -178,7 +178,7 @@ TEST(RuntimeApply, RenderModeAlreadyRequestedLeavesDirtyClear) {
   auto rt = make_runtime();
   HandlerCx cx;
   cx.text_render_mode = rt->text->requested_render_mode();
-  rt->apply_requests(cx);
+  test::apply_requests(*rt, cx);
   EXPECT_EQ(rt->dirty, 0);
   EXPECT_EQ(cx.text_render_mode, HandlerCx::kNoRenderMode);
 }
@@ -192,7 +192,7 @@ TEST(RuntimeApply, MemoInvalidationRemovesMatchingPaths) {
   }
   HandlerCx cx;
   cx.memo_invalidations.push_back("row");
-  rt->apply_requests(cx);
+  test::apply_requests(*rt, cx);
   EXPECT_EQ(rt->memo.size(), 1u);
   EXPECT_NE(rt->memo.find("arrow"), nullptr);
   EXPECT_EQ(rt->dirty, 1);
@@ -203,11 +203,11 @@ TEST(RuntimeApply, ClipboardWriteThenTimedClear) {
   HandlerCx write;
   write.clipboard_write = ClipboardWrite{};
   write.clipboard_write->duration = std::chrono::seconds(60);
-  rt->apply_requests(write);
+  test::apply_requests(*rt, write);
   ASSERT_TRUE(rt->pending_clipboard_write);
   HandlerCx clear;
   clear.clipboard_clear = true;
-  rt->apply_requests(clear);
+  test::apply_requests(*rt, clear);
   EXPECT_FALSE(rt->pending_clipboard_write);
   EXPECT_TRUE(rt->window.clipboard_clear);
 }
@@ -218,7 +218,7 @@ TEST(RuntimeApply, ClipboardReadsGetIncreasingIds) {
   auto with_callback = std::make_shared<ClipboardReadSlot>();
   with_callback->callback = [](const StatesView&, const ClipboardContent&, HandlerCx&) {};
   cx.clipboard_reads = {with_callback, std::make_shared<ClipboardReadSlot>(), with_callback};
-  rt->apply_requests(cx);
+  test::apply_requests(*rt, cx);
   EXPECT_EQ(rt->read_queue, std::vector<std::uint64_t>{1});
   EXPECT_FALSE(with_callback->callback);
 }
@@ -230,7 +230,7 @@ TEST(RuntimeApply, BlurClearsFocusAndTitleRecordsAChange) {
   cx.blur = true;
   cx.window_title = "Morvex";
   cx.announcement = Announcement{"Saved", Politeness::Polite};
-  rt->apply_requests(cx);
+  test::apply_requests(*rt, cx);
   EXPECT_FALSE(rt->focus.focused_key);
   EXPECT_EQ(rt->dirty, 1);
   EXPECT_EQ(rt->window.title, "Morvex");
@@ -239,7 +239,7 @@ TEST(RuntimeApply, BlurClearsFocusAndTitleRecordsAChange) {
   rt->window.title_changed = false;
   HandlerCx again;
   again.window_title = "Morvex";
-  rt->apply_requests(again);
+  test::apply_requests(*rt, again);
   EXPECT_FALSE(rt->window.title_changed);
 }
 
@@ -252,7 +252,7 @@ TEST(RuntimeApply, UrlsWaitForTheWindowThenOnlyWebAndMailLeave) {
   };
   HandlerCx cx;
   cx.open_urls = {{"https://example.com", 0}, {"file:///etc/passwd", 0}, {"mailto:a@b.c", 0}};
-  rt->apply_requests(cx);
+  test::apply_requests(*rt, cx);
   EXPECT_TRUE(opened.empty());
   EXPECT_EQ(rt->window.waiting_urls.size(), 3u);
   rt->window.url_window_ready = 1;
@@ -268,12 +268,12 @@ TEST(RuntimeApply, WindowFrameRequestMerges) {
   auto rt = make_runtime();
   HandlerCx first;
   first.window_frame = WindowFrameRequest{1, 10, 20, 30, 1, 0};
-  rt->apply_requests(first);
+  test::apply_requests(*rt, first);
   ASSERT_TRUE(rt->window.window_frame);
   EXPECT_TRUE(rt->window.window_frame_animate);
   HandlerCx second;
   second.window_frame = WindowFrameRequest{0, 1, 2, 3, 0, 8};
-  rt->apply_requests(second);
+  test::apply_requests(*rt, second);
   EXPECT_EQ(rt->window.window_frame->a, 10u);
   EXPECT_EQ(rt->window.window_frame->d, 8);
   EXPECT_EQ(rt->live_reason(), "a settle or window frame");
