@@ -9,28 +9,6 @@
 
 namespace tarn {
 
-namespace {
-
-// A mask glyph moved or scaled samples the mask's own footprint (three
-// texels per pixel for a subpixel mask) with filtering; an outline glyph
-// moves its pen and zoom with the quad.
-void map_record(Instance& record, const GlyphQuad& quad, const QuadMapping& m) {
-  auto x = [&](float v) { return m.to_x + (v - m.from_x) * m.factor; };
-  auto y = [&](float v) { return m.to_y + (v - m.from_y) * m.factor; };
-  if (quad.image == 0 && quad.kind == GlyphQuadKind::Outline) {
-    record.radii.x = x(record.radii.x);
-    record.radii.y = y(record.radii.y);
-    record.radii.w *= m.factor;
-  } else if (quad.image == 0 && record.uv.z == 0) {
-    record.uv.z = quad.width * (quad.format == MaskFormat::Subpixel ? 3.0f : 1.0f);
-    record.uv.w = quad.height;
-  }
-  record.rect = {x(record.rect.x), y(record.rect.y), record.rect.z * m.factor,
-                 record.rect.w * m.factor};
-}
-
-}  // namespace
-
 Vec4 prepared_span_fill(const SpanColor& c, float opacity, bool srgb_blend) {
   return srgb_encode_color(Color{c.r, c.g, c.b, c.a}, opacity, srgb_blend);
 }
@@ -47,6 +25,21 @@ Instance box_record(const Vec4& rect, float radius, const Vec4& fill, const Vec4
   return r;
 }
 
+void map_glyph_record(Instance& record, const GlyphQuad& quad, const QuadMapping& m) {
+  auto x = [&](float v) { return m.to_x + (v - m.from_x) * m.factor; };
+  auto y = [&](float v) { return m.to_y + (v - m.from_y) * m.factor; };
+  if (quad.image == 0 && quad.kind == GlyphQuadKind::Outline) {
+    record.radii.x = x(record.radii.x);
+    record.radii.y = y(record.radii.y);
+    record.radii.w *= m.factor;
+  } else if (quad.image == 0 && record.uv.z == 0) {
+    record.uv.z = quad.width * (quad.format == MaskFormat::Subpixel ? 3.0f : 1.0f);
+    record.uv.w = quad.height;
+  }
+  record.rect = {x(record.rect.x), y(record.rect.y), record.rect.z * m.factor,
+                 record.rect.w * m.factor};
+}
+
 void paint_layout_glyphs(const TextPaintTarget& out, const textlayout::Layout& layout, float x,
                          float y, float scale, const GlyphPaint& paint) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -57,7 +50,7 @@ void paint_layout_glyphs(const TextPaintTarget& out, const textlayout::Layout& l
     std::optional<Instance> record =
         glyph_quad_draw_item(quad, out.context, out.images, paint.fill, paint.clip, paint.fade);
     if (!record) continue;
-    if (paint.mapping) map_record(*record, quad, *paint.mapping);
+    if (paint.mapping) map_glyph_record(*record, quad, *paint.mapping);
     out.list.push_back(*record);
   }
   out.quads.clear();

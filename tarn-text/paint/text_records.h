@@ -42,6 +42,11 @@ struct QuadMapping {
   float factor = 1;
 };
 
+// Moves a glyph's record as `m` moves its quad. A mask glyph moved or
+// scaled samples the mask's own footprint (three texels per pixel for a
+// subpixel mask) with filtering; an outline glyph moves its pen and zoom.
+void map_glyph_record(Instance& record, const GlyphQuad& quad, const QuadMapping& m);
+
 struct GlyphPaint {
   SpanColor color;  // straight, for the colour tables
   Vec4 fill;        // the same colour prepared

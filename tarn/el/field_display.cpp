@@ -96,8 +96,10 @@ void El::rebuild_field_display() {
   out.extras_words = f->display_buffer.word_list;
   out.links.clear();
   for (LinkSpan& l : shown.links) {
-    out.links.push_back({std::move(l.target), std::nullopt, std::nullopt,
-                         static_cast<std::uint32_t>(l.start), static_cast<std::uint32_t>(l.end)});
+    TextLink& link = out.links.emplace_back();
+    link.target = std::move(l.target);
+    link.start = static_cast<std::uint32_t>(l.start);
+    link.end = static_cast<std::uint32_t>(l.end);
   }
 }
 

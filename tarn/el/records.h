@@ -35,6 +35,16 @@ inline constexpr TextStyle kDefaultTextStyle{};
 
 }  // namespace el
 
+// How a link looks while hovered, pressed or focused; an absent colour
+// leaves that part as the text draws it. The width is in logical pixels.
+struct LinkStyle {
+  std::optional<Color> text_color;
+  std::optional<Color> background;
+  std::optional<Color> border;
+  std::optional<Color> underline;
+  float border_width = 0.0f;
+};
+
 // A link over a byte range of a text element.
 struct TextLink {
   std::string target;
@@ -42,6 +52,9 @@ struct TextLink {
   std::optional<std::string> tooltip;
   std::uint32_t start = 0;
   std::uint32_t end = 0;
+  std::optional<LinkStyle> hover_style;
+  std::optional<LinkStyle> pressed_style;
+  std::optional<LinkStyle> focus_style;
 };
 
 // A span whose edges split the style runs.

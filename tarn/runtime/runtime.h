@@ -41,6 +41,7 @@
 #include "tarn/runtime/list_state.h"
 #include "tarn/runtime/motion/flights.h"
 #include "tarn/runtime/motion/wake_slot.h"
+#include "tarn/runtime/paint/content/content_state.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/pending_replies.h"
@@ -56,6 +57,7 @@
 namespace tarn {
 
 class AppHooks;
+class ImageAtlas;
 class AppView;
 struct BuildContext;
 struct ClockedFrame;
@@ -435,6 +437,10 @@ class Runtime {
   std::optional<double> settle_deadline;
   std::uint8_t clear_transparent = 0;
   DisplayList display_list;
+  ContentPaintState content_paint;
+  // The image library's atlas pictures are placed in; none until one is
+  // attached, and then pictures draw nothing.
+  ImageAtlas* images = nullptr;
   // Per node; nodes past the end paint at scale 1.
   std::vector<float> paint_scales;
   std::uint32_t backdrop_regions = 0;

@@ -29,7 +29,7 @@ TEST(RebuildFieldDisplay, APlainFieldDropsWhatRichTextLeft) {
   x.extras_bytes = {1};
   x.extras_words = {2};
   x.inline_spans = {{std::nullopt, Color{}, std::nullopt, 0, 1}};
-  x.links = {{"https://kept", {}, {}, 0, 1}};
+  x.links = {{"https://kept", {}, {}, 0, 1, {}, {}, {}}};
   e.rebuild_field_display();
   const TextSpec& after = **e.text;
   EXPECT_TRUE(after.runs.empty());

@@ -24,7 +24,7 @@ TextSpan bold(std::uint32_t start, std::uint32_t end) {
 }
 
 void add_link(TextSpec& s, std::string target, std::uint32_t start, std::uint32_t end) {
-  extras_mut(s).links.push_back({std::move(target), {}, {}, start, end});
+  extras_mut(s).links.push_back({std::move(target), {}, {}, start, end, {}, {}, {}});
 }
 
 TEST(HtmlForRange, Markup) {

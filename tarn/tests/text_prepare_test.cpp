@@ -38,7 +38,7 @@ TEST(MaskSecureText, TwelveBulletsWhateverTheLength) {
     TextSpec s = spec_of(c.text);
     s.secure = 1;
     s.runs = {run(0, 1)};
-    extras_mut(s).links.push_back({"https://x", {}, {}, 0, 1});
+    extras_mut(s).links.push_back({"https://x", {}, {}, 0, 1, {}, {}, {}});
     extras_mut(s).hidden.push_back({0, 1});
     s.key_valid = 1;
     mask_secure_text(s);
@@ -57,7 +57,7 @@ TEST(WrapIsolates, InsertsControlsAndRemapsRanges) {
   // "ab cd ef": the spans "cd" and "ef".
   TextSpec s = spec_of("ab cd ef");
   extras_mut(s).inline_spans = {inline_span(3, 5), inline_span(6, 8)};
-  extras_mut(s).links.push_back({"https://x", {}, {}, 3, 5});
+  extras_mut(s).links.push_back({"https://x", {}, {}, 3, 5, {}, {}, {}});
   s.runs = {run(0, 8)};
   wrap_isolates(s);
   EXPECT_EQ(s.text, "ab \u2068cd\u2069 \u2068ef\u2069");

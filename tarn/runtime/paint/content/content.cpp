@@ -1,0 +1,228 @@
+#include "tarn/runtime/paint/content/content.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <variant>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/fatal.h"
+#include "tarn-text/lazy_paragraphs.h"
+#include "tarn-text/paragraphs/style_runs.h"
+#include "tarn/runtime/paint/content/content_color.h"
+#include "tarn/runtime/paint/content/glyph_runs.h"
+#include "tarn/runtime/paint/content/links.h"
+#include "tarn/runtime/paint/content/placement.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// A node's text as the text block draws it.
+struct TextBlock {
+  const TextSpec& spec;
+  TextPlacement place;
+  float raster_scale = 1.0f;
+  float band_margin = 0.0f;  // in the text's units
+  std::array<float, 2> shift{};
+  Color color;
+  std::vector<TextSpan> runs;  // the spec's runs over the displayed bytes
+  std::vector<LinkPaint> links;
+};
+
+// A band of the text's own units: [top, bottom].
+struct TextBand {
+  float top = -kInf;
+  float bottom = kInf;
+};
+
+bool encodes_colors(const Runtime& rt) {
+  return rt.srgb_colors == SrgbColors::On;
+}
+
+float text_line_height(const TextSpec& spec) {
+  const float size = spec.style.size;
+  const float line = spec.line_height > 0.0f ? spec.line_height * size : size * 1.25f;
+  return std::max(size, line);
+}
+
+TextBand text_band(const ContentPaintCx& cx, const TextBlock& t) {
+  const float k = t.place.scale;
+  if (k <= 0.0001f) return {};
+  return {(cx.band_top - t.place.y) / k - t.band_margin,
+          (cx.band_bottom - t.place.y) / k + t.band_margin};
+}
+
+std::vector<TextSpan> displayed_runs(std::span<const TextSpan> runs,
+                                     const std::optional<ByteRange>& cut) {
+  std::vector<TextSpan> out(runs.begin(), runs.end());
+  if (!cut) return out;
+  for (TextSpan& r : out) {
+    r.start = elided_offset(r.start, cut, false);
+    r.end = std::max(elided_offset(r.end, cut, true), r.start);
+  }
+  return out;
+}
+
+std::span<const TextLink> links_of(const TextSpec& spec) {
+  if (!spec.extras) return {};
+  return (*spec.extras)->links;
+}
+
+std::span<const StyleSpan> span_colors_of(const TextSpec& spec) {
+  if (!spec.extras) return {};
+  return (*spec.extras)->style_spans;
+}
+
+TextBlock prepare_text_block(const Runtime& rt, std::uint32_t node, const ContentPaintCx& cx) {
+  const RetainedNode& n = rt.nodes[node];
+  const TextSpec& spec = **n.text;
+  const float raster_scale = content_raster_scale(cx);
+  std::vector<TextSpan> runs = displayed_runs(spec.runs, n.text_cut);
+  std::vector<LinkPaint> links =
+      link_paint_records(links_of(spec), hovered_link(rt, node), runs, spec.color, n.text_cut);
+  return TextBlock{
+      .spec = spec,
+      .place = text_placement(cx, {n.insets[0], n.insets[1]}, rt.scale_factor, false),
+      .raster_scale = raster_scale,
+      .band_margin = 2.0f / raster_scale + 2.0f * text_line_height(spec) * rt.scale_factor,
+      .shift = subpixel_shift(cx),
+      .color = content_color(rt.scene, n.node_id, spec.color, std::nullopt, cx),
+      .runs = std::move(runs),
+      .links = std::move(links),
+  };
+}
+
+bool intersects(const Paragraph& p, const TextBand& band) {
+  return p.top <= band.bottom && p.top + p.height >= band.top;
+}
+
+// Shapes the estimated paragraphs a long text shows in the band before
+// they are drawn; asks for another frame while some stay estimated.
+void lay_out_visible_paragraphs(Runtime& rt, RetainedNode& n, const TextBand& band) {
+  if (!n.measured_text) return;
+  auto* list = std::get_if<SharedParagraphs>(&*n.measured_text);
+  if (list == nullptr) return;
+  auto unshaped_in_band = [&](const ParagraphList& l) {
+    return std::any_of(l.paragraphs.begin(), l.paragraphs.end(),
+                       [&](const Paragraph& p) { return !p.laid_out && intersects(p, band); });
+  };
+  if (!unshaped_in_band(**list)) return;
+  VisibleLayout laid =
+      layout_visible(*rt.text, *list, kFrameFillBudget, band.top, band.bottom, 0.0f);
+  if (laid.state != 2) *list = laid.list;
+  if (unshaped_in_band(**list)) rt.content_paint.layout_pending = true;
+}
+
+NodeGlyphs node_glyphs(Runtime& rt, std::uint64_t node_id, const ContentPaintCx& cx,
+                       const TextBlock& t, std::uint64_t& draw_items) {
+  ContentPaintState& state = rt.content_paint;
+  auto filling = state.text_fillings.find(node_id);
+  return NodeGlyphs{
+      .text = *rt.text,
+      .images = rt.images,
+      .out = rt.display_list.instances,
+      .cache = state.glyph_runs,
+      .quads = state.quads,
+      .node_id = node_id,
+      .colors = {.content = t.color,
+                 .selected = std::nullopt,
+                 .span_colors = span_colors_of(t.spec),
+                 .links = t.links,
+                 .opacity = cx.opacity,
+                 .encode = encodes_colors(rt)},
+      .filling = filling != state.text_fillings.end() ? &filling->second : nullptr,
+      .now = rt.motion_time,
+      .origin_x = t.place.x,
+      .origin_y = t.place.y,
+      .node_scale = t.place.scale,
+      .raster_scale = t.raster_scale,
+      .device_scale = rt.scale_factor,
+      .raster_mode = cx.raster_mode,
+      .shift = t.shift,
+      .clip = cx.clip,
+      .fade = cx.clip_fade,
+      .band_top = cx.band_top,
+      .band_bottom = cx.band_bottom,
+      .band_margin = t.band_margin,
+      .direct = t.spec.secure != 0,
+      .flight_destination = false,
+      .draw_items = draw_items,
+  };
+}
+
+ParagraphView paragraph_view(const ParagraphList& list, std::size_t i) {
+  const Paragraph& p = list.paragraphs[i];
+  return {&p.marks, p.start,  p.end,       i,          p.layout.get(),
+          p.top,    p.height, p.direction, p.laid_out, list.spans_ordered,
+          false};
+}
+
+// The paragraphs from the first whose bottom reaches the band to the last
+// whose top is not below it.
+std::pair<std::size_t, std::size_t> visible_paragraphs(const ParagraphList& list,
+                                                       const TextBand& band) {
+  const auto& ps = list.paragraphs;
+  auto first = std::partition_point(
+      ps.begin(), ps.end(), [&](const Paragraph& p) { return p.top + p.height < band.top; });
+  auto end = std::partition_point(first, ps.end(),
+                                  [&](const Paragraph& p) { return p.top <= band.bottom; });
+  return {static_cast<std::size_t>(first - ps.begin()), static_cast<std::size_t>(end - ps.begin())};
+}
+
+void paint_text_glyphs(NodeGlyphs& glyphs, const MeasuredText& measured, const TextBlock& t,
+                       const TextBand& band) {
+  if (const auto* layout = std::get_if<TextLayout>(&measured)) {
+    paint_paragraph_glyphs(glyphs, {.layout = *layout, .view = nullptr, .top = 0, .runs = t.runs});
+    return;
+  }
+  const ParagraphList& list = *std::get<SharedParagraphs>(measured);
+  auto [first, end] = visible_paragraphs(list, band);
+  for (std::size_t i = first; i < end; ++i) {
+    const ParagraphView view = paragraph_view(list, i);
+    const std::vector<TextSpan> runs = paragraph_style_runs(view, t.runs);
+    paint_paragraph_glyphs(glyphs, {.layout = list.paragraphs[i].layout,
+                                    .view = &view,
+                                    .top = list.paragraphs[i].top,
+                                    .runs = runs});
+  }
+}
+
+void record_painted_band(Runtime& rt, std::uint64_t node_id, const MeasuredText& measured,
+                         const TextBand& band) {
+  if (!std::holds_alternative<SharedParagraphs>(measured)) return;
+  rt.content_paint.visible_bands[node_id] = {band.top, band.bottom};
+}
+
+void paint_text_block(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
+                      std::uint64_t& draw_items) {
+  RetainedNode& n = rt.nodes[node];
+  if (!n.text || !n.measured_text || !rt.text) return;
+  const TextBlock t = prepare_text_block(rt, node, cx);
+  const TextBand band = text_band(cx, t);
+  lay_out_visible_paragraphs(rt, n, band);
+  const MeasuredText& measured = *n.measured_text;
+  record_painted_band(rt, n.node_id, measured, band);
+  NodeGlyphs glyphs = node_glyphs(rt, n.node_id, cx, t, draw_items);
+  paint_text_glyphs(glyphs, measured, t, band);
+}
+
+}  // namespace
+
+void paint_content(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
+                   std::span<const NodeTextRange> selection, std::span<const NodeTextRange> marks,
+                   std::uint64_t& draw_items) {
+  if (node >= rt.nodes.size())
+    base::fatal(fmt::format("index out of bounds: node {} of {}", node, rt.nodes.size()));
+  static_cast<void>(selection);
+  static_cast<void>(marks);
+  if (cx.raster_mode == RasterMode::Quantized) rt.content_paint.raster_flag = true;
+  paint_text_block(rt, node, cx, draw_items);
+}
+
+}  // namespace tarn

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "base/rc.h"
+#include "tarn-core/instance.h"
+#include "tarn-text/atlas/glyph_quad.h"
+#include "tarn-text/layout/text_layout.h"
+#include "tarn/runtime/paint/content/content_cx.h"
+#include "tarn/runtime/paint/content/glyph_colors.h"
+#include "tarn/runtime/paint/display_list.h"
+
+namespace tarn {
+
+class GlyphAtlas;
+class ImageAtlas;
+class TextContext;
+struct ParagraphView;
+struct TextFilling;
+
+// The glyph records one paragraph of one node produced, kept so that an
+// unchanged text is copied rather than emitted again.
+struct GlyphRunCacheEntry {
+  std::uint64_t node_id = 0;
+  base::Weak<textlayout::Layout> layout;  // a dead layout never hits
+  std::vector<Instance> instances;
+  std::vector<GlyphPageUse> pages;  // atlas area the run covers, one entry per page
+  std::uint64_t content_hash = 0;
+  std::uint64_t item_count = 0;  // draw items the run stands for
+  std::uint64_t last_used = 0;   // paint pass
+};
+
+// The runtime's glyph runs by (node id, layout).
+class GlyphRunCache {
+ public:
+  // At the start of every paint pass; every 64th pass drops the runs not
+  // used for 64 passes.
+  void begin_pass();
+  [[nodiscard]] std::uint64_t pass() const { return pass_; }
+
+  // On a hit: appends the run's records, credits its atlas pages as
+  // emission would have, counts its items and returns true.
+  bool replay(std::uint64_t node_id, const TextLayout& layout, std::uint64_t content_hash,
+              std::vector<Instance>& out, GlyphAtlas& atlas, std::uint64_t& draw_items);
+  void store(const TextLayout& layout, GlyphRunCacheEntry entry);
+
+  [[nodiscard]] std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct Key {
+    std::uint64_t node_id = 0;
+    std::uint64_t layout = 0;  // the layout record's address
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const;
+  };
+
+  std::unordered_map<Key, GlyphRunCacheEntry, KeyHash> entries_;
+  std::uint64_t pass_ = 0;
+};
+
+// What the glyph step of one node shares across its paragraphs.
+struct NodeGlyphs {
+  TextContext& text;
+  ImageAtlas* images = nullptr;  // none: inline pictures are not drawn
+  std::vector<Instance>& out;
+  GlyphRunCache& cache;
+  std::vector<GlyphQuad>& quads;  // scratch
+  std::uint64_t node_id = 0;
+  GlyphColorRules colors;
+  const TextFilling* filling = nullptr;
+  double now = 0.0;                        // the clock text filling reads
+  float origin_x = 0.0f, origin_y = 0.0f;  // the text's origin
+  float node_scale = 1.0f;
+  float raster_scale = 1.0f;
+  float device_scale = 1.0f;
+  RasterMode raster_mode = RasterMode::FollowScale;
+  std::array<float, 2> shift{};  // the sub-pixel shift of a moving node
+  Vec4 clip = kUnboundedClip;
+  ClipFade fade;
+  float band_top = -1000000.0f, band_bottom = 1000000.0f;
+  float band_margin = 0.0f;         // in the text's units
+  bool direct = false;              // emitted afresh every frame (volatile or secure)
+  bool flight_destination = false;  // a text flight draws the node's text
+  std::uint64_t& draw_items;
+};
+
+// One paragraph (or the single layout, `view` null) of a node's text.
+struct ParagraphGlyphs {
+  const TextLayout& layout;
+  const ParagraphView* view = nullptr;
+  float top = 0.0f;                // in the text's units
+  std::span<const TextSpan> runs;  // the paragraph's style runs, displayed bytes
+};
+
+// Emits the paragraph's visible glyphs and turns them into records, or
+// copies its run from an earlier frame when nothing that shapes them
+// changed.
+void paint_paragraph_glyphs(NodeGlyphs& node, const ParagraphGlyphs& paragraph);
+
+}  // namespace tarn
