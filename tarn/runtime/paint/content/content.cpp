@@ -15,6 +15,9 @@
 #include "tarn/runtime/paint/content/glyph_runs.h"
 #include "tarn/runtime/paint/content/links.h"
 #include "tarn/runtime/paint/content/placement.h"
+#include "tarn/runtime/paint/content/selection.h"
+#include "tarn/runtime/paint/content/text_boxes.h"
+#include "tarn/runtime/paint/selection_rects.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -22,6 +25,8 @@ namespace tarn {
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
+// The corner radius of span backgrounds, logical pixels; as link boxes.
+constexpr float kSpanBoxRadius = 4.0f;
 
 // A node's text as the text block draws it.
 struct TextBlock {
@@ -33,6 +38,16 @@ struct TextBlock {
   Color color;
   std::vector<TextSpan> runs;  // the spec's runs over the displayed bytes
   std::vector<LinkPaint> links;
+  const NodeTextRange* selection = nullptr;  // source bytes
+  SelectionColors selection_colors;
+};
+
+// One paragraph to draw, or the single layout (`view` null).
+struct VisibleParagraph {
+  const TextLayout& layout;
+  std::optional<ParagraphView> view;
+  float top = 0.0f;
+  std::vector<TextSpan> runs;
 };
 
 // A band of the text's own units: [top, bottom].
@@ -79,7 +94,8 @@ std::span<const StyleSpan> span_colors_of(const TextSpec& spec) {
   return (*spec.extras)->style_spans;
 }
 
-TextBlock prepare_text_block(const Runtime& rt, std::uint32_t node, const ContentPaintCx& cx) {
+TextBlock prepare_text_block(const Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
+                             std::span<const NodeTextRange> selection) {
   const RetainedNode& n = rt.nodes[node];
   const TextSpec& spec = **n.text;
   const float raster_scale = content_raster_scale(cx);
@@ -95,6 +111,8 @@ TextBlock prepare_text_block(const Runtime& rt, std::uint32_t node, const Conten
       .color = content_color(rt.scene, n.node_id, spec.color, std::nullopt, cx),
       .runs = std::move(runs),
       .links = std::move(links),
+      .selection = spec.selectable != 0 ? first_range_of(selection, node) : nullptr,
+      .selection_colors = selection_colors(spec, rt.window.activity == 1),
   };
 }
 
@@ -119,8 +137,18 @@ void lay_out_visible_paragraphs(Runtime& rt, RetainedNode& n, const TextBand& ba
   if (unshaped_in_band(**list)) rt.content_paint.layout_pending = true;
 }
 
-NodeGlyphs node_glyphs(Runtime& rt, std::uint64_t node_id, const ContentPaintCx& cx,
+std::optional<SelectedText> selected_text(const TextBlock& t, const RetainedNode& n) {
+  if (t.selection == nullptr || !t.selection_colors.selected_text) return std::nullopt;
+  const auto start = static_cast<std::uint32_t>(t.selection->start);
+  const auto end = static_cast<std::uint32_t>(t.selection->end);
+  const std::uint32_t shown = elided_offset(start, n.text_cut, false);
+  return SelectedText{shown, std::max(elided_offset(end, n.text_cut, true), shown),
+                      *t.selection_colors.selected_text};
+}
+
+NodeGlyphs node_glyphs(Runtime& rt, const RetainedNode& n, const ContentPaintCx& cx,
                        const TextBlock& t, std::uint64_t& draw_items) {
+  const std::uint64_t node_id = n.node_id;
   ContentPaintState& state = rt.content_paint;
   auto filling = state.text_fillings.find(node_id);
   return NodeGlyphs{
@@ -131,7 +159,7 @@ NodeGlyphs node_glyphs(Runtime& rt, std::uint64_t node_id, const ContentPaintCx&
       .quads = state.quads,
       .node_id = node_id,
       .colors = {.content = t.color,
-                 .selected = std::nullopt,
+                 .selected = selected_text(t, n),
                  .span_colors = span_colors_of(t.spec),
                  .links = t.links,
                  .opacity = cx.opacity,
@@ -175,21 +203,107 @@ std::pair<std::size_t, std::size_t> visible_paragraphs(const ParagraphList& list
   return {static_cast<std::size_t>(first - ps.begin()), static_cast<std::size_t>(end - ps.begin())};
 }
 
-void paint_text_glyphs(NodeGlyphs& glyphs, const MeasuredText& measured, const TextBlock& t,
-                       const TextBand& band) {
+std::vector<VisibleParagraph> visible_text(const MeasuredText& measured, const TextBlock& t,
+                                           const TextBand& band) {
+  std::vector<VisibleParagraph> out;
   if (const auto* layout = std::get_if<TextLayout>(&measured)) {
-    paint_paragraph_glyphs(glyphs, {.layout = *layout, .view = nullptr, .top = 0, .runs = t.runs});
-    return;
+    out.push_back({*layout, std::nullopt, 0.0f, t.runs});
+    return out;
   }
   const ParagraphList& list = *std::get<SharedParagraphs>(measured);
   auto [first, end] = visible_paragraphs(list, band);
   for (std::size_t i = first; i < end; ++i) {
     const ParagraphView view = paragraph_view(list, i);
-    const std::vector<TextSpan> runs = paragraph_style_runs(view, t.runs);
-    paint_paragraph_glyphs(glyphs, {.layout = list.paragraphs[i].layout,
-                                    .view = &view,
-                                    .top = list.paragraphs[i].top,
-                                    .runs = runs});
+    out.push_back({list.paragraphs[i].layout, view, list.paragraphs[i].top,
+                   paragraph_style_runs(view, t.runs)});
+  }
+  return out;
+}
+
+TextRef text_ref(const MeasuredText& measured) {
+  if (const auto* layout = std::get_if<TextLayout>(&measured)) return {nullptr, layout->get()};
+  return {std::get<SharedParagraphs>(measured).get(), nullptr};
+}
+
+bool has_decoration_runs(std::span<const TextSpan> runs) {
+  return std::any_of(runs.begin(), runs.end(),
+                     [](const TextSpan& r) { return r.background || r.underline; });
+}
+
+// Boxes are collected at the device scale about the text's origin and
+// drawn at the node's scale.
+void scale_boxes(std::vector<DecorationRect>& boxes, const TextPlacement& place) {
+  if (place.scale == 1.0f) return;
+  for (DecorationRect& b : boxes) {
+    b.x = place.x + (b.x - place.x) * place.scale;
+    b.y = place.y + (b.y - place.y) * place.scale;
+    b.width *= place.scale;
+    b.height *= place.scale;
+    b.radius *= place.scale;
+    if (b.outline != 0) b.outline_width *= place.scale;
+  }
+}
+
+void paint_text_boxes(Runtime& rt, const RetainedNode& n, const ContentPaintCx& cx,
+                      const TextBlock& t, std::span<const VisibleParagraph> paragraphs) {
+  std::vector<DecorationRect> boxes;
+  const float d = rt.scale_factor;
+  for (const VisibleParagraph& p : paragraphs) {
+    const std::size_t first = boxes.size();
+    build_span_decorations(*p.layout, p.runs, {}, kSpanBoxRadius, d, {t.place.x, t.place.y + p.top},
+                           boxes);
+    const auto start = static_cast<std::uint32_t>(p.view ? p.view->start : 0);
+    for (std::size_t i = first; i < boxes.size(); ++i)
+      boxes[i].last_byte += start;
+  }
+  push_link_boxes(text_ref(*n.measured_text), t.links, d, {t.place.x, t.place.y}, boxes);
+  if (boxes.empty()) return;
+  if (has_decoration_runs(t.runs) && boxes.size() > 1) sort_text_boxes(boxes);
+  scale_boxes(boxes, t.place);
+  auto filling = rt.content_paint.text_fillings.find(n.node_id);
+  push_text_boxes(
+      rt.display_list.instances, boxes,
+      {.opacity = cx.opacity,
+       .encode = encodes_colors(rt),
+       .shift = t.shift,
+       .filling = filling != rt.content_paint.text_fillings.end() ? &filling->second : nullptr,
+       .now = rt.motion_time,
+       .clip = cx.clip,
+       .fade = cx.clip_fade});
+}
+
+SelectionPlacement highlight_placement(const Runtime& rt, const ContentPaintCx& cx,
+                                       const TextBlock& t, const Color& color) {
+  return {.origin = {t.place.x + t.shift[0], t.place.y + t.shift[1]},
+          .scale = t.place.scale,
+          .fill = srgb_encode_color(color, cx.opacity, encodes_colors(rt)),
+          .clip = cx.clip,
+          .fade = cx.clip_fade};
+}
+
+// Text marks, then the selection, over a selectable text.
+void paint_marks_and_selection(Runtime& rt, std::uint32_t node, const RetainedNode& n,
+                               const ContentPaintCx& cx, const TextBlock& t,
+                               std::span<const NodeTextRange> marks) {
+  if (t.spec.selectable == 0) return;
+  const TextRef text = text_ref(*n.measured_text);
+  std::optional<ByteSpan> cut;
+  if (n.text_cut) cut = ByteSpan{n.text_cut->start, n.text_cut->end};
+  const SelectionPlacement mark = highlight_placement(rt, cx, t, mark_color(t.spec));
+  for (const NodeTextRange& m : marks) {
+    if (m.node == node)
+      push_selection_rects(rt.display_list, text, t.spec.text, m.start, m.end, cut, mark);
+  }
+  if (t.selection == nullptr) return;
+  push_selection_rects(rt.display_list, text, t.spec.text, t.selection->start, t.selection->end,
+                       cut, highlight_placement(rt, cx, t, t.selection_colors.highlight));
+}
+
+void paint_text_glyphs(NodeGlyphs& glyphs, std::span<const VisibleParagraph> paragraphs) {
+  for (const VisibleParagraph& p : paragraphs) {
+    paint_paragraph_glyphs(
+        glyphs,
+        {.layout = p.layout, .view = p.view ? &*p.view : nullptr, .top = p.top, .runs = p.runs});
   }
 }
 
@@ -200,16 +314,19 @@ void record_painted_band(Runtime& rt, std::uint64_t node_id, const MeasuredText&
 }
 
 void paint_text_block(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
-                      std::uint64_t& draw_items) {
+                      std::span<const NodeTextRange> selection,
+                      std::span<const NodeTextRange> marks, std::uint64_t& draw_items) {
   RetainedNode& n = rt.nodes[node];
   if (!n.text || !n.measured_text || !rt.text) return;
-  const TextBlock t = prepare_text_block(rt, node, cx);
+  const TextBlock t = prepare_text_block(rt, node, cx, selection);
   const TextBand band = text_band(cx, t);
   lay_out_visible_paragraphs(rt, n, band);
-  const MeasuredText& measured = *n.measured_text;
-  record_painted_band(rt, n.node_id, measured, band);
-  NodeGlyphs glyphs = node_glyphs(rt, n.node_id, cx, t, draw_items);
-  paint_text_glyphs(glyphs, measured, t, band);
+  record_painted_band(rt, n.node_id, *n.measured_text, band);
+  const std::vector<VisibleParagraph> paragraphs = visible_text(*n.measured_text, t, band);
+  paint_text_boxes(rt, n, cx, t, paragraphs);
+  paint_marks_and_selection(rt, node, n, cx, t, marks);
+  NodeGlyphs glyphs = node_glyphs(rt, n, cx, t, draw_items);
+  paint_text_glyphs(glyphs, paragraphs);
 }
 
 }  // namespace
@@ -219,10 +336,8 @@ void paint_content(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
                    std::uint64_t& draw_items) {
   if (node >= rt.nodes.size())
     base::fatal(fmt::format("index out of bounds: node {} of {}", node, rt.nodes.size()));
-  static_cast<void>(selection);
-  static_cast<void>(marks);
   if (cx.raster_mode == RasterMode::Quantized) rt.content_paint.raster_flag = true;
-  paint_text_block(rt, node, cx, draw_items);
+  paint_text_block(rt, node, cx, selection, marks, draw_items);
 }
 
 }  // namespace tarn

@@ -208,6 +208,7 @@ bool GlyphRunCache::replay(std::uint64_t node_id, const TextLayout& layout,
   for (const GlyphPageUse& use : entry.pages)
     atlas.mark_page_used(use.page, use.area);
   draw_items += entry.item_count;
+  ++hits_;
   return true;
 }
 

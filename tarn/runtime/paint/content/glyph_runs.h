@@ -49,6 +49,8 @@ class GlyphRunCache {
   void store(const TextLayout& layout, GlyphRunCacheEntry entry);
 
   [[nodiscard]] std::size_t size() const { return entries_.size(); }
+  // Runs copied rather than emitted, since the cache was made.
+  [[nodiscard]] std::uint64_t hits() const { return hits_; }
 
  private:
   struct Key {
@@ -62,6 +64,7 @@ class GlyphRunCache {
 
   std::unordered_map<Key, GlyphRunCacheEntry, KeyHash> entries_;
   std::uint64_t pass_ = 0;
+  std::uint64_t hits_ = 0;
 };
 
 // What the glyph step of one node shares across its paragraphs.

@@ -1,0 +1,9 @@
+#include "tarn/runtime/paint/content/spell_results.h"
+
+namespace tarn {
+
+std::vector<ByteSpan> spell_results_for(const Runtime&, std::uint64_t) {
+  return {};
+}
+
+}  // namespace tarn

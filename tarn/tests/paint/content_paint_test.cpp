@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tarn-text/context.h"
+#include "tarn/runtime/paint/content/content.h"
+#include "tarn/runtime/paint/content/glyph_runs.h"
+#include "tarn/runtime/paint/content/text_boxes.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/tests/paint/instance_dump.h"
+#include "testing/font_folder.h"
+
+namespace tarn {
+namespace {
+
+constexpr float kGlyph = static_cast<float>(InstanceKind::Glyph);
+
+// A window of 400 × 200 device pixels at scale 1 with one text node.
+class ContentPaint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::use_private_font_folder();
+    rt_ = std::make_unique<Runtime>(400, 200, 1, 0, TextContext::create({}, "Inter", "Inter"));
+    RetainedNode node;
+    node.path = "#0";
+    node.node_id = 7;
+    node.size = {200, 30};
+    node.insets = {4, 2, 4, 2};
+    rt_->nodes.push_back(std::move(node));
+  }
+
+  // Sets the node's text, shaped as its layout.
+  void set_text(TextSpec spec) {
+    ShapeRequest request;
+    request.text = spec.text;
+    request.spans = spec.runs;
+    request.style.font_size = spec.style.size;
+    request.no_wrap = true;
+    rt_->nodes[0].measured_text = rt_->text->shape(request);
+    rt_->nodes[0].text = base::Rc<TextSpec>::make(std::move(spec));
+  }
+
+  ContentPaintCx cx() const {
+    ContentPaintCx c;
+    c.box_min = {20, 30};
+    c.box_max = {220, 60};
+    c.content_min = {24, 32};
+    c.content_max = {216, 58};
+    c.clip = {0, 0, 400, 200};
+    return c;
+  }
+
+  std::vector<Instance> paint(const ContentPaintCx& c,
+                              std::span<const NodeTextRange> selection = {},
+                              std::span<const NodeTextRange> marks = {}) {
+    rt_->display_list.instances.clear();
+    draw_items_ = 0;
+    paint_content(*rt_, 0, c, selection, marks, draw_items_);
+    return rt_->display_list.instances;
+  }
+
+  std::unique_ptr<Runtime> rt_;
+  std::uint64_t draw_items_ = 0;
+};
+
+TextSpec label(std::string text) {
+  TextSpec spec;
+  spec.text = std::move(text);
+  spec.style.size = 16;
+  spec.color = {0.2f, 0.3f, 0.4f, 1};
+  return spec;
+}
+
+std::size_t glyph_count(const std::vector<Instance>& list) {
+  std::size_t n = 0;
+  for (const Instance& r : list)
+    n += r.params.y == kGlyph ? 1 : 0;
+  return n;
+}
+
+// The glyph-run cache: a hit copies the run and credits its atlas pages;
+// anything its records depend on, the atlas generation among them, misses.
+TEST_F(ContentPaint, GlyphRunCacheHitsAndMisses) {
+  set_text(label("Cached runs"));
+  GlyphRunCache& cache = rt_->content_paint.glyph_runs;
+  const std::vector<Instance> first = paint(cx());
+  const std::uint64_t items = draw_items_;
+  ASSERT_GT(glyph_count(first), 5u);
+  EXPECT_EQ(items, glyph_count(first));
+  EXPECT_EQ(cache.size(), 1u);
+
+  struct Case {
+    const char* what;
+    std::function<void(ContentPaintCx&)> change;
+    bool hit;
+  } cases[] = {
+      {"unchanged: copied", [](ContentPaintCx&) {}, true},
+      {"moved by a pixel", [](ContentPaintCx& c) { c.box_min[0] += 1; }, false},
+      {"another opacity", [](ContentPaintCx& c) { c.opacity = 0.5f; }, false},
+      {"another clip", [](ContentPaintCx& c) { c.clip.z = 300; }, false},
+      {"a recycled atlas page", [&](ContentPaintCx&) { ++rt_->text->atlas.generation; }, false},
+      {"a moving node emits afresh",
+       [](ContentPaintCx& c) {
+         c.moving = true;
+         c.box_min[0] += 0.5f;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    paint(cx());  // the run as first drawn is current
+    ContentPaintCx changed = cx();
+    c.change(changed);
+    const std::uint64_t hits = cache.hits();
+    const uint32_t area = rt_->text->atlas.page(0).frame_area;
+    const std::vector<Instance> again = paint(changed);
+    EXPECT_EQ(cache.hits() > hits, c.hit) << c.what;
+    EXPECT_EQ(draw_items_, items) << c.what;
+    if (c.hit) {
+      EXPECT_EQ(dumps::dump(again), dumps::dump(first)) << c.what;
+      EXPECT_GT(rt_->text->atlas.page(0).frame_area, area) << c.what;
+    }
+  }
+}
+
+// Glyphs that may take the selected-text colour are emitted every frame;
+// runs not drawn for 64 passes are dropped.
+TEST_F(ContentPaint, SelectedTextIsNeverCachedAndRunsAgeOut) {
+  TextSpec spec = label("Selected");
+  spec.selectable = 1;
+  auto extras = base::Rc<TextExtras>::make();
+  TextColors own;
+  own.tag = 1;  // with a selected-text colour
+  own.colors[2] = {1, 1, 1, 1};
+  extras.make_mut().color_override = own;
+  spec.extras = extras;
+  set_text(spec);
+  rt_->window.activity = 1;
+  const std::vector<NodeTextRange> selection{{0, 0, 3}};
+  const std::vector<Instance> selected = paint(cx(), selection);
+  EXPECT_EQ(rt_->content_paint.glyph_runs.size(), 0u);
+  std::size_t white = 0;
+  for (const Instance& r : selected)
+    white += r.params.y == kGlyph && r.fill == Vec4{1, 1, 1, 1} ? 1 : 0;
+  EXPECT_EQ(white, 3u);  // "Sel"
+  paint(cx());
+  EXPECT_EQ(rt_->content_paint.glyph_runs.size(), 1u);
+  for (int i = 0; i < 63; ++i)
+    rt_->content_paint.glyph_runs.begin_pass();
+  EXPECT_EQ(rt_->content_paint.glyph_runs.size(), 1u);
+  for (int i = 0; i < 64; ++i)
+    rt_->content_paint.glyph_runs.begin_pass();
+  EXPECT_EQ(rt_->content_paint.glyph_runs.size(), 0u);
+}
+
+// A label with a link over a background span, a selection and a mark.
+TEST_F(ContentPaint, LabelWithLinkAndSelectionDump) {
+  TextSpec spec = label("See the docs now");
+  spec.selectable = 1;
+  TextSpan background;
+  background.start = 8, background.end = 12;
+  background.background = SpanBackground{{0.9f, 0.8f, 0.2f, 0.5f}, 0};
+  spec.runs = {background};
+  auto extras = base::Rc<TextExtras>::make();
+  TextLink link;
+  link.target = "https://docs";
+  link.start = 8, link.end = 12;
+  link.hover_style = LinkStyle{.text_color = Color{0, 0, 1, 1},
+                               .background = Color{0.2f, 0.4f, 1, 0.3f},
+                               .border = std::nullopt,
+                               .underline = Color{0, 0, 1, 1},
+                               .border_width = 0};
+  extras.make_mut().links.push_back(link);
+  spec.extras = extras;
+  set_text(spec);
+  const std::vector<NodeTextRange> selection{{0, 4, 10}, {0, 0, 16}};
+  const std::vector<NodeTextRange> marks{{0, 13, 16}, {1, 0, 3}};
+  std::string made;
+  for (SrgbColors frame : {SrgbColors::Off, SrgbColors::On}) {
+    rt_->srgb_colors = frame;
+    made += frame == SrgbColors::On ? "srgb\n" : "linear\n";
+    made += dumps::dump(paint(cx(), selection, marks));
+  }
+  dumps::expect_dump("label_link_selection", made);
+}
+
+// Rounded fill-only boxes, then rounded rings, then square boxes, each kind
+// in the order the painters produced it: underlines draw over backgrounds.
+TEST(TextBoxes, UnderlinesDrawOverBackgrounds) {
+  auto box = [](float radius, std::uint32_t ring, std::uint32_t byte) {
+    DecorationRect b;
+    b.radius = radius;
+    b.outline = ring;
+    b.last_byte = byte;
+    return b;
+  };
+  std::vector<DecorationRect> list{box(0, 0, 1), box(4, 1, 2), box(4, 0, 3), box(0, 1, 4),
+                                   box(4, 0, 5)};
+  sort_text_boxes(list);
+  std::vector<std::uint32_t> order;
+  for (const DecorationRect& b : list)
+    order.push_back(b.last_byte);
+  EXPECT_EQ(order, (std::vector<std::uint32_t>{3, 5, 2, 1, 4}));
+}
+
+}  // namespace
+}  // namespace tarn
