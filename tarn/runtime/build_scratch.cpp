@@ -1,5 +1,7 @@
 #include "tarn/runtime/build_scratch.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
@@ -49,13 +51,54 @@ void add_phase_time(BuildScratch& scratch, CommitPhase phase,
   scratch.phases[static_cast<std::size_t>(phase)] += millis(now - *start);
 }
 
+PhaseTimer::PhaseTimer(CommitPhase phase) : phase_(phase) {
+  if (tls_build_scratch().depth > 0) start_ = BuildScratch::Clock::now();
+}
+
+PhaseTimer::~PhaseTimer() {
+  add_phase_time(tls_build_scratch(), phase_, start_, BuildScratch::Clock::now());
+}
+
 std::string commit_report_text(const CommitReport& report) {
   const auto& p = report.phases;
-  return fmt::format(
-      "tarn: commit took {:.1f} ms (budget {:.1f} ms): view {:.1f}, layout {:.1f}, text {:.1f}, "
-      "apply {:.1f}; reasons {:#06x}; {} skipped",
-      report.elapsed_ms, report.budget_ms, p[0], p[1] - p[2], p[2], p[3], report.reasons,
-      report.skipped);
+  const double view = p[0];
+  const double text = p[2];
+  const double apply = p[3];
+  std::string line = fmt::format(
+      "tarn: commit took {:.1f} ms, over TARN_COMMIT_BUDGET_MS={}: view {:.1f}, layout "
+      "{:.1f} (text {:.1f}), apply {:.1f} ms",
+      report.elapsed_ms, report.budget_ms, view, p[1], text, apply);
+  // Layout's time includes its text part, which competes on its own.
+  const double layout_alone = std::max(p[1] - text, 0.0);
+  std::string_view most = view > layout_alone ? "the view" : "layout";
+  double largest = std::max(view, layout_alone);
+  if (text >= largest) {
+    most = "text";
+    largest = text;
+  }
+  if (apply >= largest) {
+    most = "apply";
+    largest = apply;
+  }
+  if (largest > 0.0)
+    line += fmt::format("; most in {} ({:.0f}%)", most, largest / report.elapsed_ms * 100.0);
+  std::string reasons;
+  for (std::size_t bit = 0; bit < kCommitReasonNames.size(); ++bit) {
+    if ((report.reasons & (1u << bit)) == 0) continue;
+    if (!reasons.empty()) reasons += ", ";
+    reasons += kCommitReasonNames[bit];
+  }
+  if (!reasons.empty()) line += "; committed for " + reasons;
+  if (report.skipped != 0)
+    line += fmt::format(" ({} more over budget since the last line)", report.skipped);
+  line += '\n';
+  return line;
+}
+
+void print_commit_report(std::FILE* out, const CommitReport& report) {
+  // A diagnostic that cannot be written is dropped; it never stops the UI.
+  const std::string line = commit_report_text(report);
+  if (std::fwrite(line.data(), 1, line.size(), out) == line.size()) std::fflush(out);
 }
 
 }  // namespace tarn

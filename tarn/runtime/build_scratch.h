@@ -3,8 +3,10 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarn {
 
@@ -58,6 +60,27 @@ void add_phase_time(BuildScratch& scratch, CommitPhase phase,
                     std::optional<BuildScratch::Clock::time_point> start,
                     BuildScratch::Clock::time_point now);
 
+// The names of the commit-reason bits, bit 0 first.
+inline constexpr std::array<std::string_view, 10> kCommitReasonNames = {
+    "poll",     "input",  "layout",  "read",  "dirty",
+    "relayout", "settle", "virtual", "route", "instant"};
+
+// The over-budget line, with its line break.
+// Times one phase of the commit under way on this thread into its scratch;
+// outside a timed commit it reads no clock.
+class PhaseTimer {
+ public:
+  explicit PhaseTimer(CommitPhase phase);
+  ~PhaseTimer();
+  PhaseTimer(const PhaseTimer&) = delete;
+  PhaseTimer& operator=(const PhaseTimer&) = delete;
+
+ private:
+  CommitPhase phase_;
+  std::optional<BuildScratch::Clock::time_point> start_;
+};
+
 [[nodiscard]] std::string commit_report_text(const CommitReport& report);
+void print_commit_report(std::FILE* out, const CommitReport& report);
 
 }  // namespace tarn

@@ -27,6 +27,7 @@ Runtime::Runtime(float width, float height, float scale, std::uint8_t flag,
       text(std::move(text_context)),
       number(runtime_counter.fetch_add(1)) {
   paint_keep_on = !env::paint_keep_off();
+  commit_budget_ms = env::commit_budget_ms();
   window.physical_width = width;
   window.physical_height = height;
   window.host_scale = scale;
@@ -171,8 +172,12 @@ void Runtime::focus_set(std::optional<std::string> key, std::uint8_t focus_visib
   pending_replies.on_focus(focus.focused_key);
 }
 
+// The commit stores the focused element's path; a bare key names the first
+// node with that key.
 std::optional<std::uint32_t> Runtime::focused_element() const {
   if (!focus.focused_key) return std::nullopt;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i].path == focus.focused_key) return i;
   for (std::uint32_t i = 0; i < nodes.size(); ++i)
     if (nodes[i].key == focus.focused_key) return i;
   return std::nullopt;

@@ -210,6 +210,18 @@ struct WindowState {
   std::uint8_t activation = 0;  // bit 0 pending; bit 1 the host's
 };
 
+// The window height a window that follows its content asks for.
+struct ContentResize {
+  float width = 0.0f;
+  float height = 0.0f;
+  bool animate = false;
+  float duration = 0.3f;
+  float bounce = 0.0f;
+};
+
+// Bit 1 of the runtime's frame flags: this frame's commit was urgent.
+inline constexpr std::uint8_t kUrgentCommit = 2;
+
 // An on_drag handler's wish to be called again after the delay.
 struct DragRepeat {
   std::string path;
@@ -315,6 +327,15 @@ class Runtime {
   commit::RemountAnswer remount_lists(CommitOutput& out, AppView& view);
   // Throws a built output away: what it took over goes back.
   void discard_commit_outcome(CommitOutput output);
+
+  // The commit. One frame's turn from the application's state to a new
+  // retained tree: the commit driver makes the output, focus is reconciled
+  // with it, and apply installs it. An outermost commit over the budget
+  // reports on standard error, at most one line a second.
+  void build_and_commit(AppView& view, HandlerCx& cx);
+  // The commit driver: relays out the retained tree when the frame asks
+  // only for that and the tree may be reused, else builds in full.
+  void commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx);
 
   // The node id of the window's elements to their index.
   [[nodiscard]] std::optional<std::uint32_t> node_index_of(std::uint64_t node_id) const;
@@ -534,6 +555,24 @@ class Runtime {
   std::uint64_t commit_generation = 0;
   double default_press_time = 0.5;
 
+  // The commit's state. The budget is seeded once from
+  // TARN_COMMIT_BUDGET_MS; tests and benchmarks set it.
+  std::optional<double> commit_budget_ms;
+  bool mounted = false;
+  std::uint8_t force_full_build = 0;
+  std::uint8_t needs_commit = 0;
+  float last_commit_scale = 1.0f;
+  std::uint64_t last_commit_node_count = 0;
+  double commit_time = 0.0;
+  std::uint64_t apply_count = 0;
+  std::uint8_t frame_flags = 0;
+  std::optional<std::string> focus_snapshot;
+  std::optional<FocusRequest> deferred_focus_request;
+  std::uint8_t focus_lost = 0;
+  std::optional<ContentResize> content_resize;
+  // The storage of the list the last commit replaced, for the next one.
+  std::vector<RetainedNode> spare_nodes;
+
   // Input dispatch.
   std::vector<std::string> input_log;
   bool input_log_on = false;
@@ -542,6 +581,10 @@ class Runtime {
   std::uint64_t number = 0;
 
  private:
+  void commit_zoom(CommitOutput& out, AppView& view, const HandlerCx& cx);
+  void commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
+                    const std::optional<std::string>& focused);
+
   void adopt_logical_metrics(float width, float height, float scale, bool scale_same);
   void apply_exit_and_window(HandlerCx& cx);
   void apply_keys_and_memo(AppHooks& hooks, HandlerCx& cx);

@@ -21,26 +21,16 @@
 #include "tarn/runtime/commit/text_layout.h"
 #include "tarn/runtime/relayout_root.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/tests/runtime_fixture.h"
 #include "testing/font_folder.h"
 
 namespace tarn::commit {
 namespace {
 
-class FnView final : public AppView {
- public:
-  explicit FnView(std::function<El()> f) : f_(std::move(f)) {}
-  El view() override {
-    ++calls;
-    return f_();
-  }
-  int calls = 0;
-
- private:
-  std::function<El()> f_;
-};
+using test::FnView;
 
 std::unique_ptr<TextContext> text_context() {
-  testing::use_private_font_folder();
+  ::testing::use_private_font_folder();
   return TextContext::create({}, "Inter", "Inter");
 }
 

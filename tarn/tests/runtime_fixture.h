@@ -1,14 +1,30 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "tarn-text/key_paths.h"
+#include "tarn/app/app_view.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 
 namespace tarn::test {
+
+// A view that builds with a function and counts its calls.
+class FnView final : public AppView {
+ public:
+  explicit FnView(std::function<El()> f) : f_(std::move(f)) {}
+  El view() override {
+    ++calls;
+    return f_();
+  }
+  int calls = 0;
+
+ private:
+  std::function<El()> f_;
+};
 
 inline std::unique_ptr<Runtime> make_runtime(float width = 800, float height = 600,
                                              float scale = 1) {

@@ -1,0 +1,356 @@
+#include "tarn/runtime/commit/apply.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <unordered_map>
+#include <utility>
+
+#include "base/fatal.h"
+#include "base/fx_hash.h"
+#include "tarn-motion/scene/scene.h"
+#include "tarn-motion/spring.h"
+#include "tarn/runtime/build_scratch.h"
+#include "tarn/runtime/commit/commit_output.h"
+#include "tarn/runtime/handler_cx.h"
+#include "tarn/runtime/input/pointer_state.h"
+#include "tarn/runtime/names.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn::commit {
+namespace {
+
+constexpr std::uint16_t kBorderColorChannel = 65;
+constexpr std::uint16_t kTextColorChannel = 66;
+constexpr std::uint16_t kThirdColorChannel = 68;
+
+using IdIndex = std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash>;
+
+IdIndex index_by_id(std::span<const RetainedNode> nodes) {
+  IdIndex out;
+  out.reserve(nodes.size());
+  for (std::uint32_t i = 0; i < nodes.size(); ++i)
+    out.emplace(nodes[i].node_id, i);
+  return out;
+}
+
+Rect laid_rect(const RetainedNode& node) {
+  const auto& r = node.laid_rect;
+  return Rect{r[0], r[1], r[2] - r[0], r[3] - r[1]};
+}
+
+std::array<float, 4> corner_radii(const RetainedNode& node) {
+  if (std::isnan(node.radius) && node.decor) return (*node.decor)->corner_radii;
+  const float r = std::isnan(node.radius) ? 0.0f : node.radius;
+  return {r, r, r, r};
+}
+
+std::array<float, 4> lanes(Color c) {
+  return {c.r, c.g, c.b, c.a};
+}
+
+// The colours a node shows, by channel; absent ones are left alone.
+struct NodeColors {
+  std::optional<Color> fill;
+  std::optional<Color> border;
+  std::optional<Color> third;
+  std::optional<Color> text;
+};
+
+NodeColors colors_of(const RetainedNode& node) {
+  NodeColors out;
+  if (node.decor) {
+    const Decor& d = **node.decor;
+    if (d.fill_color.a > 0.0f) out.fill = d.fill_color;
+    if (d.border_color.a > 0.0f) out.border = d.border_color;
+    if (d.color_c.a > 0.0f) out.third = d.color_c;
+  }
+  if (node.text) out.text = (*node.text)->color;
+  return out;
+}
+
+LayoutMotion spring_motion(Spring spring) {
+  LayoutMotion m;
+  m.horizontal = MotionRequest::spring(spring.duration, spring.bounce);
+  m.vertical = m.horizontal;
+  return m;
+}
+
+// One apply, as its steps.
+class ApplyPass {
+ public:
+  ApplyPass(Runtime& rt, CommitOutput& out, const HandlerCx& cx) : rt_(rt), out_(out), cx_(cx) {}
+
+  void run() {
+    raise_commit_counter();
+    decide_instant();
+    follow_content();
+    survival_check();
+    walk_nodes();
+    leave_old_nodes();
+    swap_lists();
+    refresh_indexes();
+    end_layout_frame();
+    rt_.text->trim_caches();
+    ++rt_.apply_count;
+    rt_.scene.set_skip_unchanged(false);
+  }
+
+ private:
+  void raise_commit_counter() { first_ = rt_.commit_count++ == 0; }
+
+  void decide_instant() {
+    instant_ = commit_is_instant(first_, cx_.urgency);
+    const bool urgent = cx_.urgency >= 1 && cx_.urgency <= 3;
+    if (urgent && !first_) rt_.frame_flags |= kUrgentCommit;
+    // An urgent set that asks for the goal a running track already heads
+    // to leaves that track alone.
+    if ((cx_.urgency == 1 || cx_.urgency == 2) && !first_) rt_.scene.set_skip_unchanged(true);
+  }
+
+  void follow_content() {
+    if (rt_.follow_size == 0 || out_.nodes.empty()) return;
+    const float height = out_.nodes.front().size.y;
+    const std::optional<float> h =
+        content_height_request(height, rt_.scale_factor, rt_.size_target, rt_.logical_height);
+    if (!h) return;
+    rt_.size_target = *h;
+    const bool animate = !first_ && cx_.urgency == 0 && rt_.reduced_motion == 0;
+    rt_.content_resize = ContentResize{rt_.logical_width, *h, animate, 0.3f, 0.0f};
+  }
+
+  void survival_check() {
+    new_index_ = index_by_id(out_.nodes);
+    all_survive_ = std::ranges::all_of(
+        rt_.nodes, [&](const RetainedNode& n) { return new_index_.contains(n.node_id); });
+  }
+
+  void walk_nodes() {
+    old_index_ = index_by_id(rt_.nodes);
+    had_scene_node_.assign(out_.nodes.size(), 0);
+    for (std::uint32_t i = 0; i < out_.nodes.size(); ++i)
+      apply_node_motion(i);
+  }
+
+  void apply_node_motion(std::uint32_t i) {
+    const RetainedNode& node = out_.nodes[i];
+    if (node.parent && *node.parent >= i) base::fatal("apply: a parent after its child");
+    const Spring spring{node.spring_duration, node.spring_bounce};
+    checked_half_duration(spring);
+    const std::uint64_t id = node.node_id;
+    Scene& scene = rt_.scene;
+    const bool exiting = scene.presence_phase(id).phase == PresencePhase::Exiting;
+    const bool had = scene.slot_of(id) != kNone && !exiting;
+    had_scene_node_[i] = had ? 1 : 0;
+    const RetainedNode* old = old_node(id);
+    const Rect frame = frame_in(node, out_.nodes);
+    if (!had) {
+      enter_node(i, frame);
+    } else {
+      if (cx_.urgency == 3) scene.complete_enter(id);
+      if (!old || frame_in(*old, rt_.nodes) != frame)
+        scene.layout_pass(id, frame, instant_ ? LayoutMotion::instant() : spring_motion(spring));
+    }
+    const bool jump = instant_ || !had;
+    if (!old || corner_radii(*old) != corner_radii(node)) retarget_radii(node, jump, spring);
+    if (!old || old->opacity != node.opacity) {
+      retarget_channel(scene, id, prop::kOpacity, static_cast<std::uint8_t>(ValueKind::Fraction),
+                       node.opacity, jump, 1.0f, spring);
+    }
+    retarget_colors(node, old, jump, spring);
+    rt_.presence[id] = PresenceState::Present;
+  }
+
+  [[nodiscard]] const RetainedNode* old_node(std::uint64_t id) const {
+    const auto found = old_index_.find(id);
+    return found == old_index_.end() ? nullptr : &rt_.nodes[found->second];
+  }
+
+  // The scene places a frame relative to its parent's frame origin.
+  static Rect frame_in(const RetainedNode& node, std::span<const RetainedNode> list) {
+    Rect r = laid_rect(node);
+    if (node.parent) {
+      if (*node.parent >= list.size()) base::fatal("apply: a parent out of range");
+      const auto& p = list[*node.parent].laid_rect;
+      r.x -= p[0];
+      r.y -= p[1];
+    }
+    return r;
+  }
+
+  void enter_node(std::uint32_t i, Rect frame) {
+    const RetainedNode& node = out_.nodes[i];
+    MountDesc desc;
+    if (node.parent) desc.parent = out_.nodes[*node.parent].node_id;
+    desc.frame = frame;
+    desc.radii = corner_radii(node);
+    desc.presence = default_presence();
+    desc.opacity = node.opacity;
+    // A new child of a new parent enters with it.
+    const bool parent_new = node.parent && had_scene_node_[*node.parent] == 0;
+    rt_.scene.mount(node.node_id, desc, !instant_ && !parent_new, 0.0f);
+  }
+
+  void retarget_radii(const RetainedNode& node, bool jump, Spring spring) {
+    const std::array<float, 4> radii = corner_radii(node);
+    Scene& scene = rt_.scene;
+    const auto kind = ValueKind::Radius;
+    if (jump || spring == kJumpSpring) {
+      scene.set_vec4(node.node_id, prop::kRadius, kind, radii);
+    } else {
+      scene.animate_vec4(node.node_id, prop::kRadius, kind, radii, spring.duration, spring.bounce);
+    }
+  }
+
+  // A colour that did not change from the old node with the same id starts
+  // no motion.
+  void retarget_colors(const RetainedNode& node, const RetainedNode* old, bool jump,
+                       Spring spring) {
+    const NodeColors now = colors_of(node);
+    const NodeColors before = old ? colors_of(*old) : NodeColors{};
+    const float half = checked_half_duration(spring);
+    retarget_color(node.node_id, kFillColorChannel, before.fill, now.fill, jump, spring);
+    retarget_color(node.node_id, kBorderColorChannel, before.border, now.border, jump, spring);
+    retarget_color(node.node_id, kThirdColorChannel, before.third, now.third, jump, spring);
+    retarget_color(node.node_id, kTextColorChannel, before.text, now.text, jump,
+                   Spring{half, spring.bounce});
+  }
+
+  void retarget_color(std::uint64_t id, std::uint16_t channel, std::optional<Color> before,
+                      std::optional<Color> target, bool jump, Spring spring) {
+    Scene& scene = rt_.scene;
+    const bool has = scene.has_channel(id, channel);
+    // A colour that went away fades to transparent once it had a channel.
+    if (!target && !has) return;
+    const Color goal = target.value_or(Color{});
+    const Color from = before.value_or(Color{});
+    if (has && before && lanes(from) == lanes(goal)) return;
+    if (!has && !jump && !(spring == kJumpSpring) && lanes(from) == lanes(goal) && before) return;
+    constexpr auto kind = ValueKind::Color;
+    if (jump || spring == kJumpSpring) {
+      scene.set_color(id, channel, kind, goal);
+      return;
+    }
+    if (!has) scene.set_color(id, channel, kind, from);
+    scene.animate_color(id, channel, kind, goal, spring.duration, spring.bounce);
+  }
+
+  void leave_old_nodes() {
+    std::vector<RetainedNode> old = std::exchange(rt_.nodes, {});
+    if (all_survive_) {
+      rt_.spare_nodes = std::move(old);
+      rt_.spare_nodes.clear();
+      return;
+    }
+    std::vector<RetainedNode> removed;
+    const ExitPass pass{rt_.scene, cx_.urgency, instant_, out_.nodes.size()};
+    apply_exits(pass, out_.nodes, std::move(old), removed);
+    for (const RetainedNode& gone : removed)
+      release_departed(gone);
+  }
+
+  // A node that departs for good gives up its hover, and a hovered one
+  // hears that once.
+  void release_departed(const RetainedNode& gone) {
+    rt_.presence.erase(gone.node_id);
+    rt_.scene.remove(gone.node_id);
+    if (hover_release_node(rt_.pointer, gone)) {
+      rt_.input_queue.push_back(QueuedInput{input::HoverChange{gone.path, false},
+                                            std::chrono::steady_clock::now(), false});
+    }
+  }
+
+  void swap_lists() { rt_.nodes = std::move(out_.nodes); }
+
+  void refresh_indexes() {
+    rt_.node_ids.clear();
+    rt_.path_ids.clear();
+    rt_.key_index.clear();
+    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i) {
+      const RetainedNode& n = rt_.nodes[i];
+      rt_.node_ids.emplace(n.node_id, i);
+      rt_.path_ids.emplace(n.path, n.node_id);
+      if (n.key) rt_.key_index.emplace(*n.key, n.node_id);
+      if (n.detached) rt_.presence[n.node_id] = PresenceState::Exiting;
+    }
+    rt_.mounted = true;
+    rt_.last_commit_scale = rt_.scale_factor;
+    rt_.last_commit_node_count = rt_.nodes.size();
+  }
+
+  void end_layout_frame() {
+    std::vector<RetainedNode>& nodes = rt_.nodes;
+    out_.store.end_frame(out_.root_slot, [&](std::uint32_t owner, std::uint32_t slot) {
+      if (owner < nodes.size()) nodes[owner].layout_index = slot;
+    });
+    rt_.layout = std::move(out_.store);
+  }
+
+  Runtime& rt_;
+  CommitOutput& out_;
+  const HandlerCx& cx_;
+  bool first_ = false;
+  bool instant_ = false;
+  bool all_survive_ = true;
+  IdIndex new_index_;
+  IdIndex old_index_;
+  std::vector<std::uint8_t> had_scene_node_;
+};
+
+}  // namespace
+
+float checked_half_duration(Spring spring) {
+  if (spring == kJumpSpring) return kJumpSpring.duration;
+  const float half = std::isnan(spring.duration) ? 0.1f : std::max(spring.duration * 0.5f, 0.1f);
+  tarn::check_spring(half, spring.bounce);
+  return half;
+}
+
+Spring marked_layout_spring(Spring spring) {
+  if (spring == kJumpSpring) return spring;
+  const Spring out{spring.duration * 0.78f, spring.bounce};
+  tarn::check_spring(out.duration, out.bounce);
+  return out;
+}
+
+bool commit_is_instant(bool first_commit, std::uint8_t urgency) {
+  return first_commit || (urgency >= 1 && urgency <= 3);
+}
+
+std::optional<float> content_height_request(float height, float scale,
+                                            std::optional<float> last_request,
+                                            float window_height) {
+  const float h = std::max(std::ceil(height * scale - 0.001f) / scale, 1.0f);
+  if (h == last_request.value_or(window_height)) return std::nullopt;
+  return h;
+}
+
+PresenceDesc default_presence() {
+  PresenceDesc d;
+  d.enter_spring = SpringDesc{0.3f, 0.0f};
+  d.exit_spring = SpringDesc{0.24f, 0.0f};
+  d.enter.opacity = 0.0f;
+  d.exit.opacity = 0.0f;
+  return d;
+}
+
+void retarget_channel(Scene& scene, std::uint64_t owner, std::uint16_t channel, std::uint8_t kind,
+                      float target, bool jump, float resting, Spring spring) {
+  const auto value_kind = static_cast<ValueKind>(kind);
+  if (jump || spring == kJumpSpring) {
+    scene.set_scalar(owner, channel, value_kind, target);
+    return;
+  }
+  const std::optional<float> goal = scene.store().goal_scalar(owner, channel);
+  if (goal && std::fabs(*goal - target) <= 0.001f) return;
+  if (!scene.has_channel(owner, channel)) scene.set_scalar(owner, channel, value_kind, resting);
+  scene.animate_scalar(owner, channel, value_kind, target, spring.duration, spring.bounce);
+}
+
+void apply(Runtime& rt, AppView& view, CommitOutput output, const HandlerCx& cx) {
+  (void)view;
+  PhaseTimer timer(CommitPhase::Apply);
+  ApplyPass(rt, output, cx).run();
+}
+
+}  // namespace tarn::commit

@@ -1,0 +1,75 @@
+#include <unordered_map>
+#include <utility>
+
+#include "base/fatal.h"
+#include "base/fx_hash.h"
+#include "tarn-motion/scene/scene.h"
+#include "tarn/el/text_prepare.h"
+#include "tarn/runtime/commit/apply.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn::commit {
+namespace {
+
+using IdIndex = std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash>;
+
+// A leaving node takes no input, keeps no editing state and shows no
+// secret: a secure text leaves as bullets, its bytes wiped.
+void make_inert(RetainedNode& node) {
+  node.detached = true;
+  node.handlers.reset();
+  if (node.semantics && (*node.semantics)->edit_field) {
+    node.semantics->make_mut().edit_field.reset();
+  }
+  if (node.text && (*node.text)->secure != 0) {
+    mask_secure_text(node.text->make_mut());
+    node.shaped_text.reset();
+    node.measured_text.reset();
+  }
+}
+
+}  // namespace
+
+void apply_exits(const ExitPass& pass, std::vector<RetainedNode>& new_nodes,
+                 std::vector<RetainedNode> old_nodes, std::vector<RetainedNode>& removed) {
+  IdIndex index;
+  index.reserve(new_nodes.size() + old_nodes.size());
+  for (std::uint32_t i = 0; i < new_nodes.size(); ++i)
+    index.emplace(new_nodes[i].node_id, i);
+  std::vector<std::uint64_t> old_ids;
+  old_ids.reserve(old_nodes.size());
+  for (const RetainedNode& n : old_nodes)
+    old_ids.push_back(n.node_id);
+
+  Scene& scene = pass.scene;
+  for (RetainedNode& node : old_nodes) {
+    if (node.taken != 0 || index.contains(node.node_id)) continue;
+    if (scene.slot_of(node.node_id) == kNone) {
+      removed.push_back(std::move(node));
+      continue;
+    }
+    std::optional<std::uint64_t> parent_id;
+    if (node.parent) {
+      if (*node.parent >= old_ids.size()) base::fatal("apply_exits: a parent out of range");
+      parent_id = old_ids[*node.parent];
+    }
+    const auto parent_at = parent_id ? index.find(*parent_id) : index.end();
+    const bool parent_kept = parent_at != index.end() && parent_at->second < pass.new_length;
+    // A node whose parent leaves too rides along with it.
+    if (!parent_id || parent_kept) {
+      const bool leaving = scene.presence_phase(node.node_id).phase == PresencePhase::Exiting;
+      if (pass.urgency > 2 || (pass.instant && !leaving)) {
+        scene.remove(node.node_id);
+      } else {
+        scene.exit(node.node_id);
+      }
+    }
+    node.parent.reset();
+    if (parent_at != index.end()) node.parent = parent_at->second;
+    make_inert(node);
+    index.emplace(node.node_id, static_cast<std::uint32_t>(new_nodes.size()));
+    new_nodes.push_back(std::move(node));
+  }
+}
+
+}  // namespace tarn::commit

@@ -1,0 +1,96 @@
+// The frame's commit: the driver's three paths, the rebuild for a new zoom,
+// focus against the new tree, apply, and the budget line.
+#include <utility>
+
+#include "tarn/runtime/build_scratch.h"
+#include "tarn/runtime/commit/apply.h"
+#include "tarn/runtime/commit/commit_output.h"
+#include "tarn/runtime/commit/commit_path.h"
+#include "tarn/runtime/commit/focus_decision.h"
+#include "tarn/runtime/commit/relayout.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+void Runtime::build_and_commit(AppView& view, HandlerCx& cx) {
+  CommitTimer timer(tls_build_scratch(), commit_budget_ms);
+  commit_time = clock;
+  // The build takes paths over from the old list, so focus is read first.
+  const std::optional<std::uint32_t> held = focused_element();
+  const std::optional<std::string> focused =
+      held ? std::optional<std::string>(nodes[*held].path) : std::nullopt;
+  CommitOutput out;
+  commit_view(out, view, cx);
+  commit_zoom(out, view, cx);
+  focus_snapshot = focused;
+  commit_focus(out, held, focused);
+  commit::apply(*this, view, std::move(out), cx);
+  if (std::optional<CommitReport> report =
+          timer.finish(commit_reasons, BuildScratch::Clock::now())) {
+    print_commit_report(stderr, *report);
+  }
+}
+
+void Runtime::commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx) {
+  const commit::ReuseConditions reuse{
+      mounted,           cx.urgency,   force_full_build != 0, scale_factor,
+      last_commit_scale, nodes.size(), last_commit_node_count};
+  const commit::CommitAsk ask{(commit_reasons & commit::reason::kRelayout) != 0 && relayout != 0,
+                              dirty != 0};
+  // The tree asks for no zoom of its own: it keeps the window's.
+  out.zoom = window.content_zoom;
+  if (commit::choose_commit_path(reuse, ask) == commit::CommitPath::Relayout &&
+      commit::relayout(*this, out) == commit::RelayoutAnswer::Relaid) {
+    return;
+  }
+  build_and_measure(out, view);
+  out.zoom = window.content_zoom;
+}
+
+// A tree that asked for another zoom is built again at once, so that the
+// frame shows the new layout size.
+void Runtime::commit_zoom(CommitOutput& out, AppView& view, const HandlerCx& cx) {
+  const float zoom = commit::clamp_commit_zoom(out.zoom);
+  if (zoom == window.content_zoom) return;
+  window.content_zoom = zoom;
+  const float width = window.physical_width / zoom;
+  const float height = window.physical_height / zoom;
+  const float scale = zoom * window.host_scale;
+  const bool scale_same = scale == scale_factor;
+  if (!(width == logical_width && height == logical_height && scale_same)) {
+    // Texts were shaped at the old scale.
+    if (!scale_same) {
+      text_caches[0].clear();
+      text_caches[1].clear();
+    }
+    adopt_logical_metrics(width, height, scale, scale_same);
+    relayout = 1;
+  }
+  needs_commit = 1;
+  discard_commit_outcome(std::move(out));
+  out = CommitOutput{};
+  commit_view(out, view, cx);
+}
+
+// The new list is installed around `focus_set`, which reads the tree it
+// gives focus in.
+void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
+                           const std::optional<std::string>& focused) {
+  const commit::FocusDecision decision = commit::decide_focus(commit::FocusInputs{
+      nodes,
+      out.nodes,
+      held,
+      focused ? std::optional<std::string_view>(*focused) : std::nullopt,
+      focus.focus_visible,
+      std::exchange(pending_focus_request, std::nullopt),
+      std::exchange(deferred_focus_request, std::nullopt),
+  });
+  deferred_focus_request = decision.deferred;
+  focus_lost = decision.focus_lost;
+  if (!decision.target && !held) return;
+  std::swap(nodes, out.nodes);
+  focus_set(decision.target, decision.focus_visible);
+  std::swap(nodes, out.nodes);
+}
+
+}  // namespace tarn

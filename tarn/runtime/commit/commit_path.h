@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tarn::commit {
+
+// The commit reasons the frame step sets, bit 0 first.
+namespace reason {
+inline constexpr std::uint16_t kRelayout = 0x20;
+inline constexpr std::uint16_t kVirtual = 0x80;
+}  // namespace reason
+
+// How the commit driver makes this frame's output.
+enum class CommitPath : std::uint8_t {
+  // The retained tree laid out again at the new size; the view is not called.
+  Relayout = 0,
+  // The view is built, flattened and measured from scratch.
+  Build = 1,
+};
+
+// What decides whether the retained tree may be reused at all.
+struct ReuseConditions {
+  bool mounted = false;
+  std::uint8_t urgency = 0;
+  bool force_full_build = false;
+  float scale = 1.0f;
+  float last_scale = 1.0f;
+  std::uint64_t node_count = 0;
+  std::uint64_t last_node_count = 0;
+};
+
+[[nodiscard]] bool reuse_allowed(const ReuseConditions& c);
+
+// What the frame asks of this commit.
+struct CommitAsk {
+  // The frame was marked "relayout without rebuild": the relayout flag is
+  // set, and nothing changed or was marked dirty.
+  bool relayout_marked = false;
+  // Some retained content must be built afresh.
+  bool fresh_content = false;
+};
+
+[[nodiscard]] CommitPath choose_commit_path(const ReuseConditions& reuse, const CommitAsk& ask);
+
+// The zoom a built tree asked for, clamped to [0.1, 10]; not finite: 1.
+[[nodiscard]] float clamp_commit_zoom(float zoom);
+
+}  // namespace tarn::commit

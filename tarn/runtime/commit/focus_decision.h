@@ -1,0 +1,65 @@
+#pragma once
+
+// Where keyboard focus goes in a freshly built tree, decided once per
+// commit before apply: a request for a key, else the element that keeps
+// focus, else a successor of an element that vanished; or nowhere.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "tarn/runtime/handler_cx.h"
+
+namespace tarn {
+
+struct RetainedNode;
+
+namespace commit {
+
+// Both sides of the commit and the focus state before it.
+struct FocusInputs {
+  std::span<const RetainedNode> old_nodes;
+  std::span<const RetainedNode> new_nodes;
+  // The old node that holds focus, and its path; the build has taken the
+  // paths of the old nodes it carried over, so counterparts match by id.
+  std::optional<std::uint32_t> held;
+  std::optional<std::string_view> focused;
+  std::uint8_t focus_visible = 0;
+  std::optional<FocusRequest> pending;
+  // Counts as a request kept until an element can take it.
+  std::optional<FocusRequest> deferred;
+};
+
+struct FocusDecision {
+  std::optional<std::string> target;
+  // The focus-visible byte to hand `focus_set`.
+  std::uint8_t focus_visible = 0;
+  // Set for the modal step when a request asked for it and won.
+  std::uint8_t focus_lost = 0;
+  // A kept request whose key no node could take yet.
+  std::optional<FocusRequest> deferred;
+};
+
+// What the request bytes mean: the first is the focus-visible byte, the
+// second the mode.
+enum class FocusRequestMode : std::uint8_t { Once = 0, UntilTaken = 1, MarkModal = 2 };
+
+[[nodiscard]] FocusDecision decide_focus(const FocusInputs& in);
+
+// Shown: a positive size, and no ancestor (the node included) hidden or
+// transparent.
+[[nodiscard]] bool node_shown(std::span<const RetainedNode> nodes, std::uint32_t index);
+[[nodiscard]] bool takes_focus_by_flags(const RetainedNode& node);
+[[nodiscard]] bool path_inside(std::string_view path, std::string_view outer);
+
+// The candidate that takes over from the old node at `lost`, searched
+// outwards through its ancestors' subtrees: after it, then before it, then
+// the ancestor itself. The answer is a path of the new list.
+[[nodiscard]] std::optional<std::string> focus_successor(std::span<const RetainedNode> old_nodes,
+                                                         std::span<const RetainedNode> new_nodes,
+                                                         std::uint32_t lost);
+
+}  // namespace commit
+}  // namespace tarn

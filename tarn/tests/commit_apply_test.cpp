@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/flexgrid/style.h"
+#include "tarn-motion/scene/scene.h"
+#include "tarn/el/el.h"
+#include "tarn/runtime/build_scratch.h"
+#include "tarn/runtime/commit/apply.h"
+#include "tarn/runtime/commit/commit_output.h"
+#include "tarn/runtime/commit/commit_path.h"
+#include "tarn/runtime/names.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/tests/runtime_fixture.h"
+
+namespace tarn::commit {
+namespace {
+
+using test::FnView;
+using test::make_runtime;
+
+constexpr Color kRed{1, 0, 0, 1};
+constexpr Color kBlue{0, 0, 1, 1};
+
+El box(std::string key, float w, float h) {
+  return El{}.key(std::move(key)).width(Dimension::points(w)).height(Dimension::points(h));
+}
+
+// Colours travel through the motion store in Oklab, so they come back
+// within rounding.
+bool near(std::optional<Color> got, Color want) {
+  return got && std::fabs(got->r - want.r) < 1e-4f && std::fabs(got->g - want.g) < 1e-4f &&
+         std::fabs(got->b - want.b) < 1e-4f && std::fabs(got->a - want.a) < 1e-4f;
+}
+
+const RetainedNode* node_with_key(const Runtime& rt, std::string_view key) {
+  for (const RetainedNode& n : rt.nodes)
+    if (n.key == key) return &n;
+  return nullptr;
+}
+
+// Advances the runtime's clock and its scene, as a frame does.
+void advance(Runtime& rt, double seconds) {
+  rt.clock += seconds;
+  rt.scene.advance_time(rt.clock);
+  (void)rt.scene.step();
+}
+
+void commit(Runtime& rt, AppView& view, std::uint8_t urgency = 0) {
+  HandlerCx cx;
+  cx.urgency = urgency;
+  rt.build_and_commit(view, cx);
+}
+
+TEST(CommitBudget, LineNamesTotalBudgetPhasesAndTheLargest) {
+  struct Case {
+    CommitReport report;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {{{1.0, 0.9, 0.3, 0.4}, 2.345, 1.0, 0, 0},
+       "tarn: commit took 2.3 ms, over TARN_COMMIT_BUDGET_MS=1: view 1.0, layout 0.9 (text 0.3), "
+       "apply 0.4 ms; most in the view (43%)\n"},
+      {{{1.0, 0.9, 0.3, 0.4}, 2.345, 1.5, 0x21, 1},
+       "tarn: commit took 2.3 ms, over TARN_COMMIT_BUDGET_MS=1.5: view 1.0, layout 0.9 (text "
+       "0.3), apply 0.4 ms; most in the view (43%); committed for poll, relayout (1 more over "
+       "budget since the last line)\n"},
+      {{{0.5, 2.0, 1.5, 0.0}, 3.0, 1.0, 0x300, 0},
+       "tarn: commit took 3.0 ms, over TARN_COMMIT_BUDGET_MS=1: view 0.5, layout 2.0 (text 1.5), "
+       "apply 0.0 ms; most in text (50%); committed for route, instant\n"},
+      {{{1.0, 1.0, 0.0, 1.0}, 4.0, 2.0, 0, 0},
+       "tarn: commit took 4.0 ms, over TARN_COMMIT_BUDGET_MS=2: view 1.0, layout 1.0 (text 0.0), "
+       "apply 1.0 ms; most in apply (25%)\n"},
+      {{{0.0, 0.0, 0.0, 0.0}, 4.0, 2.0, 0, 0},
+       "tarn: commit took 4.0 ms, over TARN_COMMIT_BUDGET_MS=2: view 0.0, layout 0.0 (text 0.0), "
+       "apply 0.0 ms\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(commit_report_text(c.report), c.want);
+}
+
+TEST(CommitBudget, AnUnwritableLineIsDropped) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  print_commit_report(full, CommitReport{{1, 1, 0, 1}, 9, 1, 0xffff, 3});
+  std::fclose(full);
+}
+
+TEST(CommitBudget, OneLineASecondThenTheSuppressedCount) {
+  auto rt = make_runtime();
+  FnView view([] { return box("root", 10, 10); });
+  rt->commit_budget_ms = 1e-9;
+  ::testing::internal::CaptureStderr();
+  commit(*rt, view);
+  commit(*rt, view);
+  const std::string first = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1) << first;
+  EXPECT_TRUE(first.starts_with("tarn: commit took ")) << first;
+
+  rt->commit_budget_ms.reset();
+  ::testing::internal::CaptureStderr();
+  commit(*rt, view);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(CommitZoom, ClampsToTheUsableRange) {
+  struct Case {
+    float asked;
+    float want;
+  };
+  const std::vector<Case> cases = {
+      {0.0f, 0.1f},
+      {50.0f, 10.0f},
+      {1.25f, 1.25f},
+      {std::numeric_limits<float>::infinity(), 1.0f},
+      {std::numeric_limits<float>::quiet_NaN(), 1.0f},
+      {-3.0f, 0.1f},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(clamp_commit_zoom(c.asked), c.want) << c.asked;
+}
+
+TEST(CommitPathChoice, RelayoutOnlyWhenAskedAndTheTreeMayBeReused) {
+  const ReuseConditions reusable{true, 0, false, 2.0f, 2.0f, 5, 5};
+  const CommitAsk relayout{true, false};
+  struct Case {
+    const char* name;
+    ReuseConditions reuse;
+    CommitAsk ask;
+    CommitPath want;
+  };
+  auto with = [&](auto change) {
+    ReuseConditions r = reusable;
+    change(r);
+    return r;
+  };
+  const std::vector<Case> cases = {
+      {"reusable, relayout asked", reusable, relayout, CommitPath::Relayout},
+      {"nothing asked", reusable, {false, false}, CommitPath::Build},
+      {"fresh content", reusable, {true, true}, CommitPath::Build},
+      {"not mounted", with([](auto& r) { r.mounted = false; }), relayout, CommitPath::Build},
+      {"urgency 3", with([](auto& r) { r.urgency = 3; }), relayout, CommitPath::Build},
+      {"urgency 4", with([](auto& r) { r.urgency = 4; }), relayout, CommitPath::Build},
+      {"urgency 2", with([](auto& r) { r.urgency = 2; }), relayout, CommitPath::Relayout},
+      {"forced", with([](auto& r) { r.force_full_build = true; }), relayout, CommitPath::Build},
+      {"scale moved", with([](auto& r) { r.scale = 1.5f; }), relayout, CommitPath::Build},
+      {"node count", with([](auto& r) { r.node_count = 6; }), relayout, CommitPath::Build},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(choose_commit_path(c.reuse, c.ask), c.want) << c.name;
+}
+
+TEST(CommitPathChoice, ARelayoutFrameDoesNotCallTheView) {
+  auto rt = make_runtime(400, 300);
+  FnView view([] { return box("root", 100, 50); });
+  commit(*rt, view);
+  EXPECT_EQ(view.calls, 1);
+  rt->set_window_metrics(600, 300, 1.0f);
+  rt->commit_reasons = reason::kRelayout;
+  commit(*rt, view);
+  EXPECT_EQ(view.calls, 1);
+  EXPECT_EQ(rt->nodes.front().laid_rect[2], 600.0f) << "the frame took the new width";
+  rt->commit_reasons = 0;
+  commit(*rt, view);
+  EXPECT_EQ(view.calls, 2);
+}
+
+TEST(CommitApply, SpringChecks) {
+  EXPECT_EQ(checked_half_duration(kJumpSpring), kJumpSpring.duration);
+  EXPECT_EQ(checked_half_duration({0.5f, 0.2f}), 0.25f);
+  EXPECT_EQ(checked_half_duration({0.1f, 0.0f}), 0.1f);
+  EXPECT_EQ(checked_half_duration({std::numeric_limits<float>::quiet_NaN(), 0.0f}), 0.1f);
+  EXPECT_FLOAT_EQ(marked_layout_spring({0.5f, 0.0f}).duration, 0.39f);
+  EXPECT_DEATH((void)checked_half_duration({30000.0f, 0.0f}),
+               "spring duration must be positive seconds");
+  EXPECT_DEATH((void)checked_half_duration({0.3f, 1.0f}), "spring bounce must be in \\(-1, 1\\)");
+  EXPECT_DEATH((void)checked_half_duration({0.3f, -1.0f}), "spring bounce must be in \\(-1, 1\\)");
+  EXPECT_DEATH((void)marked_layout_spring({-1.0f, 0.0f}),
+               "spring duration must be positive seconds");
+}
+
+TEST(CommitApply, InstantOnTheFirstCommitAndUnderUrgency) {
+  struct Case {
+    bool first;
+    std::uint8_t urgency;
+    bool want;
+  };
+  for (const Case c : {Case{true, 0, true}, Case{false, 0, false}, Case{false, 1, true},
+                       Case{false, 2, true}, Case{false, 3, true}})
+    EXPECT_EQ(commit_is_instant(c.first, c.urgency), c.want) << c.first << int(c.urgency);
+}
+
+TEST(CommitApply, RootHeightRoundsUpToDevicePixels) {
+  struct Case {
+    float height;
+    float scale;
+    std::optional<float> last;
+    std::optional<float> want;
+  };
+  const std::vector<Case> cases = {
+      {100.2f, 2.0f, std::nullopt, 100.5f},
+      {100.0004f, 1.0f, std::nullopt, std::nullopt},  // within the tolerance of the window's 100
+      {100.6f, 1.0f, 101.0f, std::nullopt},
+      {0.0f, 1.0f, 50.0f, 1.0f},
+      {120.0f, 1.5f, 100.0f, 120.0f},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(content_height_request(c.height, c.scale, c.last, 100.0f), c.want) << c.height;
+}
+
+TEST(CommitApply, FirstCommitIsInstantAndAColourChangeAnimates) {
+  auto rt = make_runtime(400, 300);
+  Color fill = kRed;
+  FnView view([&] { return box("root", 400, 300).child(box("panel", 100, 50).background(fill)); });
+  commit(*rt, view);
+  const std::uint64_t id = node_with_key(*rt, "panel")->node_id;
+  EXPECT_TRUE(near(rt->scene.color(id, kFillColorChannel), kRed)) << "set at once";
+  EXPECT_EQ(rt->scene.presence_phase(id).phase, PresencePhase::Present);
+
+  fill = kBlue;
+  commit(*rt, view);
+  advance(*rt, 0.05);
+  const std::optional<Color> midway = rt->scene.color(id, kFillColorChannel);
+  ASSERT_TRUE(midway);
+  EXPECT_FALSE(near(midway, kRed));
+  EXPECT_FALSE(near(midway, kBlue));
+  advance(*rt, 2.0);
+  EXPECT_TRUE(near(rt->scene.color(id, kFillColorChannel), kBlue));
+
+  fill = kRed;
+  commit(*rt, view, 1);
+  EXPECT_TRUE(near(rt->scene.color(id, kFillColorChannel), kRed)) << "urgent commits are instant";
+}
+
+TEST(CommitApply, ARemovedRowFadesOutThenLeaves) {
+  auto rt = make_runtime(400, 300);
+  bool with_row = true;
+  FnView view([&] {
+    El root = box("root", 400, 300);
+    if (with_row) root = std::move(root).child(box("row", 100, 20).child(box("cell", 10, 10)));
+    return std::move(root).child(box("other", 100, 20));
+  });
+  commit(*rt, view);
+  with_row = false;
+  commit(*rt, view);
+  const RetainedNode* row = node_with_key(*rt, "row");
+  ASSERT_NE(row, nullptr) << "kept while its exit runs";
+  EXPECT_TRUE(row->detached);
+  EXPECT_FALSE(row->handlers);
+  EXPECT_EQ(rt->scene.presence_phase(row->node_id).phase, PresencePhase::Exiting);
+  const RetainedNode* cell = node_with_key(*rt, "cell");
+  ASSERT_NE(cell, nullptr) << "children leave with their parent";
+  EXPECT_EQ(rt->nodes[*cell->parent].key, "row") << "re-linked to the carried parent";
+  EXPECT_FALSE(rt->find_element_by_path(row->path));
+
+  advance(*rt, 1.0);
+  commit(*rt, view);
+  commit(*rt, view);
+  EXPECT_EQ(node_with_key(*rt, "row"), nullptr);
+  EXPECT_EQ(node_with_key(*rt, "cell"), nullptr);
+}
+
+TEST(CommitApply, UrgencyThreeDropsALeaverAtOnce) {
+  auto rt = make_runtime(400, 300);
+  bool with_row = true;
+  FnView view([&] {
+    El root = box("root", 400, 300);
+    if (with_row) root = std::move(root).child(box("row", 100, 20));
+    return root;
+  });
+  commit(*rt, view);
+  with_row = false;
+  commit(*rt, view, 3);
+  const RetainedNode* row = node_with_key(*rt, "row");
+  ASSERT_NE(row, nullptr) << "carried for one more commit";
+  EXPECT_EQ(rt->scene.slot_of(row->node_id), kNone);
+  commit(*rt, view);
+  EXPECT_EQ(node_with_key(*rt, "row"), nullptr);
+}
+
+TEST(CommitApply, FocusLeavesARemovedElementForItsSuccessor) {
+  auto rt = make_runtime(400, 300);
+  std::vector<std::string> keys = {"a", "b", "c"};
+  FnView view([&] {
+    El list = box("list", 400, 300);
+    for (const std::string& k : keys)
+      list = std::move(list).child(box(k, 100, 20).focusable(true));
+    return list;
+  });
+  commit(*rt, view);
+  rt->focus_set(node_with_key(*rt, "b")->path, 1);
+  keys = {"a", "c"};
+  commit(*rt, view);
+  ASSERT_TRUE(rt->focus.focused_key);
+  EXPECT_EQ(*rt->focus.focused_key, node_with_key(*rt, "c")->path) << "the next one after it";
+
+  keys = {"a"};
+  commit(*rt, view);
+  ASSERT_TRUE(rt->focus.focused_key);
+  EXPECT_EQ(*rt->focus.focused_key, node_with_key(*rt, "a")->path) << "else the one before";
+}
+
+}  // namespace
+}  // namespace tarn::commit
