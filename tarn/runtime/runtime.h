@@ -619,7 +619,6 @@ class Runtime {
       std::string_view key_path, const std::optional<std::string>& scope) const;
   void union_named_spans(std::string_view key_path, const std::optional<std::string>& scope,
                          std::uint32_t index, std::optional<NamedSpanBox>& found) const;
-  [[nodiscard]] NodeListStamp node_list_stamp() const;
   void keep_settled_requests();
   // The node's size as the motion scene shows it.
   [[nodiscard]] Point shown_size_of(std::uint32_t index) const;

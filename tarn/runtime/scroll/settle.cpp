@@ -214,10 +214,6 @@ void Runtime::union_named_spans(std::string_view key_path, const std::optional<s
   }
 }
 
-NodeListStamp Runtime::node_list_stamp() const {
-  return NodeListStamp{commit_generation, nodes.size(), nodes.data()};
-}
-
 void Runtime::keep_settled_requests() {
   std::vector<ScrollAnchor> anchors = scroll_requests.take_anchors();
   std::vector<scroll::RevealRequest> reveals = scroll_requests.take_reveals();
