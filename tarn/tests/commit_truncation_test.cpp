@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "tarn-text/context.h"
+#include "testing/font_folder.h"
 #include "tarn/el/text_prepare.h"
 #include "tarn/runtime/commit/text_layout.h"
 #include "tarn/runtime/runtime.h"
@@ -16,6 +17,7 @@ using commit::ElidedText;
 using commit::ellipsize_line;
 
 std::unique_ptr<TextContext> text_context() {
+  ::testing::use_private_font_folder();
   return TextContext::create({}, "Inter", "Inter");
 }
 
