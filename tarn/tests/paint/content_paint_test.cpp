@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "tarn-text/context.h"
+#include "tarn/runtime/paint/content/color_channel.h"
 #include "tarn/runtime/paint/content/content.h"
+#include "tarn/runtime/paint/content/content_color.h"
 #include "tarn/runtime/paint/content/glyph_runs.h"
+#include "tarn/runtime/paint/content/overflow_box.h"
 #include "tarn/runtime/paint/content/text_boxes.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/paint/instance_dump.h"
@@ -203,6 +206,144 @@ TEST(TextBoxes, UnderlinesDrawOverBackgrounds) {
   for (const DecorationRect& b : list)
     order.push_back(b.last_byte);
   EXPECT_EQ(order, (std::vector<std::uint32_t>{3, 5, 2, 1, 4}));
+}
+
+}  // namespace
+}  // namespace tarn
+
+namespace tarn {
+namespace {
+
+constexpr NodeId kOwner = 9;
+const Color kOld{1, 0, 0, 1};
+const Color kNew{0, 0, 1, 1};
+
+void add_owner(Scene& scene) {
+  NodeInit init;
+  init.frame = Rect{0, 0, 10, 10};
+  scene.insert_node(kOwner, std::nullopt, init, PresenceRecord{}, 0);
+}
+
+TEST(AnimateColorChannel, PlainAndPerceptualChannels) {
+  struct Case {
+    const char* what;
+    bool running;  // a track runs before the change
+    std::optional<Color> previous;
+    bool perceptual;
+    bool track_after;
+  } cases[] = {
+      {"plain, unchanged: nothing", false, kNew, false, false},
+      {"plain, no previous colour: nothing to start from", false, std::nullopt, false, false},
+      {"plain: starts from the previous colour", false, kOld, false, true},
+      {"plain: a running track is retargeted", true, std::nullopt, false, true},
+      {"perceptual: no track, nothing", false, kOld, true, false},
+      {"perceptual: a running track is retargeted", true, kOld, true, true},
+  };
+  for (const Case& c : cases) {
+    Scene scene;
+    add_owner(scene);
+    if (c.running) scene.animate_color(kOwner, 64, ValueKind::Color, kOld, 0.3f, 0.0f);
+    animate_color_channel(scene, kOwner, 64, c.previous, kNew, 0.3f, 0.0f, c.perceptual);
+    EXPECT_EQ(scene.store().has_track(kOwner, 64), c.track_after) << c.what;
+    if (!c.track_after) continue;
+    // The track heads for the new colour and has not reached it.
+    for (int i = 1; i <= 120; ++i) {
+      scene.advance_time(i / 60.0);
+      scene.step();
+    }
+    std::optional<Color> settled = scene.color(kOwner, 64);
+    ASSERT_TRUE(settled) << c.what;
+    EXPECT_NEAR(settled->b, 1.0f, 0.01f) << c.what;
+    EXPECT_NEAR(settled->r, 0.0f, 0.01f) << c.what;
+  }
+}
+
+TEST(ContentColor, ChannelThenHoverThenTint) {
+  Scene scene;
+  add_owner(scene);
+  ContentPaintCx cx;
+  EXPECT_EQ(content_color(scene, kOwner, kOld, kNew, cx), kOld);
+  cx.hover_mix = 0.5f;
+  EXPECT_EQ(content_color(scene, kOwner, kOld, kNew, cx), (Color{0.5f, 0, 0.5f, 1}));
+  EXPECT_EQ(content_color(scene, kOwner, kOld, std::nullopt, cx), kOld);
+  cx.tint_on = true;
+  cx.tint = {0, 1, 0, 1};
+  cx.tint_amount = 1;
+  EXPECT_EQ(content_color(scene, kOwner, kOld, kNew, cx), (Color{0, 1, 0, 1}));
+  // A live track of the content channel stands in for the base colour,
+  // even one that changed this frame.
+  scene.animate_color(kOwner, kContentColorChannel, ValueKind::Color, kNew, 0.3f, 0.0f);
+  for (int i = 1; i <= 120; ++i)
+    scene.advance_time(i / 60.0);
+  ContentPaintCx plain;
+  const Color live = content_color(scene, kOwner, kOld, std::nullopt, plain);
+  EXPECT_NEAR(live.b, 1.0f, 0.01f);
+  EXPECT_NEAR(live.r, 0.0f, 0.01f);
+}
+
+// A live text whose layout is 120 pixels wide in a node of 100 with 5 of
+// padding on each side, at device scale 1.
+TEST(TextOverflowBox, FitsOverflowsAndNotText) {
+  auto rt = std::make_unique<Runtime>(400, 200, 1, 0, TextContext::empty());
+  auto node = [&](float layout_width, bool rtl, bool live, bool text) {
+    RetainedNode n;
+    n.size = {100, 20};
+    n.insets = {5, 0, 5, 0};
+    if (text) {
+      TextSpec spec;
+      if (live) {
+        auto extras = base::Rc<TextExtras>::make();
+        extras.make_mut().live_text = LiveText::make("live");
+        spec.extras = extras;
+      }
+      n.text = base::Rc<TextSpec>::make(std::move(spec));
+      textlayout::Layout layout;
+      layout.width = layout_width;
+      layout.rtl = rtl;
+      n.measured_text = TextLayout::make(std::move(layout));
+    }
+    rt->nodes.push_back(std::move(n));
+    return static_cast<std::uint32_t>(rt->nodes.size() - 1);
+  };
+  const OverflowQuery q{.rect = {10, 0, 110, 20},
+                        .span_start = 10,
+                        .span_end = 110,
+                        .content_scale = 1,
+                        .clip = {0, 0, 60, 200}};
+  struct Case {
+    const char* what;
+    std::uint32_t node;
+    TextOverflow state;
+    Vec4 rect;
+  } cases[] = {
+      {"no text", node(0, false, false, false), TextOverflow::NotText, q.rect},
+      {"a text that is not live", node(50, false, false, true), TextOverflow::NotText, q.rect},
+      {"fits: the end edge reaches the box",
+       node(50, false, true, true),
+       TextOverflow::Fits,
+       {15, 0, 105, 20}},
+      {"within half a pixel of its box",
+       node(90.4f, false, true, true),
+       TextOverflow::Fits,
+       {15, 0, 105.4f, 20}},
+      {"wider than its box",
+       node(120, false, true, true),
+       TextOverflow::Overflows,
+       {15, 0, 105, 20}},
+      {"right to left: the start edge moves",
+       node(90.4f, true, true, true),
+       TextOverflow::Fits,
+       {14.6f, 0, 105, 20}},
+  };
+  for (const Case& c : cases) {
+    const OverflowBox box = text_overflow_box(*rt, c.node, q);
+    EXPECT_EQ(box.state, c.state) << c.what;
+    EXPECT_NEAR(box.rect.x, c.rect.x, 1e-4f) << c.what;
+    EXPECT_NEAR(box.rect.z, c.rect.z, 1e-4f) << c.what;
+    if (c.state != TextOverflow::NotText) {
+      EXPECT_EQ(box.clipped.z, 60.0f) << c.what;
+    }
+  }
 }
 
 }  // namespace
