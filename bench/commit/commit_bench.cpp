@@ -17,6 +17,7 @@
 #include "platform/flexgrid/style.h"
 #include "tarn-text/context.h"
 #include "tarn/app/app_view.h"
+#include "tarn/el/text_prepare.h"
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/remount.h"
 #include "tarn/runtime/commit/text_layout.h"
@@ -180,6 +181,29 @@ void BM_ElidedLabels(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
 }
 BENCHMARK(BM_ElidedLabels)->Unit(benchmark::kMicrosecond);
+
+// The same labels elided again in a later frame: each is one lookup in the
+// text context's truncation cache.
+void BM_ElidedLabelsAgain(benchmark::State& state) {
+  testing::use_private_font_folder();
+  const std::vector<std::string> texts = label_texts();
+  auto cx = tarn::TextContext::create({}, "Inter", "Inter");
+  std::vector<tarn::TextSpec> specs;
+  for (const std::string& t : texts) {
+    tarn::TextSpec& spec = specs.emplace_back();
+    spec.text = t;
+    spec.wrap = 0;
+    spec.single_line = 1;
+    tarn::compute_layout_key(spec, 1.0f);
+    (void)tarn::commit::ellipsize_line(*cx, spec, 1.0f, 80.0f);
+  }
+  for (auto _ : state) {
+    for (const tarn::TextSpec& spec : specs)
+      benchmark::DoNotOptimize(tarn::commit::ellipsize_line(*cx, spec, 1.0f, 80.0f).cut);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
+}
+BENCHMARK(BM_ElidedLabelsAgain)->Unit(benchmark::kMicrosecond);
 
 // The peer: HarfBuzz shaping each label once with Inter Regular at 13 px.
 void BM_HarfBuzzLabels(benchmark::State& state) {

@@ -82,6 +82,8 @@ bool editable(const RetainedNode& node) {
 }
 
 // The text with its cut replaced by "…", shaped with the element's style.
+// The search ends on a candidate it has often just shaped: that one is
+// handed out again.
 class Candidates {
  public:
   Candidates(TextContext& text, const TextSpec& spec, float scale)
@@ -95,6 +97,7 @@ class Candidates {
   }
 
   TextLayout shape(ByteRange cut, std::optional<float> wrap_width) {
+    if (last_ && last_->cut == cut && last_->wrap_width == wrap_width) return last_->layout;
     if (spec_.secure != 0) wipe_secret_buffer(buffer_);
     buffer_.assign(spec_.text, 0, cut.start);
     buffer_ += kEllipsis;
@@ -106,15 +109,23 @@ class Candidates {
     r.max_width = wrap_width;
     r.no_wrap = !wrap_width;
     r.cache_mode = spec_.secure != 0 ? 2 : 0;
-    return text_.shape(r);
+    last_ = Shaped{cut, wrap_width, text_.shape(r)};
+    return last_->layout;
   }
 
  private:
+  struct Shaped {
+    ByteRange cut;
+    std::optional<float> wrap_width;
+    TextLayout layout;
+  };
+
   TextContext& text_;
   const TextSpec& spec_;
   float scale_;
   TextStyle style_;
   std::string buffer_;
+  std::optional<Shaped> last_;
 };
 
 // Grapheme boundaries of the whole text, its end included.
