@@ -347,6 +347,9 @@ class Runtime {
     float offset = 0.0f;
   };
   [[nodiscard]] ListOffset list_scroll_offset(const VirtualList& list, std::string_view path) const;
+  // The scroll state of the viewport the list at `path` scrolls with.
+  [[nodiscard]] const ScrollState* list_scroll_state(const VirtualList& list,
+                                                     std::string_view path) const;
   [[nodiscard]] bool list_needs_rows(std::string_view path, const VirtualList& list) const;
   [[nodiscard]] bool any_list_needs_rows() const;
   bool report_list_ranges();

@@ -122,7 +122,7 @@ TEST(CommitRelayout, ANewWindowSizeLaysTheRetainedTreeOutWithoutTheView) {
 
   rt->set_window_metrics(800, 300, 1.0f);
   CommitOutput relaid;
-  ASSERT_EQ(relayout(*rt, relaid), RelayoutAnswer::Relaid);
+  ASSERT_EQ(commit::relayout(*rt, relaid), RelayoutAnswer::Relaid);
   EXPECT_EQ(view.calls, 1);
   ASSERT_EQ(relaid.nodes.size(), rt->nodes.size());
   for (std::size_t i = 0; i < relaid.nodes.size(); ++i)
@@ -720,6 +720,84 @@ TEST(CommitRemount, RemountNodeMovesRunsWithTheirSlotsAndMapsParents) {
   }
   EXPECT_EQ(moved[3].path, "tarn-frame/#0/a/x");
   EXPECT_EQ(store.seen, 5u);
+}
+
+// The runtime's path-to-id map, as the layout read-back leaves it.
+void index_paths(Runtime& rt) {
+  rt.path_ids.clear();
+  for (const RetainedNode& n : rt.nodes)
+    rt.path_ids[n.path] = n.node_id;
+}
+
+TEST(CommitRelayout, ListsKeepTheRowTheUserLooksAt) {
+  struct Case {
+    const char* name;
+    std::uint64_t rows;
+    double offset;
+    std::uint8_t follow_mode;
+    std::optional<RowAnchor> anchor;
+  };
+  // Rows of 20 points in a 400-point viewport: 100 rows end at 2,000 and
+  // scroll at most to 1,600.
+  const std::vector<Case> cases = {
+      {"middle", 10000, 2010.0, 0, RowAnchor{"row-100", 2000}},
+      {"pinned to the end", 10000, 2010.0, ScrollState::kFollowsEnd, std::nullopt},
+      {"empty", 0, 0.0, 0, std::nullopt},
+      {"past the extent", 100, 1.0e6, 0, RowAnchor{"row-80", 1600}},
+  };
+  for (const Case& c : cases) {
+    auto rt = runtime_with_fonts(400, 600);
+    FnView view([&] { return scrolled_rows(c.rows, [] { return 20.0f; }); });
+    CommitOutput first;
+    rt->build_and_measure(first, view);
+    const std::uint64_t scroller = node_at(first.nodes, "tarn-frame/scroll").node_id;
+    install(*rt, first);
+    ScrollState& state = rt->scroll_states.state(scroller);
+    state.y = c.offset;
+    state.follow_mode = c.follow_mode;
+    // The window is built where the list is scrolled to.
+    CommitOutput scrolled;
+    rt->build_and_measure(scrolled, view);
+    install(*rt, scrolled);
+    index_paths(*rt);
+
+    CommitOutput relaid;
+    ASSERT_EQ(commit::relayout(*rt, relaid), RelayoutAnswer::Relaid) << c.name;
+    EXPECT_EQ(view.calls, 2) << c.name;
+    const VirtualList* list = rt->lists.find("tarn-frame/scroll/list");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->anchor, c.anchor) << c.name;
+    for (const RetainedNode& n : relaid.nodes)
+      EXPECT_EQ(n.flag_4, 0) << c.name << " " << n.path << ": measured rows are current";
+  }
+}
+
+TEST(CommitRelayout, AListScrolledPastItsRowsIsNotApplicable) {
+  auto rt = runtime_with_fonts(400, 600);
+  FnView view([] { return scrolled_rows(10000, [] { return 20.0f; }); });
+  CommitOutput first;
+  rt->build_and_measure(first, view);
+  const std::uint64_t scroller = node_at(first.nodes, "tarn-frame/scroll").node_id;
+  install(*rt, first);
+  // The first window was chosen for the window's height, which holds rows
+  // far beyond any offset's wants; the second for the measured viewport.
+  CommitOutput second;
+  rt->build_and_measure(second, view);
+  install(*rt, second);
+  index_paths(*rt);
+  const std::size_t slots = rt->layout.key_count();
+
+  rt->scroll_states.state(scroller).y = 100.0;
+  CommitOutput near;
+  ASSERT_EQ(commit::relayout(*rt, near), RelayoutAnswer::Relaid) << "the window still covers 100";
+  install(*rt, near);
+
+  rt->scroll_states.state(scroller).y = 5000.0;
+  CommitOutput far;
+  EXPECT_EQ(commit::relayout(*rt, far), RelayoutAnswer::NotApplicable);
+  EXPECT_TRUE(far.nodes.empty());
+  EXPECT_EQ(rt->layout.key_count(), slots) << "the store goes back to the runtime";
+  EXPECT_EQ(view.calls, 2);
 }
 
 }  // namespace

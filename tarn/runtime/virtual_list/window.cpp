@@ -12,10 +12,14 @@ const ScrollState* Runtime::scroll_state_at(std::string_view path) const {
 
 // The list scrolls with its viewport; a list that is its own scroller
 // registers no separate viewport path.
+const ScrollState* Runtime::list_scroll_state(const VirtualList& list,
+                                              std::string_view path) const {
+  return scroll_state_at(list.viewport_path.empty() ? path : std::string_view(list.viewport_path));
+}
+
 Runtime::ListOffset Runtime::list_scroll_offset(const VirtualList& list,
                                                 std::string_view path) const {
-  const ScrollState* state =
-      scroll_state_at(list.viewport_path.empty() ? path : std::string_view(list.viewport_path));
+  const ScrollState* state = list_scroll_state(list, path);
   if (!state) return {};
   const auto [offset, pinned] = list.local_offset(static_cast<float>(state->y),
                                                   state->follow_mode == ScrollState::kFollowsEnd);
