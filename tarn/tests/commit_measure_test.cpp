@@ -798,6 +798,69 @@ TEST(CommitRelayout, AListScrolledPastItsRowsIsNotApplicable) {
   EXPECT_TRUE(far.nodes.empty());
   EXPECT_EQ(rt->layout.key_count(), slots) << "the store goes back to the runtime";
   EXPECT_EQ(view.calls, 2);
+  for (const RetainedNode& n : rt->nodes) {
+    EXPECT_EQ(n.taken, 0) << n.path;
+    EXPECT_FALSE(n.path.empty());
+  }
+}
+
+TEST(CommitRelayout, DirtyNodesAndKeptRuns) {
+  // 0 root, 1 a, 2 a/b, 3 a/b/c, 4 a/b/c/d, 5 a/b/e, 6 f, 7 f/g.
+  const std::vector<std::optional<std::uint32_t>> parents = {std::nullopt, 0u, 1u, 2u,
+                                                             3u,           2u, 0u, 6u};
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> not_taken;
+    std::optional<std::size_t> list;
+    std::vector<std::uint8_t> dirty;
+    std::vector<std::array<std::uint64_t, 2>> runs;  // start, count
+  };
+  const std::vector<Case> cases = {
+      {"every node taken: nodes with children down to the grandchildren",
+       {},
+       std::nullopt,
+       {1, 1, 1, 0, 0, 0, 1, 0},
+       {{0, 1}, {1, 1}, {2, 1}, {3, 2}, {5, 1}, {6, 1}, {7, 1}}},
+      {"a list deep down marks its ancestors",
+       {},
+       5,
+       {1, 1, 1, 0, 0, 1, 1, 0},
+       {{0, 1}, {1, 1}, {2, 1}, {3, 2}, {5, 1}, {6, 1}, {7, 1}}},
+      {"a node not taken over is dirty with its ancestors and starts no run",
+       {4},
+       std::nullopt,
+       {1, 1, 1, 1, 1, 0, 1, 0},
+       {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {5, 1}, {6, 1}, {7, 1}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<RetainedNode> nodes(parents.size());
+    PathIds ids;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      nodes[i].parent = parents[i];
+      nodes[i].node_id = 100 + i;
+      nodes[i].taken = 1;
+    }
+    for (std::size_t i : c.not_taken)
+      nodes[i].taken = 0;
+    VirtualListTable lists;
+    if (c.list) {
+      (void)lists.list_for("list", "scroll");
+      ids.id_by_path.emplace("list", 100 + *c.list);
+    }
+    OldIdIndex index;
+    index.build(nodes);
+    std::vector<std::uint8_t> dirty;
+    std::vector<ReuseRecord> runs;
+    relayout_dirty(nodes, nodes.size(), lists, ids, index, dirty, runs);
+    EXPECT_EQ(dirty, c.dirty) << c.name;
+    std::vector<std::array<std::uint64_t, 2>> got;
+    for (const ReuseRecord& r : runs) {
+      got.push_back({r.old_start, r.count});
+      EXPECT_EQ(r.new_start, r.old_start);
+      EXPECT_EQ(r.path_unchanged + r.moved, 2);
+    }
+    EXPECT_EQ(got, c.runs) << c.name;
+  }
 }
 
 }  // namespace

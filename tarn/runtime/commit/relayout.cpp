@@ -1,6 +1,7 @@
 #include "tarn/runtime/commit/relayout.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -8,13 +9,46 @@
 #include <vector>
 
 #include "base/fatal.h"
+#include "tarn/el/text_queries.h"
 #include "tarn/runtime/commit/commit_output.h"
+#include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/list_measure.h"
+#include "tarn/runtime/commit/remount.h"
 #include "tarn/runtime/relayout_root.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn::commit {
 namespace {
+
+std::atomic<std::uint64_t> text_generations{0};
+
+// A node whose text must be laid out again: a field, a secure text, or one
+// kept as paragraphs.
+bool lays_out_text_again(const RetainedNode& n) {
+  if (n.semantics && (*n.semantics)->edit_field) return true;
+  return n.text && ((*n.text)->secure != 0 || wants_paragraphs(**n.text, false));
+}
+
+// The retained nodes move into the new list and leave placeholders, but a
+// node whose text is laid out again is copied, with its paragraphs and a new
+// text generation, and stays.
+std::vector<RetainedNode> take_over_nodes(std::vector<RetainedNode>& retained) {
+  std::vector<RetainedNode> nodes;
+  nodes.reserve(retained.size());
+  for (RetainedNode& n : retained) {
+    if (!lays_out_text_again(n)) {
+      nodes.push_back(std::exchange(n, placeholder_of(n)));
+      continue;
+    }
+    RetainedNode copy = n;
+    copy.measured_text.reset();
+    if (n.measured_text && std::holds_alternative<SharedParagraphs>(*n.measured_text))
+      copy.measured_text = std::exchange(n.measured_text, std::nullopt);
+    copy.text_generation = text_generations.fetch_add(1, std::memory_order_relaxed) + 1;
+    nodes.push_back(std::move(copy));
+  }
+  return nodes;
+}
 
 void queue_dirty(LayoutStore& store, std::uint32_t slot) {
   LayoutNode& n = store.node(slot);
@@ -122,26 +156,97 @@ bool lists_need_rows(Runtime& rt, const std::vector<RetainedNode>& nodes) {
   return false;
 }
 
+void mark_with_ancestors(std::span<const RetainedNode> nodes, std::size_t i,
+                         std::vector<std::uint8_t>& dirty) {
+  for (std::optional<std::size_t> at = i; at && *at < dirty.size() && dirty[*at] == 0;) {
+    dirty[*at] = 1;
+    at = nodes[*at].parent;
+  }
+}
+
+bool near_the_root(std::span<const RetainedNode> nodes, std::size_t i) {
+  const std::optional<std::uint32_t> parent = nodes[i].parent;
+  return i == 0 || parent == 0u || (parent && nodes[*parent].parent == 0u);
+}
+
+// The nodes the relayout found changed, and the root, lay out again.
+void queue_dirty_nodes(LayoutStore& store, const std::vector<RetainedNode>& nodes,
+                       const std::vector<std::uint8_t>& dirty) {
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    if (dirty[i] != 0) queue_dirty(store, nodes[i].layout_index);
+}
+
+// The taken-over nodes go back to the retained list, where they stand at
+// the same places.
+void put_back_taken(std::vector<RetainedNode>& retained, std::vector<RetainedNode>& nodes,
+                    std::span<const ReuseRecord> runs) {
+  for (const ReuseRecord& r : runs)
+    for (std::uint64_t k = 0; k < r.count; ++k)
+      retained[r.old_start + k] = std::move(nodes[r.new_start + k]);
+  nodes.clear();
+}
+
 }  // namespace
+
+void relayout_dirty(std::span<const RetainedNode> old_nodes, std::size_t new_count,
+                    const VirtualListTable& lists, const PathIds& ids, const OldIdIndex& index,
+                    std::vector<std::uint8_t>& dirty, std::vector<ReuseRecord>& runs) {
+  dirty.assign(new_count, 0);
+  runs.clear();
+  for (const auto& [path, entry] : lists.entries()) {
+    const auto id = ids.id_by_path.find(path);
+    if (id == ids.id_by_path.end()) continue;
+    const std::optional<std::size_t> at = index.find(id->second);
+    if (at && *at < new_count && *at < old_nodes.size()) mark_with_ancestors(old_nodes, *at, dirty);
+  }
+  for (std::size_t i = 0; i < old_nodes.size() && i < new_count; ++i) {
+    if (old_nodes[i].taken == 0) {
+      mark_with_ancestors(old_nodes, i, dirty);
+    } else if (i + 1 < old_nodes.size() && old_nodes[i + 1].parent == i &&
+               near_the_root(old_nodes, i)) {
+      dirty[i] = 1;
+    }
+  }
+  for (std::size_t k = 0; k < old_nodes.size() && k < new_count;) {
+    if (old_nodes[k].taken == 0) {
+      ++k;
+      continue;
+    }
+    std::size_t end = k + 1;
+    if (dirty[k] == 0)
+      while (end < old_nodes.size() && old_nodes[end].parent && *old_nodes[end].parent >= k)
+        ++end;
+    runs.push_back({k, k, end - k, 1, 1});
+    k = end;
+  }
+}
 
 RelayoutAnswer relayout(Runtime& rt, CommitOutput& out) {
   if (rt.nodes.empty()) return RelayoutAnswer::NotApplicable;
   capture_list_anchors(rt);
   LayoutStore store = std::exchange(rt.layout, LayoutStore{});
-  std::vector<RetainedNode> nodes = rt.nodes;
+  std::vector<RetainedNode> nodes = take_over_nodes(rt.nodes);
   mark_list_rows(rt, nodes);
+  OldIdIndex index;
+  index.build(nodes);
+  std::vector<std::uint8_t> dirty;
+  std::vector<ReuseRecord> runs;
+  relayout_dirty(rt.nodes, nodes.size(), rt.lists, rt.commit_state.ids, index, dirty, runs);
+  queue_dirty_nodes(store, nodes, dirty);
   const std::uint32_t root = nodes.front().layout_index;
   size_root(store, root, rt);
   invalidate_secure_texts(store, nodes);
   relayout_root({rt.logical_width, rt.logical_height, rt.scale_factor, rt.follow_size != 0},
                 *rt.text, store, root, nodes);
   if (lists_need_rows(rt, nodes)) {
+    put_back_taken(rt.nodes, nodes, runs);
     rt.layout = std::move(store);
     return RelayoutAnswer::NotApplicable;
   }
   out.nodes = std::move(nodes);
   out.store = std::move(store);
   out.root_slot = root;
+  out.reuse_records = std::move(runs);
   out.passes = 0;
   return RelayoutAnswer::Relaid;
 }

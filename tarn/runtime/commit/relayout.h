@@ -1,13 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace tarn {
 
 class Runtime;
+class VirtualListTable;
 struct CommitOutput;
+struct RetainedNode;
+struct ReuseRecord;
 
 namespace commit {
+
+class OldIdIndex;
+struct PathIds;
 
 enum class RelayoutAnswer : std::uint8_t { Relaid = 0, NotApplicable = 3 };
 
@@ -16,6 +24,15 @@ enum class RelayoutAnswer : std::uint8_t { Relaid = 0, NotApplicable = 3 };
 // store. Not applicable without a retained tree; the caller then runs the
 // full build.
 RelayoutAnswer relayout(Runtime& rt, CommitOutput& out);
+
+// Which of the `new_count` nodes a relayout lays out again, one byte each,
+// and which runs of `old_nodes` carry their layout over whole: every list
+// and node not taken over is dirty with its ancestors, and so is a taken
+// node with children within two levels of the root; each taken node starts
+// a run, of itself alone when dirty, else of its whole subtree.
+void relayout_dirty(std::span<const RetainedNode> old_nodes, std::size_t new_count,
+                    const VirtualListTable& lists, const PathIds& ids, const OldIdIndex& index,
+                    std::vector<std::uint8_t>& dirty, std::vector<ReuseRecord>& runs);
 
 }  // namespace commit
 }  // namespace tarn

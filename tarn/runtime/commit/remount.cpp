@@ -16,6 +16,7 @@
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/flatten.h"
 #include "tarn/runtime/commit/list_measure.h"
+#include "tarn/runtime/node_queries.h"
 #include "tarn/runtime/relayout_root.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/scroll_state.h"
@@ -61,11 +62,9 @@ struct RemountPlan {
   std::vector<std::pair<std::size_t, El>> built_rows;
 };
 
-std::size_t subtree_end(std::span<const RetainedNode> nodes, std::size_t i) {
-  std::size_t j = i + 1;
-  while (j < nodes.size() && nodes[j].parent && *nodes[j].parent >= i)
-    ++j;
-  return j;
+// Just after the subtree at `i`.
+std::size_t subtree_after(std::span<const RetainedNode> nodes, std::size_t i) {
+  return std::size_t{subtree_end(nodes, static_cast<std::uint32_t>(i))} + 1;
 }
 
 float height_of(const RetainedNode& n) {
@@ -98,7 +97,7 @@ std::optional<std::vector<ListSite>> find_list_sites(CommitCx& cx, const OldIdIn
     const std::optional<std::size_t> node = old_node_at(cx, by_id, path);
     const std::optional<std::size_t> scroller = old_node_at(cx, by_id, entry.list.viewport_path);
     if (!node || !scroller) return std::nullopt;
-    sites.push_back({path, &entry, *node, subtree_end(cx.old_nodes, *node), *scroller});
+    sites.push_back({path, &entry, *node, subtree_after(cx.old_nodes, *node), *scroller});
   }
   std::stable_sort(sites.begin(), sites.end(),
                    [](const ListSite& a, const ListSite& b) { return a.node < b.node; });
@@ -110,7 +109,7 @@ std::optional<std::vector<ListSite>> find_list_sites(CommitCx& cx, const OldIdIn
 KeptRows kept_rows_of(std::span<const RetainedNode> old, const ListSite& site) {
   KeptRows kept;
   for (std::size_t c = site.node + 1; c < site.subtree_end;) {
-    const std::size_t end = subtree_end(old, c);
+    const std::size_t end = subtree_after(old, c);
     if (old[c].key) kept.try_emplace(*old[c].key, c, end);
     c = end;
   }
@@ -168,26 +167,6 @@ void mark_stale_rows(const CommitCx& cx, RemountPlan& plan) {
     if (plan.stale_flags[position] != 0) row.flags |= El::kStaleRow;
 }
 
-// What a moved node leaves in the previous list: its parent link, id and
-// layout values, and nothing else.
-RetainedNode placeholder_of(const RetainedNode& n) {
-  RetainedNode p;
-  p.parent = n.parent;
-  p.node_id = n.node_id;
-  p.layout_index = n.layout_index;
-  p.laid_rect = n.laid_rect;
-  p.local_pos = n.local_pos;
-  p.size = n.size;
-  p.insets = n.insets;
-  p.reversed_x = n.reversed_x;
-  p.spring_duration = n.spring_duration;
-  p.spring_bounce = n.spring_bounce;
-  p.rtl = n.rtl;
-  p.direction_set = n.direction_set;
-  p.taken = 1;
-  return p;
-}
-
 // The moved node's layout boxes are written again by this commit's layout
 // and its shaped text is made again for paint.
 void reset_moved(RetainedNode& n) {
@@ -233,7 +212,7 @@ class Remounter {
         i = plans_[next++].subtree_end;
         continue;
       }
-      const std::size_t end = marks[i] != 0 ? i + 1 : subtree_end(old, i);
+      const std::size_t end = marks[i] != 0 ? i + 1 : subtree_after(old, i);
       remount_node(old, i, end, nodes_, old_to_new_, store_, runs_, kNotARow);
       i = end;
     }
@@ -351,6 +330,24 @@ std::vector<ExpandedList> expanded_of(std::span<const RemountPlan> plans) {
 }
 
 }  // namespace
+
+RetainedNode placeholder_of(const RetainedNode& n) {
+  RetainedNode p;
+  p.parent = n.parent;
+  p.node_id = n.node_id;
+  p.layout_index = n.layout_index;
+  p.laid_rect = n.laid_rect;
+  p.local_pos = n.local_pos;
+  p.size = n.size;
+  p.insets = n.insets;
+  p.reversed_x = n.reversed_x;
+  p.spring_duration = n.spring_duration;
+  p.spring_bounce = n.spring_bounce;
+  p.rtl = n.rtl;
+  p.direction_set = n.direction_set;
+  p.taken = 1;
+  return p;
+}
 
 void remount_node(std::span<RetainedNode> old_nodes, std::size_t start, std::size_t end,
                   std::vector<RetainedNode>& new_nodes, std::span<std::uint32_t> old_to_new,
