@@ -1,10 +1,11 @@
 #pragma once
 
 // Painter tests draw real glyph masks through the context's mask cache and
-// read them back from the glyph atlas's mask table; their image atlas
-// places nothing.
+// read them back from the glyph atlas's mask table; their image atlases
+// place nothing, or everything at one place.
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "tarn-core/image.h"
@@ -31,6 +32,18 @@ class NoImages : public ImageAtlas {
   std::optional<ImageSlot> place_image_in_atlas(const SharedImage&, float, float) override {
     return std::nullopt;
   }
+};
+
+// Places every picture at (64, 128) of page 1 at the size asked for,
+// premultiplied, and keeps the sizes asked for.
+class PlacingImages : public ImageAtlas {
+ public:
+  std::optional<ImageSlot> place_image_in_atlas(const SharedImage&, float width,
+                                                float height) override {
+    requests.emplace_back(width, height);
+    return ImageSlot{1, 64, 128, static_cast<uint32_t>(width), static_cast<uint32_t>(height), true};
+  }
+  std::vector<std::pair<float, float>> requests;
 };
 
 }  // namespace tarn::fakes

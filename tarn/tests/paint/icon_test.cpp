@@ -116,5 +116,23 @@ TEST(PushIcon, AStillAnimatedIconTakesTheMaskPath) {
   EXPECT_TRUE(state.animated_drawn);
 }
 
+// A status icon texel for texel on the grid, then moved a quarter pixel
+// and drawn at 20 pixels, filtered, at part opacity.
+TEST(PaintPrimitivesDump, Icon) {
+  const std::unique_ptr<TextContext> text = TextContext::empty();
+  IconPaintState state;
+  dumps::expect_dump("icon", dumps::both_frames([&](DisplayList& list, bool encode) {
+                       IconDraw exact = draw_of(kSquare, 10, 20);
+                       exact.placement.clip = Vec4{0, 0, 200, 100};
+                       exact.placement.fade = pack_clip_fade(
+                           ClipFade{{0, 3, 0, 0}, {0, 0, 200, 100}}, Vec4{0, 0, 200, 100});
+                       push_icon(*text, state, list, false, exact, {1, encode});
+                       IconDraw moved = exact;
+                       moved.placement.x = 40.25f;
+                       moved.placement.size = 20;
+                       push_icon(*text, state, list, false, moved, {0.6f, encode});
+                     }));
+}
+
 }  // namespace
 }  // namespace tarn

@@ -1,0 +1,156 @@
+// The paint emitters over the rows of the history-shaped tree
+// (../shared/bench/history-tree.md), where its layout puts them at device
+// scale 1.25: each of the 909 rows draws its card (background, border, a
+// shadow; every fifth row hovered) and a status icon from the glyph atlas,
+// cold (a fresh text context rasterises the icon) and with the icon slot
+// cached. No outside engine emits these records: read the Instances per
+// ms beside bench_layout's full layout of the same tree, which this
+// program runs too as the scale.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "bench/layout_tree.h"
+#include "tarn-text/context.h"
+#include "tarn-text/icon/records.h"
+#include "tarn/runtime/paint/build/primitives/decorations.h"
+#include "tarn/runtime/paint/build/primitives/icon.h"
+
+namespace {
+
+constexpr float kDeviceScale = 1.25f;
+
+const tarn::icon::IconSource kStatus{
+    "status",
+    R"(<circle cx="8" cy="8" r="6"/><rect x="7" y="4" width="2" height="5" fill="#fff"/>)", 16};
+
+// The rows' boxes in device pixels, as the layout places them.
+const std::vector<tarn::Vec4>& row_rects() {
+  static const std::vector<tarn::Vec4> rects = [] {
+    bench::BenchTree tree;
+    tree.layout();
+    bench::check(tree);
+    std::vector<tarn::Vec4> out;
+    for (const std::array<float, 4>& b : tree.row_boxes())
+      out.push_back(
+          {b[0] * kDeviceScale, b[1] * kDeviceScale, b[2] * kDeviceScale, b[3] * kDeviceScale});
+    return out;
+  }();
+  return rects;
+}
+
+struct RowPaint {
+  tarn::Shadow shadow{0, 2, 6, 0, {0, 0, 0, 0.18f}, false};
+  tarn::StateLayer hover{{1, 1, 1, 0.08f}, 1};
+};
+
+std::size_t paint_rows(tarn::DisplayList& list, tarn::PaintCycleState& cycle) {
+  static const RowPaint p;
+  const std::vector<tarn::Vec4>& rects = row_rects();
+  for (std::size_t row = 0; row < rects.size(); ++row) {
+    tarn::NodeDecoration n;
+    n.box = tarn::PaintBox{rects[row], {8, 8, 8, 8}, {0, 0, 1500, 1000}, {}};
+    n.device_scale = kDeviceScale;
+    n.background = tarn::Color{0.12f, 0.13f, 0.15f, 1};
+    n.border.width = 1;
+    n.border.color = tarn::Color{1, 1, 1, 0.1f};
+    n.shadows = {&p.shadow, 1};
+    if (row % 5 == 0) n.state_layers = {&p.hover, 1};
+    cycle.node_first_instance = list.instances.size();
+    tarn::paint_decorations(list, cycle, n);
+  }
+  return list.instances.size();
+}
+
+std::size_t paint_icons(tarn::TextContext& text, tarn::IconPaintState& state,
+                        tarn::DisplayList& list) {
+  const std::vector<tarn::Vec4>& rects = row_rects();
+  for (std::size_t row = 0; row < rects.size(); ++row) {
+    const tarn::Vec4& r = rects[row];
+    tarn::IconDraw d;
+    d.icon = &kStatus;
+    d.pixel_size = 20;
+    d.exact_size = 20;
+    d.placement.x = r.x + 12;
+    d.placement.y = r.y + 22;
+    d.placement.size = 20;
+    d.placement.tint = tarn::Color{0.3f, 0.8f, 0.4f, 1};
+    d.node_key = row;
+    tarn::push_icon(text, state, list, false, d, {});
+  }
+  return list.instances.size();
+}
+
+void per_ms(benchmark::State& state, std::size_t instances) {
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(instances));
+  state.counters["instances_per_ms"] = benchmark::Counter(
+      static_cast<double>(instances) * static_cast<double>(state.iterations()) / 1000.0,
+      benchmark::Counter::kIsRate);
+}
+
+void BM_PaintRowCards(benchmark::State& state) {
+  row_rects();
+  tarn::DisplayList list;
+  tarn::PaintCycleState cycle;
+  std::size_t instances = 0;
+  for (auto _ : state) {
+    list.instances.clear();
+    instances = paint_rows(list, cycle);
+    benchmark::DoNotOptimize(list.instances.data());
+  }
+  per_ms(state, instances);
+}
+
+void BM_PaintRowIconsCold(benchmark::State& state) {
+  row_rects();
+  std::size_t instances = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<tarn::TextContext> text = tarn::TextContext::empty();
+    tarn::IconPaintState icons;
+    tarn::DisplayList list;
+    state.ResumeTiming();
+    instances = paint_icons(*text, icons, list);
+    benchmark::DoNotOptimize(list.instances.data());
+  }
+  per_ms(state, instances);
+}
+
+void BM_PaintRowIconsCached(benchmark::State& state) {
+  std::unique_ptr<tarn::TextContext> text = tarn::TextContext::empty();
+  tarn::IconPaintState icons;
+  tarn::DisplayList list;
+  paint_icons(*text, icons, list);
+  std::size_t instances = 0;
+  for (auto _ : state) {
+    list.instances.clear();
+    instances = paint_icons(*text, icons, list);
+    benchmark::DoNotOptimize(list.instances.data());
+  }
+  per_ms(state, instances);
+}
+
+// bench_layout's full layout of the same tree, the scale of the figures
+// above.
+void BM_FullLayout(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto tree = std::make_unique<bench::BenchTree>();
+    state.ResumeTiming();
+    tree->layout();
+    state.PauseTiming();
+    tree.reset();
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK(BM_PaintRowCards);
+BENCHMARK(BM_PaintRowIconsCold);
+BENCHMARK(BM_PaintRowIconsCached);
+BENCHMARK(BM_FullLayout);
+
+}  // namespace
+
+BENCHMARK_MAIN();
