@@ -64,7 +64,7 @@ TEST(FieldOverlays, WhatAFieldShows) {
 TEST(SpellingMarks, AThirteenPixelWordZigzagsUnderItsBaseline) {
   DisplayList list;
   const MarkBox word{10, 23, 20};
-  push_spelling_marks(list, {&word, 1}, TextPlacement{}, {});
+  push_spelling_marks(list, {&word, 1}, OverlayFrame{}, {});
   ASSERT_EQ(list.instances.size(), 13u);
   std::vector<float> below;
   for (size_t i = 0; i < 13; ++i) {
@@ -89,9 +89,9 @@ TEST(SpellingMarks, TheWordBeingTypedIsNotMarked) {
 TEST(CompositionUnderlines, InsetUnlessNarrowAndThickerUnderTheTarget) {
   DisplayList list;
   const ClauseBox clauses[] = {{0, 20, 16, true}, {20, 23, 16, false}};
-  TextPlacement at;
-  at.x = 5;
-  at.y = 2;
+  OverlayFrame at;
+  at.text.x = 5;
+  at.text.y = 2;
   push_composition_underlines(list, clauses, at, {0, 0, 0, 1}, {});
   ASSERT_EQ(list.instances.size(), 2u);
   EXPECT_EQ(list.instances[0].rect, (Vec4{6, 16, 18, 2}));
@@ -113,8 +113,7 @@ TEST(PaintPrimitivesDump, FieldWithCaret) {
   const Vec4 clip{0, 0, 400, 100};
   const ClipFade fade{{0, 0, 6, 0}, {0, 0, 400, 100}};
   const UVec4 packed = pack_clip_fade(fade, clip);
-  const TextPlacement at{
-      .x = 12, .y = 8, .device_scale = 2, .node_scale = 1, .clip = clip, .fade = packed};
+  const OverlayFrame at{{12, 8, 1}, 2, clip, packed};
   const ClauseBox clauses[] = {{0, 30, 20, false}, {30, 52, 20, true}};
   dumps::expect_dump(
       "field_with_caret", dumps::both_frames([&](DisplayList& list, bool encode) {

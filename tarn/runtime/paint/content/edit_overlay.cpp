@@ -72,34 +72,34 @@ std::vector<ByteSpan> marked_misspellings(std::span<const ByteSpan> misspelled,
 }
 
 void push_composition_underlines(DisplayList& list, std::span<const ClauseBox> boxes,
-                                 const TextPlacement& at, const Color& color,
+                                 const OverlayFrame& at, const Color& color,
                                  const PaintColors& colors) {
   const float d = at.device_scale;
-  const float k = at.node_scale;
+  const float k = at.text.scale;
   const Vec4 fill = srgb_encode_color(color, colors.opacity, colors.srgb_encode);
   if (!(fill.w > kVisibleAlpha)) return;
   for (const ClauseBox& box : boxes) {
     const float t = box.target ? 2.0f : 1.0f;
-    float x0 = box.left * k + at.x;
-    float x1 = box.right * k + at.x;
+    float x0 = box.left * k + at.text.x;
+    float x1 = box.right * k + at.text.x;
     if (x1 - x0 > 4 * d) {
       x0 += d;
       x1 -= d;
     }
-    const float y = box.bottom * k + at.y - d * t;
+    const float y = box.bottom * k + at.text.y - d * t;
     list.instances.push_back(plain_record({x0, y, x1 - x0, d * t}, fill, at.clip, at.fade));
   }
 }
 
-void push_spelling_marks(DisplayList& list, std::span<const MarkBox> boxes, const TextPlacement& at,
+void push_spelling_marks(DisplayList& list, std::span<const MarkBox> boxes, const OverlayFrame& at,
                          const PaintColors& colors) {
-  const float a = at.device_scale * at.node_scale;
+  const float a = at.device_scale * at.text.scale;
   const float height = std::round(std::max(a, 1.0f));
   const Vec4 fill = srgb_encode_color(kSpellingRed, colors.opacity, colors.srgb_encode);
   for (const MarkBox& box : boxes) {
-    const float x0 = std::round(box.left * at.node_scale + at.x);
-    const float columns = std::round(box.right * at.node_scale + at.x) - x0;
-    const float baseline = (box.baseline + at.device_scale) * at.node_scale + at.y;
+    const float x0 = std::round(box.left * at.text.scale + at.text.x);
+    const float columns = std::round(box.right * at.text.scale + at.text.x) - x0;
+    const float baseline = (box.baseline + at.device_scale) * at.text.scale + at.text.y;
     for (float i = 0; i < columns; ++i) {
       const auto step = static_cast<size_t>(std::floor(i / a)) % kZigzag.size();
       const float y = std::round(a * kZigzag[step] + baseline);

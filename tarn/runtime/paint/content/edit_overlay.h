@@ -8,6 +8,7 @@
 #include "tarn-core/instance.h"
 #include "tarn-text/style/text_style.h"
 #include "tarn/runtime/paint/build/primitives/gradients.h"
+#include "tarn/runtime/paint/content/placement.h"
 #include "tarn/runtime/paint/display_list.h"
 
 namespace tarn {
@@ -51,12 +52,12 @@ struct FieldOverlays {
 [[nodiscard]] FieldOverlays field_overlays(const EditBuffer& buffer, bool has_placeholder,
                                            bool hidden, bool caret_on, bool spell_check);
 
-// Where the text's own units land in device pixels: x origin + v × scale.
-struct TextPlacement {
-  float x = 0.0f;
-  float y = 0.0f;
+// Where the overlays of a field's text land and how they are cut: the
+// text's units placed at x, y + v × scale, the device scale, the node's
+// clip.
+struct OverlayFrame {
+  TextPlacement text;
   float device_scale = 1.0f;
-  float node_scale = 1.0f;
   Vec4 clip = kUnboundedClip;
   UVec4 fade;
 };
@@ -73,7 +74,7 @@ struct ClauseBox {
 // colour: two device pixels thick under the target clause, one elsewhere,
 // inset at both ends unless the box is narrow.
 void push_composition_underlines(DisplayList& list, std::span<const ClauseBox> boxes,
-                                 const TextPlacement& at, const Color& color,
+                                 const OverlayFrame& at, const Color& color,
                                  const PaintColors& colors);
 
 // The misspelled ranges to mark: in an active field, not the word the
@@ -89,7 +90,7 @@ struct MarkBox {
 };
 
 // Appends the red zigzag under each box, a record per pixel column.
-void push_spelling_marks(DisplayList& list, std::span<const MarkBox> boxes, const TextPlacement& at,
+void push_spelling_marks(DisplayList& list, std::span<const MarkBox> boxes, const OverlayFrame& at,
                          const PaintColors& colors);
 
 // Appends the caret at `rect` (x, y, width, height) in the caret colour.

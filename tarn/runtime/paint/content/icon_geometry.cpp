@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarn/runtime/paint/content/placement.h"
+
 namespace tarn {
 namespace {
 
 uint32_t at_least_one(float v) {
   return static_cast<uint32_t>(std::max(std::round(v), 1.0f));
-}
-
-// Rounds the static part of a position and its motion part apart, so a
-// moving node's content does not jitter between pixels.
-float snapped(float v, float motion) {
-  return std::floor(v - motion + 0.5f) + std::floor(motion + 0.5f);
 }
 
 bool pixel_aligned(const IconGeometryInput& in, float i) {
@@ -29,8 +25,8 @@ IconGeometry content_icon_geometry(const IconGeometryInput& in) {
   const float i = std::min(cw, ch);
   if (pixel_aligned(in, i)) {
     const float n = std::max(std::ceil(i - 1.0f / 64), 1.0f);
-    return {snapped(in.content_min[0] + (cw - i) / 2, in.motion_offset[0]),
-            snapped(in.content_min[1] + (ch - i) / 2, in.motion_offset[1]), n,
+    return {snap_coordinate(in.content_min[0] + (cw - i) / 2, in.motion_offset[0]),
+            snap_coordinate(in.content_min[1] + (ch - i) / 2, in.motion_offset[1]), n,
             static_cast<uint32_t>(n)};
   }
   float g = i;
