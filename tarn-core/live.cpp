@@ -151,6 +151,10 @@ Rect LiveRect::get() const {
   return load128(cell_->value);
 }
 
+bool LiveRect::has_appear() const {
+  return cell_->appear != nullptr;
+}
+
 std::uint64_t LiveRect::id() const {
   return cell_->id;
 }

@@ -73,6 +73,9 @@ class LiveRect {
 
   std::shared_ptr<LiveDependent> register_dependent(const std::weak_ptr<WakeTarget>& target) const;
   void wake_dependents() const;
+  // Whether the cell keeps the windows that show it with the time each first
+  // did, for its appear transition.
+  [[nodiscard]] bool has_appear() const;
   // When `observer` first sampled this cell; records `now` on the first call.
   double first_seen(const std::shared_ptr<WakeTarget>& observer, double now) const;
 

@@ -2,9 +2,10 @@
 // again after one title changed, to set beside bench/layout's full and
 // one-dirty layout of the same tree (no outside engine commits element
 // trees, so the layout figures are the peer). A 10,000-row list scrolled
-// by the remount is set beside the full build of the same scroll. Elided
-// labels are measured against plain HarfBuzz shaping the same texts once
-// each.
+// by the remount is set beside the full build of the same scroll. The whole
+// build-and-commit runs unchanged (the relayout path), after one colour
+// changed, and from nothing. Elided labels are measured against plain
+// HarfBuzz shaping the same texts once each.
 
 #include <benchmark/benchmark.h>
 #include <hb.h>
@@ -19,6 +20,7 @@
 #include "tarn/app/app_view.h"
 #include "tarn/el/text_prepare.h"
 #include "tarn/runtime/commit/commit_output.h"
+#include "tarn/runtime/commit/commit_path.h"
 #include "tarn/runtime/commit/remount.h"
 #include "tarn/runtime/commit/text_layout.h"
 #include "tarn/runtime/runtime.h"
@@ -42,6 +44,22 @@ class HistoryView final : public tarn::AppView {
   bench::HistoryStyles styles_;
   std::vector<std::string> texts_;
 };
+
+// The history tree under a panel whose background the benchmark switches.
+class PanelView final : public tarn::AppView {
+ public:
+  tarn::El view() override { return tarn::El{}.background(colour_).child(history_.view()); }
+  void change_colour() { colour_.r = colour_.r == 1.0f ? 0.5f : 1.0f; }
+
+ private:
+  HistoryView history_;
+  tarn::Color colour_{1.0f, 1.0f, 1.0f, 1.0f};
+};
+
+void commit(tarn::Runtime& rt, tarn::AppView& view) {
+  tarn::HandlerCx cx;
+  rt.build_and_commit(view, cx);
+}
 
 std::unique_ptr<tarn::Runtime> history_runtime() {
   testing::use_private_font_folder();
@@ -146,6 +164,46 @@ void BM_ListScrollFullBuild(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_ListScrollFullBuild)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildAndCommitUnchanged(benchmark::State& state) {
+  PanelView view;
+  auto rt = history_runtime();
+  rt->commit_budget_ms.reset();
+  commit(*rt, view);
+  for (auto _ : state) {
+    rt->commit_reasons = tarn::commit::reason::kRelayout;
+    rt->relayout = 1;
+    commit(*rt, view);
+  }
+}
+BENCHMARK(BM_BuildAndCommitUnchanged)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_BuildAndCommitOneColour(benchmark::State& state) {
+  PanelView view;
+  auto rt = history_runtime();
+  rt->commit_budget_ms.reset();
+  commit(*rt, view);
+  for (auto _ : state) {
+    view.change_colour();
+    commit(*rt, view);
+  }
+}
+BENCHMARK(BM_BuildAndCommitOneColour)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_BuildAndCommitFromNothing(benchmark::State& state) {
+  PanelView view;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto rt = history_runtime();
+    rt->commit_budget_ms.reset();
+    state.ResumeTiming();
+    commit(*rt, view);
+    state.PauseTiming();
+    rt.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BuildAndCommitFromNothing)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 std::vector<std::string> label_texts() {
   std::vector<std::string> texts;

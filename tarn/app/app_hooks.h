@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tarn/app/app_view.h"
 #include "tarn/app/key_feed.h"
 #include "tarn/runtime/handler_cx.h"
 #include "tarn/states/states.h"
@@ -8,7 +9,8 @@ namespace tarn {
 
 // How the runtime and the window host call the application. Every call
 // that runs application code runs inside the runtime's handler brackets.
-class AppHooks {
+// The commit knows the same object by its view.
+class AppHooks : public AppView {
  public:
   virtual ~AppHooks() = default;
 

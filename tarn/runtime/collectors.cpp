@@ -1,5 +1,9 @@
 #include "tarn/runtime/collectors.h"
 
+#include <cmath>
+#include <compare>
+
+#include "tarn-core/instance.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -43,6 +47,26 @@ std::vector<std::uint32_t> flagged_ids(std::span<const std::uint32_t> ids,
   for (std::size_t i = 0; i < ids.size() && i < flags.size(); ++i)
     if (flags[i] == 1) out.push_back(ids[i]);
   return out;
+}
+
+std::vector<std::uint8_t> classify_record_values(std::span<const Instance> records) {
+  std::vector<std::uint8_t> out;
+  out.reserve(records.size());
+  for (const Instance& record : records) {
+    const float v = record.params.y;
+    std::uint8_t kind = 14;
+    if (v == 0.0f) {
+      kind = 0;
+    } else if (v >= 1.0f && v <= 13.0f && v == std::trunc(v)) {
+      kind = static_cast<std::uint8_t>(v);
+    }
+    out.push_back(kind);
+  }
+  return out;
+}
+
+bool order_by_bottom(std::span<const double> bottom_distances, std::uint32_t a, std::uint32_t b) {
+  return std::strong_order(bottom_distances[a], bottom_distances[b]) < 0;
 }
 
 }  // namespace tarn

@@ -15,6 +15,7 @@
 
 namespace tarn {
 
+struct Instance;
 struct RetainedNode;
 
 // A hash map from node id to a record of the side tables.
@@ -64,5 +65,16 @@ std::vector<const T*> entries_for_ids(const NodeTable<T>& table, std::span<const
 // The ids whose matching flag byte is 1.
 [[nodiscard]] std::vector<std::uint32_t> flagged_ids(std::span<const std::uint32_t> ids,
                                                      std::span<const std::uint8_t> flags);
+
+// One byte per drawing record, from its kind float: 0 for either zero,
+// n for exactly n.0 with n from 1 to 13, 14 for anything else (fractions,
+// larger values, negatives, NaN).
+[[nodiscard]] std::vector<std::uint8_t> classify_record_values(std::span<const Instance> records);
+
+// Whether node `a` comes before node `b` by their distances from the
+// bottom, in the IEEE total order: -0.0 before +0.0 and NaN in its place,
+// so that sorting never fails.
+[[nodiscard]] bool order_by_bottom(std::span<const double> bottom_distances, std::uint32_t a,
+                                   std::uint32_t b);
 
 }  // namespace tarn

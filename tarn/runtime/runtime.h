@@ -219,6 +219,19 @@ struct ContentResize {
   float bounce = 0.0f;
 };
 
+// What the window's live bindings came to at the last sync; the input
+// dispatch and the layout-and-paint step read the state.
+struct LiveBindingState {
+  std::uint8_t state = 0;  // 0, 1 or 2
+  bool has_bindings = false;
+};
+
+// Whether the window is active (state 1 to 3) and the variant it returns to.
+struct ActivationState {
+  std::uint8_t state = 0;
+  std::uint8_t variant = 0;
+};
+
 // Bit 1 of the runtime's frame flags: this frame's commit was urgent.
 inline constexpr std::uint8_t kUrgentCommit = 2;
 
@@ -336,6 +349,16 @@ class Runtime {
   // The commit driver: relays out the retained tree when the frame asks
   // only for that and the tree may be reused, else builds in full.
   void commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx);
+  // A window's wake handle: the live registrations are made again for it.
+  void attach_window_handle(std::function<void()> waker);
+  // The window became active or inactive: the wake handle takes wakes only
+  // while active, and the application hears of each change.
+  void run_host_hook(AppHooks& hooks, bool active);
+  // Builds and measures the view at a size, leaving the retained tree alone.
+  void measure_offscreen(AppView& view, float width, float height);
+  // Subscribes the window to the live values its nodes show and keeps one
+  // registration per value in use by a node of the scene.
+  LiveBindingState sync_live_bindings(double now);
 
   // The node id of the window's elements to their index.
   [[nodiscard]] std::optional<std::uint32_t> node_index_of(std::uint64_t node_id) const;
@@ -573,6 +596,9 @@ class Runtime {
   std::optional<FocusRequest> deferred_focus_request;
   std::uint8_t focus_lost = 0;
   std::optional<ContentResize> content_resize;
+  std::vector<std::shared_ptr<LiveDependent>> live_registrations;
+  LiveBindingState live_bindings;
+  ActivationState activation;
   // The storage of the list the last commit replaced, for the next one.
   std::vector<RetainedNode> spare_nodes;
 
@@ -587,6 +613,9 @@ class Runtime {
   void commit_zoom(CommitOutput& out, AppView& view, const HandlerCx& cx);
   void commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
                     const std::optional<std::string>& focused);
+  void update_focused_rows();
+  void subscribe_live_values(double now);
+  void register_live_value(const LiveRect& cell);
 
   void adopt_logical_metrics(float width, float height, float scale, bool scale_same);
   void apply_exit_and_window(HandlerCx& cx);

@@ -36,10 +36,17 @@ class ScriptedHooks : public AppHooks {
     return on_tick ? on_tick(clock, cx) : false;
   }
 
+  El view() override {
+    ++view_calls;
+    return on_view ? on_view() : El{};
+  }
+
+  std::function<El()> on_view;
   std::function<void(bool active, HandlerCx&)> on_window_focus;
   std::function<bool(double clock, HandlerCx&)> on_tick;
 
   int state_handles = 0;
+  int view_calls = 0;
   std::vector<bool> focus_calls;
   std::vector<double> tick_clocks;
 

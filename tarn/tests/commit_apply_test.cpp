@@ -13,8 +13,10 @@
 #include "tarn/runtime/commit/apply.h"
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/commit_path.h"
+#include "tarn/runtime/commit/focus_decision.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/virtual_list/table.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn::commit {
@@ -302,6 +304,54 @@ TEST(CommitApply, FocusLeavesARemovedElementForItsSuccessor) {
   commit(*rt, view);
   ASSERT_TRUE(rt->focus.focused_key);
   EXPECT_EQ(*rt->focus.focused_key, node_with_key(*rt, "a")->path) << "else the one before";
+}
+
+TEST(CommitApply, ANewScrollContainerGetsAScrollStateThatOutlivesRebuilds) {
+  auto rt = make_runtime(400, 300);
+  FnView view([] {
+    El list = box("list", 400, 300).child(box("row", 400, 900));
+    list.semantics_mut().scroll = ScrollSetting::Scrolls;
+    return list;
+  });
+  commit(*rt, view);
+  const std::uint64_t id = node_with_key(*rt, "list")->node_id;
+  ScrollState* state = rt->scroll_states.find(id);
+  ASSERT_NE(state, nullptr);
+  state->y = 120.0;
+  commit(*rt, view);
+  ASSERT_NE(rt->scroll_states.find(id), nullptr);
+  EXPECT_EQ(rt->scroll_states.find(id)->y, 120.0);
+  EXPECT_EQ(rt->scroll_states.find(node_with_key(*rt, "row")->node_id), nullptr);
+}
+
+TEST(CommitFocus, AListRemembersItsFocusedRow) {
+  std::vector<RetainedNode> nodes(3);
+  nodes[0].path = "list";
+  nodes[1].parent = 0;
+  nodes[1].path = "list/r1";
+  nodes[1].key = "r1";
+  nodes[2].parent = 1;
+  nodes[2].path = "list/r1/btn";
+  nodes[2].key = "btn";
+  struct Case {
+    std::optional<std::string_view> focused;
+    std::optional<std::string> stored;
+    std::optional<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"list/r1/btn", std::nullopt, "r1"}, {"list/r1", "r7", "r1"},
+      {"list", "r7", std::nullopt},  // not strictly inside
+      {"lists/r1", "r7", std::nullopt},    {std::nullopt, "r7", std::nullopt},
+      {"list/r7/x", "r7", "r7"},  // scrolled out of the window: kept
+      {"list/r9/x", "r7", "r9"},           {"list/zz", "r7", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ListEntry entry;
+    entry.list.row_keys = {"r8", "r9"};
+    entry.focused_row = c.stored;
+    update_focused_row(entry, "list", nodes, c.focused);
+    EXPECT_EQ(entry.focused_row, c.want) << c.focused.value_or("(none)");
+  }
 }
 
 }  // namespace

@@ -87,12 +87,14 @@ class ApplyPass {
     follow_content();
     survival_check();
     walk_nodes();
+    keep_scroll_states();
     leave_old_nodes();
     swap_lists();
     refresh_indexes();
     end_layout_frame();
     rt_.text->trim_caches();
     ++rt_.apply_count;
+    rt_.sync_live_bindings(rt_.clock);
     rt_.scene.set_skip_unchanged(false);
   }
 
@@ -233,6 +235,16 @@ class ApplyPass {
     }
     if (!has) scene.set_color(id, channel, kind, from);
     scene.animate_color(id, channel, kind, goal, spring.duration, spring.bounce);
+  }
+
+  // Every scroll container of the new tree has a scroll state; a running
+  // one is carried over by id.
+  void keep_scroll_states() {
+    for (const RetainedNode& node : out_.nodes) {
+      if (!node.semantics || (*node.semantics)->scroll == ScrollSetting::None) continue;
+      ScrollState& state = rt_.scroll_states.state(node.node_id);
+      state.x_reversed = node.reversed_x;
+    }
   }
 
   void leave_old_nodes() {

@@ -13,13 +13,16 @@ namespace {
 
 using IdIndex = std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash>;
 
-// A leaving node takes no input, keeps no editing state and shows no
-// secret: a secure text leaves as bullets, its bytes wiped.
+// A leaving node takes no input, keeps no editing state or live bindings
+// and shows no secret: a secure text leaves as bullets, its bytes wiped.
 void make_inert(RetainedNode& node) {
   node.detached = true;
   node.handlers.reset();
-  if (node.semantics && (*node.semantics)->edit_field) {
-    node.semantics->make_mut().edit_field.reset();
+  if (node.semantics &&
+      ((*node.semantics)->edit_field || !(*node.semantics)->live_bindings.empty())) {
+    Semantics& s = node.semantics->make_mut();
+    s.edit_field.reset();
+    s.live_bindings.clear();
   }
   if (node.text && (*node.text)->secure != 0) {
     mask_secure_text(node.text->make_mut());

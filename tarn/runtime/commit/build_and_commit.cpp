@@ -25,6 +25,7 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx) {
   focus_snapshot = focused;
   commit_focus(out, held, focused);
   commit::apply(*this, view, std::move(out), cx);
+  update_focused_rows();
   if (std::optional<CommitReport> report =
           timer.finish(commit_reasons, BuildScratch::Clock::now())) {
     print_commit_report(stderr, *report);
@@ -91,6 +92,13 @@ void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
   std::swap(nodes, out.nodes);
   focus_set(decision.target, decision.focus_visible);
   std::swap(nodes, out.nodes);
+}
+
+void Runtime::update_focused_rows() {
+  const std::optional<std::string_view> focused =
+      focus.focused_key ? std::optional<std::string_view>(*focus.focused_key) : std::nullopt;
+  for (auto& [path, entry] : lists.entries())
+    commit::update_focused_row(entry, path, nodes, focused);
 }
 
 }  // namespace tarn

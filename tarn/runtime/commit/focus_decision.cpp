@@ -5,6 +5,7 @@
 
 #include "base/fatal.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/virtual_list/table.h"
 
 namespace tarn::commit {
 namespace {
@@ -134,6 +135,34 @@ FocusDecision decide_focus(const FocusInputs& in) {
   }
   out.target = lost_focus_target(in);
   return out;
+}
+
+void update_focused_row(ListEntry& entry, std::string_view list_path,
+                        std::span<const RetainedNode> nodes,
+                        std::optional<std::string_view> focused) {
+  if (!focused || focused->size() <= list_path.size() || !path_inside(*focused, list_path)) {
+    entry.focused_row.reset();
+    return;
+  }
+  if (const std::optional<std::uint32_t> at = find_path(nodes, *focused)) {
+    for (std::optional<std::uint32_t> row = at; row; row = nodes[*row].parent) {
+      const std::optional<std::uint32_t> parent = nodes[*row].parent;
+      if (parent && nodes[*parent].path == list_path) {
+        entry.focused_row = nodes[*row].key;
+        return;
+      }
+    }
+    return;
+  }
+  const std::string_view rest = focused->substr(list_path.size() + 1);
+  if (entry.focused_row && path_inside(rest, *entry.focused_row)) return;
+  entry.focused_row.reset();
+  for (const std::string& key : entry.list.row_keys) {
+    if (path_inside(rest, key)) {
+      entry.focused_row = key;
+      return;
+    }
+  }
 }
 
 }  // namespace tarn::commit

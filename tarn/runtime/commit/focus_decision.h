@@ -14,6 +14,7 @@
 
 namespace tarn {
 
+struct ListEntry;
 struct RetainedNode;
 
 namespace commit {
@@ -60,6 +61,12 @@ enum class FocusRequestMode : std::uint8_t { Once = 0, UntilTaken = 1, MarkModal
 [[nodiscard]] std::optional<std::string> focus_successor(std::span<const RetainedNode> old_nodes,
                                                          std::span<const RetainedNode> new_nodes,
                                                          std::uint32_t lost);
+
+// After apply: the list remembers which of its rows holds focus, by key,
+// while the focused path lies inside it.
+void update_focused_row(ListEntry& entry, std::string_view list_path,
+                        std::span<const RetainedNode> nodes,
+                        std::optional<std::string_view> focused);
 
 }  // namespace commit
 }  // namespace tarn

@@ -22,6 +22,9 @@ struct ListEntry {
   // The row builder of a list built from an index, kept so that the remount
   // can build rows entering the window without the view.
   std::optional<RowBuilder> row_builder;
+  // The key of the row that holds keyboard focus, kept while the row is
+  // scrolled out of the window.
+  std::optional<std::string> focused_row;
 };
 
 // The runtime's virtual lists, by the key path of their stacks, and the row

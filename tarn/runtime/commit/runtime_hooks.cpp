@@ -1,0 +1,64 @@
+// The runtime's entry points beside the commit: a window's wake handle, its
+// activation, and measuring the view off screen.
+#include <utility>
+
+#include "tarn/app/app_hooks.h"
+#include "tarn/runtime/commit/build_context.h"
+#include "tarn/runtime/commit/measure.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+void Runtime::attach_window_handle(std::function<void()> waker) {
+  for (const std::shared_ptr<LiveDependent>& r : live_registrations)
+    r->active.store(0);
+  live_registrations.clear();
+  wake.install(std::move(waker));
+  sync_live_bindings(clock);
+}
+
+void Runtime::run_host_hook(AppHooks& hooks, bool active) {
+  const bool changed = (activation.state == 0) == active;
+  if (active) {
+    const std::uint8_t was = wake.target->flags.fetch_and(~WakeTarget::kClosed);
+    // A wake that came while the window was inactive is served now.
+    if (was == (WakeTarget::kPending | WakeTarget::kClosed)) wake.target->wake();
+    if (activation.state == 0) {
+      activation.variant = static_cast<std::uint8_t>(activation.variant + 1);
+      activation.state = activation.variant;
+    }
+  } else {
+    wake.target->flags.fetch_or(WakeTarget::kClosed);
+    if (activation.state == 1) {
+      activation.variant = 0;
+    } else if (activation.state == 2) {
+      activation.variant = 1;
+    } else {
+      activation.variant &= 1;
+    }
+    activation.state = 0;
+  }
+  if (!changed || !hooks.has_window_focus()) return;
+  HandlerCx cx = new_handler_cx();
+  hooks.window_focus(active, cx);
+  answer_element_queries(hooks, cx);
+  apply_requests(hooks, cx);
+  pending.absorb(std::move(cx));
+  needs_commit = 1;
+}
+
+// A scratch commit at the given size: the retained tree, its indexes and
+// focus stay as they are.
+void Runtime::measure_offscreen(AppView& view, float width, float height) {
+  commit::CommitState state;
+  commit::CommitCx cx(state);
+  build_context(cx.build, view);
+  cx.build.width = width;
+  cx.build.height = height;
+  cx.build.fit_height = false;
+  cx.store = LayoutStore::with_capacity(32);
+  (void)commit::measure(std::move(cx), text, 0);
+  text->trim_caches();
+}
+
+}  // namespace tarn

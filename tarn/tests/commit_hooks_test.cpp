@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "platform/flexgrid/style.h"
+#include "tarn-core/instance.h"
+#include "tarn-core/live.h"
+#include "tarn/el/el.h"
+#include "tarn/runtime/collectors.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/scripted_hooks.h"
+#include "tarn/tests/runtime_fixture.h"
+
+namespace tarn {
+namespace {
+
+using test::FnView;
+using test::make_runtime;
+
+El box(std::string key, float w, float h) {
+  return El{}.key(std::move(key)).width(Dimension::points(w)).height(Dimension::points(h));
+}
+
+LiveBinding binding(const LiveRect& cell) {
+  return LiveBinding{cell, std::nullopt, std::nullopt, 0};
+}
+
+void commit(Runtime& rt, AppView& view) {
+  HandlerCx cx;
+  rt.build_and_commit(view, cx);
+}
+
+TEST(Collectors, RecordValuesByKind) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> kinds = {0.0f, -0.0f, 7.0f, 1.0f, 13.0f, 0.5f, 13.5f, -1.0f, 14.0f, nan};
+  std::vector<Instance> records(kinds.size());
+  for (std::size_t i = 0; i < kinds.size(); ++i)
+    records[i].params.y = kinds[i];
+  EXPECT_EQ(classify_record_values(records),
+            (std::vector<std::uint8_t>{0, 0, 7, 1, 13, 14, 14, 14, 14, 14}));
+}
+
+TEST(Collectors, OrderByBottomIsTotal) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> distance = {3.0, nan, -0.0, 0.0, -5.0, nan, 1.0};
+  std::vector<std::uint32_t> order = {0, 1, 2, 3, 4, 5, 6};
+  std::ranges::sort(
+      order, [&](std::uint32_t a, std::uint32_t b) { return order_by_bottom(distance, a, b); });
+  EXPECT_EQ(order, (std::vector<std::uint32_t>{4, 2, 3, 6, 0, 1, 5}));
+  EXPECT_FALSE(order_by_bottom(distance, 1, 5));
+  EXPECT_TRUE(order_by_bottom(distance, 2, 3)) << "-0.0 before +0.0";
+}
+
+TEST(CommitLiveBindings, OneRegistrationPerValueDroppedWithItsLastNode) {
+  auto rt = make_runtime(400, 300);
+  const LiveRect shared = LiveRect::make(0, 0, 10, 10);
+  const LiveRect own = LiveRect::make(0, 0, 20, 20);
+  int users = 2;
+  bool with_own = true;
+  FnView view([&] {
+    El root = box("root", 400, 300);
+    for (int i = 0; i < users; ++i)
+      root = std::move(root).child(
+          box("user" + std::to_string(i), 10, 10).upsert_channel_entry(binding(shared)));
+    if (with_own)
+      root = std::move(root).child(box("own", 10, 10).upsert_channel_entry(binding(own)));
+    return root;
+  });
+  commit(*rt, view);
+  ASSERT_EQ(rt->live_registrations.size(), 2u);
+  EXPECT_TRUE(rt->live_bindings.has_bindings);
+
+  users = 1;
+  with_own = false;
+  commit(*rt, view);
+  ASSERT_EQ(rt->live_registrations.size(), 1u) << "the shared value still has a node";
+  EXPECT_EQ(rt->live_registrations.front()->cell_id, shared.id());
+
+  users = 0;
+  commit(*rt, view);
+  EXPECT_TRUE(rt->live_registrations.empty());
+  EXPECT_FALSE(rt->live_bindings.has_bindings);
+}
+
+TEST(CommitLiveBindings, AttachingAWindowRegistersAgainForItsHandle) {
+  auto rt = make_runtime(400, 300);
+  const LiveRect cell = LiveRect::make(0, 0, 10, 10);
+  FnView view([&] { return box("root", 400, 300).upsert_channel_entry(binding(cell)); });
+  commit(*rt, view);
+  ASSERT_EQ(rt->live_registrations.size(), 1u);
+  const std::shared_ptr<LiveDependent> before = rt->live_registrations.front();
+  int wakes = 0;
+  rt->attach_window_handle([&] { ++wakes; });
+  ASSERT_EQ(rt->live_registrations.size(), 1u);
+  EXPECT_EQ(before->active.load(), 0) << "the old window's registration is let go";
+  EXPECT_EQ(rt->live_registrations.front()->target.lock(), rt->wake.target);
+}
+
+TEST(HostHook, ActivationStates) {
+  struct Step {
+    bool active;
+    std::uint8_t state;
+    std::uint8_t variant;
+    bool closed;
+    int calls;
+  };
+  auto rt = make_runtime();
+  int state = 0;
+  auto hooks = testing::ScriptedHooks::of(state);
+  hooks.on_window_focus = [](bool, HandlerCx&) {};
+  const std::vector<Step> steps = {
+      {true, 1, 1, false, 1}, {true, 1, 1, false, 1},  // activating again changes nothing
+      {false, 0, 0, true, 2}, {false, 0, 0, true, 2},  // nor does deactivating again
+      {true, 1, 1, false, 3}, {false, 0, 0, true, 4},
+  };
+  for (const Step& s : steps) {
+    rt->run_host_hook(hooks, s.active);
+    EXPECT_EQ(rt->activation.state, s.state);
+    EXPECT_EQ(rt->activation.variant, s.variant);
+    EXPECT_EQ((rt->wake.flags() & WakeTarget::kClosed) != 0, s.closed);
+    EXPECT_EQ(static_cast<int>(hooks.focus_calls.size()), s.calls);
+  }
+  rt->activation = {2, 2};
+  rt->run_host_hook(hooks, false);
+  rt->run_host_hook(hooks, true);
+  EXPECT_EQ(rt->activation.state, 2) << "state 2 comes back as 2";
+}
+
+TEST(HostHook, AWakeWaitingWhileInactiveIsServedOnActivation) {
+  auto rt = make_runtime();
+  int state = 0;
+  auto hooks = testing::ScriptedHooks::of(state);
+  int wakes = 0;
+  rt->wake.install([&] { ++wakes; });
+  rt->run_host_hook(hooks, false);
+  rt->wake.target->flags.fetch_or(WakeTarget::kPending);
+  rt->run_host_hook(hooks, true);
+  EXPECT_EQ(wakes, 1);
+  EXPECT_TRUE(hooks.focus_calls.empty()) << "no activation handler, no call";
+  EXPECT_EQ(rt->activation.state, 1);
+}
+
+TEST(MeasureOffscreen, LeavesTheRetainedTreeAlone) {
+  auto rt = make_runtime(400, 300);
+  FnView view([] { return box("root", 100, 50).child(box("child", 10, 10).focusable(true)); });
+  commit(*rt, view);
+  rt->focus_set(rt->nodes.back().path, 1);
+  const std::size_t count = rt->nodes.size();
+  const auto ids = rt->node_ids;
+  const auto keys = rt->key_index;
+  rt->measure_offscreen(view, 1000, 1000);
+  EXPECT_EQ(view.calls, 2);
+  EXPECT_EQ(rt->nodes.size(), count);
+  EXPECT_EQ(rt->node_ids, ids);
+  EXPECT_EQ(rt->key_index, keys);
+  EXPECT_EQ(rt->focus.focused_key, rt->nodes.back().path);
+  commit(*rt, view);
+  EXPECT_EQ(rt->nodes.size(), count) << "the next commit still knows its tree";
+}
+
+}  // namespace
+}  // namespace tarn
