@@ -128,7 +128,7 @@ TEST(CommitZoom, ClampsToTheUsableRange) {
 
 TEST(CommitPathChoice, RelayoutOnlyWhenAskedAndTheTreeMayBeReused) {
   const ReuseConditions reusable{true, 0, false, 2.0f, 2.0f, 5, 5};
-  const CommitAsk relayout{true, false};
+  const CommitAsk relayout{true, false, false};
   struct Case {
     const char* name;
     ReuseConditions reuse;
@@ -140,10 +140,16 @@ TEST(CommitPathChoice, RelayoutOnlyWhenAskedAndTheTreeMayBeReused) {
     change(r);
     return r;
   };
+  const CommitAsk lists{false, false, true};
   const std::vector<Case> cases = {
       {"reusable, relayout asked", reusable, relayout, CommitPath::Relayout},
-      {"nothing asked", reusable, {false, false}, CommitPath::Build},
-      {"fresh content", reusable, {true, true}, CommitPath::Build},
+      {"nothing asked", reusable, {false, false, false}, CommitPath::Build},
+      {"fresh content", reusable, {true, true, false}, CommitPath::Build},
+      {"list windows alone", reusable, lists, CommitPath::Remount},
+      {"list windows, fresh content", reusable, {false, true, true}, CommitPath::Build},
+      {"list windows, urgency 3", with([](auto& r) { r.urgency = 3; }), lists, CommitPath::Build},
+      {"list windows, not mounted", with([](auto& r) { r.mounted = false; }), lists,
+       CommitPath::Build},
       {"not mounted", with([](auto& r) { r.mounted = false; }), relayout, CommitPath::Build},
       {"urgency 3", with([](auto& r) { r.urgency = 3; }), relayout, CommitPath::Build},
       {"urgency 4", with([](auto& r) { r.urgency = 4; }), relayout, CommitPath::Build},

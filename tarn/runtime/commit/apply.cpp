@@ -154,12 +154,15 @@ class ApplyPass {
         scene.layout_pass(id, frame, instant_ ? LayoutMotion::instant() : spring_motion(spring));
     }
     const bool jump = instant_ || !had;
-    if (!old || corner_radii(*old) != corner_radii(node)) retarget_radii(node, jump, spring);
-    if (!old || old->opacity != node.opacity) {
+    // A record that moved over whole left a placeholder with its geometry
+    // only; its looks are the new node's own.
+    const RetainedNode* before = old && old->taken != 0 ? &node : old;
+    if (!before || corner_radii(*before) != corner_radii(node)) retarget_radii(node, jump, spring);
+    if (!before || before->opacity != node.opacity) {
       retarget_channel(scene, id, prop::kOpacity, static_cast<std::uint8_t>(ValueKind::Fraction),
                        node.opacity, jump, 1.0f, spring);
     }
-    retarget_colors(node, old, jump, spring);
+    retarget_colors(node, before, jump, spring);
     rt_.presence[id] = PresenceState::Present;
   }
 

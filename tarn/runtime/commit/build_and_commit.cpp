@@ -8,6 +8,7 @@
 #include "tarn/runtime/commit/commit_path.h"
 #include "tarn/runtime/commit/focus_decision.h"
 #include "tarn/runtime/commit/relayout.h"
+#include "tarn/runtime/commit/remount.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -37,12 +38,19 @@ void Runtime::commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx)
       mounted,           cx.urgency,   force_full_build != 0, scale_factor,
       last_commit_scale, nodes.size(), last_commit_node_count};
   const commit::CommitAsk ask{(commit_reasons & commit::reason::kRelayout) != 0 && relayout != 0,
-                              dirty != 0};
+                              dirty != 0, commit_reasons == commit::reason::kVirtual};
   // The tree asks for no zoom of its own: it keeps the window's.
   out.zoom = window.content_zoom;
-  if (commit::choose_commit_path(reuse, ask) == commit::CommitPath::Relayout &&
-      commit::relayout(*this, out) == commit::RelayoutAnswer::Relaid) {
-    return;
+  switch (commit::choose_commit_path(reuse, ask)) {
+    case commit::CommitPath::Relayout:
+      if (commit::relayout(*this, out) == commit::RelayoutAnswer::Relaid) return;
+      break;
+    case commit::CommitPath::Remount:
+      // Remeasuring from scratch is the full build's measure step.
+      if (remount_lists(out, view) == commit::RemountAnswer::Committed) return;
+      break;
+    case commit::CommitPath::Build:
+      break;
   }
   build_and_measure(out, view);
   out.zoom = window.content_zoom;

@@ -11,10 +11,9 @@ bool reuse_allowed(const ReuseConditions& c) {
 }
 
 CommitPath choose_commit_path(const ReuseConditions& reuse, const CommitAsk& ask) {
-  // Rows that list windows alone asked for remount in place once remounting
-  // lands; until then they take the full build like every other change.
-  if (ask.relayout_marked && !ask.fresh_content && reuse_allowed(reuse))
-    return CommitPath::Relayout;
+  if (ask.fresh_content || !reuse_allowed(reuse)) return CommitPath::Build;
+  if (ask.relayout_marked) return CommitPath::Relayout;
+  if (ask.lists_alone) return CommitPath::Remount;
   return CommitPath::Build;
 }
 

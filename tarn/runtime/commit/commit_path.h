@@ -14,8 +14,11 @@ inline constexpr std::uint16_t kVirtual = 0x80;
 enum class CommitPath : std::uint8_t {
   // The retained tree laid out again at the new size; the view is not called.
   Relayout = 0,
+  // Only the virtual lists' windows moved: rows entering a window are
+  // built and the rest of the tree moves over; the view is not called.
+  Remount = 1,
   // The view is built, flattened and measured from scratch.
-  Build = 1,
+  Build = 2,
 };
 
 // What decides whether the retained tree may be reused at all.
@@ -38,6 +41,8 @@ struct CommitAsk {
   bool relayout_marked = false;
   // Some retained content must be built afresh.
   bool fresh_content = false;
+  // The frame's commit reasons are the list windows alone.
+  bool lists_alone = false;
 };
 
 [[nodiscard]] CommitPath choose_commit_path(const ReuseConditions& reuse, const CommitAsk& ask);
