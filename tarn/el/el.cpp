@@ -50,16 +50,14 @@ El text_cloned(const std::string& s) {
 }  // namespace el
 
 El El::child(El c) && {
-  flags = static_cast<std::uint16_t>(deferred ? flags | kDeferredAtChildren
-                                              : flags & ~kDeferredAtChildren);
+  flags = static_cast<std::uint16_t>(memo ? flags | kMemoAtChildren : flags & ~kMemoAtChildren);
   if ((c.flags & kSubtreeMark) != 0) flags |= kSubtreeMark;
   children_list.push_back(std::move(c));
   return std::move(*this);
 }
 
 El El::children(std::vector<El> list) && {
-  flags = static_cast<std::uint16_t>(deferred ? flags | kDeferredAtChildren
-                                              : flags & ~kDeferredAtChildren);
+  flags = static_cast<std::uint16_t>(memo ? flags | kMemoAtChildren : flags & ~kMemoAtChildren);
   bool marked = std::any_of(list.begin(), list.end(),
                             [](const El& c) { return (c.flags & kSubtreeMark) != 0; });
   if (children_list.empty()) {
@@ -90,6 +88,11 @@ El El::role(std::string_view name) && {
 std::string_view El::role_name() const {
   if (role_byte < kRoleCount) return role_table()[role_byte].name;
   return semantics ? (*semantics)->custom_role : role_table()[kRoleGroup].name;
+}
+
+std::span<const El> El::memo_children() const {
+  if (!memo) return {};
+  return (*memo)->snapshot.children_list;
 }
 
 El El::label(std::string_view text) && {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,7 +44,9 @@ struct El {
   static constexpr std::uint16_t kInherited3 = 1u << 3;
   static constexpr std::uint16_t kStaleRow = 1u << 4;  // the row's measured height is not current
   static constexpr std::uint16_t kInherited9 = 1u << 9;
-  static constexpr std::uint16_t kDeferredAtChildren = 1u << 10;
+  // The memo slot was present when children were last added: the element is
+  // not what the memo recorded, so its run is never taken over.
+  static constexpr std::uint16_t kMemoAtChildren = 1u << 10;
   // Bits 13-14: the element's direction (see ElDirection).
   static constexpr int kDirectionShift = 13;
 
@@ -187,6 +190,8 @@ struct El {
 
   // The role name, resolving the custom role.
   [[nodiscard]] std::string_view role_name() const;
+  // The children held in the memo slot; they come before the element's own.
+  [[nodiscard]] std::span<const El> memo_children() const;
 
   std::vector<El> children_list;
   std::optional<std::string> key_text;
@@ -198,8 +203,7 @@ struct El {
   float aux_factor = 1.0f;
   std::optional<base::Rc<TextSpec>> text;
   std::optional<base::Rc<Handlers>> handlers;
-  std::optional<base::Rc<DeferredChildren>> deferred;
-  // Set on an element that came out of a memo.
+  // The memo slot, set on an element that came out of a memo.
   std::optional<base::Rc<MemoRecord>> memo;
   std::optional<base::Rc<Semantics>> semantics;
   std::optional<base::Rc<ListSpec>> list;

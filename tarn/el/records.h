@@ -237,10 +237,4 @@ struct ElVisual {
   std::uint8_t hover_tracking = 0;
 };
 
-// Children an element carries for the commit to expand.
-struct DeferredChildren {
-  base::Rc<std::vector<El>> children;
-  std::uint8_t options = 0;
-};
-
 }  // namespace tarn

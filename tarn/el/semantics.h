@@ -16,7 +16,7 @@
 
 namespace tarn {
 
-struct DeferredChildren;
+struct MemoRecord;
 
 // The numeric value of an element for assistive technology.
 struct A11yValue {
@@ -125,7 +125,8 @@ struct Semantics {
   // The role name while the element's role byte is the custom one.
   std::string_view custom_role = "group";
   std::optional<base::Rc<Behaviour>> behaviour;
-  std::optional<base::Rc<DeferredChildren>> deferred;
+  // The memo link: a memo recording this element stands for.
+  std::optional<base::Rc<MemoRecord>> memo;
   std::optional<EditField> edit_field;  // present exactly on text inputs
   float aux_scale = 1.0f;               // rate factor of looping motion
   ScrollSetting scroll = ScrollSetting::None;

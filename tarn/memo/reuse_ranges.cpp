@@ -23,31 +23,36 @@ const ReuseRecord* containing_move(std::span<const ReuseRecord> moves, const Reu
 
 }  // namespace
 
+bool reuse_range_remap(ReuseRange& r, std::span<const std::optional<std::uint64_t>> new_slots) {
+  if (r.count == 0) return false;
+  std::optional<std::uint64_t> first = slot_of(new_slots, r.first);
+  std::optional<std::uint64_t> last = slot_of(new_slots, r.first + r.count - 1);
+  if (!first || !last || *last != *first + r.count - 1) return false;
+  r.first = *first;
+  return true;
+}
+
 void reuse_ranges_remap(std::vector<ReuseRange>& ranges,
                         std::span<const std::optional<std::uint64_t>> new_slots) {
-  std::erase_if(ranges, [&](ReuseRange& r) {
-    if (r.count == 0) return true;
-    std::optional<std::uint64_t> first = slot_of(new_slots, r.first);
-    std::optional<std::uint64_t> last = slot_of(new_slots, r.first + r.count - 1);
-    if (!first || !last || *last != *first + r.count - 1) return true;
-    r.first = *first;
-    return false;
-  });
+  std::erase_if(ranges, [&](ReuseRange& r) { return !reuse_range_remap(r, new_slots); });
+}
+
+bool reuse_range_move(ReuseRange& r, std::span<const ReuseRecord> moves,
+                      std::span<const std::uint64_t> ids) {
+  const ReuseRecord* move = r.count == 0 ? nullptr : containing_move(moves, r);
+  if (!move) return false;
+  r.first = move->new_start + (r.first - move->old_start);
+  if (move->path_unchanged) return true;
+  std::uint64_t last = r.first + r.count - 1;
+  if (last >= ids.size()) base::fatal("reused run beyond the element list");
+  r.first_id = ids[r.first];
+  r.last_id = ids[last];
+  return true;
 }
 
 void reuse_ranges_move(std::vector<ReuseRange>& ranges, std::span<const ReuseRecord> moves,
                        std::span<const std::uint64_t> ids) {
-  std::erase_if(ranges, [&](ReuseRange& r) {
-    const ReuseRecord* move = r.count == 0 ? nullptr : containing_move(moves, r);
-    if (!move) return true;
-    r.first = move->new_start + (r.first - move->old_start);
-    if (move->path_unchanged) return false;
-    std::uint64_t last = r.first + r.count - 1;
-    if (last >= ids.size()) base::fatal("reused run beyond the element list");
-    r.first_id = ids[r.first];
-    r.last_id = ids[last];
-    return false;
-  });
+  std::erase_if(ranges, [&](ReuseRange& r) { return !reuse_range_move(r, moves, ids); });
 }
 
 }  // namespace tarn

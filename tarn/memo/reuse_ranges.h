@@ -25,6 +25,9 @@ struct ReuseRange {
 // survive. A range stays only while its run is whole and contiguous.
 void reuse_ranges_remap(std::vector<ReuseRange>& ranges,
                         std::span<const std::optional<std::uint64_t>> new_slots);
+// One range of the above: whether it stays (renumbered).
+[[nodiscard]] bool reuse_range_remap(ReuseRange& range,
+                                     std::span<const std::optional<std::uint64_t>> new_slots);
 
 // Follows the runs the commit moved: a range takes the first move whose old
 // run holds all of it; unless that move kept its paths, the identities are
@@ -32,5 +35,8 @@ void reuse_ranges_remap(std::vector<ReuseRange>& ranges,
 // holds is dropped.
 void reuse_ranges_move(std::vector<ReuseRange>& ranges, std::span<const ReuseRecord> moves,
                        std::span<const std::uint64_t> ids);
+// One range of the above: whether it stays (moved).
+[[nodiscard]] bool reuse_range_move(ReuseRange& range, std::span<const ReuseRecord> moves,
+                                    std::span<const std::uint64_t> ids);
 
 }  // namespace tarn

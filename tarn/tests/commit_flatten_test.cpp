@@ -166,11 +166,10 @@ TEST(CommitIds, EscapedKeysNeverTakeAnotherElementsId) {
             (std::vector<std::string>{"#0", "#0/%231", "#0/#1", "#0/a", "#0/a/b", "#0/a%2Fb"}));
 }
 
-TEST(CommitFlatten, DeferredChildrenComeFirstAndRevisionsRunInPreOrder) {
+TEST(CommitFlatten, MemoSlotChildrenComeFirstAndRevisionsRunInPreOrder) {
   Frames f;
   El root = El{}.child(keyed("own")).child(El{});
-  root.deferred = base::Rc<DeferredChildren>::make(
-      DeferredChildren{base::Rc<std::vector<El>>::make(std::vector<El>{keyed("memo")}), 0});
+  root.memo = base::Rc<MemoRecord>::make(MemoRecord{El{}.child(keyed("memo")), 1, 1, 1});
   f.commit(root);
   EXPECT_EQ(f.paths(), (std::vector<std::string>{"#0", "#0/memo", "#0/own", "#0/#2"}));
   for (std::size_t i = 1; i < f.nodes.size(); ++i)

@@ -57,7 +57,7 @@ TEST(SiblingKeys, RenamedKeysSkipEveryKeyOfTheLevel) {
   EXPECT_EQ(keys_of(e), (std::vector<std::string>{"a", "a#dup2", "a#dup1", "a#dup3"}));
 }
 
-TEST(SiblingKeys, DeepLevelsDeferredChildrenAndVirtualLists) {
+TEST(SiblingKeys, DeepLevelsMemoChildrenAndVirtualLists) {
   // One keyed child among unkeyed ones, and a repeat one level down.
   El inner = with_keys({"x", "x"});
   El root = El{}.child(El{}).child(El{}.key("only")).child(std::move(inner));
@@ -66,13 +66,14 @@ TEST(SiblingKeys, DeepLevelsDeferredChildrenAndVirtualLists) {
   EXPECT_NE(w[0].message.find("under \"#0/#2\""), std::string::npos);
   EXPECT_EQ(keys_of(root.children_list[2]), (std::vector<std::string>{"x", "x#dup1"}));
 
-  // Deferred and own children are one level.
+  // The memo slot's and the own children are one level; the repair takes
+  // the memo slot's children over, so the element no longer stands for it.
   El mixed = with_keys({"m"});
-  mixed.deferred = base::Rc<DeferredChildren>::make(
-      DeferredChildren{base::Rc<std::vector<El>>::make(std::vector<El>{El{}.key("m")}), 0});
+  mixed.memo = base::Rc<MemoRecord>::make(MemoRecord{El{}.child(El{}.key("m")), 1, 1, 1});
   EXPECT_FALSE(keys_unique(mixed));
   EXPECT_EQ(check_sibling_keys(mixed, "#0").size(), 1u);
   EXPECT_EQ(keys_of(mixed), (std::vector<std::string>{"m", "m#dup1"}));
+  EXPECT_FALSE(mixed.memo);
 
   // A virtual list's rows are checked when they are built.
   El list = with_keys({"r", "r"}).virtualize();

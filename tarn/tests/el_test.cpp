@@ -17,7 +17,7 @@ TEST(El, DefaultsAndTextConstructors) {
   EXPECT_EQ(plain.role_byte, kRoleGroup);
   EXPECT_EQ(plain.flags, 0);
   EXPECT_FALSE(plain.decor || plain.visual || plain.text || plain.handlers || plain.semantics ||
-               plain.deferred);
+               plain.memo);
   EXPECT_EQ(plain.aux_scale, 1.0f);
   EXPECT_EQ(plain.aux_factor, 1.0f);
 
@@ -189,15 +189,14 @@ TEST(El, ChildrenCarryTheSubtreeMark) {
   EXPECT_EQ(many.children_list.size(), 4u);
   EXPECT_NE(many.flags & El::kSubtreeMark, 0);
 
-  // Bit 10 follows whether a deferred record was present when children were added.
-  El deferred;
-  deferred.deferred =
-      base::Rc<DeferredChildren>::make(DeferredChildren{base::Rc<std::vector<El>>::make(), 0});
-  deferred = std::move(deferred).child(El{});
-  EXPECT_NE(deferred.flags & El::kDeferredAtChildren, 0);
-  deferred.deferred.reset();
-  deferred = std::move(deferred).children({});
-  EXPECT_EQ(deferred.flags & El::kDeferredAtChildren, 0);
+  // Bit 10 follows whether a memo slot was present when children were added.
+  El memoised;
+  memoised.memo = base::Rc<MemoRecord>::make(MemoRecord{});
+  memoised = std::move(memoised).child(El{});
+  EXPECT_NE(memoised.flags & El::kMemoAtChildren, 0);
+  memoised.memo.reset();
+  memoised = std::move(memoised).children({});
+  EXPECT_EQ(memoised.flags & El::kMemoAtChildren, 0);
 }
 
 TEST(El, KitRootOrdersContentThenOverlays) {

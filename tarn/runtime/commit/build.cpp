@@ -4,6 +4,7 @@
 #include "tarn/runtime/commit/build_context.h"
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/measure.h"
+#include "tarn/runtime/commit/memo_reuse.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -31,12 +32,21 @@ void Runtime::build_and_measure(CommitOutput& out, AppView& view) {
   out.store = std::move(measured.store);
   out.root_slot = measured.root_slot;
   out.reuse_pairs = std::move(measured.reuse_pairs);
+  out.reuse_records = std::move(measured.reuse_records);
+  out.memo_runs = std::move(measured.memo_runs);
   out.passes = measured.passes;
 }
 
 void Runtime::discard_commit_outcome(CommitOutput output) {
-  commit::give_back_paths(nodes, output.nodes, output.reuse_pairs);
+  memo_reuse_children(nodes, output.nodes, output.reuse_records, output.reuse_pairs);
   layout = std::move(output.store);
+  commit::MemoMap& memo_map = commit_state.memo;
+  if (output.memo_runs) {
+    output.memo_runs->clear();
+    memo_map.runs = std::move(*output.memo_runs);
+  }
+  output.reuse_records.clear();
+  memo_map.moved_runs = std::move(output.reuse_records);
 }
 
 }  // namespace tarn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct CommitOutput {
   // over as blocks.
   std::vector<commit::ReusePair> reuse_pairs;
   std::vector<ReuseRecord> reuse_records;
+  // The memoised runs of the built tree; none when the commit flattened
+  // nothing (a relayout), which leaves the memo map as it is.
+  std::optional<std::vector<commit::MemoRun>> memo_runs;
   std::uint64_t passes = 0;  // the measure passes the build took
 };
 

@@ -9,6 +9,8 @@
 #include "tarn/el/el.h"
 #include "tarn/runtime/commit/adjust.h"
 #include "tarn/runtime/commit/flatten_cx.h"
+#include "tarn/runtime/commit/memo_reuse.h"
+#include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/paths.h"
 #include "tarn/runtime/runtime.h"
 
@@ -77,6 +79,13 @@ class Flattener {
 
   FlattenResult run(const El& e, El* owned, std::optional<std::uint32_t> parent,
                     std::size_t child_index, const Inherited& in) {
+    std::optional<MemoInputs> inputs;
+    if (e.memo || (e.semantics && (*e.semantics)->memo)) inputs = memo_inputs(parent, in);
+    if (inputs) {
+      if (const auto slot = memo_reuse_element(e, parent, child_index, *inputs, store_, list_, cx_))
+        return {*slot, false};
+    }
+    const std::optional<std::uint64_t> hit = inputs ? memo_hit(e) : std::nullopt;
     const std::size_t path_length = cx_.path.size();
     push_path_segment(cx_.path, e.key_text, child_index);
     const auto index = static_cast<std::uint32_t>(list_.size());
@@ -100,10 +109,39 @@ class Flattener {
         store_.update_node(list_[index].node_id, index, std::move(style), measure.has_value(),
                            measure.value_or(0), secure, mark, changed);
     list_[index].layout_index = update.index;
+    if (hit) cx_.memo_runs.push_back({*hit, index, list_.size() - index, *inputs});
     return {update.index, update.changed};
   }
 
  private:
+  // What the element's subtree inherits from above it, as a memo run
+  // records it.
+  MemoInputs memo_inputs(std::optional<std::uint32_t> parent, const Inherited& in) const {
+    MemoInputs inputs{in.spring_duration, in.spring_bounce, scale_, cx_.tint, in.mode, in.axis};
+    if (const RetainedNode* p = parent_record(list_, parent)) {
+      inputs.inherited_3 = p->inherited_3;
+      inputs.inherited_9 = p->inherited_9;
+      inputs.rtl = p->rtl;
+      inputs.direction_set = p->direction_set;
+    }
+    return inputs;
+  }
+
+  // The memo id the element's run is recorded under: its own memo slot's
+  // when the element is still what the memo recorded, else its semantics'
+  // memo link's when the element matches that recording.
+  static std::optional<std::uint64_t> memo_hit(const El& e) {
+    if (e.memo && (*e.memo)->valid == 1 && (e.flags & El::kMemoAtChildren) == 0 &&
+        memo_reuse_compare(e, **e.memo, true))
+      return (*e.memo)->memo_id;
+    if (e.semantics) {
+      const std::optional<base::Rc<MemoRecord>>& link = (*e.semantics)->memo;
+      if (link && (*link)->valid == 1 && memo_reuse_compare(e, **link, false))
+        return (*link)->memo_id;
+    }
+    return std::nullopt;
+  }
+
   RetainedNode new_node(const El& e, El* owned, std::optional<std::uint32_t> parent,
                         const Inherited& in) {
     RetainedNode node;
@@ -151,7 +189,7 @@ class Flattener {
     return measure;
   }
 
-  // The deferred children first, then the element's own, numbered on
+  // The memo slot's children first, then the element's own, numbered on
   // across both lists; the result is whether any child's layout changed.
   bool flatten_children(const El& e, El* owned, std::uint32_t index, const Inherited& below) {
     bool changed = false;
@@ -161,10 +199,8 @@ class Flattener {
       changed = changed || r.changed;
       ++child_index;
     };
-    if (e.deferred) {
-      for (const El& c : *(*e.deferred)->children)
-        take(run(c, nullptr, index, child_index, below));
-    }
+    for (const El& c : e.memo_children())
+      take(run(c, nullptr, index, child_index, below));
     if (owned != nullptr) {
       for (El& c : owned->children_list)
         take(run(c, &c, index, child_index, below));
@@ -200,11 +236,16 @@ FlattenResult flatten(const El& element, std::optional<std::uint32_t> parent,
 }
 
 FlattenCx::FlattenCx(CommitState& state, std::span<RetainedNode> old)
-    : old_nodes(old),
+    : memo_runs(std::exchange(state.memo.runs, {})),
+      moved_runs(std::exchange(state.memo.moved_runs, {})),
+      memo_map(state.memo),
+      old_nodes(old),
       ids(state.ids),
       old_limit(old.size()),
       tint(state.tint),
       reuse_enabled(state.reuse_enabled) {
+  memo_runs.clear();
+  moved_runs.clear();
   old_by_id.build(old);
   path.reserve(128);
 }

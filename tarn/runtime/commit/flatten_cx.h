@@ -12,6 +12,8 @@
 #include "base/fx_hash.h"
 #include "tarn-core/color.h"
 #include "tarn/memo/key_hash.h"
+#include "tarn/runtime/commit/memo_runs.h"
+#include "tarn/runtime/commit/reuse_record.h"
 
 namespace tarn {
 
@@ -29,6 +31,7 @@ struct PathIds {
 // What the runtime keeps of the commit between frames.
 struct CommitState {
   PathIds ids;
+  MemoMap memo;
   bool reuse_enabled = true;
   // Replaces text, selection and icon colours of the whole tree.
   std::optional<Color> tint;
@@ -61,12 +64,18 @@ struct FlattenCx {
   FlattenCx(CommitState& state, std::span<RetainedNode> old_nodes);
 
   std::vector<ReusePair> reuse_pairs;
+  // The memoised runs of this pass, and the runs it took over as blocks.
+  std::vector<MemoRun> memo_runs;
+  std::vector<ReuseRecord> moved_runs;
+  const MemoMap& memo_map;
   std::span<RetainedNode> old_nodes;
   OldIdIndex old_by_id;
   PathIds& ids;
   std::size_t old_limit = 0;
   std::size_t cursor = 0;  // the next old record expected in order
   std::optional<Color> tint;
+  // When false, old records are never taken over (ids still come from
+  // their paths) and reused runs are copied.
   bool reuse_enabled = true;
   // The one path buffer of the walk: each element appends its segment and
   // cuts it off again.

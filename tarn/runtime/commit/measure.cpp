@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <utility>
 
-#include "base/fatal.h"
 #include "tarn-text/context.h"
 #include "tarn-text/thread_slot.h"
 #include "tarn/app/app_view.h"
 #include "tarn/el/el.h"
 #include "tarn/memo/scope.h"
 #include "tarn/runtime/commit/flatten.h"
+#include "tarn/runtime/commit/memo_reuse.h"
 #include "tarn/runtime/commit/sibling_keys.h"
 #include "tarn/runtime/commit/text_layout.h"
 #include "tarn/runtime/key_index/duplicate_warnings.h"
@@ -81,6 +81,8 @@ struct PassResult {
   std::vector<RetainedNode> nodes;
   std::uint32_t root_slot = 0;
   std::vector<ReusePair> reuse_pairs;
+  std::vector<ReuseRecord> moved_runs;
+  std::vector<MemoRun> memo_runs;
 };
 
 PassResult flatten_and_lay_out(CommitCx& cx, El root, TextContext& text) {
@@ -96,7 +98,8 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, TextContext& text) {
   const RelayoutMetrics metrics{cx.build.width, cx.build.height, cx.build.scale,
                                 cx.build.fit_height};
   relayout_root(metrics, text, cx.store, flat.slot, nodes);
-  return {std::move(nodes), flat.slot, std::move(fcx.reuse_pairs)};
+  return {std::move(nodes), flat.slot, std::move(fcx.reuse_pairs), std::move(fcx.moved_runs),
+          std::move(fcx.memo_runs)};
 }
 
 // Expands the lists of the root with the pass's mode; the rows' builders
@@ -141,15 +144,6 @@ void warn_unsettled(std::uint64_t passes) {
 
 }  // namespace
 
-void give_back_paths(std::span<RetainedNode> old_nodes, std::vector<RetainedNode>& new_nodes,
-                     std::span<const ReusePair> reuse_pairs) {
-  for (const ReusePair& p : reuse_pairs) {
-    if (p.old_index >= old_nodes.size() || p.new_index >= new_nodes.size())
-      base::fatal("reuse pair out of range");
-    old_nodes[p.old_index].path = std::move(new_nodes[p.new_index].path);
-  }
-}
-
 MeasurePhase phase_of_pass(std::uint64_t n) {
   if (n <= 1) return MeasurePhase::First;
   return n <= 8 ? MeasurePhase::Settling : MeasurePhase::Final;
@@ -165,7 +159,7 @@ MeasuredView measure(CommitCx cx, std::unique_ptr<TextContext>& text, std::uint6
     PassResult pass = flatten_and_lay_out(cx, std::move(root), *text);
     const bool more = lists_need_pass(cx, pass.nodes);
     if (more && n - start_pass < kMaxMeasurePasses) {
-      give_back_paths(cx.old_nodes, pass.nodes, pass.reuse_pairs);
+      memo_reuse_children(cx.old_nodes, pass.nodes, pass.moved_runs, pass.reuse_pairs);
       cx.node_buffer = std::move(pass.nodes);
       continue;
     }
@@ -175,6 +169,8 @@ MeasuredView measure(CommitCx cx, std::unique_ptr<TextContext>& text, std::uint6
     view.store = std::move(cx.store);
     view.root_slot = pass.root_slot;
     view.reuse_pairs = std::move(pass.reuse_pairs);
+    view.reuse_records = std::move(pass.moved_runs);
+    view.memo_runs = std::move(pass.memo_runs);
     view.memo = std::move(cx.memo);
     view.warnings = std::move(cx.warnings);
     view.passes = n - start_pass;

@@ -59,6 +59,7 @@ struct MeasuredView {
   LayoutStore store;
   std::uint32_t root_slot = 0;
   std::vector<ReusePair> reuse_pairs;
+  std::vector<MemoRun> memo_runs;
   MemoStore memo;
   std::optional<std::vector<std::string>> warnings;
   std::uint64_t passes = 0;
@@ -72,11 +73,6 @@ struct MeasuredView {
 [[nodiscard]] MeasurePhase phase_of_pass(std::uint64_t n);
 
 MeasuredView measure(CommitCx cx, std::unique_ptr<TextContext>& text, std::uint64_t start_pass);
-
-// Undoes the take-overs of a pass or an outcome that is thrown away: every
-// path the new list took over goes back to its old record.
-void give_back_paths(std::span<RetainedNode> old_nodes, std::vector<RetainedNode>& new_nodes,
-                     std::span<const ReusePair> reuse_pairs);
 
 }  // namespace commit
 }  // namespace tarn

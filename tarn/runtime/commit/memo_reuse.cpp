@@ -1,8 +1,19 @@
 #include "tarn/runtime/commit/memo_reuse.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+
+#include "base/fatal.h"
+#include "tarn-layout/store.h"
+#include "tarn-text/key_paths.h"
+#include "tarn/runtime/commit/flatten_cx.h"
+#include "tarn/runtime/commit/memo_runs.h"
+#include "tarn/runtime/commit/paths.h"
+#include "tarn/runtime/runtime.h"
 
 #include "tarn/el/side_record.h"
 
@@ -117,11 +128,11 @@ bool handlers_equal(const Handlers& a, const Handlers& b) {
 }
 
 // Live bindings and edit fields never reach here (see semantics_equal). The
-// behaviour and the deferred children compare by identity only.
+// behaviour and the memo link compare by identity only.
 bool semantics_values_equal(const Semantics& a, const Semantics& b) {
   return a.label == b.label && value_record_eq(a.a11y_value, b.a11y_value) &&
          a.disabled == b.disabled && a.toggled == b.toggled && a.custom_role == b.custom_role &&
-         same_record(a.behaviour, b.behaviour) && same_record(a.deferred, b.deferred) &&
+         same_record(a.behaviour, b.behaviour) && same_record(a.memo, b.memo) &&
          a.aux_scale == b.aux_scale && semantic_box_eq(a, b);
 }
 
@@ -155,6 +166,253 @@ bool memo_reuse_compare(const El& element, const MemoRecord& record, bool strict
   if (!same_or_equal(element.handlers, snapshot.handlers, handlers_equal)) return false;
   if (element.aux_scale != snapshot.aux_scale) return false;
   return semantics_equal(element.semantics, snapshot.semantics);
+}
+
+namespace {
+
+using commit::FlattenCx;
+using commit::MemoEntry;
+
+// The place a node leaves in the previous list when a later commit takes it
+// over: it keeps its parent link, id and layout values, so that exit motion
+// and the give-back still find them, and holds nothing else.
+RetainedNode placeholder_of(const RetainedNode& n) {
+  RetainedNode p;
+  p.parent = n.parent;
+  p.node_id = n.node_id;
+  p.layout_index = n.layout_index;
+  p.laid_rect = n.laid_rect;
+  p.local_pos = n.local_pos;
+  p.size = n.size;
+  p.insets = n.insets;
+  p.reversed_x = n.reversed_x;
+  p.spring_duration = n.spring_duration;
+  p.spring_bounce = n.spring_bounce;
+  p.rtl = n.rtl;
+  p.direction_set = n.direction_set;
+  p.taken = 1;
+  return p;
+}
+
+// What a node carried over must not keep from last frame: its layout boxes
+// are written again by this commit's layout, and its shaped text is made
+// again for paint.
+void reset_carried(RetainedNode& n) {
+  n.laid_rect = {};
+  n.local_pos = {};
+  n.size = {};
+  n.insets = {};
+  n.shaped_text.reset();
+}
+
+// Hangs the run's first node under the current parent and the others under
+// their moved parents; the first node takes the element's stale-row bit.
+void fix_carried(RetainedNode& n, std::size_t i, std::uint64_t old_start, std::size_t new_start,
+                 std::optional<std::uint32_t> parent, const El& element) {
+  if (i == 0) {
+    n.parent = parent;
+  } else if (n.parent) {
+    if (*n.parent < old_start || *n.parent - old_start >= i)
+      base::fatal("memo run: a parent outside the run");
+    n.parent = static_cast<std::uint32_t>(new_start + (*n.parent - old_start));
+  }
+  reset_carried(n);
+  n.flag_4 = i == 0 && (element.flags & El::kStaleRow) != 0 ? 1 : 0;
+}
+
+// The entry's run, when it lies inside the previous list and still starts
+// and ends at the nodes it was recorded with.
+std::optional<std::span<RetainedNode>> recorded_run(const MemoEntry& entry, const FlattenCx& cx) {
+  const ReuseRange& r = entry.range;
+  const std::size_t limit = std::min(cx.old_nodes.size(), cx.old_limit);
+  if (r.count == 0 || r.first > limit || r.count > limit - r.first) return std::nullopt;
+  std::span<RetainedNode> run = cx.old_nodes.subspan(r.first, r.count);
+  const RetainedNode& first = run.front();
+  if (first.taken != 0 || first.path.empty() || first.node_id != r.first_id) return std::nullopt;
+  if (run.back().node_id != r.last_id) return std::nullopt;
+  return run;
+}
+
+std::optional<std::span<RetainedNode>> reusable_run(const El& element,
+                                                    const commit::MemoInputs& inputs,
+                                                    const LayoutStore& store, const FlattenCx& cx) {
+  if ((element.flags & El::kMemoAtChildren) != 0 || !element.memo) return std::nullopt;
+  const MemoRecord& record = **element.memo;
+  if (record.valid == 0 || cx.memo_map.entries.empty()) return std::nullopt;
+  const auto found = cx.memo_map.entries.find(record.memo_id);
+  if (found == cx.memo_map.entries.end()) return std::nullopt;
+  const std::optional<std::span<RetainedNode>> run = recorded_run(found->second, cx);
+  if (!run || found->second.inputs != inputs) return std::nullopt;
+  if (element.key_text != run->front().key) return std::nullopt;
+  if (!memo_reuse_compare(element, record, true)) return std::nullopt;
+  if (!run_slots_free(*run, store) || !run_aspects_current(*run)) return std::nullopt;
+  return run;
+}
+
+// The run under its own paths: moved while the pass may consume the
+// previous list, else copied; each node keeps its layout slot.
+bool carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
+                    std::optional<std::uint32_t> parent, const El& element, LayoutStore& store,
+                    std::vector<RetainedNode>& list, const FlattenCx& cx) {
+  const std::size_t n0 = list.size();
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    store.keep_node(run[i].layout_index, static_cast<std::uint32_t>(n0 + i));
+    RetainedNode node =
+        cx.reuse_enabled ? std::exchange(run[i], placeholder_of(run[i])) : RetainedNode(run[i]);
+    fix_carried(node, i, old_start, n0, parent, element);
+    list.push_back(std::move(node));
+  }
+  return cx.reuse_enabled;
+}
+
+// The new paths of a run whose element moved: the first node's own, then
+// each later node's old path with the first node's old path replaced.
+std::vector<std::string> moved_paths(std::span<const RetainedNode> run,
+                                     std::string_view parent_path, const El& element,
+                                     std::size_t child_index) {
+  std::vector<std::string> paths;
+  paths.reserve(run.size());
+  paths.push_back(commit::concat_path(parent_path, element.key_text, child_index));
+  const std::string_view old_first = run.front().path;
+  for (std::size_t i = 1; i < run.size(); ++i) {
+    const std::string_view old = run[i].path;
+    if (old.size() < old_first.size()) base::fatal("memo run: a path shorter than its root's");
+    paths.push_back(paths.front() + std::string(old.substr(old_first.size())));
+  }
+  return paths;
+}
+
+// The run copied under new paths: each takes the id its path already had
+// or a new one. Abandoned, with nothing appended, when one of those ids is
+// already laid out by this commit.
+bool carry_to_new_paths(std::span<const RetainedNode> run, std::uint64_t old_start,
+                        std::optional<std::uint32_t> parent, const El& element,
+                        std::size_t child_index, LayoutStore& store,
+                        std::vector<RetainedNode>& list, FlattenCx& cx) {
+  std::vector<std::string> paths = moved_paths(run, cx.path, element, child_index);
+  for (const std::string& p : paths) {
+    const auto known = cx.ids.id_by_path.find(p);
+    if (known != cx.ids.id_by_path.end() && layout_slot_claimed(store, known->second)) return false;
+  }
+  const std::size_t n0 = list.size();
+  std::vector<RekeyEntry> rekey;
+  rekey.reserve(run.size());
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const auto [at, fresh] = cx.ids.id_by_path.try_emplace(paths[i], cx.ids.next_id);
+    if (fresh) ++cx.ids.next_id;
+    rekey.push_back({run[i].node_id, at->second, run[i].layout_index});
+  }
+  store.rekey_run(rekey, static_cast<std::uint32_t>(n0));
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    RetainedNode node(run[i]);
+    node.path = std::move(paths[i]);
+    node.node_id = rekey[i].new_key;
+    fix_carried(node, i, old_start, n0, parent, element);
+    list.push_back(std::move(node));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> memo_reuse_element(const El& element,
+                                                std::optional<std::uint32_t> parent,
+                                                std::size_t child_index,
+                                                const commit::MemoInputs& inputs,
+                                                LayoutStore& store, std::vector<RetainedNode>& list,
+                                                FlattenCx& cx) {
+  const std::optional<std::span<RetainedNode>> run = reusable_run(element, inputs, store, cx);
+  if (!run) return std::nullopt;
+  const std::uint64_t old_start = cx.memo_map.entries.at((*element.memo)->memo_id).range.first;
+  const std::size_t n0 = list.size();
+  const bool same_path =
+      old_path_continues(run->front().path, cx.path, element.key_text, child_index);
+  bool moved = false;
+  if (same_path) {
+    moved = carry_in_place(*run, old_start, parent, element, store, list, cx);
+    cx.cursor = old_start + run->size();
+  } else if (!carry_to_new_paths(*run, old_start, parent, element, child_index, store, list, cx)) {
+    return std::nullopt;
+  }
+  cx.memo_runs.push_back({(*element.memo)->memo_id, n0, run->size(), inputs});
+  cx.moved_runs.push_back({n0, old_start, run->size(),
+                           same_path ? std::uint8_t{1} : std::uint8_t{0},
+                           moved ? std::uint8_t{1} : std::uint8_t{0}});
+  return list[n0].layout_index;
+}
+
+bool old_path_continues(std::string_view old_path, std::string_view parent_path,
+                        const std::optional<std::string>& key, std::size_t child_index) {
+  std::string_view rest = old_path;
+  if (!parent_path.empty()) {
+    if (rest.size() <= parent_path.size() || !rest.starts_with(parent_path) ||
+        rest[parent_path.size()] != '/')
+      return false;
+    rest.remove_prefix(parent_path.size() + 1);
+  }
+  if (key) return rest == escaped_key(*key);
+  if (!rest.starts_with('#')) return false;
+  rest.remove_prefix(1);
+  if (rest.starts_with('+')) rest.remove_prefix(1);
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+  return ec == std::errc{} && end == rest.data() + rest.size() && value == child_index;
+}
+
+bool run_slots_free(std::span<const RetainedNode> run, const LayoutStore& store) {
+  return std::all_of(run.begin(), run.end(), [&](const RetainedNode& n) {
+    if (n.taken != 0 || n.path.empty()) return false;
+    const auto found = store.key_map.find(n.node_id);
+    if (found == store.key_map.end() || found->second != n.layout_index) return false;
+    if (n.layout_index >= store.nodes.size() || n.layout_index >= store.slot_owner.size())
+      return false;
+    return store.slot_owner[n.layout_index] == LayoutStore::kUnclaimed &&
+           !store.nodes[n.layout_index].dirty();
+  });
+}
+
+// The element model carries no image whose pixel size could be read again,
+// so a node laid out to an aspect hint never counts as current: its run is
+// flattened again and takes the hint from the element.
+bool run_aspects_current(std::span<const RetainedNode> run) {
+  return std::none_of(run.begin(), run.end(), [](const RetainedNode& n) {
+    return n.semantic_record && (*n.semantic_record)->alternate &&
+           (*n.semantic_record)->alternate->aspect_hint > 0.0f;
+  });
+}
+
+bool layout_slot_claimed(const LayoutStore& store, std::uint64_t id) {
+  const auto found = store.key_map.find(id);
+  if (found == store.key_map.end()) return false;
+  return found->second >= store.slot_owner.size() ||
+         store.slot_owner[found->second] != LayoutStore::kUnclaimed;
+}
+
+void memo_reuse_children(std::span<RetainedNode> old_nodes, std::vector<RetainedNode>& new_nodes,
+                         std::span<const ReuseRecord> runs,
+                         std::span<const commit::ReusePair> path_pairs) {
+  for (const commit::ReusePair& p : path_pairs) {
+    if (p.old_index >= old_nodes.size() || p.new_index >= new_nodes.size())
+      base::fatal("reuse pair out of range");
+    old_nodes[p.old_index].path = std::move(new_nodes[p.new_index].path);
+  }
+  for (const ReuseRecord& r : runs) {
+    if (r.moved == 0) continue;
+    if (r.old_start > old_nodes.size() || r.count > old_nodes.size() - r.old_start ||
+        r.new_start > new_nodes.size() || r.count > new_nodes.size() - r.new_start)
+      base::fatal("moved run out of range");
+    for (std::uint64_t i = 0; i < r.count; ++i) {
+      RetainedNode& placeholder = old_nodes[r.old_start + i];
+      RetainedNode& node = new_nodes[r.new_start + i];
+      node.parent = placeholder.parent;
+      node.laid_rect = placeholder.laid_rect;
+      node.local_pos = placeholder.local_pos;
+      node.size = placeholder.size;
+      node.insets = placeholder.insets;
+      node.shaped_text.reset();
+      std::swap(placeholder, node);
+    }
+  }
 }
 
 }  // namespace tarn

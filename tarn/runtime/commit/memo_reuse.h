@@ -1,8 +1,25 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
 #include "tarn/el/el.h"
 
 namespace tarn {
+
+struct ReuseRecord;
+struct RetainedNode;
+class LayoutStore;
+
+namespace commit {
+struct FlattenCx;
+struct MemoInputs;
+struct ReusePair;
+}  // namespace commit
 
 // Whether `element`, built this frame, may stand for the memo's recorded
 // element, so that the retained nodes the memo produced last commit can be
@@ -13,5 +30,39 @@ namespace tarn {
 // Floats compare with IEEE equality, so a NaN in a compared field is never
 // reused; closures, text records and live handles compare by identity.
 [[nodiscard]] bool memo_reuse_compare(const El& element, const MemoRecord& record, bool strict);
+
+// Takes the run of retained nodes the element's memo produced last commit
+// over into `list` when nothing it depends on changed: moved (leaving
+// placeholders) while the pass may consume the previous list, else copied;
+// under new paths and ids when the element moved in the tree. `cx.path` is
+// the parent's path. The answer is the layout slot of the run's first node,
+// none (with nothing changed) when the run must be flattened again.
+[[nodiscard]] std::optional<std::uint32_t> memo_reuse_element(
+    const El& element, std::optional<std::uint32_t> parent, std::size_t child_index,
+    const commit::MemoInputs& inputs, LayoutStore& store, std::vector<RetainedNode>& list,
+    commit::FlattenCx& cx);
+
+// Whether `old_path` is exactly the path an element with `key` at
+// `child_index` gets under `parent_path`.
+[[nodiscard]] bool old_path_continues(std::string_view old_path, std::string_view parent_path,
+                                      const std::optional<std::string>& key,
+                                      std::size_t child_index);
+
+// The run checks: every node is live, and its layout slot is its own, inside
+// the store, not yet claimed by this commit and not dirty.
+[[nodiscard]] bool run_slots_free(std::span<const RetainedNode> run, const LayoutStore& store);
+// Every node whose style carries an aspect hint still shows an image of
+// exactly that aspect.
+[[nodiscard]] bool run_aspects_current(std::span<const RetainedNode> run);
+// Whether the id's layout node is already claimed by this commit (or its
+// slot lies outside the store); an unknown id is not.
+[[nodiscard]] bool layout_slot_claimed(const LayoutStore& store, std::uint64_t id);
+
+// Gives back what an outcome that is thrown away took over: every path it
+// took goes back to its old record, and every run it moved goes back in
+// place of its placeholder.
+void memo_reuse_children(std::span<RetainedNode> old_nodes, std::vector<RetainedNode>& new_nodes,
+                         std::span<const ReuseRecord> runs,
+                         std::span<const commit::ReusePair> path_pairs);
 
 }  // namespace tarn

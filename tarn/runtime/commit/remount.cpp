@@ -441,6 +441,7 @@ commit::RemountAnswer Runtime::remount_lists(CommitOutput& out, AppView& view) {
   out.store = std::move(measured.store);
   out.root_slot = measured.root_slot;
   out.reuse_records = std::move(measured.reuse_records);
+  out.memo_runs = std::move(measured.memo_runs);
   out.pass_keys = std::move(measured.pass_keys);
   out.passes = 0;
   return answer;

@@ -41,13 +41,11 @@ bool skipped_level(const El& e) {
   return e.list && (*e.list)->virtualize;
 }
 
-// Deferred children first, then the element's own.
+// The memo slot's children first, then the element's own.
 template <class F>
 void for_each_sibling(const El& e, F f) {
-  if (e.deferred) {
-    for (const El& c : *(*e.deferred)->children)
-      f(c);
-  }
+  for (const El& c : e.memo_children())
+    f(c);
   for (const El& c : e.children_list)
     f(c);
 }
@@ -128,26 +126,27 @@ void rename_level(std::vector<El>& children) {
   }
 }
 
-// Deferred children join the own children, so that the renamed keys are
-// the element's own.
-void splice_deferred(El& e) {
-  if (!e.deferred) return;
-  std::vector<El> joined = *(*e.deferred)->children;
-  e.deferred.reset();
+// The memo slot's children join the own children, so that the renamed keys
+// are the element's own; the element no longer stands for its memo.
+void splice_memo_children(El& e) {
+  if (!e.memo) return;
+  const std::span<const El> held = e.memo_children();
+  std::vector<El> joined(held.begin(), held.end());
+  e.memo.reset();
+  e.flags = static_cast<std::uint16_t>(e.flags & ~El::kMemoAtChildren);
   joined.insert(joined.end(), std::make_move_iterator(e.children_list.begin()),
                 std::make_move_iterator(e.children_list.end()));
   e.children_list = std::move(joined);
 }
 
-bool deferred_repeat(const El& e) {
-  if (!e.deferred) return false;
-  const std::vector<El>& children = *(*e.deferred)->children;
+bool memo_children_repeat(const El& e) {
+  const std::span<const El> children = e.memo_children();
   return !std::all_of(children.begin(), children.end(), [](const El& c) { return keys_unique(c); });
 }
 
 void rename(El& e) {
   const bool repeats = !skipped_level(e) && level_may_repeat(e);
-  if (repeats || deferred_repeat(e)) splice_deferred(e);
+  if (repeats || memo_children_repeat(e)) splice_memo_children(e);
   if (repeats) rename_level(e.children_list);
   for (El& c : e.children_list)
     if (!keys_unique(c)) rename(c);

@@ -48,7 +48,7 @@ bool paint_keep_eligible(const Runtime& rt, std::uint32_t index,
 namespace {
 
 bool plain_semantics(const Semantics& s) {
-  return !s.edit_field && s.scroll == ScrollSetting::None && s.live_bindings.empty() && !s.deferred;
+  return !s.edit_field && s.scroll == ScrollSetting::None && s.live_bindings.empty() && !s.memo;
 }
 
 bool plain_visual(const ElVisual& v) {

@@ -1,0 +1,69 @@
+#include "tarn/runtime/commit/memo_runs.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "tarn/runtime/runtime.h"
+
+namespace tarn::commit {
+namespace {
+
+// The ids of the new list, read only when a moved run changed its paths
+// and so its records' ids.
+std::vector<std::uint64_t> ids_if_needed(std::span<const RetainedNode> nodes,
+                                         std::span<const ReuseRecord> moves) {
+  std::vector<std::uint64_t> ids;
+  if (std::all_of(moves.begin(), moves.end(),
+                  [](const ReuseRecord& m) { return m.path_unchanged != 0; }))
+    return ids;
+  ids.reserve(nodes.size());
+  for (const RetainedNode& n : nodes)
+    ids.push_back(n.node_id);
+  return ids;
+}
+
+void rebase_entries(MemoMap& map, std::span<const RetainedNode> nodes,
+                    std::span<const ReuseRecord> moves) {
+  const std::vector<std::uint64_t> ids = ids_if_needed(nodes, moves);
+  for (auto it = map.entries.begin(); it != map.entries.end();)
+    it = reuse_range_move(it->second.range, moves, ids) ? std::next(it) : map.entries.erase(it);
+}
+
+void file_runs(MemoMap& map, std::span<const RetainedNode> nodes, std::span<const MemoRun> runs) {
+  for (const MemoRun& run : runs) {
+    if (run.count == 0 || run.first > nodes.size() || run.count > nodes.size() - run.first)
+      continue;
+    const std::uint64_t last = run.first + run.count - 1;
+    map.entries.insert_or_assign(
+        run.memo_id, MemoEntry{ReuseRange{run.first, run.count, nodes[run.first].node_id,
+                                          nodes[last].node_id, SharedPath::make()},
+                               run.inputs});
+  }
+}
+
+}  // namespace
+
+void record_memo_runs(MemoMap& map, std::span<const RetainedNode> nodes, std::vector<MemoRun>* runs,
+                      std::vector<ReuseRecord>& moved_runs) {
+  map.node_count = nodes.size();
+  if (runs != nullptr) {
+    rebase_entries(map, nodes, moved_runs);
+    file_runs(map, nodes, *runs);
+    std::swap(map.runs, *runs);
+    runs->clear();
+  }
+  moved_runs.clear();
+  std::swap(map.moved_runs, moved_runs);
+}
+
+void remap_memo_entries(MemoMap& map, std::span<const std::optional<std::uint64_t>> survivors) {
+  const std::size_t counted = std::min<std::size_t>(map.node_count, survivors.size());
+  map.node_count = static_cast<std::uint64_t>(
+      std::count_if(survivors.begin(), survivors.begin() + static_cast<std::ptrdiff_t>(counted),
+                    [](const std::optional<std::uint64_t>& s) { return s.has_value(); }));
+  for (auto it = map.entries.begin(); it != map.entries.end();)
+    it = reuse_range_remap(it->second.range, survivors) ? std::next(it) : map.entries.erase(it);
+}
+
+}  // namespace tarn::commit

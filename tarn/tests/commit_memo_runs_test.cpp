@@ -1,0 +1,449 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tarn-layout/store.h"
+#include "tarn/el/el.h"
+#include "tarn/runtime/commit/flatten.h"
+#include "tarn/runtime/commit/flatten_cx.h"
+#include "tarn/runtime/commit/memo_reuse.h"
+#include "tarn/runtime/commit/memo_runs.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn::commit {
+namespace {
+
+std::vector<RetainedNode> nodes_with_ids(std::uint64_t first_id, std::size_t n) {
+  std::vector<RetainedNode> nodes(n);
+  for (std::size_t i = 0; i < n; ++i)
+    nodes[i].node_id = first_id + i;
+  return nodes;
+}
+
+MemoEntry entry_at(std::uint64_t first, std::uint64_t count, std::uint64_t first_id,
+                   std::uint64_t last_id) {
+  return {ReuseRange{first, count, first_id, last_id, SharedPath::make()}, MemoInputs{}};
+}
+
+TEST(MemoRuns, RecordRebasesByTheMovedRunsThenFilesTheCommitsRuns) {
+  // The new list's ids are 100 + index.
+  const std::vector<RetainedNode> nodes = nodes_with_ids(100, 14);
+  struct Case {
+    const char* what;
+    std::vector<ReuseRecord> moves;
+    std::optional<std::uint64_t> first;  // none: removed
+    std::uint64_t first_id;
+    std::uint64_t last_id;
+  } cases[] = {
+      {"moved as a block, paths changed: ids read again",
+       {{.new_start = 7, .old_start = 5, .count = 5, .path_unchanged = 0, .moved = 1}},
+       7,
+       107,
+       109},
+      {"moved as a block, paths kept: ids kept",
+       {{.new_start = 7, .old_start = 5, .count = 5, .path_unchanged = 1, .moved = 1}},
+       7,
+       1,
+       3},
+      {"the first move that holds it all decides",
+       {{.new_start = 0, .old_start = 6, .count = 4, .path_unchanged = 1},
+        {.new_start = 10, .old_start = 4, .count = 4, .path_unchanged = 1},
+        {.new_start = 1, .old_start = 5, .count = 3, .path_unchanged = 1}},
+       11,
+       1,
+       3},
+      {"a move that holds part of it", {{.new_start = 7, .old_start = 6, .count = 5}}, {}, 0, 0},
+      {"no move", {}, {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    MemoMap map;
+    map.entries.emplace(1, entry_at(5, 3, 1, 3));
+    std::vector<MemoRun> runs;
+    std::vector<ReuseRecord> moves = c.moves;
+    record_memo_runs(map, nodes, &runs, moves);
+    EXPECT_TRUE(moves.empty()) << c.what;
+    EXPECT_TRUE(map.moved_runs.empty()) << c.what;
+    EXPECT_EQ(map.node_count, nodes.size());
+    ASSERT_EQ(map.entries.contains(1), c.first.has_value()) << c.what;
+    if (!c.first) continue;
+    const ReuseRange& r = map.entries.at(1).range;
+    EXPECT_EQ(r.first, *c.first) << c.what;
+    EXPECT_EQ(r.count, 3u) << c.what;
+    EXPECT_EQ(r.first_id, c.first_id) << c.what;
+    EXPECT_EQ(r.last_id, c.last_id) << c.what;
+  }
+}
+
+TEST(MemoRuns, OnlyRunsInsideTheListAreFiledAndNoRunListKeepsTheMap) {
+  const std::vector<RetainedNode> nodes = nodes_with_ids(100, 6);
+  MemoMap map;
+  map.entries.emplace(9, entry_at(0, 2, 100, 101));
+  std::vector<MemoRun> runs = {
+      {.memo_id = 1, .first = 2, .count = 3, .inputs = {}},
+      {.memo_id = 2, .first = 3, .count = 0, .inputs = {}},  // nothing to take over
+      {.memo_id = 3, .first = 4, .count = 3, .inputs = {}},  // past the list
+      {.memo_id = 9, .first = 5, .count = 1, .inputs = {}},  // replaces the entry
+  };
+  std::vector<ReuseRecord> moves;
+  record_memo_runs(map, nodes, &runs, moves);
+  EXPECT_TRUE(runs.empty());
+  EXPECT_EQ(map.runs.size(), 4u);
+  ASSERT_EQ(map.entries.size(), 2u);
+  EXPECT_EQ(map.entries.at(1).range.first_id, 102u);
+  EXPECT_EQ(map.entries.at(1).range.last_id, 104u);
+  EXPECT_EQ(map.entries.at(9).range.first, 5u);
+
+  // A commit that flattened nothing leaves the entries as they are.
+  std::vector<ReuseRecord> unrelated = {{.new_start = 0, .old_start = 0, .count = 1}};
+  record_memo_runs(map, nodes_with_ids(100, 3), nullptr, unrelated);
+  EXPECT_EQ(map.entries.size(), 2u);
+  EXPECT_EQ(map.node_count, 3u);
+  EXPECT_TRUE(unrelated.empty());
+}
+
+TEST(MemoRuns, RemapKeepsWholeRunsAndCountsTheSurvivors) {
+  MemoMap map;
+  map.node_count = 6;
+  map.entries.emplace(1, entry_at(0, 2, 0, 0));  // survives shifted
+  map.entries.emplace(2, entry_at(3, 2, 0, 0));  // loses a record
+  const std::vector<std::optional<std::uint64_t>> survivors = {4, 5, 0, std::nullopt, 1, 2, 3};
+  remap_memo_entries(map, survivors);
+  EXPECT_EQ(map.node_count, 5u);  // the seventh record was not committed
+  ASSERT_EQ(map.entries.size(), 1u);
+  EXPECT_EQ(map.entries.at(1).range.first, 4u);
+}
+
+// Committed frames as the runtime keeps them: the apply step files the memo
+// runs and ends the layout frame.
+struct Frames {
+  CommitState state;
+  LayoutStore store;
+  std::vector<RetainedNode> nodes;
+  std::vector<ReusePair> pairs;
+  std::vector<ReuseRecord> moved;
+
+  // Flattens without applying; the previous list stays the runtime's.
+  std::vector<RetainedNode> build(const El& root) {
+    store.begin_frame();
+    FlattenCx cx(state, nodes);
+    std::vector<RetainedNode> list;
+    flatten(root, std::nullopt, 0, Inherited{}, store, list, 1.0f, cx);
+    if (store.seen != store.expected) store.sweep_unclaimed();
+    EXPECT_TRUE(cx.path.empty());
+    pairs = std::move(cx.reuse_pairs);
+    moved = cx.moved_runs;
+    runs = std::move(cx.memo_runs);
+    return list;
+  }
+
+  void commit(const El& root) {
+    std::vector<RetainedNode> list = build(root);
+    std::vector<ReuseRecord> handed = moved;
+    record_memo_runs(state.memo, list, &runs, handed);
+    std::uint32_t root_slot = list.front().layout_index;
+    store.end_frame(root_slot, [&](std::uint32_t owner, std::uint32_t slot) {
+      list[owner].layout_index = slot;
+    });
+    nodes = std::move(list);
+  }
+
+  [[nodiscard]] std::vector<std::uint32_t> revisions() const {
+    std::vector<std::uint32_t> out;
+    for (const RetainedNode& n : nodes)
+      out.push_back(n.revision);
+    return out;
+  }
+  [[nodiscard]] std::vector<std::string> paths() const {
+    std::vector<std::string> out;
+    for (const RetainedNode& n : nodes)
+      out.push_back(n.path);
+    return out;
+  }
+
+  std::vector<MemoRun> runs;
+};
+
+El keyed(std::string key) {
+  return El{}.key(std::move(key));
+}
+
+// What a memo hands the view: an element that stands for its recording,
+// holding the memoised children in its memo slot.
+El memoised(std::uint64_t memo_id, std::optional<std::string> key) {
+  El snapshot = El{}.child(El{}.child(keyed("a"))).child(keyed("b"));
+  snapshot.key_text = key;
+  El e;
+  e.key_text = std::move(key);
+  e.memo = base::Rc<MemoRecord>::make(MemoRecord{std::move(snapshot), memo_id, memo_id, 1});
+  return e;
+}
+
+El tree(El memo) {
+  return El{}.child(keyed("before")).child(std::move(memo)).child(keyed("after"));
+}
+
+// The records a commit flattened again: taken-over ones keep their stamps.
+std::size_t flattened_count(const std::vector<std::uint32_t>& before,
+                            const std::vector<std::uint32_t>& after) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < after.size(); ++i)
+    n += i >= before.size() || before[i] != after[i] ? 1 : 0;
+  return n;
+}
+
+constexpr std::size_t kMemoFirst = 2;  // #0, before, then the memoised element
+constexpr std::size_t kMemoCount = 4;  // m, m/#0, m/#0/a, m/b
+
+TEST(MemoReuse, AnUnchangedMemoIsTakenOverWholeWithItsIds) {
+  Frames f;
+  f.commit(tree(memoised(7, "m")));
+  EXPECT_EQ(f.paths(), (std::vector<std::string>{"#0", "#0/before", "#0/m", "#0/m/#0", "#0/m/#0/a",
+                                                 "#0/m/b", "#0/after"}));
+  ASSERT_TRUE(f.state.memo.entries.contains(7));
+  EXPECT_EQ(f.state.memo.entries.at(7).range.first, kMemoFirst);
+  EXPECT_EQ(f.state.memo.entries.at(7).range.count, kMemoCount);
+  const std::vector<RetainedNode> first = f.nodes;
+  const std::vector<std::uint32_t> stamps = f.revisions();
+
+  f.commit(tree(memoised(7, "m")));
+  ASSERT_EQ(f.nodes.size(), first.size());
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(f.nodes[i].node_id, first[i].node_id) << i;
+    EXPECT_EQ(f.nodes[i].path, first[i].path) << i;
+    EXPECT_EQ(f.nodes[i].parent, first[i].parent) << i;
+  }
+  // Only the three records around the memo were flattened again.
+  EXPECT_EQ(flattened_count(stamps, f.revisions()), first.size() - kMemoCount);
+  ASSERT_EQ(f.moved.size(), 1u);
+  EXPECT_EQ(f.moved[0].new_start, kMemoFirst);
+  EXPECT_EQ(f.moved[0].old_start, kMemoFirst);
+  EXPECT_EQ(f.moved[0].count, kMemoCount);
+  EXPECT_EQ(f.moved[0].path_unchanged, 1);
+  EXPECT_EQ(f.moved[0].moved, 1);
+  // The layout tree keeps the run's slots under the root.
+  const LayoutNode& root = f.store.node(f.nodes[0].layout_index);
+  ASSERT_EQ(root.child_count(), 3u);
+  EXPECT_EQ(f.store.child(root, 1), f.nodes[kMemoFirst].layout_index);
+  EXPECT_EQ(f.store.child(f.store.node(f.nodes[3].layout_index), 0), f.nodes[4].layout_index);
+  // The run stays in the map for the next commit.
+  EXPECT_EQ(f.state.memo.entries.at(7).range.first, kMemoFirst);
+
+  // A third commit takes it over again.
+  const std::vector<std::uint32_t> second = f.revisions();
+  f.commit(tree(memoised(7, "m")));
+  EXPECT_EQ(flattened_count(second, f.revisions()), first.size() - kMemoCount);
+}
+
+TEST(MemoReuse, TheTakenRunLeavesPlaceholdersThatAThrownAwayBuildGivesBack) {
+  Frames f;
+  f.commit(tree(memoised(7, "m")));
+  const std::vector<RetainedNode> before = f.nodes;
+  std::vector<RetainedNode> built = f.build(tree(memoised(7, "m")));
+  for (std::size_t i = kMemoFirst; i < kMemoFirst + kMemoCount; ++i) {
+    const RetainedNode& p = f.nodes[i];
+    EXPECT_EQ(p.taken, 1) << i;
+    EXPECT_TRUE(p.path.empty()) << i;
+    EXPECT_FALSE(p.key) << i;
+    EXPECT_EQ(p.node_id, before[i].node_id) << i;
+    EXPECT_EQ(p.parent, before[i].parent) << i;
+    EXPECT_EQ(p.layout_index, before[i].layout_index) << i;
+  }
+
+  memo_reuse_children(f.nodes, built, f.moved, f.pairs);
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(f.nodes[i].path, before[i].path) << i;
+    EXPECT_EQ(f.nodes[i].key, before[i].key) << i;
+    EXPECT_EQ(f.nodes[i].taken, 0) << i;
+    EXPECT_EQ(f.nodes[i].parent, before[i].parent) << i;
+    EXPECT_EQ(f.nodes[i].revision, before[i].revision) << i;
+  }
+}
+
+TEST(MemoReuse, WithoutReuseTheRunIsCopiedAndThePreviousListStays) {
+  Frames f;
+  f.commit(tree(memoised(7, "m")));
+  f.state.reuse_enabled = false;
+  const std::vector<RetainedNode> before = f.nodes;
+  const std::vector<RetainedNode> built = f.build(tree(memoised(7, "m")));
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(f.nodes[i].path, before[i].path) << i;
+    EXPECT_EQ(f.nodes[i].taken, 0) << i;
+    EXPECT_EQ(built[i].node_id, before[i].node_id) << i;
+  }
+  ASSERT_EQ(f.moved.size(), 1u);
+  EXPECT_EQ(f.moved[0].moved, 0);
+  EXPECT_EQ(built[kMemoFirst + 1].revision, before[kMemoFirst + 1].revision);
+}
+
+El with_rtl(El e) {
+  e.flags = static_cast<std::uint16_t>(
+      e.flags | (static_cast<unsigned>(ElDirection::RightToLeft) << El::kDirectionShift));
+  return e;
+}
+
+TEST(MemoReuse, AMemoWhoseInputsChangedIsFlattenedAgain) {
+  struct Case {
+    const char* what;
+    std::function<El()> second;
+    std::function<void(Frames&)> before_second = [](Frames&) {};
+  };
+  const Case cases[] = {
+      {"a new recording", [] { return tree(memoised(8, "m")); }},
+      {"the parent's direction", [] { return with_rtl(tree(memoised(7, "m"))); }},
+      {"the tint", [] { return tree(memoised(7, "m")); },
+       [](Frames& f) {
+         f.state.tint = Color{1, 0, 0, 1};
+       }},
+      {"the element after the memo",
+       [] {
+         El e = memoised(7, "m");
+         e.style.set_width(Dimension::points(10));
+         return tree(std::move(e));
+       }},
+      {"children added after the memo", [] { return tree(memoised(7, "m").child(El{})); }},
+      {"reuse switched off by the flag bit",
+       [] {
+         El e = memoised(7, "m");
+         e.flags |= El::kMemoAtChildren;
+         return tree(std::move(e));
+       }},
+      {"the key", [] { return tree(memoised(7, "n")); }},
+      {"the layout not ended: dirty slots", [] { return tree(memoised(7, "m")); },
+       [](Frames& f) {
+         for (LayoutNode& n : f.store.nodes)
+           n.children_word |= LayoutNode::kDirty;
+       }},
+      {"the run's last node has another id", [] { return tree(memoised(7, "m")); },
+       [](Frames& f) { f.state.memo.entries.at(7).range.last_id += 1000; }},
+  };
+  for (const Case& c : cases) {
+    Frames f;
+    f.commit(tree(memoised(7, "m")));
+    const std::vector<std::uint32_t> stamps = f.revisions();
+    c.before_second(f);
+    f.commit(c.second());
+    EXPECT_TRUE(f.moved.empty()) << c.what;
+    std::size_t renewed = 0;
+    for (std::size_t i = kMemoFirst; i < kMemoFirst + kMemoCount; ++i)
+      renewed += i < stamps.size() && f.nodes[i].revision != stamps[i] ? 1 : 0;
+    EXPECT_EQ(renewed, kMemoCount) << c.what;
+  }
+}
+
+TEST(MemoReuse, AMemoThatMovedTakesThePathsIdsAndKeepsItsLayoutNodes) {
+  Frames f;
+  f.commit(tree(memoised(7, std::nullopt)));
+  const std::uint64_t b_id = f.nodes[kMemoFirst + 3].node_id;
+  const std::vector<std::uint32_t> stamps = f.revisions();
+  const std::vector<RetainedNode> before = f.nodes;
+
+  // One sibling more in front: the memo is now the third child.
+  f.commit(El{}.child(keyed("new")).child(keyed("before")).child(memoised(7, std::nullopt)));
+  EXPECT_EQ(f.paths(), (std::vector<std::string>{"#0", "#0/new", "#0/before", "#0/#2", "#0/#2/#0",
+                                                 "#0/#2/#0/a", "#0/#2/b"}));
+  ASSERT_EQ(f.moved.size(), 1u);
+  EXPECT_EQ(f.moved[0].path_unchanged, 0);
+  EXPECT_EQ(f.moved[0].moved, 0);
+  // The records are copies: they keep their stamps, the old list is whole.
+  for (std::size_t i = 0; i < kMemoCount; ++i)
+    EXPECT_EQ(f.nodes[3 + i].revision, stamps[kMemoFirst + i]) << i;
+  EXPECT_EQ(f.nodes[3].parent, 0u);
+  EXPECT_EQ(f.nodes[5].parent, 4u);
+  EXPECT_EQ(f.nodes[6].parent, 3u);
+  // New paths, new ids; no id repeats and the run's layout nodes carry them.
+  EXPECT_NE(f.nodes[6].node_id, b_id);
+  std::vector<std::uint64_t> ids;
+  for (const RetainedNode& n : f.nodes) {
+    ids.push_back(n.node_id);
+    EXPECT_EQ(f.store.key_map.at(n.node_id), n.layout_index) << n.path;
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  // Filed at its new place, so that the next commit takes it over in place.
+  EXPECT_EQ(f.state.memo.entries.at(7).range.first, 3u);
+  const std::vector<std::uint32_t> moved_stamps = f.revisions();
+  f.commit(El{}.child(keyed("new")).child(keyed("before")).child(memoised(7, std::nullopt)));
+  EXPECT_EQ(flattened_count(moved_stamps, f.revisions()), 3u);
+}
+
+TEST(MemoReuseRunChecks, OldPathContinues) {
+  using Key = std::optional<std::string>;
+  struct Case {
+    std::string_view old_path;
+    std::string_view parent;
+    Key key;
+    std::size_t index;
+    bool continues;
+  } cases[] = {
+      {"#0/m", "#0", "m", 1, true},
+      {"#0/#2", "#0", std::nullopt, 2, true},
+      {"#0/#+2", "#0", std::nullopt, 2, true},
+      {"#3", "", std::nullopt, 3, true},
+      {"#0/%231", "#0", "#1", 0, true},
+      {"#0/#1", "#0", "#1", 1, false},
+      {"#0/#2", "#0", std::nullopt, 3, false},
+      {"#0/#2x", "#0", std::nullopt, 2, false},
+      {"#0/#2/c", "#0", std::nullopt, 2, false},
+      {"#0/#", "#0", std::nullopt, 0, false},
+      {"#0/#+", "#0", std::nullopt, 0, false},
+      {"#0/#99999999999999999999", "#0", std::nullopt, 0, false},
+      {"#1/m", "#0", "m", 0, false},
+      {"#0m", "#0", "m", 0, false},
+      {"#0", "#0", std::nullopt, 0, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(old_path_continues(c.old_path, c.parent, c.key, c.index), c.continues)
+        << c.old_path << " under " << c.parent;
+}
+
+TEST(MemoReuseRunChecks, SlotsAndAspectsRefuse) {
+  Frames f;
+  f.commit(tree(memoised(7, "m")));
+  f.store.begin_frame();
+  const std::span<const RetainedNode> run(f.nodes.data() + kMemoFirst, kMemoCount);
+  ASSERT_TRUE(run_slots_free(run, f.store));
+  EXPECT_TRUE(run_aspects_current(run));
+  EXPECT_FALSE(layout_slot_claimed(f.store, run[0].node_id));
+  EXPECT_FALSE(layout_slot_claimed(f.store, 999999));
+
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<RetainedNode>&, LayoutStore&)> spoil;
+  } cases[] = {
+      {"a taken node", [](auto& n, auto&) { n[kMemoFirst + 1].taken = 1; }},
+      {"a node without a path", [](auto& n, auto&) { n[kMemoFirst + 2].path.clear(); }},
+      {"a slot that is not the node's",
+       [](auto& n, auto&) { n[kMemoFirst + 1].layout_index = n[0].layout_index; }},
+      {"a slot claimed by this commit",
+       [](auto& n, auto& s) { s.keep_node(n[kMemoFirst + 3].layout_index, 0); }},
+      {"a dirty layout node",
+       [](auto& n, auto& s) {
+         s.node(n[kMemoFirst].layout_index).children_word |= LayoutNode::kDirty;
+       }},
+      {"an id the store does not know", [](auto& n, auto&) { n[kMemoFirst + 2].node_id = 424242; }},
+  };
+  for (const Case& c : cases) {
+    Frames spoilt;
+    spoilt.commit(tree(memoised(7, "m")));
+    spoilt.store.begin_frame();
+    c.spoil(spoilt.nodes, spoilt.store);
+    EXPECT_FALSE(run_slots_free({spoilt.nodes.data() + kMemoFirst, kMemoCount}, spoilt.store))
+        << c.what;
+  }
+  f.store.keep_node(run[3].layout_index, 0);
+  EXPECT_TRUE(layout_slot_claimed(f.store, run[3].node_id));
+
+  std::vector<RetainedNode> hinted = f.nodes;
+  SemanticRecord record;
+  record.alternate = AlternateStyle{PackedStyle{}, 1.5f};
+  hinted[kMemoFirst + 2].semantic_record = base::Rc<SemanticRecord>::make(std::move(record));
+  EXPECT_FALSE(run_aspects_current({hinted.data() + kMemoFirst, kMemoCount}));
+}
+
+}  // namespace
+}  // namespace tarn::commit
