@@ -12,6 +12,7 @@
 #include "tarn-motion/spring.h"
 #include "tarn/runtime/build_scratch.h"
 #include "tarn/runtime/commit/commit_output.h"
+#include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/handler_cx.h"
 #include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/names.h"
@@ -90,6 +91,7 @@ class ApplyPass {
     keep_scroll_states();
     leave_old_nodes();
     swap_lists();
+    record_memo();
     refresh_indexes();
     end_layout_frame();
     rt_.text->trim_caches();
@@ -276,6 +278,12 @@ class ApplyPass {
   }
 
   void swap_lists() { rt_.nodes = std::move(out_.nodes); }
+
+  // The memoised runs of the new list, for the next commit to take over.
+  void record_memo() {
+    commit::record_memo_runs(rt_.commit_state.memo, rt_.nodes,
+                             out_.memo_runs ? &*out_.memo_runs : nullptr, out_.reuse_records);
+  }
 
   void refresh_indexes() {
     rt_.node_ids.clear();
