@@ -266,8 +266,18 @@ class Runtime {
   // Frames. One runtime frame for the host: ticks the clock, runs the
   // frame and hands the motion it started to the clock.
   ClockedFrame clocked_frame(FrameClock& frame_clock, AppHooks& hooks, Instant now, bool real_time);
-  // One frame step; advances the runtime clock by catch-up plus step.
-  bool run_frame(AppHooks& hooks, double catch_up, double step);
+  // One frame for the time that passed, with catch-up steps first when a
+  // timer or the settle deadline falls inside it; true when another frame
+  // must follow. `lead` moves motion, `tail` only the clock.
+  bool run_frame(AppHooks& hooks, double lead, double tail);
+  // The work due for the host loop without a presented frame; true when it
+  // produced something to show.
+  bool host_frame(AppHooks& hooks);
+  [[nodiscard]] bool host_needs_frame() const;
+  // One frame step: the clock moves by `dt`, motion by `lead`.
+  bool frame_step(AppHooks& hooks, double dt, double lead, double tail);
+  // The earlier of the first timer deadline and the settle deadline.
+  [[nodiscard]] std::optional<double> next_frame_deadline() const;
 
   // Whether `instant` is at or after the clock origin plus the earlier of
   // the first timer deadline and the settle deadline.
@@ -610,6 +620,8 @@ class Runtime {
   std::uint64_t number = 0;
 
  private:
+  double run_catch_up_steps(AppHooks& hooks, double target, double lead_left);
+
   void commit_zoom(CommitOutput& out, AppView& view, const HandlerCx& cx);
   void commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
                     const std::optional<std::string>& focused);

@@ -30,12 +30,17 @@ std::optional<std::chrono::nanoseconds> seconds_duration(double seconds, Instant
 
 }  // namespace
 
-bool Runtime::next_deadline_in(std::optional<Instant> instant) const {
-  if (!instant || !clock_anchor) return false;
+std::optional<double> Runtime::next_frame_deadline() const {
   std::optional<double> deadline = settle_deadline;
   if (!timer_deadlines.empty() && (!deadline || total_less(timer_deadlines.front(), *deadline))) {
     deadline = timer_deadlines.front();
   }
+  return deadline;
+}
+
+bool Runtime::next_deadline_in(std::optional<Instant> instant) const {
+  if (!instant || !clock_anchor) return false;
+  const std::optional<double> deadline = next_frame_deadline();
   if (!deadline) return false;
   const std::optional<std::chrono::nanoseconds> offset = seconds_duration(*deadline, *clock_anchor);
   return offset && *instant >= *clock_anchor + *offset;
