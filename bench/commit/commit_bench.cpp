@@ -1,10 +1,11 @@
-// The commit of the history tree: its flatten and measure from nothing, and
-// again after one title changed, to set beside bench/layout's full and
-// one-dirty layout of the same tree (no outside engine commits element
-// trees, so the layout figures are the peer). A 10,000-row list scrolled
-// by the remount is set beside the full build of the same scroll. The whole
-// build-and-commit runs unchanged (the relayout path), after one colour
-// changed, and from nothing. Elided labels are measured against plain
+// The commit of the history tree: its flatten and measure from nothing,
+// again with every row out of an unchanged memo, and again after one title
+// changed, to set beside bench/layout's full and one-dirty layout of the
+// same tree (no outside engine commits element trees, so the layout figures
+// are the peer). A 10,000-row list scrolled by the remount is set beside the
+// full build of the same scroll. The whole build-and-commit runs unchanged
+// (the relayout path), after one colour changed, and from nothing. Elided
+// labels are measured against plain
 // HarfBuzz shaping the same texts once each.
 
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 #include "tarn/el/text_prepare.h"
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/commit_path.h"
+#include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/remount.h"
 #include "tarn/runtime/commit/text_layout.h"
 #include "tarn/runtime/runtime.h"
@@ -71,6 +73,47 @@ void install(tarn::Runtime& rt, tarn::CommitOutput& out) {
   rt.nodes = std::move(out.nodes);
   rt.layout = std::move(out.store);
 }
+
+// What the apply step does for memo reuse: the runs are filed and the layout
+// frame ends, so that the next commit finds both.
+void install_applied(tarn::Runtime& rt, tarn::CommitOutput& out) {
+  tarn::commit::record_memo_runs(rt.commit_state.memo, out.nodes,
+                                 out.memo_runs ? &*out.memo_runs : nullptr, out.reuse_records);
+  out.store.end_frame(out.root_slot, [&](std::uint32_t owner, std::uint32_t slot) {
+    out.nodes[owner].layout_index = slot;
+  });
+  install(rt, out);
+}
+
+// The history view with every row out of a memo whose texts stay, as a memo
+// scope hands it back: the row element, its children held by the recording.
+class MemoHistoryView final : public tarn::AppView {
+ public:
+  MemoHistoryView()
+      : shell_(bench::build_history_tree(bench::history_styles(), bench::history_texts())) {
+    std::vector<tarn::El>& rows = shell_.children_list[1].children_list;
+    rows_.reserve(rows.size());
+    std::uint64_t memo_id = 1;
+    for (tarn::El& row : rows) {
+      tarn::El element = row;
+      element.children_list.clear();
+      element.memo =
+          base::Rc<tarn::MemoRecord>::make(tarn::MemoRecord{std::move(row), memo_id, memo_id, 1});
+      ++memo_id;
+      rows_.push_back(std::move(element));
+    }
+    rows.clear();
+  }
+  tarn::El view() override {
+    tarn::El root = shell_;
+    root.children_list[1].children_list = rows_;
+    return root;
+  }
+
+ private:
+  tarn::El shell_;
+  std::vector<tarn::El> rows_;
+};
 
 void BM_CommitHistoryFull(benchmark::State& state) {
   HistoryView view;
@@ -204,6 +247,26 @@ void BM_BuildAndCommitFromNothing(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BuildAndCommitFromNothing)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_CommitHistoryMemoHit(benchmark::State& state) {
+  MemoHistoryView view;
+  auto rt = history_runtime();
+  tarn::CommitOutput first;
+  rt->build_and_measure(first, view);
+  install_applied(*rt, first);
+  std::size_t taken = 0;
+  for (auto _ : state) {
+    tarn::CommitOutput out;
+    rt->build_and_measure(out, view);
+    taken = out.reuse_records.size();
+    install_applied(*rt, out);
+  }
+  state.counters["runs_taken"] = static_cast<double>(taken);
+  state.counters["ns_per_node"] = benchmark::Counter(
+      static_cast<double>(bench::kHistoryNodes),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CommitHistoryMemoHit)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 std::vector<std::string> label_texts() {
   std::vector<std::string> texts;

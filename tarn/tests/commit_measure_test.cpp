@@ -16,6 +16,7 @@
 #include "tarn/el/text_prepare.h"
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/measure.h"
+#include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/relayout.h"
 #include "tarn/runtime/commit/remount.h"
 #include "tarn/runtime/commit/text_layout.h"
@@ -101,6 +102,57 @@ TEST(CommitMeasure, SecondBuildKeepsIdsAndDiscardGivesPathsBack) {
   rt->discard_commit_outcome(std::move(second));
   for (std::size_t i = 0; i < ids.size(); ++i)
     EXPECT_EQ(rt->nodes[i].path, ids[i].first);
+}
+
+// The apply step's part that memo reuse reads in the next commit.
+void apply_memo_and_layout(Runtime& rt, CommitOutput& out) {
+  record_memo_runs(rt.commit_state.memo, out.nodes, out.memo_runs ? &*out.memo_runs : nullptr,
+                   out.reuse_records);
+  out.store.end_frame(out.root_slot, [&](std::uint32_t owner, std::uint32_t slot) {
+    out.nodes[owner].layout_index = slot;
+  });
+  rt.nodes = std::move(out.nodes);
+  rt.layout = std::move(out.store);
+}
+
+TEST(CommitMeasure, AMemoisedCardIsTakenOverLaidOutAgainAndGivenBackWhenDiscarded) {
+  auto rt = runtime_with_fonts(400, 300);
+  const base::Rc<MemoRecord> record = base::Rc<MemoRecord>::make(
+      MemoRecord{El{}.child(el::text("title")).child(El{}.child(el::text("body"))), 5, 5, 1});
+  FnView view([&] {
+    El card = El{}.key("card");
+    card.memo = record;
+    return El{}.child(el::text("head")).child(std::move(card));
+  });
+  CommitOutput first;
+  rt->build_and_measure(first, view);
+  const std::vector<RetainedNode> before = first.nodes;
+  apply_memo_and_layout(*rt, first);
+  ASSERT_TRUE(rt->commit_state.memo.entries.contains(5));
+
+  CommitOutput second;
+  rt->build_and_measure(second, view);
+  ASSERT_EQ(second.reuse_records.size(), 1u);
+  EXPECT_EQ(second.reuse_records[0].count, 4u);  // the card, its title, the box, its body
+  ASSERT_EQ(second.nodes.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(second.nodes[i].node_id, before[i].node_id) << before[i].path;
+    EXPECT_EQ(second.nodes[i].path, before[i].path);
+    EXPECT_EQ(second.nodes[i].laid_rect, before[i].laid_rect) << before[i].path;
+    EXPECT_EQ(second.nodes[i].measured_text.has_value(), before[i].measured_text.has_value());
+  }
+
+  rt->discard_commit_outcome(std::move(second));
+  ASSERT_EQ(rt->nodes.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(rt->nodes[i].path, before[i].path);
+    EXPECT_EQ(rt->nodes[i].taken, 0);
+    EXPECT_EQ(rt->nodes[i].laid_rect, before[i].laid_rect);
+  }
+  // Built again after the discard, the card is taken over once more.
+  CommitOutput third;
+  rt->build_and_measure(third, view);
+  EXPECT_EQ(third.reuse_records.size(), 1u);
 }
 
 TEST(CommitRelayout, ANewWindowSizeLaysTheRetainedTreeOutWithoutTheView) {
