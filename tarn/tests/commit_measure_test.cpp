@@ -19,6 +19,7 @@
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/relayout.h"
 #include "tarn/runtime/commit/remount.h"
+#include "tarn/runtime/commit/settle_runs.h"
 #include "tarn/runtime/commit/text_layout.h"
 #include "tarn/runtime/relayout_root.h"
 #include "tarn/runtime/runtime.h"
@@ -153,6 +154,72 @@ TEST(CommitMeasure, AMemoisedCardIsTakenOverLaidOutAgainAndGivenBackWhenDiscarde
   CommitOutput third;
   rt->build_and_measure(third, view);
   EXPECT_EQ(third.reuse_records.size(), 1u);
+}
+
+TEST(CommitMeasure, SettledRunsAreTheTakenRunsTheSceneStillShowsInPlace) {
+  auto rt = runtime_with_fonts(400, 300);
+  const base::Rc<MemoRecord> record = base::Rc<MemoRecord>::make(
+      MemoRecord{El{}.child(el::text("title")).child(El{}.child(el::text("body"))), 5, 5, 1});
+  FnView view([&] {
+    El card = El{}.key("card");
+    card.memo = record;
+    return El{}.child(el::text("head")).child(std::move(card));
+  });
+  CommitOutput first;
+  rt->build_and_measure(first, view);
+  apply_memo_and_layout(*rt, first);
+  CommitOutput second;
+  rt->build_and_measure(second, view);
+  ASSERT_EQ(second.reuse_records.size(), 1u);
+  const ReuseRecord run = second.reuse_records[0];
+  // The scene shows every node of the run where layout put it.
+  for (std::uint64_t i = 0; i < run.count; ++i) {
+    const RetainedNode& n = second.nodes[run.new_start + i];
+    NodeInit init;
+    init.frame = Rect{n.local_pos.x, n.local_pos.y, n.size.x, n.size.y};
+    rt->scene.insert_node(n.node_id, std::nullopt, init, PresenceRecord{}, 0);
+  }
+  (void)rt->scene.step();
+  const std::uint64_t inner_id = second.nodes[run.new_start + 2].node_id;
+  const std::vector<std::uint64_t> none;
+  const std::vector<std::uint64_t> inner = {inner_id};
+  const auto texts_stand = [](std::uint64_t) { return true; };
+  const SettledRun whole{run.new_start, run.old_start, run.count};
+  const SettledRun without_root{run.new_start + 1, run.old_start + 1, run.count - 1};
+
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<RetainedNode>&, SettleRequest&)> change;
+    std::vector<SettledRun> want;
+  };
+  const std::vector<Case> cases = {
+      {"all in place", [](auto&, auto&) {}, {whole}},
+      {"an id the apply step changes", [&](auto&, auto& r) { r.second_ids = inner; }, {}},
+      {"a text that lays out anew",
+       [](auto&, auto& r) { r.text_unchanged = [](std::uint64_t) { return false; }; },
+       {}},
+      {"a layout rectangle moved a quarter point",
+       [&](auto& nodes, auto&) { nodes[run.new_start + 3].laid_rect[1] += 0.25f; },
+       {}},
+      {"the root placed elsewhere",
+       [&](auto& nodes, auto&) { nodes[run.new_start].local_pos.x += 1; },
+       {without_root}},
+      {"the root placed elsewhere, with a first id list",
+       [&](auto& nodes, auto& r) {
+         nodes[run.new_start].local_pos.x += 1;
+         r.first_ids = inner;
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<RetainedNode> nodes = second.nodes;
+    SettleRequest request{none, none, texts_stand, false};
+    c.change(nodes, request);
+    EXPECT_EQ(settle_reused_runs(*rt, rt->nodes, nodes, second.reuse_records, &request), c.want)
+        << c.what;
+  }
+  EXPECT_TRUE(
+      settle_reused_runs(*rt, rt->nodes, second.nodes, second.reuse_records, nullptr).empty());
 }
 
 TEST(CommitRelayout, ANewWindowSizeLaysTheRetainedTreeOutWithoutTheView) {

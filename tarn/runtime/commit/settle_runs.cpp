@@ -1,0 +1,98 @@
+#include "tarn/runtime/commit/settle_runs.h"
+
+#include <algorithm>
+
+#include "tarn/runtime/commit/reuse_record.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn::commit {
+namespace {
+
+bool listed(std::span<const std::uint64_t> ids, std::uint64_t id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// Anchored and aspect-fitted nodes are placed after layout, so their layout
+// rectangle does not tell where the scene shows them.
+bool plain_semantics(const RetainedNode& n) {
+  return !n.semantic_record || (!(*n.semantic_record)->anchor && !(*n.semantic_record)->alternate);
+}
+
+bool record_settles(const Runtime& rt, const RetainedNode& now, const RetainedNode& before,
+                    const SettleRequest& request) {
+  if (now.node_id != before.node_id || now.laid_rect != before.laid_rect) return false;
+  const std::uint32_t slot = rt.scene.slot_of(now.node_id);
+  if (slot == kNone || rt.scene.node(slot).dirty) return false;
+  if (!plain_semantics(now)) return false;
+  if (listed(request.first_ids, now.node_id) || listed(request.second_ids, now.node_id))
+    return false;
+  if (now.text && (!request.text_unchanged || !request.text_unchanged(now.node_id))) return false;
+  return !request.check_colors || !rt.scene.base_color(slot, prop::kFill);
+}
+
+// The scene's frame of the run's first node is its layout place in its
+// parent, less the parent's scroll offset, and no reorder motion shifts it.
+bool root_settles(const Runtime& rt, std::span<const RetainedNode> new_nodes, std::uint64_t index,
+                  const RetainedNode& before, const SettleRequest& request) {
+  const RetainedNode& now = new_nodes[index];
+  if (!record_settles(rt, now, before, request)) return false;
+  const std::uint32_t slot = rt.scene.slot_of(now.node_id);
+  const Rect frame =
+      rt.scene.frame_rect(now.node_id, prop::kFrame).value_or(rt.scene.node(slot).base_frame);
+  float sx = 0.0f;
+  float sy = 0.0f;
+  if (now.parent) {
+    if (const ScrollState* s = rt.scroll_state_at(new_nodes[*now.parent].path)) {
+      sx = static_cast<float>(s->x);
+      sy = static_cast<float>(s->y);
+    }
+  }
+  const Rect placed{now.local_pos.x - sx, now.local_pos.y - sy, now.size.x, now.size.y};
+  return frame == placed &&
+         rt.row_reorder_shift(new_nodes, static_cast<std::uint32_t>(index)) == 0.0;
+}
+
+void append_merged(std::vector<SettledRun>& out, SettledRun run) {
+  if (!out.empty()) {
+    SettledRun& last = out.back();
+    if (last.new_start + last.count == run.new_start &&
+        last.old_start + last.count == run.old_start) {
+      last.count += run.count;
+      return;
+    }
+  }
+  out.push_back(run);
+}
+
+bool inside(std::uint64_t start, std::uint64_t count, std::size_t size) {
+  return start <= size && count <= size - start;
+}
+
+}  // namespace
+
+std::vector<SettledRun> settle_reused_runs(const Runtime& rt,
+                                           std::span<const RetainedNode> old_nodes,
+                                           std::span<const RetainedNode> new_nodes,
+                                           std::span<const ReuseRecord> runs,
+                                           const SettleRequest* request) {
+  std::vector<SettledRun> out;
+  if (request == nullptr) return out;
+  for (const ReuseRecord& r : runs) {
+    if (r.path_unchanged != 1 || r.count == 0 || !inside(r.old_start, r.count, old_nodes.size()) ||
+        !inside(r.new_start, r.count, new_nodes.size()))
+      continue;
+    std::uint64_t from = 0;
+    if (!root_settles(rt, new_nodes, r.new_start, old_nodes[r.old_start], *request)) {
+      if (!request->first_ids.empty()) continue;
+      from = 1;
+    }
+    bool all = true;
+    for (std::uint64_t i = from; i < r.count && all; ++i)
+      all = record_settles(rt, new_nodes[r.new_start + i], old_nodes[r.old_start + i], *request);
+    if (all && from < r.count)
+      append_merged(out, {r.new_start + from, r.old_start + from, r.count - from});
+  }
+  return out;
+}
+
+}  // namespace tarn::commit
