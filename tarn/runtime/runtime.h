@@ -66,6 +66,7 @@ class FrameClock;
 
 namespace commit {
 enum class RemountAnswer : std::uint8_t;
+struct CommitCx;
 }
 
 // One node of the committed tree, in tree order; index 0 is the root.
@@ -344,6 +345,9 @@ class Runtime {
   // runtime's layout store travels in the output until then.
   void build_and_measure(CommitOutput& out, AppView& view);
   void build_context(BuildContext& out, AppView& view) const;
+  // A commit's context: the build context, and the runtime's old nodes,
+  // layout store and memo store lent to it until the outcome comes back.
+  commit::CommitCx begin_commit(AppView& view);
   // The short road of a frame in which only the virtual lists' windows
   // move: without the view, rows entering a window are built and the rest
   // of the tree moves over. Anything but `Committed` leaves `out` alone.

@@ -17,7 +17,7 @@ void Runtime::build_context(BuildContext& out, AppView& view) const {
   out.view = &view;
 }
 
-void Runtime::build_and_measure(CommitOutput& out, AppView& view) {
+commit::CommitCx Runtime::begin_commit(AppView& view) {
   commit::CommitCx cx(commit_state);
   build_context(cx.build, view);
   cx.old_nodes = nodes;
@@ -26,7 +26,11 @@ void Runtime::build_and_measure(CommitOutput& out, AppView& view) {
   cx.virtual_lists = &lists;
   cx.scroll_states = &scroll_states;
   cx.generation = ++commit_generation;
-  commit::MeasuredView measured = commit::measure(std::move(cx), text, 0);
+  return cx;
+}
+
+void Runtime::build_and_measure(CommitOutput& out, AppView& view) {
+  commit::MeasuredView measured = commit::measure(begin_commit(view), text, 0);
   memo = std::move(measured.memo);
   out.nodes = std::move(measured.nodes);
   out.store = std::move(measured.store);

@@ -13,6 +13,7 @@
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/paths.h"
+#include "tarn/runtime/commit/remount.h"
 #include "tarn/runtime/runtime.h"
 
 #include "tarn/el/side_record.h"
@@ -173,27 +174,6 @@ namespace {
 using commit::FlattenCx;
 using commit::MemoEntry;
 
-// The place a node leaves in the previous list when a later commit takes it
-// over: it keeps its parent link, id and layout values, so that exit motion
-// and the give-back still find them, and holds nothing else.
-RetainedNode placeholder_of(const RetainedNode& n) {
-  RetainedNode p;
-  p.parent = n.parent;
-  p.node_id = n.node_id;
-  p.layout_index = n.layout_index;
-  p.laid_rect = n.laid_rect;
-  p.local_pos = n.local_pos;
-  p.size = n.size;
-  p.insets = n.insets;
-  p.reversed_x = n.reversed_x;
-  p.spring_duration = n.spring_duration;
-  p.spring_bounce = n.spring_bounce;
-  p.rtl = n.rtl;
-  p.direction_set = n.direction_set;
-  p.taken = 1;
-  return p;
-}
-
 // What a node carried over must not keep from last frame: its layout boxes
 // are written again by this commit's layout, and its shaped text is made
 // again for paint.
@@ -258,7 +238,7 @@ bool carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
   for (std::size_t i = 0; i < run.size(); ++i) {
     store.keep_node(run[i].layout_index, static_cast<std::uint32_t>(n0 + i));
     RetainedNode node =
-        cx.reuse_enabled ? std::exchange(run[i], placeholder_of(run[i])) : RetainedNode(run[i]);
+        cx.reuse_enabled ? std::exchange(run[i], commit::placeholder_of(run[i])) : RetainedNode(run[i]);
     fix_carried(node, i, old_start, n0, parent, element);
     list.push_back(std::move(node));
   }

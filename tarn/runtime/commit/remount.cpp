@@ -422,16 +422,8 @@ RemountAnswer remount(CommitCx cx, std::unique_ptr<TextContext>& text, MeasuredV
 namespace tarn {
 
 commit::RemountAnswer Runtime::remount_lists(CommitOutput& out, AppView& view) {
-  commit::CommitCx cx(commit_state);
-  build_context(cx.build, view);
-  cx.old_nodes = nodes;
-  cx.store = std::exchange(layout, LayoutStore{});
-  cx.memo = std::exchange(memo, MemoStore{});
-  cx.virtual_lists = &lists;
-  cx.scroll_states = &scroll_states;
-  cx.generation = ++commit_generation;
   commit::MeasuredView measured;
-  const commit::RemountAnswer answer = commit::remount(std::move(cx), text, measured);
+  const commit::RemountAnswer answer = commit::remount(begin_commit(view), text, measured);
   memo = std::move(measured.memo);
   if (answer != commit::RemountAnswer::Committed) {
     layout = std::move(measured.store);
