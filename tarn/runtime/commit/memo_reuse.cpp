@@ -237,8 +237,8 @@ bool carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
   const std::size_t n0 = list.size();
   for (std::size_t i = 0; i < run.size(); ++i) {
     store.keep_node(run[i].layout_index, static_cast<std::uint32_t>(n0 + i));
-    RetainedNode node =
-        cx.reuse_enabled ? std::exchange(run[i], commit::placeholder_of(run[i])) : RetainedNode(run[i]);
+    RetainedNode node = cx.reuse_enabled ? std::exchange(run[i], commit::placeholder_of(run[i]))
+                                         : RetainedNode(run[i]);
     fix_carried(node, i, old_start, n0, parent, element);
     list.push_back(std::move(node));
   }
