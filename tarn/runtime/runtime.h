@@ -67,7 +67,7 @@ class FrameClock;
 namespace commit {
 enum class RemountAnswer : std::uint8_t;
 struct CommitCx;
-}
+}  // namespace commit
 
 // One node of the committed tree, in tree order; index 0 is the root.
 struct RetainedNode {

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "tarn-text/context.h"
-#include "testing/font_folder.h"
 #include "tarn/el/text_prepare.h"
 #include "tarn/runtime/commit/text_layout.h"
 #include "tarn/runtime/runtime.h"
+#include "testing/font_folder.h"
 
 namespace tarn {
 namespace {
