@@ -31,13 +31,20 @@ namespace {
 
 using test::FnView;
 
-std::unique_ptr<TextContext> text_context() {
-  ::testing::use_private_font_folder();
-  return TextContext::create({}, "Inter", "Inter");
-}
+// A heading and a card whose two texts come out of one memo record, the
+// same record on every build.
+struct MemoCardView final : AppView {
+  El view() override {
+    El card = El{}.key("card");
+    card.memo = record;
+    return El{}.child(el::text("head")).child(std::move(card));
+  }
+  base::Rc<MemoRecord> record = base::Rc<MemoRecord>::make(
+      MemoRecord{El{}.child(el::text("title")).child(El{}.child(el::text("body"))), 5, 5, 1});
+};
 
 std::unique_ptr<Runtime> runtime_with_fonts(float width, float height, float scale = 1.0f) {
-  return std::make_unique<Runtime>(width, height, scale, 0, text_context());
+  return std::make_unique<Runtime>(width, height, scale, 0, test::inter_text_context());
 }
 
 const RetainedNode& node_at(const std::vector<RetainedNode>& nodes, std::string_view path) {
@@ -118,13 +125,7 @@ void apply_memo_and_layout(Runtime& rt, CommitOutput& out) {
 
 TEST(CommitMeasure, AMemoisedCardIsTakenOverLaidOutAgainAndGivenBackWhenDiscarded) {
   auto rt = runtime_with_fonts(400, 300);
-  const base::Rc<MemoRecord> record = base::Rc<MemoRecord>::make(
-      MemoRecord{El{}.child(el::text("title")).child(El{}.child(el::text("body"))), 5, 5, 1});
-  FnView view([&] {
-    El card = El{}.key("card");
-    card.memo = record;
-    return El{}.child(el::text("head")).child(std::move(card));
-  });
+  MemoCardView view;
   CommitOutput first;
   rt->build_and_measure(first, view);
   const std::vector<RetainedNode> before = first.nodes;
@@ -158,13 +159,7 @@ TEST(CommitMeasure, AMemoisedCardIsTakenOverLaidOutAgainAndGivenBackWhenDiscarde
 
 TEST(CommitMeasure, SettledRunsAreTheTakenRunsTheSceneStillShowsInPlace) {
   auto rt = runtime_with_fonts(400, 300);
-  const base::Rc<MemoRecord> record = base::Rc<MemoRecord>::make(
-      MemoRecord{El{}.child(el::text("title")).child(El{}.child(el::text("body"))), 5, 5, 1});
-  FnView view([&] {
-    El card = El{}.key("card");
-    card.memo = record;
-    return El{}.child(el::text("head")).child(std::move(card));
-  });
+  MemoCardView view;
   CommitOutput first;
   rt->build_and_measure(first, view);
   apply_memo_and_layout(*rt, first);
@@ -371,7 +366,7 @@ TEST(CommitText, ALabelMeasuredAtThreeWidthsAndPaintedIsShapedOnce) {
 }
 
 TEST(CommitText, ElisionAtEndMiddleAndStart) {
-  auto cx = text_context();
+  auto cx = test::inter_text_context();
   TextSpec spec;
   spec.text = "alpha beta gamma delta";
   spec.wrap = 0;
@@ -401,7 +396,7 @@ TEST(CommitText, ElisionAtEndMiddleAndStart) {
 }
 
 TEST(CommitText, SecureTextsNeverEnterTheLayoutCache) {
-  auto cx = text_context();
+  auto cx = test::inter_text_context();
   TextSpec spec;
   spec.text = "correct horse battery staple";
   spec.secure = 1;
@@ -414,7 +409,7 @@ TEST(CommitText, SecureTextsNeverEnterTheLayoutCache) {
 }
 
 TEST(CommitText, LineClampKeepsAFittingTextWhole) {
-  auto cx = text_context();
+  auto cx = test::inter_text_context();
   TextSpec spec;
   spec.text = "one two three four five six seven eight nine ten";
   spec.line_limit = 2;
@@ -465,7 +460,7 @@ TEST(CommitText, EditsInPlaceAreTold) {
 }
 
 TEST(CommitLeafMeasure, ImagesKeepTheirAspectAndEmptyLeavesMeasureNothing) {
-  auto cx = text_context();
+  auto cx = test::inter_text_context();
   using flexgrid::AvailableSpace;
   RetainedNode image;
   SemanticRecord record;

@@ -7,7 +7,7 @@
 #include "tarn/el/text_prepare.h"
 #include "tarn/runtime/commit/text_layout.h"
 #include "tarn/runtime/runtime.h"
-#include "testing/font_folder.h"
+#include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {
 namespace {
@@ -15,11 +15,6 @@ namespace {
 using commit::clamp_lines;
 using commit::ElidedText;
 using commit::ellipsize_line;
-
-std::unique_ptr<TextContext> text_context() {
-  ::testing::use_private_font_folder();
-  return TextContext::create({}, "Inter", "Inter");
-}
 
 TextSpec one_line(std::string text) {
   TextSpec spec;
@@ -45,7 +40,7 @@ TEST(TruncationCache, AnElisionIsReusedOnlyForTheSameTextWidthAndStyle) {
       {"another text", [](TextSpec& s, float&) { s.text = "alpha beta gamma omega"; }, false},
   };
   for (const Case& c : cases) {
-    auto cx = text_context();
+    auto cx = test::inter_text_context();
     TextSpec spec = one_line("alpha beta gamma delta");
     const ElidedText first = ellipsize_line(*cx, spec, 1.0f, 60.0f);
     EXPECT_EQ(cx->truncation_count(), 1u) << c.name;
@@ -65,7 +60,7 @@ TEST(TruncationCache, AnElisionIsReusedOnlyForTheSameTextWidthAndStyle) {
 }
 
 TEST(TruncationCache, LineClampsAreKeptApartFromOneLineElisions) {
-  auto cx = text_context();
+  auto cx = test::inter_text_context();
   TextSpec spec;
   spec.text = "one two three four five six seven eight nine ten";
   spec.line_limit = 2;
@@ -90,7 +85,7 @@ TEST(TruncationCache, LineClampsAreKeptApartFromOneLineElisions) {
 }
 
 TEST(TruncationCache, SecureTextsAreElidedButNeverKept) {
-  auto cx = text_context();
+  auto cx = test::inter_text_context();
   TextSpec spec = one_line("correct horse battery staple");
   spec.secure = 1;
   const ElidedText first = ellipsize_line(*cx, spec, 1.0f, 40.0f);
@@ -105,7 +100,7 @@ TEST(TruncationCache, SecureTextsAreElidedButNeverKept) {
 // An edited text's elisions go at the trim after the edit unless they were
 // used in that frame.
 TEST(TruncationCache, AnEditedTextLosesItsUnusedElisions) {
-  auto cx = text_context();
+  auto cx = test::inter_text_context();
   TextSpec spec = one_line("alpha beta gamma delta");
   compute_layout_key(spec, 1.0f);
   (void)ellipsize_line(*cx, spec, 1.0f, 60.0f);

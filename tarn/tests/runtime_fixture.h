@@ -9,6 +9,7 @@
 #include "tarn/app/app_view.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
+#include "testing/font_folder.h"
 
 namespace tarn::test {
 
@@ -25,6 +26,13 @@ class FnView final : public AppView {
  private:
   std::function<El()> f_;
 };
+
+// A text context with the built-in Inter faces over the private font
+// folder, so no test reads (or leaks) the machine's font configuration.
+inline std::unique_ptr<TextContext> inter_text_context() {
+  ::testing::use_private_font_folder();
+  return TextContext::create({}, "Inter", "Inter");
+}
 
 inline std::unique_ptr<Runtime> make_runtime(float width = 800, float height = 600,
                                              float scale = 1) {

@@ -36,7 +36,7 @@ struct TextBlock {
   float band_margin = 0.0f;  // in the text's units
   std::array<float, 2> shift{};
   Color color;
-  std::vector<TextSpan> runs;  // the spec's runs over the displayed bytes
+  std::vector<TextSpan> runs;  // the text's style runs over the displayed bytes
   std::vector<LinkPaint> links;
   const NodeTextRange* selection = nullptr;  // source bytes
   SelectionColors selection_colors;
