@@ -130,4 +130,10 @@ EncoderPreset EncoderPreset::for_encoder(const EncoderPreset& current, std::stri
   return {Nvenc{.bitrate = bitrate, .cq_level = 20, .two_pass = true}};
 }
 
+std::string_view encoder_display_name(const EncoderPreset& preset) {
+  if (std::holds_alternative<EncoderPreset::Amf>(preset.variant)) return "AMD AMF";
+  if (std::holds_alternative<EncoderPreset::X264>(preset.variant)) return "x264 (Software)";
+  return "NVIDIA NVENC";
+}
+
 }  // namespace morvex

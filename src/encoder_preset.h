@@ -58,4 +58,7 @@ struct EncoderPreset {
   std::uint32_t bitrate() const;
 };
 
+// "NVIDIA NVENC", "AMD AMF" or "x264 (Software)" by the preset's variant.
+std::string_view encoder_display_name(const EncoderPreset& preset);
+
 }  // namespace morvex

@@ -1,31 +1,89 @@
-#include <algorithm>
 #include <cstdio>
-#include <string_view>
+#include <string>
 #include <vector>
 
+#include "src/app/app_init.h"
+#include "src/app/app_setup.h"
+#include "src/app/app_view.h"
+#include "src/app/process_args.h"
+#include "src/app/scenes.h"
+#include "src/app/update.h"
+#include "src/app/workers.h"
+#include "src/app_icon.h"
 #include "src/ffmpeg_fetch.h"
 #include "src/history.h"
 #include "src/probe.h"
+#include "tarn-notify/notification.h"
+#include "tarn/app/app_spec.h"
+#include "tarn/app/single_instance.h"
+#include "tarn/env_settings.h"
 
+namespace morvex {
 namespace {
 
-// Each mode is chosen by a whole argument, the program path included; the
-// first of --games, --probe and --fetch-ffmpeg in this order wins wherever
-// it stands.
-bool has_argument(const std::vector<std::string_view>& args, std::string_view flag) {
-  return std::ranges::find(args, flag) != args.end();
+constexpr float kTitleBarHeight = 48.0f;
+
+// Until it succeeds no desktop notification is shown.
+void register_notification_identity() {
+  auto registered = tarn::register_app_identity(tarn::AppIdentity{"v.morvex", "Morvex", {}});
+  if (!registered)
+    std::fprintf(stderr, "notifications unavailable: %s\n", registered.error().c_str());
+}
+
+tarn::AppSpec<AppState> app_spec() {
+  return tarn::AppSpec<AppState>{
+      .title = "Morvex",
+      .init = app_init,
+      .view = app_view,
+      .scenes = app_scenes(),
+      .second_scenes = {},
+      .font_family = "Inter",
+      .second_font_family = "Inter",
+      .size = {1200.0f, 800.0f},
+      .setup = app_setup,
+      .update = app_update,
+      .key = app_key,
+      .min_size = tarn::WindowSize{640.0f, 480.0f},
+  };
+}
+
+int run_windowed() {
+  // A tooling run may run beside a running Morvex.
+  if (!has_tooling_flag()) {
+    tarn::env::relaunch_after();
+    if (!tarn::single_instance("v.morvex")) return 0;
+  }
+  install_app_icon();
+  register_notification_identity();
+  install_toast_activation();
+  ArgsWithoutHidden args = app_args_without_hidden(process_args());
+
+  tarn::AppBuilder<AppState> builder(app_spec());
+  builder.with_args(std::move(args.args)).start_hidden(args.hidden, remember_app_handle);
+  builder.custom_frame_title_height = kTitleBarHeight;
+  builder.keep_running = true;
+  builder.close_hook = pause_all_players;
+  builder.quit_hook = pause_all_players;
+  auto ran = tarn::app_spec_run(std::move(builder));
+  if (ran) return 0;
+  std::fprintf(stderr, "%s\n", ran.error().c_str());
+  return 1;
 }
 
 }  // namespace
+}  // namespace morvex
 
+// Each mode is chosen by a whole argument, the program path included; the
+// first of --games, --probe and --fetch-ffmpeg in this order wins wherever
+// it stands. Standard streams are inherited, so there is no console to
+// attach to.
 int main(int argc, char** argv) {
-  std::vector<std::string_view> args(argv, argv + argc);
-  if (has_argument(args, "--games")) return morvex::print_game_count();
-  if (has_argument(args, "--probe")) {
+  morvex::set_process_args(std::vector<std::string>(argv, argv + argc));
+  if (morvex::has_whole_argument("--games")) return morvex::print_game_count();
+  if (morvex::has_whole_argument("--probe")) {
     morvex::run_probe();
     return 0;
   }
-  if (has_argument(args, "--fetch-ffmpeg")) return morvex::fetch_ffmpeg_mode();
-  std::puts("morvex: the window is not part of this build yet; try --probe");
-  return 0;
+  if (morvex::has_whole_argument("--fetch-ffmpeg")) return morvex::fetch_ffmpeg_mode();
+  return morvex::run_windowed();
 }

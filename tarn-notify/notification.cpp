@@ -18,6 +18,10 @@ ActivationSlot& activation_slot() {
 
 }  // namespace
 
+base::Result<void> register_app_identity(const AppIdentity&) {
+  return base::err("the notification service is not part of this build");
+}
+
 // No application identity can be registered in this build yet.
 void show_notification(const Notification&) {}
 

@@ -3,9 +3,12 @@
 // Desktop notifications and what a click on one does.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "base/result.h"
 
 namespace tarn {
 
@@ -31,6 +34,17 @@ struct Notification {
   std::vector<NotificationAction> actions;
   std::vector<NotificationInput> inputs;
 };
+
+// The identity notifications are shown under.
+struct AppIdentity {
+  std::string id;
+  std::optional<std::string> display_name;
+  std::optional<std::string> icon;
+};
+
+// Registers the identity for this process. No notification service is part
+// of this build, so it fails and notifications stay off.
+base::Result<void> register_app_identity(const AppIdentity& identity);
 
 // Shows the notification under the registered application identity; does
 // nothing while no identity is registered in this process.

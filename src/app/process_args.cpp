@@ -2,29 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <optional>
+
+#include "tarn/app/app_spec.h"
 
 namespace morvex {
 namespace {
 
 constexpr std::array<std::string_view, 8> kToolingFlags = {
     "--snap", "--tree", "--html", "--script", "--desktop", "--trace", "--strip", "--video"};
-
-// /proc/self/cmdline: the arguments, each ended by a NUL byte.
-std::vector<std::string> arguments_of_this_process() {
-  std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\0') continue;
-    args.push_back(bytes.substr(start, i - start));
-    start = i + 1;
-  }
-  return args;
-}
 
 std::optional<std::vector<std::string>>& args_slot() {
   static std::optional<std::vector<std::string>> args;
@@ -35,7 +21,7 @@ std::optional<std::vector<std::string>>& args_slot() {
 
 const std::vector<std::string>& process_args() {
   auto& slot = args_slot();
-  if (!slot) slot = arguments_of_this_process();
+  if (!slot) slot = tarn::process_arguments();
   return *slot;
 }
 

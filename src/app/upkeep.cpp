@@ -8,12 +8,6 @@
 namespace morvex {
 namespace {
 
-std::string_view encoder_display_name(const EncoderPreset& preset) {
-  if (std::holds_alternative<EncoderPreset::Amf>(preset.variant)) return "AMD AMF";
-  if (std::holds_alternative<EncoderPreset::X264>(preset.variant)) return "x264 (Software)";
-  return "NVIDIA NVENC";
-}
-
 // The settings' output folder as configured: the recorder's copy once it
 // has arrived, else the form's.
 const OutputSettings& configured_output(const AppState& state) {

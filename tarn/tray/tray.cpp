@@ -20,4 +20,8 @@ const std::optional<TrayImage>& TrayHandle::icon() const {
   return shown_->icon;
 }
 
+base::Result<TrayHandle> tray_spawn(TrayIcon, std::function<void(TrayEvent)>) {
+  return base::err("the tray is not part of this build");
+}
+
 }  // namespace tarn

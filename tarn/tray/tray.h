@@ -4,11 +4,14 @@
 // the events the user makes on it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "base/result.h"
 
 namespace tarn {
 
@@ -58,5 +61,23 @@ class TrayHandle {
   };
   std::shared_ptr<Shown> shown_;
 };
+
+// A tray icon to start: its menu and title are set after `make`.
+struct TrayIcon {
+  static TrayIcon make(std::string id, std::string tooltip, TrayImage icon) {
+    return TrayIcon{std::move(id), std::move(tooltip), std::move(icon), {}, {}};
+  }
+
+  std::string id;
+  std::string tooltip;
+  TrayImage icon;
+  std::string title;
+  std::vector<TrayMenuItem> menu;
+};
+
+// Starts the icon; `on_event` runs on the tray's own thread. This build has
+// no notification-area service, so it fails with "the tray is not part of
+// this build".
+base::Result<TrayHandle> tray_spawn(TrayIcon icon, std::function<void(TrayEvent)> on_event);
 
 }  // namespace tarn

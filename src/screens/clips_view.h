@@ -1,0 +1,21 @@
+#pragma once
+
+// The clips list and its delete dialog.
+
+#include <vector>
+
+#include "tarn/el/el.h"
+
+namespace morvex {
+
+struct AppState;
+struct AppPalette;
+
+tarn::El clips_view(const AppState& state, const AppPalette& palette,
+                    std::vector<tarn::El>& overlays);
+
+// Adds the dialog to the overlays.
+void clips_delete_dialog(const AppState& state, const AppPalette& palette,
+                         std::vector<tarn::El>& overlays);
+
+}  // namespace morvex

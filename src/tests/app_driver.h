@@ -1,0 +1,134 @@
+#pragma once
+
+// The headless app driver: the application as tarn's runner would host it,
+// without a window. The arguments go through the process-argument accessor,
+// the init callback builds the state, the setup callback gets a wake
+// callable that counts, and a runtime whose hooks call the callbacks runs
+// the frames.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/app/app_init.h"
+#include "src/app/app_setup.h"
+#include "src/app/app_view.h"
+#include "src/app/process_args.h"
+#include "src/app/scenes.h"
+#include "src/app/update.h"
+#include "tarn/app/app_hooks.h"
+#include "tarn/app/app_spec.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/element_tree.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_folder.h"
+
+namespace morvex::app_testing {
+
+// Sets the arguments every scan reads for one test, restoring the
+// process's own afterwards.
+class ScopedArgs {
+ public:
+  explicit ScopedArgs(std::vector<std::string> args) { set_process_args(std::move(args)); }
+  ~ScopedArgs() { set_process_args(tarn::process_arguments()); }
+  ScopedArgs(const ScopedArgs&) = delete;
+  ScopedArgs& operator=(const ScopedArgs&) = delete;
+};
+
+// Folders and services of one private world: the recorder's home, the XDG
+// folders, and a static-data service that refuses connections.
+struct PrivateWorld {
+  testing::TempFolder dir;
+  testing::ScopedEnv home{"RECORD_DAEMON_HOME", (dir / "home").string()};
+  testing::ScopedEnv runtime_dir{"XDG_RUNTIME_DIR", dir.path().string()};
+  testing::ScopedEnv cache{"XDG_CACHE_HOME", (dir / "cache").string()};
+  testing::ScopedEnv config{"XDG_CONFIG_HOME", (dir / "config").string()};
+  testing::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
+  testing::ScopedEnv static_data{"MORVEX_STATIC_DATA_URL", "http://127.0.0.1:9"};
+  testing::ScopedEnv pause_at{"MV_DEMO_PAUSE_AT", std::nullopt};
+};
+
+// The runner's hooks over the application's callbacks.
+class AppDriverHooks final : public tarn::AppHooks {
+ public:
+  explicit AppDriverHooks(AppState& state) : state_(state) {}
+
+  tarn::StatesView state_handle() override { return tarn::StatesView::of(state_); }
+  [[nodiscard]] bool has_window_focus() const override { return false; }
+  void window_focus(bool, tarn::HandlerCx&) override {}
+  [[nodiscard]] bool wants_tick() const override { return true; }
+  bool tick(double clock, tarn::HandlerCx& cx) override { return app_update(state_, clock, cx); }
+  tarn::El view() override { return app_view(state_, view_cx); }
+
+  tarn::ViewCx view_cx;
+
+ private:
+  AppState& state_;
+};
+
+class AppDriver {
+ public:
+  // `args` after the program path; "--snap=demo" gives the demo mode.
+  explicit AppDriver(std::vector<std::string> args)
+      : args_(with_program(std::move(args))), state_(app_init()), hooks_(state_) {}
+
+  AppState& state() { return state_; }
+
+  void setup() {
+    app_setup(state_, [wakes = wakes_] { ++*wakes; });
+  }
+  [[nodiscard]] int wakes() const { return wakes_->load(); }
+
+  // Runs the named scene's builder.
+  void scene(std::string_view name) {
+    for (const tarn::AppScene<AppState>& s : app_scenes())
+      if (s.name == name) return s.build(state_);
+    ADD_FAILURE() << "no scene " << name;
+  }
+
+  tarn::El view() { return app_view(state_, hooks_.view_cx); }
+  std::string tree() { return tarn::testing::dump_element_tree(view()); }
+  bool key(tarn::KeyEvent event) { return app_key(state_, event); }
+
+  // One frame of `dt` seconds on a headless runtime of the main window's size.
+  bool frame(double dt) {
+    if (!runtime_)
+      runtime_ =
+          std::make_unique<tarn::Runtime>(1200.0f, 800.0f, 1.0f, 1, tarn::TextContext::empty());
+    return runtime_->run_frame(hooks_, dt, 0.0);
+  }
+
+  tarn::ViewCx& view_cx() { return hooks_.view_cx; }
+
+ private:
+  static std::vector<std::string> with_program(std::vector<std::string> args) {
+    args.insert(args.begin(), "morvex");
+    return args;
+  }
+
+  ScopedArgs args_;
+  AppState state_;
+  AppDriverHooks hooks_;
+  std::shared_ptr<std::atomic<int>> wakes_ = std::make_shared<std::atomic<int>>(0);
+  std::unique_ptr<tarn::Runtime> runtime_;
+};
+
+// The element keyed `key` anywhere under `root`; nullptr when none is.
+inline const tarn::El* find_key(const tarn::El& root, std::string_view key) {
+  if (root.key_text && *root.key_text == key) return &root;
+  for (const tarn::El& c : root.children_list)
+    if (const tarn::El* found = find_key(c, key)) return found;
+  return nullptr;
+}
+
+// The keys of an element's children, in order.
+inline std::vector<std::string> child_keys(const tarn::El& e) {
+  std::vector<std::string> keys;
+  for (const tarn::El& c : e.children_list)
+    keys.push_back(c.key_text ? *c.key_text : "-");
+  return keys;
+}
+
+}  // namespace morvex::app_testing

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "src/tests/app_driver.h"
+
+namespace morvex::app_testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path scene_file(std::string_view name) {
+  return fs::path(MORVEX_SOURCE_DIR) / "src/tests/scenes" / (std::string(name) + ".txt");
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// MORVEX_UPDATE_REFERENCES=1 rewrites the committed dumps, never under CI.
+bool rewriting() {
+  const char* update = std::getenv("MORVEX_UPDATE_REFERENCES");
+  return update != nullptr && std::string_view(update) == "1" && std::getenv("CI") == nullptr;
+}
+
+TEST(AppScenes, NamesInTableOrder) {
+  std::vector<std::string_view> names;
+  for (const auto& scene : app_scenes())
+    names.push_back(scene.name);
+  EXPECT_EQ(names, (std::vector<std::string_view>{
+                       "history", "recording-live", "recording-live-delete", "recording-idle",
+                       "settings", "recording", "audio", "add-app", "delete", "daemon", "review",
+                       "details", "review-full", "clips-empty", "clips", "clip", "clips-many",
+                       "clips-delete", "many"}));
+}
+
+// Each scene on a fresh demo state, against its committed tree.
+TEST(AppScenes, EverySceneMatchesItsTree) {
+  for (const auto& scene : app_scenes()) {
+    PrivateWorld world;
+    AppDriver app{{"--snap=demo"}};
+    app.scene(scene.name);
+    std::string tree = app.tree();
+    fs::path file = scene_file(scene.name);
+    if (rewriting()) {
+      std::ofstream(file, std::ios::binary) << tree;
+      continue;
+    }
+    EXPECT_EQ(tree, read_text(file)) << scene.name << ": " << file;
+  }
+}
+
+struct SceneCase {
+  std::string_view scene;
+  std::function<void(AppState&)> expect;
+};
+
+TEST(AppScenes, WhatEachSceneSets) {
+  const SceneCase cases[] = {
+      {"recording-live",
+       [](AppState& s) {
+         EXPECT_EQ(s.screen, Screen::Recording);
+         EXPECT_EQ(s.status, (Status{"recording", true, 7000000, true}));
+         EXPECT_TRUE(s.live_recording.live);
+         EXPECT_FALSE(s.live_recording.stop_dialog_open);
+       }},
+      {"recording-live-delete",
+       [](AppState& s) { EXPECT_TRUE(s.live_recording.stop_dialog_open); }},
+      {"recording-idle",
+       [](AppState& s) {
+         EXPECT_EQ(s.screen, Screen::Recording);
+         EXPECT_FALSE(s.status.is_recording);
+       }},
+      {"settings", [](AppState& s) { EXPECT_EQ(s.settings_tab, SettingsTab::Quick); }},
+      {"daemon", [](AppState& s) { EXPECT_EQ(s.settings_tab, SettingsTab::Advanced); }},
+      {"add-app",
+       [](AppState& s) {
+         EXPECT_EQ(s.screen, Screen::Settings);
+         EXPECT_EQ(s.settings_tab, SettingsTab::Audio);
+         EXPECT_TRUE(s.settings_form.add_dialog_open);
+         EXPECT_EQ(s.settings_form.add_app_name->text, "Discord");
+         EXPECT_EQ(s.settings_form.add_app_process->text, "Discord.exe");
+       }},
+      {"delete",
+       [](AppState& s) { EXPECT_EQ(s.pending_history_delete, s.history.front().recording_id); }},
+      {"details",
+       [](AppState& s) {
+         EXPECT_EQ(s.screen, Screen::Review);
+         EXPECT_TRUE(s.review.details_open);
+       }},
+      {"clips-empty",
+       [](AppState& s) {
+         EXPECT_TRUE(s.clips.empty());
+         EXPECT_TRUE(s.clips_loaded);
+       }},
+      {"clip", [](AppState& s) { EXPECT_EQ(s.screen, Screen::Clip); }},
+      {"clips-many", [](AppState& s) { EXPECT_EQ(s.clips.size(), 36u); }},
+      {"clips-delete", [](AppState& s) { EXPECT_EQ(s.pending_clip_delete, s.clips.front().name); }},
+      {"many",
+       [](AppState& s) {
+         EXPECT_EQ(s.screen, Screen::History);
+         EXPECT_EQ(s.history.size(), 60u);
+       }},
+  };
+  for (const SceneCase& c : cases) {
+    SCOPED_TRACE(c.scene);
+    PrivateWorld world;
+    AppDriver app{{"--snap=demo"}};
+    app.scene(c.scene);
+    c.expect(app.state());
+  }
+}
+
+// On empty lists the dialogs have nothing to confirm, and "clip" stays on
+// the Clips screen after rereading the (empty) clips folder.
+TEST(AppScenes, EmptyListsOpenNoDialog) {
+  PrivateWorld world;
+  AppDriver app{{"--snap=demo"}};
+  app.state().history.clear();
+  app.state().clips.clear();
+  for (std::string_view name : {"delete", "clips-delete", "clip"})
+    app.scene(name);
+  EXPECT_FALSE(app.state().pending_history_delete);
+  EXPECT_FALSE(app.state().pending_clip_delete);
+  EXPECT_EQ(app.state().screen, Screen::Clips);
+  EXPECT_EQ(find_key(app.view(), "scrim"), nullptr);
+}
+
+}  // namespace
+}  // namespace morvex::app_testing

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "src/tests/app_driver.h"
+#include "testing/fake_recorder.h"
+
+namespace morvex::app_testing {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeAnswer;
+using testing::FakeRecorder;
+using testing::FakeRequest;
+
+std::vector<std::string> commands_after(const FakeRecorder& recorder, std::size_t count) {
+  std::vector<std::string> commands;
+  for (int i = 0; i < 2500 && commands.size() < count; ++i) {
+    commands.clear();
+    for (const FakeRequest& r : recorder.requests())
+      if (!r.command.empty()) commands.push_back(r.command);
+    if (commands.size() < count) std::this_thread::sleep_for(2ms);
+  }
+  return commands;
+}
+
+// The settings form should fill before the first status arrives, so the
+// settings go first; the history load starts between them.
+TEST(AppSetup, QueuesTheFirstRequestsInOrder) {
+  PrivateWorld world;
+  FakeRecorder recorder{world.dir / "rd"};
+  recorder.on_any([](const FakeRequest& r) { return FakeAnswer::no_data(r); });
+  std::filesystem::create_directories(world.dir / "app");
+  ScopedArgs args{{"morvex", "--snap=x"}};
+  AppState state(
+      DaemonClient::spawn(false, DaemonLink{IpcConfig{world.dir / "rd", 10s, 1ms},
+                                            DaemonLaunch{world.dir / "app", 50ms, 1ms}}));
+  auto wakes = std::make_shared<std::atomic<int>>(0);
+  app_setup(state, [wakes] { ++*wakes; });
+
+  // The worker's own start-up asks for the status before the queued jobs.
+  EXPECT_EQ(commands_after(recorder, 5),
+            (std::vector<std::string>{"getStatus", "getSettings", "getStatus", "getEncoders",
+                                      "getAudioDevices"}));
+  EXPECT_TRUE(state.history_rx) << "the history loader started";
+  ASSERT_TRUE(state.waker);
+  EXPECT_TRUE(state.file_images.wake && state.app_icons.wake);
+  EXPECT_TRUE(state.portraits);
+  (*state.waker)();
+  EXPECT_GE(wakes->load(), 1);
+}
+
+TEST(AppSetup, ToolingRunsHaveNoTray) {
+  struct Case {
+    std::vector<std::string> args;
+    bool tray_tried;
+  };
+  const Case cases[] = {{{"--snap=demo"}, false}, {{"--hidden"}, true}};
+  for (const Case& c : cases) {
+    PrivateWorld world;
+    AppDriver app{c.args};
+    ::testing::internal::CaptureStderr();
+    app.setup();
+    std::string printed = ::testing::internal::GetCapturedStderr();
+    // The portrait thread may print beside it.
+    EXPECT_EQ(printed.find("tray icon unavailable: the tray is not part of this build\n") !=
+                  std::string::npos,
+              c.tray_tried)
+        << c.args[0] << ": " << printed;
+    EXPECT_FALSE(app.state().tray_rx);
+    EXPECT_FALSE(app.state().tray);
+  }
+}
+
+// The driver's runtime calls the update callback on each frame.
+TEST(AppDriver, FramesRunTheUpdateCallback) {
+  PrivateWorld world;
+  AppDriver app{{"--snap=demo"}};
+  app.setup();
+  app.state().notice = Notice{"old", false};
+  app.frame(0.016);
+  app.frame(0.016);
+  EXPECT_GT(app.state().last_status_poll, -10.0) << "the first update polls the status";
+}
+
+struct ProcessRun {
+  std::string out;
+  std::string err;
+  int code = -1;
+};
+
+ProcessRun run_morvex(const PrivateWorld& world, const std::string& args) {
+  std::string err_file = (world.dir / "stderr.txt").string();
+  std::string command = "env RECORD_DAEMON_HOME='" + (world.dir / "home").string() + "' '" +
+                        MORVEX_EXE + "' " + args + " 2>'" + err_file + "'";
+  ProcessRun result;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+    result.out.append(buffer, n);
+  int status = pclose(pipe);
+  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(err_file);
+  result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+  return result;
+}
+
+constexpr std::string_view kNoNotifications =
+    "notifications unavailable: the notification service is not part of this build\n";
+
+TEST(ProgramEntry, ModeScansAndTheWindowedRun) {
+  struct Case {
+    std::string args;
+    int code;
+    std::string out;
+    std::string err_end;
+  };
+  const Case cases[] = {
+      {"--games --probe", 0, "0 timelines\n", ""},
+      {"--probe --games", 0, "0 timelines\n", ""},
+      {"--games=1", 1, "", "this build has no window host\n"},
+      {"", 1, "", "this build has no window host\n"},
+      {"--hidden --hidden", 1, "", "this build has no window host\n"},
+      {"--snap=demo", 1, "", "this build has no window host\n"},
+      {"--snapshot", 1, "", "this build has no window host\n"},
+      {"--snap", 2, "", "--snap needs a value\n"},
+      {"--snap out.png", 1, "",
+       "this build has no agent tooling (--snap, --tree, --script, --trace, --strip, --video, "
+       "...); a build made with tarn's tooling feature has it\n"},
+  };
+  for (const Case& c : cases) {
+    PrivateWorld world;
+    ProcessRun ran = run_morvex(world, c.args);
+    EXPECT_EQ(ran.code, c.code) << c.args;
+    EXPECT_EQ(ran.out, c.out) << c.args;
+    EXPECT_TRUE(ran.err.ends_with(c.err_end)) << c.args << ": " << ran.err;
+    if (c.args.find("--games") != 0 && c.args.find("--probe") != 0) {
+      EXPECT_TRUE(ran.err.starts_with(kNoNotifications)) << c.args << ": " << ran.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morvex::app_testing

@@ -1,0 +1,125 @@
+#pragma once
+
+// What an application hands tarn: its description, `AppSpec`, wrapped in
+// an `AppBuilder` with the runner's settings, and run by `app_spec_run`.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "tarn-core/color.h"
+#include "tarn/el/el.h"
+#include "tarn/runtime/input/key.h"
+#include "tarn/window/window_handle.h"
+
+namespace tarn {
+
+struct HandlerCx;
+
+// What the view callback is given besides the state: the window's scale and
+// the widths kept free at both ends of the title bar for the window's own
+// caption controls. The view sets the window's background colour here.
+struct ViewCx {
+  float scale = 1.0f;
+  float reserved_left = 0.0f;
+  float reserved_right = 0.0f;
+  std::optional<Color> window_background;
+};
+
+// Makes the event loop run a frame soon; callable from any thread.
+using WakeFn = std::function<void()>;
+
+// A named state for the developer tooling: the builder rearranges the
+// state the init callback made.
+template <class State>
+struct AppScene {
+  std::string_view name;
+  void (*build)(State&) = nullptr;
+};
+
+struct WindowSize {
+  float width = 0.0f;
+  float height = 0.0f;
+};
+
+// The application description. The callbacks are plain functions: nothing
+// is captured.
+template <class State>
+struct AppSpec {
+  std::string title;
+  State (*init)() = nullptr;
+  El (*view)(State&, ViewCx&) = nullptr;
+  std::vector<AppScene<State>> scenes;
+  std::vector<AppScene<State>> second_scenes;
+  std::string font_family;
+  std::string second_font_family;
+  WindowSize size;
+  void (*setup)(State&, WakeFn) = nullptr;
+  bool (*update)(State&, double clock, HandlerCx&) = nullptr;
+  bool (*key)(State&, const KeyEvent&) = nullptr;
+  std::optional<WindowSize> min_size;
+};
+
+// The description with the runner's settings for the window host.
+template <class State>
+class AppBuilder {
+ public:
+  using StateHook = void (*)(State&, HandlerCx&);
+
+  explicit AppBuilder(AppSpec<State> spec) : spec_(std::move(spec)) {}
+
+  // The developer command line reads these instead of the process arguments.
+  AppBuilder& with_args(std::vector<std::string> args) {
+    args_ = std::move(args);
+    return *this;
+  }
+  // Once the main window exists the runner hands its handle to `remember`
+  // and, when `hidden`, asks the window to hide.
+  AppBuilder& start_hidden(bool hidden, void (*remember)(WindowHandle)) {
+    window_created_ = [hidden, remember](WindowHandle handle) {
+      remember(handle);
+      if (hidden) handle.post(WindowRequest::Hide);
+    };
+    return *this;
+  }
+
+  [[nodiscard]] const AppSpec<State>& spec() const { return spec_; }
+  [[nodiscard]] const std::optional<std::vector<std::string>>& args() const { return args_; }
+  [[nodiscard]] const std::function<void(WindowHandle)>& window_created() const {
+    return window_created_;
+  }
+
+  // The application draws its own title bar in a strip this many points high.
+  std::optional<float> custom_frame_title_height;
+  // Closing the main window hides it instead of ending the program.
+  bool keep_running = false;
+  StateHook close_hook = nullptr;
+  StateHook quit_hook = nullptr;
+
+ private:
+  AppSpec<State> spec_;
+  std::optional<std::vector<std::string>> args_;
+  std::function<void(WindowHandle)> window_created_;
+};
+
+// The part of a run that needs no state: the developer command line and the
+// window host. `args` holds the program path first. A usage error of the
+// command line ends the process with status 2.
+base::Result<void> run_app_args(std::vector<std::string> args);
+
+// The process's arguments, the program path first.
+std::vector<std::string> process_arguments();
+
+// Runs the application until it ends. The developer command line reads the
+// builder's arguments, else the process arguments.
+template <class State>
+base::Result<void> app_spec_run(AppBuilder<State>&& builder) {
+  std::vector<std::string> args = builder.args() ? *builder.args() : process_arguments();
+  return run_app_args(std::move(args));
+}
+
+}  // namespace tarn
