@@ -1,0 +1,86 @@
+// One frame of the application on the demo data, in its three parts: the
+// update callback, the view callback, and the view built and committed on a
+// runtime of the main window's size. The scenes are the longest lists,
+// "many" (60 history rows) and "clips-many" (36 clips). No outside program
+// runs Morvex's callbacks, so the peer is bench/frame's frame of the
+// history tree.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string_view>
+
+#include "src/app/app_init.h"
+#include "src/app/app_view.h"
+#include "src/app/process_args.h"
+#include "src/app/scenes.h"
+#include "src/app/update.h"
+#include "tarn-text/context.h"
+#include "tarn/app/app_spec.h"
+#include "tarn/app/app_view.h"
+#include "tarn/runtime/runtime.h"
+#include "testing/font_folder.h"
+
+namespace {
+
+using morvex::AppState;
+
+AppState scene_state(std::string_view scene) {
+  morvex::set_process_args({"morvex", "--snap=bench"});
+  AppState state = morvex::app_init();
+  for (const auto& s : morvex::app_scenes())
+    if (s.name == scene) s.build(state);
+  return state;
+}
+
+class AppRootView final : public tarn::AppView {
+ public:
+  explicit AppRootView(AppState& state) : state_(state) {}
+  tarn::El view() override { return morvex::app_view(state_, cx_); }
+
+ private:
+  AppState& state_;
+  tarn::ViewCx cx_;
+};
+
+void BM_Update(benchmark::State& bench, std::string_view scene) {
+  AppState state = scene_state(scene);
+  double clock = 0.0;
+  for (auto _ : bench) {
+    tarn::HandlerCx cx;
+    clock += 1.0 / 60.0;
+    benchmark::DoNotOptimize(morvex::app_update(state, clock, cx));
+  }
+}
+
+void BM_View(benchmark::State& bench, std::string_view scene) {
+  AppState state = scene_state(scene);
+  tarn::ViewCx cx;
+  for (auto _ : bench) {
+    tarn::El root = morvex::app_view(state, cx);
+    benchmark::DoNotOptimize(root);
+  }
+}
+
+void BM_Commit(benchmark::State& bench, std::string_view scene) {
+  AppState state = scene_state(scene);
+  testing::use_private_font_folder();
+  tarn::Runtime runtime(1200.0f, 800.0f, 1.0f, 1, tarn::TextContext::create({}, "Inter", "Inter"));
+  AppRootView view(state);
+  for (auto _ : bench) {
+    tarn::HandlerCx cx;
+    runtime.force_full_build = 1;
+    runtime.build_and_commit(view, cx);
+  }
+}
+
+BENCHMARK_CAPTURE(BM_Update, many, "many");
+BENCHMARK_CAPTURE(BM_Update, clips_many, "clips-many");
+BENCHMARK_CAPTURE(BM_View, many, "many");
+BENCHMARK_CAPTURE(BM_View, clips_many, "clips-many");
+BENCHMARK_CAPTURE(BM_Commit, many, "many")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Commit, clips_many, "clips-many")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,93 @@
+#include "tarn/testing/render_scene.h"
+
+#include <filesystem>
+
+#include "tarn-text/atlas/mask_cache.h"
+#include "tarn-text/segmenter/icu.h"
+#include "tarn/app/app_hooks.h"
+#include "tarn/render/cpu_boot/painter.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/scene_images.h"
+#include "tarn/testing/scripted_hooks.h"
+#include "testing/font_folder.h"
+#include "testing/png_compare.h"
+
+namespace tarn::testing {
+namespace {
+
+// The frame buffer's premultiplied BGRA8 as straight RGBA.
+RgbaImage straight_rgba(const std::vector<std::uint8_t>& bgra, std::uint32_t width,
+                        std::uint32_t height) {
+  RgbaImage image{.width = width, .height = height, .premultiplied = false, .pixels = {}};
+  image.pixels.resize(bgra.size());
+  for (std::size_t i = 0; i < bgra.size(); i += 4) {
+    const std::uint32_t a = bgra[i + 3];
+    auto unmultiply = [a](std::uint8_t c) {
+      return a == 0 ? std::uint8_t{0}
+                    : static_cast<std::uint8_t>(std::min(255u, (c * 255u + a / 2) / a));
+    };
+    image.pixels[i] = unmultiply(bgra[i + 2]);
+    image.pixels[i + 1] = unmultiply(bgra[i + 1]);
+    image.pixels[i + 2] = unmultiply(bgra[i]);
+    image.pixels[i + 3] = static_cast<std::uint8_t>(a);
+  }
+  return image;
+}
+
+void run_one_frame(Runtime& runtime, AppHooks& hooks) {
+  runtime.frame_step(hooks, 0.0, 0.0, 0.0);
+  HandlerCx cx;
+  runtime.build_and_commit(hooks, cx);
+}
+
+// What a present does once the frame is shown.
+void after_present() {
+  text_incomplete().store(false);
+  signal_first_frame_shown();
+}
+
+std::filesystem::path reference_of(std::string_view name, const std::source_location& caller) {
+  std::filesystem::path file = caller.file_name();
+  if (file.is_relative()) file = std::filesystem::path(MORVEX_BINARY_DIR) / file;
+  return (file.parent_path() / "references" / (std::string(name) + ".png")).lexically_normal();
+}
+
+}  // namespace
+
+RgbaImage render_scene(AppHooks& hooks, const SceneSize& size) {
+  ::testing::use_private_font_folder();
+  Runtime runtime(size.width, size.height, size.scale, size.theme,
+                  TextContext::create({}, "Inter", "Inter"));
+  runtime.text->atlas.gpu_fill_state = 0;
+  SceneImages images;
+  runtime.images = &images;
+  run_one_frame(runtime, hooks);
+
+  const auto width = static_cast<std::uint32_t>(size.width * size.scale + 0.5f);
+  const auto height = static_cast<std::uint32_t>(size.height * size.scale + 0.5f);
+  const Color clear = runtime.window_clear_color();
+  std::vector<ImageRowSpan> rows = images.image_rows();
+  CpuPaintInput input = build_paint_input(runtime.display_list.instances, rows, runtime.text->atlas,
+                                          width, height, Vec4{clear.r, clear.g, clear.b, clear.a});
+  std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4, 0);
+  CpuBootRenderer renderer(1);
+  const FrameTarget target{pixels.data(), pixels.size(), std::uint64_t{width} * 4, width, height};
+  EXPECT_TRUE(paint_cpu_frame(renderer, input, target)) << "the frame needs the GPU";
+  after_present();
+  return straight_rgba(pixels, width, height);
+}
+
+RgbaImage render_scene(const El& tree, const SceneSize& size) {
+  StatesView none;
+  ScriptedHooks hooks(none);
+  hooks.on_view = [&tree] { return tree; };
+  return render_scene(hooks, size);
+}
+
+void expect_matches_reference(const RgbaImage& image, std::string_view name, std::uint8_t tolerance,
+                              std::uint64_t allowed, std::source_location caller) {
+  EXPECT_TRUE(::testing::matches_png_reference(image, reference_of(name, caller),
+                                               ::testing::PngTolerance{tolerance, allowed}));
+}
+
+}  // namespace tarn::testing

@@ -1,0 +1,44 @@
+#pragma once
+
+// Pictures of scenes for tests: a tree or an application is taken through
+// one frame of the whole pipeline and painted by the CPU renderer.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+#include "tarn-core/image.h"
+
+namespace tarn {
+struct El;
+class AppHooks;
+}  // namespace tarn
+
+namespace tarn::testing {
+
+struct SceneSize {
+  float width = 0.0f;
+  float height = 0.0f;
+  float scale = 1.0f;
+  // 0 light, 1 dark.
+  std::uint8_t theme = 1;
+};
+
+// One full frame on a fresh runtime over the private font folder: the
+// frame step, the commit with layout, and the paint, then the CPU
+// renderer's full-path frame with the runtime's window clear colour and
+// what a present does after it. Straight RGBA.
+RgbaImage render_scene(AppHooks& hooks, const SceneSize& size);
+RgbaImage render_scene(const El& tree, const SceneSize& size);
+
+// Compares with `tests/references/<name>.png` beside the calling test file:
+// each channel may differ by `tolerance`, and `allowed` pixels by more.
+// On a mismatch the actual picture and a diff are written under the build
+// tree; MORVEX_UPDATE_REFERENCES=1 rewrites the reference (never under CI).
+void expect_matches_reference(const RgbaImage& image, std::string_view name,
+                              std::uint8_t tolerance = 0, std::uint64_t allowed = 0,
+                              std::source_location caller = std::source_location::current());
+
+}  // namespace tarn::testing

@@ -1,0 +1,108 @@
+#include "tarn/testing/render_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "tarn-text/atlas/mask_cache.h"
+#include "tarn/el/el.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/scene_images.h"
+#include "tarn/testing/scripted_hooks.h"
+
+namespace tarn {
+namespace {
+
+using testing::SceneImages;
+using testing::SceneSize;
+
+std::array<std::uint8_t, 4> pixel(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = &image.pixels[(std::size_t{y} * image.width + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+// The runtime's window clear colour for the tree, committed on its own
+// runtime, as straight 8-bit RGBA.
+std::array<std::uint8_t, 4> clear_of(const El& tree) {
+  Runtime runtime(64, 40, 1.0f, 1, TextContext::empty());
+  testing::ScriptedHooks hooks(StatesView{});
+  hooks.on_view = [&tree] { return tree; };
+  HandlerCx cx;
+  runtime.build_and_commit(hooks, cx);
+  const Color c = runtime.window_clear_color();
+  auto byte = [&](float premultiplied) {
+    const float straight = c.a > 0.0f ? premultiplied / c.a : 0.0f;
+    return static_cast<std::uint8_t>(std::lround(std::clamp(straight, 0.0f, 1.0f) * 255.0f));
+  };
+  return {byte(c.r), byte(c.g), byte(c.b), static_cast<std::uint8_t>(std::lround(c.a * 255.0f))};
+}
+
+// The picture starts from the runtime's window clear colour, whatever the
+// content element's background makes of it.
+TEST(RenderScene, ClearsWithTheWindowClearColour) {
+  for (std::optional<Color> background :
+       {std::optional<Color>{}, std::optional<Color>{Color{1.0f, 0.0f, 0.0f, 1.0f}}}) {
+    El content = El{}.key("content");
+    if (background) content = std::move(content).background(*background);
+    El root = kit_root(std::move(content), {});
+    RgbaImage image = testing::render_scene(root, SceneSize{64, 40, 1.0f, 1});
+    ASSERT_EQ(image.width, 64u);
+    ASSERT_EQ(image.height, 40u);
+    EXPECT_FALSE(image.premultiplied);
+    EXPECT_EQ(pixel(image, 0, 0), clear_of(root));
+    EXPECT_EQ(pixel(image, 63, 39), clear_of(root));
+  }
+}
+
+TEST(RenderScene, ScaleGivesDevicePixelsAndThePresentClearsIncompleteText) {
+  text_incomplete().store(true);
+  RgbaImage image =
+      testing::render_scene(kit_root(El{}.key("content"), {}), SceneSize{30, 20, 2.0f, 0});
+  EXPECT_EQ(image.width, 60u);
+  EXPECT_EQ(image.height, 40u);
+  EXPECT_FALSE(text_incomplete().load());
+}
+
+std::shared_ptr<const RgbaImage> solid(std::uint32_t w, std::uint32_t h,
+                                       std::array<std::uint8_t, 4> rgba) {
+  auto image = std::make_shared<RgbaImage>();
+  image->width = w;
+  image->height = h;
+  for (std::uint32_t i = 0; i < w * h; ++i)
+    image->pixels.insert(image->pixels.end(), rgba.begin(), rgba.end());
+  return image;
+}
+
+TEST(SceneImages, PlacesPicturesOnceInShelvesPremultiplied) {
+  SceneImages images;
+  auto a = solid(300, 20, {255, 0, 0, 128});
+  auto b = solid(300, 10, {0, 255, 0, 255});
+  auto too_wide = solid(SceneImages::kPageSize + 1, 1, {0, 0, 0, 255});
+  auto placed_a = images.place_image_in_atlas(a, 300, 20);
+  auto placed_b = images.place_image_in_atlas(b, 300, 10);
+  ASSERT_TRUE(placed_a && placed_b);
+  EXPECT_EQ((std::array{placed_a->x, placed_a->y}), (std::array{0u, 0u}));
+  EXPECT_EQ((std::array{placed_b->x, placed_b->y}), (std::array{0u, 20u})) << "a new shelf";
+  auto again = images.place_image_in_atlas(a, 10, 10);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->y, 0u);
+  EXPECT_FALSE(images.place_image_in_atlas(too_wide, 1, 1));
+  EXPECT_FALSE(images.place_image_in_atlas(nullptr, 1, 1));
+
+  std::vector<ImageRowSpan> rows = images.image_rows();
+  ASSERT_EQ(rows.size(), 1u);
+  const ImageStore& store = rows[0].store;
+  EXPECT_EQ(store.stride, SceneImages::kPageSize);
+  auto texel = [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = &store.pixels[(std::size_t{y} * store.stride + x) * 4];
+    return std::array<std::uint8_t, 4>{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_EQ(texel(5, 5), (std::array<std::uint8_t, 4>{128, 0, 0, 128}));
+  EXPECT_EQ(texel(5, 25), (std::array<std::uint8_t, 4>{0, 255, 0, 255}));
+  EXPECT_EQ(texel(305, 5), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace tarn
