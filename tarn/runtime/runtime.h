@@ -31,6 +31,7 @@
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/semantic_record.h"
 #include "tarn/runtime/delay_controller.h"
+#include "tarn/runtime/frame/retry_state.h"
 #include "tarn/runtime/handler_cx.h"
 #include "tarn/runtime/input/ime.h"
 #include "tarn/runtime/input/input_event.h"
@@ -277,6 +278,9 @@ class Runtime {
   [[nodiscard]] bool host_needs_frame() const;
   // One frame step: the clock moves by `dt`, motion by `lead`.
   bool frame_step(AppHooks& hooks, double dt, double lead, double tail);
+  // The tail of every frame step: motion, finished exits, the paint and
+  // what follows it; true when the frame loop must go on.
+  bool layout_and_paint(AppHooks& hooks, double tail, bool reveal);
   // The earlier of the first timer deadline and the settle deadline.
   [[nodiscard]] std::optional<double> next_frame_deadline() const;
 
@@ -587,6 +591,42 @@ class Runtime {
   // How a link leaves the program; tests put a recorder here.
   std::function<base::Result<void>(std::string_view)> url_opener = os::open_with_default_handler;
   SrgbColors srgb_colors = SrgbColors::Off;
+
+  // The frame step's own state between frames.
+  struct TimedRamp {
+    double value = 0.0;
+    float rate = 0.0f;  // per motion second
+    bool active = false;
+  };
+  struct FrameState {
+    // OR of every commit's reasons since the commit step consumed them.
+    std::uint16_t accumulated_reasons = 0;
+    // The frame loop's live reasons, written by every layout and paint.
+    std::uint16_t live_reasons = 0;
+    std::optional<double> clock_override;
+    double settle_target = 0.0;  // the motion time due at the settle deadline
+    std::uint8_t deadline_pending = 0;
+    double motion_tail = 0.0;
+    float scroll_time = 0.0f;
+    float scroll_step = 0.0f;
+    double tail_step = 0.0;
+    double last_applied_motion = 0.0;
+    std::vector<TimedRamp> ramps;
+    // Layout reads fall silent after four frames whose only change they were.
+    bool read_silence = false;
+    std::uint32_t read_idle = 0;
+    std::uint32_t shaped_texts = 0;  // texts shaped during the last frame
+    std::uint64_t layout_passes = 0;
+    // Switches set outside the frame step.
+    bool early_apply = false;
+    bool caret_shown = false;
+    std::uint8_t skip_tail = 0;
+    std::uint8_t reveal_final = 0;
+    // Dropped files waiting for the next frame.
+    std::vector<QueuedInput> file_drops;
+    RetryState list_retry;
+  };
+  FrameState frame_state;
 
   // 17. Exit, clock anchor, traces.
   ExitRequest exit_request = ExitRequest::None;

@@ -68,13 +68,15 @@ TEST(RunFrame, CatchUpSteps) {
        0.01,
        0.005,
        {{0.015, 0.01, 0}}},
-      {"lead 0 leaves motion where it was",
+      // The tail reaches the motion time only in each step's layout and
+      // paint, after the tick.
+      {"lead 0 leaves motion where it was until the step's tail",
        {0.02},
        std::nullopt,
        false,
        0.0,
        0.05,
-       {{0.02, 0.0, 0}, {0.05, 0.0, 0}}},
+       {{0.02, 0.0, 0}, {0.05, 0.02, 0}}},
       {"each timer is served at its own time",
        {0.02, 0.04},
        std::nullopt,
@@ -118,21 +120,23 @@ TEST(RunFrame, CatchUpSteps) {
 }
 
 // Input that waited for the frame stays out of the catch-up steps and comes
-// back after what those steps queued.
+// back after what those steps queued for the next step.
 TEST(RunFrame, HeldInputFollowsInputQueuedWhileCatchingUp) {
   Driven d;
   d.rt->timer_deadlines = {0.01};
   d.rt->queue_input_event(input::Press{"held", 0, 0, 0});
-  std::vector<std::size_t> queued_during;
+  std::vector<std::vector<std::size_t>> kinds_at_tick;
   d.on_step = [&](Runtime& rt) {
-    queued_during.push_back(rt.input_queue.size());
-    if (queued_during.size() == 1) rt.queue_input_event(input::Press{"caught up", 0, 0, 0});
+    std::vector<std::size_t>& kinds = kinds_at_tick.emplace_back();
+    for (const QueuedInput& q : rt.input_queue)
+      kinds.push_back(q.event.index());
+    if (kinds_at_tick.size() == 1)
+      rt.frame_state.file_drops.push_back(QueuedInput{input::FileDrop{}, std::nullopt, true});
   };
   d.rt->run_frame(d.hooks, 0.05, 0.0);
-  EXPECT_EQ(queued_during, (std::vector<std::size_t>{0, 2}));
-  ASSERT_EQ(d.rt->input_queue.size(), 2u);
-  EXPECT_EQ(std::get<input::Press>(d.rt->input_queue[0].event).path, "caught up");
-  EXPECT_EQ(std::get<input::Press>(d.rt->input_queue[1].event).path, "held");
+  const std::vector<std::vector<std::size_t>> want = {{}, {26, 16}};
+  EXPECT_EQ(kinds_at_tick, want);
+  EXPECT_TRUE(d.rt->input_queue.empty()) << "the final step dispatched both";
 }
 
 TEST(HostFrame, RunsFramesOnlyForQueuedWork) {
@@ -148,13 +152,15 @@ TEST(HostFrame, RunsFramesOnlyForQueuedWork) {
       // Only timers are due: the timer step's answer is the result.
       {"nothing queued, a changing tick", false, 0, true, 1, true},
       {"nothing queued, a still tick", false, 0, false, 1, false},
-      {"queued input, no commit", true, 0, true, 1, false},
+      {"queued input, no commit", true, 0, false, 1, false},
+      {"queued input and a changing tick commit", true, 0, true, 1, true},
       {"a file drop runs a second frame at once", true, 1, false, 2, false},
   };
   for (const Case& c : cases) {
     Driven d;
     if (c.queued) d.rt->queue_input_event(input::Press{"a", 0, 0, 0});
-    d.rt->file_drop = c.file_drop;
+    if (c.file_drop != 0)
+      d.rt->frame_state.file_drops.push_back(QueuedInput{input::FileDrop{}, std::nullopt, true});
     d.hooks.on_tick = [&](double, HandlerCx&) {
       d.steps.push_back({});
       return c.tick_changes;

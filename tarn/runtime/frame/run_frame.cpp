@@ -74,16 +74,4 @@ bool Runtime::host_needs_frame() const {
   return dirty != 0 || pending.holds_pending_lists() || relayout != 0 || !input_queue.empty();
 }
 
-// The frame step in its least form: the clock, the motion time by the lead
-// part, due timers with the tick, and the motion scene stepped to the clock.
-bool Runtime::frame_step(AppHooks& hooks, double dt, double lead, [[maybe_unused]] double tail) {
-  if (!clock_anchor) clock += dt;
-  if (settle_deadline && animating == 0 && clock >= *settle_deadline) settle_deadline.reset();
-  if (lead > 0.0) motion_time += lead * static_cast<double>(time_scale);
-  const bool timers = step_timers(hooks);
-  scene.advance_time(clock);
-  const bool moving = scene.step().animating;
-  return timers || moving;
-}
-
 }  // namespace tarn

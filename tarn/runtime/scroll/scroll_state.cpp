@@ -131,6 +131,17 @@ const ScrollState* ScrollTable::find(std::uint64_t node_id) const {
   return it == states_.end() ? nullptr : &it->second;
 }
 
+bool ScrollTable::all_at_rest() const {
+  return std::ranges::all_of(states_, [](const auto& entry) {
+    const ScrollState& s = entry.second;
+    const bool phase_rests =
+        s.phase.state >= 2 && s.phase.state <= 4 && !s.phase.holds[0] && !s.phase.holds[1];
+    const bool x_rests = std::holds_alternative<ScrollIdle>(s.x_motion) ||
+                         std::holds_alternative<ScrollFling>(s.x_motion);
+    return phase_rests && x_rests;
+  });
+}
+
 bool ScrollTable::anchor_allowed(const ScrollRequestBook& book,
                                  const std::vector<RetainedNode>& nodes,
                                  std::uint32_t index) const {

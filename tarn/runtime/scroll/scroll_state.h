@@ -129,6 +129,9 @@ class ScrollTable {
   ScrollState& state(std::uint64_t node_id) { return states_[node_id]; }
   void erase(std::uint64_t node_id) { states_.erase(node_id); }
   [[nodiscard]] bool empty() const { return states_.empty(); }
+  // Whether no container scrolls: each is in phase 2, 3 or 4 with both holds
+  // clear, and its horizontal motion is idle or a fling.
+  [[nodiscard]] bool all_at_rest() const;
 
   // Whether the content of the container at `index` may be kept in place by
   // scroll anchoring.

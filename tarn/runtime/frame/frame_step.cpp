@@ -1,0 +1,596 @@
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "tarn-core/trace.h"
+#include "tarn/app/app_hooks.h"
+#include "tarn/runtime/input/arrival.h"
+#include "tarn/runtime/interaction/drag_ends.h"
+#include "tarn/runtime/interaction/input_queue.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+// Commit reasons, bit 0 first.
+namespace reason {
+constexpr std::uint16_t kPoll = 0x1;
+constexpr std::uint16_t kInput = 0x2;
+constexpr std::uint16_t kLayout = 0x4;
+constexpr std::uint16_t kRead = 0x8;
+constexpr std::uint16_t kDirty = 0x10;
+constexpr std::uint16_t kRelayout = 0x20;
+constexpr std::uint16_t kSettle = 0x40;
+constexpr std::uint16_t kVirtual = 0x80;
+constexpr std::uint16_t kBeforeKey = 0x100;
+}  // namespace reason
+
+// Live reasons the frame step sets itself.
+constexpr std::uint16_t kLiveValue = 0x100;
+constexpr std::uint16_t kListFilling = 0x200;
+
+// The low byte of an input-state event's word is its kind.
+std::uint64_t input_state_kind(const input::KeyboardState& state) {
+  return state.packed & 0xff;
+}
+
+// Events that act like typed keys: they commit the view first and take the
+// key feed's notes.
+bool key_family(const InputEvent& event) {
+  switch (event.index()) {
+    case 1:
+      return input_state_kind(std::get<input::KeyboardState>(event)) >= 2;
+    case 26:
+    case 27:
+    case 28:
+    case 31:
+    case 32:
+    case 33:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool typed_key(const InputEvent& event) {
+  if (event.index() == 27) return true;
+  return event.index() == 1 && input_state_kind(std::get<input::KeyboardState>(event)) < 2;
+}
+
+// Layout-type events: a handled one does not count as a state change.
+bool layout_event(const InputEvent& event) {
+  switch (event.index()) {
+    case 11:
+    case 12:
+    case 13:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The render mark a focus ring raises: 0→1, 1→2, 2→2, 3→3, 4→3.
+std::uint8_t raised_render_mark(std::uint8_t mark) {
+  constexpr std::uint8_t kRaised[] = {1, 2, 2, 3, 3};
+  return mark < 5 ? kRaised[mark] : mark;
+}
+
+bool marks_reveal(std::uint8_t render_mark) {
+  return render_mark >= 1 && render_mark <= 3;
+}
+
+// The timed ramps follow the motion time from where they were last applied.
+void apply_ramps(std::vector<Runtime::TimedRamp>& ramps, double& last_applied, double now) {
+  const double d = now - last_applied;
+  for (Runtime::TimedRamp& ramp : ramps) {
+    if (ramp.active && ramp.rate != 0.0f) ramp.value += static_cast<double>(ramp.rate) * d;
+  }
+  last_applied = now;
+}
+
+// Marks whose first occurrence matters are recorded once per process.
+void trace_mark_once(std::string_view name) {
+  if (!trace_has_mark(name)) trace_mark(name);
+}
+
+class FrameStep {
+ public:
+  FrameStep(Runtime& runtime, AppHooks& hooks, double dt, double lead, double tail)
+      : rt_(runtime), hooks_(hooks), dt_(dt), lead_(lead), tail_(tail) {}
+
+  bool run() {
+    save_arrival();
+    take_wake();
+    check_fonts();
+    clear_list_marks();
+    take_pending_context();
+    seed_reasons();
+    advance_clock();
+    take_wake_again();
+    catch_up_settle();
+    advance_motion();
+    carry_motion_tail();
+    decide_tick();
+    drop_due_deadlines();
+    run_tick();
+    run_key_feed();
+    build_first();
+    report_list_ranges();
+    queue_pending_drag_end();
+    drain_drag_ends();
+    take_and_merge_input();
+    commit_early_for_user_input();
+    dispatch_events();
+    set_urls_aside_and_apply();
+    move_file_drops();
+    schedule_timers();
+    check_layout_reads();
+    check_lists();
+    if (decide_final_commit()) commit_final();
+    clear_scroll_requests();
+    sync_motion_targets();
+    run_layout_and_paint();
+    follow_up_lists();
+    return finish();
+  }
+
+ private:
+  // Start of frame.
+  void save_arrival() { arrival_.emplace(std::nullopt); }
+
+  // Only a live kind that listens takes the wake; bit 1 survives the take.
+  void take_wake() {
+    if (rt_.live_kind != LiveKind::Surface) woke_ = rt_.wake.take_pending() != 0;
+  }
+
+  void check_fonts() { rt_.refresh_fonts(); }
+
+  void clear_list_marks() {
+    for (auto& [path, entry] : rt_.lists.entries())
+      entry.active = 0;
+  }
+
+  void take_pending_context() { cx_ = std::exchange(rt_.pending, HandlerCx{}); }
+
+  void seed_reasons() {
+    reasons_ = cx_.changed_state != 0 && rt_.dirty != 0 ? reason::kPoll : 0;
+    shaped_before_ = rt_.text->shaped_count();
+    rt_.reveal_animate = 0;
+  }
+
+  // Clock.
+  void advance_clock() {
+    if (rt_.frame_state.clock_override) {
+      rt_.clock = *std::exchange(rt_.frame_state.clock_override, std::nullopt);
+    } else if (rt_.clock_anchor) {
+      rt_.clock = rt_.now();
+    } else {
+      rt_.clock += dt_;
+    }
+  }
+
+  void take_wake_again() {
+    if (rt_.clock_anchor || rt_.live_kind == LiveKind::Surface) return;
+    woke_ = rt_.wake.take_pending() != 0 || woke_;
+  }
+
+  // A settle deadline is caught up only by a frame that follows a still one:
+  // the motion time jumps to the schedule that reaches the target in time.
+  void catch_up_settle() {
+    Runtime::FrameState& f = rt_.frame_state;
+    if (!rt_.settle_deadline || rt_.animating != 0) return;
+    const double s = static_cast<double>(rt_.time_scale);
+    const double r = std::max(*rt_.settle_deadline - rt_.clock, 0.0);
+    rt_.motion_time +=
+        std::max(0.0, f.settle_target - r * s - rt_.motion_time - (lead_ + tail_) * s);
+    apply_ramps(f.ramps, f.last_applied_motion, rt_.motion_time);
+    if (rt_.clock >= *rt_.settle_deadline) rt_.settle_deadline.reset();
+  }
+
+  void advance_motion() {
+    if (!(lead_ > 0.0)) return;
+    Runtime::FrameState& f = rt_.frame_state;
+    const double step = lead_ * static_cast<double>(rt_.time_scale);
+    rt_.motion_time += step;
+    apply_ramps(f.ramps, f.last_applied_motion, rt_.motion_time);
+    f.scroll_time += static_cast<float>(step);
+  }
+
+  void carry_motion_tail() {
+    rt_.frame_state.motion_tail = static_cast<double>(rt_.time_scale) * tail_;
+  }
+
+  // Timers.
+  void decide_tick() {
+    tick_due_ = rt_.timer_hold != TimerHold::Held ||
+                (!rt_.timer_deadlines.empty() && rt_.clock >= rt_.timer_deadlines.front());
+    rt_.timer_hold = tick_due_ ? TimerHold::Idle : TimerHold::Skipped;
+  }
+
+  void drop_due_deadlines() {
+    std::vector<double>& deadlines = rt_.timer_deadlines;
+    const auto due_end = std::ranges::find_if_not(
+        deadlines, [&](double d) { return !std::isnan(d) && d <= rt_.clock; });
+    deadlines.erase(deadlines.begin(), due_end);
+  }
+
+  // Application tick and key feed.
+  void run_tick() {
+    if (!tick_due_ || !hooks_.wants_tick()) return;
+    HandlerCx cx = rt_.new_handler_cx();
+    cx.input_pending =
+        std::ranges::any_of(rt_.input_queue,
+                            [](const QueuedInput& q) { return q.arrival.has_value(); })
+            ? 1
+            : 0;
+    const bool tick_changed = hooks_.tick(rt_.clock, cx);
+    cx_.absorb(std::move(cx));
+    if (tick_changed) {
+      changed_ = true;
+      reasons_ = reason::kPoll;
+    }
+  }
+
+  void run_key_feed() {
+    KeyFeedGate* gate = hooks_.key_feed_gate();
+    if (gate == nullptr || !gate->is_on()) return;
+    HandlerCx cx = rt_.new_handler_cx();
+    if (KeyFeed* feed = hooks_.key_feed()) {
+      const bool c = feed->advance(rt_.clock, cx);
+      for (KeyEvent& key : feed->take_keys()) {
+        rt_.format_for_trace("press " + key_debug_text(key.key));
+        rt_.handle_key_press(std::move(key), true);
+      }
+      if (c) reasons_ |= reason::kPoll;
+      changed_ = changed_ || c;
+    }
+    cx_.absorb(std::move(cx));
+  }
+
+  // The first build: a window-focus event must find a tree.
+  void build_first() {
+    if (rt_.commit_count != 0) return;
+    const bool focus_queued = std::ranges::any_of(
+        rt_.input_queue, [](const QueuedInput& q) { return q.event.index() == 0; });
+    if (!focus_queued) return;
+    HandlerCx fresh;
+    rt_.build_and_commit(hooks_, fresh);
+  }
+
+  // Event intake.
+  void report_list_ranges() { rt_.report_list_ranges(); }
+
+  void queue_pending_drag_end() {
+    std::optional<std::string> key = std::exchange(rt_.pending_drag_end, std::nullopt);
+    if (!key) return;
+    rt_.input_queue.push_back(QueuedInput{
+        input::DragEnd{std::move(*key), input::DragOutcome::Cancelled}, current_arrival(), true});
+  }
+
+  void drain_drag_ends() {
+    for (std::string& key : std::exchange(rt_.drag_end_list, {}))
+      external_ends_.push_back(ExternalDragEnd{std::move(key), input::DragOutcome::Cancelled});
+  }
+
+  void take_and_merge_input() {
+    events_ = merge_drag_ends(std::exchange(rt_.input_queue, {}), external_ends_, rt_.open_drags);
+  }
+
+  // An early commit for user input: the window's own frame shows the
+  // input's effect without waiting for dispatch.
+  void commit_early_for_user_input() {
+    if (rt_.window_frame_flag == 0) return;
+    if (!std::ranges::any_of(events_, [](const QueuedInput& q) { return q.user_input; })) return;
+    answer_and_apply_keeping_urls();
+    cx_.render_mark = 3;
+    rt_.reveal_animate = 1;
+    reasons_ |= reason::kDirty | reason::kSettle;
+    commit(reasons_);
+    reset_one_shot_parts();
+    reasons_ = 0;
+    changed_ = false;
+  }
+
+  // Dispatch.
+  void dispatch_events() {
+    for (QueuedInput& queued : events_)
+      dispatch_one(queued);
+  }
+
+  void dispatch_one(QueuedInput& queued) {
+    const InputEvent& event = queued.event;
+    if (typed_key(event)) trace_mark_once("input.key.handled");
+    hover_seen_ = hover_seen_ || event.index() == 6;
+    const bool key = key_family(event);
+    if (event.index() == 16 || event.index() == 36 || event.index() == 27)
+      rt_.pending_key_text.reset();
+    if (key) hand_notes_to_feed();
+    commit_before_dispatch(key, queued.user_input);
+    ArrivalScope arrival(queued.arrival);
+    const bool handled = rt_.dispatch_interaction(hooks_, event, cx_);
+    if (layout_event(event)) {
+      layout_events_ = layout_events_ || handled;
+    } else if (handled) {
+      changed_ = true;
+      reasons_ |= queued.user_input ? reason::kInput : reason::kDirty;
+    }
+    rt_.answer_element_queries(hooks_, cx_);
+  }
+
+  void hand_notes_to_feed() {
+    std::vector<KeyFeedNote> notes = std::exchange(cx_.key_feed_notes, {});
+    cx_.render_mark = cx_.render_mark >= 3 ? 3 : 2;
+    if (notes.empty()) return;
+    if (KeyFeed* feed = hooks_.key_feed()) {
+      feed->take_notes(std::move(notes));
+      rt_.dirty = 1;
+    }
+  }
+
+  // A key sees the tree its earlier changes made: the view is committed
+  // before it is dispatched.
+  void commit_before_dispatch(bool key, bool user_input) {
+    if (rt_.frame_state.early_apply && (reasons_ & reason::kPoll) != 0 && (key || user_input)) {
+      answer_and_apply_keeping_urls();
+      if (changed_ || rt_.dirty != 0) full_commit(key, true);
+      scroll_and_reset();
+      return;
+    }
+    if (changed_ || rt_.dirty != 0) {
+      full_commit(key, false);
+      if (key) reveal_only();
+      return;
+    }
+    if (key && !cx_.reveal_requests.empty()) reveal_only();
+  }
+
+  void full_commit(bool key, bool raise_mark) {
+    if (rt_.window_frame_flag != 0) {
+      cx_.render_mark = 3;
+      rt_.reveal_animate = 1;
+    } else if (cx_.render_mark >= 3) {
+      rt_.reveal_animate = 1;
+    }
+    apply_focus_ring_rule(raise_mark);
+    commit(reasons_ | (key ? reason::kBeforeKey : 0) | (rt_.dirty != 0 ? reason::kDirty : 0));
+    reasons_ = 0;
+  }
+
+  void scroll_and_reset() {
+    reset_one_shot_parts();
+    layout_events_ = false;
+    changed_ = false;
+  }
+
+  // The reveals themselves wait for the scroll passes; the commit only
+  // stops counting as a change.
+  void reveal_only() { changed_ = false; }
+
+  void apply_focus_ring_rule(bool raise_mark) {
+    if (!rt_.frame_state.early_apply || (reasons_ & reason::kInput) != 0) {
+      cx_.focus_visible_byte = 0;
+      return;
+    }
+    cx_.focus_visible_byte = cx_.keyboard_byte == 0 ? 1 : 0;
+    if (cx_.keyboard_byte == 0 && raise_mark) cx_.render_mark = raised_render_mark(cx_.render_mark);
+  }
+
+  void reset_one_shot_parts() {
+    cx_.render_mark = 0;
+    cx_.focus_visible_byte = 0;
+    cx_.keyboard_byte = 0;
+    cx_.request_byte_a = 0;
+    cx_.request_byte_b = 0;
+    cx_.keyed_states.clear();
+    cx_.commit_requests.clear();
+    cx_.window_frame_motion.reset();
+    cx_.optional_request.reset();
+  }
+
+  // After dispatch.
+  void set_urls_aside_and_apply() {
+    urls_ = std::exchange(cx_.open_urls, {});
+    answer_and_apply();
+  }
+
+  void move_file_drops() {
+    std::vector<QueuedInput>& drops = rt_.frame_state.file_drops;
+    rt_.file_drop = drops.empty() ? 0 : 1;
+    if (drops.empty()) return;
+    prepend_input_events(rt_.input_queue, drops);
+  }
+
+  void schedule_timers() {
+    Runtime::schedule_timers(rt_.timer_deadlines, rt_.clock, std::exchange(cx_.timers, {}));
+  }
+
+  void check_layout_reads() {
+    if (rt_.layout_reads.requests.empty()) return;
+    if (!rt_.scroll_states.all_at_rest()) quiet_reads_reset();
+    if (rt_.frame_state.read_silence) return;
+    read_check_ = rt_.refresh_reads_changed(nullptr, nullptr, false);
+  }
+
+  void check_lists() {
+    if (rt_.window_frame_flag != 0 || rt_.relayout != 0 || rt_.dirty != 0) return;
+    list_check_ = rt_.any_list_needs_rows();
+  }
+
+  // A frame whose only change is a layout read commits, but four such
+  // frames in a row while nothing scrolls silence the reads until another
+  // reason to commit comes.
+  bool decide_final_commit() {
+    if (changed_ || list_check_ || rt_.dirty != 0 || rt_.relayout != 0 ||
+        rt_.window_frame_flag != 0) {
+      quiet_reads_reset();
+      return true;
+    }
+    const bool reads = read_check_ || layout_events_;
+    Runtime::FrameState& f = rt_.frame_state;
+    if (!rt_.scroll_states.all_at_rest()) {
+      quiet_reads_reset();
+    } else if (!f.read_silence && reads) {
+      ++f.read_idle;
+      if (f.read_idle >= 4) f.read_silence = true;
+    }
+    return reads;
+  }
+
+  void commit_final() {
+    if (rt_.relayout != 0 && !changed_ && rt_.dirty == 0) {
+      cx_.relayout_marks[rt_.resize != 0 ? 0 : 1] = 1;
+    }
+    if (rt_.window_frame_flag != 0) {
+      cx_.render_mark = 3;
+      rt_.reveal_animate = 1;
+    } else {
+      rt_.reveal_animate = cx_.render_mark >= 3 ? 1 : 0;
+    }
+    rt_.relayout_only_after_commit = !changed_ && rt_.dirty == 0 && rt_.window_frame_flag == 0 &&
+                                             !layout_events_ && rt_.commit_count > 0
+                                         ? 1
+                                         : 0;
+    apply_focus_ring_rule(true);
+    reasons_ |=
+        (rt_.dirty != 0 ? reason::kDirty : 0) | (rt_.relayout != 0 ? reason::kRelayout : 0) |
+        (rt_.window_frame_flag != 0 ? reason::kSettle : 0) | (list_check_ ? reason::kVirtual : 0) |
+        (layout_events_ ? reason::kLayout : 0) | (read_check_ ? reason::kRead : 0);
+    commit(reasons_);
+  }
+
+  void clear_scroll_requests() { cx_.scroll_requests.clear(); }
+
+  void sync_motion_targets() {
+    motion_live_ = woke_;
+    if (!motion_live_) {
+      switch (rt_.live_kind) {
+        case LiveKind::Surface:
+          break;
+        case LiveKind::Always:
+          motion_live_ = true;
+          break;
+        case LiveKind::Second:
+        case LiveKind::WakeByte:
+          motion_live_ =
+              (rt_.live_kind == LiveKind::Second && rt_.live_second != 0) || rt_.wake.flags() == 1;
+          break;
+      }
+    }
+  }
+
+  void run_layout_and_paint() {
+    Runtime::FrameState& f = rt_.frame_state;
+    double tail = tail_;
+    if (f.skip_tail == 1) {
+      tail = 0.0;
+      f.skip_tail = 2;
+    } else {
+      f.skip_tail = 0;
+    }
+    const bool reveal = marks_reveal(cx_.render_mark) || rt_.reveal_animate != 0;
+    paint_live_ = rt_.layout_and_paint(hooks_, tail, reveal) || motion_live_;
+    f.shaped_texts = rt_.text->shaped_count() - shaped_before_;
+  }
+
+  // Lists whose rows have not arrived keep asking for frames for a while,
+  // then for wake-ups further apart, then give up.
+  void follow_up_lists() {
+    RetryState& retry = rt_.frame_state.list_retry;
+    bool resolved = false;
+    for (const auto& [path, entry] : rt_.lists.entries()) {
+      if (entry.active == 1 && rt_.list_needs_rows(path, entry.list)) resolved = true;
+    }
+    RetryState::Result result;
+    if (!resolved) {
+      result = retry.step(RetryState::Reset{rt_.clock});
+    } else if (retry.wake_up && retry.wake_up->deadline <= rt_.clock) {
+      const std::uint32_t generation = std::exchange(retry.wake_up, std::nullopt)->generation;
+      result = retry.step(RetryState::TimerFired{generation, rt_.clock});
+    } else {
+      result = retry.step(RetryState::Check{false, rt_.clock, 0});
+    }
+    if (const auto* wake = std::get_if<RetryState::WakeAt>(&result)) {
+      Runtime::schedule_timers(rt_.timer_deadlines, wake->at, {std::chrono::nanoseconds(0)});
+    }
+    list_retry_ = std::holds_alternative<RetryState::Frames>(result);
+  }
+
+  bool finish() {
+    Runtime::FrameState& f = rt_.frame_state;
+    if (motion_live_) f.live_reasons |= kLiveValue;
+    if (!(rt_.time_scale > 0.0f)) f.live_reasons = 0;
+    if (list_retry_) f.live_reasons |= kListFilling;
+    const bool animating = (rt_.time_scale > 0.0f && paint_live_) || list_retry_;
+    rt_.animating = animating ? 1 : 0;
+    if (!urls_.empty()) {
+      HandlerCx opener;
+      opener.open_urls = std::move(urls_);
+      rt_.apply_requests(hooks_, opener);
+    }
+    arrival_.reset();
+    return animating;
+  }
+
+  // Shared steps.
+  void answer_and_apply() {
+    rt_.answer_element_queries(hooks_, cx_);
+    rt_.apply_requests(hooks_, cx_);
+  }
+
+  void answer_and_apply_keeping_urls() {
+    std::vector<OpenUrlRequest> urls = std::exchange(cx_.open_urls, {});
+    answer_and_apply();
+    cx_.open_urls = std::move(urls);
+  }
+
+  // The commit consumes the frame's flags: they asked for this build.
+  void commit(std::uint16_t with) {
+    rt_.frame_state.accumulated_reasons |= with;
+    rt_.commit_reasons = with;
+    rt_.build_and_commit(hooks_, cx_);
+    rt_.commit_reasons = 0;
+    rt_.dirty = 0;
+    rt_.relayout = 0;
+    rt_.resize = 0;
+    rt_.window_frame_flag = 0;
+  }
+
+  void quiet_reads_reset() {
+    rt_.frame_state.read_silence = false;
+    rt_.frame_state.read_idle = 0;
+  }
+
+  Runtime& rt_;
+  AppHooks& hooks_;
+  double dt_;
+  double lead_;
+  double tail_;
+
+  std::optional<ArrivalScope> arrival_;
+  HandlerCx cx_;
+  bool woke_ = false;
+  bool changed_ = false;
+  std::uint16_t reasons_ = 0;
+  std::uint32_t shaped_before_ = 0;
+  bool tick_due_ = false;
+  std::vector<ExternalDragEnd> external_ends_;
+  std::vector<QueuedInput> events_;
+  bool layout_events_ = false;
+  bool hover_seen_ = false;
+  bool list_check_ = false;
+  bool read_check_ = false;
+  std::vector<OpenUrlRequest> urls_;
+  bool motion_live_ = false;
+  bool paint_live_ = false;
+  bool list_retry_ = false;
+};
+
+}  // namespace
+
+bool Runtime::frame_step(AppHooks& hooks, double dt, double lead, double tail) {
+  return FrameStep(*this, hooks, dt, lead, tail).run();
+}
+
+}  // namespace tarn

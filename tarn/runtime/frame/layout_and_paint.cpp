@@ -1,0 +1,194 @@
+#include <algorithm>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+#include "tarn/runtime/frame/paint_stand_in.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+// Live reasons, bit 0 first; each names what keeps the frame loop live.
+namespace live {
+constexpr std::uint16_t kTrack = 0x1;
+constexpr std::uint16_t kTextFilling = 0x400;
+}  // namespace live
+
+class LayoutAndPaint {
+ public:
+  LayoutAndPaint(Runtime& runtime, double tail) : rt_(runtime), tail_(tail) {}
+
+  bool run() {
+    step_tail();
+    run_scene_frame();
+    remove_finished_exits();
+    report_scroll();
+    fill_visible_paragraphs();
+    build_exit_mask();
+    paint();
+    settle_scroll();
+    store_live_rects();
+    queue_scroll_end_events();
+    report_list_ranges();
+    close();
+    write_live_reasons();
+    return live_;
+  }
+
+ private:
+  // The tail moves motion only as far as the time scale lets it.
+  void step_tail() {
+    Runtime::FrameState& f = rt_.frame_state;
+    f.motion_tail = 0.0;
+    const double step = static_cast<double>(rt_.time_scale) * tail_;
+    f.scroll_step = f.scroll_time + static_cast<float>(step);
+    f.scroll_time = 0.0f;
+    f.tail_step = step;
+    rt_.motion_time += step;
+    const double d = rt_.motion_time - f.last_applied_motion;
+    for (Runtime::TimedRamp& ramp : f.ramps) {
+      if (ramp.active && ramp.rate != 0.0f) ramp.value += static_cast<double>(ramp.rate) * d;
+    }
+    f.last_applied_motion = rt_.motion_time;
+  }
+
+  void run_scene_frame() {
+    rt_.scene.advance_time(rt_.motion_time);
+    const SceneStep& step = rt_.scene.step();
+    removed_.insert(step.removed.begin(), step.removed.end());
+    scene_live_ = step.animating;
+    ++rt_.frame_state.layout_passes;
+    if (scene_live_) reasons_ |= live::kTrack;
+    live_ = live_ || scene_live_;
+  }
+
+  // Nodes whose exit has finished leave the list; their children go with
+  // them, and the index-based state follows the new positions.
+  void remove_finished_exits() {
+    if (removed_.empty()) return;
+    std::vector<std::optional<std::uint32_t>> new_index(rt_.nodes.size());
+    std::vector<RetainedNode> kept;
+    kept.reserve(rt_.nodes.size());
+    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i) {
+      RetainedNode& node = rt_.nodes[i];
+      const bool parent_gone = node.parent && !new_index[*node.parent];
+      if (removed_.contains(node.node_id) || parent_gone) {
+        forget_node(node);
+        continue;
+      }
+      if (node.parent) node.parent = new_index[*node.parent];
+      new_index[i] = static_cast<std::uint32_t>(kept.size());
+      kept.push_back(std::move(node));
+    }
+    rt_.nodes = std::move(kept);
+    rt_.node_ids.clear();
+    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i)
+      rt_.node_ids[rt_.nodes[i].node_id] = i;
+    if (rt_.content_root) rt_.content_root = new_index[*rt_.content_root];
+    rt_.painted.clear();
+    rt_.paint_order.clear();
+  }
+
+  void forget_node(const RetainedNode& node) {
+    rt_.presence.erase(node.node_id);
+    rt_.scroll_states.erase(node.node_id);
+    if (node.key) rt_.key_index.erase(*node.key);
+  }
+
+  // on_scroll_metrics handlers run here; what they ask lands in the pending
+  // context for the next frame.
+  void report_scroll() {
+    if (!rt_.report_scroll_metrics()) return;
+    if (rt_.live_kind != LiveKind::Surface) rt_.wake.take_pending();
+    rt_.scene.take_frame_records();
+  }
+
+  void fill_visible_paragraphs() {
+    text_filling_ = rt_.text_nodes_waiting != 0;
+    rt_.fill_text_runs();
+    if (text_filling_) live_ = true;
+  }
+
+  // A node is leaving when its own presence says so or a parent leaves.
+  void build_exit_mask() {
+    exiting_.assign(rt_.nodes.size(), 0);
+    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i) {
+      const RetainedNode& node = rt_.nodes[i];
+      const auto found = rt_.presence.find(node.node_id);
+      const bool own = found != rt_.presence.end() && found->second == PresenceState::Exiting;
+      const bool parent = node.parent && *node.parent < i && exiting_[*node.parent] != 0;
+      exiting_[i] = own || parent ? 1 : 0;
+    }
+  }
+
+  void paint() { live_ = paint_stand_in(rt_, exiting_) || live_; }
+
+  // Anchors and reveals hold against what was painted; every pass that
+  // moved an offset paints again.
+  void settle_scroll() {
+    rt_.settle_scroll([this] { paint(); });
+  }
+
+  // Live rectangles follow the painted rectangles of their nodes.
+  void store_live_rects() {
+    bool changed = false;
+    for (std::uint32_t i = 0; i < rt_.nodes.size() && i < rt_.painted.size(); ++i) {
+      const std::optional<LiveRect>& cell = rt_.nodes[i].handler_slots().live_rect;
+      if (!cell || exiting_[i] != 0) continue;
+      const Rect& r = rt_.painted[i].rect;
+      changed = cell->set(r.x, r.y, r.width, r.height) || changed;
+    }
+    if (changed && live_for_kind()) live_ = true;
+  }
+
+  [[nodiscard]] bool live_for_kind() const {
+    switch (rt_.live_kind) {
+      case LiveKind::Surface:
+        return false;
+      case LiveKind::Always:
+        return true;
+      case LiveKind::Second:
+        if (rt_.live_second != 0) return true;
+        return rt_.wake.flags() == 1;
+      case LiveKind::WakeByte:
+        return rt_.wake.flags() == 1;
+    }
+    return false;
+  }
+
+  void queue_scroll_end_events() { rt_.queue_scroll_end_events(); }
+
+  void report_list_ranges() { live_ = rt_.report_list_ranges() || live_; }
+
+  // Text work of the frame: caches trimmed once per painted frame, and a
+  // wake-up when it wants another frame later.
+  void close() {
+    exiting_.clear();
+    if (std::optional<std::chrono::nanoseconds> later = rt_.text->frame_upkeep(false)) {
+      Runtime::schedule_timers(rt_.timer_deadlines, rt_.clock, {*later});
+    }
+  }
+
+  void write_live_reasons() {
+    rt_.frame_state.live_reasons = reasons_ | (text_filling_ ? live::kTextFilling : 0);
+  }
+
+  Runtime& rt_;
+  double tail_;
+  std::unordered_set<std::uint64_t> removed_;
+  std::vector<std::uint8_t> exiting_;
+  bool scene_live_ = false;
+  bool text_filling_ = false;
+  bool live_ = false;
+  std::uint16_t reasons_ = 0;
+};
+
+}  // namespace
+
+bool Runtime::layout_and_paint([[maybe_unused]] AppHooks& hooks, double tail,
+                               [[maybe_unused]] bool reveal) {
+  return LayoutAndPaint(*this, tail).run();
+}
+
+}  // namespace tarn

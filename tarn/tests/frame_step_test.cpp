@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "tarn/el/el.h"
+#include "tarn/runtime/frame/frame_clock.h"
+#include "tarn/runtime/frame/retry_state.h"
+#include "tarn/runtime/layout_read/layout_read.h"
+#include "tarn/tests/runtime_fixture.h"
+#include "tarn/window/host/headless_host.h"
+
+namespace tarn {
+namespace {
+
+struct Counter {
+  int count = 0;
+};
+
+constexpr Color kGrey{0.5f, 0.5f, 0.5f, 1.0f};
+
+// A counter application: a button that counts presses and a label that
+// shows the count, each at a fixed place.
+struct CounterApp {
+  Counter state;
+  std::unique_ptr<Runtime> rt =
+      std::make_unique<Runtime>(400, 300, 1, 0, test::inter_text_context());
+  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(state);
+  HeadlessHost host{*rt};
+  FrameClock clock{host.instant()};
+  std::vector<std::uint16_t> view_reasons;
+
+  CounterApp() {
+    hooks.on_view = [this] {
+      view_reasons.push_back(rt->commit_reasons);
+      return El{}
+          .child(El{}.key("inc")
+                     .width(Dimension::points(100))
+                     .height(Dimension::points(40))
+                     .background(kGrey)
+                     .absolute_at(10, 10)
+                     .on_press([](Counter& c) { ++c.count; }))
+          .child(
+              el::text("Count: " + std::to_string(state.count)).key("label").absolute_at(10, 60));
+    };
+  }
+
+  bool frame() {
+    host.advance(1.0 / 60.0);
+    return rt->clocked_frame(clock, hooks, host.instant(), false).result;
+  }
+
+  [[nodiscard]] std::uint32_t index_of(std::string_view key) const {
+    for (std::uint32_t i = 0; i < rt->nodes.size(); ++i)
+      if (rt->nodes[i].key == key) return i;
+    ADD_FAILURE() << "no node " << key;
+    return 0;
+  }
+
+  [[nodiscard]] std::string label_text() const {
+    return (*rt->nodes[index_of("label")].text)->text;
+  }
+  [[nodiscard]] float label_painted_width() const {
+    return rt->painted[index_of("label")].rect.width;
+  }
+};
+
+TEST(FrameStep, PressAtTheButtonCentreCommitsAndRepaintsTheLabel) {
+  CounterApp app;
+  app.rt->dirty = 1;
+  app.frame();
+  ASSERT_EQ(app.hooks.view_calls, 1);
+  ASSERT_EQ(app.label_text(), "Count: 0");
+  const float before = app.label_painted_width();
+  EXPECT_GT(before, 0.0f);
+  const Rect button = app.rt->painted[app.index_of("inc")].rect;
+  EXPECT_EQ(button, (Rect{10, 10, 100, 40}));
+
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(app.rt->press_at(button.x + button.width / 2, button.y + button.height / 2));
+    app.frame();
+  }
+  EXPECT_EQ(app.state.count, 10);
+  EXPECT_EQ(app.hooks.view_calls, 11) << "one commit per pressed frame";
+  EXPECT_EQ(app.label_text(), "Count: 10");
+  EXPECT_GT(app.label_painted_width(), before) << "the painted label follows its new text";
+  EXPECT_FALSE(app.rt->press_at(300, 250)) << "nothing takes a press outside the button";
+}
+
+TEST(FrameStep, StillFramePaintsOnceCommitsNothingAndStaysQuiet) {
+  CounterApp app;
+  app.rt->dirty = 1;
+  app.frame();
+  const int views = app.hooks.view_calls;
+  const std::uint64_t passes = app.rt->frame_state.layout_passes;
+  EXPECT_FALSE(app.frame());
+  EXPECT_EQ(app.hooks.view_calls, views);
+  EXPECT_EQ(app.rt->frame_state.layout_passes, passes + 1);
+  EXPECT_EQ(app.rt->frame_state.live_reasons, 0);
+  EXPECT_EQ(app.rt->display_list.instances.size(), app.rt->nodes.size());
+}
+
+TEST(FrameStep, TickChangeBeforeAKeyCommitsFirst) {
+  CounterApp app;
+  app.rt->dirty = 1;
+  app.frame();
+  app.view_reasons.clear();
+  bool change = true;
+  app.hooks.on_tick = [&](double, HandlerCx&) { return std::exchange(change, false); };
+  app.rt->queue_input_event(input::Key{KeyEvent{Key{Key::Kind::Enter}}, false, false});
+  app.frame();
+  ASSERT_FALSE(app.view_reasons.empty());
+  EXPECT_EQ(app.view_reasons.front(), 0x101) << "the poll reason and the commit before a key";
+}
+
+TEST(FrameStep, FirstFrameWithAFocusEventBuildsFirst) {
+  CounterApp app;
+  app.rt->queue_input_event(input::WindowFocus{true});
+  app.frame();
+  EXPECT_GE(app.hooks.view_calls, 1);
+  EXPECT_EQ(app.rt->commit_count, 1u) << "the focus event found a tree; nothing else changed";
+}
+
+TEST(FrameStep, TimeScaleZeroClearsTheLiveWordAndFreezesMotion) {
+  CounterApp app;
+  app.rt->dirty = 1;
+  app.frame();
+  app.rt->time_scale = 0.0f;
+  app.rt->live_kind = LiveKind::Always;
+  const double motion = app.rt->motion_time;
+  EXPECT_FALSE(app.frame());
+  EXPECT_EQ(app.rt->frame_state.live_reasons, 0);
+  EXPECT_EQ(app.rt->motion_time, motion);
+}
+
+// A read whose answer keeps changing commits each frame until four such
+// frames in a row silence the reads.
+TEST(FrameStep, ReadOnlyFramesFallSilentAfterFour) {
+  CounterApp app;
+  app.rt->dirty = 1;
+  app.frame();
+  app.rt->layout_reads.requests.push_back(LayoutReadRequest{ReadCompare::Plain, {}, "label"});
+  int commits = 0;
+  for (int frame = 0; frame < 8; ++frame) {
+    app.rt->layout_reads.answers.clear();
+    app.rt->layout_reads.answers["label"] = LayoutAnswer{Rect{0, 0, 1.0f + frame, 1}};
+    const std::uint64_t before = app.rt->commit_count;
+    app.frame();
+    commits += app.rt->commit_count != before ? 1 : 0;
+  }
+  EXPECT_EQ(commits, 4);
+  EXPECT_TRUE(app.rt->frame_state.read_silence);
+  app.rt->dirty = 1;
+  app.frame();
+  EXPECT_FALSE(app.rt->frame_state.read_silence) << "another reason to commit wakes the reads";
+}
+
+TEST(RetryState, ListWaitingForRows) {
+  using R = RetryState;
+  struct Step {
+    R::Input input;
+    int result;  // 0 idle, 1 frames, 2 wake
+    double wake_at = 0.0;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const auto frames_then_wake = [](double now, double at) {
+    std::vector<Step> steps;
+    for (int i = 0; i < 12; ++i)
+      steps.push_back({R::Check{false, now, 5}, 1});
+    steps.push_back({R::Check{false, now, 5}, 2, at});
+    return steps;
+  };
+  std::vector<Step> never_arrive = frames_then_wake(0.0, 0.05);
+  for (const auto& [fire_at, next] : {std::pair{0.05, 0.15}, std::pair{0.2, 0.4}}) {
+    never_arrive.push_back({R::TimerFired{0, fire_at}, 1});
+    for (int i = 0; i < 11; ++i)
+      never_arrive.push_back({R::Check{false, fire_at, 5}, 1});
+    never_arrive.push_back({R::Check{false, fire_at, 5}, 2, next});
+  }
+  never_arrive.push_back({R::TimerFired{0, 0.4}, 1});
+  for (int i = 0; i < 11; ++i)
+    never_arrive.push_back({R::Check{false, 0.4, 5}, 1});
+  never_arrive.push_back({R::Check{false, 0.4, 5}, 0});
+  never_arrive.push_back({R::Check{false, 0.5, 5}, 0});
+
+  std::vector<Step> rows_arrive = frames_then_wake(0.0, 0.05);
+  rows_arrive.push_back({R::TimerFired{0, 0.05}, 1});
+  for (int i = 0; i < 11; ++i)
+    rows_arrive.push_back({R::Check{false, 0.05, 0}, 1});
+  rows_arrive.push_back({R::Check{false, 0.05, 0}, 0});
+
+  std::vector<Step> fewer_missing = frames_then_wake(0.0, 0.05);
+  fewer_missing.push_back({R::TimerFired{0, 0.05}, 1});
+  for (int i = 0; i < 11; ++i)
+    fewer_missing.push_back({R::Check{false, 0.05, 2}, 1});
+  fewer_missing.push_back({R::Check{false, 0.05, 2}, 2, 0.1});
+
+  const Case cases[] = {
+      {"rows that never arrive: 12 frames, then three retries further apart", never_arrive},
+      {"rows that arrive end the wait", rows_arrive},
+      {"fewer rows missing start the retries again", fewer_missing},
+      {"an early timer does nothing",
+       {{R::Check{false, 0.0, 5}, 1}, {R::TimerFired{0, 0.0}, 0}, {R::Check{false, 0.0, 5}, 1}}},
+      {"a reset is idle", {{R::Check{false, 0.0, 5}, 1}, {R::Reset{0.0}, 0}}},
+  };
+  for (const Case& c : cases) {
+    R retry;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      Step step = c.steps[i];
+      if (auto* fired = std::get_if<R::TimerFired>(&step.input); fired && retry.wake_up)
+        fired->generation = retry.wake_up->generation;
+      const R::Result got = retry.step(step.input);
+      ASSERT_EQ(static_cast<int>(got.index()), step.result) << c.name << " step " << i;
+      if (const auto* wake = std::get_if<R::WakeAt>(&got)) {
+        EXPECT_NEAR(wake->at, step.wake_at, 1e-12) << c.name << " step " << i;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarn
