@@ -91,6 +91,7 @@ struct El {
   El transitions(float first_duration, float first_bounce, float second_duration,
                  float second_bounce) &&;
   El root_transitions(const TransitionSpec& first, const TransitionSpec& second) &&;
+  El transition(const TransitionSpec& spec) &&;
 
   // Text fields.
   El text_area_field() &&;

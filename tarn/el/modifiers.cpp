@@ -192,6 +192,11 @@ El El::root_transitions(const TransitionSpec& first, const TransitionSpec& secon
   return std::move(*this);
 }
 
+El El::transition(const TransitionSpec& spec) && {
+  semantics_mut().transition = spec;
+  return std::move(*this);
+}
+
 El El::bind_press(SharedStateFn<void(HandlerCx&)> fn) && {
   handlers_mut().on_press = std::move(fn);
   if (role_byte == kRoleGroup) role_byte = kRoleButton;

@@ -12,6 +12,7 @@
 #include "tarn-core/color.h"
 #include "tarn-core/live.h"
 #include "tarn-edit/edit_buffer.h"
+#include "tarn/el/records.h"
 #include "tarn/states/states.h"
 
 namespace tarn {
@@ -53,6 +54,17 @@ struct Behaviour {
   std::uint8_t no_focus_ring = 0;
   std::uint8_t focus_within_state = 0;
   std::uint8_t ring_condition = 0;
+  // The key of the element focus returns to when this element leaves
+  // while focus lies inside what it marks.
+  std::optional<std::string> focus_return;
+  // Negative: the Tab order passes the element over.
+  std::int32_t tab_index = 0;
+  // 1: focus that leaves an element inside looks for a successor inside first.
+  std::uint8_t focus_scope = 0;
+  // 1: the element is where a delegating or returning container puts focus.
+  std::uint8_t focus_target = 0;
+  // 1: focus that lands on the element moves on to its first focus target.
+  std::uint8_t delegates_focus = 0;
 };
 
 // A live cell driving one animated channel of the element; one per kind.
@@ -128,7 +140,10 @@ struct Semantics {
   // The memo link: a memo recording this element stands for.
   std::optional<base::Rc<MemoRecord>> memo;
   std::optional<EditField> edit_field;  // present exactly on text inputs
-  float aux_scale = 1.0f;               // rate factor of looping motion
+  // How the element's own changes move, when it says; the commit's spring
+  // otherwise.
+  std::optional<TransitionSpec> transition;
+  float aux_scale = 1.0f;  // rate factor of looping motion
   ScrollSetting scroll = ScrollSetting::None;
   // A scroll container that anchors and reveals pass over.
   bool hidden_from_reveals = false;

@@ -4,6 +4,9 @@
 #include <compare>
 
 #include "tarn-core/instance.h"
+#include "tarn/el/el.h"
+#include "tarn/memo/key_hash.h"
+#include "tarn/runtime/paint/tracks.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -67,6 +70,23 @@ std::vector<std::uint8_t> classify_record_values(std::span<const Instance> recor
 
 bool order_by_bottom(std::span<const double> bottom_distances, std::uint32_t a, std::uint32_t b) {
   return std::strong_order(bottom_distances[a], bottom_distances[b]) < 0;
+}
+
+std::vector<std::optional<std::size_t>> collect_node_tracks(std::span<const RetainedNode> run,
+                                                            std::span<const RetainedNode> previous,
+                                                            IdCursor& cursor) {
+  std::vector<std::optional<std::size_t>> out;
+  out.reserve(run.size());
+  for (const RetainedNode& node : run)
+    out.push_back(cursor.find(previous, node.node_id));
+  return out;
+}
+
+void key_hashes_of_children(const El& element, std::vector<std::uint64_t>& out) {
+  for (const El& child : element.memo_children())
+    if (child.key_text) out.push_back(key_hash(*child.key_text));
+  for (const El& child : element.children_list)
+    if (child.key_text) out.push_back(key_hash(*child.key_text));
 }
 
 }  // namespace tarn

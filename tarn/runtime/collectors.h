@@ -15,6 +15,8 @@
 
 namespace tarn {
 
+class El;
+class IdCursor;
 struct Instance;
 struct RetainedNode;
 
@@ -76,5 +78,13 @@ std::vector<const T*> entries_for_ids(const NodeTable<T>& table, std::span<const
 // so that sorting never fails.
 [[nodiscard]] bool order_by_bottom(std::span<const double> bottom_distances, std::uint32_t a,
                                    std::uint32_t b);
+
+// For each node of a run, where the previous list holds the same id.
+[[nodiscard]] std::vector<std::optional<std::size_t>> collect_node_tracks(
+    std::span<const RetainedNode> run, std::span<const RetainedNode> previous, IdCursor& cursor);
+
+// The key hash of each keyed child, the memo slot's children first, into
+// `out` (which is not cleared).
+void key_hashes_of_children(const El& element, std::vector<std::uint64_t>& out);
 
 }  // namespace tarn

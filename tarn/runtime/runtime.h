@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/fx_hash.h"
@@ -145,6 +146,13 @@ struct FocusRecord {
   std::optional<std::string> focused_key;
   std::uint8_t focus_visible = 0;
   std::uint8_t focus_visible_memory = 0;
+  // Where focus goes back to when the element that took it leaves.
+  std::optional<std::string> return_to;
+};
+
+// One open modal, the top one last: the path of its root element.
+struct ModalEntry {
+  std::string path;
 };
 
 // A pending drag-out of the window host, in logical units.
@@ -565,6 +573,9 @@ class Runtime {
   std::optional<KeyEvent> repeat_check_key;
   // One byte per node, 1 inside the active modal scope; none without one.
   std::optional<std::vector<std::uint8_t>> modal_mask;
+  // The open modals, and the root node of the one that traps focus.
+  std::vector<ModalEntry> modal_stack;
+  std::optional<std::uint32_t> modal_trap_root;
   ModifierState modifier_keys;
   ImeMirror ime_mirror;
 
@@ -655,6 +666,9 @@ class Runtime {
   ActivationState activation;
   // The storage of the list the last commit replaced, for the next one.
   std::vector<RetainedNode> spare_nodes;
+  // Paths whose elements start over without running motion at the next
+  // apply: their scene nodes and those of everything inside go.
+  std::unordered_set<std::string> motion_resets;
 
   // Input dispatch.
   std::vector<std::string> input_log;

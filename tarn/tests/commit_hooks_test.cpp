@@ -9,7 +9,9 @@
 #include "tarn-core/instance.h"
 #include "tarn-core/live.h"
 #include "tarn/el/el.h"
+#include "tarn/memo/key_hash.h"
 #include "tarn/runtime/collectors.h"
+#include "tarn/runtime/paint/tracks.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -52,6 +54,25 @@ TEST(Collectors, OrderByBottomIsTotal) {
   EXPECT_EQ(order, (std::vector<std::uint32_t>{4, 2, 3, 6, 0, 1, 5}));
   EXPECT_FALSE(order_by_bottom(distance, 1, 5));
   EXPECT_TRUE(order_by_bottom(distance, 2, 3)) << "-0.0 before +0.0";
+}
+
+TEST(Collectors, NodeTracksFindEachIdInThePreviousList) {
+  std::vector<RetainedNode> previous(4);
+  for (std::size_t i = 0; i < previous.size(); ++i)
+    previous[i].node_id = 10 + i;
+  std::vector<RetainedNode> run(4);
+  for (std::size_t i = 0; i < run.size(); ++i)
+    run[i].node_id = std::vector<std::uint64_t>{11, 12, 99, 10}[i];
+  IdCursor cursor;
+  EXPECT_EQ(collect_node_tracks(run, previous, cursor),
+            (std::vector<std::optional<std::size_t>>{1, 2, std::nullopt, 0}));
+}
+
+TEST(Collectors, KeyHashesOfKeyedChildrenInOrder) {
+  El parent = El{}.child(El{}.key("a")).child(El{}).child(El{}.key("b"));
+  std::vector<std::uint64_t> hashes = {7};
+  key_hashes_of_children(parent, hashes);
+  EXPECT_EQ(hashes, (std::vector<std::uint64_t>{7, key_hash("a"), key_hash("b")}));
 }
 
 TEST(CommitLiveBindings, OneRegistrationPerValueDroppedWithItsLastNode) {

@@ -12,9 +12,12 @@
 #include "tarn-motion/spring.h"
 #include "tarn/runtime/build_scratch.h"
 #include "tarn/runtime/commit/commit_output.h"
+#include "tarn/runtime/commit/content_start.h"
 #include "tarn/runtime/commit/memo_runs.h"
+#include "tarn/runtime/commit/modal_focus.h"
 #include "tarn/runtime/handler_cx.h"
 #include "tarn/runtime/input/pointer_state.h"
+#include "tarn/runtime/motion/unseen_presence.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/runtime.h"
 
@@ -80,13 +83,16 @@ LayoutMotion spring_motion(Spring spring) {
 // One apply, as its steps.
 class ApplyPass {
  public:
-  ApplyPass(Runtime& rt, CommitOutput& out, const HandlerCx& cx) : rt_(rt), out_(out), cx_(cx) {}
+  ApplyPass(Runtime& rt, AppView& view, CommitOutput& out, const HandlerCx& cx)
+      : rt_(rt), view_(view), out_(out), cx_(cx) {}
 
   void run() {
+    reset_motion_by_path();
     raise_commit_counter();
     decide_instant();
     follow_content();
     survival_check();
+    find_unseen_nodes();
     walk_nodes();
     keep_scroll_states();
     leave_old_nodes();
@@ -97,10 +103,44 @@ class ApplyPass {
     rt_.text->trim_caches();
     ++rt_.apply_count;
     rt_.sync_live_bindings(rt_.clock);
+    keep_content_start();
+    refresh_modal_focus(rt_, view_);
     rt_.scene.set_skip_unchanged(false);
   }
 
  private:
+  // The elements whose motion was asked to start over lose their scene
+  // nodes, and so does everything inside them in the old tree.
+  void reset_motion_by_path() {
+    if (rt_.motion_resets.empty()) return;
+    for (const std::string& path : rt_.motion_resets) {
+      const auto found = rt_.path_ids.find(path);
+      if (found != rt_.path_ids.end()) drop_motion(found->second);
+    }
+    std::vector<std::uint8_t> marked(rt_.nodes.size(), 0);
+    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i) {
+      const RetainedNode& node = rt_.nodes[i];
+      if (node.parent && *node.parent >= i) base::fatal("apply: a parent after its child");
+      const bool inside = node.parent && marked[*node.parent] != 0;
+      if (!inside && !rt_.motion_resets.contains(node.path)) continue;
+      marked[i] = 1;
+      drop_motion(node.node_id);
+    }
+  }
+
+  // Where the application's elements begin, for input and queries; the
+  // view has no playground.
+  void keep_content_start() {
+    const std::uint32_t start = find_content_start(rt_.nodes, false);
+    rt_.content_root =
+        start < rt_.nodes.size() ? std::optional<std::uint32_t>(start) : std::nullopt;
+  }
+
+  void drop_motion(std::uint64_t id) {
+    rt_.scene.remove(id);
+    rt_.growth_followers.erase(id);
+  }
+
   void raise_commit_counter() { first_ = rt_.commit_count++ == 0; }
 
   void decide_instant() {
@@ -129,8 +169,25 @@ class ApplyPass {
         rt_.nodes, [&](const RetainedNode& n) { return new_index_.contains(n.node_id); });
   }
 
-  void walk_nodes() {
+  // Nodes nobody can see enter, and take their places, without motion.
+  void find_unseen_nodes() {
     old_index_ = index_by_id(rt_.nodes);
+    std::vector<std::optional<std::uint32_t>> old_of(out_.nodes.size());
+    for (std::uint32_t i = 0; i < out_.nodes.size(); ++i) {
+      const auto found = old_index_.find(out_.nodes[i].node_id);
+      if (found != old_index_.end()) old_of[i] = found->second;
+    }
+    std::vector<std::uint8_t> moving(rt_.nodes.size(), 0);
+    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i)
+      moving[i] = rt_.scene.store().owner_is_moving(rt_.nodes[i].node_id) ? 1 : 0;
+    unseen_.assign(out_.nodes.size(), 0);
+    if (!unseen_pass_due(rt_.nodes.size(), old_of, moving, out_.reuse_records)) return;
+    unseen_ =
+        unseen_presence(UnseenInputs{out_.nodes, old_of, moving, rt_.painted, &rt_.scroll_states,
+                                     rt_.logical_width, rt_.logical_height});
+  }
+
+  void walk_nodes() {
     had_scene_node_.assign(out_.nodes.size(), 0);
     for (std::uint32_t i = 0; i < out_.nodes.size(); ++i)
       apply_node_motion(i);
@@ -148,22 +205,21 @@ class ApplyPass {
     had_scene_node_[i] = had ? 1 : 0;
     const RetainedNode* old = old_node(id);
     const Rect frame = frame_in(node, out_.nodes);
+    const bool unseen = unseen_[i] != 0;
     if (!had) {
       enter_node(i, frame);
     } else {
       if (cx_.urgency == 3) scene.complete_enter(id);
+      const bool still = instant_ || unseen;
       if (!old || frame_in(*old, rt_.nodes) != frame)
-        scene.layout_pass(id, frame, instant_ ? LayoutMotion::instant() : spring_motion(spring));
+        scene.layout_pass(id, frame, still ? LayoutMotion::instant() : spring_motion(spring));
     }
-    const bool jump = instant_ || !had;
+    const bool jump = instant_ || !had || unseen;
     // A record that moved over whole left a placeholder with its geometry
     // only; its looks are the new node's own.
     const RetainedNode* before = old && old->taken != 0 ? &node : old;
     if (!before || corner_radii(*before) != corner_radii(node)) retarget_radii(node, jump, spring);
-    if (!before || before->opacity != node.opacity) {
-      retarget_channel(scene, id, prop::kOpacity, static_cast<std::uint8_t>(ValueKind::Fraction),
-                       node.opacity, jump, 1.0f, spring);
-    }
+    if (!before || before->opacity != node.opacity) retarget_opacity(node, jump, spring);
     retarget_colors(node, before, jump, spring);
     rt_.presence[id] = PresenceState::Present;
   }
@@ -195,7 +251,20 @@ class ApplyPass {
     desc.opacity = node.opacity;
     // A new child of a new parent enters with it.
     const bool parent_new = node.parent && had_scene_node_[*node.parent] == 0;
-    rt_.scene.mount(node.node_id, desc, !instant_ && !parent_new, 0.0f);
+    rt_.scene.mount(node.node_id, desc, !instant_ && !parent_new && unseen_[i] == 0, 0.0f);
+  }
+
+  // An element's own transition moves its opacity, else the node spring.
+  void retarget_opacity(const RetainedNode& node, bool jump, Spring spring) {
+    const std::optional<TransitionSpec>& own =
+        node.semantics ? (*node.semantics)->transition : std::nullopt;
+    if (own) {
+      jump = jump || own->kind == TransitionSpec::kInstant;
+      spring = Spring{own->duration, own->bounce};
+    }
+    retarget_channel(rt_.scene, node.node_id, prop::kOpacity,
+                     static_cast<std::uint8_t>(ValueKind::Fraction), node.opacity, jump, 1.0f,
+                     spring);
   }
 
   void retarget_radii(const RetainedNode& node, bool jump, Spring spring) {
@@ -310,6 +379,7 @@ class ApplyPass {
   }
 
   Runtime& rt_;
+  AppView& view_;
   CommitOutput& out_;
   const HandlerCx& cx_;
   bool first_ = false;
@@ -318,6 +388,7 @@ class ApplyPass {
   IdIndex new_index_;
   IdIndex old_index_;
   std::vector<std::uint8_t> had_scene_node_;
+  std::vector<std::uint8_t> unseen_;
 };
 
 }  // namespace
@@ -371,9 +442,8 @@ void retarget_channel(Scene& scene, std::uint64_t owner, std::uint16_t channel, 
 }
 
 void apply(Runtime& rt, AppView& view, CommitOutput output, const HandlerCx& cx) {
-  (void)view;
   PhaseTimer timer(CommitPhase::Apply);
-  ApplyPass(rt, output, cx).run();
+  ApplyPass(rt, view, output, cx).run();
 }
 
 }  // namespace tarn::commit

@@ -11,6 +11,7 @@
 #include "tarn/app/app_view.h"
 #include "tarn/el/el.h"
 #include "tarn/memo/scope.h"
+#include "tarn/runtime/build_scratch.h"
 #include "tarn/runtime/commit/flatten.h"
 #include "tarn/runtime/commit/memo_reuse.h"
 #include "tarn/runtime/commit/sibling_keys.h"
@@ -58,6 +59,7 @@ El build_root(CommitCx& cx, std::unique_ptr<TextContext>& text) {
   MemoScope::begin(std::exchange(cx.memo, MemoStore{}), std::move(env));
   El content;
   {
+    PhaseTimer timer(CommitPhase::View);
     ViewTextScope scope(text);
     content = cx.build.view->view();
   }
@@ -86,6 +88,7 @@ struct PassResult {
 };
 
 PassResult flatten_and_lay_out(CommitCx& cx, El root, TextContext& text) {
+  PhaseTimer timer(CommitPhase::Layout);
   cx.store.begin_frame();
   std::vector<RetainedNode> nodes = std::exchange(cx.node_buffer, {});
   nodes.clear();
@@ -112,6 +115,8 @@ void expand_root_lists(CommitCx& cx, El& root, std::unique_ptr<TextContext>& tex
                  cx.warnings,       cx.generation,    cx.phase == MeasurePhase::Final,
                  cx.build.height,   cx.scroll_states, &cx.state.ids};
   {
+    // The rows' builders are the application's view code.
+    PhaseTimer timer(CommitPhase::View);
     ViewTextScope scope(text);
     expand_lists(root, root.key_text.value_or("#0"), lcx);
   }

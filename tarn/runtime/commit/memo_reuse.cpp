@@ -134,7 +134,7 @@ bool semantics_values_equal(const Semantics& a, const Semantics& b) {
   return a.label == b.label && value_record_eq(a.a11y_value, b.a11y_value) &&
          a.disabled == b.disabled && a.toggled == b.toggled && a.custom_role == b.custom_role &&
          same_record(a.behaviour, b.behaviour) && same_record(a.memo, b.memo) &&
-         a.aux_scale == b.aux_scale && semantic_box_eq(a, b);
+         a.aux_scale == b.aux_scale && a.transition == b.transition && semantic_box_eq(a, b);
 }
 
 bool blocks_reuse(const std::optional<base::Rc<Semantics>>& s) {

@@ -8,7 +8,7 @@
 #include "base/debug_text.h"
 #include "base/fatal.h"
 #include "tarn/el/el.h"
-#include "tarn/memo/key_hash.h"
+#include "tarn/runtime/collectors.h"
 
 namespace tarn::commit {
 namespace {
@@ -75,9 +75,7 @@ bool level_may_repeat(const El& e) {
   }
   ScratchBorrow scratch;
   std::vector<std::uint64_t>& hashes = scratch.hashes();
-  for_each_sibling(e, [&](const El& c) {
-    if (c.key_text) hashes.push_back(key_hash(*c.key_text));
-  });
+  key_hashes_of_children(e, hashes);
   if (hashes.size() <= 20) {
     insertion_sort(hashes);
   } else {

@@ -15,6 +15,7 @@
 #include "tarn-text/paragraphs/reuse.h"
 #include "tarn/el/text_prepare.h"
 #include "tarn/el/text_queries.h"
+#include "tarn/runtime/build_scratch.h"
 #include "tarn/runtime/paint/tracks.h"
 #include "tarn/runtime/runtime.h"
 
@@ -50,6 +51,7 @@ LineRequest leaf_line_request(const TextSpec& spec, std::optional<float> known_w
 
 Size<float> measure_text_leaf(const TextSpec& spec, bool editable, TextContext& text, float scale,
                               Size<std::optional<float>> known, Size<AvailableSpace> available) {
+  PhaseTimer timer(CommitPhase::Text);
   const LineRequest line = leaf_line_request(spec, known.width, available.width);
   MeasureParams params;
   params.editable = editable;
@@ -323,6 +325,7 @@ void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNod
 
 void layout_node_text(TextContext& text, RetainedNode& node, float width, float scale) {
   if (!node.text) return;
+  PhaseTimer timer(CommitPhase::Text);
   const TextSpec& spec = **node.text;
   const float physical = width * scale;
   MeasureParams params;

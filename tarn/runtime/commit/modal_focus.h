@@ -1,0 +1,45 @@
+#pragma once
+
+// After apply has installed the new tree: modals whose root left it are
+// dropped, the trapping modal is told where focus stands, and focus that
+// landed on a delegating container moves on to its first focus target.
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace tarn {
+
+class AppView;
+class Runtime;
+
+namespace modal_event {
+// The modal's root left the tree; whether the element focused before it
+// opened is still there.
+struct ModalGone {
+  std::string path;
+  bool focus_survives = false;
+};
+struct ModalRefresh {
+  std::string root;
+  std::optional<std::string> restore;
+  // The modal is a list or menu, whose items take focus without a ring.
+  bool list_like = false;
+};
+struct FocusCheck {};
+}  // namespace modal_event
+
+using ModalEvent =
+    std::variant<modal_event::ModalGone, modal_event::ModalRefresh, modal_event::FocusCheck>;
+
+// The modal-focus machine of input, in its least form: a modal that is
+// gone leaves the stack; refreshes and checks change nothing yet.
+void modal_focus_event(Runtime& rt, AppView& view, const ModalEvent& event);
+
+namespace commit {
+
+// The focus step of apply; see the file comment. Takes the focus-lost byte.
+void refresh_modal_focus(Runtime& rt, AppView& view);
+
+}  // namespace commit
+}  // namespace tarn

@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/flexgrid/style.h"
+#include "tarn-motion/scene/scene.h"
+#include "tarn/el/el.h"
+#include "tarn/runtime/build_scratch.h"
+#include "tarn/runtime/commit/apply.h"
+#include "tarn/runtime/commit/commit_output.h"
+#include "tarn/runtime/commit/content_start.h"
+#include "tarn/runtime/commit/modal_focus.h"
+#include "tarn/runtime/commit/reuse_record.h"
+#include "tarn/runtime/motion/unseen_presence.h"
+#include "tarn/runtime/names.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/tests/runtime_fixture.h"
+
+namespace tarn::commit {
+namespace {
+
+using test::FnView;
+using test::make_runtime;
+
+El box(std::string key, float w, float h) {
+  return El{}.key(std::move(key)).width(Dimension::points(w)).height(Dimension::points(h));
+}
+
+const RetainedNode* node_with_key(const Runtime& rt, std::string_view key) {
+  for (const RetainedNode& n : rt.nodes)
+    if (n.key == key) return &n;
+  return nullptr;
+}
+
+PresencePhase phase_of(const Runtime& rt, std::string_view key) {
+  const RetainedNode* node = node_with_key(rt, key);
+  EXPECT_NE(node, nullptr) << key;
+  return node ? rt.scene.presence_phase(node->node_id).phase : PresencePhase::Present;
+}
+
+void advance(Runtime& rt, double seconds) {
+  rt.clock += seconds;
+  rt.scene.advance_time(rt.clock);
+  (void)rt.scene.step();
+}
+
+void commit(Runtime& rt, AppView& view, std::uint8_t urgency = 0) {
+  HandlerCx cx;
+  cx.urgency = urgency;
+  rt.build_and_commit(view, cx);
+}
+
+Behaviour& behaviour(El& el) {
+  return el.semantics_mut().behaviour_mut();
+}
+
+// A node of a hand-built list: a key, a parent and a box x0, y0, x1, y1.
+RetainedNode laid(std::optional<std::uint32_t> parent, std::optional<std::string> key,
+                  std::array<float, 4> box, float opacity = 1.0f) {
+  RetainedNode n;
+  n.parent = parent;
+  n.key = std::move(key);
+  n.laid_rect = box;
+  n.size = Point{box[2] - box[0], box[3] - box[1]};
+  n.opacity = opacity;
+  return n;
+}
+
+TEST(ContentStart, PastTheFrameAndInsideTheStage) {
+  struct Case {
+    const char* name;
+    std::vector<std::optional<std::string>> keys;  // each node's parent is the one before
+    bool playground;
+    std::uint32_t want;
+  };
+  const std::vector<Case> cases = {
+      {"no elements", {}, false, 0},
+      {"no frame", {"app", "x"}, false, 0},
+      {"the frame", {"tarn-frame", "app"}, false, 1},
+      {"a stage", {"tarn-frame", "playground-stage-12", "app"}, true, 2},
+      {"a stage with a plus", {"tarn-frame", "playground-stage-+7", "app"}, true, 2},
+      {"a stage with a letter", {"tarn-frame", "playground-stage-x", "app"}, true, 1},
+      {"a stage past 32 bits", {"tarn-frame", "playground-stage-4294967296", "app"}, true, 1},
+      {"the closed playground", {"tarn-frame", "playground-closed", "app"}, true, 2},
+      {"the margin passed over", {"playground-margin", "playground-margin", "app"}, true, 2},
+      {"a stage, playground shut", {"tarn-frame", "playground-stage-12", "app"}, false, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<RetainedNode> nodes;
+    for (const auto& key : c.keys) {
+      RetainedNode n;
+      if (!nodes.empty()) n.parent = static_cast<std::uint32_t>(nodes.size() - 1);
+      n.key = key;
+      nodes.push_back(std::move(n));
+    }
+    EXPECT_EQ(find_content_start(nodes, c.playground), c.want) << c.name;
+  }
+}
+
+TEST(UnseenPresence, NodesNobodyCanSeeAreUnseenWhenNewOrMoving) {
+  // A window of 100 × 100 with a scroll container of 100 × 50 at the top.
+  struct Case {
+    const char* name;
+    std::array<float, 4> box;
+    float opacity;
+    double scroll_y;
+    bool had_old;
+    bool old_moving;
+    std::uint8_t want;
+  };
+  const std::vector<Case> cases = {
+      {"in view", {0, 0, 100, 20}, 1.0f, 0, false, false, 0},
+      {"below 1/512 opacity", {0, 0, 100, 20}, 0.001f, 0, false, false, 1},
+      {"at 1/512 opacity", {0, 0, 100, 20}, kSeenOpacity, 0, false, false, 0},
+      {"below the container's edge", {0, 60, 100, 80}, 1.0f, 0, false, false, 1},
+      {"one point inside the edge", {0, 49, 100, 80}, 1.0f, 0, false, false, 0},
+      {"scrolled into view", {0, 60, 100, 80}, 1.0f, 30, false, false, 0},
+      {"scrolled out of view", {0, 0, 100, 20}, 1.0f, 30, false, false, 1},
+      {"the offset clamps to the content", {0, 60, 100, 80}, 1.0f, 900, false, false, 0},
+      {"hidden but settled", {0, 60, 100, 80}, 1.0f, 0, true, false, 0},
+      {"hidden and moving", {0, 60, 100, 80}, 1.0f, 0, true, true, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<RetainedNode> nodes;
+    nodes.push_back(laid(std::nullopt, "list", {0, 0, 100, 50}));
+    nodes[0].node_id = 1;
+    nodes[0].semantics.emplace(base::Rc<Semantics>::make());
+    nodes[0].semantics->make_mut().scroll = ScrollSetting::Scrolls;
+    nodes.push_back(laid(0, "row", c.box, c.opacity));
+    nodes.push_back(laid(0, "filler", {0, 0, 100, 80}));
+    ScrollTable states;
+    states.state(1).y = c.scroll_y;
+    const std::vector<std::optional<std::uint32_t>> old_index = {
+        std::nullopt, c.had_old ? std::optional<std::uint32_t>(0) : std::nullopt, std::nullopt};
+    const std::vector<std::uint8_t> moving = {static_cast<std::uint8_t>(c.old_moving ? 1 : 0)};
+    const std::vector<std::uint8_t> unseen =
+        unseen_presence(UnseenInputs{nodes, old_index, moving, {}, &states, 100.0f, 100.0f});
+    EXPECT_EQ(unseen[1], c.want) << c.name;
+    EXPECT_EQ(unseen[0], 0) << c.name << ": a seen child marks its ancestors seen";
+  }
+}
+
+TEST(UnseenPresence, AChildOfAClippedAwayParentIsUnseen) {
+  std::vector<RetainedNode> nodes;
+  nodes.push_back(laid(std::nullopt, "list", {0, 0, 100, 0}));
+  nodes[0].node_id = 1;
+  nodes[0].semantics.emplace(base::Rc<Semantics>::make());
+  nodes[0].semantics->make_mut().scroll = ScrollSetting::Scrolls;
+  nodes.push_back(laid(0, "row", {0, 0, 100, 20}));
+  ScrollTable states;
+  (void)states.state(1);
+  const std::vector<std::optional<std::uint32_t>> none(2);
+  const std::vector<std::uint8_t> unseen =
+      unseen_presence(UnseenInputs{nodes, none, {}, {}, &states, 100.0f, 100.0f});
+  EXPECT_EQ(unseen, (std::vector<std::uint8_t>{1, 1}));
+}
+
+TEST(UnseenPresence, ThePassRunsWhenTheListGrowsOrAMovingNodeLeftTheKeptRuns) {
+  const std::vector<std::optional<std::uint32_t>> same = {0, 1};
+  const std::vector<std::optional<std::uint32_t>> grown = {0, 1, std::nullopt};
+  const std::vector<std::uint8_t> still = {0, 0};
+  const std::vector<std::uint8_t> moving = {0, 1};
+  const std::vector<ReuseRecord> kept_second = {ReuseRecord{1, 1, 1, 1, 0}};
+  EXPECT_FALSE(unseen_pass_due(2, same, still, {}));
+  EXPECT_TRUE(unseen_pass_due(2, grown, still, {}));
+  EXPECT_TRUE(unseen_pass_due(2, same, moving, {}));
+  EXPECT_FALSE(unseen_pass_due(2, same, moving, kept_second));
+}
+
+TEST(CommitApplySteps, ARowAddedOutOfViewEntersWithoutPresence) {
+  auto rt = make_runtime(400, 300);
+  std::vector<float> rows = {0};
+  FnView view([&] {
+    El list = box("list", 400, 100);
+    list.semantics_mut().scroll = ScrollSetting::Scrolls;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      list = std::move(list).child(box("row" + std::to_string(i), 400, 40).absolute_at(0, rows[i]));
+    return std::move(list).child(box("tail", 10, 10).absolute_at(0, 500));
+  });
+  commit(*rt, view);
+  rows = {0, 50, 300};
+  commit(*rt, view);
+  EXPECT_EQ(phase_of(*rt, "row1"), PresencePhase::Entering) << "in view: fades in";
+  EXPECT_EQ(phase_of(*rt, "row2"), PresencePhase::Present) << "out of view: there at once";
+}
+
+TEST(CommitApplySteps, AMotionResetStartsTheElementAndItsContentOver) {
+  auto rt = make_runtime(400, 300);
+  FnView view([] {
+    return box("root", 400, 300)
+        .child(box("panel", 100, 50).child(box("inner", 10, 10)))
+        .child(box("other", 100, 50));
+  });
+  commit(*rt, view);
+  // A running value of the element's own that a fresh scene node lacks.
+  constexpr PropId kMarker = 200;
+  for (const char* key : {"panel", "inner", "other"})
+    rt->scene.set_scalar(node_with_key(*rt, key)->node_id, kMarker, ValueKind::Fraction, 0.25f);
+  const auto marked = [&](const char* key) {
+    return rt->scene.has_channel(node_with_key(*rt, key)->node_id, kMarker);
+  };
+  rt->motion_resets.insert(node_with_key(*rt, "panel")->path);
+  commit(*rt, view);
+  EXPECT_FALSE(marked("panel"));
+  EXPECT_FALSE(marked("inner")) << "inside the element in the old tree";
+  EXPECT_TRUE(marked("other"));
+  EXPECT_EQ(phase_of(*rt, "panel"), PresencePhase::Entering) << "it enters again";
+  EXPECT_EQ(rt->motion_resets.size(), 1u) << "the set is the asker's to clear";
+}
+
+// The element model sets no opacity yet, so the changed opacity is put on
+// a copy of the committed tree by hand and applied.
+TEST(CommitApplySteps, AnElementsTransitionMovesItsOpacity) {
+  struct Case {
+    const char* name;
+    std::optional<TransitionSpec> transition;
+    bool moving;
+  };
+  const std::vector<Case> cases = {
+      {"the node spring", std::nullopt, true},
+      {"an instant transition", TransitionSpec{0, TransitionSpec::kInstant, 0.0f, 0.0f}, false},
+      {"a long spring", TransitionSpec{0, TransitionSpec::kSpring, 20.0f, 0.0f}, true},
+  };
+  for (const Case& c : cases) {
+    auto rt = make_runtime(400, 300);
+    FnView view([&] {
+      El panel = box("panel", 100, 50);
+      if (c.transition) panel = std::move(panel).transition(*c.transition);
+      return box("root", 400, 300).child(std::move(panel));
+    });
+    commit(*rt, view);
+    CommitOutput out;
+    out.nodes = rt->nodes;
+    out.store = std::move(rt->layout);
+    for (RetainedNode& n : out.nodes)
+      if (n.key == "panel") n.opacity = 0.5f;
+    apply(*rt, view, std::move(out), HandlerCx{});
+    const std::uint64_t id = node_with_key(*rt, "panel")->node_id;
+    advance(*rt, 0.1);
+    EXPECT_EQ(rt->scene.store().goal_scalar(id, prop::kOpacity), 0.5f) << c.name;
+    EXPECT_EQ(rt->scene.store().is_moving(id, prop::kOpacity), c.moving) << c.name;
+  }
+}
+
+TEST(CommitApplySteps, ATimedCommitFillsTheViewAndLayoutPhases) {
+  auto rt = make_runtime(400, 300);
+  FnView view([] { return box("root", 400, 300).child(box("panel", 100, 50)); });
+  rt->commit_budget_ms = 1e9;
+  BuildScratch& scratch = tls_build_scratch();
+  commit(*rt, view);
+  EXPECT_GT(scratch.phases[static_cast<std::size_t>(CommitPhase::View)], 0.0);
+  EXPECT_GT(scratch.phases[static_cast<std::size_t>(CommitPhase::Layout)], 0.0);
+  EXPECT_GT(scratch.phases[static_cast<std::size_t>(CommitPhase::Apply)], 0.0);
+}
+
+TEST(CommitApplySteps, ModalsWhoseRootsLeftArePopped) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> stack;
+    std::size_t left;
+  };
+  const std::vector<Case> cases = {
+      {"two stacked, both gone", {"tarn-frame/root/gone1", "tarn-frame/root/gone2"}, 0},
+      {"the top gone, the lower kept", {"", "tarn-frame/root/gone"}, 1},
+      {"the top kept", {"tarn-frame/root/gone", ""}, 2},
+      {"none open", {}, 0},
+  };
+  for (const Case& c : cases) {
+    auto rt = make_runtime(400, 300);
+    FnView view([] { return box("root", 400, 300).child(box("dialog", 100, 50)); });
+    commit(*rt, view);
+    for (const std::string& path : c.stack)
+      rt->modal_stack.push_back(
+          ModalEntry{path.empty() ? node_with_key(*rt, "dialog")->path : path});
+    commit(*rt, view);
+    EXPECT_EQ(rt->modal_stack.size(), c.left) << c.name;
+  }
+}
+
+TEST(CommitApplySteps, FocusOnADelegatingContainerMovesToItsFirstTarget) {
+  struct Case {
+    const char* name;
+    bool delegates;
+    const char* focused;
+    const char* want;
+  };
+  const std::vector<Case> cases = {
+      {"on the container", true, "group", "second"},
+      {"on a plain child", true, "plain", "second"},
+      {"on a target", true, "first", "first"},
+      {"no delegation", false, "group", "group"},
+  };
+  for (const Case& c : cases) {
+    auto rt = make_runtime(400, 300);
+    FnView view([&] {
+      El group = box("group", 300, 200).focusable(true);
+      behaviour(group).delegates_focus = c.delegates ? 1 : 0;
+      El plain = box("plain", 10, 10).focusable(true);
+      El first = box("first", 10, 10).focusable(true);
+      behaviour(first).focus_target = 1;
+      El nested = box("nested", 50, 50).focusable(true);
+      El inner = box("inner", 10, 10).focusable(true);
+      behaviour(inner).focus_target = 1;
+      El second = box("second", 10, 10).focusable(true);
+      behaviour(second).focus_target = 1;
+      // "first" sits after "second" in tree order; "inner" answers to its own container.
+      group = std::move(group)
+                  .child(std::move(plain))
+                  .child(std::move(nested).child(std::move(inner)))
+                  .child(std::move(second))
+                  .child(std::move(first));
+      return box("root", 400, 300).child(std::move(group));
+    });
+    commit(*rt, view);
+    rt->focus_set(node_with_key(*rt, c.focused)->path, 1);
+    commit(*rt, view);
+    ASSERT_TRUE(rt->focus.focused_key) << c.name;
+    EXPECT_EQ(*rt->focus.focused_key, node_with_key(*rt, c.want)->path) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tarn::commit
