@@ -13,6 +13,7 @@
 #include "tarn/runtime/build_scratch.h"
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/content_start.h"
+#include "tarn/runtime/commit/decoration_tracks.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/modal_focus.h"
 #include "tarn/runtime/handler_cx.h"
@@ -221,6 +222,10 @@ class ApplyPass {
     if (!before || corner_radii(*before) != corner_radii(node)) retarget_radii(node, jump, spring);
     if (!before || before->opacity != node.opacity) retarget_opacity(node, jump, spring);
     retarget_colors(node, before, jump, spring);
+    if (node.visual) {
+      const ElVisual* was = before && before->visual ? &**before->visual : nullptr;
+      sync_paint_tracks(scene, id, **node.visual, was, spring.duration, spring.bounce, jump);
+    }
     rt_.presence[id] = PresenceState::Present;
   }
 

@@ -1,9 +1,12 @@
 #include "tarn/runtime/commit/focus_decision.h"
 
+#include <array>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/fatal.h"
+#include "tarn/runtime/focus_queries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/virtual_list/table.h"
 
@@ -18,6 +21,73 @@ std::optional<std::uint32_t> find_path(std::span<const RetainedNode> nodes, std:
 
 bool candidate(std::span<const RetainedNode> nodes, std::uint32_t i) {
   return takes_focus_by_flags(nodes[i]) && node_shown(nodes, i);
+}
+
+const Behaviour* behaviour_of(const RetainedNode& node) {
+  return node.semantics && (*node.semantics)->behaviour ? &**(*node.semantics)->behaviour : nullptr;
+}
+
+bool has_byte(const RetainedNode& node, std::uint8_t Behaviour::*byte) {
+  const Behaviour* b = behaviour_of(node);
+  return b && b->*byte != 0;
+}
+
+// The first shown node inside `root`'s subtree that can take focus,
+// preferring one marked as a focus target.
+std::optional<std::string> first_target_inside(std::span<const RetainedNode> nodes,
+                                               std::uint32_t root) {
+  std::optional<std::uint32_t> any;
+  for (std::uint32_t i = root; i < nodes.size() && path_inside(nodes[i].path, nodes[root].path);
+       ++i) {
+    if (!candidate(nodes, i)) continue;
+    if (has_byte(nodes[i], &Behaviour::focus_target)) return nodes[i].path;
+    if (!any) any = i;
+  }
+  if (any) return nodes[*any].path;
+  return std::nullopt;
+}
+
+// Where a marker stands for: itself when it is a real element, else its
+// parent (a childless zero-size marker inside a dialog).
+std::optional<std::string> return_anchor(std::span<const RetainedNode> old_nodes,
+                                         std::span<const RetainedNode> new_nodes,
+                                         std::uint32_t marker) {
+  const RetainedNode& node = old_nodes[marker];
+  const bool has_children = marker + 1 < old_nodes.size() && old_nodes[marker + 1].parent == marker;
+  const bool real = has_children || has_byte(node, &Behaviour::focusable) ||
+                    (node.semantics && (*node.semantics)->edit_field) || node.size.x != 0.0f ||
+                    node.size.y != 0.0f;
+  if (real) return node.path;
+  if (!node.parent) return std::nullopt;
+  if (*node.parent >= old_nodes.size()) base::fatal("focus: a parent out of range");
+  const RetainedNode& parent = old_nodes[*node.parent];
+  if (parent.taken == 0 && !parent.path.empty()) return parent.path;
+  for (const RetainedNode& n : new_nodes)
+    if (n.node_id == parent.node_id) return n.path;
+  return std::nullopt;
+}
+
+// A container that vanished with focus inside gives focus back to the
+// element its marker names, or to the first focus target inside that one.
+std::optional<std::string> return_focus_target(const FocusInputs& in) {
+  if (!in.focused) return std::nullopt;
+  std::unordered_set<std::uint64_t> kept;
+  for (const RetainedNode& n : in.new_nodes)
+    kept.insert(n.node_id);
+  for (std::uint32_t i = static_cast<std::uint32_t>(in.old_nodes.size()); i > 0; --i) {
+    const RetainedNode& old = in.old_nodes[i - 1];
+    const Behaviour* b = behaviour_of(old);
+    if (!b || !b->focus_return || old.detached || old.taken != 0 || kept.contains(old.node_id))
+      continue;
+    const std::optional<std::string> anchor = return_anchor(in.old_nodes, in.new_nodes, i - 1);
+    if (!anchor || !path_inside(*in.focused, *anchor)) continue;
+    for (std::uint32_t n = 0; n < in.new_nodes.size(); ++n) {
+      if (in.new_nodes[n].key != b->focus_return) continue;
+      if (std::optional<std::string> target = first_target_inside(in.new_nodes, n)) return target;
+      break;
+    }
+  }
+  return std::nullopt;
 }
 
 // The target of a request: the first shown node with the key, then the
@@ -41,11 +111,15 @@ bool keeps_focus(std::span<const RetainedNode> nodes, std::string_view focused) 
 }
 
 // An element that held focus and vanished hands it to a successor; one
-// that is still there but cannot take focus gives it up.
+// that is still there but cannot take focus gives it up, and so does one
+// inside a trapping modal, whose own step decides.
 std::optional<std::string> lost_focus_target(const FocusInputs& in) {
   if (!in.focused || !in.held) return std::nullopt;
   const std::optional<std::uint32_t> now = find_path(in.new_nodes, *in.focused);
   if (now && takes_focus_by_flags(in.new_nodes[*now])) return std::nullopt;
+  if (in.modal_trap_root && *in.held >= *in.modal_trap_root && *in.held < in.modal_inside.size() &&
+      in.modal_inside[*in.held] != 0)
+    return std::nullopt;
   return focus_successor(in.old_nodes, in.new_nodes, *in.held);
 }
 
@@ -61,6 +135,36 @@ std::uint32_t subtree_end(std::span<const RetainedNode> old_nodes, std::uint32_t
     inside[end] = 1;
   }
   return end;
+}
+
+// The nearest node at or above `index` that opens a focus scope.
+std::optional<std::uint32_t> scope_root(std::span<const RetainedNode> nodes, std::uint32_t index) {
+  for (std::optional<std::uint32_t> at = index; at; at = nodes[*at].parent) {
+    if (*at >= nodes.size()) base::fatal("focus: a parent out of range");
+    if (has_byte(nodes[*at], &Behaviour::focus_scope)) return at;
+  }
+  return std::nullopt;
+}
+
+// The new counterpart of the scope the lost node sat in.
+template <class Counterpart>
+std::optional<std::uint32_t> lost_scope_root(std::span<const RetainedNode> old_nodes,
+                                             std::uint32_t lost, const Counterpart& counterpart) {
+  const std::optional<std::uint32_t> scope = scope_root(old_nodes, lost);
+  return scope ? counterpart(*scope) : std::nullopt;
+}
+
+// Tab reaches a node whose tab index is not negative when no scope opens
+// between it and its nearest focusable ancestor (or the root).
+bool tab_reachable(std::span<const RetainedNode> nodes, std::uint32_t index) {
+  const Behaviour* b = behaviour_of(nodes[index]);
+  if (b && b->tab_index < 0) return false;
+  for (std::optional<std::uint32_t> up = nodes[index].parent; up; up = nodes[*up].parent) {
+    if (*up >= nodes.size()) base::fatal("focus: a parent out of range");
+    if (takes_focus_by_flags(nodes[*up])) return true;
+    if (has_byte(nodes[*up], &Behaviour::focus_scope)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -97,21 +201,28 @@ std::optional<std::string> focus_successor(std::span<const RetainedNode> old_nod
     if (found == counterparts.end()) return std::nullopt;
     return found->second;
   };
-  const auto passes = [&](std::uint32_t old) {
-    const std::optional<std::uint32_t> now = counterpart(old);
-    return now && candidate(new_nodes, *now);
-  };
+  std::vector<AncestorRange> ranges;
   for (std::optional<std::uint32_t> up = old_nodes[lost].parent; up; up = old_nodes[*up].parent) {
     if (*up >= old_nodes.size()) base::fatal("focus: a parent out of range");
-    if (!counterpart(*up)) continue;
-    const std::uint32_t end = subtree_end(old_nodes, *up);
-    for (std::uint32_t i = lost + 1; i < end; ++i)
-      if (passes(i)) return new_nodes[*counterpart(i)].path;
-    for (std::uint32_t i = lost; i > *up + 1; --i)
-      if (passes(i - 1)) return new_nodes[*counterpart(i - 1)].path;
-    if (passes(*up)) return new_nodes[*counterpart(*up)].path;
+    if (counterpart(*up)) ranges.push_back(AncestorRange{*up, subtree_end(old_nodes, *up)});
   }
-  return std::nullopt;
+  const std::optional<std::uint32_t> scope = lost_scope_root(old_nodes, lost, counterpart);
+  const Behaviour* b = behaviour_of(old_nodes[lost]);
+  const bool tab_pass = (!b || b->tab_index >= 0) && !focusable_ancestor(old_nodes, lost).found;
+  const auto test = [&](auto passes) -> FocusCandidateTest {
+    return [&, passes](std::uint32_t old) -> std::uint32_t {
+      const std::optional<std::uint32_t> now = counterpart(old);
+      return now && candidate(new_nodes, *now) && passes(*now) ? 1 : 0;
+    };
+  };
+  const std::array<FocusCandidateTest, 3> tests = {
+      test([&](std::uint32_t now) { return scope && scope_root(new_nodes, now) == scope; }),
+      test([&](std::uint32_t now) { return tab_reachable(new_nodes, now); }),
+      test([](std::uint32_t) { return true; }),
+  };
+  const FocusRecovery found = find_focus_recovery(tab_pass, lost, ranges, tests);
+  if (!found.found) return std::nullopt;
+  return new_nodes[*counterpart(found.index)].path;
 }
 
 FocusDecision decide_focus(const FocusInputs& in) {
@@ -129,6 +240,7 @@ FocusDecision decide_focus(const FocusInputs& in) {
     }
     if (mode == FocusRequestMode::UntilTaken) out.deferred = request;
   }
+  if ((out.target = return_focus_target(in))) return out;
   if (in.focused && keeps_focus(in.new_nodes, *in.focused)) {
     out.target = std::string(*in.focused);
     return out;

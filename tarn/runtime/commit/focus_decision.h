@@ -1,8 +1,9 @@
 #pragma once
 
 // Where keyboard focus goes in a freshly built tree, decided once per
-// commit before apply: a request for a key, else the element that keeps
-// focus, else a successor of an element that vanished; or nowhere.
+// commit before apply: a request for a key, else the element a vanished
+// container returns focus to, else the element that keeps focus, else a
+// successor of an element that vanished; or nowhere.
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,10 @@ struct FocusInputs {
   std::optional<FocusRequest> pending;
   // Counts as a request kept until an element can take it.
   std::optional<FocusRequest> deferred;
+  // The trapping modal's root in the old list and its inside bytes: focus
+  // lost inside is left to the modal step.
+  std::optional<std::uint32_t> modal_trap_root;
+  std::span<const std::uint8_t> modal_inside;
 };
 
 struct FocusDecision {
@@ -57,7 +62,9 @@ enum class FocusRequestMode : std::uint8_t { Once = 0, UntilTaken = 1, MarkModal
 
 // The candidate that takes over from the old node at `lost`, searched
 // outwards through its ancestors' subtrees: after it, then before it, then
-// the ancestor itself. The answer is a path of the new list.
+// the ancestor itself. Candidates inside the lost node's focus scope go
+// first, then (for a node Tab reaches) those Tab reaches, then any. The
+// answer is a path of the new list.
 [[nodiscard]] std::optional<std::string> focus_successor(std::span<const RetainedNode> old_nodes,
                                                          std::span<const RetainedNode> new_nodes,
                                                          std::uint32_t lost);

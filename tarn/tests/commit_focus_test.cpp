@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/flexgrid/style.h"
+#include "tarn/el/el.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/tests/runtime_fixture.h"
+
+namespace tarn {
+namespace {
+
+using test::FnView;
+using test::make_runtime;
+
+El box(std::string key, float w = 10, float h = 10) {
+  return El{}.key(std::move(key)).width(Dimension::points(w)).height(Dimension::points(h));
+}
+
+El focusable(std::string key) {
+  return box(std::move(key)).focusable(true);
+}
+
+Behaviour& behaviour(El& el) {
+  return el.semantics_mut().behaviour_mut();
+}
+
+const RetainedNode* node_with_key(const Runtime& rt, std::string_view key) {
+  for (const RetainedNode& n : rt.nodes)
+    if (n.key == key) return &n;
+  return nullptr;
+}
+
+void commit(Runtime& rt, AppView& view) {
+  HandlerCx cx;
+  rt.build_and_commit(view, cx);
+}
+
+// Commits the view with `gone` present and focus on `focused`, then
+// without it; answers the key of the element focus lands on.
+std::optional<std::string> focus_after_removal(const std::function<El(bool with)>& build,
+                                               std::string_view focused,
+                                               const std::function<void(Runtime&)>& before = {}) {
+  auto rt = make_runtime(400, 300);
+  bool with = true;
+  FnView view([&] { return build(with); });
+  commit(*rt, view);
+  rt->focus_set(node_with_key(*rt, focused)->path, 1);
+  if (before) before(*rt);
+  with = false;
+  commit(*rt, view);
+  if (!rt->focus.focused_key) return std::nullopt;
+  for (const RetainedNode& n : rt->nodes)
+    if (n.path == *rt->focus.focused_key) return n.key;
+  return "(no node)";
+}
+
+// A dialog holds a zero-size marker naming the element that opened it;
+// the nearest successor of its content would be "between".
+El with_dialog(bool with, El opener, std::string_view focused_inside) {
+  El root = box("root", 400, 300).child(std::move(opener)).child(focusable("between"));
+  if (!with) return root;
+  El marker = box("marker", 0, 0);
+  behaviour(marker).focus_return = "opener";
+  El dialog = box("dialog", 200, 100)
+                  .child(std::move(marker))
+                  .child(focusable("ok"))
+                  .child(focusable(std::string(focused_inside == "ok" ? "cancel" : "other")));
+  return std::move(root).child(std::move(dialog));
+}
+
+TEST(CommitFocusRules, AVanishedDialogReturnsFocusToItsOpener) {
+  const auto leaf = [] { return focusable("opener"); };
+  const auto container = [] {
+    El target = focusable("target");
+    behaviour(target).focus_target = 1;
+    return box("opener", 100, 50).child(focusable("plain")).child(std::move(target));
+  };
+  const auto plain_container = [] {
+    return box("opener", 100, 50).child(box("label")).child(focusable("plain"));
+  };
+  struct Case {
+    const char* name;
+    std::function<El()> opener;
+    const char* focused;
+    std::optional<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"to the opener", leaf, "ok", "opener"},
+      {"to the opener's focus target", container, "ok", "target"},
+      {"to the opener's first focusable", plain_container, "ok", "plain"},
+      {"focus outside the dialog stays", leaf, "between", "between"},
+  };
+  for (const Case& c : cases) {
+    const std::string focused = c.focused;
+    EXPECT_EQ(focus_after_removal([&](bool with) { return with_dialog(with, c.opener(), focused); },
+                                  focused),
+              c.want)
+        << c.name;
+  }
+}
+
+TEST(CommitFocusRules, ASuccessorInsideTheScopeComesFirstThenOneTabReaches) {
+  // scope { group { lost, nested scope { inner } }, after }; the lost node
+  // is off the Tab order, so only the scope pass can pass "inner" over.
+  const auto scoped = [](bool with, bool scope) {
+    El nested = box("nested", 50, 50).child(focusable("inner"));
+    behaviour(nested).focus_scope = scope ? 1 : 0;
+    El lost = focusable("lost");
+    behaviour(lost).tab_index = -1;
+    El group = box("group", 100, 100);
+    if (with) group = std::move(group).child(std::move(lost));
+    group = std::move(group).child(std::move(nested));
+    El outer = box("scope", 300, 200).child(std::move(group)).child(focusable("after"));
+    behaviour(outer).focus_scope = scope ? 1 : 0;
+    return box("root", 400, 300).child(std::move(outer));
+  };
+  // group { lost, skipped (tab -1), reached }
+  const auto tabbed = [](bool with, std::int32_t lost_tab) {
+    El lost = focusable("lost");
+    behaviour(lost).tab_index = lost_tab;
+    El skipped = focusable("skipped");
+    behaviour(skipped).tab_index = -1;
+    El group = box("group", 100, 100);
+    if (with) group = std::move(group).child(std::move(lost));
+    return box("root", 400, 300)
+        .child(std::move(group).child(std::move(skipped)).child(focusable("reached")));
+  };
+  struct Case {
+    const char* name;
+    std::function<El(bool)> build;
+    std::optional<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"inside its own scope", [&](bool w) { return scoped(w, true); }, "after"},
+      {"no scopes: the nearest", [&](bool w) { return scoped(w, false); }, "inner"},
+      {"Tab order", [&](bool w) { return tabbed(w, 0); }, "reached"},
+      {"the lost node off the Tab order", [&](bool w) { return tabbed(w, -1); }, "skipped"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(focus_after_removal(c.build, "lost"), c.want) << c.name;
+}
+
+TEST(CommitFocusRules, FocusLostInsideATrappingModalIsLeftToTheModalStep) {
+  const auto build = [](bool with) {
+    El dialog = box("dialog", 200, 100).child(focusable("stay"));
+    if (with) dialog = std::move(dialog).child(focusable("lost"));
+    return box("root", 400, 300).child(std::move(dialog));
+  };
+  const auto trap = [](Runtime& rt) {
+    const RetainedNode* dialog = node_with_key(rt, "dialog");
+    const auto root = static_cast<std::uint32_t>(dialog - rt.nodes.data());
+    rt.modal_trap_root = root;
+    rt.modal_mask = std::vector<std::uint8_t>(rt.nodes.size(), 0);
+    for (std::uint32_t i = root; i < rt.nodes.size(); ++i)
+      (*rt.modal_mask)[i] = 1;
+  };
+  EXPECT_EQ(focus_after_removal(build, "lost"), "stay") << "without a trap: the successor";
+  EXPECT_EQ(focus_after_removal(build, "lost", trap), std::nullopt);
+}
+
+TEST(CommitFocusRules, AKeptRequestWaitsForItsElement) {
+  struct Case {
+    const char* name;
+    std::uint8_t mode;
+    std::optional<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"kept until taken", 1, "late"},
+      {"once", 0, std::nullopt},
+      {"for the modal step", 2, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto rt = make_runtime(400, 300);
+    bool built = false;
+    FnView view([&] {
+      El root = box("root", 400, 300).child(focusable("early"));
+      if (built) root = std::move(root).child(focusable("late"));
+      return root;
+    });
+    rt->pending_focus_request = FocusRequest{"late", 1, c.mode};
+    commit(*rt, view);
+    EXPECT_FALSE(rt->focus.focused_key) << c.name;
+    commit(*rt, view);
+    built = true;
+    commit(*rt, view);
+    std::optional<std::string> got;
+    if (rt->focus.focused_key && *rt->focus.focused_key == node_with_key(*rt, "late")->path)
+      got = "late";
+    EXPECT_EQ(got, c.want) << c.name;
+    EXPECT_FALSE(rt->deferred_focus_request) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tarn
