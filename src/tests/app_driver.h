@@ -101,6 +101,8 @@ class AppDriver {
   }
 
   tarn::ViewCx& view_cx() { return hooks_.view_cx; }
+  // The hooks a runner would give a window: for pictures of the app.
+  tarn::AppHooks& hooks() { return hooks_; }
 
  private:
   static std::vector<std::string> with_program(std::vector<std::string> args) {

@@ -9,9 +9,11 @@ namespace {
 using tarn::Dimension;
 using tarn::El;
 
-// flexgrid's direction codes in the packed style's low bits.
+// flexgrid's direction codes in the packed style's low bits, and its
+// centre keyword of align-items and justify-content.
 constexpr std::uint8_t kRowDirection = 0;
 constexpr std::uint8_t kColumnDirection = 1;
+constexpr std::uint8_t kCenter = 5;
 
 El with_direction(std::uint8_t direction) {
   El e;
@@ -21,8 +23,11 @@ El with_direction(std::uint8_t direction) {
 
 }  // namespace
 
+// The chrome's rows centre their items across.
 El row() {
-  return with_direction(kRowDirection);
+  El e = with_direction(kRowDirection);
+  e.style.align_items = kCenter;
+  return e;
 }
 
 El column() {
@@ -78,7 +83,9 @@ El dialog_panel(const AppPalette& palette, std::string key, std::string_view tit
                  .background(palette[1])
                  .radius(12.0f)
                  .child(view_title(palette, title));
-  return row()
+  El scrim = row();
+  scrim.style.justify_content = kCenter;
+  return std::move(scrim)
       .key("scrim")
       .inset(Dimension::points(0.0f), Dimension::points(0.0f), Dimension::points(0.0f),
              Dimension::points(0.0f))

@@ -15,6 +15,7 @@ namespace morvex {
 
 struct ScrollBarState;
 
+// A row centres its items across; a column stretches them.
 tarn::El row();
 tarn::El column();
 

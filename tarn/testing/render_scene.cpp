@@ -34,10 +34,11 @@ RgbaImage straight_rgba(const std::vector<std::uint8_t>& bgra, std::uint32_t wid
   return image;
 }
 
+// A fresh runtime has built nothing: the first frame step commits, lays
+// out and paints.
 void run_one_frame(Runtime& runtime, AppHooks& hooks) {
+  runtime.dirty = 1;
   runtime.frame_step(hooks, 0.0, 0.0, 0.0);
-  HandlerCx cx;
-  runtime.build_and_commit(hooks, cx);
 }
 
 // What a present does once the frame is shown.

@@ -39,20 +39,40 @@ std::array<std::uint8_t, 4> clear_of(const El& tree) {
   return {byte(c.r), byte(c.g), byte(c.b), static_cast<std::uint8_t>(std::lround(c.a * 255.0f))};
 }
 
-// The picture starts from the runtime's window clear colour, whatever the
-// content element's background makes of it.
-TEST(RenderScene, ClearsWithTheWindowClearColour) {
-  for (std::optional<Color> background :
-       {std::optional<Color>{}, std::optional<Color>{Color{1.0f, 0.0f, 0.0f, 1.0f}}}) {
-    El content = El{}.key("content");
-    if (background) content = std::move(content).background(*background);
-    El root = kit_root(std::move(content), {});
-    RgbaImage image = testing::render_scene(root, SceneSize{64, 40, 1.0f, 1});
-    ASSERT_EQ(image.width, 64u);
-    ASSERT_EQ(image.height, 40u);
-    EXPECT_FALSE(image.premultiplied);
-    EXPECT_EQ(pixel(image, 0, 0), clear_of(root));
-    EXPECT_EQ(pixel(image, 63, 39), clear_of(root));
+// Where nothing is painted the picture keeps the runtime's window clear
+// colour; a content background covers the whole picture.
+TEST(RenderScene, StartsFromTheWindowClearColour) {
+  El bare = kit_root(El{}.key("content"), {});
+  RgbaImage image = testing::render_scene(bare, SceneSize{64, 40, 1.0f, 1});
+  ASSERT_EQ(image.width, 64u);
+  ASSERT_EQ(image.height, 40u);
+  EXPECT_FALSE(image.premultiplied);
+  EXPECT_EQ(pixel(image, 0, 0), clear_of(bare));
+  EXPECT_EQ(pixel(image, 63, 39), clear_of(bare));
+
+  El red = kit_root(El{}.key("content").background(Color{1.0f, 0.0f, 0.0f, 1.0f}), {});
+  image = testing::render_scene(red, SceneSize{64, 40, 1.0f, 1});
+  EXPECT_EQ(pixel(image, 0, 0), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(image, 63, 39), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+}
+
+// A laid-out box is painted over the clear colour, at device pixels.
+TEST(RenderScene, PaintsTheLaidOutTree) {
+  El box = El{}.key("box")
+               .absolute_at(10, 6)
+               .width(Dimension::points(20))
+               .height(Dimension::points(12))
+               .background(Color{1.0f, 0.0f, 0.0f, 1.0f});
+  El root = kit_root(El{}.key("content").child(std::move(box)), {});
+  for (float scale : {1.0f, 2.0f}) {
+    RgbaImage image = testing::render_scene(root, SceneSize{64, 40, scale, 1});
+    auto at = [&](float x, float y) {
+      return pixel(image, static_cast<std::uint32_t>(x * scale),
+                   static_cast<std::uint32_t>(y * scale));
+    };
+    EXPECT_EQ(at(20, 12), (std::array<std::uint8_t, 4>{255, 0, 0, 255})) << scale;
+    EXPECT_EQ(at(5, 3), clear_of(root)) << scale;
+    EXPECT_EQ(at(40, 12), clear_of(root)) << scale;
   }
 }
 
