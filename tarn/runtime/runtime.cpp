@@ -136,14 +136,6 @@ std::optional<std::uint32_t> Runtime::content_root_index() const {
   return 0;
 }
 
-bool Runtime::node_in_exit(std::uint32_t index) const {
-  for (std::optional<std::uint32_t> at = index; at && *at < nodes.size(); at = nodes[*at].parent) {
-    const auto found = presence.find(nodes[*at].node_id);
-    if (found != presence.end() && found->second == PresenceState::Exiting) return true;
-  }
-  return false;
-}
-
 bool Runtime::present_with_ancestors(std::uint32_t index) const {
   if (presence.empty()) return false;
   for (std::optional<std::uint32_t> at = index; at && *at < nodes.size(); at = nodes[*at].parent) {

@@ -24,6 +24,7 @@
 #include "tarn-core/shape.h"
 #include "tarn-layout/store.h"
 #include "tarn-motion/follower.h"
+#include "tarn-motion/looping.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn-text/context.h"
 #include "tarn-text/layout/shaped_text.h"
@@ -34,6 +35,7 @@
 #include "tarn/runtime/delay_controller.h"
 #include "tarn/runtime/frame/retry_state.h"
 #include "tarn/runtime/handler_cx.h"
+#include "tarn/runtime/input/hit.h"
 #include "tarn/runtime/input/ime.h"
 #include "tarn/runtime/input/input_event.h"
 #include "tarn/runtime/input/modifier_state.h"
@@ -43,9 +45,13 @@
 #include "tarn/runtime/list_state.h"
 #include "tarn/runtime/motion/flights.h"
 #include "tarn/runtime/motion/wake_slot.h"
+#include "tarn/runtime/paint/build/primitives/icon.h"
 #include "tarn/runtime/paint/content/content_state.h"
+#include "tarn/runtime/paint/cycle_state.h"
 #include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/keep.h"
+#include "tarn/runtime/paint/paint_record.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/routines.h"
 #include "tarn/runtime/scroll/request_book.h"
@@ -333,7 +339,11 @@ class Runtime {
   };
   [[nodiscard]] FoundNode find_node_by_path(std::string_view scope, std::string_view pattern) const;
   [[nodiscard]] std::optional<bool> frame_background_is_dark() const;
+  // Whether the node or one of its ancestors plays its exit; the exit
+  // cache answers while it is current.
   [[nodiscard]] bool node_in_exit(std::uint32_t index) const;
+  // Whether the node itself is exiting, in the scene or the presence map.
+  [[nodiscard]] bool node_exits_itself(std::uint64_t node_id) const;
   [[nodiscard]] bool hit_test_point(std::uint32_t index, float x, float y) const;
 
   // Input.
@@ -464,7 +474,10 @@ class Runtime {
   std::unordered_map<std::string, std::uint64_t> key_index;
   KeyPathIndex key_path_index;
   std::vector<PaintedRecord> painted;
+  // The walk's order of the nodes (empty: array order), and the nodes raised
+  // with a raised node they attach to.
   std::vector<std::uint32_t> paint_order;
+  std::vector<std::uint32_t> attached_nodes;
   std::optional<std::uint32_t> content_root;
   std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash> node_ids;
   // Node path to node id, as the layout read-back leaves it.
@@ -520,6 +533,31 @@ class Runtime {
   // Whether the paint may reuse a node's output of the last frame.
   bool paint_keep_on = true;
   PaintKeepInputs paint_keep;
+  // What the last walk left per node: the record it handed to the node's
+  // children and whether the node was in view (1).
+  std::vector<PaintRecord> node_paint_records;
+  std::vector<std::uint8_t> node_in_view;
+  // Which nodes are leaving, filled once a frame before the paint pass.
+  ExitCache exit_cache;
+  std::uint64_t frame_counter = 0;
+
+  // Renderer-alone frames: what the last pass recorded, the loops on
+  // screen, and what keeps the frame loop live between passes.
+  PaintCycleState paint_cycle;
+  LoopRegistry loops;
+  IconPaintState icon_paint;
+  std::optional<EarliestWake> earliest_wake;
+  PeriodicTick periodic_tick;
+  std::uint8_t loops_need_frames = 0;
+  std::uint8_t icons_animate = 0;
+  // The frame step's verdict: something moves (1), and which kinds of motion.
+  std::uint8_t motion_live = 0;
+  std::uint16_t motion_kinds = 0;
+  // 0 while the frame loop is idle.
+  std::uint8_t live_loop_state = 0;
+  std::optional<double> list_fill_deadline;
+  // Where nodes took input in the last pass, searched from the last record.
+  InputRegions regions;
 
   // 8. The wake source.
   WakeSlot wake;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tarn/runtime/frame/paint_stand_in.h"
+#include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -112,14 +113,8 @@ class LayoutAndPaint {
 
   // A node is leaving when its own presence says so or a parent leaves.
   void build_exit_mask() {
-    exiting_.assign(rt_.nodes.size(), 0);
-    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i) {
-      const RetainedNode& node = rt_.nodes[i];
-      const auto found = rt_.presence.find(node.node_id);
-      const bool own = found != rt_.presence.end() && found->second == PresenceState::Exiting;
-      const bool parent = node.parent && *node.parent < i && exiting_[*node.parent] != 0;
-      exiting_[i] = own || parent ? 1 : 0;
-    }
+    fill_exit_cache(rt_);
+    exiting_ = *rt_.exit_cache.leaving;
   }
 
   void paint() { live_ = paint_stand_in(rt_, exiting_) || live_; }

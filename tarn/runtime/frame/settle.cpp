@@ -46,11 +46,4 @@ bool Runtime::next_deadline_in(std::optional<Instant> instant) const {
   return offset && *instant >= *clock_anchor + *offset;
 }
 
-// Until the paint reads the content element's background, a window clears
-// to opaque black, or to nothing when it is transparent.
-Color Runtime::window_clear_color() const {
-  if (clear_transparent != 0) return Color{0.0f, 0.0f, 0.0f, 0.0f};
-  return Color{0.0f, 0.0f, 0.0f, 1.0f};
-}
-
 }  // namespace tarn

@@ -53,6 +53,15 @@ struct EarliestWake {
   friend bool operator==(const EarliestWake&, const EarliestWake&) = default;
 };
 
+// Stepped cycles on screen: while on, each time the earliest wake passes
+// it moves one interval later.
+struct PeriodicTick {
+  bool on = false;
+  float interval = 0.0f;  // seconds
+
+  friend bool operator==(const PeriodicTick&, const PeriodicTick&) = default;
+};
+
 // What a paint pass leaves for the frames drawn without one.
 struct PaintCycleState {
   uint64_t paint_counter = 0;

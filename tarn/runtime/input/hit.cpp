@@ -1,0 +1,164 @@
+#include "tarn/runtime/input/hit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+constexpr float kFaintestInput = 0.001f;
+constexpr float kScaleSlack = 1e-5f;
+
+const std::vector<TextLink>* links_of(const RetainedNode& node) {
+  if (!node.text || !(*node.text)->extras) return nullptr;
+  const std::vector<TextLink>& links = (*(*node.text)->extras)->links;
+  return links.empty() ? nullptr : &links;
+}
+
+bool non_empty(const Vec4& r) {
+  return r.x < r.z && r.y < r.w;
+}
+
+// Side by side; a NaN clip side leaves the rectangle's side.
+Vec4 clip_rect(const Vec4& r, const Vec4& clip) {
+  const auto lo = [](float a, float c) { return std::isnan(c) ? a : std::max(a, c); };
+  const auto hi = [](float a, float c) { return std::isnan(c) ? a : std::min(a, c); };
+  return Vec4{lo(r.x, clip.x), lo(r.y, clip.y), hi(r.z, clip.z), hi(r.w, clip.w)};
+}
+
+struct NodeView {
+  const Runtime& rt;
+  const RetainedNode& node;
+  const RegionNode& at;
+
+  [[nodiscard]] const Semantics* semantics() const {
+    return node.semantics ? &**node.semantics : nullptr;
+  }
+
+  // The node's clip in logical pixels; the root is unclipped.
+  [[nodiscard]] Vec4 clipped(const Vec4& r) const {
+    if (!node.parent) return r;
+    const float s = rt.scale_factor;
+    return clip_rect(r, Vec4{at.clip.x / s, at.clip.y / s, at.clip.z / s, at.clip.w / s});
+  }
+
+  [[nodiscard]] bool live() const {
+    const Semantics* sem = semantics();
+    if (rt.node_in_exit(at.index) || (sem != nullptr && sem->disabled != 0)) return false;
+    if (rt.modal_mask && (at.index >= rt.modal_mask->size() || (*rt.modal_mask)[at.index] == 0)) {
+      return false;
+    }
+    return at.opacity > kFaintestInput && at.in_view;
+  }
+
+  [[nodiscard]] bool selectable() const { return node.text && (*node.text)->selectable != 0; }
+
+  [[nodiscard]] bool takes_pointer_input() const {
+    const Handlers& h = node.handler_slots();
+    const bool handler = h.on_press || h.on_double_press || h.on_secondary_press ||
+                         h.on_middle_press || h.on_hover || h.on_hover_change ||
+                         h.on_pointer_move_local || h.on_drag || h.on_drag_start || h.on_drag_end ||
+                         h.dismiss_mode != DismissMode::Empty;
+    const Semantics* sem = semantics();
+    const bool field = sem != nullptr && sem->edit_field.has_value();
+    const bool focusable = sem != nullptr && sem->behaviour && (*sem->behaviour)->focusable != 0;
+    return handler || field || node.role == "textbox" || focusable || selectable();
+  }
+
+  // The drawn rectangle with the node's own scale taken off about its origin.
+  [[nodiscard]] Vec4 unscaled() const {
+    const float s = at.scale;
+    if (!(std::abs(s - 1.0f) > kScaleSlack)) return at.drawn;
+    const auto back = [s](float v, float o) { return o + (v - o) / s; };
+    return Vec4{back(at.drawn.x, at.origin_x), back(at.drawn.y, at.origin_y),
+                back(at.drawn.z, at.origin_x), back(at.drawn.w, at.origin_y)};
+  }
+};
+
+// The rectangles of each link's text, placed on the node's drawn rectangle
+// at its drawn scale.
+struct LinkSpan {
+  std::size_t link = 0;
+  Vec4 rect;
+};
+
+std::vector<LinkSpan> link_span_rects(const NodeView& v) {
+  std::vector<LinkSpan> spans;
+  const std::vector<TextLink>* found = links_of(v.node);
+  if (found == nullptr) return spans;
+  const std::vector<TextLink>& links = *found;
+  const Rect laid = v.rt.node_rect(v.at.index, true);
+  std::vector<Rect> rects;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    rects.clear();
+    v.rt.node_selection_rects(v.at.index, links[i].start, links[i].end, rects);
+    for (const Rect& r : rects) {
+      const float x = v.at.drawn.x + (r.x - laid.x) * v.at.scale;
+      const float y = v.at.drawn.y + (r.y - laid.y) * v.at.scale;
+      spans.push_back({i, Vec4{x, y, x + r.width * v.at.scale, y + r.height * v.at.scale}});
+    }
+  }
+  return spans;
+}
+
+void record_pointer_regions(InputRegions& out, const NodeView& v) {
+  if (!v.takes_pointer_input()) return;
+  const Vec4 region = v.clipped(v.unscaled());
+  if (!v.selectable() && links_of(v.node) != nullptr) {
+    for (const LinkSpan& span : link_span_rects(v)) {
+      const Vec4 r = clip_rect(span.rect, region);
+      if (non_empty(r)) out.pointer_regions.push_back({v.node.node_id, r});
+    }
+    return;
+  }
+  out.pointer_regions.push_back({v.node.node_id, region});
+}
+
+void record_wheel_region(InputRegions& out, const NodeView& v, std::size_t pointer_count) {
+  const Semantics* sem = v.semantics();
+  const bool wheel = out.pointer_regions.size() > pointer_count ||
+                     (sem != nullptr && (sem->scroll != ScrollSetting::None || sem->sticky));
+  if (!wheel) return;
+  const Vec4 r = v.clipped(v.at.drawn);
+  if (non_empty(r)) out.wheel_regions.push_back({v.node.node_id, r});
+}
+
+void record_link_tooltips(InputRegions& out, const NodeView& v, std::size_t pointer_count) {
+  const std::vector<TextLink>* found = links_of(v.node);
+  if (found == nullptr) return;
+  const std::vector<TextLink>& links = *found;
+  if (std::ranges::none_of(links, [](const TextLink& l) { return l.tooltip.has_value(); })) return;
+  for (const LinkSpan& span : link_span_rects(v)) {
+    if (span.link >= links.size() || !links[span.link].tooltip) continue;
+    const Vec4 r = v.clipped(span.rect);
+    if (!non_empty(r)) continue;
+    out.tooltip_regions.push_back({r, v.node.node_id, pointer_count, TooltipKind::Link,
+                                   static_cast<std::uint64_t>(span.link)});
+  }
+}
+
+}  // namespace
+
+void InputRegions::clear() {
+  pointer_regions.clear();
+  wheel_regions.clear();
+  window_regions.clear();
+  tooltip_regions.clear();
+  help_regions.clear();
+  pinned_tooltip.reset();
+}
+
+void record_input_regions(Runtime& rt, const RegionNode& node) {
+  InputRegions& out = rt.regions;
+  const std::size_t pointer_count = out.pointer_regions.size();
+  const NodeView v{rt, rt.nodes[node.index], node};
+  if (!v.live()) return;
+  record_pointer_regions(out, v);
+  record_wheel_region(out, v, pointer_count);
+  record_link_tooltips(out, v, pointer_count);
+}
+
+}  // namespace tarn

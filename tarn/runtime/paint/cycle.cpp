@@ -1,0 +1,391 @@
+#include "tarn/runtime/paint/cycle.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "tarn-text/atlas/glyph_quad.h"
+#include "tarn-text/icon/anim/store.h"
+#include "tarn/env_settings.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+constexpr std::array<std::pair<std::uint16_t, std::string_view>, 11> kMotionKindTexts = {{
+    {motion_kind::kTrack, "motion: a track"},
+    {motion_kind::kGrowth, "motion: growth"},
+    {motion_kind::kScroll, "motion: a scroll"},
+    {motion_kind::kReveal, "motion: a reveal"},
+    {motion_kind::kLiveValue, "motion: a live value"},
+    {motion_kind::kTextFill, "motion: text filling"},
+    {motion_kind::kListFill, "motion: a list filling"},
+    {motion_kind::kScaleSettle, "motion: a scale settling"},
+    {motion_kind::kVideo, "motion: a video"},
+    {motion_kind::kTextFlight, "motion: a text flight"},
+    {motion_kind::kAnimatedIcon, "motion: an animated icon"},
+}};
+
+constexpr float kInstanceMatch = 0.001f;
+constexpr float kIconGridSlack = 1.0f / 512.0f;
+constexpr double kEveryFrame = 1.0 / 30.0;
+
+float kind_of(const Instance& r) {
+  return r.params.y;
+}
+
+// The time renderer-alone frames run on: the real-time clock when there is
+// one, else the runtime clock, moved on by the frame while the loop check
+// compares predictions with ordinary frames.
+double live_now(const Runtime& rt, double elapsed, bool loop_check) {
+  if (rt.clock_anchor) return rt.now();
+  return loop_check ? rt.clock + elapsed : rt.clock;
+}
+
+bool earliest_wake_due(const Runtime& rt, double now) {
+  return rt.earliest_wake && now >= rt.earliest_wake->clock;
+}
+
+// The first reason the frame loop may not run the renderer alone even
+// though every loop is covered by a record.
+std::optional<std::string_view> covered_loops_refusal(const Runtime& rt, double elapsed, double now,
+                                                      bool loop_check) {
+  const PaintCycleState& cycle = rt.paint_cycle;
+  if (cycle.other_motion || cycle.commit_stamp != rt.commit_count) {
+    return "other motion or a commit";
+  }
+  const bool not_live = (!rt.clock_anchor && !loop_check) || rt.reduced_motion != 0 ||
+                        rt.time_scale <= 0.0f || rt.live_loop_state == 0 || rt.tracing ||
+                        rt.scene.trace() != nullptr;
+  if (not_live) return "not live";
+  if (elapsed < 0.0 || (elapsed > kEveryFrame && cycle.icons.empty())) return "late";
+  if (!rt.timer_deadlines.empty() && now >= rt.timer_deadlines.front()) return "timer due";
+  if (rt.list_fill_deadline && now >= *rt.list_fill_deadline) return "a list filling";
+  if (const std::optional<std::string_view> reason = rt.live_reason()) return reason;
+  return std::nullopt;
+}
+
+bool cycle_names(const PaintCycleState& cycle, std::size_t node) {
+  return std::ranges::any_of(cycle.cycles, [&](const CycleRecord& c) { return c.node == node; });
+}
+
+bool has_child_next(const Runtime& rt, std::uint32_t index) {
+  const std::size_t next = static_cast<std::size_t>(index) + 1;
+  return next < rt.nodes.size() && rt.nodes[next].parent == index;
+}
+
+bool parent_in_layer(const Runtime& rt, std::uint32_t index) {
+  const std::optional<std::uint32_t> parent = rt.nodes[index].parent;
+  if (!parent || *parent >= rt.node_paint_records.size()) return false;
+  const PaintRecord& record = rt.node_paint_records[*parent];
+  return record.rotation != 0 || record.in_cache_layer != 0 || record.skip != 0;
+}
+
+bool seen_by_screen_readers(const RetainedNode& node) {
+  return node.semantics && ((*node.semantics)->label || (*node.semantics)->a11y_value);
+}
+
+bool takes_input(const RetainedNode& node) {
+  return node.handlers ||
+         (node.semantics && ((*node.semantics)->behaviour || (*node.semantics)->edit_field));
+}
+
+// Why the first loop no record covers could not be recorded by paint.
+std::string_view uncovered_cycle_reason(const Runtime& rt, std::uint32_t index,
+                                        const LoopState& loop) {
+  if (!std::holds_alternative<Keyframes>(loop.shape))
+    return "a loop that isn't a cycle or a window";
+  if (index >= rt.node_in_view.size() || rt.node_in_view[index] != 1) return "a cycle out of sight";
+  const RetainedNode& node = rt.nodes[index];
+  if (seen_by_screen_readers(node)) return "a cycle screen readers see";
+  if (has_child_next(rt, index)) return "a cycle with children";
+  if (parent_in_layer(rt, index)) return "a cycle in a layer";
+  if (takes_input(node)) return "a cycle that takes input";
+  return "a cycle paint didn't record";
+}
+
+std::string_view uncovered_loops_reason(const Runtime& rt) {
+  const PaintCycleState& cycle = rt.paint_cycle;
+  if (cycle.refusal && !cycle.refusal->empty()) return *cycle.refusal;
+  if (rt.loops.loops.empty()) return "a loop it can't draw";
+  for (const auto& [id, loop] : rt.loops.loops) {
+    const std::optional<std::uint32_t> index = rt.node_index_of(id);
+    if (!index || cycle_names(cycle, *index)) continue;
+    return uncovered_cycle_reason(rt, *index, loop);
+  }
+  return "a loop it can't draw";
+}
+
+bool slot_holds(std::span<const Instance> instances, std::uint64_t index, const Vec4& rect,
+                float kind) {
+  return index < instances.size() && instances[index].rect == rect &&
+         kind_of(instances[index]) == kind;
+}
+
+bool records_in_place(const Runtime& rt) {
+  const std::span<const Instance> instances = rt.display_list.instances;
+  const PaintCycleState& cycle = rt.paint_cycle;
+  const bool cycles = std::ranges::all_of(cycle.cycles, [&](const CycleRecord& c) {
+    return slot_holds(instances, c.instance, c.rect, 0.0f);
+  });
+  const bool icons = std::ranges::all_of(cycle.icons, [&](const AnimatedIconRecord& r) {
+    return slot_holds(instances, r.instance, r.rect, 2.0f);
+  });
+  return cycles && icons;
+}
+
+void sort_indices(std::vector<std::uint32_t>& indices) {
+  std::ranges::sort(indices);
+}
+
+Instance cycle_written(const Instance& r, const CycleRecord& cycle, float g) {
+  Instance out = r;
+  out.fill = Vec4{cycle.base_color.x * g, cycle.base_color.y * g, cycle.base_color.z * g,
+                  cycle.base_color.w * g};
+  out.params.w = g;
+  return out;
+}
+
+void build_check_list(Runtime& rt, double now) {
+  PaintCycleState& cycle = rt.paint_cycle;
+  std::vector<Instance> check = rt.display_list.instances;
+  for (const CycleRecord& c : cycle.cycles) {
+    check[c.instance] = cycle_written(check[c.instance], c, cycle_strength(c, now));
+  }
+  cycle.check_list = std::move(check);
+  cycle.check_pending = true;
+  cycle.check_time = now;
+}
+
+LiveAnswer advance_cycles_alone(Runtime& rt, double elapsed, double now, bool loop_check) {
+  if (earliest_wake_due(rt, now) && !rt.periodic_tick.on) return std::string_view("a slot moved");
+  if (loop_check) {
+    build_check_list(rt, now);
+    return std::string_view("checked against an ordinary frame");
+  }
+  rt.clock = now;
+  rt.motion_time += elapsed * static_cast<double>(rt.time_scale);
+  rt.scene.advance_time(rt.motion_time);
+  std::vector<std::uint32_t> indices;
+  advance_cycles(rt, indices);
+  sort_indices(indices);
+  return indices;
+}
+
+LiveAnswer advance_icons_alone(Runtime& rt, double now, bool loop_check) {
+  if (!icons_have_slots(rt)) return std::string_view("an animated icon needs an atlas slot");
+  if (loop_check) return std::string_view("checked against an ordinary frame");
+  if (!rt.earliest_wake) return std::string_view("no loop due");
+  rt.clock = now;
+  const double candidate =
+      static_cast<double>(rt.time_scale) * std::max(now - rt.earliest_wake->clock, 0.0) +
+      rt.earliest_wake->motion_time;
+  if (!std::isnan(candidate)) rt.motion_time = std::max(rt.motion_time, candidate);
+  rt.scene.advance_time(rt.motion_time);
+  std::vector<std::uint32_t> indices;
+  advance_animated_icons(rt, indices);
+  sort_indices(indices);
+  return indices;
+}
+
+LiveAnswer motion_step(Runtime& rt, double elapsed, double now, bool loop_check) {
+  const bool due = earliest_wake_due(rt, now);
+  const bool icons = !rt.paint_cycle.icons.empty();
+  if (rt.motion_live != 0 && rt.motion_kinds != motion_kind::kLoops) {
+    return motion_kind_text(rt.motion_kinds);
+  }
+  if (rt.motion_live == 0 && !due) return std::string_view("no loop due");
+  if (icons && rt.motion_live != 0) return std::string_view("a slot moved");
+  if (!records_in_place(rt)) return std::string_view("a slot moved");
+  if (!icons) return advance_cycles_alone(rt, elapsed, now, loop_check);
+  return advance_icons_alone(rt, now, loop_check);
+}
+
+float keyframe_value(std::span<const CycleKeyframe> keyframes, float phase) {
+  if (keyframes.empty()) return 1.0f;
+  for (std::size_t i = 0; i < keyframes.size(); ++i) {
+    if (!(keyframes[i].t >= phase)) continue;
+    if (i == 0) return keyframes[0].value;
+    const CycleKeyframe& a = keyframes[i - 1];
+    const CycleKeyframe& b = keyframes[i];
+    const float f = (phase - a.t) / std::max(b.t - a.t, 1e-6f);
+    return a.value + (b.value - a.value) * f;
+  }
+  return keyframes.back().value;
+}
+
+// Where an icon frame's texels are drawn from: one to one when the quad
+// sits upright on whole pixels at the frame's size, else with one texel of
+// margin for filtering.
+Vec4 icon_frame_uv(const AnimatedIconRecord& r, const icon::AnimatedIconQuad& frame, float& page) {
+  const float s = std::max(frame.width, 1.0f);
+  const auto page_index = static_cast<std::uint32_t>(frame.v / static_cast<float>(kAtlasPageSize));
+  page = static_cast<float>(page_index);
+  const float row = frame.v - static_cast<float>(page_index * kAtlasPageSize);
+  const auto whole = [](float v) { return std::abs(v - std::round(v)) <= kIconGridSlack; };
+  const bool exact =
+      r.rotation == 0.0f && whole(r.x) && whole(r.y) && std::abs(r.size - s) <= kIconGridSlack;
+  if (exact) return Vec4{frame.u, row, 0.0f, 0.0f};
+  return Vec4{frame.u - 1.0f, row - 1.0f, s + 2.0f, s + 2.0f};
+}
+
+double icon_start(const Runtime& rt, const AnimatedIconRecord& r) {
+  const auto found = rt.icon_paint.starts.find(IconStartKey{r.owner_key, r.icon});
+  return found == rt.icon_paint.starts.end() ? 0.0 : found->second;
+}
+
+std::string debug_fields(const Instance& r) {
+  const auto v = [](const Vec4& x) { return fmt::format("[{}, {}, {}, {}]", x.x, x.y, x.z, x.w); };
+  return fmt::format("[{}, {}, {}, {}, {}]", v(r.rect), v(r.fill), v(r.params), v(r.clip), v(r.uv));
+}
+
+// The largest difference over the float fields; +infinity when the soft
+// clips differ, since their packed words do not compare as numbers.
+float instance_difference(const Instance& a, const Instance& b) {
+  if (std::memcmp(&a, &b, sizeof(Instance)) == 0) return 0.0f;
+  if (a.fade != b.fade) return std::numeric_limits<float>::infinity();
+  const std::array<const Vec4*, 7> fa = {&a.rect,   &a.radii, &a.fill, &a.border,
+                                         &a.params, &a.uv,    &a.clip};
+  const std::array<const Vec4*, 7> fb = {&b.rect,   &b.radii, &b.fill, &b.border,
+                                         &b.params, &b.uv,    &b.clip};
+  float largest = 0.0f;
+  for (std::size_t i = 0; i < fa.size(); ++i) {
+    for (const auto lane : {&Vec4::x, &Vec4::y, &Vec4::z, &Vec4::w}) {
+      const float d = std::abs((*fa[i]).*lane - (*fb[i]).*lane);
+      if (!std::isnan(d)) largest = std::max(largest, d);
+    }
+  }
+  return largest;
+}
+
+}  // namespace
+
+std::string_view motion_kind_text(std::uint16_t bits) {
+  for (const auto& [bit, text] : kMotionKindTexts) {
+    if ((bits & bit) != 0) return text;
+  }
+  return "motion: unknown";
+}
+
+LiveAnswer paint_live_reason(Runtime& rt, double elapsed) {
+  const std::size_t loops = rt.loops.loops.size();
+  const PaintCycleState& cycle = rt.paint_cycle;
+  const std::size_t icons = cycle.icons.size();
+  if (loops > 0 && icons > 0) return std::string_view("an animated icon beside a loop");
+  if (loops == 0 && icons == 0) return std::string_view("no loop");
+  const bool loop_check = env::loop_check_paint();
+  const double now = live_now(rt, elapsed, loop_check);
+  if (cycle.cycles.size() != loops) return uncovered_loops_reason(rt);
+  if (const std::optional<std::string_view> refusal =
+          covered_loops_refusal(rt, elapsed, now, loop_check)) {
+    return *refusal;
+  }
+  return motion_step(rt, elapsed, now, loop_check);
+}
+
+float cycle_strength(const CycleRecord& cycle, double clock) {
+  double phase =
+      std::fmod(clock / static_cast<double>(cycle.period) - static_cast<double>(cycle.phase), 1.0);
+  if (phase < 0.0) phase += 1.0;
+  return keyframe_value(cycle.keyframes, static_cast<float>(phase)) * cycle.strength;
+}
+
+void advance_cycles(Runtime& rt, std::vector<std::uint32_t>& indices) {
+  for (const CycleRecord& c : rt.paint_cycle.cycles) {
+    const float g = cycle_strength(c, rt.clock);
+    Instance& r = rt.display_list.instances[c.instance];
+    r = cycle_written(r, c, g);
+    if (c.node < rt.node_paint_records.size()) {
+      PaintRecord& record = rt.node_paint_records[c.node];
+      record.opacity = {g, g};
+      record.layer_opacity = g;
+    }
+    indices.push_back(static_cast<std::uint32_t>(c.instance));
+  }
+  if (rt.periodic_tick.on && rt.earliest_wake && rt.clock >= rt.earliest_wake->clock) {
+    const double next = rt.clock + static_cast<double>(rt.periodic_tick.interval);
+    rt.earliest_wake =
+        EarliestWake{next, rt.earliest_wake->motion_time + static_cast<double>(rt.time_scale) *
+                                                               (next - rt.earliest_wake->clock)};
+  }
+}
+
+bool icons_have_slots(Runtime& rt) {
+  if (rt.text == nullptr || rt.text->icon_atlas == nullptr) return rt.paint_cycle.icons.empty();
+  return std::ranges::all_of(rt.paint_cycle.icons, [&](const AnimatedIconRecord& r) {
+    return icon::animated_icon_slots_ready(rt.text->icons.animated, *rt.text->icon_atlas, r.icon,
+                                           static_cast<std::uint32_t>(r.raster_size), r.size,
+                                           r.raster_variant != 0, r.owner_key);
+  });
+}
+
+bool advance_animated_icons(Runtime& rt, std::vector<std::uint32_t>& indices) {
+  std::optional<double> next;
+  bool animates = false;
+  const bool atlas = rt.text != nullptr && rt.text->icon_atlas != nullptr;
+  for (const AnimatedIconRecord& r : rt.paint_cycle.icons) {
+    if (!atlas || r.instance >= rt.display_list.instances.size()) continue;
+    const icon::AnimatedIconQuad frame = icon::advance_animated_icon(
+        rt.text->icons.animated, *rt.text->icon_atlas, r.icon,
+        static_cast<std::uint32_t>(r.raster_size), r.size, r.x, r.y, r.raster_variant != 0,
+        rt.motion_time, icon_start(rt, r), r.owner_key);
+    if (frame.code > static_cast<std::uint8_t>(icon::AnimActivity::Finished)) continue;
+    if (frame.code == static_cast<std::uint8_t>(icon::AnimActivity::Changing)) {
+      animates = true;
+      next = std::min(next.value_or(rt.motion_time + kEveryFrame), rt.motion_time + kEveryFrame);
+    } else if (frame.code == static_cast<std::uint8_t>(icon::AnimActivity::SteadyUntil)) {
+      animates = true;
+      next = std::min(next.value_or(frame.next_change), frame.next_change);
+    }
+    float page = 0.0f;
+    const Vec4 uv = icon_frame_uv(r, frame, page);
+    Instance& target = rt.display_list.instances[r.instance];
+    if (r.force == 0 && target.uv == uv && target.params.z == page) continue;
+    target.uv = uv;
+    target.params.z = page;
+    indices.push_back(static_cast<std::uint32_t>(r.instance));
+  }
+  rt.icons_animate = animates ? 1 : 0;
+  rt.earliest_wake.reset();
+  if (next && rt.time_scale > 0.0f) {
+    rt.earliest_wake = EarliestWake{
+        rt.clock + std::max(*next - rt.motion_time, 0.0) / static_cast<double>(rt.time_scale),
+        *next};
+  }
+  return animates;
+}
+
+std::optional<InstanceDiff> report_instance_diff(Runtime& rt) {
+  PaintCycleState& cycle = rt.paint_cycle;
+  if (!cycle.check_pending) return std::nullopt;
+  std::vector<Instance> check = std::exchange(cycle.check_list, {});
+  cycle.check_pending = false;
+  const std::span<const Instance> current = rt.display_list.instances;
+  if (check.size() != current.size()) {
+    return InstanceDiff{std::numeric_limits<std::uint64_t>::max(),
+                        std::numeric_limits<float>::infinity()};
+  }
+  InstanceDiff diff;
+  const bool detail = env::loop_check_detail();
+  for (std::size_t i = 0; i < check.size(); ++i) {
+    const float d = instance_difference(check[i], current[i]);
+    diff.largest = std::max(diff.largest, d);
+    if (!(d > kInstanceMatch)) continue;
+    ++diff.mismatches;
+    if (detail) {
+      std::fputs(fmt::format("tarn: loop check: instance {} (kind {}) step {} frame {}\n", i,
+                             kind_of(current[i]), debug_fields(check[i]), debug_fields(current[i]))
+                     .c_str(),
+                 stderr);
+    }
+  }
+  return diff;
+}
+
+}  // namespace tarn

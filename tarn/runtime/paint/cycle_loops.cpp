@@ -1,0 +1,88 @@
+#include "tarn/runtime/paint/cycle_loops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "tarn-motion/looping.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+constexpr float kFaintest = 1.0f / 255.0f;
+
+void wake_no_later(Runtime& rt, double clock, double motion_time) {
+  if (!rt.earliest_wake || rt.earliest_wake->clock > clock) {
+    rt.earliest_wake = EarliestWake{clock, motion_time};
+  }
+}
+
+void note_stepped_cycle(Runtime& rt, const LoopTerms& loop, SteppedCycles& stepped) {
+  const float interval = std::isnan(loop.tick_rate) ? 1.0f : 1.0f / std::max(loop.tick_rate, 1.0f);
+  stepped.interval = !stepped.found || std::isnan(stepped.interval)
+                         ? interval
+                         : std::min(stepped.interval, interval);
+  stepped.found = true;
+  const double wake = rt.clock + static_cast<double>(interval);
+  wake_no_later(
+      rt, wake,
+      rt.motion_time + static_cast<double>(rt.time_scale) * static_cast<double>(interval));
+}
+
+}  // namespace
+
+LoopTerms loop_terms(const LoopState& loop) {
+  LoopTerms terms;
+  terms.ended = loop.frozen;
+  terms.start = loop.start;
+  terms.strength_target = loop.envelope.goals[0];
+  terms.strength_moving_kind = !loop.envelope.segments[0].settled();
+  terms.strength_end = loop.envelope.segments[0].end;
+  if (std::holds_alternative<Keyframes>(loop.shape)) terms.kind = kLoopKeyframeCycle;
+  if (std::holds_alternative<Sequence>(loop.shape)) {
+    terms.kind = kLoopSequence;
+    terms.duration = loop.period;
+  }
+  return terms;
+}
+
+void note_loop_liveness(Runtime& rt, const LoopNode& node, SteppedCycles& stepped) {
+  if (!(node.opacity >= kFaintest) || rt.live_loop_state == 0 || rt.reduced_motion != 0 ||
+      !node.in_view || rt.loops.loops.empty()) {
+    return;
+  }
+  const LoopState* loop = rt.loops.find(node.id);
+  if (loop == nullptr) return;
+  const MotionStore& store = rt.scene.store();
+  note_loop_terms(rt, loop_terms(*loop), store.owner_time(node.id), store.owner_rate(node.id),
+                  stepped);
+}
+
+void note_loop_terms(Runtime& rt, const LoopTerms& loop, double owner_time, float owner_rate,
+                     SteppedCycles& stepped) {
+  const double t = owner_time;
+  const float scale = rt.time_scale;
+  const bool running = t >= loop.start && loop.strength_target > 0.0f;
+  const bool moving = loop.strength_moving_kind && t < loop.strength_end;
+  const bool clocks_run = scale > 0.0f && owner_rate > 0.0f && !loop.ended;
+  if (loop.kind == kLoopKeyframeCycle && loop.tick_rate != 0.0f && !loop.ended &&
+      (running || moving)) {
+    note_stepped_cycle(rt, loop, stepped);
+  } else if (clocks_run) {
+    const bool needs =
+        loop.kind == kLoopSequence ? running && loop.start + loop.duration > t : running || moving;
+    if (needs) rt.loops_need_frames = 1;
+  }
+  if (clocks_run && loop.strength_target > 0.0f && loop.start > t) {
+    const double begins = rt.motion_time + (loop.start - t) / static_cast<double>(owner_rate);
+    rt.paint_cycle.other_motion = true;
+    wake_no_later(rt, rt.clock + (begins - rt.motion_time) / static_cast<double>(scale), begins);
+  }
+}
+
+void store_periodic_tick(Runtime& rt, const SteppedCycles& stepped) {
+  rt.periodic_tick = PeriodicTick{stepped.found, stepped.found ? stepped.interval : 0.0f};
+}
+
+}  // namespace tarn

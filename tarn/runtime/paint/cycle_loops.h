@@ -1,0 +1,57 @@
+#pragma once
+
+// Loop liveness: whether a drawn loop needs a frame at every display
+// interval, or only at a known later moment that becomes the earliest wake.
+
+#include <cstdint>
+#include <limits>
+
+namespace tarn {
+
+class Runtime;
+struct LoopState;
+
+// The facts of a running loop that liveness reads, on the node's owner
+// clock.
+struct LoopTerms {
+  bool ended = false;
+  double start = 0.0;
+  float strength_target = 0.0f;
+  bool strength_moving_kind = false;  // the strength track is not at rest
+  double strength_end = 0.0;
+  std::uint8_t kind = 0;   // 5 keyframe cycle, 6 sequence, else another loop
+  float tick_rate = 0.0f;  // steps a second; 0 continuous
+  double duration = 0.0;   // a sequence's length
+};
+
+inline constexpr std::uint8_t kLoopKeyframeCycle = 5;
+inline constexpr std::uint8_t kLoopSequence = 6;
+
+[[nodiscard]] LoopTerms loop_terms(const LoopState& loop);
+
+// The stepped cycles a walk met: the smallest step interval, which becomes
+// the periodic tick after the walk.
+struct SteppedCycles {
+  bool found = false;
+  float interval = std::numeric_limits<float>::quiet_NaN();
+};
+
+// A drawn node as liveness sees it.
+struct LoopNode {
+  std::uint64_t id = 0;
+  float opacity = 1.0f;  // composed
+  bool in_view = false;
+};
+
+// For a drawn node with a running loop: sets the loops-need-frames byte,
+// moves the earliest wake earlier, or notes a stepped cycle.
+void note_loop_liveness(Runtime& rt, const LoopNode& node, SteppedCycles& stepped);
+// The same for a loop given by its terms, on an owner clock at `owner_time`
+// running at `owner_rate`.
+void note_loop_terms(Runtime& rt, const LoopTerms& loop, double owner_time, float owner_rate,
+                     SteppedCycles& stepped);
+
+// After the walk: the stepped cycles become the periodic tick.
+void store_periodic_tick(Runtime& rt, const SteppedCycles& stepped);
+
+}  // namespace tarn

@@ -1,0 +1,198 @@
+#include "tarn/runtime/paint/state.h"
+
+#include <algorithm>
+#include <limits>
+#include <tuple>
+#include <variant>
+
+#include "tarn/runtime/runtime.h"
+
+namespace tarn::paint {
+namespace {
+
+constexpr std::uint32_t kNoNode = std::numeric_limits<std::uint32_t>::max();
+
+// Children lists: slot 0 holds the roots, slot i + 1 the children of node
+// i, each list in the order the nodes are linked.
+struct ChildLists {
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> next;
+
+  [[nodiscard]] std::uint32_t slot_of(const OrderNode& node) const {
+    return node.parent ? *node.parent + 1 : 0;
+  }
+};
+
+void link_first(ChildLists& lists, std::span<const OrderNode> nodes, std::uint32_t i) {
+  const std::uint32_t slot = lists.slot_of(nodes[i]);
+  lists.next[i] = lists.first[slot];
+  lists.first[slot] = i;
+}
+
+ChildLists child_lists(std::span<const OrderNode> nodes, TreeFlags flags) {
+  const auto n = static_cast<std::uint32_t>(nodes.size());
+  ChildLists lists{std::vector<std::uint32_t>(n + 1, kNoNode),
+                   std::vector<std::uint32_t>(n, kNoNode)};
+  if (!flags.layering && !flags.z_order) {
+    for (std::uint32_t i = n; i-- > 0;)
+      link_first(lists, nodes, i);
+    return lists;
+  }
+  std::vector<std::uint32_t> sorted(n);
+  for (std::uint32_t i = 0; i < n; ++i)
+    sorted[i] = i;
+  const auto key = [&](std::uint32_t i) {
+    return std::tuple(nodes[i].z, flags.layering ? nodes[i].layer_class : std::uint8_t{0}, i);
+  };
+  std::ranges::stable_sort(sorted,
+                           [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+  for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
+    link_first(lists, nodes, *it);
+  return lists;
+}
+
+bool is_raised(std::span<const std::uint32_t> raised, std::uint32_t i) {
+  return std::ranges::binary_search(raised, i);
+}
+
+void sort_unique(std::vector<std::uint32_t>& v) {
+  std::ranges::sort(v);
+  v.erase(std::ranges::unique(v).begin(), v.end());
+}
+
+std::vector<std::uint32_t> raised_set(std::span<const OrderNode> nodes,
+                                      std::span<const std::uint32_t> flying, TreeFlags flags) {
+  std::vector<std::uint32_t> raised;
+  for (const std::uint32_t i : flying) {
+    if (i < nodes.size()) raised.push_back(i);
+  }
+  if (flags.on_top) {
+    for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i].on_top) raised.push_back(i);
+    }
+  }
+  sort_unique(raised);
+  return raised;
+}
+
+// The nearest raised node among `i` and its ancestors.
+std::optional<std::uint32_t> raised_group(std::span<const OrderNode> nodes,
+                                          std::span<const std::uint32_t> raised, std::uint32_t i) {
+  for (std::optional<std::uint32_t> at = i; at && *at < nodes.size(); at = nodes[*at].parent) {
+    if (is_raised(raised, *at)) return *at;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> first_with_key(std::span<const OrderNode> nodes, std::uint32_t before,
+                                            std::string_view key) {
+  for (std::uint32_t t = 0; t < before; ++t) {
+    if (nodes[t].key == key) return t;
+  }
+  return std::nullopt;
+}
+
+// Raises, pass after pass, the nodes whose attach key names a node of a
+// raised group they are not already painted with.
+void raise_attached(std::span<const OrderNode> nodes, std::vector<std::uint32_t>& raised,
+                    std::vector<std::uint32_t>& attached) {
+  attached.clear();
+  for (bool added = true; added;) {
+    added = false;
+    for (std::uint32_t n = 1; n < nodes.size(); ++n) {
+      if (!nodes[n].attach_key || is_raised(raised, n)) continue;
+      const std::optional<std::uint32_t> target = first_with_key(nodes, n, *nodes[n].attach_key);
+      if (!target) continue;
+      const std::optional<std::uint32_t> group = raised_group(nodes, raised, *target);
+      if (!group || raised_group(nodes, raised, n) == group) continue;
+      raised.insert(std::ranges::upper_bound(raised, n), n);
+      attached.push_back(n);
+      added = true;
+    }
+  }
+  std::ranges::sort(attached);
+}
+
+// Pre-order over the child lists from `start`, skipping every raised node
+// but `start` with its subtree; `stop` is where climbing ends.
+void walk_group(std::span<const OrderNode> nodes, const ChildLists& lists,
+                std::span<const std::uint32_t> raised, std::uint32_t start,
+                std::optional<std::uint32_t> stop, std::vector<std::uint32_t>& order) {
+  std::uint32_t at = start;
+  while (at != kNoNode) {
+    const bool skip = at != start && is_raised(raised, at);
+    if (!skip) order.push_back(at);
+    std::uint32_t next = skip ? kNoNode : lists.first[at + 1];
+    for (std::uint32_t up = at; next == kNoNode;) {
+      if (stop && up == *stop) return;
+      next = lists.next[up];
+      if (next != kNoNode) break;
+      if (!nodes[up].parent) return;
+      up = *nodes[up].parent;
+    }
+    at = next;
+  }
+}
+
+void walk_roots(std::span<const OrderNode> nodes, const ChildLists& lists,
+                std::span<const std::uint32_t> raised, std::vector<std::uint32_t>& order) {
+  std::uint32_t root = lists.first[0];
+  while (root != kNoNode && is_raised(raised, root))
+    root = lists.next[root];
+  if (root == kNoNode) return;
+  walk_group(nodes, lists, raised, root, std::nullopt, order);
+}
+
+bool is_identity(std::span<const std::uint32_t> order, std::size_t n) {
+  if (order.size() != n) return false;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (order[i] != i) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void compute_paint_order(std::span<const OrderNode> nodes, std::span<const std::uint32_t> flying,
+                         TreeFlags flags, PaintOrder& out) {
+  const ChildLists lists = child_lists(nodes, flags);
+  std::vector<std::uint32_t> raised = raised_set(nodes, flying, flags);
+  raise_attached(nodes, raised, out.attached);
+  out.order.clear();
+  walk_roots(nodes, lists, raised, out.order);
+  for (const std::uint32_t r : raised)
+    walk_group(nodes, lists, raised, r, r, out.order);
+  if (is_identity(out.order, nodes.size())) {
+    out.order.clear();
+    out.attached.clear();
+  }
+}
+
+void sync_state(Runtime& rt) {
+  std::vector<OrderNode> nodes(rt.nodes.size());
+  TreeFlags flags;
+  for (std::size_t i = 0; i < rt.nodes.size(); ++i) {
+    const RetainedNode& n = rt.nodes[i];
+    OrderNode& o = nodes[i];
+    o.parent = n.parent;
+    if (n.key) o.key = *n.key;
+    const bool dismissable = n.handler_slots().dismiss_mode != DismissMode::Empty;
+    const bool sticky = n.semantics && (*n.semantics)->sticky;
+    o.layer_class = dismissable ? 2 : sticky ? 1 : 0;
+    flags.layering = flags.layering || o.layer_class != 0;
+  }
+  std::vector<std::uint32_t> flying;
+  for (const FlightRegistryEntry& entry : rt.flights.entries) {
+    if (const auto* flight = std::get_if<Flight>(&entry)) {
+      if (const std::optional<std::uint32_t> index = rt.node_index_of(flight->owner)) {
+        flying.push_back(*index);
+      }
+    }
+  }
+  PaintOrder out{std::move(rt.paint_order), std::move(rt.attached_nodes)};
+  compute_paint_order(nodes, flying, flags, out);
+  rt.paint_order = std::move(out.order);
+  rt.attached_nodes = std::move(out.attached);
+}
+
+}  // namespace tarn::paint

@@ -1,0 +1,55 @@
+#pragma once
+
+// Paint order: the retained tree is stored in pre-order, so painting in
+// array order draws parents under children. Flying nodes, nodes drawn on
+// top and the nodes attached to them by key are painted after everything
+// else, and a z-order sorts siblings.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace tarn {
+
+class Runtime;
+
+namespace paint {
+
+// One retained node as the paint order sees it.
+struct OrderNode {
+  std::optional<std::uint32_t> parent;
+  std::optional<std::string_view> key;
+  std::optional<std::string_view> attach_key;  // the key of the node it is drawn with
+  bool on_top = false;
+  std::int16_t z = 0;
+  // Ties of equal z under the layering flag: 0 plain, 1 held or sticky, 2
+  // attached or dismissable.
+  std::uint8_t layer_class = 0;
+};
+
+// Features some node of the tree uses.
+struct TreeFlags {
+  bool layering = false;
+  bool on_top = false;
+  bool z_order = false;
+};
+
+// The walk's paint order (a permutation of the node indices) and the nodes
+// raised because they attach to a raised node, ascending; both empty when
+// the order is the array order.
+struct PaintOrder {
+  std::vector<std::uint32_t> order;
+  std::vector<std::uint32_t> attached;
+};
+
+// The order for `nodes`, with `flying` the indices of the nodes in flight.
+void compute_paint_order(std::span<const OrderNode> nodes, std::span<const std::uint32_t> flying,
+                         TreeFlags flags, PaintOrder& out);
+
+// Recomputes the runtime's paint order and attached list.
+void sync_state(Runtime& rt);
+
+}  // namespace paint
+}  // namespace tarn

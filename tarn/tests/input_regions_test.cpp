@@ -1,0 +1,145 @@
+#include "tarn/runtime/input/hit.h"
+
+#include <gtest/gtest.h>
+
+#include "tarn/tests/runtime_fixture.h"
+
+namespace tarn {
+namespace {
+
+void give_press(Runtime& rt, std::uint32_t index) {
+  test::handlers_of(rt, index).on_press =
+      SharedStateFn<void(HandlerCx&)>::make([](const StatesView&, HandlerCx&) {});
+}
+
+// A window at device scale 2: root > panel > button, each drawn over its
+// rectangle and in view.
+struct RegionWindow {
+  RegionWindow() : rt(test::make_runtime(800, 600, 2)) {
+    root = test::add_node(*rt, std::nullopt, "root");
+    panel = test::add_node(*rt, root, "panel");
+    button = test::add_node(*rt, panel, "button");
+    give_press(*rt, button);
+  }
+  [[nodiscard]] RegionNode at(std::uint32_t index, Vec4 drawn, Vec4 clip = kUnboundedClip) const {
+    return RegionNode{.index = index, .drawn = drawn, .clip = clip, .in_view = true};
+  }
+  std::unique_ptr<Runtime> rt;
+  std::uint32_t root = 0, panel = 0, button = 0;
+};
+
+TEST(InputRegions, APressableNodeGetsPointerAndWheelRegions) {
+  RegionWindow w;
+  w.rt->scale_factor = 2.0f;
+  record_input_regions(*w.rt, w.at(w.panel, Vec4{0, 0, 100, 100}));
+  record_input_regions(*w.rt, w.at(w.button, Vec4{10, 10, 50, 30}, Vec4{0, 0, 60, 40}));
+  const std::uint64_t id = w.rt->nodes[w.button].node_id;
+  EXPECT_EQ(w.rt->regions.pointer_regions,
+            (std::vector<PointerRegion>{{id, Vec4{10, 10, 30, 20}}}));
+  EXPECT_EQ(w.rt->regions.wheel_regions, w.rt->regions.pointer_regions);
+  EXPECT_TRUE(w.rt->regions.tooltip_regions.empty());
+}
+
+TEST(InputRegions, LiveTestAndEmptyRegions) {
+  struct Case {
+    std::string_view name;
+    float opacity;
+    bool in_view;
+    bool clipped_away;
+    std::size_t pointer;
+    std::size_t wheel;
+  };
+  const Case cases[] = {
+      {"visible", 1.0f, true, false, 1, 1},           {"opacity 0.001", 0.001f, true, false, 0, 0},
+      {"opacity 0.0011", 0.0011f, true, false, 1, 1}, {"out of view", 1.0f, false, false, 0, 0},
+      {"clipped away", 1.0f, true, true, 1, 0},
+  };
+  for (const Case& c : cases) {
+    RegionWindow w;
+    RegionNode node = w.at(w.button, Vec4{10, 10, 50, 30},
+                           c.clipped_away ? Vec4{200, 200, 300, 300} : kUnboundedClip);
+    node.opacity = c.opacity;
+    node.in_view = c.in_view;
+    record_input_regions(*w.rt, node);
+    EXPECT_EQ(w.rt->regions.pointer_regions.size(), c.pointer) << c.name;
+    EXPECT_EQ(w.rt->regions.wheel_regions.size(), c.wheel) << c.name;
+  }
+}
+
+TEST(InputRegions, LeavingDisabledAndMaskedNodesRecordNothing) {
+  const auto regions_of = [](const std::function<void(RegionWindow&)>& change) {
+    RegionWindow w;
+    change(w);
+    record_input_regions(*w.rt, w.at(w.button, Vec4{10, 10, 50, 30}));
+    return w.rt->regions.pointer_regions.size();
+  };
+  EXPECT_EQ(regions_of([](RegionWindow&) {}), 1u);
+  EXPECT_EQ(regions_of([](RegionWindow& w) {
+              w.rt->presence[w.rt->nodes[w.panel].node_id] = PresenceState::Exiting;
+            }),
+            0u);
+  EXPECT_EQ(regions_of([](RegionWindow& w) {
+              w.rt->nodes[w.button].semantics = base::Rc<Semantics>::make();
+              w.rt->nodes[w.button].semantics->make_mut().disabled = 1;
+            }),
+            0u);
+  EXPECT_EQ(regions_of([](RegionWindow& w) {
+              w.rt->modal_mask = std::vector<std::uint8_t>{1, 1};
+            }),
+            0u);
+  EXPECT_EQ(regions_of([](RegionWindow& w) {
+              w.rt->modal_mask = std::vector<std::uint8_t>{1, 1, 1};
+            }),
+            1u);
+}
+
+TEST(InputRegions, AScaledNodeTakesItsScaleOff) {
+  struct Case {
+    float scale;
+    Vec4 expected;
+  };
+  const Case cases[] = {
+      {0.5f, Vec4{-10, 0, 70, 40}},
+      {1.000001f, Vec4{10, 10, 50, 30}},
+  };
+  for (const Case& c : cases) {
+    RegionWindow w;
+    RegionNode node = w.at(w.button, Vec4{10, 10, 50, 30});
+    node.scale = c.scale;
+    node.origin_x = 30;
+    node.origin_y = 20;
+    record_input_regions(*w.rt, node);
+    ASSERT_EQ(w.rt->regions.pointer_regions.size(), 1u);
+    EXPECT_EQ(w.rt->regions.pointer_regions[0].rect, c.expected) << c.scale;
+    EXPECT_EQ(w.rt->regions.wheel_regions[0].rect, (Vec4{10, 10, 50, 30})) << c.scale;
+  }
+}
+
+TEST(InputRegions, PlainContainersAndScrollers) {
+  RegionWindow w;
+  record_input_regions(*w.rt, w.at(w.panel, Vec4{0, 0, 100, 100}));
+  EXPECT_TRUE(w.rt->regions.pointer_regions.empty());
+  EXPECT_TRUE(w.rt->regions.wheel_regions.empty());
+
+  w.rt->nodes[w.panel].semantics = base::Rc<Semantics>::make();
+  w.rt->nodes[w.panel].semantics->make_mut().scroll = ScrollSetting::Scrolls;
+  record_input_regions(*w.rt, w.at(w.panel, Vec4{0, 0, 100, 100}));
+  EXPECT_TRUE(w.rt->regions.pointer_regions.empty());
+  EXPECT_EQ(w.rt->regions.wheel_regions.size(), 1u);
+
+  RegionWindow fields;
+  fields.rt->nodes[fields.panel].role = "textbox";
+  record_input_regions(*fields.rt, fields.at(fields.panel, Vec4{0, 0, 100, 100}));
+  EXPECT_EQ(fields.rt->regions.pointer_regions.size(), 1u);
+}
+
+TEST(InputRegions, TheRootIsNotClipped) {
+  RegionWindow w;
+  give_press(*w.rt, w.root);
+  record_input_regions(*w.rt, w.at(w.root, Vec4{0, 0, 800, 600}, Vec4{0, 0, 10, 10}));
+  ASSERT_EQ(w.rt->regions.pointer_regions.size(), 1u);
+  EXPECT_EQ(w.rt->regions.pointer_regions[0].rect, (Vec4{0, 0, 800, 600}));
+}
+
+}  // namespace
+}  // namespace tarn

@@ -1,0 +1,92 @@
+#include "tarn/runtime/paint/exit_cache.h"
+
+#include <gtest/gtest.h>
+
+#include "tarn/tests/runtime_fixture.h"
+
+namespace tarn {
+namespace {
+
+// root > a > b > c, and d under root; `exiting` names the nodes whose own
+// presence is exiting.
+struct ExitTree {
+  explicit ExitTree(std::initializer_list<std::uint32_t> exiting) : rt(test::make_runtime()) {
+    const std::uint32_t root = test::add_node(*rt, std::nullopt, "root");
+    const std::uint32_t a = test::add_node(*rt, root, "a");
+    const std::uint32_t b = test::add_node(*rt, a, "b");
+    test::add_node(*rt, b, "c");
+    test::add_node(*rt, root, "d");
+    for (const std::uint32_t i : exiting) {
+      rt->presence[rt->nodes[i].node_id] = PresenceState::Exiting;
+    }
+  }
+  [[nodiscard]] std::vector<bool> answers() const {
+    std::vector<bool> out;
+    for (std::uint32_t i = 0; i < rt->nodes.size(); ++i)
+      out.push_back(rt->node_in_exit(i));
+    return out;
+  }
+  std::unique_ptr<Runtime> rt;
+};
+
+TEST(NodeInExit, AnExitingAncestorCounts) {
+  struct Case {
+    std::initializer_list<std::uint32_t> exiting;
+    std::vector<bool> expected;
+  };
+  const Case cases[] = {
+      {{}, {false, false, false, false, false}},
+      {{1}, {false, true, true, true, false}},
+      {{3}, {false, false, false, true, false}},
+      {{0}, {true, true, true, true, true}},
+  };
+  for (const Case& c : cases) {
+    ExitTree walked(c.exiting);
+    EXPECT_EQ(walked.answers(), c.expected);
+    ExitTree cached(c.exiting);
+    fill_exit_cache(*cached.rt);
+    EXPECT_TRUE(cached.rt->exit_cache.current(cached.rt->frame_counter, 5));
+    EXPECT_EQ(cached.answers(), c.expected);
+  }
+}
+
+TEST(NodeInExit, TheScenesPresencePhaseCounts) {
+  ExitTree t({});
+  const std::uint64_t a = t.rt->nodes[1].node_id;
+  t.rt->scene.insert_node(a, std::nullopt, NodeInit{},
+                          PresenceRecord{PresenceState::Entering, {}, {}}, 0);
+  EXPECT_EQ(t.answers(), (std::vector<bool>{false, false, false, false, false}));
+  t.rt->scene.exit(a);
+  EXPECT_EQ(t.answers(), (std::vector<bool>{false, true, true, true, false}));
+}
+
+TEST(NodeInExit, AStaleCacheIsNeverUsed) {
+  ExitTree t({});
+  fill_exit_cache(*t.rt);
+  t.rt->presence[t.rt->nodes[2].node_id] = PresenceState::Exiting;
+  EXPECT_FALSE(t.rt->node_in_exit(2));
+
+  ++t.rt->frame_counter;
+  EXPECT_TRUE(t.rt->node_in_exit(2));
+
+  fill_exit_cache(*t.rt);
+  const std::uint32_t e = test::add_node(*t.rt, 2, "e");
+  t.rt->presence[t.rt->nodes[e].node_id] = PresenceState::Present;
+  EXPECT_TRUE(t.rt->node_in_exit(e));
+}
+
+TEST(NodeInExit, AParentAfterItsChildIsAsked) {
+  ExitTree t({});
+  t.rt->nodes[1].parent = 4;
+  t.rt->presence[t.rt->nodes[4].node_id] = PresenceState::Exiting;
+  fill_exit_cache(*t.rt);
+  EXPECT_EQ(t.answers(), (std::vector<bool>{false, true, true, true, true}));
+}
+
+TEST(NodeInExitDeathTest, AnIndexPastTheNodesStops) {
+  ExitTree t({});
+  EXPECT_DEATH((void)t.rt->node_in_exit(5), "out of range");
+}
+
+}  // namespace
+}  // namespace tarn

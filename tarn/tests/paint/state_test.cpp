@@ -1,0 +1,127 @@
+#include "tarn/runtime/paint/state.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tarn/tests/runtime_fixture.h"
+
+namespace tarn::paint {
+namespace {
+
+using Order = std::vector<std::uint32_t>;
+
+OrderNode child_of(std::optional<std::uint32_t> parent, std::optional<std::string_view> key = {}) {
+  OrderNode n;
+  n.parent = parent;
+  n.key = key;
+  return n;
+}
+
+PaintOrder order_of(std::span<const OrderNode> nodes, std::span<const std::uint32_t> flying,
+                    TreeFlags flags = {}) {
+  PaintOrder out;
+  compute_paint_order(nodes, flying, flags, out);
+  return out;
+}
+
+// 0 root > 1 a > 2 a1, 3 a2; 4 b > 5 b1; 6 c
+std::vector<OrderNode> sample_tree() {
+  return {child_of(std::nullopt), child_of(0, "a"),  child_of(1, "a1"), child_of(1, "a2"),
+          child_of(0, "b"),       child_of(4, "b1"), child_of(0, "c")};
+}
+
+TEST(PaintOrder, RaisedNodesArePaintedLast) {
+  struct Case {
+    std::string_view name;
+    std::vector<std::uint32_t> flying;
+    std::vector<std::uint32_t> on_top;
+    Order order;
+  };
+  const Case cases[] = {
+      {"plain", {}, {}, {}},
+      {"a flying first child", {1}, {}, {0, 4, 5, 6, 1, 2, 3}},
+      {"a flying leaf", {6}, {}, {}},
+      {"nested raised nodes", {1}, {3}, {0, 4, 5, 6, 1, 2, 3}},
+      {"inner before outer", {3}, {1}, {0, 4, 5, 6, 1, 2, 3}},
+      {"two groups", {4}, {2}, {0, 1, 3, 6, 2, 4, 5}},
+      {"a flight whose node is gone", {42}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<OrderNode> nodes = sample_tree();
+    for (const std::uint32_t i : c.on_top)
+      nodes[i].on_top = true;
+    const PaintOrder got = order_of(nodes, c.flying, TreeFlags{.on_top = true});
+    EXPECT_EQ(got.order, c.order) << c.name;
+    EXPECT_TRUE(got.attached.empty()) << c.name;
+  }
+  std::vector<OrderNode> nodes = sample_tree();
+  nodes[3].on_top = true;
+  nodes[1].on_top = true;
+  EXPECT_EQ(order_of(nodes, {}, TreeFlags{.on_top = true}).order, (Order{0, 4, 5, 6, 1, 2, 3}));
+  EXPECT_EQ(order_of(nodes, {}, TreeFlags{}).order, Order{});
+}
+
+TEST(PaintOrder, NestedRaisedNodeFollowsItsGroup) {
+  std::vector<OrderNode> nodes = sample_tree();
+  nodes[1].on_top = true;
+  nodes[2].on_top = true;
+  EXPECT_EQ(order_of(nodes, {}, TreeFlags{.on_top = true}).order, (Order{0, 4, 5, 6, 1, 3, 2}));
+}
+
+TEST(PaintOrder, AttachedNodesJoinTheirTargetsGroup) {
+  struct Case {
+    std::string_view name;
+    std::vector<std::pair<std::uint32_t, std::string_view>> attach;
+    Order order;
+    Order attached;
+  };
+  const Case cases[] = {
+      {"names a raised node's child", {{6, "a1"}}, {0, 4, 5, 1, 2, 3, 6}, {6}},
+      {"already in the group", {{3, "a1"}}, {0, 4, 5, 6, 1, 2, 3}, {}},
+      {"no such key", {{6, "zz"}}, {0, 4, 5, 6, 1, 2, 3}, {}},
+      {"target not raised", {{6, "b1"}}, {0, 4, 5, 6, 1, 2, 3}, {}},
+      {"a chain", {{5, "a2"}, {6, "b1"}}, {0, 4, 1, 2, 3, 5, 6}, {5, 6}},
+  };
+  for (const Case& c : cases) {
+    std::vector<OrderNode> nodes = sample_tree();
+    for (const auto& [i, key] : c.attach)
+      nodes[i].attach_key = key;
+    const std::vector<std::uint32_t> flying = {1};
+    const PaintOrder got = order_of(nodes, flying);
+    EXPECT_EQ(got.order, c.order) << c.name;
+    EXPECT_EQ(got.attached, c.attached) << c.name;
+  }
+}
+
+TEST(PaintOrder, ZValuesSortSiblings) {
+  std::vector<OrderNode> nodes = {child_of(std::nullopt), child_of(0), child_of(0), child_of(0)};
+  nodes[1].z = 1;
+  nodes[2].z = -1;
+  EXPECT_EQ(order_of(nodes, {}, TreeFlags{.z_order = true}).order, (Order{0, 2, 3, 1}));
+  nodes[1].z = 0;
+  nodes[2].z = 0;
+  EXPECT_EQ(order_of(nodes, {}, TreeFlags{.z_order = true}).order, Order{});
+  nodes[1].layer_class = 2;
+  nodes[2].layer_class = 1;
+  EXPECT_EQ(order_of(nodes, {}, TreeFlags{.layering = true}).order, (Order{0, 3, 2, 1}));
+  EXPECT_EQ(order_of(nodes, {}, TreeFlags{.z_order = true}).order, Order{});
+}
+
+TEST(SyncState, AFlyingNodeOfTheRuntimeIsPaintedLast) {
+  auto rt = test::make_runtime();
+  const std::uint32_t root = test::add_node(*rt, std::nullopt, "root");
+  const std::uint32_t a = test::add_node(*rt, root, "a");
+  test::add_node(*rt, root, "b");
+  sync_state(*rt);
+  EXPECT_TRUE(rt->paint_order.empty());
+  Flight flight;
+  flight.owner = rt->nodes[a].node_id;
+  rt->flights.entries.emplace_back(flight);
+  sync_state(*rt);
+  EXPECT_EQ(rt->paint_order, (Order{0, 2, 1}));
+  EXPECT_TRUE(rt->attached_nodes.empty());
+}
+
+}  // namespace
+}  // namespace tarn::paint
