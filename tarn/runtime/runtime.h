@@ -52,6 +52,7 @@
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/paint/paint_record.h"
+#include "tarn/runtime/paint/text_flights.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/routines.h"
 #include "tarn/runtime/scroll/request_book.h"
@@ -558,6 +559,8 @@ class Runtime {
   std::optional<double> list_fill_deadline;
   // Where nodes took input in the last pass, searched from the last record.
   InputRegions regions;
+  // Texts flying from their old place to their new one.
+  std::vector<TextFlight> text_flights;
 
   // 8. The wake source.
   WakeSlot wake;

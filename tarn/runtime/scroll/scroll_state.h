@@ -83,6 +83,17 @@ struct ScrollReportRecord {
 // The reported-state bytes of the end events.
 enum class EndState : std::uint8_t { False = 0, True = 1, NotReported = 2 };
 
+// How the paint pass last snapped a container's vertical offset: holding
+// keeps the last offset while a follow scroll reverses by less than a
+// sixty-fourth of a device pixel.
+struct PaintSnap {
+  enum class Tag : std::uint8_t { None = 0, Normal = 1, Holding = 2 };
+  Tag tag = Tag::None;
+  std::int8_t direction = 0;
+  bool follow = false;
+  float last = 0.0f;
+};
+
 // One scroll container's offsets, extents and motion, by node id.
 struct ScrollState {
   double x = 0.0;  // negated when the axis is mirrored
@@ -104,6 +115,11 @@ struct ScrollState {
   std::array<float, 2> painted_translation{};
   float motion = 0.0f;  // positive while the container moves
   ScrollReportRecord last_report;
+  // What the last paint drew the content at.
+  PaintSnap paint_snap;
+  float painted_y = 0.0f;
+  float painted_x = 0.0f;
+  std::uint8_t at_bottom = 0;
   EndState at_end = EndState::NotReported;
   EndState near_end = EndState::NotReported;
 

@@ -1,0 +1,69 @@
+#pragma once
+
+// Text flights: a keyed text that moved to another place of the tree is
+// drawn for a short while as its old Instances flying, scaling and fading
+// out while the new text fades in at the same moving rectangle.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tarn-core/instance.h"
+#include "tarn-motion/segment.h"
+
+namespace tarn {
+
+class Runtime;
+
+// Points, (x, y, width, height).
+struct FlightRect {
+  float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
+
+  friend bool operator==(const FlightRect&, const FlightRect&) = default;
+};
+
+// One active flight, started by the motion glue.
+struct TextFlight {
+  std::string source_path;
+  std::string destination_path;
+  // The old text as it was last drawn.
+  std::vector<Instance> source_instances;
+  // The progress towards the destination: the track's displacement from
+  // `goal`.
+  MotionSegment progress;
+  float goal = 1.0f;
+  FlightRect source;
+  Vec4 source_clip = kUnboundedClip;  // edges, points
+  float source_scale = 1.0f;          // the device scale the source was drawn at
+  double start_time = 0.0;
+
+  // Written every frame.
+  FlightRect destination;
+  FlightRect current;
+  Vec4 current_clip = kUnboundedClip;
+  float source_alpha = 1.0f;
+  float destination_alpha = 0.0f;
+};
+
+// Progress in [0, 1] at `time`; with `linear` the short cross-fade of
+// reduced motion, else the progress track.
+[[nodiscard]] float text_flight_progress(const TextFlight& flight, double time, bool linear);
+
+// Where an Instance lies: the placement's origin and width in points.
+struct FlightPlacement {
+  float x = 0.0f, y = 0.0f, width = 0.0f;
+};
+
+// An Instance drawn at `from` redrawn at `to`: moved and scaled by the
+// width ratio, faded by `opacity` and clipped to `clip` (points) with the
+// soft edges `fade_widths` (points, left, top, right, bottom).
+[[nodiscard]] Instance remap_instance(const Instance& r, FlightPlacement from, FlightPlacement to,
+                                      float device_scale, float opacity, const Vec4& clip,
+                                      const std::array<float, 4>& fade_widths);
+
+// The atlas pages the flights' old glyphs still sample, ascending: the
+// text upkeep must not recycle them.
+[[nodiscard]] std::vector<std::uint32_t> text_flight_pages(const std::vector<TextFlight>& flights);
+
+}  // namespace tarn
