@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "tarn-core/trace.h"
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/runtime/frame/retry_state.h"
@@ -113,6 +115,14 @@ TEST(FrameStep, TickChangeBeforeAKeyCommitsFirst) {
   app.frame();
   ASSERT_FALSE(app.view_reasons.empty());
   EXPECT_EQ(app.view_reasons.front(), 0x101) << "the poll reason and the commit before a key";
+
+  app.rt->queue_input_event(input::Key{KeyEvent{Key{Key::Kind::Enter}}, false, false});
+  app.frame();
+  const std::vector<TraceMark> marks = trace_marks_snapshot();
+  EXPECT_EQ(std::ranges::count_if(marks,
+                                  [](const TraceMark& m) { return m.name == "input.key.handled"; }),
+            1)
+      << "marked at the first key of the process only";
 }
 
 TEST(FrameStep, FirstFrameWithAFocusEventBuildsFirst) {
@@ -133,6 +143,40 @@ TEST(FrameStep, TimeScaleZeroClearsTheLiveWordAndFreezesMotion) {
   EXPECT_FALSE(app.frame());
   EXPECT_EQ(app.rt->frame_state.live_reasons, 0);
   EXPECT_EQ(app.rt->motion_time, motion);
+}
+
+// Another thread's wake asks for a frame: the frame takes bit 0 before its
+// tick, and never bit 1.
+TEST(FrameStep, WakesAreTakenAtBothSitesAndKeepTheClosedBit) {
+  struct Case {
+    const char* name;
+    LiveKind kind;
+    bool before;       // woken before the frame
+    bool during_tick;  // woken while the tick runs
+    bool live;
+    std::uint8_t flags_after;
+  };
+  const Case cases[] = {
+      {"a wake before the frame", LiveKind::WakeByte, true, false, true, WakeTarget::kClosed},
+      {"a wake while the tick runs waits for the next frame", LiveKind::WakeByte, false, true,
+       false, WakeTarget::kClosed | WakeTarget::kPending},
+      {"a window that ignores wakes leaves them", LiveKind::Surface, true, false, false,
+       WakeTarget::kClosed | WakeTarget::kPending},
+  };
+  for (const Case& c : cases) {
+    CounterApp app;
+    app.rt->dirty = 1;
+    app.frame();
+    app.rt->live_kind = c.kind;
+    app.rt->wake.target->flags = WakeTarget::kClosed | (c.before ? WakeTarget::kPending : 0);
+    app.hooks.on_tick = [&](double, HandlerCx&) {
+      if (c.during_tick) app.rt->wake.target->flags |= WakeTarget::kPending;
+      return false;
+    };
+    EXPECT_EQ(app.frame(), c.live) << c.name;
+    EXPECT_EQ(app.rt->wake.flags(), c.flags_after) << c.name;
+    EXPECT_EQ(app.rt->frame_state.live_reasons, c.live ? 0x100 : 0) << c.name;
+  }
 }
 
 // A read whose answer keeps changing commits each frame until four such

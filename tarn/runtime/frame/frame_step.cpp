@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -90,10 +91,8 @@ void apply_ramps(std::vector<Runtime::TimedRamp>& ramps, double& last_applied, d
   last_applied = now;
 }
 
-// Marks whose first occurrence matters are recorded once per process.
-void trace_mark_once(std::string_view name) {
-  if (!trace_has_mark(name)) trace_mark(name);
-}
+// The first typed key is marked once per process.
+std::atomic<bool> key_handled_marked{false};
 
 class FrameStep {
  public:
@@ -302,7 +301,7 @@ class FrameStep {
 
   void dispatch_one(QueuedInput& queued) {
     const InputEvent& event = queued.event;
-    if (typed_key(event)) trace_mark_once("input.key.handled");
+    if (typed_key(event) && !key_handled_marked.exchange(true)) trace_mark("input.key.handled");
     hover_seen_ = hover_seen_ || event.index() == 6;
     const bool key = key_family(event);
     if (event.index() == 16 || event.index() == 36 || event.index() == 27)

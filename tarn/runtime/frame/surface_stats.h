@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -68,5 +70,35 @@ struct PublishedSurfaceStats {
 
 // The one-line statistics text of a snapshot.
 [[nodiscard]] std::string surface_stats_line(const SurfaceSnapshot& snapshot);
+
+// Whether a surface spins: redraws or failed acquisitions over the limit.
+enum class SpinState : std::int32_t { Calm = 0, OverOnce = 1, Reported = 2 };
+
+// A window's surface counters, turned into per-second rates once a second
+// and published for the frame reporter. UI thread only, except the
+// published copy.
+struct SurfaceStats {
+  SpinState spin = SpinState::Calm;
+  std::uint32_t spin_count = 0;
+  Pacing pacing;
+  std::optional<Instant> last_report;
+  std::shared_ptr<PublishedSurfaceStats> published = std::make_shared<PublishedSurfaceStats>();
+  SurfaceCounts counts{};
+  SurfaceCounts reported_counts{};
+  // Set by the host when the next redraw is paced by the frame clock.
+  bool paced = false;
+  // Where the spin warning goes.
+  std::FILE* diagnostics = stderr;
+
+  void count(SurfaceCounter which) { ++counts[static_cast<std::size_t>(which)]; }
+};
+
+[[nodiscard]] SurfaceStats surface_stats_new(std::string label, Instant now);
+void surface_stats_record(SurfaceStats& stats, Pacing pacing);
+// The statistics line when a report was due: at least a second after the
+// last one. A surface over the limit in two reports in a row is reported
+// once on the diagnostics stream.
+std::optional<std::string> surface_stats_report(SurfaceStats& stats, Instant now);
+void surface_stats_count_redraw(SurfaceStats& stats, bool paced, Instant now);
 
 }  // namespace tarn

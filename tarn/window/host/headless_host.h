@@ -10,6 +10,7 @@
 #include "tarn-core/color.h"
 #include "tarn/runtime/host_step_plan.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/window/host/first_frame.h"
 #include "tarn/window/host/queued_present_source.h"
 
 namespace tarn {
@@ -52,6 +53,7 @@ class HeadlessHost {
   void run_turn(std::uint8_t turn, std::uint16_t flags);
 
   [[nodiscard]] std::uint64_t wakes() const { return wake_count_->load(); }
+  [[nodiscard]] Runtime& runtime() { return runtime_; }
 
   bool visible = true;
   bool window_created = false;
@@ -65,6 +67,7 @@ class HeadlessHost {
   double tooltip_delay = 0.5;
   Color focus_ring_color{0.0f, 0.194618f, 1.0f, 1.0f};
   Color focus_fill_color{0.0f, 0.194618f, 1.0f, 0.5f};
+  FirstFrameState first_frame{std::chrono::steady_clock::now()};
 
  private:
   Runtime& runtime_;
