@@ -198,6 +198,11 @@ El El::growth(GrowthSpec spec) && {
   return std::move(*this);
 }
 
+El El::row_spring(RowSpring spring) && {
+  make_writable(list).row_spring = spring;
+  return std::move(*this);
+}
+
 El El::set_virtual_rows(RowBuilder builder) && {
   make_writable(list).rows = std::move(builder);
   return std::move(*this);

@@ -121,6 +121,7 @@ struct El {
   // part; its rows are its keyed children, or made by a row builder.
   El virtualize() &&;
   El growth(GrowthSpec spec) &&;
+  El row_spring(RowSpring spring) &&;
   template <class B, class K>
   El virtual_rows(std::uint64_t count, B build, K key, bool stable_keys) && {
     return std::move(*this).set_virtual_rows(

@@ -54,10 +54,10 @@ double Runtime::row_reorder_shift(std::span<const RetainedNode> list_nodes,
                                   std::uint32_t index) const {
   const std::optional<std::uint32_t> parent = list_nodes[index].parent;
   if (!parent) return 0.0;
-  const auto state = list_states.find(list_nodes[*parent].node_id);
-  if (state == list_states.end()) return 0.0;
-  const auto shift = state->second.reorder.find(list_nodes[index].node_id);
-  return shift == state->second.reorder.end() ? 0.0 : shift->second;
+  const auto state = growth_states.find(list_nodes[*parent].node_id);
+  if (state == growth_states.end()) return 0.0;
+  const auto shift = state->second.reorder_shifts.find(list_nodes[index].node_id);
+  return shift == state->second.reorder_shifts.end() ? 0.0 : shift->second;
 }
 
 std::optional<GrowthRowEntry> growth_row_entry(

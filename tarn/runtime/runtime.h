@@ -30,6 +30,7 @@
 #include "tarn-text/layout/shaped_text.h"
 #include "tarn/el/el.h"
 #include "tarn/memo/store.h"
+#include "tarn/runtime/commit/apply_growth_state.h"
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/semantic_record.h"
 #include "tarn/runtime/delay_controller.h"
@@ -42,7 +43,6 @@
 #include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/key_index/key_index.h"
 #include "tarn/runtime/layout_read/layout_read.h"
-#include "tarn/runtime/list_state.h"
 #include "tarn/runtime/motion/flights.h"
 #include "tarn/runtime/motion/wake_slot.h"
 #include "tarn/runtime/paint/build/primitives/icon.h"
@@ -108,6 +108,8 @@ struct RetainedNode {
   std::optional<base::Rc<Semantics>> semantics;
   std::optional<base::Rc<Decor>> decor;
   std::optional<base::Rc<ElVisual>> visual;
+  // A growth list's settings, or a row's own height spring.
+  std::optional<base::Rc<ListSpec>> list;
   // Set while the element's group-rest value animates back to 1.
   bool returning_to_rest = false;
   // Kept in the tree while it takes no input and no hover.
@@ -489,9 +491,13 @@ class Runtime {
   ScrollRequestBook scroll_requests;
   VirtualListTable lists;
   LayoutReadTable layout_reads;
-  std::unordered_map<std::uint64_t, ListState, base::FxIdHash> list_states;
   // The spring followers of growing rows, by node id.
   std::unordered_map<std::uint64_t, SpringFollower, base::FxIdHash> growth_followers;
+  // Growth lists by the list's node id, and by row id the key of the
+  // element inside a row that stays put while the row's content runs ahead
+  // of its edge.
+  GrowthMap<GrowthState> growth_states;
+  GrowthMap<std::string> growth_anchors;
 
   // 3. Runtime defaults.
   double default_interval = 0.5;

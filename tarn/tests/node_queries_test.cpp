@@ -44,12 +44,12 @@ TEST(NodeQueries, SubtreeEnd) {
 
 TEST(NodeQueries, RowReorderShift) {
   const Tree t;
-  t.rt->list_states[t.rt->nodes[t.a].node_id].reorder[t.rt->nodes[t.a1].node_id] = -12.5;
-  t.rt->list_states[t.rt->nodes[t.b].node_id];
+  t.rt->growth_states[t.rt->nodes[t.a].node_id].reorder_shifts[t.rt->nodes[t.a1].node_id] = -12.5;
+  t.rt->growth_states[t.rt->nodes[t.b].node_id];
   EXPECT_EQ(t.rt->row_reorder_shift(t.rt->nodes, t.a1), -12.5);
   EXPECT_EQ(t.rt->row_reorder_shift(t.rt->nodes, t.a2), 0.0) << "no entry for the row";
   EXPECT_EQ(t.rt->row_reorder_shift(t.rt->nodes, t.b1), 0.0) << "an empty reorder map";
-  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->nodes, t.a), 0.0) << "the parent holds no list state";
+  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->nodes, t.a), 0.0) << "the parent holds no growth state";
   EXPECT_EQ(t.rt->row_reorder_shift(t.rt->nodes, t.root), 0.0) << "no parent";
 }
 

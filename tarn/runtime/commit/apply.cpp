@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "base/fatal.h"
@@ -11,6 +12,7 @@
 #include "tarn-motion/scene/scene.h"
 #include "tarn-motion/spring.h"
 #include "tarn/runtime/build_scratch.h"
+#include "tarn/runtime/commit/apply_growth.h"
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/content_start.h"
 #include "tarn/runtime/commit/decoration_tracks.h"
@@ -94,6 +96,7 @@ class ApplyPass {
     follow_content();
     survival_check();
     find_unseen_nodes();
+    grow_lists();
     walk_nodes();
     keep_scroll_states();
     leave_old_nodes();
@@ -186,6 +189,18 @@ class ApplyPass {
     unseen_ =
         unseen_presence(UnseenInputs{out_.nodes, old_of, moving, rt_.painted, &rt_.scroll_states,
                                      rt_.logical_width, rt_.logical_height});
+  }
+
+  void grow_lists() {
+    const std::unordered_set<std::uint64_t, base::FxIdHash> no_live_tracks;
+    const GrowthCommit growth{.cx = cx_,
+                              .landing = {},
+                              .live_tracks = no_live_tracks,
+                              .first_commit = first_,
+                              .instant = instant_,
+                              .clock = rt_.clock,
+                              .scale = rt_.scale_factor};
+    apply_growth_lists(rt_, out_.nodes, out_.store, growth, row_states_);
   }
 
   void walk_nodes() {
@@ -394,6 +409,7 @@ class ApplyPass {
   IdIndex old_index_;
   std::vector<std::uint8_t> had_scene_node_;
   std::vector<std::uint8_t> unseen_;
+  RowStates row_states_;
 };
 
 }  // namespace

@@ -169,6 +169,8 @@ class Flattener {
       node.decor = e.decor;
       node.visual = e.visual;
     }
+    // Shared, not moved: the list measure reads the element's declaration.
+    node.list = e.list;
     return node;
   }
 

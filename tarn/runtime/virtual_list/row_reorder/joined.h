@@ -1,0 +1,26 @@
+#pragma once
+
+// While reordered rows of a growth list move, a row joined to the one after
+// it keeps the gap between their join elements following a rule instead of
+// each row moving on its own: paint measures the gap the two would show
+// and moves the first row by the difference to the gap the joint asks for.
+
+#include <cstdint>
+
+namespace tarn {
+
+class Runtime;
+struct GrowthPaint;
+struct JoinedRow;
+
+// The gap a joint shows, from the gap measured this frame, the laid-out
+// gap and, for an eased joint, how far its pacing row has come (0 to 1).
+[[nodiscard]] float joined_target_gap(const JoinedRow& joint, float measured, float base,
+                                      float pace);
+
+// Moves the first row of every joined pair of every growth list (later
+// pairs first, so an earlier pair sees their shifts) and drops a list's
+// pairs once it is no longer reordered and none of their rows moves.
+void joined_row_reorder(Runtime& rt, GrowthPaint& out);
+
+}  // namespace tarn
