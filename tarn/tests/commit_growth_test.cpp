@@ -221,6 +221,48 @@ TEST(CommitGrowth, AChangedHeightMovesToIt) {
   EXPECT_FLOAT_EQ(f.min_duration, kResponse);
 }
 
+TEST(CommitGrowth, AShrinkingRowDropsWhatLayBelowTheWindowAtOnce) {
+  struct Case {
+    const char* name;
+    float old_top;
+    float floor;
+    float shown;
+  };
+  // The old row is 40 high and the window 600: from a top of 570 its last
+  // 10 points lay below the window, from 500 none.
+  const std::vector<Case> cases = {
+      {"partly below the window", 570.0f, 30.0f, 30.0f},
+      {"inside the window", 500.0f, 100.0f, 40.0f},
+  };
+  for (const Case& c : cases) {
+    Committed t;
+    t.view.rows[2].spring = kOwn;
+    commit(*t.rt, t.view);
+    const std::uint64_t id = id_of(*t.rt, "c");
+    t.rt->painted.assign(t.rt->nodes.size(), PaintedRecord{});
+    t.rt->painted[t.rt->node_ids.at(id)].rect = Rect{0.0f, c.old_top, 200.0f, 40.0f};
+    t.view.rows[2].height = 20.0f;
+    commit(*t.rt, t.view);
+    const SpringFollower& f = follower_of(*t.rt, id);
+    EXPECT_EQ(f.floor, c.floor) << c.name;
+    EXPECT_EQ(f.position, c.shown) << c.name;
+    EXPECT_EQ(f.goal, 20.0f) << c.name;
+  }
+}
+
+TEST(CommitGrowth, RunsThatNoLongerHoldAreDropped) {
+  Committed t;
+  t.view.rows.push_back(Row{"x", 10, kOwn});
+  t.view.rows.push_back(Row{"y", 10, kOwn});
+  commit(*t.rt, t.view);
+  ASSERT_EQ(state_of(*t.rt).runs.size(), 1u);
+  commit(*t.rt, t.view);
+  EXPECT_EQ(state_of(*t.rt).runs.size(), 1u) << "nothing changed";
+  t.view.rows.back().height = 30.0f;
+  commit(*t.rt, t.view);
+  EXPECT_TRUE(state_of(*t.rt).runs.empty()) << "a row's goal moved";
+}
+
 TEST(CommitGrowth, AWidthChangeAboveAQuarterPointHoldsHeightChanges) {
   struct Case {
     float width;

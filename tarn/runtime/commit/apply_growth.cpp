@@ -434,26 +434,33 @@ class GrowthPass {
   }
 
   void check_runs() {
-    GrowthRows rows = followers_as_rows();
+    if (state_.runs.empty()) return;
+    GrowthMap<std::uint64_t> position;
+    for (std::size_t k = 0; k < order_.size(); ++k)
+      position.emplace(order_[k], k);
     const auto position_of = [&](std::uint64_t id) -> std::optional<std::uint64_t> {
-      const auto at = std::ranges::find(order_, id);
-      if (at == order_.end()) return std::nullopt;
-      return static_cast<std::uint64_t>(at - order_.begin());
+      const auto at = position.find(id);
+      if (at == position.end()) return std::nullopt;
+      return at->second;
     };
     std::vector<GrowthRun> kept;
     for (GrowthRun& run : state_.runs) {
+      GrowthRows rows = followers_as_rows(run.row_ids);
       std::optional<GrowthRun> held = std::move(run);
-      if (GrowthRun::check(held, position_of, rows)) kept.push_back(std::move(*held));
+      if (GrowthRun::check(held, position_of, rows)) {
+        kept.push_back(std::move(*held));
+        continue;
+      }
+      // A dissolved run's half-grown rows go on at its speed.
+      for (const auto& [id, row] : rows)
+        if (SpringFollower* f = follower(id)) f->velocity = row.velocity;
     }
     state_.runs = std::move(kept);
-    // A dissolved run's half-grown rows go on at its speed.
-    for (const auto& [id, row] : rows)
-      if (SpringFollower* f = follower(id)) f->velocity = row.velocity;
   }
 
-  [[nodiscard]] GrowthRows followers_as_rows() {
+  [[nodiscard]] GrowthRows followers_as_rows(std::span<const std::uint64_t> ids) {
     GrowthRows rows;
-    for (const std::uint64_t id : order_)
+    for (const std::uint64_t id : ids)
       if (const SpringFollower* f = follower(id)) rows.emplace(id, growth_row_of(*f));
     return rows;
   }
@@ -464,7 +471,7 @@ class GrowthPass {
     std::vector<std::uint64_t> run;
     const auto close = [&] {
       if (run.size() >= 2) {
-        if (std::optional<GrowthRun> built = GrowthRun::build(run, followers_as_rows()))
+        if (std::optional<GrowthRun> built = GrowthRun::build(run, followers_as_rows(run)))
           state_.runs.push_back(std::move(*built));
       }
       run.clear();
