@@ -88,6 +88,7 @@ struct El {
   // Visual content.
   El vertical_gradient(Color top, Color bottom) &&;
   El shape(std::optional<Shape> s) &&;
+  El text_grid(TextGrid grid) &&;
   El transitions(float first_duration, float first_bounce, float second_duration,
                  float second_bounce) &&;
   El root_transitions(const TransitionSpec& first, const TransitionSpec& second) &&;

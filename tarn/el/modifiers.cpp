@@ -129,6 +129,11 @@ El El::shape(std::optional<Shape> s) && {
   return std::move(*this);
 }
 
+El El::text_grid(TextGrid grid) && {
+  visual_mut().grid = base::Rc<TextGrid>::make(std::move(grid));
+  return std::move(*this);
+}
+
 El El::truncate(std::uint8_t at) && {
   if (semantics && (*semantics)->edit_field) return std::move(*this);
   if (text) {

@@ -14,6 +14,7 @@
 #include "tarn-text/layout/direction.h"
 #include "tarn-text/paint/text_colors.h"
 #include "tarn-text/style/text_style.h"
+#include "tarn/el/text_grid.h"
 
 namespace tarn {
 
@@ -218,12 +219,13 @@ struct HoverStyle {
   std::optional<base::Rc<std::string>> group;
 };
 
-// Drawn content beyond decoration: gradient, vector shape, icon tint,
-// per-edge borders and the element's transitions.
+// Drawn content beyond decoration: gradient, vector shape, text grid, icon
+// tint, per-edge borders and the element's transitions.
 struct ElVisual {
   std::optional<Color> tint;  // icon tint; El::color replaces it only when present
   std::optional<std::array<Color, 2>> gradient;  // top, bottom
   std::optional<base::Rc<Shape>> shape;
+  std::optional<base::Rc<TextGrid>> grid;
   std::optional<base::Rc<TransitionPair>> transition_pair;
   std::optional<base::Rc<TransitionPair>> root_transition_pair;
   EdgeRecord edge_record;

@@ -17,6 +17,7 @@
 #include "tarn/runtime/paint/content/placement.h"
 #include "tarn/runtime/paint/content/selection.h"
 #include "tarn/runtime/paint/content/text_boxes.h"
+#include "tarn/runtime/paint/content/text_grid.h"
 #include "tarn/runtime/paint/selection_rects.h"
 #include "tarn/runtime/runtime.h"
 
@@ -329,6 +330,23 @@ void paint_text_block(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
   paint_text_glyphs(glyphs, paragraphs);
 }
 
+void paint_grid(Runtime& rt, const RetainedNode& n, const ContentPaintCx& cx,
+                std::uint64_t& draw_items) {
+  if (!n.visual || !(*n.visual)->grid || !rt.text) return;
+  paint_text_grid(**(*n.visual)->grid, {.text = *rt.text,
+                                        .images = rt.images,
+                                        .list = rt.display_list,
+                                        .rtl = n.rtl,
+                                        .device_scale = rt.scale_factor,
+                                        .origin = cx.box_min,
+                                        .content = cx.content_min,
+                                        .clip = cx.clip,
+                                        .fade = cx.clip_fade,
+                                        .opacity = cx.opacity,
+                                        .encode = encodes_colors(rt),
+                                        .draw_items = draw_items});
+}
+
 }  // namespace
 
 void paint_content(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
@@ -337,6 +355,7 @@ void paint_content(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
   if (node >= rt.nodes.size())
     base::fatal(fmt::format("index out of bounds: node {} of {}", node, rt.nodes.size()));
   if (cx.raster_mode == RasterMode::Quantized) rt.content_paint.raster_flag = true;
+  paint_grid(rt, rt.nodes[node], cx, draw_items);
   paint_text_block(rt, node, cx, selection, marks, draw_items);
 }
 

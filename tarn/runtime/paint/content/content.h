@@ -10,8 +10,8 @@ namespace tarn {
 class Runtime;
 
 // Appends the content records of one node to the runtime's display list,
-// after its decoration: its text with what belongs to byte ranges of it
-// (links, selection, marks). `draw_items` counts every text draw item
+// after its decoration: its text grid, then its text with what belongs to
+// byte ranges of it (links, selection, marks). `draw_items` counts every text draw item
 // turned into a record. An index past the node list stops the program.
 void paint_content(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
                    std::span<const NodeTextRange> selection, std::span<const NodeTextRange> marks,

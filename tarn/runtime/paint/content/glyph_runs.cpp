@@ -104,9 +104,14 @@ void emit(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e) {
   n.text.glyph_offset_y = 0.0f;
 }
 
-bool outside_clip(const GlyphQuad& q, const Vec4& clip) {
-  return q.x + q.width < clip.x || q.x > clip.z || q.y > clip.w || q.y + q.height < clip.y;
-}
+// Stands in for the image library before one is attached: inline pictures
+// stay empty space.
+class NoPictures final : public ImageAtlas {
+ public:
+  std::optional<ImageSlot> place_image_in_atlas(const SharedImage&, float, float) override {
+    return std::nullopt;
+  }
+};
 
 GlyphQuad placed(GlyphQuad q, const std::optional<QuadMapping>& m) {
   if (!m) return q;
@@ -117,27 +122,50 @@ GlyphQuad placed(GlyphQuad q, const std::optional<QuadMapping>& m) {
   return q;
 }
 
-// Stands in for the image library before one is attached: inline pictures
-// stay empty space.
-class NoPictures final : public ImageAtlas {
- public:
-  std::optional<ImageSlot> place_image_in_atlas(const SharedImage&, float, float) override {
-    return std::nullopt;
-  }
-};
-
-ImageAtlas& images_of(NodeGlyphs& n) {
-  static NoPictures none;
-  return n.images != nullptr ? *n.images : none;
-}
-
 std::uint64_t source_offset_of(const ParagraphGlyphs& p, std::uint32_t display) {
   if (p.view == nullptr) return display;
   return source_offset(*p.view, display) + p.view->start;
 }
 
-// Adds a mask glyph's texels to its page's entry; false once the run holds
-// something whose atlas use cannot be replayed.
+// Turns the emitted quads into records; returns whether the run may be
+// stored, with its atlas use.
+bool convert_quads(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e,
+                   std::vector<GlyphPageUse>& pages) {
+  bool recordable = e.cacheable;
+  if (n.flight_destination) return false;
+  for (const GlyphQuad& quad : n.quads) {
+    const GlyphQuad drawn = placed(quad, e.mapping);
+    if (quad_outside_clip(drawn, n.clip)) continue;
+    const std::uint64_t offset = source_offset_of(p, quad.text_offset);
+    Vec4 fill = srgb_encode_color(glyph_item_color(n.colors, p.runs, quad.color_index, offset),
+                                  n.colors.opacity, n.colors.encode);
+    if (n.filling != nullptr) {
+      const float f = text_filling_factor(*n.filling, offset, n.now);
+      if (f <= 0.0f) continue;
+      fill = {fill.x * f, fill.y * f, fill.z * f, fill.w * f};
+    }
+    if (recordable) recordable = record_page_use(pages, quad);
+    ++n.draw_items;
+    std::optional<Instance> record =
+        glyph_quad_draw_item(quad, n.text, picture_atlas(n.images), fill, n.clip, n.fade);
+    if (!record) continue;
+    if (e.mapping) map_glyph_record(*record, quad, *e.mapping);
+    n.out.push_back(*record);
+  }
+  return recordable;
+}
+
+}  // namespace
+
+bool quad_outside_clip(const GlyphQuad& q, const Vec4& clip) {
+  return q.x + q.width < clip.x || q.x > clip.z || q.y > clip.w || q.y + q.height < clip.y;
+}
+
+ImageAtlas& picture_atlas(ImageAtlas* images) {
+  static NoPictures none;
+  return images != nullptr ? *images : none;
+}
+
 bool record_page_use(std::vector<GlyphPageUse>& pages, const GlyphQuad& q) {
   if (q.image != 0 || q.kind == GlyphQuadKind::Outline) return false;
   const float width = q.format == MaskFormat::Subpixel ? q.width * 3.0f : q.width;
@@ -153,36 +181,6 @@ bool record_page_use(std::vector<GlyphPageUse>& pages, const GlyphQuad& q) {
   pages.push_back({page, area});
   return true;
 }
-
-// Turns the emitted quads into records; returns whether the run may be
-// stored, with its atlas use.
-bool convert_quads(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e,
-                   std::vector<GlyphPageUse>& pages) {
-  bool recordable = e.cacheable;
-  if (n.flight_destination) return false;
-  for (const GlyphQuad& quad : n.quads) {
-    const GlyphQuad drawn = placed(quad, e.mapping);
-    if (outside_clip(drawn, n.clip)) continue;
-    const std::uint64_t offset = source_offset_of(p, quad.text_offset);
-    Vec4 fill = srgb_encode_color(glyph_item_color(n.colors, p.runs, quad.color_index, offset),
-                                  n.colors.opacity, n.colors.encode);
-    if (n.filling != nullptr) {
-      const float f = text_filling_factor(*n.filling, offset, n.now);
-      if (f <= 0.0f) continue;
-      fill = {fill.x * f, fill.y * f, fill.z * f, fill.w * f};
-    }
-    if (recordable) recordable = record_page_use(pages, quad);
-    ++n.draw_items;
-    std::optional<Instance> record =
-        glyph_quad_draw_item(quad, n.text, images_of(n), fill, n.clip, n.fade);
-    if (!record) continue;
-    if (e.mapping) map_glyph_record(*record, quad, *e.mapping);
-    n.out.push_back(*record);
-  }
-  return recordable;
-}
-
-}  // namespace
 
 std::size_t GlyphRunCache::KeyHash::operator()(const Key& k) const {
   return static_cast<std::size_t>(base::fx_hash(k.node_id, k.layout));

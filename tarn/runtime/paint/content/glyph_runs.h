@@ -93,6 +93,18 @@ struct NodeGlyphs {
   std::uint64_t& draw_items;
 };
 
+// Whether a quad lies entirely above, below, left or right of the clip.
+[[nodiscard]] bool quad_outside_clip(const GlyphQuad& q, const Vec4& clip);
+
+// The image atlas inline pictures are placed in; without one, a stand-in
+// that places none, so they stay empty space.
+ImageAtlas& picture_atlas(ImageAtlas* images);
+
+// Adds a mask glyph's texels (three per pixel for subpixel masks) to its
+// page's entry; false for a quad whose atlas use cannot be replayed (an
+// inline picture, or a glyph drawn from its outline).
+bool record_page_use(std::vector<GlyphPageUse>& pages, const GlyphQuad& q);
+
 // One paragraph (or the single layout, `view` null) of a node's text.
 struct ParagraphGlyphs {
   const TextLayout& layout;
