@@ -1,15 +1,17 @@
 // The paint emitters over the rows of the history-shaped tree
 // (../shared/bench/history-tree.md), where its layout puts them at device
 // scale 1.25: each of the 909 rows draws its card (background, border, a
-// shadow; every fifth row hovered) and a status icon from the glyph atlas,
-// cold (a fresh text context rasterises the icon) and with the icon slot
-// cached. No outside engine emits these records: read the Instances per
-// ms beside bench_layout's full layout of the same tree, which this
-// program runs too as the scale.
+// shadow; every fifth row hovered), a status icon from the glyph atlas and
+// two labels (the game's title and its score line) through content paint,
+// cold (a fresh text context rasterises the icon and the glyphs) and with
+// the icon slot or the glyph runs cached. No outside engine emits these
+// records: read the Instances per ms beside bench_layout's full layout of
+// the same tree, which this program runs too as the scale.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/layout_tree.h"
@@ -17,6 +19,8 @@
 #include "tarn-text/icon/records.h"
 #include "tarn/runtime/paint/build/primitives/decorations.h"
 #include "tarn/runtime/paint/build/primitives/icon.h"
+#include "tarn/runtime/paint/content/content.h"
+#include "tarn/runtime/runtime.h"
 
 namespace {
 
@@ -83,6 +87,61 @@ std::size_t paint_icons(tarn::TextContext& text, tarn::IconPaintState& state,
   return list.instances.size();
 }
 
+// Two text nodes per row, shaped at the device scale, with the content
+// paint context the walk would hand each.
+struct LabelScene {
+  std::unique_ptr<tarn::Runtime> rt;
+  std::vector<tarn::ContentPaintCx> cxs;
+};
+
+void add_label(LabelScene& scene, std::string text, float size, float x, float y) {
+  tarn::TextSpec spec;
+  spec.text = std::move(text);
+  spec.style.size = size;
+  spec.color = tarn::Color{0.9f, 0.9f, 0.92f, 1};
+  tarn::ShapeRequest request;
+  request.text = spec.text;
+  request.style.font_size = size;
+  request.scale = kDeviceScale;
+  request.no_wrap = true;
+  tarn::RetainedNode node;
+  node.node_id = scene.rt->nodes.size() + 1;
+  node.measured_text = scene.rt->text->shape(request);
+  node.text = base::Rc<tarn::TextSpec>::make(std::move(spec));
+  scene.rt->nodes.push_back(std::move(node));
+  tarn::ContentPaintCx cx;
+  cx.box_min = {x, y};
+  cx.box_max = {x + 400, y + size * 1.5f * kDeviceScale};
+  cx.content_min = cx.box_min;
+  cx.content_max = cx.box_max;
+  scene.cxs.push_back(cx);
+}
+
+LabelScene label_scene() {
+  LabelScene scene;
+  scene.rt = std::make_unique<tarn::Runtime>(1500, 1000, kDeviceScale, 0,
+                                             tarn::TextContext::create({}, "Inter", "Inter"));
+  const std::vector<tarn::Vec4>& rects = row_rects();
+  for (std::size_t row = 0; row < rects.size(); ++row) {
+    const tarn::Vec4& r = rects[row];
+    add_label(scene, "Ranked Solo - game " + std::to_string(row + 1), 14, r.x + 44, r.y + 8);
+    add_label(scene,
+              std::to_string(row % 17) + "/" + std::to_string(row % 7) + "/" +
+                  std::to_string(row % 11) + "  31:04  Victory",
+              12, r.x + 44, r.y + 30);
+  }
+  return scene;
+}
+
+std::size_t paint_labels(LabelScene& scene) {
+  tarn::Runtime& rt = *scene.rt;
+  rt.content_paint.glyph_runs.begin_pass();
+  std::uint64_t draw_items = 0;
+  for (std::uint32_t node = 0; node < rt.nodes.size(); ++node)
+    tarn::paint_content(rt, node, scene.cxs[node], {}, {}, draw_items);
+  return rt.display_list.instances.size();
+}
+
 void per_ms(benchmark::State& state, std::size_t instances) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(instances));
   state.counters["instances_per_ms"] = benchmark::Counter(
@@ -132,6 +191,37 @@ void BM_PaintRowIconsCached(benchmark::State& state) {
   per_ms(state, instances);
 }
 
+// The labels with every glyph rasterised and every run emitted afresh.
+void BM_PaintRowLabelsCold(benchmark::State& state) {
+  row_rects();
+  std::size_t instances = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    LabelScene scene = label_scene();
+    state.ResumeTiming();
+    instances = paint_labels(scene);
+    benchmark::DoNotOptimize(scene.rt->display_list.instances.data());
+    state.PauseTiming();
+    scene = {};
+    state.ResumeTiming();
+  }
+  per_ms(state, instances);
+}
+
+// The labels again: each paragraph's run is copied from the last frame.
+void BM_PaintRowLabelsCached(benchmark::State& state) {
+  LabelScene scene = label_scene();
+  paint_labels(scene);
+  std::size_t instances = 0;
+  for (auto _ : state) {
+    scene.rt->display_list.instances.clear();
+    instances = paint_labels(scene);
+    benchmark::DoNotOptimize(scene.rt->display_list.instances.data());
+  }
+  if (scene.rt->content_paint.glyph_runs.hits() == 0) state.SkipWithError("no run was copied");
+  per_ms(state, instances);
+}
+
 // bench_layout's full layout of the same tree, the scale of the figures
 // above.
 void BM_FullLayout(benchmark::State& state) {
@@ -149,6 +239,8 @@ void BM_FullLayout(benchmark::State& state) {
 BENCHMARK(BM_PaintRowCards);
 BENCHMARK(BM_PaintRowIconsCold);
 BENCHMARK(BM_PaintRowIconsCached);
+BENCHMARK(BM_PaintRowLabelsCold);
+BENCHMARK(BM_PaintRowLabelsCached);
 BENCHMARK(BM_FullLayout);
 
 }  // namespace

@@ -224,6 +224,8 @@ struct HoverStyle {
 struct ElVisual {
   std::optional<Color> tint;  // icon tint; El::color replaces it only when present
   std::optional<std::array<Color, 2>> gradient;  // top, bottom
+  // Two colours a property track can animate apart.
+  std::optional<std::array<Color, 2>> color_pair;
   std::optional<base::Rc<Shape>> shape;
   std::optional<base::Rc<TextGrid>> grid;
   std::optional<base::Rc<TransitionPair>> transition_pair;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -206,7 +207,7 @@ struct WindowState {
   Politeness politeness = Politeness::Polite;
   std::uint32_t announcement_count = 0;
   std::optional<Instant> announcement_at;
-  std::vector<std::shared_ptr<PopupMenuRequest>> popup_menus;
+  std::deque<std::shared_ptr<PopupMenuRequest>> popup_menus;
   std::uint64_t dialog_counter = 0;
   std::vector<PendingDialog> pending_dialogs;
   std::optional<OpenDialog> open_dialog;

@@ -60,7 +60,7 @@ bool hover_styles_equal(const HoverStyle& a, const HoverStyle& b) {
 }
 
 bool visuals_equal(const ElVisual& a, const ElVisual& b) {
-  return a.tint == b.tint && a.gradient == b.gradient &&
+  return a.tint == b.tint && a.gradient == b.gradient && a.color_pair == b.color_pair &&
          same_or_equal(a.shape, b.shape, std::equal_to<Shape>{}) && same_record(a.grid, b.grid) &&
          same_or_equal(a.transition_pair, b.transition_pair, transition_pairs_equal) &&
          same_or_equal(a.root_transition_pair, b.root_transition_pair, transition_pairs_equal) &&

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "base/fatal.h"
 #include "tarn-motion/scene/scene.h"
@@ -79,12 +80,46 @@ void sync_gradient_end(const El& fresh, RetainedNode& node) {
   (*node.visual->make_mut().gradient)[1] = source;
 }
 
+void sync_pair_color(const El& fresh, RetainedNode& node, std::size_t which) {
+  if (!fresh.visual || !(*fresh.visual)->color_pair) return;
+  if (!node.visual || !(*node.visual)->color_pair) return;
+  const Color& source = (*(*fresh.visual)->color_pair)[which];
+  if ((*(*node.visual)->color_pair)[which] == source) return;
+  (*node.visual->make_mut().color_pair)[which] = source;
+}
+
 }  // namespace
 
 void sync_tracked_values(std::uint64_t properties, const El& fresh, RetainedNode& node) {
   if ((properties & kTrackDecorColor) != 0) sync_decor_color(fresh, node);
   if ((properties & kTrackContentColor) != 0) sync_content_color(fresh, node);
   if ((properties & kTrackGradientEnd) != 0) sync_gradient_end(fresh, node);
+  if ((properties & kTrackPairFirst) != 0) sync_pair_color(fresh, node, 0);
+  if ((properties & kTrackPairSecond) != 0) sync_pair_color(fresh, node, 1);
+}
+
+std::vector<std::uint32_t> row_values_by_key(const ListEntry& list,
+                                             std::span<const std::string> keys) {
+  std::vector<std::uint32_t> out;
+  out.reserve(keys.size());
+  for (const std::string& key : keys) {
+    const std::optional<std::size_t> slot = list.list.index_of_key(key);
+    const bool held = slot && *slot < list.row_values.size() && list.row_values[*slot];
+    out.push_back(held ? *list.row_values[*slot] : list.default_row_value);
+  }
+  return out;
+}
+
+void queue_popup_requests(RequestQueue& queue,
+                          std::span<const std::shared_ptr<PopupMenuRequestCell>> cells) {
+  for (const std::shared_ptr<PopupMenuRequestCell>& cell : cells) {
+    std::optional<PopupMenuRequest> request = std::exchange(cell->request, std::nullopt);
+    if (request) queue_request(queue, std::make_shared<PopupMenuRequest>(std::move(*request)));
+  }
+}
+
+void queue_request(RequestQueue& queue, std::shared_ptr<PopupMenuRequest> request) {
+  queue.push_back(std::move(request));
 }
 
 std::vector<std::uint8_t> run_word_starts(std::span<const char32_t> chars, std::size_t start,

@@ -11,13 +11,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include <deque>
+#include <memory>
+#include <string>
+
 #include "base/fx_hash.h"
 #include "tarn-core/rect.h"
+#include "tarn/runtime/handler_cx.h"
 
 namespace tarn {
 
 class Scene;
 struct El;
+struct ListEntry;
 struct RetainedNode;
 
 // The index of an element id in a node list: in-order lookups cost one
@@ -51,13 +57,35 @@ struct PaintTrackRecord {
 inline constexpr std::uint64_t kTrackContentColor = 1ull << 8;
 inline constexpr std::uint64_t kTrackDecorColor = 1ull << 16;
 inline constexpr std::uint64_t kTrackGradientEnd = 1ull << 24;
+inline constexpr std::uint64_t kTrackPairFirst = 1ull << 32;
+inline constexpr std::uint64_t kTrackPairSecond = 1ull << 40;
 
 // Gives the retained node the fresh element's values of the properties in
 // `properties`: the content colour (text colour, else icon tint), the
-// decoration's first colour and the vertical gradient's end. A property
-// whose value is already equal writes nothing, so a shared side record
-// stays shared; otherwise the record is made private first.
+// decoration's first colour, the vertical gradient's end and either colour
+// of the visual record's colour pair. A property whose value is already
+// equal writes nothing, so a shared side record stays shared; otherwise the
+// record is made private first.
 void sync_tracked_values(std::uint64_t properties, const El& fresh, RetainedNode& node);
+
+// The values the list keeps for the rows keyed `keys`, in order; an
+// unknown key, or a row without a value, reads the list's default.
+[[nodiscard]] std::vector<std::uint32_t> row_values_by_key(const ListEntry& list,
+                                                           std::span<const std::string> keys);
+
+// A pop-up menu request a widget leaves for the runtime to queue.
+struct PopupMenuRequestCell {
+  std::optional<PopupMenuRequest> request;
+};
+
+// The runtime's queue of pop-up menu requests.
+using RequestQueue = std::deque<std::shared_ptr<PopupMenuRequest>>;
+
+// Takes each cell's request, in cell order, leaving the cell empty, and
+// queues it.
+void queue_popup_requests(RequestQueue& queue,
+                          std::span<const std::shared_ptr<PopupMenuRequestCell>> cells);
+void queue_request(RequestQueue& queue, std::shared_ptr<PopupMenuRequest> request);
 
 // Where the words of an accessibility text run start within [start, end):
 // characters that are not white space at the start of the run or after

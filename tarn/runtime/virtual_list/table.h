@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "tarn/el/virtual_list.h"
 #include "tarn/el/virtual_rows.h"
@@ -25,6 +26,9 @@ struct ListEntry {
   // The key of the row that holds keyboard focus, kept while the row is
   // scrolled out of the window.
   std::optional<std::string> focused_row;
+  // A value per row, by row index; a row without one reads the default.
+  std::vector<std::optional<std::uint32_t>> row_values;
+  std::uint32_t default_row_value = 0;
 };
 
 // The runtime's virtual lists, by the key path of their stacks, and the row

@@ -125,6 +125,77 @@ TEST(SyncTrackedValues, GradientEndAndTint) {
   EXPECT_EQ((*(*node.visual)->gradient)[1], kRed);
 }
 
+// Each half of the colour pair follows its own bit, only when both records
+// have a pair, and an equal colour leaves a shared record shared.
+TEST(SyncTrackedValues, ColourPairHalves) {
+  El fresh;
+  fresh.visual_mut().color_pair = std::array<Color, 2>{kRed, kBlue};
+  struct Case {
+    const char* what;
+    std::uint64_t bits;
+    std::optional<std::array<Color, 2>> before;
+    std::optional<std::array<Color, 2>> after;
+    bool copied;
+  } cases[] = {
+      {"first half", kTrackPairFirst, std::array{kBlue, kRed}, std::array{kRed, kRed}, true},
+      {"second half", kTrackPairSecond, std::array{kBlue, kRed}, std::array{kBlue, kBlue}, true},
+      {"both", kTrackPairFirst | kTrackPairSecond, std::array{kBlue, kRed}, std::array{kRed, kBlue},
+       true},
+      {"already equal", kTrackPairFirst | kTrackPairSecond, std::array{kRed, kBlue},
+       std::array{kRed, kBlue}, false},
+      {"no pair on the node", kTrackPairFirst, std::nullopt, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    ElVisual visual;
+    visual.color_pair = c.before;
+    RetainedNode node;
+    node.visual = base::Rc<ElVisual>::make(visual);
+    const auto shared = *node.visual;
+    sync_tracked_values(c.bits, fresh, node);
+    EXPECT_EQ((*node.visual)->color_pair, c.after) << c.what;
+    EXPECT_EQ(!base::Rc<ElVisual>::ptr_eq(*node.visual, shared), c.copied) << c.what;
+  }
+  RetainedNode node;
+  ElVisual visual;
+  visual.color_pair = std::array{kBlue, kBlue};
+  node.visual = base::Rc<ElVisual>::make(visual);
+  sync_tracked_values(kTrackPairFirst, El{}, node);
+  EXPECT_EQ((*(*node.visual)->color_pair)[0], kBlue) << "a fresh element without a pair";
+}
+
+TEST(RowValuesByKey, KnownKeysHeldSlotsElseTheDefault) {
+  ListEntry entry;
+  entry.list.row_keys = {"a", "b", "c", "d"};
+  entry.list.rebuild_key_index();
+  entry.row_values = {7, std::nullopt, 9};  // "d" lies past the table
+  entry.default_row_value = 3;
+  const std::vector<std::string> keys = {"c", "b", "zz", "d", "a", "c"};
+  EXPECT_EQ(row_values_by_key(entry, keys), (std::vector<std::uint32_t>{9, 3, 3, 3, 7, 9}));
+  EXPECT_TRUE(row_values_by_key(entry, {}).empty());
+}
+
+TEST(QueuePopupRequests, TakesEachPendingRequestInCellOrder) {
+  auto cell = [](std::optional<PopupMenuRequest> r) {
+    auto c = std::make_shared<PopupMenuRequestCell>();
+    c->request = std::move(r);
+    return c;
+  };
+  const std::vector<std::shared_ptr<PopupMenuRequestCell>> cells = {
+      cell(PopupMenuRequest{1, 0, {"Copy"}}), cell(std::nullopt),
+      cell(PopupMenuRequest{2, 0, {"Paste"}})};
+  RequestQueue queue;
+  queue_request(queue, std::make_shared<PopupMenuRequest>(PopupMenuRequest{0, 0, {"Open"}}));
+  queue_popup_requests(queue, cells);
+  ASSERT_EQ(queue.size(), 3u);
+  EXPECT_EQ(queue[0]->items, std::vector<std::string>{"Open"});
+  EXPECT_EQ(queue[1]->items, std::vector<std::string>{"Copy"});
+  EXPECT_EQ(queue[2]->items, std::vector<std::string>{"Paste"});
+  for (const auto& c : cells)
+    EXPECT_FALSE(c->request) << "every cell is left empty";
+  queue_popup_requests(queue, cells);
+  EXPECT_EQ(queue.size(), 3u) << "an empty cell queues nothing";
+}
+
 TEST(RunWordStarts, Cases) {
   struct Case {
     std::u32string chars;
