@@ -244,6 +244,52 @@ TEST(CommitApplySteps, AnElementsTransitionMovesItsOpacity) {
   }
 }
 
+// A secure text that was shown in the clear and is hidden again puts
+// everything at its place at once; the other cases let the panel fade.
+TEST(CommitApplySteps, HidingARevealedSecretIsInstant) {
+  const auto set_secret = [](RetainedNode& n, bool is_secure, bool shown) {
+    TextSpec& spec = n.text->make_mut();
+    spec.secure = is_secure ? 1 : 0;
+    TextExtras extras;
+    extras.reveal = shown ? 1 : 0;
+    spec.extras = base::Rc<TextExtras>::make(extras);
+  };
+  struct Case {
+    const char* name;
+    bool was_shown;
+    bool shown;
+    bool is_secure;
+    bool moving;
+  };
+  const std::vector<Case> cases = {
+      {"shown, then hidden", true, false, true, false},
+      {"hidden both times", false, false, true, true},
+      {"shown both times", true, true, true, true},
+      {"not secure", true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    auto rt = std::make_unique<Runtime>(400, 300, 1, 0, test::inter_text_context());
+    FnView view([] {
+      return box("root", 400, 300)
+          .child(box("panel", 100, 50))
+          .child(el::text("pass").key("secret"));
+    });
+    commit(*rt, view);
+    for (RetainedNode& n : rt->nodes)
+      if (n.key == "secret") set_secret(n, c.is_secure, c.was_shown);
+    CommitOutput out;
+    out.nodes = rt->nodes;
+    out.store = std::move(rt->layout);
+    for (RetainedNode& n : out.nodes) {
+      if (n.key == "panel") n.opacity = 0.5f;
+      if (n.key == "secret") set_secret(n, c.is_secure, c.shown);
+    }
+    apply(*rt, view, std::move(out), HandlerCx{});
+    const std::uint64_t id = node_with_key(*rt, "panel")->node_id;
+    EXPECT_EQ(rt->scene.store().is_moving(id, prop::kOpacity), c.moving) << c.name;
+  }
+}
+
 TEST(CommitApplySteps, ATimedCommitFillsTheViewAndLayoutPhases) {
   auto rt = make_runtime(400, 300);
   FnView view([] { return box("root", 400, 300).child(box("panel", 100, 50)); });

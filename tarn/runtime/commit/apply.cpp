@@ -148,12 +148,14 @@ class ApplyPass {
   void raise_commit_counter() { first_ = rt_.commit_count++ == 0; }
 
   void decide_instant() {
-    instant_ = commit_is_instant(first_, cx_.urgency);
+    const bool hides_secret = hides_revealed_secret(rt_.nodes, out_.nodes);
+    instant_ = commit_is_instant(first_, cx_.urgency) || hides_secret;
     const bool urgent = cx_.urgency >= 1 && cx_.urgency <= 3;
     if (urgent && !first_) rt_.frame_flags |= kUrgentCommit;
     // An urgent set that asks for the goal a running track already heads
     // to leaves that track alone.
-    if ((cx_.urgency == 1 || cx_.urgency == 2) && !first_) rt_.scene.set_skip_unchanged(true);
+    if ((cx_.urgency == 1 || cx_.urgency == 2) && !first_ && !hides_secret)
+      rt_.scene.set_skip_unchanged(true);
   }
 
   void follow_content() {
@@ -426,6 +428,29 @@ Spring marked_layout_spring(Spring spring) {
   const Spring out{spring.duration * 0.78f, spring.bounce};
   tarn::check_spring(out.duration, out.bounce);
   return out;
+}
+
+namespace {
+
+bool secure(const RetainedNode& node) {
+  return node.text && (*node.text)->secure != 0;
+}
+
+bool revealed(const RetainedNode& node) {
+  return (*node.text)->extras && (*(*node.text)->extras)->reveal != 0;
+}
+
+}  // namespace
+
+bool hides_revealed_secret(std::span<const RetainedNode> old_nodes,
+                           std::span<const RetainedNode> new_nodes) {
+  std::unordered_set<std::uint64_t> shown;
+  for (const RetainedNode& n : old_nodes)
+    if (secure(n) && revealed(n)) shown.insert(n.node_id);
+  if (shown.empty()) return false;
+  return std::ranges::any_of(new_nodes, [&](const RetainedNode& n) {
+    return secure(n) && !revealed(n) && shown.contains(n.node_id);
+  });
 }
 
 bool commit_is_instant(bool first_commit, std::uint8_t urgency) {

@@ -47,6 +47,12 @@ float checked_half_duration(Spring spring);
 // frame's input was urgent (1 to 3).
 [[nodiscard]] bool commit_is_instant(bool first_commit, std::uint8_t urgency);
 
+// Whether a node that showed a secure text in the clear hides it again:
+// such a commit changes everything at once, so nothing moves while the
+// secret is put away.
+[[nodiscard]] bool hides_revealed_secret(std::span<const RetainedNode> old_nodes,
+                                         std::span<const RetainedNode> new_nodes);
+
 // The root's laid-out height rounded up to whole device pixels, when it
 // moved by at least one from the last request (or the window's height).
 [[nodiscard]] std::optional<float> content_height_request(float height, float scale,
