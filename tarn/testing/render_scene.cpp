@@ -57,10 +57,11 @@ std::filesystem::path reference_of(std::string_view name, const std::source_loca
 
 RgbaImage render_scene(AppHooks& hooks, const SceneSize& size) {
   ::testing::use_private_font_folder();
+  // The store outlives the runtime that borrows it.
+  SceneImages images;
   Runtime runtime(size.width, size.height, size.scale, size.theme,
                   TextContext::create({}, "Inter", "Inter"));
   runtime.text->atlas.gpu_fill_state = 0;
-  SceneImages images;
   runtime.images = &images;
   run_one_frame(runtime, hooks);
 
