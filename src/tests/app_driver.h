@@ -22,6 +22,7 @@
 #include "tarn/app/app_spec.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/element_tree.h"
+#include "testing/font_folder.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_folder.h"
 
@@ -94,9 +95,13 @@ class AppDriver {
 
   // One frame of `dt` seconds on a headless runtime of the main window's size.
   bool frame(double dt) {
-    if (!runtime_)
+    if (!runtime_) {
+      // Frames commit the view, whose text looks fonts up: in the private
+      // folder, so fontconfig's machine-wide state never leaks into a test.
+      ::testing::use_private_font_folder();
       runtime_ =
           std::make_unique<tarn::Runtime>(1200.0f, 800.0f, 1.0f, 1, tarn::TextContext::empty());
+    }
     return runtime_->run_frame(hooks_, dt, 0.0);
   }
 
