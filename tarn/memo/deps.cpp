@@ -9,20 +9,14 @@ namespace tarn {
 
 namespace {
 
-bool within_half(const Rect& a, const Rect& b) {
-  // A NaN on either side never makes the difference exceed the tolerance.
-  auto near = [](float x, float y) { return !(std::fabs(x - y) > 0.5f); };
-  return near(a.x, b.x) && near(a.y, b.y) && near(a.width, b.width) && near(a.height, b.height);
-}
-
 bool same_presence(std::uint32_t present_a, const Rect& a, std::uint32_t present_b, const Rect& b) {
   return present_a == present_b && (present_a == 0 || a == b);
 }
 
 std::uint32_t layout_presence(const CompareContext& context, std::string_view key, Rect* rect) {
   auto it = context.layout.find(key);
-  if (it == context.layout.end() || it->second.present != 1) return 0;
-  *rect = it->second.rect;
+  if (it == context.layout.end() || !it->second) return 0;
+  *rect = *it->second;
   return 1;
 }
 

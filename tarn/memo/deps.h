@@ -88,16 +88,11 @@ bool operator==(const LayoutTestDep& a, const LayoutTestDep& b);
 bool operator==(const SelectionRectsDep& a, const SelectionRectsDep& b);
 bool operator==(const StateReadDep& a, const StateReadDep& b);
 
-struct LayoutPresence {
-  std::uint32_t present = 0;  // 1: present
-  Rect rect;
-};
-
 // The current values the records are checked against.
 struct CompareContext {
   std::optional<std::string> scope_path;  // names separated by "/"
   Rect scope_rect;
-  std::unordered_map<std::string, LayoutPresence, KeyPathHash, std::equal_to<>> layout;
+  std::unordered_map<std::string, LayoutAnswer, KeyPathHash, std::equal_to<>> layout;
   base::Rc<std::vector<Rect>> selection_rects = base::Rc<std::vector<Rect>>::make();
 };
 

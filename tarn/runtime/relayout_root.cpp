@@ -8,6 +8,7 @@
 #include "tarn-layout/packed_style.h"
 #include "tarn-layout/store.h"
 #include "tarn-layout/view.h"
+#include "tarn/runtime/anchor/chain.h"
 #include "tarn/runtime/anchor/layout_results.h"
 #include "tarn/runtime/commit/text_layout.h"
 #include "tarn/runtime/runtime.h"
@@ -18,9 +19,6 @@ namespace {
 using flexgrid::AvailableSpace;
 using flexgrid::Length;
 
-// A limited pop-up stays this far inside the window.
-constexpr float kEdgeMargin = 8.0f;
-
 class Relayout {
  public:
   Relayout(const RelayoutMetrics& m, TextContext& text, LayoutStore& store, std::uint32_t root,
@@ -30,10 +28,11 @@ class Relayout {
   void run() {
     lay_out();
     if (fit_aspects()) lay_out();
-    apply_layout_results(nodes_, store_);
+    const ReadBackContext read_back{m_.scrolls, m_.width, m_.height};
+    apply_layout_results(read_back, store_, nodes_);
     if (limit_anchored()) {
       lay_out();
-      apply_layout_results(nodes_, store_);
+      apply_layout_results(read_back, store_, nodes_);
     }
     lay_out_texts();
   }
@@ -97,11 +96,9 @@ class Relayout {
       if (!node.semantic_record || !(*node.semantic_record)->anchor) continue;
       const AnchorSpec& anchor = *(*node.semantic_record)->anchor;
       if (anchor.setting != 1) continue;
-      const auto at = std::find_if(nodes_.begin(), nodes_.begin() + static_cast<std::ptrdiff_t>(i),
-                                   [&](const RetainedNode& n) { return n.key == anchor.key; });
-      if (at == nodes_.begin() + static_cast<std::ptrdiff_t>(i)) continue;
-      if (limit_one(i, anchor,
-                    node_visual_rect(nodes_, static_cast<std::size_t>(at - nodes_.begin()))))
+      const std::optional<std::size_t> target = anchor_target(nodes_, i);
+      if (!target) continue;
+      if (limit_one(i, anchor, node_visual_rect(nodes_, m_.scrolls, *target, m_.width, m_.height)))
         limited = true;
     }
     return limited;
@@ -116,8 +113,8 @@ class Relayout {
     const float extent_of_window = vertical ? m_.height : m_.width;
     const float near = vertical ? t[1] : t[0];
     const float far = vertical ? t[3] : t[2];
-    const float after = extent_of_window - kEdgeMargin - (far + g);
-    const float before = near - g - kEdgeMargin;
+    const float after = extent_of_window - kAnchorMargin - (far + g);
+    const float before = near - g - kAnchorMargin;
     const float extent = (vertical ? nodes_[i].size.y : nodes_[i].size.x) * s;
     const bool prefers_before = anchor.side == AnchorSide::Top || anchor.side == AnchorSide::Left;
     const float preferred = prefers_before ? before : after;

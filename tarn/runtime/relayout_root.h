@@ -12,6 +12,7 @@
 namespace tarn {
 
 class LayoutStore;
+class ScrollTable;
 class TextContext;
 struct RetainedNode;
 
@@ -21,6 +22,8 @@ struct RelayoutMetrics {
   float scale = 1.0f;
   // The view's height follows its content: laid out at max-content.
   bool fit_height = false;
+  // The offsets anchored elements follow their targets by; none: unscrolled.
+  const ScrollTable* scrolls = nullptr;
 };
 
 void relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,

@@ -31,6 +31,7 @@
 #include "tarn-text/layout/shaped_text.h"
 #include "tarn/el/el.h"
 #include "tarn/memo/store.h"
+#include "tarn/runtime/anchor/placement.h"
 #include "tarn/runtime/commit/apply_growth_state.h"
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/semantic_record.h"
@@ -43,6 +44,7 @@
 #include "tarn/runtime/input/modifier_state.h"
 #include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/key_index/key_index.h"
+#include "tarn/runtime/layout_read/layout_events.h"
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/motion/flights.h"
 #include "tarn/runtime/motion/wake_slot.h"
@@ -434,6 +436,39 @@ class Runtime {
   // rectangles changed; stores them when they did or when forced.
   bool refresh_reads_changed(const std::vector<LayoutReadRequest>* requests, const ReadTree* tree,
                              bool force);
+  // Answers every read the next build sees again, after a commit.
+  void refresh_layout_reads();
+  // Right after the view was built: while an answer the build read has
+  // changed, `rebuild` throws the build away and builds again (twice at
+  // most); the table then keeps only the keys the latest build read.
+  void settle_layout_reads(CommitOutput& built, const std::function<void(CommitOutput&)>& rebuild);
+  // Whether some node now binds a drawn-layout, visibility or live-rectangle
+  // handler, after a commit.
+  void refresh_layout_observer();
+  // Layout events, each queued only when its rectangle moved past half a
+  // point from the last report: on_layout_tx (window points) or, with
+  // `screen`, on_screen_layout_tx (screen pixels); `quiet` records without
+  // events. True when one was queued.
+  bool report_layout_changes(bool quiet, bool screen);
+  // on_drawn_layout_tx for painted nodes at rest, marked moved-only when
+  // their layout is unchanged; while the reads are silent only those.
+  bool report_drawn_layouts();
+  // on_visible when at least half of a node, or half the visible band when
+  // it is larger, comes on or goes off.
+  bool report_visibility();
+
+  // Anchors. Writes the paint's placement of the anchored element at
+  // `index` beside the anchor rectangle as drawn, grown by the chain scale.
+  void place_anchored(std::uint32_t index, const AnchorSpec& spec, const Corners& anchor,
+                      float chain_scale, bool parent_stop, AnchoredPaintState& state) const;
+  // The box, in layout coordinates, around the spans that a key path names,
+  // and the first node that holds one.
+  struct NamedSpanBox {
+    std::uint32_t node = 0;
+    std::array<float, 4> box{};  // x0, y0, x1, y1
+  };
+  [[nodiscard]] std::optional<NamedSpanBox> named_span_box(
+      std::string_view key_path, const std::optional<std::string>& scope) const;
 
   // What a developer driver is told of focus, and a navigation key
   // bracketed for it: the focus a key loses is put back unless it lay
@@ -492,6 +527,15 @@ class Runtime {
   ScrollRequestBook scroll_requests;
   VirtualListTable lists;
   LayoutReadTable layout_reads;
+  // Layout events: what each pass last reported, the silence the frame
+  // step keeps while only moved-only reports go out, the window's place on
+  // the screen (the host stores it), a scrolled viewport's band and whether
+  // a node observes where it is drawn.
+  LayoutEventMemory layout_events;
+  std::uint32_t layout_read_silence = 0;
+  Point window_position;
+  std::optional<ViewportBand> viewport_band;
+  bool layout_observer = false;
   // The spring followers of growing rows, by node id.
   std::unordered_map<std::uint64_t, SpringFollower, base::FxIdHash> growth_followers;
   // Growth lists by the list's node id, and by row id the key of the
@@ -759,14 +803,6 @@ class Runtime {
   };
   [[nodiscard]] std::optional<RevealBox> reveal_box(const scroll::RevealRequest& reveal) const;
   [[nodiscard]] bool parent_in_scope(std::uint32_t index, std::string_view scope) const;
-  // The box, in layout coordinates, around the spans that a key path names,
-  // and the first node that holds one.
-  struct NamedSpanBox {
-    std::uint32_t node = 0;
-    std::array<float, 4> box{};  // x0, y0, x1, y1
-  };
-  [[nodiscard]] std::optional<NamedSpanBox> named_span_box(
-      std::string_view key_path, const std::optional<std::string>& scope) const;
   void union_named_spans(std::string_view key_path, const std::optional<std::string>& scope,
                          std::uint32_t index, std::optional<NamedSpanBox>& found) const;
   void keep_settled_requests();
@@ -775,6 +811,8 @@ class Runtime {
   [[nodiscard]] float near_end_reference_height(
       std::uint32_t container, const std::optional<base::Rc<std::string>>& key) const;
   [[nodiscard]] std::optional<FocusRecord> focus_outside_stages() const;
+  [[nodiscard]] bool drawn_at_rest(std::uint32_t index) const;
+  [[nodiscard]] Rect drawn_signature(std::uint32_t index) const;
 };
 
 }  // namespace tarn

@@ -12,9 +12,6 @@ namespace tarn {
 namespace {
 
 constexpr std::uint64_t kEllipsisBytes = 3;
-// More than half a point apart counts as moved.
-constexpr float kReadTolerance = 0.5f;
-
 enum class LineAlign : std::uint8_t { Start, Center, End };
 
 // The text layout of a node and how its single line is aligned.
@@ -82,43 +79,19 @@ Point text_origin(const RetainedNode& node, const Rect& box, const PlacedText& t
   return origin;
 }
 
-bool rects_differ(const Rect& a, const Rect& b) {
-  const auto apart = [](float x, float y) { return std::fabs(x - y) > kReadTolerance; };
-  return apart(a.x, b.x) || apart(a.y, b.y) || apart(a.width, b.width) || apart(a.height, b.height);
-}
-
 bool answers_differ(const LayoutReadRequest& request, const LayoutAnswer& last,
                     const LayoutAnswer& now) {
   if (last.has_value() != now.has_value()) return true;
   if (!last) return false;
   if (request.mode == ReadCompare::Custom && request.same) return !request.same(*last, *now);
-  return rects_differ(*last, *now);
+  return !within_half(*last, *now);
 }
 
 bool rect_lists_differ(const std::vector<Rect>& a, const std::vector<Rect>& b) {
   if (a.size() != b.size()) return true;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (rects_differ(a[i], b[i])) return true;
+    if (!within_half(a[i], b[i])) return true;
   return false;
-}
-
-// The key index a refresh answers with: a fresh one over a given node list
-// of many reads, or the runtime's own under its reuse rule.
-const KeyPathIndex* choose_read_index(Runtime& runtime, const ReadTree* tree, std::size_t reads,
-                                      KeyPathIndex& fresh) {
-  if (tree) {
-    if (reads < 9) return nullptr;
-    fresh.build(tree->nodes);
-    return &fresh;
-  }
-  const NodeListStamp stamp = runtime.node_list_stamp();
-  KeyPathIndex& index = runtime.key_path_index;
-  if (!index.valid_for(stamp) && (reads > 8 || index.seen(stamp))) {
-    index.build(runtime.nodes);
-    index.mark_built(stamp);
-  }
-  index.mark_seen(stamp);
-  return index.valid_for(stamp) ? &index : nullptr;
 }
 
 std::vector<Rect> tree_selection_rects(const Runtime& runtime, const ReadTree& tree) {

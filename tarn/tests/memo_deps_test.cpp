@@ -22,7 +22,7 @@ std::uint32_t cell_at(std::uint32_t id, std::uint64_t v) {
 
 CompareContext context_with_layout(std::string key, Rect rect) {
   CompareContext c;
-  c.layout[key] = {1, rect};
+  c.layout[key] = rect;
   return c;
 }
 

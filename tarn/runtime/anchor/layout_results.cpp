@@ -7,39 +7,125 @@
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
+namespace {
 
-void apply_layout_results(std::span<RetainedNode> nodes, const LayoutStore& store) {
-  for (RetainedNode& node : nodes) {
-    const LayoutNode& n = store.node(node.layout_index);
-    node.local_pos = {n.location[0], n.location[1]};
-    node.size = {n.size[0], n.size[1]};
-    node.insets = {n.inset[0], n.inset[1], n.inset[2], n.inset[3]};
-    if (node.rtl) std::swap(node.insets[0], node.insets[2]);
-    float x = node.local_pos.x;
-    float y = node.local_pos.y;
-    if (node.parent) {
-      if (*node.parent >= nodes.size()) base::fatal("layout read-back: parent out of range");
-      const RetainedNode& parent = nodes[*node.parent];
-      x += parent.laid_rect[0];
-      y += parent.laid_rect[1];
+const AnchorSpec* anchor_of(const RetainedNode& node) {
+  if (!node.semantic_record || !(*node.semantic_record)->anchor) return nullptr;
+  return &*(*node.semantic_record)->anchor;
+}
+
+const RetainedNode& parent_of(std::span<const RetainedNode> nodes, std::uint32_t parent) {
+  if (parent >= nodes.size()) base::fatal("layout read-back: parent out of range");
+  return nodes[parent];
+}
+
+// The offsets of the scroll containers above the node, up to and including
+// the first anchored one; nothing for an anchored node itself.
+Point scroll_offsets_above(std::span<const RetainedNode> nodes, const ScrollTable& scrolls,
+                           std::size_t index) {
+  Point shift;
+  if (anchor_of(nodes[index])) return shift;
+  for (std::optional<std::uint32_t> at = nodes[index].parent; at;) {
+    const RetainedNode& up = parent_of(nodes, *at);
+    if (const ScrollState* state = scrolls.find(up.node_id)) {
+      shift.x += static_cast<float>(state->x_reversed ? -state->x : state->x);
+      shift.y += static_cast<float>(state->y);
     }
-    node.laid_rect = {x, y, x + node.size.x, y + node.size.y};
+    if (anchor_of(up)) break;
+    at = up.parent;
   }
+  return shift;
 }
 
-std::array<float, 4> node_visual_rect(std::span<const RetainedNode> nodes, std::size_t index) {
+// The nearest anchored node from the node up, the root never counting.
+std::optional<std::size_t> anchored_from(std::span<const RetainedNode> nodes, std::size_t index) {
+  for (std::optional<std::size_t> at = index; at && *at != 0;) {
+    if (anchor_of(nodes[*at])) return at;
+    const std::optional<std::uint32_t> parent = nodes[*at].parent;
+    if (parent && *parent >= nodes.size()) base::fatal("visual rectangle: parent out of range");
+    at = parent;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Point anchor_offset(std::span<const RetainedNode> nodes, const ScrollTable* scrolls,
+                    std::size_t index, float window_width, float window_height) {
+  const std::optional<std::size_t> anchored = anchored_from(nodes, index);
+  if (!anchored) return {};
+  const std::optional<std::size_t> target = anchor_target(nodes, *anchored);
+  if (!target) return {};
+  const RetainedNode& a = nodes[*anchored];
+  const Corners drawn = node_visual_rect(nodes, scrolls, *target, window_width, window_height);
+  const Point placed =
+      anchored_position(*anchor_of(a), drawn, a.laid_rect[2] - a.laid_rect[0],
+                        a.laid_rect[3] - a.laid_rect[1], window_width, window_height);
+  return {placed.x - a.laid_rect[0], placed.y - a.laid_rect[1]};
+}
+
+namespace {
+
+void read_back_one(const ReadBackContext& cx, const LayoutStore& store,
+                   std::span<RetainedNode> nodes, std::size_t index) {
+  RetainedNode& node = nodes[index];
+  const LayoutNode& n = store.node(node.layout_index);
+  const RetainedNode* parent = node.parent ? &parent_of(nodes, *node.parent) : nullptr;
+  float x = n.location[0];
+  if (parent && parent->rtl && !node.no_mirror) x = parent->size.x - x - n.size[0];
+  node.local_pos = {x, n.location[1]};
+  node.size = {n.size[0], n.size[1]};
+  node.insets = {n.inset[0], n.inset[1], n.inset[2], n.inset[3]};
+  if (node.rtl) std::swap(node.insets[0], node.insets[2]);
+  const Point origin = parent ? Point{parent->laid_rect[0], parent->laid_rect[1]} : Point{};
+  if (const AnchorSpec* anchor = anchor_of(node); anchor && index != 0) {
+    const std::optional<std::size_t> target = anchor_target(nodes, index);
+    if (!target) {
+      node.local_pos = {};
+      node.laid_rect = {};
+      return;
+    }
+    const Corners drawn =
+        node_visual_rect(nodes, cx.scrolls, *target, cx.window_width, cx.window_height);
+    const Point at = anchored_position(*anchor, drawn, node.size.x, node.size.y, cx.window_width,
+                                       cx.window_height);
+    node.local_pos = {at.x - origin.x, at.y - origin.y};
+    node.laid_rect = {at.x, at.y, at.x + node.size.x, at.y + node.size.y};
+    return;
+  }
+  const float left = origin.x + node.local_pos.x;
+  const float top = origin.y + node.local_pos.y;
+  node.laid_rect = {left, top, left + node.size.x, top + node.size.y};
+}
+
+}  // namespace
+
+void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
+                          std::span<RetainedNode> nodes) {
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    read_back_one(cx, store, nodes, i);
+}
+
+std::optional<std::size_t> anchor_target(std::span<const RetainedNode> nodes, std::size_t index) {
+  if (index == 0 || index >= nodes.size()) return std::nullopt;
+  const AnchorSpec* anchor = anchor_of(nodes[index]);
+  if (!anchor) return std::nullopt;
+  for (std::size_t i = 0; i < index; ++i)
+    if (nodes[i].key == anchor->key) return i;
+  return std::nullopt;
+}
+
+Corners node_visual_rect(std::span<const RetainedNode> nodes, const ScrollTable* scrolls,
+                         std::size_t index, float window_width, float window_height) {
   if (index >= nodes.size()) base::fatal("visual rectangle: index out of range");
-  return nodes[index].laid_rect;
-}
-
-float anchor_chain_scale(std::span<const RetainedNode> nodes, std::size_t index) {
-  if (index >= nodes.size()) base::fatal("anchor chain: index out of range");
-  float scale = 1.0f;
-  for (std::optional<std::uint32_t> at = nodes[index].parent; at; at = nodes[*at].parent) {
-    if (*at >= nodes.size()) base::fatal("anchor chain: parent out of range");
-    scale *= nodes[*at].scale;
+  Corners r = nodes[index].laid_rect;
+  Point shift = anchor_offset(nodes, scrolls, index, window_width, window_height);
+  if (scrolls && !scrolls->empty()) {
+    const Point scrolled = scroll_offsets_above(nodes, *scrolls, index);
+    shift.x -= scrolled.x;
+    shift.y -= scrolled.y;
   }
-  return scale;
+  return {r[0] + shift.x, r[1] + shift.y, r[2] + shift.x, r[3] + shift.y};
 }
 
 }  // namespace tarn

@@ -1,29 +1,50 @@
 #pragma once
 
-// Reading a finished layout back into the node list, and the rectangles
-// the anchored placement works from.
+// Reading a finished layout back into the node list, and where a node is
+// drawn once scrolling and anchoring moved it.
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
+#include <optional>
 #include <span>
-#include <vector>
+
+#include "tarn/runtime/anchor/placement.h"
 
 namespace tarn {
 
 struct RetainedNode;
 class LayoutStore;
+class ScrollTable;
 
-// Copies every node's position, size and insets from its layout node
-// (left and right insets swapped under right-to-left) and its rectangle in
-// window points.
-void apply_layout_results(std::span<RetainedNode> nodes, const LayoutStore& store);
+// What the read-back places anchored elements against.
+struct ReadBackContext {
+  const ScrollTable* scrolls = nullptr;  // none: no container has scrolled
+  float window_width = 0.0f;             // logical points
+  float window_height = 0.0f;
+};
 
-// The node's rectangle in window points: left, top, right, bottom.
-[[nodiscard]] std::array<float, 4> node_visual_rect(std::span<const RetainedNode> nodes,
-                                                    std::size_t index);
+// Copies every node's position, size and insets from its layout node into
+// window points: children of a right-to-left parent are mirrored unless
+// they keep their place, and anchored elements go beside their target as
+// it is drawn (all zeros when no earlier node has the target's key).
+void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
+                          std::span<RetainedNode> nodes);
 
-// The product of the scale transforms along the node's ancestors.
-[[nodiscard]] float anchor_chain_scale(std::span<const RetainedNode> nodes, std::size_t index);
+// The anchor target of the node at `index`: the first earlier node with the
+// anchor's key. None for the root, a node without an anchor, or no match.
+[[nodiscard]] std::optional<std::size_t> anchor_target(std::span<const RetainedNode> nodes,
+                                                       std::size_t index);
+
+// How far anchoring moves the node from where it was laid out: its
+// nearest anchored ancestor (or itself) placed beside its target as drawn
+// with `scrolls`; nothing without an anchored ancestor or a target.
+[[nodiscard]] Point anchor_offset(std::span<const RetainedNode> nodes, const ScrollTable* scrolls,
+                                  std::size_t index, float window_width, float window_height);
+
+// Where the node is drawn, in window points: its laid rectangle less the
+// offsets of the containers it scrolls with, and beside its anchor's drawn
+// rectangle when it or an ancestor is anchored.
+[[nodiscard]] Corners node_visual_rect(std::span<const RetainedNode> nodes,
+                                       const ScrollTable* scrolls, std::size_t index,
+                                       float window_width, float window_height);
 
 }  // namespace tarn

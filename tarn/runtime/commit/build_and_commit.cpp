@@ -26,6 +26,8 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx) {
   focus_snapshot = focused;
   commit_focus(out, held, focused);
   commit::apply(*this, view, std::move(out), cx);
+  refresh_layout_observer();
+  refresh_layout_reads();
   update_focused_rows();
   if (std::optional<CommitReport> report =
           timer.finish(commit_reasons, BuildScratch::Clock::now())) {
@@ -53,6 +55,11 @@ void Runtime::commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx)
       break;
   }
   build_and_measure(out, view);
+  settle_layout_reads(out, [&](CommitOutput& built) {
+    discard_commit_outcome(std::move(built));
+    built = CommitOutput{};
+    build_and_measure(built, view);
+  });
   out.zoom = window.content_zoom;
 }
 

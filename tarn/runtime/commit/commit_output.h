@@ -19,6 +19,8 @@ struct CommitOutput {
   std::uint32_t root_slot = 0;
   float zoom = 1.0f;  // the zoom the built tree asked for
   std::uint64_t layout_reads = 0;
+  // The keys the view read the layout of while it built.
+  std::vector<LayoutReadRequest> read_requests;
   std::uint8_t caret_anchor = 0;
   // The row paths of rows that left their lists' windows.
   std::vector<std::string> pass_keys;

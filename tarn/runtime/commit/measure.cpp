@@ -99,7 +99,7 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, TextContext& text) {
   carry_text_layouts(cx.old_nodes, nodes, text);
   if (cx.store.seen != cx.store.expected) cx.store.sweep_unclaimed();
   const RelayoutMetrics metrics{cx.build.width, cx.build.height, cx.build.scale,
-                                cx.build.fit_height};
+                                cx.build.fit_height, cx.scroll_states};
   relayout_root(metrics, text, cx.store, flat.slot, nodes);
   return {std::move(nodes), flat.slot, std::move(fcx.reuse_pairs), std::move(fcx.moved_runs),
           std::move(fcx.memo_runs)};

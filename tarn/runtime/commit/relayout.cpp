@@ -236,7 +236,8 @@ RelayoutAnswer relayout(Runtime& rt, CommitOutput& out) {
   const std::uint32_t root = nodes.front().layout_index;
   size_root(store, root, rt);
   invalidate_secure_texts(store, nodes);
-  relayout_root({rt.logical_width, rt.logical_height, rt.scale_factor, rt.follow_size != 0},
+  relayout_root({rt.logical_width, rt.logical_height, rt.scale_factor, rt.follow_size != 0,
+                 &rt.scroll_states},
                 *rt.text, store, root, nodes);
   if (lists_need_rows(rt, nodes)) {
     put_back_taken(rt.nodes, nodes, runs);

@@ -398,7 +398,7 @@ RemountAnswer remount(CommitCx cx, std::unique_ptr<TextContext>& text, MeasuredV
   std::vector<ReuseRecord> runs = Remounter(cx, plans, store, nodes).run();
 
   const RelayoutMetrics metrics{cx.build.width, cx.build.height, cx.build.scale,
-                                cx.build.fit_height};
+                                cx.build.fit_height, cx.scroll_states};
   const std::uint32_t root_slot = nodes.front().layout_index;
   relayout_root(metrics, *text, store, root_slot, nodes);
   const std::vector<ExpandedList> expanded = expanded_of(plans);

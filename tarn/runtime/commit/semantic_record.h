@@ -25,6 +25,10 @@ struct AnchorSpec {
   float gap = 0.0f;  // points
   // 1: the element is limited to the larger side when it fits on neither.
   std::uint8_t setting = 0;
+  // The element keeps its own size whatever its anchor chain is scaled by.
+  bool unscaled = false;
+  // The placed position is rounded to whole points.
+  bool snap = false;
 };
 
 // What the later commit steps read of an element's semantics, per node.

@@ -76,6 +76,8 @@ struct ScreenLayout {
 struct DrawnLayoutTransform {
   std::string path;
   Rect rect;
+  // Only scrolling or an anchor moved it; its layout is as it was.
+  bool moved_only = false;
 };
 struct Visible {
   std::string path;

@@ -20,10 +20,8 @@ namespace tarn {
 
 class KeyPathIndex;
 class Runtime;
+struct ReadTree;
 struct RetainedNode;
-
-// A read's answer in logical points; none when nothing answers to the key.
-using LayoutAnswer = std::optional<Rect>;
 
 // The read whose answer is the list of selection rectangles; the byte 0x01
 // keeps the special keys apart from application keys.
@@ -63,5 +61,12 @@ struct ReadNodes {
 
 [[nodiscard]] LayoutAnswer answer_layout_read_in(const Runtime& runtime, const ReadNodes& at,
                                                  std::string_view key);
+
+// The key index reads over the node list are answered with: over a given
+// list a fresh one (in `fresh`) for more than eight reads; over the
+// retained nodes the runtime's own, built for more than eight reads or
+// when the same tree comes round a second time. None: scan the list.
+const KeyPathIndex* choose_read_index(Runtime& runtime, const ReadTree* tree, std::size_t reads,
+                                      KeyPathIndex& fresh);
 
 }  // namespace tarn

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "tarn-layout/store.h"
+#include "tarn/runtime/anchor/chain.h"
+#include "tarn/runtime/anchor/layout_results.h"
+#include "tarn/runtime/anchor/placement.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/tests/runtime_fixture.h"
+
+namespace tarn {
+namespace {
+
+using test::add_node;
+using test::make_runtime;
+
+AnchorSpec spec(AnchorSide side, std::uint8_t align = 0, float gap = 0.0f, bool snap = false) {
+  AnchorSpec s;
+  s.key = "anchor";
+  s.side = side;
+  s.align = align;
+  s.gap = gap;
+  s.snap = snap;
+  return s;
+}
+
+void anchor_node(Runtime& rt, std::uint32_t index, const AnchorSpec& s) {
+  SemanticRecord record;
+  record.anchor = s;
+  rt.nodes[index].semantic_record = base::Rc<SemanticRecord>::make(std::move(record));
+}
+
+void lay(Runtime& rt, std::uint32_t index, Corners r) {
+  rt.nodes[index].laid_rect = r;
+  rt.nodes[index].size = {r[2] - r[0], r[3] - r[1]};
+}
+
+TEST(AnchoredPosition, FlipsSidesAndKeepsEightFromTheWindowEdges) {
+  constexpr std::uint8_t kStart = 0, kCenter = 1, kEnd = 2;
+  struct Case {
+    const char* name;
+    AnchorSpec spec;
+    Corners anchor;
+    Point size;
+    Point want;
+  };
+  // A 400 by 300 window.
+  const Case cases[] = {
+      {"below, room below",
+       spec(AnchorSide::Bottom, kStart, 4),
+       {100, 20, 160, 40},
+       {100, 60},
+       {100, 44}},
+      {"below near the bottom flips above",
+       spec(AnchorSide::Bottom, kStart, 4),
+       {100, 250, 160, 280},
+       {100, 60},
+       {100, 186}},
+      {"above near the top flips below",
+       spec(AnchorSide::Top, kStart, 4),
+       {100, 10, 160, 30},
+       {50, 40},
+       {100, 34}},
+      {"above with room on neither side keeps 8 from the top",
+       spec(AnchorSide::Top, kStart, 4),
+       {100, 10, 160, 290},
+       {50, 40},
+       {100, 8}},
+      {"the main axis may run past the far edge",
+       spec(AnchorSide::Bottom, kStart, 4),
+       {100, 260, 160, 280},
+       {50, 290},
+       {100, 284}},
+      {"end alignment crossing the left margin takes start",
+       spec(AnchorSide::Bottom, kEnd),
+       {10, 100, 50, 120},
+       {100, 20},
+       {10, 120}},
+      {"start alignment crossing the right margin takes end",
+       spec(AnchorSide::Bottom, kStart),
+       {350, 100, 390, 120},
+       {100, 20},
+       {290, 120}},
+      {"centred", spec(AnchorSide::Bottom, kCenter), {100, 100, 200, 120}, {50, 20}, {125, 120}},
+      {"wider than the window less 16 sits at 8",
+       spec(AnchorSide::Bottom, kStart),
+       {100, 100, 160, 120},
+       {390, 20},
+       {8, 120}},
+      {"right of the anchor",
+       spec(AnchorSide::Right, kStart, 5),
+       {100, 100, 150, 130},
+       {60, 20},
+       {155, 100}},
+      {"left without room flips right",
+       spec(AnchorSide::Left, kStart, 5),
+       {20, 100, 60, 130},
+       {60, 20},
+       {65, 100}},
+      {"left with room",
+       spec(AnchorSide::Left, kEnd, 5),
+       {200, 100, 260, 130},
+       {60, 20},
+       {135, 110}},
+      {"snapped up from 10.5",
+       spec(AnchorSide::Bottom, kStart, 0, true),
+       {10.5f, 0, 40, 20.5f},
+       {20, 20},
+       {11, 21}},
+      {"snapped down from 10.49",
+       spec(AnchorSide::Bottom, kStart, 0, true),
+       {10.49f, 0, 40, 20.49f},
+       {20, 20},
+       {10, 20}},
+  };
+  for (const Case& c : cases) {
+    const Point at = anchored_position(c.spec, c.anchor, c.size.x, c.size.y, 400, 300);
+    EXPECT_FLOAT_EQ(at.x, c.want.x) << c.name;
+    EXPECT_FLOAT_EQ(at.y, c.want.y) << c.name;
+  }
+}
+
+// A layout store whose node i holds the given position, size and insets.
+struct LaidOut {
+  Point at;
+  Point size;
+  std::array<float, 4> insets{};
+};
+
+LayoutStore store_of(Runtime& rt, std::initializer_list<LaidOut> laid) {
+  LayoutStore store;
+  std::uint32_t i = 0;
+  for (const LaidOut& l : laid) {
+    LayoutNode n;
+    n.location[0] = l.at.x;
+    n.location[1] = l.at.y;
+    n.size[0] = l.size.x;
+    n.size[1] = l.size.y;
+    for (int k = 0; k < 4; ++k)
+      n.inset[k] = l.insets[k];
+    store.nodes.push_back(std::move(n));
+    rt.nodes[i].layout_index = i;
+    ++i;
+  }
+  return store;
+}
+
+TEST(ApplyLayoutResults, MirrorsChildrenOfRightToLeftParentsUnlessTheyKeepTheirPlace) {
+  auto rt = make_runtime(800, 600);
+  const auto root = add_node(*rt, std::nullopt, "root");
+  const auto row = add_node(*rt, root, "row");
+  const auto child = add_node(*rt, row, "child");
+  const auto kept = add_node(*rt, row, "kept");
+  rt->nodes[row].rtl = true;
+  rt->nodes[kept].no_mirror = true;
+  const LayoutStore store = store_of(*rt, {{{0, 0}, {800, 600}},
+                                           {{50, 10}, {300, 40}, {1, 2, 3, 4}},
+                                           {{20, 5}, {100, 30}},
+                                           {{20, 5}, {100, 30}}});
+  apply_layout_results({&rt->scroll_states, 800, 600}, store, rt->nodes);
+
+  EXPECT_FLOAT_EQ(rt->nodes[child].local_pos.x, 180);
+  EXPECT_EQ(rt->nodes[child].laid_rect, (Corners{230, 15, 330, 45}));
+  EXPECT_FLOAT_EQ(rt->nodes[kept].local_pos.x, 20);
+  EXPECT_EQ(rt->nodes[kept].laid_rect, (Corners{70, 15, 170, 45}));
+  EXPECT_EQ(rt->nodes[row].insets, (std::array<float, 4>{3, 2, 1, 4}))
+      << "a right-to-left node's left and right insets change places";
+}
+
+// A window of 400 by 300: a list scrolled by `scrolled` holding a button,
+// and a pop-up anchored below the button.
+struct AnchoredTree {
+  std::unique_ptr<Runtime> rt = make_runtime(400, 300);
+  std::uint32_t root = 0, list = 0, button = 0, popup = 0;
+
+  explicit AnchoredTree(double scrolled, std::string target = "anchor") {
+    root = add_node(*rt, std::nullopt, "root");
+    list = add_node(*rt, root, "list");
+    button = add_node(*rt, list, "anchor");
+    popup = add_node(*rt, root, "popup");
+    AnchorSpec s = spec(AnchorSide::Bottom, 0, 4);
+    s.key = std::move(target);
+    anchor_node(*rt, popup, s);
+    lay(*rt, root, {0, 0, 400, 300});
+    lay(*rt, list, {0, 0, 400, 1000});
+    lay(*rt, button, {100, 200, 160, 220});
+    rt->scroll_states.state(rt->nodes[list].node_id).y = scrolled;
+  }
+};
+
+TEST(ApplyLayoutResults, PlacesAnchoredElementsBesideTheirTargetAsDrawn) {
+  AnchoredTree tree(120);
+  Runtime& rt = *tree.rt;
+  const LayoutStore store = store_of(
+      rt,
+      {{{0, 0}, {400, 300}}, {{0, 0}, {400, 1000}}, {{100, 200}, {60, 20}}, {{0, 0}, {80, 50}}});
+  apply_layout_results({&rt.scroll_states, 400, 300}, store, rt.nodes);
+  EXPECT_EQ(rt.nodes[tree.popup].laid_rect, (Corners{100, 104, 180, 154}))
+      << "below the button where the scrolled list draws it";
+  EXPECT_FLOAT_EQ(rt.nodes[tree.popup].local_pos.y, 104);
+
+  AnchoredTree lost(0, "nothing");
+  Runtime& lost_rt = *lost.rt;
+  const LayoutStore same = store_of(
+      lost_rt,
+      {{{0, 0}, {400, 300}}, {{0, 0}, {400, 1000}}, {{100, 200}, {60, 20}}, {{30, 40}, {80, 50}}});
+  apply_layout_results({&lost_rt.scroll_states, 400, 300}, same, lost_rt.nodes);
+  EXPECT_EQ(lost_rt.nodes[lost.popup].laid_rect, (Corners{})) << "no target: all zeros";
+  EXPECT_FLOAT_EQ(lost_rt.nodes[lost.popup].local_pos.x, 0);
+}
+
+TEST(NodeVisualRect, TakesScrollOffsetsOffAndFollowsTheAnchorAsDrawn) {
+  AnchoredTree tree(120);
+  Runtime& rt = *tree.rt;
+  lay(rt, tree.popup, {100, 224, 180, 274});  // where the unscrolled layout put it
+  EXPECT_EQ(node_visual_rect(rt.nodes, &rt.scroll_states, tree.button, 400, 300),
+            (Corners{100, 80, 160, 100}))
+      << "120 above its layout place";
+  EXPECT_EQ(node_visual_rect(rt.nodes, &rt.scroll_states, tree.popup, 400, 300),
+            (Corners{100, 104, 180, 154}))
+      << "the pop-up follows the drawn button";
+  EXPECT_EQ(node_visual_rect(rt.nodes, nullptr, tree.popup, 400, 300),
+            (Corners{100, 224, 180, 274}))
+      << "without scroll states the layout place holds";
+
+  AnchoredTree lost(120, "nothing");
+  lay(*lost.rt, lost.popup, {30, 40, 110, 90});
+  EXPECT_EQ(node_visual_rect(lost.rt->nodes, &lost.rt->scroll_states, lost.popup, 400, 300),
+            (Corners{30, 40, 110, 90}))
+      << "a key matching no earlier node leaves the layout place";
+}
+
+TEST(AnchorChainScale, IsTheTargetsScalesUnlessTheElementScalesItself) {
+  AnchoredTree tree(0);
+  Runtime& rt = *tree.rt;
+  rt.nodes[tree.list].scale = 2.0f;
+  rt.nodes[tree.button].scale = 1.5f;
+  struct Case {
+    const char* name;
+    std::function<void(RetainedNode&)> change;
+    float want;
+  };
+  const Case cases[] = {
+      {"the target and its ancestors", [](RetainedNode&) {}, 3.0f},
+      {"own scale 1.5", [](RetainedNode& n) { n.scale = 1.5f; }, 1.0f},
+      {"own scale animated", [](RetainedNode& n) { n.scale_animated = true; }, 1.0f},
+      {"unscaled",
+       [](RetainedNode& n) {
+         SemanticRecord r = **n.semantic_record;
+         r.anchor->unscaled = true;
+         n.semantic_record = base::Rc<SemanticRecord>::make(std::move(r));
+       },
+       1.0f},
+  };
+  for (const Case& c : cases) {
+    AnchoredTree t(0);
+    t.rt->nodes[t.list].scale = 2.0f;
+    t.rt->nodes[t.button].scale = 1.5f;
+    c.change(t.rt->nodes[t.popup]);
+    EXPECT_FLOAT_EQ(anchor_chain_scale(t.rt->nodes, t.popup), c.want) << c.name;
+    EXPECT_FLOAT_EQ(anchor_chain_scale_live(t.rt->nodes, t.popup, t.rt->scene), c.want)
+        << c.name << ": no animated channel reads the static scales";
+  }
+  EXPECT_FLOAT_EQ(anchor_chain_scale(rt.nodes, tree.button), 1.0f) << "not anchored";
+}
+
+TEST(AnchorChainTransform, ScalesAboutEachScaledAncestorsCentre) {
+  auto rt = make_runtime(400, 300);
+  const auto root = add_node(*rt, std::nullopt, "root");
+  const auto card = add_node(*rt, root, "card");
+  const auto label = add_node(*rt, card, "label");
+  lay(*rt, root, {0, 0, 400, 300});
+  lay(*rt, card, {100, 100, 200, 200});
+  lay(*rt, label, {110, 110, 130, 120});
+  rt->nodes[card].scale = 2.0f;
+  EXPECT_EQ(anchor_chain_transform(rt->nodes, nullptr, label, {110, 110, 130, 120}, 400, 300),
+            (Corners{70, 70, 110, 90}))
+      << "doubled about the card's centre (150, 150)";
+  rt->nodes[card].scale = 1.0f;
+  EXPECT_EQ(anchor_chain_transform(rt->nodes, nullptr, label, {110, 110, 130, 120}, 400, 300),
+            (Corners{110, 110, 130, 120}))
+      << "unscaled ancestors leave the rectangle";
+}
+
+TEST(PlaceAnchored, MovesTheFrameBesideTheAnchorAndGrowsFromTheNearEdge) {
+  auto rt = make_runtime(400, 300);
+  const auto root = add_node(*rt, std::nullopt, "root");
+  const auto popup = add_node(*rt, root, "popup");
+  lay(*rt, popup, {10, 20, 90, 70});
+  const AnchorSpec below = spec(AnchorSide::Bottom, 0, 4);
+  const Corners button{100, 100, 160, 120};
+
+  AnchoredPaintState plain;
+  rt->place_anchored(popup, below, button, 1.0f, false, plain);
+  EXPECT_EQ(plain.translation, (Point{90, 104}));
+  EXPECT_FLOAT_EQ(plain.scale.scale, 1.0f);
+  EXPECT_FLOAT_EQ(plain.inherited.scale, 1.0f);
+
+  AnchoredPaintState grown;
+  rt->place_anchored(popup, below, button, 2.0f, false, grown);
+  // Placed at (100, 128) at twice the size: it grows from its top-left
+  // corner, the start of the edge that faces the anchor.
+  EXPECT_EQ(grown.scale.origin, (Point{100, 128}));
+  EXPECT_FLOAT_EQ(grown.scale.scale, 2.0f);
+  EXPECT_EQ(grown.translation, (Point{90, 108}));
+  EXPECT_FLOAT_EQ(grown.inherited.scale, 2.0f);
+  EXPECT_FALSE(grown.stop);
+
+  AnchoredPaintState stopped;
+  rt->place_anchored(popup, below, button, 2.0f, true, stopped);
+  EXPECT_TRUE(stopped.stop);
+  EXPECT_FLOAT_EQ(stopped.inherited.scale, 1.0f) << "a stop keeps the scale from the children";
+}
+
+}  // namespace
+}  // namespace tarn

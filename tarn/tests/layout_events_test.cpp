@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tarn/runtime/commit/commit_output.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/tests/runtime_fixture.h"
+
+namespace tarn {
+namespace {
+
+using test::add_node;
+using test::handlers_of;
+using test::make_runtime;
+using test::paint;
+
+struct App {};
+
+// Handlers that only need to be bound.
+SharedStateFn<void(const Rect&, HandlerCx&)> rect_slot() {
+  return shared_typed_handler<void(const Rect&, HandlerCx&)>([](App&, const Rect&, HandlerCx&) {});
+}
+SharedStateFn<void(const Rect&)> screen_slot() {
+  return shared_typed_handler<void(const Rect&)>([](App&, const Rect&) {});
+}
+SharedStateFn<void(bool, HandlerCx&)> visible_slot() {
+  return shared_typed_handler<void(bool, HandlerCx&)>([](App&, bool, HandlerCx&) {});
+}
+
+void lay(Runtime& rt, std::uint32_t index, Rect r) {
+  rt.nodes[index].laid_rect = {r.x, r.y, r.x + r.width, r.y + r.height};
+  rt.nodes[index].size = {r.width, r.height};
+}
+
+template <class E>
+std::vector<E> queued(const Runtime& rt) {
+  std::vector<E> out;
+  for (const QueuedInput& q : rt.input_queue)
+    if (const E* e = std::get_if<E>(&q.event)) out.push_back(*e);
+  return out;
+}
+
+// A window of 400 by 300 whose root holds a list with one item.
+struct Tree {
+  Tree() {
+    root = add_node(*rt, std::nullopt, "root");
+    list = add_node(*rt, root, "list");
+    item = add_node(*rt, list, "item");
+    lay(*rt, root, {0, 0, 400, 300});
+    lay(*rt, list, {0, 0, 400, 1000});
+    lay(*rt, item, {10, 20, 100, 30});
+  }
+  std::unique_ptr<Runtime> rt = make_runtime(400, 300, 2);
+  std::uint32_t root = 0, list = 0, item = 0;
+};
+
+TEST(ReportLayoutChanges, ReportsOnlyPastHalfAPointFromTheLastReport) {
+  Tree t;
+  handlers_of(*t.rt, t.item).on_layout_tx = rect_slot();
+  struct Frame {
+    float x;
+    bool quiet;
+    bool reports;
+  };
+  // Creeping by 0.3 a frame reports every other frame; a quiet pass
+  // records its rectangle as reported.
+  const Frame frames[] = {{10.0f, false, true},  {10.3f, false, false}, {10.6f, false, true},
+                          {10.9f, false, false}, {11.0f, false, false}, {11.2f, false, true},
+                          {20.0f, true, false},  {20.4f, false, false}, {21.0f, false, true}};
+  std::size_t events = 0;
+  for (const Frame& f : frames) {
+    lay(*t.rt, t.item, {f.x, 20, 100, 30});
+    EXPECT_EQ(t.rt->report_layout_changes(f.quiet, false), f.reports) << "x " << f.x;
+    if (f.reports) ++events;
+    const auto reports = queued<input::LayoutTransform>(*t.rt);
+    ASSERT_EQ(reports.size(), events) << "x " << f.x;
+    if (f.reports) {
+      EXPECT_FLOAT_EQ(reports.back().rect.x, f.x);
+    }
+  }
+}
+
+TEST(ReportLayoutChanges, AMovedWindowReportsScreenPixelsOnceReplacingOlderReports) {
+  Tree t;
+  const auto other = add_node(*t.rt, t.root, "other");
+  lay(*t.rt, other, {50, 60, 20, 10});
+  handlers_of(*t.rt, t.item).on_screen_layout_tx = screen_slot();
+  handlers_of(*t.rt, other).on_screen_layout_tx = screen_slot();
+  EXPECT_TRUE(t.rt->report_layout_changes(false, true));
+  EXPECT_FALSE(t.rt->report_layout_changes(false, true)) << "nothing moved";
+  t.rt->window_position = {1000, 500};
+  EXPECT_TRUE(t.rt->report_layout_changes(false, true));
+  const auto reports = queued<input::ScreenLayout>(*t.rt);
+  ASSERT_EQ(reports.size(), 2u) << "one waiting report per element";
+  EXPECT_EQ(reports[0].path, "root/list/item");
+  EXPECT_EQ(reports[0].rect, (Rect{1020, 540, 200, 60})) << "window origin plus twice the points";
+  EXPECT_EQ(reports[1].rect, (Rect{1100, 620, 40, 20}));
+  EXPECT_TRUE(queued<input::LayoutTransform>(*t.rt).empty());
+}
+
+TEST(ReportLayoutChanges, ReportsWindowPlacesWithScrollOffsetsTakenOff) {
+  Tree t;
+  handlers_of(*t.rt, t.item).on_layout_tx = rect_slot();
+  t.rt->scroll_states.state(t.rt->nodes[t.list].node_id).y = 15;
+  t.rt->report_layout_changes(false, false);
+  const auto reports = queued<input::LayoutTransform>(*t.rt);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].rect, (Rect{10, 5, 100, 30}));
+}
+
+TEST(ReportDrawnLayouts, ScrollingReportsMovedOnlyAndALayoutChangeAFullReport) {
+  Tree t;
+  handlers_of(*t.rt, t.item).on_drawn_layout_tx = rect_slot();
+  t.rt->refresh_layout_observer();
+  struct Step {
+    const char* name;
+    Rect painted;
+    Rect laid;
+    std::uint32_t silence;
+    std::optional<bool> moved_only;  // none: no event
+  };
+  const Step steps[] = {
+      {"first paint", {10, 20, 100, 30}, {10, 20, 100, 30}, 0, false},
+      {"unchanged", {10, 20, 100, 30}, {10, 20, 100, 30}, 0, std::nullopt},
+      {"a drift under half a point", {10, 20.4f, 100, 30}, {10, 20, 100, 30}, 0, std::nullopt},
+      {"scrolled", {10, 5, 100, 30}, {10, 20, 100, 30}, 0, true},
+      {"scrolled while silent", {10, -5, 100, 30}, {10, 20, 100, 30}, 1, true},
+      {"laid out anew while silent", {10, -5, 120, 30}, {10, 20, 120, 30}, 1, std::nullopt},
+      {"laid out anew", {10, -5, 140, 30}, {10, 20, 140, 30}, 0, false},
+  };
+  for (const Step& s : steps) {
+    t.rt->input_queue.clear();
+    lay(*t.rt, t.item, s.laid);
+    paint(*t.rt, t.item, s.painted);
+    t.rt->layout_read_silence = s.silence;
+    EXPECT_EQ(t.rt->report_drawn_layouts(), s.moved_only.has_value()) << s.name;
+    const auto reports = queued<input::DrawnLayoutTransform>(*t.rt);
+    ASSERT_EQ(reports.size(), s.moved_only ? 1u : 0u) << s.name;
+    if (s.moved_only) {
+      EXPECT_EQ(reports[0].moved_only, *s.moved_only) << s.name;
+      EXPECT_EQ(reports[0].rect, s.painted) << s.name;
+    }
+  }
+}
+
+TEST(ReportDrawnLayouts, WaitsWhileAPlacementAncestorStillScrolls) {
+  Tree t;
+  handlers_of(*t.rt, t.item).on_drawn_layout_tx = rect_slot();
+  t.rt->refresh_layout_observer();
+  paint(*t.rt, t.item, {10, 20, 100, 30});
+  t.rt->scroll_states.state(t.rt->nodes[t.list].node_id).fling_speed = 3.0f;
+  EXPECT_FALSE(t.rt->report_drawn_layouts()) << "a fling is still under way";
+  t.rt->scroll_states.state(t.rt->nodes[t.list].node_id).fling_speed = 0.0f;
+  EXPECT_TRUE(t.rt->report_drawn_layouts()) << "at rest it reports";
+}
+
+TEST(ReportVisibility, HalfOnScreenCountsAsVisible) {
+  struct Case {
+    const char* name;
+    Rect painted;
+    bool visible;
+  };
+  // The window is 400 by 300.
+  const Case cases[] = {
+      {"inside", {10, 10, 100, 100}, true},
+      {"exactly half below the bottom", {10, 250, 100, 100}, true},
+      {"less than half on screen", {10, 251, 100, 100}, false},
+      {"off to the left", {-200, 10, 100, 100}, false},
+      {"larger than the window, covering half of it", {-400, 0, 600, 600}, true},
+      {"larger than the window, covering less", {-401, 0, 600, 600}, false},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    handlers_of(*t.rt, t.item).on_visible = visible_slot();
+    t.rt->refresh_layout_observer();
+    paint(*t.rt, t.item, c.painted);
+    EXPECT_EQ(t.rt->report_visibility(), c.visible) << c.name << ": only a visible first report";
+    EXPECT_EQ(t.rt->layout_events.visible.at(t.rt->nodes[t.item].node_id), c.visible) << c.name;
+  }
+}
+
+TEST(ReportVisibility, QueuesOnlyChangesAndReplacesAWaitingReport) {
+  Tree t;
+  handlers_of(*t.rt, t.item).on_visible = visible_slot();
+  t.rt->refresh_layout_observer();
+  paint(*t.rt, t.item, {10, 10, 100, 100});
+  EXPECT_TRUE(t.rt->report_visibility());
+  EXPECT_FALSE(t.rt->report_visibility()) << "still visible";
+  paint(*t.rt, t.item, {10, 900, 100, 100});
+  EXPECT_TRUE(t.rt->report_visibility());
+  const auto reports = queued<input::Visible>(*t.rt);
+  ASSERT_EQ(reports.size(), 1u) << "the newer report replaces the waiting one";
+  EXPECT_FALSE(reports[0].visible);
+
+  t.rt->viewport_band = ViewportBand{750, 50, 0};
+  EXPECT_TRUE(t.rt->report_visibility()) << "the band from 700 down shows it";
+  EXPECT_TRUE(queued<input::Visible>(*t.rt).back().visible);
+}
+
+TEST(LayoutReads, WindowPrefixAnswersThePlaceOnScreenInsideAScrolledList) {
+  Tree t;
+  t.rt->scroll_states.state(t.rt->nodes[t.list].node_id).y = 15;
+  EXPECT_EQ(t.rt->answer_layout_read("item"), (LayoutAnswer{Rect{10, 20, 100, 30}}));
+  EXPECT_EQ(t.rt->answer_layout_read(std::string(kWindowReadPrefix) + "item"),
+            (LayoutAnswer{Rect{10, 5, 100, 30}}));
+  EXPECT_EQ(t.rt->answer_layout_read("nothing"), std::nullopt);
+}
+
+TEST(LayoutReads, RefreshAnswersEveryHeldKeyAgain) {
+  Tree t;
+  t.rt->layout_reads.answers["item"] = std::nullopt;
+  t.rt->layout_reads.answers["gone"] = Rect{1, 2, 3, 4};
+  t.rt->refresh_layout_reads();
+  EXPECT_EQ(t.rt->layout_reads.answers.at("item"), (LayoutAnswer{Rect{10, 20, 100, 30}}));
+  EXPECT_EQ(t.rt->layout_reads.answers.at("gone"), std::nullopt);
+}
+
+// A build whose nodes lay the item out at `x`, reading `keys`.
+void build_into(CommitOutput& out, float x, std::vector<std::string> keys) {
+  out = CommitOutput{};
+  RetainedNode root;
+  root.path = "root";
+  root.key = "root";
+  RetainedNode item;
+  item.parent = 0;
+  item.path = "root/item";
+  item.key = "item";
+  item.laid_rect = {x, 0, x + 10, 10};
+  item.size = {10, 10};
+  out.nodes = {root, item};
+  for (std::string& key : keys)
+    out.read_requests.push_back(LayoutReadRequest{ReadCompare::Plain, {}, std::move(key)});
+}
+
+TEST(SettleLayoutReads, BuildsAgainWhileAReadChangedAndAtMostTwice) {
+  struct Case {
+    const char* name;
+    std::vector<float> xs;  // where each build lays the item out
+    int builds;
+  };
+  const Case cases[] = {
+      {"a first read sees none, the second build the real place", {5, 5, 5}, 2},
+      {"a read that keeps changing stops after two rebuilds", {5, 50, 100, 150}, 3},
+  };
+  for (const Case& c : cases) {
+    auto rt = make_runtime();
+    CommitOutput built;
+    build_into(built, c.xs[0], {"item"});
+    int builds = 1;
+    rt->settle_layout_reads(built, [&](CommitOutput& out) {
+      build_into(out, c.xs[static_cast<std::size_t>(builds)], {"item"});
+      ++builds;
+    });
+    EXPECT_EQ(builds, c.builds) << c.name;
+    const float x = c.xs[static_cast<std::size_t>(builds - 1)];
+    EXPECT_EQ(rt->layout_reads.answers.at("item"), (LayoutAnswer{Rect{x, 0, 10, 10}}))
+        << c.name << ": the latest build's answer is kept";
+  }
+}
+
+TEST(SettleLayoutReads, KeepsOnlyTheKeysTheLatestBuildRead) {
+  auto rt = make_runtime();
+  rt->layout_reads.answers["old"] = Rect{};
+  rt->layout_reads.answers["item"] = Rect{5, 0, 10, 10};
+  CommitOutput built;
+  build_into(built, 5, {"item"});
+  rt->settle_layout_reads(built, [](CommitOutput&) { FAIL() << "no answer changed"; });
+  EXPECT_FALSE(rt->layout_reads.answers.contains("old"));
+  EXPECT_TRUE(rt->layout_reads.answers.contains("item"));
+
+  CommitOutput silent;
+  build_into(silent, 5, {});
+  rt->settle_layout_reads(silent, [](CommitOutput&) { FAIL() << "nothing was read"; });
+  EXPECT_TRUE(rt->layout_reads.answers.empty()) << "a build without reads empties the table";
+}
+
+}  // namespace
+}  // namespace tarn
