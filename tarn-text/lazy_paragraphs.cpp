@@ -74,17 +74,17 @@ TextLayout shape_paragraph(TextContext& cx, const LazyParagraphs& lazy, const Pa
 
 VisibleLayout layout_visible(TextContext& cx, const SharedParagraphs& list,
                              std::chrono::nanoseconds budget, float band_top, float band_bottom,
-                             float look_ahead) {
+                             float look_ahead, TextClock now) {
   if (!list->lazy) return {list, 2};
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point started = Clock::now();
+  const Clock::time_point started = now();
   const LazyParagraphs& lazy = **list->lazy;
   std::vector<Paragraph> ps = list->paragraphs;
   uint8_t state = 0;
   uint32_t shaped = 0, split = 0;
   float line_px = lazy.advances->line_height;
   for (;;) {
-    if (shaped > 0 && std::max(Clock::now() - started, Clock::duration::zero()) >= budget) break;
+    if (shaped > 0 && std::max(now() - started, Clock::duration::zero()) >= budget) break;
     std::optional<size_t> chosen = nearest_unshaped(ps, band_top, band_bottom);
     if (!chosen || distance_to_band(ps[*chosen], band_top, band_bottom) > look_ahead) break;
     size_t i = *chosen;

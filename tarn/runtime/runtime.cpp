@@ -175,8 +175,4 @@ std::optional<std::uint32_t> Runtime::focused_element() const {
   return std::nullopt;
 }
 
-void Runtime::fill_text_runs() {
-  text_nodes_waiting = 0;
-}
-
 }  // namespace tarn

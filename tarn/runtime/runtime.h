@@ -29,6 +29,7 @@
 #include "tarn-motion/scene/scene.h"
 #include "tarn-text/context.h"
 #include "tarn-text/layout/shaped_text.h"
+#include "tarn-text/lazy_paragraphs.h"
 #include "tarn/el/el.h"
 #include "tarn/memo/store.h"
 #include "tarn/runtime/anchor/placement.h"
@@ -36,6 +37,7 @@
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/semantic_record.h"
 #include "tarn/runtime/delay_controller.h"
+#include "tarn/runtime/elements/element_entry.h"
 #include "tarn/runtime/frame/retry_state.h"
 #include "tarn/runtime/handler_cx.h"
 #include "tarn/runtime/input/hit.h"
@@ -61,6 +63,7 @@
 #include "tarn/runtime/scroll/request_book.h"
 #include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/selection_reads.h"
+#include "tarn/runtime/text_fill/text_fill.h"
 #include "tarn/runtime/touch_arbiter.h"
 #include "tarn/runtime/virtual_list/table.h"
 #include "tarn/runtime/wheel_latch.h"
@@ -365,8 +368,11 @@ class Runtime {
   [[nodiscard]] std::optional<std::uint32_t> focused_element() const;
   [[nodiscard]] std::optional<std::uint32_t> find_element_by_path(std::string_view path) const;
   [[nodiscard]] std::optional<std::uint32_t> content_root_index() const;
-  // Shapes the pending text nodes; none wait until the commit fills them.
-  void fill_text_runs();
+  // Shapes the unshaped paragraphs of long texts in and near their shown
+  // bands within the budget (`now` reads the time), only near the band
+  // with `near_band_only`; true while a band still holds one unshaped.
+  // Frames use kFrameFillBudget, input kUnlimitedBudget near the band.
+  bool fill_text_runs(std::chrono::nanoseconds budget, bool near_band_only, TextClock now);
 
   // The full build: the view, the key check, flattening and layout, in
   // measure passes, into an output that the apply step installs. The
@@ -456,6 +462,12 @@ class Runtime {
   // on_visible when at least half of a node, or half the visible band when
   // it is larger, comes on or goes off.
   bool report_visibility();
+
+  // The element list's description of the node at `index` this frame, with
+  // the part of its text inside the selection; none for a node the motion
+  // scene does not know.
+  [[nodiscard]] std::optional<ElementEntry> element_entry(std::span<const SelectionRange> selection,
+                                                          std::uint32_t index) const;
 
   // Anchors. Writes the paint's placement of the anchored element at
   // `index` beside the anchor rectangle as drawn, grown by the chain scale.
@@ -633,7 +645,10 @@ class Runtime {
   commit::CommitState commit_state;
   std::unordered_map<std::uint64_t, SharedShapedText> text_caches[2];
   std::uint64_t text_cache_counter = 0;
-  std::uint32_t text_nodes_waiting = 0;
+  // The shown band of each long text this frame, and whether shaping its
+  // paragraphs left results to paint.
+  ParagraphBands paragraph_bands;
+  bool text_redraw = false;
 
   // 11. Pointer, drag and drop.
   struct PointerRecord {

@@ -1,7 +1,6 @@
 #include "tarn/runtime/commit/relayout.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -14,13 +13,12 @@
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/list_measure.h"
 #include "tarn/runtime/commit/remount.h"
+#include "tarn/runtime/commit/text_layout.h"
 #include "tarn/runtime/relayout_root.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn::commit {
 namespace {
-
-std::atomic<std::uint64_t> text_generations{0};
 
 // A node whose text must be laid out again: a field, a secure text, or one
 // kept as paragraphs.
@@ -44,7 +42,7 @@ std::vector<RetainedNode> take_over_nodes(std::vector<RetainedNode>& retained) {
     copy.measured_text.reset();
     if (n.measured_text && std::holds_alternative<SharedParagraphs>(*n.measured_text))
       copy.measured_text = std::exchange(n.measured_text, std::nullopt);
-    copy.text_generation = text_generations.fetch_add(1, std::memory_order_relaxed) + 1;
+    copy.text_generation = next_text_generation();
     nodes.push_back(std::move(copy));
   }
   return nodes;

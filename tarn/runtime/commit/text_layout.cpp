@@ -1,6 +1,7 @@
 #include "tarn/runtime/commit/text_layout.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -350,6 +351,11 @@ void layout_node_text(TextContext& text, RetainedNode& node, float width, float 
     }
   }
   node.measured_text = std::move(measured);
+}
+
+std::uint64_t next_text_generation() {
+  static std::atomic<std::uint64_t> generations{0};
+  return generations.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 }  // namespace tarn::commit

@@ -62,6 +62,10 @@ void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNod
 // the common prefix and suffix cover at least half of the longer text.
 [[nodiscard]] bool edited_in_place(std::string_view before, std::string_view now);
 
+// The next value of the process-wide text generation, which a node takes
+// whenever its paragraph list is replaced.
+[[nodiscard]] std::uint64_t next_text_generation();
+
 // Lays the node's text out at `width` points and keeps it in the node.
 void layout_node_text(TextContext& text, RetainedNode& node, float width, float scale);
 

@@ -314,7 +314,9 @@ bool Runtime::press_at(float x, float y) {
 
 bool Runtime::dispatch_input_event(AppHooks& hooks, InputEvent event, HandlerCx& frame_cx) {
   const std::size_t kind = event.index();
-  if (text_nodes_waiting != 0 && refreshes_text_runs(event)) fill_text_runs();
+  // A hit test must never meet an unshaped paragraph that is shown.
+  if (refreshes_text_runs(event))
+    fill_text_runs(kUnlimitedBudget, true, std::chrono::steady_clock::now);
   HandlerCx cx = new_handler_cx();
   const Delivery delivery = std::visit(Dispatcher(*this, hooks, cx), event);
   if (!delivery.ran) return false;

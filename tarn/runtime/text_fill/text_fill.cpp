@@ -1,0 +1,71 @@
+#include "tarn/runtime/text_fill/text_fill.h"
+
+#include <algorithm>
+#include <limits>
+#include <variant>
+
+#include "tarn-text/lazy_paragraphs.h"
+#include "tarn/runtime/commit/text_layout.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+// The stretch of a text a fill shapes: the band and the margin around it.
+struct FillReach {
+  ParagraphBand band;
+  float margin = 0.0f;
+
+  [[nodiscard]] bool meets(const Paragraph& p) const {
+    return p.top <= band.bottom + margin && p.top + p.height >= band.top - margin;
+  }
+};
+
+SharedParagraphs* lazy_list(RetainedNode& node) {
+  if (!node.measured_text) return nullptr;
+  auto* list = std::get_if<SharedParagraphs>(&*node.measured_text);
+  return list && (*list)->lazy ? list : nullptr;
+}
+
+// A text shaped whole reaches over all of it, except for input, which only
+// needs what is shown; a text without a band is shaped only when whole.
+std::optional<FillReach> fill_reach(const ParagraphBands& bands, const RetainedNode& node,
+                                    bool near_band_only) {
+  ParagraphBand band;
+  if (const auto found = bands.find(node.node_id); found != bands.end()) {
+    band = found->second;
+  } else if (!node.lay_out_all) {
+    return std::nullopt;
+  }
+  const float margin = !node.lay_out_all || near_band_only
+                           ? std::max(band.bottom - band.top, 0.0f) + 1.0f
+                           : std::numeric_limits<float>::infinity();
+  return FillReach{band, margin};
+}
+
+}  // namespace
+
+bool Runtime::fill_text_runs(std::chrono::nanoseconds budget, bool near_band_only, TextClock now) {
+  bool waiting = false;
+  for (RetainedNode& node : nodes) {
+    SharedParagraphs* list = lazy_list(node);
+    if (!list) continue;
+    const std::optional<FillReach> reach = fill_reach(paragraph_bands, node, near_band_only);
+    if (!reach) continue;
+    VisibleLayout laid = layout_visible(*text, *list, budget, reach->band.top, reach->band.bottom,
+                                        reach->margin, now);
+    if (SharedParagraphs::ptr_eq(laid.list, *list)) continue;
+    *list = std::move(laid.list);
+    node.text_generation = commit::next_text_generation();
+    const bool pending = (*list)->lazy.has_value();
+    if (pending) text_redraw = true;
+    const auto unshaped_near = [&](const Paragraph& p) { return !p.laid_out && reach->meets(p); };
+    if (node.lay_out_all ? pending : std::ranges::any_of((*list)->paragraphs, unshaped_near))
+      waiting = true;
+  }
+  std::erase_if(paragraph_bands,
+                [&](const auto& entry) { return !node_ids.contains(entry.first); });
+  return waiting;
+}
+
+}  // namespace tarn

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "tarn-text/context.h"
+#include "tarn-text/lazy_paragraphs.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/tests/runtime_fixture.h"
+
+namespace tarn {
+namespace {
+
+using test::add_node;
+
+// A clock that moves on by a millisecond at every look, so a budget of
+// 1.5 ms admits two shaped paragraphs whatever the machine's speed.
+std::chrono::steady_clock::time_point ticking_clock() {
+  static std::chrono::steady_clock::time_point at;
+  at += std::chrono::milliseconds(1);
+  return at;
+}
+
+std::string log_text(std::size_t lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines; ++i) {
+    if (i > 0) text += '\n';
+    text += fmt::format("{:05} [info] worker {} finished job {}", i, i % 7, i * 31 % 1000);
+  }
+  return text;
+}
+
+// A window whose root holds a 10,000-paragraph text measured lazily.
+struct LongText {
+  LongText() {
+    root = add_node(*rt, std::nullopt, "root");
+    text = add_node(*rt, root, "log");
+    TextMeasureRequest r;
+    r.style.font_size = 14;
+    r.text = base::Rc<std::string>::make(log_text(10000));
+    r.paragraph_mode = true;
+    rt->nodes[text].measured_text =
+        rt->text->measure_text(r, MeasureParams{true, 1, 1, 2000, 0}, nullptr);
+    line = (*list()->lazy)->advances->line_height;
+  }
+
+  [[nodiscard]] const SharedParagraphs& list() const {
+    return std::get<SharedParagraphs>(*rt->nodes[text].measured_text);
+  }
+  [[nodiscard]] std::uint64_t id() const { return rt->nodes[text].node_id; }
+
+  // The laid-out paragraphs further than `margin` from the band.
+  [[nodiscard]] std::size_t shaped_far(ParagraphBand band, float margin) const {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(list()->paragraphs, [&](const Paragraph& p) {
+          return p.laid_out &&
+                 (p.top > band.bottom + margin || p.top + p.height < band.top - margin);
+        }));
+  }
+  [[nodiscard]] bool unshaped_near(ParagraphBand band, float margin) const {
+    return std::ranges::any_of(list()->paragraphs, [&](const Paragraph& p) {
+      return !p.laid_out && p.top <= band.bottom + margin && p.top + p.height >= band.top - margin;
+    });
+  }
+
+  std::unique_ptr<Runtime> rt =
+      std::make_unique<Runtime>(800, 600, 1, 0, test::inter_text_context());
+  std::uint32_t root = 0, text = 0;
+  float line = 0.0f;
+};
+
+TEST(FillTextRuns, ATenThousandParagraphTextShapesOnlyNearItsBandFrameByFrame) {
+  LongText t;
+  // The measure shaped the paragraphs at the ends of the text; the band
+  // lies in the middle.
+  const ParagraphBand band{5000 * t.line, 5000 * t.line + 600};
+  const float margin = 601;
+  const std::size_t far = t.shaped_far(band, margin);
+  t.rt->paragraph_bands[t.id()] = band;
+  const std::uint64_t generation = t.rt->nodes[t.text].text_generation;
+
+  EXPECT_TRUE(t.rt->fill_text_runs(kFrameFillBudget, false, ticking_clock))
+      << "one frame's budget does not reach over the whole band";
+  EXPECT_TRUE(t.rt->text_redraw);
+  EXPECT_NE(t.rt->nodes[t.text].text_generation, generation) << "a new list, a new generation";
+  EXPECT_EQ(t.shaped_far(band, margin), far);
+
+  int frames = 1;
+  while (t.rt->fill_text_runs(kFrameFillBudget, false, ticking_clock)) {
+    ASSERT_LT(++frames, 400);
+    ASSERT_EQ(t.shaped_far(band, margin), far) << "frame " << frames;
+  }
+  EXPECT_GT(frames, 2) << "the band's neighbours are shaped over the next frames";
+  EXPECT_FALSE(t.unshaped_near(band, margin));
+  EXPECT_TRUE(t.list()->lazy) << "the rest of the text stays estimated";
+}
+
+TEST(FillTextRuns, InputShapesEveryShownParagraphInOneCall) {
+  LongText t;
+  const ParagraphBand band{7000 * t.line, 7000 * t.line + 600};
+  const std::size_t far = t.shaped_far(band, 601);
+  t.rt->paragraph_bands[t.id()] = band;
+  EXPECT_FALSE(t.rt->fill_text_runs(kUnlimitedBudget, true, ticking_clock));
+  EXPECT_FALSE(t.unshaped_near(band, 601));
+  EXPECT_EQ(t.shaped_far(band, 601), far);
+}
+
+TEST(FillTextRuns, ATextWithoutABandWaitsUnlessItIsShapedWhole) {
+  LongText hidden;
+  const SharedParagraphs before = hidden.list();
+  EXPECT_FALSE(hidden.rt->fill_text_runs(kUnlimitedBudget, false, ticking_clock));
+  EXPECT_TRUE(SharedParagraphs::ptr_eq(hidden.list(), before)) << "not shown: not shaped";
+
+  LongText whole;
+  whole.rt->nodes[whole.text].lay_out_all = true;
+  EXPECT_TRUE(whole.rt->fill_text_runs(kFrameFillBudget, false, ticking_clock))
+      << "a whole text waits while paragraphs remain";
+  EXPECT_FALSE(SharedParagraphs::ptr_eq(whole.list(), before));
+}
+
+TEST(FillTextRuns, BandsOfNodesThatAreGoneAreDropped) {
+  LongText t;
+  t.rt->paragraph_bands[t.id()] = ParagraphBand{0, 100};
+  t.rt->paragraph_bands[987654] = ParagraphBand{0, 100};
+  t.rt->fill_text_runs(kFrameFillBudget, false, ticking_clock);
+  EXPECT_TRUE(t.rt->paragraph_bands.contains(t.id()));
+  EXPECT_FALSE(t.rt->paragraph_bands.contains(987654));
+}
+
+}  // namespace
+}  // namespace tarn
