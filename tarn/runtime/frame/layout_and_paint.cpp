@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "tarn/runtime/frame/paint_stand_in.h"
@@ -105,10 +106,10 @@ class LayoutAndPaint {
     rt_.scene.take_frame_records();
   }
 
+  // Shaping that left results to paint keeps the next frame coming too.
   void fill_visible_paragraphs() {
-    text_filling_ = rt_.text_nodes_waiting != 0;
-    rt_.fill_text_runs();
-    if (text_filling_) live_ = true;
+    text_filling_ = rt_.fill_text_runs(kFrameFillBudget, false, std::chrono::steady_clock::now);
+    if (text_filling_ || std::exchange(rt_.text_redraw, false)) live_ = true;
   }
 
   // A node is leaving when its own presence says so or a parent leaves.
