@@ -55,11 +55,6 @@ void Runtime::commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx)
       break;
   }
   build_and_measure(out, view);
-  settle_layout_reads(out, [&](CommitOutput& built) {
-    discard_commit_outcome(std::move(built));
-    built = CommitOutput{};
-    build_and_measure(built, view);
-  });
   out.zoom = window.content_zoom;
 }
 
