@@ -121,8 +121,12 @@ uint8_t TextContext::set_text_render_mode(uint8_t mode) {
 }
 
 std::optional<std::chrono::nanoseconds> TextContext::frame_upkeep(bool keep_pages) {
+  return frame_upkeep(keep_pages ? kProtectEveryPage : 0u);
+}
+
+std::optional<std::chrono::nanoseconds> TextContext::frame_upkeep(uint32_t protect) {
   settle_automatic_render_mode();
-  atlas.frame_upkeep(keep_pages ? kProtectEveryPage : 0);
+  atlas.frame_upkeep(protect);
   for (const uint16_t page : atlas.take_recycled_pages()) {
     release_atlas_page_entries(icons.slots, page);
   }

@@ -155,6 +155,8 @@ class TextContext {
   // cache trim and the image budgets. Gives the delay after which text work
   // wants another frame, if any.
   std::optional<std::chrono::nanoseconds> frame_upkeep(bool keep_pages);
+  // The same, keeping the atlas pages whose bits `protect` sets.
+  std::optional<std::chrono::nanoseconds> frame_upkeep(uint32_t protect);
 
   std::optional<textlayout::ResolvedFont> query_font(const FontFamilySpec& spec, float weight,
                                                      bool italic);

@@ -57,6 +57,7 @@
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/paint/paint_record.h"
+#include "tarn/runtime/paint/pass_state.h"
 #include "tarn/runtime/paint/text_flights.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/routines.h"
@@ -586,7 +587,11 @@ class Runtime {
   SettleState settle_state = SettleState::Moving;
   std::optional<double> settle_deadline;
   std::uint8_t clear_transparent = 0;
+  // This frame's display list, which the renderers draw, and last frame's,
+  // which paint keep copies unchanged subtrees from.
   DisplayList display_list;
+  DisplayList last_display_list;
+  PaintPassState paint_pass;
   ContentPaintState content_paint;
   // The image library's atlas pictures are placed in; none until one is
   // attached, and then pictures draw nothing.

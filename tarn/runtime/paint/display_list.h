@@ -4,8 +4,12 @@
 #include <vector>
 
 #include "tarn-core/instance.h"
+#include "tarn/runtime/paint/keep.h"
+#include "tarn/runtime/paint/paint_record.h"
 
 namespace tarn {
+
+class Runtime;
 
 // How much of a glyph-atlas page a frame's text covers.
 struct GlyphPageUse {
@@ -16,7 +20,9 @@ struct GlyphPageUse {
 };
 
 // What a frame's paint produces for the renderers: its drawing records,
-// back to front, and the lists that run beside them.
+// back to front, the lists that run beside them, and the per-node tables
+// the next pass copies kept subtrees from. The runtime holds two, this
+// frame's and last frame's.
 struct DisplayList {
   std::vector<Instance> instances;
   // The spring node moving each record, parallel to `instances` while the
@@ -25,6 +31,19 @@ struct DisplayList {
   // Native surfaces drawn between the records.
   std::vector<SurfacePlacement> surfaces;
   std::vector<GlyphPageUse> glyph_pages;
+
+  // Per node, by node index.
+  std::vector<PaintRecord> records;
+  std::vector<Vec4> painted_bounds;  // x, y, width, height in logical units
+  std::vector<float> paint_scales;
+  std::vector<std::uint8_t> in_view;
+  std::vector<KeepEntry> keep;
 };
+
+// The first step of a paint pass: the two generations trade places, and
+// the current one is emptied with room for at least what the last frame
+// held, so a steady frame allocates nothing; its per-node tables are
+// refilled with their defaults for the current node count.
+void reset_display_list(Runtime& rt);
 
 }  // namespace tarn

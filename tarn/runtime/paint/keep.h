@@ -15,6 +15,33 @@ namespace tarn {
 class Runtime;
 struct RetainedNode;
 
+// A run of one list that a node's subtree produced: [start, end).
+struct KeepRange {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+
+  [[nodiscard]] std::uint32_t size() const { return end - start; }
+  friend bool operator==(const KeepRange&, const KeepRange&) = default;
+};
+
+inline constexpr std::uint64_t kNoKeepNode = ~std::uint64_t{0};
+
+// What a node's subtree produced in one pass and from which inputs; the
+// next pass copies the subtree's output when nothing of it changed.
+struct KeepEntry {
+  std::uint64_t node_id = kNoKeepNode;
+  std::uint64_t row_hash = 0;
+  std::uint64_t paint_hash = 0;  // 0 until the node's paint record is final
+  KeepRange instances;
+  KeepRange glyph_pages;
+  KeepRange draw_items;
+  std::uint32_t generation = 0;
+  std::int32_t parent_offset = 0;  // node index minus parent index, 0 for a root
+  std::uint32_t subtree_end = 0;   // the first node after the subtree
+  std::uint8_t keepable = 0;
+  std::uint8_t fit = 0;
+};
+
 // What the paint builder marks per node while it lays out a frame's paint,
 // for the tests that let it reuse a node's output of the last frame.
 struct PaintKeepInputs {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "tarn/runtime/paint/display_list.h"
+
 namespace tarn {
 namespace {
 

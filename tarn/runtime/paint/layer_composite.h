@@ -7,9 +7,10 @@
 
 #include "tarn-core/instance.h"
 #include "tarn-core/shape.h"
-#include "tarn/runtime/paint/display_list.h"
 
 namespace tarn {
+
+struct DisplayList;
 
 // A clip rectangle with rounded corners (top-left, top-right, bottom-right,
 // bottom-left).

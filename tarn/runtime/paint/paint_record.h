@@ -7,6 +7,7 @@
 
 #include "tarn-core/instance.h"
 #include "tarn/runtime/paint/layer_composite.h"
+#include "tarn/runtime/paint/pixel_snap.h"
 
 namespace tarn {
 
@@ -52,6 +53,10 @@ struct PaintRecord {
   float blur = 0.0f;
   float flight_scale = 1.0f;
   Vec4 flight_extra;
+  // Where the ancestors' scaling moves a point: drawn = scale x point +
+  // shift, in logical units.
+  float scale_shift_x = 0.0f;
+  float scale_shift_y = 0.0f;
 
   // Offsets: the content origin, the accumulated offset (vertical first)
   // and the offset a flight undoes.
@@ -84,6 +89,8 @@ struct PaintRecord {
   uint32_t snap_blend = 0;
   uint8_t unsnapped = 0;
   uint8_t no_layout_frame = 0;
+  // The snap a parent that draws a box of its own hands its children.
+  std::optional<SnapHint> snap_hint;
 };
 
 // The record of the tree's root, `root_offset` the runtime's vertical root

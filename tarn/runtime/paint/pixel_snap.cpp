@@ -426,3 +426,54 @@ SnapRecord pixel_snap_rect(PixelSnapState& state, std::uint64_t node_id, const T
 }
 
 }  // namespace tarn
+
+namespace tarn {
+
+namespace {
+
+bool whole(float v) {
+  return std::floor(v) == v;
+}
+
+}  // namespace
+
+PixelSnap pixel_snap_rect(const SnapEdges& rect, std::array<float, 2> start_origin,
+                          std::array<float, 2> end_origin, std::array<float, 2> fraction,
+                          const SnapHint* hint) {
+  PixelSnap out;
+  out.rect = rect;
+  for (int axis = 0; axis < 2; ++axis) {
+    const int a = axis;
+    const int b = axis + 2;
+    const float f = fraction[axis];
+    const float qa = quantise(rect[a] - start_origin[axis] - f);
+    const float qb = quantise(rect[b] - end_origin[axis] - f);
+    out.own.quantised[a] = qa;
+    out.own.quantised[b] = qb;
+    out.own.snapped[a] = qa;
+    out.own.snapped[b] = qb;
+    if (!(qb - qa >= 0.5f)) continue;
+    float sa = std::floor(qa + 0.5f);
+    float sb = std::fmax(std::floor(qb + 0.5f), sa + 1.0f);
+    if (hint) {
+      const float ha = hint->snapped[a];
+      const float hb = hint->snapped[b];
+      const float centre = (qa + qb) - (hint->quantised[a] + hint->quantised[b]);
+      if (whole(ha) && whole(hb) && std::fabs(centre) < 1.0f / 16.0f) {
+        const float c = std::floor(((hb - ha) - (qb - qa)) * 0.5f + 0.5f);
+        if ((hb - ha) - 2.0f * c >= 1.0f) {
+          sa = ha + c;
+          sb = hb - c;
+        }
+      }
+    }
+    const float shift = std::floor(f + 0.5f);
+    out.rect[a] = start_origin[axis] + shift + sa;
+    out.rect[b] = end_origin[axis] + shift + sb;
+    out.own.snapped[a] = sa;
+    out.own.snapped[b] = sb;
+  }
+  return out;
+}
+
+}  // namespace tarn

@@ -135,4 +135,27 @@ struct SymmetricSnap {
 [[nodiscard]] SymmetricSnap snap_axis_symmetric(const SnapRecord* previous, int axis, float near,
                                                 float far);
 
+// A node's own snap, which its children may snap against: the quantised
+// and the snapped edges (x0, y0, x1, y1), with the values of a snap blend
+// in progress (all 0 without one).
+struct SnapHint {
+  SnapEdges quantised{};
+  SnapEdges snapped{};
+  std::array<float, 4> blend{};
+};
+
+struct PixelSnap {
+  SnapEdges rect{};
+  SnapHint own;
+};
+
+// Snaps edges to whole device pixels, each axis on its own: an axis under
+// half a pixel stays as it is; one centred on the hint's quantised span
+// (within 1/16 pixel) shrinks the hint's snapped span symmetrically, so it
+// stays exactly centred; any other rounds its edges, keeping at least one
+// pixel. Origins and fraction per axis (x, y).
+[[nodiscard]] PixelSnap pixel_snap_rect(const SnapEdges& rect, std::array<float, 2> start_origin,
+                                        std::array<float, 2> end_origin,
+                                        std::array<float, 2> fraction, const SnapHint* hint);
+
 }  // namespace tarn

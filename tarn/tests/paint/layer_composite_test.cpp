@@ -1,5 +1,7 @@
 #include "tarn/runtime/paint/layer_composite.h"
 
+#include "tarn/runtime/paint/display_list.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/flexgrid/style.h"

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "tarn-core/instance.h"
+#include "tarn/runtime/paint/paint_record.h"
+
+namespace tarn {
+
+struct DisplayList;
+struct RetainedNode;
+
+// An open layer scope: the node that opened it, its composite's index in
+// the instance list and the surface count when it opened.
+struct LayerScope {
+  std::uint32_t owner = 0;
+  std::size_t opening = 0;
+  std::size_t surfaces_before = 0;
+};
+
+// What a composite applies to its finished layer.
+struct LayerLook {
+  float opacity = 1.0f;
+  bool additive = false;
+  float blur = 0.0f;             // device pixels
+  std::array<float, 4> radii{};  // of the rounded clip moving onto the composite
+  Vec4 hole;                     // a cut-out circle: centre, clear and whole radii
+};
+
+// Opens a scope over `rect` (x, y, width, height): pushes its composite
+// with the current clip and fades, and resets the clip state, so the
+// layer's records carry only what the descendants add.
+void open_layer_scope(DisplayList& list, std::vector<LayerScope>& stack, std::uint32_t owner,
+                      const Vec4& rect, const LayerLook& look, SoftClip& current);
+
+// Closes the innermost scope: dissolved into its single content, or ended
+// by a scope-end record.
+void close_layer_scope(DisplayList& list, std::vector<LayerScope>& stack);
+
+// Closes the scopes, innermost first, until one whose owner is an
+// ancestor of `node` (its parent or above); a root closes them all.
+void close_scopes_outside(DisplayList& list, std::vector<LayerScope>& stack,
+                          std::span<const RetainedNode> nodes, std::uint32_t node);
+
+void close_all_scopes(DisplayList& list, std::vector<LayerScope>& stack);
+
+// The inputs of the group test of a node whose opacity, blur or children
+// cannot be folded into its records one by one.
+struct GroupInputs {
+  float composed = 1.0f;   // clamp(inherited × node opacity)
+  float effective = 1.0f;  // node opacity × the visual opacity factor
+  float visual_factor = 1.0f;
+  float blur = 0.0f;
+  bool opacity_group = false;  // the node's or its parent's
+  bool next_is_child = false;  // the next node in paint order is a child
+  std::uint32_t shape_pieces = 0;
+  std::uint32_t contributions = 0;  // border, fills, shadows, content
+};
+
+// Whether the node paints into a group layer of its own.
+[[nodiscard]] bool group_needed(const GroupInputs& in);
+
+}  // namespace tarn

@@ -1,0 +1,38 @@
+#include "tarn/runtime/paint/display_list.h"
+
+#include <utility>
+
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+namespace {
+
+// Empties `list` with room for at least what `previous` held.
+template <class T>
+void empty_with_room(std::vector<T>& list, const std::vector<T>& previous) {
+  list.clear();
+  list.reserve(previous.capacity());
+}
+
+}  // namespace
+
+void reset_display_list(Runtime& rt) {
+  std::swap(rt.display_list, rt.last_display_list);
+  DisplayList& list = rt.display_list;
+  const DisplayList& last = rt.last_display_list;
+  empty_with_room(list.instances, last.instances);
+  empty_with_room(list.spring_ids, last.spring_ids);
+  empty_with_room(list.glyph_pages, last.glyph_pages);
+  // Releases the surface handles of the frame before last.
+  list.surfaces.clear();
+  const std::size_t n = rt.nodes.size();
+  list.keep.assign(n, KeepEntry{});
+  list.records.assign(n, root_paint_record(0.0f));
+  list.painted_bounds.assign(n, Vec4{});
+  list.paint_scales.assign(n, 1.0f);
+  list.in_view.assign(n, 0);
+  ++rt.paint_pass.pass_counter;
+}
+
+}  // namespace tarn

@@ -1,0 +1,48 @@
+#include "tarn/runtime/paint/end_of_pass.h"
+
+#include <utility>
+
+#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/walk.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+namespace {
+
+void drain_layer_stack(Runtime& rt, PaintPass& pass) {
+  close_all_scopes(rt.display_list, pass.layers);
+  rt.paint_pass.layer_stack = std::move(pass.layers);
+  rt.paint_pass.painted = true;
+}
+
+void store_node_ids(Runtime& rt) {
+  std::vector<std::uint64_t>& ids = rt.paint_pass.node_ids;
+  ids.clear();
+  for (const RetainedNode& node : rt.nodes)
+    ids.push_back(node.node_id);
+}
+
+// Input and scrolling read what was painted of each node in logical units.
+void store_painted(Runtime& rt) {
+  const DisplayList& list = rt.display_list;
+  rt.painted.resize(rt.nodes.size());
+  for (std::size_t i = 0; i < rt.nodes.size(); ++i) {
+    const Vec4& b = list.painted_bounds[i];
+    rt.painted[i] = {list.records[i].opacity[0], Rect{b.x, b.y, b.z, b.w}};
+  }
+  rt.paint_scales = list.paint_scales;
+}
+
+}  // namespace
+
+void finish_paint_pass(Runtime& rt, PaintPass& pass) {
+  drain_layer_stack(rt, pass);
+  store_node_ids(rt);
+  DisplayList& list = rt.display_list;
+  if (rt.paint_pass.owner_tags) list.spring_ids.resize(list.instances.size(), 0);
+  rt.paint_pass.draw_items = pass.draw_items;
+  store_painted(rt);
+}
+
+}  // namespace tarn

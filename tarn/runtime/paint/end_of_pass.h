@@ -1,0 +1,13 @@
+#pragma once
+
+namespace tarn {
+
+class Runtime;
+struct PaintPass;
+
+// Closes the frame after the walk: every open layer scope is closed, the
+// owner tags cover every record, and what input, the renderers and the
+// next pass read is stored.
+void finish_paint_pass(Runtime& rt, PaintPass& pass);
+
+}  // namespace tarn

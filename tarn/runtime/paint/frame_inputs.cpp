@@ -1,0 +1,44 @@
+#include "tarn/runtime/paint/frame_inputs.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "tarn-text/context.h"
+#include "tarn/runtime/paint/content/selection.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+std::uint32_t flight_page_mask(std::span<const Instance> captured) {
+  std::uint32_t mask = 0;
+  for (const Instance& r : captured) {
+    if (r.params.y != static_cast<float>(InstanceKind::Glyph)) continue;
+    const float z = r.params.z;
+    // Negative and NaN pages read as 0; anything past 31 as 31.
+    const std::uint32_t page = z > 31.0f ? 31u : (z >= 0.0f ? static_cast<std::uint32_t>(z) : 0u);
+    mask |= 1u << page;
+  }
+  return mask;
+}
+
+void run_text_upkeep(Runtime& rt, std::uint32_t pages) {
+  const std::optional<std::chrono::nanoseconds> delay = rt.text->frame_upkeep(pages);
+  if (!delay) return;
+  const double deadline = rt.clock + std::chrono::duration<double>(*delay).count();
+  std::vector<double>& list = rt.timer_deadlines;
+  const auto at = std::lower_bound(list.begin(), list.end(), deadline,
+                                   [](double a, double b) { return std::strong_order(a, b) < 0; });
+  if (at != list.end() && *at == deadline) return;
+  list.insert(at, deadline);
+}
+
+PaintFrameInputs read_frame_inputs(const Runtime& rt) {
+  PaintFrameInputs in;
+  in.selection_ranges = selection_node_ranges(rt);
+  in.physical_width = rt.logical_width * rt.scale_factor;
+  in.physical_height = rt.logical_height * rt.scale_factor;
+  return in;
+}
+
+}  // namespace tarn

@@ -1,0 +1,47 @@
+#include "tarn/runtime/paint/paint_build.h"
+
+#include <span>
+#include <utility>
+
+#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/end_of_pass.h"
+#include "tarn/runtime/paint/frame_inputs.h"
+#include "tarn/runtime/paint/walk.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+namespace {
+
+void start_pass(Runtime& rt) {
+  rt.paint_pass.cycles.reset(rt.commit_count);
+}
+
+void reset_lists(Runtime& rt) {
+  reset_display_list(rt);
+  rt.content_paint.glyph_runs.begin_pass();
+  // Text flights hold no captured glyph records yet.
+  run_text_upkeep(rt, flight_page_mask(std::span<const Instance>{}));
+}
+
+PaintPass prepare_frame_inputs(Runtime& rt) {
+  PaintPass pass;
+  pass.inputs = read_frame_inputs(rt);
+  pass.layers = std::move(rt.paint_pass.layer_stack);
+  pass.layers.clear();
+  pass.follow_order = walk_follows_order(rt);
+  return pass;
+}
+
+}  // namespace
+
+bool paint_build(Runtime& rt) {
+  start_pass(rt);
+  reset_lists(rt);
+  PaintPass pass = prepare_frame_inputs(rt);
+  paint_walk(rt, pass);
+  finish_paint_pass(rt, pass);
+  return false;
+}
+
+}  // namespace tarn

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace tarn {
+
+class Runtime;
+
+// The paint pass: turns the laid-out retained tree into the frame's
+// display list. True when the pass left something that needs another
+// frame step.
+bool paint_build(Runtime& rt);
+
+}  // namespace tarn

@@ -1,0 +1,135 @@
+#include "tarn/runtime/paint/placement.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/names.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr PropId kHoverChannel = 73;
+constexpr PropId kBorderColorChannel = 65;
+
+float clamp01(float v) {
+  return std::clamp(v, 0.0f, 1.0f);
+}
+
+std::optional<Color> fill_color(const Runtime& rt, const RetainedNode& node) {
+  if (auto live = rt.scene.color(node.node_id, kFillColorChannel)) return live;
+  if (node.decor) return (*node.decor)->fill_color;
+  return std::nullopt;
+}
+
+bool has_background(const Runtime& rt, const RetainedNode& node) {
+  const std::optional<Color> fill = fill_color(rt, node);
+  return fill && fill->a > 0.0f;
+}
+
+// A drawn width within 1/32 device pixel of the layout width, rounded to
+// device pixels, is that width: the scale motion of a parent does not
+// leave its children a hair off the pixel grid.
+float snap_size(float drawn, float laid, float device_scale) {
+  const float rounded = std::round(laid * device_scale);
+  return std::fabs(drawn - rounded) < 1.0f / 32.0f ? rounded : drawn;
+}
+
+void place_opacity(const Runtime& rt, const RetainedNode& node, const FrameRecord& frame,
+                   PaintRecord& record, NodePlacement& p) {
+  p.inherited = record.opacity[0];
+  p.node_opacity = frame.opacity;
+  p.composed = clamp01(p.inherited * p.node_opacity);
+  record.layer_opacity = clamp01(record.layer_opacity * frame.opacity);
+  if (has_background(rt, node)) {
+    const auto hover = rt.scene.value(node.node_id, kHoverChannel);
+    record.hover = hover ? clamp01((*hover)[0]) : 0.0f;
+  }
+}
+
+// The node's own scale moves it about its pivot; the record keeps the
+// whole chain as one scale and shift.
+void place_scale(const RetainedNode& node, const FrameRecord& frame, PaintRecord& record,
+                 NodePlacement& p) {
+  p.own_scale = frame.scale_x * node.scale;
+  const float parent = record.scale;
+  if (p.own_scale != 1.0f) {
+    const float ox = frame.x + record.offset_x + frame.pivot.x * frame.width;
+    const float oy = frame.y + record.offset_y + frame.pivot.y * frame.height;
+    record.scale_shift_x += parent * ox * (1.0f - p.own_scale);
+    record.scale_shift_y += parent * oy * (1.0f - p.own_scale);
+  }
+  record.scale = parent * p.own_scale;
+  record.blur = frame.blur * record.scale + record.blur;
+}
+
+bool drawn_scaled(const PaintRecord& record) {
+  return std::fabs(record.scale - 1.0f) > 1e-5f || std::fabs(record.scale_shift_x) > 1e-5f ||
+         std::fabs(record.scale_shift_y) > 1e-5f;
+}
+
+bool near_view(const Vec4& edges, const Vec4& clip, float width, float height, float margin) {
+  const float grow = margin + 2.0f;
+  const Vec4 view{std::max(clip.x, 0.0f) - grow, std::max(clip.y, 0.0f) - grow,
+                  std::min(clip.z, width) + grow, std::min(clip.w, height) + grow};
+  return edges.z > view.x && edges.x < view.z && edges.w > view.y && edges.y < view.w;
+}
+
+void snap_node(const Runtime& rt, const FrameRecord& frame, const Vec4& clip, bool own_box,
+               PaintRecord& record, NodePlacement& p) {
+  const float ds = rt.scale_factor;
+  const bool eligible =
+      record.unsnapped == 0 && frame.rotation == 0.0f &&
+      near_view(p.edges, clip, rt.logical_width * ds, rt.logical_height * ds, p.margin);
+  if (frame.rotation != 0.0f) record.unsnapped = 1;
+  // A frame that moved this step is placed where motion has it; the
+  // snapper that blends moving frames onto the grid is not part of the walk.
+  const bool moving = (frame.flags & (frame_flag::kChanged | frame_flag::kParentChanged)) != 0;
+  if (!eligible || drawn_scaled(record) || moving) {
+    record.snap_hint.reset();
+    return;
+  }
+  const std::array<float, 2> fraction{record.origin_x * ds, record.origin_y * ds};
+  const SnapHint* hint = record.snap_hint ? &*record.snap_hint : nullptr;
+  const PixelSnap snap =
+      pixel_snap_rect({p.edges.x, p.edges.y, p.edges.z, p.edges.w}, {0, 0}, {0, 0}, fraction, hint);
+  p.edges = {snap.rect[0], snap.rect[1], snap.rect[2], snap.rect[3]};
+  p.snapped = true;
+  if (own_box) {
+    record.snap_hint = snap.own;
+  } else {
+    record.snap_hint.reset();
+  }
+}
+
+}  // namespace
+
+bool draws_own_box(const Runtime& rt, std::uint32_t index) {
+  const RetainedNode& node = rt.nodes[index];
+  if (has_background(rt, node)) return true;
+  if (!node.decor) return false;
+  const Decor& d = **node.decor;
+  const std::optional<Color> border = rt.scene.color(node.node_id, kBorderColorChannel);
+  return d.color_c.a > 0.0f || (d.border_width > 0.0f && border.value_or(d.border_color).a > 0.0f);
+}
+
+NodePlacement place_node(const Runtime& rt, std::uint32_t index, const FrameRecord& frame,
+                         const Vec4& clip, PaintRecord& record) {
+  const RetainedNode& node = rt.nodes[index];
+  const float ds = rt.scale_factor;
+  NodePlacement p;
+  place_opacity(rt, node, frame, record, p);
+  place_scale(node, frame, record, p);
+  p.margin = 3.0f * record.blur * ds;
+  const float x = record.scale * (frame.x + record.offset_x) + record.scale_shift_x;
+  const float y = record.scale * (frame.y + record.offset_y) + record.scale_shift_y;
+  const float w = snap_size(frame.width * record.scale * ds, node.size.x, ds);
+  const float h = snap_size(frame.height * record.scale * ds, node.size.y, ds);
+  p.edges = {x * ds, y * ds, x * ds + w, y * ds + h};
+  snap_node(rt, frame, clip, draws_own_box(rt, index), record, p);
+  return p;
+}
+
+}  // namespace tarn

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tarn-motion/scene/scene.h"
+#include "tarn/el/el.h"
+#include "tarn/runtime/paint/clip.h"
+#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/frame_inputs.h"
+#include "tarn/runtime/paint/paint_build.h"
+#include "tarn/runtime/paint/pixel_snap.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/tests/paint/instance_dump.h"
+#include "tarn/tests/runtime_fixture.h"
+
+namespace tarn {
+namespace {
+
+using test::FnView;
+
+constexpr Color kPanel{0.9f, 0.9f, 0.95f, 1};
+constexpr Color kInk{0.1f, 0.2f, 0.3f, 1};
+constexpr Color kAccent{0.0f, 0.4f, 0.8f, 1};
+
+El box(std::string key, float w, float h) {
+  return El{}.key(std::move(key)).width(Dimension::points(w)).height(Dimension::points(h));
+}
+
+std::uint64_t id_of(const Runtime& rt, std::string_view key) {
+  for (const RetainedNode& n : rt.nodes)
+    if (n.key == key) return n.node_id;
+  ADD_FAILURE() << "no node " << key;
+  return 0;
+}
+
+// Commits the view and lets the scene record its frames, as a frame does
+// before it paints.
+void commit(Runtime& rt, AppView& view) {
+  HandlerCx cx;
+  rt.build_and_commit(view, cx);
+  rt.scene.advance_time(rt.clock);
+  (void)rt.scene.step();
+}
+
+// Steps the scene once more so no frame counts as just moved.
+void settle(Runtime& rt) {
+  rt.clock += 1.0;
+  rt.scene.advance_time(rt.clock);
+  (void)rt.scene.step();
+}
+
+std::string painted(Runtime& rt) {
+  paint_build(rt);
+  return dumps::dump(rt.display_list.instances);
+}
+
+El card_tree() {
+  return box("root", 320, 200)
+      .background(kPanel)
+      .child(box("card", 200, 80).background(kAccent).border(2, kInk).radius(8))
+      .child(box("row", 120, 30).background(kInk));
+}
+
+// Fixture trees paint into their committed display lists.
+TEST(PaintPass, FixtureTreesPaintTheirCommittedLists) {
+  struct Case {
+    const char* name;
+    float scale;
+    std::function<El()> view;
+    std::function<void(Runtime&)> pose;
+  } cases[] = {
+      {"pass_boxes", 1.0f, card_tree, [](Runtime&) {}},
+      {"pass_boxes_scale_1_5", 1.5f, card_tree, [](Runtime&) {}},
+      // A half-transparent card with a child paints into one group layer,
+      // composited at its opacity; the child alone folds its opacity in.
+      {"pass_opacity_group", 1.0f,
+       [] {
+         return box("root", 320, 200)
+             .child(box("card", 200, 80)
+                        .background(kAccent)
+                        .child(box("chip", 40, 20).background(kInk)));
+       },
+       [](Runtime& rt) {
+         rt.scene.set_scalar(id_of(rt, "card"), prop::kOpacity, ValueKind::Fraction, 0.5f);
+         rt.scene.set_scalar(id_of(rt, "chip"), prop::kOpacity, ValueKind::Fraction, 0.5f);
+       }},
+  };
+  for (const Case& c : cases) {
+    auto rt = test::make_runtime(320, 200, c.scale);
+    FnView view(c.view);
+    commit(*rt, view);
+    c.pose(*rt);
+    settle(*rt);
+    dumps::expect_dump(c.name, painted(*rt));
+  }
+}
+
+// The two generations trade places: after two passes without change the
+// last frame's list holds the records of the frame before, and a smaller
+// frame keeps the room of the larger one.
+TEST(PaintPass, TwoGenerationsTradePlaces) {
+  auto rt = test::make_runtime(320, 200);
+  bool row = true;
+  FnView view([&] {
+    El root = box("root", 320, 200).background(kPanel);
+    if (row) root = std::move(root).child(box("row", 120, 30).background(kInk));
+    return root;
+  });
+  commit(*rt, view);
+  settle(*rt);
+  paint_build(*rt);
+  const std::vector<Instance> first = rt->display_list.instances;
+  ASSERT_EQ(first.size(), 2u);
+  paint_build(*rt);
+  EXPECT_EQ(rt->last_display_list.instances, first);
+  EXPECT_EQ(rt->display_list.instances, first);
+
+  row = false;
+  commit(*rt, view);
+  settle(*rt);
+  const std::size_t room = rt->display_list.instances.capacity();
+  paint_build(*rt);
+  EXPECT_EQ(rt->display_list.instances.size(), 1u);
+  EXPECT_GE(rt->display_list.instances.capacity(), room);
+  EXPECT_TRUE(rt->display_list.spring_ids.empty()) << "no owner tags while the flag is off";
+}
+
+// What the pass leaves for input: painted bounds in logical units.
+TEST(PaintPass, LeavesPaintedBoundsInLogicalUnits) {
+  auto rt = test::make_runtime(320, 200, 2.0f);
+  FnView view(card_tree);
+  commit(*rt, view);
+  settle(*rt);
+  paint_build(*rt);
+  const auto index = *rt->node_index_of(id_of(*rt, "row"));
+  ASSERT_LT(index, rt->painted.size());
+  EXPECT_EQ(rt->painted[index].rect.width, 120.0f);
+  EXPECT_EQ(rt->painted[index].rect.height, 30.0f);
+  EXPECT_EQ(rt->display_list.in_view[index], 1);
+}
+
+TEST(PaintPass, AnEmptyTreeYieldsEmptyLists) {
+  auto rt = test::make_runtime(320, 200);
+  EXPECT_FALSE(paint_build(*rt));
+  EXPECT_TRUE(rt->display_list.instances.empty());
+  EXPECT_TRUE(rt->paint_pass.layer_stack.empty());
+}
+
+// Pixel snapping, axis by axis.
+TEST(PixelSnapRect, SnapsAxesAndCentresOnTheParentsSnap) {
+  SnapHint parent;
+  parent.quantised = {0, 0, 21, 21};
+  parent.snapped = {0, 0, 21, 21};
+  struct Case {
+    const char* what;
+    SnapEdges rect;
+    std::array<float, 2> fraction;
+    const SnapHint* hint;
+    SnapEdges want;
+  } cases[] = {
+      {"rounds each edge", {0.3f, 1.6f, 10.4f, 11.5f}, {0, 0}, nullptr, {0, 2, 10, 12}},
+      {"keeps at least a pixel", {2.2f, 2.2f, 2.7f, 2.7f}, {0, 0}, nullptr, {2, 2, 3, 3}},
+      {"leaves an axis under half a pixel",
+       {1.1f, 1.1f, 1.4f, 5.6f},
+       {0, 0},
+       nullptr,
+       {1.1f, 1, 1.4f, 6}},
+      {"stays centred in the parent's snap",
+       {5.5f, 5.5f, 15.5f, 15.5f},
+       {0, 0},
+       &parent,
+       {6, 6, 15, 15}},
+      {"plain rounding off centre", {5.0f, 5.0f, 15.5f, 15.5f}, {0, 0}, &parent, {5, 5, 16, 16}},
+      {"a fraction past half moves the grid a pixel",
+       {0.3f, 0.3f, 10.3f, 10.3f},
+       {0.6f, 0.6f},
+       nullptr,
+       {1.0f, 1.0f, 11.0f, 11.0f}},
+  };
+  for (const Case& c : cases) {
+    const PixelSnap s = pixel_snap_rect(c.rect, {0, 0}, {0, 0}, c.fraction, c.hint);
+    for (int e = 0; e < 4; ++e)
+      EXPECT_FLOAT_EQ(s.rect[e], c.want[e]) << c.what << " edge " << e;
+  }
+}
+
+Vec4 v(float x, float y, float z, float w) {
+  return {x, y, z, w};
+}
+
+// Soft edges merge edge by edge.
+TEST(MergeClipFades, TheWiderFadeOrOneBeyondTheRampWins) {
+  struct Case {
+    const char* what;
+    float current_width, current_start, width, start;
+    float want_width, want_start;
+  } cases[] = {
+      {"a wider fade replaces", 8, 0, 24, 40, 24, 40},
+      {"a narrower fade past the ramp's end replaces", 8, 0, 4, 40, 4, 40},
+      {"a narrower fade inside the ramp stays out", 8, 0, 4, 5, 8, 0},
+      {"no fade changes nothing", 8, 0, 0, 40, 8, 0},
+      {"a stop-tagged width counts without its tag", 30, 0, 131072 + 40, 5, 131072 + 40, 5},
+  };
+  for (const Case& c : cases) {
+    Vec4 widths = v(0, c.current_width, 0, c.current_width);
+    Vec4 starts = v(0, c.current_start, 0, 100 - c.current_start);
+    merge_clip_fades(widths, starts, v(0, c.start, 0, 100 - c.start), v(0, c.width, 0, c.width));
+    EXPECT_EQ(widths.y, c.want_width) << c.what << " (top)";
+    EXPECT_EQ(starts.y, c.want_start) << c.what << " (top)";
+    EXPECT_EQ(widths.w, c.want_width) << c.what << " (bottom)";
+    EXPECT_EQ(starts.w, 100 - c.want_start) << c.what << " (bottom)";
+  }
+}
+
+// A rounded clip is dropped once nothing drawn can reach a corner.
+TEST(ClipState, CornerBandsAndRadii) {
+  const RoundedClip panel{v(0, 0, 200, 100), {12, 12, 12, 12}};
+  EXPECT_TRUE(clear_of_corners(v(0, 20, 200, 60), panel)) << "between the corner rows";
+  EXPECT_FALSE(clear_of_corners(v(0, 5, 200, 60), panel));
+  EXPECT_TRUE(clear_of_corners(v(50, 50, 50, 60), panel)) << "empty";
+  const RoundedClip continuous{v(0, 0, 200, 100), {-10, -10, -10, -10}};
+  EXPECT_FALSE(clear_of_corners(v(0, 15.2f, 200, 60), continuous));
+  EXPECT_TRUE(clear_of_corners(v(0, 15.3f, 200, 84.7f), continuous));
+
+  EXPECT_EQ(clip_radii({50, 50, 50, 50}, 1, v(0, 0, 40, 30), false),
+            (std::array<float, 4>{15, 15, 15, 15}));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(clip_radii({nan, -3, 4, 4}, 2, v(0, 0, 40, 30), true),
+            (std::array<float, 4>{-15, -0.0f, -8, -8}));
+  const Vec4 cut = cut_clip(v(nan, 0, 100, nan), v(10, 10, 90, 90));
+  EXPECT_EQ(cut, v(10, 10, 90, 90)) << "a NaN edge yields the other";
+}
+
+TEST(ClipState, InView) {
+  const ViewLimits window{400, 300, 4};
+  EXPECT_FALSE(in_view(v(10, 10, 20, 20), v(0, 50, 400, 50), window)) << "an empty clip";
+  EXPECT_TRUE(in_view(v(-23, 10, -3, 20), v(0, 0, 400, 300), window)) << "within the margin";
+  EXPECT_FALSE(in_view(v(-30, 10, -5, 20), v(0, 0, 400, 300), window));
+  EXPECT_FALSE(in_view(v(10, 305, 20, 320), v(0, 0, 400, 1000000), window)) << "below the window";
+}
+
+TEST(FramePages, FlightGlyphPagesBecomeTheProtectMask) {
+  auto glyph = [](float page) {
+    Instance r;
+    r.params = {0, static_cast<float>(InstanceKind::Glyph), page, 0};
+    return r;
+  };
+  Instance box;
+  box.params = {0, 0, 7, 0};
+  const std::vector<Instance> records = {glyph(3), glyph(40), glyph(-2), box};
+  EXPECT_EQ(flight_page_mask(records), (1u << 3) | (1u << 31) | 1u);
+  EXPECT_EQ(flight_page_mask({}), 0u);
+}
+
+}  // namespace
+}  // namespace tarn
