@@ -4,9 +4,11 @@
 // shadow; every fifth row hovered), a status icon from the glyph atlas and
 // two labels (the game's title and its score line) through content paint,
 // cold (a fresh text context rasterises the icon and the glyphs) and with
-// the icon slot or the glyph runs cached. No outside engine emits these
-// records: read the Instances per ms beside bench_layout's full layout of
-// the same tree, which this program runs too as the scale.
+// the icon slot or the glyph runs cached. The whole paint pass runs over the
+// committed tree, first with no lists of a last frame and then steady. No
+// outside engine emits these records: read the Instances and nodes per ms
+// beside bench_layout's full layout of the same tree, which this program
+// runs too as the scale.
 
 #include <benchmark/benchmark.h>
 
@@ -14,13 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/history_tree.h"
 #include "bench/layout_tree.h"
 #include "tarn-text/context.h"
 #include "tarn-text/icon/records.h"
 #include "tarn/runtime/paint/build/primitives/decorations.h"
 #include "tarn/runtime/paint/build/primitives/icon.h"
 #include "tarn/runtime/paint/content/content.h"
+#include "tarn/runtime/paint/paint_build.h"
 #include "tarn/runtime/runtime.h"
+#include "testing/font_folder.h"
 
 namespace {
 
@@ -222,6 +227,65 @@ void BM_PaintRowLabelsCached(benchmark::State& state) {
   per_ms(state, instances);
 }
 
+class HistoryView final : public tarn::AppView {
+ public:
+  HistoryView() : styles_(bench::history_styles()), texts_(bench::history_texts()) {}
+  tarn::El view() override { return bench::build_history_tree(styles_, texts_); }
+
+ private:
+  bench::HistoryStyles styles_;
+  std::vector<std::string> texts_;
+};
+
+// The history tree committed into a runtime whose scene has recorded and
+// settled its frames, as the paint pass finds it after layout.
+std::unique_ptr<tarn::Runtime> committed_history() {
+  testing::use_private_font_folder();
+  auto rt = std::make_unique<tarn::Runtime>(1200, 800, 1.25f, 0,
+                                            tarn::TextContext::create({}, "Inter", "Inter"));
+  HistoryView view;
+  tarn::HandlerCx cx;
+  rt->build_and_commit(view, cx);
+  for (int step = 0; step < 2; ++step) {
+    rt->clock += 1.0;
+    rt->scene.advance_time(rt->clock);
+    (void)rt->scene.step();
+  }
+  return rt;
+}
+
+void nodes_per_ms(benchmark::State& state, const tarn::Runtime& rt) {
+  const auto nodes = static_cast<double>(rt.nodes.size());
+  state.counters["nodes_per_ms"] = benchmark::Counter(
+      nodes * static_cast<double>(state.iterations()) / 1000.0, benchmark::Counter::kIsRate);
+  state.counters["instances"] = static_cast<double>(rt.display_list.instances.size());
+}
+
+// A pass with no list of the last frame to reuse: every list grows anew.
+void BM_PaintPassFirst(benchmark::State& state) {
+  std::unique_ptr<tarn::Runtime> rt = committed_history();
+  for (auto _ : state) {
+    state.PauseTiming();
+    rt->display_list = {};
+    rt->last_display_list = {};
+    state.ResumeTiming();
+    tarn::paint_build(*rt);
+    benchmark::DoNotOptimize(rt->display_list.instances.data());
+  }
+  nodes_per_ms(state, *rt);
+}
+
+// Passes without change: the generations trade their storage.
+void BM_PaintPassSteady(benchmark::State& state) {
+  std::unique_ptr<tarn::Runtime> rt = committed_history();
+  tarn::paint_build(*rt);
+  for (auto _ : state) {
+    tarn::paint_build(*rt);
+    benchmark::DoNotOptimize(rt->display_list.instances.data());
+  }
+  nodes_per_ms(state, *rt);
+}
+
 // bench_layout's full layout of the same tree, the scale of the figures
 // above.
 void BM_FullLayout(benchmark::State& state) {
@@ -241,6 +305,8 @@ BENCHMARK(BM_PaintRowIconsCold);
 BENCHMARK(BM_PaintRowIconsCached);
 BENCHMARK(BM_PaintRowLabelsCold);
 BENCHMARK(BM_PaintRowLabelsCached);
+BENCHMARK(BM_PaintPassFirst)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintPassSteady)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullLayout);
 
 }  // namespace
