@@ -300,7 +300,6 @@ bool walk_follows_order(const Runtime& rt) {
 void paint_walk(Runtime& rt, PaintPass& pass) {
   const auto n = static_cast<std::uint32_t>(rt.nodes.size());
   for (std::uint32_t k = 0; k < n; ++k) {
-    if (k < pass.skip_until) continue;
     const std::uint32_t i = pass.follow_order && k < rt.paint_order.size() ? rt.paint_order[k] : k;
     if (i >= n) base::fatal("paint_walk: a paint position past the node list");
     NodeVisit(rt, pass, i, k).run();

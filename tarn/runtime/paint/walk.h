@@ -16,8 +16,6 @@ struct PaintPass {
   // Open layer scopes, innermost last; the storage is the runtime's.
   std::vector<LayerScope> layers;
   std::uint64_t draw_items = 0;
-  // Paint positions below it are passed over: a kept subtree's.
-  std::uint32_t skip_until = 0;
   // Step k visits the k-th entry of the runtime's paint order.
   bool follow_order = false;
 };
