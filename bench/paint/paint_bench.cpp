@@ -20,6 +20,7 @@
 #include "bench/layout_tree.h"
 #include "tarn-text/context.h"
 #include "tarn-text/icon/records.h"
+#include "tarn/app/app_view.h"
 #include "tarn/runtime/paint/build/primitives/decorations.h"
 #include "tarn/runtime/paint/build/primitives/icon.h"
 #include "tarn/runtime/paint/content/content.h"

@@ -31,6 +31,8 @@ struct DisplayList {
   // Native surfaces drawn between the records.
   std::vector<SurfacePlacement> surfaces;
   std::vector<GlyphPageUse> glyph_pages;
+  // The nodes drawn, in drawing order.
+  std::vector<std::uint32_t> drawn;
 
   // Per node, by node index.
   std::vector<PaintRecord> records;

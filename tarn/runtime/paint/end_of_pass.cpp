@@ -23,20 +23,23 @@ void store_node_ids(Runtime& rt) {
     ids.push_back(node.node_id);
 }
 
-// Input and scrolling read what was painted of each node in logical units.
+// Input and scrolling read what was drawn of each node, in logical units
+// and in drawing order; a node not drawn has opacity 0.
 void store_painted(Runtime& rt) {
   const DisplayList& list = rt.display_list;
-  rt.painted.resize(rt.nodes.size());
-  for (std::size_t i = 0; i < rt.nodes.size(); ++i) {
+  rt.painted.assign(rt.nodes.size(), PaintedRecord{0.0f, Rect{}});
+  for (const std::uint32_t i : list.drawn) {
     const Vec4& b = list.painted_bounds[i];
     rt.painted[i] = {list.records[i].opacity[0], Rect{b.x, b.y, b.z, b.w}};
   }
+  rt.paint_order = list.drawn;
   rt.paint_scales = list.paint_scales;
 }
 
 }  // namespace
 
 void finish_paint_pass(Runtime& rt, PaintPass& pass) {
+  finish_keep(rt, pass.keep, pass.layers, pass.draw_items);
   drain_layer_stack(rt, pass);
   store_node_ids(rt);
   DisplayList& list = rt.display_list;

@@ -1,7 +1,16 @@
 #include "tarn/runtime/paint/keep.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <variant>
 
+#include "tarn-motion/scene/scene.h"
+#include "tarn/env_settings.h"
+#include "tarn/runtime/names.h"
+#include "tarn/runtime/paint/content/content_cx.h"
+#include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -64,6 +73,407 @@ bool is_plain_node(const RetainedNode& node) {
   if (node.visual && !plain_visual(**node.visual)) return false;
   if (node.decor && (*node.decor)->border_width > 0.0f) return false;
   return !node.text && !node.shaped_text;
+}
+
+}  // namespace tarn
+
+namespace tarn {
+
+namespace {
+
+constexpr PropId kBorderColorChannel = 65;
+
+std::uint64_t float_word(float v) {
+  return std::bit_cast<std::uint32_t>(v);
+}
+
+std::uint64_t add_floats(std::uint64_t h, std::initializer_list<float> values) {
+  for (float v : values)
+    h = base::fx_add(h, float_word(v));
+  return h;
+}
+
+std::uint64_t add_color(std::uint64_t h, const std::optional<Color>& c) {
+  if (!c) return base::fx_add(h, 0);
+  return add_floats(base::fx_add(h, 1), {c->r, c->g, c->b, c->a});
+}
+
+std::uint64_t add_clip(std::uint64_t h, const SoftClip& c) {
+  return add_floats(
+      h, {c.clip.x, c.clip.y, c.clip.z, c.clip.w, c.fade_widths.x, c.fade_widths.y, c.fade_widths.z,
+          c.fade_widths.w, c.fade_starts.x, c.fade_starts.y, c.fade_starts.z, c.fade_starts.w});
+}
+
+std::size_t flying_count(const Runtime& rt) {
+  return static_cast<std::size_t>(std::ranges::count_if(
+      rt.flights.entries,
+      [](const FlightRegistryEntry& e) { return std::holds_alternative<Flight>(e); }));
+}
+
+const char* yes_no(bool v) {
+  return v ? "true" : "false";
+}
+
+// Keep is off while nodes fly, a modal is open or the environment turns
+// it off; flights leave nothing worth recording for the next frame.
+bool keep_switched_off(Runtime& rt) {
+  const std::size_t flying = flying_count(rt);
+  const bool modal = rt.modal_mask.has_value();
+  if (flying == 0 && !modal && rt.paint_keep_on) return false;
+  KeepState& keep = rt.paint_pass.keep;
+  keep.reuse_allowed = false;
+  keep.last_on = false;
+  keep.frame_key = flying > 0 ? 1 : 0;
+  keep.recording = flying == 0;
+  if (env::paint_keep_log()) {
+    std::fprintf(stderr,
+                 "tarn: paint keep off: raise false, text flights 0, flying %zu, rank false, "
+                 "modal %s\n",
+                 flying, yes_no(modal));
+  }
+  return true;
+}
+
+void take_frame_key(Runtime& rt, KeepFrame& frame) {
+  KeepState& keep = rt.paint_pass.keep;
+  frame.atlas_generation = rt.text->atlas.generation;
+  const std::uint64_t key = keep_frame_key(rt);
+  keep.recording = true;
+  keep.reuse_allowed =
+      keep.last_on && key == keep.frame_key && !keep.forget && !rt.last_display_list.keep.empty();
+  keep.forget = false;
+  keep.last_on = true;
+  keep.frame_key = key;
+}
+
+// Last frame's entry of every node: in order while the tree is unchanged,
+// through an id map once it is not.
+void find_previous_entries(const Runtime& rt, KeepFrame& frame) {
+  const std::vector<KeepEntry>& last = rt.last_display_list.keep;
+  const std::size_t n = rt.nodes.size();
+  frame.previous.assign(n, kNoKeepEntry);
+  std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash> ids;
+  bool mapped = false;
+  std::size_t cursor = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t id = rt.nodes[i].node_id;
+    if (cursor < last.size() && last[cursor].node_id == id) {
+      frame.previous[i] = static_cast<std::uint32_t>(cursor++);
+      continue;
+    }
+    if (!mapped) {
+      for (std::size_t e = 0; e < last.size(); ++e)
+        ids.emplace(last[e].node_id, static_cast<std::uint32_t>(e));
+      mapped = true;
+    }
+    if (auto found = ids.find(id); found != ids.end()) {
+      frame.previous[i] = found->second;
+      cursor = found->second + 1u;
+    }
+  }
+}
+
+void find_subtree_ends(const Runtime& rt, KeepFrame& frame) {
+  const auto n = static_cast<std::uint32_t>(rt.nodes.size());
+  frame.subtree_end.assign(n, n);
+  frame.open.clear();
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::optional<std::uint32_t> parent = rt.nodes[i].parent;
+    while (!frame.open.empty() && (!parent || frame.open.back() > *parent)) {
+      frame.subtree_end[frame.open.back()] = i;
+      frame.open.pop_back();
+    }
+    frame.open.push_back(i);
+  }
+  frame.open.clear();
+}
+
+std::int32_t parent_offset(const RetainedNode& node, std::uint32_t index) {
+  return node.parent ? static_cast<std::int32_t>(index - *node.parent) : 0;
+}
+
+bool node_fit(const Runtime& rt, std::uint32_t i, std::span<const NodeTextRange> selection) {
+  std::vector<std::uint32_t> listed;
+  for (const NodeTextRange& r : selection)
+    listed.push_back(static_cast<std::uint32_t>(r.node));
+  return paint_keep_eligible(rt, i, listed, {});
+}
+
+void decide_nodes(Runtime& rt, KeepFrame& frame, std::span<const NodeTextRange> selection) {
+  const std::vector<KeepEntry>& last = rt.last_display_list.keep;
+  KeepCounters& counters = rt.paint_pass.keep.counters;
+  const auto n = static_cast<std::uint32_t>(rt.nodes.size());
+  frame.keep.assign(n, 0);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const RetainedNode& node = rt.nodes[i];
+    const std::uint32_t p = frame.previous[i];
+    const KeepEntry* prev = p == kNoKeepEntry ? nullptr : &last[p];
+    const bool keepable =
+        prev && prev->generation == node.revision ? prev->keepable != 0 : is_plain_node(node);
+    const bool fit = keepable && node_fit(rt, i, selection);
+    const std::uint64_t row = keep_node_row_hash(rt, i);
+    if (!fit) {
+      ++counters.unfit;
+    } else if (!prev) {
+      ++counters.fresh;
+    } else if (prev->generation != node.revision) {
+      ++counters.rebuilt;
+    } else if (prev->row_hash != row) {
+      ++counters.rows;
+    } else {
+      ++counters.same;
+    }
+    bool keep = fit && prev && prev->generation == node.revision &&
+                prev->parent_offset == parent_offset(node, i) && prev->row_hash == row;
+    if (keep && node.parent) {
+      const std::uint32_t q = frame.previous[*node.parent];
+      keep = q != kNoKeepEntry && q + static_cast<std::uint32_t>(prev->parent_offset) == p;
+    }
+    frame.keep[i] = keep ? 1 : 0;
+  }
+  // A subtree is kept only when every node in it is.
+  for (std::uint32_t i = n; i-- > 1;) {
+    if (frame.keep[i] == 0 && rt.nodes[i].parent) frame.keep[*rt.nodes[i].parent] = 0;
+  }
+}
+
+void move_range(KeepRange& r, std::int64_t by) {
+  r.start = static_cast<std::uint32_t>(r.start + by);
+  r.end = static_cast<std::uint32_t>(r.end + by);
+}
+
+// A scope closed inside a recorded subtree may dissolve: its composite
+// leaves the list, and the ranges of the open entries after it shrink.
+void close_scopes_inside(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
+                         std::uint32_t k) {
+  DisplayList& list = rt.display_list;
+  std::vector<KeepEntry>& entries = list.keep;
+  while (!layers.empty() && layers.back().owner >= k) {
+    const std::size_t opening = layers.back().opening;
+    const std::size_t before = list.instances.size();
+    close_layer_scope(list, layers);
+    const std::size_t after = list.instances.size();
+    if (after < before) {
+      for (std::uint32_t open : frame.open) {
+        KeepRange& r = entries[open].instances;
+        if (r.start > opening) --r.start;
+        if (r.end > opening) --r.end;
+      }
+    }
+    if (after != before + 1) entries[k].fit = 0;
+  }
+}
+
+void close_one_subtree(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
+                       std::uint64_t draw_items) {
+  const std::uint32_t k = frame.open.back();
+  close_scopes_inside(rt, frame, layers, k);
+  frame.open.pop_back();
+  DisplayList& list = rt.display_list;
+  KeepEntry& e = list.keep[k];
+  e.instances.end = static_cast<std::uint32_t>(list.instances.size());
+  e.drawn.end = static_cast<std::uint32_t>(list.drawn.size());
+  e.glyph_pages.end = static_cast<std::uint32_t>(list.glyph_pages.size());
+  e.draw_items.end = static_cast<std::uint32_t>(draw_items);
+  if (const std::optional<std::uint32_t> parent = rt.nodes[k].parent)
+    list.keep[*parent].fit &= e.fit;
+}
+
+void set_subtree_ends(Runtime& rt) {
+  std::vector<KeepEntry>& entries = rt.display_list.keep;
+  KeepFrame ends;
+  find_subtree_ends(rt, ends);
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    entries[i].subtree_end = ends.subtree_end[i];
+}
+
+void write_summary(Runtime& rt) {
+  KeepState& keep = rt.paint_pass.keep;
+  const KeepCounters& c = keep.counters;
+  std::fprintf(stderr,
+               "tarn: paint keep: %llu of %zu nodes copied (on: %s; unfit %llu, new %llu, moved "
+               "%llu, rebuilt %llu, rows %llu, as they were %llu)\n",
+               static_cast<unsigned long long>(keep.kept_nodes), rt.nodes.size(),
+               yes_no(keep.reuse_allowed), static_cast<unsigned long long>(c.unfit),
+               static_cast<unsigned long long>(c.fresh), static_cast<unsigned long long>(c.moved),
+               static_cast<unsigned long long>(c.rebuilt), static_cast<unsigned long long>(c.rows),
+               static_cast<unsigned long long>(c.same));
+  keep.counters = {};
+}
+
+template <class T>
+void append_range(std::vector<T>& to, const std::vector<T>& from, KeepRange r) {
+  to.insert(to.end(), from.begin() + r.start, from.begin() + r.end);
+}
+
+template <class T>
+void copy_rows(std::vector<T>& to, const std::vector<T>& from, std::size_t at, std::size_t p,
+               std::size_t count) {
+  std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(p), count,
+              to.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+}  // namespace
+
+std::uint64_t paint_record_hash(const PaintRecord& r) {
+  std::uint64_t h = 0;
+  h = add_clip(h, r.clip.current);
+  h = add_clip(h, r.clip.visible);
+  h = base::fx_add(h, r.clip.rounded ? 1 : 0);
+  if (r.clip.rounded) {
+    const RoundedClip& c = *r.clip.rounded;
+    h = add_floats(h, {c.rect.x, c.rect.y, c.rect.z, c.rect.w, c.radii[0], c.radii[1], c.radii[2],
+                       c.radii[3]});
+  }
+  h = add_floats(h, {r.opacity[0], r.opacity[1], r.first_child_opacity, r.layer_opacity, r.scale,
+                     r.blur, r.scale_shift_x, r.scale_shift_y, r.origin_x, r.origin_y, r.offset_x,
+                     r.offset_y, r.hover});
+  h = base::fx_hash(h, r.owner, r.rotation, r.in_cache_layer, r.skip, r.hidden, r.raster_mode,
+                    r.unsnapped, r.snap_hint ? 1 : 0);
+  if (r.snap_hint) {
+    for (float v : r.snap_hint->quantised)
+      h = base::fx_add(h, float_word(v));
+    for (float v : r.snap_hint->snapped)
+      h = base::fx_add(h, float_word(v));
+  }
+  return h;
+}
+
+std::uint64_t keep_frame_key(const Runtime& rt) {
+  std::uint64_t h = base::fx_hash(
+      float_word(rt.scale_factor), float_word(rt.logical_width * rt.scale_factor),
+      float_word(rt.logical_height * rt.scale_factor), static_cast<std::uint64_t>(rt.srgb_colors),
+      rt.reduced_motion, rt.paint_pass.owner_tags ? 1 : 0, rt.text->atlas.generation);
+  h = base::fx_add(h, std::hash<std::string>{}(rt.focus.focused_key.value_or("")));
+  h = base::fx_hash(h, rt.focus.focused_key ? 1 : 0, rt.focus.focus_visible);
+  for (const Color& accent : rt.window.accents)
+    h = add_color(h, accent);
+  return h;
+}
+
+std::uint64_t keep_node_row_hash(const Runtime& rt, std::uint32_t index) {
+  const RetainedNode& node = rt.nodes[index];
+  std::uint64_t h = paint_keep_key(rt, index);
+  const std::optional<FrameRecord> f = rt.scene.frame_record(node.node_id);
+  h = base::fx_add(h, f ? 1 : 0);
+  if (f) {
+    h = add_floats(h, {f->x, f->y, f->width, f->height, f->opacity, f->scale_x, f->scale_y,
+                       f->rotation, f->blur, f->radii[0], f->radii[1], f->radii[2], f->radii[3]});
+    h = base::fx_add(h, f->flags);
+  }
+  h = add_color(h, rt.scene.color(node.node_id, kFillColorChannel));
+  return add_color(h, rt.scene.color(node.node_id, kBorderColorChannel));
+}
+
+void decide_keep(Runtime& rt, KeepFrame& frame, std::span<const NodeTextRange> selection) {
+  rt.paint_pass.keep.kept_nodes = 0;
+  frame.open.clear();
+  if (!keep_switched_off(rt)) take_frame_key(rt, frame);
+  const KeepState& keep = rt.paint_pass.keep;
+  if (rt.nodes.empty() || (!keep.recording && !keep.reuse_allowed)) {
+    frame.keep.assign(rt.nodes.size(), 0);
+    return;
+  }
+  find_previous_entries(rt, frame);
+  find_subtree_ends(rt, frame);
+  decide_nodes(rt, frame, selection);
+}
+
+void keep_close_subtrees(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
+                         std::optional<std::uint32_t> next_parent, std::uint64_t draw_items) {
+  if (!rt.paint_pass.keep.recording) return;
+  while (!frame.open.empty() && (!next_parent || *next_parent < frame.open.back()))
+    close_one_subtree(rt, frame, layers, draw_items);
+}
+
+void keep_record_entry(Runtime& rt, KeepFrame& frame, std::uint32_t index,
+                       std::uint64_t draw_items) {
+  if (!rt.paint_pass.keep.recording) return;
+  DisplayList& list = rt.display_list;
+  const RetainedNode& node = rt.nodes[index];
+  const auto at = [](std::size_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    return KeepRange{u, u};
+  };
+  const std::uint32_t p = frame.previous.empty() ? kNoKeepEntry : frame.previous[index];
+  const KeepEntry* prev = p == kNoKeepEntry ? nullptr : &rt.last_display_list.keep[p];
+  KeepEntry& e = list.keep[index];
+  e.node_id = node.node_id;
+  e.row_hash = keep_node_row_hash(rt, index);
+  e.paint_hash = 0;
+  e.instances = at(list.instances.size());
+  e.drawn = at(list.drawn.size());
+  e.glyph_pages = at(list.glyph_pages.size());
+  e.draw_items = at(draw_items);
+  e.generation = node.revision;
+  e.parent_offset = parent_offset(node, index);
+  e.subtree_end = 0;
+  const bool keepable =
+      prev && prev->generation == node.revision ? prev->keepable != 0 : is_plain_node(node);
+  e.keepable = keepable ? 1 : 0;
+  e.fit = keepable && paint_keep_eligible(rt, index, {}, {}) ? 1 : 0;
+  frame.open.push_back(index);
+}
+
+std::uint32_t keep_copy_subtree(Runtime& rt, KeepFrame& frame, std::uint32_t i,
+                                const PaintRecord& record, std::uint64_t& draw_items) {
+  KeepState& keep = rt.paint_pass.keep;
+  DisplayList& list = rt.display_list;
+  const DisplayList& last = rt.last_display_list;
+  if (keep.recording && list.keep[i].fit != 0) list.keep[i].paint_hash = paint_record_hash(record);
+  if (!keep.reuse_allowed || frame.keep.empty() || frame.keep[i] == 0) return 0;
+  const std::uint32_t p = frame.previous[i];
+  const KeepEntry& old = last.keep[p];
+  const std::uint32_t size = frame.subtree_end[i] - i;
+  if (old.paint_hash != list.keep[i].paint_hash || old.fit == 0 || old.subtree_end - p != size ||
+      rt.text->atlas.generation != frame.atlas_generation) {
+    return 0;
+  }
+  frame.open.pop_back();
+  const auto instance_shift =
+      static_cast<std::int64_t>(list.instances.size()) - old.instances.start;
+  const auto page_shift =
+      static_cast<std::int64_t>(list.glyph_pages.size()) - old.glyph_pages.start;
+  const auto item_shift = static_cast<std::int64_t>(draw_items) - old.draw_items.start;
+  if (rt.paint_pass.owner_tags) {
+    list.spring_ids.resize(list.instances.size(), 0);
+    append_range(list.spring_ids, last.spring_ids, old.instances);
+  }
+  append_range(list.instances, last.instances, old.instances);
+  append_range(list.glyph_pages, last.glyph_pages, old.glyph_pages);
+  const auto drawn_shift = static_cast<std::int64_t>(list.drawn.size()) - old.drawn.start;
+  for (std::uint32_t d = old.drawn.start; d < old.drawn.end; ++d)
+    list.drawn.push_back(last.drawn[d] - p + i);
+  for (std::uint32_t g = old.glyph_pages.start; g < old.glyph_pages.end; ++g)
+    rt.text->atlas.mark_page_used(last.glyph_pages[g].page, last.glyph_pages[g].area);
+  draw_items += old.draw_items.size();
+  copy_rows(list.painted_bounds, last.painted_bounds, i, p, size);
+  copy_rows(list.paint_scales, last.paint_scales, i, p, size);
+  copy_rows(list.in_view, last.in_view, i, p, size);
+  copy_rows(list.records, last.records, i, p, size);
+  for (std::uint32_t k = 0; k < size; ++k) {
+    KeepEntry e = last.keep[p + k];
+    move_range(e.instances, instance_shift);
+    move_range(e.drawn, drawn_shift);
+    move_range(e.glyph_pages, page_shift);
+    move_range(e.draw_items, item_shift);
+    e.subtree_end = e.subtree_end - p + i;
+    list.keep[i + k] = e;
+  }
+  keep.kept_nodes += size;
+  return size;
+}
+
+void finish_keep(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
+                 std::uint64_t draw_items) {
+  keep_close_subtrees(rt, frame, layers, std::nullopt, draw_items);
+  KeepState& keep = rt.paint_pass.keep;
+  if (keep.recording) {
+    set_subtree_ends(rt);
+  } else {
+    rt.display_list.keep.clear();
+  }
+  if (keep.recording && env::paint_keep_log()) write_summary(rt);
 }
 
 }  // namespace tarn

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "base/fx_hash.h"
+#include "tarn/runtime/paint/build/layers.h"
 
 namespace tarn {
 
 class Runtime;
 struct RetainedNode;
+struct PaintRecord;
+struct NodeTextRange;
 
 // A run of one list that a node's subtree produced: [start, end).
 struct KeepRange {
@@ -33,6 +36,7 @@ struct KeepEntry {
   std::uint64_t row_hash = 0;
   std::uint64_t paint_hash = 0;  // 0 until the node's paint record is final
   KeepRange instances;
+  KeepRange drawn;
   KeepRange glyph_pages;
   KeepRange draw_items;
   std::uint32_t generation = 0;
@@ -41,6 +45,73 @@ struct KeepEntry {
   std::uint8_t keepable = 0;
   std::uint8_t fit = 0;
 };
+
+// Why nodes were painted again, for the keep log.
+struct KeepCounters {
+  std::uint64_t unfit = 0;
+  std::uint64_t fresh = 0;
+  std::uint64_t moved = 0;
+  std::uint64_t rebuilt = 0;
+  std::uint64_t rows = 0;
+  std::uint64_t same = 0;
+};
+
+// What paint keep carries from one pass to the next.
+struct KeepState {
+  bool last_on = false;
+  std::uint64_t frame_key = 0;
+  bool reuse_allowed = false;
+  bool recording = false;
+  // Set to drop every reuse for one frame.
+  bool forget = false;
+  std::uint64_t kept_nodes = 0;
+  KeepCounters counters;
+};
+
+inline constexpr std::uint32_t kNoKeepEntry = ~std::uint32_t{0};
+
+// The keep tables of one pass, by node index.
+struct KeepFrame {
+  std::vector<std::uint32_t> previous;  // last frame's entry, kNoKeepEntry for none
+  std::vector<std::uint8_t> keep;
+  std::vector<std::uint32_t> subtree_end;
+  std::vector<std::uint32_t> open;  // nodes whose subtree has not closed
+  // The atlas generation the frame key was taken at; a page recycled since
+  // would leave copied glyph records on another glyph's texels.
+  std::uint64_t atlas_generation = 0;
+};
+
+// Whether keep is on this frame, with its frame key, and which subtrees
+// may be copied from last frame's lists.
+void decide_keep(Runtime& rt, KeepFrame& frame, std::span<const NodeTextRange> selection);
+
+// Closes every recorded subtree the next visited node lies outside of
+// (`next_parent` its parent, none for a root or the end of the walk),
+// closing the layer scopes opened inside it first.
+void keep_close_subtrees(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
+                         std::optional<std::uint32_t> next_parent, std::uint64_t draw_items);
+
+// Starts the node's entry as its visit begins.
+void keep_record_entry(Runtime& rt, KeepFrame& frame, std::uint32_t index,
+                       std::uint64_t draw_items);
+
+// Once the node's paint record is final: copies its subtree from last
+// frame's lists when nothing of it changed; gives the number of nodes
+// copied (0 when the node paints).
+[[nodiscard]] std::uint32_t keep_copy_subtree(Runtime& rt, KeepFrame& frame, std::uint32_t index,
+                                              const PaintRecord& record, std::uint64_t& draw_items);
+
+// After the walk: the last subtrees close, the entries get their subtree
+// ends, and the summary line is written when the keep log is on.
+void finish_keep(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
+                 std::uint64_t draw_items);
+
+[[nodiscard]] std::uint64_t paint_record_hash(const PaintRecord& record);
+// What every node's paint depends on; keys of two frames are compared.
+[[nodiscard]] std::uint64_t keep_frame_key(const Runtime& rt);
+// A node's own inputs that its paint record does not carry: its scene
+// frame and colours.
+[[nodiscard]] std::uint64_t keep_node_row_hash(const Runtime& rt, std::uint32_t index);
 
 // What the paint builder marks per node while it lays out a frame's paint,
 // for the tests that let it reuse a node's output of the last frame.

@@ -29,8 +29,12 @@ PaintPass prepare_frame_inputs(Runtime& rt) {
   pass.inputs = read_frame_inputs(rt);
   pass.layers = std::move(rt.paint_pass.layer_stack);
   pass.layers.clear();
-  pass.follow_order = walk_follows_order(rt);
+  rt.paint_keep.reset(rt.nodes.size());
   return pass;
+}
+
+void decide_keep_phase(Runtime& rt, PaintPass& pass) {
+  decide_keep(rt, pass.keep, pass.inputs.selection_ranges);
 }
 
 }  // namespace
@@ -39,6 +43,7 @@ bool paint_build(Runtime& rt) {
   start_pass(rt);
   reset_lists(rt);
   PaintPass pass = prepare_frame_inputs(rt);
+  decide_keep_phase(rt, pass);
   paint_walk(rt, pass);
   finish_paint_pass(rt, pass);
   return false;

@@ -5,6 +5,7 @@
 
 #include "tarn/runtime/paint/build/layers.h"
 #include "tarn/runtime/paint/cycle_state.h"
+#include "tarn/runtime/paint/keep.h"
 
 namespace tarn {
 
@@ -21,6 +22,7 @@ struct PaintPassState {
   bool owner_tags = false;
   bool painted = false;
   PaintCycleState cycles;
+  KeepState keep;
 };
 
 }  // namespace tarn

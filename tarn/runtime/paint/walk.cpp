@@ -4,7 +4,6 @@
 #include <cmath>
 #include <optional>
 
-#include "base/fatal.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/build/primitives/decorations.h"
@@ -25,13 +24,6 @@ float clamp01(float v) {
   return std::clamp(v, 0.0f, 1.0f);
 }
 
-bool needs_layer(const Runtime& rt, std::uint32_t index) {
-  const std::optional<FrameRecord> frame = rt.scene.frame_record(rt.nodes[index].node_id);
-  if (!frame) return false;
-  return (frame->opacity > 0.0f && frame->opacity < 1.0f) || frame->blur > 0.0f ||
-         std::fabs(frame->rotation) > 1e-6f;
-}
-
 bool is_child_of(const Runtime& rt, std::uint32_t child, std::uint32_t parent) {
   return child < rt.nodes.size() && rt.nodes[child].parent == parent;
 }
@@ -44,23 +36,22 @@ Vec4 as_rect(const Vec4& edges) {
 // it hands its children.
 class NodeVisit {
  public:
-  NodeVisit(Runtime& rt, PaintPass& pass, std::uint32_t index, std::uint32_t position)
-      : rt_(rt),
-        pass_(pass),
-        list_(rt.display_list),
-        index_(index),
-        position_(position),
-        node_(rt.nodes[index]) {}
+  NodeVisit(Runtime& rt, PaintPass& pass, std::uint32_t index)
+      : rt_(rt), pass_(pass), list_(rt.display_list), index_(index), node_(rt.nodes[index]) {}
 
   void run() {
+    keep_close_subtrees(rt_, pass_.keep, pass_.layers, node_.parent, pass_.draw_items);
     close_scopes_outside(list_, pass_.layers, rt_.nodes, index_);
     note_cycle_node();
+    keep_record_entry(rt_, pass_.keep, index_, pass_.draw_items);
     const std::optional<FrameRecord> frame = rt_.scene.frame_record(node_.node_id);
     if (!frame) return;
     frame_ = *frame;
     if (!inherit_record()) return;
     take_first_child_opacity();
     place_ = place_node(rt_, index_, frame_, record_.clip.current.clip, record_);
+    if (copy_kept_subtree()) return;
+    list_.drawn.push_back(index_);
     settle_clip();
     open_group_scope();
     if (!skipped()) {
@@ -75,6 +66,16 @@ class NodeVisit {
     PaintCycleState& cycles = rt_.paint_pass.cycles;
     cycles.node = index_;
     cycles.node_first_instance = list_.instances.size();
+  }
+
+  // A subtree nothing of which changed since the last frame is copied
+  // from its lists, and the walk passes over it.
+  bool copy_kept_subtree() {
+    const std::uint32_t copied =
+        keep_copy_subtree(rt_, pass_.keep, index_, record_, pass_.draw_items);
+    if (copied == 0) return false;
+    pass_.skip_until = index_ + copied;
+    return true;
   }
 
   // A hidden subtree draws nothing; its nodes keep the parent's record.
@@ -116,13 +117,7 @@ class NodeVisit {
 
   [[nodiscard]] bool skipped() const { return record_.skip != 0; }
 
-  [[nodiscard]] bool next_is_child() const {
-    const std::uint32_t next = position_ + 1;
-    if (next >= rt_.nodes.size()) return false;
-    const std::uint32_t node =
-        pass_.follow_order && next < rt_.paint_order.size() ? rt_.paint_order[next] : next;
-    return is_child_of(rt_, node, index_);
-  }
+  [[nodiscard]] bool next_is_child() const { return is_child_of(rt_, index_ + 1, index_); }
 
   [[nodiscard]] std::uint32_t contributions() const {
     std::uint32_t n = 0;
@@ -278,7 +273,6 @@ class NodeVisit {
   PaintPass& pass_;
   DisplayList& list_;
   std::uint32_t index_;
-  std::uint32_t position_;
   const RetainedNode& node_;
   FrameRecord frame_;
   PaintRecord record_;
@@ -288,21 +282,11 @@ class NodeVisit {
 
 }  // namespace
 
-bool walk_follows_order(const Runtime& rt) {
-  const std::vector<std::uint32_t>& order = rt.paint_order;
-  if (order.size() < 2) return false;
-  for (std::size_t k = 0; k + 1 < order.size(); ++k) {
-    if (is_child_of(rt, order[k + 1], order[k]) && needs_layer(rt, order[k])) return true;
-  }
-  return false;
-}
-
 void paint_walk(Runtime& rt, PaintPass& pass) {
   const auto n = static_cast<std::uint32_t>(rt.nodes.size());
-  for (std::uint32_t k = 0; k < n; ++k) {
-    const std::uint32_t i = pass.follow_order && k < rt.paint_order.size() ? rt.paint_order[k] : k;
-    if (i >= n) base::fatal("paint_walk: a paint position past the node list");
-    NodeVisit(rt, pass, i, k).run();
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (i < pass.skip_until) continue;
+    NodeVisit(rt, pass, i).run();
   }
 }
 

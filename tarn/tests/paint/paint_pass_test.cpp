@@ -7,6 +7,7 @@
 
 #include "tarn-motion/scene/scene.h"
 #include "tarn/el/el.h"
+#include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/clip.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/frame_inputs.h"
@@ -147,6 +148,61 @@ TEST(PaintPass, AnEmptyTreeYieldsEmptyLists) {
   EXPECT_FALSE(paint_build(*rt));
   EXPECT_TRUE(rt->display_list.instances.empty());
   EXPECT_TRUE(rt->paint_pass.layer_stack.empty());
+}
+
+// Plain boxes, which keep may copy: a root, a card with a chip, a row.
+El plain_tree(Color chip) {
+  return box("root", 320, 200)
+      .background(kPanel)
+      .child(box("card", 200, 80).background(kAccent).child(box("chip", 40, 20).background(chip)))
+      .child(box("row", 120, 30).background(kInk));
+}
+
+struct KeptPass {
+  std::vector<Instance> instances;
+  std::uint64_t kept = 0;
+};
+
+KeptPass pass_again(Runtime& rt) {
+  paint_build(rt);
+  return {rt.display_list.instances, rt.paint_pass.keep.kept_nodes};
+}
+
+// Paint keep: a steady pass copies every subtree; a changed leaf paints
+// its own subtree and its ancestors again while siblings are copied; a
+// recycled atlas page or keep switched off copies nothing; and every
+// copied pass equals a pass painted afresh.
+TEST(PaintKeep, CopiesWhatDidNotChange) {
+  FnView view([] { return plain_tree(kInk); });
+  auto rt = test::make_runtime(320, 200);
+  commit(*rt, view);
+  settle(*rt);
+  const KeptPass first = pass_again(*rt);
+  EXPECT_EQ(first.kept, 0u);
+  ASSERT_EQ(first.instances.size(), 4u);
+
+  const KeptPass steady = pass_again(*rt);
+  EXPECT_EQ(steady.kept, rt->nodes.size()) << "the root subtree is copied whole";
+  EXPECT_EQ(steady.instances, first.instances);
+
+  rt->scene.set_color(id_of(*rt, "chip"), kFillColorChannel, ValueKind::Color, kAccent);
+  settle(*rt);
+  const KeptPass leaf = pass_again(*rt);
+  EXPECT_EQ(leaf.kept, 1u) << "only the row, a sibling of the changed chip's ancestors";
+  EXPECT_NE(leaf.instances, first.instances);
+
+  ++rt->text->atlas.generation;
+  EXPECT_EQ(pass_again(*rt).kept, 0u) << "a recycled atlas page stops the copy";
+  EXPECT_EQ(pass_again(*rt).kept, rt->nodes.size());
+
+  rt->paint_keep_on = false;
+  const KeptPass off = pass_again(*rt);
+  EXPECT_EQ(off.kept, 0u);
+  EXPECT_EQ(off.instances, leaf.instances) << "keep off paints what keep on copies";
+  rt->paint_keep_on = true;
+  EXPECT_EQ(pass_again(*rt).kept, 0u) << "the frame after keep off records again";
+  EXPECT_EQ(pass_again(*rt).instances, leaf.instances);
+  EXPECT_EQ(rt->paint_pass.keep.kept_nodes, rt->nodes.size());
 }
 
 // Pixel snapping, axis by axis.
