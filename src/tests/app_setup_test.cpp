@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <thread>
 
 #include "src/tests/app_driver.h"
+#include "testing/command_run.h"
 #include "testing/fake_recorder.h"
 
 namespace morvex::app_testing {
@@ -97,14 +96,8 @@ ProcessRun run_morvex(const PrivateWorld& world, const std::string& args) {
   std::string err_file = (world.dir / "stderr.txt").string();
   std::string command = "env RECORD_DAEMON_HOME='" + (world.dir / "home").string() + "' '" +
                         MORVEX_EXE + "' " + args + " 2>'" + err_file + "'";
-  ProcessRun result;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-    result.out.append(buffer, n);
-  int status = pclose(pipe);
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const testing::CommandRun ran = testing::run_command(command);
+  ProcessRun result{.out = ran.out, .err = {}, .code = ran.code};
   std::ifstream err(err_file);
   result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
   return result;

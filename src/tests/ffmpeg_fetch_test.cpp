@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/os/sha256.h"
+#include "testing/command_run.h"
 #include "testing/https_fixture.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_folder.h"
@@ -300,13 +301,8 @@ class FetchModeTest : public ::testing::Test {
     testing::ScopedEnv path("PATH", path_variable);
     std::string command = "'" + (app_ / "morvex").native() + "' --fetch-ffmpeg 2>'" +
                           (home_ / "stderr").native() + "'";
-    ModeRun result;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[256];
-    while (pipe != nullptr && fgets(buffer, sizeof buffer, pipe) != nullptr)
-      result.out += buffer;
-    int status = pipe == nullptr ? -1 : pclose(pipe);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const testing::CommandRun ran = testing::run_command(command);
+    ModeRun result{.code = ran.code, .out = ran.out, .err = {}};
     result.err = os::read_file(home_ / "stderr").value_or("");
     return result;
   }

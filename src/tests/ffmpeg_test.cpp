@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "src/clips.h"
+#include "testing/command_run.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_folder.h"
 
@@ -19,12 +20,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 std::string run_output(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string out;
-  char buffer[256];
-  while (pipe && fgets(buffer, sizeof buffer, pipe.get()) != nullptr)
-    out += buffer;
-  return out;
+  return testing::run_command(command).out;
 }
 
 struct Probe {

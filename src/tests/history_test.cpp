@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/json/reader.h"
+#include "testing/command_run.h"
 #include "testing/hostile_folder.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_folder.h"
@@ -278,13 +279,9 @@ TEST_F(HistoryTest, GamesModeCountsEveryTimelineFile) {
   auto run = [&] {
     std::string command =
         fmt::format("RECORD_DAEMON_HOME='{}' '{}' --games", home.path().string(), MORVEX_EXE);
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, pipe))
-      out += buf;
-    EXPECT_EQ(pclose(pipe), 0);
-    return out;
+    const testing::CommandRun ran = testing::run_command(command);
+    EXPECT_EQ(ran.code, 0);
+    return ran.out;
   };
   EXPECT_EQ(run(), "0 timelines\n");
   write_timeline("a.json", timeline_text("a"), 1);

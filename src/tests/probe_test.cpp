@@ -1,12 +1,11 @@
 #include "src/probe.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <thread>
 
 #include "platform/json/reader.h"
+#include "testing/command_run.h"
 #include "testing/fake_recorder.h"
 #include "testing/temp_folder.h"
 
@@ -14,27 +13,11 @@ namespace morvex {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::CommandRun;
 using testing::FakeAnswer;
 using testing::FakeRecorder;
 using testing::FakeRequest;
-
-struct ProcessRun {
-  std::string out;
-  int code = -1;
-};
-
-// Runs a shell command line, capturing its standard output.
-ProcessRun run(const std::string& command) {
-  ProcessRun result;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-    result.out.append(buffer, n);
-  int status = pclose(pipe);
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
+using testing::run_command;
 
 // A private recorder world for one morvex process.
 std::string env(const testing::TempFolder& dir) {
@@ -56,7 +39,7 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-void expect_full_probe(const ProcessRun& probe) {
+void expect_full_probe(const CommandRun& probe) {
   EXPECT_EQ(probe.code, 0);
   auto printed = lines(probe.out);
   ASSERT_EQ(printed.size(), 6u) << probe.out;
@@ -70,7 +53,7 @@ void expect_full_probe(const ProcessRun& probe) {
 
 TEST(ProbeMode, WithoutARecorderPrintsOneLine) {
   testing::TempFolder dir;
-  ProcessRun probe = run(env(dir) + MORVEX_EXE " --probe");
+  CommandRun probe = run_command(env(dir) + MORVEX_EXE " --probe");
   EXPECT_EQ(probe.code, 0);
   EXPECT_EQ(probe.out,
             "daemon: record-daemon was not found next to the app or in record-daemon/target\n");
@@ -79,11 +62,11 @@ TEST(ProbeMode, WithoutARecorderPrintsOneLine) {
 #ifdef RECORD_DAEMON_EXE
 TEST(ProbeMode, AgainstARunningRecorderPrintsSixLines) {
   testing::TempFolder dir;
-  ASSERT_EQ(run(env(dir) + RECORD_DAEMON_EXE).code, 0) << "it detaches itself";
+  ASSERT_EQ(run_command(env(dir) + RECORD_DAEMON_EXE).code, 0) << "it detaches itself";
   for (int i = 0; i < 400 && !std::filesystem::exists(dir / "record-daemon-scratch"); ++i) {
     std::this_thread::sleep_for(5ms);
   }
-  expect_full_probe(run(env(dir) + MORVEX_EXE " --probe"));
+  expect_full_probe(run_command(env(dir) + MORVEX_EXE " --probe"));
   IpcConfig config{dir / "record-daemon-scratch"};
   EXPECT_TRUE(ipc_request(config, CommandName::shutdown, std::nullopt));
 }
@@ -93,7 +76,7 @@ TEST(ProbeMode, StartsTheRecorderBesideTheApp) {
   std::filesystem::create_directories(dir / "app");
   std::filesystem::copy_file(MORVEX_EXE, dir / "app/morvex");
   std::filesystem::create_symlink(RECORD_DAEMON_EXE, dir / "app/record-daemon");
-  expect_full_probe(run(env(dir) + (dir / "app/morvex").native() + " --probe"));
+  expect_full_probe(run_command(env(dir) + (dir / "app/morvex").native() + " --probe"));
   IpcConfig config{dir / "record-daemon-scratch"};
   EXPECT_TRUE(ipc_request(config, CommandName::shutdown, std::nullopt));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "home/data/logs"));
@@ -113,7 +96,7 @@ TEST(ProbeMode, ModesAreChosenByWholeArgumentsInScanOrder) {
       {"", false},
   };
   for (const Case& c : cases) {
-    ProcessRun result = run(env(dir) + MORVEX_EXE " " + c.args + " 2>/dev/null");
+    CommandRun result = run_command(env(dir) + MORVEX_EXE " " + c.args + " 2>/dev/null");
     EXPECT_EQ(result.out.starts_with("daemon: "), c.probes) << c.args << ": " << result.out;
     if (c.probes) {
       EXPECT_EQ(result.code, 0) << c.args;

@@ -21,6 +21,8 @@
 namespace tarn::commit {
 namespace {
 
+using test::advance;
+using test::commit;
 using test::FnView;
 using test::make_runtime;
 
@@ -38,18 +40,6 @@ PresencePhase phase_of(const Runtime& rt, std::string_view key) {
   const RetainedNode* node = node_with_key(rt, key);
   EXPECT_NE(node, nullptr) << key;
   return node ? rt.scene.presence_phase(node->node_id).phase : PresencePhase::Present;
-}
-
-void advance(Runtime& rt, double seconds) {
-  rt.clock += seconds;
-  rt.scene.advance_time(rt.clock);
-  (void)rt.scene.step();
-}
-
-void commit(Runtime& rt, AppView& view, std::uint8_t urgency = 0) {
-  HandlerCx cx;
-  cx.urgency = urgency;
-  rt.build_and_commit(view, cx);
 }
 
 Behaviour& behaviour(El& el) {

@@ -22,6 +22,8 @@
 namespace tarn::commit {
 namespace {
 
+using test::advance;
+using test::commit;
 using test::FnView;
 using test::make_runtime;
 
@@ -43,19 +45,6 @@ const RetainedNode* node_with_key(const Runtime& rt, std::string_view key) {
   for (const RetainedNode& n : rt.nodes)
     if (n.key == key) return &n;
   return nullptr;
-}
-
-// Advances the runtime's clock and its scene, as a frame does.
-void advance(Runtime& rt, double seconds) {
-  rt.clock += seconds;
-  rt.scene.advance_time(rt.clock);
-  (void)rt.scene.step();
-}
-
-void commit(Runtime& rt, AppView& view, std::uint8_t urgency = 0) {
-  HandlerCx cx;
-  cx.urgency = urgency;
-  rt.build_and_commit(view, cx);
 }
 
 TEST(CommitBudget, LineNamesTotalBudgetPhasesAndTheLargest) {

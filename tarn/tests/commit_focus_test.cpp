@@ -13,6 +13,7 @@
 namespace tarn {
 namespace {
 
+using test::commit;
 using test::FnView;
 using test::make_runtime;
 
@@ -32,11 +33,6 @@ const RetainedNode* node_with_key(const Runtime& rt, std::string_view key) {
   for (const RetainedNode& n : rt.nodes)
     if (n.key == key) return &n;
   return nullptr;
-}
-
-void commit(Runtime& rt, AppView& view) {
-  HandlerCx cx;
-  rt.build_and_commit(view, cx);
 }
 
 // Commits the view with `gone` present and focus on `focused`, then

@@ -15,6 +15,7 @@
 namespace tarn::commit {
 namespace {
 
+using test::commit;
 using test::make_runtime;
 
 constexpr float kResponse = 1.15f * 0.3f;
@@ -52,12 +53,6 @@ class ListView final : public AppView {
   float gap = 0.0f;
   bool list_shown = true;
 };
-
-void commit(Runtime& rt, AppView& view, std::uint8_t urgency = 0) {
-  HandlerCx cx;
-  cx.urgency = urgency;
-  rt.build_and_commit(view, cx);
-}
 
 std::uint64_t id_of(const Runtime& rt, std::string_view key) {
   for (const RetainedNode& n : rt.nodes)

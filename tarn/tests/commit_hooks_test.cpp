@@ -19,6 +19,7 @@
 namespace tarn {
 namespace {
 
+using test::commit;
 using test::FnView;
 using test::make_runtime;
 
@@ -28,11 +29,6 @@ El box(std::string key, float w, float h) {
 
 LiveBinding binding(const LiveRect& cell) {
   return LiveBinding{cell, std::nullopt, std::nullopt, 0};
-}
-
-void commit(Runtime& rt, AppView& view) {
-  HandlerCx cx;
-  rt.build_and_commit(view, cx);
 }
 
 TEST(Collectors, RecordValuesByKind) {

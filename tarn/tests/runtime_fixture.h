@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,6 +75,20 @@ inline Handlers& handlers_of(Runtime& rt, std::uint32_t index) {
   RetainedNode& node = rt.nodes[index];
   if (!node.handlers) node.handlers = base::Rc<Handlers>::make();
   return node.handlers->make_mut();
+}
+
+// Commits `view` as a frame's commit does, at the given urgency.
+inline void commit(Runtime& rt, AppView& view, std::uint8_t urgency = 0) {
+  HandlerCx cx;
+  cx.urgency = urgency;
+  rt.build_and_commit(view, cx);
+}
+
+// Advances the runtime's clock and its scene, as a frame does.
+inline void advance(Runtime& rt, double seconds) {
+  rt.clock += seconds;
+  rt.scene.advance_time(rt.clock);
+  (void)rt.scene.step();
 }
 
 }  // namespace tarn::test

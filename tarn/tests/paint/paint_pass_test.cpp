@@ -39,18 +39,14 @@ std::uint64_t id_of(const Runtime& rt, std::string_view key) {
 
 // Commits the view and lets the scene record its frames, as a frame does
 // before it paints.
-void commit(Runtime& rt, AppView& view) {
-  HandlerCx cx;
-  rt.build_and_commit(view, cx);
-  rt.scene.advance_time(rt.clock);
-  (void)rt.scene.step();
+void commit_for_paint(Runtime& rt, AppView& view) {
+  test::commit(rt, view);
+  test::advance(rt, 0.0);
 }
 
 // Steps the scene once more so no frame counts as just moved.
 void settle(Runtime& rt) {
-  rt.clock += 1.0;
-  rt.scene.advance_time(rt.clock);
-  (void)rt.scene.step();
+  test::advance(rt, 1.0);
 }
 
 std::string painted(Runtime& rt) {
@@ -92,7 +88,7 @@ TEST(PaintPass, FixtureTreesPaintTheirCommittedLists) {
   for (const Case& c : cases) {
     auto rt = test::make_runtime(320, 200, c.scale);
     FnView view(c.view);
-    commit(*rt, view);
+    commit_for_paint(*rt, view);
     c.pose(*rt);
     settle(*rt);
     dumps::expect_dump(c.name, painted(*rt));
@@ -110,7 +106,7 @@ TEST(PaintPass, TwoGenerationsTradePlaces) {
     if (row) root = std::move(root).child(box("row", 120, 30).background(kInk));
     return root;
   });
-  commit(*rt, view);
+  commit_for_paint(*rt, view);
   settle(*rt);
   paint_build(*rt);
   const std::vector<Instance> first = rt->display_list.instances;
@@ -120,7 +116,7 @@ TEST(PaintPass, TwoGenerationsTradePlaces) {
   EXPECT_EQ(rt->display_list.instances, first);
 
   row = false;
-  commit(*rt, view);
+  commit_for_paint(*rt, view);
   settle(*rt);
   const std::size_t room = rt->display_list.instances.capacity();
   paint_build(*rt);
@@ -133,7 +129,7 @@ TEST(PaintPass, TwoGenerationsTradePlaces) {
 TEST(PaintPass, LeavesPaintedBoundsInLogicalUnits) {
   auto rt = test::make_runtime(320, 200, 2.0f);
   FnView view(card_tree);
-  commit(*rt, view);
+  commit_for_paint(*rt, view);
   settle(*rt);
   paint_build(*rt);
   const auto index = *rt->node_index_of(id_of(*rt, "row"));
@@ -175,7 +171,7 @@ KeptPass pass_again(Runtime& rt) {
 TEST(PaintKeep, CopiesWhatDidNotChange) {
   FnView view([] { return plain_tree(kInk); });
   auto rt = test::make_runtime(320, 200);
-  commit(*rt, view);
+  commit_for_paint(*rt, view);
   settle(*rt);
   const KeptPass first = pass_again(*rt);
   EXPECT_EQ(first.kept, 0u);
