@@ -5,17 +5,12 @@
 #include <vector>
 
 #include "tarn/runtime/frame/paint_stand_in.h"
+#include "tarn/runtime/paint/cycle.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
 namespace {
-
-// Live reasons, bit 0 first; each names what keeps the frame loop live.
-namespace live {
-constexpr std::uint16_t kTrack = 0x1;
-constexpr std::uint16_t kTextFilling = 0x400;
-}  // namespace live
 
 class LayoutAndPaint {
  public:
@@ -61,7 +56,7 @@ class LayoutAndPaint {
     removed_.insert(step.removed.begin(), step.removed.end());
     scene_live_ = step.animating;
     ++rt_.frame_state.layout_passes;
-    if (scene_live_) reasons_ |= live::kTrack;
+    if (scene_live_) reasons_ |= motion_kind::kTrack;
     live_ = live_ || scene_live_;
   }
 
@@ -167,7 +162,7 @@ class LayoutAndPaint {
   }
 
   void write_live_reasons() {
-    rt_.frame_state.live_reasons = reasons_ | (text_filling_ ? live::kTextFilling : 0);
+    rt_.frame_state.live_reasons = reasons_ | (text_filling_ ? motion_kind::kTextFill : 0);
   }
 
   Runtime& rt_;
