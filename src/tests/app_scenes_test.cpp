@@ -39,10 +39,13 @@ TEST(AppScenes, NamesInTableOrder) {
                        "clips-delete", "many"}));
 }
 
-// Each scene on a fresh demo state, against its committed tree.
+// Each scene on a fresh demo state, against its committed tree. One world
+// serves every scene: the environment is set before any scene's detached
+// workers start, because changing it while one spawns a process races with
+// the spawn's read of the environment.
 TEST(AppScenes, EverySceneMatchesItsTree) {
+  PrivateWorld world;
   for (const auto& scene : app_scenes()) {
-    PrivateWorld world;
     AppDriver app{{"--snap=demo"}};
     app.scene(scene.name);
     std::string tree = app.tree();
@@ -107,9 +110,9 @@ TEST(AppScenes, WhatEachSceneSets) {
          EXPECT_EQ(s.history.size(), 60u);
        }},
   };
+  PrivateWorld world;  // one for every case, as above
   for (const SceneCase& c : cases) {
     SCOPED_TRACE(c.scene);
-    PrivateWorld world;
     AppDriver app{{"--snap=demo"}};
     app.scene(c.scene);
     c.expect(app.state());
