@@ -67,7 +67,25 @@ struct CounterApp {
   [[nodiscard]] float label_painted_width() const {
     return rt->painted[index_of("label")].rect.width;
   }
+  [[nodiscard]] float label_laid_width() const {
+    const RetainedNode& label = rt->nodes[index_of("label")];
+    return label.laid_rect[2] - label.laid_rect[0];
+  }
+
+  // Frames until nothing moves any more (the label springs to its new
+  // size).
+  void settle() {
+    for (int i = 0; i < 600 && frame(); ++i) {
+    }
+  }
 };
+
+// The glyph records of the frame's display list.
+std::size_t glyph_records(const Runtime& rt) {
+  return static_cast<std::size_t>(std::ranges::count_if(
+      rt.display_list.instances,
+      [](const Instance& r) { return r.params.y == static_cast<float>(InstanceKind::Glyph); }));
+}
 
 TEST(FrameStep, PressAtTheButtonCentreCommitsAndRepaintsTheLabel) {
   CounterApp app;
@@ -75,8 +93,11 @@ TEST(FrameStep, PressAtTheButtonCentreCommitsAndRepaintsTheLabel) {
   app.frame();
   ASSERT_EQ(app.hooks.view_calls, 1);
   ASSERT_EQ(app.label_text(), "Count: 0");
+  app.settle();
   const float before = app.label_painted_width();
   EXPECT_GT(before, 0.0f);
+  EXPECT_EQ(before, app.label_laid_width());
+  EXPECT_EQ(glyph_records(*app.rt), 7u) << "\"Count:0\" without its space";
   const Rect button = app.rt->painted[app.index_of("inc")].rect;
   EXPECT_EQ(button, (Rect{10, 10, 100, 40}));
 
@@ -87,7 +108,10 @@ TEST(FrameStep, PressAtTheButtonCentreCommitsAndRepaintsTheLabel) {
   EXPECT_EQ(app.state.count, 10);
   EXPECT_EQ(app.hooks.view_calls, 11) << "one commit per pressed frame";
   EXPECT_EQ(app.label_text(), "Count: 10");
+  EXPECT_EQ(glyph_records(*app.rt), 8u) << "the display list draws the new label";
+  app.settle();
   EXPECT_GT(app.label_painted_width(), before) << "the painted label follows its new text";
+  EXPECT_EQ(app.label_painted_width(), app.label_laid_width());
   EXPECT_FALSE(app.rt->press_at(300, 250)) << "nothing takes a press outside the button";
 }
 
@@ -95,13 +119,16 @@ TEST(FrameStep, StillFramePaintsOnceCommitsNothingAndStaysQuiet) {
   CounterApp app;
   app.rt->dirty = 1;
   app.frame();
+  app.settle();
   const int views = app.hooks.view_calls;
   const std::uint64_t passes = app.rt->frame_state.layout_passes;
+  const std::vector<Instance> drawn = app.rt->display_list.instances;
+  ASSERT_FALSE(drawn.empty());
   EXPECT_FALSE(app.frame());
   EXPECT_EQ(app.hooks.view_calls, views);
   EXPECT_EQ(app.rt->frame_state.layout_passes, passes + 1);
   EXPECT_EQ(app.rt->frame_state.live_reasons, 0);
-  EXPECT_EQ(app.rt->display_list.instances.size(), app.rt->nodes.size());
+  EXPECT_EQ(app.rt->display_list.instances, drawn) << "the still frame draws the same records";
 }
 
 TEST(FrameStep, TickChangeBeforeAKeyCommitsFirst) {

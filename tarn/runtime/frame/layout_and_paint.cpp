@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "tarn/runtime/frame/paint_stand_in.h"
 #include "tarn/runtime/paint/cycle.h"
 #include "tarn/runtime/paint/exit_cache.h"
+#include "tarn/runtime/paint/paint_build.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -113,7 +113,7 @@ class LayoutAndPaint {
     exiting_ = *rt_.exit_cache.leaving;
   }
 
-  void paint() { live_ = paint_stand_in(rt_, exiting_) || live_; }
+  void paint() { live_ = paint_build(rt_) || live_; }
 
   // Anchors and reveals hold against what was painted; every pass that
   // moved an offset paints again.
@@ -152,14 +152,7 @@ class LayoutAndPaint {
 
   void report_list_ranges() { live_ = rt_.report_list_ranges() || live_; }
 
-  // Text work of the frame: caches trimmed once per painted frame, and a
-  // wake-up when it wants another frame later.
-  void close() {
-    exiting_.clear();
-    if (std::optional<std::chrono::nanoseconds> later = rt_.text->frame_upkeep(false)) {
-      Runtime::schedule_timers(rt_.timer_deadlines, rt_.clock, {*later});
-    }
-  }
+  void close() { exiting_.clear(); }
 
   void write_live_reasons() {
     rt_.frame_state.live_reasons = reasons_ | (text_filling_ ? motion_kind::kTextFill : 0);
