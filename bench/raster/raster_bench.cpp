@@ -1,15 +1,18 @@
 // Fills of glyph-sized and icon-sized outlines by the icon code's analytic
 // coverage rasteriser (and its route for whole icon shapes), against
 // FreeType's smooth rasteriser and cairo on the same outlines. Glyphs come
-// from DejaVu Sans, unhinted. Prints the time ratios at the end.
+// from DejaVu Sans, unhinted. Checks first that the three fill each outline
+// alike, then prints the time ratios at the end.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,9 +25,9 @@
 
 namespace {
 
+using tarn::Point;
 using tarn::icon::Path;
 using tarn::icon::PathBuilder;
-using tarn::Point;
 using tarn::icon::Verb;
 
 constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -190,42 +193,34 @@ Fixture& fixture() {
   return f;
 }
 
-void BM_Aaa(benchmark::State& state, std::string name) {
-  const Outline& o = fixture().outlines.at(name);
-  std::vector<uint8_t> mask(static_cast<size_t>(o.size) * o.size);
-  for (auto _ : state) {
-    tarn::icon::analytic_coverage::rasterize_path(o.path, 0, static_cast<uint32_t>(o.size), o.size,
-                                                  mask);
-    benchmark::DoNotOptimize(mask.data());
-  }
-}
-
-void BM_FreeType(benchmark::State& state, std::string name) {
-  Fixture& f = fixture();
-  const Outline& o = f.outlines.at(name);
-  std::vector<unsigned char> buffer(static_cast<size_t>(o.size) * o.size);
+// FreeType's smooth rasteriser into a size × size grey bitmap.
+struct FreeTypeTarget {
+  std::vector<unsigned char> buffer;
   FT_Bitmap bitmap{};
-  bitmap.rows = static_cast<unsigned>(o.size);
-  bitmap.width = static_cast<unsigned>(o.size);
-  bitmap.pitch = o.size;
-  bitmap.buffer = buffer.data();
-  bitmap.num_grays = 256;
-  bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-  for (auto _ : state) {
-    std::fill(buffer.begin(), buffer.end(), 0);
-    FT_Outline_Get_Bitmap(f.lib, o.ft, &bitmap);
-    benchmark::DoNotOptimize(buffer.data());
-  }
-}
 
-void BM_Cairo(benchmark::State& state, std::string name) {
-  const Outline& o = fixture().outlines.at(name);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, o.size, o.size);
-  cairo_t* cr = cairo_create(surface);
-  for (auto _ : state) {
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  explicit FreeTypeTarget(int size) : buffer(static_cast<size_t>(size) * size) {
+    bitmap.rows = static_cast<unsigned>(size);
+    bitmap.width = static_cast<unsigned>(size);
+    bitmap.pitch = size;
+    bitmap.buffer = buffer.data();
+    bitmap.num_grays = 256;
+    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+  }
+  void fill(FT_Library lib, FT_Outline* outline) {
+    std::fill(buffer.begin(), buffer.end(), 0);
+    FT_Outline_Get_Bitmap(lib, outline, &bitmap);
+  }
+};
+
+// A cairo A8 surface holding the outline as its current path, built once, so
+// that each fill only clears and rasterises.
+struct CairoTarget {
+  cairo_surface_t* surface;
+  cairo_t* cr;
+
+  explicit CairoTarget(const Outline& o)
+      : surface(cairo_image_surface_create(CAIRO_FORMAT_A8, o.size, o.size)),
+        cr(cairo_create(surface)) {
     size_t pi = 0;
     Point cur{};
     for (Verb v : o.path.verbs) {
@@ -261,19 +256,140 @@ void BM_Cairo(benchmark::State& state, std::string name) {
           break;
       }
     }
-    cairo_fill(cr);
-    cairo_surface_flush(surface);
-    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
   }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
+  CairoTarget(const CairoTarget&) = delete;
+  CairoTarget& operator=(const CairoTarget&) = delete;
+  ~CairoTarget() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+  void fill() {
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_fill_preserve(cr);
+    cairo_surface_flush(surface);
+  }
+  std::vector<uint8_t> mask(int size) const {
+    std::vector<uint8_t> out(static_cast<size_t>(size) * size);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < size; ++y)
+      std::copy_n(data + static_cast<ptrdiff_t>(y) * stride, size, out.begin() + y * size);
+    return out;
+  }
+};
+
+void fill_ours(const Outline& o, std::vector<uint8_t>& mask) {
+  tarn::icon::analytic_coverage::rasterize_path(o.path, 0, static_cast<uint32_t>(o.size), o.size,
+                                                mask);
+}
+
+void BM_Aaa(benchmark::State& state, std::string name) {
+  const Outline& o = fixture().outlines.at(name);
+  std::vector<uint8_t> mask(static_cast<size_t>(o.size) * o.size);
+  for (auto _ : state) {
+    fill_ours(o, mask);
+    benchmark::DoNotOptimize(mask.data());
+  }
+}
+
+void BM_FreeType(benchmark::State& state, std::string name) {
+  Fixture& f = fixture();
+  const Outline& o = f.outlines.at(name);
+  FreeTypeTarget target(o.size);
+  for (auto _ : state) {
+    target.fill(f.lib, o.ft);
+    benchmark::DoNotOptimize(target.buffer.data());
+  }
+}
+
+void BM_Cairo(benchmark::State& state, std::string name) {
+  const Outline& o = fixture().outlines.at(name);
+  CairoTarget target(o);
+  for (auto _ : state) {
+    target.fill();
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(target.surface));
+  }
 }
 
 const char* kNames[] = {"glyph g 16", "glyph @ 16", "icon ring 24", "icon ring 48", "icon star 32"};
 
+// How far the three masks may differ and still count as the same fill: the
+// tolerance the rasteriser's tests hold it to against cairo. It snaps edge
+// ends to quarter pixels in y, so a pixel may differ by up to 64 levels; the
+// mean stays below 6 levels and the total coverage within 5 percent.
+constexpr int kMaxPixelDiff = 64;
+constexpr double kMaxMeanDiff = 6.0;
+constexpr double kMaxAreaError = 0.05;
+
+struct MaskDiff {
+  int max = 0;
+  double mean = 0;
+  double area_ratio = 1;
+};
+
+MaskDiff compare(const std::vector<uint8_t>& ours, const std::vector<uint8_t>& peer) {
+  MaskDiff d;
+  double sum = 0, area_ours = 0, area_peer = 0;
+  for (size_t i = 0; i < ours.size(); ++i) {
+    const int diff = std::abs(int{ours[i]} - int{peer[i]});
+    d.max = std::max(d.max, diff);
+    sum += diff;
+    area_ours += ours[i];
+    area_peer += peer[i];
+  }
+  d.mean = sum / static_cast<double>(ours.size());
+  d.area_ratio = area_peer > 0 ? area_ours / area_peer : (area_ours > 0 ? INFINITY : 1.0);
+  return d;
+}
+
+bool agrees(const char* outline, const char* peer, const MaskDiff& d) {
+  const bool ok = d.max <= kMaxPixelDiff && d.mean <= kMaxMeanDiff &&
+                  std::fabs(d.area_ratio - 1.0) <= kMaxAreaError;
+  std::printf("%-14s %-9s max %3d  mean %5.2f  area %5.3f  %s\n", outline, peer, d.max, d.mean,
+              d.area_ratio, ok ? "same fill" : "DIFFERENT FILL");
+  return ok;
+}
+
+// Fills every outline once with all three rasterisers and checks that the
+// masks agree, so that the times compare the same work.
+bool masks_agree() {
+  Fixture& f = fixture();
+  bool ok = true;
+  for (const char* name : kNames) {
+    const Outline& o = f.outlines.at(name);
+    std::vector<uint8_t> ours(static_cast<size_t>(o.size) * o.size);
+    fill_ours(o, ours);
+    FreeTypeTarget ft(o.size);
+    ft.fill(f.lib, o.ft);
+    CairoTarget cairo(o);
+    cairo.fill();
+    ok = agrees(name, "freetype", compare(ours, ft.buffer)) && ok;
+    ok = agrees(name, "cairo", compare(ours, cairo.mask(o.size))) && ok;
+  }
+  return ok;
+}
+
+// The time per fill: the median over the repetitions when there are several.
+double time_of(const bench::RatioReporter& reporter, const std::string& name) {
+  for (const std::string& key : {name + "_median", name}) {
+    if (auto it = reporter.times.find(key); it != reporter.times.end()) return it->second;
+  }
+  return NAN;
+}
+
 }  // namespace
 
+// Runs five repetitions, randomly interleaved, and reports their medians
+// unless the command line says otherwise: the machines these run on are
+// shared, and the ratios are only meaningful when both sides saw the same
+// load.
 int main(int argc, char** argv) {
+  if (!masks_agree()) {
+    std::fprintf(stderr, "bench_raster: the rasterisers do not fill the same outlines\n");
+    return 1;
+  }
   for (const char* name : kNames) {
     benchmark::RegisterBenchmark((std::string("aaa/") + name).c_str(), BM_Aaa, std::string(name));
     benchmark::RegisterBenchmark((std::string("freetype/") + name).c_str(), BM_FreeType,
@@ -281,19 +397,21 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("cairo/") + name).c_str(), BM_Cairo,
                                  std::string(name));
   }
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> args(argv, argv + argc);
+  std::string defaults[] = {"--benchmark_repetitions=5",
+                            "--benchmark_enable_random_interleaving=true",
+                            "--benchmark_report_aggregates_only=true"};
+  args.insert(args.begin() + 1, {defaults[0].data(), defaults[1].data(), defaults[2].data()});
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n%-14s %18s %14s\n", "outline", "aaa / freetype", "aaa / cairo");
   for (const char* name : kNames) {
-    const auto& t = reporter.times;
-    auto find = [&](const std::string& k) {
-      auto it = t.find(k);
-      return it == t.end() ? NAN : it->second;
-    };
-    const double aaa = find(std::string("aaa/") + name);
-    std::printf("%-14s %18.2f %14.2f\n", name, aaa / find(std::string("freetype/") + name),
-                aaa / find(std::string("cairo/") + name));
+    const double aaa = time_of(reporter, std::string("aaa/") + name);
+    std::printf("%-14s %18.2f %14.2f\n", name,
+                aaa / time_of(reporter, std::string("freetype/") + name),
+                aaa / time_of(reporter, std::string("cairo/") + name));
   }
   benchmark::Shutdown();
   return 0;

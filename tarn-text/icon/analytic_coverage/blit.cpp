@@ -4,17 +4,11 @@
 #include <array>
 #include <limits>
 #include <span>
+#include <vector>
 
 #include "base/int_math.h"
 
 namespace tarn::icon::analytic_coverage {
-
-uint8_t* CoverageMask::at(int32_t x, int32_t row) {
-  const int64_t index = (static_cast<int64_t>(row) - top) * static_cast<int64_t>(stride) +
-                        (static_cast<int64_t>(x) - left) + 1;
-  if (index < 0 || static_cast<uint64_t>(index) >= bytes.size()) return nullptr;
-  return &bytes[static_cast<size_t>(index)];
-}
 
 namespace blit {
 namespace {
@@ -44,13 +38,40 @@ uint8_t halve_area(int32_t p, int32_t q) {
   return static_cast<uint8_t>(((static_cast<int64_t>(p) + q) / 2) >> 8);
 }
 
-void add(CoverageMask& mask, int32_t row, int64_t x, uint8_t v) {
+inline void add(CoverageMask& mask, int32_t row, int64_t x, uint8_t v) {
   if (uint8_t* p = mask.at(static_cast<int32_t>(x), row))
     *p = static_cast<uint8_t>(std::min(255, *p + v));
 }
 
-void write_single(CoverageMask& mask, int32_t row, int64_t x, uint8_t area, uint8_t full_alpha,
-                  bool crowded) {
+// The byte index of (x, row), which may lie outside the bytes.
+int64_t index_of(const CoverageMask& mask, int32_t row, int64_t x) {
+  return (static_cast<int64_t>(row) - mask.top) * static_cast<int64_t>(mask.stride) +
+         (x - mask.left) + 1;
+}
+
+// Adds v to `count` pixels from x on, as `add` does one at a time.
+void add_run(CoverageMask& mask, int32_t row, int64_t x, int64_t count, uint8_t v) {
+  const int64_t start = index_of(mask, row, x);
+  const int64_t from = std::max<int64_t>(start, 0);
+  const int64_t to = std::min(start + count, static_cast<int64_t>(mask.bytes.size()));
+  uint8_t* p = mask.bytes.data();
+  for (int64_t i = from; i < to; ++i)
+    p[i] = static_cast<uint8_t>(std::min(255, p[i] + v));
+}
+
+// Adds values[i] to the pixel x + i, as `add` does one at a time.
+void add_values(CoverageMask& mask, int32_t row, int64_t x, std::span<const uint8_t> values) {
+  const int64_t start = index_of(mask, row, x);
+  const int64_t from = std::max<int64_t>(start, 0);
+  const int64_t to = std::min(start + static_cast<int64_t>(values.size()),
+                              static_cast<int64_t>(mask.bytes.size()));
+  uint8_t* p = mask.bytes.data();
+  for (int64_t i = from; i < to; ++i)
+    p[i] = static_cast<uint8_t>(std::min(255, p[i] + values[static_cast<size_t>(i - start)]));
+}
+
+inline void write_single(CoverageMask& mask, int32_t row, int64_t x, uint8_t area,
+                         uint8_t full_alpha, bool crowded) {
   uint8_t* p = mask.at(static_cast<int32_t>(x), row);
   if (p == nullptr) return;
   if (full_alpha == 255 && !crowded) {
@@ -152,8 +173,7 @@ void cover_sloped_row(CoverageMask& mask, int32_t row, int32_t ul, int32_t ur, i
     for (int64_t i = uR; i < lR; ++i)
       sub_sat(alphas[i - L], temp[i - L]);
   }
-  for (int64_t i = 0; i < len; ++i)
-    add(mask, row, L + i, alphas[i]);
+  add_values(mask, row, L, alphas.first(static_cast<size_t>(len)));
 }
 
 void cover_trapezoid_row(CoverageMask& mask, int32_t row, int32_t ul, int32_t ur, int32_t ll,
@@ -195,8 +215,7 @@ void cover_trapezoid_row(CoverageMask& mask, int32_t row, int32_t ul, int32_t ur
   if (join_left < join_right) {
     const int64_t first = join_left >> 16;
     const int64_t count = (static_cast<int64_t>(ur) - join_left) >> 16;
-    for (int64_t i = 0; i < count; ++i)
-      add(mask, row, first + i, full_alpha);
+    add_run(mask, row, first, count, full_alpha);
   }
   if (lr > join_right) {
     const int64_t n = ceil_int(static_cast<int64_t>(lr) - join_right);

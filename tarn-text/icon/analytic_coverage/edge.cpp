@@ -9,37 +9,6 @@
 #include "tarn-text/icon/path.h"
 
 namespace tarn::icon::analytic_coverage {
-namespace fixed {
-
-int32_t sat_i32(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483648.0) return kMax32;
-  if (v < -2147483648.0) return kMin32;
-  return static_cast<int32_t>(v);
-}
-int32_t sat_i32(float v) {
-  return sat_i32(static_cast<double>(v));
-}
-
-int32_t clamp_i64(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, kMin32, kMax32));
-}
-
-int32_t exact_div(int32_t a, int32_t b) {
-  if (a >= -32768 && a <= 32767) return (a * 65536) / b;
-  return clamp_i64((static_cast<int64_t>(a) * 65536) / b);
-}
-
-int32_t quick_div(int32_t a, int32_t b) {
-  const int64_t ab = std::abs(static_cast<int64_t>(b));
-  if (ab >= 8 && ab <= 1023 && std::abs(static_cast<int64_t>(a)) < 4096) {
-    return ((4194304 / b) * a) >> 6;
-  }
-  return exact_div(a, b);
-}
-
-}  // namespace fixed
-
 namespace {
 
 using base::wrapping_add;
@@ -158,7 +127,7 @@ bool CoverageEdge::set_segment(int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
   } else if (s == 0) {
     inv_slope = 0;
   } else if (s <= 1023) {
-    inv_slope = 4194304 / s;
+    inv_slope = fixed::inverse22(s);
   } else {
     inv_slope = abs32(fixed::quick_div(height6, dx6));
   }
@@ -274,7 +243,7 @@ void push_line(std::vector<CoverageEdge>& list, float x0, float y0, float x1, fl
   if (dx6 == 0 || slope == 0) {
     inv = kMax32;
   } else if (abs32(slope) <= 1023) {
-    inv = 4194304 / abs32(slope);
+    inv = fixed::inverse22(abs32(slope));
   } else {
     inv = abs32(fixed::quick_div(dy6, dx6));
   }
@@ -317,7 +286,7 @@ void push_line(std::vector<CoverageEdge>& list, float x0, float y0, float x1, fl
     }
   }
 
-  CoverageEdge e;
+  CoverageEdge& e = list.emplace_back();
   e.x = e.x_top = X0;
   e.dx = slope;
   e.y = e.y_top = Y0;
@@ -325,7 +294,6 @@ void push_line(std::vector<CoverageEdge>& list, float x0, float y0, float x1, fl
   e.inv_slope = inv;
   e.winding = winding;
   e.kind = 0;
-  list.push_back(e);
 }
 
 namespace {
@@ -347,7 +315,7 @@ void push_monotonic_quad(std::vector<CoverageEdge>& list, Point p0, Point p1, Po
   if (shift == 0) shift = 1;
   if (shift > 6) shift = 6;
 
-  CoverageEdge e;
+  CoverageEdge& e = list.emplace_back();
   e.kind = 1;
   e.winding = winding;
   e.steps = 1 << shift;
@@ -364,7 +332,7 @@ void push_monotonic_quad(std::vector<CoverageEdge>& list, Point p0, Point p1, Po
   e.end_y = snap_quarter(fdot8_to_fixed(Y2));
   e.snap_x = e.cur_x;
   e.snap_y = e.cur_y;
-  if (e.step_quad()) list.push_back(e);
+  if (!e.step_quad()) list.pop_back();
 }
 
 void push_monotonic_cubic(std::vector<CoverageEdge>& list, const Point pts[4]) {
@@ -399,7 +367,7 @@ void push_monotonic_cubic(std::vector<CoverageEdge>& list, const Point pts[4]) {
     up = 9 - s;
   }
 
-  CoverageEdge e;
+  CoverageEdge& e = list.emplace_back();
   e.kind = 2;
   e.winding = winding;
   auto coefficients = [&](const int32_t* v, int32_t& cur, int32_t& d1, int32_t& d2, int32_t& d3,
@@ -424,7 +392,7 @@ void push_monotonic_cubic(std::vector<CoverageEdge>& list, const Point pts[4]) {
   e.d_shift = down;
   e.snap_y = e.cur_y;
   e.snap_x = 0;
-  if (e.step_curve()) list.push_back(e);
+  if (!e.step_curve()) list.pop_back();
 }
 
 }  // namespace
@@ -458,8 +426,8 @@ void push_cubic(std::vector<CoverageEdge>& list, Point p0, Point p1, Point p2, P
 
 }  // namespace edge
 
-std::vector<CoverageEdge> collect_edges(const Path& path) {
-  std::vector<CoverageEdge> list;
+void collect_edges(const Path& path, std::vector<CoverageEdge>& list) {
+  list.clear();
   list.push_back(sentinel(kMin32));
   list.push_back(sentinel(kMax32));
   Point current{}, start{};
@@ -521,7 +489,6 @@ std::vector<CoverageEdge> collect_edges(const Path& path) {
     }
   }
   close_contour();
-  return list;
 }
 
 }  // namespace tarn::icon::analytic_coverage

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -42,9 +46,10 @@ struct CoverageEdge {
   bool step_curve();
 };
 
-// The edge list of a path: head and tail sentinels, then the path's edges in
-// path order. Every contour is closed for filling.
-std::vector<CoverageEdge> collect_edges(const Path& path);
+// The edge list of a path into `list` (cleared first, its capacity kept):
+// head and tail sentinels, then the path's edges in path order. Every
+// contour is closed for filling.
+void collect_edges(const Path& path, std::vector<CoverageEdge>& list);
 
 namespace edge {
 void push_line(std::vector<CoverageEdge>& list, float x0, float y0, float x1, float y1);
@@ -52,12 +57,44 @@ void push_quad(std::vector<CoverageEdge>& list, Point p0, Point p1, Point p2);
 void push_cubic(std::vector<CoverageEdge>& list, Point p0, Point p1, Point p2, Point p3);
 }  // namespace edge
 
-// Fixed-point helpers shared with the walk.
+// Fixed-point helpers shared with the walk, inline because the edge steps
+// call them once per segment.
 namespace fixed {
-int32_t sat_i32(float v);
-int32_t sat_i32(double v);
-int32_t quick_div(int32_t a, int32_t b);
-int32_t exact_div(int32_t a, int32_t b);
+inline int32_t sat_i32(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483648.0) return kMax32;
+  if (v < -2147483648.0) return kMin32;
+  return static_cast<int32_t>(v);
+}
+inline int32_t sat_i32(float v) {
+  return sat_i32(static_cast<double>(v));
+}
+inline int32_t clamp_i64(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, kMin32, kMax32));
+}
+inline int32_t exact_div(int32_t a, int32_t b) {
+  if (a >= -32768 && a <= 32767) return (a * 65536) / b;
+  return clamp_i64((static_cast<int64_t>(a) * 65536) / b);
+}
+// 2^22 / d for d in 1..1023 (0 for d = 0), the quotients every short
+// slope divides by; a look-up is several times cheaper than the division.
+inline constexpr std::array<int32_t, 1024> kInverse22 = [] {
+  std::array<int32_t, 1024> t{};
+  for (int32_t d = 1; d < 1024; ++d)
+    t[static_cast<size_t>(d)] = 4194304 / d;
+  return t;
+}();
+inline int32_t inverse22(int32_t d) {
+  return kInverse22[static_cast<size_t>(d)];
+}
+inline int32_t quick_div(int32_t a, int32_t b) {
+  const int64_t ab = std::abs(static_cast<int64_t>(b));
+  if (ab >= 8 && ab <= 1023 && std::abs(static_cast<int64_t>(a)) < 4096) {
+    const int32_t q = inverse22(static_cast<int32_t>(ab));
+    return ((b < 0 ? -q : q) * a) >> 6;
+  }
+  return exact_div(a, b);
+}
 }  // namespace fixed
 
 }  // namespace tarn::icon::analytic_coverage

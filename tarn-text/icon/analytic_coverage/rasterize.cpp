@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <numeric>
 
 #include "base/int_math.h"
 #include "tarn-text/icon/analytic_coverage/blit.h"
@@ -223,6 +222,72 @@ struct Walk {
   int64_t pending_ = kTail;
 };
 
+// The order the walk starts from: by top, then x, then slope; edges that tie
+// keep their path order.
+struct EdgeOrder {
+  int32_t y_top, x, dx;
+  int32_t index;
+
+  friend bool operator<(const EdgeOrder& a, const EdgeOrder& b) {
+    if (a.y_top != b.y_top) return a.y_top < b.y_top;
+    if (a.x != b.x) return a.x < b.x;
+    if (a.dx != b.dx) return a.dx < b.dx;
+    return a.index < b.index;
+  }
+};
+
+// Buffers reused by every fill on a thread, so that a fill allocates only
+// when it needs more than any fill before it.
+struct Scratch {
+  std::vector<CoverageEdge> edges;
+  std::vector<EdgeOrder> order;
+  std::vector<uint8_t> mask;
+};
+
+Scratch& thread_scratch() {
+  thread_local Scratch scratch;
+  return scratch;
+}
+
+// Links the edges after the head sentinel, sorted; returns the first.
+int64_t link_sorted(std::vector<CoverageEdge>& edges, std::vector<EdgeOrder>& order) {
+  order.clear();
+  for (size_t i = 2; i < edges.size(); ++i)
+    order.push_back({edges[i].y_top, edges[i].x, edges[i].dx, static_cast<int32_t>(i)});
+  std::sort(order.begin(), order.end());
+  int64_t prev = kHead;
+  for (const EdgeOrder& o : order) {
+    edges[static_cast<size_t>(prev)].next = o.index;
+    edges[static_cast<size_t>(o.index)].prev = prev;
+    prev = o.index;
+  }
+  edges[static_cast<size_t>(prev)].next = kTail;
+  edges[kTail].prev = prev;
+  edges[kHead].prev = -1;
+  edges[kTail].next = -1;
+  return order[0].index;
+}
+
+// Copies the clipped box of the accumulation mask into `out`. Masks too
+// large for exact coverage snap near-empty and near-full pixels.
+void copy_out(const CoverageMask& mask, int64_t CL, int64_t CT, int64_t CR, int64_t CB, bool exact,
+              uint32_t width, std::span<uint8_t> out) {
+  const size_t count = static_cast<size_t>(CR - CL);
+  for (int64_t row = CT; row < CB; ++row) {
+    const uint8_t* from = mask.bytes.data() + (row - mask.top) * static_cast<int64_t>(mask.stride) +
+                          (CL - mask.left) + 1;
+    uint8_t* to = out.data() + row * width + CL;
+    if (exact) {
+      std::copy_n(from, count, to);
+    } else {
+      for (size_t i = 0; i < count; ++i) {
+        const uint8_t v = from[i];
+        to[i] = v < 8 ? 0 : v >= 248 ? 255 : v;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void rasterize_path(const Path& path, uint8_t fill_rule, uint32_t width, int32_t height,
@@ -237,37 +302,18 @@ void rasterize_path(const Path& path, uint8_t fill_rule, uint32_t width, int32_t
   const int64_t CR = std::min<int64_t>(R, width), CB = std::min(B, height);
   if (CR <= CL || CB <= CT) return;
 
-  std::vector<CoverageEdge> edges = collect_edges(path);
+  Scratch& scratch = thread_scratch();
+  std::vector<CoverageEdge>& edges = scratch.edges;
+  collect_edges(path, edges);
   if (edges.size() <= 2) return;
 
   const int64_t clipped_w = CR - CL, clipped_h = CB - CT;
   const bool exact = clipped_w < 33 && ((clipped_w + 3) & ~int64_t{3}) * clipped_h < 1025;
   if (MW > 2048 || MH > 2048 || static_cast<int64_t>(MW) * MH > 1048576) return;
 
-  CoverageMask mask;
-  mask.bytes.assign(static_cast<size_t>(MW) * static_cast<size_t>(MH) + 2, 0);
-  mask.stride = static_cast<uint64_t>(MW);
-  mask.left = L;
-  mask.top = T;
-
-  std::vector<int64_t> order(edges.size() - 2);
-  std::iota(order.begin(), order.end(), 2);
-  std::stable_sort(order.begin(), order.end(), [&](int64_t a, int64_t b) {
-    const CoverageEdge &ea = edges[static_cast<size_t>(a)], &eb = edges[static_cast<size_t>(b)];
-    if (ea.y_top != eb.y_top) return ea.y_top < eb.y_top;
-    if (ea.x != eb.x) return ea.x < eb.x;
-    return ea.dx < eb.dx;
-  });
-  int64_t prev = kHead;
-  for (int64_t i : order) {
-    edges[static_cast<size_t>(prev)].next = i;
-    edges[static_cast<size_t>(i)].prev = prev;
-    prev = i;
-  }
-  edges[static_cast<size_t>(prev)].next = kTail;
-  edges[kTail].prev = prev;
-  edges[kHead].prev = -1;
-  edges[kTail].next = -1;
+  scratch.mask.assign(static_cast<size_t>(MW) * static_cast<size_t>(MH) + 2, 0);
+  CoverageMask mask{scratch.mask, static_cast<uint64_t>(MW), L, T};
+  const int64_t first = link_sorted(edges, scratch.order);
 
   Walk walk{edges, mask, base::wrapping_mul(L, int32_t{65536}),
             base::wrapping_mul(R, int32_t{65536}),
@@ -276,7 +322,7 @@ void rasterize_path(const Path& path, uint8_t fill_rule, uint32_t width, int32_t
   edges[kTail].x = edges[kTail].x_top = walk.right_clip;
 
   int32_t y =
-      std::max(base::wrapping_mul(T, int32_t{65536}), edges[static_cast<size_t>(order[0])].y_top);
+      std::max(base::wrapping_mul(T, int32_t{65536}), edges[static_cast<size_t>(first)].y_top);
   int32_t next_next_y = kMax32;
   int64_t edge = edges[kHead].next;
   for (; walk.at(edge).y_top <= y; edge = walk.at(edge).next) {
@@ -294,14 +340,7 @@ void rasterize_path(const Path& path, uint8_t fill_rule, uint32_t width, int32_t
     walk.merge_new_edges(walk.pending_, y, next_next_y);
     ++count;
   }
-
-  for (int64_t row = CT; row < CB; ++row) {
-    for (int64_t col = CL; col < CR; ++col) {
-      uint8_t v = *mask.at(static_cast<int32_t>(col), static_cast<int32_t>(row));
-      if (!exact) v = v < 8 ? 0 : v >= 248 ? 255 : v;
-      out[static_cast<size_t>(row * width + col)] = v;
-    }
-  }
+  copy_out(mask, CL, CT, CR, CB, exact, width, out);
 }
 
 }  // namespace tarn::icon::analytic_coverage

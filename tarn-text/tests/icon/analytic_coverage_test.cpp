@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/fx_hash.h"
 #include "tarn-text/icon/analytic_coverage/edge.h"
 #include "tarn-text/icon/analytic_coverage/rasterize.h"
 #include "tarn-text/tests/icon/cairo_reference.h"
@@ -15,6 +16,12 @@ std::vector<uint8_t> fill(const Path& path, bool even_odd, int w, int h) {
   std::vector<uint8_t> out(static_cast<size_t>(w) * h, 7);
   analytic_coverage::rasterize_path(path, even_odd ? 1 : 0, static_cast<uint32_t>(w), h, out);
   return out;
+}
+
+std::vector<analytic_coverage::CoverageEdge> edges_of(const Path& path) {
+  std::vector<analytic_coverage::CoverageEdge> list;
+  analytic_coverage::collect_edges(path, list);
+  return list;
 }
 
 // The analytic rasteriser agrees with cairo's coverage of the same outlines.
@@ -120,29 +127,83 @@ TEST(AnalyticCoverageRasterizer, SnapsOnlyLargeMasks) {
   EXPECT_EQ(l[0], 255);
 }
 
+// The masks as the rasteriser has always filled them, pinned bit for bit by
+// their coverage total and a hash of their bytes, so that reworking the edge
+// list, the walk or the spans for speed cannot move a single pixel. The
+// cases reach each route: curves of both kinds and conics, both fill rules,
+// masks past the exact-coverage size, rows longer than 63 pixels, shapes past
+// every side of the output, shallow edges, crossings and quarter-pixel bands.
+TEST(AnalyticCoverageRasterizer, MasksStayBitForBit) {
+  struct Pinned {
+    const char* name;
+    const char* d;
+    float scale;
+    bool even_odd;
+    int width, height;
+    uint64_t sum, hash;
+  };
+  const Pinned cases[] = {
+      {"curves, non-zero",
+       "M8 1C12 1 15 4 15 8S12 15 8 15 1 12 1 8 4 1 8 1ZM8 4Q11 4 11 8T8 12 5 8 8 4Z", 1, false, 16,
+       16, 39205, 0xc8316047603222d2},
+      {"curves, even-odd",
+       "M8 1C12 1 15 4 15 8S12 15 8 15 1 12 1 8 4 1 8 1ZM8 4Q11 4 11 8T8 12 5 8 8 4Z", 1, true, 16,
+       16, 29257, 0x71f1ac1011ce63ed},
+      {"star 32, non-zero", "M8 1 10 15 1 5H15L6 15Z", 2, false, 32, 32, 64445, 0x2face29853658393},
+      {"star 32, even-odd", "M8 1 10 15 1 5H15L6 15Z", 2, true, 32, 32, 49347, 0xf8e55272a8a687b2},
+      {"arc ring 48", "M8 1A7 7 0 1 0 8 15A7 7 0 1 0 8 1ZM8 4A4 4 0 1 1 8 12A4 4 0 1 1 8 4Z", 3,
+       true, 48, 48, 235558, 0xd173d3281b166ba5},
+      {"snapped circle 64", "M1 8a7 7 0 1 0 14 0a7 7 0 1 0 -14 0Z", 4, false, 64, 64, 625436,
+       0x6c452507527f65da},
+      {"rows over 63 pixels", "M1 1 100 20 60 90Z", 1, false, 128, 100, 980488, 0xa9ac16186baed65a},
+      {"past every side", "M-6 -3 20 4 9 22Z", 1, false, 16, 16, 52731, 0x52aabf6ae72511a6},
+      {"output smaller than the shape", "M1 1H15L8 15Z", 1, false, 10, 12, 17522,
+       0x1ad1a1776450d41a},
+      {"shallow sliver", "M0 5 30 5.3 30 5.6 0 5.4Z", 1, false, 32, 32, 2894, 0x2225f6ef9759dc98},
+      {"zigzag crossings", "M0 0 16 2 0 4 16 6 0 8 16 10 0 12 16 14 0 16Z", 1, false, 16, 16, 32592,
+       0x266c34badfd4eff1},
+      {"cubic s-curve 40", "M1 1C16 1 -1 16 15 15L1 15Z", 2.5, false, 40, 40, 145424,
+       0x8e25d9169864d3ad},
+      {"two pixels", "M0.3 0.4 1.7 0.2 1.2 1.9Z", 1, false, 2, 2, 302, 0xa6efad2eb88da120},
+      {"quarter bands", "M1.1 2.25 6.3 2.4 5.8 6.85 1 6Z", 1, false, 8, 8, 5149,
+       0x769a87d4d0c5ff51},
+  };
+  for (const Pinned& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto mask = fill(path_from_data(c.d, c.scale), c.even_odd, c.width, c.height);
+    uint64_t sum = 0, hash = 0;
+    for (uint8_t v : mask) {
+      sum += v;
+      hash = base::fx_add(hash, v);
+    }
+    EXPECT_EQ(sum, c.sum);
+    EXPECT_EQ(hash, c.hash);
+  }
+}
+
 TEST(CoverageEdges, LinesAndCurves) {
-  std::vector<analytic_coverage::CoverageEdge> list = analytic_coverage::collect_edges(Path{});
+  std::vector<analytic_coverage::CoverageEdge> list = edges_of(Path{});
   ASSERT_EQ(list.size(), 2u);
   analytic_coverage::edge::push_line(list, 0, 0.1f, 10, 0.12f);
   EXPECT_EQ(list.size(), 2u);
   // Rectangle sides: vertical, windings +1 and -1.
-  auto rect = analytic_coverage::collect_edges(path_from_data("M1 1H5V5H1Z"));
+  auto rect = edges_of(path_from_data("M1 1H5V5H1Z"));
   ASSERT_EQ(rect.size(), 4u);
   EXPECT_EQ(rect[2].inv_slope, analytic_coverage::kMax32);
   EXPECT_EQ(rect[2].winding + rect[3].winding, 0);
   // Down and straight back up on the same x cancel.
-  auto cancel = analytic_coverage::collect_edges(path_from_data("M3 1V6V1"));
+  auto cancel = edges_of(path_from_data("M3 1V6V1"));
   EXPECT_EQ(cancel.size(), 2u);
   // A hump: two edges meeting at its top.
-  auto hump = analytic_coverage::collect_edges(path_from_data("M0 8Q4 0 8 8"));
+  auto hump = edges_of(path_from_data("M0 8Q4 0 8 8"));
   ASSERT_EQ(hump.size(), 4u);
   EXPECT_EQ(hump[2].winding, -1);
   EXPECT_EQ(hump[3].winding, 1);
   // An S-shaped cubic with two y extrema: three edges plus the closing line.
-  auto s = analytic_coverage::collect_edges(path_from_data("M0 0C2 10 6 -10 8 0"));
+  auto s = edges_of(path_from_data("M0 0C2 10 6 -10 8 0"));
   EXPECT_EQ(s.size(), 2u + 3u);
   // A straight quadratic takes the least step count.
-  std::vector<analytic_coverage::CoverageEdge> q = analytic_coverage::collect_edges(Path{});
+  std::vector<analytic_coverage::CoverageEdge> q = edges_of(Path{});
   analytic_coverage::edge::push_quad(q, {0, 0}, {1, 2}, {2, 4});
   ASSERT_EQ(q.size(), 3u);
   EXPECT_EQ(q[2].step_shift, 0);
