@@ -184,6 +184,7 @@ class NodeVisit {
     d.paint_scale = record_.scale;
     d.colors = {.opacity = opacity, .srgb_encode = encode_srgb()};
     d.background = background();
+    if (node_.visual) d.vertical_gradient = (*node_.visual)->gradient;
     if (node_.decor) {
       const Decor& decor = **node_.decor;
       d.border.width = decor.border_width;
