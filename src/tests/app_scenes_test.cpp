@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "src/tests/app_driver.h"
+#include "tarn/testing/render_scene.h"
 
 namespace morvex::app_testing {
 namespace {
@@ -55,6 +56,19 @@ TEST(AppScenes, EverySceneMatchesItsTree) {
       continue;
     }
     EXPECT_EQ(tree, read_text(file)) << scene.name << ": " << file;
+  }
+}
+
+// Three screens drawn through the whole pipeline at the main window's
+// size, against their committed pictures.
+TEST(AppScenes, ReferencedScenesMatchTheirPictures) {
+  PrivateWorld world;  // one for every scene, as above
+  for (std::string_view name : {"history", "settings", "recording-live-delete"}) {
+    AppDriver app{{"--snap=demo"}};
+    app.scene(name);
+    tarn::RgbaImage image =
+        tarn::testing::render_scene(app.hooks(), tarn::testing::SceneSize{1200, 800, 1.0f, 1});
+    tarn::testing::expect_matches_reference(image, name);
   }
 }
 

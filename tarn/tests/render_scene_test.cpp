@@ -85,6 +85,50 @@ TEST(RenderScene, ScaleGivesDevicePixelsAndThePresentClearsIncompleteText) {
   EXPECT_FALSE(text_incomplete().load());
 }
 
+// Whole pictures through the pipeline, against committed references:
+// shaped text in three scripts with a colour emoji, and boxes with rounded
+// corners, borders and a gradient.
+TEST(RenderScene, MatchesItsReferences) {
+  const Color ink{0.9f, 0.9f, 0.92f, 1.0f};
+  auto text_lines = [&] {
+    return El{}.key("lines").absolute_at(8, 8).child(
+        el::text(
+            "Latin, \u05E2\u05D1\u05E8\u05D9\u05EA, \u0627\u0644\u0639\u0631\u0628\u064A\u0629 "
+            "\U0001F600")
+            .text_style(el::TextStyle{.size = 16.0f})
+            .color(ink));
+  };
+  El boxes = El{}.key("boxes")
+                 .absolute_at(8, 48)
+                 .gap(8, 8)
+                 .child(El{}.key("rounded")
+                            .width(Dimension::points(60))
+                            .height(Dimension::points(32))
+                            .radius(8)
+                            .background(Color{0.2f, 0.4f, 0.9f, 1.0f})
+                            .border(2, Color{1.0f, 1.0f, 1.0f, 1.0f}))
+                 .child(El{}.key("gradient")
+                            .width(Dimension::points(60))
+                            .height(Dimension::points(32))
+                            .radius(16)
+                            .vertical_gradient(Color{0.9f, 0.3f, 0.1f, 1.0f},
+                                               Color{0.1f, 0.1f, 0.4f, 1.0f}));
+  struct Case {
+    std::string_view name;
+    El tree;
+    float scale;
+  };
+  Case cases[] = {
+      {"text-scripts", kit_root(El{}.key("content").child(text_lines()), {}), 1.0f},
+      {"text-scripts-2x", kit_root(El{}.key("content").child(text_lines()), {}), 2.0f},
+      {"boxes", kit_root(El{}.key("content").child(std::move(boxes)), {}), 1.0f},
+  };
+  for (Case& c : cases) {
+    RgbaImage image = testing::render_scene(c.tree, SceneSize{240, 96, c.scale, 1});
+    testing::expect_matches_reference(image, c.name);
+  }
+}
+
 std::shared_ptr<const RgbaImage> solid(std::uint32_t w, std::uint32_t h,
                                        std::array<std::uint8_t, 4> rgba) {
   auto image = std::make_shared<RgbaImage>();
