@@ -1,8 +1,10 @@
 // Shaping and breaking a paragraph set through the text engine against
-// plain HarfBuzz hb_shape on the same runs, the cached second layout, and
-// grouping the shaped glyphs by grapheme cluster for the measuring path.
+// plain HarfBuzz hb_shape on the same runs and Pango laying out the same
+// paragraphs with the same fonts, the cached second layout, and grouping the
+// shaped glyphs by grapheme cluster for the measuring path.
 #include <benchmark/benchmark.h>
 #include <hb.h>
+#include <pango/pangocairo.h>
 
 #include <cstdio>
 #include <map>
@@ -18,6 +20,10 @@
 
 namespace {
 
+constexpr float kFontSize = 15;
+constexpr float kScale = 1.5f;
+constexpr float kMaxWidth = 420;  // device pixels
+
 std::unique_ptr<tarn::TextContext> the_context;
 std::map<std::pair<uint64_t, uint32_t>, hb_font_t*> plain_fonts;
 
@@ -28,9 +34,9 @@ tarn::TextContext& context() {
 tarn::TextLayout shape(const std::string& text, uint8_t cache_mode) {
   tarn::ShapeRequest r;
   r.text = text;
-  r.style.font_size = 15;
-  r.scale = 1.5f;
-  r.max_width = 420.0f;
+  r.style.font_size = kFontSize;
+  r.scale = kScale;
+  r.max_width = kMaxWidth;
   r.cache_mode = cache_mode;
   return context().shape(r);
 }
@@ -95,6 +101,43 @@ void BM_HarfBuzzShape(benchmark::State& state) {
 }
 BENCHMARK(BM_HarfBuzzShape);
 
+// Pango wraps each paragraph at the same width in the same family and pixel
+// size, with fontconfig reading the same private font folder. The font map,
+// context and layout are made once; the timed loop sets the text and asks
+// for the extents and every line, which lays the paragraph out.
+void BM_PangoLayout(benchmark::State& state) {
+  PangoFontMap* font_map = pango_cairo_font_map_new();
+  PangoContext* pango = pango_font_map_create_context(font_map);
+  PangoLayout* layout = pango_layout_new(pango);
+  PangoFontDescription* font = pango_font_description_from_string("Inter");
+  pango_font_description_set_absolute_size(font, kFontSize * kScale * PANGO_SCALE);
+  pango_layout_set_font_description(layout, font);
+  pango_layout_set_width(layout, static_cast<int>(kMaxWidth * PANGO_SCALE));
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  auto lay_out = [&](const std::string& text) {
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    PangoRectangle ink, logical;
+    pango_layout_get_extents(layout, &ink, &logical);
+    benchmark::DoNotOptimize(logical.width);
+    PangoLayoutIter* lines = pango_layout_get_iter(layout);
+    do {
+      benchmark::DoNotOptimize(pango_layout_iter_get_baseline(lines));
+    } while (pango_layout_iter_next_line(lines));
+    pango_layout_iter_free(lines);
+  };
+  for (const std::string& text : bench::sample_paragraphs())
+    lay_out(text);  // fonts loaded once, outside the loop
+  for (auto _ : state) {
+    for (const std::string& text : bench::sample_paragraphs())
+      lay_out(text);
+  }
+  pango_font_description_free(font);
+  g_object_unref(layout);
+  g_object_unref(pango);
+  g_object_unref(font_map);
+}
+BENCHMARK(BM_PangoLayout);
+
 void BM_CachedSecondLayout(benchmark::State& state) {
   for (const std::string& text : bench::sample_paragraphs())
     shape(text, 0);
@@ -126,16 +169,22 @@ int main(int argc, char** argv) {
   the_context = tarn::TextContext::create({}, "Inter", "ui-monospace");
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double engine = reporter.times["BM_EngineShapeAndBreak"],
-         harfbuzz = reporter.times["BM_HarfBuzzShape"];
-  double cached = reporter.times["BM_CachedSecondLayout"];
-  double grouping = reporter.times["BM_ClusterGlyphSets"];
+  // With repetitions the median stands for the benchmark.
+  auto time_of = [&](const std::string& name) {
+    auto median = reporter.times.find(name + "_median");
+    return median != reporter.times.end() ? median->second : reporter.times[name];
+  };
+  double engine = time_of("BM_EngineShapeAndBreak"), harfbuzz = time_of("BM_HarfBuzzShape");
+  double pango = time_of("BM_PangoLayout");
+  double cached = time_of("BM_CachedSecondLayout");
+  double grouping = time_of("BM_ClusterGlyphSets");
   if (engine > 0 && harfbuzz > 0) {
     std::printf(
         "engine shape+break / plain hb_shape: %.2fx; cached second layout / engine: %.4fx; "
         "cluster grouping / plain hb_shape: %.2fx\n",
         engine / harfbuzz, cached / engine, grouping / harfbuzz);
   }
+  if (engine > 0 && pango > 0) std::printf("engine shape+break / Pango: %.2fx\n", engine / pango);
   benchmark::Shutdown();
   for (auto& [key, font] : plain_fonts)
     hb_font_destroy(font);
