@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tarn-text/context.h"
+#include "tarn-text/segmenter/icu.h"
 #include "testing/font_folder.h"
 
 namespace tarn {
@@ -128,6 +129,10 @@ struct Case {
   uint64_t digest;
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
 TextSpan bold(uint32_t start, uint32_t end) {
   TextSpan span;
   span.start = start;
@@ -172,13 +177,13 @@ const std::vector<Case>& cases() {
        {},
        3,
        0x3a9d673c373c5860ull},
-      {"thai", "สวัสดีชาวโลก นี่คือย่อหน้าสั้นๆ ภาษาไทยสำหรับทดสอบ", kAuto, {}, 4, 0x7e08c8107b5345d3ull},
+      {"thai", "สวัสดีชาวโลก นี่คือย่อหน้าสั้นๆ ภาษาไทยสำหรับทดสอบ", kAuto, {}, 3, 0xa368d5f9a344fab8ull},
       {"japanese",
        "日本語のテキストを使って、行の折り返しと文字の配置を確かめる。",
        kAuto,
        {},
        4,
-       0xd4ce1e9bf5aecf23ull},
+       0xefda8782f7db9b36ull},
       {"arabic_digits_in_latin",
        "Total ١٢٣ items and 45 more",
        kAuto,
@@ -241,6 +246,10 @@ class ShapeResults : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ShapeResults, MatchThePinnedLayout) {
   testing::use_private_font_folder();
+  // Dictionary word breaks take part from the start, not after a warm-up
+  // that may or may not have finished.
+  signal_first_frame_shown();
+  run_icu_warmup();
   // A context of its own, so that no other case's fallback fonts are loaded.
   std::unique_ptr<TextContext> cx = TextContext::create({}, "Inter", "ui-monospace");
   const Case& c = GetParam();
