@@ -59,8 +59,16 @@ void TextContext::run_font_fallback(std::string_view text,
   bool locale_known = std::find(f.fallback_locales.begin(), f.fallback_locales.end(), locale) !=
                       f.fallback_locales.end();
   std::span<const ScriptFallbackRow> rows = script_fallback_rows();
+  // A character outside the CJK ranges asks the same as when it was seen
+  // before in this text; CJK characters count their repeats.
+  std::vector<char32_t> seen;
   for (uint32_t offset = 0; offset < text.size();) {
     char32_t c = textlayout::next_code_point(text, offset);
+    if (!is_cjk_code_point(c)) {
+      auto at = std::lower_bound(seen.begin(), seen.end(), c);
+      if (at != seen.end() && *at == c) continue;
+      seen.insert(at, c);
+    }
     bool row_hit = false;
     for (size_t r = 0; r < rows.size() && !row_hit; ++r) {
       for (auto [first, last] : rows[r].ranges) {

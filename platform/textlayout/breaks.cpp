@@ -18,7 +18,12 @@ namespace {
 
 std::atomic<WordBreakHook> word_break_hook{nullptr};
 
+// Thai (U+0E00) is the first of the dictionary scripts; no character
+// before it is handed to a dictionary.
+constexpr char32_t kFirstDictionaryCharacter = 0x0E00;
+
 const char* dictionary_language(char32_t c) {
+  if (c < kFirstDictionaryCharacter) return nullptr;
   UErrorCode status = U_ZERO_ERROR;
   switch (uscript_getScript(static_cast<UChar32>(c), &status)) {
     case USCRIPT_THAI:
@@ -86,6 +91,7 @@ void add_word_boundaries(std::string_view text, std::vector<BreakAfter>& breaks,
 enum class Segmenter : uint8_t { Line, Word };
 
 bool handed_to_dictionary(UChar32 c, Segmenter segmenter) {
+  if (static_cast<char32_t>(c) < kFirstDictionaryCharacter) return false;
   if (u_getIntPropertyValue(c, UCHAR_LINE_BREAK) == U_LB_COMPLEX_CONTEXT) return true;
   if (segmenter == Segmenter::Line) return false;
   if (c >= 0xAC00 && c <= 0xD7A3) return true;

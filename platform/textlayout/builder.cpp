@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 
 #include "base/graphemes.h"
 #include "base/utf8.h"
@@ -24,8 +25,6 @@ namespace {
 struct Chars {
   std::vector<char32_t> code_points;
   std::vector<uint32_t> offsets;  // byte offset of each character, plus the text length
-  std::u16string utf16;
-  std::vector<uint32_t> char_of_unit;  // UTF-16 unit -> character index
   std::vector<uint8_t> levels;
   std::vector<hb_script_t> scripts;
   std::vector<bool> weak_script;  // Common or Inherited before resolution
@@ -37,37 +36,81 @@ struct Chars {
 
 Chars decode_characters(std::string_view text) {
   Chars chars;
+  chars.code_points.reserve(text.size());
+  chars.offsets.reserve(text.size() + 1);
   for (uint32_t offset = 0; offset < text.size();) {
     chars.offsets.push_back(offset);
+    auto byte = static_cast<unsigned char>(text[offset]);
+    if (byte < 0x80) {
+      chars.code_points.push_back(byte);
+      ++offset;
+      continue;
+    }
     base::Utf8Char c = base::decode_utf8(text, offset);
-    auto index = static_cast<uint32_t>(chars.code_points.size());
     chars.code_points.push_back(c.code_point);
-    size_t units = chars.utf16.size();
-    base::append_utf16(chars.utf16, c.code_point);
-    chars.char_of_unit.insert(chars.char_of_unit.end(), chars.utf16.size() - units, index);
     offset += c.length;
   }
   chars.offsets.push_back(static_cast<uint32_t>(text.size()));
   return chars;
 }
 
+// Whether UAX #9 can give any character a level other than 0: only a
+// right-to-left paragraph, a right-to-left or Arabic-number character, or
+// an explicit embedding, override or isolate raises one (rules X1-X8 and
+// W1-W7 leave every other class at an even level of a left-to-right
+// paragraph, and I1 keeps it).
+bool needs_bidi(const Chars& chars, Direction direction) {
+  if (direction == Direction::RightToLeft) return true;
+  return std::any_of(chars.code_points.begin(), chars.code_points.end(), [](char32_t c) {
+    // No character before the Hebrew block has such a class.
+    if (c < 0x0590) return false;
+    switch (u_charDirection(static_cast<UChar32>(c))) {
+      case U_RIGHT_TO_LEFT:
+      case U_RIGHT_TO_LEFT_ARABIC:
+      case U_ARABIC_NUMBER:
+      case U_LEFT_TO_RIGHT_EMBEDDING:
+      case U_LEFT_TO_RIGHT_OVERRIDE:
+      case U_RIGHT_TO_LEFT_EMBEDDING:
+      case U_RIGHT_TO_LEFT_OVERRIDE:
+      case U_POP_DIRECTIONAL_FORMAT:
+      case U_LEFT_TO_RIGHT_ISOLATE:
+      case U_RIGHT_TO_LEFT_ISOLATE:
+      case U_FIRST_STRONG_ISOLATE:
+      case U_POP_DIRECTIONAL_ISOLATE:
+        return true;
+      default:
+        return false;
+    }
+  });
+}
+
 // UAX #9 through ICU: one embedding level per character.
 bool resolve_bidi(Chars& chars, Direction direction) {
   chars.levels.assign(chars.size(), direction == Direction::RightToLeft ? 1 : 0);
   if (chars.size() == 0) return direction == Direction::RightToLeft;
+  if (!needs_bidi(chars, direction)) return false;
+  std::u16string utf16;
+  std::vector<uint32_t> char_of_unit;  // UTF-16 unit -> character index
+  utf16.reserve(chars.size());
+  char_of_unit.reserve(chars.size());
+  for (size_t i = 0; i < chars.size(); ++i) {
+    size_t units = utf16.size();
+    base::append_utf16(utf16, chars.code_points[i]);
+    char_of_unit.insert(char_of_unit.end(), utf16.size() - units, static_cast<uint32_t>(i));
+  }
   UErrorCode status = U_ZERO_ERROR;
   Bidi bidi(ubidi_open());
   UBiDiLevel para = direction == Direction::Auto          ? UBIDI_DEFAULT_LTR
                     : direction == Direction::RightToLeft ? 1
                                                           : 0;
-  ubidi_setPara(bidi.get(), reinterpret_cast<const UChar*>(chars.utf16.data()),
-                static_cast<int32_t>(chars.utf16.size()), para, nullptr, &status);
+  ubidi_setPara(bidi.get(), reinterpret_cast<const UChar*>(utf16.data()),
+                static_cast<int32_t>(utf16.size()), para, nullptr, &status);
   bool rtl = direction == Direction::RightToLeft;
   if (U_SUCCESS(status)) {
     const UBiDiLevel* levels = ubidi_getLevels(bidi.get(), &status);
     if (U_SUCCESS(status)) {
-      for (size_t unit = chars.utf16.size(); unit-- > 0;)
-        chars.levels[chars.char_of_unit[unit]] = levels[unit];
+      for (size_t unit = utf16.size(); unit-- > 0;)
+        chars.levels[char_of_unit[unit]] = levels[unit];
     }
     rtl = (ubidi_getParaLevel(bidi.get()) & 1) != 0;
   }
@@ -179,7 +222,7 @@ class FontSelector {
 
  private:
   uint32_t text_face(const Chars& chars, size_t start, std::span<const char32_t> grapheme,
-                     uint32_t previous, const std::vector<ResolvedStyle>& styles) const {
+                     uint32_t previous, const std::vector<ResolvedStyle>& styles) {
     uint16_t style = chars.styles[start];
     bool any_needed = std::any_of(grapheme.begin(), grapheme.end(),
                                   [](char32_t c) { return !ignorable_for_coverage(c); });
@@ -187,12 +230,31 @@ class FontSelector {
         (!any_needed || (chars.weak_script[start] && covers(previous, grapheme)))) {
       return previous;
     }
+    // A paragraph repeats its graphemes: each choice is made once.
+    ChoiceKey key{style, chars.scripts[start],
+                  std::u32string_view(grapheme.data(), grapheme.size())};
+    auto [choice, fresh] = choices_.try_emplace(key, kNoFont);
+    if (!fresh) return choice->second;
     uint32_t face = from_stack(style, grapheme);
     if (face == kNoFont)
       face = from_fallbacks(chars.scripts[start], styles[style].locale, grapheme);
     if (face == kNoFont) face = default_face(style);
+    choice->second = face;
     return face;
   }
+
+  struct ChoiceKey {
+    uint16_t style;
+    hb_script_t script;
+    std::u32string_view grapheme;  // into the characters being selected
+    bool operator==(const ChoiceKey&) const = default;
+  };
+  struct ChoiceHash {
+    size_t operator()(const ChoiceKey& k) const {
+      return std::hash<std::u32string_view>()(k.grapheme) ^
+             (size_t{k.style} << 32 | static_cast<uint32_t>(k.script));
+    }
+  };
 
   // An emoji-presentation cluster asks for a colour emoji glyph (UTS #51),
   // so the emoji list comes before the style's stack.
@@ -238,6 +300,7 @@ class FontSelector {
 
   const FontCollection& fonts_;
   std::vector<std::vector<uint32_t>> stacks_;
+  std::unordered_map<ChoiceKey, uint32_t, ChoiceHash> choices_;
 };
 
 struct Item {
@@ -377,7 +440,8 @@ class ItemShaper {
         style.style != FontStyle::Normal && face.attributes.style == FontStyle::Normal;
     HbFont sub_font(hb_font_create_sub_font(face.font));
     hb_font_t* font = sub_font.get();
-    std::vector<hb_variation_t> variations;
+    std::vector<hb_variation_t>& variations = variations_;
+    variations.clear();
     for (const FontVariation& v : style.variations)
       variations.push_back({v.tag, v.value});
     if (!variations.empty())
@@ -399,7 +463,8 @@ class ItemShaper {
     if (!style.locale.empty())
       hb_buffer_set_language(buffer_, hb_language_from_string(style.locale.c_str(), -1));
     hb_buffer_guess_segment_properties(buffer_);
-    std::vector<hb_feature_t> features;
+    std::vector<hb_feature_t>& features = features_;
+    features.clear();
     for (const FontFeature& f : style.features) {
       features.push_back({f.tag, f.value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
     }
@@ -415,7 +480,8 @@ class ItemShaper {
                                      positions[i].x_advance * scale});
     }
     // Glyph groups of one cluster value, visited in logical order.
-    std::vector<Range> groups;
+    std::vector<Range>& groups = groups_;
+    groups.clear();
     for (unsigned i = 0; i < count;) {
       unsigned j = i + 1;
       while (j < count && infos[j].cluster == infos[i].cluster)
@@ -465,6 +531,10 @@ class ItemShaper {
   const Chars& chars_;
   const FontCollection& fonts_;
   hb_buffer_t* buffer_;
+  // Kept between items.
+  std::vector<hb_variation_t> variations_;
+  std::vector<hb_feature_t> features_;
+  std::vector<Range> groups_;
 };
 
 void mark_break_opportunities(Layout& layout) {
@@ -558,6 +628,8 @@ Layout RangedBuilder::build(LayoutContext& context, const FontCollection& fonts)
   find_graphemes(chars, text_);
   FontSelector selector(fonts, layout.styles);
   selector.select(chars, layout.styles);
+  layout.clusters.reserve(chars.size());
+  layout.glyphs.reserve(chars.size());
   ItemShaper shaper(layout, chars, fonts, context.buffer());
   for (const Item& item : itemise(chars))
     shaper.shape(item);

@@ -41,6 +41,7 @@ float resolved_line_height(const ResolvedStyle& style) {
 LineBreaker::LineBreaker(Layout& layout) : layout_(layout) {
   layout_.lines.clear();
   layout_.line_items.clear();
+  atoms_.reserve(layout_.clusters.size() + layout_.inline_boxes.size());
   size_t box = 0;
   auto push_boxes_until = [&](uint32_t position) {
     while (box < layout_.inline_boxes.size() && layout_.inline_boxes[box].index <= position) {

@@ -8,6 +8,10 @@ namespace textlayout {
 
 bool is_emoji_presentation(std::span<const char32_t> grapheme) {
   if (grapheme.empty()) return false;
+  // Every character below tests true from U+2000 up (the first with
+  // Emoji_Presentation is U+231A), so most text is answered here.
+  if (std::all_of(grapheme.begin(), grapheme.end(), [](char32_t c) { return c < 0x2000; }))
+    return false;
   if (std::find(grapheme.begin(), grapheme.end(), char32_t{0xFE0E}) != grapheme.end()) return false;
   auto pictographic = [](char32_t c) {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EXTENDED_PICTOGRAPHIC);

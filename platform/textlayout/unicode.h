@@ -11,6 +11,10 @@ namespace textlayout {
 // Decodes the UTF-8 character at `offset` and moves `offset` past it; an
 // ill-formed sequence reads as one U+FFFD (base::decode_utf8).
 inline char32_t next_code_point(std::string_view text, uint32_t& offset) {
+  if (auto byte = static_cast<unsigned char>(text[offset]); byte < 0x80) {
+    ++offset;
+    return byte;
+  }
   base::Utf8Char c = base::decode_utf8(text, offset);
   offset += c.length;
   return c.code_point;

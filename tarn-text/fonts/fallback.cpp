@@ -20,6 +20,13 @@ bool in_ranges(char32_t c, std::span<const CodeRange> ranges) {
                      [c](CodeRange r) { return c >= r.first && c <= r.last; });
 }
 
+// Every emoji-presentation cluster and every math character holds a code
+// point from U+2000 up, and only lead bytes from 0xE2 up start those.
+bool may_hold_emoji_or_math(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0xE2; });
+}
+
 }  // namespace
 
 bool is_cjk_code_point(char32_t c) {
@@ -56,6 +63,7 @@ bool is_symbol_code_point(char32_t c) {
 
 std::vector<RunStackRange> run_stack_ranges(std::string_view text,
                                             std::span<const ByteSpan> monospace) {
+  if (!may_hold_emoji_or_math(text)) return {};
   std::vector<uint32_t> starts = base::grapheme_starts(text);
   starts.push_back(static_cast<uint32_t>(text.size()));
   auto in_monospace = [&](uint32_t start, uint32_t end) {

@@ -136,8 +136,10 @@ void apply_cjk_fallbacks(textlayout::FontCollection& collection,
 
 std::optional<std::string> infer_cjk_language(std::string_view text,
                                               const std::optional<std::string>& style_language) {
+  // Every character looked for is from U+1100 up, and only lead bytes from
+  // 0xE1 up start those.
   if (std::all_of(text.begin(), text.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+                  [](char c) { return static_cast<unsigned char>(c) < 0xE1; })) {
     return style_language;
   }
   bool han = false;

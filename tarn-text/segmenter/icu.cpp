@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "base/thread_name.h"
 #include "base/utf8.h"
@@ -40,6 +41,19 @@ struct BreakIteratorCloser {
 };
 using BreakIterator = std::unique_ptr<UBreakIterator, BreakIteratorCloser>;
 
+// One word iterator per thread and locale, pointed at each text in turn:
+// opening one costs more than segmenting a dictionary run.
+UBreakIterator* word_iterator(const std::string& locale) {
+  thread_local std::unordered_map<std::string, BreakIterator> kept;
+  if (auto found = kept.find(locale); found != kept.end()) return found->second.get();
+  // Locales come from styles; a thread that sees unusually many starts over.
+  if (kept.size() >= 16) kept.clear();
+  UErrorCode status = U_ZERO_ERROR;
+  BreakIterator made(ubrk_open(UBRK_WORD, locale.c_str(), nullptr, 0, &status));
+  if (U_FAILURE(status)) made.reset();
+  return kept.emplace(locale, std::move(made)).first->second.get();
+}
+
 bool is_mark(char32_t c) {
   int8_t category = u_charType(static_cast<UChar32>(c));
   return category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK ||
@@ -51,15 +65,15 @@ bool is_mark(char32_t c) {
 std::optional<std::vector<uint32_t>> icu_word_boundaries(std::string_view text,
                                                          std::string_view locale) {
   const base::Utf16Text utf16 = base::utf16_with_offsets(text);
-  std::string locale_name(locale);
+  UBreakIterator* it = word_iterator(std::string(locale));
+  if (it == nullptr) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
-  BreakIterator it(ubrk_open(UBRK_WORD, locale_name.c_str(),
-                             reinterpret_cast<const UChar*>(utf16.units.data()),
-                             static_cast<int32_t>(utf16.units.size()), &status));
-  if (!it || U_FAILURE(status)) return std::nullopt;
+  ubrk_setText(it, reinterpret_cast<const UChar*>(utf16.units.data()),
+               static_cast<int32_t>(utf16.units.size()), &status);
+  if (U_FAILURE(status)) return std::nullopt;
   std::vector<uint32_t> offsets;
-  for (int32_t position = ubrk_next(it.get()); position != UBRK_DONE;
-       position = ubrk_next(it.get())) {
+  ubrk_first(it);
+  for (int32_t position = ubrk_next(it); position != UBRK_DONE; position = ubrk_next(it)) {
     auto unit = std::min(static_cast<size_t>(position), utf16.units.size());
     // A boundary inside a surrogate pair names no byte of its own.
     if (unit > 0 && unit < utf16.units.size() &&
@@ -67,6 +81,8 @@ std::optional<std::vector<uint32_t>> icu_word_boundaries(std::string_view text,
       continue;
     offsets.push_back(utf16.byte_of_unit[unit]);
   }
+  // The iterator must not keep pointing at this call's buffer.
+  ubrk_setText(it, nullptr, 0, &status);
   return offsets;
 }
 
