@@ -238,6 +238,14 @@ const std::vector<Case>& cases() {
        2,
        0xfeaac4a0a10d6459ull},
       {"empty", "", kAuto, {}, 0, 0x40d69e0cf0f65c45ull},
+      {"ill_formed_utf8",
+       "ab\xC3(\xE2\x82 x\xED\xA0\x80y \x80z \xF0\x9F",
+       kAuto,
+       {},
+       3,
+       0x44d95938fe6d8718ull},
+      {"arabic_letter_mark", "abc\u061Cdef 12", kAuto, {}, 1, 0x39faaaa95835a353ull},
+      {"digits_only", "123 456,78", kAuto, {}, 1, 0x31eccee6b036d007ull},
   };
   return table;
 }
