@@ -80,6 +80,42 @@ bool path_finite(const Path& p) {
   return true;
 }
 
+// Buffers reused by every scan conversion on a thread.
+struct Scratch {
+  Path placed;
+  std::vector<uint8_t> coverage;
+};
+
+Scratch& thread_scratch() {
+  thread_local Scratch scratch;
+  return scratch;
+}
+
+// `outline` under `first` and then `second` into `placed`, point for point
+// and bound for bound what transforming it twice gives, without the two
+// intermediate copies.
+void place_outline(const Path& outline, const Matrix& first, const Matrix& second, Path& placed) {
+  placed.verbs.assign(outline.verbs.begin(), outline.verbs.end());
+  placed.weights.assign(outline.weights.begin(), outline.weights.end());
+  placed.points.resize(outline.points.size());
+  placed.bounds = outline.bounds;
+  for (size_t i = 0; i < outline.points.size(); ++i) {
+    const Point p = outline.points[i];
+    const Point q{first.a * p.x + first.c * p.y + first.e, first.b * p.x + first.d * p.y + first.f};
+    placed.points[i] = {second.a * q.x + second.c * q.y + second.e,
+                        second.b * q.x + second.d * q.y + second.f};
+  }
+  if (placed.points.empty()) return;
+  Bounds b{placed.points[0].x, placed.points[0].y, placed.points[0].x, placed.points[0].y};
+  for (const Point& p : placed.points) {
+    b.left = std::fmin(b.left, p.x);
+    b.top = std::fmin(b.top, p.y);
+    b.right = std::fmax(b.right, p.x);
+    b.bottom = std::fmax(b.bottom, p.y);
+  }
+  placed.bounds = b;
+}
+
 void scan_convert(const Path& outline, bool even_odd, const Matrix& m, uint32_t n,
                   std::span<uint8_t> mask) {
   const float fe = std::floor(m.e), ff = std::floor(m.f);
@@ -106,10 +142,12 @@ void scan_convert(const Path& outline, bool even_odd, const Matrix& m, uint32_t 
   const int64_t limit = std::min<int64_t>(std::max<int64_t>(4 * int64_t{n}, 256), 2048);
   if (W > limit || H > limit || W * H > 1048576) return;
 
-  Path placed = transform_path(transform_path(outline, t), Matrix{1, 0, 0, 1, 1 - fx, 1 - fy});
-  if (!path_finite(placed)) return;
-  std::vector<uint8_t> priv(static_cast<size_t>(W * H));
-  analytic_coverage::rasterize_path(placed, even_odd ? 1 : 0, static_cast<uint32_t>(W),
+  Scratch& scratch = thread_scratch();
+  place_outline(outline, t, Matrix{1, 0, 0, 1, 1 - fx, 1 - fy}, scratch.placed);
+  if (!path_finite(scratch.placed)) return;
+  std::vector<uint8_t>& priv = scratch.coverage;
+  priv.resize(static_cast<size_t>(W * H));
+  analytic_coverage::rasterize_path(scratch.placed, even_odd ? 1 : 0, static_cast<uint32_t>(W),
                                     static_cast<int32_t>(H), priv);
   const int64_t x0 = analytic_coverage::fixed::sat_i32(std::trunc(fe + fx - 1));
   const int64_t y0 = analytic_coverage::fixed::sat_i32(std::trunc(ff + fy - 1));

@@ -54,6 +54,10 @@ int diff_shift(int32_t ex, int32_t ey) {
   return (64 - std::countl_zero(static_cast<uint64_t>(dist))) >> 1;
 }
 
+// Copied into each new edge: a copy of a constant is several times cheaper
+// than the string store a default-constructed edge compiles to.
+constexpr CoverageEdge kBlankEdge{};
+
 CoverageEdge sentinel(int32_t v) {
   CoverageEdge e;
   e.x = e.x_top = v;
@@ -286,7 +290,7 @@ void push_line(std::vector<CoverageEdge>& list, float x0, float y0, float x1, fl
     }
   }
 
-  CoverageEdge& e = list.emplace_back();
+  CoverageEdge& e = list.emplace_back(kBlankEdge);
   e.x = e.x_top = X0;
   e.dx = slope;
   e.y = e.y_top = Y0;
@@ -315,7 +319,7 @@ void push_monotonic_quad(std::vector<CoverageEdge>& list, Point p0, Point p1, Po
   if (shift == 0) shift = 1;
   if (shift > 6) shift = 6;
 
-  CoverageEdge& e = list.emplace_back();
+  CoverageEdge& e = list.emplace_back(kBlankEdge);
   e.kind = 1;
   e.winding = winding;
   e.steps = 1 << shift;
@@ -367,7 +371,7 @@ void push_monotonic_cubic(std::vector<CoverageEdge>& list, const Point pts[4]) {
     up = 9 - s;
   }
 
-  CoverageEdge& e = list.emplace_back();
+  CoverageEdge& e = list.emplace_back(kBlankEdge);
   e.kind = 2;
   e.winding = winding;
   auto coefficients = [&](const int32_t* v, int32_t& cur, int32_t& d1, int32_t& d2, int32_t& d3,

@@ -19,8 +19,8 @@ inline constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
 inline constexpr int32_t kMin32 = std::numeric_limits<int32_t>::min();
 
 struct CoverageEdge {
-  int64_t next = -1;
-  int64_t prev = -1;
+  CoverageEdge* next = nullptr;  // links of the walk's sorted list
+  CoverageEdge* prev = nullptr;
   int32_t x = 0;
   int32_t dx = 0;
   int32_t x_top = 0;

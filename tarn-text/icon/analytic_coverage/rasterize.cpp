@@ -11,28 +11,22 @@
 namespace tarn::icon::analytic_coverage {
 namespace {
 
-constexpr int64_t kHead = 0;
-constexpr int64_t kTail = 1;
-
 struct Walk {
-  std::vector<CoverageEdge>& e;
+  CoverageEdge* head;
+  CoverageEdge* tail;
   CoverageMask& mask;
   int32_t left_clip, right_clip;
   bool look_ahead;
 
-  CoverageEdge& at(int64_t i) { return e[static_cast<size_t>(i)]; }
-
-  void unlink(int64_t i) {
-    CoverageEdge& x = at(i);
-    at(x.prev).next = x.next;
-    at(x.next).prev = x.prev;
+  static void unlink(CoverageEdge* x) {
+    x->prev->next = x->next;
+    x->next->prev = x->prev;
   }
-  void link_after(int64_t i, int64_t after) {
-    CoverageEdge& x = at(i);
-    x.prev = after;
-    x.next = at(after).next;
-    at(x.next).prev = i;
-    at(after).next = i;
+  static void link_after(CoverageEdge* x, CoverageEdge* after) {
+    x->prev = after;
+    x->next = after->next;
+    x->next->prev = x;
+    after->next = x;
   }
 
   static void step_move(CoverageEdge& x, int32_t y_new, int shift) {
@@ -53,23 +47,22 @@ struct Walk {
   static int64_t next_x(const CoverageEdge& x) { return static_cast<int64_t>(x.x) + x.dx; }
 
   // A crossing with the predecessor expected within the next band.
-  void check_crossing_back(int64_t i, int32_t y, int32_t& next_next_y) {
-    const int64_t p = at(i).prev;
-    if (p != kHead && next_x(at(p)) > next_x(at(i))) next_next_y = y + 16384;
+  void check_crossing_back(const CoverageEdge* x, int32_t y, int32_t& next_next_y) const {
+    const CoverageEdge* p = x->prev;
+    if (p != head && next_x(*p) > next_x(*x)) next_next_y = y + 16384;
   }
-  void check_crossing_forward(int64_t i, int32_t y, int32_t& next_next_y) {
-    const int64_t n = at(i).next;
-    if (n != kTail && next_x(at(i)) > next_x(at(n))) next_next_y = y + 16384;
+  void check_crossing_forward(const CoverageEdge* x, int32_t y, int32_t& next_next_y) const {
+    const CoverageEdge* n = x->next;
+    if (n != tail && next_x(*x) > next_x(*n)) next_next_y = y + 16384;
   }
 
-  void move_backwards(int64_t i) {
-    const int32_t x = at(i).x;
-    int64_t p = at(i).prev;
-    while (p != kHead && at(p).x > x)
-      p = at(p).prev;
-    if (at(p).next != i) {
-      unlink(i);
-      link_after(i, p);
+  void move_backwards(CoverageEdge* x) const {
+    CoverageEdge* p = x->prev;
+    while (p != head && p->x > x->x)
+      p = p->prev;
+    if (p->next != x) {
+      unlink(x);
+      link_after(x, p);
     }
   }
 
@@ -78,35 +71,35 @@ struct Walk {
   }
 
   // Merges the edges that begin at y, starting at `first`.
-  void merge_new_edges(int64_t first, int32_t y, int32_t& next_next_y) {
-    if (at(first).y_top > y) {
-      next_next_y = std::min(next_next_y, at(first).y_top);
+  void merge_new_edges(CoverageEdge* first, int32_t y, int32_t& next_next_y) const {
+    if (first->y_top > y) {
+      next_next_y = std::min(next_next_y, first->y_top);
       return;
     }
-    const int64_t pred = at(first).prev;
-    int64_t edge = first;
-    if (at(pred).x <= at(first).x) {
-      while (at(edge).y_top <= y) {
+    CoverageEdge* const pred = first->prev;
+    CoverageEdge* edge = first;
+    if (pred->x <= first->x) {
+      while (edge->y_top <= y) {
         check_crossing_back(edge, y, next_next_y);
-        next_next_y = std::min(next_next_y, at(edge).y_bottom);
-        edge = at(edge).next;
+        next_next_y = std::min(next_next_y, edge->y_bottom);
+        edge = edge->next;
       }
-      next_next_y = std::min(next_next_y, at(edge).y_top);
+      next_next_y = std::min(next_next_y, edge->y_top);
       return;
     }
-    int64_t start = pred;
-    while (start != kHead && at(start).x > at(first).x)
-      start = at(start).prev;
+    CoverageEdge* start = pred;
+    while (start != head && start->x > first->x)
+      start = start->prev;
     do {
-      const int64_t following = at(edge).next;
+      CoverageEdge* const following = edge->next;
       bool in_place = false;
       while (true) {
-        const int64_t after = at(start).next;
+        CoverageEdge* const after = start->next;
         if (after == edge) {
           in_place = true;
           break;
         }
-        if (at(after).x >= at(edge).x) break;
+        if (after->x >= edge->x) break;
         start = after;
       }
       if (!in_place) {
@@ -115,16 +108,15 @@ struct Walk {
       }
       check_crossing_back(edge, y, next_next_y);
       check_crossing_forward(edge, y, next_next_y);
-      next_next_y = std::min(next_next_y, at(edge).y_bottom);
+      next_next_y = std::min(next_next_y, edge->y_bottom);
       start = edge;
       edge = following;
-    } while (at(edge).y_top <= y);
-    next_next_y = std::min(next_next_y, at(edge).y_top);
+    } while (edge->y_top <= y);
+    next_next_y = std::min(next_next_y, edge->y_top);
   }
 
-  static bool too_close_after(const CoverageEdge& edge, const CoverageEdge& next, int32_t next_y,
-                              bool has_next) {
-    return has_next && next.y_top < next_y &&
+  static bool too_close_after(const CoverageEdge& edge, const CoverageEdge& next, int32_t next_y) {
+    return next.y_top < next_y &&
            base::saturating_add(edge.x, int32_t{65536}) >=
                base::saturating_sub(next.x, next.dx == kMin32 ? kMax32 : std::abs(next.dx));
   }
@@ -145,17 +137,17 @@ struct Walk {
     const int32_t row = y >> 16;
 
     next_next_y = kMax32;
-    int32_t prev_x = at(kHead).x;
+    int32_t prev_x = head->x;
     int32_t w = 0;
     bool inside = false;
     int32_t left = left_clip;
     int32_t left_inv_slope = 0;
-    int64_t left_edge = kHead;
+    CoverageEdge* left_edge = head;
     int64_t prev_right = left_clip >> 16;
 
-    int64_t cur = at(kHead).next;
-    while (at(cur).y_top <= y) {
-      CoverageEdge& edge = at(cur);
+    CoverageEdge* cur = head->next;
+    while (cur->y_top <= y) {
+      CoverageEdge& edge = *cur;
       w = base::wrapping_add(w, edge.winding);
       const bool was_inside = inside;
       inside = (w & winding_mask) != 0;
@@ -167,13 +159,12 @@ struct Walk {
       } else if (!inside && was_inside) {
         int32_t right = edge.x;
         step_move(edge, next_y, shift);
-        const int32_t next_left = std::max(at(left_edge).x, left_clip);
+        const int32_t next_left = std::max(left_edge->x, left_clip);
         right = std::min(right, right_clip);
         const int32_t next_right = std::min(edge.x, right_clip);
-        const int64_t after = edge.next;
-        const bool crowded = full_alpha == 255 &&
-                             (prev_right > (left >> 16) || prev_right > (at(left_edge).x >> 16) ||
-                              too_close_after(edge, at(after), next_y, after >= 0));
+        const bool crowded =
+            full_alpha == 255 && (prev_right > (left >> 16) || prev_right > (left_edge->x >> 16) ||
+                                  too_close_after(edge, *edge.next, next_y));
         blit::cover_trapezoid_row(mask, row, left, right, next_left, next_right, left_inv_slope,
                                   edge.inv_slope, full_alpha, crowded);
         prev_right = (static_cast<int64_t>(std::max(right, edge.x)) + 65535) >> 16;
@@ -181,7 +172,7 @@ struct Walk {
         step_move(edge, next_y, shift);
       }
 
-      const int64_t following = edge.next;
+      CoverageEdge* const following = edge.next;
       while (edge.y_bottom <= next_y && edge.steps != 0) {
         if (edge.kind == 2) {
           edge.cur_x = edge.x;
@@ -206,8 +197,8 @@ struct Walk {
     }
 
     if (inside) {
-      const CoverageEdge& le = at(left_edge);
-      const CoverageEdge& before = at(le.prev >= 0 ? le.prev : kHead);
+      const CoverageEdge& le = *left_edge;
+      const CoverageEdge& before = *le.prev;
       const bool crowded =
           full_alpha == 255 && le.y_top < next_y &&
           base::saturating_add(before.x, int32_t{65536}) >=
@@ -215,11 +206,11 @@ struct Walk {
       blit::cover_trapezoid_row(mask, row, left, right_clip, std::max(le.x, left_clip), right_clip,
                                 left_inv_slope, 0, full_alpha, crowded);
     }
-    pending_ = cur;
+    pending = cur;
     return next_y;
   }
 
-  int64_t pending_ = kTail;
+  CoverageEdge* pending = nullptr;
 };
 
 // The order the walk starts from: by top, then x, then slope; edges that tie
@@ -249,23 +240,27 @@ Scratch& thread_scratch() {
   return scratch;
 }
 
-// Links the edges after the head sentinel, sorted; returns the first.
-int64_t link_sorted(std::vector<CoverageEdge>& edges, std::vector<EdgeOrder>& order) {
+// Links the edges between the head and tail sentinels, sorted; returns the
+// first.
+CoverageEdge* link_sorted(std::vector<CoverageEdge>& edges, std::vector<EdgeOrder>& order) {
   order.clear();
   for (size_t i = 2; i < edges.size(); ++i)
     order.push_back({edges[i].y_top, edges[i].x, edges[i].dx, static_cast<int32_t>(i)});
   std::sort(order.begin(), order.end());
-  int64_t prev = kHead;
+  CoverageEdge* const head = &edges[0];
+  CoverageEdge* const tail = &edges[1];
+  CoverageEdge* prev = head;
   for (const EdgeOrder& o : order) {
-    edges[static_cast<size_t>(prev)].next = o.index;
-    edges[static_cast<size_t>(o.index)].prev = prev;
-    prev = o.index;
+    CoverageEdge* const e = &edges[static_cast<size_t>(o.index)];
+    prev->next = e;
+    e->prev = prev;
+    prev = e;
   }
-  edges[static_cast<size_t>(prev)].next = kTail;
-  edges[kTail].prev = prev;
-  edges[kHead].prev = -1;
-  edges[kTail].next = -1;
-  return order[0].index;
+  prev->next = tail;
+  tail->prev = prev;
+  head->prev = nullptr;
+  tail->next = nullptr;
+  return head->next;
 }
 
 // Copies the clipped box of the accumulation mask into `out`. Masks too
@@ -313,23 +308,25 @@ void rasterize_path(const Path& path, uint8_t fill_rule, uint32_t width, int32_t
 
   scratch.mask.assign(static_cast<size_t>(MW) * static_cast<size_t>(MH) + 2, 0);
   CoverageMask mask{scratch.mask, static_cast<uint64_t>(MW), L, T};
-  const int64_t first = link_sorted(edges, scratch.order);
+  CoverageEdge* const first = link_sorted(edges, scratch.order);
 
-  Walk walk{edges, mask, base::wrapping_mul(L, int32_t{65536}),
+  Walk walk{&edges[0],
+            &edges[1],
+            mask,
+            base::wrapping_mul(L, int32_t{65536}),
             base::wrapping_mul(R, int32_t{65536}),
             static_cast<int64_t>(path.points.size()) <= 2 * clipped_h};
-  edges[kHead].x = edges[kHead].x_top = walk.left_clip;
-  edges[kTail].x = edges[kTail].x_top = walk.right_clip;
+  walk.head->x = walk.head->x_top = walk.left_clip;
+  walk.tail->x = walk.tail->x_top = walk.right_clip;
 
-  int32_t y =
-      std::max(base::wrapping_mul(T, int32_t{65536}), edges[static_cast<size_t>(first)].y_top);
+  int32_t y = std::max(base::wrapping_mul(T, int32_t{65536}), first->y_top);
   int32_t next_next_y = kMax32;
-  int64_t edge = edges[kHead].next;
-  for (; walk.at(edge).y_top <= y; edge = walk.at(edge).next) {
-    Walk::jump_move(walk.at(edge), y);
-    Walk::lower(next_next_y, walk.at(edge).y_bottom, y);
+  CoverageEdge* edge = first;
+  for (; edge->y_top <= y; edge = edge->next) {
+    Walk::jump_move(*edge, y);
+    Walk::lower(next_next_y, edge->y_bottom, y);
   }
-  next_next_y = std::min(next_next_y, walk.at(edge).y_top);
+  next_next_y = std::min(next_next_y, edge->y_top);
 
   const int64_t stop_y = static_cast<int64_t>(B) * 65536;
   const int32_t winding_mask = static_cast<int32_t>(fill_rule - 1) | 1;
@@ -337,7 +334,7 @@ void rasterize_path(const Path& path, uint8_t fill_rule, uint32_t width, int32_t
   for (int64_t count = 0; count < cap;) {
     y = walk.band(y, next_next_y, winding_mask);
     if (y >= stop_y) break;
-    walk.merge_new_edges(walk.pending_, y, next_next_y);
+    walk.merge_new_edges(walk.pending, y, next_next_y);
     ++count;
   }
   copy_out(mask, CL, CT, CR, CB, exact, width, out);

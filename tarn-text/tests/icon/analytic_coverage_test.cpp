@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "base/fx_hash.h"
 #include "tarn-text/icon/analytic_coverage/edge.h"
 #include "tarn-text/icon/analytic_coverage/rasterize.h"
+#include "tarn-text/icon/area.h"
+#include "tarn-text/icon/svg_path.h"
 #include "tarn-text/tests/icon/cairo_reference.h"
 
 namespace tarn::icon {
@@ -171,6 +175,100 @@ TEST(AnalyticCoverageRasterizer, MasksStayBitForBit) {
   for (const Pinned& c : cases) {
     SCOPED_TRACE(c.name);
     const auto mask = fill(path_from_data(c.d, c.scale), c.even_odd, c.width, c.height);
+    uint64_t sum = 0, hash = 0;
+    for (uint8_t v : mask) {
+      sum += v;
+      hash = base::fx_add(hash, v);
+    }
+    EXPECT_EQ(sum, c.sum);
+    EXPECT_EQ(hash, c.hash);
+  }
+}
+
+// Shapes that no convex route takes go through scan conversion of the placed
+// outline; their masks are pinned bit for bit the same way, under fractional
+// offsets, rotation, strokes, conics and a shape reaching past the mask.
+TEST(AnalyticCoverageRasterizer, ScanConvertedShapesStayBitForBit) {
+  struct Pinned {
+    const char* name;
+    const char* d;
+    Matrix m;
+    std::optional<StrokeStyle> stroke;
+    bool even_odd;
+    uint32_t n;
+    uint64_t sum, hash;
+  };
+  const Pinned cases[] = {
+      {"star",
+       "M8 1 10 15 1 5H15L6 15Z",
+       {2, 0, 0, 2, 0.3f, 0.6f},
+       std::nullopt,
+       false,
+       32,
+       64452,
+       0x4c99ab9e4b992f92},
+      {"star even-odd",
+       "M8 1 10 15 1 5H15L6 15Z",
+       {2, 0, 0, 2, 0, 0},
+       std::nullopt,
+       true,
+       32,
+       49347,
+       0xf8e55272a8a687b2},
+      {"rotated arrow",
+       "M2 8 8 2 14 8H10V14H6V8Z",
+       {1.7552f, 0.9589f, -0.9589f, 1.7552f, 12.4f, -2.7f},
+       std::nullopt,
+       false,
+       32,
+       61332,
+       0xb6aa48a791c6d9e3},
+      {"arc ring",
+       "M8 1A7 7 0 1 0 8 15A7 7 0 1 0 8 1ZM8 4A4 4 0 1 1 8 12A4 4 0 1 1 8 4Z",
+       {3, 0, 0, 3, 0, 0},
+       std::nullopt,
+       true,
+       48,
+       235561,
+       0x7cb935a19b640864},
+      {"stroked zigzag",
+       "M2 2L14 8L2 14",
+       {2, 0, 0, 2, 0, 0},
+       StrokeStyle{2.5f, 4, 2, 2},
+       false,
+       32,
+       72124,
+       0x4148cc1177dd9f56},
+      {"stroked curve",
+       "M2 12C2 2 14 2 14 12",
+       {1, 0, 0, 1, 0.5f, 0.25f},
+       StrokeStyle{1.5f, 4, 0, 1},
+       false,
+       16,
+       8018,
+       0x59a0614cb6940eb6},
+      {"past the mask",
+       "M8 1 10 15 1 5H15L6 15Z",
+       {3, 0, 0, 3, -9.5f, 4.2f},
+       std::nullopt,
+       false,
+       32,
+       96816,
+       0x1b763562e2066c21},
+      {"large star",
+       "M8 1 10 15 1 5H15L6 15Z",
+       {12, 0, 0, 12, 0, 0},
+       std::nullopt,
+       false,
+       192,
+       2320234,
+       0x9aa8e2bfb24109e6},
+  };
+  for (const Pinned& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DrawShape shape = ShapePath{parse_icon_path_attr(c.d)};
+    std::vector<uint8_t> mask(static_cast<size_t>(c.n) * c.n, 9);
+    fill_path_area(shape, c.stroke ? &*c.stroke : nullptr, c.even_odd, c.m, 0, 0, c.n, mask);
     uint64_t sum = 0, hash = 0;
     for (uint8_t v : mask) {
       sum += v;
