@@ -1,6 +1,8 @@
 #include "src/process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -36,6 +38,38 @@ std::string own_exe_name() {
   return fs::read_symlink("/proc/self/exe").filename().string();
 }
 
+// A running copy of sleep under a name no other process has, so that
+// parallel runs of this test binary cannot answer for it.
+class UniqueProcess {
+ public:
+  explicit UniqueProcess(const fs::path& dir) : exe_(dir / "unique-sleeper-7f3a") {
+    fs::copy_file("/bin/sleep", exe_);
+    fs::permissions(exe_, fs::perms::owner_exec, fs::perm_options::add);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execl(exe_.c_str(), exe_.c_str(), "30", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // The child has replaced itself once its exe link names the copy.
+    for (int i = 0; i < 500 && exe_of_child() != exe_; ++i)
+      ::usleep(2000);
+  }
+  ~UniqueProcess() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  const fs::path& exe() const { return exe_; }
+
+ private:
+  fs::path exe_of_child() const {
+    std::error_code ec;
+    return fs::read_symlink("/proc/" + std::to_string(pid_) + "/exe", ec);
+  }
+
+  fs::path exe_;
+  pid_t pid_ = -1;
+};
+
 TEST(Process, LowercaseAsciiTrimsAndFoldsOnlyAscii) {
   EXPECT_EQ(lowercase_ascii("  Discord.EXE \t"), "discord.exe");
   EXPECT_EQ(lowercase_ascii("ÉCRAN"), "Écran");
@@ -43,7 +77,9 @@ TEST(Process, LowercaseAsciiTrimsAndFoldsOnlyAscii) {
 }
 
 TEST(Process, RunningProcessGivesItsPathAndNamesShareOneEntry) {
-  std::string name = own_exe_name();
+  TempDir dir;
+  UniqueProcess process(dir.path());
+  std::string name = process.exe().filename().string();
   std::string shouted = name;
   for (char& c : shouted)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -52,7 +88,7 @@ TEST(Process, RunningProcessGivesItsPathAndNamesShareOneEntry) {
   const ScanHit& hit = result.begin()->second;
   EXPECT_TRUE(hit.running);
   ASSERT_TRUE(hit.path.has_value());
-  EXPECT_EQ(fs::path(*hit.path), fs::read_symlink("/proc/self/exe"));
+  EXPECT_EQ(fs::path(*hit.path), process.exe());
 }
 
 TEST(Process, FolderSearchFindsWithinDepthAndRemembersMisses) {
