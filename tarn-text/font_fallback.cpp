@@ -34,22 +34,59 @@ std::vector<std::string> names_of(std::span<const std::string_view> names) {
   return std::vector<std::string>(names.begin(), names.end());
 }
 
+// Coverage by the primary faces and by each script row's fallback families,
+// with the faces looked up once: the collection stays as it is while one
+// text is scanned.
+class Coverage {
+ public:
+  Coverage(const textlayout::FontCollection& fonts,
+           std::span<const textlayout::FontDataRef> primary,
+           std::span<const ScriptFallbackRow> rows)
+      : fonts_(fonts), primary_(primary), rows_(rows), row_faces_(rows.size()) {}
+
+  bool by_primary_faces(char32_t c) {
+    if (!primary_faces_) {
+      primary_faces_.emplace();
+      for (const textlayout::FontDataRef& data : primary_) {
+        if (std::optional<uint32_t> face = fonts_.find_face(data->id(), 0))
+          primary_faces_->push_back(*face);
+      }
+    }
+    return has_glyph(*primary_faces_, c);
+  }
+
+  bool by_script_fallback(size_t row, char32_t c) {
+    std::optional<std::vector<uint32_t>>& faces = row_faces_[row];
+    if (!faces) {
+      faces.emplace();
+      for (uint64_t family : fonts_.fallbacks({std::string(rows_[row].script), ""})) {
+        if (std::optional<uint32_t> face = fonts_.match_face(family, {})) faces->push_back(*face);
+      }
+    }
+    return has_glyph(*faces, c);
+  }
+
+ private:
+  bool has_glyph(std::span<const uint32_t> faces, char32_t c) const {
+    return std::any_of(faces.begin(), faces.end(),
+                       [&](uint32_t face) { return fonts_.face(face).has_glyph(c); });
+  }
+
+  const textlayout::FontCollection& fonts_;
+  std::span<const textlayout::FontDataRef> primary_;
+  std::span<const ScriptFallbackRow> rows_;
+  std::optional<std::vector<uint32_t>> primary_faces_;
+  std::vector<std::optional<std::vector<uint32_t>>> row_faces_;
+};
+
 }  // namespace
 
 bool TextContext::covered_by_primary_faces(char32_t c) const {
-  for (const textlayout::FontDataRef& data : primary_faces_) {
-    std::optional<uint32_t> face = fonts.collection.find_face(data->id(), 0);
-    if (face && fonts.collection.face(*face).has_glyph(c)) return true;
-  }
-  return false;
+  return Coverage(fonts.collection, primary_faces_, {}).by_primary_faces(c);
 }
 
 bool TextContext::covered_by_script_fallback(const ScriptFallbackRow& row, char32_t c) const {
-  for (uint64_t family : fonts.collection.fallbacks({std::string(row.script), ""})) {
-    std::optional<uint32_t> face = fonts.collection.match_face(family, {});
-    if (face && fonts.collection.face(*face).has_glyph(c)) return true;
-  }
-  return false;
+  return Coverage(fonts.collection, {}, std::span(&row, 1)).by_script_fallback(0, c);
 }
 
 void TextContext::run_font_fallback(std::string_view text,
@@ -59,6 +96,7 @@ void TextContext::run_font_fallback(std::string_view text,
   bool locale_known = std::find(f.fallback_locales.begin(), f.fallback_locales.end(), locale) !=
                       f.fallback_locales.end();
   std::span<const ScriptFallbackRow> rows = script_fallback_rows();
+  Coverage coverage(fonts.collection, primary_faces_, rows);
   // A character outside the CJK ranges asks the same as when it was seen
   // before in this text; CJK characters count their repeats.
   std::vector<char32_t> seen;
@@ -83,7 +121,7 @@ void TextContext::run_font_fallback(std::string_view text,
         if (f.handled_code_points.contains(c) || contains(needs.missing, c)) break;
         if (std::find(needs.rows.begin(), needs.rows.end(), r) != needs.rows.end()) {
           needs.row_chars.emplace_back(r, c);
-        } else if (!covered_by_script_fallback(rows[r], c) && !covered_by_primary_faces(c)) {
+        } else if (!coverage.by_script_fallback(r, c) && !coverage.by_primary_faces(c)) {
           needs.missing.push_back(c);
         }
         break;
@@ -91,7 +129,7 @@ void TextContext::run_font_fallback(std::string_view text,
     }
     if (row_hit) continue;
     if (is_cjk_code_point(c)) {
-      if (covered_by_primary_faces(c)) continue;
+      if (coverage.by_primary_faces(c)) continue;
       if (!locale_known && !contains(needs.locale_cjk, c) && needs.locale_cjk.size() < 64) {
         needs.locale_cjk.push_back(c);
       } else if (!f.handled_code_points.contains(c) && !contains(needs.per_char_cjk, c)) {
@@ -106,7 +144,7 @@ void TextContext::run_font_fallback(std::string_view text,
       needs.emoji = true;
     }
     if (!never_sent_to_fallback(c) && !f.handled_code_points.contains(c) &&
-        !contains(needs.missing, c) && !covered_by_primary_faces(c)) {
+        !contains(needs.missing, c) && !coverage.by_primary_faces(c)) {
       needs.missing.push_back(c);
     }
   }
