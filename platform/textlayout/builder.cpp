@@ -278,20 +278,31 @@ class FontSelector {
     return kNoFont;
   }
   uint32_t from_fallbacks(hb_script_t script, const std::string& locale,
-                          std::span<const char32_t> grapheme) const {
-    std::string tag = script_tag(script);
-    for (const std::string& language : {locale, std::string()}) {
-      for (uint64_t family : fonts_.fallbacks({tag, language})) {
-        std::optional<uint32_t> face = fonts_.match_face(family, FaceAttributes{});
-        if (face && covers(*face, grapheme)) return *face;
-      }
-      if (locale.empty()) break;
-    }
-    for (uint64_t family : fonts_.fallbacks({kCommonScript, ""})) {
-      std::optional<uint32_t> face = fonts_.match_face(family, FaceAttributes{});
-      if (face && covers(*face, grapheme)) return *face;
+                          std::span<const char32_t> grapheme) {
+    for (uint32_t face : fallback_faces(script, locale)) {
+      if (covers(face, grapheme)) return face;
     }
     return kNoFont;
+  }
+  // The faces of the script and language lists, of the script alone and of
+  // every script, in the order they are tried; found once per paragraph.
+  const std::vector<uint32_t>& fallback_faces(hb_script_t script, const std::string& locale) {
+    for (const FallbackFaces& kept : fallback_faces_) {
+      if (kept.script == script && kept.locale == locale) return kept.faces;
+    }
+    std::vector<uint32_t> faces;
+    auto add = [&](const FallbackKey& key) {
+      for (uint64_t family : fonts_.fallbacks(key)) {
+        if (std::optional<uint32_t> face = fonts_.match_face(family, FaceAttributes{}))
+          faces.push_back(*face);
+      }
+    };
+    std::string tag = script_tag(script);
+    add({tag, locale});
+    if (!locale.empty()) add({tag, ""});
+    add({kCommonScript, ""});
+    fallback_faces_.push_back({script, locale, std::move(faces)});
+    return fallback_faces_.back().faces;
   }
   uint32_t default_face(uint16_t style) const {
     if (!stacks_[style].empty()) return stacks_[style].front();
@@ -301,6 +312,12 @@ class FontSelector {
   const FontCollection& fonts_;
   std::vector<std::vector<uint32_t>> stacks_;
   std::unordered_map<ChoiceKey, uint32_t, ChoiceHash> choices_;
+  struct FallbackFaces {
+    hb_script_t script;
+    std::string locale;
+    std::vector<uint32_t> faces;
+  };
+  std::vector<FallbackFaces> fallback_faces_;
 };
 
 struct Item {

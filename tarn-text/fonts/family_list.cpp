@@ -20,7 +20,9 @@ std::string ascii_lower(std::string_view s) {
 }
 
 bool ascii_iequal(std::string_view a, std::string_view b) {
-  return ascii_lower(a) == ascii_lower(b);
+  auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 struct FamilyMapping {
