@@ -16,8 +16,6 @@ using tarn::LayoutStore;
 
 namespace {
 
-constexpr int kRows = kLayoutRows;
-
 FullStyle base_style() {
   FullStyle s;
   s.position = flexgrid::Position::Relative;
@@ -42,6 +40,7 @@ FullStyle container(FlexDirection d) {
 
 Size<float> TextMeasure::measure_leaf(std::uint32_t owner, Size<std::optional<float>> known,
                                       Size<AvailableSpace> available) {
+  ++calls;
   float width = 7.0f * static_cast<float>(chars[owner]);
   if (available.width.is_definite()) width = std::min(width, available.width.value);
   return {known.width.value_or(width), known.height.value_or(18.0f)};
@@ -64,7 +63,8 @@ std::uint32_t BenchTree::add(const FullStyle& style, std::vector<std::uint32_t> 
   return index;
 }
 
-BenchTree::BenchTree() {
+BenchTree::BenchTree(int row_count)
+    : rows(row_count), store(LayoutStore::with_capacity(layout_nodes(row_count))) {
   store.begin_frame();
   std::uint32_t s = 1;
   auto next_chars = [&] {
@@ -80,12 +80,12 @@ BenchTree::BenchTree() {
   header.align_items.keyword = ItemAlign::Center;
   std::uint32_t header_node = add(header, header_leaves);
 
-  std::vector<std::uint32_t> rows;
-  for (int r = 0; r < kRows; ++r) {
+  std::vector<std::uint32_t> row_nodes;
+  for (int r = 0; r < rows; ++r) {
     std::uint32_t portrait = add(leaf(48, 48), {});
     std::uint32_t title = add(base_style(), {}, next_chars());
     std::uint32_t subtitle = add(base_style(), {}, next_chars());
-    if (r == 454) dirty_title = title;
+    if (r == rows / 2) dirty_title = title;
     FullStyle text_col = container(FlexDirection::Column);
     text_col.gap.height = Length::points(2);
     std::uint32_t text = add(text_col, {title, subtitle});
@@ -103,14 +103,14 @@ BenchTree::BenchTree() {
     row.padding = {Length::points(12), Length::points(12), Length::points(12), Length::points(12)};
     row.gap.width = Length::points(8);
     row.align_items.keyword = ItemAlign::Center;
-    rows.push_back(add(row, {portrait, text, spacer_node, stats_node, button}));
+    row_nodes.push_back(add(row, {portrait, text, spacer_node, stats_node, button}));
   }
   FullStyle list = container(FlexDirection::Column);
   list.flex_grow = 1;
   list.flex_shrink = 1;
   list.flex_basis = Length::points(0);
   list.overflow_x = list.overflow_y = flexgrid::Overflow::Scroll;
-  std::uint32_t list_node = add(list, rows);
+  std::uint32_t list_node = add(list, row_nodes);
 
   FullStyle root_style = container(FlexDirection::Column);
   root_style.size = {Length::points(1200), Length::points(800)};
@@ -135,26 +135,27 @@ void BenchTree::change_title(int chars) {
 std::vector<std::array<float, 4>> BenchTree::row_boxes() const {
   const tarn::LayoutNode& list = store.node(store.child(store.node(root), 1));
   std::vector<std::array<float, 4>> boxes;
-  for (int r = 0; r < kRows; ++r) {
+  for (int r = 0; r < rows; ++r) {
     const tarn::LayoutNode& row = store.node(store.child(list, static_cast<std::uint32_t>(r)));
     boxes.push_back({16 + row.location[0], 16 + 56 + row.location[1], row.size[0], row.size[1]});
   }
   return boxes;
 }
 
-// The figures the tree description gives.
+// The figures the tree description gives; rows are 72 points apart.
 void check(const BenchTree& t) {
   const LayoutStore& s = t.store;
   const tarn::LayoutNode& list = s.node(s.child(s.node(t.root), 1));
   const tarn::LayoutNode& row0 = s.node(s.child(list, 0));
   const tarn::LayoutNode& portrait = s.node(s.child(row0, 0));
-  const tarn::LayoutNode& last = s.node(s.child(list, kRows - 1));
+  const tarn::LayoutNode& last = s.node(s.child(list, static_cast<std::uint32_t>(t.rows - 1)));
   const tarn::LayoutNode& button = s.node(s.child(last, 4));
   float px = 16 + row0.location[0] + portrait.location[0];
   float py = 16 + 56 + row0.location[1] + portrait.location[1];
   float bx = 16 + last.location[0] + button.location[0];
   float by = 16 + 56 + last.location[1] + button.location[1];
-  if (px != 28 || py != 84 || bx != 1140 || by != 65468 || button.size[0] != 32) {
+  float last_y = 92 + 72 * static_cast<float>(t.rows - 1);
+  if (px != 28 || py != 84 || bx != 1140 || by != last_y || button.size[0] != 32) {
     std::fprintf(stderr, "layout check failed: portrait (%g, %g), button (%g, %g)\n", px, py, bx,
                  by);
     std::abort();

@@ -2,8 +2,9 @@
 
 // The history-shaped tree (../shared/bench/history-tree.md) as layout nodes
 // only: a header of four leaves and 909 rows of text leaves that measure 7
-// points a character. bench_layout lays it out; bench_paint lays it out as
-// its scale and paints its rows where the layout puts them.
+// points a character, or that tree's rows repeated to another count.
+// bench_layout lays it out; bench_paint lays it out as its scale and paints
+// its rows where the layout puts them.
 
 #include <array>
 #include <cstddef>
@@ -20,6 +21,10 @@ namespace bench {
 inline constexpr int kLayoutRows = 909;
 inline constexpr std::size_t kLayoutNodes = 7 + 11 * kLayoutRows;
 
+[[nodiscard]] constexpr std::size_t layout_nodes(int rows) {
+  return 7 + 11 * static_cast<std::size_t>(rows);
+}
+
 // Text leaves: 7 points per character, clamped to a definite available
 // width, 18 points high.
 class TextMeasure final : public tarn::LeafMeasure {
@@ -28,10 +33,11 @@ class TextMeasure final : public tarn::LeafMeasure {
                                      flexgrid::Size<std::optional<float>> known,
                                      flexgrid::Size<flexgrid::AvailableSpace> available) override;
   std::vector<int> chars;
+  std::uint64_t calls = 0;
 };
 
 struct BenchTree {
-  BenchTree();
+  explicit BenchTree(int rows = kLayoutRows);
   void layout();
   // The relayout's rule: the changed node and its ancestors lose their
   // caches, up to the first one already empty.
@@ -39,11 +45,12 @@ struct BenchTree {
   // Each row's box (x, y, width, height) in window points.
   [[nodiscard]] std::vector<std::array<float, 4>> row_boxes() const;
 
-  tarn::LayoutStore store = tarn::LayoutStore::with_capacity(kLayoutNodes);
+  int rows;
+  tarn::LayoutStore store;
   TextMeasure measure;
   std::vector<std::uint32_t> parent;  // by node index
   std::uint32_t root = 0;
-  std::uint32_t dirty_title = 0;  // row 454's title
+  std::uint32_t dirty_title = 0;  // the middle row's title (row 454 of 909)
   std::uint64_t next_key = 1;
 
  private:

@@ -95,9 +95,12 @@ bool axis_answers(std::uint64_t stored, std::uint64_t requested) {
   return s == 0x8000000080000000u || s == axis_bits(requested);
 }
 
+// The node's `baseline` keeps a first baseline along y; NaN stands for
+// none, so a NaN baseline itself needs the record.
 bool output_is_plain(const LayoutOutput& o) {
-  return !o.first_baselines.x && !o.first_baselines.y && o.top_margin.is_zero() &&
-         o.bottom_margin.is_zero() && !o.margins_collapse_through && o.pending.empty();
+  bool y_inline = !o.first_baselines.y || !std::isnan(*o.first_baselines.y);
+  return !o.first_baselines.x && y_inline && o.top_margin.is_zero() && o.bottom_margin.is_zero() &&
+         !o.margins_collapse_through && o.pending.empty();
 }
 
 std::optional<LayoutOutput> get_final(const LayoutNode& c, const LayoutRequest& request) {
@@ -116,6 +119,8 @@ std::optional<LayoutOutput> get_final(const LayoutNode& c, const LayoutRequest& 
     out.bottom_margin = rest.bottom_margin;
     out.margins_collapse_through = rest.margins_collapse_through;
     out.pending = rest.pending;
+  } else if (!std::isnan(c.baseline)) {
+    out.first_baselines.y = c.baseline;
   }
   return out;
 }

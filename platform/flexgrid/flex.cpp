@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "platform/flexgrid/alignment.h"
@@ -56,10 +57,53 @@ struct FlexLine {
   float cross_offset = 0.0f;
 };
 
+// The lists one container's layout fills.
+struct FlexScratch {
+  std::vector<FlexItem> items;
+  std::vector<FlexLine> lines;
+  OutOfFlowChildren out_of_flow;
+};
+
+// The lists of the containers being laid out on this thread, one set per
+// nesting depth. They are kept from one layout to the next, so a container
+// reuses what the last container at its depth grew and a layout allocates
+// only where a container has more children than any before it at its
+// depth.
+class ScratchLease {
+ public:
+  ScratchLease() {
+    if (depth_ == pool_.size()) pool_.push_back(std::make_unique<FlexScratch>());
+    scratch_ = pool_[depth_++].get();
+    scratch_->items.clear();
+    scratch_->lines.clear();
+    scratch_->out_of_flow.hidden.clear();
+    scratch_->out_of_flow.absolute.clear();
+  }
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  ~ScratchLease() { --depth_; }
+
+  FlexScratch& operator*() const { return *scratch_; }
+
+ private:
+  static thread_local std::vector<std::unique_ptr<FlexScratch>> pool_;
+  static thread_local std::size_t depth_;
+  FlexScratch* scratch_ = nullptr;
+};
+
+thread_local std::vector<std::unique_ptr<FlexScratch>> ScratchLease::pool_;
+thread_local std::size_t ScratchLease::depth_ = 0;
+
 class FlexFormattingContext {
  public:
   FlexFormattingContext(LayoutTree& tree, NodeId node, const LayoutRequest& request)
-      : tree_(tree), node_(node), request_(request), style_(tree.style(node)) {}
+      : tree_(tree),
+        node_(node),
+        request_(request),
+        style_(tree.style(node)),
+        items_((*scratch_).items),
+        lines_((*scratch_).lines),
+        out_of_flow_((*scratch_).out_of_flow) {}
 
   LayoutOutput run() {
     resolve_container();
@@ -777,6 +821,7 @@ class FlexFormattingContext {
   NodeId node_;
   const LayoutRequest& request_;
   BoxStyle style_;
+  ScratchLease scratch_;
 
   bool row_ = true;
   bool main_reversed_ = false;
@@ -792,9 +837,9 @@ class FlexFormattingContext {
   float inner_main_ = 0.0f;
   float inner_cross_ = 0.0f;
 
-  std::vector<FlexItem> items_;
-  std::vector<FlexLine> lines_;
-  OutOfFlowChildren out_of_flow_;
+  std::vector<FlexItem>& items_;
+  std::vector<FlexLine>& lines_;
+  OutOfFlowChildren& out_of_flow_;
 };
 
 }  // namespace

@@ -109,7 +109,8 @@ struct Layout {
 };
 
 // The content measurement of a leaf: its content-box size for the given
-// known content-box sizes and available space.
+// known content-box sizes and available space. Each known size comes back
+// as it is; with both known the engine does not ask.
 class Measure {
  public:
   virtual Size<float> measure(Size<std::optional<float>> known, Size<AvailableSpace> available) = 0;

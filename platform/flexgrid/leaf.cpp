@@ -4,8 +4,12 @@
 
 namespace flexgrid {
 
+using box::OptSize;
+
 // A box without children: its size comes from its style, else from its
-// measured content plus padding and border (CSS Sizing 3 §5).
+// measured content plus padding and border (CSS Sizing 3 §5). A measure
+// gives known sizes back as they are, so a leaf whose sizes are both known
+// is not measured.
 LayoutOutput layout_leaf(const BoxStyle& style, const LayoutRequest& request, Measure* measure) {
   if (request.mode == RunMode::Hidden) return {};
   const box::OwnBox own = box::resolve_own_box(style, request);
@@ -17,15 +21,20 @@ LayoutOutput layout_leaf(const BoxStyle& style, const LayoutRequest& request, Me
   Size<float> content{0.0f, 0.0f};
   Size<AvailableSpace> available =
       box::inner_available(request, known, pb, box::margin_sum(style, request.parent.width));
-  if (measure != nullptr) content = measure->measure(own.inner_known(), available);
+  const OptSize inner_known = own.inner_known();
+  if (measure != nullptr) {
+    content = inner_known.width && inner_known.height
+                  ? Size<float>{*inner_known.width, *inner_known.height}
+                  : measure->measure(inner_known, available);
+  }
   Size<float> size{known.width.value_or(content.width + pb.width),
                    known.height.value_or(content.height + pb.height)};
   if (!known.width) {
     float clamped = box::clamp(size.width, sizes.min.width, sizes.max.width);
     // Content clamped to another width is laid out again at that width.
     if (clamped != size.width && measure != nullptr) {
-      content = measure->measure({std::max(clamped - pb.width, 0.0f), own.inner_known().height},
-                                 available);
+      content =
+          measure->measure({std::max(clamped - pb.width, 0.0f), inner_known.height}, available);
       if (!known.height) size.height = content.height + pb.height;
     }
     size.width = clamped;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 #include "tarn-layout/store.h"
 
 namespace tarn {
@@ -131,6 +135,61 @@ TEST(LayoutCache, FullOutputKeepsItsRestInTheOverflowRecord) {
   clear_node_cache(n);
   EXPECT_FALSE(cache_get(n, full));
   EXPECT_FALSE(n.cache_extra->final_rest);
+}
+
+// Bit-for-bit, so that a NaN baseline must come back as NaN.
+bool same(std::optional<float> a, std::optional<float> b) {
+  return a.has_value() == b.has_value() &&
+         (!a || std::bit_cast<std::uint32_t>(*a) == std::bit_cast<std::uint32_t>(*b));
+}
+
+TEST(LayoutCache, FullOutputReadsBackAsStored) {
+  struct Case {
+    const char* name;
+    LayoutOutput output;
+    bool needs_record;
+  };
+  auto with = [](auto set) {
+    LayoutOutput o = sized(20, 30);
+    o.content_size = {25, 35};
+    set(o);
+    return o;
+  };
+  const Case cases[] = {
+      {"plain", with([](LayoutOutput&) {}), false},
+      {"first baseline along y", with([](LayoutOutput& o) { o.first_baselines.y = 12.5f; }), false},
+      {"zero baseline", with([](LayoutOutput& o) { o.first_baselines.y = 0.0f; }), false},
+      {"NaN baseline", with([](LayoutOutput& o) { o.first_baselines.y = NAN; }), true},
+      {"first baseline along x", with([](LayoutOutput& o) { o.first_baselines.x = 3.0f; }), true},
+      {"top margin", with([](LayoutOutput& o) {
+         o.top_margin = {4.0f, -1.0f};
+       }),
+       true},
+      {"collapses through", with([](LayoutOutput& o) { o.margins_collapse_through = true; }), true},
+      {"pending and baseline", with([](LayoutOutput& o) {
+         o.first_baselines.y = 9.0f;
+         o.pending.push_back({7, {1, 2}, {3, 4}, {5, 6}, {0, 0}});
+       }),
+       true},
+  };
+  LayoutRequest full = size_request(50);
+  full.mode = RunMode::Full;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutNode n;
+    cache_store(n, full, c.output);
+    EXPECT_EQ(n.cache_extra != nullptr, c.needs_record);
+    std::optional<LayoutOutput> hit = cache_get(n, full);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->size, c.output.size);
+    EXPECT_EQ(hit->content_size, c.output.content_size);
+    EXPECT_TRUE(same(hit->first_baselines.x, c.output.first_baselines.x));
+    EXPECT_TRUE(same(hit->first_baselines.y, c.output.first_baselines.y));
+    EXPECT_EQ(hit->top_margin, c.output.top_margin);
+    EXPECT_EQ(hit->bottom_margin, c.output.bottom_margin);
+    EXPECT_EQ(hit->margins_collapse_through, c.output.margins_collapse_through);
+    EXPECT_EQ(hit->pending, c.output.pending);
+  }
 }
 
 TEST(LayoutCache, SizeEntriesRefuseMarginData) {
