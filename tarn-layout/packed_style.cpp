@@ -191,8 +191,10 @@ struct Packer {
   }
 };
 
-FullStyle expand(const PackedStyle& p) {
-  FullStyle s;
+// The compact fields are all box properties; the grid lists stay default.
+template <class Style>
+Style expand(const PackedStyle& p) {
+  Style s;
   auto unit = [&](int field) { return static_cast<std::uint16_t>((p.units >> (2 * field)) & 3u); };
   s.size = {size_from_unit(unit(0), p.width), size_from_unit(unit(1), p.height)};
   s.min_size = {size_from_unit(unit(2), p.min_width), size_from_unit(unit(3), p.min_height)};
@@ -268,7 +270,12 @@ PackedStyle pack_layout_style(FullStyle full) {
 
 FullStyle unpack_layout_style(const PackedStyle& packed) {
   if (packed.boxed != nullptr) return *packed.boxed;
-  return expand(packed);
+  return expand<FullStyle>(packed);
+}
+
+flexgrid::BoxStyle unpack_box_style(const PackedStyle& packed) {
+  if (packed.boxed != nullptr) return *packed.boxed;
+  return expand<flexgrid::BoxStyle>(packed);
 }
 
 bool packed_style_eq(const PackedStyle& a, const PackedStyle& b) {
@@ -284,7 +291,7 @@ bool packed_style_eq(const PackedStyle& a, const PackedStyle& b) {
   if (a.boxed != nullptr && b.boxed != nullptr) return *a.boxed == *b.boxed;
   const PackedStyle& compact = a.boxed == nullptr ? a : b;
   const FullStyle& boxed = a.boxed == nullptr ? *b.boxed : *a.boxed;
-  return expand(compact) == boxed;
+  return expand<FullStyle>(compact) == boxed;
 }
 
 FullStyle* clone_boxed_layout_style(const FullStyle& full) {
@@ -302,7 +309,7 @@ namespace {
 template <class Write>
 void rewrite(PackedStyle& style, Write write) {
   bool snap = style.snap_basis();
-  FullStyle full = style.boxed != nullptr ? std::move(*style.boxed) : expand(style);
+  FullStyle full = style.boxed != nullptr ? std::move(*style.boxed) : expand<FullStyle>(style);
   write(full);
   style = pack_layout_style(std::move(full));
   if (snap) style.justify_content |= PackedStyle::kSnapBasis;

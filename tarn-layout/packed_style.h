@@ -6,8 +6,9 @@
 #include <optional>
 
 namespace flexgrid {
+struct BoxStyle;
 struct FullStyle;
-}
+}  // namespace flexgrid
 
 namespace tarn {
 
@@ -134,6 +135,8 @@ static_assert(offsetof(PackedStyle, align_content) == 63);
 
 [[nodiscard]] PackedStyle pack_layout_style(flexgrid::FullStyle full);
 [[nodiscard]] flexgrid::FullStyle unpack_layout_style(const PackedStyle& packed);
+// The box properties alone, without building the grid lists.
+[[nodiscard]] flexgrid::BoxStyle unpack_box_style(const PackedStyle& packed);
 // Equality where a boxed style may be involved; two compact styles compare
 // their 56 data bytes.
 [[nodiscard]] bool packed_style_eq(const PackedStyle& a, const PackedStyle& b);

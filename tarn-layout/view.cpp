@@ -51,9 +51,7 @@ NodeId LayoutTreeView::child_at(NodeId node, std::size_t index) const {
 }
 
 flexgrid::BoxStyle LayoutTreeView::style(NodeId node) const {
-  const PackedStyle& s = store_.node(node).style;
-  if (s.is_boxed()) return static_cast<const flexgrid::BoxStyle&>(*s.boxed);
-  return static_cast<flexgrid::BoxStyle&&>(unpack_layout_style(s));
+  return unpack_box_style(store_.node(node).style);
 }
 
 const flexgrid::FullStyle& LayoutTreeView::grid_style(NodeId node) const {

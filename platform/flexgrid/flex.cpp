@@ -203,13 +203,14 @@ class FlexFormattingContext {
     items_.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
       NodeId child = tree_.child_at(node_, i);
-      BoxStyle s = tree_.style(child);
-      if (out_of_flow_.take(child, s)) continue;
-      FlexItem item;
+      FlexItem& item = items_.emplace_back();
+      item.style = tree_.style(child);
+      if (out_of_flow_.take(child, item.style)) {
+        items_.pop_back();
+        continue;
+      }
       item.node = child;
-      item.style = std::move(s);
       init_item(item);
-      items_.push_back(std::move(item));
     }
   }
 

@@ -122,6 +122,8 @@ TEST(PackedStyle, PackDecidesBetweenCompactAndBoxed) {
     EXPECT_EQ(packed.is_boxed(), c.boxed);
     if (c.check) c.check(packed);
     EXPECT_TRUE(unpack_layout_style(packed) == full);
+    // The box properties alone unpack to the full style's.
+    EXPECT_TRUE(unpack_box_style(packed) == static_cast<const flexgrid::BoxStyle&>(full));
   }
 }
 
