@@ -13,9 +13,24 @@ namespace {
 
 using box::OptSize;
 
+// What the steps after an item's set-up read of its style, so that the
+// item list stays small.
+struct FlexItemStyle {
+  Size<bool> size_auto{true, true};
+  bool min_main_auto = true;
+  bool scroll_container = false;
+  bool relative = false;
+  BoxSizing box_sizing = BoxSizing::BorderBox;
+  Length flex_basis = Length::auto_();
+  std::optional<float> aspect_ratio;
+  float flex_grow = 0.0f;
+  float flex_shrink = 1.0f;
+  Rect<Length> inset;
+};
+
 struct FlexItem {
   NodeId node = 0;
-  BoxStyle style;
+  FlexItemStyle style;
   box::Insets insets;
   box::Sizes sizes;
   ItemAlign align_self = ItemAlign::Stretch;
@@ -203,19 +218,25 @@ class FlexFormattingContext {
     items_.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
       NodeId child = tree_.child_at(node_, i);
+      const BoxStyle s = tree_.style(child);
+      if (out_of_flow_.take(child, s)) continue;
       FlexItem& item = items_.emplace_back();
-      item.style = tree_.style(child);
-      if (out_of_flow_.take(child, item.style)) {
-        items_.pop_back();
-        continue;
-      }
       item.node = child;
-      init_item(item);
+      init_item(item, s);
     }
   }
 
-  void init_item(FlexItem& item) {
-    const BoxStyle& s = item.style;
+  void init_item(FlexItem& item, const BoxStyle& s) {
+    item.style = {{s.size.width.is_auto(), s.size.height.is_auto()},
+                  main(s.min_size).is_auto(),
+                  box::is_scroll_container(s),
+                  s.position == Position::Relative,
+                  s.box_sizing,
+                  s.flex_basis,
+                  s.aspect_ratio,
+                  s.flex_grow,
+                  s.flex_shrink,
+                  s.inset};
     item.insets = box::resolve_insets(s, inner_definite_.width);
     item.sizes = box::resolve_sizes(s, inner_definite_, item.insets);
     Rect<float> margin = box::resolve_sides(s.margin, inner_definite_.width);
@@ -252,7 +273,7 @@ class FlexFormattingContext {
   }
 
   [[nodiscard]] bool is_stretched(const FlexItem& item) const {
-    return item.align_self == ItemAlign::Stretch && cross(item.style.size).is_auto() &&
+    return item.align_self == ItemAlign::Stretch && cross(item.style.size_auto) &&
            !item.cross_margin_auto.start && !item.cross_margin_auto.end;
   }
 
@@ -282,7 +303,7 @@ class FlexFormattingContext {
                                        : AvailableSpace::max_content();
     bool snap = tree_.snap();
     for (FlexItem& item : items_) {
-      const BoxStyle& s = item.style;
+      const FlexItemStyle& s = item.style;
       float pb_main = main(item.insets.sizing_padding_border());
       // A: a definite flex basis.
       std::optional<float> basis = box::resolve(s.flex_basis, main(inner_definite_));
@@ -314,7 +335,7 @@ class FlexFormattingContext {
       item.flex_base_size = std::max(*basis, pb_main);
 
       item.max_main_size = main(item.sizes.max);
-      bool automatic_min = main(s.min_size).is_auto() && !box::is_scroll_container(s);
+      bool automatic_min = s.min_main_auto && !s.scroll_container;
       item.min_main_size =
           automatic_min ? automatic_minimum_size(item) : main(item.sizes.min).value_or(0.0f);
       item.hypothetical_main_size =
@@ -326,7 +347,7 @@ class FlexFormattingContext {
   float automatic_minimum_size(const FlexItem& item) {
     // Without a main size property, content sizing and the (cached)
     // inherent sizing agree in the main axis.
-    bool plain = main(item.style.size).is_auto() && !item.style.aspect_ratio;
+    bool plain = main(item.style.size_auto) && !item.style.aspect_ratio;
     float content = measure_main(item, AvailableSpace::min_content(),
                                  plain ? SizingMode::Inherent : SizingMode::Content);
     if (item.max_main_size) content = std::min(content, *item.max_main_size);
@@ -699,8 +720,8 @@ class FlexFormattingContext {
     return row_ ? Point<float>{pb.left + m, pb.top + c} : Point<float>{pb.left + c, pb.top + m};
   }
 
-  [[nodiscard]] Point<float> relative_offset(const BoxStyle& s) const {
-    if (s.position != Position::Relative) return {};
+  [[nodiscard]] Point<float> relative_offset(const FlexItemStyle& s) const {
+    if (!s.relative) return {};
     Size<float> inner{inner_main_, inner_cross_};
     if (!row_) inner = {inner_cross_, inner_main_};
     Point<float> p;
@@ -737,7 +758,7 @@ class FlexFormattingContext {
       tree_.set_layout(
           item.node, {at, child.size, item.insets.padding, item.insets.border, child.content_size});
 
-      bool clips = box::is_scroll_container(item.style);
+      bool clips = item.style.scroll_container;
       Size<float> extent = clips ? child.size : child.content_size;
       out.content_size.width = std::max(out.content_size.width, at.x + extent.width + pb.right);
       out.content_size.height = std::max(out.content_size.height, at.y + extent.height + pb.bottom);
