@@ -23,6 +23,9 @@ TextSpec& El::text_mut() {
 Decor& El::decor_mut() {
   return make_writable(decor);
 }
+Extras& El::element_extras_mut() {
+  return make_writable(extras);
+}
 
 Behaviour& Semantics::behaviour_mut() {
   return make_writable(behaviour);

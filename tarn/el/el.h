@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,6 +14,7 @@
 #include "tarn-core/live.h"
 #include "tarn-core/rect.h"
 #include "tarn-layout/packed_style.h"
+#include "tarn/el/extras.h"
 #include "tarn/el/records.h"
 #include "tarn/el/semantics.h"
 #include "tarn/el/virtual_rows.h"
@@ -43,6 +45,8 @@ struct El {
   static constexpr std::uint16_t kModeRule = 1u << 2;
   static constexpr std::uint16_t kInherited3 = 1u << 3;
   static constexpr std::uint16_t kStaleRow = 1u << 4;  // the row's measured height is not current
+  // Drawn after everything else, with its subtree.
+  static constexpr std::uint16_t kOnTop = 1u << 5;
   static constexpr std::uint16_t kInherited9 = 1u << 9;
   // The memo slot was present when children were last added: the element is
   // not what the memo recorded, so its run is never taken over.
@@ -93,6 +97,28 @@ struct El {
                  float second_bounce) &&;
   El root_transitions(const TransitionSpec& first, const TransitionSpec& second) &&;
   El transition(const TransitionSpec& spec) &&;
+
+  // Clipping and layers.
+  // Clips the content to the box, rounded by the element's corners, or by
+  // `radius` on every corner when those are all 0.
+  El clip(float radius = 0.0f) &&;
+  El clip_corners(float r0, float r1, float r2, float r3) &&;
+  // A clip inset from the box with soft edges (points, left, top, right,
+  // bottom); the fades are smooth until `clip_fade_linear`.
+  El soft_clip(std::array<float, 4> insets, std::array<float, 4> fades) &&;
+  El clip_fade_linear() &&;
+  El cutout_circle(float x, float y, float clear, float whole) &&;
+  El cache_layer() &&;
+  El on_top() &&;
+  El z_index(std::int16_t z) &&;
+  El attach_to(std::string key) &&;
+
+  // Tooltip and input method.
+  El tooltip(std::string text) &&;
+  El tooltip_when_truncated() &&;
+  El tooltip_always() &&;
+  El tooltip_side(std::uint8_t side) &&;
+  El text_input_target(std::uint8_t kind) &&;
 
   // Text fields.
   El text_area_field() &&;
@@ -190,6 +216,7 @@ struct El {
   Handlers& handlers_mut();
   TextSpec& text_mut();
   Decor& decor_mut();
+  Extras& element_extras_mut();
 
   // The role name, resolving the custom role.
   [[nodiscard]] std::string_view role_name() const;
@@ -210,6 +237,7 @@ struct El {
   std::optional<base::Rc<MemoRecord>> memo;
   std::optional<base::Rc<Semantics>> semantics;
   std::optional<base::Rc<ListSpec>> list;
+  std::optional<base::Rc<Extras>> extras;
   float aux_scale = 1.0f;
   std::uint16_t flags = 0;
   std::uint8_t role_byte = 0;  // index into role_table(), or kCustomRole

@@ -219,8 +219,31 @@ struct HoverStyle {
   std::optional<base::Rc<std::string>> group;
 };
 
+// A clip inside the element's box with soft edges: how far each edge lies
+// in from the box and how wide its fade is, in points, left, top, right,
+// bottom. A positive width fades smoothly, a negative one linearly over
+// its magnitude, 0 is a hard edge.
+struct SoftEdgeClip {
+  std::array<float, 4> insets{};
+  std::array<float, 4> fades{};
+
+  friend bool operator==(const SoftEdgeClip&, const SoftEdgeClip&) = default;
+};
+
+// A round hole through the element's layer, in points from the element's
+// top left corner: clear within `clear`, whole from `whole`.
+struct CutoutCircle {
+  float x = 0.0f;
+  float y = 0.0f;
+  float clear = 0.0f;
+  float whole = 0.0f;
+
+  friend bool operator==(const CutoutCircle&, const CutoutCircle&) = default;
+};
+
 // Drawn content beyond decoration: gradient, vector shape, text grid, icon
-// tint, per-edge borders and the element's transitions.
+// tint, per-edge borders, the element's transitions and how it clips and
+// layers what it draws.
 struct ElVisual {
   std::optional<Color> tint;  // icon tint; El::color replaces it only when present
   std::optional<std::array<Color, 2>> gradient;  // top, bottom
@@ -239,6 +262,20 @@ struct ElVisual {
   std::optional<base::Rc<HoverStyle>> hover_style;
   // 1: the hover code tracks whether the pointer is over the element.
   std::uint8_t hover_tracking = 0;
+
+  // 1: the content is clipped to the box, rounded by the element's own
+  // corners, or by `clip_radius` on every corner when those are all 0.
+  std::uint8_t clip_content = 0;
+  float clip_radius = 0.0f;
+  // Corner radii of the content clip that replace the element's own.
+  std::optional<std::array<float, 4>> clip_radii;
+  std::optional<SoftEdgeClip> soft_clip;
+  std::optional<CutoutCircle> cutout;
+  // 1: the subtree is drawn into a layer the renderer keeps while nothing
+  // inside changes.
+  std::uint8_t cache_layer = 0;
+  // Siblings paint in ascending z, then in tree order.
+  std::int16_t z = 0;
 };
 
 }  // namespace tarn

@@ -117,6 +117,7 @@ struct RetainedNode {
   std::optional<base::Rc<ElVisual>> visual;
   // A growth list's settings, or a row's own height spring.
   std::optional<base::Rc<ListSpec>> list;
+  std::optional<base::Rc<Extras>> extras;
   // Set while the element's group-rest value animates back to 1.
   bool returning_to_rest = false;
   // Kept in the tree while it takes no input and no hover.

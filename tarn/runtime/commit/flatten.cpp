@@ -162,12 +162,14 @@ class Flattener {
       node.semantics = std::move(owned->semantics);
       node.decor = std::move(owned->decor);
       node.visual = std::move(owned->visual);
+      node.extras = std::move(owned->extras);
     } else {
       node.text = e.text;
       node.handlers = e.handlers;
       node.semantics = e.semantics;
       node.decor = e.decor;
       node.visual = e.visual;
+      node.extras = e.extras;
     }
     // Shared, not moved: the list measure reads the element's declaration.
     node.list = e.list;

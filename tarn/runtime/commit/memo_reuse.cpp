@@ -68,7 +68,10 @@ bool visuals_equal(const ElVisual& a, const ElVisual& b) {
          edge_records_equal(a.edge_widths, b.edge_widths) && a.scale == b.scale &&
          a.tint_set == b.tint_set && a.border_snap == b.border_snap &&
          same_or_equal(a.hover_style, b.hover_style, hover_styles_equal) &&
-         a.hover_tracking == b.hover_tracking;
+         a.hover_tracking == b.hover_tracking && a.clip_content == b.clip_content &&
+         a.clip_radius == b.clip_radius && a.clip_radii == b.clip_radii &&
+         a.soft_clip == b.soft_clip && a.cutout == b.cutout && a.cache_layer == b.cache_layer &&
+         a.z == b.z;
 }
 
 bool decors_equal(const Decor& a, const Decor& b) {
@@ -90,7 +93,8 @@ bool visual_block_equal(const El& a, const El& b) {
   return a.layout_aux[0] == b.layout_aux[0] && a.layout_aux[1] == b.layout_aux[1] &&
          a.corner_radius == b.corner_radius && a.aux_factor == b.aux_factor &&
          equal_with_default(a.decor, b.decor, decors_equal) &&
-         equal_with_default(a.visual, b.visual, visuals_equal);
+         equal_with_default(a.visual, b.visual, visuals_equal) &&
+         equal_with_default(a.extras, b.extras, std::equal_to<Extras>{});
 }
 
 bool near_end_equal(const std::optional<NearEndGroup>& a, const std::optional<NearEndGroup>& b) {

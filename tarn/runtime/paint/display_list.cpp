@@ -25,6 +25,7 @@ void reset_display_list(Runtime& rt) {
   empty_with_room(list.spring_ids, last.spring_ids);
   empty_with_room(list.glyph_pages, last.glyph_pages);
   empty_with_room(list.drawn, last.drawn);
+  empty_with_room(list.turns, last.turns);
   // Releases the surface handles of the frame before last.
   list.surfaces.clear();
   const std::size_t n = rt.nodes.size();

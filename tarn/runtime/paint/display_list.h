@@ -6,6 +6,7 @@
 #include "tarn-core/instance.h"
 #include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/paint/paint_record.h"
+#include "tarn/runtime/paint/turn.h"
 
 namespace tarn {
 
@@ -33,6 +34,9 @@ struct DisplayList {
   std::vector<GlyphPageUse> glyph_pages;
   // The nodes drawn, in drawing order.
   std::vector<std::uint32_t> drawn;
+  // The rotations of turned nodes; a paint record's rotation index counts
+  // from 1 into it.
+  std::vector<Turn> turns;
 
   // Per node, by node index.
   std::vector<PaintRecord> records;

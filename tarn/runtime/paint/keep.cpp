@@ -380,7 +380,8 @@ void decide_keep(Runtime& rt, KeepFrame& frame, std::span<const NodeTextRange> s
 }
 
 void keep_close_subtrees(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
-                         std::optional<std::uint32_t> next_parent, std::uint64_t draw_items) {
+                         std::optional<std::uint32_t> next_parent, std::uint64_t draw_items,
+                         PendingCacheLayer* /*cache*/) {
   if (!rt.paint_pass.keep.recording) return;
   while (!frame.open.empty() && (!next_parent || *next_parent < frame.open.back()))
     close_one_subtree(rt, frame, layers, draw_items);
@@ -465,7 +466,7 @@ std::uint32_t keep_copy_subtree(Runtime& rt, KeepFrame& frame, std::uint32_t i,
 }
 
 void finish_keep(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
-                 std::uint64_t draw_items) {
+                 std::uint64_t draw_items, PendingCacheLayer* /*cache*/) {
   keep_close_subtrees(rt, frame, layers, std::nullopt, draw_items);
   KeepState& keep = rt.paint_pass.keep;
   if (keep.recording) {

@@ -17,6 +17,7 @@ class Runtime;
 struct RetainedNode;
 struct PaintRecord;
 struct NodeTextRange;
+class PendingCacheLayer;
 
 // A run of one list that a node's subtree produced: [start, end).
 struct KeepRange {
@@ -36,6 +37,11 @@ struct KeepEntry {
   std::uint64_t row_hash = 0;
   std::uint64_t paint_hash = 0;  // 0 until the node's paint record is final
   KeepRange instances;
+  KeepRange pointer_regions;
+  KeepRange wheel_regions;
+  KeepRange window_regions;
+  KeepRange tooltip_regions;
+  KeepRange help_regions;
   KeepRange drawn;
   KeepRange glyph_pages;
   KeepRange draw_items;
@@ -89,7 +95,8 @@ void decide_keep(Runtime& rt, KeepFrame& frame, std::span<const NodeTextRange> s
 // (`next_parent` its parent, none for a root or the end of the walk),
 // closing the layer scopes opened inside it first.
 void keep_close_subtrees(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
-                         std::optional<std::uint32_t> next_parent, std::uint64_t draw_items);
+                         std::optional<std::uint32_t> next_parent, std::uint64_t draw_items,
+                         PendingCacheLayer* cache = nullptr);
 
 // Starts the node's entry as its visit begins.
 void keep_record_entry(Runtime& rt, KeepFrame& frame, std::uint32_t index,
@@ -104,7 +111,7 @@ void keep_record_entry(Runtime& rt, KeepFrame& frame, std::uint32_t index,
 // After the walk: the last subtrees close, the entries get their subtree
 // ends, and the summary line is written when the keep log is on.
 void finish_keep(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
-                 std::uint64_t draw_items);
+                 std::uint64_t draw_items, PendingCacheLayer* cache = nullptr);
 
 [[nodiscard]] std::uint64_t paint_record_hash(const PaintRecord& record);
 // What every node's paint depends on; keys of two frames are compared.

@@ -3,11 +3,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "tarn-core/instance.h"
+#include "tarn/runtime/input/hit.h"
 #include "tarn/runtime/paint/build/layers.h"
+#include "tarn/runtime/paint/cache_layer_entry.h"
 #include "tarn/runtime/paint/cycle_state.h"
 #include "tarn/runtime/paint/keep.h"
+#include "tarn/runtime/paint/state.h"
 
 namespace tarn {
+
+// Where text is typed this frame, for the window host's input method:
+// logical units, set once per pass.
+struct TextInputArea {
+  bool set = false;
+  Vec4 area;  // x, y, width, height
+  std::uint8_t kind = 0;
+};
 
 // What the paint pass keeps in the runtime from one pass to the next.
 struct PaintPassState {
@@ -23,6 +35,14 @@ struct PaintPassState {
   bool painted = false;
   PaintCycleState cycles;
   KeepState keep;
+  // Which paint-order features some node of the tree uses.
+  paint::TreeFlags tree_flags;
+  TextInputArea text_input;
+  CacheLayerTable cache_layers;
+  // Shared with the renderer, which fills it as it keeps layer targets.
+  LayerCacheRegistry layer_registry;
+  // The region lists of the last pass, which kept subtrees copy from.
+  InputRegions last_regions;
 };
 
 }  // namespace tarn

@@ -176,11 +176,17 @@ void sync_state(Runtime& rt) {
     OrderNode& o = nodes[i];
     o.parent = n.parent;
     if (n.key) o.key = *n.key;
+    if (n.extras && (*n.extras)->attach_key) o.attach_key = *(*n.extras)->attach_key;
+    o.on_top = (n.el_flags & El::kOnTop) != 0;
+    if (n.visual) o.z = (*n.visual)->z;
     const bool dismissable = n.handler_slots().dismiss_mode != DismissMode::Empty;
     const bool sticky = n.semantics && (*n.semantics)->sticky;
-    o.layer_class = dismissable ? 2 : sticky ? 1 : 0;
+    o.layer_class = o.attach_key || dismissable ? 2 : sticky ? 1 : 0;
     flags.layering = flags.layering || o.layer_class != 0;
+    flags.on_top = flags.on_top || o.on_top;
+    flags.z_order = flags.z_order || o.z != 0;
   }
+  rt.paint_pass.tree_flags = flags;
   std::vector<std::uint32_t> flying;
   for (const FlightRegistryEntry& entry : rt.flights.entries) {
     if (const auto* flight = std::get_if<Flight>(&entry)) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "tarn/el/el.h"
+#include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn::paint {
@@ -121,6 +125,65 @@ TEST(SyncState, AFlyingNodeOfTheRuntimeIsPaintedLast) {
   sync_state(*rt);
   EXPECT_EQ(rt->paint_order, (Order{0, 2, 1}));
   EXPECT_TRUE(rt->attached_nodes.empty());
+}
+
+El keyed(std::string key) {
+  return El{}.key(std::move(key)).width(Dimension::points(10)).height(Dimension::points(10));
+}
+
+// The order comes from what the elements declare: drawn on top, their z
+// and the key they attach to, carried through the commit to the nodes.
+TEST(SyncState, ReadsTheElementsOrderFields) {
+  struct Case {
+    const char* what;
+    std::function<El()> view;
+    Order order;
+    Order attached;
+    TreeFlags flags;
+  } cases[] = {
+      {"plain elements keep the array order",
+       [] { return keyed("root").child(keyed("a")).child(keyed("b")); },
+       {},
+       {},
+       {}},
+      {"an element on top is drawn after its later siblings",
+       [] { return keyed("root").child(keyed("a").on_top().child(keyed("a1"))).child(keyed("b")); },
+       {0, 3, 1, 2},
+       {},
+       {.on_top = true}},
+      {"z sorts siblings",
+       [] {
+         return keyed("root")
+             .child(keyed("a").z_index(2))
+             .child(keyed("b"))
+             .child(keyed("c").z_index(-1));
+       },
+       {0, 3, 2, 1},
+       {},
+       {.z_order = true}},
+      {"an element attached to one inside a raised subtree rises with it",
+       [] {
+         return keyed("root")
+             .child(keyed("menu").on_top().child(keyed("item")))
+             .child(keyed("tip").attach_to("item"))
+             .child(keyed("other"));
+       },
+       {0, 4, 1, 2, 3},
+       {3},
+       {.layering = true, .on_top = true}},
+  };
+  for (const Case& c : cases) {
+    auto rt = test::make_runtime();
+    test::FnView view(c.view);
+    test::commit(*rt, view);
+    sync_state(*rt);
+    EXPECT_EQ(rt->paint_order, c.order) << c.what;
+    EXPECT_EQ(rt->attached_nodes, c.attached) << c.what;
+    const TreeFlags& f = rt->paint_pass.tree_flags;
+    EXPECT_EQ(f.layering, c.flags.layering) << c.what;
+    EXPECT_EQ(f.on_top, c.flags.on_top) << c.what;
+    EXPECT_EQ(f.z_order, c.flags.z_order) << c.what;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ void open_layer_scope(DisplayList& list, std::vector<LayerScope>& stack, std::ui
   composite.fill = {0, 0, 0, look.opacity};
   composite.params = {look.additive ? 1.0f : 0.0f, static_cast<float>(InstanceKind::Layer),
                       look.blur, 0};
+  composite.border = {0, look.turn.angle, look.turn.pivot.x, look.turn.pivot.y};
   composite.clip = current.clip;
   const ClipFade fade{
       {current.fade_widths.x, current.fade_widths.y, current.fade_widths.z, current.fade_widths.w},
@@ -24,7 +25,8 @@ void open_layer_scope(DisplayList& list, std::vector<LayerScope>& stack, std::ui
   current = SoftClip{};
 }
 
-void close_layer_scope(DisplayList& list, std::vector<LayerScope>& stack) {
+void close_layer_scope(DisplayList& list, std::vector<LayerScope>& stack,
+                       PendingCacheLayer* /*cache*/) {
   const LayerScope scope = stack.back();
   stack.pop_back();
   end_layer(list.instances, list.spring_ids, list.surfaces, scope.opening, scope.surfaces_before);
@@ -42,12 +44,14 @@ bool is_ancestor(std::span<const RetainedNode> nodes, std::uint32_t candidate, s
 }  // namespace
 
 void close_scopes_outside(DisplayList& list, std::vector<LayerScope>& stack,
-                          std::span<const RetainedNode> nodes, std::uint32_t node) {
+                          std::span<const RetainedNode> nodes, std::uint32_t node,
+                          PendingCacheLayer* /*cache*/) {
   while (!stack.empty() && !is_ancestor(nodes, stack.back().owner, node))
     close_layer_scope(list, stack);
 }
 
-void close_all_scopes(DisplayList& list, std::vector<LayerScope>& stack) {
+void close_all_scopes(DisplayList& list, std::vector<LayerScope>& stack,
+                      PendingCacheLayer* /*cache*/) {
   while (!stack.empty())
     close_layer_scope(list, stack);
 }

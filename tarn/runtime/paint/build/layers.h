@@ -14,6 +14,7 @@ namespace tarn {
 
 struct DisplayList;
 struct RetainedNode;
+class PendingCacheLayer;
 
 // An open layer scope: the node that opened it, its composite's index in
 // the instance list and the surface count when it opened.
@@ -30,6 +31,7 @@ struct LayerLook {
   float blur = 0.0f;             // device pixels
   std::array<float, 4> radii{};  // of the rounded clip moving onto the composite
   Vec4 hole;                     // a cut-out circle: centre, clear and whole radii
+  LayerTurn turn;                // a turned layer's rotation about its pivot
 };
 
 // Opens a scope over `rect` (x, y, width, height): pushes its composite
@@ -39,15 +41,19 @@ void open_layer_scope(DisplayList& list, std::vector<LayerScope>& stack, std::ui
                       const Vec4& rect, const LayerLook& look, SoftClip& current);
 
 // Closes the innermost scope: dissolved into its single content, or ended
-// by a scope-end record.
-void close_layer_scope(DisplayList& list, std::vector<LayerScope>& stack);
+// by a scope-end record; the scope of the pending cache layer, when it is
+// that one, is closed by the cache layer.
+void close_layer_scope(DisplayList& list, std::vector<LayerScope>& stack,
+                       PendingCacheLayer* cache = nullptr);
 
 // Closes the scopes, innermost first, until one whose owner is an
 // ancestor of `node` (its parent or above); a root closes them all.
 void close_scopes_outside(DisplayList& list, std::vector<LayerScope>& stack,
-                          std::span<const RetainedNode> nodes, std::uint32_t node);
+                          std::span<const RetainedNode> nodes, std::uint32_t node,
+                          PendingCacheLayer* cache = nullptr);
 
-void close_all_scopes(DisplayList& list, std::vector<LayerScope>& stack);
+void close_all_scopes(DisplayList& list, std::vector<LayerScope>& stack,
+                      PendingCacheLayer* cache = nullptr);
 
 // The inputs of the group test of a node whose opacity, blur or children
 // cannot be folded into its records one by one.
