@@ -22,6 +22,7 @@
 #include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/motion/unseen_presence.h"
 #include "tarn/runtime/names.h"
+#include "tarn/runtime/paint/state.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn::commit {
@@ -103,6 +104,7 @@ class ApplyPass {
     swap_lists();
     record_memo();
     refresh_indexes();
+    paint::sync_state(rt_);
     end_layout_frame();
     rt_.text->trim_caches();
     ++rt_.apply_count;

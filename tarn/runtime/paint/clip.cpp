@@ -82,6 +82,23 @@ bool in_view(const Vec4& bounds, const Vec4& region, const ViewLimits& limits) {
          bounds.y <= std::min(region.w, limits.height) + m;
 }
 
+bool clip_contains(const Vec4& outer, const Vec4& inner) {
+  return !(inner.x < outer.x) && !(inner.y < outer.y) && !(inner.z > outer.z) &&
+         !(inner.w > outer.w);
+}
+
+void apply_soft_clip(SoftClip& clip, const Vec4& rect, const std::array<float, 4>& insets,
+                     const std::array<float, 4>& fades, float scale) {
+  const Vec4 inset{rect.x + insets[0] * scale, rect.y + insets[1] * scale,
+                   rect.z - insets[2] * scale, rect.w - insets[3] * scale};
+  clip.clip = cut_clip(clip.clip, inset);
+  const auto width = [&](int e) {
+    return std::clamp(fades[e] * scale, -kHalfFloatMax, kHalfFloatMax);
+  };
+  merge_clip_fades(clip.fade_widths, clip.fade_starts, inset,
+                   Vec4{width(0), width(1), width(2), width(3)});
+}
+
 ClipFade clip_fade_of(const SoftClip& clip) {
   const Vec4& w = clip.fade_widths;
   const Vec4& s = clip.fade_starts;

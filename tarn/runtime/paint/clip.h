@@ -47,6 +47,15 @@ struct ViewLimits {
 // the window.
 [[nodiscard]] bool in_view(const Vec4& bounds, const Vec4& region, const ViewLimits& limits);
 
+// Whether `inner` lies within `outer`; a NaN edge of `outer` contains.
+[[nodiscard]] bool clip_contains(const Vec4& outer, const Vec4& inner);
+
+// Narrows `clip` by an element's own soft-edged clip: `rect` the node's
+// rectangle, insets and fade widths in points, `scale` points to device
+// pixels. The widths are clamped to the half-float range.
+void apply_soft_clip(SoftClip& clip, const Vec4& rect, const std::array<float, 4>& insets,
+                     const std::array<float, 4>& fades, float scale);
+
 // The soft edge of a walk clip, as the record packers take it.
 [[nodiscard]] ClipFade clip_fade_of(const SoftClip& clip);
 

@@ -32,7 +32,6 @@ void store_painted(Runtime& rt) {
     const Vec4& b = list.painted_bounds[i];
     rt.painted[i] = {list.records[i].opacity[0], Rect{b.x, b.y, b.z, b.w}};
   }
-  rt.paint_order = list.drawn;
   rt.paint_scales = list.paint_scales;
 }
 

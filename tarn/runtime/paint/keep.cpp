@@ -114,22 +114,27 @@ const char* yes_no(bool v) {
   return v ? "true" : "false";
 }
 
-// Keep is off while nodes fly, a modal is open or the environment turns
-// it off; flights leave nothing worth recording for the next frame.
+// Keep is off while nodes fly or are drawn on top, texts fly, a modal is
+// open or the environment turns it off: each draws nodes out of their
+// subtree's place. Flying and raised nodes leave nothing worth recording
+// for the next frame.
 bool keep_switched_off(Runtime& rt) {
   const std::size_t flying = flying_count(rt);
+  const bool raise = rt.paint_pass.tree_flags.on_top;
+  const std::size_t text_flights = rt.text_flights.size();
   const bool modal = rt.modal_mask.has_value();
-  if (flying == 0 && !modal && rt.paint_keep_on) return false;
+  if (flying == 0 && !raise && text_flights == 0 && !modal && rt.paint_keep_on) return false;
   KeepState& keep = rt.paint_pass.keep;
+  const bool out_of_place = flying > 0 || raise;
   keep.reuse_allowed = false;
   keep.last_on = false;
-  keep.frame_key = flying > 0 ? 1 : 0;
-  keep.recording = flying == 0;
+  keep.frame_key = out_of_place ? 1 : 0;
+  keep.recording = !out_of_place;
   if (env::paint_keep_log()) {
     std::fprintf(stderr,
-                 "tarn: paint keep off: raise false, text flights 0, flying %zu, rank false, "
+                 "tarn: paint keep off: raise %s, text flights %zu, flying %zu, rank false, "
                  "modal %s\n",
-                 flying, yes_no(modal));
+                 yes_no(raise), text_flights, flying, yes_no(modal));
   }
   return true;
 }
@@ -343,7 +348,8 @@ std::uint64_t keep_frame_key(const Runtime& rt) {
   std::uint64_t h = base::fx_hash(
       float_word(rt.scale_factor), float_word(rt.logical_width * rt.scale_factor),
       float_word(rt.logical_height * rt.scale_factor), static_cast<std::uint64_t>(rt.srgb_colors),
-      rt.reduced_motion, rt.paint_pass.owner_tags ? 1 : 0, rt.text->atlas.generation);
+      rt.reduced_motion, rt.paint_pass.owner_tags ? 1 : 0, rt.text->atlas.generation,
+      rt.paint_order.empty() ? 0 : 1);
   h = base::fx_add(h, std::hash<std::string>{}(rt.focus.focused_key.value_or("")));
   h = base::fx_hash(h, rt.focus.focused_key ? 1 : 0, rt.focus.focus_visible);
   for (const Color& accent : rt.window.accents)

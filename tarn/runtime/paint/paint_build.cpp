@@ -6,6 +6,7 @@
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/end_of_pass.h"
 #include "tarn/runtime/paint/frame_inputs.h"
+#include "tarn/runtime/paint/state.h"
 #include "tarn/runtime/paint/walk.h"
 #include "tarn/runtime/runtime.h"
 
@@ -24,7 +25,16 @@ void reset_lists(Runtime& rt) {
   run_text_upkeep(rt, flight_page_mask(std::span<const Instance>{}));
 }
 
+// Nodes that leave the list after their exit move every index, so the
+// order of a tree that raises or sorts nodes is worked out again.
+void refresh_paint_order(Runtime& rt) {
+  const paint::TreeFlags& f = rt.paint_pass.tree_flags;
+  const bool ordered = !rt.paint_order.empty() || f.layering || f.on_top || f.z_order;
+  if (ordered || !rt.flights.entries.empty()) paint::sync_state(rt);
+}
+
 PaintPass prepare_frame_inputs(Runtime& rt) {
+  rt.paint_pass.text_input = {};
   PaintPass pass;
   pass.inputs = read_frame_inputs(rt);
   pass.layers = std::move(rt.paint_pass.layer_stack);
@@ -43,6 +53,7 @@ bool paint_build(Runtime& rt) {
   start_pass(rt);
   reset_lists(rt);
   PaintPass pass = prepare_frame_inputs(rt);
+  refresh_paint_order(rt);
   decide_keep_phase(rt, pass);
   paint_walk(rt, pass);
   finish_paint_pass(rt, pass);

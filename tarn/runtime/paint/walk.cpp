@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <variant>
 
 #include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/names.h"
@@ -19,6 +20,7 @@ namespace tarn {
 namespace {
 
 constexpr PropId kBorderColorChannel = 65;
+constexpr float kFaintest = 0.001f;
 
 float clamp01(float v) {
   return std::clamp(v, 0.0f, 1.0f);
@@ -32,14 +34,52 @@ Vec4 as_rect(const Vec4& edges) {
   return {edges.x, edges.y, edges.z - edges.x, edges.w - edges.y};
 }
 
+bool rotates(float angle) {
+  return std::isfinite(angle) && std::fabs(angle) > 1e-6f;
+}
+
+const ElVisual* visual_of(const RetainedNode& node) {
+  return node.visual ? &**node.visual : nullptr;
+}
+
+bool clips_content(const ElVisual* v) {
+  return v != nullptr && (v->clip_content != 0 || v->clip_radii);
+}
+
+bool narrows(const SoftEdgeClip& c) {
+  const auto nonzero = [](float v) { return v != 0.0f; };
+  return std::ranges::any_of(c.insets, nonzero) || std::ranges::any_of(c.fades, nonzero);
+}
+
+// The corner radii a node clips its content with, in points: explicit
+// ones, else its own corners, else the visual's one radius on every corner
+// when its corners are all square.
+std::array<float, 4> content_clip_radii(const ElVisual& v, const std::array<float, 4>& own) {
+  if (v.clip_radii) return *v.clip_radii;
+  if (std::ranges::all_of(own, [](float r) { return r == 0.0f; })) {
+    return {v.clip_radius, v.clip_radius, v.clip_radius, v.clip_radius};
+  }
+  return own;
+}
+
 // One node's visit, from the record its parent handed down to the record
 // it hands its children.
 class NodeVisit {
  public:
   NodeVisit(Runtime& rt, PaintPass& pass, std::uint32_t index)
-      : rt_(rt), pass_(pass), list_(rt.display_list), index_(index), node_(rt.nodes[index]) {}
+      : rt_(rt),
+        pass_(pass),
+        list_(rt.display_list),
+        index_(index),
+        node_(rt.nodes[index]),
+        visual_(visual_of(node_)) {}
 
   void run() {
+    flying_ = std::ranges::binary_search(pass_.flying, node_.node_id);
+    raised_ = !flying_ && is_raised();
+    // Raised and flying nodes draw over everything: no scope of the nodes
+    // drawn before them applies.
+    if (flying_ || raised_) close_all_scopes(list_, pass_.layers);
     keep_close_subtrees(rt_, pass_.keep, pass_.layers, node_.parent, pass_.draw_items);
     close_scopes_outside(list_, pass_.layers, rt_.nodes, index_);
     note_cycle_node();
@@ -49,19 +89,30 @@ class NodeVisit {
     frame_ = *frame;
     if (!inherit_record()) return;
     take_first_child_opacity();
+    if (flying_) leave_ancestors();
     place_ = place_node(rt_, index_, frame_, record_.clip.current.clip, record_);
     if (copy_kept_subtree()) return;
     list_.drawn.push_back(index_);
+    if (raised_) reopen_ancestor_scopes();
+    turn_and_bound();
     settle_clip();
+    open_clip_scopes();
     open_group_scope();
+    const std::size_t own_first = list_.instances.size();
+    mark_text_input_area();
     if (!skipped()) {
       paint_node_decorations();
-      paint_node_content();
+      paint_node_content(own_first);
     }
     store();
   }
 
  private:
+  [[nodiscard]] bool is_raised() const {
+    if ((node_.el_flags & El::kOnTop) != 0) return true;
+    return pass_.follow_order && std::ranges::binary_search(rt_.attached_nodes, index_);
+  }
+
   void note_cycle_node() {
     PaintCycleState& cycles = rt_.paint_pass.cycles;
     cycles.node = index_;
@@ -74,7 +125,7 @@ class NodeVisit {
     const std::uint32_t copied =
         keep_copy_subtree(rt_, pass_.keep, index_, record_, pass_.draw_items);
     if (copied == 0) return false;
-    pass_.skip_until = index_ + copied;
+    pass_.skip_until = pass_.position + copied;
     return true;
   }
 
@@ -95,17 +146,124 @@ class NodeVisit {
     record_.first_child_opacity = 1.0f;
   }
 
+  // A flying node is drawn in window space by its flight: none of its
+  // ancestors' clips, scales, rotations and layers apply to it.
+  void leave_ancestors() {
+    WalkClip& clip = record_.clip;
+    const SoftClip window = clip.saved ? *clip.saved : clip.visible;
+    clip.current = window;
+    clip.visible = window;
+    clip.at_layer = window;
+    clip.rounded.reset();
+    clip.saved.reset();
+    record_.snap_hint.reset();
+    record_.snap_blend = 0;
+    record_.opacity = {1.0f, 1.0f};
+    record_.scale = record_.flight_scale;
+    record_.scale_shift_x = 0.0f;
+    record_.scale_shift_y = 0.0f;
+    record_.blur = 0.0f;
+    record_.offset_x -= record_.flight_undo_x;
+    record_.offset_y -= record_.flight_undo_y;
+    record_.flight_undo_x = 0.0f;
+    record_.flight_undo_y = 0.0f;
+    record_.layer_opacity = 1.0f;
+    record_.rotation = 0;
+    record_.in_cache_layer = 0;
+    record_.skip = 0;
+    record_.raster_mode = 0;
+  }
+
+  // A raised node draws as if in place: the turned layers and content
+  // clips of its ancestors open again around it, outermost first.
+  void reopen_ancestor_scopes() {
+    std::vector<std::uint32_t> chain;
+    for (std::optional<std::uint32_t> a = node_.parent; a; a = rt_.nodes[*a].parent)
+      chain.push_back(*a);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+      reopen_scopes_of(*it);
+  }
+
+  void reopen_scopes_of(std::uint32_t a) {
+    const RetainedNode& node = rt_.nodes[a];
+    const PaintRecord& rec = list_.records[a];
+    const std::uint32_t parent_turn = node.parent ? list_.records[*node.parent].rotation : 0;
+    const Turn* turn = rec.rotation != 0 ? &list_.turns[rec.rotation - 1] : nullptr;
+    if (turn != nullptr && rec.rotation != parent_turn) {
+      SoftClip at;
+      at.clip = turn->clip;
+      LayerLook look;
+      look.turn = {turn->angle, turn->pivot};
+      open_layer_scope(list_, pass_.layers, a, as_rect(turn->rect), look, at);
+    }
+    const ElVisual* v = visual_of(node);
+    if (!clips_content(v)) return;
+    const float ds = rt_.scale_factor;
+    const Vec4& b = list_.painted_bounds[a];
+    const Vec4 bounds =
+        turn != nullptr ? turn->rect : Vec4{b.x * ds, b.y * ds, (b.x + b.z) * ds, (b.y + b.w) * ds};
+    std::array<float, 4> own{node.radius, node.radius, node.radius, node.radius};
+    if (const std::optional<FrameRecord> f = rt_.scene.frame_record(node.node_id)) own = f->radii;
+    LayerLook look;
+    look.radii = clip_radii(content_clip_radii(*v, own), rec.scale * ds, bounds, false);
+    SoftClip at;
+    at.clip = bounds;
+    open_layer_scope(list_, pass_.layers, a, as_rect(bounds), look, at);
+  }
+
+  // A turned node gets its rotation record and the layer that turns its
+  // subtree; its bounds are its corners mapped through every rotation
+  // above it.
+  void turn_and_bound() {
+    const Vec4& e = place_.edges;
+    WalkClip& clip = record_.clip;
+    if (!flying_ && rotates(frame_.rotation)) {
+      const Point pivot{e.x + frame_.pivot.x * (e.z - e.x), e.y + frame_.pivot.y * (e.w - e.y)};
+      const EffectiveTurn t = push_turn(list_.turns, record_.rotation, frame_.rotation, e, pivot,
+                                        cut_clip(clip.current.clip, clip.visible.clip));
+      record_.rotation = t.index;
+      if (skipped()) {
+        clip.current = SoftClip{};
+      } else {
+        open_turned_layer(t.turn);
+      }
+    }
+    bounds_ = record_.rotation != 0 ? rotated_rect_bounds(list_.turns[record_.rotation - 1], e) : e;
+    const float ds = rt_.scale_factor;
+    list_.painted_bounds[index_] = {bounds_.x / ds, bounds_.y / ds, (bounds_.z - bounds_.x) / ds,
+                                    (bounds_.w - bounds_.y) / ds};
+    list_.paint_scales[index_] = record_.scale;
+  }
+
+  void open_turned_layer(const Turn& turn) {
+    WalkClip& clip = record_.clip;
+    LayerLook look;
+    if (clip.rounded) {
+      if (!clip_contains(clip.current.clip, clip.rounded->rect)) open_plain_scope();
+      look.radii = clip.rounded->radii;
+      clip.rounded.reset();
+    }
+    look.turn = {turn.angle, turn.pivot};
+    open_layer_scope(list_, pass_.layers, index_, as_rect(place_.edges), look, clip.current);
+  }
+
+  // A scope that only applies the current clip to what it holds.
+  void open_plain_scope() {
+    open_layer_scope(list_, pass_.layers, index_, as_rect(place_.edges), LayerLook{},
+                     record_.clip.current);
+  }
+
+  // The node's own soft clip, whether it is in view, whether a rounded
+  // clip can still touch it, and the clip it hands its children.
   void settle_clip() {
     const float ds = rt_.scale_factor;
+    const float s = record_.scale * ds;
     const Vec4& e = place_.edges;
-    list_.painted_bounds[index_] = {e.x / ds, e.y / ds, (e.z - e.x) / ds, (e.w - e.y) / ds};
-    list_.paint_scales[index_] = record_.scale;
     WalkClip& clip = record_.clip;
-    const Vec4 region = record_.in_cache_layer != 0 ? cut_clip(clip.current.clip, clip.visible.clip)
-                                                    : clip.current.clip;
-    in_view_ = in_view(e, region,
-                       {pass_.inputs.physical_width, pass_.inputs.physical_height, place_.margin});
-    list_.in_view[index_] = in_view_ ? 1 : 0;
+    if (visual_ != nullptr && visual_->soft_clip && narrows(*visual_->soft_clip)) {
+      apply_soft_clip(clip.current, e, visual_->soft_clip->insets, visual_->soft_clip->fades, s);
+    }
+    settle_in_view();
     if (clip.rounded) {
       const Vec4 inner = cut_clip(clip.current.clip, clip.rounded->rect);
       if (clear_of_corners(inner, *clip.rounded)) {
@@ -113,11 +271,98 @@ class NodeVisit {
         clip.current.clip = inner;
       }
     }
+    SoftClip children = clip.visible;
+    children.clip = cut_clip(clip.current.clip, clip.visible.clip);
+    merge_clip_fades(children.fade_widths, children.fade_starts, clip.current.fade_starts,
+                     clip.current.fade_widths);
+    if (clips_content(visual_)) {
+      children.clip = cut_clip(children.clip, e);
+      start_content_clip(s);
+    }
+    children_visible_ = children;
+  }
+
+  void settle_in_view() {
+    const Vec4& e = place_.edges;
+    const WalkClip& clip = record_.clip;
+    const ViewLimits window{pass_.inputs.physical_width, pass_.inputs.physical_height,
+                            place_.margin};
+    if (record_.rotation != 0) {
+      const Vec4 unturned = cut_clip(clip.current.clip, clip.visible.clip);
+      const ViewLimits unlimited{1e9f, 1e9f, place_.margin};
+      const Turn& turn = list_.turns[record_.rotation - 1];
+      in_view_ = !clip_empty(unturned) && in_view(e, unturned, unlimited) &&
+                 in_view(bounds_, turn.clip, window);
+    } else {
+      const Vec4 region = record_.in_cache_layer != 0
+                              ? cut_clip(clip.current.clip, clip.visible.clip)
+                              : clip.current.clip;
+      in_view_ = in_view(bounds_, region, window);
+    }
+    list_.in_view[index_] = in_view_ ? 1 : 0;
+  }
+
+  // A content clip with corners that can touch what the node draws starts
+  // a rounded clip; otherwise the clip is a plain rectangle.
+  void start_content_clip(float s) {
+    const Vec4& e = place_.edges;
+    WalkClip& clip = record_.clip;
+    const RoundedClip own{e, clip_radii(content_clip_radii(*visual_, frame_.radii), s, e, false)};
+    const Vec4 inner = cut_clip(clip.current.clip, e);
+    if (clear_of_corners(inner, own)) {
+      clip.current.clip = inner;
+      return;
+    }
+    starts_rounded_ = own;
   }
 
   [[nodiscard]] bool skipped() const { return record_.skip != 0; }
 
-  [[nodiscard]] bool next_is_child() const { return is_child_of(rt_, index_ + 1, index_); }
+  // The clip, rounded-clip and cut-out scopes the node opens.
+  void open_clip_scopes() {
+    WalkClip& clip = record_.clip;
+    const bool draws = !skipped();
+    if (draws && (clip.rounded || starts_rounded_)) {
+      const Vec4& rounded = clip.rounded ? clip.rounded->rect : starts_rounded_->rect;
+      if (!clip_contains(clip.current.clip, rounded)) open_plain_scope();
+    }
+    if (starts_rounded_) {
+      const bool same = clip.rounded && clip.rounded->rect == starts_rounded_->rect &&
+                        clip.rounded->radii == starts_rounded_->radii;
+      if (draws && clip.rounded && !same) {
+        LayerLook look;
+        look.radii = clip.rounded->radii;
+        clip.rounded.reset();
+        open_layer_scope(list_, pass_.layers, index_, as_rect(place_.edges), look, clip.current);
+      }
+      clip.rounded = starts_rounded_;
+    }
+    if (clip.rounded) clip.current.clip = cut_clip(clip.current.clip, clip.rounded->rect);
+    if (draws && visual_ != nullptr && visual_->cutout) open_cutout_scope(*visual_->cutout);
+  }
+
+  // The node's layer is clear within the hole's first radius and whole
+  // from its second.
+  void open_cutout_scope(const CutoutCircle& hole) {
+    const float s = record_.scale * rt_.scale_factor;
+    const Vec4& e = place_.edges;
+    WalkClip& clip = record_.clip;
+    LayerLook look;
+    look.hole = {e.x + hole.x * s, e.y + hole.y * s, hole.clear * s, hole.whole * s};
+    if (clip.rounded) {
+      look.radii = clip.rounded->radii;
+      clip.rounded.reset();
+    }
+    open_layer_scope(list_, pass_.layers, index_, as_rect(e), look, clip.current);
+  }
+
+  [[nodiscard]] bool next_is_child() const {
+    const std::uint32_t next = pass_.position + 1;
+    if (pass_.follow_order) {
+      return next < rt_.paint_order.size() && is_child_of(rt_, rt_.paint_order[next], index_);
+    }
+    return is_child_of(rt_, next, index_);
+  }
 
   [[nodiscard]] std::uint32_t contributions() const {
     std::uint32_t n = 0;
@@ -126,8 +371,8 @@ class NodeVisit {
       if (d.border_width > 0.0f && d.border_color.a > 0.0f) ++n;
     }
     if (background().a > 0.0f) ++n;
-    if (node_.visual && (*node_.visual)->gradient) ++n;
-    if (node_.visual && (*node_.visual)->shape) ++n;
+    if (visual_ != nullptr && visual_->gradient) ++n;
+    if (visual_ != nullptr && visual_->shape) ++n;
     if (node_.text || node_.shaped_text) ++n;
     return n;
   }
@@ -157,6 +402,22 @@ class NodeVisit {
     clip.at_layer = clip.current;
   }
 
+  // The first target of text input in paint order tells the window host
+  // where text is typed, unless it lies outside the open modal or leaves.
+  void mark_text_input_area() {
+    TextInputArea& area = rt_.paint_pass.text_input;
+    if (area.set || !node_.extras || (*node_.extras)->text_input_target == 0) return;
+    if (rt_.modal_mask && (index_ >= rt_.modal_mask->size() || (*rt_.modal_mask)[index_] == 0)) {
+      return;
+    }
+    if (rt_.node_in_exit(index_)) return;
+    const float ds = rt_.scale_factor;
+    const Vec4& e = place_.edges;
+    area.set = true;
+    area.area = {e.x / ds, e.y / ds, (e.z - e.x) / ds, (e.w - e.y) / ds};
+    area.kind = (*node_.extras)->text_input_kind;
+  }
+
   [[nodiscard]] Color background() const {
     if (auto live = rt_.scene.color(node_.node_id, kFillColorChannel)) return *live;
     return node_.decor ? (*node_.decor)->fill_color : Color{0, 0, 0, 0};
@@ -171,7 +432,7 @@ class NodeVisit {
 
   void paint_node_decorations() {
     const float opacity = record_.opacity[0];
-    if (!in_view_ || opacity <= 0.001f) return;
+    if (!in_view_ || opacity <= kFaintest) return;
     const SoftClip& clip = record_.clip.current;
     const std::array<float, 4> radii = device_radii();
     NodeDecoration d;
@@ -184,7 +445,7 @@ class NodeVisit {
     d.paint_scale = record_.scale;
     d.colors = {.opacity = opacity, .srgb_encode = encode_srgb()};
     d.background = background();
-    if (node_.visual) d.vertical_gradient = (*node_.visual)->gradient;
+    if (visual_ != nullptr) d.vertical_gradient = visual_->gradient;
     if (node_.decor) {
       const Decor& decor = **node_.decor;
       d.border.width = decor.border_width;
@@ -221,11 +482,12 @@ class NodeVisit {
     return cx;
   }
 
-  void paint_node_content() {
+  void paint_node_content(std::size_t own_first) {
     const std::size_t first = list_.instances.size();
     const ContentPaintCx cx = content_cx();
     paint_content(rt_, index_, cx, pass_.inputs.selection_ranges, {}, pass_.draw_items);
     fit_content_records(first, cx);
+    round_own_records(own_first);
     tag_owners();
   }
 
@@ -236,11 +498,16 @@ class NodeVisit {
     for (std::size_t r = first; r < list_.instances.size(); ++r)
       list_.instances[r].fade = fade;
     fit_glyphs_to_text_box(first, cx);
-    if (const auto& rounded = record_.clip.rounded) {
-      for (std::size_t r = first; r < list_.instances.size(); ++r) {
-        Instance& rec = list_.instances[r];
-        rec.fade.w = pack_clip_radii(rec.clip, rounded->radii);
-      }
+  }
+
+  // Every record the node drew inside its scopes, decorations included,
+  // carries the rounded clip's corners.
+  void round_own_records(std::size_t first) {
+    const std::optional<RoundedClip>& rounded = record_.clip.rounded;
+    if (!rounded) return;
+    for (std::size_t r = first; r < list_.instances.size(); ++r) {
+      Instance& rec = list_.instances[r];
+      rec.fade.w = pack_clip_radii(rec.clip, rounded->radii);
     }
   }
 
@@ -268,26 +535,55 @@ class NodeVisit {
     list_.spring_ids.resize(list_.instances.size(), record_.owner);
   }
 
-  void store() { list_.records[index_] = record_; }
+  // The children start from the clip the node hands down; a rotated
+  // node's subtree is not copied by keep, whose entries know no rotation
+  // records.
+  void store() {
+    record_.clip.visible = children_visible_;
+    list_.records[index_] = record_;
+    if (record_.rotation != 0 && rt_.paint_pass.keep.recording) list_.keep[index_].fit = 0;
+  }
 
   Runtime& rt_;
   PaintPass& pass_;
   DisplayList& list_;
   std::uint32_t index_;
   const RetainedNode& node_;
+  const ElVisual* visual_;
   FrameRecord frame_;
   PaintRecord record_;
   NodePlacement place_;
+  Vec4 bounds_;
+  SoftClip children_visible_;
+  std::optional<RoundedClip> starts_rounded_;
   bool in_view_ = false;
+  bool flying_ = false;
+  bool raised_ = false;
 };
+
+std::vector<std::uint64_t> flying_ids(const Runtime& rt) {
+  std::vector<std::uint64_t> ids;
+  for (const FlightRegistryEntry& entry : rt.flights.entries) {
+    if (const auto* flight = std::get_if<Flight>(&entry)) ids.push_back(flight->owner);
+  }
+  std::ranges::sort(ids);
+  return ids;
+}
 
 }  // namespace
 
+bool follows_paint_order(const Runtime& rt) {
+  return !rt.paint_order.empty() && rt.paint_order.size() == rt.nodes.size();
+}
+
 void paint_walk(Runtime& rt, PaintPass& pass) {
   const auto n = static_cast<std::uint32_t>(rt.nodes.size());
-  for (std::uint32_t i = 0; i < n; ++i) {
-    if (i < pass.skip_until) continue;
-    NodeVisit(rt, pass, i).run();
+  pass.follow_order = follows_paint_order(rt);
+  pass.flying = flying_ids(rt);
+  for (std::uint32_t k = 0; k < n; ++k) {
+    if (k < pass.skip_until) continue;
+    pass.position = k;
+    NodeVisit(rt, pass, pass.follow_order ? rt.paint_order[k] : k).run();
   }
 }
 

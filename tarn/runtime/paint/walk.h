@@ -18,11 +18,21 @@ struct PaintPass {
   std::vector<LayerScope> layers;
   std::uint64_t draw_items = 0;
   KeepFrame keep;
-  // Nodes below it are passed over: a copied subtree's.
+  // The paint step of the node being visited.
+  std::uint32_t position = 0;
+  // Paint positions below it are passed over: a copied subtree's.
   std::uint32_t skip_until = 0;
+  // Step k visits the runtime's paint order at k instead of node k.
+  bool follow_order = false;
+  // Node ids in flight, sorted; they are drawn in window space.
+  std::vector<std::uint64_t> flying;
 };
 
-// Visits every node once, in node order, and appends its records to the
+// Whether the walk follows the runtime's paint order: it does while that
+// order is a permutation of this tree's nodes.
+[[nodiscard]] bool follows_paint_order(const Runtime& rt);
+
+// Visits every node once, in paint order, and appends its records to the
 // current display list.
 void paint_walk(Runtime& rt, PaintPass& pass);
 

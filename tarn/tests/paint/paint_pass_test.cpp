@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -61,6 +62,39 @@ El card_tree() {
       .child(box("row", 120, 30).background(kInk));
 }
 
+El faded_tree() {
+  return box("root", 320, 200)
+      .child(box("panel", 200, 100)
+                 .background(kPanel)
+                 .soft_clip({0, 8, 0, 8}, {0, 16, 0, 16})
+                 .child(box("chip", 80, 100).background(kInk)));
+}
+
+El rounded_tree() {
+  return box("root", 320, 200)
+      .child(box("panel", 200, 100)
+                 .background(kPanel)
+                 .radius(12)
+                 .clip()
+                 .child(box("corner", 40, 40).background(kAccent))
+                 .child(box("middle", 40, 100)
+                            .background(kInk)
+                            .soft_clip({0, 20, 0, 20}, {0, 0, 0, 0})
+                            .child(box("inside", 40, 100).background(kAccent))))
+      .child(box("list", 100, 60)
+                 .clip()
+                 .child(box("card", 100, 100)
+                            .background(kAccent)
+                            .radius(8)
+                            .clip()
+                            .child(box("line", 100, 10).background(kInk))));
+}
+
+El turned_tree() {
+  return box("root", 320, 200)
+      .child(box("card", 100, 60).background(kAccent).child(box("chip", 40, 20).background(kInk)));
+}
+
 // Fixture trees paint into their committed display lists.
 TEST(PaintPass, FixtureTreesPaintTheirCommittedLists) {
   struct Case {
@@ -84,6 +118,44 @@ TEST(PaintPass, FixtureTreesPaintTheirCommittedLists) {
          rt.scene.set_scalar(id_of(rt, "card"), prop::kOpacity, ValueKind::Fraction, 0.5f);
          rt.scene.set_scalar(id_of(rt, "chip"), prop::kOpacity, ValueKind::Fraction, 0.5f);
        }},
+      // A panel whose clip lies 8 points in from its top and bottom, fading
+      // over 16: it and its chip are cut there, with soft edges.
+      {"pass_faded_clip", 1.0f, faded_tree, [](Runtime&) {}},
+      {"pass_faded_clip_scale_2", 2.0f, faded_tree, [](Runtime&) {}},
+      // A rounded panel that clips its content: the chip in its corner
+      // carries the corners, the chip between the corner bands a plain
+      // rectangle; the same panel inside a narrower clip needs a clip scope.
+      {"pass_rounded_clip", 1.0f, rounded_tree, [](Runtime&) {}},
+      // A turned card paints its subtree into a layer turned about its
+      // centre.
+      {"pass_turned_layer", 1.0f, turned_tree,
+       [](Runtime& rt) {
+         rt.scene.set_scalar(id_of(rt, "card"), prop::kRotation, ValueKind::Turn, 0.5f);
+       }},
+      // A round hole through an avatar's layer for its status dot.
+      {"pass_cut_out", 2.0f,
+       [] {
+         return box("root", 320, 200)
+             .child(box("avatar", 40, 40)
+                        .background(kAccent)
+                        .radius(20)
+                        .cutout_circle(34, 34, 7, 8)
+                        .child(box("face", 20, 20).background(kInk)));
+       },
+       [](Runtime&) {}},
+      // A node drawn on top paints after its later siblings, inside its
+      // rounded parent's clip opened again around it.
+      {"pass_raised_in_clip", 1.0f,
+       [] {
+         return box("root", 320, 200)
+             .child(box("panel", 200, 100)
+                        .background(kPanel)
+                        .radius(12)
+                        .clip()
+                        .child(box("menu", 80, 80).background(kAccent).on_top()))
+             .child(box("row", 120, 30).background(kInk));
+       },
+       [](Runtime&) {}},
   };
   for (const Case& c : cases) {
     auto rt = test::make_runtime(320, 200, c.scale);
@@ -199,6 +271,73 @@ TEST(PaintKeep, CopiesWhatDidNotChange) {
   EXPECT_EQ(pass_again(*rt).kept, 0u) << "the frame after keep off records again";
   EXPECT_EQ(pass_again(*rt).instances, leaf.instances);
   EXPECT_EQ(rt->paint_pass.keep.kept_nodes, rt->nodes.size());
+}
+
+// Subtrees that open clip, rounded-clip and cut-out scopes are copied
+// whole, scopes and all, and keep off paints the same records.
+TEST(PaintKeep, CopiesSubtreesWithTheirScopes) {
+  FnView view([] {
+    return box("root", 320, 200)
+        .child(rounded_tree())
+        .child(faded_tree())
+        .child(box("avatar", 40, 40)
+                   .background(kAccent)
+                   .cutout_circle(30, 30, 6, 8)
+                   .child(box("face", 20, 20).background(kInk)));
+  });
+  auto rt = test::make_runtime(900, 200);
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  const KeptPass first = pass_again(*rt);
+  const auto composites = std::ranges::count_if(first.instances, [](const Instance& r) {
+    return r.params.y == static_cast<float>(InstanceKind::Layer);
+  });
+  EXPECT_GE(composites, 3) << "a clip, a rounded clip and a cut-out scope";
+  const KeptPass steady = pass_again(*rt);
+  EXPECT_EQ(steady.kept, rt->nodes.size());
+  EXPECT_EQ(steady.instances, first.instances);
+  rt->paint_keep_on = false;
+  EXPECT_EQ(pass_again(*rt).instances, first.instances) << "keep off paints what keep copies";
+}
+
+// A turned node is painted again every pass: its rotation record is the
+// pass's own; so is everything drawn on top.
+TEST(PaintKeep, TurnedAndRaisedNodesPaintAgain) {
+  FnView view([] {
+    return box("root", 320, 200).child(turned_tree()).child(box("tip", 40, 20).background(kInk));
+  });
+  auto rt = test::make_runtime(320, 200);
+  commit_for_paint(*rt, view);
+  rt->scene.set_scalar(id_of(*rt, "card"), prop::kRotation, ValueKind::Turn, 0.5f);
+  settle(*rt);
+  const KeptPass first = pass_again(*rt);
+  const KeptPass steady = pass_again(*rt);
+  EXPECT_EQ(steady.instances, first.instances);
+  EXPECT_EQ(steady.kept, 1u) << "only the tip, beside the turned card";
+}
+
+// The first text-input target in paint order tells the window host where
+// text is typed, in logical units; one outside the open modal does not.
+TEST(TextInputArea, TheFirstTargetInPaintOrder) {
+  FnView view([] {
+    return box("root", 320, 200)
+        .child(box("search", 100, 20).text_input_target(3))
+        .child(box("other", 100, 20).text_input_target(5));
+  });
+  auto rt = test::make_runtime(320, 200, 2.0f);
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  paint_build(*rt);
+  const TextInputArea& area = rt->paint_pass.text_input;
+  EXPECT_TRUE(area.set);
+  EXPECT_EQ(area.area, (Vec4{0, 0, 100, 20}));
+  EXPECT_EQ(area.kind, 3);
+  rt->modal_mask = std::vector<std::uint8_t>{1, 0, 1};
+  paint_build(*rt);
+  EXPECT_EQ(area.kind, 5) << "the first target lies outside the modal";
+  rt->modal_mask = std::vector<std::uint8_t>{1, 0, 0};
+  paint_build(*rt);
+  EXPECT_FALSE(area.set);
 }
 
 // Pixel snapping, axis by axis.
