@@ -11,7 +11,7 @@ namespace tarn {
 namespace {
 
 void drain_layer_stack(Runtime& rt, PaintPass& pass) {
-  close_all_scopes(rt.display_list, pass.layers);
+  close_all_scopes(rt.display_list, pass.layers, &pass.cache);
   rt.paint_pass.layer_stack = std::move(pass.layers);
   rt.paint_pass.painted = true;
 }
@@ -38,7 +38,7 @@ void store_painted(Runtime& rt) {
 }  // namespace
 
 void finish_paint_pass(Runtime& rt, PaintPass& pass) {
-  finish_keep(rt, pass.keep, pass.layers, pass.draw_items);
+  finish_keep(rt, pass.keep, pass.layers, pass.draw_items, &pass.cache);
   drain_layer_stack(rt, pass);
   store_node_ids(rt);
   DisplayList& list = rt.display_list;

@@ -250,13 +250,13 @@ void move_range(KeepRange& r, std::int64_t by) {
 // A scope closed inside a recorded subtree may dissolve: its composite
 // leaves the list, and the ranges of the open entries after it shrink.
 void close_scopes_inside(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
-                         std::uint32_t k) {
+                         std::uint32_t k, PendingCacheLayer* cache) {
   DisplayList& list = rt.display_list;
   std::vector<KeepEntry>& entries = list.keep;
   while (!layers.empty() && layers.back().owner >= k) {
     const std::size_t opening = layers.back().opening;
     const std::size_t before = list.instances.size();
-    close_layer_scope(list, layers);
+    close_layer_scope(list, layers, cache);
     const std::size_t after = list.instances.size();
     if (after < before) {
       for (std::uint32_t open : frame.open) {
@@ -270,9 +270,9 @@ void close_scopes_inside(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>&
 }
 
 void close_one_subtree(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
-                       std::uint64_t draw_items) {
+                       std::uint64_t draw_items, PendingCacheLayer* cache) {
   const std::uint32_t k = frame.open.back();
-  close_scopes_inside(rt, frame, layers, k);
+  close_scopes_inside(rt, frame, layers, k, cache);
   frame.open.pop_back();
   DisplayList& list = rt.display_list;
   KeepEntry& e = list.keep[k];
@@ -387,10 +387,10 @@ void decide_keep(Runtime& rt, KeepFrame& frame, std::span<const NodeTextRange> s
 
 void keep_close_subtrees(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
                          std::optional<std::uint32_t> next_parent, std::uint64_t draw_items,
-                         PendingCacheLayer* /*cache*/) {
+                         PendingCacheLayer* cache) {
   if (!rt.paint_pass.keep.recording) return;
   while (!frame.open.empty() && (!next_parent || *next_parent < frame.open.back()))
-    close_one_subtree(rt, frame, layers, draw_items);
+    close_one_subtree(rt, frame, layers, draw_items, cache);
 }
 
 void keep_record_entry(Runtime& rt, KeepFrame& frame, std::uint32_t index,
@@ -472,8 +472,8 @@ std::uint32_t keep_copy_subtree(Runtime& rt, KeepFrame& frame, std::uint32_t i,
 }
 
 void finish_keep(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
-                 std::uint64_t draw_items, PendingCacheLayer* /*cache*/) {
-  keep_close_subtrees(rt, frame, layers, std::nullopt, draw_items);
+                 std::uint64_t draw_items, PendingCacheLayer* cache) {
+  keep_close_subtrees(rt, frame, layers, std::nullopt, draw_items, cache);
   KeepState& keep = rt.paint_pass.keep;
   if (keep.recording) {
     set_subtree_ends(rt);

@@ -33,14 +33,12 @@ void refresh_paint_order(Runtime& rt) {
   if (ordered || !rt.flights.entries.empty()) paint::sync_state(rt);
 }
 
-PaintPass prepare_frame_inputs(Runtime& rt) {
+void prepare_frame_inputs(Runtime& rt, PaintPass& pass) {
   rt.paint_pass.text_input = {};
-  PaintPass pass;
   pass.inputs = read_frame_inputs(rt);
   pass.layers = std::move(rt.paint_pass.layer_stack);
   pass.layers.clear();
   rt.paint_keep.reset(rt.nodes.size());
-  return pass;
 }
 
 void decide_keep_phase(Runtime& rt, PaintPass& pass) {
@@ -52,7 +50,9 @@ void decide_keep_phase(Runtime& rt, PaintPass& pass) {
 bool paint_build(Runtime& rt) {
   start_pass(rt);
   reset_lists(rt);
-  PaintPass pass = prepare_frame_inputs(rt);
+  PaintPass pass(rt);
+  prepare_frame_inputs(rt, pass);
+  analyse_cache_layers(rt, pass.cache_analysis);
   refresh_paint_order(rt);
   decide_keep_phase(rt, pass);
   paint_walk(rt, pass);

@@ -79,9 +79,10 @@ class NodeVisit {
     raised_ = !flying_ && is_raised();
     // Raised and flying nodes draw over everything: no scope of the nodes
     // drawn before them applies.
-    if (flying_ || raised_) close_all_scopes(list_, pass_.layers);
-    keep_close_subtrees(rt_, pass_.keep, pass_.layers, node_.parent, pass_.draw_items);
-    close_scopes_outside(list_, pass_.layers, rt_.nodes, index_);
+    if (flying_ || raised_) close_all_scopes(list_, pass_.layers, &pass_.cache);
+    keep_close_subtrees(rt_, pass_.keep, pass_.layers, node_.parent, pass_.draw_items,
+                        &pass_.cache);
+    close_scopes_outside(list_, pass_.layers, rt_.nodes, index_, &pass_.cache);
     note_cycle_node();
     keep_record_entry(rt_, pass_.keep, index_, pass_.draw_items);
     const std::optional<FrameRecord> frame = rt_.scene.frame_record(node_.node_id);
@@ -122,6 +123,7 @@ class NodeVisit {
   // A subtree nothing of which changed since the last frame is copied
   // from its lists, and the walk passes over it.
   bool copy_kept_subtree() {
+    if (skipped()) return false;
     const std::uint32_t copied =
         keep_copy_subtree(rt_, pass_.keep, index_, record_, pass_.draw_items);
     if (copied == 0) return false;
@@ -134,6 +136,7 @@ class NodeVisit {
     record_ = node_.parent ? list_.records[*node_.parent] : root_paint_record(0.0f);
     if (record_.hidden == 0) return true;
     list_.records[index_] = record_;
+    if (rt_.paint_pass.keep.recording) list_.keep[index_].fit = 0;
     return false;
   }
 
@@ -275,11 +278,38 @@ class NodeVisit {
     children.clip = cut_clip(clip.current.clip, clip.visible.clip);
     merge_clip_fades(children.fade_widths, children.fade_starts, clip.current.fade_starts,
                      clip.current.fade_widths);
+    test_cache_candidate();
     if (clips_content(visual_)) {
       children.clip = cut_clip(children.clip, e);
       start_content_clip(s);
     }
     children_visible_ = children;
+  }
+
+  [[nodiscard]] CacheNode cache_node() const {
+    CacheNode c;
+    c.index = index_;
+    c.id = node_.node_id;
+    c.edges = place_.edges;
+    c.scale = record_.scale;
+    c.opacity = place_.composed;
+    c.rotated = rotates(frame_.rotation);
+    if (record_.rotation != 0) c.turn = &list_.turns[record_.rotation - 1];
+    c.clip = record_.clip.current.clip;
+    c.margin = place_.margin;
+    return c;
+  }
+
+  // Whether the node's subtree is drawn into a layer the renderer keeps;
+  // one wholly out of view draws nothing this frame.
+  void test_cache_candidate() {
+    if (visual_ == nullptr || visual_->cache_layer == 0 || !pass_.cache_analysis.any) return;
+    if (pass_.cache.open() || skipped()) return;
+    const CacheCandidate c =
+        pass_.cache.candidate(pass_.cache_analysis, cache_node(), pass_.inputs.physical_width,
+                              pass_.inputs.physical_height);
+    if (c.out_of_view) record_.skip = 1;
+    cache_candidate_ = c.cached;
   }
 
   void settle_in_view() {
@@ -309,7 +339,7 @@ class NodeVisit {
     WalkClip& clip = record_.clip;
     const RoundedClip own{e, clip_radii(content_clip_radii(*visual_, frame_.radii), s, e, false)};
     const Vec4 inner = cut_clip(clip.current.clip, e);
-    if (clear_of_corners(inner, own)) {
+    if (!cache_candidate_ && clear_of_corners(inner, own)) {
       clip.current.clip = inner;
       return;
     }
@@ -387,7 +417,7 @@ class NodeVisit {
     in.next_is_child = next_is_child();
     in.contributions = contributions();
     const float factor = clamp01(place_.inherited * place_.node_opacity);
-    if (skipped() || !group_needed(in)) {
+    if (skipped() || !(cache_candidate_ || group_needed(in))) {
       record_.opacity = {factor, factor};
       return;
     }
@@ -400,6 +430,17 @@ class NodeVisit {
     open_layer_scope(list_, pass_.layers, index_, as_rect(place_.edges), look, clip.current);
     clip.rounded.reset();
     clip.at_layer = clip.current;
+    if (cache_candidate_) begin_cache_layer();
+  }
+
+  // A layer kept unchanged stands in for the node and its subtree, which
+  // draw nothing of their own; else the subtree is recorded into it.
+  void begin_cache_layer() {
+    const float parent_hover = node_.parent ? list_.records[*node_.parent].hover : 0.0f;
+    const bool reuse =
+        pass_.cache.begin(pass_.cache_analysis, cache_node(), parent_hover, pass_.layers.back());
+    record_.in_cache_layer = 1;
+    if (reuse) record_.skip = 1;
   }
 
   // The first target of text input in paint order tells the window host
@@ -486,9 +527,31 @@ class NodeVisit {
     const std::size_t first = list_.instances.size();
     const ContentPaintCx cx = content_cx();
     paint_content(rt_, index_, cx, pass_.inputs.selection_ranges, {}, pass_.draw_items);
+    account_text_pages(first);
     fit_content_records(first, cx);
     round_own_records(own_first);
     tag_owners();
+  }
+
+  // The atlas pages the node's glyphs sit on, with the area they cover: a
+  // copy of the node's records by keep marks them used again, so no page
+  // under a kept glyph is recycled.
+  void account_text_pages(std::size_t first) {
+    std::vector<GlyphPageUse>& pages = list_.glyph_pages;
+    const std::size_t own = pages.size();
+    for (std::size_t r = first; r < list_.instances.size(); ++r) {
+      const Instance& rec = list_.instances[r];
+      if (rec.params.y != static_cast<float>(InstanceKind::Glyph)) continue;
+      const auto page = static_cast<std::uint16_t>(std::max(rec.params.z, 0.0f));
+      const auto area = static_cast<std::uint32_t>(std::max(rec.rect.z * rec.rect.w, 0.0f));
+      const auto use = std::find_if(pages.begin() + static_cast<std::ptrdiff_t>(own), pages.end(),
+                                    [page](const GlyphPageUse& u) { return u.page == page; });
+      if (use == pages.end()) {
+        pages.push_back({page, area});
+      } else {
+        use->area += area;
+      }
+    }
   }
 
   // The content's records take the node's clip and soft edges; glyphs are
@@ -535,13 +598,17 @@ class NodeVisit {
     list_.spring_ids.resize(list_.instances.size(), record_.owner);
   }
 
-  // The children start from the clip the node hands down; a rotated
-  // node's subtree is not copied by keep, whose entries know no rotation
-  // records.
+  // The children start from the clip the node hands down. Keep copies no
+  // subtree under a rotation, whose records are the pass's own, nor one in
+  // a cache layer, whose content the renderer's kept targets decide.
   void store() {
     record_.clip.visible = children_visible_;
     list_.records[index_] = record_;
-    if (record_.rotation != 0 && rt_.paint_pass.keep.recording) list_.keep[index_].fit = 0;
+    const CacheAnalysis& cache = pass_.cache_analysis;
+    const bool cached = cache.any && cache.scope[index_] != 0;
+    if ((record_.rotation != 0 || cached) && rt_.paint_pass.keep.recording) {
+      list_.keep[index_].fit = 0;
+    }
   }
 
   Runtime& rt_;
@@ -557,6 +624,7 @@ class NodeVisit {
   SoftClip children_visible_;
   std::optional<RoundedClip> starts_rounded_;
   bool in_view_ = false;
+  bool cache_candidate_ = false;
   bool flying_ = false;
   bool raised_ = false;
 };

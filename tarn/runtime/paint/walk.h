@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tarn/runtime/paint/build/layers.h"
+#include "tarn/runtime/paint/cache_layer.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/paint/keep.h"
 
@@ -13,6 +14,10 @@ class Runtime;
 
 // The state of one paint pass's walk over the retained tree.
 struct PaintPass {
+  explicit PaintPass(Runtime& rt) : cache(rt, draw_items) {}
+  PaintPass(const PaintPass&) = delete;
+  PaintPass& operator=(const PaintPass&) = delete;
+
   PaintFrameInputs inputs;
   // Open layer scopes, innermost last; the storage is the runtime's.
   std::vector<LayerScope> layers;
@@ -26,6 +31,9 @@ struct PaintPass {
   bool follow_order = false;
   // Node ids in flight, sorted; they are drawn in window space.
   std::vector<std::uint64_t> flying;
+  CacheAnalysis cache_analysis;
+  // The one cache layer open, over `draw_items`.
+  PendingCacheLayer cache;
 };
 
 // Whether the walk follows the runtime's paint order: it does while that

@@ -340,6 +340,68 @@ TEST(TextInputArea, TheFirstTargetInPaintOrder) {
   EXPECT_FALSE(area.set);
 }
 
+El cached_card() {
+  return box("card", 200, 80)
+      .background(kAccent)
+      .radius(8)
+      .cache_layer()
+      .child(box("chip", 40, 20).background(kInk))
+      .child(box("line", 60, 10).background(kPanel));
+}
+
+El cached_tree() {
+  return box("root", 320, 200).child(cached_card());
+}
+
+// A cache layer is recorded with its content until the renderer keeps it;
+// then only its composite is sent, until a commit changes its subtree.
+TEST(CacheLayer, RecordsThenStandsInWithTheKeptLayer) {
+  FnView view(cached_tree);
+  auto rt = test::make_runtime(320, 200);
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  const std::string recorded = painted(*rt);
+  dumps::expect_dump("pass_cache_layer", recorded);
+  const std::uint64_t key = id_of(*rt, "card");
+  const auto entry = rt->paint_pass.cache_layers.find(key);
+  ASSERT_NE(entry, rt->paint_pass.cache_layers.end());
+  EXPECT_EQ(painted(*rt), recorded) << "nothing is elided while the renderer keeps no target";
+
+  rt->paint_pass.layer_registry[key] = entry->second.content_hash;
+  const std::string reused = painted(*rt);
+  dumps::expect_dump("pass_cache_layer_reused", reused);
+  EXPECT_EQ(rt->paint_pass.draw_items, entry->second.count);
+
+  rt->paint_pass.layer_registry.erase(key);
+  EXPECT_EQ(painted(*rt), recorded) << "a layer the renderer let go is recorded again";
+}
+
+// A layer the renderer keeps with the hash its records would have again
+// is recorded without its content; one wholly outside the window paints
+// nothing, its subtree included.
+TEST(CacheLayer, ElidesUnchangedContentAndSkipsLayersOutOfView) {
+  FnView view(cached_tree);
+  auto rt = test::make_runtime(320, 200);
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  paint_build(*rt);
+  const std::uint64_t key = id_of(*rt, "card");
+  rt->paint_pass.layer_registry[key] = rt->paint_pass.cache_layers.at(key).content_hash;
+  ++rt->commit_generation;
+  paint_build(*rt);
+  const std::vector<Instance>& list = rt->display_list.instances;
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].params.w, 1.0f) << "the cache-layer mark";
+  EXPECT_EQ(list[1].params.y, 9.0f);
+
+  FnView away([] { return box("root", 320, 200).child(cached_card().absolute_at(400, 0)); });
+  auto far = test::make_runtime(320, 200);
+  commit_for_paint(*far, away);
+  settle(*far);
+  paint_build(*far);
+  EXPECT_TRUE(far->display_list.instances.empty());
+}
+
 // Pixel snapping, axis by axis.
 TEST(PixelSnapRect, SnapsAxesAndCentresOnTheParentsSnap) {
   SnapHint parent;

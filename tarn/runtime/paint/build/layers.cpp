@@ -1,5 +1,6 @@
 #include "tarn/runtime/paint/build/layers.h"
 
+#include "tarn/runtime/paint/cache_layer.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/runtime.h"
 
@@ -26,9 +27,10 @@ void open_layer_scope(DisplayList& list, std::vector<LayerScope>& stack, std::ui
 }
 
 void close_layer_scope(DisplayList& list, std::vector<LayerScope>& stack,
-                       PendingCacheLayer* /*cache*/) {
+                       PendingCacheLayer* cache) {
   const LayerScope scope = stack.back();
   stack.pop_back();
+  if (cache != nullptr && cache->close(list, scope)) return;
   end_layer(list.instances, list.spring_ids, list.surfaces, scope.opening, scope.surfaces_before);
 }
 
@@ -45,15 +47,14 @@ bool is_ancestor(std::span<const RetainedNode> nodes, std::uint32_t candidate, s
 
 void close_scopes_outside(DisplayList& list, std::vector<LayerScope>& stack,
                           std::span<const RetainedNode> nodes, std::uint32_t node,
-                          PendingCacheLayer* /*cache*/) {
+                          PendingCacheLayer* cache) {
   while (!stack.empty() && !is_ancestor(nodes, stack.back().owner, node))
-    close_layer_scope(list, stack);
+    close_layer_scope(list, stack, cache);
 }
 
-void close_all_scopes(DisplayList& list, std::vector<LayerScope>& stack,
-                      PendingCacheLayer* /*cache*/) {
+void close_all_scopes(DisplayList& list, std::vector<LayerScope>& stack, PendingCacheLayer* cache) {
   while (!stack.empty())
-    close_layer_scope(list, stack);
+    close_layer_scope(list, stack, cache);
 }
 
 bool group_needed(const GroupInputs& in) {
