@@ -277,6 +277,12 @@ void close_one_subtree(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& l
   DisplayList& list = rt.display_list;
   KeepEntry& e = list.keep[k];
   e.instances.end = static_cast<std::uint32_t>(list.instances.size());
+  const InputRegions& regions = rt.regions;
+  e.pointer_regions.end = static_cast<std::uint32_t>(regions.pointer_regions.size());
+  e.wheel_regions.end = static_cast<std::uint32_t>(regions.wheel_regions.size());
+  e.window_regions.end = static_cast<std::uint32_t>(regions.window_regions.size());
+  e.tooltip_regions.end = static_cast<std::uint32_t>(regions.tooltip_regions.size());
+  e.help_regions.end = static_cast<std::uint32_t>(regions.help_regions.size());
   e.drawn.end = static_cast<std::uint32_t>(list.drawn.size());
   e.glyph_pages.end = static_cast<std::uint32_t>(list.glyph_pages.size());
   e.draw_items.end = static_cast<std::uint32_t>(draw_items);
@@ -316,6 +322,42 @@ void copy_rows(std::vector<T>& to, const std::vector<T>& from, std::size_t at, s
                std::size_t count) {
   std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(p), count,
               to.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// How far each region list's copied range moved.
+struct RegionShifts {
+  std::int64_t pointer = 0;
+  std::int64_t wheel = 0;
+  std::int64_t window = 0;
+  std::int64_t tooltip = 0;
+  std::int64_t help = 0;
+};
+
+template <class T>
+std::int64_t append_moved(std::vector<T>& to, const std::vector<T>& from, KeepRange r) {
+  const auto shift = static_cast<std::int64_t>(to.size()) - r.start;
+  append_range(to, from, r);
+  return shift;
+}
+
+// A kept subtree's input regions, from the last pass's lists; tooltip and
+// help regions count the pointer regions above them in the new list.
+RegionShifts copy_regions(Runtime& rt, const KeepEntry& old) {
+  InputRegions& to = rt.regions;
+  const InputRegions& from = rt.paint_pass.last_regions;
+  RegionShifts s;
+  s.pointer = append_moved(to.pointer_regions, from.pointer_regions, old.pointer_regions);
+  s.wheel = append_moved(to.wheel_regions, from.wheel_regions, old.wheel_regions);
+  s.window = append_moved(to.window_regions, from.window_regions, old.window_regions);
+  const std::size_t tips = to.tooltip_regions.size();
+  s.tooltip = append_moved(to.tooltip_regions, from.tooltip_regions, old.tooltip_regions);
+  for (std::size_t k = tips; k < to.tooltip_regions.size(); ++k)
+    to.tooltip_regions[k].pointer_count += static_cast<std::uint64_t>(s.pointer);
+  const std::size_t helps = to.help_regions.size();
+  s.help = append_moved(to.help_regions, from.help_regions, old.help_regions);
+  for (std::size_t k = helps; k < to.help_regions.size(); ++k)
+    to.help_regions[k].pointer_count += static_cast<std::uint64_t>(s.pointer);
+  return s;
 }
 
 }  // namespace
@@ -409,6 +451,12 @@ void keep_record_entry(Runtime& rt, KeepFrame& frame, std::uint32_t index,
   e.row_hash = keep_node_row_hash(rt, index);
   e.paint_hash = 0;
   e.instances = at(list.instances.size());
+  const InputRegions& regions = rt.regions;
+  e.pointer_regions = at(regions.pointer_regions.size());
+  e.wheel_regions = at(regions.wheel_regions.size());
+  e.window_regions = at(regions.window_regions.size());
+  e.tooltip_regions = at(regions.tooltip_regions.size());
+  e.help_regions = at(regions.help_regions.size());
   e.drawn = at(list.drawn.size());
   e.glyph_pages = at(list.glyph_pages.size());
   e.draw_items = at(draw_items);
@@ -447,6 +495,7 @@ std::uint32_t keep_copy_subtree(Runtime& rt, KeepFrame& frame, std::uint32_t i,
     append_range(list.spring_ids, last.spring_ids, old.instances);
   }
   append_range(list.instances, last.instances, old.instances);
+  const RegionShifts regions = copy_regions(rt, old);
   append_range(list.glyph_pages, last.glyph_pages, old.glyph_pages);
   const auto drawn_shift = static_cast<std::int64_t>(list.drawn.size()) - old.drawn.start;
   for (std::uint32_t d = old.drawn.start; d < old.drawn.end; ++d)
@@ -461,6 +510,11 @@ std::uint32_t keep_copy_subtree(Runtime& rt, KeepFrame& frame, std::uint32_t i,
   for (std::uint32_t k = 0; k < size; ++k) {
     KeepEntry e = last.keep[p + k];
     move_range(e.instances, instance_shift);
+    move_range(e.pointer_regions, regions.pointer);
+    move_range(e.wheel_regions, regions.wheel);
+    move_range(e.window_regions, regions.window);
+    move_range(e.tooltip_regions, regions.tooltip);
+    move_range(e.help_regions, regions.help);
     move_range(e.drawn, drawn_shift);
     move_range(e.glyph_pages, page_shift);
     move_range(e.draw_items, item_shift);

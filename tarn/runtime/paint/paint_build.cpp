@@ -20,6 +20,10 @@ void start_pass(Runtime& rt) {
 
 void reset_lists(Runtime& rt) {
   reset_display_list(rt);
+  // The region lists trade places with the last pass's, as the display
+  // list does, so kept subtrees copy their regions.
+  std::swap(rt.regions, rt.paint_pass.last_regions);
+  rt.regions.clear();
   rt.content_paint.glyph_runs.begin_pass();
   // Text flights hold no captured glyph records yet.
   run_text_upkeep(rt, flight_page_mask(std::span<const Instance>{}));

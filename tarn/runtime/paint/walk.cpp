@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/input/hit.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/build/primitives/decorations.h"
 #include "tarn/runtime/paint/clip.h"
@@ -105,6 +106,7 @@ class NodeVisit {
       paint_node_decorations();
       paint_node_content(own_first);
     }
+    record_regions();
     store();
   }
 
@@ -457,6 +459,23 @@ class NodeVisit {
     area.set = true;
     area.area = {e.x / ds, e.y / ds, (e.z - e.x) / ds, (e.w - e.y) / ds};
     area.kind = (*node_.extras)->text_input_kind;
+  }
+
+  // Where the node takes input, for routing until the next pass.
+  void record_regions() {
+    if (skipped()) return;
+    const float ds = rt_.scale_factor;
+    const Vec4& e = place_.edges;
+    RegionNode r;
+    r.index = index_;
+    r.drawn = {e.x / ds, e.y / ds, e.z / ds, e.w / ds};
+    r.scale = place_.own_scale;
+    r.origin_x = (e.x + frame_.pivot.x * (e.z - e.x)) / ds;
+    r.origin_y = (e.y + frame_.pivot.y * (e.w - e.y)) / ds;
+    r.clip = record_.clip.visible.clip;  // inherited: the node's own is set in `store`
+    r.opacity = record_.opacity[0];
+    r.in_view = in_view_;
+    record_input_regions(rt_, r);
   }
 
   [[nodiscard]] Color background() const {

@@ -402,6 +402,26 @@ TEST(CacheLayer, ElidesUnchangedContentAndSkipsLayersOutOfView) {
   EXPECT_TRUE(far->display_list.instances.empty());
 }
 
+// A copied subtree brings its input regions along from the last pass.
+TEST(PaintKeep, CopiesInputRegions) {
+  FnView view([] {
+    return box("root", 320, 200)
+        .child(box("button", 80, 30).background(kAccent).on_press([](int&) {}))
+        .child(box("row", 120, 30).background(kInk).on_press([](int&) {}));
+  });
+  auto rt = test::make_runtime(320, 200);
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  paint_build(*rt);
+  const std::vector<PointerRegion> first = rt->regions.pointer_regions;
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].rect, (Vec4{0, 0, 80, 30}));
+  paint_build(*rt);
+  EXPECT_EQ(rt->paint_pass.keep.kept_nodes, rt->nodes.size());
+  EXPECT_EQ(rt->regions.pointer_regions, first);
+  EXPECT_EQ(rt->paint_pass.last_regions.pointer_regions, first);
+}
+
 // Pixel snapping, axis by axis.
 TEST(PixelSnapRect, SnapsAxesAndCentresOnTheParentsSnap) {
   SnapHint parent;
