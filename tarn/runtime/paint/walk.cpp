@@ -216,6 +216,14 @@ class NodeVisit {
     open_layer_scope(list_, pass_.layers, a, as_rect(bounds), look, at);
   }
 
+  // The scene's pivot of the node, a point of its frame, where the node is
+  // drawn.
+  [[nodiscard]] Point device_pivot() const {
+    const float s = record_.scale * rt_.scale_factor;
+    const Vec4& e = place_.edges;
+    return {e.x + (frame_.pivot.x - frame_.x) * s, e.y + (frame_.pivot.y - frame_.y) * s};
+  }
+
   // A turned node gets its rotation record and the layer that turns its
   // subtree; its bounds are its corners mapped through every rotation
   // above it.
@@ -223,7 +231,7 @@ class NodeVisit {
     const Vec4& e = place_.edges;
     WalkClip& clip = record_.clip;
     if (!flying_ && rotates(frame_.rotation)) {
-      const Point pivot{e.x + frame_.pivot.x * (e.z - e.x), e.y + frame_.pivot.y * (e.w - e.y)};
+      const Point pivot = device_pivot();
       const EffectiveTurn t = push_turn(list_.turns, record_.rotation, frame_.rotation, e, pivot,
                                         cut_clip(clip.current.clip, clip.visible.clip));
       record_.rotation = t.index;
@@ -470,8 +478,9 @@ class NodeVisit {
     r.index = index_;
     r.drawn = {e.x / ds, e.y / ds, e.z / ds, e.w / ds};
     r.scale = place_.own_scale;
-    r.origin_x = (e.x + frame_.pivot.x * (e.z - e.x)) / ds;
-    r.origin_y = (e.y + frame_.pivot.y * (e.w - e.y)) / ds;
+    const Point pivot = device_pivot();
+    r.origin_x = pivot.x / ds;
+    r.origin_y = pivot.y / ds;
     r.clip = record_.clip.visible.clip;  // inherited: the node's own is set in `store`
     r.opacity = record_.opacity[0];
     r.in_view = in_view_;
