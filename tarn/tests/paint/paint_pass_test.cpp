@@ -292,7 +292,7 @@ TEST(PaintKeep, CopiesSubtreesWithTheirScopes) {
   const auto composites = std::ranges::count_if(first.instances, [](const Instance& r) {
     return r.params.y == static_cast<float>(InstanceKind::Layer);
   });
-  EXPECT_GE(composites, 3) << "a clip, a rounded clip and a cut-out scope";
+  EXPECT_EQ(composites, 2) << "a clip scope and a cut-out scope";
   const KeptPass steady = pass_again(*rt);
   EXPECT_EQ(steady.kept, rt->nodes.size());
   EXPECT_EQ(steady.instances, first.instances);
@@ -332,10 +332,13 @@ TEST(TextInputArea, TheFirstTargetInPaintOrder) {
   EXPECT_TRUE(area.set);
   EXPECT_EQ(area.area, (Vec4{0, 0, 100, 20}));
   EXPECT_EQ(area.kind, 3);
-  rt->modal_mask = std::vector<std::uint8_t>{1, 0, 1};
+  std::vector<std::uint8_t> mask(rt->nodes.size(), 1);
+  mask[*rt->node_index_of(id_of(*rt, "search"))] = 0;
+  rt->modal_mask = mask;
   paint_build(*rt);
   EXPECT_EQ(area.kind, 5) << "the first target lies outside the modal";
-  rt->modal_mask = std::vector<std::uint8_t>{1, 0, 0};
+  mask[*rt->node_index_of(id_of(*rt, "other"))] = 0;
+  rt->modal_mask = mask;
   paint_build(*rt);
   EXPECT_FALSE(area.set);
 }

@@ -131,14 +131,26 @@ El keyed(std::string key) {
   return El{}.key(std::move(key)).width(Dimension::points(10)).height(Dimension::points(10));
 }
 
+using Keys = std::vector<std::string>;
+
+// The keys of the listed nodes, passing over the window's own nodes.
+Keys keys_of(const Runtime& rt, const Order& nodes) {
+  Keys keys;
+  for (const std::uint32_t i : nodes) {
+    const std::optional<std::string>& key = rt.nodes[i].key;
+    if (key && !key->starts_with("tarn-")) keys.push_back(*key);
+  }
+  return keys;
+}
+
 // The order comes from what the elements declare: drawn on top, their z
 // and the key they attach to, carried through the commit to the nodes.
 TEST(SyncState, ReadsTheElementsOrderFields) {
   struct Case {
     const char* what;
     std::function<El()> view;
-    Order order;
-    Order attached;
+    Keys order;  // empty: the array order
+    Keys attached;
     TreeFlags flags;
   } cases[] = {
       {"plain elements keep the array order",
@@ -148,7 +160,7 @@ TEST(SyncState, ReadsTheElementsOrderFields) {
        {}},
       {"an element on top is drawn after its later siblings",
        [] { return keyed("root").child(keyed("a").on_top().child(keyed("a1"))).child(keyed("b")); },
-       {0, 3, 1, 2},
+       {"root", "b", "a", "a1"},
        {},
        {.on_top = true}},
       {"z sorts siblings",
@@ -158,7 +170,7 @@ TEST(SyncState, ReadsTheElementsOrderFields) {
              .child(keyed("b"))
              .child(keyed("c").z_index(-1));
        },
-       {0, 3, 2, 1},
+       {"root", "c", "b", "a"},
        {},
        {.z_order = true}},
       {"an element attached to one inside a raised subtree rises with it",
@@ -168,8 +180,8 @@ TEST(SyncState, ReadsTheElementsOrderFields) {
              .child(keyed("tip").attach_to("item"))
              .child(keyed("other"));
        },
-       {0, 4, 1, 2, 3},
-       {3},
+       {"root", "other", "menu", "item", "tip"},
+       {"tip"},
        {.layering = true, .on_top = true}},
   };
   for (const Case& c : cases) {
@@ -177,8 +189,8 @@ TEST(SyncState, ReadsTheElementsOrderFields) {
     test::FnView view(c.view);
     test::commit(*rt, view);
     sync_state(*rt);
-    EXPECT_EQ(rt->paint_order, c.order) << c.what;
-    EXPECT_EQ(rt->attached_nodes, c.attached) << c.what;
+    EXPECT_EQ(keys_of(*rt, rt->paint_order), c.order) << c.what;
+    EXPECT_EQ(keys_of(*rt, rt->attached_nodes), c.attached) << c.what;
     const TreeFlags& f = rt->paint_pass.tree_flags;
     EXPECT_EQ(f.layering, c.flags.layering) << c.what;
     EXPECT_EQ(f.on_top, c.flags.on_top) << c.what;
