@@ -25,15 +25,6 @@ std::uint64_t plain_caret(const EditBuffer& buffer) {
   return kBulletBytes * character_count(std::string_view(buffer.text).substr(0, head));
 }
 
-// Where the composition starts in the displayed text.
-std::uint64_t composition_start(const EditBuffer& buffer, std::string_view displayed) {
-  std::uint64_t start = std::min(buffer.selection.anchor, buffer.selection.caret);
-  if (start > displayed.size()) return displayed.size();
-  while (!base::is_utf8_boundary(displayed, start))
-    --start;
-  return start;
-}
-
 std::uint64_t composing_caret(const EditBuffer& buffer, std::string_view displayed) {
   const Composition& composition = *buffer.composition;
   const std::uint64_t length = composition.text.size();
@@ -43,6 +34,14 @@ std::uint64_t composing_caret(const EditBuffer& buffer, std::string_view display
 }
 
 }  // namespace
+
+std::uint64_t composition_start(const EditBuffer& buffer, std::string_view displayed) {
+  std::uint64_t start = std::min(buffer.selection.anchor, buffer.selection.caret);
+  if (start > displayed.size()) return displayed.size();
+  while (!base::is_utf8_boundary(displayed, start))
+    --start;
+  return start;
+}
 
 std::uint64_t caret_display_offset(const EditBuffer& buffer, std::string_view displayed) {
   const std::uint64_t offset =

@@ -12,12 +12,14 @@
 #include "tarn-text/lazy_paragraphs.h"
 #include "tarn-text/paragraphs/style_runs.h"
 #include "tarn/runtime/paint/content/content_color.h"
+#include "tarn/runtime/paint/content/field_paint.h"
 #include "tarn/runtime/paint/content/glyph_runs.h"
 #include "tarn/runtime/paint/content/links.h"
 #include "tarn/runtime/paint/content/placement.h"
 #include "tarn/runtime/paint/content/selection.h"
 #include "tarn/runtime/paint/content/text_boxes.h"
 #include "tarn/runtime/paint/content/text_grid.h"
+#include "tarn/runtime/paint/content/vector_shape.h"
 #include "tarn/runtime/paint/selection_rects.h"
 #include "tarn/runtime/runtime.h"
 
@@ -32,7 +34,9 @@ constexpr float kSpanBoxRadius = 4.0f;
 // A node's text as the text block draws it.
 struct TextBlock {
   const TextSpec& spec;
+  const EditField* field = nullptr;  // the node is an edit field
   TextPlacement place;
+  float right_limit = 0.0f;  // the node's right edge inside its padding
   float raster_scale = 1.0f;
   float band_margin = 0.0f;  // in the text's units
   std::array<float, 2> shift{};
@@ -103,16 +107,24 @@ TextBlock prepare_text_block(const Runtime& rt, std::uint32_t node, const Conten
   std::vector<TextSpan> runs = displayed_runs(spec.runs, n.text_cut);
   std::vector<LinkPaint> links =
       link_paint_records(links_of(spec), hovered_link(rt, node), runs, spec.color, n.text_cut);
+  const EditField* field = edit_field_of(n);
+  const TextPlacement place =
+      text_placement(cx, {n.insets[0], n.insets[1]}, rt.scale_factor, field != nullptr);
+  const float right_padding = n.insets[2] * place.scale * rt.scale_factor;
   return TextBlock{
       .spec = spec,
-      .place = text_placement(cx, {n.insets[0], n.insets[1]}, rt.scale_factor, false),
+      .field = field,
+      .place = place,
+      .right_limit = cx.box_max[0] - right_padding,
       .raster_scale = raster_scale,
       .band_margin = 2.0f / raster_scale + 2.0f * text_line_height(spec) * rt.scale_factor,
       .shift = subpixel_shift(cx),
       .color = content_color(rt.scene, n.node_id, spec.color, std::nullopt, cx),
       .runs = std::move(runs),
       .links = std::move(links),
-      .selection = spec.selectable != 0 ? first_range_of(selection, node) : nullptr,
+      // Edit fields draw their own selection.
+      .selection =
+          spec.selectable != 0 && field == nullptr ? first_range_of(selection, node) : nullptr,
       .selection_colors = selection_colors(spec, rt.window.activity == 1),
   };
 }
@@ -148,7 +160,8 @@ std::optional<SelectedText> selected_text(const TextBlock& t, const RetainedNode
 }
 
 NodeGlyphs node_glyphs(Runtime& rt, const RetainedNode& n, const ContentPaintCx& cx,
-                       const TextBlock& t, std::uint64_t& draw_items) {
+                       const TextBlock& t, std::optional<SelectedText> field_selected,
+                       std::uint64_t& draw_items) {
   const std::uint64_t node_id = n.node_id;
   ContentPaintState& state = rt.content_paint;
   auto filling = state.text_fillings.find(node_id);
@@ -160,7 +173,7 @@ NodeGlyphs node_glyphs(Runtime& rt, const RetainedNode& n, const ContentPaintCx&
       .quads = state.quads,
       .node_id = node_id,
       .colors = {.content = t.color,
-                 .selected = selected_text(t, n),
+                 .selected = field_selected ? field_selected : selected_text(t, n),
                  .span_colors = span_colors_of(t.spec),
                  .links = t.links,
                  .opacity = cx.opacity,
@@ -179,7 +192,7 @@ NodeGlyphs node_glyphs(Runtime& rt, const RetainedNode& n, const ContentPaintCx&
       .band_top = cx.band_top,
       .band_bottom = cx.band_bottom,
       .band_margin = t.band_margin,
-      .direct = t.spec.secure != 0,
+      .direct = t.spec.secure != 0 || (t.field != nullptr && t.field->display_buffer.secure),
       .flight_destination = false,
       .draw_items = draw_items,
   };
@@ -314,6 +327,27 @@ void record_painted_band(Runtime& rt, std::uint64_t node_id, const MeasuredText&
   rt.content_paint.visible_bands[node_id] = {band.top, band.bottom};
 }
 
+std::optional<FieldPaint> prepare_field(Runtime& rt, const RetainedNode& n,
+                                        const ContentPaintCx& cx, const TextBlock& t) {
+  if (t.field == nullptr) return std::nullopt;
+  const EditBuffer& buffer = t.field->display_buffer;
+  const bool hidden = flight_hides_field(rt, n);
+  return FieldPaint{
+      .rt = rt,
+      .node = n,
+      .field = *t.field,
+      .cx = cx,
+      .text = text_ref(*n.measured_text),
+      .place = t.place,
+      .right_limit = t.right_limit,
+      .raster_scale = t.raster_scale,
+      .shift = t.shift,
+      .content_color = t.color,
+      .selection_colors = t.selection_colors,
+      .shows = field_overlays(buffer, !t.field->placeholder.empty(), hidden, cx.caret_on, false),
+  };
+}
+
 void paint_text_block(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
                       std::span<const NodeTextRange> selection,
                       std::span<const NodeTextRange> marks, std::uint64_t& draw_items) {
@@ -323,11 +357,19 @@ void paint_text_block(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
   const TextBand band = text_band(cx, t);
   lay_out_visible_paragraphs(rt, n, band);
   record_painted_band(rt, n.node_id, *n.measured_text, band);
+  const std::optional<FieldPaint> field = prepare_field(rt, n, cx, t);
+  std::optional<SelectedText> field_selected;
+  if (field) {
+    paint_placeholder(*field, draw_items);
+    field_selected = paint_field_selection(*field);
+    paint_composition(*field);
+  }
   const std::vector<VisibleParagraph> paragraphs = visible_text(*n.measured_text, t, band);
   paint_text_boxes(rt, n, cx, t, paragraphs);
   paint_marks_and_selection(rt, node, n, cx, t, marks);
-  NodeGlyphs glyphs = node_glyphs(rt, n, cx, t, draw_items);
+  NodeGlyphs glyphs = node_glyphs(rt, n, cx, t, field_selected, draw_items);
   paint_text_glyphs(glyphs, paragraphs);
+  if (field) paint_field_caret(*field);
 }
 
 void paint_grid(Runtime& rt, const RetainedNode& n, const ContentPaintCx& cx,
@@ -356,6 +398,7 @@ void paint_content(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
     base::fatal(fmt::format("index out of bounds: node {} of {}", node, rt.nodes.size()));
   if (cx.raster_mode == RasterMode::Quantized) rt.content_paint.raster_flag = true;
   paint_grid(rt, rt.nodes[node], cx, draw_items);
+  paint_vector_shape(rt, rt.nodes[node], cx);
   paint_text_block(rt, node, cx, selection, marks, draw_items);
 }
 

@@ -1,0 +1,187 @@
+#include "tarn/runtime/paint/content/field_paint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "tarn-edit/edit_buffer.h"
+#include "tarn-text/context.h"
+#include "tarn-text/key_paths.h"
+#include "tarn/el/text_prepare.h"
+#include "tarn/runtime/caret_offset.h"
+#include "tarn/runtime/paint/content/glyph_runs.h"
+#include "tarn/runtime/paint/selection_rects.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+bool encodes_colors(const Runtime& rt) {
+  return rt.srgb_colors == SrgbColors::On;
+}
+
+PaintColors paint_colors(const FieldPaint& f) {
+  return {f.cx.opacity, encodes_colors(f.rt)};
+}
+
+UVec4 packed_fade(const ContentPaintCx& cx) {
+  return pack_clip_fade(cx.clip_fade, cx.clip);
+}
+
+OverlayFrame overlay_frame(const FieldPaint& f) {
+  return {f.place, f.rt.scale_factor, f.cx.clip, packed_fade(f.cx)};
+}
+
+const TextSpec& spec_of(const FieldPaint& f) {
+  return **f.node.text;
+}
+
+bool single_line(const EditBuffer& buffer) {
+  return buffer.line_mode == EditLineMode::Single;
+}
+
+// The old text's alpha while a flight carries it away.
+float flight_source_alpha(const TextFlight& flight, double now, bool reduced_motion) {
+  const float p = text_flight_progress(flight, now, reduced_motion);
+  if (reduced_motion) return 1.0f - p;
+  if (std::abs(flight.destination.height - flight.source.height) > 2.0f) return 1.0f - 4.0f * p;
+  return 1.0f - p / 0.4f;
+}
+
+// The placeholder at a device scale, wrapped inside the field unless the
+// field is single-line.
+TextLayout shape_placeholder(const FieldPaint& f) {
+  const TextSpec& spec = spec_of(f);
+  ShapeRequest request;
+  request.text = f.field.placeholder;
+  request.style = shaping_style(spec);
+  request.scale = f.rt.scale_factor;
+  if (single_line(f.buffer())) {
+    request.no_wrap = true;
+  } else {
+    request.max_width =
+        std::max(f.right_limit - f.place.x, 1.0f) / std::max(f.place.scale, 0.0001f);
+  }
+  return f.rt.text->shape(request);
+}
+
+// An unwrapped right-to-left hint ends where the field's empty text would
+// start, at the right limit.
+float placeholder_x(const FieldPaint& f, const textlayout::Layout& hint) {
+  const bool wrapped = !single_line(f.buffer());
+  if (!hint.rtl || wrapped) return f.place.x;
+  const float width = std::ceil((hint.width * f.place.scale - 0.001f) * 64.0f) / 64.0f;
+  return f.right_limit - width;
+}
+
+// The caret colour: the field's accent when the application gave one,
+// else the colour of its text.
+Color caret_color(const FieldPaint& f) {
+  if (f.field.accent_colors_set != 0) return f.field.accent_colors[0];
+  return f.content_color;
+}
+
+}  // namespace
+
+const EditBuffer& FieldPaint::buffer() const {
+  return field.display_buffer;
+}
+
+const EditField* edit_field_of(const RetainedNode& node) {
+  if (!node.semantics || !(*node.semantics)->edit_field) return nullptr;
+  return &*(*node.semantics)->edit_field;
+}
+
+bool flight_hides_field(const Runtime& rt, const RetainedNode& node) {
+  std::optional<std::string_view> key;
+  if (node.key) key = *node.key;
+  return std::any_of(rt.text_flights.begin(), rt.text_flights.end(), [&](const TextFlight& f) {
+    return key_path_matches(f.source_path, node.path, key) &&
+           flight_source_alpha(f, rt.clock, rt.reduced_motion != 0) > 0.0f;
+  });
+}
+
+void paint_placeholder(const FieldPaint& f, std::uint64_t& draw_items) {
+  if (!f.shows.placeholder || !f.rt.text) return;
+  const TextLayout hint = shape_placeholder(f);
+  ContentPaintState& state = f.rt.content_paint;
+  NodeGlyphs glyphs{
+      .text = *f.rt.text,
+      .images = f.rt.images,
+      .out = f.rt.display_list.instances,
+      .cache = state.glyph_runs,
+      .quads = state.quads,
+      .node_id = f.node.node_id,
+      .colors = {.content = f.field.placeholder_color,
+                 .selected = std::nullopt,
+                 .span_colors = {},
+                 .links = {},
+                 .opacity = f.cx.opacity,
+                 .encode = encodes_colors(f.rt)},
+      .filling = nullptr,
+      .now = 0.0,
+      .origin_x = placeholder_x(f, *hint),
+      .origin_y = f.place.y,
+      .node_scale = f.place.scale,
+      .raster_scale = f.raster_scale,
+      .device_scale = f.rt.scale_factor,
+      .raster_mode = f.cx.raster_mode,
+      .shift = f.shift,
+      .clip = f.cx.clip,
+      .fade = f.cx.clip_fade,
+      .band_top = -kInf,
+      .band_bottom = kInf,
+      .band_margin = 0.0f,
+      .direct = true,
+      .flight_destination = false,
+      .draw_items = draw_items,
+  };
+  paint_paragraph_glyphs(glyphs, {.layout = hint, .view = nullptr, .top = 0.0f, .runs = {}});
+}
+
+std::optional<SelectedText> paint_field_selection(const FieldPaint& f) {
+  if (!f.shows.selection) return std::nullopt;
+  const FieldSelection sel = field_selection(f.buffer());
+  const std::vector<DisplayRange> shown = f.buffer().display_ranges(sel.start, sel.end);
+  if (shown.empty()) return std::nullopt;
+  const std::string& text = spec_of(f).text;
+  const std::uint64_t start = std::min<std::uint64_t>(shown.front().start, text.size());
+  const std::uint64_t end = std::clamp<std::uint64_t>(shown.back().end, start, text.size());
+  const SelectionPlacement at{
+      .origin = {f.place.x + f.shift[0], f.place.y + f.shift[1]},
+      .scale = f.place.scale,
+      .fill = srgb_encode_color(f.selection_colors.highlight, f.cx.opacity, encodes_colors(f.rt)),
+      .clip = f.cx.clip,
+      .fade = f.cx.clip_fade};
+  push_selection_rects(f.rt.display_list, f.text, text, start, end, std::nullopt, at);
+  if (!f.selection_colors.selected_text) return std::nullopt;
+  return SelectedText{start, end, *f.selection_colors.selected_text};
+}
+
+void paint_composition(const FieldPaint& f) {
+  if (!f.shows.underlines) return;
+  const std::string& text = spec_of(f).text;
+  const std::uint64_t start = composition_start(f.buffer(), text);
+  std::vector<ClauseBox> boxes;
+  for (const CompositionClause& clause : composition_clauses(f.buffer())) {
+    const std::uint64_t from = std::min<std::uint64_t>(start + clause.start, text.size());
+    const std::uint64_t to = std::min<std::uint64_t>(start + clause.end, text.size());
+    for (const SelectionRect& r : paragraphs_selection_rects(f.text, from, to)) {
+      boxes.push_back({static_cast<float>(r.x0), static_cast<float>(r.x1), static_cast<float>(r.y1),
+                       clause.target});
+    }
+  }
+  push_composition_underlines(f.rt.display_list, boxes, overlay_frame(f), f.content_color,
+                              paint_colors(f));
+}
+
+void paint_field_caret(const FieldPaint& f) {
+  if (!f.shows.caret) return;
+  push_caret(f.rt.display_list, f.cx.caret_rect, caret_color(f), paint_colors(f), f.cx.clip,
+             packed_fade(f.cx));
+}
+
+}  // namespace tarn

@@ -1,0 +1,203 @@
+#include "tarn/runtime/paint/content/field_paint.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tarn-edit/edit_buffer.h"
+#include "tarn-text/context.h"
+#include "tarn/runtime/paint/content/content.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/tests/paint/instance_dump.h"
+#include "testing/font_folder.h"
+
+namespace tarn {
+namespace {
+
+constexpr float kBox = static_cast<float>(InstanceKind::Box);
+constexpr float kGlyph = static_cast<float>(InstanceKind::Glyph);
+constexpr Color kHint{0.5f, 0.5f, 0.5f, 0.4f};
+constexpr Color kAccent{0.1f, 0.3f, 0.9f, 1};
+constexpr Vec4 kCaret{30, 33, 2, 13};
+
+EditBuffer buffer(std::string text, std::uint32_t anchor, std::uint32_t caret) {
+  EditBuffer b(std::move(text));
+  b.selection = {anchor, caret};
+  b.focused = true;
+  return b;
+}
+
+std::size_t count_kind(const std::vector<Instance>& list, float kind) {
+  return static_cast<std::size_t>(std::count_if(
+      list.begin(), list.end(), [&](const Instance& r) { return r.params.y == kind; }));
+}
+
+std::vector<Instance> of_kind(const std::vector<Instance>& list, float kind) {
+  std::vector<Instance> out;
+  std::copy_if(list.begin(), list.end(), std::back_inserter(out),
+               [&](const Instance& r) { return r.params.y == kind; });
+  return out;
+}
+
+// One edit field of 200 × 20 device pixels in a 400 × 200 window at scale 1.
+class FieldPaintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::use_private_font_folder();
+    rt_ = std::make_unique<Runtime>(400, 200, 1, 0, TextContext::create({}, "Inter", "Inter"));
+    RetainedNode node;
+    node.path = "#0/field";
+    node.key = "field";
+    node.node_id = 11;
+    node.insets = {4, 2, 4, 2};
+    rt_->nodes.push_back(std::move(node));
+  }
+
+  // The field shows `b`: its text as the node's laid-out text.
+  void set_field(const EditBuffer& b, EditLineMode mode = EditLineMode::Multi) {
+    EditField field;
+    field.placeholder = "Search";
+    field.placeholder_color = kHint;
+    field.accent_colors = {kAccent, Color{kAccent.r, kAccent.g, kAccent.b, 0.3f}};
+    field.accent_colors_set = 1;
+    field.display_buffer = b;
+    field.display_buffer.line_mode = mode;
+    Semantics semantics;
+    semantics.edit_field = std::move(field);
+    RetainedNode& n = rt_->nodes[0];
+    n.semantics = base::Rc<Semantics>::make(std::move(semantics));
+    TextSpec spec;
+    spec.text = b.display_text();
+    spec.style.size = 14;
+    spec.color = {0.9f, 0.9f, 0.9f, 1};
+    ShapeRequest request;
+    request.text = spec.text;
+    request.style.font_size = spec.style.size;
+    request.no_wrap = true;
+    n.measured_text = rt_->text->shape(request);
+    n.text = base::Rc<TextSpec>::make(std::move(spec));
+  }
+
+  static ContentPaintCx cx() {
+    ContentPaintCx c;
+    c.box_min = {20, 30};
+    c.box_max = {220, 50};
+    c.content_min = {24, 32};
+    c.content_max = {216, 48};
+    c.clip = {0, 0, 400, 200};
+    c.caret_on = true;
+    c.caret_rect = kCaret;
+    return c;
+  }
+
+  std::vector<Instance> paint(const ContentPaintCx& c = cx()) {
+    rt_->display_list.instances.clear();
+    draw_items_ = 0;
+    paint_content(*rt_, 0, c, {}, {}, draw_items_);
+    return rt_->display_list.instances;
+  }
+
+  std::unique_ptr<Runtime> rt_;
+  std::uint64_t draw_items_ = 0;
+};
+
+// An empty field with its hint and caret, a field with a selection, and a
+// field an input method composes into.
+TEST_F(FieldPaintTest, FieldOverlaysDump) {
+  EditBuffer composing = buffer("ab", 2, 2);
+  composing.composition = Composition{"kana", std::nullopt};
+  const EditBuffer fields[] = {buffer("", 0, 0), buffer("Hello world", 6, 11), composing};
+  std::string made;
+  for (SrgbColors frame : {SrgbColors::Off, SrgbColors::On}) {
+    rt_->srgb_colors = frame;
+    made += frame == SrgbColors::On ? "srgb\n" : "linear\n";
+    for (const EditBuffer& b : fields) {
+      set_field(b);
+      made += dumps::dump(paint());
+    }
+  }
+  dumps::expect_dump("field_overlays", made);
+}
+
+// What each state of a field draws besides its text's glyphs.
+TEST_F(FieldPaintTest, WhatEachStateDraws) {
+  EditBuffer composing = buffer("", 0, 0);
+  composing.composition = Composition{"ka", std::nullopt};
+  EditBuffer unfocused = buffer("", 0, 0);
+  unfocused.focused = false;
+  struct Case {
+    const char* what;
+    EditBuffer b;
+    bool caret_on;
+    bool hint;  // the placeholder's glyphs are drawn
+    std::size_t boxes;
+    bool caret;  // the last record is the caret
+  } cases[] = {
+      {"empty: hint and caret", buffer("", 0, 0), true, true, 1, true},
+      {"empty, the caret blinked off", buffer("", 0, 0), false, true, 0, false},
+      {"unfocused: hint only", unfocused, true, true, 0, false},
+      {"typed: no hint", buffer("abc", 3, 3), true, false, 1, true},
+      {"a selection: highlight, no caret", buffer("abc", 0, 2), true, false, 1, false},
+      {"composing: no hint, underline and caret", composing, true, false, 2, true},
+  };
+  for (const Case& c : cases) {
+    set_field(c.b);
+    ContentPaintCx at = cx();
+    at.caret_on = c.caret_on;
+    const std::vector<Instance> out = paint(at);
+    // Every character drawn is a letter: one glyph each.
+    const std::size_t glyphs = c.hint ? std::string("Search").size() : c.b.display_text().size();
+    EXPECT_EQ(count_kind(out, kGlyph), glyphs) << c.what;
+    EXPECT_EQ(count_kind(out, kBox), c.boxes) << c.what;
+    ASSERT_FALSE(out.empty()) << c.what;
+    EXPECT_EQ(out.back().rect == kCaret, c.caret) << c.what;
+    if (c.caret) {
+      EXPECT_EQ(out.back().fill, (Vec4{kAccent.r, kAccent.g, kAccent.b, 1})) << c.what;
+    }
+    if (c.hint) {
+      const Instance& glyph = of_kind(out, kGlyph).front();
+      EXPECT_FLOAT_EQ(glyph.fill.w, kHint.a) << c.what;
+      EXPECT_FLOAT_EQ(glyph.fill.x, kHint.r * kHint.a) << c.what;
+    }
+  }
+}
+
+// A flight still carrying the field's old text holds back its hint,
+// selection and caret.
+TEST_F(FieldPaintTest, AFlightFromTheFieldHidesItsOverlays) {
+  set_field(buffer("", 0, 0));
+  TextFlight flight;
+  flight.source_path = "field";
+  flight.goal = 0.0f;  // just taken off: the old text shows whole
+  rt_->text_flights.push_back(flight);
+  const std::vector<Instance> out = paint();
+  EXPECT_TRUE(out.empty()) << dumps::dump(out);
+  rt_->text_flights.front().source_path = "other";
+  EXPECT_FALSE(paint().empty());
+}
+
+// Glyphs inside a field's selection take the field's selected-text colour.
+TEST_F(FieldPaintTest, SelectedGlyphsTakeTheFieldsSelectedTextColour) {
+  set_field(buffer("abcdef", 0, 3));
+  rt_->window.activity = 1;  // the window has the focus
+  TextColors own;
+  own.tag = 1;
+  own.colors[0] = {0.2f, 0.2f, 0.8f, 1};
+  own.colors[2] = {1, 1, 0, 1};
+  TextSpec spec = **rt_->nodes[0].text;
+  spec.extras = base::Rc<TextExtras>::make();
+  spec.extras->make_mut().color_override = own;
+  rt_->nodes[0].text = base::Rc<TextSpec>::make(spec);
+  const std::vector<Instance> glyphs = of_kind(paint(), kGlyph);
+  ASSERT_EQ(glyphs.size(), 6u);
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    EXPECT_EQ(glyphs[i].fill.z == 0, i < 3) << "glyph " << i;
+  }
+  EXPECT_EQ(of_kind(paint(), kBox).front().fill, (Vec4{0.2f, 0.2f, 0.8f, 1})) << "highlight";
+}
+
+}  // namespace
+}  // namespace tarn
