@@ -172,6 +172,37 @@ TEST(FrameStep, TimeScaleZeroClearsTheLiveWordAndFreezesMotion) {
   EXPECT_EQ(app.rt->motion_time, motion);
 }
 
+// Motion that fell behind the wall time by more than a frame at 30 Hz
+// catches up before the view is built; a smaller lag is left alone.
+TEST(FrameStep, RunningMotionCatchesUpWithTheWallTime) {
+  struct Case {
+    const char* name;
+    double lead;  // of a frame of 0.1 s after the first
+    double moved;
+  };
+  const Case cases[] = {
+      {"motion keeps pace", 0.1, 0.0},
+      {"a lag within a frame at 30 Hz stays", 0.07, 0.0},
+      {"motion standing still", 0.0, 0.1},
+      {"motion at half pace", 0.05, 0.05},
+  };
+  for (const Case& c : cases) {
+    Counter state;
+    auto rt = test::make_runtime(400, 300);
+    testing::ScriptedHooks hooks = testing::ScriptedHooks::of(state);
+    hooks.on_view = [] { return El{}; };
+    MotionStore& store = rt->scene.store();
+    const std::uint32_t track = store.set_scalar(1, prop::kScale, ValueKind::Scale, 0.0f).track;
+    const float one[] = {1.0f};
+    store.animate(track, one,
+                  MotionRequest::with_spec(MotionSpec::eased(10.0f, Easing{LinearEase{}})));
+    const double end = store.end_time(track);
+    rt->frame_step(hooks, 0.1, 0.1, 0.0);
+    rt->frame_step(hooks, 0.1, c.lead, 0.0);
+    EXPECT_NEAR(end - store.end_time(track), c.moved, 1e-9) << c.name;
+  }
+}
+
 // Another thread's wake asks for a frame: the frame takes bit 0 before its
 // tick, and never bit 1.
 TEST(FrameStep, WakesAreTakenAtBothSitesAndKeepTheClosedBit) {

@@ -112,6 +112,7 @@ class FrameStep {
     catch_up_settle();
     advance_motion();
     carry_motion_tail();
+    correct_clock_lag();
     decide_tick();
     drop_due_deadlines();
     run_tick();
@@ -200,6 +201,12 @@ class FrameStep {
 
   void carry_motion_tail() {
     rt_.frame_state.motion_tail = static_cast<double>(rt_.time_scale) * tail_;
+  }
+
+  // Running motion that fell behind the scaled wall time jumps to where
+  // the wall time says it should be, before the view sees it.
+  void correct_clock_lag() {
+    rt_.scene.store().correct_clock_lag(rt_.motion_time, rt_.clock, rt_.time_scale);
   }
 
   // Timers.
