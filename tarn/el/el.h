@@ -97,6 +97,10 @@ struct El {
                  float second_bounce) &&;
   El root_transitions(const TransitionSpec& first, const TransitionSpec& second) &&;
   El transition(const TransitionSpec& spec) &&;
+  // A state track on a property, told apart from the element's other
+  // tracks of that property by `key`.
+  El state_track(TrackProperty property, std::uint64_t key) &&;
+  El loop(LoopSpec spec) &&;
 
   // Clipping and layers.
   // Clips the content to the box, rounded by the element's corners, or by
@@ -124,6 +128,8 @@ struct El {
   El text_area_field() &&;
   El field_accent_colors(Color first, Color second) &&;
   El placeholder(std::string_view text, Color c) &&;
+  // Who edits the field, and whether it asks for focus.
+  El field_editor(base::Rc<EditorIdentity> editor, bool active) &&;
   // Derive a text field's displayed runs, spans and links again from its
   // buffer; nothing on other elements.
   void rebuild_field_display();

@@ -173,6 +173,16 @@ El El::placeholder(std::string_view text, Color c) && {
   return std::move(*this);
 }
 
+El El::field_editor(base::Rc<EditorIdentity> editor, bool active) && {
+  if (!semantics) return std::move(*this);
+  Semantics& s = semantics_mut();
+  if (s.edit_field) {
+    s.edit_field->editor = std::move(editor);
+    s.edit_field->active = active ? 1 : 0;
+  }
+  return std::move(*this);
+}
+
 namespace {
 
 TransitionSpec spring_or_instant(float duration, float bounce) {
@@ -199,6 +209,16 @@ El El::root_transitions(const TransitionSpec& first, const TransitionSpec& secon
 
 El El::transition(const TransitionSpec& spec) && {
   semantics_mut().transition = spec;
+  return std::move(*this);
+}
+
+El El::state_track(TrackProperty property, std::uint64_t key) && {
+  semantics_mut().state_tracks.push_back(StateTrack{.key = key, .property = property});
+  return std::move(*this);
+}
+
+El El::loop(LoopSpec spec) && {
+  semantics_mut().loop = std::move(spec);
   return std::move(*this);
 }
 

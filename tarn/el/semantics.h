@@ -12,6 +12,7 @@
 #include "tarn-core/color.h"
 #include "tarn-core/live.h"
 #include "tarn-edit/edit_buffer.h"
+#include "tarn-motion/looping.h"
 #include "tarn/el/records.h"
 #include "tarn/states/states.h"
 
@@ -75,6 +76,12 @@ struct LiveBinding {
   std::uint8_t kind = 0;
 };
 
+// Who edits a field. The application keeps one per editing state for as
+// long as that state lives and hands it to every build of the field, so the
+// commit can tell a rebuilt field from a new one, and an editor that went
+// away from one that only left the tree.
+struct EditorIdentity {};
+
 // The element-model share of a text field's state; the editing state itself
 // lives in the application behind the buffer accessor.
 struct EditField {
@@ -88,6 +95,9 @@ struct EditField {
   std::array<Color, 2> accent_colors{};
   std::uint8_t accent_colors_set = 0;
   std::uint8_t in_text_area = 0;
+  // 1: the field asks for focus, as when the application focused it.
+  std::uint8_t active = 0;
+  std::optional<base::Rc<EditorIdentity>> editor;
 
   // What the field displays: a copy of its buffer, the style runs the field
   // adds over it, its selection and decoration colours and the two colours
@@ -96,6 +106,38 @@ struct EditField {
   std::vector<TextSpan> extra_runs;
   TextColors display_colors;
   std::array<Color, 2> link_colors{};
+};
+
+// The property a state track drives; the commit leaves a property that has
+// a track to it. Fill, text and border colours and the three further paint
+// properties are paint's.
+enum class TrackProperty : std::uint8_t {
+  Opacity = 0,
+  Offset = 1,
+  Scale = 2,
+  FillColor = 3,
+  Frame = 4,
+  Blur = 5,
+  Typed = 6,
+  TextColor = 7,
+  BorderColor = 8,
+  Paint9 = 9,
+  Paint10 = 10,
+  Paint11 = 11,
+};
+
+// A short animation that a state such as hover or press drives on one
+// property. Its clock positions and values belong to the element, not to
+// the record: each commit moves them from the old record to the new one.
+struct StateTrack {
+  std::array<double, 2> times{};
+  std::array<float, 4> start{};
+  std::array<float, 4> value{};
+  // Tells tracks of the same property apart.
+  std::uint64_t key = 0;
+  TrackProperty property = TrackProperty::Opacity;
+
+  friend bool operator==(const StateTrack&, const StateTrack&) = default;
 };
 
 // Whether an element scrolls its content.
@@ -143,6 +185,10 @@ struct Semantics {
   // How the element's own changes move, when it says; the commit's spring
   // otherwise.
   std::optional<TransitionSpec> transition;
+  // In declaration order.
+  std::vector<StateTrack> state_tracks;
+  // A repeating motion, or a sequence played once.
+  std::optional<LoopSpec> loop;
   float aux_scale = 1.0f;  // rate factor of looping motion
   ScrollSetting scroll = ScrollSetting::None;
   // A scroll container that anchors and reveals pass over.

@@ -110,6 +110,18 @@ TEST(MemoReuseCompare, ElementChanges) {
       {"scroll setting", plain, [](El& e) { e.semantics_mut().scroll = ScrollSetting::Scrolls; },
        false},
       {"reveal margin", plain, [](El& e) { e.semantics_mut().reveal_margin = 8.0f; }, false},
+      {"state track added", plain,
+       [](El& e) { e.semantics_mut().state_tracks.push_back(StateTrack{}); }, false},
+      {"state track key", [](El& e) { e.semantics_mut().state_tracks.push_back(StateTrack{}); },
+       [](El& e) { e.semantics_mut().state_tracks[0].key = 2; }, false},
+      {"loop added", plain, [](El& e) { e.semantics_mut().loop = LoopSpec{}; }, false},
+      {"loop period", [](El& e) { e.semantics_mut().loop = LoopSpec{}; },
+       [](El& e) { e.semantics_mut().loop->period = 2.0; }, false},
+      {"loop copied equal",
+       [](El& e) {
+         e.semantics_mut().loop = LoopSpec{Spin{}, 2.0, 0.5};
+       },
+       [](El& e) { e.semantics = base::Rc<Semantics>::make(**e.semantics); }, true},
       {"semantics copied equal", [](El& e) { e.semantics_mut().label = "x"; },
        [](El& e) { e.semantics = base::Rc<Semantics>::make(**e.semantics); }, true},
       {"behaviours made apart with equal flags",

@@ -18,6 +18,7 @@
 #include "tarn/runtime/commit/decoration_tracks.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/modal_focus.h"
+#include "tarn/runtime/commit/state_tracks.h"
 #include "tarn/runtime/handler_cx.h"
 #include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/motion/unseen_presence.h"
@@ -31,8 +32,9 @@ namespace {
 constexpr std::uint16_t kBorderColorChannel = 65;
 constexpr std::uint16_t kTextColorChannel = 66;
 constexpr std::uint16_t kThirdColorChannel = 68;
+constexpr double kReducedLoopPeriod = 0.15;
 
-using IdIndex = std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash>;
+using IdIndex = NodeIdIndex;
 
 IdIndex index_by_id(std::span<const RetainedNode> nodes) {
   IdIndex out;
@@ -100,6 +102,7 @@ class ApplyPass {
     grow_lists();
     walk_nodes();
     keep_scroll_states();
+    carry_state_tracks(TrackCarry{rt_.scene, cx_.urgency}, rt_.nodes, out_.nodes, new_index_);
     leave_old_nodes();
     swap_lists();
     record_memo();
@@ -111,6 +114,7 @@ class ApplyPass {
     rt_.sync_live_bindings(rt_.clock);
     keep_content_start();
     refresh_modal_focus(rt_, view_);
+    sync_loops();
     rt_.scene.set_skip_unchanged(false);
   }
 
@@ -231,7 +235,8 @@ class ApplyPass {
     } else {
       if (cx_.urgency == 3) scene.complete_enter(id);
       const bool still = instant_ || unseen;
-      if (!old || frame_in(*old, rt_.nodes) != frame)
+      const bool frame_left_to_track = has_state_track(node, TrackProperty::Frame);
+      if (!frame_left_to_track && (!old || frame_in(*old, rt_.nodes) != frame))
         scene.layout_pass(id, frame, still ? LayoutMotion::instant() : spring_motion(spring));
     }
     const bool jump = instant_ || !had || unseen;
@@ -239,7 +244,9 @@ class ApplyPass {
     // only; its looks are the new node's own.
     const RetainedNode* before = old && old->taken != 0 ? &node : old;
     if (!before || corner_radii(*before) != corner_radii(node)) retarget_radii(node, jump, spring);
-    if (!before || before->opacity != node.opacity) retarget_opacity(node, jump, spring);
+    if ((!before || before->opacity != node.opacity) &&
+        !has_state_track(node, TrackProperty::Opacity))
+      retarget_opacity(node, jump, spring);
     retarget_colors(node, before, jump, spring);
     if (node.visual) {
       const ElVisual* was = before && before->visual ? &**before->visual : nullptr;
@@ -309,11 +316,15 @@ class ApplyPass {
     const NodeColors now = colors_of(node);
     const NodeColors before = old ? colors_of(*old) : NodeColors{};
     const float half = checked_half_duration(spring);
-    retarget_color(node.node_id, kFillColorChannel, before.fill, now.fill, jump, spring);
-    retarget_color(node.node_id, kBorderColorChannel, before.border, now.border, jump, spring);
+    const auto own = [&](TrackProperty p) { return !has_state_track(node, p); };
+    if (own(TrackProperty::FillColor))
+      retarget_color(node.node_id, kFillColorChannel, before.fill, now.fill, jump, spring);
+    if (own(TrackProperty::BorderColor))
+      retarget_color(node.node_id, kBorderColorChannel, before.border, now.border, jump, spring);
     retarget_color(node.node_id, kThirdColorChannel, before.third, now.third, jump, spring);
-    retarget_color(node.node_id, kTextColorChannel, before.text, now.text, jump,
-                   Spring{half, spring.bounce});
+    if (own(TrackProperty::TextColor))
+      retarget_color(node.node_id, kTextColorChannel, before.text, now.text, jump,
+                     Spring{half, spring.bounce});
   }
 
   void retarget_color(std::uint64_t id, std::uint16_t channel, std::optional<Color> before,
@@ -371,6 +382,29 @@ class ApplyPass {
   }
 
   void swap_lists() { rt_.nodes = std::move(out_.nodes); }
+
+  // The loops the tree declares, once per commit. Under reduced motion a
+  // loop runs at a short fixed period; urgent input and reduced motion
+  // pause sequences on their end state.
+  void sync_loops() {
+    const bool reduced = rt_.reduced_motion != 0;
+    std::vector<LoopSpec> shortened;
+    if (reduced) shortened.reserve(rt_.nodes.size());
+    std::vector<LoopElement> elements;
+    elements.reserve(rt_.nodes.size());
+    for (const RetainedNode& node : rt_.nodes) {
+      const std::optional<LoopSpec>* declared = node.semantics ? &(*node.semantics)->loop : nullptr;
+      const LoopSpec* spec = declared && *declared ? &**declared : nullptr;
+      if (spec && reduced) {
+        spec = &shortened.emplace_back(*spec);
+        shortened.back().period = kReducedLoopPeriod;
+      }
+      elements.push_back(LoopElement{node.node_id, spec});
+    }
+    const LoopRegistry::SyncClocks clocks{rt_.motion_time, rt_.clock, rt_.time_scale};
+    const LoopRegistry::SyncFlags flags{.freeze_sequences = cx_.urgency == 3 || reduced};
+    rt_.loops.sync_elements(elements, rt_.scene.store(), clocks, flags);
+  }
 
   // The memoised runs of the new list, for the next commit to take over.
   void record_memo() {

@@ -132,13 +132,19 @@ bool handlers_equal(const Handlers& a, const Handlers& b) {
          a.touch_drag == b.touch_drag;
 }
 
+bool loops_equal(const std::optional<LoopSpec>& a, const std::optional<LoopSpec>& b) {
+  if (!a || !b) return !a && !b;
+  return a->shape == b->shape && a->period == b->period && a->delay == b->delay;
+}
+
 // Live bindings and edit fields never reach here (see semantics_equal). The
 // behaviour and the memo link compare by identity only.
 bool semantics_values_equal(const Semantics& a, const Semantics& b) {
   return a.label == b.label && value_record_eq(a.a11y_value, b.a11y_value) &&
          a.disabled == b.disabled && a.toggled == b.toggled && a.custom_role == b.custom_role &&
          same_record(a.behaviour, b.behaviour) && same_record(a.memo, b.memo) &&
-         a.aux_scale == b.aux_scale && a.transition == b.transition && semantic_box_eq(a, b);
+         a.aux_scale == b.aux_scale && a.transition == b.transition &&
+         a.state_tracks == b.state_tracks && loops_equal(a.loop, b.loop) && semantic_box_eq(a, b);
 }
 
 bool blocks_reuse(const std::optional<base::Rc<Semantics>>& s) {

@@ -5,6 +5,7 @@
 
 #include "base/fatal.h"
 #include "tarn/runtime/commit/reuse_record.h"
+#include "tarn/runtime/commit/state_tracks.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/scroll_state.h"
 
@@ -84,14 +85,17 @@ class UnseenPass {
  private:
   void visit(std::uint32_t i) {
     const RetainedNode& node = in_.nodes[i];
+    // An opacity a state track drives may rise at any moment.
+    const float factor =
+        commit::has_state_track(node, TrackProperty::Opacity) ? 1.0f : node.opacity;
     Visibility v;
     if (node.parent) {
       if (*node.parent >= i) base::fatal("unseen presence: a parent after its child");
       v = children_of_[*node.parent];
-      v.opacity = node.opacity * visibility_[*node.parent].opacity;
+      v.opacity = factor * visibility_[*node.parent].opacity;
     } else {
       v.clip = {0.0f, 0.0f, in_.window_width, in_.window_height};
-      v.opacity = node.opacity;
+      v.opacity = factor;
     }
     visibility_[i] = v;
     const Box bounds = bounds_of(i, v);
