@@ -679,6 +679,9 @@ class Runtime {
   FocusRecord focus;
   std::optional<Point> pending_pointer;
   std::optional<FocusRequest> pending_focus_request;
+  // The editors of active fields that left the tree, while they live: a
+  // field of one of them that comes back does not take focus as new.
+  std::vector<base::Weak<EditorIdentity>> vanished_editors;
   std::optional<std::string> pending_key_text;
   std::uint32_t modifiers = 0;
   std::uint8_t modifiers_companion = 0;

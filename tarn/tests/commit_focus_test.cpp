@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/flexgrid/style.h"
@@ -189,6 +190,129 @@ TEST(CommitFocusRules, AKeptRequestWaitsForItsElement) {
     EXPECT_EQ(got, c.want) << c.name;
     EXPECT_FALSE(rt->deferred_focus_request) << c.name;
   }
+}
+
+// A text field of the given editor; `active` asks for focus.
+El field(std::string key, const base::Rc<EditorIdentity>& editor, bool active) {
+  El e = box(std::move(key), 100, 20);
+  e.semantics_mut().edit_field.emplace();
+  return std::move(e).field_editor(editor, active);
+}
+
+// The key of the element that holds focus.
+std::optional<std::string> focused_key(const Runtime& rt) {
+  if (!rt.focus.focused_key) return std::nullopt;
+  for (const RetainedNode& n : rt.nodes)
+    if (n.path == *rt.focus.focused_key) return n.key;
+  return "(no node)";
+}
+
+// Two commits: the first with `before` and focus put on `focused`, the
+// second with `after`; each names the fields present and active.
+TEST(CommitFocusRules, ActiveFieldsTakeFocus) {
+  struct Fields {
+    bool a_active;
+    bool with_button;
+    std::optional<FocusRequest> request;
+  };
+  struct Case {
+    const char* name;
+    Fields before;
+    std::string focused;
+    Fields after;
+    std::optional<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"a field made active takes focus from a button",
+       {false, true, {}},
+       "button",
+       {true, true, {}},
+       "a"},
+      {"a field that stays active leaves focus where it is",
+       {true, true, {}},
+       "button",
+       {true, true, {}},
+       "button"},
+      {"a newly active field wins over a request",
+       {false, true, {}},
+       "b",
+       {true, true, FocusRequest{"button", 1, 0}},
+       "a"},
+      {"an inactive field does not take focus",
+       {false, true, {}},
+       "button",
+       {false, true, {}},
+       "button"},
+      {"the first active field before a successor",
+       {true, true, {}},
+       "button",
+       {true, false, {}},
+       "a"},
+      {"without an active field the successor",
+       {false, true, {}},
+       "button",
+       {false, false, {}},
+       "b"},
+  };
+  for (const Case& c : cases) {
+    auto rt = make_runtime(400, 300);
+    const auto a_editor = base::Rc<EditorIdentity>::make();
+    const auto b_editor = base::Rc<EditorIdentity>::make();
+    Fields fields = c.before;
+    FnView view([&] {
+      El root = box("root", 400, 300);
+      if (fields.with_button) root = std::move(root).child(focusable("button"));
+      return std::move(root)
+          .child(field("b", b_editor, false))
+          .child(field("a", a_editor, fields.a_active));
+    });
+    commit(*rt, view);
+    rt->focus_set(node_with_key(*rt, c.focused)->path, 1);
+    fields = c.after;
+    rt->pending_focus_request = c.after.request;
+    commit(*rt, view);
+    EXPECT_EQ(focused_key(*rt), c.want) << c.name;
+  }
+}
+
+// An active field that left the tree and comes back with the same editor
+// does not take focus from another active field; a new editor does.
+TEST(CommitFocusRules, AVanishedEditorComingBackLeavesFocusAlone) {
+  auto rt = make_runtime(400, 300);
+  const auto b_editor = base::Rc<EditorIdentity>::make();
+  std::optional<base::Rc<EditorIdentity>> a = base::Rc<EditorIdentity>::make();
+  FnView view([&] {
+    El root = box("root", 400, 300).child(field("b", b_editor, true));
+    if (a) root = std::move(root).child(field("a", *a, true));
+    return root;
+  });
+  // Until its exit ends, a leaving field keeps its path in the old tree.
+  const auto remove_a = [&] {
+    std::optional<base::Rc<EditorIdentity>> gone = std::exchange(a, std::nullopt);
+    commit(*rt, view);
+    test::advance(*rt, 1.0);
+    commit(*rt, view);
+    commit(*rt, view);
+    return gone;
+  };
+  commit(*rt, view);
+  ASSERT_EQ(focused_key(*rt), "b");
+  std::optional<base::Rc<EditorIdentity>> away = remove_a();
+  EXPECT_EQ(rt->vanished_editors.size(), 1u);
+  EXPECT_EQ(focused_key(*rt), "b");
+
+  a = away;
+  commit(*rt, view);
+  EXPECT_EQ(focused_key(*rt), "b") << "the same editor came back";
+
+  remove_a();
+  a = base::Rc<EditorIdentity>::make();
+  commit(*rt, view);
+  EXPECT_EQ(focused_key(*rt), "a") << "a new editor is a new field";
+
+  away.reset();
+  commit(*rt, view);
+  EXPECT_TRUE(rt->vanished_editors.empty()) << "the first editor was let go";
 }
 
 }  // namespace

@@ -87,6 +87,7 @@ void Runtime::commit_zoom(CommitOutput& out, AppView& view, const HandlerCx& cx)
 // gives focus in.
 void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
                            const std::optional<std::string>& focused) {
+  commit::note_vanished_editors(vanished_editors, nodes, out.nodes);
   const commit::FocusDecision decision = commit::decide_focus(commit::FocusInputs{
       nodes,
       out.nodes,
@@ -97,13 +98,16 @@ void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
       std::exchange(deferred_focus_request, std::nullopt),
       modal_trap_root,
       modal_mask ? std::span<const std::uint8_t>(*modal_mask) : std::span<const std::uint8_t>(),
+      vanished_editors,
   });
   deferred_focus_request = decision.deferred;
   focus_lost = decision.focus_lost;
-  if (!decision.target && !held) return;
-  std::swap(nodes, out.nodes);
-  focus_set(decision.target, decision.focus_visible);
-  std::swap(nodes, out.nodes);
+  if (decision.target || held) {
+    std::swap(nodes, out.nodes);
+    focus_set(decision.target, decision.focus_visible);
+    std::swap(nodes, out.nodes);
+  }
+  commit::drop_gone_editors(vanished_editors);
 }
 
 void Runtime::update_focused_rows() {

@@ -1,5 +1,6 @@
 #include "tarn/runtime/commit/focus_decision.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,6 +31,76 @@ const Behaviour* behaviour_of(const RetainedNode& node) {
 bool has_byte(const RetainedNode& node, std::uint8_t Behaviour::*byte) {
   const Behaviour* b = behaviour_of(node);
   return b && b->*byte != 0;
+}
+
+const EditField* field_of(const RetainedNode& node) {
+  return node.semantics && (*node.semantics)->edit_field ? &*(*node.semantics)->edit_field
+                                                         : nullptr;
+}
+
+bool editor_active(const RetainedNode& node) {
+  const EditField* field = field_of(node);
+  return field && field->active != 0;
+}
+
+const EditorIdentity* editor_of(const RetainedNode& node) {
+  const EditField* field = field_of(node);
+  return field && field->editor ? (*field->editor).get() : nullptr;
+}
+
+bool is_vanished(std::span<const base::Weak<EditorIdentity>> vanished,
+                 const EditorIdentity* editor) {
+  return editor && std::ranges::any_of(vanished, [&](const base::Weak<EditorIdentity>& w) {
+           const std::optional<base::Rc<EditorIdentity>> live = w.upgrade();
+           return live && live->get() == editor;
+         });
+}
+
+// The active fields of the old tree, by path and by editor. A record the
+// build carried over left a placeholder without its path and field, so its
+// id stands for it: such a field was active before exactly when it is now.
+struct OldActiveFields {
+  std::unordered_set<std::string_view> paths;
+  std::unordered_set<const EditorIdentity*> editors;
+  std::unordered_set<std::uint64_t> carried;
+
+  explicit OldActiveFields(std::span<const RetainedNode> old_nodes) {
+    for (const RetainedNode& old : old_nodes) {
+      if (old.taken != 0) carried.insert(old.node_id);
+      if (!editor_active(old)) continue;
+      paths.insert(old.path);
+      if (const EditorIdentity* editor = editor_of(old)) editors.insert(editor);
+    }
+  }
+
+  [[nodiscard]] bool had(const RetainedNode& node) const {
+    const EditorIdentity* editor = editor_of(node);
+    return carried.contains(node.node_id) || paths.contains(node.path) ||
+           (editor && editors.contains(editor));
+  }
+};
+
+// A field the application made active in this frame takes focus from
+// anything; one whose editor only came back into the tree does not take it
+// from another active field.
+std::optional<std::string> newly_active_field(const FocusInputs& in) {
+  const OldActiveFields before(in.old_nodes);
+  const bool on_active_field = in.held && editor_active(in.old_nodes[*in.held]);
+  for (std::uint32_t i = 0; i < in.new_nodes.size(); ++i) {
+    const RetainedNode& node = in.new_nodes[i];
+    if (!editor_active(node) || !node_shown(in.new_nodes, i)) continue;
+    if (in.focused && node.path == *in.focused) continue;
+    if (before.had(node)) continue;
+    if (on_active_field && is_vanished(in.vanished_editors, editor_of(node))) continue;
+    return node.path;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> first_active_field(std::span<const RetainedNode> nodes) {
+  for (std::uint32_t i = 0; i < nodes.size(); ++i)
+    if (editor_active(nodes[i]) && node_shown(nodes, i)) return nodes[i].path;
+  return std::nullopt;
 }
 
 // The first shown node inside `root`'s subtree that can take focus,
@@ -229,24 +300,54 @@ FocusDecision decide_focus(const FocusInputs& in) {
   FocusDecision out;
   out.focus_visible = in.focus_visible;
   const std::optional<FocusRequest>& request = in.pending ? in.pending : in.deferred;
+  std::optional<std::string> requested;
   if (request) {
+    requested = request_target(in.new_nodes, *request);
     const auto mode =
         in.pending ? static_cast<FocusRequestMode>(request->second) : FocusRequestMode::UntilTaken;
-    if (std::optional<std::string> target = request_target(in.new_nodes, *request)) {
-      out.target = std::move(target);
-      out.focus_visible = request->first;
-      out.focus_lost = mode == FocusRequestMode::MarkModal ? 1 : 0;
-      return out;
-    }
-    if (mode == FocusRequestMode::UntilTaken) out.deferred = request;
+    if (!requested && mode == FocusRequestMode::UntilTaken) out.deferred = request;
+    if (requested) out.focus_lost = mode == FocusRequestMode::MarkModal ? 1 : 0;
+  }
+  if ((out.target = newly_active_field(in))) {
+    out.focus_lost = 0;
+    return out;
+  }
+  if (requested) {
+    out.target = std::move(requested);
+    out.focus_visible = request->first;
+    return out;
   }
   if ((out.target = return_focus_target(in))) return out;
   if (in.focused && keeps_focus(in.new_nodes, *in.focused)) {
     out.target = std::string(*in.focused);
     return out;
   }
+  if ((out.target = first_active_field(in.new_nodes))) return out;
   out.target = lost_focus_target(in);
   return out;
+}
+
+void note_vanished_editors(std::vector<base::Weak<EditorIdentity>>& vanished,
+                           std::span<const RetainedNode> old_nodes,
+                           std::span<const RetainedNode> new_nodes) {
+  std::unordered_set<std::string_view> paths;
+  std::unordered_set<const EditorIdentity*> editors;
+  for (const RetainedNode& node : new_nodes) {
+    paths.insert(node.path);
+    if (const EditorIdentity* editor = editor_of(node)) editors.insert(editor);
+  }
+  for (const RetainedNode& old : old_nodes) {
+    const EditorIdentity* editor = editor_of(old);
+    if (!editor || !editor_active(old) || paths.contains(old.path) || editors.contains(editor) ||
+        is_vanished(vanished, editor))
+      continue;
+    vanished.push_back((*field_of(old)->editor).downgrade());
+  }
+}
+
+void drop_gone_editors(std::vector<base::Weak<EditorIdentity>>& vanished) {
+  std::erase_if(vanished,
+                [](const base::Weak<EditorIdentity>& w) { return w.strong_count() == 0; });
 }
 
 void update_focused_row(ListEntry& entry, std::string_view list_path,

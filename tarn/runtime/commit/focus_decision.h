@@ -1,20 +1,24 @@
 #pragma once
 
 // Where keyboard focus goes in a freshly built tree, decided once per
-// commit before apply: a request for a key, else the element a vanished
-// container returns focus to, else the element that keeps focus, else a
-// successor of an element that vanished; or nowhere.
+// commit before apply: a field the application has just made active, else
+// a request for a key, else the element a vanished container returns focus
+// to, else the element that keeps focus, else the first active field, else
+// a successor of an element that vanished; or nowhere.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/rc.h"
 #include "tarn/runtime/handler_cx.h"
 
 namespace tarn {
 
+struct EditorIdentity;
 struct ListEntry;
 struct RetainedNode;
 
@@ -36,6 +40,8 @@ struct FocusInputs {
   // lost inside is left to the modal step.
   std::optional<std::uint32_t> modal_trap_root;
   std::span<const std::uint8_t> modal_inside;
+  // The editors of active fields that left the tree.
+  std::span<const base::Weak<EditorIdentity>> vanished_editors;
 };
 
 struct FocusDecision {
@@ -53,6 +59,14 @@ struct FocusDecision {
 enum class FocusRequestMode : std::uint8_t { Once = 0, UntilTaken = 1, MarkModal = 2 };
 
 [[nodiscard]] FocusDecision decide_focus(const FocusInputs& in);
+
+// Before the decision: the editors of the old tree's active fields that no
+// new field has, by path or by editor, join the vanished list.
+void note_vanished_editors(std::vector<base::Weak<EditorIdentity>>& vanished,
+                           std::span<const RetainedNode> old_nodes,
+                           std::span<const RetainedNode> new_nodes);
+// After it: editors the application let go of leave the list.
+void drop_gone_editors(std::vector<base::Weak<EditorIdentity>>& vanished);
 
 // Shown: a positive size, and no ancestor (the node included) hidden or
 // transparent.
