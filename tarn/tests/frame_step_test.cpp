@@ -259,6 +259,114 @@ TEST(FrameStep, ReadOnlyFramesFallSilentAfterFour) {
   EXPECT_FALSE(app.rt->frame_state.read_silence) << "another reason to commit wakes the reads";
 }
 
+// A box whose place the state sets and which hears where it was laid out.
+struct PlacedBox {
+  struct State {
+    float x = 10.0f;
+    std::vector<Rect> laid;
+  } state;
+  std::unique_ptr<Runtime> rt = std::make_unique<Runtime>(400, 300, 1, 0, TextContext::empty());
+  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(state);
+  HeadlessHost host{*rt};
+  FrameClock clock{host.instant()};
+
+  PlacedBox() {
+    hooks.on_view = [this] {
+      return El{}.child(
+          El{}.key("box")
+              .width(Dimension::points(50))
+              .height(Dimension::points(40))
+              .background(kGrey)
+              .absolute_at(state.x, 20)
+              .on_layout_tx([](State& s, const Rect& r, HandlerCx&) { s.laid.push_back(r); }));
+    };
+  }
+
+  void frame() {
+    host.advance(1.0 / 60.0);
+    rt->clocked_frame(clock, hooks, host.instant(), false);
+  }
+
+  void settle() {
+    for (int i = 0; i < 600; ++i) {
+      host.advance(1.0 / 60.0);
+      if (!rt->clocked_frame(clock, hooks, host.instant(), false).result && rt->input_queue.empty())
+        return;
+    }
+  }
+
+  // Binds on_visible on the box as a commit would have.
+  void watch_visibility() {
+    for (RetainedNode& node : rt->nodes) {
+      if (node.key != "box") continue;
+      if (!node.handlers) node.handlers = base::Rc<Handlers>::make();
+      node.handlers->make_mut().on_visible =
+          shared_typed_handler<void(bool, HandlerCx&)>([](State&, bool, HandlerCx&) {});
+    }
+    rt->refresh_layout_observer();
+  }
+};
+
+// The layout events are queued by the frame that laid the box out and
+// reach its handlers in the next frame; a frame without a move reports
+// nothing.
+TEST(LayoutAndPaint, LayoutEventsReachTheirHandlersTheFrameAfter) {
+  PlacedBox app;
+  app.rt->dirty = 1;
+  app.frame();
+  EXPECT_TRUE(app.state.laid.empty()) << "queued, not yet dispatched";
+  app.settle();
+  ASSERT_EQ(app.state.laid.size(), 1u);
+  EXPECT_EQ(app.state.laid[0], (Rect{10, 20, 50, 40}));
+
+  app.state.x = 100.0f;
+  app.rt->dirty = 1;
+  app.settle();
+  ASSERT_EQ(app.state.laid.size(), 2u) << "one report for the move";
+  EXPECT_EQ(app.state.laid[1], (Rect{100, 20, 50, 40}));
+
+  app.rt->dirty = 1;
+  app.settle();
+  EXPECT_EQ(app.state.laid.size(), 2u) << "a commit that moves nothing reports nothing";
+}
+
+// Visibility is queued from what the frame painted. (Dispatching it would
+// commit, and the commit binds the box's handlers afresh.)
+TEST(LayoutAndPaint, VisibilityIsQueuedFromThePaintedRectangle) {
+  PlacedBox app;
+  app.rt->dirty = 1;
+  app.settle();
+  app.watch_visibility();
+  const auto visible_events = [&] {
+    std::vector<bool> out;
+    for (const QueuedInput& q : app.rt->input_queue)
+      if (const auto* e = std::get_if<input::Visible>(&q.event)) out.push_back(e->visible);
+    app.rt->input_queue.clear();
+    return out;
+  };
+  app.frame();
+  EXPECT_EQ(visible_events(), std::vector<bool>{true});
+  app.frame();
+  EXPECT_TRUE(visible_events().empty()) << "unchanged";
+  app.rt->logical_width = 30.0f;
+  app.frame();
+  EXPECT_EQ(visible_events(), std::vector<bool>{false}) << "a window narrower than half the box";
+}
+
+// While the reads are silent a moved box is recorded without an event.
+TEST(LayoutAndPaint, SilentReadsRecordLayoutChangesWithoutEvents) {
+  PlacedBox app;
+  app.rt->dirty = 1;
+  app.settle();
+  ASSERT_EQ(app.state.laid.size(), 1u);
+  app.rt->frame_state.read_silence = true;
+  app.rt->nodes.back().laid_rect = {60, 20, 110, 60};
+  app.frame();
+  app.rt->frame_state.read_silence = false;
+  app.settle();
+  EXPECT_EQ(app.state.laid.size(), 1u) << "the silent frame's place counts as reported";
+}
+
 TEST(RetryState, ListWaitingForRows) {
   using R = RetryState;
   struct Step {

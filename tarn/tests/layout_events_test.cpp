@@ -134,7 +134,7 @@ TEST(ReportDrawnLayouts, ScrollingReportsMovedOnlyAndALayoutChangeAFullReport) {
     t.rt->input_queue.clear();
     lay(*t.rt, t.item, s.laid);
     paint(*t.rt, t.item, s.painted);
-    t.rt->layout_read_silence = s.silence;
+    t.rt->frame_state.read_silence = s.silence != 0;
     EXPECT_EQ(t.rt->report_drawn_layouts(), s.moved_only.has_value()) << s.name;
     const auto reports = queued<input::DrawnLayoutTransform>(*t.rt);
     ASSERT_EQ(reports.size(), s.moved_only ? 1u : 0u) << s.name;

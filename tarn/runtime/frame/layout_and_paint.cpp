@@ -28,6 +28,8 @@ class LayoutAndPaint {
     store_live_rects();
     queue_scroll_end_events();
     report_list_ranges();
+    report_layout_changes();
+    report_drawn_layouts();
     close();
     write_live_reasons();
     return live_;
@@ -151,6 +153,20 @@ class LayoutAndPaint {
   void queue_scroll_end_events() { rt_.queue_scroll_end_events(); }
 
   void report_list_ranges() { live_ = rt_.report_list_ranges() || live_; }
+
+  // Layout events are queued for the next frame; while the reads are
+  // silent, layout changes are only recorded. A queued event asks for the
+  // next frame by itself, so these answers keep nothing live.
+  void report_layout_changes() {
+    const bool quiet = rt_.frame_state.read_silence;
+    rt_.report_layout_changes(quiet, false);
+    rt_.report_layout_changes(quiet, true);
+  }
+
+  void report_drawn_layouts() {
+    live_ = rt_.report_drawn_layouts() || live_;
+    live_ = rt_.report_visibility() || live_;
+  }
 
   void close() { exiting_.clear(); }
 

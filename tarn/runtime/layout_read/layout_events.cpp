@@ -121,13 +121,13 @@ bool Runtime::report_drawn_layouts() {
     }
     const DrawnLayout now{painted[i].rect, drawn_signature(i)};
     if (last == old.end()) {
-      if (layout_read_silence == 0) queue_drawn(node, now.painted, false);
+      if (!frame_state.read_silence) queue_drawn(node, now.painted, false);
     } else if (within_half(now.painted, last->second.painted)) {
       memory.emplace(node.node_id, last->second);
       continue;
     } else if (within_half(now.signature, last->second.signature)) {
       queue_drawn(node, now.painted, true);
-    } else if (layout_read_silence == 0) {
+    } else if (!frame_state.read_silence) {
       queue_drawn(node, now.painted, false);
     }
     memory.emplace(node.node_id, now);
