@@ -259,6 +259,40 @@ TEST(FrameStep, ReadOnlyFramesFallSilentAfterFour) {
   EXPECT_FALSE(app.rt->frame_state.read_silence) << "another reason to commit wakes the reads";
 }
 
+// A text flight to the label is drawn over the frame, keeps the loop
+// going while it flies and leaves once its track has ended.
+TEST(LayoutAndPaint, TextFlightsDrawOnTopUntilTheyArrive) {
+  CounterApp app;
+  app.rt->dirty = 1;
+  app.frame();
+  app.settle();
+  const std::size_t label_glyphs = glyph_records(*app.rt);
+  TextFlight flight;
+  flight.destination_path = "label";
+  flight.source = {200, 200, 60, 16};
+  Instance old;
+  old.rect = {200, 200, 60, 16};
+  old.fill = {1, 1, 1, 1};
+  flight.source_instances = {old};
+  flight.progress.kind = SegmentKind::Decay;
+  flight.progress.start = app.rt->motion_time;
+  flight.progress.end = app.rt->motion_time + 0.05;
+  flight.progress.c0 = -1.0f;
+  flight.progress.c1 = 20.0f;
+  app.rt->text_flights.push_back(flight);
+
+  EXPECT_TRUE(app.frame());
+  EXPECT_NE(app.rt->frame_state.live_reasons & 0x80, 0) << "motion: a text flight";
+  EXPECT_EQ(glyph_records(*app.rt), label_glyphs) << "the flight alone draws the label's text";
+  EXPECT_EQ(app.rt->display_list.instances.back().params.y, static_cast<float>(InstanceKind::Glyph))
+      << "drawn after everything else";
+  for (int i = 0; i < 5; ++i)
+    app.frame();
+  EXPECT_TRUE(app.rt->text_flights.empty());
+  EXPECT_FALSE(app.frame());
+  EXPECT_EQ(glyph_records(*app.rt), label_glyphs) << "the walk draws the label again";
+}
+
 // A box whose place the state sets and which hears where it was laid out.
 struct PlacedBox {
   struct State {

@@ -6,6 +6,7 @@
 
 #include "tarn/runtime/paint/cycle.h"
 #include "tarn/runtime/paint/exit_cache.h"
+#include "tarn/runtime/paint/flight_paint.h"
 #include "tarn/runtime/paint/paint_build.h"
 #include "tarn/runtime/runtime.h"
 
@@ -31,6 +32,7 @@ class LayoutAndPaint {
     report_layout_changes();
     report_drawn_layouts();
     close();
+    draw_text_flights();
     write_live_reasons();
     return live_;
   }
@@ -169,6 +171,13 @@ class LayoutAndPaint {
   }
 
   void close() { exiting_.clear(); }
+
+  // Flights draw over the frame's last paint, so they lie on top.
+  void draw_text_flights() {
+    if (!paint_text_flights(rt_)) return;
+    reasons_ |= motion_kind::kTextFlight;
+    live_ = true;
+  }
 
   void write_live_reasons() {
     rt_.frame_state.live_reasons = reasons_ | (text_filling_ ? motion_kind::kTextFill : 0);

@@ -1,6 +1,5 @@
 #include "tarn/runtime/paint/paint_build.h"
 
-#include <span>
 #include <utility>
 
 #include "tarn/runtime/paint/display_list.h"
@@ -25,8 +24,11 @@ void reset_lists(Runtime& rt) {
   std::swap(rt.regions, rt.paint_pass.last_regions);
   rt.regions.clear();
   rt.content_paint.glyph_runs.begin_pass();
-  // Text flights hold no captured glyph records yet.
-  run_text_upkeep(rt, flight_page_mask(std::span<const Instance>{}));
+  // The flights' old glyphs still sample their atlas pages.
+  std::uint32_t pages = 0;
+  for (const TextFlight& flight : rt.text_flights)
+    pages |= flight_page_mask(flight.source_instances);
+  run_text_upkeep(rt, pages);
 }
 
 // Nodes that leave the list after their exit move every index, so the

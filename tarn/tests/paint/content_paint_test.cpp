@@ -84,6 +84,22 @@ std::size_t glyph_count(const std::vector<Instance>& list) {
   return n;
 }
 
+// A text flight draws its destination's new text, so the walk leaves the
+// destination's glyphs out and counts none of them.
+TEST_F(ContentPaint, AFlightDestinationDrawsNoGlyphs) {
+  rt_->nodes[0].key = "title";
+  rt_->nodes[0].path = "#0/title";
+  set_text(label("Title"));
+  ASSERT_EQ(glyph_count(paint(cx())), 5u);
+  TextFlight flight;
+  flight.destination_path = "elsewhere/title";
+  rt_->text_flights.push_back(flight);
+  EXPECT_EQ(glyph_count(paint(cx())), 5u) << "a flight to another element";
+  rt_->text_flights[0].destination_path = "title";
+  EXPECT_EQ(glyph_count(paint(cx())), 0u);
+  EXPECT_EQ(draw_items_, 0u);
+}
+
 // The glyph-run cache: a hit copies the run and credits its atlas pages;
 // anything its records depend on, the atlas generation among them, misses.
 TEST_F(ContentPaint, GlyphRunCacheHitsAndMisses) {

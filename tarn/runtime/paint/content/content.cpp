@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/fatal.h"
+#include "tarn-text/key_paths.h"
 #include "tarn-text/lazy_paragraphs.h"
 #include "tarn-text/paragraphs/style_runs.h"
 #include "tarn/runtime/paint/content/content_color.h"
@@ -159,6 +160,14 @@ std::optional<SelectedText> selected_text(const TextBlock& t, const RetainedNode
                       *t.selection_colors.selected_text};
 }
 
+// The flight draws the new text, fading it in as it arrives.
+bool is_flight_destination(const Runtime& rt, const RetainedNode& n) {
+  if (!n.key) return false;
+  return std::ranges::any_of(rt.text_flights, [&](const TextFlight& f) {
+    return key_path_matches(f.destination_path, n.path, *n.key);
+  });
+}
+
 NodeGlyphs node_glyphs(Runtime& rt, const RetainedNode& n, const ContentPaintCx& cx,
                        const TextBlock& t, std::optional<SelectedText> field_selected,
                        std::uint64_t& draw_items) {
@@ -193,7 +202,7 @@ NodeGlyphs node_glyphs(Runtime& rt, const RetainedNode& n, const ContentPaintCx&
       .band_bottom = cx.band_bottom,
       .band_margin = t.band_margin,
       .direct = t.spec.secure != 0 || (t.field != nullptr && t.field->display_buffer.secure),
-      .flight_destination = false,
+      .flight_destination = is_flight_destination(rt, n),
       .draw_items = draw_items,
   };
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+// Drawing the text flights after the paint pass: the old text moving and
+// fading out, the new text fading in at the same moving rectangle.
+
+#include "tarn-text/measure.h"
+#include "tarn/runtime/paint/text_flights.h"
+
+namespace tarn {
+
+class Runtime;
+struct RetainedNode;
+
+// Where a node's text sits inside the node, in points: its box, from the
+// ink's left edge over the ink's width and one line high, and the origin
+// its layout is drawn from.
+struct FlightTextBox {
+  FlightRect box;
+  float origin_x = 0.0f, origin_y = 0.0f;
+};
+
+// `bounds` is the node's painted rectangle, points.
+[[nodiscard]] FlightTextBox flight_text_box(const RetainedNode& node, const MeasuredText& text,
+                                            const FlightRect& bounds, float device_scale);
+
+// After the paint pass: draws every flight whose destination is laid out,
+// on top of everything else, and ends the flights that arrived or whose
+// destination is no single-layout text any more. True while flights
+// remain.
+bool paint_text_flights(Runtime& rt);
+
+}  // namespace tarn
