@@ -1,12 +1,13 @@
 // Reading recorder replies and timelines: our strict reader into records
-// against nlohmann::json::parse and RapidJSON's DOM reader on the same text.
-// After the table, each peer's time is printed as a multiple of ours.
+// against nlohmann::json::parse and RapidJSON's DOM reader on the same text,
+// RapidJSON both as it comes and with the checks we make (valid UTF-8, exact
+// doubles). After the table, our CPU time (the median of the repetitions) is
+// printed as a multiple of each peer's.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "bench/json/fixtures.h"
@@ -17,6 +18,9 @@
 #include "src/timeline.h"
 
 namespace {
+
+constexpr unsigned kSameChecks =
+    rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
 
 const std::string& reply_text() {
   static const std::string text = bench::settings_reply();
@@ -30,6 +34,16 @@ const std::string& timeline_text() {
 
 void count_bytes(benchmark::State& state, const std::string& text) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+template <unsigned Flags>
+void rapidjson_dom(benchmark::State& state, const std::string& text) {
+  for (auto _ : state) {
+    rapidjson::Document doc;
+    doc.Parse<Flags>(text.data(), text.size());
+    benchmark::DoNotOptimize(doc.HasParseError());
+  }
+  count_bytes(state, text);
 }
 
 void SettingsReply_Ours(benchmark::State& state) {
@@ -54,12 +68,11 @@ void SettingsReply_Nlohmann(benchmark::State& state) {
 }
 
 void SettingsReply_RapidJson(benchmark::State& state) {
-  for (auto _ : state) {
-    rapidjson::Document doc;
-    doc.Parse(reply_text().data(), reply_text().size());
-    benchmark::DoNotOptimize(doc.HasParseError());
-  }
-  count_bytes(state, reply_text());
+  rapidjson_dom<rapidjson::kParseDefaultFlags>(state, reply_text());
+}
+
+void SettingsReply_RapidJsonChecked(benchmark::State& state) {
+  rapidjson_dom<kSameChecks>(state, reply_text());
 }
 
 void Timeline_Ours(benchmark::State& state) {
@@ -81,22 +94,23 @@ void Timeline_Nlohmann(benchmark::State& state) {
 }
 
 void Timeline_RapidJson(benchmark::State& state) {
-  for (auto _ : state) {
-    rapidjson::Document doc;
-    doc.Parse(timeline_text().data(), timeline_text().size());
-    benchmark::DoNotOptimize(doc.HasParseError());
-  }
-  count_bytes(state, timeline_text());
+  rapidjson_dom<rapidjson::kParseDefaultFlags>(state, timeline_text());
+}
+
+void Timeline_RapidJsonChecked(benchmark::State& state) {
+  rapidjson_dom<kSameChecks>(state, timeline_text());
 }
 
 BENCHMARK(SettingsReply_Ours);
 BENCHMARK(SettingsReply_OursValueOnly);
 BENCHMARK(SettingsReply_Nlohmann);
 BENCHMARK(SettingsReply_RapidJson);
+BENCHMARK(SettingsReply_RapidJsonChecked);
 BENCHMARK(Timeline_Ours);
 BENCHMARK(Timeline_OursValueOnly);
 BENCHMARK(Timeline_Nlohmann);
 BENCHMARK(Timeline_RapidJson);
+BENCHMARK(Timeline_RapidJsonChecked);
 
 }  // namespace
 
@@ -105,15 +119,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the timeline fixture does not read\n");
     return 1;
   }
-  benchmark::Initialize(&argc, argv);
   bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bench::run_repeated(argc, argv, reporter);
+  std::printf("\n%-14s %-13s %11s %12s %14s\n", "document", "ours", "/ nlohmann", "/ rapidjson",
+              "/ same checks");
   for (const char* doc : {"SettingsReply", "Timeline"}) {
-    double ours = reporter.times[std::string(doc) + "_Ours"];
-    if (ours <= 0) continue;
-    for (const char* peer : {"OursValueOnly", "Nlohmann", "RapidJson"}) {
-      double theirs = reporter.times[std::string(doc) + "_" + peer];
-      if (theirs > 0) std::printf("%s: %s takes %.2fx our time\n", doc, peer, theirs / ours);
+    auto time = [&](const char* name) {
+      return reporter.cpu_time_of(std::string(doc) + "_" + name);
+    };
+    for (const char* ours : {"Ours", "OursValueOnly"}) {
+      if (time(ours) <= 0) continue;
+      auto ratio = [&](const char* peer) { return time(peer) > 0 ? time(ours) / time(peer) : 0; };
+      std::printf("%-14s %-13s %11.2f %12.2f %14.2f\n", doc,
+                  ours == std::string("Ours") ? "into records" : "value only", ratio("Nlohmann"),
+                  ratio("RapidJson"), ratio("RapidJsonChecked"));
     }
   }
   benchmark::Shutdown();
