@@ -1,5 +1,8 @@
 #include "base/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace base {
 
 Utf8Char decode_utf8(std::string_view text, std::size_t offset) {
@@ -35,6 +38,15 @@ Utf8Char decode_utf8(std::string_view text, std::size_t offset) {
 
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
+    // Runs of ASCII, most of any text here, are passed eight bytes at a time.
+    if (text.size() - at >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + at, 8);
+      if ((word & 0x8080808080808080) == 0) {
+        at += 8;
+        continue;
+      }
+    }
     Utf8Char c = decode_utf8(text, at);
     if (!c.valid) return false;
     at += c.length;

@@ -22,6 +22,11 @@ TEST(Utf8, ValidityAndLossyRepair) {
       {"\xf4\x90\x80\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
       {"\xe2\x82", false, "\xef\xbf\xbd"},  // cut short: one maximal subpart
       {"\xe2\x82z", false, "\xef\xbf\xbdz"},
+      // Past the first eight bytes, which are checked a word at a time.
+      {"eight by\xc3\xa9tes and more", true, "eight by\xc3\xa9tes and more"},
+      {"sixteen bytes ok\xff", false, "sixteen bytes ok\xef\xbf\xbd"},
+      {"0123456\xe2\x82\xac", true, "0123456\xe2\x82\xac"},
+      {"01234567\xe2\x82", false, "01234567\xef\xbf\xbd"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;
