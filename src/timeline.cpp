@@ -163,7 +163,7 @@ struct Codec<UtcDateTime> {
   }
   static base::Result<void> from_text(TextReader& reader, UtcDateTime& out) {
     if (reader.peek() != '"') return text_type_error(reader, kWanted);
-    std::string text = TRY(reader.string());
+    std::string_view text = TRY(reader.string_view());
     auto time = morvex::parse_rfc3339(text);
     if (!time) return base::err(reader.error_after(time.error()));
     out = *time;

@@ -1,6 +1,9 @@
 #include "platform/json/reader.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -60,22 +63,56 @@ std::size_t utf8_sequence(const unsigned char* s, std::size_t avail) {
   return len;
 }
 
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Bytes a string cannot hold as they are: the quotation mark, the backslash,
+// controls below U+0020, and bytes from 0x80 up, which begin or continue a
+// UTF-8 sequence that has to be checked.
+bool is_special(unsigned char c) {
+  return c == '"' || c == '\\' || c < 0x20 || c >= 0x80;
+}
+
+// A word with the high bit of each byte set where that byte is special (and
+// perhaps of later bytes: a borrow only runs towards higher bytes, so the
+// lowest flag is always exact).
+std::uint64_t special_bytes(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  std::uint64_t quote = word ^ (kOnes * '"');
+  std::uint64_t backslash = word ^ (kOnes * '\\');
+  return (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+          ((word - kOnes * 0x20) & ~word) | word) &
+         kHighs;
+}
+
+// The offset of the first special byte at or after `at`, or `size`. Plain
+// bytes go eight at a time.
+std::size_t plain_run_end(const char* data, std::size_t at, std::size_t size) {
+  while (size - at >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + at, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    if (std::uint64_t special = special_bytes(word))
+      return at + static_cast<std::size_t>(std::countr_zero(special) / 8);
+    at += 8;
+  }
+  while (at < size && !is_special(static_cast<unsigned char>(data[at])))
+    ++at;
+  return at;
+}
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 }  // namespace
 
-void TextReader::skip_white() {
+void TextReader::skip_white_run() {
   while (pos_ < text_.size() && is_white(text_[pos_]))
     ++pos_;
-}
-
-char TextReader::peek() {
-  skip_white();
-  return pos_ < text_.size() ? text_[pos_] : '\0';
-}
-
-// The end is the view's length: a NUL byte is a character like any other.
-bool TextReader::at_end() {
-  skip_white();
-  return pos_ >= text_.size();
 }
 
 std::string TextReader::position_text(std::size_t offset) const {
@@ -127,26 +164,21 @@ bool TextReader::parse_literal(std::string_view word) {
 }
 
 // Reads the string token at the cursor. Without escapes the result points
-// into the text; otherwise it is decoded into scratch.
-bool TextReader::scan_string(std::string_view& out, std::string& scratch) {
+// into the text; otherwise it is decoded into scratch_.
+bool TextReader::scan_string(std::string_view& out) {
   ++pos_;  // opening quote
   const char* data = text_.data();
   std::size_t size = text_.size();
   std::size_t start = pos_;
   bool decoded = false;
   while (true) {
-    // Fast path over plain ASCII.
-    while (pos_ < size) {
-      auto c = static_cast<unsigned char>(data[pos_]);
-      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-      ++pos_;
-    }
+    pos_ = plain_run_end(data, pos_, size);
     if (pos_ >= size) return fail_after("EOF while parsing a string");
     auto c = static_cast<unsigned char>(data[pos_]);
     if (c == '"') {
       if (decoded) {
-        scratch.append(data + start, pos_ - start);
-        out = scratch;
+        scratch_.append(data + start, pos_ - start);
+        out = scratch_;
       } else {
         out = std::string_view(data + start, pos_ - start);
       }
@@ -162,87 +194,88 @@ bool TextReader::scan_string(std::string_view& out, std::string& scratch) {
     }
     if (c < 0x20)
       return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
-    // Backslash escape.
     if (!decoded) {
-      scratch.clear();
+      scratch_.clear();
       decoded = true;
     }
-    scratch.append(data + start, pos_ - start);
-    ++pos_;
-    if (pos_ >= size) return fail_after("EOF while parsing a string");
-    char e = data[pos_++];
-    switch (e) {
-      case '"':
-        scratch.push_back('"');
-        break;
-      case '\\':
-        scratch.push_back('\\');
-        break;
-      case '/':
-        scratch.push_back('/');
-        break;
-      case 'b':
-        scratch.push_back('\b');
-        break;
-      case 'f':
-        scratch.push_back('\f');
-        break;
-      case 'n':
-        scratch.push_back('\n');
-        break;
-      case 'r':
-        scratch.push_back('\r');
-        break;
-      case 't':
-        scratch.push_back('\t');
-        break;
-      case 'u': {
-        auto read_hex = [&](std::uint32_t& cp) {
-          if (size - pos_ < 4) {
-            pos_ = size;
-            return fail_after("EOF while parsing a string");
-          }
-          cp = 0;
-          for (int k = 0; k < 4; ++k) {
-            int d = hex_digit(data[pos_]);
-            if (d < 0) return fail_here("invalid escape");
-            cp = (cp << 4) | static_cast<std::uint32_t>(d);
-            ++pos_;
-          }
-          return true;
-        };
-        std::uint32_t cp = 0;
-        if (!read_hex(cp)) return false;
-        if (cp >= 0xdc00 && cp <= 0xdfff) return fail_after("lone leading surrogate in hex escape");
-        if (cp >= 0xd800 && cp <= 0xdbff) {
-          if (size - pos_ < 2 || data[pos_] != '\\' || data[pos_ + 1] != 'u') {
-            return fail_after("unexpected end of hex escape");
-          }
-          pos_ += 2;
-          std::uint32_t low = 0;
-          if (!read_hex(low)) return false;
-          if (low < 0xdc00 || low > 0xdfff)
-            return fail_after("lone leading surrogate in hex escape");
-          cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
-        }
-        append_utf8(scratch, cp);
-        break;
-      }
-      default:
-        --pos_;
-        return fail_here("invalid escape");
-    }
+    scratch_.append(data + start, pos_ - start);
+    if (!scan_escape()) return false;
     start = pos_;
   }
 }
 
-bool TextReader::parse_string(std::string& out) {
-  std::string_view view;
-  if (!scan_string(view, scratch_)) return false;
-  out.assign(view.data(), view.size());
-  return true;
+// Decodes the backslash escape at the cursor into scratch_.
+bool TextReader::scan_escape() {
+  const char* data = text_.data();
+  std::size_t size = text_.size();
+  ++pos_;
+  if (pos_ >= size) return fail_after("EOF while parsing a string");
+  char e = data[pos_++];
+  switch (e) {
+    case '"':
+      scratch_.push_back('"');
+      return true;
+    case '\\':
+      scratch_.push_back('\\');
+      return true;
+    case '/':
+      scratch_.push_back('/');
+      return true;
+    case 'b':
+      scratch_.push_back('\b');
+      return true;
+    case 'f':
+      scratch_.push_back('\f');
+      return true;
+    case 'n':
+      scratch_.push_back('\n');
+      return true;
+    case 'r':
+      scratch_.push_back('\r');
+      return true;
+    case 't':
+      scratch_.push_back('\t');
+      return true;
+    case 'u': {
+      auto read_hex = [&](std::uint32_t& cp) {
+        if (size - pos_ < 4) {
+          pos_ = size;
+          return fail_after("EOF while parsing a string");
+        }
+        cp = 0;
+        for (int k = 0; k < 4; ++k) {
+          int d = hex_digit(data[pos_]);
+          if (d < 0) return fail_here("invalid escape");
+          cp = (cp << 4) | static_cast<std::uint32_t>(d);
+          ++pos_;
+        }
+        return true;
+      };
+      std::uint32_t cp = 0;
+      if (!read_hex(cp)) return false;
+      if (cp >= 0xdc00 && cp <= 0xdfff) return fail_after("lone leading surrogate in hex escape");
+      if (cp >= 0xd800 && cp <= 0xdbff) {
+        if (size - pos_ < 2 || data[pos_] != '\\' || data[pos_ + 1] != 'u') {
+          return fail_after("unexpected end of hex escape");
+        }
+        pos_ += 2;
+        std::uint32_t low = 0;
+        if (!read_hex(low)) return false;
+        if (low < 0xdc00 || low > 0xdfff) return fail_after("lone leading surrogate in hex escape");
+        cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
+      }
+      append_utf8(scratch_, cp);
+      return true;
+    }
+    default:
+      --pos_;
+      return fail_here("invalid escape");
+  }
 }
 
+// Checks the number token's grammar and reads whole numbers on the way;
+// fractions, exponents and whole numbers too long for 64 bits go to
+// parse_float.
 bool TextReader::parse_number(Number& out) {
   const char* data = text_.data();
   std::size_t size = text_.size();
@@ -253,23 +286,28 @@ bool TextReader::parse_number(Number& out) {
     ++pos_;
   }
   if (pos_ >= size) return fail_after("EOF while parsing a value");
+  std::size_t int_start = pos_;
+  std::uint64_t magnitude = 0;
   if (data[pos_] == '0') {
     ++pos_;
-    if (pos_ < size && data[pos_] >= '0' && data[pos_] <= '9') return fail_here("invalid number");
+    if (pos_ < size && is_digit(data[pos_])) return fail_here("invalid number");
   } else if (data[pos_] >= '1' && data[pos_] <= '9') {
-    while (pos_ < size && data[pos_] >= '0' && data[pos_] <= '9')
+    while (pos_ < size && is_digit(data[pos_])) {
+      magnitude = magnitude * 10 + static_cast<std::uint64_t>(data[pos_] - '0');
       ++pos_;
+    }
   } else {
     return fail_here("invalid number");
   }
-  std::size_t int_end = pos_;
+  // Up to 19 digits cannot overflow 64 bits.
+  bool fits = pos_ - int_start <= 19;
   bool whole = true;
   if (pos_ < size && data[pos_] == '.') {
     whole = false;
     ++pos_;
     if (pos_ >= size) return fail_after("EOF while parsing a value");
-    if (data[pos_] < '0' || data[pos_] > '9') return fail_here("invalid number");
-    while (pos_ < size && data[pos_] >= '0' && data[pos_] <= '9')
+    if (!is_digit(data[pos_])) return fail_here("invalid number");
+    while (pos_ < size && is_digit(data[pos_]))
       ++pos_;
   }
   if (pos_ < size && (data[pos_] == 'e' || data[pos_] == 'E')) {
@@ -277,19 +315,21 @@ bool TextReader::parse_number(Number& out) {
     ++pos_;
     if (pos_ < size && (data[pos_] == '+' || data[pos_] == '-')) ++pos_;
     if (pos_ >= size) return fail_after("EOF while parsing a value");
-    if (data[pos_] < '0' || data[pos_] > '9') return fail_here("invalid number");
-    while (pos_ < size && data[pos_] >= '0' && data[pos_] <= '9')
+    if (!is_digit(data[pos_])) return fail_here("invalid number");
+    while (pos_ < size && is_digit(data[pos_]))
       ++pos_;
   }
   if (whole) {
-    std::uint64_t magnitude = 0;
     bool overflow = false;
-    for (std::size_t k = negative ? start + 1 : start; k < int_end; ++k) {
-      auto digit = static_cast<std::uint64_t>(data[k] - '0');
-      if (__builtin_mul_overflow(magnitude, 10, &magnitude) ||
-          __builtin_add_overflow(magnitude, digit, &magnitude)) {
-        overflow = true;
-        break;
+    if (!fits) {
+      magnitude = 0;
+      for (std::size_t k = int_start; k < pos_; ++k) {
+        auto digit = static_cast<std::uint64_t>(data[k] - '0');
+        if (__builtin_mul_overflow(magnitude, 10, &magnitude) ||
+            __builtin_add_overflow(magnitude, digit, &magnitude)) {
+          overflow = true;
+          break;
+        }
       }
     }
     if (!overflow && !negative) {
@@ -304,8 +344,58 @@ bool TextReader::parse_number(Number& out) {
       return true;
     }
   }
+  return parse_float(start, out);
+}
+
+// The double of the checked number token from start to the cursor. With at
+// most 15 significant digits and a power of ten below 10^23, both are exact
+// doubles and one multiplication or division rounds correctly, so the result
+// is the one from_chars gives; any other token goes to from_chars.
+bool TextReader::parse_float(std::size_t start, Number& out) {
+  const char* data = text_.data();
+  const char* p = data + start;
+  const char* end = data + pos_;
+  bool negative = *p == '-';
+  if (negative) ++p;
+  std::uint64_t mantissa = 0;
+  int significant = 0;
+  int exponent = 0;
+  bool exact = true;
+  auto take = [&](char c) {
+    if (mantissa == 0 && c == '0') return;
+    if (++significant > 15) {
+      exact = false;
+      return;
+    }
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+  };
+  for (; p < end && is_digit(*p); ++p)
+    take(*p);
+  if (p < end && *p == '.') {
+    for (++p; p < end && is_digit(*p); ++p) {
+      take(*p);
+      --exponent;
+    }
+  }
+  if (p < end) {  // the exponent, capped far beyond any double's
+    ++p;
+    bool down = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    int e = 0;
+    for (; p < end; ++p) {
+      if (e < 100000) e = e * 10 + (*p - '0');
+    }
+    exponent += down ? -e : e;
+  }
+  if (exact && exponent >= -22 && exponent <= 22) {
+    auto d = static_cast<double>(mantissa);
+    d = exponent < 0 ? d / kExactPowers[-exponent] : d * kExactPowers[exponent];
+    out.kind = Number::Kind::floating;
+    out.d = negative ? -d : d;
+    return true;
+  }
   double d = 0.0;
-  auto [end, ec] = std::from_chars(data + start, data + pos_, d);
+  auto [stop, ec] = std::from_chars(data + start, end, d);
   if (ec == std::errc::result_out_of_range) {
     // Underflow reads as zero; only overflow is out of range.
     std::string_view token(data + start, pos_ - start);
@@ -314,7 +404,7 @@ bool TextReader::parse_number(Number& out) {
                                             : token.substr(negative ? 1 : 0, 1) == "0";
     if (!tiny) return fail_after("number out of range");
     d = negative ? -0.0 : 0.0;
-  } else if (ec != std::errc() || end != data + pos_) {
+  } else if (ec != std::errc() || stop != end) {
     return fail_after("invalid number");
   }
   out.kind = Number::Kind::floating;
@@ -322,9 +412,48 @@ bool TextReader::parse_number(Number& out) {
   return true;
 }
 
+bool TextReader::parse_array(Value& out) {
+  if (!enter()) return false;
+  std::size_t mark = elements_.size();
+  for (bool first = true;; first = false) {
+    bool more = false;
+    if (!element_follows(first, more)) return false;
+    if (!more) break;
+    // Nested arrays grow elements_, so the element is read beside it.
+    Value element;
+    if (!parse_value(element)) return false;
+    elements_.push_back(std::move(element));
+  }
+  auto begin = elements_.begin() + static_cast<std::ptrdiff_t>(mark);
+  out = Array(std::make_move_iterator(begin), std::make_move_iterator(elements_.end()));
+  elements_.erase(begin, elements_.end());
+  return true;
+}
+
+bool TextReader::parse_object(Value& out) {
+  if (!enter()) return false;
+  out = Value::object();
+  auto& object = out.get_ref<Object&>();
+  for (bool first = true;; first = false) {
+    std::string_view borrowed;
+    bool more = false;
+    if (!member_key(first, borrowed, more)) return false;
+    if (!more) return true;
+    // The key may live in scratch_, which the value's strings reuse.
+    std::string key(borrowed);
+    Value child;
+    if (!parse_value(child)) return false;
+    // Keys usually arrive in order; the hint at the end makes that case
+    // cheap. A repeated key keeps the later value.
+    std::size_t count = object.size();
+    auto at = object.try_emplace(object.end(), std::move(key), std::move(child));
+    if (object.size() == count) at->second = std::move(child);
+  }
+}
+
 bool TextReader::parse_value(Value& out) {
   if (at_end()) return fail_after("EOF while parsing a value");
-  char c = peek();
+  char c = text_[pos_];
   switch (c) {
     case 'n':
       if (!parse_literal("null")) return false;
@@ -340,51 +469,16 @@ bool TextReader::parse_value(Value& out) {
       return true;
     case '"': {
       std::string_view view;
-      if (!scan_string(view, scratch_)) return false;
+      if (!scan_string(view)) return false;
       out = std::string(view);
       return true;
     }
-    case '[': {
-      if (!enter()) return false;
-      out = Value::array();
-      auto& array = out.get_ref<Array&>();
-      for (bool first = true;; first = false) {
-        auto more = next_element(first);
-        if (!more) {
-          error_ = std::move(more.error());
-          return false;
-        }
-        if (!*more) return true;
-        array.emplace_back();
-        if (!parse_value(array.back())) return false;
-      }
-    }
-    case '{': {
-      if (!enter()) return false;
-      out = Value::object();
-      auto& object = out.get_ref<Object&>();
-      std::string key;
-      for (bool first = true;; first = false) {
-        auto more = next_member(first, key);
-        if (!more) {
-          error_ = std::move(more.error());
-          return false;
-        }
-        if (!*more) return true;
-        Value child;
-        if (!parse_value(child)) return false;
-        // Keys usually arrive in order; the hint makes that case cheap. A
-        // repeated key keeps the later value.
-        if (object.empty() || object.rbegin()->first < key) {
-          object.emplace_hint(object.end(), std::move(key), std::move(child));
-        } else {
-          object.insert_or_assign(std::move(key), std::move(child));
-        }
-        key.clear();
-      }
-    }
+    case '[':
+      return parse_array(out);
+    case '{':
+      return parse_object(out);
     default:
-      if (c == '-' || (c >= '0' && c <= '9')) {
+      if (c == '-' || is_digit(c)) {
         Number n;
         if (!parse_number(n)) return false;
         switch (n.kind) {
@@ -406,7 +500,7 @@ bool TextReader::parse_value(Value& out) {
 
 bool TextReader::skip_value() {
   if (at_end()) return fail_after("EOF while parsing a value");
-  char c = peek();
+  char c = text_[pos_];
   switch (c) {
     case 'n':
       return parse_literal("null");
@@ -416,40 +510,82 @@ bool TextReader::skip_value() {
       return parse_literal("false");
     case '"': {
       std::string_view view;
-      return scan_string(view, scratch_);
+      return scan_string(view);
     }
     case '[': {
       if (!enter()) return false;
       for (bool first = true;; first = false) {
-        auto more = next_element(first);
-        if (!more) {
-          error_ = std::move(more.error());
-          return false;
-        }
-        if (!*more) return true;
+        bool more = false;
+        if (!element_follows(first, more)) return false;
+        if (!more) return true;
         if (!skip_value()) return false;
       }
     }
     case '{': {
       if (!enter()) return false;
-      std::string key;
       for (bool first = true;; first = false) {
-        auto more = next_member(first, key);
-        if (!more) {
-          error_ = std::move(more.error());
-          return false;
-        }
-        if (!*more) return true;
+        std::string_view key;
+        bool more = false;
+        if (!member_key(first, key, more)) return false;
+        if (!more) return true;
         if (!skip_value()) return false;
       }
     }
     default:
-      if (c == '-' || (c >= '0' && c <= '9')) {
+      if (c == '-' || is_digit(c)) {
         Number n;
         return parse_number(n);
       }
       return fail_here("expected value");
   }
+}
+
+// The next member's key, or more = false once "}" is consumed.
+bool TextReader::member_key(bool first, std::string_view& key, bool& more) {
+  char c = peek();
+  if (c == '}') {
+    ++pos_;
+    --depth_;
+    more = false;
+    return true;
+  }
+  if (!first) {
+    if (at_end()) return fail_after("EOF while parsing an object");
+    if (c != ',') return fail_here("expected `,` or `}`");
+    ++pos_;
+    c = peek();
+    if (c == '}') return fail_here("trailing comma");
+  }
+  if (at_end()) return fail_after("EOF while parsing an object");
+  if (c != '"') return fail_here("key must be a string");
+  if (!scan_string(key)) return false;
+  c = peek();
+  if (at_end()) return fail_after("EOF while parsing an object");
+  if (c != ':') return fail_here("expected `:`");
+  ++pos_;
+  more = true;
+  return true;
+}
+
+// Whether an element follows, or more = false once "]" is consumed.
+bool TextReader::element_follows(bool first, bool& more) {
+  char c = peek();
+  if (c == ']') {
+    ++pos_;
+    --depth_;
+    more = false;
+    return true;
+  }
+  if (at_end()) return fail_after("EOF while parsing a list");
+  if (!first) {
+    if (c != ',') return fail_here("expected `,` or `]`");
+    ++pos_;
+    c = peek();
+    if (c == ']') return fail_here("trailing comma");
+    if (at_end()) return fail_after("EOF while parsing a list");
+  }
+  more = true;
+  return true;
 }
 
 base::Result<Value> TextReader::value() {
@@ -463,10 +599,21 @@ base::Result<void> TextReader::skip() {
   return {};
 }
 
+base::Result<std::string_view> TextReader::raw_text() {
+  skip_white();
+  std::size_t begin = pos_;
+  if (!skip_value()) return base::err(std::move(error_));
+  return text_.substr(begin, pos_ - begin);
+}
+
 base::Result<std::string> TextReader::string() {
-  std::string out;
+  return std::string(TRY(string_view()));
+}
+
+base::Result<std::string_view> TextReader::string_view() {
   if (peek() != '"') return base::err(error_here("expected string"));
-  if (!parse_string(out)) return base::err(std::move(error_));
+  std::string_view out;
+  if (!scan_string(out)) return base::err(std::move(error_));
   return out;
 }
 
@@ -492,30 +639,17 @@ base::Result<void> TextReader::begin_object() {
   return {};
 }
 
+base::Result<bool> TextReader::next_member(bool first, std::string_view& key) {
+  bool more = false;
+  if (!member_key(first, key, more)) return base::err(std::move(error_));
+  return more;
+}
+
 base::Result<bool> TextReader::next_member(bool first, std::string& key) {
-  char c = peek();
-  if (c == '}') {
-    ++pos_;
-    --depth_;
-    return false;
-  }
-  if (!first) {
-    if (at_end()) return base::err(error_after("EOF while parsing an object"));
-    if (c != ',') return base::err(error_here("expected `,` or `}`"));
-    ++pos_;
-    c = peek();
-    if (c == '}') return base::err(error_here("trailing comma"));
-  }
-  if (at_end()) return base::err(error_after("EOF while parsing an object"));
-  if (c != '"') return base::err(error_here("key must be a string"));
   std::string_view view;
-  if (!scan_string(view, scratch_)) return base::err(std::move(error_));
-  key.assign(view.data(), view.size());
-  c = peek();
-  if (at_end()) return base::err(error_after("EOF while parsing an object"));
-  if (c != ':') return base::err(error_here("expected `:`"));
-  ++pos_;
-  return true;
+  bool more = TRY(next_member(first, view));
+  if (more) key.assign(view.data(), view.size());
+  return more;
 }
 
 base::Result<void> TextReader::begin_array() {
@@ -524,21 +658,9 @@ base::Result<void> TextReader::begin_array() {
 }
 
 base::Result<bool> TextReader::next_element(bool first) {
-  char c = peek();
-  if (c == ']') {
-    ++pos_;
-    --depth_;
-    return false;
-  }
-  if (at_end()) return base::err(error_after("EOF while parsing a list"));
-  if (!first) {
-    if (c != ',') return base::err(error_here("expected `,` or `]`"));
-    ++pos_;
-    c = peek();
-    if (c == ']') return base::err(error_here("trailing comma"));
-    if (at_end()) return base::err(error_after("EOF while parsing a list"));
-  }
-  return true;
+  bool more = false;
+  if (!element_follows(first, more)) return base::err(std::move(error_));
+  return more;
 }
 
 base::Result<void> TextReader::end_array() {

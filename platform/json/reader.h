@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "platform/json/value.h"
@@ -35,16 +36,29 @@ class TextReader {
   // The next byte after white space (space, tab, line feed, carriage
   // return), or '\0' at the end of the text. A NUL byte in the text peeks
   // the same; at_end tells the two apart.
-  char peek();
-  // Whether only white space is left.
-  bool at_end();
+  char peek() {
+    skip_white();
+    return pos_ < text_.size() ? text_[pos_] : '\0';
+  }
+  // Whether only white space is left. The end is the view's length: a NUL
+  // byte is a character like any other.
+  bool at_end() {
+    skip_white();
+    return pos_ >= text_.size();
+  }
 
   // Any JSON value, built whole; a repeated key keeps the later value.
   base::Result<Value> value();
   // Checks and passes over one value without building it.
   base::Result<void> skip();
+  // The same, giving the value's text (a view into the text read), so that
+  // a reader can build it later, or not at all.
+  base::Result<std::string_view> raw_text();
   // The string token at the cursor.
   base::Result<std::string> string();
+  // The same, borrowed: it points into the text, or (when it held escapes)
+  // into the reader, and stays valid until the next token is read.
+  base::Result<std::string_view> string_view();
   // The number token at the cursor.
   base::Result<Number> number();
   // The literal true or false at the cursor.
@@ -56,6 +70,8 @@ class TextReader {
   // (consuming it and its ":") until it consumes "}" and returns false.
   base::Result<void> begin_object();
   base::Result<bool> next_member(bool first, std::string& key);
+  // The same with the key borrowed as string_view() borrows a string.
+  base::Result<bool> next_member(bool first, std::string_view& key);
 
   // Arrays: begin_array consumes "["; next_element returns true when an
   // element follows and false once it consumed "]". end_array closes an
@@ -74,22 +90,36 @@ class TextReader {
 
  private:
   bool parse_value(Value& out);
+  bool parse_array(Value& out);
+  bool parse_object(Value& out);
   bool skip_value();
-  bool parse_string(std::string& out);
-  bool scan_string(std::string_view& out, std::string& scratch);
+  bool scan_string(std::string_view& out);
+  bool scan_escape();
   bool parse_number(Number& out);
+  bool parse_float(std::size_t start, Number& out);
   bool parse_literal(std::string_view word);
+  bool member_key(bool first, std::string_view& key, bool& more);
+  bool element_follows(bool first, bool& more);
   bool enter();
   bool fail_here(std::string_view message);
   bool fail_after(std::string_view message);
   std::string position_text(std::size_t offset) const;
-  void skip_white();
+  // Compact text has no white space between tokens: look once before
+  // looping.
+  void skip_white() {
+    if (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) <= ' ') skip_white_run();
+  }
+  void skip_white_run();
 
   std::string_view text_;
   std::size_t pos_ = 0;
   int depth_ = 0;
   std::string error_;
+  // Decoded strings that held escapes.
   std::string scratch_;
+  // The elements of the arrays being built, innermost last, so that each
+  // array is made once at its final size.
+  std::vector<Value> elements_;
 };
 
 // Reads one whole JSON text: the value, then only white space.

@@ -58,7 +58,8 @@ base::Result<void> Codec<std::string>::from_value(const Value& value, std::strin
 
 base::Result<void> Codec<std::string>::from_text(TextReader& reader, std::string& out) {
   if (reader.peek() != '"') return text_type_error(reader, "a string");
-  out = TRY(reader.string());
+  std::string_view text = TRY(reader.string_view());
+  out.assign(text.data(), text.size());
   return {};
 }
 
@@ -72,7 +73,7 @@ base::Result<void> Codec<std::filesystem::path>::from_value(const Value& value,
 base::Result<void> Codec<std::filesystem::path>::from_text(TextReader& reader,
                                                            std::filesystem::path& out) {
   if (reader.peek() != '"') return text_type_error(reader, "path string");
-  out = TRY(reader.string());
+  out = TRY(reader.string_view());
   return {};
 }
 

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -86,10 +87,17 @@ std::string record_wanted(std::string_view name);
 std::string record_length_wanted(std::string_view name, std::size_t fields);
 inline constexpr std::string_view kFewerElements = "fewer elements in array";
 
+// Whether a table's key (never empty) is this key. Keys of one table mostly
+// differ in length or first byte, which settles most comparisons.
+inline bool same_key(std::string_view table_key, std::string_view key) {
+  return table_key.size() == key.size() && table_key[0] == key[0] &&
+         std::memcmp(table_key.data(), key.data(), key.size()) == 0;
+}
+
 template <class R>
 int field_index(const RecordSpec<R>& spec, std::string_view key) {
   for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-    if (spec.fields[i].key == key) return static_cast<int>(i);
+    if (same_key(spec.fields[i].key, key)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -158,16 +166,22 @@ base::Result<void> read_record_text(TextReader& reader, const RecordSpec<R>& spe
     record = spec.initial();
     if (auto r = reader.begin_object(); !r) return r;
     std::uint64_t seen = 0;
-    std::string key;
+    // Keys usually come in table order: the field after the last one read
+    // is tried first.
+    std::size_t expected = 0;
     for (bool first = true;; first = false) {
+      std::string_view key;
       if (!TRY(reader.next_member(first, key))) break;
-      int i = field_index(spec, key);
+      int i = expected < spec.fields.size() && same_key(spec.fields[expected].key, key)
+                  ? static_cast<int>(expected)
+                  : field_index(spec, key);
       if (i < 0) {
         if (auto r = reader.skip(); !r) return r;
         continue;
       }
       if (seen >> i & 1) return base::err(reader.error_after(duplicate_field(key)));
       seen |= std::uint64_t{1} << i;
+      expected = static_cast<std::size_t>(i) + 1;
       if (auto r = spec.fields[static_cast<std::size_t>(i)].from_text(reader, record); !r) return r;
     }
     for (std::size_t i = 0; i < spec.fields.size(); ++i) {

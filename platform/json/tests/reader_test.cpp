@@ -1,5 +1,8 @@
 #include "platform/json/reader.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -120,6 +123,148 @@ TEST(TextReader, SkipsValuesWithTheSameChecks) {
   auto r = bad.skip();
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "expected ident at line 1 column 18");
+}
+
+// Strings are scanned eight bytes at a time: a byte that ends the plain run
+// must be found at every place within and across those words.
+TEST(Parse, FindsStringBytesAtEveryOffset) {
+  for (std::size_t n = 0; n < 20; ++n) {
+    std::string plain(n, 'a');
+    std::string column = std::to_string(n + 2);
+    EXPECT_EQ(parse("\"" + plain + "\"")->get<std::string>(), plain) << n;
+    EXPECT_EQ(parse("\"" + plain + "\\n\"")->get<std::string>(), plain + "\n") << n;
+    EXPECT_EQ(parse("\"" + plain + "\xc3\xa9" + plain + "\"")->get<std::string>(),
+              plain + "\xc3\xa9" + plain)
+        << n;
+    const ErrorCase cases[] = {
+        {"\"" + plain + "\x1f\"",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+             column},
+        {"\"" + plain + std::string(1, '\0') + "\"",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+             column},
+        {"\"" + plain + "\x80\"", "invalid unicode code point at line 1 column " + column},
+        {"\"" + plain + "\xed\xa0\x80\"", "invalid unicode code point at line 1 column " + column},
+        {"\"" + plain + "\\x\"", "invalid escape at line 1 column " + std::to_string(n + 3)},
+        {"\"" + plain, "EOF while parsing a string at line 1 column " + std::to_string(n + 1)},
+        {"\"\xc3\xa9" + plain + "\x7f\xff\"",
+         "invalid unicode code point at line 1 column " + std::to_string(n + 5)},
+    };
+    for (const auto& c : cases) {
+      auto result = parse(c.text);
+      ASSERT_FALSE(result) << c.text;
+      EXPECT_EQ(result.error(), c.error) << n;
+    }
+  }
+}
+
+// The double from_chars gives for a checked token, as the reader had it
+// before its own short path: underflow reads as zero.
+double from_chars_double(const std::string& token) {
+  double d = 0.0;
+  auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), d);
+  if (ec == std::errc::result_out_of_range) return token[0] == '-' ? -0.0 : 0.0;
+  return d;
+}
+
+// Short tokens are read by one exact multiplication or division; the rest by
+// from_chars. Both must give the same bits as from_chars on every token.
+TEST(Parse, ReadsDoublesAsFromCharsDoes) {
+  std::vector<std::string> tokens = {"0.0",
+                                     "-0.0",
+                                     "0e0",
+                                     "-0E+0",
+                                     "0.1",
+                                     "4.35",
+                                     "1.5e-7",
+                                     "25.3",
+                                     "1e22",
+                                     "1e23",
+                                     "1E-22",
+                                     "1e-23",
+                                     "-2.5E+10",
+                                     "0.000001",
+                                     "123456789012345.0",
+                                     "1234567890123456.0",
+                                     "9007199254740993.0",
+                                     "0.1000000000000000055511151231257827",
+                                     "1.7976931348623157e308",
+                                     "5e-324",
+                                     "2.2250738585072014e-308",
+                                     "1e-400",
+                                     "-1e-400",
+                                     "0e400",
+                                     "100000000000000000000000",
+                                     "18446744073709551616",
+                                     "-9223372036854775809",
+                                     "-9999999999999999999",
+                                     "3.14159265358979e0",
+                                     "1" + std::string(30, '0') + ".5e-30"};
+  // Every digit count up to 17 with powers of ten on both sides of the exact
+  // range.
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::string mantissa;
+    for (int k = 0; k < digits; ++k)
+      mantissa.push_back(static_cast<char>('1' + (k * 7 + digits) % 9));
+    for (int exponent = -26; exponent <= 26; exponent += 2) {
+      tokens.push_back(mantissa + "e" + std::to_string(exponent));
+      tokens.push_back("-0." + mantissa + "E" + std::to_string(exponent));
+      tokens.push_back(mantissa.substr(0, 1) + "." + mantissa.substr(1) + "0e" +
+                       std::to_string(exponent));
+    }
+  }
+  for (const std::string& token : tokens) {
+    auto value = parse(token);
+    ASSERT_TRUE(value) << token << ": " << value.error();
+    ASSERT_TRUE(value->is_number_float()) << token;
+    double got = value->get<double>();
+    double want = from_chars_double(token);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << token << ": " << got << " " << want;
+  }
+}
+
+TEST(Parse, ReadsWholeNumbersAtTheEdgesOfSixtyFourBits) {
+  auto v = parse(R"([9999999999999999999, 18446744073709551615, 09])");
+  EXPECT_EQ(v.error(), "invalid number at line 1 column 46");
+  v = parse(R"([9999999999999999999, 18446744073709551615, 9223372036854775808, -1,
+                -9223372036854775808, 0, -0])");
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_EQ((*v)[0].get<std::uint64_t>(), 9999999999999999999u);
+  EXPECT_EQ((*v)[1].get<std::uint64_t>(), 18446744073709551615u);
+  EXPECT_EQ((*v)[2].get<std::uint64_t>(), 9223372036854775808u);
+  EXPECT_EQ((*v)[3].get<std::int64_t>(), -1);
+  EXPECT_EQ((*v)[4].get<std::int64_t>(), INT64_MIN);
+  EXPECT_TRUE((*v)[5].is_number_unsigned());
+  EXPECT_TRUE((*v)[6].is_number_float());
+}
+
+// Arrays are made at their final size from a stack of elements that nested
+// arrays share; keys with escapes are decoded in the buffer that the values'
+// strings reuse.
+TEST(Parse, BuildsNestedArraysAndDecodedKeys) {
+  auto v = parse(R"([[1, [2, 3], []], [], [[[]]], {"k": [4, [5]]}, "\u0041", 6])");
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_EQ(v->dump(), R"([[1,[2,3],[]],[],[[[]]],{"k":[4,[5]]},"A",6])");
+  v = parse(R"({"a\u0062": "c\u0064", "\u0062": ["\n"], "a\u0062": "later"})");
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_EQ(v->dump(), R"({"ab":"later","b":["\n"]})");
+  EXPECT_EQ(parse("[[1, 2], [3, x]]").error(), "expected value at line 1 column 14");
+}
+
+TEST(TextReader, BorrowsStringsAndKeys) {
+  TextReader reader(R"({"plain": "text", "esc\u0061ped": "a\tb"})");
+  ASSERT_TRUE(reader.begin_object());
+  std::string_view key;
+  ASSERT_TRUE(*reader.next_member(true, key));
+  EXPECT_EQ(key, "plain");
+  EXPECT_EQ(*reader.string_view(), "text");
+  ASSERT_TRUE(*reader.next_member(false, key));
+  EXPECT_EQ(key, "escaped");
+  EXPECT_EQ(*reader.string_view(), "a\tb");
+  EXPECT_FALSE(*reader.next_member(false, key));
+  EXPECT_TRUE(reader.finish());
+  TextReader number("7");
+  EXPECT_EQ(number.string_view().error(), "expected string at line 1 column 1");
 }
 
 }  // namespace
