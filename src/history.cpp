@@ -11,6 +11,7 @@
 #include "platform/os/terminal_text.h"
 #include "platform/os/write_file.h"
 #include "src/daemon_dirs.h"
+#include "src/timeline_row.h"
 
 namespace morvex {
 namespace fs = std::filesystem;
@@ -131,7 +132,7 @@ std::vector<fs::path> list_recorded_timelines() {
 std::optional<HistoryEntry> read_history_entry(const fs::path& path) {
   auto text = read_text(path);
   if (!text) return std::nullopt;
-  auto timeline = parse_timeline(*text);
+  auto timeline = parse_timeline_for_row(*text);
   if (!timeline) {
     std::fputs(fmt::format("\tskipping {}: {}\n", os::escape_controls(path.native()),
                            os::escape_controls(timeline.error()))

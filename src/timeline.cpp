@@ -1,6 +1,7 @@
 #include "src/timeline.h"
 
 #include "platform/json/record.h"
+#include "src/timeline_row.h"
 
 namespace morvex {
 namespace {
@@ -146,9 +147,23 @@ base::Result<UtcDateTime> parse_rfc3339(std::string_view text) {
 
 }  // namespace morvex
 
+namespace morvex {
+namespace {
+
+// An event as a history row reads it: the raw data stays text until the
+// event's type says whether the row looks at it.
+struct RowEvent {
+  TimelineEvent event;
+  std::string_view raw_data;  // empty when missing
+};
+
+}  // namespace
+}  // namespace morvex
+
 namespace json {
 
 using morvex::Duration;
+using morvex::RowEvent;
 using morvex::Timeline;
 using morvex::TimelineEvent;
 using morvex::UtcDateTime;
@@ -197,6 +212,19 @@ struct Codec<Duration> {
   }
 };
 
+// One row of RowEvent's table: the event's member, read as the full table
+// reads it.
+template <auto M>
+constexpr Field<RowEvent> row_event_field(std::string_view key) {
+  using T = typename detail::member_of<decltype(M)>::type;
+  return {key,
+          Presence::defaulted,
+          nullptr,
+          [](TextReader& reader, RowEvent& e) { return Codec<T>::from_text(reader, e.event.*M); },
+          nullptr,
+          nullptr};
+}
+
 template <>
 const RecordSpec<TimelineEvent>& record_spec<TimelineEvent>() {
   static constexpr Field<TimelineEvent> fields[] = {
@@ -236,12 +264,91 @@ const RecordSpec<Timeline>& record_spec<Timeline>() {
   return spec;
 }
 
+// ---- the history row's reading -------------------------------------------
+//
+// The same tables with the same order, names and presences, so that every
+// failure reads the same; only the raw values a row never looks at are
+// checked without being built.
+
+template <>
+const RecordSpec<RowEvent>& record_spec<RowEvent>() {
+  static constexpr Field<RowEvent> fields[] = {
+      row_event_field<&TimelineEvent::video_timestamp>("video_timestamp"),
+      row_event_field<&TimelineEvent::game_timestamp>("game_timestamp"),
+      row_event_field<&TimelineEvent::timestamp>("timestamp"),
+      row_event_field<&TimelineEvent::event_type>("event_type"),
+      row_event_field<&TimelineEvent::description>("description"),
+      {"raw_data", Presence::defaulted, nullptr,
+       [](TextReader& reader, RowEvent& e) -> base::Result<void> {
+         e.raw_data = TRY(reader.raw_text());
+         return {};
+       },
+       nullptr, nullptr},
+      row_event_field<&TimelineEvent::uri>("uri"),
+  };
+  static const RecordSpec<RowEvent> spec{"TimelineEvent", fields, [] { return RowEvent{}; }};
+  return spec;
+}
+
+namespace {
+
+// The type may follow the raw data in the file, so the raw data is built
+// once the whole event is read.
+base::Result<void> read_row_events(TextReader& reader, Timeline& timeline) {
+  std::vector<RowEvent> events;
+  if (auto r = Codec<std::vector<RowEvent>>::from_text(reader, events); !r) return r;
+  timeline.events.clear();
+  timeline.events.reserve(events.size());
+  for (RowEvent& e : events) {
+    if (e.event.event_type == "lp_change" && !e.raw_data.empty()) {
+      e.event.raw_data = TRY(parse(e.raw_data));
+    }
+    timeline.events.push_back(std::move(e.event));
+  }
+  return {};
+}
+
+base::Result<void> skip_unread(TextReader& reader, Timeline&) {
+  return reader.skip();
+}
+
+const RecordSpec<Timeline>& row_spec() {
+  static constexpr Field<Timeline> fields[] = {
+      field<&Timeline::recording_id>("recording_id", Presence::required),
+      field<&Timeline::start_time>("start_time", Presence::required),
+      field<&Timeline::end_time>("end_time"),
+      field<&Timeline::duration_secs>("duration_secs"),
+      {"events", Presence::defaulted, nullptr, read_row_events, nullptr, nullptr},
+      field<&Timeline::game_id>("game_id"),
+      field<&Timeline::raw_session>("raw_session"),
+      field<&Timeline::raw_summoner>("raw_summoner"),
+      {"raw_champion_select", Presence::defaulted, nullptr, skip_unread, nullptr, nullptr},
+      {"raw_rune_page", Presence::defaulted, nullptr, skip_unread, nullptr, nullptr},
+      field<&Timeline::raw_live_client_data>("raw_live_client_data"),
+      field<&Timeline::raw_end_game_stats>("raw_end_game_stats"),
+      field<&Timeline::video_file>("video_file"),
+      field<&Timeline::video_path>("video_path"),
+      field<&Timeline::audio_tracks>("audio_tracks"),
+  };
+  static const RecordSpec<Timeline> spec{"Timeline", fields, [] { return Timeline{}; }};
+  return spec;
+}
+
+}  // namespace
 }  // namespace json
 
 namespace morvex {
 
 base::Result<Timeline> parse_timeline(std::string_view text) {
   return json::read_record_text<Timeline>(text);
+}
+
+base::Result<Timeline> parse_timeline_for_row(std::string_view text) {
+  json::TextReader reader(text);
+  Timeline timeline;
+  TRY(json::read_record_text(reader, json::row_spec(), timeline));
+  TRY(reader.finish());
+  return timeline;
 }
 
 }  // namespace morvex

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "platform/json/reader.h"
+#include "src/timeline_row.h"
 
 namespace morvex {
 namespace {
@@ -15,6 +16,13 @@ Timeline with(std::string_view fields) {
   text += "}";
   auto t = parse_timeline(text);
   EXPECT_TRUE(t) << text << ": " << t.error();
+  // The history row's reading leaves out raw values no row looks at; every
+  // summary here must come out the same from it.
+  auto row = parse_timeline_for_row(text);
+  EXPECT_TRUE(row) << text << ": " << row.error();
+  if (t && row) {
+    EXPECT_TRUE(same_row(summarize_game(*row), summarize_game(*t))) << text;
+  }
   return t ? *t : Timeline{};
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "src/timeline_row.h"
+
 namespace morvex {
 namespace {
 
@@ -173,15 +175,63 @@ TEST(Timeline, ReadingErrors) {
        "trailing characters at line 1 column 61"},
       {head + R"("raw_session": )" + std::string(128, '[') + std::string(128, ']') + "}",
        "recursion limit exceeded at line 1 column 203"},
+      // Raw values that a history row checks without building.
+      {head + R"("raw_rune_page": )" + std::string(128, '[') + std::string(128, ']') + "}",
+       "recursion limit exceeded at line 1 column 205"},
+      {head + R"("raw_rune_page": nul})", "expected ident at line 1 column 81"},
+      {head + R"("raw_champion_select": {"a" 1}})", "expected `:` at line 1 column 89"},
+      {head + R"("events": [{"raw_data": [1,]}]})", "trailing comma at line 1 column 88"},
+      {head + R"("events": [{"event_type": "kill", "raw_data": {"a": "\x"}}])",
+       "invalid escape at line 1 column 115"},
+      {head + R"("events": [{"raw_data": {}, "raw_data": {}}]})",
+       "duplicate field `raw_data` at line 1 column 99"},
   };
   for (const auto& c : cases) {
     auto r = parse_timeline(c.text);
     ASSERT_FALSE(r) << c.text;
     EXPECT_EQ(r.error(), c.error) << c.text;
+    // A history row's reading fails the same way.
+    auto row = parse_timeline_for_row(c.text);
+    ASSERT_FALSE(row) << c.text;
+    EXPECT_EQ(row.error(), c.error) << c.text;
   }
   // 128 levels in all (the timeline object and 127 arrays) still read.
   EXPECT_TRUE(parse_timeline(head + R"("raw_session": )" + std::string(127, '[') +
                              std::string(127, ']') + "}"));
+}
+
+// A row keeps the raw data of "lp_change" events only, whether the type
+// comes before or after it, and leaves the two raw values no row reads out.
+TEST(Timeline, RowReadingKeepsWhatARowReads) {
+  auto full = parse_timeline(R"({"recording_id": "r", "start_time": "2026-03-14T18:05:09Z",
+    "events": [
+      {"event_type": "lp_change", "raw_data": {"tier": "GOLD", "leaguePointsDelta": 18}},
+      {"raw_data": {"tier": "SILVER", "leaguePointsDelta": -3}, "event_type": "lp_change"},
+      {"event_type": "kill", "raw_data": {"KillerName": "Me"}, "description": "d"},
+      {"event_type": "lp_change", "raw_data": null},
+      {"event_type": "lp_change"}
+    ],
+    "raw_champion_select": {"a": 1}, "raw_rune_page": [2], "raw_summoner": {"gameName": "Me"},
+    "raw_session": {"gameData": {}}, "raw_live_client_data": {}, "raw_end_game_stats": {}})");
+  ASSERT_TRUE(full) << full.error();
+  auto row = parse_timeline_for_row(R"({"recording_id": "r", "start_time": "2026-03-14T18:05:09Z",
+    "events": [
+      {"event_type": "lp_change", "raw_data": {"tier": "GOLD", "leaguePointsDelta": 18}},
+      {"raw_data": {"tier": "SILVER", "leaguePointsDelta": -3}, "event_type": "lp_change"},
+      {"event_type": "kill", "raw_data": {"KillerName": "Me"}, "description": "d"},
+      {"event_type": "lp_change", "raw_data": null},
+      {"event_type": "lp_change"}
+    ],
+    "raw_champion_select": {"a": 1}, "raw_rune_page": [2], "raw_summoner": {"gameName": "Me"},
+    "raw_session": {"gameData": {}}, "raw_live_client_data": {}, "raw_end_game_stats": {}})");
+  ASSERT_TRUE(row) << row.error();
+  Timeline expected = *full;
+  expected.events[2].raw_data = nullptr;
+  expected.raw_champion_select.reset();
+  expected.raw_rune_page.reset();
+  EXPECT_EQ(*row, expected);
+  EXPECT_EQ(*json::write_compact(row->events[1].raw_data),
+            R"({"leaguePointsDelta":-3,"tier":"SILVER"})");
 }
 
 }  // namespace
