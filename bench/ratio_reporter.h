@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,31 +20,46 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     ConsoleReporter::ReportRuns(runs);
   }
+
+  // The time of a benchmark: the median over the repetitions when there
+  // are several; NaN when it did not run.
+  [[nodiscard]] double time_of(const std::string& name) const {
+    for (const std::string& key : {name + "_median", name}) {
+      if (auto it = times.find(key); it != times.end()) return it->second;
+    }
+    return NAN;
+  }
   // A benchmark's CPU time: the median over its repetitions when there are
   // several, 0 when it did not run. On a machine that other work shares,
   // time spent waiting for a core counts against neither side.
-  double cpu_time_of(const std::string& name) const {
+  [[nodiscard]] double cpu_time_of(const std::string& name) const {
     for (const std::string& key : {name + "_median", name}) {
       if (auto it = cpu_times.find(key); it != cpu_times.end()) return it->second;
     }
     return 0;
   }
+
   std::map<std::string, double> times;
   std::map<std::string, double> cpu_times;
 };
 
-// Runs the registered benchmarks five times each, randomly interleaved, and
-// reports their medians, unless the command line says otherwise: the
+// Initialises Google Benchmark with five repetitions, randomly interleaved,
+// reported by their aggregates, unless the command line says otherwise: the
 // machines these run on are shared, and a ratio only means something when
 // both sides saw the same load.
-inline void run_repeated(int argc, char** argv, RatioReporter& reporter) {
-  std::vector<char*> args(argv, argv + argc);
+inline void initialize_with_repetitions(int argc, char** argv) {
   static std::string defaults[] = {"--benchmark_repetitions=5",
                                    "--benchmark_enable_random_interleaving=true",
                                    "--benchmark_report_aggregates_only=true"};
+  std::vector<char*> args(argv, argv + argc);
   args.insert(args.begin() + 1, {defaults[0].data(), defaults[1].data(), defaults[2].data()});
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
+}
+
+// Initialises as above and runs every registered benchmark into the reporter.
+inline void run_repeated(int argc, char** argv, RatioReporter& reporter) {
+  initialize_with_repetitions(argc, argv);
   benchmark::RunSpecifiedBenchmarks(&reporter);
 }
 

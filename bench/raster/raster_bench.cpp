@@ -371,20 +371,8 @@ bool masks_agree() {
   return ok;
 }
 
-// The time per fill: the median over the repetitions when there are several.
-double time_of(const bench::RatioReporter& reporter, const std::string& name) {
-  for (const std::string& key : {name + "_median", name}) {
-    if (auto it = reporter.times.find(key); it != reporter.times.end()) return it->second;
-  }
-  return NAN;
-}
-
 }  // namespace
 
-// Runs five repetitions, randomly interleaved, and reports their medians
-// unless the command line says otherwise: the machines these run on are
-// shared, and the ratios are only meaningful when both sides saw the same
-// load.
 int main(int argc, char** argv) {
   if (!masks_agree()) {
     std::fprintf(stderr, "bench_raster: the rasterisers do not fill the same outlines\n");
@@ -397,21 +385,15 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("cairo/") + name).c_str(), BM_Cairo,
                                  std::string(name));
   }
-  std::vector<char*> args(argv, argv + argc);
-  std::string defaults[] = {"--benchmark_repetitions=5",
-                            "--benchmark_enable_random_interleaving=true",
-                            "--benchmark_report_aggregates_only=true"};
-  args.insert(args.begin() + 1, {defaults[0].data(), defaults[1].data(), defaults[2].data()});
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  bench::initialize_with_repetitions(argc, argv);
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n%-14s %18s %14s\n", "outline", "aaa / freetype", "aaa / cairo");
   for (const char* name : kNames) {
-    const double aaa = time_of(reporter, std::string("aaa/") + name);
+    const double aaa = reporter.time_of(std::string("aaa/") + name);
     std::printf("%-14s %18.2f %14.2f\n", name,
-                aaa / time_of(reporter, std::string("freetype/") + name),
-                aaa / time_of(reporter, std::string("cairo/") + name));
+                aaa / reporter.time_of(std::string("freetype/") + name),
+                aaa / reporter.time_of(std::string("cairo/") + name));
   }
   benchmark::Shutdown();
   return 0;

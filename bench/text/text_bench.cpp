@@ -164,16 +164,12 @@ BENCHMARK(BM_ClusterGlyphSets);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  bench::initialize_with_repetitions(argc, argv);
   testing::use_private_font_folder();
   the_context = tarn::TextContext::create({}, "Inter", "ui-monospace");
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  // With repetitions the median stands for the benchmark.
-  auto time_of = [&](const std::string& name) {
-    auto median = reporter.times.find(name + "_median");
-    return median != reporter.times.end() ? median->second : reporter.times[name];
-  };
+  auto time_of = [&](const std::string& name) { return reporter.time_of(name); };
   double engine = time_of("BM_EngineShapeAndBreak"), harfbuzz = time_of("BM_HarfBuzzShape");
   double pango = time_of("BM_PangoLayout");
   double cached = time_of("BM_CachedSecondLayout");
