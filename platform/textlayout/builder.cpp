@@ -1,6 +1,5 @@
 #include "platform/textlayout/builder.h"
 
-#include <hb-ot.h>
 #include <hb.h>
 #include <unicode/uchar.h>
 
@@ -15,6 +14,7 @@
 #include "platform/textlayout/font_collection.h"
 #include "platform/textlayout/hb_handles.h"
 #include "platform/textlayout/icu_handles.h"
+#include "platform/textlayout/shaping_fonts.h"
 #include "platform/textlayout/unicode.h"
 
 namespace textlayout {
@@ -377,27 +377,16 @@ void apply_property(ResolvedStyle& style, const Property& property, float scale)
       property);
 }
 
-RunMetrics run_metrics(hb_font_t* font, float scale) {
+RunMetrics run_metrics(const FontUnitMetrics& units, float scale) {
   RunMetrics m;
-  hb_font_extents_t extents{};
-  hb_font_get_h_extents(font, &extents);
-  m.ascent = extents.ascender * scale;
-  m.descent = -extents.descender * scale;
-  m.leading = extents.line_gap * scale;
-  hb_position_t value = 0;
-  if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_CAP_HEIGHT, &value))
-    m.cap_height = value * scale;
-  if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_UNDERLINE_OFFSET, &value)) {
-    m.underline_offset = value * scale;
-  }
-  if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_UNDERLINE_SIZE, &value))
-    m.underline_size = value * scale;
-  if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_STRIKEOUT_OFFSET, &value)) {
-    m.strikethrough_offset = value * scale;
-  }
-  if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_STRIKEOUT_SIZE, &value)) {
-    m.strikethrough_size = value * scale;
-  }
+  m.ascent = units.ascender * scale;
+  m.descent = -units.descender * scale;
+  m.leading = units.line_gap * scale;
+  if (units.cap_height) m.cap_height = *units.cap_height * scale;
+  if (units.underline_offset) m.underline_offset = *units.underline_offset * scale;
+  if (units.underline_size) m.underline_size = *units.underline_size * scale;
+  if (units.strikethrough_offset) m.strikethrough_offset = *units.strikethrough_offset * scale;
+  if (units.strikethrough_size) m.strikethrough_size = *units.strikethrough_size * scale;
   return m;
 }
 
@@ -405,12 +394,23 @@ bool is_word_separator(char32_t c) {
   return c == 0x20 || c == 0xA0;
 }
 
+// Text is shaped on the thread of its text context, so the shaping fonts
+// are kept per thread.
+ShapingFonts& thread_shaping_fonts() {
+  thread_local ShapingFonts fonts;
+  return fonts;
+}
+
 // Shapes one item into a run with its clusters (logical order) and glyphs
 // (visual order).
 class ItemShaper {
  public:
   ItemShaper(Layout& layout, const Chars& chars, const FontCollection& fonts, hb_buffer_t* buffer)
-      : layout_(layout), chars_(chars), fonts_(fonts), buffer_(buffer) {}
+      : layout_(layout),
+        chars_(chars),
+        fonts_(fonts),
+        shaping_fonts_(thread_shaping_fonts()),
+        buffer_(buffer) {}
 
   void shape(const Item& item) {
     Run run;
@@ -455,22 +455,13 @@ class ItemShaper {
     run.font = font_record(item.face);
     run.synthetic_oblique =
         style.style != FontStyle::Normal && face.attributes.style == FontStyle::Normal;
-    HbFont sub_font(hb_font_create_sub_font(face.font));
-    hb_font_t* font = sub_font.get();
-    std::vector<hb_variation_t>& variations = variations_;
-    variations.clear();
-    for (const FontVariation& v : style.variations)
-      variations.push_back({v.tag, v.value});
-    if (!variations.empty())
-      hb_font_set_variations(font, variations.data(), static_cast<unsigned>(variations.size()));
-    unsigned coord_count = 0;
-    const int* coords = hb_font_get_var_coords_normalized(font, &coord_count);
+    const ShapingFont& shaping = shaping_fonts_.get(face.font, style.variations);
+    hb_font_t* font = shaping.font.get();
     run.coords.start = static_cast<uint32_t>(layout_.coords.size());
-    for (unsigned i = 0; i < coord_count; ++i)
-      layout_.coords.push_back(static_cast<int16_t>(coords[i]));
+    layout_.coords.insert(layout_.coords.end(), shaping.coords.begin(), shaping.coords.end());
     run.coords.end = static_cast<uint32_t>(layout_.coords.size());
     float scale = style.font_size / static_cast<float>(face.units_per_em);
-    run.metrics = run_metrics(font, scale);
+    run.metrics = run_metrics(shaping.metrics, scale);
 
     hb_buffer_clear_contents(buffer_);
     hb_buffer_add_utf8(buffer_, layout_.text.data(), static_cast<int>(layout_.text.size()),
@@ -547,9 +538,9 @@ class ItemShaper {
   Layout& layout_;
   const Chars& chars_;
   const FontCollection& fonts_;
+  ShapingFonts& shaping_fonts_;
   hb_buffer_t* buffer_;
   // Kept between items.
-  std::vector<hb_variation_t> variations_;
   std::vector<hb_feature_t> features_;
   std::vector<Range> groups_;
 };

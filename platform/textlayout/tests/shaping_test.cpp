@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
 #include "platform/textlayout/tests/fixture.h"
 #include "testing/font_folder.h"
@@ -193,6 +194,73 @@ TEST(RangedBuilder, LaterRangesWinAndDefaultsApplyEverywhere) {
     sizes.push_back(run.font_size);
   EXPECT_EQ(sizes, (std::vector<float>{40, 60}));
   EXPECT_EQ(layout.runs[1].text, (Range{2, 6}));
+}
+
+// Shaping fonts are kept per thread between texts. A thread that has shaped
+// other faces, sizes and settings before (past the point where it starts
+// its store again) shapes each text as a thread that starts afresh; each
+// text is set in one face, so that the fresh thread has nothing to reuse.
+TEST(ShapingFonts, KeptFontsShapeAsFreshOnes) {
+  testing::use_private_font_folder();
+  FontCollection fonts;
+  fonts.register_file(test::kDejaVuSans);
+  std::vector<uint64_t> thai = fonts.register_file(test::kNotoThai);
+  fonts.set_fallbacks({"Thai", ""}, thai);
+  struct Case {
+    const char* text;
+    float size;
+    std::vector<FontVariation> variations;
+  };
+  const char* const kThai = "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1";
+  const Case cases[] = {
+      {"Wave", 16, {}},
+      {kThai, 16, {}},
+      {"Wave", 16, {{make_tag("opsz"), 16}}},
+      {kThai, 16, {{make_tag("opsz"), 16}}},
+      {"Wave", 23, {{make_tag("opsz"), 23}, {make_tag("wght"), 700}}},
+      {kThai, 9, {{make_tag("wght"), 300}}},
+  };
+  auto build = [&](LayoutContext& context, const Case& c) {
+    RangedBuilder builder(c.text, 1.0f, Direction::Auto);
+    builder.push_default(prop::Families{test::stack_of({"DejaVu Sans"})});
+    builder.push_default(prop::FontSize{c.size});
+    if (!c.variations.empty()) builder.push_default(prop::Variations{c.variations});
+    return builder.build(context, fonts);
+  };
+  LayoutContext kept;
+  for (int size = 1; size <= 300; ++size)
+    build(kept, {"Ab", static_cast<float>(size), {{make_tag("opsz"), 1.0f * size}}});
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.size));
+      Layout want;
+      std::thread([&] {
+        LayoutContext fresh;
+        want = build(fresh, c);
+      }).join();
+      const Layout got = build(kept, c);
+      ASSERT_EQ(want.runs.size(), 1u);
+      ASSERT_EQ(got.runs.size(), 1u);
+      EXPECT_EQ(got.fonts[got.runs[0].font].font_id, want.fonts[want.runs[0].font].font_id);
+      ASSERT_EQ(got.glyphs.size(), want.glyphs.size());
+      for (size_t i = 0; i < want.glyphs.size(); ++i) {
+        EXPECT_EQ(got.glyphs[i].id, want.glyphs[i].id);
+        EXPECT_EQ(got.glyphs[i].x_offset, want.glyphs[i].x_offset);
+        EXPECT_EQ(got.glyphs[i].y_offset, want.glyphs[i].y_offset);
+        EXPECT_EQ(got.glyphs[i].advance, want.glyphs[i].advance);
+      }
+      EXPECT_EQ(got.coords, want.coords);
+      const RunMetrics &g = got.runs[0].metrics, &w = want.runs[0].metrics;
+      EXPECT_EQ(g.ascent, w.ascent);
+      EXPECT_EQ(g.descent, w.descent);
+      EXPECT_EQ(g.leading, w.leading);
+      EXPECT_EQ(g.cap_height, w.cap_height);
+      EXPECT_EQ(g.underline_offset, w.underline_offset);
+      EXPECT_EQ(g.underline_size, w.underline_size);
+      EXPECT_EQ(g.strikethrough_offset, w.strikethrough_offset);
+      EXPECT_EQ(g.strikethrough_size, w.strikethrough_size);
+    }
+  }
 }
 
 TEST(FaceCheck, UnitsPerEmZeroIsRefused) {
