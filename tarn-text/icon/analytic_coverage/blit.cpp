@@ -123,6 +123,14 @@ void alpha_above_line(uint8_t* out, int32_t l, int32_t r, int32_t s, uint8_t ful
   out[m - 1] = static_cast<uint8_t>(full_alpha - tri(static_cast<int32_t>(r - (m - 1) * kOne), s));
 }
 
+// Both halves are filled before use, so what an earlier row left does not
+// matter.
+uint8_t* long_row_buffer(size_t size) {
+  thread_local std::vector<uint8_t> buffer;
+  if (buffer.size() < size) buffer.resize(size);
+  return buffer.data();
+}
+
 }  // namespace
 
 void cover_sloped_row(CoverageMask& mask, int32_t row, int32_t ul, int32_t ur, int32_t ll,
@@ -136,15 +144,12 @@ void cover_sloped_row(CoverageMask& mask, int32_t row, int32_t ul, int32_t ur, i
     return;
   }
   if (len <= 0) return;
-  // Rows up to 63 pixels live on the stack; longer ones allocate.
+  // Rows up to 63 pixels live on the stack; longer ones in a buffer kept
+  // per thread, so that a large fill allocates once, not once a row.
   constexpr int64_t kQuick = 64;
   std::array<uint8_t, 2 * kQuick> quick;
-  std::vector<uint8_t> heap;
   uint8_t* rows = quick.data();
-  if (len + 1 > kQuick) {
-    heap.resize(static_cast<size_t>(2 * (len + 1)));
-    rows = heap.data();
-  }
+  if (len + 1 > kQuick) rows = long_row_buffer(static_cast<size_t>(2 * (len + 1)));
   const std::span<uint8_t> alphas(rows, static_cast<size_t>(len + 1));
   const std::span<uint8_t> temp(rows + len + 1, static_cast<size_t>(len + 1));
   std::fill(alphas.begin(), alphas.end(), full_alpha);

@@ -160,6 +160,11 @@ TEST(AnalyticCoverageRasterizer, MasksStayBitForBit) {
       {"snapped circle 64", "M1 8a7 7 0 1 0 14 0a7 7 0 1 0 -14 0Z", 4, false, 64, 64, 625436,
        0x6c452507527f65da},
       {"rows over 63 pixels", "M1 1 100 20 60 90Z", 1, false, 128, 100, 980488, 0xa9ac16186baed65a},
+      // Long rows reuse one buffer: what earlier rows left must not show.
+      {"long rows after long rows", "M0 10 127 40 0 70Z", 1, true, 128, 80, 971473,
+       0x862541a66bace190},
+      {"circle of long rows", "M1 50a49 49 0 1 0 98 0a49 49 0 1 0 -98 0Z", 1, false, 100, 100,
+       1921890, 0x0fab596557008267},
       {"past every side", "M-6 -3 20 4 9 22Z", 1, false, 16, 16, 52731, 0x52aabf6ae72511a6},
       {"output smaller than the shape", "M1 1H15L8 15Z", 1, false, 10, 12, 17522,
        0x1ad1a1776450d41a},
