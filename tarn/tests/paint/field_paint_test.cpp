@@ -158,7 +158,7 @@ TEST_F(FieldPaintTest, WhatEachStateDraws) {
       EXPECT_EQ(out.back().fill, (Vec4{kAccent.r, kAccent.g, kAccent.b, 1})) << c.what;
     }
     if (c.hint) {
-      const Instance& glyph = of_kind(out, kGlyph).front();
+      const Instance glyph = of_kind(out, kGlyph).front();
       EXPECT_FLOAT_EQ(glyph.fill.w, kHint.a) << c.what;
       EXPECT_FLOAT_EQ(glyph.fill.x, kHint.r * kHint.a) << c.what;
     }
