@@ -203,7 +203,7 @@ TEST(Timeline, ReadingErrors) {
 // A row keeps the raw data of "lp_change" events only, whether the type
 // comes before or after it, and leaves the two raw values no row reads out.
 TEST(Timeline, RowReadingKeepsWhatARowReads) {
-  auto full = parse_timeline(R"({"recording_id": "r", "start_time": "2026-03-14T18:05:09Z",
+  const char* text = R"({"recording_id": "r", "start_time": "2026-03-14T18:05:09Z",
     "events": [
       {"event_type": "lp_change", "raw_data": {"tier": "GOLD", "leaguePointsDelta": 18}},
       {"raw_data": {"tier": "SILVER", "leaguePointsDelta": -3}, "event_type": "lp_change"},
@@ -212,18 +212,10 @@ TEST(Timeline, RowReadingKeepsWhatARowReads) {
       {"event_type": "lp_change"}
     ],
     "raw_champion_select": {"a": 1}, "raw_rune_page": [2], "raw_summoner": {"gameName": "Me"},
-    "raw_session": {"gameData": {}}, "raw_live_client_data": {}, "raw_end_game_stats": {}})");
+    "raw_session": {"gameData": {}}, "raw_live_client_data": {}, "raw_end_game_stats": {}})";
+  auto full = parse_timeline(text);
   ASSERT_TRUE(full) << full.error();
-  auto row = parse_timeline_for_row(R"({"recording_id": "r", "start_time": "2026-03-14T18:05:09Z",
-    "events": [
-      {"event_type": "lp_change", "raw_data": {"tier": "GOLD", "leaguePointsDelta": 18}},
-      {"raw_data": {"tier": "SILVER", "leaguePointsDelta": -3}, "event_type": "lp_change"},
-      {"event_type": "kill", "raw_data": {"KillerName": "Me"}, "description": "d"},
-      {"event_type": "lp_change", "raw_data": null},
-      {"event_type": "lp_change"}
-    ],
-    "raw_champion_select": {"a": 1}, "raw_rune_page": [2], "raw_summoner": {"gameName": "Me"},
-    "raw_session": {"gameData": {}}, "raw_live_client_data": {}, "raw_end_game_stats": {}})");
+  auto row = parse_timeline_for_row(text);
   ASSERT_TRUE(row) << row.error();
   Timeline expected = *full;
   expected.events[2].raw_data = nullptr;
