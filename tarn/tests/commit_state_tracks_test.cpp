@@ -109,6 +109,28 @@ TEST(StateTracks, ARebuildTakesOverTheRunningTracksByPropertyAndKey) {
   }
 }
 
+// A memo hands the commit an unchanged subtree, whose records the commit
+// may take over whole instead of building them again.
+TEST(StateTracks, AMemoisedElementKeepsItsRunningTrackUnlessUrgencyRestartsIt) {
+  for (const std::uint8_t urgency : {0, 3}) {
+    auto rt = make_runtime(400, 300);
+    FnView view([] {
+      El snapshot =
+          box("m", 100, 100).child(box("inner", 20, 20).state_track(TrackProperty::Opacity, 0));
+      El memo = box("m", 100, 100);
+      memo.memo = base::Rc<MemoRecord>::make(MemoRecord{std::move(snapshot), 7, 7, 1});
+      return box("root", 400, 300).child(std::move(memo));
+    });
+    commit(*rt, view);
+    node_with_key(*rt, "inner").semantics->make_mut().state_tracks = {
+        running(TrackProperty::Opacity, 0, 0.4, 0.6f)};
+    commit(*rt, view, urgency);
+    const StateTrack& got = (*node_with_key(*rt, "inner").semantics)->state_tracks.at(0);
+    EXPECT_EQ(got.times[0], urgency == 3 ? 0.0 : 0.4) << int{urgency};
+    EXPECT_EQ(got.value[0], 0.6f) << int{urgency};
+  }
+}
+
 TEST(StateTracks, APropertyWhoseTrackWentAwayReturnsToRestAtOnce) {
   struct Case {
     TrackProperty property;
