@@ -22,6 +22,17 @@ std::vector<uint8_t> fill(const Path& path, bool even_odd, int w, int h) {
   return out;
 }
 
+// A mask pinned bit for bit: the sum of its values and their running hash.
+void expect_mask_pinned(const std::vector<uint8_t>& mask, uint64_t sum, uint64_t hash) {
+  uint64_t actual_sum = 0, actual_hash = 0;
+  for (uint8_t v : mask) {
+    actual_sum += v;
+    actual_hash = base::fx_add(actual_hash, v);
+  }
+  EXPECT_EQ(actual_sum, sum);
+  EXPECT_EQ(actual_hash, hash);
+}
+
 std::vector<analytic_coverage::CoverageEdge> edges_of(const Path& path) {
   std::vector<analytic_coverage::CoverageEdge> list;
   analytic_coverage::collect_edges(path, list);
@@ -180,13 +191,7 @@ TEST(AnalyticCoverageRasterizer, MasksStayBitForBit) {
   for (const Pinned& c : cases) {
     SCOPED_TRACE(c.name);
     const auto mask = fill(path_from_data(c.d, c.scale), c.even_odd, c.width, c.height);
-    uint64_t sum = 0, hash = 0;
-    for (uint8_t v : mask) {
-      sum += v;
-      hash = base::fx_add(hash, v);
-    }
-    EXPECT_EQ(sum, c.sum);
-    EXPECT_EQ(hash, c.hash);
+    expect_mask_pinned(mask, c.sum, c.hash);
   }
 }
 
@@ -274,13 +279,7 @@ TEST(AnalyticCoverageRasterizer, ScanConvertedShapesStayBitForBit) {
     const DrawShape shape = ShapePath{parse_icon_path_attr(c.d)};
     std::vector<uint8_t> mask(static_cast<size_t>(c.n) * c.n, 9);
     fill_path_area(shape, c.stroke ? &*c.stroke : nullptr, c.even_odd, c.m, 0, 0, c.n, mask);
-    uint64_t sum = 0, hash = 0;
-    for (uint8_t v : mask) {
-      sum += v;
-      hash = base::fx_add(hash, v);
-    }
-    EXPECT_EQ(sum, c.sum);
-    EXPECT_EQ(hash, c.hash);
+    expect_mask_pinned(mask, c.sum, c.hash);
   }
 }
 
