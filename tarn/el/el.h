@@ -91,6 +91,10 @@ struct El {
 
   // Visual content.
   El vertical_gradient(Color top, Color bottom) &&;
+  // Appends a shadow; outer ones draw under the box, inset ones over its
+  // background.
+  El shadow(Shadow s) &&;
+  El backdrop_blur(float width) &&;
   El shape(std::optional<Shape> s) &&;
   El text_grid(TextGrid grid) &&;
   El transitions(float first_duration, float first_bounce, float second_duration,

@@ -120,6 +120,16 @@ El El::vertical_gradient(Color top, Color bottom) && {
   return std::move(*this);
 }
 
+El El::shadow(Shadow s) && {
+  visual_mut().shadows.push_back(s);
+  return std::move(*this);
+}
+
+El El::backdrop_blur(float width) && {
+  visual_mut().backdrop_blur = std::isfinite(width) && width > 0.0f ? width : 0.0f;
+  return std::move(*this);
+}
+
 El El::shape(std::optional<Shape> s) && {
   if (!s) {
     if (visual) visual_mut().shape.reset();

@@ -177,6 +177,18 @@ struct TextSpec {
   CaseTransform case_transform = CaseTransform::None;
 };
 
+// One shadow entry: offsets, blur and spread in layout units.
+struct Shadow {
+  float offset_x = 0.0f;
+  float offset_y = 0.0f;
+  float blur = 0.0f;
+  float spread = 0.0f;
+  Color color;  // straight
+  bool inset = false;
+
+  friend bool operator==(const Shadow&, const Shadow&) = default;
+};
+
 // Fill, border and corner radii; all zero when new.
 struct Decor {
   Color border_color;
@@ -276,6 +288,11 @@ struct ElVisual {
   std::uint8_t cache_layer = 0;
   // Siblings paint in ascending z, then in tree order.
   std::int16_t z = 0;
+
+  // Outer and inset shadows, in drawing order.
+  std::vector<Shadow> shadows;
+  // Blurs what is drawn behind the box, this wide in layout units; 0: none.
+  float backdrop_blur = 0.0f;
 };
 
 }  // namespace tarn

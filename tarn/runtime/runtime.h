@@ -230,6 +230,9 @@ struct WindowState {
   float content_zoom = 1.0f;
   float host_scale = 1.0f;
   std::array<Color, 4> accents{};
+  // The theme's focus colour, which the default focus ring draws in; the
+  // host replaces it with the system's.
+  Color focus_ring_color{0.0f, 0.194618f, 1.0f, 1.0f};
   std::optional<WindowFrameRequest> window_frame;
   std::optional<WindowFrameMotion> window_frame_motion;
   bool window_frame_animate = false;

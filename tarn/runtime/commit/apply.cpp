@@ -29,7 +29,6 @@
 namespace tarn::commit {
 namespace {
 
-constexpr std::uint16_t kBorderColorChannel = 65;
 constexpr std::uint16_t kTextColorChannel = 66;
 constexpr std::uint16_t kThirdColorChannel = 68;
 constexpr double kReducedLoopPeriod = 0.15;

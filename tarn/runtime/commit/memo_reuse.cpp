@@ -71,7 +71,7 @@ bool visuals_equal(const ElVisual& a, const ElVisual& b) {
          a.hover_tracking == b.hover_tracking && a.clip_content == b.clip_content &&
          a.clip_radius == b.clip_radius && a.clip_radii == b.clip_radii &&
          a.soft_clip == b.soft_clip && a.cutout == b.cutout && a.cache_layer == b.cache_layer &&
-         a.z == b.z;
+         a.z == b.z && a.shadows == b.shadows && a.backdrop_blur == b.backdrop_blur;
 }
 
 bool decors_equal(const Decor& a, const Decor& b) {

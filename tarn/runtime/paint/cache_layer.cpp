@@ -8,6 +8,7 @@
 #include "base/fatal.h"
 #include "base/fx_hash.h"
 #include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/clip.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/runtime.h"
@@ -16,9 +17,6 @@ namespace tarn {
 
 namespace {
 
-constexpr PropId kHoverChannel = 73;
-constexpr PropId kPressChannel = 74;
-constexpr PropId kPressScaleChannel = 79;
 constexpr float kScaleSlack = 1e-4f;
 constexpr double kSettleTime = 0.1;
 constexpr float kLargestLayer = 4096.0f;

@@ -62,7 +62,7 @@ bool plain_semantics(const Semantics& s) {
 
 bool plain_visual(const ElVisual& v) {
   return !v.gradient && !v.shape && !v.hover_style && v.edge_widths.flag == 0 &&
-         v.edge_record.flag == 0;
+         v.edge_record.flag == 0 && v.backdrop_blur == 0.0f;
 }
 
 }  // namespace
@@ -81,8 +81,6 @@ namespace tarn {
 
 namespace {
 
-constexpr PropId kBorderColorChannel = 65;
-
 std::uint64_t float_word(float v) {
   return std::bit_cast<std::uint32_t>(v);
 }
@@ -96,6 +94,19 @@ std::uint64_t add_floats(std::uint64_t h, std::initializer_list<float> values) {
 std::uint64_t add_color(std::uint64_t h, const std::optional<Color>& c) {
   if (!c) return base::fx_add(h, 0);
   return add_floats(base::fx_add(h, 1), {c->r, c->g, c->b, c->a});
+}
+
+// The live colour and geometry of the node's first four shadows.
+std::uint64_t add_shadow_tracks(std::uint64_t h, const Runtime& rt, const RetainedNode& node) {
+  const std::size_t shadows =
+      node.visual ? std::min<std::size_t>((*node.visual)->shadows.size(), 4) : 0;
+  for (std::uint16_t i = 0; i < shadows; ++i) {
+    h = add_color(h, rt.scene.color(node.node_id, kShadowColorChannel + i));
+    const std::optional<Rect> r = rt.scene.frame_rect(node.node_id, kShadowChannel + i);
+    h = base::fx_add(h, r ? 1 : 0);
+    if (r) h = add_floats(h, {r->x, r->y, r->width, r->height});
+  }
+  return h;
 }
 
 std::uint64_t add_clip(std::uint64_t h, const SoftClip& c) {
@@ -410,7 +421,8 @@ std::uint64_t keep_node_row_hash(const Runtime& rt, std::uint32_t index) {
     h = base::fx_add(h, f->flags);
   }
   h = add_color(h, rt.scene.color(node.node_id, kFillColorChannel));
-  return add_color(h, rt.scene.color(node.node_id, kBorderColorChannel));
+  h = add_color(h, rt.scene.color(node.node_id, kBorderColorChannel));
+  return add_shadow_tracks(h, rt, node);
 }
 
 void decide_keep(Runtime& rt, KeepFrame& frame, std::span<const NodeTextRange> selection) {

@@ -11,9 +11,6 @@ namespace tarn {
 
 namespace {
 
-constexpr PropId kHoverChannel = 73;
-constexpr PropId kBorderColorChannel = 65;
-
 float clamp01(float v) {
   return std::clamp(v, 0.0f, 1.0f);
 }

@@ -9,10 +9,13 @@
 #include "tarn/runtime/input/hit.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/build/primitives/decorations.h"
+#include "tarn/runtime/paint/build/primitives/focus_ring.h"
+#include "tarn/runtime/paint/build/primitives/slots.h"
 #include "tarn/runtime/paint/clip.h"
 #include "tarn/runtime/paint/content/content.h"
 #include "tarn/runtime/paint/content/overflow_box.h"
 #include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/node_decoration.h"
 #include "tarn/runtime/paint/placement.h"
 #include "tarn/runtime/runtime.h"
 
@@ -20,8 +23,8 @@ namespace tarn {
 
 namespace {
 
-constexpr PropId kBorderColorChannel = 65;
 constexpr float kFaintest = 0.001f;
+constexpr std::uint32_t kMostBackdropBlurs = 4;
 
 float clamp01(float v) {
   return std::clamp(v, 0.0f, 1.0f);
@@ -98,6 +101,7 @@ class NodeVisit {
     if (raised_) reopen_ancestor_scopes();
     turn_and_bound();
     settle_clip();
+    push_node_backdrop();
     open_clip_scopes();
     open_group_scope();
     const std::size_t own_first = list_.instances.size();
@@ -358,6 +362,24 @@ class NodeVisit {
 
   [[nodiscard]] bool skipped() const { return record_.skip != 0; }
 
+  // A blur of what is drawn behind the node's box, before any scope of
+  // its own opens; a frame has at most four.
+  void push_node_backdrop() {
+    if (visual_ == nullptr || !(visual_->backdrop_blur > 0) || skipped() || !in_view_) return;
+    if (pass_.backdrop_blurs >= kMostBackdropBlurs) return;
+    const float strength = place_.inherited * place_.node_opacity;
+    if (!(place_.composed > kFaintest) || !(strength > kFaintest)) return;
+    const std::array<float, 4> r = device_radii();
+    const BackdropBox box{.rect = as_rect(place_.edges),
+                          .radii = {std::abs(r[0]), std::abs(r[1]), std::abs(r[2]), std::abs(r[3])},
+                          .continuous = std::ranges::any_of(r, [](float v) { return v < 0; })};
+    const SoftClip& clip = record_.clip.current;
+    backdrop_radius_ = push_backdrop_blur(list_, visual_->backdrop_blur, box, clip.clip,
+                                          clip_fade_of(clip), record_.clip.rounded,
+                                          rt_.scale_factor * record_.scale, clamp01(strength));
+    ++pass_.backdrop_blurs;
+  }
+
   // The clip, rounded-clip and cut-out scopes the node opens.
   void open_clip_scopes() {
     WalkClip& clip = record_.clip;
@@ -413,6 +435,7 @@ class NodeVisit {
     if (background().a > 0.0f) ++n;
     if (visual_ != nullptr && visual_->gradient) ++n;
     if (visual_ != nullptr && visual_->shape) ++n;
+    if (visual_ != nullptr && !visual_->shadows.empty()) ++n;
     if (node_.text || node_.shaped_text) ++n;
     return n;
   }
@@ -514,13 +537,23 @@ class NodeVisit {
     d.paint_scale = record_.scale;
     d.colors = {.opacity = opacity, .srgb_encode = encode_srgb()};
     d.background = background();
-    if (visual_ != nullptr) d.vertical_gradient = visual_->gradient;
     if (node_.decor) {
       const Decor& decor = **node_.decor;
       d.border.width = decor.border_width;
       d.border.color =
           rt_.scene.color(node_.node_id, kBorderColorChannel).value_or(decor.border_color);
     }
+    if (visual_ != nullptr) {
+      d.vertical_gradient = visual_->gradient;
+      if (visual_->edge_widths.flag != 0) {
+        const std::array<float, 4>& w = visual_->edge_widths.values;  // left, right, top, bottom
+        d.border.side_widths = Vec4{w[2], w[1], w[3], w[0]};
+      }
+      live_shadows(rt_.scene, node_.node_id, visual_->shadows, pass_.shadows);
+      d.shadows = pass_.shadows;
+    }
+    d.shadow_hole = backdrop_radius_;
+    d.ring = node_ring(rt_, index_, pass_.default_ring);
     paint_decorations(list_, rt_.paint_pass.cycles, d);
   }
 
@@ -651,6 +684,8 @@ class NodeVisit {
   Vec4 bounds_;
   SoftClip children_visible_;
   std::optional<RoundedClip> starts_rounded_;
+  // The corner radius of the backdrop blur the node pushed, if it did.
+  std::optional<float> backdrop_radius_;
   bool in_view_ = false;
   bool cache_candidate_ = false;
   bool flying_ = false;
@@ -676,6 +711,7 @@ void paint_walk(Runtime& rt, PaintPass& pass) {
   const auto n = static_cast<std::uint32_t>(rt.nodes.size());
   pass.follow_order = follows_paint_order(rt);
   pass.flying = flying_ids(rt);
+  pass.default_ring = default_ring_node(rt, false);
   for (std::uint32_t k = 0; k < n; ++k) {
     if (k < pass.skip_until) continue;
     pass.position = k;

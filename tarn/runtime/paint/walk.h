@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "tarn/el/records.h"
 #include "tarn/runtime/paint/build/layers.h"
 #include "tarn/runtime/paint/cache_layer.h"
 #include "tarn/runtime/paint/frame_inputs.h"
@@ -34,6 +36,11 @@ struct PaintPass {
   CacheAnalysis cache_analysis;
   // The one cache layer open, over `draw_items`.
   PendingCacheLayer cache;
+  // The node that draws the runtime's default focus ring, if any.
+  std::optional<std::uint32_t> default_ring;
+  std::uint32_t backdrop_blurs = 0;
+  // The visited node's shadows as drawn, reused from node to node.
+  std::vector<Shadow> shadows;
 };
 
 // Whether the walk follows the runtime's paint order: it does while that

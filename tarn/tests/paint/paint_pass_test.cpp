@@ -90,6 +90,29 @@ El rounded_tree() {
                             .child(box("line", 100, 10).background(kInk))));
 }
 
+// A frosted panel with a drop shadow over the root; a card with sides of
+// four widths and an inset shadow, focused with focus shown.
+El decorated_tree() {
+  return box("root", 320, 200)
+      .background(kPanel)
+      .child(box("glass", 140, 60)
+                 .background({1, 1, 1, 0.5f})
+                 .radius(10)
+                 .backdrop_blur(20)
+                 .shadow({.offset_y = 4, .blur = 12, .color = {0, 0, 0, 0.3f}}))
+      .child(box("card", 100, 40)
+                 .background(kAccent)
+                 .border_sides(1, 2, 3, 4, kInk)
+                 .shadow({.blur = 6, .spread = 2, .color = {0, 0, 0, 0.4f}, .inset = true})
+                 .focusable(true));
+}
+
+void focus_shown(Runtime& rt, std::string_view key) {
+  for (const RetainedNode& n : rt.nodes)
+    if (n.key == key) rt.focus.focused_key = n.path;
+  rt.focus.focus_visible = 1;
+}
+
 El turned_tree() {
   return box("root", 320, 200)
       .child(box("card", 100, 60).background(kAccent).child(box("chip", 40, 20).background(kInk)));
@@ -143,6 +166,12 @@ TEST(PaintPass, FixtureTreesPaintTheirCommittedLists) {
                         .child(box("face", 20, 20).background(kInk)));
        },
        [](Runtime&) {}},
+      // The panel's shadow is hollow where its blurred backdrop shows; the
+      // focused card draws the default ring around its box.
+      {"pass_decorations", 1.0f, decorated_tree,
+       [](Runtime& rt) { focus_shown(rt, "card"); }},
+      {"pass_decorations_scale_2", 2.0f, decorated_tree,
+       [](Runtime& rt) { focus_shown(rt, "card"); }},
       // A node drawn on top paints after its later siblings, inside its
       // rounded parent's clip opened again around it.
       {"pass_raised_in_clip", 1.0f,
@@ -209,6 +238,64 @@ TEST(PaintPass, LeavesPaintedBoundsInLogicalUnits) {
   EXPECT_EQ(rt->painted[index].rect.width, 120.0f);
   EXPECT_EQ(rt->painted[index].rect.height, 30.0f);
   EXPECT_EQ(rt->display_list.in_view[index], 1);
+}
+
+std::size_t count_kind(const std::vector<Instance>& list, InstanceKind kind) {
+  return static_cast<std::size_t>(std::ranges::count_if(
+      list, [&](const Instance& r) { return r.params.y == static_cast<float>(kind); }));
+}
+
+// A frame holds at most four backdrop blurs; the fifth element and later
+// ones draw without.
+TEST(PaintPass, AFrameHoldsFourBackdropBlurs) {
+  FnView view([] {
+    El root = box("root", 320, 200);
+    for (int i = 0; i < 6; ++i)
+      root = std::move(root).child(box("pane" + std::to_string(i), 40, 40).backdrop_blur(8));
+    return root;
+  });
+  auto rt = test::make_runtime(320, 200);
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  paint_build(*rt);
+  EXPECT_EQ(count_kind(rt->display_list.instances, InstanceKind::BackdropBlur), 4u);
+}
+
+// The first four shadows follow their colour and geometry tracks; a
+// focus ring shows only while focus is shown.
+TEST(PaintPass, ShadowTracksAndTheRingFollowTheFrame) {
+  FnView view([] {
+    return box("root", 320, 200)
+        .child(box("card", 100, 40)
+                   .background(kAccent)
+                   .shadow({.offset_y = 2, .blur = 4, .color = {0, 0, 0, 0.5f}})
+                   .focusable(true));
+  });
+  auto rt = test::make_runtime(320, 200);
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  const std::uint64_t card = id_of(*rt, "card");
+  paint_build(*rt);
+  const std::vector<Instance> still = rt->display_list.instances;
+  ASSERT_EQ(count_kind(still, InstanceKind::Shadow), 1u);
+
+  rt->scene.set_color(card, kShadowColorChannel, ValueKind::Color, {1, 0, 0, 1});
+  paint_build(*rt);
+  const auto shadow = std::ranges::find_if(rt->display_list.instances, [](const Instance& r) {
+    return r.params.y == static_cast<float>(InstanceKind::Shadow);
+  });
+  ASSERT_NE(shadow, rt->display_list.instances.end());
+  // The live colour replaces the entry's.
+  EXPECT_NEAR(shadow->fill.x, 1, 1e-5);
+  EXPECT_NEAR(shadow->fill.y, 0, 1e-5);
+  EXPECT_EQ(shadow->fill.w, 1);
+
+  focus_shown(*rt, "card");
+  paint_build(*rt);
+  EXPECT_EQ(rt->display_list.instances.size(), still.size() + 1) << "the default ring";
+  rt->focus.focus_visible = 0;
+  paint_build(*rt);
+  EXPECT_EQ(rt->display_list.instances.size(), still.size()) << "no ring for pointer focus";
 }
 
 TEST(PaintPass, AnEmptyTreeYieldsEmptyLists) {

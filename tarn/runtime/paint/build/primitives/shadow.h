@@ -5,20 +5,11 @@
 
 #include "tarn-core/color.h"
 #include "tarn-core/instance.h"
+#include "tarn/el/records.h"
 
 namespace tarn {
 
 struct BoxShadow;
-
-// One shadow entry: offsets, blur and spread in layout units.
-struct Shadow {
-  float offset_x = 0.0f;
-  float offset_y = 0.0f;
-  float blur = 0.0f;
-  float spread = 0.0f;
-  Color color;  // straight
-  bool inset = false;
-};
 
 // What a shadow is cast from and how it is drawn.
 struct ShadowContext {

@@ -1,0 +1,56 @@
+#include "tarn/runtime/paint/node_decoration.h"
+
+#include <algorithm>
+
+#include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/focus_queries.h"
+#include "tarn/runtime/names.h"
+#include "tarn/runtime/paint/build/primitives/focus_ring.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr std::size_t kAnimatedShadows = 4;
+
+const Behaviour* behaviour_of(const RetainedNode& node) {
+  if (!node.semantics || !(*node.semantics)->behaviour) return nullptr;
+  return &**(*node.semantics)->behaviour;
+}
+
+}  // namespace
+
+void live_shadows(const Scene& scene, std::uint64_t node_id, std::span<const Shadow> own,
+                  std::vector<Shadow>& out) {
+  out.assign(own.begin(), own.end());
+  const std::size_t animated = std::min(out.size(), kAnimatedShadows);
+  for (std::size_t i = 0; i < animated; ++i) {
+    Shadow& s = out[i];
+    const auto at = static_cast<std::uint16_t>(i);
+    if (const std::optional<Color> c = scene.color(node_id, kShadowColorChannel + at)) s.color = *c;
+    const std::optional<Rect> g = scene.frame_rect(node_id, kShadowChannel + at);
+    if (!g) continue;
+    s.offset_x = g->x;
+    s.offset_y = g->y;
+    s.blur = std::max(g->width, 0.0f);
+    s.spread = g->height;
+  }
+}
+
+std::optional<RingStyle> node_ring(const Runtime& rt, std::uint32_t index,
+                                   std::optional<std::uint32_t> default_ring) {
+  const RetainedNode& node = rt.nodes[index];
+  const NodeRing ring{.path = node.path,
+                      .behaviour = behaviour_of(node),
+                      .default_ring = default_ring == index,
+                      .shows_focus_ring = shows_focus_ring(rt, index, false),
+                      .outline = std::nullopt};
+  RingFocus focus;
+  if (rt.focus.focused_key) focus.focused_path = *rt.focus.focused_key;
+  focus.visible = rt.focus.focus_visible != 0;
+  focus.within_visible = focus.visible;
+  return choose_ring(ring, focus, theme_default_ring(rt.window.focus_ring_color));
+}
+
+}  // namespace tarn

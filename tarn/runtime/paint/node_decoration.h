@@ -1,0 +1,30 @@
+#pragma once
+
+// What the walk reads of an element for its decorations beyond its box:
+// its shadows as their tracks show them, and the ring it draws.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "tarn/el/records.h"
+#include "tarn/runtime/paint/build/primitives/ring.h"
+
+namespace tarn {
+
+class Runtime;
+class Scene;
+
+// The element's shadows into `out`: each of the first four takes its
+// colour and its geometry (offset, blur, spread) from its tracks while
+// those are live.
+void live_shadows(const Scene& scene, std::uint64_t node_id, std::span<const Shadow> own,
+                  std::vector<Shadow>& out);
+
+// The focus ring or outline the node at `index` draws; `default_ring` is
+// the node the pass gives the runtime's default ring.
+[[nodiscard]] std::optional<RingStyle> node_ring(const Runtime& rt, std::uint32_t index,
+                                                 std::optional<std::uint32_t> default_ring);
+
+}  // namespace tarn
