@@ -48,6 +48,8 @@ class ImageHandle {
 
   // Width and height in pixels; (0, 0) until decoded.
   [[nodiscard]] std::pair<uint32_t, uint32_t> pixel_size() const;
+  // Null until decoded.
+  [[nodiscard]] const SharedImage& pixels() const { return pixels_; }
 
  private:
   SharedImage pixels_;
@@ -58,6 +60,9 @@ struct ImageSlot {
   uint32_t page = 0;
   uint32_t x = 0, y = 0, width = 0, height = 0;
   bool premultiplied = false;
+  // An animated picture: when its next frame is due, on the clock of its
+  // player. None for a still.
+  std::optional<double> next_frame;
 };
 
 class ImageAtlas {

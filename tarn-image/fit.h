@@ -26,6 +26,8 @@ struct ImageFitting {
   bool natural_size = false;  // one image pixel per device pixel, cut to the rectangle
   ImageAlign align_x = ImageAlign::Center;
   ImageAlign align_y = ImageAlign::Center;
+
+  friend bool operator==(const ImageFitting&, const ImageFitting&) = default;
 };
 
 // Where an image of `width` × `height` pixels goes inside `rect` and which

@@ -101,6 +101,7 @@ struct ShapeRequest {
   TextStyle style;
   float scale = 1;
   std::optional<float> max_width;  // device pixels
+  uint32_t line_limit = 0;         // lines kept after breaking; 0: all
   uint8_t alignment = 0;
   bool no_wrap = false;
   bool allow_pretty = false;
@@ -243,6 +244,14 @@ class TextContext {
     paint_colors = paint_color_tables(default_color, spans);
   }
   float glyph_offset_x = 0, glyph_offset_y = 0;
+  // Nodes whose text draws with settings of their own, by node id: the
+  // render mode each asks for. While such a node draws (a text grid's
+  // rows), the per-node draw flag is set, and the grid keys its rows on it.
+  std::unordered_map<uint64_t, uint8_t> node_render_modes;
+  bool node_draw = false;
+  [[nodiscard]] bool id_map_lookup(uint64_t node_id) const {
+    return node_render_modes.contains(node_id);
+  }
   // Set by paint around one emission whose glyphs are drawn straight from
   // their outline records.
   bool outline_glyphs = false;

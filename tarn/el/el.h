@@ -96,6 +96,8 @@ struct El {
   El shadow(Shadow s) &&;
   El backdrop_blur(float width) &&;
   El shape(std::optional<Shape> s) &&;
+  // Draws the icon in place of the element's text, in its content colour.
+  El icon(const icon::IconSource& source) &&;
   El text_grid(TextGrid grid) &&;
   El transitions(float first_duration, float first_bounce, float second_duration,
                  float second_bounce) &&;

@@ -130,6 +130,11 @@ El El::backdrop_blur(float width) && {
   return std::move(*this);
 }
 
+El El::icon(const icon::IconSource& source) && {
+  visual_mut().icon = &source;
+  return std::move(*this);
+}
+
 El El::shape(std::optional<Shape> s) && {
   if (!s) {
     if (visual) visual_mut().shape.reset();

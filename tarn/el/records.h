@@ -9,8 +9,10 @@
 
 #include "base/rc.h"
 #include "tarn-core/color.h"
+#include "tarn-core/image.h"
 #include "tarn-core/live.h"
 #include "tarn-core/shape.h"
+#include "tarn-image/fit.h"
 #include "tarn-text/layout/direction.h"
 #include "tarn-text/paint/text_colors.h"
 #include "tarn-text/style/text_style.h"
@@ -19,6 +21,9 @@
 namespace tarn {
 
 struct El;
+namespace icon {
+struct IconSource;
+}
 
 namespace el {
 
@@ -253,6 +258,18 @@ struct CutoutCircle {
   friend bool operator==(const CutoutCircle&, const CutoutCircle&) = default;
 };
 
+// The element's scale as paint reads it, four floats that a scale track
+// hands over whole; the first two are the horizontal and vertical factors.
+struct ScaleRecord {
+  std::array<float, 4> values{1.0f, 1.0f, 0.0f, 0.0f};
+
+  friend bool operator==(const ScaleRecord&, const ScaleRecord&) = default;
+};
+
+// How a vector shape meets the node's box: drawn at the node's scale, or
+// stretched over the box from its own size.
+enum class ShapeFit : std::uint8_t { AtScale = 0, Stretch = 1 };
+
 // Drawn content beyond decoration: gradient, vector shape, text grid, icon
 // tint, per-edge borders, the element's transitions and how it clips and
 // layers what it draws.
@@ -267,7 +284,6 @@ struct ElVisual {
   std::optional<base::Rc<TransitionPair>> root_transition_pair;
   EdgeRecord edge_record;
   EdgeRecord edge_widths;  // flag 1 when the four border widths differ
-  std::array<float, 2> scale{1.0f, 1.0f};
   std::uint8_t tint_set = 0;
   // 1: the border widths are snapped to whole device pixels.
   std::uint8_t border_snap = 0;
@@ -293,6 +309,22 @@ struct ElVisual {
   std::vector<Shadow> shadows;
   // Blurs what is drawn behind the box, this wide in layout units; 0: none.
   float backdrop_blur = 0.0f;
+
+  // The icon drawn in place of the text (identified by its record's
+  // address), its rotation in radians when no motion turns it, whether its
+  // raster is mirrored, and whether a coloured icon is drawn all in the
+  // content colour.
+  const icon::IconSource* icon = nullptr;
+  float icon_rotation = 0.0f;
+  std::uint8_t icon_mirror = 0;
+  std::uint8_t icon_single_color = 0;
+
+  // Pictures and shapes of content paint, and the scale a track carries.
+  std::optional<ImageHandle> image;
+  ImageFitting image_fitting;
+  Point shape_size;  // the shape's own size, for ShapeFit::Stretch
+  ShapeFit shape_fit = ShapeFit::AtScale;
+  ScaleRecord scale;
 };
 
 }  // namespace tarn

@@ -24,7 +24,7 @@ std::optional<ImageSlot> SceneImages::place_image_in_atlas(const SharedImage& im
     shelf_x_ = shelf_height_ = 0;
   }
   if (shelf_y_ + image->height > kPageSize) return std::nullopt;
-  ImageSlot slot{0, shelf_x_, shelf_y_, image->width, image->height, true};
+  ImageSlot slot{0, shelf_x_, shelf_y_, image->width, image->height, true, std::nullopt};
   for (std::uint32_t y = 0; y < image->height; ++y) {
     for (std::uint32_t x = 0; x < image->width; ++x) {
       const std::uint8_t* from = &image->pixels[(std::size_t{y} * image->width + x) * 4];

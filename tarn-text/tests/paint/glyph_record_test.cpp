@@ -24,7 +24,7 @@ class FakeImageAtlas : public ImageAtlas {
   };
   std::vector<Ask> asked;
   SharedImage placeable;
-  ImageSlot slot{2, 40, 60, 24, 18, true};
+  ImageSlot slot{2, 40, 60, 24, 18, true, std::nullopt};
 };
 
 const Vec4 kClip{5, 6, 300, 200};

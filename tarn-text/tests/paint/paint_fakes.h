@@ -35,15 +35,18 @@ class NoImages : public ImageAtlas {
 };
 
 // Places every picture at (64, 128) of page 1 at the size asked for,
-// premultiplied, and keeps the sizes asked for.
+// premultiplied, and keeps the sizes asked for; with `next_frame` set,
+// every picture is animated and due then.
 class PlacingImages : public ImageAtlas {
  public:
   std::optional<ImageSlot> place_image_in_atlas(const SharedImage&, float width,
                                                 float height) override {
     requests.emplace_back(width, height);
-    return ImageSlot{1, 64, 128, static_cast<uint32_t>(width), static_cast<uint32_t>(height), true};
+    return ImageSlot{
+        1, 64, 128, static_cast<uint32_t>(width), static_cast<uint32_t>(height), true, next_frame};
   }
   std::vector<std::pair<float, float>> requests;
+  std::optional<double> next_frame;
 };
 
 }  // namespace tarn::fakes

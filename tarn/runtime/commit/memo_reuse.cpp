@@ -59,6 +59,11 @@ bool hover_styles_equal(const HoverStyle& a, const HoverStyle& b) {
          same_or_equal(a.group, b.group, std::equal_to<std::string>{});
 }
 
+bool images_equal(const std::optional<ImageHandle>& a, const std::optional<ImageHandle>& b) {
+  if (!a || !b) return a.has_value() == b.has_value();
+  return a->pixels() == b->pixels();
+}
+
 bool visuals_equal(const ElVisual& a, const ElVisual& b) {
   return a.tint == b.tint && a.gradient == b.gradient && a.color_pair == b.color_pair &&
          same_or_equal(a.shape, b.shape, std::equal_to<Shape>{}) && same_record(a.grid, b.grid) &&
@@ -71,7 +76,11 @@ bool visuals_equal(const ElVisual& a, const ElVisual& b) {
          a.hover_tracking == b.hover_tracking && a.clip_content == b.clip_content &&
          a.clip_radius == b.clip_radius && a.clip_radii == b.clip_radii &&
          a.soft_clip == b.soft_clip && a.cutout == b.cutout && a.cache_layer == b.cache_layer &&
-         a.z == b.z && a.shadows == b.shadows && a.backdrop_blur == b.backdrop_blur;
+         a.z == b.z && a.shadows == b.shadows && a.backdrop_blur == b.backdrop_blur &&
+         images_equal(a.image, b.image) && a.image_fitting == b.image_fitting &&
+         a.shape_size == b.shape_size && a.shape_fit == b.shape_fit && a.icon == b.icon &&
+         a.icon_rotation == b.icon_rotation && a.icon_mirror == b.icon_mirror &&
+         a.icon_single_color == b.icon_single_color;
 }
 
 bool decors_equal(const Decor& a, const Decor& b) {

@@ -42,6 +42,14 @@ bool same_parent(std::span<const RetainedNode> nodes, const RetainedNode& now,
   return nodes[*now.parent].node_id == old_nodes[*before.parent].node_id;
 }
 
+// A scale track hands its four floats over whole: the node's visual record
+// is made private (or made) and written even when the values agree.
+void sync_scale(const El& fresh, RetainedNode& node) {
+  const ScaleRecord source = fresh.visual ? (*fresh.visual)->scale : ScaleRecord{};
+  if (!node.visual) node.visual = base::Rc<ElVisual>::make();
+  node.visual->make_mut().scale = source;
+}
+
 void sync_content_color(const El& fresh, RetainedNode& node) {
   std::optional<Color> source;
   if (fresh.text) {
@@ -91,6 +99,7 @@ void sync_pair_color(const El& fresh, RetainedNode& node, std::size_t which) {
 }  // namespace
 
 void sync_tracked_values(std::uint64_t properties, const El& fresh, RetainedNode& node) {
+  if ((properties & kTrackScale) != 0) sync_scale(fresh, node);
   if ((properties & kTrackDecorColor) != 0) sync_decor_color(fresh, node);
   if ((properties & kTrackContentColor) != 0) sync_content_color(fresh, node);
   if ((properties & kTrackGradientEnd) != 0) sync_gradient_end(fresh, node);

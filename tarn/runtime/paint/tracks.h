@@ -54,6 +54,7 @@ struct PaintTrackRecord {
                                     std::optional<std::size_t> old_index, Rect frame);
 
 // Bits of the property set of a carried-over track.
+inline constexpr std::uint64_t kTrackScale = 1ull << 0;
 inline constexpr std::uint64_t kTrackContentColor = 1ull << 8;
 inline constexpr std::uint64_t kTrackDecorColor = 1ull << 16;
 inline constexpr std::uint64_t kTrackGradientEnd = 1ull << 24;
@@ -61,11 +62,12 @@ inline constexpr std::uint64_t kTrackPairFirst = 1ull << 32;
 inline constexpr std::uint64_t kTrackPairSecond = 1ull << 40;
 
 // Gives the retained node the fresh element's values of the properties in
-// `properties`: the content colour (text colour, else icon tint), the
-// decoration's first colour, the vertical gradient's end and either colour
-// of the visual record's colour pair. A property whose value is already
-// equal writes nothing, so a shared side record stays shared; otherwise the
-// record is made private first.
+// `properties`: the four scale floats, the content colour (text colour,
+// else icon tint), the decoration's first colour, the vertical gradient's
+// end and either colour of the visual record's colour pair. The scale is
+// always written; any other property whose value is already equal writes
+// nothing, so a shared side record stays shared; otherwise the record is
+// made private first.
 void sync_tracked_values(std::uint64_t properties, const El& fresh, RetainedNode& node);
 
 // The values the list keeps for the rows keyed `keys`, in order; an

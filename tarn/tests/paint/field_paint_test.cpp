@@ -9,6 +9,7 @@
 
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-text/context.h"
+#include "tarn/runtime/field_scroll.h"
 #include "tarn/runtime/paint/content/content.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/paint/instance_dump.h"
@@ -197,6 +198,79 @@ TEST_F(FieldPaintTest, SelectedGlyphsTakeTheFieldsSelectedTextColour) {
     EXPECT_EQ(glyphs[i].fill.z == 0, i < 3) << "glyph " << i;
   }
   EXPECT_EQ(of_kind(paint(), kBox).front().fill, (Vec4{0.2f, 0.2f, 0.8f, 1})) << "highlight";
+}
+
+// A single-line field wider than its text's box moves its text left to
+// keep the caret in view and culls the glyphs outside it; unfocused, it
+// shows the start of its text and forgets the shift.
+TEST_F(FieldPaintTest, SingleLineFieldScrollsToItsCaret) {
+  const std::string text = "The quick brown fox jumps over the lazy dog again";
+  set_field(buffer(text, 0, 0), EditLineMode::Single);
+  const std::vector<Instance> at_start = of_kind(paint(), kGlyph);
+  ASSERT_FALSE(at_start.empty());
+  EXPECT_FLOAT_EQ(at_start.front().rect.x, of_kind(paint(), kGlyph).front().rect.x);
+
+  const auto end = static_cast<std::uint32_t>(text.size());
+  set_field(buffer(text, end, end), EditLineMode::Single);
+  const std::vector<Instance> at_end = of_kind(paint(), kGlyph);
+  ASSERT_FALSE(at_end.empty());
+  EXPECT_TRUE(rt_->content_paint.field_scroll.holds("#0/field"));
+  for (const Instance& g : at_end) {
+    EXPECT_LE(g.rect.x, 216.0f) << "culled at the field's right limit";
+    EXPECT_GE(g.rect.x + g.rect.z, 24.0f) << "culled at the field's left edge";
+  }
+  EXPECT_GT(at_end.back().rect.x + at_end.back().rect.z, 190.0f) << "the text's end is in view";
+
+  EditBuffer left = buffer(text, end, end);
+  left.focused = false;
+  set_field(left, EditLineMode::Single);
+  EXPECT_FLOAT_EQ(of_kind(paint(), kGlyph).front().rect.x, at_start.front().rect.x);
+  EXPECT_FALSE(rt_->content_paint.field_scroll.holds("#0/field"));
+}
+
+TEST(SingleLineScroll, KeepsTheCaretInView) {
+  testing::use_private_font_folder();
+  auto text = TextContext::create({}, "Inter", "Inter");
+  auto shaped = [&](const std::string& s) {
+    ShapeRequest request;
+    request.text = s;
+    request.style.font_size = 20;
+    request.no_wrap = true;
+    return text->shape(request);
+  };
+  const std::string wide = "abcdefghijklmnopqrstuvwxyz";
+  const TextLayout layout = shaped(wide);
+  ASSERT_GT(layout->width, 150.0f);
+  const auto end = static_cast<std::uint32_t>(wide.size());
+  const float w = 2;  // 1.5 rounded
+  EXPECT_EQ(single_line_scroll(0, buffer(wide, 0, 0), wide, *layout, 1, 100), 0.0f);
+  EXPECT_FLOAT_EQ(single_line_scroll(0, buffer(wide, end, end), wide, *layout, 1, 100),
+                  layout->width - 100 + w)
+      << "the caret past the right edge";
+  EXPECT_EQ(single_line_scroll(50, buffer(wide, 0, 0), wide, *layout, 1, 100), 0.0f)
+      << "back to the start";
+  const TextLayout narrow = shaped("ab");
+  EXPECT_EQ(single_line_scroll(0, buffer("ab", 2, 2), "ab", *narrow, 1, 100), 0.0f);
+
+  const std::string hebrew =
+      "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd "
+      "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd";
+  const TextLayout rtl = shaped(hebrew);
+  ASSERT_TRUE(rtl->rtl);
+  const auto hend = static_cast<std::uint32_t>(hebrew.size());
+  if (rtl->width > 60) {
+    EXPECT_LT(single_line_scroll(0, buffer(hebrew, hend, hend), hebrew, *rtl, 1, 50), 0.0f)
+        << "right-to-left text shifts the other way";
+  }
+
+  FieldScrollMemory memory;
+  const float shift = memory.update("a", buffer(wide, end, end), wide, *layout, 2, 100);
+  EXPECT_GT(shift, 0.0f);
+  EXPECT_TRUE(memory.holds("a"));
+  EditBuffer unfocused = buffer(wide, end, end);
+  unfocused.focused = false;
+  EXPECT_EQ(memory.update("a", unfocused, wide, *layout, 2, 100), 0.0f);
+  EXPECT_FALSE(memory.holds("a"));
 }
 
 }  // namespace

@@ -163,10 +163,15 @@ TEST_F(TextGridPaintTest, RowsReplayUntilTheirKeyChanges) {
       {"moved a pixel", [](ContentPaintCx& c) { c.box_min[0] += 1; }, false},
       {"sRGB frame", [&](ContentPaintCx&) { rt_->srgb_colors = SrgbColors::On; }, false},
       {"a recycled atlas page", [&](ContentPaintCx&) { ++rt_->text->atlas.generation; }, false},
+      {"the node draws with settings of its own",
+       [&](ContentPaintCx&) { rt_->text->node_render_modes[9] = 2; }, false},
+      {"settings of another node", [&](ContentPaintCx&) { rt_->text->node_render_modes[8] = 2; },
+       true},
   };
   constexpr float kMarker = 12345.0f;
   for (const Case& c : cases) {
     rt_->srgb_colors = SrgbColors::Off;
+    rt_->text->node_render_modes.clear();
     paint(cx());  // the rows as first drawn are current
     for (const base::Rc<GridRow>& r : grid().rows)
       r->caches.caches->instances.front().uv.x = kMarker;
@@ -178,6 +183,7 @@ TEST_F(TextGridPaintTest, RowsReplayUntilTheirKeyChanges) {
                                     [&](const Instance& r) { return r.uv.x == kMarker; });
     EXPECT_EQ(marked, c.replayed) << c.what;
     EXPECT_EQ(draw_items_, items) << c.what;
+    EXPECT_FALSE(rt_->text->node_draw) << "the per-node draw flag ends with the grid";
     if (c.replayed) {
       EXPECT_GT(rt_->text->atlas.page(0).frame_area, area) << c.what;
     }

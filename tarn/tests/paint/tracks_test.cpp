@@ -163,6 +163,36 @@ TEST(SyncTrackedValues, ColourPairHalves) {
   EXPECT_EQ((*(*node.visual)->color_pair)[0], kBlue) << "a fresh element without a pair";
 }
 
+// The scale track hands over all four floats, copying a shared visual
+// record even when they agree, and gives a node without one a record.
+TEST(SyncTrackedValues, ScaleIsWrittenWhole) {
+  El fresh;
+  fresh.visual_mut().scale = ScaleRecord{{0.5f, 2.0f, 3.0f, 4.0f}};
+  RetainedNode node;
+  node.visual = fresh.visual;
+  const auto shared = *node.visual;
+  sync_tracked_values(kTrackScale, fresh, node);
+  EXPECT_EQ((*node.visual)->scale, fresh.visual.value()->scale);
+  EXPECT_FALSE(base::Rc<ElVisual>::ptr_eq(*node.visual, shared)) << "written without comparing";
+
+  ElVisual other;
+  other.tint = kRed;
+  RetainedNode tinted;
+  tinted.visual = base::Rc<ElVisual>::make(other);
+  sync_tracked_values(kTrackScale, fresh, tinted);
+  EXPECT_EQ((*tinted.visual)->scale.values, (std::array<float, 4>{0.5f, 2.0f, 3.0f, 4.0f}));
+  EXPECT_EQ((*tinted.visual)->tint, kRed) << "only the scale is written";
+
+  RetainedNode bare;
+  sync_tracked_values(kTrackScale, fresh, bare);
+  ASSERT_TRUE(bare.visual);
+  EXPECT_EQ((*bare.visual)->scale.values[1], 2.0f);
+  sync_tracked_values(kTrackScale, El{}, bare);
+  EXPECT_EQ((*bare.visual)->scale, ScaleRecord{}) << "an element without a visual record";
+  sync_tracked_values(0, fresh, bare);
+  EXPECT_EQ((*bare.visual)->scale, ScaleRecord{}) << "an empty set changes nothing";
+}
+
 TEST(RowValuesByKey, KnownKeysHeldSlotsElseTheDefault) {
   ListEntry entry;
   entry.list.row_keys = {"a", "b", "c", "d"};

@@ -15,6 +15,7 @@
 #include "tarn/runtime/paint/content/content_color.h"
 #include "tarn/runtime/paint/content/field_paint.h"
 #include "tarn/runtime/paint/content/glyph_runs.h"
+#include "tarn/runtime/paint/content/image.h"
 #include "tarn/runtime/paint/content/links.h"
 #include "tarn/runtime/paint/content/placement.h"
 #include "tarn/runtime/paint/content/selection.h"
@@ -37,6 +38,7 @@ struct TextBlock {
   const TextSpec& spec;
   const EditField* field = nullptr;  // the node is an edit field
   TextPlacement place;
+  float left = 0.0f;         // the text's origin before a field's scroll
   float right_limit = 0.0f;  // the node's right edge inside its padding
   float raster_scale = 1.0f;
   float band_margin = 0.0f;  // in the text's units
@@ -46,6 +48,7 @@ struct TextBlock {
   std::vector<LinkPaint> links;
   const NodeTextRange* selection = nullptr;  // source bytes
   SelectionColors selection_colors;
+  std::optional<Vec4> glyph_clip;  // a scrolled field culls its glyphs to its inside
 };
 
 // One paragraph to draw, or the single layout (`view` null).
@@ -116,6 +119,7 @@ TextBlock prepare_text_block(const Runtime& rt, std::uint32_t node, const Conten
       .spec = spec,
       .field = field,
       .place = place,
+      .left = place.x,
       .right_limit = cx.box_max[0] - right_padding,
       .raster_scale = raster_scale,
       .band_margin = 2.0f / raster_scale + 2.0f * text_line_height(spec) * rt.scale_factor,
@@ -127,6 +131,7 @@ TextBlock prepare_text_block(const Runtime& rt, std::uint32_t node, const Conten
       .selection =
           spec.selectable != 0 && field == nullptr ? first_range_of(selection, node) : nullptr,
       .selection_colors = selection_colors(spec, rt.window.activity == 1),
+      .glyph_clip = std::nullopt,
   };
 }
 
@@ -203,6 +208,8 @@ NodeGlyphs node_glyphs(Runtime& rt, const RetainedNode& n, const ContentPaintCx&
       .band_margin = t.band_margin,
       .direct = t.spec.secure != 0 || (t.field != nullptr && t.field->display_buffer.secure),
       .flight_destination = is_flight_destination(rt, n),
+      .cull = true,
+      .cull_clip = t.glyph_clip,
       .draw_items = draw_items,
   };
 }
@@ -336,10 +343,15 @@ void record_painted_band(Runtime& rt, std::uint64_t node_id, const MeasuredText&
   rt.content_paint.visible_bands[node_id] = {band.top, band.bottom};
 }
 
+// A field's text moves left to keep its caret in view; the overlays are
+// then drawn over the moved text.
 std::optional<FieldPaint> prepare_field(Runtime& rt, const RetainedNode& n,
-                                        const ContentPaintCx& cx, const TextBlock& t) {
+                                        const ContentPaintCx& cx, TextBlock& t) {
   if (t.field == nullptr) return std::nullopt;
   const EditBuffer& buffer = t.field->display_buffer;
+  const FieldScroll scroll = field_scroll(rt, n, buffer, cx, t.left, t.right_limit, t.place.scale);
+  t.place.x -= scroll.offset;
+  t.glyph_clip = scroll.glyph_clip;
   const bool hidden = flight_hides_field(rt, n);
   return FieldPaint{
       .rt = rt,
@@ -348,6 +360,7 @@ std::optional<FieldPaint> prepare_field(Runtime& rt, const RetainedNode& n,
       .cx = cx,
       .text = text_ref(*n.measured_text),
       .place = t.place,
+      .left = t.left,
       .right_limit = t.right_limit,
       .raster_scale = t.raster_scale,
       .shift = t.shift,
@@ -362,7 +375,7 @@ void paint_text_block(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
                       std::span<const NodeTextRange> marks, std::uint64_t& draw_items) {
   RetainedNode& n = rt.nodes[node];
   if (!n.text || !n.measured_text || !rt.text) return;
-  const TextBlock t = prepare_text_block(rt, node, cx, selection);
+  TextBlock t = prepare_text_block(rt, node, cx, selection);
   const TextBand band = text_band(cx, t);
   lay_out_visible_paragraphs(rt, n, band);
   record_painted_band(rt, n.node_id, *n.measured_text, band);
@@ -387,6 +400,7 @@ void paint_grid(Runtime& rt, const RetainedNode& n, const ContentPaintCx& cx,
   paint_text_grid(**(*n.visual)->grid, {.text = *rt.text,
                                         .images = rt.images,
                                         .list = rt.display_list,
+                                        .node_id = n.node_id,
                                         .rtl = n.rtl,
                                         .device_scale = rt.scale_factor,
                                         .origin = cx.box_min,
@@ -408,6 +422,7 @@ void paint_content(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
   if (cx.raster_mode == RasterMode::Quantized) rt.content_paint.raster_flag = true;
   paint_grid(rt, rt.nodes[node], cx, draw_items);
   paint_vector_shape(rt, rt.nodes[node], cx);
+  paint_node_image(rt, rt.nodes[node], cx);
   paint_text_block(rt, node, cx, selection, marks, draw_items);
 }
 

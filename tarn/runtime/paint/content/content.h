@@ -10,10 +10,11 @@ namespace tarn {
 class Runtime;
 
 // Appends the content records of one node to the runtime's display list,
-// after its decoration: its text grid and vector shape, then its text with what belongs to byte
-// ranges of it (links, selection, marks) and, in an edit field, the hint, selection, composition
-// and caret. `draw_items` counts every text draw item turned into a record. An index past the node
-// list stops the program.
+// after its decoration: its text grid, vector shape and picture, then its
+// text with what belongs to byte ranges of it (links, selection, marks)
+// and, in an edit field, the hint, selection, composition and caret.
+// `draw_items` counts every text draw item turned into a record. An index
+// past the node list stops the program.
 void paint_content(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
                    std::span<const NodeTextRange> selection, std::span<const NodeTextRange> marks,
                    std::uint64_t& draw_items);

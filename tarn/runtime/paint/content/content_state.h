@@ -1,16 +1,27 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/fx_hash.h"
 #include "tarn-text/atlas/glyph_quad.h"
+#include "tarn/runtime/field_scroll.h"
 #include "tarn/runtime/paint/content/glyph_runs.h"
 #include "tarn/runtime/paint/content/text_filling.h"
 
 namespace tarn {
+
+// When an animated picture on screen shows its next frame: on the
+// runtime's frame clock, and on the picture's own clock.
+struct ImageWake {
+  double due = 0.0;
+  double next_frame = 0.0;
+
+  friend bool operator==(const ImageWake&, const ImageWake&) = default;
+};
 
 // What content paint keeps on the runtime across nodes and frames.
 struct ContentPaintState {
@@ -25,6 +36,12 @@ struct ContentPaintState {
   // Paragraph layout for the visible band ran out of time.
   bool layout_pending = false;
   std::vector<GlyphQuad> quads;  // scratch of one emission
+  // The sideways shifts of single-line fields.
+  FieldScrollMemory field_scroll;
+  // An animated picture was drawn this frame, and the earliest next frame
+  // of those drawn.
+  bool animated_image_on_screen = false;
+  std::optional<ImageWake> image_wake;
 };
 
 }  // namespace tarn

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <variant>
 #include <vector>
 
 #include "tarn-edit/edit_buffer.h"
@@ -62,8 +63,7 @@ TextLayout shape_placeholder(const FieldPaint& f) {
   if (single_line(f.buffer())) {
     request.no_wrap = true;
   } else {
-    request.max_width =
-        std::max(f.right_limit - f.place.x, 1.0f) / std::max(f.place.scale, 0.0001f);
+    request.max_width = std::max(f.right_limit - f.left, 1.0f) / std::max(f.place.scale, 0.0001f);
   }
   return f.rt.text->shape(request);
 }
@@ -104,6 +104,24 @@ bool flight_hides_field(const Runtime& rt, const RetainedNode& node) {
   });
 }
 
+FieldScroll field_scroll(Runtime& rt, const RetainedNode& node, const EditBuffer& buffer,
+                         const ContentPaintCx& cx, float left, float right_limit,
+                         float node_scale) {
+  if (!single_line(buffer) || !node.measured_text || !node.text) return {};
+  const auto* layout = std::get_if<TextLayout>(&*node.measured_text);
+  if (layout == nullptr) return {};
+  const float visible = (right_limit - left) / std::max(node_scale, 0.0001f);
+  FieldScroll out;
+  out.offset = rt.content_paint.field_scroll.update(node.path, buffer, (*node.text)->text, **layout,
+                                                    rt.scale_factor, visible) *
+               node_scale;
+  if ((*layout)->width > visible) {
+    out.glyph_clip =
+        Vec4{std::max(cx.clip.x, left), cx.clip.y, std::min(cx.clip.z, right_limit), cx.clip.w};
+  }
+  return out;
+}
+
 void paint_placeholder(const FieldPaint& f, std::uint64_t& draw_items) {
   if (!f.shows.placeholder || !f.rt.text) return;
   const TextLayout hint = shape_placeholder(f);
@@ -137,6 +155,8 @@ void paint_placeholder(const FieldPaint& f, std::uint64_t& draw_items) {
       .band_margin = 0.0f,
       .direct = true,
       .flight_destination = false,
+      .cull = false,
+      .cull_clip = std::nullopt,
       .draw_items = draw_items,
   };
   paint_paragraph_glyphs(glyphs, {.layout = hint, .view = nullptr, .top = 0.0f, .runs = {}});

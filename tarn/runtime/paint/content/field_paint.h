@@ -33,7 +33,8 @@ struct FieldPaint {
   const EditField& field;
   const ContentPaintCx& cx;
   TextRef text;              // the field's laid-out text
-  TextPlacement place;       // the text's origin
+  TextPlacement place;       // the text's origin, after the field's scroll
+  float left = 0.0f;         // where the field's text starts before its scroll
   float right_limit = 0.0f;  // the node's right edge inside its padding
   float raster_scale = 1.0f;
   std::array<float, 2> shift{};  // the sub-pixel shift of a moving node
@@ -43,6 +44,17 @@ struct FieldPaint {
 
   [[nodiscard]] const EditBuffer& buffer() const;
 };
+
+// How far a single-line field's text moves left to keep its caret in view
+// (device pixels), and the clip its glyphs are culled by once its text is
+// wider than the field.
+struct FieldScroll {
+  float offset = 0.0f;
+  std::optional<Vec4> glyph_clip;
+};
+[[nodiscard]] FieldScroll field_scroll(Runtime& rt, const RetainedNode& node,
+                                       const EditBuffer& buffer, const ContentPaintCx& cx,
+                                       float left, float right_limit, float node_scale);
 
 // The hint an empty field shows, shaped and drawn afresh each frame in the
 // field's placeholder colour.

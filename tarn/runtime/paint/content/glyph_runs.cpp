@@ -77,6 +77,7 @@ std::uint64_t run_content_hash(const NodeGlyphs& n, const ParagraphGlyphs& p, co
   h = base::fx_add(h, n.text.effective_render_mode());
   h = base::fx_add(h, n.text.atlas.generation);
   h = add_color(h, n.clip);
+  if (n.cull_clip) h = add_color(h, *n.cull_clip);
   for (std::size_t i = 0; i < 4; ++i)
     h = base::fx_add(base::fx_add(h, bits(n.fade.widths[i])), bits(n.fade.starts[i]));
   for (const TextSpan& r : p.runs) {
@@ -133,9 +134,10 @@ bool convert_quads(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e,
                    std::vector<GlyphPageUse>& pages) {
   bool recordable = e.cacheable;
   if (n.flight_destination) return false;
+  const Vec4& cull_clip = n.cull_clip ? *n.cull_clip : n.clip;
   for (const GlyphQuad& quad : n.quads) {
     const GlyphQuad drawn = placed(quad, e.mapping);
-    if (quad_outside_clip(drawn, n.clip)) continue;
+    if (n.cull && quad_outside_clip(drawn, cull_clip)) continue;
     const std::uint64_t offset = source_offset_of(p, quad.text_offset);
     Vec4 fill = srgb_encode_color(glyph_item_color(n.colors, p.runs, quad.color_index, offset),
                                   n.colors.opacity, n.colors.encode);

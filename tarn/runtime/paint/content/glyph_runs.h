@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -90,6 +91,10 @@ struct NodeGlyphs {
   float band_margin = 0.0f;         // in the text's units
   bool direct = false;              // emitted afresh every frame (volatile or secure)
   bool flight_destination = false;  // a text flight draws the node's text
+  // Glyphs outside the clip are dropped, or outside `cull_clip` when it is
+  // narrower: a scrolled field's visible text.
+  bool cull = true;
+  std::optional<Vec4> cull_clip;
   std::uint64_t& draw_items;
 };
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarn/runtime/paint/content/content_cx.h"
+#include "tarn/runtime/runtime.h"
+
 namespace tarn {
 namespace {
 
@@ -19,14 +22,14 @@ float image_snap_strength(bool frame_scaled, float node_scale) {
   return std::clamp(1 - 32 * std::abs(node_scale - 1), 0.0f, 1.0f);
 }
 
-bool push_image(DisplayList& list, ImageAtlas& atlas, const ImageDraw& draw) {
+std::optional<ImageSlot> push_image(DisplayList& list, ImageAtlas& atlas, const ImageDraw& draw) {
   const FittedImage fitted = fit_image(draw.fitting, draw.box, draw.width, draw.height, draw.snap);
   const Vec4& w = fitted.window;
   const float shown_u = w.z - w.x;
   const float shown_v = w.w - w.y;
   const std::optional<ImageSlot> slot =
       atlas.place_image_in_atlas(draw.image, fitted.rect.z / shown_u, fitted.rect.w / shown_v);
-  if (!slot) return false;
+  if (!slot) return std::nullopt;
   const auto sw = static_cast<float>(slot->width);
   const auto sh = static_cast<float>(slot->height);
   Instance r;
@@ -40,7 +43,40 @@ bool push_image(DisplayList& list, ImageAtlas& atlas, const ImageDraw& draw) {
   r.clip = draw.clip;
   r.fade = draw.fade;
   list.instances.push_back(r);
-  return true;
+  return slot;
+}
+
+ImageWake earlier_image_wake(const std::optional<ImageWake>& stored, double next_frame,
+                             double clock, float rate) {
+  const ImageWake wake{std::max(next_frame - clock, 0.0) / rate + clock, next_frame};
+  if (stored && stored->due <= wake.due) return *stored;
+  return wake;
+}
+
+void paint_node_image(Runtime& rt, const RetainedNode& node, const ContentPaintCx& cx) {
+  if (!node.visual || !(*node.visual)->image || rt.images == nullptr) return;
+  const ElVisual& visual = **node.visual;
+  if (!visual.image->pixels()) return;  // not decoded yet
+  const auto [width, height] = visual.image->pixel_size();
+  const float box_w = std::max(cx.box_max[0] - cx.box_min[0], 0.0f);
+  const float box_h = std::max(cx.box_max[1] - cx.box_min[1], 0.0f);
+  const std::optional<ImageSlot> slot =
+      push_image(rt.display_list, *rt.images,
+                 {.image = visual.image->pixels(),
+                  .width = width,
+                  .height = height,
+                  .fitting = visual.image_fitting,
+                  .box = {cx.box_min[0], cx.box_min[1], box_w, box_h},
+                  .radii = {cx.radii[0], cx.radii[1], cx.radii[2], cx.radii[3]},
+                  .opacity = cx.opacity,
+                  .snap = image_snap_strength(cx.frame_scaled, cx.scale),
+                  .clip = cx.clip,
+                  .fade = pack_clip_fade(cx.clip_fade, cx.clip)});
+  if (!slot || !slot->next_frame || rt.animating == 0 || !(rt.time_scale > 0.0f)) return;
+  ContentPaintState& state = rt.content_paint;
+  state.animated_image_on_screen = true;
+  state.image_wake =
+      earlier_image_wake(state.image_wake, *slot->next_frame, rt.clock, rt.time_scale);
 }
 
 }  // namespace tarn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "tarn-core/image.h"
 #include "tarn-core/instance.h"
@@ -8,6 +9,11 @@
 #include "tarn/runtime/paint/display_list.h"
 
 namespace tarn {
+
+class Runtime;
+struct ContentPaintCx;
+struct ImageWake;
+struct RetainedNode;
 
 // One image of a node's content: the picture with its decoded size, how
 // it fits the box, and the node's corners, opacity and clip.
@@ -28,8 +34,18 @@ struct ImageDraw {
 // scaled, fully at the node's own size, fading out within 1/32 of it.
 [[nodiscard]] float image_snap_strength(bool frame_scaled, float node_scale);
 
-// Appends the image's record from the image atlas; false while the atlas
-// cannot place it yet.
-bool push_image(DisplayList& list, ImageAtlas& atlas, const ImageDraw& draw);
+// Appends the image's record from the image atlas and gives the atlas
+// place it was drawn from; none while the atlas cannot place it yet.
+std::optional<ImageSlot> push_image(DisplayList& list, ImageAtlas& atlas, const ImageDraw& draw);
+
+// The earliest wake after an animated picture whose next frame is due at
+// `next_frame` (on its player's clock, which runs at `rate` against the
+// frame clock `clock`); `stored` is kept when it is earlier.
+[[nodiscard]] ImageWake earlier_image_wake(const std::optional<ImageWake>& stored,
+                                           double next_frame, double clock, float rate);
+
+// The picture of a node's visual record, fitted to its box; an animated
+// one on screen notes when the frame loop must wake for its next frame.
+void paint_node_image(Runtime& rt, const RetainedNode& node, const ContentPaintCx& cx);
 
 }  // namespace tarn

@@ -82,6 +82,8 @@ std::uint64_t add_block(std::uint64_t h, const std::array<float, 4>& block) {
 std::uint64_t row_key(const TextGridPaint& p, const RowBox& row) {
   std::uint64_t h = 0;
   h = base::fx_add(h, p.text.effective_render_mode());
+  h = base::fx_add(h, p.text.node_draw ? 1 : 0);
+  if (p.text.node_draw) h = base::fx_add(h, p.text.node_render_modes.at(p.node_id));
   h = base::fx_add(h, p.text.atlas.generation);
   h = add_block(h, {row.left, row.top, row.right, row.bottom()});
   h = add_block(h, {p.clip.x, p.clip.y, p.clip.z, p.clip.w});
@@ -300,6 +302,7 @@ void replay_row(const GridRowCaches& caches, const TextGridPaint& p) {
 
 void paint_text_grid(const TextGrid& grid, const TextGridPaint& p) {
   const GridGeometry g(grid, p);
+  p.text.node_draw = p.text.id_map_lookup(p.node_id);
   for (std::size_t k = 0; k < grid.rows.size(); ++k) {
     const RowBox box{g.left(), g.row_y(static_cast<float>(k)), g.right(),
                      g.row_y(static_cast<float>(k + 1))};
@@ -314,6 +317,7 @@ void paint_text_grid(const TextGrid& grid, const TextGridPaint& p) {
     }
     draw_row(row, caches, p, g, box, key);
   }
+  p.text.node_draw = false;
 }
 
 }  // namespace tarn

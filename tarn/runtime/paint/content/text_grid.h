@@ -39,6 +39,7 @@ struct TextGridPaint {
   TextContext& text;
   ImageAtlas* images = nullptr;  // none: inline pictures stay empty
   DisplayList& list;
+  std::uint64_t node_id = 0;
   bool rtl = false;  // the node's direction, for texts that follow it
   float device_scale = 1.0f;
   std::array<float, 2> origin{};

@@ -17,12 +17,17 @@ float extent(float from, float to) {
   return d > 0.0f ? d : 0.0f;
 }
 
-ShapePlacement placement(const ContentPaintCx& cx, float device_scale) {
+ShapePlacement placement(const ElVisual& visual, const ContentPaintCx& cx, float device_scale) {
   const float box_w = extent(cx.box_min[0], cx.box_max[0]);
   const float box_h = extent(cx.box_min[1], cx.box_max[1]);
   const float k = device_scale * cx.scale;
   ShapePlacement at;
   at.stroke_width_scale = k;
+  if (visual.shape_fit == ShapeFit::Stretch && visual.shape_size.x > 0 && visual.shape_size.y > 0) {
+    at.offset = {cx.box_min[0], cx.box_min[1]};
+    at.scale = {box_w / visual.shape_size.x, box_h / visual.shape_size.y};
+    return at;
+  }
   at.scale = {k, k};
   if (snaps_content(cx)) {
     at.offset = {snap_coordinate(cx.content_min[0], cx.motion_offset[0]),
@@ -54,8 +59,9 @@ void paint_vector_shape(Runtime& rt, const RetainedNode& node, const ContentPain
   const Shape& whole = **visual.shape;
   const std::optional<ShapeTrim> trim = shape_trim(rt.scene, node.node_id, cx.reveal);
   const Shape trimmed = trim ? trim_shape(whole, trim->start, trim->end) : Shape{};
-  paint_shape(rt.display_list, trim ? trimmed.items : whole.items, placement(cx, rt.scale_factor),
-              cx.opacity, rt.srgb_colors == SrgbColors::On, cx.clip, cx.clip_fade);
+  paint_shape(rt.display_list, trim ? trimmed.items : whole.items,
+              placement(visual, cx, rt.scale_factor), cx.opacity, rt.srgb_colors == SrgbColors::On,
+              cx.clip, cx.clip_fade);
 }
 
 }  // namespace tarn

@@ -26,8 +26,8 @@ struct ShapeTrim {
 [[nodiscard]] std::optional<ShapeTrim> shape_trim(const Scene& scene, std::uint64_t node_id,
                                                   float reveal);
 
-// The vector shape of a node's visual record, at the node's scale on its
-// content box.
+// The vector shape of a node's visual record: centred on the content box
+// at the node's scale, or stretched over the box from its own size.
 void paint_vector_shape(Runtime& rt, const RetainedNode& node, const ContentPaintCx& cx);
 
 }  // namespace tarn

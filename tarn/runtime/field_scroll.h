@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace textlayout {
+struct Layout;
+}
+
+namespace tarn {
+
+struct EditBuffer;
+
+// How far a single-line field's text is shifted sideways so that its caret
+// stays in view, in device pixels; negative for right-to-left text.
+// `previous` is the last shift in logical pixels, `displayed` the text the
+// field shows, `visible_width` the field's inner width in device pixels.
+[[nodiscard]] float single_line_scroll(float previous, const EditBuffer& buffer,
+                                       std::string_view displayed, const textlayout::Layout& layout,
+                                       float scale, float visible_width);
+
+// The shifts of single-line fields, by node path, kept while a field has
+// the focus: an unfocused field shows the start of its text, and focusing
+// it again starts from there.
+class FieldScrollMemory {
+ public:
+  // The shift to apply now, in device pixels; remembers it.
+  float update(const std::string& path, const EditBuffer& buffer, std::string_view displayed,
+               const textlayout::Layout& layout, float scale, float visible_width);
+  [[nodiscard]] bool holds(const std::string& path) const { return shifts_.contains(path); }
+
+ private:
+  std::unordered_map<std::string, float> shifts_;  // logical pixels
+};
+
+}  // namespace tarn
