@@ -7,6 +7,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "base/fx_hash.h"
 #include "tarn-core/trace.h"
 #include "tarn-text/context.h"
 #include "tarn-text/fonts/keys.h"
@@ -76,7 +77,16 @@ ShapeKeys shape_keys(const ShapeRequest& r) {
   keys.pretty = (static_cast<uint8_t>(style.family_kind) & 1) == 0 && r.max_width && r.allow_pretty;
   keys.layout = hash_layout_key(keys.text, r.max_width, r.alignment, key_blocks(r.blocks)) ^
                 (keys.pretty ? kPrettySalt : 0);
+  if (r.line_limit != 0) keys.layout = base::fx_hash(keys.layout, uint64_t{r.line_limit});
   return keys;
+}
+
+// A line limit keeps the first lines of the broken text; the clusters and
+// glyphs stay, so the same text broken again without the limit has them all.
+void keep_first_lines(textlayout::Layout& layout, uint32_t limit) {
+  if (limit == 0 || layout.lines.size() <= limit) return;
+  layout.lines.resize(limit);
+  textlayout::update_layout_size(layout);
 }
 
 BreakParameters break_parameters(const ShapeRequest& r, bool pretty) {
@@ -155,6 +165,7 @@ TextLayout TextContext::rebreak(uint64_t cached_key, uint64_t text_key, uint64_t
   textlayout::Layout& record = layout.make_mut();
   break_lines_for_layout(record, r.text, breaking);
   textlayout::align(record, static_cast<textlayout::Alignment>(r.alignment));
+  keep_first_lines(record, r.line_limit);
   layout_ids_.register_layout_id(reinterpret_cast<uint64_t>(layout.get()));
   layout_cache_.insert_or_assign(
       layout_key, LayoutCacheEntry{layout, text_key, generation_, text_cache_cost(r.text), 0});
@@ -410,6 +421,7 @@ TextLayout TextContext::shape(const ShapeRequest& r) {
   const TextTimer timer = text_timer_start("text.shape_ns");
   textlayout::Layout layout = Shaper(*this, r).build(breaking);
   textlayout::align(layout, static_cast<textlayout::Alignment>(r.alignment));
+  keep_first_lines(layout, r.line_limit);
   TextLayout shared = TextLayout::make(std::move(layout));
   layout_ids_.register_layout_id(reinterpret_cast<uint64_t>(shared.get()));
   if (caching) {

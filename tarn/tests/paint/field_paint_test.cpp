@@ -273,5 +273,76 @@ TEST(SingleLineScroll, KeepsTheCaretInView) {
   EXPECT_FALSE(memory.holds("a"));
 }
 
+float leftmost_glyph(const std::vector<Instance>& out) {
+  float x = 1e9f;
+  for (const Instance& g : of_kind(out, kGlyph))
+    x = std::min(x, g.rect.x);
+  return x;
+}
+
+std::size_t glyph_rows(const std::vector<Instance>& out) {
+  std::vector<float> tops;
+  for (const Instance& g : of_kind(out, kGlyph))
+    tops.push_back(g.rect.y + g.rect.w);
+  std::sort(tops.begin(), tops.end());
+  std::size_t rows = 0;
+  for (std::size_t i = 0; i < tops.size(); ++i)
+    rows += i == 0 || tops[i] - tops[i - 1] > 8.0f ? 1 : 0;
+  return rows;
+}
+
+// A selectable field whose hint runs the other way than the field mirrors
+// its paddings (left 30, right 8: the hint moves 22 pixels left); a hint
+// that runs the field's way, or a field that is not selectable, keeps them.
+TEST_F(FieldPaintTest, AHintOfTheOtherDirectionMirrorsThePaddings) {
+  rt_->nodes[0].insets = {30, 2, 8, 2};
+  const std::string hebrew = "\u05d7\u05d9\u05e4\u05d5\u05e9";
+  struct Case {
+    const char* what;
+    std::string hint;
+    std::uint8_t node_rtl;
+    EditLineMode mode;
+    float shift;
+  };
+  const Case cases[] = {
+      {"left-to-right hint in a right-to-left field", "Search", 1, EditLineMode::Multi, -22},
+      {"wrapped right-to-left hint", hebrew, 0, EditLineMode::Multi, -22},
+      {"unwrapped right-to-left hint", hebrew, 0, EditLineMode::Single, -22},
+      {"the field's own direction", "Search", 0, EditLineMode::Multi, 0},
+  };
+  for (const Case& c : cases) {
+    rt_->nodes[0].rtl = c.node_rtl;
+    float x[2] = {};
+    for (const std::uint8_t selectable : {0, 1}) {
+      set_field(buffer("", 0, 0), c.mode);
+      auto& field = *rt_->nodes[0].semantics->make_mut().edit_field;
+      field.placeholder = c.hint;
+      rt_->nodes[0].text->make_mut().selectable = selectable;
+      x[selectable] = leftmost_glyph(paint());
+    }
+    ASSERT_LT(x[0], 1e9f) << c.what;
+    EXPECT_FLOAT_EQ(x[1] - x[0], c.shift) << c.what;
+  }
+}
+
+// A hint that wraps to several lines keeps the text's line limit unless the
+// text can be selected.
+TEST_F(FieldPaintTest, AHintKeepsTheLineLimitOfATextThatCannotBeSelected) {
+  struct Case {
+    std::uint8_t limit;
+    std::uint8_t selectable;
+    std::size_t rows;
+  };
+  for (const Case c : {Case{0, 0, 3}, Case{1, 0, 1}, Case{2, 0, 2}, Case{1, 1, 3}}) {
+    set_field(buffer("", 0, 0));
+    rt_->nodes[0].semantics->make_mut().edit_field->placeholder =
+        "Type a champion, a player or a game to look for in the match history";
+    TextSpec& spec = rt_->nodes[0].text->make_mut();
+    spec.line_limit = c.limit;
+    spec.selectable = c.selectable;
+    EXPECT_EQ(glyph_rows(paint()), c.rows) << int{c.limit} << " " << int{c.selectable};
+  }
+}
+
 }  // namespace
 }  // namespace tarn

@@ -53,13 +53,15 @@ float flight_source_alpha(const TextFlight& flight, double now, bool reduced_mot
 }
 
 // The placeholder at a device scale, wrapped inside the field unless the
-// field is single-line.
+// field is single-line; a text that cannot be selected keeps its line
+// limit for its hint too.
 TextLayout shape_placeholder(const FieldPaint& f) {
   const TextSpec& spec = spec_of(f);
   ShapeRequest request;
   request.text = f.field.placeholder;
   request.style = shaping_style(spec);
   request.scale = f.rt.scale_factor;
+  if (spec.selectable == 0) request.line_limit = spec.line_limit;
   if (single_line(f.buffer())) {
     request.no_wrap = true;
   } else {
@@ -68,13 +70,23 @@ TextLayout shape_placeholder(const FieldPaint& f) {
   return f.rt.text->shape(request);
 }
 
+// A selectable field's hint set in the other direction than the field
+// mirrors the field's paddings: the right padding takes the left one's
+// place, and the other way round.
+float mirrored_padding_shift(const FieldPaint& f, const textlayout::Layout& hint) {
+  if (spec_of(f).selectable == 0 || hint.rtl == (f.node.rtl != 0)) return 0.0f;
+  const float k = f.place.scale * f.rt.scale_factor;
+  return (f.node.insets[2] - f.node.insets[0]) * k;
+}
+
 // An unwrapped right-to-left hint ends where the field's empty text would
 // start, at the right limit.
 float placeholder_x(const FieldPaint& f, const textlayout::Layout& hint) {
   const bool wrapped = !single_line(f.buffer());
-  if (!hint.rtl || wrapped) return f.place.x;
+  const float shift = mirrored_padding_shift(f, hint);
+  if (!hint.rtl || wrapped) return f.place.x + shift;
   const float width = std::ceil((hint.width * f.place.scale - 0.001f) * 64.0f) / 64.0f;
-  return f.right_limit - width;
+  return f.right_limit + shift - width;
 }
 
 // The caret colour: the field's accent when the application gave one,
