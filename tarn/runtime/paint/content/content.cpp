@@ -17,6 +17,7 @@
 #include "tarn/runtime/paint/content/glyph_runs.h"
 #include "tarn/runtime/paint/content/image.h"
 #include "tarn/runtime/paint/content/links.h"
+#include "tarn/runtime/paint/content/node_icon.h"
 #include "tarn/runtime/paint/content/placement.h"
 #include "tarn/runtime/paint/content/selection.h"
 #include "tarn/runtime/paint/content/text_boxes.h"
@@ -423,7 +424,8 @@ void paint_content(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
   paint_grid(rt, rt.nodes[node], cx, draw_items);
   paint_vector_shape(rt, rt.nodes[node], cx);
   paint_node_image(rt, rt.nodes[node], cx);
-  paint_text_block(rt, node, cx, selection, marks, draw_items);
+  if (!paint_node_icon(rt, rt.nodes[node], cx))
+    paint_text_block(rt, node, cx, selection, marks, draw_items);
 }
 
 }  // namespace tarn

@@ -10,8 +10,8 @@ namespace tarn {
 class Runtime;
 
 // Appends the content records of one node to the runtime's display list,
-// after its decoration: its text grid, vector shape and picture, then its
-// text with what belongs to byte ranges of it (links, selection, marks)
+// after its decoration: its text grid, vector shape, picture and icon, or
+// its text with what belongs to byte ranges of it (links, selection, marks)
 // and, in an edit field, the hint, selection, composition and caret.
 // `draw_items` counts every text draw item turned into a record. An index
 // past the node list stops the program.

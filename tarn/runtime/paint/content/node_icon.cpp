@@ -1,0 +1,130 @@
+#include "tarn/runtime/paint/content/node_icon.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tarn-motion/scene/scene.h"
+#include "tarn-text/context.h"
+#include "tarn-text/icon_slots.h"
+#include "tarn/runtime/paint/build/primitives/icon.h"
+#include "tarn/runtime/paint/content/content_color.h"
+#include "tarn/runtime/paint/content/content_cx.h"
+#include "tarn/runtime/paint/content/icon_geometry.h"
+#include "tarn/runtime/paint/content/placement.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+// The motion channel that turns a node's icon.
+constexpr std::uint16_t kIconRotationChannel = 88;
+
+enum class IconClass : std::uint8_t { Mask = 0, Animated = 1, FullColor = 2 };
+
+// A turning loop adds its angle to the icon's own rotation, which motion
+// replaces while it animates it.
+float icon_rotation(const Scene& scene, std::uint64_t node_id, const ElVisual& visual,
+                    const ContentPaintCx& cx) {
+  const float spin = cx.spin_on ? cx.spin_angle : 0.0f;
+  if (scene.has_channel(node_id, kIconRotationChannel)) {
+    if (const auto value = scene.value(node_id, kIconRotationChannel)) return spin + (*value)[0];
+  }
+  return spin + visual.icon_rotation;
+}
+
+Color icon_base_color(const RetainedNode& node, const ElVisual& visual) {
+  if (visual.tint) return *visual.tint;
+  if (node.text) return (*node.text)->color;
+  return kWhite;
+}
+
+IconGeometry icon_geometry(const Runtime& rt, const ContentPaintCx& cx, float rotation,
+                           bool full_color) {
+  return content_icon_geometry({
+      .box_min = cx.box_min,
+      .box_max = cx.box_max,
+      .content_min = cx.content_min,
+      .content_max = cx.content_max,
+      .motion_offset = cx.motion_offset,
+      .icon_size = std::min(cx.icon_size[0], cx.icon_size[1]),
+      .device_scale = rt.scale_factor,
+      .node_scale = cx.scale,
+      .raster_scale = content_raster_scale(cx),
+      .frame_scaled = cx.frame_scaled,
+      .follows_node_scale = cx.raster_mode == RasterMode::FollowScale,
+      .moving = cx.moving,
+      .full_color = full_color,
+      .rotation = rotation,
+  });
+}
+
+// A coloured icon is a picture in its own colours: drawn from the image
+// atlas, its opacity carried in the record's alpha.
+void push_full_color_icon(Runtime& rt, const ElVisual& visual, const IconGeometry& at,
+                          const Color& color, const ContentPaintCx& cx) {
+  if (rt.images == nullptr) return;
+  const SharedImage picture = tinted_icon_image(
+      *rt.text, *visual.icon, static_cast<std::int32_t>(at.raster_size),
+      SpanColor{color.r, color.g, color.b, color.a}, visual.icon_single_color != 0);
+  if (!picture) return;
+  const std::optional<ImageSlot> slot = rt.images->place_image_in_atlas(picture, at.size, at.size);
+  if (!slot) return;
+  Instance r;
+  r.rect = Vec4{at.x, at.y, at.size, at.size};
+  r.fill = Vec4{0, 0, 0, cx.opacity * color.a};
+  r.params = Vec4{static_cast<float>(slot->page), 7, slot->premultiplied ? 1.0f : 0.0f, 1};
+  r.uv = Vec4{static_cast<float>(slot->x), static_cast<float>(slot->y),
+              static_cast<float>(slot->width), static_cast<float>(slot->height)};
+  r.clip = cx.clip;
+  r.fade = pack_clip_fade(cx.clip_fade, cx.clip);
+  rt.display_list.instances.push_back(r);
+}
+
+}  // namespace
+
+bool paint_node_icon(Runtime& rt, const RetainedNode& node, const ContentPaintCx& cx) {
+  if (!node.visual || (*node.visual)->icon == nullptr) return false;
+  if (!rt.text) return true;
+  const ElVisual& visual = **node.visual;
+  const Color color =
+      content_color(rt.scene, node.node_id, icon_base_color(node, visual), std::nullopt, cx);
+  const auto kind = static_cast<IconClass>(rt.text->icon_kind(*visual.icon));
+  const float rotation = icon_rotation(rt.scene, node.node_id, visual, cx);
+  const IconGeometry at = icon_geometry(rt, cx, rotation, kind == IconClass::FullColor);
+  if (kind == IconClass::FullColor) {
+    push_full_color_icon(rt, visual, at, color, cx);
+    return true;
+  }
+  IconDraw draw{
+      .icon = visual.icon,
+      .pixel_size = at.raster_size,
+      .exact_size = static_cast<float>(at.raster_size),
+      .mirror = visual.icon_mirror != 0,
+      .placement = {.x = at.x,
+                    .y = at.y,
+                    .size = at.size,
+                    .angle = rotation,
+                    .tint = color,
+                    .clip = cx.clip,
+                    .fade = pack_clip_fade(cx.clip_fade, cx.clip)},
+      .node_key = node.node_id,
+      .frame_time = rt.clock,
+      .visibility = cx.opacity,
+  };
+  const PaintColors colors{cx.opacity, rt.srgb_colors == SrgbColors::On};
+  // Reduced motion shows an animated icon as its still mask.
+  if (kind == IconClass::Animated && rt.reduced_motion == 0 && at.size > 0.0001f &&
+      push_animated_icon(*rt.text, rt.icon_paint, rt.display_list, draw, colors)) {
+    return true;
+  }
+  const std::optional<GlyphQuad> slot =
+      rt.text->icon_slot(*visual.icon, draw.pixel_size, draw.exact_size, at.x, at.y, draw.mirror);
+  if (!slot) return true;
+  std::vector<FilteredSlot>* filtered = rt.icon_paint.filtered ? &*rt.icon_paint.filtered : nullptr;
+  push_icon_quad(rt.display_list, *slot, draw.placement, colors, filtered);
+  return true;
+}
+
+}  // namespace tarn

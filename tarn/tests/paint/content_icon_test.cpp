@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "tarn-text/context.h"
+#include "tarn-text/icon/records.h"
+#include "tarn/runtime/paint/content/content.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+using icon::IconSource;
+
+const IconSource kSquare{"square", R"(<rect x="2" y="2" width="12" height="12"/>)", 16};
+const IconSource kSpinner{"spinner",
+                          "<g><rect x=\"2\" y=\"6\" width=\"4\" height=\"4\"/><animateTransform "
+                          "attributeName=\"transform\" type=\"translate\" values=\"0 0;8 0\" "
+                          "dur=\"1s\" repeatCount=\"indefinite\"/></g>",
+                          16};
+const Color kInk{0.2f, 0.4f, 0.6f, 1.0f};
+
+// One node at device scale 1 whose visual record holds a 24-point icon in
+// a 24 × 24 box.
+class ContentIcon : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rt_ = std::make_unique<Runtime>(400, 200, 1, 0, TextContext::empty());
+    RetainedNode node;
+    node.path = "#0";
+    node.node_id = 9;
+    rt_->nodes.push_back(std::move(node));
+  }
+
+  ElVisual& visual() {
+    if (!rt_->nodes[0].visual) rt_->nodes[0].visual = base::Rc<ElVisual>::make();
+    return rt_->nodes[0].visual->make_mut();
+  }
+
+  static ContentPaintCx cx_at(float x) {
+    ContentPaintCx c;
+    c.box_min = c.content_min = {x, 30};
+    c.box_max = c.content_max = {x + 24, 54};
+    c.icon_size = {24, 24};
+    c.clip = {0, 0, 400, 200};
+    return c;
+  }
+
+  std::vector<Instance> paint(const ContentPaintCx& c) {
+    rt_->display_list.instances.clear();
+    std::uint64_t items = 0;
+    paint_content(*rt_, 0, c, {}, {}, items);
+    return rt_->display_list.instances;
+  }
+
+  std::unique_ptr<Runtime> rt_;
+};
+
+// On the pixel grid an upright still icon is drawn texel for texel; moving
+// or turning, it is filtered with a one-texel margin and, while a paint
+// rank table is asked for, its slot is listed.
+TEST_F(ContentIcon, PlacementOnAndOffThePixelGrid) {
+  visual().icon = &kSquare;
+  visual().tint = kInk;
+  struct Case {
+    const char* what;
+    float x;
+    bool moving;
+    bool spin;
+    float rect_x;
+    float uv_width;
+    float angle;
+  };
+  const Case cases[] = {
+      {"still, snapped to the grid", 10.25f, false, false, 10, 0, 0},
+      {"moving, filtered", 10.25f, true, false, 9.25f, 26, 0},
+      {"spun on a whole pixel, filtered", 10, false, true, 9, 26, 0.5f},
+  };
+  for (const Case& c : cases) {
+    rt_->icon_paint.filtered.emplace();
+    ContentPaintCx at = cx_at(c.x);
+    at.moving = c.moving;
+    at.spin_on = c.spin;
+    at.spin_angle = 0.5f;
+    const std::vector<Instance> out = paint(at);
+    ASSERT_EQ(out.size(), 1u) << c.what;
+    const Instance& icon = out[0];
+    EXPECT_EQ(icon.params.y, 2) << c.what;
+    EXPECT_EQ(icon.params.x, c.angle) << c.what;
+    EXPECT_FLOAT_EQ(icon.rect.x, c.rect_x) << c.what;
+    EXPECT_EQ(icon.uv.z, c.uv_width) << c.what;
+    EXPECT_EQ(rt_->icon_paint.filtered->size(), c.uv_width > 0 ? 1u : 0u) << c.what;
+  }
+}
+
+// The icon takes the content colour: its tint, else the text's colour,
+// moved towards the tint colour of the context.
+TEST_F(ContentIcon, DrawsInTheContentColourInPlaceOfTheText) {
+  visual().icon = &kSquare;
+  TextSpec spec;
+  spec.text = "not drawn";
+  spec.color = Color{1, 0, 0, 1};
+  rt_->nodes[0].text = base::Rc<TextSpec>::make(spec);
+  std::vector<Instance> out = paint(cx_at(10));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].fill, (Vec4{1, 0, 0, 1})) << "the text's colour";
+
+  visual().tint = kInk;
+  ContentPaintCx half = cx_at(10);
+  half.opacity = 0.5f;
+  out = paint(half);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_FLOAT_EQ(out[0].fill.x, 0.1f) << "the tint, premultiplied at half opacity";
+  EXPECT_FLOAT_EQ(out[0].fill.w, 0.5f);
+}
+
+// Reduced motion shows an animated icon as its still mask.
+TEST_F(ContentIcon, AnAnimatedIconIsStillUnderReducedMotion) {
+  visual().icon = &kSpinner;
+  visual().tint = kInk;
+  for (const std::uint8_t reduced : {0, 1}) {
+    rt_->reduced_motion = reduced;
+    rt_->icon_paint = {};
+    ASSERT_EQ(paint(cx_at(10)).size(), 1u);
+    EXPECT_EQ(rt_->icon_paint.animated_drawn, reduced == 0) << int{reduced};
+  }
+}
+
+TEST_F(ContentIcon, WithoutAnIconTheNodeDrawsNothingOfIt) {
+  visual().tint = kInk;
+  EXPECT_TRUE(paint(cx_at(10)).empty());
+}
+
+}  // namespace
+}  // namespace tarn
