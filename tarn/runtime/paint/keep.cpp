@@ -60,9 +60,11 @@ bool plain_semantics(const Semantics& s) {
   return !s.edit_field && s.scroll == ScrollSetting::None && s.live_bindings.empty() && !s.memo;
 }
 
+// Pictures and icons are drawn from atlas places that can move, and
+// animated ones change from frame to frame, so they are painted anew.
 bool plain_visual(const ElVisual& v) {
   return !v.gradient && !v.shape && !v.hover_style && v.edge_widths.flag == 0 &&
-         v.edge_record.flag == 0 && v.backdrop_blur == 0.0f;
+         v.edge_record.flag == 0 && v.backdrop_blur == 0.0f && !v.image && v.icon == nullptr;
 }
 
 }  // namespace

@@ -17,6 +17,15 @@ void start_pass(Runtime& rt) {
   rt.paint_pass.cycles.reset(rt.commit_count);
 }
 
+// What content paint notes about a frame (a quantised raster scale, paragraph
+// layout left over, an animated picture and its wake) holds for one pass.
+void reset_content_notes(ContentPaintState& state) {
+  state.raster_flag = false;
+  state.layout_pending = false;
+  state.animated_image_on_screen = false;
+  state.image_wake.reset();
+}
+
 void reset_lists(Runtime& rt) {
   reset_display_list(rt);
   // The region lists trade places with the last pass's, as the display
@@ -24,6 +33,7 @@ void reset_lists(Runtime& rt) {
   std::swap(rt.regions, rt.paint_pass.last_regions);
   rt.regions.clear();
   rt.content_paint.glyph_runs.begin_pass();
+  reset_content_notes(rt.content_paint);
   // The flights' old glyphs still sample their atlas pages.
   std::uint32_t pages = 0;
   for (const TextFlight& flight : rt.text_flights)

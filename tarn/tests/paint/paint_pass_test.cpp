@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tarn-core/image.h"
 #include "tarn-motion/scene/scene.h"
+#include "tarn-text/tests/paint/paint_fakes.h"
 #include "tarn/el/el.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/clip.h"
@@ -616,6 +618,46 @@ TEST(FramePages, FlightGlyphPagesBecomeTheProtectMask) {
   const std::vector<Instance> records = {glyph(3), glyph(40), glyph(-2), box};
   EXPECT_EQ(flight_page_mask(records), (1u << 3) | (1u << 31) | 1u);
   EXPECT_EQ(flight_page_mask({}), 0u);
+}
+
+// What content paint notes about a frame holds for one pass: an animated
+// picture's wake follows the frame it shows now, not one due in an earlier
+// pass, and a pass without the picture leaves none.
+TEST(PaintPass, ContentNotesStartOverEachPass) {
+  auto rt = test::make_runtime(320, 200);
+  fakes::PlacingImages atlas;
+  rt->images = &atlas;
+  rt->animating = 1;
+  auto pixels = std::make_shared<RgbaImage>();
+  pixels->width = pixels->height = 4;
+  pixels->pixels.assign(64, 255);
+  bool shown = true;
+  FnView view([&] {
+    El root = box("root", 320, 200);
+    if (!shown) return root;
+    El picture = box("picture", 40, 40);
+    picture.visual_mut().image = ImageHandle(pixels);
+    return std::move(root).child(std::move(picture));
+  });
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  for (int pass = 0; pass < 2; ++pass) {
+    atlas.next_frame = rt->clock + 0.04;
+    rt->content_paint.raster_flag = true;
+    rt->content_paint.layout_pending = true;
+    paint_build(*rt);
+    ASSERT_TRUE(rt->content_paint.image_wake) << pass;
+    EXPECT_NEAR(rt->content_paint.image_wake->due, rt->clock + 0.04, 1e-9) << pass;
+    EXPECT_TRUE(rt->content_paint.animated_image_on_screen) << pass;
+    EXPECT_FALSE(rt->content_paint.raster_flag) << pass;
+    EXPECT_FALSE(rt->content_paint.layout_pending) << pass;
+    test::advance(*rt, 1.0);
+  }
+  shown = false;
+  commit_for_paint(*rt, view);
+  paint_build(*rt);
+  EXPECT_FALSE(rt->content_paint.image_wake);
+  EXPECT_FALSE(rt->content_paint.animated_image_on_screen);
 }
 
 }  // namespace
