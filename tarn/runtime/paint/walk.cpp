@@ -6,6 +6,8 @@
 #include <variant>
 
 #include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/field_caret.h"
+#include "tarn/runtime/focus_queries.h"
 #include "tarn/runtime/input/hit.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/build/primitives/decorations.h"
@@ -13,6 +15,7 @@
 #include "tarn/runtime/paint/build/primitives/slots.h"
 #include "tarn/runtime/paint/clip.h"
 #include "tarn/runtime/paint/content/content.h"
+#include "tarn/runtime/paint/content/field_paint.h"
 #include "tarn/runtime/paint/content/overflow_box.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/node_decoration.h"
@@ -105,6 +108,7 @@ class NodeVisit {
     open_clip_scopes();
     open_group_scope();
     const std::size_t own_first = list_.instances.size();
+    mark_field_caret();
     mark_text_input_area();
     if (!skipped()) {
       paint_node_decorations();
@@ -476,6 +480,24 @@ class NodeVisit {
     if (reuse) record_.skip = 1;
   }
 
+  // The caret of the field being edited: content paint draws it, and the
+  // input method is placed at it, over a target marked earlier in the
+  // pass; a password field's caret is drawn but places nothing. While a
+  // text flight still shows the field's old text there is no caret.
+  void mark_field_caret() {
+    const EditField* field = edit_field_of(node_);
+    if (field == nullptr || !field->display_buffer.focused) return;
+    if (!is_focusable(rt_.nodes, index_) || flight_hides_field(rt_, node_)) return;
+    const std::optional<FieldCaretRect> caret = field_caret_rect(
+        node_, place_.edges, record_.scale, rt_.scale_factor, rt_.content_paint.field_scroll);
+    if (!caret) return;
+    caret_ = caret->draw;
+    if (field->display_buffer.secure) return;
+    TextInputArea& area = rt_.paint_pass.text_input;
+    area.set = true;
+    area.area = caret->input_area;
+  }
+
   // The first target of text input in paint order tells the window host
   // where text is typed, unless it lies outside the open modal or leaves.
   void mark_text_input_area() {
@@ -581,6 +603,8 @@ class NodeVisit {
     cx.band_bottom = cx.clip.w;
     cx.moving = !place_.snapped;
     cx.raster_mode = static_cast<RasterMode>(record_.raster_mode);
+    cx.caret_on = caret_.has_value();
+    if (caret_) cx.caret_rect = *caret_;
     return cx;
   }
 
@@ -690,6 +714,7 @@ class NodeVisit {
   bool cache_candidate_ = false;
   bool flying_ = false;
   bool raised_ = false;
+  std::optional<Vec4> caret_;  // the field's caret, device pixels
 };
 
 std::vector<std::uint64_t> flying_ids(const Runtime& rt) {

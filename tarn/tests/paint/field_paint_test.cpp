@@ -9,6 +9,7 @@
 
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-text/context.h"
+#include "tarn/runtime/field_caret.h"
 #include "tarn/runtime/field_scroll.h"
 #include "tarn/runtime/paint/content/content.h"
 #include "tarn/runtime/runtime.h"
@@ -342,6 +343,45 @@ TEST_F(FieldPaintTest, AHintKeepsTheLineLimitOfATextThatCannotBeSelected) {
     spec.selectable = c.selectable;
     EXPECT_EQ(glyph_rows(paint()), c.rows) << int{c.limit} << " " << int{c.selectable};
   }
+}
+
+// The caret of a field being edited: a bar at least a pixel wide over the
+// middle 0.8 of its line, at the caret's place in the text; the input
+// method's rectangle is the whole line at the caret, in logical units. A
+// single-line field's scroll keeps the caret inside the field.
+TEST_F(FieldPaintTest, TheCaretOfAFieldBeingEdited) {
+  const Vec4 edges{20, 30, 220, 50};
+  FieldScrollMemory scroll;
+  set_field(buffer("Hello", 0, 0));
+  const std::optional<FieldCaretRect> start = field_caret_rect(rt_->nodes[0], edges, 1, 1, scroll);
+  ASSERT_TRUE(start);
+  EXPECT_FLOAT_EQ(start->draw.x, 24) << "after the left padding";
+  EXPECT_FLOAT_EQ(start->draw.z, 2) << "1.5 pixels, rounded";
+  const Vec4& line = start->input_area;
+  ASSERT_GT(line.w, 10);
+  EXPECT_FLOAT_EQ(start->draw.y, line.y + 0.1f * line.w);
+  EXPECT_FLOAT_EQ(start->draw.w, 0.8f * line.w);
+
+  set_field(buffer("Hello", 5, 5));
+  const std::optional<FieldCaretRect> end = field_caret_rect(rt_->nodes[0], edges, 1, 2, scroll);
+  ASSERT_TRUE(end);
+  EXPECT_GT(end->draw.x, 40) << "after the word";
+  EXPECT_FLOAT_EQ(end->draw.z, 3) << "1.5 pixels at device scale 2";
+  EXPECT_FLOAT_EQ(end->input_area.x, end->draw.x / 2) << "logical units";
+
+  const std::string text = "The quick brown fox jumps over the lazy dog again";
+  const auto past = static_cast<std::uint32_t>(text.size());
+  set_field(buffer(text, past, past), EditLineMode::Single);
+  const std::optional<FieldCaretRect> scrolled =
+      field_caret_rect(rt_->nodes[0], edges, 1, 1, scroll);
+  ASSERT_TRUE(scrolled);
+  EXPECT_LE(scrolled->draw.x + scrolled->draw.z, 216.0f) << "inside the right padding";
+  EXPECT_GT(scrolled->draw.x, 190.0f);
+
+  EditBuffer left = buffer("Hello", 5, 5);
+  left.focused = false;
+  set_field(left);
+  EXPECT_FALSE(field_caret_rect(rt_->nodes[0], edges, 1, 1, scroll)) << "not being edited";
 }
 
 }  // namespace

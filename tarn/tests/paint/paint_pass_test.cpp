@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tarn-core/image.h"
+#include "tarn-edit/edit_buffer.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn-text/tests/paint/paint_fakes.h"
 #include "tarn/el/el.h"
@@ -19,6 +20,7 @@
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/paint/instance_dump.h"
 #include "tarn/tests/runtime_fixture.h"
+#include "testing/font_folder.h"
 
 namespace tarn {
 namespace {
@@ -658,6 +660,71 @@ TEST(PaintPass, ContentNotesStartOverEachPass) {
   paint_build(*rt);
   EXPECT_FALSE(rt->content_paint.image_wake);
   EXPECT_FALSE(rt->content_paint.animated_image_on_screen);
+}
+
+// The caret of the field being edited places the input method, over a
+// target earlier in paint order, and is drawn; a password field's caret is
+// drawn but places nothing, and a field not being edited has no caret.
+TEST(TextInputArea, TheCaretOfTheEditedFieldWins) {
+  ::testing::use_private_font_folder();
+  auto rt = std::make_unique<Runtime>(320, 200, 2.0f, 0, TextContext::create({}, "Inter", "Inter"));
+  FnView view([] {
+    return box("root", 320, 200)
+        .child(box("search", 100, 20).text_input_target(3))
+        .child(box("field", 200, 30).focusable(true));
+  });
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  const std::uint32_t index = *rt->node_index_of(id_of(*rt, "field"));
+  struct Case {
+    const char* what;
+    bool focused;
+    bool secure;
+    bool caret_area;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"edited", true, false, true, true},
+      {"a password field", true, true, false, true},
+      {"not being edited", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    RetainedNode& field = rt->nodes[index];
+    EditField edit;
+    edit.display_buffer = EditBuffer("hello");
+    edit.display_buffer.selection = {5, 5};
+    edit.display_buffer.focused = c.focused;
+    edit.display_buffer.secure = c.secure;
+    if (!field.semantics) field.semantics = base::Rc<Semantics>::make();
+    field.semantics->make_mut().edit_field = edit;
+    TextSpec spec;
+    spec.text = edit.display_buffer.display_text();
+    spec.style.size = 14;
+    ShapeRequest request;
+    request.text = spec.text;
+    request.style.font_size = 14;
+    request.scale = 2;
+    request.no_wrap = true;
+    field.measured_text = rt->text->shape(request);
+    field.text = base::Rc<TextSpec>::make(std::move(spec));
+    paint_build(*rt);
+    const TextInputArea& area = rt->paint_pass.text_input;
+    ASSERT_TRUE(area.set) << c.what;
+    const Rect& field_box = rt->painted[index].rect;
+    if (c.caret_area) {
+      EXPECT_EQ(area.kind, 0) << c.what;
+      EXPECT_FLOAT_EQ(area.area.y, field_box.y) << c.what;
+      EXPECT_GT(area.area.x, field_box.x + 20) << c.what << ": after the word";
+      EXPECT_FLOAT_EQ(area.area.z, 1.5f) << c.what;
+    } else {
+      EXPECT_EQ(area.kind, 3) << c.what << ": the target's area stays";
+      EXPECT_EQ(area.area, (Vec4{0, 0, 100, 20})) << c.what;
+    }
+    const auto caret = std::ranges::count_if(rt->display_list.instances, [](const Instance& r) {
+      return r.params.y == 0 && r.rect.z == 3;
+    });
+    EXPECT_EQ(caret, c.drawn ? 1 : 0) << c.what;
+  }
 }
 
 }  // namespace
