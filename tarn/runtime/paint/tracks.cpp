@@ -50,19 +50,25 @@ void sync_scale(const El& fresh, RetainedNode& node) {
   node.visual->make_mut().scale = source;
 }
 
+bool has_icon(const std::optional<base::Rc<ElVisual>>& visual) {
+  return visual && (*visual)->icon != nullptr;
+}
+
+// Without text, the content colour is the icon's tint; a node with neither
+// has no content colour.
 void sync_content_color(const El& fresh, RetainedNode& node) {
   std::optional<Color> source;
   if (fresh.text) {
     source = (*fresh.text)->color;
-  } else if (fresh.visual && (*fresh.visual)->tint) {
+  } else if (has_icon(fresh.visual)) {
     source = (*fresh.visual)->tint;
   }
   if (!source) return;
   if (node.text) {
     if ((*node.text)->color == *source) return;
     node.text->make_mut().color = *source;
-  } else if (node.visual && (*node.visual)->tint) {
-    if (*(*node.visual)->tint == *source) return;
+  } else if (has_icon(node.visual)) {
+    if ((*node.visual)->tint == source) return;
     node.visual->make_mut().tint = *source;
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tarn-motion/scene/scene.h"
+#include "tarn-text/icon/records.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -112,10 +113,12 @@ TEST(SyncTrackedValues, WritesOnlyWhatChangedAndCopiesOnlyThen) {
 }
 
 TEST(SyncTrackedValues, GradientEndAndTint) {
-  El fresh = El{}.vertical_gradient(kRed, kRed);
+  static const icon::IconSource kIcon{"dot", R"(<circle cx="8" cy="8" r="4"/>)", 16};
+  El fresh = El{}.vertical_gradient(kRed, kRed).icon(kIcon);
   fresh.visual_mut().tint = kBlue;
   RetainedNode node;
   ElVisual visual;
+  visual.icon = &kIcon;
   visual.tint = kRed;
   visual.gradient = std::array<Color, 2>{kBlue, kBlue};
   node.visual = base::Rc<ElVisual>::make(visual);
@@ -123,6 +126,17 @@ TEST(SyncTrackedValues, GradientEndAndTint) {
   EXPECT_EQ((*node.visual)->tint, kBlue);
   EXPECT_EQ((*(*node.visual)->gradient)[0], kBlue) << "the top stays";
   EXPECT_EQ((*(*node.visual)->gradient)[1], kRed);
+
+  // The tint is an icon's: without one, neither side has a content colour.
+  visual.icon = nullptr;
+  RetainedNode plain;
+  plain.visual = base::Rc<ElVisual>::make(visual);
+  sync_tracked_values(kTrackContentColor, fresh, plain);
+  EXPECT_EQ((*plain.visual)->tint, kRed) << "a node without an icon";
+  El no_icon = El{};
+  no_icon.visual_mut().tint = Color{0, 1, 0, 1};
+  sync_tracked_values(kTrackContentColor, no_icon, node);
+  EXPECT_EQ((*node.visual)->tint, kBlue) << "an element without an icon gives none";
 }
 
 // Each half of the colour pair follows its own bit, only when both records
