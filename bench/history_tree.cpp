@@ -74,7 +74,9 @@ El leaf(float w, float h) {
   return El{}.width(Dimension::points(w)).height(Dimension::points(h)).flex_shrink(0.0f);
 }
 
-El build_row(const HistoryStyles& st, const std::vector<std::string>& texts, int i) {
+}  // namespace
+
+El build_history_row(const HistoryStyles& st, const std::vector<std::string>& texts, int i) {
   std::vector<El> stats;
   stats.reserve(3);
   for (int k = 0; k < 3; ++k)
@@ -99,8 +101,6 @@ El build_row(const HistoryStyles& st, const std::vector<std::string>& texts, int
       .children(std::move(cells));
 }
 
-}  // namespace
-
 El build_history_tree(const HistoryStyles& st, const std::vector<std::string>& texts) {
   std::vector<El> header;
   header.reserve(4);
@@ -109,10 +109,55 @@ El build_history_tree(const HistoryStyles& st, const std::vector<std::string>& t
   std::vector<El> rows;
   rows.reserve(kHistoryRows);
   for (int i = 0; i < kHistoryRows; ++i)
-    rows.push_back(build_row(st, texts, i));
+    rows.push_back(build_history_row(st, texts, i));
   return with_style(El{}, st.root)
       .child(with_style(El{}, st.header).children(std::move(header)))
       .child(with_style(El{}, st.list).children(std::move(rows)));
+}
+
+namespace {
+
+void switch_title(std::vector<std::string>& texts) {
+  std::string& title = texts[2 * static_cast<std::size_t>(kChangedRow)];
+  title.assign(title.size() == 37 ? 42 : 37, 'x');
+}
+
+// The row as a memo hands it back: the element without its children,
+// which the recording holds.
+El memo_row(El row, std::uint64_t memo_id) {
+  El element = row;
+  element.children_list.clear();
+  element.memo =
+      base::Rc<tarn::MemoRecord>::make(tarn::MemoRecord{std::move(row), memo_id, memo_id, 1});
+  return element;
+}
+
+}  // namespace
+
+void HistoryView::change_title() {
+  switch_title(texts_);
+}
+
+MemoHistoryView::MemoHistoryView()
+    : styles_(history_styles()),
+      texts_(history_texts()),
+      shell_(build_history_tree(styles_, texts_)) {
+  std::vector<El>& rows = shell_.children_list[1].children_list;
+  rows_.reserve(rows.size());
+  for (El& row : rows)
+    rows_.push_back(memo_row(std::move(row), next_memo_id_++));
+  rows.clear();
+}
+
+El MemoHistoryView::view() {
+  El root = shell_;
+  root.children_list[1].children_list = rows_;
+  return root;
+}
+
+void MemoHistoryView::change_title() {
+  switch_title(texts_);
+  rows_[kChangedRow] = memo_row(build_history_row(styles_, texts_, kChangedRow), next_memo_id_++);
 }
 
 }  // namespace bench

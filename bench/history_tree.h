@@ -7,9 +7,11 @@
 // tree, so their figures compare.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tarn/app/app_view.h"
 #include "tarn/el/el.h"
 
 namespace bench {
@@ -33,5 +35,42 @@ HistoryStyles history_styles();
 std::vector<std::string> history_texts();
 
 tarn::El build_history_tree(const HistoryStyles& styles, const std::vector<std::string>& texts);
+// Row `i` of that tree.
+tarn::El build_history_row(const HistoryStyles& styles, const std::vector<std::string>& texts,
+                           int i);
+
+// The middle row, whose title the one-leaf cases change.
+inline constexpr int kChangedRow = 454;
+
+// The tree as an application's view builds it every frame.
+class HistoryView final : public tarn::AppView {
+ public:
+  HistoryView() : styles_(history_styles()), texts_(history_texts()) {}
+  tarn::El view() override { return build_history_tree(styles_, texts_); }
+  // The changed row's title switches between 37 and 42 characters.
+  void change_title();
+
+ private:
+  HistoryStyles styles_;
+  std::vector<std::string> texts_;
+};
+
+// The same tree with every row out of a memo whose texts stay, as a memo
+// scope hands it back: the row element, its children held by the
+// recording. A changed title makes its row a new recording, which the next
+// commit builds afresh while every other row keeps its retained nodes.
+class MemoHistoryView final : public tarn::AppView {
+ public:
+  MemoHistoryView();
+  tarn::El view() override;
+  void change_title();
+
+ private:
+  HistoryStyles styles_;
+  std::vector<std::string> texts_;
+  tarn::El shell_;
+  std::vector<tarn::El> rows_;
+  std::uint64_t next_memo_id_ = 1;
+};
 
 }  // namespace bench

@@ -30,22 +30,8 @@
 
 namespace {
 
-constexpr int kChangedRow = 454;
-
-class HistoryView final : public tarn::AppView {
- public:
-  HistoryView() : styles_(bench::history_styles()), texts_(bench::history_texts()) {}
-  tarn::El view() override { return bench::build_history_tree(styles_, texts_); }
-  // Row 454's title switches between 37 and 42 characters.
-  void change_title() {
-    std::string& title = texts_[2 * kChangedRow];
-    title.assign(title.size() == 37 ? 42 : 37, 'x');
-  }
-
- private:
-  bench::HistoryStyles styles_;
-  std::vector<std::string> texts_;
-};
+using bench::HistoryView;
+using bench::MemoHistoryView;
 
 // The history tree under a panel whose background the benchmark switches.
 class PanelView final : public tarn::AppView {
@@ -84,36 +70,6 @@ void install_applied(tarn::Runtime& rt, tarn::CommitOutput& out) {
   });
   install(rt, out);
 }
-
-// The history view with every row out of a memo whose texts stay, as a memo
-// scope hands it back: the row element, its children held by the recording.
-class MemoHistoryView final : public tarn::AppView {
- public:
-  MemoHistoryView()
-      : shell_(bench::build_history_tree(bench::history_styles(), bench::history_texts())) {
-    std::vector<tarn::El>& rows = shell_.children_list[1].children_list;
-    rows_.reserve(rows.size());
-    std::uint64_t memo_id = 1;
-    for (tarn::El& row : rows) {
-      tarn::El element = row;
-      element.children_list.clear();
-      element.memo =
-          base::Rc<tarn::MemoRecord>::make(tarn::MemoRecord{std::move(row), memo_id, memo_id, 1});
-      ++memo_id;
-      rows_.push_back(std::move(element));
-    }
-    rows.clear();
-  }
-  tarn::El view() override {
-    tarn::El root = shell_;
-    root.children_list[1].children_list = rows_;
-    return root;
-  }
-
- private:
-  tarn::El shell_;
-  std::vector<tarn::El> rows_;
-};
 
 void BM_CommitHistoryFull(benchmark::State& state) {
   HistoryView view;

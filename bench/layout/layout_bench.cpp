@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench/layout/counting_new.h"
+#include "bench/counting_new.h"
 #include "bench/layout_tree.h"
 
 namespace {

@@ -5,22 +5,26 @@
 // two labels (the game's title and its score line) through content paint,
 // cold (a fresh text context rasterises the icon and the glyphs) and with
 // the icon slot or the glyph runs cached. The whole paint pass runs over the
-// committed tree, first with no lists of a last frame and then steady. No
-// outside engine emits these records: read the Instances and nodes per ms
-// beside bench_layout's full layout of the same tree, which this program
-// runs too as the scale.
+// committed tree: first with no lists of a last frame, steady (keep copies
+// every subtree), after row 454's title changed (keep copies all but that
+// row) and steady with keep switched off; each pass case prints its nodes
+// per ms and the heap allocations and bytes of one pass. No outside engine
+// emits these records: read the Instances and nodes per ms beside
+// bench_layout's full layout of the same tree, which this program runs too
+// as the scale.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/counting_new.h"
 #include "bench/history_tree.h"
 #include "bench/layout_tree.h"
 #include "tarn-text/context.h"
 #include "tarn-text/icon/records.h"
-#include "tarn/app/app_view.h"
 #include "tarn/runtime/paint/build/primitives/decorations.h"
 #include "tarn/runtime/paint/build/primitives/icon.h"
 #include "tarn/runtime/paint/content/content.h"
@@ -228,63 +232,123 @@ void BM_PaintRowLabelsCached(benchmark::State& state) {
   per_ms(state, instances);
 }
 
-class HistoryView final : public tarn::AppView {
- public:
-  HistoryView() : styles_(bench::history_styles()), texts_(bench::history_texts()) {}
-  tarn::El view() override { return bench::build_history_tree(styles_, texts_); }
+// The history tree committed into a runtime whose scene has recorded and
+// settled its frames, as the paint pass finds it after layout. Its rows come
+// out of memos, so that a commit after one title changed rebuilds that row
+// alone, as in an application that memoises its list.
+struct CommittedHistory {
+  bench::MemoHistoryView view;
+  std::unique_ptr<tarn::Runtime> rt;
 
- private:
-  bench::HistoryStyles styles_;
-  std::vector<std::string> texts_;
+  CommittedHistory() {
+    testing::use_private_font_folder();
+    rt = std::make_unique<tarn::Runtime>(1200, 800, 1.25f, 0,
+                                         tarn::TextContext::create({}, "Inter", "Inter"));
+    commit();
+  }
+
+  void commit() {
+    tarn::HandlerCx cx;
+    rt->build_and_commit(view, cx);
+    for (int step = 0; step < 2; ++step) {
+      rt->clock += 1.0;
+      rt->scene.advance_time(rt->clock);
+      (void)rt->scene.step();
+    }
+  }
 };
 
-// The history tree committed into a runtime whose scene has recorded and
-// settled its frames, as the paint pass finds it after layout.
-std::unique_ptr<tarn::Runtime> committed_history() {
-  testing::use_private_font_folder();
-  auto rt = std::make_unique<tarn::Runtime>(1200, 800, 1.25f, 0,
-                                            tarn::TextContext::create({}, "Inter", "Inter"));
-  HistoryView view;
-  tarn::HandlerCx cx;
-  rt->build_and_commit(view, cx);
-  for (int step = 0; step < 2; ++step) {
-    rt->clock += 1.0;
-    rt->scene.advance_time(rt->clock);
-    (void)rt->scene.step();
-  }
-  return rt;
-}
+// Paint passes with what they cost beside their time: the heap allocations
+// the replaced operator new counts while a pass runs, and the nodes keep
+// copied from the last frame instead of painting them.
+struct PassCost {
+  std::uint64_t allocations = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t kept_nodes = 0;
 
-void nodes_per_ms(benchmark::State& state, const tarn::Runtime& rt) {
-  const auto nodes = static_cast<double>(rt.nodes.size());
-  state.counters["nodes_per_ms"] = benchmark::Counter(
-      nodes * static_cast<double>(state.iterations()) / 1000.0, benchmark::Counter::kIsRate);
-  state.counters["instances"] = static_cast<double>(rt.display_list.instances.size());
-}
+  void paint(tarn::Runtime& rt) {
+    const bench::AllocationCount before = bench::counted_allocations;
+    bench::counted_allocations.on = true;
+    tarn::paint_build(rt);
+    bench::counted_allocations.on = false;
+    allocations += bench::counted_allocations.allocations - before.allocations;
+    bytes += bench::counted_allocations.bytes - before.bytes;
+    kept_nodes += rt.paint_pass.keep.kept_nodes;
+    benchmark::DoNotOptimize(rt.display_list.instances.data());
+  }
+
+  void report(benchmark::State& state, const tarn::Runtime& rt) const {
+    const auto nodes = static_cast<double>(rt.nodes.size());
+    const auto per_pass = [](std::uint64_t v) {
+      return benchmark::Counter(static_cast<double>(v), benchmark::Counter::kAvgIterations);
+    };
+    state.counters["nodes_per_ms"] = benchmark::Counter(
+        nodes * static_cast<double>(state.iterations()) / 1000.0, benchmark::Counter::kIsRate);
+    state.counters["instances"] = static_cast<double>(rt.display_list.instances.size());
+    state.counters["allocs"] = per_pass(allocations);
+    state.counters["bytes"] = per_pass(bytes);
+    state.counters["kept_nodes"] = per_pass(kept_nodes);
+  }
+};
 
 // A pass with no list of the last frame to reuse: every list grows anew.
 void BM_PaintPassFirst(benchmark::State& state) {
-  std::unique_ptr<tarn::Runtime> rt = committed_history();
+  CommittedHistory history;
+  tarn::Runtime& rt = *history.rt;
+  PassCost cost;
   for (auto _ : state) {
     state.PauseTiming();
-    rt->display_list = {};
-    rt->last_display_list = {};
+    rt.display_list = {};
+    rt.last_display_list = {};
     state.ResumeTiming();
-    tarn::paint_build(*rt);
-    benchmark::DoNotOptimize(rt->display_list.instances.data());
+    cost.paint(rt);
   }
-  nodes_per_ms(state, *rt);
+  cost.report(state, rt);
 }
 
-// Passes without change: the generations trade their storage.
+// Passes without change: keep copies every subtree and the generations
+// trade their storage.
 void BM_PaintPassSteady(benchmark::State& state) {
-  std::unique_ptr<tarn::Runtime> rt = committed_history();
-  tarn::paint_build(*rt);
+  CommittedHistory history;
+  tarn::Runtime& rt = *history.rt;
+  tarn::paint_build(rt);
+  PassCost cost;
+  for (auto _ : state)
+    cost.paint(rt);
+  if (cost.kept_nodes == 0) state.SkipWithError("keep copied nothing");
+  cost.report(state, rt);
+}
+
+// The pass after the changed row's title was committed again: only that
+// row is painted anew, the rest is copied.
+void BM_PaintPassOneLeafChanged(benchmark::State& state) {
+  CommittedHistory history;
+  tarn::Runtime& rt = *history.rt;
+  tarn::paint_build(rt);
+  PassCost cost;
   for (auto _ : state) {
-    tarn::paint_build(*rt);
-    benchmark::DoNotOptimize(rt->display_list.instances.data());
+    state.PauseTiming();
+    history.view.change_title();
+    history.commit();
+    state.ResumeTiming();
+    cost.paint(rt);
   }
-  nodes_per_ms(state, *rt);
+  if (cost.kept_nodes == 0) state.SkipWithError("keep copied nothing");
+  cost.report(state, rt);
+}
+
+// Steady passes with keep switched off, as TARN_PAINT_KEEP=0 runs them:
+// every node is painted every frame.
+void BM_PaintPassKeepOff(benchmark::State& state) {
+  CommittedHistory history;
+  tarn::Runtime& rt = *history.rt;
+  rt.paint_keep_on = false;
+  tarn::paint_build(rt);
+  PassCost cost;
+  for (auto _ : state)
+    cost.paint(rt);
+  if (cost.kept_nodes != 0) state.SkipWithError("keep copied with keep off");
+  cost.report(state, rt);
 }
 
 // bench_layout's full layout of the same tree, the scale of the figures
@@ -308,6 +372,8 @@ BENCHMARK(BM_PaintRowLabelsCold);
 BENCHMARK(BM_PaintRowLabelsCached);
 BENCHMARK(BM_PaintPassFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintPassSteady)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintPassOneLeafChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintPassKeepOff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullLayout);
 
 }  // namespace
