@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "tarn-core/image.h"
+#include "tarn-text/icon/records.h"
 #include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/paint/shape.h"
 #include "tarn/runtime/runtime.h"
@@ -93,6 +96,19 @@ TEST(PaintKeep, PlainNodes) {
     n.decor = base::Rc<Decor>::make();
     n.decor->make_mut().border_width = 1.0f;
   }));
+  EXPECT_FALSE(with([](RetainedNode& n) {
+    n.visual = base::Rc<ElVisual>::make();
+    n.visual->make_mut().image = ImageHandle(std::make_shared<RgbaImage>());
+  })) << "a picture";
+  EXPECT_FALSE(with([](RetainedNode& n) {
+    static const icon::IconSource kDot{"dot", R"(<circle cx="8" cy="8" r="4"/>)", 16};
+    n.visual = base::Rc<ElVisual>::make();
+    n.visual->make_mut().icon = &kDot;
+  })) << "an icon";
+  EXPECT_FALSE(with([](RetainedNode& n) {
+    n.extras = base::Rc<Extras>::make();
+    n.extras->make_mut().text_input_target = 1;
+  })) << "a text-input target";
 }
 
 std::vector<Instance> paint(const std::vector<ShapeItem>& items, float opacity = 1.0f,

@@ -69,8 +69,11 @@ bool plain_visual(const ElVisual& v) {
 
 }  // namespace
 
+// A text-input target is visited every pass: the window host reads the
+// area it sets after each frame.
 bool is_plain_node(const RetainedNode& node) {
   if (node.semantics && !plain_semantics(**node.semantics)) return false;
+  if (node.extras && (*node.extras)->text_input_target != 0) return false;
   if (node.aux_factor != 1.0f) return false;
   if (node.visual && !plain_visual(**node.visual)) return false;
   if (node.decor && (*node.decor)->border_width > 0.0f) return false;

@@ -664,7 +664,9 @@ TEST(PaintPass, ContentNotesStartOverEachPass) {
 
 // The caret of the field being edited places the input method, over a
 // target earlier in paint order, and is drawn; a password field's caret is
-// drawn but places nothing, and a field not being edited has no caret.
+// drawn but places nothing, and a field not being edited has no caret. The
+// target's area holds in later passes, which could otherwise copy it as
+// unchanged without visiting it.
 TEST(TextInputArea, TheCaretOfTheEditedFieldWins) {
   ::testing::use_private_font_folder();
   auto rt = std::make_unique<Runtime>(320, 200, 2.0f, 0, TextContext::create({}, "Inter", "Inter"));
