@@ -13,8 +13,6 @@
 namespace tarn {
 namespace {
 
-constexpr float kCaretWidth = 1.5f;  // logical pixels
-
 TextRef text_ref(const MeasuredText& measured) {
   if (const auto* layout = std::get_if<TextLayout>(&measured)) return {nullptr, layout->get()};
   return {std::get<SharedParagraphs>(measured).get(), nullptr};

@@ -9,6 +9,9 @@ namespace tarn {
 class FieldScrollMemory;
 struct RetainedNode;
 
+// The caret bar's width, logical pixels; a field scrolls to keep it whole.
+inline constexpr float kCaretWidth = 1.5f;
+
 // Where a field being edited shows its caret: the bar content paint draws
 // (device pixels) and the rectangle an input method places its windows by
 // (logical units, the caret's whole line high).

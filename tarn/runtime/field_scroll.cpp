@@ -6,13 +6,9 @@
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-text/paragraphs/queries.h"
 #include "tarn/runtime/caret_offset.h"
+#include "tarn/runtime/field_caret.h"
 
 namespace tarn {
-namespace {
-
-constexpr float kCaretWidth = 1.5f;  // logical pixels
-
-}  // namespace
 
 float single_line_scroll(float previous, const EditBuffer& buffer, std::string_view displayed,
                          const textlayout::Layout& layout, float scale, float visible_width) {

@@ -496,6 +496,7 @@ class NodeVisit {
     TextInputArea& area = rt_.paint_pass.text_input;
     area.set = true;
     area.area = caret->input_area;
+    area.kind = 0;  // a kind belongs to a target's area
   }
 
   // The first target of text input in paint order tells the window host

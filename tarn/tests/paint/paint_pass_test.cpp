@@ -624,7 +624,7 @@ TEST(FramePages, FlightGlyphPagesBecomeTheProtectMask) {
 
 // What content paint notes about a frame holds for one pass: an animated
 // picture's wake follows the frame it shows now, not one due in an earlier
-// pass, and a pass without the picture leaves none.
+// pass, and a pass that shows the picture still leaves none.
 TEST(PaintPass, ContentNotesStartOverEachPass) {
   auto rt = test::make_runtime(320, 200);
   fakes::PlacingImages atlas;
@@ -633,13 +633,10 @@ TEST(PaintPass, ContentNotesStartOverEachPass) {
   auto pixels = std::make_shared<RgbaImage>();
   pixels->width = pixels->height = 4;
   pixels->pixels.assign(64, 255);
-  bool shown = true;
   FnView view([&] {
-    El root = box("root", 320, 200);
-    if (!shown) return root;
     El picture = box("picture", 40, 40);
     picture.visual_mut().image = ImageHandle(pixels);
-    return std::move(root).child(std::move(picture));
+    return box("root", 320, 200).child(std::move(picture));
   });
   commit_for_paint(*rt, view);
   settle(*rt);
@@ -655,8 +652,7 @@ TEST(PaintPass, ContentNotesStartOverEachPass) {
     EXPECT_FALSE(rt->content_paint.layout_pending) << pass;
     test::advance(*rt, 1.0);
   }
-  shown = false;
-  commit_for_paint(*rt, view);
+  atlas.next_frame.reset();
   paint_build(*rt);
   EXPECT_FALSE(rt->content_paint.image_wake);
   EXPECT_FALSE(rt->content_paint.animated_image_on_screen);
