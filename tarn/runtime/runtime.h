@@ -356,6 +356,8 @@ class Runtime {
   // Whether the node or one of its ancestors plays its exit; the exit
   // cache answers while it is current.
   [[nodiscard]] bool node_in_exit(std::uint32_t index) const;
+  // Whether the node and every ancestor have a presence record.
+  [[nodiscard]] bool present_with_ancestors(std::uint32_t index) const;
   // Whether the node itself is exiting, in the scene or the presence map.
   [[nodiscard]] bool node_exits_itself(std::uint64_t node_id) const;
   [[nodiscard]] bool hit_test_point(std::uint32_t index, float x, float y) const;
@@ -815,7 +817,6 @@ class Runtime {
   void apply_focus_and_window(HandlerCx& cx);
   void answer_one_query(AppHooks& hooks, ElementQuery& query, HandlerCx& cx);
   [[nodiscard]] std::optional<std::uint32_t> query_answer(const ElementQuery& query) const;
-  [[nodiscard]] bool present_with_ancestors(std::uint32_t index) const;
   void deactivate();
   [[nodiscard]] std::optional<std::uint32_t> scroll_container_of(std::uint32_t index) const;
   [[nodiscard]] std::optional<std::uint32_t> settle_row(std::string_view path) const;

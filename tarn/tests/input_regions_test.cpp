@@ -141,5 +141,61 @@ TEST(InputRegions, TheRootIsNotClipped) {
   EXPECT_EQ(w.rt->regions.pointer_regions[0].rect, (Vec4{0, 0, 800, 600}));
 }
 
+void give_tooltip(Runtime& rt, std::uint32_t index, std::uint8_t always = 0,
+                  std::uint8_t when_truncated = 0) {
+  Extras extras;
+  extras.tooltip = "Tip";
+  extras.tooltip_always = always;
+  extras.tooltip_when_truncated = when_truncated;
+  rt.nodes[index].extras = base::Rc<Extras>::make(std::move(extras));
+}
+
+TEST(InputRegions, ElementTooltipRegions) {
+  struct Case {
+    std::string_view name;
+    float opacity;
+    Vec4 clip;
+    std::uint8_t when_truncated;
+    bool elided;
+    std::optional<Vec4> region;
+  };
+  const Case cases[] = {
+      {"visible", 1.0f, kUnboundedClip, 0, false, Vec4{10, 10, 50, 30}},
+      {"clipped to its parent", 1.0f, Vec4{0, 0, 60, 40}, 0, false, Vec4{10, 10, 30, 20}},
+      {"clipped away", 1.0f, Vec4{200, 200, 300, 300}, 0, false, std::nullopt},
+      {"opacity 0.001", 0.001f, kUnboundedClip, 0, false, std::nullopt},
+      {"only when truncated, shown whole", 1.0f, kUnboundedClip, 1, false, std::nullopt},
+      {"only when truncated, shown elided", 1.0f, kUnboundedClip, 1, true, Vec4{10, 10, 50, 30}},
+  };
+  for (const Case& c : cases) {
+    RegionWindow w;
+    give_tooltip(*w.rt, w.panel, 0, c.when_truncated);
+    if (c.elided) w.rt->nodes[w.panel].text_cut = ByteRange{2, 4};
+    RegionNode node = w.at(w.panel, Vec4{10, 10, 50, 30}, c.clip);
+    node.opacity = c.opacity;
+    record_input_regions(*w.rt, node);
+    const std::vector<TooltipRegion>& tips = w.rt->regions.tooltip_regions;
+    ASSERT_EQ(tips.size(), c.region ? 1u : 0u) << c.name;
+    if (c.region) {
+      EXPECT_EQ(tips[0], (TooltipRegion{*c.region, w.rt->nodes[w.panel].node_id, 0,
+                                        TooltipKind::Element, 0}))
+          << c.name;
+    }
+  }
+}
+
+TEST(InputRegions, TheFirstTooltipShownAlwaysIsPinned) {
+  RegionWindow w;
+  give_tooltip(*w.rt, w.root);
+  give_tooltip(*w.rt, w.panel, 1);
+  give_tooltip(*w.rt, w.button, 1);
+  for (const std::uint32_t node : {w.root, w.panel, w.button})
+    record_input_regions(*w.rt, w.at(node, Vec4{0, 0, 100, 100}));
+  EXPECT_EQ(w.rt->regions.pinned_tooltip, w.rt->nodes[w.panel].node_id);
+  ASSERT_EQ(w.rt->regions.tooltip_regions.size(), 3u);
+  EXPECT_EQ(w.rt->regions.tooltip_regions[2].pointer_count, 0u)
+      << "the button's own pointer region lies above its tooltip";
+}
+
 }  // namespace
 }  // namespace tarn

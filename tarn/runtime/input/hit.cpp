@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "tarn/runtime/input/region_lookup.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -46,11 +47,7 @@ struct NodeView {
   }
 
   [[nodiscard]] bool live() const {
-    const Semantics* sem = semantics();
-    if (rt.node_in_exit(at.index) || (sem != nullptr && sem->disabled != 0)) return false;
-    if (rt.modal_mask && (at.index >= rt.modal_mask->size() || (*rt.modal_mask)[at.index] == 0)) {
-      return false;
-    }
+    if (rt.node_in_exit(at.index) || !takes_input(rt, at.index)) return false;
     return at.opacity > kFaintestInput && at.in_view;
   }
 
@@ -78,37 +75,15 @@ struct NodeView {
   }
 };
 
-// The rectangles of each link's text, placed on the node's drawn rectangle
-// at its drawn scale.
-struct LinkSpan {
-  std::size_t link = 0;
-  Vec4 rect;
-};
-
-std::vector<LinkSpan> link_span_rects(const NodeView& v) {
-  std::vector<LinkSpan> spans;
-  const std::vector<TextLink>* found = links_of(v.node);
-  if (found == nullptr) return spans;
-  const std::vector<TextLink>& links = *found;
-  const Rect laid = v.rt.node_rect(v.at.index, true);
-  std::vector<Rect> rects;
-  for (std::size_t i = 0; i < links.size(); ++i) {
-    rects.clear();
-    v.rt.node_selection_rects(v.at.index, links[i].start, links[i].end, rects);
-    for (const Rect& r : rects) {
-      const float x = v.at.drawn.x + (r.x - laid.x) * v.at.scale;
-      const float y = v.at.drawn.y + (r.y - laid.y) * v.at.scale;
-      spans.push_back({i, Vec4{x, y, x + r.width * v.at.scale, y + r.height * v.at.scale}});
-    }
-  }
-  return spans;
+std::vector<LinkSpanRect> link_spans(const NodeView& v) {
+  return link_span_rects(v.rt, v.at.index, v.at.drawn, v.at.scale);
 }
 
 void record_pointer_regions(InputRegions& out, const NodeView& v) {
   if (!v.takes_pointer_input()) return;
   const Vec4 region = v.clipped(v.unscaled());
   if (!v.selectable() && links_of(v.node) != nullptr) {
-    for (const LinkSpan& span : link_span_rects(v)) {
+    for (const LinkSpanRect& span : link_spans(v)) {
       const Vec4 r = clip_rect(span.rect, region);
       if (non_empty(r)) out.pointer_regions.push_back({v.node.node_id, r});
     }
@@ -126,12 +101,24 @@ void record_wheel_region(InputRegions& out, const NodeView& v, std::size_t point
   if (non_empty(r)) out.wheel_regions.push_back({v.node.node_id, r});
 }
 
+// The element's own tooltip; one that shows only while its text is cut
+// short counts while the text is shown elided.
+void record_element_tooltip(InputRegions& out, const NodeView& v, std::size_t pointer_count) {
+  if (!v.node.extras) return;
+  const Extras& extras = **v.node.extras;
+  if (!extras.tooltip || (extras.tooltip_when_truncated != 0 && !v.node.text_cut)) return;
+  const Vec4 r = v.clipped(v.at.drawn);
+  if (!non_empty(r)) return;
+  out.tooltip_regions.push_back({r, v.node.node_id, pointer_count, TooltipKind::Element, 0});
+  if (!out.pinned_tooltip && extras.tooltip_always != 0) out.pinned_tooltip = v.node.node_id;
+}
+
 void record_link_tooltips(InputRegions& out, const NodeView& v, std::size_t pointer_count) {
   const std::vector<TextLink>* found = links_of(v.node);
   if (found == nullptr) return;
   const std::vector<TextLink>& links = *found;
   if (std::ranges::none_of(links, [](const TextLink& l) { return l.tooltip.has_value(); })) return;
-  for (const LinkSpan& span : link_span_rects(v)) {
+  for (const LinkSpanRect& span : link_spans(v)) {
     if (span.link >= links.size() || !links[span.link].tooltip) continue;
     const Vec4 r = v.clipped(span.rect);
     if (!non_empty(r)) continue;
@@ -158,6 +145,7 @@ void record_input_regions(Runtime& rt, const RegionNode& node) {
   if (!v.live()) return;
   record_pointer_regions(out, v);
   record_wheel_region(out, v, pointer_count);
+  record_element_tooltip(out, v, pointer_count);
   record_link_tooltips(out, v, pointer_count);
 }
 

@@ -1,11 +1,8 @@
 #include "tarn/runtime/paint/content/links.h"
 
-#include <variant>
-
 #include <fmt/format.h>
 
 #include "base/fatal.h"
-#include "tarn-text/paragraphs/queries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -42,13 +39,6 @@ bool has_decoration_runs(std::span<const TextSpan> runs) {
     if (r.background || r.underline) return true;
   }
   return false;
-}
-
-std::optional<TextRef> text_ref_of(const RetainedNode& n) {
-  if (!n.measured_text) return std::nullopt;
-  if (const auto* layout = std::get_if<TextLayout>(&*n.measured_text))
-    return TextRef{nullptr, layout->get()};
-  return TextRef{std::get<SharedParagraphs>(*n.measured_text).get(), nullptr};
 }
 
 }  // namespace
@@ -103,27 +93,6 @@ std::vector<LinkPaint> link_paint_records(std::span<const TextLink> links,
     records.push_back(r);
   }
   return records;
-}
-
-std::vector<LinkSpanRect> link_span_rects(const Runtime& rt, std::uint32_t node,
-                                          const Vec4& node_rect, float scale) {
-  const RetainedNode& n = rt.nodes.at(node);
-  std::optional<TextRef> text = text_ref_of(n);
-  if (!text || !n.text || !(*n.text)->extras) return {};
-  const float x = node_rect.x + n.insets[0] * scale * rt.scale_factor;
-  const float y = node_rect.y + n.insets[1] * scale * rt.scale_factor;
-  std::vector<LinkSpanRect> out;
-  const std::vector<TextLink>& links = (**(*n.text)->extras).links;
-  for (std::uint32_t i = 0; i < links.size(); ++i) {
-    const std::uint32_t start = elided_offset(links[i].start, n.text_cut, false);
-    const std::uint32_t end = std::max(elided_offset(links[i].end, n.text_cut, true), start);
-    for (const RangeBox& b : paragraphs_range_boxes(*text, start, end)) {
-      out.push_back(
-          {i, Vec4{x + static_cast<float>(b.x0) * scale, y + static_cast<float>(b.y0) * scale,
-                   x + static_cast<float>(b.x1) * scale, y + static_cast<float>(b.y1) * scale}});
-    }
-  }
-  return out;
 }
 
 }  // namespace tarn

@@ -58,16 +58,4 @@ struct LinkPaint {
                                                         const Color& text_color,
                                                         const std::optional<ByteRange>& cut);
 
-// Where one link of a node's text is drawn: its index among the text's
-// links and a box (edges) hugging its glyphs on one line.
-struct LinkSpanRect {
-  std::uint32_t link = 0;
-  Vec4 rect;
-};
-
-// The boxes of every link of the node's text, laid out in `node_rect`
-// (edges, device pixels) at the node's scale; none without a text layout.
-[[nodiscard]] std::vector<LinkSpanRect> link_span_rects(const Runtime& rt, std::uint32_t node,
-                                                        const Vec4& node_rect, float scale);
-
 }  // namespace tarn

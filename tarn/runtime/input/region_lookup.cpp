@@ -1,0 +1,83 @@
+#include "tarn/runtime/input/region_lookup.h"
+
+#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/text_rects.h"
+
+namespace tarn {
+namespace {
+
+bool holds(const Vec4& r, Point p) {
+  return r.x <= p.x && p.x < r.z && r.y <= p.y && p.y < r.w;
+}
+
+// The topmost pointer region holding the point, by its index in the list.
+std::optional<std::size_t> pointer_region_at(const InputRegions& regions, Point p) {
+  for (std::size_t i = regions.pointer_regions.size(); i-- > 0;)
+    if (holds(regions.pointer_regions[i].rect, p)) return i;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<LinkSpanRect> link_span_rects(const Runtime& rt, std::uint32_t node, const Vec4& drawn,
+                                          float scale) {
+  std::vector<LinkSpanRect> spans;
+  const RetainedNode& n = rt.nodes[node];
+  if (!n.text || !(*n.text)->extras) return spans;
+  const std::vector<TextLink>& links = (*(*n.text)->extras)->links;
+  const Rect laid = rt.node_rect(node, true);
+  std::vector<Rect> rects;
+  for (std::uint32_t i = 0; i < links.size(); ++i) {
+    rects.clear();
+    laid_text_rects(rt, rt.nodes, node, links[i].start, links[i].end, rects);
+    for (const Rect& r : rects) {
+      const float x = drawn.x + (r.x - laid.x) * scale;
+      const float y = drawn.y + (r.y - laid.y) * scale;
+      spans.push_back({i, Vec4{x, y, x + r.width * scale, y + r.height * scale}});
+    }
+  }
+  return spans;
+}
+
+bool takes_input(const Runtime& rt, std::uint32_t node) {
+  const RetainedNode& n = rt.nodes[node];
+  if (n.semantics && (*n.semantics)->disabled != 0) return false;
+  if (!rt.modal_mask) return true;
+  return node < rt.modal_mask->size() && (*rt.modal_mask)[node] != 0;
+}
+
+bool in_subtree(const Runtime& rt, std::uint32_t node, std::uint32_t root) {
+  for (std::optional<std::uint32_t> at = node; at; at = rt.nodes[*at].parent)
+    if (*at == root) return true;
+  return false;
+}
+
+std::optional<TooltipHit> tooltip_region_at(const Runtime& rt, Point point) {
+  const InputRegions& regions = rt.regions;
+  for (std::size_t i = regions.tooltip_regions.size(); i-- > 0;) {
+    const TooltipRegion& region = regions.tooltip_regions[i];
+    if (!holds(region.rect, point)) continue;
+    const std::optional<std::uint32_t> node = rt.node_index_of(region.node_id);
+    if (!node || rt.node_in_exit(*node)) return std::nullopt;
+    TooltipHit hit{region.kind, region.link, *node, takes_input(rt, *node)};
+    if (const std::optional<std::size_t> above = pointer_region_at(regions, point);
+        above && *above >= region.pointer_count) {
+      const std::optional<std::uint32_t> over =
+          rt.node_index_of(regions.pointer_regions[*above].node_id);
+      if (!over || !in_subtree(rt, *over, *node)) hit.valid = false;
+    }
+    return hit;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> element_hittable_by_key(const Runtime& rt, std::string_view path) {
+  for (std::uint32_t i = 0; i < rt.nodes.size(); ++i) {
+    if (rt.nodes[i].path != path || rt.node_in_exit(i)) continue;
+    if (rt.present_with_ancestors(i) && takes_input(rt, i)) return i;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarn

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "tarn-core/rect.h"
+
+namespace tarn {
+
+class Runtime;
+struct RetainedNode;
+
+// The boxes of a byte range of a node's laid-out text in window points, a
+// box per line piece; an elided middle maps onto its marker. Nothing
+// without a layout.
+void laid_text_rects(const Runtime& runtime, std::span<const RetainedNode> nodes,
+                     std::uint32_t index, std::uint64_t start, std::uint64_t end,
+                     std::vector<Rect>& out);
+
+}  // namespace tarn
