@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -40,6 +41,7 @@
 #include "tarn/runtime/elements/element_entry.h"
 #include "tarn/runtime/frame/retry_state.h"
 #include "tarn/runtime/handler_cx.h"
+#include "tarn/runtime/input/help.h"
 #include "tarn/runtime/input/hit.h"
 #include "tarn/runtime/input/ime.h"
 #include "tarn/runtime/input/input_event.h"
@@ -633,6 +635,9 @@ class Runtime {
   std::optional<double> list_fill_deadline;
   // Where nodes took input in the last pass, searched from the last record.
   InputRegions regions;
+  TooltipHelp tooltip_help;
+  // Diagnostics printed once per (path, kind) pair for the runtime's life.
+  std::set<std::pair<std::string, std::string>> warned_once;
   // Texts flying from their old place to their new one.
   std::vector<TextFlight> text_flights;
 

@@ -101,7 +101,16 @@ struct DelayedShow {
   std::optional<double> last_change;
 };
 
+// Whether the pointer is over the target it last settled on; Held keeps
+// that answer while the pointer is held.
+enum class OverTarget : std::uint8_t { No = 0, Yes = 1, Held = 2 };
+
 struct PointerState {
+  // Logical pixels; none until the pointer entered the window.
+  std::optional<Point> position;
+  OverTarget over_target = OverTarget::No;
+  // A press capture, a drag or a drag-out holds the pointer.
+  bool held = false;
   PressSlot press;
   std::vector<std::string> hovered_paths;
   std::vector<HoverDelayEntry> hover_delays;

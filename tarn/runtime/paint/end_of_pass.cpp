@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "tarn/runtime/input/help.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/walk.h"
 #include "tarn/runtime/runtime.h"
@@ -40,11 +41,13 @@ void store_painted(Runtime& rt) {
 void finish_paint_pass(Runtime& rt, PaintPass& pass) {
   finish_keep(rt, pass.keep, pass.layers, pass.draw_items, &pass.cache);
   drain_layer_stack(rt, pass);
+  // The tooltip anchors on what this pass drew and lies over all of it.
+  store_painted(rt);
+  update_tooltip(rt);
   store_node_ids(rt);
   DisplayList& list = rt.display_list;
   if (rt.paint_pass.owner_tags) list.spring_ids.resize(list.instances.size(), 0);
   rt.paint_pass.draw_items = pass.draw_items;
-  store_painted(rt);
 }
 
 }  // namespace tarn

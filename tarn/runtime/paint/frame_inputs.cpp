@@ -22,15 +22,19 @@ std::uint32_t flight_page_mask(std::span<const Instance> captured) {
   return mask;
 }
 
+void insert_wake_deadline(std::vector<double>& deadlines, double at) {
+  const auto place =
+      std::lower_bound(deadlines.begin(), deadlines.end(), at,
+                       [](double a, double b) { return std::strong_order(a, b) < 0; });
+  if (place != deadlines.end() && *place == at) return;
+  deadlines.insert(place, at);
+}
+
 void run_text_upkeep(Runtime& rt, std::uint32_t pages) {
   const std::optional<std::chrono::nanoseconds> delay = rt.text->frame_upkeep(pages);
   if (!delay) return;
-  const double deadline = rt.clock + std::chrono::duration<double>(*delay).count();
-  std::vector<double>& list = rt.timer_deadlines;
-  const auto at = std::lower_bound(list.begin(), list.end(), deadline,
-                                   [](double a, double b) { return std::strong_order(a, b) < 0; });
-  if (at != list.end() && *at == deadline) return;
-  list.insert(at, deadline);
+  insert_wake_deadline(rt.timer_deadlines,
+                       rt.clock + std::chrono::duration<double>(*delay).count());
 }
 
 PaintFrameInputs read_frame_inputs(const Runtime& rt) {

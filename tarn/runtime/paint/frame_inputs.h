@@ -22,6 +22,10 @@ struct PaintFrameInputs {
 // as the protect mask of the atlas upkeep: pages above 31 share bit 31.
 [[nodiscard]] std::uint32_t flight_page_mask(std::span<const Instance> captured);
 
+// Inserts a wake time into the runtime's sorted deadlines, unless the same
+// value is already there.
+void insert_wake_deadline(std::vector<double>& deadlines, double at);
+
 // The text context's upkeep for the pass, protecting `pages`; a wake it
 // asks for joins the runtime's deadlines in order, once.
 void run_text_upkeep(Runtime& rt, std::uint32_t pages);

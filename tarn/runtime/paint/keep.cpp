@@ -356,6 +356,19 @@ std::int64_t append_moved(std::vector<T>& to, const std::vector<T>& from, KeepRa
   return shift;
 }
 
+// The walk pins the first tooltip shown always; a kept subtree brings its
+// regions without that visit.
+void pin_kept_tooltip(Runtime& rt, std::size_t first) {
+  InputRegions& to = rt.regions;
+  for (std::size_t k = first; k < to.tooltip_regions.size() && !to.pinned_tooltip; ++k) {
+    const TooltipRegion& r = to.tooltip_regions[k];
+    if (r.kind != TooltipKind::Element) continue;
+    const std::optional<std::uint32_t> i = rt.node_index_of(r.node_id);
+    if (i && rt.nodes[*i].extras && (*rt.nodes[*i].extras)->tooltip_always != 0)
+      to.pinned_tooltip = r.node_id;
+  }
+}
+
 // A kept subtree's input regions, from the last pass's lists; tooltip and
 // help regions count the pointer regions above them in the new list.
 RegionShifts copy_regions(Runtime& rt, const KeepEntry& old) {
@@ -369,6 +382,7 @@ RegionShifts copy_regions(Runtime& rt, const KeepEntry& old) {
   s.tooltip = append_moved(to.tooltip_regions, from.tooltip_regions, old.tooltip_regions);
   for (std::size_t k = tips; k < to.tooltip_regions.size(); ++k)
     to.tooltip_regions[k].pointer_count += static_cast<std::uint64_t>(s.pointer);
+  pin_kept_tooltip(rt, tips);
   const std::size_t helps = to.help_regions.size();
   s.help = append_moved(to.help_regions, from.help_regions, old.help_regions);
   for (std::size_t k = helps; k < to.help_regions.size(); ++k)
