@@ -107,6 +107,8 @@ struct El {
   // tracks of that property by `key`.
   El state_track(TrackProperty property, std::uint64_t key) &&;
   El loop(LoopSpec spec) &&;
+  // Holds the element to its scroll container's edge while it scrolls.
+  El sticky(StickySpec spec) &&;
 
   // Clipping and layers.
   // Clips the content to the box, rounded by the element's corners, or by

@@ -237,6 +237,11 @@ El El::loop(LoopSpec spec) && {
   return std::move(*this);
 }
 
+El El::sticky(StickySpec spec) && {
+  semantics_mut().sticky = spec;
+  return std::move(*this);
+}
+
 El El::bind_press(SharedStateFn<void(HandlerCx&)> fn) && {
   handlers_mut().on_press = std::move(fn);
   if (role_byte == kRoleGroup) role_byte = kRoleButton;

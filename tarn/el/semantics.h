@@ -165,6 +165,23 @@ struct EdgeFades {
   FadeAxes axes = FadeAxes::Vertical;
   bool trailing_only = false;
   float length = 0.0f;  // no fades unless positive
+  // Scrolled content fades out under a stuck first child of the container.
+  bool fade_under_sticky = false;
+};
+
+// The edge a sticky element holds to while its container scrolls.
+enum class StickyEdge : std::uint8_t { Top = 0, Bottom = 1, Horizontal = 2, None = 3 };
+
+// How an element sticks to its scroll container's edge, `inset` points in.
+struct StickySpec {
+  // Mode bit: no line under the stuck element where scrolled content fades out.
+  static constexpr std::uint8_t kNoLine = 0x01;
+
+  float inset = 0.0f;
+  std::uint8_t mode = 0;
+  StickyEdge edge = StickyEdge::Top;
+
+  friend bool operator==(const StickySpec&, const StickySpec&) = default;
 };
 
 // What an element is for keyboard users and assistive technology.
@@ -197,7 +214,7 @@ struct Semantics {
   float reveal_margin = std::numeric_limits<float>::quiet_NaN();
   EdgeFades edge_fades;
   // A sticky header that holds the view while stuck.
-  bool sticky = false;
+  std::optional<StickySpec> sticky;
 
   Behaviour& behaviour_mut();
 };

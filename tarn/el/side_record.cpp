@@ -14,7 +14,8 @@ bool fade_specs_eq(const EdgeFadeSpec& a, const EdgeFadeSpec& b) {
 
 bool edge_fades_eq(const EdgeFades& a, const EdgeFades& b) {
   return fade_specs_eq(a.leading, b.leading) && fade_specs_eq(a.trailing, b.trailing) &&
-         a.axes == b.axes && a.trailing_only == b.trailing_only && a.length == b.length;
+         a.axes == b.axes && a.trailing_only == b.trailing_only && a.length == b.length &&
+         a.fade_under_sticky == b.fade_under_sticky;
 }
 
 // NaN is the margin's "not given" marker, which equals only itself; any

@@ -65,6 +65,7 @@
 #include "tarn/runtime/routines.h"
 #include "tarn/runtime/scroll/request_book.h"
 #include "tarn/runtime/scroll/scroll_state.h"
+#include "tarn/runtime/scroll/sticky.h"
 #include "tarn/runtime/selection_reads.h"
 #include "tarn/runtime/text_fill/text_fill.h"
 #include "tarn/runtime/touch_arbiter.h"
@@ -546,14 +547,13 @@ class Runtime {
   // Scrolling and virtual lists.
   ScrollTable scroll_states;
   ScrollRequestBook scroll_requests;
+  StickyState sticky;
   VirtualListTable lists;
   LayoutReadTable layout_reads;
-  // Layout events: what each pass last reported, the silence the frame
-  // step keeps while only moved-only reports go out, the window's place on
-  // the screen (the host stores it), a scrolled viewport's band and whether
-  // a node observes where it is drawn.
+  // Layout events: what each pass last reported, the window's place on the
+  // screen (the host stores it), a scrolled viewport's band and whether a
+  // node observes where it is drawn.
   LayoutEventMemory layout_events;
-  std::uint32_t layout_read_silence = 0;
   Point window_position;
   std::optional<ViewportBand> viewport_band;
   bool layout_observer = false;

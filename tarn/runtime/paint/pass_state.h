@@ -5,6 +5,7 @@
 
 #include "tarn-core/instance.h"
 #include "tarn/runtime/input/hit.h"
+#include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/paint/build/layers.h"
 #include "tarn/runtime/paint/cache_layer_entry.h"
 #include "tarn/runtime/paint/cycle_state.h"
@@ -19,6 +20,14 @@ struct TextInputArea {
   bool set = false;
   Vec4 area;  // x, y, width, height
   std::uint8_t kind = 0;
+};
+
+// The top edge of the clip a scroll container handed its children before
+// the line under its stuck first child cut it: the child, drawn later, is
+// not cut by the line under itself.
+struct StickyLine {
+  std::uint32_t container = 0;  // node index
+  float top = 0.0f;
 };
 
 // What the paint pass keeps in the runtime from one pass to the next.
@@ -43,6 +52,11 @@ struct PaintPassState {
   LayerCacheRegistry layer_registry;
   // The region lists of the last pass, which kept subtrees copy from.
   InputRegions last_regions;
+  // Rebuilt every pass.
+  std::vector<StickyLine> sticky_lines;
+  // Where this pass draws the rows of growing lists; kept between passes
+  // for its storage.
+  GrowthPaint growth;
 };
 
 }  // namespace tarn
