@@ -8,6 +8,7 @@
 #include "tarn/runtime/paint/state.h"
 #include "tarn/runtime/paint/walk.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/virtual_list/row_reorder/joined.h"
 
 namespace tarn {
 
@@ -32,6 +33,8 @@ void reset_lists(Runtime& rt) {
   // list does, so kept subtrees copy their regions.
   std::swap(rt.regions, rt.paint_pass.last_regions);
   rt.regions.clear();
+  rt.paint_pass.sticky_lines.clear();
+  rt.sticky.stuck_offsets.assign(rt.nodes.size(), 0.0f);
   rt.content_paint.glyph_runs.begin_pass();
   reset_content_notes(rt.content_paint);
   // The flights' old glyphs still sample their atlas pages.
@@ -57,6 +60,20 @@ void prepare_frame_inputs(Runtime& rt, PaintPass& pass) {
   rt.paint_keep.reset(rt.nodes.size());
 }
 
+// Rows of growing lists are drawn at their animated heights; keep reads
+// the same per-node tables.
+void grow_rows(Runtime& rt) {
+  GrowthPaint& growth = rt.paint_pass.growth;
+  growth.reset(rt.nodes.size());
+  growth_rows(rt, growth);
+  joined_row_reorder(rt, growth);
+  if (!rt.growth_anchors.empty()) trim_growth_anchors(rt, growth);
+  PaintKeepInputs& keep = rt.paint_keep;
+  keep.values[0] = growth.row_shift;
+  keep.values[1] = growth.row_extent;
+  keep.values[2] = growth.row_fade;
+}
+
 void decide_keep_phase(Runtime& rt, PaintPass& pass) {
   decide_keep(rt, pass.keep, pass.inputs.selection_ranges);
 }
@@ -69,6 +86,7 @@ bool paint_build(Runtime& rt) {
   PaintPass pass(rt);
   prepare_frame_inputs(rt, pass);
   analyse_cache_layers(rt, pass.cache_analysis);
+  grow_rows(rt);
   refresh_paint_order(rt);
   decide_keep_phase(rt, pass);
   paint_walk(rt, pass);

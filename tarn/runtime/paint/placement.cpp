@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/paint_reads.h"
 
 namespace tarn {
 
@@ -62,6 +64,50 @@ void place_scale(const RetainedNode& node, const FrameRecord& frame, PaintRecord
   record.blur = frame.blur * record.scale + record.blur;
 }
 
+struct Stuck {
+  float offset = 0.0f;
+  bool horizontal = false;
+};
+
+// How far the node must move along its axis to stay `inset` inside the
+// band its scroll container shows, until the container's far end pushes it
+// back; none for a node that does not stick.
+std::optional<Stuck> stuck_offset(const Runtime& rt, std::uint32_t index, const FrameRecord& frame,
+                                  float height, const PaintRecord& record) {
+  if (!rt.sticky.on) return std::nullopt;
+  const RetainedNode& node = rt.nodes[index];
+  const std::optional<StickySpec> spec = sticky_spec_of(rt, node);
+  if (!spec || spec->edge == StickyEdge::None) return std::nullopt;
+  const bool horizontal = spec->edge == StickyEdge::Horizontal;
+  const std::optional<ScrollContainerView> view = scroll_container_view(rt, index, horizontal);
+  if (!view) return Stuck{0.0f, horizontal};
+  // Where the node sits unstuck, without its own offset motion.
+  const auto motion = rt.scene.value(node.node_id, prop::kOffset);
+  const float moved = motion ? (*motion)[horizontal ? 0 : 1] : 0.0f;
+  const float y0 = (horizontal ? frame.x + record.offset_x : frame.y + record.offset_y) - moved;
+  const float y1 = y0 + (horizontal ? frame.width : height);
+  const float i = spec->inset;
+  // A NaN distance to the near edge leaves the far end to decide.
+  const float t = spec->edge == StickyEdge::Bottom
+                      ? std::fmin(0.0f, std::fmax(view->start - y0, view->end - i - y1))
+                      : std::fmax(0.0f, std::fmin(view->start + i - y0, view->end - y1));
+  return Stuck{std::isfinite(t) ? t : 0.0f, horizontal};
+}
+
+void place_sticky(const Runtime& rt, std::uint32_t index, const FrameRecord& frame, float height,
+                  PaintRecord& record, NodePlacement& p) {
+  const std::optional<Stuck> stuck = stuck_offset(rt, index, frame, height, record);
+  if (!stuck) return;
+  p.stuck = stuck->offset;
+  if (stuck->horizontal) {
+    record.offset_x += stuck->offset;
+    record.origin_x += stuck->offset;
+  } else {
+    record.offset_y += stuck->offset;
+    record.origin_y += stuck->offset;
+  }
+}
+
 bool drawn_scaled(const PaintRecord& record) {
   return std::fabs(record.scale - 1.0f) > 1e-5f || std::fabs(record.scale_shift_x) > 1e-5f ||
          std::fabs(record.scale_shift_y) > 1e-5f;
@@ -113,17 +159,24 @@ bool draws_own_box(const Runtime& rt, std::uint32_t index) {
 }
 
 NodePlacement place_node(const Runtime& rt, std::uint32_t index, const FrameRecord& frame,
-                         const Vec4& clip, PaintRecord& record) {
+                         const Vec4& clip, const GrowthPaint& growth, PaintRecord& record) {
   const RetainedNode& node = rt.nodes[index];
   const float ds = rt.scale_factor;
   NodePlacement p;
+  // A growing row moves with the animated heights above it, and is drawn
+  // at its own.
+  record.offset_y += growth.row_shift[index];
+  record.origin_y += growth.row_shift[index];
+  const float extent = growth.row_extent[index];
+  const float height = extent >= 0.0f ? extent : frame.height;
+  place_sticky(rt, index, frame, height, record, p);
   place_opacity(rt, node, frame, record, p);
   place_scale(node, frame, record, p);
   p.margin = 3.0f * record.blur * ds;
   const float x = record.scale * (frame.x + record.offset_x) + record.scale_shift_x;
   const float y = record.scale * (frame.y + record.offset_y) + record.scale_shift_y;
   const float w = snap_size(frame.width * record.scale * ds, node.size.x, ds);
-  const float h = snap_size(frame.height * record.scale * ds, node.size.y, ds);
+  const float h = snap_size(height * record.scale * ds, node.size.y, ds);
   p.edges = {x * ds, y * ds, x * ds + w, y * ds + h};
   snap_node(rt, frame, clip, draws_own_box(rt, index), record, p);
   return p;

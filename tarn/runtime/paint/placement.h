@@ -10,6 +10,7 @@ namespace tarn {
 
 class Runtime;
 struct FrameRecord;
+struct GrowthPaint;
 
 // Where and how strongly one node draws, from its scene frame and the
 // record its parent handed down.
@@ -21,14 +22,17 @@ struct NodePlacement {
   float own_scale = 1.0f;
   float margin = 0.0f;  // what the node's blur paints beyond its edges
   bool snapped = false;
+  // How far a sticky node is displaced to stay in its container's band.
+  std::optional<float> stuck;
 };
 
 // Places the node and refines `record` (a copy of its parent's) into the
 // node's own: offsets, opacity, scale, blur, hover, and the snap its
-// children may align to. `clip` is the current clip, for the snap test.
+// children may align to. `clip` is the current clip, for the snap test;
+// `growth` moves and sizes the rows of growing lists.
 [[nodiscard]] NodePlacement place_node(const Runtime& rt, std::uint32_t index,
                                        const FrameRecord& frame, const Vec4& clip,
-                                       PaintRecord& record);
+                                       const GrowthPaint& growth, PaintRecord& record);
 
 // Whether the node draws a box of its own: a visible background or border.
 [[nodiscard]] bool draws_own_box(const Runtime& rt, std::uint32_t index);

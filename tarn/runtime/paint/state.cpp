@@ -171,6 +171,7 @@ void compute_paint_order(std::span<const OrderNode> nodes, std::span<const std::
 void sync_state(Runtime& rt) {
   std::vector<OrderNode> nodes(rt.nodes.size());
   TreeFlags flags;
+  bool any_sticky = false;
   for (std::size_t i = 0; i < rt.nodes.size(); ++i) {
     const RetainedNode& n = rt.nodes[i];
     OrderNode& o = nodes[i];
@@ -185,8 +186,10 @@ void sync_state(Runtime& rt) {
     flags.layering = flags.layering || o.layer_class != 0;
     flags.on_top = flags.on_top || o.on_top;
     flags.z_order = flags.z_order || o.z != 0;
+    any_sticky = any_sticky || sticky;
   }
   rt.paint_pass.tree_flags = flags;
+  rt.sticky.on = any_sticky || !rt.sticky.overrides.empty();
   std::vector<std::uint32_t> flying;
   for (const FlightRegistryEntry& entry : rt.flights.entries) {
     if (const auto* flight = std::get_if<Flight>(&entry)) {

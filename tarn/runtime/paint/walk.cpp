@@ -21,6 +21,8 @@
 #include "tarn/runtime/paint/node_decoration.h"
 #include "tarn/runtime/paint/placement.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/edge.h"
+#include "tarn/runtime/scroll/paint_reads.h"
 
 namespace tarn {
 
@@ -97,8 +99,11 @@ class NodeVisit {
     frame_ = *frame;
     if (!inherit_record()) return;
     take_first_child_opacity();
+    restore_sticky_clip();
     if (flying_) leave_ancestors();
-    place_ = place_node(rt_, index_, frame_, record_.clip.current.clip, record_);
+    place_ =
+        place_node(rt_, index_, frame_, record_.clip.current.clip, rt_.paint_pass.growth, record_);
+    if (place_.stuck) rt_.sticky.stuck_offsets[index_] = *place_.stuck;
     if (copy_kept_subtree()) return;
     list_.drawn.push_back(index_);
     if (raised_) reopen_ancestor_scopes();
@@ -115,6 +120,8 @@ class NodeVisit {
       paint_node_content(own_first);
     }
     record_regions();
+    paint_scroll_container(rt_, {.index = index_, .rect = place_.edges}, record_,
+                           children_visible_);
     store();
   }
 
@@ -157,6 +164,15 @@ class NodeVisit {
       record_.opacity[1] *= record_.first_child_opacity;
     }
     record_.first_child_opacity = 1.0f;
+  }
+
+  // A sticky node is drawn whole: the line its container draws under it
+  // cuts only the container's other children.
+  void restore_sticky_clip() {
+    if (!rt_.sticky.on || !node_.parent || rt_.paint_pass.sticky_lines.empty()) return;
+    const std::optional<StickySpec> spec = sticky_spec_of(rt_, node_);
+    if (!spec || spec->edge == StickyEdge::None) return;
+    restore_sticky_top(rt_, *node_.parent, record_.clip.current);
   }
 
   // A flying node is drawn in window space by its flight: none of its
@@ -686,13 +702,14 @@ class NodeVisit {
 
   // The children start from the clip the node hands down. Keep copies no
   // subtree under a rotation, whose records are the pass's own, nor one in
-  // a cache layer, whose content the renderer's kept targets decide.
+  // a cache layer, whose content the renderer's kept targets decide, nor a
+  // sticky node, whose stuck offset and clip this pass works out.
   void store() {
     record_.clip.visible = children_visible_;
     list_.records[index_] = record_;
     const CacheAnalysis& cache = pass_.cache_analysis;
     const bool cached = cache.any && cache.scope[index_] != 0;
-    if ((record_.rotation != 0 || cached) && rt_.paint_pass.keep.recording) {
+    if ((record_.rotation != 0 || cached || place_.stuck) && rt_.paint_pass.keep.recording) {
       list_.keep[index_].fit = 0;
     }
   }

@@ -1,14 +1,22 @@
 #include "tarn/runtime/scroll/edge.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/motion/growth_rows.h"
+#include "tarn/runtime/paint/clip.h"
+#include "tarn/runtime/paint/paint_record.h"
+#include "tarn/runtime/paint/pixel_snap.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/paint_reads.h"
 
 namespace tarn {
 namespace {
 
 constexpr float kHoldSlack = 1.0f / 64.0f;
 constexpr double kBottomSlack = 0.5;
+constexpr float kUnitScaleSlack = 1e-5f;
 
 std::int8_t direction_of(float delta) {
   if (std::isnan(delta)) return 0;
@@ -20,6 +28,142 @@ bool holds(const ScrollState& entry) {
   return entry.follow_mode == ScrollState::kFollowsEnd &&
          (snap.tag == PaintSnap::Tag::Holding ||
           (snap.tag == PaintSnap::Tag::Normal && snap.follow));
+}
+
+Vec4 as_vec(const std::array<float, 4>& a) {
+  return {a[0], a[1], a[2], a[3]};
+}
+
+bool scrolls(const RetainedNode& n) {
+  return n.semantics && (*n.semantics)->scroll != ScrollSetting::None;
+}
+
+// Content dissolves at the container's edges where it can scroll on.
+void merge_edge_fades(const Runtime& rt, const RetainedNode& n, float scale, PaintRecord& record,
+                      SoftClip& visible) {
+  SoftClip& current = record.clip.current;
+  const Vec4& c = current.clip;
+  const EdgeFadesResult f = scroll_edge_fades(rt.scroll_states, n, {}, {c.x, c.y, c.z, c.w},
+                                              rt.scale_factor * scale, false, 0.0);
+  const Vec4 starts = as_vec(f.clip);
+  const Vec4 widths = as_vec(f.fades);
+  merge_clip_fades(current.fade_widths, current.fade_starts, starts, widths);
+  merge_clip_fades(visible.fade_widths, visible.fade_starts, starts, widths);
+}
+
+// A growing row's content ends at its animated bottom edge, where it fades
+// out, and while it runs ahead of the row, at its top edge too. A NaN clip
+// edge takes the row's.
+void cut_at_row(const Vec4& rect, float width, bool overhangs, SoftClip& clip) {
+  clip.clip.w = std::fmin(clip.clip.w, rect.w);
+  if (overhangs) clip.clip.y = std::fmax(clip.clip.y, rect.y);
+  merge_clip_fades(clip.fade_widths, clip.fade_starts, rect, {0.0f, 0.0f, 0.0f, width});
+}
+
+void apply_row_fade(const Runtime& rt, const ScrollContainerNode& node, PaintRecord& record,
+                    SoftClip& visible) {
+  const GrowthPaint& growth = rt.paint_pass.growth;
+  const float fade = growth.row_fade[node.index];
+  if (!(fade >= 0.0f)) return;
+  const float width = std::clamp(fade * rt.scale_factor, 0.0f, kHalfFloatMax);
+  const bool overhangs = std::ranges::any_of(
+      growth.row_overhangs, [&](const RowOverhang& o) { return o.row == node.index; });
+  cut_at_row(node.rect, width, overhangs, record.clip.current);
+  cut_at_row(node.rect, width, overhangs, visible);
+}
+
+// The children's origin moves by the container's offsets, snapped to the
+// fine grid; the entry learns what was painted.
+void shift_content(Runtime& rt, const RetainedNode& n, PaintRecord& record) {
+  ScrollState* entry = rt.scroll_states.find(n.node_id);
+  if (entry == nullptr) return;
+  const float s = rt.scale_factor;
+  const float y = paint_vertical_offset(*entry, entry->y,
+                                        scroll_bottom_position(rt.scroll_states, n.node_id), s);
+  const double x = entry->x_reversed ? -entry->x : entry->x;
+  entry->painted_x = snap_to_fine_grid(static_cast<float>(x), s);
+  record.origin_y -= y;
+  record.offset_y -= y;
+  record.origin_x -= entry->painted_x;
+  record.offset_x -= entry->painted_x;
+}
+
+// The inset of a first child that sticks to its container's top with a
+// line under it; none for any other child.
+std::optional<float> sticky_line_inset(const Runtime& rt, const RetainedNode& child) {
+  const std::optional<StickySpec> spec = sticky_spec_of(rt, child);
+  if (!spec || spec->edge != StickyEdge::Top || (spec->mode & StickySpec::kNoLine) != 0) {
+    return std::nullopt;
+  }
+  return spec->inset;
+}
+
+// The line drawn without sub-pixel drift: the header's bottom edge, snapped
+// as the header's own box is.
+float snapped_line(float line, float height, float origin) {
+  const PixelSnap snap =
+      pixel_snap_rect({0.0f, line - height, 0.0f, line}, {0, 0}, {0, 0}, {0.0f, origin}, nullptr);
+  return snap.rect[3];
+}
+
+struct StickyLinePlace {
+  float line = 0.0f;  // device pixels
+  EdgeFadeWidth fade;
+};
+
+// Where the line under the container's stuck first child lies while the
+// child is pushed from its place, when the container fades content under
+// it.
+std::optional<StickyLinePlace> sticky_line_place(const Runtime& rt, const ScrollContainerNode& node,
+                                                 const PaintRecord& record) {
+  const std::uint32_t child = node.index + 1;
+  if (!rt.sticky.on || child >= rt.nodes.size() || rt.nodes[child].parent != node.index) {
+    return std::nullopt;
+  }
+  const RetainedNode& c = rt.nodes[child];
+  const std::optional<float> inset = sticky_line_inset(rt, c);
+  if (!inset) return std::nullopt;
+  const std::optional<ScrollContainerView> view = scroll_container_view(rt, child, false);
+  const std::optional<FrameRecord> frame = rt.scene.frame_record(c.node_id);
+  if (!view || view->container != node.index || !view->edge_fades || !frame) return std::nullopt;
+  const EdgeFades& fades = (*rt.nodes[node.index].semantics)->edge_fades;
+  if (!fades.fade_under_sticky) return std::nullopt;
+
+  // Where the child sits unstuck, without its own offset motion.
+  const auto motion = rt.scene.value(c.node_id, prop::kOffset);
+  float h = frame->y - (motion ? (*motion)[1] : 0.0f) + record.offset_y;
+  float e = frame->height;
+  const GrowthPaint& growth = rt.paint_pass.growth;
+  h += growth.row_shift[child];
+  if (growth.row_extent[child] >= 0.0f) e = growth.row_extent[child];
+  const float top = view->start + *inset;
+  const float push = std::max(0.0f, std::min(top - h, view->end - (h + e)));
+  if (!(push > 0.0f) || e > view->end + rt.nodes[node.index].insets[3] - top) return std::nullopt;
+
+  const float s = rt.scale_factor;
+  StickyLinePlace place;
+  place.fade = sticky_edge_fade(fades, fades.length * record.scale * s, push, record.scale * s);
+  if (place.fade.width == 0.0f) return std::nullopt;
+  place.line = (record.scale * (h + push + e) + record.scale_shift_y) * s;
+  const bool on_grid = record.unsnapped == 0 && record.rotation == 0 &&
+                       std::fabs(record.scale - 1.0f) <= kUnitScaleSlack &&
+                       (frame->flags & (frame_flag::kChanged | frame_flag::kParentChanged)) == 0;
+  if (on_grid) place.line = snapped_line(place.line, e * s, record.origin_y * s);
+  return place;
+}
+
+// Content scrolled up under the stuck child is cut at the child's lower
+// line, with a soft top edge; the child itself takes back the edge it cut.
+void cut_under_sticky(Runtime& rt, const ScrollContainerNode& node, PaintRecord& record) {
+  const std::optional<StickyLinePlace> place = sticky_line_place(rt, node, record);
+  if (!place) return;
+  SoftClip& clip = record.clip.current;
+  rt.paint_pass.sticky_lines.push_back({node.index, clip.clip.y});
+  const float line = place->line;
+  const float w = place->fade.width;
+  clip.clip.y = std::isnan(clip.clip.y) ? line : std::max(clip.clip.y, line);
+  clip.fade_widths.y = w;
+  clip.fade_starts.y = line - place->fade.start_opacity * fade_magnitude(w);
 }
 
 }  // namespace
@@ -56,21 +200,23 @@ float paint_vertical_offset(ScrollState& entry, double y, std::optional<double> 
   return p;
 }
 
-ScrollContainerPaint paint_scroll_container(Runtime& rt, const ScrollContainerNode& node) {
-  ScrollContainerPaint out;
+void paint_scroll_container(Runtime& rt, const ScrollContainerNode& node, PaintRecord& record,
+                            SoftClip& visible) {
   const RetainedNode& n = rt.nodes[node.index];
-  if (!n.semantics || (*n.semantics)->scroll == ScrollSetting::None) return out;
-  const float s = rt.scale_factor;
-  out.fades = scroll_edge_fades(rt.scroll_states, n, {},
-                                {node.clip.x, node.clip.y, node.clip.z, node.clip.w},
-                                s * node.drawn_scale, false, 0.0);
-  ScrollState* entry = rt.scroll_states.find(n.node_id);
-  if (entry == nullptr) return out;
-  out.shift_y = paint_vertical_offset(*entry, entry->y, entry->y_max, s);
-  const double x = entry->x_reversed ? -entry->x : entry->x;
-  entry->painted_x = snap_to_fine_grid(static_cast<float>(x), s);
-  out.shift_x = entry->painted_x;
-  return out;
+  const bool container = scrolls(n);
+  if (container) merge_edge_fades(rt, n, record.scale, record, visible);
+  apply_row_fade(rt, node, record, visible);
+  if (!container) return;
+  shift_content(rt, n, record);
+  cut_under_sticky(rt, node, record);
+}
+
+void restore_sticky_top(const Runtime& rt, std::uint32_t parent, SoftClip& clip) {
+  for (const StickyLine& line : rt.paint_pass.sticky_lines) {
+    if (line.container != parent) continue;
+    clip.clip.y = line.top;
+    return;
+  }
 }
 
 }  // namespace tarn

@@ -1,8 +1,9 @@
 #pragma once
 
 // A scroll container in the paint walk: the soft edges its children
-// inherit, and the offset its content is drawn at, snapped to a sixty-
-// fourth of a device pixel without flicker while a scroll reverses.
+// inherit, the offset its content is drawn at, snapped to a sixty-fourth of
+// a device pixel without flicker while a scroll reverses, and the soft line
+// under a stuck first child where scrolled content fades out.
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,9 @@
 namespace tarn {
 
 class Runtime;
+struct PaintRecord;
 struct ScrollState;
+struct SoftClip;
 
 // `v` on the fine grid of 64 steps per device pixel.
 [[nodiscard]] float snap_to_fine_grid(float v, float device_scale);
@@ -24,23 +27,23 @@ struct ScrollState;
 float paint_vertical_offset(ScrollState& entry, double y, std::optional<double> bottom,
                             float device_scale);
 
-// A visited scroll container, in device pixels.
+// A node at the end of its own step, before its children are visited.
 struct ScrollContainerNode {
   std::uint32_t index = 0;
-  Vec4 clip = kUnboundedClip;
-  Vec4 drawn;
-  float drawn_scale = 1.0f;
+  Vec4 rect;  // drawn edges, device pixels
 };
 
-// What the container hands its children: the soft edges of its scroll
-// fades, and how far their origin moves up and left.
-struct ScrollContainerPaint {
-  std::optional<EdgeFadesResult> fades;
-  float shift_y = 0.0f;
-  float shift_x = 0.0f;
-};
+// Narrows what the node's children inherit: `record`, the paint record they
+// copy, and `visible`, the absolute clip they are culled against. A scroll
+// container gives them its edge fades, moves their origin by its snapped
+// offsets, writes what it painted into its scroll state entry and draws
+// the line under its stuck first child; a growing row of this pass cuts
+// them at its edges and fades them out at its moving bottom edge.
+void paint_scroll_container(Runtime& rt, const ScrollContainerNode& node, PaintRecord& record,
+                            SoftClip& visible);
 
-[[nodiscard]] ScrollContainerPaint paint_scroll_container(Runtime& rt,
-                                                          const ScrollContainerNode& node);
+// A sticky node inherits the top edge its container's clip had before the
+// line under it: `clip` is the clip it copied from `parent`.
+void restore_sticky_top(const Runtime& rt, std::uint32_t parent, SoftClip& clip);
 
 }  // namespace tarn

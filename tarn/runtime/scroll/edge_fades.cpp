@@ -108,4 +108,9 @@ EdgeFadesResult scroll_edge_fades(const ScrollTable& table, const RetainedNode& 
   return out;
 }
 
+EdgeFadeWidth sticky_edge_fade(const EdgeFades& fades, float length, double distance,
+                               float paint_scale) {
+  return edge_fade_width(fades.leading, length, distance, paint_scale);
+}
+
 }  // namespace tarn

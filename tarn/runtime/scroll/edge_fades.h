@@ -5,6 +5,7 @@
 namespace tarn {
 
 struct EdgeFadeSpec;
+struct EdgeFades;
 struct RetainedNode;
 class ScrollTable;
 
@@ -32,5 +33,12 @@ struct EdgeFadesResult {
                                                 const std::array<float, 4>& base_fades,
                                                 const std::array<float, 4>& clip, float paint_scale,
                                                 bool override_offset, double offset);
+
+// The soft line under a stuck header with content scrolled `distance`
+// points under it: the container's leading fade, `length` device pixels
+// long. Its start opacity tells how far before the line the ramp starts, in
+// ramp lengths.
+[[nodiscard]] EdgeFadeWidth sticky_edge_fade(const EdgeFades& fades, float length, double distance,
+                                             float paint_scale);
 
 }  // namespace tarn

@@ -19,21 +19,18 @@
 #include "tarn/runtime/paint/pixel_snap.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/paint/instance_dump.h"
+#include "tarn/tests/paint/pass_fixture.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "testing/font_folder.h"
 
 namespace tarn {
 namespace {
 
+using test::box;
 using test::FnView;
-
-constexpr Color kPanel{0.9f, 0.9f, 0.95f, 1};
-constexpr Color kInk{0.1f, 0.2f, 0.3f, 1};
-constexpr Color kAccent{0.0f, 0.4f, 0.8f, 1};
-
-El box(std::string key, float w, float h) {
-  return El{}.key(std::move(key)).width(Dimension::points(w)).height(Dimension::points(h));
-}
+using test::kAccent;
+using test::kInk;
+using test::kPanel;
 
 std::uint64_t id_of(const Runtime& rt, std::string_view key) {
   for (const RetainedNode& n : rt.nodes)

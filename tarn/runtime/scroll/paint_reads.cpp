@@ -1,0 +1,38 @@
+#include "tarn/runtime/scroll/paint_reads.h"
+
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+std::optional<double> scroll_bottom_position(const ScrollTable& table, std::uint64_t node_id) {
+  const ScrollState* entry = table.find(node_id);
+  if (entry == nullptr) return std::nullopt;
+  return entry->y_max;
+}
+
+std::optional<ScrollContainerView> scroll_container_view(const Runtime& rt, std::uint32_t node,
+                                                         bool horizontal) {
+  for (std::optional<std::uint32_t> at = rt.nodes[node].parent; at; at = rt.nodes[*at].parent) {
+    const auto& semantics = rt.nodes[*at].semantics;
+    if (!semantics || (*semantics)->scroll == ScrollSetting::None) continue;
+    const Vec4& b = rt.display_list.painted_bounds[*at];
+    ScrollContainerView view;
+    view.container = *at;
+    view.start = horizontal ? b.x : b.y;
+    view.end = horizontal ? b.x + b.z : b.y + b.w;
+    view.cross_start = horizontal ? b.y : b.x;
+    view.cross_end = horizontal ? b.y + b.w : b.x + b.z;
+    view.edge_fades = (*semantics)->edge_fades.length > 0.0f;
+    return view;
+  }
+  return std::nullopt;
+}
+
+std::optional<StickySpec> sticky_spec_of(const Runtime& rt, const RetainedNode& node) {
+  for (const StickyOverride& o : rt.sticky.overrides)
+    if (o.path == node.path) return StickySpec{o.inset, 0, StickyEdge::Top};
+  if (!node.semantics) return std::nullopt;
+  return (*node.semantics)->sticky;
+}
+
+}  // namespace tarn
