@@ -227,6 +227,17 @@ TEST(ScrollContainerInTheWalk, TheLineUnderAStickyHeader) {
   }
 }
 
+// The committed records of a stuck header over rows cut at its lower line,
+// at scale 1.5.
+TEST(ScrollContainerInTheWalk, AStuckHeaderPaintsItsCommittedList) {
+  Painted p(1.5f, [] { return window_with(scroll_list("list", 16, StickySpec{})); });
+  ScrollState& entry = p.entry("list");
+  entry.y = 30.0;
+  entry.y_max = 60.0 + kHeaderHeight;
+  paint_build(*p.rt);
+  dumps::expect_dump("pass_sticky_line", dumps::dump(p.rt->display_list.instances));
+}
+
 // Keep copies what did not change around a scrolled list, and a pass with
 // keep paints what a pass without it paints, also after the list scrolls.
 TEST(ScrollContainerInTheWalk, KeepOnPaintsWhatKeepOffPaints) {
