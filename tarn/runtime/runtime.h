@@ -610,10 +610,6 @@ class Runtime {
   // Whether the paint may reuse a node's output of the last frame.
   bool paint_keep_on = true;
   PaintKeepInputs paint_keep;
-  // What the last walk left per node: the record it handed to the node's
-  // children and whether the node was in view (1).
-  std::vector<PaintRecord> node_paint_records;
-  std::vector<std::uint8_t> node_in_view;
   // Which nodes are leaving, filled once a frame before the paint pass.
   ExitCache exit_cache;
   std::uint64_t frame_counter = 0;

@@ -13,6 +13,7 @@
 #include "tarn-text/atlas/glyph_quad.h"
 #include "tarn-text/icon/anim/store.h"
 #include "tarn/env_settings.h"
+#include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -71,8 +72,13 @@ std::optional<std::string_view> covered_loops_refusal(const Runtime& rt, double 
   return std::nullopt;
 }
 
-bool cycle_names(const PaintCycleState& cycle, std::size_t node) {
-  return std::ranges::any_of(cycle.cycles, [&](const CycleRecord& c) { return c.node == node; });
+// Whether a record covers the node's loop: a cycle its own, a slide its
+// node's and its child's.
+bool record_names(const PaintCycleState& cycle, std::size_t node) {
+  return std::ranges::any_of(cycle.cycles, [&](const CycleRecord& c) { return c.node == node; }) ||
+         std::ranges::any_of(cycle.slides.slides, [&](const SlideRecord& r) {
+           return r.node == node || r.child == node;
+         });
 }
 
 bool has_child_next(const Runtime& rt, std::uint32_t index) {
@@ -82,8 +88,8 @@ bool has_child_next(const Runtime& rt, std::uint32_t index) {
 
 bool parent_in_layer(const Runtime& rt, std::uint32_t index) {
   const std::optional<std::uint32_t> parent = rt.nodes[index].parent;
-  if (!parent || *parent >= rt.node_paint_records.size()) return false;
-  const PaintRecord& record = rt.node_paint_records[*parent];
+  if (!parent || *parent >= rt.display_list.records.size()) return false;
+  const PaintRecord& record = rt.display_list.records[*parent];
   return record.rotation != 0 || record.in_cache_layer != 0 || record.skip != 0;
 }
 
@@ -101,7 +107,8 @@ std::string_view uncovered_cycle_reason(const Runtime& rt, std::uint32_t index,
                                         const LoopState& loop) {
   if (!std::holds_alternative<Keyframes>(loop.shape))
     return "a loop that isn't a cycle or a window";
-  if (index >= rt.node_in_view.size() || rt.node_in_view[index] != 1) return "a cycle out of sight";
+  if (index >= rt.display_list.in_view.size() || rt.display_list.in_view[index] != 1)
+    return "a cycle out of sight";
   const RetainedNode& node = rt.nodes[index];
   if (seen_by_screen_readers(node)) return "a cycle screen readers see";
   if (has_child_next(rt, index)) return "a cycle with children";
@@ -116,7 +123,7 @@ std::string_view uncovered_loops_reason(const Runtime& rt) {
   if (rt.loops.loops.empty()) return "a loop it can't draw";
   for (const auto& [id, loop] : rt.loops.loops) {
     const std::optional<std::uint32_t> index = rt.node_index_of(id);
-    if (!index || cycle_names(cycle, *index)) continue;
+    if (!index || record_names(cycle, *index)) continue;
     return uncovered_cycle_reason(rt, *index, loop);
   }
   return "a loop it can't draw";
@@ -152,12 +159,14 @@ Instance cycle_written(const Instance& r, const CycleRecord& cycle, float g) {
   return out;
 }
 
-void build_check_list(Runtime& rt, double now) {
+void build_check_list(Runtime& rt, double now, std::span<const SlideWindow> slides) {
   PaintCycleState& cycle = rt.paint_cycle;
   std::vector<Instance> check = rt.display_list.instances;
   for (const CycleRecord& c : cycle.cycles) {
     check[c.instance] = cycle_written(check[c.instance], c, cycle_strength(c, now));
   }
+  std::vector<std::uint32_t> touched;
+  slide_apply(cycle.slides.slides, slides, check, touched);
   cycle.check_list = std::move(check);
   cycle.check_pending = true;
   cycle.check_time = now;
@@ -165,15 +174,20 @@ void build_check_list(Runtime& rt, double now) {
 
 LiveAnswer advance_cycles_alone(Runtime& rt, double elapsed, double now, bool loop_check) {
   if (earliest_wake_due(rt, now) && !rt.periodic_tick.on) return std::string_view("a slot moved");
+  const double motion_time = rt.motion_time + elapsed * static_cast<double>(rt.time_scale);
+  const SlideUpdate slides = slide_update(rt, motion_time);
+  if (const auto* refusal = std::get_if<std::string_view>(&slides)) return *refusal;
+  const auto& windows = std::get<std::vector<SlideWindow>>(slides);
   if (loop_check) {
-    build_check_list(rt, now);
+    build_check_list(rt, now, windows);
     return std::string_view("checked against an ordinary frame");
   }
   rt.clock = now;
-  rt.motion_time += elapsed * static_cast<double>(rt.time_scale);
+  rt.motion_time = motion_time;
   rt.scene.advance_time(rt.motion_time);
   std::vector<std::uint32_t> indices;
   advance_cycles(rt, indices);
+  slide_apply(rt.paint_cycle.slides.slides, windows, rt.display_list.instances, indices);
   sort_indices(indices);
   return indices;
 }
@@ -281,7 +295,10 @@ LiveAnswer paint_live_reason(Runtime& rt, double elapsed) {
   if (loops == 0 && icons == 0) return std::string_view("no loop");
   const bool loop_check = env::loop_check_paint();
   const double now = live_now(rt, elapsed, loop_check);
-  if (cycle.cycles.size() != loops) return uncovered_loops_reason(rt);
+  // A cycle covers its own loop, a slide its node's and its child's.
+  if (cycle.cycles.size() + 2 * cycle.slides.slides.size() != loops) {
+    return uncovered_loops_reason(rt);
+  }
   if (const std::optional<std::string_view> refusal =
           covered_loops_refusal(rt, elapsed, now, loop_check)) {
     return *refusal;
@@ -301,8 +318,8 @@ void advance_cycles(Runtime& rt, std::vector<std::uint32_t>& indices) {
     const float g = cycle_strength(c, rt.clock);
     Instance& r = rt.display_list.instances[c.instance];
     r = cycle_written(r, c, g);
-    if (c.node < rt.node_paint_records.size()) {
-      PaintRecord& record = rt.node_paint_records[c.node];
+    if (c.node < rt.display_list.records.size()) {
+      PaintRecord& record = rt.display_list.records[c.node];
       record.opacity = {g, g};
       record.layer_opacity = g;
     }

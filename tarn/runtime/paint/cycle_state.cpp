@@ -9,6 +9,7 @@ void PaintCycleState::reset(uint64_t commit) {
   commit_stamp = commit;
   cycles.clear();
   icons.clear();
+  slides.reset();
   node.reset();
   node_first_instance = 0;
   refusal.reset();

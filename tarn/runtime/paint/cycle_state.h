@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tarn-core/instance.h"
+#include "tarn/runtime/paint/slide_state.h"
 
 namespace tarn {
 
@@ -68,10 +69,12 @@ struct PaintCycleState {
   uint64_t commit_stamp = 0;
   std::vector<CycleRecord> cycles;
   std::vector<AnimatedIconRecord> icons;
+  SlideState slides;
   std::optional<std::size_t> node;  // the node being visited
   std::size_t node_first_instance = 0;
-  std::optional<std::string_view> refusal;  // a loop paint could not record
-  bool other_motion = false;                // something time-dependent no record covers
+  // Why paint could not record a loop; the last refusal wins.
+  std::optional<std::string_view> refusal;
+  bool other_motion = false;  // something time-dependent no record covers
   // The list a loop check produced; kept across passes.
   std::vector<Instance> check_list;
   bool check_pending = false;

@@ -51,13 +51,16 @@ bool paint_keep_eligible(const Runtime& rt, std::uint32_t index,
   const std::uint64_t id = rt.nodes[index].node_id;
   if (auto it = in.held_values.find(id); it != in.held_values.end() && it->second) return false;
   if (in.held_ids[0].contains(id) || in.held_ids[1].contains(id)) return false;
+  if (rt.loops.find(id) != nullptr) return false;
   return index < in.values[2].size() && in.values[2][index] < 0.0f;
 }
 
 namespace {
 
+// A loop changes the node's paint by itself, from frame to frame.
 bool plain_semantics(const Semantics& s) {
-  return !s.edit_field && s.scroll == ScrollSetting::None && s.live_bindings.empty() && !s.memo;
+  return !s.edit_field && s.scroll == ScrollSetting::None && s.live_bindings.empty() && !s.memo &&
+         !s.loop;
 }
 
 // Pictures and icons are drawn from atlas places that can move, and

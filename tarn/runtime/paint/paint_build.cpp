@@ -15,7 +15,7 @@ namespace tarn {
 namespace {
 
 void start_pass(Runtime& rt) {
-  rt.paint_pass.cycles.reset(rt.commit_count);
+  rt.paint_cycle.reset(rt.commit_count);
 }
 
 // What content paint notes about a frame (a quantised raster scale, paragraph

@@ -8,7 +8,6 @@
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/paint/build/layers.h"
 #include "tarn/runtime/paint/cache_layer_entry.h"
-#include "tarn/runtime/paint/cycle_state.h"
 #include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/paint/state.h"
 
@@ -42,7 +41,6 @@ struct PaintPassState {
   // Tags every record with the spring node moving it (`DisplayList::spring_ids`).
   bool owner_tags = false;
   bool painted = false;
-  PaintCycleState cycles;
   KeepState keep;
   // Which paint-order features some node of the tree uses.
   paint::TreeFlags tree_flags;

@@ -20,6 +20,7 @@
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/node_decoration.h"
 #include "tarn/runtime/paint/placement.h"
+#include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/edge.h"
 #include "tarn/runtime/scroll/paint_reads.h"
@@ -123,6 +124,7 @@ class NodeVisit {
     paint_scroll_container(rt_, {.index = index_, .rect = place_.edges}, record_,
                            children_visible_);
     store();
+    if (!skipped()) record_slide(rt_, slide_candidate());
   }
 
  private:
@@ -132,9 +134,10 @@ class NodeVisit {
   }
 
   void note_cycle_node() {
-    PaintCycleState& cycles = rt_.paint_pass.cycles;
+    PaintCycleState& cycles = rt_.paint_cycle;
     cycles.node = index_;
     cycles.node_first_instance = list_.instances.size();
+    close_slide_before(rt_, index_);
   }
 
   // A subtree nothing of which changed since the last frame is copied
@@ -295,8 +298,10 @@ class NodeVisit {
   void settle_clip() {
     const float ds = rt_.scale_factor;
     const float s = record_.scale * ds;
-    const Vec4& e = place_.edges;
     WalkClip& clip = record_.clip;
+    inherited_clip_ = clip.current;
+    content_edges_ = content_clip_edges();
+    const Vec4& e = content_edges_;
     if (visual_ != nullptr && visual_->soft_clip && narrows(*visual_->soft_clip)) {
       apply_soft_clip(clip.current, e, visual_->soft_clip->insets, visual_->soft_clip->fades, s);
     }
@@ -318,6 +323,34 @@ class NodeVisit {
       start_content_clip(s);
     }
     children_visible_ = children;
+  }
+
+  [[nodiscard]] Vec4 own_rect_in_points() const {
+    const float ds = rt_.scale_factor;
+    const Vec4& e = place_.edges;
+    return {e.x / ds, e.y / ds, e.z / ds, e.w / ds};
+  }
+
+  // A slide cuts its content by its moving window rather than by its
+  // rectangle, so that the frames after this pass can move that window.
+  [[nodiscard]] Vec4 content_clip_edges() {
+    const Vec4& e = place_.edges;
+    if (!clips_content(visual_)) return e;
+    return slide_clip_at_paint(rt_, index_,
+                               {.clip = e,
+                                .own_rect = own_rect_in_points(),
+                                .walk_left = e.x,
+                                .walk_right = e.z,
+                                .offset_scale = record_.scale});
+  }
+
+  [[nodiscard]] SlideCandidate slide_candidate() const {
+    return {.node = index_,
+            .parent = node_.parent ? &list_.records[*node_.parent] : nullptr,
+            .clip = inherited_clip_,
+            .own_rect = own_rect_in_points(),
+            .bounds = bounds_,
+            .offset_scale = record_.scale};
   }
 
   [[nodiscard]] CacheNode cache_node() const {
@@ -369,7 +402,7 @@ class NodeVisit {
   // A content clip with corners that can touch what the node draws starts
   // a rounded clip; otherwise the clip is a plain rectangle.
   void start_content_clip(float s) {
-    const Vec4& e = place_.edges;
+    const Vec4& e = content_edges_;
     WalkClip& clip = record_.clip;
     const RoundedClip own{e, clip_radii(content_clip_radii(*visual_, frame_.radii), s, e, false)};
     const Vec4 inner = cut_clip(clip.current.clip, e);
@@ -593,7 +626,7 @@ class NodeVisit {
     }
     d.shadow_hole = backdrop_radius_;
     d.ring = node_ring(rt_, index_, pass_.default_ring);
-    paint_decorations(list_, rt_.paint_pass.cycles, d);
+    paint_decorations(list_, rt_.paint_cycle, d);
   }
 
   [[nodiscard]] ContentPaintCx content_cx() const {
@@ -725,6 +758,9 @@ class NodeVisit {
   NodePlacement place_;
   Vec4 bounds_;
   SoftClip children_visible_;
+  // The clip the node inherits, before its own soft and content clips.
+  SoftClip inherited_clip_;
+  Vec4 content_edges_;
   std::optional<RoundedClip> starts_rounded_;
   // The corner radius of the backdrop blur the node pushed, if it did.
   std::optional<float> backdrop_radius_;
@@ -760,6 +796,9 @@ void paint_walk(Runtime& rt, PaintPass& pass) {
     pass.position = k;
     NodeVisit(rt, pass, pass.follow_order ? rt.paint_order[k] : k).run();
   }
+  // Before the scopes still open close, so that their ends stay outside
+  // the slide's records.
+  close_slide(rt);
 }
 
 }  // namespace tarn

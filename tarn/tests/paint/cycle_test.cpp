@@ -42,8 +42,8 @@ struct PulsingWindow {
     rt->display_list.instances = {Instance{}, r};
     rt->paint_cycle.push_cycle(pulse(box, 1));
     rt->loops.loops[rt->nodes[box].node_id] = keyframe_loop();
-    rt->node_in_view = {1, 1};
-    rt->node_paint_records.resize(2);
+    rt->display_list.in_view = {1, 1};
+    rt->display_list.records.resize(2);
     rt->clock_anchor = std::chrono::steady_clock::now() - std::chrono::seconds(10);
     rt->live_loop_state = 1;
     rt->motion_live = 1;
@@ -71,8 +71,8 @@ TEST(PaintLiveReason, APulsingBoxIsAdvancedInPlace) {
     const Instance& r = w.rt->display_list.instances[1];
     EXPECT_EQ(r.fill, (Vec4{g, 0, 0, g}));
     EXPECT_EQ(r.params.w, g);
-    EXPECT_EQ(w.rt->node_paint_records[w.box].opacity[0], g);
-    EXPECT_EQ(w.rt->node_paint_records[w.box].layer_opacity, g);
+    EXPECT_EQ(w.rt->display_list.records[w.box].opacity[0], g);
+    EXPECT_EQ(w.rt->display_list.records[w.box].layer_opacity, g);
   }
   EXPECT_GT(w.rt->clock, 9.0);
 }
@@ -162,9 +162,9 @@ TEST(PaintLiveReason, LoopsPaintDidNotRecord) {
              LoopState::fresh(LoopSpec{Spin{}, 1.0, 0.0}, 0.0);
        },
        "a loop that isn't a cycle or a window"},
-      {"out of view", [](PulsingWindow& w) { w.rt->node_in_view[w.box] = 0; },
+      {"out of view", [](PulsingWindow& w) { w.rt->display_list.in_view[w.box] = 0; },
        "a cycle out of sight"},
-      {"never drawn", [](PulsingWindow& w) { w.rt->node_in_view.resize(1); },
+      {"never drawn", [](PulsingWindow& w) { w.rt->display_list.in_view.resize(1); },
        "a cycle out of sight"},
       {"labelled",
        [](PulsingWindow& w) {
@@ -175,13 +175,13 @@ TEST(PaintLiveReason, LoopsPaintDidNotRecord) {
       {"with a child",
        [](PulsingWindow& w) {
          test::add_node(*w.rt, w.box, "dot");
-         w.rt->node_in_view.push_back(1);
+         w.rt->display_list.in_view.push_back(1);
        },
        "a cycle with children"},
-      {"under a turn", [](PulsingWindow& w) { w.rt->node_paint_records[w.root].rotation = 1; },
+      {"under a turn", [](PulsingWindow& w) { w.rt->display_list.records[w.root].rotation = 1; },
        "a cycle in a layer"},
       {"in a cached layer",
-       [](PulsingWindow& w) { w.rt->node_paint_records[w.root].in_cache_layer = 1; },
+       [](PulsingWindow& w) { w.rt->display_list.records[w.root].in_cache_layer = 1; },
        "a cycle in a layer"},
       {"pressable", [](PulsingWindow& w) { test::handlers_of(*w.rt, w.box); },
        "a cycle that takes input"},

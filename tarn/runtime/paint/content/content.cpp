@@ -23,6 +23,7 @@
 #include "tarn/runtime/paint/content/text_boxes.h"
 #include "tarn/runtime/paint/content/text_grid.h"
 #include "tarn/runtime/paint/content/vector_shape.h"
+#include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/paint/selection_rects.h"
 #include "tarn/runtime/runtime.h"
 
@@ -212,6 +213,7 @@ NodeGlyphs node_glyphs(Runtime& rt, const RetainedNode& n, const ContentPaintCx&
       .cull = true,
       .cull_clip = t.glyph_clip,
       .draw_items = draw_items,
+      .slide_boxes = open_slide_text_boxes(rt.paint_cycle.slides),
   };
 }
 

@@ -137,7 +137,12 @@ bool convert_quads(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e,
   const Vec4& cull_clip = n.cull_clip ? *n.cull_clip : n.clip;
   for (const GlyphQuad& quad : n.quads) {
     const GlyphQuad drawn = placed(quad, e.mapping);
-    if (n.cull && quad_outside_clip(drawn, cull_clip)) continue;
+    const bool outside = quad_outside_clip(drawn, cull_clip);
+    if (n.slide_boxes != nullptr) {
+      n.slide_boxes->push_back({{drawn.x, drawn.y, drawn.x + drawn.width, drawn.y + drawn.height},
+                                static_cast<std::uint8_t>(outside ? 0 : 1)});
+    }
+    if (n.cull && outside) continue;
     const std::uint64_t offset = source_offset_of(p, quad.text_offset);
     Vec4 fill = srgb_encode_color(glyph_item_color(n.colors, p.runs, quad.color_index, offset),
                                   n.colors.opacity, n.colors.encode);

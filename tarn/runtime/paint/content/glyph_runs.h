@@ -14,6 +14,7 @@
 #include "tarn/runtime/paint/content/content_cx.h"
 #include "tarn/runtime/paint/content/glyph_colors.h"
 #include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/slide_state.h"
 
 namespace tarn {
 
@@ -96,6 +97,9 @@ struct NodeGlyphs {
   bool cull = true;
   std::optional<Vec4> cull_clip;
   std::uint64_t& draw_items;
+  // While a slide is open: every draw item's box and whether it passed the
+  // clip, so that the slide's frames can tell when a glyph would appear.
+  std::vector<SlideBox>* slide_boxes = nullptr;
 };
 
 // Whether a quad lies entirely above, below, left or right of the clip.

@@ -1,0 +1,16 @@
+#include "tarn/runtime/paint/slide_state.h"
+
+#include <utility>
+
+namespace tarn {
+
+void SlideState::reset() {
+  slides.clear();
+  open.reset();
+  candidate.reset();
+  candidate_node = 0;
+  std::swap(previous_anchors, anchors);
+  anchors.clear();
+}
+
+}  // namespace tarn
