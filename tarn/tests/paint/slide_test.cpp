@@ -226,6 +226,31 @@ TEST(Slide, RefusalsNameTheirReason) {
   }
 }
 
+// A window whose width is within a thirty-second of a device pixel of its
+// snapped width keeps exactly that width, so its edges never shimmer; a
+// wider difference is kept, on the 1/64 grid.
+TEST(Slide, AWindowNearItsSnappedWidthKeepsIt) {
+  SlideWindowFixture f([] { return in_root(shimmer()); });
+  const std::uint32_t track = *f.rt->node_index_of(id_of(*f.rt, "track"));
+  struct Case {
+    float extra;  // points beyond the 200-point layout width
+    float width;  // device pixels at 1.25
+  } cases[] = {{0.01f, 250.0f}, {0.02f, 250.0f}, {0.1f, 250.125f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra);
+    // Walk edges no anchor of the last pass predicts: the window starts anew.
+    const Vec4 window = slide_clip_at_paint(*f.rt, track,
+                                            {.clip = {0, 50, 400, 75},
+                                             .own_rect = {20.3f, 40, 220.3f + c.extra, 60},
+                                             .walk_left = -100,
+                                             .walk_right = -100,
+                                             .offset_scale = 1});
+    EXPECT_EQ(window.z - window.x, c.width);
+    EXPECT_EQ(window.y, 50.0f);
+    EXPECT_EQ(window.w, 75.0f);
+  }
+}
+
 // Between passes a frame moves only the slide's clip and fade, exactly as
 // a pass at that time paints them.
 TEST(Slide, AFrameWithoutAPassMovesOnlyClipAndFade) {
