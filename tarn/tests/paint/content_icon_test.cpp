@@ -7,18 +7,14 @@
 #include "tarn-text/icon/records.h"
 #include "tarn/runtime/paint/content/content.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/tests/paint/test_icons.h"
 
 namespace tarn {
 namespace {
 
-using icon::IconSource;
+using test_icons::kSpinner;
+using test_icons::kSquare;
 
-const IconSource kSquare{"square", R"(<rect x="2" y="2" width="12" height="12"/>)", 16};
-const IconSource kSpinner{"spinner",
-                          "<g><rect x=\"2\" y=\"6\" width=\"4\" height=\"4\"/><animateTransform "
-                          "attributeName=\"transform\" type=\"translate\" values=\"0 0;8 0\" "
-                          "dur=\"1s\" repeatCount=\"indefinite\"/></g>",
-                          16};
 const Color kInk{0.2f, 0.4f, 0.6f, 1.0f};
 
 // One node at device scale 1 whose visual record holds a 24-point icon in

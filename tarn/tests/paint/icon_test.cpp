@@ -8,18 +8,15 @@
 #include "tarn-text/icon/kind.h"
 #include "tarn-text/icon/records.h"
 #include "tarn/tests/paint/instance_dump.h"
+#include "tarn/tests/paint/test_icons.h"
 
 namespace tarn {
 namespace {
 
 using icon::IconSource;
+using test_icons::kSpinner;
+using test_icons::kSquare;
 
-const IconSource kSquare{"square", R"(<rect x="2" y="2" width="12" height="12"/>)", 16};
-const IconSource kSpinner{"spinner",
-                          "<g><rect x=\"2\" y=\"6\" width=\"4\" height=\"4\"/><animateTransform "
-                          "attributeName=\"transform\" type=\"translate\" values=\"0 0;8 0\" "
-                          "dur=\"1s\" repeatCount=\"indefinite\"/></g>",
-                          16};
 const Color kInk{0.2f, 0.4f, 0.6f, 1.0f};
 
 IconDraw draw_of(const IconSource& icon, float x, float y) {
