@@ -502,6 +502,16 @@ TEST(TooltipPass, AWrappedLinkAnchorsOnBothLines) {
   EXPECT_EQ(shown.anchor,
             (std::array<float, 4>{std::min(spans[0].rect.x, spans[1].rect.x), spans[0].rect.y,
                                   std::max(spans[0].rect.z, spans[1].rect.z), spans[1].rect.w}));
+
+  rt->tooltip_help.help_list_on = true;
+  paint_build(*rt);
+  const std::vector<HelpRecord>& help = rt->tooltip_help.help;
+  ASSERT_EQ(help.size(), 2u) << "the help list names the link over each of its pieces";
+  for (std::size_t i = 0; i < help.size(); ++i) {
+    EXPECT_EQ(help[i].text, "Opens the manual");
+    const Vec4& piece = rt->regions.tooltip_regions[i].rect;
+    EXPECT_EQ(help[i].rect, (std::array<float, 4>{piece.x, piece.y, piece.z, piece.w}));
+  }
 }
 
 }  // namespace
