@@ -4,10 +4,13 @@
 # Floating point follows the written operation order on every target.
 add_compile_options(-ffp-contract=off)
 
+# float-cast-overflow is not part of the undefined group in GCC: without it a
+# size of +inf or 3e38 converted to an integer goes unseen.
 if(MORVEX_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow
+                      -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 set(MORVEX_WARNINGS -Wall -Wextra -Wpedantic)
