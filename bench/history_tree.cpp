@@ -1,7 +1,7 @@
 #include "bench/history_tree.h"
 
 #include "platform/flexgrid/style.h"
-#include "tarn/runtime/handler_cx.h"
+#include "tarn/states/handler_cx.h"
 
 namespace bench {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tarn/app/app_view.h"
 #include "tarn/el/el.h"
+#include "tarn/runtime/app_view.h"
 
 namespace bench {
 

@@ -12,7 +12,7 @@
 #include "platform/json/reader.h"
 #include "src/app/app_state.h"
 #include "src/app/update.h"
-#include "tarn/runtime/handler_cx.h"
+#include "tarn/states/handler_cx.h"
 
 namespace {
 

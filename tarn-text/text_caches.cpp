@@ -46,7 +46,7 @@ uint32_t text_cache_cost(std::string_view text) {
 
 SharedShapedText TextContext::shaped_text(std::string_view text, uint64_t text_hash,
                                           const TextStyle& style, float scale) {
-  KeyHasher hasher;
+  base::KeyHasher hasher;
   hasher.write(text_hash);
   hasher.write(hash_text_and_style({}, {}, style, scale));
   uint64_t key = hasher.finish();

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include <string_view>
 #include "base/utf8.h"
 #include "tarn-core/color.h"
 #include "tarn-core/instance.h"
@@ -199,6 +200,13 @@ void wait_for_relauncher() {
     }
     close(static_cast<int>(fd));
   });
+}
+
+bool env_flag_on(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return false;
+  const std::string_view v(value);
+  return v == "1" || v == "yes" || v == "true" || v == "TRUE";
 }
 
 }  // namespace tarn::env

@@ -17,7 +17,7 @@
 #include "src/app/update.h"
 #include "tarn-text/context.h"
 #include "tarn/app/app_spec.h"
-#include "tarn/app/app_view.h"
+#include "tarn/runtime/app_view.h"
 #include "tarn/runtime/runtime.h"
 #include "testing/font_folder.h"
 

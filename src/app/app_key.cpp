@@ -1,6 +1,6 @@
 #include "src/app/app_state.h"
 #include "src/app/app_view.h"
-#include "tarn/runtime/input/key.h"
+#include "tarn/states/key.h"
 
 namespace morvex {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "src/app/update.h"
 #include "src/os.h"
-#include "tarn/runtime/handler_cx.h"
+#include "tarn/states/handler_cx.h"
 
 namespace morvex {
 namespace {

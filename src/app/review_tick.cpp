@@ -4,7 +4,7 @@
 #include "base/utf8.h"
 #include "src/app/app_state.h"
 #include "src/history.h"
-#include "tarn/runtime/handler_cx.h"
+#include "tarn/states/handler_cx.h"
 
 namespace morvex {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "src/app/demo/demo.h"
 #include "src/app/lists.h"
-#include "tarn/runtime/handler_cx.h"
+#include "tarn/states/handler_cx.h"
 
 namespace morvex {
 namespace {

@@ -12,7 +12,7 @@
 #include "src/app/app_state.h"
 #include "src/app/update.h"
 #include "tarn-media/testing/scripted_player.h"
-#include "tarn/runtime/handler_cx.h"
+#include "tarn/states/handler_cx.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_folder.h"
 

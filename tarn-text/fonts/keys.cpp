@@ -7,40 +7,11 @@ namespace tarn {
 
 namespace {
 
-constexpr uint64_t K = 0x243f6a8885a308d3;
-constexpr uint64_t G = 0x9e3779b97f4a7c15;
-constexpr uint64_t F = 0xf1357aea2e62a9c5;
-constexpr uint64_t P1 = 0x243f6a8885a308d3;
-constexpr uint64_t P2 = 0x13198a2e03707344;
-constexpr uint64_t P3 = 0xa4093822299f31d0;
-
-__extension__ typedef unsigned __int128 u128;
-
-uint64_t mix(uint64_t p, uint64_t q) {
-  u128 product = static_cast<u128>(p) * q;
-  return static_cast<uint64_t>(product >> 64) ^ static_cast<uint64_t>(product);
-}
-
-uint64_t fold(uint64_t x) {
-  return mix(x, G);
-}
-
-uint64_t le64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i)
-    v = (v << 8) | p[i];
-  return v;
-}
-
-uint64_t le32(const uint8_t* p) {
-  return uint64_t{p[0]} | uint64_t{p[1]} << 8 | uint64_t{p[2]} << 16 | uint64_t{p[3]} << 24;
-}
-
 uint64_t f32_word(float v) {
   return std::bit_cast<uint32_t>(v);
 }
 
-void write_blocks(KeyHasher& h, std::optional<std::span<const BlockStyle>> blocks) {
+void write_blocks(base::KeyHasher& h, std::optional<std::span<const BlockStyle>> blocks) {
   h.write(blocks ? 1 : 0);
   if (!blocks) return;
   h.write(blocks->size());
@@ -53,56 +24,7 @@ void write_blocks(KeyHasher& h, std::optional<std::span<const BlockStyle>> block
 
 }  // namespace
 
-uint64_t fold_hash_bytes(std::span<const uint8_t> b) {
-  uint64_t a = P1, c = P2;
-  size_t n = b.size();
-  const uint8_t* p = b.data();
-  if (n <= 16) {
-    if (n >= 8) {
-      a ^= le64(p);
-      c ^= le64(p + n - 8);
-    } else if (n >= 4) {
-      a ^= le32(p);
-      c ^= le32(p + n - 4);
-    } else if (n >= 1) {
-      a ^= p[0];
-      c ^= (uint64_t{p[n - 1]} << 8) | p[n / 2];
-    }
-  } else {
-    for (size_t o = 0; o < n - 16; o += 16) {
-      uint64_t x = le64(p + o), y = le64(p + o + 8);
-      uint64_t t = mix(a ^ x, P3 ^ y);
-      a = c;
-      c = t;
-    }
-    a ^= le64(p + n - 16);
-    c ^= le64(p + n - 8);
-  }
-  return mix(a, c) ^ n;
-}
-
-uint64_t bytes_digest(std::span<const uint8_t> bytes) {
-  return std::rotl(fold_hash_bytes(bytes) * F, 26);
-}
-
-void KeyHasher::write(uint64_t v) {
-  state_ = fold(state_ ^ v ^ K);
-}
-
-void KeyHasher::write_f32(float v) {
-  write(f32_word(v));
-}
-
-void KeyHasher::write_bytes(std::span<const uint8_t> bytes) {
-  write(bytes_digest(bytes) ^ bytes.size());
-}
-
-void KeyHasher::write_str(std::string_view text) {
-  write_bytes({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
-  write(0xff);
-}
-
-void hash_text_style(const TextSpan& span, KeyHasher& h) {
+void hash_text_style(const TextSpan& span, base::KeyHasher& h) {
   h.write(span.start);
   h.write(span.end);
   h.write(span.monospace ? 1 : 0);
@@ -119,7 +41,7 @@ void hash_text_style(const TextSpan& span, KeyHasher& h) {
 
 uint64_t hash_text_and_style(std::string_view text, std::span<const TextSpan> spans,
                              const TextStyle& style, float scale) {
-  KeyHasher h;
+  base::KeyHasher h;
   h.write_str(text);
   for (const TextSpan& span : spans) {
     if (span.relevant()) hash_text_style(span, h);
@@ -145,7 +67,7 @@ uint64_t hash_text_layout_key(std::string_view text, std::span<const TextSpan> s
                               std::span<const InlineItem> inline_items) {
   uint64_t base = hash_text_and_style(text, spans, style, scale);
   if (!no_wrap && inline_items.empty()) return base;
-  KeyHasher h;
+  base::KeyHasher h;
   h.write(base);
   h.write(no_wrap ? 1 : 0);
   for (const InlineItem& item : inline_items) {
@@ -170,7 +92,7 @@ uint64_t hash_text_layout_key(std::string_view text, std::span<const TextSpan> s
 uint64_t hash_layout_key(uint64_t text_key, std::optional<float> width, uint8_t alignment,
                          std::optional<std::span<const BlockStyle>> blocks) {
   if (!width && alignment == 0 && !blocks) return text_key;
-  KeyHasher h;
+  base::KeyHasher h;
   h.write(text_key);
   h.write(width ? 1 : 0);
   if (width) h.write_f32(*width);
@@ -182,7 +104,7 @@ uint64_t hash_layout_key(uint64_t text_key, std::optional<float> width, uint8_t 
 uint64_t hash_layout_cache_key(uint64_t text_key, uint8_t b, uint64_t c, float width,
                                uint8_t alignment,
                                std::optional<std::span<const BlockStyle>> blocks) {
-  KeyHasher h;
+  base::KeyHasher h;
   h.write(text_key);
   h.write(b);
   h.write(c);
@@ -194,7 +116,7 @@ uint64_t hash_layout_cache_key(uint64_t text_key, uint8_t b, uint64_t c, float w
 
 uint64_t hash_truncation_key(uint64_t layout_key, uint8_t kind, uint64_t limit, float width,
                              uint8_t wrap_mode, std::string_view features) {
-  KeyHasher h;
+  base::KeyHasher h;
   h.write(layout_key);
   h.write(kind);
   h.write(limit);

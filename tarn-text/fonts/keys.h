@@ -5,31 +5,13 @@
 #include <span>
 #include <string_view>
 
+#include "base/key_hasher.h"
 #include "tarn-text/style/text_style.h"
 
 namespace tarn {
 
-// The fixed-seed folded multiply hasher of every text cache key: a key
-// depends only on its input, in every run and on every thread.
-class KeyHasher {
- public:
-  void write(uint64_t v);
-  void write_f32(float v);
-  void write_bytes(std::span<const uint8_t> bytes);
-  void write_str(std::string_view text);
-  [[nodiscard]] uint64_t finish() const { return state_; }
-
- private:
-  uint64_t state_ = 0;
-};
-
-// The folded multiply hash of a byte string before its finishing multiply
-// and rotation; font fingerprints combine several of these.
-uint64_t fold_hash_bytes(std::span<const uint8_t> bytes);
-uint64_t bytes_digest(std::span<const uint8_t> bytes);
-
 // Feeds one span's layout-relevant fields (never its colours).
-void hash_text_style(const TextSpan& span, KeyHasher& hasher);
+void hash_text_style(const TextSpan& span, base::KeyHasher& hasher);
 
 uint64_t hash_text_and_style(std::string_view text, std::span<const TextSpan> spans,
                              const TextStyle& style, float scale);

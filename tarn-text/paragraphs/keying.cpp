@@ -23,7 +23,7 @@ bool printable(uint8_t b) {
   return b >= 0x20 && b <= 0x7e;
 }
 
-void hash_spans(KeyHasher& h, std::span<const TextSpan> spans, bool sorted, uint64_t start,
+void hash_spans(base::KeyHasher& h, std::span<const TextSpan> spans, bool sorted, uint64_t start,
                 uint64_t end) {
   for (const TextSpan& span : spans_in_range(spans, sorted, start, end)) {
     if (!span.relevant() || span.end <= start || span.start >= end) continue;
@@ -196,7 +196,7 @@ std::span<const TextSpan> spans_in_range(std::span<const TextSpan> spans, bool s
 uint64_t paragraph_key(std::string_view text, uint64_t start, uint64_t end, uint64_t seed,
                        uint8_t direction, BlockStyle attribute, std::span<const TextSpan> spans,
                        bool sorted, std::span<const InlineItem> items) {
-  KeyHasher h;
+  base::KeyHasher h;
   h.write_str(text.substr(start, end - start));
   h.write(seed);
   h.write(direction);
@@ -224,7 +224,7 @@ uint64_t paragraph_key(std::string_view text, uint64_t start, uint64_t end, uint
 
 uint64_t run_key(std::string_view text, uint64_t start, uint64_t end, uint64_t seed,
                  uint8_t direction, uint32_t count, std::span<const TextSpan> spans, bool sorted) {
-  KeyHasher h;
+  base::KeyHasher h;
   h.write_str(text.substr(start, end - start));
   h.write(seed);
   h.write(direction);

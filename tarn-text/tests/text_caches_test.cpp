@@ -20,7 +20,7 @@ class TextCaches : public ::testing::Test {
   }
   SharedShapedText shaped(std::string_view text) {
     return cx_->shaped_text(
-        text, bytes_digest({reinterpret_cast<const uint8_t*>(text.data()), text.size()}),
+        text, base::bytes_digest({reinterpret_cast<const uint8_t*>(text.data()), text.size()}),
         TextStyle{}, 1);
   }
   std::unique_ptr<TextContext> cx_;

@@ -13,7 +13,7 @@
 #include "base/result.h"
 #include "tarn-core/color.h"
 #include "tarn/el/el.h"
-#include "tarn/runtime/input/key.h"
+#include "tarn/states/key.h"
 #include "tarn/window/window_handle.h"
 
 namespace tarn {

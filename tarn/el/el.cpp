@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tarn/el/roles.h"
 #include "tarn/el/side_record.h"
+#include "tarn/states/roles.h"
 
 namespace tarn {
 

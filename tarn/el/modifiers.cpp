@@ -1,8 +1,8 @@
 #include <cmath>
 
 #include "tarn/el/el.h"
-#include "tarn/el/roles.h"
 #include "tarn/el/side_record.h"
+#include "tarn/states/roles.h"
 
 namespace tarn {
 

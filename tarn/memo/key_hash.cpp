@@ -1,17 +1,17 @@
 #include "tarn/memo/key_hash.h"
 
-#include "tarn-text/fonts/keys.h"
+#include "base/key_hasher.h"
 
 namespace tarn {
 
 std::uint64_t key_hash(std::string_view text) {
-  KeyHasher hasher;
+  base::KeyHasher hasher;
   hasher.write_str(text);
   return hasher.finish();
 }
 
 std::uint64_t memo_key_hash(std::string_view parent_path, std::string_view key) {
-  KeyHasher hasher;
+  base::KeyHasher hasher;
   hasher.write_str(parent_path);
   hasher.write_str(key);
   std::uint64_t hash = hasher.finish();

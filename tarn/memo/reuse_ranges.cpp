@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/fatal.h"
-#include "tarn/runtime/commit/reuse_record.h"
+#include "tarn/memo/reuse_record.h"
 
 namespace tarn {
 

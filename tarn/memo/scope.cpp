@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "base/fatal.h"
-#include "tarn-text/fonts/keys.h"
+#include "base/key_hasher.h"
 #include "tarn/states/state_reads.h"
 
 namespace tarn {
@@ -58,7 +58,7 @@ class Borrow {
 };
 
 // A colour enters the hash as its 16 bytes.
-void write_color(KeyHasher& h, const Color& c) {
+void write_color(base::KeyHasher& h, const Color& c) {
   auto bytes = std::bit_cast<std::array<std::uint8_t, 16>>(c);
   h.write_bytes(bytes);
 }
@@ -78,7 +78,7 @@ void register_dep(MemoFrame& frame, const MemoDep& dep) {
 }  // namespace
 
 std::uint64_t environment_hash(const BuildEnvironment& env) {
-  KeyHasher h;
+  base::KeyHasher h;
   write_color(h, env.colors[env.selector & 1]);
   write_color(h, env.colors[2 + (env.selector & 1)]);
   h.write(env.selector);

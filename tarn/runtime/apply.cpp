@@ -2,9 +2,9 @@
 
 #include "base/fatal.h"
 
-#include "tarn/app/app_hooks.h"
-#include "tarn/open_url/open_url.h"
+#include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/names.h"
+#include "tarn/runtime/open_url/open_url.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {

@@ -1,4 +1,4 @@
-#include "tarn/app/app_hooks.h"
+#include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/input/arrival.h"
 #include "tarn/runtime/runtime.h"
 

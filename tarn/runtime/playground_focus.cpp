@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "tarn/app/app_hooks.h"
-#include "tarn/app/key_feed.h"
+#include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/key_feed.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {

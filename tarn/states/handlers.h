@@ -7,7 +7,7 @@
 #include "tarn-core/live.h"
 #include "tarn-core/rect.h"
 #include "tarn-core/shape.h"
-#include "tarn/runtime/handler_cx.h"
+#include "tarn/states/handler_cx.h"
 #include "tarn/states/states.h"
 
 namespace tarn {

@@ -4,8 +4,8 @@
 
 #include "tarn-text/atlas/mask_cache.h"
 #include "tarn-text/segmenter/icu.h"
-#include "tarn/app/app_hooks.h"
 #include "tarn/render/cpu_boot/painter.h"
+#include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scene_images.h"
 #include "tarn/testing/scripted_hooks.h"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "tarn/app/app_hooks.h"
+#include "tarn/runtime/app_hooks.h"
 
 namespace tarn::testing {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tarn/app/app_view.h"
 #include "tarn/el/el.h"
+#include "tarn/runtime/app_view.h"
 #include "tarn/runtime/commit/apply_growth.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/virtual_list/row_reorder/shifts.h"

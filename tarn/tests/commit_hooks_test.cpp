@@ -10,9 +10,11 @@
 #include "tarn-core/live.h"
 #include "tarn/el/el.h"
 #include "tarn/memo/key_hash.h"
-#include "tarn/runtime/collectors.h"
+#include "tarn/runtime/commit/sibling_keys.h"
+#include "tarn/runtime/paint/record_kinds.h"
 #include "tarn/runtime/paint/tracks.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/bottom_order.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
 

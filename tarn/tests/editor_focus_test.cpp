@@ -1,4 +1,4 @@
-#include "tarn/runtime/editor_focus.h"
+#include "tarn/runtime/field/editor_focus.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "tarn/el/roles.h"
+#include "tarn/states/roles.h"
 
 namespace tarn {
 namespace {

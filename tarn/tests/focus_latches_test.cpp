@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "tarn/runtime/focus_queries.h"
+#include "tarn/runtime/input/touch_arbiter.h"
+#include "tarn/runtime/input/wheel_latch.h"
+#include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/runtime.h"
-#include "tarn/runtime/touch_arbiter.h"
-#include "tarn/runtime/wheel_latch.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {

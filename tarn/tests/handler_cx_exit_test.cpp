@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tarn/runtime/handler_cx.h"
+#include "tarn/states/handler_cx.h"
 
 namespace tarn {
 namespace {

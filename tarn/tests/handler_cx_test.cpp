@@ -1,4 +1,4 @@
-#include "tarn/runtime/handler_cx.h"
+#include "tarn/states/handler_cx.h"
 
 #include <gtest/gtest.h>
 

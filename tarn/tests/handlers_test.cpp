@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "tarn/el/el.h"
-#include "tarn/el/roles.h"
-#include "tarn/runtime/handler_cx.h"
+#include "tarn/states/handler_cx.h"
+#include "tarn/states/roles.h"
 
 namespace tarn {
 namespace {

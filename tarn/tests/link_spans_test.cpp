@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tarn/runtime/link_spans.h"
+#include "tarn/runtime/queries/link_spans.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {

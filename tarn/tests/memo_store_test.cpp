@@ -8,7 +8,7 @@
 
 #include "tarn/memo/key_hash.h"
 #include "tarn/memo/reuse_ranges.h"
-#include "tarn/runtime/commit/reuse_record.h"
+#include "tarn/memo/reuse_record.h"
 
 namespace tarn {
 namespace {

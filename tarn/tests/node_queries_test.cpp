@@ -5,8 +5,8 @@
 
 #include "tarn-edit/edit_buffer.h"
 #include "tarn/el/virtual_list.h"
-#include "tarn/runtime/caret_offset.h"
-#include "tarn/runtime/node_queries.h"
+#include "tarn/runtime/field/caret_offset.h"
+#include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tarn/app/key_feed.h"
+#include "tarn/runtime/key_feed.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"

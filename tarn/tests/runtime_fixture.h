@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "tarn-text/key_paths.h"
-#include "tarn/app/app_view.h"
+#include "tarn/runtime/app_view.h"
+#include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "testing/font_folder.h"

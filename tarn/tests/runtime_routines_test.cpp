@@ -3,13 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarn/el/byte_range.h"
 #include "tarn/runtime/build_scratch.h"
-#include "tarn/runtime/collectors.h"
-#include "tarn/runtime/host_step_plan.h"
-#include "tarn/runtime/input/key.h"
+#include "tarn/runtime/commit/sibling_keys.h"
+#include "tarn/runtime/frame/host_step_plan.h"
+#include "tarn/runtime/input/ime.h"
+#include "tarn/runtime/input/shortcut.h"
+#include "tarn/runtime/interaction/hot_candidates.h"
+#include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/names.h"
+#include "tarn/runtime/paint/clip_corners.h"
 #include "tarn/runtime/pending_replies.h"
-#include "tarn/runtime/routines.h"
+#include "tarn/runtime/queries/focus_queries.h"
+#include "tarn/runtime/queries/node_queries.h"
+#include "tarn/runtime/tooling/flagged_ids.h"
+#include "tarn/runtime/tree/node_table.h"
+#include "tarn/states/key.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {

@@ -6,8 +6,23 @@
 #include <utility>
 #include <vector>
 
-#include "tarn/runtime/small_services.h"
-#include "tarn/runtime/text_services.h"
+#include "tarn/env_settings.h"
+#include "tarn/memo/compare_key.h"
+#include "tarn/runtime/commit/build_colour_mode.h"
+#include "tarn/runtime/input/caption_marks.h"
+#include "tarn/runtime/input/hover_target.h"
+#include "tarn/runtime/input/suggestion_items.h"
+#include "tarn/runtime/paint/linear_blend.h"
+#include "tarn/runtime/platform/adapter_order.h"
+#include "tarn/runtime/platform/drag_items.h"
+#include "tarn/runtime/platform/staging_entries.h"
+#include "tarn/runtime/platform/window_mailbox.h"
+#include "tarn/runtime/queries/sorted_key_partition.h"
+#include "tarn/runtime/texts/error_texts.h"
+#include "tarn/runtime/texts/name_texts.h"
+#include "tarn/runtime/texts/short_name.h"
+#include "tarn/runtime/texts/text_copies.h"
+#include "tarn/runtime/tooling/rect_difference.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "testing/scoped_env.h"
 

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "tarn/app/host_record.h"
-#include "tarn/open_url/open_url.h"
+#include "tarn/runtime/open_url/open_url.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"

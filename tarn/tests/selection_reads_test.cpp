@@ -1,4 +1,4 @@
-#include "tarn/runtime/selection_reads.h"
+#include "tarn/runtime/queries/selection_reads.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "tarn/el/el.h"
-#include "tarn/el/roles.h"
+#include "tarn/states/roles.h"
 
 namespace tarn {
 namespace {

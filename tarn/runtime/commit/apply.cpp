@@ -19,12 +19,12 @@
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/modal_focus.h"
 #include "tarn/runtime/commit/state_tracks.h"
-#include "tarn/runtime/handler_cx.h"
 #include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/motion/unseen_presence.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/state.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/states/handler_cx.h"
 
 namespace tarn::commit {
 namespace {

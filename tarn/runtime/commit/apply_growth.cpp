@@ -13,9 +13,9 @@
 #include "tarn-layout/packed_style.h"
 #include "tarn-layout/store.h"
 #include "tarn/runtime/commit/paths.h"
-#include "tarn/runtime/handler_cx.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/virtual_list/row_reorder/shifts.h"
+#include "tarn/states/handler_cx.h"
 
 namespace tarn {
 

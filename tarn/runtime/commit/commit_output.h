@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "tarn-layout/store.h"
+#include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/flatten_cx.h"
-#include "tarn/runtime/commit/reuse_record.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {

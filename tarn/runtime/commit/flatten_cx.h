@@ -12,8 +12,8 @@
 #include "base/fx_hash.h"
 #include "tarn-core/color.h"
 #include "tarn/memo/key_hash.h"
+#include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/memo_runs.h"
-#include "tarn/runtime/commit/reuse_record.h"
 
 namespace tarn {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/fatal.h"
-#include "tarn/runtime/focus_queries.h"
+#include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/virtual_list/table.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/rc.h"
-#include "tarn/runtime/handler_cx.h"
+#include "tarn/states/handler_cx.h"
 
 namespace tarn {
 

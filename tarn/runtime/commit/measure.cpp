@@ -8,9 +8,9 @@
 
 #include "tarn-text/context.h"
 #include "tarn-text/thread_slot.h"
-#include "tarn/app/app_view.h"
 #include "tarn/el/el.h"
 #include "tarn/memo/scope.h"
+#include "tarn/runtime/app_view.h"
 #include "tarn/runtime/build_scratch.h"
 #include "tarn/runtime/commit/flatten.h"
 #include "tarn/runtime/commit/memo_reuse.h"

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "tarn-layout/store.h"
+#include "tarn/memo/reuse_record.h"
 #include "tarn/memo/store.h"
 #include "tarn/runtime/commit/build_context.h"
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/list_measure.h"
-#include "tarn/runtime/commit/reuse_record.h"
 
 namespace tarn {
 

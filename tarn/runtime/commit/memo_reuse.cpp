@@ -9,11 +9,11 @@
 
 #include "base/fatal.h"
 #include "tarn-layout/store.h"
-#include "tarn-text/key_paths.h"
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/paths.h"
 #include "tarn/runtime/commit/remount.h"
+#include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/runtime.h"
 
 #include "tarn/el/side_record.h"

@@ -14,7 +14,7 @@
 #include "base/fx_hash.h"
 #include "tarn-core/color.h"
 #include "tarn/memo/reuse_ranges.h"
-#include "tarn/runtime/commit/reuse_record.h"
+#include "tarn/memo/reuse_record.h"
 
 namespace tarn {
 

@@ -4,7 +4,7 @@
 
 #include "base/fatal.h"
 #include "tarn/runtime/commit/focus_decision.h"
-#include "tarn/runtime/focus_queries.h"
+#include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "tarn-text/key_paths.h"
 #include "tarn/runtime/commit/flatten_cx.h"
+#include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn::commit {

@@ -16,7 +16,7 @@
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/flatten.h"
 #include "tarn/runtime/commit/list_measure.h"
-#include "tarn/runtime/node_queries.h"
+#include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/relayout_root.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/scroll_state.h"

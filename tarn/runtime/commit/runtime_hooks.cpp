@@ -2,7 +2,7 @@
 // activation, and measuring the view off screen.
 #include <utility>
 
-#include "tarn/app/app_hooks.h"
+#include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/commit/build_context.h"
 #include "tarn/runtime/commit/measure.h"
 #include "tarn/runtime/runtime.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tarn/runtime/commit/reuse_record.h"
+#include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn::commit {

@@ -8,7 +8,7 @@
 #include "base/debug_text.h"
 #include "base/fatal.h"
 #include "tarn/el/el.h"
-#include "tarn/runtime/collectors.h"
+#include "tarn/memo/key_hash.h"
 
 namespace tarn::commit {
 namespace {
@@ -164,6 +164,25 @@ std::vector<KeyWarning> check_sibling_keys(El& element, std::string_view path) {
   collect(element, path, warnings);
   if (!warnings.empty()) rename(element);
   return warnings;
+}
+
+bool keys_repeat(std::span<const std::optional<std::string>> first,
+                 std::span<const std::optional<std::string>> second) {
+  std::vector<const std::string*> keys;
+  for (auto list : {first, second})
+    for (const std::optional<std::string>& key : list)
+      if (key) keys.push_back(&*key);
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    for (std::size_t j = i + 1; j < keys.size(); ++j)
+      if (*keys[i] == *keys[j]) return true;
+  return false;
+}
+
+void key_hashes_of_children(const El& element, std::vector<std::uint64_t>& out) {
+  for (const El& child : element.memo_children())
+    if (child.key_text) out.push_back(key_hash(*child.key_text));
+  for (const El& child : element.children_list)
+    if (child.key_text) out.push_back(key_hash(*child.key_text));
 }
 
 }  // namespace tarn::commit

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include "tarn/runtime/key_index/duplicate_warnings.h"
 
 namespace tarn {
@@ -25,4 +29,12 @@ namespace commit {
 std::vector<KeyWarning> check_sibling_keys(El& element, std::string_view path);
 
 }  // namespace commit
+// Whether any key occurs twice among the present keys of both lists.
+[[nodiscard]] bool keys_repeat(std::span<const std::optional<std::string>> first,
+                               std::span<const std::optional<std::string>> second);
+
+// The key hash of each keyed child, the memo slot's children first, into
+// `out` (which is not cleared).
+void key_hashes_of_children(const El& element, std::vector<std::uint64_t>& out);
+
 }  // namespace tarn

@@ -12,7 +12,7 @@
 #include "platform/flexgrid/layout.h"
 #include "tarn-layout/view.h"
 #include "tarn-text/layout/text_layout.h"
-#include "tarn/runtime/routines.h"
+#include "tarn/el/byte_range.h"
 
 namespace tarn {
 

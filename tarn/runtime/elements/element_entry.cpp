@@ -6,7 +6,7 @@
 
 #include "tarn/el/text_copy.h"
 #include "tarn/runtime/anchor/layout_results.h"
-#include "tarn/runtime/focus_queries.h"
+#include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {

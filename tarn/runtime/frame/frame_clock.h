@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tarn-motion/ids.h"
-#include "tarn/runtime/handler_cx.h"
+#include "tarn/states/handler_cx.h"
 
 namespace tarn {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tarn-core/instance.h"
-#include "tarn/runtime/handler_cx.h"
+#include "tarn/states/handler_cx.h"
 
 namespace tarn {
 

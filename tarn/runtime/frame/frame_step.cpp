@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tarn-core/trace.h"
-#include "tarn/app/app_hooks.h"
+#include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/input/arrival.h"
 #include "tarn/runtime/interaction/drag_ends.h"
 #include "tarn/runtime/interaction/input_queue.h"

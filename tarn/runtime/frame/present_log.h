@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "tarn/runtime/handler_cx.h"
+#include "tarn/states/handler_cx.h"
 
 namespace tarn {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "tarn/runtime/handler_cx.h"
+#include "tarn/states/handler_cx.h"
 
 namespace tarn {
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "tarn/runtime/handler_cx.h"
+#include "tarn/states/handler_cx.h"
 
 namespace tarn {
 

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "tarn/app/app_hooks.h"
+#include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/runtime.h"

@@ -9,9 +9,9 @@
 
 #include "base/rc.h"
 #include "tarn-core/rect.h"
-#include "tarn/runtime/handler_cx.h"
-#include "tarn/runtime/input/key.h"
+#include "tarn/states/handler_cx.h"
 #include "tarn/states/handlers.h"
+#include "tarn/states/key.h"
 
 // The input events the runtime queues, one record per kind; the position of
 // a kind in InputEvent is its number in traces and in the interaction names.

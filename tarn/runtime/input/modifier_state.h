@@ -4,8 +4,8 @@
 #include <variant>
 #include <vector>
 
-#include "tarn/runtime/input/key.h"
 #include "tarn/runtime/input/physical_key.h"
+#include "tarn/states/key.h"
 
 // Which modifier keys are down, each side apart, kept from the key events
 // of the modifier keys and from the window system's modifiers reports; the

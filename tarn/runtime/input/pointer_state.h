@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tarn-core/shape.h"
-#include "tarn/runtime/delay_controller.h"
+#include "tarn/runtime/frame/delay_controller.h"
 #include "tarn/runtime/input/hover_delay.h"
 #include "tarn/runtime/input/input_event.h"
 

@@ -1,7 +1,7 @@
 #include "tarn/runtime/input/region_lookup.h"
 
+#include "tarn/runtime/queries/text_rects.h"
 #include "tarn/runtime/runtime.h"
-#include "tarn/runtime/text_rects.h"
 
 namespace tarn {
 namespace {

@@ -88,4 +88,9 @@ std::string shortcut_text(Shortcut shortcut) {
   return out;
 }
 
+bool is_alt_space(const KeyEvent& event) {
+  return event.key.kind == Key::Kind::Text && event.key.text == " " && event.alt &&
+         !event.control && !event.meta && !event.repeat;
+}
+
 }  // namespace tarn

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tarn/runtime/input/physical_key.h"
+#include "tarn/states/key.h"
 
 namespace tarn {
 
@@ -25,5 +26,9 @@ struct Shortcut {
 // The canonical text, as menus and logs show a shortcut: "ctrl+shift+k".
 // A key without a canonical name is a broken invariant of the validation.
 [[nodiscard]] std::string shortcut_text(Shortcut shortcut);
+
+// Alt+Space (shift ignored, not repeated): the window menu, never
+// typeahead.
+[[nodiscard]] bool is_alt_space(const KeyEvent& event);
 
 }  // namespace tarn

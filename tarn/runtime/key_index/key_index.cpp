@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "tarn-text/fonts/keys.h"
-#include "tarn-text/key_paths.h"
-#include "tarn/runtime/routines.h"
+#include "base/key_hasher.h"
+#include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -70,7 +69,7 @@ void sort_unique(std::vector<std::uint32_t>& indices) {
 }  // namespace
 
 std::uint64_t key_text_hash(std::string_view text) {
-  KeyHasher hasher;
+  base::KeyHasher hasher;
   hasher.write_str(text);
   return hasher.finish();
 }

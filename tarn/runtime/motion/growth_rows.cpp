@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "tarn/runtime/commit/apply_growth_state.h"
-#include "tarn/runtime/node_queries.h"
+#include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tarn/runtime/commit/reuse_record.h"
+#include "tarn/memo/reuse_record.h"
 
 namespace tarn {
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "base/fatal.h"
-#include "tarn/runtime/commit/reuse_record.h"
+#include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/state_tracks.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/scroll_state.h"

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "tarn-text/glyph_emission.h"
-#include "tarn-text/key_paths.h"
 #include "tarn-text/paint/glyph_record.h"
 #include "tarn-text/paragraphs/records.h"
+#include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/paint/content/glyph_runs.h"
 #include "tarn/runtime/runtime.h"
 

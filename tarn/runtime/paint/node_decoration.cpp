@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "tarn-motion/scene/scene.h"
-#include "tarn/runtime/focus_queries.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/build/primitives/focus_ring.h"
+#include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {

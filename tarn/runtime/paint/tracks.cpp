@@ -185,4 +185,14 @@ bool paint_track_keep(const PaintTrackRecord& record, const Scene& scene,
   return scene.is_settled_at(now.node_id, frame);
 }
 
+std::vector<std::optional<std::size_t>> collect_node_tracks(std::span<const RetainedNode> run,
+                                                            std::span<const RetainedNode> previous,
+                                                            IdCursor& cursor) {
+  std::vector<std::optional<std::size_t>> out;
+  out.reserve(run.size());
+  for (const RetainedNode& node : run)
+    out.push_back(cursor.find(previous, node.node_id));
+  return out;
+}
+
 }  // namespace tarn

@@ -17,7 +17,7 @@
 
 #include "base/fx_hash.h"
 #include "tarn-core/rect.h"
-#include "tarn/runtime/handler_cx.h"
+#include "tarn/states/handler_cx.h"
 
 namespace tarn {
 
@@ -94,5 +94,9 @@ void queue_request(RequestQueue& queue, std::shared_ptr<PopupMenuRequest> reques
 // white space (the one before `start` counts), each index capped at 255.
 [[nodiscard]] std::vector<std::uint8_t> run_word_starts(std::span<const char32_t> chars,
                                                         std::size_t start, std::size_t end);
+
+// For each node of a run, where the previous list holds the same id.
+[[nodiscard]] std::vector<std::optional<std::size_t>> collect_node_tracks(
+    std::span<const RetainedNode> run, std::span<const RetainedNode> previous, IdCursor& cursor);
 
 }  // namespace tarn

@@ -6,8 +6,7 @@
 #include <variant>
 
 #include "tarn-motion/scene/scene.h"
-#include "tarn/runtime/field_caret.h"
-#include "tarn/runtime/focus_queries.h"
+#include "tarn/runtime/field/field_caret.h"
 #include "tarn/runtime/input/hit.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/build/primitives/decorations.h"
@@ -21,6 +20,7 @@
 #include "tarn/runtime/paint/node_decoration.h"
 #include "tarn/runtime/paint/placement.h"
 #include "tarn/runtime/paint/slide.h"
+#include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/edge.h"
 #include "tarn/runtime/scroll/paint_reads.h"

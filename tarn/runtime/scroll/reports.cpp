@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "tarn/runtime/input/action_context.h"
-#include "tarn/runtime/node_queries.h"
+#include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {

@@ -3,8 +3,8 @@
 #include <numbers>
 #include <numeric>
 
-#include "tarn-text/key_paths.h"
 #include "tarn-text/paragraphs/queries.h"
+#include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {

@@ -9,8 +9,8 @@
 
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-text/context.h"
-#include "tarn/runtime/field_caret.h"
-#include "tarn/runtime/field_scroll.h"
+#include "tarn/runtime/field/field_caret.h"
+#include "tarn/runtime/field/field_scroll.h"
 #include "tarn/runtime/paint/content/content.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/paint/instance_dump.h"

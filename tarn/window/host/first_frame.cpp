@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "tarn-core/trace.h"
-#include "tarn/app/app_hooks.h"
+#include "tarn/runtime/app_hooks.h"
 #include "tarn/window/host/headless_host.h"
 
 namespace tarn {

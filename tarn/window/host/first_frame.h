@@ -10,7 +10,7 @@
 #include "tarn-core/instance.h"
 #include "tarn/render/cpu_boot/painter.h"
 #include "tarn/runtime/frame/frame_clock.h"
-#include "tarn/runtime/handler_cx.h"
+#include "tarn/states/handler_cx.h"
 
 namespace tarn {
 

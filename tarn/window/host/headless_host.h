@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tarn-core/color.h"
-#include "tarn/runtime/host_step_plan.h"
+#include "tarn/runtime/frame/host_step_plan.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/host/first_frame.h"
 #include "tarn/window/host/queued_present_source.h"

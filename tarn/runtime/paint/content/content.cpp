@@ -9,9 +9,9 @@
 #include <fmt/format.h>
 
 #include "base/fatal.h"
-#include "tarn-text/key_paths.h"
 #include "tarn-text/lazy_paragraphs.h"
 #include "tarn-text/paragraphs/style_runs.h"
+#include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/paint/content/content_color.h"
 #include "tarn/runtime/paint/content/field_paint.h"
 #include "tarn/runtime/paint/content/glyph_runs.h"
@@ -23,8 +23,8 @@
 #include "tarn/runtime/paint/content/text_boxes.h"
 #include "tarn/runtime/paint/content/text_grid.h"
 #include "tarn/runtime/paint/content/vector_shape.h"
-#include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/paint/selection_rects.h"
+#include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {

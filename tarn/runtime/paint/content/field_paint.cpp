@@ -8,9 +8,9 @@
 
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-text/context.h"
-#include "tarn-text/key_paths.h"
 #include "tarn/el/text_prepare.h"
-#include "tarn/runtime/caret_offset.h"
+#include "tarn/runtime/field/caret_offset.h"
+#include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/paint/content/glyph_runs.h"
 #include "tarn/runtime/paint/selection_rects.h"
 #include "tarn/runtime/runtime.h"

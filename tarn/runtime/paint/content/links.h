@@ -8,8 +8,8 @@
 #include "tarn-core/color.h"
 #include "tarn-core/instance.h"
 #include "tarn-text/style/text_style.h"
+#include "tarn/el/byte_range.h"
 #include "tarn/el/records.h"
-#include "tarn/runtime/routines.h"
 
 namespace tarn {
 

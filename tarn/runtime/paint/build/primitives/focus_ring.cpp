@@ -1,6 +1,6 @@
 #include "tarn/runtime/paint/build/primitives/focus_ring.h"
 
-#include "tarn/runtime/focus_queries.h"
+#include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {

@@ -1,0 +1,126 @@
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+// IEEE 754 totalOrder as an integer key: equal keys are equal bits.
+std::int64_t total_order_key(double value) {
+  const auto bits = std::bit_cast<std::int64_t>(value);
+  return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
+}
+
+bool total_less(double a, double b) {
+  return total_order_key(a) < total_order_key(b);
+}
+
+double delay_seconds(std::chrono::nanoseconds delay) {
+  const std::int64_t count = std::max<std::int64_t>(delay.count(), 0);
+  const auto whole = static_cast<std::uint64_t>(count / 1'000'000'000);
+  const auto nanos = static_cast<std::uint32_t>(count % 1'000'000'000);
+  return static_cast<double>(nanos) / 1e9 + static_cast<double>(whole);
+}
+
+// Seconds since the anchor; 0 while the anchor lies ahead.
+double seconds_since(Instant anchor) {
+  const auto elapsed = std::chrono::steady_clock::now() - anchor;
+  if (elapsed.count() < 0) return 0.0;
+  return std::chrono::duration<double>(elapsed).count();
+}
+
+}  // namespace
+
+void Runtime::schedule_timers(std::vector<double>& deadlines, double base,
+                              std::vector<std::chrono::nanoseconds> delays) {
+  for (std::chrono::nanoseconds delay : delays) {
+    const double deadline = delay_seconds(delay) + base;
+    const auto at = std::ranges::lower_bound(deadlines, deadline, total_less);
+    if (at != deadlines.end() && total_order_key(*at) == total_order_key(deadline)) continue;
+    deadlines.insert(at, deadline);
+  }
+}
+
+double Runtime::now() const {
+  return clock_anchor ? seconds_since(*clock_anchor) : clock;
+}
+
+bool Runtime::fire_due_timers(AppHooks& hooks) {
+  timer_hold = TimerHold::Idle;
+  if (clock_anchor) clock = seconds_since(*clock_anchor);
+  schedule_timers(timer_deadlines, clock, std::exchange(pending.timers, {}));
+  // NaN deadlines sort past every number and never fall due.
+  const auto due_end = std::ranges::partition_point(
+      timer_deadlines, [this](double d) { return !std::isnan(d) && d <= clock; });
+  timer_deadlines.erase(timer_deadlines.begin(), due_end);
+  if (!hooks.wants_tick()) return false;
+
+  HandlerCx cx = new_handler_cx();
+  const bool changed = hooks.tick(clock, cx);
+  if (changed) {
+    dirty = 1;
+    pending.changed_state = 1;
+  }
+  bool needs = needs_frame(cx, true);
+  answer_element_queries(hooks, cx);
+  apply_requests(hooks, cx);
+  needs = needs || changed || cx.holds_pending_lists();
+  pending.absorb(std::move(cx));
+  return needs;
+}
+
+bool Runtime::step_timers(AppHooks& hooks) {
+  const double t = now();
+  if (timer_hold == TimerHold::Held && (timer_deadlines.empty() || t < timer_deadlines.front())) {
+    timer_hold = TimerHold::Idle;
+    schedule_timers(timer_deadlines, held_base_clock, std::exchange(pending.timers, {}));
+    return dirty != 0 || pending.holds_pending_lists();
+  }
+  const bool needs = fire_due_timers(hooks);
+  schedule_timers(timer_deadlines, clock, std::exchange(pending.timers, {}));
+  return needs;
+}
+
+void Runtime::hold_or_schedule_timers(bool hold) {
+  if (hold) {
+    timer_hold = TimerHold::Held;
+    held_base_clock = clock;
+    return;
+  }
+  schedule_timers(timer_deadlines, clock, std::exchange(pending.timers, {}));
+}
+
+void Runtime::release_held_timers() {
+  if (timer_hold != TimerHold::Held) return;
+  timer_hold = TimerHold::Idle;
+  schedule_timers(timer_deadlines, held_base_clock, std::exchange(pending.timers, {}));
+}
+
+std::optional<std::string_view> Runtime::live_reason() const {
+  if (dirty != 0 || pending.holds_pending_lists() || relayout != 0 || !input_queue.empty()) {
+    return "a commit or input";
+  }
+  if (window_frame_flag != 0 || window.window_frame) return "a settle or window frame";
+  const bool pointer_busy =
+      std::ranges::any_of(pointer_records, [](const PointerRecord& r) { return r.state != 1; }) ||
+      (pointer_deadline && *pointer_deadline > clock + 1e-6) || !drag_end_list.empty() ||
+      pending_drag_end.has_value();
+  if (pointer_busy) return "pointer work";
+  if (file_drop != 0) return "files";
+  const bool live =
+      live_kind == LiveKind::Always || (live_kind == LiveKind::Second && live_second != 0) ||
+      ((live_kind == LiveKind::Second || live_kind == LiveKind::WakeByte) && wake.flags() == 1);
+  if (live) return "a live value";
+  if (live_kind == LiveKind::Always) return std::nullopt;
+  if (native_surfaces > 0) return "a native surface";
+  if (!timer_deadlines.empty() && clock >= timer_deadlines.front()) {
+    return "a poll that steps every frame";
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarn

@@ -1,0 +1,160 @@
+#include "tarn/runtime/queries/focus_queries.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include <limits>
+#include "base/fatal.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/states/roles.h"
+
+namespace tarn {
+
+namespace {
+
+bool named(const RetainedNode& node) {
+  if (!node.semantics || !(*node.semantics)->label) return false;
+  return (*node.semantics)->label->find_first_not_of(" \t\n\r\f\v") != std::string::npos;
+}
+
+bool is_landmark(const RetainedNode& node) {
+  static constexpr std::array<std::string_view, 6> kLandmarks = {
+      "main", "form", "banner", "search", "navigation", "complementary"};
+  for (std::string_view role : kLandmarks)
+    if (node.role == role) return true;
+  return node.role == "region" && named(node);
+}
+
+bool role_takes_focus(std::string_view role) {
+  const std::optional<std::uint8_t> index = role_index(role);
+  return index && role_table()[*index].focus;
+}
+
+const RetainedNode& node_at(std::span<const RetainedNode> nodes, std::uint32_t index) {
+  if (index >= nodes.size()) base::fatal("focus query: node index out of range");
+  return nodes[index];
+}
+
+enum class Probe : std::uint8_t { No, Found, Stop };
+
+Probe probe(const FocusCandidateTest& test, std::uint32_t index, std::uint32_t& code) {
+  code = test(index);
+  if (code % 2 == 0) return Probe::No;
+  return code == 1 ? Probe::Found : Probe::Stop;
+}
+
+// One pass over the ancestor ranges; `stop_returns` gives a stop at a
+// range's first node as the result instead of ending the pass.
+std::optional<FocusRecovery> recovery_pass(const FocusCandidateTest& test, std::uint32_t lost,
+                                           std::span<const AncestorRange> ancestors,
+                                           bool stop_returns, std::uint32_t& last) {
+  std::uint32_t code = 0;
+  for (const AncestorRange& range : ancestors) {
+    for (std::uint32_t i = lost + 1; i < range.end; ++i) {
+      last = i;
+      if (probe(test, i, code) != Probe::No) return FocusRecovery{true, i, code};
+    }
+    for (std::uint32_t i = lost; i > range.first + 1;) {
+      last = --i;
+      if (probe(test, i, code) != Probe::No) return FocusRecovery{true, i, code};
+    }
+    last = range.first;
+    const Probe p = probe(test, range.first, code);
+    if (p == Probe::Found || (p == Probe::Stop && stop_returns)) {
+      return FocusRecovery{true, range.first, code};
+    }
+    if (p == Probe::Stop) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool is_focusable(std::span<const RetainedNode> nodes, std::uint32_t index) {
+  const RetainedNode& node = node_at(nodes, index);
+  const Behaviour* b =
+      node.semantics && (*node.semantics)->behaviour ? &**(*node.semantics)->behaviour : nullptr;
+  if (b != nullptr && b->focusable != 0) return true;
+  if (b != nullptr && b->not_focusable != 0) return false;
+  return node.handler_slots().on_press && role_takes_focus(node.role);
+}
+
+FoundIndex focusable_ancestor(std::span<const RetainedNode> nodes, std::uint32_t index) {
+  std::optional<std::uint32_t> at = node_at(nodes, index).parent;
+  while (at) {
+    if (is_focusable(nodes, *at)) return {true, *at};
+    at = node_at(nodes, *at).parent;
+  }
+  return {};
+}
+
+bool is_composite_role(std::span<const RetainedNode> nodes, std::uint32_t index) {
+  static constexpr std::array<std::string_view, 5> kComposite = {"list", "tree", "grid", "menu",
+                                                                 "listbox"};
+  const std::string_view role = node_at(nodes, index).role;
+  return std::find(kComposite.begin(), kComposite.end(), role) != kComposite.end();
+}
+
+bool shows_focus_ring(const Runtime& runtime, std::uint32_t index, bool all_focusables) {
+  if (all_focusables || runtime.focus.focus_visible == 0) return false;
+  const std::optional<std::uint32_t> focused = runtime.focused_element();
+  if (!focused) return false;
+  if (index == *focused) return true;
+  std::optional<std::uint32_t> at = node_at(runtime.nodes, index).parent;
+  while (at) {
+    if (*at == *focused) return true;
+    if (is_focusable(runtime.nodes, *at)) return false;
+    at = runtime.nodes[*at].parent;
+  }
+  return false;
+}
+
+FoundIndex nearest_landmark(const std::vector<RetainedNode>& nodes, std::uint32_t start) {
+  std::uint32_t at = start;
+  while (true) {
+    if (is_landmark(nodes[at])) return {true, at};
+    if (!nodes[at].parent) return {false, at};
+    at = *nodes[at].parent;
+  }
+}
+
+bool path_within(const std::vector<RetainedNode>& nodes, std::uint32_t a, std::uint32_t b) {
+  const std::string& pa = nodes[a].path;
+  const std::string& pb = nodes[b].path;
+  if (pa == pb || pb.empty()) return true;
+  return pa.size() > pb.size() && pa.starts_with(pb) && pa[pb.size()] == '/';
+}
+
+bool ancestors_visible(const std::vector<RetainedNode>& nodes, std::uint32_t index) {
+  for (std::optional<std::uint32_t> at = index; at; at = nodes[*at].parent) {
+    const RetainedNode& node = nodes[*at];
+    if (node.semantics && (*node.semantics)->disabled != 0) return false;
+    if (!(node.opacity > 0.0f)) return false;
+  }
+  return true;
+}
+
+FocusRecovery find_focus_recovery(bool second_pass, std::uint32_t lost,
+                                  std::span<const AncestorRange> ancestors,
+                                  std::span<const FocusCandidateTest, 3> tests) {
+  std::uint32_t last = lost;
+  if (auto r = recovery_pass(tests[0], lost, ancestors, false, last)) return *r;
+  if (second_pass) {
+    if (auto r = recovery_pass(tests[1], lost, ancestors, false, last)) return *r;
+  }
+  if (auto r = recovery_pass(tests[2], lost, ancestors, true, last)) return *r;
+  return FocusRecovery{false, last, 0};
+}
+
+bool focus_order_less(std::int32_t tab_a, std::uint32_t node_a, std::int32_t tab_b,
+                      std::uint32_t node_b) {
+  const auto rank = [](std::int32_t tab) {
+    return tab < 1 ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(tab);
+  };
+  if (rank(tab_a) != rank(tab_b)) return rank(tab_a) < rank(tab_b);
+  return node_a < node_b;
+}
+
+}  // namespace tarn

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace tarn {
+
+class Runtime;
+struct RetainedNode;
+
+struct FoundIndex {
+  bool found = false;
+  std::uint32_t index = 0;
+
+  friend bool operator==(const FoundIndex&, const FoundIndex&) = default;
+};
+
+// The landmark around a node, walking up from `start`; at the root, not
+// found with the root's index.
+[[nodiscard]] FoundIndex nearest_landmark(const std::vector<RetainedNode>& nodes,
+                                          std::uint32_t start);
+// Whether node `a` is node `b` or lies inside it; every node lies in the root.
+[[nodiscard]] bool path_within(const std::vector<RetainedNode>& nodes, std::uint32_t a,
+                               std::uint32_t b);
+// Whether the node and all its ancestors are enabled and not transparent.
+[[nodiscard]] bool ancestors_visible(const std::vector<RetainedNode>& nodes, std::uint32_t index);
+
+// Whether the node can take keyboard focus: its explicit focusable flag,
+// or a press handler on a role that takes focus (unless the element turned
+// that rule off).
+[[nodiscard]] bool is_focusable(std::span<const RetainedNode> nodes, std::uint32_t index);
+// The nearest focusable ancestor of the node, itself not counted.
+[[nodiscard]] FoundIndex focusable_ancestor(std::span<const RetainedNode> nodes,
+                                            std::uint32_t index);
+// Whether the node's role manages focus for its items: list, tree, grid,
+// menu or listbox.
+[[nodiscard]] bool is_composite_role(std::span<const RetainedNode> nodes, std::uint32_t index);
+// Whether the node shows the keyboard focus: focus is visible and falls on
+// the node, or on an ancestor reached through ancestors that do not take
+// focus. Never while every focusable draws a ring (`all_focusables`).
+[[nodiscard]] bool shows_focus_ring(const Runtime& runtime, std::uint32_t index,
+                                    bool all_focusables);
+
+// A candidate test of focus recovery: an even answer is no, 1 yes, any other
+// odd answer stops the search.
+using FocusCandidateTest = std::function<std::uint32_t(std::uint32_t index)>;
+
+// The index range (first, end) a vanished node's ancestor spanned.
+struct AncestorRange {
+  std::uint32_t first = 0;
+  std::uint32_t end = 0;
+};
+
+struct FocusRecovery {
+  bool found = false;
+  std::uint32_t index = 0;
+  std::uint32_t code = 0;
+};
+
+// Where focus goes when the node at `lost` vanished: after it within its
+// innermost former ancestor, then before it, then the ancestor itself, then
+// one level up; each pass with its own test.
+[[nodiscard]] FocusRecovery find_focus_recovery(bool second_pass, std::uint32_t lost,
+                                                std::span<const AncestorRange> ancestors,
+                                                std::span<const FocusCandidateTest, 3> tests);
+
+// Tab index ascending, an index below 1 counting as the largest; ties in
+// tree order.
+[[nodiscard]] bool focus_order_less(std::int32_t tab_a, std::uint32_t node_a, std::int32_t tab_b,
+                                    std::uint32_t node_b);
+
+}  // namespace tarn

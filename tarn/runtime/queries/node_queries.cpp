@@ -1,0 +1,153 @@
+#include "tarn/runtime/queries/node_queries.h"
+
+#include <cmath>
+
+#include "tarn-motion/follower.h"
+#include "tarn/el/virtual_list.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+constexpr std::string_view kMaskChannel = "mask";
+
+// A settled follower still counts as moving while it rests on a growth
+// above this.
+constexpr float kRestingGrowth = 0.01f;
+
+struct RowMotion {
+  bool moving = false;
+};
+
+std::optional<RowMotion> row_motion(const Runtime& runtime, std::uint64_t id, float offset,
+                                    bool check_followers, bool keep_settled) {
+  if (offset != 0.0f) return RowMotion{true};
+  const auto follower = runtime.growth_followers.find(id);
+  if (!check_followers || follower == runtime.growth_followers.end()) {
+    if (keep_settled) return RowMotion{false};
+    return std::nullopt;
+  }
+  const SpringFollower& f = follower->second;
+  const bool settled = f.within_settle(std::fabs(f.goal - f.position), std::fabs(f.velocity));
+  const bool moving = !settled || f.position > kRestingGrowth;
+  if (!moving && !keep_settled) return std::nullopt;
+  return RowMotion{moving};
+}
+
+bool is_list_row(const RetainedNode& node, const VirtualList& list, std::size_t first,
+                 std::size_t end) {
+  if (!node.key) return false;
+  const std::optional<std::size_t> row = list.index_of_key(*node.key);
+  return row && *row >= first && *row < end && *row < list.row_keys.size() &&
+         list.row_keys[*row] == *node.key;
+}
+
+bool has_ancestor(std::span<const RetainedNode> nodes, std::uint32_t node, std::uint32_t ancestor) {
+  for (std::optional<std::uint32_t> at = nodes[node].parent; at; at = nodes[*at].parent)
+    if (*at == ancestor) return true;
+  return false;
+}
+
+}  // namespace
+
+double Runtime::row_reorder_shift(std::span<const RetainedNode> list_nodes,
+                                  std::uint32_t index) const {
+  const std::optional<std::uint32_t> parent = list_nodes[index].parent;
+  if (!parent) return 0.0;
+  const auto state = growth_states.find(list_nodes[*parent].node_id);
+  if (state == growth_states.end()) return 0.0;
+  const auto shift = state->second.reorder_shifts.find(list_nodes[index].node_id);
+  return shift == state->second.reorder_shifts.end() ? 0.0 : shift->second;
+}
+
+std::optional<GrowthRowEntry> growth_row_entry(
+    const Runtime& runtime, std::uint32_t node,
+    const std::unordered_map<std::uint64_t, float, base::FxIdHash>& growth_offsets,
+    bool check_followers, bool keep_settled, const VirtualList& list, std::size_t first,
+    std::size_t end) {
+  const RetainedNode& row = runtime.nodes[node];
+  const auto grown = growth_offsets.find(row.node_id);
+  const float offset = grown == growth_offsets.end() ? 0.0f : grown->second;
+  const std::optional<RowMotion> motion =
+      row_motion(runtime, row.node_id, offset, check_followers, keep_settled);
+  if (!motion || !is_list_row(row, list, first, end)) return std::nullopt;
+  return GrowthRowEntry{row.node_id, motion->moving, offset, check_followers, keep_settled};
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> id_pair_indices(const Runtime& runtime,
+                                                                       std::uint64_t a,
+                                                                       std::uint64_t b) {
+  const std::optional<std::uint32_t> first = runtime.node_index_of(a);
+  const std::optional<std::uint32_t> second = runtime.node_index_of(b);
+  if (!first || !second) return std::nullopt;
+  return std::pair{*first, *second};
+}
+
+FoundIndex node_index_by_path(const Runtime& runtime, std::string_view path) {
+  const auto id = runtime.path_ids.find(std::string(path));
+  if (id == runtime.path_ids.end()) return {};
+  const std::optional<std::uint32_t> index = runtime.node_index_of(id->second);
+  if (!index || runtime.nodes[*index].path != path) return {};
+  return {true, *index};
+}
+
+std::uint32_t subtree_end(std::span<const RetainedNode> nodes, std::uint32_t start) {
+  std::uint32_t last = start;
+  while (last + 1 < nodes.size() && has_ancestor(nodes, last + 1, start))
+    ++last;
+  return last;
+}
+
+FoundIndex string_list_position(std::span<const std::string> list, std::string_view text) {
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i] == text) return {true, static_cast<std::uint32_t>(i)};
+  return {};
+}
+
+bool child_has_scene_owner(const Runtime& runtime, std::uint32_t container, std::uint32_t node) {
+  if (runtime.nodes[node].parent != container) return false;
+  const PresencePhase phase = runtime.scene.presence_phase(runtime.nodes[node].node_id).phase;
+  return phase != PresencePhase::Absent && phase != PresencePhase::Exiting;
+}
+
+std::optional<NodeChannel> node_mask_channel(const Runtime& runtime, std::uint64_t node_id) {
+  const std::optional<std::uint32_t> index = runtime.node_index_of(node_id);
+  if (!index) return std::nullopt;
+  return NodeChannel{runtime.nodes[*index].path, kMaskChannel, 1};
+}
+
+bool is_keyed_ancestor(std::string_view key, std::string_view path, const RetainedNode& node) {
+  const std::string_view own = node.path;
+  return node.key == key && path.size() > own.size() && path.starts_with(own) &&
+         path[own.size()] == '/';
+}
+
+bool in_selection_scope(std::optional<std::uint32_t> scope, std::span<const RetainedNode> nodes,
+                        std::uint32_t default_index, std::uint32_t node) {
+  if (!scope) return node == default_index;
+  for (std::optional<std::uint32_t> at = nodes[node].parent; at; at = nodes[*at].parent)
+    if (nodes[*at].selection_root != 0) return *at == *scope;
+  return false;
+}
+
+bool is_selectable_text_node(const Runtime& runtime, std::uint32_t node) {
+  const RetainedNode& n = runtime.nodes[node];
+  const bool editing = n.semantics && (*n.semantics)->edit_field.has_value();
+  const bool disabled = n.semantics && (*n.semantics)->disabled != 0;
+  const bool selectable =
+      n.shaped_text && n.text && (*n.text)->selectable != 0 && (*n.text)->secure == 0;
+  if (editing || !selectable || disabled || runtime.node_in_exit(node)) return false;
+  if (!runtime.modal_mask) return true;
+  return node < runtime.modal_mask->size() && (*runtime.modal_mask)[node] != 0;
+}
+
+std::unordered_set<std::uint32_t> ancestor_set(std::span<const RetainedNode> nodes,
+                                               std::optional<std::uint32_t> start) {
+  std::unordered_set<std::uint32_t> out;
+  for (std::optional<std::uint32_t> at = start; at && *at < nodes.size(); at = nodes[*at].parent) {
+    if (!out.insert(*at).second) break;
+  }
+  return out;
+}
+
+}  // namespace tarn

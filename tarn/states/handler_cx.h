@@ -1,0 +1,387 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/rc.h"
+#include "base/secret.h"
+#include "tarn/states/key.h"
+#include "tarn/states/roles.h"
+#include "tarn/states/states.h"
+
+namespace tarn {
+
+using Instant = std::chrono::steady_clock::time_point;
+
+struct KeyedState {
+  std::string key;
+  std::uint8_t bits = 0;
+};
+
+struct RevealRequest {
+  std::string key;
+  std::optional<std::string> second;
+  std::uint8_t flag = 0;
+};
+
+struct ScrollFlagRequest {
+  std::string key;
+  std::uint8_t flag = 0;
+};
+
+struct ScrollValueRequest {
+  std::string key;
+  std::uint64_t value = 0;
+};
+
+// Scroll a keyed container to an offset; without a response time the scroll
+// runtime animates with its own (0.32 s).
+struct ScrollRequest {
+  std::string key;
+  std::optional<float> x;
+  std::optional<float> y;
+  std::optional<float> response;
+  std::uint64_t word = 0;
+};
+
+// A keyed request of the motion glue: fly an element, or its text.
+struct FlightRequest {
+  std::string key;
+  std::array<float, 4> values{};
+};
+
+// A record the commit reads; its meaning belongs to the commit.
+struct CommitRequest {
+  std::string key;
+  std::uint64_t word = 0;
+};
+
+struct FileDialogFilter {
+  std::string name;
+  std::vector<std::string> patterns;
+};
+
+struct FileDialogRequest {
+  std::string title;
+  std::vector<FileDialogFilter> filters;
+  std::filesystem::path start_dir;
+  std::optional<std::string> file_name;
+};
+
+struct FileDialogCancelled {};
+struct FileDialogFailed {
+  std::string reason;
+};
+using FileDialogResult = std::variant<std::filesystem::path, FileDialogCancelled, FileDialogFailed>;
+
+enum class FileDialogKind : std::uint8_t { Open = 0, Save = 1, Folder = 2 };
+
+// A dialog queued by a handler. The runtime borrows it to take the request
+// out; a request already taken is absent.
+struct QueuedFileDialog {
+  bool borrowed = false;
+  std::optional<FileDialogRequest> request;
+  StateFn<void(FileDialogResult)> on_done;
+  std::uint8_t kind = 0;
+};
+
+// The answer to an element query: the path and key of one retained node.
+struct ElementAnswer {
+  std::string path;
+  std::optional<std::string> key;
+
+  friend bool operator==(const ElementAnswer&, const ElementAnswer&) = default;
+};
+
+struct ElementQuery;
+struct ClipboardReadSlot;
+
+// One styled piece of rich clipboard text.
+struct ClipboardRun {
+  std::string text;
+  std::uint32_t style = 0;
+
+  friend bool operator==(const ClipboardRun&, const ClipboardRun&) = default;
+};
+
+struct ClipboardWrite {
+  std::string text;
+  std::vector<ClipboardRun> runs;
+  std::optional<std::string> html;
+  std::optional<std::string> extra;
+  std::uint64_t word = 0;
+  std::uint8_t flag = 0;
+  // A timed write is one that a later clear withdraws.
+  std::optional<std::chrono::nanoseconds> duration;
+};
+
+struct ClipboardContent {
+  std::optional<std::string> text;
+  std::optional<std::string> html;
+};
+
+// A pop-up menu a handler opens: its items at a window point.
+struct PopupMenuRequest {
+  float x = 0.0f;
+  float y = 0.0f;
+  std::vector<std::string> items;
+};
+
+// A note for the application's developer key feed.
+struct KeyFeedNote {
+  std::string text;
+};
+
+struct OpenUrlRequest {
+  std::string url;
+  std::uint64_t word = 0;
+};
+
+struct Announcement {
+  std::string text;
+  Politeness politeness = Politeness::Polite;
+};
+
+struct ChannelSample {
+  std::string target;
+  std::uint16_t channel = 0;
+  float value = 0.0f;
+};
+
+struct MotionTraceLines {
+  std::vector<std::string> lines;
+  std::vector<ChannelSample> samples;
+};
+
+struct FocusRequest {
+  std::string key;
+  std::uint8_t first = 0;
+  std::uint8_t second = 0;
+};
+
+// A change the selection model is asked to make, with its flag byte.
+struct SelectionChange {
+  std::optional<std::string> key;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::uint8_t flag = 0;
+};
+
+// What a handler may read of the current selection.
+struct SelectionSnapshot {
+  std::string path;
+  std::string text;
+};
+
+struct WindowFrameMotion {
+  std::uint8_t variant = 0;  // 0 to 3
+  float first = 0.0f;
+  float second = 0.0f;
+};
+
+// A request to move or resize the window: variant 1 carries the full set
+// of values, variant 0 only fills an empty slot.
+struct WindowFrameRequest {
+  std::uint8_t variant = 0;
+  std::uint64_t a = 0;
+  std::uint32_t b = 0;
+  std::uint64_t c = 0;
+  std::uint8_t animate = 0;
+  std::uint8_t d = 0;
+};
+
+// A target a handler sets for a keyed element's motion channel.
+struct ChannelTargetRequest {
+  std::string key;
+  std::uint16_t channel = 0;
+  std::array<float, 4> target{};
+};
+
+// How far an exit request goes; a larger level wins and None loses to all.
+enum class ExitRequest : std::uint8_t { CloseWindow = 0, Quit = 1, QuitAndRelaunch = 2, None = 3 };
+
+// The colour handling a handler asks for.
+enum class SrgbColors : std::uint8_t { Off = 0, On = 1, None = 2 };
+
+// What an application callback asks of the runtime; merged into the pending
+// context when the callback returns and served by the next frame. Members
+// marked "input" are seeded for the handler and never merged.
+struct HandlerCx {
+  // Dialog kind 2 chooses a folder.
+  static constexpr std::uint8_t kFolderDialog = 2;
+  static constexpr float kScrollResponse = 0.32f;
+  static constexpr std::uint8_t kNoRenderMode = 10;
+
+  // ORs the bits into the entry of the same key, or appends one.
+  void merge_keyed_state(std::string key, std::uint8_t bits) {
+    for (KeyedState& entry : keyed_states) {
+      if (entry.key == key) {
+        entry.bits |= bits;
+        return;
+      }
+    }
+    keyed_states.push_back(KeyedState{std::move(key), bits});
+  }
+
+  void push_reveal(std::string key) {
+    reveal_requests.push_back(RevealRequest{std::move(key), std::nullopt, 0});
+  }
+
+  void push_scroll_value(std::string key, std::uint32_t value) {
+    scroll_value_requests.push_back(ScrollValueRequest{std::move(key), value});
+  }
+
+  void push_scroll_to(std::string key, float x, float y) {
+    scroll_to_requests.push_back(ScrollRequest{std::move(key), x, y, std::nullopt, 0});
+  }
+
+  // An animated scroll with the scroll runtime's response time.
+  void push_keyed_request(std::string_view key, float x, float y) {
+    scroll_to_requests.push_back(ScrollRequest{std::string(key), x, y, kScrollResponse, 0});
+  }
+
+  void push_boxed_request(std::uint8_t kind, FileDialogRequest request,
+                          StateFn<void(FileDialogResult)> on_done) {
+    file_dialogs.push_back(std::make_shared<QueuedFileDialog>(
+        QueuedFileDialog{false, std::move(request), std::move(on_done), kind}));
+  }
+
+  // Asking to quit keeps a quit-and-relaunch already asked for.
+  void request_exit(ExitRequest level) {
+    if (level == ExitRequest::None) return;
+    if (exit_request == ExitRequest::None || level > exit_request) exit_request = level;
+  }
+
+  // A handler that changed its state marks the frame, keeping the second mark.
+  void mark_state_render() { render_mark = render_mark >= 3 ? 3 : 2; }
+
+  // Raised by the input code where a response is urgent; never lowered.
+  void raise_urgency() { urgency = urgency == 3 ? 3 : 2; }
+
+  // Merges `other` into this context: lists keep their order, older first;
+  // single slots take the newer value; flags are ORed.
+  void absorb(HandlerCx other);
+
+  // Whether the context asks for work a frame serves: queries, reveals,
+  // scroll and flight requests, a selection change or a window frame.
+  [[nodiscard]] bool holds_frame_lists() const;
+  // The same lists without the window frame request, as the timer steps
+  // and the live reasons read them.
+  [[nodiscard]] bool holds_pending_lists() const;
+
+  std::vector<KeyedState> keyed_states;
+  std::vector<CommitRequest> commit_requests;
+  std::vector<std::shared_ptr<ClipboardReadSlot>> clipboard_reads;
+  std::vector<ElementQuery> queries;
+  std::vector<FlightRequest> text_flight_requests;
+  std::vector<FlightRequest> flight_requests;
+  std::vector<RevealRequest> reveal_requests;
+  std::vector<ScrollFlagRequest> scroll_flag_requests;
+  std::vector<ScrollValueRequest> scroll_value_requests;
+  std::vector<ScrollRequest> scroll_to_requests;
+  std::vector<std::string> scroll_requests;
+  std::vector<ChannelTargetRequest> motion_requests;
+  // Delays after which the application's tick runs again.
+  std::vector<std::chrono::nanoseconds> timers;
+  std::vector<KeyEvent> key_events;
+  std::vector<OpenUrlRequest> open_urls;
+  std::vector<std::shared_ptr<PopupMenuRequest>> popup_menus;
+  // Shared slots: the handler that queued one may still hold it while the
+  // runtime takes its content out.
+  std::vector<std::shared_ptr<QueuedFileDialog>> file_dialogs;
+  std::vector<KeyFeedNote> key_feed_notes;
+  std::vector<std::string> memo_invalidations;
+  std::optional<std::string> second_text;  // input
+  // input; the focused field may be secure, so its text is wiped, not freed.
+  base::SecretText focused_text;
+  std::optional<ClipboardWrite> clipboard_write;
+  std::optional<std::string> window_title;
+  std::optional<Announcement> announcement;
+  std::optional<MotionTraceLines> motion_trace;
+  std::optional<std::pair<std::string, std::string>> font_families;
+  std::optional<FocusRequest> focus_request;
+  std::optional<SelectionChange> selection_change;
+  std::optional<WindowFrameMotion> window_frame_motion;
+  std::optional<std::uint64_t> optional_request;
+  std::optional<Instant> frame_clock;                    // input
+  std::optional<Instant> arrival;                        // input
+  std::uint64_t activation = 0;                          // 0: none
+  std::optional<base::Rc<SelectionSnapshot>> selection;  // input
+  double clock = 0.0;                                    // input
+  std::optional<WindowFrameRequest> window_frame;
+  std::uint32_t modifiers = 0;           // input
+  std::uint8_t modifiers_companion = 0;  // input
+  std::uint8_t focus_visible = 0;        // input
+  std::uint8_t accessibility = 0;        // input
+  std::uint8_t input_pending = 0;        // input
+  std::uint8_t request_byte_a = 0;
+  std::uint8_t focus_visible_byte = 0;
+  std::uint8_t keyboard_byte = 0;
+  std::uint8_t changed_state = 0;
+  std::uint8_t relayout_marks[2] = {0, 0};
+  bool text_input_sync = false;
+  bool clipboard_clear = false;
+  std::uint8_t request_byte_b = 0;
+  bool toggle_maximize = false;
+  // Toggles the window's full-screen state.
+  bool window_command = false;
+  bool blur = false;
+  SrgbColors srgb_colors = SrgbColors::None;
+  ExitRequest exit_request = ExitRequest::None;
+  // 0 none; 1 and 2 a mark (1 becomes 2 in any merge); 3 is 2 with the
+  // second mark, 4 is the second mark alone.
+  std::uint8_t render_mark = 0;
+  std::uint8_t text_render_mode = kNoRenderMode;  // 0 to 9; 10 none
+
+  // Written by input dispatch for the event being handled; never merged
+  // except `urgency`, which merges as the larger.
+  std::uint8_t urgency = 0;  // 0 to 3
+  bool state_changed = false;
+  bool handled = false;
+  std::uint16_t pointer_button = 0;  // 0 primary, 1 secondary, 2 middle, 3 back, 4 forward, 5 other
+  std::uint16_t pointer_button_id = 0;
+  std::uint8_t synthetic_press = 0;
+  bool from_frame = false;
+  bool selection_echo = false;
+  std::optional<std::chrono::nanoseconds> drag_repeat_delay;
+};
+
+// Where a query's answer goes: the callback runs once, with the answer and
+// the context of the handler that asked.
+struct QueryReplySlot {
+  std::optional<StateFn<void(const std::optional<ElementAnswer>&, HandlerCx&)>> callback;
+};
+
+// Which element lies at a window point; a key limits the answer to the
+// subtree of the first element that answers to it.
+struct ElementQuery {
+  std::optional<std::string> key;
+  std::shared_ptr<QueryReplySlot> reply = std::make_shared<QueryReplySlot>();
+  float x = 0.0f;
+  float y = 0.0f;
+  // 0: only elements painted with an opacity above 0.
+  std::uint8_t include_invisible = 0;
+};
+
+struct ClipboardReadSlot {
+  std::optional<StateFn<void(const ClipboardContent&, HandlerCx&)>> callback;
+};
+
+// The render-mark merge of two contexts.
+[[nodiscard]] std::uint8_t merge_render_mark(std::uint8_t target, std::uint8_t other);
+
+// The window frame requests of two contexts combined: variant 1 replaces,
+// variant 0 fills an empty slot; the flag byte D is ORed.
+void merge_window_frame(std::optional<WindowFrameRequest>& target, const WindowFrameRequest& other);
+
+}  // namespace tarn
