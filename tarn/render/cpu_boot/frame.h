@@ -12,7 +12,7 @@
 #include "tarn-text/atlas/glyph_quad.h"
 #include "tarn-text/outline/coverage.h"
 #include "tarn/render/cpu_boot/shade.h"
-#include "tarn/runtime/paint/half_color.h"
+#include "tarn/render/half_color.h"
 
 namespace tarn {
 

@@ -1,4 +1,4 @@
-#include "tarn/runtime/paint/render_loops.h"
+#include "tarn/render/render_loops.h"
 
 #include <algorithm>
 

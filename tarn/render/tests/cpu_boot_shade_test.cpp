@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "tarn/render/cpu_boot/shade.h"
-#include "tarn/tests/cpu_boot_scenes.h"
+#include "tarn/render/tests/cpu_boot_scenes.h"
 
 namespace tarn {
 namespace {
