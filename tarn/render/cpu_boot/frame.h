@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tarn-core/instance.h"
-#include "tarn-text/atlas/glyph_quad.h"
+#include "tarn-text/layout/glyph_quad.h"
 #include "tarn-text/outline/coverage.h"
 #include "tarn/render/cpu_boot/shade.h"
 #include "tarn/render/half_color.h"

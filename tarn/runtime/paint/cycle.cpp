@@ -10,8 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "tarn-text/atlas/glyph_quad.h"
 #include "tarn-text/icon/anim/store.h"
+#include "tarn-text/layout/glyph_quad.h"
 #include "tarn/env_settings.h"
 #include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/runtime.h"
