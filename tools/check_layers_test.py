@@ -61,6 +61,14 @@ CASES = [
         "tarn-motion/spring.cpp": ["tarn-text/context.h"],
         "tarn-motion/spring.h": [],
     }, "", 1, "include cycle between the folders of libraries: tarn-motion tarn-text"),
+    ("a folder named build inside a library is read", {
+        "tarn-core/build/color.h": ["tarn/el/el.h"],
+        "tarn/el/el.h": [],
+        "build/ci/generated.cpp": ["tarn/el/el.h"],
+    }, "", 1, "tarn-core -> tarn points up the floors: tarn-core/build/color.h:1"),
+    ("a source outside every library fails", {
+        "tarn-widgets/button.h": [],
+    }, "", 1, "tarn-widgets/button.h is in no library of the floors"),
     ("an allowed edge and an allowed cycle pass", {
         "tarn/states/handlers.h": ["tarn/runtime/handler_cx.h"],
         "tarn/runtime/handler_cx.h": [],
