@@ -218,7 +218,7 @@ TEST(DecodeClip, ReadsWhatThePackersWrite) {
     r.fade.w = pack_clip_radii(clip, c.radii);
     const ClipRecord decoded = decode_clip(r, ClipStops{});
     EXPECT_EQ(decoded.radii, c.decoded) << c.name;
-    EXPECT_EQ(decoded.rounded, c.radii != std::array<float, 4>{}) << c.name;
+    EXPECT_EQ(decoded.rounded, (c.radii != std::array<float, 4>{})) << c.name;
     EXPECT_EQ(decoded.widths, (std::array<float, 4>{4, 8, 0, -2})) << c.name;
     EXPECT_EQ(decoded.rect, clip) << c.name;
     EXPECT_EQ(decoded.stop_bits, 0u) << c.name;
