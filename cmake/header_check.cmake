@@ -2,14 +2,27 @@
 # in one translation unit, so two libraries that define one name fail the
 # build instead of breaking the program at link time. A second unit per
 # library includes that library's headers alone, so each library's headers
-# stand without the others.
+# stand without the others. A library inside another one's folder
+# (tarn/render in tarn) keeps its headers to itself.
 function(morvex_header_check)
   set(all_headers)
   set(units)
+  set(folders)
+  foreach(target ${ARGN})
+    get_target_property(folder ${target} SOURCE_DIR)
+    list(APPEND folders ${folder})
+  endforeach()
   foreach(target ${ARGN})
     get_target_property(folder ${target} SOURCE_DIR)
     file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${folder}/*.h)
     list(FILTER headers EXCLUDE REGEX "/tests/")
+    foreach(inner ${folders})
+      string(FIND "${inner}" "${folder}/" at)
+      if(at EQUAL 0)
+        file(RELATIVE_PATH inner_path ${PROJECT_SOURCE_DIR} ${inner})
+        list(FILTER headers EXCLUDE REGEX "^${inner_path}/")
+      endif()
+    endforeach()
     list(SORT headers)
     list(APPEND all_headers ${headers})
     set(unit ${CMAKE_BINARY_DIR}/header_check/${target}.cpp)

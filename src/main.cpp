@@ -4,7 +4,6 @@
 
 #include "src/app/app_init.h"
 #include "src/app/app_setup.h"
-#include "src/app/app_view.h"
 #include "src/app/process_args.h"
 #include "src/app/scenes.h"
 #include "src/app/update.h"
@@ -13,6 +12,7 @@
 #include "src/ffmpeg_fetch.h"
 #include "src/history.h"
 #include "src/probe.h"
+#include "src/screens/app_view.h"
 #include "tarn-notify/notification.h"
 #include "tarn/app/app_spec.h"
 #include "tarn/app/single_instance.h"

@@ -159,6 +159,50 @@ float half_bits_to_float(uint16_t bits) {
   return std::bit_cast<float>(sign | ((exponent + 112) << 23) | (mantissa << 13));
 }
 
+std::optional<InstanceKind> kind_of(const Instance& instance) {
+  const float kind = instance.params.y;
+  if (!(kind >= 0.0f && kind <= 13.0f) || kind != std::floor(kind)) return std::nullopt;
+  return static_cast<InstanceKind>(static_cast<uint8_t>(kind));
+}
+
+std::array<float, 4> decode_clip_radii(uint32_t word) {
+  if (word == 0) return {};
+  if ((word & 0x60000000u) != 0x60000000u) {
+    const float r = std::bit_cast<float>(word);
+    return {r, r, r, r};
+  }
+  const float unit = (word & 0x10000000u) != 0 ? 2.0f : 0.5f;
+  const float sign = (word & 0x80000000u) != 0 ? -1.0f : 1.0f;
+  std::array<float, 4> radii{};
+  for (size_t i = 0; i < 4; ++i)
+    radii[i] = sign * static_cast<float>((word >> (7 * i)) & 0x7Fu) * unit;
+  return radii;
+}
+
+ClipRecord decode_clip(const Instance& r, ClipStops stops) {
+  ClipRecord clip;
+  clip.rect = r.clip;
+  clip.rounded = r.fade.w != 0;
+  clip.radii = decode_clip_radii(r.fade.w);
+  clip.widths = {half_bits_to_float(static_cast<uint16_t>(r.fade.x & 0xFFFF)),
+                 half_bits_to_float(static_cast<uint16_t>(r.fade.x >> 16)),
+                 half_bits_to_float(static_cast<uint16_t>(r.fade.y & 0xFFFF)),
+                 half_bits_to_float(static_cast<uint16_t>(r.fade.y >> 16))};
+  for (size_t i = 0; i < 4; ++i) {
+    const uint32_t byte = (r.fade.z >> (8 * i)) & 0xFFu;
+    clip.offsets[i] = static_cast<float>(byte & 0x7Fu) / 127.0f;
+    if ((byte & 0x80u) != 0) clip.stop_bits |= 1u << i;
+  }
+  if (clip.stop_bits != 0) {
+    const auto field = [](uint32_t word, uint32_t shift) {
+      return static_cast<float>((word >> shift) & 0xFFu) / 200.0f;
+    };
+    clip.stop_t = {field(stops.lo, 0), field(stops.lo, 16), field(stops.hi, 8), 1.0f};
+    clip.stop_a = {field(stops.lo, 8), field(stops.hi, 0), field(stops.hi, 16), 1.0f};
+  }
+  return clip;
+}
+
 Vec4 rotated_rect_bounds(const Vec4& edges, float angle, float pivot_x, float pivot_y) {
   const float s = std::sin(angle);
   const float c = std::cos(angle);

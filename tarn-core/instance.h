@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "tarn-core/color.h"
@@ -80,6 +81,36 @@ struct ClipFade {
 // The fade.w word of a clip with rounded corners (top-left, top-right,
 // bottom-right, bottom-left); 0 for a plain rectangle.
 [[nodiscard]] uint32_t pack_clip_radii(const Vec4& clip, const std::array<float, 4>& radii);
+
+// A record's kind: params.y holds it as a whole float from 0 to 13; none
+// for any other value, which no renderer draws.
+[[nodiscard]] std::optional<InstanceKind> kind_of(const Instance& instance);
+
+// An Instance's clip decoded once: the hard rectangle, its rounded corners
+// and its four soft edges.
+struct ClipRecord {
+  bool rounded = false;
+  std::array<float, 4> radii{};    // top-left, top-right, bottom-right, bottom-left; < 0 continuous
+  uint32_t stop_bits = 0;          // bit i: edge i ramps through the frame's stops
+  Vec4 rect;                       // x0, y0, x1, y1
+  std::array<float, 4> widths{};   // left, top, right, bottom
+  std::array<float, 4> offsets{};  // ramp origin outside the edge, in widths; 1 hard
+  std::array<float, 4> stop_t{};
+  std::array<float, 4> stop_a{};
+};
+
+// The frame's two clip stop words: the three interior stops of a stop-shaped
+// ramp (positions and alphas in 1/200).
+struct ClipStops {
+  uint32_t lo = 0, hi = 0;
+  friend bool operator==(const ClipStops&, const ClipStops&) = default;
+};
+
+// The corner radii of a fade.w word as `pack_clip_radii` packs them: one
+// float for all four, or four 7-bit counts of a half or two pixels.
+[[nodiscard]] std::array<float, 4> decode_clip_radii(uint32_t word);
+// The clip `pack_clip_fade` and `pack_clip_radii` packed into the record.
+[[nodiscard]] ClipRecord decode_clip(const Instance& instance, ClipStops stops);
 
 // A colour as a record stores it: with `encode`, r, g and b in the sRGB
 // encoding (IEC 61966-2-1; for a surface that blends encoded values), then

@@ -217,4 +217,17 @@ void LoopRegistry::sync_elements(std::span<const LoopElement> elements, const Mo
   }
 }
 
+// A store method that reads the loops: defined here, since the loops sit
+// above the store.
+bool MotionStore::owner_visual_moving(NodeId owner, bool reduced_motion,
+                                      const LoopRegistry& loops) const {
+  for (PropId prop : {1, 11, 10, 2, 3, 79, 89, 4}) {
+    if (is_moving(owner, prop)) return true;
+  }
+  if (runtime_props_moving(owner)) return true;
+  if (reduced_motion) return false;
+  const LoopState* loop = loops.find(owner);
+  return loop != nullptr && loop->is_live(owner_time(owner));
+}
+
 }  // namespace tarn

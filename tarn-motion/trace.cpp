@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/fatal.h"
-#include "tarn-motion/scene/scene.h"
+#include "tarn-motion/frame_record.h"
 
 namespace tarn {
 

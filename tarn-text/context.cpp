@@ -58,9 +58,32 @@ std::optional<std::chrono::nanoseconds> delay_until(
 
 std::unique_ptr<TextContext> TextContext::empty() {
   std::unique_ptr<TextContext> cx(new TextContext());
-  cx->masks = std::make_unique<AtlasMaskCache>();
+  cx->masks_ = std::make_unique<AtlasMaskCache>();
   cx->icon_atlas = &cx->atlas;
   return cx;
+}
+
+GlyphDrawCx TextContext::glyph_draw() {
+  return GlyphDrawCx{.atlas = atlas,
+                     .caches = glyph_caches_,
+                     .inline_images = inline_images,
+                     .collection = fonts.collection,
+                     .raster_config = raster_config_,
+                     .render_mode = effective_render_mode_,
+                     .luminance = paint_colors.luminance,
+                     .color_runs = paint_colors.runs,
+                     .offset_x = glyph_offset_x,
+                     .offset_y = glyph_offset_y,
+                     .outline_glyphs = outline_glyphs};
+}
+
+void TextContext::prepare_layout_glyphs(const TextLayout& layout, float origin_x, float origin_y,
+                                        float scale, bool want_offsets, float band_top,
+                                        float band_bottom, std::vector<GlyphQuad>& quads) {
+  if (!masks_) return;
+  GlyphDrawCx cx = glyph_draw();
+  glyph_cache_.prepare_layout(cx, *masks_, layout, origin_x, origin_y, scale, want_offsets,
+                              band_top, band_bottom, quads);
 }
 
 std::unique_ptr<TextContext> TextContext::create(
@@ -130,10 +153,11 @@ std::optional<std::chrono::nanoseconds> TextContext::frame_upkeep(uint32_t prote
   for (const uint16_t page : atlas.take_recycled_pages()) {
     release_atlas_page_entries(icons.slots, page);
   }
-  const std::optional<std::chrono::nanoseconds> wake = delay_until(pump_mask_cache(*this, true));
+  const std::optional<std::chrono::nanoseconds> wake =
+      delay_until(pump_mask_cache(glyph_caches_, true));
   layout_marks_.swap_generations();
-  glyph_cache.frame_upkeep();
-  color_glyph_upkeep(color_glyphs, inline_images);
+  glyph_cache_.frame_upkeep();
+  color_glyph_upkeep(glyph_caches_.color_glyphs, inline_images);
   icon_upkeep(icons);
   return wake;
 }
@@ -288,7 +312,7 @@ void TextContext::ensure_locale_fallback() {
 }
 
 void TextContext::clear_layout_caches() {
-  glyph_cache.clear();
+  glyph_cache_.clear();
   layout_cache_.clear();
   text_keys_.clear();
   invalidated_text_keys_.clear();

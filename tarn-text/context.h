@@ -19,6 +19,8 @@
 #include "tarn-text/atlas/color_glyphs.h"
 #include "tarn-text/atlas/glyph_atlas.h"
 #include "tarn-text/atlas/glyph_cache.h"
+#include "tarn-text/atlas/glyph_draw.h"
+#include "tarn-text/atlas/mask_cache.h"
 #include "tarn-text/fonts/fallback.h"
 #include "tarn-text/fonts/hidden_axes.h"
 #include "tarn-text/fonts/registration.h"
@@ -235,8 +237,7 @@ class TextContext {
 
   // Painting: the colour tables of the text being drawn, the offset a
   // painter sets around one glyph emission, the pictures that quads name
-  // by number, the glyph atlas and the mask cache glyph emission fetches
-  // from (none: glyphs draw nothing).
+  // by number and the glyph atlas.
   PaintColorTables paint_colors;
   // Prepares the colour tables for one text, right before its glyphs are
   // emitted.
@@ -256,18 +257,26 @@ class TextContext {
   // their outline records.
   bool outline_glyphs = false;
   std::vector<LiveImage> inline_images;
-  ColorGlyphImages color_glyphs;  // their images are in `inline_images`
   GlyphAtlas atlas;
-  std::unique_ptr<MaskCache> masks;
-  // The masks of an earlier run a host published, adopted by the mask pump,
-  // and the fingerprints of the fonts looked up in them, by font id.
-  std::shared_ptr<const PrebuiltMaskTable> prebuilt_masks;
-  std::unordered_map<uint64_t, uint64_t> font_fingerprints;
-  GlyphCache glyph_cache;
-  // The face class of each (font id, face index) the outline path met.
-  std::map<std::pair<uint64_t, uint32_t>, FontKind> font_classes;
-  // The vertical metrics of each face the own rasteriser aligned.
-  VerticalMetricsCache vertical_metrics;
+
+  // Glyph drawing: the view one emission takes of the context, the mask
+  // cache it fetches from (none: glyphs draw nothing), and the quads of a
+  // layout's lines in a band through the per-layout glyph cache.
+  [[nodiscard]] GlyphDrawCx glyph_draw();
+  MaskCache* mask_cache() { return masks_.get(); }
+  void set_mask_cache(std::unique_ptr<MaskCache> masks) { masks_ = std::move(masks); }
+  void prepare_layout_glyphs(const TextLayout& layout, float origin_x, float origin_y, float scale,
+                             bool want_offsets, float band_top, float band_bottom,
+                             std::vector<GlyphQuad>& quads);
+  // Before a layout changes in place.
+  void forget_layout_glyphs(const TextLayout& layout) { glyph_cache_.forget_layout(layout); }
+  const GlyphCache& glyph_cache() const { return glyph_cache_; }
+  // The colour glyphs drawn so far (their images are in `inline_images`)
+  // and the prebuilt mask table the mask pump adopted.
+  const ColorGlyphImages& color_glyphs() const { return glyph_caches_.color_glyphs; }
+  const std::shared_ptr<const PrebuiltMaskTable>& prebuilt_masks() const {
+    return glyph_caches_.prebuilt_masks;
+  }
 
   // Icons: their kinds, atlas slots and tinted pictures, the atlas their
   // rasters go into (the glyph atlas) and the image library's SVG renderer
@@ -331,6 +340,10 @@ class TextContext {
   DirectWriteSlot direct_write_ = DirectWriteSlot::NotTried;
   bool per_channel_in_effect_ = false;
   bool automatic_request_ = false;
+
+  std::unique_ptr<MaskCache> masks_;
+  GlyphCache glyph_cache_;
+  GlyphCaches glyph_caches_;
 };
 
 // A context built from the thread's configured family lists when set, else

@@ -9,9 +9,9 @@
 
 #include "base/fx_hash.h"
 #include "tarn-core/image.h"
-#include "tarn-text/atlas/icon_key.h"
 #include "tarn-text/icon/anim/store.h"
 #include "tarn-text/icon/color.h"
+#include "tarn-text/icon/icon_key.h"
 #include "tarn-text/icon/kind.h"
 #include "tarn-text/style/text_style.h"
 

@@ -158,7 +158,7 @@ TextLayout TextContext::rebreak(uint64_t cached_key, uint64_t text_key, uint64_t
     // Once the entry is gone this call holds the only reference: re-break
     // the record in place, after the glyph cache let go of its lines.
     layout_cache_.erase(cached_key);
-    glyph_cache.forget_layout(layout);
+    forget_layout_glyphs(layout);
   } else {
     layout = clone_text_layout(layout);
   }

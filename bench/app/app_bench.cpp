@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "src/app/app_init.h"
-#include "src/app/app_view.h"
 #include "src/app/process_args.h"
 #include "src/app/scenes.h"
 #include "src/app/update.h"
+#include "src/screens/app_view.h"
 #include "tarn-text/context.h"
 #include "tarn/app/app_spec.h"
 #include "tarn/runtime/app_view.h"

@@ -12,7 +12,7 @@
 #include "bench/ratio_reporter.h"
 #include "tarn-text/atlas/glyph_cache.h"
 #include "tarn-text/context.h"
-#include "tarn-text/raster/freetype.h"
+#include "tarn-text/outline/freetype.h"
 #include "testing/font_folder.h"
 
 namespace {
@@ -108,10 +108,10 @@ void BM_PrepareLayoutHit(benchmark::State& state) {
   auto cx = context(4);
   const tarn::TextLayout layout = sentence(*cx);
   std::vector<tarn::GlyphQuad> quads;
-  tarn::GlyphCache::prepare_layout(*cx, layout, 0, 20, 1, false, -kAll, kAll, quads);
+  cx->prepare_layout_glyphs(layout, 0, 20, 1, false, -kAll, kAll, quads);
   for (auto _ : state) {
     quads.clear();
-    tarn::GlyphCache::prepare_layout(*cx, layout, 0, 20, 1, false, -kAll, kAll, quads);
+    cx->prepare_layout_glyphs(layout, 0, 20, 1, false, -kAll, kAll, quads);
     benchmark::DoNotOptimize(quads.data());
   }
   state.counters["ns_per_glyph"] =

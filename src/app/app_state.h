@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "base/channel.h"
+#include "src/app/clip_screen_state.h"
 #include "src/app/live_recording.h"
+#include "src/app/review_state.h"
 #include "src/app/workers.h"
 #include "src/clips.h"
 #include "src/daemon_client.h"
@@ -24,8 +26,6 @@
 #include "src/portraits.h"
 #include "src/process.h"
 #include "src/recorder_records.h"
-#include "src/screens/clip_screen_state.h"
-#include "src/screens/review_state.h"
 #include "src/settings.h"
 #include "src/ui/scroll_bar_state.h"
 #include "src/ui/settings_form.h"

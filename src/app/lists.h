@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "src/app/review_state.h"
 #include "src/audio_settings.h"
 #include "src/clips.h"
 #include "src/game_summary.h"
 #include "src/live.h"
 #include "src/process.h"
-#include "src/screens/review_state.h"
 #include "src/timeline.h"
 
 namespace morvex {

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "base/channel.h"
+#include "src/app/review_state.h"
 #include "src/clips.h"
 #include "src/ffmpeg_fetch.h"
 #include "src/game_summary.h"
 #include "src/live.h"
-#include "src/screens/review_state.h"
 #include "src/timeline.h"
 
 namespace morvex {

@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "src/app/app_state.h"
+#include "src/app/clip_screen_state.h"
 #include "src/ffmpeg.h"
-#include "src/screens/clip_screen_state.h"
 
 namespace morvex {
 namespace {

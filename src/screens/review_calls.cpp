@@ -1,6 +1,6 @@
+#include "src/app/review_state.h"
 #include "src/app/workers.h"
 #include "src/ffmpeg.h"
-#include "src/screens/review_state.h"
 
 namespace morvex {
 namespace {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -194,6 +195,70 @@ TEST(PackClipFade, StopTaggedWidthLosesTheTag) {
   EXPECT_EQ(words.x, 0x4E00u);        // 24
   EXPECT_EQ(words.y, 0x7BFFu << 16);  // untagged, clamped
   EXPECT_EQ(words.z, 0x80u);
+}
+
+TEST(DecodeClip, ReadsWhatThePackersWrite) {
+  struct Case {
+    const char* name;
+    std::array<float, 4> radii;
+    std::array<float, 4> decoded;
+  };
+  const Case cases[] = {
+      {"no radii", {0, 0, 0, 0}, {0, 0, 0, 0}},
+      {"uniform as one float", {8, 8, 8, 8}, {8, 8, 8, 8}},
+      {"half-pixel fields", {1, 2, 3, 4}, {1, 2, 3, 4}},
+      {"two-pixel fields above 63.5", {100, 0, 0, 4}, {100, 0, 0, 4}},
+      {"continuous corners stay negative", {-8, 8, 8, 8}, {-8, -8, -8, -8}},
+  };
+  const Vec4 clip{0, 0, 400, 300};
+  for (const Case& c : cases) {
+    Instance r;
+    r.clip = clip;
+    r.fade = pack_clip_fade({{4, 8, 0, -2}, {0, 0, 400, 300}}, clip);
+    r.fade.w = pack_clip_radii(clip, c.radii);
+    const ClipRecord decoded = decode_clip(r, ClipStops{});
+    EXPECT_EQ(decoded.radii, c.decoded) << c.name;
+    EXPECT_EQ(decoded.rounded, (c.radii != std::array<float, 4>{})) << c.name;
+    EXPECT_EQ(decoded.widths, (std::array<float, 4>{4, 8, 0, -2})) << c.name;
+    EXPECT_EQ(decoded.rect, clip) << c.name;
+    EXPECT_EQ(decoded.stop_bits, 0u) << c.name;
+  }
+}
+
+TEST(DecodeClip, StopTaggedEdgesReadTheFramesStops) {
+  Instance r;
+  r.clip = {0, 0, 100, 100};
+  r.fade = pack_clip_fade({{131072 + 24, 0, 0, 0}, {0, 0, 100, 100}}, r.clip);
+  // Stops at 0.25, 0.5, 0.75 with alphas 0.1, 0.2, 0.3, in 1/200.
+  const ClipStops stops{50 | 20 << 8 | 100 << 16, 40 | 150 << 8 | 60 << 16};
+  const ClipRecord decoded = decode_clip(r, stops);
+  EXPECT_EQ(decoded.stop_bits, 1u);
+  EXPECT_EQ(decoded.stop_t, (std::array<float, 4>{0.25f, 0.5f, 0.75f, 1.0f}));
+  EXPECT_EQ(decoded.stop_a, (std::array<float, 4>{0.1f, 0.2f, 0.3f, 1.0f}));
+}
+
+TEST(KindOf, WholeKindWordsOnly) {
+  struct Case {
+    float word;
+    std::optional<InstanceKind> kind;
+  };
+  const Case cases[] = {
+      {0.0f, InstanceKind::Box},
+      {-0.0f, InstanceKind::Box},
+      {2.0f, InstanceKind::Glyph},
+      {9.0f, InstanceKind::ScopeEnd},
+      {13.0f, InstanceKind::BackdropBlur},
+      {2.5f, std::nullopt},
+      {14.0f, std::nullopt},
+      {-1.0f, std::nullopt},
+      {kNaN, std::nullopt},
+      {kInf, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Instance r;
+    r.params.y = c.word;
+    EXPECT_EQ(kind_of(r), c.kind) << c.word;
+  }
 }
 
 TEST(SrgbEncodeColor, PremultipliesByAlphaTimesOpacity) {

@@ -14,6 +14,7 @@
 #include "base/fx_hash.h"
 #include "tarn-core/color.h"
 #include "tarn-core/rect.h"
+#include "tarn-motion/frame_record.h"
 #include "tarn-motion/ids.h"
 #include "tarn-motion/store/store.h"
 #include "tarn-motion/value.h"
@@ -43,8 +44,6 @@ inline constexpr PropId kChannels = 12;
 [[nodiscard]] std::uint32_t invalidation_bits(PropId prop);
 [[nodiscard]] const char* prop_name(PropId prop);
 
-// The phase a frame record reports; `Absent` only answers queries.
-enum class PresencePhase : std::uint8_t { Entering = 0, Present = 1, Exiting = 2, Absent = 3 };
 // The presence record's own state, numbered apart from PresencePhase.
 enum class PresenceState : std::uint32_t { Present = 0, Entering = 1, Exiting = 2 };
 
@@ -52,33 +51,6 @@ struct PhaseAnswer {
   PresencePhase phase = PresencePhase::Absent;
   std::uint32_t epoch = 0;
 };
-
-struct FrameRecord {
-  std::optional<NodeId> parent;
-  PresencePhase phase = PresencePhase::Present;
-  std::uint32_t phase_epoch = 0;
-  NodeId owner = 0;
-  float x = 0, y = 0, width = 0, height = 0;
-  Vec2 pivot;
-  std::array<float, 4> radii{};
-  std::array<float, 4> fill{};
-  std::array<float, 4> mask{};     // insets: left, top, right, bottom
-  std::array<float, 4> feather{};  // same order
-  float opacity = 1;
-  float scale_x = 1, scale_y = 1;
-  float rotation = 0;
-  float blur = 0;
-  std::uint32_t flags = 0;
-  float presence_level = 1;
-  bool active = true;
-};
-
-namespace frame_flag {
-inline constexpr std::uint32_t kChanged = 1;
-inline constexpr std::uint32_t kParentChanged = 2;
-inline constexpr std::uint32_t kMasked = 8;
-inline constexpr std::uint32_t kBlurred = 16;
-}  // namespace frame_flag
 
 struct RestingRecord {
   Rect rect;
@@ -266,12 +238,6 @@ struct MountDesc {
   std::array<float, 4> fill{};
   PresenceDesc presence;
   float opacity = 1;
-};
-
-struct ChangeRecord {
-  NodeId id = 0;
-  std::uint32_t bits = 0;
-  float duration = 0;
 };
 
 struct SceneStep {

@@ -1,6 +1,5 @@
 #include <array>
 
-#include "tarn-motion/looping.h"
 #include "tarn-motion/store/store.h"
 
 namespace tarn {
@@ -139,17 +138,6 @@ bool MotionStore::runtime_props_moving(NodeId owner) const {
     if (is_moving(owner, prop)) return true;
   }
   return false;
-}
-
-bool MotionStore::owner_visual_moving(NodeId owner, bool reduced_motion,
-                                      const LoopRegistry& loops) const {
-  for (PropId prop : {1, 11, 10, 2, 3, 79, 89, 4}) {
-    if (is_moving(owner, prop)) return true;
-  }
-  if (runtime_props_moving(owner)) return true;
-  if (reduced_motion) return false;
-  const LoopState* loop = loops.find(owner);
-  return loop != nullptr && loop->is_live(owner_time(owner));
 }
 
 }  // namespace tarn

@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tarn-text/atlas/glyph_quad.h"
 #include "tarn-text/icon/atlas_port.h"
+#include "tarn-text/layout/glyph_quad.h"
 #include "tarn-text/outline/row_fill.h"
 #include "tarn-text/outline/store.h"
 
@@ -108,7 +108,6 @@ enum class FillTake : uint8_t {
   Cpu = 2,  // the CPU painter writes the texels: the entries become Placed
 };
 
-inline constexpr uint32_t kMaxSlotSide = 2046;
 inline constexpr size_t kMaxExtraPages = 7;
 
 class GlyphAtlas final : public icon::IconAtlas {

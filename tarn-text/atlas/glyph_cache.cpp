@@ -5,9 +5,9 @@
 #include <cmath>
 #include <utility>
 
+#include "tarn-text/atlas/emission.h"
 #include "tarn-text/atlas/mask_cache.h"
-#include "tarn-text/atlas/run_font.h"
-#include "tarn-text/context.h"
+#include "tarn-text/layout/run_font.h"
 
 namespace tarn {
 namespace {
@@ -75,7 +75,8 @@ void prepare_line(GlyphCacheEntry& entry, const textlayout::Layout& layout, size
 }
 
 struct Drawing {
-  TextContext& cx;
+  const GlyphDrawCx& cx;
+  MaskCache& masks;
   GlyphCacheEntry& entry;
   float origin_x, origin_y, scale;
   bool want_offsets;
@@ -103,8 +104,8 @@ void draw_glyph(Drawing& d, CachedGlyph& g) {
   const float x =
       unscaled ? g.x + d.origin_x + g.x_offset : (g.x + g.x_offset) * d.scale + d.origin_x;
   const float y = d.baseline + (unscaled ? g.y_offset : g.y_offset * d.scale);
-  const DevicePosition at = glyph_device_position(x, y, d.pixel_size, d.quarter_grid,
-                                                  d.cx.glyph_offset_x, d.cx.glyph_offset_y);
+  const DevicePosition at =
+      glyph_device_position(x, y, d.pixel_size, d.quarter_grid, d.cx.offset_x, d.cx.offset_y);
   const uint16_t color_index = d.colors.index_at(g.text_offset);
   const uint8_t tuning = table_entry(entry.table, color_index);
   const uint32_t text_offset = d.want_offsets ? g.text_offset : 0;
@@ -120,8 +121,8 @@ void draw_glyph(Drawing& d, CachedGlyph& g) {
   }
   const std::span<const int16_t> coords(entry.coords.data() + font.coords_start,
                                         font.coords_end - font.coords_start);
-  const MaskFetch f = d.cx.masks->fetch(d.cx, font, coords, g.glyph, x, y, d.scale, color_index,
-                                        text_offset, d.quads);
+  const MaskFetch f =
+      d.masks.fetch(d.cx, font, coords, g.glyph, x, y, d.scale, color_index, text_offset, d.quads);
   g.placement = f.status == 0 ? f.mask : PlacedMask{};
   g.x_phase = f.status == 2 ? 0 : f.x_phase;
   g.y_phase = f.status == 2 ? 0 : f.y_phase;
@@ -143,82 +144,74 @@ uint64_t glyph_table_hash(std::span<const uint8_t> table) {
   return h;
 }
 
-void GlyphCache::prepare_layout(TextContext& cx, const TextLayout& layout, float origin_x,
-                                float origin_y, float scale, bool want_offsets, float band_top,
-                                float band_bottom, std::vector<GlyphQuad>& quads) {
-  if (!cx.masks) return;
-  // Detached for the call, so that the mask cache may use the context.
-  GlyphCache cache = std::exchange(cx.glyph_cache, GlyphCache{});
-  struct Restore {
-    TextContext& cx;
-    GlyphCache& cache;
-    ~Restore() { cx.glyph_cache = std::move(cache); }
-  } restore{cx, cache};
-
-  const uint8_t mode = cx.effective_render_mode();
-  const GlyphRasterConfig& config = cx.raster_config();
-  const std::vector<uint8_t>& table = cx.paint_colors.luminance;
+void GlyphCache::prepare_layout(const GlyphDrawCx& cx, MaskCache& masks, const TextLayout& layout,
+                                float origin_x, float origin_y, float scale, bool want_offsets,
+                                float band_top, float band_bottom, std::vector<GlyphQuad>& quads) {
+  const uint8_t mode = cx.render_mode;
+  const GlyphRasterConfig& config = cx.raster_config;
+  const std::span<const uint8_t> table = cx.luminance;
   const GlyphCacheKey key{
       reinterpret_cast<uint64_t>(layout.get()), glyph_table_hash(table),
       raster_config_byte(mode, config.darkening, config.flatten_curves, config.vertical_alignment)};
   const size_t line_count = layout->lines.size();
-  auto it = cache.entries_.find(key);
+  auto it = entries_.find(key);
   uint64_t size_before = 0;
-  if (it == cache.entries_.end()) {
-    GlyphCacheEntry fresh = cache.spare_ ? std::move(*cache.spare_) : GlyphCacheEntry{};
-    cache.spare_.reset();
+  if (it == entries_.end()) {
+    GlyphCacheEntry fresh = spare_ ? std::move(*spare_) : GlyphCacheEntry{};
+    spare_.reset();
     fresh.layout = layout.downgrade();
-    fresh.table = table;
+    fresh.table.assign(table.begin(), table.end());
     fresh.generation = cx.atlas.generation;
-    fresh.last_used = cache.frame_;
+    fresh.last_used = frame_;
     fresh.scale = scale;
     reset_entry(fresh, line_count);
-    it = cache.entries_.emplace(key, std::move(fresh)).first;
+    it = entries_.emplace(key, std::move(fresh)).first;
   } else {
     GlyphCacheEntry& entry = it->second;
     size_before = entry.estimated_size();
-    const bool same = std::bit_cast<uint32_t>(entry.scale) == std::bit_cast<uint32_t>(scale) &&
-                      entry.table == table;
-    if (!same && entry.last_used + 1 >= cache.frame_) {
+    const bool same =
+        std::bit_cast<uint32_t>(entry.scale) == std::bit_cast<uint32_t>(scale) &&
+        std::equal(entry.table.begin(), entry.table.end(), table.begin(), table.end());
+    if (!same && entry.last_used + 1 >= frame_) {
       // Drawn in another configuration just now: leave the entry to that
       // one and draw this call uncached.
-      emit_glyph_run(cx, *layout, origin_x, origin_y, scale, want_offsets, band_top, band_bottom,
-                     quads);
+      emit_glyph_run(cx, masks, *layout, origin_x, origin_y, scale, want_offsets, band_top,
+                     band_bottom, quads);
       return;
     }
     if (!same || entry.glyphs.size() > kLargeEntryGlyphs) {
-      entry.table = table;
+      entry.table.assign(table.begin(), table.end());
       entry.scale = scale;
       reset_entry(entry, line_count);
     }
-    entry.last_used = cache.frame_;
+    entry.last_used = frame_;
   }
   GlyphCacheEntry& entry = it->second;
   if (entry.line_index.size() != line_count) reset_entry(entry, line_count);
 
   Drawing d{cx,
+            masks,
             entry,
             origin_x,
             origin_y,
             scale,
             want_offsets,
             mode >= 3 && mode <= 8,
-            ColorRunCursor(cx.paint_colors.runs),
+            ColorRunCursor(cx.color_runs),
             quads};
   for (size_t l = first_line_in_band(*layout, band_top); l < line_count; ++l) {
     if (!(band_bottom >= layout->lines[l].metrics.top)) break;
     if (entry.line_index[l] == kUnprepared) {
       prepare_line(entry, *layout, l);
-      ++cache.lines_prepared_;
+      ++lines_prepared_;
     }
     const uint64_t first = entry.line_index[l] & 0xffffffff, end = entry.line_index[l] >> 32;
     for (uint64_t g = first; g < end; ++g)
       draw_glyph(d, entry.glyphs[g]);
   }
   const uint64_t size_after = entry.estimated_size();
-  cache.total_bytes_ = cache.total_bytes_ + size_after >= size_before
-                           ? cache.total_bytes_ + size_after - size_before
-                           : 0;
+  total_bytes_ =
+      total_bytes_ + size_after >= size_before ? total_bytes_ + size_after - size_before : 0;
 }
 
 uint64_t GlyphCache::sum_of_sizes() const {

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "base/fx_hash.h"
-#include "tarn-text/atlas/glyph_quad.h"
+#include "tarn-text/atlas/glyph_draw.h"
+#include "tarn-text/layout/glyph_quad.h"
 #include "tarn-text/layout/text_layout.h"
 
 namespace tarn {
 
-class TextContext;
+class MaskCache;
 
 struct CachedGlyph {
   uint32_t glyph = 0;
@@ -63,10 +64,11 @@ struct GlyphCacheEntry {
 class GlyphCache {
  public:
   // The quads of the lines meeting [band_top, band_bottom] (layout
-  // coordinates; a top ≤ 0 starts at the first line).
-  static void prepare_layout(TextContext& context, const TextLayout& layout, float origin_x,
-                             float origin_y, float scale, bool want_offsets, float band_top,
-                             float band_bottom, std::vector<GlyphQuad>& quads);
+  // coordinates; a top ≤ 0 starts at the first line), the glyphs not
+  // remembered fetched from `masks`.
+  void prepare_layout(const GlyphDrawCx& cx, MaskCache& masks, const TextLayout& layout,
+                      float origin_x, float origin_y, float scale, bool want_offsets,
+                      float band_top, float band_bottom, std::vector<GlyphQuad>& quads);
   // Once per painted frame: entries of dead layouts go, then the least
   // recently used beyond the budget.
   void frame_upkeep();

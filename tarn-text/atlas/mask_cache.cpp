@@ -7,7 +7,6 @@
 #include "tarn-core/trace.h"
 #include "tarn-text/atlas/mask_batch.h"
 #include "tarn-text/atlas/outline_glyphs.h"
-#include "tarn-text/context.h"
 #include "tarn-text/fonts/fingerprint.h"
 #include "tarn-text/fonts/font_tables.h"
 #include "tarn-text/outline/fill_requests.h"
@@ -41,7 +40,7 @@ MaskFetch fetched(uint8_t status, const DevicePosition& at, const PlacedMask& ma
 
 // What the mask cache ended with: a placed or blank mask is stored and may
 // be remembered; no room is retried next time.
-MaskFetch finish(TextContext& cx, const GlyphMaskKey& key, const PlacedMask& mask,
+MaskFetch finish(const GlyphDrawCx& cx, const GlyphMaskKey& key, const PlacedMask& mask,
                  const DevicePosition& at, uint32_t text_offset, uint16_t color_index,
                  std::vector<GlyphQuad>& quads) {
   switch (mask.format) {
@@ -81,11 +80,11 @@ bool has_color_tables(std::span<const uint8_t> bytes, uint32_t face) {
 }
 
 // At the pen's whole pixel, moved by the unquantised glyph offset.
-GlyphQuad color_glyph_quad(const TextContext& cx, const ColorGlyphEntry& entry, float x, float y,
+GlyphQuad color_glyph_quad(const GlyphDrawCx& cx, const ColorGlyphEntry& entry, float x, float y,
                            uint32_t text_offset, uint16_t color_index) {
   GlyphQuad quad;
-  quad.x = std::round(x) + static_cast<float>(entry.offset_x) + cx.glyph_offset_x;
-  quad.y = std::round(y) - static_cast<float>(entry.offset_y) + cx.glyph_offset_y;
+  quad.x = std::round(x) + static_cast<float>(entry.offset_x) + cx.offset_x;
+  quad.y = std::round(y) - static_cast<float>(entry.offset_y) + cx.offset_y;
   quad.width = static_cast<float>(entry.width);
   quad.height = static_cast<float>(entry.height);
   quad.image = entry.image;
@@ -101,12 +100,12 @@ struct PrebuiltHit {
   std::span<const uint8_t> pixels;
 };
 
-std::optional<PrebuiltHit> prebuilt_mask(TextContext& cx, const GlyphRunFont& font,
+std::optional<PrebuiltHit> prebuilt_mask(GlyphCaches& caches, const GlyphRunFont& font,
                                          const GlyphMaskKey& key, bool color) {
-  const PrebuiltMaskTable* table = cx.prebuilt_masks.get();
+  const PrebuiltMaskTable* table = caches.prebuilt_masks.get();
   if (table == nullptr || table->entries.empty() || (color && !table->has_color) || !font.data)
     return std::nullopt;
-  auto [known, fresh] = cx.font_fingerprints.try_emplace(key.font_id, 0);
+  auto [known, fresh] = caches.font_fingerprints.try_emplace(key.font_id, 0);
   if (fresh) known->second = fold_hash_font_prefix(font.data->bytes());
   auto it = table->entries.find(mask_batch_key(key, known->second, color));
   if (it == table->entries.end()) return std::nullopt;
@@ -139,8 +138,9 @@ ColorGlyphImage prebuilt_color_image(const PrebuiltHit& hit) {
 
 // The mask of an outline glyph made from its record: a slot the renderer
 // fills when it can, else filled here and placed.
-PlacedMask outline_mask(TextContext& cx, const GlyphMaskKey& key, const OutlineGlyphGeometry& g) {
-  const uint8_t mode = cx.effective_render_mode();
+PlacedMask outline_mask(const GlyphDrawCx& cx, const GlyphMaskKey& key,
+                        const OutlineGlyphGeometry& g) {
+  const uint8_t mode = cx.render_mode;
   const int32_t left = g.left, top = -g.top;
   FillParams fill{g.pen_x - static_cast<float>(g.left),
                   g.pen_y - static_cast<float>(g.top),
@@ -190,18 +190,19 @@ double darkening_amount(float size, uint8_t level, uint8_t render_mode) {
   return amount;
 }
 
-MaskFetch AtlasMaskCache::fetch(TextContext& cx, const GlyphRunFont& font,
+MaskFetch AtlasMaskCache::fetch(const GlyphDrawCx& cx, const GlyphRunFont& font,
                                 std::span<const int16_t> coords, uint32_t glyph, float x, float y,
                                 float scale, uint16_t color_index, uint32_t text_offset,
                                 std::vector<GlyphQuad>& quads) {
   const float size = scale * font.size;
-  const uint8_t mode = cx.effective_render_mode();
-  const GlyphRasterConfig& config = cx.raster_config();
+  const uint8_t mode = cx.render_mode;
+  const GlyphRasterConfig& config = cx.raster_config;
   if (cx.outline_glyphs) {
-    const OutlineResult outline = outline_for_glyph(cx, font, coords, glyph, size);
+    const OutlineResult outline = outline_for_glyph(cx.atlas.outlines, cx.caches.font_classes, mode,
+                                                    font, coords, glyph, size);
     if (outline.status == OutlineStatus::Ready) {
-      const DevicePosition at = glyph_device_position(x, y, size, outline_mode(mode),
-                                                      cx.glyph_offset_x, cx.glyph_offset_y);
+      const DevicePosition at =
+          glyph_device_position(x, y, size, outline_mode(mode), cx.offset_x, cx.offset_y);
       const OutlineGlyphGeometry g =
           outline_glyph_geometry(cx, font, coords, outline, size, at, color_index);
       quads.push_back(outline_glyph_quad(g, at, text_offset, color_index));
@@ -209,11 +210,9 @@ MaskFetch AtlasMaskCache::fetch(TextContext& cx, const GlyphRunFont& font,
     if (outline.status != OutlineStatus::Unavailable) return {};
   }
   const double darkening =
-      config.darkening
-          ? darkening_amount(size, table_entry(cx.paint_colors.luminance, color_index), mode)
-          : 0.0;
+      config.darkening ? darkening_amount(size, table_entry(cx.luminance, color_index), mode) : 0.0;
   const DevicePosition at =
-      glyph_device_position(x, y, size, outline_mode(mode), cx.glyph_offset_x, cx.glyph_offset_y);
+      glyph_device_position(x, y, size, outline_mode(mode), cx.offset_x, cx.offset_y);
   const GlyphMaskKey key{
       .font_id = font.font_id,
       .face_index = font.face_index,
@@ -243,14 +242,15 @@ MaskFetch AtlasMaskCache::fetch(TextContext& cx, const GlyphRunFont& font,
 
   const ColorGlyphKey color_key{font.font_id, font.instance_key, font.face_index, glyph,
                                 std::bit_cast<uint32_t>(size)};
-  if (auto it = cx.color_glyphs.map.find(color_key); it != cx.color_glyphs.map.end()) {
+  if (auto it = cx.caches.color_glyphs.map.find(color_key);
+      it != cx.caches.color_glyphs.map.end()) {
     it->second.used = true;
     quads.push_back(color_glyph_quad(cx, it->second, x, y, text_offset, color_index));
     return {};
   }
 
   if (outline_mode(mode)) {
-    if (const std::optional<PrebuiltHit> hit = prebuilt_mask(cx, font, key, false)) {
+    if (const std::optional<PrebuiltHit> hit = prebuilt_mask(cx.caches, font, key, false)) {
       const PlacedMask placed = place_prebuilt_mask(cx.atlas, *hit);
       if (placed.format != MaskFormat::NoRoom)
         return finish(cx, key, placed, at, text_offset, color_index, quads);
@@ -263,9 +263,9 @@ MaskFetch AtlasMaskCache::fetch(TextContext& cx, const GlyphRunFont& font,
   if (!face) return {};
 
   if (has_color_tables(bytes, *face)) {
-    if (const std::optional<PrebuiltHit> hit = prebuilt_mask(cx, font, key, true)) {
+    if (const std::optional<PrebuiltHit> hit = prebuilt_mask(cx.caches, font, key, true)) {
       const ColorGlyphEntry& entry = register_color_glyph_image(
-          cx.color_glyphs, cx.inline_images, color_key, prebuilt_color_image(*hit));
+          cx.caches.color_glyphs, cx.inline_images, color_key, prebuilt_color_image(*hit));
       quads.push_back(color_glyph_quad(cx, entry, x, y, text_offset, color_index));
       return {};
     }
@@ -273,15 +273,16 @@ MaskFetch AtlasMaskCache::fetch(TextContext& cx, const GlyphRunFont& font,
         rasterise_colour_glyph(bytes, font.face_index, glyph, std::max(size, 0.0f), coords);
     if (!image) image = color_glyph_bitmap(bytes, font.face_index, glyph, std::max(size, 0.0f));
     if (image) {
-      const ColorGlyphEntry& entry = register_color_glyph_image(cx.color_glyphs, cx.inline_images,
-                                                                color_key, std::move(*image));
+      const ColorGlyphEntry& entry = register_color_glyph_image(
+          cx.caches.color_glyphs, cx.inline_images, color_key, std::move(*image));
       quads.push_back(color_glyph_quad(cx, entry, x, y, text_offset, color_index));
       return {};
     }
   }
 
   if (outline_mode(mode)) {
-    const OutlineResult outline = outline_for_glyph(cx, font, coords, glyph, size);
+    const OutlineResult outline = outline_for_glyph(cx.atlas.outlines, cx.caches.font_classes, mode,
+                                                    font, coords, glyph, size);
     if (outline.status == OutlineStatus::NoOutline)
       return finish(cx, key, {.format = MaskFormat::Empty}, at, text_offset, color_index, quads);
     if (outline.status == OutlineStatus::Ready) {
@@ -311,16 +312,30 @@ MaskFetch AtlasMaskCache::fetch(TextContext& cx, const GlyphRunFont& font,
         .glyph = static_cast<uint16_t>(glyph),
         .oblique = font.skew,
         .face_key = {font.font_id, font.face_index, font.instance_key},
-        .hint_reference = face_hint_reference(cx, font),
+        .hint_reference = face_hint_reference(cx.collection, font),
     };
-    mask = rasterize_outline_mask(config, cx.vertical_metrics, cx.atlas, request);
+    mask = rasterize_outline_mask(config, cx.caches.vertical_metrics, cx.atlas, request);
   }
   return finish(cx, key, mask, at, text_offset, color_index, quads);
 }
 
-std::optional<std::chrono::steady_clock::time_point> pump_mask_cache(TextContext& cx, bool) {
-  if (!cx.prebuilt_masks) cx.prebuilt_masks = published_prebuilt_mask_table();
+std::optional<std::chrono::steady_clock::time_point> pump_mask_cache(GlyphCaches& caches, bool) {
+  if (!caches.prebuilt_masks) caches.prebuilt_masks = published_prebuilt_mask_table();
   return std::nullopt;
+}
+
+PlacedMask rasterize_outline_mask(const GlyphRasterConfig& config, VerticalMetricsCache& metrics,
+                                  GlyphAtlas& atlas, const GlyphRasterRequest& request) {
+  const std::optional<GlyphMask> mask = outline_glyph_mask(config, metrics, request);
+  // Larger than any slot: the atlas cannot hold it.
+  if (!mask) return {.format = MaskFormat::NoRoom};
+  if (mask->width == 0 || mask->height == 0 ||
+      std::all_of(mask->coverage.begin(), mask->coverage.end(), [](uint8_t b) { return b == 0; }))
+    return {.format = MaskFormat::Empty};
+  PlacedMask placed =
+      atlas.place_mask(mask->width, mask->height, mask->coverage, mask->left, mask->top);
+  if (placed.format != MaskFormat::Alpha) placed.format = MaskFormat::NoRoom;
+  return placed;
 }
 
 }  // namespace tarn

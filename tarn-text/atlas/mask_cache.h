@@ -1,7 +1,8 @@
 #pragma once
 
-// The real mask cache: finds a glyph's mask in the atlas's mask table or
-// makes and places it, and pushes its quad.
+// The glyph masks of a text context: the interface glyph emission fetches
+// through, and the real mask cache, which finds a glyph's mask in the
+// atlas's mask table or makes and places it, and pushes its quad.
 
 #include <atomic>
 #include <chrono>
@@ -11,25 +12,48 @@
 #include <vector>
 
 #include "tarn-text/atlas/glyph_atlas.h"
-#include "tarn-text/glyph_emission.h"
+#include "tarn-text/atlas/glyph_draw.h"
+#include "tarn-text/layout/glyph_quad.h"
 
 namespace tarn {
 
-class TextContext;
+// What one fetch did.
+struct MaskFetch {
+  uint8_t status = 2;  // 0 placed (may be remembered), 1 no pixels, 2 not to be remembered
+  uint8_t x_phase = 0, y_phase = 0;
+  PlacedMask mask;
+};
+
+// Finds or makes the mask of one glyph at one pen position and pushes its
+// quad.
+class MaskCache {
+ public:
+  virtual ~MaskCache() = default;
+  virtual MaskFetch fetch(const GlyphDrawCx& cx, const GlyphRunFont& font,
+                          std::span<const int16_t> coords, uint32_t glyph, float x, float y,
+                          float scale, uint16_t color_index, uint32_t text_offset,
+                          std::vector<GlyphQuad>& quads) = 0;
+};
 
 class AtlasMaskCache final : public MaskCache {
  public:
-  MaskFetch fetch(TextContext& context, const GlyphRunFont& font, std::span<const int16_t> coords,
+  MaskFetch fetch(const GlyphDrawCx& cx, const GlyphRunFont& font, std::span<const int16_t> coords,
                   uint32_t glyph, float x, float y, float scale, uint16_t color_index,
                   uint32_t text_offset, std::vector<GlyphQuad>& quads) override;
 };
 
 // The mask-batch side of the upkeep: adopts the prebuilt mask table a host
-// has published while the context holds none, and tells when text work
-// needs a later frame. No host here installs a batch sink, so there never
-// is one.
-std::optional<std::chrono::steady_clock::time_point> pump_mask_cache(TextContext& context,
+// has published while the caches hold none, and tells when text work needs
+// a later frame. No host here installs a batch sink, so there never is
+// one.
+std::optional<std::chrono::steady_clock::time_point> pump_mask_cache(GlyphCaches& caches,
                                                                      bool from_upkeep);
+
+// An outline glyph's mask made by the own rasteriser and placed in the
+// atlas: format Alpha (placed), Empty (nothing to draw) or NoRoom.
+[[nodiscard]] PlacedMask rasterize_outline_mask(const GlyphRasterConfig& config,
+                                                VerticalMetricsCache& metrics, GlyphAtlas& atlas,
+                                                const GlyphRasterRequest& request);
 
 // Set whenever a mask found no room; the window host clears it when it
 // presents a frame.

@@ -4,15 +4,14 @@
 #include <cmath>
 
 #include "tarn-text/atlas/mask_cache.h"
-#include "tarn-text/context.h"
 #include "tarn-text/fonts/font_tables.h"
 #include "tarn-text/raster/outline_mask.h"
 
 namespace tarn {
 namespace {
 
-uint8_t darkening_level(const TextContext& cx, uint16_t color_index) {
-  const std::span<const uint8_t> table = cx.paint_colors.luminance;
+uint8_t darkening_level(const GlyphDrawCx& cx, uint16_t color_index) {
+  const std::span<const uint8_t> table = cx.luminance;
   if (table.empty()) return 0;
   return color_index < table.size() ? table[color_index] : table[0];
 }
@@ -31,18 +30,18 @@ uint32_t coverage_mode_of(uint8_t render_mode) {
 
 }  // namespace
 
-std::optional<textlayout::HintReference> face_hint_reference(const TextContext& cx,
-                                                             const GlyphRunFont& font) {
-  const std::optional<uint32_t> face = cx.fonts.collection.find_face(font.font_id, font.face_index);
+std::optional<textlayout::HintReference> face_hint_reference(
+    const textlayout::FontCollection& collection, const GlyphRunFont& font) {
+  const std::optional<uint32_t> face = collection.find_face(font.font_id, font.face_index);
   if (!face) return std::nullopt;
-  return cx.fonts.collection.face(*face).hint_reference;
+  return collection.face(*face).hint_reference;
 }
 
-OutlineGlyphParams outline_glyph_params(TextContext& cx, const GlyphRunFont& font,
+OutlineGlyphParams outline_glyph_params(const GlyphDrawCx& cx, const GlyphRunFont& font,
                                         std::span<const int16_t>, float size, uint16_t color_index,
                                         bool whole) {
-  const uint8_t mode = cx.effective_render_mode();
-  const GlyphRasterConfig& config = cx.raster_config();
+  const uint8_t mode = cx.render_mode;
+  const GlyphRasterConfig& config = cx.raster_config;
   const float bold = font.embolden != 0 ? synthetic_bold_radius(size) : 0.0f;
   // The amount before the outline modes' own factor (render mode 0 has none).
   const double d =
@@ -55,17 +54,18 @@ OutlineGlyphParams outline_glyph_params(TextContext& cx, const GlyphRunFont& fon
   const std::span<const uint8_t> bytes = font.data->bytes();
   if (!face_offset(bytes, font.face_index)) return params;
   const std::optional<HintTransform> hint = vertical_alignment_map_for(
-      config, cx.vertical_metrics, FaceKey{font.font_id, font.face_index, font.instance_key}, bytes,
-      font.face_index, face_hint_reference(cx, font), size, static_cast<double>(bold) + d * f);
+      config, cx.caches.vertical_metrics, FaceKey{font.font_id, font.face_index, font.instance_key},
+      bytes, font.face_index, face_hint_reference(cx.collection, font), size,
+      static_cast<double>(bold) + d * f);
   if (hint) params.hint = cx.atlas.outlines.hint_record(*hint);
   return params;
 }
 
-OutlineGlyphGeometry outline_glyph_geometry(TextContext& cx, const GlyphRunFont& font,
+OutlineGlyphGeometry outline_glyph_geometry(const GlyphDrawCx& cx, const GlyphRunFont& font,
                                             std::span<const int16_t> coords,
                                             const OutlineResult& result, float size,
                                             const DevicePosition& at, uint16_t color_index) {
-  const uint8_t mode = cx.effective_render_mode();
+  const uint8_t mode = cx.render_mode;
   const bool whole = mode == 7 || result.whole_pixel;
   const OutlineGlyphParams params =
       outline_glyph_params(cx, font, coords, size, color_index, whole);

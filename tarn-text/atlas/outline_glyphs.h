@@ -9,17 +9,16 @@
 #include <span>
 
 #include "platform/textlayout/font_collection.h"
-#include "tarn-text/atlas/glyph_quad.h"
+#include "tarn-text/atlas/glyph_draw.h"
+#include "tarn-text/layout/glyph_quad.h"
 #include "tarn-text/outline/store.h"
 
 namespace tarn {
 
-class TextContext;
-
 // The tops of "o" and "X" of the run's face, when the collection knows the
 // face and both glyphs have points.
 [[nodiscard]] std::optional<textlayout::HintReference> face_hint_reference(
-    const TextContext& cx, const GlyphRunFont& font);
+    const textlayout::FontCollection& collection, const GlyphRunFont& font);
 
 struct OutlineGlyphParams {
   uint32_t hint = 0;  // hint record, 0 for none
@@ -27,7 +26,8 @@ struct OutlineGlyphParams {
 };
 
 // `whole`: the glyph is placed on whole pixels horizontally.
-[[nodiscard]] OutlineGlyphParams outline_glyph_params(TextContext& cx, const GlyphRunFont& font,
+[[nodiscard]] OutlineGlyphParams outline_glyph_params(const GlyphDrawCx& cx,
+                                                      const GlyphRunFont& font,
                                                       std::span<const int16_t> coords, float size,
                                                       uint16_t color_index, bool whole);
 
@@ -43,11 +43,9 @@ struct OutlineGlyphGeometry {
   atlas::GlyphOutline outline;
 };
 
-[[nodiscard]] OutlineGlyphGeometry outline_glyph_geometry(TextContext& cx, const GlyphRunFont& font,
-                                                          std::span<const int16_t> coords,
-                                                          const OutlineResult& result, float size,
-                                                          const DevicePosition& at,
-                                                          uint16_t color_index);
+[[nodiscard]] OutlineGlyphGeometry outline_glyph_geometry(
+    const GlyphDrawCx& cx, const GlyphRunFont& font, std::span<const int16_t> coords,
+    const OutlineResult& result, float size, const DevicePosition& at, uint16_t color_index);
 
 // The kind-1 quad of the geometry drawn at the whole pixel.
 [[nodiscard]] GlyphQuad outline_glyph_quad(const OutlineGlyphGeometry& g, const DevicePosition& at,

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tarn-text/icon/path.h"
-#include "tarn-text/raster/freetype.h"
+#include "tarn-text/outline/freetype.h"
 
 namespace tarn::icon {
 namespace {

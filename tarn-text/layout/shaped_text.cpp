@@ -6,7 +6,7 @@
 #include <span>
 
 #include "base/graphemes.h"
-#include "tarn-text/atlas/run_font.h"
+#include "tarn-text/layout/run_font.h"
 
 namespace tarn {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tarn-text/atlas/glyph_quad.h"
+#include "tarn-text/layout/glyph_quad.h"
 #include "tarn-text/layout/text_layout.h"
 
 namespace tarn {

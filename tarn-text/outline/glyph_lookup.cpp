@@ -2,18 +2,19 @@
 
 #include <bit>
 
-#include "tarn-text/context.h"
 #include "tarn-text/fonts/font_tables.h"
 #include "tarn-text/fonts/gasp.h"
+#include "tarn-text/layout/glyph_quad.h"
 
 namespace tarn {
 namespace {
 
-FontKind face_class(TextContext& cx, std::span<const uint8_t> bytes, const GlyphRunFont& font) {
+FontKind face_class(FaceClasses& classes, std::span<const uint8_t> bytes,
+                    const GlyphRunFont& font) {
   const std::pair<uint64_t, uint32_t> key{font.font_id, font.face_index};
-  if (auto it = cx.font_classes.find(key); it != cx.font_classes.end()) return it->second;
+  if (auto it = classes.find(key); it != classes.end()) return it->second;
   const FontKind kind = classify_font(bytes, font.face_index);
-  cx.font_classes.emplace(key, kind);
+  classes.emplace(key, kind);
   return kind;
 }
 
@@ -36,21 +37,21 @@ OutlineHintMode outline_hint_mode(uint8_t render_mode, FontKind kind, float size
   return OutlineHintMode::None;
 }
 
-OutlineResult outline_for_glyph(TextContext& cx, const GlyphRunFont& font,
-                                std::span<const int16_t> coords, uint32_t glyph, float size) {
+OutlineResult outline_for_glyph(OutlineStore& outlines, FaceClasses& classes, uint8_t render_mode,
+                                const GlyphRunFont& font, std::span<const int16_t> coords,
+                                uint32_t glyph, float size) {
   if (!font.data) return {};
   const std::span<const uint8_t> bytes = font.data->bytes();
   if (!face_offset(bytes, font.face_index)) return {};
-  const FontKind kind = face_class(cx, bytes, font);
+  const FontKind kind = face_class(classes, bytes, font);
   if (kind == FontKind::Colour) return {};
-  const uint8_t render_mode = cx.effective_render_mode();
   const bool gasp = (render_mode == 4 || render_mode == 8) && kind == FontKind::Hinted &&
                     gasp_wants_hinting(bytes, font.face_index, size);
   const OutlineHintMode mode = outline_hint_mode(render_mode, kind, size, gasp);
   const GlyphOutlineKey key{font.font_id,      font.face_index, glyph,
                             font.instance_key, font.skew,       hint_key(mode, size)};
   const OutlineSource source{bytes, font.face_index, coords, glyph, font.skew, mode, size};
-  OutlineResult result = cx.atlas.outlines.glyph_outline(key, source);
+  OutlineResult result = outlines.glyph_outline(key, source);
   result.whole_pixel = result.status == OutlineStatus::Ready && mode == OutlineHintMode::Scaler;
   return result;
 }

@@ -1,6 +1,6 @@
 #include "tarn-text/outline/scaler.h"
 
-#include "tarn-text/raster/freetype.h"
+#include "tarn-text/outline/freetype.h"
 
 namespace tarn {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "tarn-core/instance.h"
-#include "tarn-text/atlas/glyph_quad.h"
+#include "tarn-text/layout/glyph_quad.h"
 
 namespace tarn {
 

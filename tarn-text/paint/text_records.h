@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tarn-core/instance.h"
-#include "tarn-text/atlas/glyph_quad.h"
+#include "tarn-text/layout/glyph_quad.h"
 #include "tarn-text/style/text_style.h"
 
 namespace textlayout {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tarn-text/raster/freetype.h"
+#include "tarn-text/outline/freetype.h"
 
 namespace tarn {
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "tarn-text/fonts/font_tables.h"
+#include "tarn-text/outline/freetype.h"
 #include "tarn-text/raster/colr_canvas.h"
 #include "tarn-text/raster/colr_table.h"
-#include "tarn-text/raster/freetype.h"
 
 #include FT_ADVANCES_H
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tarn-core/shape.h"
-#include "tarn-text/raster/freetype.h"
+#include "tarn-text/outline/freetype.h"
 
 namespace tarn {
 

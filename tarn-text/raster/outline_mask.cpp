@@ -6,8 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "tarn-text/atlas/glyph_atlas.h"
-#include "tarn-text/raster/freetype.h"
+#include "tarn-text/outline/freetype.h"
 
 namespace tarn {
 namespace {
@@ -486,9 +485,10 @@ std::optional<HintTransform> vertical_alignment_map_for(
   return fit_vertical_hint(*face, size, config.darkening ? darkening : 0.0);
 }
 
-PlacedMask rasterize_outline_mask(const GlyphRasterConfig& config, VerticalMetricsCache& metrics,
-                                  GlyphAtlas& atlas, const GlyphRasterRequest& request) {
-  if (!(request.size > 0) || !std::isfinite(request.size)) return {.format = MaskFormat::Empty};
+std::optional<GlyphMask> outline_glyph_mask(const GlyphRasterConfig& config,
+                                            VerticalMetricsCache& metrics,
+                                            const GlyphRasterRequest& request) {
+  if (!(request.size > 0) || !std::isfinite(request.size)) return GlyphMask{};
   // An oblique glyph is never aligned.
   const std::optional<HintTransform> hint =
       request.oblique != 0
@@ -497,17 +497,8 @@ PlacedMask rasterize_outline_mask(const GlyphRasterConfig& config, VerticalMetri
                                        request.face_index, request.hint_reference, request.size,
                                        request.darkening);
   const std::vector<PathElement> path = glyph_mask_path(config, request, hint);
-  if (path.empty()) return {.format = MaskFormat::Empty};
-  const std::optional<GlyphMask> mask = fill_path(path);
-  // Larger than any slot: the atlas cannot hold it.
-  if (!mask) return {.format = MaskFormat::NoRoom};
-  if (mask->width == 0 || mask->height == 0 ||
-      std::all_of(mask->coverage.begin(), mask->coverage.end(), [](uint8_t b) { return b == 0; }))
-    return {.format = MaskFormat::Empty};
-  PlacedMask placed =
-      atlas.place_mask(mask->width, mask->height, mask->coverage, mask->left, mask->top);
-  if (placed.format != MaskFormat::Alpha) placed.format = MaskFormat::NoRoom;
-  return placed;
+  if (path.empty()) return GlyphMask{};
+  return fill_path(path);
 }
 
 }  // namespace tarn

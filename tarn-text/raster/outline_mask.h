@@ -12,13 +12,12 @@
 
 #include "platform/textlayout/font_collection.h"
 #include "platform/textlayout/font_data.h"
-#include "tarn-text/atlas/glyph_quad.h"
+#include "tarn-text/layout/glyph_quad.h"
+#include "tarn-text/outline/glyph_mask.h"
 #include "tarn-text/outline/outline_path.h"
 #include "tarn-text/outline/vertical_hint.h"
 
 namespace tarn {
-
-class GlyphAtlas;
 
 // The switches of the own rasteriser; they also enter the mask key.
 struct GlyphRasterConfig {
@@ -45,10 +44,11 @@ struct GlyphRasterRequest {
   std::optional<textlayout::HintReference> hint_reference{};
 };
 
-// Format Alpha (placed), Empty (nothing to draw) or NoRoom.
-[[nodiscard]] PlacedMask rasterize_outline_mask(const GlyphRasterConfig& config,
-                                                VerticalMetricsCache& metrics, GlyphAtlas& atlas,
-                                                const GlyphRasterRequest& request);
+// The coverage of an outline glyph by the own rasteriser; empty when there
+// is nothing to draw, none when the mask would be larger than any slot.
+[[nodiscard]] std::optional<GlyphMask> outline_glyph_mask(const GlyphRasterConfig& config,
+                                                          VerticalMetricsCache& metrics,
+                                                          const GlyphRasterRequest& request);
 
 // The vertical hint of a face at a size with `darkening` as its upward
 // shift (0 while the darkening switch is off); none unless alignment is on

@@ -10,7 +10,7 @@
 #include <limits>
 #include <memory>
 
-#include "tarn-text/raster/freetype.h"
+#include "tarn-text/outline/freetype.h"
 
 namespace tarn {
 namespace {

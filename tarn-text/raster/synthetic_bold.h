@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "tarn-text/raster/freetype.h"
+#include "tarn-text/outline/freetype.h"
 
 namespace tarn {
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/textlayout/queries.h"
+#include "tarn-text/atlas/mask_cache.h"
 #include "tarn-text/context.h"
 #include "testing/font_folder.h"
 
@@ -24,7 +25,7 @@ struct FetchCall {
 class RecordingMasks : public MaskCache {
  public:
   explicit RecordingMasks(std::vector<FetchCall>& calls) : calls_(calls) {}
-  MaskFetch fetch(TextContext&, const GlyphRunFont& font, std::span<const int16_t> coords,
+  MaskFetch fetch(const GlyphDrawCx&, const GlyphRunFont& font, std::span<const int16_t> coords,
                   uint32_t glyph, float x, float y, float scale, uint16_t color_index,
                   uint32_t text_offset, std::vector<GlyphQuad>& quads) override {
     calls_.push_back({font, coords.size(), glyph, x, y, scale, color_index, text_offset});
@@ -48,7 +49,7 @@ class Emit : public ::testing::Test {
   void SetUp() override {
     testing::use_private_font_folder();
     cx_ = TextContext::create({}, "Inter", "");
-    cx_->masks = std::make_unique<RecordingMasks>(calls_);
+    cx_->set_mask_cache(std::make_unique<RecordingMasks>(calls_));
   }
   TextLayout shape(std::string_view text, std::optional<float> width = std::nullopt,
                    bool italic = false, std::span<const TextSpan> spans = {}) {
@@ -82,7 +83,7 @@ TEST_F(Emit, BandOutsideTheLinesEmitsNothing) {
   EXPECT_TRUE(emit(*layout, 1, false, last_bottom + 1, last_bottom + 20).empty());
   EXPECT_TRUE(calls_.empty());
   // Without a mask cache nothing is drawn at all.
-  cx_->masks.reset();
+  cx_->set_mask_cache(nullptr);
   EXPECT_TRUE(emit(*layout, 1, false).empty());
 }
 

@@ -1,6 +1,6 @@
 #include "tarn/el/paint_helpers.h"
 
-#include "tarn-text/atlas/glyph_quad.h"
+#include "tarn-text/layout/glyph_quad.h"
 #include "tarn-text/paint/glyph_record.h"
 
 namespace tarn {

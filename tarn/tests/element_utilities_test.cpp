@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tarn-text/atlas/glyph_quad.h"
+#include "tarn-text/layout/glyph_quad.h"
 #include "tarn/el/commit_helpers.h"
 #include "tarn/el/el.h"
 #include "tarn/el/paint_helpers.h"

@@ -7,7 +7,7 @@
 #include "src/app/app_state.h"
 #include "src/app/lists.h"
 #include "src/app/process_args.h"
-#include "src/screens/review_state.h"
+#include "src/app/review_state.h"
 
 namespace morvex {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tarn-text/atlas/icon_key.h"
+#include "tarn-text/icon/icon_key.h"
 
 namespace tarn::icon {
 namespace {

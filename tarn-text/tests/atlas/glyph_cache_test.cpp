@@ -18,7 +18,7 @@ constexpr float kAll = std::numeric_limits<float>::infinity();
 class CountingMasks : public MaskCache {
  public:
   explicit CountingMasks(int& fetches) : fetches_(fetches) {}
-  MaskFetch fetch(TextContext& cx, const GlyphRunFont& font, std::span<const int16_t> coords,
+  MaskFetch fetch(const GlyphDrawCx& cx, const GlyphRunFont& font, std::span<const int16_t> coords,
                   uint32_t glyph, float x, float y, float scale, uint16_t color_index,
                   uint32_t text_offset, std::vector<GlyphQuad>& quads) override {
     ++fetches_;
@@ -39,7 +39,7 @@ class Prepare : public ::testing::Test {
   void make(uint8_t mode) {
     cx_ = TextContext::create({}, "Inter", "");
     cx_->set_text_render_mode(mode);
-    cx_->masks = std::make_unique<CountingMasks>(fetches_);
+    cx_->set_mask_cache(std::make_unique<CountingMasks>(fetches_));
   }
   TextLayout shape(std::string_view text, std::optional<float> width = std::nullopt) {
     ShapeRequest request;
@@ -52,7 +52,7 @@ class Prepare : public ::testing::Test {
                                  float bottom = kAll) {
     fetches_ = 0;
     std::vector<GlyphQuad> quads;
-    GlyphCache::prepare_layout(*cx_, layout, 2.5f, 30, scale, true, top, bottom, quads);
+    cx_->prepare_layout_glyphs(layout, 2.5f, 30, scale, true, top, bottom, quads);
     return quads;
   }
   int fetches_ = 0;
@@ -115,23 +115,23 @@ TEST_F(Prepare, OnlyLinesInTheBandArePrepared) {
   ASSERT_GE(layout->lines.size(), 6u);
   const auto& lines = layout->lines;
   prepare(layout, 1, lines[3].metrics.top + 1, lines[5].metrics.top + 1);
-  EXPECT_EQ(cx_->glyph_cache.lines_prepared(), 3u);
+  EXPECT_EQ(cx_->glyph_cache().lines_prepared(), 3u);
 }
 
 TEST_F(Prepare, DeadAndForgottenLayoutsLeaveTheCache) {
   {
     const TextLayout layout = shape(kSentence);
     prepare(layout);
-    EXPECT_EQ(cx_->glyph_cache.entry_count(), 1u);
-    cx_->glyph_cache.forget_layout(layout);
-    EXPECT_EQ(cx_->glyph_cache.entry_count(), 0u);
+    EXPECT_EQ(cx_->glyph_cache().entry_count(), 1u);
+    cx_->forget_layout_glyphs(layout);
+    EXPECT_EQ(cx_->glyph_cache().entry_count(), 0u);
     prepare(layout);
   }
   cx_->clear_layout_caches();
   const TextLayout other = shape("other");
   prepare(other);
-  EXPECT_EQ(cx_->glyph_cache.entry_count(), 1u);
-  EXPECT_GT(cx_->glyph_cache.total_bytes(), 0u);
+  EXPECT_EQ(cx_->glyph_cache().entry_count(), 1u);
+  EXPECT_GT(cx_->glyph_cache().total_bytes(), 0u);
 }
 
 TEST_F(Prepare, UpkeepDropsEntriesOfDeadLayouts) {
@@ -143,10 +143,10 @@ TEST_F(Prepare, UpkeepDropsEntriesOfDeadLayouts) {
     const TextLayout layout = cx_->shape(request);
     prepare(layout);
   }
-  EXPECT_EQ(cx_->glyph_cache.entry_count(), 1u);
+  EXPECT_EQ(cx_->glyph_cache().entry_count(), 1u);
   cx_->frame_upkeep(false);
-  EXPECT_EQ(cx_->glyph_cache.entry_count(), 0u);
-  EXPECT_EQ(cx_->glyph_cache.total_bytes(), 0u);
+  EXPECT_EQ(cx_->glyph_cache().entry_count(), 0u);
+  EXPECT_EQ(cx_->glyph_cache().total_bytes(), 0u);
 }
 
 TEST(GlyphTableHash, IsFnv1a) {

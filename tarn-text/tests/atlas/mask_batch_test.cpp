@@ -320,7 +320,7 @@ class PrebuiltFetch : public ::testing::Test {
     return cx;
   }
   MaskFetch fetch(TextContext& cx, uint32_t glyph) {
-    return cx.masks->fetch(cx, font_, {}, glyph, 4, 10, 1, 0, 0, quads_);
+    return cx.mask_cache()->fetch(cx.glyph_draw(), font_, {}, glyph, 4, 10, 1, 0, 0, quads_);
   }
   // The key and placement the mask cache gives the glyph in the mode.
   std::pair<GlyphMaskKey, PlacedMask> made(uint8_t mode, uint32_t glyph) {
@@ -362,9 +362,9 @@ TEST_F(PrebuiltFetch, AnAdoptedTableServesItsMasks) {
            {space, std::nullopt, {}}});
 
   auto cx = context(4);
-  EXPECT_EQ(cx->prebuilt_masks, nullptr);
+  EXPECT_EQ(cx->prebuilt_masks(), nullptr);
   cx->frame_upkeep(false);
-  ASSERT_NE(cx->prebuilt_masks, nullptr);
+  ASSERT_NE(cx->prebuilt_masks(), nullptr);
   const MaskFetch f = fetch(*cx, 36);
   ASSERT_EQ(f.status, 0);
   EXPECT_EQ(f.mask.width, slot.width);
@@ -396,8 +396,9 @@ TEST_F(PrebuiltFetch, OtherModesAndEntriesOutsideTheirBlobRasterise) {
       mask_batch_key(key4, fold_hash_font_prefix(font_.data->bytes()), false),
       PrebuiltMask{8, MaskPlacement{slot4.width, slot4.height, 0, 0, MaskFormat::Alpha, false}});
   table->blob.assign(16, 0x5A);
+  publish_prebuilt_mask_table(table);
   auto cx = context(4);
-  cx->prebuilt_masks = table;
+  cx->frame_upkeep(false);
   const MaskFetch f = fetch(*cx, 36);
   ASSERT_EQ(f.status, 0);
   EXPECT_EQ(f.mask.width, slot4.width);
@@ -418,7 +419,7 @@ TEST_F(PrebuiltFetch, AColourGlyphComesBackAsItsImage) {
             {MaskBatchSource::Owned{rgba, true}}}});
   auto cx = context(4);
   cx->frame_upkeep(false);
-  ASSERT_TRUE(cx->prebuilt_masks && cx->prebuilt_masks->has_color);
+  ASSERT_TRUE(cx->prebuilt_masks() && cx->prebuilt_masks()->has_color);
   EXPECT_EQ(fetch(*cx, glyph).status, 2);
   ASSERT_EQ(quads_.size(), 1u);
   EXPECT_EQ(quads_[0].image, 1u);
@@ -429,7 +430,7 @@ TEST_F(PrebuiltFetch, AColourGlyphComesBackAsItsImage) {
   // Drawn again from the image map, not the table.
   quads_.clear();
   EXPECT_EQ(fetch(*cx, glyph).status, 2);
-  EXPECT_EQ(cx->color_glyphs.registered, 1u);
+  EXPECT_EQ(cx->color_glyphs().registered, 1u);
 }
 
 // A mask that only the GPU holds is filled by the batch job as the mask

@@ -30,7 +30,13 @@ struct DejaVu {
     font.size = size;
   }
   MaskFetch fetch(uint32_t glyph, float x, float y, std::vector<GlyphQuad>& quads) {
-    return cx->masks->fetch(*cx, font, {}, glyph, x, y, 1, 0, 7, quads);
+    return cx->mask_cache()->fetch(cx->glyph_draw(), font, {}, glyph, x, y, 1, 0, 7, quads);
+  }
+  // The glyph's outline record at 16 px.
+  OutlineResult outline(uint32_t glyph) {
+    FaceClasses classes;
+    return outline_for_glyph(cx->atlas.outlines, classes, cx->effective_render_mode(), font, {},
+                             glyph, 16);
   }
 };
 
@@ -45,7 +51,7 @@ TEST(OutlineMasks, OutlineModesFillMasksFromRecords) {
   ASSERT_EQ(quads.size(), 1u);
   EXPECT_GT(d.cx->atlas.outlines.used(), 1u);
   // The mask's texels are the record's box coverage at each texel centre.
-  const OutlineResult r = outline_for_glyph(*d.cx, d.font, {}, kA, 16);
+  const OutlineResult r = d.outline(kA);
   ASSERT_EQ(r.status, OutlineStatus::Ready);
   const PlacedMask& m = f.mask;
   const float xfrac = f.x_phase / 60.0f, yfrac = f.y_phase / 4.0f;
@@ -106,7 +112,7 @@ TEST(OutlineMasks, GpuFillsAreQueued) {
   ASSERT_EQ(d.cx->atlas.masks.size(), 1u);
   const MaskEntry& e = d.cx->atlas.masks.begin()->second;
   EXPECT_EQ(e.state, MaskState::FillQueued);
-  const OutlineResult r = outline_for_glyph(*d.cx, d.font, {}, kH, 16);
+  const OutlineResult r = d.outline(kH);
   EXPECT_EQ(e.fill.record, r.first_texel);
   EXPECT_EQ(e.fill.mode, 1u);  // render mode 5
   EXPECT_EQ(e.fill.pen_y, static_cast<float>(f.mask.top));
@@ -128,7 +134,7 @@ TEST(OutlineGlyphs, SwitchDrawsFromRecords) {
   ASSERT_EQ(quads.size(), 1u);
   const GlyphQuad& q = quads[0];
   EXPECT_EQ(q.kind, GlyphQuadKind::Outline);
-  const OutlineResult r = outline_for_glyph(*d.cx, d.font, {}, kH, 16);
+  const OutlineResult r = d.outline(kH);
   const float s = 16 / r.units_per_em;
   EXPECT_EQ(q.outline.record, r.first_texel);
   EXPECT_EQ(q.outline.scale, s);

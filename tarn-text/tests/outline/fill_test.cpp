@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/textlayout/font_data.h"
+#include "tarn-text/outline/freetype.h"
 #include "tarn-text/outline/store.h"
-#include "tarn-text/raster/freetype.h"
 #include "tarn-text/tests/raster/freetype_reference.h"
 
 namespace tarn {

@@ -5,8 +5,8 @@
 #include <bit>
 
 #include "platform/textlayout/font_data.h"
-#include "tarn-text/atlas/glyph_quad.h"
 #include "tarn-text/context.h"
+#include "tarn-text/layout/glyph_quad.h"
 #include "tarn-text/outline/glyph_lookup.h"
 
 namespace tarn {
@@ -77,13 +77,15 @@ struct Fixture {
   std::unique_ptr<TextContext> cx = TextContext::empty();
   std::shared_ptr<const textlayout::FontData> data;
   GlyphRunFont font;
+  FaceClasses classes;
   explicit Fixture(const char* path) {
     data = *textlayout::FontData::read_file(path);
     font.data = data;
     font.font_id = data->id();
   }
   OutlineResult lookup(uint32_t glyph, float size) {
-    return outline_for_glyph(*cx, font, {}, glyph, size);
+    return outline_for_glyph(cx->atlas.outlines, classes, cx->effective_render_mode(), font, {},
+                             glyph, size);
   }
 };
 

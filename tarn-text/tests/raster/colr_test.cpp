@@ -9,8 +9,8 @@
 #include "platform/textlayout/font_data.h"
 #include "tarn-text/atlas/mask_cache.h"
 #include "tarn-text/context.h"
+#include "tarn-text/outline/freetype.h"
 #include "tarn-text/raster/colr_canvas.h"
-#include "tarn-text/raster/freetype.h"
 
 namespace tarn {
 namespace {
@@ -245,7 +245,9 @@ TEST_F(ColrFixture, TheMaskCacheDrawsAColrGlyphAsAnImageThenServesItFromTheImage
   font.size = 10;
   std::vector<GlyphQuad> quads;
   const uint32_t solid = glyph("solid");
-  EXPECT_EQ(cx->masks->fetch(*cx, font, {}, solid, 4.3f, 30, 1, 0, 2, quads).status, 2);
+  EXPECT_EQ(
+      cx->mask_cache()->fetch(cx->glyph_draw(), font, {}, solid, 4.3f, 30, 1, 0, 2, quads).status,
+      2);
   ASSERT_EQ(quads.size(), 1u);
   EXPECT_EQ(quads[0].image, 1u);
   EXPECT_EQ(quads[0].x, 4);
@@ -257,9 +259,10 @@ TEST_F(ColrFixture, TheMaskCacheDrawsAColrGlyphAsAnImageThenServesItFromTheImage
   EXPECT_EQ((Px{image.pixels[0], image.pixels[1], image.pixels[2], image.pixels[3]}), kRed);
 
   quads.clear();
-  EXPECT_EQ(cx->masks->fetch(*cx, font, {}, solid, 40, 30, 1, 0, 0, quads).status, 2);
+  EXPECT_EQ(
+      cx->mask_cache()->fetch(cx->glyph_draw(), font, {}, solid, 40, 30, 1, 0, 0, quads).status, 2);
   ASSERT_EQ(quads.size(), 1u);
-  EXPECT_EQ(cx->color_glyphs.registered, 1u);
+  EXPECT_EQ(cx->color_glyphs().registered, 1u);
   EXPECT_TRUE(cx->atlas.masks.empty());
 }
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tarn-text/raster/freetype.h"
+#include "tarn-text/outline/freetype.h"
 
 namespace tarn::testing_fonts {
 

@@ -9,7 +9,8 @@
 
 #include "platform/textlayout/font_data.h"
 #include "tarn-text/atlas/glyph_atlas.h"
-#include "tarn-text/raster/freetype.h"
+#include "tarn-text/atlas/mask_cache.h"
+#include "tarn-text/outline/freetype.h"
 #include "tarn-text/tests/raster/freetype_reference.h"
 
 namespace tarn {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "tarn/runtime/paint/backdrop_taps.h"
+#include "tarn/render/backdrop_taps.h"
 
 namespace tarn {
 namespace {

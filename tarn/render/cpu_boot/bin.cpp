@@ -41,19 +41,20 @@ int32_t saturate_i32(float v) {
 
 // The float rectangle a record can draw, for the content bounds of a layer.
 Vec4 content_bounds(const Instance& r) {
-  const float kind = r.params.y;
+  const std::optional<InstanceKind> kind = kind_of(r);
   float outset = 1.0f;
-  if (kind == 0.0f || kind == 4.0f || kind == 10.0f || kind == 11.0f)
+  if (kind == InstanceKind::Box || kind == InstanceKind::VerticalGradient ||
+      kind == InstanceKind::DashedBorder || kind == InstanceKind::GradientStop)
     outset = 1.0f + 2.0f * r.params.z;
-  if (kind == 1.0f) outset = 1.0f + 3.0f * r.params.z;
-  if (kind == 12.0f) outset = 1.0f + r.params.z;
-  if (kind == 2.0f) {
+  if (kind == InstanceKind::Shadow) outset = 1.0f + 3.0f * r.params.z;
+  if (kind == InstanceKind::Effect) outset = 1.0f + r.params.z;
+  if (kind == InstanceKind::Glyph) {
     if (r.params.x != 0.0f) return rotated_rect_bounds_centered(r.rect, r.params.x);
     outset = 0.0f;
   }
   Vec4 b{r.rect.x - outset, r.rect.y - outset, r.rect.x + r.rect.z + outset,
          r.rect.y + r.rect.w + outset};
-  if ((kind == 0.0f || kind == 1.0f) && r.uv.z < 0.0f) {
+  if ((kind == InstanceKind::Box || kind == InstanceKind::Shadow) && r.uv.z < 0.0f) {
     b.x = std::max(b.x, r.rect.x + r.uv.x);
     b.y = std::max(b.y, r.rect.y + r.uv.y);
     b.z = std::max(std::min(b.z, r.rect.x - r.uv.z), b.x);
@@ -189,8 +190,8 @@ LayerPlan plan_layers(std::span<const Instance> instances, uint32_t width, uint3
   std::vector<OpenScope> stack;
   for (uint32_t i = 0; i < instances.size(); ++i) {
     const Instance& r = instances[i];
-    const float kind = r.params.y;
-    if (kind == 8.0f) {
+    const std::optional<InstanceKind> kind = kind_of(r);
+    if (kind == InstanceKind::Layer) {
       const LayerRecord* parent = stack.empty() ? nullptr : &plan.layers[stack.back().record];
       const bool fixed = r.params.w == 1.0f;
       LayerRecord layer;
@@ -205,7 +206,7 @@ LayerPlan plan_layers(std::span<const Instance> instances, uint32_t width, uint3
                                 Vec4{r.rect.x, r.rect.y, r.rect.x + r.rect.z, r.rect.y + r.rect.w},
                                 r.clip, inherited, fixed});
       plan.layers.push_back(layer);
-    } else if (kind == 9.0f) {
+    } else if (kind == InstanceKind::ScopeEnd) {
       if (!stack.empty()) close_scope(plan, stack, i, width, height, instances);
     } else if (!stack.empty() && !stack.back().fixed) {
       const Vec4 b = intersect(content_bounds(r), r.clip);
@@ -236,7 +237,8 @@ InteriorShape box_interior_shape(const Instance& r) {
 }
 
 std::optional<SolidInterior> solid_interior(const Instance& r, uint32_t index) {
-  if (r.params.y != 0.0f || !(r.rect.z >= 64.0f) || !(r.rect.w >= 32.0f)) return std::nullopt;
+  if (kind_of(r) != InstanceKind::Box || !(r.rect.z >= 64.0f) || !(r.rect.w >= 32.0f))
+    return std::nullopt;
   SolidInterior solid;
   solid.instance = index;
   solid.shape = box_interior_shape(r);
@@ -308,14 +310,15 @@ uint64_t instance_signature(std::span<const Instance> instances, uint32_t index,
   const Instance& r = instances[index];
   uint64_t h = hash_words(0, &r, sizeof r);
   h = bounds_words(h, bounds[index]);
-  const float kind = r.params.y;
-  if ((kind == 8.0f || kind == 9.0f) && plan.scope_of[index] != kNoLayer) {
+  const std::optional<InstanceKind> kind = kind_of(r);
+  if ((kind == InstanceKind::Layer || kind == InstanceKind::ScopeEnd) &&
+      plan.scope_of[index] != kNoLayer) {
     const LayerRecord& layer = plan.layers[plan.scope_of[index]];
     h = bounds_words(h, layer.bounds);
     h = base::fx_add(h, static_cast<uint64_t>(layer.mode));
   }
-  if (kind == 2.0f) h = base::fx_add(h, sources.atlas_generation);
-  if (kind == 7.0f) {
+  if (kind == InstanceKind::Glyph) h = base::fx_add(h, sources.atlas_generation);
+  if (kind == InstanceKind::Image) {
     const float n = r.params.x;
     const uint64_t image =
         !(n > 0.0f) ? 0 : (n >= 18446744073709551615.0f ? UINT64_MAX : uint64_t(n));

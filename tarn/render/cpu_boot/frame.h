@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "tarn-core/instance.h"
-#include "tarn-text/atlas/glyph_quad.h"
+#include "tarn-text/layout/glyph_quad.h"
 #include "tarn-text/outline/coverage.h"
 #include "tarn/render/cpu_boot/shade.h"
-#include "tarn/runtime/paint/half_color.h"
+#include "tarn/render/half_color.h"
 
 namespace tarn {
 

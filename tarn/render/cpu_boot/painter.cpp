@@ -18,10 +18,6 @@ constexpr uint32_t kBinsPerThread = 24;
 // Fewer bins than this are repainted rather than looked at for a scroll.
 constexpr size_t kMinScrollBins = 16;
 
-bool recognised_kind(float kind) {
-  return kind == 0.0f || (kind >= 1.0f && kind <= 13.0f && kind == std::floor(kind));
-}
-
 uint64_t to_u64(float v) {
   if (!(v > 0.0f)) return 0;
   if (v >= 18446744073709551615.0f) return UINT64_MAX;
@@ -151,7 +147,7 @@ void place_backdrops(const CpuPaintInput& input, BinLayout& layout) {
   size_t taken = 0;
   for (uint32_t i = 0; i < input.instances.size(); ++i) {
     const Instance& r = input.instances[i];
-    if (r.params.y != 13.0f) continue;
+    if (kind_of(r) != InstanceKind::BackdropBlur) continue;
     if (taken++ >= kMaxBackdrops) continue;
     const Vec4 cut{std::max(r.rect.x, r.clip.x), std::max(r.rect.y, r.clip.y),
                    std::min(r.rect.x + r.rect.z, r.clip.z),
@@ -173,7 +169,8 @@ std::vector<uint32_t> find_covers(const CpuPaintInput& input, const BinLayout& l
   for (uint32_t i = 0; i < input.instances.size(); ++i) {
     const Instance& r = input.instances[i];
     const PixelBounds& b = layout.bounds[i];
-    if (r.params.y != 0.0f || layout.layer[i] != kNoLayer || b.empty() || !(r.fill.w >= 1.0f))
+    if (kind_of(r) != InstanceKind::Box || layout.layer[i] != kNoLayer || b.empty() ||
+        !(r.fill.w >= 1.0f))
       continue;
     const uint32_t c0 = (uint32_t(b.x0) + kBinWidth - 1) / kBinWidth;
     const uint32_t c1 = std::min(uint32_t(b.x1) / kBinWidth, layout.across);
@@ -413,7 +410,7 @@ bool same_record(const Instance& a, const Instance& b) {
 
 // Whether a changed record leaves the binned layout valid.
 bool change_keeps_layout(const Instance& before, const Instance& after) {
-  const float kind = after.params.y;
+  const std::optional<InstanceKind> kind = kind_of(after);
   const auto same = [&](auto member) { return same_words(before.*member, after.*member); };
   const auto same_param = [&](float Vec4::*field) {
     return std::memcmp(&(before.params.*field), &(after.params.*field), sizeof(float)) == 0;
@@ -421,18 +418,21 @@ bool change_keeps_layout(const Instance& before, const Instance& after) {
   const bool place = same(&Instance::rect) && same(&Instance::radii) && same(&Instance::uv) &&
                      same(&Instance::clip) && same(&Instance::fade);
   if (!place) return false;
-  if (kind == 0.0f) {
+  if (kind == InstanceKind::Box) {
     const bool opaque_before = before.fill.w >= 1.0f;
     const bool opaque_after = after.fill.w >= 1.0f;
     return same_param(&Vec4::x) && same_param(&Vec4::y) && same_param(&Vec4::z) &&
            opaque_before == opaque_after;
   }
-  if (kind == 1.0f || kind == 3.0f || kind == 5.0f || kind == 6.0f || kind == 7.0f)
+  if (kind == InstanceKind::Shadow || kind == InstanceKind::InsetShadow ||
+      kind == InstanceKind::Stroke || kind == InstanceKind::Triangle || kind == InstanceKind::Image)
     return same(&Instance::border) && same(&Instance::params);
-  if (kind == 2.0f)
+  if (kind == InstanceKind::Glyph)
     return same(&Instance::border) && same_param(&Vec4::x) && same_param(&Vec4::y) &&
            same_param(&Vec4::z);
-  if (kind == 4.0f || kind == 10.0f || kind == 11.0f) return same(&Instance::params);
+  if (kind == InstanceKind::VerticalGradient || kind == InstanceKind::DashedBorder ||
+      kind == InstanceKind::GradientStop)
+    return same(&Instance::params);
   return false;
 }
 
@@ -456,7 +456,8 @@ std::optional<CpuDamage> paint_fast(CpuBootRenderer& renderer, const CpuPaintInp
     const bool identical = same_record(held[j], now[j]);
     uint64_t signature = 0;
     if (identical) {
-      if (now[j].params.y != 7.0f || !image_rows_dirty(input.images, now[j])) continue;
+      if (kind_of(now[j]) != InstanceKind::Image || !image_rows_dirty(input.images, now[j]))
+        continue;
       signature = instance_signature(now, j, layout.bounds, layout.plan, sources);
       if (signature == renderer.signatures[j]) continue;
     }
@@ -531,17 +532,18 @@ bool cpu_can_paint(const CpuPaintInput& input) {
   if (input.modes.native_surfaces || input.modes.text_render_mode == 5) return false;
   uint32_t depth = 0;
   for (const Instance& r : input.instances) {
-    const float kind = r.params.y;
-    if (!recognised_kind(kind)) return false;
-    if (kind == 2.0f && r.radii.w > 0.0f && (!input.outline_records || r.border.w == 1.0f))
+    const std::optional<InstanceKind> kind = kind_of(r);
+    if (!kind) return false;
+    if (kind == InstanceKind::Glyph && r.radii.w > 0.0f &&
+        (!input.outline_records || r.border.w == 1.0f))
       return false;
-    if (kind == 8.0f) {
+    if (kind == InstanceKind::Layer) {
       if (r.params.z != 0.0f || r.border.y != 0.0f) return false;
       ++depth;
     }
-    if (kind == 9.0f && depth > 0) --depth;
-    if (kind == 12.0f && input.modes.effect_hook) return false;
-    if (kind == 13.0f && depth > 0) return false;
+    if (kind == InstanceKind::ScopeEnd && depth > 0) --depth;
+    if (kind == InstanceKind::Effect && input.modes.effect_hook) return false;
+    if (kind == InstanceKind::BackdropBlur && depth > 0) return false;
   }
   return true;
 }

@@ -41,18 +41,19 @@ struct ClipRow {
 };
 
 // The interior shape of the kinds that are flat inside one.
-std::optional<InteriorShape> interior_shape(const Instance& r, float kind) {
-  if (kind == 0.0f) return box_interior_shape(r);
-  if (kind != 4.0f && kind != 11.0f) return std::nullopt;
+std::optional<InteriorShape> interior_shape(const Instance& r, InstanceKind kind) {
+  if (kind == InstanceKind::Box) return box_interior_shape(r);
+  if (kind != InstanceKind::VerticalGradient && kind != InstanceKind::GradientStop)
+    return std::nullopt;
   InteriorShape shape{Vec4{r.rect.x, r.rect.y, r.rect.x + r.rect.z, r.rect.y + r.rect.w},
                       {r.radii.x, r.radii.y, r.radii.z, r.radii.w},
                       std::max(r.params.z, 0.5f)};
-  if (kind == 4.0f && r.params.x > 0.0f) shape.inset += r.params.x;
+  if (kind == InstanceKind::VerticalGradient && r.params.x > 0.0f) shape.inset += r.params.x;
   return shape;
 }
 
-void shade_edge(RasterContext& cx, const Instance& r, float kind, const ClipRow& clip, uint32_t x,
-                uint32_t y) {
+void shade_edge(RasterContext& cx, const Instance& r, InstanceKind kind, const ClipRow& clip,
+                uint32_t x, uint32_t y) {
   const Point p{float(x) + 0.5f, float(y) + 0.5f};
   const Vec4 colour = shade_vector(r, kind, p);
   if (is_zero(colour)) return;
@@ -62,7 +63,7 @@ void shade_edge(RasterContext& cx, const Instance& r, float kind, const ClipRow&
   blend(cx, x, y, scale(colour, k));
 }
 
-void walk_shape(RasterContext& cx, const Instance& r, float kind, const PixelRect& region) {
+void walk_shape(RasterContext& cx, const Instance& r, InstanceKind kind, const PixelRect& region) {
   const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
   const std::optional<InteriorShape> shape = interior_shape(r, kind);
   for (uint32_t y = region.y0; y < region.y1; ++y) {
@@ -70,11 +71,11 @@ void walk_shape(RasterContext& cx, const Instance& r, float kind, const PixelRec
     const auto [lo, hi] = clip_solid_span(clip, cy);
     const ClipRow row{clip, lo, hi};
     Vec4 colour = r.fill;
-    if (kind == 4.0f && r.params.x <= 0.0f) {
+    if (kind == InstanceKind::VerticalGradient && r.params.x <= 0.0f) {
       colour =
           mix(r.fill, r.uv, std::clamp((cy - r.rect.y) / std::max(r.rect.w, 1.0f), 0.0f, 1.0f));
     }
-    if (kind == 11.0f && r.uv.z <= 0.0f) {
+    if (kind == InstanceKind::GradientStop && r.uv.z <= 0.0f) {
       const float cx0 = r.rect.x + r.rect.z / 2.0f;
       const float cy0 = r.rect.y + r.rect.w / 2.0f;
       const float ta = 0.5f + r.uv.x * (float(region.x0) + 0.5f - cx0) + r.uv.y * (cy - cy0);
@@ -94,7 +95,7 @@ void walk_shape(RasterContext& cx, const Instance& r, float kind, const PixelRec
       const uint32_t solid_end = std::max(std::min(g, e), solid_first);
       for (uint32_t x = s; x < solid_first; ++x)
         shade_edge(cx, r, kind, row, x, y);
-      if (kind == 11.0f) {
+      if (kind == InstanceKind::GradientStop) {
         for (uint32_t x = solid_first; x < solid_end; ++x) {
           const Vec4 c = shade_gradient_segment(r, {float(x) + 0.5f, cy}, false);
           if (!is_zero(c)) blend(cx, x, y, c);
@@ -304,22 +305,31 @@ std::pair<uint32_t, uint32_t> pixel_centres_between(float lo, float hi, uint32_t
 void raster_instance(RasterContext& cx, uint32_t index, const PixelRect& region) {
   cx.instance = index;
   const Instance& r = cx.input.instances[index];
-  const float kind = r.params.y;
-  if (kind == 0.0f || kind == 3.0f || kind == 4.0f || kind == 5.0f || kind == 6.0f ||
-      kind == 10.0f || kind == 11.0f) {
-    walk_shape(cx, r, kind, region);
-  } else if (kind == 1.0f) {
-    walk_shadow(cx, r, region);
-  } else if (kind == 2.0f) {
-    raster_glyph(cx, r, region);
-  } else if (kind == 7.0f) {
-    raster_image(cx, r, region);
-  } else if (kind == 8.0f) {
-    open_layer(cx, index);
-  } else if (kind == 9.0f) {
-    close_layer(cx, region);
-  } else if (kind == 13.0f) {
-    raster_backdrop_sample(cx, index, region);
+  const std::optional<InstanceKind> kind = kind_of(r);
+  if (!kind) return;
+  switch (*kind) {
+    case InstanceKind::Box:
+    case InstanceKind::InsetShadow:
+    case InstanceKind::VerticalGradient:
+    case InstanceKind::Stroke:
+    case InstanceKind::Triangle:
+    case InstanceKind::DashedBorder:
+    case InstanceKind::GradientStop:
+      return walk_shape(cx, r, *kind, region);
+    case InstanceKind::Shadow:
+      return walk_shadow(cx, r, region);
+    case InstanceKind::Glyph:
+      return raster_glyph(cx, r, region);
+    case InstanceKind::Image:
+      return raster_image(cx, r, region);
+    case InstanceKind::Layer:
+      return open_layer(cx, index);
+    case InstanceKind::ScopeEnd:
+      return close_layer(cx, region);
+    case InstanceKind::BackdropBlur:
+      return raster_backdrop_sample(cx, index, region);
+    case InstanceKind::Effect:
+      return;
   }
 }
 

@@ -15,8 +15,8 @@ constexpr uint32_t kMinVotes = 8;
 constexpr float kContinuousExtent = 1.5286648f;
 
 bool keyed(const Instance& r) {
-  const uint32_t bits = std::bit_cast<uint32_t>(r.params.y);
-  return bits == 0 || bits == 0x80000000u || r.params.y == 2.0f;
+  const std::optional<InstanceKind> kind = kind_of(r);
+  return kind == InstanceKind::Box || kind == InstanceKind::Glyph;
 }
 
 // The record's hash without the words a vertical move changes: rect.y,
@@ -98,11 +98,11 @@ bool moved_record(const Instance& q, const Instance& o, int32_t dy, const Band& 
 }
 
 bool unmoved_qualifies(const Instance& q, const Band& band, ClipStops stops) {
-  const float kind = q.params.y;
+  const std::optional<InstanceKind> kind = kind_of(q);
   const ClipRecord clip = decode_clip(q, stops);
   const float a = band.first_centre();
   const float b = band.last_centre();
-  if (kind == 0.0f) {
+  if (kind == InstanceKind::Box) {
     const PixelRect rect{band.x0, uint32_t(band.top), band.x1, uint32_t(band.bottom)};
     if (covers_rect(box_interior_shape(q), clip, rect)) return true;
     if (q.params.x > 0.0f && has_side_widths(q)) return false;
@@ -112,7 +112,7 @@ bool unmoved_qualifies(const Instance& q, const Band& band, ClipStops stops) {
         4.0f * (std::max(q.params.z, 0.5f) + std::max(q.params.x, 0.0f)) + radius + 4.0f;
     return a >= q.rect.y + m && b <= q.rect.y + q.rect.w - m && clip_opaque_rows(clip, a, b);
   }
-  if (kind == 1.0f) {
+  if (kind == InstanceKind::Shadow) {
     if (q.uv.z > 0.0f) return false;
     const float m = 6.0f * std::max(q.params.z, 0.01f) +
                     std::min({std::fabs(q.radii.x), q.rect.z / 2.0f, q.rect.w / 2.0f}) + 1.0f;
@@ -125,10 +125,13 @@ bool pair_qualifies(const LaidOutFrame& current, const LaidOutFrame& previous, u
                     uint32_t oi, int32_t dy, const Band& band, ClipStops stops) {
   const Instance& q = current.instances[qi];
   const Instance& o = previous.instances[oi];
-  const float kind = q.params.y;
-  const bool layer_kind = kind == 8.0f || kind == 9.0f;
-  const bool moves = kind == 0.0f || kind == 1.0f || kind == 2.0f || kind == 3.0f || kind == 4.0f ||
-                     kind == 7.0f || kind == 10.0f || kind == 11.0f || layer_kind;
+  const std::optional<InstanceKind> kind = kind_of(q);
+  const bool layer_kind = kind == InstanceKind::Layer || kind == InstanceKind::ScopeEnd;
+  const bool moves = kind == InstanceKind::Box || kind == InstanceKind::Shadow ||
+                     kind == InstanceKind::Glyph || kind == InstanceKind::InsetShadow ||
+                     kind == InstanceKind::VerticalGradient || kind == InstanceKind::Image ||
+                     kind == InstanceKind::DashedBorder || kind == InstanceKind::GradientStop ||
+                     layer_kind;
   if (!moves) return false;
   if (moved_record(q, o, dy, band, stops) &&
       (!layer_kind || layer_moved_by(current, previous, qi, oi, dy)))

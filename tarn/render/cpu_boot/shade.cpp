@@ -51,20 +51,6 @@ float quadrant_radius(Point p, const std::array<float, 4>& radii) {
   return p.y > 0.0f ? radii[3] : radii[0];
 }
 
-std::array<float, 4> decode_clip_radii(uint32_t word) {
-  if (word == 0) return {};
-  if ((word & 0x60000000u) != 0x60000000u) {
-    const float r = std::bit_cast<float>(word);
-    return {r, r, r, r};
-  }
-  const float unit = (word & 0x10000000u) != 0 ? 2.0f : 0.5f;
-  const float sign = (word & 0x80000000u) != 0 ? -1.0f : 1.0f;
-  std::array<float, 4> radii{};
-  for (size_t i = 0; i < 4; ++i)
-    radii[i] = sign * static_cast<float>((word >> (7 * i)) & 0x7Fu) * unit;
-  return radii;
-}
-
 float ramp(float d, float f) {
   if (f == 0.0f) return clamp01(d + 0.5f);
   const float x = clamp01(d / std::fabs(f));
@@ -352,30 +338,6 @@ float sd_rounded(Point p, Point half, const std::array<float, 4>& radii) {
          r;
 }
 
-ClipRecord decode_clip(const Instance& r, ClipStops stops) {
-  ClipRecord clip;
-  clip.rect = r.clip;
-  clip.rounded = r.fade.w != 0;
-  clip.radii = decode_clip_radii(r.fade.w);
-  clip.widths = {half_bits_to_float(static_cast<uint16_t>(r.fade.x & 0xFFFF)),
-                 half_bits_to_float(static_cast<uint16_t>(r.fade.x >> 16)),
-                 half_bits_to_float(static_cast<uint16_t>(r.fade.y & 0xFFFF)),
-                 half_bits_to_float(static_cast<uint16_t>(r.fade.y >> 16))};
-  for (size_t i = 0; i < 4; ++i) {
-    const uint32_t byte = (r.fade.z >> (8 * i)) & 0xFFu;
-    clip.offsets[i] = static_cast<float>(byte & 0x7Fu) / 127.0f;
-    if ((byte & 0x80u) != 0) clip.stop_bits |= 1u << i;
-  }
-  if (clip.stop_bits != 0) {
-    const auto field = [](uint32_t word, uint32_t shift) {
-      return static_cast<float>((word >> shift) & 0xFFu) / 200.0f;
-    };
-    clip.stop_t = {field(stops.lo, 0), field(stops.lo, 16), field(stops.hi, 8), 1.0f};
-    clip.stop_a = {field(stops.lo, 8), field(stops.hi, 0), field(stops.hi, 16), 1.0f};
-  }
-  return clip;
-}
-
 float clip_coverage(const ClipRecord& clip, Point p) {
   const std::array<float, 4> hard{p.x - clip.rect.x, p.y - clip.rect.y, clip.rect.z - p.x,
                                   clip.rect.w - p.y};
@@ -449,15 +411,32 @@ Vec4 shade_gradient_segment(const Instance& r, Point p, bool edge) {
   return colour;
 }
 
-Vec4 shade_vector(const Instance& r, float kind, Point p) {
-  if (kind == 0.0f) return shade_rounded_rect(r, p);
-  if (kind == 1.0f) return shade_shadow(r, p);
-  if (kind == 3.0f) return shade_inset_shadow(r, p);
-  if (kind == 4.0f) return shade_vertical_gradient(r, p);
-  if (kind == 5.0f) return shade_stroke(r, p);
-  if (kind == 6.0f) return shade_triangle(r, p);
-  if (kind == 10.0f) return shade_dashed_border(r, p);
-  if (kind == 11.0f) return shade_gradient_segment(r, p, true);
+Vec4 shade_vector(const Instance& r, InstanceKind kind, Point p) {
+  switch (kind) {
+    case InstanceKind::Box:
+      return shade_rounded_rect(r, p);
+    case InstanceKind::Shadow:
+      return shade_shadow(r, p);
+    case InstanceKind::InsetShadow:
+      return shade_inset_shadow(r, p);
+    case InstanceKind::VerticalGradient:
+      return shade_vertical_gradient(r, p);
+    case InstanceKind::Stroke:
+      return shade_stroke(r, p);
+    case InstanceKind::Triangle:
+      return shade_triangle(r, p);
+    case InstanceKind::DashedBorder:
+      return shade_dashed_border(r, p);
+    case InstanceKind::GradientStop:
+      return shade_gradient_segment(r, p, true);
+    case InstanceKind::Glyph:
+    case InstanceKind::Image:
+    case InstanceKind::Layer:
+    case InstanceKind::ScopeEnd:
+    case InstanceKind::Effect:
+    case InstanceKind::BackdropBlur:
+      break;
+  }
   return Vec4{};
 }
 

@@ -15,26 +15,6 @@
 
 namespace tarn {
 
-// An Instance's clip decoded once: the hard rectangle, its rounded corners
-// and its four soft edges.
-struct ClipRecord {
-  bool rounded = false;
-  std::array<float, 4> radii{};    // top-left, top-right, bottom-right, bottom-left; < 0 continuous
-  uint32_t stop_bits = 0;          // bit i: edge i ramps through the frame's stops
-  Vec4 rect;                       // x0, y0, x1, y1
-  std::array<float, 4> widths{};   // left, top, right, bottom
-  std::array<float, 4> offsets{};  // ramp origin outside the edge, in widths; 1 hard
-  std::array<float, 4> stop_t{};
-  std::array<float, 4> stop_a{};
-};
-
-// The frame's two clip stop words: the three interior stops of a stop-shaped
-// ramp (positions and alphas in 1/200).
-struct ClipStops {
-  uint32_t lo = 0, hi = 0;
-  friend bool operator==(const ClipStops&, const ClipStops&) = default;
-};
-
 // An RGBA8 picture as a kind 7 record samples it.
 struct ImageStore {
   std::span<const uint8_t> pixels;
@@ -52,14 +32,13 @@ struct ImageRowSpan {
 };
 
 [[nodiscard]] float sd_rounded(Point p, Point half, const std::array<float, 4>& radii);
-[[nodiscard]] ClipRecord decode_clip(const Instance& instance, ClipStops stops);
 [[nodiscard]] float clip_coverage(const ClipRecord& clip, Point p);
 // Per edge, left, top, right, bottom: how far inside it coverage reaches 1.
 [[nodiscard]] std::array<float, 4> clip_insets(const ClipRecord& clip);
 
 // Colour × shape coverage of kinds 0, 1, 3, 4, 5, 6, 10, 11 (without the
 // clip); 0 for every other kind.
-[[nodiscard]] Vec4 shade_vector(const Instance& instance, float kind, Point p);
+[[nodiscard]] Vec4 shade_vector(const Instance& instance, InstanceKind kind, Point p);
 // A kind 11 colour; without `edge` the shape's edge coverage is left out.
 [[nodiscard]] Vec4 shade_gradient_segment(const Instance& instance, Point p, bool edge);
 [[nodiscard]] float shadow_coverage(Point p, Point half, float sigma, float corner);

@@ -11,7 +11,7 @@
 
 #include "base/result.h"
 #include "tarn-core/instance.h"
-#include "tarn/runtime/paint/render_loops.h"
+#include "tarn/render/render_loops.h"
 
 namespace tarn {
 

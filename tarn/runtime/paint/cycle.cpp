@@ -10,8 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "tarn-text/atlas/glyph_quad.h"
 #include "tarn-text/icon/anim/store.h"
+#include "tarn-text/layout/glyph_quad.h"
 #include "tarn/env_settings.h"
 #include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/runtime.h"
@@ -37,7 +37,7 @@ constexpr float kInstanceMatch = 0.001f;
 constexpr float kIconGridSlack = 1.0f / 512.0f;
 constexpr double kEveryFrame = 1.0 / 30.0;
 
-float kind_of(const Instance& r) {
+float kind_word(const Instance& r) {
   return r.params.y;
 }
 
@@ -132,7 +132,7 @@ std::string_view uncovered_loops_reason(const Runtime& rt) {
 bool slot_holds(std::span<const Instance> instances, std::uint64_t index, const Vec4& rect,
                 float kind) {
   return index < instances.size() && instances[index].rect == rect &&
-         kind_of(instances[index]) == kind;
+         kind_word(instances[index]) == kind;
 }
 
 bool records_in_place(const Runtime& rt) {
@@ -397,7 +397,7 @@ std::optional<InstanceDiff> report_instance_diff(Runtime& rt) {
     ++diff.mismatches;
     if (detail) {
       std::fputs(fmt::format("tarn: loop check: instance {} (kind {}) step {} frame {}\n", i,
-                             kind_of(current[i]), debug_fields(check[i]), debug_fields(current[i]))
+                             kind_word(current[i]), debug_fields(check[i]), debug_fields(current[i]))
                      .c_str(),
                  stderr);
     }

@@ -327,7 +327,7 @@ std::optional<SlideWindow> moving_window(const SlideRecord& r, float x) {
   return SlideWindow{out.clip, pack_clip_fade(clip_fade_of(out), out.clip)};
 }
 
-float kind_of(const Instance& r) {
+float kind_word(const Instance& r) {
   return r.params.y;
 }
 
@@ -340,7 +340,7 @@ bool drew_as_recorded(const SlideRecord& r, std::span<const Instance> instances)
   std::size_t glyphs = 0;
   for (std::uint32_t k = r.first_instance; k < r.end_instance; ++k) {
     const Instance& rec = instances[k];
-    const float kind = kind_of(rec);
+    const float kind = kind_word(rec);
     if (kind == static_cast<float>(InstanceKind::Layer) ||
         kind == static_cast<float>(InstanceKind::ScopeEnd)) {
       return false;

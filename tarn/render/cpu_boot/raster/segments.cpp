@@ -13,7 +13,7 @@ void collect_covers(RasterContext& cx, std::span<const uint32_t> records) {
     const Instance& r = cx.input.instances[i];
     const uint32_t layer = cx.layout.layer[i];
     if (layer != kNoLayer && cx.layout.plan.layers[layer].additive) continue;
-    if (r.params.y != 0.0f || !(r.fill.w >= 1.0f)) continue;
+    if (kind_of(r) != InstanceKind::Box || !(r.fill.w >= 1.0f)) continue;
     const PixelBounds& b = cx.layout.bounds[i];
     const PixelRect cut{std::max(cx.bin.x0, uint32_t(b.x0)), std::max(cx.bin.y0, uint32_t(b.y0)),
                         std::min(cx.bin.x1, uint32_t(b.x1)), std::min(cx.bin.y1, uint32_t(b.y1))};

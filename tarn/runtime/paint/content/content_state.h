@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/fx_hash.h"
-#include "tarn-text/atlas/glyph_quad.h"
+#include "tarn-text/layout/glyph_quad.h"
 #include "tarn/runtime/field/field_scroll.h"
 #include "tarn/runtime/paint/content/glyph_runs.h"
 #include "tarn/runtime/paint/content/text_filling.h"

@@ -98,8 +98,8 @@ void emit(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e) {
     emit_glyph_run(n.text, *p.layout, e.x, e.y, n.raster_scale, e.colors_vary, e.band_top,
                    e.band_bottom, n.quads);
   } else {
-    GlyphCache::prepare_layout(n.text, p.layout, e.x, e.y, n.raster_scale, e.colors_vary,
-                               e.band_top, e.band_bottom, n.quads);
+    n.text.prepare_layout_glyphs(p.layout, e.x, e.y, n.raster_scale, e.colors_vary, e.band_top,
+                                 e.band_bottom, n.quads);
   }
   n.text.glyph_offset_x = 0.0f;
   n.text.glyph_offset_y = 0.0f;

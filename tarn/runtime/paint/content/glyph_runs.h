@@ -9,7 +9,7 @@
 
 #include "base/rc.h"
 #include "tarn-core/instance.h"
-#include "tarn-text/atlas/glyph_quad.h"
+#include "tarn-text/layout/glyph_quad.h"
 #include "tarn-text/layout/text_layout.h"
 #include "tarn/runtime/paint/content/content_cx.h"
 #include "tarn/runtime/paint/content/glyph_colors.h"

@@ -4,7 +4,7 @@
 
 #include "tarn-core/color.h"
 #include "tarn-core/instance.h"
-#include "tarn-text/atlas/glyph_quad.h"
+#include "tarn-text/layout/glyph_quad.h"
 #include "tarn/runtime/paint/build/primitives/gradients.h"
 #include "tarn/runtime/paint/display_list.h"
 

@@ -1,10 +1,10 @@
-#include "tarn/runtime/paint/render_loops.h"
+#include "tarn/render/render_loops.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "tarn/runtime/paint/half_color.h"
+#include "tarn/render/half_color.h"
 
 namespace tarn {
 namespace {

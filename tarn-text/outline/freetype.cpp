@@ -1,4 +1,4 @@
-#include "tarn-text/raster/freetype.h"
+#include "tarn-text/outline/freetype.h"
 
 #include FT_MULTIPLE_MASTERS_H
 

@@ -8,7 +8,7 @@
 #include "tarn/render/cpu_boot/painter.h"
 #include "tarn/render/cpu_boot/raster.h"
 #include "tarn/render/cpu_boot/scroll.h"
-#include "tarn/tests/cpu_boot_scenes.h"
+#include "tarn/render/tests/cpu_boot_scenes.h"
 #include "testing/png_compare.h"
 
 namespace tarn {
@@ -17,7 +17,7 @@ namespace {
 using namespace cpu_boot_test;
 
 std::filesystem::path reference(const std::string& name) {
-  return std::filesystem::path(MORVEX_SOURCE_DIR) / "tarn/tests/references/cpu_boot" /
+  return std::filesystem::path(MORVEX_SOURCE_DIR) / "tarn/render/tests/references/cpu_boot" /
          (name + ".png");
 }
 

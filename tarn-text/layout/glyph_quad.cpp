@@ -1,4 +1,4 @@
-#include "tarn-text/atlas/glyph_quad.h"
+#include "tarn-text/layout/glyph_quad.h"
 
 #include <algorithm>
 #include <cmath>

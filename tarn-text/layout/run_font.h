@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/textlayout/layout.h"
-#include "tarn-text/atlas/glyph_quad.h"
+#include "tarn-text/layout/glyph_quad.h"
 
 namespace tarn {
 

@@ -1,4 +1,4 @@
-#include "tarn-text/atlas/icon_key.h"
+#include "tarn-text/icon/icon_key.h"
 
 #include <array>
 #include <cmath>

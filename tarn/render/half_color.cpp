@@ -1,4 +1,4 @@
-#include "tarn/runtime/paint/half_color.h"
+#include "tarn/render/half_color.h"
 
 #include <bit>
 #include <cmath>

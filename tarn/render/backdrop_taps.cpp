@@ -1,4 +1,4 @@
-#include "tarn/runtime/paint/backdrop_taps.h"
+#include "tarn/render/backdrop_taps.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "src/ui/history_view.h"
+#include "src/screens/history_view.h"
 
 #include "src/app/app_state.h"
 #include "src/ui/widgets.h"

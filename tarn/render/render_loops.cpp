@@ -1,4 +1,4 @@
-#include "tarn/runtime/paint/render_loops.h"
+#include "tarn/render/render_loops.h"
 
 #include <algorithm>
 
@@ -29,11 +29,10 @@ std::vector<Vec4> fill_span_buffer(const Vec4& value) {
 void warm_up_instances(std::span<const Instance> instances, std::vector<Instance>& out) {
   out.reserve(out.size() + instances.size());
   for (Instance copy : instances) {
-    const float kind = copy.params.y;
-    if (kind == static_cast<float>(InstanceKind::Glyph)) {
+    const std::optional<InstanceKind> kind = kind_of(copy);
+    if (kind == InstanceKind::Glyph) {
       copy.params.z = 0.0f;
-    } else if (kind == static_cast<float>(InstanceKind::Image) ||
-               kind == static_cast<float>(InstanceKind::Effect)) {
+    } else if (kind == InstanceKind::Image || kind == InstanceKind::Effect) {
       copy.params.y = static_cast<float>(InstanceKind::Box);
     }
     out.push_back(copy);

@@ -60,6 +60,8 @@ struct PlacedMask {
 };
 
 inline constexpr uint32_t kAtlasPageSize = 2048;
+// The largest side of a slot in an atlas page.
+inline constexpr uint32_t kMaxSlotSide = 2046;
 
 // The font of one shaped run.
 struct GlyphRunFont {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tarn/render/cpu_boot/raster/segments.h"
-#include "tarn/tests/cpu_boot_scenes.h"
+#include "tarn/render/tests/cpu_boot_scenes.h"
 
 namespace tarn {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/app/app_view.h"
+#include "src/screens/app_view.h"
 
 #include <fmt/format.h>
 
@@ -11,10 +11,10 @@
 #include "src/recorder_records.h"
 #include "src/screens/clip_view.h"
 #include "src/screens/clips_view.h"
+#include "src/screens/history_view.h"
 #include "src/screens/recording_view.h"
 #include "src/screens/review_view.h"
-#include "src/ui/history_view.h"
-#include "src/ui/settings_view.h"
+#include "src/screens/settings_view.h"
 #include "src/ui/widgets.h"
 #include "tarn/app/app_spec.h"
 

@@ -1,5 +1,5 @@
 #include "src/app/app_state.h"
-#include "src/app/app_view.h"
+#include "src/screens/app_view.h"
 #include "tarn/states/key.h"
 
 namespace morvex {

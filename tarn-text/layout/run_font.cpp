@@ -1,4 +1,4 @@
-#include "tarn-text/atlas/run_font.h"
+#include "tarn-text/layout/run_font.h"
 
 namespace tarn {
 

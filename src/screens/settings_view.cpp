@@ -1,4 +1,4 @@
-#include "src/ui/settings_view.h"
+#include "src/screens/settings_view.h"
 
 #include "src/app/app_state.h"
 #include "src/ui/widgets.h"

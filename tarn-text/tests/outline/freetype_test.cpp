@@ -1,4 +1,4 @@
-#include "tarn-text/raster/freetype.h"
+#include "tarn-text/outline/freetype.h"
 
 #include <gtest/gtest.h>
 

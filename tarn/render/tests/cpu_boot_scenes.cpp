@@ -1,4 +1,4 @@
-#include "tarn/tests/cpu_boot_scenes.h"
+#include "tarn/render/tests/cpu_boot_scenes.h"
 
 #include <cmath>
 

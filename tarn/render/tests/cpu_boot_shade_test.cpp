@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "tarn/render/cpu_boot/shade.h"
-#include "tarn/tests/cpu_boot_scenes.h"
+#include "tarn/render/tests/cpu_boot_scenes.h"
 
 namespace tarn {
 namespace {
@@ -23,24 +23,27 @@ TEST(SdRounded, BoxesAndContinuousCorners) {
 TEST(ShadeVector, KindsAndTheirEdgeCases) {
   Instance shadow = record(1, {0, 0, 200, 100}, rgb(1, 1, 1));
   shadow.params.z = 2;
-  EXPECT_EQ(shade_vector(shadow, 1, {100, 50}).w, 0.99863125f);
+  EXPECT_EQ(shade_vector(shadow, InstanceKind::Shadow, {100, 50}).w, 0.99863125f);
   Instance butt = record(5, {0, 0, 10, 10}, rgb(1, 1, 1));
   butt.radii = Vec4{5, 5, 5, 5};
   butt.params.x = 2;
-  EXPECT_EQ(shade_vector(butt, 5, {5, 5}).w, 0.0f);
+  EXPECT_EQ(shade_vector(butt, InstanceKind::Stroke, {5, 5}).w, 0.0f);
   Instance round = butt;
   round.params.z = 1;
-  EXPECT_GT(shade_vector(round, 5, {5.5f, 5.5f}).w, 0.9f);
-  EXPECT_EQ(shade_vector(round, 5, {8.5f, 5.5f}).w, 0.0f);
+  EXPECT_GT(shade_vector(round, InstanceKind::Stroke, {5.5f, 5.5f}).w, 0.9f);
+  EXPECT_EQ(shade_vector(round, InstanceKind::Stroke, {8.5f, 5.5f}).w, 0.0f);
   Instance step = record(11, {0, 0, 100, 10}, rgb(1, 0, 0));
   step.border = rgb(0, 0, 1);
   step.uv = Vec4{0.01f, 0, 0, 0};
   step.params = Vec4{0.5f, 11, 0, 0.5f};
   EXPECT_EQ(shade_gradient_segment(step, {49.5f, 5}, false).x, 1.0f);
   EXPECT_EQ(shade_gradient_segment(step, {50.5f, 5}, false).z, 1.0f);
-  for (float kind : {2.0f, 7.0f, 8.0f, 9.0f, 12.0f, 13.0f}) {
-    EXPECT_EQ(shade_vector(record(kind, {0, 0, 10, 10}, rgb(1, 1, 1)), kind, {5, 5}), Vec4{})
-        << kind;
+  for (InstanceKind kind :
+       {InstanceKind::Glyph, InstanceKind::Image, InstanceKind::Layer, InstanceKind::ScopeEnd,
+        InstanceKind::Effect, InstanceKind::BackdropBlur}) {
+    const float word = static_cast<float>(kind);
+    EXPECT_EQ(shade_vector(record(word, {0, 0, 10, 10}, rgb(1, 1, 1)), kind, {5, 5}), Vec4{})
+        << word;
   }
   // Triangles sharing an edge without anti-aliasing cover each pixel once.
   Instance a = record(6, {0, 0, 10, 10}, rgb(1, 1, 1));
@@ -51,7 +54,10 @@ TEST(ShadeVector, KindsAndTheirEdgeCases) {
   b.uv = Vec4{0, 10, 0, 0};
   for (float y = 0.5f; y < 10; y += 1) {
     for (float x = 0.5f; x < 10; x += 1) {
-      EXPECT_EQ(shade_vector(a, 6, {x, y}).w + shade_vector(b, 6, {x, y}).w, 1.0f) << x << "," << y;
+      EXPECT_EQ(shade_vector(a, InstanceKind::Triangle, {x, y}).w +
+                    shade_vector(b, InstanceKind::Triangle, {x, y}).w,
+                1.0f)
+          << x << "," << y;
     }
   }
 }

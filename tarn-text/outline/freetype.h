@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/textlayout/font_data.h"
+#include "tarn-text/outline/glyph_mask.h"
 
 namespace tarn::freetype {
 
@@ -64,25 +65,9 @@ Face open_face(FT_Library library, std::span<const uint8_t> bytes, uint32_t face
 FT_Face thread_face(const textlayout::FontDataRef& font, uint32_t face_index,
                     std::span<const uint16_t> coords, float size);
 
-}  // namespace tarn::freetype
-
-namespace tarn {
-
-// A coverage mask placed against the glyph origin, y pointing up.
-struct GlyphMask {
-  std::vector<uint8_t> coverage;  // row-major, stride width
-  uint32_t width = 0;
-  uint32_t height = 0;
-  int32_t left = 0;  // pixels from the origin to the left column
-  int32_t top = 0;   // pixels from the origin up to the top row
-};
-
-namespace freetype {
-
 // Fills the outline (26.6, y up) with the non-zero rule over the whole
 // pixels of its control box; none when the mask would be absurdly large or
 // FreeType fails.
 std::optional<GlyphMask> fill_outline(FT_Library library, FT_Outline& outline);
 
-}  // namespace freetype
-}  // namespace tarn
+}  // namespace tarn::freetype

@@ -1,0 +1,52 @@
+#pragma once
+
+// The records a scene step hands on: each node's frame record and the
+// changes the step recorded, which the runtime reads and the motion trace
+// writes.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "tarn-motion/ids.h"
+#include "tarn-motion/value.h"
+
+namespace tarn {
+
+// The phase a frame record reports; `Absent` only answers queries.
+enum class PresencePhase : std::uint8_t { Entering = 0, Present = 1, Exiting = 2, Absent = 3 };
+
+struct FrameRecord {
+  std::optional<NodeId> parent;
+  PresencePhase phase = PresencePhase::Present;
+  std::uint32_t phase_epoch = 0;
+  NodeId owner = 0;
+  float x = 0, y = 0, width = 0, height = 0;
+  Vec2 pivot;
+  std::array<float, 4> radii{};
+  std::array<float, 4> fill{};
+  std::array<float, 4> mask{};     // insets: left, top, right, bottom
+  std::array<float, 4> feather{};  // same order
+  float opacity = 1;
+  float scale_x = 1, scale_y = 1;
+  float rotation = 0;
+  float blur = 0;
+  std::uint32_t flags = 0;
+  float presence_level = 1;
+  bool active = true;
+};
+
+namespace frame_flag {
+inline constexpr std::uint32_t kChanged = 1;
+inline constexpr std::uint32_t kParentChanged = 2;
+inline constexpr std::uint32_t kMasked = 8;
+inline constexpr std::uint32_t kBlurred = 16;
+}  // namespace frame_flag
+
+struct ChangeRecord {
+  NodeId id = 0;
+  std::uint32_t bits = 0;
+  float duration = 0;
+};
+
+}  // namespace tarn

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""check_layers on small planted trees: each case writes a few files into a
+temporary tree and expects the check to pass or to name the fault."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_layers")
+
+# (what, {file: [included files]}, allow-list text, expected status, text
+# the report must hold)
+CASES = [
+    ("layers that point down pass", {
+        "base/result.h": [],
+        "tarn-core/color.h": ["base/result.h"],
+        "tarn-text/layout/run.h": ["tarn-core/color.h"],
+        "tarn-text/atlas/atlas.cpp": ["tarn-text/layout/run.h"],
+        "tarn/el/el.h": ["tarn-text/atlas/atlas.cpp", "tarn/states/cell.h"],
+        "tarn/states/cell.h": [],
+        "tarn/tests/el_test.cpp": ["tarn/el/el.h", "testing/temp_folder.h"],
+        "testing/temp_folder.h": [],
+    }, "", 0, ""),
+    ("a cycle between two folders of a library fails", {
+        "tarn-text/atlas/atlas.h": ["tarn-text/icon/icon.h"],
+        "tarn-text/icon/icon.cpp": ["tarn-text/atlas/atlas.h"],
+        "tarn-text/icon/icon.h": [],
+    }, "", 1, "include cycle between the folders of tarn-text: tarn-text/atlas/ tarn-text/icon/"),
+    ("a cycle through a library's own file fails", {
+        "tarn-motion/trace.cpp": ["tarn-motion/scene/scene.h"],
+        "tarn-motion/trace.h": [],
+        "tarn-motion/scene/frame.cpp": ["tarn-motion/trace.h"],
+        "tarn-motion/scene/scene.h": [],
+    }, "", 1, "tarn-motion/scene/ tarn-motion/trace"),
+    ("a cycle between the runtime's folders fails", {
+        "tarn/runtime/commit/apply.cpp": ["tarn/runtime/paint/keep.h"],
+        "tarn/runtime/paint/keep.cpp": ["tarn/runtime/commit/apply.h"],
+        "tarn/runtime/paint/keep.h": [],
+        "tarn/runtime/commit/apply.h": [],
+    }, "", 1, "folders of tarn/runtime: tarn/runtime/commit/ tarn/runtime/paint/"),
+    ("files of one folder that include each other pass", {
+        "src/timeline.h": ["src/timeline_row.h"],
+        "src/timeline_row.h": ["src/timeline.h"],
+    }, "", 0, ""),
+    ("an include up the libraries' floors fails", {
+        "tarn-core/color.h": ["tarn/el/el.h"],
+        "tarn/el/el.h": [],
+    }, "", 1, "tarn-core -> tarn points up the floors: tarn-core/color.h:1 includes tarn/el/el.h"),
+    ("the renderer may not include tarn", {
+        "tarn/render/cpu_boot/frame.h": ["tarn/runtime/paint/half_color.h"],
+        "tarn/runtime/paint/half_color.h": [],
+    }, "", 1, "tarn/render -> tarn points up the floors"),
+    ("an include up tarn's folder floors fails", {
+        "tarn/states/handlers.h": ["tarn/app/app_hooks.h"],
+        "tarn/app/app_hooks.h": [],
+    }, "", 1, "tarn/states/ -> tarn/app/ points up the floors"),
+    ("a cycle between two libraries of one floor fails", {
+        "tarn-text/context.h": ["tarn-motion/spring.h"],
+        "tarn-motion/spring.cpp": ["tarn-text/context.h"],
+        "tarn-motion/spring.h": [],
+    }, "", 1, "include cycle between the folders of libraries: tarn-motion tarn-text"),
+    ("a folder named build inside a library is read", {
+        "tarn-core/build/color.h": ["tarn/el/el.h"],
+        "tarn/el/el.h": [],
+        "build/ci/generated.cpp": ["tarn/el/el.h"],
+    }, "", 1, "tarn-core -> tarn points up the floors: tarn-core/build/color.h:1"),
+    ("a source outside every library fails", {
+        "tarn-widgets/button.h": [],
+    }, "", 1, "tarn-widgets/button.h is in no library of the floors"),
+    ("an allowed edge and an allowed cycle pass", {
+        "tarn/states/handlers.h": ["tarn/runtime/handler_cx.h"],
+        "tarn/runtime/handler_cx.h": [],
+        "tarn/runtime/commit/apply.cpp": ["tarn/runtime/paint/keep.h"],
+        "tarn/runtime/paint/keep.cpp": ["tarn/runtime/commit/apply.h"],
+        "tarn/runtime/paint/keep.h": [],
+        "tarn/runtime/commit/apply.h": [],
+    }, "tarn/states/ -> tarn/runtime/\n"
+       "cycle tarn/runtime/commit/ tarn/runtime/paint/ tarn/runtime/frame/\n", 0, ""),
+    ("an allowed cycle does not cover a folder it does not name", {
+        "tarn/runtime/commit/apply.cpp": ["tarn/runtime/paint/keep.h"],
+        "tarn/runtime/paint/keep.cpp": ["tarn/runtime/input/hit.h"],
+        "tarn/runtime/input/hit.cpp": ["tarn/runtime/commit/apply.h"],
+        "tarn/runtime/input/hit.h": [],
+        "tarn/runtime/paint/keep.h": [],
+        "tarn/runtime/commit/apply.h": [],
+    }, "cycle tarn/runtime/commit/ tarn/runtime/paint/\n", 1, "tarn/runtime/input/"),
+]
+
+
+def plant(root, files):
+    for path, includes in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as out:
+            out.writelines(f'#include "{target}"\n' for target in includes)
+
+
+class PlantedTrees(unittest.TestCase):
+
+    def test_cases(self):
+        for what, files, allow, status, text in CASES:
+            with self.subTest(what), tempfile.TemporaryDirectory() as root:
+                plant(root, files)
+                allow_path = os.path.join(root, "allow")
+                with open(allow_path, "w", encoding="utf-8") as out:
+                    out.write(allow)
+                run = subprocess.run(
+                    [sys.executable, SCRIPT, "--root", root, "--allow", allow_path],
+                    capture_output=True, text=True, check=False)
+                self.assertEqual(run.returncode, status, run.stdout + run.stderr)
+                self.assertIn(text, run.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
