@@ -23,7 +23,7 @@ int32_t w32(int64_t v) {
   return static_cast<int32_t>(v);
 }
 int32_t to_fdot8(float v) {
-  return fixed::sat_i32(v * 256.0f);
+  return base::saturating_cast<int32_t>(v * 256.0f);
 }
 int32_t fdot8_to_fixed(int32_t u) {
   return wrapping_mul(u, int32_t{1024}) >> 2;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/int_math.h"
 #include "tarn-text/atlas/glyph_atlas.h"
 #include "tarn/render/cpu_boot/backdrop.h"
 #include "tarn/render/cpu_boot/damage.h"
@@ -20,18 +21,6 @@ constexpr size_t kMinScrollBins = 16;
 
 bool recognised_kind(float kind) {
   return kind == 0.0f || (kind >= 1.0f && kind <= 13.0f && kind == std::floor(kind));
-}
-
-uint64_t to_u64(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 18446744073709551615.0f) return UINT64_MAX;
-  return static_cast<uint64_t>(v);
-}
-
-uint32_t to_u32(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 4294967295.0f) return UINT32_MAX;
-  return static_cast<uint32_t>(v);
 }
 
 bool target_fits(const CpuPaintInput& input, const FrameTarget& target) {
@@ -123,10 +112,12 @@ struct BinRange {
 // The bins a region of frame pixels touches.
 BinRange bins_touched(const BinLayout& layout, const Vec4& region) {
   return BinRange{
-      std::min(to_u32(std::floor(region.x)) / kBinWidth, layout.across),
-      std::min((to_u32(std::ceil(region.z)) + kBinWidth - 1) / kBinWidth, layout.across),
-      std::min(to_u32(std::floor(region.y)) / kBinHeight, layout.down),
-      std::min((to_u32(std::ceil(region.w)) + kBinHeight - 1) / kBinHeight, layout.down)};
+      std::min(base::saturating_cast<uint32_t>(std::floor(region.x)) / kBinWidth, layout.across),
+      std::min((base::saturating_cast<uint32_t>(std::ceil(region.z)) + kBinWidth - 1) / kBinWidth,
+               layout.across),
+      std::min(base::saturating_cast<uint32_t>(std::floor(region.y)) / kBinHeight, layout.down),
+      std::min((base::saturating_cast<uint32_t>(std::ceil(region.w)) + kBinHeight - 1) / kBinHeight,
+               layout.down)};
 }
 
 void mark_bins(const BinLayout& layout, std::vector<uint8_t>& flags, const Vec4& region) {
@@ -518,12 +509,12 @@ void CpuBootRenderer::forget_pixels() {
 }
 
 bool image_rows_dirty(std::span<const ImageRowSpan> images, const Instance& r) {
-  const uint64_t index = to_u64(r.params.x);
+  const uint64_t index = base::saturating_cast<uint64_t>(r.params.x);
   if (index >= images.size()) return false;
   const ImageRowSpan& span = images[index];
   if ((span.dirty & 1u) == 0) return false;
-  const uint32_t first = to_u32(std::floor(std::max(r.uv.y, 0.0f)));
-  const uint32_t end = to_u32(std::ceil(std::max(r.uv.y + r.uv.w, 0.0f)));
+  const uint32_t first = base::saturating_cast<uint32_t>(std::floor(std::max(r.uv.y, 0.0f)));
+  const uint32_t end = base::saturating_cast<uint32_t>(std::ceil(std::max(r.uv.y + r.uv.w, 0.0f)));
   return span.first_dirty_row < end && first < span.end_dirty_row;
 }
 

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "base/int_math.h"
+
 namespace tarn {
 namespace {
 
@@ -555,17 +557,6 @@ Vec4 fetch_image_texel(const ImageStore& store, int64_t x, int64_t y, bool premu
   return Vec4{encode(px[0]), encode(px[1]), encode(px[2]), alpha};
 }
 
-namespace {
-
-int32_t trunc_i32(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-
-}  // namespace
-
 Vec4 shade_image(const Instance& r, const ImageStore& store, Point p) {
   const Point local{(p.x - r.rect.x) * r.uv.z / r.rect.z - 0.5f,
                     (p.y - r.rect.y) * r.uv.w / r.rect.w - 0.5f};
@@ -573,10 +564,10 @@ Vec4 shade_image(const Instance& r, const ImageStore& store, Point p) {
   const float by = std::floor(local.y);
   const float fx = local.x - bx;
   const float fy = local.y - by;
-  const int64_t x_lo = trunc_i32(r.uv.x);
-  const int64_t x_hi = x_lo + trunc_i32(r.uv.z) - 1;
-  const int64_t y_lo = trunc_i32(r.uv.y);
-  const int64_t y_hi = y_lo + trunc_i32(r.uv.w) - 1;
+  const int64_t x_lo = base::saturating_cast<int32_t>(r.uv.x);
+  const int64_t x_hi = x_lo + base::saturating_cast<int32_t>(r.uv.z) - 1;
+  const int64_t y_lo = base::saturating_cast<int32_t>(r.uv.y);
+  const int64_t y_hi = y_lo + base::saturating_cast<int32_t>(r.uv.w) - 1;
   const auto at = [&](float dx, float dy) {
     const int64_t x =
         std::clamp<int64_t>(x_lo + static_cast<int64_t>(bx + dx), x_lo, std::max(x_hi, x_lo));
