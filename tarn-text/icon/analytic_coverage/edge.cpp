@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/int_math.h"
+#include "tarn-core/geometry_ops.h"
 #include "tarn-text/icon/path.h"
 
 namespace tarn::icon::analytic_coverage {
@@ -66,10 +67,6 @@ CoverageEdge sentinel(int32_t v) {
   e.inv_slope = kMax32;
   e.winding = 1;
   return e;
-}
-
-Point lerp(Point a, Point b, float t) {
-  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
 
 void chop_cubic(const Point src[4], Point dst[7], float t) {

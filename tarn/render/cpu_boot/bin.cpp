@@ -7,6 +7,7 @@
 
 #include "base/fx_hash.h"
 #include "base/int_math.h"
+#include "tarn-core/geometry_ops.h"
 
 namespace tarn {
 namespace {
@@ -19,10 +20,6 @@ bool is_unbounded(const Vec4& clip) {
 
 bool near_whole(float v) {
   return std::fabs(v - std::round(v)) <= 0.001f;
-}
-
-Vec4 intersect(const Vec4& a, const Vec4& b) {
-  return Vec4{std::max(a.x, b.x), std::max(a.y, b.y), std::min(a.z, b.z), std::min(a.w, b.w)};
 }
 
 Vec4 unite(const Vec4& a, const Vec4& b) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/int_math.h"
+#include "tarn-core/geometry_ops.h"
 #include "tarn-text/atlas/glyph_atlas.h"
 #include "tarn/render/cpu_boot/backdrop.h"
 #include "tarn/render/cpu_boot/damage.h"
@@ -38,12 +39,6 @@ FrameSeed seed_of(const Vec4& clear) {
   seed.lo = words[0];
   seed.hi = words[1];
   return seed;
-}
-
-PixelBounds intersect(const PixelBounds& a, const PixelBounds& b) {
-  const PixelBounds r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
-                      std::min(a.y1, b.y1)};
-  return r.empty() ? PixelBounds{} : r;
 }
 
 int32_t clamp_edge(float v, uint32_t limit) {

@@ -12,21 +12,14 @@
 #include "tarn/render/cpu_boot/fill.h"
 #include "tarn/render/cpu_boot/raster/glyph.h"
 #include "tarn/render/cpu_boot/raster/segments.h"
+#include "tarn/render/cpu_boot/vec4_ops.h"
 
 namespace tarn {
 namespace {
 
-Vec4 scale(const Vec4& c, float k) {
-  return Vec4{c.x * k, c.y * k, c.z * k, c.w * k};
-}
 bool is_zero(const Vec4& c) {
   return c.x == 0.0f && c.y == 0.0f && c.z == 0.0f && c.w == 0.0f;
 }
-Vec4 mix(const Vec4& a, const Vec4& b, float t) {
-  return Vec4{a.x * (1.0f - t) + b.x * t, a.y * (1.0f - t) + b.y * t, a.z * (1.0f - t) + b.z * t,
-              a.w * (1.0f - t) + b.w * t};
-}
-
 struct ClipRow {
   const ClipRecord& clip;
   float lo, hi;

@@ -7,15 +7,12 @@
 #include "base/int_math.h"
 #include "tarn/render/cpu_boot/fill.h"
 #include "tarn/render/cpu_boot/raster/segments.h"
+#include "tarn/render/cpu_boot/vec4_ops.h"
 
 namespace tarn {
 namespace {
 
 constexpr size_t kMaxGammaTables = 16;
-
-Vec4 scale(const Vec4& c, float k) {
-  return Vec4{c.x * k, c.y * k, c.z * k, c.w * k};
-}
 
 struct AtlasPage {
   std::span<const uint8_t> texels;
