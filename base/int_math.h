@@ -27,8 +27,8 @@ constexpr T wrapping_mul(T a, T b) {
   // Promote through unsigned int at least, so that narrow unsigned types do
   // not multiply as signed int.
   using W = std::common_type_t<U, unsigned int>;
-  return static_cast<T>(static_cast<U>(static_cast<W>(static_cast<U>(a)) *
-                                       static_cast<W>(static_cast<U>(b))));
+  return static_cast<T>(
+      static_cast<U>(static_cast<W>(static_cast<U>(a)) * static_cast<W>(static_cast<U>(b))));
 }
 
 template <std::integral T>
@@ -75,6 +75,21 @@ template <std::integral T, std::integral From>
 constexpr T saturating_cast(From value) {
   if (std::cmp_less(value, std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
   if (std::cmp_greater(value, std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+  return static_cast<T>(value);
+}
+
+// A floating-point value truncated toward zero into T's range: NaN gives 0 and
+// a value beyond either end gives that end, where a plain cast is undefined.
+template <std::integral T, std::floating_point From>
+constexpr T saturating_cast(From value) {
+  // 2^digits, the first value past T's maximum, is exact in every floating
+  // type; the maximum itself is not (2^31 - 1 rounds up to 2^31 as a float).
+  constexpr From past_max =
+      static_cast<From>(std::numeric_limits<T>::max() / 2 + 1) * static_cast<From>(2);
+  if (value != value) return T{0};
+  if (value >= past_max) return std::numeric_limits<T>::max();
+  if (value <= static_cast<From>(std::numeric_limits<T>::min()))
+    return std::numeric_limits<T>::min();
   return static_cast<T>(value);
 }
 

@@ -183,7 +183,7 @@ std::vector<std::string> collect_track_inputs(const std::vector<std::uint32_t>& 
 base::Result<std::string> cut_clip(const std::string& video, double start, double end,
                                    std::string_view title,
                                    const std::vector<std::uint32_t>& tracks) {
-  if (auto ready = ensure_ffmpeg(); !ready) return base::err(ready.error());
+  TRY(ensure_ffmpeg());
   std::error_code error;
   if (!fs::exists(fs::status(video, error))) return base::err("video file not found: " + video);
 
@@ -207,15 +207,13 @@ base::Result<std::string> cut_clip(const std::string& video, double start, doubl
   }
   args.insert(args.end(),
               {"-c:v", "libx264", "-crf", "18", "-preset", "fast", "-c:a", "aac", "-b:a", "128k"});
-  auto clip = run_ffmpeg(args, out, "ffmpeg produced no output", Publish::KeepEarlier);
-  if (!clip) return base::err(clip.error());
-  return clip->native();
+  return TRY(run_ffmpeg(args, out, "ffmpeg produced no output", Publish::KeepEarlier)).native();
 }
 
 base::Result<std::vector<fs::path>> prepare_review_audio(const std::string& video,
                                                          std::string_view key,
                                                          std::uint32_t track_count) {
-  if (auto ready = ensure_ffmpeg(); !ready) return base::err(ready.error());
+  TRY(ensure_ffmpeg());
   std::lock_guard lock(review_audio_lock);
 
   fs::path folder = audio_cache_dir() / safe_file_name(key);
@@ -232,9 +230,7 @@ base::Result<std::vector<fs::path>> prepare_review_audio(const std::string& vide
     fs::file_time_type track_time = fs::last_write_time(track, error);
     if (error || track_time < video_time) {
       if (!extract_audio_track(video, index, track, true)) {
-        if (auto encoded = extract_audio_track(video, index, track, false); !encoded) {
-          return base::err(encoded.error());
-        }
+        TRY(extract_audio_track(video, index, track, false));
       }
     }
     tracks.push_back(track);
@@ -250,9 +246,7 @@ base::Result<void> extract_audio_track(const std::string& video, std::uint32_t i
   } else {
     args.insert(args.end(), {"-c:a", "aac", "-b:a", "160k"});
   }
-  auto written =
-      run_ffmpeg(args, out, fmt::format("audio track {} came out empty", index), Publish::Replace);
-  if (!written) return base::err(written.error());
+  TRY(run_ffmpeg(args, out, fmt::format("audio track {} came out empty", index), Publish::Replace));
   return {};
 }
 

@@ -183,26 +183,26 @@ std::optional<fs::path> resolve_recording_video(const std::optional<fs::path>& v
   return std::nullopt;
 }
 
-std::optional<std::string> remove_if_exists(const fs::path& path) {
-  if (!has_metadata(path)) return std::nullopt;
+base::Result<void> remove_if_exists(const fs::path& path) {
+  if (!has_metadata(path)) return {};
   std::error_code ec;
   if (!fs::remove(path, ec) && ec) {
-    return fmt::format("could not delete {}: {}", path.string(), ec.message());
+    return base::err(fmt::format("could not delete {}: {}", path.string(), ec.message()));
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> delete_recording_files(std::string_view recording_id,
-                                                  const std::optional<fs::path>& video,
-                                                  const std::vector<fs::path>& recordings_folders) {
+base::Result<void> delete_recording_files(std::string_view recording_id,
+                                          const std::optional<fs::path>& video,
+                                          const std::vector<fs::path>& recordings_folders) {
   if (is_plain_file_name(recording_id)) {
     fs::path timeline = recordings_dir() / "timelines" / (std::string(recording_id) + ".json");
-    if (auto message = remove_if_exists(timeline)) return message;
+    TRY(remove_if_exists(timeline));
   }
-  if (!video) return std::nullopt;
+  if (!video) return {};
   bool inside = std::any_of(recordings_folders.begin(), recordings_folders.end(),
                             [&](const fs::path& folder) { return is_inside(*video, folder); });
-  if (!inside) return std::nullopt;
+  if (!inside) return {};
   return remove_if_exists(*video);
 }
 
@@ -223,36 +223,41 @@ std::optional<OpenTimeline> find_open_timeline(std::optional<std::uint64_t> game
   return fallback;
 }
 
-std::optional<std::string> finish_stopped_recording(
-    const std::optional<fs::path>& open_timeline_path, const fs::path& stopped_video_path,
-    bool delete_recording) {
+base::Result<void> finish_stopped_recording(const std::optional<fs::path>& open_timeline_path,
+                                            const fs::path& stopped_video_path,
+                                            bool delete_recording) {
   std::optional<StoppedTimeline> stopped = find_stopped_timeline(stopped_video_path);
   if (delete_recording) {
-    std::optional<std::string> first;
+    // Every file goes that can; the first failure is the one told.
+    base::Result<void> first;
     auto remove = [&](const fs::path& path) {
-      auto message = remove_if_exists(path);
-      if (message && !first) first = std::move(message);
+      auto removed = remove_if_exists(path);
+      if (!removed && first) first = std::move(removed);
     };
     if (stopped) remove(stopped->path);
     remove(stopped_video_path);
     if (open_timeline_path) remove(*open_timeline_path);
     return first;
   }
-  if (!open_timeline_path || !stopped || *open_timeline_path == stopped->path) return std::nullopt;
+  if (!open_timeline_path || !stopped || *open_timeline_path == stopped->path) return {};
 
   auto text = read_text(*open_timeline_path);
-  if (!text)
-    return fmt::format("could not read {}: {}", open_timeline_path->string(), text.error());
+  if (!text) {
+    return base::err(
+        fmt::format("could not read {}: {}", open_timeline_path->string(), text.error()));
+  }
   auto open = json::parse(*text);
-  if (!open)
-    return fmt::format("{} is not a timeline: {}", open_timeline_path->string(), open.error());
+  if (!open) {
+    return base::err(
+        fmt::format("{} is not a timeline: {}", open_timeline_path->string(), open.error()));
+  }
 
   json::Value& target = stopped->document;
   const json::Value* open_game = json::member(*open, "game_id");
   const json::Value* stopped_game = json::member(target, "game_id");
   if (open_game != nullptr && stopped_game != nullptr && open_game->is_number_unsigned() &&
       stopped_game->is_number_unsigned() && *open_game != *stopped_game) {
-    return std::nullopt;
+    return {};
   }
   for (const char* key : {"game_id", "raw_session", "raw_summoner", "raw_champion_select",
                           "raw_rune_page", "raw_live_client_data"}) {
@@ -261,9 +266,11 @@ std::optional<std::string> finish_stopped_recording(
     if ((have == nullptr || have->is_null()) && from != nullptr) target[key] = *from;
   }
   auto pretty = json::write_pretty(target);
-  if (!pretty) return fmt::format("could not write {}: {}", stopped->path.string(), pretty.error());
+  if (!pretty)
+    return base::err(fmt::format("could not write {}: {}", stopped->path.string(), pretty.error()));
   if (auto written = os::replace_file(stopped->path, *pretty); !written) {
-    return fmt::format("could not write {}: {}", stopped->path.string(), written.error());
+    return base::err(
+        fmt::format("could not write {}: {}", stopped->path.string(), written.error()));
   }
   return remove_if_exists(*open_timeline_path);
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "src/game_summary.h"
 #include "src/timeline.h"
 
@@ -41,12 +42,11 @@ std::optional<std::filesystem::path> resolve_recording_video(
     const std::vector<std::filesystem::path>& folders);
 
 // Deletes a file when it exists; "could not delete <path>: <reason>".
-std::optional<std::string> remove_if_exists(const std::filesystem::path& path);
+base::Result<void> remove_if_exists(const std::filesystem::path& path);
 
 // Deletes a recorded game's timeline, then its video. The video is deleted
-// only when it lies inside one of the recordings folders. Nothing means
-// success.
-std::optional<std::string> delete_recording_files(
+// only when it lies inside one of the recordings folders.
+base::Result<void> delete_recording_files(
     std::string_view recording_id, const std::optional<std::filesystem::path>& video,
     const std::vector<std::filesystem::path>& recordings_folders);
 
@@ -61,8 +61,8 @@ std::optional<OpenTimeline> find_open_timeline(std::optional<std::uint64_t> game
 
 // Run when the recorder reports a stopped recording: deletes its files when
 // asked to, else moves the open timeline's game data into the stopped
-// recording's timeline and drops the open one. Nothing means success.
-std::optional<std::string> finish_stopped_recording(
+// recording's timeline and drops the open one.
+base::Result<void> finish_stopped_recording(
     const std::optional<std::filesystem::path>& open_timeline_path,
     const std::filesystem::path& stopped_video_path, bool delete_recording);
 

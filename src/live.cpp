@@ -3,10 +3,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 #include <fmt/format.h>
 
+#include "base/int_math.h"
 #include "base/utf8.h"
 #include "platform/json/reader.h"
 #include "platform/os/https.h"
@@ -37,10 +37,7 @@ std::string string_or_empty(const json::Value* value) {
 // (negative numbers and fractions included) is 0.
 std::uint32_t count(const json::Value* value) {
   if (value == nullptr || !value->is_number_unsigned()) return 0;
-  std::uint64_t number = value->get<std::uint64_t>();
-  return number > std::numeric_limits<std::uint32_t>::max()
-             ? std::numeric_limits<std::uint32_t>::max()
-             : static_cast<std::uint32_t>(number);
+  return base::saturating_cast<std::uint32_t>(value->get<std::uint64_t>());
 }
 
 double number_or_zero(const json::Value* value) {
@@ -100,11 +97,7 @@ std::optional<std::size_t> find_local_player(const std::vector<LivePlayer>& play
 std::uint64_t gold(const json::Value* active) {
   const json::Value* value = active == nullptr ? nullptr : json::member(*active, "currentGold");
   if (value == nullptr || !value->is_number()) return 0;
-  double amount = value->get<double>();
-  if (std::isnan(amount) || amount <= 0) return 0;
-  // 2^64 is the first double beyond the unsigned range.
-  if (amount >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(amount);
+  return base::saturating_cast<std::uint64_t>(value->get<double>());
 }
 
 bool same_extension(std::string_view a, std::string_view b) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/debug_text.h"
 #include "platform/os/xdg.h"
 
 namespace morvex {
@@ -23,22 +24,10 @@ std::string os_error(int code) {
 std::string escape_string_value(std::string_view value) {
   std::string out;
   for (char c : value) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
+    if (const auto escape = base::backslash_escape(c))
+      out += *escape;
+    else
+      out += c;
   }
   return out;
 }

@@ -83,13 +83,11 @@ base::Result<std::int64_t> parse_offset(Scanner& sc) {
   }
   if (c != '+' && c != '-') return base::err(std::string(kInvalid));
   ++sc.i;
-  auto hours = sc.digits(2);
-  if (!hours) return base::err(hours.error());
+  const unsigned hours = TRY(sc.digits(2));
   if (!sc.at_end() && sc.s[sc.i] == ':') ++sc.i;
-  auto minutes = sc.digits(2);
-  if (!minutes) return base::err(minutes.error());
-  if (*hours > 23 || *minutes > 59) return base::err(std::string(kOutOfRange));
-  std::int64_t offset = static_cast<std::int64_t>(*hours) * 3600 + *minutes * 60;
+  const unsigned minutes = TRY(sc.digits(2));
+  if (hours > 23 || minutes > 59) return base::err(std::string(kOutOfRange));
+  std::int64_t offset = static_cast<std::int64_t>(hours) * 3600 + minutes * 60;
   return c == '-' ? -offset : offset;
 }
 
@@ -97,26 +95,20 @@ base::Result<std::int64_t> parse_offset(Scanner& sc) {
 
 base::Result<UtcDateTime> parse_rfc3339(std::string_view text) {
   Scanner sc{text};
-  auto year = sc.digits(4);
-  if (!year) return base::err(year.error());
-  if (auto r = sc.separator('-'); !r) return base::err(r.error());
-  auto month = sc.digits(2);
-  if (!month) return base::err(month.error());
-  if (auto r = sc.separator('-'); !r) return base::err(r.error());
-  auto day = sc.digits(2);
-  if (!day) return base::err(day.error());
+  const unsigned year = TRY(sc.digits(4));
+  TRY(sc.separator('-'));
+  const unsigned month = TRY(sc.digits(2));
+  TRY(sc.separator('-'));
+  const unsigned day = TRY(sc.digits(2));
   if (sc.at_end()) return base::err(std::string(kTooShort));
   char t = sc.s[sc.i];
   if (t != 'T' && t != 't' && t != ' ') return base::err(std::string(kInvalid));
   ++sc.i;
-  auto hour = sc.digits(2);
-  if (!hour) return base::err(hour.error());
-  if (auto r = sc.separator(':'); !r) return base::err(r.error());
-  auto minute = sc.digits(2);
-  if (!minute) return base::err(minute.error());
-  if (auto r = sc.separator(':'); !r) return base::err(r.error());
-  auto second = sc.digits(2);
-  if (!second) return base::err(second.error());
+  const unsigned hour = TRY(sc.digits(2));
+  TRY(sc.separator(':'));
+  const unsigned minute = TRY(sc.digits(2));
+  TRY(sc.separator(':'));
+  const unsigned second = TRY(sc.digits(2));
   std::uint32_t nanos = 0;
   if (!sc.at_end() && sc.s[sc.i] == '.') {
     ++sc.i;
@@ -130,18 +122,17 @@ base::Result<UtcDateTime> parse_rfc3339(std::string_view text) {
     for (int k = count; k < 9; ++k)
       nanos *= 10;
   }
-  auto offset = parse_offset(sc);
-  if (!offset) return base::err(offset.error());
+  const std::int64_t offset = TRY(parse_offset(sc));
   sc.skip_space();
   if (!sc.at_end()) return base::err(std::string(kTooLong));
 
   // A leap second (60) is kept as the first second of the next minute.
-  if (*month < 1 || *month > 12 || *day < 1 || *day > days_in_month(*year, *month) || *hour > 23 ||
-      *minute > 59 || *second > 60) {
+  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 ||
+      minute > 59 || second > 60) {
     return base::err(std::string(kOutOfRange));
   }
-  std::int64_t secs = days_from_civil(*year, *month, *day) * 86400 +
-                      static_cast<std::int64_t>(*hour) * 3600 + *minute * 60 + *second - *offset;
+  std::int64_t secs = days_from_civil(year, month, day) * 86400 +
+                      static_cast<std::int64_t>(hour) * 3600 + minute * 60 + second - offset;
   return UtcDateTime{secs, nanos};
 }
 
@@ -192,21 +183,20 @@ struct Codec<Duration> {
   static base::Result<void> from_value(const Value& value, Duration& out) {
     if (!value.is_array()) return base::err(invalid_type(found(value), kWanted));
     if (value.size() < 2) return base::err(invalid_length(value.size(), kWanted));
-    if (auto r = Codec<std::int64_t>::from_value(value[0], out.secs); !r) return r;
-    if (auto r = Codec<std::int32_t>::from_value(value[1], out.nanos); !r) return r;
+    TRY(Codec<std::int64_t>::from_value(value[0], out.secs));
+    TRY(Codec<std::int32_t>::from_value(value[1], out.nanos));
     if (value.size() > 2) return base::err(invalid_length(value.size(), kFewerElements));
     return {};
   }
   static base::Result<void> from_text(TextReader& reader, Duration& out) {
     if (reader.peek() != '[') return text_type_error(reader, kWanted);
-    if (auto r = reader.begin_array(); !r) return r;
+    TRY(reader.begin_array());
     for (int i = 0; i < 2; ++i) {
       if (!TRY(reader.next_element(i == 0))) {
         return base::err(reader.error_after(invalid_length(static_cast<std::size_t>(i), kWanted)));
       }
-      auto r = i == 0 ? Codec<std::int64_t>::from_text(reader, out.secs)
-                      : Codec<std::int32_t>::from_text(reader, out.nanos);
-      if (!r) return r;
+      TRY(i == 0 ? Codec<std::int64_t>::from_text(reader, out.secs)
+                 : Codec<std::int32_t>::from_text(reader, out.nanos));
     }
     return reader.end_array();
   }
@@ -296,7 +286,7 @@ namespace {
 // once the whole event is read.
 base::Result<void> read_row_events(TextReader& reader, Timeline& timeline) {
   std::vector<RowEvent> events;
-  if (auto r = Codec<std::vector<RowEvent>>::from_text(reader, events); !r) return r;
+  TRY(Codec<std::vector<RowEvent>>::from_text(reader, events));
   timeline.events.clear();
   timeline.events.reserve(events.size());
   for (RowEvent& e : events) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/fatal.h"
+#include "base/int_math.h"
 
 namespace tarn {
 namespace {
@@ -130,12 +131,6 @@ Vec4 srgb_encode_color(const Color& color, float opacity, bool encode) {
 
 namespace tarn {
 namespace {
-
-// Pixel bounds are whole numbers held in floats until the last step.
-int32_t saturate_i32(float value) {
-  if (!(value < 2147483647.0f)) return 2147483647;
-  return static_cast<int32_t>(value);
-}
 
 // NaN-ignoring minimum and maximum: a NaN argument leaves the other.
 float min_ignoring_nan(float a, float b) {
@@ -274,7 +269,8 @@ PixelBounds instance_pixel_bounds(const Instance& r, uint32_t target_width,
   x1 = std::min(x1, static_cast<float>(target_width));
   y1 = std::min(y1, static_cast<float>(target_height));
   if (!(x0 < x1 && y0 < y1)) return {};
-  return PixelBounds{saturate_i32(x0), saturate_i32(y0), saturate_i32(x1), saturate_i32(y1)};
+  const auto whole = [](float v) { return base::saturating_cast<int32_t>(v); };
+  return PixelBounds{whole(x0), whole(y0), whole(x1), whole(y1)};
 }
 
 namespace {

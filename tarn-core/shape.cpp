@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarn-core/geometry_ops.h"
+
 namespace tarn {
 
 Shape Shape::stroke(std::vector<Point> points, float width, bool closed, std::uint8_t flag,
@@ -117,10 +119,6 @@ float stroke_length(const ShapeStroke& s) {
     len += distance(s.points[i], s.points[i + 1]);
   if (s.closed != 0 && s.points.size() >= 3) len += distance(s.points.back(), s.points.front());
   return len;
-}
-
-Point lerp(Point a, Point b, float t) {
-  return Point{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
 
 Point point_on_segment(Point a, Point b, float seg_len, float into) {

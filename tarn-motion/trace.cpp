@@ -127,7 +127,7 @@ void MotionTrace::write_frame(double time, std::span<const FrameRecord> records,
   l += ",\"sc\":";
   append_number(l, scale_);
 
-  if (!events.empty() || !pending_events_.empty()) {
+  if (!events.empty()) {
     l += ",\"ev\":[";
     bool first = true;
     auto item = [&](const std::string& text) {
@@ -143,9 +143,6 @@ void MotionTrace::write_frame(double time, std::span<const FrameRecord> records,
         item(fmt::format("settled {}:{}", s.owner, s.prop));
       }
     }
-    for (const std::string& text : pending_events_)
-      item(text);
-    pending_events_.clear();
     l += ']';
   }
 

@@ -43,7 +43,6 @@ class MotionTrace {
   void set_owner(std::string_view name, std::uint32_t owner, std::string_view unit);
   void clear(std::string_view name);
   bool set_label(NodeId id, std::optional<std::pair<std::string, std::string>> label);
-  void queue_event(std::string text) { pending_events_.push_back(std::move(text)); }
   void write_frame(double time, std::span<const FrameRecord> records,
                    std::span<const MotionEvent> events, std::span<const ChangeRecord> changes,
                    std::span<const NodeId> removed);
@@ -70,7 +69,6 @@ class MotionTrace {
   std::string line_;
   std::vector<TraceChannel> channels_;
   std::unordered_map<std::string, std::size_t> channel_index_;
-  std::vector<std::string> pending_events_;
   std::unordered_map<NodeId, std::uint32_t> ids_;
   std::unordered_map<std::uint32_t, std::array<double, 12>> last_geometry_;
   std::unordered_map<NodeId, std::pair<std::string, std::string>> labels_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -37,6 +38,51 @@ TEST(IntMath, SaturatingCast) {
   EXPECT_EQ(base::saturating_cast<int32_t>(uint64_t{1} << 40), i32_max);
   EXPECT_EQ(base::saturating_cast<int16_t>(int64_t{-70000}), std::numeric_limits<int16_t>::min());
   EXPECT_EQ(base::saturating_cast<int64_t>(12u), 12);
+}
+
+// Float conversions as pixel bounds, atlas rows and image indices take them:
+// truncated toward zero, NaN as 0, out-of-range values pinned to the nearer end.
+TEST(IntMath, SaturatingCastFromFloat) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float value;
+    int32_t i32;
+    uint32_t u32;
+  };
+  const Case cases[] = {
+      {0.0f, 0, 0u},
+      {-0.0f, 0, 0u},
+      {2.9f, 2, 2u},
+      {-2.9f, -2, 0u},
+      {-0.5f, 0, 0u},
+      {nan, 0, 0u},
+      {-nan, 0, 0u},
+      {inf, i32_max, UINT32_MAX},
+      {-inf, i32_min, 0u},
+      {2147483520.0f, 2147483520, 2147483520u},  // the largest float below 2^31
+      {2147483648.0f, i32_max, 2147483648u},
+      {-2147483648.0f, i32_min, 0u},
+      {-2147483904.0f, i32_min, 0u},  // the next float below -2^31
+      {4294967040.0f, i32_max, 4294967040u},
+      {4294967296.0f, i32_max, UINT32_MAX},
+      {3e38f, i32_max, UINT32_MAX},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(base::saturating_cast<int32_t>(c.value), c.i32) << c.value;
+    EXPECT_EQ(base::saturating_cast<uint32_t>(c.value), c.u32) << c.value;
+  }
+}
+
+TEST(IntMath, SaturatingCastFromDoubleKeepsTheExactEnds) {
+  EXPECT_EQ(base::saturating_cast<int32_t>(2147483647.9), i32_max);
+  EXPECT_EQ(base::saturating_cast<int32_t>(-2147483648.9), i32_min);
+  EXPECT_EQ(base::saturating_cast<int32_t>(-2147483647.9), -2147483647);
+  EXPECT_EQ(base::saturating_cast<uint64_t>(18446744073709551616.0), UINT64_MAX);
+  EXPECT_EQ(base::saturating_cast<uint64_t>(std::nan("")), 0u);
+  EXPECT_EQ(base::saturating_cast<int64_t>(-1e300), std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(base::saturating_cast<uint16_t>(65535.9f), 65535);
+  EXPECT_EQ(base::saturating_cast<uint16_t>(70000.0f), 65535);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.h"
+
 namespace json {
 namespace {
 
@@ -19,48 +21,6 @@ int hex_digit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xc0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xe0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-  } else {
-    out.push_back(static_cast<char>(0xf0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-  }
-}
-
-// Length of the well-formed UTF-8 sequence (RFC 3629) starting at s[0], or 0.
-std::size_t utf8_sequence(const unsigned char* s, std::size_t avail) {
-  unsigned char c = s[0];
-  std::size_t len;
-  std::uint32_t min;
-  if (c >= 0xc2 && c <= 0xdf) {
-    len = 2, min = 0x80;
-  } else if (c >= 0xe0 && c <= 0xef) {
-    len = 3, min = 0x800;
-  } else if (c >= 0xf0 && c <= 0xf4) {
-    len = 4, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (avail < len) return 0;
-  std::uint32_t cp = c & (0xff >> (len + 1));
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((s[k] & 0xc0) != 0x80) return 0;
-    cp = (cp << 6) | (s[k] & 0x3f);
-  }
-  if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
-  return len;
 }
 
 bool is_digit(char c) {
@@ -186,10 +146,9 @@ bool TextReader::scan_string(std::string_view& out) {
       return true;
     }
     if (c >= 0x80) {
-      std::size_t len =
-          utf8_sequence(reinterpret_cast<const unsigned char*>(data + pos_), size - pos_);
-      if (len == 0) return fail_here("invalid unicode code point");
-      pos_ += len;
+      const base::Utf8Char character = base::decode_utf8(text_, pos_);
+      if (!character.valid) return fail_here("invalid unicode code point");
+      pos_ += character.length;
       continue;
     }
     if (c < 0x20)
@@ -264,7 +223,7 @@ bool TextReader::scan_escape() {
         if (low < 0xdc00 || low > 0xdfff) return fail_after("lone leading surrogate in hex escape");
         cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
       }
-      append_utf8(scratch_, cp);
+      base::append_utf8(scratch_, cp);
       return true;
     }
     default:

@@ -164,7 +164,7 @@ base::Result<void> read_record_text(TextReader& reader, const RecordSpec<R>& spe
   char c = reader.peek();
   if (c == '{') {
     record = spec.initial();
-    if (auto r = reader.begin_object(); !r) return r;
+    TRY(reader.begin_object());
     std::uint64_t seen = 0;
     // Keys usually come in table order: the field after the last one read
     // is tried first.
@@ -176,13 +176,13 @@ base::Result<void> read_record_text(TextReader& reader, const RecordSpec<R>& spe
                   ? static_cast<int>(expected)
                   : field_index(spec, key);
       if (i < 0) {
-        if (auto r = reader.skip(); !r) return r;
+        TRY(reader.skip());
         continue;
       }
       if (seen >> i & 1) return base::err(reader.error_after(duplicate_field(key)));
       seen |= std::uint64_t{1} << i;
       expected = static_cast<std::size_t>(i) + 1;
-      if (auto r = spec.fields[static_cast<std::size_t>(i)].from_text(reader, record); !r) return r;
+      TRY(spec.fields[static_cast<std::size_t>(i)].from_text(reader, record));
     }
     for (std::size_t i = 0; i < spec.fields.size(); ++i) {
       if (seen >> i & 1) continue;
@@ -195,7 +195,7 @@ base::Result<void> read_record_text(TextReader& reader, const RecordSpec<R>& spe
   }
   if (c == '[') {
     record = spec.initial();
-    if (auto r = reader.begin_array(); !r) return r;
+    TRY(reader.begin_array());
     for (std::size_t i = 0; i < spec.fields.size(); ++i) {
       if (!TRY(reader.next_element(i == 0))) {
         for (std::size_t k = i; k < spec.fields.size(); ++k) {
@@ -207,7 +207,7 @@ base::Result<void> read_record_text(TextReader& reader, const RecordSpec<R>& spe
         }
         return {};
       }
-      if (auto r = spec.fields[i].from_text(reader, record); !r) return r;
+      TRY(spec.fields[i].from_text(reader, record));
     }
     return reader.end_array();
   }
@@ -426,7 +426,7 @@ struct Codec<std::optional<T>> {
       return {};
     }
     T inner{};
-    if (auto r = Codec<T>::from_value(value, inner); !r) return r;
+    TRY(Codec<T>::from_value(value, inner));
     out = std::move(inner);
     return {};
   }
@@ -440,7 +440,7 @@ struct Codec<std::optional<T>> {
       return reader.null();
     }
     T inner{};
-    if (auto r = Codec<T>::from_text(reader, inner); !r) return r;
+    TRY(Codec<T>::from_text(reader, inner));
     out = std::move(inner);
     return {};
   }
@@ -462,7 +462,7 @@ struct Codec<std::vector<T>> {
     out.reserve(array.size());
     for (const Value& element : array) {
       T item{};
-      if (auto r = Codec<T>::from_value(element, item); !r) return r;
+      TRY(Codec<T>::from_value(element, item));
       out.push_back(std::move(item));
     }
     return {};
@@ -473,12 +473,12 @@ struct Codec<std::vector<T>> {
   }
   {
     if (reader.peek() != '[') return text_type_error(reader, kSequence);
-    if (auto r = reader.begin_array(); !r) return r;
+    TRY(reader.begin_array());
     out.clear();
     for (bool first = true;; first = false) {
       if (!TRY(reader.next_element(first))) return {};
       T& item = out.emplace_back();
-      if (auto r = Codec<T>::from_text(reader, item); !r) return r;
+      TRY(Codec<T>::from_text(reader, item));
     }
   }
   static Value to_value(const std::vector<T>& list) requires requires(const T& x) {

@@ -49,10 +49,10 @@ void AppState::apply_stop_reply(const json::Value& data) {
     std::optional<OpenTimeline> open = find_open_timeline(status.current_game_id);
     std::optional<std::filesystem::path> open_path;
     if (open) open_path = open->path;
-    std::optional<std::string> failure = finish_stopped_recording(
+    base::Result<void> finished = finish_stopped_recording(
         open_path, std::filesystem::path(path->get<std::string>()), delete_recording);
-    if (failure) {
-      show_error(std::move(*failure));
+    if (!finished) {
+      show_error(std::move(finished.error()));
     } else {
       show_notice(delete_recording ? "Recording deleted" : "Recording stopped");
     }

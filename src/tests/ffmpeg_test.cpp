@@ -53,6 +53,20 @@ std::vector<std::string> folder_names(const fs::path& folder) {
   return names;
 }
 
+// The stand-ins for FFmpeg write their output beside them or into the
+// working folder ("ffmpeg -version" gives a file "-version"), so every test
+// runs in its own folder rather than wherever the binary was started.
+class ScopedWorkingFolder {
+ public:
+  explicit ScopedWorkingFolder(const fs::path& folder) { fs::current_path(folder); }
+  ~ScopedWorkingFolder() { fs::current_path(previous_); }
+  ScopedWorkingFolder(const ScopedWorkingFolder&) = delete;
+  ScopedWorkingFolder& operator=(const ScopedWorkingFolder&) = delete;
+
+ private:
+  fs::path previous_ = fs::current_path();
+};
+
 // A 3-second recording with one video and two audio streams (440 Hz and
 // 880 Hz), made once for the whole suite.
 class FfmpegTest : public ::testing::Test {
@@ -80,6 +94,7 @@ class FfmpegTest : public ::testing::Test {
   static inline testing::TempFolder* media_ = nullptr;
   static inline std::string video_;
   testing::TempFolder home_;
+  ScopedWorkingFolder working_folder_{home_.path()};
   fs::path data_home_ = home_ / "xdg-data";
   testing::ScopedEnv daemon_home_{"RECORD_DAEMON_HOME", home_.path().native()};
   testing::ScopedEnv xdg_data_{"XDG_DATA_HOME", data_home_.native()};

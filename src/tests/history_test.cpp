@@ -25,6 +25,12 @@ std::string timeline_text(std::string_view id, std::string_view extra = "", bool
                      extra.empty() ? "" : ", " + std::string(extra));
 }
 
+// A result as the text the user would be shown, "" for success, so that
+// outcomes compare as text.
+std::string failure_text(const base::Result<void>& result) {
+  return result ? std::string() : result.error();
+}
+
 std::string read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -112,27 +118,28 @@ TEST_F(HistoryTest, DeletesOnlyInsideTheRecordingsFolders) {
   auto outside = home.write("elsewhere/r1.mp4", "v");
   std::vector<fs::path> folders = {recordings};
 
-  EXPECT_EQ(delete_recording_files("r1", outside, folders), std::nullopt);
+  EXPECT_EQ(failure_text(delete_recording_files("r1", outside, folders)), "");
   EXPECT_FALSE(fs::exists(timeline));
   EXPECT_TRUE(fs::exists(outside));
-  EXPECT_EQ(delete_recording_files("r1", home / "data/recordings/../../elsewhere/r1.mp4", folders),
-            std::nullopt);
+  EXPECT_EQ(failure_text(delete_recording_files(
+                "r1", home / "data/recordings/../../elsewhere/r1.mp4", folders)),
+            "");
   EXPECT_TRUE(fs::exists(outside));
   // The timeline is gone already: the video still goes.
-  EXPECT_EQ(delete_recording_files("r1", video, folders), std::nullopt);
+  EXPECT_EQ(failure_text(delete_recording_files("r1", video, folders)), "");
   EXPECT_FALSE(fs::exists(video));
   // An id that is no file name touches no timeline.
   auto kept = home.write("data/recordings/kept.json", "{}");
-  EXPECT_EQ(delete_recording_files("../kept", std::nullopt, folders), std::nullopt);
+  EXPECT_EQ(failure_text(delete_recording_files("../kept", std::nullopt, folders)), "");
   EXPECT_TRUE(fs::exists(kept));
 }
 
 TEST_F(HistoryTest, RemoveIfExistsReportsFailures) {
-  EXPECT_EQ(remove_if_exists(home / "nothing"), std::nullopt);
+  EXPECT_EQ(failure_text(remove_if_exists(home / "nothing")), "");
   auto full = home.write("dir/file", "x");
-  auto message = remove_if_exists(home / "dir");
-  ASSERT_TRUE(message);
-  EXPECT_TRUE(message->starts_with("could not delete " + (home / "dir").string() + ": "));
+  auto removed = remove_if_exists(home / "dir");
+  ASSERT_FALSE(removed);
+  EXPECT_TRUE(removed.error().starts_with("could not delete " + (home / "dir").string() + ": "));
 }
 
 TEST_F(HistoryTest, FindsTheOpenTimelineAmongTheFourNewest) {
@@ -159,7 +166,7 @@ TEST_F(HistoryTest, FinishFoldsTheOpenGameIntoTheStoppedTimeline) {
                                "raw_summoner": {"gameName": "G"}, "raw_end_game_stats": {}, "raw_rune_page": null)",
                                            false),
                              1);
-  EXPECT_EQ(finish_stopped_recording(open, recordings / "game.mp4", false), std::nullopt);
+  EXPECT_EQ(failure_text(finish_stopped_recording(open, recordings / "game.mp4", false)), "");
   EXPECT_FALSE(fs::exists(open));
   std::string text = read(stopped);
   EXPECT_EQ(text.back(), '}');
@@ -180,16 +187,15 @@ TEST_F(HistoryTest, FinishLeavesDifferentGamesAlone) {
   std::string stopped_text = timeline_text("rec", R"("video_path": "/x/game.mp4", "game_id": 1)");
   auto stopped = write_timeline("rec.json", stopped_text, 5);
   auto open = write_timeline("open.json", timeline_text("open", R"("game_id": 2)", false), 1);
-  EXPECT_EQ(finish_stopped_recording(open, "/videos/game.mp4", false), std::nullopt);
+  EXPECT_EQ(failure_text(finish_stopped_recording(open, "/videos/game.mp4", false)), "");
   EXPECT_EQ(read(stopped), stopped_text);
   EXPECT_TRUE(fs::exists(open));
-  EXPECT_EQ(finish_stopped_recording(std::nullopt, "/videos/game.mp4", false), std::nullopt);
-  EXPECT_EQ(finish_stopped_recording(stopped, "/videos/game.mp4", false), std::nullopt);
+  EXPECT_EQ(failure_text(finish_stopped_recording(std::nullopt, "/videos/game.mp4", false)), "");
+  EXPECT_EQ(failure_text(finish_stopped_recording(stopped, "/videos/game.mp4", false)), "");
   EXPECT_TRUE(fs::exists(stopped));
 
   auto broken = write_timeline("broken.json", "{", 1);
-  auto message = finish_stopped_recording(broken, "/videos/game.mp4", true);
-  EXPECT_EQ(message, std::nullopt);
+  EXPECT_EQ(failure_text(finish_stopped_recording(broken, "/videos/game.mp4", true)), "");
   EXPECT_FALSE(fs::exists(stopped));
   EXPECT_FALSE(fs::exists(broken));
 }
@@ -197,9 +203,9 @@ TEST_F(HistoryTest, FinishLeavesDifferentGamesAlone) {
 TEST_F(HistoryTest, FinishReportsAnUnreadableOpenTimeline) {
   write_timeline("rec.json", timeline_text("rec", R"("video_file": "game.mp4")"), 5);
   auto open = write_timeline("open.json", "[1,", 1);
-  EXPECT_EQ(finish_stopped_recording(open, "game.mp4", false),
+  EXPECT_EQ(failure_text(finish_stopped_recording(open, "game.mp4", false)),
             open.string() + " is not a timeline: EOF while parsing a list at line 1 column 3");
-  EXPECT_EQ(finish_stopped_recording(timelines / "gone.json", "game.mp4", false),
+  EXPECT_EQ(failure_text(finish_stopped_recording(timelines / "gone.json", "game.mp4", false)),
             "could not read " + (timelines / "gone.json").string() +
                 ": No such file or directory (os error 2)");
 }
@@ -240,12 +246,13 @@ TEST_F(HistoryTest, HostileEntriesAreSkippedOrReported) {
     auto open = find_open_timeline(std::nullopt);
     ASSERT_TRUE(open) << c.name;
     EXPECT_EQ(open->path, timelines / "good.json") << c.name;
-    EXPECT_EQ(finish_stopped_recording(x, recordings / "game.mp4", false),
+    EXPECT_EQ(failure_text(finish_stopped_recording(x, recordings / "game.mp4", false)),
               "could not read " + x.string() + ": " + c.error)
         << c.name;
     EXPECT_EQ(read(stopped), stopped_text) << c.name;
-    EXPECT_EQ(finish_stopped_recording(timelines / "good.json", recordings / "game.mp4", false),
-              std::nullopt)
+    EXPECT_EQ(failure_text(finish_stopped_recording(timelines / "good.json",
+                                                    recordings / "game.mp4", false)),
+              "")
         << c.name;
     EXPECT_FALSE(fs::exists(timelines / "good.json")) << c.name;
     EXPECT_TRUE(json::parse(read(stopped)).value()["game_id"] == 3) << c.name;
@@ -271,7 +278,7 @@ TEST_F(HistoryTest, NamesThatAreNotUtf8AreListedAndRead) {
   EXPECT_EQ(entry->recording_id, "odd");
   // A stopped video whose name is no UTF-8 has no timeline to fold into.
   auto open = write_timeline("open.json", timeline_text("open", R"("game_id": 2)", false), 1);
-  EXPECT_EQ(finish_stopped_recording(open, recordings / "\xff.mp4", false), std::nullopt);
+  EXPECT_EQ(failure_text(finish_stopped_recording(open, recordings / "\xff.mp4", false)), "");
   EXPECT_TRUE(fs::exists(open));
 }
 

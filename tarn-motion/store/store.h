@@ -215,9 +215,7 @@ class MotionStore {
   [[nodiscard]] const MotionSegment& main_segment(std::uint32_t lane) const { return main_[lane]; }
   [[nodiscard]] const MotionSpec& last_spec(std::uint32_t lane) const { return last_spec_[lane]; }
   [[nodiscard]] std::uint32_t blend_len(std::uint32_t lane) const;
-  [[nodiscard]] bool has_steps(std::uint32_t lane) const { return step_head_[lane] != kNone; }
   [[nodiscard]] double end_time(std::uint32_t track) const { return end_time_[track]; }
-  [[nodiscard]] double next_due(std::uint32_t track) const { return next_due_[track]; }
   [[nodiscard]] std::size_t active_count() const { return active_.size(); }
 
   [[nodiscard]] double time() const { return time_; }
@@ -272,7 +270,6 @@ class MotionStore {
   void finish_track(std::uint32_t track);
   [[nodiscard]] double clock_time(std::uint32_t clock) const;
   [[nodiscard]] float clock_rate(std::uint32_t clock) const;
-  [[nodiscard]] bool active_on_owner(NodeId owner, PropId prop) const;
 
   // Tracks, one entry per track index in every array.
   std::vector<Identity> ids_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/int_math.h"
 #include "tarn-text/fonts/font_tables.h"
 
 namespace tarn {
@@ -15,10 +16,7 @@ constexpr uint16_t kGridFitBits = 0x0005;
 
 // The size rounded to whole pixels per em, saturating at both ends.
 uint32_t ppem_of(float size) {
-  float rounded = std::round(size);
-  if (!(rounded > 0)) return 0;
-  if (rounded >= 4294967295.0f) return 0xFFFFFFFF;
-  return static_cast<uint32_t>(rounded);
+  return base::saturating_cast<uint32_t>(std::round(size));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/fatal.h"
+#include "base/float_math.h"
 
 namespace tarn::icon {
 namespace {
@@ -180,10 +181,6 @@ uint8_t to_byte(float cov) {
   return static_cast<uint8_t>(std::round(c * 255.0f));
 }
 
-float clamp01(float v) {
-  return std::fmin(std::fmax(v, 0.0f), 1.0f);
-}
-
 float rounded_box_distance(const Rect& b, float r, float px, float py) {
   const float hw = (b.x1 - b.x0) / 2, hh = (b.y1 - b.y0) / 2;
   const float cx = b.x0 + hw, cy = b.y0 + hh;
@@ -200,7 +197,7 @@ float box_distance(const Rect& b, float px, float py) {
 float cover_box_stroke(const area::BoxStroke& bs, float px, float py) {
   const float t = std::isnan(bs.half_width) ? 0.5f : std::fmin(bs.half_width, 0.5f);
   const float thin = t < 0.5f ? 2 * t / (t + 0.5f) : 1.0f;
-  const float outer = clamp01(box_distance(bs.outer, px, py) + 1 - t);
+  const float outer = base::clamp01(box_distance(bs.outer, px, py) + 1 - t);
   float open = 1;
   if (bs.hole) {
     const Rect& in = *bs.hole;
@@ -208,11 +205,11 @@ float cover_box_stroke(const area::BoxStroke& bs, float px, float py) {
     const float m = std::fmin(ihh, ihw);
     const float k = std::fmax(1 - m / (1 - t), 0.0f);
     if (k == 0) {
-      open = clamp01((1 - t) - box_distance(in, px, py));
+      open = base::clamp01((1 - t) - box_distance(in, px, py));
     } else {
       const float gx = (std::fmin(px - in.x0, in.x1 - px) + t) / (std::fmin(1 - t, ihw) + t);
       const float gy = (std::fmin(py - in.y0, in.y1 - py) + t) / (std::fmin(1 - t, ihh) + t);
-      open = 1 - (1 - k) * clamp01(std::fmin(gx, gy));
+      open = 1 - (1 - k) * base::clamp01(std::fmin(gx, gy));
     }
   }
   return std::fmin(open, outer) * thin;
@@ -251,9 +248,10 @@ void cover_analytic_area(const AreaClass& cls, uint32_t n, std::span<uint8_t> ma
       } else if (const auto* q = std::get_if<area::SegmentQuad>(&cls)) {
         cov = cover_segment_quad(*q, px, py);
       } else if (const auto* rb = std::get_if<area::RoundBox>(&cls)) {
-        cov = clamp01(0.5f - rounded_box_distance(rb->outer, rb->radius, px, py));
+        cov = base::clamp01(0.5f - rounded_box_distance(rb->outer, rb->radius, px, py));
         if (rb->hole) {
-          cov *= clamp01(0.5f + rounded_box_distance(rb->hole->rect, rb->hole->radius, px, py));
+          cov *=
+              base::clamp01(0.5f + rounded_box_distance(rb->hole->rect, rb->hole->radius, px, py));
         }
       }
       mask[static_cast<size_t>(row) * n + col] = to_byte(cov);

@@ -156,7 +156,7 @@ std::optional<float> parse_px_number(std::string_view text) {
   return parse_float_text(text);
 }
 
-std::optional<float> opacity_value(std::string_view text) {
+std::optional<float> parse_opacity(std::string_view text) {
   std::string_view t = trim_unicode(text);
   std::optional<float> v;
   if (!t.empty() && t.back() == '%') {
@@ -165,13 +165,13 @@ std::optional<float> opacity_value(std::string_view text) {
   } else {
     v = parse_float_text(t);
   }
-  if (!v) return std::nullopt;
+  if (!v || !std::isfinite(*v)) return std::nullopt;
   return std::fmin(std::fmax(*v, 0.0f), 1.0f);
 }
 
 float read_opacity(std::optional<std::string_view> text) {
   if (!text) return 1;
-  return opacity_value(*text).value_or(1.0f);
+  return parse_opacity(*text).value_or(1.0f);
 }
 
 std::vector<float> parse_number_list(std::string_view text) {

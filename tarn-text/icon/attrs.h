@@ -31,8 +31,9 @@ std::optional<std::string_view> inherited_attribute(std::string_view tag_text,
                                                     std::span<const GroupFrame> groups,
                                                     std::string_view name);
 std::optional<float> parse_px_number(std::string_view text);
-// Opacity text: the parsed value clamped to 0..1, or none when unreadable.
-std::optional<float> opacity_value(std::string_view text);
+// Opacity text, a number or a percentage: the value clamped to 0..1, or none
+// when it does not read as a finite number.
+std::optional<float> parse_opacity(std::string_view text);
 float read_opacity(std::optional<std::string_view> text);
 std::vector<float> parse_number_list(std::string_view text);
 Matrix transform_list_matrix(std::string_view text);

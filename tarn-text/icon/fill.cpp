@@ -137,8 +137,8 @@ void scan_convert(const Path& outline, bool even_odd, const Matrix& m, uint32_t 
   const float fx = std::floor(minx), fy = std::floor(miny);
   const float ext_x = std::ceil(maxx) - fx, ext_y = std::ceil(maxy) - fy;
   if (!std::isfinite(ext_x) || !std::isfinite(ext_y) || ext_x < 0 || ext_y < 0) return;
-  const int64_t W = base::saturating_add(analytic_coverage::fixed::sat_i32(ext_x), int32_t{2});
-  const int64_t H = base::saturating_add(analytic_coverage::fixed::sat_i32(ext_y), int32_t{2});
+  const int64_t W = base::saturating_add(base::saturating_cast<int32_t>(ext_x), int32_t{2});
+  const int64_t H = base::saturating_add(base::saturating_cast<int32_t>(ext_y), int32_t{2});
   const int64_t limit = std::min<int64_t>(std::max<int64_t>(4 * int64_t{n}, 256), 2048);
   if (W > limit || H > limit || W * H > 1048576) return;
 
@@ -149,8 +149,8 @@ void scan_convert(const Path& outline, bool even_odd, const Matrix& m, uint32_t 
   priv.resize(static_cast<size_t>(W * H));
   analytic_coverage::rasterize_path(scratch.placed, even_odd ? 1 : 0, static_cast<uint32_t>(W),
                                     static_cast<int32_t>(H), priv);
-  const int64_t x0 = analytic_coverage::fixed::sat_i32(std::trunc(fe + fx - 1));
-  const int64_t y0 = analytic_coverage::fixed::sat_i32(std::trunc(ff + fy - 1));
+  const int64_t x0 = base::saturating_cast<int32_t>(std::trunc(fe + fx - 1));
+  const int64_t y0 = base::saturating_cast<int32_t>(std::trunc(ff + fy - 1));
   for (int64_t r = 0; r < H; ++r) {
     const int64_t Y = y0 + r;
     if (Y < 0 || Y >= n) continue;

@@ -99,7 +99,7 @@ struct Walker {
       if (self_closing) return true;
       bool has_layer = false;
       if (auto text = tag_attribute(tag, "opacity")) {
-        const std::optional<float> o = opacity_value(*text);
+        const std::optional<float> o = parse_opacity(*text);
         if (o && visible && *o < 1 && layers.size() < kMaxLayers) {
           layers.push_back({std::vector<uint8_t>(static_cast<size_t>(size) * size, 0), *o});
           has_layer = true;

@@ -2,21 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
+
+#include "base/int_math.h"
 
 namespace tarn {
 
 namespace {
-
-// A float as an int32: NaN gives 0, values outside the range the nearest
-// end (positions far off screen must not overflow).
-int32_t saturate_i32(float v) {
-  if (std::isnan(v)) return 0;
-  if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-  if (v >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(v);
-}
 
 uint8_t phase_byte(float v) {
   if (std::isnan(v)) return 0;
@@ -64,12 +56,12 @@ DevicePosition glyph_device_position(float x, float y, float size, bool quarter_
   DevicePosition out;
   float u = phase + 60.0f * j + 15.0f * std::round(offset_x * 4.0f);
   float ix = std::floor(u / 60.0f);
-  out.x = saturate_i32(ix);
+  out.x = base::saturating_cast<int32_t>(ix);
   out.x_phase = phase_byte(u - 60.0f * ix);
 
   float v = 4.0f * std::round(y) + std::round(offset_y * 4.0f);
   float iy = std::floor(v / 4.0f);
-  out.y = saturate_i32(iy);
+  out.y = base::saturating_cast<int32_t>(iy);
   out.y_phase = phase_byte(v - 4.0f * iy);
   return out;
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "base/fatal.h"
+#include "base/fx_hash.h"
 
 namespace tarn {
 namespace {
@@ -22,7 +23,7 @@ struct GroupKeyHash {
   size_t operator()(const GroupKey& key) const {
     uint64_t h = 0;
     for (const uint32_t w : key)
-      h = (std::rotl(h, 5) ^ w) * 0x517cc1b727220a95;
+      h = base::fx_add(h, w);
     return static_cast<size_t>(h);
   }
 };

@@ -6,16 +6,11 @@
 #include <numbers>
 #include <utility>
 
+#include "base/fx_hash.h"
 #include "tarn-core/trace.h"
 
 namespace tarn {
 namespace {
-
-constexpr uint64_t kKeyMultiplier = 0x517cc1b727220a95;
-
-uint64_t fold(uint64_t h, uint64_t field) {
-  return (std::rotl(h, 5) ^ field) * kKeyMultiplier;
-}
 
 OutlineResult status_only(OutlineStatus status) {
   OutlineResult result;
@@ -27,19 +22,19 @@ OutlineResult status_only(OutlineStatus status) {
 
 uint64_t hash_glyph_outline_key(const GlyphOutlineKey& key) {
   uint64_t h = 0;
-  h = fold(h, key.font_id);
-  h = fold(h, key.face_index);
-  h = fold(h, key.glyph);
-  h = fold(h, key.instance_key);
-  h = fold(h, key.skew);
-  h = fold(h, key.hint);
+  h = base::fx_add(h, key.font_id);
+  h = base::fx_add(h, key.face_index);
+  h = base::fx_add(h, key.glyph);
+  h = base::fx_add(h, key.instance_key);
+  h = base::fx_add(h, key.skew);
+  h = base::fx_add(h, key.hint);
   return h;
 }
 
 size_t OutlineStore::HintBitsHash::operator()(const std::array<uint32_t, 11>& bits) const {
   uint64_t h = 0;
   for (const uint32_t b : bits)
-    h = fold(h, b);
+    h = base::fx_add(h, b);
   return static_cast<size_t>(h);
 }
 

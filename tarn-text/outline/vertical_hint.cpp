@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/fx_hash.h"
 #include "tarn-text/fonts/font_tables.h"
 
 namespace tarn {
@@ -91,7 +92,7 @@ bool size_takes_vertical_hint(double size) {
 size_t VerticalMetricsCache::KeyHash::operator()(const FaceKey& k) const {
   uint64_t h = 0;
   for (const uint64_t field : {k.font_id, uint64_t{k.face_index}, k.instance_key})
-    h = (std::rotl(h, 5) ^ field) * 0x517cc1b727220a95;
+    h = base::fx_add(h, field);
   return static_cast<size_t>(h);
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/fatal.h"
+#include "base/int_math.h"
 #include "tarn-core/image.h"
 #include "tarn-text/context.h"
 #include "tarn-text/paint/span_ranges.h"
@@ -10,14 +11,6 @@
 namespace tarn {
 
 namespace {
-
-// The atlas row as an unsigned integer the way the shader reads it: NaN and
-// negatives give 0, values past the range the largest.
-uint32_t saturate_u32(float v) {
-  if (!(v > 0)) return 0;
-  if (v >= 4294967296.0f) return UINT32_MAX;
-  return static_cast<uint32_t>(v);
-}
 
 Vec4 quad_rect(const GlyphQuad& quad) {
   return {quad.x, quad.y, quad.width, quad.height};
@@ -44,7 +37,7 @@ Instance paint_glyph_color(const GlyphQuad& quad, const Vec4& color, const Vec4&
                      static_cast<float>(o.coverage_mode)};
   } else {
     // The atlas row runs on across the 2048-row pages.
-    uint32_t page_index = saturate_u32(quad.atlas_y) >> 11;
+    uint32_t page_index = base::saturating_cast<uint32_t>(quad.atlas_y) >> 11;
     page = static_cast<float>(page_index);
     record.uv = {quad.atlas_x, quad.atlas_y - page * static_cast<float>(kAtlasPageSize), 0, 0};
     record.radii = {static_cast<float>(static_cast<uint8_t>(quad.format)), 0, 0, 0};

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/int_math.h"
+
 namespace tarn {
 namespace {
 
 constexpr int kBisections = 48;
 
 int32_t to_fixed(float value) {
-  if (std::isnan(value)) return 0;
-  const double scaled = std::trunc(static_cast<double>(value) * 65536.0 + 0.5);
-  return static_cast<int32_t>(std::clamp(scaled, -2147483648.0, 2147483647.0));
+  return base::saturating_cast<int32_t>(static_cast<double>(value) * 65536.0 + 0.5);
 }
 
 // OpenType's default normalisation: default 0, minimum -1, maximum +1.

@@ -24,7 +24,7 @@ struct MemoFrame {
 };
 
 // The memo stack of the thread: one record behind one borrow flag, for the
-// scopes of 4.121 and the dependency sections alike.
+// memoised parts of a view and the dependency sections alike.
 struct MemoContext {
   std::vector<MemoFrame> frames;
   bool borrowed = false;

@@ -210,10 +210,12 @@ std::optional<std::string> focused_key(const Runtime& rt) {
 // Two commits: the first with `before` and focus put on `focused`, the
 // second with `after`; each names the fields present and active.
 TEST(CommitFocusRules, ActiveFieldsTakeFocus) {
+  // A flag rather than the request itself: g++ 12 at -O2 takes an optional
+  // inside this table for uninitialised.
   struct Fields {
     bool a_active;
     bool with_button;
-    std::optional<FocusRequest> request;
+    bool request_button;
   };
   struct Case {
     const char* name;
@@ -224,34 +226,34 @@ TEST(CommitFocusRules, ActiveFieldsTakeFocus) {
   };
   const std::vector<Case> cases = {
       {"a field made active takes focus from a button",
-       {false, true, {}},
+       {false, true, false},
        "button",
-       {true, true, {}},
+       {true, true, false},
        "a"},
       {"a field that stays active leaves focus where it is",
-       {true, true, {}},
+       {true, true, false},
        "button",
-       {true, true, {}},
+       {true, true, false},
        "button"},
       {"a newly active field wins over a request",
-       {false, true, {}},
+       {false, true, false},
        "b",
-       {true, true, FocusRequest{"button", 1, 0}},
+       {true, true, true},
        "a"},
       {"an inactive field does not take focus",
-       {false, true, {}},
+       {false, true, false},
        "button",
-       {false, true, {}},
+       {false, true, false},
        "button"},
       {"the first active field before a successor",
-       {true, true, {}},
+       {true, true, false},
        "button",
-       {true, false, {}},
+       {true, false, false},
        "a"},
       {"without an active field the successor",
-       {false, true, {}},
+       {false, true, false},
        "button",
-       {false, false, {}},
+       {false, false, false},
        "b"},
   };
   for (const Case& c : cases) {
@@ -269,7 +271,8 @@ TEST(CommitFocusRules, ActiveFieldsTakeFocus) {
     commit(*rt, view);
     rt->focus_set(node_with_key(*rt, c.focused)->path, 1);
     fields = c.after;
-    rt->pending_focus_request = c.after.request;
+    rt->pending_focus_request =
+        c.after.request_button ? std::optional(FocusRequest{"button", 1, 0}) : std::nullopt;
     commit(*rt, view);
     EXPECT_EQ(focused_key(*rt), c.want) << c.name;
   }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/int_math.h"
+#include "tarn-core/geometry_ops.h"
 #include "tarn-text/icon/path.h"
 
 namespace tarn::icon::analytic_coverage {
@@ -23,7 +24,7 @@ int32_t w32(int64_t v) {
   return static_cast<int32_t>(v);
 }
 int32_t to_fdot8(float v) {
-  return fixed::sat_i32(v * 256.0f);
+  return base::saturating_cast<int32_t>(v * 256.0f);
 }
 int32_t fdot8_to_fixed(int32_t u) {
   return wrapping_mul(u, int32_t{1024}) >> 2;
@@ -66,10 +67,6 @@ CoverageEdge sentinel(int32_t v) {
   e.inv_slope = kMax32;
   e.winding = 1;
   return e;
-}
-
-Point lerp(Point a, Point b, float t) {
-  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
 
 void chop_cubic(const Point src[4], Point dst[7], float t) {

@@ -60,21 +60,6 @@ void push_cubic(std::vector<CoverageEdge>& list, Point p0, Point p1, Point p2, P
 // Fixed-point helpers shared with the walk, inline because the edge steps
 // call them once per segment.
 namespace fixed {
-inline int32_t sat_i32(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483648.0) return kMax32;
-  if (v < -2147483648.0) return kMin32;
-  return static_cast<int32_t>(v);
-}
-// As the double form: both bounds are floats exactly and a float converts to
-// double exactly, so comparing and truncating the float itself gives the
-// same integer without widening it.
-inline int32_t sat_i32(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483648.0f) return kMax32;
-  if (v < -2147483648.0f) return kMin32;
-  return static_cast<int32_t>(v);
-}
 inline int32_t clamp_i64(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, kMin32, kMax32));
 }

@@ -288,10 +288,10 @@ void copy_out(const CoverageMask& mask, int64_t CL, int64_t CT, int64_t CR, int6
 void rasterize_path(const Path& path, uint8_t fill_rule, uint32_t width, int32_t height,
                     std::span<uint8_t> out) {
   std::fill(out.begin(), out.end(), 0);
-  const int32_t L = fixed::sat_i32(std::floor(path.bounds.left));
-  const int32_t T = fixed::sat_i32(std::floor(path.bounds.top));
-  const int32_t R = fixed::sat_i32(std::ceil(path.bounds.right));
-  const int32_t B = fixed::sat_i32(std::ceil(path.bounds.bottom));
+  const int32_t L = base::saturating_cast<int32_t>(std::floor(path.bounds.left));
+  const int32_t T = base::saturating_cast<int32_t>(std::floor(path.bounds.top));
+  const int32_t R = base::saturating_cast<int32_t>(std::ceil(path.bounds.right));
+  const int32_t B = base::saturating_cast<int32_t>(std::ceil(path.bounds.bottom));
   const int32_t MW = base::saturating_sub(R, L), MH = base::saturating_sub(B, T);
   const int64_t CL = std::max(L, 0), CT = std::max(T, 0);
   const int64_t CR = std::min<int64_t>(R, width), CB = std::min(B, height);

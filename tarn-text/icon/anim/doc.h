@@ -160,7 +160,6 @@ std::optional<std::vector<std::array<float, 4>>> parse_key_splines(std::string_v
 // Attribute value syntax shared by the animated icon readers.
 std::optional<float> parse_number(std::string_view text);
 std::vector<std::string_view> number_list_tokens(std::string_view text);
-std::optional<float> parse_opacity(std::string_view text);
 std::optional<float> parse_clock_value(std::string_view text);
 std::optional<Matrix> read_transform_list(std::string_view text);
 std::string_view trim_ascii_space(std::string_view s);

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "tarn-text/icon/anim/doc.h"
+#include "tarn-text/icon/attrs.h"
 
 namespace tarn::icon {
 namespace {

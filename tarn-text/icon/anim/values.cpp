@@ -51,19 +51,6 @@ std::vector<std::string_view> number_list_tokens(std::string_view text) {
   return out;
 }
 
-std::optional<float> parse_opacity(std::string_view text) {
-  std::string_view t = trim_unicode(text);
-  std::optional<float> v;
-  if (!t.empty() && t.back() == '%') {
-    v = parse_float_text(trim_unicode(t.substr(0, t.size() - 1)));
-    if (v) *v /= 100;
-  } else {
-    v = parse_float_text(t);
-  }
-  if (!v || !std::isfinite(*v)) return std::nullopt;
-  return clampf(*v, 0, 1);
-}
-
 std::optional<float> parse_clock_value(std::string_view text) {
   std::string_view t = trim_unicode(text);
   if (t.empty()) return std::nullopt;

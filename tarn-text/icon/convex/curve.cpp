@@ -1,4 +1,5 @@
 #include "tarn-text/icon/convex/curve.h"
+#include "tarn-core/geometry_ops.h"
 #include "tarn-text/icon/convex/vec.h"
 
 #include <cmath>
@@ -54,9 +55,6 @@ void push_outline_quad(Point s, Point c, Point e, std::vector<OutlinePoint>& lis
 
 std::array<Point, 4> chop_cubic(const std::array<Point, 4>& p, float t,
                                 std::array<Point, 4>* right) {
-  auto lerp = [](Point a, Point b, float t) {
-    return Point{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-  };
   const Point ab = lerp(p[0], p[1], t), bc = lerp(p[1], p[2], t), cd = lerp(p[2], p[3], t);
   const Point abc = lerp(ab, bc, t), bcd = lerp(bc, cd, t), abcd = lerp(abc, bcd, t);
   if (right) *right = {abcd, bcd, cd, p[3]};

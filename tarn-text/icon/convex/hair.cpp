@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "tarn-core/geometry_ops.h"
 #include "tarn-text/icon/convex/curve.h"
 #include "tarn-text/icon/convex/raster.h"
 #include "tarn-text/icon/convex/vec.h"
@@ -11,9 +12,6 @@
 namespace tarn::icon::convex::hair {
 namespace {
 
-Point lerp(Point a, Point b, float t) {
-  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-}
 Point apply(const Matrix& m, Point p) {
   return {m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f};
 }

@@ -7,6 +7,7 @@
 #include "tarn-text/icon/anim/doc.h"
 #include "tarn-text/icon/anim/frame.h"
 #include "tarn-text/icon/anim/sample.h"
+#include "tarn-text/icon/attrs.h"
 #include "tarn-text/icon/render.h"
 
 namespace tarn::icon {
@@ -169,6 +170,9 @@ TEST(IconValueSyntax, Readers) {
   EXPECT_EQ(parse_opacity("150%"), 1.0f);
   EXPECT_EQ(parse_opacity("-3"), 0.0f);
   EXPECT_EQ(parse_opacity(""), std::nullopt);
+  // Non-finite numbers read as no opacity, in static and animated icons alike.
+  for (const char* text : {"nan", "inf", "-Infinity", "1e39"})
+    EXPECT_EQ(parse_opacity(text), std::nullopt) << text;
   const struct {
     const char* text;
     std::optional<float> seconds;

@@ -6,21 +6,12 @@
 #include <cmath>
 
 #include "tarn/render/backdrop_taps.h"
+#include "tarn/render/cpu_boot/vec4_ops.h"
 
 namespace tarn {
 namespace {
 
 constexpr std::array<float, 7> kReach{1.58f, 4.53f, 9.62f, 19.51f, 39.15f, 78.36f, 156.2f};
-
-Vec4 add(const Vec4& a, const Vec4& b) {
-  return Vec4{a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
-}
-Vec4 scale(const Vec4& c, float k) {
-  return Vec4{c.x * k, c.y * k, c.z * k, c.w * k};
-}
-Vec4 lerp(const Vec4& a, const Vec4& b, float t) {
-  return add(scale(a, 1.0f - t), scale(b, t));
-}
 
 struct Level {
   uint32_t width = 0, height = 0;
@@ -51,9 +42,9 @@ BackdropSample axis(float position, float scale_by, float offset, float tap, flo
 }
 
 Vec4 bilinear(const Source& s, const BackdropSample& ax, const BackdropSample& ay) {
-  const Vec4 top = lerp(s.texel(ax.lower, ay.lower), s.texel(ax.upper, ay.lower), ax.fraction);
-  const Vec4 bottom = lerp(s.texel(ax.lower, ay.upper), s.texel(ax.upper, ay.upper), ax.fraction);
-  return lerp(top, bottom, ay.fraction);
+  const Vec4 top = mix(s.texel(ax.lower, ay.lower), s.texel(ax.upper, ay.lower), ax.fraction);
+  const Vec4 bottom = mix(s.texel(ax.lower, ay.upper), s.texel(ax.upper, ay.upper), ax.fraction);
+  return mix(top, bottom, ay.fraction);
 }
 
 // How a level's unit square maps into a source's sampling space.
@@ -230,9 +221,9 @@ Vec4 sample_backdrop(const Instance& r, const ClipRecord& clip, const BlurResult
   const auto at = [&](uint32_t x, uint32_t y) {
     return result.texels[size_t{y} * result.width + x];
   };
-  const Vec4 top = lerp(at(x0, y0), at(x1, y0), tx - bx);
-  const Vec4 bottom = lerp(at(x0, y1), at(x1, y1), tx - bx);
-  const Vec4 colour = lerp(top, bottom, ty - by);
+  const Vec4 top = mix(at(x0, y0), at(x1, y0), tx - bx);
+  const Vec4 bottom = mix(at(x0, y1), at(x1, y1), tx - bx);
+  const Vec4 colour = mix(top, bottom, ty - by);
   const Point centre{r.rect.x + r.rect.z / 2.0f, r.rect.y + r.rect.w / 2.0f};
   const float d = sd_rounded({p.x - centre.x, p.y - centre.y}, {r.rect.z / 2.0f, r.rect.w / 2.0f},
                              {r.radii.x, r.radii.y, r.radii.z, r.radii.w});

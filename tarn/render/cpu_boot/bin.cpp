@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "base/fx_hash.h"
+#include "base/int_math.h"
+#include "tarn-core/geometry_ops.h"
 
 namespace tarn {
 namespace {
@@ -20,23 +22,12 @@ bool near_whole(float v) {
   return std::fabs(v - std::round(v)) <= 0.001f;
 }
 
-Vec4 intersect(const Vec4& a, const Vec4& b) {
-  return Vec4{std::max(a.x, b.x), std::max(a.y, b.y), std::min(a.z, b.z), std::min(a.w, b.w)};
-}
-
 Vec4 unite(const Vec4& a, const Vec4& b) {
   return Vec4{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.z, b.z), std::max(a.w, b.w)};
 }
 
 bool float_empty(const Vec4& r) {
   return !(r.x < r.z && r.y < r.w);
-}
-
-int32_t saturate_i32(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(v);
 }
 
 // The float rectangle a record can draw, for the content bounds of a layer.
@@ -90,8 +81,10 @@ LayerMode opening_mode(const Instance& r, const LayerRecord* parent, bool fixed)
 }
 
 PixelBounds to_pixels(const Vec4& b) {
-  const PixelBounds p{saturate_i32(std::floor(b.x)), saturate_i32(std::floor(b.y)),
-                      saturate_i32(std::ceil(b.z)), saturate_i32(std::ceil(b.w))};
+  const PixelBounds p{base::saturating_cast<int32_t>(std::floor(b.x)),
+                      base::saturating_cast<int32_t>(std::floor(b.y)),
+                      base::saturating_cast<int32_t>(std::ceil(b.z)),
+                      base::saturating_cast<int32_t>(std::ceil(b.w))};
   return p.empty() ? PixelBounds{} : p;
 }
 
@@ -148,11 +141,7 @@ uint64_t bounds_words(uint64_t h, const PixelBounds& b) {
 
 uint64_t image_hash(uint64_t h, const Instance& r, const ImageRowSpan& span) {
   const ImageStore& store = span.store;
-  const auto to_u64 = [](float v) -> uint64_t {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 18446744073709551615.0f) return UINT64_MAX;
-    return static_cast<uint64_t>(v);
-  };
+  const auto to_u64 = [](float v) { return base::saturating_cast<uint64_t>(v); };
   const uint64_t x = to_u64(r.uv.x);
   const uint64_t texels = to_u64(r.uv.z);
   const uint64_t y0 = to_u64(r.uv.y);
@@ -319,9 +308,7 @@ uint64_t instance_signature(std::span<const Instance> instances, uint32_t index,
   }
   if (kind == InstanceKind::Glyph) h = base::fx_add(h, sources.atlas_generation);
   if (kind == InstanceKind::Image) {
-    const float n = r.params.x;
-    const uint64_t image =
-        !(n > 0.0f) ? 0 : (n >= 18446744073709551615.0f ? UINT64_MAX : uint64_t(n));
+    const uint64_t image = base::saturating_cast<uint64_t>(r.params.x);
     if (image < sources.images.size()) h = image_hash(h, r, sources.images[image]);
   }
   return h;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/int_math.h"
+#include "tarn-core/geometry_ops.h"
 #include "tarn-text/atlas/glyph_atlas.h"
 #include "tarn/render/cpu_boot/backdrop.h"
 #include "tarn/render/cpu_boot/damage.h"
@@ -18,16 +20,6 @@ constexpr uint32_t kBinsPerThread = 24;
 // Fewer bins than this are repainted rather than looked at for a scroll.
 constexpr size_t kMinScrollBins = 16;
 
-uint64_t to_u64(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 18446744073709551615.0f) return UINT64_MAX;
-  return static_cast<uint64_t>(v);
-}
-
-uint32_t to_u32(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 4294967295.0f) return UINT32_MAX;
-  return static_cast<uint32_t>(v);
 }
 
 bool target_fits(const CpuPaintInput& input, const FrameTarget& target) {
@@ -45,12 +37,6 @@ FrameSeed seed_of(const Vec4& clear) {
   seed.lo = words[0];
   seed.hi = words[1];
   return seed;
-}
-
-PixelBounds intersect(const PixelBounds& a, const PixelBounds& b) {
-  const PixelBounds r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
-                      std::min(a.y1, b.y1)};
-  return r.empty() ? PixelBounds{} : r;
 }
 
 int32_t clamp_edge(float v, uint32_t limit) {
@@ -119,10 +105,12 @@ struct BinRange {
 // The bins a region of frame pixels touches.
 BinRange bins_touched(const BinLayout& layout, const Vec4& region) {
   return BinRange{
-      std::min(to_u32(std::floor(region.x)) / kBinWidth, layout.across),
-      std::min((to_u32(std::ceil(region.z)) + kBinWidth - 1) / kBinWidth, layout.across),
-      std::min(to_u32(std::floor(region.y)) / kBinHeight, layout.down),
-      std::min((to_u32(std::ceil(region.w)) + kBinHeight - 1) / kBinHeight, layout.down)};
+      std::min(base::saturating_cast<uint32_t>(std::floor(region.x)) / kBinWidth, layout.across),
+      std::min((base::saturating_cast<uint32_t>(std::ceil(region.z)) + kBinWidth - 1) / kBinWidth,
+               layout.across),
+      std::min(base::saturating_cast<uint32_t>(std::floor(region.y)) / kBinHeight, layout.down),
+      std::min((base::saturating_cast<uint32_t>(std::ceil(region.w)) + kBinHeight - 1) / kBinHeight,
+               layout.down)};
 }
 
 void mark_bins(const BinLayout& layout, std::vector<uint8_t>& flags, const Vec4& region) {
@@ -519,12 +507,12 @@ void CpuBootRenderer::forget_pixels() {
 }
 
 bool image_rows_dirty(std::span<const ImageRowSpan> images, const Instance& r) {
-  const uint64_t index = to_u64(r.params.x);
+  const uint64_t index = base::saturating_cast<uint64_t>(r.params.x);
   if (index >= images.size()) return false;
   const ImageRowSpan& span = images[index];
   if ((span.dirty & 1u) == 0) return false;
-  const uint32_t first = to_u32(std::floor(std::max(r.uv.y, 0.0f)));
-  const uint32_t end = to_u32(std::ceil(std::max(r.uv.y + r.uv.w, 0.0f)));
+  const uint32_t first = base::saturating_cast<uint32_t>(std::floor(std::max(r.uv.y, 0.0f)));
+  const uint32_t end = base::saturating_cast<uint32_t>(std::ceil(std::max(r.uv.y + r.uv.w, 0.0f)));
   return span.first_dirty_row < end && first < span.end_dirty_row;
 }
 

@@ -7,31 +7,19 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/int_math.h"
 #include "tarn/render/cpu_boot/backdrop.h"
 #include "tarn/render/cpu_boot/fill.h"
 #include "tarn/render/cpu_boot/raster/glyph.h"
 #include "tarn/render/cpu_boot/raster/segments.h"
+#include "tarn/render/cpu_boot/vec4_ops.h"
 
 namespace tarn {
 namespace {
 
-uint32_t saturate_u32(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 4294967295.0f) return UINT32_MAX;
-  return static_cast<uint32_t>(v);
-}
-
-Vec4 scale(const Vec4& c, float k) {
-  return Vec4{c.x * k, c.y * k, c.z * k, c.w * k};
-}
 bool is_zero(const Vec4& c) {
   return c.x == 0.0f && c.y == 0.0f && c.z == 0.0f && c.w == 0.0f;
 }
-Vec4 mix(const Vec4& a, const Vec4& b, float t) {
-  return Vec4{a.x * (1.0f - t) + b.x * t, a.y * (1.0f - t) + b.y * t, a.z * (1.0f - t) + b.z * t,
-              a.w * (1.0f - t) + b.w * t};
-}
-
 struct ClipRow {
   const ClipRecord& clip;
   float lo, hi;
@@ -198,9 +186,7 @@ void walk_shadow(RasterContext& cx, const Instance& r, const PixelRect& region) 
 }
 
 void raster_image(RasterContext& cx, const Instance& r, const PixelRect& region) {
-  const float n = r.params.x;
-  const uint64_t index =
-      !(n > 0.0f) ? 0 : (n >= 18446744073709551615.0f ? UINT64_MAX : uint64_t(n));
+  const uint64_t index = base::saturating_cast<uint64_t>(r.params.x);
   if (index >= cx.input.images.size()) return;
   const ImageStore& store = cx.input.images[index].store;
   walk_pixels(cx, r, region, [&](Point p) { return shade_image(r, store, p); });
@@ -297,8 +283,9 @@ bool meets_listed_bin(std::span<const uint32_t> bins, uint32_t across, const Pix
 std::pair<uint32_t, uint32_t> pixel_centres_between(float lo, float hi, uint32_t first,
                                                     uint32_t end) {
   if (!(lo <= hi)) return {end, end};
-  const uint32_t a = std::clamp(saturate_u32(std::ceil(lo - 0.5f)), first, end);
-  const uint32_t b = std::clamp(saturate_u32(std::floor(hi - 0.5f) + 1.0f), a, end);
+  const uint32_t a = std::clamp(base::saturating_cast<uint32_t>(std::ceil(lo - 0.5f)), first, end);
+  const uint32_t b =
+      std::clamp(base::saturating_cast<uint32_t>(std::floor(hi - 0.5f) + 1.0f), a, end);
   return {a, b};
 }
 

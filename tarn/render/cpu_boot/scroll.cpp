@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/fx_hash.h"
+#include "base/int_math.h"
 
 namespace tarn {
 namespace {
@@ -42,19 +43,6 @@ std::optional<float> offset_between(const Instance& now, const Instance& before,
   const float d = now.rect.y - before.rect.y;
   if (d != std::floor(d) || !(std::fabs(d) < float(height))) return std::nullopt;
   return d;
-}
-
-int32_t saturate_i32(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-
-uint32_t saturate_u32(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 4294967295.0f) return UINT32_MAX;
-  return static_cast<uint32_t>(v);
 }
 
 PixelBounds cut(const PixelBounds& b, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
@@ -221,7 +209,7 @@ std::optional<ScrollVote> detect_scroll(std::span<const Instance> previous,
       if (!chosen || std::fabs(*d) < std::fabs(*chosen)) chosen = d;
     }
     if (!chosen) continue;
-    const int32_t offset = saturate_i32(*chosen);
+    const int32_t offset = base::saturating_cast<int32_t>(*chosen);
     const auto vote = std::find_if(votes.begin(), votes.end(), [&](const ScrollVote& v) {
       return v.offset == offset && same_clip_bits(v.clip, r.clip);
     });
@@ -249,10 +237,11 @@ PixelRect scroll_rect(const Vec4& clip, int32_t dy, uint32_t width, uint32_t hei
   const float right = std::min(clip.z - 0.5f, float(width));
   const float bottom = std::min(clip.w - 0.5f, float(height));
   const float d = float(dy);
-  const uint32_t x0 = saturate_u32(std::ceil(std::max(left, 0.0f) - 0.5f));
-  const uint32_t x1 = saturate_u32(std::floor(right - 0.5f) + 1.0f);
-  const uint32_t y0 = saturate_u32(std::ceil(std::max(top, top + d) - 0.5f));
-  const uint32_t y1 = saturate_u32(std::floor(std::min(bottom, bottom + d) - 0.5f) + 1.0f);
+  const uint32_t x0 = base::saturating_cast<uint32_t>(std::ceil(std::max(left, 0.0f) - 0.5f));
+  const uint32_t x1 = base::saturating_cast<uint32_t>(std::floor(right - 0.5f) + 1.0f);
+  const uint32_t y0 = base::saturating_cast<uint32_t>(std::ceil(std::max(top, top + d) - 0.5f));
+  const uint32_t y1 =
+      base::saturating_cast<uint32_t>(std::floor(std::min(bottom, bottom + d) - 0.5f) + 1.0f);
   return PixelRect{x0, y0, x1, y1};
 }
 

@@ -4,27 +4,16 @@
 #include <bit>
 #include <cmath>
 
+#include "base/float_math.h"
+#include "base/int_math.h"
+#include "tarn/render/cpu_boot/vec4_ops.h"
+
 namespace tarn {
 namespace {
 
 constexpr float kContinuousReach = 1.52866483f;
 constexpr float kShadowInside = 0.99863125f;
 
-float clamp01(float v) {
-  return std::clamp(v, 0.0f, 1.0f);
-}
-float mixf(float a, float b, float t) {
-  return a * (1.0f - t) + b * t;
-}
-Vec4 mix(const Vec4& a, const Vec4& b, float t) {
-  return Vec4{mixf(a.x, b.x, t), mixf(a.y, b.y, t), mixf(a.z, b.z, t), mixf(a.w, b.w, t)};
-}
-Vec4 scale(const Vec4& c, float k) {
-  return Vec4{c.x * k, c.y * k, c.z * k, c.w * k};
-}
-Vec4 add(const Vec4& a, const Vec4& b) {
-  return Vec4{a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
-}
 float length(Point p) {
   return std::sqrt(p.x * p.x + p.y * p.y);
 }
@@ -52,13 +41,13 @@ float quadrant_radius(Point p, const std::array<float, 4>& radii) {
 }
 
 float ramp(float d, float f) {
-  if (f == 0.0f) return clamp01(d + 0.5f);
-  const float x = clamp01(d / std::fabs(f));
+  if (f == 0.0f) return base::clamp01(d + 0.5f);
+  const float x = base::clamp01(d / std::fabs(f));
   return f < 0.0f ? x : x * x * (3.0f - 2.0f * x);
 }
 
 float ramp_stops(float d, float f, const ClipRecord& clip) {
-  if (f == 0.0f) return clamp01(d + 0.5f);
+  if (f == 0.0f) return base::clamp01(d + 0.5f);
   const float w = std::fabs(f);
   if (d >= w) return 1.0f;
   if (d <= 0.0f) return 0.0f;
@@ -69,7 +58,7 @@ float ramp_stops(float d, float f, const ClipRecord& clip) {
     if (x <= clip.stop_t[i]) {
       const float span = clip.stop_t[i] - previous_t;
       if (span <= 1e-6f) return clip.stop_a[i];
-      return mixf(previous_a, clip.stop_a[i], (x - previous_t) / span);
+      return mix(previous_a, clip.stop_a[i], (x - previous_t) / span);
     }
     previous_t = clip.stop_t[i];
     previous_a = clip.stop_a[i];
@@ -78,13 +67,13 @@ float ramp_stops(float d, float f, const ClipRecord& clip) {
 }
 
 float cov(float d, float soft) {
-  return clamp01(0.5f - d / (2.0f * soft));
+  return base::clamp01(0.5f - d / (2.0f * soft));
 }
 
 Vec4 border_over(const Vec4& fill, const Vec4& edge, float d, float inner_d, float soft, float bw,
                  float opacity, bool shrink) {
   const float ring = std::max(cov(d, soft) - cov(inner_d, soft), 0.0f);
-  const float hide = clamp01(edge.w / std::clamp(opacity, 1e-6f, 1.0f));
+  const float hide = base::clamp01(edge.w / std::clamp(opacity, 1e-6f, 1.0f));
   const float under = cov(d + (shrink && hide > 0.999f ? bw / 2.0f : 0.0f), soft);
   return add(scale(edge, ring), scale(fill, under * (1.0f - hide * ring)));
 }
@@ -95,11 +84,11 @@ bool any_radius(const Instance& r) {
 
 float box_cov(Point p, Point half, const std::array<float, 4>& radii) {
   if (quadrant_radius(p, radii) == 0.0f) {
-    const float x = clamp01(std::min(half.x, p.x + 0.5f) - std::max(-half.x, p.x - 0.5f));
-    const float y = clamp01(std::min(half.y, p.y + 0.5f) - std::max(-half.y, p.y - 0.5f));
+    const float x = base::clamp01(std::min(half.x, p.x + 0.5f) - std::max(-half.x, p.x - 0.5f));
+    const float y = base::clamp01(std::min(half.y, p.y + 0.5f) - std::max(-half.y, p.y - 0.5f));
     return x * y;
   }
-  return clamp01(0.5f - sd_rounded(p, half, radii));
+  return base::clamp01(0.5f - sd_rounded(p, half, radii));
 }
 
 Vec4 shade_rounded_rect(const Instance& r, Point p) {
@@ -127,8 +116,9 @@ Vec4 shade_shadow(const Instance& r, Point p) {
   if (r.uv.z > 0.0f) {
     const Point hole{r.rect.x + r.uv.x + r.uv.z / 2.0f, r.rect.y + r.uv.y + r.uv.w / 2.0f};
     const float rr = r.radii.w;
-    colour = scale(colour, clamp01(0.5f + sd_rounded(minus(p, hole), {r.uv.z / 2.0f, r.uv.w / 2.0f},
-                                                     {rr, rr, rr, rr})));
+    colour = scale(colour,
+                   base::clamp01(0.5f + sd_rounded(minus(p, hole), {r.uv.z / 2.0f, r.uv.w / 2.0f},
+                                                   {rr, rr, rr, rr})));
   }
   return colour;
 }
@@ -149,14 +139,14 @@ Vec4 shade_inset_shadow(const Instance& r, Point p) {
     const float corner = std::max(std::min({std::fabs(r.radii.x) - spread, ih.x, ih.y}), 0.0f);
     lit = shadow_coverage(q, ih, r.params.z, corner);
   }
-  return scale(r.fill, box_cov(minus(p, c), half, radii_of(r)) * (1.0f - clamp01(lit)));
+  return scale(r.fill, box_cov(minus(p, c), half, radii_of(r)) * (1.0f - base::clamp01(lit)));
 }
 
 Vec4 shade_vertical_gradient(const Instance& r, Point p) {
   const Point c = centre_of(r);
   const float d = sd_rounded(minus(p, c), half_of(r), radii_of(r));
   const float soft = std::max(r.params.z, 0.5f);
-  const float t = clamp01((p.y - r.rect.y) / std::max(r.rect.w, 1.0f));
+  const float t = base::clamp01((p.y - r.rect.y) / std::max(r.rect.w, 1.0f));
   const float bw = r.params.x;
   if (bw > 0.0f)
     return border_over(r.fill, mix(r.border, r.uv, t), d, d + bw, soft, bw, r.params.w,
@@ -189,7 +179,7 @@ Vec4 shade_stroke(const Instance& r, Point p) {
       d = std::min(std::max(q.x, q.y), 0.0f) + length({std::max(q.x, 0.0f), std::max(q.y, 0.0f)});
     }
   }
-  return scale(r.fill, clamp01(0.5f - d) * std::min(2.0f * hw, 1.0f));
+  return scale(r.fill, base::clamp01(0.5f - d) * std::min(2.0f * hw, 1.0f));
 }
 
 float cross(Point a, Point b) {
@@ -206,7 +196,7 @@ float triangle_edge(Point a, Point b, Point third, Point p, bool smooth) {
     const float d = ((p.x - a.x) * n.x + (p.y - a.y) * n.y) / nl;
     const float t =
         ((p.x - a.x) * e.x + (p.y - a.y) * e.y) / std::max(e.x * e.x + e.y * e.y, 1e-6f);
-    if (t >= 0.0f && t <= 1.0f) return clamp01(d + 0.5f);
+    if (t >= 0.0f && t <= 1.0f) return base::clamp01(d + 0.5f);
     return d >= 0.0f ? 1.0f : 0.0f;
   }
   Point lo = a;
@@ -286,7 +276,7 @@ float dash_cov(float s, float total, float dash, float gap, float phase) {
   const float period = nominal * k;
   const float a = s + phase * k - dash * k / 2.0f;
   const float m = a - period * std::floor(a / period + 0.5f);
-  return clamp01(dash * k / 2.0f - std::fabs(m) + 0.5f);
+  return base::clamp01(dash * k / 2.0f - std::fabs(m) + 0.5f);
 }
 
 Vec4 shade_dashed_border(const Instance& r, Point p) {
@@ -294,7 +284,7 @@ Vec4 shade_dashed_border(const Instance& r, Point p) {
   const float soft = std::max(r.params.z, 0.5f);
   const float bw = r.params.x;
   const float ring = cov(d, soft) - cov(d + bw, soft);
-  const float t = clamp01((p.y - r.rect.y) / std::max(r.rect.w, 1.0f));
+  const float t = base::clamp01((p.y - r.rect.y) / std::max(r.rect.w, 1.0f));
   const RingPosition at =
       ring_arc({p.x - r.rect.x, p.y - r.rect.y}, {r.rect.z, r.rect.w}, radii_of(r), bw);
   const float dash = dash_cov(at.s, at.total, r.uv.x, r.uv.y, r.uv.z);
@@ -348,9 +338,9 @@ float clip_coverage(const ClipRecord& clip, Point p) {
     const bool stops = (clip.stop_bits & (1u << i)) != 0;
     const auto soft = [&](float d) { return stops ? ramp_stops(d, f, clip) : ramp(d, f); };
     if (o >= 1.0f) {
-      k *= clamp01(hard[i] + 0.5f);
+      k *= base::clamp01(hard[i] + 0.5f);
     } else if (o > 0.0f) {
-      k *= std::min(clamp01(hard[i] + 0.5f), soft(hard[i] + o * std::fabs(f)));
+      k *= std::min(base::clamp01(hard[i] + 0.5f), soft(hard[i] + o * std::fabs(f)));
     } else {
       k *= soft(hard[i]);
     }
@@ -358,7 +348,7 @@ float clip_coverage(const ClipRecord& clip, Point p) {
   if (clip.rounded) {
     const Point centre{(clip.rect.x + clip.rect.z) / 2.0f, (clip.rect.y + clip.rect.w) / 2.0f};
     const Point half{(clip.rect.z - clip.rect.x) / 2.0f, (clip.rect.w - clip.rect.y) / 2.0f};
-    k *= clamp01(0.5f - sd_rounded(minus(p, centre), half, clip.radii));
+    k *= base::clamp01(0.5f - sd_rounded(minus(p, centre), half, clip.radii));
   }
   return k;
 }
@@ -402,7 +392,7 @@ Vec4 shade_gradient_segment(const Instance& r, Point p, bool edge) {
   if (open_lower) t0 -= 2.0f;
   if (open_upper) t1 -= 2.0f;
   if ((open_lower && t < t0) || (open_upper && t >= t1)) return Vec4{};
-  const float u = t1 <= t0 + 1e-6f ? (t >= t0 ? 1.0f : 0.0f) : clamp01((t - t0) / (t1 - t0));
+  const float u = t1 <= t0 + 1e-6f ? (t >= t0 ? 1.0f : 0.0f) : base::clamp01((t - t0) / (t1 - t0));
   Vec4 colour = mix(r.fill, r.border, u);
   if (edge) {
     const float d = sd_rounded(minus(p, c), half_of(r), radii_of(r));
@@ -534,17 +524,6 @@ Vec4 fetch_image_texel(const ImageStore& store, int64_t x, int64_t y, bool premu
   return Vec4{encode(px[0]), encode(px[1]), encode(px[2]), alpha};
 }
 
-namespace {
-
-int32_t trunc_i32(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-
-}  // namespace
-
 Vec4 shade_image(const Instance& r, const ImageStore& store, Point p) {
   const Point local{(p.x - r.rect.x) * r.uv.z / r.rect.z - 0.5f,
                     (p.y - r.rect.y) * r.uv.w / r.rect.w - 0.5f};
@@ -552,10 +531,10 @@ Vec4 shade_image(const Instance& r, const ImageStore& store, Point p) {
   const float by = std::floor(local.y);
   const float fx = local.x - bx;
   const float fy = local.y - by;
-  const int64_t x_lo = trunc_i32(r.uv.x);
-  const int64_t x_hi = x_lo + trunc_i32(r.uv.z) - 1;
-  const int64_t y_lo = trunc_i32(r.uv.y);
-  const int64_t y_hi = y_lo + trunc_i32(r.uv.w) - 1;
+  const int64_t x_lo = base::saturating_cast<int32_t>(r.uv.x);
+  const int64_t x_hi = x_lo + base::saturating_cast<int32_t>(r.uv.z) - 1;
+  const int64_t y_lo = base::saturating_cast<int32_t>(r.uv.y);
+  const int64_t y_hi = y_lo + base::saturating_cast<int32_t>(r.uv.w) - 1;
   const auto at = [&](float dx, float dy) {
     const int64_t x =
         std::clamp<int64_t>(x_lo + static_cast<int64_t>(bx + dx), x_lo, std::max(x_hi, x_lo));
@@ -567,7 +546,7 @@ Vec4 shade_image(const Instance& r, const ImageStore& store, Point p) {
   const Vec4 bottom = mix(at(0, 1), at(1, 1), fx);
   const Vec4 texel = mix(top, bottom, fy);
   const float d = sd_rounded(minus(p, centre_of(r)), half_of(r), radii_of(r));
-  return scale(texel, r.fill.w * clamp01(0.5f - d));
+  return scale(texel, r.fill.w * base::clamp01(0.5f - d));
 }
 
 }  // namespace tarn

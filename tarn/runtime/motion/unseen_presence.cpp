@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/fatal.h"
+#include "tarn-core/geometry_ops.h"
 #include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/state_tracks.h"
 #include "tarn/runtime/runtime.h"
@@ -13,7 +14,7 @@ namespace tarn {
 namespace {
 
 // Left, top, right, bottom in window coordinates.
-using Box = std::array<float, 4>;
+using Box = Vec4;
 
 struct Visibility {
   float opacity = 1.0f;
@@ -27,15 +28,12 @@ struct Visibility {
 constexpr float kFocusRingRoom = 4.0f;
 
 bool overlaps(const Box& a, const Box& b) {
-  return std::max(a[0], b[0]) < std::min(a[2], b[2]) && std::max(a[1], b[1]) < std::min(a[3], b[3]);
-}
-
-Box intersect(const Box& a, const Box& b) {
-  return {std::max(a[0], b[0]), std::max(a[1], b[1]), std::min(a[2], b[2]), std::min(a[3], b[3])};
+  const Box common = intersect(a, b);
+  return common.x < common.z && common.y < common.w;
 }
 
 Box grown(Box b, float m) {
-  return {b[0] - m, b[1] - m, b[2] + m, b[3] + m};
+  return {b.x - m, b.y - m, b.z + m, b.w + m};
 }
 
 bool focusable(const RetainedNode& node) {
@@ -114,8 +112,8 @@ class UnseenPass {
     if (!old || *old >= in_.old_painted.size()) return b;
     const Rect& was = in_.old_painted[*old].rect;
     if (!(was.width > 0.0f && was.height > 0.0f)) return b;
-    return {std::min(b[0], was.x), std::min(b[1], was.y), std::max(b[2], was.x + was.width),
-            std::max(b[3], was.y + was.height)};
+    return {std::min(b.x, was.x), std::min(b.y, was.y), std::max(b.z, was.x + was.width),
+            std::max(b.w, was.y + was.height)};
   }
 
   // A scroll container clips its content to its box and moves it by its

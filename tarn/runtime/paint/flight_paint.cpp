@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "base/float_math.h"
 #include "tarn-text/glyph_emission.h"
 #include "tarn-text/paint/glyph_record.h"
 #include "tarn-text/paragraphs/records.h"
@@ -28,13 +29,9 @@ float grid(float v, float steps) {
   return std::round(v * steps) / steps;
 }
 
-float lerp(float a, float b, float t) {
-  return a + t * (b - a);
-}
-
 FlightRect lerp(const FlightRect& a, const FlightRect& b, float t) {
-  return {lerp(a.x, b.x, t), lerp(a.y, b.y, t), lerp(a.width, b.width, t),
-          lerp(a.height, b.height, t)};
+  return {base::lerp(a.x, b.x, t), base::lerp(a.y, b.y, t), base::lerp(a.width, b.width, t),
+          base::lerp(a.height, b.height, t)};
 }
 
 FlightPlacement placement_of(const FlightRect& r) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/float_math.h"
+
 namespace tarn {
 
 namespace {
@@ -77,7 +79,7 @@ SnapEdges span_snapped(const SnapEdges& r, std::array<float, 2> o,
 SnapEdges lerp(const SnapEdges& a, const SnapEdges& b, float t) {
   SnapEdges out;
   for (int k = 0; k < 4; ++k)
-    out[k] = a[k] + t * (b[k] - a[k]);
+    out[k] = base::lerp(a[k], b[k], t);
   return out;
 }
 

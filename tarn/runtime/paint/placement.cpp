@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/float_math.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/names.h"
@@ -12,10 +13,6 @@
 namespace tarn {
 
 namespace {
-
-float clamp01(float v) {
-  return std::clamp(v, 0.0f, 1.0f);
-}
 
 std::optional<Color> fill_color(const Runtime& rt, const RetainedNode& node) {
   if (auto live = rt.scene.color(node.node_id, kFillColorChannel)) return live;
@@ -40,11 +37,11 @@ void place_opacity(const Runtime& rt, const RetainedNode& node, const FrameRecor
                    PaintRecord& record, NodePlacement& p) {
   p.inherited = record.opacity[0];
   p.node_opacity = frame.opacity;
-  p.composed = clamp01(p.inherited * p.node_opacity);
-  record.layer_opacity = clamp01(record.layer_opacity * frame.opacity);
+  p.composed = base::clamp01(p.inherited * p.node_opacity);
+  record.layer_opacity = base::clamp01(record.layer_opacity * frame.opacity);
   if (has_background(rt, node)) {
     const auto hover = rt.scene.value(node.node_id, kHoverChannel);
-    record.hover = hover ? clamp01((*hover)[0]) : 0.0f;
+    record.hover = hover ? base::clamp01((*hover)[0]) : 0.0f;
   }
 }
 

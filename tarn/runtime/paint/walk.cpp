@@ -5,6 +5,7 @@
 #include <optional>
 #include <variant>
 
+#include "base/float_math.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/field/field_caret.h"
 #include "tarn/runtime/input/hit.h"
@@ -31,10 +32,6 @@ namespace {
 
 constexpr float kFaintest = 0.001f;
 constexpr std::uint32_t kMostBackdropBlurs = 4;
-
-float clamp01(float v) {
-  return std::clamp(v, 0.0f, 1.0f);
-}
 
 bool is_child_of(const Runtime& rt, std::uint32_t child, std::uint32_t parent) {
   return child < rt.nodes.size() && rt.nodes[child].parent == parent;
@@ -427,9 +424,9 @@ class NodeVisit {
                           .radii = {std::abs(r[0]), std::abs(r[1]), std::abs(r[2]), std::abs(r[3])},
                           .continuous = std::ranges::any_of(r, [](float v) { return v < 0; })};
     const SoftClip& clip = record_.clip.current;
-    backdrop_radius_ = push_backdrop_blur(list_, visual_->backdrop_blur, box, clip.clip,
-                                          clip_fade_of(clip), record_.clip.rounded,
-                                          rt_.scale_factor * record_.scale, clamp01(strength));
+    backdrop_radius_ = push_backdrop_blur(
+        list_, visual_->backdrop_blur, box, clip.clip, clip_fade_of(clip), record_.clip.rounded,
+        rt_.scale_factor * record_.scale, base::clamp01(strength));
     ++pass_.backdrop_blurs;
   }
 
@@ -502,7 +499,7 @@ class NodeVisit {
     in.blur = frame_.blur;
     in.next_is_child = next_is_child();
     in.contributions = contributions();
-    const float factor = clamp01(place_.inherited * place_.node_opacity);
+    const float factor = base::clamp01(place_.inherited * place_.node_opacity);
     if (skipped() || !(cache_candidate_ || group_needed(in))) {
       record_.opacity = {factor, factor};
       return;

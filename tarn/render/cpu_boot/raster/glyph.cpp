@@ -4,30 +4,15 @@
 #include <bit>
 #include <cmath>
 
+#include "base/int_math.h"
 #include "tarn/render/cpu_boot/fill.h"
 #include "tarn/render/cpu_boot/raster/segments.h"
+#include "tarn/render/cpu_boot/vec4_ops.h"
 
 namespace tarn {
 namespace {
 
 constexpr size_t kMaxGammaTables = 16;
-
-int32_t trunc_i32(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-
-uint64_t trunc_u64(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 18446744073709551615.0f) return UINT64_MAX;
-  return static_cast<uint64_t>(v);
-}
-
-Vec4 scale(const Vec4& c, float k) {
-  return Vec4{c.x * k, c.y * k, c.z * k, c.w * k};
-}
 
 struct AtlasPage {
   std::span<const uint8_t> texels;
@@ -119,8 +104,8 @@ struct GlyphWalk {
     const float j = std::floor(ly);
     const float fx = lx - i;
     const float fy = ly - j;
-    const int64_t cx0 = trunc_i32(r.uv.x + i);
-    const int64_t cy0 = trunc_i32(r.uv.y + j);
+    const int64_t cx0 = base::saturating_cast<int32_t>(r.uv.x + i);
+    const int64_t cy0 = base::saturating_cast<int32_t>(r.uv.y + j);
     const auto T = [&](int64_t c, int64_t rr) { return page.at(cx0 + c, cy0 + rr); };
     float coverage = ((T(1, 1) * fx + T(0, 1) * (1.0f - fx)) * fy +
                       (T(1, 0) * fx + T(0, 0) * (1.0f - fx)) * (1.0f - fy)) /
@@ -133,20 +118,14 @@ struct GlyphWalk {
   }
 };
 
-uint32_t trunc_u32(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 4294967295.0f) return UINT32_MAX;
-  return static_cast<uint32_t>(v);
-}
-
 // Coverage from the glyph's outline record, box-filtered per pixel (or per
 // third of a pixel for red, green and blue).
 void raster_outline_glyph(RasterContext& cx, const Instance& r, const PixelRect& region) {
   if (!cx.input.outline_records) return;
   const std::span<const OutlineTexel> records = *cx.input.outline_records;
-  const uint32_t record = trunc_u32(r.border.x);
-  const uint32_t hint = trunc_u32(r.border.y);
-  const uint32_t mode = trunc_u32(r.border.w + 0.5f);
+  const uint32_t record = base::saturating_cast<uint32_t>(r.border.x);
+  const uint32_t hint = base::saturating_cast<uint32_t>(r.border.y);
+  const uint32_t mode = base::saturating_cast<uint32_t>(r.border.w + 0.5f);
   const float across = mode == 3 ? 3.0f : 1.0f;
   const float z = r.radii.w;
   const float hw = 0.5f / z;
@@ -204,7 +183,7 @@ void raster_glyph(RasterContext& cx, const Instance& r, const PixelRect& region)
     raster_outline_glyph(cx, r, region);
     return;
   }
-  const uint64_t page_index = trunc_u64(r.params.z);
+  const uint64_t page_index = base::saturating_cast<uint64_t>(r.params.z);
   if (page_index >= cx.input.atlas_pages.size()) return;
   const bool filtered = r.uv.z > 0.0f || r.params.x != 0.0f;
   const bool subpixel = !filtered && r.radii.x > 0.5f;
@@ -216,8 +195,8 @@ void raster_glyph(RasterContext& cx, const Instance& r, const PixelRect& region)
                  AtlasPage{cx.input.atlas_pages[page_index]},
                  cx.gammas[table],
                  r.params.w,
-                 trunc_i32(r.uv.x),
-                 trunc_i32(r.uv.y)};
+                 base::saturating_cast<int32_t>(r.uv.x),
+                 base::saturating_cast<int32_t>(r.uv.y)};
   for (uint32_t y = region.y0; y < region.y1; ++y) {
     const int64_t row64 = int64_t{walk.oy} + int64_t(std::floor(float(y) + 0.5f - r.rect.y));
     const auto row = static_cast<int32_t>(std::clamp<int64_t>(row64, INT32_MIN, INT32_MAX));

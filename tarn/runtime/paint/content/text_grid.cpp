@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/fx_hash.h"
+#include "tarn-core/geometry_ops.h"
 #include "tarn-text/context.h"
 #include "tarn-text/paint/decorations.h"
 #include "tarn-text/paint/glyph_record.h"
@@ -201,10 +202,6 @@ void paint_grid_cell_text(const TextGridPaint& p, const CellText& t,
                                                      t.own_clip.value_or(p.clip), p.fade);
     if (r) p.list.instances.push_back(*r);
   }
-}
-
-Vec4 intersect(const Vec4& a, const Vec4& b) {
-  return {std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmin(a.z, b.z), std::fmin(a.w, b.w)};
 }
 
 // A head text wider than the grid by more than half a pixel keeps its

@@ -2,15 +2,9 @@
 
 #include <algorithm>
 
+#include "tarn-core/geometry_ops.h"
+
 namespace tarn {
-namespace {
-
-Vec4 intersect(const Vec4& a, const Vec4& b) {
-  return Vec4{std::max(a.x, b.x), std::max(a.y, b.y), std::min(a.z, b.z), std::min(a.w, b.w)};
-}
-
-}  // namespace
-
 float push_backdrop_blur(DisplayList& list, float blur, const BackdropBox& box, const Vec4& clip,
                          const ClipFade& fade, const std::optional<RoundedClip>& rounded,
                          float scale, float opacity) {
