@@ -5,6 +5,7 @@
 
 #include "platform/flexgrid/alignment.h"
 #include "platform/flexgrid/box.h"
+#include "platform/flexgrid/in_flow.h"
 #include "platform/flexgrid/out_of_flow.h"
 
 // CSS Flexible Box Layout Level 1 §9: every step one method, in order.
@@ -754,21 +755,13 @@ class FlexFormattingContext {
       LayoutOutput child = tree_.layout_child(item.node, r);
       Point<float> at = item_location(item);
       Point<float> shift = relative_offset(item.style);
-      at = {at.x + shift.x, at.y + shift.y};
-      tree_.set_layout(
-          item.node, {at, child.size, item.insets.padding, item.insets.border, child.content_size});
-
-      bool clips = item.style.scroll_container;
-      Size<float> extent = clips ? child.size : child.content_size;
-      out.content_size.width = std::max(out.content_size.width, at.x + extent.width + pb.right);
-      out.content_size.height = std::max(out.content_size.height, at.y + extent.height + pb.bottom);
-      for (PendingAbsolute p : child.pending) {
-        p.parent_offset = {p.parent_offset.x + at.x, p.parent_offset.y + at.y};
-        out.pending.push_back(p);
-      }
-      if (&item == baseline_item) {
-        out.first_baselines.y = at.y + child.first_baselines.y.value_or(child.size.height);
-      }
+      finish_in_flow_child(tree_,
+                           {item.node,
+                            {at.x + shift.x, at.y + shift.y},
+                            item.style.scroll_container,
+                            item.insets.padding,
+                            item.insets.border},
+                           child, pb, &item == baseline_item, out);
     }
   }
 

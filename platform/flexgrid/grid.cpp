@@ -7,6 +7,7 @@
 #include "platform/flexgrid/box.h"
 #include "platform/flexgrid/grid_placement.h"
 #include "platform/flexgrid/grid_tracks.h"
+#include "platform/flexgrid/in_flow.h"
 #include "platform/flexgrid/out_of_flow.h"
 
 // CSS Grid Layout Level 1: the grid formatting context around placement
@@ -482,19 +483,13 @@ class GridFormattingContext {
           area_y + margin.top +
           (item.baseline_aligned ? item.baseline_shim : align_in_area(item, Axis::Row, free_y));
       if (style_.direction == Direction::Rtl) x = inner_.width - x - child.size.width;
-      Point<float> at{pb.left + x, pb.top + y};
-      tree_.set_layout(item.node,
-                       {at, child.size, insets.padding, insets.border, child.content_size});
-      Size<float> extent = box::is_scroll_container(item.style) ? child.size : child.content_size;
-      out.content_size.width = std::max(out.content_size.width, at.x + extent.width + pb.right);
-      out.content_size.height = std::max(out.content_size.height, at.y + extent.height + pb.bottom);
-      for (PendingAbsolute p : child.pending) {
-        p.parent_offset = {p.parent_offset.x + at.x, p.parent_offset.y + at.y};
-        out.pending.push_back(p);
-      }
-      if (&item == baseline_item) {
-        out.first_baselines.y = at.y + child.first_baselines.y.value_or(child.size.height);
-      }
+      finish_in_flow_child(tree_,
+                           {item.node,
+                            {pb.left + x, pb.top + y},
+                            box::is_scroll_container(item.style),
+                            insets.padding,
+                            insets.border},
+                           child, pb, &item == baseline_item, out);
     }
   }
 
