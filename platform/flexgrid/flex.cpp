@@ -526,7 +526,9 @@ class FlexFormattingContext {
     r.known = axes(item.target_main_size, cross_size);
     cross(r.indefinite) = !is_stretched(item) && !cross(item.sizes.size);
     LayoutOutput out = tree_.layout_child(item.node, r);
-    return out.first_baselines.y.value_or(out.size.height);
+    float baseline = first_baseline_of(out, item.style.scroll_container);
+    // Under wrap-reverse the cross-start edge is the far one (§8.3).
+    return wrap_reverse_ ? cross_size - baseline : baseline;
   }
 
   [[nodiscard]] bool participates_in_baseline(const FlexItem& item) const {
@@ -765,12 +767,12 @@ class FlexFormattingContext {
     }
   }
 
-  // CSS Flexbox §8.5: the first baseline-aligned item of the line nearest
-  // the top, else that line's item nearest the top (the last one in a
-  // column-reverse container).
+  // CSS Flexbox §8.5: the first baseline-aligned item of the first line
+  // (the last one under wrap-reverse), else that line's first item (its
+  // last one in a column-reverse container).
   [[nodiscard]] const FlexItem* first_baseline_item() const {
     if (items_.empty()) return nullptr;
-    const FlexLine& line = row_ && cross_reversed_ ? lines_.back() : lines_.front();
+    const FlexLine& line = wrap_reverse_ ? lines_.back() : lines_.front();
     for (std::size_t i = line.begin; i < line.end; ++i) {
       if (participates_in_baseline(items_[i])) return &items_[i];
     }
@@ -823,7 +825,10 @@ class FlexFormattingContext {
         return 1;
       case ItemAlign::Center:
         return 0.5f;
+      // The fallback of baseline alignment is start (CSS Box Alignment
+      // §9.3).
       case ItemAlign::Start:
+      case ItemAlign::Baseline:
         return wrap_reverse_ ? 1 : 0;
       case ItemAlign::End:
         return wrap_reverse_ ? 0 : 1;

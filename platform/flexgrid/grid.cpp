@@ -325,7 +325,7 @@ class GridFormattingContext {
       if (stretches(item, Axis::Column))
         r.known.width = std::max(width - margin.left - margin.right, 0.0f);
       LayoutOutput out = tree_.layout_child(item.node, r);
-      baselines[i] = margin.top + out.first_baselines.y.value_or(out.size.height);
+      baselines[i] = margin.top + first_baseline_of(out, box::is_scroll_container(item.style));
       float& row = shared[static_cast<std::size_t>(item.row.start)];
       row = std::max(row, baselines[i]);
     }

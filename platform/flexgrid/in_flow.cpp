@@ -4,6 +4,12 @@
 
 namespace flexgrid {
 
+float first_baseline_of(const LayoutOutput& out, bool scroll_container) {
+  float baseline = out.first_baselines.y.value_or(out.size.height);
+  if (scroll_container) baseline = std::clamp(baseline, 0.0f, out.size.height);
+  return baseline;
+}
+
 void finish_in_flow_child(LayoutTree& tree, const InFlowChild& child, const LayoutOutput& out,
                           const Rect<float>& container_padding_border, bool gives_baseline,
                           LayoutOutput& container) {
@@ -20,7 +26,7 @@ void finish_in_flow_child(LayoutTree& tree, const InFlowChild& child, const Layo
     container.pending.push_back(p);
   }
   if (gives_baseline) {
-    container.first_baselines.y = at.y + out.first_baselines.y.value_or(out.size.height);
+    container.first_baselines.y = at.y + first_baseline_of(out, child.scroll_container);
   }
 }
 

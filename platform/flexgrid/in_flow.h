@@ -4,6 +4,11 @@
 
 namespace flexgrid {
 
+// The first baseline a laid-out box offers its parent, from its border
+// box's top: its content's, else its bottom edge; a scroll container's
+// stays within its border box (CSS Box Alignment §9.1).
+[[nodiscard]] float first_baseline_of(const LayoutOutput& out, bool scroll_container);
+
 // A flex item or grid item laid out in its container's content.
 struct InFlowChild {
   NodeId node = 0;
