@@ -298,6 +298,7 @@ class GridFormattingContext {
     t.zero_minimum = along(pb, a) + m;
     t.content_minimum = std::max(content + m, t.zero_minimum);
     t.scroll_container = box::is_scroll_container(item.style);
+    t.fixed_preferred_size = along(item.style.size, a).kind() == Length::Points;
     if (a == Axis::Row && item.baseline_shim > 0) {
       for (float* v : {&t.min_content, &t.max_content, &t.content_minimum, &t.zero_minimum})
         *v += item.baseline_shim;

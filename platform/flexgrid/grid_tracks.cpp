@@ -58,11 +58,14 @@ class TrackSizingAlgorithm {
     }
   }
 
-  // §6.6: the minimum contribution. The automatic minimum is content-based
-  // only for an item that is no scroll container, spans an auto minimum
-  // and, when it spans several tracks, no flexible one; it stays within
-  // the area's maximum when every spanned maximum is fixed.
+  // §11.5 and §6.6: the minimum contribution of an item with a fixed
+  // preferred size is its min-content contribution; otherwise its minimum
+  // size. The automatic minimum is content-based only for an item that is
+  // no scroll container, spans an auto minimum and, when it spans several
+  // tracks, no flexible one; it stays within the area's maximum when every
+  // spanned maximum is fixed.
   [[nodiscard]] float minimum_contribution(const TrackItem& item) {
+    if (item.fixed_preferred_size) return item.min_content;
     if (item.specified_minimum) return *item.specified_minimum;
     bool spans_auto = false;
     for (int i = item.span.start; i < item.span.end; ++i)

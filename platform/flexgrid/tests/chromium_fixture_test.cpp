@@ -44,8 +44,6 @@ const std::map<std::string, std::string> kUnmatched = {
      "fit-content tracks crossed by a spanning scroll container"},
     {"grid_fixed_height_item_spans_fr_rows", "a fixed-size grid item's minimum contribution"},
     {"grid_fixed_width_item_spans_fr_tracks", "a fixed-size grid item's minimum contribution"},
-    {"grid_fixed_width_item_spans_fr_tracks_content_box",
-     "a fixed-size grid item's minimum contribution"},
     {"grid_fixed_width_scroll_item_in_auto_track", "a fixed-size grid item's minimum contribution"},
     {"grid_ratio_width_from_percent_height", "grid columns sized again once the rows are known"},
     {"grid_ratio_width_from_percent_height_shrink_to_fit",
