@@ -79,6 +79,9 @@ Bounds place_one(LayoutTree& tree, const PendingAbsolute& p, const ContainingBlo
   r.known = box::known_size(sizes, r, s.aspect_ratio);
   if (!r.known.width) {
     r.known.width = box::clamp(x.stretched(), sizes.min.width, sizes.max.width);
+    // A stretched width gives a box with a ratio its height (CSS Sizing 4
+    // §5.1).
+    r.known = box::known_size(sizes, r, s.aspect_ratio);
   }
   if (!r.known.height) {
     r.known.height = box::clamp(y.stretched(), sizes.min.height, sizes.max.height);

@@ -51,6 +51,16 @@ void transfer_limits(Sizes& s, float ratio) {
   s.max.height = lower(given.max.height, times(given.max.width, 1 / ratio));
 }
 
+// A height the box takes from its width through its ratio, which its
+// content may make taller: neither its own nor the caller's, with an
+// automatic minimum, and not a scroll container, whose minimum is 0.
+bool has_ratio_height(const BoxStyle& style, const LayoutRequest& request, const OwnBox& own) {
+  return style.aspect_ratio && *style.aspect_ratio > 0 && own.known.height &&
+         !request.known.height && request.sizing == SizingMode::Inherent &&
+         !resolve(style.size.height, request.parent.height) && style.min_size.height.is_auto() &&
+         !is_scroll_container(style);
+}
+
 }  // namespace
 
 Sizes resolve_sizes(const BoxStyle& style, OptSize parent, const Insets& insets) {
@@ -103,6 +113,13 @@ OwnBox resolve_own_box(const BoxStyle& style, const LayoutRequest& request) {
     own.sizes.max = {};
   }
   own.known = known_size(own.sizes, request, style.aspect_ratio);
+  if (has_ratio_height(style, request, own)) {
+    // CSS Sizing 4 §5.2: the automatic minimum height of a box with a
+    // ratio is its content's, so the height from the ratio is only the
+    // least the box takes.
+    own.sizes.min.height = own.known.height;
+    own.known.height.reset();
+  }
   return own;
 }
 

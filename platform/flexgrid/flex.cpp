@@ -352,13 +352,12 @@ class FlexFormattingContext {
     float content = measure_main(item, AvailableSpace::min_content(),
                                  plain ? SizingMode::Inherent : SizingMode::Content);
     if (item.max_main_size) content = std::min(content, *item.max_main_size);
-    std::optional<float> specified = main(item.sizes.size);
-    if (!specified && item.style.aspect_ratio && *item.style.aspect_ratio > 0 &&
-        item.definite_cross_size) {
-      specified = row_ ? *item.definite_cross_size * *item.style.aspect_ratio
-                       : *item.definite_cross_size / *item.style.aspect_ratio;
+    // A size transferred through a ratio suggests nothing for a box that
+    // is not replaced: its content decides.
+    if (!main(item.style.size_auto)) {
+      if (std::optional<float> specified = main(item.sizes.size))
+        content = std::min(content, *specified);
     }
-    if (specified) content = std::min(content, *specified);
     return std::max(content, main(item.sizes.min).value_or(0.0f));
   }
 

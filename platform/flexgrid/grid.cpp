@@ -409,14 +409,15 @@ class GridFormattingContext {
                              : s.align_self.value_or(style_.align_items);
   }
 
-  // §10.3, §10.4: normal stretches a box without a preferred size or an
-  // aspect ratio.
+  // §10.3, §10.4: normal stretches a box without a preferred size; one
+  // with an aspect ratio is sized as a block (§6.2), filling the area's
+  // width and taking its height from the ratio.
   [[nodiscard]] bool stretches(const GridItem& item, Axis a) const {
     ItemAlign k = self_alignment(item.style, a).keyword;
     bool auto_size = along(item.style.size, a).is_auto();
     bool auto_margin = a == Axis::Column ? (item.margin_auto.left || item.margin_auto.right)
                                          : (item.margin_auto.top || item.margin_auto.bottom);
-    bool normal_stretch = k == ItemAlign::Normal && !item.style.aspect_ratio;
+    bool normal_stretch = k == ItemAlign::Normal && (a == Axis::Column || !item.style.aspect_ratio);
     return auto_size && !auto_margin && (k == ItemAlign::Stretch || normal_stretch);
   }
 

@@ -20,13 +20,6 @@ constexpr float kTolerance = 1.0f / 64.0f + 1e-4f;
 // Cases the engine does not match, with the reason.
 const std::map<std::string, std::string> kUnmatched = {
     {"absolute_static_position_align_self_safe", "safe self-alignment of a static position"},
-    {"aspect_ratio_absolute_four_insets", "an absolute box with four insets keeps its ratio"},
-    {"aspect_ratio_flex_column_grows_to_fit_content", "a ratio box grows to fit its content"},
-    {"aspect_ratio_grid_item_normal_fills_area",
-     "a grid item with a ratio and normal alignment fills its area"},
-    {"aspect_ratio_grid_item_normal_fills_area_content_box",
-     "a grid item with a ratio and normal alignment fills its area"},
-    {"aspect_ratio_grows_to_fit_content", "a ratio box grows to fit its content"},
     {"flex_column_item_definite_basis_in_block",
      "a column item with a definite basis is definite after flexing"},
     {"flex_column_item_definite_height_resolves_percent",
