@@ -56,8 +56,9 @@ class BlockFormattingContext {
   void determine_width() {
     if (own_.known.width) {
       width_ = *own_.known.width;
-    } else if (available_.width.is_definite()) {
-      width_ = box::clamp(available_.width.value + own_.pb.width, own_.sizes.min.width,
+    } else if (request_.available.width.is_definite()) {
+      float margins = box::margin_sum(style_, request_.parent.width).width;
+      width_ = box::clamp(request_.available.width.value - margins, own_.sizes.min.width,
                           own_.sizes.max.width);
     } else {
       width_ =

@@ -140,7 +140,7 @@ class FlexFormattingContext {
     resolve_cross_axis_auto_margins_and_align_self();
     determine_container_cross_size();
     align_all_flex_lines();
-    LayoutOutput out = LayoutOutput::of_size(container_size());
+    LayoutOutput out = LayoutOutput::of_size(size_);
     if (request_.mode == RunMode::SizeOnly) return out;
     lay_out_flex_items(out);
     out_of_flow_.lay_out_hidden(tree_);
@@ -368,6 +368,7 @@ class FlexFormattingContext {
   // §9.2.4
   void determine_main_size() {
     if (main(inner_known_)) {
+      main(size_) = *main(own_.known);
       inner_main_ = *main(inner_known_);
       return;
     }
@@ -387,8 +388,8 @@ class FlexFormattingContext {
     } else if (space.kind == AvailableSpace::MinContent) {
       inner = min_content;
     }
-    inner_main_ = box::clamp(inner + main(own_.pb), main(own_.sizes.min), main(own_.sizes.max)) -
-                  main(own_.pb);
+    main(size_) = box::clamp(inner + main(own_.pb), main(own_.sizes.min), main(own_.sizes.max));
+    inner_main_ = std::max(main(size_) - main(own_.pb), 0.0f);
   }
 
   // §9.3.5
@@ -497,8 +498,9 @@ class FlexFormattingContext {
     }
   }
 
+  // Less padding and border; a scrollbar gutter is neither.
   [[nodiscard]] float inner_base_size(const FlexItem& item) const {
-    return item.flex_base_size - main(box::sum(item.insets.padding_border()));
+    return item.flex_base_size - main(item.insets.sizing_padding_border());
   }
 
   // §9.4.7
@@ -559,8 +561,9 @@ class FlexFormattingContext {
     }
     if (single_line_) {
       float pb = cross(own_.pb);
-      lines_[0].cross_size =
-          box::clamp(lines_[0].cross_size + pb, cross(own_.sizes.min), cross(own_.sizes.max)) - pb;
+      lines_[0].cross_size = std::max(
+          box::clamp(lines_[0].cross_size + pb, cross(own_.sizes.min), cross(own_.sizes.max)) - pb,
+          0.0f);
     }
   }
 
@@ -676,6 +679,7 @@ class FlexFormattingContext {
   // §9.4.15
   void determine_container_cross_size() {
     if (cross(inner_known_)) {
+      cross(size_) = *cross(own_.known);
       inner_cross_ = *cross(inner_known_);
       return;
     }
@@ -683,7 +687,8 @@ class FlexFormattingContext {
     for (const FlexLine& line : lines_)
       content += line.cross_size;
     float pb = cross(own_.pb);
-    inner_cross_ = box::clamp(content + pb, cross(own_.sizes.min), cross(own_.sizes.max)) - pb;
+    cross(size_) = box::clamp(content + pb, cross(own_.sizes.min), cross(own_.sizes.max));
+    inner_cross_ = std::max(cross(size_) - pb, 0.0f);
   }
 
   // §9.4.16: align-content.
@@ -703,13 +708,6 @@ class FlexFormattingContext {
         items_[i].cross_offset += cursor;
       cursor += line.cross_size + cross_gap_ + d.between;
     }
-  }
-
-  [[nodiscard]] Size<float> container_size() const {
-    Size<float> s;
-    main(s) = inner_main_ + main(own_.pb);
-    cross(s) = inner_cross_ + cross(own_.pb);
-    return s;
   }
 
   // The border-box origin of an item, from the flex-relative offsets.
@@ -853,6 +851,9 @@ class FlexFormattingContext {
   Size<AvailableSpace> available_;
   float main_gap_ = 0.0f;
   float cross_gap_ = 0.0f;
+  // The border box, which a scroll container's gutter never widens past
+  // its own size or its maximum (CSS Overflow 3 §3), and the content box.
+  Size<float> size_;
   float inner_main_ = 0.0f;
   float inner_cross_ = 0.0f;
 

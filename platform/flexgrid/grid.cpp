@@ -381,11 +381,13 @@ class GridFormattingContext {
         inner = std::max(content(grid::TrackSpace::MinContent), available.value);
     }
     float sized = sized_tracks(a);
-    inner = box::clamp(inner, min, max);
+    // A scroll container's gutter never widens it past its maximum.
+    float size = box::clamp(inner + pb, along(own_.sizes.min, a), along(own_.sizes.max, a));
+    inner = std::max(size - pb, 0.0f);
     if (inner != sized || has_percentages(a))
       run_track_sizing(a, {grid::TrackSpace::Definite, inner, {}, {}}, inner);
     along(inner_, a) = inner;
-    along(size_, a) = inner + pb;
+    along(size_, a) = size;
   }
 
   // §10.5: justify-content and align-content over the tracks.
@@ -558,9 +560,10 @@ class GridFormattingContext {
     int shift = rows ? placed_.row_shift : placed_.column_shift;
     float start_edge = rows ? border.top : border.left;
     float pad_start = rows ? own_.insets.padding.top : own_.insets.padding.left;
-    Line<float> padding_edges{start_edge,
-                              start_edge + along(inner_, a) + pad_start +
-                                  (rows ? own_.insets.padding.bottom : own_.insets.padding.right)};
+    // The padding box stops at the scrollbar gutter.
+    float pad_end = rows ? own_.insets.padding.bottom - own_.insets.gutter.height
+                         : own_.insets.padding.right - own_.insets.gutter.width;
+    Line<float> padding_edges{start_edge, start_edge + along(inner_, a) + pad_start + pad_end};
     auto edge = [&](const GridPlacement& g, bool is_start) -> std::optional<float> {
       std::optional<int> line = grid::explicit_line(*template_, g, is_start, rows);
       if (!line) return std::nullopt;

@@ -38,13 +38,8 @@ const std::map<std::string, std::string> kUnmatched = {
     {"grid_ratio_width_from_percent_height", "grid columns sized again once the rows are known"},
     {"grid_ratio_width_from_percent_height_shrink_to_fit",
      "grid columns sized again once the rows are known"},
-    {"grid_scroll_container_absolute_children", "absolute children of a grid scroll container"},
     {"grid_space_around_thirds", "distributed space on the 1/64 px grid"},
     {"percent_of_small_basis_content_box", "percentages computed as percent x basis / 100"},
-    {"scroll_container_small_flex_container", "small scroll containers below the gutter"},
-    {"scroll_container_small_flex_container_content_box",
-     "small scroll containers below the gutter"},
-    {"scroll_container_small_from_parent_space", "small scroll containers below the gutter"},
 };
 
 struct Expected {
