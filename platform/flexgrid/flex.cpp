@@ -375,7 +375,8 @@ class FlexFormattingContext {
     float max_content = gaps(items_.size(), main_gap_);
     float min_content = single_line_ ? max_content : 0.0f;
     for (const FlexItem& item : items_) {
-      max_content += item.outer_main(item.hypothetical_main_size);
+      max_content +=
+          item.outer_main(row_ ? max_content_contribution(item) : item.hypothetical_main_size);
       bool rigid = item.style.flex_shrink == 0 || main(item.sizes.size).has_value();
       float contribution =
           item.outer_main(rigid ? item.hypothetical_main_size : item.min_main_size);
@@ -390,6 +391,15 @@ class FlexFormattingContext {
     }
     main(size_) = box::clamp(inner + main(own_.pb), main(own_.sizes.min), main(own_.sizes.max));
     inner_main_ = std::max(main(size_) - main(own_.pb), 0.0f);
+  }
+
+  // §9.9.1: what an item asks of a row's max-content width is its own
+  // max-content contribution, not its flex base size, unless it may not
+  // shrink below that base size.
+  [[nodiscard]] float max_content_contribution(const FlexItem& item) {
+    float size = box::clamp(measure_main(item, AvailableSpace::max_content(), SizingMode::Inherent),
+                            item.min_main_size, item.max_main_size);
+    return item.style.flex_shrink == 0 ? std::max(size, item.hypothetical_main_size) : size;
   }
 
   // §9.3.5
