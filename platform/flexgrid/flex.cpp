@@ -47,6 +47,9 @@ struct FlexItem {
   float min_main_size = 0.0f;
   std::optional<float> max_main_size;
   float flex_base_size = 0.0f;
+  // A flex basis that is a length, or a main size that is one under
+  // flex-basis: auto.
+  bool definite_basis = false;
   float hypothetical_main_size = 0.0f;
   float target_main_size = 0.0f;
   bool frozen = false;
@@ -266,10 +269,11 @@ class FlexFormattingContext {
   }
 
   // §9.8: a post-flexing main size is definite in a container of definite
-  // main size; a known cross size is the item's own or a stretched one.
-  [[nodiscard]] Size<bool> main_indefinite() const {
+  // main size, and for an item whose flex basis is definite; a known cross
+  // size is the item's own or a stretched one.
+  [[nodiscard]] Size<bool> main_indefinite(const FlexItem& item) const {
     Size<bool> s{false, false};
-    main(s) = !main(inner_definite_).has_value();
+    main(s) = !main(inner_definite_).has_value() && !item.definite_basis;
     return s;
   }
 
@@ -283,7 +287,7 @@ class FlexFormattingContext {
                                            AvailableSpace main_available) const {
     LayoutRequest r;
     r.known = axes(main_size, item.definite_cross_size);
-    r.indefinite = main_indefinite();
+    r.indefinite = main_indefinite(item);
     r.parent = inner_definite_;
     r.available = axes(main_available, cross(available_));
     r.axis = axis;
@@ -311,9 +315,11 @@ class FlexFormattingContext {
       if (basis) {
         if (snap && s.flex_basis.kind() == Length::Points) *basis = std::floor(*basis + 0.5f);
         if (s.box_sizing == BoxSizing::ContentBox) *basis += pb_main;
+        item.definite_basis = true;
       } else if (s.flex_basis.is_auto()) {
         // flex-basis: auto takes the main size property.
         basis = main(item.sizes.size);
+        item.definite_basis = basis.has_value() && !main(s.size_auto);
         // B: a preferred aspect ratio and a definite cross size.
         if (!basis && s.aspect_ratio && *s.aspect_ratio > 0 && item.definite_cross_size) {
           basis = row_ ? *item.definite_cross_size * *s.aspect_ratio
@@ -756,7 +762,7 @@ class FlexFormattingContext {
     for (const FlexItem& item : items_) {
       LayoutRequest r;
       r.known = axes(item.target_main_size, item.target_cross_size);
-      r.indefinite = main_indefinite();
+      r.indefinite = main_indefinite(item);
       cross(r.indefinite) = !is_stretched(item) && !cross(item.sizes.size);
       r.parent = inner_definite_;
       r.available = {AvailableSpace::definite(*inner.width),

@@ -20,12 +20,6 @@ constexpr float kTolerance = 1.0f / 64.0f + 1e-4f;
 // Cases the engine does not match, with the reason.
 const std::map<std::string, std::string> kUnmatched = {
     {"absolute_static_position_align_self_safe", "safe self-alignment of a static position"},
-    {"flex_column_item_definite_basis_in_block",
-     "a column item with a definite basis is definite after flexing"},
-    {"flex_column_item_definite_height_resolves_percent",
-     "a column item with a definite basis is definite after flexing"},
-    {"flex_column_item_definite_height_resolves_percent_content_box",
-     "a column item with a definite basis is definite after flexing"},
     {"grid_absolute_static_position_safe", "safe self-alignment of a static position"},
     {"grid_fit_content_spanning_scroll_container",
      "fit-content tracks crossed by a spanning scroll container"},
