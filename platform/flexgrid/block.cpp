@@ -108,7 +108,8 @@ class BlockFormattingContext {
                                    {},
                                    {pb.left, cursor + pending.resolve()},
                                    {inner_width_, 0.0f},
-                                   {rtl, 0.0f}});
+                                   {rtl, 0.0f},
+                                   {}});
         }
         continue;
       }

@@ -804,13 +804,19 @@ class FlexFormattingContext {
                    style_.flex_direction == FlexDirection::ColumnReverse;
     float main_align = justify_fraction(style_.justify_content.keyword, reverse);
     if (main_reversed_) main_align = 1 - main_align;
+    float cross_start = !row_ && style_.direction == Direction::Rtl ? 1.0f : 0.0f;
     for (NodeId child : out_of_flow_.absolute) {
       BoxStyle s = tree_.style(child);
       float cross_align = align_fraction(s.align_self.value_or(style_.align_items).keyword);
       if (cross_reversed_) cross_align = 1 - cross_align;
-      Point<float> align =
+      std::optional<float> cross_safe;
+      if (s.align_self && s.align_self->overflow == OverflowPosition::Safe)
+        cross_safe = cross_start;
+      PendingAbsolute p{child, {}, {pb.left, pb.top}, area, {}, {}};
+      p.static_align =
           row_ ? Point<float>{main_align, cross_align} : Point<float>{cross_align, main_align};
-      out.pending.push_back({child, {}, {pb.left, pb.top}, area, align});
+      (row_ ? p.safe_align.y : p.safe_align.x) = cross_safe;
+      out.pending.push_back(p);
     }
   }
 

@@ -530,9 +530,14 @@ class GridFormattingContext {
       BoxStyle s = tree_.style(child);
       Point<float> align{alignment_factor(self_alignment(s, Axis::Column), 0.0f),
                          alignment_factor(self_alignment(s, Axis::Row), 0.0f)};
-      if (style_.direction == Direction::Rtl) align.x = 1 - align.x;
+      bool rtl = style_.direction == Direction::Rtl;
+      if (rtl) align.x = 1 - align.x;
+      Point<std::optional<float>> safe;
+      if (s.justify_self && s.justify_self->overflow == OverflowPosition::Safe)
+        safe.x = rtl ? 1.0f : 0.0f;
+      if (s.align_self && s.align_self->overflow == OverflowPosition::Safe) safe.y = 0.0f;
       if (!containing) {
-        out.pending.push_back({child, {}, {pb.left, pb.top}, inner_, align});
+        out.pending.push_back({child, {}, {pb.left, pb.top}, inner_, align, safe});
         continue;
       }
       Line<float> x = absolute_area(tree_.grid_column(child), Axis::Column, border);
@@ -542,7 +547,7 @@ class GridFormattingContext {
       cb.size = {std::max(x.end - x.start, 0.0f), std::max(y.end - y.start, 0.0f)};
       cb.direction = style_.direction;
       cb.is_containing_block = true;
-      Placement placed = place_absolute(tree_, {{child, {}, cb.origin, cb.size, align}}, cb);
+      Placement placed = place_absolute(tree_, {{child, {}, cb.origin, cb.size, align, safe}}, cb);
       if (placed.bounds) {
         out.content_size.width = std::max(out.content_size.width, placed.bounds->max_x);
         out.content_size.height = std::max(out.content_size.height, placed.bounds->max_y);
