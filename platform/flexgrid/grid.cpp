@@ -67,6 +67,7 @@ class GridFormattingContext {
     size_grid_axis(Axis::Column);
     shim_baseline_aligned_items();
     size_grid_axis(Axis::Row);
+    resize_columns_from_rows();
     align_tracks(Axis::Column);
     align_tracks(Axis::Row);
     LayoutOutput out = LayoutOutput::of_size(size_);
@@ -253,8 +254,28 @@ class GridFormattingContext {
   // tracks of `a` are sized: its grid area's width once the columns are
   // known (§9.1), nothing before.
   [[nodiscard]] OptSize sizing_basis(const GridItem& item, Axis a) {
-    if (a == Axis::Column) return {};
+    if (a == Axis::Column) {
+      if (!rows_known_) return {};
+      return {std::nullopt, area_size(item, Axis::Row)};
+    }
     return {area_size(item, Axis::Column), std::nullopt};
+  }
+
+  // §11.1 step 3: an item whose width follows from its grid area's height,
+  // through a ratio over a percentage height, sizes the columns again once
+  // the rows are known; the rows follow the new columns.
+  void resize_columns_from_rows() {
+    auto depends_on_rows = [](const GridItem& item) {
+      const BoxStyle& s = item.style;
+      return s.aspect_ratio && (s.size.height.kind() == Length::Percent ||
+                                s.min_size.height.kind() == Length::Percent ||
+                                s.max_size.height.kind() == Length::Percent);
+    };
+    if (std::none_of(items_.begin(), items_.end(), depends_on_rows)) return;
+    rows_known_ = true;
+    size_grid_axis(Axis::Column);
+    shim_baseline_aligned_items();
+    size_grid_axis(Axis::Row);
   }
 
   // An item's outer size along an axis under an intrinsic constraint.
@@ -412,14 +433,16 @@ class GridFormattingContext {
   }
 
   // §10.3, §10.4: normal stretches a box without a preferred size; one
-  // with an aspect ratio is sized as a block (§6.2), filling the area's
-  // width and taking its height from the ratio.
+  // with an aspect ratio is sized as a block (§6.2): without a height it
+  // fills the area's width and takes its height from the ratio.
   [[nodiscard]] bool stretches(const GridItem& item, Axis a) const {
     ItemAlign k = self_alignment(item.style, a).keyword;
     bool auto_size = along(item.style.size, a).is_auto();
     bool auto_margin = a == Axis::Column ? (item.margin_auto.left || item.margin_auto.right)
                                          : (item.margin_auto.top || item.margin_auto.bottom);
-    bool normal_stretch = k == ItemAlign::Normal && (a == Axis::Column || !item.style.aspect_ratio);
+    bool ratio_sized =
+        item.style.aspect_ratio && (a == Axis::Row || !item.style.size.height.is_auto());
+    bool normal_stretch = k == ItemAlign::Normal && !ratio_sized;
     return auto_size && !auto_margin && (k == ItemAlign::Stretch || normal_stretch);
   }
 
@@ -606,6 +629,8 @@ class GridFormattingContext {
   grid::PlacedGrid placed_;
   Size<float> size_;
   Size<float> inner_;
+  // The columns are sized again against the rows' sizes.
+  bool rows_known_ = false;
 
   std::vector<GridItem> items_;
   std::vector<GridTrack> columns_;

@@ -21,9 +21,6 @@ constexpr float kTolerance = 1.0f / 64.0f + 1e-4f;
 const std::map<std::string, std::string> kUnmatched = {
     {"grid_fit_content_spanning_scroll_container",
      "fit-content tracks crossed by a spanning scroll container"},
-    {"grid_ratio_width_from_percent_height", "grid columns sized again once the rows are known"},
-    {"grid_ratio_width_from_percent_height_shrink_to_fit",
-     "grid columns sized again once the rows are known"},
     {"grid_space_around_thirds", "distributed space on the 1/64 px grid"},
     {"percent_of_small_basis_content_box", "percentages computed as percent x basis / 100"},
 };
