@@ -81,7 +81,7 @@ struct PendingAbsolute {
   // Where the margin box aligns instead when it overflows the rectangle:
   // at the start, under the box's own `safe` self-alignment (CSS Box
   // Alignment §4.4).
-  Point<std::optional<float>> safe_align;
+  Point<std::optional<float>> safe_align{};
   bool operator==(const PendingAbsolute&) const = default;
 };
 
