@@ -22,7 +22,6 @@ const std::map<std::string, std::string> kUnmatched = {
     {"grid_fit_content_spanning_scroll_container",
      "fit-content tracks crossed by a spanning scroll container"},
     {"grid_space_around_thirds", "distributed space on the 1/64 px grid"},
-    {"percent_of_small_basis_content_box", "percentages computed as percent x basis / 100"},
 };
 
 struct Expected {
