@@ -1,5 +1,7 @@
 #include "platform/flexgrid/grid_tracks.h"
 
+#include "platform/flexgrid/box.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -481,9 +483,10 @@ class TrackSizingAlgorithm {
 TrackSize resolve_track_size(TrackSize t, std::optional<float> basis) {
   auto resolve = [&](Length l) {
     if (l.kind() == Length::Percent)
-      return basis ? Length::points(l.value() * *basis) : Length::auto_();
+      return basis ? Length::points(box::percent_of(l.value(), *basis)) : Length::auto_();
     if (l.kind() == Length::FitContentPercent)
-      return basis ? Length::fit_content_points(l.value() * *basis) : Length::auto_();
+      return basis ? Length::fit_content_points(box::percent_of(l.value(), *basis))
+                   : Length::auto_();
     return l;
   };
   TrackSize out{resolve(t.min), resolve(t.max)};
