@@ -419,6 +419,8 @@ class GridFormattingContext {
     auto open = static_cast<std::size_t>(
         std::count_if(t.begin(), t.end(), [](const GridTrack& g) { return !g.collapsed; }));
     Distribution d = open == 0 ? Distribution{} : distribute_content(align, free, open, false);
+    // The browsers share the free space out in whole layout units.
+    d = {box::snap_to_layout_unit(d.start), box::snap_to_layout_unit(d.between)};
     float cursor = d.start;
     for (GridTrack& track : t) {
       track.offset = cursor;

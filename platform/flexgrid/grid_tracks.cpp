@@ -1,10 +1,10 @@
 #include "platform/flexgrid/grid_tracks.h"
 
-#include "platform/flexgrid/box.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "platform/flexgrid/box.h"
 
 namespace flexgrid::grid {
 namespace {
