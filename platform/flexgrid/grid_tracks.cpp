@@ -309,10 +309,10 @@ class TrackSizingAlgorithm {
     for (std::size_t k = 0; k < n; ++k) {
       if (!any) open[k] = true;
       // A fit-content() maximum acts as max-content up to its argument and
-      // as that fixed length past it.
-      limit[k] = beyond == Beyond::MaxContentMax
-                     ? track(chosen[k]).fit_content_limit().value_or(kInfinity)
-                     : kInfinity;
+      // as that fixed length past it (§12.5): a growth limit stops there
+      // whatever the item is; a base size may pass it.
+      bool capped = a == Affected::GrowthLimit || beyond == Beyond::MaxContentMax;
+      limit[k] = capped ? track(chosen[k]).fit_content_limit().value_or(kInfinity) : kInfinity;
     }
     fill(increase, open, weight, start, limit, space);
     return increase;

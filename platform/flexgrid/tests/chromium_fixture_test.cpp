@@ -19,8 +19,6 @@ constexpr float kTolerance = 1.0f / 64.0f + 1e-4f;
 
 // Cases the engine does not match, with the reason.
 const std::map<std::string, std::string> kUnmatched = {
-    {"grid_fit_content_spanning_scroll_container",
-     "fit-content tracks crossed by a spanning scroll container"},
 };
 
 struct Expected {
