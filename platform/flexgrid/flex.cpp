@@ -472,7 +472,15 @@ class FlexFormattingContext {
       if (factors < 1.0f && std::abs(initial_free_space * factors) < std::abs(remaining)) {
         remaining = initial_free_space * factors;
       }
-      if (remaining != 0.0f) distribute(begin, end, grow, remaining, factors);
+      // With nothing left to share every unfrozen item goes back to its
+      // base size; the clamping below still freezes and resolves it.
+      if (remaining == 0.0f) {
+        for (auto it = begin; it != end; ++it) {
+          if (!it->frozen) it->target_main_size = it->flex_base_size;
+        }
+      } else {
+        distribute(begin, end, grow, remaining, factors);
+      }
       // Fix min/max violations.
       float total_violation = 0.0f;
       for (auto it = begin; it != end; ++it) {
