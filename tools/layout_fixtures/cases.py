@@ -895,3 +895,48 @@ for name in ("grid_fixed_width_item_spans_fr_tracks", "aspect_ratio_grid_item_no
              "flex_intrinsic_size_ignores_flex_basis", "flex_column_item_definite_height_resolves_percent",
              "block_min_height_empty_first_child_then_content"):
     CASES[name + "_content_box"] = content_box(CASES[name])
+
+# The classes above in other axes and directions.
+VARIATIONS = {
+    "grid_fixed_width_item_spans_fr_tracks_rtl": case(n(
+        G + "direction:rtl;width:100px;grid-template-columns:1fr 3fr",
+        n("grid-column:span 2;width:200px;height:10px"), n("height:5px"), n("height:5px"))),
+    "aspect_ratio_grid_item_normal_fills_area_rtl": case(n(
+        G + "direction:rtl;width:300px;grid-template-columns:100px 200px",
+        n("aspect-ratio:2"), n("aspect-ratio:4;margin:0 20px"))),
+    "aspect_ratio_grows_to_fit_content_in_grid": case(n(
+        G + "width:300px;grid-template-columns:100px 100px",
+        n("aspect-ratio:4", n("display:block;height:50px")), n("aspect-ratio:4"))),
+    "grid_space_around_thirds_rtl": case(n(
+        G + "direction:rtl;width:100px;height:100px;grid-template-columns:10px 10px 10px;grid-template-rows:10px 10px;"
+        "justify-content:space-around;align-content:space-evenly", *[n() for _ in range(6)])),
+    "flex_wrap_reverse_baseline_alignment_rtl": case(n(
+        "direction:rtl;width:500px;height:200px;flex-wrap:wrap-reverse;align-items:baseline",
+        leaf(30, 40, "margin-bottom:10px"), n("", leaf(20, 20)), leaf(30, 60))),
+    "flex_row_reverse_wrap_reverse_first_baseline": case(n(
+        ROOT + "align-items:baseline",
+        n("flex-direction:row-reverse;flex-wrap:wrap-reverse;width:60px", leaf(40, 20), leaf(40, 30)), leaf(30, 70))),
+    "scroll_container_small_column_from_parent_space": case(n(
+        "width:6px;height:8px;flex-direction:column", n("overflow:scroll;flex-grow:1", leaf(1, 1)),
+        n("overflow:scroll;flex-grow:1"))),
+    "absolute_static_position_align_self_safe_rtl": case(n(
+        "width:400px;height:300px;flex-direction:column",
+        n("direction:rtl;position:relative;width:100px;height:50px;flex-direction:column",
+          leaf(130, 20, "position:absolute;align-self:safe end")),
+        n("direction:rtl;position:relative;width:100px;height:50px;flex-direction:column",
+          leaf(130, 20, "position:absolute;align-self:end")))),
+    "flex_intrinsic_size_row_reverse": case(n(
+        ROOT, n(ABS + "height:20px;flex-direction:row-reverse", n("flex-basis:100px", leaf(30, 10)), leaf(40, 10)))),
+    "flex_column_reverse_item_definite_height_resolves_percent": case(n(
+        ROOT + "align-items:flex-start",
+        n("flex-direction:column-reverse;width:100px", n("height:50px", n("height:100%;width:10px")),
+          n("flex-basis:40px", n("height:50%;width:10px"))))),
+    "grid_fit_content_rows_spanning_item": case(n(
+        G + "width:100px;height:300px;grid-template-rows:fit-content(60px) fit-content(30px);align-content:start",
+        leaf(10, 200, "grid-row:span 2"), leaf(10, 10))),
+}
+CASES.update(VARIATIONS)
+for name in ("grid_fixed_height_item_spans_fr_rows", "grid_ratio_width_from_percent_height",
+             "flex_wrap_reverse_baseline_alignment", "grid_fit_content_spanning_scroll_container",
+             "scroll_container_small_from_parent_space", "absolute_static_position_align_self_safe"):
+    CASES[name + "_content_box"] = content_box(CASES[name])
