@@ -18,8 +18,7 @@ namespace {
 constexpr float kTolerance = 1.0f / 64.0f + 1e-4f;
 
 // Cases the engine does not match, with the reason.
-const std::map<std::string, std::string> kUnmatched = {
-};
+const std::map<std::string, std::string> kUnmatched = {};
 
 struct Expected {
   NodeId node;
