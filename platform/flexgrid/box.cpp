@@ -2,9 +2,21 @@
 
 namespace flexgrid::box {
 
+namespace {
+
+// Negative paddings and borders are invalid (CSS Box Model 3 §4, CSS
+// Backgrounds 3 §4.3) and count as 0.
+Rect<float> non_negative(Rect<float> r) {
+  return {std::max(r.left, 0.0f), std::max(r.right, 0.0f), std::max(r.top, 0.0f),
+          std::max(r.bottom, 0.0f)};
+}
+
+}  // namespace
+
 Insets resolve_insets(const BoxStyle& style, std::optional<float> parent_width) {
-  Insets in{
-      resolve_sides(style.padding, parent_width), resolve_sides(style.border, parent_width), {}};
+  Insets in{non_negative(resolve_sides(style.padding, parent_width)),
+            non_negative(resolve_sides(style.border, parent_width)),
+            {}};
   // A scroll container keeps room for its scrollbars (CSS Overflow 3 §3).
   if (style.overflow_y == Overflow::Scroll) in.gutter.width = style.scrollbar_width;
   if (style.overflow_x == Overflow::Scroll) in.gutter.height = style.scrollbar_width;

@@ -230,6 +230,10 @@ class FlexFormattingContext {
     }
   }
 
+  // A flex factor that is negative, NaN or infinite is invalid (CSS
+  // Flexbox §7.2) and counts as 0.
+  [[nodiscard]] static float valid_factor(float f) { return std::isfinite(f) && f > 0 ? f : 0.0f; }
+
   void init_item(FlexItem& item, const BoxStyle& s) {
     item.style = {{s.size.width.is_auto(), s.size.height.is_auto()},
                   main(s.min_size).is_auto(),
@@ -238,8 +242,8 @@ class FlexFormattingContext {
                   s.box_sizing,
                   s.flex_basis,
                   s.aspect_ratio,
-                  s.flex_grow,
-                  s.flex_shrink,
+                  valid_factor(s.flex_grow),
+                  valid_factor(s.flex_shrink),
                   s.inset};
     item.insets = box::resolve_insets(s, inner_definite_.width);
     item.sizes = box::resolve_sizes(s, inner_definite_, item.insets);

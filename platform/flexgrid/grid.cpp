@@ -548,7 +548,7 @@ class GridFormattingContext {
   void lay_out_other_children(LayoutOutput& out) {
     out_of_flow_.lay_out_hidden(tree_);
     Rect<float> pb = own_.insets.padding_border();
-    Rect<float> border = box::resolve_sides(style_.border, request_.parent.width);
+    const Rect<float>& border = own_.insets.border;
     bool containing = style_.position != Position::Static;
     std::vector<PendingAbsolute> own;
     for (NodeId child : out_of_flow_.absolute) {

@@ -492,6 +492,9 @@ TrackSize resolve_track_size(TrackSize t, std::optional<float> basis) {
   TrackSize out{resolve(t.min), resolve(t.max)};
   // A flexible minimum is invalid; minmax(1fr, x) is not a track size.
   if (out.min.kind() == Length::Fr) out.min = Length::auto_();
+  // So is a negative, NaN or infinite flex factor, which counts as 0fr.
+  if (out.max.kind() == Length::Fr && !(std::isfinite(out.max.value()) && out.max.value() > 0))
+    out.max = Length::fr(0.0f);
   return out;
 }
 
