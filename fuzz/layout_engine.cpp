@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/flexgrid/layout.h"
@@ -222,16 +225,58 @@ class Tree final : public LayoutTree {
     return nodes[node].style.grid_column;
   }
   [[nodiscard]] bool snap() const override { return false; }
-  std::optional<LayoutOutput> cache_get(NodeId, const LayoutRequest&) override {
-    return std::nullopt;
+  // Results are kept, as the real tree keeps them, so that deep trees
+  // take no exponential time.
+  std::optional<LayoutOutput> cache_get(NodeId node, const LayoutRequest& request) override {
+    if (request.mode == RunMode::Hidden) return std::nullopt;
+    auto it = outputs_.find(key(node, request));
+    if (it == outputs_.end()) return std::nullopt;
+    return it->second;
   }
-  void cache_store(NodeId, const LayoutRequest&, const LayoutOutput&) override {}
+  void cache_store(NodeId node, const LayoutRequest& request, const LayoutOutput& output) override {
+    if (request.mode != RunMode::Hidden) outputs_[key(node, request)] = output;
+  }
   void set_layout(NodeId node, const Layout& layout) override {
     nodes[node].layout = layout;
     nodes[node].placed = true;
   }
 
   LayoutOutput layout_child(NodeId node, const LayoutRequest& request) override {
+    return cached_layout(*this, node, request, [&] { return compute(node, request); });
+  }
+
+ private:
+  static void put(std::string& key, std::optional<float> v) {
+    key.push_back(v ? '1' : '0');
+    put(key, v.value_or(0.0f));
+  }
+  static void put(std::string& key, float v) {
+    char bytes[sizeof v];
+    std::memcpy(bytes, &v, sizeof v);
+    key.append(bytes, sizeof v);
+  }
+  static void put(std::string& key, AvailableSpace a) {
+    key.push_back(static_cast<char>(a.kind));
+    put(key, a.value);
+  }
+  static std::string key(NodeId node, const LayoutRequest& r) {
+    std::string k;
+    put(k, static_cast<float>(node));
+    put(k, r.known.width);
+    put(k, r.known.height);
+    put(k, r.parent.width);
+    put(k, r.parent.height);
+    put(k, r.available.width);
+    put(k, r.available.height);
+    for (bool b : {r.indefinite.width, r.indefinite.height, r.collapse_margins.start,
+                   r.collapse_margins.end})
+      k.push_back(b ? '1' : '0');
+    k.push_back(static_cast<char>(r.axis));
+    k.push_back(static_cast<char>(r.mode));
+    return k;
+  }
+
+  LayoutOutput compute(NodeId node, const LayoutRequest& request) {
     const Node& n = nodes[node];
     if (n.style.display == Display::None || request.mode == RunMode::Hidden) return {};
     if (n.children.empty()) {
@@ -259,6 +304,8 @@ class Tree final : public LayoutTree {
     if (request.mode == RunMode::Full) finish_container(*this, n.style, out, request.parent.width);
     return out;
   }
+
+  std::map<std::string, LayoutOutput> outputs_;
 };
 
 AvailableSpace space(Bytes& in) {
