@@ -34,7 +34,8 @@ struct AxisPlacement {
   // The border box's start, relative to the containing block. `end_wins`
   // drops the start inset of an over-constrained box (right to left).
   [[nodiscard]] float position(float size, float static_start, float static_area,
-                               float static_align, bool end_wins, bool split_negative) const {
+                               float static_align, std::optional<float> safe_align, bool end_wins,
+                               bool split_negative) const {
     if (start_inset && end_inset) {
       float free = containing - *start_inset - *end_inset - size - margin_start - margin_end;
       if (margin_start_auto && margin_end_auto) {
@@ -49,7 +50,8 @@ struct AxisPlacement {
     if (start_inset) return *start_inset + margin_start;
     if (end_inset) return containing - *end_inset - margin_end - size;
     float outer = size + margin_start + margin_end;
-    return static_start + (static_area - outer) * static_align + margin_start;
+    float align = safe_align && outer > static_area ? *safe_align : static_align;
+    return static_start + (static_area - outer) * align + margin_start;
   }
 };
 
@@ -79,6 +81,9 @@ Bounds place_one(LayoutTree& tree, const PendingAbsolute& p, const ContainingBlo
   r.known = box::known_size(sizes, r, s.aspect_ratio);
   if (!r.known.width) {
     r.known.width = box::clamp(x.stretched(), sizes.min.width, sizes.max.width);
+    // A stretched width gives a box with a ratio its height (CSS Sizing 4
+    // §5.1).
+    r.known = box::known_size(sizes, r, s.aspect_ratio);
   }
   if (!r.known.height) {
     r.known.height = box::clamp(y.stretched(), sizes.min.height, sizes.max.height);
@@ -112,9 +117,9 @@ Bounds place_one(LayoutTree& tree, const PendingAbsolute& p, const ContainingBlo
                             p.parent_offset.y + p.static_position.y - cb.origin.y};
   bool rtl = cb.direction == Direction::Rtl;
   float left = cb.origin.x + x.position(out.size.width, static_in_cb.x, p.static_area.width,
-                                        p.static_align.x, rtl, false);
+                                        p.static_align.x, p.safe_align.x, rtl, false);
   float top = cb.origin.y + y.position(out.size.height, static_in_cb.y, p.static_area.height,
-                                       p.static_align.y, false, true);
+                                       p.static_align.y, p.safe_align.y, false, true);
   Point<float> location{left - p.parent_offset.x, top - p.parent_offset.y};
   tree.set_layout(p.node, {location, out.size, insets.padding, insets.border, out.content_size});
   return {left, left + out.size.width, top, top + out.size.height};

@@ -35,15 +35,20 @@ class BlockFormattingContext {
     Size<float> margins = box::margin_sum(style_, request_.parent.width);
     available_ = box::inner_available(request_, own_.known, own_.pb, margins);
     // A scroll container or a box aligning its content starts its own
-    // formatting context (CSS Box Alignment §5.1); a minimum height keeps
-    // the last child's margin inside (CSS 2.1 errata to §8.3.1).
+    // formatting context (CSS Box Alignment §5.1).
     bool independent =
         box::is_scroll_container(style_) || style_.align_content.keyword != ContentAlign::Normal;
     Rect<float> pb = own_.insets.padding_border();
     collapse_top_ = request_.collapse_margins.start && pb.top == 0 && !independent;
-    collapse_bottom_ = request_.collapse_margins.end && pb.bottom == 0 && !independent &&
-                       !own_.known.height &&
-                       box::resolve_or_zero(style_.min_size.height, request_.parent.height) == 0;
+    collapse_bottom_ =
+        request_.collapse_margins.end && pb.bottom == 0 && !independent && !own_.known.height;
+  }
+
+  // CSS 2.1 errata to §8.3.1: a minimum height keeps the last child's
+  // margin inside only where it makes the box taller than its content.
+  [[nodiscard]] bool min_height_holds_margin(float content_end) const {
+    float height = content_end + own_.insets.padding_border().bottom;
+    return own_.sizes.min.height.value_or(0.0f) > height;
   }
 
   // §10.3.3: an auto width fills the containing block; under an intrinsic
@@ -51,8 +56,9 @@ class BlockFormattingContext {
   void determine_width() {
     if (own_.known.width) {
       width_ = *own_.known.width;
-    } else if (available_.width.is_definite()) {
-      width_ = box::clamp(available_.width.value + own_.pb.width, own_.sizes.min.width,
+    } else if (request_.available.width.is_definite()) {
+      float margins = box::margin_sum(style_, request_.parent.width).width;
+      width_ = box::clamp(request_.available.width.value - margins, own_.sizes.min.width,
                           own_.sizes.max.width);
     } else {
       width_ =
@@ -102,7 +108,8 @@ class BlockFormattingContext {
                                    {},
                                    {pb.left, cursor + pending.resolve()},
                                    {inner_width_, 0.0f},
-                                   {rtl, 0.0f}});
+                                   {rtl, 0.0f},
+                                   {}});
         }
         continue;
       }
@@ -116,8 +123,11 @@ class BlockFormattingContext {
           CollapsibleMargin::of(margin.bottom).collapse(child_out.bottom_margin);
       float y = 0.0f;
       if (child_out.margins_collapse_through) {
-        pending = pending.collapse(top).collapse(bottom);
-        y = cursor + pending.resolve();
+        // Its border edge sits where a bottom border would put it, or at
+        // the parent's top when the margins join the parent's.
+        CollapsibleMargin above = pending.collapse(top);
+        pending = above.collapse(bottom);
+        y = !touched_top && collapse_top_ ? cursor : cursor + above.resolve();
       } else {
         CollapsibleMargin joined = pending.collapse(top);
         if (!touched_top && collapse_top_) {
@@ -137,12 +147,14 @@ class BlockFormattingContext {
         place_child(child, s, insets, margin, y, child_out, out);
       }
     }
-    if (!touched_top && collapse_top_ && collapse_bottom_ &&
-        own_.sizes.min.height.value_or(0) == 0) {
-      out.margins_collapse_through = true;
+    bool held = min_height_holds_margin(touched_top ? cursor : pb.top);
+    if (!touched_top && collapse_top_) {
+      // Margins that collapse through every child reach the top edge;
+      // they pass the bottom edge too unless the box keeps them.
+      out.margins_collapse_through = collapse_bottom_ && !held;
       out.top_margin = pending;
       content_end_ = pb.top;
-    } else if (collapse_bottom_) {
+    } else if (collapse_bottom_ && !held) {
       out.bottom_margin = pending;
       content_end_ = cursor;
     } else {

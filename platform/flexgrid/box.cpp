@@ -2,9 +2,21 @@
 
 namespace flexgrid::box {
 
+namespace {
+
+// Negative paddings and borders are invalid (CSS Box Model 3 §4, CSS
+// Backgrounds 3 §4.3) and count as 0.
+Rect<float> non_negative(Rect<float> r) {
+  return {std::max(r.left, 0.0f), std::max(r.right, 0.0f), std::max(r.top, 0.0f),
+          std::max(r.bottom, 0.0f)};
+}
+
+}  // namespace
+
 Insets resolve_insets(const BoxStyle& style, std::optional<float> parent_width) {
-  Insets in{
-      resolve_sides(style.padding, parent_width), resolve_sides(style.border, parent_width), {}};
+  Insets in{non_negative(resolve_sides(style.padding, parent_width)),
+            non_negative(resolve_sides(style.border, parent_width)),
+            {}};
   // A scroll container keeps room for its scrollbars (CSS Overflow 3 §3).
   if (style.overflow_y == Overflow::Scroll) in.gutter.width = style.scrollbar_width;
   if (style.overflow_x == Overflow::Scroll) in.gutter.height = style.scrollbar_width;
@@ -49,6 +61,16 @@ void transfer_limits(Sizes& s, float ratio) {
   s.max.width = lower(given.max.width, times(given.max.height, ratio));
   s.min.height = raise(given.min.height, times(given.min.width, 1 / ratio), given.max.height);
   s.max.height = lower(given.max.height, times(given.max.width, 1 / ratio));
+}
+
+// A height the box takes from its width through its ratio, which its
+// content may make taller: neither its own nor the caller's, with an
+// automatic minimum, and not a scroll container, whose minimum is 0.
+bool has_ratio_height(const BoxStyle& style, const LayoutRequest& request, const OwnBox& own) {
+  return style.aspect_ratio && *style.aspect_ratio > 0 && own.known.height &&
+         !request.known.height && request.sizing == SizingMode::Inherent &&
+         !resolve(style.size.height, request.parent.height) && style.min_size.height.is_auto() &&
+         !is_scroll_container(style);
 }
 
 }  // namespace
@@ -103,6 +125,13 @@ OwnBox resolve_own_box(const BoxStyle& style, const LayoutRequest& request) {
     own.sizes.max = {};
   }
   own.known = known_size(own.sizes, request, style.aspect_ratio);
+  if (has_ratio_height(style, request, own)) {
+    // CSS Sizing 4 §5.2: the automatic minimum height of a box with a
+    // ratio is its content's, so the height from the ratio is only the
+    // least the box takes.
+    own.sizes.min.height = own.known.height;
+    own.known.height.reset();
+  }
   return own;
 }
 

@@ -12,10 +12,18 @@ namespace flexgrid::box {
 
 using OptSize = Size<std::optional<float>>;
 
-// A percentage of a basis on the browsers' 1/64 px grid, rounded towards
-// zero, so that a chain of percentages lands where theirs does.
+// A length on the browsers' 1/64 px layout grid, rounded towards zero.
+[[nodiscard]] inline float snap_to_layout_unit(float v) {
+  return std::trunc(v * 64.0f) / 64.0f;
+}
+
+// A percentage of a basis as the browsers compute it, percent × basis /
+// 100 in float, then snapped, so that a chain of percentages lands where
+// theirs does (1 % of 50 is 0.5, not the 31/64 that the fraction 0.01
+// gives).
 [[nodiscard]] inline float percent_of(float fraction, float basis) {
-  return std::trunc(static_cast<double>(fraction) * basis * 64.0) / 64.0f;
+  float percent = fraction * 100.0f;
+  return snap_to_layout_unit(percent * basis / 100.0f);
 }
 
 // Points, or a percentage of a known basis; none for anything else.

@@ -5,6 +5,7 @@
 
 #include "platform/flexgrid/alignment.h"
 #include "platform/flexgrid/box.h"
+#include "platform/flexgrid/in_flow.h"
 #include "platform/flexgrid/out_of_flow.h"
 
 // CSS Flexible Box Layout Level 1 §9: every step one method, in order.
@@ -46,6 +47,9 @@ struct FlexItem {
   float min_main_size = 0.0f;
   std::optional<float> max_main_size;
   float flex_base_size = 0.0f;
+  // A flex basis that is a length, or a main size that is one under
+  // flex-basis: auto.
+  bool definite_basis = false;
   float hypothetical_main_size = 0.0f;
   float target_main_size = 0.0f;
   bool frozen = false;
@@ -139,7 +143,7 @@ class FlexFormattingContext {
     resolve_cross_axis_auto_margins_and_align_self();
     determine_container_cross_size();
     align_all_flex_lines();
-    LayoutOutput out = LayoutOutput::of_size(container_size());
+    LayoutOutput out = LayoutOutput::of_size(size_);
     if (request_.mode == RunMode::SizeOnly) return out;
     lay_out_flex_items(out);
     out_of_flow_.lay_out_hidden(tree_);
@@ -226,6 +230,10 @@ class FlexFormattingContext {
     }
   }
 
+  // A flex factor that is negative, NaN or infinite is invalid (CSS
+  // Flexbox §7.2) and counts as 0.
+  [[nodiscard]] static float valid_factor(float f) { return std::isfinite(f) && f > 0 ? f : 0.0f; }
+
   void init_item(FlexItem& item, const BoxStyle& s) {
     item.style = {{s.size.width.is_auto(), s.size.height.is_auto()},
                   main(s.min_size).is_auto(),
@@ -234,8 +242,8 @@ class FlexFormattingContext {
                   s.box_sizing,
                   s.flex_basis,
                   s.aspect_ratio,
-                  s.flex_grow,
-                  s.flex_shrink,
+                  valid_factor(s.flex_grow),
+                  valid_factor(s.flex_shrink),
                   s.inset};
     item.insets = box::resolve_insets(s, inner_definite_.width);
     item.sizes = box::resolve_sizes(s, inner_definite_, item.insets);
@@ -265,10 +273,11 @@ class FlexFormattingContext {
   }
 
   // §9.8: a post-flexing main size is definite in a container of definite
-  // main size; a known cross size is the item's own or a stretched one.
-  [[nodiscard]] Size<bool> main_indefinite() const {
+  // main size, and for an item whose flex basis is definite; a known cross
+  // size is the item's own or a stretched one.
+  [[nodiscard]] Size<bool> main_indefinite(const FlexItem& item) const {
     Size<bool> s{false, false};
-    main(s) = !main(inner_definite_).has_value();
+    main(s) = !main(inner_definite_).has_value() && !item.definite_basis;
     return s;
   }
 
@@ -282,7 +291,7 @@ class FlexFormattingContext {
                                            AvailableSpace main_available) const {
     LayoutRequest r;
     r.known = axes(main_size, item.definite_cross_size);
-    r.indefinite = main_indefinite();
+    r.indefinite = main_indefinite(item);
     r.parent = inner_definite_;
     r.available = axes(main_available, cross(available_));
     r.axis = axis;
@@ -310,9 +319,11 @@ class FlexFormattingContext {
       if (basis) {
         if (snap && s.flex_basis.kind() == Length::Points) *basis = std::floor(*basis + 0.5f);
         if (s.box_sizing == BoxSizing::ContentBox) *basis += pb_main;
+        item.definite_basis = true;
       } else if (s.flex_basis.is_auto()) {
         // flex-basis: auto takes the main size property.
         basis = main(item.sizes.size);
+        item.definite_basis = basis.has_value() && !main(s.size_auto);
         // B: a preferred aspect ratio and a definite cross size.
         if (!basis && s.aspect_ratio && *s.aspect_ratio > 0 && item.definite_cross_size) {
           basis = row_ ? *item.definite_cross_size * *s.aspect_ratio
@@ -351,13 +362,12 @@ class FlexFormattingContext {
     float content = measure_main(item, AvailableSpace::min_content(),
                                  plain ? SizingMode::Inherent : SizingMode::Content);
     if (item.max_main_size) content = std::min(content, *item.max_main_size);
-    std::optional<float> specified = main(item.sizes.size);
-    if (!specified && item.style.aspect_ratio && *item.style.aspect_ratio > 0 &&
-        item.definite_cross_size) {
-      specified = row_ ? *item.definite_cross_size * *item.style.aspect_ratio
-                       : *item.definite_cross_size / *item.style.aspect_ratio;
+    // A size transferred through a ratio suggests nothing for a box that
+    // is not replaced: its content decides.
+    if (!main(item.style.size_auto)) {
+      if (std::optional<float> specified = main(item.sizes.size))
+        content = std::min(content, *specified);
     }
-    if (specified) content = std::min(content, *specified);
     return std::max(content, main(item.sizes.min).value_or(0.0f));
   }
 
@@ -368,13 +378,15 @@ class FlexFormattingContext {
   // §9.2.4
   void determine_main_size() {
     if (main(inner_known_)) {
+      main(size_) = *main(own_.known);
       inner_main_ = *main(inner_known_);
       return;
     }
     float max_content = gaps(items_.size(), main_gap_);
     float min_content = single_line_ ? max_content : 0.0f;
     for (const FlexItem& item : items_) {
-      max_content += item.outer_main(item.hypothetical_main_size);
+      max_content +=
+          item.outer_main(row_ ? max_content_contribution(item) : item.hypothetical_main_size);
       bool rigid = item.style.flex_shrink == 0 || main(item.sizes.size).has_value();
       float contribution =
           item.outer_main(rigid ? item.hypothetical_main_size : item.min_main_size);
@@ -387,8 +399,17 @@ class FlexFormattingContext {
     } else if (space.kind == AvailableSpace::MinContent) {
       inner = min_content;
     }
-    inner_main_ = box::clamp(inner + main(own_.pb), main(own_.sizes.min), main(own_.sizes.max)) -
-                  main(own_.pb);
+    main(size_) = box::clamp(inner + main(own_.pb), main(own_.sizes.min), main(own_.sizes.max));
+    inner_main_ = std::max(main(size_) - main(own_.pb), 0.0f);
+  }
+
+  // §9.9.1: what an item asks of a row's max-content width is its own
+  // max-content contribution, not its flex base size, unless it may not
+  // shrink below that base size.
+  [[nodiscard]] float max_content_contribution(const FlexItem& item) {
+    float size = box::clamp(measure_main(item, AvailableSpace::max_content(), SizingMode::Inherent),
+                            item.min_main_size, item.max_main_size);
+    return item.style.flex_shrink == 0 ? std::max(size, item.hypothetical_main_size) : size;
   }
 
   // §9.3.5
@@ -455,7 +476,15 @@ class FlexFormattingContext {
       if (factors < 1.0f && std::abs(initial_free_space * factors) < std::abs(remaining)) {
         remaining = initial_free_space * factors;
       }
-      if (remaining != 0.0f) distribute(begin, end, grow, remaining, factors);
+      // With nothing left to share every unfrozen item goes back to its
+      // base size; the clamping below still freezes and resolves it.
+      if (remaining == 0.0f) {
+        for (auto it = begin; it != end; ++it) {
+          if (!it->frozen) it->target_main_size = it->flex_base_size;
+        }
+      } else {
+        distribute(begin, end, grow, remaining, factors);
+      }
       // Fix min/max violations.
       float total_violation = 0.0f;
       for (auto it = begin; it != end; ++it) {
@@ -497,8 +526,9 @@ class FlexFormattingContext {
     }
   }
 
+  // Less padding and border; a scrollbar gutter is neither.
   [[nodiscard]] float inner_base_size(const FlexItem& item) const {
-    return item.flex_base_size - main(box::sum(item.insets.padding_border()));
+    return item.flex_base_size - main(item.insets.sizing_padding_border());
   }
 
   // §9.4.7
@@ -525,7 +555,9 @@ class FlexFormattingContext {
     r.known = axes(item.target_main_size, cross_size);
     cross(r.indefinite) = !is_stretched(item) && !cross(item.sizes.size);
     LayoutOutput out = tree_.layout_child(item.node, r);
-    return out.first_baselines.y.value_or(out.size.height);
+    float baseline = first_baseline_of(out, item.style.scroll_container);
+    // Under wrap-reverse the cross-start edge is the far one (§8.3).
+    return wrap_reverse_ ? cross_size - baseline : baseline;
   }
 
   [[nodiscard]] bool participates_in_baseline(const FlexItem& item) const {
@@ -557,8 +589,9 @@ class FlexFormattingContext {
     }
     if (single_line_) {
       float pb = cross(own_.pb);
-      lines_[0].cross_size =
-          box::clamp(lines_[0].cross_size + pb, cross(own_.sizes.min), cross(own_.sizes.max)) - pb;
+      lines_[0].cross_size = std::max(
+          box::clamp(lines_[0].cross_size + pb, cross(own_.sizes.min), cross(own_.sizes.max)) - pb,
+          0.0f);
     }
   }
 
@@ -674,6 +707,7 @@ class FlexFormattingContext {
   // §9.4.15
   void determine_container_cross_size() {
     if (cross(inner_known_)) {
+      cross(size_) = *cross(own_.known);
       inner_cross_ = *cross(inner_known_);
       return;
     }
@@ -681,7 +715,8 @@ class FlexFormattingContext {
     for (const FlexLine& line : lines_)
       content += line.cross_size;
     float pb = cross(own_.pb);
-    inner_cross_ = box::clamp(content + pb, cross(own_.sizes.min), cross(own_.sizes.max)) - pb;
+    cross(size_) = box::clamp(content + pb, cross(own_.sizes.min), cross(own_.sizes.max));
+    inner_cross_ = std::max(cross(size_) - pb, 0.0f);
   }
 
   // §9.4.16: align-content.
@@ -701,13 +736,6 @@ class FlexFormattingContext {
         items_[i].cross_offset += cursor;
       cursor += line.cross_size + cross_gap_ + d.between;
     }
-  }
-
-  [[nodiscard]] Size<float> container_size() const {
-    Size<float> s;
-    main(s) = inner_main_ + main(own_.pb);
-    cross(s) = inner_cross_ + cross(own_.pb);
-    return s;
   }
 
   // The border-box origin of an item, from the flex-relative offsets.
@@ -746,7 +774,7 @@ class FlexFormattingContext {
     for (const FlexItem& item : items_) {
       LayoutRequest r;
       r.known = axes(item.target_main_size, item.target_cross_size);
-      r.indefinite = main_indefinite();
+      r.indefinite = main_indefinite(item);
       cross(r.indefinite) = !is_stretched(item) && !cross(item.sizes.size);
       r.parent = inner_definite_;
       r.available = {AvailableSpace::definite(*inner.width),
@@ -754,30 +782,22 @@ class FlexFormattingContext {
       LayoutOutput child = tree_.layout_child(item.node, r);
       Point<float> at = item_location(item);
       Point<float> shift = relative_offset(item.style);
-      at = {at.x + shift.x, at.y + shift.y};
-      tree_.set_layout(
-          item.node, {at, child.size, item.insets.padding, item.insets.border, child.content_size});
-
-      bool clips = item.style.scroll_container;
-      Size<float> extent = clips ? child.size : child.content_size;
-      out.content_size.width = std::max(out.content_size.width, at.x + extent.width + pb.right);
-      out.content_size.height = std::max(out.content_size.height, at.y + extent.height + pb.bottom);
-      for (PendingAbsolute p : child.pending) {
-        p.parent_offset = {p.parent_offset.x + at.x, p.parent_offset.y + at.y};
-        out.pending.push_back(p);
-      }
-      if (&item == baseline_item) {
-        out.first_baselines.y = at.y + child.first_baselines.y.value_or(child.size.height);
-      }
+      finish_in_flow_child(tree_,
+                           {item.node,
+                            {at.x + shift.x, at.y + shift.y},
+                            item.style.scroll_container,
+                            item.insets.padding,
+                            item.insets.border},
+                           child, pb, &item == baseline_item, out);
     }
   }
 
-  // CSS Flexbox §8.5: the first baseline-aligned item of the line nearest
-  // the top, else that line's item nearest the top (the last one in a
-  // column-reverse container).
+  // CSS Flexbox §8.5: the first baseline-aligned item of the first line
+  // (the last one under wrap-reverse), else that line's first item (its
+  // last one in a column-reverse container).
   [[nodiscard]] const FlexItem* first_baseline_item() const {
     if (items_.empty()) return nullptr;
-    const FlexLine& line = row_ && cross_reversed_ ? lines_.back() : lines_.front();
+    const FlexLine& line = wrap_reverse_ ? lines_.back() : lines_.front();
     for (std::size_t i = line.begin; i < line.end; ++i) {
       if (participates_in_baseline(items_[i])) return &items_[i];
     }
@@ -796,13 +816,19 @@ class FlexFormattingContext {
                    style_.flex_direction == FlexDirection::ColumnReverse;
     float main_align = justify_fraction(style_.justify_content.keyword, reverse);
     if (main_reversed_) main_align = 1 - main_align;
+    float cross_start = !row_ && style_.direction == Direction::Rtl ? 1.0f : 0.0f;
     for (NodeId child : out_of_flow_.absolute) {
       BoxStyle s = tree_.style(child);
       float cross_align = align_fraction(s.align_self.value_or(style_.align_items).keyword);
       if (cross_reversed_) cross_align = 1 - cross_align;
-      Point<float> align =
+      std::optional<float> cross_safe;
+      if (s.align_self && s.align_self->overflow == OverflowPosition::Safe)
+        cross_safe = cross_start;
+      PendingAbsolute p{child, {}, {pb.left, pb.top}, area, {}, {}};
+      p.static_align =
           row_ ? Point<float>{main_align, cross_align} : Point<float>{cross_align, main_align};
-      out.pending.push_back({child, {}, {pb.left, pb.top}, area, align});
+      (row_ ? p.safe_align.y : p.safe_align.x) = cross_safe;
+      out.pending.push_back(p);
     }
   }
 
@@ -830,7 +856,10 @@ class FlexFormattingContext {
         return 1;
       case ItemAlign::Center:
         return 0.5f;
+      // The fallback of baseline alignment is start (CSS Box Alignment
+      // §9.3).
       case ItemAlign::Start:
+      case ItemAlign::Baseline:
         return wrap_reverse_ ? 1 : 0;
       case ItemAlign::End:
         return wrap_reverse_ ? 0 : 1;
@@ -856,6 +885,9 @@ class FlexFormattingContext {
   Size<AvailableSpace> available_;
   float main_gap_ = 0.0f;
   float cross_gap_ = 0.0f;
+  // The border box, which a scroll container's gutter never widens past
+  // its own size or its maximum (CSS Overflow 3 §3), and the content box.
+  Size<float> size_;
   float inner_main_ = 0.0f;
   float inner_cross_ = 0.0f;
 

@@ -7,6 +7,7 @@
 #include "platform/flexgrid/box.h"
 #include "platform/flexgrid/grid_placement.h"
 #include "platform/flexgrid/grid_tracks.h"
+#include "platform/flexgrid/in_flow.h"
 #include "platform/flexgrid/out_of_flow.h"
 
 // CSS Grid Layout Level 1: the grid formatting context around placement
@@ -66,6 +67,7 @@ class GridFormattingContext {
     size_grid_axis(Axis::Column);
     shim_baseline_aligned_items();
     size_grid_axis(Axis::Row);
+    resize_columns_from_rows();
     align_tracks(Axis::Column);
     align_tracks(Axis::Row);
     LayoutOutput out = LayoutOutput::of_size(size_);
@@ -252,8 +254,28 @@ class GridFormattingContext {
   // tracks of `a` are sized: its grid area's width once the columns are
   // known (§9.1), nothing before.
   [[nodiscard]] OptSize sizing_basis(const GridItem& item, Axis a) {
-    if (a == Axis::Column) return {};
+    if (a == Axis::Column) {
+      if (!rows_known_) return {};
+      return {std::nullopt, area_size(item, Axis::Row)};
+    }
     return {area_size(item, Axis::Column), std::nullopt};
+  }
+
+  // §11.1 step 3: an item whose width follows from its grid area's height,
+  // through a ratio over a percentage height, sizes the columns again once
+  // the rows are known; the rows follow the new columns.
+  void resize_columns_from_rows() {
+    auto depends_on_rows = [](const GridItem& item) {
+      const BoxStyle& s = item.style;
+      return s.aspect_ratio && (s.size.height.kind() == Length::Percent ||
+                                s.min_size.height.kind() == Length::Percent ||
+                                s.max_size.height.kind() == Length::Percent);
+    };
+    if (std::none_of(items_.begin(), items_.end(), depends_on_rows)) return;
+    rows_known_ = true;
+    size_grid_axis(Axis::Column);
+    shim_baseline_aligned_items();
+    size_grid_axis(Axis::Row);
   }
 
   // An item's outer size along an axis under an intrinsic constraint.
@@ -297,6 +319,7 @@ class GridFormattingContext {
     t.zero_minimum = along(pb, a) + m;
     t.content_minimum = std::max(content + m, t.zero_minimum);
     t.scroll_container = box::is_scroll_container(item.style);
+    t.fixed_preferred_size = along(item.style.size, a).kind() == Length::Points;
     if (a == Axis::Row && item.baseline_shim > 0) {
       for (float* v : {&t.min_content, &t.max_content, &t.content_minimum, &t.zero_minimum})
         *v += item.baseline_shim;
@@ -324,7 +347,7 @@ class GridFormattingContext {
       if (stretches(item, Axis::Column))
         r.known.width = std::max(width - margin.left - margin.right, 0.0f);
       LayoutOutput out = tree_.layout_child(item.node, r);
-      baselines[i] = margin.top + out.first_baselines.y.value_or(out.size.height);
+      baselines[i] = margin.top + first_baseline_of(out, box::is_scroll_container(item.style));
       float& row = shared[static_cast<std::size_t>(item.row.start)];
       row = std::max(row, baselines[i]);
     }
@@ -379,11 +402,13 @@ class GridFormattingContext {
         inner = std::max(content(grid::TrackSpace::MinContent), available.value);
     }
     float sized = sized_tracks(a);
-    inner = box::clamp(inner, min, max);
+    // A scroll container's gutter never widens it past its maximum.
+    float size = box::clamp(inner + pb, along(own_.sizes.min, a), along(own_.sizes.max, a));
+    inner = std::max(size - pb, 0.0f);
     if (inner != sized || has_percentages(a))
       run_track_sizing(a, {grid::TrackSpace::Definite, inner, {}, {}}, inner);
     along(inner_, a) = inner;
-    along(size_, a) = inner + pb;
+    along(size_, a) = size;
   }
 
   // §10.5: justify-content and align-content over the tracks.
@@ -394,6 +419,8 @@ class GridFormattingContext {
     auto open = static_cast<std::size_t>(
         std::count_if(t.begin(), t.end(), [](const GridTrack& g) { return !g.collapsed; }));
     Distribution d = open == 0 ? Distribution{} : distribute_content(align, free, open, false);
+    // The browsers share the free space out in whole layout units.
+    d = {box::snap_to_layout_unit(d.start), box::snap_to_layout_unit(d.between)};
     float cursor = d.start;
     for (GridTrack& track : t) {
       track.offset = cursor;
@@ -407,14 +434,17 @@ class GridFormattingContext {
                              : s.align_self.value_or(style_.align_items);
   }
 
-  // §10.3, §10.4: normal stretches a box without a preferred size or an
-  // aspect ratio.
+  // §10.3, §10.4: normal stretches a box without a preferred size; one
+  // with an aspect ratio is sized as a block (§6.2): without a height it
+  // fills the area's width and takes its height from the ratio.
   [[nodiscard]] bool stretches(const GridItem& item, Axis a) const {
     ItemAlign k = self_alignment(item.style, a).keyword;
     bool auto_size = along(item.style.size, a).is_auto();
     bool auto_margin = a == Axis::Column ? (item.margin_auto.left || item.margin_auto.right)
                                          : (item.margin_auto.top || item.margin_auto.bottom);
-    bool normal_stretch = k == ItemAlign::Normal && !item.style.aspect_ratio;
+    bool ratio_sized =
+        item.style.aspect_ratio && (a == Axis::Row || !item.style.size.height.is_auto());
+    bool normal_stretch = k == ItemAlign::Normal && !ratio_sized;
     return auto_size && !auto_margin && (k == ItemAlign::Stretch || normal_stretch);
   }
 
@@ -482,19 +512,13 @@ class GridFormattingContext {
           area_y + margin.top +
           (item.baseline_aligned ? item.baseline_shim : align_in_area(item, Axis::Row, free_y));
       if (style_.direction == Direction::Rtl) x = inner_.width - x - child.size.width;
-      Point<float> at{pb.left + x, pb.top + y};
-      tree_.set_layout(item.node,
-                       {at, child.size, insets.padding, insets.border, child.content_size});
-      Size<float> extent = box::is_scroll_container(item.style) ? child.size : child.content_size;
-      out.content_size.width = std::max(out.content_size.width, at.x + extent.width + pb.right);
-      out.content_size.height = std::max(out.content_size.height, at.y + extent.height + pb.bottom);
-      for (PendingAbsolute p : child.pending) {
-        p.parent_offset = {p.parent_offset.x + at.x, p.parent_offset.y + at.y};
-        out.pending.push_back(p);
-      }
-      if (&item == baseline_item) {
-        out.first_baselines.y = at.y + child.first_baselines.y.value_or(child.size.height);
-      }
+      finish_in_flow_child(tree_,
+                           {item.node,
+                            {pb.left + x, pb.top + y},
+                            box::is_scroll_container(item.style),
+                            insets.padding,
+                            insets.border},
+                           child, pb, &item == baseline_item, out);
     }
   }
 
@@ -524,16 +548,21 @@ class GridFormattingContext {
   void lay_out_other_children(LayoutOutput& out) {
     out_of_flow_.lay_out_hidden(tree_);
     Rect<float> pb = own_.insets.padding_border();
-    Rect<float> border = box::resolve_sides(style_.border, request_.parent.width);
+    const Rect<float>& border = own_.insets.border;
     bool containing = style_.position != Position::Static;
     std::vector<PendingAbsolute> own;
     for (NodeId child : out_of_flow_.absolute) {
       BoxStyle s = tree_.style(child);
       Point<float> align{alignment_factor(self_alignment(s, Axis::Column), 0.0f),
                          alignment_factor(self_alignment(s, Axis::Row), 0.0f)};
-      if (style_.direction == Direction::Rtl) align.x = 1 - align.x;
+      bool rtl = style_.direction == Direction::Rtl;
+      if (rtl) align.x = 1 - align.x;
+      Point<std::optional<float>> safe;
+      if (s.justify_self && s.justify_self->overflow == OverflowPosition::Safe)
+        safe.x = rtl ? 1.0f : 0.0f;
+      if (s.align_self && s.align_self->overflow == OverflowPosition::Safe) safe.y = 0.0f;
       if (!containing) {
-        out.pending.push_back({child, {}, {pb.left, pb.top}, inner_, align});
+        out.pending.push_back({child, {}, {pb.left, pb.top}, inner_, align, safe});
         continue;
       }
       Line<float> x = absolute_area(tree_.grid_column(child), Axis::Column, border);
@@ -543,7 +572,7 @@ class GridFormattingContext {
       cb.size = {std::max(x.end - x.start, 0.0f), std::max(y.end - y.start, 0.0f)};
       cb.direction = style_.direction;
       cb.is_containing_block = true;
-      Placement placed = place_absolute(tree_, {{child, {}, cb.origin, cb.size, align}}, cb);
+      Placement placed = place_absolute(tree_, {{child, {}, cb.origin, cb.size, align, safe}}, cb);
       if (placed.bounds) {
         out.content_size.width = std::max(out.content_size.width, placed.bounds->max_x);
         out.content_size.height = std::max(out.content_size.height, placed.bounds->max_y);
@@ -561,9 +590,10 @@ class GridFormattingContext {
     int shift = rows ? placed_.row_shift : placed_.column_shift;
     float start_edge = rows ? border.top : border.left;
     float pad_start = rows ? own_.insets.padding.top : own_.insets.padding.left;
-    Line<float> padding_edges{start_edge,
-                              start_edge + along(inner_, a) + pad_start +
-                                  (rows ? own_.insets.padding.bottom : own_.insets.padding.right)};
+    // The padding box stops at the scrollbar gutter.
+    float pad_end = rows ? own_.insets.padding.bottom - own_.insets.gutter.height
+                         : own_.insets.padding.right - own_.insets.gutter.width;
+    Line<float> padding_edges{start_edge, start_edge + along(inner_, a) + pad_start + pad_end};
     auto edge = [&](const GridPlacement& g, bool is_start) -> std::optional<float> {
       std::optional<int> line = grid::explicit_line(*template_, g, is_start, rows);
       if (!line) return std::nullopt;
@@ -601,6 +631,8 @@ class GridFormattingContext {
   grid::PlacedGrid placed_;
   Size<float> size_;
   Size<float> inner_;
+  // The columns are sized again against the rows' sizes.
+  bool rows_known_ = false;
 
   std::vector<GridItem> items_;
   std::vector<GridTrack> columns_;

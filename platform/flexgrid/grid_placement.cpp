@@ -105,20 +105,28 @@ int span_count(const Line<GridPlacement>& p) {
   return 1;
 }
 
+// The cells items take. Whether a large area is free is answered from a
+// table of taken-cell counts summed from the origin, rebuilt once an item
+// was marked, so that items spanning many tracks place in time linear in
+// the candidate positions; small areas are looked at cell by cell.
 struct Occupancy {
   explicit Occupancy(int minor) : minor_count(minor) {}
-  [[nodiscard]] bool fits(int major, int major_span, int minor, int minor_span) const {
+  [[nodiscard]] bool fits(int major, int major_span, int minor, int minor_span) {
     if (minor + minor_span > minor_count) return false;
-    for (int a = major; a < major + major_span; ++a) {
-      for (int b = minor; b < minor + minor_span; ++b) {
-        if (taken(a, b)) return false;
+    if (major_span * minor_span <= kSmallArea) {
+      for (int a = major; a < major + major_span; ++a) {
+        for (int b = minor; b < minor + minor_span; ++b) {
+          if (taken(a, b)) return false;
+        }
       }
+      return true;
     }
-    return true;
-  }
-  [[nodiscard]] bool taken(int major, int minor) const {
-    auto at = static_cast<std::size_t>(major * minor_count + minor);
-    return at < cells.size() && cells[at];
+    if (stale) sum_cells();
+    int end = std::min(major + major_span, rows);
+    if (major >= end) return true;
+    return summed(end, minor + minor_span) - summed(major, minor + minor_span) -
+               summed(end, minor) + summed(major, minor) ==
+           0;
   }
   void mark(Span major, Span minor) {
     auto needed = static_cast<std::size_t>(major.end * minor_count);
@@ -128,11 +136,40 @@ struct Occupancy {
         cells[static_cast<std::size_t>(a * minor_count + b)] = true;
     }
     rows = std::max(rows, major.end);
+    stale = true;
   }
   [[nodiscard]] int major_count() const { return rows; }
+
   int minor_count;
   int rows = 0;
   std::vector<bool> cells;
+
+ private:
+  static constexpr int kSmallArea = 16;
+
+  [[nodiscard]] bool taken(int major, int minor) const {
+    auto at = static_cast<std::size_t>(major * minor_count + minor);
+    return at < cells.size() && cells[at];
+  }
+  // Taken cells in majors [0, a) and minors [0, b).
+  [[nodiscard]] int summed(int a, int b) const {
+    return sums[static_cast<std::size_t>(a * (minor_count + 1) + b)];
+  }
+  void sum_cells() {
+    auto width = static_cast<std::size_t>(minor_count + 1);
+    sums.assign(static_cast<std::size_t>(rows + 1) * width, 0);
+    for (int a = 0; a < rows; ++a) {
+      for (int b = 0; b < minor_count; ++b) {
+        int cell = cells[static_cast<std::size_t>(a * minor_count + b)] ? 1 : 0;
+        sums[static_cast<std::size_t>(a + 1) * width + static_cast<std::size_t>(b + 1)] =
+            cell + summed(a, b + 1) + summed(a + 1, b) - summed(a, b);
+      }
+    }
+    stale = false;
+  }
+
+  std::vector<int> sums;
+  bool stale = false;
 };
 AxisNames names_of(const FullStyle& grid, bool rows) {
   return {rows ? grid.grid_row_line_names : grid.grid_column_line_names, grid.grid_template_areas,

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/flexgrid/box.h"
+
 namespace flexgrid::grid {
 namespace {
 
@@ -58,11 +60,14 @@ class TrackSizingAlgorithm {
     }
   }
 
-  // §6.6: the minimum contribution. The automatic minimum is content-based
-  // only for an item that is no scroll container, spans an auto minimum
-  // and, when it spans several tracks, no flexible one; it stays within
-  // the area's maximum when every spanned maximum is fixed.
+  // §11.5 and §6.6: the minimum contribution of an item with a fixed
+  // preferred size is its min-content contribution; otherwise its minimum
+  // size. The automatic minimum is content-based only for an item that is
+  // no scroll container, spans an auto minimum and, when it spans several
+  // tracks, no flexible one; it stays within the area's maximum when every
+  // spanned maximum is fixed.
   [[nodiscard]] float minimum_contribution(const TrackItem& item) {
+    if (item.fixed_preferred_size) return item.min_content;
     if (item.specified_minimum) return *item.specified_minimum;
     bool spans_auto = false;
     for (int i = item.span.start; i < item.span.end; ++i)
@@ -304,10 +309,10 @@ class TrackSizingAlgorithm {
     for (std::size_t k = 0; k < n; ++k) {
       if (!any) open[k] = true;
       // A fit-content() maximum acts as max-content up to its argument and
-      // as that fixed length past it.
-      limit[k] = beyond == Beyond::MaxContentMax
-                     ? track(chosen[k]).fit_content_limit().value_or(kInfinity)
-                     : kInfinity;
+      // as that fixed length past it (§12.5): a growth limit stops there
+      // whatever the item is; a base size may pass it.
+      bool capped = a == Affected::GrowthLimit || beyond == Beyond::MaxContentMax;
+      limit[k] = capped ? track(chosen[k]).fit_content_limit().value_or(kInfinity) : kInfinity;
     }
     fill(increase, open, weight, start, limit, space);
     return increase;
@@ -478,14 +483,18 @@ class TrackSizingAlgorithm {
 TrackSize resolve_track_size(TrackSize t, std::optional<float> basis) {
   auto resolve = [&](Length l) {
     if (l.kind() == Length::Percent)
-      return basis ? Length::points(l.value() * *basis) : Length::auto_();
+      return basis ? Length::points(box::percent_of(l.value(), *basis)) : Length::auto_();
     if (l.kind() == Length::FitContentPercent)
-      return basis ? Length::fit_content_points(l.value() * *basis) : Length::auto_();
+      return basis ? Length::fit_content_points(box::percent_of(l.value(), *basis))
+                   : Length::auto_();
     return l;
   };
   TrackSize out{resolve(t.min), resolve(t.max)};
   // A flexible minimum is invalid; minmax(1fr, x) is not a track size.
   if (out.min.kind() == Length::Fr) out.min = Length::auto_();
+  // So is a negative, NaN or infinite flex factor, which counts as 0fr.
+  if (out.max.kind() == Length::Fr && !(std::isfinite(out.max.value()) && out.max.value() > 0))
+    out.max = Length::fr(0.0f);
   return out;
 }
 

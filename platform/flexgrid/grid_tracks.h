@@ -69,6 +69,9 @@ struct TrackItem {
   // The outer size at a zero minimum: margins, padding and border.
   float zero_minimum = 0.0f;
   bool scroll_container = false;
+  // A preferred size that is a length, independent of the grid area: the
+  // minimum contribution is then the min-content contribution.
+  bool fixed_preferred_size = false;
 };
 
 // Whether an item spanning `span` takes part in the intrinsic pass.

@@ -78,6 +78,10 @@ struct PendingAbsolute {
   Point<float> static_position;
   Size<float> static_area;
   Point<float> static_align;
+  // Where the margin box aligns instead when it overflows the rectangle:
+  // at the start, under the box's own `safe` self-alignment (CSS Box
+  // Alignment §4.4).
+  Point<std::optional<float>> safe_align{};
   bool operator==(const PendingAbsolute&) const = default;
 };
 

@@ -650,3 +650,293 @@ PRECISION = {
                                  n("position:absolute;left:13.3%;right:7.9%;top:11.1%;bottom:3.3%")))),
 }
 CASES.update(PRECISION)
+
+# Grid §6.6 and §11.5: an item whose preferred size is a length
+# contributes its min-content contribution as its minimum contribution.
+GRID_MINIMUM_CONTRIBUTION = {
+    "grid_fixed_width_item_spans_fr_tracks": case(n(
+        G + "width:100px;grid-template-columns:1fr 3fr",
+        n("grid-column:span 2;width:200px;height:10px"), n("height:5px"), n("height:5px"))),
+    "grid_fixed_width_scroll_item_in_auto_track": case(n(
+        G + "width:100px;grid-template-columns:auto auto",
+        n("overflow:hidden;width:150px;height:10px"), leaf(30, 10))),
+    "grid_fixed_width_item_spans_auto_and_fr": case(n(
+        G + "width:100px;grid-template-columns:auto 1fr",
+        n("grid-column:span 2;width:180px;height:10px"), leaf(20, 10))),
+    "grid_fixed_height_item_spans_fr_rows": case(n(
+        G + "width:100px;height:100px;grid-template-columns:100px;grid-template-rows:1fr 1fr",
+        n("grid-row:span 2;height:160px"), n())),
+}
+
+# CSS Sizing 4 §5: preferred aspect ratios in absolute, flex and grid
+# layout, automatic minimums and transferred limits.
+ASPECT_RATIO_MORE = {
+    "aspect_ratio_absolute_four_insets": case(n(
+        ROOT, n("position:absolute;left:10px;right:10px;top:10px;bottom:10px;aspect-ratio:2"),
+        n("position:absolute;left:0;right:0;top:0;bottom:0;aspect-ratio:1/4;margin:auto"))),
+    "aspect_ratio_flex_item_stretched_main_follows": case(n(
+        "width:500px;height:100px;flex-wrap:wrap", n("aspect-ratio:2"), n("aspect-ratio:1/2;padding:5px"))),
+    "aspect_ratio_flex_item_stretched_auto_height_line": case(n(
+        "width:500px", leaf(20, 80), n("aspect-ratio:2"))),
+    "aspect_ratio_grid_item_normal_fills_area": case(n(
+        G + "width:300px;grid-template-columns:100px 200px",
+        n("aspect-ratio:2"), n("aspect-ratio:4;margin:0 20px"))),
+    "aspect_ratio_grows_to_fit_content": case(n(
+        "display:block;width:300px",
+        n("display:block;width:100px;aspect-ratio:4", n("display:block;height:50px")),
+        n("display:block;width:100px;aspect-ratio:4;overflow:hidden", n("display:block;height:50px")))),
+    "aspect_ratio_flex_column_grows_to_fit_content": case(n(
+        ROOT + "flex-direction:column;align-items:flex-start",
+        n("width:100px;aspect-ratio:4", leaf(20, 50)), n("width:100px;aspect-ratio:4;min-height:0", leaf(20, 50)))),
+    "aspect_ratio_width_transfers_max_height": case(n(
+        ROOT + "align-items:flex-start",
+        n("width:100px;aspect-ratio:1;max-height:40px"), n("height:60px;aspect-ratio:2;max-width:90px"),
+        n("width:50px;aspect-ratio:1;min-height:70px"))),
+}
+
+# Chromium lays out in 1/64 px units: distributed space lands on that
+# grid.
+LAYOUT_UNITS = {
+    "flex_space_around_thirds": case(n(
+        "width:400px;height:100px;flex-direction:column",
+        n("width:130px;height:30px;justify-content:space-around", leaf(10, 10), leaf(10, 10), leaf(10, 10)),
+        n("width:130px;height:30px;justify-content:space-evenly", leaf(10, 10), leaf(10, 10)),
+        n("width:130px;height:30px;justify-content:space-between", leaf(10, 10), leaf(10, 10), leaf(10, 10),
+          leaf(10, 10)))),
+    "flex_align_content_space_thirds": case(n(
+        "width:400px;height:100px",
+        n("width:50px;height:100px;flex-wrap:wrap;align-content:space-around", leaf(40, 10), leaf(40, 10),
+          leaf(40, 10)),
+        n("width:50px;height:100px;flex-wrap:wrap;align-content:space-evenly", leaf(40, 10), leaf(40, 10)))),
+    "grid_space_around_thirds": case(n(
+        G + "width:100px;height:100px;grid-template-columns:10px 10px 10px;grid-template-rows:10px 10px;"
+        "justify-content:space-around;align-content:space-evenly", *[n() for _ in range(6)])),
+    "grid_fr_thirds": case(n(
+        G + "width:100px;height:100px;grid-template-columns:1fr 1fr 1fr;grid-template-rows:1fr 1fr 1fr",
+        *[n() for _ in range(9)])),
+    "grid_auto_tracks_stretch_thirds": case(n(
+        G + "width:100px;height:50px;grid-template-columns:auto auto auto", *[n() for _ in range(3)])),
+    "flex_grow_thirds": case(n(
+        "width:100px;height:20px", n("flex-grow:1"), n("flex-grow:1"), n("flex-grow:1"))),
+}
+
+# Percentages resolve as percent × basis / 100 before snapping.
+PERCENT_ROUNDING = {
+    "percent_of_small_basis": case(n(
+        "width:50px;height:50px;flex-direction:column;align-items:flex-start",
+        n("width:1%;height:1%"), n("width:3%;height:7%;margin-left:1%"), n("width:11%;padding-left:1%;height:10px"))),
+    "percent_of_small_basis_block": case(n(
+        "display:block;width:70px;height:30px",
+        n("display:block;width:1%;height:10%;margin-left:3%"), n("display:block;width:7%;height:13%;padding-top:1%"))),
+}
+
+# Flexbox §8.5, §9.4 and Box Alignment §9: baselines under wrap-reverse
+# and of scroll containers.
+BASELINES_MORE = {
+    "flex_wrap_reverse_baseline_alignment": case(n(
+        "width:500px;height:200px;flex-wrap:wrap-reverse;align-items:baseline",
+        leaf(30, 40, "margin-bottom:10px"), n("", leaf(20, 20)), leaf(30, 60))),
+    "flex_wrap_reverse_baseline_two_lines": case(n(
+        "width:100px;height:200px;flex-wrap:wrap-reverse;align-items:baseline;align-content:flex-start",
+        leaf(60, 40), leaf(60, 20, "margin-top:5px"), n("width:60px", leaf(20, 30)))),
+    "flex_wrap_reverse_absolute_baseline_static": case(n(
+        "width:200px;height:100px;position:relative;flex-wrap:wrap-reverse",
+        leaf(30, 30, "position:absolute;align-self:baseline"), leaf(20, 20))),
+    "flex_column_reverse_wrap_reverse_first_baseline": case(n(
+        ROOT + "align-items:baseline",
+        n("flex-direction:column-reverse;flex-wrap:wrap-reverse;width:100px;height:60px", leaf(30, 20), leaf(30, 30),
+          leaf(30, 25)), leaf(30, 70))),
+    "flex_scroll_container_baseline_clamped": case(n(
+        ROOT + "align-items:baseline",
+        n("overflow:hidden;height:20px;width:40px", leaf(20, 50)), leaf(30, 40),
+        n("overflow:hidden;width:40px;height:30px;padding-top:5px", n("", leaf(20, 60))))),
+    "grid_scroll_container_baseline_clamped": case(n(
+        G + "width:300px;grid-template-columns:100px 100px;align-items:baseline",
+        n("overflow:hidden;height:20px", leaf(20, 50)), leaf(30, 40))),
+}
+
+# CSS 2 §8.3.1: min-height and collapsing through.
+MARGIN_COLLAPSE_MORE = {
+    "block_min_height_below_content_collapses_last_margin": case(n(
+        "display:block;width:300px;padding:1px",
+        n("display:block;min-height:5px", n("display:block;height:10px;margin-bottom:20px")),
+        n("display:block;height:10px"))),
+    "block_min_height_equal_content_collapses_last_margin": case(n(
+        "display:block;width:300px;padding:1px",
+        n("display:block;min-height:10px", n("display:block;height:10px;margin-bottom:20px")),
+        n("display:block;height:10px"))),
+    "block_min_height_empty_first_child_reaches_parent_top": case(n(
+        "display:block;width:300px;padding:1px",
+        n("display:block;height:10px;margin-bottom:5px"),
+        n("display:block;min-height:30px;margin-top:4px", n("display:block;margin:20px 0")),
+        n("display:block;height:10px"))),
+    "block_min_height_empty_first_child_then_content": case(n(
+        "display:block;width:300px;padding:1px",
+        n("display:block;min-height:50px", n("display:block;margin:20px 0 12px"),
+          n("display:block;height:10px;margin-top:8px")),
+        n("display:block;height:10px"))),
+}
+
+# CSS Overflow 3 §3: small scroll containers, and absolutely positioned
+# children of a grid scroll container.
+SCROLLBARS_MORE = {
+    "scroll_container_small_flex_container": case(n(
+        ROOT + "align-items:flex-start",
+        n("overflow:scroll;width:2px;height:4px", leaf(1, 1)),
+        n("overflow:scroll;max-width:3px;max-height:5px;flex-direction:column", leaf(10, 10)),
+        n("overflow:scroll;width:6px;height:6px;padding:2px", leaf(1, 1)))),
+    "scroll_container_small_from_parent_space": case(n(
+        "width:8px;height:6px", n("overflow:scroll;flex-grow:1", leaf(1, 1)), n("overflow:scroll;flex-grow:1"))),
+    "scroll_container_small_block_and_grid": case(n(
+        "display:block;width:300px",
+        n("display:block;overflow:scroll;width:4px;height:3px", n("display:block;height:1px")),
+        n(G + "overflow:scroll;width:5px;height:2px", n()),
+        n("display:block;overflow:scroll;height:3px;max-width:7px", n("display:block;height:1px")))),
+    "grid_scroll_container_absolute_children": case(n(
+        ROOT, n(G + "position:relative;overflow:scroll;width:200px;height:100px;border-width:2px;"
+                "grid-template-columns:100px;grid-template-rows:40px",
+                leaf(20, 20, "position:absolute;right:0;bottom:0"),
+                n("position:absolute;left:0;right:0;top:0;bottom:0"),
+                leaf(20, 20, "position:absolute;grid-column:1;grid-row:1;right:0;bottom:0")))),
+}
+
+# Grid §12.5: fit-content() tracks crossed by a spanning item.
+GRID_FIT_CONTENT_SPANS = {
+    "grid_fit_content_tracks_spanning_item": case(n(
+        G + "width:400px;grid-template-columns:fit-content(80px) fit-content(50px) 100px;justify-content:start",
+        leaf(300, 10, "grid-column:span 3"), leaf(20, 10), leaf(10, 10))),
+    "grid_fit_content_and_auto_spanning_item": case(n(
+        G + "width:400px;grid-template-columns:fit-content(60px) auto;justify-content:start",
+        leaf(250, 10, "grid-column:span 2"), leaf(10, 10), leaf(10, 10))),
+    "grid_fit_content_spanning_scroll_container": case(n(
+        G + "width:400px;grid-template-columns:fit-content(70px) fit-content(40px);justify-content:start",
+        n("grid-column:span 2;overflow:hidden", leaf(200, 10)), leaf(10, 10), leaf(10, 10))),
+    "grid_fit_content_and_fixed_spanning_item": case(n(
+        G + "width:400px;grid-template-columns:fit-content(50px) 30px minmax(20px, max-content);justify-content:start",
+        leaf(200, 10, "grid-column:span 3"))),
+}
+
+# Flexbox §9.7 when the remaining free space is exactly zero.
+FLEX_ZERO_FREE_SPACE = {
+    "flex_grow_round_with_zero_remaining": case(n(
+        "width:300px;height:20px", n("flex-basis:100px;flex-grow:1;max-width:100px"),
+        n("flex-basis:50px;flex-grow:1;min-width:150px"), n("flex-basis:50px;flex-grow:1"))),
+    "flex_shrink_round_with_zero_remaining": case(n(
+        "width:200px;height:20px", n("flex-basis:100px;min-width:100px"),
+        n("flex-basis:150px;max-width:50px"), n("flex-basis:100px"))),
+    "flex_column_grow_round_with_zero_remaining": case(n(
+        "width:100px;height:300px;flex-direction:column", n("flex-basis:100px;flex-grow:1;min-height:200px"),
+        n("flex-basis:100px;flex-grow:1"))),
+}
+
+# Flexbox §9.9.1: a flex container's intrinsic main size sums its items'
+# max-content contributions.
+FLEX_INTRINSIC_MORE = {
+    "flex_intrinsic_size_ignores_flex_basis": case(n(
+        ROOT, n(ABS + "height:20px", n("flex-basis:100px", leaf(30, 10)), leaf(40, 10)),
+        n(ABS + "top:30px;height:20px", n("flex-basis:0;flex-grow:1", leaf(30, 10)), leaf(40, 10)),
+        n(ABS + "top:60px;height:20px", n("flex-basis:50%", leaf(30, 10)), leaf(20, 10)))),
+    "flex_intrinsic_size_in_flex_row": case(n(
+        ROOT + "align-items:flex-start",
+        n("flex-shrink:0", n("flex-basis:80px", leaf(30, 10)), leaf(40, 10)))),
+    "flex_column_intrinsic_width_of_row_items": case(n(
+        ROOT + "flex-direction:column;align-items:flex-start",
+        n("", n("flex-basis:90px;flex-shrink:0", leaf(20, 10)), n("flex-basis:10px", leaf(25, 10))))),
+}
+
+# Flexbox §9.8: a column item with a definite basis or height in a
+# container of indefinite height is definite after flexing.
+FLEX_DEFINITE_AFTER_FLEXING = {
+    "flex_column_item_definite_height_resolves_percent": case(n(
+        ROOT + "align-items:flex-start",
+        n("flex-direction:column;width:100px", n("height:50px", n("height:100%;width:10px")),
+          n("flex-basis:40px", n("height:50%;width:10px")), n("flex-grow:1", n("height:100%;width:10px"))))),
+    "flex_column_item_definite_basis_in_block": case(n(
+        "display:block;width:300px",
+        n("flex-direction:column", n("flex-basis:60px;flex-shrink:0", n("height:25%;width:10px")),
+          n("height:30px;flex-grow:0", n("height:50%;width:10px"))))),
+}
+
+# Box Alignment §4.4: `safe` self-alignment of an absolutely positioned
+# box's static position.
+ABSOLUTE_SAFE = {
+    "absolute_static_position_align_self_safe": case(n(
+        "width:400px;height:300px;flex-direction:column",
+        n("position:relative;width:100px;height:50px", leaf(30, 80, "position:absolute;align-self:safe end")),
+        n("position:relative;width:100px;height:50px", leaf(30, 80, "position:absolute;align-self:end")),
+        n("position:relative;width:100px;height:50px;flex-direction:column",
+          leaf(130, 20, "position:absolute;align-self:safe center")),
+        n("position:relative;width:100px;height:50px;flex-direction:column",
+          leaf(130, 20, "position:absolute;align-self:center")))),
+    "grid_absolute_static_position_safe": case(n(
+        ROOT, n(G + "width:100px;height:50px;position:relative;grid-template-columns:50px",
+                leaf(150, 20, "position:absolute;justify-self:safe end"),
+                leaf(20, 80, "position:absolute;align-self:safe center"),
+                leaf(150, 20, "position:absolute;justify-self:end")))),
+}
+
+# Grid §11.1 step 3: columns that depend on the rows are sized again.
+GRID_COLUMNS_FROM_ROWS = {
+    "grid_ratio_width_from_percent_height": case(n(
+        G + "width:400px;height:200px;grid-template-columns:auto 1fr;grid-template-rows:100px",
+        n("height:50%;aspect-ratio:2"), n())),
+    "grid_ratio_width_from_percent_height_shrink_to_fit": case(n(
+        ROOT, n(G + ABS + "height:120px;grid-template-rows:60px 60px;grid-template-columns:auto",
+                n("height:100%;aspect-ratio:1/2"), n("height:50%;aspect-ratio:3")))),
+}
+
+for table in (GRID_MINIMUM_CONTRIBUTION, ASPECT_RATIO_MORE, LAYOUT_UNITS, PERCENT_ROUNDING, BASELINES_MORE,
+              MARGIN_COLLAPSE_MORE, SCROLLBARS_MORE, GRID_FIT_CONTENT_SPANS, FLEX_ZERO_FREE_SPACE,
+              FLEX_INTRINSIC_MORE, FLEX_DEFINITE_AFTER_FLEXING, ABSOLUTE_SAFE, GRID_COLUMNS_FROM_ROWS):
+    CASES.update(table)
+for name in ("grid_fixed_width_item_spans_fr_tracks", "aspect_ratio_grid_item_normal_fills_area",
+             "percent_of_small_basis", "flex_scroll_container_baseline_clamped",
+             "scroll_container_small_flex_container", "grid_fit_content_tracks_spanning_item",
+             "flex_intrinsic_size_ignores_flex_basis", "flex_column_item_definite_height_resolves_percent",
+             "block_min_height_empty_first_child_then_content"):
+    CASES[name + "_content_box"] = content_box(CASES[name])
+
+# The classes above in other axes and directions.
+VARIATIONS = {
+    "grid_fixed_width_item_spans_fr_tracks_rtl": case(n(
+        G + "direction:rtl;width:100px;grid-template-columns:1fr 3fr",
+        n("grid-column:span 2;width:200px;height:10px"), n("height:5px"), n("height:5px"))),
+    "aspect_ratio_grid_item_normal_fills_area_rtl": case(n(
+        G + "direction:rtl;width:300px;grid-template-columns:100px 200px",
+        n("aspect-ratio:2"), n("aspect-ratio:4;margin:0 20px"))),
+    "aspect_ratio_grows_to_fit_content_in_grid": case(n(
+        G + "width:300px;grid-template-columns:100px 100px",
+        n("aspect-ratio:4", n("display:block;height:50px")), n("aspect-ratio:4"))),
+    "grid_space_around_thirds_rtl": case(n(
+        G + "direction:rtl;width:100px;height:100px;grid-template-columns:10px 10px 10px;grid-template-rows:10px 10px;"
+        "justify-content:space-around;align-content:space-evenly", *[n() for _ in range(6)])),
+    "flex_wrap_reverse_baseline_alignment_rtl": case(n(
+        "direction:rtl;width:500px;height:200px;flex-wrap:wrap-reverse;align-items:baseline",
+        leaf(30, 40, "margin-bottom:10px"), n("", leaf(20, 20)), leaf(30, 60))),
+    "flex_row_reverse_wrap_reverse_first_baseline": case(n(
+        ROOT + "align-items:baseline",
+        n("flex-direction:row-reverse;flex-wrap:wrap-reverse;width:60px", leaf(40, 20), leaf(40, 30)), leaf(30, 70))),
+    "scroll_container_small_column_from_parent_space": case(n(
+        "width:6px;height:8px;flex-direction:column", n("overflow:scroll;flex-grow:1", leaf(1, 1)),
+        n("overflow:scroll;flex-grow:1"))),
+    "absolute_static_position_align_self_safe_rtl": case(n(
+        "width:400px;height:300px;flex-direction:column",
+        n("direction:rtl;position:relative;width:100px;height:50px;flex-direction:column",
+          leaf(130, 20, "position:absolute;align-self:safe end")),
+        n("direction:rtl;position:relative;width:100px;height:50px;flex-direction:column",
+          leaf(130, 20, "position:absolute;align-self:end")))),
+    "flex_intrinsic_size_row_reverse": case(n(
+        ROOT, n(ABS + "height:20px;flex-direction:row-reverse", n("flex-basis:100px", leaf(30, 10)), leaf(40, 10)))),
+    "flex_column_reverse_item_definite_height_resolves_percent": case(n(
+        ROOT + "align-items:flex-start",
+        n("flex-direction:column-reverse;width:100px", n("height:50px", n("height:100%;width:10px")),
+          n("flex-basis:40px", n("height:50%;width:10px"))))),
+    "grid_fit_content_rows_spanning_item": case(n(
+        G + "width:100px;height:300px;grid-template-rows:fit-content(60px) fit-content(30px);align-content:start",
+        leaf(10, 200, "grid-row:span 2"), leaf(10, 10))),
+}
+CASES.update(VARIATIONS)
+for name in ("grid_fixed_height_item_spans_fr_rows", "grid_ratio_width_from_percent_height",
+             "flex_wrap_reverse_baseline_alignment", "grid_fit_content_spanning_scroll_container",
+             "scroll_container_small_from_parent_space", "absolute_static_position_align_self_safe"):
+    CASES[name + "_content_box"] = content_box(CASES[name])

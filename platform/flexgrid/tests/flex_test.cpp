@@ -169,7 +169,25 @@ TEST(LayoutInputs, OddStylesFinish) {
     grid.size.height = Length::points(50);
     return t.add(grid, {a, b});
   };
-  for (auto make : {+nan_grow, +full_locked_row, +huge_span, +odd_tracks}) {
+  auto infinite_factors = [](TestTree& t) {
+    FullStyle s;
+    s.flex_grow = INFINITY;
+    s.flex_shrink = -1;
+    s.size.height = Length::points(10);
+    NodeId a = t.add(s);
+    NodeId b = t.add(sized(300, 10));
+    return t.add(FullStyle{}, {a, b});
+  };
+  auto negative_insets = [](TestTree& t) {
+    FullStyle s;
+    s.display = Display::Block;
+    s.padding = {Length::points(-30), Length::points(-30), Length::points(-30), Length::points(-5)};
+    s.border.top = Length::percent(-0.2f);
+    NodeId a = t.add(FullStyle{});
+    return t.add(s, {a});
+  };
+  for (auto make : {+nan_grow, +full_locked_row, +huge_span, +odd_tracks, +infinite_factors,
+                    +negative_insets}) {
     TestTree tree;
     NodeId root = make(tree);
     layout_root(tree, root, {AvailableSpace::definite(200), AvailableSpace::definite(100)});
