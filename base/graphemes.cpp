@@ -72,4 +72,25 @@ std::vector<uint32_t> grapheme_starts(std::string_view text) {
   return starts;
 }
 
+std::string shorten_to_graphemes(std::string_view text, std::size_t max_graphemes) {
+  // A cluster takes at least one byte.
+  if (text.size() <= max_graphemes) return std::string(text);
+  // Longer clusters than this are rare; a text made of them is cut at the
+  // last cluster that starts inside the window.
+  constexpr std::size_t kBytesPerCluster = 32;
+  std::size_t window = std::min(text.size(), max_graphemes * kBytesPerCluster);
+  while (!is_utf8_boundary(text, window))
+    --window;
+  std::vector<uint32_t> starts = grapheme_starts(text.substr(0, window));
+  if (window == text.size() && starts.size() <= max_graphemes) return std::string(text);
+  // A start inside the window is a true boundary of the whole text: each
+  // break rule looks only at the characters on either side of it.
+  std::size_t cut = starts.size() >= max_graphemes ? starts[max_graphemes - 1]
+                    : starts.size() > 1            ? starts.back()
+                                                   : window;
+  std::string shortened(text.substr(0, cut));
+  shortened += "\u2026";
+  return shortened;
+}
+
 }  // namespace base

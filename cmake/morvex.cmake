@@ -56,7 +56,8 @@ function(morvex_tests target)
   target_compile_definitions(${target}_tests PRIVATE
     MORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" MORVEX_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES FIXTURES_REQUIRED source_tree)
 endfunction()
 
 # Embeds files into `target` as byte arrays `<name>` and `<name>Size` in

@@ -1,42 +1,40 @@
 // Recorder replies through the update's reply table: the first byte picks
 // the job, the second the outcome and the state it meets, the rest is the
 // reply's JSON data (or, for a failure, its error text). Whatever the
-// recorder sends, the reply is applied or shown, never fatal.
+// recorder sends, the reply is applied or shown, never fatal. Each input
+// meets a fresh state and starts no thread, so that one input always takes
+// the same path and the fuzzer can steer.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "base/fatal.h"
 #include "platform/json/reader.h"
+#include "platform/os/environment.h"
 #include "src/app/app_state.h"
 #include "src/app/update.h"
 #include "tarn/states/handler_cx.h"
 
-namespace {
-
-// Stop replies may finish a recording on disk: keep that inside a private,
-// empty recorder home.
-void use_private_home() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  char folder[] = "/tmp/morvex-fuzz-replies-XXXXXX";
-  if (mkdtemp(folder) == nullptr) base::fatal("no temporary folder");
-  setenv("RECORD_DAEMON_HOME", folder, 1);
+// Stop replies may finish a recording on disk: the recorder home lies below
+// a file, so every read of it finds nothing and every write fails the same
+// way, and nothing is left behind.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  os::set_environment("RECORD_DAEMON_HOME", "/dev/null/morvex-fuzz-replies");
+  return 0;
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  use_private_home();
   if (size < 2) return 0;
   auto op = static_cast<morvex::DaemonOp>(data[0] % 14);
   std::uint8_t flags = data[1];
   std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
 
   morvex::AppState state(morvex::DaemonClient::spawn(true));
+  // A history load already under way: a reply that would reload the
+  // history starts no loader thread.
+  auto [history_sender, history_receiver] = base::channel<morvex::HistoryBatch>();
+  state.history_rx = std::move(history_receiver);
   state.connected = (flags & 2) != 0;
   state.status.is_recording = (flags & 4) != 0;
   state.live_recording.delete_on_stop = (flags & 8) != 0;

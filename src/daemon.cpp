@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/os/local_socket.h"
 #include "platform/os/spawn.h"
 #include "src/daemon_dirs.h"
 
@@ -31,6 +32,14 @@ std::optional<std::filesystem::path> find_program(const DaemonLaunch& launch) {
   return find_daemon_exe(dir);
 }
 
+// Why a recorder's socket that is there did not answer the ping, or nothing
+// when no socket is there at all (no recorder runs, which is no fault).
+std::optional<std::string> cause_of_silence(const IpcConfig& config, std::string ping_error) {
+  auto probe = os::connect_local(config.pipe);
+  if (!probe && probe.error().absent) return std::nullopt;
+  return ping_error;
+}
+
 }  // namespace
 
 DaemonLaunch DaemonLaunch::from_process() {
@@ -48,12 +57,23 @@ base::Result<void> ensure_daemon_running() {
 }
 
 base::Result<void> ensure_daemon_running(const IpcConfig& config, const DaemonLaunch& launch) {
-  if (ping_daemon(config)) return {};
-  TRY(start_daemon_process(launch));
+  auto first = ipc_request(config, CommandName::getStatus, std::nullopt);
+  if (first) return {};
+  // A socket that is there but silent, foreign or in a folder that is not
+  // ours is the real trouble; the user sees it after the step's own text.
+  std::optional<std::string> cause = cause_of_silence(config, std::move(first.error()));
+  if (auto started = start_daemon_process(launch); !started) {
+    return base::err(cause ? started.error() + ": " + *cause : started.error());
+  }
   Clock::time_point deadline = Clock::now() + launch.answer_deadline;
   while (true) {
-    if (ping_daemon(config)) return {};
-    if (Clock::now() >= deadline) return base::err("record-daemon did not answer within 30 s");
+    auto reply = ipc_request(config, CommandName::getStatus, std::nullopt);
+    if (reply) return {};
+    if (Clock::now() >= deadline) {
+      std::string text = "record-daemon did not answer within 30 s";
+      if (auto last = cause_of_silence(config, std::move(reply.error()))) text += ": " + *last;
+      return base::err(std::move(text));
+    }
     std::this_thread::sleep_for(launch.ping_pause);
   }
 }

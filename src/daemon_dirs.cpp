@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/graphemes.h"
 #include "base/utf8.h"
 #include "platform/os/read_file.h"
 #include "platform/os/spawn.h"
@@ -67,6 +68,8 @@ std::string daemon_log_path_text() {
 
 // What is read of the end of a long log: far more than the lines shown.
 constexpr std::size_t kLogTailBytes = 4 * 1024 * 1024;
+// A longer line is cut with "…": the log view shows lines, not files.
+constexpr std::size_t kLogLineMaxCharacters = 1000;
 
 base::Result<std::string> read_daemon_log_tail(std::size_t line_count) {
   auto log = daemon_log_file();
@@ -94,7 +97,7 @@ base::Result<std::string> read_daemon_log_tail(std::size_t line_count) {
   std::string tail;
   for (std::size_t i = first; i < lines.size(); ++i) {
     if (i > first) tail.push_back('\n');
-    tail += strip_ansi_escapes(lines[i]);
+    tail += base::shorten_to_graphemes(strip_ansi_escapes(lines[i]), kLogLineMaxCharacters);
   }
   return tail;
 }

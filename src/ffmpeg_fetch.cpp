@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "src/ffmpeg_download_folder.h"
+
 #include "platform/os/child_process.h"
 #include "platform/os/error.h"
 #include "platform/os/fd.h"
@@ -96,14 +98,10 @@ struct RemovedOnExit {
   }
 };
 
-// A fresh folder of this fetch alone inside `folder` (mode 0700), for the
-// archive and what it unpacks to.
-base::Result<fs::path> make_download_folder(const fs::path& folder) {
-  std::error_code ignored;
-  fs::create_directories(folder, ignored);
-  std::string pattern = (folder / ".ffmpeg-download-XXXXXX").native();
-  if (::mkdtemp(pattern.data()) == nullptr) return base::err(os::error_text(errno));
-  return fs::path(pattern);
+std::string size_text(std::uint64_t bytes) {
+  if (bytes % (1024 * 1024) == 0) return fmt::format("{} MiB", bytes / (1024 * 1024));
+  if (bytes % 1024 == 0) return fmt::format("{} KiB", bytes / 1024);
+  return fmt::format("{} bytes", bytes);
 }
 
 // Moves the unpacked program to `target`: a regular file only, and never
@@ -135,20 +133,24 @@ base::Result<void> download_check_unpack(
     const std::function<void(const FfmpegFetchEvent&)>& on_event) {
   auto folder = ffmpeg_folder();
   if (!folder) return base::err("cannot find where to put ffmpeg: " + folder.error());
-  auto download = make_download_folder(*folder);
+  // Declared before the folder, so that an interrupt ends the process only
+  // once the folder is gone.
+  FetchInterruptGuard interrupt;
+  remove_stale_download_folders(*folder);
+  // Whatever the outcome, nothing of the download stays behind.
+  auto download = FfmpegDownloadFolder::make(*folder);
   if (!download)
     return base::err("cannot download ffmpeg: Failed to create file for ffmpeg download");
-  // Whatever the outcome, nothing of the download stays behind.
-  RemovedOnExit removed{*download};
   FfmpegRelease release = ffmpeg_release();
   auto archive = download_ffmpeg_archive(
-      release.archive_url, *download, [&](std::uint64_t downloaded, std::uint64_t total) {
+      release.archive_url, download->path(), [&](std::uint64_t downloaded, std::uint64_t total) {
         on_event({FfmpegFetchEvent::Progress{downloaded, total}});
       });
   if (!archive) return base::err("cannot download ffmpeg: " + archive.error());
   if (auto checked = fetch_digest_and_check(release.digest_url, *archive); !checked) {
     return base::err("cannot download ffmpeg: " + checked.error());
   }
+  if (fetch_interrupted()) return base::err("cannot download ffmpeg: the fetch was interrupted");
   on_event({FfmpegFetchEvent::Unpacking{}});
   if (auto unpacked = unpack_ffmpeg_archive(*archive, *folder); !unpacked) {
     return base::err("cannot unpack ffmpeg: " + unpacked.error());
@@ -260,7 +262,7 @@ int fetch_ffmpeg_mode() {
 base::Result<fs::path> download_ffmpeg_archive(
     const std::string& url, const fs::path& folder,
     const std::function<void(std::uint64_t downloaded, std::uint64_t total)>& progress,
-    const os::HttpsLimits& limits) {
+    const os::HttpsLimits& limits, std::uint64_t max_bytes) {
   std::string_view path = url;
   if (auto query = path.find_first_of("?#"); query != std::string_view::npos) {
     path = path.substr(0, query);
@@ -275,17 +277,27 @@ base::Result<fs::path> download_ffmpeg_archive(
   os::Fd file;
   bool create_failed = false;
   bool write_failed = false;
+  bool too_large = false;
   std::uint64_t total = 0;
   std::uint64_t downloaded = 0;
   os::HttpsSink sink;
   sink.content_length = [&](std::optional<std::string_view> header) {
     total = parse_content_length(header);
+    if (total > max_bytes) {
+      too_large = true;
+      return false;
+    }
     file = os::Fd(
         ::open(archive.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
     create_failed = !file.valid();
+    return true;
   };
   sink.chunk = [&](std::string_view bytes) {
     if (create_failed) return false;
+    if (bytes.size() > max_bytes - downloaded) {
+      too_large = true;
+      return false;
+    }
     while (!bytes.empty()) {
       std::string_view piece = bytes.substr(0, kReadSize);
       bytes.remove_prefix(piece.size());
@@ -298,8 +310,16 @@ base::Result<fs::path> download_ffmpeg_archive(
     }
     return true;
   };
+  sink.keep_going = [] { return !fetch_interrupted(); };
   auto result = os::https_get_stream(
       {.url = url, .timeout = kDownloadTimeout, .verify = true, .limits = limits}, sink);
+  if (too_large) {
+    // A body past the bound is no archive worth keeping any part of.
+    file.reset();
+    std::error_code ignored;
+    fs::remove(archive, ignored);
+    return base::err("The ffmpeg download is larger than " + size_text(max_bytes));
+  }
   if (create_failed) return base::err("Failed to create file for ffmpeg download");
   if (write_failed) return base::err("Failed to write ffmpeg download to file");
   if (!result) {

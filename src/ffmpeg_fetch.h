@@ -83,14 +83,20 @@ base::Result<void> fetch_ffmpeg_for_console(std::uint64_t& last_percentage);
 // standard output and 0, or the message on standard error and 1.
 int fetch_ffmpeg_mode();
 
+// The largest archive a fetch takes: the real one is about a fifth of it.
+inline constexpr std::uint64_t kMaxFfmpegArchiveBytes = 512ull * 1024 * 1024;
+
 // Downloads the archive into `folder`, a folder of this download alone, as
 // "ffmpeg-release-essentials.zip" whatever the address's last path segment
 // (which must exist), reporting (downloaded, total) after every read of at
-// most 8192 bytes. The limits end a stalled handshake or a dripping body.
+// most 8192 bytes. The limits end a stalled handshake or a dripping body; a
+// "Content-Length" above `max_bytes` is refused before the body is read, and
+// a body that grows past it is stopped and its file removed. An interrupt
+// held by FetchInterruptGuard stops the transfer too.
 base::Result<std::filesystem::path> download_ffmpeg_archive(
     const std::string& url, const std::filesystem::path& folder,
     const std::function<void(std::uint64_t downloaded, std::uint64_t total)>& progress,
-    const os::HttpsLimits& limits = {});
+    const os::HttpsLimits& limits = {}, std::uint64_t max_bytes = kMaxFfmpegArchiveBytes);
 
 // Unpacks the archive into ffmpeg_release_temp beside it (emptied first,
 // removed afterwards whatever the outcome), within `limits`, moves its

@@ -43,6 +43,9 @@ namespace {
 constexpr size_t kStackBytes = 8 * 1024 * 1024;
 constexpr uint32_t kParkedWorkers = 2;
 
+// Set on the pool's own threads, whose spawns are never held back by the cap.
+thread_local bool on_pool_worker = false;
+
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
                   std::atomic<uint32_t>::is_always_lock_free,
               "the wake word is waited on as a plain 32-bit futex word");
@@ -88,6 +91,7 @@ void run_task(Task task) {
 
 void task_worker_main(const std::shared_ptr<TaskPool::State>& pool) {
   base::set_thread_name("tarn-task");
+  on_pool_worker = true;
   TaskPool::State& s = *pool;
   // Taking the lock first also waits until the spawning call has finished.
   std::unique_lock lock(s.mutex);
@@ -154,6 +158,7 @@ base::Result<void> TaskPool::spawn(std::string name, std::move_only_function<voi
   s.wake_word.fetch_add(1);
   wake_one(s.wake_word);
   if (s.idle >= s.queue.size()) return {};
+  if (s.threads >= kMaxWorkers && !on_pool_worker) return {};
   base::Result<void> started = start_worker(state_);
   if (started) {
     ++s.threads;

@@ -1,8 +1,8 @@
 #pragma once
 
 // Named background jobs on a few shared threads. A thread is started when
-// more jobs wait than workers are idle; two workers stay parked for later
-// work and any further ones end after an idle time-out.
+// more jobs wait than workers are idle, up to kMaxWorkers; two workers stay
+// parked for later work and any further ones end after an idle time-out.
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +18,10 @@ namespace tarn {
 class TaskPool {
  public:
   static constexpr std::chrono::milliseconds kIdleExit{10000};
+  // Jobs spawned past this many workers wait in the queue. A job spawned by
+  // a pool job gets a worker all the same: its spawner may be waiting for
+  // it, and every other worker may be too.
+  static constexpr uint32_t kMaxWorkers = 64;
 
   // Workers beyond the two parked ones end after `idle_exit` without work.
   explicit TaskPool(std::chrono::milliseconds idle_exit);

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/os/environment.h"
+
 namespace testing {
 
 namespace {
@@ -49,8 +51,8 @@ std::filesystem::path use_private_font_folder() {
   static std::filesystem::path folder;
   std::call_once(once, [] {
     folder = write_configuration();
-    ::setenv("FONTCONFIG_FILE", (folder / "fonts.conf").c_str(), 1);
-    ::setenv("FC_LANG", "en", 1);
+    os::set_environment("FONTCONFIG_FILE", (folder / "fonts.conf").native());
+    os::set_environment("FC_LANG", "en");
   });
   return folder;
 }

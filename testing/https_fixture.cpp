@@ -63,6 +63,23 @@ void write_pem(const std::filesystem::path& path, X509* cert) {
   std::fclose(file);
 }
 
+// `reply.body` repeated, cut where a client that gave up ends it.
+void serve_endless(httplib::Response& response, const HttpsFixture::Reply& reply) {
+  auto provide = [body = reply.body](std::size_t offset, httplib::DataSink& sink) {
+    std::size_t at = offset % body.size();
+    return sink.is_writable() && sink.write(body.data() + at, body.size() - at);
+  };
+  if (reply.announced_length == 0) {
+    response.set_chunked_content_provider("application/octet-stream", provide);
+    return;
+  }
+  response.set_content_provider(
+      reply.announced_length, "application/octet-stream",
+      [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        return provide(offset, sink);
+      });
+}
+
 }  // namespace
 
 HttpsFixture::HttpsFixture() {
@@ -88,6 +105,10 @@ HttpsFixture::HttpsFixture() {
     }
     if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
     response.status = reply.status;
+    if (reply.endless) {
+      serve_endless(response, reply);
+      return;
+    }
     if (reply.drip_bytes > 0) {
       response.set_chunked_content_provider(
           "application/octet-stream", [reply](std::size_t offset, httplib::DataSink& sink) {

@@ -33,6 +33,11 @@ class HttpsFixture {
     // pause of `drip_interval` before each piece (a slow or stalled link).
     std::size_t drip_bytes = 0;
     std::chrono::milliseconds drip_interval{0};
+    // When set, `body` goes out over and over until the client leaves: with
+    // this "Content-Length" when `announced_length` is above 0, else chunked
+    // without end.
+    bool endless = false;
+    std::uint64_t announced_length = 0;
   };
 
   HttpsFixture();

@@ -24,5 +24,35 @@ TEST(GraphemeStarts, ExtendedClusters) {
     EXPECT_EQ(grapheme_starts(c.text), c.starts) << c.text;
 }
 
+TEST(ShortenToGraphemes, CutsOnAClusterBoundaryWithAnEllipsis) {
+  const std::string family = "\U0001F469\u200D\U0001F467";
+  const std::string marked = "q\u0301";
+  auto repeat = [](const std::string& piece, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i)
+      out += piece;
+    return out;
+  };
+  struct Case {
+    std::string name;
+    std::string text;
+    std::size_t max;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"short", "abc", 5, "abc"},
+      {"exactly the bound", "abcde", 5, "abcde"},
+      {"one over", "abcdef", 5, "abcd\u2026"},
+      {"bytes over, clusters within", repeat(family, 5), 5, repeat(family, 5)},
+      {"a sequence stays whole", repeat(family, 6), 5, repeat(family, 4) + "\u2026"},
+      {"a mark stays with its base", repeat(marked, 6), 3, repeat(marked, 2) + "\u2026"},
+      {"a long text", std::string(16 << 20, 'x'), 1000, std::string(999, 'x') + "\u2026"},
+      {"clusters longer than the window", "a" + repeat("\u0301", 40000) + "b", 10,
+       std::string("a") + repeat("\u0301", 159) + "\u2026"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(shorten_to_graphemes(c.text, c.max), c.out) << c.name;
+}
+
 }  // namespace
 }  // namespace base

@@ -60,14 +60,28 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return size * count;
 }
 
+// False when the sink refuses the body its length announces.
+bool announce_length(const Transfer& transfer) {
+  if (!transfer.sink->content_length) return true;
+  std::optional<std::string_view> length;
+  if (transfer.content_length) length = *transfer.content_length;
+  return transfer.sink->content_length(length);
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (transfer->sink->keep_going()) return 0;
+  transfer->sink_stopped = true;
+  return 1;
+}
+
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   if (!transfer->body_started) {
     transfer->body_started = true;
-    if (transfer->sink->content_length) {
-      std::optional<std::string_view> length;
-      if (transfer->content_length) length = *transfer->content_length;
-      transfer->sink->content_length(length);
+    if (!announce_length(*transfer)) {
+      transfer->sink_stopped = true;
+      return CURL_WRITEFUNC_ERROR;
     }
   }
   if (!transfer->sink->chunk(std::string_view(data, size * count))) {
@@ -110,6 +124,11 @@ base::Result<void> https_get_stream(const HttpsRequest& request, const HttpsSink
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+  if (sink.keep_going) {
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
+  }
 
   CURLcode code = curl_easy_perform(e);
   if (transfer.sink_stopped) return base::err("the transfer was stopped");
@@ -117,10 +136,8 @@ base::Result<void> https_get_stream(const HttpsRequest& request, const HttpsSink
     std::string_view text = error[0] != 0 ? std::string_view(error) : curl_easy_strerror(code);
     return base::err(fmt::format("{}: {}", request.url, text));
   }
-  if (!transfer.body_started && sink.content_length) {
-    std::optional<std::string_view> length;
-    if (transfer.content_length) length = *transfer.content_length;
-    sink.content_length(length);
+  if (!transfer.body_started && !announce_length(transfer)) {
+    return base::err("the transfer was stopped");
   }
   return {};
 }

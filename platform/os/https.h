@@ -35,11 +35,15 @@ struct HttpsRequest {
 };
 
 // Where a streamed body goes. `content_length` is called once, before the
-// first chunk, with the raw "Content-Length" header or nothing; `chunk` gets
-// the body piece by piece and stops the transfer by returning false.
+// first chunk, with the raw "Content-Length" header or nothing, and refuses
+// the body by returning false; `chunk` gets the body piece by piece and stops
+// the transfer by returning false. `keep_going`, when set, is asked about
+// once a second and whenever bytes move, also while the peer is silent, and
+// stops the transfer by returning false.
 struct HttpsSink {
-  std::function<void(std::optional<std::string_view> content_length)> content_length;
+  std::function<bool(std::optional<std::string_view> content_length)> content_length;
   std::function<bool(std::string_view bytes)> chunk;
+  std::function<bool()> keep_going;
 };
 
 // Streams the body of a successful reply into `sink`. A status of 400 or

@@ -102,7 +102,9 @@ std::expected<LocalStream, ConnectFailure> connect_local(const std::filesystem::
   // backlog is full answers EAGAIN to a non-blocking socket.
   while (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
     if (errno == EINTR) continue;
-    return std::unexpected(ConnectFailure{errno == EAGAIN, error_text(errno)});
+    return std::unexpected(ConnectFailure{.busy = errno == EAGAIN,
+                                          .reason = error_text(errno),
+                                          .absent = errno == ENOENT || errno == ECONNREFUSED});
   }
   if (!peer_is_own_user(fd.get())) {
     return std::unexpected(ConnectFailure{false, "the socket belongs to another user"});

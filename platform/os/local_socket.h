@@ -44,6 +44,8 @@ struct ConnectFailure {
   // The listener's backlog is full: every instance is in use.
   bool busy = false;
   std::string reason;
+  // Nothing listens there: no socket file, or one whose listener has ended.
+  bool absent = false;
 };
 
 // Connects to the socket at `path` without waiting. A listener of another

@@ -4,6 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <mutex>
+
+#include "platform/os/environment.h"
+
 extern char** environ;
 
 namespace os {
@@ -57,7 +61,17 @@ int SpawnSetup::spawn(const std::filesystem::path& program, const std::vector<st
   for (std::string& arg : owned)
     argv.push_back(arg.data());
   argv.push_back(nullptr);
-  return posix_spawnp(&pid, name.c_str(), &actions, &attributes, argv.data(), environ);
+  // The child gets a copy made under the lock, and the search path is read
+  // under it too, so a variable set meanwhile never moves the table away.
+  std::lock_guard hold(environment_lock());
+  std::vector<std::string> copied;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    copied.emplace_back(*entry);
+  std::vector<char*> envp;
+  for (std::string& entry : copied)
+    envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  return posix_spawnp(&pid, name.c_str(), &actions, &attributes, argv.data(), envp.data());
 }
 
 }  // namespace os

@@ -31,7 +31,7 @@ class SpawnSetup {
   int own_process_group();
 
   // Starts `program` (a path, or a name looked up on PATH) with `args` after
-  // the program name and the caller's environment.
+  // the program name and a copy of the caller's environment.
   int spawn(const std::filesystem::path& program, const std::vector<std::string>& args, pid_t& pid);
 
   posix_spawn_file_actions_t actions;

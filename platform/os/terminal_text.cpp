@@ -17,11 +17,16 @@ std::size_t sequence_length(std::string_view text) {
   return base::is_valid_utf8(text.substr(0, length)) ? length : 0;
 }
 
+bool is_bidi_control(char32_t c) {
+  return (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
 // The escape of the character at the start of `text`, or nothing when it is
 // printed as it is; `length` is set to the bytes it takes.
 std::optional<std::string> escape_of(std::string_view text, std::size_t& length) {
   auto c = static_cast<unsigned char>(text[0]);
   length = 1;
+  if (c == '\\') return "\\\\";
   if (c >= 0x20 && c < 0x7f) return std::nullopt;
   if (c == '\n') return "\\n";
   if (c == '\r') return "\\r";
@@ -34,6 +39,9 @@ std::optional<std::string> escape_of(std::string_view text, std::size_t& length)
   }
   auto second = static_cast<unsigned char>(text[1]);
   if (c == 0xc2 && second < 0xa0) return fmt::format("\\u{:04x}", second);
+  if (char32_t code = base::decode_utf8(text, 0).code_point; is_bidi_control(code)) {
+    return fmt::format("\\u{:04x}", static_cast<std::uint32_t>(code));
+  }
   return std::nullopt;
 }
 

@@ -49,6 +49,9 @@ enum class Screen : std::uint8_t {
 };
 
 // The one-line message under the top bar.
+// The most characters the notice line shows; a longer text ends in "…".
+inline constexpr std::size_t kNoticeMaxCharacters = 1000;
+
 struct Notice {
   std::string text;
   bool is_error = false;

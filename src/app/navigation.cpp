@@ -1,19 +1,39 @@
 #include <algorithm>
+#include <cstdio>
+
+#include <fmt/format.h>
 
 #include "src/app/app_state.h"
 
+#include "base/graphemes.h"
+#include "platform/os/terminal_text.h"
+
 namespace morvex {
+namespace {
+
+// A notice carries texts of the recorder and of servers; one of megabytes
+// would cost the frame its shaping and memory. The whole text goes to
+// standard error once.
+Notice bounded_notice(std::string text, bool is_error) {
+  if (text.size() <= kNoticeMaxCharacters) return Notice{std::move(text), is_error};
+  std::string shown = base::shorten_to_graphemes(text, kNoticeMaxCharacters);
+  if (shown.size() == text.size()) return Notice{std::move(text), is_error};
+  fmt::print(stderr, "{}\n", os::escape_controls(text));
+  return Notice{std::move(shown), is_error};
+}
+
+}  // namespace
 
 void AppState::show_notice(std::string_view text) {
-  notice = Notice{std::string(text), false};
+  notice = bounded_notice(std::string(text), false);
 }
 
 void AppState::show_error(std::string text) {
-  notice = Notice{std::move(text), true};
+  notice = bounded_notice(std::move(text), true);
 }
 
 void AppState::show_error_text(std::string_view text) {
-  notice = Notice{std::string(text), true};
+  notice = bounded_notice(std::string(text), true);
 }
 
 void AppState::pause_screen(Screen leaving) {

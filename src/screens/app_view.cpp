@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "src/app/app_state.h"
+
+#include "base/graphemes.h"
 #include "src/encoder_preset.h"
 #include "src/format.h"
 #include "src/palette.h"
@@ -28,6 +30,9 @@ constexpr float kTitleBarHeight = 48.0f;
 constexpr float kNoticeHeight = 36.0f;
 constexpr float kStatusBarHeight = 30.0f;
 constexpr float kNoticeFillOpacity = 0.16f;
+// The recorder names its state; an unknown name is shown as it is, within
+// what a status bar holds.
+constexpr std::size_t kStatusMaxCharacters = 80;
 
 // Palette slots the chrome reads.
 constexpr std::size_t kSurface = 0;
@@ -231,8 +236,9 @@ std::string_view back_label(Screen screen) {
 std::string status_text(const AppState& state) {
   if (!state.connected) return "Daemon offline";
   if (state.status.is_recording) return "Recording";
-  if (state.status.client_connected) return status_label(state) + " · client connected";
-  return status_label(state);
+  std::string label = base::shorten_to_graphemes(status_label(state), kStatusMaxCharacters);
+  if (state.status.client_connected) return label + " · client connected";
+  return label;
 }
 
 std::optional<std::string> encoder_text(const AppState& state) {

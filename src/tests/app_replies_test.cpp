@@ -56,6 +56,31 @@ TEST_F(RepliesTest, FailuresNameWhatFailed) {
   }
 }
 
+TEST_F(RepliesTest, AHugeRecorderErrorIsCutForTheNoticeAndPrintedWhole) {
+  // 8 MB that start with a bidi override and a terminal control.
+  std::string error = "Cannot start recording: ";
+  std::string huge = "\u202e\x1b[2J" + std::string(8 << 20, 'x');
+  for (std::size_t i = 0; i < 4; ++i)
+    huge += "\u00e9";
+  AppState state = offline();
+  ::testing::internal::CaptureStderr();
+  apply(state, DaemonOp::StartRecording, base::err(huge));
+  std::string printed = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(state.notice);
+  EXPECT_TRUE(state.notice->is_error);
+  std::string expected = error + "\u202e\x1b[2J" + std::string(999 - error.size() - 5, 'x');
+  EXPECT_EQ(state.notice->text, expected + "\u2026");
+  EXPECT_EQ(printed.size(), error.size() + (8u << 20) + 8 + 13 + 1);
+  EXPECT_TRUE(printed.starts_with(error + "\\u202e\\x1b[2J")) << printed.substr(0, 80);
+  EXPECT_TRUE(printed.ends_with("\u00e9\u00e9\n"));
+
+  // A text within the bound is shown whole and printed nowhere.
+  ::testing::internal::CaptureStderr();
+  apply(state, DaemonOp::StartRecording, base::err(std::string(900, 'y')));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(state.notice->text, error + std::string(900, 'y'));
+}
+
 TEST_F(RepliesTest, Successes) {
   json::Value settings = Settings::defaults().to_value().value();
   json::Value encoders = {

@@ -95,6 +95,9 @@ TEST_F(AppViewTest, StatusTextAndDot) {
     app.state().status.client_connected = c.client;
     EXPECT_EQ(text_of("status-text"), c.text);
   }
+  // A state name of the recorder's own making is shown within the bar's bound.
+  app.state().status.status = std::string(1 << 20, 's');
+  EXPECT_EQ(text_of("status-text"), std::string(79, 's') + "\u2026");
 }
 
 TEST_F(AppViewTest, EncoderNote) {

@@ -84,6 +84,10 @@ TEST_F(DaemonLogTest, TailKeepsTheLastLinesWithoutEscapes) {
   huge += "\nnext to last\nlast";
   log("daemon.5.log", huge);
   EXPECT_EQ(read_daemon_log_tail(2), "next to last\nlast");
+
+  // A line of megabytes is cut for the view.
+  log("daemon.6.log", "short\n" + std::string(3 << 20, 'w') + "\nend");
+  EXPECT_EQ(read_daemon_log_tail(200), "short\n" + std::string(999, 'w') + "\u2026\nend");
 }
 
 TEST_F(DaemonLogTest, UnreadableLogsFailWithThePath) {

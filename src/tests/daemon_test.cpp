@@ -14,6 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeAnswer;
+using testing::FakeMode;
 using testing::FakeRecorder;
 using testing::FakeRequest;
 using testing::ScopedEnv;
@@ -106,6 +107,9 @@ TEST_F(DaemonTest, DevelopmentBuildsAreFoundAboveTheApp) {
   EXPECT_EQ(find_daemon_exe(dir_ / "x/1/2/3/4/5"), release) << "start and five parents";
   EXPECT_EQ(find_daemon_exe(dir_ / "x/1/2/3/4/5/6"), std::nullopt);
   EXPECT_EQ(start_daemon_process(launch(dir_ / "x/target/debug")), release);
+  // The started script writes into this test's folder: it must be done
+  // before the folder is removed.
+  EXPECT_NE(wait_for_file(dir_ / "started"), "");
 }
 
 TEST_F(DaemonTest, ProgramThatCannotStart) {
@@ -120,6 +124,38 @@ TEST_F(DaemonTest, SilentRecorderTimesOut) {
   quick.answer_deadline = 30ms;
   EXPECT_EQ(ensure_daemon_running(IpcConfig::from_env(), quick),
             base::err("record-daemon did not answer within 30 s"));
+}
+
+TEST_F(DaemonTest, ASocketThatIsThereButFailsNamesTheCause) {
+  IpcConfig config = IpcConfig::from_env();
+  config.request_timeout = 200ms;
+  struct Case {
+    std::string name;
+    std::optional<FakeMode> peer;
+    bool program;
+    std::string message;
+  };
+  const std::string not_found =
+      "record-daemon was not found next to the app or in record-daemon/target";
+  const std::string silent = "record-daemon did not answer within 30 s";
+  const Case cases[] = {
+      {"no socket", std::nullopt, false, not_found},
+      {"a silent peer", FakeMode::serve, false, not_found + ": the daemon did not answer in time"},
+      {"a silent peer after the start", FakeMode::serve, true,
+       silent + ": the daemon did not answer in time"},
+  };
+  for (const Case& c : cases) {
+    std::optional<FakeRecorder> peer;
+    if (c.peer) {
+      peer.emplace(config.pipe, *c.peer);
+      peer->on_any([](const FakeRequest&) { return FakeAnswer::never(); });
+    }
+    std::filesystem::remove_all(dir_ / "app");
+    if (c.program) script("app/record-daemon", "exit 0");
+    DaemonLaunch quick = launch(dir_ / "app");
+    quick.answer_deadline = 30ms;
+    EXPECT_EQ(ensure_daemon_running(config, quick), base::err(c.message)) << c.name;
+  }
 }
 
 #ifdef RECORD_DAEMON_EXE

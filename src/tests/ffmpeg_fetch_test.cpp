@@ -1,15 +1,20 @@
 #include "src/ffmpeg_fetch.h"
 #include "platform/os/read_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <thread>
 
+#include "platform/os/fd.h"
 #include "platform/os/sha256.h"
 #include "testing/command_run.h"
 #include "testing/https_fixture.h"
@@ -39,7 +44,7 @@ std::vector<std::string> tree(const fs::path& folder) {
   std::error_code ignored;
   for (auto it = fs::recursive_directory_iterator(folder, ignored);
        it != fs::recursive_directory_iterator(); ++it) {
-    names.push_back(fs::relative(it->path(), folder).native());
+    names.push_back(it->path().lexically_relative(folder).native());
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -133,6 +138,36 @@ TEST_F(DownloadTest, AStalledHandshakeOrADrippingBodyEndsTheDownload) {
     EXPECT_TRUE(archive.error() == "Failed to download ffmpeg" ||
                 archive.error() == "Failed to write ffmpeg download to file")
         << archive.error();
+  }
+}
+
+TEST_F(DownloadTest, ABodyPastTheBoundIsRefusedAndNothingOfItStays) {
+  constexpr std::uint64_t kBound = 64 * 1024;
+  server_.serve("/declared.zip", {.body = "z", .endless = true, .announced_length = 100ull << 30});
+  server_.serve("/endless.zip", {.body = std::string(1000, 'e'), .endless = true});
+  server_.serve("/exact.zip", {.body = std::string(kBound, 'x')});
+  struct Case {
+    std::string path;
+    std::string message;
+    std::uint64_t most_downloaded;
+  };
+  const Case cases[] = {
+      {"/declared.zip", "The ffmpeg download is larger than 64 KiB", 0},
+      {"/endless.zip", "The ffmpeg download is larger than 64 KiB", kBound},
+      {"/exact.zip", "", kBound},
+  };
+  for (const Case& c : cases) {
+    std::uint64_t downloaded = 0;
+    auto archive = download_ffmpeg_archive(
+        server_.url(c.path), folder_.path(),
+        [&](std::uint64_t so_far, std::uint64_t) { downloaded = so_far; }, {}, kBound);
+    EXPECT_EQ(archive ? "" : archive.error(), c.message) << c.path;
+    EXPECT_LE(downloaded, c.most_downloaded) << c.path;
+    EXPECT_EQ(tree(folder_.path()), archive
+                                        ? std::vector<std::string>{"ffmpeg-release-essentials.zip"}
+                                        : std::vector<std::string>{})
+        << c.path;
+    fs::remove(folder_ / "ffmpeg-release-essentials.zip");
   }
 }
 
@@ -388,6 +423,69 @@ TEST_F(FetchModeTest, FailuresEndWithTheMessageAndCodeOne) {
   ModeRun unavailable = run();
   EXPECT_EQ(unavailable.code, 1);
   EXPECT_EQ(unavailable.err, "cannot download ffmpeg: Failed to download ffmpeg\n");
+}
+
+TEST_F(FetchModeTest, AnArchiveAnnouncedPastTheBoundIsNotDownloaded) {
+  server_.serve("/ffmpeg/builds/ffmpeg-release-essentials.zip",
+                {.body = "z", .endless = true, .announced_length = 100ull << 30});
+  ModeRun result = run();
+  EXPECT_EQ(result.code, 1);
+  EXPECT_EQ(result.err, "cannot download ffmpeg: The ffmpeg download is larger than 512 MiB\n");
+  EXPECT_EQ(tree(app_), std::vector<std::string>{"morvex"});
+}
+
+TEST_F(FetchModeTest, DownloadFoldersThatKilledFetchesLeftAreSwept) {
+  serve_release(zip_bytes(home_, kRelease));
+  fs::path outside = home_ / "outside";
+  fs::create_directories(outside);
+  home_.write("outside/kept", "not ours to remove");
+  home_.write("app/.ffmpeg-download-a1b2c3/ffmpeg-release-essentials.zip", "partial");
+  home_.write("app/.ffmpeg-download-a1b2c3/ffmpeg_release_temp/top/bin/ffmpeg", "partial");
+  home_.write("app/.ffmpeg-download-file01", "a file of that name");
+  home_.write("app/.ffmpeg-download-longer-name/x", "another name");
+  home_.write("app/.ffmpeg-download-held01/ffmpeg-release-essentials.zip", "in use");
+  fs::create_directory_symlink(outside, app_ / ".ffmpeg-download-link01");
+  // A fetch that still runs holds its folder.
+  os::Fd held(::open((app_ / ".ffmpeg-download-held01").c_str(), O_RDONLY | O_DIRECTORY));
+  ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+
+  ModeRun result = run();
+  ASSERT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(tree(app_),
+            (std::vector<std::string>{".ffmpeg-download-file01", ".ffmpeg-download-held01",
+                                      ".ffmpeg-download-held01/ffmpeg-release-essentials.zip",
+                                      ".ffmpeg-download-link01", ".ffmpeg-download-longer-name",
+                                      ".ffmpeg-download-longer-name/x", "ffmpeg", "morvex"}));
+  EXPECT_EQ(os::read_file(outside / "kept").value_or(""), "not ours to remove");
+}
+
+TEST_F(FetchModeTest, AnInterruptDuringTheDownloadRemovesItsFolder) {
+  server_.serve("/ffmpeg/builds/ffmpeg-release-essentials.zip",
+                {.body = std::string(1'000'000, 'd'), .drip_bytes = 1000, .drip_interval = 50ms});
+  for (int signal : {SIGINT, SIGTERM}) {
+    testing::ScopedEnv path("PATH", "/nonexistent");
+    std::string program = (app_ / "morvex").native();
+    char fetch_flag[] = "--fetch-ffmpeg";
+    char* argv[] = {program.data(), fetch_flag, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    auto downloading = [&] {
+      std::vector<std::string> names = tree(app_);
+      return std::ranges::any_of(names,
+                                 [](const std::string& name) { return name.ends_with(".zip"); });
+    };
+    while (!downloading())
+      std::this_thread::sleep_for(10ms);
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(tree(app_), std::vector<std::string>{"morvex"}) << signal;
+  }
 }
 
 TEST_F(FetchModeTest, TheAddressNamesNoFileBesideTheProgram) {

@@ -147,7 +147,9 @@ TEST_F(ProbeLines, TheRecordersTextsArePrintedWithControlsEscaped) {
   probe();
   ASSERT_GE(printed_.size(), 4u);
   EXPECT_EQ(printed_[3], "encoders: error: \\x1b]0;owned\\x07\\x1b[2Jgone\\nfake: line\\r");
-  EXPECT_EQ(printed_[2], R"(settings: "tab\there \u001b[31m")");
+  // JSON's own escapes are escaped once more: each printed pair of
+  // backslashes stands for one backslash of the line.
+  EXPECT_EQ(printed_[2], R"(settings: "tab\\there \\u001b[31m")");
   for (const std::string& line : printed_) {
     for (char c : line)
       EXPECT_GE(static_cast<unsigned char>(c), 0x20) << line;

@@ -138,6 +138,40 @@ TEST(TaskPool, AJobCanSpawnAJob) {
   EXPECT_EQ(pool.threads(), 2u);
 }
 
+TEST(TaskPool, ManyBlockingJobsShareAtMostTheCapOfThreads) {
+  TaskPool pool(kShortIdleExit);
+  constexpr int kJobs = 3 * TaskPool::kMaxWorkers;
+  auto gate = std::make_shared<Gate>();
+  auto finished = std::make_shared<std::atomic<int>>(0);
+  for (int i = 0; i < kJobs; ++i)
+    ASSERT_TRUE(pool.spawn("blocking", [gate, finished] {
+      gate->pass();
+      ++*finished;
+    }));
+  ASSERT_TRUE(gate->wait_for_arrivals(TaskPool::kMaxWorkers));
+  EXPECT_EQ(pool.threads(), TaskPool::kMaxWorkers);
+  gate->open();
+  EXPECT_TRUE(eventually([&] { return finished->load() == kJobs; }));
+  EXPECT_LE(pool.threads(), TaskPool::kMaxWorkers);
+}
+
+TEST(TaskPool, AtTheCapAJobThatWaitsForItsOwnSpawnIsNotStuck) {
+  TaskPool pool(kShortIdleExit);
+  auto gate = std::make_shared<Gate>();
+  for (uint32_t i = 1; i < TaskPool::kMaxWorkers; ++i)
+    ASSERT_TRUE(pool.spawn("blocking", [gate] { gate->pass(); }));
+  ASSERT_TRUE(gate->wait_for_arrivals(TaskPool::kMaxWorkers - 1));
+  auto inner = std::make_shared<Done>();
+  auto outer = std::make_shared<Done>();
+  ASSERT_TRUE(pool.spawn("outer", [&pool, inner, outer] {
+    EXPECT_TRUE(pool.spawn("inner", [inner] { inner->set(); }));
+    if (inner->wait()) outer->set();
+  }));
+  // Every other worker still waits at the gate.
+  EXPECT_TRUE(outer->wait());
+  gate->open();
+}
+
 TEST(TaskPool, ThreadDescriptionNamesTheRunningJob) {
   struct Seen {
     std::string description;

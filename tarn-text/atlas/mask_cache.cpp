@@ -19,6 +19,9 @@
 namespace tarn {
 namespace {
 
+// Far past any screen; a glyph this large is drawn by no path here.
+constexpr float kMaxGlyphPixelSize = 65536.0f;
+
 bool outline_mode(uint8_t mode) {
   return mode >= 3 && mode <= 8;
 }
@@ -195,6 +198,9 @@ MaskFetch AtlasMaskCache::fetch(const GlyphDrawCx& cx, const GlyphRunFont& font,
                                 float scale, uint16_t color_index, uint32_t text_offset,
                                 std::vector<GlyphQuad>& quads) {
   const float size = scale * font.size;
+  // A size from a style or a scale past any real glyph (+inf, 3e38, NaN)
+  // draws nothing: every integer made from it further on would overflow.
+  if (!(size >= 0.0f && size <= kMaxGlyphPixelSize)) return {};
   const uint8_t mode = cx.render_mode;
   const GlyphRasterConfig& config = cx.raster_config;
   if (cx.outline_glyphs) {

@@ -377,7 +377,10 @@ void append_svg_arc(std::vector<PathSegment>& segments, float x0, float y0, floa
   } else if (sweep_angle > 0 && !sweep) {
     sweep_angle -= kPi * 2.0f;
   }
-  if (std::fabs(sweep_angle) < kPi / (1000.0f * 1000.0f)) {
+  // Coordinates past the float range leave no centre to turn about (the
+  // angle is not a number): the arc is drawn as its chord, as a zero radius
+  // would be.
+  if (!std::isfinite(sweep_angle) || std::fabs(sweep_angle) < kPi / (1000.0f * 1000.0f)) {
     segments.push_back(PathSegment::line_to(x, y));
     return;
   }

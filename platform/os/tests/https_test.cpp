@@ -108,6 +108,7 @@ TEST_F(HttpsTest, StreamsReportTheRawContentLengthBeforeTheBody) {
     os::HttpsSink sink;
     sink.content_length = [&](std::optional<std::string_view> length) {
       events.push_back(length ? std::string(*length) : "none");
+      return true;
     };
     sink.chunk = [&](std::string_view bytes) {
       if (received == 0) events.push_back("body");
@@ -121,11 +122,42 @@ TEST_F(HttpsTest, StreamsReportTheRawContentLengthBeforeTheBody) {
 }
 
 TEST_F(HttpsTest, ASinkStopsTheTransfer) {
-  os::HttpsSink sink;
-  sink.chunk = [](std::string_view) { return false; };
-  auto result = os::https_get_stream(request("/chunked"), sink);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "the transfer was stopped");
+  struct Case {
+    std::string name;
+    std::string path;
+    os::HttpsSink sink;
+    std::size_t most_received;
+  };
+  auto accept = [](std::string_view) { return true; };
+  // The dripping reply takes 5 s; a stop ends it within about a second.
+  const Case cases[] = {
+      {"a chunk",
+       "/chunked",
+       {.content_length = {}, .chunk = [](std::string_view) { return false; }, .keep_going = {}},
+       10000},
+      {"the announced length",
+       "/hello",
+       {.content_length = [](std::optional<std::string_view>) { return false; },
+        .chunk = accept,
+        .keep_going = {}},
+       0},
+      {"a silent wait",
+       "/drip",
+       {.content_length = {}, .chunk = accept, .keep_going = [] { return false; }},
+       100},
+  };
+  for (const Case& c : cases) {
+    std::size_t received = 0;
+    os::HttpsSink sink = c.sink;
+    sink.chunk = [&](std::string_view bytes) {
+      received += bytes.size();
+      return c.sink.chunk(bytes);
+    };
+    auto result = os::https_get_stream(request(c.path), sink);
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_EQ(result.error(), "the transfer was stopped") << c.name;
+    EXPECT_LE(received, c.most_received) << c.name;
+  }
 }
 
 }  // namespace

@@ -21,7 +21,14 @@ TEST(EscapeControls, WritesControlsAndStrayBytesAsEscapes) {
       {"nbsp \xc2\xa0 stays", "nbsp \xc2\xa0 stays"},
       {"bad \xff\xfe and cut \xe6\x97", "bad \\xff\\xfe and cut \\xe6\\x97"},
       {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
-      {"back\\slash", "back\\slash"},
+      {"back\\slash", "back\\\\slash"},
+      // A written escape reads back as the text, never as the byte it names.
+      {"\\x1b and \x1b", "\\\\x1b and \\x1b"},
+      // Bidi embeddings, overrides and isolates would reorder what follows.
+      {"file\xe2\x80\xaetxt.exe", "file\\u202etxt.exe"},
+      {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", "\\u202a\\u202b\\u202c\\u202d"},
+      {"\xe2\x81\xa6i\xe2\x81\xa7j\xe2\x81\xa8k\xe2\x81\xa9", "\\u2066i\\u2067j\\u2068k\\u2069"},
+      {"en dash \xe2\x80\x93 and \xe2\x81\xa5 stay", "en dash \xe2\x80\x93 and \xe2\x81\xa5 stay"},
       {"", ""},
   };
   for (const Case& c : cases) {

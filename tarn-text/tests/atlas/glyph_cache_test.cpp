@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "tarn-text/atlas/mask_cache.h"
@@ -78,6 +79,27 @@ TEST_F(Prepare, SecondFrameIsPureCacheHitsInModesZeroAndFour) {
       EXPECT_EQ(second[i].x, first[i].x);
       EXPECT_EQ(second[i].atlas_x, first[i].atlas_x);
       EXPECT_EQ(second[i].text_offset, first[i].text_offset);
+    }
+  }
+}
+
+TEST_F(Prepare, SizesPastAnyGlyphDrawNothingAndStayDefined) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float font_size;
+    float scale;
+  };
+  const Case cases[] = {{kAll, 1}, {3e38f, 1}, {16, kAll},  {16, 3e38f}, {nan, 1},
+                        {16, nan}, {-16, 1},   {16, -kAll}, {1e6f, 1e6f}};
+  for (const Case& c : cases) {
+    make(4);
+    ShapeRequest request;
+    request.text = "Wg";
+    request.style.font_size = c.font_size;
+    const TextLayout layout = cx_->shape(request);
+    for (const GlyphQuad& quad : prepare(layout, c.scale)) {
+      EXPECT_TRUE(std::isfinite(quad.x) && std::isfinite(quad.y) && std::isfinite(quad.width))
+          << c.font_size << " x " << c.scale;
     }
   }
 }

@@ -1,0 +1,48 @@
+// Every test of the application runs with a home of its own: the user's
+// folders (HOME and the XDG folders) point into a temporary folder made
+// before the first test and removed after the last, so nothing a test or a
+// worker it started writes lands in the real home. The FFmpeg download
+// address is one that cannot answer, so a test that would fetch from the
+// real release host fails instead of reaching the network.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "testing/scoped_env.h"
+#include "testing/temp_folder.h"
+
+namespace {
+
+class PrivateHome final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    folder_ = std::make_unique<testing::TempFolder>();
+    const std::pair<const char*, const char*> folders[] = {
+        {"HOME", "home"},
+        {"XDG_CACHE_HOME", "home/.cache"},
+        {"XDG_CONFIG_HOME", "home/.config"},
+        {"XDG_DATA_HOME", "home/.local/share"},
+        {"XDG_STATE_HOME", "home/.local/state"},
+    };
+    for (auto [name, below] : folders)
+      env_.push_back(std::make_unique<testing::ScopedEnv>(name, (*folder_ / below).native()));
+    env_.push_back(std::make_unique<testing::ScopedEnv>(
+        "MORVEX_FFMPEG_URL", "https://127.0.0.1:1/no-download-under-tests.zip"));
+  }
+
+  void TearDown() override {
+    env_.clear();
+    folder_.reset();
+  }
+
+ private:
+  std::unique_ptr<testing::TempFolder> folder_;
+  std::vector<std::unique_ptr<testing::ScopedEnv>> env_;
+};
+
+[[maybe_unused]] ::testing::Environment* const kPrivateHome =
+    ::testing::AddGlobalTestEnvironment(new PrivateHome);
+
+}  // namespace
