@@ -20,8 +20,6 @@ constexpr uint32_t kBinsPerThread = 24;
 // Fewer bins than this are repainted rather than looked at for a scroll.
 constexpr size_t kMinScrollBins = 16;
 
-}
-
 bool target_fits(const CpuPaintInput& input, const FrameTarget& target) {
   if (target.width != input.width || target.height != input.height) return false;
   const uint64_t row = uint64_t{input.width} * 4;
