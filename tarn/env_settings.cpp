@@ -202,6 +202,10 @@ void wait_for_relauncher() {
   });
 }
 
+}  // namespace tarn::env
+
+namespace tarn {
+
 bool env_flag_on(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return false;
@@ -209,4 +213,4 @@ bool env_flag_on(const char* name) {
   return v == "1" || v == "yes" || v == "true" || v == "TRUE";
 }
 
-}  // namespace tarn::env
+}  // namespace tarn

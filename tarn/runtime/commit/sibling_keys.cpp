@@ -166,6 +166,10 @@ std::vector<KeyWarning> check_sibling_keys(El& element, std::string_view path) {
   return warnings;
 }
 
+}  // namespace tarn::commit
+
+namespace tarn {
+
 bool keys_repeat(std::span<const std::optional<std::string>> first,
                  std::span<const std::optional<std::string>> second) {
   std::vector<const std::string*> keys;
@@ -185,4 +189,4 @@ void key_hashes_of_children(const El& element, std::vector<std::uint64_t>& out) 
     if (child.key_text) out.push_back(key_hash(*child.key_text));
 }
 
-}  // namespace tarn::commit
+}  // namespace tarn
