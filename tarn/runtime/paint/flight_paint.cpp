@@ -218,8 +218,8 @@ class FlightPaint {
     const Vec4& sc = f_.source_clip;
     const Vec4 carried{cur.x + (sc.x - src.x) * k, cur.y + (sc.y - src.y) * k,
                        cur.x + (sc.z - src.x) * k, cur.y + (sc.w - src.y) * k};
-    f_.current_clip = {lerp(carried.x, 0.0f, p_), lerp(carried.y, 0.0f, p_), lerp(carried.z, w, p_),
-                       lerp(carried.w, h, p_)};
+    f_.current_clip = {base::lerp(carried.x, 0.0f, p_), base::lerp(carried.y, 0.0f, p_),
+                       base::lerp(carried.z, w, p_), base::lerp(carried.w, h, p_)};
   }
 
   void draw_old_text() {
