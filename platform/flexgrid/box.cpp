@@ -6,16 +6,19 @@ namespace {
 
 // Negative paddings and borders are invalid (CSS Box Model 3 §4, CSS
 // Backgrounds 3 §4.3) and count as 0.
-Rect<float> non_negative(Rect<float> r) {
-  return {std::max(r.left, 0.0f), std::max(r.right, 0.0f), std::max(r.top, 0.0f),
-          std::max(r.bottom, 0.0f)};
+Rect<float> non_negative_sides(const Rect<Length>& r, std::optional<float> width) {
+  auto side = [&](Length l) {
+    float v = l.kind() == Length::Points ? l.value() : resolve_or_zero(l, width);
+    return v > 0 ? v : 0.0f;
+  };
+  return {side(r.left), side(r.right), side(r.top), side(r.bottom)};
 }
 
 }  // namespace
 
 Insets resolve_insets(const BoxStyle& style, std::optional<float> parent_width) {
-  Insets in{non_negative(resolve_sides(style.padding, parent_width)),
-            non_negative(resolve_sides(style.border, parent_width)),
+  Insets in{non_negative_sides(style.padding, parent_width),
+            non_negative_sides(style.border, parent_width),
             {}};
   // A scroll container keeps room for its scrollbars (CSS Overflow 3 §3).
   if (style.overflow_y == Overflow::Scroll) in.gutter.width = style.scrollbar_width;
