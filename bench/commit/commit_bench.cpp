@@ -6,7 +6,9 @@
 // full build of the same scroll. The whole build-and-commit runs unchanged
 // (the relayout path), after one colour changed, and from nothing. Elided
 // labels are measured against plain
-// HarfBuzz shaping the same texts once each.
+// HarfBuzz shaping the same texts once each. Two hostile shapes run the
+// whole build and measure: siblings whose keys repeat (every repeat
+// renamed) and a chain of nested elements.
 
 #include <benchmark/benchmark.h>
 #include <hb.h>
@@ -309,5 +311,60 @@ void BM_HarfBuzzLabels(benchmark::State& state) {
 BENCHMARK(BM_HarfBuzzLabels)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// `count` siblings over seven keys: all but seven are renamed in each commit.
+class RepeatedKeysView final : public tarn::AppView {
+ public:
+  explicit RepeatedKeysView(std::int64_t count) : count_(count) {}
+  tarn::El view() override {
+    static constexpr const char* kKeys[] = {"a", "b", "c", "d", "e", "f", "g"};
+    tarn::El root = tarn::El{}.key("root");
+    for (std::int64_t i = 0; i < count_; ++i)
+      root = std::move(root).child(tarn::El{}.key(kKeys[i % 7]));
+    return root;
+  }
+
+ private:
+  std::int64_t count_;
+};
+
+// A chain of `depth` elements, each the only child of the one above.
+class DeepView final : public tarn::AppView {
+ public:
+  explicit DeepView(std::int64_t depth) : depth_(depth) {}
+  tarn::El view() override {
+    tarn::El chain;
+    for (std::int64_t i = 1; i < depth_; ++i)
+      chain = tarn::El{}.child(std::move(chain));
+    return chain;
+  }
+
+ private:
+  std::int64_t depth_;
+};
+
+void commit_shape(benchmark::State& state, tarn::AppView& view) {
+  auto rt = history_runtime();
+  for (auto _ : state) {
+    tarn::CommitOutput out;
+    rt->build_and_measure(out, view);
+    install(*rt, out);
+  }
+  state.counters["ns_per_node"] = benchmark::Counter(
+      static_cast<double>(state.range(0)),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_CommitRepeatedSiblingKeys(benchmark::State& state) {
+  RepeatedKeysView view(state.range(0));
+  commit_shape(state, view);
+}
+BENCHMARK(BM_CommitRepeatedSiblingKeys)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_CommitDeepTree(benchmark::State& state) {
+  DeepView view(state.range(0));
+  commit_shape(state, view);
+}
+BENCHMARK(BM_CommitDeepTree)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,11 +1,13 @@
 // Every test of the application runs with a home of its own: the user's
-// folders (HOME and the XDG folders) point into a temporary folder made
+// folders (HOME and the XDG folders, the runtime folder of the recorder's
+// socket among them) point into a temporary folder made
 // before the first test and removed after the last, so nothing a test or a
 // worker it started writes lands in the real home. The FFmpeg download
 // address is one that cannot answer, so a test that would fetch from the
 // real release host fails instead of reaching the network.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +30,10 @@ class PrivateHome final : public ::testing::Environment {
     };
     for (auto [name, below] : folders)
       env_.push_back(std::make_unique<testing::ScopedEnv>(name, (*folder_ / below).native()));
+    std::filesystem::create_directory(*folder_ / "runtime");
+    std::filesystem::permissions(*folder_ / "runtime", std::filesystem::perms::owner_all);
+    env_.push_back(
+        std::make_unique<testing::ScopedEnv>("XDG_RUNTIME_DIR", (*folder_ / "runtime").native()));
     env_.push_back(std::make_unique<testing::ScopedEnv>(
         "MORVEX_FFMPEG_URL", "https://127.0.0.1:1/no-download-under-tests.zip"));
   }

@@ -51,8 +51,11 @@ void pool_worker_loop(const std::shared_ptr<PaintPoolState>& state, uint32_t ind
   uint64_t seen = 0;
   for (;;) {
     std::unique_lock guard(s.lock);
-    if (s.phase == Phase::ShutDown) return;
-    if (s.phase == Phase::Posted && s.generation != seen) {
+    // A share posted before the shutdown is still run: its poster waits for
+    // every share it asked for, and the job stays valid until then.
+    const bool unseen_job = s.job != nullptr && s.generation != seen;
+    if (s.phase == Phase::ShutDown && !(unseen_job && s.wanted >= index)) return;
+    if (s.phase != Phase::Idle && unseen_job) {
       seen = s.generation;
       if (s.wanted >= index) {
         const std::function<void()>* job = s.job;
@@ -74,15 +77,14 @@ void pool_worker_loop(const std::shared_ptr<PaintPoolState>& state, uint32_t ind
 }
 
 void cpu_pool_run(PaintPool& pool, uint32_t max_extra, const std::function<void()>& job) {
-  const uint32_t extra = std::min(pool.workers(), max_extra);
-  if (extra == 0) {
-    job();
-    return;
-  }
   PaintPoolState& s = *pool.state();
+  uint32_t extra = 0;
   {
+    // The painter list is read under the lock: a shutdown on another thread
+    // clears it under the same lock.
     std::unique_lock guard(s.lock);
-    if (s.phase != Phase::Idle) {
+    extra = std::min(pool.workers(), max_extra);
+    if (extra == 0 || s.phase != Phase::Idle) {
       guard.unlock();
       job();
       return;
@@ -127,6 +129,7 @@ void cpu_pool_shutdown(PaintPool& pool) {
   for (std::thread& thread : pool.threads()) {
     if (thread.joinable()) thread.join();
   }
+  std::lock_guard guard(s.lock);
   pool.threads().clear();
 }
 

@@ -73,6 +73,23 @@ TEST(PaintPool, FailuresAndShutdown) {
   EXPECT_EQ(count.load(), 1);
 }
 
+TEST(PaintPool, AShutdownWhileAJobIsPostedLetsEveryShareFinish) {
+  // The shutdown comes from the poster's own share, before the painting
+  // threads may have looked at the job: the poster must not wait for shares
+  // that nobody runs.
+  for (int round = 0; round < 20; ++round) {
+    PaintPool pool(4);
+    const auto caller = std::this_thread::get_id();
+    std::atomic<int> count{0};
+    cpu_pool_run(pool, 3, [&] {
+      ++count;
+      if (std::this_thread::get_id() == caller) cpu_pool_shutdown(pool);
+    });
+    EXPECT_EQ(count.load(), 4) << round;
+    EXPECT_EQ(pool.workers(), 0u);
+  }
+}
+
 TEST(CopyRowsParallel, ChunksAndFlaggedColumns) {
   EXPECT_EQ(copy_chunk_rows(20, 5), 8u);  // 8, 8, 4
   EXPECT_EQ(copy_chunk_rows(200, 2), 50u);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/debug_text.h"
@@ -111,13 +112,18 @@ void rename_level(std::vector<El>& children) {
   for (const El& c : children)
     if (c.key_text) all.insert(*c.key_text);
   std::unordered_set<std::string> seen;
+  // Where the search for each key's next free number resumes: the numbers
+  // below it are taken for good, so a level of many repeats stays linear.
+  std::unordered_map<std::string, std::uint64_t> next_number;
   for (El& c : children) {
     if (!c.key_text || seen.insert(*c.key_text).second) continue;
+    std::uint64_t& n = next_number.try_emplace(*c.key_text, 1).first->second;
     std::string candidate;
-    for (std::uint64_t n = 1;; ++n) {
+    for (;; ++n) {
       candidate = fmt::format("{}#dup{}", *c.key_text, n);
       if (!all.contains(candidate)) break;
     }
+    ++n;
     all.insert(candidate);
     seen.insert(candidate);
     c.key_text = std::move(candidate);
