@@ -13,6 +13,11 @@ if(MORVEX_SANITIZE)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
+# LeakSanitizer's suppressions for leaks inside system libraries; every
+# test gets them and the programs it starts inherit them. Without the
+# sanitizers nothing reads the variable.
+set(MORVEX_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testing/lsan.supp")
+
 set(MORVEX_WARNINGS -Wall -Wextra -Wpedantic)
 if(MORVEX_WERROR)
   list(APPEND MORVEX_WARNINGS -Werror)
@@ -57,7 +62,7 @@ function(morvex_tests target)
     MORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" MORVEX_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES FIXTURES_REQUIRED source_tree)
+    PROPERTIES FIXTURES_REQUIRED source_tree ENVIRONMENT "${MORVEX_TEST_ENVIRONMENT}")
 endfunction()
 
 # Embeds files into `target` as byte arrays `<name>` and `<name>Size` in

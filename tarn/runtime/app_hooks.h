@@ -1,11 +1,15 @@
 #pragma once
 
+#include <functional>
+
 #include "tarn/runtime/app_view.h"
 #include "tarn/runtime/key_feed.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/states.h"
 
 namespace tarn {
+
+class Runtime;
 
 // How the runtime and the window host call the application. Every call
 // that runs application code runs inside the runtime's handler brackets.
@@ -25,6 +29,18 @@ class AppHooks : public AppView {
   // A developer driver's gate and key feed; none without a driver.
   virtual KeyFeedGate* key_feed_gate() { return nullptr; }
   virtual KeyFeed* key_feed() { return nullptr; }
+
+  // The window's runtime, which the window host reaches only through these
+  // hooks. Hooks that stand beside a runtime instead of holding one (tests
+  // that drive a runtime directly) answer none.
+  [[nodiscard]] virtual const Runtime* runtime() const { return nullptr; }
+  [[nodiscard]] virtual Runtime* runtime_mut() { return nullptr; }
+  // Runs `callback` exactly once with the runtime and these hooks as the
+  // application context; hooks without a runtime run nothing, which the
+  // host treats as a broken invariant.
+  virtual void with_app(const std::function<void(Runtime&, AppHooks&)>& callback) {
+    if (Runtime* held = runtime_mut()) callback(*held, *this);
+  }
 };
 
 }  // namespace tarn

@@ -318,6 +318,12 @@ class Runtime {
   // Whether `instant` is at or after the clock origin plus the earlier of
   // the first timer deadline and the settle deadline.
   [[nodiscard]] bool next_deadline_in(std::optional<Instant> instant) const;
+  // When the runtime next needs a step: its earliest timer, never sooner
+  // than 16.667 ms after its last frame, or its settle deadline.
+  [[nodiscard]] std::optional<Instant> next_deadline() const;
+  // The instant of a time on the runtime's clock; none before the clock
+  // starts or for a time no instant holds.
+  [[nodiscard]] std::optional<Instant> instant_at(double seconds) const;
   // The colour a window clears to before drawing, premultiplied.
   [[nodiscard]] Color window_clear_color() const;
 

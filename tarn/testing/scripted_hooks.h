@@ -1,10 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/runtime.h"
 
 namespace tarn::testing {
 
@@ -41,7 +43,13 @@ class ScriptedHooks : public AppHooks {
     return on_view ? on_view() : El{};
   }
 
+  [[nodiscard]] const Runtime* runtime() const override { return held_runtime.get(); }
+  [[nodiscard]] Runtime* runtime_mut() override { return held_runtime.get(); }
+
   std::function<El()> on_view;
+  // The runtime a window host reaches through these hooks, when a test
+  // gives one.
+  std::unique_ptr<Runtime> held_runtime;
   std::function<void(bool active, HandlerCx&)> on_window_focus;
   std::function<bool(double clock, HandlerCx&)> on_tick;
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -44,6 +45,32 @@ bool Runtime::next_deadline_in(std::optional<Instant> instant) const {
   if (!deadline) return false;
   const std::optional<std::chrono::nanoseconds> offset = seconds_duration(*deadline, *clock_anchor);
   return offset && *instant >= *clock_anchor + *offset;
+}
+
+std::optional<Instant> Runtime::instant_at(double seconds) const {
+  if (!clock_anchor) return std::nullopt;
+  const std::optional<std::chrono::nanoseconds> offset = seconds_duration(seconds, *clock_anchor);
+  if (!offset) return std::nullopt;
+  return *clock_anchor + *offset;
+}
+
+std::optional<Instant> Runtime::next_deadline() const {
+  // A timer never wakes the window sooner than a frame after the last one.
+  constexpr std::chrono::nanoseconds kFrame{16'667'000};
+  const std::optional<Instant> last_frame = instant_at(clock);
+  std::optional<Instant> timer;
+  if (!timer_deadlines.empty()) {
+    const std::optional<Instant> earliest = instant_at(timer_deadlines.front());
+    if (earliest && last_frame) {
+      timer = std::max(*earliest, *last_frame + kFrame);
+    } else {
+      timer = earliest ? earliest : last_frame;
+    }
+  }
+  std::optional<Instant> wake;
+  if (settle_deadline) wake = instant_at(*settle_deadline);
+  if (timer && wake) return std::min(*timer, *wake);
+  return timer ? timer : wake;
 }
 
 }  // namespace tarn

@@ -1,0 +1,191 @@
+// A worker's wake through the window host's loop, against its peer: the
+// bare SDL round trip it is built on (SDL_PushEvent from the worker,
+// SDL_WaitEvent on the loop's thread), both under one private Xvfb. Also
+// counts what the host's per-turn pacing steps allocate.
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "bench/counting_new.h"
+#include "bench/ratio_reporter.h"
+#include "platform/wsys/headless.h"
+#include "platform/wsys/sdl.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/scripted_hooks.h"
+#include "tarn/testing/watched_host.h"
+#include "tarn/window/event_loop.h"
+#include "testing/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The loop thread's answer to each wake: a count the worker waits on.
+struct Answer {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::uint64_t count = 0;
+
+  void give() {
+    {
+      const std::lock_guard lock(mutex);
+      ++count;
+    }
+    changed.notify_one();
+  }
+  void await(std::uint64_t target) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return count >= target; });
+  }
+};
+
+std::unique_ptr<tarn::AppHooks> hooks_with_runtime(int& state) {
+  auto hooks =
+      std::make_unique<tarn::testing::ScriptedHooks>(tarn::testing::ScriptedHooks::of(state));
+  hooks->held_runtime =
+      std::make_unique<tarn::Runtime>(400.0f, 300.0f, 1.0f, 0, tarn::TextContext::empty());
+  return hooks;
+}
+
+// The one window of the benchmark's loop; `watch` sees its host and handle.
+struct BenchDecl final : tarn::WindowDecl {
+  using Watch = std::function<void(tarn::testing::WatchedHost&, const tarn::WindowHandle&)>;
+  explicit BenchDecl(Watch watch) : watch(std::move(watch)) {}
+  std::string key() const override { return "main"; }
+  std::unique_ptr<tarn::WindowHost> build_host(tarn::DevOptions,
+                                               tarn::WindowBuildContext& context) override {
+    tarn::WindowSpec spec;
+    spec.title = "bench window";
+    spec.size = {200.0f, 100.0f};
+    spec.keep_alive_when_closed = true;
+    const tarn::WindowHandle handle = spec.handle;
+    auto host = std::make_unique<tarn::testing::WatchedHost>(tarn::open_window(
+        std::move(spec), hooks_with_runtime(state), context.sender, context.slot));
+    watch(*host, handle);
+    return host;
+  }
+  Watch watch;
+  int state = 0;
+};
+
+void BM_HostWake(benchmark::State& state) {
+  Answer answer;
+  std::mutex published_mutex;
+  std::shared_ptr<tarn::WakeTarget> wake;
+  std::optional<tarn::WindowHandle> handle;
+  std::thread ui([&] {
+    auto loop = wsys::make_sdl_loop();
+    if (!loop) {
+      std::fprintf(stderr, "bench_window: %s\n", loop.error().c_str());
+      std::abort();
+    }
+    const auto builder = [&](std::vector<tarn::MonitorRecord>) {
+      std::vector<std::unique_ptr<tarn::WindowDecl>> decls;
+      decls.push_back(std::make_unique<BenchDecl>(
+          [&](tarn::testing::WatchedHost& host, const tarn::WindowHandle& window) {
+            host.on_user_event = [&](tarn::HostEventKind kind) {
+              if (kind == tarn::HostEventKind::RuntimeWake) answer.give();
+            };
+            const std::lock_guard lock(published_mutex);
+            wake = host.host->hooks().runtime()->wake.target;
+            handle = window;
+          }));
+      return decls;
+    };
+    (void)tarn::run_event_loop_on(**loop, builder, {}, [] {});
+  });
+  std::shared_ptr<tarn::WakeTarget> target;
+  std::optional<tarn::WindowHandle> window;
+  while (!target) {
+    std::this_thread::sleep_for(1ms);
+    const std::lock_guard lock(published_mutex);
+    target = wake;
+    window = handle;
+  }
+  std::uint64_t sent = 0;
+  for (auto _ : state) {
+    target->wake();
+    answer.await(++sent);
+  }
+  // Closing the only window ends the loop.
+  window->post(tarn::WindowRequest::Close);
+  ui.join();
+}
+
+void BM_SdlPushWait(benchmark::State& state) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  const std::uint32_t type = SDL_RegisterEvents(1);
+  Answer answer;
+  std::atomic<bool> ready{false};
+  std::thread loop([&] {
+    ready = true;
+    SDL_Event event;
+    while (SDL_WaitEvent(&event) == 1) {
+      if (event.type != type) continue;
+      answer.give();
+      if (event.user.code == 1) break;
+    }
+  });
+  while (!ready)
+    std::this_thread::sleep_for(1ms);
+  std::uint64_t sent = 0;
+  SDL_Event event{};
+  event.type = type;
+  for (auto _ : state) {
+    SDL_PushEvent(&event);
+    answer.await(++sent);
+  }
+  event.user.code = 1;
+  SDL_PushEvent(&event);
+  loop.join();
+  SDL_Quit();
+}
+
+// The host's per-turn pacing: what the loop asks of every host on every
+// turn must allocate nothing.
+void BM_NextWakeAndFrameTick(benchmark::State& state) {
+  wsys::HeadlessLoop loop;
+  int app = 0;
+  auto host = tarn::open_window(tarn::WindowSpec{}, hooks_with_runtime(app), loop.proxy(), 0);
+  host->resume(loop);
+  std::uint64_t allocations = 0;
+  for (auto _ : state) {
+    const bench::AllocationCount before = bench::counted_allocations;
+    bench::counted_allocations.on = true;
+    benchmark::DoNotOptimize(host->next_wake(loop));
+    host->frame_tick(loop, loop.now());
+    bench::counted_allocations.on = false;
+    allocations += bench::counted_allocations.allocations - before.allocations;
+  }
+  state.counters["allocations"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+
+}  // namespace
+
+BENCHMARK(BM_HostWake)->UseRealTime();
+BENCHMARK(BM_SdlPushWait)->UseRealTime();
+BENCHMARK(BM_NextWakeAndFrameTick);
+
+int main(int argc, char** argv) {
+  auto server = testing::Xvfb::start();
+  if (!server) {
+    std::fprintf(stderr, "bench_window: %s\n", server.error().c_str());
+    return 1;
+  }
+  setenv("DISPLAY", (*server)->display().c_str(), 1);
+  bench::RatioReporter reporter;
+  bench::run_repeated(argc, argv, reporter);
+  const double ratio =
+      reporter.time_of("BM_HostWake/real_time") / reporter.time_of("BM_SdlPushWait/real_time");
+  std::printf("host wake / SDL round trip: %.2fx (at most 1.5x)\n", ratio);
+  return 0;
+}

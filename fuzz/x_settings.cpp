@@ -1,0 +1,16 @@
+// What the window system's settings readers take from other programs: the
+// root window's resource text and the XSETTINGS manager's property bytes.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/wsys/x_settings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  (void)wsys::xft_dpi(std::string_view(reinterpret_cast<const char*>(data), size));
+  (void)wsys::xsettings_int(bytes, "Net/DoubleClickTime");
+  (void)wsys::double_click_time_from(wsys::xsettings_int(bytes, "Net/CursorBlinkTime"));
+  return 0;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/result.h"
+#include "platform/wsys/events.h"
+#include "platform/wsys/geometry.h"
+#include "platform/wsys/monitor.h"
+#include "platform/wsys/proxy.h"
+
+namespace wsys {
+
+// How the loop waits once a turn is over.
+struct ControlFlowPoll {};
+struct ControlFlowWait {};
+struct ControlFlowWaitUntil {
+  Instant deadline;
+};
+using ControlFlow = std::variant<ControlFlowPoll, ControlFlowWait, ControlFlowWaitUntil>;
+
+class EventLoop;
+
+// Receives every event of a running loop, on the loop's thread.
+class LoopHandler {
+ public:
+  virtual ~LoopHandler() = default;
+  virtual void on_event(EventLoop& loop, LoopEvent event) = 0;
+};
+
+// The window-system event loop of the main thread and the window
+// operations a handler may call while it runs. One back end drives real
+// windows, the other plays a test's script.
+class EventLoop {
+ public:
+  virtual ~EventLoop() = default;
+
+  // Runs until the handler asks to exit; a turn starts with new events,
+  // then window and user events, then about to wait. Ends with the exiting
+  // event.
+  virtual base::Result<void> run(LoopHandler& handler) = 0;
+
+  // The loop's clock: the monotonic clock, or a test's.
+  [[nodiscard]] virtual Instant now() const = 0;
+  virtual void set_control_flow(ControlFlow flow) = 0;
+  virtual void exit() = 0;
+  [[nodiscard]] virtual bool exiting() const = 0;
+  [[nodiscard]] virtual Proxy proxy() = 0;
+
+  [[nodiscard]] virtual std::vector<Monitor> monitors() = 0;
+  [[nodiscard]] virtual std::optional<Monitor> primary_monitor() = 0;
+  // The longest time between the two clicks of a double click.
+  [[nodiscard]] virtual std::chrono::milliseconds double_click_time() = 0;
+
+  virtual base::Result<WindowId> create_window(const WindowAttributes& attributes) = 0;
+  virtual void destroy_window(WindowId id) = 0;
+  virtual void set_visible(WindowId id, bool visible) = 0;
+  virtual void set_minimized(WindowId id, bool minimized) = 0;
+  [[nodiscard]] virtual bool is_minimized(WindowId id) = 0;
+  virtual void focus_window(WindowId id) = 0;
+  virtual void set_title(WindowId id, std::string_view title) = 0;
+  virtual void set_level(WindowId id, WindowLevel level) = 0;
+  virtual void set_outer_position(WindowId id, PhysicalPosition position) = 0;
+  virtual void set_inner_size(WindowId id, PhysicalSize size) = 0;
+  [[nodiscard]] virtual std::optional<PhysicalSize> inner_size(WindowId id) = 0;
+  // The client area's top-left corner on the screen.
+  [[nodiscard]] virtual std::optional<PhysicalPosition> inner_position(WindowId id) = 0;
+  [[nodiscard]] virtual double scale_factor(WindowId id) = 0;
+  // The window gets a redraw-requested event before the turn's about to
+  // wait; requests within one turn give one event.
+  virtual void request_redraw(WindowId id) = 0;
+};
+
+}  // namespace wsys

@@ -1,0 +1,213 @@
+#include "platform/wsys/headless.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wsys {
+
+namespace {
+
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+
+}  // namespace
+
+HeadlessLoop::HeadlessLoop() : clock_(std::chrono::steady_clock::now()) {
+  queue_ = std::make_shared<UserQueue>([wake = wake_] {
+    {
+      const std::lock_guard lock(wake->mutex);
+      wake->woken = true;
+    }
+    wake->signal.notify_all();
+  });
+}
+
+HeadlessLoop::~HeadlessLoop() {
+  queue_->close();
+}
+
+std::optional<Monitor> HeadlessLoop::primary_monitor() {
+  for (const Monitor& monitor : monitors_) {
+    if (monitor.primary) return monitor;
+  }
+  return std::nullopt;
+}
+
+const HeadlessWindow* HeadlessLoop::window(WindowId id) const {
+  const auto found = windows_.find(id.value);
+  return found == windows_.end() ? nullptr : &found->second;
+}
+
+HeadlessWindow* HeadlessLoop::live(WindowId id) {
+  const auto found = windows_.find(id.value);
+  if (found == windows_.end() || found->second.destroyed) return nullptr;
+  return &found->second;
+}
+
+base::Result<WindowId> HeadlessLoop::create_window(const WindowAttributes& attributes) {
+  if (create_failure_) return base::err(*create_failure_);
+  HeadlessWindow window;
+  window.attributes = attributes;
+  const double factor = attributes.inner_size.physical ? 1.0 : scale_;
+  window.size =
+      PhysicalSize{static_cast<std::uint32_t>(std::lround(attributes.inner_size.width * factor)),
+                   static_cast<std::uint32_t>(std::lround(attributes.inner_size.height * factor))};
+  window.position = attributes.position.value_or(PhysicalPosition{});
+  window.visible = attributes.visible;
+  window.focused = attributes.visible && !attributes.inactive;
+  window.level = attributes.level;
+  window.title = attributes.title;
+  const WindowId id{next_window_++};
+  windows_.emplace(id.value, std::move(window));
+  return id;
+}
+
+void HeadlessLoop::destroy_window(WindowId id) {
+  if (HeadlessWindow* window = live(id)) window->destroyed = true;
+  std::erase(redraws_, id);
+}
+
+void HeadlessLoop::set_visible(WindowId id, bool visible) {
+  if (HeadlessWindow* window = live(id)) window->visible = visible;
+}
+
+void HeadlessLoop::set_minimized(WindowId id, bool minimized) {
+  if (HeadlessWindow* window = live(id)) window->minimized = minimized;
+}
+
+bool HeadlessLoop::is_minimized(WindowId id) {
+  const HeadlessWindow* window = live(id);
+  return window != nullptr && window->minimized;
+}
+
+void HeadlessLoop::focus_window(WindowId id) {
+  for (auto& [key, window] : windows_)
+    window.focused = key == id.value && !window.destroyed;
+}
+
+void HeadlessLoop::set_title(WindowId id, std::string_view title) {
+  if (HeadlessWindow* window = live(id)) window->title = std::string(title);
+}
+
+void HeadlessLoop::set_level(WindowId id, WindowLevel level) {
+  if (HeadlessWindow* window = live(id)) window->level = level;
+}
+
+void HeadlessLoop::set_outer_position(WindowId id, PhysicalPosition position) {
+  if (HeadlessWindow* window = live(id)) window->position = position;
+}
+
+void HeadlessLoop::set_inner_size(WindowId id, PhysicalSize size) {
+  if (HeadlessWindow* window = live(id)) window->size = size;
+}
+
+std::optional<PhysicalSize> HeadlessLoop::inner_size(WindowId id) {
+  const HeadlessWindow* window = live(id);
+  if (window == nullptr) return std::nullopt;
+  return window->size;
+}
+
+std::optional<PhysicalPosition> HeadlessLoop::inner_position(WindowId id) {
+  const HeadlessWindow* window = live(id);
+  if (window == nullptr) return std::nullopt;
+  return window->position;
+}
+
+double HeadlessLoop::scale_factor(WindowId) {
+  return scale_;
+}
+
+void HeadlessLoop::request_redraw(WindowId id) {
+  HeadlessWindow* window = live(id);
+  if (window == nullptr) return;
+  ++window->redraw_requests;
+  if (std::find(redraws_.begin(), redraws_.end(), id) == redraws_.end()) redraws_.push_back(id);
+}
+
+bool HeadlessLoop::wait_for_user_event(std::chrono::milliseconds limit) {
+  std::unique_lock lock(wake_->mutex);
+  wake_->signal.wait_for(lock, limit, [&] { return wake_->woken || !queue_->empty(); });
+  wake_->woken = false;
+  return !queue_->empty();
+}
+
+void HeadlessLoop::deliver_user_events(LoopHandler& handler) {
+  for (auto& event : queue_->take_all())
+    handler.on_event(*this, loop_event::User{std::move(event)});
+}
+
+void HeadlessLoop::deliver_redraws(LoopHandler& handler) {
+  std::vector<WindowId> due;
+  due.swap(redraws_);
+  for (const WindowId id : due) {
+    handler.on_event(*this, loop_event::Window{id, window_event::RedrawRequested{}});
+  }
+}
+
+void HeadlessLoop::run_step(LoopHandler& handler, Step step) {
+  std::visit(Overload{
+                 [&](WindowStep& s) {
+                   handler.on_event(*this, loop_event::Window{s.id, std::move(s.event)});
+                 },
+                 [&](AdvanceStep& s) { clock_ += s.by; },
+                 [&](CallStep& s) { s.call(*this); },
+                 [&](AwaitUserStep& s) {
+                   if (wait_for_user_event(s.limit)) deliver_user_events(handler);
+                 },
+             },
+             step);
+}
+
+std::optional<StartCause> HeadlessLoop::wait(Instant start) {
+  const bool more = !script_.empty() || !queue_->empty();
+  return std::visit(Overload{
+                        [&](const ControlFlowPoll&) -> std::optional<StartCause> { return Poll{}; },
+                        [&](const ControlFlowWaitUntil& until) -> std::optional<StartCause> {
+                          if (more) return WaitCancelled{start, until.deadline};
+                          clock_ = std::max(clock_, until.deadline);
+                          return ResumeTimeReached{start, until.deadline};
+                        },
+                        [&](const ControlFlowWait&) -> std::optional<StartCause> {
+                          if (more || wait_for_user_event(idle_limit_))
+                            return WaitCancelled{start, std::nullopt};
+                          return std::nullopt;
+                        },
+                    },
+                    flow_);
+}
+
+base::Result<void> HeadlessLoop::run(LoopHandler& handler) {
+  handler.on_event(*this, loop_event::NewEvents{Init{}});
+  handler.on_event(*this, loop_event::Resumed{});
+  while (true) {
+    ++turns_;
+    deliver_user_events(handler);
+    if (!script_.empty()) {
+      Step step = std::move(script_.front());
+      script_.pop_front();
+      run_step(handler, std::move(step));
+    }
+    deliver_redraws(handler);
+    handler.on_event(*this, loop_event::AboutToWait{});
+    waits_.push_back(flow_);
+    if (exit_requested_) {
+      handler.on_event(*this, loop_event::Exiting{});
+      queue_->close();
+      return {};
+    }
+    if (turns_ >= turn_limit_) {
+      queue_->close();
+      return base::err("headless loop: the turn limit was reached");
+    }
+    const std::optional<StartCause> cause = wait(clock_);
+    if (!cause) {
+      queue_->close();
+      return base::err("headless loop: the script ended while the loop waited");
+    }
+    handler.on_event(*this, loop_event::NewEvents{*cause});
+  }
+}
+
+}  // namespace wsys

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/wsys/event_loop.h"
+
+namespace wsys {
+
+// A window as the headless back end keeps it: what was asked of it.
+struct HeadlessWindow {
+  WindowAttributes attributes;
+  PhysicalSize size;
+  PhysicalPosition position;
+  bool visible = false;
+  bool minimized = false;
+  bool focused = false;
+  bool destroyed = false;
+  WindowLevel level = WindowLevel::Normal;
+  std::string title;
+  std::uint32_t redraw_requests = 0;
+};
+
+// An event loop without a window system, for tests: the test scripts the
+// window events, the monitors and the clock. The clock moves only when the
+// script advances it or the loop waits until a deadline, which it reaches
+// at once. Never touches SDL or X11.
+class HeadlessLoop final : public EventLoop {
+ public:
+  struct WindowStep {
+    WindowId id;
+    WindowEvent event;
+  };
+  struct AdvanceStep {
+    std::chrono::nanoseconds by;
+  };
+  // Runs inside a turn, on the loop's thread.
+  struct CallStep {
+    std::function<void(HeadlessLoop&)> call;
+  };
+  // Waits, in real time and at most `limit`, until a user event arrives.
+  struct AwaitUserStep {
+    std::chrono::milliseconds limit;
+  };
+  using Step = std::variant<WindowStep, AdvanceStep, CallStep, AwaitUserStep>;
+
+  HeadlessLoop();
+  ~HeadlessLoop() override;
+
+  // Script: each step is one turn's event, in order.
+  void push(Step step) { script_.push_back(std::move(step)); }
+  void push_window_event(WindowId id, WindowEvent event) { push(WindowStep{id, std::move(event)}); }
+  void set_monitors(std::vector<Monitor> monitors) { monitors_ = std::move(monitors); }
+  void set_scale(double scale) { scale_ = scale; }
+  void set_double_click_time(std::chrono::milliseconds time) { double_click_ = time; }
+  // How long a loop that waits without a deadline and has no script left
+  // waits for a user event before `run` gives up.
+  void set_idle_limit(std::chrono::milliseconds limit) { idle_limit_ = limit; }
+  void set_turn_limit(std::uint64_t turns) { turn_limit_ = turns; }
+  void fail_window_creation(std::string reason) { create_failure_ = std::move(reason); }
+  void advance(std::chrono::nanoseconds by) { clock_ += by; }
+
+  [[nodiscard]] const HeadlessWindow* window(WindowId id) const;
+  [[nodiscard]] const std::map<std::uint64_t, HeadlessWindow>& windows() const { return windows_; }
+  [[nodiscard]] std::uint64_t turns() const { return turns_; }
+  [[nodiscard]] const ControlFlow& control_flow() const { return flow_; }
+  // The control flow of every finished turn, in order.
+  [[nodiscard]] const std::vector<ControlFlow>& waits() const { return waits_; }
+
+  base::Result<void> run(LoopHandler& handler) override;
+  [[nodiscard]] Instant now() const override { return clock_; }
+  void set_control_flow(ControlFlow flow) override { flow_ = flow; }
+  void exit() override { exit_requested_ = true; }
+  [[nodiscard]] bool exiting() const override { return exit_requested_; }
+  [[nodiscard]] Proxy proxy() override { return Proxy(queue_); }
+  [[nodiscard]] std::vector<Monitor> monitors() override { return monitors_; }
+  [[nodiscard]] std::optional<Monitor> primary_monitor() override;
+  [[nodiscard]] std::chrono::milliseconds double_click_time() override { return double_click_; }
+
+  base::Result<WindowId> create_window(const WindowAttributes& attributes) override;
+  void destroy_window(WindowId id) override;
+  void set_visible(WindowId id, bool visible) override;
+  void set_minimized(WindowId id, bool minimized) override;
+  [[nodiscard]] bool is_minimized(WindowId id) override;
+  void focus_window(WindowId id) override;
+  void set_title(WindowId id, std::string_view title) override;
+  void set_level(WindowId id, WindowLevel level) override;
+  void set_outer_position(WindowId id, PhysicalPosition position) override;
+  void set_inner_size(WindowId id, PhysicalSize size) override;
+  [[nodiscard]] std::optional<PhysicalSize> inner_size(WindowId id) override;
+  [[nodiscard]] std::optional<PhysicalPosition> inner_position(WindowId id) override;
+  [[nodiscard]] double scale_factor(WindowId id) override;
+  void request_redraw(WindowId id) override;
+
+ private:
+  HeadlessWindow* live(WindowId id);
+  void run_step(LoopHandler& handler, Step step);
+  void deliver_user_events(LoopHandler& handler);
+  void deliver_redraws(LoopHandler& handler);
+  bool wait_for_user_event(std::chrono::milliseconds limit);
+  // The cause of the next turn, or none when the script ran out while the
+  // loop waited for ever.
+  std::optional<StartCause> wait(Instant start);
+
+  std::deque<Step> script_;
+  std::vector<Monitor> monitors_;
+  double scale_ = 1.0;
+  std::chrono::milliseconds double_click_{400};
+  std::chrono::milliseconds idle_limit_{0};
+  std::uint64_t turn_limit_ = 100'000;
+  std::optional<std::string> create_failure_;
+  Instant clock_;
+  ControlFlow flow_ = ControlFlowWait{};
+  std::vector<ControlFlow> waits_;
+  bool exit_requested_ = false;
+  std::uint64_t turns_ = 0;
+  std::uint64_t next_window_ = 1;
+  std::map<std::uint64_t, HeadlessWindow> windows_;
+  std::vector<WindowId> redraws_;
+
+  // The wake from other threads, shared with the queue's signal so that a
+  // sender finishing after the loop is gone touches nothing of it.
+  struct Wake {
+    std::mutex mutex;
+    std::condition_variable signal;
+    bool woken = false;
+  };
+  std::shared_ptr<Wake> wake_ = std::make_shared<Wake>();
+  std::shared_ptr<UserQueue> queue_;
+};
+
+}  // namespace wsys

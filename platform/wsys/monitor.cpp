@@ -1,0 +1,10 @@
+#include "platform/wsys/monitor.h"
+
+namespace wsys {
+
+std::chrono::nanoseconds refresh_interval(const Monitor& monitor) {
+  if (monitor.refresh_millihertz == 0) return std::chrono::nanoseconds(16'667'000);
+  return std::chrono::nanoseconds(1'000'000'000'000ull / monitor.refresh_millihertz);
+}
+
+}  // namespace wsys

@@ -1,0 +1,583 @@
+#include "platform/wsys/sdl.h"
+
+#include <SDL2/SDL.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/utf8.h"
+#include "platform/wsys/sdl_keys.h"
+#include "platform/wsys/x_settings.h"
+
+namespace wsys {
+
+namespace {
+
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+
+std::atomic<bool> loop_exists{false};
+
+// Xlib's default error handler ends the process; a settings owner that
+// went away between two requests must not.
+int ignore_x_error(Display*, XErrorEvent*) {
+  return 0;
+}
+
+// One property of a window as bytes, or none.
+std::optional<std::vector<std::uint8_t>> read_property(Display* display, ::Window window,
+                                                       Atom property) {
+  auto* previous = XSetErrorHandler(ignore_x_error);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, window, property, 0, 1 << 20, False,
+                                        AnyPropertyType, &type, &format, &count, &after, &data);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  if (status != Success || data == nullptr) return std::nullopt;
+  const std::size_t bytes =
+      count * static_cast<std::size_t>(format == 32 ? sizeof(long) : format / 8);
+  std::vector<std::uint8_t> value(data, data + bytes);
+  XFree(data);
+  return value;
+}
+
+// The desktop settings SDL has no call for, read from the root window and
+// the XSETTINGS manager over a connection of our own.
+class DesktopSettings {
+ public:
+  DesktopSettings() : display_(XOpenDisplay(nullptr)) {}
+  ~DesktopSettings() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  DesktopSettings(const DesktopSettings&) = delete;
+  DesktopSettings& operator=(const DesktopSettings&) = delete;
+
+  double scale() {
+    std::optional<double> dpi;
+    if (display_ != nullptr) {
+      const Atom atom = XInternAtom(display_, "RESOURCE_MANAGER", False);
+      if (auto bytes = read_property(display_, DefaultRootWindow(display_), atom)) {
+        dpi =
+            xft_dpi(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+      }
+    }
+    const char* gdk = std::getenv("GDK_SCALE");
+    return desktop_scale(dpi, gdk ? std::optional<std::string_view>(gdk) : std::nullopt);
+  }
+
+  std::chrono::milliseconds double_click_time() {
+    std::optional<std::int32_t> setting;
+    if (display_ != nullptr) {
+      const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(display_));
+      const ::Window owner =
+          XGetSelectionOwner(display_, XInternAtom(display_, selection.c_str(), False));
+      if (owner != 0) {
+        const Atom atom = XInternAtom(display_, "_XSETTINGS_SETTINGS", False);
+        if (auto bytes = read_property(display_, owner, atom)) {
+          setting = xsettings_int(*bytes, "Net/DoubleClickTime");
+        }
+      }
+    }
+    return double_click_time_from(setting);
+  }
+
+ private:
+  Display* display_;
+};
+
+std::uint32_t modifier_bits(SDL_Keymod mod) {
+  std::uint32_t bits = 0;
+  if (mod & KMOD_SHIFT) bits |= kShift;
+  if (mod & KMOD_CTRL) bits |= kControl;
+  if (mod & KMOD_ALT) bits |= kAlt;
+  if (mod & KMOD_GUI) bits |= kLogo;
+  return bits;
+}
+
+// SDL counts the IME cursor in characters; the host counts bytes.
+std::uint64_t byte_offset(std::string_view text, int characters) {
+  std::size_t at = 0;
+  for (int i = 0; i < characters && at < text.size(); ++i) {
+    at += std::max<std::size_t>(1, base::decode_utf8(text, at).length);
+  }
+  return std::min(at, text.size());
+}
+
+MouseButton mouse_button(std::uint8_t button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      return MouseButton::Left;
+    case SDL_BUTTON_RIGHT:
+      return MouseButton::Right;
+    case SDL_BUTTON_MIDDLE:
+      return MouseButton::Middle;
+    case SDL_BUTTON_X1:
+      return MouseButton::Back;
+    case SDL_BUTTON_X2:
+      return MouseButton::Forward;
+    default:
+      return MouseButton::Other;
+  }
+}
+
+class SdlLoop final : public EventLoop {
+ public:
+  explicit SdlLoop(std::uint32_t user_type)
+      : user_type_(user_type), queue_(std::make_shared<UserQueue>([user_type] {
+          SDL_Event event{};
+          event.type = user_type;
+          // A full SDL queue drops the signal; the events stay queued and
+          // the next signal or turn delivers them.
+          SDL_PushEvent(&event);
+        })) {
+    scale_ = settings_.scale();
+  }
+
+  ~SdlLoop() override {
+    queue_->close();
+    for (const auto& [id, window] : windows_)
+      SDL_DestroyWindow(window);
+    SDL_Quit();
+    loop_exists = false;
+  }
+
+  base::Result<void> run(LoopHandler& handler) override;
+  [[nodiscard]] Instant now() const override { return std::chrono::steady_clock::now(); }
+  void set_control_flow(ControlFlow flow) override { flow_ = flow; }
+  void exit() override { exit_requested_ = true; }
+  [[nodiscard]] bool exiting() const override { return exit_requested_; }
+  [[nodiscard]] Proxy proxy() override { return Proxy(queue_); }
+  [[nodiscard]] std::vector<Monitor> monitors() override;
+  [[nodiscard]] std::optional<Monitor> primary_monitor() override;
+  [[nodiscard]] std::chrono::milliseconds double_click_time() override {
+    return settings_.double_click_time();
+  }
+
+  base::Result<WindowId> create_window(const WindowAttributes& attributes) override;
+  void destroy_window(WindowId id) override;
+  void set_visible(WindowId id, bool visible) override;
+  void set_minimized(WindowId id, bool minimized) override;
+  [[nodiscard]] bool is_minimized(WindowId id) override;
+  void focus_window(WindowId id) override;
+  void set_title(WindowId id, std::string_view title) override;
+  void set_level(WindowId id, WindowLevel level) override;
+  void set_outer_position(WindowId id, PhysicalPosition position) override;
+  void set_inner_size(WindowId id, PhysicalSize size) override;
+  [[nodiscard]] std::optional<PhysicalSize> inner_size(WindowId id) override;
+  [[nodiscard]] std::optional<PhysicalPosition> inner_position(WindowId id) override;
+  [[nodiscard]] double scale_factor(WindowId) override { return scale_; }
+  void request_redraw(WindowId id) override;
+
+ private:
+  SDL_Window* find(WindowId id) const;
+  void send(LoopHandler& handler, std::uint32_t sdl_window, WindowEvent event);
+  void dispatch(LoopHandler& handler, SDL_Event& event);
+  void dispatch_window(LoopHandler& handler, const SDL_WindowEvent& event);
+  void dispatch_key(LoopHandler& handler, const SDL_KeyboardEvent& event);
+  void note_modifiers(LoopHandler& handler, std::uint32_t sdl_window);
+  void deliver_redraws(LoopHandler& handler);
+  // Sleeps as the control flow says; answers the next turn's cause and
+  // fills `event` when the wait ended with one.
+  StartCause wait(SDL_Event& event, bool& have_event);
+
+  std::uint32_t user_type_;
+  std::shared_ptr<UserQueue> queue_;
+  DesktopSettings settings_;
+  double scale_ = 1.0;
+  ControlFlow flow_ = ControlFlowWait{};
+  bool exit_requested_ = false;
+  std::unordered_map<std::uint32_t, SDL_Window*> windows_;
+  std::unordered_set<std::uint32_t> minimized_;
+  std::vector<WindowId> redraws_;
+  std::uint32_t modifiers_ = 0;
+};
+
+SDL_Window* SdlLoop::find(WindowId id) const {
+  const auto found = windows_.find(static_cast<std::uint32_t>(id.value));
+  return found == windows_.end() ? nullptr : found->second;
+}
+
+std::vector<Monitor> SdlLoop::monitors() {
+  scale_ = settings_.scale();
+  std::vector<Monitor> list;
+  const int count = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < count; ++i) {
+    SDL_Rect bounds;
+    // A monitor that went away between the count and the query is left out.
+    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+    Monitor monitor;
+    const char* name = SDL_GetDisplayName(i);
+    monitor.name = name ? name : "";
+    monitor.id = static_cast<std::uint64_t>(i);
+    monitor.x = bounds.x;
+    monitor.y = bounds.y;
+    monitor.width = bounds.w;
+    monitor.height = bounds.h;
+    monitor.scale = scale_;
+    // SDL lists the primary monitor first on X11.
+    monitor.primary = i == 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(i, &mode) == 0 && mode.refresh_rate > 0) {
+      monitor.refresh_millihertz = static_cast<std::uint32_t>(mode.refresh_rate) * 1000;
+    }
+    list.push_back(std::move(monitor));
+  }
+  return list;
+}
+
+std::optional<Monitor> SdlLoop::primary_monitor() {
+  for (Monitor& monitor : monitors()) {
+    if (monitor.primary) return monitor;
+  }
+  return std::nullopt;
+}
+
+base::Result<WindowId> SdlLoop::create_window(const WindowAttributes& a) {
+  std::uint32_t flags = a.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+  if (a.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (!a.decorations) flags |= SDL_WINDOW_BORDERLESS;
+  if (a.level == WindowLevel::AlwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  const double factor = a.inner_size.physical ? 1.0 : scale_;
+  const auto to_int = [](double v) {
+    return static_cast<int>(std::clamp(std::round(v), 1.0, 65535.0));
+  };
+  const int x = a.position ? a.position->x : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+  const int y = a.position ? a.position->y : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+  SDL_Window* window = SDL_CreateWindow(a.title.c_str(), x, y, to_int(a.inner_size.width * factor),
+                                        to_int(a.inner_size.height * factor), flags);
+  if (window == nullptr) return base::err(SDL_GetError());
+  if (a.min_inner_size) {
+    SDL_SetWindowMinimumSize(window, to_int(a.min_inner_size->width * scale_),
+                             to_int(a.min_inner_size->height * scale_));
+  }
+  if (a.max_inner_size) {
+    SDL_SetWindowMaximumSize(window, to_int(a.max_inner_size->width * scale_),
+                             to_int(a.max_inner_size->height * scale_));
+  }
+  const std::uint32_t id = SDL_GetWindowID(window);
+  windows_.emplace(id, window);
+  return WindowId{id};
+}
+
+void SdlLoop::destroy_window(WindowId id) {
+  SDL_Window* window = find(id);
+  if (window == nullptr) return;
+  windows_.erase(static_cast<std::uint32_t>(id.value));
+  minimized_.erase(static_cast<std::uint32_t>(id.value));
+  std::erase(redraws_, id);
+  SDL_DestroyWindow(window);
+}
+
+void SdlLoop::set_visible(WindowId id, bool visible) {
+  if (SDL_Window* window = find(id)) visible ? SDL_ShowWindow(window) : SDL_HideWindow(window);
+}
+
+void SdlLoop::set_minimized(WindowId id, bool minimized) {
+  if (SDL_Window* window = find(id))
+    minimized ? SDL_MinimizeWindow(window) : SDL_RestoreWindow(window);
+}
+
+bool SdlLoop::is_minimized(WindowId id) {
+  SDL_Window* window = find(id);
+  return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void SdlLoop::focus_window(WindowId id) {
+  if (SDL_Window* window = find(id)) SDL_RaiseWindow(window);
+}
+
+void SdlLoop::set_title(WindowId id, std::string_view title) {
+  if (SDL_Window* window = find(id)) SDL_SetWindowTitle(window, std::string(title).c_str());
+}
+
+void SdlLoop::set_level(WindowId id, WindowLevel level) {
+  if (SDL_Window* window = find(id)) {
+    SDL_SetWindowAlwaysOnTop(window, level == WindowLevel::AlwaysOnTop ? SDL_TRUE : SDL_FALSE);
+  }
+}
+
+void SdlLoop::set_outer_position(WindowId id, PhysicalPosition position) {
+  if (SDL_Window* window = find(id)) SDL_SetWindowPosition(window, position.x, position.y);
+}
+
+void SdlLoop::set_inner_size(WindowId id, PhysicalSize size) {
+  if (SDL_Window* window = find(id)) {
+    SDL_SetWindowSize(window, static_cast<int>(std::min<std::uint32_t>(size.width, INT_MAX)),
+                      static_cast<int>(std::min<std::uint32_t>(size.height, INT_MAX)));
+  }
+}
+
+std::optional<PhysicalSize> SdlLoop::inner_size(WindowId id) {
+  SDL_Window* window = find(id);
+  if (window == nullptr) return std::nullopt;
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSizeInPixels(window, &w, &h);
+  return PhysicalSize{static_cast<std::uint32_t>(std::max(w, 0)),
+                      static_cast<std::uint32_t>(std::max(h, 0))};
+}
+
+std::optional<PhysicalPosition> SdlLoop::inner_position(WindowId id) {
+  SDL_Window* window = find(id);
+  if (window == nullptr) return std::nullopt;
+  int x = 0;
+  int y = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  return PhysicalPosition{x, y};
+}
+
+void SdlLoop::request_redraw(WindowId id) {
+  if (find(id) == nullptr) return;
+  if (std::find(redraws_.begin(), redraws_.end(), id) == redraws_.end()) redraws_.push_back(id);
+}
+
+void SdlLoop::send(LoopHandler& handler, std::uint32_t sdl_window, WindowEvent event) {
+  // Events for a window already destroyed may still sit in SDL's queue.
+  if (!windows_.contains(sdl_window)) return;
+  handler.on_event(*this, loop_event::Window{WindowId{sdl_window}, std::move(event)});
+}
+
+void SdlLoop::note_modifiers(LoopHandler& handler, std::uint32_t sdl_window) {
+  const std::uint32_t now = modifier_bits(SDL_GetModState());
+  if (now == modifiers_) return;
+  modifiers_ = now;
+  send(handler, sdl_window, window_event::ModifiersChanged{now});
+}
+
+void SdlLoop::dispatch_key(LoopHandler& handler, const SDL_KeyboardEvent& key) {
+  note_modifiers(handler, key.windowID);
+  KeyEvent event;
+  event.logical = logical_key_for_keycode(key.keysym.sym);
+  event.physical = physical_key_for_scancode(key.keysym.scancode);
+  event.location = key_location_for_scancode(key.keysym.scancode);
+  event.pressed = key.state == SDL_PRESSED;
+  event.repeat = key.repeat != 0;
+  if (event.pressed) {
+    // On X11 SDL queues the text a press types right behind the press.
+    SDL_Event next;
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+        next.type == SDL_TEXTINPUT && next.text.windowID == key.windowID &&
+        SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
+      event.text = std::string(next.text.text);
+    }
+  }
+  send(handler, key.windowID, window_event::KeyboardInput{std::move(event), false});
+}
+
+void SdlLoop::dispatch_window(LoopHandler& handler, const SDL_WindowEvent& w) {
+  using namespace window_event;
+  switch (w.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      send(handler, w.windowID,
+           Resized{PhysicalSize{static_cast<std::uint32_t>(std::max(w.data1, 0)),
+                                static_cast<std::uint32_t>(std::max(w.data2, 0))}});
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      send(handler, w.windowID, Moved{PhysicalPosition{w.data1, w.data2}});
+      break;
+    // SDL reports the window manager's WM_DELETE_WINDOW as a close.
+    case SDL_WINDOWEVENT_CLOSE:
+      send(handler, w.windowID, CloseRequested{});
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      send(handler, w.windowID, Focused{true});
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      send(handler, w.windowID, Focused{false});
+      break;
+    case SDL_WINDOWEVENT_ENTER:
+      send(handler, w.windowID, CursorEntered{});
+      break;
+    case SDL_WINDOWEVENT_LEAVE:
+      send(handler, w.windowID, CursorLeft{});
+      break;
+    // The host knows a minimised window by its empty size.
+    case SDL_WINDOWEVENT_MINIMIZED:
+      minimized_.insert(w.windowID);
+      send(handler, w.windowID, Resized{PhysicalSize{0, 0}});
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+      if (minimized_.erase(w.windowID) != 0) {
+        if (auto size = inner_size(WindowId{w.windowID})) send(handler, w.windowID, Resized{*size});
+      }
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      request_redraw(WindowId{w.windowID});
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlLoop::dispatch(LoopHandler& handler, SDL_Event& e) {
+  using namespace window_event;
+  if (e.type == user_type_) {
+    for (auto& event : queue_->take_all()) {
+      handler.on_event(*this, loop_event::User{std::move(event)});
+    }
+    return;
+  }
+  switch (e.type) {
+    case SDL_WINDOWEVENT:
+      dispatch_window(handler, e.window);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      dispatch_key(handler, e.key);
+      break;
+    case SDL_TEXTINPUT:
+      send(handler, e.text.windowID, Ime{ImeCommit{e.text.text}});
+      break;
+    case SDL_TEXTEDITING: {
+      std::string text = e.edit.text;
+      ImePreedit preedit;
+      if (!text.empty()) {
+        const std::uint64_t start = byte_offset(text, e.edit.start);
+        const std::uint64_t end = byte_offset(text, e.edit.start + std::max(e.edit.length, 0));
+        preedit.cursor = std::make_pair(start, end);
+      }
+      preedit.text = std::move(text);
+      send(handler, e.edit.windowID, Ime{std::move(preedit)});
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      send(handler, e.motion.windowID, CursorMoved{double(e.motion.x), double(e.motion.y)});
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      send(handler, e.button.windowID,
+           MouseInput{mouse_button(e.button.button), e.button.button,
+                      e.button.state == SDL_PRESSED});
+      break;
+    case SDL_MOUSEWHEEL: {
+      const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+      send(handler, e.wheel.windowID,
+           MouseWheel{LineDelta{e.wheel.preciseX * flip, e.wheel.preciseY * flip},
+                      TouchPhase::Moved});
+      break;
+    }
+    case SDL_DROPFILE:
+      if (e.drop.file != nullptr) {
+        std::filesystem::path path(e.drop.file);
+        SDL_free(e.drop.file);
+        send(handler, e.drop.windowID, DroppedFile{std::move(path)});
+      }
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      const auto size = inner_size(WindowId{e.tfinger.windowID}).value_or(PhysicalSize{});
+      const TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Started
+                               : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                        : TouchPhase::Moved;
+      send(handler, e.tfinger.windowID,
+           Touch{phase, double(e.tfinger.x) * size.width, double(e.tfinger.y) * size.height,
+                 double(e.tfinger.pressure), static_cast<std::uint64_t>(e.tfinger.fingerId)});
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SdlLoop::deliver_redraws(LoopHandler& handler) {
+  std::vector<WindowId> due;
+  due.swap(redraws_);
+  for (const WindowId id : due) {
+    send(handler, static_cast<std::uint32_t>(id.value), window_event::RedrawRequested{});
+  }
+}
+
+StartCause SdlLoop::wait(SDL_Event& event, bool& have_event) {
+  const Instant start = now();
+  return std::visit(
+      Overload{
+          [&](const ControlFlowPoll&) -> StartCause { return Poll{}; },
+          [&](const ControlFlowWaitUntil& until) -> StartCause {
+            while (true) {
+              const auto left =
+                  std::chrono::ceil<std::chrono::milliseconds>(until.deadline - now());
+              if (left.count() <= 0) return ResumeTimeReached{start, until.deadline};
+              const int ms = static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX));
+              if (SDL_WaitEventTimeout(&event, ms) == 1) {
+                have_event = true;
+                return WaitCancelled{start, until.deadline};
+              }
+            }
+          },
+          [&](const ControlFlowWait&) -> StartCause {
+            // Woken by any event; the time limit only bounds each sleep.
+            while (SDL_WaitEventTimeout(&event, 1000) != 1) {
+            }
+            have_event = true;
+            return WaitCancelled{start, std::nullopt};
+          },
+      },
+      flow_);
+}
+
+base::Result<void> SdlLoop::run(LoopHandler& handler) {
+  handler.on_event(*this, loop_event::NewEvents{Init{}});
+  handler.on_event(*this, loop_event::Resumed{});
+  SDL_Event event;
+  bool have_event = false;
+  while (true) {
+    if (have_event) dispatch(handler, event);
+    while (SDL_PollEvent(&event) == 1)
+      dispatch(handler, event);
+    deliver_redraws(handler);
+    handler.on_event(*this, loop_event::AboutToWait{});
+    if (exit_requested_) {
+      handler.on_event(*this, loop_event::Exiting{});
+      queue_->close();
+      return {};
+    }
+    have_event = false;
+    const StartCause cause = wait(event, have_event);
+    handler.on_event(*this, loop_event::NewEvents{cause});
+  }
+}
+
+}  // namespace
+
+base::Result<std::unique_ptr<EventLoop>> make_sdl_loop() {
+  if (loop_exists.exchange(true)) return base::err("an event loop already runs in this process");
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Session end and quitting belong to the host, not to SDL.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The click that focuses a window is the user's click, as on Windows;
+  // SDL would drop a press within 10 ms of the focus.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::string reason = SDL_GetError();
+    SDL_Quit();
+    loop_exists = false;
+    return base::err(std::move(reason));
+  }
+  const std::uint32_t user_type = SDL_RegisterEvents(1);
+  if (user_type == static_cast<std::uint32_t>(-1)) {
+    SDL_Quit();
+    loop_exists = false;
+    return base::err("no SDL event type is left for the loop's user events");
+  }
+  return std::unique_ptr<EventLoop>(std::make_unique<SdlLoop>(user_type));
+}
+
+}  // namespace wsys

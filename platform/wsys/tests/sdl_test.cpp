@@ -1,0 +1,207 @@
+#include "platform/wsys/sdl.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+#include "platform/wsys/sdl_keys.h"
+#include "testing/scoped_env.h"
+#include "testing/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Wake : wsys::UserEvent {};
+
+// Runs `act` on every event; the loop ends when it asks or after a time
+// limit, so a missing event fails the test instead of hanging it.
+struct Driver : wsys::LoopHandler {
+  std::function<void(wsys::EventLoop&, wsys::LoopEvent&)> act;
+  wsys::Instant deadline = std::chrono::steady_clock::now() + 20s;
+  bool timed_out = false;
+
+  void on_event(wsys::EventLoop& loop, wsys::LoopEvent event) override {
+    act(loop, event);
+    if (std::holds_alternative<wsys::loop_event::AboutToWait>(event) && !loop.exiting()) {
+      if (loop.now() >= deadline) {
+        timed_out = true;
+        loop.exit();
+      } else {
+        loop.set_control_flow(wsys::ControlFlowWaitUntil{deadline});
+      }
+    }
+  }
+};
+
+template <class E>
+const E* window_event(const wsys::LoopEvent& event) {
+  const auto* window = std::get_if<wsys::loop_event::Window>(&event);
+  return window ? std::get_if<E>(&window->event) : nullptr;
+}
+
+TEST(SdlLoop, WithoutADisplayTheLoopCannotStart) {
+  const testing::ScopedEnv display("DISPLAY", std::nullopt);
+  const auto loop = wsys::make_sdl_loop();
+  ASSERT_FALSE(loop);
+  EXPECT_FALSE(loop.error().empty());
+}
+
+TEST(SdlLoop, OneLoopAtATime) {
+  auto server = testing::Xvfb::start();
+  ASSERT_TRUE(server) << server.error();
+  const testing::ScopedEnv display("DISPLAY", (*server)->display());
+  auto first = wsys::make_sdl_loop();
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(wsys::make_sdl_loop().error(), "an event loop already runs in this process");
+  first->reset();
+  EXPECT_TRUE(wsys::make_sdl_loop());
+}
+
+TEST(SdlLoop, DesktopSettingsComeFromTheRootAndTheSettingsManager) {
+  auto server = testing::Xvfb::start({.width = 800, .height = 600, .resources = "Xft.dpi:\t144\n"});
+  ASSERT_TRUE(server) << server.error();
+  (*server)->serve_settings({{"Net/DoubleClickTime", 250}});
+  const testing::ScopedEnv display("DISPLAY", (*server)->display());
+  auto loop = wsys::make_sdl_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  const auto monitors = (*loop)->monitors();
+  ASSERT_EQ(monitors.size(), 1u);
+  EXPECT_EQ(monitors[0].width, 800);
+  EXPECT_EQ(monitors[0].height, 600);
+  EXPECT_DOUBLE_EQ(monitors[0].scale, 1.5);
+  EXPECT_TRUE(monitors[0].primary);
+  EXPECT_EQ((*loop)->double_click_time(), 250ms);
+}
+
+TEST(SdlLoop, WithoutSettingsTheScaleIsOneAndDoubleClicksTakeFourHundredMilliseconds) {
+  auto server = testing::Xvfb::start();
+  ASSERT_TRUE(server) << server.error();
+  const testing::ScopedEnv display("DISPLAY", (*server)->display());
+  const testing::ScopedEnv gdk("GDK_SCALE", std::nullopt);
+  auto loop = wsys::make_sdl_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  EXPECT_DOUBLE_EQ((*loop)->monitors().at(0).scale, 1.0);
+  EXPECT_EQ((*loop)->double_click_time(), 400ms);
+}
+
+TEST(SdlLoop, AWindowGetsItsInputAndAClose) {
+  auto server = testing::Xvfb::start();
+  ASSERT_TRUE(server) << server.error();
+  testing::Xvfb& x = **server;
+  const testing::ScopedEnv display("DISPLAY", x.display());
+  auto loop = wsys::make_sdl_loop();
+  ASSERT_TRUE(loop) << loop.error();
+
+  wsys::WindowId id;
+  std::uint64_t x_window = 0;
+  std::optional<wsys::KeyEvent> key;
+  bool pressed = false;
+  bool woke = false;
+  int redraws = 0;
+  std::thread worker;
+  Driver driver;
+  driver.act = [&](wsys::EventLoop& l, wsys::LoopEvent& event) {
+    if (std::holds_alternative<wsys::loop_event::Resumed>(event)) {
+      wsys::WindowAttributes attributes;
+      attributes.title = "wsys input";
+      attributes.inner_size = {200.0, 100.0, false};
+      attributes.position = wsys::PhysicalPosition{10, 10};
+      id = *l.create_window(attributes);
+      worker = std::thread([proxy = l.proxy()] { proxy.send(std::make_unique<Wake>()); });
+      l.request_redraw(id);
+      return;
+    }
+    if (std::holds_alternative<wsys::loop_event::User>(event) && !woke) {
+      woke = true;
+      auto found = x.find_window("wsys input");
+      ASSERT_TRUE(found) << found.error();
+      x_window = *found;
+      ASSERT_TRUE(x.wait_mapped(x_window));
+      x.move_pointer_in(x_window, 20, 20);
+      x.click(1);
+      x.tap_key("a");
+    }
+    if (window_event<wsys::window_event::RedrawRequested>(event)) ++redraws;
+    if (const auto* input = window_event<wsys::window_event::KeyboardInput>(event)) {
+      if (input->event.pressed) key = input->event;
+    }
+    if (const auto* button = window_event<wsys::window_event::MouseInput>(event)) {
+      if (button->pressed && button->button == wsys::MouseButton::Left) pressed = true;
+    }
+    if (key && pressed && x_window != 0) {
+      x.send_close(x_window);
+      x_window = 0;
+    }
+    if (window_event<wsys::window_event::CloseRequested>(event)) l.exit();
+  };
+  ASSERT_TRUE((*loop)->run(driver));
+  worker.join();
+  EXPECT_FALSE(driver.timed_out);
+  EXPECT_GE(redraws, 1);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->physical, 19);  // KeyA
+  EXPECT_EQ(key->logical.value, "a");
+  EXPECT_EQ(key->text, "a");
+  EXPECT_TRUE(pressed);
+}
+
+TEST(SdlLoop, GrabbedPixelsAreWhatTheWindowShows) {
+  auto server = testing::Xvfb::start();
+  ASSERT_TRUE(server) << server.error();
+  const testing::ScopedEnv display("DISPLAY", (*server)->display());
+  auto loop = wsys::make_sdl_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  wsys::WindowAttributes attributes;
+  attributes.title = "wsys grab";
+  attributes.inner_size = {64.0, 32.0, true};
+  const wsys::WindowId id = *(*loop)->create_window(attributes);
+  SDL_Window* window = SDL_GetWindowFromID(static_cast<std::uint32_t>(id.value));
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  ASSERT_NE(surface, nullptr) << SDL_GetError();
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0x12, 0x80, 0xef));
+  SDL_UpdateWindowSurface(window);
+  auto found = (*server)->find_window("wsys grab");
+  ASSERT_TRUE(found) << found.error();
+  auto image = (*server)->grab(*found);
+  ASSERT_TRUE(image) << image.error();
+  EXPECT_EQ(image->width, 64u);
+  EXPECT_EQ(image->height, 32u);
+  const std::uint8_t* center = &image->pixels[(16 * 64 + 32) * 4];
+  EXPECT_EQ(center[0], 0x12);
+  EXPECT_EQ(center[1], 0x80);
+  EXPECT_EQ(center[2], 0xef);
+}
+
+TEST(SdlKeys, ScancodesTakeTheirUiEventsCodes) {
+  struct Case {
+    SDL_Scancode scancode;
+    std::uint8_t code;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_GRAVE, 0},     {SDL_SCANCODE_0, 5},          {SDL_SCANCODE_9, 14},
+      {SDL_SCANCODE_A, 19},        {SDL_SCANCODE_Z, 44},         {SDL_SCANCODE_SLASH, 49},
+      {SDL_SCANCODE_LALT, 50},     {SDL_SCANCODE_RETURN, 57},    {SDL_SCANCODE_RSHIFT, 61},
+      {SDL_SCANCODE_DELETE, 72},   {SDL_SCANCODE_UP, 82},        {SDL_SCANCODE_KP_0, 84},
+      {SDL_SCANCODE_KP_9, 93},     {SDL_SCANCODE_KP_MINUS, 113}, {SDL_SCANCODE_ESCAPE, 114},
+      {SDL_SCANCODE_F1, 159},      {SDL_SCANCODE_F12, 170},      {SDL_SCANCODE_F24, 182},
+      {SDL_SCANCODE_UNKNOWN, 194}, {SDL_SCANCODE_KP_XOR, 194},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wsys::physical_key_for_scancode(c.scancode), c.code)
+        << SDL_GetScancodeName(c.scancode);
+  }
+}
+
+TEST(SdlKeys, KeyCodesTakeTheirLogicalKeys) {
+  using Kind = wsys::LogicalKey::Kind;
+  EXPECT_EQ(wsys::logical_key_for_keycode(SDLK_RETURN), (wsys::LogicalKey{Kind::Named, "Enter"}));
+  EXPECT_EQ(wsys::logical_key_for_keycode(SDLK_F5), (wsys::LogicalKey{Kind::Named, "F5"}));
+  EXPECT_EQ(wsys::logical_key_for_keycode(SDLK_q), (wsys::LogicalKey{Kind::Character, "q"}));
+  EXPECT_EQ(wsys::logical_key_for_keycode(0xe9), (wsys::LogicalKey{Kind::Character, "\xc3\xa9"}));
+  EXPECT_EQ(wsys::logical_key_for_keycode(SDLK_VOLUMEUP), wsys::LogicalKey{});
+}
+
+}  // namespace

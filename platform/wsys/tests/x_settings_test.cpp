@@ -1,0 +1,161 @@
+#include "platform/wsys/x_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using wsys::xft_dpi;
+using wsys::xsettings_int;
+
+TEST(XftDpi, ReadsTheEntryFromResourceLines) {
+  struct Case {
+    std::string resources;
+    std::optional<double> dpi;
+  };
+  const std::vector<Case> cases = {
+      {"Xft.dpi:\t144\n", 144.0},
+      {"Xcursor.size: 24\nXft.dpi:  96.5\nXft.hinting: 1\n", 96.5},
+      {"Xft.dpi:\t120", 120.0},
+      {"Xft.dpi:\t120\nXft.dpi:\t192\n", 192.0},
+      {"", std::nullopt},
+      {"Xft.dpi\t144\n", std::nullopt},
+      {"Xft.dpi:\tlarge\n", std::nullopt},
+      {"Xft.dpi:\t0\n", std::nullopt},
+      {"Xft.dpi:\t-96\n", std::nullopt},
+      {"Xft.dpi:\tnan\n", std::nullopt},
+      {"Xft.dpix:\t144\n", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(xft_dpi(c.resources), c.dpi) << c.resources;
+}
+
+// XSETTINGS bytes: order byte, three unused, serial, count, then settings.
+struct SettingsBytes {
+  bool big = false;
+  std::vector<std::uint8_t> bytes;
+
+  void u8(std::uint8_t v) { bytes.push_back(v); }
+  void u16(std::uint16_t v) {
+    if (big) {
+      u8(static_cast<std::uint8_t>(v >> 8));
+      u8(static_cast<std::uint8_t>(v));
+    } else {
+      u8(static_cast<std::uint8_t>(v));
+      u8(static_cast<std::uint8_t>(v >> 8));
+    }
+  }
+  void u32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      u8(static_cast<std::uint8_t>(v >> (big ? 24 - 8 * i : 8 * i)));
+  }
+  void padded(const std::string& text) {
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    while (bytes.size() % 4 != 0)
+      u8(0);
+  }
+  void header(std::uint32_t count) {
+    u8(big ? 1 : 0);
+    u8(0);
+    u8(0);
+    u8(0);
+    u32(7);
+    u32(count);
+  }
+  void name(std::uint8_t type, const std::string& n) {
+    u8(type);
+    u8(0);
+    u16(static_cast<std::uint16_t>(n.size()));
+    padded(n);
+    u32(0);
+  }
+  void integer(const std::string& n, std::int32_t value) {
+    name(0, n);
+    u32(static_cast<std::uint32_t>(value));
+  }
+  void text(const std::string& n, const std::string& value) {
+    name(1, n);
+    u32(static_cast<std::uint32_t>(value.size()));
+    padded(value);
+  }
+  void color(const std::string& n) {
+    name(2, n);
+    for (int i = 0; i < 4; ++i)
+      u16(0xffff);
+  }
+};
+
+TEST(XSettings, FindsAnIntegerPastOtherSettingsInEitherByteOrder) {
+  for (const bool big : {false, true}) {
+    SettingsBytes s{big, {}};
+    s.header(4);
+    s.text("Net/ThemeName", "Adwaita-dark");
+    s.color("Gtk/Colour");
+    s.integer("Net/CursorBlinkTime", 1200);
+    s.integer("Net/DoubleClickTime", 250);
+    EXPECT_EQ(xsettings_int(s.bytes, "Net/DoubleClickTime"), 250) << big;
+    EXPECT_EQ(xsettings_int(s.bytes, "Net/CursorBlinkTime"), 1200) << big;
+    EXPECT_EQ(xsettings_int(s.bytes, "Net/ThemeName"), std::nullopt) << big;
+    EXPECT_EQ(xsettings_int(s.bytes, "Net/Missing"), std::nullopt) << big;
+  }
+}
+
+TEST(XSettings, BadBytesGiveNothing) {
+  SettingsBytes whole;
+  whole.header(1);
+  whole.integer("Net/DoubleClickTime", 250);
+  // Every cut of a valid property falls short somewhere.
+  for (std::size_t size = 0; size < whole.bytes.size(); ++size) {
+    const std::vector<std::uint8_t> cut(whole.bytes.begin(), whole.bytes.begin() + size);
+    EXPECT_EQ(xsettings_int(cut, "Net/DoubleClickTime"), std::nullopt) << size;
+  }
+  SettingsBytes order = whole;
+  order.bytes[0] = 7;
+  EXPECT_EQ(xsettings_int(order.bytes, "Net/DoubleClickTime"), std::nullopt);
+  SettingsBytes type;
+  type.header(1);
+  type.name(9, "Net/DoubleClickTime");
+  type.u32(250);
+  EXPECT_EQ(xsettings_int(type.bytes, "Net/DoubleClickTime"), std::nullopt);
+  SettingsBytes count;
+  count.header(0xffffffff);
+  count.integer("Other", 1);
+  EXPECT_EQ(xsettings_int(count.bytes, "Net/DoubleClickTime"), std::nullopt);
+  SettingsBytes long_text;
+  long_text.header(2);
+  long_text.name(1, "Net/ThemeName");
+  long_text.u32(0xfffffffe);
+  EXPECT_EQ(xsettings_int(long_text.bytes, "Net/DoubleClickTime"), std::nullopt);
+}
+
+TEST(DesktopScale, DpiThenGdkScaleThenOne) {
+  struct Case {
+    std::optional<double> dpi;
+    std::optional<std::string_view> gdk;
+    double scale;
+  };
+  const std::vector<Case> cases = {
+      {144.0, std::nullopt, 1.5}, {144.0, "2", 1.5},
+      {std::nullopt, "2", 2.0},   {std::nullopt, " 3 ", 3.0},
+      {std::nullopt, "0", 1.0},   {std::nullopt, "1.5", 1.0},
+      {std::nullopt, "x", 1.0},   {std::nullopt, std::nullopt, 1.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(wsys::desktop_scale(c.dpi, c.gdk), c.scale) << c.gdk.value_or("-");
+  }
+}
+
+TEST(DoubleClickTime, SettingElseFourHundredMilliseconds) {
+  using std::chrono::milliseconds;
+  EXPECT_EQ(wsys::double_click_time_from(250), milliseconds(250));
+  EXPECT_EQ(wsys::double_click_time_from(std::nullopt), milliseconds(400));
+  EXPECT_EQ(wsys::double_click_time_from(0), milliseconds(400));
+  EXPECT_EQ(wsys::double_click_time_from(-5), milliseconds(400));
+  EXPECT_EQ(wsys::double_click_time_from(1'000'000), milliseconds(400));
+}
+
+}  // namespace

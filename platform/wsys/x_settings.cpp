@@ -1,0 +1,147 @@
+#include "platform/wsys/x_settings.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace wsys {
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!text.empty() && blank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && blank(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
+// The XSETTINGS wire format (freedesktop.org XSETTINGS specification 0.5):
+// a byte-order byte, three unused bytes, a serial and a count, then the
+// settings, each padded to four bytes.
+class SettingsReader {
+ public:
+  explicit SettingsReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  bool big_endian = false;
+
+  std::optional<std::uint8_t> u8() {
+    if (at_ + 1 > bytes_.size()) return std::nullopt;
+    return bytes_[at_++];
+  }
+  std::optional<std::uint16_t> u16() {
+    if (at_ + 2 > bytes_.size()) return std::nullopt;
+    const std::uint16_t a = bytes_[at_], b = bytes_[at_ + 1];
+    at_ += 2;
+    return static_cast<std::uint16_t>(big_endian ? (a << 8) | b : (b << 8) | a);
+  }
+  std::optional<std::uint32_t> u32() {
+    if (at_ + 4 > bytes_.size()) return std::nullopt;
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::uint32_t byte = bytes_[at_ + (big_endian ? i : 3 - i)];
+      value = (value << 8) | byte;
+    }
+    at_ += 4;
+    return value;
+  }
+  // `length` bytes and the padding to the next multiple of four.
+  std::optional<std::string_view> padded(std::size_t length) {
+    const std::size_t padded_length = (length + 3) / 4 * 4;
+    if (padded_length < length || padded_length > bytes_.size() - at_) return std::nullopt;
+    const std::string_view text(reinterpret_cast<const char*>(bytes_.data() + at_), length);
+    at_ += padded_length;
+    return text;
+  }
+  bool skip(std::size_t count) {
+    if (count > bytes_.size() - at_) return false;
+    at_ += count;
+    return true;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+};
+
+enum class SettingType : std::uint8_t { Integer = 0, String = 1, Color = 2 };
+
+}  // namespace
+
+std::optional<double> xft_dpi(std::string_view resources) {
+  std::optional<double> found;
+  while (!resources.empty()) {
+    const std::size_t end = resources.find('\n');
+    std::string_view line = resources.substr(0, end);
+    resources = end == std::string_view::npos ? std::string_view() : resources.substr(end + 1);
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || trim(line.substr(0, colon)) != "Xft.dpi") continue;
+    const std::string_view value = trim(line.substr(colon + 1));
+    double dpi = 0.0;
+    const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), dpi);
+    if (ec != std::errc() || ptr != value.data() + value.size()) continue;
+    // The last entry wins, as in an Xrm database.
+    if (std::isfinite(dpi) && dpi > 0.0 && dpi < 10'000.0) found = dpi;
+  }
+  return found;
+}
+
+std::optional<std::int32_t> xsettings_int(std::span<const std::uint8_t> bytes,
+                                          std::string_view name) {
+  SettingsReader reader(bytes);
+  const auto order = reader.u8();
+  if (!order || (*order != 0 && *order != 1)) return std::nullopt;
+  // MSBFirst is 1 in Xlib's byte-order constants.
+  reader.big_endian = *order == 1;
+  if (!reader.skip(3) || !reader.u32()) return std::nullopt;
+  const auto count = reader.u32();
+  if (!count) return std::nullopt;
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    const auto type = reader.u8();
+    if (!type || !reader.skip(1)) return std::nullopt;
+    const auto name_length = reader.u16();
+    if (!name_length) return std::nullopt;
+    const auto setting_name = reader.padded(*name_length);
+    if (!setting_name || !reader.u32()) return std::nullopt;
+    switch (static_cast<SettingType>(*type)) {
+      case SettingType::Integer: {
+        const auto value = reader.u32();
+        if (!value) return std::nullopt;
+        if (*setting_name == name) return static_cast<std::int32_t>(*value);
+        break;
+      }
+      case SettingType::String: {
+        const auto length = reader.u32();
+        if (!length || !reader.padded(*length)) return std::nullopt;
+        break;
+      }
+      case SettingType::Color:
+        if (!reader.skip(8)) return std::nullopt;
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+double desktop_scale(std::optional<double> dpi, std::optional<std::string_view> gdk_scale) {
+  if (dpi) return *dpi / 96.0;
+  if (gdk_scale) {
+    int scale = 0;
+    const std::string_view text = trim(*gdk_scale);
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), scale);
+    if (ec == std::errc() && ptr == text.data() + text.size() && scale >= 1 && scale <= 16) {
+      return scale;
+    }
+  }
+  return 1.0;
+}
+
+std::chrono::milliseconds double_click_time_from(std::optional<std::int32_t> setting) {
+  if (setting && *setting > 0 && *setting <= 10'000) return std::chrono::milliseconds(*setting);
+  return std::chrono::milliseconds(400);
+}
+
+}  // namespace wsys

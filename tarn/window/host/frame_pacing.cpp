@@ -1,0 +1,50 @@
+#include "tarn/window/host/frame_pacing.h"
+
+#include <chrono>
+
+namespace tarn {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+struct Earliest {
+  std::optional<Instant> at;
+  void offer(std::optional<Instant> candidate) {
+    if (candidate && (!at || *candidate < *at)) at = candidate;
+  }
+};
+
+}  // namespace
+
+std::optional<Instant> next_wake_of(const WindowPacing* window, bool shown,
+                                    std::optional<Instant> runtime_deadline, Instant now) {
+  Earliest earliest;
+  if (window != nullptr && window->swap_wait_registered) {
+    runtime_deadline.reset();
+  } else if (shown && runtime_deadline && window != nullptr && window->input_ready &&
+             *runtime_deadline <= now) {
+    // The frame was asked for; the loop must not spin until it comes.
+    runtime_deadline = add_to_instant(*window->input_ready, milliseconds(250));
+  }
+  earliest.offer(runtime_deadline);
+  if (window == nullptr) return earliest.at;
+  const WindowPacing& w = *window;
+  if (w.delayed_redraw.state == SettleDeadline::State::Armed)
+    earliest.offer(w.delayed_redraw.deadline);
+  if (w.first_frame.phase != FirstFrameTimer::Phase::Idle) earliest.offer(w.first_frame.step);
+  if (w.first_frame.hidden_mark) {
+    if (const auto* mark = std::get_if<Instant>(&*w.first_frame.hidden_mark)) earliest.offer(*mark);
+  }
+  earliest.offer(w.cloak_deadline);
+  earliest.offer(w.retry.deadline);
+  if (!shown && w.hidden_refresh.state == HiddenRefresh::State::Pending) {
+    earliest.offer(add_to_instant(w.hidden_refresh.at, milliseconds(250)));
+  }
+  earliest.offer(w.occlusion_timer.deadline());
+  if (shown && w.drop_hover) earliest.offer(add_to_instant(now, milliseconds(16)));
+  earliest.offer(w.trim_deadline);
+  return earliest.at;
+}
+
+}  // namespace tarn

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+
+#include "tarn/states/handler_cx.h"
+#include "tarn/window/host/pacing_timers.h"
+#include "tarn/window/host/redraw_gate.h"
+
+namespace tarn {
+
+// The surface retry timer, as far as frame pacing reads it: its deadline.
+struct RetryTimer {
+  std::optional<Instant> deadline;
+};
+
+// A refresh of a window that is not shown, due 250 ms after its instant.
+struct HiddenRefresh {
+  enum class State : std::uint8_t { None, Done, Pending };
+  State state = State::None;
+  Instant at{};
+};
+
+// The pacing state of a window record: it exists while the native window
+// does.
+struct WindowPacing {
+  RedrawGate redraw;
+  // When a frame first became due for input or timers and was asked for.
+  std::optional<Instant> input_ready;
+  bool redraw_asked = false;
+  bool drop_hover = false;
+  std::optional<Instant> trim_deadline;
+  HiddenRefresh hidden_refresh;
+  SettleDeadline delayed_redraw;
+  RetryTimer retry;
+  OcclusionTimer occlusion_timer;
+  FirstFrameTimer first_frame;
+  std::optional<Instant> cloak_deadline;
+  // A swap-chain frame wait is registered; its completion wakes the loop.
+  bool swap_wait_registered = false;
+};
+
+// The earliest instant the window needs the loop: the runtime's deadline
+// (not while a frame wait is registered; `input_ready` + 250 ms instead of
+// a past deadline while an asked frame has not come) and the window's own
+// timers. `window` is none while no native window exists.
+[[nodiscard]] std::optional<Instant> next_wake_of(const WindowPacing* window, bool shown,
+                                                  std::optional<Instant> runtime_deadline,
+                                                  Instant now);
+
+}  // namespace tarn

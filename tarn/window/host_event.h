@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "platform/wsys/events.h"
+#include "platform/wsys/geometry.h"
+
+namespace tarn {
+
+// The user events of the window-system loop, posted from any thread.
+enum class HostEventKind : std::uint32_t {
+  Wake = 2,
+  Sync = 3,
+  RuntimeWake = 4,
+  Visibility = 5,
+  BringToFront = 6,
+  Move = 7,
+  WindowLevel = 8,
+  Placement = 9,
+  SizeRequest = 10,
+  WaitSignalled = 11,
+  Activate = 12,
+  Quit = 13,
+  AccessibilityAction = 14,
+  LoopWake = 15,
+  GpuStarted = 16,
+};
+
+// What a window is asked to do with its visibility.
+enum class WindowRequest : std::uint8_t { Show, Hide, ShowInactive, Close };
+
+struct VisibilityPayload {
+  WindowRequest request = WindowRequest::Show;
+  // Handed on to the window's creation with a show-and-activate request.
+  std::optional<std::string> text;
+};
+
+struct SizeRequestPayload {
+  // 0 place only, 1 resize and place.
+  std::uint8_t kind = 0;
+  float width = 0.0f;
+  float height = 0.0f;
+  std::uint8_t animate = 0;
+  bool center = false;
+};
+
+struct HostEvent {
+  HostEventKind kind = HostEventKind::Wake;
+  // The slot of the host the event is for.
+  std::uint64_t slot = 0;
+  // Move: the screen position; window level: 0 normal, 1 always on top;
+  // quit: the session event byte.
+  std::variant<std::monostate, VisibilityPayload, wsys::PhysicalPosition, std::uint8_t,
+               SizeRequestPayload>
+      payload;
+};
+
+// A host event as the loop's proxy carries it.
+struct PostedHostEvent final : wsys::UserEvent {
+  explicit PostedHostEvent(HostEvent e) : event(std::move(e)) {}
+  HostEvent event;
+};
+
+}  // namespace tarn

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/wsys/geometry.h"
+#include "platform/wsys/monitor.h"
+
+namespace tarn {
+
+struct WindowSpec;
+
+// One monitor as the application sees it when it declares its windows.
+struct MonitorRecord {
+  std::string name;
+  std::uint64_t handle = 0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  double scale = 1.0;
+  bool primary = false;
+  friend bool operator==(const MonitorRecord&, const MonitorRecord&) = default;
+};
+
+[[nodiscard]] std::vector<MonitorRecord> make_monitor_records(
+    std::span<const wsys::Monitor> monitors);
+
+// The window's client-area corner minus the primary monitor's corner, in
+// logical pixels; none when the client position is unknown. An unknown
+// primary monitor counts as the corner 0, 0.
+[[nodiscard]] std::optional<std::pair<float, float>> window_origin_on_primary(
+    std::optional<wsys::PhysicalPosition> client, std::optional<wsys::Monitor> primary,
+    double scale);
+
+// A placement's display choice: kinds 0–5 and 8 name a monitor, 9 names
+// one when its flag says so, 7 is the monitor under the pointer, 6 names
+// none.
+struct DisplayChoice {
+  std::uint8_t kind = 6;
+  std::optional<std::uint64_t> handle;
+};
+
+// The monitor a placement goes to, by its id; none without monitors.
+[[nodiscard]] std::optional<std::uint64_t> pick_placement_monitor(
+    std::span<const wsys::Monitor> monitors, DisplayChoice choice,
+    std::optional<std::pair<double, double>> point,
+    std::optional<std::pair<double, double>> cursor);
+
+// The attributes a native window is created with.
+[[nodiscard]] wsys::WindowAttributes build_window_attributes(
+    const WindowSpec& spec, const std::string& title, float width, float height,
+    std::optional<std::pair<float, float>> min_override, bool visible);
+
+}  // namespace tarn

@@ -1,0 +1,334 @@
+#include "testing/xvfb.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+extern char** environ;
+
+namespace testing {
+
+namespace {
+
+constexpr auto kStartLimit = std::chrono::seconds(15);
+constexpr auto kStopLimit = std::chrono::seconds(5);
+
+// Errors about windows that went away while the test looked at them.
+int ignore_x_error(Display*, XErrorEvent*) {
+  return 0;
+}
+
+void stop_process(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  const auto until = std::chrono::steady_clock::now() + kStopLimit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// Reads the display number Xvfb writes once it accepts connections.
+base::Result<std::string> read_display_number(int fd) {
+  std::string text;
+  const auto until = std::chrono::steady_clock::now() + kStartLimit;
+  while (text.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return base::err("Xvfb gave no display in time");
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return base::err("Xvfb gave no display in time");
+    char buffer[32];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return base::err("Xvfb ended before it gave a display");
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return ":" + text.substr(0, text.find('\n'));
+}
+
+std::optional<std::string> window_title(Display* display, ::Window window) {
+  const Atom net_name = XInternAtom(display, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, net_name, 0, 4096, False, utf8, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr) {
+    std::string title(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+    if (type == utf8) return title;
+  }
+  char* name = nullptr;
+  if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+    std::string title(name);
+    XFree(name);
+    return title;
+  }
+  return std::nullopt;
+}
+
+// The window and its descendants, depth first: without a window manager a
+// top-level window is the root's child, with one it sits inside a frame.
+std::optional<::Window> find_titled(Display* display, ::Window window, std::string_view title) {
+  if (window_title(display, window) == title) return window;
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return std::nullopt;
+  std::optional<::Window> found;
+  for (unsigned int i = 0; i < count && !found; ++i)
+    found = find_titled(display, children[i], title);
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+std::uint8_t channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (((mask >> shift) & 1) == 0)
+    ++shift;
+  const unsigned long max = mask >> shift;
+  return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / max);
+}
+
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// XSETTINGS bytes in little-endian order (freedesktop.org XSETTINGS 0.5).
+std::vector<std::uint8_t> settings_bytes(
+    const std::vector<std::pair<std::string, std::int32_t>>& settings) {
+  std::vector<std::uint8_t> out{0, 0, 0, 0};
+  put_u32(out, 1);
+  put_u32(out, static_cast<std::uint32_t>(settings.size()));
+  for (const auto& [name, value] : settings) {
+    out.push_back(0);
+    out.push_back(0);
+    out.push_back(static_cast<std::uint8_t>(name.size()));
+    out.push_back(static_cast<std::uint8_t>(name.size() >> 8));
+    out.insert(out.end(), name.begin(), name.end());
+    while (out.size() % 4 != 0)
+      out.push_back(0);
+    put_u32(out, 0);
+    put_u32(out, static_cast<std::uint32_t>(value));
+  }
+  return out;
+}
+
+}  // namespace
+
+struct Xvfb::Connection {
+  Display* display = nullptr;
+  ::Window settings_owner = 0;
+  ~Connection() {
+    if (display != nullptr) XCloseDisplay(display);
+  }
+};
+
+Xvfb::Xvfb(pid_t pid, std::string display, std::unique_ptr<Connection> connection)
+    : pid_(pid), display_(std::move(display)), connection_(std::move(connection)) {}
+
+Xvfb::~Xvfb() {
+  connection_.reset();
+  stop_process(pid_);
+}
+
+base::Result<std::unique_ptr<Xvfb>> Xvfb::start(Options options) {
+  int fds[2];
+  // Only the write end reaches Xvfb.
+  if (pipe(fds) != 0) return base::err(std::string("pipe: ") + std::strerror(errno));
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  const std::string fd_text = std::to_string(fds[1]);
+  const std::string screen =
+      std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
+  std::vector<std::string> args{"Xvfb", "-displayfd", fd_text, "-screen", "0",
+                                screen, "-nolisten",  "tcp",   "-noreset"};
+  std::vector<char*> argv;
+  for (std::string& arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (spawned != 0) {
+    close(fds[0]);
+    return base::err(std::string("spawn Xvfb: ") + std::strerror(spawned));
+  }
+  auto display = read_display_number(fds[0]);
+  close(fds[0]);
+  if (!display) {
+    stop_process(pid);
+    return base::err(display.error());
+  }
+  auto connection = std::make_unique<Connection>();
+  connection->display = XOpenDisplay(display->c_str());
+  if (connection->display == nullptr) {
+    stop_process(pid);
+    return base::err("cannot open the display " + *display);
+  }
+  XSetErrorHandler(ignore_x_error);
+  std::unique_ptr<Xvfb> server(new Xvfb(pid, *display, std::move(connection)));
+  if (options.resources) server->set_resources(*options.resources);
+  return server;
+}
+
+void Xvfb::set_resources(std::string_view text) {
+  Display* d = connection_->display;
+  XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()),
+                  static_cast<int>(text.size()));
+  XSync(d, False);
+}
+
+void Xvfb::serve_settings(const std::vector<std::pair<std::string, std::int32_t>>& settings) {
+  Display* d = connection_->display;
+  if (connection_->settings_owner == 0) {
+    connection_->settings_owner = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  }
+  const std::vector<std::uint8_t> bytes = settings_bytes(settings);
+  const Atom property = XInternAtom(d, "_XSETTINGS_SETTINGS", False);
+  XChangeProperty(d, connection_->settings_owner, property, property, 8, PropModeReplace,
+                  bytes.data(), static_cast<int>(bytes.size()));
+  const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(d));
+  XSetSelectionOwner(d, XInternAtom(d, selection.c_str(), False), connection_->settings_owner,
+                     CurrentTime);
+  XSync(d, False);
+}
+
+base::Result<std::uint64_t> Xvfb::find_window(std::string_view title,
+                                              std::chrono::milliseconds limit) {
+  Display* d = connection_->display;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    XSync(d, False);
+    if (auto found = find_titled(d, DefaultRootWindow(d), title)) return *found;
+    if (std::chrono::steady_clock::now() >= until) {
+      return base::err("no window titled \"" + std::string(title) + "\" appeared");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+bool Xvfb::window_mapped(std::uint64_t window) {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(connection_->display, window, &attributes) == 0) return false;
+  return attributes.map_state == IsViewable;
+}
+
+bool Xvfb::wait_mapped(std::uint64_t window, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!window_mapped(window)) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+base::Result<tarn::RgbaImage> Xvfb::grab(std::uint64_t window) {
+  Display* d = connection_->display;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(d, window, &attributes) == 0) return base::err("grab: no such window");
+  XImage* image = XGetImage(d, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return base::err("grab: the window is not viewable");
+  tarn::RgbaImage out;
+  out.width = static_cast<std::uint32_t>(image->width);
+  out.height = static_cast<std::uint32_t>(image->height);
+  out.pixels.reserve(std::size_t{out.width} * out.height * 4);
+  for (int y = 0; y < image->height; ++y) {
+    for (int x = 0; x < image->width; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      out.pixels.push_back(channel(pixel, image->red_mask));
+      out.pixels.push_back(channel(pixel, image->green_mask));
+      out.pixels.push_back(channel(pixel, image->blue_mask));
+      out.pixels.push_back(255);
+    }
+  }
+  XDestroyImage(image);
+  return out;
+}
+
+void Xvfb::move_pointer(std::int32_t x, std::int32_t y) {
+  XTestFakeMotionEvent(connection_->display, -1, x, y, CurrentTime);
+  XSync(connection_->display, False);
+}
+
+void Xvfb::move_pointer_in(std::uint64_t window, std::int32_t x, std::int32_t y) {
+  Display* d = connection_->display;
+  int sx = x, sy = y;
+  ::Window child = 0;
+  XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &sx, &sy, &child);
+  move_pointer(sx, sy);
+}
+
+void Xvfb::press_button(std::uint32_t button, bool down) {
+  XTestFakeButtonEvent(connection_->display, button, down ? True : False, CurrentTime);
+  XSync(connection_->display, False);
+}
+
+void Xvfb::click(std::uint32_t button) {
+  press_button(button, true);
+  press_button(button, false);
+}
+
+void Xvfb::wheel(std::int32_t notches) {
+  // X11 wheels are buttons: 4 up, 5 down, one click per notch.
+  const std::uint32_t button = notches > 0 ? 4 : 5;
+  for (std::int32_t i = 0; i < std::abs(notches); ++i)
+    click(button);
+}
+
+void Xvfb::key(std::string_view keysym, bool down) {
+  Display* d = connection_->display;
+  const KeySym sym = XStringToKeysym(std::string(keysym).c_str());
+  const KeyCode code = XKeysymToKeycode(d, sym);
+  if (code == 0) return;
+  XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
+  XSync(d, False);
+}
+
+void Xvfb::tap_key(std::string_view keysym) {
+  key(keysym, true);
+  key(keysym, false);
+}
+
+void Xvfb::send_close(std::uint64_t window) {
+  Display* d = connection_->display;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &event);
+  XSync(d, False);
+}
+
+}  // namespace testing

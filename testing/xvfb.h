@@ -1,0 +1,84 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "tarn-core/image.h"
+
+namespace testing {
+
+// A private X server for one test: `Xvfb -displayfd` on a free display,
+// without a window manager, with a connection of the test's own that
+// drives input through XTest and plays the window manager's part where a
+// test needs it. Stopped by its process id when dropped.
+class Xvfb {
+ public:
+  struct Options {
+    std::uint32_t width = 1024;
+    std::uint32_t height = 768;
+    // The root window's RESOURCE_MANAGER text, e.g. "Xft.dpi:\t144\n".
+    std::optional<std::string> resources;
+  };
+
+  // Fails when Xvfb cannot be started or answers no display in time.
+  static base::Result<std::unique_ptr<Xvfb>> start(Options options);
+  static base::Result<std::unique_ptr<Xvfb>> start() { return start(Options{}); }
+  ~Xvfb();
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+  // The display name, ":N", for DISPLAY.
+  [[nodiscard]] const std::string& display() const { return display_; }
+  [[nodiscard]] pid_t pid() const { return pid_; }
+
+  void set_resources(std::string_view text);
+  // Serves integer XSETTINGS (e.g. "Net/DoubleClickTime") as a settings
+  // manager would, from a window this connection owns.
+  void serve_settings(const std::vector<std::pair<std::string, std::int32_t>>& settings);
+
+  // The first top-level window with this title, waiting for it to appear
+  // at most `limit`.
+  [[nodiscard]] base::Result<std::uint64_t> find_window(
+      std::string_view title, std::chrono::milliseconds limit = std::chrono::seconds(10));
+  [[nodiscard]] bool window_mapped(std::uint64_t window);
+  // Waits at most `limit` for the window to be mapped.
+  [[nodiscard]] bool wait_mapped(std::uint64_t window,
+                                 std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // The window's pixels, opaque RGBA rows top to bottom.
+  [[nodiscard]] base::Result<tarn::RgbaImage> grab(std::uint64_t window);
+
+  // Input, as XTest fakes it; positions on the screen.
+  void move_pointer(std::int32_t x, std::int32_t y);
+  // Moves to a point relative to the window's client area.
+  void move_pointer_in(std::uint64_t window, std::int32_t x, std::int32_t y);
+  // Button 1 left, 2 middle, 3 right.
+  void click(std::uint32_t button);
+  void press_button(std::uint32_t button, bool down);
+  // Positive notches scroll up (away from the user), negative down.
+  void wheel(std::int32_t notches);
+  // A key by its X keysym name ("a", "Return", "Shift_L").
+  void key(std::string_view keysym, bool down);
+  void tap_key(std::string_view keysym);
+
+  // The WM_DELETE_WINDOW a window manager sends when the user closes.
+  void send_close(std::uint64_t window);
+
+ private:
+  struct Connection;
+  Xvfb(pid_t pid, std::string display, std::unique_ptr<Connection> connection);
+
+  pid_t pid_;
+  std::string display_;
+  std::unique_ptr<Connection> connection_;
+};
+
+}  // namespace testing
