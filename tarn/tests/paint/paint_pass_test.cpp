@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tarn-core/image.h"
+#include "tarn-core/image_atlas.h"
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn-text/tests/paint/paint_fakes.h"
