@@ -10,7 +10,7 @@
 namespace morvex {
 
 base::Result<void> set_app_icon(std::span<const uint8_t> png) {
-  auto image = tarn::read_png(png);
+  auto image = tarn::decode_png_bytes(png);
   if (!image) return base::err("set_app_icon: " + image.error());
   // Each size is cut from the full picture, not from the other.
   tarn::store_app_icon(tarn::AppIconImages{

@@ -52,7 +52,7 @@ std::vector<tarn::TrayMenuItem> tray_menu(bool recording) {
 // is broken.
 tarn::TrayImage tray_icon_image(bool recording) {
   if (recording) return recording_disc();
-  auto idle = tarn::read_png(tray_idle_png());
+  auto idle = tarn::decode_png_bytes(tray_idle_png());
   if (!idle) base::fatal("the stored tray image does not decode: " + idle.error());
   return tarn::TrayImage{std::move(idle->pixels), idle->width, idle->height};
 }

@@ -1,13 +1,19 @@
 #pragma once
 
-// A decoded picture and the atlas that places pictures for drawing. The
-// image library owns the atlas; text and icons hand it their pictures.
+// Pictures as the framework holds them: decoded mip chains with their
+// animation, and the live handle that elements, text runs and caches keep
+// for a picture whose pixels arrive or change later.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "tarn-core/live.h"
 
 namespace tarn {
 
@@ -16,62 +22,101 @@ struct RgbaImage {
   bool premultiplied = false;
   std::vector<uint8_t> pixels;  // width × height × 4, rows top to bottom
 };
-using SharedImage = std::shared_ptr<const RgbaImage>;
 
-// A picture whose pixels its owner may replace: a fresh id per image, a
-// generation that every replacement bumps, and the pixels as a shared
-// picture for the image atlas.
+// One level of a mip chain: RGBA rows without gaps, sRGB-encoded and
+// premultiplied in linear light.
+struct MipLevel {
+  std::vector<uint8_t> pixels;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+// The frames after the first of an animated picture and when each ends.
+struct Animation {
+  struct FrameAt {
+    std::size_t frame = 0;  // 0 for the first frame
+    bool running = false;
+    double change = 0.0;  // elapsed seconds at which the shown frame changes
+  };
+
+  std::vector<std::vector<MipLevel>> frames;  // frames 2 to n
+  std::vector<double> end_times;              // running sum of the n delays, seconds
+  bool limited = false;
+  uint32_t plays = 0;  // when limited; the last frame stays afterwards
+
+  // The frame shown `elapsed` seconds (not negative) after a play started.
+  [[nodiscard]] FrameAt frame_at(double elapsed) const;
+};
+
+// A decoded picture: level 0 at full size down to 1 × 1; for an animation
+// the levels are its first frame.
+struct ImageData {
+  std::vector<MipLevel> levels;
+  std::optional<Animation> animation;
+};
+using SharedImageData = std::shared_ptr<const ImageData>;
+
+// What a live image holds: raw straight pixels or a decoded picture.
+struct LiveImageState {
+  std::vector<uint8_t> rgba;   // set_pixels' bytes; empty for a decoded picture
+  bool premultiplied = false;  // how set_pixels' bytes are stored
+  uint64_t generation = 0;
+  SharedImageData image;
+  uint32_t width = 0, height = 0;
+};
+
+struct ImageAtlas;
+struct ImagePlacement;
+
+// A cheap handle on a picture shared between threads: copies share the
+// pixels, the change signal and the id. The image library fills the label,
+// the attachment and the owner; the framework only carries them.
 class LiveImage {
  public:
   LiveImage();
-  // Width × height × 4 RGBA bytes, rows top to bottom.
+
+  // Width × height × 4 RGBA bytes, rows top to bottom; straight alpha unless
+  // `premultiplied` (glyph and icon pictures come premultiplied).
   void set_pixels(uint32_t width, uint32_t height, std::vector<uint8_t> rgba,
-                  bool premultiplied = false);
+                  bool premultiplied = false) const;
+  void set_image(SharedImageData image) const;
 
-  uint64_t id() const { return id_; }
-  uint64_t generation() const { return generation_; }
-  // Null until pixels are set.
-  const SharedImage& pixels() const { return pixels_; }
-
- private:
-  uint64_t id_;
-  uint64_t generation_ = 0;
-  SharedImage pixels_;
-};
-
-// An element's handle on a shared image: empty until the image library
-// has decoded the picture.
-class ImageHandle {
- public:
-  ImageHandle() = default;
-  explicit ImageHandle(SharedImage pixels) : pixels_(std::move(pixels)) {}
-
-  // Width and height in pixels; (0, 0) until decoded.
+  [[nodiscard]] std::vector<uint8_t> copy_pixels() const;
+  // A copy of the whole state, taken under the lock.
+  [[nodiscard]] LiveImageState state() const;
+  // (0, 0) until the picture has pixels.
   [[nodiscard]] std::pair<uint32_t, uint32_t> pixel_size() const;
-  // Null until decoded.
-  [[nodiscard]] const SharedImage& pixels() const { return pixels_; }
+  [[nodiscard]] uint64_t generation() const;
+  [[nodiscard]] SharedImageData image() const;
+  [[nodiscard]] uint64_t id() const { return id_; }
+  // Woken after every change; windows register on it.
+  [[nodiscard]] const LiveRect& signal() const { return signal_; }
+
+  [[nodiscard]] const std::shared_ptr<const std::string>& label() const { return label_; }
+  [[nodiscard]] const std::shared_ptr<const void>& attachment() const { return attachment_; }
+  [[nodiscard]] const std::shared_ptr<const void>& owner() const { return owner_; }
+  void set_label(std::shared_ptr<const std::string> label) { label_ = std::move(label); }
+  void set_attachment(std::shared_ptr<const void> value) { attachment_ = std::move(value); }
+  void set_owner(std::shared_ptr<const void> owner) { owner_ = std::move(owner); }
+
+  [[nodiscard]] static bool ptr_eq(const LiveImage& a, const LiveImage& b) {
+    return a.shared_ == b.shared_;
+  }
 
  private:
-  SharedImage pixels_;
-};
+  friend std::optional<ImagePlacement> place_image_in_atlas(ImageAtlas&, const LiveImage&, float,
+                                                            float, bool, double);
+  struct Shared {
+    std::mutex lock;
+    LiveImageState state;
+  };
 
-// Where a placed picture lies: a page of the image atlas and its texels.
-struct ImageSlot {
-  uint32_t page = 0;
-  uint32_t x = 0, y = 0, width = 0, height = 0;
-  bool premultiplied = false;
-  // An animated picture: when its next frame is due, on the clock of its
-  // player. None for a still.
-  std::optional<double> next_frame;
-};
-
-class ImageAtlas {
- public:
-  virtual ~ImageAtlas() = default;
-  // Places the picture for drawing at a size in device pixels (which picks
-  // the mip level); none while it cannot be placed.
-  virtual std::optional<ImageSlot> place_image_in_atlas(const SharedImage& image, float width,
-                                                        float height) = 0;
+  std::shared_ptr<Shared> shared_;
+  LiveRect signal_;
+  uint64_t id_;
+  std::shared_ptr<const std::string> label_;
+  std::shared_ptr<const void> attachment_;
+  std::shared_ptr<const void> owner_;
 };
 
 }  // namespace tarn

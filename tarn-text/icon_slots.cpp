@@ -38,19 +38,18 @@ std::string tint_key_text(icon::IconKind kind, const SpanColor& color, bool sing
   return kind == icon::IconKind::ColoredCurrent ? icon_color_hex(color) : std::string();
 }
 
-SharedImage render_tinted(const icon::SvgRenderer& render_svg, const icon::IconSource& icon,
-                          int32_t size, std::string_view key_text, const SpanColor& color) {
-  if (size < 1) return nullptr;
+std::optional<RgbaImage> render_tinted(const icon::SvgRenderer& render_svg,
+                                       const icon::IconSource& icon, int32_t size,
+                                       std::string_view key_text, const SpanColor& color) {
+  if (size < 1) return std::nullopt;
   icon::ColorMode mode{0, {color.r, color.g, color.b, color.a}};
   std::string_view colour_text = key_text;
   if (key_text.starts_with("one")) {
     mode.mode = 1;
     colour_text.remove_prefix(3);
   }
-  std::optional<RgbaImage> image =
-      icon::render_colored_icon(icon, static_cast<uint32_t>(size), colour_text, mode, render_svg);
-  if (!image) return nullptr;
-  return std::make_shared<const RgbaImage>(std::move(*image));
+  return icon::render_colored_icon(icon, static_cast<uint32_t>(size), colour_text, mode,
+                                   render_svg);
 }
 
 }  // namespace
@@ -86,8 +85,8 @@ std::optional<GlyphQuad> TextContext::icon_slot(const icon::IconSource& icon, ui
   return icon_quad(*slot, size, x, y);
 }
 
-SharedImage tinted_icon_image(TextContext& cx, const icon::IconSource& icon, int32_t size,
-                              const SpanColor& color, bool single_color) {
+const LiveImage* tinted_icon_image(TextContext& cx, const icon::IconSource& icon, int32_t size,
+                                   const SpanColor& color, bool single_color) {
   const icon::IconSource& drawn = icon::substituted_icon(icon);
   const icon::IconKind kind = raw_icon_kind(cx.icons, drawn);
   if (kind == icon::IconKind::Mask || kind == icon::IconKind::Animated) return nullptr;
@@ -98,13 +97,17 @@ SharedImage tinted_icon_image(TextContext& cx, const icon::IconSource& icon, int
   auto [it, made] =
       cache.entries.try_emplace({&drawn, size, tint_key_text(kind, color, single_color)});
   if (made) {
-    it->second.image = render_tinted(cx.render_svg, drawn, size, std::get<2>(it->first), color);
-    if (it->second.image) {
-      cache.total_bytes += uint64_t{it->second.image->width} * it->second.image->height * 4;
+    std::optional<RgbaImage> picture =
+        render_tinted(cx.render_svg, drawn, size, std::get<2>(it->first), color);
+    if (picture) {
+      it->second.bytes = uint64_t{picture->width} * picture->height * 4;
+      cache.total_bytes += it->second.bytes;
+      it->second.image.emplace().set_pixels(picture->width, picture->height,
+                                            std::move(picture->pixels), picture->premultiplied);
     }
   }
   it->second.used = true;
-  return it->second.image;
+  return it->second.image ? &*it->second.image : nullptr;
 }
 
 void icon_upkeep(IconState& state) {

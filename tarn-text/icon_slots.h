@@ -35,10 +35,11 @@ struct IconState {
 
 // The picture of a coloured icon at a pixel size: in its own colours, with
 // currentColor in `color`, or all in `color` when `single_color` is set.
-// Null for mask and animated icons, and when no picture can be made.
-[[nodiscard]] SharedImage tinted_icon_image(TextContext& cx, const icon::IconSource& icon,
-                                            int32_t size, const SpanColor& color,
-                                            bool single_color);
+// Null for mask and animated icons, and when no picture can be made; the
+// picture lives while the cache keeps it.
+[[nodiscard]] const LiveImage* tinted_icon_image(TextContext& cx, const icon::IconSource& icon,
+                                                 int32_t size, const SpanColor& color,
+                                                 bool single_color);
 
 // The per-frame upkeep of the icon caches: the tinted pictures beyond
 // 4 MiB and the animated frames beyond 2 MiB lose what the last frame did

@@ -5,6 +5,7 @@
 #include "src/app/app_state.h"
 #include "src/app/process_args.h"
 #include "src/os.h"
+#include "tarn-image/image_cache.h"
 
 namespace morvex {
 namespace {
@@ -40,8 +41,7 @@ void start_tray(AppState& state, const std::function<void()>& wake) {
 void app_setup(AppState& state, std::function<void()> wake) {
   state.waker = wake;
   state.portraits = start_portraits(wake);
-  state.file_images = tarn::ImageRequests{wake, {}};
-  state.app_icons = tarn::ImageRequests{wake, {}};
+  state.image_cache = std::make_shared<tarn::ImageCache>(wake);
   state.daemon.set_waker(wake);
   queue_first_requests(state);
   if (has_tooling_flag()) return;

@@ -29,13 +29,13 @@
 #include "src/settings.h"
 #include "src/ui/scroll_bar_state.h"
 #include "src/ui/settings_form.h"
-#include "tarn-image/image_requests.h"
 #include "tarn/tray/tray.h"
 #include "tarn/window/window_handle.h"
 
 namespace tarn {
 struct HandlerCx;
-}
+class ImageCache;
+}  // namespace tarn
 
 namespace morvex {
 
@@ -123,8 +123,8 @@ struct AppState {
   // recorder log.
   std::array<ScrollBarState, 6> scroll_bars;
   std::uint8_t theme = 1;
-  tarn::ImageRequests file_images;
-  tarn::ImageRequests app_icons;
+  // Image files and application icons; its decodes wake the event loop.
+  std::shared_ptr<tarn::ImageCache> image_cache;
   std::unique_ptr<Portraits> portraits;
   std::optional<tarn::TrayHandle> tray;
   std::optional<Waker> waker;

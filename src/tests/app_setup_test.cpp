@@ -47,7 +47,7 @@ TEST(AppSetup, QueuesTheFirstRequestsInOrder) {
                                       "getAudioDevices"}));
   EXPECT_TRUE(state.history_rx) << "the history loader started";
   ASSERT_TRUE(state.waker);
-  EXPECT_TRUE(state.file_images.wake && state.app_icons.wake);
+  EXPECT_TRUE(state.image_cache);
   EXPECT_TRUE(state.portraits);
   (*state.waker)();
   EXPECT_GE(wakes->load(), 1);

@@ -17,7 +17,7 @@ std::string png_message(const png_image& image, std::string_view step) {
 
 base::Result<void> check_picture(const RgbaImage& image) {
   if (image.width == 0 || image.height == 0) return base::err("png: empty picture");
-  if (uint64_t{image.width} * image.height > kMaxPngPixels)
+  if (uint64_t{image.width} * image.height * 4 > kMaxPngBytes)
     return base::err("png: picture too large");
   if (image.pixels.size() != uint64_t{image.width} * image.height * 4)
     return base::err("png: pixel buffer does not match the size");
@@ -27,13 +27,13 @@ base::Result<void> check_picture(const RgbaImage& image) {
 
 }  // namespace
 
-base::Result<RgbaImage> read_png(std::span<const uint8_t> bytes) {
+base::Result<RgbaImage> decode_png_bytes(std::span<const uint8_t> bytes) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
     return base::err(png_message(image, "png header"));
-  if (uint64_t{image.width} * image.height > kMaxPngPixels || image.width == 0 ||
+  if (uint64_t{image.width} * image.height * 4 > kMaxPngBytes || image.width == 0 ||
       image.height == 0) {
     png_image_free(&image);
     return base::err("png header: picture too large or empty");
@@ -53,7 +53,7 @@ base::Result<RgbaImage> read_png_file(const std::filesystem::path& path) {
   if (!file) return base::err("read: cannot open " + path.string());
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                    std::istreambuf_iterator<char>());
-  return read_png(bytes);
+  return decode_png_bytes(bytes);
 }
 
 base::Result<std::vector<uint8_t>> write_png(const RgbaImage& picture) {

@@ -13,12 +13,13 @@
 
 namespace tarn {
 
-// The largest picture a PNG may declare, in pixels: bigger ones are refused
-// before any pixel memory is taken.
-inline constexpr uint64_t kMaxPngPixels = uint64_t{1} << 24;
+// The most RGBA bytes a PNG may decode to, whatever its sides: bigger ones
+// are refused from the header, before any pixel memory is taken.
+inline constexpr uint64_t kMaxPngBytes = uint64_t{1} << 29;
 
-// Decodes any PNG colour type and depth to straight 8-bit RGBA.
-base::Result<RgbaImage> read_png(std::span<const uint8_t> bytes);
+// Decodes any PNG colour type and depth to straight 8-bit RGBA, without
+// orientation or mip chain, for framework code outside the image cache.
+base::Result<RgbaImage> decode_png_bytes(std::span<const uint8_t> bytes);
 base::Result<RgbaImage> read_png_file(const std::filesystem::path& path);
 
 // Encodes straight 8-bit RGBA; a premultiplied picture is refused, since PNG

@@ -22,7 +22,7 @@ TEST(Png, WrittenPicturesReadBackUnchanged) {
   const RgbaImage image = gradient(5, 3);
   const auto bytes = write_png(image);
   ASSERT_TRUE(bytes.has_value()) << bytes.error();
-  const auto back = read_png(*bytes);
+  const auto back = decode_png_bytes(*bytes);
   ASSERT_TRUE(back.has_value()) << back.error();
   EXPECT_EQ(back->width, 5u);
   EXPECT_EQ(back->height, 3u);
@@ -45,7 +45,7 @@ TEST(Png, BadInputIsAnErrorNotACrash) {
       {"too large", huge},
   };
   for (const auto& [name, input] : cases) {
-    EXPECT_FALSE(read_png(input).has_value()) << name;
+    EXPECT_FALSE(decode_png_bytes(input).has_value()) << name;
   }
 }
 

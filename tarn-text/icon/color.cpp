@@ -57,7 +57,7 @@ void trim_colored_icon_cache(ColoredIconCache& cache) {
     std::erase_if(cache.entries, [](const auto& kv) { return !kv.second.used; });
     cache.total_bytes = 0;
     for (const auto& [key, entry] : cache.entries) {
-      if (entry.image) cache.total_bytes += uint64_t{entry.image->width} * entry.image->height * 4;
+      cache.total_bytes += entry.bytes;
     }
   }
   for (auto& [key, entry] : cache.entries)

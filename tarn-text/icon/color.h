@@ -40,7 +40,8 @@ std::optional<RgbaImage> render_colored_icon(const IconSource& icon, uint32_t si
 // remembers that none could be made.
 struct ColoredIconCache {
   struct Entry {
-    SharedImage image;
+    std::optional<LiveImage> image;
+    uint64_t bytes = 0;  // width × height × 4 of the picture
     bool used = false;
   };
   std::map<std::tuple<const IconSource*, int32_t, std::string>, Entry> entries;

@@ -5,6 +5,7 @@
 #include "base/fatal.h"
 #include "base/int_math.h"
 #include "tarn-core/image.h"
+#include "tarn-core/image_atlas.h"
 #include "tarn-text/context.h"
 #include "tarn-text/paint/span_ranges.h"
 
@@ -47,7 +48,7 @@ Instance paint_glyph_color(const GlyphQuad& quad, const Vec4& color, const Vec4&
 }
 
 std::optional<Instance> glyph_quad_draw_item(const GlyphQuad& quad, TextContext& context,
-                                             ImageAtlas& images, const Vec4& color,
+                                             ImageAtlas* images, const Vec4& color,
                                              const Vec4& clip, const ClipFade& fade) {
   if (quad.image == 0) {
     Instance record = paint_glyph_color(quad, color, clip, fade);
@@ -60,9 +61,10 @@ std::optional<Instance> glyph_quad_draw_item(const GlyphQuad& quad, TextContext&
   if (index >= context.inline_images.size())
     base::fatal(fmt::format("index out of range: inline image {} of a table of {}", quad.image,
                             context.inline_images.size()));
-  const SharedImage& image = context.inline_images[index].pixels();
-  if (!image) return std::nullopt;
-  std::optional<ImageSlot> slot = images.place_image_in_atlas(image, quad.width, quad.height);
+  if (images == nullptr) return std::nullopt;
+  // Inline pictures always show their first frame.
+  const std::optional<ImagePlacement> slot = place_image_in_atlas(
+      *images, context.inline_images[index], quad.width, quad.height, false, 0.0);
   if (!slot) return std::nullopt;
   Instance record;
   record.rect = quad_rect(quad);

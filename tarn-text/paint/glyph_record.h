@@ -10,7 +10,7 @@
 
 namespace tarn {
 
-class ImageAtlas;
+struct ImageAtlas;
 class TextContext;
 
 // The kind-2 record of a glyph: outline glyphs carry their outline in
@@ -22,7 +22,7 @@ class TextContext;
 // At most one record per quad; none for an inline picture that cannot be
 // placed yet (it stays empty space of its size).
 [[nodiscard]] std::optional<Instance> glyph_quad_draw_item(const GlyphQuad& quad,
-                                                           TextContext& context, ImageAtlas& images,
+                                                           TextContext& context, ImageAtlas* images,
                                                            const Vec4& color, const Vec4& clip,
                                                            const ClipFade& fade);
 

@@ -16,7 +16,7 @@
 
 namespace tarn {
 
-class ImageAtlas;
+struct ImageAtlas;
 class TextContext;
 struct GlyphQuad;
 
@@ -85,7 +85,7 @@ BlockColors block_colors(const TextColors& colors);
 struct RichTextBlocksPaint {
   std::vector<Instance>& display_list;
   TextContext& context;
-  ImageAtlas& images;
+  ImageAtlas* images;  // none: inline pictures are not drawn
   std::vector<GlyphQuad>& quads;
   // The element's text style (font size, explicit line height, the style
   // marker numbers are shaped in), its blocks and their colours.

@@ -16,14 +16,14 @@ struct Layout;
 
 namespace tarn {
 
-class ImageAtlas;
+struct ImageAtlas;
 class TextContext;
 
 // Where a text painter's records go, and the working space it borrows.
 struct TextPaintTarget {
   std::vector<Instance>& list;
   TextContext& context;
-  ImageAtlas& images;
+  ImageAtlas* images;  // none: inline pictures are not drawn
   std::vector<GlyphQuad>& quads;
 };
 

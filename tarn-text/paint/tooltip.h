@@ -128,7 +128,7 @@ using ShadowPainter = std::function<void(std::vector<Instance>& list, const BoxS
 struct TooltipRuntime {
   std::vector<Instance>& display_list;
   TextContext& context;
-  ImageAtlas& images;
+  ImageAtlas* images;  // none: inline pictures are not drawn
   std::vector<GlyphQuad>& quads;
   ShadowPainter paint_shadow{};
   float window_width = 0, window_height = 0;  // points

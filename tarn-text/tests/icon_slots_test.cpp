@@ -282,13 +282,13 @@ TEST_F(TintedIcons, ColourTextsAndCache) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.icon->name);
-    SharedImage image = tinted_icon_image(*cx_, *c.icon, 8, c.color, c.single);
+    const LiveImage* image = tinted_icon_image(*cx_, *c.icon, 8, c.color, c.single);
     ASSERT_EQ(image != nullptr, c.key_text != nullptr);
     if (!image) continue;
+    const std::vector<uint8_t> pixels = image->copy_pixels();
     EXPECT_TRUE(cx_->icons.tinted.entries.contains({c.icon, 8, c.key_text}));
     // Single-colour pictures take the colour and keep their alpha.
-    const std::array<uint8_t, 4> px{image->pixels[0], image->pixels[1], image->pixels[2],
-                                    image->pixels[3]};
+    const std::array<uint8_t, 4> px{pixels[0], pixels[1], pixels[2], pixels[3]};
     const std::array<uint8_t, 4> single{c.color.r > 0 ? uint8_t{255} : uint8_t{0},
                                         c.color.g > 0 ? uint8_t{255} : uint8_t{0}, 0, 200};
     const std::array<uint8_t, 4> own{10, 20, 30, 200};

@@ -320,7 +320,7 @@ struct ElVisual {
   std::uint8_t icon_single_color = 0;
 
   // Pictures and shapes of content paint, and the scale a track carries.
-  std::optional<ImageHandle> image;
+  std::optional<LiveImage> image;
   ImageFitting image_fitting;
   Point shape_size;  // the shape's own size, for ShapeFit::Stretch
   ShapeFit shape_fit = ShapeFit::AtScale;

@@ -76,7 +76,7 @@
 namespace tarn {
 
 class AppHooks;
-class ImageAtlas;
+struct ImageAtlas;
 class AppView;
 struct BuildContext;
 struct ClockedFrame;

@@ -2,12 +2,13 @@
 
 #include <filesystem>
 
+#include "tarn-core/image_atlas.h"
 #include "tarn-text/atlas/mask_cache.h"
 #include "tarn-text/segmenter/icu.h"
+#include "tarn/render/cpu_boot/image_pages.h"
 #include "tarn/render/cpu_boot/painter.h"
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/runtime.h"
-#include "tarn/testing/scene_images.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "testing/font_folder.h"
 #include "testing/png_compare.h"
@@ -57,8 +58,8 @@ std::filesystem::path reference_of(std::string_view name, const std::source_loca
 
 RgbaImage render_scene(AppHooks& hooks, const SceneSize& size) {
   ::testing::use_private_font_folder();
-  // The store outlives the runtime that borrows it.
-  SceneImages images;
+  // The atlas outlives the runtime that borrows it.
+  ImageAtlas images;
   Runtime runtime(size.width, size.height, size.scale, size.theme,
                   TextContext::create({}, "Inter", "Inter"));
   runtime.text->atlas.gpu_fill_state = 0;
@@ -68,7 +69,7 @@ RgbaImage render_scene(AppHooks& hooks, const SceneSize& size) {
   const auto width = static_cast<std::uint32_t>(size.width * size.scale + 0.5f);
   const auto height = static_cast<std::uint32_t>(size.height * size.scale + 0.5f);
   const Color clear = runtime.window_clear_color();
-  std::vector<ImageRowSpan> rows = images.image_rows();
+  std::vector<ImageRowSpan> rows = take_image_pages(images);
   CpuPaintInput input = build_paint_input(runtime.display_list.instances, rows, runtime.text->atlas,
                                           width, height, Vec4{clear.r, clear.g, clear.b, clear.a});
   std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4, 0);

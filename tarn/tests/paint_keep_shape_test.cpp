@@ -98,7 +98,7 @@ TEST(PaintKeep, PlainNodes) {
   }));
   EXPECT_FALSE(with([](RetainedNode& n) {
     n.visual = base::Rc<ElVisual>::make();
-    n.visual->make_mut().image = ImageHandle(std::make_shared<RgbaImage>());
+    n.visual->make_mut().image = LiveImage();
   })) << "a picture";
   EXPECT_FALSE(with([](RetainedNode& n) {
     static const icon::IconSource kDot{"dot", R"(<circle cx="8" cy="8" r="4"/>)", 16};

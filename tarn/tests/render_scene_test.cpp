@@ -6,16 +6,16 @@
 #include <cmath>
 #include <memory>
 
+#include "tarn-core/image_atlas.h"
 #include "tarn-text/atlas/mask_cache.h"
 #include "tarn/el/el.h"
+#include "tarn/render/cpu_boot/image_pages.h"
 #include "tarn/runtime/runtime.h"
-#include "tarn/testing/scene_images.h"
 #include "tarn/testing/scripted_hooks.h"
 
 namespace tarn {
 namespace {
 
-using testing::SceneImages;
 using testing::SceneSize;
 
 std::array<std::uint8_t, 4> pixel(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
@@ -129,43 +129,35 @@ TEST(RenderScene, MatchesItsReferences) {
   }
 }
 
-std::shared_ptr<const RgbaImage> solid(std::uint32_t w, std::uint32_t h,
-                                       std::array<std::uint8_t, 4> rgba) {
-  auto image = std::make_shared<RgbaImage>();
-  image->width = w;
-  image->height = h;
+LiveImage solid(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> rgba) {
+  std::vector<std::uint8_t> pixels;
   for (std::uint32_t i = 0; i < w * h; ++i)
-    image->pixels.insert(image->pixels.end(), rgba.begin(), rgba.end());
+    pixels.insert(pixels.end(), rgba.begin(), rgba.end());
+  LiveImage image;
+  image.set_pixels(w, h, std::move(pixels));
   return image;
 }
 
-TEST(SceneImages, PlacesPicturesOnceInShelvesPremultiplied) {
-  SceneImages images;
-  auto a = solid(300, 20, {255, 0, 0, 128});
-  auto b = solid(300, 10, {0, 255, 0, 255});
-  auto too_wide = solid(SceneImages::kPageSize + 1, 1, {0, 0, 0, 255});
-  auto placed_a = images.place_image_in_atlas(a, 300, 20);
-  auto placed_b = images.place_image_in_atlas(b, 300, 10);
-  ASSERT_TRUE(placed_a && placed_b);
-  EXPECT_EQ((std::array{placed_a->x, placed_a->y}), (std::array{0u, 0u}));
-  EXPECT_EQ((std::array{placed_b->x, placed_b->y}), (std::array{0u, 20u})) << "a new shelf";
-  auto again = images.place_image_in_atlas(a, 10, 10);
-  ASSERT_TRUE(again);
-  EXPECT_EQ(again->y, 0u);
-  EXPECT_FALSE(images.place_image_in_atlas(too_wide, 1, 1));
-  EXPECT_FALSE(images.place_image_in_atlas(nullptr, 1, 1));
+TEST(ImagePages, EachPageIsAnImageWithTheRowsChangedSinceTheLastTake) {
+  ImageAtlas atlas;
+  const LiveImage a = solid(300, 20, {255, 0, 0, 128});
+  const LiveImage wide = solid(1100, 2, {0, 255, 0, 255});
+  ASSERT_TRUE(place_image_in_atlas(atlas, a, 300, 20, false, 0));
+  ASSERT_TRUE(place_image_in_atlas(atlas, wide, 1100, 2, false, 0));
 
-  std::vector<ImageRowSpan> rows = images.image_rows();
-  ASSERT_EQ(rows.size(), 1u);
-  const ImageStore& store = rows[0].store;
-  EXPECT_EQ(store.stride, SceneImages::kPageSize);
-  auto texel = [&](std::uint32_t x, std::uint32_t y) {
-    const std::uint8_t* p = &store.pixels[(std::size_t{y} * store.stride + x) * 4];
-    return std::array<std::uint8_t, 4>{p[0], p[1], p[2], p[3]};
-  };
-  EXPECT_EQ(texel(5, 5), (std::array<std::uint8_t, 4>{128, 0, 0, 128}));
-  EXPECT_EQ(texel(5, 25), (std::array<std::uint8_t, 4>{0, 255, 0, 255}));
-  EXPECT_EQ(texel(305, 5), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+  std::vector<ImageRowSpan> rows = take_image_pages(atlas);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].store.stride, 1024u);
+  EXPECT_EQ((std::array{rows[0].dirty, rows[0].first_dirty_row, rows[0].end_dirty_row}),
+            (std::array{1u, 0u, 20u}));
+  EXPECT_EQ(rows[1].store.stride, 1100u);
+  const std::uint8_t* texel = &rows[0].store.pixels[(5 * 1024 + 5) * 4];
+  EXPECT_EQ((std::array{texel[0], texel[3]}), (std::array<std::uint8_t, 2>{255, 128}))
+      << "raw pixels stay straight; the record says so";
+
+  rows = take_image_pages(atlas);
+  EXPECT_EQ(rows[0].dirty, 0u);
+  EXPECT_EQ(rows[1].dirty, 0u);
 }
 
 }  // namespace

@@ -426,7 +426,7 @@ TEST_F(PrebuiltFetch, AColourGlyphComesBackAsItsImage) {
   EXPECT_EQ(quads_[0].x, 4 + 3);
   EXPECT_EQ(quads_[0].y, 10 - 11);
   ASSERT_EQ(cx->inline_images.size(), 1u);
-  EXPECT_EQ(cx->inline_images[0].pixels()->pixels, rgba);
+  EXPECT_EQ(cx->inline_images[0].copy_pixels(), rgba);
   // Drawn again from the image map, not the table.
   quads_.clear();
   EXPECT_EQ(fetch(*cx, glyph).status, 2);

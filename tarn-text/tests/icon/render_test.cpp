@@ -170,16 +170,16 @@ TEST(ColoredIcons, DocumentTintAndCache) {
 
   ColoredIconCache cache;
   const IconSource* key = &icon;
-  auto picture = [](uint32_t side) {
-    RgbaImage image;
-    image.width = image.height = side;
-    return std::make_shared<const RgbaImage>(std::move(image));
+  auto picture = [](uint32_t side, bool used) {
+    LiveImage image;
+    image.set_pixels(side, side, std::vector<uint8_t>(std::size_t{side} * side * 4));
+    return ColoredIconCache::Entry{image, uint64_t{side} * side * 4, used};
   };
-  cache.entries[{key, 1024, "a"}] = {picture(1024), false};
+  cache.entries[{key, 1024, "a"}] = picture(1024, false);
   cache.total_bytes = 4194304;
   trim_colored_icon_cache(cache);
   EXPECT_EQ(cache.entries.size(), 1u);
-  cache.entries[{key, 16, "b"}] = {picture(16), true};
+  cache.entries[{key, 16, "b"}] = picture(16, true);
   cache.total_bytes = 4194305;
   trim_colored_icon_cache(cache);
   EXPECT_EQ(cache.entries.size(), 1u);

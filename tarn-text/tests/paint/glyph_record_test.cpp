@@ -3,29 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "tarn-core/image.h"
+#include "tarn-core/image_atlas.h"
 #include "tarn-text/context.h"
 #include "tarn-text/paint/span_ranges.h"
 
 namespace tarn {
 namespace {
-
-// Places every picture it has been told about; records what it was asked.
-class FakeImageAtlas : public ImageAtlas {
- public:
-  std::optional<ImageSlot> place_image_in_atlas(const SharedImage& image, float width,
-                                                float height) override {
-    asked.push_back({image, width, height});
-    if (image != placeable) return std::nullopt;
-    return slot;
-  }
-  struct Ask {
-    SharedImage image;
-    float width, height;
-  };
-  std::vector<Ask> asked;
-  SharedImage placeable;
-  ImageSlot slot{2, 40, 60, 24, 18, true, std::nullopt};
-};
 
 const Vec4 kClip{5, 6, 300, 200};
 const ClipFade kFade{{2, 0, -3, 0}, {3, 6, 303, 200}};
@@ -76,15 +59,12 @@ class DrawItem : public ::testing::Test {
  protected:
   void SetUp() override {
     cx_ = TextContext::empty();
+    // The second picture has no pixels yet.
     cx_->inline_images.resize(2);
-    cx_->inline_images[0].set_pixels(2, 2, std::vector<uint8_t>(16, 255));
-    cx_->inline_images[1].set_pixels(1, 1, std::vector<uint8_t>(4, 255), true);
-    first_ = cx_->inline_images[0].pixels();
-    second_ = cx_->inline_images[1].pixels();
+    cx_->inline_images[0].set_pixels(2, 2, std::vector<uint8_t>(16, 255), true);
   }
   std::unique_ptr<TextContext> cx_;
-  SharedImage first_, second_;
-  FakeImageAtlas atlas_;
+  ImageAtlas atlas_;
 };
 
 TEST_F(DrawItem, GlyphAlwaysGivesAKindTwoRecordWithTheContrastExponent) {
@@ -97,7 +77,7 @@ TEST_F(DrawItem, GlyphAlwaysGivesAKindTwoRecordWithTheContrastExponent) {
   for (const Case& c : cases) {
     ASSERT_EQ(cx_->set_text_render_mode(c.mode), c.mode);
     std::optional<Instance> record =
-        glyph_quad_draw_item(mask_glyph(), *cx_, atlas_, c.color, kClip, kFade);
+        glyph_quad_draw_item(mask_glyph(), *cx_, &atlas_, c.color, kClip, kFade);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->params.y, 2.0f);
     EXPECT_EQ(record->params.w,
@@ -105,26 +85,23 @@ TEST_F(DrawItem, GlyphAlwaysGivesAKindTwoRecordWithTheContrastExponent) {
   }
   cx_->set_text_render_mode(4);
   EXPECT_FLOAT_EQ(
-      glyph_quad_draw_item(mask_glyph(), *cx_, atlas_, {0, 0, 0, 1}, kClip, kFade)->params.w,
+      glyph_quad_draw_item(mask_glyph(), *cx_, &atlas_, {0, 0, 0, 1}, kClip, kFade)->params.w,
       1.12f);
-  EXPECT_TRUE(atlas_.asked.empty());
+  EXPECT_TRUE(atlas_.placements.empty());
 }
 
 TEST_F(DrawItem, InlineImageAtHalfOpacityKeepsItsColours) {
-  atlas_.placeable = first_;
   GlyphQuad quad = mask_glyph();
-  quad.image = 1;
+  quad.image = 1;  // number 1 is the first entry
   std::optional<Instance> record =
-      glyph_quad_draw_item(quad, *cx_, atlas_, {0.5f, 0.25f, 0, 0.5f}, kClip, kFade);
+      glyph_quad_draw_item(quad, *cx_, &atlas_, {0.5f, 0.25f, 0, 0.5f}, kClip, kFade);
   ASSERT_TRUE(record);
-  ASSERT_EQ(atlas_.asked.size(), 1u);
-  EXPECT_EQ(atlas_.asked[0].image, first_);  // number 1 is the first entry
-  EXPECT_EQ(atlas_.asked[0].width, 7.0f);
-  EXPECT_EQ(atlas_.asked[0].height, 9.0f);
+  ASSERT_EQ(atlas_.placements.size(), 1u);
+  EXPECT_TRUE(atlas_.placements.contains({cx_->inline_images[0].id(), 0}));
   EXPECT_EQ(record->rect, (Vec4{10, 20, 7, 9}));
   EXPECT_EQ(record->fill, (Vec4{0, 0, 0, 0.5f}));
-  EXPECT_EQ(record->params, (Vec4{2, 7, 1, 1}));
-  EXPECT_EQ(record->uv, (Vec4{40, 60, 24, 18}));
+  EXPECT_EQ(record->params, (Vec4{0, 7, 1, 1}));
+  EXPECT_EQ(record->uv, (Vec4{0, 0, 2, 2}));
   EXPECT_EQ(record->radii, (Vec4{}));
   EXPECT_EQ(record->border, (Vec4{}));
   EXPECT_EQ(record->clip, kClip);
@@ -132,12 +109,11 @@ TEST_F(DrawItem, InlineImageAtHalfOpacityKeepsItsColours) {
 }
 
 TEST_F(DrawItem, ImageNotYetPlacedDrawsNothing) {
-  atlas_.placeable = first_;
   GlyphQuad quad = mask_glyph();
   quad.image = 2;
-  EXPECT_FALSE(glyph_quad_draw_item(quad, *cx_, atlas_, {0, 0, 0, 1}, kClip, kFade));
-  ASSERT_EQ(atlas_.asked.size(), 1u);
-  EXPECT_EQ(atlas_.asked[0].image, second_);
+  EXPECT_FALSE(glyph_quad_draw_item(quad, *cx_, &atlas_, {0, 0, 0, 1}, kClip, kFade));
+  EXPECT_FALSE(glyph_quad_draw_item(quad, *cx_, nullptr, {0, 0, 0, 1}, kClip, kFade));
+  EXPECT_TRUE(atlas_.placements.empty());
 }
 
 TEST_F(DrawItem, ImageNumberBeyondTheTableStops) {
@@ -145,7 +121,7 @@ TEST_F(DrawItem, ImageNumberBeyondTheTableStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   GlyphQuad quad = mask_glyph();
   quad.image = 3;
-  EXPECT_DEATH((void)glyph_quad_draw_item(quad, *cx_, atlas_, {0, 0, 0, 1}, kClip, kFade),
+  EXPECT_DEATH((void)glyph_quad_draw_item(quad, *cx_, &atlas_, {0, 0, 0, 1}, kClip, kFade),
                "index out of range");
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // Painter tests draw real glyph masks through the context's mask cache and
-// read them back from the glyph atlas's mask table; their image atlases
-// place nothing, or everything at one place.
+// read them back from the glyph atlas's mask table.
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,26 +27,26 @@ inline std::optional<std::pair<GlyphMaskKey, PlacedMask>> atlas_mask_of(const Te
   return std::nullopt;
 }
 
-class NoImages : public ImageAtlas {
- public:
-  std::optional<ImageSlot> place_image_in_atlas(const SharedImage&, float, float) override {
-    return std::nullopt;
-  }
-};
+// A still picture of opaque white pixels.
+inline LiveImage white_picture(uint32_t width, uint32_t height) {
+  LiveImage image;
+  image.set_pixels(width, height, std::vector<uint8_t>(std::size_t{width} * height * 4, 255));
+  return image;
+}
 
-// Places every picture at (64, 128) of page 1 at the size asked for,
-// premultiplied, and keeps the sizes asked for; with `next_frame` set,
-// every picture is animated and due then.
-class PlacingImages : public ImageAtlas {
- public:
-  std::optional<ImageSlot> place_image_in_atlas(const SharedImage&, float width,
-                                                float height) override {
-    requests.emplace_back(width, height);
-    return ImageSlot{
-        1, 64, 128, static_cast<uint32_t>(width), static_cast<uint32_t>(height), true, next_frame};
-  }
-  std::vector<std::pair<float, float>> requests;
-  std::optional<double> next_frame;
-};
+// A decoded picture of two frames of `side` × `side`, each shown `delay`
+// seconds, playing forever.
+inline LiveImage animated_picture(uint32_t side, double delay) {
+  auto data = std::make_shared<ImageData>();
+  const auto frame = [side] {
+    return std::vector<MipLevel>{
+        MipLevel{std::vector<uint8_t>(std::size_t{side} * side * 4, 255), side, side}};
+  };
+  data->levels = frame();
+  data->animation = Animation{.frames = {frame()}, .end_times = {delay, 2 * delay}};
+  LiveImage image;
+  image.set_image(data);
+  return image;
+}
 
 }  // namespace tarn::fakes

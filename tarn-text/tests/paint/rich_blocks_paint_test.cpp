@@ -56,7 +56,7 @@ class RichBlocksPaint : public ::testing::Test {
                             const std::vector<BlockStyle>& blocks) {
     return {.display_list = list_,
             .context = *cx_,
-            .images = images_,
+            .images = nullptr,
             .quads = quads_,
             .style = style_,
             .blocks = blocks,
@@ -102,7 +102,6 @@ class RichBlocksPaint : public ::testing::Test {
   static inline std::unique_ptr<TextContext> cx_;
   std::vector<Instance> list_;
   std::vector<GlyphQuad> quads_;
-  fakes::NoImages images_;
   TextStyle style_;
 };
 

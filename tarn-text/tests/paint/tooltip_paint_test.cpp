@@ -30,7 +30,7 @@ class TooltipPaint : public ::testing::Test {
   TooltipRuntime runtime(float scale = 1) {
     return {.display_list = list_,
             .context = *cx_,
-            .images = images_,
+            .images = nullptr,
             .quads = quads_,
             .paint_shadow =
                 [this](std::vector<Instance>& list, const BoxShadow& shadow) {
@@ -80,7 +80,6 @@ class TooltipPaint : public ::testing::Test {
   std::vector<Instance> list_;
   std::vector<GlyphQuad> quads_;
   std::vector<BoxShadow> shadows_;
-  fakes::NoImages images_;
 };
 
 TEST_F(TooltipPaint, PanelRecordBelowTheAnchor) {

@@ -255,8 +255,8 @@ TEST_F(ColrFixture, TheMaskCacheDrawsAColrGlyphAsAnImageThenServesItFromTheImage
   EXPECT_EQ(quads[0].width, 10);
   EXPECT_EQ(quads[0].height, 10);
   ASSERT_EQ(cx->inline_images.size(), 1u);
-  const RgbaImage& image = *cx->inline_images[0].pixels();
-  EXPECT_EQ((Px{image.pixels[0], image.pixels[1], image.pixels[2], image.pixels[3]}), kRed);
+  const LiveImageState image = cx->inline_images[0].state();
+  EXPECT_EQ((Px{image.rgba[0], image.rgba[1], image.rgba[2], image.rgba[3]}), kRed);
 
   quads.clear();
   EXPECT_EQ(

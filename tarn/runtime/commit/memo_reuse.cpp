@@ -59,9 +59,9 @@ bool hover_styles_equal(const HoverStyle& a, const HoverStyle& b) {
          same_or_equal(a.group, b.group, std::equal_to<std::string>{});
 }
 
-bool images_equal(const std::optional<ImageHandle>& a, const std::optional<ImageHandle>& b) {
+bool images_equal(const std::optional<LiveImage>& a, const std::optional<LiveImage>& b) {
   if (!a || !b) return a.has_value() == b.has_value();
-  return a->pixels() == b->pixels();
+  return LiveImage::ptr_eq(*a, *b);
 }
 
 bool visuals_equal(const ElVisual& a, const ElVisual& b) {

@@ -227,7 +227,7 @@ class TooltipUpdate {
     const std::optional<bool> dark = rt_.frame_background_is_dark();
     return {.display_list = rt_.display_list.instances,
             .context = *rt_.text,
-            .images = picture_atlas(rt_.images),
+            .images = rt_.images,
             .quads = rt_.content_paint.quads,
             .paint_shadow = push_box_shadow,
             .window_width = rt_.logical_width,

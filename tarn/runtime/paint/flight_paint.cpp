@@ -250,7 +250,7 @@ class FlightPaint {
     std::vector<Instance>& out = rt_.display_list.instances;
     for (const GlyphQuad& q : quads) {
       const std::optional<Instance> r =
-          glyph_quad_draw_item(q, text, picture_atlas(rt_.images), fill, kUnboundedClip, {});
+          glyph_quad_draw_item(q, text, rt_.images, fill, kUnboundedClip, {});
       if (!r) continue;
       out.push_back(remap_instance(*r, from, to, s, f_.destination_alpha, f_.current_clip, fades));
     }

@@ -34,12 +34,8 @@ class ContentPicture : public ::testing::Test {
     return rt_->nodes[0].visual->make_mut();
   }
 
-  void set_picture(std::uint32_t width, std::uint32_t height) {
-    auto pixels = std::make_shared<RgbaImage>();
-    pixels->width = width;
-    pixels->height = height;
-    pixels->pixels.assign(std::size_t{width} * height * 4, 255);
-    visual().image = ImageHandle(pixels);
+  void set_picture(LiveImage picture) {
+    visual().image = std::move(picture);
     visual().image_fitting =
         ImageFitting{ImageFit::Contain, false, ImageAlign::Center, ImageAlign::Center};
   }
@@ -61,19 +57,19 @@ class ContentPicture : public ::testing::Test {
     return rt_->display_list.instances;
   }
 
-  fakes::PlacingImages atlas_;
+  ImageAtlas atlas_;
   std::unique_ptr<Runtime> rt_;
 };
 
 TEST_F(ContentPicture, APictureIsFittedToTheBox) {
-  set_picture(200, 100);
+  set_picture(fakes::white_picture(200, 100));
   const std::vector<Instance> out = paint();
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].params, (Vec4{1, 7, 1, 1}));
+  EXPECT_EQ(out[0].params, (Vec4{0, 7, 0, 1})) << "straight raw pixels on page 0";
   EXPECT_EQ(out[0].rect, (Vec4{20, 35, 100, 50})) << "contained, centred";
   EXPECT_FALSE(rt_->content_paint.animated_image_on_screen);
 
-  visual().image = ImageHandle();
+  visual().image = LiveImage();
   EXPECT_TRUE(paint().empty()) << "nothing until it is decoded";
 }
 
@@ -81,17 +77,16 @@ TEST_F(ContentPicture, APictureIsFittedToTheBox) {
 // the earliest of those drawn; a stopped clock or no animation leave the
 // wake alone.
 TEST_F(ContentPicture, AnAnimatedPictureSetsTheEarliestWake) {
-  set_picture(20, 20);
+  set_picture(fakes::animated_picture(20, 0.04));
   rt_->clock = 10.0;
   rt_->animating = 1;
   rt_->time_scale = 2.0f;
-  atlas_.next_frame = 10.04;
   ASSERT_EQ(paint().size(), 1u);
   EXPECT_TRUE(rt_->content_paint.animated_image_on_screen);
   ASSERT_TRUE(rt_->content_paint.image_wake);
   EXPECT_NEAR(rt_->content_paint.image_wake->due, 10.02, 1e-9) << "40 ms away at rate 2";
 
-  atlas_.next_frame = 10.1;
+  rt_->clock = 10.01;  // the same frame shows, its change 30 ms away
   paint();
   EXPECT_NEAR(rt_->content_paint.image_wake->due, 10.02, 1e-9) << "the earlier wake stays";
 

@@ -4,14 +4,24 @@
 
 #include <memory>
 
-#include "tarn-text/tests/paint/paint_fakes.h"
+#include "tarn-core/image_atlas.h"
 
 namespace tarn {
 namespace {
 
-ImageDraw landscape(ImageFit fit) {
+// A decoded 200 × 100 picture with its next level.
+LiveImage landscape_picture() {
+  auto data = std::make_shared<ImageData>();
+  data->levels = {MipLevel{std::vector<uint8_t>(200 * 100 * 4, 255), 200, 100},
+                  MipLevel{std::vector<uint8_t>(100 * 50 * 4, 255), 100, 50}};
+  LiveImage image;
+  image.set_image(data);
+  return image;
+}
+
+ImageDraw landscape(const LiveImage& image, ImageFit fit) {
   ImageDraw d;
-  d.image = std::make_shared<RgbaImage>();
+  d.image = &image;
   d.width = 200;
   d.height = 100;
   d.fitting = ImageFitting{fit, false, ImageAlign::Center, ImageAlign::Center};
@@ -22,34 +32,36 @@ ImageDraw landscape(ImageFit fit) {
 }
 
 TEST(PushImage, CoverShowsTheMiddleOfTheImageFromItsAtlasPlace) {
-  fakes::PlacingImages atlas;
+  ImageAtlas atlas;
+  const LiveImage picture = landscape_picture();
   DisplayList list;
-  ASSERT_TRUE(push_image(list, atlas, landscape(ImageFit::Cover)));
-  ASSERT_EQ(atlas.requests.size(), 1u);
-  EXPECT_EQ(atlas.requests[0], (std::pair{200.0f, 100.0f})) << "the whole image at its drawn scale";
+  ASSERT_TRUE(push_image(list, atlas, landscape(picture, ImageFit::Cover), false, 0.0));
   const Instance& r = list.instances.at(0);
   EXPECT_EQ(r.rect, (Vec4{10, 20, 100, 100}));
-  EXPECT_EQ(r.params, (Vec4{1, 7, 1, 1}));
+  EXPECT_EQ(r.params, (Vec4{0, 7, 1, 1}));
   EXPECT_EQ(r.fill, (Vec4{0, 0, 0, 0.5f}));
-  // The atlas holds the 200 × 100 picture at (64, 128): its middle half shows.
-  EXPECT_EQ(r.uv, (Vec4{64 + 50, 128, 100, 100}));
+  // The whole picture is asked for at its drawn scale, so level 0 is placed:
+  // its middle half shows.
+  EXPECT_EQ(r.uv, (Vec4{50, 0, 100, 100}));
   EXPECT_EQ(r.radii, (Vec4{40, 40, 0, 0}));
 }
 
 TEST(PushImage, CornersStayInsideTheDrawnImageExceptWhenItFillsTheBox) {
-  fakes::PlacingImages atlas;
+  ImageAtlas atlas;
+  const LiveImage picture = landscape_picture();
   DisplayList list;
-  ASSERT_TRUE(push_image(list, atlas, landscape(ImageFit::Contain)));
-  ASSERT_TRUE(push_image(list, atlas, landscape(ImageFit::Fill)));
+  ASSERT_TRUE(push_image(list, atlas, landscape(picture, ImageFit::Contain), false, 0.0));
+  ASSERT_TRUE(push_image(list, atlas, landscape(picture, ImageFit::Fill), false, 0.0));
   EXPECT_EQ(list.instances[0].rect, (Vec4{10, 45, 100, 50}));
   EXPECT_EQ(list.instances[0].radii, (Vec4{25, 25, 0, 0}));
   EXPECT_EQ(list.instances[1].radii, (Vec4{40, 40, 0, 0}));
 }
 
-TEST(PushImage, NothingUntilTheAtlasPlacesIt) {
-  fakes::NoImages atlas;
+TEST(PushImage, NothingUntilThePictureIsDecoded) {
+  ImageAtlas atlas;
+  const LiveImage not_decoded;
   DisplayList list;
-  EXPECT_FALSE(push_image(list, atlas, landscape(ImageFit::Cover)));
+  EXPECT_FALSE(push_image(list, atlas, landscape(not_decoded, ImageFit::Cover), false, 0.0));
   EXPECT_TRUE(list.instances.empty());
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tarn-core/image.h"
+#include "tarn-core/image_atlas.h"
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn-text/tests/paint/paint_fakes.h"
@@ -169,8 +170,7 @@ TEST(PaintPass, FixtureTreesPaintTheirCommittedLists) {
        [](Runtime&) {}},
       // The panel's shadow is hollow where its blurred backdrop shows; the
       // focused card draws the default ring around its box.
-      {"pass_decorations", 1.0f, decorated_tree,
-       [](Runtime& rt) { focus_shown(rt, "card"); }},
+      {"pass_decorations", 1.0f, decorated_tree, [](Runtime& rt) { focus_shown(rt, "card"); }},
       {"pass_decorations_scale_2", 2.0f, decorated_tree,
        [](Runtime& rt) { focus_shown(rt, "card"); }},
       // A node drawn on top paints after its later siblings, inside its
@@ -624,21 +624,18 @@ TEST(FramePages, FlightGlyphPagesBecomeTheProtectMask) {
 // pass, and a pass that shows the picture still leaves none.
 TEST(PaintPass, ContentNotesStartOverEachPass) {
   auto rt = test::make_runtime(320, 200);
-  fakes::PlacingImages atlas;
+  ImageAtlas atlas;
   rt->images = &atlas;
   rt->animating = 1;
-  auto pixels = std::make_shared<RgbaImage>();
-  pixels->width = pixels->height = 4;
-  pixels->pixels.assign(64, 255);
+  const LiveImage animated = fakes::animated_picture(4, 0.04);
   FnView view([&] {
     El picture = box("picture", 40, 40);
-    picture.visual_mut().image = ImageHandle(pixels);
+    picture.visual_mut().image = animated;
     return box("root", 320, 200).child(std::move(picture));
   });
   commit_for_paint(*rt, view);
   settle(*rt);
   for (int pass = 0; pass < 2; ++pass) {
-    atlas.next_frame = rt->clock + 0.04;
     rt->content_paint.raster_flag = true;
     rt->content_paint.layout_pending = true;
     paint_build(*rt);
@@ -649,7 +646,7 @@ TEST(PaintPass, ContentNotesStartOverEachPass) {
     EXPECT_FALSE(rt->content_paint.layout_pending) << pass;
     test::advance(*rt, 1.0);
   }
-  atlas.next_frame.reset();
+  animated.set_pixels(4, 4, std::vector<std::uint8_t>(64, 255));  // a still now
   paint_build(*rt);
   EXPECT_FALSE(rt->content_paint.image_wake);
   EXPECT_FALSE(rt->content_paint.animated_image_on_screen);

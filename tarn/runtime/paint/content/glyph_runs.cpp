@@ -105,15 +105,6 @@ void emit(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e) {
   n.text.glyph_offset_y = 0.0f;
 }
 
-// Stands in for the image library before one is attached: inline pictures
-// stay empty space.
-class NoPictures final : public ImageAtlas {
- public:
-  std::optional<ImageSlot> place_image_in_atlas(const SharedImage&, float, float) override {
-    return std::nullopt;
-  }
-};
-
 GlyphQuad placed(GlyphQuad q, const std::optional<QuadMapping>& m) {
   if (!m) return q;
   q.x = m->to_x + (q.x - m->from_x) * m->factor;
@@ -154,7 +145,7 @@ bool convert_quads(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e,
     if (recordable) recordable = record_page_use(pages, quad);
     ++n.draw_items;
     std::optional<Instance> record =
-        glyph_quad_draw_item(quad, n.text, picture_atlas(n.images), fill, n.clip, n.fade);
+        glyph_quad_draw_item(quad, n.text, n.images, fill, n.clip, n.fade);
     if (!record) continue;
     if (e.mapping) map_glyph_record(*record, quad, *e.mapping);
     n.out.push_back(*record);
@@ -166,11 +157,6 @@ bool convert_quads(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e,
 
 bool quad_outside_clip(const GlyphQuad& q, const Vec4& clip) {
   return q.x + q.width < clip.x || q.x > clip.z || q.y > clip.w || q.y + q.height < clip.y;
-}
-
-ImageAtlas& picture_atlas(ImageAtlas* images) {
-  static NoPictures none;
-  return images != nullptr ? *images : none;
 }
 
 bool record_page_use(std::vector<GlyphPageUse>& pages, const GlyphQuad& q) {

@@ -19,7 +19,7 @@
 namespace tarn {
 
 class GlyphAtlas;
-class ImageAtlas;
+struct ImageAtlas;
 class TextContext;
 struct ParagraphView;
 struct TextFilling;
@@ -104,10 +104,6 @@ struct NodeGlyphs {
 
 // Whether a quad lies entirely above, below, left or right of the clip.
 [[nodiscard]] bool quad_outside_clip(const GlyphQuad& q, const Vec4& clip);
-
-// The image atlas inline pictures are placed in; without one, a stand-in
-// that places none, so they stay empty space.
-ImageAtlas& picture_atlas(ImageAtlas* images);
 
 // Adds a mask glyph's texels (three per pixel for subpixel masks) to its
 // page's entry; false for a quad whose atlas use cannot be replayed (an

@@ -22,13 +22,14 @@ float image_snap_strength(bool frame_scaled, float node_scale) {
   return std::clamp(1 - 32 * std::abs(node_scale - 1), 0.0f, 1.0f);
 }
 
-std::optional<ImageSlot> push_image(DisplayList& list, ImageAtlas& atlas, const ImageDraw& draw) {
+std::optional<ImagePlacement> push_image(DisplayList& list, ImageAtlas& atlas,
+                                         const ImageDraw& draw, bool animate, double now) {
   const FittedImage fitted = fit_image(draw.fitting, draw.box, draw.width, draw.height, draw.snap);
   const Vec4& w = fitted.window;
   const float shown_u = w.z - w.x;
   const float shown_v = w.w - w.y;
-  const std::optional<ImageSlot> slot =
-      atlas.place_image_in_atlas(draw.image, fitted.rect.z / shown_u, fitted.rect.w / shown_v);
+  const std::optional<ImagePlacement> slot = place_image_in_atlas(
+      atlas, *draw.image, fitted.rect.z / shown_u, fitted.rect.w / shown_v, animate, now);
   if (!slot) return std::nullopt;
   const auto sw = static_cast<float>(slot->width);
   const auto sh = static_cast<float>(slot->height);
@@ -56,13 +57,13 @@ ImageWake earlier_image_wake(const std::optional<ImageWake>& stored, double next
 void paint_node_image(Runtime& rt, const RetainedNode& node, const ContentPaintCx& cx) {
   if (!node.visual || !(*node.visual)->image || rt.images == nullptr) return;
   const ElVisual& visual = **node.visual;
-  if (!visual.image->pixels()) return;  // not decoded yet
   const auto [width, height] = visual.image->pixel_size();
+  if (width == 0 || height == 0) return;  // not decoded yet
   const float box_w = std::max(cx.box_max[0] - cx.box_min[0], 0.0f);
   const float box_h = std::max(cx.box_max[1] - cx.box_min[1], 0.0f);
-  const std::optional<ImageSlot> slot =
+  const std::optional<ImagePlacement> slot =
       push_image(rt.display_list, *rt.images,
-                 {.image = visual.image->pixels(),
+                 {.image = &*visual.image,
                   .width = width,
                   .height = height,
                   .fitting = visual.image_fitting,
@@ -71,12 +72,13 @@ void paint_node_image(Runtime& rt, const RetainedNode& node, const ContentPaintC
                   .opacity = cx.opacity,
                   .snap = image_snap_strength(cx.frame_scaled, cx.scale),
                   .clip = cx.clip,
-                  .fade = pack_clip_fade(cx.clip_fade, cx.clip)});
-  if (!slot || !slot->next_frame || rt.animating == 0 || !(rt.time_scale > 0.0f)) return;
+                  .fade = pack_clip_fade(cx.clip_fade, cx.clip)},
+                 true, rt.clock);
+  if (!slot || !slot->running || rt.animating == 0 || !(rt.time_scale > 0.0f)) return;
   ContentPaintState& state = rt.content_paint;
   state.animated_image_on_screen = true;
   state.image_wake =
-      earlier_image_wake(state.image_wake, *slot->next_frame, rt.clock, rt.time_scale);
+      earlier_image_wake(state.image_wake, slot->next_change, rt.clock, rt.time_scale);
 }
 
 }  // namespace tarn

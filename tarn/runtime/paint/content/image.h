@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "tarn-core/image.h"
+#include "tarn-core/image_atlas.h"
 #include "tarn-core/instance.h"
 #include "tarn-image/fit.h"
 #include "tarn/runtime/paint/display_list.h"
@@ -18,7 +19,7 @@ struct RetainedNode;
 // One image of a node's content: the picture with its decoded size, how
 // it fits the box, and the node's corners, opacity and clip.
 struct ImageDraw {
-  SharedImage image;
+  const LiveImage* image = nullptr;
   uint32_t width = 0;  // pixels; 0 until decoded
   uint32_t height = 0;
   ImageFitting fitting;
@@ -35,12 +36,14 @@ struct ImageDraw {
 [[nodiscard]] float image_snap_strength(bool frame_scaled, float node_scale);
 
 // Appends the image's record from the image atlas and gives the atlas
-// place it was drawn from; none while the atlas cannot place it yet.
-std::optional<ImageSlot> push_image(DisplayList& list, ImageAtlas& atlas, const ImageDraw& draw);
+// place it was drawn from; none while the atlas cannot place it yet. An
+// element's content plays its animation on the paint clock `now`.
+std::optional<ImagePlacement> push_image(DisplayList& list, ImageAtlas& atlas,
+                                         const ImageDraw& draw, bool animate, double now);
 
 // The earliest wake after an animated picture whose next frame is due at
-// `next_frame` (on its player's clock, which runs at `rate` against the
-// frame clock `clock`); `stored` is kept when it is earlier.
+// `next_frame` (on the paint clock, which runs at `rate` against the frame
+// clock `clock`); `stored` is kept when it is earlier.
 [[nodiscard]] ImageWake earlier_image_wake(const std::optional<ImageWake>& stored,
                                            double next_frame, double clock, float rate);
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "tarn-core/image_atlas.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn-text/context.h"
 #include "tarn-text/icon_slots.h"
@@ -65,11 +66,12 @@ IconGeometry icon_geometry(const Runtime& rt, const ContentPaintCx& cx, float ro
 void push_full_color_icon(Runtime& rt, const ElVisual& visual, const IconGeometry& at,
                           const Color& color, const ContentPaintCx& cx) {
   if (rt.images == nullptr) return;
-  const SharedImage picture = tinted_icon_image(
+  const LiveImage* picture = tinted_icon_image(
       *rt.text, *visual.icon, static_cast<std::int32_t>(at.raster_size),
       SpanColor{color.r, color.g, color.b, color.a}, visual.icon_single_color != 0);
-  if (!picture) return;
-  const std::optional<ImageSlot> slot = rt.images->place_image_in_atlas(picture, at.size, at.size);
+  if (picture == nullptr) return;
+  const std::optional<ImagePlacement> slot =
+      place_image_in_atlas(*rt.images, *picture, at.size, at.size, false, 0.0);
   if (!slot) return;
   Instance r;
   r.rect = Vec4{at.x, at.y, at.size, at.size};

@@ -198,8 +198,8 @@ void paint_grid_cell_text(const TextGridPaint& p, const CellText& t,
     ++p.draw_items;
     const Vec4 fill = srgb_encode_color(glyph_item_color(rules, t.style.spans, q.color_index, 0),
                                         p.opacity, p.encode);
-    std::optional<Instance> r = glyph_quad_draw_item(q, p.text, picture_atlas(p.images), fill,
-                                                     t.own_clip.value_or(p.clip), p.fade);
+    std::optional<Instance> r =
+        glyph_quad_draw_item(q, p.text, p.images, fill, t.own_clip.value_or(p.clip), p.fade);
     if (r) p.list.instances.push_back(*r);
   }
 }

@@ -12,7 +12,7 @@
 
 namespace tarn {
 
-class ImageAtlas;
+struct ImageAtlas;
 class TextContext;
 
 // What painting keeps of one grid row between frames.

@@ -1,0 +1,18 @@
+// PNG files from outside (user pictures, pasted images, image files): the
+// framework's PNG entry point and the image cache's still path.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "tarn-image/decode.h"
+#include "tarn-image/decode/exif.h"
+#include "tarn-image/png/png.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> bytes(data, size);
+  auto image = tarn::decode_png_bytes(bytes);
+  if (image) (void)tarn::write_png(*image);
+  (void)tarn::png_orientation(bytes);
+  (void)tarn::decode_encoded_bytes(bytes);
+  return 0;
+}

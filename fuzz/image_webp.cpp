@@ -1,0 +1,16 @@
+// WebP files from outside: still, animated and their EXIF orientation.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "tarn-image/animated.h"
+#include "tarn-image/decode/exif.h"
+#include "tarn-image/decode/still.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> bytes(data, size);
+  (void)tarn::webp_orientation(bytes);
+  (void)tarn::decode_animated(bytes);
+  (void)tarn::decode_webp_still(bytes);
+  return 0;
+}
