@@ -48,7 +48,7 @@ void FakePeer::thread_main() {
   while (!stop_) {
     if (connection_ && !stalled_) {
       os::bus::wait(*connection_, std::span<const int>(&waker, 1), std::chrono::milliseconds(100));
-      (void)connection_->dispatch();
+      if (!stalled_) (void)connection_->dispatch();
     } else {
       pollfd p{waker_.fd(), POLLIN, 0};
       ::poll(&p, 1, 100);

@@ -1,8 +1,10 @@
 #include "platform/os/bus.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <systemd/sd-bus.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -212,6 +214,10 @@ Message& Message::bytes(std::span<const std::uint8_t> value) {
   note(m_ ? sd_bus_message_append_array(m_, 'y', value.data(), value.size()) : -ENOTCONN, "bytes");
   return *this;
 }
+Message& Message::unix_fd(int fd) {
+  note(append_basic(m_, 'h', fd), "fd");
+  return *this;
+}
 Message& Message::open(char type, const char* contents) {
   note(m_ ? sd_bus_message_open_container(m_, type, contents) : -ENOTCONN, "container");
   return *this;
@@ -304,6 +310,13 @@ base::Result<std::vector<std::string>> Message::read_strings() {
   return out;
 }
 
+base::Result<int> Message::read_fd() {
+  const int fd = TRY(read_basic<int>(m_, 'h', "fd"));
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (own < 0) return base::err(errno_text("read fd", -errno));
+  return own;
+}
+
 base::Result<bool> Message::enter(char type, const char* contents) {
   int r = m_ ? sd_bus_message_enter_container(m_, type, contents) : -ENOTCONN;
   if (r < 0) return base::err(errno_text(fmt::format("read container '{}'", type), r));
@@ -392,6 +405,26 @@ base::Result<Connection> Connection::open_address(const std::string& address,
   return connection;
 }
 
+base::Result<Connection> Connection::serve_peer(int fd) {
+  sd_bus* raw = nullptr;
+  int r = sd_bus_new(&raw);
+  if (r < 0) {
+    ::close(fd);
+    return base::err(errno_text("bus", r));
+  }
+  Connection connection(raw);
+  if ((r = sd_bus_set_fd(raw, fd, fd)) < 0) {
+    ::close(fd);
+    return base::err(errno_text("bus fd", r));
+  }
+  sd_id128_t id{};
+  if ((r = sd_id128_randomize(&id)) < 0) return base::err(errno_text("bus id", r));
+  if ((r = sd_bus_set_server(raw, 1, id)) < 0) return base::err(errno_text("bus server", r));
+  if ((r = sd_bus_set_anonymous(raw, 1)) < 0) return base::err(errno_text("bus anonymous", r));
+  if ((r = sd_bus_start(raw)) < 0) return base::err(errno_text("bus start", r));
+  return connection;
+}
+
 Connection::Connection(Connection&& other) noexcept : bus_(std::exchange(other.bus_, nullptr)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
@@ -474,6 +507,18 @@ base::Result<Slot> Connection::add_object(const std::string& path, CallHandler h
   return Slot(slot);
 }
 
+base::Result<Slot> Connection::add_subtree(const std::string& prefix, CallHandler handler) {
+  auto* owned = new CallHandler(std::move(handler));
+  sd_bus_slot* slot = nullptr;
+  int r = sd_bus_add_fallback(bus_, &slot, prefix.c_str(), on_method_call, owned);
+  if (r < 0) {
+    delete owned;
+    return base::err(errno_text(fmt::format("subtree {}", prefix), r));
+  }
+  sd_bus_slot_set_destroy_callback(slot, delete_handler<CallHandler>);
+  return Slot(slot);
+}
+
 base::Result<void> Connection::request_name(const std::string& name) {
   int r = sd_bus_request_name(bus_, name.c_str(), 0);
   if (r < 0) return base::err(errno_text(fmt::format("request name {}", name), r));
@@ -521,6 +566,16 @@ base::Result<void> Connection::dispatch() {
     int r = sd_bus_process(bus_, nullptr);
     if (r < 0) return base::err(errno_text("bus", r));
     if (r == 0) return {};
+  }
+}
+
+base::Result<std::optional<Message>> Connection::next_unhandled() {
+  for (;;) {
+    sd_bus_message* m = nullptr;
+    int r = sd_bus_process(bus_, &m);
+    if (r < 0) return base::err(errno_text("bus", r));
+    if (m) return std::optional<Message>(Message(m));
+    if (r == 0) return std::optional<Message>();
   }
 }
 

@@ -75,6 +75,8 @@ class Message {
   Message& i64(std::int64_t value);
   Message& u64(std::uint64_t value);
   Message& bytes(std::span<const std::uint8_t> value);
+  // Passes a copy of the file descriptor `fd`.
+  Message& unix_fd(int fd);
   Message& open(char type, const char* contents);
   Message& close();
   // Shorthands for a{sv} entries and variants.
@@ -96,6 +98,8 @@ class Message {
   base::Result<std::uint64_t> read_u64();
   base::Result<std::vector<std::uint8_t>> read_bytes();
   base::Result<std::vector<std::string>> read_strings();
+  // A file descriptor passed with the message, duplicated for the caller.
+  base::Result<int> read_fd();
   // Enters a container of `type` whose contents are `contents` (nullptr:
   // any). False when the next item is something else or nothing.
   base::Result<bool> enter(char type, const char* contents);
@@ -158,6 +162,11 @@ class Connection {
   static base::Result<Connection> open_address(const std::string& address,
                                                std::chrono::milliseconds timeout = kCallTimeout);
 
+  // The server end of a direct link with one peer on the stream `fd`
+  // (taken over), with no bus in between; the peer authenticates as a user
+  // or anonymously.
+  static base::Result<Connection> serve_peer(int fd);
+
   Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;
   Connection(const Connection&) = delete;
@@ -187,6 +196,9 @@ class Connection {
   // Serves method calls on `path` (and nothing below it).
   base::Result<Slot> add_object(const std::string& path, CallHandler handler);
 
+  // Serves method calls on every path below `prefix` as well.
+  base::Result<Slot> add_subtree(const std::string& prefix, CallHandler handler);
+
   // Takes a well-known name; fails unless we became its primary owner.
   base::Result<void> request_name(const std::string& name);
   base::Result<void> release_name(const std::string& name);
@@ -201,6 +213,9 @@ class Connection {
   // Reads and handles everything already received; fails when the
   // connection has gone.
   base::Result<void> dispatch();
+  // Handles what has arrived up to the next message that no match or
+  // object takes, and hands that one back; nothing when all is handled.
+  base::Result<std::optional<Message>> next_unhandled();
   // Writes queued messages out, waiting at most `timeout` for the peer.
   base::Result<void> flush(std::chrono::milliseconds timeout = kCallTimeout);
   [[nodiscard]] bool is_open() const;
