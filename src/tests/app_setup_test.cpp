@@ -7,6 +7,7 @@
 #include "src/tests/app_driver.h"
 #include "testing/command_run.h"
 #include "testing/fake_recorder.h"
+#include "testing/private_bus.h"
 
 namespace morvex::app_testing {
 namespace {
@@ -59,6 +60,9 @@ TEST(AppSetup, ToolingRunsHaveNoTray) {
     bool tray_tried;
   };
   const Case cases[] = {{{"--snap=demo"}, false}, {{"--hidden"}, true}};
+  // A session bus with no tray host on it.
+  ::testing::PrivateBus bus;
+  bus.export_as(os::bus::BusKind::Session);
   for (const Case& c : cases) {
     PrivateWorld world;
     AppDriver app{c.args};
@@ -66,7 +70,7 @@ TEST(AppSetup, ToolingRunsHaveNoTray) {
     app.setup();
     std::string printed = ::testing::internal::GetCapturedStderr();
     // The portrait thread may print beside it.
-    EXPECT_EQ(printed.find("tray icon unavailable: the tray is not part of this build\n") !=
+    EXPECT_EQ(printed.find("tray icon unavailable: no system tray on this platform\n") !=
                   std::string::npos,
               c.tray_tried)
         << c.args[0] << ": " << printed;

@@ -262,6 +262,16 @@ void TrayHandle::set_icon(TrayIconImage image) const {
   thread_->waker.wake();
 }
 
+std::vector<TrayMenuItem> TrayHandle::menu() const {
+  std::lock_guard lock(thread_->shared->mutex);
+  return thread_->shared->menu;
+}
+
+TrayIconImage TrayHandle::icon() const {
+  std::lock_guard lock(thread_->shared->mutex);
+  return thread_->shared->icon;
+}
+
 std::expected<TrayHandle, TrayError> tray_spawn(TrayIcon icon,
                                                 std::function<void(TrayEvent)> on_event) {
   if (!icon.icon.valid())

@@ -76,6 +76,10 @@ class TrayHandle {
   // An image whose bytes do not match its size changes nothing.
   void set_icon(TrayIconImage image) const;
 
+  // What the host is shown now.
+  [[nodiscard]] std::vector<TrayMenuItem> menu() const;
+  [[nodiscard]] TrayIconImage icon() const;
+
  private:
   std::unique_ptr<TrayThread> thread_;
 };
