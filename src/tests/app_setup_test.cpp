@@ -98,17 +98,16 @@ struct ProcessRun {
 
 ProcessRun run_morvex(const PrivateWorld& world, const std::string& args) {
   std::string err_file = (world.dir / "stderr.txt").string();
-  std::string command = "env RECORD_DAEMON_HOME='" + (world.dir / "home").string() + "' '" +
-                        MORVEX_EXE + "' " + args + " 2>'" + err_file + "'";
+  // The notification identity's desktop entry goes into the world too.
+  std::string command = "env RECORD_DAEMON_HOME='" + (world.dir / "home").string() +
+                        "' XDG_DATA_HOME='" + (world.dir / "data").string() + "' '" + MORVEX_EXE +
+                        "' " + args + " 2>'" + err_file + "'";
   const testing::CommandRun ran = testing::run_command(command);
   ProcessRun result{.out = ran.out, .err = {}, .code = ran.code};
   std::ifstream err(err_file);
   result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
   return result;
 }
-
-constexpr std::string_view kNoNotifications =
-    "notifications unavailable: the notification service is not part of this build\n";
 
 TEST(ProgramEntry, ModeScansAndTheWindowedRun) {
   struct Case {
@@ -137,7 +136,8 @@ TEST(ProgramEntry, ModeScansAndTheWindowedRun) {
     EXPECT_EQ(ran.out, c.out) << c.args;
     EXPECT_TRUE(ran.err.ends_with(c.err_end)) << c.args << ": " << ran.err;
     if (c.args.find("--games") != 0 && c.args.find("--probe") != 0) {
-      EXPECT_TRUE(ran.err.starts_with(kNoNotifications)) << c.args << ": " << ran.err;
+      EXPECT_EQ(ran.err.find("notifications unavailable"), std::string::npos)
+          << c.args << ": " << ran.err;
     }
   }
 }
