@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/session_watch.h"
 #include "src/app/app_init.h"
 #include "src/app/app_setup.h"
 #include "src/app/process_args.h"
@@ -15,6 +16,7 @@
 #include "src/screens/app_view.h"
 #include "tarn-notify/notification.h"
 #include "tarn/app/app_spec.h"
+#include "tarn/app/session_end.h"
 #include "tarn/app/single_instance.h"
 #include "tarn/env_settings.h"
 
@@ -25,7 +27,8 @@ constexpr float kTitleBarHeight = 48.0f;
 
 // Until it succeeds no desktop notification is shown.
 void register_notification_identity() {
-  auto registered = tarn::register_app_identity(tarn::AppIdentity{"v.morvex", "Morvex", {}});
+  auto registered = tarn::register_notification_identity(
+      tarn::NotificationIdentity{"v.morvex", "Morvex", std::nullopt, std::nullopt});
   if (!registered)
     std::fprintf(stderr, "notifications unavailable: %s\n", registered.error().c_str());
 }
@@ -48,11 +51,17 @@ tarn::AppSpec<AppState> app_spec() {
 }
 
 int run_windowed() {
+  // Before any thread exists, so that every thread inherits the blocked
+  // session signals and only the session thread reads them.
+  os::SessionWatch::start();
   // A tooling run may run beside a running Morvex.
   if (!has_tooling_flag()) {
     tarn::env::relaunch_after();
-    if (!tarn::single_instance("v.morvex")) return 0;
+    if (!tarn::single_instance_or_hand_over("v.morvex")) return 0;
   }
+  // Until the quit sequence gives its hook, a session signal ends the
+  // process as it would have without the watch.
+  tarn::ensure_session_watch({});
   install_app_icon();
   register_notification_identity();
   install_toast_activation();

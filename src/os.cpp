@@ -9,7 +9,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "base/debug_text.h"
+#include "platform/os/desktop_entry.h"
 #include "platform/os/xdg.h"
 
 namespace morvex {
@@ -17,19 +17,6 @@ namespace {
 
 std::string os_error(int code) {
   return fmt::format("{} (os error {})", std::strerror(code), code);
-}
-
-// Values of string type are escaped before the Exec quoting is read back
-// (Desktop Entry Specification, "Possible value types").
-std::string escape_string_value(std::string_view value) {
-  std::string out;
-  for (char c : value) {
-    if (const auto escape = base::backslash_escape(c))
-      out += *escape;
-    else
-      out += c;
-  }
-  return out;
 }
 
 // Writes the whole file under a temporary name, then renames it, so that a
@@ -72,25 +59,13 @@ std::filesystem::path autostart_entry_path() {
   return *home / "autostart" / "morvex.desktop";
 }
 
-std::string quote_exec_argument(std::string_view argument) {
-  std::string out = "\"";
-  for (char c : argument) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
-    // A lone percent sign would start a field code.
-    if (c == '%') out += '%';
-    out += c;
-  }
-  out += '"';
-  return out;
-}
-
 std::string autostart_entry(const std::filesystem::path& exe) {
-  std::string exec = quote_exec_argument(exe.string()) + " --hidden";
+  std::string exec = os::quote_exec_argument(exe.string()) + " --hidden";
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Morvex\n"
          "Exec=" +
-         escape_string_value(exec) + "\n";
+         os::escape_desktop_string(exec) + "\n";
 }
 
 base::Result<void> set_autostart(bool enabled) {

@@ -23,16 +23,12 @@ std::filesystem::path autostart_entry_path();
 // --hidden, the path quoted by the Desktop Entry rules.
 std::string autostart_entry(const std::filesystem::path& exe);
 
-// One argument of an Exec line, quoted and escaped so that any path stays one
-// argument and adds nothing to the command.
-std::string quote_exec_argument(std::string_view argument);
-
 // The tray menu: "show", "hide", a separator, "record" ("Start recording",
 // or "Stop recording" while recording), a separator, "quit".
 std::vector<tarn::TrayMenuItem> tray_menu(bool recording);
 
 // The tray image: a red disc while recording, else the idle image.
-tarn::TrayImage tray_icon_image(bool recording);
+tarn::TrayIconImage tray_icon_image(bool recording);
 
 // A desktop notification, unless a window of this process is in front.
 // Main thread only.

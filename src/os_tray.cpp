@@ -22,8 +22,8 @@ tarn::TrayMenuItem separator() {
 
 // A disc of radius 11.5 around the square's centre with a one-pixel soft
 // edge, in red 220, 38, 38 (not premultiplied).
-tarn::TrayImage recording_disc() {
-  tarn::TrayImage image{{}, kTraySize, kTraySize};
+tarn::TrayIconImage recording_disc() {
+  tarn::TrayIconImage image{{}, kTraySize, kTraySize};
   image.rgba.reserve(std::size_t{kTraySize} * kTraySize * 4);
   for (std::uint32_t y = 0; y < kTraySize; ++y) {
     for (std::uint32_t x = 0; x < kTraySize; ++x) {
@@ -50,19 +50,18 @@ std::vector<tarn::TrayMenuItem> tray_menu(bool recording) {
 
 // The idle image is part of the program: if it does not decode, the build
 // is broken.
-tarn::TrayImage tray_icon_image(bool recording) {
+tarn::TrayIconImage tray_icon_image(bool recording) {
   if (recording) return recording_disc();
   auto idle = tarn::decode_png_bytes(tray_idle_png());
   if (!idle) base::fatal("the stored tray image does not decode: " + idle.error());
-  return tarn::TrayImage{std::move(idle->pixels), idle->width, idle->height};
+  return tarn::TrayIconImage{std::move(idle->pixels), idle->width, idle->height};
 }
 
-// Without a window system in this build no window of ours is ever in
-// front, so every notification goes to the service.
 void notify_unless_foreground(std::string_view tag, std::string_view title, std::string_view body) {
+  if (tarn::own_window_in_front()) return;
   tarn::Notification notification{std::string(tag), std::string(title)};
   notification.body = std::string(body);
-  tarn::show_notification(notification);
+  tarn::show_notification(std::move(notification));
 }
 
 }  // namespace morvex

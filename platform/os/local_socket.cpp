@@ -75,6 +75,16 @@ base::Result<void> ensure_private_folder(const std::filesystem::path& folder) {
   return {};
 }
 
+std::optional<pid_t> LocalStream::peer_pid() const {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  if (getsockopt(fd_.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+      credentials.pid <= 0) {
+    return std::nullopt;
+  }
+  return credentials.pid;
+}
+
 base::Result<void> LocalStream::write_all(std::string_view bytes) const {
   while (!bytes.empty()) {
     ssize_t n = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 #include "base/result.h"
 #include "platform/os/fd.h"
 
@@ -31,6 +33,8 @@ class LocalStream {
   explicit LocalStream(Fd fd) : fd_(std::move(fd)) {}
 
   int fd() const { return fd_.get(); }
+  // The peer's process id as the kernel saw it at connect (SO_PEERCRED).
+  std::optional<pid_t> peer_pid() const;
 
   // Writes every byte, waiting as long as the peer's buffer is full. A peer
   // that has gone fails with the system's description (no SIGPIPE).

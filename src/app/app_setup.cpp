@@ -21,15 +21,16 @@ void queue_first_requests(AppState& state) {
 // A tray that cannot start costs only the tray: the window stays usable.
 void start_tray(AppState& state, const std::function<void()>& wake) {
   auto [sender, receiver] = base::channel<tarn::TrayEvent>();
-  tarn::TrayIcon icon = tarn::TrayIcon::make("v.morvex", "Morvex", tray_icon_image(false));
-  icon.title = "Morvex";
-  icon.menu = tray_menu(false);
+  tarn::TrayIcon icon = tarn::TrayIcon("v.morvex", "Morvex", tray_icon_image(false))
+                            .with_tooltip("Morvex")
+                            .with_menu(tray_menu(false));
   auto tray = tarn::tray_spawn(std::move(icon), [sender, wake](tarn::TrayEvent event) {
     sender.send(std::move(event));
     wake();
   });
   if (!tray) {
-    std::fprintf(stderr, "tray icon unavailable: %s\n", tray.error().c_str());
+    std::fprintf(stderr, "tray icon unavailable: %s\n",
+                 tarn::tray_error_text(tray.error()).c_str());
     return;
   }
   state.tray = std::move(*tray);

@@ -68,7 +68,7 @@ void run_recording_transition(AppState& state, bool recording, bool first_status
                               tarn::HandlerCx& cx) {
   if (state.tray) {
     state.tray->set_menu(tray_menu(recording));
-    tarn::TrayImage image = tray_icon_image(recording);
+    tarn::TrayIconImage image = tray_icon_image(recording);
     if (image.rgba.size() == std::size_t{image.width} * image.height * 4)
       state.tray->set_icon(std::move(image));
   }

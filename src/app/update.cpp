@@ -193,7 +193,7 @@ void pause_for_hide(AppState& state) {
 }
 
 void apply_tray_event(AppState& state, const tarn::TrayEvent& event, tarn::HandlerCx& cx) {
-  const auto* chosen = std::get_if<tarn::TrayEvent::MenuChosen>(&event.value);
+  const auto* chosen = std::get_if<tarn::TrayEvent::Menu>(&event.value);
   const std::optional<tarn::WindowHandle>& window = remembered_app_handle();
   if (chosen == nullptr || chosen->id == "show") {
     if (window) window->show();

@@ -14,7 +14,7 @@ namespace morvex {
 namespace {
 
 void on_toast_activated(const tarn::ToastActivation&) {
-  tarn::bring_window_to_front();
+  tarn::bring_own_window_to_front();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "src/tests/app_fixture.h"
 #include "testing/fake_recorder.h"
+#include "testing/fake_watcher.h"
+#include "testing/private_bus.h"
 
 namespace morvex {
 namespace {
@@ -297,10 +299,15 @@ TEST_F(RecorderLinkTest, RecordingTransitions) {
        Screen::Recording,
        {Screen::History, Screen::Review, Screen::Clip}},
   };
+  ::testing::PrivateBus bus;
+  bus.export_as(os::bus::BusKind::Session);
+  ::testing::FakeWatcher watcher(bus);
   for (const TransitionCase& c : cases) {
     SCOPED_TRACE(c.name);
     AppState state = connected_state();
-    state.tray = tarn::TrayHandle();
+    auto tray = tarn::tray_spawn(tarn::TrayIcon("v.morvex", "Morvex", {}), [](tarn::TrayEvent) {});
+    ASSERT_TRUE(tray);
+    state.tray = std::move(*tray);
     if (c.status_before) {
       state.status.status = *c.status_before;
       state.connected = true;
@@ -315,8 +322,7 @@ TEST_F(RecorderLinkTest, RecordingTransitions) {
     EXPECT_EQ(state.back_stack, c.stack_after);
     EXPECT_TRUE(state.live_recording.started_at);
     EXPECT_EQ(state.tray->menu().at(3).label, "Stop recording");
-    ASSERT_TRUE(state.tray->icon());
-    EXPECT_EQ(state.tray->icon()->width, 32u);
+    EXPECT_EQ(state.tray->icon().width, 32u);
     if (c.status_before) {
       state.go_back();
       EXPECT_EQ(state.screen, Screen::Clip);

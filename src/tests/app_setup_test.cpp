@@ -7,6 +7,7 @@
 #include "src/tests/app_driver.h"
 #include "testing/command_run.h"
 #include "testing/fake_recorder.h"
+#include "testing/private_bus.h"
 
 namespace morvex::app_testing {
 namespace {
@@ -59,6 +60,9 @@ TEST(AppSetup, ToolingRunsHaveNoTray) {
     bool tray_tried;
   };
   const Case cases[] = {{{"--snap=demo"}, false}, {{"--hidden"}, true}};
+  // A session bus with no tray host on it.
+  ::testing::PrivateBus bus;
+  bus.export_as(os::bus::BusKind::Session);
   for (const Case& c : cases) {
     PrivateWorld world;
     AppDriver app{c.args};
@@ -66,7 +70,7 @@ TEST(AppSetup, ToolingRunsHaveNoTray) {
     app.setup();
     std::string printed = ::testing::internal::GetCapturedStderr();
     // The portrait thread may print beside it.
-    EXPECT_EQ(printed.find("tray icon unavailable: the tray is not part of this build\n") !=
+    EXPECT_EQ(printed.find("tray icon unavailable: no system tray on this platform\n") !=
                   std::string::npos,
               c.tray_tried)
         << c.args[0] << ": " << printed;
@@ -94,17 +98,16 @@ struct ProcessRun {
 
 ProcessRun run_morvex(const PrivateWorld& world, const std::string& args) {
   std::string err_file = (world.dir / "stderr.txt").string();
-  std::string command = "env RECORD_DAEMON_HOME='" + (world.dir / "home").string() + "' '" +
-                        MORVEX_EXE + "' " + args + " 2>'" + err_file + "'";
+  // The notification identity's desktop entry goes into the world too.
+  std::string command = "env RECORD_DAEMON_HOME='" + (world.dir / "home").string() +
+                        "' XDG_DATA_HOME='" + (world.dir / "data").string() + "' '" + MORVEX_EXE +
+                        "' " + args + " 2>'" + err_file + "'";
   const testing::CommandRun ran = testing::run_command(command);
   ProcessRun result{.out = ran.out, .err = {}, .code = ran.code};
   std::ifstream err(err_file);
   result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
   return result;
 }
-
-constexpr std::string_view kNoNotifications =
-    "notifications unavailable: the notification service is not part of this build\n";
 
 TEST(ProgramEntry, ModeScansAndTheWindowedRun) {
   struct Case {
@@ -133,7 +136,8 @@ TEST(ProgramEntry, ModeScansAndTheWindowedRun) {
     EXPECT_EQ(ran.out, c.out) << c.args;
     EXPECT_TRUE(ran.err.ends_with(c.err_end)) << c.args << ": " << ran.err;
     if (c.args.find("--games") != 0 && c.args.find("--probe") != 0) {
-      EXPECT_TRUE(ran.err.starts_with(kNoNotifications)) << c.args << ": " << ran.err;
+      EXPECT_EQ(ran.err.find("notifications unavailable"), std::string::npos)
+          << c.args << ": " << ran.err;
     }
   }
 }

@@ -11,7 +11,7 @@ namespace {
 using app_testing::AppTest;
 
 TEST(TrayTest, RecordingDisc) {
-  tarn::TrayImage image = tray_icon_image(true);
+  tarn::TrayIconImage image = tray_icon_image(true);
   ASSERT_EQ(image.rgba.size(), std::size_t{32} * 32 * 4);
   auto alpha = [&](int row, int column) { return image.rgba[(row * 32 + column) * 4 + 3]; };
   struct Case {
@@ -28,7 +28,7 @@ TEST(TrayTest, RecordingDisc) {
 }
 
 TEST(TrayTest, TheIdleImageIsTheStoredPicture) {
-  tarn::TrayImage image = tray_icon_image(false);
+  tarn::TrayIconImage image = tray_icon_image(false);
   EXPECT_EQ(image.width, 32u);
   EXPECT_EQ(image.height, 32u);
   ASSERT_EQ(image.rgba.size(), std::size_t{image.width} * image.height * 4);
@@ -63,10 +63,10 @@ TEST_F(TrayEventsTest, EntriesAct) {
   state.review.player = video;
   auto [sender, receiver] = base::channel<tarn::TrayEvent>();
   state.tray_rx = std::move(receiver);
-  sender.send({tarn::TrayEvent::Activated{}});
-  sender.send({tarn::TrayEvent::MenuChosen{"hide"}});
-  sender.send({tarn::TrayEvent::MenuChosen{"nothing"}});
-  sender.send({tarn::TrayEvent::MenuChosen{"quit"}});
+  sender.send({tarn::TrayEvent::Click{}});
+  sender.send({tarn::TrayEvent::Menu{"hide"}});
+  sender.send({tarn::TrayEvent::Menu{"nothing"}});
+  sender.send({tarn::TrayEvent::Menu{"quit"}});
   tarn::HandlerCx cx;
   cx.request_exit(tarn::ExitRequest::QuitAndRelaunch);
   EXPECT_TRUE(app_update(state, 0.0, cx));

@@ -1,8 +1,327 @@
 #include "tarn/app/single_instance.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "base/thread_name.h"
+#include "platform/os/local_socket.h"
+#include "platform/os/random.h"
+#include "tarn/app/launch_forwarding.h"
+#include "tarn/runtime/open_url/instance_message.h"
+#include "tarn/runtime/texts/name_texts.h"
+
 namespace tarn {
 
-bool single_instance(std::string_view) {
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+namespace {
+
+constexpr int kTries = 8;
+constexpr auto kPassWindow = std::chrono::seconds(5);
+constexpr auto kQuitWait = std::chrono::seconds(10);
+constexpr auto kHandOverBudget = milliseconds(1000);
+constexpr auto kServerRead = milliseconds(2000);
+constexpr auto kServerAnswer = milliseconds(1000);
+constexpr auto kRetryPause = milliseconds(10);
+
+milliseconds left_until(Clock::time_point deadline) {
+  return std::max(milliseconds(0), std::chrono::ceil<milliseconds>(deadline - Clock::now()));
+}
+
+bool wait_for(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    int r = ::poll(&p, 1, static_cast<int>(left_until(deadline).count()));
+    if (r > 0) return true;
+    if (r == 0 || errno != EINTR) return false;
+  }
+}
+
+// Every byte of `bytes`, or false when the peer takes them too slowly.
+bool send_within(int fd, std::string_view bytes, Clock::time_point deadline) {
+  while (!bytes.empty()) {
+    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return false;
+    if (!wait_for(fd, POLLOUT, deadline)) return false;
+  }
+  return true;
+}
+
+std::optional<char> read_byte_within(int fd, Clock::time_point deadline) {
+  for (;;) {
+    char byte = 0;
+    ssize_t n = ::read(fd, &byte, 1);
+    if (n == 1) return byte;
+    if (n == 0) return std::nullopt;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN || !wait_for(fd, POLLIN, deadline)) return std::nullopt;
+  }
+}
+
+std::vector<std::string> own_arguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  while (start < all.size()) {
+    std::size_t end = all.find('\0', start);
+    if (end == std::string::npos) end = all.size();
+    args.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  return args;
+}
+
+std::optional<std::uint64_t> unsigned_env(const char* name) {
+  const char* text = std::getenv(name);
+  if (!text) return std::nullopt;
+  std::string_view digits(text);
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty() || digits.size() > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// ---- Server ---------------------------------------------------------------
+
+// A client that sends nothing holds the next one up for at most the read
+// limit.
+std::optional<InstanceMessage> read_client(const os::LocalStream& client) {
+  const Clock::time_point deadline = Clock::now() + kServerRead;
+  std::string bytes;
+  std::array<char, 4096> buffer{};
+  for (;;) {
+    ssize_t n = ::read(client.fd(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      if (!wait_for(client.fd(), POLLIN, deadline)) return std::nullopt;
+      continue;
+    }
+    const bool ended = n <= 0;
+    if (n > 0) bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    InstanceRead read = read_instance_message(bytes, ended);
+    if (auto* message = std::get_if<InstanceMessage>(&read)) return std::move(*message);
+    if (std::holds_alternative<instance_read::Rejected>(read)) return std::nullopt;
+  }
+}
+
+void serve_client(const os::LocalStream& client) {
+  std::optional<InstanceMessage> message = read_client(client);
+  if (!message) return;
+  if (const milliseconds hold = instance_hold(); hold.count() > 0)
+    std::this_thread::sleep_for(hold);
+  if (message->wants_answer) {
+    const bool running = launch_quit_running();
+    if (!send_within(client.fd(), running ? "A" : "Q", Clock::now() + kServerAnswer)) {
+      std::fprintf(stderr,
+                   "tarn-instance: a launch gave up before it read its answer (write failed, "
+                   "error %d); not acted on\n",
+                   errno);
+      return;
+    }
+    if (!running) return;
+  }
+  const bool acted = act_on_launch(std::move(message->args));
+  if (instance_hold().count() > 0) {
+    std::fprintf(
+        stderr, "tarn-instance: %s\n",
+        acted ? "acted on a launch" : "a launch asked again after it was acted on; skipped");
+  }
+}
+
+void serve_instance_socket(os::LocalListener listener) {
+  base::set_thread_name("tarn-instance");
+  for (;;) {
+    if (std::optional<os::LocalStream> client = listener.accept(milliseconds(60000)))
+      serve_client(*client);
+  }
+}
+
+// The lock is held for the process's life: its end frees the name.
+bool become_primary(const std::filesystem::path& socket, int lock_fd) {
+  auto listener = os::LocalListener::bind(socket, 16);
+  if (!listener) {
+    ::close(lock_fd);
+    return false;
+  }
+  try {
+    std::thread(serve_instance_socket, std::move(*listener)).detach();
+  } catch (const std::system_error&) {
+    ::close(lock_fd);
+    return false;
+  }
+  return true;
+}
+
+// ---- Client ---------------------------------------------------------------
+
+enum class Answer : std::uint8_t { Accepted, Quitting, None };
+
+struct HandOver {
+  Answer answer = Answer::None;
+  // The primary, as the kernel saw it connect.
+  std::optional<pid_t> primary;
+};
+
+HandOver hand_over(const std::filesystem::path& socket) {
+  auto stream = os::connect_local(socket);
+  if (!stream) return {};
+  HandOver out{Answer::None, stream->peer_pid()};
+  const Clock::time_point deadline = Clock::now() + kHandOverBudget;
+  if (!send_within(stream->fd(), write_instance_message(own_arguments(), launch_id()), deadline))
+    return out;
+  std::optional<char> answer = read_byte_within(stream->fd(), deadline);
+  if (answer == 'A') out.answer = Answer::Accepted;
+  if (answer == 'Q') out.answer = Answer::Quitting;
+  return out;
+}
+
+bool process_alive(pid_t pid) {
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+bool try_lock(int fd) {
+  return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+bool wait_for_lock(int fd, Clock::time_point deadline) {
+  while (!try_lock(fd)) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kRetryPause);
+  }
+  return true;
+}
+
+// A process never waits for itself.
+bool wait_for_end(pid_t pid, Clock::time_point deadline) {
+  while (pid != ::getpid() && process_alive(pid)) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kRetryPause);
+  }
+  return true;
+}
+
+enum class TryOutcome : std::uint8_t { Primary, HandedOver, Alone, Next };
+
+TryOutcome try_name(const std::filesystem::path& socket) {
+  std::filesystem::path lock_path = socket;
+  lock_path += ".lock";
+  if (socket.parent_path() != std::filesystem::path() &&
+      !std::filesystem::is_directory(socket.parent_path())) {
+    if (!os::ensure_private_folder(socket.parent_path())) return TryOutcome::Alone;
+  }
+  const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return TryOutcome::Alone;
+  const Clock::time_point pass_end = Clock::now() + kPassWindow;
+  for (;;) {
+    if (try_lock(fd)) return become_primary(socket, fd) ? TryOutcome::Primary : TryOutcome::Alone;
+    if (errno != EWOULDBLOCK) break;
+    // A holder without a listener is starting or ending; both pass soon.
+    const HandOver handed = hand_over(socket);
+    if (handed.answer == Answer::Accepted) {
+      ::close(fd);
+      return TryOutcome::HandedOver;
+    }
+    if (handed.answer == Answer::Quitting) {
+      // The quitting primary frees the name when it ends, within 10 s.
+      const Clock::time_point deadline = Clock::now() + kQuitWait;
+      if (wait_for_lock(fd, deadline) &&
+          (!handed.primary || wait_for_end(*handed.primary, deadline))) {
+        return become_primary(socket, fd) ? TryOutcome::Primary : TryOutcome::Alone;
+      }
+      break;
+    }
+    if (Clock::now() >= pass_end) break;
+    std::this_thread::sleep_for(kRetryPause);
+  }
+  ::close(fd);
+  return TryOutcome::Next;
+}
+
+}  // namespace
+
+std::filesystem::path instance_socket_path(std::string_view key, int attempt) {
+  std::string name = "tarn-instance-";
+  pipe_name_part(key, name);
+  if (attempt >= 1) name += fmt::format("-{}", attempt);
+  return os::local_socket_path(name);
+}
+
+const std::string& launch_id() {
+  static const std::string id = [] {
+    std::array<std::byte, 16> bytes{};
+    os::random_bytes(bytes);
+    std::string text;
+    for (std::byte b : bytes)
+      text += fmt::format("{:02x}", static_cast<unsigned>(b));
+    return text;
+  }();
+  return id;
+}
+
+std::optional<pid_t> instance_handed_by() {
+  std::optional<std::uint64_t> pid = unsigned_env("TARN_INSTANCE_HANDED");
+  if (!pid || *pid == 0 || *pid > UINT32_MAX || *pid > static_cast<std::uint64_t>(INT32_MAX))
+    return std::nullopt;
+  if (static_cast<pid_t>(*pid) == ::getpid()) return std::nullopt;
+  return static_cast<pid_t>(*pid);
+}
+
+milliseconds instance_hold() {
+  static const milliseconds hold = [] {
+    if (!std::getenv("TARN_DIRS_ROOT")) return milliseconds(0);
+    std::optional<std::uint64_t> ms = unsigned_env("TARN_INSTANCE_HOLD_MS");
+    if (!ms || *ms > 3600000) return milliseconds(0);
+    return milliseconds(static_cast<std::int64_t>(*ms));
+  }();
+  return hold;
+}
+
+bool single_instance_or_hand_over(std::string_view key) {
+  // A process started for a launch handed over during a quit waits for the
+  // old instance to end before it takes the name.
+  if (std::optional<pid_t> handed = instance_handed_by()) {
+    (void)wait_for_end(*handed, Clock::now() + kQuitWait);
+  }
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    switch (try_name(instance_socket_path(key, attempt))) {
+      case TryOutcome::Primary:
+      case TryOutcome::Alone:
+        return true;
+      case TryOutcome::HandedOver:
+        return false;
+      case TryOutcome::Next:
+        break;
+    }
+  }
   return true;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
-// The application's icon in the notification area: its image, its menu and
-// the events the user makes on it.
+// The application's icon in the notification area: a StatusNotifierItem
+// with a dbusmenu menu, served on a "tarn-tray" thread with its own
+// session-bus connection.
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "base/result.h"
+#include "tarn/runtime/texts/error_texts.h"
 
 namespace tarn {
 
@@ -23,61 +25,73 @@ struct TrayMenuItem {
   bool operator==(const TrayMenuItem&) const = default;
 };
 
-// 8-bit RGBA, rows from the top.
-struct TrayImage {
+// 8-bit RGBA, rows from the top; valid when it holds width × height × 4
+// bytes.
+struct TrayIconImage {
   std::vector<std::uint8_t> rgba;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  bool operator==(const TrayImage&) const = default;
+  bool operator==(const TrayIconImage&) const = default;
+  [[nodiscard]] bool valid() const;
 };
 
 struct TrayEvent {
-  // A click on the icon.
-  struct Activated {};
+  // The icon was activated (clicked).
+  struct Click {};
   // A menu entry chosen, by its id.
-  struct MenuChosen {
+  struct Menu {
     std::string id;
   };
-  std::variant<Activated, MenuChosen> value;
+  std::variant<Click, Menu> value;
 };
 
-// The main thread's handle on the running tray icon. Copies share the icon.
-class TrayHandle {
- public:
-  TrayHandle();
-
-  // Replaces the whole menu.
-  void set_menu(std::vector<TrayMenuItem> menu) const;
-  // The caller checks that the buffer holds width × height × 4 bytes.
-  void set_icon(TrayImage image) const;
-
-  [[nodiscard]] const std::vector<TrayMenuItem>& menu() const;
-  [[nodiscard]] const std::optional<TrayImage>& icon() const;
-
- private:
-  struct Shown {
-    std::vector<TrayMenuItem> menu;
-    std::optional<TrayImage> icon;
-  };
-  std::shared_ptr<Shown> shown_;
-};
-
-// A tray icon to start: its menu and title are set after `make`.
+// What tray_spawn is handed. `id` names the item to the host and `title`
+// is its title; the tooltip is shown whole.
 struct TrayIcon {
-  static TrayIcon make(std::string id, std::string tooltip, TrayImage icon) {
-    return TrayIcon{std::move(id), std::move(tooltip), std::move(icon), {}, {}};
-  }
+  TrayIcon(std::string id, std::string title, TrayIconImage icon)
+      : id(std::move(id)), title(std::move(title)), icon(std::move(icon)) {}
+  [[nodiscard]] TrayIcon with_tooltip(std::string text) &&;
+  [[nodiscard]] TrayIcon with_menu(std::vector<TrayMenuItem> items) &&;
 
   std::string id;
-  std::string tooltip;
-  TrayImage icon;
   std::string title;
+  std::string tooltip;
+  TrayIconImage icon;
   std::vector<TrayMenuItem> menu;
 };
 
-// Starts the icon; `on_event` runs on the tray's own thread. This build has
-// no notification-area service, so it fails with "the tray is not part of
-// this build".
-base::Result<TrayHandle> tray_spawn(TrayIcon icon, std::function<void(TrayEvent)> on_event);
+struct TrayThread;
+
+// The running icon. Releasing it (dropping it) takes the icon off the bus
+// and joins its thread.
+class TrayHandle {
+ public:
+  explicit TrayHandle(std::unique_ptr<TrayThread> thread);
+  TrayHandle(TrayHandle&&) noexcept;
+  TrayHandle& operator=(TrayHandle&&) noexcept;
+  ~TrayHandle();
+
+  // The next menu the host reads; the host is told the layout changed.
+  void set_menu(std::vector<TrayMenuItem> menu) const;
+  // An image whose bytes do not match its size changes nothing.
+  void set_icon(TrayIconImage image) const;
+
+  // What the host is shown now.
+  [[nodiscard]] std::vector<TrayMenuItem> menu() const;
+  [[nodiscard]] TrayIconImage icon() const;
+
+ private:
+  std::unique_ptr<TrayThread> thread_;
+};
+
+// Starts the icon and registers it with the desktop's tray (the
+// StatusNotifierWatcher), waiting at most 3 s. `on_event` runs on the tray
+// thread. Without a watcher it fails with NoTray.
+std::expected<TrayHandle, TrayError> tray_spawn(TrayIcon icon,
+                                                std::function<void(TrayEvent)> on_event);
+
+// At quit: every live icon gives up its bus name, so the host drops it;
+// the threads are left running. Waits at most 1 s in all.
+void tray_remove_all();
 
 }  // namespace tarn
