@@ -87,7 +87,7 @@ TEST(SyncTrackedValues, WritesOnlyWhatChangedAndCopiesOnlyThen) {
 
   RetainedNode node;
   node.text = fresh.text;  // shared with the element
-  const auto shared_text = *node.text;
+  const auto shared_text = *fresh.text;
   sync_tracked_values(kTrackContentColor | kTrackDecorColor, fresh, node);
   EXPECT_TRUE(base::Rc<TextSpec>::ptr_eq(*node.text, shared_text)) << "equal colour copied";
   ASSERT_TRUE(node.decor) << "a node without a decoration record gets one";
@@ -184,7 +184,7 @@ TEST(SyncTrackedValues, ScaleIsWrittenWhole) {
   fresh.visual_mut().scale = ScaleRecord{{0.5f, 2.0f, 3.0f, 4.0f}};
   RetainedNode node;
   node.visual = fresh.visual;
-  const auto shared = *node.visual;
+  const auto shared = *fresh.visual;
   sync_tracked_values(kTrackScale, fresh, node);
   EXPECT_EQ((*node.visual)->scale, fresh.visual.value()->scale);
   EXPECT_FALSE(base::Rc<ElVisual>::ptr_eq(*node.visual, shared)) << "written without comparing";
