@@ -17,7 +17,7 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-// The XSETTINGS wire format (freedesktop.org XSETTINGS specification 0.5):
+// The XSETTINGS wire format, as freedesktop.org publishes it (version 0.5):
 // a byte-order byte, three unused bytes, a serial and a count, then the
 // settings, each padded to four bytes.
 class SettingsReader {

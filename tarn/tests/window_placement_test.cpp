@@ -64,7 +64,7 @@ TEST(WindowAttributes, MinimumSizeDefaultsAndLimits) {
       {"420 wide and 400 high by default", {}, {}, {}, {420, 400}},
       {"a maximum lowers the default", {}, {}, LogicalPair{300, 500}, {300, 400}},
       {"the host's override", {}, std::pair{640.0f, 480.0f}, {}, {640, 480}},
-      {"the spec's minimum over the override",
+      {"the window's own minimum over the override",
        LogicalPair{700, 500},
        std::pair{640.0f, 480.0f},
        {},

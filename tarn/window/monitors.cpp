@@ -79,7 +79,7 @@ wsys::WindowAttributes build_window_attributes(const WindowSpec& spec, const std
   } else {
     a.inner_size = {width, height, false};
   }
-  // 420 wide and 400 high unless the spec or the host says otherwise.
+  // 420 wide and 400 high unless the window or the host says otherwise.
   std::pair<float, float> min{420.0f, 400.0f};
   if (spec.min_size) {
     min = {spec.min_size->width, spec.min_size->height};

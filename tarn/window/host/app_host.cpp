@@ -53,7 +53,7 @@ SizeRequest merge_size_request(std::optional<SizeRequest> pending, const SizeReq
 AppHost::AppHost(WindowSpec spec, std::unique_ptr<AppHooks> hooks, wsys::Proxy sender,
                  std::uint64_t slot)
     : spec_(std::move(spec)), hooks_(std::move(hooks)), sender_(std::move(sender)), slot_(slot) {
-  // The variable is not read when the spec asks for it.
+  // The variable is not read when the window declares it.
   open_inactive_ = spec_.open_inactive || std::getenv("TARN_OPEN_INACTIVE") != nullptr;
   min_override_ = spec_.min_size_fallback
                       ? std::optional(std::pair{spec_.min_size_fallback->width,
@@ -112,7 +112,7 @@ bool AppHost::owns_window(wsys::WindowId id) const {
 
 void AppHost::ensure_window(wsys::EventLoop& loop, bool activate) {
   if (!window_) {
-    // Before the host started the spec says whether the window shows;
+    // Before the host started the window's declaration says whether it shows;
     // windows made later always do.
     const bool visible = started_ || spec_.visible;
     const wsys::WindowAttributes attributes = build_window_attributes(

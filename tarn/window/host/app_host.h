@@ -117,7 +117,7 @@ class AppHost final : public WindowHost {
   Counters counters_;
 };
 
-// Builds a window's host from its spec and the application's hooks; the
+// Builds a window's host from its declaration and the application's hooks; the
 // native window comes at the loop's resume.
 [[nodiscard]] std::unique_ptr<AppHost> open_window(WindowSpec spec, std::unique_ptr<AppHooks> hooks,
                                                    wsys::Proxy sender, std::uint64_t slot);
