@@ -85,6 +85,39 @@ TEST(RenderScene, ScaleGivesDevicePixelsAndThePresentClearsIncompleteText) {
   EXPECT_FALSE(text_incomplete().load());
 }
 
+// Frames are sRGB-encoded: a colour given as sRGB bytes reads back as the
+// same bytes, mid-tones included, alone and blended half over another.
+TEST(RenderScene, HexColoursReadBackAsTheirBytes) {
+  struct Case {
+    std::string_view hex;
+    std::array<std::uint8_t, 4> expected;
+  };
+  const Case cases[] = {
+      {"#808080", {128, 128, 128, 255}},
+      {"#0D0F14", {13, 15, 20, 255}},
+      {"#F1F2F4", {241, 242, 244, 255}},
+      {"#3B82F6", {59, 130, 246, 255}},
+  };
+  for (const Case& c : cases) {
+    const Color color = *parse_hex_color(c.hex);
+    El root = kit_root(El{}.key("content").background(color), {});
+    EXPECT_EQ(pixel(testing::render_scene(root, SceneSize{16, 8, 1.0f, 1}), 8, 4), c.expected)
+        << c.hex;
+  }
+  // Blending happens on the encoded values, as a browser composites:
+  // half white over black gives byte 128, not the linear midpoint 188.
+  El half = El{}.key("half")
+                .absolute_at(0, 0)
+                .width(Dimension::points(16))
+                .height(Dimension::points(8))
+                .background(Color{1.0f, 1.0f, 1.0f, 0.5f});
+  El root = kit_root(
+      El{}.key("content").background(Color{0.0f, 0.0f, 0.0f, 1.0f}).child(std::move(half)), {});
+  const auto blended = pixel(testing::render_scene(root, SceneSize{16, 8, 1.0f, 1}), 8, 4);
+  EXPECT_NEAR(blended[0], 128, 1);
+  EXPECT_EQ(blended[3], 255);
+}
+
 // Whole pictures through the pipeline, against committed references:
 // shaped text in three scripts with a colour emoji, and boxes with rounded
 // corners, borders and a gradient.
