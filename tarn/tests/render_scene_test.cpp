@@ -12,6 +12,7 @@
 #include "tarn/render/cpu_boot/image_pages.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
+#include "tarn/tests/paint/test_icons.h"
 
 namespace tarn {
 namespace {
@@ -119,8 +120,8 @@ TEST(RenderScene, HexColoursReadBackAsTheirBytes) {
 }
 
 // Whole pictures through the pipeline, against committed references:
-// shaped text in three scripts with a colour emoji, and boxes with rounded
-// corners, borders and a gradient.
+// shaped text in three scripts with a colour emoji; boxes with rounded
+// corners, borders and a gradient; an icon, a shadow and a clip fade.
 TEST(RenderScene, MatchesItsReferences) {
   const Color ink{0.9f, 0.9f, 0.92f, 1.0f};
   auto text_lines = [&] {
@@ -146,6 +147,34 @@ TEST(RenderScene, MatchesItsReferences) {
                             .radius(16)
                             .vertical_gradient(Color{0.9f, 0.3f, 0.1f, 1.0f},
                                                Color{0.1f, 0.1f, 0.4f, 1.0f}));
+  // An icon, a box casting a soft shadow, and a row of bars that fades out
+  // towards its clipped right edge.
+  auto bars = El{}.key("bars")
+                  .width(Dimension::points(60))
+                  .height(Dimension::points(32))
+                  .soft_clip({0, 0, 0, 0}, {0, 0, 24, 0})
+                  .gap(4, 0);
+  for (int i = 0; i < 8; ++i)
+    bars = std::move(bars).child(El{}.key("bar-" + std::to_string(i))
+                                     .width(Dimension::points(4))
+                                     .height(Dimension::points(32))
+                                     .background(Color{0.95f, 0.75f, 0.2f, 1.0f}));
+  El decorations =
+      El{}.key("decorations")
+          .absolute_at(8, 16)
+          .gap(12, 12)
+          .child(El{}.key("icon")
+                     .width(Dimension::points(32))
+                     .height(Dimension::points(32))
+                     .icon(test_icons::kSquare))
+          .child(El{}.key("shadowed")
+                     .width(Dimension::points(60))
+                     .height(Dimension::points(32))
+                     .radius(6)
+                     .background(Color{0.85f, 0.87f, 0.9f, 1.0f})
+                     .shadow(
+                         Shadow{.offset_y = 4, .blur = 10, .color = Color{0.4f, 0.6f, 1.0f, 0.9f}}))
+          .child(std::move(bars));
   struct Case {
     std::string_view name;
     El tree;
@@ -155,6 +184,7 @@ TEST(RenderScene, MatchesItsReferences) {
       {"text-scripts", kit_root(El{}.key("content").child(text_lines()), {}), 1.0f},
       {"text-scripts-2x", kit_root(El{}.key("content").child(text_lines()), {}), 2.0f},
       {"boxes", kit_root(El{}.key("content").child(std::move(boxes)), {}), 1.0f},
+      {"decorations", kit_root(El{}.key("content").child(std::move(decorations)), {}), 1.0f},
   };
   for (Case& c : cases) {
     RgbaImage image = testing::render_scene(c.tree, SceneSize{240, 96, c.scale, 1});
