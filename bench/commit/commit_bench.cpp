@@ -58,7 +58,7 @@ std::unique_ptr<tarn::Runtime> history_runtime() {
 }
 
 void install(tarn::Runtime& rt, tarn::CommitOutput& out) {
-  rt.nodes = std::move(out.nodes);
+  rt.tree.nodes = std::move(out.nodes);
   rt.layout = std::move(out.store);
 }
 

@@ -115,10 +115,10 @@ void add_label(LabelScene& scene, std::string text, float size, float x, float y
   request.scale = kDeviceScale;
   request.no_wrap = true;
   tarn::RetainedNode node;
-  node.node_id = scene.rt->nodes.size() + 1;
+  node.node_id = scene.rt->tree.nodes.size() + 1;
   node.measured_text = scene.rt->text->shape(request);
   node.text = base::Rc<tarn::TextSpec>::make(std::move(spec));
-  scene.rt->nodes.push_back(std::move(node));
+  scene.rt->tree.nodes.push_back(std::move(node));
   tarn::ContentPaintCx cx;
   cx.box_min = {x, y};
   cx.box_max = {x + 400, y + size * 1.5f * kDeviceScale};
@@ -147,7 +147,7 @@ std::size_t paint_labels(LabelScene& scene) {
   tarn::Runtime& rt = *scene.rt;
   rt.content_paint.glyph_runs.begin_pass();
   std::uint64_t draw_items = 0;
-  for (std::uint32_t node = 0; node < rt.nodes.size(); ++node)
+  for (std::uint32_t node = 0; node < rt.tree.nodes.size(); ++node)
     tarn::paint_content(rt, node, scene.cxs[node], {}, {}, draw_items);
   return rt.display_list.instances.size();
 }
@@ -278,7 +278,7 @@ struct PassCost {
   }
 
   void report(benchmark::State& state, const tarn::Runtime& rt) const {
-    const auto nodes = static_cast<double>(rt.nodes.size());
+    const auto nodes = static_cast<double>(rt.tree.nodes.size());
     const auto per_pass = [](std::uint64_t v) {
       return benchmark::Counter(static_cast<double>(v), benchmark::Counter::kAvgIterations);
     };

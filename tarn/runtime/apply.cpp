@@ -76,8 +76,8 @@ void Runtime::apply_clipboard(HandlerCx& cx) {
   }
   if (std::exchange(cx.text_input_sync, false)) {
     const std::optional<std::uint32_t> focused = focused_element();
-    const bool editor = focused && nodes[*focused].semantics &&
-                        (*nodes[*focused].semantics)->edit_field.has_value();
+    const bool editor = focused && tree.nodes[*focused].semantics &&
+                        (*tree.nodes[*focused].semantics)->edit_field.has_value();
     if (editor && focus.focused_key) {
       window.text_input_sync = TextInputSync::RequestedKey;
       window.text_input_key = focus.focused_key;
@@ -181,7 +181,7 @@ bool Runtime::refresh_fonts() {
   const bool settings = std::exchange(font_settings_changed, false);
   const bool system = text->follow_font_config();
   if (!settings && !system) return false;
-  for (RetainedNode& node : nodes)
+  for (RetainedNode& node : tree.nodes)
     node.shaped_text.reset();
   text_caches[0].clear();
   text_caches[1].clear();
@@ -220,7 +220,7 @@ void Runtime::set_window_active(AppHooks& hooks, bool active) {
   }
   if (!active) pending_pointer.reset();
   const std::optional<std::uint32_t> root = content_root_index();
-  const bool root_listens = root && nodes[*root].handler_slots().on_window_focus.has_value();
+  const bool root_listens = root && tree.nodes[*root].handler_slots().on_window_focus.has_value();
   if (commit_count == 0 || dirty != 0 || root_listens)
     queue_input_event(input::WindowFocus{active});
   if (!active) {

@@ -10,7 +10,7 @@ HandlerCx Runtime::new_handler_cx() const {
   cx.arrival = current_arrival();
   cx.clock = clock;
   if (const std::optional<std::uint32_t> focused = focused_element()) {
-    const RetainedNode& node = nodes[*focused];
+    const RetainedNode& node = tree.nodes[*focused];
     if (node.semantics && (*node.semantics)->edit_field && node.text) {
       cx.focused_text = base::SecretText((*node.text)->text);
     }

@@ -124,22 +124,22 @@ std::optional<DragOutRecord> Runtime::take_pending_drag_out() {
 }
 
 std::optional<std::uint32_t> Runtime::node_index_of(std::uint64_t node_id) const {
-  const auto found = node_ids.find(node_id);
-  if (found == node_ids.end() || found->second >= nodes.size()) return std::nullopt;
+  const auto found = tree.node_ids.find(node_id);
+  if (found == tree.node_ids.end() || found->second >= tree.nodes.size()) return std::nullopt;
   return found->second;
 }
 
 std::optional<std::uint32_t> Runtime::content_root_index() const {
-  if (content_root) return content_root;
-  if (nodes.empty()) return std::nullopt;
-  if (nodes.size() > 1 && nodes[0].key == "tarn-frame") return 1;
+  if (tree.content_root) return tree.content_root;
+  if (tree.nodes.empty()) return std::nullopt;
+  if (tree.nodes.size() > 1 && tree.nodes[0].key == "tarn-frame") return 1;
   return 0;
 }
 
 bool Runtime::present_with_ancestors(std::uint32_t index) const {
   if (presence.empty()) return false;
-  for (std::optional<std::uint32_t> at = index; at && *at < nodes.size(); at = nodes[*at].parent) {
-    if (!presence.contains(nodes[*at].node_id)) return false;
+  for (std::optional<std::uint32_t> at = index; at && *at < tree.nodes.size(); at = tree.nodes[*at].parent) {
+    if (!presence.contains(tree.nodes[*at].node_id)) return false;
   }
   return true;
 }
@@ -151,8 +151,8 @@ bool Runtime::hit_test_point(std::uint32_t index, float x, float y) const {
 }
 
 std::optional<std::uint32_t> Runtime::find_element_by_path(std::string_view path) const {
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    if (nodes[i].path != path) continue;
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    if (tree.nodes[i].path != path) continue;
     if (!node_in_exit(i) && present_with_ancestors(i)) return i;
   }
   return std::nullopt;
@@ -168,10 +168,10 @@ void Runtime::focus_set(std::optional<std::string> key, std::uint8_t focus_visib
 // node with that key.
 std::optional<std::uint32_t> Runtime::focused_element() const {
   if (!focus.focused_key) return std::nullopt;
-  for (std::uint32_t i = 0; i < nodes.size(); ++i)
-    if (nodes[i].path == focus.focused_key) return i;
-  for (std::uint32_t i = 0; i < nodes.size(); ++i)
-    if (nodes[i].key == focus.focused_key) return i;
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i)
+    if (tree.nodes[i].path == focus.focused_key) return i;
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i)
+    if (tree.nodes[i].key == focus.focused_key) return i;
   return std::nullopt;
 }
 

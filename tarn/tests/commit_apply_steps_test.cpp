@@ -31,7 +31,7 @@ El box(std::string key, float w, float h) {
 }
 
 const RetainedNode* node_with_key(const Runtime& rt, std::string_view key) {
-  for (const RetainedNode& n : rt.nodes)
+  for (const RetainedNode& n : rt.tree.nodes)
     if (n.key == key) return &n;
   return nullptr;
 }
@@ -222,7 +222,7 @@ TEST(CommitApplySteps, AnElementsTransitionMovesItsOpacity) {
     });
     commit(*rt, view);
     CommitOutput out;
-    out.nodes = rt->nodes;
+    out.nodes = rt->tree.nodes;
     out.store = std::move(rt->layout);
     for (RetainedNode& n : out.nodes)
       if (n.key == "panel") n.opacity = 0.5f;
@@ -265,10 +265,10 @@ TEST(CommitApplySteps, HidingARevealedSecretIsInstant) {
           .child(el::text("pass").key("secret"));
     });
     commit(*rt, view);
-    for (RetainedNode& n : rt->nodes)
+    for (RetainedNode& n : rt->tree.nodes)
       if (n.key == "secret") set_secret(n, c.is_secure, c.was_shown);
     CommitOutput out;
-    out.nodes = rt->nodes;
+    out.nodes = rt->tree.nodes;
     out.store = std::move(rt->layout);
     for (RetainedNode& n : out.nodes) {
       if (n.key == "panel") n.opacity = 0.5f;

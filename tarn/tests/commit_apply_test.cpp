@@ -42,7 +42,7 @@ bool near(std::optional<Color> got, Color want) {
 }
 
 const RetainedNode* node_with_key(const Runtime& rt, std::string_view key) {
-  for (const RetainedNode& n : rt.nodes)
+  for (const RetainedNode& n : rt.tree.nodes)
     if (n.key == key) return &n;
   return nullptr;
 }
@@ -160,7 +160,7 @@ TEST(CommitPathChoice, ARelayoutFrameDoesNotCallTheView) {
   rt->commit_reasons = reason::kRelayout;
   commit(*rt, view);
   EXPECT_EQ(view.calls, 1);
-  EXPECT_EQ(rt->nodes.front().laid_rect[2], 600.0f) << "the frame took the new width";
+  EXPECT_EQ(rt->tree.nodes.front().laid_rect[2], 600.0f) << "the frame took the new width";
   rt->commit_reasons = 0;
   commit(*rt, view);
   EXPECT_EQ(view.calls, 2);
@@ -251,7 +251,7 @@ TEST(CommitApply, ARemovedRowFadesOutThenLeaves) {
   EXPECT_EQ(rt->scene.presence_phase(row->node_id).phase, PresencePhase::Exiting);
   const RetainedNode* cell = node_with_key(*rt, "cell");
   ASSERT_NE(cell, nullptr) << "children leave with their parent";
-  EXPECT_EQ(rt->nodes[*cell->parent].key, "row") << "re-linked to the carried parent";
+  EXPECT_EQ(rt->tree.nodes[*cell->parent].key, "row") << "re-linked to the carried parent";
   EXPECT_FALSE(rt->find_element_by_path(row->path));
 
   advance(*rt, 1.0);

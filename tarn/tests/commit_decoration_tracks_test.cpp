@@ -77,7 +77,7 @@ TEST(DecorationTracks, AGradientChangeSpringsFromTheOldColours) {
   HandlerCx cx;
   rt->build_and_commit(view, cx);
   std::uint64_t id = 0;
-  for (const RetainedNode& n : rt->nodes)
+  for (const RetainedNode& n : rt->tree.nodes)
     if (n.key == "panel") id = n.node_id;
   EXPECT_FALSE(rt->scene.store().has_track(id, kGradientFirstColor)) << "drawn as it is";
 

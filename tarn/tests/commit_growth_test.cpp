@@ -55,7 +55,7 @@ class ListView final : public AppView {
 };
 
 std::uint64_t id_of(const Runtime& rt, std::string_view key) {
-  for (const RetainedNode& n : rt.nodes)
+  for (const RetainedNode& n : rt.tree.nodes)
     if (n.key == key && !n.detached) return n.node_id;
   ADD_FAILURE() << "no node keyed " << key;
   return 0;
@@ -234,8 +234,8 @@ TEST(CommitGrowth, AShrinkingRowDropsWhatLayBelowTheWindowAtOnce) {
     t.view.rows[2].spring = kOwn;
     commit(*t.rt, t.view);
     const std::uint64_t id = id_of(*t.rt, "c");
-    t.rt->painted.assign(t.rt->nodes.size(), PaintedRecord{});
-    t.rt->painted[t.rt->node_ids.at(id)].rect = Rect{0.0f, c.old_top, 200.0f, 40.0f};
+    t.rt->painted.assign(t.rt->tree.nodes.size(), PaintedRecord{});
+    t.rt->painted[t.rt->tree.node_ids.at(id)].rect = Rect{0.0f, c.old_top, 200.0f, 40.0f};
     t.view.rows[2].height = 20.0f;
     commit(*t.rt, t.view);
     const SpringFollower& f = follower_of(*t.rt, id);
@@ -339,8 +339,8 @@ TEST(CommitGrowth, AReorderShiftsMovedRowsOnlyWhileTheOrderChanges) {
   EXPECT_EQ(s.reorder_shifts.at(id_of(*t.rt, "c")), 50.0f);
   EXPECT_EQ(s.reorder_shifts.at(id_of(*t.rt, "b")), -20.0f);
   EXPECT_EQ(s.reorder_shifts.at(id_of(*t.rt, "a")), -70.0f);
-  const std::uint32_t a = t.rt->node_ids.at(id_of(*t.rt, "a"));
-  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->nodes, a), -70.0);
+  const std::uint32_t a = t.rt->tree.node_ids.at(id_of(*t.rt, "a"));
+  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, a), -70.0);
 
   commit(*t.rt, t.view);
   EXPECT_TRUE(state_of(*t.rt).reorder_shifts.empty());

@@ -166,18 +166,18 @@ TEST(MeasureOffscreen, LeavesTheRetainedTreeAlone) {
   auto rt = make_runtime(400, 300);
   FnView view([] { return box("root", 100, 50).child(box("child", 10, 10).focusable(true)); });
   commit(*rt, view);
-  rt->focus_set(rt->nodes.back().path, 1);
-  const std::size_t count = rt->nodes.size();
-  const auto ids = rt->node_ids;
-  const auto keys = rt->key_index;
+  rt->focus_set(rt->tree.nodes.back().path, 1);
+  const std::size_t count = rt->tree.nodes.size();
+  const auto ids = rt->tree.node_ids;
+  const auto keys = rt->tree.key_index;
   rt->measure_offscreen(view, 1000, 1000);
   EXPECT_EQ(view.calls, 2);
-  EXPECT_EQ(rt->nodes.size(), count);
-  EXPECT_EQ(rt->node_ids, ids);
-  EXPECT_EQ(rt->key_index, keys);
-  EXPECT_EQ(rt->focus.focused_key, rt->nodes.back().path);
+  EXPECT_EQ(rt->tree.nodes.size(), count);
+  EXPECT_EQ(rt->tree.node_ids, ids);
+  EXPECT_EQ(rt->tree.key_index, keys);
+  EXPECT_EQ(rt->focus.focused_key, rt->tree.nodes.back().path);
   commit(*rt, view);
-  EXPECT_EQ(rt->nodes.size(), count) << "the next commit still knows its tree";
+  EXPECT_EQ(rt->tree.nodes.size(), count) << "the next commit still knows its tree";
 }
 
 }  // namespace

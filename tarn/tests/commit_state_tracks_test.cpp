@@ -30,10 +30,10 @@ El box(std::string key, float w, float h) {
 }
 
 RetainedNode& node_with_key(Runtime& rt, std::string_view key) {
-  for (RetainedNode& n : rt.nodes)
+  for (RetainedNode& n : rt.tree.nodes)
     if (n.key == key) return n;
   ADD_FAILURE() << "no node " << key;
-  return rt.nodes.front();
+  return rt.tree.nodes.front();
 }
 
 struct Declared {

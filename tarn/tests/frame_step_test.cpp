@@ -55,20 +55,20 @@ struct CounterApp {
   }
 
   [[nodiscard]] std::uint32_t index_of(std::string_view key) const {
-    for (std::uint32_t i = 0; i < rt->nodes.size(); ++i)
-      if (rt->nodes[i].key == key) return i;
+    for (std::uint32_t i = 0; i < rt->tree.nodes.size(); ++i)
+      if (rt->tree.nodes[i].key == key) return i;
     ADD_FAILURE() << "no node " << key;
     return 0;
   }
 
   [[nodiscard]] std::string label_text() const {
-    return (*rt->nodes[index_of("label")].text)->text;
+    return (*rt->tree.nodes[index_of("label")].text)->text;
   }
   [[nodiscard]] float label_painted_width() const {
     return rt->painted[index_of("label")].rect.width;
   }
   [[nodiscard]] float label_laid_width() const {
-    const RetainedNode& label = rt->nodes[index_of("label")];
+    const RetainedNode& label = rt->tree.nodes[index_of("label")];
     return label.laid_rect[2] - label.laid_rect[0];
   }
 
@@ -331,7 +331,7 @@ struct PlacedBox {
 
   // Binds on_visible on the box as a commit would have.
   void watch_visibility() {
-    for (RetainedNode& node : rt->nodes) {
+    for (RetainedNode& node : rt->tree.nodes) {
       if (node.key != "box") continue;
       if (!node.handlers) node.handlers = base::Rc<Handlers>::make();
       node.handlers->make_mut().on_visible =
@@ -394,7 +394,7 @@ TEST(LayoutAndPaint, SilentReadsRecordLayoutChangesWithoutEvents) {
   app.settle();
   ASSERT_EQ(app.state.laid.size(), 1u);
   app.rt->frame_state.read_silence = true;
-  app.rt->nodes.back().laid_rect = {60, 20, 110, 60};
+  app.rt->tree.nodes.back().laid_rect = {60, 20, 110, 60};
   app.frame();
   app.rt->frame_state.read_silence = false;
   app.settle();

@@ -24,13 +24,13 @@ struct List {
   explicit List(float scale = 1.0f) : rt(make_runtime(800, 600, scale)) {
     root = add_node(*rt, std::nullopt, "root");
     list = add_node(*rt, root, "list");
-    rt->nodes[list].list = base::Rc<ListSpec>::make(ListSpec{false, GrowthSpec{}, {}, {}});
+    rt->tree.nodes[list].list = base::Rc<ListSpec>::make(ListSpec{false, GrowthSpec{}, {}, {}});
   }
 
   std::uint32_t row(std::string key, float top, float height,
                     std::optional<std::uint32_t> in = {}) {
     const std::uint32_t r = add_node(*rt, in.value_or(list), std::move(key));
-    rt->nodes[r].laid_rect = {0.0f, top, 100.0f, top + height};
+    rt->tree.nodes[r].laid_rect = {0.0f, top, 100.0f, top + height};
     return r;
   }
 
@@ -43,11 +43,11 @@ struct List {
   }
 
   GrowthState& state() { return rt->growth_states[id(list)]; }
-  [[nodiscard]] std::uint64_t id(std::uint32_t node) const { return rt->nodes[node].node_id; }
+  [[nodiscard]] std::uint64_t id(std::uint32_t node) const { return rt->tree.nodes[node].node_id; }
 
   GrowthPaint paint() {
     GrowthPaint out;
-    out.reset(rt->nodes.size());
+    out.reset(rt->tree.nodes.size());
     growth_rows(*rt, out);
     return out;
   }
@@ -93,7 +93,7 @@ TEST(GrowthRows, RowsStackOnTheShownHeightsAndGaps) {
 
 TEST(GrowthRows, AWindowOffsetSnapsToA64thOfAPixel) {
   List t(1.5f);
-  t.rt->lists.list_for(t.rt->nodes[t.list].path, "root").space_before = 0.3f;
+  t.rt->lists.list_for(t.rt->tree.nodes[t.list].path, "root").space_before = 0.3f;
   t.state();
   const GrowthPaint out = t.paint();
   EXPECT_FLOAT_EQ(out.row_shift[t.list], 29.0f / 96.0f);
@@ -110,7 +110,7 @@ TEST(GrowthRows, ContentRunningAheadShiftsChildrenButNotTheAnchor) {
   f.lead_a = 12.0f;
   t.state().order = {t.id(r)};
   t.rt->growth_anchors[t.id(r)] = "anchor";
-  t.rt->key_index["anchor"] = t.id(anchor);
+  t.rt->tree.key_index["anchor"] = t.id(anchor);
   GrowthPaint out = t.paint();
   ASSERT_EQ(out.row_overhangs, (std::vector<RowOverhang>{{r, 2.0f}}));
   EXPECT_EQ(out.row_shift[child], -2.0f);
@@ -175,7 +175,7 @@ TEST(GrowthRows, AMovingEdgeFades) {
   for (const Case& c : cases) {
     List t;
     const std::uint32_t r = t.row("a", 0, 40);
-    t.rt->nodes[t.list].list->make_mut().growth = c.spec;
+    t.rt->tree.nodes[t.list].list->make_mut().growth = c.spec;
     SpringFollower& f = t.follower(r, c.position, c.goal);
     f.slack = c.slack;
     f.scaled = c.revealing;
@@ -231,7 +231,7 @@ struct Joined : List {
   GrowthPaint reorder() {
     state().joined = {joint};
     GrowthPaint out;
-    out.reset(rt->nodes.size());
+    out.reset(rt->tree.nodes.size());
     out.row_shift[c] = 20.0f;
     joined_row_reorder(*rt, out);
     return out;
@@ -283,7 +283,7 @@ TEST(JoinedRows, ALaterPairGoesFirst) {
   t.state().reorder_shifts[t.id(t.c)] = 5.0f;
   t.state().joined = {t.joint, later};
   GrowthPaint out;
-  out.reset(t.rt->nodes.size());
+  out.reset(t.rt->tree.nodes.size());
   out.row_shift[t.c] = 20.0f;
   joined_row_reorder(*t.rt, out);
   // The earlier pair then sees a gap of 30: three quarters of the way from

@@ -33,7 +33,7 @@ TEST(InputRegions, APressableNodeGetsPointerAndWheelRegions) {
   w.rt->scale_factor = 2.0f;
   record_input_regions(*w.rt, w.at(w.panel, Vec4{0, 0, 100, 100}));
   record_input_regions(*w.rt, w.at(w.button, Vec4{10, 10, 50, 30}, Vec4{0, 0, 60, 40}));
-  const std::uint64_t id = w.rt->nodes[w.button].node_id;
+  const std::uint64_t id = w.rt->tree.nodes[w.button].node_id;
   EXPECT_EQ(w.rt->regions.pointer_regions,
             (std::vector<PointerRegion>{{id, Vec4{10, 10, 30, 20}}}));
   EXPECT_EQ(w.rt->regions.wheel_regions, w.rt->regions.pointer_regions);
@@ -75,12 +75,12 @@ TEST(InputRegions, LeavingDisabledAndMaskedNodesRecordNothing) {
   };
   EXPECT_EQ(regions_of([](RegionWindow&) {}), 1u);
   EXPECT_EQ(regions_of([](RegionWindow& w) {
-              w.rt->presence[w.rt->nodes[w.panel].node_id] = PresenceState::Exiting;
+              w.rt->presence[w.rt->tree.nodes[w.panel].node_id] = PresenceState::Exiting;
             }),
             0u);
   EXPECT_EQ(regions_of([](RegionWindow& w) {
-              w.rt->nodes[w.button].semantics = base::Rc<Semantics>::make();
-              w.rt->nodes[w.button].semantics->make_mut().disabled = 1;
+              w.rt->tree.nodes[w.button].semantics = base::Rc<Semantics>::make();
+              w.rt->tree.nodes[w.button].semantics->make_mut().disabled = 1;
             }),
             0u);
   EXPECT_EQ(regions_of([](RegionWindow& w) {
@@ -121,14 +121,14 @@ TEST(InputRegions, PlainContainersAndScrollers) {
   EXPECT_TRUE(w.rt->regions.pointer_regions.empty());
   EXPECT_TRUE(w.rt->regions.wheel_regions.empty());
 
-  w.rt->nodes[w.panel].semantics = base::Rc<Semantics>::make();
-  w.rt->nodes[w.panel].semantics->make_mut().scroll = ScrollSetting::Scrolls;
+  w.rt->tree.nodes[w.panel].semantics = base::Rc<Semantics>::make();
+  w.rt->tree.nodes[w.panel].semantics->make_mut().scroll = ScrollSetting::Scrolls;
   record_input_regions(*w.rt, w.at(w.panel, Vec4{0, 0, 100, 100}));
   EXPECT_TRUE(w.rt->regions.pointer_regions.empty());
   EXPECT_EQ(w.rt->regions.wheel_regions.size(), 1u);
 
   RegionWindow fields;
-  fields.rt->nodes[fields.panel].role = "textbox";
+  fields.rt->tree.nodes[fields.panel].role = "textbox";
   record_input_regions(*fields.rt, fields.at(fields.panel, Vec4{0, 0, 100, 100}));
   EXPECT_EQ(fields.rt->regions.pointer_regions.size(), 1u);
 }
@@ -147,7 +147,7 @@ void give_tooltip(Runtime& rt, std::uint32_t index, std::uint8_t always = 0,
   extras.tooltip = "Tip";
   extras.tooltip_always = always;
   extras.tooltip_when_truncated = when_truncated;
-  rt.nodes[index].extras = base::Rc<Extras>::make(std::move(extras));
+  rt.tree.nodes[index].extras = base::Rc<Extras>::make(std::move(extras));
 }
 
 TEST(InputRegions, ElementTooltipRegions) {
@@ -170,14 +170,14 @@ TEST(InputRegions, ElementTooltipRegions) {
   for (const Case& c : cases) {
     RegionWindow w;
     give_tooltip(*w.rt, w.panel, 0, c.when_truncated);
-    if (c.elided) w.rt->nodes[w.panel].text_cut = ByteRange{2, 4};
+    if (c.elided) w.rt->tree.nodes[w.panel].text_cut = ByteRange{2, 4};
     RegionNode node = w.at(w.panel, Vec4{10, 10, 50, 30}, c.clip);
     node.opacity = c.opacity;
     record_input_regions(*w.rt, node);
     const std::vector<TooltipRegion>& tips = w.rt->regions.tooltip_regions;
     ASSERT_EQ(tips.size(), c.region ? 1u : 0u) << c.name;
     if (c.region) {
-      EXPECT_EQ(tips[0], (TooltipRegion{*c.region, w.rt->nodes[w.panel].node_id, 0,
+      EXPECT_EQ(tips[0], (TooltipRegion{*c.region, w.rt->tree.nodes[w.panel].node_id, 0,
                                         TooltipKind::Element, 0}))
           << c.name;
     }
@@ -191,7 +191,7 @@ TEST(InputRegions, TheFirstTooltipShownAlwaysIsPinned) {
   give_tooltip(*w.rt, w.button, 1);
   for (const std::uint32_t node : {w.root, w.panel, w.button})
     record_input_regions(*w.rt, w.at(node, Vec4{0, 0, 100, 100}));
-  EXPECT_EQ(w.rt->regions.pinned_tooltip, w.rt->nodes[w.panel].node_id);
+  EXPECT_EQ(w.rt->regions.pinned_tooltip, w.rt->tree.nodes[w.panel].node_id);
   ASSERT_EQ(w.rt->regions.tooltip_regions.size(), 3u);
   EXPECT_EQ(w.rt->regions.tooltip_regions[2].pointer_count, 0u)
       << "the button's own pointer region lies above its tooltip";

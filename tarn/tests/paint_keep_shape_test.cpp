@@ -42,7 +42,7 @@ TEST(PaintKeep, KeyFollowsTheKeepValuesBitForBit) {
 TEST(PaintKeep, Eligibility) {
   auto rt = make_runtime();
   add_node(*rt, std::nullopt, "a");
-  const std::uint64_t id = rt->nodes[0].node_id;
+  const std::uint64_t id = rt->tree.nodes[0].node_id;
   rt->paint_keep.reset(1);
   const std::vector<std::uint32_t> none, listed{0};
   EXPECT_TRUE(paint_keep_eligible(*rt, 0, none, none));

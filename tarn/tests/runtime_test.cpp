@@ -30,7 +30,7 @@ TEST(RuntimeMetrics, ConstructionAndRasterScale) {
   EXPECT_EQ(rt->exit_request, ExitRequest::None);
   EXPECT_EQ(rt->window.activity, 2);
   EXPECT_EQ(rt->window.accents[2].a, 0.5f);
-  EXPECT_TRUE(rt->nodes.empty());
+  EXPECT_TRUE(rt->tree.nodes.empty());
   EXPECT_TRUE(rt->timer_deadlines.empty());
 }
 
@@ -471,7 +471,7 @@ TEST(RuntimeQueries, TopmostInvisibleAndKeyedAncestor) {
 
 TEST(RuntimeQueries, LeavingNodesAndCallbackQueriesWait) {
   QueryTree tree;
-  tree.rt->presence[tree.rt->nodes[tree.b].node_id] = PresenceState::Exiting;
+  tree.rt->presence[tree.rt->tree.nodes[tree.b].node_id] = PresenceState::Exiting;
   EXPECT_EQ(tree.ask(std::nullopt, 35, 35)->path, "root/a");
 
   App app;
@@ -496,9 +496,9 @@ TEST(RuntimeQueries, FindNodeByPath) {
   EXPECT_EQ(rt->find_node_by_path("", "list/row").index, row);
   EXPECT_TRUE(rt->find_node_by_path("", "row").found);
   EXPECT_FALSE(rt->find_node_by_path("other", "row").found);
-  EXPECT_EQ(rt->find_node_by_path("", "nothing").index, rt->nodes.size());
+  EXPECT_EQ(rt->find_node_by_path("", "nothing").index, rt->tree.nodes.size());
   EXPECT_FALSE(rt->find_node_by_path("", "").found);
-  rt->presence.erase(rt->nodes[list].node_id);
+  rt->presence.erase(rt->tree.nodes[list].node_id);
   EXPECT_FALSE(rt->find_node_by_path("", "list/row").found);
 }
 
@@ -516,8 +516,8 @@ TEST(RuntimeQueries, FrameBackgroundIsDark) {
     auto rt = make_runtime();
     add_node(*rt, std::nullopt, "tarn-frame");
     const auto content = add_node(*rt, 0, "content");
-    rt->nodes[content].decor = base::Rc<Decor>::make();
-    rt->nodes[content].decor->make_mut().fill_color = c.fill;
+    rt->tree.nodes[content].decor = base::Rc<Decor>::make();
+    rt->tree.nodes[content].decor->make_mut().fill_color = c.fill;
     EXPECT_EQ(rt->frame_background_is_dark(), c.dark);
     rt->frame_color_switch = 1;
     EXPECT_EQ(rt->frame_background_is_dark(), std::nullopt);

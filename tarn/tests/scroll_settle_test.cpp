@@ -26,23 +26,23 @@ struct Scroller {
   explicit Scroller(std::vector<float> heights, float scale = 1.0f)
       : rt(make_runtime()), heights(std::move(heights)), scale(scale) {
     list = add_node(*rt, std::nullopt, "list");
-    rt->nodes[list].semantics = base::Rc<Semantics>::make();
-    rt->nodes[list].semantics->make_mut().scroll = ScrollSetting::Scrolls;
+    rt->tree.nodes[list].semantics = base::Rc<Semantics>::make();
+    rt->tree.nodes[list].semantics->make_mut().scroll = ScrollSetting::Scrolls;
     for (std::size_t i = 0; i < this->heights.size(); ++i)
       rows.push_back(add_node(*rt, list, "row-" + std::to_string(i)));
-    for (const RetainedNode& n : rt->nodes)
-      rt->path_ids[n.path] = n.node_id;
-    rt->paint_scales.assign(rt->nodes.size(), scale);
+    for (const RetainedNode& n : rt->tree.nodes)
+      rt->tree.path_ids[n.path] = n.node_id;
+    rt->paint_scales.assign(rt->tree.nodes.size(), scale);
     state().y_max = 10000.0;
     paint();
   }
 
-  ScrollState& state() { return rt->scroll_states.state(rt->nodes[list].node_id); }
-  Semantics& semantics() { return rt->nodes[list].semantics->make_mut(); }
+  ScrollState& state() { return rt->scroll_states.state(rt->tree.nodes[list].node_id); }
+  Semantics& semantics() { return rt->tree.nodes[list].semantics->make_mut(); }
 
   void paint() {
     ++paints;
-    rt->painted.assign(rt->nodes.size(), PaintedRecord{});
+    rt->painted.assign(rt->tree.nodes.size(), PaintedRecord{});
     rt->painted[list].rect = Rect{0.0f, kTop, 300.0f, kView};
     float y = 0.0f;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -160,7 +160,7 @@ TEST(ScrollSettle, RevealsOfMissingTargetsWaitAndThoseWithoutScrollStatesGo) {
   s.reveal("list/row-77");
   EXPECT_EQ(s.settle(), 0u);
   EXPECT_EQ(s.rt->scroll_requests.reveals().size(), 1u);
-  s.rt->scroll_states.erase(s.rt->nodes[s.list].node_id);
+  s.rt->scroll_states.erase(s.rt->tree.nodes[s.list].node_id);
   s.settle();
   EXPECT_TRUE(s.rt->scroll_requests.reveals().empty());
 }
@@ -186,7 +186,7 @@ std::array<double, 2> name_a_span(Scroller& s, std::unique_ptr<TextContext>& fon
       paragraphs_selection_rects(TextRef{nullptr, &*layout}, 9, 13);
   EXPECT_EQ(rects.size(), 1u);
 
-  RetainedNode& row = s.rt->nodes[s.rows[12]];
+  RetainedNode& row = s.rt->tree.nodes[s.rows[12]];
   row.laid_rect = {0.0f, 600.0f, 300.0f, 650.0f};
   row.insets = {4.0f, 8.0f, 4.0f, 0.0f};
   auto spec = base::Rc<TextSpec>::make();

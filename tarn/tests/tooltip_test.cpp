@@ -143,8 +143,8 @@ class TooltipFrame : public ::testing::Test {
         "Copy\x1f"
         "Ctrl\x1f"
         "C";
-    rt_->nodes[button_].extras = base::Rc<Extras>::make(std::move(extras));
-    rt_->nodes[button_].laid_rect = {40, 50, 120, 70};
+    rt_->tree.nodes[button_].extras = base::Rc<Extras>::make(std::move(extras));
+    rt_->tree.nodes[button_].laid_rect = {40, 50, 120, 70};
     test::paint(*rt_, button_, {40, 50, 80, 20});
     InputRegions& regions = rt_->regions;
     regions.tooltip_regions = {{Vec4{40, 50, 120, 70}, id(button_), 1}};
@@ -152,7 +152,7 @@ class TooltipFrame : public ::testing::Test {
                                {id(cover_), Vec4{100, 40, 200, 100}}};
   }
 
-  [[nodiscard]] std::uint64_t id(std::uint32_t node) const { return rt_->nodes[node].node_id; }
+  [[nodiscard]] std::uint64_t id(std::uint32_t node) const { return rt_->tree.nodes[node].node_id; }
 
   void pin() { rt_->regions.pinned_tooltip = id(button_); }
 
@@ -247,13 +247,13 @@ TEST_F(TooltipFrame, AnEmptyAnchorIsSkippedWithOneWarning) {
       {"no extent at all", {0, 0, 0, 0}, false},
       {"again: no second warning", {0, 0, 0, 0}, false},
   };
-  rt_->nodes[button_].laid_rect = {0, 0, 0, 0};
+  rt_->tree.nodes[button_].laid_rect = {0, 0, 0, 0};
   for (const Case& c : cases) {
     rt_->painted[button_].rect = c.drawn;
     EXPECT_EQ(update_at(1.0) > 0, c.drawn_tooltip) << c.name;
   }
   EXPECT_EQ(rt_->warned_once.size(), 1u);
-  EXPECT_TRUE(rt_->warned_once.contains({rt_->nodes[button_].path, "<tooltip>"}));
+  EXPECT_TRUE(rt_->warned_once.contains({rt_->tree.nodes[button_].path, "<tooltip>"}));
 }
 
 TEST_F(TooltipFrame, AnOpenMenuKeepsAShownTooltipAndStartsNone) {
@@ -275,7 +275,7 @@ TEST_F(TooltipFrame, AnOpenMenuKeepsAShownTooltipAndStartsNone) {
 }
 
 TEST_F(TooltipFrame, TheFocusedElementShowsItsTooltipWhenTheStyleAsks) {
-  rt_->focus.focused_key = rt_->nodes[button_].path;
+  rt_->focus.focused_key = rt_->tree.nodes[button_].path;
   rt_->focus.focus_visible = 1;
   update_at(1.0);
   EXPECT_FALSE(help().current) << "no style asks for focus tooltips";
@@ -285,8 +285,8 @@ TEST_F(TooltipFrame, TheFocusedElementShowsItsTooltipWhenTheStyleAsks) {
   help().style = focus;
   update_at(1.1);
   EXPECT_TRUE(help().current);
-  rt_->nodes[button_].semantics = base::Rc<Semantics>::make();
-  rt_->nodes[button_].semantics->make_mut().disabled = 1;
+  rt_->tree.nodes[button_].semantics = base::Rc<Semantics>::make();
+  rt_->tree.nodes[button_].semantics->make_mut().disabled = 1;
   update_at(1.2);
   EXPECT_FALSE(help().current) << "a disabled element shows none";
 }
@@ -412,8 +412,8 @@ std::unique_ptr<Runtime> committed(const std::function<El()>& tree) {
 }
 
 std::uint32_t index_of(const Runtime& rt, std::string_view key) {
-  for (std::uint32_t i = 0; i < rt.nodes.size(); ++i)
-    if (rt.nodes[i].key == key) return i;
+  for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i)
+    if (rt.tree.nodes[i].key == key) return i;
   ADD_FAILURE() << "no node " << key;
   return 0;
 }
@@ -437,7 +437,7 @@ TEST(TooltipPass, APinnedTooltipIsDrawnOnTopOfThePass) {
     rt->tooltip_help = TooltipHelp{};
     paint_build(*rt);
     ASSERT_TRUE(rt->tooltip_help.current);
-    EXPECT_EQ(rt->regions.pinned_tooltip, rt->nodes[index_of(*rt, "copy")].node_id);
+    EXPECT_EQ(rt->regions.pinned_tooltip, rt->tree.nodes[index_of(*rt, "copy")].node_id);
     made += frame == SrgbColors::On ? "srgb\n" : "linear\n";
     made += dumps::dump(rt->display_list.instances);
   }
@@ -458,7 +458,7 @@ TEST(TooltipPass, AKeptSubtreeKeepsItsPinnedTooltip) {
   ASSERT_TRUE(rt->tooltip_help.current);
   paint_build(*rt);
   EXPECT_GT(rt->paint_pass.keep.kept_nodes, 0u);
-  EXPECT_EQ(rt->regions.pinned_tooltip, rt->nodes[index_of(*rt, "copy")].node_id);
+  EXPECT_EQ(rt->regions.pinned_tooltip, rt->tree.nodes[index_of(*rt, "copy")].node_id);
   EXPECT_TRUE(rt->tooltip_help.current);
 }
 
@@ -492,7 +492,7 @@ TEST(TooltipPass, AWrappedLinkAnchorsOnBothLines) {
   state.since = rt->clock;
   state.source = TooltipKind::Link;
   state.link = 0;
-  state.key_path = rt->nodes[label].path;
+  state.key_path = rt->tree.nodes[label].path;
   rt->pointer.position = Point{spans[0].rect.x + 1, spans[0].rect.y + 1};
   paint_build(*rt);
   ASSERT_TRUE(rt->tooltip_help.current);

@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "tarn/runtime/anchor/placement.h"
-#include "tarn/runtime/commit/semantic_record.h"
+#include "tarn/runtime/tree/semantic_record.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -27,7 +27,7 @@ Point grow_origin(const AnchorSpec& spec, const Corners& anchor, Point at, Point
 
 void Runtime::place_anchored(std::uint32_t index, const AnchorSpec& spec, const Corners& anchor,
                              float chain_scale, bool parent_stop, AnchoredPaintState& state) const {
-  const RetainedNode& node = nodes[index];
+  const RetainedNode& node = tree.nodes[index];
   const float s = chain_scale;
   AnchorSpec scaled = spec;
   if (s != 1.0f) scaled.gap *= s;

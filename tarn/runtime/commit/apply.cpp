@@ -101,7 +101,7 @@ class ApplyPass {
     grow_lists();
     walk_nodes();
     keep_scroll_states();
-    carry_state_tracks(TrackCarry{rt_.scene, cx_.urgency}, rt_.nodes, out_.nodes, new_index_);
+    carry_state_tracks(TrackCarry{rt_.scene, cx_.urgency}, rt_.tree.nodes, out_.nodes, new_index_);
     leave_old_nodes();
     swap_lists();
     record_memo();
@@ -123,12 +123,12 @@ class ApplyPass {
   void reset_motion_by_path() {
     if (rt_.motion_resets.empty()) return;
     for (const std::string& path : rt_.motion_resets) {
-      const auto found = rt_.path_ids.find(path);
-      if (found != rt_.path_ids.end()) drop_motion(found->second);
+      const auto found = rt_.tree.path_ids.find(path);
+      if (found != rt_.tree.path_ids.end()) drop_motion(found->second);
     }
-    std::vector<std::uint8_t> marked(rt_.nodes.size(), 0);
-    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i) {
-      const RetainedNode& node = rt_.nodes[i];
+    std::vector<std::uint8_t> marked(rt_.tree.nodes.size(), 0);
+    for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i) {
+      const RetainedNode& node = rt_.tree.nodes[i];
       if (node.parent && *node.parent >= i) base::fatal("apply: a parent after its child");
       const bool inside = node.parent && marked[*node.parent] != 0;
       if (!inside && !rt_.motion_resets.contains(node.path)) continue;
@@ -140,9 +140,9 @@ class ApplyPass {
   // Where the application's elements begin, for input and queries; the
   // view has no playground.
   void keep_content_start() {
-    const std::uint32_t start = find_content_start(rt_.nodes, false);
-    rt_.content_root =
-        start < rt_.nodes.size() ? std::optional<std::uint32_t>(start) : std::nullopt;
+    const std::uint32_t start = find_content_start(rt_.tree.nodes, false);
+    rt_.tree.content_root =
+        start < rt_.tree.nodes.size() ? std::optional<std::uint32_t>(start) : std::nullopt;
   }
 
   void drop_motion(std::uint64_t id) {
@@ -153,7 +153,7 @@ class ApplyPass {
   void raise_commit_counter() { first_ = rt_.commit_count++ == 0; }
 
   void decide_instant() {
-    const bool hides_secret = hides_revealed_secret(rt_.nodes, out_.nodes);
+    const bool hides_secret = hides_revealed_secret(rt_.tree.nodes, out_.nodes);
     instant_ = commit_is_instant(first_, cx_.urgency) || hides_secret;
     const bool urgent = cx_.urgency >= 1 && cx_.urgency <= 3;
     if (urgent && !first_) rt_.frame_flags |= kUrgentCommit;
@@ -177,22 +177,22 @@ class ApplyPass {
   void survival_check() {
     new_index_ = index_by_id(out_.nodes);
     all_survive_ = std::ranges::all_of(
-        rt_.nodes, [&](const RetainedNode& n) { return new_index_.contains(n.node_id); });
+        rt_.tree.nodes, [&](const RetainedNode& n) { return new_index_.contains(n.node_id); });
   }
 
   // Nodes nobody can see enter, and take their places, without motion.
   void find_unseen_nodes() {
-    old_index_ = index_by_id(rt_.nodes);
+    old_index_ = index_by_id(rt_.tree.nodes);
     std::vector<std::optional<std::uint32_t>> old_of(out_.nodes.size());
     for (std::uint32_t i = 0; i < out_.nodes.size(); ++i) {
       const auto found = old_index_.find(out_.nodes[i].node_id);
       if (found != old_index_.end()) old_of[i] = found->second;
     }
-    std::vector<std::uint8_t> moving(rt_.nodes.size(), 0);
-    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i)
-      moving[i] = rt_.scene.store().owner_is_moving(rt_.nodes[i].node_id) ? 1 : 0;
+    std::vector<std::uint8_t> moving(rt_.tree.nodes.size(), 0);
+    for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i)
+      moving[i] = rt_.scene.store().owner_is_moving(rt_.tree.nodes[i].node_id) ? 1 : 0;
     unseen_.assign(out_.nodes.size(), 0);
-    if (!unseen_pass_due(rt_.nodes.size(), old_of, moving, out_.reuse_records)) return;
+    if (!unseen_pass_due(rt_.tree.nodes.size(), old_of, moving, out_.reuse_records)) return;
     unseen_ =
         unseen_presence(UnseenInputs{out_.nodes, old_of, moving, rt_.painted, &rt_.scroll_states,
                                      rt_.logical_width, rt_.logical_height});
@@ -235,7 +235,7 @@ class ApplyPass {
       if (cx_.urgency == 3) scene.complete_enter(id);
       const bool still = instant_ || unseen;
       const bool frame_left_to_track = has_state_track(node, TrackProperty::Frame);
-      if (!frame_left_to_track && (!old || frame_in(*old, rt_.nodes) != frame))
+      if (!frame_left_to_track && (!old || frame_in(*old, rt_.tree.nodes) != frame))
         scene.layout_pass(id, frame, still ? LayoutMotion::instant() : spring_motion(spring));
     }
     const bool jump = instant_ || !had || unseen;
@@ -256,7 +256,7 @@ class ApplyPass {
 
   [[nodiscard]] const RetainedNode* old_node(std::uint64_t id) const {
     const auto found = old_index_.find(id);
-    return found == old_index_.end() ? nullptr : &rt_.nodes[found->second];
+    return found == old_index_.end() ? nullptr : &rt_.tree.nodes[found->second];
   }
 
   // The scene places a frame relative to its parent's frame origin.
@@ -356,10 +356,10 @@ class ApplyPass {
   }
 
   void leave_old_nodes() {
-    std::vector<RetainedNode> old = std::exchange(rt_.nodes, {});
+    std::vector<RetainedNode> old = std::exchange(rt_.tree.nodes, {});
     if (all_survive_) {
-      rt_.spare_nodes = std::move(old);
-      rt_.spare_nodes.clear();
+      rt_.tree.spare_nodes = std::move(old);
+      rt_.tree.spare_nodes.clear();
       return;
     }
     std::vector<RetainedNode> removed;
@@ -380,7 +380,7 @@ class ApplyPass {
     }
   }
 
-  void swap_lists() { rt_.nodes = std::move(out_.nodes); }
+  void swap_lists() { rt_.tree.nodes = std::move(out_.nodes); }
 
   // The loops the tree declares, once per commit. Under reduced motion a
   // loop runs at a short fixed period; urgent input and reduced motion
@@ -388,10 +388,10 @@ class ApplyPass {
   void sync_loops() {
     const bool reduced = rt_.reduced_motion != 0;
     std::vector<LoopSpec> shortened;
-    if (reduced) shortened.reserve(rt_.nodes.size());
+    if (reduced) shortened.reserve(rt_.tree.nodes.size());
     std::vector<LoopElement> elements;
-    elements.reserve(rt_.nodes.size());
-    for (const RetainedNode& node : rt_.nodes) {
+    elements.reserve(rt_.tree.nodes.size());
+    for (const RetainedNode& node : rt_.tree.nodes) {
       const std::optional<LoopSpec>* declared = node.semantics ? &(*node.semantics)->loop : nullptr;
       const LoopSpec* spec = declared && *declared ? &**declared : nullptr;
       if (spec && reduced) {
@@ -407,28 +407,28 @@ class ApplyPass {
 
   // The memoised runs of the new list, for the next commit to take over.
   void record_memo() {
-    commit::record_memo_runs(rt_.commit_state.memo, rt_.nodes,
+    commit::record_memo_runs(rt_.commit_state.memo, rt_.tree.nodes,
                              out_.memo_runs ? &*out_.memo_runs : nullptr, out_.reuse_records);
   }
 
   void refresh_indexes() {
-    rt_.node_ids.clear();
-    rt_.path_ids.clear();
-    rt_.key_index.clear();
-    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i) {
-      const RetainedNode& n = rt_.nodes[i];
-      rt_.node_ids.emplace(n.node_id, i);
-      rt_.path_ids.emplace(n.path, n.node_id);
-      if (n.key) rt_.key_index.emplace(*n.key, n.node_id);
+    rt_.tree.node_ids.clear();
+    rt_.tree.path_ids.clear();
+    rt_.tree.key_index.clear();
+    for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i) {
+      const RetainedNode& n = rt_.tree.nodes[i];
+      rt_.tree.node_ids.emplace(n.node_id, i);
+      rt_.tree.path_ids.emplace(n.path, n.node_id);
+      if (n.key) rt_.tree.key_index.emplace(*n.key, n.node_id);
       if (n.detached) rt_.presence[n.node_id] = PresenceState::Exiting;
     }
     rt_.mounted = true;
     rt_.last_commit_scale = rt_.scale_factor;
-    rt_.last_commit_node_count = rt_.nodes.size();
+    rt_.last_commit_node_count = rt_.tree.nodes.size();
   }
 
   void end_layout_frame() {
-    std::vector<RetainedNode>& nodes = rt_.nodes;
+    std::vector<RetainedNode>& nodes = rt_.tree.nodes;
     out_.store.end_frame(out_.root_slot, [&](std::uint32_t owner, std::uint32_t slot) {
       if (owner < nodes.size()) nodes[owner].layout_index = slot;
     });

@@ -131,9 +131,9 @@ class GrowthPass {
 
   // A node that was leaving is no counterpart: coming back, it enters anew.
   [[nodiscard]] std::optional<std::uint32_t> old_index(std::uint64_t id) const {
-    const auto found = rt_.node_ids.find(id);
-    if (found == rt_.node_ids.end() || found->second >= rt_.nodes.size()) return std::nullopt;
-    const RetainedNode& old = rt_.nodes[found->second];
+    const auto found = rt_.tree.node_ids.find(id);
+    if (found == rt_.tree.node_ids.end() || found->second >= rt_.tree.nodes.size()) return std::nullopt;
+    const RetainedNode& old = rt_.tree.nodes[found->second];
     if (old.node_id != id || old.detached) return std::nullopt;
     return found->second;
   }
@@ -144,8 +144,8 @@ class GrowthPass {
   }
 
   [[nodiscard]] const ScrollState* scroll_state_at(std::string_view path) const {
-    const auto id = rt_.path_ids.find(std::string(path));
-    return id == rt_.path_ids.end() ? nullptr : rt_.scroll_states.find(id->second);
+    const auto id = rt_.tree.path_ids.find(std::string(path));
+    return id == rt_.tree.path_ids.end() ? nullptr : rt_.scroll_states.find(id->second);
   }
 
   void list_flags() {
@@ -353,7 +353,7 @@ class GrowthPass {
   [[nodiscard]] float row_floor(const RetainedNode& row, const SpringFollower* f) const {
     constexpr float kNone = std::numeric_limits<float>::infinity();
     if (!own_spring(row) || f == nullptr || !(f->position > 0.5f)) return kNone;
-    if (rt_.painted.size() < rt_.nodes.size() || rt_.nodes.empty()) return kNone;
+    if (rt_.painted.size() < rt_.tree.nodes.size() || rt_.tree.nodes.empty()) return kNone;
     const std::optional<std::uint32_t> old = old_index(row.node_id);
     if (!old) return kNone;
     const Rect& was = rt_.painted[*old].rect;

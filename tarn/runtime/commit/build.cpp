@@ -20,7 +20,7 @@ void Runtime::build_context(BuildContext& out, AppView& view) const {
 commit::CommitCx Runtime::begin_commit(AppView& view) {
   commit::CommitCx cx(commit_state);
   build_context(cx.build, view);
-  cx.old_nodes = nodes;
+  cx.old_nodes = tree.nodes;
   cx.store = std::exchange(layout, LayoutStore{});
   cx.memo = std::exchange(memo, MemoStore{});
   cx.virtual_lists = &lists;
@@ -42,7 +42,7 @@ void Runtime::build_and_measure(CommitOutput& out, AppView& view) {
 }
 
 void Runtime::discard_commit_outcome(CommitOutput output) {
-  memo_reuse_children(nodes, output.nodes, output.reuse_records, output.reuse_pairs);
+  memo_reuse_children(tree.nodes, output.nodes, output.reuse_records, output.reuse_pairs);
   layout = std::move(output.store);
   commit::MemoMap& memo_map = commit_state.memo;
   if (output.memo_runs) {

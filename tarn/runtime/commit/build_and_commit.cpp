@@ -19,7 +19,7 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx) {
   // The build takes paths over from the old list, so focus is read first.
   const std::optional<std::uint32_t> held = focused_element();
   const std::optional<std::string> focused =
-      held ? std::optional<std::string>(nodes[*held].path) : std::nullopt;
+      held ? std::optional<std::string>(tree.nodes[*held].path) : std::nullopt;
   CommitOutput out;
   commit_view(out, view, cx);
   commit_zoom(out, view, cx);
@@ -38,7 +38,7 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx) {
 void Runtime::commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx) {
   const commit::ReuseConditions reuse{
       mounted,           cx.urgency,   force_full_build != 0, scale_factor,
-      last_commit_scale, nodes.size(), last_commit_node_count};
+      last_commit_scale, tree.nodes.size(), last_commit_node_count};
   const commit::CommitAsk ask{(commit_reasons & commit::reason::kRelayout) != 0 && relayout != 0,
                               dirty != 0, commit_reasons == commit::reason::kVirtual};
   // The tree asks for no zoom of its own: it keeps the window's.
@@ -87,9 +87,9 @@ void Runtime::commit_zoom(CommitOutput& out, AppView& view, const HandlerCx& cx)
 // gives focus in.
 void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
                            const std::optional<std::string>& focused) {
-  commit::note_vanished_editors(vanished_editors, nodes, out.nodes);
+  commit::note_vanished_editors(vanished_editors, tree.nodes, out.nodes);
   const commit::FocusDecision decision = commit::decide_focus(commit::FocusInputs{
-      nodes,
+      tree.nodes,
       out.nodes,
       held,
       focused ? std::optional<std::string_view>(*focused) : std::nullopt,
@@ -103,9 +103,9 @@ void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
   deferred_focus_request = decision.deferred;
   focus_lost = decision.focus_lost;
   if (decision.target || held) {
-    std::swap(nodes, out.nodes);
+    std::swap(tree.nodes, out.nodes);
     focus_set(decision.target, decision.focus_visible);
-    std::swap(nodes, out.nodes);
+    std::swap(tree.nodes, out.nodes);
   }
   commit::drop_gone_editors(vanished_editors);
 }
@@ -114,7 +114,7 @@ void Runtime::update_focused_rows() {
   const std::optional<std::string_view> focused =
       focus.focused_key ? std::optional<std::string_view>(*focus.focused_key) : std::nullopt;
   for (auto& [path, entry] : lists.entries())
-    commit::update_focused_row(entry, path, nodes, focused);
+    commit::update_focused_row(entry, path, tree.nodes, focused);
 }
 
 }  // namespace tarn

@@ -17,7 +17,7 @@ LiveBindingState Runtime::sync_live_bindings(double now) {
   for (const std::shared_ptr<LiveDependent>& r : live_registrations)
     r->active.store(0);
   bool bindings = false;
-  for (const RetainedNode& node : nodes) {
+  for (const RetainedNode& node : tree.nodes) {
     if (!has_bindings(node)) continue;
     bindings = true;
     if (scene.slot_of(node.node_id) == kNone) continue;
@@ -35,7 +35,7 @@ LiveBindingState Runtime::sync_live_bindings(double now) {
 // A cell with an appear transition remembers when this window first showed
 // it.
 void Runtime::subscribe_live_values(double now) {
-  for (const RetainedNode& node : nodes) {
+  for (const RetainedNode& node : tree.nodes) {
     if (!has_bindings(node)) continue;
     for (const LiveBinding& binding : (*node.semantics)->live_bindings)
       if (binding.cell.has_appear()) (void)binding.cell.first_seen(wake.target, now);

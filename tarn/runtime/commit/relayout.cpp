@@ -220,16 +220,16 @@ void relayout_dirty(std::span<const RetainedNode> old_nodes, std::size_t new_cou
 }
 
 RelayoutAnswer relayout(Runtime& rt, CommitOutput& out) {
-  if (rt.nodes.empty()) return RelayoutAnswer::NotApplicable;
+  if (rt.tree.nodes.empty()) return RelayoutAnswer::NotApplicable;
   capture_list_anchors(rt);
   LayoutStore store = std::exchange(rt.layout, LayoutStore{});
-  std::vector<RetainedNode> nodes = take_over_nodes(rt.nodes);
+  std::vector<RetainedNode> nodes = take_over_nodes(rt.tree.nodes);
   mark_list_rows(rt, nodes);
   OldIdIndex index;
   index.build(nodes);
   std::vector<std::uint8_t> dirty;
   std::vector<ReuseRecord> runs;
-  relayout_dirty(rt.nodes, nodes.size(), rt.lists, rt.commit_state.ids, index, dirty, runs);
+  relayout_dirty(rt.tree.nodes, nodes.size(), rt.lists, rt.commit_state.ids, index, dirty, runs);
   queue_dirty_nodes(store, nodes, dirty);
   const std::uint32_t root = nodes.front().layout_index;
   size_root(store, root, rt);
@@ -238,7 +238,7 @@ RelayoutAnswer relayout(Runtime& rt, CommitOutput& out) {
                  &rt.scroll_states},
                 *rt.text, store, root, nodes);
   if (lists_need_rows(rt, nodes)) {
-    put_back_taken(rt.nodes, nodes, runs);
+    put_back_taken(rt.tree.nodes, nodes, runs);
     rt.layout = std::move(store);
     return RelayoutAnswer::NotApplicable;
   }

@@ -51,7 +51,7 @@ bool text_withheld(const RetainedNode& node) {
 }
 
 bool placement_live(const Runtime& rt, std::uint32_t index) {
-  const std::uint32_t slot = rt.scene.slot_of(rt.nodes[index].node_id);
+  const std::uint32_t slot = rt.scene.slot_of(rt.tree.nodes[index].node_id);
   return slot != kNone && std::ranges::any_of(kPlacementChannels, [&](PropId channel) {
            return rt.scene.has_track(slot, channel);
          });
@@ -66,12 +66,12 @@ bool follower_live(const Runtime& rt, std::uint64_t node_id) {
 // what its scrolling ancestors moved it by, and their motion.
 void gather_ancestors(const Runtime& rt, std::uint32_t index, ElementEntry& e) {
   const auto next = [&](std::size_t i) -> std::optional<std::size_t> {
-    if (const std::optional<std::size_t> target = anchor_target(rt.nodes, i)) return target;
-    return rt.nodes[i].parent;
+    if (const std::optional<std::size_t> target = anchor_target(rt.tree.nodes, i)) return target;
+    return rt.tree.nodes[i].parent;
   };
   for (std::optional<std::size_t> at = next(index); at; at = next(*at)) {
     const auto i = static_cast<std::uint32_t>(*at);
-    const RetainedNode& n = rt.nodes[i];
+    const RetainedNode& n = rt.tree.nodes[i];
     if (const ScrollState* scroll = rt.scroll_states.find(n.node_id)) {
       const float s = rt.paint_scale_of(i);
       e.scroll_offset.x += scroll->painted_translation[0] * s;
@@ -118,7 +118,7 @@ void fill_motion_values(const Runtime& rt, const RetainedNode& node, std::uint32
 void fill_state(const Runtime& rt, const RetainedNode& node, std::uint32_t index, ElementEntry& e) {
   e.focused = rt.focus.focused_key && *rt.focus.focused_key == node.path;
   e.focus_visible = e.focused && rt.focus.focus_visible != 0;
-  e.focusable = is_focusable(rt.nodes, index);
+  e.focusable = is_focusable(rt.tree.nodes, index);
   e.exiting = rt.node_in_exit(index);
   e.inert = (node.semantics && (*node.semantics)->disabled != 0) || e.exiting;
   if (!node.semantics) return;
@@ -130,7 +130,7 @@ void fill_state(const Runtime& rt, const RetainedNode& node, std::uint32_t index
 
 std::optional<ElementEntry> Runtime::element_entry(std::span<const SelectionRange> selection,
                                                    std::uint32_t index) const {
-  const RetainedNode& node = nodes[index];
+  const RetainedNode& node = tree.nodes[index];
   const std::uint32_t slot = scene.slot_of(node.node_id);
   if (slot == kNone) return std::nullopt;
   const SceneNode& owner = scene.node(slot);

@@ -68,11 +68,11 @@ class LayoutAndPaint {
   // them, and the index-based state follows the new positions.
   void remove_finished_exits() {
     if (removed_.empty()) return;
-    std::vector<std::optional<std::uint32_t>> new_index(rt_.nodes.size());
+    std::vector<std::optional<std::uint32_t>> new_index(rt_.tree.nodes.size());
     std::vector<RetainedNode> kept;
-    kept.reserve(rt_.nodes.size());
-    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i) {
-      RetainedNode& node = rt_.nodes[i];
+    kept.reserve(rt_.tree.nodes.size());
+    for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i) {
+      RetainedNode& node = rt_.tree.nodes[i];
       const bool parent_gone = node.parent && !new_index[*node.parent];
       if (removed_.contains(node.node_id) || parent_gone) {
         forget_node(node);
@@ -82,19 +82,19 @@ class LayoutAndPaint {
       new_index[i] = static_cast<std::uint32_t>(kept.size());
       kept.push_back(std::move(node));
     }
-    rt_.nodes = std::move(kept);
-    rt_.node_ids.clear();
-    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i)
-      rt_.node_ids[rt_.nodes[i].node_id] = i;
-    if (rt_.content_root) rt_.content_root = new_index[*rt_.content_root];
+    rt_.tree.nodes = std::move(kept);
+    rt_.tree.node_ids.clear();
+    for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i)
+      rt_.tree.node_ids[rt_.tree.nodes[i].node_id] = i;
+    if (rt_.tree.content_root) rt_.tree.content_root = new_index[*rt_.tree.content_root];
     rt_.painted.clear();
-    rt_.paint_order.clear();
+    rt_.tree.paint_order.clear();
   }
 
   void forget_node(const RetainedNode& node) {
     rt_.presence.erase(node.node_id);
     rt_.scroll_states.erase(node.node_id);
-    if (node.key) rt_.key_index.erase(*node.key);
+    if (node.key) rt_.tree.key_index.erase(*node.key);
   }
 
   // on_scroll_metrics handlers run here; what they ask lands in the pending
@@ -128,8 +128,8 @@ class LayoutAndPaint {
   // Live rectangles follow the painted rectangles of their nodes.
   void store_live_rects() {
     bool changed = false;
-    for (std::uint32_t i = 0; i < rt_.nodes.size() && i < rt_.painted.size(); ++i) {
-      const std::optional<LiveRect>& cell = rt_.nodes[i].handler_slots().live_rect;
+    for (std::uint32_t i = 0; i < rt_.tree.nodes.size() && i < rt_.painted.size(); ++i) {
+      const std::optional<LiveRect>& cell = rt_.tree.nodes[i].handler_slots().live_rect;
       if (!cell || exiting_[i] != 0) continue;
       const Rect& r = rt_.painted[i].rect;
       changed = cell->set(r.x, r.y, r.width, r.height) || changed;

@@ -123,7 +123,7 @@ class TooltipUpdate {
   void add_help(const TooltipRegion& region) {
     const std::optional<std::uint32_t> node = rt_.node_index_of(region.node_id);
     if (!node || rt_.node_in_exit(*node) || !takes_input(rt_, *node)) return;
-    const std::string* text = tooltip_text(rt_.nodes[*node], region.kind, region.link);
+    const std::string* text = tooltip_text(rt_.tree.nodes[*node], region.kind, region.link);
     if (text == nullptr) return;
     std::string storage;
     const std::string shown{display_separators(*text, storage)};
@@ -181,7 +181,7 @@ class TooltipUpdate {
     }
     const std::optional<TooltipHit> hit = tooltip_region_at(rt_, at);
     if (!hit) return;
-    const TooltipTarget found{TooltipTargetKind::Show, rt_.nodes[hit->node].path, hit->kind,
+    const TooltipTarget found{TooltipTargetKind::Show, rt_.tree.nodes[hit->node].path, hit->kind,
                               hit->link};
     if (held && !(has_current() && same_target(help_.state, found))) return;
     if (hit->valid) {
@@ -195,9 +195,9 @@ class TooltipUpdate {
   void choose_focused() {
     const FocusRecord& focus = rt_.focus;
     if (!t_.focus || focus.focus_visible == 0 || !focus.focused_key) return;
-    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i) {
-      if (rt_.nodes[i].path != *focus.focused_key) continue;
-      if (element_text(rt_.nodes[i]) && takes_input(rt_, i))
+    for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i) {
+      if (rt_.tree.nodes[i].path != *focus.focused_key) continue;
+      if (element_text(rt_.tree.nodes[i]) && takes_input(rt_, i))
         set_target(TooltipTargetKind::Focused, i, TooltipKind::Element, 0);
       return;
     }
@@ -212,7 +212,7 @@ class TooltipUpdate {
 
   void set_target(TooltipTargetKind kind, std::uint32_t node, TooltipKind source,
                   std::uint64_t link) {
-    target_ = {kind, rt_.nodes[node].path, source, link};
+    target_ = {kind, rt_.tree.nodes[node].path, source, link};
     target_node_ = node;
   }
 
@@ -271,7 +271,7 @@ class TooltipUpdate {
     if (s.phase != Phase::Shown) return;
     const std::optional<std::uint32_t> node = shown_node();
     if (!node) return;
-    const RetainedNode& n = rt_.nodes[*node];
+    const RetainedNode& n = rt_.tree.nodes[*node];
     const std::string* text = tooltip_text(n, s.source, s.link);
     if (text == nullptr) return;
     TooltipRecord r;
@@ -297,7 +297,7 @@ class TooltipUpdate {
   // extent, else its laid-out one; a link's tooltip anchors on the box
   // around the link's spans.
   void place(TooltipRecord& r, std::uint32_t node) const {
-    const RetainedNode& n = rt_.nodes[node];
+    const RetainedNode& n = rt_.tree.nodes[node];
     r.anchor = n.laid_rect;
     if (node < rt_.painted.size()) {
       const Rect& d = rt_.painted[node].rect;

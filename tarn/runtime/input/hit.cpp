@@ -141,7 +141,7 @@ void InputRegions::clear() {
 void record_input_regions(Runtime& rt, const RegionNode& node) {
   InputRegions& out = rt.regions;
   const std::size_t pointer_count = out.pointer_regions.size();
-  const NodeView v{rt, rt.nodes[node.index], node};
+  const NodeView v{rt, rt.tree.nodes[node.index], node};
   if (!v.live()) return;
   record_pointer_regions(out, v);
   record_wheel_region(out, v, pointer_count);

@@ -42,8 +42,8 @@ bool Runtime::report_layout_changes(bool quiet, bool screen) {
   auto old = std::exchange(memory, {});
   memory.reserve(old.size());
   bool queued = false;
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    const RetainedNode& node = nodes[i];
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    const RetainedNode& node = tree.nodes[i];
     const Handlers& slots = node.handler_slots();
     if (!(screen ? bool(slots.on_screen_layout_tx) : bool(slots.on_layout_tx)) || node_in_exit(i))
       continue;
@@ -71,7 +71,7 @@ bool Runtime::report_layout_changes(bool quiet, bool screen) {
 
 bool Runtime::drawn_at_rest(std::uint32_t index) const {
   for (std::optional<std::size_t> at = index; at;) {
-    const RetainedNode& node = nodes[*at];
+    const RetainedNode& node = tree.nodes[*at];
     const std::uint32_t slot = scene.slot_of(node.node_id);
     if (slot != kNone && std::ranges::any_of(kPlacementChannels, [&](PropId channel) {
           return scene.has_track(slot, channel);
@@ -83,7 +83,7 @@ bool Runtime::drawn_at_rest(std::uint32_t index) const {
     if (const ScrollState* scroll = scroll_states.find(node.node_id);
         scroll && !scroll_at_rest(*scroll))
       return false;
-    if (const std::optional<std::size_t> target = anchor_target(nodes, *at)) {
+    if (const std::optional<std::size_t> target = anchor_target(tree.nodes, *at)) {
       at = target;
     } else {
       at = node.parent;
@@ -94,9 +94,9 @@ bool Runtime::drawn_at_rest(std::uint32_t index) const {
 
 Rect Runtime::drawn_signature(std::uint32_t index) const {
   float s = 1.0f;
-  for (std::optional<std::uint32_t> at = index; at; at = nodes[*at].parent)
-    s *= nodes[*at].scale;
-  const auto [x0, y0, x1, y1] = nodes[index].laid_rect;
+  for (std::optional<std::uint32_t> at = index; at; at = tree.nodes[*at].parent)
+    s *= tree.nodes[*at].scale;
+  const auto [x0, y0, x1, y1] = tree.nodes[index].laid_rect;
   return Rect{s * x0, s * y0, s * (x1 - x0), s * (y1 - y0)};
 }
 
@@ -111,8 +111,8 @@ bool Runtime::report_drawn_layouts() {
     queue_input_event(input::DrawnLayoutTransform{node.path, painted, moved_only});
     queued = true;
   };
-  for (std::uint32_t i = 0; i < nodes.size() && i < painted.size(); ++i) {
-    const RetainedNode& node = nodes[i];
+  for (std::uint32_t i = 0; i < tree.nodes.size() && i < painted.size(); ++i) {
+    const RetainedNode& node = tree.nodes[i];
     if (!node.handler_slots().on_drawn_layout_tx || node_in_exit(i)) continue;
     const auto last = old.find(node.node_id);
     if (!drawn_at_rest(i)) {
@@ -144,8 +144,8 @@ bool Runtime::report_visibility() {
   auto old = std::exchange(layout_events.visible, {});
   layout_events.visible.reserve(old.size());
   bool queued = false;
-  for (std::uint32_t i = 0; i < nodes.size() && i < painted.size(); ++i) {
-    const RetainedNode& node = nodes[i];
+  for (std::uint32_t i = 0; i < tree.nodes.size() && i < painted.size(); ++i) {
+    const RetainedNode& node = tree.nodes[i];
     if (!node.handler_slots().on_visible || node_in_exit(i)) continue;
     const Rect& r = painted[i].rect;
     const float y = r.y - top;

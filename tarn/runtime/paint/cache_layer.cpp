@@ -55,7 +55,7 @@ std::uint64_t environment_key(const Runtime& rt) {
 // Whether the node's picture can change from frame to frame without a
 // commit.
 bool node_live(const Runtime& rt, std::uint32_t i) {
-  const RetainedNode& n = rt.nodes[i];
+  const RetainedNode& n = rt.tree.nodes[i];
   if (rt.scene.store().owner_visual_moving(n.node_id, rt.reduced_motion != 0, rt.loops)) {
     return true;
   }
@@ -169,8 +169,8 @@ void mark_composite(Instance& composite, const Vec4& edges, std::uint64_t key, s
 }  // namespace
 
 void analyse_cache_layers(const Runtime& rt, CacheAnalysis& out) {
-  const std::size_t n = rt.nodes.size();
-  out.any = std::ranges::any_of(rt.nodes, has_cache_layer);
+  const std::size_t n = rt.tree.nodes.size();
+  out.any = std::ranges::any_of(rt.tree.nodes, has_cache_layer);
   if (!out.any) return;
   out.env_key = environment_key(rt);
   out.scope.assign(n, 0);
@@ -178,12 +178,12 @@ void analyse_cache_layers(const Runtime& rt, CacheAnalysis& out) {
   out.content.assign(n, 0);
   out.hash.assign(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
-    const RetainedNode& node = rt.nodes[i];
+    const RetainedNode& node = rt.tree.nodes[i];
     out.scope[i] = has_cache_layer(node) || (node.parent && out.scope[*node.parent] != 0) ? 1 : 0;
   }
   for (std::size_t i = n; i-- > 0;) {
     if (out.scope[i] == 0) continue;
-    const RetainedNode& node = rt.nodes[i];
+    const RetainedNode& node = rt.tree.nodes[i];
     const auto index = static_cast<std::uint32_t>(i);
     if (node_live(rt, index)) out.live[i] = 1;
     if (has_links(node)) out.content[i] = 1;

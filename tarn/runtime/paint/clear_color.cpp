@@ -10,8 +10,8 @@ namespace tarn {
 Color Runtime::window_clear_color() const {
   if (clear_transparent != 0) return Color{0.0f, 0.0f, 0.0f, 0.0f};
   const std::optional<std::uint32_t> root = content_root_index();
-  if (!root || *root >= nodes.size()) return Color{0.0f, 0.0f, 0.0f, 1.0f};
-  const RetainedNode& node = nodes[*root];
+  if (!root || *root >= tree.nodes.size()) return Color{0.0f, 0.0f, 0.0f, 1.0f};
+  const RetainedNode& node = tree.nodes[*root];
   Color c = node.decor ? (*node.decor)->fill_color : Color{};
   if (scene.store().has_track(node.node_id, kFillColorChannel)) {
     if (const std::optional<Color> animated = scene.color(node.node_id, kFillColorChannel)) {

@@ -83,11 +83,11 @@ bool record_names(const PaintCycleState& cycle, std::size_t node) {
 
 bool has_child_next(const Runtime& rt, std::uint32_t index) {
   const std::size_t next = static_cast<std::size_t>(index) + 1;
-  return next < rt.nodes.size() && rt.nodes[next].parent == index;
+  return next < rt.tree.nodes.size() && rt.tree.nodes[next].parent == index;
 }
 
 bool parent_in_layer(const Runtime& rt, std::uint32_t index) {
-  const std::optional<std::uint32_t> parent = rt.nodes[index].parent;
+  const std::optional<std::uint32_t> parent = rt.tree.nodes[index].parent;
   if (!parent || *parent >= rt.display_list.records.size()) return false;
   const PaintRecord& record = rt.display_list.records[*parent];
   return record.rotation != 0 || record.in_cache_layer != 0 || record.skip != 0;
@@ -109,7 +109,7 @@ std::string_view uncovered_cycle_reason(const Runtime& rt, std::uint32_t index,
     return "a loop that isn't a cycle or a window";
   if (index >= rt.display_list.in_view.size() || rt.display_list.in_view[index] != 1)
     return "a cycle out of sight";
-  const RetainedNode& node = rt.nodes[index];
+  const RetainedNode& node = rt.tree.nodes[index];
   if (seen_by_screen_readers(node)) return "a cycle screen readers see";
   if (has_child_next(rt, index)) return "a cycle with children";
   if (parent_in_layer(rt, index)) return "a cycle in a layer";

@@ -28,7 +28,7 @@ void reset_display_list(Runtime& rt) {
   empty_with_room(list.turns, last.turns);
   // Releases the surface handles of the frame before last.
   list.surfaces.clear();
-  const std::size_t n = rt.nodes.size();
+  const std::size_t n = rt.tree.nodes.size();
   list.keep.assign(n, KeepEntry{});
   list.records.assign(n, root_paint_record(0.0f));
   list.painted_bounds.assign(n, Vec4{});

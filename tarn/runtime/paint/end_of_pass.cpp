@@ -20,7 +20,7 @@ void drain_layer_stack(Runtime& rt, PaintPass& pass) {
 void store_node_ids(Runtime& rt) {
   std::vector<std::uint64_t>& ids = rt.paint_pass.node_ids;
   ids.clear();
-  for (const RetainedNode& node : rt.nodes)
+  for (const RetainedNode& node : rt.tree.nodes)
     ids.push_back(node.node_id);
 }
 
@@ -28,7 +28,7 @@ void store_node_ids(Runtime& rt) {
 // and in drawing order; a node not drawn has opacity 0.
 void store_painted(Runtime& rt) {
   const DisplayList& list = rt.display_list;
-  rt.painted.assign(rt.nodes.size(), PaintedRecord{0.0f, Rect{}});
+  rt.painted.assign(rt.tree.nodes.size(), PaintedRecord{0.0f, Rect{}});
   for (const std::uint32_t i : list.drawn) {
     const Vec4& b = list.painted_bounds[i];
     rt.painted[i] = {list.records[i].opacity[0], Rect{b.x, b.y, b.z, b.w}};

@@ -102,7 +102,7 @@ class FlightPaint {
   void run() {
     const std::optional<std::uint32_t> node = find_destination();
     if (!node) return;
-    const RetainedNode& n = rt_.nodes[*node];
+    const RetainedNode& n = rt_.tree.nodes[*node];
     if (!n.text || !n.measured_text || !std::holds_alternative<TextLayout>(*n.measured_text)) {
       finished = true;
       return;
@@ -125,8 +125,8 @@ class FlightPaint {
   [[nodiscard]] float device_scale() const { return rt_.scale_factor; }
 
   [[nodiscard]] std::optional<std::uint32_t> find_destination() const {
-    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i) {
-      const RetainedNode& n = rt_.nodes[i];
+    for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i) {
+      const RetainedNode& n = rt_.tree.nodes[i];
       const std::optional<std::string_view> key =
           n.key ? std::optional<std::string_view>(*n.key) : std::nullopt;
       if (key_path_matches(f_.destination_path, n.path, key)) return i;
@@ -141,7 +141,7 @@ class FlightPaint {
       const Vec4& b = list.painted_bounds[node_];
       bounds = {b.x, b.y, b.z, b.w};
     }
-    const RetainedNode& n = rt_.nodes[node_];
+    const RetainedNode& n = rt_.tree.nodes[node_];
     const FlightTextBox box = flight_text_box(n, *n.measured_text, bounds, device_scale());
     f_.destination = box.box;
     origin_x_ = box.origin_x;
@@ -200,7 +200,7 @@ class FlightPaint {
     const float h = rt_.logical_height;
     if (reduced()) {
       Vec4 c = kUnboundedClip;
-      const std::optional<std::uint32_t> parent = rt_.nodes[node_].parent;
+      const std::optional<std::uint32_t> parent = rt_.tree.nodes[node_].parent;
       if (parent && *parent < rt_.display_list.records.size()) {
         const SoftClip& soft = rt_.display_list.records[*parent].clip.visible;
         const float s = device_scale();
@@ -234,7 +234,7 @@ class FlightPaint {
 
   void draw_new_text() {
     if (!rt_.text) return;
-    const RetainedNode& n = rt_.nodes[node_];
+    const RetainedNode& n = rt_.tree.nodes[node_];
     const TextSpec& spec = **n.text;
     const textlayout::Layout& layout = *std::get<TextLayout>(*n.measured_text);
     TextContext& text = *rt_.text;

@@ -48,7 +48,7 @@ bool paint_keep_eligible(const Runtime& rt, std::uint32_t index,
     return false;
   }
   const PaintKeepInputs& in = rt.paint_keep;
-  const std::uint64_t id = rt.nodes[index].node_id;
+  const std::uint64_t id = rt.tree.nodes[index].node_id;
   if (auto it = in.held_values.find(id); it != in.held_values.end() && it->second) return false;
   if (in.held_ids[0].contains(id) || in.held_ids[1].contains(id)) return false;
   if (rt.loops.find(id) != nullptr) return false;
@@ -174,13 +174,13 @@ void take_frame_key(Runtime& rt, KeepFrame& frame) {
 // through an id map once it is not.
 void find_previous_entries(const Runtime& rt, KeepFrame& frame) {
   const std::vector<KeepEntry>& last = rt.last_display_list.keep;
-  const std::size_t n = rt.nodes.size();
+  const std::size_t n = rt.tree.nodes.size();
   frame.previous.assign(n, kNoKeepEntry);
   std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash> ids;
   bool mapped = false;
   std::size_t cursor = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t id = rt.nodes[i].node_id;
+    const std::uint64_t id = rt.tree.nodes[i].node_id;
     if (cursor < last.size() && last[cursor].node_id == id) {
       frame.previous[i] = static_cast<std::uint32_t>(cursor++);
       continue;
@@ -198,11 +198,11 @@ void find_previous_entries(const Runtime& rt, KeepFrame& frame) {
 }
 
 void find_subtree_ends(const Runtime& rt, KeepFrame& frame) {
-  const auto n = static_cast<std::uint32_t>(rt.nodes.size());
+  const auto n = static_cast<std::uint32_t>(rt.tree.nodes.size());
   frame.subtree_end.assign(n, n);
   frame.open.clear();
   for (std::uint32_t i = 0; i < n; ++i) {
-    const std::optional<std::uint32_t> parent = rt.nodes[i].parent;
+    const std::optional<std::uint32_t> parent = rt.tree.nodes[i].parent;
     while (!frame.open.empty() && (!parent || frame.open.back() > *parent)) {
       frame.subtree_end[frame.open.back()] = i;
       frame.open.pop_back();
@@ -226,10 +226,10 @@ bool node_fit(const Runtime& rt, std::uint32_t i, std::span<const NodeTextRange>
 void decide_nodes(Runtime& rt, KeepFrame& frame, std::span<const NodeTextRange> selection) {
   const std::vector<KeepEntry>& last = rt.last_display_list.keep;
   KeepCounters& counters = rt.paint_pass.keep.counters;
-  const auto n = static_cast<std::uint32_t>(rt.nodes.size());
+  const auto n = static_cast<std::uint32_t>(rt.tree.nodes.size());
   frame.keep.assign(n, 0);
   for (std::uint32_t i = 0; i < n; ++i) {
-    const RetainedNode& node = rt.nodes[i];
+    const RetainedNode& node = rt.tree.nodes[i];
     const std::uint32_t p = frame.previous[i];
     const KeepEntry* prev = p == kNoKeepEntry ? nullptr : &last[p];
     const bool keepable =
@@ -257,7 +257,7 @@ void decide_nodes(Runtime& rt, KeepFrame& frame, std::span<const NodeTextRange> 
   }
   // A subtree is kept only when every node in it is.
   for (std::uint32_t i = n; i-- > 1;) {
-    if (frame.keep[i] == 0 && rt.nodes[i].parent) frame.keep[*rt.nodes[i].parent] = 0;
+    if (frame.keep[i] == 0 && rt.tree.nodes[i].parent) frame.keep[*rt.tree.nodes[i].parent] = 0;
   }
 }
 
@@ -305,7 +305,7 @@ void close_one_subtree(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& l
   e.drawn.end = static_cast<std::uint32_t>(list.drawn.size());
   e.glyph_pages.end = static_cast<std::uint32_t>(list.glyph_pages.size());
   e.draw_items.end = static_cast<std::uint32_t>(draw_items);
-  if (const std::optional<std::uint32_t> parent = rt.nodes[k].parent)
+  if (const std::optional<std::uint32_t> parent = rt.tree.nodes[k].parent)
     list.keep[*parent].fit &= e.fit;
 }
 
@@ -323,7 +323,7 @@ void write_summary(Runtime& rt) {
   std::fprintf(stderr,
                "tarn: paint keep: %llu of %zu nodes copied (on: %s; unfit %llu, new %llu, moved "
                "%llu, rebuilt %llu, rows %llu, as they were %llu)\n",
-               static_cast<unsigned long long>(keep.kept_nodes), rt.nodes.size(),
+               static_cast<unsigned long long>(keep.kept_nodes), rt.tree.nodes.size(),
                yes_no(keep.reuse_allowed), static_cast<unsigned long long>(c.unfit),
                static_cast<unsigned long long>(c.fresh), static_cast<unsigned long long>(c.moved),
                static_cast<unsigned long long>(c.rebuilt), static_cast<unsigned long long>(c.rows),
@@ -367,7 +367,7 @@ void pin_kept_tooltip(Runtime& rt, std::size_t first) {
     const TooltipRegion& r = to.tooltip_regions[k];
     if (r.kind != TooltipKind::Element) continue;
     const std::optional<std::uint32_t> i = rt.node_index_of(r.node_id);
-    if (i && rt.nodes[*i].extras && (*rt.nodes[*i].extras)->tooltip_always != 0)
+    if (i && rt.tree.nodes[*i].extras && (*rt.tree.nodes[*i].extras)->tooltip_always != 0)
       to.pinned_tooltip = r.node_id;
   }
 }
@@ -424,7 +424,7 @@ std::uint64_t keep_frame_key(const Runtime& rt) {
       float_word(rt.scale_factor), float_word(rt.logical_width * rt.scale_factor),
       float_word(rt.logical_height * rt.scale_factor), static_cast<std::uint64_t>(rt.srgb_colors),
       rt.reduced_motion, rt.paint_pass.owner_tags ? 1 : 0, rt.text->atlas.generation,
-      rt.paint_order.empty() ? 0 : 1);
+      rt.tree.paint_order.empty() ? 0 : 1);
   h = base::fx_add(h, std::hash<std::string>{}(rt.focus.focused_key.value_or("")));
   h = base::fx_hash(h, rt.focus.focused_key ? 1 : 0, rt.focus.focus_visible);
   for (const Color& accent : rt.window.accents)
@@ -433,7 +433,7 @@ std::uint64_t keep_frame_key(const Runtime& rt) {
 }
 
 std::uint64_t keep_node_row_hash(const Runtime& rt, std::uint32_t index) {
-  const RetainedNode& node = rt.nodes[index];
+  const RetainedNode& node = rt.tree.nodes[index];
   std::uint64_t h = paint_keep_key(rt, index);
   const std::optional<FrameRecord> f = rt.scene.frame_record(node.node_id);
   h = base::fx_add(h, f ? 1 : 0);
@@ -452,8 +452,8 @@ void decide_keep(Runtime& rt, KeepFrame& frame, std::span<const NodeTextRange> s
   frame.open.clear();
   if (!keep_switched_off(rt)) take_frame_key(rt, frame);
   const KeepState& keep = rt.paint_pass.keep;
-  if (rt.nodes.empty() || (!keep.recording && !keep.reuse_allowed)) {
-    frame.keep.assign(rt.nodes.size(), 0);
+  if (rt.tree.nodes.empty() || (!keep.recording && !keep.reuse_allowed)) {
+    frame.keep.assign(rt.tree.nodes.size(), 0);
     return;
   }
   find_previous_entries(rt, frame);
@@ -473,7 +473,7 @@ void keep_record_entry(Runtime& rt, KeepFrame& frame, std::uint32_t index,
                        std::uint64_t draw_items) {
   if (!rt.paint_pass.keep.recording) return;
   DisplayList& list = rt.display_list;
-  const RetainedNode& node = rt.nodes[index];
+  const RetainedNode& node = rt.tree.nodes[index];
   const auto at = [](std::size_t v) {
     const auto u = static_cast<std::uint32_t>(v);
     return KeepRange{u, u};

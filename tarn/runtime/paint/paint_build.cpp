@@ -34,7 +34,7 @@ void reset_lists(Runtime& rt) {
   std::swap(rt.regions, rt.paint_pass.last_regions);
   rt.regions.clear();
   rt.paint_pass.sticky_lines.clear();
-  rt.sticky.stuck_offsets.assign(rt.nodes.size(), 0.0f);
+  rt.sticky.stuck_offsets.assign(rt.tree.nodes.size(), 0.0f);
   rt.content_paint.glyph_runs.begin_pass();
   reset_content_notes(rt.content_paint);
   // The flights' old glyphs still sample their atlas pages.
@@ -48,7 +48,7 @@ void reset_lists(Runtime& rt) {
 // order of a tree that raises or sorts nodes is worked out again.
 void refresh_paint_order(Runtime& rt) {
   const paint::TreeFlags& f = rt.paint_pass.tree_flags;
-  const bool ordered = !rt.paint_order.empty() || f.layering || f.on_top || f.z_order;
+  const bool ordered = !rt.tree.paint_order.empty() || f.layering || f.on_top || f.z_order;
   if (ordered || !rt.flights.entries.empty()) paint::sync_state(rt);
 }
 
@@ -57,14 +57,14 @@ void prepare_frame_inputs(Runtime& rt, PaintPass& pass) {
   pass.inputs = read_frame_inputs(rt);
   pass.layers = std::move(rt.paint_pass.layer_stack);
   pass.layers.clear();
-  rt.paint_keep.reset(rt.nodes.size());
+  rt.paint_keep.reset(rt.tree.nodes.size());
 }
 
 // Rows of growing lists are drawn at their animated heights; keep reads
 // the same per-node tables.
 void grow_rows(Runtime& rt) {
   GrowthPaint& growth = rt.paint_pass.growth;
-  growth.reset(rt.nodes.size());
+  growth.reset(rt.tree.nodes.size());
   growth_rows(rt, growth);
   joined_row_reorder(rt, growth);
   if (!rt.growth_anchors.empty()) trim_growth_anchors(rt, growth);

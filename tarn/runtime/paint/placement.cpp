@@ -72,7 +72,7 @@ struct Stuck {
 std::optional<Stuck> stuck_offset(const Runtime& rt, std::uint32_t index, const FrameRecord& frame,
                                   float height, const PaintRecord& record) {
   if (!rt.sticky.on) return std::nullopt;
-  const RetainedNode& node = rt.nodes[index];
+  const RetainedNode& node = rt.tree.nodes[index];
   const std::optional<StickySpec> spec = sticky_spec_of(rt, node);
   if (!spec || spec->edge == StickyEdge::None) return std::nullopt;
   const bool horizontal = spec->edge == StickyEdge::Horizontal;
@@ -147,7 +147,7 @@ void snap_node(const Runtime& rt, const FrameRecord& frame, const Vec4& clip, bo
 }  // namespace
 
 bool draws_own_box(const Runtime& rt, std::uint32_t index) {
-  const RetainedNode& node = rt.nodes[index];
+  const RetainedNode& node = rt.tree.nodes[index];
   if (has_background(rt, node)) return true;
   if (!node.decor) return false;
   const Decor& d = **node.decor;
@@ -157,7 +157,7 @@ bool draws_own_box(const Runtime& rt, std::uint32_t index) {
 
 NodePlacement place_node(const Runtime& rt, std::uint32_t index, const FrameRecord& frame,
                          const Vec4& clip, const GrowthPaint& growth, PaintRecord& record) {
-  const RetainedNode& node = rt.nodes[index];
+  const RetainedNode& node = rt.tree.nodes[index];
   const float ds = rt.scale_factor;
   NodePlacement p;
   // A growing row moves with the animated heights above it, and is drawn

@@ -78,16 +78,16 @@ ClipMode clip_mode(const Runtime& rt, const RetainedNode& node) {
 
 // The first node after `node`'s subtree.
 std::uint32_t subtree_end(const Runtime& rt, std::uint32_t node) {
-  const auto n = static_cast<std::uint32_t>(rt.nodes.size());
+  const auto n = static_cast<std::uint32_t>(rt.tree.nodes.size());
   std::uint32_t j = node + 1;
-  while (j < n && rt.nodes[j].parent && *rt.nodes[j].parent >= node)
+  while (j < n && rt.tree.nodes[j].parent && *rt.tree.nodes[j].parent >= node)
     ++j;
   return j;
 }
 
 bool has_child_next(const Runtime& rt, std::uint32_t node) {
   const std::uint32_t next = node + 1;
-  return next < rt.nodes.size() && rt.nodes[next].parent && *rt.nodes[next].parent >= node;
+  return next < rt.tree.nodes.size() && rt.tree.nodes[next].parent && *rt.tree.nodes[next].parent >= node;
 }
 
 bool has_one_child(const Runtime& rt, std::uint32_t node) {
@@ -186,7 +186,7 @@ bool moves_of_its_own(const Runtime& rt, const RetainedNode& node) {
 }
 
 bool clips_or_moves(const Runtime& rt, std::uint32_t candidate, std::uint32_t j) {
-  const RetainedNode& node = rt.nodes[j];
+  const RetainedNode& node = rt.tree.nodes[j];
   if (moves_of_its_own(rt, node)) return true;
   if (j == candidate) return false;
   const bool scrolls = node.semantics && (*node.semantics)->scroll != ScrollSetting::None;
@@ -217,8 +217,8 @@ bool is_first_child_of_open_slide(const Runtime& rt, std::uint32_t node) {
 // child of the slide the walk is in. A refused slide's child is not tried:
 // its refusal would hide why its parent was refused.
 bool worth_testing(const Runtime& rt, std::uint32_t node) {
-  if (rt.reduced_motion != 0 || node >= rt.nodes.size()) return false;
-  const RetainedNode& n = rt.nodes[node];
+  if (rt.reduced_motion != 0 || node >= rt.tree.nodes.size()) return false;
+  const RetainedNode& n = rt.tree.nodes[node];
   if (!offset_loop(loop_setting(n)) || rt.loops.loops.empty()) return false;
   if (!has_running_loop(rt, n)) return false;
   return slide_shape(rt, node) || is_first_child_of_open_slide(rt, node);
@@ -227,7 +227,7 @@ bool worth_testing(const Runtime& rt, std::uint32_t node) {
 // The first reason the candidate cannot be left to the renderer.
 std::optional<std::string_view> refusal_of(const Runtime& rt, const SlideCandidate& c) {
   const std::uint32_t i = c.node;
-  const RetainedNode& node = rt.nodes[i];
+  const RetainedNode& node = rt.tree.nodes[i];
   const PaintCycleState& cycle = rt.paint_cycle;
   if (!rt.flights.entries.empty()) return "a slide while something flies";
   if (cycle.slides.open) return "a slide inside a slide";
@@ -235,7 +235,7 @@ std::optional<std::string_view> refusal_of(const Runtime& rt, const SlideCandida
     return "a slide that draws itself";
   }
   if (clip_mode(rt, node) != ClipMode::Plain) return "a slide that doesn't clip";
-  const RetainedNode* child = has_one_child(rt, i) ? &rt.nodes[i + 1] : nullptr;
+  const RetainedNode* child = has_one_child(rt, i) ? &rt.tree.nodes[i + 1] : nullptr;
   const std::optional<std::array<Vec2, 2>> child_loop =
       child != nullptr ? offset_loop(loop_setting(*child)) : std::nullopt;
   if (!child_loop || !has_running_loop(rt, *child)) {
@@ -249,7 +249,7 @@ std::optional<std::string_view> refusal_of(const Runtime& rt, const SlideCandida
   if (c.parent != nullptr && in_a_layer(*c.parent)) return "a slide in a layer";
   const std::uint32_t end = subtree_end(rt, i);
   for (std::uint32_t j = i; j < end; ++j) {
-    if (takes_input(rt.nodes[j])) return "a slide over input";
+    if (takes_input(rt.tree.nodes[j])) return "a slide over input";
   }
   for (std::uint32_t j = i; j < end; ++j) {
     if (clips_or_moves(rt, i, j)) return "a slide over clips or motion";
@@ -272,7 +272,7 @@ std::array<float, 4> own_fades(const RetainedNode& node, float scale) {
 
 SlideRecord make_record(const Runtime& rt, const SlideCandidate& c) {
   const std::uint32_t i = c.node;
-  const RetainedNode& node = rt.nodes[i];
+  const RetainedNode& node = rt.tree.nodes[i];
   const float s = rt.scale_factor;
   const SlideState& state = rt.paint_cycle.slides;
   SlideRecord r;
@@ -291,7 +291,7 @@ SlideRecord make_record(const Runtime& rt, const SlideCandidate& c) {
     r.extent_top = state.candidate->extent_top;
     r.extent_bottom = state.candidate->extent_bottom;
   }
-  const Point child = offset_of(rt, rt.nodes[i + 1]);
+  const Point child = offset_of(rt, rt.tree.nodes[i + 1]);
   r.offset_sum = {r.node_offset.x + child.x, r.node_offset.y + child.y};
   r.snapped_size = snapped_size(node, s);
   r.inherited = c.clip;
@@ -355,8 +355,8 @@ bool drew_as_recorded(const SlideRecord& r, std::span<const Instance> instances)
 
 // A loop's offset at `frame_time` on its owner's clock, in points.
 std::optional<Point> sampled_offset(const Runtime& rt, std::uint32_t index, double frame_time) {
-  if (index >= rt.nodes.size()) return std::nullopt;
-  const RetainedNode& node = rt.nodes[index];
+  if (index >= rt.tree.nodes.size()) return std::nullopt;
+  const RetainedNode& node = rt.tree.nodes[index];
   const LoopState* loop = rt.loops.find(node.node_id);
   if (loop == nullptr) return std::nullopt;
   const MotionStore& store = rt.scene.store();
@@ -374,13 +374,13 @@ std::optional<Point> sampled_offset(const Runtime& rt, std::uint32_t index, doub
 // way they move, the recording judges, so that each such slide is refused
 // by name rather than passed over.
 bool slide_shape(const Runtime& rt, std::uint32_t node) {
-  if (node >= rt.nodes.size() || !has_child_next(rt, node)) return false;
-  return offset_loops(rt, rt.nodes[node]) && clip_mode(rt, rt.nodes[node]) != ClipMode::None;
+  if (node >= rt.tree.nodes.size() || !has_child_next(rt, node)) return false;
+  return offset_loops(rt, rt.tree.nodes[node]) && clip_mode(rt, rt.tree.nodes[node]) != ClipMode::None;
 }
 
 Vec4 slide_clip_at_paint(Runtime& rt, std::uint32_t node, const SlideClipInputs& in) {
   if (rt.reduced_motion != 0 || !slide_shape(rt, node)) return in.clip;
-  const RetainedNode& n = rt.nodes[node];
+  const RetainedNode& n = rt.tree.nodes[node];
   const float x = offset_of(rt, n).x;
   const float s = rt.scale_factor;
   SlideState& state = rt.paint_cycle.slides;

@@ -169,11 +169,11 @@ void compute_paint_order(std::span<const OrderNode> nodes, std::span<const std::
 }
 
 void sync_state(Runtime& rt) {
-  std::vector<OrderNode> nodes(rt.nodes.size());
+  std::vector<OrderNode> nodes(rt.tree.nodes.size());
   TreeFlags flags;
   bool any_sticky = false;
-  for (std::size_t i = 0; i < rt.nodes.size(); ++i) {
-    const RetainedNode& n = rt.nodes[i];
+  for (std::size_t i = 0; i < rt.tree.nodes.size(); ++i) {
+    const RetainedNode& n = rt.tree.nodes[i];
     OrderNode& o = nodes[i];
     o.parent = n.parent;
     if (n.key) o.key = *n.key;
@@ -198,10 +198,10 @@ void sync_state(Runtime& rt) {
       }
     }
   }
-  PaintOrder out{std::move(rt.paint_order), std::move(rt.attached_nodes)};
+  PaintOrder out{std::move(rt.tree.paint_order), std::move(rt.tree.attached_nodes)};
   compute_paint_order(nodes, flying, flags, out);
-  rt.paint_order = std::move(out.order);
-  rt.attached_nodes = std::move(out.attached);
+  rt.tree.paint_order = std::move(out.order);
+  rt.tree.attached_nodes = std::move(out.attached);
 }
 
 }  // namespace tarn::paint

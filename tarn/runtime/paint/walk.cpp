@@ -34,7 +34,7 @@ constexpr float kFaintest = 0.001f;
 constexpr std::uint32_t kMostBackdropBlurs = 4;
 
 bool is_child_of(const Runtime& rt, std::uint32_t child, std::uint32_t parent) {
-  return child < rt.nodes.size() && rt.nodes[child].parent == parent;
+  return child < rt.tree.nodes.size() && rt.tree.nodes[child].parent == parent;
 }
 
 Vec4 as_rect(const Vec4& edges) {
@@ -78,7 +78,7 @@ class NodeVisit {
         pass_(pass),
         list_(rt.display_list),
         index_(index),
-        node_(rt.nodes[index]),
+        node_(rt.tree.nodes[index]),
         visual_(visual_of(node_)) {}
 
   void run() {
@@ -89,7 +89,7 @@ class NodeVisit {
     if (flying_ || raised_) close_all_scopes(list_, pass_.layers, &pass_.cache);
     keep_close_subtrees(rt_, pass_.keep, pass_.layers, node_.parent, pass_.draw_items,
                         &pass_.cache);
-    close_scopes_outside(list_, pass_.layers, rt_.nodes, index_, &pass_.cache);
+    close_scopes_outside(list_, pass_.layers, rt_.tree.nodes, index_, &pass_.cache);
     note_cycle_node();
     keep_record_entry(rt_, pass_.keep, index_, pass_.draw_items);
     const std::optional<FrameRecord> frame = rt_.scene.frame_record(node_.node_id);
@@ -127,7 +127,7 @@ class NodeVisit {
  private:
   [[nodiscard]] bool is_raised() const {
     if ((node_.el_flags & El::kOnTop) != 0) return true;
-    return pass_.follow_order && std::ranges::binary_search(rt_.attached_nodes, index_);
+    return pass_.follow_order && std::ranges::binary_search(rt_.tree.attached_nodes, index_);
   }
 
   void note_cycle_node() {
@@ -207,14 +207,14 @@ class NodeVisit {
   // clips of its ancestors open again around it, outermost first.
   void reopen_ancestor_scopes() {
     std::vector<std::uint32_t> chain;
-    for (std::optional<std::uint32_t> a = node_.parent; a; a = rt_.nodes[*a].parent)
+    for (std::optional<std::uint32_t> a = node_.parent; a; a = rt_.tree.nodes[*a].parent)
       chain.push_back(*a);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
       reopen_scopes_of(*it);
   }
 
   void reopen_scopes_of(std::uint32_t a) {
-    const RetainedNode& node = rt_.nodes[a];
+    const RetainedNode& node = rt_.tree.nodes[a];
     const PaintRecord& rec = list_.records[a];
     const std::uint32_t parent_turn = node.parent ? list_.records[*node.parent].rotation : 0;
     const Turn* turn = rec.rotation != 0 ? &list_.turns[rec.rotation - 1] : nullptr;
@@ -471,7 +471,7 @@ class NodeVisit {
   [[nodiscard]] bool next_is_child() const {
     const std::uint32_t next = pass_.position + 1;
     if (pass_.follow_order) {
-      return next < rt_.paint_order.size() && is_child_of(rt_, rt_.paint_order[next], index_);
+      return next < rt_.tree.paint_order.size() && is_child_of(rt_, rt_.tree.paint_order[next], index_);
     }
     return is_child_of(rt_, next, index_);
   }
@@ -533,7 +533,7 @@ class NodeVisit {
   void mark_field_caret() {
     const EditField* field = edit_field_of(node_);
     if (field == nullptr || !field->display_buffer.focused) return;
-    if (!is_focusable(rt_.nodes, index_) || flight_hides_field(rt_, node_)) return;
+    if (!is_focusable(rt_.tree.nodes, index_) || flight_hides_field(rt_, node_)) return;
     const std::optional<FieldCaretRect> caret = field_caret_rect(
         node_, place_.edges, record_.scale, rt_.scale_factor, rt_.content_paint.field_scroll);
     if (!caret) return;
@@ -780,18 +780,18 @@ std::vector<std::uint64_t> flying_ids(const Runtime& rt) {
 }  // namespace
 
 bool follows_paint_order(const Runtime& rt) {
-  return !rt.paint_order.empty() && rt.paint_order.size() == rt.nodes.size();
+  return !rt.tree.paint_order.empty() && rt.tree.paint_order.size() == rt.tree.nodes.size();
 }
 
 void paint_walk(Runtime& rt, PaintPass& pass) {
-  const auto n = static_cast<std::uint32_t>(rt.nodes.size());
+  const auto n = static_cast<std::uint32_t>(rt.tree.nodes.size());
   pass.follow_order = follows_paint_order(rt);
   pass.flying = flying_ids(rt);
   pass.default_ring = default_ring_node(rt, false);
   for (std::uint32_t k = 0; k < n; ++k) {
     if (k < pass.skip_until) continue;
     pass.position = k;
-    NodeVisit(rt, pass, pass.follow_order ? rt.paint_order[k] : k).run();
+    NodeVisit(rt, pass, pass.follow_order ? rt.tree.paint_order[k] : k).run();
   }
   // Before the scopes still open close, so that their ends stay outside
   // the slide's records.

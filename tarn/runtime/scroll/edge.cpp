@@ -117,16 +117,16 @@ struct StickyLinePlace {
 std::optional<StickyLinePlace> sticky_line_place(const Runtime& rt, const ScrollContainerNode& node,
                                                  const PaintRecord& record) {
   const std::uint32_t child = node.index + 1;
-  if (!rt.sticky.on || child >= rt.nodes.size() || rt.nodes[child].parent != node.index) {
+  if (!rt.sticky.on || child >= rt.tree.nodes.size() || rt.tree.nodes[child].parent != node.index) {
     return std::nullopt;
   }
-  const RetainedNode& c = rt.nodes[child];
+  const RetainedNode& c = rt.tree.nodes[child];
   const std::optional<float> inset = sticky_line_inset(rt, c);
   if (!inset) return std::nullopt;
   const std::optional<ScrollContainerView> view = scroll_container_view(rt, child, false);
   const std::optional<FrameRecord> frame = rt.scene.frame_record(c.node_id);
   if (!view || view->container != node.index || !view->edge_fades || !frame) return std::nullopt;
-  const EdgeFades& fades = (*rt.nodes[node.index].semantics)->edge_fades;
+  const EdgeFades& fades = (*rt.tree.nodes[node.index].semantics)->edge_fades;
   if (!fades.fade_under_sticky) return std::nullopt;
 
   // Where the child sits unstuck, without its own offset motion.
@@ -138,7 +138,7 @@ std::optional<StickyLinePlace> sticky_line_place(const Runtime& rt, const Scroll
   if (growth.row_extent[child] >= 0.0f) e = growth.row_extent[child];
   const float top = view->start + *inset;
   const float push = std::max(0.0f, std::min(top - h, view->end - (h + e)));
-  if (!(push > 0.0f) || e > view->end + rt.nodes[node.index].insets[3] - top) return std::nullopt;
+  if (!(push > 0.0f) || e > view->end + rt.tree.nodes[node.index].insets[3] - top) return std::nullopt;
 
   const float s = rt.scale_factor;
   StickyLinePlace place;
@@ -202,7 +202,7 @@ float paint_vertical_offset(ScrollState& entry, double y, std::optional<double> 
 
 void paint_scroll_container(Runtime& rt, const ScrollContainerNode& node, PaintRecord& record,
                             SoftClip& visible) {
-  const RetainedNode& n = rt.nodes[node.index];
+  const RetainedNode& n = rt.tree.nodes[node.index];
   const bool container = scrolls(n);
   if (container) merge_edge_fades(rt, n, record.scale, record, visible);
   apply_row_fade(rt, node, record, visible);

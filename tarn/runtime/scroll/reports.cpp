@@ -45,7 +45,7 @@ double scroll_end_of(const ScrollState& state) {
 }  // namespace
 
 Point Runtime::shown_size_of(std::uint32_t index) const {
-  const RetainedNode& node = nodes[index];
+  const RetainedNode& node = tree.nodes[index];
   Point shown = node.size;
   const PresencePhase phase = scene.presence_phase(node.node_id).phase;
   if (phase == PresencePhase::Exiting || phase == PresencePhase::Absent) return shown;
@@ -63,8 +63,8 @@ bool Runtime::report_scroll_metrics() {
     bool user = false;
   };
   std::vector<Call> calls;
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    const RetainedNode& node = nodes[i];
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    const RetainedNode& node = tree.nodes[i];
     const auto& slot = node.handler_slots().on_scroll_metrics;
     if (!slot) continue;
     ScrollState* state = scroll_states.find(node.node_id);
@@ -99,19 +99,19 @@ bool Runtime::report_scroll_metrics() {
 
 float Runtime::near_end_reference_height(std::uint32_t container,
                                          const std::optional<base::Rc<std::string>>& key) const {
-  const RetainedNode& c = nodes[container];
+  const RetainedNode& c = tree.nodes[container];
   if (!key) return c.size.y;
   std::optional<std::uint32_t> deepest;
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    if (!is_keyed_ancestor(**key, c.path, nodes[i])) continue;
-    if (!deepest || nodes[i].path.size() >= nodes[*deepest].path.size()) deepest = i;
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    if (!is_keyed_ancestor(**key, c.path, tree.nodes[i])) continue;
+    if (!deepest || tree.nodes[i].path.size() >= tree.nodes[*deepest].path.size()) deepest = i;
   }
-  return deepest ? nodes[*deepest].size.y : c.size.y;
+  return deepest ? tree.nodes[*deepest].size.y : c.size.y;
 }
 
 void Runtime::queue_scroll_end_events() {
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    const RetainedNode& node = nodes[i];
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    const RetainedNode& node = tree.nodes[i];
     const Handlers& h = node.handler_slots();
     if ((!h.on_scroll_end && !h.near_end) || node_in_exit(i)) continue;
     ScrollState* state = scroll_states.find(node.node_id);

@@ -7,7 +7,7 @@ namespace tarn {
 namespace {
 
 void set_background(Runtime& rt, std::uint32_t index, Color c) {
-  RetainedNode& node = rt.nodes[index];
+  RetainedNode& node = rt.tree.nodes[index];
   if (!node.decor) node.decor = base::Rc<Decor>::make();
   node.decor->make_mut().fill_color = c;
 }
@@ -43,7 +43,7 @@ TEST(WindowClearColor, TransparentOpaqueAndNoNode) {
   }
   auto empty = test::make_runtime();
   EXPECT_EQ(empty->window_clear_color(), (Color{0, 0, 0, 1}));
-  empty->content_root = 4;
+  empty->tree.content_root = 4;
   EXPECT_EQ(empty->window_clear_color(), (Color{0, 0, 0, 1}));
 }
 
@@ -51,7 +51,7 @@ TEST(WindowClearColor, FollowsTheBackgroundAnimation) {
   auto rt = test::make_runtime();
   const std::uint32_t root = test::add_node(*rt, std::nullopt, "root");
   set_background(*rt, root, Color{0.0f, 0.0f, 0.0f, 1.0f});
-  const std::uint64_t id = rt->nodes[root].node_id;
+  const std::uint64_t id = rt->tree.nodes[root].node_id;
   rt->scene.insert_node(id, std::nullopt, NodeInit{}, PresenceRecord{}, 0);
   rt->scene.set_color(id, kFillColorChannel, ValueKind::Color, Color{0, 0, 0, 1});
   EXPECT_EQ(rt->window_clear_color(), (Color{0, 0, 0, 1}));

@@ -26,12 +26,12 @@ class ContentIcon : public ::testing::Test {
     RetainedNode node;
     node.path = "#0";
     node.node_id = 9;
-    rt_->nodes.push_back(std::move(node));
+    rt_->tree.nodes.push_back(std::move(node));
   }
 
   ElVisual& visual() {
-    if (!rt_->nodes[0].visual) rt_->nodes[0].visual = base::Rc<ElVisual>::make();
-    return rt_->nodes[0].visual->make_mut();
+    if (!rt_->tree.nodes[0].visual) rt_->tree.nodes[0].visual = base::Rc<ElVisual>::make();
+    return rt_->tree.nodes[0].visual->make_mut();
   }
 
   static ContentPaintCx cx_at(float x) {
@@ -97,7 +97,7 @@ TEST_F(ContentIcon, DrawsInTheContentColourInPlaceOfTheText) {
   TextSpec spec;
   spec.text = "not drawn";
   spec.color = Color{1, 0, 0, 1};
-  rt_->nodes[0].text = base::Rc<TextSpec>::make(spec);
+  rt_->tree.nodes[0].text = base::Rc<TextSpec>::make(spec);
   std::vector<Instance> out = paint(cx_at(10));
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].fill, (Vec4{1, 0, 0, 1})) << "the text's colour";

@@ -32,7 +32,7 @@ class ContentPaint : public ::testing::Test {
     node.node_id = 7;
     node.size = {200, 30};
     node.insets = {4, 2, 4, 2};
-    rt_->nodes.push_back(std::move(node));
+    rt_->tree.nodes.push_back(std::move(node));
   }
 
   // Sets the node's text, shaped as its layout.
@@ -42,8 +42,8 @@ class ContentPaint : public ::testing::Test {
     request.spans = spec.runs;
     request.style.font_size = spec.style.size;
     request.no_wrap = true;
-    rt_->nodes[0].measured_text = rt_->text->shape(request);
-    rt_->nodes[0].text = base::Rc<TextSpec>::make(std::move(spec));
+    rt_->tree.nodes[0].measured_text = rt_->text->shape(request);
+    rt_->tree.nodes[0].text = base::Rc<TextSpec>::make(std::move(spec));
   }
 
   ContentPaintCx cx() const {
@@ -87,8 +87,8 @@ std::size_t glyph_count(const std::vector<Instance>& list) {
 // A text flight draws its destination's new text, so the walk leaves the
 // destination's glyphs out and counts none of them.
 TEST_F(ContentPaint, AFlightDestinationDrawsNoGlyphs) {
-  rt_->nodes[0].key = "title";
-  rt_->nodes[0].path = "#0/title";
+  rt_->tree.nodes[0].key = "title";
+  rt_->tree.nodes[0].path = "#0/title";
   set_text(label("Title"));
   ASSERT_EQ(glyph_count(paint(cx())), 5u);
   TextFlight flight;
@@ -318,8 +318,8 @@ TEST(TextOverflowBox, FitsOverflowsAndNotText) {
       layout.rtl = rtl;
       n.measured_text = TextLayout::make(std::move(layout));
     }
-    rt->nodes.push_back(std::move(n));
-    return static_cast<std::uint32_t>(rt->nodes.size() - 1);
+    rt->tree.nodes.push_back(std::move(n));
+    return static_cast<std::uint32_t>(rt->tree.nodes.size() - 1);
   };
   const OverflowQuery q{.rect = {10, 0, 110, 20},
                         .span_start = 10,

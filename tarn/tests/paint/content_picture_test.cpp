@@ -26,12 +26,12 @@ class ContentPicture : public ::testing::Test {
     RetainedNode node;
     node.path = "#0";
     node.node_id = 5;
-    rt_->nodes.push_back(std::move(node));
+    rt_->tree.nodes.push_back(std::move(node));
   }
 
   ElVisual& visual() {
-    if (!rt_->nodes[0].visual) rt_->nodes[0].visual = base::Rc<ElVisual>::make();
-    return rt_->nodes[0].visual->make_mut();
+    if (!rt_->tree.nodes[0].visual) rt_->tree.nodes[0].visual = base::Rc<ElVisual>::make();
+    return rt_->tree.nodes[0].visual->make_mut();
   }
 
   void set_picture(LiveImage picture) {

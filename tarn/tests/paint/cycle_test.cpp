@@ -41,7 +41,7 @@ struct PulsingWindow {
     r.fill = Vec4{1, 0, 0, 1};
     rt->display_list.instances = {Instance{}, r};
     rt->paint_cycle.push_cycle(pulse(box, 1));
-    rt->loops.loops[rt->nodes[box].node_id] = keyframe_loop();
+    rt->loops.loops[rt->tree.nodes[box].node_id] = keyframe_loop();
     rt->display_list.in_view = {1, 1};
     rt->display_list.records.resize(2);
     rt->clock_anchor = std::chrono::steady_clock::now() - std::chrono::seconds(10);
@@ -158,7 +158,7 @@ TEST(PaintLiveReason, LoopsPaintDidNotRecord) {
        "a slide up or down"},
       {"not a cycle",
        [](PulsingWindow& w) {
-         w.rt->loops.loops[w.rt->nodes[w.box].node_id] =
+         w.rt->loops.loops[w.rt->tree.nodes[w.box].node_id] =
              LoopState::fresh(LoopSpec{Spin{}, 1.0, 0.0}, 0.0);
        },
        "a loop that isn't a cycle or a window"},
@@ -168,8 +168,8 @@ TEST(PaintLiveReason, LoopsPaintDidNotRecord) {
        "a cycle out of sight"},
       {"labelled",
        [](PulsingWindow& w) {
-         w.rt->nodes[w.box].semantics = base::Rc<Semantics>::make();
-         w.rt->nodes[w.box].semantics->make_mut().label = "loading";
+         w.rt->tree.nodes[w.box].semantics = base::Rc<Semantics>::make();
+         w.rt->tree.nodes[w.box].semantics->make_mut().label = "loading";
        },
        "a cycle screen readers see"},
       {"with a child",
@@ -408,7 +408,7 @@ TEST(LoopLiveness, OnlyDrawnVisibleLoopsCount) {
   for (const Case& c : cases) {
     LoopWindow w;
     const std::uint32_t spinner = test::add_node(*w.rt, std::nullopt, "spinner");
-    const std::uint64_t id = w.rt->nodes[spinner].node_id;
+    const std::uint64_t id = w.rt->tree.nodes[spinner].node_id;
     w.rt->loops.loops[id] = LoopState::fresh(LoopSpec{Spin{}, 1.0, 0.0}, 0.0);
     w.rt->reduced_motion = c.reduced_motion;
     w.rt->live_loop_state = c.live_loop_state;

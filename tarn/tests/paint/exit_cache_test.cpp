@@ -17,12 +17,12 @@ struct ExitTree {
     test::add_node(*rt, b, "c");
     test::add_node(*rt, root, "d");
     for (const std::uint32_t i : exiting) {
-      rt->presence[rt->nodes[i].node_id] = PresenceState::Exiting;
+      rt->presence[rt->tree.nodes[i].node_id] = PresenceState::Exiting;
     }
   }
   [[nodiscard]] std::vector<bool> answers() const {
     std::vector<bool> out;
-    for (std::uint32_t i = 0; i < rt->nodes.size(); ++i)
+    for (std::uint32_t i = 0; i < rt->tree.nodes.size(); ++i)
       out.push_back(rt->node_in_exit(i));
     return out;
   }
@@ -52,7 +52,7 @@ TEST(NodeInExit, AnExitingAncestorCounts) {
 
 TEST(NodeInExit, TheScenesPresencePhaseCounts) {
   ExitTree t({});
-  const std::uint64_t a = t.rt->nodes[1].node_id;
+  const std::uint64_t a = t.rt->tree.nodes[1].node_id;
   t.rt->scene.insert_node(a, std::nullopt, NodeInit{},
                           PresenceRecord{PresenceState::Entering, {}, {}}, 0);
   EXPECT_EQ(t.answers(), (std::vector<bool>{false, false, false, false, false}));
@@ -63,7 +63,7 @@ TEST(NodeInExit, TheScenesPresencePhaseCounts) {
 TEST(NodeInExit, AStaleCacheIsNeverUsed) {
   ExitTree t({});
   fill_exit_cache(*t.rt);
-  t.rt->presence[t.rt->nodes[2].node_id] = PresenceState::Exiting;
+  t.rt->presence[t.rt->tree.nodes[2].node_id] = PresenceState::Exiting;
   EXPECT_FALSE(t.rt->node_in_exit(2));
 
   ++t.rt->frame_counter;
@@ -71,14 +71,14 @@ TEST(NodeInExit, AStaleCacheIsNeverUsed) {
 
   fill_exit_cache(*t.rt);
   const std::uint32_t e = test::add_node(*t.rt, 2, "e");
-  t.rt->presence[t.rt->nodes[e].node_id] = PresenceState::Present;
+  t.rt->presence[t.rt->tree.nodes[e].node_id] = PresenceState::Present;
   EXPECT_TRUE(t.rt->node_in_exit(e));
 }
 
 TEST(NodeInExit, AParentAfterItsChildIsAsked) {
   ExitTree t({});
-  t.rt->nodes[1].parent = 4;
-  t.rt->presence[t.rt->nodes[4].node_id] = PresenceState::Exiting;
+  t.rt->tree.nodes[1].parent = 4;
+  t.rt->presence[t.rt->tree.nodes[4].node_id] = PresenceState::Exiting;
   fill_exit_cache(*t.rt);
   EXPECT_EQ(t.answers(), (std::vector<bool>{false, true, true, true, true}));
 }

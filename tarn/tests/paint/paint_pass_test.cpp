@@ -34,7 +34,7 @@ using test::kInk;
 using test::kPanel;
 
 std::uint64_t id_of(const Runtime& rt, std::string_view key) {
-  for (const RetainedNode& n : rt.nodes)
+  for (const RetainedNode& n : rt.tree.nodes)
     if (n.key == key) return n.node_id;
   ADD_FAILURE() << "no node " << key;
   return 0;
@@ -110,7 +110,7 @@ El decorated_tree() {
 }
 
 void focus_shown(Runtime& rt, std::string_view key) {
-  for (const RetainedNode& n : rt.nodes)
+  for (const RetainedNode& n : rt.tree.nodes)
     if (n.key == key) rt.focus.focused_key = n.path;
   rt.focus.focus_visible = 1;
 }
@@ -338,7 +338,7 @@ TEST(PaintKeep, CopiesWhatDidNotChange) {
   ASSERT_EQ(first.instances.size(), 4u);
 
   const KeptPass steady = pass_again(*rt);
-  EXPECT_EQ(steady.kept, rt->nodes.size()) << "the root subtree is copied whole";
+  EXPECT_EQ(steady.kept, rt->tree.nodes.size()) << "the root subtree is copied whole";
   EXPECT_EQ(steady.instances, first.instances);
 
   rt->scene.set_color(id_of(*rt, "chip"), kFillColorChannel, ValueKind::Color, kAccent);
@@ -349,7 +349,7 @@ TEST(PaintKeep, CopiesWhatDidNotChange) {
 
   ++rt->text->atlas.generation;
   EXPECT_EQ(pass_again(*rt).kept, 0u) << "a recycled atlas page stops the copy";
-  EXPECT_EQ(pass_again(*rt).kept, rt->nodes.size());
+  EXPECT_EQ(pass_again(*rt).kept, rt->tree.nodes.size());
 
   rt->paint_keep_on = false;
   const KeptPass off = pass_again(*rt);
@@ -358,7 +358,7 @@ TEST(PaintKeep, CopiesWhatDidNotChange) {
   rt->paint_keep_on = true;
   EXPECT_EQ(pass_again(*rt).kept, 0u) << "the frame after keep off records again";
   EXPECT_EQ(pass_again(*rt).instances, leaf.instances);
-  EXPECT_EQ(rt->paint_pass.keep.kept_nodes, rt->nodes.size());
+  EXPECT_EQ(rt->paint_pass.keep.kept_nodes, rt->tree.nodes.size());
 }
 
 // Subtrees that open clip, rounded-clip and cut-out scopes are copied
@@ -382,7 +382,7 @@ TEST(PaintKeep, CopiesSubtreesWithTheirScopes) {
   });
   EXPECT_EQ(composites, 2) << "a clip scope and a cut-out scope";
   const KeptPass steady = pass_again(*rt);
-  EXPECT_EQ(steady.kept, rt->nodes.size());
+  EXPECT_EQ(steady.kept, rt->tree.nodes.size());
   EXPECT_EQ(steady.instances, first.instances);
   rt->paint_keep_on = false;
   EXPECT_EQ(pass_again(*rt).instances, first.instances) << "keep off paints what keep copies";
@@ -420,7 +420,7 @@ TEST(TextInputArea, TheFirstTargetInPaintOrder) {
   EXPECT_TRUE(area.set);
   EXPECT_EQ(area.area, (Vec4{0, 0, 100, 20}));
   EXPECT_EQ(area.kind, 3);
-  std::vector<std::uint8_t> mask(rt->nodes.size(), 1);
+  std::vector<std::uint8_t> mask(rt->tree.nodes.size(), 1);
   mask[*rt->node_index_of(id_of(*rt, "search"))] = 0;
   rt->modal_mask = mask;
   paint_build(*rt);
@@ -508,7 +508,7 @@ TEST(PaintKeep, CopiesInputRegions) {
   ASSERT_EQ(first.size(), 2u);
   EXPECT_EQ(first[0].rect, (Vec4{0, 0, 80, 30}));
   paint_build(*rt);
-  EXPECT_EQ(rt->paint_pass.keep.kept_nodes, rt->nodes.size());
+  EXPECT_EQ(rt->paint_pass.keep.kept_nodes, rt->tree.nodes.size());
   EXPECT_EQ(rt->regions.pointer_regions, first);
   EXPECT_EQ(rt->paint_pass.last_regions.pointer_regions, first);
 }
@@ -681,7 +681,7 @@ TEST(TextInputArea, TheCaretOfTheEditedFieldWins) {
       {"not being edited", false, false, false, false},
   };
   for (const Case& c : cases) {
-    RetainedNode& field = rt->nodes[index];
+    RetainedNode& field = rt->tree.nodes[index];
     EditField edit;
     edit.display_buffer = EditBuffer("hello");
     edit.display_buffer.selection = {5, 5};

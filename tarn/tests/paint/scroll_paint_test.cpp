@@ -57,14 +57,14 @@ El window_with(El content) {
 }
 
 std::uint32_t index_of(const Runtime& rt, std::string_view key) {
-  for (std::uint32_t i = 0; i < rt.nodes.size(); ++i)
-    if (rt.nodes[i].key == key) return i;
+  for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i)
+    if (rt.tree.nodes[i].key == key) return i;
   ADD_FAILURE() << "no node " << key;
   return 0;
 }
 
 ScrollState& entry_of(Runtime& rt, std::string_view key) {
-  return rt.scroll_states.state(rt.nodes[index_of(rt, key)].node_id);
+  return rt.scroll_states.state(rt.tree.nodes[index_of(rt, key)].node_id);
 }
 
 // A committed fixture, its scene at rest, painted at `scale`.
@@ -209,7 +209,7 @@ TEST(ScrollContainerInTheWalk, TheLineUnderAStickyHeader) {
   for (const Case& c : cases) {
     Painted p(1.0f, [spec = c.spec] { return window_with(scroll_list("list", 16, spec)); });
     if (c.requested) {
-      p.rt->sticky.overrides.push_back({p.rt->nodes[index_of(*p.rt, "header")].path, 0.0f});
+      p.rt->sticky.overrides.push_back({p.rt->tree.nodes[index_of(*p.rt, "header")].path, 0.0f});
       paint::sync_state(*p.rt);
     }
     ScrollState& entry = p.entry("list");
@@ -276,15 +276,15 @@ TEST(GrowthRowsInTheWalk, AGrowingRowCutsAndFadesItsContent) {
     });
     Runtime& rt = *p.rt;
     const std::uint32_t list = index_of(rt, "list");
-    const std::uint64_t row = rt.nodes[index_of(rt, "row")].node_id;
-    rt.nodes[list].list =
+    const std::uint64_t row = rt.tree.nodes[index_of(rt, "row")].node_id;
+    rt.tree.nodes[list].list =
         base::Rc<ListSpec>::make(ListSpec{false, GrowthSpec{10, true, false}, {}, {}});
     SpringFollower& f = rt.growth_followers[row];
     f.position = growing ? 20.0f : 40.0f;
     f.goal = 40.0f;
     f.mode = 2;
     f.scaled = 1;
-    rt.growth_states[rt.nodes[list].node_id].order = {row};
+    rt.growth_states[rt.tree.nodes[list].node_id].order = {row};
     paint_build(rt);
     const Instance line = p.box_of("line");
     if (growing) {

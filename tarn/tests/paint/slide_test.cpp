@@ -58,7 +58,7 @@ El in_root(El content) {
 }
 
 std::uint64_t id_of(const Runtime& rt, std::string_view key) {
-  for (const RetainedNode& n : rt.nodes)
+  for (const RetainedNode& n : rt.tree.nodes)
     if (n.key == key) return n.node_id;
   ADD_FAILURE() << "no node " << key;
   return 0;
@@ -67,7 +67,7 @@ std::uint64_t id_of(const Runtime& rt, std::string_view key) {
 // Puts every running offset loop's value at the motion time into the
 // node's offset, as the loops would have moved the nodes by then.
 void pose_loops(Runtime& rt) {
-  for (const RetainedNode& n : rt.nodes) {
+  for (const RetainedNode& n : rt.tree.nodes) {
     const LoopState* loop = rt.loops.find(n.node_id);
     if (loop == nullptr) continue;
     const std::optional<Vec2> f = loop->offset(rt.motion_time, rt.reduced_motion != 0);

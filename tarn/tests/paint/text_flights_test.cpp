@@ -96,9 +96,9 @@ class FlightTree : public ::testing::Test {
     spec.color = {0.2f, 0.3f, 0.4f, 1};
     set_text(title_, std::move(spec));
     DisplayList& list = rt_->display_list;
-    list.painted_bounds.assign(rt_->nodes.size(), Vec4{});
+    list.painted_bounds.assign(rt_->tree.nodes.size(), Vec4{});
     list.painted_bounds[title_] = {20, 30, 200, 30};
-    list.records.assign(rt_->nodes.size(), PaintRecord{});
+    list.records.assign(rt_->tree.nodes.size(), PaintRecord{});
   }
 
   std::uint32_t add(std::string path, std::optional<std::string> key,
@@ -107,10 +107,10 @@ class FlightTree : public ::testing::Test {
     node.path = std::move(path);
     node.key = std::move(key);
     node.parent = parent;
-    node.node_id = 10 + rt_->nodes.size();
+    node.node_id = 10 + rt_->tree.nodes.size();
     node.insets = {4, 2, 4, 2};
-    rt_->nodes.push_back(std::move(node));
-    return static_cast<std::uint32_t>(rt_->nodes.size() - 1);
+    rt_->tree.nodes.push_back(std::move(node));
+    return static_cast<std::uint32_t>(rt_->tree.nodes.size() - 1);
   }
 
   void set_text(std::uint32_t index, TextSpec spec) {
@@ -118,8 +118,8 @@ class FlightTree : public ::testing::Test {
     request.text = spec.text;
     request.style.font_size = spec.style.size;
     request.no_wrap = true;
-    rt_->nodes[index].measured_text = rt_->text->shape(request);
-    rt_->nodes[index].text = base::Rc<TextSpec>::make(std::move(spec));
+    rt_->tree.nodes[index].measured_text = rt_->text->shape(request);
+    rt_->tree.nodes[index].text = base::Rc<TextSpec>::make(std::move(spec));
   }
 
   // A flight from (100, 100) to the title whose progress rises as
@@ -152,7 +152,7 @@ class FlightTree : public ::testing::Test {
 };
 
 TEST_F(FlightTree, TextBoxIsTheInkOneLineHighInsideTheInsets) {
-  const RetainedNode& title = rt_->nodes[title_];
+  const RetainedNode& title = rt_->tree.nodes[title_];
   const FlightTextBox box = flight_text_box(title, *title.measured_text, {20, 30, 200, 30}, 1.0f);
   const textlayout::Layout& layout = *std::get<TextLayout>(*title.measured_text);
   EXPECT_EQ(box.origin_x, 24.0f);
@@ -168,7 +168,7 @@ TEST_F(FlightTree, TextBoxIsTheInkOneLineHighInsideTheInsets) {
   EXPECT_EQ(narrow.box.width, 26.0f - narrow.box.x) << "no wider than the content box";
 
   set_text(title_, TextSpec{});
-  const RetainedNode& empty = rt_->nodes[title_];
+  const RetainedNode& empty = rt_->tree.nodes[title_];
   const FlightTextBox none = flight_text_box(empty, *empty.measured_text, {20, 30, 200, 30}, 1.0f);
   EXPECT_EQ(none.box.x, 0.0f);
   EXPECT_EQ(none.box.width, 0.0f);
@@ -177,7 +177,7 @@ TEST_F(FlightTree, TextBoxIsTheInkOneLineHighInsideTheInsets) {
 // One frame of a flight: what it draws, which alphas it gives the old and
 // the new text, and whether it stays in the list.
 TEST_F(FlightTree, FlightsDrawTheirOldAndNewTextAndEndOnArrival) {
-  const RetainedNode& title = rt_->nodes[title_];
+  const RetainedNode& title = rt_->tree.nodes[title_];
   const FlightRect destination =
       flight_text_box(title, *title.measured_text, {20, 30, 200, 30}, 1.0f).box;
   struct Case {

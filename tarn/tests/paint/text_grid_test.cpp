@@ -47,15 +47,15 @@ class TextGridPaintTest : public ::testing::Test {
     RetainedNode node;
     node.path = "#0";
     node.node_id = 9;
-    rt_->nodes.push_back(std::move(node));
+    rt_->tree.nodes.push_back(std::move(node));
   }
 
   void set_grid(TextGrid grid) {
     El e = El{}.text_grid(std::move(grid));
-    rt_->nodes[0].visual = e.visual;
+    rt_->tree.nodes[0].visual = e.visual;
   }
 
-  const TextGrid& grid() const { return **(*rt_->nodes[0].visual)->grid; }
+  const TextGrid& grid() const { return **(*rt_->tree.nodes[0].visual)->grid; }
 
   static ContentPaintCx cx() {
     ContentPaintCx c;

@@ -107,7 +107,7 @@ std::span<const StyleSpan> span_colors_of(const TextSpec& spec) {
 
 TextBlock prepare_text_block(const Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
                              std::span<const NodeTextRange> selection) {
-  const RetainedNode& n = rt.nodes[node];
+  const RetainedNode& n = rt.tree.nodes[node];
   const TextSpec& spec = **n.text;
   const float raster_scale = content_raster_scale(cx);
   std::vector<TextSpan> runs = displayed_runs(spec.runs, n.text_cut);
@@ -376,7 +376,7 @@ std::optional<FieldPaint> prepare_field(Runtime& rt, const RetainedNode& n,
 void paint_text_block(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
                       std::span<const NodeTextRange> selection,
                       std::span<const NodeTextRange> marks, std::uint64_t& draw_items) {
-  RetainedNode& n = rt.nodes[node];
+  RetainedNode& n = rt.tree.nodes[node];
   if (!n.text || !n.measured_text || !rt.text) return;
   TextBlock t = prepare_text_block(rt, node, cx, selection);
   const TextBand band = text_band(cx, t);
@@ -420,13 +420,13 @@ void paint_grid(Runtime& rt, const RetainedNode& n, const ContentPaintCx& cx,
 void paint_content(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
                    std::span<const NodeTextRange> selection, std::span<const NodeTextRange> marks,
                    std::uint64_t& draw_items) {
-  if (node >= rt.nodes.size())
-    base::fatal(fmt::format("index out of bounds: node {} of {}", node, rt.nodes.size()));
+  if (node >= rt.tree.nodes.size())
+    base::fatal(fmt::format("index out of bounds: node {} of {}", node, rt.tree.nodes.size()));
   if (cx.raster_mode == RasterMode::Quantized) rt.content_paint.raster_flag = true;
-  paint_grid(rt, rt.nodes[node], cx, draw_items);
-  paint_vector_shape(rt, rt.nodes[node], cx);
-  paint_node_image(rt, rt.nodes[node], cx);
-  if (!paint_node_icon(rt, rt.nodes[node], cx))
+  paint_grid(rt, rt.tree.nodes[node], cx, draw_items);
+  paint_vector_shape(rt, rt.tree.nodes[node], cx);
+  paint_node_image(rt, rt.tree.nodes[node], cx);
+  if (!paint_node_icon(rt, rt.tree.nodes[node], cx))
     paint_text_block(rt, node, cx, selection, marks, draw_items);
 }
 
