@@ -159,7 +159,7 @@ void BM_ListNeedsRows(benchmark::State& state) {
     list.heights.assign(1000, 24.0f);
     list.viewport = 400.0f;
     list.set_window(0, 50);
-    t.rt.scroll_states.state(t.rt.tree.path_ids[path]).y = 240.0;
+    t.rt.scroll.states.state(t.rt.tree.path_ids[path]).y = 240.0;
     paths.push_back(path);
   }
   for (auto _ : state) {

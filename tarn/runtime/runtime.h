@@ -65,9 +65,7 @@
 #include "tarn/runtime/paint/text_flights.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/queries/selection_reads.h"
-#include "tarn/runtime/scroll/request_book.h"
-#include "tarn/runtime/scroll/scroll_state.h"
-#include "tarn/runtime/scroll/sticky.h"
+#include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/text_fill/text_fill.h"
 #include "tarn/runtime/virtual_list/table.h"
 #include "tarn/states/handler_cx.h"
@@ -471,10 +469,8 @@ class Runtime {
   RetainedTree tree;
   std::vector<PaintedRecord> painted;
 
-  // Scrolling and virtual lists.
-  ScrollTable scroll_states;
-  ScrollRequestBook scroll_requests;
-  StickyState sticky;
+  ScrollServices scroll;
+  // Virtual lists.
   VirtualListTable lists;
   LayoutReadTable layout_reads;
   // Layout events: what each pass last reported, the window's place on the

@@ -159,7 +159,7 @@ TEST(ApplyLayoutResults, MirrorsChildrenOfRightToLeftParentsUnlessTheyKeepTheirP
                                            {{50, 10}, {300, 40}, {1, 2, 3, 4}},
                                            {{20, 5}, {100, 30}},
                                            {{20, 5}, {100, 30}}});
-  apply_layout_results({&rt->scroll_states, 800, 600}, store, rt->tree.nodes);
+  apply_layout_results({&rt->scroll.states, 800, 600}, store, rt->tree.nodes);
 
   EXPECT_FLOAT_EQ(rt->tree.nodes[child].local_pos.x, 180);
   EXPECT_EQ(rt->tree.nodes[child].laid_rect, (Corners{230, 15, 330, 45}));
@@ -186,7 +186,7 @@ struct AnchoredTree {
     lay(*rt, root, {0, 0, 400, 300});
     lay(*rt, list, {0, 0, 400, 1000});
     lay(*rt, button, {100, 200, 160, 220});
-    rt->scroll_states.state(rt->tree.nodes[list].node_id).y = scrolled;
+    rt->scroll.states.state(rt->tree.nodes[list].node_id).y = scrolled;
   }
 };
 
@@ -196,7 +196,7 @@ TEST(ApplyLayoutResults, PlacesAnchoredElementsBesideTheirTargetAsDrawn) {
   const LayoutStore store = store_of(
       rt,
       {{{0, 0}, {400, 300}}, {{0, 0}, {400, 1000}}, {{100, 200}, {60, 20}}, {{0, 0}, {80, 50}}});
-  apply_layout_results({&rt.scroll_states, 400, 300}, store, rt.tree.nodes);
+  apply_layout_results({&rt.scroll.states, 400, 300}, store, rt.tree.nodes);
   EXPECT_EQ(rt.tree.nodes[tree.popup].laid_rect, (Corners{100, 104, 180, 154}))
       << "below the button where the scrolled list draws it";
   EXPECT_FLOAT_EQ(rt.tree.nodes[tree.popup].local_pos.y, 104);
@@ -206,7 +206,7 @@ TEST(ApplyLayoutResults, PlacesAnchoredElementsBesideTheirTargetAsDrawn) {
   const LayoutStore same = store_of(
       lost_rt,
       {{{0, 0}, {400, 300}}, {{0, 0}, {400, 1000}}, {{100, 200}, {60, 20}}, {{30, 40}, {80, 50}}});
-  apply_layout_results({&lost_rt.scroll_states, 400, 300}, same, lost_rt.tree.nodes);
+  apply_layout_results({&lost_rt.scroll.states, 400, 300}, same, lost_rt.tree.nodes);
   EXPECT_EQ(lost_rt.tree.nodes[lost.popup].laid_rect, (Corners{})) << "no target: all zeros";
   EXPECT_FLOAT_EQ(lost_rt.tree.nodes[lost.popup].local_pos.x, 0);
 }
@@ -215,10 +215,10 @@ TEST(NodeVisualRect, TakesScrollOffsetsOffAndFollowsTheAnchorAsDrawn) {
   AnchoredTree tree(120);
   Runtime& rt = *tree.rt;
   lay(rt, tree.popup, {100, 224, 180, 274});  // where the unscrolled layout put it
-  EXPECT_EQ(node_visual_rect(rt.tree.nodes, &rt.scroll_states, tree.button, 400, 300),
+  EXPECT_EQ(node_visual_rect(rt.tree.nodes, &rt.scroll.states, tree.button, 400, 300),
             (Corners{100, 80, 160, 100}))
       << "120 above its layout place";
-  EXPECT_EQ(node_visual_rect(rt.tree.nodes, &rt.scroll_states, tree.popup, 400, 300),
+  EXPECT_EQ(node_visual_rect(rt.tree.nodes, &rt.scroll.states, tree.popup, 400, 300),
             (Corners{100, 104, 180, 154}))
       << "the pop-up follows the drawn button";
   EXPECT_EQ(node_visual_rect(rt.tree.nodes, nullptr, tree.popup, 400, 300),
@@ -227,7 +227,7 @@ TEST(NodeVisualRect, TakesScrollOffsetsOffAndFollowsTheAnchorAsDrawn) {
 
   AnchoredTree lost(120, "nothing");
   lay(*lost.rt, lost.popup, {30, 40, 110, 90});
-  EXPECT_EQ(node_visual_rect(lost.rt->tree.nodes, &lost.rt->scroll_states, lost.popup, 400, 300),
+  EXPECT_EQ(node_visual_rect(lost.rt->tree.nodes, &lost.rt->scroll.states, lost.popup, 400, 300),
             (Corners{30, 40, 110, 90}))
       << "a key matching no earlier node leaves the layout place";
 }

@@ -310,13 +310,13 @@ TEST(CommitApply, ANewScrollContainerGetsAScrollStateThatOutlivesRebuilds) {
   });
   commit(*rt, view);
   const std::uint64_t id = node_with_key(*rt, "list")->node_id;
-  ScrollState* state = rt->scroll_states.find(id);
+  ScrollState* state = rt->scroll.states.find(id);
   ASSERT_NE(state, nullptr);
   state->y = 120.0;
   commit(*rt, view);
-  ASSERT_NE(rt->scroll_states.find(id), nullptr);
-  EXPECT_EQ(rt->scroll_states.find(id)->y, 120.0);
-  EXPECT_EQ(rt->scroll_states.find(node_with_key(*rt, "row")->node_id), nullptr);
+  ASSERT_NE(rt->scroll.states.find(id), nullptr);
+  EXPECT_EQ(rt->scroll.states.find(id)->y, 120.0);
+  EXPECT_EQ(rt->scroll.states.find(node_with_key(*rt, "row")->node_id), nullptr);
 }
 
 TEST(CommitFocus, AListRemembersItsFocusedRow) {

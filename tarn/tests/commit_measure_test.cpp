@@ -595,7 +595,7 @@ TEST(CommitMeasure, AScrolledListExpandsAtItsViewportsOffset) {
   rt->tree.nodes = std::move(first.nodes);
   rt->layout = std::move(first.store);
 
-  rt->scroll_states.state(scroller).y = 50000.0;
+  rt->scroll.states.state(scroller).y = 50000.0;
   CommitOutput second;
   rt->build_and_measure(second, view);
   EXPECT_EQ(second.passes, 1u);
@@ -608,7 +608,7 @@ TEST(CommitMeasure, AScrolledListExpandsAtItsViewportsOffset) {
       std::count_if(second.nodes.begin(), second.nodes.end(),
                     [](const RetainedNode& n) { return n.path == "tarn-frame/scroll/list/row-0"; }),
       0);
-  EXPECT_EQ(rt->scroll_states.state(scroller).y, 50000.0);
+  EXPECT_EQ(rt->scroll.states.state(scroller).y, 50000.0);
 }
 
 TEST(CommitMeasure, BuiltRowsAreCheckedForDuplicateKeysUnderTheirRowPath) {
@@ -665,7 +665,7 @@ TEST(CommitRemount, ATenThousandRowListScrollsByCommitted) {
 
   // The largest offset is 10,000 rows of 20 points less the 400-point viewport.
   for (const double offset : {10.0, 300.0, 2000.0, 50000.0, 199600.0, 0.0}) {
-    rt->scroll_states.state(scroller).y = offset;
+    rt->scroll.states.state(scroller).y = offset;
     CommitOutput out;
     ASSERT_EQ(rt->remount_lists(out, view), RemountAnswer::Committed) << offset;
     EXPECT_EQ(view.calls, 1) << "the view is not built again";
@@ -741,7 +741,7 @@ TEST(CommitRemount, RowsShorterThanTheirEstimateRemeasureWithTheOldNodesWhole) {
   };
   const std::vector<Seen> before = seen();
 
-  rt->scroll_states.state(scroller).y = 10000.0;
+  rt->scroll.states.state(scroller).y = 10000.0;
   CommitOutput out;
   ASSERT_EQ(rt->remount_lists(out, view), RemountAnswer::Remeasure);
   EXPECT_TRUE(out.nodes.empty());
@@ -758,7 +758,7 @@ TEST(CommitRemount, RowsShorterThanTheirEstimateRemeasureWithTheOldNodesWhole) {
     EXPECT_EQ(tops[k].first, tops[k - 1].first + 1);
     EXPECT_EQ(tops[k].second - tops[k - 1].second, 4.0f) << tops[k].first;
   }
-  const auto y = static_cast<float>(rt->scroll_states.state(scroller).y);
+  const auto y = static_cast<float>(rt->scroll.states.state(scroller).y);
   EXPECT_LE(tops.front().second, y);
   EXPECT_GE(tops.back().second + 4.0f, y + 400.0f);
 }
@@ -866,7 +866,7 @@ TEST(CommitRelayout, ListsKeepTheRowTheUserLooksAt) {
     rt->build_and_measure(first, view);
     const std::uint64_t scroller = node_at(first.nodes, "tarn-frame/scroll").node_id;
     install(*rt, first);
-    ScrollState& state = rt->scroll_states.state(scroller);
+    ScrollState& state = rt->scroll.states.state(scroller);
     state.y = c.offset;
     state.follow_mode = c.follow_mode;
     // The window is built where the list is scrolled to.
@@ -901,12 +901,12 @@ TEST(CommitRelayout, AListScrolledPastItsRowsIsNotApplicable) {
   index_paths(*rt);
   const std::size_t slots = rt->layout.key_count();
 
-  rt->scroll_states.state(scroller).y = 100.0;
+  rt->scroll.states.state(scroller).y = 100.0;
   CommitOutput near;
   ASSERT_EQ(commit::relayout(*rt, near), RelayoutAnswer::Relaid) << "the window still covers 100";
   install(*rt, near);
 
-  rt->scroll_states.state(scroller).y = 5000.0;
+  rt->scroll.states.state(scroller).y = 5000.0;
   CommitOutput far;
   EXPECT_EQ(commit::relayout(*rt, far), RelayoutAnswer::NotApplicable);
   EXPECT_TRUE(far.nodes.empty());

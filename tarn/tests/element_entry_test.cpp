@@ -50,7 +50,7 @@ TEST(ElementEntry, OnlyNodesTheSceneKnowsHaveAnEntry) {
 
 TEST(ElementEntry, FrameVisiblePartAndScrollOffsetOfThisFrame) {
   Tree t;
-  t.rt->scroll_states.state(t.rt->tree.nodes[t.list].node_id).painted_translation = {0, 120};
+  t.rt->scroll.states.state(t.rt->tree.nodes[t.list].node_id).painted_translation = {0, 120};
   const ElementEntry e = *t.rt->element_entry({}, t.label);
   EXPECT_EQ(e.frame, (Rect{10, 80, 100, 20}));
   EXPECT_EQ(e.layout_origin, (Point{10, 200}));

@@ -103,7 +103,7 @@ TEST(ReportLayoutChanges, AMovedWindowReportsScreenPixelsOnceReplacingOlderRepor
 TEST(ReportLayoutChanges, ReportsWindowPlacesWithScrollOffsetsTakenOff) {
   Tree t;
   handlers_of(*t.rt, t.item).on_layout_tx = rect_slot();
-  t.rt->scroll_states.state(t.rt->tree.nodes[t.list].node_id).y = 15;
+  t.rt->scroll.states.state(t.rt->tree.nodes[t.list].node_id).y = 15;
   t.rt->report_layout_changes(false, false);
   const auto reports = queued<input::LayoutTransform>(*t.rt);
   ASSERT_EQ(reports.size(), 1u);
@@ -150,9 +150,9 @@ TEST(ReportDrawnLayouts, WaitsWhileAPlacementAncestorStillScrolls) {
   handlers_of(*t.rt, t.item).on_drawn_layout_tx = rect_slot();
   t.rt->refresh_layout_observer();
   paint(*t.rt, t.item, {10, 20, 100, 30});
-  t.rt->scroll_states.state(t.rt->tree.nodes[t.list].node_id).fling_speed = 3.0f;
+  t.rt->scroll.states.state(t.rt->tree.nodes[t.list].node_id).fling_speed = 3.0f;
   EXPECT_FALSE(t.rt->report_drawn_layouts()) << "a fling is still under way";
-  t.rt->scroll_states.state(t.rt->tree.nodes[t.list].node_id).fling_speed = 0.0f;
+  t.rt->scroll.states.state(t.rt->tree.nodes[t.list].node_id).fling_speed = 0.0f;
   EXPECT_TRUE(t.rt->report_drawn_layouts()) << "at rest it reports";
 }
 
@@ -201,7 +201,7 @@ TEST(ReportVisibility, QueuesOnlyChangesAndReplacesAWaitingReport) {
 
 TEST(LayoutReads, WindowPrefixAnswersThePlaceOnScreenInsideAScrolledList) {
   Tree t;
-  t.rt->scroll_states.state(t.rt->tree.nodes[t.list].node_id).y = 15;
+  t.rt->scroll.states.state(t.rt->tree.nodes[t.list].node_id).y = 15;
   EXPECT_EQ(t.rt->answer_layout_read("item"), (LayoutAnswer{Rect{10, 20, 100, 30}}));
   EXPECT_EQ(t.rt->answer_layout_read(std::string(kWindowReadPrefix) + "item"),
             (LayoutAnswer{Rect{10, 5, 100, 30}}));

@@ -21,7 +21,7 @@ struct Containers {
     const std::uint32_t c = add_node(*rt, std::nullopt, key);
     rt->tree.nodes[c].semantics = base::Rc<Semantics>::make();
     rt->tree.nodes[c].semantics->make_mut().scroll = scroll;
-    rt->scroll_states.state(rt->tree.nodes[c].node_id).y = offset;
+    rt->scroll.states.state(rt->tree.nodes[c].node_id).y = offset;
     paint(*rt, c, Rect{0.0f, top, 300.0f, 200.0f});
     for (std::size_t i = 0; i < child_tops.size(); ++i) {
       const std::uint32_t child = add_node(*rt, c, key + "-row" + std::to_string(i));
@@ -48,7 +48,7 @@ TEST(AnchorKeys, FirstChildInViewOfEachContainerAnchoringMayHold) {
   c.add("at-top", 0.0, {0.0f});
   c.add("plain", 100.0, {0.0f}, ScrollSetting::None);
   c.add("revealing", 100.0, {0.0f});
-  c.rt->scroll_requests.push(SetReveal{{"revealing/x", "revealing", std::nullopt, 0, 0}});
+  c.rt->scroll.requests.push(SetReveal{{"revealing/x", "revealing", std::nullopt, 0, 0}});
   c.add("nothing-in-view", 100.0, {-90.0f, 400.0f});
   const std::uint32_t hidden = c.add("hidden", 100.0, {0.0f});
   c.rt->tree.nodes[hidden].semantics->make_mut().hidden_from_reveals = true;

@@ -29,7 +29,7 @@ struct Container {
     state().x_max = 50.0;
   }
 
-  ScrollState& state() { return rt->scroll_states.state(rt->tree.nodes[list].node_id); }
+  ScrollState& state() { return rt->scroll.states.state(rt->tree.nodes[list].node_id); }
 
   // Binds a new metrics handler that records what it is given.
   void bind_metrics() {
@@ -68,7 +68,7 @@ TEST(ScrollReports, ReportWhatChangedOnceAndNothingWhenUnchanged) {
       {"a recreated scroll state reports again",
        [](Container& c) {
          const ScrollState kept = c.state();
-         c.rt->scroll_states.erase(c.rt->tree.nodes[c.list].node_id);
+         c.rt->scroll.states.erase(c.rt->tree.nodes[c.list].node_id);
          c.state().y = kept.y;
          c.state().y_max = kept.y_max;
          c.state().x_max = kept.x_max;
@@ -113,7 +113,7 @@ TEST(ScrollReports, ReportCarriesOffsetsExtentsAndTheShownSize) {
 TEST(ScrollReports, HandlersRunAfterTheWalkInsideTheirActionContext) {
   Container c;
   const std::uint32_t second = add_node(*c.rt, c.panel, "other");
-  c.rt->scroll_states.state(c.rt->tree.nodes[second].node_id).y_max = 10.0;
+  c.rt->scroll.states.state(c.rt->tree.nodes[second].node_id).y_max = 10.0;
   c.rt->clock = 7.5;
   c.rt->reveal_animate = 1;
   c.state().phase.user_driven = true;
@@ -124,7 +124,7 @@ TEST(ScrollReports, HandlersRunAfterTheWalkInsideTheirActionContext) {
       seen.push_back(name + " " + std::to_string(cx.kind) + " " + std::to_string(cx.reveal) + " " +
                      std::to_string(cx.clock));
       // Both reports were stored before the first call.
-      EXPECT_TRUE(c.rt->scroll_states.find(c.rt->tree.nodes[c.list].node_id)->last_report.metrics);
+      EXPECT_TRUE(c.rt->scroll.states.find(c.rt->tree.nodes[c.list].node_id)->last_report.metrics);
     }));
   };
   handlers_of(*c.rt, c.list).on_scroll_metrics = record("list");
@@ -209,7 +209,7 @@ TEST(ScrollEndEvents, NearEndTakesTheDeepestEnclosingElementOfTheKey) {
   rt->tree.nodes[list].size.y = 100.0f;
   rt->tree.nodes[beside].size.y = 2000.0f;
   rt->tree.nodes[beside].key = "group";  // a path that only shares a prefix
-  ScrollState& state = rt->scroll_states.state(rt->tree.nodes[list].node_id);
+  ScrollState& state = rt->scroll.states.state(rt->tree.nodes[list].node_id);
   state.y_max = 1000.0;
   state.y = 550.0;
   handlers_of(*rt, list).near_end =
@@ -229,7 +229,7 @@ TEST(ScrollEndEvents, ExitingContainersAndThoseWithoutStatesQueueNothing) {
   c.rt->queue_scroll_end_events();
   EXPECT_TRUE(c.rt->input_queue.empty()) << "inside a leaving element";
   c.rt->presence[c.rt->tree.nodes[c.panel].node_id] = PresenceState::Present;
-  c.rt->scroll_states.erase(c.rt->tree.nodes[c.list].node_id);
+  c.rt->scroll.states.erase(c.rt->tree.nodes[c.list].node_id);
   c.rt->queue_scroll_end_events();
   EXPECT_TRUE(c.rt->input_queue.empty()) << "no scroll state";
 }

@@ -37,7 +37,7 @@ struct Scroller {
     paint();
   }
 
-  ScrollState& state() { return rt->scroll_states.state(rt->tree.nodes[list].node_id); }
+  ScrollState& state() { return rt->scroll.states.state(rt->tree.nodes[list].node_id); }
   Semantics& semantics() { return rt->tree.nodes[list].semantics->make_mut(); }
 
   void paint() {
@@ -57,7 +57,7 @@ struct Scroller {
   }
 
   void reveal(std::string target, std::uint8_t centred = 0) {
-    rt->scroll_requests.push(SetReveal{{std::move(target), "list", std::nullopt, centred, 0}});
+    rt->scroll.requests.push(SetReveal{{std::move(target), "list", std::nullopt, centred, 0}});
   }
 
   std::unique_ptr<Runtime> rt;
@@ -73,14 +73,14 @@ TEST(ScrollSettle, AnchoredRowKeepsItsPlaceWhenARowAboveGrows) {
     Scroller s(std::vector<float>(20, 50.0f), scale);
     s.state().y = 250.0;  // row 5 at the top of the view
     s.paint();
-    s.rt->scroll_requests.push(SetAnchor{{"list/row-5", "list", 0.0, std::nullopt, 0.0f}});
+    s.rt->scroll.requests.push(SetAnchor{{"list/row-5", "list", 0.0, std::nullopt, 0.0f}});
     const float before = s.rt->painted[s.rows[5]].rect.y;
     s.heights[2] += 40.0f;
     s.paint();
     EXPECT_EQ(s.settle(), 1u) << scale;
     EXPECT_EQ(s.state().y, 290.0) << "moved by 40 content units at scale " << scale;
     EXPECT_EQ(s.rt->painted[s.rows[5]].rect.y, before);
-    EXPECT_EQ(s.rt->scroll_requests.anchors().size(), 1u) << "anchors stay for the next frame";
+    EXPECT_EQ(s.rt->scroll.requests.anchors().size(), 1u) << "anchors stay for the next frame";
     EXPECT_EQ(s.settle(), 0u) << "settled: no more paints";
   }
 }
@@ -89,7 +89,7 @@ TEST(ScrollSettle, ChangesUnderASixtyFourthMoveNothing) {
   Scroller s(std::vector<float>(20, 50.0f));
   s.state().y = 250.0;
   s.paint();
-  s.rt->scroll_requests.push(SetAnchor{{"list/row-5", "list", 0.0, std::nullopt, 0.01f}});
+  s.rt->scroll.requests.push(SetAnchor{{"list/row-5", "list", 0.0, std::nullopt, 0.01f}});
   const int paints = s.paints;
   EXPECT_EQ(s.settle(), 0u);
   EXPECT_EQ(s.state().y, 250.0);
@@ -99,7 +99,7 @@ TEST(ScrollSettle, ChangesUnderASixtyFourthMoveNothing) {
 TEST(ScrollSettle, AtMostThreeRepaints) {
   Scroller s(std::vector<float>(20, 50.0f));
   s.state().y = 250.0;
-  s.rt->scroll_requests.push(SetAnchor{{"list/row-5", "list", 0.0, std::nullopt, 0.0f}});
+  s.rt->scroll.requests.push(SetAnchor{{"list/row-5", "list", 0.0, std::nullopt, 0.0f}});
   // A paint that never settles: every paint moves the row again.
   float drift = 0.0f;
   const std::uint32_t passes = s.rt->settle_scroll([&] {
@@ -137,7 +137,7 @@ TEST(ScrollSettle, Reveals) {
     s.reveal("list/row-" + std::to_string(c.row), c.centred);
     s.settle();
     EXPECT_EQ(s.state().y, c.expected) << c.name;
-    EXPECT_EQ(s.rt->scroll_requests.reveals().size(), 1u) << c.name;
+    EXPECT_EQ(s.rt->scroll.requests.reveals().size(), 1u) << c.name;
   }
 }
 
@@ -159,10 +159,10 @@ TEST(ScrollSettle, RevealsOfMissingTargetsWaitAndThoseWithoutScrollStatesGo) {
   Scroller s(std::vector<float>(5, 50.0f));
   s.reveal("list/row-77");
   EXPECT_EQ(s.settle(), 0u);
-  EXPECT_EQ(s.rt->scroll_requests.reveals().size(), 1u);
-  s.rt->scroll_states.erase(s.rt->tree.nodes[s.list].node_id);
+  EXPECT_EQ(s.rt->scroll.requests.reveals().size(), 1u);
+  s.rt->scroll.states.erase(s.rt->tree.nodes[s.list].node_id);
   s.settle();
-  EXPECT_TRUE(s.rt->scroll_requests.reveals().empty());
+  EXPECT_TRUE(s.rt->scroll.requests.reveals().empty());
 }
 
 // Row 12 of the list holds rich text with a span named "docs"; answers the

@@ -94,9 +94,9 @@ struct Scroller {
     state().y_max = 300.0;
     state().x_max = 50.0;
   }
-  ScrollState& state() { return rt->scroll_states.state(rt->tree.nodes[node].node_id); }
+  ScrollState& state() { return rt->scroll.states.state(rt->tree.nodes[node].node_id); }
   void request(bool horizontal, double target, double time = 1.0) {
-    apply_offset_requests(rt->scroll_states, rt->tree.nodes, rt->tree.node_ids, time,
+    apply_offset_requests(rt->scroll.states, rt->tree.nodes, rt->tree.node_ids, time,
                           {{rt->tree.nodes[node].node_id, horizontal, target}});
   }
   std::unique_ptr<Runtime> rt;
@@ -202,19 +202,19 @@ TEST(ScrollTable, AnchorAllowedByPhase) {
     s.state().phase.state = c.phase;
     s.state().phase.holds = c.holds;
     s.state().phase.pending_amount = c.pending;
-    EXPECT_EQ(s.rt->scroll_states.anchor_allowed(s.rt->scroll_requests, s.rt->tree.nodes, s.node),
+    EXPECT_EQ(s.rt->scroll.states.anchor_allowed(s.rt->scroll.requests, s.rt->tree.nodes, s.node),
               c.allowed)
         << int(c.phase);
   }
   Scroller s(ScrollSetting::Scrolls);
   s.state().y = 0.5;
-  EXPECT_FALSE(s.rt->scroll_states.anchor_allowed(s.rt->scroll_requests, s.rt->tree.nodes, s.node));
+  EXPECT_FALSE(s.rt->scroll.states.anchor_allowed(s.rt->scroll.requests, s.rt->tree.nodes, s.node));
   s.state().y = 40.0;
-  s.rt->scroll_requests.push(SetReveal{{"t", "list", std::nullopt, 0, 0}});
-  EXPECT_FALSE(s.rt->scroll_states.anchor_allowed(s.rt->scroll_requests, s.rt->tree.nodes, s.node));
-  s.rt->scroll_states.erase(s.rt->tree.nodes[s.node].node_id);
-  s.rt->scroll_requests.apply(ClearAll{});
-  EXPECT_FALSE(s.rt->scroll_states.anchor_allowed(s.rt->scroll_requests, s.rt->tree.nodes, s.node));
+  s.rt->scroll.requests.push(SetReveal{{"t", "list", std::nullopt, 0, 0}});
+  EXPECT_FALSE(s.rt->scroll.states.anchor_allowed(s.rt->scroll.requests, s.rt->tree.nodes, s.node));
+  s.rt->scroll.states.erase(s.rt->tree.nodes[s.node].node_id);
+  s.rt->scroll.requests.apply(ClearAll{});
+  EXPECT_FALSE(s.rt->scroll.states.anchor_allowed(s.rt->scroll.requests, s.rt->tree.nodes, s.node));
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ TEST_F(SelectionReads, RangesAreClampedAndMappedThroughAnElidedMiddle) {
 TEST_F(SelectionReads, WindowRectanglesTakeTheScrollOffsetsOff) {
   auto rt = make_runtime();
   const auto node = text_node(*rt, "scrolled", true);
-  ScrollState& state = rt->scroll_states.state(rt->tree.nodes[0].node_id);
+  ScrollState& state = rt->scroll.states.state(rt->tree.nodes[0].node_id);
   state.y = 30;
   state.x = 5;
   std::vector<Rect> got;
@@ -264,7 +264,7 @@ TEST(RefreshReadsChanged, ForcingStoresWithoutReportingAChange) {
 
 TEST(RefreshReadsChanged, GivenRequestsAndAWindowRead) {
   ReadFixture f;
-  f.rt->scroll_states.state(f.rt->tree.nodes[f.root].node_id).y = 15;
+  f.rt->scroll.states.state(f.rt->tree.nodes[f.root].node_id).y = 15;
   const std::vector<LayoutReadRequest> requests = {
       ReadFixture::plain(std::string(kWindowReadPrefix) + "card"), ReadFixture::plain("card")};
   EXPECT_TRUE(f.rt->refresh_reads_changed(&requests, nullptr, false));

@@ -42,12 +42,12 @@ struct ListWindow {
     build();
   }
 
-  ScrollState& scroll() { return rt->scroll_states.state(rt->tree.nodes[viewport].node_id); }
+  ScrollState& scroll() { return rt->scroll.states.state(rt->tree.nodes[viewport].node_id); }
 
   // Builds the window of rows for the viewport's current offset.
   void build() {
     ScrollContext context{.viewport_path = "scroll", .extent = kViewport};
-    if (const ScrollState* s = rt->scroll_states.find(rt->tree.nodes[viewport].node_id)) {
+    if (const ScrollState* s = rt->scroll.states.find(rt->tree.nodes[viewport].node_id)) {
       context.offset = static_cast<float>(s->y);
       context.follows_end = s->follow_mode == ScrollState::kFollowsEnd;
     }

@@ -194,7 +194,7 @@ class ApplyPass {
     unseen_.assign(out_.nodes.size(), 0);
     if (!unseen_pass_due(rt_.tree.nodes.size(), old_of, moving, out_.reuse_records)) return;
     unseen_ =
-        unseen_presence(UnseenInputs{out_.nodes, old_of, moving, rt_.painted, &rt_.scroll_states,
+        unseen_presence(UnseenInputs{out_.nodes, old_of, moving, rt_.painted, &rt_.scroll.states,
                                      rt_.logical_width, rt_.logical_height});
   }
 
@@ -350,7 +350,7 @@ class ApplyPass {
   void keep_scroll_states() {
     for (const RetainedNode& node : out_.nodes) {
       if (!node.semantics || (*node.semantics)->scroll == ScrollSetting::None) continue;
-      ScrollState& state = rt_.scroll_states.state(node.node_id);
+      ScrollState& state = rt_.scroll.states.state(node.node_id);
       state.x_reversed = node.reversed_x;
     }
   }

@@ -145,7 +145,7 @@ class GrowthPass {
 
   [[nodiscard]] const ScrollState* scroll_state_at(std::string_view path) const {
     const auto id = rt_.tree.path_ids.find(std::string(path));
-    return id == rt_.tree.path_ids.end() ? nullptr : rt_.scroll_states.find(id->second);
+    return id == rt_.tree.path_ids.end() ? nullptr : rt_.scroll.states.find(id->second);
   }
 
   void list_flags() {
@@ -160,11 +160,11 @@ class GrowthPass {
   // an anchor or reveal inside it asks them to.
   void viewport_flags(const std::string& viewport) {
     anchor_pending_ = std::ranges::any_of(
-        rt_.scroll_requests.reveals(),
+        rt_.scroll.requests.reveals(),
         [&](const scroll::RevealRequest& r) { return r.container_path == viewport; });
     reveal_inside_ = reveal_targets(viewport);
     const bool anchored =
-        std::ranges::any_of(rt_.scroll_requests.anchors(),
+        std::ranges::any_of(rt_.scroll.requests.anchors(),
                             [&](const ScrollAnchor& a) { return a.container_path == viewport; });
     const ScrollState* state = scroll_state_at(viewport);
     if (anchored || state == nullptr) {
@@ -496,7 +496,7 @@ class GrowthPass {
     if (grown_.empty()) return;
     const std::optional<std::uint32_t> container = scroll_container();
     if (!container) return;
-    const ScrollState* state = rt_.scroll_states.find(nodes_[*container].node_id);
+    const ScrollState* state = rt_.scroll.states.find(nodes_[*container].node_id);
     for (const std::uint32_t g : grown_) {
       SpringFollower& f = rt_.growth_followers[nodes_[g].node_id];
       const bool follows = state != nullptr && state->follow_mode == ScrollState::kFollowsEnd;

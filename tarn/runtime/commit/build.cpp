@@ -24,7 +24,7 @@ commit::CommitCx Runtime::begin_commit(AppView& view) {
   cx.store = std::exchange(layout, LayoutStore{});
   cx.memo = std::exchange(memo, MemoStore{});
   cx.virtual_lists = &lists;
-  cx.scroll_states = &scroll_states;
+  cx.scroll_states = &scroll.states;
   cx.generation = ++commit_generation;
   return cx;
 }

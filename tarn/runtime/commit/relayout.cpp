@@ -142,7 +142,7 @@ bool lists_need_rows(Runtime& rt, const std::vector<RetainedNode>& nodes) {
   std::vector<ExpandedList> expanded;
   for (const auto& [path, entry] : rt.lists.entries())
     if (!entry.list.viewport_path.empty()) expanded.push_back({path, entry.list.viewport_path});
-  if (check_windows(&rt.scroll_states, rt.lists, expanded, nodes, rt.commit_generation))
+  if (check_windows(&rt.scroll.states, rt.lists, expanded, nodes, rt.commit_generation))
     return true;
   for (const auto& [path, entry] : rt.lists.entries()) {
     const ScrollState* state = rt.list_scroll_state(entry.list, path);
@@ -235,7 +235,7 @@ RelayoutAnswer relayout(Runtime& rt, CommitOutput& out) {
   size_root(store, root, rt);
   invalidate_secure_texts(store, nodes);
   relayout_root({rt.logical_width, rt.logical_height, rt.scale_factor, rt.follow_size != 0,
-                 &rt.scroll_states},
+                 &rt.scroll.states},
                 *rt.text, store, root, nodes);
   if (lists_need_rows(rt, nodes)) {
     put_back_taken(rt.tree.nodes, nodes, runs);

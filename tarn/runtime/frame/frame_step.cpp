@@ -415,7 +415,7 @@ class FrameStep {
 
   void check_layout_reads() {
     if (rt_.layout_reads.requests.empty()) return;
-    if (!rt_.scroll_states.all_at_rest()) quiet_reads_reset();
+    if (!rt_.scroll.states.all_at_rest()) quiet_reads_reset();
     if (rt_.frame_state.read_silence) return;
     read_check_ = rt_.refresh_reads_changed(nullptr, nullptr, false);
   }
@@ -436,7 +436,7 @@ class FrameStep {
     }
     const bool reads = read_check_ || layout_events_;
     Runtime::FrameState& f = rt_.frame_state;
-    if (!rt_.scroll_states.all_at_rest()) {
+    if (!rt_.scroll.states.all_at_rest()) {
       quiet_reads_reset();
     } else if (!f.read_silence && reads) {
       ++f.read_idle;

@@ -93,7 +93,7 @@ class LayoutAndPaint {
 
   void forget_node(const RetainedNode& node) {
     rt_.presence.erase(node.node_id);
-    rt_.scroll_states.erase(node.node_id);
+    rt_.scroll.states.erase(node.node_id);
     if (node.key) rt_.tree.key_index.erase(*node.key);
   }
 

@@ -80,8 +80,8 @@ bool Runtime::drawn_at_rest(std::uint32_t index) const {
     if (const auto growth = growth_followers.find(node.node_id);
         growth != growth_followers.end() && !follower_at_rest(growth->second))
       return false;
-    if (const ScrollState* scroll = scroll_states.find(node.node_id);
-        scroll && !scroll_at_rest(*scroll))
+    if (const ScrollState* state = scroll.states.find(node.node_id);
+        state && !scroll_at_rest(*state))
       return false;
     if (const std::optional<std::size_t> target = anchor_target(tree.nodes, *at)) {
       at = target;

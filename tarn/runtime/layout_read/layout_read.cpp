@@ -44,7 +44,7 @@ Rect node_rect_in(const Runtime& runtime, std::span<const RetainedNode> nodes, s
                   bool window) {
   const RetainedNode& node = nodes[index];
   if (window) {
-    const Corners drawn = node_visual_rect(nodes, &runtime.scroll_states, index,
+    const Corners drawn = node_visual_rect(nodes, &runtime.scroll.states, index,
                                            runtime.logical_width, runtime.logical_height);
     return Rect{drawn[0], drawn[1], node.size.x, node.size.y};
   }

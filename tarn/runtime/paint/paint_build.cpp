@@ -34,7 +34,7 @@ void reset_lists(Runtime& rt) {
   std::swap(rt.regions, rt.paint_pass.last_regions);
   rt.regions.clear();
   rt.paint_pass.sticky_lines.clear();
-  rt.sticky.stuck_offsets.assign(rt.tree.nodes.size(), 0.0f);
+  rt.scroll.sticky.stuck_offsets.assign(rt.tree.nodes.size(), 0.0f);
   rt.content_paint.glyph_runs.begin_pass();
   reset_content_notes(rt.content_paint);
   // The flights' old glyphs still sample their atlas pages.

@@ -71,7 +71,7 @@ struct Stuck {
 // back; none for a node that does not stick.
 std::optional<Stuck> stuck_offset(const Runtime& rt, std::uint32_t index, const FrameRecord& frame,
                                   float height, const PaintRecord& record) {
-  if (!rt.sticky.on) return std::nullopt;
+  if (!rt.scroll.sticky.on) return std::nullopt;
   const RetainedNode& node = rt.tree.nodes[index];
   const std::optional<StickySpec> spec = sticky_spec_of(rt, node);
   if (!spec || spec->edge == StickyEdge::None) return std::nullopt;

@@ -189,7 +189,7 @@ void sync_state(Runtime& rt) {
     any_sticky = any_sticky || sticky;
   }
   rt.paint_pass.tree_flags = flags;
-  rt.sticky.on = any_sticky || !rt.sticky.overrides.empty();
+  rt.scroll.sticky.on = any_sticky || !rt.scroll.sticky.overrides.empty();
   std::vector<std::uint32_t> flying;
   for (const FlightRegistryEntry& entry : rt.flights.entries) {
     if (const auto* flight = std::get_if<Flight>(&entry)) {

@@ -101,7 +101,7 @@ class NodeVisit {
     if (flying_) leave_ancestors();
     place_ =
         place_node(rt_, index_, frame_, record_.clip.current.clip, rt_.paint_pass.growth, record_);
-    if (place_.stuck) rt_.sticky.stuck_offsets[index_] = *place_.stuck;
+    if (place_.stuck) rt_.scroll.sticky.stuck_offsets[index_] = *place_.stuck;
     if (copy_kept_subtree()) return;
     list_.drawn.push_back(index_);
     if (raised_) reopen_ancestor_scopes();
@@ -169,7 +169,7 @@ class NodeVisit {
   // A sticky node is drawn whole: the line its container draws under it
   // cuts only the container's other children.
   void restore_sticky_clip() {
-    if (!rt_.sticky.on || !node_.parent || rt_.paint_pass.sticky_lines.empty()) return;
+    if (!rt_.scroll.sticky.on || !node_.parent || rt_.paint_pass.sticky_lines.empty()) return;
     const std::optional<StickySpec> spec = sticky_spec_of(rt_, node_);
     if (!spec || spec->edge == StickyEdge::None) return;
     restore_sticky_top(rt_, *node_.parent, record_.clip.current);

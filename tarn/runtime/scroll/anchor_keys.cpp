@@ -38,7 +38,7 @@ std::optional<std::string> next_anchor_key(const Runtime& rt, std::uint32_t& at,
   for (; at < end; ++at) {
     const std::uint32_t container = at;
     if (!scrolls(rt.tree.nodes[container]) ||
-        !rt.scroll_states.anchor_allowed(rt.scroll_requests, rt.tree.nodes, container))
+        !rt.scroll.states.anchor_allowed(rt.scroll.requests, rt.tree.nodes, container))
       continue;
     const std::optional<std::uint32_t> child = first_child_in_view(rt, container);
     if (!child || !rt.tree.nodes[*child].key) continue;

@@ -43,7 +43,7 @@ void merge_edge_fades(const Runtime& rt, const RetainedNode& n, float scale, Pai
                       SoftClip& visible) {
   SoftClip& current = record.clip.current;
   const Vec4& c = current.clip;
-  const EdgeFadesResult f = scroll_edge_fades(rt.scroll_states, n, {}, {c.x, c.y, c.z, c.w},
+  const EdgeFadesResult f = scroll_edge_fades(rt.scroll.states, n, {}, {c.x, c.y, c.z, c.w},
                                               rt.scale_factor * scale, false, 0.0);
   const Vec4 starts = as_vec(f.clip);
   const Vec4 widths = as_vec(f.fades);
@@ -75,11 +75,11 @@ void apply_row_fade(const Runtime& rt, const ScrollContainerNode& node, PaintRec
 // The children's origin moves by the container's offsets, snapped to the
 // fine grid; the entry learns what was painted.
 void shift_content(Runtime& rt, const RetainedNode& n, PaintRecord& record) {
-  ScrollState* entry = rt.scroll_states.find(n.node_id);
+  ScrollState* entry = rt.scroll.states.find(n.node_id);
   if (entry == nullptr) return;
   const float s = rt.scale_factor;
   const float y = paint_vertical_offset(*entry, entry->y,
-                                        scroll_bottom_position(rt.scroll_states, n.node_id), s);
+                                        scroll_bottom_position(rt.scroll.states, n.node_id), s);
   const double x = entry->x_reversed ? -entry->x : entry->x;
   entry->painted_x = snap_to_fine_grid(static_cast<float>(x), s);
   record.origin_y -= y;
@@ -117,7 +117,7 @@ struct StickyLinePlace {
 std::optional<StickyLinePlace> sticky_line_place(const Runtime& rt, const ScrollContainerNode& node,
                                                  const PaintRecord& record) {
   const std::uint32_t child = node.index + 1;
-  if (!rt.sticky.on || child >= rt.tree.nodes.size() || rt.tree.nodes[child].parent != node.index) {
+  if (!rt.scroll.sticky.on || child >= rt.tree.nodes.size() || rt.tree.nodes[child].parent != node.index) {
     return std::nullopt;
   }
   const RetainedNode& c = rt.tree.nodes[child];

@@ -29,7 +29,7 @@ std::optional<ScrollContainerView> scroll_container_view(const Runtime& rt, std:
 }
 
 std::optional<StickySpec> sticky_spec_of(const Runtime& rt, const RetainedNode& node) {
-  for (const StickyOverride& o : rt.sticky.overrides)
+  for (const StickyOverride& o : rt.scroll.sticky.overrides)
     if (o.path == node.path) return StickySpec{o.inset, 0, StickyEdge::Top};
   if (!node.semantics) return std::nullopt;
   return (*node.semantics)->sticky;

@@ -67,7 +67,7 @@ bool Runtime::report_scroll_metrics() {
     const RetainedNode& node = tree.nodes[i];
     const auto& slot = node.handler_slots().on_scroll_metrics;
     if (!slot) continue;
-    ScrollState* state = scroll_states.find(node.node_id);
+    ScrollState* state = scroll.states.find(node.node_id);
     if (!state) continue;
     const Point shown = shown_size_of(i);
     ScrollMetrics now{static_cast<float>(state->x),
@@ -114,7 +114,7 @@ void Runtime::queue_scroll_end_events() {
     const RetainedNode& node = tree.nodes[i];
     const Handlers& h = node.handler_slots();
     if ((!h.on_scroll_end && !h.near_end) || node_in_exit(i)) continue;
-    ScrollState* state = scroll_states.find(node.node_id);
+    ScrollState* state = scroll.states.find(node.node_id);
     if (!state) continue;
     if (h.on_scroll_end) {
       const bool at_end = state->y >= state->y_max - kAtEndSlack;

@@ -103,7 +103,7 @@ bool Runtime::settle_anchor(const ScrollAnchor& anchor) {
   const std::optional<std::uint32_t> container = scroll_container_of(*row);
   if (!container || tree.nodes[*container].path != anchor.container_path) return false;
   const float s = paint_scale_of(*container);
-  ScrollState* state = scroll_states.find(tree.nodes[*container].node_id);
+  ScrollState* state = scroll.states.find(tree.nodes[*container].node_id);
   if (s <= kMinScale || !state || *container >= painted.size()) return false;
   const double delta =
       (painted[*row].rect.y - painted[*container].rect.y) / s - anchor.relative_position;
@@ -125,7 +125,7 @@ bool Runtime::settle_reveal(const scroll::RevealRequest& reveal) {
   const std::optional<std::uint32_t> container = scroll_container_of(target->node);
   if (!container || tree.nodes[*container].path != reveal.container_path) return false;
   const float s = paint_scale_of(*container);
-  ScrollState* state = scroll_states.find(tree.nodes[*container].node_id);
+  ScrollState* state = scroll.states.find(tree.nodes[*container].node_id);
   if (s <= kMinScale || !state || *container >= painted.size()) return false;
   const float cover = 0.0f;  // no sticky headers cover the container's top
   const Rect& c = painted[*container].rect;
@@ -215,27 +215,27 @@ void Runtime::union_named_spans(std::string_view key_path, const std::optional<s
 }
 
 void Runtime::keep_settled_requests() {
-  std::vector<ScrollAnchor> anchors = scroll_requests.take_anchors();
-  std::vector<scroll::RevealRequest> reveals = scroll_requests.take_reveals();
+  std::vector<ScrollAnchor> anchors = scroll.requests.take_anchors();
+  std::vector<scroll::RevealRequest> reveals = scroll.requests.take_reveals();
   std::erase_if(reveals, [this](const scroll::RevealRequest& r) {
     return scroll_state_at(r.container_path) == nullptr;
   });
-  scroll_requests.restore(std::move(anchors), std::move(reveals));
+  scroll.requests.restore(std::move(anchors), std::move(reveals));
 }
 
 std::uint32_t Runtime::settle_scroll(const std::function<void()>& paint_again) {
   std::uint32_t passes = 0;
   while (passes < kSettlePasses) {
     bool moved = false;
-    for (const ScrollAnchor& anchor : scroll_requests.anchors())
+    for (const ScrollAnchor& anchor : scroll.requests.anchors())
       moved |= settle_anchor(anchor);
-    for (const scroll::RevealRequest& reveal : scroll_requests.reveals())
+    for (const scroll::RevealRequest& reveal : scroll.requests.reveals())
       moved |= settle_reveal(reveal);
     if (!moved) break;
     ++passes;
     paint_again();
   }
-  if (!scroll_requests.empty()) keep_settled_requests();
+  if (!scroll.requests.empty()) keep_settled_requests();
   return passes;
 }
 

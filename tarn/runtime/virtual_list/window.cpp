@@ -5,9 +5,9 @@
 namespace tarn {
 
 const ScrollState* Runtime::scroll_state_at(std::string_view path) const {
-  if (tree.path_ids.empty() || scroll_states.empty()) return nullptr;
+  if (tree.path_ids.empty() || scroll.states.empty()) return nullptr;
   auto it = tree.path_ids.find(std::string(path));
-  return it == tree.path_ids.end() ? nullptr : scroll_states.find(it->second);
+  return it == tree.path_ids.end() ? nullptr : scroll.states.find(it->second);
 }
 
 // The list scrolls with its viewport; a list that is its own scroller

@@ -64,7 +64,7 @@ std::uint32_t index_of(const Runtime& rt, std::string_view key) {
 }
 
 ScrollState& entry_of(Runtime& rt, std::string_view key) {
-  return rt.scroll_states.state(rt.tree.nodes[index_of(rt, key)].node_id);
+  return rt.scroll.states.state(rt.tree.nodes[index_of(rt, key)].node_id);
 }
 
 // A committed fixture, its scene at rest, painted at `scale`.
@@ -209,7 +209,7 @@ TEST(ScrollContainerInTheWalk, TheLineUnderAStickyHeader) {
   for (const Case& c : cases) {
     Painted p(1.0f, [spec = c.spec] { return window_with(scroll_list("list", 16, spec)); });
     if (c.requested) {
-      p.rt->sticky.overrides.push_back({p.rt->tree.nodes[index_of(*p.rt, "header")].path, 0.0f});
+      p.rt->scroll.sticky.overrides.push_back({p.rt->tree.nodes[index_of(*p.rt, "header")].path, 0.0f});
       paint::sync_state(*p.rt);
     }
     ScrollState& entry = p.entry("list");
