@@ -41,6 +41,7 @@
 #include "tarn/runtime/elements/element_entry.h"
 #include "tarn/runtime/frame/delay_controller.h"
 #include "tarn/runtime/frame/retry_state.h"
+#include "tarn/runtime/frame/timer_state.h"
 #include "tarn/runtime/input/help.h"
 #include "tarn/runtime/input/hit.h"
 #include "tarn/runtime/input/ime.h"
@@ -116,8 +117,6 @@ struct DragOutRecord {
 // Whether the last frame left motion to settle; only Settled lets a
 // window stop asking for frames.
 enum class SettleState : std::uint32_t { Moving = 0, Settled = 2 };
-
-enum class TimerHold : std::uint32_t { Idle = 0, Held = 1, Skipped = 2 };
 
 // How the frame loop decides whether a live value keeps it running.
 enum class LiveKind : std::uint8_t { Surface = 0, WakeByte = 1, Always = 2, Second = 3 };
@@ -509,9 +508,7 @@ class Runtime {
   std::uint8_t real_time_frame = 0;
   bool tracing = false;
   bool motion_inspector = false;
-  std::vector<double> timer_deadlines;
-  TimerHold timer_hold = TimerHold::Idle;
-  double held_base_clock = 0.0;
+  TimerState timers;
   std::vector<QueuedInput> input_queue;
 
   // Settling, and what the last paint drew.

@@ -132,7 +132,7 @@ TEST(FrameSignature, DeadlinesCountOnlyWithAnInstant) {
   for (const Case& c : cases) {
     auto rt = settled_runtime();
     rt->clock_anchor = origin;
-    rt->timer_deadlines = {0.8};
+    rt->timers.deadlines = {0.8};
     rt->settle_deadline = c.settle_deadline;
     std::optional<FrameSignature> slot;
     EXPECT_EQ(host_present_allowed(slot, *rt, kSurface, false, c.instant, true, false), c.settled);

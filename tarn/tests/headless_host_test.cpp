@@ -20,7 +20,7 @@ TEST(HeadlessHost, TurnsRunTheirPlanInOrder) {
   EXPECT_EQ(host.steps_run, (std::vector<std::uint8_t>{0, 3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
   EXPECT_TRUE(host.uncloaked);
   EXPECT_EQ(host.app_notifications, 1u);
-  EXPECT_EQ(rt->timer_deadlines, std::vector<double>{2.0});
+  EXPECT_EQ(rt->timers.deadlines, std::vector<double>{2.0});
 }
 
 TEST(HeadlessHost, HiddenWindowPassesOnlyWindowlessKinds) {

@@ -31,7 +31,7 @@ TEST(RuntimeMetrics, ConstructionAndRasterScale) {
   EXPECT_EQ(rt->window.activity, 2);
   EXPECT_EQ(rt->window.accents[2].a, 0.5f);
   EXPECT_TRUE(rt->tree.nodes.empty());
-  EXPECT_TRUE(rt->timer_deadlines.empty());
+  EXPECT_TRUE(rt->timers.deadlines.empty());
 }
 
 TEST(RuntimeMetrics, SameMetricsChangeNothing) {
@@ -334,11 +334,11 @@ TEST(RuntimeTimers, NaNDeadlineIsNeverDue) {
   auto rt = make_runtime();
   App app;
   auto hooks = ScriptedHooks::of(app);
-  rt->timer_deadlines = {1.0, std::numeric_limits<double>::quiet_NaN()};
+  rt->timers.deadlines = {1.0, std::numeric_limits<double>::quiet_NaN()};
   rt->clock = 1e300;
   EXPECT_FALSE(rt->fire_due_timers(hooks));
-  ASSERT_EQ(rt->timer_deadlines.size(), 1u);
-  EXPECT_TRUE(std::isnan(rt->timer_deadlines[0]));
+  ASSERT_EQ(rt->timers.deadlines.size(), 1u);
+  EXPECT_TRUE(std::isnan(rt->timers.deadlines[0]));
 }
 
 TEST(RuntimeTimers, NoTickStillSchedulesAndDrops) {
@@ -346,10 +346,10 @@ TEST(RuntimeTimers, NoTickStillSchedulesAndDrops) {
   App app;
   auto hooks = ScriptedHooks::of(app);
   rt->clock = 2.0;
-  rt->timer_deadlines = {1.0, 5.0};
+  rt->timers.deadlines = {1.0, 5.0};
   rt->pending.timers.push_back(std::chrono::seconds(1));
   EXPECT_FALSE(rt->fire_due_timers(hooks));
-  EXPECT_EQ(rt->timer_deadlines, (std::vector<double>{3.0, 5.0}));
+  EXPECT_EQ(rt->timers.deadlines, (std::vector<double>{3.0, 5.0}));
 }
 
 TEST(RuntimeTimers, TickRunsAndItsDelaysArrive) {
@@ -365,7 +365,7 @@ TEST(RuntimeTimers, TickRunsAndItsDelaysArrive) {
   EXPECT_EQ(hooks.tick_clocks, std::vector<double>{4.0});
   EXPECT_EQ(rt->dirty, 1);
   EXPECT_EQ(rt->pending.changed_state, 1);
-  EXPECT_EQ(rt->timer_deadlines, std::vector<double>{5.0});
+  EXPECT_EQ(rt->timers.deadlines, std::vector<double>{5.0});
 }
 
 TEST(RuntimeTimers, HoldMeasuresFromTheHeldClock) {
@@ -377,20 +377,20 @@ TEST(RuntimeTimers, HoldMeasuresFromTheHeldClock) {
   rt->clock = 7.0;
   rt->pending.timers.push_back(std::chrono::seconds(1));
   rt->release_held_timers();
-  EXPECT_EQ(rt->timer_deadlines, std::vector<double>{6.0});
-  EXPECT_EQ(rt->timer_hold, TimerHold::Idle);
+  EXPECT_EQ(rt->timers.deadlines, std::vector<double>{6.0});
+  EXPECT_EQ(rt->timers.hold, TimerHold::Idle);
 
   rt->hold_or_schedule_timers(true);
   rt->pending.timers.push_back(std::chrono::seconds(1));
   rt->clock = 5.5;
   EXPECT_FALSE(rt->step_timers(hooks));
-  EXPECT_EQ(rt->timer_deadlines, (std::vector<double>{6.0, 8.0}));
+  EXPECT_EQ(rt->timers.deadlines, (std::vector<double>{6.0, 8.0}));
 }
 
 TEST(RuntimeLiveReason, FirstRowThatHoldsWins) {
   auto rt = make_runtime();
   EXPECT_EQ(rt->live_reason(), std::nullopt);
-  rt->timer_deadlines = {1.0};
+  rt->timers.deadlines = {1.0};
   rt->clock = 1.0;
   EXPECT_EQ(rt->live_reason(), "a poll that steps every frame");
   rt->native_surfaces = 1;

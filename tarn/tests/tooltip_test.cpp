@@ -160,7 +160,7 @@ class TooltipFrame : public ::testing::Test {
   std::size_t update_at(double clock) {
     rt_->clock = clock;
     rt_->display_list.instances.clear();
-    rt_->timer_deadlines.clear();
+    rt_->timers.deadlines.clear();
     update_tooltip(*rt_);
     return rt_->display_list.instances.size();
   }
@@ -181,7 +181,7 @@ TEST_F(TooltipFrame, WithoutAStyleAPinnedTooltipShowsWholeAtOnceAndGoesAtOnce) {
   EXPECT_EQ(help().current->accessible_text, "Copy Ctrl C");
   EXPECT_EQ(help().current->anchor, (std::array<float, 4>{40, 50, 120, 70}));
   EXPECT_GT(help().current->bubble[2], 0.0f);
-  EXPECT_TRUE(rt_->timer_deadlines.empty());
+  EXPECT_TRUE(rt_->timers.deadlines.empty());
 
   rt_->regions.pinned_tooltip.reset();
   EXPECT_EQ(update_at(1.1), 0u);
@@ -195,29 +195,29 @@ TEST_F(TooltipFrame, AStyledTooltipFadesInAndOutWithWakesWhileItFades) {
   update_at(1.0);
   ASSERT_TRUE(help().current);
   EXPECT_EQ(help().current->opacity, 0.0f);
-  EXPECT_EQ(rt_->timer_deadlines, std::vector<double>{1.0}) << "the next frame follows at once";
+  EXPECT_EQ(rt_->timers.deadlines, std::vector<double>{1.0}) << "the next frame follows at once";
 
   update_at(1.1);
   const float e = cubic_bezier_ease(0.0f, 0.0f, 0.58f, 1.0f, 0.5f)[0];
   EXPECT_FLOAT_EQ(help().current->opacity, e);
   EXPECT_FLOAT_EQ(help().current->scale, 0.9f + 0.1f * e);
-  EXPECT_EQ(rt_->timer_deadlines, std::vector<double>{1.1});
+  EXPECT_EQ(rt_->timers.deadlines, std::vector<double>{1.1});
   update_tooltip(*rt_);
-  EXPECT_EQ(rt_->timer_deadlines, std::vector<double>{1.1}) << "the same wake is queued once";
+  EXPECT_EQ(rt_->timers.deadlines, std::vector<double>{1.1}) << "the same wake is queued once";
 
   update_at(1.3);
   EXPECT_EQ(help().current->opacity, 1.0f);
-  EXPECT_TRUE(rt_->timer_deadlines.empty()) << "faded in";
+  EXPECT_TRUE(rt_->timers.deadlines.empty()) << "faded in";
 
   rt_->regions.pinned_tooltip.reset();
   EXPECT_GT(update_at(1.35), 0u) << "the fading-out tooltip is drawn";
   EXPECT_FALSE(help().current);
   ASSERT_TRUE(help().fading);
-  EXPECT_EQ(rt_->timer_deadlines, std::vector<double>{1.35});
+  EXPECT_EQ(rt_->timers.deadlines, std::vector<double>{1.35});
   EXPECT_GT(update_at(1.4), 0u);
   ASSERT_TRUE(help().fading);
   EXPECT_EQ(help().fading->opacity, 1.0f) << "the record keeps the opacity it faded from";
-  EXPECT_EQ(rt_->timer_deadlines, std::vector<double>{1.4});
+  EXPECT_EQ(rt_->timers.deadlines, std::vector<double>{1.4});
   EXPECT_EQ(update_at(1.5), 0u);
   EXPECT_FALSE(help().fading) << "dropped once its fade is over";
 }

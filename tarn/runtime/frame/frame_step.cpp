@@ -211,13 +211,13 @@ class FrameStep {
 
   // Timers.
   void decide_tick() {
-    tick_due_ = rt_.timer_hold != TimerHold::Held ||
-                (!rt_.timer_deadlines.empty() && rt_.clock >= rt_.timer_deadlines.front());
-    rt_.timer_hold = tick_due_ ? TimerHold::Idle : TimerHold::Skipped;
+    tick_due_ = rt_.timers.hold != TimerHold::Held ||
+                (!rt_.timers.deadlines.empty() && rt_.clock >= rt_.timers.deadlines.front());
+    rt_.timers.hold = tick_due_ ? TimerHold::Idle : TimerHold::Skipped;
   }
 
   void drop_due_deadlines() {
-    std::vector<double>& deadlines = rt_.timer_deadlines;
+    std::vector<double>& deadlines = rt_.timers.deadlines;
     const auto due_end = std::ranges::find_if_not(
         deadlines, [&](double d) { return !std::isnan(d) && d <= rt_.clock; });
     deadlines.erase(deadlines.begin(), due_end);
@@ -410,7 +410,7 @@ class FrameStep {
   }
 
   void schedule_timers() {
-    Runtime::schedule_timers(rt_.timer_deadlines, rt_.clock, std::exchange(cx_.timers, {}));
+    Runtime::schedule_timers(rt_.timers.deadlines, rt_.clock, std::exchange(cx_.timers, {}));
   }
 
   void check_layout_reads() {
@@ -519,7 +519,7 @@ class FrameStep {
       result = retry.step(RetryState::Check{false, rt_.clock, 0});
     }
     if (const auto* wake = std::get_if<RetryState::WakeAt>(&result)) {
-      Runtime::schedule_timers(rt_.timer_deadlines, wake->at, {std::chrono::nanoseconds(0)});
+      Runtime::schedule_timers(rt_.timers.deadlines, wake->at, {std::chrono::nanoseconds(0)});
     }
     list_retry_ = std::holds_alternative<RetryState::Frames>(result);
   }

@@ -50,13 +50,13 @@ double Runtime::now() const {
 }
 
 bool Runtime::fire_due_timers(AppHooks& hooks) {
-  timer_hold = TimerHold::Idle;
+  timers.hold = TimerHold::Idle;
   if (clock_anchor) clock = seconds_since(*clock_anchor);
-  schedule_timers(timer_deadlines, clock, std::exchange(pending.timers, {}));
+  schedule_timers(timers.deadlines, clock, std::exchange(pending.timers, {}));
   // NaN deadlines sort past every number and never fall due.
   const auto due_end = std::ranges::partition_point(
-      timer_deadlines, [this](double d) { return !std::isnan(d) && d <= clock; });
-  timer_deadlines.erase(timer_deadlines.begin(), due_end);
+      timers.deadlines, [this](double d) { return !std::isnan(d) && d <= clock; });
+  timers.deadlines.erase(timers.deadlines.begin(), due_end);
   if (!hooks.wants_tick()) return false;
 
   HandlerCx cx = new_handler_cx();
@@ -75,29 +75,29 @@ bool Runtime::fire_due_timers(AppHooks& hooks) {
 
 bool Runtime::step_timers(AppHooks& hooks) {
   const double t = now();
-  if (timer_hold == TimerHold::Held && (timer_deadlines.empty() || t < timer_deadlines.front())) {
-    timer_hold = TimerHold::Idle;
-    schedule_timers(timer_deadlines, held_base_clock, std::exchange(pending.timers, {}));
+  if (timers.hold == TimerHold::Held && (timers.deadlines.empty() || t < timers.deadlines.front())) {
+    timers.hold = TimerHold::Idle;
+    schedule_timers(timers.deadlines, timers.held_base_clock, std::exchange(pending.timers, {}));
     return dirty != 0 || pending.holds_pending_lists();
   }
   const bool needs = fire_due_timers(hooks);
-  schedule_timers(timer_deadlines, clock, std::exchange(pending.timers, {}));
+  schedule_timers(timers.deadlines, clock, std::exchange(pending.timers, {}));
   return needs;
 }
 
 void Runtime::hold_or_schedule_timers(bool hold) {
   if (hold) {
-    timer_hold = TimerHold::Held;
-    held_base_clock = clock;
+    timers.hold = TimerHold::Held;
+    timers.held_base_clock = clock;
     return;
   }
-  schedule_timers(timer_deadlines, clock, std::exchange(pending.timers, {}));
+  schedule_timers(timers.deadlines, clock, std::exchange(pending.timers, {}));
 }
 
 void Runtime::release_held_timers() {
-  if (timer_hold != TimerHold::Held) return;
-  timer_hold = TimerHold::Idle;
-  schedule_timers(timer_deadlines, held_base_clock, std::exchange(pending.timers, {}));
+  if (timers.hold != TimerHold::Held) return;
+  timers.hold = TimerHold::Idle;
+  schedule_timers(timers.deadlines, timers.held_base_clock, std::exchange(pending.timers, {}));
 }
 
 std::optional<std::string_view> Runtime::live_reason() const {
@@ -117,7 +117,7 @@ std::optional<std::string_view> Runtime::live_reason() const {
   if (live) return "a live value";
   if (live_kind == LiveKind::Always) return std::nullopt;
   if (native_surfaces > 0) return "a native surface";
-  if (!timer_deadlines.empty() && clock >= timer_deadlines.front()) {
+  if (!timers.deadlines.empty() && clock >= timers.deadlines.front()) {
     return "a poll that steps every frame";
   }
   return std::nullopt;

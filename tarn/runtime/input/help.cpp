@@ -220,7 +220,7 @@ class TooltipUpdate {
     const bool fade_out = t_.fade_out > 0.0 && !reduced();
     if (const std::optional<double> d =
             tooltip_timer_step(help_, target_, t_.delay, t_.second, rt_.clock, fade_out))
-      insert_wake_deadline(rt_.timer_deadlines, rt_.clock + *d);
+      insert_wake_deadline(rt_.timers.deadlines, rt_.clock + *d);
   }
 
   [[nodiscard]] TooltipRuntime painter() {
@@ -332,7 +332,7 @@ class TooltipUpdate {
     const TooltipState& s = help_.state;
     const bool fading_in = s.phase == Phase::Shown && rt_.clock < s.since + t_.fade_in;
     const bool fading_out = help_.fading && rt_.clock < help_.fading->fade_start + t_.fade_out;
-    if (fading_in || fading_out) insert_wake_deadline(rt_.timer_deadlines, rt_.clock);
+    if (fading_in || fading_out) insert_wake_deadline(rt_.timers.deadlines, rt_.clock);
   }
 
   Runtime& rt_;

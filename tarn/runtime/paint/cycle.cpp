@@ -66,7 +66,7 @@ std::optional<std::string_view> covered_loops_refusal(const Runtime& rt, double 
                         rt.scene.trace() != nullptr;
   if (not_live) return "not live";
   if (elapsed < 0.0 || (elapsed > kEveryFrame && cycle.icons.empty())) return "late";
-  if (!rt.timer_deadlines.empty() && now >= rt.timer_deadlines.front()) return "timer due";
+  if (!rt.timers.deadlines.empty() && now >= rt.timers.deadlines.front()) return "timer due";
   if (rt.list_fill_deadline && now >= *rt.list_fill_deadline) return "a list filling";
   if (const std::optional<std::string_view> reason = rt.live_reason()) return reason;
   return std::nullopt;

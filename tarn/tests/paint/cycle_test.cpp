@@ -95,7 +95,7 @@ TEST(PaintLiveReason, ReasonTexts) {
       {"reduced motion", [](PulsingWindow& w) { w.rt->reduced_motion = 1; }, "not live"},
       {"stopped time", [](PulsingWindow& w) { w.rt->time_scale = 0.0f; }, "not live"},
       {"idle loop", [](PulsingWindow& w) { w.rt->live_loop_state = 0; }, "not live"},
-      {"timer due", [](PulsingWindow& w) { w.rt->timer_deadlines = {1.0}; }, "timer due"},
+      {"timer due", [](PulsingWindow& w) { w.rt->timers.deadlines = {1.0}; }, "timer due"},
       {"list filling", [](PulsingWindow& w) { w.rt->list_fill_deadline = 2.0; }, "a list filling"},
       {"runtime's own", [](PulsingWindow& w) { w.rt->dirty = 1; }, "a commit or input"},
       {"a track moves",
