@@ -62,8 +62,8 @@ void Runtime::apply_keys_and_memo(AppHooks& hooks, HandlerCx& cx) {
 
 void Runtime::apply_clipboard(HandlerCx& cx) {
   if (std::exchange(cx.clipboard_clear, false)) {
-    if (pending_clipboard_write && pending_clipboard_write->duration) {
-      pending_clipboard_write.reset();
+    if (clipboard.pending_write && clipboard.pending_write->duration) {
+      clipboard.pending_write.reset();
     }
     window.clipboard_clear = true;
     window.own_rich_copy.reset();
@@ -72,7 +72,7 @@ void Runtime::apply_clipboard(HandlerCx& cx) {
     // The own rich copy needs the pasted-HTML parser, which this build does
     // not have; without it no copy is kept.
     window.own_rich_copy.reset();
-    pending_clipboard_write = std::exchange(cx.clipboard_write, std::nullopt);
+    clipboard.pending_write = std::exchange(cx.clipboard_write, std::nullopt);
   }
   if (std::exchange(cx.text_input_sync, false)) {
     const std::optional<std::uint32_t> focused = focused_element();
@@ -88,10 +88,10 @@ void Runtime::apply_clipboard(HandlerCx& cx) {
   }
   for (std::shared_ptr<ClipboardReadSlot>& slot : std::exchange(cx.clipboard_reads, {})) {
     if (!slot->callback) continue;
-    const std::uint64_t id = ++clipboard_read_counter;
-    pending_reads.push_back(PendingRead{id, std::move(*slot->callback)});
+    const std::uint64_t id = ++clipboard.read_counter;
+    clipboard.pending_reads.push_back(PendingRead{id, std::move(*slot->callback)});
     slot->callback.reset();
-    read_queue.push_back(id);
+    clipboard.read_queue.push_back(id);
   }
 }
 

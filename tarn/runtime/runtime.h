@@ -35,6 +35,7 @@
 #include "tarn/el/el.h"
 #include "tarn/memo/store.h"
 #include "tarn/runtime/anchor/placement.h"
+#include "tarn/runtime/clipboard/clipboard_requests.h"
 #include "tarn/runtime/commit/apply_growth_state.h"
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -629,18 +630,10 @@ class Runtime {
   // Set by a font-families request until the font check takes it over.
   bool font_settings_changed = false;
 
-  // 15. Clipboard reads.
-  std::uint64_t clipboard_read_counter = 0;
-  struct PendingRead {
-    std::uint64_t id = 0;
-    StateFn<void(const ClipboardContent&, HandlerCx&)> callback;
-  };
-  std::vector<PendingRead> pending_reads;
-  std::vector<std::uint64_t> read_queue;
+  ClipboardRequests clipboard;
 
   // 16. The window-state record.
   WindowState window;
-  std::optional<ClipboardWrite> pending_clipboard_write;
   // How a link leaves the program; tests put a recorder here.
   std::function<base::Result<void>(std::string_view)> url_opener = os::open_with_default_handler;
   SrgbColors srgb_colors = SrgbColors::Off;

@@ -204,11 +204,11 @@ TEST(RuntimeApply, ClipboardWriteThenTimedClear) {
   write.clipboard_write = ClipboardWrite{};
   write.clipboard_write->duration = std::chrono::seconds(60);
   test::apply_requests(*rt, write);
-  ASSERT_TRUE(rt->pending_clipboard_write);
+  ASSERT_TRUE(rt->clipboard.pending_write);
   HandlerCx clear;
   clear.clipboard_clear = true;
   test::apply_requests(*rt, clear);
-  EXPECT_FALSE(rt->pending_clipboard_write);
+  EXPECT_FALSE(rt->clipboard.pending_write);
   EXPECT_TRUE(rt->window.clipboard_clear);
 }
 
@@ -219,7 +219,7 @@ TEST(RuntimeApply, ClipboardReadsGetIncreasingIds) {
   with_callback->callback = [](const StatesView&, const ClipboardContent&, HandlerCx&) {};
   cx.clipboard_reads = {with_callback, std::make_shared<ClipboardReadSlot>(), with_callback};
   test::apply_requests(*rt, cx);
-  EXPECT_EQ(rt->read_queue, std::vector<std::uint64_t>{1});
+  EXPECT_EQ(rt->clipboard.read_queue, std::vector<std::uint64_t>{1});
   EXPECT_FALSE(with_callback->callback);
 }
 
