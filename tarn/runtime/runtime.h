@@ -55,7 +55,7 @@
 #include "tarn/runtime/layout_read/layout_events.h"
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/motion/flights.h"
-#include "tarn/runtime/motion/wake_slot.h"
+#include "tarn/runtime/motion/wake_state.h"
 #include "tarn/runtime/paint/build/primitives/icon.h"
 #include "tarn/runtime/paint/content/content_state.h"
 #include "tarn/runtime/paint/cycle_state.h"
@@ -119,9 +119,6 @@ struct DragOutRecord {
 // window stop asking for frames.
 enum class SettleState : std::uint32_t { Moving = 0, Settled = 2 };
 
-// How the frame loop decides whether a live value keeps it running.
-enum class LiveKind : std::uint8_t { Surface = 0, WakeByte = 1, Always = 2, Second = 3 };
-
 enum class TextInputSync : std::uint8_t { NotRequested, RequestedNone, RequestedKey };
 
 // Which dialog is open, so that a second one is refused.
@@ -180,13 +177,6 @@ struct ContentResize {
   bool animate = false;
   float duration = 0.3f;
   float bounce = 0.0f;
-};
-
-// What the window's live bindings came to at the last sync; the input
-// dispatch and the layout-and-paint step read the state.
-struct LiveBindingState {
-  std::uint8_t state = 0;  // 0, 1 or 2
-  bool has_bindings = false;
 };
 
 // Whether the window is active (state 1 to 3) and the variant it returns to.
@@ -558,10 +548,7 @@ class Runtime {
   // Texts flying from their old place to their new one.
   std::vector<TextFlight> text_flights;
 
-  // 8. The wake source.
-  WakeSlot wake;
-  LiveKind live_kind = LiveKind::WakeByte;
-  std::uint8_t live_second = 0;
+  WakeState wake;
 
   // 9. Flags.
   std::uint8_t dirty = 0;
@@ -696,8 +683,6 @@ class Runtime {
   std::optional<FocusRequest> deferred_focus_request;
   std::uint8_t focus_lost = 0;
   std::optional<ContentResize> content_resize;
-  std::vector<std::shared_ptr<LiveDependent>> live_registrations;
-  LiveBindingState live_bindings;
   ActivationState activation;
   // Paths whose elements start over without running motion at the next
   // apply: their scene nodes and those of everything inside go.

@@ -64,7 +64,7 @@ TEST(FrameSignature, WhatPreventsTheSkip) {
       {"not settled",
        [](Runtime& rt, SurfaceConfig&, auto&) { rt.settle_state = SettleState::Moving; }},
       {"an always-live value",
-       [](Runtime& rt, SurfaceConfig&, auto&) { rt.live_kind = LiveKind::Always; }},
+       [](Runtime& rt, SurfaceConfig&, auto&) { rt.wake.live_kind = LiveKind::Always; }},
   };
   for (const Case& c : cases) {
     Presented p;

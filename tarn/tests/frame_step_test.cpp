@@ -165,7 +165,7 @@ TEST(FrameStep, TimeScaleZeroClearsTheLiveWordAndFreezesMotion) {
   app.rt->dirty = 1;
   app.frame();
   app.rt->time_scale = 0.0f;
-  app.rt->live_kind = LiveKind::Always;
+  app.rt->wake.live_kind = LiveKind::Always;
   const double motion = app.rt->motion_time;
   EXPECT_FALSE(app.frame());
   EXPECT_EQ(app.rt->frame_state.live_reasons, 0);
@@ -225,14 +225,14 @@ TEST(FrameStep, WakesAreTakenAtBothSitesAndKeepTheClosedBit) {
     CounterApp app;
     app.rt->dirty = 1;
     app.frame();
-    app.rt->live_kind = c.kind;
-    app.rt->wake.target->flags = WakeTarget::kClosed | (c.before ? WakeTarget::kPending : 0);
+    app.rt->wake.live_kind = c.kind;
+    app.rt->wake.slot.target->flags = WakeTarget::kClosed | (c.before ? WakeTarget::kPending : 0);
     app.hooks.on_tick = [&](double, HandlerCx&) {
-      if (c.during_tick) app.rt->wake.target->flags |= WakeTarget::kPending;
+      if (c.during_tick) app.rt->wake.slot.target->flags |= WakeTarget::kPending;
       return false;
     };
     EXPECT_EQ(app.frame(), c.live) << c.name;
-    EXPECT_EQ(app.rt->wake.flags(), c.flags_after) << c.name;
+    EXPECT_EQ(app.rt->wake.slot.flags(), c.flags_after) << c.name;
     EXPECT_EQ(app.rt->frame_state.live_reasons, c.live ? 0x100 : 0) << c.name;
   }
 }

@@ -39,7 +39,7 @@ TEST(HeadlessHost, HiddenWindowPassesOnlyWindowlessKinds) {
 TEST(HeadlessHost, WakesMetricsSyncsAndPresents) {
   auto rt = test::make_runtime();
   HeadlessHost host(*rt);
-  rt->wake.target->wake();
+  rt->wake.slot.target->wake();
   EXPECT_EQ(host.wakes(), 1u);
   host.set_metrics(1000, 700, 2);
   EXPECT_EQ(rt->scale_factor, 2.0f);

@@ -395,7 +395,7 @@ TEST(RuntimeLiveReason, FirstRowThatHoldsWins) {
   EXPECT_EQ(rt->live_reason(), "a poll that steps every frame");
   rt->native_surfaces = 1;
   EXPECT_EQ(rt->live_reason(), "a native surface");
-  rt->live_kind = LiveKind::Always;
+  rt->wake.live_kind = LiveKind::Always;
   EXPECT_EQ(rt->live_reason(), "a live value");
   rt->file_drop = 1;
   EXPECT_EQ(rt->live_reason(), "files");
@@ -409,9 +409,9 @@ TEST(RuntimeLiveReason, FirstRowThatHoldsWins) {
 
 TEST(RuntimeLiveReason, WakeByteAndPendingLists) {
   auto rt = make_runtime();
-  rt->wake.target->flags = WakeTarget::kPending;
+  rt->wake.slot.target->flags = WakeTarget::kPending;
   EXPECT_EQ(rt->live_reason(), "a live value");
-  EXPECT_TRUE(rt->wake.take_pending());
+  EXPECT_TRUE(rt->wake.slot.take_pending());
   EXPECT_EQ(rt->live_reason(), std::nullopt);
   rt->pending.scroll_requests.push_back("list");
   EXPECT_EQ(rt->live_reason(), "a commit or input");

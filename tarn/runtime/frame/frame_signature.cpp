@@ -9,8 +9,8 @@ namespace tarn {
 namespace {
 
 bool live_value_quiet(const Runtime& rt) {
-  const bool shared_live = rt.wake.flags() == 1;
-  switch (rt.live_kind) {
+  const bool shared_live = rt.wake.slot.flags() == 1;
+  switch (rt.wake.live_kind) {
     case LiveKind::Surface:
       return true;
     case LiveKind::WakeByte:
@@ -18,7 +18,7 @@ bool live_value_quiet(const Runtime& rt) {
     case LiveKind::Always:
       return false;
     case LiveKind::Second:
-      return rt.live_second == 0 && !shared_live;
+      return rt.wake.live_second == 0 && !shared_live;
   }
   return false;
 }

@@ -143,7 +143,7 @@ class FrameStep {
 
   // Only a live kind that listens takes the wake; bit 1 survives the take.
   void take_wake() {
-    if (rt_.live_kind != LiveKind::Surface) woke_ = rt_.wake.take_pending() != 0;
+    if (rt_.wake.live_kind != LiveKind::Surface) woke_ = rt_.wake.slot.take_pending() != 0;
   }
 
   void check_fonts() { rt_.refresh_fonts(); }
@@ -173,8 +173,8 @@ class FrameStep {
   }
 
   void take_wake_again() {
-    if (rt_.clock_anchor || rt_.live_kind == LiveKind::Surface) return;
-    woke_ = rt_.wake.take_pending() != 0 || woke_;
+    if (rt_.clock_anchor || rt_.wake.live_kind == LiveKind::Surface) return;
+    woke_ = rt_.wake.slot.take_pending() != 0 || woke_;
   }
 
   // A settle deadline is caught up only by a frame that follows a still one:
@@ -472,7 +472,7 @@ class FrameStep {
   void sync_motion_targets() {
     motion_live_ = woke_;
     if (!motion_live_) {
-      switch (rt_.live_kind) {
+      switch (rt_.wake.live_kind) {
         case LiveKind::Surface:
           break;
         case LiveKind::Always:
@@ -481,7 +481,7 @@ class FrameStep {
         case LiveKind::Second:
         case LiveKind::WakeByte:
           motion_live_ =
-              (rt_.live_kind == LiveKind::Second && rt_.live_second != 0) || rt_.wake.flags() == 1;
+              (rt_.wake.live_kind == LiveKind::Second && rt_.wake.live_second != 0) || rt_.wake.slot.flags() == 1;
           break;
       }
     }

@@ -101,7 +101,7 @@ class LayoutAndPaint {
   // context for the next frame.
   void report_scroll() {
     if (!rt_.report_scroll_metrics()) return;
-    if (rt_.live_kind != LiveKind::Surface) rt_.wake.take_pending();
+    if (rt_.wake.live_kind != LiveKind::Surface) rt_.wake.slot.take_pending();
     rt_.scene.take_frame_records();
   }
 
@@ -138,16 +138,16 @@ class LayoutAndPaint {
   }
 
   [[nodiscard]] bool live_for_kind() const {
-    switch (rt_.live_kind) {
+    switch (rt_.wake.live_kind) {
       case LiveKind::Surface:
         return false;
       case LiveKind::Always:
         return true;
       case LiveKind::Second:
-        if (rt_.live_second != 0) return true;
-        return rt_.wake.flags() == 1;
+        if (rt_.wake.live_second != 0) return true;
+        return rt_.wake.slot.flags() == 1;
       case LiveKind::WakeByte:
-        return rt_.wake.flags() == 1;
+        return rt_.wake.slot.flags() == 1;
     }
     return false;
   }

@@ -112,10 +112,10 @@ std::optional<std::string_view> Runtime::live_reason() const {
   if (pointer_busy) return "pointer work";
   if (file_drop != 0) return "files";
   const bool live =
-      live_kind == LiveKind::Always || (live_kind == LiveKind::Second && live_second != 0) ||
-      ((live_kind == LiveKind::Second || live_kind == LiveKind::WakeByte) && wake.flags() == 1);
+      wake.live_kind == LiveKind::Always || (wake.live_kind == LiveKind::Second && wake.live_second != 0) ||
+      ((wake.live_kind == LiveKind::Second || wake.live_kind == LiveKind::WakeByte) && wake.slot.flags() == 1);
   if (live) return "a live value";
-  if (live_kind == LiveKind::Always) return std::nullopt;
+  if (wake.live_kind == LiveKind::Always) return std::nullopt;
   if (native_surfaces > 0) return "a native surface";
   if (!timers.deadlines.empty() && clock >= timers.deadlines.front()) {
     return "a poll that steps every frame";

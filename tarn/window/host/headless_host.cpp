@@ -6,7 +6,7 @@ namespace tarn {
 
 HeadlessHost::HeadlessHost(Runtime& runtime)
     : runtime_(runtime), wake_count_(std::make_shared<std::atomic<std::uint64_t>>(0)) {
-  runtime_.wake.target = std::make_shared<WakeTarget>([count = wake_count_] { ++*count; });
+  runtime_.wake.slot.target = std::make_shared<WakeTarget>([count = wake_count_] { ++*count; });
   runtime_.window.url_window_ready = 1;
 }
 
