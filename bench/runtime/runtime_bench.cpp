@@ -99,7 +99,7 @@ struct TreeRuntime {
       rt.tree.node_ids[i + 1] = i;
       rt.tree.path_ids[rt.tree.nodes[i].path] = i + 1;
     }
-    rt.paint_keep.reset(rt.tree.nodes.size());
+    rt.paint.keep.reset(rt.tree.nodes.size());
   }
   tarn::Runtime rt;
 };

@@ -130,8 +130,8 @@ void Runtime::apply_text_settings(HandlerCx& cx) {
   }
   const SrgbColors colors = std::exchange(cx.srgb_colors, SrgbColors::None);
   if (colors != SrgbColors::None) {
-    if (colors != srgb_colors) dirty = 1;
-    srgb_colors = colors;
+    if (colors != paint.srgb_colors) dirty = 1;
+    paint.srgb_colors = colors;
   }
 }
 

@@ -30,7 +30,7 @@ HandlerCx Runtime::begin_handler() const {
 
 bool Runtime::needs_frame(const HandlerCx& cx, bool effective_mode) const {
   if (cx.holds_frame_lists()) return true;
-  if (cx.srgb_colors != SrgbColors::None && cx.srgb_colors != srgb_colors) return true;
+  if (cx.srgb_colors != SrgbColors::None && cx.srgb_colors != paint.srgb_colors) return true;
   const std::uint8_t mode =
       effective_mode ? text->effective_render_mode() : text->requested_render_mode();
   if (cx.text_render_mode != HandlerCx::kNoRenderMode && cx.text_render_mode != mode) return true;

@@ -26,7 +26,7 @@ Runtime::Runtime(float width, float height, float scale, std::uint8_t flag,
       layout(LayoutStore::with_capacity(32)),
       text(std::move(text_context)),
       number(runtime_counter.fetch_add(1)) {
-  paint_keep_on = !env::paint_keep_off();
+  paint.keep_on = !env::paint_keep_off();
   commit_budget_ms = env::commit_budget_ms();
   window.physical_width = width;
   window.physical_height = height;
@@ -71,7 +71,7 @@ float Runtime::set_window_metrics(float width, float height, float scale) {
 // A changed logical size or scale: records drawn for the old scale go, and
 // presences are rasterised again when the raster scale moves.
 void Runtime::adopt_logical_metrics(float width, float height, float scale, bool scale_same) {
-  if (!scale_same) scale_dependent_records.clear();
+  if (!scale_same) paint.scale_dependent_records.clear();
   logical_width = width;
   logical_height = height;
   scale_factor = scale;
@@ -145,8 +145,8 @@ bool Runtime::present_with_ancestors(std::uint32_t index) const {
 }
 
 bool Runtime::hit_test_point(std::uint32_t index, float x, float y) const {
-  if (index >= painted.size()) return false;
-  const Rect& r = painted[index].rect;
+  if (index >= paint.painted.size()) return false;
+  const Rect& r = paint.painted[index].rect;
   return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
 }
 

@@ -56,15 +56,8 @@
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/motion/flights.h"
 #include "tarn/runtime/motion/wake_state.h"
-#include "tarn/runtime/paint/build/primitives/icon.h"
-#include "tarn/runtime/paint/content/content_state.h"
-#include "tarn/runtime/paint/cycle_state.h"
-#include "tarn/runtime/paint/display_list.h"
-#include "tarn/runtime/paint/exit_cache.h"
-#include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/paint/paint_record.h"
-#include "tarn/runtime/paint/pass_state.h"
-#include "tarn/runtime/paint/text_flights.h"
+#include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/queries/selection_reads.h"
 #include "tarn/runtime/scroll/scroll_services.h"
@@ -87,12 +80,6 @@ namespace commit {
 enum class RemountAnswer : std::uint8_t;
 struct CommitCx;
 }  // namespace commit
-
-// What the last paint drew of one node: its opacity and hit rectangle.
-struct PaintedRecord {
-  float opacity = 1.0f;
-  Rect rect;
-};
 
 struct FocusRecord {
   std::optional<std::string> focused_key;
@@ -457,7 +444,6 @@ class Runtime {
   std::optional<float> size_target;
 
   RetainedTree tree;
-  std::vector<PaintedRecord> painted;
 
   ScrollServices scroll;
   // Virtual lists.
@@ -483,7 +469,6 @@ class Runtime {
 
   // 4, 5. Paint and motion: the scene, its raster scale, the paint's
   // scale-dependent records and the presence of each node by id.
-  std::vector<std::uint64_t> scale_dependent_records;
   Scene scene;
   FlightRegistry flights;
   float raster_scale = 1.0f;
@@ -502,51 +487,12 @@ class Runtime {
   TimerState timers;
   std::vector<QueuedInput> input_queue;
 
-  // Settling, and what the last paint drew.
+  // Settling.
   SettleState settle_state = SettleState::Moving;
   std::optional<double> settle_deadline;
-  std::uint8_t clear_transparent = 0;
-  // This frame's display list, which the renderers draw, and last frame's,
-  // which paint keep copies unchanged subtrees from.
-  DisplayList display_list;
-  DisplayList last_display_list;
-  PaintPassState paint_pass;
-  ContentPaintState content_paint;
-  // The image library's atlas pictures are placed in; none until one is
-  // attached, and then pictures draw nothing.
-  ImageAtlas* images = nullptr;
-  // Per node; nodes past the end paint at scale 1.
-  std::vector<float> paint_scales;
-  std::uint32_t backdrop_regions = 0;
-  // Whether the paint may reuse a node's output of the last frame.
-  bool paint_keep_on = true;
-  PaintKeepInputs paint_keep;
-  // Which nodes are leaving, filled once a frame before the paint pass.
-  ExitCache exit_cache;
-  std::uint64_t frame_counter = 0;
-
-  // Renderer-alone frames: what the last pass recorded, the loops on
-  // screen, and what keeps the frame loop live between passes.
-  PaintCycleState paint_cycle;
-  LoopRegistry loops;
-  IconPaintState icon_paint;
-  std::optional<EarliestWake> earliest_wake;
-  PeriodicTick periodic_tick;
-  std::uint8_t loops_need_frames = 0;
-  std::uint8_t icons_animate = 0;
-  // The frame step's verdict: something moves (1), and which kinds of motion.
-  std::uint8_t motion_live = 0;
-  std::uint16_t motion_kinds = 0;
-  // 0 while the frame loop is idle.
-  std::uint8_t live_loop_state = 0;
-  std::optional<double> list_fill_deadline;
-  // Where nodes took input in the last pass, searched from the last record.
-  InputRegions regions;
-  TooltipHelp tooltip_help;
+  PaintState paint;
   // Diagnostics printed once per (path, kind) pair for the runtime's life.
   std::set<std::pair<std::string, std::string>> warned_once;
-  // Texts flying from their old place to their new one.
-  std::vector<TextFlight> text_flights;
 
   WakeState wake;
 
@@ -623,7 +569,6 @@ class Runtime {
   WindowState window;
   // How a link leaves the program; tests put a recorder here.
   std::function<base::Result<void>(std::string_view)> url_opener = os::open_with_default_handler;
-  SrgbColors srgb_colors = SrgbColors::Off;
 
   // The frame step's own state between frames.
   struct TimedRamp {

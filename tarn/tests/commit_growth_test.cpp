@@ -234,8 +234,8 @@ TEST(CommitGrowth, AShrinkingRowDropsWhatLayBelowTheWindowAtOnce) {
     t.view.rows[2].spring = kOwn;
     commit(*t.rt, t.view);
     const std::uint64_t id = id_of(*t.rt, "c");
-    t.rt->painted.assign(t.rt->tree.nodes.size(), PaintedRecord{});
-    t.rt->painted[t.rt->tree.node_ids.at(id)].rect = Rect{0.0f, c.old_top, 200.0f, 40.0f};
+    t.rt->paint.painted.assign(t.rt->tree.nodes.size(), PaintedRecord{});
+    t.rt->paint.painted[t.rt->tree.node_ids.at(id)].rect = Rect{0.0f, c.old_top, 200.0f, 40.0f};
     t.view.rows[2].height = 20.0f;
     commit(*t.rt, t.view);
     const SpringFollower& f = follower_of(*t.rt, id);

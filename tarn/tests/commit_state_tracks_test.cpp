@@ -211,15 +211,15 @@ TEST(Loops, ACommitSyncsTheDeclaredLoops) {
   });
   commit(*rt, view);
   const NodeId id = node_with_key(*rt, "spinner").node_id;
-  const LoopState* state = rt->loops.find(id);
+  const LoopState* state = rt->paint.loops.find(id);
   ASSERT_NE(state, nullptr);
   EXPECT_EQ(state->period, 2.0);
   EXPECT_EQ(state->envelope.goals[0], 1.0f);
 
   loop.reset();
   commit(*rt, view);
-  ASSERT_NE(rt->loops.find(id), nullptr) << "kept while it fades";
-  EXPECT_EQ(rt->loops.find(id)->envelope.goals[0], 0.0f);
+  ASSERT_NE(rt->paint.loops.find(id), nullptr) << "kept while it fades";
+  EXPECT_EQ(rt->paint.loops.find(id)->envelope.goals[0], 0.0f);
 }
 
 TEST(Loops, ReducedMotionShortensThePeriodAndUrgencyFreezesSequences) {
@@ -246,7 +246,7 @@ TEST(Loops, ReducedMotionShortensThePeriodAndUrgencyFreezesSequences) {
       return box("root", 400, 300).child(box("s", 20, 20).loop(LoopSpec{steps, 3.0, 0.0}));
     });
     commit(*rt, view, c.urgency);
-    const LoopState* state = rt->loops.find(node_with_key(*rt, "s").node_id);
+    const LoopState* state = rt->paint.loops.find(node_with_key(*rt, "s").node_id);
     ASSERT_NE(state, nullptr) << c.name;
     EXPECT_EQ(state->period, c.period) << c.name;
     EXPECT_EQ(state->frozen, c.frozen) << c.name;

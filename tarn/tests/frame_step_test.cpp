@@ -65,7 +65,7 @@ struct CounterApp {
     return (*rt->tree.nodes[index_of("label")].text)->text;
   }
   [[nodiscard]] float label_painted_width() const {
-    return rt->painted[index_of("label")].rect.width;
+    return rt->paint.painted[index_of("label")].rect.width;
   }
   [[nodiscard]] float label_laid_width() const {
     const RetainedNode& label = rt->tree.nodes[index_of("label")];
@@ -83,7 +83,7 @@ struct CounterApp {
 // The glyph records of the frame's display list.
 std::size_t glyph_records(const Runtime& rt) {
   return static_cast<std::size_t>(std::ranges::count_if(
-      rt.display_list.instances,
+      rt.paint.display_list.instances,
       [](const Instance& r) { return r.params.y == static_cast<float>(InstanceKind::Glyph); }));
 }
 
@@ -98,7 +98,7 @@ TEST(FrameStep, PressAtTheButtonCentreCommitsAndRepaintsTheLabel) {
   EXPECT_GT(before, 0.0f);
   EXPECT_EQ(before, app.label_laid_width());
   EXPECT_EQ(glyph_records(*app.rt), 7u) << "\"Count:0\" without its space";
-  const Rect button = app.rt->painted[app.index_of("inc")].rect;
+  const Rect button = app.rt->paint.painted[app.index_of("inc")].rect;
   EXPECT_EQ(button, (Rect{10, 10, 100, 40}));
 
   for (int i = 0; i < 10; ++i) {
@@ -122,13 +122,13 @@ TEST(FrameStep, StillFramePaintsOnceCommitsNothingAndStaysQuiet) {
   app.settle();
   const int views = app.hooks.view_calls;
   const std::uint64_t passes = app.rt->frame_state.layout_passes;
-  const std::vector<Instance> drawn = app.rt->display_list.instances;
+  const std::vector<Instance> drawn = app.rt->paint.display_list.instances;
   ASSERT_FALSE(drawn.empty());
   EXPECT_FALSE(app.frame());
   EXPECT_EQ(app.hooks.view_calls, views);
   EXPECT_EQ(app.rt->frame_state.layout_passes, passes + 1);
   EXPECT_EQ(app.rt->frame_state.live_reasons, 0);
-  EXPECT_EQ(app.rt->display_list.instances, drawn) << "the still frame draws the same records";
+  EXPECT_EQ(app.rt->paint.display_list.instances, drawn) << "the still frame draws the same records";
 }
 
 TEST(FrameStep, TickChangeBeforeAKeyCommitsFirst) {
@@ -279,16 +279,16 @@ TEST(LayoutAndPaint, TextFlightsDrawOnTopUntilTheyArrive) {
   flight.progress.end = app.rt->motion_time + 0.05;
   flight.progress.c0 = -1.0f;
   flight.progress.c1 = 20.0f;
-  app.rt->text_flights.push_back(flight);
+  app.rt->paint.text_flights.push_back(flight);
 
   EXPECT_TRUE(app.frame());
   EXPECT_NE(app.rt->frame_state.live_reasons & 0x80, 0) << "motion: a text flight";
   EXPECT_EQ(glyph_records(*app.rt), label_glyphs) << "the flight alone draws the label's text";
-  EXPECT_EQ(app.rt->display_list.instances.back().params.y, static_cast<float>(InstanceKind::Glyph))
+  EXPECT_EQ(app.rt->paint.display_list.instances.back().params.y, static_cast<float>(InstanceKind::Glyph))
       << "drawn after everything else";
   for (int i = 0; i < 5; ++i)
     app.frame();
-  EXPECT_TRUE(app.rt->text_flights.empty());
+  EXPECT_TRUE(app.rt->paint.text_flights.empty());
   EXPECT_FALSE(app.frame());
   EXPECT_EQ(glyph_records(*app.rt), label_glyphs) << "the walk draws the label again";
 }

@@ -15,7 +15,7 @@ TEST(HeadlessHost, TurnsRunTheirPlanInOrder) {
   host.tooltip_delay = 0.25;
   host.run_turn(0, 2);
   EXPECT_TRUE(host.window_created);
-  EXPECT_EQ(rt->tooltip_help.default_delay, 0.25) << "the system's double-click time";
+  EXPECT_EQ(rt->paint.tooltip_help.default_delay, 0.25) << "the system's double-click time";
   host.run_turn(1, 0x103);
   EXPECT_EQ(host.steps_run, (std::vector<std::uint8_t>{0, 3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
   EXPECT_TRUE(host.uncloaked);

@@ -43,13 +43,13 @@ TEST(RuntimeMetrics, SameMetricsChangeNothing) {
 
 TEST(RuntimeMetrics, ScaleChangeMarksRelayoutAndRasters) {
   auto rt = make_runtime();
-  rt->scale_dependent_records = {1, 2};
+  rt->paint.scale_dependent_records = {1, 2};
   rt->presence[5] = PresenceState::Present;
   rt->set_window_metrics(800, 600, 2);
   EXPECT_EQ(rt->relayout, 1);
   EXPECT_EQ(rt->scale_factor, 2.0f);
   EXPECT_EQ(rt->raster_scale, 2.0f);
-  EXPECT_TRUE(rt->scale_dependent_records.empty());
+  EXPECT_TRUE(rt->paint.scale_dependent_records.empty());
   EXPECT_EQ(rt->rerasterize, std::vector<std::uint64_t>{5});
 }
 
@@ -464,7 +464,7 @@ TEST(RuntimeQueries, TopmostInvisibleAndKeyedAncestor) {
   EXPECT_FALSE(tree.ask("missing", 25, 25));
   EXPECT_FALSE(tree.ask(std::nullopt, 500, 500));
 
-  tree.rt->painted[tree.b].opacity = 0.0f;
+  tree.rt->paint.painted[tree.b].opacity = 0.0f;
   EXPECT_EQ(tree.ask("b", 25, 25), std::nullopt);
   EXPECT_EQ(tree.ask("b", 25, 25, 1)->path, "root/b");
 }

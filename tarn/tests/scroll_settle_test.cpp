@@ -32,7 +32,7 @@ struct Scroller {
       rows.push_back(add_node(*rt, list, "row-" + std::to_string(i)));
     for (const RetainedNode& n : rt->tree.nodes)
       rt->tree.path_ids[n.path] = n.node_id;
-    rt->paint_scales.assign(rt->tree.nodes.size(), scale);
+    rt->paint.scales.assign(rt->tree.nodes.size(), scale);
     state().y_max = 10000.0;
     paint();
   }
@@ -42,12 +42,12 @@ struct Scroller {
 
   void paint() {
     ++paints;
-    rt->painted.assign(rt->tree.nodes.size(), PaintedRecord{});
-    rt->painted[list].rect = Rect{0.0f, kTop, 300.0f, kView};
+    rt->paint.painted.assign(rt->tree.nodes.size(), PaintedRecord{});
+    rt->paint.painted[list].rect = Rect{0.0f, kTop, 300.0f, kView};
     float y = 0.0f;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const float top = kTop + (y - static_cast<float>(state().y)) * scale;
-      rt->painted[rows[i]].rect = Rect{0.0f, top, 300.0f, heights[i] * scale};
+      rt->paint.painted[rows[i]].rect = Rect{0.0f, top, 300.0f, heights[i] * scale};
       y += heights[i];
     }
   }
@@ -74,12 +74,12 @@ TEST(ScrollSettle, AnchoredRowKeepsItsPlaceWhenARowAboveGrows) {
     s.state().y = 250.0;  // row 5 at the top of the view
     s.paint();
     s.rt->scroll.requests.push(SetAnchor{{"list/row-5", "list", 0.0, std::nullopt, 0.0f}});
-    const float before = s.rt->painted[s.rows[5]].rect.y;
+    const float before = s.rt->paint.painted[s.rows[5]].rect.y;
     s.heights[2] += 40.0f;
     s.paint();
     EXPECT_EQ(s.settle(), 1u) << scale;
     EXPECT_EQ(s.state().y, 290.0) << "moved by 40 content units at scale " << scale;
-    EXPECT_EQ(s.rt->painted[s.rows[5]].rect.y, before);
+    EXPECT_EQ(s.rt->paint.painted[s.rows[5]].rect.y, before);
     EXPECT_EQ(s.rt->scroll.requests.anchors().size(), 1u) << "anchors stay for the next frame";
     EXPECT_EQ(s.settle(), 0u) << "settled: no more paints";
   }
@@ -105,9 +105,9 @@ TEST(ScrollSettle, AtMostThreeRepaints) {
   const std::uint32_t passes = s.rt->settle_scroll([&] {
     drift += 10.0f;
     s.paint();
-    s.rt->painted[s.rows[5]].rect.y += drift;
+    s.rt->paint.painted[s.rows[5]].rect.y += drift;
   });
-  s.rt->painted[s.rows[5]].rect.y += 0.0f;
+  s.rt->paint.painted[s.rows[5]].rect.y += 0.0f;
   EXPECT_EQ(passes, 3u);
 }
 

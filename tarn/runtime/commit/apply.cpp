@@ -194,7 +194,7 @@ class ApplyPass {
     unseen_.assign(out_.nodes.size(), 0);
     if (!unseen_pass_due(rt_.tree.nodes.size(), old_of, moving, out_.reuse_records)) return;
     unseen_ =
-        unseen_presence(UnseenInputs{out_.nodes, old_of, moving, rt_.painted, &rt_.scroll.states,
+        unseen_presence(UnseenInputs{out_.nodes, old_of, moving, rt_.paint.painted, &rt_.scroll.states,
                                      rt_.logical_width, rt_.logical_height});
   }
 
@@ -402,7 +402,7 @@ class ApplyPass {
     }
     const LoopRegistry::SyncClocks clocks{rt_.motion_time, rt_.clock, rt_.time_scale};
     const LoopRegistry::SyncFlags flags{.freeze_sequences = cx_.urgency == 3 || reduced};
-    rt_.loops.sync_elements(elements, rt_.scene.store(), clocks, flags);
+    rt_.paint.loops.sync_elements(elements, rt_.scene.store(), clocks, flags);
   }
 
   // The memoised runs of the new list, for the next commit to take over.

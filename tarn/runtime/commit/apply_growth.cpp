@@ -353,10 +353,10 @@ class GrowthPass {
   [[nodiscard]] float row_floor(const RetainedNode& row, const SpringFollower* f) const {
     constexpr float kNone = std::numeric_limits<float>::infinity();
     if (!own_spring(row) || f == nullptr || !(f->position > 0.5f)) return kNone;
-    if (rt_.painted.size() < rt_.tree.nodes.size() || rt_.tree.nodes.empty()) return kNone;
+    if (rt_.paint.painted.size() < rt_.tree.nodes.size() || rt_.tree.nodes.empty()) return kNone;
     const std::optional<std::uint32_t> old = old_index(row.node_id);
     if (!old) return kNone;
-    const Rect& was = rt_.painted[*old].rect;
+    const Rect& was = rt_.paint.painted[*old].rect;
     const float ratio = was.height / f->position;
     if (!(ratio > 0.01f)) return kNone;
     // The row's clip is unbounded, so the window's bottom bounds it.
@@ -515,10 +515,10 @@ class GrowthPass {
   [[nodiscard]] float offset_in(std::uint32_t row, std::uint32_t container) const {
     const std::optional<std::uint32_t> r = old_index(nodes_[row].node_id);
     const std::optional<std::uint32_t> c = old_index(nodes_[container].node_id);
-    if (!r || !c || *r >= rt_.painted.size() || *c >= rt_.painted.size()) return 0.0f;
-    const float s = *c < rt_.paint_scales.size() ? rt_.paint_scales[*c] : 1.0f;
+    if (!r || !c || *r >= rt_.paint.painted.size() || *c >= rt_.paint.painted.size()) return 0.0f;
+    const float s = *c < rt_.paint.scales.size() ? rt_.paint.scales[*c] : 1.0f;
     if (!(s > 0.0001f)) return 0.0f;
-    return std::max((rt_.painted[*r].rect.y - rt_.painted[*c].rect.y) / s, 0.0f);
+    return std::max((rt_.paint.painted[*r].rect.y - rt_.paint.painted[*c].rect.y) / s, 0.0f);
   }
 
   static void lead_from_old_place(SpringFollower& f, float offset) {

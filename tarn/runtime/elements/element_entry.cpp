@@ -139,7 +139,7 @@ std::optional<ElementEntry> Runtime::element_entry(std::span<const SelectionRang
   e.path = node.path;
   e.key = node.key;
   e.role = node.role;
-  e.frame = index < painted.size() ? painted[index].rect : owner.base_frame;
+  e.frame = index < paint.painted.size() ? paint.painted[index].rect : owner.base_frame;
   e.opacity = owner.base_opacity;
   e.layout_origin = {node.laid_rect[0], node.laid_rect[1]};
   e.layout_size = {node.laid_rect[2] - node.laid_rect[0], node.laid_rect[3] - node.laid_rect[1]};

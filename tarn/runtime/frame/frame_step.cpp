@@ -100,7 +100,7 @@ class FrameStep {
       : rt_(runtime), hooks_(hooks), dt_(dt), lead_(lead), tail_(tail) {}
 
   bool run() {
-    ++rt_.frame_counter;
+    ++rt_.paint.frame_counter;
     save_arrival();
     take_wake();
     check_fonts();

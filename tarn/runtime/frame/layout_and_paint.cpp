@@ -87,7 +87,7 @@ class LayoutAndPaint {
     for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i)
       rt_.tree.node_ids[rt_.tree.nodes[i].node_id] = i;
     if (rt_.tree.content_root) rt_.tree.content_root = new_index[*rt_.tree.content_root];
-    rt_.painted.clear();
+    rt_.paint.painted.clear();
     rt_.tree.paint_order.clear();
   }
 
@@ -114,7 +114,7 @@ class LayoutAndPaint {
   // A node is leaving when its own presence says so or a parent leaves.
   void build_exit_mask() {
     fill_exit_cache(rt_);
-    exiting_ = *rt_.exit_cache.leaving;
+    exiting_ = *rt_.paint.exit_cache.leaving;
   }
 
   void paint() { live_ = paint_build(rt_) || live_; }
@@ -128,10 +128,10 @@ class LayoutAndPaint {
   // Live rectangles follow the painted rectangles of their nodes.
   void store_live_rects() {
     bool changed = false;
-    for (std::uint32_t i = 0; i < rt_.tree.nodes.size() && i < rt_.painted.size(); ++i) {
+    for (std::uint32_t i = 0; i < rt_.tree.nodes.size() && i < rt_.paint.painted.size(); ++i) {
       const std::optional<LiveRect>& cell = rt_.tree.nodes[i].handler_slots().live_rect;
       if (!cell || exiting_[i] != 0) continue;
-      const Rect& r = rt_.painted[i].rect;
+      const Rect& r = rt_.paint.painted[i].rect;
       changed = cell->set(r.x, r.y, r.width, r.height) || changed;
     }
     if (changed && live_for_kind()) live_ = true;

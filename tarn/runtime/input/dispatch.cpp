@@ -296,7 +296,7 @@ void Runtime::handle_key_press(KeyEvent key, bool fed) {
 
 bool Runtime::press_at(float x, float y) {
   const auto takes_press = [&](std::uint32_t e) {
-    return e < tree.nodes.size() && e < painted.size() && painted[e].opacity > 0.0f &&
+    return e < tree.nodes.size() && e < paint.painted.size() && paint.painted[e].opacity > 0.0f &&
            !node_in_exit(e) && tree.nodes[e].handler_slots().on_press && hit_test_point(e, x, y);
   };
   std::optional<std::uint32_t> hit;

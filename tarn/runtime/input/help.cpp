@@ -99,7 +99,7 @@ Piece box_of(const Vec4& r) {
 // One update of the tooltip and the help list.
 class TooltipUpdate {
  public:
-  explicit TooltipUpdate(Runtime& rt) : rt_(rt), help_(rt.tooltip_help), t_(timings_of(help_)) {}
+  explicit TooltipUpdate(Runtime& rt) : rt_(rt), help_(rt.paint.tooltip_help), t_(timings_of(help_)) {}
 
   void run() {
     rebuild_help_list();
@@ -116,7 +116,7 @@ class TooltipUpdate {
   void rebuild_help_list() {
     help_.help.clear();
     if (!help_.help_list_on || help_.style) return;
-    for (const TooltipRegion& region : rt_.regions.tooltip_regions)
+    for (const TooltipRegion& region : rt_.paint.regions.tooltip_regions)
       add_help(region);
   }
 
@@ -129,7 +129,7 @@ class TooltipUpdate {
     const std::string shown{display_separators(*text, storage)};
     std::vector<Piece> pieces{box_of(region.rect)};
     std::vector<Piece> next;
-    const std::vector<PointerRegion>& above = rt_.regions.pointer_regions;
+    const std::vector<PointerRegion>& above = rt_.paint.regions.pointer_regions;
     for (std::size_t p = std::min<std::size_t>(region.pointer_count, above.size());
          p < above.size(); ++p) {
       const std::optional<std::uint32_t> over = rt_.node_index_of(above[p].node_id);
@@ -150,7 +150,7 @@ class TooltipUpdate {
   }
 
   void choose_first_target() {
-    if (const std::optional<std::uint64_t> pinned = rt_.regions.pinned_tooltip) {
+    if (const std::optional<std::uint64_t> pinned = rt_.paint.regions.pinned_tooltip) {
       if (const std::optional<std::uint32_t> i = rt_.node_index_of(*pinned)) {
         set_target(TooltipTargetKind::Pinned, *i, TooltipKind::Element, 0);
         return;
@@ -225,15 +225,15 @@ class TooltipUpdate {
 
   [[nodiscard]] TooltipRuntime painter() {
     const std::optional<bool> dark = rt_.frame_background_is_dark();
-    return {.display_list = rt_.display_list.instances,
+    return {.display_list = rt_.paint.display_list.instances,
             .context = *rt_.text,
-            .images = rt_.images,
-            .quads = rt_.content_paint.quads,
+            .images = rt_.paint.images,
+            .quads = rt_.paint.content.quads,
             .paint_shadow = push_box_shadow,
             .window_width = rt_.logical_width,
             .window_height = rt_.logical_height,
             .scale = rt_.scale_factor,
-            .srgb_blend = rt_.srgb_colors == SrgbColors::On,
+            .srgb_blend = rt_.paint.srgb_colors == SrgbColors::On,
             .frame_background = static_cast<std::uint8_t>(dark ? (*dark ? 1 : 0) : 2)};
   }
 
@@ -299,8 +299,8 @@ class TooltipUpdate {
   void place(TooltipRecord& r, std::uint32_t node) const {
     const RetainedNode& n = rt_.tree.nodes[node];
     r.anchor = n.laid_rect;
-    if (node < rt_.painted.size()) {
-      const Rect& d = rt_.painted[node].rect;
+    if (node < rt_.paint.painted.size()) {
+      const Rect& d = rt_.paint.painted[node].rect;
       if (d.width > 0.0f || d.height > 0.0f) r.anchor = {d.x, d.y, d.x + d.width, d.y + d.height};
     }
     if (help_.state.source == TooltipKind::Element) {

@@ -139,7 +139,7 @@ void InputRegions::clear() {
 }
 
 void record_input_regions(Runtime& rt, const RegionNode& node) {
-  InputRegions& out = rt.regions;
+  InputRegions& out = rt.paint.regions;
   const std::size_t pointer_count = out.pointer_regions.size();
   const NodeView v{rt, rt.tree.nodes[node.index], node};
   if (!v.live()) return;

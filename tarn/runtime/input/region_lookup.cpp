@@ -53,7 +53,7 @@ bool in_subtree(const Runtime& rt, std::uint32_t node, std::uint32_t root) {
 }
 
 std::optional<TooltipHit> tooltip_region_at(const Runtime& rt, Point point) {
-  const InputRegions& regions = rt.regions;
+  const InputRegions& regions = rt.paint.regions;
   for (std::size_t i = regions.tooltip_regions.size(); i-- > 0;) {
     const TooltipRegion& region = regions.tooltip_regions[i];
     if (!holds(region.rect, point)) continue;

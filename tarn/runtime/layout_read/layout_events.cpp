@@ -111,7 +111,7 @@ bool Runtime::report_drawn_layouts() {
     queue_input_event(input::DrawnLayoutTransform{node.path, painted, moved_only});
     queued = true;
   };
-  for (std::uint32_t i = 0; i < tree.nodes.size() && i < painted.size(); ++i) {
+  for (std::uint32_t i = 0; i < tree.nodes.size() && i < paint.painted.size(); ++i) {
     const RetainedNode& node = tree.nodes[i];
     if (!node.handler_slots().on_drawn_layout_tx || node_in_exit(i)) continue;
     const auto last = old.find(node.node_id);
@@ -119,7 +119,7 @@ bool Runtime::report_drawn_layouts() {
       if (last != old.end()) memory.emplace(node.node_id, last->second);
       continue;
     }
-    const DrawnLayout now{painted[i].rect, drawn_signature(i)};
+    const DrawnLayout now{paint.painted[i].rect, drawn_signature(i)};
     if (last == old.end()) {
       if (!frame_state.read_silence) queue_drawn(node, now.painted, false);
     } else if (within_half(now.painted, last->second.painted)) {
@@ -144,10 +144,10 @@ bool Runtime::report_visibility() {
   auto old = std::exchange(layout_events.visible, {});
   layout_events.visible.reserve(old.size());
   bool queued = false;
-  for (std::uint32_t i = 0; i < tree.nodes.size() && i < painted.size(); ++i) {
+  for (std::uint32_t i = 0; i < tree.nodes.size() && i < paint.painted.size(); ++i) {
     const RetainedNode& node = tree.nodes[i];
     if (!node.handler_slots().on_visible || node_in_exit(i)) continue;
-    const Rect& r = painted[i].rect;
+    const Rect& r = paint.painted[i].rect;
     const float y = r.y - top;
     // fmin and fmax pass over a NaN operand.
     const float seen_x = std::fmin(width, r.x + r.width) - std::fmax(0.0f, r.x);

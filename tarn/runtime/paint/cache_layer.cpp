@@ -47,7 +47,7 @@ std::uint64_t environment_key(const Runtime& rt) {
   h = base::fx_add(h, rt.focus.focused_key ? 1 : 0);
   if (rt.focus.focused_key) h = add_string(h, *rt.focus.focused_key);
   h = base::fx_hash(h, rt.focus.focus_visible, rt.text->effective_render_mode(),
-                    static_cast<std::uint64_t>(rt.srgb_colors), word(rt.scale_factor));
+                    static_cast<std::uint64_t>(rt.paint.srgb_colors), word(rt.scale_factor));
   const std::uint64_t sum = 0;
   return std::rotl(~((std::rotl(h, 5) ^ sum) * 0x290cd139c9fc0547ull) + 1, 5);
 }
@@ -56,7 +56,7 @@ std::uint64_t environment_key(const Runtime& rt) {
 // commit.
 bool node_live(const Runtime& rt, std::uint32_t i) {
   const RetainedNode& n = rt.tree.nodes[i];
-  if (rt.scene.store().owner_visual_moving(n.node_id, rt.reduced_motion != 0, rt.loops)) {
+  if (rt.scene.store().owner_visual_moving(n.node_id, rt.reduced_motion != 0, rt.paint.loops)) {
     return true;
   }
   if (rt.node_in_exit(i)) return true;
@@ -199,7 +199,7 @@ void analyse_cache_layers(const Runtime& rt, CacheAnalysis& out) {
 CacheCandidate PendingCacheLayer::candidate(const CacheAnalysis& analysis, const CacheNode& node,
                                             float window_width, float window_height) {
   CacheCandidate c;
-  CacheLayerTable& table = rt_.paint_pass.cache_layers;
+  CacheLayerTable& table = rt_.paint.pass.cache_layers;
   const auto found = table.find(node.id);
   CacheLayerEntry* entry = found == table.end() ? nullptr : &found->second;
   if (analysis.live[node.index] != 0) {
@@ -259,12 +259,12 @@ bool PendingCacheLayer::begin(const CacheAnalysis& analysis, const CacheNode& no
   scope.layer_scale = s;
   scope.window_scale = rt_.scale_factor;
   scope.seen_scale = s;
-  const CacheLayerTable& table = rt_.paint_pass.cache_layers;
+  const CacheLayerTable& table = rt_.paint.pass.cache_layers;
   const auto found = table.find(node.id);
   bool reuse = false;
   if (found != table.end()) {
     const CacheLayerEntry& entry = found->second;
-    const LayerCacheRegistry& registry = rt_.paint_pass.layer_registry;
+    const LayerCacheRegistry& registry = rt_.paint.pass.layer_registry;
     const auto kept = registry.find(node.id);
     const bool hit = kept != registry.end() && kept->second == entry.content_hash;
     const bool same = entry.generation == rt_.commit_generation;
@@ -310,7 +310,7 @@ bool PendingCacheLayer::close(DisplayList& list, const LayerScope& scope) {
 
 void PendingCacheLayer::close_reused(DisplayList& list) {
   const CacheScope& scope = *scope_;
-  CacheLayerTable& table = rt_.paint_pass.cache_layers;
+  CacheLayerTable& table = rt_.paint.pass.cache_layers;
   const auto found = table.find(scope.key);
   if (found == table.end()) base::fatal("elided cache entry");
   CacheLayerEntry& entry = found->second;
@@ -333,8 +333,8 @@ void PendingCacheLayer::close_reused(DisplayList& list) {
 
 void PendingCacheLayer::close_recorded(DisplayList& list, const LayerScope& scope) {
   const CacheScope& cache = *scope_;
-  CacheLayerTable& table = rt_.paint_pass.cache_layers;
-  LayerCacheRegistry& registry = rt_.paint_pass.layer_registry;
+  CacheLayerTable& table = rt_.paint.pass.cache_layers;
+  LayerCacheRegistry& registry = rt_.paint.pass.layer_registry;
   const auto drop = [&] {
     table.erase(cache.key);
     registry.erase(cache.key);
@@ -350,7 +350,7 @@ void PendingCacheLayer::close_recorded(DisplayList& list, const LayerScope& scop
   const float blur = std::clamp(composite.params.z, 0.0f, 64.0f);
   const std::uint64_t seed = base::fx_hash(
       cache.key, word(composite.params.z),
-      2u * rt_.text->effective_render_mode() + (rt_.srgb_colors == SrgbColors::On ? 1u : 0u),
+      2u * rt_.text->effective_render_mode() + (rt_.paint.srgb_colors == SrgbColors::On ? 1u : 0u),
       word(cache.layer_scale), word(cache.origin.z), word(cache.origin.w));
   const ContentSummary content = summarise(list, cache, seed);
   const float m = std::ceil(3.0f * blur);

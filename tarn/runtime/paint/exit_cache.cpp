@@ -15,7 +15,7 @@ bool Runtime::node_exits_itself(std::uint64_t node_id) const {
 
 bool Runtime::node_in_exit(std::uint32_t index) const {
   if (index >= tree.nodes.size()) base::fatal("node_in_exit: a node index out of range");
-  if (exit_cache.current(frame_counter, tree.nodes.size())) return (*exit_cache.leaving)[index] != 0;
+  if (paint.exit_cache.current(paint.frame_counter, tree.nodes.size())) return (*paint.exit_cache.leaving)[index] != 0;
   for (std::optional<std::uint32_t> at = index; at; at = tree.nodes[*at].parent) {
     if (*at >= tree.nodes.size()) base::fatal("node_in_exit: a parent index out of range");
     if (node_exits_itself(tree.nodes[*at].node_id)) return true;
@@ -24,7 +24,7 @@ bool Runtime::node_in_exit(std::uint32_t index) const {
 }
 
 void fill_exit_cache(Runtime& rt) {
-  rt.exit_cache.leaving.reset();
+  rt.paint.exit_cache.leaving.reset();
   std::vector<std::uint8_t> leaving(rt.tree.nodes.size(), 0);
   for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i) {
     const std::optional<std::uint32_t> parent = rt.tree.nodes[i].parent;
@@ -32,8 +32,8 @@ void fill_exit_cache(Runtime& rt) {
     if (!exits && parent) exits = *parent < i ? leaving[*parent] != 0 : rt.node_in_exit(*parent);
     leaving[i] = exits ? 1 : 0;
   }
-  rt.exit_cache.leaving = std::move(leaving);
-  rt.exit_cache.frame = rt.frame_counter;
+  rt.paint.exit_cache.leaving = std::move(leaving);
+  rt.paint.exit_cache.frame = rt.paint.frame_counter;
 }
 
 }  // namespace tarn

@@ -135,7 +135,7 @@ class FlightPaint {
   }
 
   void place_destination() {
-    const DisplayList& list = rt_.display_list;
+    const DisplayList& list = rt_.paint.display_list;
     FlightRect bounds;
     if (node_ < list.painted_bounds.size()) {
       const Vec4& b = list.painted_bounds[node_];
@@ -201,8 +201,8 @@ class FlightPaint {
     if (reduced()) {
       Vec4 c = kUnboundedClip;
       const std::optional<std::uint32_t> parent = rt_.tree.nodes[node_].parent;
-      if (parent && *parent < rt_.display_list.records.size()) {
-        const SoftClip& soft = rt_.display_list.records[*parent].clip.visible;
+      if (parent && *parent < rt_.paint.display_list.records.size()) {
+        const SoftClip& soft = rt_.paint.display_list.records[*parent].clip.visible;
         const float s = device_scale();
         c = {soft.clip.x / s, soft.clip.y / s, soft.clip.z / s, soft.clip.w / s};
         parent_fades_ = {soft.fade_widths.x / s, soft.fade_widths.y / s, soft.fade_widths.z / s,
@@ -227,7 +227,7 @@ class FlightPaint {
     const FlightPlacement from = placement_of(f_.source);
     const FlightPlacement to = reduced() ? from : placement_of(f_.current);
     const Vec4& clip = reduced() ? f_.source_clip : f_.current_clip;
-    std::vector<Instance>& out = rt_.display_list.instances;
+    std::vector<Instance>& out = rt_.paint.display_list.instances;
     for (const Instance& r : f_.source_instances)
       out.push_back(remap_instance(r, from, to, f_.source_scale, f_.source_alpha, clip, {}));
   }
@@ -239,18 +239,18 @@ class FlightPaint {
     const textlayout::Layout& layout = *std::get<TextLayout>(*n.measured_text);
     TextContext& text = *rt_.text;
     const float s = device_scale();
-    std::vector<GlyphQuad>& quads = rt_.content_paint.quads;
+    std::vector<GlyphQuad>& quads = rt_.paint.content.quads;
     quads.clear();
     text.set_paint_colors(SpanColor{spec.color.r, spec.color.g, spec.color.b, spec.color.a}, {});
     emit_glyph_run(text, layout, origin_x_ * s, origin_y_ * s, s, false, -kInf, kInf, quads);
-    const Vec4 fill = srgb_encode_color(spec.color, 1.0f, rt_.srgb_colors == SrgbColors::On);
+    const Vec4 fill = srgb_encode_color(spec.color, 1.0f, rt_.paint.srgb_colors == SrgbColors::On);
     const FlightPlacement from = placement_of(f_.destination);
     const FlightPlacement to = placement_of(f_.current);
     const std::array<float, 4> fades = reduced() ? parent_fades_ : std::array<float, 4>{};
-    std::vector<Instance>& out = rt_.display_list.instances;
+    std::vector<Instance>& out = rt_.paint.display_list.instances;
     for (const GlyphQuad& q : quads) {
       const std::optional<Instance> r =
-          glyph_quad_draw_item(q, text, rt_.images, fill, kUnboundedClip, {});
+          glyph_quad_draw_item(q, text, rt_.paint.images, fill, kUnboundedClip, {});
       if (!r) continue;
       out.push_back(remap_instance(*r, from, to, s, f_.destination_alpha, f_.current_clip, fades));
     }
@@ -291,7 +291,7 @@ FlightTextBox flight_text_box(const RetainedNode& node, const MeasuredText& text
 }
 
 bool paint_text_flights(Runtime& rt) {
-  std::vector<TextFlight>& flights = rt.text_flights;
+  std::vector<TextFlight>& flights = rt.paint.text_flights;
   if (flights.empty()) return false;
   std::vector<bool> finished(flights.size(), false);
   for (std::size_t i = 0; i < flights.size(); ++i) {
@@ -302,8 +302,8 @@ bool paint_text_flights(Runtime& rt) {
   for (std::size_t i = flights.size(); i-- > 0;)
     if (finished[i]) flights.erase(flights.begin() + static_cast<std::ptrdiff_t>(i));
   // No spring moves a flight's records.
-  DisplayList& list = rt.display_list;
-  if (rt.paint_pass.owner_tags) list.spring_ids.resize(list.instances.size(), 0);
+  DisplayList& list = rt.paint.display_list;
+  if (rt.paint.pass.owner_tags) list.spring_ids.resize(list.instances.size(), 0);
   return !flights.empty();
 }
 

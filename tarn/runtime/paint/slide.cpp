@@ -54,7 +54,7 @@ bool horizontal(const std::array<Vec2, 2>& loop) {
 }
 
 bool has_running_loop(const Runtime& rt, const RetainedNode& node) {
-  return rt.loops.find(node.node_id) != nullptr;
+  return rt.paint.loops.find(node.node_id) != nullptr;
 }
 
 bool offset_loops(const Runtime& rt, const RetainedNode& node) {
@@ -198,7 +198,7 @@ bool grows(const Runtime& rt, std::uint32_t node) {
   const auto set = [&](const std::vector<float>& values) {
     return node < values.size() && values[node] >= 0.0f;
   };
-  return set(rt.paint_keep.values[1]) || set(rt.paint_keep.values[2]);
+  return set(rt.paint.keep.values[1]) || set(rt.paint.keep.values[2]);
 }
 
 bool in_a_layer(const PaintRecord& parent) {
@@ -208,7 +208,7 @@ bool in_a_layer(const PaintRecord& parent) {
 
 // The first child of the slide the walk is in.
 bool is_first_child_of_open_slide(const Runtime& rt, std::uint32_t node) {
-  const SlideState& state = rt.paint_cycle.slides;
+  const SlideState& state = rt.paint.cycle.slides;
   return state.open && state.slides[*state.open].child == node;
 }
 
@@ -219,7 +219,7 @@ bool is_first_child_of_open_slide(const Runtime& rt, std::uint32_t node) {
 bool worth_testing(const Runtime& rt, std::uint32_t node) {
   if (rt.reduced_motion != 0 || node >= rt.tree.nodes.size()) return false;
   const RetainedNode& n = rt.tree.nodes[node];
-  if (!offset_loop(loop_setting(n)) || rt.loops.loops.empty()) return false;
+  if (!offset_loop(loop_setting(n)) || rt.paint.loops.loops.empty()) return false;
   if (!has_running_loop(rt, n)) return false;
   return slide_shape(rt, node) || is_first_child_of_open_slide(rt, node);
 }
@@ -228,10 +228,10 @@ bool worth_testing(const Runtime& rt, std::uint32_t node) {
 std::optional<std::string_view> refusal_of(const Runtime& rt, const SlideCandidate& c) {
   const std::uint32_t i = c.node;
   const RetainedNode& node = rt.tree.nodes[i];
-  const PaintCycleState& cycle = rt.paint_cycle;
+  const PaintCycleState& cycle = rt.paint.cycle;
   if (!rt.flights.entries.empty()) return "a slide while something flies";
   if (cycle.slides.open) return "a slide inside a slide";
-  if (cycle.node != i || rt.display_list.instances.size() != cycle.node_first_instance) {
+  if (cycle.node != i || rt.paint.display_list.instances.size() != cycle.node_first_instance) {
     return "a slide that draws itself";
   }
   if (clip_mode(rt, node) != ClipMode::Plain) return "a slide that doesn't clip";
@@ -274,12 +274,12 @@ SlideRecord make_record(const Runtime& rt, const SlideCandidate& c) {
   const std::uint32_t i = c.node;
   const RetainedNode& node = rt.tree.nodes[i];
   const float s = rt.scale_factor;
-  const SlideState& state = rt.paint_cycle.slides;
+  const SlideState& state = rt.paint.cycle.slides;
   SlideRecord r;
   r.node = i;
   r.child = i + 1;
   r.subtree_end = subtree_end(rt, i);
-  r.first_instance = r.end_instance = static_cast<std::uint32_t>(rt.display_list.instances.size());
+  r.first_instance = r.end_instance = static_cast<std::uint32_t>(rt.paint.display_list.instances.size());
   r.node_offset = offset_of(rt, node);
   r.base = c.own_rect;
   r.reference = r.node_offset;
@@ -357,7 +357,7 @@ bool drew_as_recorded(const SlideRecord& r, std::span<const Instance> instances)
 std::optional<Point> sampled_offset(const Runtime& rt, std::uint32_t index, double frame_time) {
   if (index >= rt.tree.nodes.size()) return std::nullopt;
   const RetainedNode& node = rt.tree.nodes[index];
-  const LoopState* loop = rt.loops.find(node.node_id);
+  const LoopState* loop = rt.paint.loops.find(node.node_id);
   if (loop == nullptr) return std::nullopt;
   const MotionStore& store = rt.scene.store();
   const double local =
@@ -383,7 +383,7 @@ Vec4 slide_clip_at_paint(Runtime& rt, std::uint32_t node, const SlideClipInputs&
   const RetainedNode& n = rt.tree.nodes[node];
   const float x = offset_of(rt, n).x;
   const float s = rt.scale_factor;
-  SlideState& state = rt.paint_cycle.slides;
+  SlideState& state = rt.paint.cycle.slides;
   SlideAnchor now;
   now.base = in.own_rect;
   now.node_id = n.node_id;
@@ -403,7 +403,7 @@ Vec4 slide_clip_at_paint(Runtime& rt, std::uint32_t node, const SlideClipInputs&
 
 void record_slide(Runtime& rt, const SlideCandidate& c) {
   if (!worth_testing(rt, c.node)) return;
-  PaintCycleState& cycle = rt.paint_cycle;
+  PaintCycleState& cycle = rt.paint.cycle;
   if (const std::optional<std::string_view> refusal = refusal_of(rt, c)) {
     cycle.refusal = refusal;
     return;
@@ -413,18 +413,18 @@ void record_slide(Runtime& rt, const SlideCandidate& c) {
 }
 
 void close_slide_before(Runtime& rt, std::uint32_t node) {
-  const SlideState& state = rt.paint_cycle.slides;
+  const SlideState& state = rt.paint.cycle.slides;
   if (!state.open) return;
   const SlideRecord& r = state.slides[*state.open];
   if (node < r.node || node >= r.subtree_end) close_slide(rt);
 }
 
 void close_slide(Runtime& rt) {
-  SlideState& state = rt.paint_cycle.slides;
+  SlideState& state = rt.paint.cycle.slides;
   const std::optional<std::size_t> open = std::exchange(state.open, std::nullopt);
   if (!open) return;
   SlideRecord& r = state.slides[*open];
-  const DisplayList& list = rt.display_list;
+  const DisplayList& list = rt.paint.display_list;
   const float s = rt.scale_factor;
   r.end_instance = static_cast<std::uint32_t>(list.instances.size());
   r.visible_nodes.clear();
@@ -445,10 +445,10 @@ std::vector<SlideBox>* open_slide_text_boxes(SlideState& state) {
 
 SlideUpdate slide_update(Runtime& rt, double frame_time) {
   std::vector<SlideWindow> windows;
-  for (SlideRecord& r : rt.paint_cycle.slides.slides) {
+  for (SlideRecord& r : rt.paint.cycle.slides.slides) {
     if (r.check == SlideCheck::Untested) {
       r.check =
-          drew_as_recorded(r, rt.display_list.instances) ? SlideCheck::Valid : SlideCheck::Invalid;
+          drew_as_recorded(r, rt.paint.display_list.instances) ? SlideCheck::Valid : SlideCheck::Invalid;
     }
     if (r.check == SlideCheck::Invalid) return std::string_view("a slide drew otherwise");
     const std::optional<Point> node = sampled_offset(rt, r.node, frame_time);

@@ -188,7 +188,7 @@ void sync_state(Runtime& rt) {
     flags.z_order = flags.z_order || o.z != 0;
     any_sticky = any_sticky || sticky;
   }
-  rt.paint_pass.tree_flags = flags;
+  rt.paint.pass.tree_flags = flags;
   rt.scroll.sticky.on = any_sticky || !rt.scroll.sticky.overrides.empty();
   std::vector<std::uint32_t> flying;
   for (const FlightRegistryEntry& entry : rt.flights.entries) {

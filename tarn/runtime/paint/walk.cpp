@@ -76,7 +76,7 @@ class NodeVisit {
   NodeVisit(Runtime& rt, PaintPass& pass, std::uint32_t index)
       : rt_(rt),
         pass_(pass),
-        list_(rt.display_list),
+        list_(rt.paint.display_list),
         index_(index),
         node_(rt.tree.nodes[index]),
         visual_(visual_of(node_)) {}
@@ -100,7 +100,7 @@ class NodeVisit {
     restore_sticky_clip();
     if (flying_) leave_ancestors();
     place_ =
-        place_node(rt_, index_, frame_, record_.clip.current.clip, rt_.paint_pass.growth, record_);
+        place_node(rt_, index_, frame_, record_.clip.current.clip, rt_.paint.pass.growth, record_);
     if (place_.stuck) rt_.scroll.sticky.stuck_offsets[index_] = *place_.stuck;
     if (copy_kept_subtree()) return;
     list_.drawn.push_back(index_);
@@ -131,7 +131,7 @@ class NodeVisit {
   }
 
   void note_cycle_node() {
-    PaintCycleState& cycles = rt_.paint_cycle;
+    PaintCycleState& cycles = rt_.paint.cycle;
     cycles.node = index_;
     cycles.node_first_instance = list_.instances.size();
     close_slide_before(rt_, index_);
@@ -153,7 +153,7 @@ class NodeVisit {
     record_ = node_.parent ? list_.records[*node_.parent] : root_paint_record(0.0f);
     if (record_.hidden == 0) return true;
     list_.records[index_] = record_;
-    if (rt_.paint_pass.keep.recording) list_.keep[index_].fit = 0;
+    if (rt_.paint.pass.keep.recording) list_.keep[index_].fit = 0;
     return false;
   }
 
@@ -169,7 +169,7 @@ class NodeVisit {
   // A sticky node is drawn whole: the line its container draws under it
   // cuts only the container's other children.
   void restore_sticky_clip() {
-    if (!rt_.scroll.sticky.on || !node_.parent || rt_.paint_pass.sticky_lines.empty()) return;
+    if (!rt_.scroll.sticky.on || !node_.parent || rt_.paint.pass.sticky_lines.empty()) return;
     const std::optional<StickySpec> spec = sticky_spec_of(rt_, node_);
     if (!spec || spec->edge == StickyEdge::None) return;
     restore_sticky_top(rt_, *node_.parent, record_.clip.current);
@@ -535,11 +535,11 @@ class NodeVisit {
     if (field == nullptr || !field->display_buffer.focused) return;
     if (!is_focusable(rt_.tree.nodes, index_) || flight_hides_field(rt_, node_)) return;
     const std::optional<FieldCaretRect> caret = field_caret_rect(
-        node_, place_.edges, record_.scale, rt_.scale_factor, rt_.content_paint.field_scroll);
+        node_, place_.edges, record_.scale, rt_.scale_factor, rt_.paint.content.field_scroll);
     if (!caret) return;
     caret_ = caret->draw;
     if (field->display_buffer.secure) return;
-    TextInputArea& area = rt_.paint_pass.text_input;
+    TextInputArea& area = rt_.paint.pass.text_input;
     area.set = true;
     area.area = caret->input_area;
     area.kind = 0;  // a kind belongs to a target's area
@@ -548,7 +548,7 @@ class NodeVisit {
   // The first target of text input in paint order tells the window host
   // where text is typed, unless it lies outside the open modal or leaves.
   void mark_text_input_area() {
-    TextInputArea& area = rt_.paint_pass.text_input;
+    TextInputArea& area = rt_.paint.pass.text_input;
     if (area.set || !node_.extras || (*node_.extras)->text_input_target == 0) return;
     if (rt_.modal_mask && (index_ >= rt_.modal_mask->size() || (*rt_.modal_mask)[index_] == 0)) {
       return;
@@ -589,7 +589,7 @@ class NodeVisit {
     return clip_radii(frame_.radii, s, place_.edges, false);
   }
 
-  [[nodiscard]] bool encode_srgb() const { return rt_.srgb_colors == SrgbColors::On; }
+  [[nodiscard]] bool encode_srgb() const { return rt_.paint.srgb_colors == SrgbColors::On; }
 
   void paint_node_decorations() {
     const float opacity = record_.opacity[0];
@@ -623,7 +623,7 @@ class NodeVisit {
     }
     d.shadow_hole = backdrop_radius_;
     d.ring = node_ring(rt_, index_, pass_.default_ring);
-    paint_decorations(list_, rt_.paint_cycle, d);
+    paint_decorations(list_, rt_.paint.cycle, d);
   }
 
   [[nodiscard]] ContentPaintCx content_cx() const {
@@ -726,7 +726,7 @@ class NodeVisit {
   }
 
   void tag_owners() {
-    if (!rt_.paint_pass.owner_tags) return;
+    if (!rt_.paint.pass.owner_tags) return;
     list_.spring_ids.resize(list_.instances.size(), record_.owner);
   }
 
@@ -739,7 +739,7 @@ class NodeVisit {
     list_.records[index_] = record_;
     const CacheAnalysis& cache = pass_.cache_analysis;
     const bool cached = cache.any && cache.scope[index_] != 0;
-    if ((record_.rotation != 0 || cached || place_.stuck) && rt_.paint_pass.keep.recording) {
+    if ((record_.rotation != 0 || cached || place_.stuck) && rt_.paint.pass.keep.recording) {
       list_.keep[index_].fit = 0;
     }
   }

@@ -60,8 +60,8 @@ std::optional<std::uint32_t> Runtime::query_answer(const ElementQuery& query) co
     return false;
   };
   const auto usable = [&](std::uint32_t e) {
-    if (e >= painted.size() || e >= tree.nodes.size()) return false;
-    if (query.include_invisible == 0 && !(painted[e].opacity > 0.0f)) return false;
+    if (e >= paint.painted.size() || e >= tree.nodes.size()) return false;
+    if (query.include_invisible == 0 && !(paint.painted[e].opacity > 0.0f)) return false;
     return !node_in_exit(e) && hit_test_point(e, query.x, query.y);
   };
   const auto candidate = [&](std::uint32_t e) -> bool {

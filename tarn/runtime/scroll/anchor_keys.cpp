@@ -19,13 +19,13 @@ bool overlaps_vertically(const Rect& a, const Rect& b) {
 
 // The first child painted inside the container's view, in node order.
 std::optional<std::uint32_t> first_child_in_view(const Runtime& rt, std::uint32_t container) {
-  if (container >= rt.painted.size()) return std::nullopt;
-  const Rect& view = rt.painted[container].rect;
+  if (container >= rt.paint.painted.size()) return std::nullopt;
+  const Rect& view = rt.paint.painted[container].rect;
   const std::uint32_t count =
-      static_cast<std::uint32_t>(std::min(rt.tree.nodes.size(), rt.painted.size()));
+      static_cast<std::uint32_t>(std::min(rt.tree.nodes.size(), rt.paint.painted.size()));
   for (std::uint32_t i = container + 1; i < count; ++i) {
     if (rt.tree.nodes[i].parent != container) continue;
-    if (overlaps_vertically(rt.painted[i].rect, view)) return i;
+    if (overlaps_vertically(rt.paint.painted[i].rect, view)) return i;
   }
   return std::nullopt;
 }

@@ -62,7 +62,7 @@ void cut_at_row(const Vec4& rect, float width, bool overhangs, SoftClip& clip) {
 
 void apply_row_fade(const Runtime& rt, const ScrollContainerNode& node, PaintRecord& record,
                     SoftClip& visible) {
-  const GrowthPaint& growth = rt.paint_pass.growth;
+  const GrowthPaint& growth = rt.paint.pass.growth;
   const float fade = growth.row_fade[node.index];
   if (!(fade >= 0.0f)) return;
   const float width = std::clamp(fade * rt.scale_factor, 0.0f, kHalfFloatMax);
@@ -133,7 +133,7 @@ std::optional<StickyLinePlace> sticky_line_place(const Runtime& rt, const Scroll
   const auto motion = rt.scene.value(c.node_id, prop::kOffset);
   float h = frame->y - (motion ? (*motion)[1] : 0.0f) + record.offset_y;
   float e = frame->height;
-  const GrowthPaint& growth = rt.paint_pass.growth;
+  const GrowthPaint& growth = rt.paint.pass.growth;
   h += growth.row_shift[child];
   if (growth.row_extent[child] >= 0.0f) e = growth.row_extent[child];
   const float top = view->start + *inset;
@@ -158,7 +158,7 @@ void cut_under_sticky(Runtime& rt, const ScrollContainerNode& node, PaintRecord&
   const std::optional<StickyLinePlace> place = sticky_line_place(rt, node, record);
   if (!place) return;
   SoftClip& clip = record.clip.current;
-  rt.paint_pass.sticky_lines.push_back({node.index, clip.clip.y});
+  rt.paint.pass.sticky_lines.push_back({node.index, clip.clip.y});
   const float line = place->line;
   const float w = place->fade.width;
   clip.clip.y = std::isnan(clip.clip.y) ? line : std::max(clip.clip.y, line);
@@ -212,7 +212,7 @@ void paint_scroll_container(Runtime& rt, const ScrollContainerNode& node, PaintR
 }
 
 void restore_sticky_top(const Runtime& rt, std::uint32_t parent, SoftClip& clip) {
-  for (const StickyLine& line : rt.paint_pass.sticky_lines) {
+  for (const StickyLine& line : rt.paint.pass.sticky_lines) {
     if (line.container != parent) continue;
     clip.clip.y = line.top;
     return;

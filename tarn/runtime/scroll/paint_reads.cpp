@@ -15,7 +15,7 @@ std::optional<ScrollContainerView> scroll_container_view(const Runtime& rt, std:
   for (std::optional<std::uint32_t> at = rt.tree.nodes[node].parent; at; at = rt.tree.nodes[*at].parent) {
     const auto& semantics = rt.tree.nodes[*at].semantics;
     if (!semantics || (*semantics)->scroll == ScrollSetting::None) continue;
-    const Vec4& b = rt.display_list.painted_bounds[*at];
+    const Vec4& b = rt.paint.display_list.painted_bounds[*at];
     ScrollContainerView view;
     view.container = *at;
     view.start = horizontal ? b.x : b.y;

@@ -80,7 +80,7 @@ TextRef text_ref_of(const MeasuredText& measured) {
 }  // namespace
 
 float Runtime::paint_scale_of(std::uint32_t index) const {
-  return index < paint_scales.size() ? paint_scales[index] : 1.0f;
+  return index < paint.scales.size() ? paint.scales[index] : 1.0f;
 }
 
 std::optional<std::uint32_t> Runtime::scroll_container_of(std::uint32_t index) const {
@@ -99,14 +99,14 @@ std::optional<std::uint32_t> Runtime::settle_row(std::string_view path) const {
 
 bool Runtime::settle_anchor(const ScrollAnchor& anchor) {
   const std::optional<std::uint32_t> row = settle_row(anchor.element_path);
-  if (!row || !tree.nodes[*row].parent || *row >= painted.size()) return false;
+  if (!row || !tree.nodes[*row].parent || *row >= paint.painted.size()) return false;
   const std::optional<std::uint32_t> container = scroll_container_of(*row);
   if (!container || tree.nodes[*container].path != anchor.container_path) return false;
   const float s = paint_scale_of(*container);
   ScrollState* state = scroll.states.find(tree.nodes[*container].node_id);
-  if (s <= kMinScale || !state || *container >= painted.size()) return false;
+  if (s <= kMinScale || !state || *container >= paint.painted.size()) return false;
   const double delta =
-      (painted[*row].rect.y - painted[*container].rect.y) / s - anchor.relative_position;
+      (paint.painted[*row].rect.y - paint.painted[*container].rect.y) / s - anchor.relative_position;
   if (std::abs(delta) < kSettleStep) return false;
   const double next = std::clamp(state->y + delta, 0.0, state->y_max);
   if (std::abs(next - state->y) < 1e-5) return false;
@@ -126,9 +126,9 @@ bool Runtime::settle_reveal(const scroll::RevealRequest& reveal) {
   if (!container || tree.nodes[*container].path != reveal.container_path) return false;
   const float s = paint_scale_of(*container);
   ScrollState* state = scroll.states.find(tree.nodes[*container].node_id);
-  if (s <= kMinScale || !state || *container >= painted.size()) return false;
+  if (s <= kMinScale || !state || *container >= paint.painted.size()) return false;
   const float cover = 0.0f;  // no sticky headers cover the container's top
-  const Rect& c = painted[*container].rect;
+  const Rect& c = paint.painted[*container].rect;
   const double o = state->y;
   const double top = (target->top - c.y) / s - cover / s + o;
   const double height = target->height / s + cover / s;
@@ -152,17 +152,17 @@ bool Runtime::settle_reveal(const scroll::RevealRequest& reveal) {
 std::optional<Runtime::RevealBox> Runtime::reveal_box(const scroll::RevealRequest& reveal) const {
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
     const RetainedNode& n = tree.nodes[i];
-    if (node_in_exit(i) || i >= painted.size()) continue;
+    if (node_in_exit(i) || i >= paint.painted.size()) continue;
     if (n.path != reveal.target_path && !key_path_matches(reveal.target_path, n.path, n.key))
       continue;
     if (reveal.scope && !parent_in_scope(i, *reveal.scope)) continue;
-    return RevealBox{i, painted[i].rect.y, painted[i].rect.height};
+    return RevealBox{i, paint.painted[i].rect.y, paint.painted[i].rect.height};
   }
   const std::optional<NamedSpanBox> span = named_span_box(reveal.target_path, reveal.scope);
-  if (!span || node_in_exit(span->node) || span->node >= painted.size()) return std::nullopt;
+  if (!span || node_in_exit(span->node) || span->node >= paint.painted.size()) return std::nullopt;
   const float k = paint_scale_of(span->node);
   const float laid_top = tree.nodes[span->node].laid_rect[1];
-  return RevealBox{span->node, (span->box[1] - laid_top) * k + painted[span->node].rect.y,
+  return RevealBox{span->node, (span->box[1] - laid_top) * k + paint.painted[span->node].rect.y,
                    std::max(span->box[3] - span->box[1], 0.0f) * k};
 }
 

@@ -33,8 +33,8 @@ TEST(WindowClearColor, TransparentOpaqueAndNoNode) {
     const std::uint32_t child = test::add_node(*rt, root, "content");
     set_background(*rt, root, dark);
     set_background(*rt, child, Color{0.5f, 0.5f, 0.5f, 0.0f});
-    rt->clear_transparent = c.transparent;
-    rt->srgb_colors = c.srgb ? SrgbColors::On : SrgbColors::Off;
+    rt->paint.clear_transparent = c.transparent;
+    rt->paint.srgb_colors = c.srgb ? SrgbColors::On : SrgbColors::Off;
     const Color got = rt->window_clear_color();
     EXPECT_NEAR(got.r, c.expected.r, 1e-5) << c.name;
     EXPECT_NEAR(got.g, c.expected.g, 1e-5) << c.name;

@@ -45,7 +45,7 @@ TEST(NodeInExit, AnExitingAncestorCounts) {
     EXPECT_EQ(walked.answers(), c.expected);
     ExitTree cached(c.exiting);
     fill_exit_cache(*cached.rt);
-    EXPECT_TRUE(cached.rt->exit_cache.current(cached.rt->frame_counter, 5));
+    EXPECT_TRUE(cached.rt->paint.exit_cache.current(cached.rt->paint.frame_counter, 5));
     EXPECT_EQ(cached.answers(), c.expected);
   }
 }
@@ -66,7 +66,7 @@ TEST(NodeInExit, AStaleCacheIsNeverUsed) {
   t.rt->presence[t.rt->tree.nodes[2].node_id] = PresenceState::Exiting;
   EXPECT_FALSE(t.rt->node_in_exit(2));
 
-  ++t.rt->frame_counter;
+  ++t.rt->paint.frame_counter;
   EXPECT_TRUE(t.rt->node_in_exit(2));
 
   fill_exit_cache(*t.rt);

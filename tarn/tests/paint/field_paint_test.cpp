@@ -96,10 +96,10 @@ class FieldPaintTest : public ::testing::Test {
   }
 
   std::vector<Instance> paint(const ContentPaintCx& c = cx()) {
-    rt_->display_list.instances.clear();
+    rt_->paint.display_list.instances.clear();
     draw_items_ = 0;
     paint_content(*rt_, 0, c, {}, {}, draw_items_);
-    return rt_->display_list.instances;
+    return rt_->paint.display_list.instances;
   }
 
   std::unique_ptr<Runtime> rt_;
@@ -114,7 +114,7 @@ TEST_F(FieldPaintTest, FieldOverlaysDump) {
   const EditBuffer fields[] = {buffer("", 0, 0), buffer("Hello world", 6, 11), composing};
   std::string made;
   for (SrgbColors frame : {SrgbColors::Off, SrgbColors::On}) {
-    rt_->srgb_colors = frame;
+    rt_->paint.srgb_colors = frame;
     made += frame == SrgbColors::On ? "srgb\n" : "linear\n";
     for (const EditBuffer& b : fields) {
       set_field(b);
@@ -174,10 +174,10 @@ TEST_F(FieldPaintTest, AFlightFromTheFieldHidesItsOverlays) {
   TextFlight flight;
   flight.source_path = "field";
   flight.goal = 0.0f;  // just taken off: the old text shows whole
-  rt_->text_flights.push_back(flight);
+  rt_->paint.text_flights.push_back(flight);
   const std::vector<Instance> out = paint();
   EXPECT_TRUE(out.empty()) << dumps::dump(out);
-  rt_->text_flights.front().source_path = "other";
+  rt_->paint.text_flights.front().source_path = "other";
   EXPECT_FALSE(paint().empty());
 }
 
@@ -215,7 +215,7 @@ TEST_F(FieldPaintTest, SingleLineFieldScrollsToItsCaret) {
   set_field(buffer(text, end, end), EditLineMode::Single);
   const std::vector<Instance> at_end = of_kind(paint(), kGlyph);
   ASSERT_FALSE(at_end.empty());
-  EXPECT_TRUE(rt_->content_paint.field_scroll.holds("#0/field"));
+  EXPECT_TRUE(rt_->paint.content.field_scroll.holds("#0/field"));
   for (const Instance& g : at_end) {
     EXPECT_LE(g.rect.x, 216.0f) << "culled at the field's right limit";
     EXPECT_GE(g.rect.x + g.rect.z, 24.0f) << "culled at the field's left edge";
@@ -226,7 +226,7 @@ TEST_F(FieldPaintTest, SingleLineFieldScrollsToItsCaret) {
   left.focused = false;
   set_field(left, EditLineMode::Single);
   EXPECT_FLOAT_EQ(of_kind(paint(), kGlyph).front().rect.x, at_start.front().rect.x);
-  EXPECT_FALSE(rt_->content_paint.field_scroll.holds("#0/field"));
+  EXPECT_FALSE(rt_->paint.content.field_scroll.holds("#0/field"));
 }
 
 TEST(SingleLineScroll, KeepsTheCaretInView) {

@@ -80,7 +80,7 @@ struct Painted {
 
   // The box record of a node: the one drawn over its painted bounds.
   [[nodiscard]] std::optional<Instance> find_box(std::string_view key) const {
-    const DisplayList& list = rt->display_list;
+    const DisplayList& list = rt->paint.display_list;
     const Vec4& b = list.painted_bounds[index_of(*rt, key)];
     const float s = rt->scale_factor;
     for (const Instance& r : list.instances) {
@@ -107,7 +107,7 @@ TEST(ScrollContainerInTheWalk, ScrolledContentFadesAtTheEdges) {
   entry.y = 30.0;
   entry.y_max = 60.0;
   paint_build(*p.rt);
-  dumps::expect_dump("pass_scroll_fades", dumps::dump(p.rt->display_list.instances));
+  dumps::expect_dump("pass_scroll_fades", dumps::dump(p.rt->paint.display_list.instances));
   EXPECT_EQ(entry.painted_y, 30.0f);
   EXPECT_EQ(entry.at_bottom, 0);
   EXPECT_EQ(p.box_of("row0").rect.y, kListTop - 30.0f);
@@ -223,7 +223,7 @@ TEST(ScrollContainerInTheWalk, TheLineUnderAStickyHeader) {
       EXPECT_EQ(header->clip.y, kListTop) << c.what << ": the header is drawn whole";
     }
     EXPECT_EQ(p.box_of("row0").clip.y, c.row_top) << c.what;
-    EXPECT_EQ(p.rt->paint_pass.sticky_lines.size(), c.row_top > kListTop ? 1u : 0u) << c.what;
+    EXPECT_EQ(p.rt->paint.pass.sticky_lines.size(), c.row_top > kListTop ? 1u : 0u) << c.what;
   }
 }
 
@@ -235,7 +235,7 @@ TEST(ScrollContainerInTheWalk, AStuckHeaderPaintsItsCommittedList) {
   entry.y = 30.0;
   entry.y_max = 60.0 + kHeaderHeight;
   paint_build(*p.rt);
-  dumps::expect_dump("pass_sticky_line", dumps::dump(p.rt->display_list.instances));
+  dumps::expect_dump("pass_sticky_line", dumps::dump(p.rt->paint.display_list.instances));
 }
 
 // Keep copies what did not change around a scrolled list, and a pass with
@@ -252,12 +252,12 @@ TEST(ScrollContainerInTheWalk, KeepOnPaintsWhatKeepOffPaints) {
   for (const double y : {30.0, 30.0, 42.0}) {
     entry.y = y;
     paint_build(*p.rt);
-    kept = p.rt->display_list.instances;
+    kept = p.rt->paint.display_list.instances;
   }
-  EXPECT_GT(p.rt->paint_pass.keep.kept_nodes, 0u) << "the aside is copied";
-  p.rt->paint_keep_on = false;
+  EXPECT_GT(p.rt->paint.pass.keep.kept_nodes, 0u) << "the aside is copied";
+  p.rt->paint.keep_on = false;
   paint_build(*p.rt);
-  EXPECT_EQ(p.rt->display_list.instances, kept);
+  EXPECT_EQ(p.rt->paint.display_list.instances, kept);
 }
 
 // A growing row drawn at 20 of its 40 points while its content is

@@ -191,7 +191,7 @@ TEST(SyncState, ReadsTheElementsOrderFields) {
     sync_state(*rt);
     EXPECT_EQ(keys_of(*rt, rt->tree.paint_order), c.order) << c.what;
     EXPECT_EQ(keys_of(*rt, rt->tree.attached_nodes), c.attached) << c.what;
-    const TreeFlags& f = rt->paint_pass.tree_flags;
+    const TreeFlags& f = rt->paint.pass.tree_flags;
     EXPECT_EQ(f.layering, c.flags.layering) << c.what;
     EXPECT_EQ(f.on_top, c.flags.on_top) << c.what;
     EXPECT_EQ(f.z_order, c.flags.z_order) << c.what;

@@ -95,7 +95,7 @@ class FlightTree : public ::testing::Test {
     spec.line_height = 1.3f;
     spec.color = {0.2f, 0.3f, 0.4f, 1};
     set_text(title_, std::move(spec));
-    DisplayList& list = rt_->display_list;
+    DisplayList& list = rt_->paint.display_list;
     list.painted_bounds.assign(rt_->tree.nodes.size(), Vec4{});
     list.painted_bounds[title_] = {20, 30, 200, 30};
     list.records.assign(rt_->tree.nodes.size(), PaintRecord{});
@@ -207,19 +207,19 @@ TEST_F(FlightTree, FlightsDrawTheirOldAndNewTextAndEndOnArrival) {
       {"reduced motion cross-fades in place", "title", 0.075, 10.0, true, 0, true, 7, 0.5f, 0.5f},
   };
   for (const Case& c : cases) {
-    rt_->display_list.instances.clear();
-    rt_->text_flights.clear();
+    rt_->paint.display_list.instances.clear();
+    rt_->paint.text_flights.clear();
     TextFlight f = flight_to(c.destination, c.end);
     f.source.height = c.source_height > 0.0f ? c.source_height : destination.height;
-    rt_->text_flights.push_back(std::move(f));
+    rt_->paint.text_flights.push_back(std::move(f));
     rt_->motion_time = c.time;
     rt_->reduced_motion = c.reduced ? 1 : 0;
     EXPECT_EQ(paint_text_flights(*rt_), c.remains) << c.name;
-    EXPECT_EQ(rt_->text_flights.size(), c.remains ? 1u : 0u) << c.name;
-    const std::vector<Instance>& drawn = rt_->display_list.instances;
+    EXPECT_EQ(rt_->paint.text_flights.size(), c.remains ? 1u : 0u) << c.name;
+    const std::vector<Instance>& drawn = rt_->paint.display_list.instances;
     ASSERT_EQ(drawn.size(), c.drawn) << c.name;
     if (!c.source_alpha) continue;
-    const TextFlight& after = rt_->text_flights[0];
+    const TextFlight& after = rt_->paint.text_flights[0];
     EXPECT_NEAR(after.source_alpha, *c.source_alpha, 1e-5) << c.name;
     EXPECT_NEAR(after.destination_alpha, *c.destination_alpha, 1e-5) << c.name;
     const Instance& last = drawn.back();
@@ -240,10 +240,10 @@ TEST_F(FlightTree, FlightsDrawTheirOldAndNewTextAndEndOnArrival) {
 // on the fine grid, and carries its clip along.
 TEST_F(FlightTree, FlightOnItsWayPaintsItsCommittedList) {
   TextFlight f = flight_to("title");
-  rt_->text_flights.push_back(std::move(f));
+  rt_->paint.text_flights.push_back(std::move(f));
   rt_->motion_time = at_progress(0.25f);
   ASSERT_TRUE(paint_text_flights(*rt_));
-  const TextFlight& after = rt_->text_flights[0];
+  const TextFlight& after = rt_->paint.text_flights[0];
   const FlightRect& cur = after.current;
   EXPECT_EQ(std::round(cur.x * 64.0f), cur.x * 64.0f);
   EXPECT_EQ(std::round(cur.y * 64.0f), cur.y * 64.0f);
@@ -251,14 +251,14 @@ TEST_F(FlightTree, FlightOnItsWayPaintsItsCommittedList) {
   EXPECT_NEAR(cur.y, 100.0f + 0.25f * (32.0f - 100.0f), 1.0f / 64.0f);
   EXPECT_GT(after.current_clip.x, 0.0f) << "the clip opens up towards the window";
   EXPECT_LT(after.current_clip.x, cur.x);
-  dumps::expect_dump("text_flight", dumps::dump(rt_->display_list.instances));
+  dumps::expect_dump("text_flight", dumps::dump(rt_->paint.display_list.instances));
 }
 
 TEST_F(FlightTree, TwoFlightsToOneDestinationBothDraw) {
-  rt_->text_flights = {flight_to("title"), flight_to("title")};
+  rt_->paint.text_flights = {flight_to("title"), flight_to("title")};
   rt_->motion_time = at_progress(0.2f);
   EXPECT_TRUE(paint_text_flights(*rt_));
-  EXPECT_EQ(rt_->display_list.instances.size(), 14u);
+  EXPECT_EQ(rt_->paint.display_list.instances.size(), 14u);
 }
 
 }  // namespace

@@ -68,10 +68,10 @@ class TextGridPaintTest : public ::testing::Test {
   }
 
   std::vector<Instance> paint(const ContentPaintCx& c) {
-    rt_->display_list.instances.clear();
+    rt_->paint.display_list.instances.clear();
     draw_items_ = 0;
     paint_content(*rt_, 0, c, {}, {}, draw_items_);
-    return rt_->display_list.instances;
+    return rt_->paint.display_list.instances;
   }
 
   std::unique_ptr<Runtime> rt_;
@@ -104,7 +104,7 @@ TEST_F(TextGridPaintTest, LogRowsDump) {
   set_grid(log_grid());
   std::string made;
   for (SrgbColors frame : {SrgbColors::Off, SrgbColors::On}) {
-    rt_->srgb_colors = frame;
+    rt_->paint.srgb_colors = frame;
     made += frame == SrgbColors::On ? "srgb\n" : "linear\n";
     made += dumps::dump(paint(cx()));
   }
@@ -161,7 +161,7 @@ TEST_F(TextGridPaintTest, RowsReplayUntilTheirKeyChanges) {
       {"another clip", [](ContentPaintCx& c) { c.clip.z = 300; }, false},
       {"another fade", [](ContentPaintCx& c) { c.clip_fade.widths[0] = 4; }, false},
       {"moved a pixel", [](ContentPaintCx& c) { c.box_min[0] += 1; }, false},
-      {"sRGB frame", [&](ContentPaintCx&) { rt_->srgb_colors = SrgbColors::On; }, false},
+      {"sRGB frame", [&](ContentPaintCx&) { rt_->paint.srgb_colors = SrgbColors::On; }, false},
       {"a recycled atlas page", [&](ContentPaintCx&) { ++rt_->text->atlas.generation; }, false},
       {"the node draws with settings of its own",
        [&](ContentPaintCx&) { rt_->text->node_render_modes[9] = 2; }, false},
@@ -170,7 +170,7 @@ TEST_F(TextGridPaintTest, RowsReplayUntilTheirKeyChanges) {
   };
   constexpr float kMarker = 12345.0f;
   for (const Case& c : cases) {
-    rt_->srgb_colors = SrgbColors::Off;
+    rt_->paint.srgb_colors = SrgbColors::Off;
     rt_->text->node_render_modes.clear();
     paint(cx());  // the rows as first drawn are current
     for (const base::Rc<GridRow>& r : grid().rows)

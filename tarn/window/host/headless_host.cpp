@@ -44,7 +44,7 @@ void HeadlessHost::run_turn(std::uint8_t turn, std::uint16_t flags) {
       case 3:
         window_created = true;
         // The system's double-click time, in seconds.
-        runtime_.tooltip_help.default_delay = tooltip_delay;
+        runtime_.paint.tooltip_help.default_delay = tooltip_delay;
         break;
       case 4:
         uncloaked = true;

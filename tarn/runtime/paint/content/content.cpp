@@ -68,7 +68,7 @@ struct TextBand {
 };
 
 bool encodes_colors(const Runtime& rt) {
-  return rt.srgb_colors == SrgbColors::On;
+  return rt.paint.srgb_colors == SrgbColors::On;
 }
 
 float text_line_height(const TextSpec& spec) {
@@ -155,7 +155,7 @@ void lay_out_visible_paragraphs(Runtime& rt, RetainedNode& n, const TextBand& ba
   VisibleLayout laid =
       layout_visible(*rt.text, *list, kFrameFillBudget, band.top, band.bottom, 0.0f);
   if (laid.state != 2) *list = laid.list;
-  if (unshaped_in_band(**list)) rt.content_paint.layout_pending = true;
+  if (unshaped_in_band(**list)) rt.paint.content.layout_pending = true;
 }
 
 std::optional<SelectedText> selected_text(const TextBlock& t, const RetainedNode& n) {
@@ -170,7 +170,7 @@ std::optional<SelectedText> selected_text(const TextBlock& t, const RetainedNode
 // The flight draws the new text, fading it in as it arrives.
 bool is_flight_destination(const Runtime& rt, const RetainedNode& n) {
   if (!n.key) return false;
-  return std::ranges::any_of(rt.text_flights, [&](const TextFlight& f) {
+  return std::ranges::any_of(rt.paint.text_flights, [&](const TextFlight& f) {
     return key_path_matches(f.destination_path, n.path, *n.key);
   });
 }
@@ -179,12 +179,12 @@ NodeGlyphs node_glyphs(Runtime& rt, const RetainedNode& n, const ContentPaintCx&
                        const TextBlock& t, std::optional<SelectedText> field_selected,
                        std::uint64_t& draw_items) {
   const std::uint64_t node_id = n.node_id;
-  ContentPaintState& state = rt.content_paint;
+  ContentPaintState& state = rt.paint.content;
   auto filling = state.text_fillings.find(node_id);
   return NodeGlyphs{
       .text = *rt.text,
-      .images = rt.images,
-      .out = rt.display_list.instances,
+      .images = rt.paint.images,
+      .out = rt.paint.display_list.instances,
       .cache = state.glyph_runs,
       .quads = state.quads,
       .node_id = node_id,
@@ -213,7 +213,7 @@ NodeGlyphs node_glyphs(Runtime& rt, const RetainedNode& n, const ContentPaintCx&
       .cull = true,
       .cull_clip = t.glyph_clip,
       .draw_items = draw_items,
-      .slide_boxes = open_slide_text_boxes(rt.paint_cycle.slides),
+      .slide_boxes = open_slide_text_boxes(rt.paint.cycle.slides),
   };
 }
 
@@ -293,13 +293,13 @@ void paint_text_boxes(Runtime& rt, const RetainedNode& n, const ContentPaintCx& 
   if (boxes.empty()) return;
   if (has_decoration_runs(t.runs) && boxes.size() > 1) sort_text_boxes(boxes);
   scale_boxes(boxes, t.place);
-  auto filling = rt.content_paint.text_fillings.find(n.node_id);
+  auto filling = rt.paint.content.text_fillings.find(n.node_id);
   push_text_boxes(
-      rt.display_list.instances, boxes,
+      rt.paint.display_list.instances, boxes,
       {.opacity = cx.opacity,
        .encode = encodes_colors(rt),
        .shift = t.shift,
-       .filling = filling != rt.content_paint.text_fillings.end() ? &filling->second : nullptr,
+       .filling = filling != rt.paint.content.text_fillings.end() ? &filling->second : nullptr,
        .now = rt.motion_time,
        .clip = cx.clip,
        .fade = cx.clip_fade});
@@ -325,10 +325,10 @@ void paint_marks_and_selection(Runtime& rt, std::uint32_t node, const RetainedNo
   const SelectionPlacement mark = highlight_placement(rt, cx, t, mark_color(t.spec));
   for (const NodeTextRange& m : marks) {
     if (m.node == node)
-      push_selection_rects(rt.display_list, text, t.spec.text, m.start, m.end, cut, mark);
+      push_selection_rects(rt.paint.display_list, text, t.spec.text, m.start, m.end, cut, mark);
   }
   if (t.selection == nullptr) return;
-  push_selection_rects(rt.display_list, text, t.spec.text, t.selection->start, t.selection->end,
+  push_selection_rects(rt.paint.display_list, text, t.spec.text, t.selection->start, t.selection->end,
                        cut, highlight_placement(rt, cx, t, t.selection_colors.highlight));
 }
 
@@ -343,7 +343,7 @@ void paint_text_glyphs(NodeGlyphs& glyphs, std::span<const VisibleParagraph> par
 void record_painted_band(Runtime& rt, std::uint64_t node_id, const MeasuredText& measured,
                          const TextBand& band) {
   if (!std::holds_alternative<SharedParagraphs>(measured)) return;
-  rt.content_paint.visible_bands[node_id] = {band.top, band.bottom};
+  rt.paint.content.visible_bands[node_id] = {band.top, band.bottom};
 }
 
 // A field's text moves left to keep its caret in view; the overlays are
@@ -401,8 +401,8 @@ void paint_grid(Runtime& rt, const RetainedNode& n, const ContentPaintCx& cx,
                 std::uint64_t& draw_items) {
   if (!n.visual || !(*n.visual)->grid || !rt.text) return;
   paint_text_grid(**(*n.visual)->grid, {.text = *rt.text,
-                                        .images = rt.images,
-                                        .list = rt.display_list,
+                                        .images = rt.paint.images,
+                                        .list = rt.paint.display_list,
                                         .node_id = n.node_id,
                                         .rtl = n.rtl,
                                         .device_scale = rt.scale_factor,
@@ -422,7 +422,7 @@ void paint_content(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
                    std::uint64_t& draw_items) {
   if (node >= rt.tree.nodes.size())
     base::fatal(fmt::format("index out of bounds: node {} of {}", node, rt.tree.nodes.size()));
-  if (cx.raster_mode == RasterMode::Quantized) rt.content_paint.raster_flag = true;
+  if (cx.raster_mode == RasterMode::Quantized) rt.paint.content.raster_flag = true;
   paint_grid(rt, rt.tree.nodes[node], cx, draw_items);
   paint_vector_shape(rt, rt.tree.nodes[node], cx);
   paint_node_image(rt, rt.tree.nodes[node], cx);

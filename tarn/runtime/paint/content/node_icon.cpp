@@ -65,13 +65,13 @@ IconGeometry icon_geometry(const Runtime& rt, const ContentPaintCx& cx, float ro
 // atlas, its opacity carried in the record's alpha.
 void push_full_color_icon(Runtime& rt, const ElVisual& visual, const IconGeometry& at,
                           const Color& color, const ContentPaintCx& cx) {
-  if (rt.images == nullptr) return;
+  if (rt.paint.images == nullptr) return;
   const LiveImage* picture = tinted_icon_image(
       *rt.text, *visual.icon, static_cast<std::int32_t>(at.raster_size),
       SpanColor{color.r, color.g, color.b, color.a}, visual.icon_single_color != 0);
   if (picture == nullptr) return;
   const std::optional<ImagePlacement> slot =
-      place_image_in_atlas(*rt.images, *picture, at.size, at.size, false, 0.0);
+      place_image_in_atlas(*rt.paint.images, *picture, at.size, at.size, false, 0.0);
   if (!slot) return;
   Instance r;
   r.rect = Vec4{at.x, at.y, at.size, at.size};
@@ -81,7 +81,7 @@ void push_full_color_icon(Runtime& rt, const ElVisual& visual, const IconGeometr
               static_cast<float>(slot->width), static_cast<float>(slot->height)};
   r.clip = cx.clip;
   r.fade = pack_clip_fade(cx.clip_fade, cx.clip);
-  rt.display_list.instances.push_back(r);
+  rt.paint.display_list.instances.push_back(r);
 }
 
 }  // namespace
@@ -115,17 +115,17 @@ bool paint_node_icon(Runtime& rt, const RetainedNode& node, const ContentPaintCx
       .frame_time = rt.clock,
       .visibility = cx.opacity,
   };
-  const PaintColors colors{cx.opacity, rt.srgb_colors == SrgbColors::On};
+  const PaintColors colors{cx.opacity, rt.paint.srgb_colors == SrgbColors::On};
   // Reduced motion shows an animated icon as its still mask.
   if (kind == IconClass::Animated && rt.reduced_motion == 0 && at.size > 0.0001f &&
-      push_animated_icon(*rt.text, rt.icon_paint, rt.display_list, draw, colors)) {
+      push_animated_icon(*rt.text, rt.paint.icons, rt.paint.display_list, draw, colors)) {
     return true;
   }
   const std::optional<GlyphQuad> slot =
       rt.text->icon_slot(*visual.icon, draw.pixel_size, draw.exact_size, at.x, at.y, draw.mirror);
   if (!slot) return true;
-  std::vector<FilteredSlot>* filtered = rt.icon_paint.filtered ? &*rt.icon_paint.filtered : nullptr;
-  push_icon_quad(rt.display_list, *slot, draw.placement, colors, filtered);
+  std::vector<FilteredSlot>* filtered = rt.paint.icons.filtered ? &*rt.paint.icons.filtered : nullptr;
+  push_icon_quad(rt.paint.display_list, *slot, draw.placement, colors, filtered);
   return true;
 }
 
