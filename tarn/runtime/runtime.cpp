@@ -18,14 +18,14 @@ bool same_metrics(float a, float b) {
 
 Runtime::Runtime(float width, float height, float scale, std::uint8_t flag,
                  std::unique_ptr<TextContext> text_context)
-    : scale_factor(scale),
-      builder_flag(flag),
-      logical_width(width),
-      logical_height(height),
-      raster_scale(std::max(scale, 1.0f)),
+    : raster_scale(std::max(scale, 1.0f)),
       layout(LayoutStore::with_capacity(32)),
       text(std::move(text_context)),
       number(runtime_counter.fetch_add(1)) {
+  metrics.scale_factor = scale;
+  metrics.builder_flag = flag;
+  metrics.logical_width = width;
+  metrics.logical_height = height;
   paint.keep_on = !env::paint_keep_off();
   commit_budget_ms = env::commit_budget_ms();
   window.physical_width = width;
@@ -43,38 +43,38 @@ float Runtime::set_window_metrics(float width, float height, float scale) {
   const float new_height = height / zoom;
   const float new_scale = scale * zoom;
 
-  if (follow_size != 0 && !size_lock && size_target_armed) {
-    const float target = size_target.value_or(logical_height);
+  if (metrics.follow_size != 0 && !metrics.size_lock && metrics.size_target_armed) {
+    const float target = metrics.size_target.value_or(metrics.logical_height);
     if (std::fabs(new_height - target) > 0.5f) {
-      size_target.reset();
-      size_target_armed = false;
+      metrics.size_target.reset();
+      metrics.size_target_armed = false;
       relayout = 1;
       resize = 0;
     }
   }
-  const bool scale_same = same_metrics(new_scale, scale_factor);
-  if (follow_size != 0 && same_metrics(new_width, logical_width) && scale_same) {
-    logical_width = new_width;
-    logical_height = new_height;
-    return scale_factor;
+  const bool scale_same = same_metrics(new_scale, metrics.scale_factor);
+  if (metrics.follow_size != 0 && same_metrics(new_width, metrics.logical_width) && scale_same) {
+    metrics.logical_width = new_width;
+    metrics.logical_height = new_height;
+    return metrics.scale_factor;
   }
-  if (same_metrics(new_width, logical_width) && same_metrics(new_height, logical_height) &&
+  if (same_metrics(new_width, metrics.logical_width) && same_metrics(new_height, metrics.logical_height) &&
       scale_same) {
-    return scale_factor;
+    return metrics.scale_factor;
   }
   adopt_logical_metrics(new_width, new_height, new_scale, scale_same);
   relayout = 1;
   resize = 0;
-  return scale_factor;
+  return metrics.scale_factor;
 }
 
 // A changed logical size or scale: records drawn for the old scale go, and
 // presences are rasterised again when the raster scale moves.
 void Runtime::adopt_logical_metrics(float width, float height, float scale, bool scale_same) {
   if (!scale_same) paint.scale_dependent_records.clear();
-  logical_width = width;
-  logical_height = height;
-  scale_factor = scale;
+  metrics.logical_width = width;
+  metrics.logical_height = height;
+  metrics.scale_factor = scale;
   const float raster = std::max(scale, 1.0f);
   if (raster != raster_scale) {
     raster_scale = raster;
@@ -91,13 +91,13 @@ void Runtime::set_window_size_live(float width, float height, float scale) {
   const float new_width = width / zoom;
   const float new_height = height / zoom;
   const float new_scale = scale * zoom;
-  const bool scale_same = same_metrics(new_scale, scale_factor);
-  if (follow_size == 1 && same_metrics(new_width, logical_width) && scale_same) {
-    logical_width = new_width;
-    logical_height = new_height;
+  const bool scale_same = same_metrics(new_scale, metrics.scale_factor);
+  if (metrics.follow_size == 1 && same_metrics(new_width, metrics.logical_width) && scale_same) {
+    metrics.logical_width = new_width;
+    metrics.logical_height = new_height;
     return;
   }
-  if (same_metrics(new_width, logical_width) && same_metrics(new_height, logical_height) &&
+  if (same_metrics(new_width, metrics.logical_width) && same_metrics(new_height, metrics.logical_height) &&
       scale_same) {
     return;
   }

@@ -54,6 +54,7 @@
 #include "tarn/runtime/key_index/key_index.h"
 #include "tarn/runtime/layout_read/layout_events.h"
 #include "tarn/runtime/layout_read/layout_read.h"
+#include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/flights.h"
 #include "tarn/runtime/motion/wake_state.h"
 #include "tarn/runtime/paint/paint_record.h"
@@ -425,23 +426,13 @@ class Runtime {
   void queue_scroll_end_events();
   [[nodiscard]] float paint_scale_of(std::uint32_t index) const;
 
-  // 1. Window metrics.
-  float scale_factor = 1.0f;
-  std::uint8_t builder_flag = 0;
-  float logical_width = 0.0f;
-  float logical_height = 0.0f;
+  WindowMetrics metrics;
   double motion_time = 0.0;
   double clock = 0.0;
   float time_scale = 1.0f;
   std::uint8_t reduced_motion = 0;
   std::uint8_t animating = 0;
   std::uint8_t reveal_animate = 0;
-  std::uint8_t frame_color_switch = 0;
-  // Windows sized to their content follow a height target.
-  std::uint8_t follow_size = 0;
-  bool size_lock = false;
-  bool size_target_armed = false;
-  std::optional<float> size_target;
 
   RetainedTree tree;
 
@@ -449,11 +440,9 @@ class Runtime {
   // Virtual lists.
   VirtualListTable lists;
   LayoutReadTable layout_reads;
-  // Layout events: what each pass last reported, the window's place on the
-  // screen (the host stores it), a scrolled viewport's band and whether a
-  // node observes where it is drawn.
+  // Layout events: what each pass last reported, a scrolled viewport's band
+  // and whether a node observes where it is drawn.
   LayoutEventMemory layout_events;
-  Point window_position;
   std::optional<ViewportBand> viewport_band;
   bool layout_observer = false;
   // The spring followers of growing rows, by node id.

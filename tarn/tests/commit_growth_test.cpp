@@ -196,7 +196,7 @@ TEST(CommitGrowth, EveryRowSnapsWhereNothingAnimates) {
   for (const Case& c : cases) {
     Committed t;
     t.rt->reduced_motion = c.reduced;
-    if (c.resize) t.rt->logical_height = 500.0f;
+    if (c.resize) t.rt->metrics.logical_height = 500.0f;
     t.view.rows[0].height = 50.0f;
     commit(*t.rt, t.view, c.urgency);
     const SpringFollower& f = follower_of(*t.rt, id_of(*t.rt, "a"));

@@ -282,7 +282,7 @@ Laid lay_out(El root, float width, float height) {
 }
 
 void relayout(Laid& l) {
-  relayout_root({l.rt->logical_width, l.rt->logical_height, 1.0f, false}, *l.rt->text, l.out.store,
+  relayout_root({l.rt->metrics.logical_width, l.rt->metrics.logical_height, 1.0f, false}, *l.rt->text, l.out.store,
                 l.out.root_slot, l.out.nodes);
 }
 

@@ -44,7 +44,7 @@ TEST(FrameSignature, WhatPreventsTheSkip) {
       {"a queued input event",
        [](Runtime& rt, SurfaceConfig&, auto&) { rt.queue_input_event(input::WindowFocus{}); }},
       {"the effective scale alone",
-       [](Runtime& rt, SurfaceConfig&, auto&) { rt.scale_factor = 2; }},
+       [](Runtime& rt, SurfaceConfig&, auto&) { rt.metrics.scale_factor = 2; }},
       {"another width", [](Runtime&, SurfaceConfig& s, auto&) { s.width = 801; }},
       {"another format", [](Runtime&, SurfaceConfig& s, auto&) { s.format.tag = 24; }},
       {"a native surface", [](Runtime& rt, SurfaceConfig&, auto&) { rt.native_surfaces = 1; }},

@@ -382,7 +382,7 @@ TEST(LayoutAndPaint, VisibilityIsQueuedFromThePaintedRectangle) {
   EXPECT_EQ(visible_events(), std::vector<bool>{true});
   app.frame();
   EXPECT_TRUE(visible_events().empty()) << "unchanged";
-  app.rt->logical_width = 30.0f;
+  app.rt->metrics.logical_width = 30.0f;
   app.frame();
   EXPECT_EQ(visible_events(), std::vector<bool>{false}) << "a window narrower than half the box";
 }

@@ -42,7 +42,7 @@ TEST(HeadlessHost, WakesMetricsSyncsAndPresents) {
   rt->wake.slot.target->wake();
   EXPECT_EQ(host.wakes(), 1u);
   host.set_metrics(1000, 700, 2);
-  EXPECT_EQ(rt->scale_factor, 2.0f);
+  EXPECT_EQ(rt->metrics.scale_factor, 2.0f);
   rt->window.title = "Morvex";
   host.sync_window_state();
   ASSERT_EQ(host.syncs.size(), 1u);

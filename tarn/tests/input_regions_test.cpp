@@ -30,7 +30,7 @@ struct RegionWindow {
 
 TEST(InputRegions, APressableNodeGetsPointerAndWheelRegions) {
   RegionWindow w;
-  w.rt->scale_factor = 2.0f;
+  w.rt->metrics.scale_factor = 2.0f;
   record_input_regions(*w.rt, w.at(w.panel, Vec4{0, 0, 100, 100}));
   record_input_regions(*w.rt, w.at(w.button, Vec4{10, 10, 50, 30}, Vec4{0, 0, 60, 40}));
   const std::uint64_t id = w.rt->tree.nodes[w.button].node_id;

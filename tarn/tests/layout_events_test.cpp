@@ -90,7 +90,7 @@ TEST(ReportLayoutChanges, AMovedWindowReportsScreenPixelsOnceReplacingOlderRepor
   handlers_of(*t.rt, other).on_screen_layout_tx = screen_slot();
   EXPECT_TRUE(t.rt->report_layout_changes(false, true));
   EXPECT_FALSE(t.rt->report_layout_changes(false, true)) << "nothing moved";
-  t.rt->window_position = {1000, 500};
+  t.rt->metrics.window_position = {1000, 500};
   EXPECT_TRUE(t.rt->report_layout_changes(false, true));
   const auto reports = queued<input::ScreenLayout>(*t.rt);
   ASSERT_EQ(reports.size(), 2u) << "one waiting report per element";

@@ -24,9 +24,9 @@ struct App {
 
 TEST(RuntimeMetrics, ConstructionAndRasterScale) {
   auto rt = make_runtime(800, 600, 0.5f);
-  EXPECT_EQ(rt->scale_factor, 0.5f);
+  EXPECT_EQ(rt->metrics.scale_factor, 0.5f);
   EXPECT_EQ(rt->raster_scale, 1.0f);
-  EXPECT_EQ(rt->logical_width, 800.0f);
+  EXPECT_EQ(rt->metrics.logical_width, 800.0f);
   EXPECT_EQ(rt->exit_request, ExitRequest::None);
   EXPECT_EQ(rt->window.activity, 2);
   EXPECT_EQ(rt->window.accents[2].a, 0.5f);
@@ -47,7 +47,7 @@ TEST(RuntimeMetrics, ScaleChangeMarksRelayoutAndRasters) {
   rt->presence[5] = PresenceState::Present;
   rt->set_window_metrics(800, 600, 2);
   EXPECT_EQ(rt->relayout, 1);
-  EXPECT_EQ(rt->scale_factor, 2.0f);
+  EXPECT_EQ(rt->metrics.scale_factor, 2.0f);
   EXPECT_EQ(rt->raster_scale, 2.0f);
   EXPECT_TRUE(rt->paint.scale_dependent_records.empty());
   EXPECT_EQ(rt->rerasterize, std::vector<std::uint64_t>{5});
@@ -61,16 +61,16 @@ TEST(RuntimeMetrics, LiveResizeSetsResizeOnlyOnTheFirstChange) {
   rt->resize = 0;
   rt->set_window_size_live(1000, 600, 1);
   EXPECT_EQ(rt->resize, 0);
-  EXPECT_EQ(rt->logical_width, 1000.0f);
+  EXPECT_EQ(rt->metrics.logical_width, 1000.0f);
 }
 
 TEST(RuntimeMetrics, ContentZoomDividesTheLogicalSize) {
   auto rt = make_runtime();
   rt->window.content_zoom = 2.0f;
   rt->set_window_metrics(1000, 500, 1);
-  EXPECT_EQ(rt->logical_width, 500.0f);
-  EXPECT_EQ(rt->logical_height, 250.0f);
-  EXPECT_EQ(rt->scale_factor, 2.0f);
+  EXPECT_EQ(rt->metrics.logical_width, 500.0f);
+  EXPECT_EQ(rt->metrics.logical_height, 250.0f);
+  EXPECT_EQ(rt->metrics.scale_factor, 2.0f);
   EXPECT_EQ(rt->window.physical_width, 1000.0f);
 }
 
@@ -519,7 +519,7 @@ TEST(RuntimeQueries, FrameBackgroundIsDark) {
     rt->tree.nodes[content].decor = base::Rc<Decor>::make();
     rt->tree.nodes[content].decor->make_mut().fill_color = c.fill;
     EXPECT_EQ(rt->frame_background_is_dark(), c.dark);
-    rt->frame_color_switch = 1;
+    rt->metrics.frame_color_switch = 1;
     EXPECT_EQ(rt->frame_background_is_dark(), std::nullopt);
   }
 }
@@ -528,8 +528,8 @@ TEST(HostRecord, AppRuntimeNewZeroesItsBookkeeping) {
   auto host = app_runtime_new(App{3, {}}, 42, 640, 480, 1.0f, true, TextContext::empty());
   EXPECT_EQ(host->state.presses, 3);
   EXPECT_EQ(host->setup_handle, 42u);
-  EXPECT_EQ(host->runtime.builder_flag, 1);
-  EXPECT_EQ(host->runtime.logical_width, 640.0f);
+  EXPECT_EQ(host->runtime.metrics.builder_flag, 1);
+  EXPECT_EQ(host->runtime.metrics.logical_width, 640.0f);
   for (std::uint64_t word : host->bookkeeping)
     EXPECT_EQ(word, 0u);
 }

@@ -47,7 +47,7 @@ class SelectionReads : public ::testing::Test {
     spec.text = text;
     spec.wrap = wraps ? 1 : 0;
     n.text = base::Rc<TextSpec>::make(std::move(spec));
-    TextLayout layout = lay_out(std::move(text), rt.scale_factor, width);
+    TextLayout layout = lay_out(std::move(text), rt.metrics.scale_factor, width);
     n.shaped_text = SharedShapedText::make(ShapedText{{}, {}, {}, layout});
     n.measured_text = MeasuredText(layout);
     return node;

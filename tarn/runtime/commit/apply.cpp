@@ -164,14 +164,14 @@ class ApplyPass {
   }
 
   void follow_content() {
-    if (rt_.follow_size == 0 || out_.nodes.empty()) return;
+    if (rt_.metrics.follow_size == 0 || out_.nodes.empty()) return;
     const float height = out_.nodes.front().size.y;
     const std::optional<float> h =
-        content_height_request(height, rt_.scale_factor, rt_.size_target, rt_.logical_height);
+        content_height_request(height, rt_.metrics.scale_factor, rt_.metrics.size_target, rt_.metrics.logical_height);
     if (!h) return;
-    rt_.size_target = *h;
+    rt_.metrics.size_target = *h;
     const bool animate = !first_ && cx_.urgency == 0 && rt_.reduced_motion == 0;
-    rt_.content_resize = ContentResize{rt_.logical_width, *h, animate, 0.3f, 0.0f};
+    rt_.content_resize = ContentResize{rt_.metrics.logical_width, *h, animate, 0.3f, 0.0f};
   }
 
   void survival_check() {
@@ -195,7 +195,7 @@ class ApplyPass {
     if (!unseen_pass_due(rt_.tree.nodes.size(), old_of, moving, out_.reuse_records)) return;
     unseen_ =
         unseen_presence(UnseenInputs{out_.nodes, old_of, moving, rt_.paint.painted, &rt_.scroll.states,
-                                     rt_.logical_width, rt_.logical_height});
+                                     rt_.metrics.logical_width, rt_.metrics.logical_height});
   }
 
   void grow_lists() {
@@ -206,7 +206,7 @@ class ApplyPass {
                               .first_commit = first_,
                               .instant = instant_,
                               .clock = rt_.clock,
-                              .scale = rt_.scale_factor};
+                              .scale = rt_.metrics.scale_factor};
     apply_growth_lists(rt_, out_.nodes, out_.store, growth, row_states_);
   }
 
@@ -423,7 +423,7 @@ class ApplyPass {
       if (n.detached) rt_.presence[n.node_id] = PresenceState::Exiting;
     }
     rt_.mounted = true;
-    rt_.last_commit_scale = rt_.scale_factor;
+    rt_.last_commit_scale = rt_.metrics.scale_factor;
     rt_.last_commit_node_count = rt_.tree.nodes.size();
   }
 

@@ -287,7 +287,7 @@ class GrowthPass {
   }
 
   void width_hold() {
-    const std::array<float, 2> window{rt_.logical_width, rt_.logical_height};
+    const std::array<float, 2> window{rt_.metrics.logical_width, rt_.metrics.logical_height};
     if (!may_animate_) {
       state_.hold.reset();
       state_.held_heights.clear();
@@ -360,7 +360,7 @@ class GrowthPass {
     const float ratio = was.height / f->position;
     if (!(ratio > 0.01f)) return kNone;
     // The row's clip is unbounded, so the window's bottom bounds it.
-    const float bottom = rt_.logical_height;
+    const float bottom = rt_.metrics.logical_height;
     return f->position + (bottom - was.y - was.height) / ratio;
   }
 

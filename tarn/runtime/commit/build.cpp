@@ -10,10 +10,10 @@
 namespace tarn {
 
 void Runtime::build_context(BuildContext& out, AppView& view) const {
-  out.scale = scale_factor;
-  out.width = logical_width;
-  out.height = logical_height;
-  out.fit_height = follow_size != 0;
+  out.scale = metrics.scale_factor;
+  out.width = metrics.logical_width;
+  out.height = metrics.logical_height;
+  out.fit_height = metrics.follow_size != 0;
   out.view = &view;
 }
 

@@ -37,7 +37,7 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx) {
 
 void Runtime::commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx) {
   const commit::ReuseConditions reuse{
-      mounted,           cx.urgency,   force_full_build != 0, scale_factor,
+      mounted,           cx.urgency,   force_full_build != 0, metrics.scale_factor,
       last_commit_scale, tree.nodes.size(), last_commit_node_count};
   const commit::CommitAsk ask{(commit_reasons & commit::reason::kRelayout) != 0 && relayout != 0,
                               dirty != 0, commit_reasons == commit::reason::kVirtual};
@@ -67,8 +67,8 @@ void Runtime::commit_zoom(CommitOutput& out, AppView& view, const HandlerCx& cx)
   const float width = window.physical_width / zoom;
   const float height = window.physical_height / zoom;
   const float scale = zoom * window.host_scale;
-  const bool scale_same = scale == scale_factor;
-  if (!(width == logical_width && height == logical_height && scale_same)) {
+  const bool scale_same = scale == metrics.scale_factor;
+  if (!(width == metrics.logical_width && height == metrics.logical_height && scale_same)) {
     // Texts were shaped at the old scale.
     if (!scale_same) {
       text_caches[0].clear();

@@ -94,7 +94,7 @@ bool host_present_allowed(std::optional<FrameSignature>& slot, const Runtime& ru
   sig.width = surface.width;
   sig.height = surface.height;
   sig.format = surface.format;
-  sig.scale = runtime.scale_factor;
+  sig.scale = runtime.metrics.scale_factor;
   sig.srgb = runtime.paint.srgb_colors;
   sig.clear_transparent = runtime.paint.clear_transparent;
   sig.unskippable = unskippable;
@@ -108,7 +108,7 @@ bool host_frame_unchanged(const std::optional<FrameSignature>& slot, const Runti
   if (!quiet(runtime, busy, false) || runtime.next_deadline_in(instant)) return false;
   return !sig.unskippable && sig.width == surface.width && sig.height == surface.height &&
          same_format(sig.format, surface.format) && sig.srgb == runtime.paint.srgb_colors &&
-         sig.scale == runtime.scale_factor &&
+         sig.scale == runtime.metrics.scale_factor &&
          same_color(sig.clear_color, clear_color_of(runtime)) &&
          sig.clear_transparent == runtime.paint.clear_transparent && runtime.native_surfaces == 0 &&
          runtime.paint.backdrop_regions == 0 && !atlas_waits(runtime) &&

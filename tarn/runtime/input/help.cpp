@@ -161,8 +161,8 @@ class TooltipUpdate {
       return;
     }
     const std::optional<Point>& at = rt_.pointer.position;
-    if (at && at->x >= 0.0f && at->x < rt_.logical_width && at->y >= 0.0f &&
-        at->y < rt_.logical_height) {
+    if (at && at->x >= 0.0f && at->x < rt_.metrics.logical_width && at->y >= 0.0f &&
+        at->y < rt_.metrics.logical_height) {
       choose_under_pointer(*at);
     }
   }
@@ -230,9 +230,9 @@ class TooltipUpdate {
             .images = rt_.paint.images,
             .quads = rt_.paint.content.quads,
             .paint_shadow = push_box_shadow,
-            .window_width = rt_.logical_width,
-            .window_height = rt_.logical_height,
-            .scale = rt_.scale_factor,
+            .window_width = rt_.metrics.logical_width,
+            .window_height = rt_.metrics.logical_height,
+            .scale = rt_.metrics.scale_factor,
             .srgb_blend = rt_.paint.srgb_colors == SrgbColors::On,
             .frame_background = static_cast<std::uint8_t>(dark ? (*dark ? 1 : 0) : 2)};
   }

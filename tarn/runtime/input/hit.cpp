@@ -42,7 +42,7 @@ struct NodeView {
   // The node's clip in logical pixels; the root is unclipped.
   [[nodiscard]] Vec4 clipped(const Vec4& r) const {
     if (!node.parent) return r;
-    const float s = rt.scale_factor;
+    const float s = rt.metrics.scale_factor;
     return clip_rect(r, Vec4{at.clip.x / s, at.clip.y / s, at.clip.z / s, at.clip.w / s});
   }
 

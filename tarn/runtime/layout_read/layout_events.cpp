@@ -36,8 +36,8 @@ bool scroll_at_rest(const ScrollState& s) {
 }  // namespace
 
 bool Runtime::report_layout_changes(bool quiet, bool screen) {
-  const Point origin = screen ? window_position : Point{};
-  const float s = screen ? scale_factor : 1.0f;
+  const Point origin = screen ? metrics.window_position : Point{};
+  const float s = screen ? metrics.scale_factor : 1.0f;
   auto& memory = screen ? layout_events.screen : layout_events.layout;
   auto old = std::exchange(memory, {});
   memory.reserve(old.size());
@@ -139,8 +139,8 @@ bool Runtime::report_visibility() {
   if (!layout_observer && layout_events.visible.empty()) return false;
   const float top = viewport_band ? viewport_band->top - viewport_band->offset : 0.0f;
   const float band_height =
-      viewport_band && viewport_band->height > 0.0f ? viewport_band->height : logical_height;
-  const float width = logical_width;
+      viewport_band && viewport_band->height > 0.0f ? viewport_band->height : metrics.logical_height;
+  const float width = metrics.logical_width;
   auto old = std::exchange(layout_events.visible, {});
   layout_events.visible.reserve(old.size());
   bool queued = false;

@@ -45,11 +45,11 @@ Rect node_rect_in(const Runtime& runtime, std::span<const RetainedNode> nodes, s
   const RetainedNode& node = nodes[index];
   if (window) {
     const Corners drawn = node_visual_rect(nodes, &runtime.scroll.states, index,
-                                           runtime.logical_width, runtime.logical_height);
+                                           runtime.metrics.logical_width, runtime.metrics.logical_height);
     return Rect{drawn[0], drawn[1], node.size.x, node.size.y};
   }
   const Point anchored =
-      anchor_offset(nodes, nullptr, index, runtime.logical_width, runtime.logical_height);
+      anchor_offset(nodes, nullptr, index, runtime.metrics.logical_width, runtime.metrics.logical_height);
   return Rect{node.laid_rect[0] + anchored.x, node.laid_rect[1] + anchored.y, node.size.x,
               node.size.y};
 }

@@ -46,7 +46,7 @@ class ListRows {
 
   void run() {
     const float w = window_offset();
-    const float unit = 1.0f / (64.0f * rt_.scale_factor);
+    const float unit = 1.0f / (64.0f * rt_.metrics.scale_factor);
     out_.row_shift[list_] = std::round(w / unit) * unit;
     float run = state_.lead - w;
     bool counted = false;

@@ -47,7 +47,7 @@ std::uint64_t environment_key(const Runtime& rt) {
   h = base::fx_add(h, rt.focus.focused_key ? 1 : 0);
   if (rt.focus.focused_key) h = add_string(h, *rt.focus.focused_key);
   h = base::fx_hash(h, rt.focus.focus_visible, rt.text->effective_render_mode(),
-                    static_cast<std::uint64_t>(rt.paint.srgb_colors), word(rt.scale_factor));
+                    static_cast<std::uint64_t>(rt.paint.srgb_colors), word(rt.metrics.scale_factor));
   const std::uint64_t sum = 0;
   return std::rotl(~((std::rotl(h, 5) ^ sum) * 0x290cd139c9fc0547ull) + 1, 5);
 }
@@ -206,7 +206,7 @@ CacheCandidate PendingCacheLayer::candidate(const CacheAnalysis& analysis, const
     if (entry != nullptr) entry->valid = false;
     return c;
   }
-  const float s = node.scale * rt_.scale_factor;
+  const float s = node.scale * rt_.metrics.scale_factor;
   if (entry != nullptr && entry->generation != rt_.commit_generation &&
       std::fabs(s - entry->layer_scale) > kScaleSlack) {
     double settle = std::numeric_limits<double>::infinity();
@@ -246,7 +246,7 @@ CacheCandidate PendingCacheLayer::candidate(const CacheAnalysis& analysis, const
 
 bool PendingCacheLayer::begin(const CacheAnalysis& analysis, const CacheNode& node,
                               float parent_hover, const LayerScope& opened) {
-  const float s = node.scale * rt_.scale_factor;
+  const float s = node.scale * rt_.metrics.scale_factor;
   CacheScope scope;
   scope.node = node.index;
   scope.key = node.id;
@@ -257,7 +257,7 @@ bool PendingCacheLayer::begin(const CacheAnalysis& analysis, const CacheNode& no
   scope.content_key =
       base::fx_hash(analysis.hash[node.index] ^ analysis.env_key, word(parent_hover));
   scope.layer_scale = s;
-  scope.window_scale = rt_.scale_factor;
+  scope.window_scale = rt_.metrics.scale_factor;
   scope.seen_scale = s;
   const CacheLayerTable& table = rt_.paint.pass.cache_layers;
   const auto found = table.find(node.id);
@@ -269,7 +269,7 @@ bool PendingCacheLayer::begin(const CacheAnalysis& analysis, const CacheNode& no
     const bool hit = kept != registry.end() && kept->second == entry.content_hash;
     const bool same = entry.generation == rt_.commit_generation;
     const bool changed = std::fabs(s - entry.layer_scale) > kScaleSlack;
-    const bool window_same = std::fabs(rt_.scale_factor - entry.window_scale) <= kScaleSlack;
+    const bool window_same = std::fabs(rt_.metrics.scale_factor - entry.window_scale) <= kScaleSlack;
     const bool urgent = (rt_.frame_flags & kUrgentCommit) != 0;
     if (!window_same || urgent) {
       scope.scaled_at = entry.scaled_at;

@@ -122,7 +122,7 @@ class FlightPaint {
 
  private:
   [[nodiscard]] bool reduced() const { return rt_.reduced_motion != 0; }
-  [[nodiscard]] float device_scale() const { return rt_.scale_factor; }
+  [[nodiscard]] float device_scale() const { return rt_.metrics.scale_factor; }
 
   [[nodiscard]] std::optional<std::uint32_t> find_destination() const {
     for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i) {
@@ -196,8 +196,8 @@ class FlightPaint {
   // The old clip travels with the text and opens up to the whole window;
   // without motion the new text keeps its parent's clip.
   void clip() {
-    const float w = rt_.logical_width;
-    const float h = rt_.logical_height;
+    const float w = rt_.metrics.logical_width;
+    const float h = rt_.metrics.logical_height;
     if (reduced()) {
       Vec4 c = kUnboundedClip;
       const std::optional<std::uint32_t> parent = rt_.tree.nodes[node_].parent;

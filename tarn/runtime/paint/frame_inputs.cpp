@@ -40,8 +40,8 @@ void run_text_upkeep(Runtime& rt, std::uint32_t pages) {
 PaintFrameInputs read_frame_inputs(const Runtime& rt) {
   PaintFrameInputs in;
   in.selection_ranges = selection_node_ranges(rt);
-  in.physical_width = rt.logical_width * rt.scale_factor;
-  in.physical_height = rt.logical_height * rt.scale_factor;
+  in.physical_width = rt.metrics.logical_width * rt.metrics.scale_factor;
+  in.physical_height = rt.metrics.logical_height * rt.metrics.scale_factor;
   return in;
 }
 

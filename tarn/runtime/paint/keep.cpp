@@ -421,8 +421,8 @@ std::uint64_t paint_record_hash(const PaintRecord& r) {
 
 std::uint64_t keep_frame_key(const Runtime& rt) {
   std::uint64_t h = base::fx_hash(
-      float_word(rt.scale_factor), float_word(rt.logical_width * rt.scale_factor),
-      float_word(rt.logical_height * rt.scale_factor), static_cast<std::uint64_t>(rt.paint.srgb_colors),
+      float_word(rt.metrics.scale_factor), float_word(rt.metrics.logical_width * rt.metrics.scale_factor),
+      float_word(rt.metrics.logical_height * rt.metrics.scale_factor), static_cast<std::uint64_t>(rt.paint.srgb_colors),
       rt.reduced_motion, rt.paint.pass.owner_tags ? 1 : 0, rt.text->atlas.generation,
       rt.tree.paint_order.empty() ? 0 : 1);
   h = base::fx_add(h, std::hash<std::string>{}(rt.focus.focused_key.value_or("")));

@@ -119,10 +119,10 @@ bool near_view(const Vec4& edges, const Vec4& clip, float width, float height, f
 
 void snap_node(const Runtime& rt, const FrameRecord& frame, const Vec4& clip, bool own_box,
                PaintRecord& record, NodePlacement& p) {
-  const float ds = rt.scale_factor;
+  const float ds = rt.metrics.scale_factor;
   const bool eligible =
       record.unsnapped == 0 && frame.rotation == 0.0f &&
-      near_view(p.edges, clip, rt.logical_width * ds, rt.logical_height * ds, p.margin);
+      near_view(p.edges, clip, rt.metrics.logical_width * ds, rt.metrics.logical_height * ds, p.margin);
   if (frame.rotation != 0.0f) record.unsnapped = 1;
   // A frame that moved this step is placed where motion has it; the
   // snapper that blends moving frames onto the grid is not part of the walk.
@@ -158,7 +158,7 @@ bool draws_own_box(const Runtime& rt, std::uint32_t index) {
 NodePlacement place_node(const Runtime& rt, std::uint32_t index, const FrameRecord& frame,
                          const Vec4& clip, const GrowthPaint& growth, PaintRecord& record) {
   const RetainedNode& node = rt.tree.nodes[index];
-  const float ds = rt.scale_factor;
+  const float ds = rt.metrics.scale_factor;
   NodePlacement p;
   // A growing row moves with the animated heights above it, and is drawn
   // at its own.

@@ -254,8 +254,8 @@ std::optional<std::string_view> refusal_of(const Runtime& rt, const SlideCandida
   for (std::uint32_t j = i; j < end; ++j) {
     if (clips_or_moves(rt, i, j)) return "a slide over clips or motion";
   }
-  const float s = rt.scale_factor;
-  const Vec4 window{0.0f, 0.0f, rt.logical_width * s, rt.logical_height * s};
+  const float s = rt.metrics.scale_factor;
+  const Vec4 window{0.0f, 0.0f, rt.metrics.logical_width * s, rt.metrics.logical_height * s};
   if (clip_empty(c.clip.clip) || !reaches(c.bounds, c.clip.clip, window)) {
     return "a slide out of sight";
   }
@@ -273,7 +273,7 @@ std::array<float, 4> own_fades(const RetainedNode& node, float scale) {
 SlideRecord make_record(const Runtime& rt, const SlideCandidate& c) {
   const std::uint32_t i = c.node;
   const RetainedNode& node = rt.tree.nodes[i];
-  const float s = rt.scale_factor;
+  const float s = rt.metrics.scale_factor;
   const SlideState& state = rt.paint.cycle.slides;
   SlideRecord r;
   r.node = i;
@@ -296,7 +296,7 @@ SlideRecord make_record(const Runtime& rt, const SlideCandidate& c) {
   r.snapped_size = snapped_size(node, s);
   r.inherited = c.clip;
   r.own_fades = own_fades(node, c.offset_scale * s);
-  r.window = {0.0f, 0.0f, rt.logical_width * s, rt.logical_height * s};
+  r.window = {0.0f, 0.0f, rt.metrics.logical_width * s, rt.metrics.logical_height * s};
   r.offset_scale = c.offset_scale;
   r.device_scale = s;
   return r;
@@ -382,7 +382,7 @@ Vec4 slide_clip_at_paint(Runtime& rt, std::uint32_t node, const SlideClipInputs&
   if (rt.reduced_motion != 0 || !slide_shape(rt, node)) return in.clip;
   const RetainedNode& n = rt.tree.nodes[node];
   const float x = offset_of(rt, n).x;
-  const float s = rt.scale_factor;
+  const float s = rt.metrics.scale_factor;
   SlideState& state = rt.paint.cycle.slides;
   SlideAnchor now;
   now.base = in.own_rect;
@@ -425,7 +425,7 @@ void close_slide(Runtime& rt) {
   if (!open) return;
   SlideRecord& r = state.slides[*open];
   const DisplayList& list = rt.paint.display_list;
-  const float s = rt.scale_factor;
+  const float s = rt.metrics.scale_factor;
   r.end_instance = static_cast<std::uint32_t>(list.instances.size());
   r.visible_nodes.clear();
   for (std::uint32_t j = r.child; j < r.subtree_end; ++j) {

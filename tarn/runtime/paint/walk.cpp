@@ -227,7 +227,7 @@ class NodeVisit {
     }
     const ElVisual* v = visual_of(node);
     if (!clips_content(v)) return;
-    const float ds = rt_.scale_factor;
+    const float ds = rt_.metrics.scale_factor;
     const Vec4& b = list_.painted_bounds[a];
     const Vec4 bounds =
         turn != nullptr ? turn->rect : Vec4{b.x * ds, b.y * ds, (b.x + b.z) * ds, (b.y + b.w) * ds};
@@ -243,7 +243,7 @@ class NodeVisit {
   // The scene's pivot of the node, a point of its frame, where the node is
   // drawn.
   [[nodiscard]] Point device_pivot() const {
-    const float s = record_.scale * rt_.scale_factor;
+    const float s = record_.scale * rt_.metrics.scale_factor;
     const Vec4& e = place_.edges;
     return {e.x + (frame_.pivot.x - frame_.x) * s, e.y + (frame_.pivot.y - frame_.y) * s};
   }
@@ -266,7 +266,7 @@ class NodeVisit {
       }
     }
     bounds_ = record_.rotation != 0 ? rotated_rect_bounds(list_.turns[record_.rotation - 1], e) : e;
-    const float ds = rt_.scale_factor;
+    const float ds = rt_.metrics.scale_factor;
     list_.painted_bounds[index_] = {bounds_.x / ds, bounds_.y / ds, (bounds_.z - bounds_.x) / ds,
                                     (bounds_.w - bounds_.y) / ds};
     list_.paint_scales[index_] = record_.scale;
@@ -293,7 +293,7 @@ class NodeVisit {
   // The node's own soft clip, whether it is in view, whether a rounded
   // clip can still touch it, and the clip it hands its children.
   void settle_clip() {
-    const float ds = rt_.scale_factor;
+    const float ds = rt_.metrics.scale_factor;
     const float s = record_.scale * ds;
     WalkClip& clip = record_.clip;
     inherited_clip_ = clip.current;
@@ -323,7 +323,7 @@ class NodeVisit {
   }
 
   [[nodiscard]] Vec4 own_rect_in_points() const {
-    const float ds = rt_.scale_factor;
+    const float ds = rt_.metrics.scale_factor;
     const Vec4& e = place_.edges;
     return {e.x / ds, e.y / ds, e.z / ds, e.w / ds};
   }
@@ -426,7 +426,7 @@ class NodeVisit {
     const SoftClip& clip = record_.clip.current;
     backdrop_radius_ = push_backdrop_blur(
         list_, visual_->backdrop_blur, box, clip.clip, clip_fade_of(clip), record_.clip.rounded,
-        rt_.scale_factor * record_.scale, base::clamp01(strength));
+        rt_.metrics.scale_factor * record_.scale, base::clamp01(strength));
     ++pass_.backdrop_blurs;
   }
 
@@ -456,7 +456,7 @@ class NodeVisit {
   // The node's layer is clear within the hole's first radius and whole
   // from its second.
   void open_cutout_scope(const CutoutCircle& hole) {
-    const float s = record_.scale * rt_.scale_factor;
+    const float s = record_.scale * rt_.metrics.scale_factor;
     const Vec4& e = place_.edges;
     WalkClip& clip = record_.clip;
     LayerLook look;
@@ -508,7 +508,7 @@ class NodeVisit {
     WalkClip& clip = record_.clip;
     LayerLook look;
     look.opacity = factor;
-    look.blur = std::clamp(frame_.blur * rt_.scale_factor * record_.scale, 0.0f, 64.0f);
+    look.blur = std::clamp(frame_.blur * rt_.metrics.scale_factor * record_.scale, 0.0f, 64.0f);
     if (clip.rounded) look.radii = clip.rounded->radii;
     open_layer_scope(list_, pass_.layers, index_, as_rect(place_.edges), look, clip.current);
     clip.rounded.reset();
@@ -535,7 +535,7 @@ class NodeVisit {
     if (field == nullptr || !field->display_buffer.focused) return;
     if (!is_focusable(rt_.tree.nodes, index_) || flight_hides_field(rt_, node_)) return;
     const std::optional<FieldCaretRect> caret = field_caret_rect(
-        node_, place_.edges, record_.scale, rt_.scale_factor, rt_.paint.content.field_scroll);
+        node_, place_.edges, record_.scale, rt_.metrics.scale_factor, rt_.paint.content.field_scroll);
     if (!caret) return;
     caret_ = caret->draw;
     if (field->display_buffer.secure) return;
@@ -554,7 +554,7 @@ class NodeVisit {
       return;
     }
     if (rt_.node_in_exit(index_)) return;
-    const float ds = rt_.scale_factor;
+    const float ds = rt_.metrics.scale_factor;
     const Vec4& e = place_.edges;
     area.set = true;
     area.area = {e.x / ds, e.y / ds, (e.z - e.x) / ds, (e.w - e.y) / ds};
@@ -564,7 +564,7 @@ class NodeVisit {
   // Where the node takes input, for routing until the next pass.
   void record_regions() {
     if (skipped()) return;
-    const float ds = rt_.scale_factor;
+    const float ds = rt_.metrics.scale_factor;
     const Vec4& e = place_.edges;
     RegionNode r;
     r.index = index_;
@@ -585,7 +585,7 @@ class NodeVisit {
   }
 
   [[nodiscard]] std::array<float, 4> device_radii() const {
-    const float s = record_.scale * rt_.scale_factor;
+    const float s = record_.scale * rt_.metrics.scale_factor;
     return clip_radii(frame_.radii, s, place_.edges, false);
   }
 
@@ -602,7 +602,7 @@ class NodeVisit {
     d.box.clip = clip.clip;
     d.fade = clip_fade_of(clip);
     d.box.fade = pack_clip_fade(d.fade, clip.clip);
-    d.device_scale = rt_.scale_factor;
+    d.device_scale = rt_.metrics.scale_factor;
     d.paint_scale = record_.scale;
     d.colors = {.opacity = opacity, .srgb_encode = encode_srgb()};
     d.background = background();
@@ -627,7 +627,7 @@ class NodeVisit {
   }
 
   [[nodiscard]] ContentPaintCx content_cx() const {
-    const float s = record_.scale * rt_.scale_factor;
+    const float s = record_.scale * rt_.metrics.scale_factor;
     const Vec4& e = place_.edges;
     const SoftClip& clip = record_.clip.current;
     ContentPaintCx cx;

@@ -110,7 +110,7 @@ Runtime::FoundNode Runtime::find_node_by_path(std::string_view scope,
 }
 
 std::optional<bool> Runtime::frame_background_is_dark() const {
-  if (frame_color_switch != 0) return std::nullopt;
+  if (metrics.frame_color_switch != 0) return std::nullopt;
   const std::optional<std::uint32_t> root = content_root_index();
   if (!root || *root >= tree.nodes.size()) return std::nullopt;
   const RetainedNode& node = tree.nodes[*root];

@@ -44,7 +44,7 @@ void merge_edge_fades(const Runtime& rt, const RetainedNode& n, float scale, Pai
   SoftClip& current = record.clip.current;
   const Vec4& c = current.clip;
   const EdgeFadesResult f = scroll_edge_fades(rt.scroll.states, n, {}, {c.x, c.y, c.z, c.w},
-                                              rt.scale_factor * scale, false, 0.0);
+                                              rt.metrics.scale_factor * scale, false, 0.0);
   const Vec4 starts = as_vec(f.clip);
   const Vec4 widths = as_vec(f.fades);
   merge_clip_fades(current.fade_widths, current.fade_starts, starts, widths);
@@ -65,7 +65,7 @@ void apply_row_fade(const Runtime& rt, const ScrollContainerNode& node, PaintRec
   const GrowthPaint& growth = rt.paint.pass.growth;
   const float fade = growth.row_fade[node.index];
   if (!(fade >= 0.0f)) return;
-  const float width = std::clamp(fade * rt.scale_factor, 0.0f, kHalfFloatMax);
+  const float width = std::clamp(fade * rt.metrics.scale_factor, 0.0f, kHalfFloatMax);
   const bool overhangs = std::ranges::any_of(
       growth.row_overhangs, [&](const RowOverhang& o) { return o.row == node.index; });
   cut_at_row(node.rect, width, overhangs, record.clip.current);
@@ -77,7 +77,7 @@ void apply_row_fade(const Runtime& rt, const ScrollContainerNode& node, PaintRec
 void shift_content(Runtime& rt, const RetainedNode& n, PaintRecord& record) {
   ScrollState* entry = rt.scroll.states.find(n.node_id);
   if (entry == nullptr) return;
-  const float s = rt.scale_factor;
+  const float s = rt.metrics.scale_factor;
   const float y = paint_vertical_offset(*entry, entry->y,
                                         scroll_bottom_position(rt.scroll.states, n.node_id), s);
   const double x = entry->x_reversed ? -entry->x : entry->x;
@@ -140,7 +140,7 @@ std::optional<StickyLinePlace> sticky_line_place(const Runtime& rt, const Scroll
   const float push = std::max(0.0f, std::min(top - h, view->end - (h + e)));
   if (!(push > 0.0f) || e > view->end + rt.tree.nodes[node.index].insets[3] - top) return std::nullopt;
 
-  const float s = rt.scale_factor;
+  const float s = rt.metrics.scale_factor;
   StickyLinePlace place;
   place.fade = sticky_edge_fade(fades, fades.length * record.scale * s, push, record.scale * s);
   if (place.fade.width == 0.0f) return std::nullopt;

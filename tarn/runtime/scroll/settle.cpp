@@ -201,8 +201,8 @@ void Runtime::union_named_spans(std::string_view key_path, const std::optional<s
     if (!name || !span_name_matches(key_path, node.path, *name)) continue;
     for (const SelectionRect& r : paragraphs_selection_rects(text, runs[i].start, runs[i].end)) {
       const std::array<float, 4> rect = {
-          x + static_cast<float>(r.x0) / scale_factor, y + static_cast<float>(r.y0) / scale_factor,
-          x + static_cast<float>(r.x1) / scale_factor, y + static_cast<float>(r.y1) / scale_factor};
+          x + static_cast<float>(r.x0) / metrics.scale_factor, y + static_cast<float>(r.y0) / metrics.scale_factor,
+          x + static_cast<float>(r.x1) / metrics.scale_factor, y + static_cast<float>(r.y1) / metrics.scale_factor};
       if (!found) {
         found = NamedSpanBox{index, rect};
         continue;

@@ -82,7 +82,7 @@ struct Painted {
   [[nodiscard]] std::optional<Instance> find_box(std::string_view key) const {
     const DisplayList& list = rt->paint.display_list;
     const Vec4& b = list.painted_bounds[index_of(*rt, key)];
-    const float s = rt->scale_factor;
+    const float s = rt->metrics.scale_factor;
     for (const Instance& r : list.instances) {
       if (r.rect == Vec4{b.x * s, b.y * s, b.z * s, b.w * s}) return r;
     }

@@ -124,7 +124,7 @@ TEST_F(TextGridPaintTest, GeometryAndCulling) {
   for (int i = 0; i < 4; ++i)
     g.rows.push_back(row("", {}, {{{1, 1, 1, 1}, 1, 3}, {{1, 1, 1, 1}, 4, 4}}));
   set_grid(std::move(g));
-  rt_->scale_factor = 1.5f;
+  rt_->metrics.scale_factor = 1.5f;
   ContentPaintCx c = cx();
   c.content_min = {12.4f, 22.6f};
   c.clip = {0, 30, 400, 40};  // cuts rows 0 and 1; rows 2 and 3 lie below

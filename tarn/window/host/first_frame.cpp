@@ -88,8 +88,8 @@ CpuFirstFrame cpu_first_frame(HeadlessHost& host, AppHooks& hooks) {
   Runtime& rt = host.runtime();
   if (state.window_gone) return CpuFirstFrame::None;
   mark_once(masks_marked, "frame.first.masks");
-  const std::uint32_t width = physical(rt.logical_width, rt.scale_factor);
-  const std::uint32_t height = physical(rt.logical_height, rt.scale_factor);
+  const std::uint32_t width = physical(rt.metrics.logical_width, rt.metrics.scale_factor);
+  const std::uint32_t height = physical(rt.metrics.logical_height, rt.metrics.scale_factor);
   if (!ensure_frame_buffer(state, width, height)) {
     fmt::print(state.diagnostics, "tarn: no memory for a {} x {} frame buffer\n",
                std::max(width, 1u), std::max(height, 1u));

@@ -115,8 +115,8 @@ TextBlock prepare_text_block(const Runtime& rt, std::uint32_t node, const Conten
       link_paint_records(links_of(spec), hovered_link(rt, node), runs, spec.color, n.text_cut);
   const EditField* field = edit_field_of(n);
   const TextPlacement place =
-      text_placement(cx, {n.insets[0], n.insets[1]}, rt.scale_factor, field != nullptr);
-  const float right_padding = n.insets[2] * place.scale * rt.scale_factor;
+      text_placement(cx, {n.insets[0], n.insets[1]}, rt.metrics.scale_factor, field != nullptr);
+  const float right_padding = n.insets[2] * place.scale * rt.metrics.scale_factor;
   return TextBlock{
       .spec = spec,
       .field = field,
@@ -124,7 +124,7 @@ TextBlock prepare_text_block(const Runtime& rt, std::uint32_t node, const Conten
       .left = place.x,
       .right_limit = cx.box_max[0] - right_padding,
       .raster_scale = raster_scale,
-      .band_margin = 2.0f / raster_scale + 2.0f * text_line_height(spec) * rt.scale_factor,
+      .band_margin = 2.0f / raster_scale + 2.0f * text_line_height(spec) * rt.metrics.scale_factor,
       .shift = subpixel_shift(cx),
       .color = content_color(rt.scene, n.node_id, spec.color, std::nullopt, cx),
       .runs = std::move(runs),
@@ -200,7 +200,7 @@ NodeGlyphs node_glyphs(Runtime& rt, const RetainedNode& n, const ContentPaintCx&
       .origin_y = t.place.y,
       .node_scale = t.place.scale,
       .raster_scale = t.raster_scale,
-      .device_scale = rt.scale_factor,
+      .device_scale = rt.metrics.scale_factor,
       .raster_mode = cx.raster_mode,
       .shift = t.shift,
       .clip = cx.clip,
@@ -280,7 +280,7 @@ void scale_boxes(std::vector<DecorationRect>& boxes, const TextPlacement& place)
 void paint_text_boxes(Runtime& rt, const RetainedNode& n, const ContentPaintCx& cx,
                       const TextBlock& t, std::span<const VisibleParagraph> paragraphs) {
   std::vector<DecorationRect> boxes;
-  const float d = rt.scale_factor;
+  const float d = rt.metrics.scale_factor;
   for (const VisibleParagraph& p : paragraphs) {
     const std::size_t first = boxes.size();
     build_span_decorations(*p.layout, p.runs, {}, kSpanBoxRadius, d, {t.place.x, t.place.y + p.top},
@@ -405,7 +405,7 @@ void paint_grid(Runtime& rt, const RetainedNode& n, const ContentPaintCx& cx,
                                         .list = rt.paint.display_list,
                                         .node_id = n.node_id,
                                         .rtl = n.rtl,
-                                        .device_scale = rt.scale_factor,
+                                        .device_scale = rt.metrics.scale_factor,
                                         .origin = cx.box_min,
                                         .content = cx.content_min,
                                         .clip = cx.clip,

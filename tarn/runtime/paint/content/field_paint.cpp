@@ -33,7 +33,7 @@ UVec4 packed_fade(const ContentPaintCx& cx) {
 }
 
 OverlayFrame overlay_frame(const FieldPaint& f) {
-  return {f.place, f.rt.scale_factor, f.cx.clip, packed_fade(f.cx)};
+  return {f.place, f.rt.metrics.scale_factor, f.cx.clip, packed_fade(f.cx)};
 }
 
 const TextSpec& spec_of(const FieldPaint& f) {
@@ -60,7 +60,7 @@ TextLayout shape_placeholder(const FieldPaint& f) {
   ShapeRequest request;
   request.text = f.field.placeholder;
   request.style = shaping_style(spec);
-  request.scale = f.rt.scale_factor;
+  request.scale = f.rt.metrics.scale_factor;
   if (spec.selectable == 0) request.line_limit = spec.line_limit;
   if (single_line(f.buffer())) {
     request.no_wrap = true;
@@ -75,7 +75,7 @@ TextLayout shape_placeholder(const FieldPaint& f) {
 // place, and the other way round.
 float mirrored_padding_shift(const FieldPaint& f, const textlayout::Layout& hint) {
   if (spec_of(f).selectable == 0 || hint.rtl == (f.node.rtl != 0)) return 0.0f;
-  const float k = f.place.scale * f.rt.scale_factor;
+  const float k = f.place.scale * f.rt.metrics.scale_factor;
   return (f.node.insets[2] - f.node.insets[0]) * k;
 }
 
@@ -125,7 +125,7 @@ FieldScroll field_scroll(Runtime& rt, const RetainedNode& node, const EditBuffer
   const float visible = (right_limit - left) / std::max(node_scale, 0.0001f);
   FieldScroll out;
   out.offset = rt.paint.content.field_scroll.update(node.path, buffer, (*node.text)->text, **layout,
-                                                    rt.scale_factor, visible) *
+                                                    rt.metrics.scale_factor, visible) *
                node_scale;
   if ((*layout)->width > visible) {
     out.glyph_clip =
@@ -157,7 +157,7 @@ void paint_placeholder(const FieldPaint& f, std::uint64_t& draw_items) {
       .origin_y = f.place.y,
       .node_scale = f.place.scale,
       .raster_scale = f.raster_scale,
-      .device_scale = f.rt.scale_factor,
+      .device_scale = f.rt.metrics.scale_factor,
       .raster_mode = f.cx.raster_mode,
       .shift = f.shift,
       .clip = f.cx.clip,

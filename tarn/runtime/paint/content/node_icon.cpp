@@ -50,7 +50,7 @@ IconGeometry icon_geometry(const Runtime& rt, const ContentPaintCx& cx, float ro
       .content_max = cx.content_max,
       .motion_offset = cx.motion_offset,
       .icon_size = std::min(cx.icon_size[0], cx.icon_size[1]),
-      .device_scale = rt.scale_factor,
+      .device_scale = rt.metrics.scale_factor,
       .node_scale = cx.scale,
       .raster_scale = content_raster_scale(cx),
       .frame_scaled = cx.frame_scaled,

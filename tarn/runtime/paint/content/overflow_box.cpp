@@ -32,7 +32,7 @@ OverflowBox text_overflow_box(const Runtime& rt, std::uint32_t node, const Overf
   const RetainedNode& n = rt.tree.nodes.at(node);
   const textlayout::Layout* layout = fading_layout(n);
   if (layout == nullptr) return {q.rect, q.rect, TextOverflow::NotText};
-  const float l = rt.scale_factor;
+  const float l = rt.metrics.scale_factor;
   const float c = q.content_scale;
   const float pl = n.insets[0] * c * l;
   const float pr = n.insets[2] * c * l;
