@@ -251,9 +251,9 @@ struct CommittedHistory {
     tarn::HandlerCx cx;
     rt->build_and_commit(view, cx);
     for (int step = 0; step < 2; ++step) {
-      rt->clock += 1.0;
-      rt->scene.advance_time(rt->clock);
-      (void)rt->scene.step();
+      rt->motion.clock += 1.0;
+      rt->motion.scene.advance_time(rt->motion.clock);
+      (void)rt->motion.scene.step();
     }
   }
 };

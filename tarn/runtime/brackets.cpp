@@ -8,7 +8,7 @@ HandlerCx Runtime::new_handler_cx() const {
   HandlerCx cx;
   if (tracing || motion_inspector) cx.motion_trace.emplace();
   cx.arrival = current_arrival();
-  cx.clock = clock;
+  cx.clock = motion.clock;
   if (const std::optional<std::uint32_t> focused = focused_element()) {
     const RetainedNode& node = tree.nodes[*focused];
     if (node.semantics && (*node.semantics)->edit_field && node.text) {

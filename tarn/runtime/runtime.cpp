@@ -18,14 +18,14 @@ bool same_metrics(float a, float b) {
 
 Runtime::Runtime(float width, float height, float scale, std::uint8_t flag,
                  std::unique_ptr<TextContext> text_context)
-    : raster_scale(std::max(scale, 1.0f)),
-      layout(LayoutStore::with_capacity(32)),
+    : layout(LayoutStore::with_capacity(32)),
       text(std::move(text_context)),
       number(runtime_counter.fetch_add(1)) {
   metrics.scale_factor = scale;
   metrics.builder_flag = flag;
   metrics.logical_width = width;
   metrics.logical_height = height;
+  motion.raster_scale = std::max(scale, 1.0f);
   paint.keep_on = !env::paint_keep_off();
   commit_budget_ms = env::commit_budget_ms();
   window.physical_width = width;
@@ -76,10 +76,10 @@ void Runtime::adopt_logical_metrics(float width, float height, float scale, bool
   metrics.logical_height = height;
   metrics.scale_factor = scale;
   const float raster = std::max(scale, 1.0f);
-  if (raster != raster_scale) {
-    raster_scale = raster;
-    for (const auto& [id, state] : presence)
-      rerasterize.push_back(id);
+  if (raster != motion.raster_scale) {
+    motion.raster_scale = raster;
+    for (const auto& [id, state] : motion.presence)
+      motion.rerasterize.push_back(id);
   }
 }
 
@@ -137,9 +137,9 @@ std::optional<std::uint32_t> Runtime::content_root_index() const {
 }
 
 bool Runtime::present_with_ancestors(std::uint32_t index) const {
-  if (presence.empty()) return false;
+  if (motion.presence.empty()) return false;
   for (std::optional<std::uint32_t> at = index; at && *at < tree.nodes.size(); at = tree.nodes[*at].parent) {
-    if (!presence.contains(tree.nodes[*at].node_id)) return false;
+    if (!motion.presence.contains(tree.nodes[*at].node_id)) return false;
   }
   return true;
 }

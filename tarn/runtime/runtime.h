@@ -55,7 +55,7 @@
 #include "tarn/runtime/layout_read/layout_events.h"
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/metrics/window_metrics.h"
-#include "tarn/runtime/motion/flights.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/motion/wake_state.h"
 #include "tarn/runtime/paint/paint_record.h"
 #include "tarn/runtime/paint/paint_state.h"
@@ -427,12 +427,6 @@ class Runtime {
   [[nodiscard]] float paint_scale_of(std::uint32_t index) const;
 
   WindowMetrics metrics;
-  double motion_time = 0.0;
-  double clock = 0.0;
-  float time_scale = 1.0f;
-  std::uint8_t reduced_motion = 0;
-  std::uint8_t animating = 0;
-  std::uint8_t reveal_animate = 0;
 
   RetainedTree tree;
 
@@ -445,24 +439,11 @@ class Runtime {
   LayoutEventMemory layout_events;
   std::optional<ViewportBand> viewport_band;
   bool layout_observer = false;
-  // The spring followers of growing rows, by node id.
-  std::unordered_map<std::uint64_t, SpringFollower, base::FxIdHash> growth_followers;
-  // Growth lists by the list's node id, and by row id the key of the
-  // element inside a row that stays put while the row's content runs ahead
-  // of its edge.
-  GrowthMap<GrowthState> growth_states;
-  GrowthMap<std::string> growth_anchors;
 
   // 3. Runtime defaults.
   double default_interval = 0.5;
 
-  // 4, 5. Paint and motion: the scene, its raster scale, the paint's
-  // scale-dependent records and the presence of each node by id.
-  Scene scene;
-  FlightRegistry flights;
-  float raster_scale = 1.0f;
-  std::unordered_map<std::uint64_t, PresenceState, base::FxIdHash> presence;
-  std::vector<std::uint64_t> rerasterize;
+  MotionState motion;
 
   // 6. The pending context.
   HandlerCx pending;
@@ -618,9 +599,6 @@ class Runtime {
   std::uint8_t focus_lost = 0;
   std::optional<ContentResize> content_resize;
   ActivationState activation;
-  // Paths whose elements start over without running motion at the next
-  // apply: their scene nodes and those of everything inside go.
-  std::unordered_set<std::string> motion_resets;
 
   // Input dispatch.
   std::vector<std::string> input_log;

@@ -260,7 +260,7 @@ TEST(AnchorChainScale, IsTheTargetsScalesUnlessTheElementScalesItself) {
     t.rt->tree.nodes[t.button].scale = 1.5f;
     c.change(t.rt->tree.nodes[t.popup]);
     EXPECT_FLOAT_EQ(anchor_chain_scale(t.rt->tree.nodes, t.popup), c.want) << c.name;
-    EXPECT_FLOAT_EQ(anchor_chain_scale_live(t.rt->tree.nodes, t.popup, t.rt->scene), c.want)
+    EXPECT_FLOAT_EQ(anchor_chain_scale_live(t.rt->tree.nodes, t.popup, t.rt->motion.scene), c.want)
         << c.name << ": no animated channel reads the static scales";
   }
   EXPECT_FLOAT_EQ(anchor_chain_scale(rt.tree.nodes, tree.button), 1.0f) << "not anchored";

@@ -215,22 +215,22 @@ TEST(CommitApply, FirstCommitIsInstantAndAColourChangeAnimates) {
   FnView view([&] { return box("root", 400, 300).child(box("panel", 100, 50).background(fill)); });
   commit(*rt, view);
   const std::uint64_t id = node_with_key(*rt, "panel")->node_id;
-  EXPECT_TRUE(near(rt->scene.color(id, kFillColorChannel), kRed)) << "set at once";
-  EXPECT_EQ(rt->scene.presence_phase(id).phase, PresencePhase::Present);
+  EXPECT_TRUE(near(rt->motion.scene.color(id, kFillColorChannel), kRed)) << "set at once";
+  EXPECT_EQ(rt->motion.scene.presence_phase(id).phase, PresencePhase::Present);
 
   fill = kBlue;
   commit(*rt, view);
   advance(*rt, 0.05);
-  const std::optional<Color> midway = rt->scene.color(id, kFillColorChannel);
+  const std::optional<Color> midway = rt->motion.scene.color(id, kFillColorChannel);
   ASSERT_TRUE(midway);
   EXPECT_FALSE(near(midway, kRed));
   EXPECT_FALSE(near(midway, kBlue));
   advance(*rt, 2.0);
-  EXPECT_TRUE(near(rt->scene.color(id, kFillColorChannel), kBlue));
+  EXPECT_TRUE(near(rt->motion.scene.color(id, kFillColorChannel), kBlue));
 
   fill = kRed;
   commit(*rt, view, 1);
-  EXPECT_TRUE(near(rt->scene.color(id, kFillColorChannel), kRed)) << "urgent commits are instant";
+  EXPECT_TRUE(near(rt->motion.scene.color(id, kFillColorChannel), kRed)) << "urgent commits are instant";
 }
 
 TEST(CommitApply, ARemovedRowFadesOutThenLeaves) {
@@ -248,7 +248,7 @@ TEST(CommitApply, ARemovedRowFadesOutThenLeaves) {
   ASSERT_NE(row, nullptr) << "kept while its exit runs";
   EXPECT_TRUE(row->detached);
   EXPECT_FALSE(row->handlers);
-  EXPECT_EQ(rt->scene.presence_phase(row->node_id).phase, PresencePhase::Exiting);
+  EXPECT_EQ(rt->motion.scene.presence_phase(row->node_id).phase, PresencePhase::Exiting);
   const RetainedNode* cell = node_with_key(*rt, "cell");
   ASSERT_NE(cell, nullptr) << "children leave with their parent";
   EXPECT_EQ(rt->tree.nodes[*cell->parent].key, "row") << "re-linked to the carried parent";
@@ -274,7 +274,7 @@ TEST(CommitApply, UrgencyThreeDropsALeaverAtOnce) {
   commit(*rt, view, 3);
   const RetainedNode* row = node_with_key(*rt, "row");
   ASSERT_NE(row, nullptr) << "carried for one more commit";
-  EXPECT_EQ(rt->scene.slot_of(row->node_id), kNone);
+  EXPECT_EQ(rt->motion.scene.slot_of(row->node_id), kNone);
   commit(*rt, view);
   EXPECT_EQ(node_with_key(*rt, "row"), nullptr);
 }

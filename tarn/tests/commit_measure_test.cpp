@@ -172,9 +172,9 @@ TEST(CommitMeasure, SettledRunsAreTheTakenRunsTheSceneStillShowsInPlace) {
     const RetainedNode& n = second.nodes[run.new_start + i];
     NodeInit init;
     init.frame = Rect{n.local_pos.x, n.local_pos.y, n.size.x, n.size.y};
-    rt->scene.insert_node(n.node_id, std::nullopt, init, PresenceRecord{}, 0);
+    rt->motion.scene.insert_node(n.node_id, std::nullopt, init, PresenceRecord{}, 0);
   }
-  (void)rt->scene.step();
+  (void)rt->motion.scene.step();
   const std::uint64_t inner_id = second.nodes[run.new_start + 2].node_id;
   const std::vector<std::uint64_t> none;
   const std::vector<std::uint64_t> inner = {inner_id};

@@ -21,7 +21,7 @@ struct Tree {
     list = add_node(*rt, root, "list");
     label = add_node(*rt, list, "label");
     for (const RetainedNode& n : rt->tree.nodes)
-      rt->scene.insert_node(n.node_id, std::nullopt, NodeInit{}, PresenceRecord{}, 0);
+      rt->motion.scene.insert_node(n.node_id, std::nullopt, NodeInit{}, PresenceRecord{}, 0);
     rt->tree.nodes[label].laid_rect = {10, 200, 110, 220};
     paint(*rt, label, {10, 80, 100, 20});
   }

@@ -164,12 +164,12 @@ TEST(FrameStep, TimeScaleZeroClearsTheLiveWordAndFreezesMotion) {
   CounterApp app;
   app.rt->dirty = 1;
   app.frame();
-  app.rt->time_scale = 0.0f;
+  app.rt->motion.time_scale = 0.0f;
   app.rt->wake.live_kind = LiveKind::Always;
-  const double motion = app.rt->motion_time;
+  const double motion = app.rt->motion.time;
   EXPECT_FALSE(app.frame());
   EXPECT_EQ(app.rt->frame_state.live_reasons, 0);
-  EXPECT_EQ(app.rt->motion_time, motion);
+  EXPECT_EQ(app.rt->motion.time, motion);
 }
 
 // Motion that fell behind the wall time by more than a frame at 30 Hz
@@ -191,7 +191,7 @@ TEST(FrameStep, RunningMotionCatchesUpWithTheWallTime) {
     auto rt = test::make_runtime(400, 300);
     testing::ScriptedHooks hooks = testing::ScriptedHooks::of(state);
     hooks.on_view = [] { return El{}; };
-    MotionStore& store = rt->scene.store();
+    MotionStore& store = rt->motion.scene.store();
     const std::uint32_t track = store.set_scalar(1, prop::kScale, ValueKind::Scale, 0.0f).track;
     const float one[] = {1.0f};
     store.animate(track, one,
@@ -275,8 +275,8 @@ TEST(LayoutAndPaint, TextFlightsDrawOnTopUntilTheyArrive) {
   old.fill = {1, 1, 1, 1};
   flight.source_instances = {old};
   flight.progress.kind = SegmentKind::Decay;
-  flight.progress.start = app.rt->motion_time;
-  flight.progress.end = app.rt->motion_time + 0.05;
+  flight.progress.start = app.rt->motion.time;
+  flight.progress.end = app.rt->motion.time + 0.05;
   flight.progress.c0 = -1.0f;
   flight.progress.c1 = 20.0f;
   app.rt->paint.text_flights.push_back(flight);

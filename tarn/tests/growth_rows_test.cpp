@@ -35,14 +35,14 @@ struct List {
   }
 
   SpringFollower& follower(std::uint32_t node, float position, float goal) {
-    SpringFollower& f = rt->growth_followers[id(node)];
+    SpringFollower& f = rt->motion.growth_followers[id(node)];
     f.position = position;
     f.goal = goal;
     f.mode = 2;
     return f;
   }
 
-  GrowthState& state() { return rt->growth_states[id(list)]; }
+  GrowthState& state() { return rt->motion.growth_states[id(list)]; }
   [[nodiscard]] std::uint64_t id(std::uint32_t node) const { return rt->tree.nodes[node].node_id; }
 
   GrowthPaint paint() {
@@ -83,7 +83,7 @@ TEST(GrowthRows, RowsStackOnTheShownHeightsAndGaps) {
   t.state().order = {t.id(a), t.id(gone), 999, t.id(b)};
   t.state().gap = 8.0f;
   t.state().row_offsets = {{t.id(a), 0.0f}, {t.id(b), 66.0f}};
-  t.rt->growth_followers[999].position = 5.0f;
+  t.rt->motion.growth_followers[999].position = 5.0f;
   const GrowthPaint out = t.paint();
   // a ends at 20; the id without a node still counts 8 + 5; b starts at 41.
   EXPECT_EQ(out.row_shift[b], 41.0f - 66.0f);
@@ -109,7 +109,7 @@ TEST(GrowthRows, ContentRunningAheadShiftsChildrenButNotTheAnchor) {
   f.lead_mode = 1;
   f.lead_a = 12.0f;
   t.state().order = {t.id(r)};
-  t.rt->growth_anchors[t.id(r)] = "anchor";
+  t.rt->motion.growth_anchors[t.id(r)] = "anchor";
   t.rt->tree.key_index["anchor"] = t.id(anchor);
   GrowthPaint out = t.paint();
   ASSERT_EQ(out.row_overhangs, (std::vector<RowOverhang>{{r, 2.0f}}));
@@ -117,10 +117,10 @@ TEST(GrowthRows, ContentRunningAheadShiftsChildrenButNotTheAnchor) {
   EXPECT_EQ(out.row_shift[anchor], 0.0f);
   EXPECT_EQ(out.row_shift[deep], 0.0f) << "moves with its parent";
 
-  t.rt->growth_anchors[999] = "elsewhere";
+  t.rt->motion.growth_anchors[999] = "elsewhere";
   trim_growth_anchors(*t.rt, out);
-  EXPECT_TRUE(t.rt->growth_anchors.contains(t.id(r)));
-  EXPECT_FALSE(t.rt->growth_anchors.contains(999));
+  EXPECT_TRUE(t.rt->motion.growth_anchors.contains(t.id(r)));
+  EXPECT_FALSE(t.rt->motion.growth_anchors.contains(999));
 }
 
 TEST(GrowthRows, ASettledShrinkEndsItsLead) {
@@ -141,8 +141,8 @@ TEST(GrowthRows, ASettledShrinkEndsItsLead) {
     f.lead_a = 25.0f;
     t.state().order = {t.id(r)};
     if (c.leaving_child) {
-      t.rt->scene.mount(t.id(child), MountDesc{}, false, 0.0f);
-      t.rt->scene.exit(t.id(child));
+      t.rt->motion.scene.mount(t.id(child), MountDesc{}, false, 0.0f);
+      t.rt->motion.scene.exit(t.id(child));
     }
     const GrowthPaint out = t.paint();
     EXPECT_EQ(out.finished.size(), c.finished ? 1u : 0u) << c.name;
@@ -216,7 +216,7 @@ struct Joined : List {
     c = row("c", 48, 50);
     d = row("d", 48, 30, c);
     for (const std::uint32_t n : {b, d})
-      rt->scene.mount(id(n), MountDesc{std::nullopt, Rect{0, 0, 100, 10}, {}, {}, {}, 1.0f}, false,
+      rt->motion.scene.mount(id(n), MountDesc{std::nullopt, Rect{0, 0, 100, 10}, {}, {}, {}, 1.0f}, false,
                       0.0f);
     joint.first_row = id(a);
     joint.first_join = id(b);
@@ -267,7 +267,7 @@ TEST(JoinedRows, ALaterPairGoesFirst) {
   Joined t;
   const std::uint32_t e = t.row("e", 98, 40);
   const std::uint32_t f = t.row("f", 98, 40, e);
-  t.rt->scene.mount(t.id(f), MountDesc{std::nullopt, Rect{0, 0, 100, 10}, {}, {}, {}, 1.0f}, false,
+  t.rt->motion.scene.mount(t.id(f), MountDesc{std::nullopt, Rect{0, 0, 100, 10}, {}, {}, {}, 1.0f}, false,
                     0.0f);
   // The second pair joins c to e, whose gap shows as 0, and asks for -10:
   // c moves 10 down.

@@ -54,7 +54,7 @@ TEST(HoverTests, LeavingDetachedAndOutOfScopeNodesTakeNoHover) {
     return !h.entry_at(50, 30) && !h.tracked_at(50, 30);
   };
   EXPECT_TRUE(blocked([](Hoverable& h) {
-    h.rt->presence[h.rt->tree.nodes[h.root].node_id] = PresenceState::Exiting;
+    h.rt->motion.presence[h.rt->tree.nodes[h.root].node_id] = PresenceState::Exiting;
   })) << "an ancestor leaves";
   EXPECT_TRUE(blocked([](Hoverable& h) { h.rt->tree.nodes[h.button].detached = true; }));
   EXPECT_TRUE(blocked([](Hoverable& h) { h.rt->modal_mask = std::vector<std::uint8_t>{1, 0, 0}; }));

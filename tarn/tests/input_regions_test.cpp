@@ -75,7 +75,7 @@ TEST(InputRegions, LeavingDisabledAndMaskedNodesRecordNothing) {
   };
   EXPECT_EQ(regions_of([](RegionWindow&) {}), 1u);
   EXPECT_EQ(regions_of([](RegionWindow& w) {
-              w.rt->presence[w.rt->tree.nodes[w.panel].node_id] = PresenceState::Exiting;
+              w.rt->motion.presence[w.rt->tree.nodes[w.panel].node_id] = PresenceState::Exiting;
             }),
             0u);
   EXPECT_EQ(regions_of([](RegionWindow& w) {

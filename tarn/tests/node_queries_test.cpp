@@ -44,8 +44,8 @@ TEST(NodeQueries, SubtreeEnd) {
 
 TEST(NodeQueries, RowReorderShift) {
   const Tree t;
-  t.rt->growth_states[t.rt->tree.nodes[t.a].node_id].reorder_shifts[t.rt->tree.nodes[t.a1].node_id] = -12.5;
-  t.rt->growth_states[t.rt->tree.nodes[t.b].node_id];
+  t.rt->motion.growth_states[t.rt->tree.nodes[t.a].node_id].reorder_shifts[t.rt->tree.nodes[t.a1].node_id] = -12.5;
+  t.rt->motion.growth_states[t.rt->tree.nodes[t.b].node_id];
   EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.a1), -12.5);
   EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.a2), 0.0) << "no entry for the row";
   EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.b1), 0.0) << "an empty reorder map";
@@ -154,7 +154,7 @@ TEST(NodeQueries, IsSelectableTextNode) {
        false},
       {"inside a leaving parent",
        [](Runtime& rt, std::uint32_t p, std::uint32_t) {
-         rt.presence[rt.tree.nodes[p].node_id] = PresenceState::Exiting;
+         rt.motion.presence[rt.tree.nodes[p].node_id] = PresenceState::Exiting;
        },
        false},
       {"reachable",
@@ -187,7 +187,7 @@ TEST(NodeQueries, ChildHasSceneOwner) {
   const Tree t;
   Runtime& rt = *t.rt;
   const auto insert = [&](std::uint32_t i, PresenceState state) {
-    rt.scene.insert_node(rt.tree.nodes[i].node_id, std::nullopt, NodeInit{},
+    rt.motion.scene.insert_node(rt.tree.nodes[i].node_id, std::nullopt, NodeInit{},
                          PresenceRecord{state, {}, {}}, 0);
   };
   insert(t.a1, PresenceState::Present);
@@ -225,7 +225,7 @@ struct GrowthFixture {
   }
   std::uint64_t id(std::uint32_t node) const { return rt->tree.nodes[node].node_id; }
   SpringFollower& follower(std::uint32_t node, float position, float goal, float velocity) {
-    SpringFollower& f = rt->growth_followers[id(node)];
+    SpringFollower& f = rt->motion.growth_followers[id(node)];
     f.position = position;
     f.goal = goal;
     f.velocity = velocity;

@@ -29,7 +29,7 @@ struct Driven {
 
   Driven() {
     hooks.on_tick = [this](double clock, HandlerCx&) {
-      steps.push_back({clock, rt->motion_time, rt->timers.deadlines.size()});
+      steps.push_back({clock, rt->motion.time, rt->timers.deadlines.size()});
       if (on_step) on_step(*rt);
       return false;
     };
@@ -165,10 +165,10 @@ TEST(HostFrame, RunsFramesOnlyForQueuedWork) {
       d.steps.push_back({});
       return c.tick_changes;
     };
-    const double clock_before = d.rt->clock;
+    const double clock_before = d.rt->motion.clock;
     EXPECT_EQ(d.rt->host_frame(d.hooks), c.result) << c.name;
     EXPECT_EQ(d.steps.size(), c.ticks) << c.name;
-    EXPECT_EQ(d.rt->clock, clock_before) << c.name;
+    EXPECT_EQ(d.rt->motion.clock, clock_before) << c.name;
   }
 }
 

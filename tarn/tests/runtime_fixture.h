@@ -54,7 +54,7 @@ inline std::uint32_t add_node(Runtime& rt, std::optional<std::uint32_t> parent,
   rt.tree.nodes.push_back(std::move(node));
   const auto index = static_cast<std::uint32_t>(rt.tree.nodes.size() - 1);
   rt.tree.node_ids[rt.tree.nodes.back().node_id] = index;
-  rt.presence[rt.tree.nodes.back().node_id] = PresenceState::Present;
+  rt.motion.presence[rt.tree.nodes.back().node_id] = PresenceState::Present;
   return index;
 }
 
@@ -86,9 +86,9 @@ inline void commit(Runtime& rt, AppView& view, std::uint8_t urgency = 0) {
 
 // Advances the runtime's clock and its scene, as a frame does.
 inline void advance(Runtime& rt, double seconds) {
-  rt.clock += seconds;
-  rt.scene.advance_time(rt.clock);
-  (void)rt.scene.step();
+  rt.motion.clock += seconds;
+  rt.motion.scene.advance_time(rt.motion.clock);
+  (void)rt.motion.scene.step();
 }
 
 }  // namespace tarn::test

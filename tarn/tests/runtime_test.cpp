@@ -25,7 +25,7 @@ struct App {
 TEST(RuntimeMetrics, ConstructionAndRasterScale) {
   auto rt = make_runtime(800, 600, 0.5f);
   EXPECT_EQ(rt->metrics.scale_factor, 0.5f);
-  EXPECT_EQ(rt->raster_scale, 1.0f);
+  EXPECT_EQ(rt->motion.raster_scale, 1.0f);
   EXPECT_EQ(rt->metrics.logical_width, 800.0f);
   EXPECT_EQ(rt->exit_request, ExitRequest::None);
   EXPECT_EQ(rt->window.activity, 2);
@@ -44,13 +44,13 @@ TEST(RuntimeMetrics, SameMetricsChangeNothing) {
 TEST(RuntimeMetrics, ScaleChangeMarksRelayoutAndRasters) {
   auto rt = make_runtime();
   rt->paint.scale_dependent_records = {1, 2};
-  rt->presence[5] = PresenceState::Present;
+  rt->motion.presence[5] = PresenceState::Present;
   rt->set_window_metrics(800, 600, 2);
   EXPECT_EQ(rt->relayout, 1);
   EXPECT_EQ(rt->metrics.scale_factor, 2.0f);
-  EXPECT_EQ(rt->raster_scale, 2.0f);
+  EXPECT_EQ(rt->motion.raster_scale, 2.0f);
   EXPECT_TRUE(rt->paint.scale_dependent_records.empty());
-  EXPECT_EQ(rt->rerasterize, std::vector<std::uint64_t>{5});
+  EXPECT_EQ(rt->motion.rerasterize, std::vector<std::uint64_t>{5});
 }
 
 TEST(RuntimeMetrics, LiveResizeSetsResizeOnlyOnTheFirstChange) {
@@ -103,7 +103,7 @@ TEST(RuntimeBrackets, ActivationTokenIsHandedBack) {
 
 TEST(RuntimeBrackets, AnchorInTheFutureStampsClockZero) {
   auto rt = make_runtime();
-  rt->clock = 4.0;
+  rt->motion.clock = 4.0;
   EXPECT_EQ(rt->begin_handler().clock, 4.0);
   rt->clock_anchor = std::chrono::steady_clock::now() + std::chrono::hours(1);
   EXPECT_EQ(rt->begin_handler().clock, 0.0);
@@ -335,7 +335,7 @@ TEST(RuntimeTimers, NaNDeadlineIsNeverDue) {
   App app;
   auto hooks = ScriptedHooks::of(app);
   rt->timers.deadlines = {1.0, std::numeric_limits<double>::quiet_NaN()};
-  rt->clock = 1e300;
+  rt->motion.clock = 1e300;
   EXPECT_FALSE(rt->fire_due_timers(hooks));
   ASSERT_EQ(rt->timers.deadlines.size(), 1u);
   EXPECT_TRUE(std::isnan(rt->timers.deadlines[0]));
@@ -345,7 +345,7 @@ TEST(RuntimeTimers, NoTickStillSchedulesAndDrops) {
   auto rt = make_runtime();
   App app;
   auto hooks = ScriptedHooks::of(app);
-  rt->clock = 2.0;
+  rt->motion.clock = 2.0;
   rt->timers.deadlines = {1.0, 5.0};
   rt->pending.timers.push_back(std::chrono::seconds(1));
   EXPECT_FALSE(rt->fire_due_timers(hooks));
@@ -360,7 +360,7 @@ TEST(RuntimeTimers, TickRunsAndItsDelaysArrive) {
     cx.timers.push_back(std::chrono::seconds(1));
     return true;
   };
-  rt->clock = 4.0;
+  rt->motion.clock = 4.0;
   EXPECT_TRUE(rt->step_timers(hooks));
   EXPECT_EQ(hooks.tick_clocks, std::vector<double>{4.0});
   EXPECT_EQ(rt->dirty, 1);
@@ -372,9 +372,9 @@ TEST(RuntimeTimers, HoldMeasuresFromTheHeldClock) {
   auto rt = make_runtime();
   App app;
   auto hooks = ScriptedHooks::of(app);
-  rt->clock = 5.0;
+  rt->motion.clock = 5.0;
   rt->hold_or_schedule_timers(true);
-  rt->clock = 7.0;
+  rt->motion.clock = 7.0;
   rt->pending.timers.push_back(std::chrono::seconds(1));
   rt->release_held_timers();
   EXPECT_EQ(rt->timers.deadlines, std::vector<double>{6.0});
@@ -382,7 +382,7 @@ TEST(RuntimeTimers, HoldMeasuresFromTheHeldClock) {
 
   rt->hold_or_schedule_timers(true);
   rt->pending.timers.push_back(std::chrono::seconds(1));
-  rt->clock = 5.5;
+  rt->motion.clock = 5.5;
   EXPECT_FALSE(rt->step_timers(hooks));
   EXPECT_EQ(rt->timers.deadlines, (std::vector<double>{6.0, 8.0}));
 }
@@ -391,7 +391,7 @@ TEST(RuntimeLiveReason, FirstRowThatHoldsWins) {
   auto rt = make_runtime();
   EXPECT_EQ(rt->live_reason(), std::nullopt);
   rt->timers.deadlines = {1.0};
-  rt->clock = 1.0;
+  rt->motion.clock = 1.0;
   EXPECT_EQ(rt->live_reason(), "a poll that steps every frame");
   rt->native_surfaces = 1;
   EXPECT_EQ(rt->live_reason(), "a native surface");
@@ -471,7 +471,7 @@ TEST(RuntimeQueries, TopmostInvisibleAndKeyedAncestor) {
 
 TEST(RuntimeQueries, LeavingNodesAndCallbackQueriesWait) {
   QueryTree tree;
-  tree.rt->presence[tree.rt->tree.nodes[tree.b].node_id] = PresenceState::Exiting;
+  tree.rt->motion.presence[tree.rt->tree.nodes[tree.b].node_id] = PresenceState::Exiting;
   EXPECT_EQ(tree.ask(std::nullopt, 35, 35)->path, "root/a");
 
   App app;
@@ -498,7 +498,7 @@ TEST(RuntimeQueries, FindNodeByPath) {
   EXPECT_FALSE(rt->find_node_by_path("other", "row").found);
   EXPECT_EQ(rt->find_node_by_path("", "nothing").index, rt->tree.nodes.size());
   EXPECT_FALSE(rt->find_node_by_path("", "").found);
-  rt->presence.erase(rt->tree.nodes[list].node_id);
+  rt->motion.presence.erase(rt->tree.nodes[list].node_id);
   EXPECT_FALSE(rt->find_node_by_path("", "list/row").found);
 }
 

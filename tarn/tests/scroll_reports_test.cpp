@@ -97,7 +97,7 @@ TEST(ScrollReports, ReportCarriesOffsetsExtentsAndTheShownSize) {
   c.state().y_displacement = 4.0f;
   NodeInit init;
   init.frame = Rect{0.0f, 0.0f, 300.02f, 150.0f};
-  c.rt->scene.insert_node(c.rt->tree.nodes[c.list].node_id, std::nullopt, init, PresenceRecord{}, 0);
+  c.rt->motion.scene.insert_node(c.rt->tree.nodes[c.list].node_id, std::nullopt, init, PresenceRecord{}, 0);
   ASSERT_TRUE(c.rt->report_scroll_metrics());
   const ScrollMetrics& m = c.reports.back();
   EXPECT_EQ(m.offset_x, 20.0f);
@@ -114,8 +114,8 @@ TEST(ScrollReports, HandlersRunAfterTheWalkInsideTheirActionContext) {
   Container c;
   const std::uint32_t second = add_node(*c.rt, c.panel, "other");
   c.rt->scroll.states.state(c.rt->tree.nodes[second].node_id).y_max = 10.0;
-  c.rt->clock = 7.5;
-  c.rt->reveal_animate = 1;
+  c.rt->motion.clock = 7.5;
+  c.rt->motion.reveal_animate = 1;
   c.state().phase.user_driven = true;
   std::vector<std::string> seen;
   const auto record = [&](std::string name) {
@@ -225,10 +225,10 @@ TEST(ScrollEndEvents, ExitingContainersAndThoseWithoutStatesQueueNothing) {
   Container c;
   handlers_of(*c.rt, c.list).on_scroll_end =
       shared_typed_handler<bool(bool)>([](int&, bool) { return true; });
-  c.rt->presence[c.rt->tree.nodes[c.panel].node_id] = PresenceState::Exiting;
+  c.rt->motion.presence[c.rt->tree.nodes[c.panel].node_id] = PresenceState::Exiting;
   c.rt->queue_scroll_end_events();
   EXPECT_TRUE(c.rt->input_queue.empty()) << "inside a leaving element";
-  c.rt->presence[c.rt->tree.nodes[c.panel].node_id] = PresenceState::Present;
+  c.rt->motion.presence[c.rt->tree.nodes[c.panel].node_id] = PresenceState::Present;
   c.rt->scroll.states.erase(c.rt->tree.nodes[c.list].node_id);
   c.rt->queue_scroll_end_events();
   EXPECT_TRUE(c.rt->input_queue.empty()) << "no scroll state";

@@ -158,7 +158,7 @@ class TooltipFrame : public ::testing::Test {
 
   // One pass's tooltip step at `clock`: what it appended.
   std::size_t update_at(double clock) {
-    rt_->clock = clock;
+    rt_->motion.clock = clock;
     rt_->paint.display_list.instances.clear();
     rt_->timers.deadlines.clear();
     update_tooltip(*rt_);
@@ -225,7 +225,7 @@ TEST_F(TooltipFrame, AStyledTooltipFadesInAndOutWithWakesWhileItFades) {
 TEST_F(TooltipFrame, ReducedMotionSkipsBothFades) {
   pin();
   help().style = fading_style();
-  rt_->reduced_motion = 1;
+  rt_->motion.reduced_motion = 1;
   update_at(1.0);
   ASSERT_TRUE(help().current);
   EXPECT_EQ(help().current->opacity, 1.0f);
@@ -367,7 +367,7 @@ TEST_F(TooltipFrame, TooltipRegionsGiveWayToPointerRegionsAboveThem) {
       EXPECT_EQ(hit->valid, *c.valid) << c.at.x;
     }
   }
-  rt_->presence[id(0)] = PresenceState::Exiting;
+  rt_->motion.presence[id(0)] = PresenceState::Exiting;
   EXPECT_FALSE(tooltip_region_at(*rt_, Point{80, 55})) << "a leaving node gives none";
 }
 
@@ -489,7 +489,7 @@ TEST(TooltipPass, AWrappedLinkAnchorsOnBothLines) {
 
   TooltipState& state = rt->paint.tooltip_help.state;
   state.phase = Phase::Shown;
-  state.since = rt->clock;
+  state.since = rt->motion.clock;
   state.source = TooltipKind::Link;
   state.link = 0;
   state.key_path = rt->tree.nodes[label].path;

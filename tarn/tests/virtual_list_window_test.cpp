@@ -137,7 +137,7 @@ TEST(ListWindows, OffsetsAndPinning) {
 TEST(ListWindows, ExitingOrUnregisteredListsGetNothing) {
   ListWindow w(100);
   w.scroll().follow_mode = ScrollState::kFollowsEnd;
-  w.rt->presence[w.rt->tree.nodes[w.list].node_id] = PresenceState::Exiting;
+  w.rt->motion.presence[w.rt->tree.nodes[w.list].node_id] = PresenceState::Exiting;
   EXPECT_FALSE(w.rt->list_needs_rows("scroll/list", w.vlist()));
   EXPECT_FALSE(w.rt->any_list_needs_rows());
   EXPECT_FALSE(w.rt->report_list_ranges());

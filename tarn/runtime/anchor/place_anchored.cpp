@@ -34,7 +34,7 @@ void Runtime::place_anchored(std::uint32_t index, const AnchorSpec& spec, const 
   const Point size{node.size.x * s, node.size.y * s};
   const Point at = anchored_position(scaled, anchor, size.x, size.y, metrics.logical_width, metrics.logical_height);
   Point base{node.laid_rect[0], node.laid_rect[1]};
-  if (const std::optional<Rect> frame = scene.frame_rect(node.node_id, kFrameChannel)) {
+  if (const std::optional<Rect> frame = motion.scene.frame_rect(node.node_id, kFrameChannel)) {
     const float step = 64.0f * metrics.scale_factor;
     base = {std::round(frame->x * step) / step, std::round(frame->y * step) / step};
   }

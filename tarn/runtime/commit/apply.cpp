@@ -101,7 +101,7 @@ class ApplyPass {
     grow_lists();
     walk_nodes();
     keep_scroll_states();
-    carry_state_tracks(TrackCarry{rt_.scene, cx_.urgency}, rt_.tree.nodes, out_.nodes, new_index_);
+    carry_state_tracks(TrackCarry{rt_.motion.scene, cx_.urgency}, rt_.tree.nodes, out_.nodes, new_index_);
     leave_old_nodes();
     swap_lists();
     record_memo();
@@ -110,19 +110,19 @@ class ApplyPass {
     end_layout_frame();
     rt_.text->trim_caches();
     ++rt_.apply_count;
-    rt_.sync_live_bindings(rt_.clock);
+    rt_.sync_live_bindings(rt_.motion.clock);
     keep_content_start();
     refresh_modal_focus(rt_, view_);
     sync_loops();
-    rt_.scene.set_skip_unchanged(false);
+    rt_.motion.scene.set_skip_unchanged(false);
   }
 
  private:
   // The elements whose motion was asked to start over lose their scene
   // nodes, and so does everything inside them in the old tree.
   void reset_motion_by_path() {
-    if (rt_.motion_resets.empty()) return;
-    for (const std::string& path : rt_.motion_resets) {
+    if (rt_.motion.resets.empty()) return;
+    for (const std::string& path : rt_.motion.resets) {
       const auto found = rt_.tree.path_ids.find(path);
       if (found != rt_.tree.path_ids.end()) drop_motion(found->second);
     }
@@ -131,7 +131,7 @@ class ApplyPass {
       const RetainedNode& node = rt_.tree.nodes[i];
       if (node.parent && *node.parent >= i) base::fatal("apply: a parent after its child");
       const bool inside = node.parent && marked[*node.parent] != 0;
-      if (!inside && !rt_.motion_resets.contains(node.path)) continue;
+      if (!inside && !rt_.motion.resets.contains(node.path)) continue;
       marked[i] = 1;
       drop_motion(node.node_id);
     }
@@ -146,8 +146,8 @@ class ApplyPass {
   }
 
   void drop_motion(std::uint64_t id) {
-    rt_.scene.remove(id);
-    rt_.growth_followers.erase(id);
+    rt_.motion.scene.remove(id);
+    rt_.motion.growth_followers.erase(id);
   }
 
   void raise_commit_counter() { first_ = rt_.commit_count++ == 0; }
@@ -160,7 +160,7 @@ class ApplyPass {
     // An urgent set that asks for the goal a running track already heads
     // to leaves that track alone.
     if ((cx_.urgency == 1 || cx_.urgency == 2) && !first_ && !hides_secret)
-      rt_.scene.set_skip_unchanged(true);
+      rt_.motion.scene.set_skip_unchanged(true);
   }
 
   void follow_content() {
@@ -170,7 +170,7 @@ class ApplyPass {
         content_height_request(height, rt_.metrics.scale_factor, rt_.metrics.size_target, rt_.metrics.logical_height);
     if (!h) return;
     rt_.metrics.size_target = *h;
-    const bool animate = !first_ && cx_.urgency == 0 && rt_.reduced_motion == 0;
+    const bool animate = !first_ && cx_.urgency == 0 && rt_.motion.reduced_motion == 0;
     rt_.content_resize = ContentResize{rt_.metrics.logical_width, *h, animate, 0.3f, 0.0f};
   }
 
@@ -190,7 +190,7 @@ class ApplyPass {
     }
     std::vector<std::uint8_t> moving(rt_.tree.nodes.size(), 0);
     for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i)
-      moving[i] = rt_.scene.store().owner_is_moving(rt_.tree.nodes[i].node_id) ? 1 : 0;
+      moving[i] = rt_.motion.scene.store().owner_is_moving(rt_.tree.nodes[i].node_id) ? 1 : 0;
     unseen_.assign(out_.nodes.size(), 0);
     if (!unseen_pass_due(rt_.tree.nodes.size(), old_of, moving, out_.reuse_records)) return;
     unseen_ =
@@ -205,7 +205,7 @@ class ApplyPass {
                               .live_tracks = no_live_tracks,
                               .first_commit = first_,
                               .instant = instant_,
-                              .clock = rt_.clock,
+                              .clock = rt_.motion.clock,
                               .scale = rt_.metrics.scale_factor};
     apply_growth_lists(rt_, out_.nodes, out_.store, growth, row_states_);
   }
@@ -222,7 +222,7 @@ class ApplyPass {
     const Spring spring{node.spring_duration, node.spring_bounce};
     checked_half_duration(spring);
     const std::uint64_t id = node.node_id;
-    Scene& scene = rt_.scene;
+    Scene& scene = rt_.motion.scene;
     const bool exiting = scene.presence_phase(id).phase == PresencePhase::Exiting;
     const bool had = scene.slot_of(id) != kNone && !exiting;
     had_scene_node_[i] = had ? 1 : 0;
@@ -251,7 +251,7 @@ class ApplyPass {
       const ElVisual* was = before && before->visual ? &**before->visual : nullptr;
       sync_paint_tracks(scene, id, **node.visual, was, spring.duration, spring.bounce, jump);
     }
-    rt_.presence[id] = PresenceState::Present;
+    rt_.motion.presence[id] = PresenceState::Present;
   }
 
   [[nodiscard]] const RetainedNode* old_node(std::uint64_t id) const {
@@ -281,7 +281,7 @@ class ApplyPass {
     desc.opacity = node.opacity;
     // A new child of a new parent enters with it.
     const bool parent_new = node.parent && had_scene_node_[*node.parent] == 0;
-    rt_.scene.mount(node.node_id, desc, !instant_ && !parent_new && unseen_[i] == 0, 0.0f);
+    rt_.motion.scene.mount(node.node_id, desc, !instant_ && !parent_new && unseen_[i] == 0, 0.0f);
   }
 
   // An element's own transition moves its opacity, else the node spring.
@@ -292,14 +292,14 @@ class ApplyPass {
       jump = jump || own->kind == TransitionSpec::kInstant;
       spring = Spring{own->duration, own->bounce};
     }
-    retarget_channel(rt_.scene, node.node_id, prop::kOpacity,
+    retarget_channel(rt_.motion.scene, node.node_id, prop::kOpacity,
                      static_cast<std::uint8_t>(ValueKind::Fraction), node.opacity, jump, 1.0f,
                      spring);
   }
 
   void retarget_radii(const RetainedNode& node, bool jump, Spring spring) {
     const std::array<float, 4> radii = corner_radii(node);
-    Scene& scene = rt_.scene;
+    Scene& scene = rt_.motion.scene;
     const auto kind = ValueKind::Radius;
     if (jump || spring == kJumpSpring) {
       scene.set_vec4(node.node_id, prop::kRadius, kind, radii);
@@ -328,7 +328,7 @@ class ApplyPass {
 
   void retarget_color(std::uint64_t id, std::uint16_t channel, std::optional<Color> before,
                       std::optional<Color> target, bool jump, Spring spring) {
-    Scene& scene = rt_.scene;
+    Scene& scene = rt_.motion.scene;
     const bool has = scene.has_channel(id, channel);
     // A colour that went away fades to transparent once it had a channel.
     if (!target && !has) return;
@@ -363,7 +363,7 @@ class ApplyPass {
       return;
     }
     std::vector<RetainedNode> removed;
-    const ExitPass pass{rt_.scene, cx_.urgency, instant_, out_.nodes.size()};
+    const ExitPass pass{rt_.motion.scene, cx_.urgency, instant_, out_.nodes.size()};
     apply_exits(pass, out_.nodes, std::move(old), removed);
     for (const RetainedNode& gone : removed)
       release_departed(gone);
@@ -372,8 +372,8 @@ class ApplyPass {
   // A node that departs for good gives up its hover, and a hovered one
   // hears that once.
   void release_departed(const RetainedNode& gone) {
-    rt_.presence.erase(gone.node_id);
-    rt_.scene.remove(gone.node_id);
+    rt_.motion.presence.erase(gone.node_id);
+    rt_.motion.scene.remove(gone.node_id);
     if (hover_release_node(rt_.pointer, gone)) {
       rt_.input_queue.push_back(QueuedInput{input::HoverChange{gone.path, false},
                                             std::chrono::steady_clock::now(), false});
@@ -386,7 +386,7 @@ class ApplyPass {
   // loop runs at a short fixed period; urgent input and reduced motion
   // pause sequences on their end state.
   void sync_loops() {
-    const bool reduced = rt_.reduced_motion != 0;
+    const bool reduced = rt_.motion.reduced_motion != 0;
     std::vector<LoopSpec> shortened;
     if (reduced) shortened.reserve(rt_.tree.nodes.size());
     std::vector<LoopElement> elements;
@@ -400,9 +400,9 @@ class ApplyPass {
       }
       elements.push_back(LoopElement{node.node_id, spec});
     }
-    const LoopRegistry::SyncClocks clocks{rt_.motion_time, rt_.clock, rt_.time_scale};
+    const LoopRegistry::SyncClocks clocks{rt_.motion.time, rt_.motion.clock, rt_.motion.time_scale};
     const LoopRegistry::SyncFlags flags{.freeze_sequences = cx_.urgency == 3 || reduced};
-    rt_.paint.loops.sync_elements(elements, rt_.scene.store(), clocks, flags);
+    rt_.paint.loops.sync_elements(elements, rt_.motion.scene.store(), clocks, flags);
   }
 
   // The memoised runs of the new list, for the next commit to take over.
@@ -420,7 +420,7 @@ class ApplyPass {
       rt_.tree.node_ids.emplace(n.node_id, i);
       rt_.tree.path_ids.emplace(n.path, n.node_id);
       if (n.key) rt_.tree.key_index.emplace(*n.key, n.node_id);
-      if (n.detached) rt_.presence[n.node_id] = PresenceState::Exiting;
+      if (n.detached) rt_.motion.presence[n.node_id] = PresenceState::Exiting;
     }
     rt_.mounted = true;
     rt_.last_commit_scale = rt_.metrics.scale_factor;

@@ -139,8 +139,8 @@ class GrowthPass {
   }
 
   [[nodiscard]] SpringFollower* follower(std::uint64_t id) {
-    const auto f = rt_.growth_followers.find(id);
-    return f == rt_.growth_followers.end() ? nullptr : &f->second;
+    const auto f = rt_.motion.growth_followers.find(id);
+    return f == rt_.motion.growth_followers.end() ? nullptr : &f->second;
   }
 
   [[nodiscard]] const ScrollState* scroll_state_at(std::string_view path) const {
@@ -202,15 +202,15 @@ class GrowthPass {
   }
 
   void take_state() {
-    const auto found = rt_.growth_states.find(list_node().node_id);
-    had_state_ = found != rt_.growth_states.end();
+    const auto found = rt_.motion.growth_states.find(list_node().node_id);
+    had_state_ = found != rt_.motion.growth_states.end();
     if (had_state_) {
       state_ = std::move(found->second);
-      rt_.growth_states.erase(found);
+      rt_.motion.growth_states.erase(found);
     }
     may_animate_ = had_state_ && c_.cx.urgency < 3;
     first_for_list_ = !may_animate_ || c_.first_commit;
-    reduced_ = rt_.reduced_motion != 0;
+    reduced_ = rt_.motion.reduced_motion != 0;
   }
 
   void collect_rows() {
@@ -258,7 +258,7 @@ class GrowthPass {
     SpringFollower* f = follower(id);
     const bool tracked = virtual_ && !c_.live_tracks.empty() && c_.live_tracks.contains(id);
     if (f == nullptr || !(f->position > 0.01f) || no_fold || tracked) {
-      rt_.growth_followers.erase(id);
+      rt_.motion.growth_followers.erase(id);
       state_.fold_times.erase(id);
       return;
     }
@@ -365,7 +365,7 @@ class GrowthPass {
   }
 
   SpringFollower& new_follower(const RetainedNode& row, float h) {
-    SpringFollower& f = rt_.growth_followers[row.node_id];
+    SpringFollower& f = rt_.motion.growth_followers[row.node_id];
     f.mode = static_cast<std::uint32_t>(kNoOwnSpring);
     // Rows of a list that enters as a whole start at their full height.
     if (may_animate_ && !rows_enter_) {
@@ -498,7 +498,7 @@ class GrowthPass {
     if (!container) return;
     const ScrollState* state = rt_.scroll.states.find(nodes_[*container].node_id);
     for (const std::uint32_t g : grown_) {
-      SpringFollower& f = rt_.growth_followers[nodes_[g].node_id];
+      SpringFollower& f = rt_.motion.growth_followers[nodes_[g].node_id];
       const bool follows = state != nullptr && state->follow_mode == ScrollState::kFollowsEnd;
       if (follows || f.aux_pending != 0) lead_from_old_place(f, offset_in(g, *container));
     }
@@ -564,7 +564,7 @@ class GrowthPass {
     // entering list reorder.
     const bool enabled = may_animate_ && !reduced_ && !entering_;
     row_reorder_update(state_.reorder_shifts, enabled, state_.order, order_, state_.gap,
-                       rt_.growth_followers);
+                       rt_.motion.growth_followers);
   }
 
   // Joined rows are recorded only by a virtual-list hand-off; without one
@@ -578,7 +578,7 @@ class GrowthPass {
 
   void put_state_back() {
     state_.order = std::move(order_);
-    rt_.growth_states.insert_or_assign(list_node().node_id, std::move(state_));
+    rt_.motion.growth_states.insert_or_assign(list_node().node_id, std::move(state_));
   }
 
   Runtime& rt_;

@@ -15,7 +15,7 @@ namespace tarn {
 
 void Runtime::build_and_commit(AppView& view, HandlerCx& cx) {
   CommitTimer timer(tls_build_scratch(), commit_budget_ms);
-  commit_time = clock;
+  commit_time = motion.clock;
   // The build takes paths over from the old list, so focus is read first.
   const std::optional<std::uint32_t> held = focused_element();
   const std::optional<std::string> focused =

@@ -20,7 +20,7 @@ LiveBindingState Runtime::sync_live_bindings(double now) {
   for (const RetainedNode& node : tree.nodes) {
     if (!has_bindings(node)) continue;
     bindings = true;
-    if (scene.slot_of(node.node_id) == kNone) continue;
+    if (motion.scene.slot_of(node.node_id) == kNone) continue;
     for (const LiveBinding& binding : (*node.semantics)->live_bindings)
       register_live_value(binding.cell);
   }

@@ -14,7 +14,7 @@ void Runtime::attach_window_handle(std::function<void()> waker) {
     r->active.store(0);
   wake.live_registrations.clear();
   wake.slot.install(std::move(waker));
-  sync_live_bindings(clock);
+  sync_live_bindings(motion.clock);
 }
 
 void Runtime::run_host_hook(AppHooks& hooks, bool active) {

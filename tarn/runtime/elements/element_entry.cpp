@@ -51,15 +51,15 @@ bool text_withheld(const RetainedNode& node) {
 }
 
 bool placement_live(const Runtime& rt, std::uint32_t index) {
-  const std::uint32_t slot = rt.scene.slot_of(rt.tree.nodes[index].node_id);
+  const std::uint32_t slot = rt.motion.scene.slot_of(rt.tree.nodes[index].node_id);
   return slot != kNone && std::ranges::any_of(kPlacementChannels, [&](PropId channel) {
-           return rt.scene.has_track(slot, channel);
+           return rt.motion.scene.has_track(slot, channel);
          });
 }
 
 bool follower_live(const Runtime& rt, std::uint64_t node_id) {
-  const auto f = rt.growth_followers.find(node_id);
-  return f != rt.growth_followers.end() && follower_live(f->second);
+  const auto f = rt.motion.growth_followers.find(node_id);
+  return f != rt.motion.growth_followers.end() && follower_live(f->second);
 }
 
 // The walk from the element to the root through anchor targets and parents:
@@ -103,12 +103,12 @@ void fill_text(const RetainedNode& node, std::span<const SelectionRange> selecti
 
 void fill_motion_values(const Runtime& rt, const RetainedNode& node, std::uint32_t slot,
                         ElementEntry& e) {
-  e.fill_color = rt.scene.color(node.node_id, kFillColor).value_or(Color{});
+  e.fill_color = rt.motion.scene.color(node.node_id, kFillColor).value_or(Color{});
   if (node.text)
-    e.text_color = rt.scene.color(node.node_id, kTextColor).value_or((*node.text)->color);
+    e.text_color = rt.motion.scene.color(node.node_id, kTextColor).value_or((*node.text)->color);
   const auto channel = [&](PropId prop) {
-    if (!rt.scene.has_track(slot, prop)) return 0.0f;
-    const std::optional<std::array<float, 2>> v = rt.scene.value(node.node_id, prop);
+    if (!rt.motion.scene.has_track(slot, prop)) return 0.0f;
+    const std::optional<std::array<float, 2>> v = rt.motion.scene.value(node.node_id, prop);
     return v ? (*v)[0] : 0.0f;
   };
   e.hover = channel(kHover);
@@ -131,9 +131,9 @@ void fill_state(const Runtime& rt, const RetainedNode& node, std::uint32_t index
 std::optional<ElementEntry> Runtime::element_entry(std::span<const SelectionRange> selection,
                                                    std::uint32_t index) const {
   const RetainedNode& node = tree.nodes[index];
-  const std::uint32_t slot = scene.slot_of(node.node_id);
+  const std::uint32_t slot = motion.scene.slot_of(node.node_id);
   if (slot == kNone) return std::nullopt;
-  const SceneNode& owner = scene.node(slot);
+  const SceneNode& owner = motion.scene.node(slot);
   ElementEntry e;
   e.parent = node.parent;
   e.path = node.path;

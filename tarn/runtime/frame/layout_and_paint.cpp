@@ -42,21 +42,21 @@ class LayoutAndPaint {
   void step_tail() {
     Runtime::FrameState& f = rt_.frame_state;
     f.motion_tail = 0.0;
-    const double step = static_cast<double>(rt_.time_scale) * tail_;
+    const double step = static_cast<double>(rt_.motion.time_scale) * tail_;
     f.scroll_step = f.scroll_time + static_cast<float>(step);
     f.scroll_time = 0.0f;
     f.tail_step = step;
-    rt_.motion_time += step;
-    const double d = rt_.motion_time - f.last_applied_motion;
+    rt_.motion.time += step;
+    const double d = rt_.motion.time - f.last_applied_motion;
     for (Runtime::TimedRamp& ramp : f.ramps) {
       if (ramp.active && ramp.rate != 0.0f) ramp.value += static_cast<double>(ramp.rate) * d;
     }
-    f.last_applied_motion = rt_.motion_time;
+    f.last_applied_motion = rt_.motion.time;
   }
 
   void run_scene_frame() {
-    rt_.scene.advance_time(rt_.motion_time);
-    const SceneStep& step = rt_.scene.step();
+    rt_.motion.scene.advance_time(rt_.motion.time);
+    const SceneStep& step = rt_.motion.scene.step();
     removed_.insert(step.removed.begin(), step.removed.end());
     scene_live_ = step.animating;
     ++rt_.frame_state.layout_passes;
@@ -92,7 +92,7 @@ class LayoutAndPaint {
   }
 
   void forget_node(const RetainedNode& node) {
-    rt_.presence.erase(node.node_id);
+    rt_.motion.presence.erase(node.node_id);
     rt_.scroll.states.erase(node.node_id);
     if (node.key) rt_.tree.key_index.erase(*node.key);
   }
@@ -102,7 +102,7 @@ class LayoutAndPaint {
   void report_scroll() {
     if (!rt_.report_scroll_metrics()) return;
     if (rt_.wake.live_kind != LiveKind::Surface) rt_.wake.slot.take_pending();
-    rt_.scene.take_frame_records();
+    rt_.motion.scene.take_frame_records();
   }
 
   // Shaping that left results to paint keeps the next frame coming too.

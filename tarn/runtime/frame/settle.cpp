@@ -57,7 +57,7 @@ std::optional<Instant> Runtime::instant_at(double seconds) const {
 std::optional<Instant> Runtime::next_deadline() const {
   // A timer never wakes the window sooner than a frame after the last one.
   constexpr std::chrono::nanoseconds kFrame{16'667'000};
-  const std::optional<Instant> last_frame = instant_at(clock);
+  const std::optional<Instant> last_frame = instant_at(motion.clock);
   std::optional<Instant> timer;
   if (!timers.deadlines.empty()) {
     const std::optional<Instant> earliest = instant_at(timers.deadlines.front());

@@ -46,21 +46,21 @@ void Runtime::schedule_timers(std::vector<double>& deadlines, double base,
 }
 
 double Runtime::now() const {
-  return clock_anchor ? seconds_since(*clock_anchor) : clock;
+  return clock_anchor ? seconds_since(*clock_anchor) : motion.clock;
 }
 
 bool Runtime::fire_due_timers(AppHooks& hooks) {
   timers.hold = TimerHold::Idle;
-  if (clock_anchor) clock = seconds_since(*clock_anchor);
-  schedule_timers(timers.deadlines, clock, std::exchange(pending.timers, {}));
+  if (clock_anchor) motion.clock = seconds_since(*clock_anchor);
+  schedule_timers(timers.deadlines, motion.clock, std::exchange(pending.timers, {}));
   // NaN deadlines sort past every number and never fall due.
   const auto due_end = std::ranges::partition_point(
-      timers.deadlines, [this](double d) { return !std::isnan(d) && d <= clock; });
+      timers.deadlines, [this](double d) { return !std::isnan(d) && d <= motion.clock; });
   timers.deadlines.erase(timers.deadlines.begin(), due_end);
   if (!hooks.wants_tick()) return false;
 
   HandlerCx cx = new_handler_cx();
-  const bool changed = hooks.tick(clock, cx);
+  const bool changed = hooks.tick(motion.clock, cx);
   if (changed) {
     dirty = 1;
     pending.changed_state = 1;
@@ -81,17 +81,17 @@ bool Runtime::step_timers(AppHooks& hooks) {
     return dirty != 0 || pending.holds_pending_lists();
   }
   const bool needs = fire_due_timers(hooks);
-  schedule_timers(timers.deadlines, clock, std::exchange(pending.timers, {}));
+  schedule_timers(timers.deadlines, motion.clock, std::exchange(pending.timers, {}));
   return needs;
 }
 
 void Runtime::hold_or_schedule_timers(bool hold) {
   if (hold) {
     timers.hold = TimerHold::Held;
-    timers.held_base_clock = clock;
+    timers.held_base_clock = motion.clock;
     return;
   }
-  schedule_timers(timers.deadlines, clock, std::exchange(pending.timers, {}));
+  schedule_timers(timers.deadlines, motion.clock, std::exchange(pending.timers, {}));
 }
 
 void Runtime::release_held_timers() {
@@ -107,7 +107,7 @@ std::optional<std::string_view> Runtime::live_reason() const {
   if (window_frame_flag != 0 || window.window_frame) return "a settle or window frame";
   const bool pointer_busy =
       std::ranges::any_of(pointer_records, [](const PointerRecord& r) { return r.state != 1; }) ||
-      (pointer_deadline && *pointer_deadline > clock + 1e-6) || !drag_end_list.empty() ||
+      (pointer_deadline && *pointer_deadline > motion.clock + 1e-6) || !drag_end_list.empty() ||
       pending_drag_end.has_value();
   if (pointer_busy) return "pointer work";
   if (file_drop != 0) return "files";
@@ -117,7 +117,7 @@ std::optional<std::string_view> Runtime::live_reason() const {
   if (live) return "a live value";
   if (wake.live_kind == LiveKind::Always) return std::nullopt;
   if (native_surfaces > 0) return "a native surface";
-  if (!timers.deadlines.empty() && clock >= timers.deadlines.front()) {
+  if (!timers.deadlines.empty() && motion.clock >= timers.deadlines.front()) {
     return "a poll that steps every frame";
   }
   return std::nullopt;

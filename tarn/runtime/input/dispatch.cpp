@@ -153,8 +153,8 @@ class Dispatcher {
   Delivery operator()(input::SecondaryPress& e) {
     const std::optional<std::uint32_t> node = rt_.find_element_by_path(e.path);
     if (node) {
-      const auto found = rt_.presence.find(rt_.tree.nodes[*node].node_id);
-      if (found != rt_.presence.end() && found->second == PresenceState::Exiting) {
+      const auto found = rt_.motion.presence.find(rt_.tree.nodes[*node].node_id);
+      if (found != rt_.motion.presence.end() && found->second == PresenceState::Exiting) {
         return kNotDelivered;
       }
     }

@@ -111,7 +111,7 @@ class TooltipUpdate {
   }
 
  private:
-  [[nodiscard]] bool reduced() const { return rt_.reduced_motion != 0; }
+  [[nodiscard]] bool reduced() const { return rt_.motion.reduced_motion != 0; }
 
   void rebuild_help_list() {
     help_.help.clear();
@@ -219,8 +219,8 @@ class TooltipUpdate {
   void step_timer() {
     const bool fade_out = t_.fade_out > 0.0 && !reduced();
     if (const std::optional<double> d =
-            tooltip_timer_step(help_, target_, t_.delay, t_.second, rt_.clock, fade_out))
-      insert_wake_deadline(rt_.timers.deadlines, rt_.clock + *d);
+            tooltip_timer_step(help_, target_, t_.delay, t_.second, rt_.motion.clock, fade_out))
+      insert_wake_deadline(rt_.timers.deadlines, rt_.motion.clock + *d);
   }
 
   [[nodiscard]] TooltipRuntime painter() {
@@ -249,7 +249,7 @@ class TooltipUpdate {
   void draw_fading() {
     std::optional<TooltipRecord> fading = std::exchange(help_.fading, std::nullopt);
     if (!fading) return;
-    const double p = reduced() ? 1.0 : (rt_.clock - fading->fade_start) / t_.fade_out;
+    const double p = reduced() ? 1.0 : (rt_.motion.clock - fading->fade_start) / t_.fade_out;
     if (!(t_.fade_out > 0.0) || !(p < 1.0)) return;
     const float e = cubic_bezier_ease(0.42f, 0.0f, 1.0f, 1.0f, static_cast<float>(p))[0];
     paint(*fading, fading->opacity * (1.0f - e),
@@ -282,7 +282,7 @@ class TooltipUpdate {
       return;
     }
     const double q = t_.fade_in > 0.0 && !reduced()
-                         ? std::clamp((rt_.clock - s.since) / t_.fade_in, 0.0, 1.0)
+                         ? std::clamp((rt_.motion.clock - s.since) / t_.fade_in, 0.0, 1.0)
                          : 1.0;
     const float e = cubic_bezier_ease(0.0f, 0.0f, 0.58f, 1.0f, static_cast<float>(q))[0];
     r.opacity = e;
@@ -330,9 +330,9 @@ class TooltipUpdate {
 
   void wake_while_fading() {
     const TooltipState& s = help_.state;
-    const bool fading_in = s.phase == Phase::Shown && rt_.clock < s.since + t_.fade_in;
-    const bool fading_out = help_.fading && rt_.clock < help_.fading->fade_start + t_.fade_out;
-    if (fading_in || fading_out) insert_wake_deadline(rt_.timers.deadlines, rt_.clock);
+    const bool fading_in = s.phase == Phase::Shown && rt_.motion.clock < s.since + t_.fade_in;
+    const bool fading_out = help_.fading && rt_.motion.clock < help_.fading->fade_start + t_.fade_out;
+    if (fading_in || fading_out) insert_wake_deadline(rt_.timers.deadlines, rt_.motion.clock);
   }
 
   Runtime& rt_;

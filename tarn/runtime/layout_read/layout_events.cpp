@@ -72,13 +72,13 @@ bool Runtime::report_layout_changes(bool quiet, bool screen) {
 bool Runtime::drawn_at_rest(std::uint32_t index) const {
   for (std::optional<std::size_t> at = index; at;) {
     const RetainedNode& node = tree.nodes[*at];
-    const std::uint32_t slot = scene.slot_of(node.node_id);
+    const std::uint32_t slot = motion.scene.slot_of(node.node_id);
     if (slot != kNone && std::ranges::any_of(kPlacementChannels, [&](PropId channel) {
-          return scene.has_track(slot, channel);
+          return motion.scene.has_track(slot, channel);
         }))
       return false;
-    if (const auto growth = growth_followers.find(node.node_id);
-        growth != growth_followers.end() && !follower_at_rest(growth->second))
+    if (const auto growth = motion.growth_followers.find(node.node_id);
+        growth != motion.growth_followers.end() && !follower_at_rest(growth->second))
       return false;
     if (const ScrollState* state = scroll.states.find(node.node_id);
         state && !scroll_at_rest(*state))

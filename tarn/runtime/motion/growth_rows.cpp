@@ -32,7 +32,7 @@ const GrowthSpec* growth_spec(const RetainedNode& n) {
 bool has_leaving_descendant(const Runtime& rt, std::uint32_t row) {
   const std::uint32_t last = subtree_end(rt.tree.nodes, row);
   for (std::uint32_t i = row + 1; i <= last; ++i)
-    if (rt.scene.presence_phase(rt.tree.nodes[i].node_id).phase == PresencePhase::Exiting) return true;
+    if (rt.motion.scene.presence_phase(rt.tree.nodes[i].node_id).phase == PresencePhase::Exiting) return true;
   return false;
 }
 
@@ -51,8 +51,8 @@ class ListRows {
     float run = state_.lead - w;
     bool counted = false;
     for (const std::uint64_t id : state_.order) {
-      const auto f = rt_.growth_followers.find(id);
-      if (f == rt_.growth_followers.end()) continue;
+      const auto f = rt_.motion.growth_followers.find(id);
+      if (f == rt_.motion.growth_followers.end()) continue;
       if (counted) run += state_.gap;
       counted = true;
       if (const std::optional<std::uint32_t> r = index_of(rt_, id))
@@ -109,8 +109,8 @@ class ListRows {
 
 void end_finished_leads(Runtime& rt, const GrowthPaint& out) {
   for (const std::uint64_t id : out.finished) {
-    const auto f = rt.growth_followers.find(id);
-    if (f == rt.growth_followers.end()) continue;
+    const auto f = rt.motion.growth_followers.find(id);
+    if (f == rt.motion.growth_followers.end()) continue;
     f->second.lead_mode = 0;
     if (f->second.mode != kNoOwnSpring) f->second.backwards = 0;
   }
@@ -123,8 +123,8 @@ void shift_overhanging_children(Runtime& rt, GrowthPaint& out) {
     const std::uint32_t last = subtree_end(rt.tree.nodes, o.row);
     for (std::uint32_t c = o.row + 1; c <= last; ++c)
       if (rt.tree.nodes[c].parent == o.row) out.row_shift[c] -= o.amount;
-    const auto anchor = rt.growth_anchors.find(rt.tree.nodes[o.row].node_id);
-    if (anchor == rt.growth_anchors.end()) continue;
+    const auto anchor = rt.motion.growth_anchors.find(rt.tree.nodes[o.row].node_id);
+    if (anchor == rt.motion.growth_anchors.end()) continue;
     const auto key = rt.tree.key_index.find(anchor->second);
     if (key == rt.tree.key_index.end()) continue;
     const std::optional<std::uint32_t> a = index_of(rt, key->second);
@@ -143,7 +143,7 @@ void GrowthPaint::reset(std::size_t node_count) {
 }
 
 void growth_rows(Runtime& rt, GrowthPaint& out) {
-  for (const auto& [list_id, state] : rt.growth_states) {
+  for (const auto& [list_id, state] : rt.motion.growth_states) {
     const std::optional<std::uint32_t> list = index_of(rt, list_id);
     if (!list) continue;
     const GrowthSpec* spec = growth_spec(rt.tree.nodes[*list]);
@@ -155,8 +155,8 @@ void growth_rows(Runtime& rt, GrowthPaint& out) {
 }
 
 void trim_growth_anchors(Runtime& rt, const GrowthPaint& out) {
-  if (rt.growth_anchors.empty()) return;
-  std::erase_if(rt.growth_anchors, [&](const auto& entry) {
+  if (rt.motion.growth_anchors.empty()) return;
+  std::erase_if(rt.motion.growth_anchors, [&](const auto& entry) {
     return std::ranges::none_of(out.row_overhangs, [&](const RowOverhang& o) {
       return rt.tree.nodes[o.row].node_id == entry.first;
     });

@@ -64,7 +64,7 @@ bool set_group_rest(Scene& scene, NodeId owner, std::optional<float> value,
 }
 
 void release_settled_group_rest(Runtime& runtime, std::span<const MotionEvent> events) {
-  MotionStore& store = runtime.scene.store();
+  MotionStore& store = runtime.motion.scene.store();
   std::vector<std::uint32_t> selected;
   for (const MotionEvent& event : events) {
     const auto* settled = std::get_if<TrackSettled>(&event);

@@ -32,7 +32,7 @@ std::uint64_t add_string(std::uint64_t h, std::string_view s) {
 }
 
 std::uint64_t channel_word(const Runtime& rt, std::uint64_t id, PropId channel) {
-  const auto v = rt.scene.value(id, channel);
+  const auto v = rt.motion.scene.value(id, channel);
   return v ? word((*v)[0]) : 0;
 }
 
@@ -56,7 +56,7 @@ std::uint64_t environment_key(const Runtime& rt) {
 // commit.
 bool node_live(const Runtime& rt, std::uint32_t i) {
   const RetainedNode& n = rt.tree.nodes[i];
-  if (rt.scene.store().owner_visual_moving(n.node_id, rt.reduced_motion != 0, rt.paint.loops)) {
+  if (rt.motion.scene.store().owner_visual_moving(n.node_id, rt.motion.reduced_motion != 0, rt.paint.loops)) {
     return true;
   }
   if (rt.node_in_exit(i)) return true;
@@ -213,10 +213,10 @@ CacheCandidate PendingCacheLayer::candidate(const CacheAnalysis& analysis, const
     if (std::fabs(s - entry->seen_scale) > kScaleSlack) {
       entry->scaling = true;
       entry->seen_scale = s;
-      entry->scaled_at = rt_.motion_time;
+      entry->scaled_at = rt_.motion.time;
       settle = 0.0;
     } else if (entry->scaling) {
-      settle = rt_.motion_time - entry->scaled_at;
+      settle = rt_.motion.time - entry->scaled_at;
     }
     if (settle < kSettleTime) {
       entry->valid = false;
@@ -275,7 +275,7 @@ bool PendingCacheLayer::begin(const CacheAnalysis& analysis, const CacheNode& no
       scope.scaled_at = entry.scaled_at;
     } else if (std::fabs(s - entry.seen_scale) > kScaleSlack) {
       scope.scaling = true;
-      scope.scaled_at = rt_.motion_time;
+      scope.scaled_at = rt_.motion.time;
     } else {
       scope.scaling = entry.scaling;
       scope.seen_scale = entry.seen_scale;
@@ -283,7 +283,7 @@ bool PendingCacheLayer::begin(const CacheAnalysis& analysis, const CacheNode& no
     }
     bool eligible = false;
     if (window_same && !urgent && hit && same && changed) {
-      const bool settling = rt_.motion_time - scope.scaled_at < kSettleTime;
+      const bool settling = rt_.motion.time - scope.scaled_at < kSettleTime;
       eligible = entry.valid && settling;
     } else {
       eligible = same && !changed && hit && entry.valid;

@@ -13,8 +13,8 @@ Color Runtime::window_clear_color() const {
   if (!root || *root >= tree.nodes.size()) return Color{0.0f, 0.0f, 0.0f, 1.0f};
   const RetainedNode& node = tree.nodes[*root];
   Color c = node.decor ? (*node.decor)->fill_color : Color{};
-  if (scene.store().has_track(node.node_id, kFillColorChannel)) {
-    if (const std::optional<Color> animated = scene.color(node.node_id, kFillColorChannel)) {
+  if (motion.scene.store().has_track(node.node_id, kFillColorChannel)) {
+    if (const std::optional<Color> animated = motion.scene.color(node.node_id, kFillColorChannel)) {
       c = *animated;
     }
   }

@@ -46,7 +46,7 @@ float kind_word(const Instance& r) {
 // compares predictions with ordinary frames.
 double live_now(const Runtime& rt, double elapsed, bool loop_check) {
   if (rt.clock_anchor) return rt.now();
-  return loop_check ? rt.clock + elapsed : rt.clock;
+  return loop_check ? rt.motion.clock + elapsed : rt.motion.clock;
 }
 
 bool earliest_wake_due(const Runtime& rt, double now) {
@@ -61,9 +61,9 @@ std::optional<std::string_view> covered_loops_refusal(const Runtime& rt, double 
   if (cycle.other_motion || cycle.commit_stamp != rt.commit_count) {
     return "other motion or a commit";
   }
-  const bool not_live = (!rt.clock_anchor && !loop_check) || rt.reduced_motion != 0 ||
-                        rt.time_scale <= 0.0f || rt.paint.live_loop_state == 0 || rt.tracing ||
-                        rt.scene.trace() != nullptr;
+  const bool not_live = (!rt.clock_anchor && !loop_check) || rt.motion.reduced_motion != 0 ||
+                        rt.motion.time_scale <= 0.0f || rt.paint.live_loop_state == 0 || rt.tracing ||
+                        rt.motion.scene.trace() != nullptr;
   if (not_live) return "not live";
   if (elapsed < 0.0 || (elapsed > kEveryFrame && cycle.icons.empty())) return "late";
   if (!rt.timers.deadlines.empty() && now >= rt.timers.deadlines.front()) return "timer due";
@@ -174,7 +174,7 @@ void build_check_list(Runtime& rt, double now, std::span<const SlideWindow> slid
 
 LiveAnswer advance_cycles_alone(Runtime& rt, double elapsed, double now, bool loop_check) {
   if (earliest_wake_due(rt, now) && !rt.paint.periodic_tick.on) return std::string_view("a slot moved");
-  const double motion_time = rt.motion_time + elapsed * static_cast<double>(rt.time_scale);
+  const double motion_time = rt.motion.time + elapsed * static_cast<double>(rt.motion.time_scale);
   const SlideUpdate slides = slide_update(rt, motion_time);
   if (const auto* refusal = std::get_if<std::string_view>(&slides)) return *refusal;
   const auto& windows = std::get<std::vector<SlideWindow>>(slides);
@@ -182,9 +182,9 @@ LiveAnswer advance_cycles_alone(Runtime& rt, double elapsed, double now, bool lo
     build_check_list(rt, now, windows);
     return std::string_view("checked against an ordinary frame");
   }
-  rt.clock = now;
-  rt.motion_time = motion_time;
-  rt.scene.advance_time(rt.motion_time);
+  rt.motion.clock = now;
+  rt.motion.time = motion_time;
+  rt.motion.scene.advance_time(rt.motion.time);
   std::vector<std::uint32_t> indices;
   advance_cycles(rt, indices);
   slide_apply(rt.paint.cycle.slides.slides, windows, rt.paint.display_list.instances, indices);
@@ -196,12 +196,12 @@ LiveAnswer advance_icons_alone(Runtime& rt, double now, bool loop_check) {
   if (!icons_have_slots(rt)) return std::string_view("an animated icon needs an atlas slot");
   if (loop_check) return std::string_view("checked against an ordinary frame");
   if (!rt.paint.earliest_wake) return std::string_view("no loop due");
-  rt.clock = now;
+  rt.motion.clock = now;
   const double candidate =
-      static_cast<double>(rt.time_scale) * std::max(now - rt.paint.earliest_wake->clock, 0.0) +
+      static_cast<double>(rt.motion.time_scale) * std::max(now - rt.paint.earliest_wake->clock, 0.0) +
       rt.paint.earliest_wake->motion_time;
-  if (!std::isnan(candidate)) rt.motion_time = std::max(rt.motion_time, candidate);
-  rt.scene.advance_time(rt.motion_time);
+  if (!std::isnan(candidate)) rt.motion.time = std::max(rt.motion.time, candidate);
+  rt.motion.scene.advance_time(rt.motion.time);
   std::vector<std::uint32_t> indices;
   advance_animated_icons(rt, indices);
   sort_indices(indices);
@@ -315,7 +315,7 @@ float cycle_strength(const CycleRecord& cycle, double clock) {
 
 void advance_cycles(Runtime& rt, std::vector<std::uint32_t>& indices) {
   for (const CycleRecord& c : rt.paint.cycle.cycles) {
-    const float g = cycle_strength(c, rt.clock);
+    const float g = cycle_strength(c, rt.motion.clock);
     Instance& r = rt.paint.display_list.instances[c.instance];
     r = cycle_written(r, c, g);
     if (c.node < rt.paint.display_list.records.size()) {
@@ -325,10 +325,10 @@ void advance_cycles(Runtime& rt, std::vector<std::uint32_t>& indices) {
     }
     indices.push_back(static_cast<std::uint32_t>(c.instance));
   }
-  if (rt.paint.periodic_tick.on && rt.paint.earliest_wake && rt.clock >= rt.paint.earliest_wake->clock) {
-    const double next = rt.clock + static_cast<double>(rt.paint.periodic_tick.interval);
+  if (rt.paint.periodic_tick.on && rt.paint.earliest_wake && rt.motion.clock >= rt.paint.earliest_wake->clock) {
+    const double next = rt.motion.clock + static_cast<double>(rt.paint.periodic_tick.interval);
     rt.paint.earliest_wake =
-        EarliestWake{next, rt.paint.earliest_wake->motion_time + static_cast<double>(rt.time_scale) *
+        EarliestWake{next, rt.paint.earliest_wake->motion_time + static_cast<double>(rt.motion.time_scale) *
                                                                (next - rt.paint.earliest_wake->clock)};
   }
 }
@@ -351,11 +351,11 @@ bool advance_animated_icons(Runtime& rt, std::vector<std::uint32_t>& indices) {
     const icon::AnimatedIconQuad frame = icon::advance_animated_icon(
         rt.text->icons.animated, *rt.text->icon_atlas, r.icon,
         static_cast<std::uint32_t>(r.raster_size), r.size, r.x, r.y, r.raster_variant != 0,
-        rt.motion_time, icon_start(rt, r), r.owner_key);
+        rt.motion.time, icon_start(rt, r), r.owner_key);
     if (frame.code > static_cast<std::uint8_t>(icon::AnimActivity::Finished)) continue;
     if (frame.code == static_cast<std::uint8_t>(icon::AnimActivity::Changing)) {
       animates = true;
-      next = std::min(next.value_or(rt.motion_time + kEveryFrame), rt.motion_time + kEveryFrame);
+      next = std::min(next.value_or(rt.motion.time + kEveryFrame), rt.motion.time + kEveryFrame);
     } else if (frame.code == static_cast<std::uint8_t>(icon::AnimActivity::SteadyUntil)) {
       animates = true;
       next = std::min(next.value_or(frame.next_change), frame.next_change);
@@ -370,9 +370,9 @@ bool advance_animated_icons(Runtime& rt, std::vector<std::uint32_t>& indices) {
   }
   rt.paint.icons_animate = animates ? 1 : 0;
   rt.paint.earliest_wake.reset();
-  if (next && rt.time_scale > 0.0f) {
+  if (next && rt.motion.time_scale > 0.0f) {
     rt.paint.earliest_wake = EarliestWake{
-        rt.clock + std::max(*next - rt.motion_time, 0.0) / static_cast<double>(rt.time_scale),
+        rt.motion.clock + std::max(*next - rt.motion.time, 0.0) / static_cast<double>(rt.motion.time_scale),
         *next};
   }
   return animates;

@@ -8,9 +8,9 @@
 namespace tarn {
 
 bool Runtime::node_exits_itself(std::uint64_t node_id) const {
-  if (scene.presence_phase(node_id).phase == PresencePhase::Exiting) return true;
-  const auto found = presence.find(node_id);
-  return found != presence.end() && found->second == PresenceState::Exiting;
+  if (motion.scene.presence_phase(node_id).phase == PresencePhase::Exiting) return true;
+  const auto found = motion.presence.find(node_id);
+  return found != motion.presence.end() && found->second == PresenceState::Exiting;
 }
 
 bool Runtime::node_in_exit(std::uint32_t index) const {

@@ -121,7 +121,7 @@ class FlightPaint {
   bool finished = false;
 
  private:
-  [[nodiscard]] bool reduced() const { return rt_.reduced_motion != 0; }
+  [[nodiscard]] bool reduced() const { return rt_.motion.reduced_motion != 0; }
   [[nodiscard]] float device_scale() const { return rt_.metrics.scale_factor; }
 
   [[nodiscard]] std::optional<std::uint32_t> find_destination() const {
@@ -149,16 +149,16 @@ class FlightPaint {
   }
 
   void move() {
-    const float v = reduced() ? 1.0f : text_flight_progress(f_, rt_.motion_time, false);
+    const float v = reduced() ? 1.0f : text_flight_progress(f_, rt_.motion.time, false);
     f_.current = lerp(f_.source, f_.destination, v);
   }
 
   [[nodiscard]] bool arrived() const {
     if (reduced()) {
-      return text_flight_progress(f_, rt_.motion_time, true) >= kCrossFadeEnd;
+      return text_flight_progress(f_, rt_.motion.time, true) >= kCrossFadeEnd;
     }
     // A settled track ends at minus infinity: at once.
-    return rt_.motion_time >= f_.progress.end;
+    return rt_.motion.time >= f_.progress.end;
   }
 
   // The last frames of a flight draw it at its destination's size exactly,
@@ -176,7 +176,7 @@ class FlightPaint {
   }
 
   void fade() {
-    p_ = text_flight_progress(f_, rt_.motion_time, reduced());
+    p_ = text_flight_progress(f_, rt_.motion.time, reduced());
     if (reduced()) {
       f_.source_alpha = 1.0f - p_;
       f_.destination_alpha = p_;

@@ -34,7 +34,7 @@ void run_text_upkeep(Runtime& rt, std::uint32_t pages) {
   const std::optional<std::chrono::nanoseconds> delay = rt.text->frame_upkeep(pages);
   if (!delay) return;
   insert_wake_deadline(rt.timers.deadlines,
-                       rt.clock + std::chrono::duration<double>(*delay).count());
+                       rt.motion.clock + std::chrono::duration<double>(*delay).count());
 }
 
 PaintFrameInputs read_frame_inputs(const Runtime& rt) {

@@ -109,8 +109,8 @@ std::uint64_t add_shadow_tracks(std::uint64_t h, const Runtime& rt, const Retain
   const std::size_t shadows =
       node.visual ? std::min<std::size_t>((*node.visual)->shadows.size(), 4) : 0;
   for (std::uint16_t i = 0; i < shadows; ++i) {
-    h = add_color(h, rt.scene.color(node.node_id, kShadowColorChannel + i));
-    const std::optional<Rect> r = rt.scene.frame_rect(node.node_id, kShadowChannel + i);
+    h = add_color(h, rt.motion.scene.color(node.node_id, kShadowColorChannel + i));
+    const std::optional<Rect> r = rt.motion.scene.frame_rect(node.node_id, kShadowChannel + i);
     h = base::fx_add(h, r ? 1 : 0);
     if (r) h = add_floats(h, {r->x, r->y, r->width, r->height});
   }
@@ -125,7 +125,7 @@ std::uint64_t add_clip(std::uint64_t h, const SoftClip& c) {
 
 std::size_t flying_count(const Runtime& rt) {
   return static_cast<std::size_t>(std::ranges::count_if(
-      rt.flights.entries,
+      rt.motion.flights.entries,
       [](const FlightRegistryEntry& e) { return std::holds_alternative<Flight>(e); }));
 }
 
@@ -423,7 +423,7 @@ std::uint64_t keep_frame_key(const Runtime& rt) {
   std::uint64_t h = base::fx_hash(
       float_word(rt.metrics.scale_factor), float_word(rt.metrics.logical_width * rt.metrics.scale_factor),
       float_word(rt.metrics.logical_height * rt.metrics.scale_factor), static_cast<std::uint64_t>(rt.paint.srgb_colors),
-      rt.reduced_motion, rt.paint.pass.owner_tags ? 1 : 0, rt.text->atlas.generation,
+      rt.motion.reduced_motion, rt.paint.pass.owner_tags ? 1 : 0, rt.text->atlas.generation,
       rt.tree.paint_order.empty() ? 0 : 1);
   h = base::fx_add(h, std::hash<std::string>{}(rt.focus.focused_key.value_or("")));
   h = base::fx_hash(h, rt.focus.focused_key ? 1 : 0, rt.focus.focus_visible);
@@ -435,15 +435,15 @@ std::uint64_t keep_frame_key(const Runtime& rt) {
 std::uint64_t keep_node_row_hash(const Runtime& rt, std::uint32_t index) {
   const RetainedNode& node = rt.tree.nodes[index];
   std::uint64_t h = paint_keep_key(rt, index);
-  const std::optional<FrameRecord> f = rt.scene.frame_record(node.node_id);
+  const std::optional<FrameRecord> f = rt.motion.scene.frame_record(node.node_id);
   h = base::fx_add(h, f ? 1 : 0);
   if (f) {
     h = add_floats(h, {f->x, f->y, f->width, f->height, f->opacity, f->scale_x, f->scale_y,
                        f->rotation, f->blur, f->radii[0], f->radii[1], f->radii[2], f->radii[3]});
     h = base::fx_add(h, f->flags);
   }
-  h = add_color(h, rt.scene.color(node.node_id, kFillColorChannel));
-  h = add_color(h, rt.scene.color(node.node_id, kBorderColorChannel));
+  h = add_color(h, rt.motion.scene.color(node.node_id, kFillColorChannel));
+  h = add_color(h, rt.motion.scene.color(node.node_id, kBorderColorChannel));
   return add_shadow_tracks(h, rt, node);
 }
 

@@ -49,7 +49,7 @@ void reset_lists(Runtime& rt) {
 void refresh_paint_order(Runtime& rt) {
   const paint::TreeFlags& f = rt.paint.pass.tree_flags;
   const bool ordered = !rt.tree.paint_order.empty() || f.layering || f.on_top || f.z_order;
-  if (ordered || !rt.flights.entries.empty()) paint::sync_state(rt);
+  if (ordered || !rt.motion.flights.entries.empty()) paint::sync_state(rt);
 }
 
 void prepare_frame_inputs(Runtime& rt, PaintPass& pass) {
@@ -67,7 +67,7 @@ void grow_rows(Runtime& rt) {
   growth.reset(rt.tree.nodes.size());
   growth_rows(rt, growth);
   joined_row_reorder(rt, growth);
-  if (!rt.growth_anchors.empty()) trim_growth_anchors(rt, growth);
+  if (!rt.motion.growth_anchors.empty()) trim_growth_anchors(rt, growth);
   PaintKeepInputs& keep = rt.paint.keep;
   keep.values[0] = growth.row_shift;
   keep.values[1] = growth.row_extent;

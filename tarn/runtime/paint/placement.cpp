@@ -15,7 +15,7 @@ namespace tarn {
 namespace {
 
 std::optional<Color> fill_color(const Runtime& rt, const RetainedNode& node) {
-  if (auto live = rt.scene.color(node.node_id, kFillColorChannel)) return live;
+  if (auto live = rt.motion.scene.color(node.node_id, kFillColorChannel)) return live;
   if (node.decor) return (*node.decor)->fill_color;
   return std::nullopt;
 }
@@ -40,7 +40,7 @@ void place_opacity(const Runtime& rt, const RetainedNode& node, const FrameRecor
   p.composed = base::clamp01(p.inherited * p.node_opacity);
   record.layer_opacity = base::clamp01(record.layer_opacity * frame.opacity);
   if (has_background(rt, node)) {
-    const auto hover = rt.scene.value(node.node_id, kHoverChannel);
+    const auto hover = rt.motion.scene.value(node.node_id, kHoverChannel);
     record.hover = hover ? base::clamp01((*hover)[0]) : 0.0f;
   }
 }
@@ -79,7 +79,7 @@ std::optional<Stuck> stuck_offset(const Runtime& rt, std::uint32_t index, const 
   const std::optional<ScrollContainerView> view = scroll_container_view(rt, index, horizontal);
   if (!view) return Stuck{0.0f, horizontal};
   // Where the node sits unstuck, without its own offset motion.
-  const auto motion = rt.scene.value(node.node_id, prop::kOffset);
+  const auto motion = rt.motion.scene.value(node.node_id, prop::kOffset);
   const float moved = motion ? (*motion)[horizontal ? 0 : 1] : 0.0f;
   const float y0 = (horizontal ? frame.x + record.offset_x : frame.y + record.offset_y) - moved;
   const float y1 = y0 + (horizontal ? frame.width : height);
@@ -151,7 +151,7 @@ bool draws_own_box(const Runtime& rt, std::uint32_t index) {
   if (has_background(rt, node)) return true;
   if (!node.decor) return false;
   const Decor& d = **node.decor;
-  const std::optional<Color> border = rt.scene.color(node.node_id, kBorderColorChannel);
+  const std::optional<Color> border = rt.motion.scene.color(node.node_id, kBorderColorChannel);
   return d.color_c.a > 0.0f || (d.border_width > 0.0f && border.value_or(d.border_color).a > 0.0f);
 }
 

@@ -66,7 +66,7 @@ ClipMode clip_mode(const Runtime& rt, const RetainedNode& node) {
   const ElVisual& v = **node.visual;
   if (v.clip_content == 0 && !v.clip_radii) return ClipMode::None;
   std::array<float, 4> radii{node.radius, node.radius, node.radius, node.radius};
-  if (const std::optional<FrameRecord> f = rt.scene.frame_record(node.node_id)) radii = f->radii;
+  if (const std::optional<FrameRecord> f = rt.motion.scene.frame_record(node.node_id)) radii = f->radii;
   if (v.clip_radii) {
     radii = *v.clip_radii;
   } else if (std::ranges::all_of(radii, [](float r) { return r == 0.0f; })) {
@@ -95,7 +95,7 @@ bool has_one_child(const Runtime& rt, std::uint32_t node) {
 }
 
 Point offset_of(const Runtime& rt, const RetainedNode& node) {
-  const std::optional<std::array<float, 2>> v = rt.scene.value(node.node_id, prop::kOffset);
+  const std::optional<std::array<float, 2>> v = rt.motion.scene.value(node.node_id, prop::kOffset);
   return v ? Point{(*v)[0], (*v)[1]} : Point{};
 }
 
@@ -178,7 +178,7 @@ bool takes_input(const RetainedNode& node) {
 }
 
 bool moves_of_its_own(const Runtime& rt, const RetainedNode& node) {
-  const std::optional<FrameRecord> f = rt.scene.frame_record(node.node_id);
+  const std::optional<FrameRecord> f = rt.motion.scene.frame_record(node.node_id);
   if (!f) return true;
   const auto nonzero = [](float v) { return v != 0.0f; };
   return f->phase == PresencePhase::Exiting || f->rotation != 0.0f || f->blur != 0.0f ||
@@ -217,7 +217,7 @@ bool is_first_child_of_open_slide(const Runtime& rt, std::uint32_t node) {
 // child of the slide the walk is in. A refused slide's child is not tried:
 // its refusal would hide why its parent was refused.
 bool worth_testing(const Runtime& rt, std::uint32_t node) {
-  if (rt.reduced_motion != 0 || node >= rt.tree.nodes.size()) return false;
+  if (rt.motion.reduced_motion != 0 || node >= rt.tree.nodes.size()) return false;
   const RetainedNode& n = rt.tree.nodes[node];
   if (!offset_loop(loop_setting(n)) || rt.paint.loops.loops.empty()) return false;
   if (!has_running_loop(rt, n)) return false;
@@ -229,7 +229,7 @@ std::optional<std::string_view> refusal_of(const Runtime& rt, const SlideCandida
   const std::uint32_t i = c.node;
   const RetainedNode& node = rt.tree.nodes[i];
   const PaintCycleState& cycle = rt.paint.cycle;
-  if (!rt.flights.entries.empty()) return "a slide while something flies";
+  if (!rt.motion.flights.entries.empty()) return "a slide while something flies";
   if (cycle.slides.open) return "a slide inside a slide";
   if (cycle.node != i || rt.paint.display_list.instances.size() != cycle.node_first_instance) {
     return "a slide that draws itself";
@@ -359,11 +359,11 @@ std::optional<Point> sampled_offset(const Runtime& rt, std::uint32_t index, doub
   const RetainedNode& node = rt.tree.nodes[index];
   const LoopState* loop = rt.paint.loops.find(node.node_id);
   if (loop == nullptr) return std::nullopt;
-  const MotionStore& store = rt.scene.store();
+  const MotionStore& store = rt.motion.scene.store();
   const double local =
       store.owner_time(node.node_id) +
       (frame_time - store.time()) * static_cast<double>(store.owner_rate(node.node_id));
-  const std::optional<Vec2> f = loop->offset(local, rt.reduced_motion != 0);
+  const std::optional<Vec2> f = loop->offset(local, rt.motion.reduced_motion != 0);
   if (!f) return std::nullopt;
   return Point{node.size.x * f->x, node.size.y * f->y};
 }
@@ -379,7 +379,7 @@ bool slide_shape(const Runtime& rt, std::uint32_t node) {
 }
 
 Vec4 slide_clip_at_paint(Runtime& rt, std::uint32_t node, const SlideClipInputs& in) {
-  if (rt.reduced_motion != 0 || !slide_shape(rt, node)) return in.clip;
+  if (rt.motion.reduced_motion != 0 || !slide_shape(rt, node)) return in.clip;
   const RetainedNode& n = rt.tree.nodes[node];
   const float x = offset_of(rt, n).x;
   const float s = rt.metrics.scale_factor;

@@ -191,7 +191,7 @@ void sync_state(Runtime& rt) {
   rt.paint.pass.tree_flags = flags;
   rt.scroll.sticky.on = any_sticky || !rt.scroll.sticky.overrides.empty();
   std::vector<std::uint32_t> flying;
-  for (const FlightRegistryEntry& entry : rt.flights.entries) {
+  for (const FlightRegistryEntry& entry : rt.motion.flights.entries) {
     if (const auto* flight = std::get_if<Flight>(&entry)) {
       if (const std::optional<std::uint32_t> index = rt.node_index_of(flight->owner)) {
         flying.push_back(*index);

@@ -92,7 +92,7 @@ class NodeVisit {
     close_scopes_outside(list_, pass_.layers, rt_.tree.nodes, index_, &pass_.cache);
     note_cycle_node();
     keep_record_entry(rt_, pass_.keep, index_, pass_.draw_items);
-    const std::optional<FrameRecord> frame = rt_.scene.frame_record(node_.node_id);
+    const std::optional<FrameRecord> frame = rt_.motion.scene.frame_record(node_.node_id);
     if (!frame) return;
     frame_ = *frame;
     if (!inherit_record()) return;
@@ -232,7 +232,7 @@ class NodeVisit {
     const Vec4 bounds =
         turn != nullptr ? turn->rect : Vec4{b.x * ds, b.y * ds, (b.x + b.z) * ds, (b.y + b.w) * ds};
     std::array<float, 4> own{node.radius, node.radius, node.radius, node.radius};
-    if (const std::optional<FrameRecord> f = rt_.scene.frame_record(node.node_id)) own = f->radii;
+    if (const std::optional<FrameRecord> f = rt_.motion.scene.frame_record(node.node_id)) own = f->radii;
     LayerLook look;
     look.radii = clip_radii(content_clip_radii(*v, own), rec.scale * ds, bounds, false);
     SoftClip at;
@@ -580,7 +580,7 @@ class NodeVisit {
   }
 
   [[nodiscard]] Color background() const {
-    if (auto live = rt_.scene.color(node_.node_id, kFillColorChannel)) return *live;
+    if (auto live = rt_.motion.scene.color(node_.node_id, kFillColorChannel)) return *live;
     return node_.decor ? (*node_.decor)->fill_color : Color{0, 0, 0, 0};
   }
 
@@ -610,7 +610,7 @@ class NodeVisit {
       const Decor& decor = **node_.decor;
       d.border.width = decor.border_width;
       d.border.color =
-          rt_.scene.color(node_.node_id, kBorderColorChannel).value_or(decor.border_color);
+          rt_.motion.scene.color(node_.node_id, kBorderColorChannel).value_or(decor.border_color);
     }
     if (visual_ != nullptr) {
       d.vertical_gradient = visual_->gradient;
@@ -618,7 +618,7 @@ class NodeVisit {
         const std::array<float, 4>& w = visual_->edge_widths.values;  // left, right, top, bottom
         d.border.side_widths = Vec4{w[2], w[1], w[3], w[0]};
       }
-      live_shadows(rt_.scene, node_.node_id, visual_->shadows, pass_.shadows);
+      live_shadows(rt_.motion.scene, node_.node_id, visual_->shadows, pass_.shadows);
       d.shadows = pass_.shadows;
     }
     d.shadow_hole = backdrop_radius_;
@@ -770,7 +770,7 @@ class NodeVisit {
 
 std::vector<std::uint64_t> flying_ids(const Runtime& rt) {
   std::vector<std::uint64_t> ids;
-  for (const FlightRegistryEntry& entry : rt.flights.entries) {
+  for (const FlightRegistryEntry& entry : rt.motion.flights.entries) {
     if (const auto* flight = std::get_if<Flight>(&entry)) ids.push_back(flight->owner);
   }
   std::ranges::sort(ids);

@@ -115,7 +115,7 @@ std::optional<bool> Runtime::frame_background_is_dark() const {
   if (!root || *root >= tree.nodes.size()) return std::nullopt;
   const RetainedNode& node = tree.nodes[*root];
   Color c = node.decor ? (*node.decor)->fill_color : Color{};
-  if (const std::optional<Color> animated = scene.color(node.node_id, kFillColorChannel)) {
+  if (const std::optional<Color> animated = motion.scene.color(node.node_id, kFillColorChannel)) {
     c = *animated;
   }
   if (!(c.a > 0.5f)) return std::nullopt;

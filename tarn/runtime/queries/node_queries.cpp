@@ -22,8 +22,8 @@ struct RowMotion {
 std::optional<RowMotion> row_motion(const Runtime& runtime, std::uint64_t id, float offset,
                                     bool check_followers, bool keep_settled) {
   if (offset != 0.0f) return RowMotion{true};
-  const auto follower = runtime.growth_followers.find(id);
-  if (!check_followers || follower == runtime.growth_followers.end()) {
+  const auto follower = runtime.motion.growth_followers.find(id);
+  if (!check_followers || follower == runtime.motion.growth_followers.end()) {
     if (keep_settled) return RowMotion{false};
     return std::nullopt;
   }
@@ -54,8 +54,8 @@ double Runtime::row_reorder_shift(std::span<const RetainedNode> list_nodes,
                                   std::uint32_t index) const {
   const std::optional<std::uint32_t> parent = list_nodes[index].parent;
   if (!parent) return 0.0;
-  const auto state = growth_states.find(list_nodes[*parent].node_id);
-  if (state == growth_states.end()) return 0.0;
+  const auto state = motion.growth_states.find(list_nodes[*parent].node_id);
+  if (state == motion.growth_states.end()) return 0.0;
   const auto shift = state->second.reorder_shifts.find(list_nodes[index].node_id);
   return shift == state->second.reorder_shifts.end() ? 0.0 : shift->second;
 }
@@ -106,7 +106,7 @@ FoundIndex string_list_position(std::span<const std::string> list, std::string_v
 
 bool child_has_scene_owner(const Runtime& runtime, std::uint32_t container, std::uint32_t node) {
   if (runtime.tree.nodes[node].parent != container) return false;
-  const PresencePhase phase = runtime.scene.presence_phase(runtime.tree.nodes[node].node_id).phase;
+  const PresencePhase phase = runtime.motion.scene.presence_phase(runtime.tree.nodes[node].node_id).phase;
   return phase != PresencePhase::Absent && phase != PresencePhase::Exiting;
 }
 

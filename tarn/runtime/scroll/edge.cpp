@@ -124,13 +124,13 @@ std::optional<StickyLinePlace> sticky_line_place(const Runtime& rt, const Scroll
   const std::optional<float> inset = sticky_line_inset(rt, c);
   if (!inset) return std::nullopt;
   const std::optional<ScrollContainerView> view = scroll_container_view(rt, child, false);
-  const std::optional<FrameRecord> frame = rt.scene.frame_record(c.node_id);
+  const std::optional<FrameRecord> frame = rt.motion.scene.frame_record(c.node_id);
   if (!view || view->container != node.index || !view->edge_fades || !frame) return std::nullopt;
   const EdgeFades& fades = (*rt.tree.nodes[node.index].semantics)->edge_fades;
   if (!fades.fade_under_sticky) return std::nullopt;
 
   // Where the child sits unstuck, without its own offset motion.
-  const auto motion = rt.scene.value(c.node_id, prop::kOffset);
+  const auto motion = rt.motion.scene.value(c.node_id, prop::kOffset);
   float h = frame->y - (motion ? (*motion)[1] : 0.0f) + record.offset_y;
   float e = frame->height;
   const GrowthPaint& growth = rt.paint.pass.growth;

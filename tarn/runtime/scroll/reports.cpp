@@ -47,9 +47,9 @@ double scroll_end_of(const ScrollState& state) {
 Point Runtime::shown_size_of(std::uint32_t index) const {
   const RetainedNode& node = tree.nodes[index];
   Point shown = node.size;
-  const PresencePhase phase = scene.presence_phase(node.node_id).phase;
+  const PresencePhase phase = motion.scene.presence_phase(node.node_id).phase;
   if (phase == PresencePhase::Exiting || phase == PresencePhase::Absent) return shown;
-  const std::optional<Rect> frame = scene.frame_rect(node.node_id, prop::kFrame);
+  const std::optional<Rect> frame = motion.scene.frame_rect(node.node_id, prop::kFrame);
   if (!frame) return shown;
   if (std::abs(frame->width - shown.x) > kShownSlack) shown.x = frame->width;
   if (std::abs(frame->height - shown.y) > kShownSlack) shown.y = frame->height;
@@ -91,7 +91,7 @@ bool Runtime::report_scroll_metrics() {
   }
   for (const Call& call : calls) {
     const ActionContextScope context(
-        {call.user ? std::uint8_t{1} : std::uint8_t{0}, reveal_animate, clock});
+        {call.user ? std::uint8_t{1} : std::uint8_t{0}, motion.reveal_animate, motion.clock});
     (*call.handler)(call.metrics);
   }
   return !calls.empty();

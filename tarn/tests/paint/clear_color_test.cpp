@@ -52,12 +52,12 @@ TEST(WindowClearColor, FollowsTheBackgroundAnimation) {
   const std::uint32_t root = test::add_node(*rt, std::nullopt, "root");
   set_background(*rt, root, Color{0.0f, 0.0f, 0.0f, 1.0f});
   const std::uint64_t id = rt->tree.nodes[root].node_id;
-  rt->scene.insert_node(id, std::nullopt, NodeInit{}, PresenceRecord{}, 0);
-  rt->scene.set_color(id, kFillColorChannel, ValueKind::Color, Color{0, 0, 0, 1});
+  rt->motion.scene.insert_node(id, std::nullopt, NodeInit{}, PresenceRecord{}, 0);
+  rt->motion.scene.set_color(id, kFillColorChannel, ValueKind::Color, Color{0, 0, 0, 1});
   EXPECT_EQ(rt->window_clear_color(), (Color{0, 0, 0, 1}));
-  rt->scene.animate_color(id, kFillColorChannel, ValueKind::Color, Color{1, 1, 1, 1}, 1.0f, 0.0f);
-  rt->scene.advance_time(0.3);
-  rt->scene.step();
+  rt->motion.scene.animate_color(id, kFillColorChannel, ValueKind::Color, Color{1, 1, 1, 1}, 1.0f, 0.0f);
+  rt->motion.scene.advance_time(0.3);
+  rt->motion.scene.step();
   const Color moving = rt->window_clear_color();
   EXPECT_GT(moving.r, 0.01f);
   EXPECT_LT(moving.r, 0.99f);

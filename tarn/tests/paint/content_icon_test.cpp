@@ -116,7 +116,7 @@ TEST_F(ContentIcon, AnAnimatedIconIsStillUnderReducedMotion) {
   visual().icon = &kSpinner;
   visual().tint = kInk;
   for (const std::uint8_t reduced : {0, 1}) {
-    rt_->reduced_motion = reduced;
+    rt_->motion.reduced_motion = reduced;
     rt_->paint.icons = {};
     ASSERT_EQ(paint(cx_at(10)).size(), 1u);
     EXPECT_EQ(rt_->paint.icons.animated_drawn, reduced == 0) << int{reduced};

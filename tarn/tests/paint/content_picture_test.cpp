@@ -78,24 +78,24 @@ TEST_F(ContentPicture, APictureIsFittedToTheBox) {
 // wake alone.
 TEST_F(ContentPicture, AnAnimatedPictureSetsTheEarliestWake) {
   set_picture(fakes::animated_picture(20, 0.04));
-  rt_->clock = 10.0;
-  rt_->animating = 1;
-  rt_->time_scale = 2.0f;
+  rt_->motion.clock = 10.0;
+  rt_->motion.animating = 1;
+  rt_->motion.time_scale = 2.0f;
   ASSERT_EQ(paint().size(), 1u);
   EXPECT_TRUE(rt_->paint.content.animated_image_on_screen);
   ASSERT_TRUE(rt_->paint.content.image_wake);
   EXPECT_NEAR(rt_->paint.content.image_wake->due, 10.02, 1e-9) << "40 ms away at rate 2";
 
-  rt_->clock = 10.01;  // the same frame shows, its change 30 ms away
+  rt_->motion.clock = 10.01;  // the same frame shows, its change 30 ms away
   paint();
   EXPECT_NEAR(rt_->paint.content.image_wake->due, 10.02, 1e-9) << "the earlier wake stays";
 
   for (auto stop :
-       {+[](Runtime& rt) { rt.time_scale = 0; }, +[](Runtime& rt) { rt.animating = 0; }}) {
+       {+[](Runtime& rt) { rt.motion.time_scale = 0; }, +[](Runtime& rt) { rt.motion.animating = 0; }}) {
     rt_->paint.content.image_wake.reset();
     rt_->paint.content.animated_image_on_screen = false;
-    rt_->time_scale = 2.0f;
-    rt_->animating = 1;
+    rt_->motion.time_scale = 2.0f;
+    rt_->motion.animating = 1;
     stop(*rt_);
     EXPECT_EQ(paint().size(), 1u) << "still drawn";
     EXPECT_FALSE(rt_->paint.content.image_wake);

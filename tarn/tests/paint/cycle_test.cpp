@@ -67,14 +67,14 @@ TEST(PaintLiveReason, APulsingBoxIsAdvancedInPlace) {
     ASSERT_TRUE(std::holds_alternative<std::vector<std::uint32_t>>(answer))
         << std::get<std::string_view>(answer);
     EXPECT_EQ(std::get<std::vector<std::uint32_t>>(answer), std::vector<std::uint32_t>{1});
-    const float g = cycle_strength(w.rt->paint.cycle.cycles[0], w.rt->clock);
+    const float g = cycle_strength(w.rt->paint.cycle.cycles[0], w.rt->motion.clock);
     const Instance& r = w.rt->paint.display_list.instances[1];
     EXPECT_EQ(r.fill, (Vec4{g, 0, 0, g}));
     EXPECT_EQ(r.params.w, g);
     EXPECT_EQ(w.rt->paint.display_list.records[w.box].opacity[0], g);
     EXPECT_EQ(w.rt->paint.display_list.records[w.box].layer_opacity, g);
   }
-  EXPECT_GT(w.rt->clock, 9.0);
+  EXPECT_GT(w.rt->motion.clock, 9.0);
 }
 
 TEST(PaintLiveReason, ReasonTexts) {
@@ -92,8 +92,8 @@ TEST(PaintLiveReason, ReasonTexts) {
       {"a commit since", [](PulsingWindow& w) { w.rt->commit_count = 3; },
        "other motion or a commit"},
       {"no real-time clock", [](PulsingWindow& w) { w.rt->clock_anchor.reset(); }, "not live"},
-      {"reduced motion", [](PulsingWindow& w) { w.rt->reduced_motion = 1; }, "not live"},
-      {"stopped time", [](PulsingWindow& w) { w.rt->time_scale = 0.0f; }, "not live"},
+      {"reduced motion", [](PulsingWindow& w) { w.rt->motion.reduced_motion = 1; }, "not live"},
+      {"stopped time", [](PulsingWindow& w) { w.rt->motion.time_scale = 0.0f; }, "not live"},
       {"idle loop", [](PulsingWindow& w) { w.rt->paint.live_loop_state = 0; }, "not live"},
       {"timer due", [](PulsingWindow& w) { w.rt->timers.deadlines = {1.0}; }, "timer due"},
       {"list filling", [](PulsingWindow& w) { w.rt->paint.list_fill_deadline = 2.0; }, "a list filling"},
@@ -119,10 +119,10 @@ TEST(PaintLiveReason, ReasonTexts) {
     PulsingWindow w;
     c.change(w);
     const std::vector<Instance> before = w.rt->paint.display_list.instances;
-    const double clock = w.rt->clock;
+    const double clock = w.rt->motion.clock;
     EXPECT_EQ(w.reason(), c.reason) << c.name;
     EXPECT_EQ(w.rt->paint.display_list.instances, before) << c.name;
-    EXPECT_EQ(w.rt->clock, clock) << c.name;
+    EXPECT_EQ(w.rt->motion.clock, clock) << c.name;
   }
 }
 
@@ -226,8 +226,8 @@ TEST(CycleStrength, SamplesTheKeyframesAtThePhase) {
 
 TEST(AdvanceCycles, ThePeriodicTickMovesTheWakeOn) {
   PulsingWindow w;
-  w.rt->clock = 2.0;
-  w.rt->time_scale = 2.0f;
+  w.rt->motion.clock = 2.0;
+  w.rt->motion.time_scale = 2.0f;
   w.rt->paint.periodic_tick = PeriodicTick{true, 0.25f};
   w.rt->paint.earliest_wake = EarliestWake{1.9, 5.0};
   std::vector<std::uint32_t> indices;
@@ -291,8 +291,8 @@ TEST(MotionKindText, FirstSetBitInReportOrder) {
 // A drawn node with a loop at clock 10, motion time 20.
 struct LoopWindow {
   LoopWindow() : rt(test::make_runtime()) {
-    rt->clock = 10.0;
-    rt->motion_time = 20.0;
+    rt->motion.clock = 10.0;
+    rt->motion.time = 20.0;
     rt->paint.live_loop_state = 1;
   }
   void note(const LoopTerms& loop, double owner_time = 5.0, float rate = 1.0f) {
@@ -410,7 +410,7 @@ TEST(LoopLiveness, OnlyDrawnVisibleLoopsCount) {
     const std::uint32_t spinner = test::add_node(*w.rt, std::nullopt, "spinner");
     const std::uint64_t id = w.rt->tree.nodes[spinner].node_id;
     w.rt->paint.loops.loops[id] = LoopState::fresh(LoopSpec{Spin{}, 1.0, 0.0}, 0.0);
-    w.rt->reduced_motion = c.reduced_motion;
+    w.rt->motion.reduced_motion = c.reduced_motion;
     w.rt->paint.live_loop_state = c.live_loop_state;
     note_loop_liveness(*w.rt, LoopNode{id, c.opacity, c.in_view}, w.stepped);
     EXPECT_EQ(w.rt->paint.loops_need_frames, c.needs_frames ? 1 : 0) << c.name;

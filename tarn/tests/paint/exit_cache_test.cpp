@@ -17,7 +17,7 @@ struct ExitTree {
     test::add_node(*rt, b, "c");
     test::add_node(*rt, root, "d");
     for (const std::uint32_t i : exiting) {
-      rt->presence[rt->tree.nodes[i].node_id] = PresenceState::Exiting;
+      rt->motion.presence[rt->tree.nodes[i].node_id] = PresenceState::Exiting;
     }
   }
   [[nodiscard]] std::vector<bool> answers() const {
@@ -53,17 +53,17 @@ TEST(NodeInExit, AnExitingAncestorCounts) {
 TEST(NodeInExit, TheScenesPresencePhaseCounts) {
   ExitTree t({});
   const std::uint64_t a = t.rt->tree.nodes[1].node_id;
-  t.rt->scene.insert_node(a, std::nullopt, NodeInit{},
+  t.rt->motion.scene.insert_node(a, std::nullopt, NodeInit{},
                           PresenceRecord{PresenceState::Entering, {}, {}}, 0);
   EXPECT_EQ(t.answers(), (std::vector<bool>{false, false, false, false, false}));
-  t.rt->scene.exit(a);
+  t.rt->motion.scene.exit(a);
   EXPECT_EQ(t.answers(), (std::vector<bool>{false, true, true, true, false}));
 }
 
 TEST(NodeInExit, AStaleCacheIsNeverUsed) {
   ExitTree t({});
   fill_exit_cache(*t.rt);
-  t.rt->presence[t.rt->tree.nodes[2].node_id] = PresenceState::Exiting;
+  t.rt->motion.presence[t.rt->tree.nodes[2].node_id] = PresenceState::Exiting;
   EXPECT_FALSE(t.rt->node_in_exit(2));
 
   ++t.rt->paint.frame_counter;
@@ -71,14 +71,14 @@ TEST(NodeInExit, AStaleCacheIsNeverUsed) {
 
   fill_exit_cache(*t.rt);
   const std::uint32_t e = test::add_node(*t.rt, 2, "e");
-  t.rt->presence[t.rt->tree.nodes[e].node_id] = PresenceState::Present;
+  t.rt->motion.presence[t.rt->tree.nodes[e].node_id] = PresenceState::Present;
   EXPECT_TRUE(t.rt->node_in_exit(e));
 }
 
 TEST(NodeInExit, AParentAfterItsChildIsAsked) {
   ExitTree t({});
   t.rt->tree.nodes[1].parent = 4;
-  t.rt->presence[t.rt->tree.nodes[4].node_id] = PresenceState::Exiting;
+  t.rt->motion.presence[t.rt->tree.nodes[4].node_id] = PresenceState::Exiting;
   fill_exit_cache(*t.rt);
   EXPECT_EQ(t.answers(), (std::vector<bool>{false, true, true, true, true}));
 }

@@ -140,8 +140,8 @@ TEST(PaintPass, FixtureTreesPaintTheirCommittedLists) {
                         .child(box("chip", 40, 20).background(kInk)));
        },
        [](Runtime& rt) {
-         rt.scene.set_scalar(id_of(rt, "card"), prop::kOpacity, ValueKind::Fraction, 0.5f);
-         rt.scene.set_scalar(id_of(rt, "chip"), prop::kOpacity, ValueKind::Fraction, 0.5f);
+         rt.motion.scene.set_scalar(id_of(rt, "card"), prop::kOpacity, ValueKind::Fraction, 0.5f);
+         rt.motion.scene.set_scalar(id_of(rt, "chip"), prop::kOpacity, ValueKind::Fraction, 0.5f);
        }},
       // A panel whose clip lies 8 points in from its top and bottom, fading
       // over 16: it and its chip are cut there, with soft edges.
@@ -155,7 +155,7 @@ TEST(PaintPass, FixtureTreesPaintTheirCommittedLists) {
       // centre.
       {"pass_turned_layer", 1.0f, turned_tree,
        [](Runtime& rt) {
-         rt.scene.set_scalar(id_of(rt, "card"), prop::kRotation, ValueKind::Turn, 0.5f);
+         rt.motion.scene.set_scalar(id_of(rt, "card"), prop::kRotation, ValueKind::Turn, 0.5f);
        }},
       // A round hole through an avatar's layer for its status dot.
       {"pass_cut_out", 2.0f,
@@ -280,7 +280,7 @@ TEST(PaintPass, ShadowTracksAndTheRingFollowTheFrame) {
   const std::vector<Instance> still = rt->paint.display_list.instances;
   ASSERT_EQ(count_kind(still, InstanceKind::Shadow), 1u);
 
-  rt->scene.set_color(card, kShadowColorChannel, ValueKind::Color, {1, 0, 0, 1});
+  rt->motion.scene.set_color(card, kShadowColorChannel, ValueKind::Color, {1, 0, 0, 1});
   paint_build(*rt);
   const auto shadow = std::ranges::find_if(rt->paint.display_list.instances, [](const Instance& r) {
     return r.params.y == static_cast<float>(InstanceKind::Shadow);
@@ -341,7 +341,7 @@ TEST(PaintKeep, CopiesWhatDidNotChange) {
   EXPECT_EQ(steady.kept, rt->tree.nodes.size()) << "the root subtree is copied whole";
   EXPECT_EQ(steady.instances, first.instances);
 
-  rt->scene.set_color(id_of(*rt, "chip"), kFillColorChannel, ValueKind::Color, kAccent);
+  rt->motion.scene.set_color(id_of(*rt, "chip"), kFillColorChannel, ValueKind::Color, kAccent);
   settle(*rt);
   const KeptPass leaf = pass_again(*rt);
   EXPECT_EQ(leaf.kept, 1u) << "only the row, a sibling of the changed chip's ancestors";
@@ -396,7 +396,7 @@ TEST(PaintKeep, TurnedAndRaisedNodesPaintAgain) {
   });
   auto rt = test::make_runtime(320, 200);
   commit_for_paint(*rt, view);
-  rt->scene.set_scalar(id_of(*rt, "card"), prop::kRotation, ValueKind::Turn, 0.5f);
+  rt->motion.scene.set_scalar(id_of(*rt, "card"), prop::kRotation, ValueKind::Turn, 0.5f);
   settle(*rt);
   const KeptPass first = pass_again(*rt);
   const KeptPass steady = pass_again(*rt);
@@ -626,7 +626,7 @@ TEST(PaintPass, ContentNotesStartOverEachPass) {
   auto rt = test::make_runtime(320, 200);
   ImageAtlas atlas;
   rt->paint.images = &atlas;
-  rt->animating = 1;
+  rt->motion.animating = 1;
   const LiveImage animated = fakes::animated_picture(4, 0.04);
   FnView view([&] {
     El picture = box("picture", 40, 40);
@@ -640,7 +640,7 @@ TEST(PaintPass, ContentNotesStartOverEachPass) {
     rt->paint.content.layout_pending = true;
     paint_build(*rt);
     ASSERT_TRUE(rt->paint.content.image_wake) << pass;
-    EXPECT_NEAR(rt->paint.content.image_wake->due, rt->clock + 0.04, 1e-9) << pass;
+    EXPECT_NEAR(rt->paint.content.image_wake->due, rt->motion.clock + 0.04, 1e-9) << pass;
     EXPECT_TRUE(rt->paint.content.animated_image_on_screen) << pass;
     EXPECT_FALSE(rt->paint.content.raster_flag) << pass;
     EXPECT_FALSE(rt->paint.content.layout_pending) << pass;

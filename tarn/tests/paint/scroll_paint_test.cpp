@@ -279,12 +279,12 @@ TEST(GrowthRowsInTheWalk, AGrowingRowCutsAndFadesItsContent) {
     const std::uint64_t row = rt.tree.nodes[index_of(rt, "row")].node_id;
     rt.tree.nodes[list].list =
         base::Rc<ListSpec>::make(ListSpec{false, GrowthSpec{10, true, false}, {}, {}});
-    SpringFollower& f = rt.growth_followers[row];
+    SpringFollower& f = rt.motion.growth_followers[row];
     f.position = growing ? 20.0f : 40.0f;
     f.goal = 40.0f;
     f.mode = 2;
     f.scaled = 1;
-    rt.growth_states[rt.tree.nodes[list].node_id].order = {row};
+    rt.motion.growth_states[rt.tree.nodes[list].node_id].order = {row};
     paint_build(rt);
     const Instance line = p.box_of("line");
     if (growing) {

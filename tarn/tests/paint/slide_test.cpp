@@ -70,9 +70,9 @@ void pose_loops(Runtime& rt) {
   for (const RetainedNode& n : rt.tree.nodes) {
     const LoopState* loop = rt.paint.loops.find(n.node_id);
     if (loop == nullptr) continue;
-    const std::optional<Vec2> f = loop->offset(rt.motion_time, rt.reduced_motion != 0);
+    const std::optional<Vec2> f = loop->offset(rt.motion.time, rt.motion.reduced_motion != 0);
     if (!f) continue;
-    rt.scene.set_vec2(n.node_id, prop::kOffset, ValueKind::Geometry, n.size.x * f->x,
+    rt.motion.scene.set_vec2(n.node_id, prop::kOffset, ValueKind::Geometry, n.size.x * f->x,
                       n.size.y * f->y);
   }
   test::advance(rt, 0.0);
@@ -87,7 +87,7 @@ struct SlideWindowFixture {
   }
 
   void paint_at(double motion_time) {
-    rt->motion_time = motion_time;
+    rt->motion.time = motion_time;
     pose_loops(*rt);
     paint_build(*rt);
   }
@@ -188,19 +188,19 @@ TEST(Slide, RefusalsNameTheirReason) {
        0},
       {"a turn inside", shine([](El e) { return e; }),
        [](Runtime& rt) {
-         rt.scene.set_scalar(id_of(rt, "shine"), prop::kRotation, ValueKind::Turn, 0.1f);
+         rt.motion.scene.set_scalar(id_of(rt, "shine"), prop::kRotation, ValueKind::Turn, 0.1f);
        },
        "a slide over clips or motion", 0},
       {"in a turned panel", track([](El e) { return e; }),
        [](Runtime& rt) {
-         rt.scene.set_scalar(id_of(rt, "root"), prop::kRotation, ValueKind::Turn, 0.01f);
+         rt.motion.scene.set_scalar(id_of(rt, "root"), prop::kRotation, ValueKind::Turn, 0.01f);
        },
        "a slide in a layer", 0},
       {"while something flies", track([](El e) { return e; }),
        [](Runtime& rt) {
          Flight flight;
          flight.owner = 999;
-         rt.flights.entries.emplace_back(flight);
+         rt.motion.flights.entries.emplace_back(flight);
        },
        "a slide while something flies", 0},
       {"out of sight", [] { return at(shimmer(), 240); }, {}, "a slide out of sight", 0},
@@ -210,7 +210,7 @@ TEST(Slide, RefusalsNameTheirReason) {
        {},
        "a slide inside a slide",
        1},
-      {"reduced motion", track([](El e) { return e; }), [](Runtime& rt) { rt.reduced_motion = 1; },
+      {"reduced motion", track([](El e) { return e; }), [](Runtime& rt) { rt.motion.reduced_motion = 1; },
        "", 0},
   };
   for (const Case& c : cases) {
@@ -276,7 +276,7 @@ TEST(Slide, AFrameWithoutAPassMovesOnlyClipAndFade) {
   }
   EXPECT_NE(moved[touched[0]].clip, before[touched[0]].clip) << "the window moved";
 
-  const double motion_time = f.rt->motion_time;
+  const double motion_time = f.rt->motion.time;
   EXPECT_DOUBLE_EQ(motion_time, 0.3 + elapsed);
   f.paint_at(motion_time);
   EXPECT_EQ(dumps::dump(f.rt->paint.display_list.instances), dumps::dump(moved))

@@ -121,7 +121,7 @@ TEST(SyncState, AFlyingNodeOfTheRuntimeIsPaintedLast) {
   EXPECT_TRUE(rt->tree.paint_order.empty());
   Flight flight;
   flight.owner = rt->tree.nodes[a].node_id;
-  rt->flights.entries.emplace_back(flight);
+  rt->motion.flights.entries.emplace_back(flight);
   sync_state(*rt);
   EXPECT_EQ(rt->tree.paint_order, (Order{0, 2, 1}));
   EXPECT_TRUE(rt->tree.attached_nodes.empty());

@@ -212,8 +212,8 @@ TEST_F(FlightTree, FlightsDrawTheirOldAndNewTextAndEndOnArrival) {
     TextFlight f = flight_to(c.destination, c.end);
     f.source.height = c.source_height > 0.0f ? c.source_height : destination.height;
     rt_->paint.text_flights.push_back(std::move(f));
-    rt_->motion_time = c.time;
-    rt_->reduced_motion = c.reduced ? 1 : 0;
+    rt_->motion.time = c.time;
+    rt_->motion.reduced_motion = c.reduced ? 1 : 0;
     EXPECT_EQ(paint_text_flights(*rt_), c.remains) << c.name;
     EXPECT_EQ(rt_->paint.text_flights.size(), c.remains ? 1u : 0u) << c.name;
     const std::vector<Instance>& drawn = rt_->paint.display_list.instances;
@@ -241,7 +241,7 @@ TEST_F(FlightTree, FlightsDrawTheirOldAndNewTextAndEndOnArrival) {
 TEST_F(FlightTree, FlightOnItsWayPaintsItsCommittedList) {
   TextFlight f = flight_to("title");
   rt_->paint.text_flights.push_back(std::move(f));
-  rt_->motion_time = at_progress(0.25f);
+  rt_->motion.time = at_progress(0.25f);
   ASSERT_TRUE(paint_text_flights(*rt_));
   const TextFlight& after = rt_->paint.text_flights[0];
   const FlightRect& cur = after.current;
@@ -256,7 +256,7 @@ TEST_F(FlightTree, FlightOnItsWayPaintsItsCommittedList) {
 
 TEST_F(FlightTree, TwoFlightsToOneDestinationBothDraw) {
   rt_->paint.text_flights = {flight_to("title"), flight_to("title")};
-  rt_->motion_time = at_progress(0.2f);
+  rt_->motion.time = at_progress(0.2f);
   EXPECT_TRUE(paint_text_flights(*rt_));
   EXPECT_EQ(rt_->paint.display_list.instances.size(), 14u);
 }

@@ -126,7 +126,7 @@ TextBlock prepare_text_block(const Runtime& rt, std::uint32_t node, const Conten
       .raster_scale = raster_scale,
       .band_margin = 2.0f / raster_scale + 2.0f * text_line_height(spec) * rt.metrics.scale_factor,
       .shift = subpixel_shift(cx),
-      .color = content_color(rt.scene, n.node_id, spec.color, std::nullopt, cx),
+      .color = content_color(rt.motion.scene, n.node_id, spec.color, std::nullopt, cx),
       .runs = std::move(runs),
       .links = std::move(links),
       // Edit fields draw their own selection.
@@ -195,7 +195,7 @@ NodeGlyphs node_glyphs(Runtime& rt, const RetainedNode& n, const ContentPaintCx&
                  .opacity = cx.opacity,
                  .encode = encodes_colors(rt)},
       .filling = filling != state.text_fillings.end() ? &filling->second : nullptr,
-      .now = rt.motion_time,
+      .now = rt.motion.time,
       .origin_x = t.place.x,
       .origin_y = t.place.y,
       .node_scale = t.place.scale,
@@ -300,7 +300,7 @@ void paint_text_boxes(Runtime& rt, const RetainedNode& n, const ContentPaintCx& 
        .encode = encodes_colors(rt),
        .shift = t.shift,
        .filling = filling != rt.paint.content.text_fillings.end() ? &filling->second : nullptr,
-       .now = rt.motion_time,
+       .now = rt.motion.time,
        .clip = cx.clip,
        .fade = cx.clip_fade});
 }

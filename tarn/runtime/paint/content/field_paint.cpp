@@ -112,7 +112,7 @@ bool flight_hides_field(const Runtime& rt, const RetainedNode& node) {
   if (node.key) key = *node.key;
   return std::any_of(rt.paint.text_flights.begin(), rt.paint.text_flights.end(), [&](const TextFlight& f) {
     return key_path_matches(f.source_path, node.path, key) &&
-           flight_source_alpha(f, rt.clock, rt.reduced_motion != 0) > 0.0f;
+           flight_source_alpha(f, rt.motion.clock, rt.motion.reduced_motion != 0) > 0.0f;
   });
 }
 

@@ -73,12 +73,12 @@ void paint_node_image(Runtime& rt, const RetainedNode& node, const ContentPaintC
                   .snap = image_snap_strength(cx.frame_scaled, cx.scale),
                   .clip = cx.clip,
                   .fade = pack_clip_fade(cx.clip_fade, cx.clip)},
-                 true, rt.clock);
-  if (!slot || !slot->running || rt.animating == 0 || !(rt.time_scale > 0.0f)) return;
+                 true, rt.motion.clock);
+  if (!slot || !slot->running || rt.motion.animating == 0 || !(rt.motion.time_scale > 0.0f)) return;
   ContentPaintState& state = rt.paint.content;
   state.animated_image_on_screen = true;
   state.image_wake =
-      earlier_image_wake(state.image_wake, slot->next_change, rt.clock, rt.time_scale);
+      earlier_image_wake(state.image_wake, slot->next_change, rt.motion.clock, rt.motion.time_scale);
 }
 
 }  // namespace tarn

@@ -91,9 +91,9 @@ bool paint_node_icon(Runtime& rt, const RetainedNode& node, const ContentPaintCx
   if (!rt.text) return true;
   const ElVisual& visual = **node.visual;
   const Color color =
-      content_color(rt.scene, node.node_id, icon_base_color(node, visual), std::nullopt, cx);
+      content_color(rt.motion.scene, node.node_id, icon_base_color(node, visual), std::nullopt, cx);
   const auto kind = static_cast<IconClass>(rt.text->icon_kind(*visual.icon));
-  const float rotation = icon_rotation(rt.scene, node.node_id, visual, cx);
+  const float rotation = icon_rotation(rt.motion.scene, node.node_id, visual, cx);
   const IconGeometry at = icon_geometry(rt, cx, rotation, kind == IconClass::FullColor);
   if (kind == IconClass::FullColor) {
     push_full_color_icon(rt, visual, at, color, cx);
@@ -112,12 +112,12 @@ bool paint_node_icon(Runtime& rt, const RetainedNode& node, const ContentPaintCx
                     .clip = cx.clip,
                     .fade = pack_clip_fade(cx.clip_fade, cx.clip)},
       .node_key = node.node_id,
-      .frame_time = rt.clock,
+      .frame_time = rt.motion.clock,
       .visibility = cx.opacity,
   };
   const PaintColors colors{cx.opacity, rt.paint.srgb_colors == SrgbColors::On};
   // Reduced motion shows an animated icon as its still mask.
-  if (kind == IconClass::Animated && rt.reduced_motion == 0 && at.size > 0.0001f &&
+  if (kind == IconClass::Animated && rt.motion.reduced_motion == 0 && at.size > 0.0001f &&
       push_animated_icon(*rt.text, rt.paint.icons, rt.paint.display_list, draw, colors)) {
     return true;
   }

@@ -21,8 +21,8 @@ std::optional<std::uint32_t> index_of(const Runtime& rt, std::uint64_t id) {
 
 bool shown(const Runtime& rt, std::uint32_t node) {
   const std::uint64_t id = rt.tree.nodes[node].node_id;
-  return rt.scene.slot_of(id) != kNone &&
-         rt.scene.presence_phase(id).phase != PresencePhase::Exiting;
+  return rt.motion.scene.slot_of(id) != kNone &&
+         rt.motion.scene.presence_phase(id).phase != PresencePhase::Exiting;
 }
 
 // The top of a node's animated frame in window points: the scene places a
@@ -32,7 +32,7 @@ float animated_top(const Runtime& rt, std::uint32_t node) {
   float top = 0.0f;
   for (std::optional<std::uint32_t> at = node; at; at = rt.tree.nodes[*at].parent) {
     const RetainedNode& n = rt.tree.nodes[*at];
-    const std::optional<Rect> frame = rt.scene.frame_rect(n.node_id, prop::kFrame);
+    const std::optional<Rect> frame = rt.motion.scene.frame_rect(n.node_id, prop::kFrame);
     if (frame) {
       top += frame->y;
     } else {
@@ -57,8 +57,8 @@ float laid_height(const RetainedNode& n) {
 }
 
 bool offset_moves(const Runtime& rt, std::uint64_t id) {
-  const std::uint32_t slot = rt.scene.slot_of(id);
-  return slot != kNone && rt.scene.has_track(slot, prop::kOffset);
+  const std::uint32_t slot = rt.motion.scene.slot_of(id);
+  return slot != kNone && rt.motion.scene.has_track(slot, prop::kOffset);
 }
 
 void apply_joint(const Runtime& rt, GrowthPaint& out, JoinedRow& joint) {
@@ -113,7 +113,7 @@ float joined_target_gap(const JoinedRow& joint, float measured, float base, floa
 }
 
 void joined_row_reorder(Runtime& rt, GrowthPaint& out) {
-  for (auto& [id, state] : rt.growth_states)
+  for (auto& [id, state] : rt.motion.growth_states)
     if (!state.joined.empty()) join_list(rt, out, state);
 }
 
