@@ -51,7 +51,7 @@
 #include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/input/touch_arbiter.h"
 #include "tarn/runtime/input/wheel_latch.h"
-#include "tarn/runtime/key_index/key_index.h"
+#include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/layout_read/layout_events.h"
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/metrics/window_metrics.h"

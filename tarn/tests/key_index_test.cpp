@@ -1,4 +1,4 @@
-#include "tarn/runtime/key_index/key_index.h"
+#include "tarn/runtime/tree/key_index.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "tarn/runtime/anchor/layout_results.h"
 #include "tarn/runtime/commit/commit_output.h"
-#include "tarn/runtime/key_index/key_index.h"
+#include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/fx_hash.h"
-#include "tarn/runtime/key_index/key_index.h"
+#include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
