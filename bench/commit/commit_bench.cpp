@@ -58,7 +58,7 @@ std::unique_ptr<tarn::Runtime> history_runtime() {
 }
 
 void install(tarn::Runtime& rt, tarn::CommitOutput& out) {
-  rt.nodes = std::move(out.nodes);
+  rt.tree.nodes = std::move(out.nodes);
   rt.layout = std::move(out.store);
 }
 
@@ -144,7 +144,7 @@ void scroll_list(benchmark::State& state, Commit commit) {
   double offset = 0.0;
   for (auto _ : state) {
     offset = offset >= 150000.0 ? 0.0 : offset + 60.0;
-    rt->scroll_states.state(scroller).y = offset;
+    rt->scroll.states.state(scroller).y = offset;
     tarn::CommitOutput out;
     commit(*rt, view, out);
     install(*rt, out);

@@ -115,10 +115,10 @@ void add_label(LabelScene& scene, std::string text, float size, float x, float y
   request.scale = kDeviceScale;
   request.no_wrap = true;
   tarn::RetainedNode node;
-  node.node_id = scene.rt->nodes.size() + 1;
+  node.node_id = scene.rt->tree.nodes.size() + 1;
   node.measured_text = scene.rt->text->shape(request);
   node.text = base::Rc<tarn::TextSpec>::make(std::move(spec));
-  scene.rt->nodes.push_back(std::move(node));
+  scene.rt->tree.nodes.push_back(std::move(node));
   tarn::ContentPaintCx cx;
   cx.box_min = {x, y};
   cx.box_max = {x + 400, y + size * 1.5f * kDeviceScale};
@@ -145,11 +145,11 @@ LabelScene label_scene() {
 
 std::size_t paint_labels(LabelScene& scene) {
   tarn::Runtime& rt = *scene.rt;
-  rt.content_paint.glyph_runs.begin_pass();
+  rt.paint.content.glyph_runs.begin_pass();
   std::uint64_t draw_items = 0;
-  for (std::uint32_t node = 0; node < rt.nodes.size(); ++node)
+  for (std::uint32_t node = 0; node < rt.tree.nodes.size(); ++node)
     tarn::paint_content(rt, node, scene.cxs[node], {}, {}, draw_items);
-  return rt.display_list.instances.size();
+  return rt.paint.display_list.instances.size();
 }
 
 void per_ms(benchmark::State& state, std::size_t instances) {
@@ -210,7 +210,7 @@ void BM_PaintRowLabelsCold(benchmark::State& state) {
     LabelScene scene = label_scene();
     state.ResumeTiming();
     instances = paint_labels(scene);
-    benchmark::DoNotOptimize(scene.rt->display_list.instances.data());
+    benchmark::DoNotOptimize(scene.rt->paint.display_list.instances.data());
     state.PauseTiming();
     scene = {};
     state.ResumeTiming();
@@ -224,11 +224,11 @@ void BM_PaintRowLabelsCached(benchmark::State& state) {
   paint_labels(scene);
   std::size_t instances = 0;
   for (auto _ : state) {
-    scene.rt->display_list.instances.clear();
+    scene.rt->paint.display_list.instances.clear();
     instances = paint_labels(scene);
-    benchmark::DoNotOptimize(scene.rt->display_list.instances.data());
+    benchmark::DoNotOptimize(scene.rt->paint.display_list.instances.data());
   }
-  if (scene.rt->content_paint.glyph_runs.hits() == 0) state.SkipWithError("no run was copied");
+  if (scene.rt->paint.content.glyph_runs.hits() == 0) state.SkipWithError("no run was copied");
   per_ms(state, instances);
 }
 
@@ -251,9 +251,9 @@ struct CommittedHistory {
     tarn::HandlerCx cx;
     rt->build_and_commit(view, cx);
     for (int step = 0; step < 2; ++step) {
-      rt->clock += 1.0;
-      rt->scene.advance_time(rt->clock);
-      (void)rt->scene.step();
+      rt->motion.clock += 1.0;
+      rt->motion.scene.advance_time(rt->motion.clock);
+      (void)rt->motion.scene.step();
     }
   }
 };
@@ -273,18 +273,18 @@ struct PassCost {
     bench::counted_allocations.on = false;
     allocations += bench::counted_allocations.allocations - before.allocations;
     bytes += bench::counted_allocations.bytes - before.bytes;
-    kept_nodes += rt.paint_pass.keep.kept_nodes;
-    benchmark::DoNotOptimize(rt.display_list.instances.data());
+    kept_nodes += rt.paint.pass.keep.kept_nodes;
+    benchmark::DoNotOptimize(rt.paint.display_list.instances.data());
   }
 
   void report(benchmark::State& state, const tarn::Runtime& rt) const {
-    const auto nodes = static_cast<double>(rt.nodes.size());
+    const auto nodes = static_cast<double>(rt.tree.nodes.size());
     const auto per_pass = [](std::uint64_t v) {
       return benchmark::Counter(static_cast<double>(v), benchmark::Counter::kAvgIterations);
     };
     state.counters["nodes_per_ms"] = benchmark::Counter(
         nodes * static_cast<double>(state.iterations()) / 1000.0, benchmark::Counter::kIsRate);
-    state.counters["instances"] = static_cast<double>(rt.display_list.instances.size());
+    state.counters["instances"] = static_cast<double>(rt.paint.display_list.instances.size());
     state.counters["allocs"] = per_pass(allocations);
     state.counters["bytes"] = per_pass(bytes);
     state.counters["kept_nodes"] = per_pass(kept_nodes);
@@ -298,8 +298,8 @@ void BM_PaintPassFirst(benchmark::State& state) {
   PassCost cost;
   for (auto _ : state) {
     state.PauseTiming();
-    rt.display_list = {};
-    rt.last_display_list = {};
+    rt.paint.display_list = {};
+    rt.paint.last_display_list = {};
     state.ResumeTiming();
     cost.paint(rt);
   }
@@ -342,7 +342,7 @@ void BM_PaintPassOneLeafChanged(benchmark::State& state) {
 void BM_PaintPassKeepOff(benchmark::State& state) {
   CommittedHistory history;
   tarn::Runtime& rt = *history.rt;
-  rt.paint_keep_on = false;
+  rt.paint.keep_on = false;
   tarn::paint_build(rt);
   PassCost cost;
   for (auto _ : state)

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/history_tree.h"
-#include "tarn/runtime/key_index/key_index.h"
+#include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/paint/pixel_snap.h"
 #include "tarn/runtime/runtime.h"
@@ -93,20 +93,20 @@ void BM_KeyPathIndexed(benchmark::State& state) {
 // A runtime holding the tree's nodes with ids, paths and keep values.
 struct TreeRuntime {
   TreeRuntime() : rt(800, 600, 1, 0, tarn::TextContext::empty()) {
-    rt.nodes = tree().nodes;
-    for (std::uint32_t i = 0; i < rt.nodes.size(); ++i) {
-      rt.nodes[i].node_id = i + 1;
-      rt.node_ids[i + 1] = i;
-      rt.path_ids[rt.nodes[i].path] = i + 1;
+    rt.tree.nodes = tree().nodes;
+    for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i) {
+      rt.tree.nodes[i].node_id = i + 1;
+      rt.tree.node_ids[i + 1] = i;
+      rt.tree.path_ids[rt.tree.nodes[i].path] = i + 1;
     }
-    rt.paint_keep.reset(rt.nodes.size());
+    rt.paint.keep.reset(rt.tree.nodes.size());
   }
   tarn::Runtime rt;
 };
 
 void BM_PaintKeepKeys(benchmark::State& state) {
   TreeRuntime t;
-  const auto n = static_cast<std::uint32_t>(t.rt.nodes.size());
+  const auto n = static_cast<std::uint32_t>(t.rt.tree.nodes.size());
   for (auto _ : state) {
     std::uint64_t all = 0;
     for (std::uint32_t i = 0; i < n; ++i)
@@ -159,7 +159,7 @@ void BM_ListNeedsRows(benchmark::State& state) {
     list.heights.assign(1000, 24.0f);
     list.viewport = 400.0f;
     list.set_window(0, 50);
-    t.rt.scroll_states.state(t.rt.path_ids[path]).y = 240.0;
+    t.rt.scroll.states.state(t.rt.tree.path_ids[path]).y = 240.0;
     paths.push_back(path);
   }
   for (auto _ : state) {

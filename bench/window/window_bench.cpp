@@ -92,7 +92,7 @@ void BM_HostWake(benchmark::State& state) {
               if (kind == tarn::HostEventKind::RuntimeWake) answer.give();
             };
             const std::lock_guard lock(published_mutex);
-            wake = host.host->hooks().runtime()->wake.target;
+            wake = host.host->hooks().runtime()->wake.slot.target;
             handle = window;
           }));
       return decls;

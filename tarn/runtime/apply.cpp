@@ -62,8 +62,8 @@ void Runtime::apply_keys_and_memo(AppHooks& hooks, HandlerCx& cx) {
 
 void Runtime::apply_clipboard(HandlerCx& cx) {
   if (std::exchange(cx.clipboard_clear, false)) {
-    if (pending_clipboard_write && pending_clipboard_write->duration) {
-      pending_clipboard_write.reset();
+    if (clipboard.pending_write && clipboard.pending_write->duration) {
+      clipboard.pending_write.reset();
     }
     window.clipboard_clear = true;
     window.own_rich_copy.reset();
@@ -72,12 +72,12 @@ void Runtime::apply_clipboard(HandlerCx& cx) {
     // The own rich copy needs the pasted-HTML parser, which this build does
     // not have; without it no copy is kept.
     window.own_rich_copy.reset();
-    pending_clipboard_write = std::exchange(cx.clipboard_write, std::nullopt);
+    clipboard.pending_write = std::exchange(cx.clipboard_write, std::nullopt);
   }
   if (std::exchange(cx.text_input_sync, false)) {
     const std::optional<std::uint32_t> focused = focused_element();
-    const bool editor = focused && nodes[*focused].semantics &&
-                        (*nodes[*focused].semantics)->edit_field.has_value();
+    const bool editor = focused && tree.nodes[*focused].semantics &&
+                        (*tree.nodes[*focused].semantics)->edit_field.has_value();
     if (editor && focus.focused_key) {
       window.text_input_sync = TextInputSync::RequestedKey;
       window.text_input_key = focus.focused_key;
@@ -88,10 +88,10 @@ void Runtime::apply_clipboard(HandlerCx& cx) {
   }
   for (std::shared_ptr<ClipboardReadSlot>& slot : std::exchange(cx.clipboard_reads, {})) {
     if (!slot->callback) continue;
-    const std::uint64_t id = ++clipboard_read_counter;
-    pending_reads.push_back(PendingRead{id, std::move(*slot->callback)});
+    const std::uint64_t id = ++clipboard.read_counter;
+    clipboard.pending_reads.push_back(PendingRead{id, std::move(*slot->callback)});
     slot->callback.reset();
-    read_queue.push_back(id);
+    clipboard.read_queue.push_back(id);
   }
 }
 
@@ -130,8 +130,8 @@ void Runtime::apply_text_settings(HandlerCx& cx) {
   }
   const SrgbColors colors = std::exchange(cx.srgb_colors, SrgbColors::None);
   if (colors != SrgbColors::None) {
-    if (colors != srgb_colors) dirty = 1;
-    srgb_colors = colors;
+    if (colors != paint.srgb_colors) dirty = 1;
+    paint.srgb_colors = colors;
   }
 }
 
@@ -165,7 +165,7 @@ void Runtime::apply_focus_and_window(HandlerCx& cx) {
   if (cx.window_frame) {
     const WindowFrameRequest request = *std::exchange(cx.window_frame, std::nullopt);
     const bool animate =
-        request.animate == 1 && (cx.render_mark == 0 || cx.render_mark == 4) && reduced_motion == 0;
+        request.animate == 1 && (cx.render_mark == 0 || cx.render_mark == 4) && motion.reduced_motion == 0;
     const bool sets_values = !window.window_frame || request.variant == 1;
     merge_window_frame(window.window_frame, request);
     if (sets_values) {
@@ -181,7 +181,7 @@ bool Runtime::refresh_fonts() {
   const bool settings = std::exchange(font_settings_changed, false);
   const bool system = text->follow_font_config();
   if (!settings && !system) return false;
-  for (RetainedNode& node : nodes)
+  for (RetainedNode& node : tree.nodes)
     node.shaped_text.reset();
   text_caches[0].clear();
   text_caches[1].clear();
@@ -220,7 +220,7 @@ void Runtime::set_window_active(AppHooks& hooks, bool active) {
   }
   if (!active) pending_pointer.reset();
   const std::optional<std::uint32_t> root = content_root_index();
-  const bool root_listens = root && nodes[*root].handler_slots().on_window_focus.has_value();
+  const bool root_listens = root && tree.nodes[*root].handler_slots().on_window_focus.has_value();
   if (commit_count == 0 || dirty != 0 || root_listens)
     queue_input_event(input::WindowFocus{active});
   if (!active) {

@@ -8,9 +8,9 @@ HandlerCx Runtime::new_handler_cx() const {
   HandlerCx cx;
   if (tracing || motion_inspector) cx.motion_trace.emplace();
   cx.arrival = current_arrival();
-  cx.clock = clock;
+  cx.clock = motion.clock;
   if (const std::optional<std::uint32_t> focused = focused_element()) {
-    const RetainedNode& node = nodes[*focused];
+    const RetainedNode& node = tree.nodes[*focused];
     if (node.semantics && (*node.semantics)->edit_field && node.text) {
       cx.focused_text = base::SecretText((*node.text)->text);
     }
@@ -30,7 +30,7 @@ HandlerCx Runtime::begin_handler() const {
 
 bool Runtime::needs_frame(const HandlerCx& cx, bool effective_mode) const {
   if (cx.holds_frame_lists()) return true;
-  if (cx.srgb_colors != SrgbColors::None && cx.srgb_colors != srgb_colors) return true;
+  if (cx.srgb_colors != SrgbColors::None && cx.srgb_colors != paint.srgb_colors) return true;
   const std::uint8_t mode =
       effective_mode ? text->effective_render_mode() : text->requested_render_mode();
   if (cx.text_render_mode != HandlerCx::kNoRenderMode && cx.text_render_mode != mode) return true;

@@ -26,8 +26,8 @@ bool has_stage_key(const RetainedNode& node) {
 // The first node at or above `index` that passes `test`.
 template <class Test>
 std::optional<std::uint32_t> up_from(const Runtime& runtime, std::uint32_t index, Test test) {
-  for (std::optional<std::uint32_t> at = index; at; at = runtime.nodes[*at].parent)
-    if (test(runtime.nodes[*at])) return at;
+  for (std::optional<std::uint32_t> at = index; at; at = runtime.tree.nodes[*at].parent)
+    if (test(runtime.tree.nodes[*at])) return at;
   return std::nullopt;
 }
 
@@ -92,7 +92,7 @@ void Runtime::clear_focus_and_notify(AppHooks& hooks) {
 
 void Runtime::notify_slot_focus(AppHooks& hooks) {
   const std::optional<std::uint32_t> focused = focused_element();
-  const bool slot = focused && nodes[*focused].key && nodes[*focused].key->starts_with(kSlotPrefix);
+  const bool slot = focused && tree.nodes[*focused].key && tree.nodes[*focused].key->starts_with(kSlotPrefix);
   notify_feed(*this, hooks,
               PlaygroundEvent{PlaygroundEventKind::SlotFocus,
                               slot ? std::uint8_t{1} : std::uint8_t{0}, std::nullopt});

@@ -18,15 +18,15 @@ bool same_metrics(float a, float b) {
 
 Runtime::Runtime(float width, float height, float scale, std::uint8_t flag,
                  std::unique_ptr<TextContext> text_context)
-    : scale_factor(scale),
-      builder_flag(flag),
-      logical_width(width),
-      logical_height(height),
-      raster_scale(std::max(scale, 1.0f)),
-      layout(LayoutStore::with_capacity(32)),
+    : layout(LayoutStore::with_capacity(32)),
       text(std::move(text_context)),
       number(runtime_counter.fetch_add(1)) {
-  paint_keep_on = !env::paint_keep_off();
+  metrics.scale_factor = scale;
+  metrics.builder_flag = flag;
+  metrics.logical_width = width;
+  metrics.logical_height = height;
+  motion.raster_scale = std::max(scale, 1.0f);
+  paint.keep_on = !env::paint_keep_off();
   commit_budget_ms = env::commit_budget_ms();
   window.physical_width = width;
   window.physical_height = height;
@@ -43,43 +43,43 @@ float Runtime::set_window_metrics(float width, float height, float scale) {
   const float new_height = height / zoom;
   const float new_scale = scale * zoom;
 
-  if (follow_size != 0 && !size_lock && size_target_armed) {
-    const float target = size_target.value_or(logical_height);
+  if (metrics.follow_size != 0 && !metrics.size_lock && metrics.size_target_armed) {
+    const float target = metrics.size_target.value_or(metrics.logical_height);
     if (std::fabs(new_height - target) > 0.5f) {
-      size_target.reset();
-      size_target_armed = false;
+      metrics.size_target.reset();
+      metrics.size_target_armed = false;
       relayout = 1;
       resize = 0;
     }
   }
-  const bool scale_same = same_metrics(new_scale, scale_factor);
-  if (follow_size != 0 && same_metrics(new_width, logical_width) && scale_same) {
-    logical_width = new_width;
-    logical_height = new_height;
-    return scale_factor;
+  const bool scale_same = same_metrics(new_scale, metrics.scale_factor);
+  if (metrics.follow_size != 0 && same_metrics(new_width, metrics.logical_width) && scale_same) {
+    metrics.logical_width = new_width;
+    metrics.logical_height = new_height;
+    return metrics.scale_factor;
   }
-  if (same_metrics(new_width, logical_width) && same_metrics(new_height, logical_height) &&
+  if (same_metrics(new_width, metrics.logical_width) && same_metrics(new_height, metrics.logical_height) &&
       scale_same) {
-    return scale_factor;
+    return metrics.scale_factor;
   }
   adopt_logical_metrics(new_width, new_height, new_scale, scale_same);
   relayout = 1;
   resize = 0;
-  return scale_factor;
+  return metrics.scale_factor;
 }
 
 // A changed logical size or scale: records drawn for the old scale go, and
 // presences are rasterised again when the raster scale moves.
 void Runtime::adopt_logical_metrics(float width, float height, float scale, bool scale_same) {
-  if (!scale_same) scale_dependent_records.clear();
-  logical_width = width;
-  logical_height = height;
-  scale_factor = scale;
+  if (!scale_same) paint.scale_dependent_records.clear();
+  metrics.logical_width = width;
+  metrics.logical_height = height;
+  metrics.scale_factor = scale;
   const float raster = std::max(scale, 1.0f);
-  if (raster != raster_scale) {
-    raster_scale = raster;
-    for (const auto& [id, state] : presence)
-      rerasterize.push_back(id);
+  if (raster != motion.raster_scale) {
+    motion.raster_scale = raster;
+    for (const auto& [id, state] : motion.presence)
+      motion.rerasterize.push_back(id);
   }
 }
 
@@ -91,13 +91,13 @@ void Runtime::set_window_size_live(float width, float height, float scale) {
   const float new_width = width / zoom;
   const float new_height = height / zoom;
   const float new_scale = scale * zoom;
-  const bool scale_same = same_metrics(new_scale, scale_factor);
-  if (follow_size == 1 && same_metrics(new_width, logical_width) && scale_same) {
-    logical_width = new_width;
-    logical_height = new_height;
+  const bool scale_same = same_metrics(new_scale, metrics.scale_factor);
+  if (metrics.follow_size == 1 && same_metrics(new_width, metrics.logical_width) && scale_same) {
+    metrics.logical_width = new_width;
+    metrics.logical_height = new_height;
     return;
   }
-  if (same_metrics(new_width, logical_width) && same_metrics(new_height, logical_height) &&
+  if (same_metrics(new_width, metrics.logical_width) && same_metrics(new_height, metrics.logical_height) &&
       scale_same) {
     return;
   }
@@ -124,35 +124,35 @@ std::optional<DragOutRecord> Runtime::take_pending_drag_out() {
 }
 
 std::optional<std::uint32_t> Runtime::node_index_of(std::uint64_t node_id) const {
-  const auto found = node_ids.find(node_id);
-  if (found == node_ids.end() || found->second >= nodes.size()) return std::nullopt;
+  const auto found = tree.node_ids.find(node_id);
+  if (found == tree.node_ids.end() || found->second >= tree.nodes.size()) return std::nullopt;
   return found->second;
 }
 
 std::optional<std::uint32_t> Runtime::content_root_index() const {
-  if (content_root) return content_root;
-  if (nodes.empty()) return std::nullopt;
-  if (nodes.size() > 1 && nodes[0].key == "tarn-frame") return 1;
+  if (tree.content_root) return tree.content_root;
+  if (tree.nodes.empty()) return std::nullopt;
+  if (tree.nodes.size() > 1 && tree.nodes[0].key == "tarn-frame") return 1;
   return 0;
 }
 
 bool Runtime::present_with_ancestors(std::uint32_t index) const {
-  if (presence.empty()) return false;
-  for (std::optional<std::uint32_t> at = index; at && *at < nodes.size(); at = nodes[*at].parent) {
-    if (!presence.contains(nodes[*at].node_id)) return false;
+  if (motion.presence.empty()) return false;
+  for (std::optional<std::uint32_t> at = index; at && *at < tree.nodes.size(); at = tree.nodes[*at].parent) {
+    if (!motion.presence.contains(tree.nodes[*at].node_id)) return false;
   }
   return true;
 }
 
 bool Runtime::hit_test_point(std::uint32_t index, float x, float y) const {
-  if (index >= painted.size()) return false;
-  const Rect& r = painted[index].rect;
+  if (index >= paint.painted.size()) return false;
+  const Rect& r = paint.painted[index].rect;
   return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
 }
 
 std::optional<std::uint32_t> Runtime::find_element_by_path(std::string_view path) const {
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    if (nodes[i].path != path) continue;
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    if (tree.nodes[i].path != path) continue;
     if (!node_in_exit(i) && present_with_ancestors(i)) return i;
   }
   return std::nullopt;
@@ -168,10 +168,10 @@ void Runtime::focus_set(std::optional<std::string> key, std::uint8_t focus_visib
 // node with that key.
 std::optional<std::uint32_t> Runtime::focused_element() const {
   if (!focus.focused_key) return std::nullopt;
-  for (std::uint32_t i = 0; i < nodes.size(); ++i)
-    if (nodes[i].path == focus.focused_key) return i;
-  for (std::uint32_t i = 0; i < nodes.size(); ++i)
-    if (nodes[i].key == focus.focused_key) return i;
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i)
+    if (tree.nodes[i].path == focus.focused_key) return i;
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i)
+    if (tree.nodes[i].key == focus.focused_key) return i;
   return std::nullopt;
 }
 

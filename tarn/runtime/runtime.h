@@ -35,12 +35,14 @@
 #include "tarn/el/el.h"
 #include "tarn/memo/store.h"
 #include "tarn/runtime/anchor/placement.h"
+#include "tarn/runtime/clipboard/clipboard_requests.h"
 #include "tarn/runtime/commit/apply_growth_state.h"
 #include "tarn/runtime/commit/flatten_cx.h"
-#include "tarn/runtime/commit/semantic_record.h"
+#include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/elements/element_entry.h"
 #include "tarn/runtime/frame/delay_controller.h"
 #include "tarn/runtime/frame/retry_state.h"
+#include "tarn/runtime/frame/timer_state.h"
 #include "tarn/runtime/input/help.h"
 #include "tarn/runtime/input/hit.h"
 #include "tarn/runtime/input/ime.h"
@@ -49,25 +51,17 @@
 #include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/input/touch_arbiter.h"
 #include "tarn/runtime/input/wheel_latch.h"
-#include "tarn/runtime/key_index/key_index.h"
+#include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/layout_read/layout_events.h"
 #include "tarn/runtime/layout_read/layout_read.h"
-#include "tarn/runtime/motion/flights.h"
-#include "tarn/runtime/motion/wake_slot.h"
-#include "tarn/runtime/paint/build/primitives/icon.h"
-#include "tarn/runtime/paint/content/content_state.h"
-#include "tarn/runtime/paint/cycle_state.h"
-#include "tarn/runtime/paint/display_list.h"
-#include "tarn/runtime/paint/exit_cache.h"
-#include "tarn/runtime/paint/keep.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/motion/wake_state.h"
 #include "tarn/runtime/paint/paint_record.h"
-#include "tarn/runtime/paint/pass_state.h"
-#include "tarn/runtime/paint/text_flights.h"
+#include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/queries/selection_reads.h"
-#include "tarn/runtime/scroll/request_book.h"
-#include "tarn/runtime/scroll/scroll_state.h"
-#include "tarn/runtime/scroll/sticky.h"
+#include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/text_fill/text_fill.h"
 #include "tarn/runtime/virtual_list/table.h"
 #include "tarn/states/handler_cx.h"
@@ -87,80 +81,6 @@ namespace commit {
 enum class RemountAnswer : std::uint8_t;
 struct CommitCx;
 }  // namespace commit
-
-// One node of the committed tree, in tree order; index 0 is the root.
-struct RetainedNode {
-  std::optional<std::uint32_t> parent;
-  // The "/"-joined segments from the root; "#n" stands for the position of
-  // an unkeyed child.
-  std::string path;
-  std::optional<std::string> key;
-  std::uint64_t node_id = 0;  // 0 until the layout read-back assigns one
-  std::uint32_t layout_index = 0;
-  std::array<float, 4> laid_rect{};  // x0, y0, x1, y1 in logical window units
-  Point local_pos;
-  Point size;
-  std::array<float, 4> insets{};  // left, top, right, bottom
-  // A container whose horizontal axis runs from the right.
-  bool reversed_x = false;
-  bool rtl = false;
-  bool no_mirror = false;
-  float scale = 1.0f;
-  bool scale_animated = false;
-  float opacity = 1.0f;
-  std::optional<SharedShapedText> shaped_text;
-  bool lay_out_all = false;
-  std::uint64_t text_generation = 0;
-  // The names of the node's rich-text spans, in span order.
-  std::vector<std::optional<std::string>> span_names;
-  std::optional<base::Rc<TextSpec>> text;
-  std::optional<base::Rc<Handlers>> handlers;
-  std::optional<base::Rc<Semantics>> semantics;
-  std::optional<base::Rc<Decor>> decor;
-  std::optional<base::Rc<ElVisual>> visual;
-  // A growth list's settings, or a row's own height spring.
-  std::optional<base::Rc<ListSpec>> list;
-  std::optional<base::Rc<Extras>> extras;
-  // Set while the element's group-rest value animates back to 1.
-  bool returning_to_rest = false;
-  // Kept in the tree while it takes no input and no hover.
-  bool detached = false;
-
-  // What the commit keeps of the element beyond its side records.
-  std::string_view role = "group";
-  std::optional<base::Rc<SemanticRecord>> semantic_record;
-  // The text as laid out at the node's final width, and the bytes its "…"
-  // stands for when it was elided.
-  std::optional<MeasuredText> measured_text;
-  std::optional<ByteRange> text_cut;
-  std::uint64_t layout_aux[2] = {0, 0};
-  float radius = 0.0f;
-  float aux_factor = 1.0f;
-  float spring_duration = 0.3f;
-  float spring_bounce = 0.0f;
-  std::uint32_t revision = 0;
-  std::uint16_t el_flags = 0;
-  std::uint8_t el_byte = 0;
-  std::uint8_t inherited_3 = 0;
-  std::uint8_t inherited_9 = 0;
-  std::uint8_t direction_set = 0;
-  std::uint8_t mode = 0;
-  std::uint8_t flag_4 = 0;  // the row's measured height is not current
-  // 1: the element roots a selection scope.
-  std::uint8_t selection_root = 0;
-  // 1: a later commit took the record over and left this one in its place.
-  std::uint8_t taken = 0;
-
-  [[nodiscard]] const Handlers& handler_slots() const {
-    return handlers ? **handlers : empty_handlers();
-  }
-};
-
-// What the last paint drew of one node: its opacity and hit rectangle.
-struct PaintedRecord {
-  float opacity = 1.0f;
-  Rect rect;
-};
 
 struct FocusRecord {
   std::optional<std::string> focused_key;
@@ -186,11 +106,6 @@ struct DragOutRecord {
 // Whether the last frame left motion to settle; only Settled lets a
 // window stop asking for frames.
 enum class SettleState : std::uint32_t { Moving = 0, Settled = 2 };
-
-enum class TimerHold : std::uint32_t { Idle = 0, Held = 1, Skipped = 2 };
-
-// How the frame loop decides whether a live value keeps it running.
-enum class LiveKind : std::uint8_t { Surface = 0, WakeByte = 1, Always = 2, Second = 3 };
 
 enum class TextInputSync : std::uint8_t { NotRequested, RequestedNone, RequestedKey };
 
@@ -250,13 +165,6 @@ struct ContentResize {
   bool animate = false;
   float duration = 0.3f;
   float bounce = 0.0f;
-};
-
-// What the window's live bindings came to at the last sync; the input
-// dispatch and the layout-and-paint step read the state.
-struct LiveBindingState {
-  std::uint8_t state = 0;  // 0, 1 or 2
-  bool has_bindings = false;
 };
 
 // Whether the window is active (state 1 to 3) and the variant it returns to.
@@ -518,70 +426,24 @@ class Runtime {
   void queue_scroll_end_events();
   [[nodiscard]] float paint_scale_of(std::uint32_t index) const;
 
-  // 1. Window metrics.
-  float scale_factor = 1.0f;
-  std::uint8_t builder_flag = 0;
-  float logical_width = 0.0f;
-  float logical_height = 0.0f;
-  double motion_time = 0.0;
-  double clock = 0.0;
-  float time_scale = 1.0f;
-  std::uint8_t reduced_motion = 0;
-  std::uint8_t animating = 0;
-  std::uint8_t reveal_animate = 0;
-  std::uint8_t frame_color_switch = 0;
-  // Windows sized to their content follow a height target.
-  std::uint8_t follow_size = 0;
-  bool size_lock = false;
-  bool size_target_armed = false;
-  std::optional<float> size_target;
+  WindowMetrics metrics;
 
-  // 2. The retained tree.
-  std::vector<RetainedNode> nodes;
-  std::unordered_map<std::string, std::uint64_t> key_index;
-  KeyPathIndex key_path_index;
-  std::vector<PaintedRecord> painted;
-  // The walk's order of the nodes (empty: array order), and the nodes raised
-  // with a raised node they attach to.
-  std::vector<std::uint32_t> paint_order;
-  std::vector<std::uint32_t> attached_nodes;
-  std::optional<std::uint32_t> content_root;
-  std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash> node_ids;
-  // Node path to node id, as the layout read-back leaves it.
-  std::unordered_map<std::string, std::uint64_t> path_ids;
+  RetainedTree tree;
 
-  // Scrolling and virtual lists.
-  ScrollTable scroll_states;
-  ScrollRequestBook scroll_requests;
-  StickyState sticky;
+  ScrollServices scroll;
+  // Virtual lists.
   VirtualListTable lists;
   LayoutReadTable layout_reads;
-  // Layout events: what each pass last reported, the window's place on the
-  // screen (the host stores it), a scrolled viewport's band and whether a
-  // node observes where it is drawn.
+  // Layout events: what each pass last reported, a scrolled viewport's band
+  // and whether a node observes where it is drawn.
   LayoutEventMemory layout_events;
-  Point window_position;
   std::optional<ViewportBand> viewport_band;
   bool layout_observer = false;
-  // The spring followers of growing rows, by node id.
-  std::unordered_map<std::uint64_t, SpringFollower, base::FxIdHash> growth_followers;
-  // Growth lists by the list's node id, and by row id the key of the
-  // element inside a row that stays put while the row's content runs ahead
-  // of its edge.
-  GrowthMap<GrowthState> growth_states;
-  GrowthMap<std::string> growth_anchors;
 
   // 3. Runtime defaults.
   double default_interval = 0.5;
 
-  // 4, 5. Paint and motion: the scene, its raster scale, the paint's
-  // scale-dependent records and the presence of each node by id.
-  std::vector<std::uint64_t> scale_dependent_records;
-  Scene scene;
-  FlightRegistry flights;
-  float raster_scale = 1.0f;
-  std::unordered_map<std::uint64_t, PresenceState, base::FxIdHash> presence;
-  std::vector<std::uint64_t> rerasterize;
+  MotionState motion;
 
   // 6. The pending context.
   HandlerCx pending;
@@ -592,61 +454,17 @@ class Runtime {
   std::uint8_t real_time_frame = 0;
   bool tracing = false;
   bool motion_inspector = false;
-  std::vector<double> timer_deadlines;
-  TimerHold timer_hold = TimerHold::Idle;
-  double held_base_clock = 0.0;
+  TimerState timers;
   std::vector<QueuedInput> input_queue;
 
-  // Settling, and what the last paint drew.
+  // Settling.
   SettleState settle_state = SettleState::Moving;
   std::optional<double> settle_deadline;
-  std::uint8_t clear_transparent = 0;
-  // This frame's display list, which the renderers draw, and last frame's,
-  // which paint keep copies unchanged subtrees from.
-  DisplayList display_list;
-  DisplayList last_display_list;
-  PaintPassState paint_pass;
-  ContentPaintState content_paint;
-  // The image library's atlas pictures are placed in; none until one is
-  // attached, and then pictures draw nothing.
-  ImageAtlas* images = nullptr;
-  // Per node; nodes past the end paint at scale 1.
-  std::vector<float> paint_scales;
-  std::uint32_t backdrop_regions = 0;
-  // Whether the paint may reuse a node's output of the last frame.
-  bool paint_keep_on = true;
-  PaintKeepInputs paint_keep;
-  // Which nodes are leaving, filled once a frame before the paint pass.
-  ExitCache exit_cache;
-  std::uint64_t frame_counter = 0;
-
-  // Renderer-alone frames: what the last pass recorded, the loops on
-  // screen, and what keeps the frame loop live between passes.
-  PaintCycleState paint_cycle;
-  LoopRegistry loops;
-  IconPaintState icon_paint;
-  std::optional<EarliestWake> earliest_wake;
-  PeriodicTick periodic_tick;
-  std::uint8_t loops_need_frames = 0;
-  std::uint8_t icons_animate = 0;
-  // The frame step's verdict: something moves (1), and which kinds of motion.
-  std::uint8_t motion_live = 0;
-  std::uint16_t motion_kinds = 0;
-  // 0 while the frame loop is idle.
-  std::uint8_t live_loop_state = 0;
-  std::optional<double> list_fill_deadline;
-  // Where nodes took input in the last pass, searched from the last record.
-  InputRegions regions;
-  TooltipHelp tooltip_help;
+  PaintState paint;
   // Diagnostics printed once per (path, kind) pair for the runtime's life.
   std::set<std::pair<std::string, std::string>> warned_once;
-  // Texts flying from their old place to their new one.
-  std::vector<TextFlight> text_flights;
 
-  // 8. The wake source.
-  WakeSlot wake;
-  LiveKind live_kind = LiveKind::WakeByte;
-  std::uint8_t live_second = 0;
+  WakeState wake;
 
   // 9. Flags.
   std::uint8_t dirty = 0;
@@ -715,21 +533,12 @@ class Runtime {
   // Set by a font-families request until the font check takes it over.
   bool font_settings_changed = false;
 
-  // 15. Clipboard reads.
-  std::uint64_t clipboard_read_counter = 0;
-  struct PendingRead {
-    std::uint64_t id = 0;
-    StateFn<void(const ClipboardContent&, HandlerCx&)> callback;
-  };
-  std::vector<PendingRead> pending_reads;
-  std::vector<std::uint64_t> read_queue;
+  ClipboardRequests clipboard;
 
   // 16. The window-state record.
   WindowState window;
-  std::optional<ClipboardWrite> pending_clipboard_write;
   // How a link leaves the program; tests put a recorder here.
   std::function<base::Result<void>(std::string_view)> url_opener = os::open_with_default_handler;
-  SrgbColors srgb_colors = SrgbColors::Off;
 
   // The frame step's own state between frames.
   struct TimedRamp {
@@ -789,14 +598,7 @@ class Runtime {
   std::optional<FocusRequest> deferred_focus_request;
   std::uint8_t focus_lost = 0;
   std::optional<ContentResize> content_resize;
-  std::vector<std::shared_ptr<LiveDependent>> live_registrations;
-  LiveBindingState live_bindings;
   ActivationState activation;
-  // The storage of the list the last commit replaced, for the next one.
-  std::vector<RetainedNode> spare_nodes;
-  // Paths whose elements start over without running motion at the next
-  // apply: their scene nodes and those of everything inside go.
-  std::unordered_set<std::string> motion_resets;
 
   // Input dispatch.
   std::vector<std::string> input_log;

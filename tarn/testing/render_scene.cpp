@@ -63,17 +63,17 @@ RgbaImage render_scene(AppHooks& hooks, const SceneSize& size) {
   Runtime runtime(size.width, size.height, size.scale, size.theme,
                   TextContext::create({}, "Inter", "Inter"));
   runtime.text->atlas.gpu_fill_state = 0;
-  runtime.images = &images;
+  runtime.paint.images = &images;
   // The CPU renderer blends into plain BGRA8 bytes, which a screen shows as
   // sRGB: colours are encoded before they are blended, as a window's are.
-  runtime.srgb_colors = SrgbColors::On;
+  runtime.paint.srgb_colors = SrgbColors::On;
   run_one_frame(runtime, hooks);
 
   const auto width = static_cast<std::uint32_t>(size.width * size.scale + 0.5f);
   const auto height = static_cast<std::uint32_t>(size.height * size.scale + 0.5f);
   const Color clear = runtime.window_clear_color();
   std::vector<ImageRowSpan> rows = take_image_pages(images);
-  CpuPaintInput input = build_paint_input(runtime.display_list.instances, rows, runtime.text->atlas,
+  CpuPaintInput input = build_paint_input(runtime.paint.display_list.instances, rows, runtime.text->atlas,
                                           width, height, Vec4{clear.r, clear.g, clear.b, clear.a});
   std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4, 0);
   CpuBootRenderer renderer(1);

@@ -29,12 +29,12 @@ AnchorSpec spec(AnchorSide side, std::uint8_t align = 0, float gap = 0.0f, bool 
 void anchor_node(Runtime& rt, std::uint32_t index, const AnchorSpec& s) {
   SemanticRecord record;
   record.anchor = s;
-  rt.nodes[index].semantic_record = base::Rc<SemanticRecord>::make(std::move(record));
+  rt.tree.nodes[index].semantic_record = base::Rc<SemanticRecord>::make(std::move(record));
 }
 
 void lay(Runtime& rt, std::uint32_t index, Corners r) {
-  rt.nodes[index].laid_rect = r;
-  rt.nodes[index].size = {r[2] - r[0], r[3] - r[1]};
+  rt.tree.nodes[index].laid_rect = r;
+  rt.tree.nodes[index].size = {r[2] - r[0], r[3] - r[1]};
 }
 
 TEST(AnchoredPosition, FlipsSidesAndKeepsEightFromTheWindowEdges) {
@@ -141,7 +141,7 @@ LayoutStore store_of(Runtime& rt, std::initializer_list<LaidOut> laid) {
     for (int k = 0; k < 4; ++k)
       n.inset[k] = l.insets[k];
     store.nodes.push_back(std::move(n));
-    rt.nodes[i].layout_index = i;
+    rt.tree.nodes[i].layout_index = i;
     ++i;
   }
   return store;
@@ -153,19 +153,19 @@ TEST(ApplyLayoutResults, MirrorsChildrenOfRightToLeftParentsUnlessTheyKeepTheirP
   const auto row = add_node(*rt, root, "row");
   const auto child = add_node(*rt, row, "child");
   const auto kept = add_node(*rt, row, "kept");
-  rt->nodes[row].rtl = true;
-  rt->nodes[kept].no_mirror = true;
+  rt->tree.nodes[row].rtl = true;
+  rt->tree.nodes[kept].no_mirror = true;
   const LayoutStore store = store_of(*rt, {{{0, 0}, {800, 600}},
                                            {{50, 10}, {300, 40}, {1, 2, 3, 4}},
                                            {{20, 5}, {100, 30}},
                                            {{20, 5}, {100, 30}}});
-  apply_layout_results({&rt->scroll_states, 800, 600}, store, rt->nodes);
+  apply_layout_results({&rt->scroll.states, 800, 600}, store, rt->tree.nodes);
 
-  EXPECT_FLOAT_EQ(rt->nodes[child].local_pos.x, 180);
-  EXPECT_EQ(rt->nodes[child].laid_rect, (Corners{230, 15, 330, 45}));
-  EXPECT_FLOAT_EQ(rt->nodes[kept].local_pos.x, 20);
-  EXPECT_EQ(rt->nodes[kept].laid_rect, (Corners{70, 15, 170, 45}));
-  EXPECT_EQ(rt->nodes[row].insets, (std::array<float, 4>{3, 2, 1, 4}))
+  EXPECT_FLOAT_EQ(rt->tree.nodes[child].local_pos.x, 180);
+  EXPECT_EQ(rt->tree.nodes[child].laid_rect, (Corners{230, 15, 330, 45}));
+  EXPECT_FLOAT_EQ(rt->tree.nodes[kept].local_pos.x, 20);
+  EXPECT_EQ(rt->tree.nodes[kept].laid_rect, (Corners{70, 15, 170, 45}));
+  EXPECT_EQ(rt->tree.nodes[row].insets, (std::array<float, 4>{3, 2, 1, 4}))
       << "a right-to-left node's left and right insets change places";
 }
 
@@ -186,7 +186,7 @@ struct AnchoredTree {
     lay(*rt, root, {0, 0, 400, 300});
     lay(*rt, list, {0, 0, 400, 1000});
     lay(*rt, button, {100, 200, 160, 220});
-    rt->scroll_states.state(rt->nodes[list].node_id).y = scrolled;
+    rt->scroll.states.state(rt->tree.nodes[list].node_id).y = scrolled;
   }
 };
 
@@ -196,38 +196,38 @@ TEST(ApplyLayoutResults, PlacesAnchoredElementsBesideTheirTargetAsDrawn) {
   const LayoutStore store = store_of(
       rt,
       {{{0, 0}, {400, 300}}, {{0, 0}, {400, 1000}}, {{100, 200}, {60, 20}}, {{0, 0}, {80, 50}}});
-  apply_layout_results({&rt.scroll_states, 400, 300}, store, rt.nodes);
-  EXPECT_EQ(rt.nodes[tree.popup].laid_rect, (Corners{100, 104, 180, 154}))
+  apply_layout_results({&rt.scroll.states, 400, 300}, store, rt.tree.nodes);
+  EXPECT_EQ(rt.tree.nodes[tree.popup].laid_rect, (Corners{100, 104, 180, 154}))
       << "below the button where the scrolled list draws it";
-  EXPECT_FLOAT_EQ(rt.nodes[tree.popup].local_pos.y, 104);
+  EXPECT_FLOAT_EQ(rt.tree.nodes[tree.popup].local_pos.y, 104);
 
   AnchoredTree lost(0, "nothing");
   Runtime& lost_rt = *lost.rt;
   const LayoutStore same = store_of(
       lost_rt,
       {{{0, 0}, {400, 300}}, {{0, 0}, {400, 1000}}, {{100, 200}, {60, 20}}, {{30, 40}, {80, 50}}});
-  apply_layout_results({&lost_rt.scroll_states, 400, 300}, same, lost_rt.nodes);
-  EXPECT_EQ(lost_rt.nodes[lost.popup].laid_rect, (Corners{})) << "no target: all zeros";
-  EXPECT_FLOAT_EQ(lost_rt.nodes[lost.popup].local_pos.x, 0);
+  apply_layout_results({&lost_rt.scroll.states, 400, 300}, same, lost_rt.tree.nodes);
+  EXPECT_EQ(lost_rt.tree.nodes[lost.popup].laid_rect, (Corners{})) << "no target: all zeros";
+  EXPECT_FLOAT_EQ(lost_rt.tree.nodes[lost.popup].local_pos.x, 0);
 }
 
 TEST(NodeVisualRect, TakesScrollOffsetsOffAndFollowsTheAnchorAsDrawn) {
   AnchoredTree tree(120);
   Runtime& rt = *tree.rt;
   lay(rt, tree.popup, {100, 224, 180, 274});  // where the unscrolled layout put it
-  EXPECT_EQ(node_visual_rect(rt.nodes, &rt.scroll_states, tree.button, 400, 300),
+  EXPECT_EQ(node_visual_rect(rt.tree.nodes, &rt.scroll.states, tree.button, 400, 300),
             (Corners{100, 80, 160, 100}))
       << "120 above its layout place";
-  EXPECT_EQ(node_visual_rect(rt.nodes, &rt.scroll_states, tree.popup, 400, 300),
+  EXPECT_EQ(node_visual_rect(rt.tree.nodes, &rt.scroll.states, tree.popup, 400, 300),
             (Corners{100, 104, 180, 154}))
       << "the pop-up follows the drawn button";
-  EXPECT_EQ(node_visual_rect(rt.nodes, nullptr, tree.popup, 400, 300),
+  EXPECT_EQ(node_visual_rect(rt.tree.nodes, nullptr, tree.popup, 400, 300),
             (Corners{100, 224, 180, 274}))
       << "without scroll states the layout place holds";
 
   AnchoredTree lost(120, "nothing");
   lay(*lost.rt, lost.popup, {30, 40, 110, 90});
-  EXPECT_EQ(node_visual_rect(lost.rt->nodes, &lost.rt->scroll_states, lost.popup, 400, 300),
+  EXPECT_EQ(node_visual_rect(lost.rt->tree.nodes, &lost.rt->scroll.states, lost.popup, 400, 300),
             (Corners{30, 40, 110, 90}))
       << "a key matching no earlier node leaves the layout place";
 }
@@ -235,8 +235,8 @@ TEST(NodeVisualRect, TakesScrollOffsetsOffAndFollowsTheAnchorAsDrawn) {
 TEST(AnchorChainScale, IsTheTargetsScalesUnlessTheElementScalesItself) {
   AnchoredTree tree(0);
   Runtime& rt = *tree.rt;
-  rt.nodes[tree.list].scale = 2.0f;
-  rt.nodes[tree.button].scale = 1.5f;
+  rt.tree.nodes[tree.list].scale = 2.0f;
+  rt.tree.nodes[tree.button].scale = 1.5f;
   struct Case {
     const char* name;
     std::function<void(RetainedNode&)> change;
@@ -256,14 +256,14 @@ TEST(AnchorChainScale, IsTheTargetsScalesUnlessTheElementScalesItself) {
   };
   for (const Case& c : cases) {
     AnchoredTree t(0);
-    t.rt->nodes[t.list].scale = 2.0f;
-    t.rt->nodes[t.button].scale = 1.5f;
-    c.change(t.rt->nodes[t.popup]);
-    EXPECT_FLOAT_EQ(anchor_chain_scale(t.rt->nodes, t.popup), c.want) << c.name;
-    EXPECT_FLOAT_EQ(anchor_chain_scale_live(t.rt->nodes, t.popup, t.rt->scene), c.want)
+    t.rt->tree.nodes[t.list].scale = 2.0f;
+    t.rt->tree.nodes[t.button].scale = 1.5f;
+    c.change(t.rt->tree.nodes[t.popup]);
+    EXPECT_FLOAT_EQ(anchor_chain_scale(t.rt->tree.nodes, t.popup), c.want) << c.name;
+    EXPECT_FLOAT_EQ(anchor_chain_scale_live(t.rt->tree.nodes, t.popup, t.rt->motion.scene), c.want)
         << c.name << ": no animated channel reads the static scales";
   }
-  EXPECT_FLOAT_EQ(anchor_chain_scale(rt.nodes, tree.button), 1.0f) << "not anchored";
+  EXPECT_FLOAT_EQ(anchor_chain_scale(rt.tree.nodes, tree.button), 1.0f) << "not anchored";
 }
 
 TEST(AnchorChainTransform, ScalesAboutEachScaledAncestorsCentre) {
@@ -274,12 +274,12 @@ TEST(AnchorChainTransform, ScalesAboutEachScaledAncestorsCentre) {
   lay(*rt, root, {0, 0, 400, 300});
   lay(*rt, card, {100, 100, 200, 200});
   lay(*rt, label, {110, 110, 130, 120});
-  rt->nodes[card].scale = 2.0f;
-  EXPECT_EQ(anchor_chain_transform(rt->nodes, nullptr, label, {110, 110, 130, 120}, 400, 300),
+  rt->tree.nodes[card].scale = 2.0f;
+  EXPECT_EQ(anchor_chain_transform(rt->tree.nodes, nullptr, label, {110, 110, 130, 120}, 400, 300),
             (Corners{70, 70, 110, 90}))
       << "doubled about the card's centre (150, 150)";
-  rt->nodes[card].scale = 1.0f;
-  EXPECT_EQ(anchor_chain_transform(rt->nodes, nullptr, label, {110, 110, 130, 120}, 400, 300),
+  rt->tree.nodes[card].scale = 1.0f;
+  EXPECT_EQ(anchor_chain_transform(rt->tree.nodes, nullptr, label, {110, 110, 130, 120}, 400, 300),
             (Corners{110, 110, 130, 120}))
       << "unscaled ancestors leave the rectangle";
 }

@@ -31,7 +31,7 @@ El box(std::string key, float w, float h) {
 }
 
 const RetainedNode* node_with_key(const Runtime& rt, std::string_view key) {
-  for (const RetainedNode& n : rt.nodes)
+  for (const RetainedNode& n : rt.tree.nodes)
     if (n.key == key) return &n;
   return nullptr;
 }
@@ -39,7 +39,7 @@ const RetainedNode* node_with_key(const Runtime& rt, std::string_view key) {
 PresencePhase phase_of(const Runtime& rt, std::string_view key) {
   const RetainedNode* node = node_with_key(rt, key);
   EXPECT_NE(node, nullptr) << key;
-  return node ? rt.scene.presence_phase(node->node_id).phase : PresencePhase::Present;
+  return node ? rt.motion.scene.presence_phase(node->node_id).phase : PresencePhase::Present;
 }
 
 Behaviour& behaviour(El& el) {
@@ -187,17 +187,17 @@ TEST(CommitApplySteps, AMotionResetStartsTheElementAndItsContentOver) {
   // A running value of the element's own that a fresh scene node lacks.
   constexpr PropId kMarker = 200;
   for (const char* key : {"panel", "inner", "other"})
-    rt->scene.set_scalar(node_with_key(*rt, key)->node_id, kMarker, ValueKind::Fraction, 0.25f);
+    rt->motion.scene.set_scalar(node_with_key(*rt, key)->node_id, kMarker, ValueKind::Fraction, 0.25f);
   const auto marked = [&](const char* key) {
-    return rt->scene.has_channel(node_with_key(*rt, key)->node_id, kMarker);
+    return rt->motion.scene.has_channel(node_with_key(*rt, key)->node_id, kMarker);
   };
-  rt->motion_resets.insert(node_with_key(*rt, "panel")->path);
+  rt->motion.resets.insert(node_with_key(*rt, "panel")->path);
   commit(*rt, view);
   EXPECT_FALSE(marked("panel"));
   EXPECT_FALSE(marked("inner")) << "inside the element in the old tree";
   EXPECT_TRUE(marked("other"));
   EXPECT_EQ(phase_of(*rt, "panel"), PresencePhase::Entering) << "it enters again";
-  EXPECT_EQ(rt->motion_resets.size(), 1u) << "the set is the asker's to clear";
+  EXPECT_EQ(rt->motion.resets.size(), 1u) << "the set is the asker's to clear";
 }
 
 // The element model sets no opacity yet, so the changed opacity is put on
@@ -222,15 +222,15 @@ TEST(CommitApplySteps, AnElementsTransitionMovesItsOpacity) {
     });
     commit(*rt, view);
     CommitOutput out;
-    out.nodes = rt->nodes;
+    out.nodes = rt->tree.nodes;
     out.store = std::move(rt->layout);
     for (RetainedNode& n : out.nodes)
       if (n.key == "panel") n.opacity = 0.5f;
     apply(*rt, view, std::move(out), HandlerCx{});
     const std::uint64_t id = node_with_key(*rt, "panel")->node_id;
     advance(*rt, 0.1);
-    EXPECT_EQ(rt->scene.store().goal_scalar(id, prop::kOpacity), 0.5f) << c.name;
-    EXPECT_EQ(rt->scene.store().is_moving(id, prop::kOpacity), c.moving) << c.name;
+    EXPECT_EQ(rt->motion.scene.store().goal_scalar(id, prop::kOpacity), 0.5f) << c.name;
+    EXPECT_EQ(rt->motion.scene.store().is_moving(id, prop::kOpacity), c.moving) << c.name;
   }
 }
 
@@ -265,10 +265,10 @@ TEST(CommitApplySteps, HidingARevealedSecretIsInstant) {
           .child(el::text("pass").key("secret"));
     });
     commit(*rt, view);
-    for (RetainedNode& n : rt->nodes)
+    for (RetainedNode& n : rt->tree.nodes)
       if (n.key == "secret") set_secret(n, c.is_secure, c.was_shown);
     CommitOutput out;
-    out.nodes = rt->nodes;
+    out.nodes = rt->tree.nodes;
     out.store = std::move(rt->layout);
     for (RetainedNode& n : out.nodes) {
       if (n.key == "panel") n.opacity = 0.5f;
@@ -276,7 +276,7 @@ TEST(CommitApplySteps, HidingARevealedSecretIsInstant) {
     }
     apply(*rt, view, std::move(out), HandlerCx{});
     const std::uint64_t id = node_with_key(*rt, "panel")->node_id;
-    EXPECT_EQ(rt->scene.store().is_moving(id, prop::kOpacity), c.moving) << c.name;
+    EXPECT_EQ(rt->motion.scene.store().is_moving(id, prop::kOpacity), c.moving) << c.name;
   }
 }
 

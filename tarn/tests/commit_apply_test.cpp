@@ -42,7 +42,7 @@ bool near(std::optional<Color> got, Color want) {
 }
 
 const RetainedNode* node_with_key(const Runtime& rt, std::string_view key) {
-  for (const RetainedNode& n : rt.nodes)
+  for (const RetainedNode& n : rt.tree.nodes)
     if (n.key == key) return &n;
   return nullptr;
 }
@@ -160,7 +160,7 @@ TEST(CommitPathChoice, ARelayoutFrameDoesNotCallTheView) {
   rt->commit_reasons = reason::kRelayout;
   commit(*rt, view);
   EXPECT_EQ(view.calls, 1);
-  EXPECT_EQ(rt->nodes.front().laid_rect[2], 600.0f) << "the frame took the new width";
+  EXPECT_EQ(rt->tree.nodes.front().laid_rect[2], 600.0f) << "the frame took the new width";
   rt->commit_reasons = 0;
   commit(*rt, view);
   EXPECT_EQ(view.calls, 2);
@@ -215,22 +215,22 @@ TEST(CommitApply, FirstCommitIsInstantAndAColourChangeAnimates) {
   FnView view([&] { return box("root", 400, 300).child(box("panel", 100, 50).background(fill)); });
   commit(*rt, view);
   const std::uint64_t id = node_with_key(*rt, "panel")->node_id;
-  EXPECT_TRUE(near(rt->scene.color(id, kFillColorChannel), kRed)) << "set at once";
-  EXPECT_EQ(rt->scene.presence_phase(id).phase, PresencePhase::Present);
+  EXPECT_TRUE(near(rt->motion.scene.color(id, kFillColorChannel), kRed)) << "set at once";
+  EXPECT_EQ(rt->motion.scene.presence_phase(id).phase, PresencePhase::Present);
 
   fill = kBlue;
   commit(*rt, view);
   advance(*rt, 0.05);
-  const std::optional<Color> midway = rt->scene.color(id, kFillColorChannel);
+  const std::optional<Color> midway = rt->motion.scene.color(id, kFillColorChannel);
   ASSERT_TRUE(midway);
   EXPECT_FALSE(near(midway, kRed));
   EXPECT_FALSE(near(midway, kBlue));
   advance(*rt, 2.0);
-  EXPECT_TRUE(near(rt->scene.color(id, kFillColorChannel), kBlue));
+  EXPECT_TRUE(near(rt->motion.scene.color(id, kFillColorChannel), kBlue));
 
   fill = kRed;
   commit(*rt, view, 1);
-  EXPECT_TRUE(near(rt->scene.color(id, kFillColorChannel), kRed)) << "urgent commits are instant";
+  EXPECT_TRUE(near(rt->motion.scene.color(id, kFillColorChannel), kRed)) << "urgent commits are instant";
 }
 
 TEST(CommitApply, ARemovedRowFadesOutThenLeaves) {
@@ -248,10 +248,10 @@ TEST(CommitApply, ARemovedRowFadesOutThenLeaves) {
   ASSERT_NE(row, nullptr) << "kept while its exit runs";
   EXPECT_TRUE(row->detached);
   EXPECT_FALSE(row->handlers);
-  EXPECT_EQ(rt->scene.presence_phase(row->node_id).phase, PresencePhase::Exiting);
+  EXPECT_EQ(rt->motion.scene.presence_phase(row->node_id).phase, PresencePhase::Exiting);
   const RetainedNode* cell = node_with_key(*rt, "cell");
   ASSERT_NE(cell, nullptr) << "children leave with their parent";
-  EXPECT_EQ(rt->nodes[*cell->parent].key, "row") << "re-linked to the carried parent";
+  EXPECT_EQ(rt->tree.nodes[*cell->parent].key, "row") << "re-linked to the carried parent";
   EXPECT_FALSE(rt->find_element_by_path(row->path));
 
   advance(*rt, 1.0);
@@ -274,7 +274,7 @@ TEST(CommitApply, UrgencyThreeDropsALeaverAtOnce) {
   commit(*rt, view, 3);
   const RetainedNode* row = node_with_key(*rt, "row");
   ASSERT_NE(row, nullptr) << "carried for one more commit";
-  EXPECT_EQ(rt->scene.slot_of(row->node_id), kNone);
+  EXPECT_EQ(rt->motion.scene.slot_of(row->node_id), kNone);
   commit(*rt, view);
   EXPECT_EQ(node_with_key(*rt, "row"), nullptr);
 }
@@ -310,13 +310,13 @@ TEST(CommitApply, ANewScrollContainerGetsAScrollStateThatOutlivesRebuilds) {
   });
   commit(*rt, view);
   const std::uint64_t id = node_with_key(*rt, "list")->node_id;
-  ScrollState* state = rt->scroll_states.find(id);
+  ScrollState* state = rt->scroll.states.find(id);
   ASSERT_NE(state, nullptr);
   state->y = 120.0;
   commit(*rt, view);
-  ASSERT_NE(rt->scroll_states.find(id), nullptr);
-  EXPECT_EQ(rt->scroll_states.find(id)->y, 120.0);
-  EXPECT_EQ(rt->scroll_states.find(node_with_key(*rt, "row")->node_id), nullptr);
+  ASSERT_NE(rt->scroll.states.find(id), nullptr);
+  EXPECT_EQ(rt->scroll.states.find(id)->y, 120.0);
+  EXPECT_EQ(rt->scroll.states.find(node_with_key(*rt, "row")->node_id), nullptr);
 }
 
 TEST(CommitFocus, AListRemembersItsFocusedRow) {

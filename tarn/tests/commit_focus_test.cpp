@@ -31,7 +31,7 @@ Behaviour& behaviour(El& el) {
 }
 
 const RetainedNode* node_with_key(const Runtime& rt, std::string_view key) {
-  for (const RetainedNode& n : rt.nodes)
+  for (const RetainedNode& n : rt.tree.nodes)
     if (n.key == key) return &n;
   return nullptr;
 }
@@ -50,7 +50,7 @@ std::optional<std::string> focus_after_removal(const std::function<El(bool with)
   with = false;
   commit(*rt, view);
   if (!rt->focus.focused_key) return std::nullopt;
-  for (const RetainedNode& n : rt->nodes)
+  for (const RetainedNode& n : rt->tree.nodes)
     if (n.path == *rt->focus.focused_key) return n.key;
   return "(no node)";
 }
@@ -149,10 +149,10 @@ TEST(CommitFocusRules, FocusLostInsideATrappingModalIsLeftToTheModalStep) {
   };
   const auto trap = [](Runtime& rt) {
     const RetainedNode* dialog = node_with_key(rt, "dialog");
-    const auto root = static_cast<std::uint32_t>(dialog - rt.nodes.data());
+    const auto root = static_cast<std::uint32_t>(dialog - rt.tree.nodes.data());
     rt.modal_trap_root = root;
-    rt.modal_mask = std::vector<std::uint8_t>(rt.nodes.size(), 0);
-    for (std::uint32_t i = root; i < rt.nodes.size(); ++i)
+    rt.modal_mask = std::vector<std::uint8_t>(rt.tree.nodes.size(), 0);
+    for (std::uint32_t i = root; i < rt.tree.nodes.size(); ++i)
       (*rt.modal_mask)[i] = 1;
   };
   EXPECT_EQ(focus_after_removal(build, "lost"), "stay") << "without a trap: the successor";
@@ -202,7 +202,7 @@ El field(std::string key, const base::Rc<EditorIdentity>& editor, bool active) {
 // The key of the element that holds focus.
 std::optional<std::string> focused_key(const Runtime& rt) {
   if (!rt.focus.focused_key) return std::nullopt;
-  for (const RetainedNode& n : rt.nodes)
+  for (const RetainedNode& n : rt.tree.nodes)
     if (n.path == *rt.focus.focused_key) return n.key;
   return "(no node)";
 }

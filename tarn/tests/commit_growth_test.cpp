@@ -55,18 +55,18 @@ class ListView final : public AppView {
 };
 
 std::uint64_t id_of(const Runtime& rt, std::string_view key) {
-  for (const RetainedNode& n : rt.nodes)
+  for (const RetainedNode& n : rt.tree.nodes)
     if (n.key == key && !n.detached) return n.node_id;
   ADD_FAILURE() << "no node keyed " << key;
   return 0;
 }
 
 const GrowthState& state_of(const Runtime& rt) {
-  return rt.growth_states.at(id_of(rt, "list"));
+  return rt.motion.growth_states.at(id_of(rt, "list"));
 }
 
 const SpringFollower& follower_of(const Runtime& rt, std::uint64_t id) {
-  return rt.growth_followers.at(id);
+  return rt.motion.growth_followers.at(id);
 }
 
 std::vector<std::uint64_t> ids(const Runtime& rt, const std::vector<std::string>& keys) {
@@ -81,7 +81,7 @@ struct Committed {
   Committed() {
     view.rows = {{"a", 20.0f}, {"b", 30.0f}, {"c", 40.0f}};
     commit(*rt, view);
-    rt->clock = 1.0;
+    rt->motion.clock = 1.0;
   }
   std::unique_ptr<Runtime> rt = make_runtime();
   ListView view;
@@ -173,10 +173,10 @@ TEST(CommitGrowth, RemovedRowsDoNotFoldWhereNothingAnimates) {
   for (const Case& c : cases) {
     Committed t;
     const std::uint64_t b = id_of(*t.rt, "b");
-    t.rt->reduced_motion = c.reduced;
+    t.rt->motion.reduced_motion = c.reduced;
     t.view.rows.erase(t.view.rows.begin() + 1);
     commit(*t.rt, t.view, c.urgency);
-    EXPECT_EQ(t.rt->growth_followers.contains(b), c.folds) << c.name;
+    EXPECT_EQ(t.rt->motion.growth_followers.contains(b), c.folds) << c.name;
     EXPECT_EQ(state_of(*t.rt).fold_times.contains(b), c.folds) << c.name;
   }
 }
@@ -195,8 +195,8 @@ TEST(CommitGrowth, EveryRowSnapsWhereNothingAnimates) {
   };
   for (const Case& c : cases) {
     Committed t;
-    t.rt->reduced_motion = c.reduced;
-    if (c.resize) t.rt->logical_height = 500.0f;
+    t.rt->motion.reduced_motion = c.reduced;
+    if (c.resize) t.rt->metrics.logical_height = 500.0f;
     t.view.rows[0].height = 50.0f;
     commit(*t.rt, t.view, c.urgency);
     const SpringFollower& f = follower_of(*t.rt, id_of(*t.rt, "a"));
@@ -234,8 +234,8 @@ TEST(CommitGrowth, AShrinkingRowDropsWhatLayBelowTheWindowAtOnce) {
     t.view.rows[2].spring = kOwn;
     commit(*t.rt, t.view);
     const std::uint64_t id = id_of(*t.rt, "c");
-    t.rt->painted.assign(t.rt->nodes.size(), PaintedRecord{});
-    t.rt->painted[t.rt->node_ids.at(id)].rect = Rect{0.0f, c.old_top, 200.0f, 40.0f};
+    t.rt->paint.painted.assign(t.rt->tree.nodes.size(), PaintedRecord{});
+    t.rt->paint.painted[t.rt->tree.node_ids.at(id)].rect = Rect{0.0f, c.old_top, 200.0f, 40.0f};
     t.view.rows[2].height = 20.0f;
     commit(*t.rt, t.view);
     const SpringFollower& f = follower_of(*t.rt, id);
@@ -283,7 +283,7 @@ TEST(CommitGrowth, AWidthChangeAboveAQuarterPointHoldsHeightChanges) {
 
 TEST(CommitGrowth, AListWithoutRowsKeepsItsLead) {
   Committed t;
-  GrowthState& s = t.rt->growth_states.at(id_of(*t.rt, "list"));
+  GrowthState& s = t.rt->motion.growth_states.at(id_of(*t.rt, "list"));
   s.lead = 7.0f;
   t.view.rows.clear();
   commit(*t.rt, t.view, 3);
@@ -339,8 +339,8 @@ TEST(CommitGrowth, AReorderShiftsMovedRowsOnlyWhileTheOrderChanges) {
   EXPECT_EQ(s.reorder_shifts.at(id_of(*t.rt, "c")), 50.0f);
   EXPECT_EQ(s.reorder_shifts.at(id_of(*t.rt, "b")), -20.0f);
   EXPECT_EQ(s.reorder_shifts.at(id_of(*t.rt, "a")), -70.0f);
-  const std::uint32_t a = t.rt->node_ids.at(id_of(*t.rt, "a"));
-  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->nodes, a), -70.0);
+  const std::uint32_t a = t.rt->tree.node_ids.at(id_of(*t.rt, "a"));
+  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, a), -70.0);
 
   commit(*t.rt, t.view);
   EXPECT_TRUE(state_of(*t.rt).reorder_shifts.empty());
@@ -349,7 +349,7 @@ TEST(CommitGrowth, AReorderShiftsMovedRowsOnlyWhileTheOrderChanges) {
 TEST(CommitGrowth, JoinedRowsLastOnlyWhileTheOrderHolds) {
   Committed t;
   const JoinedRow joined{0, 4.0f, 0, id_of(*t.rt, "a"), 1, 10.0f, id_of(*t.rt, "b"), 2, 10.0f};
-  t.rt->growth_states.at(id_of(*t.rt, "list")).joined = {joined};
+  t.rt->motion.growth_states.at(id_of(*t.rt, "list")).joined = {joined};
   commit(*t.rt, t.view);
   EXPECT_EQ(state_of(*t.rt).joined.size(), 1u) << "same rows, same order";
 

@@ -89,19 +89,19 @@ TEST(CommitLiveBindings, OneRegistrationPerValueDroppedWithItsLastNode) {
     return root;
   });
   commit(*rt, view);
-  ASSERT_EQ(rt->live_registrations.size(), 2u);
-  EXPECT_TRUE(rt->live_bindings.has_bindings);
+  ASSERT_EQ(rt->wake.live_registrations.size(), 2u);
+  EXPECT_TRUE(rt->wake.live_bindings.has_bindings);
 
   users = 1;
   with_own = false;
   commit(*rt, view);
-  ASSERT_EQ(rt->live_registrations.size(), 1u) << "the shared value still has a node";
-  EXPECT_EQ(rt->live_registrations.front()->cell_id, shared.id());
+  ASSERT_EQ(rt->wake.live_registrations.size(), 1u) << "the shared value still has a node";
+  EXPECT_EQ(rt->wake.live_registrations.front()->cell_id, shared.id());
 
   users = 0;
   commit(*rt, view);
-  EXPECT_TRUE(rt->live_registrations.empty());
-  EXPECT_FALSE(rt->live_bindings.has_bindings);
+  EXPECT_TRUE(rt->wake.live_registrations.empty());
+  EXPECT_FALSE(rt->wake.live_bindings.has_bindings);
 }
 
 TEST(CommitLiveBindings, AttachingAWindowRegistersAgainForItsHandle) {
@@ -109,13 +109,13 @@ TEST(CommitLiveBindings, AttachingAWindowRegistersAgainForItsHandle) {
   const LiveRect cell = LiveRect::make(0, 0, 10, 10);
   FnView view([&] { return box("root", 400, 300).upsert_channel_entry(binding(cell)); });
   commit(*rt, view);
-  ASSERT_EQ(rt->live_registrations.size(), 1u);
-  const std::shared_ptr<LiveDependent> before = rt->live_registrations.front();
+  ASSERT_EQ(rt->wake.live_registrations.size(), 1u);
+  const std::shared_ptr<LiveDependent> before = rt->wake.live_registrations.front();
   int wakes = 0;
   rt->attach_window_handle([&] { ++wakes; });
-  ASSERT_EQ(rt->live_registrations.size(), 1u);
+  ASSERT_EQ(rt->wake.live_registrations.size(), 1u);
   EXPECT_EQ(before->active.load(), 0) << "the old window's registration is let go";
-  EXPECT_EQ(rt->live_registrations.front()->target.lock(), rt->wake.target);
+  EXPECT_EQ(rt->wake.live_registrations.front()->target.lock(), rt->wake.slot.target);
 }
 
 TEST(HostHook, ActivationStates) {
@@ -139,7 +139,7 @@ TEST(HostHook, ActivationStates) {
     rt->run_host_hook(hooks, s.active);
     EXPECT_EQ(rt->activation.state, s.state);
     EXPECT_EQ(rt->activation.variant, s.variant);
-    EXPECT_EQ((rt->wake.flags() & WakeTarget::kClosed) != 0, s.closed);
+    EXPECT_EQ((rt->wake.slot.flags() & WakeTarget::kClosed) != 0, s.closed);
     EXPECT_EQ(static_cast<int>(hooks.focus_calls.size()), s.calls);
   }
   rt->activation = {2, 2};
@@ -153,9 +153,9 @@ TEST(HostHook, AWakeWaitingWhileInactiveIsServedOnActivation) {
   int state = 0;
   auto hooks = testing::ScriptedHooks::of(state);
   int wakes = 0;
-  rt->wake.install([&] { ++wakes; });
+  rt->wake.slot.install([&] { ++wakes; });
   rt->run_host_hook(hooks, false);
-  rt->wake.target->flags.fetch_or(WakeTarget::kPending);
+  rt->wake.slot.target->flags.fetch_or(WakeTarget::kPending);
   rt->run_host_hook(hooks, true);
   EXPECT_EQ(wakes, 1);
   EXPECT_TRUE(hooks.focus_calls.empty()) << "no activation handler, no call";
@@ -166,18 +166,18 @@ TEST(MeasureOffscreen, LeavesTheRetainedTreeAlone) {
   auto rt = make_runtime(400, 300);
   FnView view([] { return box("root", 100, 50).child(box("child", 10, 10).focusable(true)); });
   commit(*rt, view);
-  rt->focus_set(rt->nodes.back().path, 1);
-  const std::size_t count = rt->nodes.size();
-  const auto ids = rt->node_ids;
-  const auto keys = rt->key_index;
+  rt->focus_set(rt->tree.nodes.back().path, 1);
+  const std::size_t count = rt->tree.nodes.size();
+  const auto ids = rt->tree.node_ids;
+  const auto keys = rt->tree.key_index;
   rt->measure_offscreen(view, 1000, 1000);
   EXPECT_EQ(view.calls, 2);
-  EXPECT_EQ(rt->nodes.size(), count);
-  EXPECT_EQ(rt->node_ids, ids);
-  EXPECT_EQ(rt->key_index, keys);
-  EXPECT_EQ(rt->focus.focused_key, rt->nodes.back().path);
+  EXPECT_EQ(rt->tree.nodes.size(), count);
+  EXPECT_EQ(rt->tree.node_ids, ids);
+  EXPECT_EQ(rt->tree.key_index, keys);
+  EXPECT_EQ(rt->focus.focused_key, rt->tree.nodes.back().path);
   commit(*rt, view);
-  EXPECT_EQ(rt->nodes.size(), count) << "the next commit still knows its tree";
+  EXPECT_EQ(rt->tree.nodes.size(), count) << "the next commit still knows its tree";
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST(CommitMeasure, SecondBuildKeepsIdsAndDiscardGivesPathsBack) {
   std::vector<std::pair<std::string, std::uint64_t>> ids;
   for (const RetainedNode& n : first.nodes)
     ids.emplace_back(n.path, n.node_id);
-  rt->nodes = std::move(first.nodes);
+  rt->tree.nodes = std::move(first.nodes);
   rt->layout = std::move(first.store);
 
   CommitOutput second;
@@ -103,13 +103,13 @@ TEST(CommitMeasure, SecondBuildKeepsIdsAndDiscardGivesPathsBack) {
   for (std::size_t i = 0; i < ids.size(); ++i) {
     EXPECT_EQ(second.nodes[i].path, ids[i].first);
     EXPECT_EQ(second.nodes[i].node_id, ids[i].second);
-    EXPECT_TRUE(rt->nodes[i].path.empty());
+    EXPECT_TRUE(rt->tree.nodes[i].path.empty());
   }
   EXPECT_EQ(second.reuse_pairs.size(), ids.size());
 
   rt->discard_commit_outcome(std::move(second));
   for (std::size_t i = 0; i < ids.size(); ++i)
-    EXPECT_EQ(rt->nodes[i].path, ids[i].first);
+    EXPECT_EQ(rt->tree.nodes[i].path, ids[i].first);
 }
 
 // The apply step's part that memo reuse reads in the next commit.
@@ -119,7 +119,7 @@ void apply_memo_and_layout(Runtime& rt, CommitOutput& out) {
   out.store.end_frame(out.root_slot, [&](std::uint32_t owner, std::uint32_t slot) {
     out.nodes[owner].layout_index = slot;
   });
-  rt.nodes = std::move(out.nodes);
+  rt.tree.nodes = std::move(out.nodes);
   rt.layout = std::move(out.store);
 }
 
@@ -145,11 +145,11 @@ TEST(CommitMeasure, AMemoisedCardIsTakenOverLaidOutAgainAndGivenBackWhenDiscarde
   }
 
   rt->discard_commit_outcome(std::move(second));
-  ASSERT_EQ(rt->nodes.size(), before.size());
+  ASSERT_EQ(rt->tree.nodes.size(), before.size());
   for (std::size_t i = 0; i < before.size(); ++i) {
-    EXPECT_EQ(rt->nodes[i].path, before[i].path);
-    EXPECT_EQ(rt->nodes[i].taken, 0);
-    EXPECT_EQ(rt->nodes[i].laid_rect, before[i].laid_rect);
+    EXPECT_EQ(rt->tree.nodes[i].path, before[i].path);
+    EXPECT_EQ(rt->tree.nodes[i].taken, 0);
+    EXPECT_EQ(rt->tree.nodes[i].laid_rect, before[i].laid_rect);
   }
   // Built again after the discard, the card is taken over once more.
   CommitOutput third;
@@ -172,9 +172,9 @@ TEST(CommitMeasure, SettledRunsAreTheTakenRunsTheSceneStillShowsInPlace) {
     const RetainedNode& n = second.nodes[run.new_start + i];
     NodeInit init;
     init.frame = Rect{n.local_pos.x, n.local_pos.y, n.size.x, n.size.y};
-    rt->scene.insert_node(n.node_id, std::nullopt, init, PresenceRecord{}, 0);
+    rt->motion.scene.insert_node(n.node_id, std::nullopt, init, PresenceRecord{}, 0);
   }
-  (void)rt->scene.step();
+  (void)rt->motion.scene.step();
   const std::uint64_t inner_id = second.nodes[run.new_start + 2].node_id;
   const std::vector<std::uint64_t> none;
   const std::vector<std::uint64_t> inner = {inner_id};
@@ -210,11 +210,11 @@ TEST(CommitMeasure, SettledRunsAreTheTakenRunsTheSceneStillShowsInPlace) {
     std::vector<RetainedNode> nodes = second.nodes;
     SettleRequest request{none, none, texts_stand, false};
     c.change(nodes, request);
-    EXPECT_EQ(settle_reused_runs(*rt, rt->nodes, nodes, second.reuse_records, &request), c.want)
+    EXPECT_EQ(settle_reused_runs(*rt, rt->tree.nodes, nodes, second.reuse_records, &request), c.want)
         << c.what;
   }
   EXPECT_TRUE(
-      settle_reused_runs(*rt, rt->nodes, second.nodes, second.reuse_records, nullptr).empty());
+      settle_reused_runs(*rt, rt->tree.nodes, second.nodes, second.reuse_records, nullptr).empty());
 }
 
 TEST(CommitRelayout, ANewWindowSizeLaysTheRetainedTreeOutWithoutTheView) {
@@ -230,17 +230,17 @@ TEST(CommitRelayout, ANewWindowSizeLaysTheRetainedTreeOutWithoutTheView) {
 
   CommitOutput first;
   rt->build_and_measure(first, view);
-  rt->nodes = std::move(first.nodes);
+  rt->tree.nodes = std::move(first.nodes);
   rt->layout = std::move(first.store);
-  EXPECT_FLOAT_EQ(node_at(rt->nodes, "tarn-frame/#0/bar").size.x, 200.0f);
+  EXPECT_FLOAT_EQ(node_at(rt->tree.nodes, "tarn-frame/#0/bar").size.x, 200.0f);
 
   rt->set_window_metrics(800, 300, 1.0f);
   CommitOutput relaid;
   ASSERT_EQ(commit::relayout(*rt, relaid), RelayoutAnswer::Relaid);
   EXPECT_EQ(view.calls, 1);
-  ASSERT_EQ(relaid.nodes.size(), rt->nodes.size());
+  ASSERT_EQ(relaid.nodes.size(), rt->tree.nodes.size());
   for (std::size_t i = 0; i < relaid.nodes.size(); ++i)
-    EXPECT_EQ(relaid.nodes[i].node_id, rt->nodes[i].node_id);
+    EXPECT_EQ(relaid.nodes[i].node_id, rt->tree.nodes[i].node_id);
   EXPECT_FLOAT_EQ(node_at(relaid.nodes, "tarn-frame/#0/bar").size.x, 400.0f);
   EXPECT_TRUE(node_at(relaid.nodes, "tarn-frame/#0/label").measured_text);
 }
@@ -282,7 +282,7 @@ Laid lay_out(El root, float width, float height) {
 }
 
 void relayout(Laid& l) {
-  relayout_root({l.rt->logical_width, l.rt->logical_height, 1.0f, false}, *l.rt->text, l.out.store,
+  relayout_root({l.rt->metrics.logical_width, l.rt->metrics.logical_height, 1.0f, false}, *l.rt->text, l.out.store,
                 l.out.root_slot, l.out.nodes);
 }
 
@@ -446,7 +446,7 @@ TEST(CommitText, EditsInPlaceAreTold) {
   const auto commit = [&] {
     CommitOutput out;
     rt->build_and_measure(out, view);
-    rt->nodes = std::move(out.nodes);
+    rt->tree.nodes = std::move(out.nodes);
     rt->layout = std::move(out.store);
   };
   commit();
@@ -565,7 +565,7 @@ TEST(CommitMeasure, TenThousandRowListKeepsItsIdsAcrossCommits) {
   std::unordered_map<std::string, std::uint64_t> ids;
   for (const RetainedNode& n : first.nodes)
     ids.emplace(n.path, n.node_id);
-  rt->nodes = std::move(first.nodes);
+  rt->tree.nodes = std::move(first.nodes);
   rt->layout = std::move(first.store);
 
   // The first window was chosen for the window's height, the second for the
@@ -592,10 +592,10 @@ TEST(CommitMeasure, AScrolledListExpandsAtItsViewportsOffset) {
   CommitOutput first;
   rt->build_and_measure(first, view);
   const std::uint64_t scroller = node_at(first.nodes, "tarn-frame/scroll").node_id;
-  rt->nodes = std::move(first.nodes);
+  rt->tree.nodes = std::move(first.nodes);
   rt->layout = std::move(first.store);
 
-  rt->scroll_states.state(scroller).y = 50000.0;
+  rt->scroll.states.state(scroller).y = 50000.0;
   CommitOutput second;
   rt->build_and_measure(second, view);
   EXPECT_EQ(second.passes, 1u);
@@ -608,7 +608,7 @@ TEST(CommitMeasure, AScrolledListExpandsAtItsViewportsOffset) {
       std::count_if(second.nodes.begin(), second.nodes.end(),
                     [](const RetainedNode& n) { return n.path == "tarn-frame/scroll/list/row-0"; }),
       0);
-  EXPECT_EQ(rt->scroll_states.state(scroller).y, 50000.0);
+  EXPECT_EQ(rt->scroll.states.state(scroller).y, 50000.0);
 }
 
 TEST(CommitMeasure, BuiltRowsAreCheckedForDuplicateKeysUnderTheirRowPath) {
@@ -637,7 +637,7 @@ TEST(CommitMeasure, BuiltRowsAreCheckedForDuplicateKeysUnderTheirRowPath) {
 
 // The committed frame becomes the runtime's tree, as the apply step leaves it.
 void install(Runtime& rt, CommitOutput& out) {
-  rt.nodes = std::move(out.nodes);
+  rt.tree.nodes = std::move(out.nodes);
   rt.layout = std::move(out.store);
 }
 
@@ -665,7 +665,7 @@ TEST(CommitRemount, ATenThousandRowListScrollsByCommitted) {
 
   // The largest offset is 10,000 rows of 20 points less the 400-point viewport.
   for (const double offset : {10.0, 300.0, 2000.0, 50000.0, 199600.0, 0.0}) {
-    rt->scroll_states.state(scroller).y = offset;
+    rt->scroll.states.state(scroller).y = offset;
     CommitOutput out;
     ASSERT_EQ(rt->remount_lists(out, view), RemountAnswer::Committed) << offset;
     EXPECT_EQ(view.calls, 1) << "the view is not built again";
@@ -694,7 +694,7 @@ TEST(CommitRemount, ATenThousandRowListScrollsByCommitted) {
       const auto [it, fresh] = ids.emplace(n.path, n.node_id);
       EXPECT_EQ(it->second, n.node_id) << n.path;
     }
-    const auto taken = std::count_if(rt->nodes.begin(), rt->nodes.end(),
+    const auto taken = std::count_if(rt->tree.nodes.begin(), rt->tree.nodes.end(),
                                      [](const RetainedNode& n) { return n.taken == 1; });
     EXPECT_EQ(static_cast<std::uint64_t>(taken), moved);
     // From 2,000 to 50,000 points every row leaves its window.
@@ -702,7 +702,7 @@ TEST(CommitRemount, ATenThousandRowListScrollsByCommitted) {
       EXPECT_GT(out.pass_keys.size(), 20u);
     }
     for (const std::string& gone : out.pass_keys) {
-      EXPECT_EQ(std::count_if(rt->nodes.begin(), rt->nodes.end(),
+      EXPECT_EQ(std::count_if(rt->tree.nodes.begin(), rt->tree.nodes.end(),
                               [&](const RetainedNode& n) { return n.path == gone; }),
                 1)
           << gone;
@@ -735,18 +735,18 @@ TEST(CommitRemount, RowsShorterThanTheirEstimateRemeasureWithTheOldNodesWhole) {
   };
   const auto seen = [&] {
     std::vector<Seen> s;
-    for (const RetainedNode& n : rt->nodes)
+    for (const RetainedNode& n : rt->tree.nodes)
       s.push_back({n.path, n.node_id, n.parent, n.layout_index});
     return s;
   };
   const std::vector<Seen> before = seen();
 
-  rt->scroll_states.state(scroller).y = 10000.0;
+  rt->scroll.states.state(scroller).y = 10000.0;
   CommitOutput out;
   ASSERT_EQ(rt->remount_lists(out, view), RemountAnswer::Remeasure);
   EXPECT_TRUE(out.nodes.empty());
   EXPECT_EQ(seen(), before);
-  EXPECT_TRUE(std::none_of(rt->nodes.begin(), rt->nodes.end(),
+  EXPECT_TRUE(std::none_of(rt->tree.nodes.begin(), rt->tree.nodes.end(),
                            [](const RetainedNode& n) { return n.taken != 0; }));
 
   // The measure step takes over from there with the heights just measured.
@@ -758,7 +758,7 @@ TEST(CommitRemount, RowsShorterThanTheirEstimateRemeasureWithTheOldNodesWhole) {
     EXPECT_EQ(tops[k].first, tops[k - 1].first + 1);
     EXPECT_EQ(tops[k].second - tops[k - 1].second, 4.0f) << tops[k].first;
   }
-  const auto y = static_cast<float>(rt->scroll_states.state(scroller).y);
+  const auto y = static_cast<float>(rt->scroll.states.state(scroller).y);
   EXPECT_LE(tops.front().second, y);
   EXPECT_GE(tops.back().second + 4.0f, y + 400.0f);
 }
@@ -776,13 +776,13 @@ TEST(CommitRemount, AListWithoutARowBuilderAsksForTheFullBuild) {
   CommitOutput first;
   rt->build_and_measure(first, view);
   install(*rt, first);
-  const std::size_t count = rt->nodes.size();
+  const std::size_t count = rt->tree.nodes.size();
   const std::size_t slots = rt->layout.key_count();
   CommitOutput out;
   EXPECT_EQ(rt->remount_lists(out, view), RemountAnswer::Rebuild);
-  EXPECT_EQ(rt->nodes.size(), count);
+  EXPECT_EQ(rt->tree.nodes.size(), count);
   EXPECT_EQ(rt->layout.key_count(), slots);
-  EXPECT_TRUE(std::none_of(rt->nodes.begin(), rt->nodes.end(),
+  EXPECT_TRUE(std::none_of(rt->tree.nodes.begin(), rt->tree.nodes.end(),
                            [](const RetainedNode& n) { return n.taken != 0; }));
 }
 
@@ -792,8 +792,8 @@ TEST(CommitRemount, RemountNodeMovesRunsWithTheirSlotsAndMapsParents) {
   CommitOutput first;
   rt->build_and_measure(first, view);
   install(*rt, first);
-  ASSERT_EQ(rt->nodes.size(), 5u);
-  std::vector<RetainedNode>& old = rt->nodes;
+  ASSERT_EQ(rt->tree.nodes.size(), 5u);
+  std::vector<RetainedNode>& old = rt->tree.nodes;
   std::vector<std::uint64_t> ids;
   for (const RetainedNode& n : old)
     ids.push_back(n.node_id);
@@ -838,9 +838,9 @@ TEST(CommitRemount, RemountNodeMovesRunsWithTheirSlotsAndMapsParents) {
 
 // The runtime's path-to-id map, as the layout read-back leaves it.
 void index_paths(Runtime& rt) {
-  rt.path_ids.clear();
-  for (const RetainedNode& n : rt.nodes)
-    rt.path_ids[n.path] = n.node_id;
+  rt.tree.path_ids.clear();
+  for (const RetainedNode& n : rt.tree.nodes)
+    rt.tree.path_ids[n.path] = n.node_id;
 }
 
 TEST(CommitRelayout, ListsKeepTheRowTheUserLooksAt) {
@@ -866,7 +866,7 @@ TEST(CommitRelayout, ListsKeepTheRowTheUserLooksAt) {
     rt->build_and_measure(first, view);
     const std::uint64_t scroller = node_at(first.nodes, "tarn-frame/scroll").node_id;
     install(*rt, first);
-    ScrollState& state = rt->scroll_states.state(scroller);
+    ScrollState& state = rt->scroll.states.state(scroller);
     state.y = c.offset;
     state.follow_mode = c.follow_mode;
     // The window is built where the list is scrolled to.
@@ -901,18 +901,18 @@ TEST(CommitRelayout, AListScrolledPastItsRowsIsNotApplicable) {
   index_paths(*rt);
   const std::size_t slots = rt->layout.key_count();
 
-  rt->scroll_states.state(scroller).y = 100.0;
+  rt->scroll.states.state(scroller).y = 100.0;
   CommitOutput near;
   ASSERT_EQ(commit::relayout(*rt, near), RelayoutAnswer::Relaid) << "the window still covers 100";
   install(*rt, near);
 
-  rt->scroll_states.state(scroller).y = 5000.0;
+  rt->scroll.states.state(scroller).y = 5000.0;
   CommitOutput far;
   EXPECT_EQ(commit::relayout(*rt, far), RelayoutAnswer::NotApplicable);
   EXPECT_TRUE(far.nodes.empty());
   EXPECT_EQ(rt->layout.key_count(), slots) << "the store goes back to the runtime";
   EXPECT_EQ(view.calls, 2);
-  for (const RetainedNode& n : rt->nodes) {
+  for (const RetainedNode& n : rt->tree.nodes) {
     EXPECT_EQ(n.taken, 0) << n.path;
     EXPECT_FALSE(n.path.empty());
   }

@@ -30,10 +30,10 @@ El box(std::string key, float w, float h) {
 }
 
 RetainedNode& node_with_key(Runtime& rt, std::string_view key) {
-  for (RetainedNode& n : rt.nodes)
+  for (RetainedNode& n : rt.tree.nodes)
     if (n.key == key) return n;
   ADD_FAILURE() << "no node " << key;
-  return rt.nodes.front();
+  return rt.tree.nodes.front();
 }
 
 struct Declared {
@@ -160,13 +160,13 @@ TEST(StateTracks, APropertyWhoseTrackWentAwayReturnsToRestAtOnce) {
     });
     commit(*rt, view);
     const NodeId id = node_with_key(*rt, "b").node_id;
-    c.disturb(rt->scene, id);
-    ASSERT_FALSE(c.at_rest(rt->scene, id)) << static_cast<int>(c.property);
+    c.disturb(rt->motion.scene, id);
+    ASSERT_FALSE(c.at_rest(rt->motion.scene, id)) << static_cast<int>(c.property);
     commit(*rt, view);
-    EXPECT_FALSE(c.at_rest(rt->scene, id)) << "still declared: left to the track";
+    EXPECT_FALSE(c.at_rest(rt->motion.scene, id)) << "still declared: left to the track";
     declared = false;
     commit(*rt, view);
-    EXPECT_TRUE(c.at_rest(rt->scene, id)) << static_cast<int>(c.property);
+    EXPECT_TRUE(c.at_rest(rt->motion.scene, id)) << static_cast<int>(c.property);
   }
 }
 
@@ -187,18 +187,18 @@ TEST(StateTracks, ApplyLeavesAPropertyWithATrackToIt) {
   commit(*rt, view);
   const NodeId tracked = node_with_key(*rt, "b").node_id;
   const NodeId plain = node_with_key(*rt, "plain").node_id;
-  const std::optional<Color> tracked_fill = rt->scene.color(tracked, kFillColorChannel);
-  const std::optional<Rect> tracked_frame = rt->scene.frame_rect(tracked, prop::kFrame);
-  const std::optional<Rect> plain_frame = rt->scene.frame_rect(plain, prop::kFrame);
+  const std::optional<Color> tracked_fill = rt->motion.scene.color(tracked, kFillColorChannel);
+  const std::optional<Rect> tracked_frame = rt->motion.scene.frame_rect(tracked, prop::kFrame);
+  const std::optional<Rect> plain_frame = rt->motion.scene.frame_rect(plain, prop::kFrame);
   fill = kBlue;
   spacer = 30.0f;
   commit(*rt, view);
   advance(*rt, 2.0);
-  EXPECT_EQ(rt->scene.color(tracked, kFillColorChannel), tracked_fill);
-  EXPECT_NE(rt->scene.color(plain, kFillColorChannel), rt->scene.color(tracked, kFillColorChannel))
+  EXPECT_EQ(rt->motion.scene.color(tracked, kFillColorChannel), tracked_fill);
+  EXPECT_NE(rt->motion.scene.color(plain, kFillColorChannel), rt->motion.scene.color(tracked, kFillColorChannel))
       << "the plain element's fill moved to blue";
-  EXPECT_EQ(rt->scene.frame_rect(tracked, prop::kFrame), tracked_frame);
-  EXPECT_NE(rt->scene.frame_rect(plain, prop::kFrame), plain_frame) << "the plain element moved";
+  EXPECT_EQ(rt->motion.scene.frame_rect(tracked, prop::kFrame), tracked_frame);
+  EXPECT_NE(rt->motion.scene.frame_rect(plain, prop::kFrame), plain_frame) << "the plain element moved";
 }
 
 TEST(Loops, ACommitSyncsTheDeclaredLoops) {
@@ -211,15 +211,15 @@ TEST(Loops, ACommitSyncsTheDeclaredLoops) {
   });
   commit(*rt, view);
   const NodeId id = node_with_key(*rt, "spinner").node_id;
-  const LoopState* state = rt->loops.find(id);
+  const LoopState* state = rt->paint.loops.find(id);
   ASSERT_NE(state, nullptr);
   EXPECT_EQ(state->period, 2.0);
   EXPECT_EQ(state->envelope.goals[0], 1.0f);
 
   loop.reset();
   commit(*rt, view);
-  ASSERT_NE(rt->loops.find(id), nullptr) << "kept while it fades";
-  EXPECT_EQ(rt->loops.find(id)->envelope.goals[0], 0.0f);
+  ASSERT_NE(rt->paint.loops.find(id), nullptr) << "kept while it fades";
+  EXPECT_EQ(rt->paint.loops.find(id)->envelope.goals[0], 0.0f);
 }
 
 TEST(Loops, ReducedMotionShortensThePeriodAndUrgencyFreezesSequences) {
@@ -238,7 +238,7 @@ TEST(Loops, ReducedMotionShortensThePeriodAndUrgencyFreezesSequences) {
   };
   for (const Case& c : cases) {
     auto rt = make_runtime(400, 300);
-    rt->reduced_motion = c.reduced;
+    rt->motion.reduced_motion = c.reduced;
     Sequence steps;
     steps.steps = {SequenceStep{}, SequenceStep{}};
     steps.steps[1].time = 1.0;
@@ -246,7 +246,7 @@ TEST(Loops, ReducedMotionShortensThePeriodAndUrgencyFreezesSequences) {
       return box("root", 400, 300).child(box("s", 20, 20).loop(LoopSpec{steps, 3.0, 0.0}));
     });
     commit(*rt, view, c.urgency);
-    const LoopState* state = rt->loops.find(node_with_key(*rt, "s").node_id);
+    const LoopState* state = rt->paint.loops.find(node_with_key(*rt, "s").node_id);
     ASSERT_NE(state, nullptr) << c.name;
     EXPECT_EQ(state->period, c.period) << c.name;
     EXPECT_EQ(state->frozen, c.frozen) << c.name;

@@ -20,9 +20,9 @@ struct Tree {
     root = add_node(*rt, std::nullopt, "root");
     list = add_node(*rt, root, "list");
     label = add_node(*rt, list, "label");
-    for (const RetainedNode& n : rt->nodes)
-      rt->scene.insert_node(n.node_id, std::nullopt, NodeInit{}, PresenceRecord{}, 0);
-    rt->nodes[label].laid_rect = {10, 200, 110, 220};
+    for (const RetainedNode& n : rt->tree.nodes)
+      rt->motion.scene.insert_node(n.node_id, std::nullopt, NodeInit{}, PresenceRecord{}, 0);
+    rt->tree.nodes[label].laid_rect = {10, 200, 110, 220};
     paint(*rt, label, {10, 80, 100, 20});
   }
 
@@ -31,8 +31,8 @@ struct Tree {
     spec.text = std::move(text);
     spec.selectable = 1;
     spec.secure = secure ? 1 : 0;
-    rt->nodes[label].text = base::Rc<TextSpec>::make(std::move(spec));
-    rt->nodes[label].shaped_text =
+    rt->tree.nodes[label].text = base::Rc<TextSpec>::make(std::move(spec));
+    rt->tree.nodes[label].shaped_text =
         SharedShapedText::make(ShapedText{{}, {}, {}, TextLayout::make()});
   }
 
@@ -50,7 +50,7 @@ TEST(ElementEntry, OnlyNodesTheSceneKnowsHaveAnEntry) {
 
 TEST(ElementEntry, FrameVisiblePartAndScrollOffsetOfThisFrame) {
   Tree t;
-  t.rt->scroll_states.state(t.rt->nodes[t.list].node_id).painted_translation = {0, 120};
+  t.rt->scroll.states.state(t.rt->tree.nodes[t.list].node_id).painted_translation = {0, 120};
   const ElementEntry e = *t.rt->element_entry({}, t.label);
   EXPECT_EQ(e.frame, (Rect{10, 80, 100, 20}));
   EXPECT_EQ(e.layout_origin, (Point{10, 200}));
@@ -83,10 +83,10 @@ TEST(ElementEntry, TextsAreWithheldFromSecureFields) {
 
 TEST(ElementEntry, ATextRoleWithoutShapedTextReportsItsLabel) {
   Tree t;
-  t.rt->nodes[t.label].role = "text";
+  t.rt->tree.nodes[t.label].role = "text";
   Semantics semantics;
   semantics.label = "Score";
-  t.rt->nodes[t.label].semantics = base::Rc<Semantics>::make(std::move(semantics));
+  t.rt->tree.nodes[t.label].semantics = base::Rc<Semantics>::make(std::move(semantics));
   const ElementEntry e = *t.rt->element_entry({}, t.label);
   EXPECT_EQ(e.text, std::optional<std::string>("Score"));
   EXPECT_EQ(e.label, std::optional<std::string>("Score"));
@@ -95,7 +95,7 @@ TEST(ElementEntry, ATextRoleWithoutShapedTextReportsItsLabel) {
 
 TEST(ElementEntry, FocusFollowsTheFocusedPath) {
   Tree t;
-  t.rt->focus_set(t.rt->nodes[t.label].path, 1);
+  t.rt->focus_set(t.rt->tree.nodes[t.label].path, 1);
   const ElementEntry e = *t.rt->element_entry({}, t.label);
   EXPECT_TRUE(e.focused);
   EXPECT_TRUE(e.focus_visible);

@@ -76,7 +76,7 @@ TEST(FirstFrame, ClockedLayoutThenCpuPaintIntoTheHostBuffer) {
   EXPECT_NEAR(w.host.first_frame.record.duration_ms, 4.0, 1e-6);
   EXPECT_EQ(w.host.syncs.size(), 1u);
   ASSERT_TRUE(w.host.first_frame.frame_slot);
-  EXPECT_EQ(w.host.first_frame.frame_slot->size(), w.rt->display_list.instances.size());
+  EXPECT_EQ(w.host.first_frame.frame_slot->size(), w.rt->paint.display_list.instances.size());
   EXPECT_EQ(w.host.redraws, 1u) << "a clear result with a redraw instant asks for a redraw";
 }
 

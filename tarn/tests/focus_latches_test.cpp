@@ -19,10 +19,10 @@ using test::make_runtime;
 
 void set_role(Runtime& rt, std::uint32_t i, std::string_view role,
               std::optional<std::string> label = std::nullopt) {
-  rt.nodes[i].role = role;
+  rt.tree.nodes[i].role = role;
   if (label) {
-    if (!rt.nodes[i].semantics) rt.nodes[i].semantics = base::Rc<Semantics>::make();
-    rt.nodes[i].semantics->make_mut().label = std::move(label);
+    if (!rt.tree.nodes[i].semantics) rt.tree.nodes[i].semantics = base::Rc<Semantics>::make();
+    rt.tree.nodes[i].semantics->make_mut().label = std::move(label);
   }
 }
 
@@ -37,11 +37,11 @@ TEST(FocusQueries, Landmarks) {
   set_role(*rt, nav, "navigation");
   set_role(*rt, region, "region", " \t");
   set_role(*rt, named, "region", "Results");
-  const FoundIndex in_unnamed = nearest_landmark(rt->nodes, leaf);
+  const FoundIndex in_unnamed = nearest_landmark(rt->tree.nodes, leaf);
   EXPECT_TRUE(in_unnamed.found);
   EXPECT_EQ(in_unnamed.index, nav) << "a region without a name is no landmark";
-  EXPECT_EQ(nearest_landmark(rt->nodes, inner).index, named);
-  const FoundIndex none = nearest_landmark(rt->nodes, root);
+  EXPECT_EQ(nearest_landmark(rt->tree.nodes, inner).index, named);
+  const FoundIndex none = nearest_landmark(rt->tree.nodes, root);
   EXPECT_FALSE(none.found);
   EXPECT_EQ(none.index, root);
 }
@@ -68,13 +68,13 @@ TEST(FocusQueries, AncestorsVisible) {
   const auto root = add_node(*rt, std::nullopt, "root");
   const auto panel = add_node(*rt, root, "panel");
   const auto button = add_node(*rt, panel, "button");
-  EXPECT_TRUE(ancestors_visible(rt->nodes, button));
-  rt->nodes[panel].opacity = 0.0f;
-  EXPECT_FALSE(ancestors_visible(rt->nodes, button)) << "a transparent ancestor";
-  rt->nodes[panel].opacity = 1.0f;
-  rt->nodes[root].semantics = base::Rc<Semantics>::make();
-  rt->nodes[root].semantics->make_mut().disabled = 1;
-  EXPECT_FALSE(ancestors_visible(rt->nodes, button));
+  EXPECT_TRUE(ancestors_visible(rt->tree.nodes, button));
+  rt->tree.nodes[panel].opacity = 0.0f;
+  EXPECT_FALSE(ancestors_visible(rt->tree.nodes, button)) << "a transparent ancestor";
+  rt->tree.nodes[panel].opacity = 1.0f;
+  rt->tree.nodes[root].semantics = base::Rc<Semantics>::make();
+  rt->tree.nodes[root].semantics->make_mut().disabled = 1;
+  EXPECT_FALSE(ancestors_visible(rt->tree.nodes, button));
 }
 
 // Tests answering 1 for the listed indexes, `stop` for those marked stop.

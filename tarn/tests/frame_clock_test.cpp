@@ -115,13 +115,13 @@ TEST(ClockedFrame, AdvancesTheRuntimeAndSetsTheFrameInstant) {
 
   const ClockedFrame idle = rt->clocked_frame(clock, hooks, kStart + milliseconds(1000), false);
   EXPECT_DOUBLE_EQ(idle.advanced, kFrameStep);
-  EXPECT_DOUBLE_EQ(rt->clock, kFrameStep);
+  EXPECT_DOUBLE_EQ(rt->motion.clock, kFrameStep);
   EXPECT_EQ(rt->frame_instant, kStart + milliseconds(1000));
 
   rt->real_time_frame = 1;
   const ClockedFrame real = rt->clocked_frame(clock, hooks, kStart + milliseconds(2000), false);
   EXPECT_DOUBLE_EQ(real.advanced, kMaxFrameGap);
-  EXPECT_DOUBLE_EQ(rt->clock, kFrameStep + kMaxFrameGap);
+  EXPECT_DOUBLE_EQ(rt->motion.clock, kFrameStep + kMaxFrameGap);
 }
 
 // Motion started in a frame has advanced by the time the frame took to
@@ -132,15 +132,15 @@ TEST(ClockedFrame, MotionTickAdvancesWhatTheFrameStarted) {
   auto hooks = testing::ScriptedHooks::of(app);
   for (const float time_scale : {1.0f, 0.5f}) {
     auto rt = test::make_runtime();
-    rt->time_scale = time_scale;
+    rt->motion.time_scale = time_scale;
     FrameClock clock(kStart);
     rt->clocked_frame(clock, hooks, kStart, false);
     const NodeId owner = 7;
-    rt->scene.insert_node(owner, std::nullopt, NodeInit{}, PresenceRecord{}, 0);
-    rt->scene.set_scalar(owner, 94, ValueKind::Fraction, 0.0f);
-    rt->scene.animate_scalar(owner, 94, ValueKind::Fraction, 1.0f, 0.5f, 0.0f);
+    rt->motion.scene.insert_node(owner, std::nullopt, NodeInit{}, PresenceRecord{}, 0);
+    rt->motion.scene.set_scalar(owner, 94, ValueKind::Fraction, 0.0f);
+    rt->motion.scene.animate_scalar(owner, 94, ValueKind::Fraction, 1.0f, 0.5f, 0.0f);
     rt->clocked_frame(clock, hooks, kStart + milliseconds(8), false);
-    const MotionStore& store = rt->scene.store();
+    const MotionStore& store = rt->motion.scene.store();
     const std::uint32_t lane = store.first_lane(store.find(owner, 94));
     const double start_before = store.main_segment(lane).start;
     tick_motion_clock(clock, *rt, kStart + milliseconds(8 + 20));

@@ -16,7 +16,7 @@ std::unique_ptr<Runtime> settled_runtime() {
   Instance box;
   box.rect = Vec4{1, 2, 30, 40};
   box.fill = Vec4{1, 0, 0, 1};
-  rt->display_list.instances = {box, box};
+  rt->paint.display_list.instances = {box, box};
   return rt;
 }
 
@@ -44,19 +44,19 @@ TEST(FrameSignature, WhatPreventsTheSkip) {
       {"a queued input event",
        [](Runtime& rt, SurfaceConfig&, auto&) { rt.queue_input_event(input::WindowFocus{}); }},
       {"the effective scale alone",
-       [](Runtime& rt, SurfaceConfig&, auto&) { rt.scale_factor = 2; }},
+       [](Runtime& rt, SurfaceConfig&, auto&) { rt.metrics.scale_factor = 2; }},
       {"another width", [](Runtime&, SurfaceConfig& s, auto&) { s.width = 801; }},
       {"another format", [](Runtime&, SurfaceConfig& s, auto&) { s.format.tag = 24; }},
       {"a native surface", [](Runtime& rt, SurfaceConfig&, auto&) { rt.native_surfaces = 1; }},
-      {"a backdrop region", [](Runtime& rt, SurfaceConfig&, auto&) { rt.backdrop_regions = 1; }},
+      {"a backdrop region", [](Runtime& rt, SurfaceConfig&, auto&) { rt.paint.backdrop_regions = 1; }},
       {"sRGB encoding",
-       [](Runtime& rt, SurfaceConfig&, auto&) { rt.srgb_colors = SrgbColors::On; }},
+       [](Runtime& rt, SurfaceConfig&, auto&) { rt.paint.srgb_colors = SrgbColors::On; }},
       {"clear to transparent",
-       [](Runtime& rt, SurfaceConfig&, auto&) { rt.clear_transparent = 1; }},
+       [](Runtime& rt, SurfaceConfig&, auto&) { rt.paint.clear_transparent = 1; }},
       {"a changed instance",
-       [](Runtime& rt, SurfaceConfig&, auto&) { rt.display_list.instances[1].fill.w = 0.5f; }},
+       [](Runtime& rt, SurfaceConfig&, auto&) { rt.paint.display_list.instances[1].fill.w = 0.5f; }},
       {"one instance fewer",
-       [](Runtime& rt, SurfaceConfig&, auto&) { rt.display_list.instances.pop_back(); }},
+       [](Runtime& rt, SurfaceConfig&, auto&) { rt.paint.display_list.instances.pop_back(); }},
       {"a clear colour that is not a number",
        [](Runtime&, SurfaceConfig&, std::optional<FrameSignature>& slot) {
          slot->clear_color[3] = std::nanf("");
@@ -64,7 +64,7 @@ TEST(FrameSignature, WhatPreventsTheSkip) {
       {"not settled",
        [](Runtime& rt, SurfaceConfig&, auto&) { rt.settle_state = SettleState::Moving; }},
       {"an always-live value",
-       [](Runtime& rt, SurfaceConfig&, auto&) { rt.live_kind = LiveKind::Always; }},
+       [](Runtime& rt, SurfaceConfig&, auto&) { rt.wake.live_kind = LiveKind::Always; }},
   };
   for (const Case& c : cases) {
     Presented p;
@@ -132,7 +132,7 @@ TEST(FrameSignature, DeadlinesCountOnlyWithAnInstant) {
   for (const Case& c : cases) {
     auto rt = settled_runtime();
     rt->clock_anchor = origin;
-    rt->timer_deadlines = {0.8};
+    rt->timers.deadlines = {0.8};
     rt->settle_deadline = c.settle_deadline;
     std::optional<FrameSignature> slot;
     EXPECT_EQ(host_present_allowed(slot, *rt, kSurface, false, c.instant, true, false), c.settled);

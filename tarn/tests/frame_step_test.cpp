@@ -55,20 +55,20 @@ struct CounterApp {
   }
 
   [[nodiscard]] std::uint32_t index_of(std::string_view key) const {
-    for (std::uint32_t i = 0; i < rt->nodes.size(); ++i)
-      if (rt->nodes[i].key == key) return i;
+    for (std::uint32_t i = 0; i < rt->tree.nodes.size(); ++i)
+      if (rt->tree.nodes[i].key == key) return i;
     ADD_FAILURE() << "no node " << key;
     return 0;
   }
 
   [[nodiscard]] std::string label_text() const {
-    return (*rt->nodes[index_of("label")].text)->text;
+    return (*rt->tree.nodes[index_of("label")].text)->text;
   }
   [[nodiscard]] float label_painted_width() const {
-    return rt->painted[index_of("label")].rect.width;
+    return rt->paint.painted[index_of("label")].rect.width;
   }
   [[nodiscard]] float label_laid_width() const {
-    const RetainedNode& label = rt->nodes[index_of("label")];
+    const RetainedNode& label = rt->tree.nodes[index_of("label")];
     return label.laid_rect[2] - label.laid_rect[0];
   }
 
@@ -83,7 +83,7 @@ struct CounterApp {
 // The glyph records of the frame's display list.
 std::size_t glyph_records(const Runtime& rt) {
   return static_cast<std::size_t>(std::ranges::count_if(
-      rt.display_list.instances,
+      rt.paint.display_list.instances,
       [](const Instance& r) { return r.params.y == static_cast<float>(InstanceKind::Glyph); }));
 }
 
@@ -98,7 +98,7 @@ TEST(FrameStep, PressAtTheButtonCentreCommitsAndRepaintsTheLabel) {
   EXPECT_GT(before, 0.0f);
   EXPECT_EQ(before, app.label_laid_width());
   EXPECT_EQ(glyph_records(*app.rt), 7u) << "\"Count:0\" without its space";
-  const Rect button = app.rt->painted[app.index_of("inc")].rect;
+  const Rect button = app.rt->paint.painted[app.index_of("inc")].rect;
   EXPECT_EQ(button, (Rect{10, 10, 100, 40}));
 
   for (int i = 0; i < 10; ++i) {
@@ -122,13 +122,13 @@ TEST(FrameStep, StillFramePaintsOnceCommitsNothingAndStaysQuiet) {
   app.settle();
   const int views = app.hooks.view_calls;
   const std::uint64_t passes = app.rt->frame_state.layout_passes;
-  const std::vector<Instance> drawn = app.rt->display_list.instances;
+  const std::vector<Instance> drawn = app.rt->paint.display_list.instances;
   ASSERT_FALSE(drawn.empty());
   EXPECT_FALSE(app.frame());
   EXPECT_EQ(app.hooks.view_calls, views);
   EXPECT_EQ(app.rt->frame_state.layout_passes, passes + 1);
   EXPECT_EQ(app.rt->frame_state.live_reasons, 0);
-  EXPECT_EQ(app.rt->display_list.instances, drawn) << "the still frame draws the same records";
+  EXPECT_EQ(app.rt->paint.display_list.instances, drawn) << "the still frame draws the same records";
 }
 
 TEST(FrameStep, TickChangeBeforeAKeyCommitsFirst) {
@@ -164,12 +164,12 @@ TEST(FrameStep, TimeScaleZeroClearsTheLiveWordAndFreezesMotion) {
   CounterApp app;
   app.rt->dirty = 1;
   app.frame();
-  app.rt->time_scale = 0.0f;
-  app.rt->live_kind = LiveKind::Always;
-  const double motion = app.rt->motion_time;
+  app.rt->motion.time_scale = 0.0f;
+  app.rt->wake.live_kind = LiveKind::Always;
+  const double motion = app.rt->motion.time;
   EXPECT_FALSE(app.frame());
   EXPECT_EQ(app.rt->frame_state.live_reasons, 0);
-  EXPECT_EQ(app.rt->motion_time, motion);
+  EXPECT_EQ(app.rt->motion.time, motion);
 }
 
 // Motion that fell behind the wall time by more than a frame at 30 Hz
@@ -191,7 +191,7 @@ TEST(FrameStep, RunningMotionCatchesUpWithTheWallTime) {
     auto rt = test::make_runtime(400, 300);
     testing::ScriptedHooks hooks = testing::ScriptedHooks::of(state);
     hooks.on_view = [] { return El{}; };
-    MotionStore& store = rt->scene.store();
+    MotionStore& store = rt->motion.scene.store();
     const std::uint32_t track = store.set_scalar(1, prop::kScale, ValueKind::Scale, 0.0f).track;
     const float one[] = {1.0f};
     store.animate(track, one,
@@ -225,14 +225,14 @@ TEST(FrameStep, WakesAreTakenAtBothSitesAndKeepTheClosedBit) {
     CounterApp app;
     app.rt->dirty = 1;
     app.frame();
-    app.rt->live_kind = c.kind;
-    app.rt->wake.target->flags = WakeTarget::kClosed | (c.before ? WakeTarget::kPending : 0);
+    app.rt->wake.live_kind = c.kind;
+    app.rt->wake.slot.target->flags = WakeTarget::kClosed | (c.before ? WakeTarget::kPending : 0);
     app.hooks.on_tick = [&](double, HandlerCx&) {
-      if (c.during_tick) app.rt->wake.target->flags |= WakeTarget::kPending;
+      if (c.during_tick) app.rt->wake.slot.target->flags |= WakeTarget::kPending;
       return false;
     };
     EXPECT_EQ(app.frame(), c.live) << c.name;
-    EXPECT_EQ(app.rt->wake.flags(), c.flags_after) << c.name;
+    EXPECT_EQ(app.rt->wake.slot.flags(), c.flags_after) << c.name;
     EXPECT_EQ(app.rt->frame_state.live_reasons, c.live ? 0x100 : 0) << c.name;
   }
 }
@@ -275,20 +275,20 @@ TEST(LayoutAndPaint, TextFlightsDrawOnTopUntilTheyArrive) {
   old.fill = {1, 1, 1, 1};
   flight.source_instances = {old};
   flight.progress.kind = SegmentKind::Decay;
-  flight.progress.start = app.rt->motion_time;
-  flight.progress.end = app.rt->motion_time + 0.05;
+  flight.progress.start = app.rt->motion.time;
+  flight.progress.end = app.rt->motion.time + 0.05;
   flight.progress.c0 = -1.0f;
   flight.progress.c1 = 20.0f;
-  app.rt->text_flights.push_back(flight);
+  app.rt->paint.text_flights.push_back(flight);
 
   EXPECT_TRUE(app.frame());
   EXPECT_NE(app.rt->frame_state.live_reasons & 0x80, 0) << "motion: a text flight";
   EXPECT_EQ(glyph_records(*app.rt), label_glyphs) << "the flight alone draws the label's text";
-  EXPECT_EQ(app.rt->display_list.instances.back().params.y, static_cast<float>(InstanceKind::Glyph))
+  EXPECT_EQ(app.rt->paint.display_list.instances.back().params.y, static_cast<float>(InstanceKind::Glyph))
       << "drawn after everything else";
   for (int i = 0; i < 5; ++i)
     app.frame();
-  EXPECT_TRUE(app.rt->text_flights.empty());
+  EXPECT_TRUE(app.rt->paint.text_flights.empty());
   EXPECT_FALSE(app.frame());
   EXPECT_EQ(glyph_records(*app.rt), label_glyphs) << "the walk draws the label again";
 }
@@ -331,7 +331,7 @@ struct PlacedBox {
 
   // Binds on_visible on the box as a commit would have.
   void watch_visibility() {
-    for (RetainedNode& node : rt->nodes) {
+    for (RetainedNode& node : rt->tree.nodes) {
       if (node.key != "box") continue;
       if (!node.handlers) node.handlers = base::Rc<Handlers>::make();
       node.handlers->make_mut().on_visible =
@@ -382,7 +382,7 @@ TEST(LayoutAndPaint, VisibilityIsQueuedFromThePaintedRectangle) {
   EXPECT_EQ(visible_events(), std::vector<bool>{true});
   app.frame();
   EXPECT_TRUE(visible_events().empty()) << "unchanged";
-  app.rt->logical_width = 30.0f;
+  app.rt->metrics.logical_width = 30.0f;
   app.frame();
   EXPECT_EQ(visible_events(), std::vector<bool>{false}) << "a window narrower than half the box";
 }
@@ -394,7 +394,7 @@ TEST(LayoutAndPaint, SilentReadsRecordLayoutChangesWithoutEvents) {
   app.settle();
   ASSERT_EQ(app.state.laid.size(), 1u);
   app.rt->frame_state.read_silence = true;
-  app.rt->nodes.back().laid_rect = {60, 20, 110, 60};
+  app.rt->tree.nodes.back().laid_rect = {60, 20, 110, 60};
   app.frame();
   app.rt->frame_state.read_silence = false;
   app.settle();

@@ -24,30 +24,30 @@ struct List {
   explicit List(float scale = 1.0f) : rt(make_runtime(800, 600, scale)) {
     root = add_node(*rt, std::nullopt, "root");
     list = add_node(*rt, root, "list");
-    rt->nodes[list].list = base::Rc<ListSpec>::make(ListSpec{false, GrowthSpec{}, {}, {}});
+    rt->tree.nodes[list].list = base::Rc<ListSpec>::make(ListSpec{false, GrowthSpec{}, {}, {}});
   }
 
   std::uint32_t row(std::string key, float top, float height,
                     std::optional<std::uint32_t> in = {}) {
     const std::uint32_t r = add_node(*rt, in.value_or(list), std::move(key));
-    rt->nodes[r].laid_rect = {0.0f, top, 100.0f, top + height};
+    rt->tree.nodes[r].laid_rect = {0.0f, top, 100.0f, top + height};
     return r;
   }
 
   SpringFollower& follower(std::uint32_t node, float position, float goal) {
-    SpringFollower& f = rt->growth_followers[id(node)];
+    SpringFollower& f = rt->motion.growth_followers[id(node)];
     f.position = position;
     f.goal = goal;
     f.mode = 2;
     return f;
   }
 
-  GrowthState& state() { return rt->growth_states[id(list)]; }
-  [[nodiscard]] std::uint64_t id(std::uint32_t node) const { return rt->nodes[node].node_id; }
+  GrowthState& state() { return rt->motion.growth_states[id(list)]; }
+  [[nodiscard]] std::uint64_t id(std::uint32_t node) const { return rt->tree.nodes[node].node_id; }
 
   GrowthPaint paint() {
     GrowthPaint out;
-    out.reset(rt->nodes.size());
+    out.reset(rt->tree.nodes.size());
     growth_rows(*rt, out);
     return out;
   }
@@ -83,7 +83,7 @@ TEST(GrowthRows, RowsStackOnTheShownHeightsAndGaps) {
   t.state().order = {t.id(a), t.id(gone), 999, t.id(b)};
   t.state().gap = 8.0f;
   t.state().row_offsets = {{t.id(a), 0.0f}, {t.id(b), 66.0f}};
-  t.rt->growth_followers[999].position = 5.0f;
+  t.rt->motion.growth_followers[999].position = 5.0f;
   const GrowthPaint out = t.paint();
   // a ends at 20; the id without a node still counts 8 + 5; b starts at 41.
   EXPECT_EQ(out.row_shift[b], 41.0f - 66.0f);
@@ -93,7 +93,7 @@ TEST(GrowthRows, RowsStackOnTheShownHeightsAndGaps) {
 
 TEST(GrowthRows, AWindowOffsetSnapsToA64thOfAPixel) {
   List t(1.5f);
-  t.rt->lists.list_for(t.rt->nodes[t.list].path, "root").space_before = 0.3f;
+  t.rt->lists.list_for(t.rt->tree.nodes[t.list].path, "root").space_before = 0.3f;
   t.state();
   const GrowthPaint out = t.paint();
   EXPECT_FLOAT_EQ(out.row_shift[t.list], 29.0f / 96.0f);
@@ -109,18 +109,18 @@ TEST(GrowthRows, ContentRunningAheadShiftsChildrenButNotTheAnchor) {
   f.lead_mode = 1;
   f.lead_a = 12.0f;
   t.state().order = {t.id(r)};
-  t.rt->growth_anchors[t.id(r)] = "anchor";
-  t.rt->key_index["anchor"] = t.id(anchor);
+  t.rt->motion.growth_anchors[t.id(r)] = "anchor";
+  t.rt->tree.key_index["anchor"] = t.id(anchor);
   GrowthPaint out = t.paint();
   ASSERT_EQ(out.row_overhangs, (std::vector<RowOverhang>{{r, 2.0f}}));
   EXPECT_EQ(out.row_shift[child], -2.0f);
   EXPECT_EQ(out.row_shift[anchor], 0.0f);
   EXPECT_EQ(out.row_shift[deep], 0.0f) << "moves with its parent";
 
-  t.rt->growth_anchors[999] = "elsewhere";
+  t.rt->motion.growth_anchors[999] = "elsewhere";
   trim_growth_anchors(*t.rt, out);
-  EXPECT_TRUE(t.rt->growth_anchors.contains(t.id(r)));
-  EXPECT_FALSE(t.rt->growth_anchors.contains(999));
+  EXPECT_TRUE(t.rt->motion.growth_anchors.contains(t.id(r)));
+  EXPECT_FALSE(t.rt->motion.growth_anchors.contains(999));
 }
 
 TEST(GrowthRows, ASettledShrinkEndsItsLead) {
@@ -141,8 +141,8 @@ TEST(GrowthRows, ASettledShrinkEndsItsLead) {
     f.lead_a = 25.0f;
     t.state().order = {t.id(r)};
     if (c.leaving_child) {
-      t.rt->scene.mount(t.id(child), MountDesc{}, false, 0.0f);
-      t.rt->scene.exit(t.id(child));
+      t.rt->motion.scene.mount(t.id(child), MountDesc{}, false, 0.0f);
+      t.rt->motion.scene.exit(t.id(child));
     }
     const GrowthPaint out = t.paint();
     EXPECT_EQ(out.finished.size(), c.finished ? 1u : 0u) << c.name;
@@ -175,7 +175,7 @@ TEST(GrowthRows, AMovingEdgeFades) {
   for (const Case& c : cases) {
     List t;
     const std::uint32_t r = t.row("a", 0, 40);
-    t.rt->nodes[t.list].list->make_mut().growth = c.spec;
+    t.rt->tree.nodes[t.list].list->make_mut().growth = c.spec;
     SpringFollower& f = t.follower(r, c.position, c.goal);
     f.slack = c.slack;
     f.scaled = c.revealing;
@@ -216,7 +216,7 @@ struct Joined : List {
     c = row("c", 48, 50);
     d = row("d", 48, 30, c);
     for (const std::uint32_t n : {b, d})
-      rt->scene.mount(id(n), MountDesc{std::nullopt, Rect{0, 0, 100, 10}, {}, {}, {}, 1.0f}, false,
+      rt->motion.scene.mount(id(n), MountDesc{std::nullopt, Rect{0, 0, 100, 10}, {}, {}, {}, 1.0f}, false,
                       0.0f);
     joint.first_row = id(a);
     joint.first_join = id(b);
@@ -231,7 +231,7 @@ struct Joined : List {
   GrowthPaint reorder() {
     state().joined = {joint};
     GrowthPaint out;
-    out.reset(rt->nodes.size());
+    out.reset(rt->tree.nodes.size());
     out.row_shift[c] = 20.0f;
     joined_row_reorder(*rt, out);
     return out;
@@ -267,7 +267,7 @@ TEST(JoinedRows, ALaterPairGoesFirst) {
   Joined t;
   const std::uint32_t e = t.row("e", 98, 40);
   const std::uint32_t f = t.row("f", 98, 40, e);
-  t.rt->scene.mount(t.id(f), MountDesc{std::nullopt, Rect{0, 0, 100, 10}, {}, {}, {}, 1.0f}, false,
+  t.rt->motion.scene.mount(t.id(f), MountDesc{std::nullopt, Rect{0, 0, 100, 10}, {}, {}, {}, 1.0f}, false,
                     0.0f);
   // The second pair joins c to e, whose gap shows as 0, and asks for -10:
   // c moves 10 down.
@@ -283,7 +283,7 @@ TEST(JoinedRows, ALaterPairGoesFirst) {
   t.state().reorder_shifts[t.id(t.c)] = 5.0f;
   t.state().joined = {t.joint, later};
   GrowthPaint out;
-  out.reset(t.rt->nodes.size());
+  out.reset(t.rt->tree.nodes.size());
   out.row_shift[t.c] = 20.0f;
   joined_row_reorder(*t.rt, out);
   // The earlier pair then sees a gap of 30: three quarters of the way from

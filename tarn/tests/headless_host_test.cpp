@@ -15,12 +15,12 @@ TEST(HeadlessHost, TurnsRunTheirPlanInOrder) {
   host.tooltip_delay = 0.25;
   host.run_turn(0, 2);
   EXPECT_TRUE(host.window_created);
-  EXPECT_EQ(rt->tooltip_help.default_delay, 0.25) << "the system's double-click time";
+  EXPECT_EQ(rt->paint.tooltip_help.default_delay, 0.25) << "the system's double-click time";
   host.run_turn(1, 0x103);
   EXPECT_EQ(host.steps_run, (std::vector<std::uint8_t>{0, 3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
   EXPECT_TRUE(host.uncloaked);
   EXPECT_EQ(host.app_notifications, 1u);
-  EXPECT_EQ(rt->timer_deadlines, std::vector<double>{2.0});
+  EXPECT_EQ(rt->timers.deadlines, std::vector<double>{2.0});
 }
 
 TEST(HeadlessHost, HiddenWindowPassesOnlyWindowlessKinds) {
@@ -39,10 +39,10 @@ TEST(HeadlessHost, HiddenWindowPassesOnlyWindowlessKinds) {
 TEST(HeadlessHost, WakesMetricsSyncsAndPresents) {
   auto rt = test::make_runtime();
   HeadlessHost host(*rt);
-  rt->wake.target->wake();
+  rt->wake.slot.target->wake();
   EXPECT_EQ(host.wakes(), 1u);
   host.set_metrics(1000, 700, 2);
-  EXPECT_EQ(rt->scale_factor, 2.0f);
+  EXPECT_EQ(rt->metrics.scale_factor, 2.0f);
   rt->window.title = "Morvex";
   host.sync_window_state();
   ASSERT_EQ(host.syncs.size(), 1u);

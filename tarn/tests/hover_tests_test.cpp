@@ -21,7 +21,7 @@ struct Hoverable {
     ElVisual visual;
     visual.hover_style = style;
     visual.hover_tracking = 1;
-    rt->nodes[button].visual = base::Rc<ElVisual>::make(visual);
+    rt->tree.nodes[button].visual = base::Rc<ElVisual>::make(visual);
     paint(*rt, root, Rect{0, 0, 800, 600});
     paint(*rt, button, Rect{10, 10, 100, 40});
     paint(*rt, label, Rect{20, 20, 20, 10});
@@ -54,9 +54,9 @@ TEST(HoverTests, LeavingDetachedAndOutOfScopeNodesTakeNoHover) {
     return !h.entry_at(50, 30) && !h.tracked_at(50, 30);
   };
   EXPECT_TRUE(blocked([](Hoverable& h) {
-    h.rt->presence[h.rt->nodes[h.root].node_id] = PresenceState::Exiting;
+    h.rt->motion.presence[h.rt->tree.nodes[h.root].node_id] = PresenceState::Exiting;
   })) << "an ancestor leaves";
-  EXPECT_TRUE(blocked([](Hoverable& h) { h.rt->nodes[h.button].detached = true; }));
+  EXPECT_TRUE(blocked([](Hoverable& h) { h.rt->tree.nodes[h.button].detached = true; }));
   EXPECT_TRUE(blocked([](Hoverable& h) { h.rt->modal_mask = std::vector<std::uint8_t>{1, 0, 0}; }));
   EXPECT_FALSE(blocked([](Hoverable& h) {
     h.rt->modal_mask = std::vector<std::uint8_t>{1, 1, 1};

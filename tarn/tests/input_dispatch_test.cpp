@@ -117,10 +117,10 @@ TEST(InputDispatch, MissingExitingAndAbsentTargetsRunNothing) {
   EXPECT_FALSE(w.dispatch(input::Press{"root/gone", 0, 0, 0}));
   EXPECT_FALSE(w.dispatch(input::Hover{"root/item"}));  // no hover slot
 
-  w.rt->presence[w.rt->nodes[w.item].node_id] = PresenceState::Exiting;
+  w.rt->motion.presence[w.rt->tree.nodes[w.item].node_id] = PresenceState::Exiting;
   EXPECT_FALSE(w.dispatch(input::Press{"root/item", 0, 0, 0}));
-  w.rt->presence[w.rt->nodes[w.item].node_id] = PresenceState::Present;
-  w.rt->presence.erase(w.rt->nodes[w.root].node_id);
+  w.rt->motion.presence[w.rt->tree.nodes[w.item].node_id] = PresenceState::Present;
+  w.rt->motion.presence.erase(w.rt->tree.nodes[w.root].node_id);
   EXPECT_FALSE(w.dispatch(input::Press{"root/item", 0, 0, 0}));
   EXPECT_TRUE(w.app.calls.empty());
   EXPECT_TRUE(w.frame.reveal_requests.empty());
@@ -194,7 +194,7 @@ TEST(InputDispatch, DepartedHoverHandlers) {
   const auto gone = add_node(*w.rt, w.root, "gone");
   handlers_of(*w.rt, gone).on_hover_change = Window::handler<void(bool, HandlerCx&)>(
       [](App& app, bool, HandlerCx&) { app.calls.push_back("gone"); });
-  w.rt->presence.erase(w.rt->nodes[gone].node_id);
+  w.rt->motion.presence.erase(w.rt->tree.nodes[gone].node_id);
   EXPECT_FALSE(w.dispatch(input::HoverChange{"root/gone", true}));
   EXPECT_TRUE(w.dispatch(input::HoverChange{"root/gone", false}));
   EXPECT_EQ(w.app.calls, std::vector<std::string>{"gone"});
@@ -210,7 +210,7 @@ TEST(InputDispatch, WindowFocusGoesToTheContentRoot) {
       [](App& a, bool focused, HandlerCx&) { a.calls.push_back(focused ? "in" : "out"); });
   HandlerCx frame;
   EXPECT_TRUE(rt->dispatch_input_event(hooks, input::WindowFocus{true}, frame));
-  rt->content_root = frame_node;
+  rt->tree.content_root = frame_node;
   EXPECT_FALSE(rt->dispatch_input_event(hooks, input::WindowFocus{false}, frame));
   EXPECT_EQ(app.calls, std::vector<std::string>{"in"});
 }

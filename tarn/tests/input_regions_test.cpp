@@ -30,14 +30,14 @@ struct RegionWindow {
 
 TEST(InputRegions, APressableNodeGetsPointerAndWheelRegions) {
   RegionWindow w;
-  w.rt->scale_factor = 2.0f;
+  w.rt->metrics.scale_factor = 2.0f;
   record_input_regions(*w.rt, w.at(w.panel, Vec4{0, 0, 100, 100}));
   record_input_regions(*w.rt, w.at(w.button, Vec4{10, 10, 50, 30}, Vec4{0, 0, 60, 40}));
-  const std::uint64_t id = w.rt->nodes[w.button].node_id;
-  EXPECT_EQ(w.rt->regions.pointer_regions,
+  const std::uint64_t id = w.rt->tree.nodes[w.button].node_id;
+  EXPECT_EQ(w.rt->paint.regions.pointer_regions,
             (std::vector<PointerRegion>{{id, Vec4{10, 10, 30, 20}}}));
-  EXPECT_EQ(w.rt->regions.wheel_regions, w.rt->regions.pointer_regions);
-  EXPECT_TRUE(w.rt->regions.tooltip_regions.empty());
+  EXPECT_EQ(w.rt->paint.regions.wheel_regions, w.rt->paint.regions.pointer_regions);
+  EXPECT_TRUE(w.rt->paint.regions.tooltip_regions.empty());
 }
 
 TEST(InputRegions, LiveTestAndEmptyRegions) {
@@ -61,8 +61,8 @@ TEST(InputRegions, LiveTestAndEmptyRegions) {
     node.opacity = c.opacity;
     node.in_view = c.in_view;
     record_input_regions(*w.rt, node);
-    EXPECT_EQ(w.rt->regions.pointer_regions.size(), c.pointer) << c.name;
-    EXPECT_EQ(w.rt->regions.wheel_regions.size(), c.wheel) << c.name;
+    EXPECT_EQ(w.rt->paint.regions.pointer_regions.size(), c.pointer) << c.name;
+    EXPECT_EQ(w.rt->paint.regions.wheel_regions.size(), c.wheel) << c.name;
   }
 }
 
@@ -71,16 +71,16 @@ TEST(InputRegions, LeavingDisabledAndMaskedNodesRecordNothing) {
     RegionWindow w;
     change(w);
     record_input_regions(*w.rt, w.at(w.button, Vec4{10, 10, 50, 30}));
-    return w.rt->regions.pointer_regions.size();
+    return w.rt->paint.regions.pointer_regions.size();
   };
   EXPECT_EQ(regions_of([](RegionWindow&) {}), 1u);
   EXPECT_EQ(regions_of([](RegionWindow& w) {
-              w.rt->presence[w.rt->nodes[w.panel].node_id] = PresenceState::Exiting;
+              w.rt->motion.presence[w.rt->tree.nodes[w.panel].node_id] = PresenceState::Exiting;
             }),
             0u);
   EXPECT_EQ(regions_of([](RegionWindow& w) {
-              w.rt->nodes[w.button].semantics = base::Rc<Semantics>::make();
-              w.rt->nodes[w.button].semantics->make_mut().disabled = 1;
+              w.rt->tree.nodes[w.button].semantics = base::Rc<Semantics>::make();
+              w.rt->tree.nodes[w.button].semantics->make_mut().disabled = 1;
             }),
             0u);
   EXPECT_EQ(regions_of([](RegionWindow& w) {
@@ -109,36 +109,36 @@ TEST(InputRegions, AScaledNodeTakesItsScaleOff) {
     node.origin_x = 30;
     node.origin_y = 20;
     record_input_regions(*w.rt, node);
-    ASSERT_EQ(w.rt->regions.pointer_regions.size(), 1u);
-    EXPECT_EQ(w.rt->regions.pointer_regions[0].rect, c.expected) << c.scale;
-    EXPECT_EQ(w.rt->regions.wheel_regions[0].rect, (Vec4{10, 10, 50, 30})) << c.scale;
+    ASSERT_EQ(w.rt->paint.regions.pointer_regions.size(), 1u);
+    EXPECT_EQ(w.rt->paint.regions.pointer_regions[0].rect, c.expected) << c.scale;
+    EXPECT_EQ(w.rt->paint.regions.wheel_regions[0].rect, (Vec4{10, 10, 50, 30})) << c.scale;
   }
 }
 
 TEST(InputRegions, PlainContainersAndScrollers) {
   RegionWindow w;
   record_input_regions(*w.rt, w.at(w.panel, Vec4{0, 0, 100, 100}));
-  EXPECT_TRUE(w.rt->regions.pointer_regions.empty());
-  EXPECT_TRUE(w.rt->regions.wheel_regions.empty());
+  EXPECT_TRUE(w.rt->paint.regions.pointer_regions.empty());
+  EXPECT_TRUE(w.rt->paint.regions.wheel_regions.empty());
 
-  w.rt->nodes[w.panel].semantics = base::Rc<Semantics>::make();
-  w.rt->nodes[w.panel].semantics->make_mut().scroll = ScrollSetting::Scrolls;
+  w.rt->tree.nodes[w.panel].semantics = base::Rc<Semantics>::make();
+  w.rt->tree.nodes[w.panel].semantics->make_mut().scroll = ScrollSetting::Scrolls;
   record_input_regions(*w.rt, w.at(w.panel, Vec4{0, 0, 100, 100}));
-  EXPECT_TRUE(w.rt->regions.pointer_regions.empty());
-  EXPECT_EQ(w.rt->regions.wheel_regions.size(), 1u);
+  EXPECT_TRUE(w.rt->paint.regions.pointer_regions.empty());
+  EXPECT_EQ(w.rt->paint.regions.wheel_regions.size(), 1u);
 
   RegionWindow fields;
-  fields.rt->nodes[fields.panel].role = "textbox";
+  fields.rt->tree.nodes[fields.panel].role = "textbox";
   record_input_regions(*fields.rt, fields.at(fields.panel, Vec4{0, 0, 100, 100}));
-  EXPECT_EQ(fields.rt->regions.pointer_regions.size(), 1u);
+  EXPECT_EQ(fields.rt->paint.regions.pointer_regions.size(), 1u);
 }
 
 TEST(InputRegions, TheRootIsNotClipped) {
   RegionWindow w;
   give_press(*w.rt, w.root);
   record_input_regions(*w.rt, w.at(w.root, Vec4{0, 0, 800, 600}, Vec4{0, 0, 10, 10}));
-  ASSERT_EQ(w.rt->regions.pointer_regions.size(), 1u);
-  EXPECT_EQ(w.rt->regions.pointer_regions[0].rect, (Vec4{0, 0, 800, 600}));
+  ASSERT_EQ(w.rt->paint.regions.pointer_regions.size(), 1u);
+  EXPECT_EQ(w.rt->paint.regions.pointer_regions[0].rect, (Vec4{0, 0, 800, 600}));
 }
 
 void give_tooltip(Runtime& rt, std::uint32_t index, std::uint8_t always = 0,
@@ -147,7 +147,7 @@ void give_tooltip(Runtime& rt, std::uint32_t index, std::uint8_t always = 0,
   extras.tooltip = "Tip";
   extras.tooltip_always = always;
   extras.tooltip_when_truncated = when_truncated;
-  rt.nodes[index].extras = base::Rc<Extras>::make(std::move(extras));
+  rt.tree.nodes[index].extras = base::Rc<Extras>::make(std::move(extras));
 }
 
 TEST(InputRegions, ElementTooltipRegions) {
@@ -170,14 +170,14 @@ TEST(InputRegions, ElementTooltipRegions) {
   for (const Case& c : cases) {
     RegionWindow w;
     give_tooltip(*w.rt, w.panel, 0, c.when_truncated);
-    if (c.elided) w.rt->nodes[w.panel].text_cut = ByteRange{2, 4};
+    if (c.elided) w.rt->tree.nodes[w.panel].text_cut = ByteRange{2, 4};
     RegionNode node = w.at(w.panel, Vec4{10, 10, 50, 30}, c.clip);
     node.opacity = c.opacity;
     record_input_regions(*w.rt, node);
-    const std::vector<TooltipRegion>& tips = w.rt->regions.tooltip_regions;
+    const std::vector<TooltipRegion>& tips = w.rt->paint.regions.tooltip_regions;
     ASSERT_EQ(tips.size(), c.region ? 1u : 0u) << c.name;
     if (c.region) {
-      EXPECT_EQ(tips[0], (TooltipRegion{*c.region, w.rt->nodes[w.panel].node_id, 0,
+      EXPECT_EQ(tips[0], (TooltipRegion{*c.region, w.rt->tree.nodes[w.panel].node_id, 0,
                                         TooltipKind::Element, 0}))
           << c.name;
     }
@@ -191,9 +191,9 @@ TEST(InputRegions, TheFirstTooltipShownAlwaysIsPinned) {
   give_tooltip(*w.rt, w.button, 1);
   for (const std::uint32_t node : {w.root, w.panel, w.button})
     record_input_regions(*w.rt, w.at(node, Vec4{0, 0, 100, 100}));
-  EXPECT_EQ(w.rt->regions.pinned_tooltip, w.rt->nodes[w.panel].node_id);
-  ASSERT_EQ(w.rt->regions.tooltip_regions.size(), 3u);
-  EXPECT_EQ(w.rt->regions.tooltip_regions[2].pointer_count, 0u)
+  EXPECT_EQ(w.rt->paint.regions.pinned_tooltip, w.rt->tree.nodes[w.panel].node_id);
+  ASSERT_EQ(w.rt->paint.regions.tooltip_regions.size(), 3u);
+  EXPECT_EQ(w.rt->paint.regions.tooltip_regions[2].pointer_count, 0u)
       << "the button's own pointer region lies above its tooltip";
 }
 

@@ -5,7 +5,7 @@
 #include "tarn/runtime/input/a11y_texts.h"
 #include "tarn/runtime/input/first_error_line.h"
 #include "tarn/runtime/input/ime.h"
-#include "tarn/runtime/key_index/key_index.h"
+#include "tarn/runtime/tree/key_index.h"
 
 namespace tarn {
 namespace {

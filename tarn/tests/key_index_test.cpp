@@ -1,4 +1,4 @@
-#include "tarn/runtime/key_index/key_index.h"
+#include "tarn/runtime/tree/key_index.h"
 
 #include <gtest/gtest.h>
 
@@ -91,20 +91,20 @@ TEST(KeyIndex, IndexedAndLinearAgreeOnGeneratedTrees) {
     add_node(*rt, std::nullopt, "root");
     const int count = 2 + static_cast<int>(random() % 60);
     for (int i = 1; i < count; ++i) {
-      const auto parent = static_cast<std::uint32_t>(random() % rt->nodes.size());
+      const auto parent = static_cast<std::uint32_t>(random() % rt->tree.nodes.size());
       std::optional<std::string> key;
       if (random() % 4 != 0) key = keys[random() % keys.size()];
       add_node(*rt, parent, key, static_cast<std::uint32_t>(random() % 5));
     }
     KeyPathIndex index;
-    index.build(rt->nodes);
+    index.build(rt->tree.nodes);
     std::vector<std::string> probes = {"a/b/c", "zzz", "list/row", "a/a", "root/a"};
-    for (const RetainedNode& n : rt->nodes) {
+    for (const RetainedNode& n : rt->tree.nodes) {
       probes.push_back(n.path);
       if (n.key) probes.push_back(*n.key);
     }
     for (const std::string& probe : probes) {
-      ASSERT_EQ(index.find(rt->nodes, probe), key_index_first_match(rt->nodes, probe))
+      ASSERT_EQ(index.find(rt->tree.nodes, probe), key_index_first_match(rt->tree.nodes, probe))
           << "round " << round << " probe " << probe;
     }
   }

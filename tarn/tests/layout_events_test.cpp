@@ -30,8 +30,8 @@ SharedStateFn<void(bool, HandlerCx&)> visible_slot() {
 }
 
 void lay(Runtime& rt, std::uint32_t index, Rect r) {
-  rt.nodes[index].laid_rect = {r.x, r.y, r.x + r.width, r.y + r.height};
-  rt.nodes[index].size = {r.width, r.height};
+  rt.tree.nodes[index].laid_rect = {r.x, r.y, r.x + r.width, r.y + r.height};
+  rt.tree.nodes[index].size = {r.width, r.height};
 }
 
 template <class E>
@@ -90,7 +90,7 @@ TEST(ReportLayoutChanges, AMovedWindowReportsScreenPixelsOnceReplacingOlderRepor
   handlers_of(*t.rt, other).on_screen_layout_tx = screen_slot();
   EXPECT_TRUE(t.rt->report_layout_changes(false, true));
   EXPECT_FALSE(t.rt->report_layout_changes(false, true)) << "nothing moved";
-  t.rt->window_position = {1000, 500};
+  t.rt->metrics.window_position = {1000, 500};
   EXPECT_TRUE(t.rt->report_layout_changes(false, true));
   const auto reports = queued<input::ScreenLayout>(*t.rt);
   ASSERT_EQ(reports.size(), 2u) << "one waiting report per element";
@@ -103,7 +103,7 @@ TEST(ReportLayoutChanges, AMovedWindowReportsScreenPixelsOnceReplacingOlderRepor
 TEST(ReportLayoutChanges, ReportsWindowPlacesWithScrollOffsetsTakenOff) {
   Tree t;
   handlers_of(*t.rt, t.item).on_layout_tx = rect_slot();
-  t.rt->scroll_states.state(t.rt->nodes[t.list].node_id).y = 15;
+  t.rt->scroll.states.state(t.rt->tree.nodes[t.list].node_id).y = 15;
   t.rt->report_layout_changes(false, false);
   const auto reports = queued<input::LayoutTransform>(*t.rt);
   ASSERT_EQ(reports.size(), 1u);
@@ -150,9 +150,9 @@ TEST(ReportDrawnLayouts, WaitsWhileAPlacementAncestorStillScrolls) {
   handlers_of(*t.rt, t.item).on_drawn_layout_tx = rect_slot();
   t.rt->refresh_layout_observer();
   paint(*t.rt, t.item, {10, 20, 100, 30});
-  t.rt->scroll_states.state(t.rt->nodes[t.list].node_id).fling_speed = 3.0f;
+  t.rt->scroll.states.state(t.rt->tree.nodes[t.list].node_id).fling_speed = 3.0f;
   EXPECT_FALSE(t.rt->report_drawn_layouts()) << "a fling is still under way";
-  t.rt->scroll_states.state(t.rt->nodes[t.list].node_id).fling_speed = 0.0f;
+  t.rt->scroll.states.state(t.rt->tree.nodes[t.list].node_id).fling_speed = 0.0f;
   EXPECT_TRUE(t.rt->report_drawn_layouts()) << "at rest it reports";
 }
 
@@ -177,7 +177,7 @@ TEST(ReportVisibility, HalfOnScreenCountsAsVisible) {
     t.rt->refresh_layout_observer();
     paint(*t.rt, t.item, c.painted);
     EXPECT_EQ(t.rt->report_visibility(), c.visible) << c.name << ": only a visible first report";
-    EXPECT_EQ(t.rt->layout_events.visible.at(t.rt->nodes[t.item].node_id), c.visible) << c.name;
+    EXPECT_EQ(t.rt->layout_events.visible.at(t.rt->tree.nodes[t.item].node_id), c.visible) << c.name;
   }
 }
 
@@ -201,7 +201,7 @@ TEST(ReportVisibility, QueuesOnlyChangesAndReplacesAWaitingReport) {
 
 TEST(LayoutReads, WindowPrefixAnswersThePlaceOnScreenInsideAScrolledList) {
   Tree t;
-  t.rt->scroll_states.state(t.rt->nodes[t.list].node_id).y = 15;
+  t.rt->scroll.states.state(t.rt->tree.nodes[t.list].node_id).y = 15;
   EXPECT_EQ(t.rt->answer_layout_read("item"), (LayoutAnswer{Rect{10, 20, 100, 30}}));
   EXPECT_EQ(t.rt->answer_layout_read(std::string(kWindowReadPrefix) + "item"),
             (LayoutAnswer{Rect{10, 5, 100, 30}}));

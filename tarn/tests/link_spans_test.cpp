@@ -30,14 +30,14 @@ struct TextTree {
   std::uint32_t text_node(std::optional<std::uint32_t> parent, std::string key,
                           std::vector<std::optional<std::string>> runs) {
     const std::uint32_t i = test::add_node(*rt, parent, std::move(key));
-    rt->nodes[i].text = base::Rc<TextSpec>::make();
-    rt->nodes[i].span_names = std::move(runs);
+    rt->tree.nodes[i].text = base::Rc<TextSpec>::make();
+    rt->tree.nodes[i].span_names = std::move(runs);
     return i;
   }
   LinkQuery query(std::string target) {
     LinkQuery q;
     q.target = std::move(target);
-    q.nodes = rt->nodes;
+    q.nodes = rt->tree.nodes;
     q.run_rects = [this](std::uint32_t n) { return rects[n]; };
     return q;
   }
@@ -54,7 +54,7 @@ TEST(LinkSpans, BoundsCoverEveryMatchingRun) {
   t.rects[a] = {{0, {0, 0, 10, 10}}, {1, {50, 0, 90, 10}}, {1, {0, 10, 30, 20}}};
   t.rects[b] = {{0, {5, 100, 40, 110}}};
   LinkQuery q = t.query("docs");
-  for (std::uint32_t n = 0; n < t.rt->nodes.size(); ++n)
+  for (std::uint32_t n = 0; n < t.rt->tree.nodes.size(); ++n)
     link_spans_of(q, n);
   EXPECT_TRUE(q.found);
   EXPECT_EQ(q.index, a);

@@ -57,25 +57,25 @@ TEST(GroupRest, FirstValueAnimatesFromRestAndARepeatStartsNothing) {
 TEST(GroupRest, WithdrawingReturnsToOneThenReleases) {
   auto rt = test::make_runtime();
   const std::uint32_t node = test::add_node(*rt, std::nullopt, "card");
-  const NodeId id = rt->nodes[node].node_id;
-  rt->scene.insert_node(id, std::nullopt, NodeInit{}, PresenceRecord{}, 0);
-  set_group_rest(rt->scene, id, 0.5f, std::nullopt, 1e-6f, 0.0f, false);
+  const NodeId id = rt->tree.nodes[node].node_id;
+  rt->motion.scene.insert_node(id, std::nullopt, NodeInit{}, PresenceRecord{}, 0);
+  set_group_rest(rt->motion.scene, id, 0.5f, std::nullopt, 1e-6f, 0.0f, false);
 
   const bool returning =
-      set_group_rest(rt->scene, id, std::nullopt, std::nullopt, 0.2f, 0.0f, false);
+      set_group_rest(rt->motion.scene, id, std::nullopt, std::nullopt, 0.2f, 0.0f, false);
   ASSERT_TRUE(returning);
-  rt->nodes[node].returning_to_rest = returning;
+  rt->tree.nodes[node].returning_to_rest = returning;
   double now = 0;
   bool released = false;
   for (int frame = 0; frame < 120 && !released; ++frame) {
     now += 1.0 / 60.0;
-    rt->scene.advance_time(now);
-    const SceneStep& step = rt->scene.step();
+    rt->motion.scene.advance_time(now);
+    const SceneStep& step = rt->motion.scene.step();
     release_settled_group_rest(*rt, step.events);
-    released = !rt->nodes[node].returning_to_rest;
+    released = !rt->tree.nodes[node].returning_to_rest;
   }
   EXPECT_TRUE(released);
-  EXPECT_FALSE(rt->scene.store().has_track(id, kGroupRest));
+  EXPECT_FALSE(rt->motion.scene.store().has_track(id, kGroupRest));
 }
 
 TEST(GroupRest, WithdrawingAValueStandingAtOneReleasesAtOnce) {

@@ -39,27 +39,27 @@ TEST(NodeQueries, SubtreeEnd) {
     std::uint32_t end;
   } cases[] = {{t.a1, t.a1}, {t.a, t.a2}, {t.root, t.b1}, {t.b, t.b1}, {t.b1, t.b1}};
   for (const auto& c : cases)
-    EXPECT_EQ(subtree_end(t.rt->nodes, c.start), c.end) << t.rt->nodes[c.start].path;
+    EXPECT_EQ(subtree_end(t.rt->tree.nodes, c.start), c.end) << t.rt->tree.nodes[c.start].path;
 }
 
 TEST(NodeQueries, RowReorderShift) {
   const Tree t;
-  t.rt->growth_states[t.rt->nodes[t.a].node_id].reorder_shifts[t.rt->nodes[t.a1].node_id] = -12.5;
-  t.rt->growth_states[t.rt->nodes[t.b].node_id];
-  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->nodes, t.a1), -12.5);
-  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->nodes, t.a2), 0.0) << "no entry for the row";
-  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->nodes, t.b1), 0.0) << "an empty reorder map";
-  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->nodes, t.a), 0.0) << "the parent holds no growth state";
-  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->nodes, t.root), 0.0) << "no parent";
+  t.rt->motion.growth_states[t.rt->tree.nodes[t.a].node_id].reorder_shifts[t.rt->tree.nodes[t.a1].node_id] = -12.5;
+  t.rt->motion.growth_states[t.rt->tree.nodes[t.b].node_id];
+  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.a1), -12.5);
+  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.a2), 0.0) << "no entry for the row";
+  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.b1), 0.0) << "an empty reorder map";
+  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.a), 0.0) << "the parent holds no growth state";
+  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.root), 0.0) << "no parent";
 }
 
 TEST(NodeQueries, NodeIndexByPathConfirmsThePath) {
   const Tree t;
   Runtime& rt = *t.rt;
-  rt.path_ids[rt.nodes[t.a2].path] = rt.nodes[t.a2].node_id;
+  rt.tree.path_ids[rt.tree.nodes[t.a2].path] = rt.tree.nodes[t.a2].node_id;
   // A stale entry: the id now belongs to a node with another path.
-  rt.path_ids["root/gone"] = rt.nodes[t.b].node_id;
-  rt.path_ids["root/unknown-id"] = 9999;
+  rt.tree.path_ids["root/gone"] = rt.tree.nodes[t.b].node_id;
+  rt.tree.path_ids["root/unknown-id"] = 9999;
   EXPECT_EQ(node_index_by_path(rt, "root/a/a2"), (FoundIndex{true, t.a2}));
   EXPECT_FALSE(node_index_by_path(rt, "root/gone").found);
   EXPECT_FALSE(node_index_by_path(rt, "root/unknown-id").found);
@@ -68,8 +68,8 @@ TEST(NodeQueries, NodeIndexByPathConfirmsThePath) {
 
 TEST(NodeQueries, IdPairIndices) {
   const Tree t;
-  const std::uint64_t a = t.rt->nodes[t.a].node_id;
-  const std::uint64_t b1 = t.rt->nodes[t.b1].node_id;
+  const std::uint64_t a = t.rt->tree.nodes[t.a].node_id;
+  const std::uint64_t b1 = t.rt->tree.nodes[t.b1].node_id;
   EXPECT_EQ(id_pair_indices(*t.rt, a, b1), (std::pair{t.a, t.b1}));
   EXPECT_EQ(id_pair_indices(*t.rt, a, 9999), std::nullopt);
   EXPECT_EQ(id_pair_indices(*t.rt, 9999, a), std::nullopt);
@@ -105,14 +105,14 @@ TEST(NodeQueries, IsKeyedAncestor) {
 
 TEST(NodeQueries, InSelectionScope) {
   const Tree t;
-  t.rt->nodes[t.a].selection_root = 1;
-  const std::vector<RetainedNode>& nodes = t.rt->nodes;
+  t.rt->tree.nodes[t.a].selection_root = 1;
+  const std::vector<RetainedNode>& nodes = t.rt->tree.nodes;
   EXPECT_TRUE(in_selection_scope(std::nullopt, nodes, t.a2, t.a2));
   EXPECT_FALSE(in_selection_scope(std::nullopt, nodes, t.a2, t.a1));
   EXPECT_TRUE(in_selection_scope(t.a, nodes, 0, t.a1));
   EXPECT_FALSE(in_selection_scope(t.a, nodes, 0, t.a)) << "the node itself is not looked at";
   EXPECT_FALSE(in_selection_scope(t.a, nodes, 0, t.b1)) << "no scope root above";
-  t.rt->nodes[t.root].selection_root = 1;
+  t.rt->tree.nodes[t.root].selection_root = 1;
   EXPECT_FALSE(in_selection_scope(t.root, nodes, 0, t.a1)) << "the nearer root decides";
 }
 
@@ -133,28 +133,28 @@ TEST(NodeQueries, IsSelectableTextNode) {
   } cases[] = {
       {"selectable text", [](Runtime&, std::uint32_t, std::uint32_t) {}, true},
       {"not selectable",
-       [](Runtime& rt, std::uint32_t, std::uint32_t n) { make_text(rt.nodes[n], false, false); },
+       [](Runtime& rt, std::uint32_t, std::uint32_t n) { make_text(rt.tree.nodes[n], false, false); },
        false},
       {"secure",
-       [](Runtime& rt, std::uint32_t, std::uint32_t n) { make_text(rt.nodes[n], true, true); },
+       [](Runtime& rt, std::uint32_t, std::uint32_t n) { make_text(rt.tree.nodes[n], true, true); },
        false},
       {"not shaped",
-       [](Runtime& rt, std::uint32_t, std::uint32_t n) { rt.nodes[n].shaped_text.reset(); }, false},
+       [](Runtime& rt, std::uint32_t, std::uint32_t n) { rt.tree.nodes[n].shaped_text.reset(); }, false},
       {"an edit field",
        [](Runtime& rt, std::uint32_t, std::uint32_t n) {
-         rt.nodes[n].semantics = base::Rc<Semantics>::make();
-         rt.nodes[n].semantics->make_mut().edit_field.emplace();
+         rt.tree.nodes[n].semantics = base::Rc<Semantics>::make();
+         rt.tree.nodes[n].semantics->make_mut().edit_field.emplace();
        },
        false},
       {"disabled",
        [](Runtime& rt, std::uint32_t, std::uint32_t n) {
-         rt.nodes[n].semantics = base::Rc<Semantics>::make();
-         rt.nodes[n].semantics->make_mut().disabled = 1;
+         rt.tree.nodes[n].semantics = base::Rc<Semantics>::make();
+         rt.tree.nodes[n].semantics->make_mut().disabled = 1;
        },
        false},
       {"inside a leaving parent",
        [](Runtime& rt, std::uint32_t p, std::uint32_t) {
-         rt.presence[rt.nodes[p].node_id] = PresenceState::Exiting;
+         rt.motion.presence[rt.tree.nodes[p].node_id] = PresenceState::Exiting;
        },
        false},
       {"reachable",
@@ -177,7 +177,7 @@ TEST(NodeQueries, IsSelectableTextNode) {
     auto rt = make_runtime();
     const auto parent = add_node(*rt, std::nullopt, "root");
     const auto node = add_node(*rt, parent, "label");
-    make_text(rt->nodes[node], true, false);
+    make_text(rt->tree.nodes[node], true, false);
     c.change(*rt, parent, node);
     EXPECT_EQ(is_selectable_text_node(*rt, node), c.selectable) << c.name;
   }
@@ -187,7 +187,7 @@ TEST(NodeQueries, ChildHasSceneOwner) {
   const Tree t;
   Runtime& rt = *t.rt;
   const auto insert = [&](std::uint32_t i, PresenceState state) {
-    rt.scene.insert_node(rt.nodes[i].node_id, std::nullopt, NodeInit{},
+    rt.motion.scene.insert_node(rt.tree.nodes[i].node_id, std::nullopt, NodeInit{},
                          PresenceRecord{state, {}, {}}, 0);
   };
   insert(t.a1, PresenceState::Present);
@@ -202,7 +202,7 @@ TEST(NodeQueries, ChildHasSceneOwner) {
 
 TEST(NodeQueries, NodeMaskChannel) {
   const Tree t;
-  EXPECT_EQ(node_mask_channel(*t.rt, t.rt->nodes[t.a1].node_id),
+  EXPECT_EQ(node_mask_channel(*t.rt, t.rt->tree.nodes[t.a1].node_id),
             (NodeChannel{"root/a/a1", "mask", 1}));
   EXPECT_EQ(node_mask_channel(*t.rt, 9999), std::nullopt);
 }
@@ -223,9 +223,9 @@ struct GrowthFixture {
       list.row_keys.push_back("r" + std::to_string(i));
     list.rebuild_key_index();
   }
-  std::uint64_t id(std::uint32_t node) const { return rt->nodes[node].node_id; }
+  std::uint64_t id(std::uint32_t node) const { return rt->tree.nodes[node].node_id; }
   SpringFollower& follower(std::uint32_t node, float position, float goal, float velocity) {
-    SpringFollower& f = rt->growth_followers[id(node)];
+    SpringFollower& f = rt->motion.growth_followers[id(node)];
     f.position = position;
     f.goal = goal;
     f.velocity = velocity;

@@ -20,9 +20,9 @@ using test::make_runtime;
 TEST(PaintKeep, KeyFollowsTheKeepValuesBitForBit) {
   auto rt = make_runtime();
   add_node(*rt, std::nullopt, "a");
-  rt->paint_keep.reset(1);
+  rt->paint.keep.reset(1);
   const std::uint64_t first = paint_keep_key(*rt, 0);
-  rt->paint_keep.reset(1);
+  rt->paint.keep.reset(1);
   EXPECT_EQ(paint_keep_key(*rt, 0), first) << "a new frame with the same values";
 
   struct Case {
@@ -30,35 +30,35 @@ TEST(PaintKeep, KeyFollowsTheKeepValuesBitForBit) {
     float set;
   };
   for (const Case c : {Case{1, 0.0f}, Case{0, -0.0f}, Case{2, 3.0f}}) {
-    rt->paint_keep.reset(1);
-    rt->paint_keep.values[c.value][0] = c.set;
+    rt->paint.keep.reset(1);
+    rt->paint.keep.values[c.value][0] = c.set;
     EXPECT_NE(paint_keep_key(*rt, 0), first) << c.value;
   }
-  rt->paint_keep.reset(1);
-  rt->paint_keep.layers = {2};
+  rt->paint.keep.reset(1);
+  rt->paint.keep.layers = {2};
   EXPECT_NE(paint_keep_key(*rt, 0), first) << "the layer byte joins the key";
 }
 
 TEST(PaintKeep, Eligibility) {
   auto rt = make_runtime();
   add_node(*rt, std::nullopt, "a");
-  const std::uint64_t id = rt->nodes[0].node_id;
-  rt->paint_keep.reset(1);
+  const std::uint64_t id = rt->tree.nodes[0].node_id;
+  rt->paint.keep.reset(1);
   const std::vector<std::uint32_t> none, listed{0};
   EXPECT_TRUE(paint_keep_eligible(*rt, 0, none, none));
   EXPECT_FALSE(paint_keep_eligible(*rt, 0, listed, none));
   EXPECT_FALSE(paint_keep_eligible(*rt, 0, none, listed));
 
-  rt->paint_keep.held_values[id] = std::nullopt;
+  rt->paint.keep.held_values[id] = std::nullopt;
   EXPECT_TRUE(paint_keep_eligible(*rt, 0, none, none)) << "an entry without a value";
-  rt->paint_keep.held_values[id] = 7u;
+  rt->paint.keep.held_values[id] = 7u;
   EXPECT_FALSE(paint_keep_eligible(*rt, 0, none, none));
-  rt->paint_keep.held_values.clear();
-  rt->paint_keep.held_ids[1].insert(id);
+  rt->paint.keep.held_values.clear();
+  rt->paint.keep.held_ids[1].insert(id);
   EXPECT_FALSE(paint_keep_eligible(*rt, 0, none, none));
-  rt->paint_keep.held_ids[1].clear();
+  rt->paint.keep.held_ids[1].clear();
 
-  rt->paint_keep.values[2][0] = 0.0f;
+  rt->paint.keep.values[2][0] = 0.0f;
   EXPECT_FALSE(paint_keep_eligible(*rt, 0, none, none)) << "the builder marked it";
 }
 

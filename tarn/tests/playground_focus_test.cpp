@@ -257,10 +257,10 @@ TEST(PlaygroundFocus, NavigationUnderTheDriver) {
 
 TEST(PlaygroundFocus, FilterPath) {
   Playground p;
-  EXPECT_EQ(playground_filter_path(p.rt->nodes), std::nullopt);
+  EXPECT_EQ(playground_filter_path(p.rt->tree.nodes), std::nullopt);
   const auto filter = add_node(*p.rt, p.other, "playground-filter");
   add_node(*p.rt, p.root, "playground-filter");
-  EXPECT_EQ(playground_filter_path(p.rt->nodes), p.rt->nodes[filter].path);
+  EXPECT_EQ(playground_filter_path(p.rt->tree.nodes), p.rt->tree.nodes[filter].path);
 }
 
 TEST(KeyFeed, AppliedNotesGoToTheFeed) {

@@ -183,19 +183,19 @@ TEST(HoverRelease, OnlyAHoveredNodeKeepsOneHoverOffCall) {
   std::vector<QueuedInput> queue;
   hover_delay_apply(state, "root/delayed", hover_delay::Update{true, true, 0.2f, 0.0f, 0.0}, queue);
 
-  EXPECT_FALSE(hover_release_node(state, rt->nodes[silent])) << "no handler";
+  EXPECT_FALSE(hover_release_node(state, rt->tree.nodes[silent])) << "no handler";
   EXPECT_TRUE(state.hovered_paths == std::vector<std::string>{"root/plain"});
-  EXPECT_FALSE(hover_release_node(state, rt->nodes[delayed])) << "still pending, never shown";
+  EXPECT_FALSE(hover_release_node(state, rt->tree.nodes[delayed])) << "still pending, never shown";
   EXPECT_TRUE(state.hover_delays.empty());
-  EXPECT_TRUE(hover_release_node(state, rt->nodes[plain]));
-  EXPECT_FALSE(hover_release_node(state, rt->nodes[plain])) << "one call per departure";
+  EXPECT_TRUE(hover_release_node(state, rt->tree.nodes[plain]));
+  EXPECT_FALSE(hover_release_node(state, rt->tree.nodes[plain])) << "one call per departure";
   ASSERT_EQ(state.hover_off.size(), 1u);
   EXPECT_EQ(state.hover_off[0].path, "root/plain");
 
   // A delayed element that was shown counts by its delay entry alone.
   hover_delay_apply(state, "root/delayed", hover_delay::Update{true, true, 0.2f, 0.0f, 0.0}, queue);
   hover_delay_tick(state, 1.0, queue);
-  EXPECT_TRUE(hover_release_node(state, rt->nodes[delayed]));
+  EXPECT_TRUE(hover_release_node(state, rt->tree.nodes[delayed]));
 
   pointer_state_reset(state);
   EXPECT_TRUE(state.hover_off.empty());
@@ -209,21 +209,21 @@ TEST(PressCapture, AContainerTakesPressesOfElementsThatDoNotDrag) {
   const auto slider = add_node(*rt, list, "slider");
   handlers_of(*rt, slider).on_drag =
       shared_typed_handler<void(DragRecord&, HandlerCx&)>([](App&, DragRecord&, HandlerCx&) {});
-  const std::uint64_t list_id = rt->nodes[list].node_id;
+  const std::uint64_t list_id = rt->tree.nodes[list].node_id;
 
   const auto yielded = [&](std::uint32_t pressed, std::uint64_t capturing) {
     PointerState state;
     PressRecord record;
-    record.path = rt->nodes[pressed].path;
+    record.path = rt->tree.nodes[pressed].path;
     box_pointer_event(state.press, std::move(record));
-    press_yield_to_capture(state, rt->nodes, capturing);
+    press_yield_to_capture(state, rt->tree.nodes, capturing);
     const PressRecord& held = std::get<PressRecord>(state.press);
     return held.tracking == PressTracking::NotTracked && held.owns_drag == 0;
   };
   EXPECT_TRUE(yielded(row, list_id));
   EXPECT_FALSE(yielded(slider, list_id)) << "it drags itself";
   EXPECT_FALSE(yielded(list, list_id)) << "the container is not its own ancestor";
-  EXPECT_FALSE(yielded(row, rt->nodes[slider].node_id)) << "not an ancestor";
+  EXPECT_FALSE(yielded(row, rt->tree.nodes[slider].node_id)) << "not an ancestor";
 }
 
 TEST(FileDrops, HeldOncePerFrameWhenFilesArrive) {

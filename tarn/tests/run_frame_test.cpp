@@ -29,7 +29,7 @@ struct Driven {
 
   Driven() {
     hooks.on_tick = [this](double clock, HandlerCx&) {
-      steps.push_back({clock, rt->motion_time, rt->timer_deadlines.size()});
+      steps.push_back({clock, rt->motion.time, rt->timers.deadlines.size()});
       if (on_step) on_step(*rt);
       return false;
     };
@@ -103,7 +103,7 @@ TEST(RunFrame, CatchUpSteps) {
   };
   for (const Case& c : cases) {
     Driven d;
-    d.rt->timer_deadlines = c.timers;
+    d.rt->timers.deadlines = c.timers;
     d.rt->settle_deadline = c.settle;
     if (c.anchored) d.rt->clock_anchor = std::chrono::steady_clock::now() + std::chrono::hours(1);
     d.rt->run_frame(d.hooks, c.lead, c.tail);
@@ -123,7 +123,7 @@ TEST(RunFrame, CatchUpSteps) {
 // back after what those steps queued for the next step.
 TEST(RunFrame, HeldInputFollowsInputQueuedWhileCatchingUp) {
   Driven d;
-  d.rt->timer_deadlines = {0.01};
+  d.rt->timers.deadlines = {0.01};
   d.rt->queue_input_event(input::Press{"held", 0, 0, 0});
   std::vector<std::vector<std::size_t>> kinds_at_tick;
   d.on_step = [&](Runtime& rt) {
@@ -165,10 +165,10 @@ TEST(HostFrame, RunsFramesOnlyForQueuedWork) {
       d.steps.push_back({});
       return c.tick_changes;
     };
-    const double clock_before = d.rt->clock;
+    const double clock_before = d.rt->motion.clock;
     EXPECT_EQ(d.rt->host_frame(d.hooks), c.result) << c.name;
     EXPECT_EQ(d.steps.size(), c.ticks) << c.name;
-    EXPECT_EQ(d.rt->clock, clock_before) << c.name;
+    EXPECT_EQ(d.rt->motion.clock, clock_before) << c.name;
   }
 }
 

@@ -48,21 +48,21 @@ inline std::uint32_t add_node(Runtime& rt, std::optional<std::uint32_t> parent,
   RetainedNode node;
   node.parent = parent;
   const std::string segment = key ? escaped_key(*key) : "#" + std::to_string(position);
-  node.path = parent ? rt.nodes[*parent].path + "/" + segment : segment;
+  node.path = parent ? rt.tree.nodes[*parent].path + "/" + segment : segment;
   node.key = std::move(key);
-  node.node_id = rt.nodes.size() + 100;
-  rt.nodes.push_back(std::move(node));
-  const auto index = static_cast<std::uint32_t>(rt.nodes.size() - 1);
-  rt.node_ids[rt.nodes.back().node_id] = index;
-  rt.presence[rt.nodes.back().node_id] = PresenceState::Present;
+  node.node_id = rt.tree.nodes.size() + 100;
+  rt.tree.nodes.push_back(std::move(node));
+  const auto index = static_cast<std::uint32_t>(rt.tree.nodes.size() - 1);
+  rt.tree.node_ids[rt.tree.nodes.back().node_id] = index;
+  rt.motion.presence[rt.tree.nodes.back().node_id] = PresenceState::Present;
   return index;
 }
 
 // Marks a node painted over the rectangle, drawn after the ones before.
 inline void paint(Runtime& rt, std::uint32_t index, Rect rect, float opacity = 1.0f) {
-  if (rt.painted.size() <= index) rt.painted.resize(index + 1, PaintedRecord{0.0f, Rect{}});
-  rt.painted[index] = PaintedRecord{opacity, rect};
-  rt.paint_order.push_back(index);
+  if (rt.paint.painted.size() <= index) rt.paint.painted.resize(index + 1, PaintedRecord{0.0f, Rect{}});
+  rt.paint.painted[index] = PaintedRecord{opacity, rect};
+  rt.tree.paint_order.push_back(index);
 }
 
 // Applies a context's requests for an application without a key feed.
@@ -72,7 +72,7 @@ inline void apply_requests(Runtime& rt, HandlerCx& cx) {
 }
 
 inline Handlers& handlers_of(Runtime& rt, std::uint32_t index) {
-  RetainedNode& node = rt.nodes[index];
+  RetainedNode& node = rt.tree.nodes[index];
   if (!node.handlers) node.handlers = base::Rc<Handlers>::make();
   return node.handlers->make_mut();
 }
@@ -86,9 +86,9 @@ inline void commit(Runtime& rt, AppView& view, std::uint8_t urgency = 0) {
 
 // Advances the runtime's clock and its scene, as a frame does.
 inline void advance(Runtime& rt, double seconds) {
-  rt.clock += seconds;
-  rt.scene.advance_time(rt.clock);
-  (void)rt.scene.step();
+  rt.motion.clock += seconds;
+  rt.motion.scene.advance_time(rt.motion.clock);
+  (void)rt.motion.scene.step();
 }
 
 }  // namespace tarn::test

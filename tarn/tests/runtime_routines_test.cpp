@@ -249,9 +249,9 @@ TEST(RuntimeCollectors, AncestorsKeysAndCandidates) {
   auto rt = test::make_runtime();
   const auto root = test::add_node(*rt, std::nullopt, "root");
   const auto child = test::add_node(*rt, root, "child");
-  EXPECT_EQ(ancestor_set(rt->nodes, root), (std::unordered_set<std::uint32_t>{root}));
-  EXPECT_EQ(ancestor_set(rt->nodes, child).size(), 2u);
-  EXPECT_TRUE(ancestor_set(rt->nodes, std::nullopt).empty());
+  EXPECT_EQ(ancestor_set(rt->tree.nodes, root), (std::unordered_set<std::uint32_t>{root}));
+  EXPECT_EQ(ancestor_set(rt->tree.nodes, child).size(), 2u);
+  EXPECT_TRUE(ancestor_set(rt->tree.nodes, std::nullopt).empty());
 
   const std::vector<std::optional<std::string>> aba = {"a", "b", std::nullopt};
   const std::vector<std::optional<std::string>> a = {"a"};
@@ -261,7 +261,7 @@ TEST(RuntimeCollectors, AncestorsKeysAndCandidates) {
 
   const std::uint64_t counts[] = {10, 10};
   const std::uint64_t largest_nine[] = {9, 8};
-  EXPECT_EQ(hot_candidates(rt->nodes, 0, 2, counts, largest_nine), std::vector<std::uint32_t>{1});
+  EXPECT_EQ(hot_candidates(rt->tree.nodes, 0, 2, counts, largest_nine), std::vector<std::uint32_t>{1});
   const std::uint32_t flagged[] = {4, 5, 6};
   const std::uint8_t flags[] = {1, 0, 1};
   EXPECT_EQ(flagged_ids(flagged, flags), (std::vector<std::uint32_t>{4, 6}));

@@ -188,7 +188,7 @@ TEST(SmallServices, CaptionMarks) {
   const std::uint32_t other = test::add_node(*rt, std::nullopt, "root");
   test::add_node(*rt, other, "tarn-caption");
   test::add_node(*rt, other, "x");
-  EXPECT_EQ(caption_marks(rt->nodes, 4), (std::vector<std::uint8_t>{0, 1, 0, 0, 1}));
+  EXPECT_EQ(caption_marks(rt->tree.nodes, 4), (std::vector<std::uint8_t>{0, 1, 0, 0, 1}));
 }
 
 TEST(SmallServices, HoverTargetTakesTheLongestPathAndTheLaterAmongEquals) {
@@ -198,7 +198,7 @@ TEST(SmallServices, HoverTargetTakesTheLongestPathAndTheLaterAmongEquals) {
     const std::uint32_t i = test::add_node(*rt, parent, std::move(key));
     ElVisual visual;
     visual.hover_tracking = 1;
-    rt->nodes[i].visual = base::Rc<ElVisual>::make(visual);
+    rt->tree.nodes[i].visual = base::Rc<ElVisual>::make(visual);
     test::paint(*rt, i, Rect{0, 0, 100, 100});
     return i;
   };
@@ -206,7 +206,7 @@ TEST(SmallServices, HoverTargetTakesTheLongestPathAndTheLaterAmongEquals) {
   const std::uint32_t ab = tracking(root, "ab");
   const std::uint32_t cd = tracking(root, "cd");
   const std::uint32_t deep = tracking(ab, "x");
-  const std::uint32_t end = static_cast<std::uint32_t>(rt->nodes.size());
+  const std::uint32_t end = static_cast<std::uint32_t>(rt->tree.nodes.size());
   EXPECT_EQ(hover_target_rest(*rt, 0, deep, 50, 50, {}), (HoverBest{7, cd}));
   EXPECT_EQ(hover_target_rest(*rt, 0, end, 50, 50, {}), (HoverBest{9, deep}));
   EXPECT_EQ(hover_target_rest(*rt, 0, end, 500, 500, {}), HoverBest{});

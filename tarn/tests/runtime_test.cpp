@@ -24,14 +24,14 @@ struct App {
 
 TEST(RuntimeMetrics, ConstructionAndRasterScale) {
   auto rt = make_runtime(800, 600, 0.5f);
-  EXPECT_EQ(rt->scale_factor, 0.5f);
-  EXPECT_EQ(rt->raster_scale, 1.0f);
-  EXPECT_EQ(rt->logical_width, 800.0f);
+  EXPECT_EQ(rt->metrics.scale_factor, 0.5f);
+  EXPECT_EQ(rt->motion.raster_scale, 1.0f);
+  EXPECT_EQ(rt->metrics.logical_width, 800.0f);
   EXPECT_EQ(rt->exit_request, ExitRequest::None);
   EXPECT_EQ(rt->window.activity, 2);
   EXPECT_EQ(rt->window.accents[2].a, 0.5f);
-  EXPECT_TRUE(rt->nodes.empty());
-  EXPECT_TRUE(rt->timer_deadlines.empty());
+  EXPECT_TRUE(rt->tree.nodes.empty());
+  EXPECT_TRUE(rt->timers.deadlines.empty());
 }
 
 TEST(RuntimeMetrics, SameMetricsChangeNothing) {
@@ -43,14 +43,14 @@ TEST(RuntimeMetrics, SameMetricsChangeNothing) {
 
 TEST(RuntimeMetrics, ScaleChangeMarksRelayoutAndRasters) {
   auto rt = make_runtime();
-  rt->scale_dependent_records = {1, 2};
-  rt->presence[5] = PresenceState::Present;
+  rt->paint.scale_dependent_records = {1, 2};
+  rt->motion.presence[5] = PresenceState::Present;
   rt->set_window_metrics(800, 600, 2);
   EXPECT_EQ(rt->relayout, 1);
-  EXPECT_EQ(rt->scale_factor, 2.0f);
-  EXPECT_EQ(rt->raster_scale, 2.0f);
-  EXPECT_TRUE(rt->scale_dependent_records.empty());
-  EXPECT_EQ(rt->rerasterize, std::vector<std::uint64_t>{5});
+  EXPECT_EQ(rt->metrics.scale_factor, 2.0f);
+  EXPECT_EQ(rt->motion.raster_scale, 2.0f);
+  EXPECT_TRUE(rt->paint.scale_dependent_records.empty());
+  EXPECT_EQ(rt->motion.rerasterize, std::vector<std::uint64_t>{5});
 }
 
 TEST(RuntimeMetrics, LiveResizeSetsResizeOnlyOnTheFirstChange) {
@@ -61,16 +61,16 @@ TEST(RuntimeMetrics, LiveResizeSetsResizeOnlyOnTheFirstChange) {
   rt->resize = 0;
   rt->set_window_size_live(1000, 600, 1);
   EXPECT_EQ(rt->resize, 0);
-  EXPECT_EQ(rt->logical_width, 1000.0f);
+  EXPECT_EQ(rt->metrics.logical_width, 1000.0f);
 }
 
 TEST(RuntimeMetrics, ContentZoomDividesTheLogicalSize) {
   auto rt = make_runtime();
   rt->window.content_zoom = 2.0f;
   rt->set_window_metrics(1000, 500, 1);
-  EXPECT_EQ(rt->logical_width, 500.0f);
-  EXPECT_EQ(rt->logical_height, 250.0f);
-  EXPECT_EQ(rt->scale_factor, 2.0f);
+  EXPECT_EQ(rt->metrics.logical_width, 500.0f);
+  EXPECT_EQ(rt->metrics.logical_height, 250.0f);
+  EXPECT_EQ(rt->metrics.scale_factor, 2.0f);
   EXPECT_EQ(rt->window.physical_width, 1000.0f);
 }
 
@@ -103,7 +103,7 @@ TEST(RuntimeBrackets, ActivationTokenIsHandedBack) {
 
 TEST(RuntimeBrackets, AnchorInTheFutureStampsClockZero) {
   auto rt = make_runtime();
-  rt->clock = 4.0;
+  rt->motion.clock = 4.0;
   EXPECT_EQ(rt->begin_handler().clock, 4.0);
   rt->clock_anchor = std::chrono::steady_clock::now() + std::chrono::hours(1);
   EXPECT_EQ(rt->begin_handler().clock, 0.0);
@@ -204,11 +204,11 @@ TEST(RuntimeApply, ClipboardWriteThenTimedClear) {
   write.clipboard_write = ClipboardWrite{};
   write.clipboard_write->duration = std::chrono::seconds(60);
   test::apply_requests(*rt, write);
-  ASSERT_TRUE(rt->pending_clipboard_write);
+  ASSERT_TRUE(rt->clipboard.pending_write);
   HandlerCx clear;
   clear.clipboard_clear = true;
   test::apply_requests(*rt, clear);
-  EXPECT_FALSE(rt->pending_clipboard_write);
+  EXPECT_FALSE(rt->clipboard.pending_write);
   EXPECT_TRUE(rt->window.clipboard_clear);
 }
 
@@ -219,7 +219,7 @@ TEST(RuntimeApply, ClipboardReadsGetIncreasingIds) {
   with_callback->callback = [](const StatesView&, const ClipboardContent&, HandlerCx&) {};
   cx.clipboard_reads = {with_callback, std::make_shared<ClipboardReadSlot>(), with_callback};
   test::apply_requests(*rt, cx);
-  EXPECT_EQ(rt->read_queue, std::vector<std::uint64_t>{1});
+  EXPECT_EQ(rt->clipboard.read_queue, std::vector<std::uint64_t>{1});
   EXPECT_FALSE(with_callback->callback);
 }
 
@@ -334,22 +334,22 @@ TEST(RuntimeTimers, NaNDeadlineIsNeverDue) {
   auto rt = make_runtime();
   App app;
   auto hooks = ScriptedHooks::of(app);
-  rt->timer_deadlines = {1.0, std::numeric_limits<double>::quiet_NaN()};
-  rt->clock = 1e300;
+  rt->timers.deadlines = {1.0, std::numeric_limits<double>::quiet_NaN()};
+  rt->motion.clock = 1e300;
   EXPECT_FALSE(rt->fire_due_timers(hooks));
-  ASSERT_EQ(rt->timer_deadlines.size(), 1u);
-  EXPECT_TRUE(std::isnan(rt->timer_deadlines[0]));
+  ASSERT_EQ(rt->timers.deadlines.size(), 1u);
+  EXPECT_TRUE(std::isnan(rt->timers.deadlines[0]));
 }
 
 TEST(RuntimeTimers, NoTickStillSchedulesAndDrops) {
   auto rt = make_runtime();
   App app;
   auto hooks = ScriptedHooks::of(app);
-  rt->clock = 2.0;
-  rt->timer_deadlines = {1.0, 5.0};
+  rt->motion.clock = 2.0;
+  rt->timers.deadlines = {1.0, 5.0};
   rt->pending.timers.push_back(std::chrono::seconds(1));
   EXPECT_FALSE(rt->fire_due_timers(hooks));
-  EXPECT_EQ(rt->timer_deadlines, (std::vector<double>{3.0, 5.0}));
+  EXPECT_EQ(rt->timers.deadlines, (std::vector<double>{3.0, 5.0}));
 }
 
 TEST(RuntimeTimers, TickRunsAndItsDelaysArrive) {
@@ -360,42 +360,42 @@ TEST(RuntimeTimers, TickRunsAndItsDelaysArrive) {
     cx.timers.push_back(std::chrono::seconds(1));
     return true;
   };
-  rt->clock = 4.0;
+  rt->motion.clock = 4.0;
   EXPECT_TRUE(rt->step_timers(hooks));
   EXPECT_EQ(hooks.tick_clocks, std::vector<double>{4.0});
   EXPECT_EQ(rt->dirty, 1);
   EXPECT_EQ(rt->pending.changed_state, 1);
-  EXPECT_EQ(rt->timer_deadlines, std::vector<double>{5.0});
+  EXPECT_EQ(rt->timers.deadlines, std::vector<double>{5.0});
 }
 
 TEST(RuntimeTimers, HoldMeasuresFromTheHeldClock) {
   auto rt = make_runtime();
   App app;
   auto hooks = ScriptedHooks::of(app);
-  rt->clock = 5.0;
+  rt->motion.clock = 5.0;
   rt->hold_or_schedule_timers(true);
-  rt->clock = 7.0;
+  rt->motion.clock = 7.0;
   rt->pending.timers.push_back(std::chrono::seconds(1));
   rt->release_held_timers();
-  EXPECT_EQ(rt->timer_deadlines, std::vector<double>{6.0});
-  EXPECT_EQ(rt->timer_hold, TimerHold::Idle);
+  EXPECT_EQ(rt->timers.deadlines, std::vector<double>{6.0});
+  EXPECT_EQ(rt->timers.hold, TimerHold::Idle);
 
   rt->hold_or_schedule_timers(true);
   rt->pending.timers.push_back(std::chrono::seconds(1));
-  rt->clock = 5.5;
+  rt->motion.clock = 5.5;
   EXPECT_FALSE(rt->step_timers(hooks));
-  EXPECT_EQ(rt->timer_deadlines, (std::vector<double>{6.0, 8.0}));
+  EXPECT_EQ(rt->timers.deadlines, (std::vector<double>{6.0, 8.0}));
 }
 
 TEST(RuntimeLiveReason, FirstRowThatHoldsWins) {
   auto rt = make_runtime();
   EXPECT_EQ(rt->live_reason(), std::nullopt);
-  rt->timer_deadlines = {1.0};
-  rt->clock = 1.0;
+  rt->timers.deadlines = {1.0};
+  rt->motion.clock = 1.0;
   EXPECT_EQ(rt->live_reason(), "a poll that steps every frame");
   rt->native_surfaces = 1;
   EXPECT_EQ(rt->live_reason(), "a native surface");
-  rt->live_kind = LiveKind::Always;
+  rt->wake.live_kind = LiveKind::Always;
   EXPECT_EQ(rt->live_reason(), "a live value");
   rt->file_drop = 1;
   EXPECT_EQ(rt->live_reason(), "files");
@@ -409,9 +409,9 @@ TEST(RuntimeLiveReason, FirstRowThatHoldsWins) {
 
 TEST(RuntimeLiveReason, WakeByteAndPendingLists) {
   auto rt = make_runtime();
-  rt->wake.target->flags = WakeTarget::kPending;
+  rt->wake.slot.target->flags = WakeTarget::kPending;
   EXPECT_EQ(rt->live_reason(), "a live value");
-  EXPECT_TRUE(rt->wake.take_pending());
+  EXPECT_TRUE(rt->wake.slot.take_pending());
   EXPECT_EQ(rt->live_reason(), std::nullopt);
   rt->pending.scroll_requests.push_back("list");
   EXPECT_EQ(rt->live_reason(), "a commit or input");
@@ -464,14 +464,14 @@ TEST(RuntimeQueries, TopmostInvisibleAndKeyedAncestor) {
   EXPECT_FALSE(tree.ask("missing", 25, 25));
   EXPECT_FALSE(tree.ask(std::nullopt, 500, 500));
 
-  tree.rt->painted[tree.b].opacity = 0.0f;
+  tree.rt->paint.painted[tree.b].opacity = 0.0f;
   EXPECT_EQ(tree.ask("b", 25, 25), std::nullopt);
   EXPECT_EQ(tree.ask("b", 25, 25, 1)->path, "root/b");
 }
 
 TEST(RuntimeQueries, LeavingNodesAndCallbackQueriesWait) {
   QueryTree tree;
-  tree.rt->presence[tree.rt->nodes[tree.b].node_id] = PresenceState::Exiting;
+  tree.rt->motion.presence[tree.rt->tree.nodes[tree.b].node_id] = PresenceState::Exiting;
   EXPECT_EQ(tree.ask(std::nullopt, 35, 35)->path, "root/a");
 
   App app;
@@ -496,9 +496,9 @@ TEST(RuntimeQueries, FindNodeByPath) {
   EXPECT_EQ(rt->find_node_by_path("", "list/row").index, row);
   EXPECT_TRUE(rt->find_node_by_path("", "row").found);
   EXPECT_FALSE(rt->find_node_by_path("other", "row").found);
-  EXPECT_EQ(rt->find_node_by_path("", "nothing").index, rt->nodes.size());
+  EXPECT_EQ(rt->find_node_by_path("", "nothing").index, rt->tree.nodes.size());
   EXPECT_FALSE(rt->find_node_by_path("", "").found);
-  rt->presence.erase(rt->nodes[list].node_id);
+  rt->motion.presence.erase(rt->tree.nodes[list].node_id);
   EXPECT_FALSE(rt->find_node_by_path("", "list/row").found);
 }
 
@@ -516,10 +516,10 @@ TEST(RuntimeQueries, FrameBackgroundIsDark) {
     auto rt = make_runtime();
     add_node(*rt, std::nullopt, "tarn-frame");
     const auto content = add_node(*rt, 0, "content");
-    rt->nodes[content].decor = base::Rc<Decor>::make();
-    rt->nodes[content].decor->make_mut().fill_color = c.fill;
+    rt->tree.nodes[content].decor = base::Rc<Decor>::make();
+    rt->tree.nodes[content].decor->make_mut().fill_color = c.fill;
     EXPECT_EQ(rt->frame_background_is_dark(), c.dark);
-    rt->frame_color_switch = 1;
+    rt->metrics.frame_color_switch = 1;
     EXPECT_EQ(rt->frame_background_is_dark(), std::nullopt);
   }
 }
@@ -528,8 +528,8 @@ TEST(HostRecord, AppRuntimeNewZeroesItsBookkeeping) {
   auto host = app_runtime_new(App{3, {}}, 42, 640, 480, 1.0f, true, TextContext::empty());
   EXPECT_EQ(host->state.presses, 3);
   EXPECT_EQ(host->setup_handle, 42u);
-  EXPECT_EQ(host->runtime.builder_flag, 1);
-  EXPECT_EQ(host->runtime.logical_width, 640.0f);
+  EXPECT_EQ(host->runtime.metrics.builder_flag, 1);
+  EXPECT_EQ(host->runtime.metrics.logical_width, 640.0f);
   for (std::uint64_t word : host->bookkeeping)
     EXPECT_EQ(word, 0u);
 }

@@ -19,9 +19,9 @@ struct Containers {
   std::uint32_t add(std::string key, double offset, std::vector<float> child_tops,
                     ScrollSetting scroll = ScrollSetting::Scrolls) {
     const std::uint32_t c = add_node(*rt, std::nullopt, key);
-    rt->nodes[c].semantics = base::Rc<Semantics>::make();
-    rt->nodes[c].semantics->make_mut().scroll = scroll;
-    rt->scroll_states.state(rt->nodes[c].node_id).y = offset;
+    rt->tree.nodes[c].semantics = base::Rc<Semantics>::make();
+    rt->tree.nodes[c].semantics->make_mut().scroll = scroll;
+    rt->scroll.states.state(rt->tree.nodes[c].node_id).y = offset;
     paint(*rt, c, Rect{0.0f, top, 300.0f, 200.0f});
     for (std::size_t i = 0; i < child_tops.size(); ++i) {
       const std::uint32_t child = add_node(*rt, c, key + "-row" + std::to_string(i));
@@ -48,12 +48,12 @@ TEST(AnchorKeys, FirstChildInViewOfEachContainerAnchoringMayHold) {
   c.add("at-top", 0.0, {0.0f});
   c.add("plain", 100.0, {0.0f}, ScrollSetting::None);
   c.add("revealing", 100.0, {0.0f});
-  c.rt->scroll_requests.push(SetReveal{{"revealing/x", "revealing", std::nullopt, 0, 0}});
+  c.rt->scroll.requests.push(SetReveal{{"revealing/x", "revealing", std::nullopt, 0, 0}});
   c.add("nothing-in-view", 100.0, {-90.0f, 400.0f});
   const std::uint32_t hidden = c.add("hidden", 100.0, {0.0f});
-  c.rt->nodes[hidden].semantics->make_mut().hidden_from_reveals = true;
+  c.rt->tree.nodes[hidden].semantics->make_mut().hidden_from_reveals = true;
   const std::uint32_t last = c.add("g", 100.0, {-40.0f, 200.0f, 150.0f});
-  const auto all = static_cast<std::uint32_t>(c.rt->nodes.size());
+  const auto all = static_cast<std::uint32_t>(c.rt->tree.nodes.size());
   EXPECT_EQ(c.keys(0, all), (std::vector<std::string>{"a-row1", "g-row2"}))
       << "a row ending at the view's top or starting at its bottom is not in view";
   EXPECT_EQ(c.keys(0, last), (std::vector<std::string>{"a-row1"})) << "the range ends first";

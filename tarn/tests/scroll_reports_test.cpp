@@ -23,13 +23,13 @@ struct Container {
   Container() : rt(make_runtime()) {
     panel = add_node(*rt, std::nullopt, "panel");
     list = add_node(*rt, panel, "list");
-    rt->nodes[panel].size = Point{300.0f, 600.0f};
-    rt->nodes[list].size = Point{300.0f, 200.0f};
+    rt->tree.nodes[panel].size = Point{300.0f, 600.0f};
+    rt->tree.nodes[list].size = Point{300.0f, 200.0f};
     state().y_max = 1000.0;
     state().x_max = 50.0;
   }
 
-  ScrollState& state() { return rt->scroll_states.state(rt->nodes[list].node_id); }
+  ScrollState& state() { return rt->scroll.states.state(rt->tree.nodes[list].node_id); }
 
   // Binds a new metrics handler that records what it is given.
   void bind_metrics() {
@@ -62,13 +62,13 @@ TEST(ScrollReports, ReportWhatChangedOnceAndNothingWhenUnchanged) {
        true, false},
       {"a user move", [](Container& c) { c.state().y = 60.0; }, true, true},
       {"a grown maximum", [](Container& c) { c.state().y_max = 1200.0; }, true, false},
-      {"a new size", [](Container& c) { c.rt->nodes[c.list].size.y = 180.0f; }, true, false},
-      {"right to left", [](Container& c) { c.rt->nodes[c.list].rtl = true; }, true, false},
+      {"a new size", [](Container& c) { c.rt->tree.nodes[c.list].size.y = 180.0f; }, true, false},
+      {"right to left", [](Container& c) { c.rt->tree.nodes[c.list].rtl = true; }, true, false},
       {"a new handler with the same report", [](Container& c) { c.bind_metrics(); }, true, false},
       {"a recreated scroll state reports again",
        [](Container& c) {
          const ScrollState kept = c.state();
-         c.rt->scroll_states.erase(c.rt->nodes[c.list].node_id);
+         c.rt->scroll.states.erase(c.rt->tree.nodes[c.list].node_id);
          c.state().y = kept.y;
          c.state().y_max = kept.y_max;
          c.state().x_max = kept.x_max;
@@ -97,7 +97,7 @@ TEST(ScrollReports, ReportCarriesOffsetsExtentsAndTheShownSize) {
   c.state().y_displacement = 4.0f;
   NodeInit init;
   init.frame = Rect{0.0f, 0.0f, 300.02f, 150.0f};
-  c.rt->scene.insert_node(c.rt->nodes[c.list].node_id, std::nullopt, init, PresenceRecord{}, 0);
+  c.rt->motion.scene.insert_node(c.rt->tree.nodes[c.list].node_id, std::nullopt, init, PresenceRecord{}, 0);
   ASSERT_TRUE(c.rt->report_scroll_metrics());
   const ScrollMetrics& m = c.reports.back();
   EXPECT_EQ(m.offset_x, 20.0f);
@@ -113,9 +113,9 @@ TEST(ScrollReports, ReportCarriesOffsetsExtentsAndTheShownSize) {
 TEST(ScrollReports, HandlersRunAfterTheWalkInsideTheirActionContext) {
   Container c;
   const std::uint32_t second = add_node(*c.rt, c.panel, "other");
-  c.rt->scroll_states.state(c.rt->nodes[second].node_id).y_max = 10.0;
-  c.rt->clock = 7.5;
-  c.rt->reveal_animate = 1;
+  c.rt->scroll.states.state(c.rt->tree.nodes[second].node_id).y_max = 10.0;
+  c.rt->motion.clock = 7.5;
+  c.rt->motion.reveal_animate = 1;
   c.state().phase.user_driven = true;
   std::vector<std::string> seen;
   const auto record = [&](std::string name) {
@@ -124,7 +124,7 @@ TEST(ScrollReports, HandlersRunAfterTheWalkInsideTheirActionContext) {
       seen.push_back(name + " " + std::to_string(cx.kind) + " " + std::to_string(cx.reveal) + " " +
                      std::to_string(cx.clock));
       // Both reports were stored before the first call.
-      EXPECT_TRUE(c.rt->scroll_states.find(c.rt->nodes[c.list].node_id)->last_report.metrics);
+      EXPECT_TRUE(c.rt->scroll.states.find(c.rt->tree.nodes[c.list].node_id)->last_report.metrics);
     }));
   };
   handlers_of(*c.rt, c.list).on_scroll_metrics = record("list");
@@ -204,12 +204,12 @@ TEST(ScrollEndEvents, NearEndTakesTheDeepestEnclosingElementOfTheKey) {
   const std::uint32_t inner = add_node(*rt, outer, "group");
   const std::uint32_t list = add_node(*rt, inner, "list");
   const std::uint32_t beside = add_node(*rt, outer, "group-list");
-  rt->nodes[outer].size.y = 900.0f;
-  rt->nodes[inner].size.y = 400.0f;
-  rt->nodes[list].size.y = 100.0f;
-  rt->nodes[beside].size.y = 2000.0f;
-  rt->nodes[beside].key = "group";  // a path that only shares a prefix
-  ScrollState& state = rt->scroll_states.state(rt->nodes[list].node_id);
+  rt->tree.nodes[outer].size.y = 900.0f;
+  rt->tree.nodes[inner].size.y = 400.0f;
+  rt->tree.nodes[list].size.y = 100.0f;
+  rt->tree.nodes[beside].size.y = 2000.0f;
+  rt->tree.nodes[beside].key = "group";  // a path that only shares a prefix
+  ScrollState& state = rt->scroll.states.state(rt->tree.nodes[list].node_id);
   state.y_max = 1000.0;
   state.y = 550.0;
   handlers_of(*rt, list).near_end =
@@ -225,11 +225,11 @@ TEST(ScrollEndEvents, ExitingContainersAndThoseWithoutStatesQueueNothing) {
   Container c;
   handlers_of(*c.rt, c.list).on_scroll_end =
       shared_typed_handler<bool(bool)>([](int&, bool) { return true; });
-  c.rt->presence[c.rt->nodes[c.panel].node_id] = PresenceState::Exiting;
+  c.rt->motion.presence[c.rt->tree.nodes[c.panel].node_id] = PresenceState::Exiting;
   c.rt->queue_scroll_end_events();
   EXPECT_TRUE(c.rt->input_queue.empty()) << "inside a leaving element";
-  c.rt->presence[c.rt->nodes[c.panel].node_id] = PresenceState::Present;
-  c.rt->scroll_states.erase(c.rt->nodes[c.list].node_id);
+  c.rt->motion.presence[c.rt->tree.nodes[c.panel].node_id] = PresenceState::Present;
+  c.rt->scroll.states.erase(c.rt->tree.nodes[c.list].node_id);
   c.rt->queue_scroll_end_events();
   EXPECT_TRUE(c.rt->input_queue.empty()) << "no scroll state";
 }

@@ -49,30 +49,30 @@ TEST(ScrollEdgeFades, EdgesWithContentBeyondThem) {
   const auto node = add_node(*rt, std::nullopt, "list");
   const std::array<float, 4> clip{0.0f, 0.0f, 100.0f, 200.0f};
   EXPECT_EQ(
-      scroll_edge_fades(rt->scroll_states, rt->nodes[node], {1, 2, 3, 4}, clip, 2.0f, false, 0)
+      scroll_edge_fades(rt->scroll.states, rt->tree.nodes[node], {1, 2, 3, 4}, clip, 2.0f, false, 0)
           .fades,
       (std::array<float, 4>{2, 4, 6, 8}))
       << "no scroll state: the base fades, scaled";
-  rt->nodes[node].semantics = base::Rc<Semantics>::make();
-  Semantics& s = rt->nodes[node].semantics->make_mut();
+  rt->tree.nodes[node].semantics = base::Rc<Semantics>::make();
+  Semantics& s = rt->tree.nodes[node].semantics->make_mut();
   s.scroll = ScrollSetting::Scrolls;
   s.edge_fades.length = 12.0f;
   s.edge_fades.leading.length = 12.0f;
-  ScrollState& state = rt->scroll_states.state(rt->nodes[node].node_id);
+  ScrollState& state = rt->scroll.states.state(rt->tree.nodes[node].node_id);
   state.y_max = 500.0;
   state.y = 0.0;
   EdgeFadesResult r =
-      scroll_edge_fades(rt->scroll_states, rt->nodes[node], {}, clip, 1.0f, false, 0);
+      scroll_edge_fades(rt->scroll.states, rt->tree.nodes[node], {}, clip, 1.0f, false, 0);
   EXPECT_EQ(r.fades[1], 0.0f) << "at the top";
   EXPECT_EQ(r.fades[3], 12.0f) << "full fade at the bottom";
   EXPECT_EQ(r.clip, clip) << "a fade starting at opacity 0 keeps the clip";
   state.y = 7.5;
-  r = scroll_edge_fades(rt->scroll_states, rt->nodes[node], {}, clip, 1.0f, false, 0);
+  r = scroll_edge_fades(rt->scroll.states, rt->tree.nodes[node], {}, clip, 1.0f, false, 0);
   EXPECT_NEAR(r.fades[1], 24.0f, 1e-3);
   EXPECT_NEAR(r.clip[1], -12.0f, 1e-3) << "the clip moves up by width × start opacity";
   EXPECT_EQ(r.fades[0], 0.0f) << "vertical only";
   s.edge_fades.trailing_only = true;
-  r = scroll_edge_fades(rt->scroll_states, rt->nodes[node], {}, clip, 1.0f, false, 0);
+  r = scroll_edge_fades(rt->scroll.states, rt->tree.nodes[node], {}, clip, 1.0f, false, 0);
   EXPECT_EQ(r.fades[1], 0.0f);
 }
 
@@ -106,19 +106,19 @@ TEST(StuckStickyAncestor, FindsTheHeaderThatHoldsTheView) {
   const auto header = add_node(*rt, root, "header");
   const auto row = add_node(*rt, header, "row");
   std::vector<float> offsets(3, 0.0f);
-  EXPECT_FALSE(stuck_sticky_ancestor(offsets, {}, rt->nodes, true, row, 99).found);
+  EXPECT_FALSE(stuck_sticky_ancestor(offsets, {}, rt->tree.nodes, true, row, 99).found);
   offsets[header] = 4.0f;
-  EXPECT_FALSE(stuck_sticky_ancestor(offsets, {}, rt->nodes, true, row, 99).found)
+  EXPECT_FALSE(stuck_sticky_ancestor(offsets, {}, rt->tree.nodes, true, row, 99).found)
       << "stuck but neither sticky nor named";
   const std::vector<ScrollAnchor> anchors{{"root/header/row", "root", 0.0, "root/header", 0.0f}};
-  StickyAncestor a = stuck_sticky_ancestor(offsets, anchors, rt->nodes, true, row, 99);
+  StickyAncestor a = stuck_sticky_ancestor(offsets, anchors, rt->tree.nodes, true, row, 99);
   EXPECT_TRUE(a.found);
   EXPECT_EQ(a.index, header);
-  a = stuck_sticky_ancestor(offsets, anchors, rt->nodes, true, row, header);
+  a = stuck_sticky_ancestor(offsets, anchors, rt->tree.nodes, true, row, header);
   EXPECT_FALSE(a.found);
   EXPECT_EQ(a.index, header) << "stops at the stop node";
-  EXPECT_FALSE(stuck_sticky_ancestor(offsets, anchors, rt->nodes, false, row, 99).found);
-  EXPECT_FALSE(stuck_sticky_ancestor({4.0f}, anchors, rt->nodes, true, row, 99).found)
+  EXPECT_FALSE(stuck_sticky_ancestor(offsets, anchors, rt->tree.nodes, false, row, 99).found);
+  EXPECT_FALSE(stuck_sticky_ancestor({4.0f}, anchors, rt->tree.nodes, true, row, 99).found)
       << "offsets that are not current";
 }
 

@@ -26,28 +26,28 @@ struct Scroller {
   explicit Scroller(std::vector<float> heights, float scale = 1.0f)
       : rt(make_runtime()), heights(std::move(heights)), scale(scale) {
     list = add_node(*rt, std::nullopt, "list");
-    rt->nodes[list].semantics = base::Rc<Semantics>::make();
-    rt->nodes[list].semantics->make_mut().scroll = ScrollSetting::Scrolls;
+    rt->tree.nodes[list].semantics = base::Rc<Semantics>::make();
+    rt->tree.nodes[list].semantics->make_mut().scroll = ScrollSetting::Scrolls;
     for (std::size_t i = 0; i < this->heights.size(); ++i)
       rows.push_back(add_node(*rt, list, "row-" + std::to_string(i)));
-    for (const RetainedNode& n : rt->nodes)
-      rt->path_ids[n.path] = n.node_id;
-    rt->paint_scales.assign(rt->nodes.size(), scale);
+    for (const RetainedNode& n : rt->tree.nodes)
+      rt->tree.path_ids[n.path] = n.node_id;
+    rt->paint.scales.assign(rt->tree.nodes.size(), scale);
     state().y_max = 10000.0;
     paint();
   }
 
-  ScrollState& state() { return rt->scroll_states.state(rt->nodes[list].node_id); }
-  Semantics& semantics() { return rt->nodes[list].semantics->make_mut(); }
+  ScrollState& state() { return rt->scroll.states.state(rt->tree.nodes[list].node_id); }
+  Semantics& semantics() { return rt->tree.nodes[list].semantics->make_mut(); }
 
   void paint() {
     ++paints;
-    rt->painted.assign(rt->nodes.size(), PaintedRecord{});
-    rt->painted[list].rect = Rect{0.0f, kTop, 300.0f, kView};
+    rt->paint.painted.assign(rt->tree.nodes.size(), PaintedRecord{});
+    rt->paint.painted[list].rect = Rect{0.0f, kTop, 300.0f, kView};
     float y = 0.0f;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const float top = kTop + (y - static_cast<float>(state().y)) * scale;
-      rt->painted[rows[i]].rect = Rect{0.0f, top, 300.0f, heights[i] * scale};
+      rt->paint.painted[rows[i]].rect = Rect{0.0f, top, 300.0f, heights[i] * scale};
       y += heights[i];
     }
   }
@@ -57,7 +57,7 @@ struct Scroller {
   }
 
   void reveal(std::string target, std::uint8_t centred = 0) {
-    rt->scroll_requests.push(SetReveal{{std::move(target), "list", std::nullopt, centred, 0}});
+    rt->scroll.requests.push(SetReveal{{std::move(target), "list", std::nullopt, centred, 0}});
   }
 
   std::unique_ptr<Runtime> rt;
@@ -73,14 +73,14 @@ TEST(ScrollSettle, AnchoredRowKeepsItsPlaceWhenARowAboveGrows) {
     Scroller s(std::vector<float>(20, 50.0f), scale);
     s.state().y = 250.0;  // row 5 at the top of the view
     s.paint();
-    s.rt->scroll_requests.push(SetAnchor{{"list/row-5", "list", 0.0, std::nullopt, 0.0f}});
-    const float before = s.rt->painted[s.rows[5]].rect.y;
+    s.rt->scroll.requests.push(SetAnchor{{"list/row-5", "list", 0.0, std::nullopt, 0.0f}});
+    const float before = s.rt->paint.painted[s.rows[5]].rect.y;
     s.heights[2] += 40.0f;
     s.paint();
     EXPECT_EQ(s.settle(), 1u) << scale;
     EXPECT_EQ(s.state().y, 290.0) << "moved by 40 content units at scale " << scale;
-    EXPECT_EQ(s.rt->painted[s.rows[5]].rect.y, before);
-    EXPECT_EQ(s.rt->scroll_requests.anchors().size(), 1u) << "anchors stay for the next frame";
+    EXPECT_EQ(s.rt->paint.painted[s.rows[5]].rect.y, before);
+    EXPECT_EQ(s.rt->scroll.requests.anchors().size(), 1u) << "anchors stay for the next frame";
     EXPECT_EQ(s.settle(), 0u) << "settled: no more paints";
   }
 }
@@ -89,7 +89,7 @@ TEST(ScrollSettle, ChangesUnderASixtyFourthMoveNothing) {
   Scroller s(std::vector<float>(20, 50.0f));
   s.state().y = 250.0;
   s.paint();
-  s.rt->scroll_requests.push(SetAnchor{{"list/row-5", "list", 0.0, std::nullopt, 0.01f}});
+  s.rt->scroll.requests.push(SetAnchor{{"list/row-5", "list", 0.0, std::nullopt, 0.01f}});
   const int paints = s.paints;
   EXPECT_EQ(s.settle(), 0u);
   EXPECT_EQ(s.state().y, 250.0);
@@ -99,15 +99,15 @@ TEST(ScrollSettle, ChangesUnderASixtyFourthMoveNothing) {
 TEST(ScrollSettle, AtMostThreeRepaints) {
   Scroller s(std::vector<float>(20, 50.0f));
   s.state().y = 250.0;
-  s.rt->scroll_requests.push(SetAnchor{{"list/row-5", "list", 0.0, std::nullopt, 0.0f}});
+  s.rt->scroll.requests.push(SetAnchor{{"list/row-5", "list", 0.0, std::nullopt, 0.0f}});
   // A paint that never settles: every paint moves the row again.
   float drift = 0.0f;
   const std::uint32_t passes = s.rt->settle_scroll([&] {
     drift += 10.0f;
     s.paint();
-    s.rt->painted[s.rows[5]].rect.y += drift;
+    s.rt->paint.painted[s.rows[5]].rect.y += drift;
   });
-  s.rt->painted[s.rows[5]].rect.y += 0.0f;
+  s.rt->paint.painted[s.rows[5]].rect.y += 0.0f;
   EXPECT_EQ(passes, 3u);
 }
 
@@ -137,7 +137,7 @@ TEST(ScrollSettle, Reveals) {
     s.reveal("list/row-" + std::to_string(c.row), c.centred);
     s.settle();
     EXPECT_EQ(s.state().y, c.expected) << c.name;
-    EXPECT_EQ(s.rt->scroll_requests.reveals().size(), 1u) << c.name;
+    EXPECT_EQ(s.rt->scroll.requests.reveals().size(), 1u) << c.name;
   }
 }
 
@@ -159,10 +159,10 @@ TEST(ScrollSettle, RevealsOfMissingTargetsWaitAndThoseWithoutScrollStatesGo) {
   Scroller s(std::vector<float>(5, 50.0f));
   s.reveal("list/row-77");
   EXPECT_EQ(s.settle(), 0u);
-  EXPECT_EQ(s.rt->scroll_requests.reveals().size(), 1u);
-  s.rt->scroll_states.erase(s.rt->nodes[s.list].node_id);
+  EXPECT_EQ(s.rt->scroll.requests.reveals().size(), 1u);
+  s.rt->scroll.states.erase(s.rt->tree.nodes[s.list].node_id);
   s.settle();
-  EXPECT_TRUE(s.rt->scroll_requests.reveals().empty());
+  EXPECT_TRUE(s.rt->scroll.requests.reveals().empty());
 }
 
 // Row 12 of the list holds rich text with a span named "docs"; answers the
@@ -186,7 +186,7 @@ std::array<double, 2> name_a_span(Scroller& s, std::unique_ptr<TextContext>& fon
       paragraphs_selection_rects(TextRef{nullptr, &*layout}, 9, 13);
   EXPECT_EQ(rects.size(), 1u);
 
-  RetainedNode& row = s.rt->nodes[s.rows[12]];
+  RetainedNode& row = s.rt->tree.nodes[s.rows[12]];
   row.laid_rect = {0.0f, 600.0f, 300.0f, 650.0f};
   row.insets = {4.0f, 8.0f, 4.0f, 0.0f};
   auto spec = base::Rc<TextSpec>::make();

@@ -89,15 +89,15 @@ TEST(ScrollMotion, NegativeMaximumIsStoredAsZero) {
 struct Scroller {
   explicit Scroller(ScrollSetting setting) : rt(make_runtime()) {
     node = add_node(*rt, std::nullopt, "list");
-    rt->nodes[node].semantics = base::Rc<Semantics>::make();
-    rt->nodes[node].semantics->make_mut().scroll = setting;
+    rt->tree.nodes[node].semantics = base::Rc<Semantics>::make();
+    rt->tree.nodes[node].semantics->make_mut().scroll = setting;
     state().y_max = 300.0;
     state().x_max = 50.0;
   }
-  ScrollState& state() { return rt->scroll_states.state(rt->nodes[node].node_id); }
+  ScrollState& state() { return rt->scroll.states.state(rt->tree.nodes[node].node_id); }
   void request(bool horizontal, double target, double time = 1.0) {
-    apply_offset_requests(rt->scroll_states, rt->nodes, rt->node_ids, time,
-                          {{rt->nodes[node].node_id, horizontal, target}});
+    apply_offset_requests(rt->scroll.states, rt->tree.nodes, rt->tree.node_ids, time,
+                          {{rt->tree.nodes[node].node_id, horizontal, target}});
   }
   std::unique_ptr<Runtime> rt;
   std::uint32_t node = 0;
@@ -202,19 +202,19 @@ TEST(ScrollTable, AnchorAllowedByPhase) {
     s.state().phase.state = c.phase;
     s.state().phase.holds = c.holds;
     s.state().phase.pending_amount = c.pending;
-    EXPECT_EQ(s.rt->scroll_states.anchor_allowed(s.rt->scroll_requests, s.rt->nodes, s.node),
+    EXPECT_EQ(s.rt->scroll.states.anchor_allowed(s.rt->scroll.requests, s.rt->tree.nodes, s.node),
               c.allowed)
         << int(c.phase);
   }
   Scroller s(ScrollSetting::Scrolls);
   s.state().y = 0.5;
-  EXPECT_FALSE(s.rt->scroll_states.anchor_allowed(s.rt->scroll_requests, s.rt->nodes, s.node));
+  EXPECT_FALSE(s.rt->scroll.states.anchor_allowed(s.rt->scroll.requests, s.rt->tree.nodes, s.node));
   s.state().y = 40.0;
-  s.rt->scroll_requests.push(SetReveal{{"t", "list", std::nullopt, 0, 0}});
-  EXPECT_FALSE(s.rt->scroll_states.anchor_allowed(s.rt->scroll_requests, s.rt->nodes, s.node));
-  s.rt->scroll_states.erase(s.rt->nodes[s.node].node_id);
-  s.rt->scroll_requests.apply(ClearAll{});
-  EXPECT_FALSE(s.rt->scroll_states.anchor_allowed(s.rt->scroll_requests, s.rt->nodes, s.node));
+  s.rt->scroll.requests.push(SetReveal{{"t", "list", std::nullopt, 0, 0}});
+  EXPECT_FALSE(s.rt->scroll.states.anchor_allowed(s.rt->scroll.requests, s.rt->tree.nodes, s.node));
+  s.rt->scroll.states.erase(s.rt->tree.nodes[s.node].node_id);
+  s.rt->scroll.requests.apply(ClearAll{});
+  EXPECT_FALSE(s.rt->scroll.states.anchor_allowed(s.rt->scroll.requests, s.rt->tree.nodes, s.node));
 }
 
 }  // namespace

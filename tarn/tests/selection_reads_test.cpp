@@ -37,9 +37,9 @@ class SelectionReads : public ::testing::Test {
 
   // A text node at (100, 50), 200 by 40, insets left 4, top 3, right 6.
   std::uint32_t text_node(Runtime& rt, std::string text, bool wraps, float width = 10000) {
-    const auto root = rt.nodes.empty() ? add_node(rt, std::nullopt, "root") : 0u;
+    const auto root = rt.tree.nodes.empty() ? add_node(rt, std::nullopt, "root") : 0u;
     const auto node = add_node(rt, root, "label");
-    RetainedNode& n = rt.nodes[node];
+    RetainedNode& n = rt.tree.nodes[node];
     n.laid_rect = {100, 50, 300, 90};
     n.size = {200, 40};
     n.insets = {4, 3, 6, 0};
@@ -47,7 +47,7 @@ class SelectionReads : public ::testing::Test {
     spec.text = text;
     spec.wrap = wraps ? 1 : 0;
     n.text = base::Rc<TextSpec>::make(std::move(spec));
-    TextLayout layout = lay_out(std::move(text), rt.scale_factor, width);
+    TextLayout layout = lay_out(std::move(text), rt.metrics.scale_factor, width);
     n.shaped_text = SharedShapedText::make(ShapedText{{}, {}, {}, layout});
     n.measured_text = MeasuredText(layout);
     return node;
@@ -90,7 +90,7 @@ TEST_F(SelectionReads, BoxesSitAtTheTextOriginInPoints) {
     const auto node = text_node(*rt, "hello world", true);
     std::vector<Rect> got;
     rt->node_selection_rects(node, 2, 9, got);
-    expect_rects(got, boxes(rt->nodes[node], 2, 9, {104, 53}, scale), "wrapping text");
+    expect_rects(got, boxes(rt->tree.nodes[node], 2, 9, {104, 53}, scale), "wrapping text");
   }
 }
 
@@ -101,7 +101,7 @@ TEST_F(SelectionReads, SelectionAcrossLinesGivesABoxPerLine) {
   rt->node_selection_rects(node, 6, 17, got);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_GT(got[1].y, got[0].y);
-  expect_rects(got, boxes(rt->nodes[node], 6, 17, {104, 53}, 1), "two lines");
+  expect_rects(got, boxes(rt->tree.nodes[node], 6, 17, {104, 53}, 1), "two lines");
 }
 
 TEST_F(SelectionReads, SingleLineTextIsAlignedInsideTheContentBox) {
@@ -123,7 +123,7 @@ TEST_F(SelectionReads, SingleLineTextIsAlignedInsideTheContentBox) {
   for (const Case& c : cases) {
     auto rt = make_runtime();
     const auto node = text_node(*rt, c.text, false);
-    RetainedNode& n = rt->nodes[node];
+    RetainedNode& n = rt->tree.nodes[node];
     if (c.alignment) {
       TextLayout layout = std::get<TextLayout>(*n.measured_text);
       layout.make_mut().alignment = *c.alignment;
@@ -140,9 +140,9 @@ TEST_F(SelectionReads, RangesAreClampedAndMappedThroughAnElidedMiddle) {
   auto rt = make_runtime();
   const std::string source = "abcdefghij";
   const auto node = text_node(*rt, "abc\u2026hij", true);
-  rt->nodes[node].text->make_mut().text = source;
+  rt->tree.nodes[node].text->make_mut().text = source;
   // The layout shows "abc…hij": the ellipsis stands for [3, 7) of the source.
-  rt->nodes[node].text_cut = ByteRange{3, 7};
+  rt->tree.nodes[node].text_cut = ByteRange{3, 7};
   const struct {
     const char* name;
     std::uint64_t start;
@@ -159,12 +159,12 @@ TEST_F(SelectionReads, RangesAreClampedAndMappedThroughAnElidedMiddle) {
   for (const auto& c : cases) {
     std::vector<Rect> got;
     rt->node_selection_rects(node, c.start, c.end, got);
-    expect_rects(got, boxes(rt->nodes[node], c.shown_start, c.shown_end, {104, 53}, 1), c.name);
+    expect_rects(got, boxes(rt->tree.nodes[node], c.shown_start, c.shown_end, {104, 53}, 1), c.name);
   }
   std::vector<Rect> none;
   rt->node_selection_rects(node, 5, 5, none);
   rt->node_selection_rects(node, 12, 20, none);
-  rt->nodes[node].shaped_text.reset();
+  rt->tree.nodes[node].shaped_text.reset();
   rt->node_selection_rects(node, 0, 4, none);
   EXPECT_TRUE(none.empty());
 }
@@ -172,12 +172,12 @@ TEST_F(SelectionReads, RangesAreClampedAndMappedThroughAnElidedMiddle) {
 TEST_F(SelectionReads, WindowRectanglesTakeTheScrollOffsetsOff) {
   auto rt = make_runtime();
   const auto node = text_node(*rt, "scrolled", true);
-  ScrollState& state = rt->scroll_states.state(rt->nodes[0].node_id);
+  ScrollState& state = rt->scroll.states.state(rt->tree.nodes[0].node_id);
   state.y = 30;
   state.x = 5;
   std::vector<Rect> got;
   rt->node_selection_rects(node, 0, 3, got);
-  expect_rects(got, boxes(rt->nodes[node], 0, 3, {99, 23}, 1), "scrolled container");
+  expect_rects(got, boxes(rt->tree.nodes[node], 0, 3, {99, 23}, 1), "scrolled container");
   EXPECT_EQ(rt->node_rect(node, false), (Rect{100, 50, 200, 40}));
   EXPECT_EQ(rt->node_rect(node, true), (Rect{95, 20, 200, 40}));
   state.x_reversed = true;
@@ -192,8 +192,8 @@ struct ReadFixture {
 
   ReadFixture() { move_card(10, 20); }
   void move_card(float x, float y) {
-    rt->nodes[card].laid_rect = {x, y, x + 50, y + 30};
-    rt->nodes[card].size = {50, 30};
+    rt->tree.nodes[card].laid_rect = {x, y, x + 50, y + 30};
+    rt->tree.nodes[card].size = {50, 30};
   }
   static LayoutReadRequest plain(std::string key) {
     return LayoutReadRequest{ReadCompare::Plain, {}, std::move(key)};
@@ -231,7 +231,7 @@ TEST(RefreshReadsChanged, AppearingAndVanishingElementsChange) {
   EXPECT_FALSE(f.rt->refresh_reads_changed(nullptr, nullptr, false)) << "none stays none";
   add_node(*f.rt, f.root, "later");
   EXPECT_TRUE(f.rt->refresh_reads_changed(nullptr, nullptr, false));
-  f.rt->nodes.pop_back();
+  f.rt->tree.nodes.pop_back();
   EXPECT_TRUE(f.rt->refresh_reads_changed(nullptr, nullptr, false));
 }
 
@@ -249,7 +249,7 @@ TEST(RefreshReadsChanged, CustomComparisonDecides) {
   f.move_card(400, 300);
   EXPECT_FALSE(f.rt->refresh_reads_changed(nullptr, nullptr, false)) << "moved far, same width";
   EXPECT_EQ(calls, 1);
-  f.rt->nodes[f.card].size.x = 50.2f;
+  f.rt->tree.nodes[f.card].size.x = 50.2f;
   EXPECT_TRUE(f.rt->refresh_reads_changed(nullptr, nullptr, false)) << "within 0.5, not the same";
 }
 
@@ -264,7 +264,7 @@ TEST(RefreshReadsChanged, ForcingStoresWithoutReportingAChange) {
 
 TEST(RefreshReadsChanged, GivenRequestsAndAWindowRead) {
   ReadFixture f;
-  f.rt->scroll_states.state(f.rt->nodes[f.root].node_id).y = 15;
+  f.rt->scroll.states.state(f.rt->tree.nodes[f.root].node_id).y = 15;
   const std::vector<LayoutReadRequest> requests = {
       ReadFixture::plain(std::string(kWindowReadPrefix) + "card"), ReadFixture::plain("card")};
   EXPECT_TRUE(f.rt->refresh_reads_changed(&requests, nullptr, false));
@@ -275,7 +275,7 @@ TEST(RefreshReadsChanged, GivenRequestsAndAWindowRead) {
 
 TEST(RefreshReadsChanged, ManyReadsOverAGivenTreeAnswerAsTheLinearLookup) {
   ReadFixture f;
-  std::vector<RetainedNode> tree = f.rt->nodes;
+  std::vector<RetainedNode> tree = f.rt->tree.nodes;
   tree[f.card].laid_rect = {70, 80, 120, 110};
   std::vector<LayoutReadRequest> requests;
   for (int i = 0; i < 12; ++i)
@@ -289,7 +289,7 @@ TEST(RefreshReadsChanged, ManyReadsOverAGivenTreeAnswerAsTheLinearLookup) {
 TEST_F(SelectionReads, SelectionReadChangesWithTheRectangleCount) {
   auto rt = make_runtime();
   const auto node = text_node(*rt, "first line\nsecond line", true);
-  std::vector<RetainedNode> tree = rt->nodes;
+  std::vector<RetainedNode> tree = rt->tree.nodes;
   const std::vector<LayoutReadRequest> requests = {
       LayoutReadRequest{ReadCompare::Plain, {}, std::string(kSelectionReadKey)}};
   std::vector<PathSelectionRange> selection = {{tree[node].path, 0, 5}};

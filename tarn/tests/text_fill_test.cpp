@@ -42,15 +42,15 @@ struct LongText {
     r.style.font_size = 14;
     r.text = base::Rc<std::string>::make(log_text(10000));
     r.paragraph_mode = true;
-    rt->nodes[text].measured_text =
+    rt->tree.nodes[text].measured_text =
         rt->text->measure_text(r, MeasureParams{true, 1, 1, 2000, 0}, nullptr);
     line = (*list()->lazy)->advances->line_height;
   }
 
   [[nodiscard]] const SharedParagraphs& list() const {
-    return std::get<SharedParagraphs>(*rt->nodes[text].measured_text);
+    return std::get<SharedParagraphs>(*rt->tree.nodes[text].measured_text);
   }
-  [[nodiscard]] std::uint64_t id() const { return rt->nodes[text].node_id; }
+  [[nodiscard]] std::uint64_t id() const { return rt->tree.nodes[text].node_id; }
 
   // The laid-out paragraphs further than `margin` from the band.
   [[nodiscard]] std::size_t shaped_far(ParagraphBand band, float margin) const {
@@ -80,12 +80,12 @@ TEST(FillTextRuns, ATenThousandParagraphTextShapesOnlyNearItsBandFrameByFrame) {
   const float margin = 601;
   const std::size_t far = t.shaped_far(band, margin);
   t.rt->paragraph_bands[t.id()] = band;
-  const std::uint64_t generation = t.rt->nodes[t.text].text_generation;
+  const std::uint64_t generation = t.rt->tree.nodes[t.text].text_generation;
 
   EXPECT_TRUE(t.rt->fill_text_runs(kFrameFillBudget, false, ticking_clock))
       << "one frame's budget does not reach over the whole band";
   EXPECT_TRUE(t.rt->text_redraw);
-  EXPECT_NE(t.rt->nodes[t.text].text_generation, generation) << "a new list, a new generation";
+  EXPECT_NE(t.rt->tree.nodes[t.text].text_generation, generation) << "a new list, a new generation";
   EXPECT_EQ(t.shaped_far(band, margin), far);
 
   int frames = 1;
@@ -115,7 +115,7 @@ TEST(FillTextRuns, ATextWithoutABandWaitsUnlessItIsShapedWhole) {
   EXPECT_TRUE(SharedParagraphs::ptr_eq(hidden.list(), before)) << "not shown: not shaped";
 
   LongText whole;
-  whole.rt->nodes[whole.text].lay_out_all = true;
+  whole.rt->tree.nodes[whole.text].lay_out_all = true;
   EXPECT_TRUE(whole.rt->fill_text_runs(kFrameFillBudget, false, ticking_clock))
       << "a whole text waits while paragraphs remain";
   EXPECT_FALSE(SharedParagraphs::ptr_eq(whole.list(), before));

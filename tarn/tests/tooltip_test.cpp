@@ -143,29 +143,29 @@ class TooltipFrame : public ::testing::Test {
         "Copy\x1f"
         "Ctrl\x1f"
         "C";
-    rt_->nodes[button_].extras = base::Rc<Extras>::make(std::move(extras));
-    rt_->nodes[button_].laid_rect = {40, 50, 120, 70};
+    rt_->tree.nodes[button_].extras = base::Rc<Extras>::make(std::move(extras));
+    rt_->tree.nodes[button_].laid_rect = {40, 50, 120, 70};
     test::paint(*rt_, button_, {40, 50, 80, 20});
-    InputRegions& regions = rt_->regions;
+    InputRegions& regions = rt_->paint.regions;
     regions.tooltip_regions = {{Vec4{40, 50, 120, 70}, id(button_), 1}};
     regions.pointer_regions = {{id(button_), Vec4{40, 50, 120, 70}},
                                {id(cover_), Vec4{100, 40, 200, 100}}};
   }
 
-  [[nodiscard]] std::uint64_t id(std::uint32_t node) const { return rt_->nodes[node].node_id; }
+  [[nodiscard]] std::uint64_t id(std::uint32_t node) const { return rt_->tree.nodes[node].node_id; }
 
-  void pin() { rt_->regions.pinned_tooltip = id(button_); }
+  void pin() { rt_->paint.regions.pinned_tooltip = id(button_); }
 
   // One pass's tooltip step at `clock`: what it appended.
   std::size_t update_at(double clock) {
-    rt_->clock = clock;
-    rt_->display_list.instances.clear();
-    rt_->timer_deadlines.clear();
+    rt_->motion.clock = clock;
+    rt_->paint.display_list.instances.clear();
+    rt_->timers.deadlines.clear();
     update_tooltip(*rt_);
-    return rt_->display_list.instances.size();
+    return rt_->paint.display_list.instances.size();
   }
 
-  TooltipHelp& help() { return rt_->tooltip_help; }
+  TooltipHelp& help() { return rt_->paint.tooltip_help; }
 
   std::unique_ptr<Runtime> rt_;
   std::uint32_t button_ = 0;
@@ -181,9 +181,9 @@ TEST_F(TooltipFrame, WithoutAStyleAPinnedTooltipShowsWholeAtOnceAndGoesAtOnce) {
   EXPECT_EQ(help().current->accessible_text, "Copy Ctrl C");
   EXPECT_EQ(help().current->anchor, (std::array<float, 4>{40, 50, 120, 70}));
   EXPECT_GT(help().current->bubble[2], 0.0f);
-  EXPECT_TRUE(rt_->timer_deadlines.empty());
+  EXPECT_TRUE(rt_->timers.deadlines.empty());
 
-  rt_->regions.pinned_tooltip.reset();
+  rt_->paint.regions.pinned_tooltip.reset();
   EXPECT_EQ(update_at(1.1), 0u);
   EXPECT_FALSE(help().current);
   EXPECT_FALSE(help().fading) << "no fade-out without a style";
@@ -195,29 +195,29 @@ TEST_F(TooltipFrame, AStyledTooltipFadesInAndOutWithWakesWhileItFades) {
   update_at(1.0);
   ASSERT_TRUE(help().current);
   EXPECT_EQ(help().current->opacity, 0.0f);
-  EXPECT_EQ(rt_->timer_deadlines, std::vector<double>{1.0}) << "the next frame follows at once";
+  EXPECT_EQ(rt_->timers.deadlines, std::vector<double>{1.0}) << "the next frame follows at once";
 
   update_at(1.1);
   const float e = cubic_bezier_ease(0.0f, 0.0f, 0.58f, 1.0f, 0.5f)[0];
   EXPECT_FLOAT_EQ(help().current->opacity, e);
   EXPECT_FLOAT_EQ(help().current->scale, 0.9f + 0.1f * e);
-  EXPECT_EQ(rt_->timer_deadlines, std::vector<double>{1.1});
+  EXPECT_EQ(rt_->timers.deadlines, std::vector<double>{1.1});
   update_tooltip(*rt_);
-  EXPECT_EQ(rt_->timer_deadlines, std::vector<double>{1.1}) << "the same wake is queued once";
+  EXPECT_EQ(rt_->timers.deadlines, std::vector<double>{1.1}) << "the same wake is queued once";
 
   update_at(1.3);
   EXPECT_EQ(help().current->opacity, 1.0f);
-  EXPECT_TRUE(rt_->timer_deadlines.empty()) << "faded in";
+  EXPECT_TRUE(rt_->timers.deadlines.empty()) << "faded in";
 
-  rt_->regions.pinned_tooltip.reset();
+  rt_->paint.regions.pinned_tooltip.reset();
   EXPECT_GT(update_at(1.35), 0u) << "the fading-out tooltip is drawn";
   EXPECT_FALSE(help().current);
   ASSERT_TRUE(help().fading);
-  EXPECT_EQ(rt_->timer_deadlines, std::vector<double>{1.35});
+  EXPECT_EQ(rt_->timers.deadlines, std::vector<double>{1.35});
   EXPECT_GT(update_at(1.4), 0u);
   ASSERT_TRUE(help().fading);
   EXPECT_EQ(help().fading->opacity, 1.0f) << "the record keeps the opacity it faded from";
-  EXPECT_EQ(rt_->timer_deadlines, std::vector<double>{1.4});
+  EXPECT_EQ(rt_->timers.deadlines, std::vector<double>{1.4});
   EXPECT_EQ(update_at(1.5), 0u);
   EXPECT_FALSE(help().fading) << "dropped once its fade is over";
 }
@@ -225,12 +225,12 @@ TEST_F(TooltipFrame, AStyledTooltipFadesInAndOutWithWakesWhileItFades) {
 TEST_F(TooltipFrame, ReducedMotionSkipsBothFades) {
   pin();
   help().style = fading_style();
-  rt_->reduced_motion = 1;
+  rt_->motion.reduced_motion = 1;
   update_at(1.0);
   ASSERT_TRUE(help().current);
   EXPECT_EQ(help().current->opacity, 1.0f);
   EXPECT_EQ(help().current->scale, 1.0f);
-  rt_->regions.pinned_tooltip.reset();
+  rt_->paint.regions.pinned_tooltip.reset();
   EXPECT_EQ(update_at(1.05), 0u);
   EXPECT_FALSE(help().fading);
 }
@@ -247,20 +247,20 @@ TEST_F(TooltipFrame, AnEmptyAnchorIsSkippedWithOneWarning) {
       {"no extent at all", {0, 0, 0, 0}, false},
       {"again: no second warning", {0, 0, 0, 0}, false},
   };
-  rt_->nodes[button_].laid_rect = {0, 0, 0, 0};
+  rt_->tree.nodes[button_].laid_rect = {0, 0, 0, 0};
   for (const Case& c : cases) {
-    rt_->painted[button_].rect = c.drawn;
+    rt_->paint.painted[button_].rect = c.drawn;
     EXPECT_EQ(update_at(1.0) > 0, c.drawn_tooltip) << c.name;
   }
   EXPECT_EQ(rt_->warned_once.size(), 1u);
-  EXPECT_TRUE(rt_->warned_once.contains({rt_->nodes[button_].path, "<tooltip>"}));
+  EXPECT_TRUE(rt_->warned_once.contains({rt_->tree.nodes[button_].path, "<tooltip>"}));
 }
 
 TEST_F(TooltipFrame, AnOpenMenuKeepsAShownTooltipAndStartsNone) {
   pin();
   update_at(1.0);
   ASSERT_TRUE(help().current);
-  rt_->regions.pinned_tooltip.reset();
+  rt_->paint.regions.pinned_tooltip.reset();
   rt_->window.popup_menus.push_back(std::make_shared<PopupMenuRequest>());
   update_at(1.1);
   EXPECT_TRUE(help().current) << "the shown tooltip stays";
@@ -275,7 +275,7 @@ TEST_F(TooltipFrame, AnOpenMenuKeepsAShownTooltipAndStartsNone) {
 }
 
 TEST_F(TooltipFrame, TheFocusedElementShowsItsTooltipWhenTheStyleAsks) {
-  rt_->focus.focused_key = rt_->nodes[button_].path;
+  rt_->focus.focused_key = rt_->tree.nodes[button_].path;
   rt_->focus.focus_visible = 1;
   update_at(1.0);
   EXPECT_FALSE(help().current) << "no style asks for focus tooltips";
@@ -285,8 +285,8 @@ TEST_F(TooltipFrame, TheFocusedElementShowsItsTooltipWhenTheStyleAsks) {
   help().style = focus;
   update_at(1.1);
   EXPECT_TRUE(help().current);
-  rt_->nodes[button_].semantics = base::Rc<Semantics>::make();
-  rt_->nodes[button_].semantics->make_mut().disabled = 1;
+  rt_->tree.nodes[button_].semantics = base::Rc<Semantics>::make();
+  rt_->tree.nodes[button_].semantics->make_mut().disabled = 1;
   update_at(1.2);
   EXPECT_FALSE(help().current) << "a disabled element shows none";
 }
@@ -348,7 +348,7 @@ TEST_F(TooltipFrame, ThePointerChoosesTheTarget) {
 
 TEST_F(TooltipFrame, TooltipRegionsGiveWayToPointerRegionsAboveThem) {
   const std::uint32_t inner = test::add_node(*rt_, button_, "inner");
-  rt_->regions.pointer_regions.push_back({id(inner), Vec4{40, 50, 60, 70}});
+  rt_->paint.regions.pointer_regions.push_back({id(inner), Vec4{40, 50, 60, 70}});
   struct Case {
     Point at;
     std::optional<bool> valid;
@@ -367,7 +367,7 @@ TEST_F(TooltipFrame, TooltipRegionsGiveWayToPointerRegionsAboveThem) {
       EXPECT_EQ(hit->valid, *c.valid) << c.at.x;
     }
   }
-  rt_->presence[id(0)] = PresenceState::Exiting;
+  rt_->motion.presence[id(0)] = PresenceState::Exiting;
   EXPECT_FALSE(tooltip_region_at(*rt_, Point{80, 55})) << "a leaving node gives none";
 }
 
@@ -375,7 +375,7 @@ TEST_F(TooltipFrame, TooltipRegionsGiveWayToPointerRegionsAboveThem) {
 // that nothing drawn above covers.
 TEST_F(TooltipFrame, HelpListHoldsTheUncoveredPiecesOfEachTooltip) {
   const std::uint32_t inner = test::add_node(*rt_, button_, "inner");
-  rt_->regions.pointer_regions.insert(rt_->regions.pointer_regions.begin() + 1,
+  rt_->paint.regions.pointer_regions.insert(rt_->paint.regions.pointer_regions.begin() + 1,
                                       {id(inner), Vec4{40, 50, 60, 70}});
   update_at(1.0);
   EXPECT_TRUE(help().help.empty()) << "off until asked for";
@@ -386,7 +386,7 @@ TEST_F(TooltipFrame, HelpListHoldsTheUncoveredPiecesOfEachTooltip) {
   EXPECT_EQ(help().help[0].rect, (std::array<float, 4>{40, 50, 100, 70}))
       << "the cover cuts the right; the element's own child does not";
 
-  rt_->regions.pointer_regions.push_back({id(cover_), Vec4{70, 55, 80, 60}});
+  rt_->paint.regions.pointer_regions.push_back({id(cover_), Vec4{70, 55, 80, 60}});
   update_at(1.0);
   EXPECT_EQ(help().help.size(), 4u) << "a hole leaves the pieces above, below, left and right";
 
@@ -412,8 +412,8 @@ std::unique_ptr<Runtime> committed(const std::function<El()>& tree) {
 }
 
 std::uint32_t index_of(const Runtime& rt, std::string_view key) {
-  for (std::uint32_t i = 0; i < rt.nodes.size(); ++i)
-    if (rt.nodes[i].key == key) return i;
+  for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i)
+    if (rt.tree.nodes[i].key == key) return i;
   ADD_FAILURE() << "no node " << key;
   return 0;
 }
@@ -433,13 +433,13 @@ TEST(TooltipPass, APinnedTooltipIsDrawnOnTopOfThePass) {
   });
   std::string made;
   for (SrgbColors frame : {SrgbColors::Off, SrgbColors::On}) {
-    rt->srgb_colors = frame;
-    rt->tooltip_help = TooltipHelp{};
+    rt->paint.srgb_colors = frame;
+    rt->paint.tooltip_help = TooltipHelp{};
     paint_build(*rt);
-    ASSERT_TRUE(rt->tooltip_help.current);
-    EXPECT_EQ(rt->regions.pinned_tooltip, rt->nodes[index_of(*rt, "copy")].node_id);
+    ASSERT_TRUE(rt->paint.tooltip_help.current);
+    EXPECT_EQ(rt->paint.regions.pinned_tooltip, rt->tree.nodes[index_of(*rt, "copy")].node_id);
     made += frame == SrgbColors::On ? "srgb\n" : "linear\n";
-    made += dumps::dump(rt->display_list.instances);
+    made += dumps::dump(rt->paint.display_list.instances);
   }
   dumps::expect_dump("pass_tooltip", made);
 }
@@ -455,11 +455,11 @@ TEST(TooltipPass, AKeptSubtreeKeepsItsPinnedTooltip) {
                 .child(sized("copy", 80, 30).background(kAccent).tooltip("Copy").tooltip_always()));
   });
   paint_build(*rt);
-  ASSERT_TRUE(rt->tooltip_help.current);
+  ASSERT_TRUE(rt->paint.tooltip_help.current);
   paint_build(*rt);
-  EXPECT_GT(rt->paint_pass.keep.kept_nodes, 0u);
-  EXPECT_EQ(rt->regions.pinned_tooltip, rt->nodes[index_of(*rt, "copy")].node_id);
-  EXPECT_TRUE(rt->tooltip_help.current);
+  EXPECT_GT(rt->paint.pass.keep.kept_nodes, 0u);
+  EXPECT_EQ(rt->paint.regions.pinned_tooltip, rt->tree.nodes[index_of(*rt, "copy")].node_id);
+  EXPECT_TRUE(rt->paint.tooltip_help.current);
 }
 
 // A link wrapped over two lines anchors its tooltip on the box around both
@@ -479,37 +479,37 @@ TEST(TooltipPass, AWrappedLinkAnchorsOnBothLines) {
   });
   paint_build(*rt);
   const std::uint32_t label = index_of(*rt, "label");
-  const Rect drawn = rt->painted[label].rect;
+  const Rect drawn = rt->paint.painted[label].rect;
   const std::vector<LinkSpanRect> spans = link_span_rects(
       *rt, label, Vec4{drawn.x, drawn.y, drawn.x + drawn.width, drawn.y + drawn.height}, 1.0f);
   ASSERT_EQ(spans.size(), 2u);
   EXPECT_LT(spans[0].rect.w, spans[1].rect.w) << "the link's pieces lie on two lines";
-  ASSERT_EQ(rt->regions.tooltip_regions.size(), 2u);
-  EXPECT_EQ(rt->regions.tooltip_regions[1].kind, TooltipKind::Link);
+  ASSERT_EQ(rt->paint.regions.tooltip_regions.size(), 2u);
+  EXPECT_EQ(rt->paint.regions.tooltip_regions[1].kind, TooltipKind::Link);
 
-  TooltipState& state = rt->tooltip_help.state;
+  TooltipState& state = rt->paint.tooltip_help.state;
   state.phase = Phase::Shown;
-  state.since = rt->clock;
+  state.since = rt->motion.clock;
   state.source = TooltipKind::Link;
   state.link = 0;
-  state.key_path = rt->nodes[label].path;
+  state.key_path = rt->tree.nodes[label].path;
   rt->pointer.position = Point{spans[0].rect.x + 1, spans[0].rect.y + 1};
   paint_build(*rt);
-  ASSERT_TRUE(rt->tooltip_help.current);
-  const TooltipRecord& shown = *rt->tooltip_help.current;
+  ASSERT_TRUE(rt->paint.tooltip_help.current);
+  const TooltipRecord& shown = *rt->paint.tooltip_help.current;
   EXPECT_EQ(shown.text, "Opens the manual");
   EXPECT_EQ(shown.placement, 4);
   EXPECT_EQ(shown.anchor,
             (std::array<float, 4>{std::min(spans[0].rect.x, spans[1].rect.x), spans[0].rect.y,
                                   std::max(spans[0].rect.z, spans[1].rect.z), spans[1].rect.w}));
 
-  rt->tooltip_help.help_list_on = true;
+  rt->paint.tooltip_help.help_list_on = true;
   paint_build(*rt);
-  const std::vector<HelpRecord>& help = rt->tooltip_help.help;
+  const std::vector<HelpRecord>& help = rt->paint.tooltip_help.help;
   ASSERT_EQ(help.size(), 2u) << "the help list names the link over each of its pieces";
   for (std::size_t i = 0; i < help.size(); ++i) {
     EXPECT_EQ(help[i].text, "Opens the manual");
-    const Vec4& piece = rt->regions.tooltip_regions[i].rect;
+    const Vec4& piece = rt->paint.regions.tooltip_regions[i].rect;
     EXPECT_EQ(help[i].rect, (std::array<float, 4>{piece.x, piece.y, piece.z, piece.w}));
   }
 }

@@ -35,19 +35,19 @@ struct ListWindow {
     viewport = add_node(*rt, std::nullopt, "scroll");
     list = add_node(*rt, viewport, "list");
     for (std::uint32_t i : {viewport, list})
-      rt->path_ids[rt->nodes[i].path] = rt->nodes[i].node_id;
+      rt->tree.path_ids[rt->tree.nodes[i].path] = rt->tree.nodes[i].node_id;
     handlers_of(*rt, list).on_visible_range =
         shared_typed_handler<bool(std::uint64_t, std::uint64_t)>(
             [](Unused&, std::uint64_t, std::uint64_t) { return true; });
     build();
   }
 
-  ScrollState& scroll() { return rt->scroll_states.state(rt->nodes[viewport].node_id); }
+  ScrollState& scroll() { return rt->scroll.states.state(rt->tree.nodes[viewport].node_id); }
 
   // Builds the window of rows for the viewport's current offset.
   void build() {
     ScrollContext context{.viewport_path = "scroll", .extent = kViewport};
-    if (const ScrollState* s = rt->scroll_states.find(rt->nodes[viewport].node_id)) {
+    if (const ScrollState* s = rt->scroll.states.find(rt->tree.nodes[viewport].node_id)) {
       context.offset = static_cast<float>(s->y);
       context.follows_end = s->follow_mode == ScrollState::kFollowsEnd;
     }
@@ -129,7 +129,7 @@ TEST(ListWindows, OffsetsAndPinning) {
   EXPECT_TRUE(rt.list_scroll_offset(w.vlist(), "scroll/list").pinned);
   EXPECT_TRUE(rt.list_needs_rows("scroll/list", w.vlist())) << "pinned lists build every row";
 
-  rt.path_ids.clear();
+  rt.tree.path_ids.clear();
   EXPECT_FALSE(rt.list_scroll_offset(w.vlist(), "scroll/list").pinned);
   EXPECT_FALSE(rt.list_needs_rows("scroll/list", w.vlist()));
 }
@@ -137,7 +137,7 @@ TEST(ListWindows, OffsetsAndPinning) {
 TEST(ListWindows, ExitingOrUnregisteredListsGetNothing) {
   ListWindow w(100);
   w.scroll().follow_mode = ScrollState::kFollowsEnd;
-  w.rt->presence[w.rt->nodes[w.list].node_id] = PresenceState::Exiting;
+  w.rt->motion.presence[w.rt->tree.nodes[w.list].node_id] = PresenceState::Exiting;
   EXPECT_FALSE(w.rt->list_needs_rows("scroll/list", w.vlist()));
   EXPECT_FALSE(w.rt->any_list_needs_rows());
   EXPECT_FALSE(w.rt->report_list_ranges());

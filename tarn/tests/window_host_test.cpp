@@ -49,7 +49,7 @@ struct WokenDecl final : WindowDecl {
   std::unique_ptr<WindowHost> build_host(DevOptions, WindowBuildContext& context) override {
     auto host = std::make_unique<WatchedHost>(
         open_window(main_spec(title), hooks_with_runtime(state), context.sender, context.slot));
-    const std::shared_ptr<WakeTarget> target = host->host->hooks().runtime()->wake.target;
+    const std::shared_ptr<WakeTarget> target = host->host->hooks().runtime()->wake.slot.target;
     worker = std::thread([target] { target->wake(); });
     worker.detach();
     if (watch) watch(*host);

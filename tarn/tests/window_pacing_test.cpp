@@ -78,11 +78,11 @@ TEST(RuntimeDeadline, ATimerWakesNoSoonerThanAFrameAfterTheLastOne) {
   auto rt = test::make_runtime();
   EXPECT_EQ(rt->next_deadline(), std::nullopt) << "no clock yet";
   rt->clock_anchor = t0;
-  rt->clock = 1.0;
+  rt->motion.clock = 1.0;
   EXPECT_EQ(rt->next_deadline(), std::nullopt) << "nothing due";
-  rt->timer_deadlines = {1.001};
+  rt->timers.deadlines = {1.001};
   EXPECT_EQ(rt->next_deadline(), t0 + 1s + microseconds(16'667));
-  rt->timer_deadlines = {3.0};
+  rt->timers.deadlines = {3.0};
   EXPECT_EQ(rt->next_deadline(), t0 + 3s);
   rt->settle_deadline = 2.5;
   EXPECT_EQ(rt->next_deadline(), t0 + 2500ms);

@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "tarn/runtime/anchor/placement.h"
-#include "tarn/runtime/commit/semantic_record.h"
+#include "tarn/runtime/tree/semantic_record.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -27,15 +27,15 @@ Point grow_origin(const AnchorSpec& spec, const Corners& anchor, Point at, Point
 
 void Runtime::place_anchored(std::uint32_t index, const AnchorSpec& spec, const Corners& anchor,
                              float chain_scale, bool parent_stop, AnchoredPaintState& state) const {
-  const RetainedNode& node = nodes[index];
+  const RetainedNode& node = tree.nodes[index];
   const float s = chain_scale;
   AnchorSpec scaled = spec;
   if (s != 1.0f) scaled.gap *= s;
   const Point size{node.size.x * s, node.size.y * s};
-  const Point at = anchored_position(scaled, anchor, size.x, size.y, logical_width, logical_height);
+  const Point at = anchored_position(scaled, anchor, size.x, size.y, metrics.logical_width, metrics.logical_height);
   Point base{node.laid_rect[0], node.laid_rect[1]};
-  if (const std::optional<Rect> frame = scene.frame_rect(node.node_id, kFrameChannel)) {
-    const float step = 64.0f * scale_factor;
+  if (const std::optional<Rect> frame = motion.scene.frame_rect(node.node_id, kFrameChannel)) {
+    const float step = 64.0f * metrics.scale_factor;
     base = {std::round(frame->x * step) / step, std::round(frame->y * step) / step};
   }
   if (s == 1.0f) {

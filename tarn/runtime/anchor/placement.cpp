@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tarn/runtime/commit/semantic_record.h"
+#include "tarn/runtime/tree/semantic_record.h"
 
 namespace tarn {
 namespace {

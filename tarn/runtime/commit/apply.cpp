@@ -101,7 +101,7 @@ class ApplyPass {
     grow_lists();
     walk_nodes();
     keep_scroll_states();
-    carry_state_tracks(TrackCarry{rt_.scene, cx_.urgency}, rt_.nodes, out_.nodes, new_index_);
+    carry_state_tracks(TrackCarry{rt_.motion.scene, cx_.urgency}, rt_.tree.nodes, out_.nodes, new_index_);
     leave_old_nodes();
     swap_lists();
     record_memo();
@@ -110,28 +110,28 @@ class ApplyPass {
     end_layout_frame();
     rt_.text->trim_caches();
     ++rt_.apply_count;
-    rt_.sync_live_bindings(rt_.clock);
+    rt_.sync_live_bindings(rt_.motion.clock);
     keep_content_start();
     refresh_modal_focus(rt_, view_);
     sync_loops();
-    rt_.scene.set_skip_unchanged(false);
+    rt_.motion.scene.set_skip_unchanged(false);
   }
 
  private:
   // The elements whose motion was asked to start over lose their scene
   // nodes, and so does everything inside them in the old tree.
   void reset_motion_by_path() {
-    if (rt_.motion_resets.empty()) return;
-    for (const std::string& path : rt_.motion_resets) {
-      const auto found = rt_.path_ids.find(path);
-      if (found != rt_.path_ids.end()) drop_motion(found->second);
+    if (rt_.motion.resets.empty()) return;
+    for (const std::string& path : rt_.motion.resets) {
+      const auto found = rt_.tree.path_ids.find(path);
+      if (found != rt_.tree.path_ids.end()) drop_motion(found->second);
     }
-    std::vector<std::uint8_t> marked(rt_.nodes.size(), 0);
-    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i) {
-      const RetainedNode& node = rt_.nodes[i];
+    std::vector<std::uint8_t> marked(rt_.tree.nodes.size(), 0);
+    for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i) {
+      const RetainedNode& node = rt_.tree.nodes[i];
       if (node.parent && *node.parent >= i) base::fatal("apply: a parent after its child");
       const bool inside = node.parent && marked[*node.parent] != 0;
-      if (!inside && !rt_.motion_resets.contains(node.path)) continue;
+      if (!inside && !rt_.motion.resets.contains(node.path)) continue;
       marked[i] = 1;
       drop_motion(node.node_id);
     }
@@ -140,62 +140,62 @@ class ApplyPass {
   // Where the application's elements begin, for input and queries; the
   // view has no playground.
   void keep_content_start() {
-    const std::uint32_t start = find_content_start(rt_.nodes, false);
-    rt_.content_root =
-        start < rt_.nodes.size() ? std::optional<std::uint32_t>(start) : std::nullopt;
+    const std::uint32_t start = find_content_start(rt_.tree.nodes, false);
+    rt_.tree.content_root =
+        start < rt_.tree.nodes.size() ? std::optional<std::uint32_t>(start) : std::nullopt;
   }
 
   void drop_motion(std::uint64_t id) {
-    rt_.scene.remove(id);
-    rt_.growth_followers.erase(id);
+    rt_.motion.scene.remove(id);
+    rt_.motion.growth_followers.erase(id);
   }
 
   void raise_commit_counter() { first_ = rt_.commit_count++ == 0; }
 
   void decide_instant() {
-    const bool hides_secret = hides_revealed_secret(rt_.nodes, out_.nodes);
+    const bool hides_secret = hides_revealed_secret(rt_.tree.nodes, out_.nodes);
     instant_ = commit_is_instant(first_, cx_.urgency) || hides_secret;
     const bool urgent = cx_.urgency >= 1 && cx_.urgency <= 3;
     if (urgent && !first_) rt_.frame_flags |= kUrgentCommit;
     // An urgent set that asks for the goal a running track already heads
     // to leaves that track alone.
     if ((cx_.urgency == 1 || cx_.urgency == 2) && !first_ && !hides_secret)
-      rt_.scene.set_skip_unchanged(true);
+      rt_.motion.scene.set_skip_unchanged(true);
   }
 
   void follow_content() {
-    if (rt_.follow_size == 0 || out_.nodes.empty()) return;
+    if (rt_.metrics.follow_size == 0 || out_.nodes.empty()) return;
     const float height = out_.nodes.front().size.y;
     const std::optional<float> h =
-        content_height_request(height, rt_.scale_factor, rt_.size_target, rt_.logical_height);
+        content_height_request(height, rt_.metrics.scale_factor, rt_.metrics.size_target, rt_.metrics.logical_height);
     if (!h) return;
-    rt_.size_target = *h;
-    const bool animate = !first_ && cx_.urgency == 0 && rt_.reduced_motion == 0;
-    rt_.content_resize = ContentResize{rt_.logical_width, *h, animate, 0.3f, 0.0f};
+    rt_.metrics.size_target = *h;
+    const bool animate = !first_ && cx_.urgency == 0 && rt_.motion.reduced_motion == 0;
+    rt_.content_resize = ContentResize{rt_.metrics.logical_width, *h, animate, 0.3f, 0.0f};
   }
 
   void survival_check() {
     new_index_ = index_by_id(out_.nodes);
     all_survive_ = std::ranges::all_of(
-        rt_.nodes, [&](const RetainedNode& n) { return new_index_.contains(n.node_id); });
+        rt_.tree.nodes, [&](const RetainedNode& n) { return new_index_.contains(n.node_id); });
   }
 
   // Nodes nobody can see enter, and take their places, without motion.
   void find_unseen_nodes() {
-    old_index_ = index_by_id(rt_.nodes);
+    old_index_ = index_by_id(rt_.tree.nodes);
     std::vector<std::optional<std::uint32_t>> old_of(out_.nodes.size());
     for (std::uint32_t i = 0; i < out_.nodes.size(); ++i) {
       const auto found = old_index_.find(out_.nodes[i].node_id);
       if (found != old_index_.end()) old_of[i] = found->second;
     }
-    std::vector<std::uint8_t> moving(rt_.nodes.size(), 0);
-    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i)
-      moving[i] = rt_.scene.store().owner_is_moving(rt_.nodes[i].node_id) ? 1 : 0;
+    std::vector<std::uint8_t> moving(rt_.tree.nodes.size(), 0);
+    for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i)
+      moving[i] = rt_.motion.scene.store().owner_is_moving(rt_.tree.nodes[i].node_id) ? 1 : 0;
     unseen_.assign(out_.nodes.size(), 0);
-    if (!unseen_pass_due(rt_.nodes.size(), old_of, moving, out_.reuse_records)) return;
+    if (!unseen_pass_due(rt_.tree.nodes.size(), old_of, moving, out_.reuse_records)) return;
     unseen_ =
-        unseen_presence(UnseenInputs{out_.nodes, old_of, moving, rt_.painted, &rt_.scroll_states,
-                                     rt_.logical_width, rt_.logical_height});
+        unseen_presence(UnseenInputs{out_.nodes, old_of, moving, rt_.paint.painted, &rt_.scroll.states,
+                                     rt_.metrics.logical_width, rt_.metrics.logical_height});
   }
 
   void grow_lists() {
@@ -205,8 +205,8 @@ class ApplyPass {
                               .live_tracks = no_live_tracks,
                               .first_commit = first_,
                               .instant = instant_,
-                              .clock = rt_.clock,
-                              .scale = rt_.scale_factor};
+                              .clock = rt_.motion.clock,
+                              .scale = rt_.metrics.scale_factor};
     apply_growth_lists(rt_, out_.nodes, out_.store, growth, row_states_);
   }
 
@@ -222,7 +222,7 @@ class ApplyPass {
     const Spring spring{node.spring_duration, node.spring_bounce};
     checked_half_duration(spring);
     const std::uint64_t id = node.node_id;
-    Scene& scene = rt_.scene;
+    Scene& scene = rt_.motion.scene;
     const bool exiting = scene.presence_phase(id).phase == PresencePhase::Exiting;
     const bool had = scene.slot_of(id) != kNone && !exiting;
     had_scene_node_[i] = had ? 1 : 0;
@@ -235,7 +235,7 @@ class ApplyPass {
       if (cx_.urgency == 3) scene.complete_enter(id);
       const bool still = instant_ || unseen;
       const bool frame_left_to_track = has_state_track(node, TrackProperty::Frame);
-      if (!frame_left_to_track && (!old || frame_in(*old, rt_.nodes) != frame))
+      if (!frame_left_to_track && (!old || frame_in(*old, rt_.tree.nodes) != frame))
         scene.layout_pass(id, frame, still ? LayoutMotion::instant() : spring_motion(spring));
     }
     const bool jump = instant_ || !had || unseen;
@@ -251,12 +251,12 @@ class ApplyPass {
       const ElVisual* was = before && before->visual ? &**before->visual : nullptr;
       sync_paint_tracks(scene, id, **node.visual, was, spring.duration, spring.bounce, jump);
     }
-    rt_.presence[id] = PresenceState::Present;
+    rt_.motion.presence[id] = PresenceState::Present;
   }
 
   [[nodiscard]] const RetainedNode* old_node(std::uint64_t id) const {
     const auto found = old_index_.find(id);
-    return found == old_index_.end() ? nullptr : &rt_.nodes[found->second];
+    return found == old_index_.end() ? nullptr : &rt_.tree.nodes[found->second];
   }
 
   // The scene places a frame relative to its parent's frame origin.
@@ -281,7 +281,7 @@ class ApplyPass {
     desc.opacity = node.opacity;
     // A new child of a new parent enters with it.
     const bool parent_new = node.parent && had_scene_node_[*node.parent] == 0;
-    rt_.scene.mount(node.node_id, desc, !instant_ && !parent_new && unseen_[i] == 0, 0.0f);
+    rt_.motion.scene.mount(node.node_id, desc, !instant_ && !parent_new && unseen_[i] == 0, 0.0f);
   }
 
   // An element's own transition moves its opacity, else the node spring.
@@ -292,14 +292,14 @@ class ApplyPass {
       jump = jump || own->kind == TransitionSpec::kInstant;
       spring = Spring{own->duration, own->bounce};
     }
-    retarget_channel(rt_.scene, node.node_id, prop::kOpacity,
+    retarget_channel(rt_.motion.scene, node.node_id, prop::kOpacity,
                      static_cast<std::uint8_t>(ValueKind::Fraction), node.opacity, jump, 1.0f,
                      spring);
   }
 
   void retarget_radii(const RetainedNode& node, bool jump, Spring spring) {
     const std::array<float, 4> radii = corner_radii(node);
-    Scene& scene = rt_.scene;
+    Scene& scene = rt_.motion.scene;
     const auto kind = ValueKind::Radius;
     if (jump || spring == kJumpSpring) {
       scene.set_vec4(node.node_id, prop::kRadius, kind, radii);
@@ -328,7 +328,7 @@ class ApplyPass {
 
   void retarget_color(std::uint64_t id, std::uint16_t channel, std::optional<Color> before,
                       std::optional<Color> target, bool jump, Spring spring) {
-    Scene& scene = rt_.scene;
+    Scene& scene = rt_.motion.scene;
     const bool has = scene.has_channel(id, channel);
     // A colour that went away fades to transparent once it had a channel.
     if (!target && !has) return;
@@ -350,20 +350,20 @@ class ApplyPass {
   void keep_scroll_states() {
     for (const RetainedNode& node : out_.nodes) {
       if (!node.semantics || (*node.semantics)->scroll == ScrollSetting::None) continue;
-      ScrollState& state = rt_.scroll_states.state(node.node_id);
+      ScrollState& state = rt_.scroll.states.state(node.node_id);
       state.x_reversed = node.reversed_x;
     }
   }
 
   void leave_old_nodes() {
-    std::vector<RetainedNode> old = std::exchange(rt_.nodes, {});
+    std::vector<RetainedNode> old = std::exchange(rt_.tree.nodes, {});
     if (all_survive_) {
-      rt_.spare_nodes = std::move(old);
-      rt_.spare_nodes.clear();
+      rt_.tree.spare_nodes = std::move(old);
+      rt_.tree.spare_nodes.clear();
       return;
     }
     std::vector<RetainedNode> removed;
-    const ExitPass pass{rt_.scene, cx_.urgency, instant_, out_.nodes.size()};
+    const ExitPass pass{rt_.motion.scene, cx_.urgency, instant_, out_.nodes.size()};
     apply_exits(pass, out_.nodes, std::move(old), removed);
     for (const RetainedNode& gone : removed)
       release_departed(gone);
@@ -372,26 +372,26 @@ class ApplyPass {
   // A node that departs for good gives up its hover, and a hovered one
   // hears that once.
   void release_departed(const RetainedNode& gone) {
-    rt_.presence.erase(gone.node_id);
-    rt_.scene.remove(gone.node_id);
+    rt_.motion.presence.erase(gone.node_id);
+    rt_.motion.scene.remove(gone.node_id);
     if (hover_release_node(rt_.pointer, gone)) {
       rt_.input_queue.push_back(QueuedInput{input::HoverChange{gone.path, false},
                                             std::chrono::steady_clock::now(), false});
     }
   }
 
-  void swap_lists() { rt_.nodes = std::move(out_.nodes); }
+  void swap_lists() { rt_.tree.nodes = std::move(out_.nodes); }
 
   // The loops the tree declares, once per commit. Under reduced motion a
   // loop runs at a short fixed period; urgent input and reduced motion
   // pause sequences on their end state.
   void sync_loops() {
-    const bool reduced = rt_.reduced_motion != 0;
+    const bool reduced = rt_.motion.reduced_motion != 0;
     std::vector<LoopSpec> shortened;
-    if (reduced) shortened.reserve(rt_.nodes.size());
+    if (reduced) shortened.reserve(rt_.tree.nodes.size());
     std::vector<LoopElement> elements;
-    elements.reserve(rt_.nodes.size());
-    for (const RetainedNode& node : rt_.nodes) {
+    elements.reserve(rt_.tree.nodes.size());
+    for (const RetainedNode& node : rt_.tree.nodes) {
       const std::optional<LoopSpec>* declared = node.semantics ? &(*node.semantics)->loop : nullptr;
       const LoopSpec* spec = declared && *declared ? &**declared : nullptr;
       if (spec && reduced) {
@@ -400,35 +400,35 @@ class ApplyPass {
       }
       elements.push_back(LoopElement{node.node_id, spec});
     }
-    const LoopRegistry::SyncClocks clocks{rt_.motion_time, rt_.clock, rt_.time_scale};
+    const LoopRegistry::SyncClocks clocks{rt_.motion.time, rt_.motion.clock, rt_.motion.time_scale};
     const LoopRegistry::SyncFlags flags{.freeze_sequences = cx_.urgency == 3 || reduced};
-    rt_.loops.sync_elements(elements, rt_.scene.store(), clocks, flags);
+    rt_.paint.loops.sync_elements(elements, rt_.motion.scene.store(), clocks, flags);
   }
 
   // The memoised runs of the new list, for the next commit to take over.
   void record_memo() {
-    commit::record_memo_runs(rt_.commit_state.memo, rt_.nodes,
+    commit::record_memo_runs(rt_.commit_state.memo, rt_.tree.nodes,
                              out_.memo_runs ? &*out_.memo_runs : nullptr, out_.reuse_records);
   }
 
   void refresh_indexes() {
-    rt_.node_ids.clear();
-    rt_.path_ids.clear();
-    rt_.key_index.clear();
-    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i) {
-      const RetainedNode& n = rt_.nodes[i];
-      rt_.node_ids.emplace(n.node_id, i);
-      rt_.path_ids.emplace(n.path, n.node_id);
-      if (n.key) rt_.key_index.emplace(*n.key, n.node_id);
-      if (n.detached) rt_.presence[n.node_id] = PresenceState::Exiting;
+    rt_.tree.node_ids.clear();
+    rt_.tree.path_ids.clear();
+    rt_.tree.key_index.clear();
+    for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i) {
+      const RetainedNode& n = rt_.tree.nodes[i];
+      rt_.tree.node_ids.emplace(n.node_id, i);
+      rt_.tree.path_ids.emplace(n.path, n.node_id);
+      if (n.key) rt_.tree.key_index.emplace(*n.key, n.node_id);
+      if (n.detached) rt_.motion.presence[n.node_id] = PresenceState::Exiting;
     }
     rt_.mounted = true;
-    rt_.last_commit_scale = rt_.scale_factor;
-    rt_.last_commit_node_count = rt_.nodes.size();
+    rt_.last_commit_scale = rt_.metrics.scale_factor;
+    rt_.last_commit_node_count = rt_.tree.nodes.size();
   }
 
   void end_layout_frame() {
-    std::vector<RetainedNode>& nodes = rt_.nodes;
+    std::vector<RetainedNode>& nodes = rt_.tree.nodes;
     out_.store.end_frame(out_.root_slot, [&](std::uint32_t owner, std::uint32_t slot) {
       if (owner < nodes.size()) nodes[owner].layout_index = slot;
     });

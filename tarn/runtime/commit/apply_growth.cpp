@@ -131,21 +131,21 @@ class GrowthPass {
 
   // A node that was leaving is no counterpart: coming back, it enters anew.
   [[nodiscard]] std::optional<std::uint32_t> old_index(std::uint64_t id) const {
-    const auto found = rt_.node_ids.find(id);
-    if (found == rt_.node_ids.end() || found->second >= rt_.nodes.size()) return std::nullopt;
-    const RetainedNode& old = rt_.nodes[found->second];
+    const auto found = rt_.tree.node_ids.find(id);
+    if (found == rt_.tree.node_ids.end() || found->second >= rt_.tree.nodes.size()) return std::nullopt;
+    const RetainedNode& old = rt_.tree.nodes[found->second];
     if (old.node_id != id || old.detached) return std::nullopt;
     return found->second;
   }
 
   [[nodiscard]] SpringFollower* follower(std::uint64_t id) {
-    const auto f = rt_.growth_followers.find(id);
-    return f == rt_.growth_followers.end() ? nullptr : &f->second;
+    const auto f = rt_.motion.growth_followers.find(id);
+    return f == rt_.motion.growth_followers.end() ? nullptr : &f->second;
   }
 
   [[nodiscard]] const ScrollState* scroll_state_at(std::string_view path) const {
-    const auto id = rt_.path_ids.find(std::string(path));
-    return id == rt_.path_ids.end() ? nullptr : rt_.scroll_states.find(id->second);
+    const auto id = rt_.tree.path_ids.find(std::string(path));
+    return id == rt_.tree.path_ids.end() ? nullptr : rt_.scroll.states.find(id->second);
   }
 
   void list_flags() {
@@ -160,11 +160,11 @@ class GrowthPass {
   // an anchor or reveal inside it asks them to.
   void viewport_flags(const std::string& viewport) {
     anchor_pending_ = std::ranges::any_of(
-        rt_.scroll_requests.reveals(),
+        rt_.scroll.requests.reveals(),
         [&](const scroll::RevealRequest& r) { return r.container_path == viewport; });
     reveal_inside_ = reveal_targets(viewport);
     const bool anchored =
-        std::ranges::any_of(rt_.scroll_requests.anchors(),
+        std::ranges::any_of(rt_.scroll.requests.anchors(),
                             [&](const ScrollAnchor& a) { return a.container_path == viewport; });
     const ScrollState* state = scroll_state_at(viewport);
     if (anchored || state == nullptr) {
@@ -202,15 +202,15 @@ class GrowthPass {
   }
 
   void take_state() {
-    const auto found = rt_.growth_states.find(list_node().node_id);
-    had_state_ = found != rt_.growth_states.end();
+    const auto found = rt_.motion.growth_states.find(list_node().node_id);
+    had_state_ = found != rt_.motion.growth_states.end();
     if (had_state_) {
       state_ = std::move(found->second);
-      rt_.growth_states.erase(found);
+      rt_.motion.growth_states.erase(found);
     }
     may_animate_ = had_state_ && c_.cx.urgency < 3;
     first_for_list_ = !may_animate_ || c_.first_commit;
-    reduced_ = rt_.reduced_motion != 0;
+    reduced_ = rt_.motion.reduced_motion != 0;
   }
 
   void collect_rows() {
@@ -258,7 +258,7 @@ class GrowthPass {
     SpringFollower* f = follower(id);
     const bool tracked = virtual_ && !c_.live_tracks.empty() && c_.live_tracks.contains(id);
     if (f == nullptr || !(f->position > 0.01f) || no_fold || tracked) {
-      rt_.growth_followers.erase(id);
+      rt_.motion.growth_followers.erase(id);
       state_.fold_times.erase(id);
       return;
     }
@@ -287,7 +287,7 @@ class GrowthPass {
   }
 
   void width_hold() {
-    const std::array<float, 2> window{rt_.logical_width, rt_.logical_height};
+    const std::array<float, 2> window{rt_.metrics.logical_width, rt_.metrics.logical_height};
     if (!may_animate_) {
       state_.hold.reset();
       state_.held_heights.clear();
@@ -353,19 +353,19 @@ class GrowthPass {
   [[nodiscard]] float row_floor(const RetainedNode& row, const SpringFollower* f) const {
     constexpr float kNone = std::numeric_limits<float>::infinity();
     if (!own_spring(row) || f == nullptr || !(f->position > 0.5f)) return kNone;
-    if (rt_.painted.size() < rt_.nodes.size() || rt_.nodes.empty()) return kNone;
+    if (rt_.paint.painted.size() < rt_.tree.nodes.size() || rt_.tree.nodes.empty()) return kNone;
     const std::optional<std::uint32_t> old = old_index(row.node_id);
     if (!old) return kNone;
-    const Rect& was = rt_.painted[*old].rect;
+    const Rect& was = rt_.paint.painted[*old].rect;
     const float ratio = was.height / f->position;
     if (!(ratio > 0.01f)) return kNone;
     // The row's clip is unbounded, so the window's bottom bounds it.
-    const float bottom = rt_.logical_height;
+    const float bottom = rt_.metrics.logical_height;
     return f->position + (bottom - was.y - was.height) / ratio;
   }
 
   SpringFollower& new_follower(const RetainedNode& row, float h) {
-    SpringFollower& f = rt_.growth_followers[row.node_id];
+    SpringFollower& f = rt_.motion.growth_followers[row.node_id];
     f.mode = static_cast<std::uint32_t>(kNoOwnSpring);
     // Rows of a list that enters as a whole start at their full height.
     if (may_animate_ && !rows_enter_) {
@@ -496,9 +496,9 @@ class GrowthPass {
     if (grown_.empty()) return;
     const std::optional<std::uint32_t> container = scroll_container();
     if (!container) return;
-    const ScrollState* state = rt_.scroll_states.find(nodes_[*container].node_id);
+    const ScrollState* state = rt_.scroll.states.find(nodes_[*container].node_id);
     for (const std::uint32_t g : grown_) {
-      SpringFollower& f = rt_.growth_followers[nodes_[g].node_id];
+      SpringFollower& f = rt_.motion.growth_followers[nodes_[g].node_id];
       const bool follows = state != nullptr && state->follow_mode == ScrollState::kFollowsEnd;
       if (follows || f.aux_pending != 0) lead_from_old_place(f, offset_in(g, *container));
     }
@@ -515,10 +515,10 @@ class GrowthPass {
   [[nodiscard]] float offset_in(std::uint32_t row, std::uint32_t container) const {
     const std::optional<std::uint32_t> r = old_index(nodes_[row].node_id);
     const std::optional<std::uint32_t> c = old_index(nodes_[container].node_id);
-    if (!r || !c || *r >= rt_.painted.size() || *c >= rt_.painted.size()) return 0.0f;
-    const float s = *c < rt_.paint_scales.size() ? rt_.paint_scales[*c] : 1.0f;
+    if (!r || !c || *r >= rt_.paint.painted.size() || *c >= rt_.paint.painted.size()) return 0.0f;
+    const float s = *c < rt_.paint.scales.size() ? rt_.paint.scales[*c] : 1.0f;
     if (!(s > 0.0001f)) return 0.0f;
-    return std::max((rt_.painted[*r].rect.y - rt_.painted[*c].rect.y) / s, 0.0f);
+    return std::max((rt_.paint.painted[*r].rect.y - rt_.paint.painted[*c].rect.y) / s, 0.0f);
   }
 
   static void lead_from_old_place(SpringFollower& f, float offset) {
@@ -564,7 +564,7 @@ class GrowthPass {
     // entering list reorder.
     const bool enabled = may_animate_ && !reduced_ && !entering_;
     row_reorder_update(state_.reorder_shifts, enabled, state_.order, order_, state_.gap,
-                       rt_.growth_followers);
+                       rt_.motion.growth_followers);
   }
 
   // Joined rows are recorded only by a virtual-list hand-off; without one
@@ -578,7 +578,7 @@ class GrowthPass {
 
   void put_state_back() {
     state_.order = std::move(order_);
-    rt_.growth_states.insert_or_assign(list_node().node_id, std::move(state_));
+    rt_.motion.growth_states.insert_or_assign(list_node().node_id, std::move(state_));
   }
 
   Runtime& rt_;

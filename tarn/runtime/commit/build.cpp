@@ -10,21 +10,21 @@
 namespace tarn {
 
 void Runtime::build_context(BuildContext& out, AppView& view) const {
-  out.scale = scale_factor;
-  out.width = logical_width;
-  out.height = logical_height;
-  out.fit_height = follow_size != 0;
+  out.scale = metrics.scale_factor;
+  out.width = metrics.logical_width;
+  out.height = metrics.logical_height;
+  out.fit_height = metrics.follow_size != 0;
   out.view = &view;
 }
 
 commit::CommitCx Runtime::begin_commit(AppView& view) {
   commit::CommitCx cx(commit_state);
   build_context(cx.build, view);
-  cx.old_nodes = nodes;
+  cx.old_nodes = tree.nodes;
   cx.store = std::exchange(layout, LayoutStore{});
   cx.memo = std::exchange(memo, MemoStore{});
   cx.virtual_lists = &lists;
-  cx.scroll_states = &scroll_states;
+  cx.scroll_states = &scroll.states;
   cx.generation = ++commit_generation;
   return cx;
 }
@@ -42,7 +42,7 @@ void Runtime::build_and_measure(CommitOutput& out, AppView& view) {
 }
 
 void Runtime::discard_commit_outcome(CommitOutput output) {
-  memo_reuse_children(nodes, output.nodes, output.reuse_records, output.reuse_pairs);
+  memo_reuse_children(tree.nodes, output.nodes, output.reuse_records, output.reuse_pairs);
   layout = std::move(output.store);
   commit::MemoMap& memo_map = commit_state.memo;
   if (output.memo_runs) {

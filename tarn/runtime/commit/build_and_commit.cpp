@@ -15,11 +15,11 @@ namespace tarn {
 
 void Runtime::build_and_commit(AppView& view, HandlerCx& cx) {
   CommitTimer timer(tls_build_scratch(), commit_budget_ms);
-  commit_time = clock;
+  commit_time = motion.clock;
   // The build takes paths over from the old list, so focus is read first.
   const std::optional<std::uint32_t> held = focused_element();
   const std::optional<std::string> focused =
-      held ? std::optional<std::string>(nodes[*held].path) : std::nullopt;
+      held ? std::optional<std::string>(tree.nodes[*held].path) : std::nullopt;
   CommitOutput out;
   commit_view(out, view, cx);
   commit_zoom(out, view, cx);
@@ -37,8 +37,8 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx) {
 
 void Runtime::commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx) {
   const commit::ReuseConditions reuse{
-      mounted,           cx.urgency,   force_full_build != 0, scale_factor,
-      last_commit_scale, nodes.size(), last_commit_node_count};
+      mounted,           cx.urgency,   force_full_build != 0, metrics.scale_factor,
+      last_commit_scale, tree.nodes.size(), last_commit_node_count};
   const commit::CommitAsk ask{(commit_reasons & commit::reason::kRelayout) != 0 && relayout != 0,
                               dirty != 0, commit_reasons == commit::reason::kVirtual};
   // The tree asks for no zoom of its own: it keeps the window's.
@@ -67,8 +67,8 @@ void Runtime::commit_zoom(CommitOutput& out, AppView& view, const HandlerCx& cx)
   const float width = window.physical_width / zoom;
   const float height = window.physical_height / zoom;
   const float scale = zoom * window.host_scale;
-  const bool scale_same = scale == scale_factor;
-  if (!(width == logical_width && height == logical_height && scale_same)) {
+  const bool scale_same = scale == metrics.scale_factor;
+  if (!(width == metrics.logical_width && height == metrics.logical_height && scale_same)) {
     // Texts were shaped at the old scale.
     if (!scale_same) {
       text_caches[0].clear();
@@ -87,9 +87,9 @@ void Runtime::commit_zoom(CommitOutput& out, AppView& view, const HandlerCx& cx)
 // gives focus in.
 void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
                            const std::optional<std::string>& focused) {
-  commit::note_vanished_editors(vanished_editors, nodes, out.nodes);
+  commit::note_vanished_editors(vanished_editors, tree.nodes, out.nodes);
   const commit::FocusDecision decision = commit::decide_focus(commit::FocusInputs{
-      nodes,
+      tree.nodes,
       out.nodes,
       held,
       focused ? std::optional<std::string_view>(*focused) : std::nullopt,
@@ -103,9 +103,9 @@ void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
   deferred_focus_request = decision.deferred;
   focus_lost = decision.focus_lost;
   if (decision.target || held) {
-    std::swap(nodes, out.nodes);
+    std::swap(tree.nodes, out.nodes);
     focus_set(decision.target, decision.focus_visible);
-    std::swap(nodes, out.nodes);
+    std::swap(tree.nodes, out.nodes);
   }
   commit::drop_gone_editors(vanished_editors);
 }
@@ -114,7 +114,7 @@ void Runtime::update_focused_rows() {
   const std::optional<std::string_view> focused =
       focus.focused_key ? std::optional<std::string_view>(*focus.focused_key) : std::nullopt;
   for (auto& [path, entry] : lists.entries())
-    commit::update_focused_row(entry, path, nodes, focused);
+    commit::update_focused_row(entry, path, tree.nodes, focused);
 }
 
 }  // namespace tarn

@@ -14,43 +14,43 @@ bool has_bindings(const RetainedNode& node) {
 
 LiveBindingState Runtime::sync_live_bindings(double now) {
   subscribe_live_values(now);
-  for (const std::shared_ptr<LiveDependent>& r : live_registrations)
+  for (const std::shared_ptr<LiveDependent>& r : wake.live_registrations)
     r->active.store(0);
   bool bindings = false;
-  for (const RetainedNode& node : nodes) {
+  for (const RetainedNode& node : tree.nodes) {
     if (!has_bindings(node)) continue;
     bindings = true;
-    if (scene.slot_of(node.node_id) == kNone) continue;
+    if (motion.scene.slot_of(node.node_id) == kNone) continue;
     for (const LiveBinding& binding : (*node.semantics)->live_bindings)
       register_live_value(binding.cell);
   }
-  std::erase_if(live_registrations,
+  std::erase_if(wake.live_registrations,
                 [](const std::shared_ptr<LiveDependent>& r) { return r->active.load() == 0; });
-  const bool was_idle = live_bindings.state == 0;
-  live_bindings.state = was_idle ? 0 : (bindings ? 2 : 1);
-  live_bindings.has_bindings = bindings;
-  return live_bindings;
+  const bool was_idle = wake.live_bindings.state == 0;
+  wake.live_bindings.state = was_idle ? 0 : (bindings ? 2 : 1);
+  wake.live_bindings.has_bindings = bindings;
+  return wake.live_bindings;
 }
 
 // A cell with an appear transition remembers when this window first showed
 // it.
 void Runtime::subscribe_live_values(double now) {
-  for (const RetainedNode& node : nodes) {
+  for (const RetainedNode& node : tree.nodes) {
     if (!has_bindings(node)) continue;
     for (const LiveBinding& binding : (*node.semantics)->live_bindings)
-      if (binding.cell.has_appear()) (void)binding.cell.first_seen(wake.target, now);
+      if (binding.cell.has_appear()) (void)binding.cell.first_seen(wake.slot.target, now);
   }
 }
 
 // One registration per live value, however many nodes show it.
 void Runtime::register_live_value(const LiveRect& cell) {
-  const auto found = std::ranges::find_if(live_registrations,
+  const auto found = std::ranges::find_if(wake.live_registrations,
                                           [&](const auto& r) { return r->cell_id == cell.id(); });
-  if (found != live_registrations.end()) {
+  if (found != wake.live_registrations.end()) {
     (*found)->active.store(1);
     return;
   }
-  live_registrations.push_back(cell.register_dependent(wake.target));
+  wake.live_registrations.push_back(cell.register_dependent(wake.slot.target));
 }
 
 }  // namespace tarn

@@ -36,21 +36,21 @@ void drop_vanished_modals(Runtime& rt, AppView& view) {
 
 // Focus held on a node that exists, shows and lies inside the trap.
 bool focus_inside_trap(const Runtime& rt, std::optional<std::uint32_t> focused) {
-  if (!focused || rt.nodes[*focused].detached) return false;
+  if (!focused || rt.tree.nodes[*focused].detached) return false;
   return !rt.modal_mask || (*focused < rt.modal_mask->size() && (*rt.modal_mask)[*focused] != 0);
 }
 
 bool trap_is_list_like(const Runtime& rt, std::uint32_t root) {
-  if (list_role(rt.nodes[root].role)) return true;
-  for (std::uint32_t i = root + 1; i < rt.nodes.size(); ++i)
-    if (rt.nodes[i].parent == root && list_role(rt.nodes[i].role)) return true;
+  if (list_role(rt.tree.nodes[root].role)) return true;
+  for (std::uint32_t i = root + 1; i < rt.tree.nodes.size(); ++i)
+    if (rt.tree.nodes[i].parent == root && list_role(rt.tree.nodes[i].role)) return true;
   return false;
 }
 
 void refresh_trapping_modal(Runtime& rt, AppView& view, bool focus_lost) {
   if (!rt.modal_trap_root) return;
   const std::uint32_t root = *rt.modal_trap_root;
-  if (root >= rt.nodes.size()) base::fatal("modal focus: the trap root is out of range");
+  if (root >= rt.tree.nodes.size()) base::fatal("modal focus: the trap root is out of range");
   const std::optional<std::uint32_t> focused = rt.focused_element();
   const bool inside = focus_inside_trap(rt, focused);
   std::optional<std::string> restore;
@@ -60,7 +60,7 @@ void refresh_trapping_modal(Runtime& rt, AppView& view, bool focus_lost) {
     restore = rt.focus.focused_key;
   }
   const bool list_like = trap_is_list_like(rt, root) && rt.focus.focus_visible == 0;
-  modal_focus_event(rt, view, modal_event::ModalRefresh{rt.nodes[root].path, restore, list_like});
+  modal_focus_event(rt, view, modal_event::ModalRefresh{rt.tree.nodes[root].path, restore, list_like});
   if (!inside) modal_focus_event(rt, view, modal_event::FocusCheck{});
 }
 
@@ -74,18 +74,18 @@ bool delegates(const RetainedNode& node) {
 void delegate_focus(Runtime& rt) {
   const std::optional<std::uint32_t> focused = rt.focused_element();
   if (!focused) return;
-  const RetainedNode& node = rt.nodes[*focused];
+  const RetainedNode& node = rt.tree.nodes[*focused];
   const Behaviour* own = behaviour_of(node);
   if (is_editor(node) || (own && own->focus_target != 0)) return;
-  const FoundIndex container = delegates(node) && is_focusable(rt.nodes, *focused)
+  const FoundIndex container = delegates(node) && is_focusable(rt.tree.nodes, *focused)
                                    ? FoundIndex{true, *focused}
-                                   : focusable_ancestor(rt.nodes, *focused);
-  if (!container.found || !delegates(rt.nodes[container.index])) return;
-  for (std::uint32_t i = 0; i < rt.nodes.size(); ++i) {
-    const Behaviour* target = behaviour_of(rt.nodes[i]);
+                                   : focusable_ancestor(rt.tree.nodes, *focused);
+  if (!container.found || !delegates(rt.tree.nodes[container.index])) return;
+  for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i) {
+    const Behaviour* target = behaviour_of(rt.tree.nodes[i]);
     if (!target || target->focus_target == 0) continue;
-    if (focusable_ancestor(rt.nodes, i) != container || !is_focusable(rt.nodes, i)) continue;
-    rt.focus_set(rt.nodes[i].path, rt.focus.focus_visible);
+    if (focusable_ancestor(rt.tree.nodes, i) != container || !is_focusable(rt.tree.nodes, i)) continue;
+    rt.focus_set(rt.tree.nodes[i].path, rt.focus.focus_visible);
     return;
   }
 }

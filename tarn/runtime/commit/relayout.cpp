@@ -94,9 +94,9 @@ void mark_list_rows(Runtime& rt, std::vector<RetainedNode>& nodes) {
 
 void size_root(LayoutStore& store, std::uint32_t slot, const Runtime& rt) {
   LayoutNode& root = store.node(slot);
-  root.style.set_width(Dimension::points(rt.logical_width));
-  root.style.set_height(rt.follow_size != 0 ? Dimension::automatic()
-                                            : Dimension::points(rt.logical_height));
+  root.style.set_width(Dimension::points(rt.metrics.logical_width));
+  root.style.set_height(rt.metrics.follow_size != 0 ? Dimension::automatic()
+                                            : Dimension::points(rt.metrics.logical_height));
   queue_dirty(store, slot);
 }
 
@@ -142,7 +142,7 @@ bool lists_need_rows(Runtime& rt, const std::vector<RetainedNode>& nodes) {
   std::vector<ExpandedList> expanded;
   for (const auto& [path, entry] : rt.lists.entries())
     if (!entry.list.viewport_path.empty()) expanded.push_back({path, entry.list.viewport_path});
-  if (check_windows(&rt.scroll_states, rt.lists, expanded, nodes, rt.commit_generation))
+  if (check_windows(&rt.scroll.states, rt.lists, expanded, nodes, rt.commit_generation))
     return true;
   for (const auto& [path, entry] : rt.lists.entries()) {
     const ScrollState* state = rt.list_scroll_state(entry.list, path);
@@ -220,25 +220,25 @@ void relayout_dirty(std::span<const RetainedNode> old_nodes, std::size_t new_cou
 }
 
 RelayoutAnswer relayout(Runtime& rt, CommitOutput& out) {
-  if (rt.nodes.empty()) return RelayoutAnswer::NotApplicable;
+  if (rt.tree.nodes.empty()) return RelayoutAnswer::NotApplicable;
   capture_list_anchors(rt);
   LayoutStore store = std::exchange(rt.layout, LayoutStore{});
-  std::vector<RetainedNode> nodes = take_over_nodes(rt.nodes);
+  std::vector<RetainedNode> nodes = take_over_nodes(rt.tree.nodes);
   mark_list_rows(rt, nodes);
   OldIdIndex index;
   index.build(nodes);
   std::vector<std::uint8_t> dirty;
   std::vector<ReuseRecord> runs;
-  relayout_dirty(rt.nodes, nodes.size(), rt.lists, rt.commit_state.ids, index, dirty, runs);
+  relayout_dirty(rt.tree.nodes, nodes.size(), rt.lists, rt.commit_state.ids, index, dirty, runs);
   queue_dirty_nodes(store, nodes, dirty);
   const std::uint32_t root = nodes.front().layout_index;
   size_root(store, root, rt);
   invalidate_secure_texts(store, nodes);
-  relayout_root({rt.logical_width, rt.logical_height, rt.scale_factor, rt.follow_size != 0,
-                 &rt.scroll_states},
+  relayout_root({rt.metrics.logical_width, rt.metrics.logical_height, rt.metrics.scale_factor, rt.metrics.follow_size != 0,
+                 &rt.scroll.states},
                 *rt.text, store, root, nodes);
   if (lists_need_rows(rt, nodes)) {
-    put_back_taken(rt.nodes, nodes, runs);
+    put_back_taken(rt.tree.nodes, nodes, runs);
     rt.layout = std::move(store);
     return RelayoutAnswer::NotApplicable;
   }

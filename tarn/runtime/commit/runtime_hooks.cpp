@@ -10,25 +10,25 @@
 namespace tarn {
 
 void Runtime::attach_window_handle(std::function<void()> waker) {
-  for (const std::shared_ptr<LiveDependent>& r : live_registrations)
+  for (const std::shared_ptr<LiveDependent>& r : wake.live_registrations)
     r->active.store(0);
-  live_registrations.clear();
-  wake.install(std::move(waker));
-  sync_live_bindings(clock);
+  wake.live_registrations.clear();
+  wake.slot.install(std::move(waker));
+  sync_live_bindings(motion.clock);
 }
 
 void Runtime::run_host_hook(AppHooks& hooks, bool active) {
   const bool changed = (activation.state == 0) == active;
   if (active) {
-    const std::uint8_t was = wake.target->flags.fetch_and(~WakeTarget::kClosed);
+    const std::uint8_t was = wake.slot.target->flags.fetch_and(~WakeTarget::kClosed);
     // A wake that came while the window was inactive is served now.
-    if (was == (WakeTarget::kPending | WakeTarget::kClosed)) wake.target->wake();
+    if (was == (WakeTarget::kPending | WakeTarget::kClosed)) wake.slot.target->wake();
     if (activation.state == 0) {
       activation.variant = static_cast<std::uint8_t>(activation.variant + 1);
       activation.state = activation.variant;
     }
   } else {
-    wake.target->flags.fetch_or(WakeTarget::kClosed);
+    wake.slot.target->flags.fetch_or(WakeTarget::kClosed);
     if (activation.state == 1) {
       activation.variant = 0;
     } else if (activation.state == 2) {

@@ -21,13 +21,13 @@ bool plain_semantics(const RetainedNode& n) {
 bool record_settles(const Runtime& rt, const RetainedNode& now, const RetainedNode& before,
                     const SettleRequest& request) {
   if (now.node_id != before.node_id || now.laid_rect != before.laid_rect) return false;
-  const std::uint32_t slot = rt.scene.slot_of(now.node_id);
-  if (slot == kNone || rt.scene.node(slot).dirty) return false;
+  const std::uint32_t slot = rt.motion.scene.slot_of(now.node_id);
+  if (slot == kNone || rt.motion.scene.node(slot).dirty) return false;
   if (!plain_semantics(now)) return false;
   if (listed(request.first_ids, now.node_id) || listed(request.second_ids, now.node_id))
     return false;
   if (now.text && (!request.text_unchanged || !request.text_unchanged(now.node_id))) return false;
-  return !request.check_colors || !rt.scene.base_color(slot, prop::kFill);
+  return !request.check_colors || !rt.motion.scene.base_color(slot, prop::kFill);
 }
 
 // The scene's frame of the run's first node is its layout place in its
@@ -36,9 +36,9 @@ bool root_settles(const Runtime& rt, std::span<const RetainedNode> new_nodes, st
                   const RetainedNode& before, const SettleRequest& request) {
   const RetainedNode& now = new_nodes[index];
   if (!record_settles(rt, now, before, request)) return false;
-  const std::uint32_t slot = rt.scene.slot_of(now.node_id);
+  const std::uint32_t slot = rt.motion.scene.slot_of(now.node_id);
   const Rect frame =
-      rt.scene.frame_rect(now.node_id, prop::kFrame).value_or(rt.scene.node(slot).base_frame);
+      rt.motion.scene.frame_rect(now.node_id, prop::kFrame).value_or(rt.motion.scene.node(slot).base_frame);
   float sx = 0.0f;
   float sy = 0.0f;
   if (now.parent) {

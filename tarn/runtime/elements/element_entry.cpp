@@ -51,28 +51,28 @@ bool text_withheld(const RetainedNode& node) {
 }
 
 bool placement_live(const Runtime& rt, std::uint32_t index) {
-  const std::uint32_t slot = rt.scene.slot_of(rt.nodes[index].node_id);
+  const std::uint32_t slot = rt.motion.scene.slot_of(rt.tree.nodes[index].node_id);
   return slot != kNone && std::ranges::any_of(kPlacementChannels, [&](PropId channel) {
-           return rt.scene.has_track(slot, channel);
+           return rt.motion.scene.has_track(slot, channel);
          });
 }
 
 bool follower_live(const Runtime& rt, std::uint64_t node_id) {
-  const auto f = rt.growth_followers.find(node_id);
-  return f != rt.growth_followers.end() && follower_live(f->second);
+  const auto f = rt.motion.growth_followers.find(node_id);
+  return f != rt.motion.growth_followers.end() && follower_live(f->second);
 }
 
 // The walk from the element to the root through anchor targets and parents:
 // what its scrolling ancestors moved it by, and their motion.
 void gather_ancestors(const Runtime& rt, std::uint32_t index, ElementEntry& e) {
   const auto next = [&](std::size_t i) -> std::optional<std::size_t> {
-    if (const std::optional<std::size_t> target = anchor_target(rt.nodes, i)) return target;
-    return rt.nodes[i].parent;
+    if (const std::optional<std::size_t> target = anchor_target(rt.tree.nodes, i)) return target;
+    return rt.tree.nodes[i].parent;
   };
   for (std::optional<std::size_t> at = next(index); at; at = next(*at)) {
     const auto i = static_cast<std::uint32_t>(*at);
-    const RetainedNode& n = rt.nodes[i];
-    if (const ScrollState* scroll = rt.scroll_states.find(n.node_id)) {
+    const RetainedNode& n = rt.tree.nodes[i];
+    if (const ScrollState* scroll = rt.scroll.states.find(n.node_id)) {
       const float s = rt.paint_scale_of(i);
       e.scroll_offset.x += scroll->painted_translation[0] * s;
       e.scroll_offset.y += scroll->painted_translation[1] * s;
@@ -103,12 +103,12 @@ void fill_text(const RetainedNode& node, std::span<const SelectionRange> selecti
 
 void fill_motion_values(const Runtime& rt, const RetainedNode& node, std::uint32_t slot,
                         ElementEntry& e) {
-  e.fill_color = rt.scene.color(node.node_id, kFillColor).value_or(Color{});
+  e.fill_color = rt.motion.scene.color(node.node_id, kFillColor).value_or(Color{});
   if (node.text)
-    e.text_color = rt.scene.color(node.node_id, kTextColor).value_or((*node.text)->color);
+    e.text_color = rt.motion.scene.color(node.node_id, kTextColor).value_or((*node.text)->color);
   const auto channel = [&](PropId prop) {
-    if (!rt.scene.has_track(slot, prop)) return 0.0f;
-    const std::optional<std::array<float, 2>> v = rt.scene.value(node.node_id, prop);
+    if (!rt.motion.scene.has_track(slot, prop)) return 0.0f;
+    const std::optional<std::array<float, 2>> v = rt.motion.scene.value(node.node_id, prop);
     return v ? (*v)[0] : 0.0f;
   };
   e.hover = channel(kHover);
@@ -118,7 +118,7 @@ void fill_motion_values(const Runtime& rt, const RetainedNode& node, std::uint32
 void fill_state(const Runtime& rt, const RetainedNode& node, std::uint32_t index, ElementEntry& e) {
   e.focused = rt.focus.focused_key && *rt.focus.focused_key == node.path;
   e.focus_visible = e.focused && rt.focus.focus_visible != 0;
-  e.focusable = is_focusable(rt.nodes, index);
+  e.focusable = is_focusable(rt.tree.nodes, index);
   e.exiting = rt.node_in_exit(index);
   e.inert = (node.semantics && (*node.semantics)->disabled != 0) || e.exiting;
   if (!node.semantics) return;
@@ -130,22 +130,22 @@ void fill_state(const Runtime& rt, const RetainedNode& node, std::uint32_t index
 
 std::optional<ElementEntry> Runtime::element_entry(std::span<const SelectionRange> selection,
                                                    std::uint32_t index) const {
-  const RetainedNode& node = nodes[index];
-  const std::uint32_t slot = scene.slot_of(node.node_id);
+  const RetainedNode& node = tree.nodes[index];
+  const std::uint32_t slot = motion.scene.slot_of(node.node_id);
   if (slot == kNone) return std::nullopt;
-  const SceneNode& owner = scene.node(slot);
+  const SceneNode& owner = motion.scene.node(slot);
   ElementEntry e;
   e.parent = node.parent;
   e.path = node.path;
   e.key = node.key;
   e.role = node.role;
-  e.frame = index < painted.size() ? painted[index].rect : owner.base_frame;
+  e.frame = index < paint.painted.size() ? paint.painted[index].rect : owner.base_frame;
   e.opacity = owner.base_opacity;
   e.layout_origin = {node.laid_rect[0], node.laid_rect[1]};
   e.layout_size = {node.laid_rect[2] - node.laid_rect[0], node.laid_rect[3] - node.laid_rect[1]};
   e.live = placement_live(*this, index) || follower_live(*this, node.node_id);
   // The window is the only clip the element list knows of.
-  e.visible_rect = intersection(e.frame, Rect{0.0f, 0.0f, logical_width, logical_height});
+  e.visible_rect = intersection(e.frame, Rect{0.0f, 0.0f, metrics.logical_width, metrics.logical_height});
   gather_ancestors(*this, index, e);
   fill_text(node, selection, index, e);
   fill_motion_values(*this, node, slot, e);

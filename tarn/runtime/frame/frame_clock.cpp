@@ -102,7 +102,7 @@ ClockedFrame Runtime::clocked_frame(FrameClock& frame_clock, AppHooks& hooks, In
   if (frame == nullptr) base::fatal("tarn: the frame clock answered a frame without a frame");
   frame_instant = now;
   const bool result = run_frame(hooks, frame->catch_up, frame->step);
-  const std::span<const MotionKey> started = scene.store().previous_started();
+  const std::span<const MotionKey> started = motion.scene.store().previous_started();
   frame->keys->insert(frame->keys->end(), started.begin(), started.end());
   return ClockedFrame{result, frame->catch_up + frame->step};
 }
@@ -111,8 +111,8 @@ void tick_motion_clock(FrameClock& clock, Runtime& runtime, Instant now) {
   ClockOutput output = clock.tick(clock_command::MotionTick{now});
   auto* tick = std::get_if<clock_output::MotionTick>(&output);
   if (tick == nullptr) return;
-  advance_started(runtime.scene.store(), *tick->keys,
-                  tick->dt * static_cast<double>(runtime.time_scale));
+  advance_started(runtime.motion.scene.store(), *tick->keys,
+                  tick->dt * static_cast<double>(runtime.motion.time_scale));
 }
 
 }  // namespace tarn

@@ -9,8 +9,8 @@ namespace tarn {
 namespace {
 
 bool live_value_quiet(const Runtime& rt) {
-  const bool shared_live = rt.wake.flags() == 1;
-  switch (rt.live_kind) {
+  const bool shared_live = rt.wake.slot.flags() == 1;
+  switch (rt.wake.live_kind) {
     case LiveKind::Surface:
       return true;
     case LiveKind::WakeByte:
@@ -18,7 +18,7 @@ bool live_value_quiet(const Runtime& rt) {
     case LiveKind::Always:
       return false;
     case LiveKind::Second:
-      return rt.live_second == 0 && !shared_live;
+      return rt.wake.live_second == 0 && !shared_live;
   }
   return false;
 }
@@ -87,16 +87,16 @@ bool host_present_allowed(std::optional<FrameSignature>& slot, const Runtime& ru
   if (unskippable) {
     sig.instances.clear();
   } else {
-    sig.instances.assign(runtime.display_list.instances.begin(),
-                         runtime.display_list.instances.end());
+    sig.instances.assign(runtime.paint.display_list.instances.begin(),
+                         runtime.paint.display_list.instances.end());
   }
   sig.clear_color = clear_color_of(runtime);
   sig.width = surface.width;
   sig.height = surface.height;
   sig.format = surface.format;
-  sig.scale = runtime.scale_factor;
-  sig.srgb = runtime.srgb_colors;
-  sig.clear_transparent = runtime.clear_transparent;
+  sig.scale = runtime.metrics.scale_factor;
+  sig.srgb = runtime.paint.srgb_colors;
+  sig.clear_transparent = runtime.paint.clear_transparent;
   sig.unskippable = unskippable;
   return true;
 }
@@ -107,12 +107,12 @@ bool host_frame_unchanged(const std::optional<FrameSignature>& slot, const Runti
   const FrameSignature& sig = *slot;
   if (!quiet(runtime, busy, false) || runtime.next_deadline_in(instant)) return false;
   return !sig.unskippable && sig.width == surface.width && sig.height == surface.height &&
-         same_format(sig.format, surface.format) && sig.srgb == runtime.srgb_colors &&
-         sig.scale == runtime.scale_factor &&
+         same_format(sig.format, surface.format) && sig.srgb == runtime.paint.srgb_colors &&
+         sig.scale == runtime.metrics.scale_factor &&
          same_color(sig.clear_color, clear_color_of(runtime)) &&
-         sig.clear_transparent == runtime.clear_transparent && runtime.native_surfaces == 0 &&
-         runtime.backdrop_regions == 0 && !atlas_waits(runtime) &&
-         same_instances(runtime.display_list.instances, sig.instances);
+         sig.clear_transparent == runtime.paint.clear_transparent && runtime.native_surfaces == 0 &&
+         runtime.paint.backdrop_regions == 0 && !atlas_waits(runtime) &&
+         same_instances(runtime.paint.display_list.instances, sig.instances);
 }
 
 }  // namespace tarn

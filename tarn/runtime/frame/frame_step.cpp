@@ -100,7 +100,7 @@ class FrameStep {
       : rt_(runtime), hooks_(hooks), dt_(dt), lead_(lead), tail_(tail) {}
 
   bool run() {
-    ++rt_.frame_counter;
+    ++rt_.paint.frame_counter;
     save_arrival();
     take_wake();
     check_fonts();
@@ -143,7 +143,7 @@ class FrameStep {
 
   // Only a live kind that listens takes the wake; bit 1 survives the take.
   void take_wake() {
-    if (rt_.live_kind != LiveKind::Surface) woke_ = rt_.wake.take_pending() != 0;
+    if (rt_.wake.live_kind != LiveKind::Surface) woke_ = rt_.wake.slot.take_pending() != 0;
   }
 
   void check_fonts() { rt_.refresh_fonts(); }
@@ -158,68 +158,68 @@ class FrameStep {
   void seed_reasons() {
     reasons_ = cx_.changed_state != 0 && rt_.dirty != 0 ? reason::kPoll : 0;
     shaped_before_ = rt_.text->shaped_count();
-    rt_.reveal_animate = 0;
+    rt_.motion.reveal_animate = 0;
   }
 
   // Clock.
   void advance_clock() {
     if (rt_.frame_state.clock_override) {
-      rt_.clock = *std::exchange(rt_.frame_state.clock_override, std::nullopt);
+      rt_.motion.clock = *std::exchange(rt_.frame_state.clock_override, std::nullopt);
     } else if (rt_.clock_anchor) {
-      rt_.clock = rt_.now();
+      rt_.motion.clock = rt_.now();
     } else {
-      rt_.clock += dt_;
+      rt_.motion.clock += dt_;
     }
   }
 
   void take_wake_again() {
-    if (rt_.clock_anchor || rt_.live_kind == LiveKind::Surface) return;
-    woke_ = rt_.wake.take_pending() != 0 || woke_;
+    if (rt_.clock_anchor || rt_.wake.live_kind == LiveKind::Surface) return;
+    woke_ = rt_.wake.slot.take_pending() != 0 || woke_;
   }
 
   // A settle deadline is caught up only by a frame that follows a still one:
   // the motion time jumps to the schedule that reaches the target in time.
   void catch_up_settle() {
     Runtime::FrameState& f = rt_.frame_state;
-    if (!rt_.settle_deadline || rt_.animating != 0) return;
-    const double s = static_cast<double>(rt_.time_scale);
-    const double r = std::max(*rt_.settle_deadline - rt_.clock, 0.0);
-    rt_.motion_time +=
-        std::max(0.0, f.settle_target - r * s - rt_.motion_time - (lead_ + tail_) * s);
-    apply_ramps(f.ramps, f.last_applied_motion, rt_.motion_time);
-    if (rt_.clock >= *rt_.settle_deadline) rt_.settle_deadline.reset();
+    if (!rt_.settle_deadline || rt_.motion.animating != 0) return;
+    const double s = static_cast<double>(rt_.motion.time_scale);
+    const double r = std::max(*rt_.settle_deadline - rt_.motion.clock, 0.0);
+    rt_.motion.time +=
+        std::max(0.0, f.settle_target - r * s - rt_.motion.time - (lead_ + tail_) * s);
+    apply_ramps(f.ramps, f.last_applied_motion, rt_.motion.time);
+    if (rt_.motion.clock >= *rt_.settle_deadline) rt_.settle_deadline.reset();
   }
 
   void advance_motion() {
     if (!(lead_ > 0.0)) return;
     Runtime::FrameState& f = rt_.frame_state;
-    const double step = lead_ * static_cast<double>(rt_.time_scale);
-    rt_.motion_time += step;
-    apply_ramps(f.ramps, f.last_applied_motion, rt_.motion_time);
+    const double step = lead_ * static_cast<double>(rt_.motion.time_scale);
+    rt_.motion.time += step;
+    apply_ramps(f.ramps, f.last_applied_motion, rt_.motion.time);
     f.scroll_time += static_cast<float>(step);
   }
 
   void carry_motion_tail() {
-    rt_.frame_state.motion_tail = static_cast<double>(rt_.time_scale) * tail_;
+    rt_.frame_state.motion_tail = static_cast<double>(rt_.motion.time_scale) * tail_;
   }
 
   // Running motion that fell behind the scaled wall time jumps to where
   // the wall time says it should be, before the view sees it.
   void correct_clock_lag() {
-    rt_.scene.store().correct_clock_lag(rt_.motion_time, rt_.clock, rt_.time_scale);
+    rt_.motion.scene.store().correct_clock_lag(rt_.motion.time, rt_.motion.clock, rt_.motion.time_scale);
   }
 
   // Timers.
   void decide_tick() {
-    tick_due_ = rt_.timer_hold != TimerHold::Held ||
-                (!rt_.timer_deadlines.empty() && rt_.clock >= rt_.timer_deadlines.front());
-    rt_.timer_hold = tick_due_ ? TimerHold::Idle : TimerHold::Skipped;
+    tick_due_ = rt_.timers.hold != TimerHold::Held ||
+                (!rt_.timers.deadlines.empty() && rt_.motion.clock >= rt_.timers.deadlines.front());
+    rt_.timers.hold = tick_due_ ? TimerHold::Idle : TimerHold::Skipped;
   }
 
   void drop_due_deadlines() {
-    std::vector<double>& deadlines = rt_.timer_deadlines;
+    std::vector<double>& deadlines = rt_.timers.deadlines;
     const auto due_end = std::ranges::find_if_not(
-        deadlines, [&](double d) { return !std::isnan(d) && d <= rt_.clock; });
+        deadlines, [&](double d) { return !std::isnan(d) && d <= rt_.motion.clock; });
     deadlines.erase(deadlines.begin(), due_end);
   }
 
@@ -232,7 +232,7 @@ class FrameStep {
                             [](const QueuedInput& q) { return q.arrival.has_value(); })
             ? 1
             : 0;
-    const bool tick_changed = hooks_.tick(rt_.clock, cx);
+    const bool tick_changed = hooks_.tick(rt_.motion.clock, cx);
     cx_.absorb(std::move(cx));
     if (tick_changed) {
       changed_ = true;
@@ -245,7 +245,7 @@ class FrameStep {
     if (gate == nullptr || !gate->is_on()) return;
     HandlerCx cx = rt_.new_handler_cx();
     if (KeyFeed* feed = hooks_.key_feed()) {
-      const bool c = feed->advance(rt_.clock, cx);
+      const bool c = feed->advance(rt_.motion.clock, cx);
       for (KeyEvent& key : feed->take_keys()) {
         rt_.format_for_trace("press " + key_debug_text(key.key));
         rt_.handle_key_press(std::move(key), true);
@@ -292,7 +292,7 @@ class FrameStep {
     if (!std::ranges::any_of(events_, [](const QueuedInput& q) { return q.user_input; })) return;
     answer_and_apply_keeping_urls();
     cx_.render_mark = 3;
-    rt_.reveal_animate = 1;
+    rt_.motion.reveal_animate = 1;
     reasons_ |= reason::kDirty | reason::kSettle;
     commit(reasons_);
     reset_one_shot_parts();
@@ -356,9 +356,9 @@ class FrameStep {
   void full_commit(bool key, bool raise_mark) {
     if (rt_.window_frame_flag != 0) {
       cx_.render_mark = 3;
-      rt_.reveal_animate = 1;
+      rt_.motion.reveal_animate = 1;
     } else if (cx_.render_mark >= 3) {
-      rt_.reveal_animate = 1;
+      rt_.motion.reveal_animate = 1;
     }
     apply_focus_ring_rule(raise_mark);
     commit(reasons_ | (key ? reason::kBeforeKey : 0) | (rt_.dirty != 0 ? reason::kDirty : 0));
@@ -410,12 +410,12 @@ class FrameStep {
   }
 
   void schedule_timers() {
-    Runtime::schedule_timers(rt_.timer_deadlines, rt_.clock, std::exchange(cx_.timers, {}));
+    Runtime::schedule_timers(rt_.timers.deadlines, rt_.motion.clock, std::exchange(cx_.timers, {}));
   }
 
   void check_layout_reads() {
     if (rt_.layout_reads.requests.empty()) return;
-    if (!rt_.scroll_states.all_at_rest()) quiet_reads_reset();
+    if (!rt_.scroll.states.all_at_rest()) quiet_reads_reset();
     if (rt_.frame_state.read_silence) return;
     read_check_ = rt_.refresh_reads_changed(nullptr, nullptr, false);
   }
@@ -436,7 +436,7 @@ class FrameStep {
     }
     const bool reads = read_check_ || layout_events_;
     Runtime::FrameState& f = rt_.frame_state;
-    if (!rt_.scroll_states.all_at_rest()) {
+    if (!rt_.scroll.states.all_at_rest()) {
       quiet_reads_reset();
     } else if (!f.read_silence && reads) {
       ++f.read_idle;
@@ -451,9 +451,9 @@ class FrameStep {
     }
     if (rt_.window_frame_flag != 0) {
       cx_.render_mark = 3;
-      rt_.reveal_animate = 1;
+      rt_.motion.reveal_animate = 1;
     } else {
-      rt_.reveal_animate = cx_.render_mark >= 3 ? 1 : 0;
+      rt_.motion.reveal_animate = cx_.render_mark >= 3 ? 1 : 0;
     }
     rt_.relayout_only_after_commit = !changed_ && rt_.dirty == 0 && rt_.window_frame_flag == 0 &&
                                              !layout_events_ && rt_.commit_count > 0
@@ -472,7 +472,7 @@ class FrameStep {
   void sync_motion_targets() {
     motion_live_ = woke_;
     if (!motion_live_) {
-      switch (rt_.live_kind) {
+      switch (rt_.wake.live_kind) {
         case LiveKind::Surface:
           break;
         case LiveKind::Always:
@@ -481,7 +481,7 @@ class FrameStep {
         case LiveKind::Second:
         case LiveKind::WakeByte:
           motion_live_ =
-              (rt_.live_kind == LiveKind::Second && rt_.live_second != 0) || rt_.wake.flags() == 1;
+              (rt_.wake.live_kind == LiveKind::Second && rt_.wake.live_second != 0) || rt_.wake.slot.flags() == 1;
           break;
       }
     }
@@ -496,7 +496,7 @@ class FrameStep {
     } else {
       f.skip_tail = 0;
     }
-    const bool reveal = marks_reveal(cx_.render_mark) || rt_.reveal_animate != 0;
+    const bool reveal = marks_reveal(cx_.render_mark) || rt_.motion.reveal_animate != 0;
     paint_live_ = rt_.layout_and_paint(hooks_, tail, reveal) || motion_live_;
     f.shaped_texts = rt_.text->shaped_count() - shaped_before_;
   }
@@ -511,15 +511,15 @@ class FrameStep {
     }
     RetryState::Result result;
     if (!resolved) {
-      result = retry.step(RetryState::Reset{rt_.clock});
-    } else if (retry.wake_up && retry.wake_up->deadline <= rt_.clock) {
+      result = retry.step(RetryState::Reset{rt_.motion.clock});
+    } else if (retry.wake_up && retry.wake_up->deadline <= rt_.motion.clock) {
       const std::uint32_t generation = std::exchange(retry.wake_up, std::nullopt)->generation;
-      result = retry.step(RetryState::TimerFired{generation, rt_.clock});
+      result = retry.step(RetryState::TimerFired{generation, rt_.motion.clock});
     } else {
-      result = retry.step(RetryState::Check{false, rt_.clock, 0});
+      result = retry.step(RetryState::Check{false, rt_.motion.clock, 0});
     }
     if (const auto* wake = std::get_if<RetryState::WakeAt>(&result)) {
-      Runtime::schedule_timers(rt_.timer_deadlines, wake->at, {std::chrono::nanoseconds(0)});
+      Runtime::schedule_timers(rt_.timers.deadlines, wake->at, {std::chrono::nanoseconds(0)});
     }
     list_retry_ = std::holds_alternative<RetryState::Frames>(result);
   }
@@ -527,10 +527,10 @@ class FrameStep {
   bool finish() {
     Runtime::FrameState& f = rt_.frame_state;
     if (motion_live_) f.live_reasons |= kLiveValue;
-    if (!(rt_.time_scale > 0.0f)) f.live_reasons = 0;
+    if (!(rt_.motion.time_scale > 0.0f)) f.live_reasons = 0;
     if (list_retry_) f.live_reasons |= kListFilling;
-    const bool animating = (rt_.time_scale > 0.0f && paint_live_) || list_retry_;
-    rt_.animating = animating ? 1 : 0;
+    const bool animating = (rt_.motion.time_scale > 0.0f && paint_live_) || list_retry_;
+    rt_.motion.animating = animating ? 1 : 0;
     if (!urls_.empty()) {
       HandlerCx opener;
       opener.open_urls = std::move(urls_);

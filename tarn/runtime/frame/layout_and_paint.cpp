@@ -42,21 +42,21 @@ class LayoutAndPaint {
   void step_tail() {
     Runtime::FrameState& f = rt_.frame_state;
     f.motion_tail = 0.0;
-    const double step = static_cast<double>(rt_.time_scale) * tail_;
+    const double step = static_cast<double>(rt_.motion.time_scale) * tail_;
     f.scroll_step = f.scroll_time + static_cast<float>(step);
     f.scroll_time = 0.0f;
     f.tail_step = step;
-    rt_.motion_time += step;
-    const double d = rt_.motion_time - f.last_applied_motion;
+    rt_.motion.time += step;
+    const double d = rt_.motion.time - f.last_applied_motion;
     for (Runtime::TimedRamp& ramp : f.ramps) {
       if (ramp.active && ramp.rate != 0.0f) ramp.value += static_cast<double>(ramp.rate) * d;
     }
-    f.last_applied_motion = rt_.motion_time;
+    f.last_applied_motion = rt_.motion.time;
   }
 
   void run_scene_frame() {
-    rt_.scene.advance_time(rt_.motion_time);
-    const SceneStep& step = rt_.scene.step();
+    rt_.motion.scene.advance_time(rt_.motion.time);
+    const SceneStep& step = rt_.motion.scene.step();
     removed_.insert(step.removed.begin(), step.removed.end());
     scene_live_ = step.animating;
     ++rt_.frame_state.layout_passes;
@@ -68,11 +68,11 @@ class LayoutAndPaint {
   // them, and the index-based state follows the new positions.
   void remove_finished_exits() {
     if (removed_.empty()) return;
-    std::vector<std::optional<std::uint32_t>> new_index(rt_.nodes.size());
+    std::vector<std::optional<std::uint32_t>> new_index(rt_.tree.nodes.size());
     std::vector<RetainedNode> kept;
-    kept.reserve(rt_.nodes.size());
-    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i) {
-      RetainedNode& node = rt_.nodes[i];
+    kept.reserve(rt_.tree.nodes.size());
+    for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i) {
+      RetainedNode& node = rt_.tree.nodes[i];
       const bool parent_gone = node.parent && !new_index[*node.parent];
       if (removed_.contains(node.node_id) || parent_gone) {
         forget_node(node);
@@ -82,27 +82,27 @@ class LayoutAndPaint {
       new_index[i] = static_cast<std::uint32_t>(kept.size());
       kept.push_back(std::move(node));
     }
-    rt_.nodes = std::move(kept);
-    rt_.node_ids.clear();
-    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i)
-      rt_.node_ids[rt_.nodes[i].node_id] = i;
-    if (rt_.content_root) rt_.content_root = new_index[*rt_.content_root];
-    rt_.painted.clear();
-    rt_.paint_order.clear();
+    rt_.tree.nodes = std::move(kept);
+    rt_.tree.node_ids.clear();
+    for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i)
+      rt_.tree.node_ids[rt_.tree.nodes[i].node_id] = i;
+    if (rt_.tree.content_root) rt_.tree.content_root = new_index[*rt_.tree.content_root];
+    rt_.paint.painted.clear();
+    rt_.tree.paint_order.clear();
   }
 
   void forget_node(const RetainedNode& node) {
-    rt_.presence.erase(node.node_id);
-    rt_.scroll_states.erase(node.node_id);
-    if (node.key) rt_.key_index.erase(*node.key);
+    rt_.motion.presence.erase(node.node_id);
+    rt_.scroll.states.erase(node.node_id);
+    if (node.key) rt_.tree.key_index.erase(*node.key);
   }
 
   // on_scroll_metrics handlers run here; what they ask lands in the pending
   // context for the next frame.
   void report_scroll() {
     if (!rt_.report_scroll_metrics()) return;
-    if (rt_.live_kind != LiveKind::Surface) rt_.wake.take_pending();
-    rt_.scene.take_frame_records();
+    if (rt_.wake.live_kind != LiveKind::Surface) rt_.wake.slot.take_pending();
+    rt_.motion.scene.take_frame_records();
   }
 
   // Shaping that left results to paint keeps the next frame coming too.
@@ -114,7 +114,7 @@ class LayoutAndPaint {
   // A node is leaving when its own presence says so or a parent leaves.
   void build_exit_mask() {
     fill_exit_cache(rt_);
-    exiting_ = *rt_.exit_cache.leaving;
+    exiting_ = *rt_.paint.exit_cache.leaving;
   }
 
   void paint() { live_ = paint_build(rt_) || live_; }
@@ -128,26 +128,26 @@ class LayoutAndPaint {
   // Live rectangles follow the painted rectangles of their nodes.
   void store_live_rects() {
     bool changed = false;
-    for (std::uint32_t i = 0; i < rt_.nodes.size() && i < rt_.painted.size(); ++i) {
-      const std::optional<LiveRect>& cell = rt_.nodes[i].handler_slots().live_rect;
+    for (std::uint32_t i = 0; i < rt_.tree.nodes.size() && i < rt_.paint.painted.size(); ++i) {
+      const std::optional<LiveRect>& cell = rt_.tree.nodes[i].handler_slots().live_rect;
       if (!cell || exiting_[i] != 0) continue;
-      const Rect& r = rt_.painted[i].rect;
+      const Rect& r = rt_.paint.painted[i].rect;
       changed = cell->set(r.x, r.y, r.width, r.height) || changed;
     }
     if (changed && live_for_kind()) live_ = true;
   }
 
   [[nodiscard]] bool live_for_kind() const {
-    switch (rt_.live_kind) {
+    switch (rt_.wake.live_kind) {
       case LiveKind::Surface:
         return false;
       case LiveKind::Always:
         return true;
       case LiveKind::Second:
-        if (rt_.live_second != 0) return true;
-        return rt_.wake.flags() == 1;
+        if (rt_.wake.live_second != 0) return true;
+        return rt_.wake.slot.flags() == 1;
       case LiveKind::WakeByte:
-        return rt_.wake.flags() == 1;
+        return rt_.wake.slot.flags() == 1;
     }
     return false;
   }

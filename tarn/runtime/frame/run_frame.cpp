@@ -31,16 +31,16 @@ double step_end(double clock, double deadline) {
 
 bool Runtime::run_frame(AppHooks& hooks, double lead, double tail) {
   if (clock_anchor) return frame_step(hooks, lead + tail, lead, tail);
-  const double target = clock + lead + tail;
+  const double target = motion.clock + lead + tail;
   double lead_left = lead;
   const std::optional<double> first = next_frame_deadline();
-  if (first && target > step_end(clock, *first)) {
+  if (first && target > step_end(motion.clock, *first)) {
     std::vector<QueuedInput> held = std::exchange(input_queue, {});
     lead_left = run_catch_up_steps(hooks, target, lead_left);
     input_queue.insert(input_queue.end(), std::make_move_iterator(held.begin()),
                        std::make_move_iterator(held.end()));
   }
-  const double remaining = target - clock;
+  const double remaining = target - motion.clock;
   const double lead_part = min_or_other(lead_left, remaining);
   return frame_step(hooks, remaining, lead_part, remaining - lead_part);
 }
@@ -51,9 +51,9 @@ bool Runtime::run_frame(AppHooks& hooks, double lead, double tail) {
 double Runtime::run_catch_up_steps(AppHooks& hooks, double target, double lead_left) {
   for (std::optional<double> deadline = next_frame_deadline(); deadline;
        deadline = next_frame_deadline()) {
-    const double end = step_end(clock, *deadline);
+    const double end = step_end(motion.clock, *deadline);
     if (!(target > end)) break;
-    const double length = end - clock;
+    const double length = end - motion.clock;
     const double lead_part = min_or_other(lead_left, length);
     frame_step(hooks, length, lead_part, length - lead_part);
     lead_left -= lead_part;

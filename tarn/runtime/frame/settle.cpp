@@ -33,8 +33,8 @@ std::optional<std::chrono::nanoseconds> seconds_duration(double seconds, Instant
 
 std::optional<double> Runtime::next_frame_deadline() const {
   std::optional<double> deadline = settle_deadline;
-  if (!timer_deadlines.empty() && (!deadline || total_less(timer_deadlines.front(), *deadline))) {
-    deadline = timer_deadlines.front();
+  if (!timers.deadlines.empty() && (!deadline || total_less(timers.deadlines.front(), *deadline))) {
+    deadline = timers.deadlines.front();
   }
   return deadline;
 }
@@ -57,10 +57,10 @@ std::optional<Instant> Runtime::instant_at(double seconds) const {
 std::optional<Instant> Runtime::next_deadline() const {
   // A timer never wakes the window sooner than a frame after the last one.
   constexpr std::chrono::nanoseconds kFrame{16'667'000};
-  const std::optional<Instant> last_frame = instant_at(clock);
+  const std::optional<Instant> last_frame = instant_at(motion.clock);
   std::optional<Instant> timer;
-  if (!timer_deadlines.empty()) {
-    const std::optional<Instant> earliest = instant_at(timer_deadlines.front());
+  if (!timers.deadlines.empty()) {
+    const std::optional<Instant> earliest = instant_at(timers.deadlines.front());
     if (earliest && last_frame) {
       timer = std::max(*earliest, *last_frame + kFrame);
     } else {

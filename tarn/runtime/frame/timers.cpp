@@ -46,21 +46,21 @@ void Runtime::schedule_timers(std::vector<double>& deadlines, double base,
 }
 
 double Runtime::now() const {
-  return clock_anchor ? seconds_since(*clock_anchor) : clock;
+  return clock_anchor ? seconds_since(*clock_anchor) : motion.clock;
 }
 
 bool Runtime::fire_due_timers(AppHooks& hooks) {
-  timer_hold = TimerHold::Idle;
-  if (clock_anchor) clock = seconds_since(*clock_anchor);
-  schedule_timers(timer_deadlines, clock, std::exchange(pending.timers, {}));
+  timers.hold = TimerHold::Idle;
+  if (clock_anchor) motion.clock = seconds_since(*clock_anchor);
+  schedule_timers(timers.deadlines, motion.clock, std::exchange(pending.timers, {}));
   // NaN deadlines sort past every number and never fall due.
   const auto due_end = std::ranges::partition_point(
-      timer_deadlines, [this](double d) { return !std::isnan(d) && d <= clock; });
-  timer_deadlines.erase(timer_deadlines.begin(), due_end);
+      timers.deadlines, [this](double d) { return !std::isnan(d) && d <= motion.clock; });
+  timers.deadlines.erase(timers.deadlines.begin(), due_end);
   if (!hooks.wants_tick()) return false;
 
   HandlerCx cx = new_handler_cx();
-  const bool changed = hooks.tick(clock, cx);
+  const bool changed = hooks.tick(motion.clock, cx);
   if (changed) {
     dirty = 1;
     pending.changed_state = 1;
@@ -75,29 +75,29 @@ bool Runtime::fire_due_timers(AppHooks& hooks) {
 
 bool Runtime::step_timers(AppHooks& hooks) {
   const double t = now();
-  if (timer_hold == TimerHold::Held && (timer_deadlines.empty() || t < timer_deadlines.front())) {
-    timer_hold = TimerHold::Idle;
-    schedule_timers(timer_deadlines, held_base_clock, std::exchange(pending.timers, {}));
+  if (timers.hold == TimerHold::Held && (timers.deadlines.empty() || t < timers.deadlines.front())) {
+    timers.hold = TimerHold::Idle;
+    schedule_timers(timers.deadlines, timers.held_base_clock, std::exchange(pending.timers, {}));
     return dirty != 0 || pending.holds_pending_lists();
   }
   const bool needs = fire_due_timers(hooks);
-  schedule_timers(timer_deadlines, clock, std::exchange(pending.timers, {}));
+  schedule_timers(timers.deadlines, motion.clock, std::exchange(pending.timers, {}));
   return needs;
 }
 
 void Runtime::hold_or_schedule_timers(bool hold) {
   if (hold) {
-    timer_hold = TimerHold::Held;
-    held_base_clock = clock;
+    timers.hold = TimerHold::Held;
+    timers.held_base_clock = motion.clock;
     return;
   }
-  schedule_timers(timer_deadlines, clock, std::exchange(pending.timers, {}));
+  schedule_timers(timers.deadlines, motion.clock, std::exchange(pending.timers, {}));
 }
 
 void Runtime::release_held_timers() {
-  if (timer_hold != TimerHold::Held) return;
-  timer_hold = TimerHold::Idle;
-  schedule_timers(timer_deadlines, held_base_clock, std::exchange(pending.timers, {}));
+  if (timers.hold != TimerHold::Held) return;
+  timers.hold = TimerHold::Idle;
+  schedule_timers(timers.deadlines, timers.held_base_clock, std::exchange(pending.timers, {}));
 }
 
 std::optional<std::string_view> Runtime::live_reason() const {
@@ -107,17 +107,17 @@ std::optional<std::string_view> Runtime::live_reason() const {
   if (window_frame_flag != 0 || window.window_frame) return "a settle or window frame";
   const bool pointer_busy =
       std::ranges::any_of(pointer_records, [](const PointerRecord& r) { return r.state != 1; }) ||
-      (pointer_deadline && *pointer_deadline > clock + 1e-6) || !drag_end_list.empty() ||
+      (pointer_deadline && *pointer_deadline > motion.clock + 1e-6) || !drag_end_list.empty() ||
       pending_drag_end.has_value();
   if (pointer_busy) return "pointer work";
   if (file_drop != 0) return "files";
   const bool live =
-      live_kind == LiveKind::Always || (live_kind == LiveKind::Second && live_second != 0) ||
-      ((live_kind == LiveKind::Second || live_kind == LiveKind::WakeByte) && wake.flags() == 1);
+      wake.live_kind == LiveKind::Always || (wake.live_kind == LiveKind::Second && wake.live_second != 0) ||
+      ((wake.live_kind == LiveKind::Second || wake.live_kind == LiveKind::WakeByte) && wake.slot.flags() == 1);
   if (live) return "a live value";
-  if (live_kind == LiveKind::Always) return std::nullopt;
+  if (wake.live_kind == LiveKind::Always) return std::nullopt;
   if (native_surfaces > 0) return "a native surface";
-  if (!timer_deadlines.empty() && clock >= timer_deadlines.front()) {
+  if (!timers.deadlines.empty() && motion.clock >= timers.deadlines.front()) {
     return "a poll that steps every frame";
   }
   return std::nullopt;

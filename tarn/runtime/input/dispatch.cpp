@@ -62,7 +62,7 @@ class Dispatcher {
     if (!e.focused) rt_.repeat_check_key.reset();
     const std::optional<std::uint32_t> root = rt_.content_root_index();
     if (!root) return kNotDelivered;
-    const auto& slot = rt_.nodes[*root].handler_slots().on_window_focus;
+    const auto& slot = rt_.tree.nodes[*root].handler_slots().on_window_focus;
     if (!slot) return kNotDelivered;
     call(*slot, state(), e.focused, cx_);
     return {true, true};
@@ -95,7 +95,7 @@ class Dispatcher {
   Delivery operator()(input::ScrollAwayChange& e) {
     const std::optional<std::uint32_t> node = rt_.find_element_by_path(e.path);
     if (!node) return kNotDelivered;
-    const std::optional<NearEndGroup>& group = rt_.nodes[*node].handler_slots().near_end;
+    const std::optional<NearEndGroup>& group = rt_.tree.nodes[*node].handler_slots().near_end;
     if (!group) return kNotDelivered;
     const NearEndGroup held = *group;
     return {true, (*held.handler)(state(), e.away)};
@@ -153,8 +153,8 @@ class Dispatcher {
   Delivery operator()(input::SecondaryPress& e) {
     const std::optional<std::uint32_t> node = rt_.find_element_by_path(e.path);
     if (node) {
-      const auto found = rt_.presence.find(rt_.nodes[*node].node_id);
-      if (found != rt_.presence.end() && found->second == PresenceState::Exiting) {
+      const auto found = rt_.motion.presence.find(rt_.tree.nodes[*node].node_id);
+      if (found != rt_.motion.presence.end() && found->second == PresenceState::Exiting) {
         return kNotDelivered;
       }
     }
@@ -206,7 +206,7 @@ class Dispatcher {
   Delivery with_slot(const std::string& path, SlotPtr slot, Run run) {
     const std::optional<std::uint32_t> node = rt_.find_element_by_path(path);
     if (!node) return kNotDelivered;
-    const auto& handler = rt_.nodes[*node].handler_slots().*slot;
+    const auto& handler = rt_.tree.nodes[*node].handler_slots().*slot;
     if (!handler) return kNotDelivered;
     const auto held = *handler;
     run(held);
@@ -217,7 +217,7 @@ class Dispatcher {
   Delivery answering(const std::string& path, SlotPtr slot, Args... args) {
     const std::optional<std::uint32_t> node = rt_.find_element_by_path(path);
     if (!node) return kNotDelivered;
-    const auto& handler = rt_.nodes[*node].handler_slots().*slot;
+    const auto& handler = rt_.tree.nodes[*node].handler_slots().*slot;
     if (!handler) return kNotDelivered;
     const auto held = *handler;
     return {true, (*held)(state(), args...)};
@@ -252,7 +252,7 @@ class Dispatcher {
       rt_.pointer.hover_off.erase(departed);
     }
     if (const std::optional<std::uint32_t> node = rt_.find_element_by_path(e.path)) {
-      const auto& slot = rt_.nodes[*node].handler_slots().on_hover_change;
+      const auto& slot = rt_.tree.nodes[*node].handler_slots().on_hover_change;
       if (slot) {
         call(*slot, state(), e.hovered, cx_);
         return {true, true};
@@ -263,7 +263,7 @@ class Dispatcher {
       return {true, true};
     }
     if (!e.hovered) {
-      for (const RetainedNode& node : rt_.nodes) {
+      for (const RetainedNode& node : rt_.tree.nodes) {
         const auto& slot = node.handler_slots().on_hover_change;
         if (node.path == e.path && slot) {
           call(*slot, state(), e.hovered, cx_);
@@ -296,19 +296,19 @@ void Runtime::handle_key_press(KeyEvent key, bool fed) {
 
 bool Runtime::press_at(float x, float y) {
   const auto takes_press = [&](std::uint32_t e) {
-    return e < nodes.size() && e < painted.size() && painted[e].opacity > 0.0f &&
-           !node_in_exit(e) && nodes[e].handler_slots().on_press && hit_test_point(e, x, y);
+    return e < tree.nodes.size() && e < paint.painted.size() && paint.painted[e].opacity > 0.0f &&
+           !node_in_exit(e) && tree.nodes[e].handler_slots().on_press && hit_test_point(e, x, y);
   };
   std::optional<std::uint32_t> hit;
-  if (paint_order.empty()) {
-    for (std::uint32_t e = static_cast<std::uint32_t>(nodes.size()); e-- > 0 && !hit;)
+  if (tree.paint_order.empty()) {
+    for (std::uint32_t e = static_cast<std::uint32_t>(tree.nodes.size()); e-- > 0 && !hit;)
       if (takes_press(e)) hit = e;
   } else {
-    for (auto it = paint_order.rbegin(); it != paint_order.rend() && !hit; ++it)
+    for (auto it = tree.paint_order.rbegin(); it != tree.paint_order.rend() && !hit; ++it)
       if (takes_press(*it)) hit = *it;
   }
   if (!hit) return false;
-  queue_input_event(input::Press{nodes[*hit].path, 0, 0, 0});
+  queue_input_event(input::Press{tree.nodes[*hit].path, 0, 0, 0});
   return true;
 }
 

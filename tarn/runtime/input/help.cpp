@@ -99,7 +99,7 @@ Piece box_of(const Vec4& r) {
 // One update of the tooltip and the help list.
 class TooltipUpdate {
  public:
-  explicit TooltipUpdate(Runtime& rt) : rt_(rt), help_(rt.tooltip_help), t_(timings_of(help_)) {}
+  explicit TooltipUpdate(Runtime& rt) : rt_(rt), help_(rt.paint.tooltip_help), t_(timings_of(help_)) {}
 
   void run() {
     rebuild_help_list();
@@ -111,25 +111,25 @@ class TooltipUpdate {
   }
 
  private:
-  [[nodiscard]] bool reduced() const { return rt_.reduced_motion != 0; }
+  [[nodiscard]] bool reduced() const { return rt_.motion.reduced_motion != 0; }
 
   void rebuild_help_list() {
     help_.help.clear();
     if (!help_.help_list_on || help_.style) return;
-    for (const TooltipRegion& region : rt_.regions.tooltip_regions)
+    for (const TooltipRegion& region : rt_.paint.regions.tooltip_regions)
       add_help(region);
   }
 
   void add_help(const TooltipRegion& region) {
     const std::optional<std::uint32_t> node = rt_.node_index_of(region.node_id);
     if (!node || rt_.node_in_exit(*node) || !takes_input(rt_, *node)) return;
-    const std::string* text = tooltip_text(rt_.nodes[*node], region.kind, region.link);
+    const std::string* text = tooltip_text(rt_.tree.nodes[*node], region.kind, region.link);
     if (text == nullptr) return;
     std::string storage;
     const std::string shown{display_separators(*text, storage)};
     std::vector<Piece> pieces{box_of(region.rect)};
     std::vector<Piece> next;
-    const std::vector<PointerRegion>& above = rt_.regions.pointer_regions;
+    const std::vector<PointerRegion>& above = rt_.paint.regions.pointer_regions;
     for (std::size_t p = std::min<std::size_t>(region.pointer_count, above.size());
          p < above.size(); ++p) {
       const std::optional<std::uint32_t> over = rt_.node_index_of(above[p].node_id);
@@ -150,7 +150,7 @@ class TooltipUpdate {
   }
 
   void choose_first_target() {
-    if (const std::optional<std::uint64_t> pinned = rt_.regions.pinned_tooltip) {
+    if (const std::optional<std::uint64_t> pinned = rt_.paint.regions.pinned_tooltip) {
       if (const std::optional<std::uint32_t> i = rt_.node_index_of(*pinned)) {
         set_target(TooltipTargetKind::Pinned, *i, TooltipKind::Element, 0);
         return;
@@ -161,8 +161,8 @@ class TooltipUpdate {
       return;
     }
     const std::optional<Point>& at = rt_.pointer.position;
-    if (at && at->x >= 0.0f && at->x < rt_.logical_width && at->y >= 0.0f &&
-        at->y < rt_.logical_height) {
+    if (at && at->x >= 0.0f && at->x < rt_.metrics.logical_width && at->y >= 0.0f &&
+        at->y < rt_.metrics.logical_height) {
       choose_under_pointer(*at);
     }
   }
@@ -181,7 +181,7 @@ class TooltipUpdate {
     }
     const std::optional<TooltipHit> hit = tooltip_region_at(rt_, at);
     if (!hit) return;
-    const TooltipTarget found{TooltipTargetKind::Show, rt_.nodes[hit->node].path, hit->kind,
+    const TooltipTarget found{TooltipTargetKind::Show, rt_.tree.nodes[hit->node].path, hit->kind,
                               hit->link};
     if (held && !(has_current() && same_target(help_.state, found))) return;
     if (hit->valid) {
@@ -195,9 +195,9 @@ class TooltipUpdate {
   void choose_focused() {
     const FocusRecord& focus = rt_.focus;
     if (!t_.focus || focus.focus_visible == 0 || !focus.focused_key) return;
-    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i) {
-      if (rt_.nodes[i].path != *focus.focused_key) continue;
-      if (element_text(rt_.nodes[i]) && takes_input(rt_, i))
+    for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i) {
+      if (rt_.tree.nodes[i].path != *focus.focused_key) continue;
+      if (element_text(rt_.tree.nodes[i]) && takes_input(rt_, i))
         set_target(TooltipTargetKind::Focused, i, TooltipKind::Element, 0);
       return;
     }
@@ -212,28 +212,28 @@ class TooltipUpdate {
 
   void set_target(TooltipTargetKind kind, std::uint32_t node, TooltipKind source,
                   std::uint64_t link) {
-    target_ = {kind, rt_.nodes[node].path, source, link};
+    target_ = {kind, rt_.tree.nodes[node].path, source, link};
     target_node_ = node;
   }
 
   void step_timer() {
     const bool fade_out = t_.fade_out > 0.0 && !reduced();
     if (const std::optional<double> d =
-            tooltip_timer_step(help_, target_, t_.delay, t_.second, rt_.clock, fade_out))
-      insert_wake_deadline(rt_.timer_deadlines, rt_.clock + *d);
+            tooltip_timer_step(help_, target_, t_.delay, t_.second, rt_.motion.clock, fade_out))
+      insert_wake_deadline(rt_.timers.deadlines, rt_.motion.clock + *d);
   }
 
   [[nodiscard]] TooltipRuntime painter() {
     const std::optional<bool> dark = rt_.frame_background_is_dark();
-    return {.display_list = rt_.display_list.instances,
+    return {.display_list = rt_.paint.display_list.instances,
             .context = *rt_.text,
-            .images = rt_.images,
-            .quads = rt_.content_paint.quads,
+            .images = rt_.paint.images,
+            .quads = rt_.paint.content.quads,
             .paint_shadow = push_box_shadow,
-            .window_width = rt_.logical_width,
-            .window_height = rt_.logical_height,
-            .scale = rt_.scale_factor,
-            .srgb_blend = rt_.srgb_colors == SrgbColors::On,
+            .window_width = rt_.metrics.logical_width,
+            .window_height = rt_.metrics.logical_height,
+            .scale = rt_.metrics.scale_factor,
+            .srgb_blend = rt_.paint.srgb_colors == SrgbColors::On,
             .frame_background = static_cast<std::uint8_t>(dark ? (*dark ? 1 : 0) : 2)};
   }
 
@@ -249,7 +249,7 @@ class TooltipUpdate {
   void draw_fading() {
     std::optional<TooltipRecord> fading = std::exchange(help_.fading, std::nullopt);
     if (!fading) return;
-    const double p = reduced() ? 1.0 : (rt_.clock - fading->fade_start) / t_.fade_out;
+    const double p = reduced() ? 1.0 : (rt_.motion.clock - fading->fade_start) / t_.fade_out;
     if (!(t_.fade_out > 0.0) || !(p < 1.0)) return;
     const float e = cubic_bezier_ease(0.42f, 0.0f, 1.0f, 1.0f, static_cast<float>(p))[0];
     paint(*fading, fading->opacity * (1.0f - e),
@@ -271,7 +271,7 @@ class TooltipUpdate {
     if (s.phase != Phase::Shown) return;
     const std::optional<std::uint32_t> node = shown_node();
     if (!node) return;
-    const RetainedNode& n = rt_.nodes[*node];
+    const RetainedNode& n = rt_.tree.nodes[*node];
     const std::string* text = tooltip_text(n, s.source, s.link);
     if (text == nullptr) return;
     TooltipRecord r;
@@ -282,7 +282,7 @@ class TooltipUpdate {
       return;
     }
     const double q = t_.fade_in > 0.0 && !reduced()
-                         ? std::clamp((rt_.clock - s.since) / t_.fade_in, 0.0, 1.0)
+                         ? std::clamp((rt_.motion.clock - s.since) / t_.fade_in, 0.0, 1.0)
                          : 1.0;
     const float e = cubic_bezier_ease(0.0f, 0.0f, 0.58f, 1.0f, static_cast<float>(q))[0];
     r.opacity = e;
@@ -297,10 +297,10 @@ class TooltipUpdate {
   // extent, else its laid-out one; a link's tooltip anchors on the box
   // around the link's spans.
   void place(TooltipRecord& r, std::uint32_t node) const {
-    const RetainedNode& n = rt_.nodes[node];
+    const RetainedNode& n = rt_.tree.nodes[node];
     r.anchor = n.laid_rect;
-    if (node < rt_.painted.size()) {
-      const Rect& d = rt_.painted[node].rect;
+    if (node < rt_.paint.painted.size()) {
+      const Rect& d = rt_.paint.painted[node].rect;
       if (d.width > 0.0f || d.height > 0.0f) r.anchor = {d.x, d.y, d.x + d.width, d.y + d.height};
     }
     if (help_.state.source == TooltipKind::Element) {
@@ -330,9 +330,9 @@ class TooltipUpdate {
 
   void wake_while_fading() {
     const TooltipState& s = help_.state;
-    const bool fading_in = s.phase == Phase::Shown && rt_.clock < s.since + t_.fade_in;
-    const bool fading_out = help_.fading && rt_.clock < help_.fading->fade_start + t_.fade_out;
-    if (fading_in || fading_out) insert_wake_deadline(rt_.timer_deadlines, rt_.clock);
+    const bool fading_in = s.phase == Phase::Shown && rt_.motion.clock < s.since + t_.fade_in;
+    const bool fading_out = help_.fading && rt_.motion.clock < help_.fading->fade_start + t_.fade_out;
+    if (fading_in || fading_out) insert_wake_deadline(rt_.timers.deadlines, rt_.motion.clock);
   }
 
   Runtime& rt_;

@@ -42,7 +42,7 @@ struct NodeView {
   // The node's clip in logical pixels; the root is unclipped.
   [[nodiscard]] Vec4 clipped(const Vec4& r) const {
     if (!node.parent) return r;
-    const float s = rt.scale_factor;
+    const float s = rt.metrics.scale_factor;
     return clip_rect(r, Vec4{at.clip.x / s, at.clip.y / s, at.clip.z / s, at.clip.w / s});
   }
 
@@ -139,9 +139,9 @@ void InputRegions::clear() {
 }
 
 void record_input_regions(Runtime& rt, const RegionNode& node) {
-  InputRegions& out = rt.regions;
+  InputRegions& out = rt.paint.regions;
   const std::size_t pointer_count = out.pointer_regions.size();
-  const NodeView v{rt, rt.nodes[node.index], node};
+  const NodeView v{rt, rt.tree.nodes[node.index], node};
   if (!v.live()) return;
   record_pointer_regions(out, v);
   record_wheel_region(out, v, pointer_count);

@@ -9,9 +9,9 @@ namespace tarn {
 
 HoverBest hover_target_rest(const Runtime& runtime, std::uint32_t from, std::uint32_t to, float x,
                             float y, HoverBest best) {
-  for (std::uint32_t i = from; i < to && i < runtime.nodes.size(); ++i) {
+  for (std::uint32_t i = from; i < to && i < runtime.tree.nodes.size(); ++i) {
     if (!hover_tracked_hit(runtime, i, x, y)) continue;
-    const std::size_t length = runtime.nodes[i].path.size();
+    const std::size_t length = runtime.tree.nodes[i].path.size();
     if (length >= best.path_length) best.index = i;
     best.path_length = std::max(best.path_length, length);
   }

@@ -7,7 +7,7 @@ namespace {
 
 // Leaving, detached and out-of-scope nodes take no hover.
 bool takes_hover(const Runtime& runtime, std::uint32_t index) {
-  if (runtime.node_in_exit(index) || runtime.nodes[index].detached) return false;
+  if (runtime.node_in_exit(index) || runtime.tree.nodes[index].detached) return false;
   const auto& mask = runtime.modal_mask;
   return !mask || (index < mask->size() && (*mask)[index] == 1);
 }
@@ -16,8 +16,8 @@ bool focus_inside(const Runtime& runtime, std::uint32_t index) {
   if (runtime.focus.focus_visible != 1) return false;
   const std::optional<std::uint32_t> focused = runtime.focused_element();
   if (!focused) return false;
-  const std::string_view path = runtime.nodes[*focused].path;
-  const std::string_view node = runtime.nodes[index].path;
+  const std::string_view path = runtime.tree.nodes[*focused].path;
+  const std::string_view node = runtime.tree.nodes[index].path;
   return path.starts_with(node) && (path.size() == node.size() || path[node.size()] == '/');
 }
 
@@ -25,7 +25,7 @@ bool focus_inside(const Runtime& runtime, std::uint32_t index) {
 
 std::optional<base::Rc<HoverStyle>> hover_entry_at(const Runtime& runtime, std::uint32_t index,
                                                    float x, float y) {
-  const RetainedNode& node = runtime.nodes[index];
+  const RetainedNode& node = runtime.tree.nodes[index];
   if (!node.visual || !(*node.visual)->hover_style) return std::nullopt;
   if (!takes_hover(runtime, index)) return std::nullopt;
   if (runtime.hit_test_point(index, x, y) || focus_inside(runtime, index)) {
@@ -35,7 +35,7 @@ std::optional<base::Rc<HoverStyle>> hover_entry_at(const Runtime& runtime, std::
 }
 
 bool hover_tracked_hit(const Runtime& runtime, std::uint32_t index, float x, float y) {
-  const RetainedNode& node = runtime.nodes[index];
+  const RetainedNode& node = runtime.tree.nodes[index];
   return node.visual && (*node.visual)->hover_tracking == 1 && takes_hover(runtime, index) &&
          runtime.hit_test_point(index, x, y);
 }

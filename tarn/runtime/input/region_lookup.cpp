@@ -22,14 +22,14 @@ std::optional<std::size_t> pointer_region_at(const InputRegions& regions, Point 
 std::vector<LinkSpanRect> link_span_rects(const Runtime& rt, std::uint32_t node, const Vec4& drawn,
                                           float scale) {
   std::vector<LinkSpanRect> spans;
-  const RetainedNode& n = rt.nodes[node];
+  const RetainedNode& n = rt.tree.nodes[node];
   if (!n.text || !(*n.text)->extras) return spans;
   const std::vector<TextLink>& links = (*(*n.text)->extras)->links;
   const Rect laid = rt.node_rect(node, true);
   std::vector<Rect> rects;
   for (std::uint32_t i = 0; i < links.size(); ++i) {
     rects.clear();
-    laid_text_rects(rt, rt.nodes, node, links[i].start, links[i].end, rects);
+    laid_text_rects(rt, rt.tree.nodes, node, links[i].start, links[i].end, rects);
     for (const Rect& r : rects) {
       const float x = drawn.x + (r.x - laid.x) * scale;
       const float y = drawn.y + (r.y - laid.y) * scale;
@@ -40,20 +40,20 @@ std::vector<LinkSpanRect> link_span_rects(const Runtime& rt, std::uint32_t node,
 }
 
 bool takes_input(const Runtime& rt, std::uint32_t node) {
-  const RetainedNode& n = rt.nodes[node];
+  const RetainedNode& n = rt.tree.nodes[node];
   if (n.semantics && (*n.semantics)->disabled != 0) return false;
   if (!rt.modal_mask) return true;
   return node < rt.modal_mask->size() && (*rt.modal_mask)[node] != 0;
 }
 
 bool in_subtree(const Runtime& rt, std::uint32_t node, std::uint32_t root) {
-  for (std::optional<std::uint32_t> at = node; at; at = rt.nodes[*at].parent)
+  for (std::optional<std::uint32_t> at = node; at; at = rt.tree.nodes[*at].parent)
     if (*at == root) return true;
   return false;
 }
 
 std::optional<TooltipHit> tooltip_region_at(const Runtime& rt, Point point) {
-  const InputRegions& regions = rt.regions;
+  const InputRegions& regions = rt.paint.regions;
   for (std::size_t i = regions.tooltip_regions.size(); i-- > 0;) {
     const TooltipRegion& region = regions.tooltip_regions[i];
     if (!holds(region.rect, point)) continue;
@@ -72,8 +72,8 @@ std::optional<TooltipHit> tooltip_region_at(const Runtime& rt, Point point) {
 }
 
 std::optional<std::uint32_t> element_hittable_by_key(const Runtime& rt, std::string_view path) {
-  for (std::uint32_t i = 0; i < rt.nodes.size(); ++i) {
-    if (rt.nodes[i].path != path || rt.node_in_exit(i)) continue;
+  for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i) {
+    if (rt.tree.nodes[i].path != path || rt.node_in_exit(i)) continue;
     if (rt.present_with_ancestors(i) && takes_input(rt, i)) return i;
     return std::nullopt;
   }

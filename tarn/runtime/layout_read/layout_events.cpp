@@ -36,14 +36,14 @@ bool scroll_at_rest(const ScrollState& s) {
 }  // namespace
 
 bool Runtime::report_layout_changes(bool quiet, bool screen) {
-  const Point origin = screen ? window_position : Point{};
-  const float s = screen ? scale_factor : 1.0f;
+  const Point origin = screen ? metrics.window_position : Point{};
+  const float s = screen ? metrics.scale_factor : 1.0f;
   auto& memory = screen ? layout_events.screen : layout_events.layout;
   auto old = std::exchange(memory, {});
   memory.reserve(old.size());
   bool queued = false;
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    const RetainedNode& node = nodes[i];
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    const RetainedNode& node = tree.nodes[i];
     const Handlers& slots = node.handler_slots();
     if (!(screen ? bool(slots.on_screen_layout_tx) : bool(slots.on_layout_tx)) || node_in_exit(i))
       continue;
@@ -71,19 +71,19 @@ bool Runtime::report_layout_changes(bool quiet, bool screen) {
 
 bool Runtime::drawn_at_rest(std::uint32_t index) const {
   for (std::optional<std::size_t> at = index; at;) {
-    const RetainedNode& node = nodes[*at];
-    const std::uint32_t slot = scene.slot_of(node.node_id);
+    const RetainedNode& node = tree.nodes[*at];
+    const std::uint32_t slot = motion.scene.slot_of(node.node_id);
     if (slot != kNone && std::ranges::any_of(kPlacementChannels, [&](PropId channel) {
-          return scene.has_track(slot, channel);
+          return motion.scene.has_track(slot, channel);
         }))
       return false;
-    if (const auto growth = growth_followers.find(node.node_id);
-        growth != growth_followers.end() && !follower_at_rest(growth->second))
+    if (const auto growth = motion.growth_followers.find(node.node_id);
+        growth != motion.growth_followers.end() && !follower_at_rest(growth->second))
       return false;
-    if (const ScrollState* scroll = scroll_states.find(node.node_id);
-        scroll && !scroll_at_rest(*scroll))
+    if (const ScrollState* state = scroll.states.find(node.node_id);
+        state && !scroll_at_rest(*state))
       return false;
-    if (const std::optional<std::size_t> target = anchor_target(nodes, *at)) {
+    if (const std::optional<std::size_t> target = anchor_target(tree.nodes, *at)) {
       at = target;
     } else {
       at = node.parent;
@@ -94,9 +94,9 @@ bool Runtime::drawn_at_rest(std::uint32_t index) const {
 
 Rect Runtime::drawn_signature(std::uint32_t index) const {
   float s = 1.0f;
-  for (std::optional<std::uint32_t> at = index; at; at = nodes[*at].parent)
-    s *= nodes[*at].scale;
-  const auto [x0, y0, x1, y1] = nodes[index].laid_rect;
+  for (std::optional<std::uint32_t> at = index; at; at = tree.nodes[*at].parent)
+    s *= tree.nodes[*at].scale;
+  const auto [x0, y0, x1, y1] = tree.nodes[index].laid_rect;
   return Rect{s * x0, s * y0, s * (x1 - x0), s * (y1 - y0)};
 }
 
@@ -111,15 +111,15 @@ bool Runtime::report_drawn_layouts() {
     queue_input_event(input::DrawnLayoutTransform{node.path, painted, moved_only});
     queued = true;
   };
-  for (std::uint32_t i = 0; i < nodes.size() && i < painted.size(); ++i) {
-    const RetainedNode& node = nodes[i];
+  for (std::uint32_t i = 0; i < tree.nodes.size() && i < paint.painted.size(); ++i) {
+    const RetainedNode& node = tree.nodes[i];
     if (!node.handler_slots().on_drawn_layout_tx || node_in_exit(i)) continue;
     const auto last = old.find(node.node_id);
     if (!drawn_at_rest(i)) {
       if (last != old.end()) memory.emplace(node.node_id, last->second);
       continue;
     }
-    const DrawnLayout now{painted[i].rect, drawn_signature(i)};
+    const DrawnLayout now{paint.painted[i].rect, drawn_signature(i)};
     if (last == old.end()) {
       if (!frame_state.read_silence) queue_drawn(node, now.painted, false);
     } else if (within_half(now.painted, last->second.painted)) {
@@ -139,15 +139,15 @@ bool Runtime::report_visibility() {
   if (!layout_observer && layout_events.visible.empty()) return false;
   const float top = viewport_band ? viewport_band->top - viewport_band->offset : 0.0f;
   const float band_height =
-      viewport_band && viewport_band->height > 0.0f ? viewport_band->height : logical_height;
-  const float width = logical_width;
+      viewport_band && viewport_band->height > 0.0f ? viewport_band->height : metrics.logical_height;
+  const float width = metrics.logical_width;
   auto old = std::exchange(layout_events.visible, {});
   layout_events.visible.reserve(old.size());
   bool queued = false;
-  for (std::uint32_t i = 0; i < nodes.size() && i < painted.size(); ++i) {
-    const RetainedNode& node = nodes[i];
+  for (std::uint32_t i = 0; i < tree.nodes.size() && i < paint.painted.size(); ++i) {
+    const RetainedNode& node = tree.nodes[i];
     if (!node.handler_slots().on_visible || node_in_exit(i)) continue;
-    const Rect& r = painted[i].rect;
+    const Rect& r = paint.painted[i].rect;
     const float y = r.y - top;
     // fmin and fmax pass over a NaN operand.
     const float seen_x = std::fmin(width, r.x + r.width) - std::fmax(0.0f, r.x);

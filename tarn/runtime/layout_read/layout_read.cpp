@@ -5,7 +5,7 @@
 
 #include "tarn/runtime/anchor/layout_results.h"
 #include "tarn/runtime/commit/commit_output.h"
-#include "tarn/runtime/key_index/key_index.h"
+#include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -24,7 +24,7 @@ std::optional<std::uint32_t> find_read_node(const ReadNodes& at, std::string_vie
 // one; spans are known only of the retained nodes.
 LayoutAnswer answer_span_read(const Runtime& runtime, const ReadNodes& at, std::string_view key,
                               bool window) {
-  if (at.nodes.data() != runtime.nodes.data()) return std::nullopt;
+  if (at.nodes.data() != runtime.tree.nodes.data()) return std::nullopt;
   const std::optional<Runtime::NamedSpanBox> span = runtime.named_span_box(key, std::nullopt);
   if (!span) return std::nullopt;
   const Rect r = node_rect_in(runtime, at.nodes, span->node, window);
@@ -44,12 +44,12 @@ Rect node_rect_in(const Runtime& runtime, std::span<const RetainedNode> nodes, s
                   bool window) {
   const RetainedNode& node = nodes[index];
   if (window) {
-    const Corners drawn = node_visual_rect(nodes, &runtime.scroll_states, index,
-                                           runtime.logical_width, runtime.logical_height);
+    const Corners drawn = node_visual_rect(nodes, &runtime.scroll.states, index,
+                                           runtime.metrics.logical_width, runtime.metrics.logical_height);
     return Rect{drawn[0], drawn[1], node.size.x, node.size.y};
   }
   const Point anchored =
-      anchor_offset(nodes, nullptr, index, runtime.logical_width, runtime.logical_height);
+      anchor_offset(nodes, nullptr, index, runtime.metrics.logical_width, runtime.metrics.logical_height);
   return Rect{node.laid_rect[0] + anchored.x, node.laid_rect[1] + anchored.y, node.size.x,
               node.size.y};
 }
@@ -72,9 +72,9 @@ const KeyPathIndex* choose_read_index(Runtime& runtime, const ReadTree* tree, st
     return &fresh;
   }
   const NodeListStamp stamp = runtime.node_list_stamp();
-  KeyPathIndex& index = runtime.key_path_index;
+  KeyPathIndex& index = runtime.tree.key_path_index;
   if (!index.valid_for(stamp) && (reads > 8 || index.seen(stamp))) {
-    index.build(runtime.nodes);
+    index.build(runtime.tree.nodes);
     index.mark_built(stamp);
   }
   index.mark_seen(stamp);
@@ -82,22 +82,22 @@ const KeyPathIndex* choose_read_index(Runtime& runtime, const ReadTree* tree, st
 }
 
 Rect Runtime::node_rect(std::uint32_t index, bool window) const {
-  return node_rect_in(*this, nodes, index, window);
+  return node_rect_in(*this, tree.nodes, index, window);
 }
 
 LayoutAnswer Runtime::answer_layout_read(std::string_view key) const {
-  const bool indexed = key_path_index.valid_for(node_list_stamp());
-  return answer_layout_read_in(*this, ReadNodes{nodes, indexed ? &key_path_index : nullptr}, key);
+  const bool indexed = tree.key_path_index.valid_for(node_list_stamp());
+  return answer_layout_read_in(*this, ReadNodes{tree.nodes, indexed ? &tree.key_path_index : nullptr}, key);
 }
 
 NodeListStamp Runtime::node_list_stamp() const {
-  return NodeListStamp{commit_generation, nodes.size(), nodes.data()};
+  return NodeListStamp{commit_generation, tree.nodes.size(), tree.nodes.data()};
 }
 
 void Runtime::refresh_layout_reads() {
   if (layout_reads.answers.empty()) return;
   KeyPathIndex fresh;
-  const ReadNodes at{nodes, choose_read_index(*this, nullptr, layout_reads.answers.size(), fresh)};
+  const ReadNodes at{tree.nodes, choose_read_index(*this, nullptr, layout_reads.answers.size(), fresh)};
   for (auto& [key, answer] : layout_reads.answers)
     answer = answer_layout_read_in(*this, at, key);
   if (layout_reads.answers.contains(kSelectionReadKey))
@@ -130,7 +130,7 @@ void Runtime::settle_layout_reads(CommitOutput& built,
 }
 
 void Runtime::refresh_layout_observer() {
-  layout_observer = std::ranges::any_of(nodes, binds_layout_observer);
+  layout_observer = std::ranges::any_of(tree.nodes, binds_layout_observer);
 }
 
 }  // namespace tarn

@@ -19,8 +19,8 @@ float laid_height(const RetainedNode& n) {
 }
 
 std::optional<std::uint32_t> index_of(const Runtime& rt, std::uint64_t id) {
-  const auto found = rt.node_ids.find(id);
-  if (found == rt.node_ids.end() || found->second >= rt.nodes.size()) return std::nullopt;
+  const auto found = rt.tree.node_ids.find(id);
+  if (found == rt.tree.node_ids.end() || found->second >= rt.tree.nodes.size()) return std::nullopt;
   return found->second;
 }
 
@@ -30,9 +30,9 @@ const GrowthSpec* growth_spec(const RetainedNode& n) {
 }
 
 bool has_leaving_descendant(const Runtime& rt, std::uint32_t row) {
-  const std::uint32_t last = subtree_end(rt.nodes, row);
+  const std::uint32_t last = subtree_end(rt.tree.nodes, row);
   for (std::uint32_t i = row + 1; i <= last; ++i)
-    if (rt.scene.presence_phase(rt.nodes[i].node_id).phase == PresencePhase::Exiting) return true;
+    if (rt.motion.scene.presence_phase(rt.tree.nodes[i].node_id).phase == PresencePhase::Exiting) return true;
   return false;
 }
 
@@ -46,13 +46,13 @@ class ListRows {
 
   void run() {
     const float w = window_offset();
-    const float unit = 1.0f / (64.0f * rt_.scale_factor);
+    const float unit = 1.0f / (64.0f * rt_.metrics.scale_factor);
     out_.row_shift[list_] = std::round(w / unit) * unit;
     float run = state_.lead - w;
     bool counted = false;
     for (const std::uint64_t id : state_.order) {
-      const auto f = rt_.growth_followers.find(id);
-      if (f == rt_.growth_followers.end()) continue;
+      const auto f = rt_.motion.growth_followers.find(id);
+      if (f == rt_.motion.growth_followers.end()) continue;
       if (counted) run += state_.gap;
       counted = true;
       if (const std::optional<std::uint32_t> r = index_of(rt_, id))
@@ -64,7 +64,7 @@ class ListRows {
 
  private:
   [[nodiscard]] float window_offset() const {
-    const VirtualList* list = rt_.lists.find(rt_.nodes[list_].path);
+    const VirtualList* list = rt_.lists.find(rt_.tree.nodes[list_].path);
     return list == nullptr ? 0.0f : list->space_before;
   }
 
@@ -73,7 +73,7 @@ class ListRows {
     const float off = laid_out == state_.row_offsets.end() ? 0.0f : laid_out->second;
     out_.row_shift[r] = run - (off - w);
     out_.row_extent[r] = f.position;
-    const float height = laid_height(rt_.nodes[r]);
+    const float height = laid_height(rt_.tree.nodes[r]);
     // A filling row holds back the part of its text not yet shown.
     const float overflow = f.growth != 0 ? std::max(0.0f, height - f.goal) : 0.0f;
     const bool grow = f.scaled != 0 && height > f.position + kEpsilon;
@@ -109,8 +109,8 @@ class ListRows {
 
 void end_finished_leads(Runtime& rt, const GrowthPaint& out) {
   for (const std::uint64_t id : out.finished) {
-    const auto f = rt.growth_followers.find(id);
-    if (f == rt.growth_followers.end()) continue;
+    const auto f = rt.motion.growth_followers.find(id);
+    if (f == rt.motion.growth_followers.end()) continue;
     f->second.lead_mode = 0;
     if (f->second.mode != kNoOwnSpring) f->second.backwards = 0;
   }
@@ -120,13 +120,13 @@ void end_finished_leads(Runtime& rt, const GrowthPaint& out) {
 // overhang, except the anchor element, which stays where it was.
 void shift_overhanging_children(Runtime& rt, GrowthPaint& out) {
   for (const RowOverhang& o : out.row_overhangs) {
-    const std::uint32_t last = subtree_end(rt.nodes, o.row);
+    const std::uint32_t last = subtree_end(rt.tree.nodes, o.row);
     for (std::uint32_t c = o.row + 1; c <= last; ++c)
-      if (rt.nodes[c].parent == o.row) out.row_shift[c] -= o.amount;
-    const auto anchor = rt.growth_anchors.find(rt.nodes[o.row].node_id);
-    if (anchor == rt.growth_anchors.end()) continue;
-    const auto key = rt.key_index.find(anchor->second);
-    if (key == rt.key_index.end()) continue;
+      if (rt.tree.nodes[c].parent == o.row) out.row_shift[c] -= o.amount;
+    const auto anchor = rt.motion.growth_anchors.find(rt.tree.nodes[o.row].node_id);
+    if (anchor == rt.motion.growth_anchors.end()) continue;
+    const auto key = rt.tree.key_index.find(anchor->second);
+    if (key == rt.tree.key_index.end()) continue;
     const std::optional<std::uint32_t> a = index_of(rt, key->second);
     if (a && *a > o.row && *a <= last) out.row_shift[*a] += o.amount;
   }
@@ -143,10 +143,10 @@ void GrowthPaint::reset(std::size_t node_count) {
 }
 
 void growth_rows(Runtime& rt, GrowthPaint& out) {
-  for (const auto& [list_id, state] : rt.growth_states) {
+  for (const auto& [list_id, state] : rt.motion.growth_states) {
     const std::optional<std::uint32_t> list = index_of(rt, list_id);
     if (!list) continue;
-    const GrowthSpec* spec = growth_spec(rt.nodes[*list]);
+    const GrowthSpec* spec = growth_spec(rt.tree.nodes[*list]);
     if (spec == nullptr) continue;
     ListRows(rt, out, state, *list, *spec).run();
   }
@@ -155,10 +155,10 @@ void growth_rows(Runtime& rt, GrowthPaint& out) {
 }
 
 void trim_growth_anchors(Runtime& rt, const GrowthPaint& out) {
-  if (rt.growth_anchors.empty()) return;
-  std::erase_if(rt.growth_anchors, [&](const auto& entry) {
+  if (rt.motion.growth_anchors.empty()) return;
+  std::erase_if(rt.motion.growth_anchors, [&](const auto& entry) {
     return std::ranges::none_of(out.row_overhangs, [&](const RowOverhang& o) {
-      return rt.nodes[o.row].node_id == entry.first;
+      return rt.tree.nodes[o.row].node_id == entry.first;
     });
   });
 }

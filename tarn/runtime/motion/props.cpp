@@ -64,20 +64,20 @@ bool set_group_rest(Scene& scene, NodeId owner, std::optional<float> value,
 }
 
 void release_settled_group_rest(Runtime& runtime, std::span<const MotionEvent> events) {
-  MotionStore& store = runtime.scene.store();
+  MotionStore& store = runtime.motion.scene.store();
   std::vector<std::uint32_t> selected;
   for (const MotionEvent& event : events) {
     const auto* settled = std::get_if<TrackSettled>(&event);
     if (settled == nullptr || settled->prop != kGroupRest) continue;
     const std::optional<std::uint32_t> index = runtime.node_index_of(settled->owner);
-    if (!index || !runtime.nodes[*index].returning_to_rest) continue;
+    if (!index || !runtime.tree.nodes[*index].returning_to_rest) continue;
     // A value set again since the return started keeps the channel.
     const std::optional<float> goal = store.goal_scalar(settled->owner, kGroupRest);
     if (goal && *goal != 1.0f) continue;
     selected.push_back(*index);
   }
   for (const std::uint32_t index : selected) {
-    RetainedNode& node = runtime.nodes[index];
+    RetainedNode& node = runtime.tree.nodes[index];
     node.returning_to_rest = false;
     release_group_rest(store, node.node_id);
   }

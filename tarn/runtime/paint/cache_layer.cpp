@@ -32,7 +32,7 @@ std::uint64_t add_string(std::uint64_t h, std::string_view s) {
 }
 
 std::uint64_t channel_word(const Runtime& rt, std::uint64_t id, PropId channel) {
-  const auto v = rt.scene.value(id, channel);
+  const auto v = rt.motion.scene.value(id, channel);
   return v ? word((*v)[0]) : 0;
 }
 
@@ -47,7 +47,7 @@ std::uint64_t environment_key(const Runtime& rt) {
   h = base::fx_add(h, rt.focus.focused_key ? 1 : 0);
   if (rt.focus.focused_key) h = add_string(h, *rt.focus.focused_key);
   h = base::fx_hash(h, rt.focus.focus_visible, rt.text->effective_render_mode(),
-                    static_cast<std::uint64_t>(rt.srgb_colors), word(rt.scale_factor));
+                    static_cast<std::uint64_t>(rt.paint.srgb_colors), word(rt.metrics.scale_factor));
   const std::uint64_t sum = 0;
   return std::rotl(~((std::rotl(h, 5) ^ sum) * 0x290cd139c9fc0547ull) + 1, 5);
 }
@@ -55,8 +55,8 @@ std::uint64_t environment_key(const Runtime& rt) {
 // Whether the node's picture can change from frame to frame without a
 // commit.
 bool node_live(const Runtime& rt, std::uint32_t i) {
-  const RetainedNode& n = rt.nodes[i];
-  if (rt.scene.store().owner_visual_moving(n.node_id, rt.reduced_motion != 0, rt.loops)) {
+  const RetainedNode& n = rt.tree.nodes[i];
+  if (rt.motion.scene.store().owner_visual_moving(n.node_id, rt.motion.reduced_motion != 0, rt.paint.loops)) {
     return true;
   }
   if (rt.node_in_exit(i)) return true;
@@ -169,8 +169,8 @@ void mark_composite(Instance& composite, const Vec4& edges, std::uint64_t key, s
 }  // namespace
 
 void analyse_cache_layers(const Runtime& rt, CacheAnalysis& out) {
-  const std::size_t n = rt.nodes.size();
-  out.any = std::ranges::any_of(rt.nodes, has_cache_layer);
+  const std::size_t n = rt.tree.nodes.size();
+  out.any = std::ranges::any_of(rt.tree.nodes, has_cache_layer);
   if (!out.any) return;
   out.env_key = environment_key(rt);
   out.scope.assign(n, 0);
@@ -178,12 +178,12 @@ void analyse_cache_layers(const Runtime& rt, CacheAnalysis& out) {
   out.content.assign(n, 0);
   out.hash.assign(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
-    const RetainedNode& node = rt.nodes[i];
+    const RetainedNode& node = rt.tree.nodes[i];
     out.scope[i] = has_cache_layer(node) || (node.parent && out.scope[*node.parent] != 0) ? 1 : 0;
   }
   for (std::size_t i = n; i-- > 0;) {
     if (out.scope[i] == 0) continue;
-    const RetainedNode& node = rt.nodes[i];
+    const RetainedNode& node = rt.tree.nodes[i];
     const auto index = static_cast<std::uint32_t>(i);
     if (node_live(rt, index)) out.live[i] = 1;
     if (has_links(node)) out.content[i] = 1;
@@ -199,24 +199,24 @@ void analyse_cache_layers(const Runtime& rt, CacheAnalysis& out) {
 CacheCandidate PendingCacheLayer::candidate(const CacheAnalysis& analysis, const CacheNode& node,
                                             float window_width, float window_height) {
   CacheCandidate c;
-  CacheLayerTable& table = rt_.paint_pass.cache_layers;
+  CacheLayerTable& table = rt_.paint.pass.cache_layers;
   const auto found = table.find(node.id);
   CacheLayerEntry* entry = found == table.end() ? nullptr : &found->second;
   if (analysis.live[node.index] != 0) {
     if (entry != nullptr) entry->valid = false;
     return c;
   }
-  const float s = node.scale * rt_.scale_factor;
+  const float s = node.scale * rt_.metrics.scale_factor;
   if (entry != nullptr && entry->generation != rt_.commit_generation &&
       std::fabs(s - entry->layer_scale) > kScaleSlack) {
     double settle = std::numeric_limits<double>::infinity();
     if (std::fabs(s - entry->seen_scale) > kScaleSlack) {
       entry->scaling = true;
       entry->seen_scale = s;
-      entry->scaled_at = rt_.motion_time;
+      entry->scaled_at = rt_.motion.time;
       settle = 0.0;
     } else if (entry->scaling) {
-      settle = rt_.motion_time - entry->scaled_at;
+      settle = rt_.motion.time - entry->scaled_at;
     }
     if (settle < kSettleTime) {
       entry->valid = false;
@@ -246,7 +246,7 @@ CacheCandidate PendingCacheLayer::candidate(const CacheAnalysis& analysis, const
 
 bool PendingCacheLayer::begin(const CacheAnalysis& analysis, const CacheNode& node,
                               float parent_hover, const LayerScope& opened) {
-  const float s = node.scale * rt_.scale_factor;
+  const float s = node.scale * rt_.metrics.scale_factor;
   CacheScope scope;
   scope.node = node.index;
   scope.key = node.id;
@@ -257,25 +257,25 @@ bool PendingCacheLayer::begin(const CacheAnalysis& analysis, const CacheNode& no
   scope.content_key =
       base::fx_hash(analysis.hash[node.index] ^ analysis.env_key, word(parent_hover));
   scope.layer_scale = s;
-  scope.window_scale = rt_.scale_factor;
+  scope.window_scale = rt_.metrics.scale_factor;
   scope.seen_scale = s;
-  const CacheLayerTable& table = rt_.paint_pass.cache_layers;
+  const CacheLayerTable& table = rt_.paint.pass.cache_layers;
   const auto found = table.find(node.id);
   bool reuse = false;
   if (found != table.end()) {
     const CacheLayerEntry& entry = found->second;
-    const LayerCacheRegistry& registry = rt_.paint_pass.layer_registry;
+    const LayerCacheRegistry& registry = rt_.paint.pass.layer_registry;
     const auto kept = registry.find(node.id);
     const bool hit = kept != registry.end() && kept->second == entry.content_hash;
     const bool same = entry.generation == rt_.commit_generation;
     const bool changed = std::fabs(s - entry.layer_scale) > kScaleSlack;
-    const bool window_same = std::fabs(rt_.scale_factor - entry.window_scale) <= kScaleSlack;
+    const bool window_same = std::fabs(rt_.metrics.scale_factor - entry.window_scale) <= kScaleSlack;
     const bool urgent = (rt_.frame_flags & kUrgentCommit) != 0;
     if (!window_same || urgent) {
       scope.scaled_at = entry.scaled_at;
     } else if (std::fabs(s - entry.seen_scale) > kScaleSlack) {
       scope.scaling = true;
-      scope.scaled_at = rt_.motion_time;
+      scope.scaled_at = rt_.motion.time;
     } else {
       scope.scaling = entry.scaling;
       scope.seen_scale = entry.seen_scale;
@@ -283,7 +283,7 @@ bool PendingCacheLayer::begin(const CacheAnalysis& analysis, const CacheNode& no
     }
     bool eligible = false;
     if (window_same && !urgent && hit && same && changed) {
-      const bool settling = rt_.motion_time - scope.scaled_at < kSettleTime;
+      const bool settling = rt_.motion.time - scope.scaled_at < kSettleTime;
       eligible = entry.valid && settling;
     } else {
       eligible = same && !changed && hit && entry.valid;
@@ -310,7 +310,7 @@ bool PendingCacheLayer::close(DisplayList& list, const LayerScope& scope) {
 
 void PendingCacheLayer::close_reused(DisplayList& list) {
   const CacheScope& scope = *scope_;
-  CacheLayerTable& table = rt_.paint_pass.cache_layers;
+  CacheLayerTable& table = rt_.paint.pass.cache_layers;
   const auto found = table.find(scope.key);
   if (found == table.end()) base::fatal("elided cache entry");
   CacheLayerEntry& entry = found->second;
@@ -333,8 +333,8 @@ void PendingCacheLayer::close_reused(DisplayList& list) {
 
 void PendingCacheLayer::close_recorded(DisplayList& list, const LayerScope& scope) {
   const CacheScope& cache = *scope_;
-  CacheLayerTable& table = rt_.paint_pass.cache_layers;
-  LayerCacheRegistry& registry = rt_.paint_pass.layer_registry;
+  CacheLayerTable& table = rt_.paint.pass.cache_layers;
+  LayerCacheRegistry& registry = rt_.paint.pass.layer_registry;
   const auto drop = [&] {
     table.erase(cache.key);
     registry.erase(cache.key);
@@ -350,7 +350,7 @@ void PendingCacheLayer::close_recorded(DisplayList& list, const LayerScope& scop
   const float blur = std::clamp(composite.params.z, 0.0f, 64.0f);
   const std::uint64_t seed = base::fx_hash(
       cache.key, word(composite.params.z),
-      2u * rt_.text->effective_render_mode() + (rt_.srgb_colors == SrgbColors::On ? 1u : 0u),
+      2u * rt_.text->effective_render_mode() + (rt_.paint.srgb_colors == SrgbColors::On ? 1u : 0u),
       word(cache.layer_scale), word(cache.origin.z), word(cache.origin.w));
   const ContentSummary content = summarise(list, cache, seed);
   const float m = std::ceil(3.0f * blur);

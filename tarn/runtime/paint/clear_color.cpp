@@ -8,18 +8,18 @@ namespace tarn {
 // the alpha left out: a window surface is either cleared transparent or
 // opaque.
 Color Runtime::window_clear_color() const {
-  if (clear_transparent != 0) return Color{0.0f, 0.0f, 0.0f, 0.0f};
+  if (paint.clear_transparent != 0) return Color{0.0f, 0.0f, 0.0f, 0.0f};
   const std::optional<std::uint32_t> root = content_root_index();
-  if (!root || *root >= nodes.size()) return Color{0.0f, 0.0f, 0.0f, 1.0f};
-  const RetainedNode& node = nodes[*root];
+  if (!root || *root >= tree.nodes.size()) return Color{0.0f, 0.0f, 0.0f, 1.0f};
+  const RetainedNode& node = tree.nodes[*root];
   Color c = node.decor ? (*node.decor)->fill_color : Color{};
-  if (scene.store().has_track(node.node_id, kFillColorChannel)) {
-    if (const std::optional<Color> animated = scene.color(node.node_id, kFillColorChannel)) {
+  if (motion.scene.store().has_track(node.node_id, kFillColorChannel)) {
+    if (const std::optional<Color> animated = motion.scene.color(node.node_id, kFillColorChannel)) {
       c = *animated;
     }
   }
   const Vec4 encoded =
-      srgb_encode_color(Color{c.r, c.g, c.b, 1.0f}, 1.0f, srgb_colors == SrgbColors::On);
+      srgb_encode_color(Color{c.r, c.g, c.b, 1.0f}, 1.0f, paint.srgb_colors == SrgbColors::On);
   return Color{encoded.x, encoded.y, encoded.z, 1.0f};
 }
 

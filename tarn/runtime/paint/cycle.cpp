@@ -46,28 +46,28 @@ float kind_word(const Instance& r) {
 // compares predictions with ordinary frames.
 double live_now(const Runtime& rt, double elapsed, bool loop_check) {
   if (rt.clock_anchor) return rt.now();
-  return loop_check ? rt.clock + elapsed : rt.clock;
+  return loop_check ? rt.motion.clock + elapsed : rt.motion.clock;
 }
 
 bool earliest_wake_due(const Runtime& rt, double now) {
-  return rt.earliest_wake && now >= rt.earliest_wake->clock;
+  return rt.paint.earliest_wake && now >= rt.paint.earliest_wake->clock;
 }
 
 // The first reason the frame loop may not run the renderer alone even
 // though every loop is covered by a record.
 std::optional<std::string_view> covered_loops_refusal(const Runtime& rt, double elapsed, double now,
                                                       bool loop_check) {
-  const PaintCycleState& cycle = rt.paint_cycle;
+  const PaintCycleState& cycle = rt.paint.cycle;
   if (cycle.other_motion || cycle.commit_stamp != rt.commit_count) {
     return "other motion or a commit";
   }
-  const bool not_live = (!rt.clock_anchor && !loop_check) || rt.reduced_motion != 0 ||
-                        rt.time_scale <= 0.0f || rt.live_loop_state == 0 || rt.tracing ||
-                        rt.scene.trace() != nullptr;
+  const bool not_live = (!rt.clock_anchor && !loop_check) || rt.motion.reduced_motion != 0 ||
+                        rt.motion.time_scale <= 0.0f || rt.paint.live_loop_state == 0 || rt.tracing ||
+                        rt.motion.scene.trace() != nullptr;
   if (not_live) return "not live";
   if (elapsed < 0.0 || (elapsed > kEveryFrame && cycle.icons.empty())) return "late";
-  if (!rt.timer_deadlines.empty() && now >= rt.timer_deadlines.front()) return "timer due";
-  if (rt.list_fill_deadline && now >= *rt.list_fill_deadline) return "a list filling";
+  if (!rt.timers.deadlines.empty() && now >= rt.timers.deadlines.front()) return "timer due";
+  if (rt.paint.list_fill_deadline && now >= *rt.paint.list_fill_deadline) return "a list filling";
   if (const std::optional<std::string_view> reason = rt.live_reason()) return reason;
   return std::nullopt;
 }
@@ -83,13 +83,13 @@ bool record_names(const PaintCycleState& cycle, std::size_t node) {
 
 bool has_child_next(const Runtime& rt, std::uint32_t index) {
   const std::size_t next = static_cast<std::size_t>(index) + 1;
-  return next < rt.nodes.size() && rt.nodes[next].parent == index;
+  return next < rt.tree.nodes.size() && rt.tree.nodes[next].parent == index;
 }
 
 bool parent_in_layer(const Runtime& rt, std::uint32_t index) {
-  const std::optional<std::uint32_t> parent = rt.nodes[index].parent;
-  if (!parent || *parent >= rt.display_list.records.size()) return false;
-  const PaintRecord& record = rt.display_list.records[*parent];
+  const std::optional<std::uint32_t> parent = rt.tree.nodes[index].parent;
+  if (!parent || *parent >= rt.paint.display_list.records.size()) return false;
+  const PaintRecord& record = rt.paint.display_list.records[*parent];
   return record.rotation != 0 || record.in_cache_layer != 0 || record.skip != 0;
 }
 
@@ -107,9 +107,9 @@ std::string_view uncovered_cycle_reason(const Runtime& rt, std::uint32_t index,
                                         const LoopState& loop) {
   if (!std::holds_alternative<Keyframes>(loop.shape))
     return "a loop that isn't a cycle or a window";
-  if (index >= rt.display_list.in_view.size() || rt.display_list.in_view[index] != 1)
+  if (index >= rt.paint.display_list.in_view.size() || rt.paint.display_list.in_view[index] != 1)
     return "a cycle out of sight";
-  const RetainedNode& node = rt.nodes[index];
+  const RetainedNode& node = rt.tree.nodes[index];
   if (seen_by_screen_readers(node)) return "a cycle screen readers see";
   if (has_child_next(rt, index)) return "a cycle with children";
   if (parent_in_layer(rt, index)) return "a cycle in a layer";
@@ -118,10 +118,10 @@ std::string_view uncovered_cycle_reason(const Runtime& rt, std::uint32_t index,
 }
 
 std::string_view uncovered_loops_reason(const Runtime& rt) {
-  const PaintCycleState& cycle = rt.paint_cycle;
+  const PaintCycleState& cycle = rt.paint.cycle;
   if (cycle.refusal && !cycle.refusal->empty()) return *cycle.refusal;
-  if (rt.loops.loops.empty()) return "a loop it can't draw";
-  for (const auto& [id, loop] : rt.loops.loops) {
+  if (rt.paint.loops.loops.empty()) return "a loop it can't draw";
+  for (const auto& [id, loop] : rt.paint.loops.loops) {
     const std::optional<std::uint32_t> index = rt.node_index_of(id);
     if (!index || record_names(cycle, *index)) continue;
     return uncovered_cycle_reason(rt, *index, loop);
@@ -136,8 +136,8 @@ bool slot_holds(std::span<const Instance> instances, std::uint64_t index, const 
 }
 
 bool records_in_place(const Runtime& rt) {
-  const std::span<const Instance> instances = rt.display_list.instances;
-  const PaintCycleState& cycle = rt.paint_cycle;
+  const std::span<const Instance> instances = rt.paint.display_list.instances;
+  const PaintCycleState& cycle = rt.paint.cycle;
   const bool cycles = std::ranges::all_of(cycle.cycles, [&](const CycleRecord& c) {
     return slot_holds(instances, c.instance, c.rect, 0.0f);
   });
@@ -160,8 +160,8 @@ Instance cycle_written(const Instance& r, const CycleRecord& cycle, float g) {
 }
 
 void build_check_list(Runtime& rt, double now, std::span<const SlideWindow> slides) {
-  PaintCycleState& cycle = rt.paint_cycle;
-  std::vector<Instance> check = rt.display_list.instances;
+  PaintCycleState& cycle = rt.paint.cycle;
+  std::vector<Instance> check = rt.paint.display_list.instances;
   for (const CycleRecord& c : cycle.cycles) {
     check[c.instance] = cycle_written(check[c.instance], c, cycle_strength(c, now));
   }
@@ -173,8 +173,8 @@ void build_check_list(Runtime& rt, double now, std::span<const SlideWindow> slid
 }
 
 LiveAnswer advance_cycles_alone(Runtime& rt, double elapsed, double now, bool loop_check) {
-  if (earliest_wake_due(rt, now) && !rt.periodic_tick.on) return std::string_view("a slot moved");
-  const double motion_time = rt.motion_time + elapsed * static_cast<double>(rt.time_scale);
+  if (earliest_wake_due(rt, now) && !rt.paint.periodic_tick.on) return std::string_view("a slot moved");
+  const double motion_time = rt.motion.time + elapsed * static_cast<double>(rt.motion.time_scale);
   const SlideUpdate slides = slide_update(rt, motion_time);
   if (const auto* refusal = std::get_if<std::string_view>(&slides)) return *refusal;
   const auto& windows = std::get<std::vector<SlideWindow>>(slides);
@@ -182,12 +182,12 @@ LiveAnswer advance_cycles_alone(Runtime& rt, double elapsed, double now, bool lo
     build_check_list(rt, now, windows);
     return std::string_view("checked against an ordinary frame");
   }
-  rt.clock = now;
-  rt.motion_time = motion_time;
-  rt.scene.advance_time(rt.motion_time);
+  rt.motion.clock = now;
+  rt.motion.time = motion_time;
+  rt.motion.scene.advance_time(rt.motion.time);
   std::vector<std::uint32_t> indices;
   advance_cycles(rt, indices);
-  slide_apply(rt.paint_cycle.slides.slides, windows, rt.display_list.instances, indices);
+  slide_apply(rt.paint.cycle.slides.slides, windows, rt.paint.display_list.instances, indices);
   sort_indices(indices);
   return indices;
 }
@@ -195,13 +195,13 @@ LiveAnswer advance_cycles_alone(Runtime& rt, double elapsed, double now, bool lo
 LiveAnswer advance_icons_alone(Runtime& rt, double now, bool loop_check) {
   if (!icons_have_slots(rt)) return std::string_view("an animated icon needs an atlas slot");
   if (loop_check) return std::string_view("checked against an ordinary frame");
-  if (!rt.earliest_wake) return std::string_view("no loop due");
-  rt.clock = now;
+  if (!rt.paint.earliest_wake) return std::string_view("no loop due");
+  rt.motion.clock = now;
   const double candidate =
-      static_cast<double>(rt.time_scale) * std::max(now - rt.earliest_wake->clock, 0.0) +
-      rt.earliest_wake->motion_time;
-  if (!std::isnan(candidate)) rt.motion_time = std::max(rt.motion_time, candidate);
-  rt.scene.advance_time(rt.motion_time);
+      static_cast<double>(rt.motion.time_scale) * std::max(now - rt.paint.earliest_wake->clock, 0.0) +
+      rt.paint.earliest_wake->motion_time;
+  if (!std::isnan(candidate)) rt.motion.time = std::max(rt.motion.time, candidate);
+  rt.motion.scene.advance_time(rt.motion.time);
   std::vector<std::uint32_t> indices;
   advance_animated_icons(rt, indices);
   sort_indices(indices);
@@ -210,12 +210,12 @@ LiveAnswer advance_icons_alone(Runtime& rt, double now, bool loop_check) {
 
 LiveAnswer motion_step(Runtime& rt, double elapsed, double now, bool loop_check) {
   const bool due = earliest_wake_due(rt, now);
-  const bool icons = !rt.paint_cycle.icons.empty();
-  if (rt.motion_live != 0 && rt.motion_kinds != motion_kind::kLoops) {
-    return motion_kind_text(rt.motion_kinds);
+  const bool icons = !rt.paint.cycle.icons.empty();
+  if (rt.paint.motion_live != 0 && rt.paint.motion_kinds != motion_kind::kLoops) {
+    return motion_kind_text(rt.paint.motion_kinds);
   }
-  if (rt.motion_live == 0 && !due) return std::string_view("no loop due");
-  if (icons && rt.motion_live != 0) return std::string_view("a slot moved");
+  if (rt.paint.motion_live == 0 && !due) return std::string_view("no loop due");
+  if (icons && rt.paint.motion_live != 0) return std::string_view("a slot moved");
   if (!records_in_place(rt)) return std::string_view("a slot moved");
   if (!icons) return advance_cycles_alone(rt, elapsed, now, loop_check);
   return advance_icons_alone(rt, now, loop_check);
@@ -250,8 +250,8 @@ Vec4 icon_frame_uv(const AnimatedIconRecord& r, const icon::AnimatedIconQuad& fr
 }
 
 double icon_start(const Runtime& rt, const AnimatedIconRecord& r) {
-  const auto found = rt.icon_paint.starts.find(IconStartKey{r.owner_key, r.icon});
-  return found == rt.icon_paint.starts.end() ? 0.0 : found->second;
+  const auto found = rt.paint.icons.starts.find(IconStartKey{r.owner_key, r.icon});
+  return found == rt.paint.icons.starts.end() ? 0.0 : found->second;
 }
 
 std::string debug_fields(const Instance& r) {
@@ -288,8 +288,8 @@ std::string_view motion_kind_text(std::uint16_t bits) {
 }
 
 LiveAnswer paint_live_reason(Runtime& rt, double elapsed) {
-  const std::size_t loops = rt.loops.loops.size();
-  const PaintCycleState& cycle = rt.paint_cycle;
+  const std::size_t loops = rt.paint.loops.loops.size();
+  const PaintCycleState& cycle = rt.paint.cycle;
   const std::size_t icons = cycle.icons.size();
   if (loops > 0 && icons > 0) return std::string_view("an animated icon beside a loop");
   if (loops == 0 && icons == 0) return std::string_view("no loop");
@@ -314,28 +314,28 @@ float cycle_strength(const CycleRecord& cycle, double clock) {
 }
 
 void advance_cycles(Runtime& rt, std::vector<std::uint32_t>& indices) {
-  for (const CycleRecord& c : rt.paint_cycle.cycles) {
-    const float g = cycle_strength(c, rt.clock);
-    Instance& r = rt.display_list.instances[c.instance];
+  for (const CycleRecord& c : rt.paint.cycle.cycles) {
+    const float g = cycle_strength(c, rt.motion.clock);
+    Instance& r = rt.paint.display_list.instances[c.instance];
     r = cycle_written(r, c, g);
-    if (c.node < rt.display_list.records.size()) {
-      PaintRecord& record = rt.display_list.records[c.node];
+    if (c.node < rt.paint.display_list.records.size()) {
+      PaintRecord& record = rt.paint.display_list.records[c.node];
       record.opacity = {g, g};
       record.layer_opacity = g;
     }
     indices.push_back(static_cast<std::uint32_t>(c.instance));
   }
-  if (rt.periodic_tick.on && rt.earliest_wake && rt.clock >= rt.earliest_wake->clock) {
-    const double next = rt.clock + static_cast<double>(rt.periodic_tick.interval);
-    rt.earliest_wake =
-        EarliestWake{next, rt.earliest_wake->motion_time + static_cast<double>(rt.time_scale) *
-                                                               (next - rt.earliest_wake->clock)};
+  if (rt.paint.periodic_tick.on && rt.paint.earliest_wake && rt.motion.clock >= rt.paint.earliest_wake->clock) {
+    const double next = rt.motion.clock + static_cast<double>(rt.paint.periodic_tick.interval);
+    rt.paint.earliest_wake =
+        EarliestWake{next, rt.paint.earliest_wake->motion_time + static_cast<double>(rt.motion.time_scale) *
+                                                               (next - rt.paint.earliest_wake->clock)};
   }
 }
 
 bool icons_have_slots(Runtime& rt) {
-  if (rt.text == nullptr || rt.text->icon_atlas == nullptr) return rt.paint_cycle.icons.empty();
-  return std::ranges::all_of(rt.paint_cycle.icons, [&](const AnimatedIconRecord& r) {
+  if (rt.text == nullptr || rt.text->icon_atlas == nullptr) return rt.paint.cycle.icons.empty();
+  return std::ranges::all_of(rt.paint.cycle.icons, [&](const AnimatedIconRecord& r) {
     return icon::animated_icon_slots_ready(rt.text->icons.animated, *rt.text->icon_atlas, r.icon,
                                            static_cast<std::uint32_t>(r.raster_size), r.size,
                                            r.raster_variant != 0, r.owner_key);
@@ -346,44 +346,44 @@ bool advance_animated_icons(Runtime& rt, std::vector<std::uint32_t>& indices) {
   std::optional<double> next;
   bool animates = false;
   const bool atlas = rt.text != nullptr && rt.text->icon_atlas != nullptr;
-  for (const AnimatedIconRecord& r : rt.paint_cycle.icons) {
-    if (!atlas || r.instance >= rt.display_list.instances.size()) continue;
+  for (const AnimatedIconRecord& r : rt.paint.cycle.icons) {
+    if (!atlas || r.instance >= rt.paint.display_list.instances.size()) continue;
     const icon::AnimatedIconQuad frame = icon::advance_animated_icon(
         rt.text->icons.animated, *rt.text->icon_atlas, r.icon,
         static_cast<std::uint32_t>(r.raster_size), r.size, r.x, r.y, r.raster_variant != 0,
-        rt.motion_time, icon_start(rt, r), r.owner_key);
+        rt.motion.time, icon_start(rt, r), r.owner_key);
     if (frame.code > static_cast<std::uint8_t>(icon::AnimActivity::Finished)) continue;
     if (frame.code == static_cast<std::uint8_t>(icon::AnimActivity::Changing)) {
       animates = true;
-      next = std::min(next.value_or(rt.motion_time + kEveryFrame), rt.motion_time + kEveryFrame);
+      next = std::min(next.value_or(rt.motion.time + kEveryFrame), rt.motion.time + kEveryFrame);
     } else if (frame.code == static_cast<std::uint8_t>(icon::AnimActivity::SteadyUntil)) {
       animates = true;
       next = std::min(next.value_or(frame.next_change), frame.next_change);
     }
     float page = 0.0f;
     const Vec4 uv = icon_frame_uv(r, frame, page);
-    Instance& target = rt.display_list.instances[r.instance];
+    Instance& target = rt.paint.display_list.instances[r.instance];
     if (r.force == 0 && target.uv == uv && target.params.z == page) continue;
     target.uv = uv;
     target.params.z = page;
     indices.push_back(static_cast<std::uint32_t>(r.instance));
   }
-  rt.icons_animate = animates ? 1 : 0;
-  rt.earliest_wake.reset();
-  if (next && rt.time_scale > 0.0f) {
-    rt.earliest_wake = EarliestWake{
-        rt.clock + std::max(*next - rt.motion_time, 0.0) / static_cast<double>(rt.time_scale),
+  rt.paint.icons_animate = animates ? 1 : 0;
+  rt.paint.earliest_wake.reset();
+  if (next && rt.motion.time_scale > 0.0f) {
+    rt.paint.earliest_wake = EarliestWake{
+        rt.motion.clock + std::max(*next - rt.motion.time, 0.0) / static_cast<double>(rt.motion.time_scale),
         *next};
   }
   return animates;
 }
 
 std::optional<InstanceDiff> report_instance_diff(Runtime& rt) {
-  PaintCycleState& cycle = rt.paint_cycle;
+  PaintCycleState& cycle = rt.paint.cycle;
   if (!cycle.check_pending) return std::nullopt;
   std::vector<Instance> check = std::exchange(cycle.check_list, {});
   cycle.check_pending = false;
-  const std::span<const Instance> current = rt.display_list.instances;
+  const std::span<const Instance> current = rt.paint.display_list.instances;
   if (check.size() != current.size()) {
     return InstanceDiff{std::numeric_limits<std::uint64_t>::max(),
                         std::numeric_limits<float>::infinity()};

@@ -13,8 +13,8 @@ namespace {
 constexpr float kFaintest = 1.0f / 255.0f;
 
 void wake_no_later(Runtime& rt, double clock, double motion_time) {
-  if (!rt.earliest_wake || rt.earliest_wake->clock > clock) {
-    rt.earliest_wake = EarliestWake{clock, motion_time};
+  if (!rt.paint.earliest_wake || rt.paint.earliest_wake->clock > clock) {
+    rt.paint.earliest_wake = EarliestWake{clock, motion_time};
   }
 }
 
@@ -24,10 +24,10 @@ void note_stepped_cycle(Runtime& rt, const LoopTerms& loop, SteppedCycles& stepp
                          ? interval
                          : std::min(stepped.interval, interval);
   stepped.found = true;
-  const double wake = rt.clock + static_cast<double>(interval);
+  const double wake = rt.motion.clock + static_cast<double>(interval);
   wake_no_later(
       rt, wake,
-      rt.motion_time + static_cast<double>(rt.time_scale) * static_cast<double>(interval));
+      rt.motion.time + static_cast<double>(rt.motion.time_scale) * static_cast<double>(interval));
 }
 
 }  // namespace
@@ -48,13 +48,13 @@ LoopTerms loop_terms(const LoopState& loop) {
 }
 
 void note_loop_liveness(Runtime& rt, const LoopNode& node, SteppedCycles& stepped) {
-  if (!(node.opacity >= kFaintest) || rt.live_loop_state == 0 || rt.reduced_motion != 0 ||
-      !node.in_view || rt.loops.loops.empty()) {
+  if (!(node.opacity >= kFaintest) || rt.paint.live_loop_state == 0 || rt.motion.reduced_motion != 0 ||
+      !node.in_view || rt.paint.loops.loops.empty()) {
     return;
   }
-  const LoopState* loop = rt.loops.find(node.id);
+  const LoopState* loop = rt.paint.loops.find(node.id);
   if (loop == nullptr) return;
-  const MotionStore& store = rt.scene.store();
+  const MotionStore& store = rt.motion.scene.store();
   note_loop_terms(rt, loop_terms(*loop), store.owner_time(node.id), store.owner_rate(node.id),
                   stepped);
 }
@@ -62,7 +62,7 @@ void note_loop_liveness(Runtime& rt, const LoopNode& node, SteppedCycles& steppe
 void note_loop_terms(Runtime& rt, const LoopTerms& loop, double owner_time, float owner_rate,
                      SteppedCycles& stepped) {
   const double t = owner_time;
-  const float scale = rt.time_scale;
+  const float scale = rt.motion.time_scale;
   const bool running = t >= loop.start && loop.strength_target > 0.0f;
   const bool moving = loop.strength_moving_kind && t < loop.strength_end;
   const bool clocks_run = scale > 0.0f && owner_rate > 0.0f && !loop.ended;
@@ -72,17 +72,17 @@ void note_loop_terms(Runtime& rt, const LoopTerms& loop, double owner_time, floa
   } else if (clocks_run) {
     const bool needs =
         loop.kind == kLoopSequence ? running && loop.start + loop.duration > t : running || moving;
-    if (needs) rt.loops_need_frames = 1;
+    if (needs) rt.paint.loops_need_frames = 1;
   }
   if (clocks_run && loop.strength_target > 0.0f && loop.start > t) {
-    const double begins = rt.motion_time + (loop.start - t) / static_cast<double>(owner_rate);
-    rt.paint_cycle.other_motion = true;
-    wake_no_later(rt, rt.clock + (begins - rt.motion_time) / static_cast<double>(scale), begins);
+    const double begins = rt.motion.time + (loop.start - t) / static_cast<double>(owner_rate);
+    rt.paint.cycle.other_motion = true;
+    wake_no_later(rt, rt.motion.clock + (begins - rt.motion.time) / static_cast<double>(scale), begins);
   }
 }
 
 void store_periodic_tick(Runtime& rt, const SteppedCycles& stepped) {
-  rt.periodic_tick = PeriodicTick{stepped.found, stepped.found ? stepped.interval : 0.0f};
+  rt.paint.periodic_tick = PeriodicTick{stepped.found, stepped.found ? stepped.interval : 0.0f};
 }
 
 }  // namespace tarn

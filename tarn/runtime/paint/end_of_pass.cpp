@@ -12,28 +12,28 @@ namespace tarn {
 namespace {
 
 void drain_layer_stack(Runtime& rt, PaintPass& pass) {
-  close_all_scopes(rt.display_list, pass.layers, &pass.cache);
-  rt.paint_pass.layer_stack = std::move(pass.layers);
-  rt.paint_pass.painted = true;
+  close_all_scopes(rt.paint.display_list, pass.layers, &pass.cache);
+  rt.paint.pass.layer_stack = std::move(pass.layers);
+  rt.paint.pass.painted = true;
 }
 
 void store_node_ids(Runtime& rt) {
-  std::vector<std::uint64_t>& ids = rt.paint_pass.node_ids;
+  std::vector<std::uint64_t>& ids = rt.paint.pass.node_ids;
   ids.clear();
-  for (const RetainedNode& node : rt.nodes)
+  for (const RetainedNode& node : rt.tree.nodes)
     ids.push_back(node.node_id);
 }
 
 // Input and scrolling read what was drawn of each node, in logical units
 // and in drawing order; a node not drawn has opacity 0.
 void store_painted(Runtime& rt) {
-  const DisplayList& list = rt.display_list;
-  rt.painted.assign(rt.nodes.size(), PaintedRecord{0.0f, Rect{}});
+  const DisplayList& list = rt.paint.display_list;
+  rt.paint.painted.assign(rt.tree.nodes.size(), PaintedRecord{0.0f, Rect{}});
   for (const std::uint32_t i : list.drawn) {
     const Vec4& b = list.painted_bounds[i];
-    rt.painted[i] = {list.records[i].opacity[0], Rect{b.x, b.y, b.z, b.w}};
+    rt.paint.painted[i] = {list.records[i].opacity[0], Rect{b.x, b.y, b.z, b.w}};
   }
-  rt.paint_scales = list.paint_scales;
+  rt.paint.scales = list.paint_scales;
 }
 
 }  // namespace
@@ -45,9 +45,9 @@ void finish_paint_pass(Runtime& rt, PaintPass& pass) {
   store_painted(rt);
   update_tooltip(rt);
   store_node_ids(rt);
-  DisplayList& list = rt.display_list;
-  if (rt.paint_pass.owner_tags) list.spring_ids.resize(list.instances.size(), 0);
-  rt.paint_pass.draw_items = pass.draw_items;
+  DisplayList& list = rt.paint.display_list;
+  if (rt.paint.pass.owner_tags) list.spring_ids.resize(list.instances.size(), 0);
+  rt.paint.pass.draw_items = pass.draw_items;
 }
 
 }  // namespace tarn

@@ -8,32 +8,32 @@
 namespace tarn {
 
 bool Runtime::node_exits_itself(std::uint64_t node_id) const {
-  if (scene.presence_phase(node_id).phase == PresencePhase::Exiting) return true;
-  const auto found = presence.find(node_id);
-  return found != presence.end() && found->second == PresenceState::Exiting;
+  if (motion.scene.presence_phase(node_id).phase == PresencePhase::Exiting) return true;
+  const auto found = motion.presence.find(node_id);
+  return found != motion.presence.end() && found->second == PresenceState::Exiting;
 }
 
 bool Runtime::node_in_exit(std::uint32_t index) const {
-  if (index >= nodes.size()) base::fatal("node_in_exit: a node index out of range");
-  if (exit_cache.current(frame_counter, nodes.size())) return (*exit_cache.leaving)[index] != 0;
-  for (std::optional<std::uint32_t> at = index; at; at = nodes[*at].parent) {
-    if (*at >= nodes.size()) base::fatal("node_in_exit: a parent index out of range");
-    if (node_exits_itself(nodes[*at].node_id)) return true;
+  if (index >= tree.nodes.size()) base::fatal("node_in_exit: a node index out of range");
+  if (paint.exit_cache.current(paint.frame_counter, tree.nodes.size())) return (*paint.exit_cache.leaving)[index] != 0;
+  for (std::optional<std::uint32_t> at = index; at; at = tree.nodes[*at].parent) {
+    if (*at >= tree.nodes.size()) base::fatal("node_in_exit: a parent index out of range");
+    if (node_exits_itself(tree.nodes[*at].node_id)) return true;
   }
   return false;
 }
 
 void fill_exit_cache(Runtime& rt) {
-  rt.exit_cache.leaving.reset();
-  std::vector<std::uint8_t> leaving(rt.nodes.size(), 0);
-  for (std::uint32_t i = 0; i < rt.nodes.size(); ++i) {
-    const std::optional<std::uint32_t> parent = rt.nodes[i].parent;
-    bool exits = rt.node_exits_itself(rt.nodes[i].node_id);
+  rt.paint.exit_cache.leaving.reset();
+  std::vector<std::uint8_t> leaving(rt.tree.nodes.size(), 0);
+  for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i) {
+    const std::optional<std::uint32_t> parent = rt.tree.nodes[i].parent;
+    bool exits = rt.node_exits_itself(rt.tree.nodes[i].node_id);
     if (!exits && parent) exits = *parent < i ? leaving[*parent] != 0 : rt.node_in_exit(*parent);
     leaving[i] = exits ? 1 : 0;
   }
-  rt.exit_cache.leaving = std::move(leaving);
-  rt.exit_cache.frame = rt.frame_counter;
+  rt.paint.exit_cache.leaving = std::move(leaving);
+  rt.paint.exit_cache.frame = rt.paint.frame_counter;
 }
 
 }  // namespace tarn

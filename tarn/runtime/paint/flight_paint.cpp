@@ -102,7 +102,7 @@ class FlightPaint {
   void run() {
     const std::optional<std::uint32_t> node = find_destination();
     if (!node) return;
-    const RetainedNode& n = rt_.nodes[*node];
+    const RetainedNode& n = rt_.tree.nodes[*node];
     if (!n.text || !n.measured_text || !std::holds_alternative<TextLayout>(*n.measured_text)) {
       finished = true;
       return;
@@ -121,12 +121,12 @@ class FlightPaint {
   bool finished = false;
 
  private:
-  [[nodiscard]] bool reduced() const { return rt_.reduced_motion != 0; }
-  [[nodiscard]] float device_scale() const { return rt_.scale_factor; }
+  [[nodiscard]] bool reduced() const { return rt_.motion.reduced_motion != 0; }
+  [[nodiscard]] float device_scale() const { return rt_.metrics.scale_factor; }
 
   [[nodiscard]] std::optional<std::uint32_t> find_destination() const {
-    for (std::uint32_t i = 0; i < rt_.nodes.size(); ++i) {
-      const RetainedNode& n = rt_.nodes[i];
+    for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i) {
+      const RetainedNode& n = rt_.tree.nodes[i];
       const std::optional<std::string_view> key =
           n.key ? std::optional<std::string_view>(*n.key) : std::nullopt;
       if (key_path_matches(f_.destination_path, n.path, key)) return i;
@@ -135,13 +135,13 @@ class FlightPaint {
   }
 
   void place_destination() {
-    const DisplayList& list = rt_.display_list;
+    const DisplayList& list = rt_.paint.display_list;
     FlightRect bounds;
     if (node_ < list.painted_bounds.size()) {
       const Vec4& b = list.painted_bounds[node_];
       bounds = {b.x, b.y, b.z, b.w};
     }
-    const RetainedNode& n = rt_.nodes[node_];
+    const RetainedNode& n = rt_.tree.nodes[node_];
     const FlightTextBox box = flight_text_box(n, *n.measured_text, bounds, device_scale());
     f_.destination = box.box;
     origin_x_ = box.origin_x;
@@ -149,16 +149,16 @@ class FlightPaint {
   }
 
   void move() {
-    const float v = reduced() ? 1.0f : text_flight_progress(f_, rt_.motion_time, false);
+    const float v = reduced() ? 1.0f : text_flight_progress(f_, rt_.motion.time, false);
     f_.current = lerp(f_.source, f_.destination, v);
   }
 
   [[nodiscard]] bool arrived() const {
     if (reduced()) {
-      return text_flight_progress(f_, rt_.motion_time, true) >= kCrossFadeEnd;
+      return text_flight_progress(f_, rt_.motion.time, true) >= kCrossFadeEnd;
     }
     // A settled track ends at minus infinity: at once.
-    return rt_.motion_time >= f_.progress.end;
+    return rt_.motion.time >= f_.progress.end;
   }
 
   // The last frames of a flight draw it at its destination's size exactly,
@@ -176,7 +176,7 @@ class FlightPaint {
   }
 
   void fade() {
-    p_ = text_flight_progress(f_, rt_.motion_time, reduced());
+    p_ = text_flight_progress(f_, rt_.motion.time, reduced());
     if (reduced()) {
       f_.source_alpha = 1.0f - p_;
       f_.destination_alpha = p_;
@@ -196,13 +196,13 @@ class FlightPaint {
   // The old clip travels with the text and opens up to the whole window;
   // without motion the new text keeps its parent's clip.
   void clip() {
-    const float w = rt_.logical_width;
-    const float h = rt_.logical_height;
+    const float w = rt_.metrics.logical_width;
+    const float h = rt_.metrics.logical_height;
     if (reduced()) {
       Vec4 c = kUnboundedClip;
-      const std::optional<std::uint32_t> parent = rt_.nodes[node_].parent;
-      if (parent && *parent < rt_.display_list.records.size()) {
-        const SoftClip& soft = rt_.display_list.records[*parent].clip.visible;
+      const std::optional<std::uint32_t> parent = rt_.tree.nodes[node_].parent;
+      if (parent && *parent < rt_.paint.display_list.records.size()) {
+        const SoftClip& soft = rt_.paint.display_list.records[*parent].clip.visible;
         const float s = device_scale();
         c = {soft.clip.x / s, soft.clip.y / s, soft.clip.z / s, soft.clip.w / s};
         parent_fades_ = {soft.fade_widths.x / s, soft.fade_widths.y / s, soft.fade_widths.z / s,
@@ -227,30 +227,30 @@ class FlightPaint {
     const FlightPlacement from = placement_of(f_.source);
     const FlightPlacement to = reduced() ? from : placement_of(f_.current);
     const Vec4& clip = reduced() ? f_.source_clip : f_.current_clip;
-    std::vector<Instance>& out = rt_.display_list.instances;
+    std::vector<Instance>& out = rt_.paint.display_list.instances;
     for (const Instance& r : f_.source_instances)
       out.push_back(remap_instance(r, from, to, f_.source_scale, f_.source_alpha, clip, {}));
   }
 
   void draw_new_text() {
     if (!rt_.text) return;
-    const RetainedNode& n = rt_.nodes[node_];
+    const RetainedNode& n = rt_.tree.nodes[node_];
     const TextSpec& spec = **n.text;
     const textlayout::Layout& layout = *std::get<TextLayout>(*n.measured_text);
     TextContext& text = *rt_.text;
     const float s = device_scale();
-    std::vector<GlyphQuad>& quads = rt_.content_paint.quads;
+    std::vector<GlyphQuad>& quads = rt_.paint.content.quads;
     quads.clear();
     text.set_paint_colors(SpanColor{spec.color.r, spec.color.g, spec.color.b, spec.color.a}, {});
     emit_glyph_run(text, layout, origin_x_ * s, origin_y_ * s, s, false, -kInf, kInf, quads);
-    const Vec4 fill = srgb_encode_color(spec.color, 1.0f, rt_.srgb_colors == SrgbColors::On);
+    const Vec4 fill = srgb_encode_color(spec.color, 1.0f, rt_.paint.srgb_colors == SrgbColors::On);
     const FlightPlacement from = placement_of(f_.destination);
     const FlightPlacement to = placement_of(f_.current);
     const std::array<float, 4> fades = reduced() ? parent_fades_ : std::array<float, 4>{};
-    std::vector<Instance>& out = rt_.display_list.instances;
+    std::vector<Instance>& out = rt_.paint.display_list.instances;
     for (const GlyphQuad& q : quads) {
       const std::optional<Instance> r =
-          glyph_quad_draw_item(q, text, rt_.images, fill, kUnboundedClip, {});
+          glyph_quad_draw_item(q, text, rt_.paint.images, fill, kUnboundedClip, {});
       if (!r) continue;
       out.push_back(remap_instance(*r, from, to, s, f_.destination_alpha, f_.current_clip, fades));
     }
@@ -291,7 +291,7 @@ FlightTextBox flight_text_box(const RetainedNode& node, const MeasuredText& text
 }
 
 bool paint_text_flights(Runtime& rt) {
-  std::vector<TextFlight>& flights = rt.text_flights;
+  std::vector<TextFlight>& flights = rt.paint.text_flights;
   if (flights.empty()) return false;
   std::vector<bool> finished(flights.size(), false);
   for (std::size_t i = 0; i < flights.size(); ++i) {
@@ -302,8 +302,8 @@ bool paint_text_flights(Runtime& rt) {
   for (std::size_t i = flights.size(); i-- > 0;)
     if (finished[i]) flights.erase(flights.begin() + static_cast<std::ptrdiff_t>(i));
   // No spring moves a flight's records.
-  DisplayList& list = rt.display_list;
-  if (rt.paint_pass.owner_tags) list.spring_ids.resize(list.instances.size(), 0);
+  DisplayList& list = rt.paint.display_list;
+  if (rt.paint.pass.owner_tags) list.spring_ids.resize(list.instances.size(), 0);
   return !flights.empty();
 }
 

@@ -33,15 +33,15 @@ void insert_wake_deadline(std::vector<double>& deadlines, double at) {
 void run_text_upkeep(Runtime& rt, std::uint32_t pages) {
   const std::optional<std::chrono::nanoseconds> delay = rt.text->frame_upkeep(pages);
   if (!delay) return;
-  insert_wake_deadline(rt.timer_deadlines,
-                       rt.clock + std::chrono::duration<double>(*delay).count());
+  insert_wake_deadline(rt.timers.deadlines,
+                       rt.motion.clock + std::chrono::duration<double>(*delay).count());
 }
 
 PaintFrameInputs read_frame_inputs(const Runtime& rt) {
   PaintFrameInputs in;
   in.selection_ranges = selection_node_ranges(rt);
-  in.physical_width = rt.logical_width * rt.scale_factor;
-  in.physical_height = rt.logical_height * rt.scale_factor;
+  in.physical_width = rt.metrics.logical_width * rt.metrics.scale_factor;
+  in.physical_height = rt.metrics.logical_height * rt.metrics.scale_factor;
   return in;
 }
 

@@ -28,7 +28,7 @@ PaintSignature& PaintSignature::add(std::span<const float> values) {
 }
 
 std::uint64_t paint_keep_key(const Runtime& rt, std::uint32_t index) {
-  const PaintKeepInputs& in = rt.paint_keep;
+  const PaintKeepInputs& in = rt.paint.keep;
   const auto bits = [&](int k) -> std::uint64_t {
     return index < in.values[k].size() ? std::bit_cast<std::uint32_t>(in.values[k][index]) : 0u;
   };
@@ -47,11 +47,11 @@ bool paint_keep_eligible(const Runtime& rt, std::uint32_t index,
       std::ranges::find(listed_b, index) != listed_b.end()) {
     return false;
   }
-  const PaintKeepInputs& in = rt.paint_keep;
-  const std::uint64_t id = rt.nodes[index].node_id;
+  const PaintKeepInputs& in = rt.paint.keep;
+  const std::uint64_t id = rt.tree.nodes[index].node_id;
   if (auto it = in.held_values.find(id); it != in.held_values.end() && it->second) return false;
   if (in.held_ids[0].contains(id) || in.held_ids[1].contains(id)) return false;
-  if (rt.loops.find(id) != nullptr) return false;
+  if (rt.paint.loops.find(id) != nullptr) return false;
   return index < in.values[2].size() && in.values[2][index] < 0.0f;
 }
 
@@ -109,8 +109,8 @@ std::uint64_t add_shadow_tracks(std::uint64_t h, const Runtime& rt, const Retain
   const std::size_t shadows =
       node.visual ? std::min<std::size_t>((*node.visual)->shadows.size(), 4) : 0;
   for (std::uint16_t i = 0; i < shadows; ++i) {
-    h = add_color(h, rt.scene.color(node.node_id, kShadowColorChannel + i));
-    const std::optional<Rect> r = rt.scene.frame_rect(node.node_id, kShadowChannel + i);
+    h = add_color(h, rt.motion.scene.color(node.node_id, kShadowColorChannel + i));
+    const std::optional<Rect> r = rt.motion.scene.frame_rect(node.node_id, kShadowChannel + i);
     h = base::fx_add(h, r ? 1 : 0);
     if (r) h = add_floats(h, {r->x, r->y, r->width, r->height});
   }
@@ -125,7 +125,7 @@ std::uint64_t add_clip(std::uint64_t h, const SoftClip& c) {
 
 std::size_t flying_count(const Runtime& rt) {
   return static_cast<std::size_t>(std::ranges::count_if(
-      rt.flights.entries,
+      rt.motion.flights.entries,
       [](const FlightRegistryEntry& e) { return std::holds_alternative<Flight>(e); }));
 }
 
@@ -139,11 +139,11 @@ const char* yes_no(bool v) {
 // for the next frame.
 bool keep_switched_off(Runtime& rt) {
   const std::size_t flying = flying_count(rt);
-  const bool raise = rt.paint_pass.tree_flags.on_top;
-  const std::size_t text_flights = rt.text_flights.size();
+  const bool raise = rt.paint.pass.tree_flags.on_top;
+  const std::size_t text_flights = rt.paint.text_flights.size();
   const bool modal = rt.modal_mask.has_value();
-  if (flying == 0 && !raise && text_flights == 0 && !modal && rt.paint_keep_on) return false;
-  KeepState& keep = rt.paint_pass.keep;
+  if (flying == 0 && !raise && text_flights == 0 && !modal && rt.paint.keep_on) return false;
+  KeepState& keep = rt.paint.pass.keep;
   const bool out_of_place = flying > 0 || raise;
   keep.reuse_allowed = false;
   keep.last_on = false;
@@ -159,12 +159,12 @@ bool keep_switched_off(Runtime& rt) {
 }
 
 void take_frame_key(Runtime& rt, KeepFrame& frame) {
-  KeepState& keep = rt.paint_pass.keep;
+  KeepState& keep = rt.paint.pass.keep;
   frame.atlas_generation = rt.text->atlas.generation;
   const std::uint64_t key = keep_frame_key(rt);
   keep.recording = true;
   keep.reuse_allowed =
-      keep.last_on && key == keep.frame_key && !keep.forget && !rt.last_display_list.keep.empty();
+      keep.last_on && key == keep.frame_key && !keep.forget && !rt.paint.last_display_list.keep.empty();
   keep.forget = false;
   keep.last_on = true;
   keep.frame_key = key;
@@ -173,14 +173,14 @@ void take_frame_key(Runtime& rt, KeepFrame& frame) {
 // Last frame's entry of every node: in order while the tree is unchanged,
 // through an id map once it is not.
 void find_previous_entries(const Runtime& rt, KeepFrame& frame) {
-  const std::vector<KeepEntry>& last = rt.last_display_list.keep;
-  const std::size_t n = rt.nodes.size();
+  const std::vector<KeepEntry>& last = rt.paint.last_display_list.keep;
+  const std::size_t n = rt.tree.nodes.size();
   frame.previous.assign(n, kNoKeepEntry);
   std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash> ids;
   bool mapped = false;
   std::size_t cursor = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t id = rt.nodes[i].node_id;
+    const std::uint64_t id = rt.tree.nodes[i].node_id;
     if (cursor < last.size() && last[cursor].node_id == id) {
       frame.previous[i] = static_cast<std::uint32_t>(cursor++);
       continue;
@@ -198,11 +198,11 @@ void find_previous_entries(const Runtime& rt, KeepFrame& frame) {
 }
 
 void find_subtree_ends(const Runtime& rt, KeepFrame& frame) {
-  const auto n = static_cast<std::uint32_t>(rt.nodes.size());
+  const auto n = static_cast<std::uint32_t>(rt.tree.nodes.size());
   frame.subtree_end.assign(n, n);
   frame.open.clear();
   for (std::uint32_t i = 0; i < n; ++i) {
-    const std::optional<std::uint32_t> parent = rt.nodes[i].parent;
+    const std::optional<std::uint32_t> parent = rt.tree.nodes[i].parent;
     while (!frame.open.empty() && (!parent || frame.open.back() > *parent)) {
       frame.subtree_end[frame.open.back()] = i;
       frame.open.pop_back();
@@ -224,12 +224,12 @@ bool node_fit(const Runtime& rt, std::uint32_t i, std::span<const NodeTextRange>
 }
 
 void decide_nodes(Runtime& rt, KeepFrame& frame, std::span<const NodeTextRange> selection) {
-  const std::vector<KeepEntry>& last = rt.last_display_list.keep;
-  KeepCounters& counters = rt.paint_pass.keep.counters;
-  const auto n = static_cast<std::uint32_t>(rt.nodes.size());
+  const std::vector<KeepEntry>& last = rt.paint.last_display_list.keep;
+  KeepCounters& counters = rt.paint.pass.keep.counters;
+  const auto n = static_cast<std::uint32_t>(rt.tree.nodes.size());
   frame.keep.assign(n, 0);
   for (std::uint32_t i = 0; i < n; ++i) {
-    const RetainedNode& node = rt.nodes[i];
+    const RetainedNode& node = rt.tree.nodes[i];
     const std::uint32_t p = frame.previous[i];
     const KeepEntry* prev = p == kNoKeepEntry ? nullptr : &last[p];
     const bool keepable =
@@ -257,7 +257,7 @@ void decide_nodes(Runtime& rt, KeepFrame& frame, std::span<const NodeTextRange> 
   }
   // A subtree is kept only when every node in it is.
   for (std::uint32_t i = n; i-- > 1;) {
-    if (frame.keep[i] == 0 && rt.nodes[i].parent) frame.keep[*rt.nodes[i].parent] = 0;
+    if (frame.keep[i] == 0 && rt.tree.nodes[i].parent) frame.keep[*rt.tree.nodes[i].parent] = 0;
   }
 }
 
@@ -270,7 +270,7 @@ void move_range(KeepRange& r, std::int64_t by) {
 // leaves the list, and the ranges of the open entries after it shrink.
 void close_scopes_inside(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
                          std::uint32_t k, PendingCacheLayer* cache) {
-  DisplayList& list = rt.display_list;
+  DisplayList& list = rt.paint.display_list;
   std::vector<KeepEntry>& entries = list.keep;
   while (!layers.empty() && layers.back().owner >= k) {
     const std::size_t opening = layers.back().opening;
@@ -293,10 +293,10 @@ void close_one_subtree(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& l
   const std::uint32_t k = frame.open.back();
   close_scopes_inside(rt, frame, layers, k, cache);
   frame.open.pop_back();
-  DisplayList& list = rt.display_list;
+  DisplayList& list = rt.paint.display_list;
   KeepEntry& e = list.keep[k];
   e.instances.end = static_cast<std::uint32_t>(list.instances.size());
-  const InputRegions& regions = rt.regions;
+  const InputRegions& regions = rt.paint.regions;
   e.pointer_regions.end = static_cast<std::uint32_t>(regions.pointer_regions.size());
   e.wheel_regions.end = static_cast<std::uint32_t>(regions.wheel_regions.size());
   e.window_regions.end = static_cast<std::uint32_t>(regions.window_regions.size());
@@ -305,12 +305,12 @@ void close_one_subtree(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& l
   e.drawn.end = static_cast<std::uint32_t>(list.drawn.size());
   e.glyph_pages.end = static_cast<std::uint32_t>(list.glyph_pages.size());
   e.draw_items.end = static_cast<std::uint32_t>(draw_items);
-  if (const std::optional<std::uint32_t> parent = rt.nodes[k].parent)
+  if (const std::optional<std::uint32_t> parent = rt.tree.nodes[k].parent)
     list.keep[*parent].fit &= e.fit;
 }
 
 void set_subtree_ends(Runtime& rt) {
-  std::vector<KeepEntry>& entries = rt.display_list.keep;
+  std::vector<KeepEntry>& entries = rt.paint.display_list.keep;
   KeepFrame ends;
   find_subtree_ends(rt, ends);
   for (std::size_t i = 0; i < entries.size(); ++i)
@@ -318,12 +318,12 @@ void set_subtree_ends(Runtime& rt) {
 }
 
 void write_summary(Runtime& rt) {
-  KeepState& keep = rt.paint_pass.keep;
+  KeepState& keep = rt.paint.pass.keep;
   const KeepCounters& c = keep.counters;
   std::fprintf(stderr,
                "tarn: paint keep: %llu of %zu nodes copied (on: %s; unfit %llu, new %llu, moved "
                "%llu, rebuilt %llu, rows %llu, as they were %llu)\n",
-               static_cast<unsigned long long>(keep.kept_nodes), rt.nodes.size(),
+               static_cast<unsigned long long>(keep.kept_nodes), rt.tree.nodes.size(),
                yes_no(keep.reuse_allowed), static_cast<unsigned long long>(c.unfit),
                static_cast<unsigned long long>(c.fresh), static_cast<unsigned long long>(c.moved),
                static_cast<unsigned long long>(c.rebuilt), static_cast<unsigned long long>(c.rows),
@@ -362,12 +362,12 @@ std::int64_t append_moved(std::vector<T>& to, const std::vector<T>& from, KeepRa
 // The walk pins the first tooltip shown always; a kept subtree brings its
 // regions without that visit.
 void pin_kept_tooltip(Runtime& rt, std::size_t first) {
-  InputRegions& to = rt.regions;
+  InputRegions& to = rt.paint.regions;
   for (std::size_t k = first; k < to.tooltip_regions.size() && !to.pinned_tooltip; ++k) {
     const TooltipRegion& r = to.tooltip_regions[k];
     if (r.kind != TooltipKind::Element) continue;
     const std::optional<std::uint32_t> i = rt.node_index_of(r.node_id);
-    if (i && rt.nodes[*i].extras && (*rt.nodes[*i].extras)->tooltip_always != 0)
+    if (i && rt.tree.nodes[*i].extras && (*rt.tree.nodes[*i].extras)->tooltip_always != 0)
       to.pinned_tooltip = r.node_id;
   }
 }
@@ -375,8 +375,8 @@ void pin_kept_tooltip(Runtime& rt, std::size_t first) {
 // A kept subtree's input regions, from the last pass's lists; tooltip and
 // help regions count the pointer regions above them in the new list.
 RegionShifts copy_regions(Runtime& rt, const KeepEntry& old) {
-  InputRegions& to = rt.regions;
-  const InputRegions& from = rt.paint_pass.last_regions;
+  InputRegions& to = rt.paint.regions;
+  const InputRegions& from = rt.paint.pass.last_regions;
   RegionShifts s;
   s.pointer = append_moved(to.pointer_regions, from.pointer_regions, old.pointer_regions);
   s.wheel = append_moved(to.wheel_regions, from.wheel_regions, old.wheel_regions);
@@ -421,10 +421,10 @@ std::uint64_t paint_record_hash(const PaintRecord& r) {
 
 std::uint64_t keep_frame_key(const Runtime& rt) {
   std::uint64_t h = base::fx_hash(
-      float_word(rt.scale_factor), float_word(rt.logical_width * rt.scale_factor),
-      float_word(rt.logical_height * rt.scale_factor), static_cast<std::uint64_t>(rt.srgb_colors),
-      rt.reduced_motion, rt.paint_pass.owner_tags ? 1 : 0, rt.text->atlas.generation,
-      rt.paint_order.empty() ? 0 : 1);
+      float_word(rt.metrics.scale_factor), float_word(rt.metrics.logical_width * rt.metrics.scale_factor),
+      float_word(rt.metrics.logical_height * rt.metrics.scale_factor), static_cast<std::uint64_t>(rt.paint.srgb_colors),
+      rt.motion.reduced_motion, rt.paint.pass.owner_tags ? 1 : 0, rt.text->atlas.generation,
+      rt.tree.paint_order.empty() ? 0 : 1);
   h = base::fx_add(h, std::hash<std::string>{}(rt.focus.focused_key.value_or("")));
   h = base::fx_hash(h, rt.focus.focused_key ? 1 : 0, rt.focus.focus_visible);
   for (const Color& accent : rt.window.accents)
@@ -433,27 +433,27 @@ std::uint64_t keep_frame_key(const Runtime& rt) {
 }
 
 std::uint64_t keep_node_row_hash(const Runtime& rt, std::uint32_t index) {
-  const RetainedNode& node = rt.nodes[index];
+  const RetainedNode& node = rt.tree.nodes[index];
   std::uint64_t h = paint_keep_key(rt, index);
-  const std::optional<FrameRecord> f = rt.scene.frame_record(node.node_id);
+  const std::optional<FrameRecord> f = rt.motion.scene.frame_record(node.node_id);
   h = base::fx_add(h, f ? 1 : 0);
   if (f) {
     h = add_floats(h, {f->x, f->y, f->width, f->height, f->opacity, f->scale_x, f->scale_y,
                        f->rotation, f->blur, f->radii[0], f->radii[1], f->radii[2], f->radii[3]});
     h = base::fx_add(h, f->flags);
   }
-  h = add_color(h, rt.scene.color(node.node_id, kFillColorChannel));
-  h = add_color(h, rt.scene.color(node.node_id, kBorderColorChannel));
+  h = add_color(h, rt.motion.scene.color(node.node_id, kFillColorChannel));
+  h = add_color(h, rt.motion.scene.color(node.node_id, kBorderColorChannel));
   return add_shadow_tracks(h, rt, node);
 }
 
 void decide_keep(Runtime& rt, KeepFrame& frame, std::span<const NodeTextRange> selection) {
-  rt.paint_pass.keep.kept_nodes = 0;
+  rt.paint.pass.keep.kept_nodes = 0;
   frame.open.clear();
   if (!keep_switched_off(rt)) take_frame_key(rt, frame);
-  const KeepState& keep = rt.paint_pass.keep;
-  if (rt.nodes.empty() || (!keep.recording && !keep.reuse_allowed)) {
-    frame.keep.assign(rt.nodes.size(), 0);
+  const KeepState& keep = rt.paint.pass.keep;
+  if (rt.tree.nodes.empty() || (!keep.recording && !keep.reuse_allowed)) {
+    frame.keep.assign(rt.tree.nodes.size(), 0);
     return;
   }
   find_previous_entries(rt, frame);
@@ -464,28 +464,28 @@ void decide_keep(Runtime& rt, KeepFrame& frame, std::span<const NodeTextRange> s
 void keep_close_subtrees(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
                          std::optional<std::uint32_t> next_parent, std::uint64_t draw_items,
                          PendingCacheLayer* cache) {
-  if (!rt.paint_pass.keep.recording) return;
+  if (!rt.paint.pass.keep.recording) return;
   while (!frame.open.empty() && (!next_parent || *next_parent < frame.open.back()))
     close_one_subtree(rt, frame, layers, draw_items, cache);
 }
 
 void keep_record_entry(Runtime& rt, KeepFrame& frame, std::uint32_t index,
                        std::uint64_t draw_items) {
-  if (!rt.paint_pass.keep.recording) return;
-  DisplayList& list = rt.display_list;
-  const RetainedNode& node = rt.nodes[index];
+  if (!rt.paint.pass.keep.recording) return;
+  DisplayList& list = rt.paint.display_list;
+  const RetainedNode& node = rt.tree.nodes[index];
   const auto at = [](std::size_t v) {
     const auto u = static_cast<std::uint32_t>(v);
     return KeepRange{u, u};
   };
   const std::uint32_t p = frame.previous.empty() ? kNoKeepEntry : frame.previous[index];
-  const KeepEntry* prev = p == kNoKeepEntry ? nullptr : &rt.last_display_list.keep[p];
+  const KeepEntry* prev = p == kNoKeepEntry ? nullptr : &rt.paint.last_display_list.keep[p];
   KeepEntry& e = list.keep[index];
   e.node_id = node.node_id;
   e.row_hash = keep_node_row_hash(rt, index);
   e.paint_hash = 0;
   e.instances = at(list.instances.size());
-  const InputRegions& regions = rt.regions;
+  const InputRegions& regions = rt.paint.regions;
   e.pointer_regions = at(regions.pointer_regions.size());
   e.wheel_regions = at(regions.wheel_regions.size());
   e.window_regions = at(regions.window_regions.size());
@@ -506,9 +506,9 @@ void keep_record_entry(Runtime& rt, KeepFrame& frame, std::uint32_t index,
 
 std::uint32_t keep_copy_subtree(Runtime& rt, KeepFrame& frame, std::uint32_t i,
                                 const PaintRecord& record, std::uint64_t& draw_items) {
-  KeepState& keep = rt.paint_pass.keep;
-  DisplayList& list = rt.display_list;
-  const DisplayList& last = rt.last_display_list;
+  KeepState& keep = rt.paint.pass.keep;
+  DisplayList& list = rt.paint.display_list;
+  const DisplayList& last = rt.paint.last_display_list;
   if (keep.recording && list.keep[i].fit != 0) list.keep[i].paint_hash = paint_record_hash(record);
   if (!keep.reuse_allowed || frame.keep.empty() || frame.keep[i] == 0) return 0;
   const std::uint32_t p = frame.previous[i];
@@ -524,7 +524,7 @@ std::uint32_t keep_copy_subtree(Runtime& rt, KeepFrame& frame, std::uint32_t i,
   const auto page_shift =
       static_cast<std::int64_t>(list.glyph_pages.size()) - old.glyph_pages.start;
   const auto item_shift = static_cast<std::int64_t>(draw_items) - old.draw_items.start;
-  if (rt.paint_pass.owner_tags) {
+  if (rt.paint.pass.owner_tags) {
     list.spring_ids.resize(list.instances.size(), 0);
     append_range(list.spring_ids, last.spring_ids, old.instances);
   }
@@ -562,11 +562,11 @@ std::uint32_t keep_copy_subtree(Runtime& rt, KeepFrame& frame, std::uint32_t i,
 void finish_keep(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
                  std::uint64_t draw_items, PendingCacheLayer* cache) {
   keep_close_subtrees(rt, frame, layers, std::nullopt, draw_items, cache);
-  KeepState& keep = rt.paint_pass.keep;
+  KeepState& keep = rt.paint.pass.keep;
   if (keep.recording) {
     set_subtree_ends(rt);
   } else {
-    rt.display_list.keep.clear();
+    rt.paint.display_list.keep.clear();
   }
   if (keep.recording && env::paint_keep_log()) write_summary(rt);
 }

@@ -40,7 +40,7 @@ void live_shadows(const Scene& scene, std::uint64_t node_id, std::span<const Sha
 
 std::optional<RingStyle> node_ring(const Runtime& rt, std::uint32_t index,
                                    std::optional<std::uint32_t> default_ring) {
-  const RetainedNode& node = rt.nodes[index];
+  const RetainedNode& node = rt.tree.nodes[index];
   const NodeRing ring{.path = node.path,
                       .behaviour = behaviour_of(node),
                       .default_ring = default_ring == index,

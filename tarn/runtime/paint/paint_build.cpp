@@ -15,7 +15,7 @@ namespace tarn {
 namespace {
 
 void start_pass(Runtime& rt) {
-  rt.paint_cycle.reset(rt.commit_count);
+  rt.paint.cycle.reset(rt.commit_count);
 }
 
 // What content paint notes about a frame (a quantised raster scale, paragraph
@@ -31,15 +31,15 @@ void reset_lists(Runtime& rt) {
   reset_display_list(rt);
   // The region lists trade places with the last pass's, as the display
   // list does, so kept subtrees copy their regions.
-  std::swap(rt.regions, rt.paint_pass.last_regions);
-  rt.regions.clear();
-  rt.paint_pass.sticky_lines.clear();
-  rt.sticky.stuck_offsets.assign(rt.nodes.size(), 0.0f);
-  rt.content_paint.glyph_runs.begin_pass();
-  reset_content_notes(rt.content_paint);
+  std::swap(rt.paint.regions, rt.paint.pass.last_regions);
+  rt.paint.regions.clear();
+  rt.paint.pass.sticky_lines.clear();
+  rt.scroll.sticky.stuck_offsets.assign(rt.tree.nodes.size(), 0.0f);
+  rt.paint.content.glyph_runs.begin_pass();
+  reset_content_notes(rt.paint.content);
   // The flights' old glyphs still sample their atlas pages.
   std::uint32_t pages = 0;
-  for (const TextFlight& flight : rt.text_flights)
+  for (const TextFlight& flight : rt.paint.text_flights)
     pages |= flight_page_mask(flight.source_instances);
   run_text_upkeep(rt, pages);
 }
@@ -47,28 +47,28 @@ void reset_lists(Runtime& rt) {
 // Nodes that leave the list after their exit move every index, so the
 // order of a tree that raises or sorts nodes is worked out again.
 void refresh_paint_order(Runtime& rt) {
-  const paint::TreeFlags& f = rt.paint_pass.tree_flags;
-  const bool ordered = !rt.paint_order.empty() || f.layering || f.on_top || f.z_order;
-  if (ordered || !rt.flights.entries.empty()) paint::sync_state(rt);
+  const paint::TreeFlags& f = rt.paint.pass.tree_flags;
+  const bool ordered = !rt.tree.paint_order.empty() || f.layering || f.on_top || f.z_order;
+  if (ordered || !rt.motion.flights.entries.empty()) paint::sync_state(rt);
 }
 
 void prepare_frame_inputs(Runtime& rt, PaintPass& pass) {
-  rt.paint_pass.text_input = {};
+  rt.paint.pass.text_input = {};
   pass.inputs = read_frame_inputs(rt);
-  pass.layers = std::move(rt.paint_pass.layer_stack);
+  pass.layers = std::move(rt.paint.pass.layer_stack);
   pass.layers.clear();
-  rt.paint_keep.reset(rt.nodes.size());
+  rt.paint.keep.reset(rt.tree.nodes.size());
 }
 
 // Rows of growing lists are drawn at their animated heights; keep reads
 // the same per-node tables.
 void grow_rows(Runtime& rt) {
-  GrowthPaint& growth = rt.paint_pass.growth;
-  growth.reset(rt.nodes.size());
+  GrowthPaint& growth = rt.paint.pass.growth;
+  growth.reset(rt.tree.nodes.size());
   growth_rows(rt, growth);
   joined_row_reorder(rt, growth);
-  if (!rt.growth_anchors.empty()) trim_growth_anchors(rt, growth);
-  PaintKeepInputs& keep = rt.paint_keep;
+  if (!rt.motion.growth_anchors.empty()) trim_growth_anchors(rt, growth);
+  PaintKeepInputs& keep = rt.paint.keep;
   keep.values[0] = growth.row_shift;
   keep.values[1] = growth.row_extent;
   keep.values[2] = growth.row_fade;

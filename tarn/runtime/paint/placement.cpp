@@ -15,7 +15,7 @@ namespace tarn {
 namespace {
 
 std::optional<Color> fill_color(const Runtime& rt, const RetainedNode& node) {
-  if (auto live = rt.scene.color(node.node_id, kFillColorChannel)) return live;
+  if (auto live = rt.motion.scene.color(node.node_id, kFillColorChannel)) return live;
   if (node.decor) return (*node.decor)->fill_color;
   return std::nullopt;
 }
@@ -40,7 +40,7 @@ void place_opacity(const Runtime& rt, const RetainedNode& node, const FrameRecor
   p.composed = base::clamp01(p.inherited * p.node_opacity);
   record.layer_opacity = base::clamp01(record.layer_opacity * frame.opacity);
   if (has_background(rt, node)) {
-    const auto hover = rt.scene.value(node.node_id, kHoverChannel);
+    const auto hover = rt.motion.scene.value(node.node_id, kHoverChannel);
     record.hover = hover ? base::clamp01((*hover)[0]) : 0.0f;
   }
 }
@@ -71,15 +71,15 @@ struct Stuck {
 // back; none for a node that does not stick.
 std::optional<Stuck> stuck_offset(const Runtime& rt, std::uint32_t index, const FrameRecord& frame,
                                   float height, const PaintRecord& record) {
-  if (!rt.sticky.on) return std::nullopt;
-  const RetainedNode& node = rt.nodes[index];
+  if (!rt.scroll.sticky.on) return std::nullopt;
+  const RetainedNode& node = rt.tree.nodes[index];
   const std::optional<StickySpec> spec = sticky_spec_of(rt, node);
   if (!spec || spec->edge == StickyEdge::None) return std::nullopt;
   const bool horizontal = spec->edge == StickyEdge::Horizontal;
   const std::optional<ScrollContainerView> view = scroll_container_view(rt, index, horizontal);
   if (!view) return Stuck{0.0f, horizontal};
   // Where the node sits unstuck, without its own offset motion.
-  const auto motion = rt.scene.value(node.node_id, prop::kOffset);
+  const auto motion = rt.motion.scene.value(node.node_id, prop::kOffset);
   const float moved = motion ? (*motion)[horizontal ? 0 : 1] : 0.0f;
   const float y0 = (horizontal ? frame.x + record.offset_x : frame.y + record.offset_y) - moved;
   const float y1 = y0 + (horizontal ? frame.width : height);
@@ -119,10 +119,10 @@ bool near_view(const Vec4& edges, const Vec4& clip, float width, float height, f
 
 void snap_node(const Runtime& rt, const FrameRecord& frame, const Vec4& clip, bool own_box,
                PaintRecord& record, NodePlacement& p) {
-  const float ds = rt.scale_factor;
+  const float ds = rt.metrics.scale_factor;
   const bool eligible =
       record.unsnapped == 0 && frame.rotation == 0.0f &&
-      near_view(p.edges, clip, rt.logical_width * ds, rt.logical_height * ds, p.margin);
+      near_view(p.edges, clip, rt.metrics.logical_width * ds, rt.metrics.logical_height * ds, p.margin);
   if (frame.rotation != 0.0f) record.unsnapped = 1;
   // A frame that moved this step is placed where motion has it; the
   // snapper that blends moving frames onto the grid is not part of the walk.
@@ -147,18 +147,18 @@ void snap_node(const Runtime& rt, const FrameRecord& frame, const Vec4& clip, bo
 }  // namespace
 
 bool draws_own_box(const Runtime& rt, std::uint32_t index) {
-  const RetainedNode& node = rt.nodes[index];
+  const RetainedNode& node = rt.tree.nodes[index];
   if (has_background(rt, node)) return true;
   if (!node.decor) return false;
   const Decor& d = **node.decor;
-  const std::optional<Color> border = rt.scene.color(node.node_id, kBorderColorChannel);
+  const std::optional<Color> border = rt.motion.scene.color(node.node_id, kBorderColorChannel);
   return d.color_c.a > 0.0f || (d.border_width > 0.0f && border.value_or(d.border_color).a > 0.0f);
 }
 
 NodePlacement place_node(const Runtime& rt, std::uint32_t index, const FrameRecord& frame,
                          const Vec4& clip, const GrowthPaint& growth, PaintRecord& record) {
-  const RetainedNode& node = rt.nodes[index];
-  const float ds = rt.scale_factor;
+  const RetainedNode& node = rt.tree.nodes[index];
+  const float ds = rt.metrics.scale_factor;
   NodePlacement p;
   // A growing row moves with the animated heights above it, and is drawn
   // at its own.

@@ -54,7 +54,7 @@ bool horizontal(const std::array<Vec2, 2>& loop) {
 }
 
 bool has_running_loop(const Runtime& rt, const RetainedNode& node) {
-  return rt.loops.find(node.node_id) != nullptr;
+  return rt.paint.loops.find(node.node_id) != nullptr;
 }
 
 bool offset_loops(const Runtime& rt, const RetainedNode& node) {
@@ -66,7 +66,7 @@ ClipMode clip_mode(const Runtime& rt, const RetainedNode& node) {
   const ElVisual& v = **node.visual;
   if (v.clip_content == 0 && !v.clip_radii) return ClipMode::None;
   std::array<float, 4> radii{node.radius, node.radius, node.radius, node.radius};
-  if (const std::optional<FrameRecord> f = rt.scene.frame_record(node.node_id)) radii = f->radii;
+  if (const std::optional<FrameRecord> f = rt.motion.scene.frame_record(node.node_id)) radii = f->radii;
   if (v.clip_radii) {
     radii = *v.clip_radii;
   } else if (std::ranges::all_of(radii, [](float r) { return r == 0.0f; })) {
@@ -78,16 +78,16 @@ ClipMode clip_mode(const Runtime& rt, const RetainedNode& node) {
 
 // The first node after `node`'s subtree.
 std::uint32_t subtree_end(const Runtime& rt, std::uint32_t node) {
-  const auto n = static_cast<std::uint32_t>(rt.nodes.size());
+  const auto n = static_cast<std::uint32_t>(rt.tree.nodes.size());
   std::uint32_t j = node + 1;
-  while (j < n && rt.nodes[j].parent && *rt.nodes[j].parent >= node)
+  while (j < n && rt.tree.nodes[j].parent && *rt.tree.nodes[j].parent >= node)
     ++j;
   return j;
 }
 
 bool has_child_next(const Runtime& rt, std::uint32_t node) {
   const std::uint32_t next = node + 1;
-  return next < rt.nodes.size() && rt.nodes[next].parent && *rt.nodes[next].parent >= node;
+  return next < rt.tree.nodes.size() && rt.tree.nodes[next].parent && *rt.tree.nodes[next].parent >= node;
 }
 
 bool has_one_child(const Runtime& rt, std::uint32_t node) {
@@ -95,7 +95,7 @@ bool has_one_child(const Runtime& rt, std::uint32_t node) {
 }
 
 Point offset_of(const Runtime& rt, const RetainedNode& node) {
-  const std::optional<std::array<float, 2>> v = rt.scene.value(node.node_id, prop::kOffset);
+  const std::optional<std::array<float, 2>> v = rt.motion.scene.value(node.node_id, prop::kOffset);
   return v ? Point{(*v)[0], (*v)[1]} : Point{};
 }
 
@@ -178,7 +178,7 @@ bool takes_input(const RetainedNode& node) {
 }
 
 bool moves_of_its_own(const Runtime& rt, const RetainedNode& node) {
-  const std::optional<FrameRecord> f = rt.scene.frame_record(node.node_id);
+  const std::optional<FrameRecord> f = rt.motion.scene.frame_record(node.node_id);
   if (!f) return true;
   const auto nonzero = [](float v) { return v != 0.0f; };
   return f->phase == PresencePhase::Exiting || f->rotation != 0.0f || f->blur != 0.0f ||
@@ -186,7 +186,7 @@ bool moves_of_its_own(const Runtime& rt, const RetainedNode& node) {
 }
 
 bool clips_or_moves(const Runtime& rt, std::uint32_t candidate, std::uint32_t j) {
-  const RetainedNode& node = rt.nodes[j];
+  const RetainedNode& node = rt.tree.nodes[j];
   if (moves_of_its_own(rt, node)) return true;
   if (j == candidate) return false;
   const bool scrolls = node.semantics && (*node.semantics)->scroll != ScrollSetting::None;
@@ -198,7 +198,7 @@ bool grows(const Runtime& rt, std::uint32_t node) {
   const auto set = [&](const std::vector<float>& values) {
     return node < values.size() && values[node] >= 0.0f;
   };
-  return set(rt.paint_keep.values[1]) || set(rt.paint_keep.values[2]);
+  return set(rt.paint.keep.values[1]) || set(rt.paint.keep.values[2]);
 }
 
 bool in_a_layer(const PaintRecord& parent) {
@@ -208,7 +208,7 @@ bool in_a_layer(const PaintRecord& parent) {
 
 // The first child of the slide the walk is in.
 bool is_first_child_of_open_slide(const Runtime& rt, std::uint32_t node) {
-  const SlideState& state = rt.paint_cycle.slides;
+  const SlideState& state = rt.paint.cycle.slides;
   return state.open && state.slides[*state.open].child == node;
 }
 
@@ -217,9 +217,9 @@ bool is_first_child_of_open_slide(const Runtime& rt, std::uint32_t node) {
 // child of the slide the walk is in. A refused slide's child is not tried:
 // its refusal would hide why its parent was refused.
 bool worth_testing(const Runtime& rt, std::uint32_t node) {
-  if (rt.reduced_motion != 0 || node >= rt.nodes.size()) return false;
-  const RetainedNode& n = rt.nodes[node];
-  if (!offset_loop(loop_setting(n)) || rt.loops.loops.empty()) return false;
+  if (rt.motion.reduced_motion != 0 || node >= rt.tree.nodes.size()) return false;
+  const RetainedNode& n = rt.tree.nodes[node];
+  if (!offset_loop(loop_setting(n)) || rt.paint.loops.loops.empty()) return false;
   if (!has_running_loop(rt, n)) return false;
   return slide_shape(rt, node) || is_first_child_of_open_slide(rt, node);
 }
@@ -227,15 +227,15 @@ bool worth_testing(const Runtime& rt, std::uint32_t node) {
 // The first reason the candidate cannot be left to the renderer.
 std::optional<std::string_view> refusal_of(const Runtime& rt, const SlideCandidate& c) {
   const std::uint32_t i = c.node;
-  const RetainedNode& node = rt.nodes[i];
-  const PaintCycleState& cycle = rt.paint_cycle;
-  if (!rt.flights.entries.empty()) return "a slide while something flies";
+  const RetainedNode& node = rt.tree.nodes[i];
+  const PaintCycleState& cycle = rt.paint.cycle;
+  if (!rt.motion.flights.entries.empty()) return "a slide while something flies";
   if (cycle.slides.open) return "a slide inside a slide";
-  if (cycle.node != i || rt.display_list.instances.size() != cycle.node_first_instance) {
+  if (cycle.node != i || rt.paint.display_list.instances.size() != cycle.node_first_instance) {
     return "a slide that draws itself";
   }
   if (clip_mode(rt, node) != ClipMode::Plain) return "a slide that doesn't clip";
-  const RetainedNode* child = has_one_child(rt, i) ? &rt.nodes[i + 1] : nullptr;
+  const RetainedNode* child = has_one_child(rt, i) ? &rt.tree.nodes[i + 1] : nullptr;
   const std::optional<std::array<Vec2, 2>> child_loop =
       child != nullptr ? offset_loop(loop_setting(*child)) : std::nullopt;
   if (!child_loop || !has_running_loop(rt, *child)) {
@@ -249,13 +249,13 @@ std::optional<std::string_view> refusal_of(const Runtime& rt, const SlideCandida
   if (c.parent != nullptr && in_a_layer(*c.parent)) return "a slide in a layer";
   const std::uint32_t end = subtree_end(rt, i);
   for (std::uint32_t j = i; j < end; ++j) {
-    if (takes_input(rt.nodes[j])) return "a slide over input";
+    if (takes_input(rt.tree.nodes[j])) return "a slide over input";
   }
   for (std::uint32_t j = i; j < end; ++j) {
     if (clips_or_moves(rt, i, j)) return "a slide over clips or motion";
   }
-  const float s = rt.scale_factor;
-  const Vec4 window{0.0f, 0.0f, rt.logical_width * s, rt.logical_height * s};
+  const float s = rt.metrics.scale_factor;
+  const Vec4 window{0.0f, 0.0f, rt.metrics.logical_width * s, rt.metrics.logical_height * s};
   if (clip_empty(c.clip.clip) || !reaches(c.bounds, c.clip.clip, window)) {
     return "a slide out of sight";
   }
@@ -272,14 +272,14 @@ std::array<float, 4> own_fades(const RetainedNode& node, float scale) {
 
 SlideRecord make_record(const Runtime& rt, const SlideCandidate& c) {
   const std::uint32_t i = c.node;
-  const RetainedNode& node = rt.nodes[i];
-  const float s = rt.scale_factor;
-  const SlideState& state = rt.paint_cycle.slides;
+  const RetainedNode& node = rt.tree.nodes[i];
+  const float s = rt.metrics.scale_factor;
+  const SlideState& state = rt.paint.cycle.slides;
   SlideRecord r;
   r.node = i;
   r.child = i + 1;
   r.subtree_end = subtree_end(rt, i);
-  r.first_instance = r.end_instance = static_cast<std::uint32_t>(rt.display_list.instances.size());
+  r.first_instance = r.end_instance = static_cast<std::uint32_t>(rt.paint.display_list.instances.size());
   r.node_offset = offset_of(rt, node);
   r.base = c.own_rect;
   r.reference = r.node_offset;
@@ -291,12 +291,12 @@ SlideRecord make_record(const Runtime& rt, const SlideCandidate& c) {
     r.extent_top = state.candidate->extent_top;
     r.extent_bottom = state.candidate->extent_bottom;
   }
-  const Point child = offset_of(rt, rt.nodes[i + 1]);
+  const Point child = offset_of(rt, rt.tree.nodes[i + 1]);
   r.offset_sum = {r.node_offset.x + child.x, r.node_offset.y + child.y};
   r.snapped_size = snapped_size(node, s);
   r.inherited = c.clip;
   r.own_fades = own_fades(node, c.offset_scale * s);
-  r.window = {0.0f, 0.0f, rt.logical_width * s, rt.logical_height * s};
+  r.window = {0.0f, 0.0f, rt.metrics.logical_width * s, rt.metrics.logical_height * s};
   r.offset_scale = c.offset_scale;
   r.device_scale = s;
   return r;
@@ -355,15 +355,15 @@ bool drew_as_recorded(const SlideRecord& r, std::span<const Instance> instances)
 
 // A loop's offset at `frame_time` on its owner's clock, in points.
 std::optional<Point> sampled_offset(const Runtime& rt, std::uint32_t index, double frame_time) {
-  if (index >= rt.nodes.size()) return std::nullopt;
-  const RetainedNode& node = rt.nodes[index];
-  const LoopState* loop = rt.loops.find(node.node_id);
+  if (index >= rt.tree.nodes.size()) return std::nullopt;
+  const RetainedNode& node = rt.tree.nodes[index];
+  const LoopState* loop = rt.paint.loops.find(node.node_id);
   if (loop == nullptr) return std::nullopt;
-  const MotionStore& store = rt.scene.store();
+  const MotionStore& store = rt.motion.scene.store();
   const double local =
       store.owner_time(node.node_id) +
       (frame_time - store.time()) * static_cast<double>(store.owner_rate(node.node_id));
-  const std::optional<Vec2> f = loop->offset(local, rt.reduced_motion != 0);
+  const std::optional<Vec2> f = loop->offset(local, rt.motion.reduced_motion != 0);
   if (!f) return std::nullopt;
   return Point{node.size.x * f->x, node.size.y * f->y};
 }
@@ -374,16 +374,16 @@ std::optional<Point> sampled_offset(const Runtime& rt, std::uint32_t index, doub
 // way they move, the recording judges, so that each such slide is refused
 // by name rather than passed over.
 bool slide_shape(const Runtime& rt, std::uint32_t node) {
-  if (node >= rt.nodes.size() || !has_child_next(rt, node)) return false;
-  return offset_loops(rt, rt.nodes[node]) && clip_mode(rt, rt.nodes[node]) != ClipMode::None;
+  if (node >= rt.tree.nodes.size() || !has_child_next(rt, node)) return false;
+  return offset_loops(rt, rt.tree.nodes[node]) && clip_mode(rt, rt.tree.nodes[node]) != ClipMode::None;
 }
 
 Vec4 slide_clip_at_paint(Runtime& rt, std::uint32_t node, const SlideClipInputs& in) {
-  if (rt.reduced_motion != 0 || !slide_shape(rt, node)) return in.clip;
-  const RetainedNode& n = rt.nodes[node];
+  if (rt.motion.reduced_motion != 0 || !slide_shape(rt, node)) return in.clip;
+  const RetainedNode& n = rt.tree.nodes[node];
   const float x = offset_of(rt, n).x;
-  const float s = rt.scale_factor;
-  SlideState& state = rt.paint_cycle.slides;
+  const float s = rt.metrics.scale_factor;
+  SlideState& state = rt.paint.cycle.slides;
   SlideAnchor now;
   now.base = in.own_rect;
   now.node_id = n.node_id;
@@ -403,7 +403,7 @@ Vec4 slide_clip_at_paint(Runtime& rt, std::uint32_t node, const SlideClipInputs&
 
 void record_slide(Runtime& rt, const SlideCandidate& c) {
   if (!worth_testing(rt, c.node)) return;
-  PaintCycleState& cycle = rt.paint_cycle;
+  PaintCycleState& cycle = rt.paint.cycle;
   if (const std::optional<std::string_view> refusal = refusal_of(rt, c)) {
     cycle.refusal = refusal;
     return;
@@ -413,19 +413,19 @@ void record_slide(Runtime& rt, const SlideCandidate& c) {
 }
 
 void close_slide_before(Runtime& rt, std::uint32_t node) {
-  const SlideState& state = rt.paint_cycle.slides;
+  const SlideState& state = rt.paint.cycle.slides;
   if (!state.open) return;
   const SlideRecord& r = state.slides[*state.open];
   if (node < r.node || node >= r.subtree_end) close_slide(rt);
 }
 
 void close_slide(Runtime& rt) {
-  SlideState& state = rt.paint_cycle.slides;
+  SlideState& state = rt.paint.cycle.slides;
   const std::optional<std::size_t> open = std::exchange(state.open, std::nullopt);
   if (!open) return;
   SlideRecord& r = state.slides[*open];
-  const DisplayList& list = rt.display_list;
-  const float s = rt.scale_factor;
+  const DisplayList& list = rt.paint.display_list;
+  const float s = rt.metrics.scale_factor;
   r.end_instance = static_cast<std::uint32_t>(list.instances.size());
   r.visible_nodes.clear();
   for (std::uint32_t j = r.child; j < r.subtree_end; ++j) {
@@ -445,10 +445,10 @@ std::vector<SlideBox>* open_slide_text_boxes(SlideState& state) {
 
 SlideUpdate slide_update(Runtime& rt, double frame_time) {
   std::vector<SlideWindow> windows;
-  for (SlideRecord& r : rt.paint_cycle.slides.slides) {
+  for (SlideRecord& r : rt.paint.cycle.slides.slides) {
     if (r.check == SlideCheck::Untested) {
       r.check =
-          drew_as_recorded(r, rt.display_list.instances) ? SlideCheck::Valid : SlideCheck::Invalid;
+          drew_as_recorded(r, rt.paint.display_list.instances) ? SlideCheck::Valid : SlideCheck::Invalid;
     }
     if (r.check == SlideCheck::Invalid) return std::string_view("a slide drew otherwise");
     const std::optional<Point> node = sampled_offset(rt, r.node, frame_time);

@@ -169,11 +169,11 @@ void compute_paint_order(std::span<const OrderNode> nodes, std::span<const std::
 }
 
 void sync_state(Runtime& rt) {
-  std::vector<OrderNode> nodes(rt.nodes.size());
+  std::vector<OrderNode> nodes(rt.tree.nodes.size());
   TreeFlags flags;
   bool any_sticky = false;
-  for (std::size_t i = 0; i < rt.nodes.size(); ++i) {
-    const RetainedNode& n = rt.nodes[i];
+  for (std::size_t i = 0; i < rt.tree.nodes.size(); ++i) {
+    const RetainedNode& n = rt.tree.nodes[i];
     OrderNode& o = nodes[i];
     o.parent = n.parent;
     if (n.key) o.key = *n.key;
@@ -188,20 +188,20 @@ void sync_state(Runtime& rt) {
     flags.z_order = flags.z_order || o.z != 0;
     any_sticky = any_sticky || sticky;
   }
-  rt.paint_pass.tree_flags = flags;
-  rt.sticky.on = any_sticky || !rt.sticky.overrides.empty();
+  rt.paint.pass.tree_flags = flags;
+  rt.scroll.sticky.on = any_sticky || !rt.scroll.sticky.overrides.empty();
   std::vector<std::uint32_t> flying;
-  for (const FlightRegistryEntry& entry : rt.flights.entries) {
+  for (const FlightRegistryEntry& entry : rt.motion.flights.entries) {
     if (const auto* flight = std::get_if<Flight>(&entry)) {
       if (const std::optional<std::uint32_t> index = rt.node_index_of(flight->owner)) {
         flying.push_back(*index);
       }
     }
   }
-  PaintOrder out{std::move(rt.paint_order), std::move(rt.attached_nodes)};
+  PaintOrder out{std::move(rt.tree.paint_order), std::move(rt.tree.attached_nodes)};
   compute_paint_order(nodes, flying, flags, out);
-  rt.paint_order = std::move(out.order);
-  rt.attached_nodes = std::move(out.attached);
+  rt.tree.paint_order = std::move(out.order);
+  rt.tree.attached_nodes = std::move(out.attached);
 }
 
 }  // namespace tarn::paint

@@ -34,7 +34,7 @@ constexpr float kFaintest = 0.001f;
 constexpr std::uint32_t kMostBackdropBlurs = 4;
 
 bool is_child_of(const Runtime& rt, std::uint32_t child, std::uint32_t parent) {
-  return child < rt.nodes.size() && rt.nodes[child].parent == parent;
+  return child < rt.tree.nodes.size() && rt.tree.nodes[child].parent == parent;
 }
 
 Vec4 as_rect(const Vec4& edges) {
@@ -76,9 +76,9 @@ class NodeVisit {
   NodeVisit(Runtime& rt, PaintPass& pass, std::uint32_t index)
       : rt_(rt),
         pass_(pass),
-        list_(rt.display_list),
+        list_(rt.paint.display_list),
         index_(index),
-        node_(rt.nodes[index]),
+        node_(rt.tree.nodes[index]),
         visual_(visual_of(node_)) {}
 
   void run() {
@@ -89,10 +89,10 @@ class NodeVisit {
     if (flying_ || raised_) close_all_scopes(list_, pass_.layers, &pass_.cache);
     keep_close_subtrees(rt_, pass_.keep, pass_.layers, node_.parent, pass_.draw_items,
                         &pass_.cache);
-    close_scopes_outside(list_, pass_.layers, rt_.nodes, index_, &pass_.cache);
+    close_scopes_outside(list_, pass_.layers, rt_.tree.nodes, index_, &pass_.cache);
     note_cycle_node();
     keep_record_entry(rt_, pass_.keep, index_, pass_.draw_items);
-    const std::optional<FrameRecord> frame = rt_.scene.frame_record(node_.node_id);
+    const std::optional<FrameRecord> frame = rt_.motion.scene.frame_record(node_.node_id);
     if (!frame) return;
     frame_ = *frame;
     if (!inherit_record()) return;
@@ -100,8 +100,8 @@ class NodeVisit {
     restore_sticky_clip();
     if (flying_) leave_ancestors();
     place_ =
-        place_node(rt_, index_, frame_, record_.clip.current.clip, rt_.paint_pass.growth, record_);
-    if (place_.stuck) rt_.sticky.stuck_offsets[index_] = *place_.stuck;
+        place_node(rt_, index_, frame_, record_.clip.current.clip, rt_.paint.pass.growth, record_);
+    if (place_.stuck) rt_.scroll.sticky.stuck_offsets[index_] = *place_.stuck;
     if (copy_kept_subtree()) return;
     list_.drawn.push_back(index_);
     if (raised_) reopen_ancestor_scopes();
@@ -127,11 +127,11 @@ class NodeVisit {
  private:
   [[nodiscard]] bool is_raised() const {
     if ((node_.el_flags & El::kOnTop) != 0) return true;
-    return pass_.follow_order && std::ranges::binary_search(rt_.attached_nodes, index_);
+    return pass_.follow_order && std::ranges::binary_search(rt_.tree.attached_nodes, index_);
   }
 
   void note_cycle_node() {
-    PaintCycleState& cycles = rt_.paint_cycle;
+    PaintCycleState& cycles = rt_.paint.cycle;
     cycles.node = index_;
     cycles.node_first_instance = list_.instances.size();
     close_slide_before(rt_, index_);
@@ -153,7 +153,7 @@ class NodeVisit {
     record_ = node_.parent ? list_.records[*node_.parent] : root_paint_record(0.0f);
     if (record_.hidden == 0) return true;
     list_.records[index_] = record_;
-    if (rt_.paint_pass.keep.recording) list_.keep[index_].fit = 0;
+    if (rt_.paint.pass.keep.recording) list_.keep[index_].fit = 0;
     return false;
   }
 
@@ -169,7 +169,7 @@ class NodeVisit {
   // A sticky node is drawn whole: the line its container draws under it
   // cuts only the container's other children.
   void restore_sticky_clip() {
-    if (!rt_.sticky.on || !node_.parent || rt_.paint_pass.sticky_lines.empty()) return;
+    if (!rt_.scroll.sticky.on || !node_.parent || rt_.paint.pass.sticky_lines.empty()) return;
     const std::optional<StickySpec> spec = sticky_spec_of(rt_, node_);
     if (!spec || spec->edge == StickyEdge::None) return;
     restore_sticky_top(rt_, *node_.parent, record_.clip.current);
@@ -207,14 +207,14 @@ class NodeVisit {
   // clips of its ancestors open again around it, outermost first.
   void reopen_ancestor_scopes() {
     std::vector<std::uint32_t> chain;
-    for (std::optional<std::uint32_t> a = node_.parent; a; a = rt_.nodes[*a].parent)
+    for (std::optional<std::uint32_t> a = node_.parent; a; a = rt_.tree.nodes[*a].parent)
       chain.push_back(*a);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
       reopen_scopes_of(*it);
   }
 
   void reopen_scopes_of(std::uint32_t a) {
-    const RetainedNode& node = rt_.nodes[a];
+    const RetainedNode& node = rt_.tree.nodes[a];
     const PaintRecord& rec = list_.records[a];
     const std::uint32_t parent_turn = node.parent ? list_.records[*node.parent].rotation : 0;
     const Turn* turn = rec.rotation != 0 ? &list_.turns[rec.rotation - 1] : nullptr;
@@ -227,12 +227,12 @@ class NodeVisit {
     }
     const ElVisual* v = visual_of(node);
     if (!clips_content(v)) return;
-    const float ds = rt_.scale_factor;
+    const float ds = rt_.metrics.scale_factor;
     const Vec4& b = list_.painted_bounds[a];
     const Vec4 bounds =
         turn != nullptr ? turn->rect : Vec4{b.x * ds, b.y * ds, (b.x + b.z) * ds, (b.y + b.w) * ds};
     std::array<float, 4> own{node.radius, node.radius, node.radius, node.radius};
-    if (const std::optional<FrameRecord> f = rt_.scene.frame_record(node.node_id)) own = f->radii;
+    if (const std::optional<FrameRecord> f = rt_.motion.scene.frame_record(node.node_id)) own = f->radii;
     LayerLook look;
     look.radii = clip_radii(content_clip_radii(*v, own), rec.scale * ds, bounds, false);
     SoftClip at;
@@ -243,7 +243,7 @@ class NodeVisit {
   // The scene's pivot of the node, a point of its frame, where the node is
   // drawn.
   [[nodiscard]] Point device_pivot() const {
-    const float s = record_.scale * rt_.scale_factor;
+    const float s = record_.scale * rt_.metrics.scale_factor;
     const Vec4& e = place_.edges;
     return {e.x + (frame_.pivot.x - frame_.x) * s, e.y + (frame_.pivot.y - frame_.y) * s};
   }
@@ -266,7 +266,7 @@ class NodeVisit {
       }
     }
     bounds_ = record_.rotation != 0 ? rotated_rect_bounds(list_.turns[record_.rotation - 1], e) : e;
-    const float ds = rt_.scale_factor;
+    const float ds = rt_.metrics.scale_factor;
     list_.painted_bounds[index_] = {bounds_.x / ds, bounds_.y / ds, (bounds_.z - bounds_.x) / ds,
                                     (bounds_.w - bounds_.y) / ds};
     list_.paint_scales[index_] = record_.scale;
@@ -293,7 +293,7 @@ class NodeVisit {
   // The node's own soft clip, whether it is in view, whether a rounded
   // clip can still touch it, and the clip it hands its children.
   void settle_clip() {
-    const float ds = rt_.scale_factor;
+    const float ds = rt_.metrics.scale_factor;
     const float s = record_.scale * ds;
     WalkClip& clip = record_.clip;
     inherited_clip_ = clip.current;
@@ -323,7 +323,7 @@ class NodeVisit {
   }
 
   [[nodiscard]] Vec4 own_rect_in_points() const {
-    const float ds = rt_.scale_factor;
+    const float ds = rt_.metrics.scale_factor;
     const Vec4& e = place_.edges;
     return {e.x / ds, e.y / ds, e.z / ds, e.w / ds};
   }
@@ -426,7 +426,7 @@ class NodeVisit {
     const SoftClip& clip = record_.clip.current;
     backdrop_radius_ = push_backdrop_blur(
         list_, visual_->backdrop_blur, box, clip.clip, clip_fade_of(clip), record_.clip.rounded,
-        rt_.scale_factor * record_.scale, base::clamp01(strength));
+        rt_.metrics.scale_factor * record_.scale, base::clamp01(strength));
     ++pass_.backdrop_blurs;
   }
 
@@ -456,7 +456,7 @@ class NodeVisit {
   // The node's layer is clear within the hole's first radius and whole
   // from its second.
   void open_cutout_scope(const CutoutCircle& hole) {
-    const float s = record_.scale * rt_.scale_factor;
+    const float s = record_.scale * rt_.metrics.scale_factor;
     const Vec4& e = place_.edges;
     WalkClip& clip = record_.clip;
     LayerLook look;
@@ -471,7 +471,7 @@ class NodeVisit {
   [[nodiscard]] bool next_is_child() const {
     const std::uint32_t next = pass_.position + 1;
     if (pass_.follow_order) {
-      return next < rt_.paint_order.size() && is_child_of(rt_, rt_.paint_order[next], index_);
+      return next < rt_.tree.paint_order.size() && is_child_of(rt_, rt_.tree.paint_order[next], index_);
     }
     return is_child_of(rt_, next, index_);
   }
@@ -508,7 +508,7 @@ class NodeVisit {
     WalkClip& clip = record_.clip;
     LayerLook look;
     look.opacity = factor;
-    look.blur = std::clamp(frame_.blur * rt_.scale_factor * record_.scale, 0.0f, 64.0f);
+    look.blur = std::clamp(frame_.blur * rt_.metrics.scale_factor * record_.scale, 0.0f, 64.0f);
     if (clip.rounded) look.radii = clip.rounded->radii;
     open_layer_scope(list_, pass_.layers, index_, as_rect(place_.edges), look, clip.current);
     clip.rounded.reset();
@@ -533,13 +533,13 @@ class NodeVisit {
   void mark_field_caret() {
     const EditField* field = edit_field_of(node_);
     if (field == nullptr || !field->display_buffer.focused) return;
-    if (!is_focusable(rt_.nodes, index_) || flight_hides_field(rt_, node_)) return;
+    if (!is_focusable(rt_.tree.nodes, index_) || flight_hides_field(rt_, node_)) return;
     const std::optional<FieldCaretRect> caret = field_caret_rect(
-        node_, place_.edges, record_.scale, rt_.scale_factor, rt_.content_paint.field_scroll);
+        node_, place_.edges, record_.scale, rt_.metrics.scale_factor, rt_.paint.content.field_scroll);
     if (!caret) return;
     caret_ = caret->draw;
     if (field->display_buffer.secure) return;
-    TextInputArea& area = rt_.paint_pass.text_input;
+    TextInputArea& area = rt_.paint.pass.text_input;
     area.set = true;
     area.area = caret->input_area;
     area.kind = 0;  // a kind belongs to a target's area
@@ -548,13 +548,13 @@ class NodeVisit {
   // The first target of text input in paint order tells the window host
   // where text is typed, unless it lies outside the open modal or leaves.
   void mark_text_input_area() {
-    TextInputArea& area = rt_.paint_pass.text_input;
+    TextInputArea& area = rt_.paint.pass.text_input;
     if (area.set || !node_.extras || (*node_.extras)->text_input_target == 0) return;
     if (rt_.modal_mask && (index_ >= rt_.modal_mask->size() || (*rt_.modal_mask)[index_] == 0)) {
       return;
     }
     if (rt_.node_in_exit(index_)) return;
-    const float ds = rt_.scale_factor;
+    const float ds = rt_.metrics.scale_factor;
     const Vec4& e = place_.edges;
     area.set = true;
     area.area = {e.x / ds, e.y / ds, (e.z - e.x) / ds, (e.w - e.y) / ds};
@@ -564,7 +564,7 @@ class NodeVisit {
   // Where the node takes input, for routing until the next pass.
   void record_regions() {
     if (skipped()) return;
-    const float ds = rt_.scale_factor;
+    const float ds = rt_.metrics.scale_factor;
     const Vec4& e = place_.edges;
     RegionNode r;
     r.index = index_;
@@ -580,16 +580,16 @@ class NodeVisit {
   }
 
   [[nodiscard]] Color background() const {
-    if (auto live = rt_.scene.color(node_.node_id, kFillColorChannel)) return *live;
+    if (auto live = rt_.motion.scene.color(node_.node_id, kFillColorChannel)) return *live;
     return node_.decor ? (*node_.decor)->fill_color : Color{0, 0, 0, 0};
   }
 
   [[nodiscard]] std::array<float, 4> device_radii() const {
-    const float s = record_.scale * rt_.scale_factor;
+    const float s = record_.scale * rt_.metrics.scale_factor;
     return clip_radii(frame_.radii, s, place_.edges, false);
   }
 
-  [[nodiscard]] bool encode_srgb() const { return rt_.srgb_colors == SrgbColors::On; }
+  [[nodiscard]] bool encode_srgb() const { return rt_.paint.srgb_colors == SrgbColors::On; }
 
   void paint_node_decorations() {
     const float opacity = record_.opacity[0];
@@ -602,7 +602,7 @@ class NodeVisit {
     d.box.clip = clip.clip;
     d.fade = clip_fade_of(clip);
     d.box.fade = pack_clip_fade(d.fade, clip.clip);
-    d.device_scale = rt_.scale_factor;
+    d.device_scale = rt_.metrics.scale_factor;
     d.paint_scale = record_.scale;
     d.colors = {.opacity = opacity, .srgb_encode = encode_srgb()};
     d.background = background();
@@ -610,7 +610,7 @@ class NodeVisit {
       const Decor& decor = **node_.decor;
       d.border.width = decor.border_width;
       d.border.color =
-          rt_.scene.color(node_.node_id, kBorderColorChannel).value_or(decor.border_color);
+          rt_.motion.scene.color(node_.node_id, kBorderColorChannel).value_or(decor.border_color);
     }
     if (visual_ != nullptr) {
       d.vertical_gradient = visual_->gradient;
@@ -618,16 +618,16 @@ class NodeVisit {
         const std::array<float, 4>& w = visual_->edge_widths.values;  // left, right, top, bottom
         d.border.side_widths = Vec4{w[2], w[1], w[3], w[0]};
       }
-      live_shadows(rt_.scene, node_.node_id, visual_->shadows, pass_.shadows);
+      live_shadows(rt_.motion.scene, node_.node_id, visual_->shadows, pass_.shadows);
       d.shadows = pass_.shadows;
     }
     d.shadow_hole = backdrop_radius_;
     d.ring = node_ring(rt_, index_, pass_.default_ring);
-    paint_decorations(list_, rt_.paint_cycle, d);
+    paint_decorations(list_, rt_.paint.cycle, d);
   }
 
   [[nodiscard]] ContentPaintCx content_cx() const {
-    const float s = record_.scale * rt_.scale_factor;
+    const float s = record_.scale * rt_.metrics.scale_factor;
     const Vec4& e = place_.edges;
     const SoftClip& clip = record_.clip.current;
     ContentPaintCx cx;
@@ -726,7 +726,7 @@ class NodeVisit {
   }
 
   void tag_owners() {
-    if (!rt_.paint_pass.owner_tags) return;
+    if (!rt_.paint.pass.owner_tags) return;
     list_.spring_ids.resize(list_.instances.size(), record_.owner);
   }
 
@@ -739,7 +739,7 @@ class NodeVisit {
     list_.records[index_] = record_;
     const CacheAnalysis& cache = pass_.cache_analysis;
     const bool cached = cache.any && cache.scope[index_] != 0;
-    if ((record_.rotation != 0 || cached || place_.stuck) && rt_.paint_pass.keep.recording) {
+    if ((record_.rotation != 0 || cached || place_.stuck) && rt_.paint.pass.keep.recording) {
       list_.keep[index_].fit = 0;
     }
   }
@@ -770,7 +770,7 @@ class NodeVisit {
 
 std::vector<std::uint64_t> flying_ids(const Runtime& rt) {
   std::vector<std::uint64_t> ids;
-  for (const FlightRegistryEntry& entry : rt.flights.entries) {
+  for (const FlightRegistryEntry& entry : rt.motion.flights.entries) {
     if (const auto* flight = std::get_if<Flight>(&entry)) ids.push_back(flight->owner);
   }
   std::ranges::sort(ids);
@@ -780,18 +780,18 @@ std::vector<std::uint64_t> flying_ids(const Runtime& rt) {
 }  // namespace
 
 bool follows_paint_order(const Runtime& rt) {
-  return !rt.paint_order.empty() && rt.paint_order.size() == rt.nodes.size();
+  return !rt.tree.paint_order.empty() && rt.tree.paint_order.size() == rt.tree.nodes.size();
 }
 
 void paint_walk(Runtime& rt, PaintPass& pass) {
-  const auto n = static_cast<std::uint32_t>(rt.nodes.size());
+  const auto n = static_cast<std::uint32_t>(rt.tree.nodes.size());
   pass.follow_order = follows_paint_order(rt);
   pass.flying = flying_ids(rt);
   pass.default_ring = default_ring_node(rt, false);
   for (std::uint32_t k = 0; k < n; ++k) {
     if (k < pass.skip_until) continue;
     pass.position = k;
-    NodeVisit(rt, pass, pass.follow_order ? rt.paint_order[k] : k).run();
+    NodeVisit(rt, pass, pass.follow_order ? rt.tree.paint_order[k] : k).run();
   }
   // Before the scopes still open close, so that their ends stay outside
   // the slide's records.

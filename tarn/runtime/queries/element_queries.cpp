@@ -50,29 +50,29 @@ bool scope_matches(std::string_view scope, std::string_view path) {
 std::optional<std::uint32_t> Runtime::query_answer(const ElementQuery& query) const {
   std::optional<std::uint32_t> keyed;
   if (query.key) {
-    for (std::uint32_t i = 0; i < nodes.size() && !keyed; ++i)
-      if (key_path_matches(*query.key, nodes[i].path, nodes[i].key)) keyed = i;
+    for (std::uint32_t i = 0; i < tree.nodes.size() && !keyed; ++i)
+      if (key_path_matches(*query.key, tree.nodes[i].path, tree.nodes[i].key)) keyed = i;
     if (!keyed) return std::nullopt;
   }
   const auto inside_keyed = [&](std::uint32_t e) {
-    for (std::optional<std::uint32_t> at = e; at && *at < nodes.size(); at = nodes[*at].parent)
+    for (std::optional<std::uint32_t> at = e; at && *at < tree.nodes.size(); at = tree.nodes[*at].parent)
       if (*at == *keyed) return true;
     return false;
   };
   const auto usable = [&](std::uint32_t e) {
-    if (e >= painted.size() || e >= nodes.size()) return false;
-    if (query.include_invisible == 0 && !(painted[e].opacity > 0.0f)) return false;
+    if (e >= paint.painted.size() || e >= tree.nodes.size()) return false;
+    if (query.include_invisible == 0 && !(paint.painted[e].opacity > 0.0f)) return false;
     return !node_in_exit(e) && hit_test_point(e, query.x, query.y);
   };
   const auto candidate = [&](std::uint32_t e) -> bool {
     return usable(e) && (!keyed || inside_keyed(e));
   };
-  if (paint_order.empty()) {
-    for (std::uint32_t e = static_cast<std::uint32_t>(nodes.size()); e-- > 0;)
+  if (tree.paint_order.empty()) {
+    for (std::uint32_t e = static_cast<std::uint32_t>(tree.nodes.size()); e-- > 0;)
       if (candidate(e)) return e;
     return std::nullopt;
   }
-  for (auto it = paint_order.rbegin(); it != paint_order.rend(); ++it)
+  for (auto it = tree.paint_order.rbegin(); it != tree.paint_order.rend(); ++it)
     if (candidate(*it)) return *it;
   return std::nullopt;
 }
@@ -80,7 +80,7 @@ std::optional<std::uint32_t> Runtime::query_answer(const ElementQuery& query) co
 void Runtime::answer_one_query(AppHooks& hooks, ElementQuery& query, HandlerCx& cx) {
   std::optional<ElementAnswer> answer;
   if (const std::optional<std::uint32_t> index = query_answer(query)) {
-    answer = ElementAnswer{nodes[*index].path, nodes[*index].key};
+    answer = ElementAnswer{tree.nodes[*index].path, tree.nodes[*index].key};
   }
   if (!query.reply->callback) return;
   auto callback = std::move(*query.reply->callback);
@@ -99,23 +99,23 @@ void Runtime::answer_element_queries(AppHooks& hooks, HandlerCx& cx) {
 Runtime::FoundNode Runtime::find_node_by_path(std::string_view scope,
                                               std::string_view pattern) const {
   if (pattern.empty()) return FoundNode{false, 0};
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    const RetainedNode& node = nodes[i];
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    const RetainedNode& node = tree.nodes[i];
     if (!path_matches_pattern(pattern, node) || node_in_exit(i) || !present_with_ancestors(i)) {
       continue;
     }
-    if (!node.parent || scope_matches(scope, nodes[*node.parent].path)) return FoundNode{true, i};
+    if (!node.parent || scope_matches(scope, tree.nodes[*node.parent].path)) return FoundNode{true, i};
   }
-  return FoundNode{false, static_cast<std::uint32_t>(nodes.size())};
+  return FoundNode{false, static_cast<std::uint32_t>(tree.nodes.size())};
 }
 
 std::optional<bool> Runtime::frame_background_is_dark() const {
-  if (frame_color_switch != 0) return std::nullopt;
+  if (metrics.frame_color_switch != 0) return std::nullopt;
   const std::optional<std::uint32_t> root = content_root_index();
-  if (!root || *root >= nodes.size()) return std::nullopt;
-  const RetainedNode& node = nodes[*root];
+  if (!root || *root >= tree.nodes.size()) return std::nullopt;
+  const RetainedNode& node = tree.nodes[*root];
   Color c = node.decor ? (*node.decor)->fill_color : Color{};
-  if (const std::optional<Color> animated = scene.color(node.node_id, kFillColorChannel)) {
+  if (const std::optional<Color> animated = motion.scene.color(node.node_id, kFillColorChannel)) {
     c = *animated;
   }
   if (!(c.a > 0.5f)) return std::nullopt;

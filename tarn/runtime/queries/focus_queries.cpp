@@ -102,11 +102,11 @@ bool shows_focus_ring(const Runtime& runtime, std::uint32_t index, bool all_focu
   const std::optional<std::uint32_t> focused = runtime.focused_element();
   if (!focused) return false;
   if (index == *focused) return true;
-  std::optional<std::uint32_t> at = node_at(runtime.nodes, index).parent;
+  std::optional<std::uint32_t> at = node_at(runtime.tree.nodes, index).parent;
   while (at) {
     if (*at == *focused) return true;
-    if (is_focusable(runtime.nodes, *at)) return false;
-    at = runtime.nodes[*at].parent;
+    if (is_focusable(runtime.tree.nodes, *at)) return false;
+    at = runtime.tree.nodes[*at].parent;
   }
   return false;
 }

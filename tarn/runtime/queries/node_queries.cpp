@@ -22,8 +22,8 @@ struct RowMotion {
 std::optional<RowMotion> row_motion(const Runtime& runtime, std::uint64_t id, float offset,
                                     bool check_followers, bool keep_settled) {
   if (offset != 0.0f) return RowMotion{true};
-  const auto follower = runtime.growth_followers.find(id);
-  if (!check_followers || follower == runtime.growth_followers.end()) {
+  const auto follower = runtime.motion.growth_followers.find(id);
+  if (!check_followers || follower == runtime.motion.growth_followers.end()) {
     if (keep_settled) return RowMotion{false};
     return std::nullopt;
   }
@@ -54,8 +54,8 @@ double Runtime::row_reorder_shift(std::span<const RetainedNode> list_nodes,
                                   std::uint32_t index) const {
   const std::optional<std::uint32_t> parent = list_nodes[index].parent;
   if (!parent) return 0.0;
-  const auto state = growth_states.find(list_nodes[*parent].node_id);
-  if (state == growth_states.end()) return 0.0;
+  const auto state = motion.growth_states.find(list_nodes[*parent].node_id);
+  if (state == motion.growth_states.end()) return 0.0;
   const auto shift = state->second.reorder_shifts.find(list_nodes[index].node_id);
   return shift == state->second.reorder_shifts.end() ? 0.0 : shift->second;
 }
@@ -65,7 +65,7 @@ std::optional<GrowthRowEntry> growth_row_entry(
     const std::unordered_map<std::uint64_t, float, base::FxIdHash>& growth_offsets,
     bool check_followers, bool keep_settled, const VirtualList& list, std::size_t first,
     std::size_t end) {
-  const RetainedNode& row = runtime.nodes[node];
+  const RetainedNode& row = runtime.tree.nodes[node];
   const auto grown = growth_offsets.find(row.node_id);
   const float offset = grown == growth_offsets.end() ? 0.0f : grown->second;
   const std::optional<RowMotion> motion =
@@ -84,10 +84,10 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> id_pair_indices(const Run
 }
 
 FoundIndex node_index_by_path(const Runtime& runtime, std::string_view path) {
-  const auto id = runtime.path_ids.find(std::string(path));
-  if (id == runtime.path_ids.end()) return {};
+  const auto id = runtime.tree.path_ids.find(std::string(path));
+  if (id == runtime.tree.path_ids.end()) return {};
   const std::optional<std::uint32_t> index = runtime.node_index_of(id->second);
-  if (!index || runtime.nodes[*index].path != path) return {};
+  if (!index || runtime.tree.nodes[*index].path != path) return {};
   return {true, *index};
 }
 
@@ -105,15 +105,15 @@ FoundIndex string_list_position(std::span<const std::string> list, std::string_v
 }
 
 bool child_has_scene_owner(const Runtime& runtime, std::uint32_t container, std::uint32_t node) {
-  if (runtime.nodes[node].parent != container) return false;
-  const PresencePhase phase = runtime.scene.presence_phase(runtime.nodes[node].node_id).phase;
+  if (runtime.tree.nodes[node].parent != container) return false;
+  const PresencePhase phase = runtime.motion.scene.presence_phase(runtime.tree.nodes[node].node_id).phase;
   return phase != PresencePhase::Absent && phase != PresencePhase::Exiting;
 }
 
 std::optional<NodeChannel> node_mask_channel(const Runtime& runtime, std::uint64_t node_id) {
   const std::optional<std::uint32_t> index = runtime.node_index_of(node_id);
   if (!index) return std::nullopt;
-  return NodeChannel{runtime.nodes[*index].path, kMaskChannel, 1};
+  return NodeChannel{runtime.tree.nodes[*index].path, kMaskChannel, 1};
 }
 
 bool is_keyed_ancestor(std::string_view key, std::string_view path, const RetainedNode& node) {
@@ -131,7 +131,7 @@ bool in_selection_scope(std::optional<std::uint32_t> scope, std::span<const Reta
 }
 
 bool is_selectable_text_node(const Runtime& runtime, std::uint32_t node) {
-  const RetainedNode& n = runtime.nodes[node];
+  const RetainedNode& n = runtime.tree.nodes[node];
   const bool editing = n.semantics && (*n.semantics)->edit_field.has_value();
   const bool disabled = n.semantics && (*n.semantics)->disabled != 0;
   const bool selectable =

@@ -45,7 +45,7 @@ struct ReadResults {
 ReadResults answer_reads(Runtime& runtime, const std::vector<LayoutReadRequest>& requests,
                          const ReadTree* tree) {
   KeyPathIndex fresh;
-  const ReadNodes at{tree ? tree->nodes : std::span<const RetainedNode>(runtime.nodes),
+  const ReadNodes at{tree ? tree->nodes : std::span<const RetainedNode>(runtime.tree.nodes),
                      choose_read_index(runtime, tree, requests.size(), fresh)};
   ReadResults results;
   results.answers.reserve(requests.size());
@@ -92,7 +92,7 @@ void node_selection_rects_in(const Runtime& runtime, std::span<const RetainedNod
 
 void Runtime::node_selection_rects(std::uint32_t index, std::uint64_t start, std::uint64_t end,
                                    std::vector<Rect>& out) const {
-  node_selection_rects_in(*this, nodes, index, start, end, out);
+  node_selection_rects_in(*this, tree.nodes, index, start, end, out);
 }
 
 std::vector<SelectionRange> Runtime::selection_ranges() const {

@@ -94,7 +94,7 @@ void laid_text_rects(const Runtime& runtime, std::span<const RetainedNode> nodes
     s = shown_bound(s, false, *node.text_cut);
     e = shown_bound(e, true, *node.text_cut);
   }
-  const float scale = runtime.scale_factor;
+  const float scale = runtime.metrics.scale_factor;
   const PlacedText text = placed_text(*node.measured_text, node.rtl);
   const Point origin = text_origin(node, node_rect_in(runtime, nodes, index, true), text, scale);
   for (const SelectionRect& r : paragraphs_selection_rects(text.ref, s, e)) {

@@ -19,13 +19,13 @@ bool overlaps_vertically(const Rect& a, const Rect& b) {
 
 // The first child painted inside the container's view, in node order.
 std::optional<std::uint32_t> first_child_in_view(const Runtime& rt, std::uint32_t container) {
-  if (container >= rt.painted.size()) return std::nullopt;
-  const Rect& view = rt.painted[container].rect;
+  if (container >= rt.paint.painted.size()) return std::nullopt;
+  const Rect& view = rt.paint.painted[container].rect;
   const std::uint32_t count =
-      static_cast<std::uint32_t>(std::min(rt.nodes.size(), rt.painted.size()));
+      static_cast<std::uint32_t>(std::min(rt.tree.nodes.size(), rt.paint.painted.size()));
   for (std::uint32_t i = container + 1; i < count; ++i) {
-    if (rt.nodes[i].parent != container) continue;
-    if (overlaps_vertically(rt.painted[i].rect, view)) return i;
+    if (rt.tree.nodes[i].parent != container) continue;
+    if (overlaps_vertically(rt.paint.painted[i].rect, view)) return i;
   }
   return std::nullopt;
 }
@@ -34,16 +34,16 @@ std::optional<std::uint32_t> first_child_in_view(const Runtime& rt, std::uint32_
 
 std::optional<std::string> next_anchor_key(const Runtime& rt, std::uint32_t& at,
                                            std::uint32_t end) {
-  end = std::min(end, static_cast<std::uint32_t>(rt.nodes.size()));
+  end = std::min(end, static_cast<std::uint32_t>(rt.tree.nodes.size()));
   for (; at < end; ++at) {
     const std::uint32_t container = at;
-    if (!scrolls(rt.nodes[container]) ||
-        !rt.scroll_states.anchor_allowed(rt.scroll_requests, rt.nodes, container))
+    if (!scrolls(rt.tree.nodes[container]) ||
+        !rt.scroll.states.anchor_allowed(rt.scroll.requests, rt.tree.nodes, container))
       continue;
     const std::optional<std::uint32_t> child = first_child_in_view(rt, container);
-    if (!child || !rt.nodes[*child].key) continue;
+    if (!child || !rt.tree.nodes[*child].key) continue;
     ++at;
-    return *rt.nodes[*child].key;
+    return *rt.tree.nodes[*child].key;
   }
   return std::nullopt;
 }

@@ -43,8 +43,8 @@ void merge_edge_fades(const Runtime& rt, const RetainedNode& n, float scale, Pai
                       SoftClip& visible) {
   SoftClip& current = record.clip.current;
   const Vec4& c = current.clip;
-  const EdgeFadesResult f = scroll_edge_fades(rt.scroll_states, n, {}, {c.x, c.y, c.z, c.w},
-                                              rt.scale_factor * scale, false, 0.0);
+  const EdgeFadesResult f = scroll_edge_fades(rt.scroll.states, n, {}, {c.x, c.y, c.z, c.w},
+                                              rt.metrics.scale_factor * scale, false, 0.0);
   const Vec4 starts = as_vec(f.clip);
   const Vec4 widths = as_vec(f.fades);
   merge_clip_fades(current.fade_widths, current.fade_starts, starts, widths);
@@ -62,10 +62,10 @@ void cut_at_row(const Vec4& rect, float width, bool overhangs, SoftClip& clip) {
 
 void apply_row_fade(const Runtime& rt, const ScrollContainerNode& node, PaintRecord& record,
                     SoftClip& visible) {
-  const GrowthPaint& growth = rt.paint_pass.growth;
+  const GrowthPaint& growth = rt.paint.pass.growth;
   const float fade = growth.row_fade[node.index];
   if (!(fade >= 0.0f)) return;
-  const float width = std::clamp(fade * rt.scale_factor, 0.0f, kHalfFloatMax);
+  const float width = std::clamp(fade * rt.metrics.scale_factor, 0.0f, kHalfFloatMax);
   const bool overhangs = std::ranges::any_of(
       growth.row_overhangs, [&](const RowOverhang& o) { return o.row == node.index; });
   cut_at_row(node.rect, width, overhangs, record.clip.current);
@@ -75,11 +75,11 @@ void apply_row_fade(const Runtime& rt, const ScrollContainerNode& node, PaintRec
 // The children's origin moves by the container's offsets, snapped to the
 // fine grid; the entry learns what was painted.
 void shift_content(Runtime& rt, const RetainedNode& n, PaintRecord& record) {
-  ScrollState* entry = rt.scroll_states.find(n.node_id);
+  ScrollState* entry = rt.scroll.states.find(n.node_id);
   if (entry == nullptr) return;
-  const float s = rt.scale_factor;
+  const float s = rt.metrics.scale_factor;
   const float y = paint_vertical_offset(*entry, entry->y,
-                                        scroll_bottom_position(rt.scroll_states, n.node_id), s);
+                                        scroll_bottom_position(rt.scroll.states, n.node_id), s);
   const double x = entry->x_reversed ? -entry->x : entry->x;
   entry->painted_x = snap_to_fine_grid(static_cast<float>(x), s);
   record.origin_y -= y;
@@ -117,30 +117,30 @@ struct StickyLinePlace {
 std::optional<StickyLinePlace> sticky_line_place(const Runtime& rt, const ScrollContainerNode& node,
                                                  const PaintRecord& record) {
   const std::uint32_t child = node.index + 1;
-  if (!rt.sticky.on || child >= rt.nodes.size() || rt.nodes[child].parent != node.index) {
+  if (!rt.scroll.sticky.on || child >= rt.tree.nodes.size() || rt.tree.nodes[child].parent != node.index) {
     return std::nullopt;
   }
-  const RetainedNode& c = rt.nodes[child];
+  const RetainedNode& c = rt.tree.nodes[child];
   const std::optional<float> inset = sticky_line_inset(rt, c);
   if (!inset) return std::nullopt;
   const std::optional<ScrollContainerView> view = scroll_container_view(rt, child, false);
-  const std::optional<FrameRecord> frame = rt.scene.frame_record(c.node_id);
+  const std::optional<FrameRecord> frame = rt.motion.scene.frame_record(c.node_id);
   if (!view || view->container != node.index || !view->edge_fades || !frame) return std::nullopt;
-  const EdgeFades& fades = (*rt.nodes[node.index].semantics)->edge_fades;
+  const EdgeFades& fades = (*rt.tree.nodes[node.index].semantics)->edge_fades;
   if (!fades.fade_under_sticky) return std::nullopt;
 
   // Where the child sits unstuck, without its own offset motion.
-  const auto motion = rt.scene.value(c.node_id, prop::kOffset);
+  const auto motion = rt.motion.scene.value(c.node_id, prop::kOffset);
   float h = frame->y - (motion ? (*motion)[1] : 0.0f) + record.offset_y;
   float e = frame->height;
-  const GrowthPaint& growth = rt.paint_pass.growth;
+  const GrowthPaint& growth = rt.paint.pass.growth;
   h += growth.row_shift[child];
   if (growth.row_extent[child] >= 0.0f) e = growth.row_extent[child];
   const float top = view->start + *inset;
   const float push = std::max(0.0f, std::min(top - h, view->end - (h + e)));
-  if (!(push > 0.0f) || e > view->end + rt.nodes[node.index].insets[3] - top) return std::nullopt;
+  if (!(push > 0.0f) || e > view->end + rt.tree.nodes[node.index].insets[3] - top) return std::nullopt;
 
-  const float s = rt.scale_factor;
+  const float s = rt.metrics.scale_factor;
   StickyLinePlace place;
   place.fade = sticky_edge_fade(fades, fades.length * record.scale * s, push, record.scale * s);
   if (place.fade.width == 0.0f) return std::nullopt;
@@ -158,7 +158,7 @@ void cut_under_sticky(Runtime& rt, const ScrollContainerNode& node, PaintRecord&
   const std::optional<StickyLinePlace> place = sticky_line_place(rt, node, record);
   if (!place) return;
   SoftClip& clip = record.clip.current;
-  rt.paint_pass.sticky_lines.push_back({node.index, clip.clip.y});
+  rt.paint.pass.sticky_lines.push_back({node.index, clip.clip.y});
   const float line = place->line;
   const float w = place->fade.width;
   clip.clip.y = std::isnan(clip.clip.y) ? line : std::max(clip.clip.y, line);
@@ -202,7 +202,7 @@ float paint_vertical_offset(ScrollState& entry, double y, std::optional<double> 
 
 void paint_scroll_container(Runtime& rt, const ScrollContainerNode& node, PaintRecord& record,
                             SoftClip& visible) {
-  const RetainedNode& n = rt.nodes[node.index];
+  const RetainedNode& n = rt.tree.nodes[node.index];
   const bool container = scrolls(n);
   if (container) merge_edge_fades(rt, n, record.scale, record, visible);
   apply_row_fade(rt, node, record, visible);
@@ -212,7 +212,7 @@ void paint_scroll_container(Runtime& rt, const ScrollContainerNode& node, PaintR
 }
 
 void restore_sticky_top(const Runtime& rt, std::uint32_t parent, SoftClip& clip) {
-  for (const StickyLine& line : rt.paint_pass.sticky_lines) {
+  for (const StickyLine& line : rt.paint.pass.sticky_lines) {
     if (line.container != parent) continue;
     clip.clip.y = line.top;
     return;

@@ -12,10 +12,10 @@ std::optional<double> scroll_bottom_position(const ScrollTable& table, std::uint
 
 std::optional<ScrollContainerView> scroll_container_view(const Runtime& rt, std::uint32_t node,
                                                          bool horizontal) {
-  for (std::optional<std::uint32_t> at = rt.nodes[node].parent; at; at = rt.nodes[*at].parent) {
-    const auto& semantics = rt.nodes[*at].semantics;
+  for (std::optional<std::uint32_t> at = rt.tree.nodes[node].parent; at; at = rt.tree.nodes[*at].parent) {
+    const auto& semantics = rt.tree.nodes[*at].semantics;
     if (!semantics || (*semantics)->scroll == ScrollSetting::None) continue;
-    const Vec4& b = rt.display_list.painted_bounds[*at];
+    const Vec4& b = rt.paint.display_list.painted_bounds[*at];
     ScrollContainerView view;
     view.container = *at;
     view.start = horizontal ? b.x : b.y;
@@ -29,7 +29,7 @@ std::optional<ScrollContainerView> scroll_container_view(const Runtime& rt, std:
 }
 
 std::optional<StickySpec> sticky_spec_of(const Runtime& rt, const RetainedNode& node) {
-  for (const StickyOverride& o : rt.sticky.overrides)
+  for (const StickyOverride& o : rt.scroll.sticky.overrides)
     if (o.path == node.path) return StickySpec{o.inset, 0, StickyEdge::Top};
   if (!node.semantics) return std::nullopt;
   return (*node.semantics)->sticky;

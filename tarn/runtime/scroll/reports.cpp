@@ -45,11 +45,11 @@ double scroll_end_of(const ScrollState& state) {
 }  // namespace
 
 Point Runtime::shown_size_of(std::uint32_t index) const {
-  const RetainedNode& node = nodes[index];
+  const RetainedNode& node = tree.nodes[index];
   Point shown = node.size;
-  const PresencePhase phase = scene.presence_phase(node.node_id).phase;
+  const PresencePhase phase = motion.scene.presence_phase(node.node_id).phase;
   if (phase == PresencePhase::Exiting || phase == PresencePhase::Absent) return shown;
-  const std::optional<Rect> frame = scene.frame_rect(node.node_id, prop::kFrame);
+  const std::optional<Rect> frame = motion.scene.frame_rect(node.node_id, prop::kFrame);
   if (!frame) return shown;
   if (std::abs(frame->width - shown.x) > kShownSlack) shown.x = frame->width;
   if (std::abs(frame->height - shown.y) > kShownSlack) shown.y = frame->height;
@@ -63,11 +63,11 @@ bool Runtime::report_scroll_metrics() {
     bool user = false;
   };
   std::vector<Call> calls;
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    const RetainedNode& node = nodes[i];
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    const RetainedNode& node = tree.nodes[i];
     const auto& slot = node.handler_slots().on_scroll_metrics;
     if (!slot) continue;
-    ScrollState* state = scroll_states.find(node.node_id);
+    ScrollState* state = scroll.states.find(node.node_id);
     if (!state) continue;
     const Point shown = shown_size_of(i);
     ScrollMetrics now{static_cast<float>(state->x),
@@ -91,7 +91,7 @@ bool Runtime::report_scroll_metrics() {
   }
   for (const Call& call : calls) {
     const ActionContextScope context(
-        {call.user ? std::uint8_t{1} : std::uint8_t{0}, reveal_animate, clock});
+        {call.user ? std::uint8_t{1} : std::uint8_t{0}, motion.reveal_animate, motion.clock});
     (*call.handler)(call.metrics);
   }
   return !calls.empty();
@@ -99,22 +99,22 @@ bool Runtime::report_scroll_metrics() {
 
 float Runtime::near_end_reference_height(std::uint32_t container,
                                          const std::optional<base::Rc<std::string>>& key) const {
-  const RetainedNode& c = nodes[container];
+  const RetainedNode& c = tree.nodes[container];
   if (!key) return c.size.y;
   std::optional<std::uint32_t> deepest;
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    if (!is_keyed_ancestor(**key, c.path, nodes[i])) continue;
-    if (!deepest || nodes[i].path.size() >= nodes[*deepest].path.size()) deepest = i;
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    if (!is_keyed_ancestor(**key, c.path, tree.nodes[i])) continue;
+    if (!deepest || tree.nodes[i].path.size() >= tree.nodes[*deepest].path.size()) deepest = i;
   }
-  return deepest ? nodes[*deepest].size.y : c.size.y;
+  return deepest ? tree.nodes[*deepest].size.y : c.size.y;
 }
 
 void Runtime::queue_scroll_end_events() {
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    const RetainedNode& node = nodes[i];
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    const RetainedNode& node = tree.nodes[i];
     const Handlers& h = node.handler_slots();
     if ((!h.on_scroll_end && !h.near_end) || node_in_exit(i)) continue;
-    ScrollState* state = scroll_states.find(node.node_id);
+    ScrollState* state = scroll.states.find(node.node_id);
     if (!state) continue;
     if (h.on_scroll_end) {
       const bool at_end = state->y >= state->y_max - kAtEndSlack;

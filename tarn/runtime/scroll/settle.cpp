@@ -80,33 +80,33 @@ TextRef text_ref_of(const MeasuredText& measured) {
 }  // namespace
 
 float Runtime::paint_scale_of(std::uint32_t index) const {
-  return index < paint_scales.size() ? paint_scales[index] : 1.0f;
+  return index < paint.scales.size() ? paint.scales[index] : 1.0f;
 }
 
 std::optional<std::uint32_t> Runtime::scroll_container_of(std::uint32_t index) const {
-  for (std::optional<std::uint32_t> at = nodes[index].parent; at; at = nodes[*at].parent) {
-    const auto& s = nodes[*at].semantics;
+  for (std::optional<std::uint32_t> at = tree.nodes[index].parent; at; at = tree.nodes[*at].parent) {
+    const auto& s = tree.nodes[*at].semantics;
     if (s && (*s)->scroll != ScrollSetting::None && !(*s)->hidden_from_reveals) return *at;
   }
   return std::nullopt;
 }
 
 std::optional<std::uint32_t> Runtime::settle_row(std::string_view path) const {
-  for (std::uint32_t i = 0; i < nodes.size(); ++i)
-    if (nodes[i].path == path && !node_in_exit(i)) return i;
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i)
+    if (tree.nodes[i].path == path && !node_in_exit(i)) return i;
   return std::nullopt;
 }
 
 bool Runtime::settle_anchor(const ScrollAnchor& anchor) {
   const std::optional<std::uint32_t> row = settle_row(anchor.element_path);
-  if (!row || !nodes[*row].parent || *row >= painted.size()) return false;
+  if (!row || !tree.nodes[*row].parent || *row >= paint.painted.size()) return false;
   const std::optional<std::uint32_t> container = scroll_container_of(*row);
-  if (!container || nodes[*container].path != anchor.container_path) return false;
+  if (!container || tree.nodes[*container].path != anchor.container_path) return false;
   const float s = paint_scale_of(*container);
-  ScrollState* state = scroll_states.find(nodes[*container].node_id);
-  if (s <= kMinScale || !state || *container >= painted.size()) return false;
+  ScrollState* state = scroll.states.find(tree.nodes[*container].node_id);
+  if (s <= kMinScale || !state || *container >= paint.painted.size()) return false;
   const double delta =
-      (painted[*row].rect.y - painted[*container].rect.y) / s - anchor.relative_position;
+      (paint.painted[*row].rect.y - paint.painted[*container].rect.y) / s - anchor.relative_position;
   if (std::abs(delta) < kSettleStep) return false;
   const double next = std::clamp(state->y + delta, 0.0, state->y_max);
   if (std::abs(next - state->y) < 1e-5) return false;
@@ -114,7 +114,7 @@ bool Runtime::settle_anchor(const ScrollAnchor& anchor) {
   const std::uint8_t phase = state->phase.state;
   if (phase != 0 && phase != 1 && phase != 6) {
     send_rest_events(state->phase,
-                     delta >= 0.0 && follows_end(nodes[*container]) && next >= state->y_max - 0.5);
+                     delta >= 0.0 && follows_end(tree.nodes[*container]) && next >= state->y_max - 0.5);
   }
   return true;
 }
@@ -123,16 +123,16 @@ bool Runtime::settle_reveal(const scroll::RevealRequest& reveal) {
   const std::optional<RevealBox> target = reveal_box(reveal);
   if (!target) return false;
   const std::optional<std::uint32_t> container = scroll_container_of(target->node);
-  if (!container || nodes[*container].path != reveal.container_path) return false;
+  if (!container || tree.nodes[*container].path != reveal.container_path) return false;
   const float s = paint_scale_of(*container);
-  ScrollState* state = scroll_states.find(nodes[*container].node_id);
-  if (s <= kMinScale || !state || *container >= painted.size()) return false;
+  ScrollState* state = scroll.states.find(tree.nodes[*container].node_id);
+  if (s <= kMinScale || !state || *container >= paint.painted.size()) return false;
   const float cover = 0.0f;  // no sticky headers cover the container's top
-  const Rect& c = painted[*container].rect;
+  const Rect& c = paint.painted[*container].rect;
   const double o = state->y;
   const double top = (target->top - c.y) / s - cover / s + o;
   const double height = target->height / s + cover / s;
-  const auto& semantics = **nodes[*container].semantics;
+  const auto& semantics = **tree.nodes[*container].semantics;
   double next =
       reveal_offset(top, height, c.height / s, o, reveal.mode != 0, semantics.reveal_margin);
   next = std::clamp(next, 0.0, state->y_max);
@@ -144,40 +144,40 @@ bool Runtime::settle_reveal(const scroll::RevealRequest& reveal) {
   state->y = next;
   const std::uint8_t phase = state->phase.state;
   if (phase != 0 && phase != 1) {
-    send_rest_events(state->phase, follows_end(nodes[*container]) && next >= state->y_max - 0.5);
+    send_rest_events(state->phase, follows_end(tree.nodes[*container]) && next >= state->y_max - 0.5);
   }
   return true;
 }
 
 std::optional<Runtime::RevealBox> Runtime::reveal_box(const scroll::RevealRequest& reveal) const {
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    const RetainedNode& n = nodes[i];
-    if (node_in_exit(i) || i >= painted.size()) continue;
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    const RetainedNode& n = tree.nodes[i];
+    if (node_in_exit(i) || i >= paint.painted.size()) continue;
     if (n.path != reveal.target_path && !key_path_matches(reveal.target_path, n.path, n.key))
       continue;
     if (reveal.scope && !parent_in_scope(i, *reveal.scope)) continue;
-    return RevealBox{i, painted[i].rect.y, painted[i].rect.height};
+    return RevealBox{i, paint.painted[i].rect.y, paint.painted[i].rect.height};
   }
   const std::optional<NamedSpanBox> span = named_span_box(reveal.target_path, reveal.scope);
-  if (!span || node_in_exit(span->node) || span->node >= painted.size()) return std::nullopt;
+  if (!span || node_in_exit(span->node) || span->node >= paint.painted.size()) return std::nullopt;
   const float k = paint_scale_of(span->node);
-  const float laid_top = nodes[span->node].laid_rect[1];
-  return RevealBox{span->node, (span->box[1] - laid_top) * k + painted[span->node].rect.y,
+  const float laid_top = tree.nodes[span->node].laid_rect[1];
+  return RevealBox{span->node, (span->box[1] - laid_top) * k + paint.painted[span->node].rect.y,
                    std::max(span->box[3] - span->box[1], 0.0f) * k};
 }
 
 bool Runtime::parent_in_scope(std::uint32_t index, std::string_view scope) const {
-  const std::optional<std::uint32_t> parent = nodes[index].parent;
-  return parent && has_segment(nodes[*parent].path, scope);
+  const std::optional<std::uint32_t> parent = tree.nodes[index].parent;
+  return parent && has_segment(tree.nodes[*parent].path, scope);
 }
 
 std::optional<Runtime::NamedSpanBox> Runtime::named_span_box(
     std::string_view key_path, const std::optional<std::string>& scope) const {
   std::vector<std::uint32_t> candidates;
-  if (key_path_index.valid_for(node_list_stamp())) {
-    candidates = key_index_resolve_path(key_path_index, key_path);
+  if (tree.key_path_index.valid_for(node_list_stamp())) {
+    candidates = key_index_resolve_path(tree.key_path_index, key_path);
   } else {
-    candidates.resize(nodes.size());
+    candidates.resize(tree.nodes.size());
     std::iota(candidates.begin(), candidates.end(), 0u);
   }
   std::optional<NamedSpanBox> found;
@@ -188,7 +188,7 @@ std::optional<Runtime::NamedSpanBox> Runtime::named_span_box(
 
 void Runtime::union_named_spans(std::string_view key_path, const std::optional<std::string>& scope,
                                 std::uint32_t index, std::optional<NamedSpanBox>& found) const {
-  const RetainedNode& node = nodes[index];
+  const RetainedNode& node = tree.nodes[index];
   if (!node.text || !node.measured_text || node.span_names.empty()) return;
   if (scope && node.parent && !parent_in_scope(index, *scope)) return;
   const std::vector<TextSpan>& runs = (*node.text)->runs;
@@ -201,8 +201,8 @@ void Runtime::union_named_spans(std::string_view key_path, const std::optional<s
     if (!name || !span_name_matches(key_path, node.path, *name)) continue;
     for (const SelectionRect& r : paragraphs_selection_rects(text, runs[i].start, runs[i].end)) {
       const std::array<float, 4> rect = {
-          x + static_cast<float>(r.x0) / scale_factor, y + static_cast<float>(r.y0) / scale_factor,
-          x + static_cast<float>(r.x1) / scale_factor, y + static_cast<float>(r.y1) / scale_factor};
+          x + static_cast<float>(r.x0) / metrics.scale_factor, y + static_cast<float>(r.y0) / metrics.scale_factor,
+          x + static_cast<float>(r.x1) / metrics.scale_factor, y + static_cast<float>(r.y1) / metrics.scale_factor};
       if (!found) {
         found = NamedSpanBox{index, rect};
         continue;
@@ -215,27 +215,27 @@ void Runtime::union_named_spans(std::string_view key_path, const std::optional<s
 }
 
 void Runtime::keep_settled_requests() {
-  std::vector<ScrollAnchor> anchors = scroll_requests.take_anchors();
-  std::vector<scroll::RevealRequest> reveals = scroll_requests.take_reveals();
+  std::vector<ScrollAnchor> anchors = scroll.requests.take_anchors();
+  std::vector<scroll::RevealRequest> reveals = scroll.requests.take_reveals();
   std::erase_if(reveals, [this](const scroll::RevealRequest& r) {
     return scroll_state_at(r.container_path) == nullptr;
   });
-  scroll_requests.restore(std::move(anchors), std::move(reveals));
+  scroll.requests.restore(std::move(anchors), std::move(reveals));
 }
 
 std::uint32_t Runtime::settle_scroll(const std::function<void()>& paint_again) {
   std::uint32_t passes = 0;
   while (passes < kSettlePasses) {
     bool moved = false;
-    for (const ScrollAnchor& anchor : scroll_requests.anchors())
+    for (const ScrollAnchor& anchor : scroll.requests.anchors())
       moved |= settle_anchor(anchor);
-    for (const scroll::RevealRequest& reveal : scroll_requests.reveals())
+    for (const scroll::RevealRequest& reveal : scroll.requests.reveals())
       moved |= settle_reveal(reveal);
     if (!moved) break;
     ++passes;
     paint_again();
   }
-  if (!scroll_requests.empty()) keep_settled_requests();
+  if (!scroll.requests.empty()) keep_settled_requests();
   return passes;
 }
 

@@ -47,7 +47,7 @@ std::optional<FillReach> fill_reach(const ParagraphBands& bands, const RetainedN
 
 bool Runtime::fill_text_runs(std::chrono::nanoseconds budget, bool near_band_only, TextClock now) {
   bool waiting = false;
-  for (RetainedNode& node : nodes) {
+  for (RetainedNode& node : tree.nodes) {
     SharedParagraphs* list = lazy_list(node);
     if (!list) continue;
     const std::optional<FillReach> reach = fill_reach(paragraph_bands, node, near_band_only);
@@ -64,7 +64,7 @@ bool Runtime::fill_text_runs(std::chrono::nanoseconds budget, bool near_band_onl
       waiting = true;
   }
   std::erase_if(paragraph_bands,
-                [&](const auto& entry) { return !node_ids.contains(entry.first); });
+                [&](const auto& entry) { return !tree.node_ids.contains(entry.first); });
   return waiting;
 }
 

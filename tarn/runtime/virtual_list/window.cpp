@@ -5,9 +5,9 @@
 namespace tarn {
 
 const ScrollState* Runtime::scroll_state_at(std::string_view path) const {
-  if (path_ids.empty() || scroll_states.empty()) return nullptr;
-  auto it = path_ids.find(std::string(path));
-  return it == path_ids.end() ? nullptr : scroll_states.find(it->second);
+  if (tree.path_ids.empty() || scroll.states.empty()) return nullptr;
+  auto it = tree.path_ids.find(std::string(path));
+  return it == tree.path_ids.end() ? nullptr : scroll.states.find(it->second);
 }
 
 // The list scrolls with its viewport; a list that is its own scroller
@@ -27,8 +27,8 @@ Runtime::ListOffset Runtime::list_scroll_offset(const VirtualList& list,
 }
 
 bool Runtime::list_needs_rows(std::string_view path, const VirtualList& list) const {
-  auto id = path_ids.find(std::string(path));
-  if (id == path_ids.end()) return false;
+  auto id = tree.path_ids.find(std::string(path));
+  if (id == tree.path_ids.end()) return false;
   std::optional<std::uint32_t> index = node_index_of(id->second);
   if (!index || node_in_exit(*index)) return false;
   const ListOffset at = list_scroll_offset(list, path);
@@ -44,8 +44,8 @@ bool Runtime::any_list_needs_rows() const {
 bool Runtime::report_list_ranges() {
   if (lists.empty()) return false;
   bool queued = false;
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    const RetainedNode& node = nodes[i];
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    const RetainedNode& node = tree.nodes[i];
     if (!node.handler_slots().on_visible_range || node_in_exit(i)) continue;
     ListEntry* entry = lists.find_entry(node.path);
     if (!entry) continue;

@@ -7,7 +7,7 @@ namespace tarn {
 namespace {
 
 void set_background(Runtime& rt, std::uint32_t index, Color c) {
-  RetainedNode& node = rt.nodes[index];
+  RetainedNode& node = rt.tree.nodes[index];
   if (!node.decor) node.decor = base::Rc<Decor>::make();
   node.decor->make_mut().fill_color = c;
 }
@@ -33,8 +33,8 @@ TEST(WindowClearColor, TransparentOpaqueAndNoNode) {
     const std::uint32_t child = test::add_node(*rt, root, "content");
     set_background(*rt, root, dark);
     set_background(*rt, child, Color{0.5f, 0.5f, 0.5f, 0.0f});
-    rt->clear_transparent = c.transparent;
-    rt->srgb_colors = c.srgb ? SrgbColors::On : SrgbColors::Off;
+    rt->paint.clear_transparent = c.transparent;
+    rt->paint.srgb_colors = c.srgb ? SrgbColors::On : SrgbColors::Off;
     const Color got = rt->window_clear_color();
     EXPECT_NEAR(got.r, c.expected.r, 1e-5) << c.name;
     EXPECT_NEAR(got.g, c.expected.g, 1e-5) << c.name;
@@ -43,7 +43,7 @@ TEST(WindowClearColor, TransparentOpaqueAndNoNode) {
   }
   auto empty = test::make_runtime();
   EXPECT_EQ(empty->window_clear_color(), (Color{0, 0, 0, 1}));
-  empty->content_root = 4;
+  empty->tree.content_root = 4;
   EXPECT_EQ(empty->window_clear_color(), (Color{0, 0, 0, 1}));
 }
 
@@ -51,13 +51,13 @@ TEST(WindowClearColor, FollowsTheBackgroundAnimation) {
   auto rt = test::make_runtime();
   const std::uint32_t root = test::add_node(*rt, std::nullopt, "root");
   set_background(*rt, root, Color{0.0f, 0.0f, 0.0f, 1.0f});
-  const std::uint64_t id = rt->nodes[root].node_id;
-  rt->scene.insert_node(id, std::nullopt, NodeInit{}, PresenceRecord{}, 0);
-  rt->scene.set_color(id, kFillColorChannel, ValueKind::Color, Color{0, 0, 0, 1});
+  const std::uint64_t id = rt->tree.nodes[root].node_id;
+  rt->motion.scene.insert_node(id, std::nullopt, NodeInit{}, PresenceRecord{}, 0);
+  rt->motion.scene.set_color(id, kFillColorChannel, ValueKind::Color, Color{0, 0, 0, 1});
   EXPECT_EQ(rt->window_clear_color(), (Color{0, 0, 0, 1}));
-  rt->scene.animate_color(id, kFillColorChannel, ValueKind::Color, Color{1, 1, 1, 1}, 1.0f, 0.0f);
-  rt->scene.advance_time(0.3);
-  rt->scene.step();
+  rt->motion.scene.animate_color(id, kFillColorChannel, ValueKind::Color, Color{1, 1, 1, 1}, 1.0f, 0.0f);
+  rt->motion.scene.advance_time(0.3);
+  rt->motion.scene.step();
   const Color moving = rt->window_clear_color();
   EXPECT_GT(moving.r, 0.01f);
   EXPECT_LT(moving.r, 0.99f);

@@ -26,12 +26,12 @@ class ContentIcon : public ::testing::Test {
     RetainedNode node;
     node.path = "#0";
     node.node_id = 9;
-    rt_->nodes.push_back(std::move(node));
+    rt_->tree.nodes.push_back(std::move(node));
   }
 
   ElVisual& visual() {
-    if (!rt_->nodes[0].visual) rt_->nodes[0].visual = base::Rc<ElVisual>::make();
-    return rt_->nodes[0].visual->make_mut();
+    if (!rt_->tree.nodes[0].visual) rt_->tree.nodes[0].visual = base::Rc<ElVisual>::make();
+    return rt_->tree.nodes[0].visual->make_mut();
   }
 
   static ContentPaintCx cx_at(float x) {
@@ -44,10 +44,10 @@ class ContentIcon : public ::testing::Test {
   }
 
   std::vector<Instance> paint(const ContentPaintCx& c) {
-    rt_->display_list.instances.clear();
+    rt_->paint.display_list.instances.clear();
     std::uint64_t items = 0;
     paint_content(*rt_, 0, c, {}, {}, items);
-    return rt_->display_list.instances;
+    return rt_->paint.display_list.instances;
   }
 
   std::unique_ptr<Runtime> rt_;
@@ -74,7 +74,7 @@ TEST_F(ContentIcon, PlacementOnAndOffThePixelGrid) {
       {"spun on a whole pixel, filtered", 10, false, true, 9, 26, 0.5f},
   };
   for (const Case& c : cases) {
-    rt_->icon_paint.filtered.emplace();
+    rt_->paint.icons.filtered.emplace();
     ContentPaintCx at = cx_at(c.x);
     at.moving = c.moving;
     at.spin_on = c.spin;
@@ -86,7 +86,7 @@ TEST_F(ContentIcon, PlacementOnAndOffThePixelGrid) {
     EXPECT_EQ(icon.params.x, c.angle) << c.what;
     EXPECT_FLOAT_EQ(icon.rect.x, c.rect_x) << c.what;
     EXPECT_EQ(icon.uv.z, c.uv_width) << c.what;
-    EXPECT_EQ(rt_->icon_paint.filtered->size(), c.uv_width > 0 ? 1u : 0u) << c.what;
+    EXPECT_EQ(rt_->paint.icons.filtered->size(), c.uv_width > 0 ? 1u : 0u) << c.what;
   }
 }
 
@@ -97,7 +97,7 @@ TEST_F(ContentIcon, DrawsInTheContentColourInPlaceOfTheText) {
   TextSpec spec;
   spec.text = "not drawn";
   spec.color = Color{1, 0, 0, 1};
-  rt_->nodes[0].text = base::Rc<TextSpec>::make(spec);
+  rt_->tree.nodes[0].text = base::Rc<TextSpec>::make(spec);
   std::vector<Instance> out = paint(cx_at(10));
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].fill, (Vec4{1, 0, 0, 1})) << "the text's colour";
@@ -116,10 +116,10 @@ TEST_F(ContentIcon, AnAnimatedIconIsStillUnderReducedMotion) {
   visual().icon = &kSpinner;
   visual().tint = kInk;
   for (const std::uint8_t reduced : {0, 1}) {
-    rt_->reduced_motion = reduced;
-    rt_->icon_paint = {};
+    rt_->motion.reduced_motion = reduced;
+    rt_->paint.icons = {};
     ASSERT_EQ(paint(cx_at(10)).size(), 1u);
-    EXPECT_EQ(rt_->icon_paint.animated_drawn, reduced == 0) << int{reduced};
+    EXPECT_EQ(rt_->paint.icons.animated_drawn, reduced == 0) << int{reduced};
   }
 }
 

@@ -32,7 +32,7 @@ class ContentPaint : public ::testing::Test {
     node.node_id = 7;
     node.size = {200, 30};
     node.insets = {4, 2, 4, 2};
-    rt_->nodes.push_back(std::move(node));
+    rt_->tree.nodes.push_back(std::move(node));
   }
 
   // Sets the node's text, shaped as its layout.
@@ -42,8 +42,8 @@ class ContentPaint : public ::testing::Test {
     request.spans = spec.runs;
     request.style.font_size = spec.style.size;
     request.no_wrap = true;
-    rt_->nodes[0].measured_text = rt_->text->shape(request);
-    rt_->nodes[0].text = base::Rc<TextSpec>::make(std::move(spec));
+    rt_->tree.nodes[0].measured_text = rt_->text->shape(request);
+    rt_->tree.nodes[0].text = base::Rc<TextSpec>::make(std::move(spec));
   }
 
   ContentPaintCx cx() const {
@@ -59,10 +59,10 @@ class ContentPaint : public ::testing::Test {
   std::vector<Instance> paint(const ContentPaintCx& c,
                               std::span<const NodeTextRange> selection = {},
                               std::span<const NodeTextRange> marks = {}) {
-    rt_->display_list.instances.clear();
+    rt_->paint.display_list.instances.clear();
     draw_items_ = 0;
     paint_content(*rt_, 0, c, selection, marks, draw_items_);
-    return rt_->display_list.instances;
+    return rt_->paint.display_list.instances;
   }
 
   std::unique_ptr<Runtime> rt_;
@@ -87,15 +87,15 @@ std::size_t glyph_count(const std::vector<Instance>& list) {
 // A text flight draws its destination's new text, so the walk leaves the
 // destination's glyphs out and counts none of them.
 TEST_F(ContentPaint, AFlightDestinationDrawsNoGlyphs) {
-  rt_->nodes[0].key = "title";
-  rt_->nodes[0].path = "#0/title";
+  rt_->tree.nodes[0].key = "title";
+  rt_->tree.nodes[0].path = "#0/title";
   set_text(label("Title"));
   ASSERT_EQ(glyph_count(paint(cx())), 5u);
   TextFlight flight;
   flight.destination_path = "elsewhere/title";
-  rt_->text_flights.push_back(flight);
+  rt_->paint.text_flights.push_back(flight);
   EXPECT_EQ(glyph_count(paint(cx())), 5u) << "a flight to another element";
-  rt_->text_flights[0].destination_path = "title";
+  rt_->paint.text_flights[0].destination_path = "title";
   EXPECT_EQ(glyph_count(paint(cx())), 0u);
   EXPECT_EQ(draw_items_, 0u);
 }
@@ -104,7 +104,7 @@ TEST_F(ContentPaint, AFlightDestinationDrawsNoGlyphs) {
 // anything its records depend on, the atlas generation among them, misses.
 TEST_F(ContentPaint, GlyphRunCacheHitsAndMisses) {
   set_text(label("Cached runs"));
-  GlyphRunCache& cache = rt_->content_paint.glyph_runs;
+  GlyphRunCache& cache = rt_->paint.content.glyph_runs;
   const std::vector<Instance> first = paint(cx());
   const std::uint64_t items = draw_items_;
   ASSERT_GT(glyph_count(first), 5u);
@@ -159,19 +159,19 @@ TEST_F(ContentPaint, SelectedTextIsNeverCachedAndRunsAgeOut) {
   rt_->window.activity = 1;
   const std::vector<NodeTextRange> selection{{0, 0, 3}};
   const std::vector<Instance> selected = paint(cx(), selection);
-  EXPECT_EQ(rt_->content_paint.glyph_runs.size(), 0u);
+  EXPECT_EQ(rt_->paint.content.glyph_runs.size(), 0u);
   std::size_t white = 0;
   for (const Instance& r : selected)
     white += r.params.y == kGlyph && r.fill == Vec4{1, 1, 1, 1} ? 1 : 0;
   EXPECT_EQ(white, 3u);  // "Sel"
   paint(cx());
-  EXPECT_EQ(rt_->content_paint.glyph_runs.size(), 1u);
+  EXPECT_EQ(rt_->paint.content.glyph_runs.size(), 1u);
   for (int i = 0; i < 63; ++i)
-    rt_->content_paint.glyph_runs.begin_pass();
-  EXPECT_EQ(rt_->content_paint.glyph_runs.size(), 1u);
+    rt_->paint.content.glyph_runs.begin_pass();
+  EXPECT_EQ(rt_->paint.content.glyph_runs.size(), 1u);
   for (int i = 0; i < 64; ++i)
-    rt_->content_paint.glyph_runs.begin_pass();
-  EXPECT_EQ(rt_->content_paint.glyph_runs.size(), 0u);
+    rt_->paint.content.glyph_runs.begin_pass();
+  EXPECT_EQ(rt_->paint.content.glyph_runs.size(), 0u);
 }
 
 // A label with a link over a background span, a selection and a mark.
@@ -198,7 +198,7 @@ TEST_F(ContentPaint, LabelWithLinkAndSelectionDump) {
   const std::vector<NodeTextRange> marks{{0, 13, 16}, {1, 0, 3}};
   std::string made;
   for (SrgbColors frame : {SrgbColors::Off, SrgbColors::On}) {
-    rt_->srgb_colors = frame;
+    rt_->paint.srgb_colors = frame;
     made += frame == SrgbColors::On ? "srgb\n" : "linear\n";
     made += dumps::dump(paint(cx(), selection, marks));
   }
@@ -318,8 +318,8 @@ TEST(TextOverflowBox, FitsOverflowsAndNotText) {
       layout.rtl = rtl;
       n.measured_text = TextLayout::make(std::move(layout));
     }
-    rt->nodes.push_back(std::move(n));
-    return static_cast<std::uint32_t>(rt->nodes.size() - 1);
+    rt->tree.nodes.push_back(std::move(n));
+    return static_cast<std::uint32_t>(rt->tree.nodes.size() - 1);
   };
   const OverflowQuery q{.rect = {10, 0, 110, 20},
                         .span_start = 10,

@@ -22,16 +22,16 @@ class ContentPicture : public ::testing::Test {
  protected:
   void SetUp() override {
     rt_ = std::make_unique<Runtime>(400, 200, 2, 0, TextContext::empty());
-    rt_->images = &atlas_;
+    rt_->paint.images = &atlas_;
     RetainedNode node;
     node.path = "#0";
     node.node_id = 5;
-    rt_->nodes.push_back(std::move(node));
+    rt_->tree.nodes.push_back(std::move(node));
   }
 
   ElVisual& visual() {
-    if (!rt_->nodes[0].visual) rt_->nodes[0].visual = base::Rc<ElVisual>::make();
-    return rt_->nodes[0].visual->make_mut();
+    if (!rt_->tree.nodes[0].visual) rt_->tree.nodes[0].visual = base::Rc<ElVisual>::make();
+    return rt_->tree.nodes[0].visual->make_mut();
   }
 
   void set_picture(LiveImage picture) {
@@ -51,10 +51,10 @@ class ContentPicture : public ::testing::Test {
   }
 
   std::vector<Instance> paint(const ContentPaintCx& c = cx()) {
-    rt_->display_list.instances.clear();
+    rt_->paint.display_list.instances.clear();
     std::uint64_t items = 0;
     paint_content(*rt_, 0, c, {}, {}, items);
-    return rt_->display_list.instances;
+    return rt_->paint.display_list.instances;
   }
 
   ImageAtlas atlas_;
@@ -67,7 +67,7 @@ TEST_F(ContentPicture, APictureIsFittedToTheBox) {
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].params, (Vec4{0, 7, 0, 1})) << "straight raw pixels on page 0";
   EXPECT_EQ(out[0].rect, (Vec4{20, 35, 100, 50})) << "contained, centred";
-  EXPECT_FALSE(rt_->content_paint.animated_image_on_screen);
+  EXPECT_FALSE(rt_->paint.content.animated_image_on_screen);
 
   visual().image = LiveImage();
   EXPECT_TRUE(paint().empty()) << "nothing until it is decoded";
@@ -78,28 +78,28 @@ TEST_F(ContentPicture, APictureIsFittedToTheBox) {
 // wake alone.
 TEST_F(ContentPicture, AnAnimatedPictureSetsTheEarliestWake) {
   set_picture(fakes::animated_picture(20, 0.04));
-  rt_->clock = 10.0;
-  rt_->animating = 1;
-  rt_->time_scale = 2.0f;
+  rt_->motion.clock = 10.0;
+  rt_->motion.animating = 1;
+  rt_->motion.time_scale = 2.0f;
   ASSERT_EQ(paint().size(), 1u);
-  EXPECT_TRUE(rt_->content_paint.animated_image_on_screen);
-  ASSERT_TRUE(rt_->content_paint.image_wake);
-  EXPECT_NEAR(rt_->content_paint.image_wake->due, 10.02, 1e-9) << "40 ms away at rate 2";
+  EXPECT_TRUE(rt_->paint.content.animated_image_on_screen);
+  ASSERT_TRUE(rt_->paint.content.image_wake);
+  EXPECT_NEAR(rt_->paint.content.image_wake->due, 10.02, 1e-9) << "40 ms away at rate 2";
 
-  rt_->clock = 10.01;  // the same frame shows, its change 30 ms away
+  rt_->motion.clock = 10.01;  // the same frame shows, its change 30 ms away
   paint();
-  EXPECT_NEAR(rt_->content_paint.image_wake->due, 10.02, 1e-9) << "the earlier wake stays";
+  EXPECT_NEAR(rt_->paint.content.image_wake->due, 10.02, 1e-9) << "the earlier wake stays";
 
   for (auto stop :
-       {+[](Runtime& rt) { rt.time_scale = 0; }, +[](Runtime& rt) { rt.animating = 0; }}) {
-    rt_->content_paint.image_wake.reset();
-    rt_->content_paint.animated_image_on_screen = false;
-    rt_->time_scale = 2.0f;
-    rt_->animating = 1;
+       {+[](Runtime& rt) { rt.motion.time_scale = 0; }, +[](Runtime& rt) { rt.motion.animating = 0; }}) {
+    rt_->paint.content.image_wake.reset();
+    rt_->paint.content.animated_image_on_screen = false;
+    rt_->motion.time_scale = 2.0f;
+    rt_->motion.animating = 1;
     stop(*rt_);
     EXPECT_EQ(paint().size(), 1u) << "still drawn";
-    EXPECT_FALSE(rt_->content_paint.image_wake);
-    EXPECT_FALSE(rt_->content_paint.animated_image_on_screen);
+    EXPECT_FALSE(rt_->paint.content.image_wake);
+    EXPECT_FALSE(rt_->paint.content.animated_image_on_screen);
   }
 }
 

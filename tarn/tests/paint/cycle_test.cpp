@@ -39,15 +39,15 @@ struct PulsingWindow {
     Instance r;
     r.rect = kBoxRect;
     r.fill = Vec4{1, 0, 0, 1};
-    rt->display_list.instances = {Instance{}, r};
-    rt->paint_cycle.push_cycle(pulse(box, 1));
-    rt->loops.loops[rt->nodes[box].node_id] = keyframe_loop();
-    rt->display_list.in_view = {1, 1};
-    rt->display_list.records.resize(2);
+    rt->paint.display_list.instances = {Instance{}, r};
+    rt->paint.cycle.push_cycle(pulse(box, 1));
+    rt->paint.loops.loops[rt->tree.nodes[box].node_id] = keyframe_loop();
+    rt->paint.display_list.in_view = {1, 1};
+    rt->paint.display_list.records.resize(2);
     rt->clock_anchor = std::chrono::steady_clock::now() - std::chrono::seconds(10);
-    rt->live_loop_state = 1;
-    rt->motion_live = 1;
-    rt->motion_kinds = motion_kind::kLoops;
+    rt->paint.live_loop_state = 1;
+    rt->paint.motion_live = 1;
+    rt->paint.motion_kinds = motion_kind::kLoops;
   }
 
   [[nodiscard]] std::string_view reason(double elapsed = 1.0 / 60.0) {
@@ -67,14 +67,14 @@ TEST(PaintLiveReason, APulsingBoxIsAdvancedInPlace) {
     ASSERT_TRUE(std::holds_alternative<std::vector<std::uint32_t>>(answer))
         << std::get<std::string_view>(answer);
     EXPECT_EQ(std::get<std::vector<std::uint32_t>>(answer), std::vector<std::uint32_t>{1});
-    const float g = cycle_strength(w.rt->paint_cycle.cycles[0], w.rt->clock);
-    const Instance& r = w.rt->display_list.instances[1];
+    const float g = cycle_strength(w.rt->paint.cycle.cycles[0], w.rt->motion.clock);
+    const Instance& r = w.rt->paint.display_list.instances[1];
     EXPECT_EQ(r.fill, (Vec4{g, 0, 0, g}));
     EXPECT_EQ(r.params.w, g);
-    EXPECT_EQ(w.rt->display_list.records[w.box].opacity[0], g);
-    EXPECT_EQ(w.rt->display_list.records[w.box].layer_opacity, g);
+    EXPECT_EQ(w.rt->paint.display_list.records[w.box].opacity[0], g);
+    EXPECT_EQ(w.rt->paint.display_list.records[w.box].layer_opacity, g);
   }
-  EXPECT_GT(w.rt->clock, 9.0);
+  EXPECT_GT(w.rt->motion.clock, 9.0);
 }
 
 TEST(PaintLiveReason, ReasonTexts) {
@@ -84,45 +84,45 @@ TEST(PaintLiveReason, ReasonTexts) {
     std::string_view reason;
   };
   const Case cases[] = {
-      {"no loop", [](PulsingWindow& w) { w.rt->loops.loops.clear(); }, "no loop"},
-      {"icon beside a loop", [](PulsingWindow& w) { w.rt->paint_cycle.icons.emplace_back(); },
+      {"no loop", [](PulsingWindow& w) { w.rt->paint.loops.loops.clear(); }, "no loop"},
+      {"icon beside a loop", [](PulsingWindow& w) { w.rt->paint.cycle.icons.emplace_back(); },
        "an animated icon beside a loop"},
-      {"other motion", [](PulsingWindow& w) { w.rt->paint_cycle.other_motion = true; },
+      {"other motion", [](PulsingWindow& w) { w.rt->paint.cycle.other_motion = true; },
        "other motion or a commit"},
       {"a commit since", [](PulsingWindow& w) { w.rt->commit_count = 3; },
        "other motion or a commit"},
       {"no real-time clock", [](PulsingWindow& w) { w.rt->clock_anchor.reset(); }, "not live"},
-      {"reduced motion", [](PulsingWindow& w) { w.rt->reduced_motion = 1; }, "not live"},
-      {"stopped time", [](PulsingWindow& w) { w.rt->time_scale = 0.0f; }, "not live"},
-      {"idle loop", [](PulsingWindow& w) { w.rt->live_loop_state = 0; }, "not live"},
-      {"timer due", [](PulsingWindow& w) { w.rt->timer_deadlines = {1.0}; }, "timer due"},
-      {"list filling", [](PulsingWindow& w) { w.rt->list_fill_deadline = 2.0; }, "a list filling"},
+      {"reduced motion", [](PulsingWindow& w) { w.rt->motion.reduced_motion = 1; }, "not live"},
+      {"stopped time", [](PulsingWindow& w) { w.rt->motion.time_scale = 0.0f; }, "not live"},
+      {"idle loop", [](PulsingWindow& w) { w.rt->paint.live_loop_state = 0; }, "not live"},
+      {"timer due", [](PulsingWindow& w) { w.rt->timers.deadlines = {1.0}; }, "timer due"},
+      {"list filling", [](PulsingWindow& w) { w.rt->paint.list_fill_deadline = 2.0; }, "a list filling"},
       {"runtime's own", [](PulsingWindow& w) { w.rt->dirty = 1; }, "a commit or input"},
       {"a track moves",
-       [](PulsingWindow& w) { w.rt->motion_kinds = motion_kind::kLoops | motion_kind::kScroll; },
+       [](PulsingWindow& w) { w.rt->paint.motion_kinds = motion_kind::kLoops | motion_kind::kScroll; },
        "motion: a scroll"},
-      {"unknown motion", [](PulsingWindow& w) { w.rt->motion_kinds = 0; }, "motion: unknown"},
-      {"nothing due", [](PulsingWindow& w) { w.rt->motion_live = 0; }, "no loop due"},
+      {"unknown motion", [](PulsingWindow& w) { w.rt->paint.motion_kinds = 0; }, "motion: unknown"},
+      {"nothing due", [](PulsingWindow& w) { w.rt->paint.motion_live = 0; }, "no loop due"},
       {"due without a tick",
        [](PulsingWindow& w) {
-         w.rt->earliest_wake = EarliestWake{0.0, 0.0};
+         w.rt->paint.earliest_wake = EarliestWake{0.0, 0.0};
        },
        "a slot moved"},
-      {"resized box", [](PulsingWindow& w) { w.rt->display_list.instances[1].rect.z = 21; },
+      {"resized box", [](PulsingWindow& w) { w.rt->paint.display_list.instances[1].rect.z = 21; },
        "a slot moved"},
-      {"record gone", [](PulsingWindow& w) { w.rt->display_list.instances.resize(1); },
+      {"record gone", [](PulsingWindow& w) { w.rt->paint.display_list.instances.resize(1); },
        "a slot moved"},
-      {"not a box any more", [](PulsingWindow& w) { w.rt->display_list.instances[1].params.y = 2; },
+      {"not a box any more", [](PulsingWindow& w) { w.rt->paint.display_list.instances[1].params.y = 2; },
        "a slot moved"},
   };
   for (const Case& c : cases) {
     PulsingWindow w;
     c.change(w);
-    const std::vector<Instance> before = w.rt->display_list.instances;
-    const double clock = w.rt->clock;
+    const std::vector<Instance> before = w.rt->paint.display_list.instances;
+    const double clock = w.rt->motion.clock;
     EXPECT_EQ(w.reason(), c.reason) << c.name;
-    EXPECT_EQ(w.rt->display_list.instances, before) << c.name;
-    EXPECT_EQ(w.rt->clock, clock) << c.name;
+    EXPECT_EQ(w.rt->paint.display_list.instances, before) << c.name;
+    EXPECT_EQ(w.rt->motion.clock, clock) << c.name;
   }
 }
 
@@ -132,14 +132,14 @@ TEST(PaintLiveReason, LateFramesRefuseUnlessAnIconIsDrawn) {
   EXPECT_EQ(w.reason(-0.001), "late");
 
   PulsingWindow icons;
-  icons.rt->loops.loops.clear();
-  icons.rt->paint_cycle.cycles.clear();
-  icons.rt->paint_cycle.icons.emplace_back();
-  icons.rt->motion_kinds = motion_kind::kAnimatedIcon;
+  icons.rt->paint.loops.loops.clear();
+  icons.rt->paint.cycle.cycles.clear();
+  icons.rt->paint.cycle.icons.emplace_back();
+  icons.rt->paint.motion_kinds = motion_kind::kAnimatedIcon;
   EXPECT_EQ(icons.reason(0.05), "motion: an animated icon");
-  icons.rt->motion_live = 0;
+  icons.rt->paint.motion_live = 0;
   EXPECT_EQ(icons.reason(0.05), "no loop due");
-  icons.rt->earliest_wake = EarliestWake{0.0, 0.0};
+  icons.rt->paint.earliest_wake = EarliestWake{0.0, 0.0};
   EXPECT_EQ(icons.reason(0.05), "a slot moved");
 }
 
@@ -152,36 +152,36 @@ TEST(PaintLiveReason, LoopsPaintDidNotRecord) {
   const Case cases[] = {
       {"paint's refusal wins",
        [](PulsingWindow& w) {
-         w.rt->paint_cycle.refusal = "a slide up or down";
-         w.rt->display_list.instances[1].params.y = 2;
+         w.rt->paint.cycle.refusal = "a slide up or down";
+         w.rt->paint.display_list.instances[1].params.y = 2;
        },
        "a slide up or down"},
       {"not a cycle",
        [](PulsingWindow& w) {
-         w.rt->loops.loops[w.rt->nodes[w.box].node_id] =
+         w.rt->paint.loops.loops[w.rt->tree.nodes[w.box].node_id] =
              LoopState::fresh(LoopSpec{Spin{}, 1.0, 0.0}, 0.0);
        },
        "a loop that isn't a cycle or a window"},
-      {"out of view", [](PulsingWindow& w) { w.rt->display_list.in_view[w.box] = 0; },
+      {"out of view", [](PulsingWindow& w) { w.rt->paint.display_list.in_view[w.box] = 0; },
        "a cycle out of sight"},
-      {"never drawn", [](PulsingWindow& w) { w.rt->display_list.in_view.resize(1); },
+      {"never drawn", [](PulsingWindow& w) { w.rt->paint.display_list.in_view.resize(1); },
        "a cycle out of sight"},
       {"labelled",
        [](PulsingWindow& w) {
-         w.rt->nodes[w.box].semantics = base::Rc<Semantics>::make();
-         w.rt->nodes[w.box].semantics->make_mut().label = "loading";
+         w.rt->tree.nodes[w.box].semantics = base::Rc<Semantics>::make();
+         w.rt->tree.nodes[w.box].semantics->make_mut().label = "loading";
        },
        "a cycle screen readers see"},
       {"with a child",
        [](PulsingWindow& w) {
          test::add_node(*w.rt, w.box, "dot");
-         w.rt->display_list.in_view.push_back(1);
+         w.rt->paint.display_list.in_view.push_back(1);
        },
        "a cycle with children"},
-      {"under a turn", [](PulsingWindow& w) { w.rt->display_list.records[w.root].rotation = 1; },
+      {"under a turn", [](PulsingWindow& w) { w.rt->paint.display_list.records[w.root].rotation = 1; },
        "a cycle in a layer"},
       {"in a cached layer",
-       [](PulsingWindow& w) { w.rt->display_list.records[w.root].in_cache_layer = 1; },
+       [](PulsingWindow& w) { w.rt->paint.display_list.records[w.root].in_cache_layer = 1; },
        "a cycle in a layer"},
       {"pressable", [](PulsingWindow& w) { test::handlers_of(*w.rt, w.box); },
        "a cycle that takes input"},
@@ -189,15 +189,15 @@ TEST(PaintLiveReason, LoopsPaintDidNotRecord) {
   };
   for (const Case& c : cases) {
     PulsingWindow w;
-    w.rt->paint_cycle.cycles.clear();
+    w.rt->paint.cycle.cycles.clear();
     c.change(w);
     EXPECT_EQ(w.reason(), c.reason) << c.name;
   }
   PulsingWindow gone;
-  gone.rt->loops.loops.clear();
-  gone.rt->loops.loops[999] = keyframe_loop();
-  gone.rt->paint_cycle.cycles.clear();
-  gone.rt->paint_cycle.icons.clear();
+  gone.rt->paint.loops.loops.clear();
+  gone.rt->paint.loops.loops[999] = keyframe_loop();
+  gone.rt->paint.cycle.cycles.clear();
+  gone.rt->paint.cycle.icons.clear();
   EXPECT_EQ(gone.reason(), "a loop it can't draw");
 }
 
@@ -226,34 +226,34 @@ TEST(CycleStrength, SamplesTheKeyframesAtThePhase) {
 
 TEST(AdvanceCycles, ThePeriodicTickMovesTheWakeOn) {
   PulsingWindow w;
-  w.rt->clock = 2.0;
-  w.rt->time_scale = 2.0f;
-  w.rt->periodic_tick = PeriodicTick{true, 0.25f};
-  w.rt->earliest_wake = EarliestWake{1.9, 5.0};
+  w.rt->motion.clock = 2.0;
+  w.rt->motion.time_scale = 2.0f;
+  w.rt->paint.periodic_tick = PeriodicTick{true, 0.25f};
+  w.rt->paint.earliest_wake = EarliestWake{1.9, 5.0};
   std::vector<std::uint32_t> indices;
   advance_cycles(*w.rt, indices);
   EXPECT_EQ(indices, std::vector<std::uint32_t>{1});
-  ASSERT_TRUE(w.rt->earliest_wake);
-  EXPECT_DOUBLE_EQ(w.rt->earliest_wake->clock, 2.25);
-  EXPECT_DOUBLE_EQ(w.rt->earliest_wake->motion_time, 5.0 + 2.0 * (2.25 - 1.9));
+  ASSERT_TRUE(w.rt->paint.earliest_wake);
+  EXPECT_DOUBLE_EQ(w.rt->paint.earliest_wake->clock, 2.25);
+  EXPECT_DOUBLE_EQ(w.rt->paint.earliest_wake->motion_time, 5.0 + 2.0 * (2.25 - 1.9));
 
-  w.rt->earliest_wake = EarliestWake{3.0, 5.0};
+  w.rt->paint.earliest_wake = EarliestWake{3.0, 5.0};
   advance_cycles(*w.rt, indices);
-  EXPECT_EQ(w.rt->earliest_wake, (EarliestWake{3.0, 5.0}));
+  EXPECT_EQ(w.rt->paint.earliest_wake, (EarliestWake{3.0, 5.0}));
 }
 
 TEST(ReportInstanceDiff, ComparesThePredictionWithTheFullFrame) {
   PulsingWindow w;
   EXPECT_EQ(report_instance_diff(*w.rt), std::nullopt);
 
-  const std::vector<Instance> frame = w.rt->display_list.instances;
+  const std::vector<Instance> frame = w.rt->paint.display_list.instances;
   const auto check = [&](std::vector<Instance> predicted) {
-    w.rt->paint_cycle.check_list = std::move(predicted);
-    w.rt->paint_cycle.check_pending = true;
+    w.rt->paint.cycle.check_list = std::move(predicted);
+    w.rt->paint.cycle.check_pending = true;
     return report_instance_diff(*w.rt);
   };
   EXPECT_EQ(check(frame), (InstanceDiff{0, 0.0f}));
-  EXPECT_FALSE(w.rt->paint_cycle.check_pending);
+  EXPECT_FALSE(w.rt->paint.cycle.check_pending);
   EXPECT_EQ(report_instance_diff(*w.rt), std::nullopt);
 
   std::vector<Instance> near = frame;
@@ -291,9 +291,9 @@ TEST(MotionKindText, FirstSetBitInReportOrder) {
 // A drawn node with a loop at clock 10, motion time 20.
 struct LoopWindow {
   LoopWindow() : rt(test::make_runtime()) {
-    rt->clock = 10.0;
-    rt->motion_time = 20.0;
-    rt->live_loop_state = 1;
+    rt->motion.clock = 10.0;
+    rt->motion.time = 20.0;
+    rt->paint.live_loop_state = 1;
   }
   void note(const LoopTerms& loop, double owner_time = 5.0, float rate = 1.0f) {
     note_loop_terms(*rt, loop, owner_time, rate, stepped);
@@ -337,12 +337,12 @@ TEST(LoopLiveness, WhichLoopsNeedFrames) {
   for (const Case& c : cases) {
     LoopWindow w;
     w.note(c.loop, c.owner_time);
-    EXPECT_EQ(w.rt->loops_need_frames, c.needs_frames ? 1 : 0) << c.name;
-    EXPECT_FALSE(w.rt->earliest_wake) << c.name;
+    EXPECT_EQ(w.rt->paint.loops_need_frames, c.needs_frames ? 1 : 0) << c.name;
+    EXPECT_FALSE(w.rt->paint.earliest_wake) << c.name;
   }
   LoopWindow slow;
   slow.note(running_loop(0), 5.0, 0.0f);
-  EXPECT_EQ(slow.rt->loops_need_frames, 0);
+  EXPECT_EQ(slow.rt->paint.loops_need_frames, 0);
 }
 
 TEST(LoopLiveness, SteppedCyclesGiveThePeriodicTick) {
@@ -350,25 +350,25 @@ TEST(LoopLiveness, SteppedCyclesGiveThePeriodicTick) {
   LoopTerms four = running_loop(kLoopKeyframeCycle);
   four.tick_rate = 4.0f;
   w.note(four);
-  EXPECT_EQ(w.rt->loops_need_frames, 0);
-  EXPECT_EQ(w.rt->earliest_wake, (EarliestWake{10.25, 20.25}));
+  EXPECT_EQ(w.rt->paint.loops_need_frames, 0);
+  EXPECT_EQ(w.rt->paint.earliest_wake, (EarliestWake{10.25, 20.25}));
   LoopTerms ten = four;
   ten.tick_rate = 10.0f;
   w.note(ten);
-  EXPECT_EQ(w.rt->earliest_wake, (EarliestWake{10.0 + double{0.1f}, 20.0 + double{0.1f}}));
+  EXPECT_EQ(w.rt->paint.earliest_wake, (EarliestWake{10.0 + double{0.1f}, 20.0 + double{0.1f}}));
   store_periodic_tick(*w.rt, w.stepped);
-  EXPECT_EQ(w.rt->periodic_tick, (PeriodicTick{true, 0.1f}));
+  EXPECT_EQ(w.rt->paint.periodic_tick, (PeriodicTick{true, 0.1f}));
 
   LoopWindow half;
   LoopTerms slow = four;
   slow.tick_rate = 0.5f;
   half.note(slow);
   store_periodic_tick(*half.rt, half.stepped);
-  EXPECT_EQ(half.rt->periodic_tick, (PeriodicTick{true, 1.0f}));
+  EXPECT_EQ(half.rt->paint.periodic_tick, (PeriodicTick{true, 1.0f}));
 
   LoopWindow none;
   store_periodic_tick(*none.rt, none.stepped);
-  EXPECT_EQ(none.rt->periodic_tick, (PeriodicTick{false, 0.0f}));
+  EXPECT_EQ(none.rt->paint.periodic_tick, (PeriodicTick{false, 0.0f}));
 }
 
 TEST(LoopLiveness, ALaterStartIsWokenFor) {
@@ -376,16 +376,16 @@ TEST(LoopLiveness, ALaterStartIsWokenFor) {
   LoopTerms later = running_loop(0);
   later.start = 7.0;
   w.note(later, 5.0, 2.0f);
-  EXPECT_EQ(w.rt->loops_need_frames, 0);
-  EXPECT_EQ(w.rt->earliest_wake, (EarliestWake{11.0, 21.0}));
-  EXPECT_TRUE(w.rt->paint_cycle.other_motion);
+  EXPECT_EQ(w.rt->paint.loops_need_frames, 0);
+  EXPECT_EQ(w.rt->paint.earliest_wake, (EarliestWake{11.0, 21.0}));
+  EXPECT_TRUE(w.rt->paint.cycle.other_motion);
 
   LoopTerms sooner = later;
   sooner.start = 6.0;
   w.note(sooner, 5.0, 2.0f);
-  EXPECT_EQ(w.rt->earliest_wake, (EarliestWake{10.5, 20.5}));
+  EXPECT_EQ(w.rt->paint.earliest_wake, (EarliestWake{10.5, 20.5}));
   w.note(later, 5.0, 2.0f);
-  EXPECT_EQ(w.rt->earliest_wake, (EarliestWake{10.5, 20.5}));
+  EXPECT_EQ(w.rt->paint.earliest_wake, (EarliestWake{10.5, 20.5}));
 }
 
 TEST(LoopLiveness, OnlyDrawnVisibleLoopsCount) {
@@ -408,13 +408,13 @@ TEST(LoopLiveness, OnlyDrawnVisibleLoopsCount) {
   for (const Case& c : cases) {
     LoopWindow w;
     const std::uint32_t spinner = test::add_node(*w.rt, std::nullopt, "spinner");
-    const std::uint64_t id = w.rt->nodes[spinner].node_id;
-    w.rt->loops.loops[id] = LoopState::fresh(LoopSpec{Spin{}, 1.0, 0.0}, 0.0);
-    w.rt->reduced_motion = c.reduced_motion;
-    w.rt->live_loop_state = c.live_loop_state;
+    const std::uint64_t id = w.rt->tree.nodes[spinner].node_id;
+    w.rt->paint.loops.loops[id] = LoopState::fresh(LoopSpec{Spin{}, 1.0, 0.0}, 0.0);
+    w.rt->motion.reduced_motion = c.reduced_motion;
+    w.rt->paint.live_loop_state = c.live_loop_state;
     note_loop_liveness(*w.rt, LoopNode{id, c.opacity, c.in_view}, w.stepped);
-    EXPECT_EQ(w.rt->loops_need_frames, c.needs_frames ? 1 : 0) << c.name;
-    EXPECT_FALSE(w.rt->earliest_wake) << c.name;
+    EXPECT_EQ(w.rt->paint.loops_need_frames, c.needs_frames ? 1 : 0) << c.name;
+    EXPECT_FALSE(w.rt->paint.earliest_wake) << c.name;
   }
 }
 

@@ -17,12 +17,12 @@ struct ExitTree {
     test::add_node(*rt, b, "c");
     test::add_node(*rt, root, "d");
     for (const std::uint32_t i : exiting) {
-      rt->presence[rt->nodes[i].node_id] = PresenceState::Exiting;
+      rt->motion.presence[rt->tree.nodes[i].node_id] = PresenceState::Exiting;
     }
   }
   [[nodiscard]] std::vector<bool> answers() const {
     std::vector<bool> out;
-    for (std::uint32_t i = 0; i < rt->nodes.size(); ++i)
+    for (std::uint32_t i = 0; i < rt->tree.nodes.size(); ++i)
       out.push_back(rt->node_in_exit(i));
     return out;
   }
@@ -45,40 +45,40 @@ TEST(NodeInExit, AnExitingAncestorCounts) {
     EXPECT_EQ(walked.answers(), c.expected);
     ExitTree cached(c.exiting);
     fill_exit_cache(*cached.rt);
-    EXPECT_TRUE(cached.rt->exit_cache.current(cached.rt->frame_counter, 5));
+    EXPECT_TRUE(cached.rt->paint.exit_cache.current(cached.rt->paint.frame_counter, 5));
     EXPECT_EQ(cached.answers(), c.expected);
   }
 }
 
 TEST(NodeInExit, TheScenesPresencePhaseCounts) {
   ExitTree t({});
-  const std::uint64_t a = t.rt->nodes[1].node_id;
-  t.rt->scene.insert_node(a, std::nullopt, NodeInit{},
+  const std::uint64_t a = t.rt->tree.nodes[1].node_id;
+  t.rt->motion.scene.insert_node(a, std::nullopt, NodeInit{},
                           PresenceRecord{PresenceState::Entering, {}, {}}, 0);
   EXPECT_EQ(t.answers(), (std::vector<bool>{false, false, false, false, false}));
-  t.rt->scene.exit(a);
+  t.rt->motion.scene.exit(a);
   EXPECT_EQ(t.answers(), (std::vector<bool>{false, true, true, true, false}));
 }
 
 TEST(NodeInExit, AStaleCacheIsNeverUsed) {
   ExitTree t({});
   fill_exit_cache(*t.rt);
-  t.rt->presence[t.rt->nodes[2].node_id] = PresenceState::Exiting;
+  t.rt->motion.presence[t.rt->tree.nodes[2].node_id] = PresenceState::Exiting;
   EXPECT_FALSE(t.rt->node_in_exit(2));
 
-  ++t.rt->frame_counter;
+  ++t.rt->paint.frame_counter;
   EXPECT_TRUE(t.rt->node_in_exit(2));
 
   fill_exit_cache(*t.rt);
   const std::uint32_t e = test::add_node(*t.rt, 2, "e");
-  t.rt->presence[t.rt->nodes[e].node_id] = PresenceState::Present;
+  t.rt->motion.presence[t.rt->tree.nodes[e].node_id] = PresenceState::Present;
   EXPECT_TRUE(t.rt->node_in_exit(e));
 }
 
 TEST(NodeInExit, AParentAfterItsChildIsAsked) {
   ExitTree t({});
-  t.rt->nodes[1].parent = 4;
-  t.rt->presence[t.rt->nodes[4].node_id] = PresenceState::Exiting;
+  t.rt->tree.nodes[1].parent = 4;
+  t.rt->motion.presence[t.rt->tree.nodes[4].node_id] = PresenceState::Exiting;
   fill_exit_cache(*t.rt);
   EXPECT_EQ(t.answers(), (std::vector<bool>{false, true, true, true, true}));
 }

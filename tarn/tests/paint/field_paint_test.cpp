@@ -55,7 +55,7 @@ class FieldPaintTest : public ::testing::Test {
     node.key = "field";
     node.node_id = 11;
     node.insets = {4, 2, 4, 2};
-    rt_->nodes.push_back(std::move(node));
+    rt_->tree.nodes.push_back(std::move(node));
   }
 
   // The field shows `b`: its text as the node's laid-out text.
@@ -69,7 +69,7 @@ class FieldPaintTest : public ::testing::Test {
     field.display_buffer.line_mode = mode;
     Semantics semantics;
     semantics.edit_field = std::move(field);
-    RetainedNode& n = rt_->nodes[0];
+    RetainedNode& n = rt_->tree.nodes[0];
     n.semantics = base::Rc<Semantics>::make(std::move(semantics));
     TextSpec spec;
     spec.text = b.display_text();
@@ -96,10 +96,10 @@ class FieldPaintTest : public ::testing::Test {
   }
 
   std::vector<Instance> paint(const ContentPaintCx& c = cx()) {
-    rt_->display_list.instances.clear();
+    rt_->paint.display_list.instances.clear();
     draw_items_ = 0;
     paint_content(*rt_, 0, c, {}, {}, draw_items_);
-    return rt_->display_list.instances;
+    return rt_->paint.display_list.instances;
   }
 
   std::unique_ptr<Runtime> rt_;
@@ -114,7 +114,7 @@ TEST_F(FieldPaintTest, FieldOverlaysDump) {
   const EditBuffer fields[] = {buffer("", 0, 0), buffer("Hello world", 6, 11), composing};
   std::string made;
   for (SrgbColors frame : {SrgbColors::Off, SrgbColors::On}) {
-    rt_->srgb_colors = frame;
+    rt_->paint.srgb_colors = frame;
     made += frame == SrgbColors::On ? "srgb\n" : "linear\n";
     for (const EditBuffer& b : fields) {
       set_field(b);
@@ -174,10 +174,10 @@ TEST_F(FieldPaintTest, AFlightFromTheFieldHidesItsOverlays) {
   TextFlight flight;
   flight.source_path = "field";
   flight.goal = 0.0f;  // just taken off: the old text shows whole
-  rt_->text_flights.push_back(flight);
+  rt_->paint.text_flights.push_back(flight);
   const std::vector<Instance> out = paint();
   EXPECT_TRUE(out.empty()) << dumps::dump(out);
-  rt_->text_flights.front().source_path = "other";
+  rt_->paint.text_flights.front().source_path = "other";
   EXPECT_FALSE(paint().empty());
 }
 
@@ -189,10 +189,10 @@ TEST_F(FieldPaintTest, SelectedGlyphsTakeTheFieldsSelectedTextColour) {
   own.tag = 1;
   own.colors[0] = {0.2f, 0.2f, 0.8f, 1};
   own.colors[2] = {1, 1, 0, 1};
-  TextSpec spec = **rt_->nodes[0].text;
+  TextSpec spec = **rt_->tree.nodes[0].text;
   spec.extras = base::Rc<TextExtras>::make();
   spec.extras->make_mut().color_override = own;
-  rt_->nodes[0].text = base::Rc<TextSpec>::make(spec);
+  rt_->tree.nodes[0].text = base::Rc<TextSpec>::make(spec);
   const std::vector<Instance> glyphs = of_kind(paint(), kGlyph);
   ASSERT_EQ(glyphs.size(), 6u);
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
@@ -215,7 +215,7 @@ TEST_F(FieldPaintTest, SingleLineFieldScrollsToItsCaret) {
   set_field(buffer(text, end, end), EditLineMode::Single);
   const std::vector<Instance> at_end = of_kind(paint(), kGlyph);
   ASSERT_FALSE(at_end.empty());
-  EXPECT_TRUE(rt_->content_paint.field_scroll.holds("#0/field"));
+  EXPECT_TRUE(rt_->paint.content.field_scroll.holds("#0/field"));
   for (const Instance& g : at_end) {
     EXPECT_LE(g.rect.x, 216.0f) << "culled at the field's right limit";
     EXPECT_GE(g.rect.x + g.rect.z, 24.0f) << "culled at the field's left edge";
@@ -226,7 +226,7 @@ TEST_F(FieldPaintTest, SingleLineFieldScrollsToItsCaret) {
   left.focused = false;
   set_field(left, EditLineMode::Single);
   EXPECT_FLOAT_EQ(of_kind(paint(), kGlyph).front().rect.x, at_start.front().rect.x);
-  EXPECT_FALSE(rt_->content_paint.field_scroll.holds("#0/field"));
+  EXPECT_FALSE(rt_->paint.content.field_scroll.holds("#0/field"));
 }
 
 TEST(SingleLineScroll, KeepsTheCaretInView) {
@@ -296,7 +296,7 @@ std::size_t glyph_rows(const std::vector<Instance>& out) {
 // its paddings (left 30, right 8: the hint moves 22 pixels left); a hint
 // that runs the field's way, or a field that is not selectable, keeps them.
 TEST_F(FieldPaintTest, AHintOfTheOtherDirectionMirrorsThePaddings) {
-  rt_->nodes[0].insets = {30, 2, 8, 2};
+  rt_->tree.nodes[0].insets = {30, 2, 8, 2};
   const std::string hebrew = "\u05d7\u05d9\u05e4\u05d5\u05e9";
   struct Case {
     const char* what;
@@ -312,13 +312,13 @@ TEST_F(FieldPaintTest, AHintOfTheOtherDirectionMirrorsThePaddings) {
       {"the field's own direction", "Search", 0, EditLineMode::Multi, 0},
   };
   for (const Case& c : cases) {
-    rt_->nodes[0].rtl = c.node_rtl;
+    rt_->tree.nodes[0].rtl = c.node_rtl;
     float x[2] = {};
     for (const std::uint8_t selectable : {0, 1}) {
       set_field(buffer("", 0, 0), c.mode);
-      auto& field = *rt_->nodes[0].semantics->make_mut().edit_field;
+      auto& field = *rt_->tree.nodes[0].semantics->make_mut().edit_field;
       field.placeholder = c.hint;
-      rt_->nodes[0].text->make_mut().selectable = selectable;
+      rt_->tree.nodes[0].text->make_mut().selectable = selectable;
       x[selectable] = leftmost_glyph(paint());
     }
     ASSERT_LT(x[0], 1e9f) << c.what;
@@ -336,9 +336,9 @@ TEST_F(FieldPaintTest, AHintKeepsTheLineLimitOfATextThatCannotBeSelected) {
   };
   for (const Case c : {Case{0, 0, 3}, Case{1, 0, 1}, Case{2, 0, 2}, Case{1, 1, 3}}) {
     set_field(buffer("", 0, 0));
-    rt_->nodes[0].semantics->make_mut().edit_field->placeholder =
+    rt_->tree.nodes[0].semantics->make_mut().edit_field->placeholder =
         "Type a champion, a player or a game to look for in the match history";
-    TextSpec& spec = rt_->nodes[0].text->make_mut();
+    TextSpec& spec = rt_->tree.nodes[0].text->make_mut();
     spec.line_limit = c.limit;
     spec.selectable = c.selectable;
     EXPECT_EQ(glyph_rows(paint()), c.rows) << int{c.limit} << " " << int{c.selectable};
@@ -353,7 +353,7 @@ TEST_F(FieldPaintTest, TheCaretOfAFieldBeingEdited) {
   const Vec4 edges{20, 30, 220, 50};
   FieldScrollMemory scroll;
   set_field(buffer("Hello", 0, 0));
-  const std::optional<FieldCaretRect> start = field_caret_rect(rt_->nodes[0], edges, 1, 1, scroll);
+  const std::optional<FieldCaretRect> start = field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, scroll);
   ASSERT_TRUE(start);
   EXPECT_FLOAT_EQ(start->draw.x, 24) << "after the left padding";
   EXPECT_FLOAT_EQ(start->draw.z, 2) << "1.5 pixels, rounded";
@@ -363,7 +363,7 @@ TEST_F(FieldPaintTest, TheCaretOfAFieldBeingEdited) {
   EXPECT_FLOAT_EQ(start->draw.w, 0.8f * line.w);
 
   set_field(buffer("Hello", 5, 5));
-  const std::optional<FieldCaretRect> end = field_caret_rect(rt_->nodes[0], edges, 1, 2, scroll);
+  const std::optional<FieldCaretRect> end = field_caret_rect(rt_->tree.nodes[0], edges, 1, 2, scroll);
   ASSERT_TRUE(end);
   EXPECT_GT(end->draw.x, 40) << "after the word";
   EXPECT_FLOAT_EQ(end->draw.z, 3) << "1.5 pixels at device scale 2";
@@ -373,7 +373,7 @@ TEST_F(FieldPaintTest, TheCaretOfAFieldBeingEdited) {
   const auto past = static_cast<std::uint32_t>(text.size());
   set_field(buffer(text, past, past), EditLineMode::Single);
   const std::optional<FieldCaretRect> scrolled =
-      field_caret_rect(rt_->nodes[0], edges, 1, 1, scroll);
+      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, scroll);
   ASSERT_TRUE(scrolled);
   EXPECT_LE(scrolled->draw.x + scrolled->draw.z, 216.0f) << "inside the right padding";
   EXPECT_GT(scrolled->draw.x, 190.0f);
@@ -381,7 +381,7 @@ TEST_F(FieldPaintTest, TheCaretOfAFieldBeingEdited) {
   EditBuffer left = buffer("Hello", 5, 5);
   left.focused = false;
   set_field(left);
-  EXPECT_FALSE(field_caret_rect(rt_->nodes[0], edges, 1, 1, scroll)) << "not being edited";
+  EXPECT_FALSE(field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, scroll)) << "not being edited";
 }
 
 }  // namespace

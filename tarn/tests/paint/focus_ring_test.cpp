@@ -97,7 +97,7 @@ class FocusTree : public ::testing::Test {
         s.behaviour_mut().focusable = 1;
         n.semantics = base::Rc<Semantics>::make(std::move(s));
       }
-      runtime_.nodes.push_back(std::move(n));
+      runtime_.tree.nodes.push_back(std::move(n));
     };
     add(std::nullopt, "root", "group", false);
     add(0u, "root/list", "listbox", true);
@@ -108,13 +108,13 @@ class FocusTree : public ::testing::Test {
     add(0u, "root/button", "button", false);
     Handlers h;
     h.on_press = shared_typed_handler<void(HandlerCx&)>([](HandlerCx&) {});
-    runtime_.nodes[6].handlers = base::Rc<Handlers>::make(std::move(h));
+    runtime_.tree.nodes[6].handlers = base::Rc<Handlers>::make(std::move(h));
   }
   Runtime runtime_{800, 600, 1, 0, TextContext::empty()};
 };
 
 TEST_F(FocusTree, FocusableAncestorsAndCompositeRoles) {
-  const std::span<const RetainedNode> nodes = runtime_.nodes;
+  const std::span<const RetainedNode> nodes = runtime_.tree.nodes;
   EXPECT_TRUE(is_focusable(nodes, 4));
   EXPECT_TRUE(is_focusable(nodes, 6)) << "a press handler on a button";
   EXPECT_FALSE(is_focusable(nodes, 3));

@@ -34,7 +34,7 @@ using test::kInk;
 using test::kPanel;
 
 std::uint64_t id_of(const Runtime& rt, std::string_view key) {
-  for (const RetainedNode& n : rt.nodes)
+  for (const RetainedNode& n : rt.tree.nodes)
     if (n.key == key) return n.node_id;
   ADD_FAILURE() << "no node " << key;
   return 0;
@@ -54,7 +54,7 @@ void settle(Runtime& rt) {
 
 std::string painted(Runtime& rt) {
   paint_build(rt);
-  return dumps::dump(rt.display_list.instances);
+  return dumps::dump(rt.paint.display_list.instances);
 }
 
 El card_tree() {
@@ -110,7 +110,7 @@ El decorated_tree() {
 }
 
 void focus_shown(Runtime& rt, std::string_view key) {
-  for (const RetainedNode& n : rt.nodes)
+  for (const RetainedNode& n : rt.tree.nodes)
     if (n.key == key) rt.focus.focused_key = n.path;
   rt.focus.focus_visible = 1;
 }
@@ -140,8 +140,8 @@ TEST(PaintPass, FixtureTreesPaintTheirCommittedLists) {
                         .child(box("chip", 40, 20).background(kInk)));
        },
        [](Runtime& rt) {
-         rt.scene.set_scalar(id_of(rt, "card"), prop::kOpacity, ValueKind::Fraction, 0.5f);
-         rt.scene.set_scalar(id_of(rt, "chip"), prop::kOpacity, ValueKind::Fraction, 0.5f);
+         rt.motion.scene.set_scalar(id_of(rt, "card"), prop::kOpacity, ValueKind::Fraction, 0.5f);
+         rt.motion.scene.set_scalar(id_of(rt, "chip"), prop::kOpacity, ValueKind::Fraction, 0.5f);
        }},
       // A panel whose clip lies 8 points in from its top and bottom, fading
       // over 16: it and its chip are cut there, with soft edges.
@@ -155,7 +155,7 @@ TEST(PaintPass, FixtureTreesPaintTheirCommittedLists) {
       // centre.
       {"pass_turned_layer", 1.0f, turned_tree,
        [](Runtime& rt) {
-         rt.scene.set_scalar(id_of(rt, "card"), prop::kRotation, ValueKind::Turn, 0.5f);
+         rt.motion.scene.set_scalar(id_of(rt, "card"), prop::kRotation, ValueKind::Turn, 0.5f);
        }},
       // A round hole through an avatar's layer for its status dot.
       {"pass_cut_out", 2.0f,
@@ -211,20 +211,20 @@ TEST(PaintPass, TwoGenerationsTradePlaces) {
   commit_for_paint(*rt, view);
   settle(*rt);
   paint_build(*rt);
-  const std::vector<Instance> first = rt->display_list.instances;
+  const std::vector<Instance> first = rt->paint.display_list.instances;
   ASSERT_EQ(first.size(), 2u);
   paint_build(*rt);
-  EXPECT_EQ(rt->last_display_list.instances, first);
-  EXPECT_EQ(rt->display_list.instances, first);
+  EXPECT_EQ(rt->paint.last_display_list.instances, first);
+  EXPECT_EQ(rt->paint.display_list.instances, first);
 
   row = false;
   commit_for_paint(*rt, view);
   settle(*rt);
-  const std::size_t room = rt->display_list.instances.capacity();
+  const std::size_t room = rt->paint.display_list.instances.capacity();
   paint_build(*rt);
-  EXPECT_EQ(rt->display_list.instances.size(), 1u);
-  EXPECT_GE(rt->display_list.instances.capacity(), room);
-  EXPECT_TRUE(rt->display_list.spring_ids.empty()) << "no owner tags while the flag is off";
+  EXPECT_EQ(rt->paint.display_list.instances.size(), 1u);
+  EXPECT_GE(rt->paint.display_list.instances.capacity(), room);
+  EXPECT_TRUE(rt->paint.display_list.spring_ids.empty()) << "no owner tags while the flag is off";
 }
 
 // What the pass leaves for input: painted bounds in logical units.
@@ -235,10 +235,10 @@ TEST(PaintPass, LeavesPaintedBoundsInLogicalUnits) {
   settle(*rt);
   paint_build(*rt);
   const auto index = *rt->node_index_of(id_of(*rt, "row"));
-  ASSERT_LT(index, rt->painted.size());
-  EXPECT_EQ(rt->painted[index].rect.width, 120.0f);
-  EXPECT_EQ(rt->painted[index].rect.height, 30.0f);
-  EXPECT_EQ(rt->display_list.in_view[index], 1);
+  ASSERT_LT(index, rt->paint.painted.size());
+  EXPECT_EQ(rt->paint.painted[index].rect.width, 120.0f);
+  EXPECT_EQ(rt->paint.painted[index].rect.height, 30.0f);
+  EXPECT_EQ(rt->paint.display_list.in_view[index], 1);
 }
 
 std::size_t count_kind(const std::vector<Instance>& list, InstanceKind kind) {
@@ -259,7 +259,7 @@ TEST(PaintPass, AFrameHoldsFourBackdropBlurs) {
   commit_for_paint(*rt, view);
   settle(*rt);
   paint_build(*rt);
-  EXPECT_EQ(count_kind(rt->display_list.instances, InstanceKind::BackdropBlur), 4u);
+  EXPECT_EQ(count_kind(rt->paint.display_list.instances, InstanceKind::BackdropBlur), 4u);
 }
 
 // The first four shadows follow their colour and geometry tracks; a
@@ -277,15 +277,15 @@ TEST(PaintPass, ShadowTracksAndTheRingFollowTheFrame) {
   settle(*rt);
   const std::uint64_t card = id_of(*rt, "card");
   paint_build(*rt);
-  const std::vector<Instance> still = rt->display_list.instances;
+  const std::vector<Instance> still = rt->paint.display_list.instances;
   ASSERT_EQ(count_kind(still, InstanceKind::Shadow), 1u);
 
-  rt->scene.set_color(card, kShadowColorChannel, ValueKind::Color, {1, 0, 0, 1});
+  rt->motion.scene.set_color(card, kShadowColorChannel, ValueKind::Color, {1, 0, 0, 1});
   paint_build(*rt);
-  const auto shadow = std::ranges::find_if(rt->display_list.instances, [](const Instance& r) {
+  const auto shadow = std::ranges::find_if(rt->paint.display_list.instances, [](const Instance& r) {
     return r.params.y == static_cast<float>(InstanceKind::Shadow);
   });
-  ASSERT_NE(shadow, rt->display_list.instances.end());
+  ASSERT_NE(shadow, rt->paint.display_list.instances.end());
   // The live colour replaces the entry's.
   EXPECT_NEAR(shadow->fill.x, 1, 1e-5);
   EXPECT_NEAR(shadow->fill.y, 0, 1e-5);
@@ -293,17 +293,17 @@ TEST(PaintPass, ShadowTracksAndTheRingFollowTheFrame) {
 
   focus_shown(*rt, "card");
   paint_build(*rt);
-  EXPECT_EQ(rt->display_list.instances.size(), still.size() + 1) << "the default ring";
+  EXPECT_EQ(rt->paint.display_list.instances.size(), still.size() + 1) << "the default ring";
   rt->focus.focus_visible = 0;
   paint_build(*rt);
-  EXPECT_EQ(rt->display_list.instances.size(), still.size()) << "no ring for pointer focus";
+  EXPECT_EQ(rt->paint.display_list.instances.size(), still.size()) << "no ring for pointer focus";
 }
 
 TEST(PaintPass, AnEmptyTreeYieldsEmptyLists) {
   auto rt = test::make_runtime(320, 200);
   EXPECT_FALSE(paint_build(*rt));
-  EXPECT_TRUE(rt->display_list.instances.empty());
-  EXPECT_TRUE(rt->paint_pass.layer_stack.empty());
+  EXPECT_TRUE(rt->paint.display_list.instances.empty());
+  EXPECT_TRUE(rt->paint.pass.layer_stack.empty());
 }
 
 // Plain boxes, which keep may copy: a root, a card with a chip, a row.
@@ -321,7 +321,7 @@ struct KeptPass {
 
 KeptPass pass_again(Runtime& rt) {
   paint_build(rt);
-  return {rt.display_list.instances, rt.paint_pass.keep.kept_nodes};
+  return {rt.paint.display_list.instances, rt.paint.pass.keep.kept_nodes};
 }
 
 // Paint keep: a steady pass copies every subtree; a changed leaf paints
@@ -338,10 +338,10 @@ TEST(PaintKeep, CopiesWhatDidNotChange) {
   ASSERT_EQ(first.instances.size(), 4u);
 
   const KeptPass steady = pass_again(*rt);
-  EXPECT_EQ(steady.kept, rt->nodes.size()) << "the root subtree is copied whole";
+  EXPECT_EQ(steady.kept, rt->tree.nodes.size()) << "the root subtree is copied whole";
   EXPECT_EQ(steady.instances, first.instances);
 
-  rt->scene.set_color(id_of(*rt, "chip"), kFillColorChannel, ValueKind::Color, kAccent);
+  rt->motion.scene.set_color(id_of(*rt, "chip"), kFillColorChannel, ValueKind::Color, kAccent);
   settle(*rt);
   const KeptPass leaf = pass_again(*rt);
   EXPECT_EQ(leaf.kept, 1u) << "only the row, a sibling of the changed chip's ancestors";
@@ -349,16 +349,16 @@ TEST(PaintKeep, CopiesWhatDidNotChange) {
 
   ++rt->text->atlas.generation;
   EXPECT_EQ(pass_again(*rt).kept, 0u) << "a recycled atlas page stops the copy";
-  EXPECT_EQ(pass_again(*rt).kept, rt->nodes.size());
+  EXPECT_EQ(pass_again(*rt).kept, rt->tree.nodes.size());
 
-  rt->paint_keep_on = false;
+  rt->paint.keep_on = false;
   const KeptPass off = pass_again(*rt);
   EXPECT_EQ(off.kept, 0u);
   EXPECT_EQ(off.instances, leaf.instances) << "keep off paints what keep on copies";
-  rt->paint_keep_on = true;
+  rt->paint.keep_on = true;
   EXPECT_EQ(pass_again(*rt).kept, 0u) << "the frame after keep off records again";
   EXPECT_EQ(pass_again(*rt).instances, leaf.instances);
-  EXPECT_EQ(rt->paint_pass.keep.kept_nodes, rt->nodes.size());
+  EXPECT_EQ(rt->paint.pass.keep.kept_nodes, rt->tree.nodes.size());
 }
 
 // Subtrees that open clip, rounded-clip and cut-out scopes are copied
@@ -382,9 +382,9 @@ TEST(PaintKeep, CopiesSubtreesWithTheirScopes) {
   });
   EXPECT_EQ(composites, 2) << "a clip scope and a cut-out scope";
   const KeptPass steady = pass_again(*rt);
-  EXPECT_EQ(steady.kept, rt->nodes.size());
+  EXPECT_EQ(steady.kept, rt->tree.nodes.size());
   EXPECT_EQ(steady.instances, first.instances);
-  rt->paint_keep_on = false;
+  rt->paint.keep_on = false;
   EXPECT_EQ(pass_again(*rt).instances, first.instances) << "keep off paints what keep copies";
 }
 
@@ -396,7 +396,7 @@ TEST(PaintKeep, TurnedAndRaisedNodesPaintAgain) {
   });
   auto rt = test::make_runtime(320, 200);
   commit_for_paint(*rt, view);
-  rt->scene.set_scalar(id_of(*rt, "card"), prop::kRotation, ValueKind::Turn, 0.5f);
+  rt->motion.scene.set_scalar(id_of(*rt, "card"), prop::kRotation, ValueKind::Turn, 0.5f);
   settle(*rt);
   const KeptPass first = pass_again(*rt);
   const KeptPass steady = pass_again(*rt);
@@ -416,11 +416,11 @@ TEST(TextInputArea, TheFirstTargetInPaintOrder) {
   commit_for_paint(*rt, view);
   settle(*rt);
   paint_build(*rt);
-  const TextInputArea& area = rt->paint_pass.text_input;
+  const TextInputArea& area = rt->paint.pass.text_input;
   EXPECT_TRUE(area.set);
   EXPECT_EQ(area.area, (Vec4{0, 0, 100, 20}));
   EXPECT_EQ(area.kind, 3);
-  std::vector<std::uint8_t> mask(rt->nodes.size(), 1);
+  std::vector<std::uint8_t> mask(rt->tree.nodes.size(), 1);
   mask[*rt->node_index_of(id_of(*rt, "search"))] = 0;
   rt->modal_mask = mask;
   paint_build(*rt);
@@ -454,16 +454,16 @@ TEST(CacheLayer, RecordsThenStandsInWithTheKeptLayer) {
   const std::string recorded = painted(*rt);
   dumps::expect_dump("pass_cache_layer", recorded);
   const std::uint64_t key = id_of(*rt, "card");
-  const auto entry = rt->paint_pass.cache_layers.find(key);
-  ASSERT_NE(entry, rt->paint_pass.cache_layers.end());
+  const auto entry = rt->paint.pass.cache_layers.find(key);
+  ASSERT_NE(entry, rt->paint.pass.cache_layers.end());
   EXPECT_EQ(painted(*rt), recorded) << "nothing is elided while the renderer keeps no target";
 
-  rt->paint_pass.layer_registry[key] = entry->second.content_hash;
+  rt->paint.pass.layer_registry[key] = entry->second.content_hash;
   const std::string reused = painted(*rt);
   dumps::expect_dump("pass_cache_layer_reused", reused);
-  EXPECT_EQ(rt->paint_pass.draw_items, entry->second.count);
+  EXPECT_EQ(rt->paint.pass.draw_items, entry->second.count);
 
-  rt->paint_pass.layer_registry.erase(key);
+  rt->paint.pass.layer_registry.erase(key);
   EXPECT_EQ(painted(*rt), recorded) << "a layer the renderer let go is recorded again";
 }
 
@@ -477,10 +477,10 @@ TEST(CacheLayer, ElidesUnchangedContentAndSkipsLayersOutOfView) {
   settle(*rt);
   paint_build(*rt);
   const std::uint64_t key = id_of(*rt, "card");
-  rt->paint_pass.layer_registry[key] = rt->paint_pass.cache_layers.at(key).content_hash;
+  rt->paint.pass.layer_registry[key] = rt->paint.pass.cache_layers.at(key).content_hash;
   ++rt->commit_generation;
   paint_build(*rt);
-  const std::vector<Instance>& list = rt->display_list.instances;
+  const std::vector<Instance>& list = rt->paint.display_list.instances;
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].params.w, 1.0f) << "the cache-layer mark";
   EXPECT_EQ(list[1].params.y, 9.0f);
@@ -490,7 +490,7 @@ TEST(CacheLayer, ElidesUnchangedContentAndSkipsLayersOutOfView) {
   commit_for_paint(*far, away);
   settle(*far);
   paint_build(*far);
-  EXPECT_TRUE(far->display_list.instances.empty());
+  EXPECT_TRUE(far->paint.display_list.instances.empty());
 }
 
 // A copied subtree brings its input regions along from the last pass.
@@ -504,13 +504,13 @@ TEST(PaintKeep, CopiesInputRegions) {
   commit_for_paint(*rt, view);
   settle(*rt);
   paint_build(*rt);
-  const std::vector<PointerRegion> first = rt->regions.pointer_regions;
+  const std::vector<PointerRegion> first = rt->paint.regions.pointer_regions;
   ASSERT_EQ(first.size(), 2u);
   EXPECT_EQ(first[0].rect, (Vec4{0, 0, 80, 30}));
   paint_build(*rt);
-  EXPECT_EQ(rt->paint_pass.keep.kept_nodes, rt->nodes.size());
-  EXPECT_EQ(rt->regions.pointer_regions, first);
-  EXPECT_EQ(rt->paint_pass.last_regions.pointer_regions, first);
+  EXPECT_EQ(rt->paint.pass.keep.kept_nodes, rt->tree.nodes.size());
+  EXPECT_EQ(rt->paint.regions.pointer_regions, first);
+  EXPECT_EQ(rt->paint.pass.last_regions.pointer_regions, first);
 }
 
 // Pixel snapping, axis by axis.
@@ -625,8 +625,8 @@ TEST(FramePages, FlightGlyphPagesBecomeTheProtectMask) {
 TEST(PaintPass, ContentNotesStartOverEachPass) {
   auto rt = test::make_runtime(320, 200);
   ImageAtlas atlas;
-  rt->images = &atlas;
-  rt->animating = 1;
+  rt->paint.images = &atlas;
+  rt->motion.animating = 1;
   const LiveImage animated = fakes::animated_picture(4, 0.04);
   FnView view([&] {
     El picture = box("picture", 40, 40);
@@ -636,20 +636,20 @@ TEST(PaintPass, ContentNotesStartOverEachPass) {
   commit_for_paint(*rt, view);
   settle(*rt);
   for (int pass = 0; pass < 2; ++pass) {
-    rt->content_paint.raster_flag = true;
-    rt->content_paint.layout_pending = true;
+    rt->paint.content.raster_flag = true;
+    rt->paint.content.layout_pending = true;
     paint_build(*rt);
-    ASSERT_TRUE(rt->content_paint.image_wake) << pass;
-    EXPECT_NEAR(rt->content_paint.image_wake->due, rt->clock + 0.04, 1e-9) << pass;
-    EXPECT_TRUE(rt->content_paint.animated_image_on_screen) << pass;
-    EXPECT_FALSE(rt->content_paint.raster_flag) << pass;
-    EXPECT_FALSE(rt->content_paint.layout_pending) << pass;
+    ASSERT_TRUE(rt->paint.content.image_wake) << pass;
+    EXPECT_NEAR(rt->paint.content.image_wake->due, rt->motion.clock + 0.04, 1e-9) << pass;
+    EXPECT_TRUE(rt->paint.content.animated_image_on_screen) << pass;
+    EXPECT_FALSE(rt->paint.content.raster_flag) << pass;
+    EXPECT_FALSE(rt->paint.content.layout_pending) << pass;
     test::advance(*rt, 1.0);
   }
   animated.set_pixels(4, 4, std::vector<std::uint8_t>(64, 255));  // a still now
   paint_build(*rt);
-  EXPECT_FALSE(rt->content_paint.image_wake);
-  EXPECT_FALSE(rt->content_paint.animated_image_on_screen);
+  EXPECT_FALSE(rt->paint.content.image_wake);
+  EXPECT_FALSE(rt->paint.content.animated_image_on_screen);
 }
 
 // The caret of the field being edited places the input method, over a
@@ -681,7 +681,7 @@ TEST(TextInputArea, TheCaretOfTheEditedFieldWins) {
       {"not being edited", false, false, false, false},
   };
   for (const Case& c : cases) {
-    RetainedNode& field = rt->nodes[index];
+    RetainedNode& field = rt->tree.nodes[index];
     EditField edit;
     edit.display_buffer = EditBuffer("hello");
     edit.display_buffer.selection = {5, 5};
@@ -700,9 +700,9 @@ TEST(TextInputArea, TheCaretOfTheEditedFieldWins) {
     field.measured_text = rt->text->shape(request);
     field.text = base::Rc<TextSpec>::make(std::move(spec));
     paint_build(*rt);
-    const TextInputArea& area = rt->paint_pass.text_input;
+    const TextInputArea& area = rt->paint.pass.text_input;
     ASSERT_TRUE(area.set) << c.what;
-    const Rect& field_box = rt->painted[index].rect;
+    const Rect& field_box = rt->paint.painted[index].rect;
     if (c.caret_area) {
       EXPECT_EQ(area.kind, 0) << c.what;
       EXPECT_FLOAT_EQ(area.area.y, field_box.y) << c.what;
@@ -712,7 +712,7 @@ TEST(TextInputArea, TheCaretOfTheEditedFieldWins) {
       EXPECT_EQ(area.kind, 3) << c.what << ": the target's area stays";
       EXPECT_EQ(area.area, (Vec4{0, 0, 100, 20})) << c.what;
     }
-    const auto caret = std::ranges::count_if(rt->display_list.instances, [](const Instance& r) {
+    const auto caret = std::ranges::count_if(rt->paint.display_list.instances, [](const Instance& r) {
       return r.params.y == 0 && r.rect.z == 3;
     });
     EXPECT_EQ(caret, c.drawn ? 1 : 0) << c.what;

@@ -57,14 +57,14 @@ El window_with(El content) {
 }
 
 std::uint32_t index_of(const Runtime& rt, std::string_view key) {
-  for (std::uint32_t i = 0; i < rt.nodes.size(); ++i)
-    if (rt.nodes[i].key == key) return i;
+  for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i)
+    if (rt.tree.nodes[i].key == key) return i;
   ADD_FAILURE() << "no node " << key;
   return 0;
 }
 
 ScrollState& entry_of(Runtime& rt, std::string_view key) {
-  return rt.scroll_states.state(rt.nodes[index_of(rt, key)].node_id);
+  return rt.scroll.states.state(rt.tree.nodes[index_of(rt, key)].node_id);
 }
 
 // A committed fixture, its scene at rest, painted at `scale`.
@@ -80,9 +80,9 @@ struct Painted {
 
   // The box record of a node: the one drawn over its painted bounds.
   [[nodiscard]] std::optional<Instance> find_box(std::string_view key) const {
-    const DisplayList& list = rt->display_list;
+    const DisplayList& list = rt->paint.display_list;
     const Vec4& b = list.painted_bounds[index_of(*rt, key)];
-    const float s = rt->scale_factor;
+    const float s = rt->metrics.scale_factor;
     for (const Instance& r : list.instances) {
       if (r.rect == Vec4{b.x * s, b.y * s, b.z * s, b.w * s}) return r;
     }
@@ -107,7 +107,7 @@ TEST(ScrollContainerInTheWalk, ScrolledContentFadesAtTheEdges) {
   entry.y = 30.0;
   entry.y_max = 60.0;
   paint_build(*p.rt);
-  dumps::expect_dump("pass_scroll_fades", dumps::dump(p.rt->display_list.instances));
+  dumps::expect_dump("pass_scroll_fades", dumps::dump(p.rt->paint.display_list.instances));
   EXPECT_EQ(entry.painted_y, 30.0f);
   EXPECT_EQ(entry.at_bottom, 0);
   EXPECT_EQ(p.box_of("row0").rect.y, kListTop - 30.0f);
@@ -209,7 +209,7 @@ TEST(ScrollContainerInTheWalk, TheLineUnderAStickyHeader) {
   for (const Case& c : cases) {
     Painted p(1.0f, [spec = c.spec] { return window_with(scroll_list("list", 16, spec)); });
     if (c.requested) {
-      p.rt->sticky.overrides.push_back({p.rt->nodes[index_of(*p.rt, "header")].path, 0.0f});
+      p.rt->scroll.sticky.overrides.push_back({p.rt->tree.nodes[index_of(*p.rt, "header")].path, 0.0f});
       paint::sync_state(*p.rt);
     }
     ScrollState& entry = p.entry("list");
@@ -223,7 +223,7 @@ TEST(ScrollContainerInTheWalk, TheLineUnderAStickyHeader) {
       EXPECT_EQ(header->clip.y, kListTop) << c.what << ": the header is drawn whole";
     }
     EXPECT_EQ(p.box_of("row0").clip.y, c.row_top) << c.what;
-    EXPECT_EQ(p.rt->paint_pass.sticky_lines.size(), c.row_top > kListTop ? 1u : 0u) << c.what;
+    EXPECT_EQ(p.rt->paint.pass.sticky_lines.size(), c.row_top > kListTop ? 1u : 0u) << c.what;
   }
 }
 
@@ -235,7 +235,7 @@ TEST(ScrollContainerInTheWalk, AStuckHeaderPaintsItsCommittedList) {
   entry.y = 30.0;
   entry.y_max = 60.0 + kHeaderHeight;
   paint_build(*p.rt);
-  dumps::expect_dump("pass_sticky_line", dumps::dump(p.rt->display_list.instances));
+  dumps::expect_dump("pass_sticky_line", dumps::dump(p.rt->paint.display_list.instances));
 }
 
 // Keep copies what did not change around a scrolled list, and a pass with
@@ -252,12 +252,12 @@ TEST(ScrollContainerInTheWalk, KeepOnPaintsWhatKeepOffPaints) {
   for (const double y : {30.0, 30.0, 42.0}) {
     entry.y = y;
     paint_build(*p.rt);
-    kept = p.rt->display_list.instances;
+    kept = p.rt->paint.display_list.instances;
   }
-  EXPECT_GT(p.rt->paint_pass.keep.kept_nodes, 0u) << "the aside is copied";
-  p.rt->paint_keep_on = false;
+  EXPECT_GT(p.rt->paint.pass.keep.kept_nodes, 0u) << "the aside is copied";
+  p.rt->paint.keep_on = false;
   paint_build(*p.rt);
-  EXPECT_EQ(p.rt->display_list.instances, kept);
+  EXPECT_EQ(p.rt->paint.display_list.instances, kept);
 }
 
 // A growing row drawn at 20 of its 40 points while its content is
@@ -276,15 +276,15 @@ TEST(GrowthRowsInTheWalk, AGrowingRowCutsAndFadesItsContent) {
     });
     Runtime& rt = *p.rt;
     const std::uint32_t list = index_of(rt, "list");
-    const std::uint64_t row = rt.nodes[index_of(rt, "row")].node_id;
-    rt.nodes[list].list =
+    const std::uint64_t row = rt.tree.nodes[index_of(rt, "row")].node_id;
+    rt.tree.nodes[list].list =
         base::Rc<ListSpec>::make(ListSpec{false, GrowthSpec{10, true, false}, {}, {}});
-    SpringFollower& f = rt.growth_followers[row];
+    SpringFollower& f = rt.motion.growth_followers[row];
     f.position = growing ? 20.0f : 40.0f;
     f.goal = 40.0f;
     f.mode = 2;
     f.scaled = 1;
-    rt.growth_states[rt.nodes[list].node_id].order = {row};
+    rt.motion.growth_states[rt.tree.nodes[list].node_id].order = {row};
     paint_build(rt);
     const Instance line = p.box_of("line");
     if (growing) {

@@ -58,7 +58,7 @@ El in_root(El content) {
 }
 
 std::uint64_t id_of(const Runtime& rt, std::string_view key) {
-  for (const RetainedNode& n : rt.nodes)
+  for (const RetainedNode& n : rt.tree.nodes)
     if (n.key == key) return n.node_id;
   ADD_FAILURE() << "no node " << key;
   return 0;
@@ -67,12 +67,12 @@ std::uint64_t id_of(const Runtime& rt, std::string_view key) {
 // Puts every running offset loop's value at the motion time into the
 // node's offset, as the loops would have moved the nodes by then.
 void pose_loops(Runtime& rt) {
-  for (const RetainedNode& n : rt.nodes) {
-    const LoopState* loop = rt.loops.find(n.node_id);
+  for (const RetainedNode& n : rt.tree.nodes) {
+    const LoopState* loop = rt.paint.loops.find(n.node_id);
     if (loop == nullptr) continue;
-    const std::optional<Vec2> f = loop->offset(rt.motion_time, rt.reduced_motion != 0);
+    const std::optional<Vec2> f = loop->offset(rt.motion.time, rt.motion.reduced_motion != 0);
     if (!f) continue;
-    rt.scene.set_vec2(n.node_id, prop::kOffset, ValueKind::Geometry, n.size.x * f->x,
+    rt.motion.scene.set_vec2(n.node_id, prop::kOffset, ValueKind::Geometry, n.size.x * f->x,
                       n.size.y * f->y);
   }
   test::advance(rt, 0.0);
@@ -87,7 +87,7 @@ struct SlideWindowFixture {
   }
 
   void paint_at(double motion_time) {
-    rt->motion_time = motion_time;
+    rt->motion.time = motion_time;
     pose_loops(*rt);
     paint_build(*rt);
   }
@@ -96,16 +96,16 @@ struct SlideWindowFixture {
   // nothing moving but loops.
   void go_live() {
     rt->clock_anchor = std::chrono::steady_clock::now() - std::chrono::seconds(5);
-    rt->live_loop_state = 1;
-    rt->motion_live = 1;
-    rt->motion_kinds = motion_kind::kLoops;
+    rt->paint.live_loop_state = 1;
+    rt->paint.motion_live = 1;
+    rt->paint.motion_kinds = motion_kind::kLoops;
   }
 
   [[nodiscard]] const std::vector<SlideRecord>& slides() const {
-    return rt->paint_cycle.slides.slides;
+    return rt->paint.cycle.slides.slides;
   }
   [[nodiscard]] std::string_view refusal() const {
-    return rt->paint_cycle.refusal.value_or(std::string_view{});
+    return rt->paint.cycle.refusal.value_or(std::string_view{});
   }
 
   std::unique_ptr<Runtime> rt;
@@ -118,17 +118,17 @@ struct SlideWindowFixture {
 // which leaves the recorded slide covering both loops.
 TEST(Slide, PaintsUnderItsMovingWindow) {
   SlideWindowFixture f([] { return in_root(shimmer()); });
-  dumps::expect_dump("pass_slide", dumps::dump(f.rt->display_list.instances));
+  dumps::expect_dump("pass_slide", dumps::dump(f.rt->paint.display_list.instances));
   ASSERT_EQ(f.slides().size(), 1u);
   const SlideRecord& r = f.slides()[0];
   EXPECT_EQ(r.end_instance - r.first_instance, 2u) << "the shine and the stripe";
   EXPECT_EQ(r.visible_nodes.size(), 3u) << "the bar, the shine and the stripe";
   EXPECT_EQ(f.refusal(), "a slide inside a slide");
-  EXPECT_EQ(f.rt->loops.loops.size(), 2u * f.slides().size());
+  EXPECT_EQ(f.rt->paint.loops.loops.size(), 2u * f.slides().size());
 
   f.paint_at(0.3);
   EXPECT_EQ(f.slides().size(), 1u) << "keep copies no looping node: the slide is recorded again";
-  EXPECT_EQ(f.rt->paint_pass.keep.kept_nodes, 2u) << "only the shine and the stripe, which stay";
+  EXPECT_EQ(f.rt->paint.pass.keep.kept_nodes, 2u) << "only the shine and the stripe, which stay";
 }
 
 // Every candidate a slide cannot be made of says why; a slide 1.5 device
@@ -169,7 +169,7 @@ TEST(Slide, RefusalsNameTheirReason) {
                             .loop(drift(0.5f))
                             .child(box("bar", 200, 20).loop(drift(-0.5f)).child(box("x", 2, 2))));
        },
-       [](Runtime& rt) { rt.loops.loops.erase(id_of(rt, "bar")); },
+       [](Runtime& rt) { rt.paint.loops.loops.erase(id_of(rt, "bar")); },
        "a slide whose child doesn't slide back", 0},
       {"moving down",
        track([](El e) { return std::move(e).loop(drift(0.5f, 0.2f)); }),
@@ -188,19 +188,19 @@ TEST(Slide, RefusalsNameTheirReason) {
        0},
       {"a turn inside", shine([](El e) { return e; }),
        [](Runtime& rt) {
-         rt.scene.set_scalar(id_of(rt, "shine"), prop::kRotation, ValueKind::Turn, 0.1f);
+         rt.motion.scene.set_scalar(id_of(rt, "shine"), prop::kRotation, ValueKind::Turn, 0.1f);
        },
        "a slide over clips or motion", 0},
       {"in a turned panel", track([](El e) { return e; }),
        [](Runtime& rt) {
-         rt.scene.set_scalar(id_of(rt, "root"), prop::kRotation, ValueKind::Turn, 0.01f);
+         rt.motion.scene.set_scalar(id_of(rt, "root"), prop::kRotation, ValueKind::Turn, 0.01f);
        },
        "a slide in a layer", 0},
       {"while something flies", track([](El e) { return e; }),
        [](Runtime& rt) {
          Flight flight;
          flight.owner = 999;
-         rt.flights.entries.emplace_back(flight);
+         rt.motion.flights.entries.emplace_back(flight);
        },
        "a slide while something flies", 0},
       {"out of sight", [] { return at(shimmer(), 240); }, {}, "a slide out of sight", 0},
@@ -210,7 +210,7 @@ TEST(Slide, RefusalsNameTheirReason) {
        {},
        "a slide inside a slide",
        1},
-      {"reduced motion", track([](El e) { return e; }), [](Runtime& rt) { rt.reduced_motion = 1; },
+      {"reduced motion", track([](El e) { return e; }), [](Runtime& rt) { rt.motion.reduced_motion = 1; },
        "", 0},
   };
   for (const Case& c : cases) {
@@ -257,7 +257,7 @@ TEST(Slide, AFrameWithoutAPassMovesOnlyClipAndFade) {
   SlideWindowFixture f([] { return in_root(shimmer()); });
   ASSERT_EQ(f.slides().size(), 1u);
   f.go_live();
-  const std::vector<Instance> before = f.rt->display_list.instances;
+  const std::vector<Instance> before = f.rt->paint.display_list.instances;
   const double elapsed = 1.0 / 60.0;
   const LiveAnswer answer = paint_live_reason(*f.rt, elapsed);
   ASSERT_TRUE(std::holds_alternative<std::vector<std::uint32_t>>(answer))
@@ -265,7 +265,7 @@ TEST(Slide, AFrameWithoutAPassMovesOnlyClipAndFade) {
   const auto& touched = std::get<std::vector<std::uint32_t>>(answer);
   const SlideRecord& r = f.slides()[0];
   ASSERT_EQ(touched.size(), r.end_instance - r.first_instance);
-  const std::vector<Instance> moved = f.rt->display_list.instances;
+  const std::vector<Instance> moved = f.rt->paint.display_list.instances;
   ASSERT_EQ(moved.size(), before.size());
   for (std::size_t i = 0; i < moved.size(); ++i) {
     SCOPED_TRACE(i);
@@ -276,10 +276,10 @@ TEST(Slide, AFrameWithoutAPassMovesOnlyClipAndFade) {
   }
   EXPECT_NE(moved[touched[0]].clip, before[touched[0]].clip) << "the window moved";
 
-  const double motion_time = f.rt->motion_time;
+  const double motion_time = f.rt->motion.time;
   EXPECT_DOUBLE_EQ(motion_time, 0.3 + elapsed);
   f.paint_at(motion_time);
-  EXPECT_EQ(dumps::dump(f.rt->display_list.instances), dumps::dump(moved))
+  EXPECT_EQ(dumps::dump(f.rt->paint.display_list.instances), dumps::dump(moved))
       << "a pass at the same time paints what the frame wrote";
 }
 
@@ -292,18 +292,18 @@ TEST(Slide, TheUpdateRefusesWhatItCannotDraw) {
   } cases[] = {
       {"the bar drifts from the track",
        [](Runtime& rt) {
-         rt.loops.find(id_of(rt, "bar"))->shape = Drift{{0.0f, 0.0f}, {-0.4f, 0.0f}};
+         rt.paint.loops.find(id_of(rt, "bar"))->shape = Drift{{0.0f, 0.0f}, {-0.4f, 0.0f}};
        },
        "a slide's content moves"},
       {"the bar's loop moves its scale instead",
-       [](Runtime& rt) { rt.loops.find(id_of(rt, "bar"))->shape = Pulse{}; }, "a slide stopped"},
-      {"a record moved", [](Runtime& rt) { rt.display_list.instances.back().clip.x += 1.0f; },
+       [](Runtime& rt) { rt.paint.loops.find(id_of(rt, "bar"))->shape = Pulse{}; }, "a slide stopped"},
+      {"a record moved", [](Runtime& rt) { rt.paint.display_list.instances.back().clip.x += 1.0f; },
        "a slide drew otherwise"},
       // A glyph just beyond the window's right edge, which moves right.
       {"a glyph would come into view",
        [](Runtime& rt) {
-         SlideRecord& r = rt.paint_cycle.slides.slides[0];
-         const Vec4& clip = rt.display_list.instances[r.first_instance].clip;
+         SlideRecord& r = rt.paint.cycle.slides.slides[0];
+         const Vec4& clip = rt.paint.display_list.instances[r.first_instance].clip;
          r.text_boxes.push_back({{clip.z + 0.25f, clip.y, clip.z + 8.0f, clip.w}, 0});
        },
        "a slide shows or hides something"},
@@ -314,11 +314,11 @@ TEST(Slide, TheUpdateRefusesWhatItCannotDraw) {
     ASSERT_EQ(f.slides().size(), 1u);
     f.go_live();
     c.change(*f.rt);
-    const std::vector<Instance> before = f.rt->display_list.instances;
+    const std::vector<Instance> before = f.rt->paint.display_list.instances;
     const LiveAnswer answer = paint_live_reason(*f.rt, 1.0 / 60.0);
     ASSERT_TRUE(std::holds_alternative<std::string_view>(answer));
     EXPECT_EQ(std::get<std::string_view>(answer), c.reason);
-    EXPECT_EQ(dumps::dump(f.rt->display_list.instances), dumps::dump(before))
+    EXPECT_EQ(dumps::dump(f.rt->paint.display_list.instances), dumps::dump(before))
         << "a refusal writes nothing";
   }
 }

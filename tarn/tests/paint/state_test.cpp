@@ -118,13 +118,13 @@ TEST(SyncState, AFlyingNodeOfTheRuntimeIsPaintedLast) {
   const std::uint32_t a = test::add_node(*rt, root, "a");
   test::add_node(*rt, root, "b");
   sync_state(*rt);
-  EXPECT_TRUE(rt->paint_order.empty());
+  EXPECT_TRUE(rt->tree.paint_order.empty());
   Flight flight;
-  flight.owner = rt->nodes[a].node_id;
-  rt->flights.entries.emplace_back(flight);
+  flight.owner = rt->tree.nodes[a].node_id;
+  rt->motion.flights.entries.emplace_back(flight);
   sync_state(*rt);
-  EXPECT_EQ(rt->paint_order, (Order{0, 2, 1}));
-  EXPECT_TRUE(rt->attached_nodes.empty());
+  EXPECT_EQ(rt->tree.paint_order, (Order{0, 2, 1}));
+  EXPECT_TRUE(rt->tree.attached_nodes.empty());
 }
 
 El keyed(std::string key) {
@@ -137,7 +137,7 @@ using Keys = std::vector<std::string>;
 Keys keys_of(const Runtime& rt, const Order& nodes) {
   Keys keys;
   for (const std::uint32_t i : nodes) {
-    const std::optional<std::string>& key = rt.nodes[i].key;
+    const std::optional<std::string>& key = rt.tree.nodes[i].key;
     if (key && !key->starts_with("tarn-")) keys.push_back(*key);
   }
   return keys;
@@ -189,9 +189,9 @@ TEST(SyncState, ReadsTheElementsOrderFields) {
     test::FnView view(c.view);
     test::commit(*rt, view);
     sync_state(*rt);
-    EXPECT_EQ(keys_of(*rt, rt->paint_order), c.order) << c.what;
-    EXPECT_EQ(keys_of(*rt, rt->attached_nodes), c.attached) << c.what;
-    const TreeFlags& f = rt->paint_pass.tree_flags;
+    EXPECT_EQ(keys_of(*rt, rt->tree.paint_order), c.order) << c.what;
+    EXPECT_EQ(keys_of(*rt, rt->tree.attached_nodes), c.attached) << c.what;
+    const TreeFlags& f = rt->paint.pass.tree_flags;
     EXPECT_EQ(f.layering, c.flags.layering) << c.what;
     EXPECT_EQ(f.on_top, c.flags.on_top) << c.what;
     EXPECT_EQ(f.z_order, c.flags.z_order) << c.what;

@@ -95,10 +95,10 @@ class FlightTree : public ::testing::Test {
     spec.line_height = 1.3f;
     spec.color = {0.2f, 0.3f, 0.4f, 1};
     set_text(title_, std::move(spec));
-    DisplayList& list = rt_->display_list;
-    list.painted_bounds.assign(rt_->nodes.size(), Vec4{});
+    DisplayList& list = rt_->paint.display_list;
+    list.painted_bounds.assign(rt_->tree.nodes.size(), Vec4{});
     list.painted_bounds[title_] = {20, 30, 200, 30};
-    list.records.assign(rt_->nodes.size(), PaintRecord{});
+    list.records.assign(rt_->tree.nodes.size(), PaintRecord{});
   }
 
   std::uint32_t add(std::string path, std::optional<std::string> key,
@@ -107,10 +107,10 @@ class FlightTree : public ::testing::Test {
     node.path = std::move(path);
     node.key = std::move(key);
     node.parent = parent;
-    node.node_id = 10 + rt_->nodes.size();
+    node.node_id = 10 + rt_->tree.nodes.size();
     node.insets = {4, 2, 4, 2};
-    rt_->nodes.push_back(std::move(node));
-    return static_cast<std::uint32_t>(rt_->nodes.size() - 1);
+    rt_->tree.nodes.push_back(std::move(node));
+    return static_cast<std::uint32_t>(rt_->tree.nodes.size() - 1);
   }
 
   void set_text(std::uint32_t index, TextSpec spec) {
@@ -118,8 +118,8 @@ class FlightTree : public ::testing::Test {
     request.text = spec.text;
     request.style.font_size = spec.style.size;
     request.no_wrap = true;
-    rt_->nodes[index].measured_text = rt_->text->shape(request);
-    rt_->nodes[index].text = base::Rc<TextSpec>::make(std::move(spec));
+    rt_->tree.nodes[index].measured_text = rt_->text->shape(request);
+    rt_->tree.nodes[index].text = base::Rc<TextSpec>::make(std::move(spec));
   }
 
   // A flight from (100, 100) to the title whose progress rises as
@@ -152,7 +152,7 @@ class FlightTree : public ::testing::Test {
 };
 
 TEST_F(FlightTree, TextBoxIsTheInkOneLineHighInsideTheInsets) {
-  const RetainedNode& title = rt_->nodes[title_];
+  const RetainedNode& title = rt_->tree.nodes[title_];
   const FlightTextBox box = flight_text_box(title, *title.measured_text, {20, 30, 200, 30}, 1.0f);
   const textlayout::Layout& layout = *std::get<TextLayout>(*title.measured_text);
   EXPECT_EQ(box.origin_x, 24.0f);
@@ -168,7 +168,7 @@ TEST_F(FlightTree, TextBoxIsTheInkOneLineHighInsideTheInsets) {
   EXPECT_EQ(narrow.box.width, 26.0f - narrow.box.x) << "no wider than the content box";
 
   set_text(title_, TextSpec{});
-  const RetainedNode& empty = rt_->nodes[title_];
+  const RetainedNode& empty = rt_->tree.nodes[title_];
   const FlightTextBox none = flight_text_box(empty, *empty.measured_text, {20, 30, 200, 30}, 1.0f);
   EXPECT_EQ(none.box.x, 0.0f);
   EXPECT_EQ(none.box.width, 0.0f);
@@ -177,7 +177,7 @@ TEST_F(FlightTree, TextBoxIsTheInkOneLineHighInsideTheInsets) {
 // One frame of a flight: what it draws, which alphas it gives the old and
 // the new text, and whether it stays in the list.
 TEST_F(FlightTree, FlightsDrawTheirOldAndNewTextAndEndOnArrival) {
-  const RetainedNode& title = rt_->nodes[title_];
+  const RetainedNode& title = rt_->tree.nodes[title_];
   const FlightRect destination =
       flight_text_box(title, *title.measured_text, {20, 30, 200, 30}, 1.0f).box;
   struct Case {
@@ -207,19 +207,19 @@ TEST_F(FlightTree, FlightsDrawTheirOldAndNewTextAndEndOnArrival) {
       {"reduced motion cross-fades in place", "title", 0.075, 10.0, true, 0, true, 7, 0.5f, 0.5f},
   };
   for (const Case& c : cases) {
-    rt_->display_list.instances.clear();
-    rt_->text_flights.clear();
+    rt_->paint.display_list.instances.clear();
+    rt_->paint.text_flights.clear();
     TextFlight f = flight_to(c.destination, c.end);
     f.source.height = c.source_height > 0.0f ? c.source_height : destination.height;
-    rt_->text_flights.push_back(std::move(f));
-    rt_->motion_time = c.time;
-    rt_->reduced_motion = c.reduced ? 1 : 0;
+    rt_->paint.text_flights.push_back(std::move(f));
+    rt_->motion.time = c.time;
+    rt_->motion.reduced_motion = c.reduced ? 1 : 0;
     EXPECT_EQ(paint_text_flights(*rt_), c.remains) << c.name;
-    EXPECT_EQ(rt_->text_flights.size(), c.remains ? 1u : 0u) << c.name;
-    const std::vector<Instance>& drawn = rt_->display_list.instances;
+    EXPECT_EQ(rt_->paint.text_flights.size(), c.remains ? 1u : 0u) << c.name;
+    const std::vector<Instance>& drawn = rt_->paint.display_list.instances;
     ASSERT_EQ(drawn.size(), c.drawn) << c.name;
     if (!c.source_alpha) continue;
-    const TextFlight& after = rt_->text_flights[0];
+    const TextFlight& after = rt_->paint.text_flights[0];
     EXPECT_NEAR(after.source_alpha, *c.source_alpha, 1e-5) << c.name;
     EXPECT_NEAR(after.destination_alpha, *c.destination_alpha, 1e-5) << c.name;
     const Instance& last = drawn.back();
@@ -240,10 +240,10 @@ TEST_F(FlightTree, FlightsDrawTheirOldAndNewTextAndEndOnArrival) {
 // on the fine grid, and carries its clip along.
 TEST_F(FlightTree, FlightOnItsWayPaintsItsCommittedList) {
   TextFlight f = flight_to("title");
-  rt_->text_flights.push_back(std::move(f));
-  rt_->motion_time = at_progress(0.25f);
+  rt_->paint.text_flights.push_back(std::move(f));
+  rt_->motion.time = at_progress(0.25f);
   ASSERT_TRUE(paint_text_flights(*rt_));
-  const TextFlight& after = rt_->text_flights[0];
+  const TextFlight& after = rt_->paint.text_flights[0];
   const FlightRect& cur = after.current;
   EXPECT_EQ(std::round(cur.x * 64.0f), cur.x * 64.0f);
   EXPECT_EQ(std::round(cur.y * 64.0f), cur.y * 64.0f);
@@ -251,14 +251,14 @@ TEST_F(FlightTree, FlightOnItsWayPaintsItsCommittedList) {
   EXPECT_NEAR(cur.y, 100.0f + 0.25f * (32.0f - 100.0f), 1.0f / 64.0f);
   EXPECT_GT(after.current_clip.x, 0.0f) << "the clip opens up towards the window";
   EXPECT_LT(after.current_clip.x, cur.x);
-  dumps::expect_dump("text_flight", dumps::dump(rt_->display_list.instances));
+  dumps::expect_dump("text_flight", dumps::dump(rt_->paint.display_list.instances));
 }
 
 TEST_F(FlightTree, TwoFlightsToOneDestinationBothDraw) {
-  rt_->text_flights = {flight_to("title"), flight_to("title")};
-  rt_->motion_time = at_progress(0.2f);
+  rt_->paint.text_flights = {flight_to("title"), flight_to("title")};
+  rt_->motion.time = at_progress(0.2f);
   EXPECT_TRUE(paint_text_flights(*rt_));
-  EXPECT_EQ(rt_->display_list.instances.size(), 14u);
+  EXPECT_EQ(rt_->paint.display_list.instances.size(), 14u);
 }
 
 }  // namespace

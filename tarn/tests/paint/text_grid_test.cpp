@@ -47,15 +47,15 @@ class TextGridPaintTest : public ::testing::Test {
     RetainedNode node;
     node.path = "#0";
     node.node_id = 9;
-    rt_->nodes.push_back(std::move(node));
+    rt_->tree.nodes.push_back(std::move(node));
   }
 
   void set_grid(TextGrid grid) {
     El e = El{}.text_grid(std::move(grid));
-    rt_->nodes[0].visual = e.visual;
+    rt_->tree.nodes[0].visual = e.visual;
   }
 
-  const TextGrid& grid() const { return **(*rt_->nodes[0].visual)->grid; }
+  const TextGrid& grid() const { return **(*rt_->tree.nodes[0].visual)->grid; }
 
   static ContentPaintCx cx() {
     ContentPaintCx c;
@@ -68,10 +68,10 @@ class TextGridPaintTest : public ::testing::Test {
   }
 
   std::vector<Instance> paint(const ContentPaintCx& c) {
-    rt_->display_list.instances.clear();
+    rt_->paint.display_list.instances.clear();
     draw_items_ = 0;
     paint_content(*rt_, 0, c, {}, {}, draw_items_);
-    return rt_->display_list.instances;
+    return rt_->paint.display_list.instances;
   }
 
   std::unique_ptr<Runtime> rt_;
@@ -104,7 +104,7 @@ TEST_F(TextGridPaintTest, LogRowsDump) {
   set_grid(log_grid());
   std::string made;
   for (SrgbColors frame : {SrgbColors::Off, SrgbColors::On}) {
-    rt_->srgb_colors = frame;
+    rt_->paint.srgb_colors = frame;
     made += frame == SrgbColors::On ? "srgb\n" : "linear\n";
     made += dumps::dump(paint(cx()));
   }
@@ -124,7 +124,7 @@ TEST_F(TextGridPaintTest, GeometryAndCulling) {
   for (int i = 0; i < 4; ++i)
     g.rows.push_back(row("", {}, {{{1, 1, 1, 1}, 1, 3}, {{1, 1, 1, 1}, 4, 4}}));
   set_grid(std::move(g));
-  rt_->scale_factor = 1.5f;
+  rt_->metrics.scale_factor = 1.5f;
   ContentPaintCx c = cx();
   c.content_min = {12.4f, 22.6f};
   c.clip = {0, 30, 400, 40};  // cuts rows 0 and 1; rows 2 and 3 lie below
@@ -161,7 +161,7 @@ TEST_F(TextGridPaintTest, RowsReplayUntilTheirKeyChanges) {
       {"another clip", [](ContentPaintCx& c) { c.clip.z = 300; }, false},
       {"another fade", [](ContentPaintCx& c) { c.clip_fade.widths[0] = 4; }, false},
       {"moved a pixel", [](ContentPaintCx& c) { c.box_min[0] += 1; }, false},
-      {"sRGB frame", [&](ContentPaintCx&) { rt_->srgb_colors = SrgbColors::On; }, false},
+      {"sRGB frame", [&](ContentPaintCx&) { rt_->paint.srgb_colors = SrgbColors::On; }, false},
       {"a recycled atlas page", [&](ContentPaintCx&) { ++rt_->text->atlas.generation; }, false},
       {"the node draws with settings of its own",
        [&](ContentPaintCx&) { rt_->text->node_render_modes[9] = 2; }, false},
@@ -170,7 +170,7 @@ TEST_F(TextGridPaintTest, RowsReplayUntilTheirKeyChanges) {
   };
   constexpr float kMarker = 12345.0f;
   for (const Case& c : cases) {
-    rt_->srgb_colors = SrgbColors::Off;
+    rt_->paint.srgb_colors = SrgbColors::Off;
     rt_->text->node_render_modes.clear();
     paint(cx());  // the rows as first drawn are current
     for (const base::Rc<GridRow>& r : grid().rows)

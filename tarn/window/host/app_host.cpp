@@ -192,7 +192,7 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
 
 void AppHost::runtime_wake(wsys::EventLoop& loop) {
   const Runtime& runtime = runtime_of(*hooks_);
-  const bool wanted = runtime.wake.target->take_pending();
+  const bool wanted = runtime.wake.slot.target->take_pending();
   if (wanted && shown()) request_window_redraw(loop);
 }
 

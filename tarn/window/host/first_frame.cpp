@@ -88,15 +88,15 @@ CpuFirstFrame cpu_first_frame(HeadlessHost& host, AppHooks& hooks) {
   Runtime& rt = host.runtime();
   if (state.window_gone) return CpuFirstFrame::None;
   mark_once(masks_marked, "frame.first.masks");
-  const std::uint32_t width = physical(rt.logical_width, rt.scale_factor);
-  const std::uint32_t height = physical(rt.logical_height, rt.scale_factor);
+  const std::uint32_t width = physical(rt.metrics.logical_width, rt.metrics.scale_factor);
+  const std::uint32_t height = physical(rt.metrics.logical_height, rt.metrics.scale_factor);
   if (!ensure_frame_buffer(state, width, height)) {
     fmt::print(state.diagnostics, "tarn: no memory for a {} x {} frame buffer\n",
                std::max(width, 1u), std::max(height, 1u));
     state.retry_at = host.now() + kRetryDelay;
     return CpuFirstFrame::NothingPainted;
   }
-  const CpuPaintInput input = build_paint_input(rt.display_list.instances, {}, rt.text->atlas,
+  const CpuPaintInput input = build_paint_input(rt.paint.display_list.instances, {}, rt.text->atlas,
                                                 width, height, as_vec4(rt.window_clear_color()));
   CpuFrameBuffer& buffer = *state.buffer;
   const FrameTarget target{buffer.pixels.data(), buffer.pixels.size(),
@@ -120,7 +120,7 @@ void first_frame_after_present(HeadlessHost& host, AppHooks& hooks) {
   if (!state.window_gone) host.sync_window_state();
   if (state.hands_over && state.handover_at) {
     const std::lock_guard guard(state.frame_slot_lock);
-    state.frame_slot = host.runtime().display_list.instances;
+    state.frame_slot = host.runtime().paint.display_list.instances;
   }
   state.result = state.record.result;
   if (state.result == 0 && state.redraw_at) host.request_redraw();

@@ -6,7 +6,7 @@ namespace tarn {
 
 HeadlessHost::HeadlessHost(Runtime& runtime)
     : runtime_(runtime), wake_count_(std::make_shared<std::atomic<std::uint64_t>>(0)) {
-  runtime_.wake.target = std::make_shared<WakeTarget>([count = wake_count_] { ++*count; });
+  runtime_.wake.slot.target = std::make_shared<WakeTarget>([count = wake_count_] { ++*count; });
   runtime_.window.url_window_ready = 1;
 }
 
@@ -44,7 +44,7 @@ void HeadlessHost::run_turn(std::uint8_t turn, std::uint16_t flags) {
       case 3:
         window_created = true;
         // The system's double-click time, in seconds.
-        runtime_.tooltip_help.default_delay = tooltip_delay;
+        runtime_.paint.tooltip_help.default_delay = tooltip_delay;
         break;
       case 4:
         uncloaked = true;

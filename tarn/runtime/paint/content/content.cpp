@@ -68,7 +68,7 @@ struct TextBand {
 };
 
 bool encodes_colors(const Runtime& rt) {
-  return rt.srgb_colors == SrgbColors::On;
+  return rt.paint.srgb_colors == SrgbColors::On;
 }
 
 float text_line_height(const TextSpec& spec) {
@@ -107,7 +107,7 @@ std::span<const StyleSpan> span_colors_of(const TextSpec& spec) {
 
 TextBlock prepare_text_block(const Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
                              std::span<const NodeTextRange> selection) {
-  const RetainedNode& n = rt.nodes[node];
+  const RetainedNode& n = rt.tree.nodes[node];
   const TextSpec& spec = **n.text;
   const float raster_scale = content_raster_scale(cx);
   std::vector<TextSpan> runs = displayed_runs(spec.runs, n.text_cut);
@@ -115,8 +115,8 @@ TextBlock prepare_text_block(const Runtime& rt, std::uint32_t node, const Conten
       link_paint_records(links_of(spec), hovered_link(rt, node), runs, spec.color, n.text_cut);
   const EditField* field = edit_field_of(n);
   const TextPlacement place =
-      text_placement(cx, {n.insets[0], n.insets[1]}, rt.scale_factor, field != nullptr);
-  const float right_padding = n.insets[2] * place.scale * rt.scale_factor;
+      text_placement(cx, {n.insets[0], n.insets[1]}, rt.metrics.scale_factor, field != nullptr);
+  const float right_padding = n.insets[2] * place.scale * rt.metrics.scale_factor;
   return TextBlock{
       .spec = spec,
       .field = field,
@@ -124,9 +124,9 @@ TextBlock prepare_text_block(const Runtime& rt, std::uint32_t node, const Conten
       .left = place.x,
       .right_limit = cx.box_max[0] - right_padding,
       .raster_scale = raster_scale,
-      .band_margin = 2.0f / raster_scale + 2.0f * text_line_height(spec) * rt.scale_factor,
+      .band_margin = 2.0f / raster_scale + 2.0f * text_line_height(spec) * rt.metrics.scale_factor,
       .shift = subpixel_shift(cx),
-      .color = content_color(rt.scene, n.node_id, spec.color, std::nullopt, cx),
+      .color = content_color(rt.motion.scene, n.node_id, spec.color, std::nullopt, cx),
       .runs = std::move(runs),
       .links = std::move(links),
       // Edit fields draw their own selection.
@@ -155,7 +155,7 @@ void lay_out_visible_paragraphs(Runtime& rt, RetainedNode& n, const TextBand& ba
   VisibleLayout laid =
       layout_visible(*rt.text, *list, kFrameFillBudget, band.top, band.bottom, 0.0f);
   if (laid.state != 2) *list = laid.list;
-  if (unshaped_in_band(**list)) rt.content_paint.layout_pending = true;
+  if (unshaped_in_band(**list)) rt.paint.content.layout_pending = true;
 }
 
 std::optional<SelectedText> selected_text(const TextBlock& t, const RetainedNode& n) {
@@ -170,7 +170,7 @@ std::optional<SelectedText> selected_text(const TextBlock& t, const RetainedNode
 // The flight draws the new text, fading it in as it arrives.
 bool is_flight_destination(const Runtime& rt, const RetainedNode& n) {
   if (!n.key) return false;
-  return std::ranges::any_of(rt.text_flights, [&](const TextFlight& f) {
+  return std::ranges::any_of(rt.paint.text_flights, [&](const TextFlight& f) {
     return key_path_matches(f.destination_path, n.path, *n.key);
   });
 }
@@ -179,12 +179,12 @@ NodeGlyphs node_glyphs(Runtime& rt, const RetainedNode& n, const ContentPaintCx&
                        const TextBlock& t, std::optional<SelectedText> field_selected,
                        std::uint64_t& draw_items) {
   const std::uint64_t node_id = n.node_id;
-  ContentPaintState& state = rt.content_paint;
+  ContentPaintState& state = rt.paint.content;
   auto filling = state.text_fillings.find(node_id);
   return NodeGlyphs{
       .text = *rt.text,
-      .images = rt.images,
-      .out = rt.display_list.instances,
+      .images = rt.paint.images,
+      .out = rt.paint.display_list.instances,
       .cache = state.glyph_runs,
       .quads = state.quads,
       .node_id = node_id,
@@ -195,12 +195,12 @@ NodeGlyphs node_glyphs(Runtime& rt, const RetainedNode& n, const ContentPaintCx&
                  .opacity = cx.opacity,
                  .encode = encodes_colors(rt)},
       .filling = filling != state.text_fillings.end() ? &filling->second : nullptr,
-      .now = rt.motion_time,
+      .now = rt.motion.time,
       .origin_x = t.place.x,
       .origin_y = t.place.y,
       .node_scale = t.place.scale,
       .raster_scale = t.raster_scale,
-      .device_scale = rt.scale_factor,
+      .device_scale = rt.metrics.scale_factor,
       .raster_mode = cx.raster_mode,
       .shift = t.shift,
       .clip = cx.clip,
@@ -213,7 +213,7 @@ NodeGlyphs node_glyphs(Runtime& rt, const RetainedNode& n, const ContentPaintCx&
       .cull = true,
       .cull_clip = t.glyph_clip,
       .draw_items = draw_items,
-      .slide_boxes = open_slide_text_boxes(rt.paint_cycle.slides),
+      .slide_boxes = open_slide_text_boxes(rt.paint.cycle.slides),
   };
 }
 
@@ -280,7 +280,7 @@ void scale_boxes(std::vector<DecorationRect>& boxes, const TextPlacement& place)
 void paint_text_boxes(Runtime& rt, const RetainedNode& n, const ContentPaintCx& cx,
                       const TextBlock& t, std::span<const VisibleParagraph> paragraphs) {
   std::vector<DecorationRect> boxes;
-  const float d = rt.scale_factor;
+  const float d = rt.metrics.scale_factor;
   for (const VisibleParagraph& p : paragraphs) {
     const std::size_t first = boxes.size();
     build_span_decorations(*p.layout, p.runs, {}, kSpanBoxRadius, d, {t.place.x, t.place.y + p.top},
@@ -293,14 +293,14 @@ void paint_text_boxes(Runtime& rt, const RetainedNode& n, const ContentPaintCx& 
   if (boxes.empty()) return;
   if (has_decoration_runs(t.runs) && boxes.size() > 1) sort_text_boxes(boxes);
   scale_boxes(boxes, t.place);
-  auto filling = rt.content_paint.text_fillings.find(n.node_id);
+  auto filling = rt.paint.content.text_fillings.find(n.node_id);
   push_text_boxes(
-      rt.display_list.instances, boxes,
+      rt.paint.display_list.instances, boxes,
       {.opacity = cx.opacity,
        .encode = encodes_colors(rt),
        .shift = t.shift,
-       .filling = filling != rt.content_paint.text_fillings.end() ? &filling->second : nullptr,
-       .now = rt.motion_time,
+       .filling = filling != rt.paint.content.text_fillings.end() ? &filling->second : nullptr,
+       .now = rt.motion.time,
        .clip = cx.clip,
        .fade = cx.clip_fade});
 }
@@ -325,10 +325,10 @@ void paint_marks_and_selection(Runtime& rt, std::uint32_t node, const RetainedNo
   const SelectionPlacement mark = highlight_placement(rt, cx, t, mark_color(t.spec));
   for (const NodeTextRange& m : marks) {
     if (m.node == node)
-      push_selection_rects(rt.display_list, text, t.spec.text, m.start, m.end, cut, mark);
+      push_selection_rects(rt.paint.display_list, text, t.spec.text, m.start, m.end, cut, mark);
   }
   if (t.selection == nullptr) return;
-  push_selection_rects(rt.display_list, text, t.spec.text, t.selection->start, t.selection->end,
+  push_selection_rects(rt.paint.display_list, text, t.spec.text, t.selection->start, t.selection->end,
                        cut, highlight_placement(rt, cx, t, t.selection_colors.highlight));
 }
 
@@ -343,7 +343,7 @@ void paint_text_glyphs(NodeGlyphs& glyphs, std::span<const VisibleParagraph> par
 void record_painted_band(Runtime& rt, std::uint64_t node_id, const MeasuredText& measured,
                          const TextBand& band) {
   if (!std::holds_alternative<SharedParagraphs>(measured)) return;
-  rt.content_paint.visible_bands[node_id] = {band.top, band.bottom};
+  rt.paint.content.visible_bands[node_id] = {band.top, band.bottom};
 }
 
 // A field's text moves left to keep its caret in view; the overlays are
@@ -376,7 +376,7 @@ std::optional<FieldPaint> prepare_field(Runtime& rt, const RetainedNode& n,
 void paint_text_block(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
                       std::span<const NodeTextRange> selection,
                       std::span<const NodeTextRange> marks, std::uint64_t& draw_items) {
-  RetainedNode& n = rt.nodes[node];
+  RetainedNode& n = rt.tree.nodes[node];
   if (!n.text || !n.measured_text || !rt.text) return;
   TextBlock t = prepare_text_block(rt, node, cx, selection);
   const TextBand band = text_band(cx, t);
@@ -401,11 +401,11 @@ void paint_grid(Runtime& rt, const RetainedNode& n, const ContentPaintCx& cx,
                 std::uint64_t& draw_items) {
   if (!n.visual || !(*n.visual)->grid || !rt.text) return;
   paint_text_grid(**(*n.visual)->grid, {.text = *rt.text,
-                                        .images = rt.images,
-                                        .list = rt.display_list,
+                                        .images = rt.paint.images,
+                                        .list = rt.paint.display_list,
                                         .node_id = n.node_id,
                                         .rtl = n.rtl,
-                                        .device_scale = rt.scale_factor,
+                                        .device_scale = rt.metrics.scale_factor,
                                         .origin = cx.box_min,
                                         .content = cx.content_min,
                                         .clip = cx.clip,
@@ -420,13 +420,13 @@ void paint_grid(Runtime& rt, const RetainedNode& n, const ContentPaintCx& cx,
 void paint_content(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
                    std::span<const NodeTextRange> selection, std::span<const NodeTextRange> marks,
                    std::uint64_t& draw_items) {
-  if (node >= rt.nodes.size())
-    base::fatal(fmt::format("index out of bounds: node {} of {}", node, rt.nodes.size()));
-  if (cx.raster_mode == RasterMode::Quantized) rt.content_paint.raster_flag = true;
-  paint_grid(rt, rt.nodes[node], cx, draw_items);
-  paint_vector_shape(rt, rt.nodes[node], cx);
-  paint_node_image(rt, rt.nodes[node], cx);
-  if (!paint_node_icon(rt, rt.nodes[node], cx))
+  if (node >= rt.tree.nodes.size())
+    base::fatal(fmt::format("index out of bounds: node {} of {}", node, rt.tree.nodes.size()));
+  if (cx.raster_mode == RasterMode::Quantized) rt.paint.content.raster_flag = true;
+  paint_grid(rt, rt.tree.nodes[node], cx, draw_items);
+  paint_vector_shape(rt, rt.tree.nodes[node], cx);
+  paint_node_image(rt, rt.tree.nodes[node], cx);
+  if (!paint_node_icon(rt, rt.tree.nodes[node], cx))
     paint_text_block(rt, node, cx, selection, marks, draw_items);
 }
 

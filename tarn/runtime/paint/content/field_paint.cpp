@@ -21,7 +21,7 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 bool encodes_colors(const Runtime& rt) {
-  return rt.srgb_colors == SrgbColors::On;
+  return rt.paint.srgb_colors == SrgbColors::On;
 }
 
 PaintColors paint_colors(const FieldPaint& f) {
@@ -33,7 +33,7 @@ UVec4 packed_fade(const ContentPaintCx& cx) {
 }
 
 OverlayFrame overlay_frame(const FieldPaint& f) {
-  return {f.place, f.rt.scale_factor, f.cx.clip, packed_fade(f.cx)};
+  return {f.place, f.rt.metrics.scale_factor, f.cx.clip, packed_fade(f.cx)};
 }
 
 const TextSpec& spec_of(const FieldPaint& f) {
@@ -60,7 +60,7 @@ TextLayout shape_placeholder(const FieldPaint& f) {
   ShapeRequest request;
   request.text = f.field.placeholder;
   request.style = shaping_style(spec);
-  request.scale = f.rt.scale_factor;
+  request.scale = f.rt.metrics.scale_factor;
   if (spec.selectable == 0) request.line_limit = spec.line_limit;
   if (single_line(f.buffer())) {
     request.no_wrap = true;
@@ -75,7 +75,7 @@ TextLayout shape_placeholder(const FieldPaint& f) {
 // place, and the other way round.
 float mirrored_padding_shift(const FieldPaint& f, const textlayout::Layout& hint) {
   if (spec_of(f).selectable == 0 || hint.rtl == (f.node.rtl != 0)) return 0.0f;
-  const float k = f.place.scale * f.rt.scale_factor;
+  const float k = f.place.scale * f.rt.metrics.scale_factor;
   return (f.node.insets[2] - f.node.insets[0]) * k;
 }
 
@@ -110,9 +110,9 @@ const EditField* edit_field_of(const RetainedNode& node) {
 bool flight_hides_field(const Runtime& rt, const RetainedNode& node) {
   std::optional<std::string_view> key;
   if (node.key) key = *node.key;
-  return std::any_of(rt.text_flights.begin(), rt.text_flights.end(), [&](const TextFlight& f) {
+  return std::any_of(rt.paint.text_flights.begin(), rt.paint.text_flights.end(), [&](const TextFlight& f) {
     return key_path_matches(f.source_path, node.path, key) &&
-           flight_source_alpha(f, rt.clock, rt.reduced_motion != 0) > 0.0f;
+           flight_source_alpha(f, rt.motion.clock, rt.motion.reduced_motion != 0) > 0.0f;
   });
 }
 
@@ -124,8 +124,8 @@ FieldScroll field_scroll(Runtime& rt, const RetainedNode& node, const EditBuffer
   if (layout == nullptr) return {};
   const float visible = (right_limit - left) / std::max(node_scale, 0.0001f);
   FieldScroll out;
-  out.offset = rt.content_paint.field_scroll.update(node.path, buffer, (*node.text)->text, **layout,
-                                                    rt.scale_factor, visible) *
+  out.offset = rt.paint.content.field_scroll.update(node.path, buffer, (*node.text)->text, **layout,
+                                                    rt.metrics.scale_factor, visible) *
                node_scale;
   if ((*layout)->width > visible) {
     out.glyph_clip =
@@ -137,11 +137,11 @@ FieldScroll field_scroll(Runtime& rt, const RetainedNode& node, const EditBuffer
 void paint_placeholder(const FieldPaint& f, std::uint64_t& draw_items) {
   if (!f.shows.placeholder || !f.rt.text) return;
   const TextLayout hint = shape_placeholder(f);
-  ContentPaintState& state = f.rt.content_paint;
+  ContentPaintState& state = f.rt.paint.content;
   NodeGlyphs glyphs{
       .text = *f.rt.text,
-      .images = f.rt.images,
-      .out = f.rt.display_list.instances,
+      .images = f.rt.paint.images,
+      .out = f.rt.paint.display_list.instances,
       .cache = state.glyph_runs,
       .quads = state.quads,
       .node_id = f.node.node_id,
@@ -157,7 +157,7 @@ void paint_placeholder(const FieldPaint& f, std::uint64_t& draw_items) {
       .origin_y = f.place.y,
       .node_scale = f.place.scale,
       .raster_scale = f.raster_scale,
-      .device_scale = f.rt.scale_factor,
+      .device_scale = f.rt.metrics.scale_factor,
       .raster_mode = f.cx.raster_mode,
       .shift = f.shift,
       .clip = f.cx.clip,
@@ -188,7 +188,7 @@ std::optional<SelectedText> paint_field_selection(const FieldPaint& f) {
       .fill = srgb_encode_color(f.selection_colors.highlight, f.cx.opacity, encodes_colors(f.rt)),
       .clip = f.cx.clip,
       .fade = f.cx.clip_fade};
-  push_selection_rects(f.rt.display_list, f.text, text, start, end, std::nullopt, at);
+  push_selection_rects(f.rt.paint.display_list, f.text, text, start, end, std::nullopt, at);
   if (!f.selection_colors.selected_text) return std::nullopt;
   return SelectedText{start, end, *f.selection_colors.selected_text};
 }
@@ -206,13 +206,13 @@ void paint_composition(const FieldPaint& f) {
                        clause.target});
     }
   }
-  push_composition_underlines(f.rt.display_list, boxes, overlay_frame(f), f.content_color,
+  push_composition_underlines(f.rt.paint.display_list, boxes, overlay_frame(f), f.content_color,
                               paint_colors(f));
 }
 
 void paint_field_caret(const FieldPaint& f) {
   if (!f.shows.caret) return;
-  push_caret(f.rt.display_list, f.cx.caret_rect, caret_color(f), paint_colors(f), f.cx.clip,
+  push_caret(f.rt.paint.display_list, f.cx.caret_rect, caret_color(f), paint_colors(f), f.cx.clip,
              packed_fade(f.cx));
 }
 

@@ -55,14 +55,14 @@ ImageWake earlier_image_wake(const std::optional<ImageWake>& stored, double next
 }
 
 void paint_node_image(Runtime& rt, const RetainedNode& node, const ContentPaintCx& cx) {
-  if (!node.visual || !(*node.visual)->image || rt.images == nullptr) return;
+  if (!node.visual || !(*node.visual)->image || rt.paint.images == nullptr) return;
   const ElVisual& visual = **node.visual;
   const auto [width, height] = visual.image->pixel_size();
   if (width == 0 || height == 0) return;  // not decoded yet
   const float box_w = std::max(cx.box_max[0] - cx.box_min[0], 0.0f);
   const float box_h = std::max(cx.box_max[1] - cx.box_min[1], 0.0f);
   const std::optional<ImagePlacement> slot =
-      push_image(rt.display_list, *rt.images,
+      push_image(rt.paint.display_list, *rt.paint.images,
                  {.image = &*visual.image,
                   .width = width,
                   .height = height,
@@ -73,12 +73,12 @@ void paint_node_image(Runtime& rt, const RetainedNode& node, const ContentPaintC
                   .snap = image_snap_strength(cx.frame_scaled, cx.scale),
                   .clip = cx.clip,
                   .fade = pack_clip_fade(cx.clip_fade, cx.clip)},
-                 true, rt.clock);
-  if (!slot || !slot->running || rt.animating == 0 || !(rt.time_scale > 0.0f)) return;
-  ContentPaintState& state = rt.content_paint;
+                 true, rt.motion.clock);
+  if (!slot || !slot->running || rt.motion.animating == 0 || !(rt.motion.time_scale > 0.0f)) return;
+  ContentPaintState& state = rt.paint.content;
   state.animated_image_on_screen = true;
   state.image_wake =
-      earlier_image_wake(state.image_wake, slot->next_change, rt.clock, rt.time_scale);
+      earlier_image_wake(state.image_wake, slot->next_change, rt.motion.clock, rt.motion.time_scale);
 }
 
 }  // namespace tarn

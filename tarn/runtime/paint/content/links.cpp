@@ -44,8 +44,8 @@ bool has_decoration_runs(std::span<const TextSpan> runs) {
 }  // namespace
 
 HoveredLinks hovered_link(const Runtime& rt, std::uint32_t node) {
-  if (node >= rt.nodes.size())
-    base::fatal(fmt::format("index out of bounds: node {} of {}", node, rt.nodes.size()));
+  if (node >= rt.tree.nodes.size())
+    base::fatal(fmt::format("index out of bounds: node {} of {}", node, rt.tree.nodes.size()));
   return {};
 }
 

@@ -50,7 +50,7 @@ IconGeometry icon_geometry(const Runtime& rt, const ContentPaintCx& cx, float ro
       .content_max = cx.content_max,
       .motion_offset = cx.motion_offset,
       .icon_size = std::min(cx.icon_size[0], cx.icon_size[1]),
-      .device_scale = rt.scale_factor,
+      .device_scale = rt.metrics.scale_factor,
       .node_scale = cx.scale,
       .raster_scale = content_raster_scale(cx),
       .frame_scaled = cx.frame_scaled,
@@ -65,13 +65,13 @@ IconGeometry icon_geometry(const Runtime& rt, const ContentPaintCx& cx, float ro
 // atlas, its opacity carried in the record's alpha.
 void push_full_color_icon(Runtime& rt, const ElVisual& visual, const IconGeometry& at,
                           const Color& color, const ContentPaintCx& cx) {
-  if (rt.images == nullptr) return;
+  if (rt.paint.images == nullptr) return;
   const LiveImage* picture = tinted_icon_image(
       *rt.text, *visual.icon, static_cast<std::int32_t>(at.raster_size),
       SpanColor{color.r, color.g, color.b, color.a}, visual.icon_single_color != 0);
   if (picture == nullptr) return;
   const std::optional<ImagePlacement> slot =
-      place_image_in_atlas(*rt.images, *picture, at.size, at.size, false, 0.0);
+      place_image_in_atlas(*rt.paint.images, *picture, at.size, at.size, false, 0.0);
   if (!slot) return;
   Instance r;
   r.rect = Vec4{at.x, at.y, at.size, at.size};
@@ -81,7 +81,7 @@ void push_full_color_icon(Runtime& rt, const ElVisual& visual, const IconGeometr
               static_cast<float>(slot->width), static_cast<float>(slot->height)};
   r.clip = cx.clip;
   r.fade = pack_clip_fade(cx.clip_fade, cx.clip);
-  rt.display_list.instances.push_back(r);
+  rt.paint.display_list.instances.push_back(r);
 }
 
 }  // namespace
@@ -91,9 +91,9 @@ bool paint_node_icon(Runtime& rt, const RetainedNode& node, const ContentPaintCx
   if (!rt.text) return true;
   const ElVisual& visual = **node.visual;
   const Color color =
-      content_color(rt.scene, node.node_id, icon_base_color(node, visual), std::nullopt, cx);
+      content_color(rt.motion.scene, node.node_id, icon_base_color(node, visual), std::nullopt, cx);
   const auto kind = static_cast<IconClass>(rt.text->icon_kind(*visual.icon));
-  const float rotation = icon_rotation(rt.scene, node.node_id, visual, cx);
+  const float rotation = icon_rotation(rt.motion.scene, node.node_id, visual, cx);
   const IconGeometry at = icon_geometry(rt, cx, rotation, kind == IconClass::FullColor);
   if (kind == IconClass::FullColor) {
     push_full_color_icon(rt, visual, at, color, cx);
@@ -112,20 +112,20 @@ bool paint_node_icon(Runtime& rt, const RetainedNode& node, const ContentPaintCx
                     .clip = cx.clip,
                     .fade = pack_clip_fade(cx.clip_fade, cx.clip)},
       .node_key = node.node_id,
-      .frame_time = rt.clock,
+      .frame_time = rt.motion.clock,
       .visibility = cx.opacity,
   };
-  const PaintColors colors{cx.opacity, rt.srgb_colors == SrgbColors::On};
+  const PaintColors colors{cx.opacity, rt.paint.srgb_colors == SrgbColors::On};
   // Reduced motion shows an animated icon as its still mask.
-  if (kind == IconClass::Animated && rt.reduced_motion == 0 && at.size > 0.0001f &&
-      push_animated_icon(*rt.text, rt.icon_paint, rt.display_list, draw, colors)) {
+  if (kind == IconClass::Animated && rt.motion.reduced_motion == 0 && at.size > 0.0001f &&
+      push_animated_icon(*rt.text, rt.paint.icons, rt.paint.display_list, draw, colors)) {
     return true;
   }
   const std::optional<GlyphQuad> slot =
       rt.text->icon_slot(*visual.icon, draw.pixel_size, draw.exact_size, at.x, at.y, draw.mirror);
   if (!slot) return true;
-  std::vector<FilteredSlot>* filtered = rt.icon_paint.filtered ? &*rt.icon_paint.filtered : nullptr;
-  push_icon_quad(rt.display_list, *slot, draw.placement, colors, filtered);
+  std::vector<FilteredSlot>* filtered = rt.paint.icons.filtered ? &*rt.paint.icons.filtered : nullptr;
+  push_icon_quad(rt.paint.display_list, *slot, draw.placement, colors, filtered);
   return true;
 }
 

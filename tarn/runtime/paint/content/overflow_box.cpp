@@ -29,10 +29,10 @@ Vec4 cut_by_clip(const Vec4& r, const Vec4& clip) {
 }  // namespace
 
 OverflowBox text_overflow_box(const Runtime& rt, std::uint32_t node, const OverflowQuery& q) {
-  const RetainedNode& n = rt.nodes.at(node);
+  const RetainedNode& n = rt.tree.nodes.at(node);
   const textlayout::Layout* layout = fading_layout(n);
   if (layout == nullptr) return {q.rect, q.rect, TextOverflow::NotText};
-  const float l = rt.scale_factor;
+  const float l = rt.metrics.scale_factor;
   const float c = q.content_scale;
   const float pl = n.insets[0] * c * l;
   const float pr = n.insets[2] * c * l;

@@ -14,15 +14,15 @@ namespace {
 constexpr std::int32_t kEased = 1;
 
 std::optional<std::uint32_t> index_of(const Runtime& rt, std::uint64_t id) {
-  const auto found = rt.node_ids.find(id);
-  if (found == rt.node_ids.end() || found->second >= rt.nodes.size()) return std::nullopt;
+  const auto found = rt.tree.node_ids.find(id);
+  if (found == rt.tree.node_ids.end() || found->second >= rt.tree.nodes.size()) return std::nullopt;
   return found->second;
 }
 
 bool shown(const Runtime& rt, std::uint32_t node) {
-  const std::uint64_t id = rt.nodes[node].node_id;
-  return rt.scene.slot_of(id) != kNone &&
-         rt.scene.presence_phase(id).phase != PresencePhase::Exiting;
+  const std::uint64_t id = rt.tree.nodes[node].node_id;
+  return rt.motion.scene.slot_of(id) != kNone &&
+         rt.motion.scene.presence_phase(id).phase != PresencePhase::Exiting;
 }
 
 // The top of a node's animated frame in window points: the scene places a
@@ -30,13 +30,13 @@ bool shown(const Runtime& rt, std::uint32_t node) {
 // frame stands where layout put it.
 float animated_top(const Runtime& rt, std::uint32_t node) {
   float top = 0.0f;
-  for (std::optional<std::uint32_t> at = node; at; at = rt.nodes[*at].parent) {
-    const RetainedNode& n = rt.nodes[*at];
-    const std::optional<Rect> frame = rt.scene.frame_rect(n.node_id, prop::kFrame);
+  for (std::optional<std::uint32_t> at = node; at; at = rt.tree.nodes[*at].parent) {
+    const RetainedNode& n = rt.tree.nodes[*at];
+    const std::optional<Rect> frame = rt.motion.scene.frame_rect(n.node_id, prop::kFrame);
     if (frame) {
       top += frame->y;
     } else {
-      const float parent_top = n.parent ? rt.nodes[*n.parent].laid_rect[1] : 0.0f;
+      const float parent_top = n.parent ? rt.tree.nodes[*n.parent].laid_rect[1] : 0.0f;
       top += n.laid_rect[1] - parent_top;
     }
   }
@@ -47,7 +47,7 @@ float animated_top(const Runtime& rt, std::uint32_t node) {
 float shift_within(const Runtime& rt, const GrowthPaint& out, std::uint32_t node,
                    std::uint32_t row) {
   float shift = 0.0f;
-  for (std::optional<std::uint32_t> at = node; at && *at >= row; at = rt.nodes[*at].parent)
+  for (std::optional<std::uint32_t> at = node; at && *at >= row; at = rt.tree.nodes[*at].parent)
     shift += out.row_shift[*at];
   return shift;
 }
@@ -57,8 +57,8 @@ float laid_height(const RetainedNode& n) {
 }
 
 bool offset_moves(const Runtime& rt, std::uint64_t id) {
-  const std::uint32_t slot = rt.scene.slot_of(id);
-  return slot != kNone && rt.scene.has_track(slot, prop::kOffset);
+  const std::uint32_t slot = rt.motion.scene.slot_of(id);
+  return slot != kNone && rt.motion.scene.has_track(slot, prop::kOffset);
 }
 
 void apply_joint(const Runtime& rt, GrowthPaint& out, JoinedRow& joint) {
@@ -69,19 +69,19 @@ void apply_joint(const Runtime& rt, GrowthPaint& out, JoinedRow& joint) {
   if (!a || !b || !c || !d) return;
   // The pair holds for the layout it was recorded in, and while both join
   // elements are shown.
-  if (laid_height(rt.nodes[*b]) != joint.first_join_height ||
-      laid_height(rt.nodes[*d]) != joint.second_join_height)
+  if (laid_height(rt.tree.nodes[*b]) != joint.first_join_height ||
+      laid_height(rt.tree.nodes[*d]) != joint.second_join_height)
     return;
   if (!shown(rt, *b) || !shown(rt, *d)) return;
   const float lead_bottom =
-      laid_height(rt.nodes[*b]) + animated_top(rt, *b) + shift_within(rt, out, *b, *a);
+      laid_height(rt.tree.nodes[*b]) + animated_top(rt, *b) + shift_within(rt, out, *b, *a);
   const float gap = animated_top(rt, *d) + shift_within(rt, out, *d, *c) - lead_bottom;
-  const float base = rt.nodes[*d].laid_rect[1] - rt.nodes[*b].laid_rect[3];
+  const float base = rt.tree.nodes[*d].laid_rect[1] - rt.tree.nodes[*b].laid_rect[3];
   float pace = 0.0f;
   if (joint.apart == kEased) {
     const std::optional<std::uint32_t> e = index_of(rt, joint.between);
     if (!e || !shown(rt, *e)) return;
-    const float reach = rt.nodes[*e].laid_rect[3] - rt.nodes[*b].laid_rect[3];
+    const float reach = rt.tree.nodes[*e].laid_rect[3] - rt.tree.nodes[*b].laid_rect[3];
     pace = (out.row_shift[*e] + animated_top(rt, *e) + out.row_extent[*e] - lead_bottom) /
            std::max(reach, 1.0f);
   }
@@ -113,7 +113,7 @@ float joined_target_gap(const JoinedRow& joint, float measured, float base, floa
 }
 
 void joined_row_reorder(Runtime& rt, GrowthPaint& out) {
-  for (auto& [id, state] : rt.growth_states)
+  for (auto& [id, state] : rt.motion.growth_states)
     if (!state.joined.empty()) join_list(rt, out, state);
 }
 

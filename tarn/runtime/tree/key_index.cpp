@@ -1,11 +1,11 @@
-#include "tarn/runtime/key_index/key_index.h"
+#include "tarn/runtime/tree/key_index.h"
 
 #include <algorithm>
 #include <string>
 
 #include "base/key_hasher.h"
 #include "tarn/runtime/key_index/key_paths.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 namespace {

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/fx_hash.h"
+#include "tarn-motion/follower.h"
+#include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/commit/apply_growth_state.h"
+#include "tarn/runtime/motion/flights.h"
+
+namespace tarn {
+
+// The window's motion: the runtime clock and the motion time it drives, the
+// scene and its flights, each node's presence, and the springs of growing
+// rows.
+struct MotionState {
+  // Seconds on the runtime clock, and the motion time, which runs at
+  // `time_scale` of it.
+  double clock = 0.0;
+  double time = 0.0;
+  float time_scale = 1.0f;
+  std::uint8_t reduced_motion = 0;
+  std::uint8_t animating = 0;
+  std::uint8_t reveal_animate = 0;
+  Scene scene;
+  FlightRegistry flights;
+  // The scale presences are rasterised at, and the presences to rasterise
+  // again since it moved.
+  float raster_scale = 1.0f;
+  std::unordered_map<std::uint64_t, PresenceState, base::FxIdHash> presence;
+  std::vector<std::uint64_t> rerasterize;
+  // The spring followers of growing rows, by node id.
+  std::unordered_map<std::uint64_t, SpringFollower, base::FxIdHash> growth_followers;
+  // Growth lists by the list's node id, and by row id the key of the
+  // element inside a row that stays put while the row's content runs ahead
+  // of its edge.
+  GrowthMap<GrowthState> growth_states;
+  GrowthMap<std::string> growth_anchors;
+  // Paths whose elements start over without running motion at the next
+  // apply: their scene nodes and those of everything inside go.
+  std::unordered_set<std::string> resets;
+};
+
+}  // namespace tarn

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tarn-core/rect.h"
+#include "tarn-motion/looping.h"
+#include "tarn/runtime/input/help.h"
+#include "tarn/runtime/input/hit.h"
+#include "tarn/runtime/paint/build/primitives/icon.h"
+#include "tarn/runtime/paint/content/content_state.h"
+#include "tarn/runtime/paint/cycle_state.h"
+#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/exit_cache.h"
+#include "tarn/runtime/paint/keep.h"
+#include "tarn/runtime/paint/pass_state.h"
+#include "tarn/runtime/paint/text_flights.h"
+#include "tarn/states/handler_cx.h"
+
+namespace tarn {
+
+struct ImageAtlas;
+
+// What the last paint drew of one node: its opacity and hit rectangle.
+struct PaintedRecord {
+  float opacity = 1.0f;
+  Rect rect;
+};
+
+// The paint's state between frames: the display lists, what the pass keeps
+// from one frame to the next, the renderer-alone cycles and what the last
+// pass left for input (regions, tooltips) and for flying texts.
+struct PaintState {
+  // Per node, what the last paint drew.
+  std::vector<PaintedRecord> painted;
+  std::uint8_t clear_transparent = 0;
+  // This frame's display list, which the renderers draw, and last frame's,
+  // which paint keep copies unchanged subtrees from.
+  DisplayList display_list;
+  DisplayList last_display_list;
+  PaintPassState pass;
+  ContentPaintState content;
+  // The image library's atlas pictures are placed in; none until one is
+  // attached, and then pictures draw nothing.
+  ImageAtlas* images = nullptr;
+  // Per node; nodes past the end paint at scale 1.
+  std::vector<float> scales;
+  // The records drawn for the current scale, dropped when it changes.
+  std::vector<std::uint64_t> scale_dependent_records;
+  std::uint32_t backdrop_regions = 0;
+  // Whether the paint may reuse a node's output of the last frame.
+  bool keep_on = true;
+  PaintKeepInputs keep;
+  // Which nodes are leaving, filled once a frame before the paint pass.
+  ExitCache exit_cache;
+  std::uint64_t frame_counter = 0;
+  SrgbColors srgb_colors = SrgbColors::Off;
+
+  // Renderer-alone frames: what the last pass recorded, the loops on
+  // screen, and what keeps the frame loop live between passes.
+  PaintCycleState cycle;
+  LoopRegistry loops;
+  IconPaintState icons;
+  std::optional<EarliestWake> earliest_wake;
+  PeriodicTick periodic_tick;
+  std::uint8_t loops_need_frames = 0;
+  std::uint8_t icons_animate = 0;
+  // The frame step's verdict: something moves (1), and which kinds of motion.
+  std::uint8_t motion_live = 0;
+  std::uint16_t motion_kinds = 0;
+  // 0 while the frame loop is idle.
+  std::uint8_t live_loop_state = 0;
+  std::optional<double> list_fill_deadline;
+
+  // Where nodes took input in the last pass, searched from the last record.
+  InputRegions regions;
+  TooltipHelp tooltip_help;
+  // Texts flying from their old place to their new one.
+  std::vector<TextFlight> text_flights;
+};
+
+}  // namespace tarn

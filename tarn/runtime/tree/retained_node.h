@@ -1,0 +1,89 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/rc.h"
+#include "tarn-core/shape.h"
+#include "tarn-text/layout/shaped_text.h"
+#include "tarn-text/measure.h"
+#include "tarn/el/byte_range.h"
+#include "tarn/el/el.h"
+#include "tarn/runtime/tree/semantic_record.h"
+#include "tarn/states/handlers.h"
+
+namespace tarn {
+
+// One node of the committed tree, in tree order; index 0 is the root.
+struct RetainedNode {
+  std::optional<std::uint32_t> parent;
+  // The "/"-joined segments from the root; "#n" stands for the position of
+  // an unkeyed child.
+  std::string path;
+  std::optional<std::string> key;
+  std::uint64_t node_id = 0;  // 0 until the layout read-back assigns one
+  std::uint32_t layout_index = 0;
+  std::array<float, 4> laid_rect{};  // x0, y0, x1, y1 in logical window units
+  Point local_pos;
+  Point size;
+  std::array<float, 4> insets{};  // left, top, right, bottom
+  // A container whose horizontal axis runs from the right.
+  bool reversed_x = false;
+  bool rtl = false;
+  bool no_mirror = false;
+  float scale = 1.0f;
+  bool scale_animated = false;
+  float opacity = 1.0f;
+  std::optional<SharedShapedText> shaped_text;
+  bool lay_out_all = false;
+  std::uint64_t text_generation = 0;
+  // The names of the node's rich-text spans, in span order.
+  std::vector<std::optional<std::string>> span_names;
+  std::optional<base::Rc<TextSpec>> text;
+  std::optional<base::Rc<Handlers>> handlers;
+  std::optional<base::Rc<Semantics>> semantics;
+  std::optional<base::Rc<Decor>> decor;
+  std::optional<base::Rc<ElVisual>> visual;
+  // A growth list's settings, or a row's own height spring.
+  std::optional<base::Rc<ListSpec>> list;
+  std::optional<base::Rc<Extras>> extras;
+  // Set while the element's group-rest value animates back to 1.
+  bool returning_to_rest = false;
+  // Kept in the tree while it takes no input and no hover.
+  bool detached = false;
+
+  // What the commit keeps of the element beyond its side records.
+  std::string_view role = "group";
+  std::optional<base::Rc<SemanticRecord>> semantic_record;
+  // The text as laid out at the node's final width, and the bytes its "…"
+  // stands for when it was elided.
+  std::optional<MeasuredText> measured_text;
+  std::optional<ByteRange> text_cut;
+  std::uint64_t layout_aux[2] = {0, 0};
+  float radius = 0.0f;
+  float aux_factor = 1.0f;
+  float spring_duration = 0.3f;
+  float spring_bounce = 0.0f;
+  std::uint32_t revision = 0;
+  std::uint16_t el_flags = 0;
+  std::uint8_t el_byte = 0;
+  std::uint8_t inherited_3 = 0;
+  std::uint8_t inherited_9 = 0;
+  std::uint8_t direction_set = 0;
+  std::uint8_t mode = 0;
+  std::uint8_t flag_4 = 0;  // the row's measured height is not current
+  // 1: the element roots a selection scope.
+  std::uint8_t selection_root = 0;
+  // 1: a later commit took the record over and left this one in its place.
+  std::uint8_t taken = 0;
+
+  [[nodiscard]] const Handlers& handler_slots() const {
+    return handlers ? **handlers : empty_handlers();
+  }
+};
+
+}  // namespace tarn

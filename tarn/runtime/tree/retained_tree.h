@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/fx_hash.h"
+#include "tarn/runtime/tree/key_index.h"
+#include "tarn/runtime/tree/retained_node.h"
+
+namespace tarn {
+
+// The committed tree of one window: its nodes in tree order and the
+// indexes that find them by key, path and node id.
+struct RetainedTree {
+  std::vector<RetainedNode> nodes;
+  std::unordered_map<std::string, std::uint64_t> key_index;
+  KeyPathIndex key_path_index;
+  // The walk's order of the nodes (empty: array order), and the nodes raised
+  // with a raised node they attach to.
+  std::vector<std::uint32_t> paint_order;
+  std::vector<std::uint32_t> attached_nodes;
+  std::optional<std::uint32_t> content_root;
+  std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash> node_ids;
+  // Node path to node id, as the layout read-back leaves it.
+  std::unordered_map<std::string, std::uint64_t> path_ids;
+  // The storage of the list the last commit replaced, for the next one.
+  std::vector<RetainedNode> spare_nodes;
+};
+
+}  // namespace tarn
