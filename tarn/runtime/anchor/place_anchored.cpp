@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "tarn/runtime/anchor/placement.h"
+#include "tarn/el/anchor.h"
 #include "tarn/runtime/tree/semantic_record.h"
 #include "tarn/runtime/runtime.h"
 

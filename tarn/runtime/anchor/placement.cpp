@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarn/el/anchor.h"
 #include "tarn/runtime/tree/semantic_record.h"
 
 namespace tarn {

@@ -84,6 +84,10 @@ struct RetainedNode {
   [[nodiscard]] const Handlers& handler_slots() const {
     return handlers ? **handlers : empty_handlers();
   }
+  // What the element is placed beside after layout, when it is anchored.
+  [[nodiscard]] const AnchorSpec* anchor() const {
+    return extras && (*extras)->anchor ? &*(*extras)->anchor : nullptr;
+  }
 };
 
 }  // namespace tarn
