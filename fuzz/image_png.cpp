@@ -1,5 +1,6 @@
 // PNG files from outside (user pictures, pasted images, image files): the
-// framework's PNG entry point and the image cache's still path.
+// framework's PNG entry point and the image cache's path, which walks an
+// animated PNG's frames before the still decoder reads the rest.
 #include <cstddef>
 #include <cstdint>
 #include <span>

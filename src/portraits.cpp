@@ -15,6 +15,7 @@
 #include "platform/os/xdg.h"
 #include "src/clips.h"
 #include "src/format.h"
+#include "tarn-image/image_key.h"
 
 namespace morvex {
 namespace {
@@ -211,7 +212,14 @@ Portraits::Portraits(fs::path folder, std::optional<base::Sender<std::string>> n
     : folder_(std::move(folder)),
       names_(std::move(names)),
       wake_(std::move(wake)),
-      catalog_(std::move(catalog)) {}
+      catalog_(std::move(catalog)),
+      images_(wake_) {}
+
+std::optional<tarn::CachedImage> Portraits::lookup(std::string_view name, float size, float scale) {
+  std::optional<fs::path> file = portrait_file(name);
+  if (!file) return std::nullopt;
+  return tarn::load_file_image(images_, *file, size, scale);
+}
 
 std::optional<fs::path> Portraits::portrait_file(std::string_view name) {
   std::string trimmed(trim_white_space(name));

@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "base/channel.h"
+#include "tarn-image/image_cache.h"
 
 namespace morvex {
 
@@ -63,6 +64,11 @@ class Portraits {
   // and the name is queued when its portrait (or the catalog) may come.
   std::optional<std::filesystem::path> portrait_file(std::string_view name);
 
+  // The portrait at `size` points and display `scale` from the portraits'
+  // own image cache, decoded on the image workers (a decode wakes the event
+  // loop), or nothing: draw initials then.
+  std::optional<tarn::CachedImage> lookup(std::string_view name, float size, float scale);
+
   // The portrait as an image of `load_file_image` (wake function, path,
   // size in points, display scale), or nothing: draw initials then.
   template <class LoadFileImage>
@@ -82,6 +88,7 @@ class Portraits {
   std::optional<base::Sender<std::string>> names_;
   std::function<void()> wake_;
   std::shared_ptr<CatalogSlot> catalog_;
+  tarn::ImageCache images_;
   std::mutex requested_mutex_;
   std::unordered_set<std::string> requested_;
 };

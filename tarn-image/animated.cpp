@@ -7,7 +7,10 @@
 #include <optional>
 
 #include "base/fatal.h"
+#include "tarn-image/decode/apng.h"
 #include "tarn-image/decode/gif.h"
+#include "tarn-image/decode/limits.h"
+#include "tarn-image/decode/png_chunks.h"
 #include "tarn-image/mip.h"
 
 namespace tarn {
@@ -86,6 +89,28 @@ AnimatedDecode decode_gif_animation(std::span<const uint8_t> bytes) {
   return std::move(*chains).finish(limited, limited ? info->loop_count + 1 : 0);
 }
 
+bool canvas_side_fits(uint32_t side) {
+  return side >= 1 && side <= kMaxImageSide;
+}
+
+AnimatedDecode decode_png_animation(std::span<const uint8_t> bytes) {
+  const std::optional<ApngInfo> info = read_apng_info(bytes);
+  if (!info) return NotAnimated{};
+  if (!canvas_side_fits(info->width) || !canvas_side_fits(info->height))
+    return std::string(kTooLarge);
+  // Composing keeps a frame's pixels and the part "previous" disposal
+  // restores beside the canvas. A canvas too large for that is shown as
+  // the still decoders' picture, within their own limits.
+  const uint64_t canvas = uint64_t{info->width} * info->height * 4;
+  if (!check_decode_limits(info->width, info->height, 4, 2 * canvas)) return NotAnimated{};
+  FrameChains chains(info->width, info->height);
+  const base::Result<void> read = read_apng_frames(bytes, *info, [&chains](const ApngFrame& frame) {
+    return chains.add(frame.canvas, frame.delay_ms);
+  });
+  if (!read) return read.error();
+  return std::move(chains).finish(info->plays != 0, info->plays);
+}
+
 struct AnimDecoderFree {
   void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
 };
@@ -135,6 +160,7 @@ AnimatedDecode decode_animated(std::span<const uint8_t> bytes) {
   if (bytes.size() > 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
       std::memcmp(bytes.data() + 8, "WEBP", 4) == 0)
     return decode_webp_animation(bytes);
+  if (has_png_signature(bytes)) return decode_png_animation(bytes);
   return NotAnimated{};
 }
 

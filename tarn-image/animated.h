@@ -1,6 +1,6 @@
 #pragma once
 
-// Animated GIF and WebP files as pictures: every frame decoded once into
+// Animated GIF, PNG and WebP files as pictures: every frame decoded once into
 // its own mip chain, with the delays summed into end times.
 
 #include <cstdint>

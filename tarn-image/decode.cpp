@@ -9,6 +9,7 @@
 #include "platform/os/read_file.h"
 #include "tarn-image/animated.h"
 #include "tarn-image/app_icon.h"
+#include "tarn-image/decode/png_chunks.h"
 #include "tarn-image/decode/still.h"
 #include "tarn-image/mip.h"
 #include "tarn-image/svg.h"
@@ -18,12 +19,7 @@ namespace {
 
 constexpr char kAvifText[] = "AVIF images need tarn's `avif` feature";
 constexpr char kIcnsText[] = "invalid ICNS container or no supported PNG representation";
-constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr std::size_t kMaxImageFile = 256 * 1024 * 1024;
-
-uint32_t be32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
 
 std::span<const uint8_t> bytes_of(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
@@ -37,16 +33,16 @@ bool is_avif(std::span<const uint8_t> b) {
 // The largest PNG entry of an ICNS container, or none when the container
 // breaks its own lengths.
 std::optional<std::span<const uint8_t>> icns_png(std::span<const uint8_t> b) {
-  if (b.size() < 8 || be32(b.data() + 4) != b.size() || b.size() < 9) return std::nullopt;
+  if (b.size() < 8 || read_be32(b.data() + 4) != b.size() || b.size() < 9) return std::nullopt;
   std::optional<std::span<const uint8_t>> best;
   uint64_t best_area = 0;
   for (std::size_t at = 8; at < b.size();) {
     if (b.size() - at < 8) return std::nullopt;
-    const uint32_t length = be32(b.data() + at + 4);
+    const uint32_t length = read_be32(b.data() + at + 4);
     if (length < 8 || length > b.size() - at) return std::nullopt;
     const auto data = b.subspan(at + 8, length - 8);
-    if (length >= 32 && std::memcmp(data.data(), kPngSignature, 8) == 0) {
-      const uint64_t w = be32(data.data() + 16), h = be32(data.data() + 20);
+    if (length >= 32 && has_png_signature(data)) {
+      const uint64_t w = read_be32(data.data() + 16), h = read_be32(data.data() + 20);
       if (w <= 8192 && h <= 8192 && w * h > best_area) best = data, best_area = w * h;
     }
     at += length;

@@ -16,6 +16,7 @@ SrgbTables make_tables() {
   for (int b = 0; b < 256; ++b) {
     t.decode[b] = srgb_to_linear(static_cast<float>(b) / 255.0f);
     t.threshold[b] = b == 255 ? INFINITY : srgb_to_linear((static_cast<float>(b) + 0.5f) / 255.0f);
+    t.alpha[b] = static_cast<float>(b) / 255.0f;
   }
   for (int i = 0; i <= 4096; ++i) {
     const float v = static_cast<float>(i) * 0.000244140625f;
@@ -45,8 +46,12 @@ struct SampleSource {
 
   template <bool Straight>
   [[nodiscard]] Sample at(const SrgbTables& t, uint32_t x, uint32_t y) const {
-    const uint8_t* p = pixels.data() + (std::size_t{y} * width + x) * 4;
-    const float a = static_cast<float>(p[3]) / 255.0f;
+    return sample<Straight>(t, pixels.data() + (std::size_t{y} * width + x) * 4);
+  }
+
+  template <bool Straight>
+  [[nodiscard]] static Sample sample(const SrgbTables& t, const uint8_t* p) {
+    const float a = t.alpha[p[3]];
     if constexpr (Straight) return {t.decode[p[0]] * a, t.decode[p[1]] * a, t.decode[p[2]] * a, a};
     return {t.decode[p[0]], t.decode[p[1]], t.decode[p[2]], a};
   }
@@ -60,25 +65,37 @@ const SrgbTables& SrgbTables::get() {
 }
 
 uint8_t SrgbTables::encode(float linear) const {
-  const auto b = coarse[static_cast<std::size_t>(linear * 4096.0f)];
+  // A signed index converts in one instruction; the value lies in 0..4096.
+  const auto b = coarse[static_cast<int32_t>(linear * 4096.0f)];
   return linear >= threshold[b] ? static_cast<uint8_t>(b + 1) : b;
 }
 
 namespace {
 
-void push_resolved_pixel(std::vector<uint8_t>& out, const SrgbTables& t, const Sample& sum,
-                         float weight) {
+// Writes the pixel of a weighted sum. Opaque samples only sum to exactly
+// their weight, and then alpha is 1 and nothing needs rounding.
+// Inlined, so that the even filter's constant weight turns its divisions
+// into exact multiplications.
+[[gnu::always_inline]] inline void resolve_pixel(uint8_t* out, const SrgbTables& t,
+                                                 const Sample& sum, float weight) {
+  const auto channel = [&](float c, float limit) {
+    return t.encode(std::min(limit, std::max(0.0f, c / weight)));
+  };
+  if (sum.a == weight) {
+    out[0] = channel(sum.r, 1.0f);
+    out[1] = channel(sum.g, 1.0f);
+    out[2] = channel(sum.b, 1.0f);
+    out[3] = 255;
+    return;
+  }
   const float a = std::max(0.0f, sum.a / weight);
   const auto alpha =
       static_cast<uint8_t>(std::clamp(std::round(std::min(1.0f, a) * 255.0f), 0.0f, 255.0f));
-  const float limit = static_cast<float>(alpha) / 255.0f;
-  const auto channel = [&](float c) {
-    return t.encode(std::min(limit, std::max(0.0f, c / weight)));
-  };
-  out.push_back(channel(sum.r));
-  out.push_back(channel(sum.g));
-  out.push_back(channel(sum.b));
-  out.push_back(alpha);
+  const float limit = t.alpha[alpha];
+  out[0] = channel(sum.r, limit);
+  out[1] = channel(sum.g, limit);
+  out[2] = channel(sum.b, limit);
+  out[3] = alpha;
 }
 
 MipLevel premultiplied_level(uint32_t width, uint32_t height, std::span<const uint8_t> rgba) {
@@ -87,7 +104,7 @@ MipLevel premultiplied_level(uint32_t width, uint32_t height, std::span<const ui
   for (std::size_t i = 0; i < level.pixels.size(); i += 4) {
     uint8_t* p = level.pixels.data() + i;
     if (p[3] == 255) continue;
-    const float a = static_cast<float>(p[3]) / 255.0f;
+    const float a = t.alpha[p[3]];
     for (int c = 0; c < 3; ++c)
       p[c] = t.encode(std::min(a, std::max(0.0f, t.decode[p[c]] * a)));
   }
@@ -97,16 +114,19 @@ MipLevel premultiplied_level(uint32_t width, uint32_t height, std::span<const ui
 template <bool Straight>
 MipLevel halve_even(const SampleSource& s, uint32_t nw, uint32_t nh) {
   const SrgbTables& t = SrgbTables::get();
-  MipLevel out{{}, nw, nh};
-  out.pixels.reserve(std::size_t{nw} * nh * 4);
+  MipLevel out{std::vector<uint8_t>(std::size_t{nw} * nh * 4), nw, nh};
+  const std::size_t row = std::size_t{s.width} * 4;
+  uint8_t* to = out.pixels.data();
   for (uint32_t y = 0; y < nh; ++y) {
-    for (uint32_t x = 0; x < nw; ++x) {
+    const uint8_t* top = s.pixels.data() + 2 * y * row;
+    const uint8_t* bottom = top + row;
+    for (uint32_t x = 0; x < nw; ++x, top += 8, bottom += 8, to += 4) {
       Sample sum;
-      sum.add(s.at<Straight>(t, 2 * x, 2 * y), 1);
-      sum.add(s.at<Straight>(t, 2 * x + 1, 2 * y), 1);
-      sum.add(s.at<Straight>(t, 2 * x, 2 * y + 1), 1);
-      sum.add(s.at<Straight>(t, 2 * x + 1, 2 * y + 1), 1);
-      push_resolved_pixel(out.pixels, t, sum, 4);
+      sum.add(SampleSource::sample<Straight>(t, top), 1);
+      sum.add(SampleSource::sample<Straight>(t, top + 4), 1);
+      sum.add(SampleSource::sample<Straight>(t, bottom), 1);
+      sum.add(SampleSource::sample<Straight>(t, bottom + 4), 1);
+      resolve_pixel(to, t, sum, 4);
     }
   }
   return out;
@@ -116,8 +136,8 @@ MipLevel halve_even(const SampleSource& s, uint32_t nw, uint32_t nh) {
 template <bool Straight>
 MipLevel halve_area(const SampleSource& s, uint32_t nw, uint32_t nh) {
   const SrgbTables& t = SrgbTables::get();
-  MipLevel out{{}, nw, nh};
-  out.pixels.reserve(std::size_t{nw} * nh * 4);
+  MipLevel out{std::vector<uint8_t>(std::size_t{nw} * nh * 4), nw, nh};
+  uint8_t* to = out.pixels.data();
   const auto w = static_cast<float>(s.width);
   const auto h = static_cast<float>(s.height);
   for (uint32_t oy = 0; oy < nh; ++oy) {
@@ -138,7 +158,8 @@ MipLevel halve_area(const SampleSource& s, uint32_t nw, uint32_t nh) {
           sum.add(s.at<Straight>(t, i, j), wx * wy);
         }
       }
-      push_resolved_pixel(out.pixels, t, sum, (x1 - x0) * (y1 - y0));
+      resolve_pixel(to, t, sum, (x1 - x0) * (y1 - y0));
+      to += 4;
     }
   }
   return out;

@@ -18,6 +18,7 @@ struct SrgbTables {
   std::array<float, 256> decode;     // byte → linear
   std::array<float, 256> threshold;  // linear value from which a byte rounds up
   std::array<uint8_t, 4097> coarse;  // thresholds ≤ i / 4096
+  std::array<float, 256> alpha;      // byte / 255
 
   // Built once, on first use.
   [[nodiscard]] static const SrgbTables& get();

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "tarn-media/clip_source.h"
+
 namespace tarn {
 namespace {
 
@@ -44,12 +46,15 @@ VideoOpener set_video_opener(VideoOpener opener) {
 
 std::shared_ptr<VideoPlayer> VideoPlayer::open(const std::filesystem::path& media, bool autoplay,
                                                const RequestHeaders&) {
+  // No back end sees a path the clip rules refuse.
+  const base::Result<ResolvedClip> clip = resolve_clip_source({ClipSource::Path{media}});
+  if (!clip) return std::make_shared<FailedPlayer>(clip.error());
   VideoOpener opener;
   {
     std::lock_guard lock(opener_mutex());
     opener = installed_opener();
   }
-  if (opener) return opener(media, autoplay);
+  if (opener) return opener(std::get<ResolvedClip::Local>(clip->kind).path, autoplay);
   return std::make_shared<FailedPlayer>("video playback is not available in this build");
 }
 

@@ -41,8 +41,10 @@ class VideoPlayer {
  public:
   virtual ~VideoPlayer() = default;
 
-  // Opens `media` through the installed media back end. A missing file
-  // gives a player in its failed state, never an error.
+  // Opens `media` through the installed media back end once the clip rules
+  // accept it (a plain local media file, links followed), with its absolute
+  // path. A refused or missing file gives a player in its failed state,
+  // whose status is the refusal; never an error.
   static std::shared_ptr<VideoPlayer> open(const std::filesystem::path& media, bool autoplay,
                                            const RequestHeaders& headers);
 

@@ -95,6 +95,7 @@ TEST_F(DemoTest, SampleReviewWithAVideo) {
       {"playing", "1", std::nullopt, true, {}},
       {"with tracks", std::nullopt, "a, ,b", false, {"a", "", "b"}},
   };
+  home.write("sample.mp4", "v");  // players open only files that exist
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::ScopedEnv v{"MV_DEMO_VIDEO", (home / "sample.mp4").string()};

@@ -4,11 +4,12 @@
 #include <optional>
 #include <string_view>
 
+#include "tarn-image/decode/png_chunks.h"
+
 namespace tarn {
 namespace {
 
 constexpr uint16_t kOrientationTag = 0x0112;
-constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 uint32_t be32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
@@ -87,17 +88,13 @@ Orientation jpeg_orientation(std::span<const uint8_t> jpeg) {
 }
 
 Orientation png_orientation(std::span<const uint8_t> png) {
-  if (png.size() < 8 || std::memcmp(png.data(), kPngSignature, 8) != 0) return 0;
-  uint64_t at = 8;
-  while (at + 12 <= png.size()) {
-    const uint64_t length = be32(png.data() + at);
-    if (at + 12 + length > png.size()) return 0;
-    const auto type = png.subspan(at + 4, 4);
-    if (starts_with(type, "eXIf")) return tiff_orientation(png.subspan(at + 8, length));
-    if (starts_with(type, "IDAT") || starts_with(type, "IEND")) return 0;
-    at += 12 + length;
+  if (!has_png_signature(png)) return 0;
+  for (uint64_t at = 8;;) {
+    const std::optional<PngChunk> chunk = png_chunk_at(png, at);
+    if (!chunk || chunk->is("IDAT") || chunk->is("IEND")) return 0;
+    if (chunk->is("eXIf")) return tiff_orientation(chunk->data);
+    at += chunk->whole.size();
   }
-  return 0;
 }
 
 Orientation webp_orientation(std::span<const uint8_t> webp) {

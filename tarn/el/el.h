@@ -135,6 +135,10 @@ struct El {
   El shape(std::optional<Shape> s) &&;
   // Draws the icon in place of the element's text, in its content colour.
   El icon(const icon::IconSource& source) &&;
+  // Shows the picture over the whole box (`ImageFit::Fill`) from the first
+  // frame after it is decoded; `image_fitting` chooses another fit.
+  El image(LiveImage picture) &&;
+  El image_fitting(ImageFitting fitting) &&;
   El text_grid(TextGrid grid) &&;
   El transitions(float first_duration, float first_bounce, float second_duration,
                  float second_bounce) &&;

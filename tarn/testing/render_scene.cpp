@@ -1,7 +1,14 @@
 #include "tarn/testing/render_scene.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
 
+#include "tarn-core/image.h"
 #include "tarn-core/image_atlas.h"
 #include "tarn-text/atlas/mask_cache.h"
 #include "tarn-text/segmenter/icu.h"
@@ -42,6 +49,52 @@ void run_one_frame(Runtime& runtime, AppHooks& hooks) {
   runtime.frame_step(hooks, 0.0, 0.0, 0.0);
 }
 
+std::vector<LiveImage> shown_pictures(const Runtime& runtime) {
+  std::vector<LiveImage> out;
+  for (const RetainedNode& node : runtime.nodes)
+    if (node.visual && (*node.visual)->image) out.push_back(*(*node.visual)->image);
+  return out;
+}
+
+bool any_pending(const std::vector<LiveImage>& pictures) {
+  return std::ranges::any_of(pictures, [](const LiveImage& picture) {
+    return picture.pixel_size() == std::pair<uint32_t, uint32_t>{0, 0};
+  });
+}
+
+// Pictures decode on workers and wake the window when they are published.
+// A tree that shows pictures gets frames until they all have pixels (for at
+// most 5 s: a picture whose decode failed stays empty), then one frame that
+// paints them all, since the last may have arrived after the paint.
+void run_until_pictures_arrive(Runtime& runtime, AppHooks& hooks) {
+  struct Wakes {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool woken = false;
+  };
+  const auto wakes = std::make_shared<Wakes>();
+  runtime.wake.waiting = true;
+  runtime.attach_window_handle([wakes] {
+    std::lock_guard guard(wakes->lock);
+    wakes->woken = true;
+    wakes->changed.notify_all();
+  });
+  run_one_frame(runtime, hooks);
+  const std::vector<LiveImage> pictures = shown_pictures(runtime);
+  if (pictures.empty()) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (any_pending(pictures)) {
+    (void)runtime.wake.take_pending();
+    // A picture published before the window registered on it sent no wake.
+    std::unique_lock guard(wakes->lock);
+    if (!wakes->changed.wait_until(guard, deadline,
+                                   [&] { return wakes->woken || !any_pending(pictures); }))
+      break;
+    wakes->woken = false;
+  }
+  run_one_frame(runtime, hooks);
+}
+
 // What a present does once the frame is shown.
 void after_present() {
   text_incomplete().store(false);
@@ -67,7 +120,11 @@ RgbaImage render_scene(AppHooks& hooks, const SceneSize& size) {
   // The CPU renderer blends into plain BGRA8 bytes, which a screen shows as
   // sRGB: colours are encoded before they are blended, as a window's are.
   runtime.paint.srgb_colors = SrgbColors::On;
-  run_one_frame(runtime, hooks);
+  run_until_pictures_arrive(runtime, hooks);
+  if (size.clock > 0.0) {
+    runtime.dirty = 1;
+    runtime.frame_step(hooks, size.clock - runtime.motion.clock, 0.0, 0.0);
+  }
 
   const auto width = static_cast<std::uint32_t>(size.width * size.scale + 0.5f);
   const auto height = static_cast<std::uint32_t>(size.height * size.scale + 0.5f);

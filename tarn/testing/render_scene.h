@@ -24,12 +24,16 @@ struct SceneSize {
   float scale = 1.0f;
   // 0 light, 1 dark.
   std::uint8_t theme = 1;
+  // Seconds on the frame clock of the painted frame; pictures first drawn
+  // at 0 have played their animation this long.
+  double clock = 0.0;
 };
 
-// One full frame on a fresh runtime over the private font folder: the
-// frame step, the commit with layout, and the paint, then the CPU
-// renderer's full-path frame with the runtime's window clear colour and
-// what a present does after it. Straight RGBA.
+// Full frames on a fresh runtime over the private font folder: the frame
+// step, the commit with layout, and the paint, repeated as decoded pictures
+// arrive until every shown one has pixels (for at most 5 s), then the CPU
+// renderer's full-path frame from the atlas's pages with the runtime's
+// window clear colour, and what a present does after it. Straight RGBA.
 RgbaImage render_scene(AppHooks& hooks, const SceneSize& size);
 RgbaImage render_scene(const El& tree, const SceneSize& size);
 

@@ -116,6 +116,9 @@ LiveBindingState Runtime::sync_live_bindings(double now) {
     r->active.store(0);
   bool bindings = false;
   for (const RetainedNode& node : tree.nodes) {
+    // A picture published by a decode worker paints a frame under an
+    // unchanged view.
+    if (node.visual && (*node.visual)->image) register_live_value((*node.visual)->image->signal());
     if (!has_bindings(node)) continue;
     bindings = true;
     if (motion.scene.slot_of(node.node_id) == kNone) continue;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarn-core/image_atlas.h"
 #include "tarn/runtime/commit/live_playback.h"
 #include "tarn/runtime/paint/cycle.h"
 #include "tarn/runtime/paint/exit_cache.h"
@@ -35,6 +36,7 @@ class LayoutAndPaint {
     report_drawn_layouts();
     close();
     draw_text_flights();
+    keep_up_images();
     write_live_reasons();
     return live_;
   }
@@ -122,6 +124,11 @@ class LayoutAndPaint {
   }
 
   void paint() { live_ = paint_build(rt_) || live_; }
+
+  // Once per painted frame, the atlas lets go of what the frame did not draw.
+  void keep_up_images() {
+    if (rt_.images != nullptr) rt_.images->end_frame();
+  }
 
   // Anchors and reveals hold against what was painted; every pass that
   // moved an offset paints again.
