@@ -30,6 +30,9 @@ class XBitmap final : public CpuBitmap {
   XBitmap(Display* display, ::Window window, GC gc, XImage* image,
           std::optional<XShmSegmentInfo> shm)
       : display_(display), window_(window), gc_(gc), image_(image), shm_(shm) {
+    // Xlib finds the segment through the image: it must point at ours,
+    // which lives as long as the image.
+    if (shm_) image_->obdata = reinterpret_cast<char*>(&*shm_);
     set_pixels(reinterpret_cast<std::uint8_t*>(image->data),
                static_cast<std::uint32_t>(image->width), static_cast<std::uint32_t>(image->height),
                static_cast<std::uint64_t>(image->bytes_per_line));

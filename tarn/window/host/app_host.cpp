@@ -187,6 +187,13 @@ std::optional<wsys::Instant> AppHost::next_wake(wsys::EventLoop& loop) {
 void AppHost::resume(wsys::EventLoop& loop) {
   const Bracket bracket(*this);
   if (!started_) {
+    // The runtime's clock starts with the loop: its timers and deadlines
+    // are instants from here on.
+    const Instant start = loop.now();
+    first_frame_.frame_clock = FrameClock(start);
+    run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
+      if (!runtime.clock_anchor) runtime.clock_anchor = start;
+    });
     if (spec_.create_on_resume) ensure_window(loop, !open_inactive_);
     started_ = true;
   }
@@ -243,6 +250,7 @@ void AppHost::cloak_event(wsys::EventLoop& loop, const CloakInput& input) {
 
 void AppHost::log_copy(const CpuCopy& copy) {
   if (!copy.box) return;
+  ++counters_.copies;
   if (copies_.size() == kCopyLogLength) copies_.pop_front();
   copies_.push_back(*copy.box);
 }

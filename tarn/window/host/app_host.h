@@ -9,7 +9,6 @@
 #include "tarn-core/image_atlas.h"
 #include "tarn/render/cpu_boot/painter.h"
 #include "tarn/runtime/app_hooks.h"
-#include "tarn/runtime/frame/frame_signature.h"
 #include "tarn/runtime/frame/surface_stats.h"
 #include "tarn/window/host/first_frame.h"
 #include "tarn/window/host/frame_pacing.h"
@@ -81,6 +80,8 @@ class AppHost final : public WindowHost {
     std::uint64_t user_events = 0;
     std::uint64_t frames = 0;
     std::uint64_t steps = 0;
+    // Boxes copied into the window.
+    std::uint64_t copies = 0;
   };
   // How many copied boxes the host's log keeps.
   static constexpr std::size_t kCopyLogLength = 64;
@@ -152,7 +153,6 @@ class AppHost final : public WindowHost {
     bool mapped = false;
     // The client size the window system last reported.
     wsys::PhysicalSize size;
-    std::optional<FrameSignature> previous_frame;
   };
 
   // Runs the work inside the application's enter and leave hooks, unless

@@ -15,6 +15,14 @@ namespace {
 
 std::atomic<bool> occluded_marked{false};
 
+// Whether the frame is the last one for now: nothing moves, nothing waits
+// and nothing keeps the frame loop live. The runtime's settle mark is not
+// kept by its frame step yet, so the frame presented is judged by what the
+// runtime still has to do.
+bool frame_settled(const Runtime& runtime, bool in_motion) {
+  return !in_motion && !runtime.host_needs_frame() && !runtime.live_reason();
+}
+
 }  // namespace
 
 std::optional<Instant> AppHost::host_step(wsys::EventLoop& loop, bool urgent, bool forced) {
@@ -147,12 +155,11 @@ std::optional<Instant> AppHost::host_finish(GateContext& cx, Instant timing,
   stats_.count(SurfaceCounter::Presents);
   (void)surface_stats_report(stats_, cx.loop.now());
   if (!window_ || state_ == host::WindowState::Closed) return timing;
-  const wsys::PhysicalSize client = client_size(cx.loop);
-  const bool settled = run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
-    return host_present_allowed(window_->previous_frame, runtime,
-                                SurfaceConfig{{}, client.width, client.height}, record.in_motion,
-                                timing, true, false);
-  });
+  // Timers the frame's handlers asked for start now; the loop wakes for
+  // them.
+  run_on_runtime(*hooks_,
+                 [](Runtime& runtime, AppHooks&) { runtime.hold_or_schedule_timers(false); });
+  const bool settled = frame_settled(runtime_view(), record.in_motion);
   if (settled) {
     surface_stats_record(stats_, Pacing{PacingKind::Idle, 0});
   } else {
