@@ -85,6 +85,9 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
   run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks& app) {
     // The glyph masks are filled on the CPU: no GPU takes them.
     rt.text->atlas.gpu_fill_state = 0;
+    // The bitmap's bytes are shown as sRGB: colours are encoded before
+    // they are blended.
+    rt.srgb_colors = SrgbColors::On;
     if (rt.images == nullptr) rt.images = &images_;
     rt.set_window_metrics(static_cast<float>(size.width) / scale,
                           static_cast<float>(size.height) / scale, scale);
