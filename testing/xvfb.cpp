@@ -163,6 +163,7 @@ base::Result<std::unique_ptr<Xvfb>> Xvfb::start(Options options) {
       std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
   std::vector<std::string> args{"Xvfb", "-displayfd", fd_text, "-screen", "0",
                                 screen, "-nolisten",  "tcp",   "-noreset"};
+  args.insert(args.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& arg : args)
     argv.push_back(arg.data());

@@ -27,6 +27,9 @@ class Xvfb {
     std::uint32_t height = 768;
     // The root window's RESOURCE_MANAGER text, e.g. "Xft.dpi:\t144\n".
     std::optional<std::string> resources;
+    // More server arguments, e.g. "-extension", "MIT-SHM" to turn shared
+    // memory off.
+    std::vector<std::string> arguments;
   };
 
   // Fails when Xvfb cannot be started or answers no display in time.

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "base/result.h"
+#include "platform/wsys/cpu_bitmap.h"
 #include "platform/wsys/events.h"
 #include "platform/wsys/geometry.h"
 #include "platform/wsys/monitor.h"
@@ -72,6 +74,17 @@ class EventLoop {
   // The window gets a redraw-requested event before the turn's about to
   // wait; requests within one turn give one event.
   virtual void request_redraw(WindowId id) = 0;
+  // Whether the window system asked for part of the window to be painted
+  // again since the last call; the call clears the mark.
+  [[nodiscard]] virtual bool take_exposed(WindowId id) = 0;
+  // The monitor the window is on; none when the window system cannot say.
+  [[nodiscard]] virtual std::optional<Monitor> window_monitor(WindowId id) = 0;
+  // Pixels the window's CPU frames are painted into and copied from, of
+  // the given size; fails with the reason.
+  [[nodiscard]] virtual base::Result<std::unique_ptr<CpuBitmap>> create_cpu_bitmap(
+      WindowId id, PhysicalSize size) = 0;
+  // Whether key or mouse input waits to be delivered; it stays queued.
+  [[nodiscard]] virtual bool input_pending() = 0;
 };
 
 }  // namespace wsys

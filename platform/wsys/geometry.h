@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wsys {
 
@@ -44,6 +45,13 @@ struct WindowButtons {
   friend bool operator==(const WindowButtons&, const WindowButtons&) = default;
 };
 
+// A window's icon: straight RGBA rows, top first.
+struct WindowIcon {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
 // What a native window is created with.
 struct WindowAttributes {
   InnerSize inner_size{800.0, 600.0, false};
@@ -62,6 +70,7 @@ struct WindowAttributes {
   std::string class_name;
   // Created without taking the keyboard focus.
   bool inactive = false;
+  std::optional<WindowIcon> icon;
 };
 
 }  // namespace wsys

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace wsys {
 
@@ -10,6 +11,25 @@ namespace {
 template <class... F>
 struct Overload : F... {
   using F::operator()...;
+};
+
+// A CPU bitmap in plain memory whose copies the loop records.
+class HeadlessBitmap final : public CpuBitmap {
+ public:
+  HeadlessBitmap(HeadlessLoop& loop, WindowId id, PhysicalSize size)
+      : loop_(&loop), id_(id), memory_(std::size_t{size.width} * size.height * 4) {
+    set_pixels(memory_.data(), size.width, size.height, std::uint64_t{size.width} * 4);
+  }
+  bool copy_to_window(PixelBox box) override {
+    return loop_ != nullptr && loop_->copy_into(id_, box);
+  }
+  [[nodiscard]] bool shared() const override { return false; }
+  void release_window_side() override { loop_ = nullptr; }
+
+ private:
+  HeadlessLoop* loop_;
+  WindowId id_;
+  std::vector<std::uint8_t> memory_;
 };
 
 }  // namespace
@@ -124,6 +144,43 @@ void HeadlessLoop::request_redraw(WindowId id) {
   if (window == nullptr) return;
   ++window->redraw_requests;
   if (std::find(redraws_.begin(), redraws_.end(), id) == redraws_.end()) redraws_.push_back(id);
+}
+
+void HeadlessLoop::expose(WindowId id) {
+  if (HeadlessWindow* window = live(id)) window->exposed = true;
+}
+
+bool HeadlessLoop::take_exposed(WindowId id) {
+  HeadlessWindow* window = live(id);
+  return window != nullptr && std::exchange(window->exposed, false);
+}
+
+std::optional<Monitor> HeadlessLoop::window_monitor(WindowId id) {
+  const HeadlessWindow* window = live(id);
+  if (window == nullptr) return std::nullopt;
+  for (const Monitor& monitor : monitors_) {
+    if (window->position.x >= monitor.x && window->position.x < monitor.x + monitor.width &&
+        window->position.y >= monitor.y && window->position.y < monitor.y + monitor.height) {
+      return monitor;
+    }
+  }
+  return primary_monitor();
+}
+
+base::Result<std::unique_ptr<CpuBitmap>> HeadlessLoop::create_cpu_bitmap(WindowId id,
+                                                                         PhysicalSize size) {
+  if (live(id) == nullptr) return base::err("the window is gone");
+  const std::uint64_t bytes = std::uint64_t{size.width} * size.height * 4;
+  if (bitmap_limit_ && bytes > *bitmap_limit_) return base::err("out of memory");
+  return std::unique_ptr<CpuBitmap>(std::make_unique<HeadlessBitmap>(*this, id, size));
+}
+
+bool HeadlessLoop::copy_into(WindowId id, PixelBox box) {
+  HeadlessWindow* window = live(id);
+  // The window system drops drawing into a window that does not show.
+  if (window == nullptr || !window->visible || fail_copies_) return false;
+  window->copies.push_back(box);
+  return true;
 }
 
 bool HeadlessLoop::wait_for_user_event(std::chrono::milliseconds limit) {

@@ -29,6 +29,9 @@ struct HeadlessWindow {
   WindowLevel level = WindowLevel::Normal;
   std::string title;
   std::uint32_t redraw_requests = 0;
+  bool exposed = false;
+  // Every box a CPU bitmap copied into the window while it showed.
+  std::vector<PixelBox> copies;
 };
 
 // An event loop without a window system, for tests: the test scripts the
@@ -68,6 +71,13 @@ class HeadlessLoop final : public EventLoop {
   void set_idle_limit(std::chrono::milliseconds limit) { idle_limit_ = limit; }
   void set_turn_limit(std::uint64_t turns) { turn_limit_ = turns; }
   void fail_window_creation(std::string reason) { create_failure_ = std::move(reason); }
+  // CPU bitmaps of more bytes than this cannot be made.
+  void limit_cpu_bitmaps(std::uint64_t bytes) { bitmap_limit_ = bytes; }
+  // Copies of CPU bitmaps reach no window while set.
+  void fail_copies(bool fail) { fail_copies_ = fail; }
+  void set_input_pending(bool pending) { input_pending_ = pending; }
+  // The window system asks for the window to be painted again.
+  void expose(WindowId id);
   void advance(std::chrono::nanoseconds by) { clock_ += by; }
 
   [[nodiscard]] const HeadlessWindow* window(WindowId id) const;
@@ -101,6 +111,15 @@ class HeadlessLoop final : public EventLoop {
   [[nodiscard]] std::optional<PhysicalPosition> inner_position(WindowId id) override;
   [[nodiscard]] double scale_factor(WindowId id) override;
   void request_redraw(WindowId id) override;
+  [[nodiscard]] bool take_exposed(WindowId id) override;
+  [[nodiscard]] std::optional<Monitor> window_monitor(WindowId id) override;
+  // The bitmap records its copies in the window; the loop must outlive it.
+  [[nodiscard]] base::Result<std::unique_ptr<CpuBitmap>> create_cpu_bitmap(
+      WindowId id, PhysicalSize size) override;
+  [[nodiscard]] bool input_pending() override { return input_pending_; }
+
+  // A bitmap's copy into the window: recorded while the window shows.
+  bool copy_into(WindowId id, PixelBox box);
 
  private:
   HeadlessWindow* live(WindowId id);
@@ -119,6 +138,9 @@ class HeadlessLoop final : public EventLoop {
   std::chrono::milliseconds idle_limit_{0};
   std::uint64_t turn_limit_ = 100'000;
   std::optional<std::string> create_failure_;
+  std::optional<std::uint64_t> bitmap_limit_;
+  bool fail_copies_ = false;
+  bool input_pending_ = false;
   Instant clock_;
   ControlFlow flow_ = ControlFlowWait{};
   std::vector<ControlFlow> waits_;

@@ -1,6 +1,7 @@
 #include "platform/wsys/sdl.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -15,6 +16,7 @@
 
 #include "base/utf8.h"
 #include "platform/wsys/sdl_keys.h"
+#include "platform/wsys/x_bitmap.h"
 #include "platform/wsys/x_settings.h"
 
 namespace wsys {
@@ -181,6 +183,13 @@ class SdlLoop final : public EventLoop {
   [[nodiscard]] std::optional<PhysicalPosition> inner_position(WindowId id) override;
   [[nodiscard]] double scale_factor(WindowId) override { return scale_; }
   void request_redraw(WindowId id) override;
+  [[nodiscard]] bool take_exposed(WindowId id) override {
+    return exposed_.erase(static_cast<std::uint32_t>(id.value)) != 0;
+  }
+  [[nodiscard]] std::optional<Monitor> window_monitor(WindowId id) override;
+  [[nodiscard]] base::Result<std::unique_ptr<CpuBitmap>> create_cpu_bitmap(
+      WindowId id, PhysicalSize size) override;
+  [[nodiscard]] bool input_pending() override;
 
  private:
   SDL_Window* find(WindowId id) const;
@@ -202,6 +211,7 @@ class SdlLoop final : public EventLoop {
   bool exit_requested_ = false;
   std::unordered_map<std::uint32_t, SDL_Window*> windows_;
   std::unordered_set<std::uint32_t> minimized_;
+  std::unordered_set<std::uint32_t> exposed_;
   std::vector<WindowId> redraws_;
   std::uint32_t modifiers_ = 0;
 };
@@ -268,9 +278,51 @@ base::Result<WindowId> SdlLoop::create_window(const WindowAttributes& a) {
     SDL_SetWindowMaximumSize(window, to_int(a.max_inner_size->width * scale_),
                              to_int(a.max_inner_size->height * scale_));
   }
+  if (a.icon && a.icon->width > 0 && a.icon->height > 0 &&
+      a.icon->rgba.size() == std::size_t{a.icon->width} * a.icon->height * 4) {
+    // SDL gives the window manager the icon as _NET_WM_ICON.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(a.icon->rgba.data()), static_cast<int>(a.icon->width),
+        static_cast<int>(a.icon->height), 32, static_cast<int>(a.icon->width * 4),
+        SDL_PIXELFORMAT_ABGR8888);
+    if (surface != nullptr) {
+      SDL_SetWindowIcon(window, surface);
+      SDL_FreeSurface(surface);
+    }
+  }
   const std::uint32_t id = SDL_GetWindowID(window);
   windows_.emplace(id, window);
   return WindowId{id};
+}
+
+std::optional<Monitor> SdlLoop::window_monitor(WindowId id) {
+  SDL_Window* window = find(id);
+  if (window == nullptr) return std::nullopt;
+  const int index = SDL_GetWindowDisplayIndex(window);
+  if (index < 0) return primary_monitor();
+  for (Monitor& monitor : monitors()) {
+    if (monitor.id == static_cast<std::uint64_t>(index)) return monitor;
+  }
+  return std::nullopt;
+}
+
+base::Result<std::unique_ptr<CpuBitmap>> SdlLoop::create_cpu_bitmap(WindowId id,
+                                                                    PhysicalSize size) {
+  SDL_Window* window = find(id);
+  if (window == nullptr) return base::err("the window is gone");
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return base::err("the window is not an X11 window");
+  }
+  return make_x_bitmap(info.info.x11.display, info.info.x11.window, size);
+}
+
+bool SdlLoop::input_pending() {
+  SDL_PumpEvents();
+  SDL_Event events[1];
+  return SDL_PeepEvents(events, 1, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) > 0 ||
+         SDL_PeepEvents(events, 1, SDL_PEEKEVENT, SDL_MOUSEMOTION, SDL_MOUSEWHEEL) > 0;
 }
 
 void SdlLoop::destroy_window(WindowId id) {
@@ -278,6 +330,7 @@ void SdlLoop::destroy_window(WindowId id) {
   if (window == nullptr) return;
   windows_.erase(static_cast<std::uint32_t>(id.value));
   minimized_.erase(static_cast<std::uint32_t>(id.value));
+  exposed_.erase(static_cast<std::uint32_t>(id.value));
   std::erase(redraws_, id);
   SDL_DestroyWindow(window);
 }
@@ -416,6 +469,7 @@ void SdlLoop::dispatch_window(LoopHandler& handler, const SDL_WindowEvent& w) {
       }
       break;
     case SDL_WINDOWEVENT_EXPOSED:
+      if (windows_.contains(w.windowID)) exposed_.insert(w.windowID);
       request_redraw(WindowId{w.windowID});
       break;
     default:

@@ -26,6 +26,11 @@ class AppHooks : public AppView {
   [[nodiscard]] virtual bool wants_tick() const = 0;
   // Answers whether the application state changed.
   virtual bool tick(double clock, HandlerCx& cx) = 0;
+  // The application's enter and leave hooks around each operation of its
+  // window host: `enter` answers whether a pair is installed (its enter
+  // hook has then run), and `leave` follows the operation's work.
+  virtual bool enter() { return false; }
+  virtual void leave() {}
   // A developer driver's gate and key feed; none without a driver.
   virtual KeyFeedGate* key_feed_gate() { return nullptr; }
   virtual KeyFeed* key_feed() { return nullptr; }

@@ -10,7 +10,7 @@
 namespace tarn::testing {
 
 // A window host that passes every operation to a real host and lets a test
-// or a benchmark watch the user events it takes.
+// or a benchmark watch the user events it takes and act at each turn's end.
 class WatchedHost final : public WindowHost {
  public:
   explicit WatchedHost(std::unique_ptr<AppHost> host) : host(std::move(host)) {}
@@ -29,7 +29,11 @@ class WatchedHost final : public WindowHost {
   void window_event(wsys::EventLoop& l, wsys::WindowId id, wsys::WindowEvent e) override {
     host->window_event(l, id, std::move(e));
   }
-  bool about_to_wait(wsys::EventLoop& l) override { return host->about_to_wait(l); }
+  bool about_to_wait(wsys::EventLoop& l) override {
+    const bool poll = host->about_to_wait(l);
+    if (after_turn) after_turn(l);
+    return poll;
+  }
   void frame_tick(wsys::EventLoop& l, wsys::Instant now) override { host->frame_tick(l, now); }
   bool is_closed() const override { return host->is_closed(); }
   void on_exit(wsys::EventLoop& l) override { host->on_exit(l); }
@@ -46,6 +50,8 @@ class WatchedHost final : public WindowHost {
 
   std::unique_ptr<AppHost> host;
   std::function<void(HostEventKind)> on_user_event;
+  // Runs at the end of every turn, after the host's own work.
+  std::function<void(wsys::EventLoop&)> after_turn;
 };
 
 }  // namespace tarn::testing

@@ -11,6 +11,7 @@
 #include "tarn-core/trace.h"
 #include "tarn/env_settings.h"
 #include "tarn/runtime/input/arrival.h"
+#include "tarn/tooling/readiness_file.h"
 #include "tarn/window/loop_handler.h"
 #include "tarn/window/native/registries.h"
 #include "tarn/window/quit_sequence.h"
@@ -387,6 +388,7 @@ void LoopHandler::exiting(wsys::EventLoop& loop) {
     if (host) host->dismiss_popups();
   }
   trace_mark("quit.last");
+  remove_readiness_file();
   if (last_step_) last_step_();
 }
 
@@ -398,7 +400,9 @@ base::Result<void> run_event_loop_on(wsys::EventLoop& loop, WindowBuilder builde
   PopupMenuHook::with([&](std::shared_ptr<LoopWaker>& hook) { hook = waker; });
   LoopHandler handler(std::move(options), loop.proxy(), std::move(builder), std::move(last_step));
   trace_mark("loop.run");
-  return loop.run(handler);
+  auto ran = loop.run(handler);
+  remove_readiness_file();
+  return ran;
 }
 
 base::Result<void> run_event_loop(WindowBuilder builder, DevOptions options,

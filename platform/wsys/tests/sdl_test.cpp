@@ -61,7 +61,8 @@ TEST(SdlLoop, OneLoopAtATime) {
 }
 
 TEST(SdlLoop, DesktopSettingsComeFromTheRootAndTheSettingsManager) {
-  auto server = testing::Xvfb::start({.width = 800, .height = 600, .resources = "Xft.dpi:\t144\n"});
+  auto server = testing::Xvfb::start(
+      {.width = 800, .height = 600, .resources = "Xft.dpi:\t144\n", .arguments = {}});
   ASSERT_TRUE(server) << server.error();
   (*server)->serve_settings({{"Net/DoubleClickTime", 250}});
   const testing::ScopedEnv display("DISPLAY", (*server)->display());

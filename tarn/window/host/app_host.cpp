@@ -1,12 +1,15 @@
 #include "tarn/window/host/app_host.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "base/fatal.h"
+#include "tarn-core/trace.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/tooling/readiness_file.h"
 #include "tarn/window/monitors.h"
 #include "tarn/window/run_on_runtime.h"
 
@@ -30,6 +33,25 @@ const Runtime& runtime_of(const AppHooks& hooks) {
 
 }  // namespace
 
+class AppHost::Bracket {
+ public:
+  explicit Bracket(AppHost& host) : host_(host) {
+    entered_ = !host_.in_hooks_ && host_.hooks_->enter();
+    if (entered_) host_.in_hooks_ = true;
+  }
+  ~Bracket() {
+    if (!entered_) return;
+    host_.hooks_->leave();
+    host_.in_hooks_ = false;
+  }
+  Bracket(const Bracket&) = delete;
+  Bracket& operator=(const Bracket&) = delete;
+
+ private:
+  AppHost& host_;
+  bool entered_ = false;
+};
+
 SizeRequest merge_size_request(std::optional<SizeRequest> pending, const SizeRequestPayload& event,
                                bool transitions_off) {
   SizeRequest merged;
@@ -52,7 +74,11 @@ SizeRequest merge_size_request(std::optional<SizeRequest> pending, const SizeReq
 
 AppHost::AppHost(WindowSpec spec, std::unique_ptr<AppHooks> hooks, wsys::Proxy sender,
                  std::uint64_t slot)
-    : spec_(std::move(spec)), hooks_(std::move(hooks)), sender_(std::move(sender)), slot_(slot) {
+    : spec_(std::move(spec)),
+      hooks_(std::move(hooks)),
+      sender_(std::move(sender)),
+      slot_(slot),
+      stats_(surface_stats_new(*spec_.label, std::chrono::steady_clock::now())) {
   // The variable is not read when the window declares it.
   open_inactive_ = spec_.open_inactive || std::getenv("TARN_OPEN_INACTIVE") != nullptr;
   min_override_ = spec_.min_size_fallback
@@ -86,12 +112,72 @@ void AppHost::publish_shown() {
   spec_.handle.publish_shown(shown());
 }
 
-void AppHost::new_events(wsys::EventLoop&, const wsys::StartCause& cause) {
+const Runtime& AppHost::runtime_view() const {
+  return runtime_of(*hooks_);
+}
+
+const CpuFrame* AppHost::cpu_frame() const {
+  return window_ ? window_->cpu.get() : nullptr;
+}
+
+void AppHost::new_events(wsys::EventLoop& loop, const wsys::StartCause& cause) {
+  const Bracket bracket(*this);
   ++counters_.turns;
-  if (std::holds_alternative<wsys::ResumeTimeReached>(cause) ||
-      std::holds_alternative<wsys::Poll>(cause)) {
-    ++counters_.deadline_turns;
+  const bool deadline_turn = std::holds_alternative<wsys::ResumeTimeReached>(cause) ||
+                             std::holds_alternative<wsys::Poll>(cause);
+  if (deadline_turn) ++counters_.deadline_turns;
+  stats_.count(SurfaceCounter::LoopTurns);
+  (void)surface_stats_report(stats_, loop.now());
+  start_of_turn_timers(loop, cause);
+  if (deadline_turn) timer_turn(loop);
+}
+
+void AppHost::start_of_turn_timers(wsys::EventLoop& loop, const wsys::StartCause&) {
+  if (!window_) return;
+  cloak_event(loop, {CloakEvent::Tick, loop.now(), false});
+  WindowPacing& pacing = window_->pacing;
+  if (pacing.delayed_redraw.state == SettleDeadline::State::Armed &&
+      pacing.delayed_redraw.deadline <= loop.now()) {
+    pacing.delayed_redraw.state = SettleDeadline::State::Fired;
+    request_window_redraw(loop);
   }
+  // The pacing deadline of the last frame, or a paint retry, is due.
+  if (pacing.retry.deadline && *pacing.retry.deadline <= loop.now()) {
+    pacing.retry.deadline.reset();
+    if (state_ == host::WindowState::Shown) request_window_redraw(loop);
+  }
+  if (state_ != host::WindowState::Shown &&
+      pacing.hidden_refresh.state == HiddenRefresh::State::Pending &&
+      loop.now() >= add_to_instant(pacing.hidden_refresh.at, std::chrono::milliseconds(250))) {
+    pacing.hidden_refresh.state = HiddenRefresh::State::Done;
+    request_window_redraw(loop);
+  }
+}
+
+void AppHost::timer_turn(wsys::EventLoop& loop) {
+  const Runtime& runtime = runtime_of(*hooks_);
+  const auto due = runtime.next_deadline();
+  if (!due || *due > loop.now()) return;
+  const bool drawn = shown() && !loop.is_minimized(window_->id);
+  if (!drawn) {
+    run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) {
+      if (rt.input_queue.empty() && !rt.host_needs_frame()) {
+        rt.step_timers(app);
+      } else {
+        rt.run_frame(app, 0.0, 0.0);
+      }
+    });
+    return;
+  }
+  WindowPacing& pacing = window_->pacing;
+  if (input_ready_overdue(pacing.input_ready, loop.now())) {
+    pacing.input_ready = loop.now();
+    run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { rt.host_frame(app); });
+    return;
+  }
+  if (!pacing.input_ready) pacing.input_ready = loop.now();
+  pacing.redraw_asked = true;
+  request_window_redraw(loop);
 }
 
 std::optional<wsys::Instant> AppHost::next_wake(wsys::EventLoop& loop) {
@@ -99,7 +185,15 @@ std::optional<wsys::Instant> AppHost::next_wake(wsys::EventLoop& loop) {
 }
 
 void AppHost::resume(wsys::EventLoop& loop) {
+  const Bracket bracket(*this);
   if (!started_) {
+    // The runtime's clock starts with the loop: its timers and deadlines
+    // are instants from here on.
+    const Instant start = loop.now();
+    first_frame_.frame_clock = FrameClock(start);
+    run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
+      if (!runtime.clock_anchor) runtime.clock_anchor = start;
+    });
     if (spec_.create_on_resume) ensure_window(loop, !open_inactive_);
     started_ = true;
   }
@@ -112,38 +206,74 @@ bool AppHost::owns_window(wsys::WindowId id) const {
 
 void AppHost::ensure_window(wsys::EventLoop& loop, bool activate) {
   if (!window_) {
-    // Before the host started the window's declaration says whether it shows;
-    // windows made later always do.
-    const bool visible = started_ || spec_.visible;
-    const wsys::WindowAttributes attributes = build_window_attributes(
-        spec_, spec_.title, spec_.size.width, spec_.size.height, min_override_, visible);
-    auto id = loop.create_window(attributes);
-    if (!id) {
-      std::fprintf(stderr, "tarn: couldn't create the window: %s\n", id.error().c_str());
-      return;
+    if (auto made = create_window(loop, activate); !made) {
+      std::fprintf(stderr, "tarn: could not create the window %s: %s\n", spec_.label->c_str(),
+                   made.error().c_str());
     }
-    window_ = Window{*id, {}};
-    if (visible) state_ = host::WindowState::Shown;
-    if (auto size = loop.inner_size(*id)) resized(loop, *size);
-    frame_pending_ = true;
-  } else if (state_ != host::WindowState::Shown) {
-    loop.set_visible(window_->id, true);
-    state_ = host::WindowState::Shown;
+    return;
   }
-  if (activate && state_ == host::WindowState::Shown) loop.focus_window(window_->id);
-  if (state_ == host::WindowState::Shown) request_window_redraw(loop);
+  if (state_ == host::WindowState::Closed) return;
+  if (state_ != host::WindowState::Shown) {
+    state_ = host::WindowState::Shown;
+    // Shown again: the window takes a whole copy of the next frame.
+    if (window_->cpu && window_->cpu->copy_state == CopyState::Whole) {
+      window_->cpu->copy_state = CopyState::WaitsWhole;
+    }
+    if (window_->cpu && window_->cpu->show_pending != ShowPending::Shown) {
+      window_->cpu->show_pending = activate ? ShowPending::Activate : ShowPending::Quiet;
+    } else {
+      map_window(loop);
+    }
+  }
+  if (activate && window_->mapped) loop.focus_window(window_->id);
+  request_window_redraw(loop);
+}
+
+void AppHost::map_window(wsys::EventLoop& loop) {
+  if (!window_ || window_->mapped) return;
+  // SDL returns once the server reports the window mapped: a copy before
+  // that would be dropped.
+  loop.set_visible(window_->id, true);
+  window_->mapped = true;
+}
+
+void AppHost::cloak_event(wsys::EventLoop& loop, const CloakInput& input) {
+  if (!window_) return;
+  const CloakAction action = uncloak_window(window_->pacing.cloak, window_->mapped, input);
+  if (action.map) map_window(loop);
+  if (action.uncloaked) trace_mark("window.uncloaked");
+  if (action.activate) {
+    loop.focus_window(window_->id);
+    trace_mark("window.activated");
+  }
+}
+
+void AppHost::log_copy(const CpuCopy& copy) {
+  if (!copy.box) return;
+  ++counters_.copies;
+  if (copies_.size() == kCopyLogLength) copies_.pop_front();
+  copies_.push_back(*copy.box);
+}
+
+wsys::PhysicalSize AppHost::client_size(wsys::EventLoop& loop) const {
+  if (!window_) return {};
+  return loop.inner_size(window_->id).value_or(window_->size);
 }
 
 void AppHost::hide_window(wsys::EventLoop& loop) {
   if (!window_ || state_ == host::WindowState::Closed) return;
+  cloak_event(loop, {CloakEvent::UncloakQuiet, loop.now(), false});
   loop.set_visible(window_->id, false);
+  window_->mapped = false;
   state_ = host::WindowState::Hidden;
   hidden_order_ = ++hides;
 }
 
 void AppHost::close_window(wsys::EventLoop& loop) {
   if (window_) {
+    cloak_event(loop, {CloakEvent::UncloakQuiet, loop.now(), false});
     loop.set_visible(window_->id, false);
+    window_->mapped = false;
     (void)window_->pacing.first_frame.apply({FirstFrameTimer::Event::Cancel});
   }
   state_ = host::WindowState::Closed;
@@ -152,6 +282,7 @@ void AppHost::close_window(wsys::EventLoop& loop) {
 void AppHost::resized(wsys::EventLoop& loop, wsys::PhysicalSize size) {
   // A minimised window keeps its metrics.
   if (size.width == 0 || size.height == 0) return;
+  window_->size = size;
   const auto scale = static_cast<float>(loop.scale_factor(window_->id));
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     runtime.set_window_metrics(static_cast<float>(size.width) / scale,
@@ -167,19 +298,28 @@ void AppHost::request_window_redraw(wsys::EventLoop& loop) {
   if (asked.ask) loop.request_redraw(window_->id);
 }
 
-void AppHost::run_host_frame(wsys::EventLoop&) {
+void AppHost::run_host_frame(wsys::EventLoop& loop) {
   if (window_) {
     window_->pacing.input_ready.reset();
     window_->pacing.redraw = redraw_gate_begin(window_->pacing.redraw);
   }
-  run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks& app) { return runtime.host_frame(app); });
-  ++counters_.frames;
-  frame_pending_ = false;
+  host_frame(loop, false);
   if (window_) window_->pacing.redraw = redraw_gate_end(window_->pacing.redraw);
+}
+
+void AppHost::host_frame(wsys::EventLoop& loop, bool urgent) {
+  // Without a native window there is nothing to draw: the runtime's due
+  // work still runs.
+  if (!window_ || !window_->cpu) {
+    run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks& app) { runtime.host_frame(app); });
+    return;
+  }
+  (void)host_step(loop, urgent, false);
 }
 
 void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::WindowEvent event) {
   if (!owns_window(id)) return;
+  const Bracket bracket(*this);
   std::visit(Overload{
                  [&](const wsys::window_event::CloseRequested&) { close_window(loop); },
                  [&](const wsys::window_event::RedrawRequested&) { run_host_frame(loop); },
@@ -197,6 +337,7 @@ void AppHost::runtime_wake(wsys::EventLoop& loop) {
 }
 
 void AppHost::user_event(wsys::EventLoop& loop, HostEvent event) {
+  const Bracket bracket(*this);
   ++counters_.user_events;
   if (!started_) {
     publish_shown();
@@ -266,12 +407,58 @@ void AppHost::user_event(wsys::EventLoop& loop, HostEvent event) {
   publish_shown();
 }
 
-bool AppHost::about_to_wait(wsys::EventLoop&) {
+bool AppHost::about_to_wait(wsys::EventLoop& loop) {
+  const Bracket bracket(*this);
+  if (window_) finish_first_frame(loop);
+  if (started_ && state_ != host::WindowState::Closed && !shown()) {
+    // Focus changes, file hovers and key repeats reach a window that does
+    // not show.
+    const Runtime& runtime = runtime_of(*hooks_);
+    const bool windowless = std::ranges::any_of(runtime.input_queue, [](const QueuedInput& q) {
+      return runs_without_window(q.event.index());
+    });
+    if (windowless) {
+      run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { rt.run_frame(app, 0.0, 0.0); });
+    }
+  }
+  return post_first_frame_work(loop);
+}
+
+void AppHost::finish_first_frame(wsys::EventLoop& loop) {
+  FirstFrameTimer& timer = window_->pacing.first_frame;
+  if (timer.phase != FirstFrameTimer::Phase::Finished || (timer.quiet && !timer.ready)) {
+    if (timer.hidden_mark) {
+      if (const auto* at = std::get_if<Instant>(&*timer.hidden_mark); at && *at <= loop.now()) {
+        if (first_frame_take_hidden(timer)) post_first_frame_stage_ = 1;
+      }
+    }
+  }
+  // The first end of turn after the window's first copy reports ready,
+  // also for a window that never skipped a frame.
+  if (std::exchange(first_copy_done_, false)) {
+    (void)first_frame_finish(timer);
+    (void)timer.apply({FirstFrameTimer::Event::Quiet});
+    (void)first_frame_take_hidden(timer);
+    post_first_frame_stage_ = 1;
+  }
+}
+
+bool AppHost::post_first_frame_work(wsys::EventLoop& loop) {
+  if (post_first_frame_stage_ == 0) return false;
+  if (loop.input_pending()) return true;
+  if (post_first_frame_stage_ == 1) {
+    post_first_frame_stage_ = 2;
+    write_readiness_file();
+    return true;
+  }
+  // Drop targets and session notifications come with their own steps.
+  post_first_frame_stage_ = 0;
   return false;
 }
 
 void AppHost::frame_tick(wsys::EventLoop& loop, wsys::Instant now) {
   if (!window_) return;
+  const Bracket bracket(*this);
   const bool drawable = state_ == host::WindowState::Shown && !loop.is_minimized(window_->id);
   const RedrawTickResult tick = redraw_gate_tick(window_->pacing.redraw, now, drawable);
   window_->pacing.redraw = tick.gate;
@@ -288,22 +475,32 @@ void AppHost::frame_tick(wsys::EventLoop& loop, wsys::Instant now) {
 }
 
 void AppHost::on_exit(wsys::EventLoop& loop) {
+  const Bracket bracket(*this);
   const bool keeps_hidden = spec_.hide_on_close && (state_ == host::WindowState::Hidden ||
                                                     state_ == host::WindowState::Unshown);
   const bool never_shown = state_ == host::WindowState::Unshown && !window_;
   if (state_ == host::WindowState::Closed || keeps_hidden || never_shown) return;
   state_ = host::WindowState::Closed;
-  if (window_) loop.set_visible(window_->id, false);
+  if (window_) {
+    loop.set_visible(window_->id, false);
+    window_->mapped = false;
+  }
   dismiss_popups();
 }
 
-void AppHost::run_quit_hook(wsys::EventLoop&) {}
+void AppHost::run_quit_hook(wsys::EventLoop&) {
+  const Bracket bracket(*this);
+}
 
 void AppHost::hide(wsys::EventLoop& loop) {
-  if (shown()) loop.set_visible(window_->id, false);
+  if (!shown()) return;
+  loop.set_visible(window_->id, false);
+  window_->mapped = false;
+  cloak_event(loop, {CloakEvent::UncloakQuiet, loop.now(), false});
 }
 
 void AppHost::dismiss_popups() {
+  const Bracket bracket(*this);
   // Pop-up menus and file dialogs come with their own steps; each close
   // runs on the runtime and must report that it ran.
   run_on_runtime(*hooks_, [](Runtime&, AppHooks&) {});
@@ -322,13 +519,17 @@ HostStatus AppHost::status(wsys::EventLoop& loop) {
 }
 
 bool AppHost::activate(wsys::EventLoop&, bool) {
+  const Bracket bracket(*this);
   // No activation hook until the app runner gives one: not handled.
   return false;
 }
 
-void AppHost::sync_if_dirty(wsys::EventLoop&) {}
+void AppHost::sync_if_dirty(wsys::EventLoop&) {
+  const Bracket bracket(*this);
+}
 
 void AppHost::reopen_window(wsys::EventLoop& loop) {
+  const Bracket bracket(*this);
   if (!started_ || state_ == host::WindowState::Closed) return;
   ensure_window(loop, true);
   publish_shown();

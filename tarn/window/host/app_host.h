@@ -1,12 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "tarn-core/image_atlas.h"
+#include "tarn/render/cpu_boot/painter.h"
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/frame/surface_stats.h"
+#include "tarn/window/host/first_frame.h"
 #include "tarn/window/host/frame_pacing.h"
+#include "tarn/window/native/cpu_frame.h"
 #include "tarn/window/window_host.h"
 #include "tarn/window/window_spec.h"
 
@@ -34,9 +40,37 @@ struct SizeRequest {
 [[nodiscard]] SizeRequest merge_size_request(std::optional<SizeRequest> pending,
                                              const SizeRequestPayload& event, bool transitions_off);
 
+// What the host's gate answers before a step.
+enum class GateKind : std::uint8_t {
+  Skip,
+  // Lay the view out first, then draw.
+  Layout,
+  // Only timers are due; the window host never answers it.
+  QuietTimer,
+  // Draw the frame the record describes.
+  Frame,
+};
+
+struct Gate {
+  GateKind kind = GateKind::Skip;
+  HostStepRecord record;
+};
+
+// What every operation of one host step sees.
+struct GateContext {
+  wsys::EventLoop& loop;
+  bool urgent = false;
+  // A frame is wanted whatever the pacing says.
+  bool forced = false;
+  // The window system asked for the window to be painted again.
+  bool exposed = false;
+  std::optional<Instant> step_start;
+};
+
 // The host of one application window: it owns the application's hooks
 // (and the runtime inside them), the native window once it exists and the
-// window's pacing state.
+// window's pacing state. Every window of this build is CPU-first: it is
+// painted by the CPU boot renderer and copied into the window.
 class AppHost final : public WindowHost {
  public:
   struct Counters {
@@ -45,7 +79,12 @@ class AppHost final : public WindowHost {
     std::uint64_t deadline_turns = 0;
     std::uint64_t user_events = 0;
     std::uint64_t frames = 0;
+    std::uint64_t steps = 0;
+    // Boxes copied into the window.
+    std::uint64_t copies = 0;
   };
+  // How many copied boxes the host's log keeps.
+  static constexpr std::size_t kCopyLogLength = 64;
 
   AppHost(WindowSpec spec, std::unique_ptr<AppHooks> hooks, wsys::Proxy sender, std::uint64_t slot);
 
@@ -74,8 +113,22 @@ class AppHost final : public WindowHost {
 
   // One host frame: the redraw event's and the late tick's.
   void run_host_frame(wsys::EventLoop& loop);
+  // A frame of the window: a CPU-first window's goes through the host step.
+  void host_frame(wsys::EventLoop& loop, bool urgent);
+  // One gated step: layout, CPU paint, copy into the window, finish; the
+  // step's timing, or none when the gate skipped or nothing was painted.
+  std::optional<Instant> host_step(wsys::EventLoop& loop, bool urgent, bool forced);
   // The one way the host asks for a redraw.
   void request_window_redraw(wsys::EventLoop& loop);
+
+  // The step's operations, in the order `host_step` runs them.
+  [[nodiscard]] Gate host_gate(GateContext& cx);
+  void host_pre_layout(GateContext& cx);
+  [[nodiscard]] HostStepRecord host_layout(GateContext& cx);
+  void host_prepare(GateContext& cx, const HostStepRecord& record);
+  void present_cpu_frame(GateContext& cx, const CpuDamage* damage);
+  [[nodiscard]] Instant gpu_first_frame(GateContext& cx, const HostStepRecord& record);
+  std::optional<Instant> host_finish(GateContext& cx, Instant timing, const HostStepRecord& record);
 
   [[nodiscard]] host::WindowState state() const { return state_; }
   [[nodiscard]] std::optional<wsys::WindowId> window_id() const;
@@ -84,14 +137,46 @@ class AppHost final : public WindowHost {
   [[nodiscard]] bool close_requested() const { return close_requested_; }
   [[nodiscard]] const std::optional<SizeRequest>& size_request() const { return size_request_; }
   [[nodiscard]] AppHooks& hooks() { return *hooks_; }
+  [[nodiscard]] FirstFrameState& first_frame() { return first_frame_; }
+  // The CPU frame of the window; none before the window exists.
+  [[nodiscard]] const CpuFrame* cpu_frame() const;
+  // The latest boxes copied into the window, oldest first.
+  [[nodiscard]] const std::deque<wsys::PixelBox>& copied_boxes() const { return copies_; }
+  [[nodiscard]] bool window_mapped() const { return window_ && window_->mapped; }
+  [[nodiscard]] std::uint8_t post_first_frame_stage() const { return post_first_frame_stage_; }
 
  private:
   struct Window {
     wsys::WindowId id;
     WindowPacing pacing;
+    std::unique_ptr<CpuFrame> cpu;
+    bool mapped = false;
+    // The client size the window system last reported.
+    wsys::PhysicalSize size;
   };
 
+  // Runs the work inside the application's enter and leave hooks, unless
+  // an operation of this host already did.
+  class Bracket;
+  friend class Bracket;
+  friend HostStepRecord first_frame_layout(AppHost& host, wsys::EventLoop& loop);
+  friend std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop);
+  friend void first_frame_after_present(AppHost& host, wsys::EventLoop& loop);
+  friend void probe_monitor_refresh(AppHost& host, wsys::EventLoop& loop, bool skip);
+
   void ensure_window(wsys::EventLoop& loop, bool activate);
+  // Makes the native window, hidden, with its CPU frame, and paints,
+  // copies and shows its first frame; the failure text otherwise.
+  base::Result<void> create_window(wsys::EventLoop& loop, bool activate);
+  void cloak_event(wsys::EventLoop& loop, const CloakInput& input);
+  void map_window(wsys::EventLoop& loop);
+  void log_copy(const CpuCopy& copy);
+  void start_of_turn_timers(wsys::EventLoop& loop, const wsys::StartCause& cause);
+  void timer_turn(wsys::EventLoop& loop);
+  void finish_first_frame(wsys::EventLoop& loop);
+  bool post_first_frame_work(wsys::EventLoop& loop);
+  [[nodiscard]] wsys::PhysicalSize client_size(wsys::EventLoop& loop) const;
+  [[nodiscard]] const Runtime& runtime_view() const;
   void hide_window(wsys::EventLoop& loop);
   void close_window(wsys::EventLoop& loop);
   void resized(wsys::EventLoop& loop, wsys::PhysicalSize size);
@@ -100,6 +185,9 @@ class AppHost final : public WindowHost {
   [[nodiscard]] bool shown() const { return window_ && state_ == host::WindowState::Shown; }
 
   WindowSpec spec_;
+  // The pictures of the window's elements; it outlives the runtime that
+  // borrows it.
+  ImageAtlas images_;
   std::unique_ptr<AppHooks> hooks_;
   wsys::Proxy sender_;
   std::uint64_t slot_;
@@ -107,6 +195,8 @@ class AppHost final : public WindowHost {
   host::WindowState state_ = host::WindowState::Unshown;
   std::uint64_t hidden_order_ = 0;
   bool started_ = false;
+  bool in_hooks_ = false;
+  bool created_once_ = false;
   bool close_requested_ = false;
   bool open_inactive_ = false;
   bool frame_pending_ = true;
@@ -115,6 +205,12 @@ class AppHost final : public WindowHost {
   std::optional<SizeRequest> size_request_;
   WindowHandle::Attachment attachment_;
   Counters counters_;
+  FirstFrameState first_frame_{std::chrono::steady_clock::now()};
+  SurfaceStats stats_;
+  // 1: the readiness report is due; 2: what follows it.
+  std::uint8_t post_first_frame_stage_ = 0;
+  bool first_copy_done_ = false;
+  std::deque<wsys::PixelBox> copies_;
 };
 
 // Builds a window's host from its declaration and the application's hooks; the

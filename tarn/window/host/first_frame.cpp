@@ -7,15 +7,18 @@
 #include <cmath>
 
 #include "tarn-core/trace.h"
+#include "tarn/render/cpu_boot/image_pages.h"
 #include "tarn/runtime/app_hooks.h"
-#include "tarn/window/host/headless_host.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/window/host/app_host.h"
+#include "tarn/window/run_on_runtime.h"
 
 namespace tarn {
 namespace {
 
 // A window whose first CPU frame found no frame buffer tries again a
 // 60 Hz frame later.
-constexpr double kRetryDelay = 0.016667;
+constexpr auto kRetryDelay = std::chrono::microseconds(16667);
 
 // The first-frame marks are recorded once per process.
 void mark_once(std::atomic<bool>& done, std::string_view name) {
@@ -31,120 +34,123 @@ double elapsed_ms(Instant from, Instant to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// The window system's frame buffer: none when the window may not have one
-// of that size.
-std::optional<CpuFrameBuffer> cpu_frame_buffer_new(const FirstFrameState& state,
-                                                   std::uint32_t width, std::uint32_t height) {
-  const std::uint64_t bytes = std::uint64_t{width} * height * 4;
-  if (state.buffer_limit && bytes > *state.buffer_limit) return std::nullopt;
-  return CpuFrameBuffer{std::vector<std::uint8_t>(bytes), width, height};
-}
-
-// A buffer at least the window's size, each side at least 1; the previous
-// one serves while it is large enough.
-bool ensure_frame_buffer(FirstFrameState& state, std::uint32_t width, std::uint32_t height) {
-  width = std::max(width, 1u);
-  height = std::max(height, 1u);
-  if (state.buffer && state.buffer->width >= width && state.buffer->height >= height) return true;
-  std::optional<CpuFrameBuffer> made = cpu_frame_buffer_new(state, width, height);
-  if (!made) return false;
-  state.buffer = std::move(made);
-  state.renderer.forget_pixels();
-  return true;
-}
-
 Vec4 as_vec4(const Color& c) {
   return Vec4{c.r, c.g, c.b, c.a};
 }
 
+// The frame's pixel size, rounded as the window system rounds the window.
 std::uint32_t physical(float logical, float scale) {
-  const float v = std::ceil(logical * scale);
+  const float v = std::round(logical * scale);
   return v > 0.0f ? static_cast<std::uint32_t>(v) : 0u;
 }
 
 }  // namespace
 
-void first_frame_layout(HeadlessHost& host, AppHooks& hooks) {
-  FirstFrameState& state = host.first_frame;
-  Runtime& rt = host.runtime();
-  const Instant start = host.instant();
+HostStepRecord first_frame_layout(AppHost& host, wsys::EventLoop& loop) {
+  FirstFrameState& state = host.first_frame_;
+  const Instant start = loop.now();
   state.record.start = start;
-  if (state.clocked) {
-    if (!state.window_gone && !state.settled) {
-      rt.window_frame_flag = 1;
-      rt.dirty = 1;
+  bool in_motion = false;
+  run_on_runtime(*host.hooks_, [&](Runtime& rt, AppHooks& app) {
+    if (state.clocked) {
+      if (!state.settled) {
+        rt.window_frame_flag = 1;
+        rt.dirty = 1;
+      }
+      in_motion = rt.clocked_frame(state.frame_clock, app, start, false).result;
+    } else {
+      in_motion = rt.run_frame(app, 0.0, 0.0);
     }
-    (void)rt.clocked_frame(state.frame_clock, hooks, start, false);
-    if (!state.window_gone) state.record.ran = true;
-  } else {
-    rt.run_frame(hooks, 0.0, 0.0);
-  }
+  });
+  // Only the first frame is forced; later ones build what changed.
+  state.settled = true;
+  state.record.ran = true;
   mark_once(layout_marked, "frame.first.layout");
+  return HostStepRecord{start, elapsed_ms(start, loop.now()), in_motion};
 }
 
-CpuFirstFrame cpu_first_frame(HeadlessHost& host, AppHooks& hooks) {
-  (void)hooks;
-  FirstFrameState& state = host.first_frame;
-  Runtime& rt = host.runtime();
-  if (state.window_gone) return CpuFirstFrame::None;
+std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop) {
+  FirstFrameState& state = host.first_frame_;
+  if (!host.window_ || host.state_ == host::WindowState::Closed) return std::nullopt;
+  AppHost::Window& window = *host.window_;
+  CpuFrame& frame = *window.cpu;
   mark_once(masks_marked, "frame.first.masks");
-  const std::uint32_t width = physical(rt.metrics.logical_width, rt.metrics.scale_factor);
-  const std::uint32_t height = physical(rt.metrics.logical_height, rt.metrics.scale_factor);
-  if (!ensure_frame_buffer(state, width, height)) {
-    fmt::print(state.diagnostics, "tarn: no memory for a {} x {} frame buffer\n",
-               std::max(width, 1u), std::max(height, 1u));
-    state.retry_at = host.now() + kRetryDelay;
-    return CpuFirstFrame::NothingPainted;
-  }
-  const CpuPaintInput input = build_paint_input(rt.paint.display_list.instances, {}, rt.text->atlas,
-                                                width, height, as_vec4(rt.window_clear_color()));
-  CpuFrameBuffer& buffer = *state.buffer;
-  const FrameTarget target{buffer.pixels.data(), buffer.pixels.size(),
-                           std::uint64_t{buffer.width} * 4, width, height};
-  if (paint_cpu_frame(state.renderer, input, target)) {
-    mark_once(painted_marked, "frame.first.painted");
-    return CpuFirstFrame::Painted;
-  }
-  mark_once(needs_gpu_marked, "cpu_first.needs_gpu");
-  ++state.gpu_starts;
-  state.cpu_boot = false;
-  if (!state.window_gone) state.retry_at = host.now() + kRetryDelay;
-  return CpuFirstFrame::None;
+  std::optional<CpuDamage> damage;
+  run_on_runtime(*host.hooks_, [&](Runtime& rt, AppHooks&) {
+    const std::uint32_t width = std::max(physical(rt.logical_width, rt.scale_factor), 1u);
+    const std::uint32_t height = std::max(physical(rt.logical_height, rt.scale_factor), 1u);
+    if (frame.touch)
+      frame.bitmap = take_touched_frame_buffer(std::exchange(frame.touch, std::nullopt));
+    if (!frame.bitmap || frame.bitmap->width() < width || frame.bitmap->height() < height) {
+      std::optional<wsys::PhysicalSize> monitor;
+      if (const auto m = loop.window_monitor(window.id)) {
+        monitor = wsys::PhysicalSize{static_cast<std::uint32_t>(std::max(m->width, 0)),
+                                     static_cast<std::uint32_t>(std::max(m->height, 0))};
+      }
+      auto made = loop.create_cpu_bitmap(window.id, frame_buffer_size(monitor, {width, height}));
+      if (!made) {
+        fmt::print(state.diagnostics, "tarn: no memory for a {} x {} frame buffer\n", width,
+                   height);
+        window.pacing.retry.deadline = add_to_instant(loop.now(), kRetryDelay);
+        return;
+      }
+      free_frame_buffer_on_worker(std::move(frame.bitmap));
+      frame.bitmap = std::move(*made);
+      frame.renderer.forget_pixels();
+    }
+    const std::vector<ImageRowSpan> rows = take_image_pages(host.images_);
+    const CpuPaintInput input = build_paint_input(rt.display_list.instances, rows, rt.text->atlas,
+                                                  width, height, as_vec4(rt.window_clear_color()));
+    wsys::CpuBitmap& bitmap = *frame.bitmap;
+    const FrameTarget target{bitmap.pixels(), bitmap.length(), bitmap.pitch(), width, height};
+    damage = paint_cpu_frame(frame.renderer, input, target);
+    if (damage) return;
+    // The painter declined: only a GPU could draw this frame, and this
+    // build has none to start. The frame is tried again.
+    mark_once(needs_gpu_marked, "cpu_first.needs_gpu");
+    ++state.gpu_starts;
+    window.pacing.retry.deadline = add_to_instant(loop.now(), kRetryDelay);
+  });
+  if (!damage) return std::nullopt;
+  host.frame_pending_ = false;
+  mark_once(painted_marked, "frame.first.painted");
+  return damage;
 }
 
-void first_frame_after_present(HeadlessHost& host, AppHooks& hooks) {
-  (void)hooks;
-  FirstFrameState& state = host.first_frame;
-  if (state.record.start)
-    state.record.duration_ms = elapsed_ms(*state.record.start, host.instant());
-  if (!state.window_gone) host.sync_window_state();
+void first_frame_after_present(AppHost& host, wsys::EventLoop& loop) {
+  FirstFrameState& state = host.first_frame_;
+  if (state.record.start) state.record.duration_ms = elapsed_ms(*state.record.start, loop.now());
+  if (host.window_) {
+    run_on_runtime(*host.hooks_, [&](Runtime& rt, AppHooks&) {
+      if (rt.window.title_changed && rt.window.title)
+        loop.set_title(host.window_->id, *rt.window.title);
+      rt.window.title_changed = false;
+    });
+  }
   if (state.hands_over && state.handover_at) {
     const std::lock_guard guard(state.frame_slot_lock);
-    state.frame_slot = host.runtime().paint.display_list.instances;
+    run_on_runtime(*host.hooks_,
+                   [&](Runtime& rt, AppHooks&) { state.frame_slot = rt.display_list.instances; });
   }
   state.result = state.record.result;
-  if (state.result == 0 && state.redraw_at) host.request_redraw();
+  if (state.result == 0 && state.redraw_at) host.request_window_redraw(loop);
 }
 
-void probe_monitor_refresh(HeadlessHost& host, AppHooks& hooks, bool skip) {
-  (void)hooks;
+void probe_monitor_refresh(AppHost& host, wsys::EventLoop& loop, bool skip) {
   if (skip) return;
-  FirstFrameState& state = host.first_frame;
-  const Runtime& rt = host.runtime();
+  FirstFrameState& state = host.first_frame_;
   ++state.placements;
   state.placement_elapsed.reset();
-  if (rt.clock_anchor) {
-    state.placement_elapsed =
-        std::chrono::duration<double>(host.instant() - *rt.clock_anchor).count();
-  }
-  if (!host.window_created && state.window_gone) return;
-  if (!state.monitor) {
-    fmt::print(state.diagnostics, "tarn: the monitor could not be read (error {})\n",
-               state.monitor_error);
-    return;
-  }
-  const double hz = state.monitor->frequency;
-  if (hz > 0.0 && std::isfinite(hz)) state.refresh_rate = hz;
+  run_on_runtime(*host.hooks_, [&](Runtime& rt, AppHooks&) {
+    if (rt.clock_anchor) {
+      state.placement_elapsed =
+          std::chrono::duration<double>(loop.now() - *rt.clock_anchor).count();
+    }
+  });
+  if (!host.window_) return;
+  const auto monitor = loop.window_monitor(host.window_->id);
+  if (!monitor || monitor->refresh_millihertz == 0) return;
+  state.refresh_rate = monitor->refresh_millihertz / 1000.0;
 }
 
 }  // namespace tarn

@@ -36,7 +36,7 @@ std::optional<Instant> next_wake_of(const WindowPacing* window, bool shown,
   if (w.first_frame.hidden_mark) {
     if (const auto* mark = std::get_if<Instant>(&*w.first_frame.hidden_mark)) earliest.offer(*mark);
   }
-  earliest.offer(w.cloak_deadline);
+  earliest.offer(w.cloak.deadline);
   earliest.offer(w.retry.deadline);
   if (!shown && w.hidden_refresh.state == HiddenRefresh::State::Pending) {
     earliest.offer(add_to_instant(w.hidden_refresh.at, milliseconds(250)));
@@ -45,6 +45,12 @@ std::optional<Instant> next_wake_of(const WindowPacing* window, bool shown,
   if (shown && w.drop_hover) earliest.offer(add_to_instant(now, milliseconds(16)));
   earliest.offer(w.trim_deadline);
   return earliest.at;
+}
+
+Instant next_vblank_instant(Instant now, const std::optional<wsys::Monitor>& monitor) {
+  const std::chrono::nanoseconds interval =
+      monitor ? wsys::refresh_interval(*monitor) : std::chrono::nanoseconds(16'666'667);
+  return add_to_instant(now, interval);
 }
 
 }  // namespace tarn

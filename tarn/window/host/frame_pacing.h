@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "platform/wsys/monitor.h"
 #include "tarn/states/handler_cx.h"
+#include "tarn/window/host/cloak.h"
 #include "tarn/window/host/pacing_timers.h"
 #include "tarn/window/host/redraw_gate.h"
 
@@ -34,7 +36,7 @@ struct WindowPacing {
   RetryTimer retry;
   OcclusionTimer occlusion_timer;
   FirstFrameTimer first_frame;
-  std::optional<Instant> cloak_deadline;
+  CloakState cloak;
   // A swap-chain frame wait is registered; its completion wakes the loop.
   bool swap_wait_registered = false;
 };
@@ -46,5 +48,9 @@ struct WindowPacing {
 [[nodiscard]] std::optional<Instant> next_wake_of(const WindowPacing* window, bool shown,
                                                   std::optional<Instant> runtime_deadline,
                                                   Instant now);
+
+// The display's next refresh: one refresh of the window's monitor from now,
+// 16.667 ms while the monitor reports no rate.
+[[nodiscard]] Instant next_vblank_instant(Instant now, const std::optional<wsys::Monitor>& monitor);
 
 }  // namespace tarn

@@ -10,7 +10,6 @@
 #include "tarn-core/color.h"
 #include "tarn/runtime/frame/host_step_plan.h"
 #include "tarn/runtime/runtime.h"
-#include "tarn/window/host/first_frame.h"
 #include "tarn/window/host/queued_present_source.h"
 
 namespace tarn {
@@ -67,7 +66,6 @@ class HeadlessHost {
   double tooltip_delay = 0.5;
   Color focus_ring_color{0.0f, 0.194618f, 1.0f, 1.0f};
   Color focus_fill_color{0.0f, 0.194618f, 1.0f, 0.5f};
-  FirstFrameState first_frame{std::chrono::steady_clock::now()};
 
  private:
   Runtime& runtime_;

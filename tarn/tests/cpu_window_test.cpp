@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/wsys/headless.h"
+#include "tarn/el/el.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/scripted_hooks.h"
+#include "tarn/tests/runtime_fixture.h"
+#include "tarn/window/host/app_host.h"
+#include "tarn/window/host/cloak.h"
+#include "tarn/window/native/cpu_frame.h"
+
+namespace tarn {
+namespace {
+
+using namespace std::chrono_literals;
+using wsys::PixelBox;
+
+constexpr Color kRed{1, 0, 0, 1};
+constexpr Color kBlue{0, 0, 1, 1};
+
+// A CPU-first window of 200 × 100 on the headless loop, with a 1920 × 1080
+// monitor: a box at (5, 5) in `box_color` on the clear colour.
+struct CpuWindow {
+  explicit CpuWindow(bool visible = true,
+                     wsys::Monitor monitor = {"M", 0, 0, 0, 1920, 1080, 1.0, true, 0}) {
+    loop.set_monitors({monitor});
+    auto made = std::make_unique<testing::ScriptedHooks>(StatesView::of(app));
+    made->held_runtime = test::make_runtime(200, 100, 1);
+    made->on_view = [this] {
+      return El{}.child(El{}.width(Dimension::points(10))
+                            .height(Dimension::points(10))
+                            .background(box_color)
+                            .absolute_at(5, 5));
+    };
+    hooks = made.get();
+    WindowSpec spec;
+    spec.title = "cpu window";
+    spec.size = {200.0f, 100.0f};
+    spec.visible = visible;
+    host = open_window(std::move(spec), std::move(made), loop.proxy(), 0);
+    host->resume(loop);
+  }
+
+  [[nodiscard]] wsys::WindowId id() const { return *host->window_id(); }
+  [[nodiscard]] const wsys::HeadlessWindow& window() const { return *loop.window(id()); }
+  [[nodiscard]] const std::vector<PixelBox>& copies() const { return window().copies; }
+  [[nodiscard]] Runtime& runtime() { return *hooks->held_runtime; }
+
+  // The redraw the window system delivers, once the pacing deadline of
+  // the last frame has passed.
+  void redraw() {
+    loop.advance(20ms);
+    host->window_event(loop, id(), wsys::window_event::RedrawRequested{});
+  }
+  // Redraws until a frame copies nothing: colour changes animate.
+  void settle() {
+    for (int i = 0; i < 200; ++i) {
+      const std::size_t before = copies().size();
+      redraw();
+      if (copies().size() == before) return;
+    }
+    ADD_FAILURE() << "the window never settled";
+  }
+  [[nodiscard]] std::vector<PixelBox> copies_since(std::size_t from) const {
+    return {copies().begin() + static_cast<std::ptrdiff_t>(from), copies().end()};
+  }
+  void change_box(Color color) {
+    box_color = color;
+    runtime().dirty = 1;
+  }
+
+  // The BGRX pixel at (x, y) of the window's bitmap.
+  [[nodiscard]] std::array<std::uint8_t, 3> pixel(std::uint32_t x, std::uint32_t y) const {
+    const wsys::CpuBitmap& b = *host->cpu_frame()->bitmap;
+    const std::uint8_t* p = b.pixels() + y * b.pitch() + x * 4;
+    return {p[0], p[1], p[2]};
+  }
+
+  struct App {
+  } app;
+  Color box_color = kRed;
+  wsys::HeadlessLoop loop;
+  testing::ScriptedHooks* hooks = nullptr;
+  std::unique_ptr<AppHost> host;
+};
+
+TEST(CpuWindow, CreationPaintsTheFirstFrameMapsTheWindowAndCopiesItWhole) {
+  CpuWindow w;
+  ASSERT_TRUE(w.host->window_id());
+  EXPECT_FALSE(w.window().attributes.visible) << "made hidden";
+  EXPECT_TRUE(w.window().visible) << "mapped for its first frame";
+  EXPECT_TRUE(w.window().focused) << "the show asked for activation";
+  EXPECT_EQ(w.copies(), (std::vector<PixelBox>{{0, 0, 200, 100}}));
+  EXPECT_EQ(w.hooks->view_calls, 1);
+  const CpuFrame& frame = *w.host->cpu_frame();
+  EXPECT_EQ(frame.bitmap->width(), 1920u) << "as large as the monitor";
+  EXPECT_EQ(frame.copy_state, CopyState::Whole);
+  EXPECT_EQ(frame.show_pending, ShowPending::Shown);
+  EXPECT_EQ(w.pixel(10, 10), (std::array<std::uint8_t, 3>{0, 0, 255})) << "the red box";
+  EXPECT_EQ(w.pixel(100, 50), (std::array<std::uint8_t, 3>{0, 0, 0})) << "the clear colour";
+  EXPECT_TRUE(w.host->first_frame().record.ran);
+}
+
+TEST(CpuWindow, LaterFramesCopyTheirDamageAndAWholeFrameAfterAResizeOrExposure) {
+  CpuWindow w;
+  w.change_box(kBlue);
+  w.settle();
+  const std::vector<PixelBox> changed = w.copies_since(1);
+  ASSERT_FALSE(changed.empty());
+  // The painter's damage is its 64 × 32 bins: the box's is the first.
+  for (const PixelBox& box : changed)
+    EXPECT_EQ(box, (PixelBox{0, 0, 64, 32}));
+  EXPECT_EQ(w.pixel(10, 10), (std::array<std::uint8_t, 3>{255, 0, 0}));
+
+  std::size_t seen = w.copies().size();
+  w.loop.expose(w.id());
+  w.redraw();
+  EXPECT_EQ(w.copies_since(seen), (std::vector<PixelBox>{{0, 0, 200, 100}}))
+      << "an exposure copies whole";
+
+  seen = w.copies().size();
+  w.loop.set_inner_size(w.id(), {260, 150});
+  w.host->window_event(w.loop, w.id(), wsys::window_event::Resized{{260, 150}});
+  w.settle();
+  const std::vector<PixelBox> resized = w.copies_since(seen);
+  ASSERT_FALSE(resized.empty());
+  EXPECT_EQ(resized.front(), (PixelBox{0, 0, 260, 150})) << "a resize copies whole";
+  EXPECT_EQ(std::ranges::count(resized, PixelBox{0, 0, 260, 150}), 1) << "once";
+  EXPECT_EQ(w.host->copied_boxes().back(), resized.back());
+}
+
+TEST(CpuWindow, AFailedCopyMakesTheNextFrameCopyWhole) {
+  CpuWindow w;
+  w.loop.fail_copies(true);
+  w.change_box(kBlue);
+  w.redraw();
+  EXPECT_EQ(w.host->cpu_frame()->copy_state, CopyState::WaitsWhole);
+  w.loop.fail_copies(false);
+  w.redraw();
+  ASSERT_GE(w.copies().size(), 2u);
+  EXPECT_EQ(w.copies()[1], (PixelBox{0, 0, 200, 100}));
+  EXPECT_EQ(w.host->cpu_frame()->copy_state, CopyState::Whole);
+}
+
+TEST(CpuWindow, AWindowHiddenAtCreationIsMappedAndCopiedWholeWhenShown) {
+  CpuWindow w(false);
+  EXPECT_FALSE(w.window().visible);
+  EXPECT_TRUE(w.copies().empty());
+  EXPECT_EQ(w.hooks->view_calls, 0) << "nothing is built for a window that does not show";
+  w.host->user_event(w.loop, HostEvent{HostEventKind::Visibility, 0,
+                                       VisibilityPayload{WindowRequest::ShowInactive, {}}});
+  w.redraw();
+  EXPECT_TRUE(w.window().visible);
+  EXPECT_FALSE(w.window().focused) << "shown without activation";
+  EXPECT_EQ(w.copies(), (std::vector<PixelBox>{{0, 0, 200, 100}}));
+}
+
+TEST(CpuWindow, AMinimisedWindowSkipsItsFrames) {
+  CpuWindow w;
+  w.loop.set_minimized(w.id(), true);
+  w.change_box(kBlue);
+  w.redraw();
+  EXPECT_EQ(w.copies().size(), 1u);
+  EXPECT_EQ(w.pixel(10, 10), (std::array<std::uint8_t, 3>{0, 0, 255})) << "not painted";
+}
+
+TEST(CpuWindow, AFrameBufferThatCannotGrowIsRetriedAndSaysSoEachTime) {
+  CpuWindow w(true, wsys::Monitor{"M", 0, 0, 0, 200, 100, 1.0, true, 0});
+  std::FILE* err = std::tmpfile();
+  w.host->first_frame().diagnostics = err;
+  w.loop.limit_cpu_bitmaps(200 * 100 * 4);
+  w.loop.set_inner_size(w.id(), {300, 150});
+  w.host->window_event(w.loop, w.id(), wsys::window_event::Resized{{300, 150}});
+  for (int i = 0; i < 2; ++i) {
+    w.redraw();
+    ASSERT_TRUE(w.host->pacing()->retry.deadline);
+    EXPECT_EQ(*w.host->pacing()->retry.deadline, w.loop.now() + 16667us);
+  }
+  std::fflush(err);
+  std::rewind(err);
+  char text[256] = {};
+  const std::size_t n = std::fread(text, 1, sizeof text - 1, err);
+  std::fclose(err);
+  const std::string line = "tarn: no memory for a 300 x 150 frame buffer\n";
+  EXPECT_EQ(std::string(text, n), line + line);
+  EXPECT_EQ(w.copies().size(), 1u);
+}
+
+TEST(CpuWindow, TheMonitorRateIsReadOnceFromTheWindowSystem) {
+  struct Case {
+    const char* name;
+    std::uint32_t millihertz;
+    std::optional<double> rate;
+  };
+  const Case cases[] = {
+      {"a 144 Hz monitor", 144'000, 144.0},
+      {"a monitor without a rate", 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    CpuWindow w(true, wsys::Monitor{"M", 0, 0, 0, 1920, 1080, 1.0, true, c.millihertz});
+    EXPECT_EQ(w.host->first_frame().refresh_rate, c.rate) << c.name;
+    EXPECT_EQ(w.host->first_frame().placements, 1u) << c.name;
+  }
+}
+
+TEST(CpuWindow, TheEndOfTurnAfterTheFirstCopyReportsReady) {
+  CpuWindow w;
+  EXPECT_EQ(w.host->post_first_frame_stage(), 0);
+  w.loop.set_input_pending(true);
+  EXPECT_TRUE(w.host->about_to_wait(w.loop)) << "input waits: poll";
+  EXPECT_EQ(w.host->post_first_frame_stage(), 1);
+  w.loop.set_input_pending(false);
+  EXPECT_TRUE(w.host->about_to_wait(w.loop));
+  EXPECT_EQ(w.host->post_first_frame_stage(), 2);
+  EXPECT_FALSE(w.host->about_to_wait(w.loop));
+  EXPECT_EQ(w.host->post_first_frame_stage(), 0);
+  EXPECT_FALSE(w.host->about_to_wait(w.loop)) << "then the loop sleeps";
+}
+
+TEST(CpuCopy, TheBoxIsTheDamagesBoundsClippedToBitmapAndClient) {
+  struct Case {
+    const char* name;
+    wsys::PhysicalSize bitmap;
+    wsys::PhysicalSize client;
+    std::optional<std::vector<PixelBounds>> damage;
+    std::optional<PixelBox> box;
+  };
+  const Case cases[] = {
+      {"whole frame", {1920, 1080}, {800, 600}, std::nullopt, PixelBox{0, 0, 800, 600}},
+      {"a client larger than the bitmap",
+       {640, 480},
+       {800, 600},
+       std::nullopt,
+       PixelBox{0, 0, 640, 480}},
+      {"bounding box",
+       {1920, 1080},
+       {800, 600},
+       std::vector<PixelBounds>{{10, 20, 30, 40}, {50, 5, 60, 25}},
+       PixelBox{10, 5, 60, 40}},
+      {"clipped",
+       {1920, 1080},
+       {800, 600},
+       std::vector<PixelBounds>{{700, 500, 900, 700}},
+       PixelBox{700, 500, 800, 600}},
+      {"wholly outside",
+       {1920, 1080},
+       {800, 600},
+       std::vector<PixelBounds>{{810, 0, 900, 10}},
+       std::nullopt},
+      {"empty damage", {1920, 1080}, {800, 600}, std::vector<PixelBounds>{}, std::nullopt},
+      {"a minimised client", {1920, 1080}, {0, 0}, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::span<const PixelBounds>> span;
+    if (c.damage) span = std::span<const PixelBounds>(*c.damage);
+    EXPECT_EQ(cpu_copy_box(c.bitmap, c.client, span ? &*span : nullptr), c.box) << c.name;
+  }
+}
+
+TEST(CpuFrameSizes, BuffersCoverTheMonitorAndPaintersFollowTheProcessors) {
+  EXPECT_EQ(frame_buffer_size(wsys::PhysicalSize{1920, 1080}, {800, 600}),
+            (wsys::PhysicalSize{1920, 1080}));
+  EXPECT_EQ(frame_buffer_size(wsys::PhysicalSize{1920, 1080}, {2560, 1440}),
+            (wsys::PhysicalSize{2560, 1440}));
+  EXPECT_EQ(frame_buffer_size(std::nullopt, {800, 0}), (wsys::PhysicalSize{800, 1}));
+  EXPECT_EQ(painter_count(0), 4u);
+  EXPECT_EQ(painter_count(2), 2u);
+  EXPECT_EQ(painter_count(16), 6u);
+}
+
+TEST(FrameBufferWorkers, TheTouchedBufferComesBackAndFreeingTakesIt) {
+  wsys::HeadlessLoop loop;
+  auto id = loop.create_window({});
+  ASSERT_TRUE(id);
+  for (std::uint32_t rows : {0u, 3u, 100u}) {
+    auto bitmap = loop.create_cpu_bitmap(*id, {64, 64});
+    ASSERT_TRUE(bitmap);
+    wsys::CpuBitmap* raw = bitmap->get();
+    auto touch = start_frame_buffer_touch(std::move(*bitmap), rows);
+    ASSERT_TRUE(touch);
+    std::unique_ptr<wsys::CpuBitmap> back = take_touched_frame_buffer(std::move(touch));
+    EXPECT_EQ(back.get(), raw) << rows;
+    free_frame_buffer_on_worker(std::move(back));
+  }
+  EXPECT_EQ(take_touched_frame_buffer(std::nullopt), nullptr);
+}
+
+TEST(Cloak, EventsMapAndActivateAsTheShowAsked) {
+  const Instant t0{};
+  const Instant deadline = t0 + 1s;
+  struct Case {
+    const char* name;
+    CloakState before;
+    bool mapped;
+    CloakInput input;
+    CloakState after;
+    CloakAction action;
+  };
+  const Case cases[] = {
+      {"a cloak keeps an unmapped window hidden",
+       {},
+       false,
+       {CloakEvent::Cloak, deadline, true},
+       {deadline, true},
+       {}},
+      {"a mapped window only keeps its wish",
+       {},
+       true,
+       {CloakEvent::Cloak, deadline, true},
+       {},
+       {false, false, true}},
+      {"a second cloak takes the later deadline and either wish",
+       {t0 + 500ms, true},
+       false,
+       {CloakEvent::Cloak, deadline, false},
+       {deadline, true},
+       {}},
+      {"the presented frame maps and activates",
+       {deadline, true},
+       false,
+       {CloakEvent::FramePresented, t0, false},
+       {},
+       {true, true, true}},
+      {"an early tick does nothing",
+       {deadline, false},
+       false,
+       {CloakEvent::Tick, t0 + 999ms, false},
+       {deadline, false},
+       {}},
+      {"the deadline's tick maps",
+       {deadline, false},
+       false,
+       {CloakEvent::Tick, deadline, false},
+       {},
+       {true, true, false}},
+      {"hiding ends it without activation",
+       {deadline, true},
+       false,
+       {CloakEvent::UncloakQuiet, t0, false},
+       {},
+       {true, false, false}},
+      {"an uncloaked window ignores a tick", {}, true, {CloakEvent::Tick, deadline, false}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    CloakState state = c.before;
+    EXPECT_EQ(uncloak_window(state, c.mapped, c.input), c.action) << c.name;
+    EXPECT_EQ(state, c.after) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tarn

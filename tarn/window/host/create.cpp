@@ -1,0 +1,119 @@
+#include <cstdio>
+#include <thread>
+
+#include "tarn-core/trace.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/window/app_icon.h"
+#include "tarn/window/host/app_host.h"
+#include "tarn/window/monitors.h"
+#include "tarn/window/run_on_runtime.h"
+
+namespace tarn {
+
+namespace {
+
+// A window made again after a close first runs the frame its runtime has
+// waiting, so that it opens on the current state.
+void frame_if_needed(AppHooks& hooks) {
+  run_on_runtime(hooks, [](Runtime& runtime, AppHooks& app) {
+    if (runtime.commit_count == 0 || !runtime.host_needs_frame()) return;
+    runtime.dirty = 1;
+    runtime.run_frame(app, 0.0, 0.0);
+  });
+}
+
+std::optional<wsys::WindowIcon> window_icon() {
+  std::optional<AppIconImages> images = app_icon_images();
+  if (!images) return std::nullopt;
+  if (images->large_rgba.size() == std::size_t{kAppIconLarge} * kAppIconLarge * 4) {
+    return wsys::WindowIcon{kAppIconLarge, kAppIconLarge, std::move(images->large_rgba)};
+  }
+  if (images->small_rgba.size() == std::size_t{kAppIconSmall} * kAppIconSmall * 4) {
+    return wsys::WindowIcon{kAppIconSmall, kAppIconSmall, std::move(images->small_rgba)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) {
+  trace_mark("window.create");
+  if (created_once_) frame_if_needed(*hooks_);
+  std::string title = spec_.title;
+  run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
+    if (rt.window.title) title = *rt.window.title;
+  });
+  const bool show = spec_.visible || started_;
+  // The window is made hidden: it is mapped once its first frame is in.
+  wsys::WindowAttributes attributes = build_window_attributes(
+      spec_, title, spec_.size.width, spec_.size.height, min_override_, show);
+  attributes.visible = false;
+  attributes.inactive = true;
+  attributes.icon = window_icon();
+  auto id = loop.create_window(attributes);
+  if (!id) return base::err(id.error());
+  trace_mark("window.native");
+  trace_mark("window.frame_installed");
+  // Without a GPU no surface can show through: every window is opaque.
+  if (spec_.transparent) {
+    std::fprintf(stderr, "transparency unavailable for %s; using an opaque window\n",
+                 spec_.label->c_str());
+  }
+  trace_mark("window.framed");
+
+  window_ = Window{*id, {}, nullptr, false, loop.inner_size(*id).value_or(wsys::PhysicalSize{})};
+  const wsys::PhysicalSize size{std::max(window_->size.width, 1u),
+                                std::max(window_->size.height, 1u)};
+  auto cpu = std::make_unique<CpuFrame>(painter_count(std::thread::hardware_concurrency()));
+  cpu->show_pending = activate ? ShowPending::Activate : ShowPending::Quiet;
+  std::optional<wsys::PhysicalSize> monitor;
+  if (const auto m = loop.window_monitor(*id)) {
+    monitor = wsys::PhysicalSize{static_cast<std::uint32_t>(std::max(m->width, 0)),
+                                 static_cast<std::uint32_t>(std::max(m->height, 0))};
+  }
+  auto bitmap = loop.create_cpu_bitmap(*id, frame_buffer_size(monitor, size));
+  if (!bitmap) {
+    loop.destroy_window(*id);
+    window_.reset();
+    return base::err("no memory for the window's frame buffer");
+  }
+  cpu->touch = start_frame_buffer_touch(std::move(*bitmap), size.height);
+  window_->cpu = std::move(cpu);
+  trace_mark("cpu.side");
+
+  const auto scale = static_cast<float>(loop.scale_factor(*id));
+  run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks& app) {
+    // The glyph masks are filled on the CPU: no GPU takes them.
+    rt.text->atlas.gpu_fill_state = 0;
+    // The bitmap's bytes are shown as sRGB: colours are encoded before
+    // they are blended.
+    rt.srgb_colors = SrgbColors::On;
+    if (rt.images == nullptr) rt.images = &images_;
+    rt.set_window_metrics(static_cast<float>(size.width) / scale,
+                          static_cast<float>(size.height) / scale, scale);
+    rt.run_host_hook(app, true);
+  });
+  created_once_ = true;
+  if (show) state_ = host::WindowState::Shown;
+  frame_pending_ = true;
+  trace_mark("window.created");
+  if (spec_.on_created) {
+    spec_.on_created(spec_.handle, *spec_.label);
+    spec_.on_created = nullptr;
+  }
+  if (spec_.on_window) spec_.on_window(spec_.handle);
+  if (!show) return {};
+
+  trace_mark("frame.first.begin");
+  (void)host_step(loop, false, true);
+  trace_mark("frame.first.done");
+  // The first frame is in and the window mapped; a window that painted
+  // nothing waits, unmapped, for the cloak's deadline.
+  if (window_ && window_->cpu && !window_->mapped) {
+    cloak_event(loop,
+                {CloakEvent::Cloak, add_to_instant(loop.now(), std::chrono::seconds(1)), activate});
+  }
+  return {};
+}
+
+}  // namespace tarn

@@ -1,0 +1,173 @@
+#include <atomic>
+#include <span>
+
+#include "base/fatal.h"
+#include "tarn-core/trace.h"
+#include "tarn-text/segmenter/icu.h"
+#include "tarn/runtime/frame/frame_clock.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/window/host/app_host.h"
+#include "tarn/window/run_on_runtime.h"
+
+namespace tarn {
+
+namespace {
+
+std::atomic<bool> occluded_marked{false};
+
+// Whether the frame is the last one for now: nothing moves, nothing waits
+// and nothing keeps the frame loop live. The runtime's settle mark is not
+// kept by its frame step yet, so the frame presented is judged by what the
+// runtime still has to do.
+bool frame_settled(const Runtime& runtime, bool in_motion) {
+  return !in_motion && !runtime.host_needs_frame() && !runtime.live_reason();
+}
+
+}  // namespace
+
+std::optional<Instant> AppHost::host_step(wsys::EventLoop& loop, bool urgent, bool forced) {
+  GateContext cx{loop, urgent, forced, false, std::nullopt};
+  Gate gate = host_gate(cx);
+  switch (gate.kind) {
+    case GateKind::Skip:
+      return std::nullopt;
+    case GateKind::QuietTimer:
+      base::fatal(
+          "internal error: entered unreachable code: host returned Gate::QuietTimer without "
+          "implementing step_quiet");
+    case GateKind::Layout:
+      host_pre_layout(cx);
+      gate.record = host_layout(cx);
+      break;
+    case GateKind::Frame:
+      break;
+  }
+  host_prepare(cx, gate.record);
+  const std::optional<CpuDamage> damage = cpu_first_frame(*this, loop);
+  if (!damage) return std::nullopt;
+  present_cpu_frame(cx, &*damage);
+  const Instant timing = gpu_first_frame(cx, gate.record);
+  run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
+    tick_motion_clock(first_frame_.frame_clock, runtime, timing);
+  });
+  return host_finish(cx, timing, gate.record);
+}
+
+Gate AppHost::host_gate(GateContext& cx) {
+  if (!window_ || !window_->cpu || state_ == host::WindowState::Closed) return {};
+  wsys::EventLoop& loop = cx.loop;
+  cx.exposed = loop.take_exposed(window_->id);
+  const Instant now = loop.now();
+  if (!cx.exposed && (state_ != host::WindowState::Shown || loop.is_minimized(window_->id))) {
+    if (!occluded_marked.exchange(true)) trace_mark("frame.occluded");
+    (void)window_->pacing.first_frame.apply({FirstFrameTimer::Event::Hidden, now});
+    return {};
+  }
+  // Paced: the next frame waits for the display's next refresh.
+  const auto& paced = window_->pacing.retry.deadline;
+  if (!cx.exposed && !cx.forced && paced && *paced > now) return {};
+  window_->pacing.occlusion_timer =
+      window_->pacing.occlusion_timer.step(OcclusionTimer::Stop{}).timer;
+  ++counters_.steps;
+  stats_.count(SurfaceCounter::Redraws);
+  const bool work = frame_pending_ || runtime_view().host_needs_frame();
+  // An exposure alone repaints what the window held.
+  if (cx.exposed && !work) return {GateKind::Frame, HostStepRecord{now, 0.0, false}};
+  return {GateKind::Layout, {}};
+}
+
+void AppHost::host_pre_layout(GateContext& cx) {
+  const wsys::PhysicalSize client = client_size(cx.loop);
+  if (client.width != 0 && client.height != 0 && !(client == window_->size)) {
+    resized(cx.loop, client);
+  }
+}
+
+HostStepRecord AppHost::host_layout(GateContext& cx) {
+  return first_frame_layout(*this, cx.loop);
+}
+
+void AppHost::host_prepare(GateContext& cx, const HostStepRecord& record) {
+  cx.step_start = record.start;
+  if (first_frame_.placements == 0) probe_monitor_refresh(*this, cx.loop, false);
+}
+
+void AppHost::present_cpu_frame(GateContext& cx, const CpuDamage* damage) {
+  if (damage == nullptr || !window_ || state_ == host::WindowState::Closed) return;
+  wsys::EventLoop& loop = cx.loop;
+  const wsys::PhysicalSize client = client_size(loop);
+  CpuFrame& frame = *window_->cpu;
+  const auto copy_whole = [&] {
+    const CpuCopy copy = copy_cpu_frame_to_window(*frame.bitmap, client, nullptr);
+    log_copy(copy);
+    if (copy.outcome != CopyOutcome::Copied) return;
+    frame.copy_state = CopyState::Whole;
+    frame.copied_size = client;
+    if (!first_copy_done_ && first_frame_presented.load() == 0) {
+      first_frame_presented.store(1);
+      signal_first_frame_shown();
+    }
+    trace_mark("frame.first.copied");
+    first_copy_done_ = true;
+    (void)window_->pacing.first_frame.apply({FirstFrameTimer::Event::Presented, loop.now()});
+    first_frame_after_present(*this, loop);
+  };
+  if (frame.bitmap) {
+    if (frame.copy_state == CopyState::Whole) {
+      const bool whole = cx.exposed || !(client == frame.copied_size);
+      const std::span<const PixelBounds> rects(*damage);
+      const CpuCopy copy =
+          copy_cpu_frame_to_window(*frame.bitmap, client, whole ? nullptr : &rects);
+      log_copy(copy);
+      // A copy that did not reach the window leaves it stale: the next
+      // frame copies whole.
+      if (copy.outcome == CopyOutcome::Failed) frame.copy_state = CopyState::WaitsWhole;
+    } else {
+      frame.copy_state = CopyState::WaitsWhole;
+    }
+    frame.copied_size = client;
+  }
+  const ShowPending was = std::exchange(frame.show_pending, ShowPending::Shown);
+  if (was != ShowPending::Shown) {
+    if (!window_->pacing.cloak.deadline) {
+      cloak_event(loop, {CloakEvent::Cloak, add_to_instant(loop.now(), std::chrono::seconds(1)),
+                         was == ShowPending::Activate});
+      trace_mark("window.cloaked");
+    }
+    map_window(loop);
+    trace_mark("window.visible");
+    if (frame.copy_state == CopyState::WaitsWhole && frame.bitmap) copy_whole();
+    cloak_event(loop, {CloakEvent::FramePresented, loop.now(), false});
+    trace_mark("window.shown");
+  } else if (window_->mapped && frame.copy_state == CopyState::WaitsWhole && frame.bitmap) {
+    copy_whole();
+  }
+}
+
+Instant AppHost::gpu_first_frame(GateContext& cx, const HostStepRecord&) {
+  // No GPU draws in this build: the frame's time is now.
+  return cx.loop.now();
+}
+
+std::optional<Instant> AppHost::host_finish(GateContext& cx, Instant timing,
+                                            const HostStepRecord& record) {
+  ++counters_.frames;
+  stats_.count(SurfaceCounter::Presents);
+  (void)surface_stats_report(stats_, cx.loop.now());
+  if (!window_ || state_ == host::WindowState::Closed) return timing;
+  // Timers the frame's handlers asked for start now; the loop wakes for
+  // them.
+  run_on_runtime(*hooks_,
+                 [](Runtime& runtime, AppHooks&) { runtime.hold_or_schedule_timers(false); });
+  const bool settled = frame_settled(runtime_view(), record.in_motion);
+  if (settled) {
+    surface_stats_record(stats_, Pacing{PacingKind::Idle, 0});
+  } else {
+    window_->pacing.retry.deadline =
+        next_vblank_instant(cx.loop.now(), cx.loop.window_monitor(window_->id));
+    surface_stats_record(stats_, Pacing{PacingKind::Vsync, 0});
+  }
+  return timing;
+}
+
+}  // namespace tarn
