@@ -64,6 +64,9 @@ RgbaImage render_scene(AppHooks& hooks, const SceneSize& size) {
                   TextContext::create({}, "Inter", "Inter"));
   runtime.text->atlas.gpu_fill_state = 0;
   runtime.images = &images;
+  // The CPU renderer blends into plain BGRA8 bytes, which a screen shows as
+  // sRGB: colours are encoded before they are blended, as a window's are.
+  runtime.srgb_colors = SrgbColors::On;
   run_one_frame(runtime, hooks);
 
   const auto width = static_cast<std::uint32_t>(size.width * size.scale + 0.5f);

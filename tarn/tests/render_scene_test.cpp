@@ -12,6 +12,7 @@
 #include "tarn/render/cpu_boot/image_pages.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
+#include "tarn/tests/paint/test_icons.h"
 
 namespace tarn {
 namespace {
@@ -85,9 +86,42 @@ TEST(RenderScene, ScaleGivesDevicePixelsAndThePresentClearsIncompleteText) {
   EXPECT_FALSE(text_incomplete().load());
 }
 
+// Frames are sRGB-encoded: a colour given as sRGB bytes reads back as the
+// same bytes, mid-tones included, alone and blended half over another.
+TEST(RenderScene, HexColoursReadBackAsTheirBytes) {
+  struct Case {
+    std::string_view hex;
+    std::array<std::uint8_t, 4> expected;
+  };
+  const Case cases[] = {
+      {"#808080", {128, 128, 128, 255}},
+      {"#0D0F14", {13, 15, 20, 255}},
+      {"#F1F2F4", {241, 242, 244, 255}},
+      {"#3B82F6", {59, 130, 246, 255}},
+  };
+  for (const Case& c : cases) {
+    const Color color = *parse_hex_color(c.hex);
+    El root = kit_root(El{}.key("content").background(color), {});
+    EXPECT_EQ(pixel(testing::render_scene(root, SceneSize{16, 8, 1.0f, 1}), 8, 4), c.expected)
+        << c.hex;
+  }
+  // Blending happens on the encoded values, as a browser composites:
+  // half white over black gives byte 128, not the linear midpoint 188.
+  El half = El{}.key("half")
+                .absolute_at(0, 0)
+                .width(Dimension::points(16))
+                .height(Dimension::points(8))
+                .background(Color{1.0f, 1.0f, 1.0f, 0.5f});
+  El root = kit_root(
+      El{}.key("content").background(Color{0.0f, 0.0f, 0.0f, 1.0f}).child(std::move(half)), {});
+  const auto blended = pixel(testing::render_scene(root, SceneSize{16, 8, 1.0f, 1}), 8, 4);
+  EXPECT_NEAR(blended[0], 128, 1);
+  EXPECT_EQ(blended[3], 255);
+}
+
 // Whole pictures through the pipeline, against committed references:
-// shaped text in three scripts with a colour emoji, and boxes with rounded
-// corners, borders and a gradient.
+// shaped text in three scripts with a colour emoji; boxes with rounded
+// corners, borders and a gradient; an icon, a shadow and a clip fade.
 TEST(RenderScene, MatchesItsReferences) {
   const Color ink{0.9f, 0.9f, 0.92f, 1.0f};
   auto text_lines = [&] {
@@ -113,6 +147,34 @@ TEST(RenderScene, MatchesItsReferences) {
                             .radius(16)
                             .vertical_gradient(Color{0.9f, 0.3f, 0.1f, 1.0f},
                                                Color{0.1f, 0.1f, 0.4f, 1.0f}));
+  // An icon, a box casting a soft shadow, and a row of bars that fades out
+  // towards its clipped right edge.
+  auto bars = El{}.key("bars")
+                  .width(Dimension::points(60))
+                  .height(Dimension::points(32))
+                  .soft_clip({0, 0, 0, 0}, {0, 0, 24, 0})
+                  .gap(4, 0);
+  for (int i = 0; i < 8; ++i)
+    bars = std::move(bars).child(El{}.key("bar-" + std::to_string(i))
+                                     .width(Dimension::points(4))
+                                     .height(Dimension::points(32))
+                                     .background(Color{0.95f, 0.75f, 0.2f, 1.0f}));
+  El decorations =
+      El{}.key("decorations")
+          .absolute_at(8, 16)
+          .gap(12, 12)
+          .child(El{}.key("icon")
+                     .width(Dimension::points(32))
+                     .height(Dimension::points(32))
+                     .icon(test_icons::kSquare))
+          .child(El{}.key("shadowed")
+                     .width(Dimension::points(60))
+                     .height(Dimension::points(32))
+                     .radius(6)
+                     .background(Color{0.85f, 0.87f, 0.9f, 1.0f})
+                     .shadow(
+                         Shadow{.offset_y = 4, .blur = 10, .color = Color{0.4f, 0.6f, 1.0f, 0.9f}}))
+          .child(std::move(bars));
   struct Case {
     std::string_view name;
     El tree;
@@ -122,6 +184,7 @@ TEST(RenderScene, MatchesItsReferences) {
       {"text-scripts", kit_root(El{}.key("content").child(text_lines()), {}), 1.0f},
       {"text-scripts-2x", kit_root(El{}.key("content").child(text_lines()), {}), 2.0f},
       {"boxes", kit_root(El{}.key("content").child(std::move(boxes)), {}), 1.0f},
+      {"decorations", kit_root(El{}.key("content").child(std::move(decorations)), {}), 1.0f},
   };
   for (Case& c : cases) {
     RgbaImage image = testing::render_scene(c.tree, SceneSize{240, 96, c.scale, 1});

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/fatal.h"
 #include "base/fx_hash.h"
 #include "base/int_math.h"
 #include "tarn-core/geometry_ops.h"
@@ -196,14 +197,16 @@ LayerPlan plan_layers(std::span<const Instance> instances, uint32_t width, uint3
                                 r.clip, inherited, fixed});
       plan.layers.push_back(layer);
     } else if (kind == InstanceKind::ScopeEnd) {
-      if (!stack.empty()) close_scope(plan, stack, i, width, height, instances);
+      // Paint closes every scope it opens; a list that does not is a paint
+      // bug, and drawing it anyway would hide what went wrong.
+      if (stack.empty()) base::fatal("unbalanced layer end");
+      close_scope(plan, stack, i, width, height, instances);
     } else if (!stack.empty() && !stack.back().fixed) {
       const Vec4 b = intersect(content_bounds(r), r.clip);
       if (!float_empty(b)) stack.back().content = unite(stack.back().content, b);
     }
   }
-  for (const OpenScope& scope : stack)
-    plan.layers[scope.record].mode = LayerMode::Skip;
+  if (!stack.empty()) base::fatal("unclosed layer scope");
   return plan;
 }
 

@@ -44,6 +44,27 @@ TEST(Blend, FrameBytes) {
   EXPECT_EQ(tile.at(6, 0), (std::array<uint8_t, 4>{100, 100, 100, 100}));
 }
 
+// Paint closes every layer scope it opens; a list that does not is a paint
+// bug the renderer refuses to draw.
+TEST(LayerPlanDeathTest, BrokenScopesStopThePainter) {
+  const Instance open = record(8, {0, 0, 64, 32}, Vec4{0, 0, 0, 1});
+  const Instance close = record(9, {}, {});
+  const Instance box = record(0, {0, 0, 8, 8}, Vec4{1, 0, 0, 1});
+  const struct {
+    std::vector<Instance> list;
+    const char* message;
+  } cases[] = {
+      {{open}, "unclosed layer scope"},
+      {{open, open, box, close}, "unclosed layer scope"},
+      {{close}, "unbalanced layer end"},
+      {{open, box, close, close}, "unbalanced layer end"},
+  };
+  for (const auto& c : cases)
+    EXPECT_DEATH((void)plan_layers(c.list, 64, 32), c.message) << c.list.size() << " records";
+  EXPECT_EQ(plan_layers(std::vector<Instance>{open, open, box, close, close}, 64, 32).layers.size(),
+            2u);
+}
+
 TEST(LayerTiles, AdditiveTilesAddAtHalfPrecisionAndClampWhenComposited) {
   Instance additive = record(8, {0, 0, 64, 32}, Vec4{0, 0, 0, 1});
   additive.params.x = 1;
