@@ -7,18 +7,11 @@
 
 namespace tarn {
 
-Color premul_oklab_to_linear_srgb(std::span<const float> values) {
-  if (values.size() < 4) base::fatal("premultiplied Oklab colour needs four values");
-  float alpha = std::clamp(values[3], 0.0f, 1.0f);
-  if (alpha <= 1e-6f) return Color{};
-  float L = values[0] / alpha;
-  float a = values[1] / alpha;
-  float b = values[2] / alpha;
-
+Color oklab_to_linear_srgb(float lightness, float a, float b) {
   // Björn Ottosson's published Oklab → linear sRGB matrices.
-  float l_ = L + 0.3963377774f * a + 0.2158037573f * b;
-  float m_ = L - 0.1055613458f * a - 0.0638541728f * b;
-  float s_ = L - 0.0894841775f * a - 1.2914855480f * b;
+  float l_ = lightness + 0.3963377774f * a + 0.2158037573f * b;
+  float m_ = lightness - 0.1055613458f * a - 0.0638541728f * b;
+  float s_ = lightness - 0.0894841775f * a - 1.2914855480f * b;
   float l = l_ * l_ * l_;
   float m = m_ * m_ * m_;
   float s = s_ * s_ * s_;
@@ -26,7 +19,16 @@ Color premul_oklab_to_linear_srgb(std::span<const float> values) {
   float green = -1.2684380046f * l + 2.6097574011f * m - 0.3413193965f * s;
   float blue = -0.0041960863f * l - 0.7034186147f * m + 1.7076147010f * s;
   return Color{std::clamp(red, 0.0f, 1.0f), std::clamp(green, 0.0f, 1.0f),
-               std::clamp(blue, 0.0f, 1.0f), alpha};
+               std::clamp(blue, 0.0f, 1.0f), 1.0f};
+}
+
+Color premul_oklab_to_linear_srgb(std::span<const float> values) {
+  if (values.size() < 4) base::fatal("premultiplied Oklab colour needs four values");
+  float alpha = std::clamp(values[3], 0.0f, 1.0f);
+  if (alpha <= 1e-6f) return Color{};
+  Color c = oklab_to_linear_srgb(values[0] / alpha, values[1] / alpha, values[2] / alpha);
+  c.a = alpha;
+  return c;
 }
 
 float srgb_byte_to_linear(unsigned char c) {

@@ -19,6 +19,11 @@ struct Color {
 
 inline constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
+// An Oklab colour in linear-light sRGB with alpha 1. Each channel is
+// clamped to 0..1 and nothing else maps it into the gamut, so an
+// out-of-gamut colour loses the channels it overshoots.
+[[nodiscard]] Color oklab_to_linear_srgb(float lightness, float a, float b);
+
 // Motion interpolates colours as premultiplied Oklab (L·α, a·α, b·α, α).
 // Fewer than four values is a broken invariant.
 [[nodiscard]] Color premul_oklab_to_linear_srgb(std::span<const float> values);

@@ -104,7 +104,12 @@ El El::label(std::string_view text) && {
 }
 
 El El::text_style(const el::TextStyle& preset) && {
-  if (text) text_mut().style = preset;
+  if (text) {
+    TextSpec& spec = text_mut();
+    spec.style = preset;
+    if (preset.line_height > 0.0f && preset.size > 0.0f)
+      spec.line_height = preset.line_height / preset.size;
+  }
   rebuild_field_display();
   return std::move(*this);
 }
@@ -115,7 +120,7 @@ El El::color(Color c) && {
     spec.color = c;
     spec.color_set = 1;
   }
-  if (visual && (*visual)->tint) {
+  if (visual && ((*visual)->icon != nullptr || (*visual)->tint)) {
     ElVisual& v = visual_mut();
     v.tint = c;
     v.tint_set = 1;

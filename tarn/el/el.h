@@ -14,6 +14,7 @@
 #include "tarn-core/live.h"
 #include "tarn-core/rect.h"
 #include "tarn-layout/packed_style.h"
+#include "tarn/el/anchor.h"
 #include "tarn/el/extras.h"
 #include "tarn/el/records.h"
 #include "tarn/el/semantics.h"
@@ -25,6 +26,7 @@ namespace tarn {
 
 struct HandlerCx;
 struct MemoRecord;
+struct PresenceDesc;
 
 // Where an element's base direction comes from: its parent, a fixed one,
 // or the first strong character of its text.
@@ -35,6 +37,13 @@ enum class ElDirection : std::uint8_t {
   FromText = 3
 };
 
+// How a flex container lines its children up across its axis; `Stretch`
+// leaves it to the layout engine, under which children fill the cross size.
+enum class CrossAlign : std::uint8_t { Stretch = 0, Start = 1, Center = 2, End = 3 };
+
+// How a flex container spreads its children along its axis.
+enum class MainAlign : std::uint8_t { Start = 0, Center = 1, End = 2, SpaceBetween = 3 };
+
 // One element of a view: built by value through chained modifiers, each
 // taking the element and returning it. What most elements do not need sits in
 // side records shared with the retained tree and copied on write, so a plain
@@ -43,7 +52,8 @@ struct El {
   // Bits of `flags`.
   static constexpr std::uint16_t kSubtreeMark = 1u << 0;
   static constexpr std::uint16_t kModeRule = 1u << 2;
-  static constexpr std::uint16_t kInherited3 = 1u << 3;
+  // A floating part of the view and everything inside it.
+  static constexpr std::uint16_t kPopup = 1u << 3;
   static constexpr std::uint16_t kStaleRow = 1u << 4;  // the row's measured height is not current
   // Drawn after everything else, with its subtree.
   static constexpr std::uint16_t kOnTop = 1u << 5;
@@ -71,11 +81,26 @@ struct El {
   El decor_border(float width, Color c) &&;
   El border_sides(float w0, float w1, float w2, float w3, Color c) &&;
   El radius(float r) &&;
+  // Fills drawn over the background while the pointer is over the element
+  // and while it is pressed.
+  El hover_fill(Color c) &&;
+  El press_fill(Color c) &&;
+  // The whole element and its subtree at this opacity (1 by default).
+  El opacity(float value) &&;
   El corner_radii(float r0, float r1, float r2, float r3) &&;
   El truncate(std::uint8_t at) &&;
+  // Back to the text's default setting: wrapping, no line options.
+  El clear_text_options() &&;
 
   // Accessibility and focus.
   El value_text(std::string text) &&;
+  El shortcut_text(std::string text) &&;
+  El detail_text(std::string text) &&;
+  // The element's place in its set, 1-based, and the set's size.
+  El set_position(std::uint64_t position, std::uint64_t size) &&;
+  El expanded(bool flag) &&;
+  // Whether a checkable element is checked.
+  El checked(bool flag) &&;
   El a11y_value(double value) &&;
   El a11y_range(double min, double max, double step) &&;
   El disabled(bool flag) &&;
@@ -84,9 +109,21 @@ struct El {
   El selected(bool flag) &&;
   El focus_fill(Color c) &&;
   El focus_ring(float width, float offset, Color c) &&;
+  // A ring drawn whatever the focus; a negative offset draws inside.
+  El outline(float width, float offset, Color c) &&;
   El focus_ring_within(float width, float offset, Color c) &&;
   El no_focus_ring() &&;
   El track_focus_within() &&;
+  // Passed over by assistive technology: the parent carries the name.
+  El decorative() &&;
+  // While it is open, focus and keys stay inside the element.
+  El modal() &&;
+  // Where focus goes when the element around it takes focus.
+  El autofocus() &&;
+  // Where focus returns when the element leaves with focus inside it.
+  El focus_return(std::string key) &&;
+  // The key of the element that opened this one.
+  El owner(std::string key) &&;
   El upsert_channel_entry(LiveBinding binding) &&;
 
   // Visual content.
@@ -123,7 +160,13 @@ struct El {
   El cache_layer() &&;
   El on_top() &&;
   El z_index(std::int16_t z) &&;
-  El attach_to(std::string key) &&;
+  // Placed beside the element keyed `spec.key` after layout, and raised
+  // with it; the element is positioned absolutely.
+  El anchor_to(AnchorSpec spec) &&;
+  // A floating part of the view: a pop-up, a menu, a list.
+  El mark_popup() &&;
+  // How the element enters and leaves the tree, in place of the default.
+  El presence(const PresenceDesc& desc) &&;
 
   // Tooltip and input method.
   El tooltip(std::string text) &&;
@@ -174,11 +217,30 @@ struct El {
   El height(Dimension d) &&;
   El min_width(Dimension d) &&;
   El min_height(Dimension d) &&;
+  El max_width(Dimension d) &&;
   El max_height(Dimension d) &&;
+  El aspect_ratio(float width_over_height) &&;
+  El padding(float points) &&;
   El padding_left(float points) &&;
   El padding_right(float points) &&;
+  El padding_top(float points) &&;
+  El padding_bottom(float points) &&;
+  // Negative margins pull the element over its neighbours.
+  El margin_left(float points) &&;
+  El margin_right(float points) &&;
+  El margin_top(float points) &&;
+  El margin_bottom(float points) &&;
+  // Children side by side (the default), or stacked top to bottom.
+  El row() &&;
+  El column() &&;
+  El align_items(CrossAlign align) &&;
+  El justify_content(MainAlign align) &&;
+  // Clips across and scrolls along the vertical axis.
+  El scroll_vertical() &&;
   El gap(float columns, float rows) &&;
   El flex(float grow) &&;
+  // Grows into free space from its own size (the flex basis stays auto).
+  El grow(float factor) &&;
   El flex_shrink(float shrink) &&;
   // Also positions the element absolutely.
   El inset(Dimension left, Dimension right, Dimension top, Dimension bottom) &&;

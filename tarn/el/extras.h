@@ -4,15 +4,17 @@
 #include <optional>
 #include <string>
 
+#include "tarn/el/anchor.h"
+
 namespace tarn {
 
-// What few elements carry beyond their look: whom they are drawn with,
-// their tooltip and what typing into them means to an input method.
-// Shared and copied on write.
+// What few elements carry beyond their look: what they are placed and
+// drawn with, their tooltip and what typing into them means to an input
+// method. Shared and copied on write.
 struct Extras {
-  // The key of an earlier element this one is drawn with: raised with it
-  // when that element is drawn on top.
-  std::optional<std::string> attach_key;
+  // The element placed beside another one after layout, and raised with it
+  // when that one is drawn on top.
+  std::optional<AnchorSpec> anchor;
   std::optional<std::string> tooltip;
   // 1: the tooltip shows only while the element's text is cut short.
   std::uint8_t tooltip_when_truncated = 0;

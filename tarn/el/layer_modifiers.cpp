@@ -53,11 +53,6 @@ El El::z_index(std::int16_t z) && {
   return std::move(*this);
 }
 
-El El::attach_to(std::string key) && {
-  element_extras_mut().attach_key = std::move(key);
-  return std::move(*this);
-}
-
 El El::tooltip(std::string text) && {
   element_extras_mut().tooltip = std::move(text);
   return std::move(*this);

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <memory>
 
 #include "tarn/el/el.h"
 #include "tarn/el/side_record.h"
@@ -10,6 +11,38 @@ El El::value_text(std::string text) && {
   Semantics& s = semantics_mut();
   if (!s.a11y_value) s.a11y_value.emplace();
   s.a11y_value->value_text = std::move(text);
+  return std::move(*this);
+}
+
+El El::shortcut_text(std::string text) && {
+  Semantics& s = semantics_mut();
+  if (!s.a11y_value) s.a11y_value.emplace();
+  s.a11y_value->shortcut_text = std::move(text);
+  return std::move(*this);
+}
+
+El El::detail_text(std::string text) && {
+  Semantics& s = semantics_mut();
+  if (!s.a11y_value) s.a11y_value.emplace();
+  s.a11y_value->detail_text = std::move(text);
+  return std::move(*this);
+}
+
+El El::set_position(std::uint64_t position, std::uint64_t size) && {
+  Semantics& s = semantics_mut();
+  if (!s.a11y_value) s.a11y_value.emplace();
+  s.a11y_value->position_in_set = position;
+  s.a11y_value->set_size = size;
+  return std::move(*this);
+}
+
+El El::expanded(bool flag) && {
+  semantics_mut().expanded = flag;
+  return std::move(*this);
+}
+
+El El::checked(bool flag) && {
+  semantics_mut().toggled = flag ? Semantics::kOn : Semantics::kOff;
   return std::move(*this);
 }
 
@@ -90,6 +123,11 @@ El El::focus_ring_within(float width, float offset, Color c) && {
   return e;
 }
 
+El El::outline(float width, float offset, Color c) && {
+  visual_mut().outline = FocusRing{c, width, offset};
+  return std::move(*this);
+}
+
 El El::no_focus_ring() && {
   Behaviour& b = semantics_mut().behaviour_mut();
   b.focus_ring.reset();
@@ -104,6 +142,7 @@ El El::track_focus_within() && {
 }
 
 El El::upsert_channel_entry(LiveBinding binding) && {
+  if (!binding.playback) binding.playback = std::make_shared<LivePlayback>(binding.cell);
   std::vector<LiveBinding>& list = semantics_mut().live_bindings;
   for (LiveBinding& entry : list) {
     if (entry.kind == binding.kind) {

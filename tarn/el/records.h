@@ -33,6 +33,8 @@ struct TextStyle {
   std::uint64_t family = 0;  // 0: the default family
   float size = 13.0f;
   float weight = 400.0f;
+  // Points; 0 keeps the text record's own line-height factor.
+  float line_height = 0.0f;
 
   friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
@@ -182,6 +184,16 @@ struct TextSpec {
   CaseTransform case_transform = CaseTransform::None;
 };
 
+// A ring drawn around an element's edge, `offset` out from it; a negative
+// offset draws inside.
+struct FocusRing {
+  Color color;
+  float width = 0.0f;
+  float offset = 0.0f;
+
+  friend bool operator==(const FocusRing&, const FocusRing&) = default;
+};
+
 // One shadow entry: offsets, blur and spread in layout units.
 struct Shadow {
   float offset_x = 0.0f;
@@ -194,11 +206,15 @@ struct Shadow {
   friend bool operator==(const Shadow&, const Shadow&) = default;
 };
 
-// Fill, border and corner radii; all zero when new.
+// Fill, border and corner radii; all zero when new. The hover fill is
+// drawn over the fill while the pointer is over the element, the press fill
+// over that while it is pressed; a transparent one draws nothing.
 struct Decor {
   Color border_color;
   Color fill_color;
   Color color_c;
+  Color hover_fill;
+  Color press_fill;
   std::array<float, 4> corner_radii{};  // used while the element's radius is NaN
   float border_width = 0.0f;
 };
@@ -307,6 +323,8 @@ struct ElVisual {
 
   // Outer and inset shadows, in drawing order.
   std::vector<Shadow> shadows;
+  // A ring drawn whatever the focus.
+  std::optional<FocusRing> outline;
   // Blurs what is drawn behind the box, this wide in layout units; 0: none.
   float backdrop_blur = 0.0f;
 

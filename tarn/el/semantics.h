@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 namespace tarn {
 
 struct MemoRecord;
+struct PresenceDesc;
 
 // The numeric value of an element for assistive technology.
 struct A11yValue {
@@ -30,16 +32,19 @@ struct A11yValue {
   double max = 0.0;
   double step = 0.0;
   std::optional<std::string> value_text;
-};
-
-struct FocusRing {
-  Color color;
-  float width = 0.0f;
-  float offset = 0.0f;  // negative draws inside the edge
+  // What assistive technology reads beside the value: the keys that run
+  // the element, a second line of detail, and its place in its set
+  // (1-based) with the set's size.
+  std::optional<std::string> shortcut_text;
+  std::optional<std::string> detail_text;
+  std::optional<std::uint64_t> position_in_set;
+  std::optional<std::uint64_t> set_size;
 };
 
 // How an element takes keyboard focus and is stepped.
 struct Behaviour {
+  // The owner: the key of the element that opened this one (a pop-up's
+  // trigger).
   std::optional<std::string> behaviour_text;
   // Keyboard and assistive steps of a slider, positive to increase.
   std::optional<SharedStateFn<void(std::int32_t steps)>> on_step;
@@ -66,14 +71,38 @@ struct Behaviour {
   std::uint8_t focus_target = 0;
   // 1: focus that lands on the element moves on to its first focus target.
   std::uint8_t delegates_focus = 0;
+  // 1: while the element is open, focus and keys stay inside it.
+  std::uint8_t modal = 0;
+};
+
+// What a window last applied of a live binding: the cell's last sample,
+// and the fall a show-hold-fade write has pending.
+struct LivePlayback {
+  explicit LivePlayback(LiveRect cell) : sample(std::move(cell)) {}
+
+  LiveSample sample;
+  std::optional<double> fall_at;  // frame time
+  float rest = 0.0f;
 };
 
 // A live cell driving one animated channel of the element; one per kind.
+// The spring moves rising values, the fall spring falling ones; without a
+// fall spring the spring moves both, and without either the value jumps.
 struct LiveBinding {
+  static constexpr std::uint8_t kOpacity = 0;
+  static constexpr std::uint8_t kFill = 3;
+  // Position and size relative to the parent.
+  static constexpr std::uint8_t kFrame = 4;
+
   LiveRect cell;
   std::optional<float> spring_duration;
   std::optional<float> spring_bounce;
   std::uint8_t kind = 0;
+  std::optional<float> fall_duration;
+  std::optional<float> fall_bounce;
+  // Made with the binding and shared by its copies, so a view that keeps
+  // its bindings across builds keeps what the window last applied.
+  std::shared_ptr<LivePlayback> playback;
 };
 
 // Who edits a field. The application keeps one per editing state for as
@@ -193,6 +222,10 @@ struct Semantics {
   std::optional<A11yValue> a11y_value;
   std::uint8_t disabled = 0;
   std::uint8_t toggled = kNoToggle;
+  // Whether what the element opens is shown; absent when it opens nothing.
+  std::optional<bool> expanded;
+  // The path of the scroll container the element drives (a scroll bar).
+  std::optional<std::string> scroll_target;
   // The role name while the element's role byte is the custom one.
   std::string_view custom_role = "group";
   std::optional<base::Rc<Behaviour>> behaviour;
@@ -215,6 +248,12 @@ struct Semantics {
   EdgeFades edge_fades;
   // A sticky header that holds the view while stuck.
   std::optional<StickySpec> sticky;
+  // 1: the element only decorates its parent, which carries the name;
+  // assistive technology passes it over.
+  std::uint8_t decorative = 0;
+  // How the element enters and leaves the tree, when it says; the
+  // commit's default fade otherwise. Never changed once made.
+  std::shared_ptr<const PresenceDesc> presence;
 
   Behaviour& behaviour_mut();
 };

@@ -41,7 +41,9 @@ base::Rc<TextSpec> text_spec_new_shared(const TextSpec& spec) {
 
 bool value_record_eq(const A11yValue& a, const A11yValue& b) {
   return a.numeric == b.numeric && a.value == b.value && a.min == b.min && a.max == b.max &&
-         a.step == b.step && a.value_text == b.value_text;
+         a.step == b.step && a.value_text == b.value_text && a.shortcut_text == b.shortcut_text &&
+         a.detail_text == b.detail_text && a.position_in_set == b.position_in_set &&
+         a.set_size == b.set_size;
 }
 
 bool value_record_eq(const std::optional<A11yValue>& a, const std::optional<A11yValue>& b) {

@@ -93,8 +93,8 @@ class Relayout {
     bool limited = false;
     for (std::size_t i = 1; i < nodes_.size(); ++i) {
       const RetainedNode& node = nodes_[i];
-      if (!node.semantic_record || !(*node.semantic_record)->anchor) continue;
-      const AnchorSpec& anchor = *(*node.semantic_record)->anchor;
+      if (node.anchor() == nullptr) continue;
+      const AnchorSpec& anchor = *node.anchor();
       if (anchor.setting != 1) continue;
       const std::optional<std::size_t> target = anchor_target(nodes_, i);
       if (!target) continue;

@@ -154,6 +154,10 @@ struct RetainedNode {
   [[nodiscard]] const Handlers& handler_slots() const {
     return handlers ? **handlers : empty_handlers();
   }
+  // What the element is placed beside after layout, when it is anchored.
+  [[nodiscard]] const AnchorSpec* anchor() const {
+    return extras && (*extras)->anchor ? &*(*extras)->anchor : nullptr;
+  }
 };
 
 // What the last paint drew of one node: its opacity and hit rectangle.

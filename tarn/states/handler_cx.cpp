@@ -89,6 +89,7 @@ void HandlerCx::absorb(HandlerCx other) {
   append(scroll_flag_requests, other.scroll_flag_requests);
   append(scroll_value_requests, other.scroll_value_requests);
   append(scroll_to_requests, other.scroll_to_requests);
+  append(page_requests, other.page_requests);
   append(scroll_requests, other.scroll_requests);
   append(memo_invalidations, other.memo_invalidations);
   append(timers, other.timers);
@@ -136,7 +137,7 @@ void HandlerCx::absorb(HandlerCx other) {
 
 bool HandlerCx::holds_pending_lists() const {
   return !queries.empty() || !reveal_requests.empty() || !scroll_flag_requests.empty() ||
-         !scroll_value_requests.empty() || !scroll_to_requests.empty() ||
+         !scroll_value_requests.empty() || !scroll_to_requests.empty() || !page_requests.empty() ||
          !scroll_requests.empty() || !text_flight_requests.empty() || !flight_requests.empty() ||
          selection_change.has_value();
 }

@@ -54,6 +54,13 @@ struct ScrollRequest {
   std::uint64_t word = 0;
 };
 
+// Scroll a container, named by its path, by whole pages: negative pages go
+// up.
+struct PageRequest {
+  std::string name;
+  std::int32_t pages = 0;
+};
+
 // A keyed request of the motion glue: fly an element, or its text.
 struct FlightRequest {
   std::string key;
@@ -245,6 +252,10 @@ struct HandlerCx {
     scroll_to_requests.push_back(ScrollRequest{std::move(key), x, y, std::nullopt, 0});
   }
 
+  void push_pages(std::string name, std::int32_t pages) {
+    page_requests.push_back(PageRequest{std::move(name), pages});
+  }
+
   // An animated scroll with the scroll runtime's response time.
   void push_keyed_request(std::string_view key, float x, float y) {
     scroll_to_requests.push_back(ScrollRequest{std::string(key), x, y, kScrollResponse, 0});
@@ -289,6 +300,7 @@ struct HandlerCx {
   std::vector<ScrollFlagRequest> scroll_flag_requests;
   std::vector<ScrollValueRequest> scroll_value_requests;
   std::vector<ScrollRequest> scroll_to_requests;
+  std::vector<PageRequest> page_requests;
   std::vector<std::string> scroll_requests;
   std::vector<ChannelTargetRequest> motion_requests;
   // Delays after which the application's tick runs again.
@@ -354,6 +366,8 @@ struct HandlerCx {
   bool from_frame = false;
   bool selection_echo = false;
   std::optional<std::chrono::nanoseconds> drag_repeat_delay;
+  // Set on the call a drag handler asked for through `drag_repeat_delay`.
+  bool drag_repeat = false;
 };
 
 // Where a query's answer goes: the callback runs once, with the answer and

@@ -27,9 +27,9 @@ AnchorSpec spec(AnchorSide side, std::uint8_t align = 0, float gap = 0.0f, bool 
 }
 
 void anchor_node(Runtime& rt, std::uint32_t index, const AnchorSpec& s) {
-  SemanticRecord record;
-  record.anchor = s;
-  rt.nodes[index].semantic_record = base::Rc<SemanticRecord>::make(std::move(record));
+  Extras extras;
+  extras.anchor = s;
+  rt.nodes[index].extras = base::Rc<Extras>::make(std::move(extras));
 }
 
 void lay(Runtime& rt, std::uint32_t index, Corners r) {
@@ -248,9 +248,9 @@ TEST(AnchorChainScale, IsTheTargetsScalesUnlessTheElementScalesItself) {
       {"own scale animated", [](RetainedNode& n) { n.scale_animated = true; }, 1.0f},
       {"unscaled",
        [](RetainedNode& n) {
-         SemanticRecord r = **n.semantic_record;
-         r.anchor->unscaled = true;
-         n.semantic_record = base::Rc<SemanticRecord>::make(std::move(r));
+         Extras x = **n.extras;
+         x.anchor->unscaled = true;
+         n.extras = base::Rc<Extras>::make(std::move(x));
        },
        1.0f},
   };

@@ -322,9 +322,9 @@ TEST(RelayoutRoot, AnchoredMenuFittingNeitherSideGetsTheLargerSide) {
     Laid l = lay_out(El{}.child(std::move(anchor)).child(std::move(menu)), 800, 600);
     RetainedNode& m = l.out.nodes[3];
     ASSERT_EQ(m.key, "menu");
-    SemanticRecord record;
-    record.anchor = AnchorSpec{"anchor", AnchorSide::Bottom, 0, 4.0f, 1};
-    m.semantic_record = base::Rc<SemanticRecord>::make(std::move(record));
+    Extras extras;
+    extras.anchor = AnchorSpec{"anchor", AnchorSide::Bottom, 0, 4.0f, 1};
+    m.extras = base::Rc<Extras>::make(std::move(extras));
     relayout(l);
     const flexgrid::FullStyle style = unpack_layout_style(l.out.store.node(m.layout_index).style);
     if (c.want_max) {
@@ -342,9 +342,9 @@ TEST(RelayoutRoot, AnAnchorLaterInTheListOrMissingIsLeftAlone) {
   El anchor = El{}.key("anchor").height(Dimension::points(30));
   Laid l = lay_out(El{}.child(std::move(menu)).child(std::move(anchor)), 800, 600);
   for (const char* key : {"anchor", "nowhere"}) {
-    SemanticRecord record;
-    record.anchor = AnchorSpec{key, AnchorSide::Bottom, 0, 4.0f, 1};
-    l.out.nodes[2].semantic_record = base::Rc<SemanticRecord>::make(std::move(record));
+    Extras extras;
+    extras.anchor = AnchorSpec{key, AnchorSide::Bottom, 0, 4.0f, 1};
+    l.out.nodes[2].extras = base::Rc<Extras>::make(std::move(extras));
     relayout(l);
     EXPECT_TRUE(unpack_layout_style(l.out.store.node(l.out.nodes[2].layout_index).style)
                     .max_size.height.is_auto());

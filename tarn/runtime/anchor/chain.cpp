@@ -14,14 +14,14 @@ namespace {
 constexpr PropId kScaleChannel = 3;
 
 bool is_anchored(const RetainedNode& node) {
-  return node.semantic_record && (*node.semantic_record)->anchor.has_value();
+  return node.anchor() != nullptr;
 }
 
 // Whether the element takes its anchor chain's scale at all.
 bool takes_chain_scale(std::span<const RetainedNode> nodes, std::size_t index) {
   const RetainedNode& node = nodes[index];
   if (index == 0 || !is_anchored(node)) return false;
-  return !(*node.semantic_record)->anchor->unscaled && !node.scale_animated && node.scale == 1.0f;
+  return !node.anchor()->unscaled && !node.scale_animated && node.scale == 1.0f;
 }
 
 template <class ScaleOf>

@@ -9,11 +9,6 @@
 namespace tarn {
 namespace {
 
-const AnchorSpec* anchor_of(const RetainedNode& node) {
-  if (!node.semantic_record || !(*node.semantic_record)->anchor) return nullptr;
-  return &*(*node.semantic_record)->anchor;
-}
-
 const RetainedNode& parent_of(std::span<const RetainedNode> nodes, std::uint32_t parent) {
   if (parent >= nodes.size()) base::fatal("layout read-back: parent out of range");
   return nodes[parent];
@@ -24,14 +19,14 @@ const RetainedNode& parent_of(std::span<const RetainedNode> nodes, std::uint32_t
 Point scroll_offsets_above(std::span<const RetainedNode> nodes, const ScrollTable& scrolls,
                            std::size_t index) {
   Point shift;
-  if (anchor_of(nodes[index])) return shift;
+  if (nodes[index].anchor()) return shift;
   for (std::optional<std::uint32_t> at = nodes[index].parent; at;) {
     const RetainedNode& up = parent_of(nodes, *at);
     if (const ScrollState* state = scrolls.find(up.node_id)) {
       shift.x += static_cast<float>(state->x_reversed ? -state->x : state->x);
       shift.y += static_cast<float>(state->y);
     }
-    if (anchor_of(up)) break;
+    if (up.anchor()) break;
     at = up.parent;
   }
   return shift;
@@ -40,7 +35,7 @@ Point scroll_offsets_above(std::span<const RetainedNode> nodes, const ScrollTabl
 // The nearest anchored node from the node up, the root never counting.
 std::optional<std::size_t> anchored_from(std::span<const RetainedNode> nodes, std::size_t index) {
   for (std::optional<std::size_t> at = index; at && *at != 0;) {
-    if (anchor_of(nodes[*at])) return at;
+    if (nodes[*at].anchor()) return at;
     const std::optional<std::uint32_t> parent = nodes[*at].parent;
     if (parent && *parent >= nodes.size()) base::fatal("visual rectangle: parent out of range");
     at = parent;
@@ -59,7 +54,7 @@ Point anchor_offset(std::span<const RetainedNode> nodes, const ScrollTable* scro
   const RetainedNode& a = nodes[*anchored];
   const Corners drawn = node_visual_rect(nodes, scrolls, *target, window_width, window_height);
   const Point placed =
-      anchored_position(*anchor_of(a), drawn, a.laid_rect[2] - a.laid_rect[0],
+      anchored_position(*a.anchor(), drawn, a.laid_rect[2] - a.laid_rect[0],
                         a.laid_rect[3] - a.laid_rect[1], window_width, window_height);
   return {placed.x - a.laid_rect[0], placed.y - a.laid_rect[1]};
 }
@@ -78,7 +73,7 @@ void read_back_one(const ReadBackContext& cx, const LayoutStore& store,
   node.insets = {n.inset[0], n.inset[1], n.inset[2], n.inset[3]};
   if (node.rtl) std::swap(node.insets[0], node.insets[2]);
   const Point origin = parent ? Point{parent->laid_rect[0], parent->laid_rect[1]} : Point{};
-  if (const AnchorSpec* anchor = anchor_of(node); anchor && index != 0) {
+  if (const AnchorSpec* anchor = node.anchor(); anchor && index != 0) {
     const std::optional<std::size_t> target = anchor_target(nodes, index);
     if (!target) {
       node.local_pos = {};
@@ -108,7 +103,7 @@ void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
 
 std::optional<std::size_t> anchor_target(std::span<const RetainedNode> nodes, std::size_t index) {
   if (index == 0 || index >= nodes.size()) return std::nullopt;
-  const AnchorSpec* anchor = anchor_of(nodes[index]);
+  const AnchorSpec* anchor = nodes[index].anchor();
   if (!anchor) return std::nullopt;
   for (std::size_t i = 0; i < index; ++i)
     if (nodes[i].key == anchor->key) return i;

@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "tarn/runtime/anchor/placement.h"
-#include "tarn/runtime/commit/semantic_record.h"
+#include "tarn/el/anchor.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {

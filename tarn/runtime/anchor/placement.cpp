@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tarn/runtime/commit/semantic_record.h"
+#include "tarn/el/anchor.h"
 
 namespace tarn {
 namespace {

@@ -35,6 +35,15 @@ constexpr double kReducedLoopPeriod = 0.15;
 
 using IdIndex = NodeIdIndex;
 
+// A property that a state track or a live binding drives is left to it.
+bool driven(const RetainedNode& node, TrackProperty property) {
+  if (has_state_track(node, property)) return true;
+  if (!node.semantics) return false;
+  return std::ranges::any_of((*node.semantics)->live_bindings, [&](const LiveBinding& b) {
+    return b.kind == static_cast<std::uint8_t>(property);
+  });
+}
+
 IdIndex index_by_id(std::span<const RetainedNode> nodes) {
   IdIndex out;
   out.reserve(nodes.size());
@@ -234,7 +243,7 @@ class ApplyPass {
     } else {
       if (cx_.urgency == 3) scene.complete_enter(id);
       const bool still = instant_ || unseen;
-      const bool frame_left_to_track = has_state_track(node, TrackProperty::Frame);
+      const bool frame_left_to_track = driven(node, TrackProperty::Frame);
       if (!frame_left_to_track && (!old || frame_in(*old, rt_.nodes) != frame))
         scene.layout_pass(id, frame, still ? LayoutMotion::instant() : spring_motion(spring));
     }
@@ -243,8 +252,7 @@ class ApplyPass {
     // only; its looks are the new node's own.
     const RetainedNode* before = old && old->taken != 0 ? &node : old;
     if (!before || corner_radii(*before) != corner_radii(node)) retarget_radii(node, jump, spring);
-    if ((!before || before->opacity != node.opacity) &&
-        !has_state_track(node, TrackProperty::Opacity))
+    if ((!before || before->opacity != node.opacity) && !driven(node, TrackProperty::Opacity))
       retarget_opacity(node, jump, spring);
     retarget_colors(node, before, jump, spring);
     if (node.visual) {
@@ -277,7 +285,8 @@ class ApplyPass {
     if (node.parent) desc.parent = out_.nodes[*node.parent].node_id;
     desc.frame = frame;
     desc.radii = corner_radii(node);
-    desc.presence = default_presence();
+    const Semantics* s = node.semantics ? &**node.semantics : nullptr;
+    desc.presence = s && s->presence ? *s->presence : default_presence();
     desc.opacity = node.opacity;
     // A new child of a new parent enters with it.
     const bool parent_new = node.parent && had_scene_node_[*node.parent] == 0;
@@ -315,7 +324,7 @@ class ApplyPass {
     const NodeColors now = colors_of(node);
     const NodeColors before = old ? colors_of(*old) : NodeColors{};
     const float half = checked_half_duration(spring);
-    const auto own = [&](TrackProperty p) { return !has_state_track(node, p); };
+    const auto own = [&](TrackProperty p) { return !driven(node, p); };
     if (own(TrackProperty::FillColor))
       retarget_color(node.node_id, kFillColorChannel, before.fill, now.fill, jump, spring);
     if (own(TrackProperty::BorderColor))

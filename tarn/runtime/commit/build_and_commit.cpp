@@ -1,7 +1,9 @@
 // The frame's commit: the driver's three paths, the rebuild for a new zoom,
 // focus against the new tree, apply, and the budget line.
+#include <cstdint>
 #include <utility>
 
+#include "tarn/el/build_record.h"
 #include "tarn/runtime/build_scratch.h"
 #include "tarn/runtime/commit/apply.h"
 #include "tarn/runtime/commit/commit_output.h"
@@ -12,8 +14,24 @@
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
+namespace {
+
+// What the view reads of its window while it builds. A window hides idle
+// scroll bars and pages on a press of a scroll bar's track; the runtime is
+// the window's identity for the states views keep per window.
+el::BuildContext build_record(const Runtime& rt) {
+  return el::BuildContext{.window_frame = true,
+                          .hide_when_idle = true,
+                          .jump_to_clicked_spot = false,
+                          .scroll_bar_mode = el::ScrollBarMode::WhenScrolling,
+                          .window_id = reinterpret_cast<std::uintptr_t>(&rt),
+                          .blend_in_srgb = rt.srgb_colors == SrgbColors::On};
+}
+
+}  // namespace
 
 void Runtime::build_and_commit(AppView& view, HandlerCx& cx) {
+  const el::BuildContextScope building(build_record(*this));
   CommitTimer timer(tls_build_scratch(), commit_budget_ms);
   commit_time = clock;
   // The build takes paths over from the old list, so focus is read first.

@@ -1,7 +1,9 @@
 #include "tarn/runtime/commit/flatten.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <utility>
 
 #include "base/fatal.h"
@@ -62,7 +64,7 @@ void resolve_flags(const El& e, const RetainedNode* parent, const Inherited& in,
   node.el_flags = e.flags;
   node.el_byte = e.aux_byte;
   node.flag_4 = bit(El::kStaleRow);
-  node.inherited_3 = bit(El::kInherited3) || (parent != nullptr && parent->inherited_3 != 0);
+  node.inherited_3 = bit(El::kPopup) || (parent != nullptr && parent->inherited_3 != 0);
   node.inherited_9 = bit(El::kInherited9) || (parent != nullptr && parent->inherited_9 != 0);
   node.direction_set =
       direction_of(e) != ElDirection::Inherit || (parent != nullptr && parent->direction_set != 0);
@@ -155,6 +157,7 @@ class Flattener {
     node.layout_aux[1] = e.layout_aux[1];
     node.radius = e.corner_radius;
     node.aux_factor = e.aux_factor;
+    node.opacity = std::isfinite(e.aux_factor) ? std::clamp(e.aux_factor, 0.0f, 1.0f) : 1.0f;
     node.revision = next_revision();
     if (owned != nullptr) {
       node.text = std::move(owned->text);

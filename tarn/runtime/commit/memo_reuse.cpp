@@ -76,17 +76,17 @@ bool visuals_equal(const ElVisual& a, const ElVisual& b) {
          a.hover_tracking == b.hover_tracking && a.clip_content == b.clip_content &&
          a.clip_radius == b.clip_radius && a.clip_radii == b.clip_radii &&
          a.soft_clip == b.soft_clip && a.cutout == b.cutout && a.cache_layer == b.cache_layer &&
-         a.z == b.z && a.shadows == b.shadows && a.backdrop_blur == b.backdrop_blur &&
-         images_equal(a.image, b.image) && a.image_fitting == b.image_fitting &&
-         a.shape_size == b.shape_size && a.shape_fit == b.shape_fit && a.icon == b.icon &&
-         a.icon_rotation == b.icon_rotation && a.icon_mirror == b.icon_mirror &&
-         a.icon_single_color == b.icon_single_color;
+         a.z == b.z && a.shadows == b.shadows && a.outline == b.outline &&
+         a.backdrop_blur == b.backdrop_blur && images_equal(a.image, b.image) &&
+         a.image_fitting == b.image_fitting && a.shape_size == b.shape_size &&
+         a.shape_fit == b.shape_fit && a.icon == b.icon && a.icon_rotation == b.icon_rotation &&
+         a.icon_mirror == b.icon_mirror && a.icon_single_color == b.icon_single_color;
 }
 
 bool decors_equal(const Decor& a, const Decor& b) {
   return a.border_color == b.border_color && a.fill_color == b.fill_color &&
-         a.color_c == b.color_c && a.corner_radii == b.corner_radii &&
-         a.border_width == b.border_width;
+         a.color_c == b.color_c && a.hover_fill == b.hover_fill && a.press_fill == b.press_fill &&
+         a.corner_radii == b.corner_radii && a.border_width == b.border_width;
 }
 
 // An absent record counts as the default one.
@@ -153,7 +153,9 @@ bool semantics_values_equal(const Semantics& a, const Semantics& b) {
          a.disabled == b.disabled && a.toggled == b.toggled && a.custom_role == b.custom_role &&
          same_record(a.behaviour, b.behaviour) && same_record(a.memo, b.memo) &&
          a.aux_scale == b.aux_scale && a.transition == b.transition &&
-         a.state_tracks == b.state_tracks && loops_equal(a.loop, b.loop) && semantic_box_eq(a, b);
+         a.state_tracks == b.state_tracks && loops_equal(a.loop, b.loop) &&
+         a.decorative == b.decorative && a.presence == b.presence && a.expanded == b.expanded &&
+         a.scroll_target == b.scroll_target && semantic_box_eq(a, b);
 }
 
 bool blocks_reuse(const std::optional<base::Rc<Semantics>>& s) {

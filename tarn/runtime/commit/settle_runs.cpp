@@ -15,7 +15,7 @@ bool listed(std::span<const std::uint64_t> ids, std::uint64_t id) {
 // Anchored and aspect-fitted nodes are placed after layout, so their layout
 // rectangle does not tell where the scene shows them.
 bool plain_semantics(const RetainedNode& n) {
-  return !n.semantic_record || (!(*n.semantic_record)->anchor && !(*n.semantic_record)->alternate);
+  return n.anchor() == nullptr && (!n.semantic_record || !(*n.semantic_record)->alternate);
 }
 
 bool record_settles(const Runtime& rt, const RetainedNode& now, const RetainedNode& before,

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarn/runtime/commit/live_playback.h"
 #include "tarn/runtime/paint/cycle.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/flight_paint.h"
@@ -19,6 +20,7 @@ class LayoutAndPaint {
 
   bool run() {
     step_tail();
+    play_live_bindings();
     run_scene_frame();
     remove_finished_exits();
     report_scroll();
@@ -53,6 +55,8 @@ class LayoutAndPaint {
     }
     f.last_applied_motion = rt_.motion_time;
   }
+
+  void play_live_bindings() { live_ = tarn::play_live_bindings(rt_, rt_.clock) || live_; }
 
   void run_scene_frame() {
     rt_.scene.advance_time(rt_.motion_time);

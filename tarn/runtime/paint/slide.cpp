@@ -172,7 +172,7 @@ bool takes_input(const RetainedNode& node) {
   }
   if (node.extras) {
     const Extras& x = **node.extras;
-    if (x.attach_key || x.tooltip || x.text_input_target != 0) return true;
+    if (x.anchor || x.tooltip || x.text_input_target != 0) return true;
   }
   return false;
 }

@@ -177,7 +177,7 @@ void sync_state(Runtime& rt) {
     OrderNode& o = nodes[i];
     o.parent = n.parent;
     if (n.key) o.key = *n.key;
-    if (n.extras && (*n.extras)->attach_key) o.attach_key = *(*n.extras)->attach_key;
+    if (n.extras && (*n.extras)->anchor) o.attach_key = (*n.extras)->anchor->key;
     o.on_top = (n.el_flags & El::kOnTop) != 0;
     if (n.visual) o.z = (*n.visual)->z;
     const bool dismissable = n.handler_slots().dismiss_mode != DismissMode::Empty;

@@ -18,8 +18,8 @@ bool decor_equal(const std::optional<base::Rc<Decor>>& a, const std::optional<ba
   const Decor& x = **a;
   const Decor& y = **b;
   return x.border_color == y.border_color && x.fill_color == y.fill_color &&
-         x.color_c == y.color_c && x.corner_radii == y.corner_radii &&
-         x.border_width == y.border_width;
+         x.color_c == y.color_c && x.hover_fill == y.hover_fill && x.press_fill == y.press_fill &&
+         x.corner_radii == y.corner_radii && x.border_width == y.border_width;
 }
 
 template <class T>

@@ -177,7 +177,7 @@ TEST(SyncState, ReadsTheElementsOrderFields) {
        [] {
          return keyed("root")
              .child(keyed("menu").on_top().child(keyed("item")))
-             .child(keyed("tip").attach_to("item"))
+             .child(keyed("tip").anchor_to(AnchorSpec{.key = "item"}))
              .child(keyed("other"));
        },
        {"root", "other", "menu", "item", "tip"},
