@@ -99,9 +99,11 @@ std::string format_size(uint64_t bytes) {
   return fmt::format("{:.0f} kB", static_cast<double>(bytes) * 0x1p-10);
 }
 
+// From 999,950 on, thousands would round up to "1000.0K": those read in
+// millions.
 std::string format_count(uint64_t n) {
   if (n < 1000) return fmt::format("{}", n);
-  if (n < 1000000) return fmt::format("{:.1f}K", static_cast<double>(n) / 1000.0);
+  if (n < 999950) return fmt::format("{:.1f}K", static_cast<double>(n) / 1000.0);
   return fmt::format("{:.1f}M", static_cast<double>(n) / 1000000.0);
 }
 
