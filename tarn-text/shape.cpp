@@ -163,8 +163,7 @@ TextLayout TextContext::rebreak(uint64_t cached_key, uint64_t text_key, uint64_t
     layout = clone_text_layout(layout);
   }
   textlayout::Layout& record = layout.make_mut();
-  break_lines_for_layout(record, r.text, breaking);
-  textlayout::align(record, static_cast<textlayout::Alignment>(r.alignment));
+  break_paragraph_lines(record, r.text, breaking, static_cast<textlayout::Alignment>(r.alignment));
   keep_first_lines(record, r.line_limit);
   layout_ids_.register_layout_id(reinterpret_cast<uint64_t>(layout.get()));
   layout_cache_.insert_or_assign(
