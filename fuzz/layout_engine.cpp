@@ -240,6 +240,7 @@ class Tree final : public LayoutTree {
     nodes[node].layout = layout;
     nodes[node].placed = true;
   }
+  void set_grid_detail(NodeId, GridDetail) override {}
 
   LayoutOutput layout_child(NodeId node, const LayoutRequest& request) override {
     return cached_layout(*this, node, request, [&] { return compute(node, request); });

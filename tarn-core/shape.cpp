@@ -7,12 +7,10 @@
 
 namespace tarn {
 
-Shape Shape::stroke(std::vector<Point> points, float width, bool closed, std::uint8_t flag,
+Shape Shape::stroke(std::vector<Point> points, bool closed, float width, bool round_caps,
                     Color color) && {
-  if (width > 0.0f && points.size() >= 2) {
-    items.push_back(ShapeStroke{std::move(points), color, width,
-                                static_cast<std::uint8_t>(closed ? 1 : 0), flag});
-  }
+  if (width > 0.0f && points.size() >= 2)
+    items.push_back(ShapeStroke{std::move(points), color, width, closed, round_caps});
   return std::move(*this);
 }
 
@@ -117,7 +115,7 @@ float stroke_length(const ShapeStroke& s) {
   float len = 0.0f;
   for (std::size_t i = 0; i + 1 < s.points.size(); ++i)
     len += distance(s.points[i], s.points[i + 1]);
-  if (s.closed != 0 && s.points.size() >= 3) len += distance(s.points.back(), s.points.front());
+  if (s.closed && s.points.size() >= 3) len += distance(s.points.back(), s.points.front());
   return len;
 }
 
@@ -129,7 +127,7 @@ Point point_on_segment(Point a, Point b, float seg_len, float into) {
 // The part of a stroke between path distances from and to (from < to).
 std::vector<Point> cut_stroke(const ShapeStroke& s, float from, float to) {
   std::vector<Point> path = s.points;
-  if (s.closed != 0 && path.size() >= 3) path.push_back(path.front());
+  if (s.closed && path.size() >= 3) path.push_back(path.front());
 
   std::vector<Point> out;
   float run = 0.0f;
@@ -198,7 +196,7 @@ Shape trim_shape(const Shape& shape, float start, float end) {
     } else if (t < u) {
       std::vector<Point> part = cut_stroke(s, t - d, u - d);
       if (part.size() >= 2) {
-        out.items.emplace_back(ShapeStroke{std::move(part), s.color, s.width, 0, s.flag});
+        out.items.emplace_back(ShapeStroke{std::move(part), s.color, s.width, false, s.round_caps});
       }
     }
     d = o;

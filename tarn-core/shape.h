@@ -20,8 +20,8 @@ struct ShapeStroke {
   std::vector<Point> points;
   Color color;
   float width = 0.0f;
-  std::uint8_t closed = 0;  // 1: the last point joins the first
-  std::uint8_t flag = 0;    // carried over unchanged
+  bool closed = false;      // the last point joins the first
+  bool round_caps = false;  // every segment capped round at both ends, else flat
 
   friend bool operator==(const ShapeStroke&, const ShapeStroke&) = default;
 };
@@ -40,8 +40,9 @@ using ShapeItem = std::variant<ShapeStroke, ShapeFill>;
 struct Shape {
   std::vector<ShapeItem> items;
 
-  // Appends a stroke when it has a width and at least two points.
-  [[nodiscard]] Shape stroke(std::vector<Point> points, float width, bool closed, std::uint8_t flag,
+  // Appends a stroke when it has a width and at least two points; the
+  // values are kept as given.
+  [[nodiscard]] Shape stroke(std::vector<Point> points, bool closed, float width, bool round_caps,
                              Color color) &&;
 
   friend bool operator==(const Shape&, const Shape&) = default;

@@ -25,6 +25,8 @@ struct LayoutNode {
   float location[2] = {0, 0};     // border box, relative to the parent
   float size[2] = {0, 0};
   std::uint64_t measure = 0;  // measure key of a measured leaf
+  // The tracks of a grid container as its last full layout placed them.
+  std::unique_ptr<flexgrid::GridDetail> grid_detail;
   std::uint32_t children_start = 0;
   std::uint32_t children_word = 0;  // bits 0-29 count, 30 dirty, 31 measured leaf
 

@@ -90,6 +90,15 @@ void LayoutTreeView::set_layout(NodeId node, const flexgrid::Layout& layout) {
   n.size[1] = layout.size.height;
 }
 
+void LayoutTreeView::set_grid_detail(NodeId node, flexgrid::GridDetail detail) {
+  std::unique_ptr<flexgrid::GridDetail>& kept = store_.node(node).grid_detail;
+  if (kept) {
+    *kept = std::move(detail);
+  } else {
+    kept = std::make_unique<flexgrid::GridDetail>(std::move(detail));
+  }
+}
+
 LayoutOutput LayoutTreeView::layout_root(std::uint32_t root, Size<AvailableSpace> available) {
   return flexgrid::layout_root(*this, root, available);
 }

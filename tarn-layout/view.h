@@ -43,6 +43,7 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
   void cache_store(flexgrid::NodeId node, const flexgrid::LayoutRequest& request,
                    const flexgrid::LayoutOutput& output) override;
   void set_layout(flexgrid::NodeId node, const flexgrid::Layout& layout) override;
+  void set_grid_detail(flexgrid::NodeId node, flexgrid::GridDetail detail) override;
   flexgrid::LayoutOutput layout_child(flexgrid::NodeId node,
                                       const flexgrid::LayoutRequest& request) override;
 

@@ -70,7 +70,7 @@ GlyphDrawCx TextContext::glyph_draw() {
                      .collection = fonts.collection,
                      .raster_config = raster_config_,
                      .render_mode = effective_render_mode_,
-                     .luminance = paint_colors.luminance,
+                     .darkening_levels = paint_colors.darkening_levels,
                      .color_runs = paint_colors.runs,
                      .offset_x = glyph_offset_x,
                      .offset_y = glyph_offset_y,

@@ -24,12 +24,12 @@ std::array<int, 3> encoded_bytes(float r, float g, float b) {
 
 }  // namespace
 
-uint8_t luminance_class(const SpanColor& c) {
+uint8_t darkening_level(const SpanColor& c) {
   double y = std::fma(double{c.b}, 0.0722, std::fma(double{c.r}, 0.2126, double{c.g} * 0.7152));
   return static_cast<uint8_t>(std::clamp(std::round(y * 4), 0.0, 4.0));
 }
 
-uint8_t luma_class(const SpanColor& c) {
+uint8_t luminance_class(const SpanColor& c) {
   const std::array<int, 3> e = encoded_bytes(
       std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f), std::clamp(c.b, 0.0f, 1.0f));
   return static_cast<uint8_t>((54 * e[0] + 183 * e[1] + 19 * e[2]) >> 13);
@@ -38,11 +38,11 @@ uint8_t luma_class(const SpanColor& c) {
 PaintColorTables paint_color_tables(const SpanColor& default_color,
                                     std::span<const TextSpan> spans) {
   PaintColorTables t;
-  t.luminance.push_back(luminance_class(default_color));
-  t.luma.push_back(luma_class(default_color));
+  t.darkening_levels.push_back(darkening_level(default_color));
+  t.luminance_classes.push_back(luminance_class(default_color));
   for (const TextSpan& s : spans) {
-    t.luminance.push_back(s.color ? luminance_class(*s.color) : t.luminance[0]);
-    t.luma.push_back(s.color ? luma_class(*s.color) : t.luma[0]);
+    t.darkening_levels.push_back(s.color ? darkening_level(*s.color) : t.darkening_levels[0]);
+    t.luminance_classes.push_back(s.color ? luminance_class(*s.color) : t.luminance_classes[0]);
   }
   t.runs = flatten_style_spans(spans);
   return t;

@@ -12,14 +12,17 @@
 
 namespace tarn {
 
-// Five classes in quarter steps of linear luminance.
+// The darkening level of a colour: 0..4, in quarter steps of linear
+// luminance.
+uint8_t darkening_level(const SpanColor& c);
+// The luminance class of a colour: 0 (black text) to 7 (white text), the top
+// three bits of its gamma-encoded 8-bit luma.
 uint8_t luminance_class(const SpanColor& c);
-// Eight classes of gamma-encoded luma.
-uint8_t luma_class(const SpanColor& c);
 
 struct PaintColorTables {
-  std::vector<uint8_t> luminance;  // entry 0 the default colour, entry k span k
-  std::vector<uint8_t> luma;
+  // Entry 0 the default colour, entry k span k.
+  std::vector<uint8_t> darkening_levels;
+  std::vector<uint8_t> luminance_classes;
   std::vector<StyleRange> runs;  // colour runs, sorted, disjoint
 };
 PaintColorTables paint_color_tables(const SpanColor& default_color,

@@ -12,6 +12,7 @@
 #include "tarn-text/context.h"
 #include "tarn-text/fonts/keys.h"
 #include "tarn-text/fonts/language.h"
+#include "tarn-text/layout/inline_items.h"
 #include "tarn-text/layout/span_builder.h"
 #include "tarn-text/layout/span_filters.h"
 #include "tarn-text/layout/tab_stops.h"
@@ -89,9 +90,15 @@ void keep_first_lines(textlayout::Layout& layout, uint32_t limit) {
   textlayout::update_layout_size(layout);
 }
 
-BreakParameters break_parameters(const ShapeRequest& r, bool pretty) {
-  return {r.blocks, key_blocks(r.blocks).has_value(), r.style.font_size,
-          r.scale,  r.max_width.has_value(),          r.max_width.value_or(0),
+// Block passes break a text with block styles and one whose inline items
+// are bracketed by boxes.
+BreakParameters break_parameters(const ShapeRequest& r, bool pretty, bool boxed) {
+  return {r.blocks,
+          boxed || key_blocks(r.blocks).has_value(),
+          r.style.font_size,
+          r.scale,
+          r.max_width.has_value(),
+          r.max_width.value_or(0),
           pretty};
 }
 
@@ -163,8 +170,7 @@ TextLayout TextContext::rebreak(uint64_t cached_key, uint64_t text_key, uint64_t
     layout = clone_text_layout(layout);
   }
   textlayout::Layout& record = layout.make_mut();
-  break_lines_for_layout(record, r.text, breaking);
-  textlayout::align(record, static_cast<textlayout::Alignment>(r.alignment));
+  break_paragraph_lines(record, r.text, breaking, static_cast<textlayout::Alignment>(r.alignment));
   keep_first_lines(record, r.line_limit);
   layout_ids_.register_layout_id(reinterpret_cast<uint64_t>(layout.get()));
   layout_cache_.insert_or_assign(
@@ -177,7 +183,8 @@ TextLayout TextContext::rebreak(uint64_t cached_key, uint64_t text_key, uint64_t
 // build lays out the whole paragraph again with the adjustments found so far.
 class TextContext::Shaper {
  public:
-  Shaper(TextContext& cx, const ShapeRequest& r) : cx_(cx), r_(r) {}
+  Shaper(TextContext& cx, const ShapeRequest& r, std::span<const BoxedRange> boxed)
+      : cx_(cx), r_(r), boxed_(boxed) {}
 
   textlayout::Layout build(const BreakParameters& breaking) {
     Tabs tabs = expand_tabs();
@@ -260,6 +267,7 @@ class TextContext::Shaper {
     request.no_wrap = r_.no_wrap;
     request.whole_monospace = (static_cast<uint8_t>(style.family_kind) & 1) != 0;
     request.breaking = breaking;
+    request.boxed = boxed_;
     if (!ascii) set_fallback_stacks(request);
     return request;
   }
@@ -397,6 +405,7 @@ class TextContext::Shaper {
 
   TextContext& cx_;
   const ShapeRequest& r_;
+  std::span<const BoxedRange> boxed_;
 };
 
 TextLayout TextContext::shape(const ShapeRequest& r) {
@@ -409,7 +418,9 @@ TextLayout TextContext::shape(const ShapeRequest& r) {
       return it->second.layout;
     }
   }
-  const BreakParameters breaking = break_parameters(r, keys.pretty);
+  const std::vector<BoxedRange> boxed =
+      map_inline_items(r.inline_items, r.text, inline_item_metrics(r.style.font_size), r.scale);
+  const BreakParameters breaking = break_parameters(r, keys.pretty, !boxed.empty());
   if (caching) {
     if (auto mapped = text_keys_.find(keys.text); mapped != text_keys_.end()) {
       if (layout_cache_.contains(mapped->second))
@@ -419,7 +430,7 @@ TextLayout TextContext::shape(const ShapeRequest& r) {
   ++shaped_count_;
   text_timing_event("text.shaped", 1);
   const TextTimer timer = text_timer_start("text.shape_ns");
-  textlayout::Layout layout = Shaper(*this, r).build(breaking);
+  textlayout::Layout layout = Shaper(*this, r, boxed).build(breaking);
   textlayout::align(layout, static_cast<textlayout::Alignment>(r.alignment));
   keep_first_lines(layout, r.line_limit);
   TextLayout shared = TextLayout::make(std::move(layout));

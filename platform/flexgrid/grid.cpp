@@ -74,6 +74,7 @@ class GridFormattingContext {
     if (request_.mode == RunMode::SizeOnly) return out;
     lay_out_grid_items(out);
     lay_out_other_children(out);
+    tree_.set_grid_detail(node_, grid_detail());
     return out;
   }
 
@@ -427,6 +428,28 @@ class GridFormattingContext {
       // A collapsed track takes its gutters with it.
       if (!track.collapsed) cursor += track.base_size + along(gap_, a) + d.between;
     }
+  }
+
+  // The tracks from the border box's origin; right-to-left columns run
+  // from the right padding edge, as their items do.
+  [[nodiscard]] GridDetail grid_detail() {
+    const Rect<float> pb = own_.insets.padding_border();
+    GridDetail detail;
+    for (const Axis a : {Axis::Column, Axis::Row}) {
+      const bool rows = a == Axis::Row;
+      const float origin = rows ? pb.top : pb.left;
+      std::vector<GridTrackGeometry>& out = rows ? detail.rows : detail.columns;
+      for (const GridTrack& t : tracks(a)) {
+        const float size = t.collapsed ? 0.0f : t.base_size;
+        out.push_back({origin + t.offset, size});
+      }
+    }
+    if (style_.direction == Direction::Rtl) {
+      const float mirror = pb.left + pb.left + inner_.width;
+      for (GridTrackGeometry& c : detail.columns)
+        c.start = mirror - (c.start + c.size);
+    }
+    return detail;
   }
 
   [[nodiscard]] ItemAlignment self_alignment(const BoxStyle& s, Axis a) const {

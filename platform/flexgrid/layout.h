@@ -103,6 +103,20 @@ struct LayoutOutput {
   }
 };
 
+// Where the tracks of a laid-out grid container lie along one axis: each
+// track's start from the container's border-box origin and its size (0 for
+// a collapsed track), in track order.
+struct GridTrackGeometry {
+  float start = 0.0f;
+  float size = 0.0f;
+  friend bool operator==(const GridTrackGeometry&, const GridTrackGeometry&) = default;
+};
+struct GridDetail {
+  std::vector<GridTrackGeometry> columns;
+  std::vector<GridTrackGeometry> rows;
+  friend bool operator==(const GridDetail&, const GridDetail&) = default;
+};
+
 // The result the engine writes for each laid-out node.
 struct Layout {
   Point<float> location;  // border box, relative to the parent's border box
@@ -141,6 +155,9 @@ class LayoutTree {
   virtual void cache_store(NodeId node, const LayoutRequest& request,
                            const LayoutOutput& output) = 0;
   virtual void set_layout(NodeId node, const Layout& layout) = 0;
+  // The track geometry of a grid container the engine has just laid out in
+  // full, for those who draw the grid.
+  virtual void set_grid_detail(NodeId node, GridDetail detail) = 0;
   virtual LayoutOutput layout_child(NodeId node, const LayoutRequest& request) = 0;
 
  protected:

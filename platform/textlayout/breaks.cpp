@@ -74,7 +74,7 @@ void add_word_boundaries(std::string_view text, std::vector<BreakAfter>& breaks,
     }
     if (chars < 2) continue;
     found.clear();
-    hook(text.substr(start, offset - start), language, found);
+    if (!hook(text.substr(start, offset - start), language, found)) continue;
     for (uint32_t at : word_breaks_inside(found, start, start, offset)) {
       if (breaks[at - 1] == BreakAfter::None) breaks[at - 1] = BreakAfter::Allowed;
     }
@@ -149,7 +149,7 @@ bool set_word_break_hook(WordBreakHook hook) {
   return word_break_hook.compare_exchange_strong(expected, hook);
 }
 
-std::vector<uint32_t> word_boundaries(std::string_view text) {
+std::vector<uint32_t> uax29_word_boundaries(std::string_view text) {
   std::vector<uint32_t> boundaries;
   if (text.empty()) return boundaries;
   base::Utf16Text utf16 = base::utf16_with_offsets(text);

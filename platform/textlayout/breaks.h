@@ -12,8 +12,10 @@ namespace textlayout {
 // A process-wide, set-once source of word boundaries inside runs of scripts
 // written without spaces. The engine calls it with a run's UTF-8 bytes and
 // its language ("th", "lo", "km", "my", or "ja" for Han, Hiragana and
-// Katakana); it appends boundaries relative to the run, ascending.
-using WordBreakHook = void (*)(std::string_view run, std::string_view language,
+// Katakana); it appends boundaries relative to the run, ascending, and
+// answers whether it handled the run: a run it leaves is segmented by the
+// engine's own rules.
+using WordBreakHook = bool (*)(std::string_view run, std::string_view language,
                                std::vector<uint32_t>& out);
 
 // Installs the hook unless one is installed already; true when installed.
@@ -33,6 +35,6 @@ std::vector<uint32_t> word_breaks_inside(std::span<const uint32_t> breaks, uint3
 // UAX #29 word boundaries after the start of the text as byte offsets,
 // ascending, through ICU's word break iterator without its dictionaries:
 // the segmentation to use until the dictionary segmenter is warm.
-std::vector<uint32_t> word_boundaries(std::string_view text);
+std::vector<uint32_t> uax29_word_boundaries(std::string_view text);
 
 }  // namespace textlayout

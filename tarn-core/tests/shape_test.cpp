@@ -114,17 +114,35 @@ TEST(Triangulate, DegenerateInputs) {
 }
 
 TEST(ShapeStroke, NeedsWidthAndTwoPoints) {
-  Shape s = Shape{}.stroke({{0, 0}, {1, 1}}, 2.0f, false, 7, kWhite);
-  s = std::move(s).stroke({{0, 0}}, 2.0f, false, 0, kWhite);
-  s = std::move(s).stroke({{0, 0}, {1, 1}}, 0.0f, false, 0, kWhite);
+  Shape s = Shape{}.stroke({{0, 0}, {1, 1}}, false, 2.0f, true, kWhite);
+  s = std::move(s).stroke({{0, 0}}, false, 2.0f, false, kWhite);
+  s = std::move(s).stroke({{0, 0}, {1, 1}}, false, 0.0f, false, kWhite);
   ASSERT_EQ(s.items.size(), 1u);
   const auto& stroke = std::get<ShapeStroke>(s.items[0]);
-  EXPECT_EQ(stroke.flag, 7);
+  EXPECT_TRUE(stroke.round_caps);
   EXPECT_EQ(stroke.width, 2.0f);
 }
 
+TEST(ShapeStroke, DropsWhatCannotBeDrawnAndKeepsCallOrder) {
+  Shape s;
+  s.items.push_back(ShapeFill{{{0, 0}, {4, 0}, {0, 4}}, kWhite});
+  for (const float width : {0.0f, -1.0f, std::nanf("")})
+    s = std::move(s).stroke({{0, 0}, {1, 1}}, false, width, true, kWhite);
+  s = std::move(s).stroke({}, false, 1.0f, false, kWhite);
+  ASSERT_EQ(s.items.size(), 1u);
+  const Color clear{1, 0, 0, 0};
+  s = std::move(s).stroke({{0, 0}, {2, 0}}, true, 1.5f, false, clear);
+  s = std::move(s).stroke({{1, 1}, {3, 1}}, false, 2.0f, true, kWhite);
+  ASSERT_EQ(s.items.size(), 3u);
+  EXPECT_TRUE(std::holds_alternative<ShapeFill>(s.items[0]));
+  EXPECT_EQ(std::get<ShapeStroke>(s.items[1]),
+            (ShapeStroke{{{0, 0}, {2, 0}}, clear, 1.5f, true, false}));
+  EXPECT_EQ(std::get<ShapeStroke>(s.items[2]),
+            (ShapeStroke{{{1, 1}, {3, 1}}, kWhite, 2.0f, false, true}));
+}
+
 Shape line_100() {
-  return Shape{}.stroke({{0, 0}, {100, 0}}, 1.0f, false, 3, kWhite);
+  return Shape{}.stroke({{0, 0}, {100, 0}}, false, 1.0f, true, kWhite);
 }
 
 std::vector<Point> points_of(const Shape& s, std::size_t i) {
@@ -135,7 +153,7 @@ TEST(Trim, CutsStrokesByLength) {
   Shape s = trim_shape(line_100(), 0.25f, 0.5f);
   ASSERT_EQ(s.items.size(), 1u);
   EXPECT_EQ(points_of(s, 0), (std::vector<Point>{{25, 0}, {50, 0}}));
-  EXPECT_EQ(std::get<ShapeStroke>(s.items[0]).flag, 3);
+  EXPECT_TRUE(std::get<ShapeStroke>(s.items[0]).round_caps);
   EXPECT_TRUE(trim_shape(line_100(), 0.5f, 0.5f).items.empty());
   EXPECT_EQ(trim_shape(line_100(), 0.0f, 1.0f), line_100());
   EXPECT_EQ(trim_shape(line_100(), NAN, NAN), line_100());
@@ -143,23 +161,23 @@ TEST(Trim, CutsStrokesByLength) {
 }
 
 TEST(Trim, WalksPolylinesAndClosedStrokes) {
-  Shape poly = Shape{}.stroke({{0, 0}, {10, 0}, {10, 10}}, 1.0f, false, 0, kWhite);
+  Shape poly = Shape{}.stroke({{0, 0}, {10, 0}, {10, 10}}, false, 1.0f, false, kWhite);
   EXPECT_EQ(points_of(trim_shape(poly, 0.25f, 0.75f), 0),
             (std::vector<Point>{{5, 0}, {10, 0}, {10, 5}}));
 
   // A closed square of side 10 walks back to its first point.
-  Shape square = Shape{}.stroke({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 1.0f, true, 0, kWhite);
+  Shape square = Shape{}.stroke({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true, 1.0f, false, kWhite);
   Shape tail = trim_shape(square, 0.875f, 1.0f);
   ASSERT_EQ(tail.items.size(), 1u);
   const auto& part = std::get<ShapeStroke>(tail.items[0]);
-  EXPECT_EQ(part.closed, 0);
+  EXPECT_FALSE(part.closed);
   EXPECT_EQ(part.points, (std::vector<Point>{{0, 5}, {0, 0}}));
 }
 
 TEST(Trim, SpansSeveralStrokes) {
   Shape s = Shape{}
-                .stroke({{0, 0}, {10, 0}}, 1.0f, false, 0, kWhite)
-                .stroke({{0, 5}, {10, 5}}, 1.0f, false, 0, kWhite);
+                .stroke({{0, 0}, {10, 0}}, false, 1.0f, false, kWhite)
+                .stroke({{0, 5}, {10, 5}}, false, 1.0f, false, kWhite);
   Shape first = trim_shape(s, 0.0f, 0.5f);
   ASSERT_EQ(first.items.size(), 1u);
   EXPECT_EQ(points_of(first, 0), (std::vector<Point>{{0, 0}, {10, 0}}));
@@ -171,8 +189,8 @@ TEST(Trim, SpansSeveralStrokes) {
 
 TEST(Trim, FillFadesInOverTheLastEightUnits) {
   Shape s = Shape{}
-                .stroke({{0, 0}, {20, 0}}, 1.0f, false, 0, kWhite)
-                .stroke({{0, 1}, {20, 1}}, 1.0f, false, 0, kWhite);
+                .stroke({{0, 0}, {20, 0}}, false, 1.0f, false, kWhite)
+                .stroke({{0, 1}, {20, 1}}, false, 1.0f, false, kWhite);
   s.items.insert(s.items.begin() + 1, ShapeFill{{{0, 0}, {1, 0}, {0, 1}}, {1, 0, 0, 1}});
   // Total length 40: end × 40 = 12, 16, 20.
   struct Case {

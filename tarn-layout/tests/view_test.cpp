@@ -76,6 +76,24 @@ TEST(LayoutTreeView, DisplayNoneZeroesTheSubtreeAndEmptiesItsCache) {
   EXPECT_EQ(b.store.node(hidden).cache_flags & 0x3FF, 0u);
 }
 
+TEST(LayoutTreeView, AGridContainerKeepsItsTrackGeometry) {
+  Builder b;
+  b.begin();
+  std::uint32_t a = b.add(sized(10, 10));
+  std::uint32_t c = b.add(sized(10, 10));
+  FullStyle grid = sized(100, 40);
+  grid.display = flexgrid::Display::Grid;
+  grid.grid_template_columns = {flexgrid::TrackSize::fixed(Length::points(30)),
+                                flexgrid::TrackSize::fr(1)};
+  std::uint32_t root = b.add(grid, {a, c});
+  LayoutTreeView view(b.store, nullptr);
+  view.layout_root(root, window(100, 100));
+  ASSERT_TRUE(b.store.node(root).grid_detail);
+  EXPECT_EQ(b.store.node(root).grid_detail->columns,
+            (std::vector<flexgrid::GridTrackGeometry>{{0, 30}, {30, 70}}));
+  EXPECT_FALSE(b.store.node(a).grid_detail);
+}
+
 TEST(LayoutTreeView, SnapBasisRoundsBasesOfANonWrappingColumnOnly) {
   struct Case {
     FlexDirection direction;

@@ -6,13 +6,14 @@
 #include <cstring>
 #include <utility>
 
+#include "tarn-core/trace.h"
 #include "tarn-text/atlas/glyph_atlas.h"
 
 namespace tarn {
 
-PlacedMask GlyphAtlas::reserve_gpu_fill(const GlyphMaskKey& key, uint32_t w, uint32_t h,
-                                        int32_t left, int32_t top, const FillParams& params) {
-  const auto at = allocate(w, h);
+PlacedMask GlyphAtlas::atlas_reserve_gpu_fill(const GlyphMaskKey& key, uint32_t w, uint32_t h,
+                                              int32_t left, int32_t top, const FillParams& params) {
+  const auto at = atlas_allocate(w, h);
   if (!at) return PlacedMask{.format = MaskFormat::Empty};
   AtlasPage& page = pages_[at->page];
   // The CPU copy holds zeros under the slot; the GPU writes the texture.
@@ -26,10 +27,11 @@ PlacedMask GlyphAtlas::reserve_gpu_fill(const GlyphMaskKey& key, uint32_t w, uin
   masks[key] = MaskEntry{MaskState::FillQueued, params, slot};
   if (pending_fills_.size() <= at->page) pending_fills_.resize(at->page + 1);
   pending_fills_[at->page].push_back(key);
+  text_timing_event("text.gpu_fills", 1);
   return slot;
 }
 
-void GlyphAtlas::requeue_gpu_fills(uint16_t page, uint32_t first_row, uint32_t end_row) {
+void GlyphAtlas::atlas_requeue_gpu_fills(uint16_t page, uint32_t first_row, uint32_t end_row) {
   std::vector<GlyphMaskKey> lost;
   for (auto& [key, entry] : masks) {
     const PlacedMask& s = entry.slot;
@@ -45,7 +47,7 @@ void GlyphAtlas::requeue_gpu_fills(uint16_t page, uint32_t first_row, uint32_t e
   list.insert(list.end(), lost.begin(), lost.end());
 }
 
-std::vector<PageFills> GlyphAtlas::take_gpu_fills(FillTake mode) {
+std::vector<PageFills> GlyphAtlas::atlas_take_gpu_fills(FillTake mode) {
   std::vector<std::vector<GlyphMaskKey>> pending = std::exchange(pending_fills_, {});
   pending_fills_.resize(pages_.size());
   std::vector<PageFills> out;

@@ -83,7 +83,7 @@ std::optional<uint16_t> GlyphAtlas::recycling_victim() const {
   return oldest([](const AtlasPage& p) { return p.use != 2; });
 }
 
-std::optional<AtlasPosition> GlyphAtlas::allocate(uint32_t w, uint32_t h) {
+std::optional<AtlasPosition> GlyphAtlas::atlas_allocate(uint32_t w, uint32_t h) {
   if (w == 0 || h == 0 || w > kMaxSlotSide || h > kMaxSlotSide) return std::nullopt;
   std::optional<AtlasPosition> at;
   for (uint16_t i = 0; i < pages_.size() && !at; ++i) {
@@ -146,7 +146,7 @@ void GlyphAtlas::clear_ring(AtlasPage& page, uint32_t x, uint32_t y, uint32_t w,
 PlacedMask GlyphAtlas::place_mask(uint32_t w, uint32_t h, std::span<const uint8_t> coverage,
                                   int32_t left, int32_t top) {
   if (coverage.size() < size_t{w} * h) base::fatal("atlas: mask shorter than its size");
-  const auto at = allocate(w, h);
+  const auto at = atlas_allocate(w, h);
   if (!at) return PlacedMask{.format = MaskFormat::Empty};
   AtlasPage& page = pages_[at->page];
   clear_ring(page, at->x, at->y, w, h);
@@ -239,7 +239,7 @@ void GlyphAtlas::write_icon(AtlasPage& page, uint32_t x, uint32_t y, uint32_t n,
 std::optional<icon::AtlasSlot> GlyphAtlas::alloc_icon_slot(uint32_t size,
                                                            std::span<const uint8_t> mask) {
   if (mask.size() < size_t{size} * size) base::fatal("atlas: icon mask shorter than its size");
-  const auto at = allocate(size + 2, size + 2);
+  const auto at = atlas_allocate(size + 2, size + 2);
   if (!at) return std::nullopt;
   AtlasPage& page = pages_[at->page];
   write_icon(page, at->x, at->y, size, mask);

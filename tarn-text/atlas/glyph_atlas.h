@@ -115,19 +115,19 @@ class GlyphAtlas final : public icon::IconAtlas {
   GlyphAtlas();
 
   // Reserves a rectangle (texels untouched); none when nothing can hold it.
-  std::optional<AtlasPosition> allocate(uint32_t w, uint32_t h);
+  std::optional<AtlasPosition> atlas_allocate(uint32_t w, uint32_t h);
   // Places h rows of w coverage bytes with a cleared gutter; format Empty
   // when refused.
   PlacedMask place_mask(uint32_t w, uint32_t h, std::span<const uint8_t> coverage, int32_t left,
                         int32_t top);
   // Reserves a slot that the renderer fills from the outline and stores the
   // key as FillQueued; format Subpixel for mode 3, Empty when refused.
-  PlacedMask reserve_gpu_fill(const GlyphMaskKey& key, uint32_t w, uint32_t h, int32_t left,
-                              int32_t top, const FillParams& params);
+  PlacedMask atlas_reserve_gpu_fill(const GlyphMaskKey& key, uint32_t w, uint32_t h, int32_t left,
+                                    int32_t top, const FillParams& params);
   // The renderer is about to upload [first_row, end_row) of the page: the
   // fills there are lost and queued again.
-  void requeue_gpu_fills(uint16_t page, uint32_t first_row, uint32_t end_row);
-  std::vector<PageFills> take_gpu_fills(FillTake mode);
+  void atlas_requeue_gpu_fills(uint16_t page, uint32_t first_row, uint32_t end_row);
+  std::vector<PageFills> atlas_take_gpu_fills(FillTake mode);
 
   // Once per painted frame; bit i of `protect` keeps page i.
   void frame_upkeep(uint32_t protect);

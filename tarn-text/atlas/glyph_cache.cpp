@@ -149,7 +149,7 @@ void GlyphCache::prepare_layout(const GlyphDrawCx& cx, MaskCache& masks, const T
                                 float band_top, float band_bottom, std::vector<GlyphQuad>& quads) {
   const uint8_t mode = cx.render_mode;
   const GlyphRasterConfig& config = cx.raster_config;
-  const std::span<const uint8_t> table = cx.luminance;
+  const std::span<const uint8_t> table = cx.darkening_levels;
   const GlyphCacheKey key{
       reinterpret_cast<uint64_t>(layout.get()), glyph_table_hash(table),
       raster_config_byte(mode, config.darkening, config.flatten_curves, config.vertical_alignment)};

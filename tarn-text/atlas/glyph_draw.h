@@ -47,7 +47,7 @@ struct GlyphDrawCx {
   const GlyphRasterConfig& raster_config;
   uint8_t render_mode = 0;  // the effective one
   // The paint colour tables of the text being drawn.
-  std::span<const uint8_t> luminance;
+  std::span<const uint8_t> darkening_levels;
   std::span<const StyleRange> color_runs;
   // The offset a painter sets around one emission, and whether its glyphs
   // are drawn straight from their outline records.

@@ -32,6 +32,19 @@ uint8_t table_entry(std::span<const uint8_t> table, uint16_t index) {
   return index < table.size() ? table[index] : table[0];
 }
 
+// The time one fetch spends past its key, counted into "text.raster_ns"
+// whichever way it returns.
+class RasterTiming {
+ public:
+  RasterTiming() : timer_(text_timer_start("text.raster_ns")) {}
+  RasterTiming(const RasterTiming&) = delete;
+  RasterTiming& operator=(const RasterTiming&) = delete;
+  ~RasterTiming() { text_timing_mark(timer_); }
+
+ private:
+  TextTimer timer_;
+};
+
 MaskFetch fetched(uint8_t status, const DevicePosition& at, const PlacedMask& mask = {}) {
   MaskFetch result;
   result.status = status;
@@ -162,7 +175,7 @@ PlacedMask outline_mask(const GlyphDrawCx& cx, const GlyphMaskKey& key,
       fill.pen_x *= 3;
       fill.mode = kSubpixelCoverageMode;
     }
-    placed = cx.atlas.reserve_gpu_fill(key, width, g.height, left, top, fill);
+    placed = cx.atlas.atlas_reserve_gpu_fill(key, width, g.height, left, top, fill);
   } else {
     std::vector<uint8_t> mask;
     fill_one(cx.atlas.outlines.texels(), fill, 0, 0, g.width, g.height, mask);
@@ -216,7 +229,8 @@ MaskFetch AtlasMaskCache::fetch(const GlyphDrawCx& cx, const GlyphRunFont& font,
     if (outline.status != OutlineStatus::Unavailable) return {};
   }
   const double darkening =
-      config.darkening ? darkening_amount(size, table_entry(cx.luminance, color_index), mode) : 0.0;
+      config.darkening ? darkening_amount(size, table_entry(cx.darkening_levels, color_index), mode)
+                       : 0.0;
   const DevicePosition at =
       glyph_device_position(x, y, size, outline_mode(mode), cx.offset_x, cx.offset_y);
   const GlyphMaskKey key{
@@ -234,8 +248,11 @@ MaskFetch AtlasMaskCache::fetch(const GlyphDrawCx& cx, const GlyphRunFont& font,
       .embolden = font.embolden,
   };
 
-  if (auto it = cx.atlas.masks.find(key); it != cx.atlas.masks.end()) {
-    const MaskEntry& entry = it->second;
+  const auto known = cx.atlas.masks.find(key);
+  if (known == cx.atlas.masks.end()) text_timing_event("text.glyphs", 1);
+  const RasterTiming timing;
+  if (known != cx.atlas.masks.end()) {
+    const MaskEntry& entry = known->second;
     if (entry.state == MaskState::Blank || entry.slot.format == MaskFormat::Empty)
       return fetched(1, at);
     cx.atlas.mark_page_used(entry.slot.page, entry.slot.width * entry.slot.height);

@@ -11,7 +11,7 @@ namespace tarn {
 namespace {
 
 uint8_t darkening_level(const GlyphDrawCx& cx, uint16_t color_index) {
-  const std::span<const uint8_t> table = cx.luminance;
+  const std::span<const uint8_t> table = cx.darkening_levels;
   if (table.empty()) return 0;
   return color_index < table.size() ? table[color_index] : table[0];
 }

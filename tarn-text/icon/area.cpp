@@ -1,5 +1,6 @@
 #include "tarn-text/icon/area.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/fatal.h"
@@ -67,9 +68,10 @@ std::optional<std::pair<Point, Point>> path_rectangle(const std::vector<PathSegm
   if (pts.size() != 4) return {};
   const std::array<uint8_t, 4> kinds =
       classify_quad_edges(std::span<const Point, 4>(pts.data(), 4));
-  for (size_t i = 0; i < 4; ++i) {
-    if (kinds[i] == 2 || kinds[i] == kinds[(i + 1) % 4]) return {};
-  }
+  size_t cursor = 0;
+  if (std::find(kinds.begin(), kinds.end(), 2) != kinds.end() ||
+      adjacent_equal_in_cycle(cursor, kinds))
+    return {};
   Point lo{INFINITY, INFINITY}, hi{-INFINITY, -INFINITY};
   for (const Point& t : transform_points(pts, m)) {
     lo = {std::fmin(lo.x, t.x), std::fmin(lo.y, t.y)};
@@ -88,7 +90,7 @@ AreaClass classify_path(const ShapePath& path, const Matrix& m, const StrokeStyl
   }
   if (stroke == nullptr) return area::General{};
   if (stroke->join != 2 && w > kHairlineMax && w <= 20.0f && is_similarity(m) &&
-      single_closed_convex_contour(s)) {
+      single_convex_contour(s)) {
     return area::Tessellate{};
   }
   if (s.size() == 2 && s[0].tag == Tag::MoveTo && s[1].tag == Tag::LineTo) {

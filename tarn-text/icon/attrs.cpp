@@ -349,7 +349,11 @@ std::optional<std::string> shape_path_data(std::string_view tag, std::string_vie
   if (name == "polyline" || name == "polygon") {
     auto points = tag_attribute(tag, "points");
     if (!points) return std::nullopt;
-    std::string d = points_path_data(parse_number_list(*points));
+    const std::vector<float> numbers = parse_number_list(*points);
+    std::vector<Point> corners;
+    for (size_t i = 0; i + 1 < numbers.size(); i += 2)
+      corners.push_back({numbers[i], numbers[i + 1]});
+    std::string d = points_to_path_data(corners, false);
     if (name == "polygon") d += "Z";
     return d;
   }

@@ -212,7 +212,7 @@ void fill_path_area(const DrawShape& shape, const StrokeStyle* stroke, bool even
   const bool unstroked_ellipse = stroke == nullptr && std::holds_alternative<ShapeEllipse>(shape);
   const std::vector<PathSegment> segments =
       unstroked_ellipse ? shape_segments(shape) : collect_path_segments(*outline);
-  const auto [convex, direction] = convex_contour_direction(segments);
+  const auto [convex, direction] = is_convex_polygon(segments);
   if (convex && direction != 0) {
     const std::optional<CurveMesh> mesh =
         convex::build_curve_mesh(segments, m.translated(ox, oy), direction);

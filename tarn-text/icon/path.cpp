@@ -270,40 +270,39 @@ Path transform_path(const Path& path, const Matrix& m) {
   return out;
 }
 
-std::pair<bool, int32_t> convex_contour_direction(std::span<const PathSegment> segments) {
+std::vector<Point> element_points(const PathSegment& element) {
+  using Tag = PathSegment::Tag;
+  const auto& v = element.v;
+  switch (element.tag) {
+    case Tag::MoveTo:
+    case Tag::LineTo:
+      return {{v[0], v[1]}};
+    case Tag::QuadTo:
+      return {{v[0], v[1]}, {v[2], v[3]}};
+    case Tag::CubicTo:
+      return {{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}};
+    case Tag::ConicTo:
+      return {{v[1], v[2]}, {v[3], v[4]}};
+    case Tag::Close:
+      break;
+  }
+  return {};
+}
+
+std::pair<bool, int32_t> is_convex_polygon(std::span<const PathSegment> elements) {
   using Tag = PathSegment::Tag;
   std::vector<Point> pts;
   bool drawn = false;
-  for (const PathSegment& s : segments) {
-    switch (s.tag) {
-      case Tag::MoveTo:
-        if (drawn) return {false, 0};
-        pts.assign({{s.v[0], s.v[1]}});
-        break;
-      case Tag::LineTo:
-        pts.push_back({s.v[0], s.v[1]});
-        drawn = true;
-        break;
-      case Tag::QuadTo:
-        pts.push_back({s.v[0], s.v[1]});
-        pts.push_back({s.v[2], s.v[3]});
-        drawn = true;
-        break;
-      case Tag::CubicTo:
-        pts.push_back({s.v[0], s.v[1]});
-        pts.push_back({s.v[2], s.v[3]});
-        pts.push_back({s.v[4], s.v[5]});
-        drawn = true;
-        break;
-      case Tag::ConicTo:
-        if (!std::isfinite(s.v[0])) return {false, 0};
-        pts.push_back({s.v[1], s.v[2]});
-        pts.push_back({s.v[3], s.v[4]});
-        drawn = true;
-        break;
-      case Tag::Close:
-        break;
+  for (const PathSegment& s : elements) {
+    if (s.tag == Tag::MoveTo) {
+      if (drawn) return {false, 0};
+      pts.clear();
+    } else if (s.tag == Tag::ConicTo && !std::isfinite(s.v[0])) {
+      return {false, 0};
     }
+    const std::vector<Point> points = element_points(s);
+    pts.insert(pts.end(), points.begin(), points.end());
+    drawn = drawn || (s.tag != Tag::MoveTo && s.tag != Tag::Close);
   }
   if (pts.empty()) return {true, 0};
   for (const Point& p : pts) {
@@ -346,7 +345,7 @@ std::pair<bool, int32_t> convex_contour_direction(std::span<const PathSegment> s
   return {true, direction};
 }
 
-bool single_closed_convex_contour(std::span<const PathSegment> segments) {
+bool single_convex_contour(std::span<const PathSegment> segments) {
   if (segments.empty()) return false;
   int moves = 0;
   size_t first_close = segments.size();
@@ -356,8 +355,30 @@ bool single_closed_convex_contour(std::span<const PathSegment> segments) {
       first_close = i;
     }
   }
-  return moves == 1 && first_close == segments.size() - 1 &&
-         convex_contour_direction(segments).first;
+  return moves == 1 && first_close == segments.size() - 1 && is_convex_polygon(segments).first;
+}
+
+std::vector<Point> edge_normals(std::span<const Point> polygon, int32_t winding) {
+  std::vector<Point> normals;
+  normals.reserve(polygon.size());
+  for (size_t i = 0; i < polygon.size(); ++i) {
+    const Point a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const Point n = winding == 1 ? Point{-dy, dx} : Point{dy, -dx};
+    const double length =
+        std::sqrt(static_cast<double>(n.x) * n.x + static_cast<double>(n.y) * n.y);
+    const Point unit{static_cast<float>(n.x / length), static_cast<float>(n.y / length)};
+    normals.push_back(length == 0 || !finite(unit) ? Point{0, 0} : unit);
+  }
+  return normals;
+}
+
+std::optional<size_t> adjacent_equal_in_cycle(size_t& cursor, std::span<const uint8_t, 4> entries) {
+  while (cursor < entries.size()) {
+    const size_t i = cursor++;
+    if (entries[i] == entries[(i + 1) % entries.size()]) return i;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tarn::icon

@@ -77,9 +77,25 @@ std::vector<PathSegment> collect_path_segments(const Path& path);
 std::vector<Point> transform_points(std::span<const Point> points, const Matrix& m);
 Path transform_path(const Path& path, const Matrix& m);
 
-// The convexity test of one implicitly closed contour.
-std::pair<bool, int32_t> convex_contour_direction(std::span<const PathSegment> segments);
-bool single_closed_convex_contour(std::span<const PathSegment> segments);
+// The points of one element in order: one for a move or line, two for a
+// quadratic or conic, three for a cubic, none for a close.
+std::vector<Point> element_points(const PathSegment& element);
+
+// Whether the path, flattened to its points, is one polygon that turns one
+// way, and the way it turns (-1 or +1; 0 when every edge is collinear).
+std::pair<bool, int32_t> is_convex_polygon(std::span<const PathSegment> elements);
+// One move, the first close last, and a convex polygon.
+bool single_convex_contour(std::span<const PathSegment> elements);
+
+// The unit normal of each edge of the implicitly closed polygon (edge i
+// from point i to point i + 1, the last back to the first): (-dy, dx) for
+// winding 1, else (dy, -dx); (0, 0) for an edge of no length.
+std::vector<Point> edge_normals(std::span<const Point> polygon, int32_t winding);
+
+// The first index at or after the cursor whose entry equals the next one
+// round the four-entry cycle; the cursor moves past it (to the end when
+// there is none).
+std::optional<size_t> adjacent_equal_in_cycle(size_t& cursor, std::span<const uint8_t, 4> entries);
 
 // The stroke outline of `path` (FreeType's stroker), for non-zero filling.
 std::optional<Path> stroke_path(const Path& path, const StrokeStyle& style, float res_scale);

@@ -317,13 +317,13 @@ std::string shortest_float_text(float value) {
   return std::string(buf, ptr);
 }
 
-std::string points_path_data(std::span<const float> numbers) {
+std::string points_to_path_data(std::span<const Point> points, bool continuing) {
   std::string out;
-  for (size_t i = 0; i + 1 < numbers.size(); i += 2) {
-    out += i == 0 ? 'M' : 'L';
-    out += shortest_float_text(numbers[i]);
+  for (size_t i = 0; i < points.size(); ++i) {
+    out += i == 0 && !continuing ? 'M' : 'L';
+    out += shortest_float_text(points[i].x);
     out += ' ';
-    out += shortest_float_text(numbers[i + 1]);
+    out += shortest_float_text(points[i].y);
   }
   return out;
 }

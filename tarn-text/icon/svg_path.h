@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tarn-core/shape.h"
+
 namespace tarn::icon {
 
 // One absolute segment of an icon outline. Each tag uses the first few of the
@@ -48,8 +50,9 @@ bool parse_path_data(std::string_view text, std::vector<PathSegment>& segments);
 // The segments of an icon `d` attribute: whatever reads before an error.
 std::vector<PathSegment> parse_icon_path_attr(std::string_view text);
 
-// Path data "M x yL x y..." for the numbers of a `points` attribute.
-std::string points_path_data(std::span<const float> numbers);
+// Path data "M x yL x y..." through the points, for the path parser to read
+// back; a continuing polyline starts with a line instead of the move.
+std::string points_to_path_data(std::span<const Point> points, bool continuing);
 
 // Appends the SVG elliptical arc from (x0, y0) to (x, y) (SVG 1.1 F.6.5,
 // endpoint to centre form) as conics of at most 120 degrees each.

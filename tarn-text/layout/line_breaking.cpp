@@ -206,4 +206,10 @@ void break_lines_for_layout(textlayout::Layout& layout, std::string_view text,
   break_padded_lines(layout, wrapped, overrides);
 }
 
+void break_paragraph_lines(textlayout::Layout& layout, std::string_view text,
+                           const BreakParameters& params, textlayout::Alignment alignment) {
+  break_lines_for_layout(layout, text, params);
+  textlayout::align(layout, alignment);
+}
+
 }  // namespace tarn

@@ -47,4 +47,9 @@ void break_padded_lines(textlayout::Layout& layout, const BreakParameters& param
 void break_lines_for_layout(textlayout::Layout& layout, std::string_view text,
                             const BreakParameters& params);
 
+// The paragraph's new line state: its lines broken as above, then aligned by
+// the engine's rule for the alignment.
+void break_paragraph_lines(textlayout::Layout& layout, std::string_view text,
+                           const BreakParameters& params, textlayout::Alignment alignment);
+
 }  // namespace tarn

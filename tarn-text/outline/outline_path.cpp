@@ -74,4 +74,53 @@ std::vector<QuadSegment> reverse_contour(std::vector<QuadSegment> contour) {
   return contour;
 }
 
+std::vector<PathElement> translate_path(std::span<const PathElement> elements, double dx,
+                                        double dy) {
+  std::vector<PathElement> moved(elements.begin(), elements.end());
+  for (PathElement& e : moved) {
+    const size_t count = e.kind == PathVerb::Close     ? 0
+                         : e.kind == PathVerb::QuadTo  ? 2
+                         : e.kind == PathVerb::CubicTo ? 3
+                                                       : 1;
+    for (size_t k = 0; k < count; ++k)
+      e.points[k] = {e.points[k].x + dx, e.points[k].y + dy};
+  }
+  return moved;
+}
+
+std::vector<FillCommand> path_to_commands(std::span<const PathElement> elements) {
+  std::vector<FillCommand> commands;
+  commands.reserve(elements.size());
+  for (const PathElement& e : elements) {
+    FillCommand c;
+    size_t count = 1;
+    switch (e.kind) {
+      case PathVerb::MoveTo:
+        c.kind = FillVerb::MoveTo;
+        break;
+      case PathVerb::LineTo:
+        c.kind = FillVerb::LineTo;
+        break;
+      case PathVerb::QuadTo:
+        c.kind = FillVerb::QuadTo;
+        count = 2;
+        break;
+      case PathVerb::CubicTo:
+        c.kind = FillVerb::CubicTo;
+        count = 3;
+        break;
+      case PathVerb::Close:
+        c.kind = FillVerb::Close;
+        count = 0;
+        break;
+    }
+    for (size_t k = 0; k < count; ++k) {
+      c.points[2 * k] = static_cast<float>(e.points[k].x);
+      c.points[2 * k + 1] = static_cast<float>(e.points[k].y);
+    }
+    commands.push_back(c);
+  }
+  return commands;
+}
+
 }  // namespace tarn

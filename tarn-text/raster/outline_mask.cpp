@@ -353,14 +353,30 @@ void flatten_cubic(const Cubic& c, int level, std::vector<PathElement>& out) {
   flatten_cubic(tail, level + 1, out);
 }
 
-// Fills the path (pixels, y up) into whole pixels of its point bounds.
-std::optional<GlyphMask> fill_path(std::span<const PathElement> path) {
+size_t command_points(FillVerb kind) {
+  switch (kind) {
+    case FillVerb::MoveTo:
+    case FillVerb::LineTo:
+      return 1;
+    case FillVerb::CubicTo:
+      return 3;
+    case FillVerb::QuadTo:
+      return 2;
+    case FillVerb::Close:
+      break;
+  }
+  return 0;
+}
+
+// Fills the rasteriser's commands (pixels, y up) into whole pixels of their
+// point bounds.
+std::optional<GlyphMask> fill_path(std::span<const FillCommand> path) {
   float min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
   size_t points = 0, contours = 0;
-  for (const PathElement& e : path) {
-    contours += e.kind == PathVerb::MoveTo ? 1 : 0;
-    for (size_t i = 0; i < point_count(e.kind); ++i) {
-      const float x = static_cast<float>(e.points[i].x), y = static_cast<float>(e.points[i].y);
+  for (const FillCommand& c : path) {
+    contours += c.kind == FillVerb::MoveTo ? 1 : 0;
+    for (size_t i = 0; i < command_points(c.kind); ++i) {
+      const float x = c.points[2 * i], y = c.points[2 * i + 1];
       if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
       min_x = std::min(min_x, x);
       max_x = std::max(max_x, x);
@@ -378,33 +394,16 @@ std::optional<GlyphMask> fill_path(std::span<const PathElement> path) {
   std::vector<FT_Vector> ft_points;
   std::vector<char> tags;
   std::vector<short> ends;
-  auto push = [&](Point p, char tag) {
-    ft_points.push_back(
-        {static_cast<FT_Pos>(std::lround((static_cast<float>(p.x) - left) * 64.0)),
-         static_cast<FT_Pos>(std::lround((static_cast<float>(p.y) - bottom) * 64.0))});
-    tags.push_back(tag);
-  };
-  for (const PathElement& e : path) {
-    const auto& pt = e.points;
-    switch (e.kind) {
-      case PathVerb::MoveTo:
-        if (!ft_points.empty()) ends.push_back(static_cast<short>(ft_points.size() - 1));
-        push(pt[0], FT_CURVE_TAG_ON);
-        break;
-      case PathVerb::LineTo:
-        push(pt[0], FT_CURVE_TAG_ON);
-        break;
-      case PathVerb::QuadTo:
-        push(pt[0], FT_CURVE_TAG_CONIC);
-        push(pt[1], FT_CURVE_TAG_ON);
-        break;
-      case PathVerb::CubicTo:
-        push(pt[0], FT_CURVE_TAG_CUBIC);
-        push(pt[1], FT_CURVE_TAG_CUBIC);
-        push(pt[2], FT_CURVE_TAG_ON);
-        break;
-      case PathVerb::Close:
-        break;
+  for (const FillCommand& c : path) {
+    if (c.kind == FillVerb::MoveTo && !ft_points.empty())
+      ends.push_back(static_cast<short>(ft_points.size() - 1));
+    const size_t count = command_points(c.kind);
+    for (size_t i = 0; i < count; ++i) {
+      ft_points.push_back(
+          {static_cast<FT_Pos>(std::lround((c.points[2 * i] - left) * 64.0)),
+           static_cast<FT_Pos>(std::lround((c.points[2 * i + 1] - bottom) * 64.0))});
+      const char control = c.kind == FillVerb::CubicTo ? FT_CURVE_TAG_CUBIC : FT_CURVE_TAG_CONIC;
+      tags.push_back(i + 1 == count ? FT_CURVE_TAG_ON : control);
     }
   }
   ends.push_back(static_cast<short>(ft_points.size() - 1));
@@ -466,11 +465,11 @@ std::vector<PathElement> glyph_mask_path(const GlyphRasterConfig& config,
     const double slant = std::tan(r.oblique * 0.017453292519943295);
     map_points(path, [&](Point p) { return Point{p.x + p.y * slant, p.y}; });
   }
-  map_points(path, [&](Point p) { return Point{p.x + r.x_offset, p.y}; });
+  path = translate_path(path, r.x_offset, 0);
   if (config.darkening) path = darken_path(std::move(path), static_cast<float>(r.darkening));
   if (hint) map_points(path, [&](Point p) { return Point{p.x, hint->apply(p.y)}; });
   if (config.flatten_curves) path = flatten_path(path);
-  if (r.y_offset != 0) map_points(path, [&](Point p) { return Point{p.x, p.y - r.y_offset}; });
+  if (r.y_offset != 0) path = translate_path(path, 0, -r.y_offset);
   return path;
 }
 
@@ -498,7 +497,7 @@ std::optional<GlyphMask> outline_glyph_mask(const GlyphRasterConfig& config,
                                        request.darkening);
   const std::vector<PathElement> path = glyph_mask_path(config, request, hint);
   if (path.empty()) return GlyphMask{};
-  return fill_path(path);
+  return fill_path(path_to_commands(path));
 }
 
 }  // namespace tarn

@@ -62,8 +62,8 @@ bool is_mark(char32_t c) {
 
 }  // namespace
 
-std::optional<std::vector<uint32_t>> icu_word_boundaries(std::string_view text,
-                                                         std::string_view locale) {
+std::optional<std::vector<uint32_t>> icu_word_breaks(std::string_view text,
+                                                     std::string_view locale) {
   const base::Utf16Text utf16 = base::utf16_with_offsets(text);
   UBreakIterator* it = word_iterator(std::string(locale));
   if (it == nullptr) return std::nullopt;
@@ -105,20 +105,21 @@ std::optional<uint32_t> WordBoundaryFilter::next() {
   return std::nullopt;
 }
 
-void icu_word_break_hook(std::string_view run, std::string_view language,
-                         std::vector<uint32_t>& out) {
-  if (!icu_ready()) return;
-  std::optional<std::vector<uint32_t>> boundaries = icu_word_boundaries(run, language);
-  if (!boundaries) return;
+bool icu_segment_hook(std::string_view run, std::string_view language, std::vector<uint32_t>& out) {
+  if (!icu_ready()) return false;
+  std::optional<std::vector<uint32_t>> boundaries = icu_word_breaks(run, language);
+  if (!boundaries) return false;
   WordBoundaryFilter filter(*boundaries, run);
   while (std::optional<uint32_t> p = filter.next())
     out.push_back(*p);
+  return true;
 }
 
-std::vector<uint32_t> selection_word_boundaries(std::string_view text) {
+std::vector<uint32_t> word_boundaries(std::string_view text) {
   std::optional<std::vector<uint32_t>> found;
-  if (icu_ready()) found = icu_word_boundaries(text, "");
-  std::vector<uint32_t> boundaries = found ? std::move(*found) : textlayout::word_boundaries(text);
+  if (icu_ready()) found = icu_word_breaks(text, "");
+  std::vector<uint32_t> boundaries =
+      found ? std::move(*found) : textlayout::uax29_word_boundaries(text);
   std::erase(boundaries, 0u);
   auto length = static_cast<uint32_t>(text.size());
   if (boundaries.empty() || boundaries.back() != length) boundaries.push_back(length);
@@ -138,12 +139,12 @@ void run_icu_warmup() {
   static constexpr std::pair<std::string_view, std::string_view> kSamples[] = {
       {"ภาษาไทย", "th"}, {"ພາສາ", "lo"}, {"ភាសា", "km"}, {"ဘာသာ", "my"}, {"日本語", "ja"}};
   for (auto [text, language] : kSamples)
-    icu_word_boundaries(text, language);
+    icu_word_breaks(text, language);
   ready.store(true, std::memory_order_release);
 }
 
 void spawn_icu_warmup_thread() {
-  textlayout::set_word_break_hook(&icu_word_break_hook);
+  textlayout::set_word_break_hook(&icu_segment_hook);
   if (warmup_started.exchange(true)) return;
   try {
     std::thread([] {

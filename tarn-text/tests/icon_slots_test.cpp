@@ -34,7 +34,7 @@ const IconSource kSpinner{"spinner",
 
 // Takes every page the atlas may add in this frame with a page-sized slot.
 void fill_every_page(GlyphAtlas& atlas) {
-  while (const std::optional<AtlasPosition> at = atlas.allocate(2046, 2046))
+  while (const std::optional<AtlasPosition> at = atlas.atlas_allocate(2046, 2046))
     atlas.mark_page_used(at->page, 0);
 }
 
@@ -44,7 +44,7 @@ class IconSlots : public ::testing::Test {
  protected:
   void SetUp() override {
     cx_ = TextContext::empty();
-    ASSERT_EQ(atlas().allocate(2046, 2046)->page, 0u);
+    ASSERT_EQ(atlas().atlas_allocate(2046, 2046)->page, 0u);
     atlas().mark_page_used(0, 0);
   }
   GlyphAtlas& atlas() { return cx_->atlas; }
@@ -161,7 +161,7 @@ TEST_F(IconSlots, SlotOnARecycledPageIsPlacedAgain) {
   cx_->frame_upkeep(false);
   atlas().mark_page_used(0, 0);
   const uint64_t old_id = atlas().page(1).id;
-  ASSERT_EQ(atlas().allocate(2046, 2046)->page, 1u);
+  ASSERT_EQ(atlas().atlas_allocate(2046, 2046)->page, 1u);
   atlas().mark_page_used(1, 0);
   ASSERT_NE(atlas().page(1).id, old_id);
   ASSERT_EQ(cx_->icons.slots.at(key).slot.generation, old_id);
@@ -198,7 +198,7 @@ TEST(IconSlotsOnTheGlyphAtlas, RasterLandsInAPageAndGoesWithIt) {
   // entry goes at the next upkeep.
   cx->frame_upkeep(false);
   cx->frame_upkeep(false);
-  ASSERT_EQ(cx->atlas.allocate(2046, 2046)->page, 0u);
+  ASSERT_EQ(cx->atlas.atlas_allocate(2046, 2046)->page, 0u);
   cx->frame_upkeep(false);
   EXPECT_TRUE(cx->icons.slots.empty());
 }
@@ -213,7 +213,7 @@ TEST(IconSlotsOnTheGlyphAtlas, RecycledPageDropsItsEntriesAtTheNextUpkeep) {
       none{icon::icon_id(empty), 16};
   ASSERT_EQ(cx->icon_slot(kSquare, 16, 16, 0, 0, false)->atlas_y, 2.0f);
   // The rest of page 0's first row is taken, so the next icon opens page 1.
-  ASSERT_EQ(atlas.allocate(2020, 2046)->page, 0u);
+  ASSERT_EQ(atlas.atlas_allocate(2020, 2046)->page, 0u);
   ASSERT_EQ(cx->icon_slot(kLeftHalf, 16, 16, 0, 0, false)->atlas_y, 2048.0f + 2);
   ASSERT_FALSE(cx->icon_slot(empty, 16, 16, 0, 0, false));
   ASSERT_EQ(cx->icons.slots.size(), 3u);
@@ -224,7 +224,7 @@ TEST(IconSlotsOnTheGlyphAtlas, RecycledPageDropsItsEntriesAtTheNextUpkeep) {
   ASSERT_TRUE(cx->icon_slot(kLeftHalf, 16, 16, 0, 0, false));
   cx->frame_upkeep(false);
   ASSERT_TRUE(cx->icon_slot(kLeftHalf, 16, 16, 0, 0, false));
-  ASSERT_EQ(atlas.allocate(2046, 2046)->page, 0u);
+  ASSERT_EQ(atlas.atlas_allocate(2046, 2046)->page, 0u);
   EXPECT_EQ(cx->icons.slots.size(), 3u);  // dropped at the upkeep, not before
 
   cx->frame_upkeep(false);

@@ -10,18 +10,33 @@ namespace tarn {
 namespace {
 
 TEST(PaintColors, ClassesOfBlackWhiteAndGrey) {
+  EXPECT_EQ(darkening_level({0, 0, 0, 1}), 0);
+  EXPECT_EQ(darkening_level({1, 1, 1, 1}), 4);
+  EXPECT_EQ(darkening_level({0.5f, 0.5f, 0.5f, 1}), 2);
+  EXPECT_EQ(darkening_level({2, 2, 2, 1}), 4);
   EXPECT_EQ(luminance_class({0, 0, 0, 1}), 0);
-  EXPECT_EQ(luminance_class({1, 1, 1, 1}), 4);
-  EXPECT_EQ(luminance_class({0.5f, 0.5f, 0.5f, 1}), 2);
-  EXPECT_EQ(luminance_class({2, 2, 2, 1}), 4);
-  EXPECT_EQ(luma_class({0, 0, 0, 1}), 0);
-  EXPECT_EQ(luma_class({1, 1, 1, 1}), 7);  // (54 + 183 + 19) x 255 >> 13
+  EXPECT_EQ(luminance_class({1, 1, 1, 1}), 7);  // (54 + 183 + 19) x 255 >> 13
   EXPECT_EQ(icon_color_hex({1, 0, 0, 0.5f}), "#ff0000");
   EXPECT_EQ(icon_color_hex({0.5f, 0.2158605f, 0, 1}), "#bc8000");
 }
 
+TEST(PaintColors, LuminanceClassesOfGreysAndClampedChannels) {
+  struct Case {
+    SpanColor color;
+    uint8_t expected;
+  };
+  const Case cases[] = {
+      {{0.18f, 0.18f, 0.18f, 1}, 3},        // sRGB byte 118
+      {{0.2159f, 0.2159f, 0.2159f, 1}, 4},  // sRGB byte 128
+      {{1.5f, 1.5f, 1.5f, 1}, 7},
+      {{-0.2f, -0.2f, -0.2f, 1}, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(luminance_class(c.color), c.expected) << c.color.r;
+}
+
 // Every sRGB byte, decoded to linear light, encodes back to itself: the hex
-// text and the luma class see the bytes the colour was written with.
+// text and the luminance class see the bytes the colour was written with.
 TEST(PaintColors, EncodedBytesRoundTripEveryByte) {
   for (int i = 0; i < 256; ++i) {
     const int g = (i + 85) % 256, b = (i + 170) % 256;
@@ -29,7 +44,7 @@ TEST(PaintColors, EncodedBytesRoundTripEveryByte) {
                       srgb_byte_to_linear(static_cast<unsigned char>(g)),
                       srgb_byte_to_linear(static_cast<unsigned char>(b)), 1};
     EXPECT_EQ(icon_color_hex(c), fmt::format("#{:02x}{:02x}{:02x}", i, g, b));
-    EXPECT_EQ(luma_class(c), (54 * i + 183 * g + 19 * b) >> 13) << i;
+    EXPECT_EQ(luminance_class(c), (54 * i + 183 * g + 19 * b) >> 13) << i;
   }
 }
 
@@ -42,8 +57,8 @@ TEST(PaintColors, TablesFollowTheSpanList) {
   plain.end = 6;
   std::vector<TextSpan> spans{coloured, plain};
   PaintColorTables t = paint_color_tables({0, 0, 0, 1}, spans);
-  EXPECT_EQ(t.luminance, (std::vector<uint8_t>{0, 4, 0}));
-  EXPECT_EQ(t.luma, (std::vector<uint8_t>{0, 7, 0}));
+  EXPECT_EQ(t.darkening_levels, (std::vector<uint8_t>{0, 4, 0}));
+  EXPECT_EQ(t.luminance_classes, (std::vector<uint8_t>{0, 7, 0}));
   EXPECT_EQ(t.runs, (std::vector<StyleRange>{{0, 4, 1}}));
 }
 

@@ -24,12 +24,12 @@ const Case kLatin[] = {
 
 TEST(EngineWordBoundaries, Uax29) {
   for (const Case& c : kLatin)
-    EXPECT_EQ(textlayout::word_boundaries(c.text), c.expected) << c.text;
+    EXPECT_EQ(textlayout::uax29_word_boundaries(c.text), c.expected) << c.text;
   // Without a dictionary every Han and Thai character stands alone.
-  EXPECT_EQ(textlayout::word_boundaries("日本語"), (std::vector<uint32_t>{3, 6, 9}));
-  EXPECT_EQ(textlayout::word_boundaries("ภาษาไทย"),
+  EXPECT_EQ(textlayout::uax29_word_boundaries("日本語"), (std::vector<uint32_t>{3, 6, 9}));
+  EXPECT_EQ(textlayout::uax29_word_boundaries("ภาษาไทย"),
             (std::vector<uint32_t>{3, 6, 9, 12, 15, 18, 21}));
-  EXPECT_TRUE(textlayout::word_boundaries("").empty());
+  EXPECT_TRUE(textlayout::uax29_word_boundaries("").empty());
 }
 
 TEST(SelectionWordBoundaries, IcuOnceWarm) {
@@ -42,13 +42,13 @@ TEST(SelectionWordBoundaries, IcuOnceWarm) {
   // An empty text still ends with its length.
   cases.push_back({"", {0}});
   for (const Case& c : cases)
-    EXPECT_EQ(selection_word_boundaries(c.text), c.expected) << c.text;
+    EXPECT_EQ(word_boundaries(c.text), c.expected) << c.text;
 }
 
 TEST(SelectionWordBoundaries, MalformedTextEndsAtItsLength) {
   for (std::string text :
        {std::string("a\xff\xfe b"), std::string("\xe3\x81"), std::string("\x80")}) {
-    std::vector<uint32_t> boundaries = selection_word_boundaries(text);
+    std::vector<uint32_t> boundaries = word_boundaries(text);
     ASSERT_FALSE(boundaries.empty());
     EXPECT_EQ(boundaries.back(), text.size());
     EXPECT_TRUE(std::is_sorted(boundaries.begin(), boundaries.end()));

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "tarn-core/trace.h"
 #include "tarn-text/context.h"
+#include "tarn-text/glyph_emission.h"
 #include "testing/font_folder.h"
 
 namespace tarn {
@@ -53,6 +55,31 @@ TEST(TextTraceCounters, ShapingCountsUntilTheFirstFramePresents) {
   ASSERT_TRUE(begin && loaded);
   EXPECT_LT(*begin, *loaded);
 
+  // Glyph masks: a new key counts once, and every fetch adds its time.
+  const TextLayout hello = cx->shape([] {
+    ShapeRequest r;
+    r.text = "Hello";
+    r.style.font_size = 16;
+    r.scale = 1;
+    return r;
+  }());
+  const uint64_t glyphs = counter_total("text.glyphs");
+  std::vector<GlyphQuad> quads;
+  constexpr float kAll = std::numeric_limits<float>::infinity();
+  emit_glyph_run(*cx, *hello, 0, 20, 1, false, -kAll, kAll, quads);
+  const uint64_t counted = counter_total("text.glyphs");
+  EXPECT_GE(counted, glyphs + 4);  // H, e, l (once or at two phases), o
+  const uint64_t raster_ns = counter_total("text.raster_ns");
+  EXPECT_GT(raster_ns, 0u);
+  emit_glyph_run(*cx, *hello, 0, 20, 1, false, -kAll, kAll, quads);
+  EXPECT_EQ(counter_total("text.glyphs"), counted);
+
+  // A slot the renderer is to fill from an outline.
+  const uint64_t gpu_fills = counter_total("text.gpu_fills");
+  ASSERT_NE(cx->atlas.atlas_reserve_gpu_fill(GlyphMaskKey{.glyph = 7}, 10, 12, 0, 9, {}).format,
+            MaskFormat::Empty);
+  EXPECT_EQ(counter_total("text.gpu_fills"), gpu_fills + 1);
+
   const uint64_t shape_ns = counter_total("text.shape_ns");
   first_frame_presented.store(1);
   shape(*cx, "Later");
@@ -60,6 +87,15 @@ TEST(TextTraceCounters, ShapingCountsUntilTheFirstFramePresents) {
   EXPECT_EQ(cx->shaped_count(), 4u);
   EXPECT_EQ(counter_total("text.shaped"), shaped + 2);
   EXPECT_EQ(counter_total("text.shape_ns"), shape_ns);
+  emit_glyph_run(*cx, *cx->shape([] {
+    ShapeRequest r;
+    r.text = "Zq";
+    r.style.font_size = 16;
+    r.scale = 1;
+    return r;
+  }()),
+                 0, 20, 1, false, -kAll, kAll, quads);
+  EXPECT_EQ(counter_total("text.glyphs"), counted);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ std::uint64_t char_start(std::string_view text, std::uint64_t at) {
 
 std::pair<std::uint64_t, std::uint64_t> word_at(std::string_view text, std::uint64_t c) {
   std::uint64_t start = 0, end = text.size();
-  for (std::uint32_t b : selection_word_boundaries(text)) {
+  for (std::uint32_t b : word_boundaries(text)) {
     if (b <= c) start = b;
     if (b > c) {
       end = b;

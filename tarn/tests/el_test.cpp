@@ -257,7 +257,7 @@ TEST(El, TruncateSetsOneLineAndLetsTheElementShrink) {
 TEST(El, ShapeSlot) {
   El none = El{}.shape(std::nullopt);
   EXPECT_FALSE(none.visual);
-  El drawn = El{}.shape(Shape{}.stroke({{0, 0}, {1, 1}}, 1, false, 0, kRed));
+  El drawn = El{}.shape(Shape{}.stroke({{0, 0}, {1, 1}}, false, 1, false, kRed));
   ASSERT_TRUE((*drawn.visual)->shape);
   drawn = std::move(drawn).shape(std::nullopt);
   EXPECT_FALSE((*drawn.visual)->shape);

@@ -123,11 +123,12 @@ const Color kRed{1.0f, 0.0f, 0.0f, 1.0f};
 
 TEST(PaintShape, StrokeSegments) {
   const std::vector<Point> tri{{0, 0}, {10, 0}, {10, 10}};
-  EXPECT_EQ(paint({ShapeStroke{tri, kRed, 2.0f, 1, 0}}).size(), 3u) << "closed";
-  EXPECT_EQ(paint({ShapeStroke{tri, kRed, 2.0f, 0, 0}}).size(), 2u) << "open";
-  EXPECT_TRUE(paint({ShapeStroke{{{1, 1}}, kRed, 2.0f, 0, 0}}).empty());
+  EXPECT_EQ(paint({ShapeStroke{tri, kRed, 2.0f, true, false}}).size(), 3u) << "closed";
+  EXPECT_EQ(paint({ShapeStroke{tri, kRed, 2.0f, false, false}}).size(), 2u) << "open";
+  EXPECT_TRUE(paint({ShapeStroke{{{1, 1}}, kRed, 2.0f, false, false}}).empty());
 
-  const std::vector<Instance> thin = paint({ShapeStroke{{{0, 0}, {5, 0}}, kRed, 0.4f, 0, 1}});
+  const std::vector<Instance> thin =
+      paint({ShapeStroke{{{0, 0}, {5, 0}}, kRed, 0.4f, false, true}});
   ASSERT_EQ(thin.size(), 1u);
   const Instance& s = thin[0];
   EXPECT_EQ(s.rect, (Vec4{10.0f - 1.5f, 20.0f - 1.5f, 10.0f + 3.0f, 3.0f})) << "margin 0.5 + 1";

@@ -25,10 +25,11 @@ class TestTree final : public LayoutTree {
     std::vector<NodeId> children;
     std::optional<TextContent> text;
     Layout layout;
+    std::optional<GridDetail> grid;
   };
 
   NodeId add(FullStyle style, std::vector<NodeId> children = {}) {
-    nodes_.push_back({std::move(style), std::move(children), std::nullopt, {}});
+    nodes_.push_back({std::move(style), std::move(children), std::nullopt, {}, std::nullopt});
     return static_cast<NodeId>(nodes_.size() - 1);
   }
   NodeId add_text(FullStyle style, TextContent text) {
@@ -61,6 +62,9 @@ class TestTree final : public LayoutTree {
   }
   void cache_store(NodeId, const LayoutRequest&, const LayoutOutput&) override {}
   void set_layout(NodeId node, const Layout& layout) override { nodes_[node].layout = layout; }
+  void set_grid_detail(NodeId node, GridDetail detail) override {
+    nodes_[node].grid = std::move(detail);
+  }
   LayoutOutput layout_child(NodeId node, const LayoutRequest& request) override;
 
  private:

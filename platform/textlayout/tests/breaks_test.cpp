@@ -93,7 +93,7 @@ TEST(EngineWordBoundaries, WithoutDictionaries) {
       {"", {}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(word_boundaries(c.text), c.expected) << c.text;
+    EXPECT_EQ(uax29_word_boundaries(c.text), c.expected) << c.text;
 }
 
 }  // namespace

@@ -486,9 +486,7 @@ std::optional<StrokeMesh> stroke_mesh(std::span<const PathSegment> commands, con
   } else {
     const Point a = sub(t.pts[0], t.pts[count - 1]), b = sub(t.pts[1], t.pts[0]);
     t.side = cross(a, b) < 0 ? 1 : -1;
-    for (size_t i = 0; i < count; ++i) {
-      t.normals.push_back(edge_normal(sub(t.pts[(i + 1) % count], t.pts[i]), t.side));
-    }
+    t.normals = edge_normals(t.pts, t.side);
     for (size_t i = 0; i < count; ++i) {
       t.bisectors.push_back(
           corner_bisector(t.normals[(i + count - 1) % count], t.normals[i], t.side));

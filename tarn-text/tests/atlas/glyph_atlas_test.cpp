@@ -17,7 +17,7 @@ GlyphMaskKey key_of(uint32_t glyph) {
 
 // Allocates and marks the page used in this frame, as a placement does.
 std::optional<AtlasPosition> take(GlyphAtlas& atlas, uint32_t w, uint32_t h) {
-  auto at = atlas.allocate(w, h);
+  auto at = atlas.atlas_allocate(w, h);
   if (at) atlas.mark_page_used(at->page, 0);
   return at;
 }
@@ -31,11 +31,11 @@ void fill_page(GlyphAtlas& atlas, uint16_t expected_page) {
 
 TEST(GlyphAtlasAllocate, SlotSizesAndRows) {
   GlyphAtlas atlas;
-  EXPECT_FALSE(atlas.allocate(2047, 10));
-  EXPECT_FALSE(atlas.allocate(10, 0));
+  EXPECT_FALSE(atlas.atlas_allocate(2047, 10));
+  EXPECT_FALSE(atlas.atlas_allocate(10, 0));
   EXPECT_EQ(atlas.page_count(), 1u);
   EXPECT_TRUE(atlas.page(0).texels.empty());
-  const auto big = atlas.allocate(2046, 2046);
+  const auto big = atlas.atlas_allocate(2046, 2046);
   ASSERT_TRUE(big);
   EXPECT_EQ(big->x, 1u);
   EXPECT_EQ(big->y, 1u);
@@ -49,9 +49,9 @@ TEST(GlyphAtlasAllocate, RowBreakAtThePageEdge) {
   };
   for (const Case c : {Case{1946, true}, Case{1945, false}}) {
     GlyphAtlas atlas;
-    ASSERT_TRUE(atlas.allocate(c.first_width, 5));
+    ASSERT_TRUE(atlas.atlas_allocate(c.first_width, 5));
     ASSERT_EQ(atlas.page(0).pen_x, c.first_width + 2);
-    const auto at = atlas.allocate(100, 5);
+    const auto at = atlas.atlas_allocate(100, 5);
     ASSERT_TRUE(at);
     EXPECT_EQ(at->y, c.new_row ? 7u : 1u) << c.first_width;
     EXPECT_EQ(at->x, c.new_row ? 1u : c.first_width + 2);
@@ -68,7 +68,7 @@ TEST(GlyphAtlasAllocate, SecondPassIgnoresTheFullFlag) {
   EXPECT_TRUE(atlas.page(0).full);
   fill_page(atlas, 2);
   // Every page is full now; page 0 still has rows for a small request.
-  const auto small = atlas.allocate(10, 10);
+  const auto small = atlas.atlas_allocate(10, 10);
   ASSERT_TRUE(small);
   EXPECT_EQ(small->page, 0u);
 }
@@ -77,7 +77,7 @@ TEST(GlyphAtlasAllocate, AddsAPageRatherThanRecyclingOneInUse) {
   GlyphAtlas atlas;
   fill_page(atlas, 0);
   const uint64_t page0_id = atlas.page(0).id;
-  const auto next = atlas.allocate(10, 10);
+  const auto next = atlas.atlas_allocate(10, 10);
   ASSERT_TRUE(next);
   EXPECT_EQ(next->page, 1u);
   EXPECT_EQ(atlas.page(0).id, page0_id);
@@ -97,7 +97,7 @@ TEST(GlyphAtlasAllocate, RecyclesAnIdlePageAndItsEntries) {
   atlas.frame_upkeep(0);
   const uint64_t generation = atlas.generation;
   const uint64_t page0_id = atlas.page(0).id;
-  const auto again = atlas.allocate(2046, 2046);
+  const auto again = atlas.atlas_allocate(2046, 2046);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->page, 0u);
   EXPECT_NE(atlas.page(0).id, page0_id);
@@ -112,7 +112,7 @@ TEST(GlyphAtlasAllocate, NoEighthExtraPage) {
   for (uint16_t p = 0; p < 8; ++p)
     fill_page(atlas, p);
   EXPECT_EQ(atlas.page_count(), 8u);
-  EXPECT_FALSE(atlas.allocate(10, 10));
+  EXPECT_FALSE(atlas.atlas_allocate(10, 10));
 }
 
 TEST(GlyphAtlasAllocate, WithoutAnIdleVictimAPageIsStillAdded) {
@@ -121,7 +121,7 @@ TEST(GlyphAtlasAllocate, WithoutAnIdleVictimAPageIsStillAdded) {
   fill_page(atlas, 1);
   // Both pages used this frame: no victim qualifies, so page 2 is added
   // instead of failing.
-  const auto at = atlas.allocate(10, 10);
+  const auto at = atlas.atlas_allocate(10, 10);
   ASSERT_TRUE(at);
   EXPECT_EQ(at->page, 2u);
 }
@@ -185,7 +185,7 @@ TEST(GlyphAtlasUpkeep, FrameAreaSetsHowManyPagesStay) {
 
 TEST(GlyphAtlasGpuState, ResetMarksUsedRowsDirty) {
   GlyphAtlas atlas;
-  ASSERT_TRUE(atlas.allocate(10, 30));
+  ASSERT_TRUE(atlas.atlas_allocate(10, 30));
   EXPECT_FALSE(atlas.page(0).dirty);  // allocation alone writes nothing
   atlas.reset_gpu_state();
   EXPECT_EQ(atlas.page(0).dirty, (DirtyRows{0, 32}));
@@ -233,38 +233,39 @@ TEST(GlyphAtlasFills, ReserveTakeAndRequeue) {
   GlyphAtlas atlas;
   const FillParams sub{.pen_x = 3, .pen_y = 9, .record = 5, .scale = 0.01f, .mode = 3};
   const FillParams box{.pen_x = 1, .pen_y = 9, .record = 6, .scale = 0.01f, .mode = 0};
-  EXPECT_EQ(atlas.reserve_gpu_fill(key_of(1), 30, 12, 0, 9, sub).format, MaskFormat::Subpixel);
-  const PlacedMask b = atlas.reserve_gpu_fill(key_of(2), 10, 12, 0, 9, box);
+  EXPECT_EQ(atlas.atlas_reserve_gpu_fill(key_of(1), 30, 12, 0, 9, sub).format,
+            MaskFormat::Subpixel);
+  const PlacedMask b = atlas.atlas_reserve_gpu_fill(key_of(2), 10, 12, 0, 9, box);
   EXPECT_EQ(b.format, MaskFormat::Alpha);
   EXPECT_EQ(atlas.masks.at(key_of(2)).state, MaskState::FillQueued);
   EXPECT_FALSE(atlas.page(0).dirty);
 
-  auto fills = atlas.take_gpu_fills(FillTake::Gpu);
+  auto fills = atlas.atlas_take_gpu_fills(FillTake::Gpu);
   ASSERT_EQ(fills.size(), 1u);
   ASSERT_EQ(fills[0].records.size(), 2u);
   EXPECT_EQ(fills[0].records[1].x, b.x);
   EXPECT_EQ(fills[0].records[1].params, box);
   EXPECT_EQ(atlas.masks.at(key_of(1)).state, MaskState::Filled);
-  EXPECT_TRUE(atlas.take_gpu_fills(FillTake::Gpu).empty());
+  EXPECT_TRUE(atlas.atlas_take_gpu_fills(FillTake::Gpu).empty());
 
   // An upload below the slots leaves them; one over them queues them again.
-  atlas.requeue_gpu_fills(0, 20, 30);
-  EXPECT_TRUE(atlas.take_gpu_fills(FillTake::Gpu).empty());
-  atlas.requeue_gpu_fills(0, 0, 2048);
-  fills = atlas.take_gpu_fills(FillTake::Cpu);
+  atlas.atlas_requeue_gpu_fills(0, 20, 30);
+  EXPECT_TRUE(atlas.atlas_take_gpu_fills(FillTake::Gpu).empty());
+  atlas.atlas_requeue_gpu_fills(0, 0, 2048);
+  fills = atlas.atlas_take_gpu_fills(FillTake::Cpu);
   ASSERT_EQ(fills.size(), 1u);
   EXPECT_EQ(fills[0].records.size(), 2u);
   EXPECT_EQ(atlas.masks.at(key_of(1)).state, MaskState::Placed);
-  EXPECT_TRUE(atlas.take_gpu_fills(FillTake::Cpu).empty());
+  EXPECT_TRUE(atlas.atlas_take_gpu_fills(FillTake::Cpu).empty());
 }
 
 TEST(GlyphAtlasFills, RecycledPageYieldsNoRecord) {
   GlyphAtlas atlas;
-  ASSERT_EQ(atlas.reserve_gpu_fill(key_of(1), 2046, 2046, 0, 0, {}).page, 0u);
+  ASSERT_EQ(atlas.atlas_reserve_gpu_fill(key_of(1), 2046, 2046, 0, 0, {}).page, 0u);
   atlas.frame_upkeep(0);
   atlas.frame_upkeep(0);
   fill_page(atlas, 0);  // recycles page 0
-  EXPECT_TRUE(atlas.take_gpu_fills(FillTake::Gpu).empty());
+  EXPECT_TRUE(atlas.atlas_take_gpu_fills(FillTake::Gpu).empty());
   EXPECT_FALSE(atlas.masks.contains(key_of(1)));
 }
 

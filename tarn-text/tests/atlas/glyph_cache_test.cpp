@@ -110,7 +110,7 @@ TEST_F(Prepare, RecycledPageMakesTheNextPreparationFetchAgain) {
   cx_->frame_upkeep(false);
   cx_->frame_upkeep(false);
   // Idle for two frames: a page-sized request recycles page 0.
-  ASSERT_EQ(cx_->atlas.allocate(2046, 2046)->page, 0u);
+  ASSERT_EQ(cx_->atlas.atlas_allocate(2046, 2046)->page, 0u);
   const std::vector<GlyphQuad> again = prepare(layout);
   EXPECT_EQ(fetches_, 43);
   EXPECT_EQ(again.size(), 35u);

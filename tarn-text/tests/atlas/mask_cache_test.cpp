@@ -134,7 +134,7 @@ TEST_F(FetchOne, SpaceIsRememberedAsBlank) {
 
 TEST_F(FetchOne, NoRoomDrawsNothingAndMarksTextIncomplete) {
   for (uint16_t p = 0; p < 8; ++p) {
-    const auto at = cx_->atlas.allocate(2046, 2046);
+    const auto at = cx_->atlas.atlas_allocate(2046, 2046);
     ASSERT_TRUE(at);
     cx_->atlas.mark_page_used(at->page, 0);
   }

@@ -117,7 +117,7 @@ TEST(OutlineMasks, GpuFillsAreQueued) {
   EXPECT_EQ(e.fill.mode, 1u);  // render mode 5
   EXPECT_EQ(e.fill.pen_y, static_cast<float>(f.mask.top));
   EXPECT_EQ(e.slot.width, f.mask.width);
-  const std::vector<PageFills> fills = d.cx->atlas.take_gpu_fills(FillTake::Gpu);
+  const std::vector<PageFills> fills = d.cx->atlas.atlas_take_gpu_fills(FillTake::Gpu);
   ASSERT_EQ(fills.size(), 1u);
   EXPECT_EQ(fills[0].records.size(), 1u);
   EXPECT_EQ(fills[0].records[0].params, e.fill);

@@ -57,6 +57,71 @@ TEST(CollectPathSegments, InPathOrder) {
   EXPECT_TRUE(collect_path_segments(Path{}).empty());
 }
 
+std::vector<PathSegment> polygon(std::initializer_list<Point> points, bool close = true) {
+  std::vector<PathSegment> s;
+  for (const Point& p : points)
+    s.push_back(s.empty() ? PathSegment::move_to(p.x, p.y) : PathSegment::line_to(p.x, p.y));
+  if (close) s.push_back(PathSegment::close());
+  return s;
+}
+
+TEST(ConvexPolygon, ShapesAndTheirTurn) {
+  struct Case {
+    const char* name;
+    std::vector<PathSegment> path;
+    bool convex;
+    int32_t turn;
+    bool single_contour;
+  };
+  std::vector<PathSegment> two_moves = polygon({{0, 0}, {10, 0}, {5, 8}});
+  two_moves.push_back(PathSegment::move_to(20, 20));
+  const std::vector<Case> cases = {
+      {"triangle", polygon({{0, 0}, {10, 0}, {5, 8}}), true, 1, true},
+      {"triangle and a second move", two_moves, false, 0, false},
+      {"square", polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), true, 1, true},
+      {"square the other way", polygon({{0, 0}, {0, 10}, {10, 10}, {10, 0}}), true, -1, true},
+      {"bow-tie", polygon({{0, 0}, {10, 10}, {10, 0}, {0, 10}}), false, 0, false},
+      {"zigzag", polygon({{0, 0}, {2, 5}, {4, 0}, {6, 5}, {8, 0}, {8, -5}}), false, 0, false},
+      {"collinear", polygon({{0, 0}, {5, 0}, {10, 0}}), true, 0, true},
+      {"open", polygon({{0, 0}, {10, 0}, {5, 8}}, false), true, 1, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_convex_polygon(c.path), (std::pair<bool, int32_t>{c.convex, c.turn})) << c.name;
+    EXPECT_EQ(single_convex_contour(c.path), c.single_contour) << c.name;
+  }
+}
+
+TEST(ElementPoints, OnePerPointTheElementTakes) {
+  EXPECT_EQ(element_points(PathSegment::move_to(1, 2)), (std::vector<Point>{{1, 2}}));
+  EXPECT_EQ(element_points(PathSegment::line_to(3, 4)), (std::vector<Point>{{3, 4}}));
+  EXPECT_EQ(element_points(PathSegment::quad_to(1, 2, 3, 4)), (std::vector<Point>{{1, 2}, {3, 4}}));
+  EXPECT_EQ(element_points(PathSegment::cubic_to(1, 2, 3, 4, 5, 6)),
+            (std::vector<Point>{{1, 2}, {3, 4}, {5, 6}}));
+  EXPECT_EQ(element_points(PathSegment{PathSegment::Tag::ConicTo, {0.5f, 1, 2, 3, 4}}),
+            (std::vector<Point>{{1, 2}, {3, 4}}));
+  EXPECT_TRUE(element_points(PathSegment::close()).empty());
+}
+
+TEST(EdgeNormals, UnitNormalsByWinding) {
+  const std::vector<Point> square{{0, 0}, {10, 0}, {10, 10}, {10, 10}};
+  EXPECT_EQ(edge_normals(square, 1),
+            (std::vector<Point>{{0, 1}, {-1, 0}, {0, 0}, {0.70710677f, -0.70710677f}}));
+  EXPECT_EQ(edge_normals(square, -1),
+            (std::vector<Point>{{0, -1}, {1, 0}, {0, 0}, {-0.70710677f, 0.70710677f}}));
+}
+
+TEST(AdjacentEqualInCycle, FindsEachPairFromTheCursor) {
+  const std::array<uint8_t, 4> kinds{0, 1, 1, 0};
+  size_t cursor = 0;
+  EXPECT_EQ(adjacent_equal_in_cycle(cursor, kinds), 1u);
+  EXPECT_EQ(adjacent_equal_in_cycle(cursor, kinds), 3u);  // entry 3 meets entry 0
+  EXPECT_EQ(adjacent_equal_in_cycle(cursor, kinds), std::nullopt);
+  const std::array<uint8_t, 4> alternating{0, 1, 0, 1};
+  cursor = 0;
+  EXPECT_EQ(adjacent_equal_in_cycle(cursor, alternating), std::nullopt);
+  EXPECT_EQ(cursor, 4u);
+}
+
 TEST(PresentValues, FromTheCursorOn) {
   const std::array<std::optional<uint32_t>, 5> values{7, std::nullopt, 9, std::nullopt, 0};
   EXPECT_EQ(present_values(values, 0), (std::vector<uint32_t>{7, 9, 0}));

@@ -92,13 +92,16 @@ TEST(PathData, ArcsBecomeConics) {
   EXPECT_EQ(out[4].v[4], 8.0f);
 }
 
-TEST(PathData, PointsPathData) {
-  const float numbers[] = {0, 0, 4, 0, 4, 4, 9};
-  EXPECT_EQ(points_path_data(numbers), "M0 0L4 0L4 4");
-  const float one[] = {1};
-  EXPECT_EQ(points_path_data(one), "");
-  const float frac[] = {0.1f, 12.5f};
-  EXPECT_EQ(points_path_data(frac), "M0.1 12.5");
+TEST(PathData, PointsToPathDataReadsBackToTheSamePoints) {
+  const Point corners[] = {{0, 0}, {4, 0}, {4, 4}};
+  EXPECT_EQ(points_to_path_data(corners, false), "M0 0L4 0L4 4");
+  EXPECT_EQ(points_to_path_data(corners, true), "L0 0L4 0L4 4");
+  EXPECT_EQ(points_to_path_data({}, false), "");
+  const Point frac[] = {{0.1f, 12.5f}, {-3.25f, 7}};
+  std::vector<PathSegment> read;
+  ASSERT_TRUE(parse_path_data(points_to_path_data(frac, false), read));
+  EXPECT_EQ(read, (std::vector<PathSegment>{PathSegment::move_to(0.1f, 12.5f),
+                                            PathSegment::line_to(-3.25f, 7)}));
 }
 
 }  // namespace

@@ -286,8 +286,8 @@ TEST_F(RichBlocksPaint, ExplicitMarkerColourFeedsFillAndColourTables) {
   ASSERT_EQ(list_.size(), 3u);
   for (const Instance& r : list_)
     EXPECT_EQ(r.fill, (Vec4{0, 0.25f, 0, 0.25f}));
-  EXPECT_EQ(cx_->paint_colors.luminance,
-            std::vector<uint8_t>{luminance_class(SpanColor{0, 1, 0, 0.5f})});
+  EXPECT_EQ(cx_->paint_colors.darkening_levels,
+            std::vector<uint8_t>{darkening_level(SpanColor{0, 1, 0, 0.5f})});
 }
 
 TEST_F(RichBlocksPaint, CodeBackgroundWidthAndRadii) {

@@ -33,7 +33,7 @@ Vec4 bounds_of(std::initializer_list<Point> points, float margin) {
 void paint_stroke(DisplayList& list, const ShapeStroke& stroke, const ShapePlacement& at,
                   const ShapeRecordBase& base) {
   const std::size_t n = stroke.points.size();
-  if (stroke.closed != 0 ? n == 0 : n < 2) return;
+  if (stroke.closed ? n == 0 : n < 2) return;
   const float half = stroke.width * at.stroke_width_scale * 0.5f;
   const float margin = std::max(half, 0.5f) + 1.0f;
   const auto segment = [&](Point a, Point b) {
@@ -44,7 +44,7 @@ void paint_stroke(DisplayList& list, const ShapeStroke& stroke, const ShapePlace
         .radii = {a.x, a.y, b.x, b.y},
         .fill = base.fill,
         .border = {},
-        .params = {half, static_cast<float>(InstanceKind::Stroke), stroke.flag != 0 ? 1.0f : 0.0f,
+        .params = {half, static_cast<float>(InstanceKind::Stroke), stroke.round_caps ? 1.0f : 0.0f,
                    1.0f},
         .uv = {},
         .clip = base.clip,
@@ -53,7 +53,7 @@ void paint_stroke(DisplayList& list, const ShapeStroke& stroke, const ShapePlace
   };
   for (std::size_t k = 1; k < n; ++k)
     segment(stroke.points[k - 1], stroke.points[k]);
-  if (stroke.closed != 0) segment(stroke.points[n - 1], stroke.points[0]);
+  if (stroke.closed) segment(stroke.points[n - 1], stroke.points[0]);
 }
 
 void paint_fill(DisplayList& list, const ShapeFill& fill, const ShapePlacement& at,

@@ -92,7 +92,7 @@ TextGrid log_grid() {
             row("", {}, {{{0.9f, 0.1f, 0.1f, 0.5f}, 5, 5}}), row("late")};
   GridRow shaped = *g.rows[2];
   shaped.shape = base::Rc<Shape>::make(
-      Shape{}.stroke({{0, 15}, {80, 15}}, 1, false, 0, {0.5f, 0.5f, 0.5f, 1}));
+      Shape{}.stroke({{0, 15}, {80, 15}}, false, 1, false, {0.5f, 0.5f, 0.5f, 1}));
   g.rows[2] = base::Rc<GridRow>::make(std::move(shaped));
   return g;
 }
