@@ -72,7 +72,7 @@ struct CpuWindow {
   }
   void change_box(Color color) {
     box_color = color;
-    runtime().dirty = 1;
+    runtime().commit.dirty = 1;
   }
 
   // The BGRX pixel at (x, y) of the window's bitmap.

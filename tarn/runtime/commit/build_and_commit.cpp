@@ -25,7 +25,7 @@ el::BuildContext build_record(const Runtime& rt) {
                           .jump_to_clicked_spot = false,
                           .scroll_bar_mode = el::ScrollBarMode::WhenScrolling,
                           .window_id = reinterpret_cast<std::uintptr_t>(&rt),
-                          .blend_in_srgb = rt.srgb_colors == SrgbColors::On};
+                          .blend_in_srgb = rt.paint.srgb_colors == SrgbColors::On};
 }
 
 }  // namespace

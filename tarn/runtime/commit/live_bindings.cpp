@@ -101,10 +101,10 @@ bool play(Scene& scene, std::uint64_t id, const LiveBinding& b,
 
 bool play_live_bindings(Runtime& rt, double now) {
   bool holding = false;
-  for (const RetainedNode& node : rt.nodes) {
-    if (!has_bindings(node) || rt.scene.slot_of(node.node_id) == kNone) continue;
+  for (const RetainedNode& node : rt.tree.nodes) {
+    if (!has_bindings(node) || rt.motion.scene.slot_of(node.node_id) == kNone) continue;
     for (const LiveBinding& b : (*node.semantics)->live_bindings) {
-      if (b.playback) holding = play(rt.scene, node.node_id, b, rt.wake.target, now) || holding;
+      if (b.playback) holding = play(rt.motion.scene, node.node_id, b, rt.wake.slot.target, now) || holding;
     }
   }
   return holding;

@@ -58,7 +58,7 @@ class LayoutAndPaint {
     f.last_applied_motion = rt_.motion.time;
   }
 
-  void play_live_bindings() { live_ = tarn::play_live_bindings(rt_, rt_.clock) || live_; }
+  void play_live_bindings() { live_ = tarn::play_live_bindings(rt_, rt_.motion.clock) || live_; }
 
   void run_scene_frame() {
     rt_.motion.scene.advance_time(rt_.motion.time);
@@ -127,7 +127,7 @@ class LayoutAndPaint {
 
   // Once per painted frame, the atlas lets go of what the frame did not draw.
   void keep_up_images() {
-    if (rt_.images != nullptr) rt_.images->end_frame();
+    if (rt_.paint.images != nullptr) rt_.paint.images->end_frame();
   }
 
   // Anchors and reveals hold against what was painted; every pass that

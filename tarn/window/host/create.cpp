@@ -16,8 +16,8 @@ namespace {
 // waiting, so that it opens on the current state.
 void frame_if_needed(AppHooks& hooks) {
   run_on_runtime(hooks, [](Runtime& runtime, AppHooks& app) {
-    if (runtime.commit_count == 0 || !runtime.host_needs_frame()) return;
-    runtime.dirty = 1;
+    if (runtime.commit.count == 0 || !runtime.host_needs_frame()) return;
+    runtime.commit.dirty = 1;
     runtime.run_frame(app, 0.0, 0.0);
   });
 }
@@ -87,8 +87,8 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
     rt.text->atlas.gpu_fill_state = 0;
     // The bitmap's bytes are shown as sRGB: colours are encoded before
     // they are blended.
-    rt.srgb_colors = SrgbColors::On;
-    if (rt.images == nullptr) rt.images = &images_;
+    rt.paint.srgb_colors = SrgbColors::On;
+    if (rt.paint.images == nullptr) rt.paint.images = &images_;
     rt.set_window_metrics(static_cast<float>(size.width) / scale,
                           static_cast<float>(size.height) / scale, scale);
     rt.run_host_hook(app, true);

@@ -54,8 +54,8 @@ HostStepRecord first_frame_layout(AppHost& host, wsys::EventLoop& loop) {
   run_on_runtime(*host.hooks_, [&](Runtime& rt, AppHooks& app) {
     if (state.clocked) {
       if (!state.settled) {
-        rt.window_frame_flag = 1;
-        rt.dirty = 1;
+        rt.commit.window_frame_flag = 1;
+        rt.commit.dirty = 1;
       }
       in_motion = rt.clocked_frame(state.frame_clock, app, start, false).result;
     } else {
@@ -77,8 +77,8 @@ std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop) {
   mark_once(masks_marked, "frame.first.masks");
   std::optional<CpuDamage> damage;
   run_on_runtime(*host.hooks_, [&](Runtime& rt, AppHooks&) {
-    const std::uint32_t width = std::max(physical(rt.logical_width, rt.scale_factor), 1u);
-    const std::uint32_t height = std::max(physical(rt.logical_height, rt.scale_factor), 1u);
+    const std::uint32_t width = std::max(physical(rt.metrics.logical_width, rt.metrics.scale_factor), 1u);
+    const std::uint32_t height = std::max(physical(rt.metrics.logical_height, rt.metrics.scale_factor), 1u);
     if (frame.touch)
       frame.bitmap = take_touched_frame_buffer(std::exchange(frame.touch, std::nullopt));
     if (!frame.bitmap || frame.bitmap->width() < width || frame.bitmap->height() < height) {
@@ -99,7 +99,7 @@ std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop) {
       frame.renderer.forget_pixels();
     }
     const std::vector<ImageRowSpan> rows = take_image_pages(host.images_);
-    const CpuPaintInput input = build_paint_input(rt.display_list.instances, rows, rt.text->atlas,
+    const CpuPaintInput input = build_paint_input(rt.paint.display_list.instances, rows, rt.text->atlas,
                                                   width, height, as_vec4(rt.window_clear_color()));
     wsys::CpuBitmap& bitmap = *frame.bitmap;
     const FrameTarget target{bitmap.pixels(), bitmap.length(), bitmap.pitch(), width, height};
@@ -130,7 +130,7 @@ void first_frame_after_present(AppHost& host, wsys::EventLoop& loop) {
   if (state.hands_over && state.handover_at) {
     const std::lock_guard guard(state.frame_slot_lock);
     run_on_runtime(*host.hooks_,
-                   [&](Runtime& rt, AppHooks&) { state.frame_slot = rt.display_list.instances; });
+                   [&](Runtime& rt, AppHooks&) { state.frame_slot = rt.paint.display_list.instances; });
   }
   state.result = state.record.result;
   if (state.result == 0 && state.redraw_at) host.request_window_redraw(loop);
