@@ -17,7 +17,7 @@ namespace {
 
 std::vector<Instance> pictures(const Runtime& rt) {
   std::vector<Instance> out;
-  std::ranges::copy_if(rt.display_list.instances, std::back_inserter(out),
+  std::ranges::copy_if(rt.paint.display_list.instances, std::back_inserter(out),
                        [](const Instance& i) { return kind_of(i) == InstanceKind::Image; });
   return out;
 }
@@ -53,7 +53,7 @@ TEST(ElementImage, StretchesThePictureOverTheBoxUntilAnotherFitIsChosen) {
 TEST(ElementImage, APublishedPictureWakesTheWindowAndPaintsUnderAnUnchangedView) {
   auto rt = test::make_runtime(200, 100);
   ImageAtlas atlas;
-  rt->images = &atlas;
+  rt->paint.images = &atlas;
   const LiveImage picture;
   int state = 0;
   testing::ScriptedHooks hooks = testing::ScriptedHooks::of(state);
@@ -62,14 +62,14 @@ TEST(ElementImage, APublishedPictureWakesTheWindowAndPaintsUnderAnUnchangedView)
     ++views;
     return picture_box(picture);
   };
-  rt->wake.waiting = true;
+  rt->wake.slot.waiting = true;
   int wakes = 0;
   rt->attach_window_handle([&] { ++wakes; });
-  rt->dirty = 1;
+  rt->commit.dirty = 1;
   rt->frame_step(hooks, 0.016, 0.0, 0.0);
   ASSERT_EQ(views, 1);
   EXPECT_TRUE(pictures(*rt).empty()) << "nothing to draw before the decode";
-  (void)rt->wake.take_pending();
+  (void)rt->wake.slot.take_pending();
 
   picture.set_pixels(2, 1, {255, 0, 0, 255, 0, 0, 255, 255});
   EXPECT_EQ(wakes, 1);
@@ -85,7 +85,7 @@ TEST(ElementImage, APublishedPictureWakesTheWindowAndPaintsUnderAnUnchangedView)
 TEST(ElementImage, EachPaintedFrameLetsTheAtlasForgetWhatItDidNotDraw) {
   auto rt = test::make_runtime(1200, 100);
   ImageAtlas atlas;
-  rt->images = &atlas;
+  rt->paint.images = &atlas;
   LiveImage wide;
   wide.set_pixels(1100, 2, std::vector<uint8_t>(1100 * 2 * 4, 255));
   LiveImage shown = wide;
@@ -95,7 +95,7 @@ TEST(ElementImage, EachPaintedFrameLetsTheAtlasForgetWhatItDidNotDraw) {
     return El{}.key("root").child(
         El{}.key("wide").width(Dimension::points(1100)).height(Dimension::points(2)).image(shown));
   };
-  rt->dirty = 1;
+  rt->commit.dirty = 1;
   rt->frame_step(hooks, 0.016, 0.0, 0.0);
   ASSERT_EQ(atlas.pages.size(), 1u);
   EXPECT_FALSE(atlas.pages[0].shared());
@@ -103,7 +103,7 @@ TEST(ElementImage, EachPaintedFrameLetsTheAtlasForgetWhatItDidNotDraw) {
   EXPECT_FALSE(atlas.pages[0].used_this_frame) << "the frame was ended";
 
   shown = LiveImage();  // nothing to draw yet
-  rt->dirty = 1;
+  rt->commit.dirty = 1;
   rt->frame_step(hooks, 0.016, 0.0, 0.0);
   EXPECT_TRUE(atlas.placements.empty());
   EXPECT_TRUE(atlas.pages.empty());
