@@ -25,12 +25,12 @@ struct Window {
   }
 
   void frame(bool rebuild = true) {
-    if (rebuild) rt->dirty = 1;
+    if (rebuild) rt->commit.dirty = 1;
     rt->frame_step(hooks, 1.0 / 60.0, 0.0, 0.0);
   }
 
   [[nodiscard]] const RetainedNode* node(std::string_view key) const {
-    for (const RetainedNode& n : rt->nodes)
+    for (const RetainedNode& n : rt->tree.nodes)
       if (n.key == key) return &n;
     return nullptr;
   }
@@ -92,7 +92,7 @@ TEST(ScrollAreaFrame, ABoundThumbMovesWhenOnlyItsCellChanges) {
   ASSERT_TRUE(frame.cell.snap(Rect{0, 0, 6, 77}));
   w.frame(false);
   EXPECT_EQ(w.hooks.view_calls, views) << "no rebuild";
-  const std::optional<Rect> drawn = w.rt->scene.frame_rect(w.node("thumb")->node_id, prop::kFrame);
+  const std::optional<Rect> drawn = w.rt->motion.scene.frame_rect(w.node("thumb")->node_id, prop::kFrame);
   ASSERT_TRUE(drawn);
   EXPECT_EQ(drawn->height, 77.0f);
 }

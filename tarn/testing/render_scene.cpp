@@ -45,13 +45,13 @@ RgbaImage straight_rgba(const std::vector<std::uint8_t>& bgra, std::uint32_t wid
 // A fresh runtime has built nothing: the first frame step commits, lays
 // out and paints.
 void run_one_frame(Runtime& runtime, AppHooks& hooks) {
-  runtime.dirty = 1;
+  runtime.commit.dirty = 1;
   runtime.frame_step(hooks, 0.0, 0.0, 0.0);
 }
 
 std::vector<LiveImage> shown_pictures(const Runtime& runtime) {
   std::vector<LiveImage> out;
-  for (const RetainedNode& node : runtime.nodes)
+  for (const RetainedNode& node : runtime.tree.nodes)
     if (node.visual && (*node.visual)->image) out.push_back(*(*node.visual)->image);
   return out;
 }
@@ -73,7 +73,7 @@ void run_until_pictures_arrive(Runtime& runtime, AppHooks& hooks) {
     bool woken = false;
   };
   const auto wakes = std::make_shared<Wakes>();
-  runtime.wake.waiting = true;
+  runtime.wake.slot.waiting = true;
   runtime.attach_window_handle([wakes] {
     std::lock_guard guard(wakes->lock);
     wakes->woken = true;
@@ -84,7 +84,7 @@ void run_until_pictures_arrive(Runtime& runtime, AppHooks& hooks) {
   if (pictures.empty()) return;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (any_pending(pictures)) {
-    (void)runtime.wake.take_pending();
+    (void)runtime.wake.slot.take_pending();
     // A picture published before the window registered on it sent no wake.
     std::unique_lock guard(wakes->lock);
     if (!wakes->changed.wait_until(guard, deadline,
@@ -122,7 +122,7 @@ RgbaImage render_scene(AppHooks& hooks, const SceneSize& size) {
   runtime.paint.srgb_colors = SrgbColors::On;
   run_until_pictures_arrive(runtime, hooks);
   if (size.clock > 0.0) {
-    runtime.dirty = 1;
+    runtime.commit.dirty = 1;
     runtime.frame_step(hooks, size.clock - runtime.motion.clock, 0.0, 0.0);
   }
 
