@@ -30,7 +30,7 @@ El box(std::string key, float w, float h) {
 }
 
 LiveBinding binding(const LiveRect& cell) {
-  return LiveBinding{cell, std::nullopt, std::nullopt, 0};
+  return LiveBinding{cell, std::nullopt, std::nullopt, 0, std::nullopt, std::nullopt, nullptr};
 }
 
 TEST(Collectors, RecordValuesByKind) {

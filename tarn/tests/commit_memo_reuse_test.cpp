@@ -135,7 +135,8 @@ TEST(MemoReuseCompare, ElementChanges) {
       {"channel entry",
        [](El& e) {
          e.semantics_mut().live_bindings.push_back(
-             LiveBinding{LiveRect::make(0, 0, 1, 1), std::nullopt, std::nullopt, 0});
+             LiveBinding{LiveRect::make(0, 0, 1, 1), std::nullopt, std::nullopt, 0, std::nullopt,
+                         std::nullopt, nullptr});
        },
        plain, false},
   };
