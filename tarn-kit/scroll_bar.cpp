@@ -241,7 +241,7 @@ void bind_handlers(El& area, El& viewport, El& bar, const std::shared_ptr<Scroll
       });
   viewport = std::move(viewport).on_scroll_metrics([s, autohide](const ScrollMetrics& m) {
     const ActionContext& frame = current_action_context();
-    scroll_bar::on_metrics(*s, m, frame.clock, frame.kind == 1, false, autohide);
+    scroll_bar::on_metrics(*s, m, frame.clock, frame.kind == 1, frame.tree_changed != 0, autohide);
   });
 }
 

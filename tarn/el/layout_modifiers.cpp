@@ -1,3 +1,5 @@
+#include <bit>
+#include <cstdint>
 #include <utility>
 
 #include "platform/flexgrid/style.h"
@@ -7,16 +9,29 @@ namespace tarn {
 
 namespace {
 
-// The properties the compact style keeps as bits go through the engine's
-// full style, so that a boxed style takes them too; the snap-basis mark
-// survives.
+// Through the engine's full style, keeping the snap-basis mark.
 template <class Write>
-void restyle(PackedStyle& style, Write write) {
+void rewrite_full(PackedStyle& style, Write write) {
   const bool snap = style.snap_basis();
   flexgrid::FullStyle full = unpack_layout_style(style);
   write(full);
   style = pack_layout_style(std::move(full));
   if (snap) style.justify_content |= PackedStyle::kSnapBasis;
+}
+
+// The properties the compact style keeps as bits are written there while
+// the style is compact; a boxed style takes them through its box.
+template <class Compact, class Write>
+void restyle(PackedStyle& style, Compact compact, Write write) {
+  if (style.boxed == nullptr) {
+    compact(style);
+    return;
+  }
+  rewrite_full(style, write);
+}
+
+void set_direction_bits(PackedStyle& s, flexgrid::FlexDirection d) {
+  s.flex_bits = static_cast<std::uint8_t>((s.flex_bits & ~3u) | static_cast<std::uint8_t>(d));
 }
 
 flexgrid::ItemAlign item_keyword(CrossAlign align) {
@@ -95,37 +110,73 @@ El El::margin_bottom(float points) && {
 }
 
 El El::grow(float factor) && {
-  restyle(style, [&](flexgrid::FullStyle& s) { s.flex_grow = factor; });
+  // The compact style keeps the upper half of the factor's bits.
+  const auto bits = std::bit_cast<std::uint32_t>(factor);
+  const auto write = [&](flexgrid::FullStyle& s) { s.flex_grow = factor; };
+  if ((bits & 0xFFFFu) != 0) {
+    rewrite_full(style, write);
+  } else {
+    restyle(
+        style, [&](PackedStyle& s) { s.flex_grow = static_cast<std::uint16_t>(bits >> 16); },
+        write);
+  }
   return std::move(*this);
 }
 
 El El::row() && {
-  restyle(style, [](flexgrid::FullStyle& s) { s.flex_direction = flexgrid::FlexDirection::Row; });
+  constexpr auto kRow = flexgrid::FlexDirection::Row;
+  restyle(
+      style, [](PackedStyle& s) { set_direction_bits(s, kRow); },
+      [](flexgrid::FullStyle& s) { s.flex_direction = kRow; });
   return std::move(*this);
 }
 
 El El::column() && {
-  restyle(style,
-          [](flexgrid::FullStyle& s) { s.flex_direction = flexgrid::FlexDirection::Column; });
+  constexpr auto kColumn = flexgrid::FlexDirection::Column;
+  restyle(
+      style, [](PackedStyle& s) { set_direction_bits(s, kColumn); },
+      [](flexgrid::FullStyle& s) { s.flex_direction = kColumn; });
   return std::move(*this);
 }
 
 El El::align_items(CrossAlign align) && {
-  restyle(style, [&](flexgrid::FullStyle& s) { s.align_items.keyword = item_keyword(align); });
+  const flexgrid::ItemAlign keyword = item_keyword(align);
+  restyle(
+      style, [&](PackedStyle& s) { s.align_items = static_cast<std::uint8_t>(keyword); },
+      [&](flexgrid::FullStyle& s) {
+        s.align_items = {flexgrid::OverflowPosition::None, keyword};
+      });
   return std::move(*this);
 }
 
 El El::justify_content(MainAlign align) && {
-  restyle(style,
-          [&](flexgrid::FullStyle& s) { s.justify_content.keyword = content_keyword(align); });
+  const flexgrid::ContentAlign keyword = content_keyword(align);
+  restyle(
+      style,
+      [&](PackedStyle& s) {
+        s.justify_content = static_cast<std::uint8_t>(
+            (s.justify_content & PackedStyle::kSnapBasis) | static_cast<std::uint8_t>(keyword));
+      },
+      [&](flexgrid::FullStyle& s) {
+        s.justify_content = {flexgrid::OverflowPosition::None, keyword};
+      });
   return std::move(*this);
 }
 
 El El::scroll_vertical() && {
-  restyle(style, [](flexgrid::FullStyle& s) {
-    s.overflow_x = flexgrid::Overflow::Hidden;
-    s.overflow_y = flexgrid::Overflow::Scroll;
-  });
+  constexpr auto kAcross = flexgrid::Overflow::Hidden;
+  constexpr auto kAlong = flexgrid::Overflow::Scroll;
+  restyle(
+      style,
+      [](PackedStyle& s) {
+        s.flex_bits = static_cast<std::uint8_t>((s.flex_bits & 0x0Fu) |
+                                                (static_cast<std::uint8_t>(kAcross) << 4) |
+                                                (static_cast<std::uint8_t>(kAlong) << 6));
+      },
+      [](flexgrid::FullStyle& s) {
+        s.overflow_x = kAcross;
+        s.overflow_y = kAlong;
+      });
   semantics_mut().scroll = ScrollSetting::Scrolls;
   return std::move(*this);
 }

@@ -75,6 +75,18 @@ TEST(SiblingKeys, DeepLevelsMemoChildrenAndVirtualLists) {
   EXPECT_EQ(keys_of(mixed), (std::vector<std::string>{"m", "m#dup1"}));
   EXPECT_FALSE(mixed.memo);
 
+  // A recording held elsewhere too is copied, not emptied; the mark that
+  // rises from its children rises to the element.
+  El recorded = El{}.child(El{}.key("n"));
+  recorded.flags |= El::kSubtreeMark;
+  const base::Rc<MemoRecord> held = base::Rc<MemoRecord>::make(MemoRecord{recorded, 2, 2, 1});
+  El shared = with_keys({"n", "o"});
+  shared.memo = held;
+  EXPECT_EQ(check_sibling_keys(shared, "#0").size(), 1u);
+  EXPECT_EQ(keys_of(shared), (std::vector<std::string>{"n", "n#dup1", "o"}));
+  EXPECT_NE(shared.flags & El::kSubtreeMark, 0);
+  EXPECT_EQ(held->snapshot.children_list.size(), 1u) << "the other holder keeps its children";
+
   // A virtual list's rows are checked when they are built.
   El list = with_keys({"r", "r"}).virtualize();
   EXPECT_TRUE(keys_unique(list));

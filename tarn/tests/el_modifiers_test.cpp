@@ -25,8 +25,7 @@ TEST(LayoutModifiers, WriteTheStyleWhetherOrNotItIsBoxed) {
     EXPECT_EQ(s.align_items.keyword, flexgrid::ItemAlign::Center);
     EXPECT_EQ(s.margin.top, Length::points(-2));
   }
-  const flexgrid::FullStyle s = full(El{}
-                                         .padding(4)
+  const flexgrid::FullStyle s = full(El{}.padding(4)
                                          .padding_top(6)
                                          .margin_left(-3)
                                          .margin_right(5)
@@ -57,8 +56,7 @@ TEST(LayoutModifiers, AVerticalScrollContainerClipsAcrossAndScrollsAlong) {
 TEST(PopupModifiers, AnchorMarkAndHoldFocus) {
   PresenceDesc presence;
   presence.exit_flag = true;
-  const El e = El{}
-                   .anchor_to(AnchorSpec{.key = "trigger", .side = AnchorSide::Top, .gap = 6})
+  const El e = El{}.anchor_to(AnchorSpec{.key = "trigger", .side = AnchorSide::Top, .gap = 6})
                    .mark_popup()
                    .presence(presence)
                    .owner("trigger")

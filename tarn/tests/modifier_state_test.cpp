@@ -149,6 +149,26 @@ TEST(ShortcutText, CanonicalForms) {
     EXPECT_EQ(shortcut_text(c.shortcut), c.text);
 }
 
+TEST(ModifierLabels, NamesOrSymbolsInTheModifierOrder) {
+  struct Case {
+    std::uint8_t modifiers;
+    bool symbols;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {0, false, {}},
+      {kShortcutShift | kShortcutCtrl, false, {"Ctrl", "Shift"}},
+      {kShortcutCtrl | kShortcutAlt | kShortcutShift | kShortcutSuper,
+       false,
+       {"Ctrl", "Alt", "Shift", "Super"}},
+      {kShortcutCtrl | kShortcutAlt | kShortcutShift | kShortcutSuper,
+       true,
+       {"\u2303", "\u2325", "\u21E7", "\u2318"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(modifier_labels(c.modifiers, c.symbols), c.labels) << int{c.modifiers};
+}
+
 TEST(ShortcutTextDeathTest, AKeyOutsideTheTableStops) {
   EXPECT_DEATH((void)shortcut_text(Shortcut{PhysicalKey::ShiftLeft, 0}),
                "validated physical shortcut key");

@@ -122,7 +122,7 @@ TEST(ScrollReports, HandlersRunAfterTheWalkInsideTheirActionContext) {
     return base::Rc<MetricsFn>::make(MetricsFn([&seen, &c, name](const ScrollMetrics&) {
       const ActionContext& cx = current_action_context();
       seen.push_back(name + " " + std::to_string(cx.kind) + " " + std::to_string(cx.reveal) + " " +
-                     std::to_string(cx.clock));
+                     std::to_string(cx.clock) + " " + std::to_string(cx.tree_changed));
       // Both reports were stored before the first call.
       EXPECT_TRUE(c.rt->scroll.states.find(c.rt->tree.nodes[c.list].node_id)->last_report.metrics);
     }));
@@ -130,7 +130,14 @@ TEST(ScrollReports, HandlersRunAfterTheWalkInsideTheirActionContext) {
   handlers_of(*c.rt, c.list).on_scroll_metrics = record("list");
   handlers_of(*c.rt, second).on_scroll_metrics = record("other");
   EXPECT_TRUE(c.rt->report_scroll_metrics());
-  EXPECT_EQ(seen, (std::vector<std::string>{"list 1 1 7.500000", "other 0 1 7.500000"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"list 1 1 7.500000 0", "other 0 1 7.500000 0"}));
+  seen.clear();
+  c.rt->commit_time = 7.5;
+  c.rt->clock = 7.5;
+  c.state().last_report.metrics.reset();
+  c.rt->scroll_states.find(c.rt->nodes[second].node_id)->last_report.metrics.reset();
+  EXPECT_TRUE(c.rt->report_scroll_metrics());
+  EXPECT_EQ(seen.back(), "other 0 1 7.500000 1") << "a frame that committed says so";
   EXPECT_EQ(current_action_context().clock, 0.0) << "the previous context is back";
 }
 

@@ -153,9 +153,13 @@ TEST(Behaviour, FocusAndDisabled) {
 TEST(LiveBindings, OnePerKind) {
   LiveRect first = LiveRect::make(0, 0, 0, 0);
   LiveRect second = LiveRect::make(1, 1, 1, 1);
-  El e = El{}.upsert_channel_entry({first, std::nullopt, std::nullopt, 4})
-             .upsert_channel_entry({first, std::nullopt, std::nullopt, 1})
-             .upsert_channel_entry({second, 0.3f, std::nullopt, 4});
+  const auto bind = [](const LiveRect& cell, std::optional<float> spring, std::uint8_t kind) {
+    LiveBinding b{cell, spring, std::nullopt, kind, std::nullopt, std::nullopt, nullptr};
+    return b;
+  };
+  El e = El{}.upsert_channel_entry(bind(first, std::nullopt, 4))
+             .upsert_channel_entry(bind(first, std::nullopt, 1))
+             .upsert_channel_entry(bind(second, 0.3f, 4));
   const auto& list = (*e.semantics)->live_bindings;
   ASSERT_EQ(list.size(), 2u);
   EXPECT_TRUE(LiveRect::ptr_eq(list[0].cell, second));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "base/debug_text.h"
 #include "base/fatal.h"
@@ -131,13 +132,15 @@ void rename_level(std::vector<El>& children) {
 }
 
 // The memo slot's children join the own children, so that the renamed keys
-// are the element's own; the element no longer stands for its memo.
+// are the element's own; the element no longer stands for its memo, whose
+// recorded run would carry the keys before renaming.
 void splice_memo_children(El& e) {
-  if (!e.memo) return;
-  const std::span<const El> held = e.memo_children();
-  std::vector<El> joined(held.begin(), held.end());
-  e.memo.reset();
   e.flags = static_cast<std::uint16_t>(e.flags & ~El::kMemoAtChildren);
+  std::optional<base::Rc<MemoRecord>> memo = std::exchange(e.memo, std::nullopt);
+  if (!memo) return;
+  if (((*memo)->snapshot.flags & El::kSubtreeMark) != 0) e.flags |= El::kSubtreeMark;
+  // Moved out when this was the last holder, copied otherwise.
+  std::vector<El> joined = std::move(memo->make_mut().snapshot.children_list);
   joined.insert(joined.end(), std::make_move_iterator(e.children_list.begin()),
                 std::make_move_iterator(e.children_list.end()));
   e.children_list = std::move(joined);

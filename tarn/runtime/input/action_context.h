@@ -11,6 +11,8 @@ struct ActionContext {
   // The frame's reveal-animate state.
   std::uint8_t reveal = 0;
   double clock = 0.0;
+  // 1 while the frame reporting the call committed a new tree.
+  std::uint8_t tree_changed = 0;
 };
 
 [[nodiscard]] const ActionContext& current_action_context();

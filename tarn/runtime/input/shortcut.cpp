@@ -88,6 +88,24 @@ std::string shortcut_text(Shortcut shortcut) {
   return out;
 }
 
+std::vector<std::string> modifier_labels(std::uint8_t modifiers, bool symbols) {
+  struct Label {
+    std::uint8_t bit;
+    std::string_view symbol;
+    std::string_view name;
+  };
+  constexpr std::array<Label, 4> kLabels = {{
+      {kShortcutCtrl, "\u2303", "Ctrl"},
+      {kShortcutAlt, "\u2325", "Alt"},
+      {kShortcutShift, "\u21E7", "Shift"},
+      {kShortcutSuper, "\u2318", "Super"},
+  }};
+  std::vector<std::string> out;
+  for (const Label& l : kLabels)
+    if ((modifiers & l.bit) != 0) out.emplace_back(symbols ? l.symbol : l.name);
+  return out;
+}
+
 bool is_alt_space(const KeyEvent& event) {
   return event.key.kind == Key::Kind::Text && event.key.text == " " && event.alt &&
          !event.control && !event.meta && !event.repeat;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tarn/runtime/input/physical_key.h"
 #include "tarn/states/key.h"
@@ -26,6 +27,12 @@ struct Shortcut {
 // The canonical text, as menus and logs show a shortcut: "ctrl+shift+k".
 // A key without a canonical name is a broken invariant of the validation.
 [[nodiscard]] std::string shortcut_text(Shortcut shortcut);
+
+// The labels of the modifiers set in `modifiers`, in the order ctrl, alt,
+// shift, super: their symbols ("⌃", "⌥", "⇧", "⌘") or their names ("Ctrl",
+// "Alt", "Shift", "Super"). A shortcut shown as text follows them with its
+// key's name.
+[[nodiscard]] std::vector<std::string> modifier_labels(std::uint8_t modifiers, bool symbols);
 
 // Alt+Space (shift ignored, not repeated): the window menu, never
 // typeahead.
