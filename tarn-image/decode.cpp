@@ -50,8 +50,8 @@ std::optional<std::span<const uint8_t>> icns_png(std::span<const uint8_t> b) {
   return best;
 }
 
-base::Result<ImageData> mip_of(const RgbaImage& image) {
-  return build_mip_chain(image.width, image.height, image.pixels);
+base::Result<ImageData> mip_of(RgbaImage image) {
+  return build_mip_chain(image.width, image.height, std::move(image.pixels));
 }
 
 base::Result<ImageData> decode_raster(std::span<const uint8_t> bytes) {

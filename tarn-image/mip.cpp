@@ -1,7 +1,9 @@
 #include "tarn-image/mip.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace tarn {
@@ -98,9 +100,24 @@ namespace {
   out[3] = alpha;
 }
 
-MipLevel premultiplied_level(uint32_t width, uint32_t height, std::span<const uint8_t> rgba) {
+// Whether every pixel is opaque, two pixels a step (the alpha bytes of a
+// little- or big-endian word alike).
+bool opaque(std::span<const uint8_t> rgba) {
+  constexpr uint64_t kAlphas = 0xFF000000FF000000ull;
+  constexpr uint64_t kSwapped = 0x000000FF000000FFull;
+  constexpr uint64_t kMask = std::endian::native == std::endian::little ? kAlphas : kSwapped;
+  std::size_t i = 0;
+  for (; i + 8 <= rgba.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, rgba.data() + i, 8);
+    if ((word & kMask) != kMask) return false;
+  }
+  return i == rgba.size() || rgba[i + 3] == 255;
+}
+
+void premultiply(MipLevel& level) {
+  if (opaque(level.pixels)) return;
   const SrgbTables& t = SrgbTables::get();
-  MipLevel level{std::vector<uint8_t>(rgba.begin(), rgba.end()), width, height};
   for (std::size_t i = 0; i < level.pixels.size(); i += 4) {
     uint8_t* p = level.pixels.data() + i;
     if (p[3] == 255) continue;
@@ -108,7 +125,6 @@ MipLevel premultiplied_level(uint32_t width, uint32_t height, std::span<const ui
     for (int c = 0; c < 3; ++c)
       p[c] = t.encode(std::min(a, std::max(0.0f, t.decode[p[c]] * a)));
   }
-  return level;
 }
 
 template <bool Straight>
@@ -173,22 +189,36 @@ MipLevel next_level(const SampleSource& s) {
   return even ? halve_even<false>(s, nw, nh) : halve_area<false>(s, nw, nh);
 }
 
+bool valid_rgba(uint32_t width, uint32_t height, std::size_t bytes) {
+  return width >= 1 && width <= kMaxImageSide && height >= 1 && height <= kMaxImageSide &&
+         bytes == uint64_t{width} * height * 4;
+}
+
 }  // namespace
 
 base::Result<ImageData> build_mip_chain(uint32_t width, uint32_t height,
                                         std::span<const uint8_t> rgba) {
-  if (width < 1 || width > kMaxImageSide || height < 1 || height > kMaxImageSide ||
-      rgba.size() != uint64_t{width} * height * 4)
-    return base::err(kBadRgbaSize);
+  if (!valid_rgba(width, height, rgba.size())) return base::err(kBadRgbaSize);
+  return build_mip_chain(width, height, std::vector<uint8_t>(rgba.begin(), rgba.end()));
+}
+
+base::Result<ImageData> build_mip_chain(uint32_t width, uint32_t height,
+                                        std::vector<uint8_t>&& rgba) {
+  if (!valid_rgba(width, height, rgba.size())) return base::err(kBadRgbaSize);
   ImageData data;
-  data.levels.push_back(premultiplied_level(width, height, rgba));
-  // Level 1 filters the caller's straight pixels, later ones the level above.
-  SampleSource source{rgba, width, height, true};
+  data.levels.reserve(std::bit_width(std::max(width, height)));
+  data.levels.push_back(MipLevel{std::move(rgba), width, height});
+  // Level 1 filters the caller's straight pixels, before level 0 is
+  // premultiplied in place; later levels filter the level above.
+  SampleSource source{data.levels[0].pixels, width, height, true};
   while (data.levels.back().width > 1 || data.levels.back().height > 1) {
-    data.levels.push_back(next_level(source));
+    MipLevel next = next_level(source);
+    if (data.levels.size() == 1) premultiply(data.levels[0]);
+    data.levels.push_back(std::move(next));
     const MipLevel& last = data.levels.back();
     source = SampleSource{last.pixels, last.width, last.height, false};
   }
+  if (data.levels.size() == 1) premultiply(data.levels[0]);
   return data;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "base/result.h"
 #include "tarn-core/image.h"
@@ -32,5 +33,8 @@ inline constexpr uint32_t kMaxImageSide = 8192;
 // Straight-alpha sRGB RGBA rows in; the chain out, without animation.
 [[nodiscard]] base::Result<ImageData> build_mip_chain(uint32_t width, uint32_t height,
                                                       std::span<const uint8_t> rgba);
+// The same from pixels the chain takes over: level 0 is made in place.
+[[nodiscard]] base::Result<ImageData> build_mip_chain(uint32_t width, uint32_t height,
+                                                      std::vector<uint8_t>&& rgba);
 
 }  // namespace tarn
