@@ -28,8 +28,10 @@ constexpr Color kBlue{0, 0, 1, 1};
 // monitor: a box at (5, 5) in `box_color` on the clear colour.
 struct CpuWindow {
   explicit CpuWindow(bool visible = true,
-                     wsys::Monitor monitor = {"M", 0, 0, 0, 1920, 1080, 1.0, true, 0}) {
+                     wsys::Monitor monitor = {"M", 0, 0, 0, 1920, 1080, 1.0, true, 0},
+                     double scale = 1.0, bool transparent = false) {
     loop.set_monitors({monitor});
+    loop.set_scale(scale);
     auto made = std::make_unique<testing::ScriptedHooks>(StatesView::of(app));
     made->held_runtime = test::make_runtime(200, 100, 1);
     made->on_view = [this] {
@@ -43,6 +45,7 @@ struct CpuWindow {
     spec.title = "cpu window";
     spec.size = {200.0f, 100.0f};
     spec.visible = visible;
+    spec.transparent = transparent;
     host = open_window(std::move(spec), std::move(made), loop.proxy(), 0);
     host->resume(loop);
   }
@@ -105,6 +108,18 @@ TEST(CpuWindow, CreationPaintsTheFirstFrameMapsTheWindowAndCopiesItWhole) {
   EXPECT_EQ(w.pixel(10, 10), (std::array<std::uint8_t, 3>{0, 0, 255})) << "the red box";
   EXPECT_EQ(w.pixel(100, 50), (std::array<std::uint8_t, 3>{0, 0, 0})) << "the clear colour";
   EXPECT_TRUE(w.host->first_frame().record.ran);
+}
+
+TEST(CpuWindow, MetricsFollowTheMonitorsScaleAndTransparencyFallsBackToOpaque) {
+  ::testing::internal::CaptureStderr();
+  CpuWindow w(true, wsys::Monitor{"M", 0, 0, 0, 1920, 1080, 2.0, true, 0}, 2.0, true);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "transparency unavailable for main; using an opaque window\n");
+  EXPECT_EQ(w.window().size, (wsys::PhysicalSize{400, 200})) << "200 × 100 points at scale 2";
+  EXPECT_EQ(w.runtime().logical_width, 200.0f);
+  EXPECT_EQ(w.runtime().scale_factor, 2.0f);
+  EXPECT_EQ(w.copies(), (std::vector<PixelBox>{{0, 0, 400, 200}}));
+  EXPECT_EQ(w.pixel(20, 20), (std::array<std::uint8_t, 3>{0, 0, 255})) << "the box, scaled";
 }
 
 TEST(CpuWindow, LaterFramesCopyTheirDamageAndAWholeFrameAfterAResizeOrExposure) {
