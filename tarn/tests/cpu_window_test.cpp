@@ -28,8 +28,10 @@ constexpr Color kBlue{0, 0, 1, 1};
 // monitor: a box at (5, 5) in `box_color` on the clear colour.
 struct CpuWindow {
   explicit CpuWindow(bool visible = true,
-                     wsys::Monitor monitor = {"M", 0, 0, 0, 1920, 1080, 1.0, true, 0}) {
+                     wsys::Monitor monitor = {"M", 0, 0, 0, 1920, 1080, 1.0, true, 0},
+                     double scale = 1.0, bool transparent = false) {
     loop.set_monitors({monitor});
+    loop.set_scale(scale);
     auto made = std::make_unique<testing::ScriptedHooks>(StatesView::of(app));
     made->held_runtime = test::make_runtime(200, 100, 1);
     made->on_view = [this] {
@@ -43,6 +45,7 @@ struct CpuWindow {
     spec.title = "cpu window";
     spec.size = {200.0f, 100.0f};
     spec.visible = visible;
+    spec.transparent = transparent;
     host = open_window(std::move(spec), std::move(made), loop.proxy(), 0);
     host->resume(loop);
   }
@@ -105,6 +108,18 @@ TEST(CpuWindow, CreationPaintsTheFirstFrameMapsTheWindowAndCopiesItWhole) {
   EXPECT_EQ(w.pixel(10, 10), (std::array<std::uint8_t, 3>{0, 0, 255})) << "the red box";
   EXPECT_EQ(w.pixel(100, 50), (std::array<std::uint8_t, 3>{0, 0, 0})) << "the clear colour";
   EXPECT_TRUE(w.host->first_frame().record.ran);
+}
+
+TEST(CpuWindow, MetricsFollowTheMonitorsScaleAndTransparencyFallsBackToOpaque) {
+  ::testing::internal::CaptureStderr();
+  CpuWindow w(true, wsys::Monitor{"M", 0, 0, 0, 1920, 1080, 2.0, true, 0}, 2.0, true);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "transparency unavailable for main; using an opaque window\n");
+  EXPECT_EQ(w.window().size, (wsys::PhysicalSize{400, 200})) << "200 × 100 points at scale 2";
+  EXPECT_EQ(w.runtime().logical_width, 200.0f);
+  EXPECT_EQ(w.runtime().scale_factor, 2.0f);
+  EXPECT_EQ(w.copies(), (std::vector<PixelBox>{{0, 0, 400, 200}}));
+  EXPECT_EQ(w.pixel(20, 20), (std::array<std::uint8_t, 3>{0, 0, 255})) << "the box, scaled";
 }
 
 TEST(CpuWindow, LaterFramesCopyTheirDamageAndAWholeFrameAfterAResizeOrExposure) {
@@ -221,6 +236,91 @@ TEST(CpuWindow, TheEndOfTurnAfterTheFirstCopyReportsReady) {
   EXPECT_FALSE(w.host->about_to_wait(w.loop));
   EXPECT_EQ(w.host->post_first_frame_stage(), 0);
   EXPECT_FALSE(w.host->about_to_wait(w.loop)) << "then the loop sleeps";
+}
+
+TEST(CpuWindow, TheGateSkipsMinimisedAndPacedFramesAndRepaintsAnExposureAlone) {
+  struct Case {
+    const char* name;
+    bool minimised;
+    bool exposed;
+    bool paced;
+    bool forced;
+    GateKind kind;
+  };
+  const Case cases[] = {
+      {"a due frame lays out", false, false, false, false, GateKind::Layout},
+      {"minimised", true, false, false, false, GateKind::Skip},
+      {"minimised but exposed", true, true, false, false, GateKind::Frame},
+      {"an exposure with nothing to do", false, true, false, false, GateKind::Frame},
+      {"before the pacing deadline", false, false, true, false, GateKind::Skip},
+      {"forced before the pacing deadline", false, false, true, true, GateKind::Layout},
+  };
+  for (const Case& c : cases) {
+    CpuWindow w;
+    w.loop.set_minimized(w.id(), c.minimised);
+    if (c.exposed) w.loop.expose(w.id());
+    if (!c.exposed) w.runtime().dirty = 1;
+    if (c.paced) {
+      w.change_box(kBlue);
+      w.redraw();
+      ASSERT_TRUE(w.host->pacing()->retry.deadline) << c.name << ": the colour moves";
+    }
+    GateContext cx{w.loop, false, c.forced, false, std::nullopt};
+    EXPECT_EQ(w.host->host_gate(cx).kind, c.kind) << c.name;
+    EXPECT_EQ(cx.exposed, c.exposed) << c.name;
+  }
+}
+
+TEST(CpuWindow, ASettledWindowAsksTheLoopForNothing) {
+  CpuWindow w;
+  w.settle();
+  EXPECT_FALSE(w.host->pacing()->retry.deadline);
+  EXPECT_EQ(w.host->next_wake(w.loop), std::nullopt) << "the loop sleeps until an event";
+}
+
+// Counts the application's enter and leave hooks, and runs a host
+// operation from inside the view, as an application may.
+class BracketHooks final : public testing::ScriptedHooks {
+ public:
+  using ScriptedHooks::ScriptedHooks;
+  bool enter() override {
+    ++entered;
+    return true;
+  }
+  void leave() override { ++left; }
+  int entered = 0;
+  int left = 0;
+};
+
+TEST(CpuWindow, OperationsRunInsideTheApplicationsBracketWhichNeverNests) {
+  wsys::HeadlessLoop loop;
+  int state = 0;
+  auto made = std::make_unique<BracketHooks>(StatesView::of(state));
+  made->held_runtime = test::make_runtime(64, 32, 1);
+  BracketHooks& hooks = *made;
+  AppHost* host = nullptr;
+  int nested = 0;
+  made->on_view = [&] {
+    if (host != nullptr) {
+      host->dismiss_popups();
+      ++nested;
+    }
+    return El{};
+  };
+  WindowSpec spec;
+  spec.size = {64.0f, 32.0f};
+  std::unique_ptr<AppHost> owned = open_window(std::move(spec), std::move(made), loop.proxy(), 0);
+  host = owned.get();
+  host->resume(loop);
+  EXPECT_EQ(hooks.entered, 1) << "the resume, with the first frame inside it";
+  EXPECT_EQ(nested, 1) << "the first frame's view";
+  EXPECT_EQ(hooks.left, 1);
+  (void)host->next_wake(loop);
+  (void)host->status(loop);
+  EXPECT_EQ(hooks.entered, 1) << "queries run bare";
+  host->frame_tick(loop, loop.now());
+  EXPECT_EQ(hooks.entered, 2);
+  EXPECT_EQ(hooks.left, 2);
 }
 
 TEST(CpuCopy, TheBoxIsTheDamagesBoundsClippedToBitmapAndClient) {

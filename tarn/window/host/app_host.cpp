@@ -409,6 +409,10 @@ void AppHost::user_event(wsys::EventLoop& loop, HostEvent event) {
 
 bool AppHost::about_to_wait(wsys::EventLoop& loop) {
   const Bracket bracket(*this);
+  // The fonts changed: every shaped text is dropped and the window redrawn.
+  const bool fonts =
+      run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks&) { return runtime.refresh_fonts(); });
+  if (fonts && window_) request_window_redraw(loop);
   if (window_) finish_first_frame(loop);
   if (started_ && state_ != host::WindowState::Closed && !shown()) {
     // Focus changes, file hovers and key repeats reach a window that does
