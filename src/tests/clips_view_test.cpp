@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "src/clips.h"
 #include "src/palette.h"
 #include "src/screens/clips_actions.h"
@@ -152,7 +154,24 @@ class ClipDeleteTest : public AppTest {
   }
   fs::path file(std::string_view name) { return home / "data/recordings/clips" / name; }
 
+  // The row menu's Delete, then the dialog's Delete.
   void confirm(std::string name) {
+    auto row =
+        std::ranges::find_if(state.clips, [&](const ClipEntry& c) { return c.name == name; });
+    if (row != state.clips.end()) {
+      std::string menu = "clips-menu-" + std::to_string(row - state.clips.begin());
+      std::vector<El> list;
+      El root = clips_view(state, AppPalette::make(1), list);
+      press(*find_key(root, menu), state);
+      list.clear();
+      root = clips_view(state, AppPalette::make(1), list);
+      const El* item = nullptr;
+      for (const El& o : list)
+        if (!item) item = find_key(o, menu + "-item0");
+      ASSERT_NE(item, nullptr) << "the open menu's Delete";
+      press(*item, state);
+      EXPECT_FALSE(state.clips_menu);
+    }
     state.pending_clip_delete = std::move(name);
     std::vector<El> overlays;
     clips_delete_dialog(state, AppPalette::make(1), overlays);

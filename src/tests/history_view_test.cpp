@@ -252,8 +252,16 @@ class HistoryDeleteTest : public AppTest {
     AppPalette palette = AppPalette::make(1);
     std::vector<El> overlays;
     El root = history_view(state, palette, overlays);
-    press(*find_key(root, "menu-" + std::to_string(card)), state);
-    ask_history_delete(state, state.history[card].recording_id);
+    std::string menu = "menu-" + std::to_string(card);
+    press(*find_key(root, menu), state);
+    overlays.clear();
+    root = history_view(state, palette, overlays);
+    const El* item = nullptr;
+    for (const El& o : overlays)
+      if (!item) item = find_key(o, menu + "-item0");
+    ASSERT_NE(item, nullptr) << "the open menu's Delete";
+    press(*item, state);
+    EXPECT_EQ(state.pending_history_delete, state.history[card].recording_id);
     std::vector<El> dialog;
     history_delete_dialog(state, palette, dialog);
     ASSERT_EQ(dialog.size(), 2u);

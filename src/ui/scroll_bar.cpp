@@ -101,6 +101,8 @@ El scroll_thumb(const ScrollBarState& bar, const AppPalette& palette, std::strin
       .height(Dimension::points(0.0f))
       .radius(5.0f)
       .background(palette.with_alpha(Swatch::text_muted, 0.45f))
+      .hover_fill(palette.with_alpha(Swatch::text_muted, 0.8f))
+      .decorative()
       .upsert_channel_entry(frame_binding(bar.thumb))
       .on_drag([bar, scroller = std::string(scroller_id)](AppState&, tarn::DragRecord& drag,
                                                           tarn::HandlerCx& cx) {
