@@ -286,6 +286,20 @@ TEST_F(HistoryDeleteTest, YesRemovesTheTimelineAndTheVideo) {
   EXPECT_EQ(state.notice, (Notice{"Recording deleted", false}));
 }
 
+TEST_F(HistoryDeleteTest, DeletingTheReviewedGameClosesItsReviewFirst) {
+  state.history = {game("g1"), game("g2"), game("g1")};
+  state.review.timeline = Timeline{};
+  state.review.timeline->recording_id = "g2";
+  state.pending_history_delete = "g1";
+  history_delete_entry(state);
+  EXPECT_TRUE(state.review.timeline) << "another game's review stays open";
+  ASSERT_EQ(state.history.size(), 1u) << "both rows of g1 go";
+  state.pending_history_delete = "g2";
+  history_delete_entry(state);
+  EXPECT_FALSE(state.review.timeline);
+  EXPECT_TRUE(state.history.empty());
+}
+
 TEST_F(HistoryDeleteTest, FilesAlreadyGoneCountAsDeleted) {
   state.history = {game("g1")};
   fs::remove(recordings / "g1.mp4");

@@ -409,6 +409,45 @@ TEST(Card, RowsWithSeparatorsBetweenThem) {
   }
 }
 
+TEST_F(WidgetsTest, AFieldsBorderFollowsItsFocus) {
+  tarn::EditBuffer buffer("{date}_{time}");
+  auto access = [](AppState& s) -> tarn::EditBuffer& {
+    return s.settings_form.naming_pattern.make_mut();
+  };
+  auto changed = [](AppState&) {};
+  for (bool focused : {false, true, false}) {
+    buffer.focused = focused;
+    El field =
+        framed_text_field(kDark, "naming", "File name pattern", 220.0f, buffer, access, changed);
+    EXPECT_EQ(field.style.width, 220.0f);
+    EXPECT_EQ((*field.decor)->border_width, kDark.hairline);
+    EXPECT_EQ((*field.decor)->border_color,
+              focused ? kDark.with_alpha(Swatch::accent, 0.7f) : kDark[Swatch::border]);
+    const El& input = field.children_list.at(0);
+    EXPECT_EQ(input.key_text, "input");
+    EXPECT_EQ((*input.semantics)->label, "File name pattern");
+    ASSERT_TRUE((*input.semantics)->edit_field);
+    EXPECT_TRUE((*input.semantics)->edit_field->buffer);
+  }
+}
+
+TEST_F(WidgetsTest, RowsAndProcessPills) {
+  El row = two_line_row(kDark, "poll-interval", "Poll interval", "How often, in ms", El{}.key("c"));
+  EXPECT_EQ(row.style.height, 52.0f);
+  EXPECT_EQ(app_testing::child_keys(row), (std::vector<std::string>{"labels", "c"}));
+  EXPECT_EQ(app_testing::child_keys(row.children_list[0]),
+            (std::vector<std::string>{"label", "subtitle"}));
+  for (bool running : {true, false}) {
+    El pill = process_status(kDark, running, 88.0f);
+    Color c = kDark[running ? Swatch::success : Swatch::text_muted];
+    EXPECT_EQ(decor_fill(pill), with_alpha(c, 0.12f));
+    EXPECT_EQ((*pill.children_list[1].text)->text, running ? "Running" : "Not found");
+  }
+  El icon = process_icon(state, kDark, "discord.exe", 24.0f);
+  EXPECT_EQ(icon.corner_radius, std::max(0.22f * 24.0f, 2.0f));
+  EXPECT_EQ((*icon.children_list[0].text)->text, "D");
+}
+
 TEST_F(WidgetsTest, ModalLayersDimTheWindowByTheme) {
   for (std::uint8_t theme : {0, 1}) {
     AppPalette p = AppPalette::make(theme);
