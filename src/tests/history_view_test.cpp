@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "src/app/demo/demo.h"
 #include "src/daemon_dirs.h"
 #include "src/palette.h"
 #include "src/screens/history_actions.h"
@@ -127,6 +128,20 @@ TEST(GameCard, OutcomeAndLeaguePointColours) {
     EXPECT_EQ(child_keys(*find_key(card, "stats")), Keys{});
     EXPECT_NE(find_key(card, "menu-4"), nullptr);
   }
+}
+
+// The demo's games hold their whole numbers as a timeline file does, so
+// their outcome and figures read as a recorded game's would.
+TEST(DemoGames, ReadAsTheirTimelineFilesWould) {
+  std::vector<Timeline> games = demo_timelines();
+  HistoryEntry win = summarize_game(games[0]);
+  HistoryEntry loss = summarize_game(games[1]);
+  EXPECT_EQ(win.summary.result, GameResult::Win);
+  EXPECT_EQ(loss.summary.result, GameResult::Loss);
+  ASSERT_TRUE(win.summary.stats);
+  EXPECT_EQ(win.summary.stats->gold_earned, 13450u);
+  EXPECT_EQ(win.summary.stats->vision_score, 32u);
+  EXPECT_EQ(win.summary.stats->game_length_secs, 1830u);
 }
 
 class HistoryViewTest : public AppTest {
