@@ -1,5 +1,7 @@
 #include "src/palette.h"
 
+#include <cmath>
+
 namespace morvex {
 namespace {
 
@@ -60,8 +62,13 @@ constexpr std::array<Color, AppPalette::kSlots> kDark = {{
 
 }  // namespace
 
-AppPalette AppPalette::make(uint8_t theme) {
-  return AppPalette{theme == 0 ? kLight : kDark};
+AppPalette AppPalette::make(uint8_t theme, float scale) {
+  if (!(scale > 0.0f) || !std::isfinite(scale)) scale = 1.0f;
+  return AppPalette{theme == 0 ? kLight : kDark, scale, 1.0f / scale, theme != 0};
+}
+
+tarn::Color AppPalette::with_alpha(Swatch name, float alpha) const {
+  return morvex::with_alpha((*this)[name], alpha);
 }
 
 }  // namespace morvex

@@ -1,9 +1,11 @@
-// One frame of the application on the demo data, in its three parts: the
-// update callback, the view callback, and the view built and committed on a
-// runtime of the main window's size. The scenes are the longest lists,
-// "many" (60 history rows) and "clips-many" (36 clips). No outside program
-// runs Morvex's callbacks, so the peer is bench/frame's frame of the
-// history tree.
+// One frame of the application on the demo data, in its parts: the update
+// callback, the view callback, the view built and committed on a runtime of
+// the main window's size, and the whole frame (update, then view and
+// commit). The scenes are the longest lists, "many" (60 history cards) and
+// "clips-many" (36 clips); the history list is no virtual list, so 100, 500
+// and 1,000 cards show how a frame grows with it against the 16 ms of a
+// frame. No outside program runs Morvex's callbacks, so the peer is
+// bench/frame's frame of the history tree.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,8 @@
 #include <string_view>
 
 #include "src/app/app_init.h"
+#include "src/app/app_state.h"
+#include "src/app/lists.h"
 #include "src/app/process_args.h"
 #include "src/app/scenes.h"
 #include "src/app/update.h"
@@ -74,12 +78,50 @@ void BM_Commit(benchmark::State& bench, std::string_view scene) {
   }
 }
 
+// Update, then the view built and committed: what one frame of the app
+// costs beside paint.
+void BM_Frame(benchmark::State& bench, std::string_view scene) {
+  AppState state = scene_state(scene);
+  testing::use_private_font_folder();
+  tarn::Runtime runtime(1200.0f, 800.0f, 1.0f, 1, tarn::TextContext::create({}, "Inter", "Inter"));
+  AppRootView view(state);
+  double clock = 0.0;
+  for (auto _ : bench) {
+    tarn::HandlerCx cx;
+    clock += 1.0 / 60.0;
+    benchmark::DoNotOptimize(morvex::app_update(state, clock, cx));
+    runtime.force_full_build = 1;
+    runtime.build_and_commit(view, cx);
+  }
+}
+
+// The frame of a history of `range(0)` cards.
+void BM_HistoryCards(benchmark::State& bench) {
+  AppState state = scene_state("many");
+  state.history =
+      morvex::demo_history_rows({}, 0, static_cast<std::size_t>(bench.range(0)) / 2, {});
+  testing::use_private_font_folder();
+  tarn::Runtime runtime(1200.0f, 800.0f, 1.0f, 1, tarn::TextContext::create({}, "Inter", "Inter"));
+  AppRootView view(state);
+  double clock = 0.0;
+  for (auto _ : bench) {
+    tarn::HandlerCx cx;
+    clock += 1.0 / 60.0;
+    benchmark::DoNotOptimize(morvex::app_update(state, clock, cx));
+    runtime.force_full_build = 1;
+    runtime.build_and_commit(view, cx);
+  }
+}
+
 BENCHMARK_CAPTURE(BM_Update, many, "many");
 BENCHMARK_CAPTURE(BM_Update, clips_many, "clips-many");
 BENCHMARK_CAPTURE(BM_View, many, "many");
 BENCHMARK_CAPTURE(BM_View, clips_many, "clips-many");
 BENCHMARK_CAPTURE(BM_Commit, many, "many")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Commit, clips_many, "clips-many")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frame, many, "many")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frame, clips_many, "clips-many")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HistoryCards)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

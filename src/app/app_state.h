@@ -61,6 +61,22 @@ struct Notice {
 // The settings screen's tabs.
 enum class SettingsTab : std::uint8_t { Quick = 0, Recording = 1, Audio = 2, Advanced = 3 };
 
+// An open row menu: its row's position in the list as shown and the row's
+// id (a recording id, or a clip name). The menu shows only while that row
+// stands at that position.
+struct RowMenu {
+  std::size_t position = 0;
+  std::string row_id;
+  bool operator==(const RowMenu&) const = default;
+};
+
+// Whether `menu` is open on the row `row_id` shown at `position`: a menu left
+// over from before a reload or a filter change opens on no other row.
+inline bool row_menu_open(const std::optional<RowMenu>& menu, std::size_t position,
+                          std::string_view row_id) {
+  return menu && menu->position == position && menu->row_id == row_id;
+}
+
 // `AppState.history_filter` that lets every queue through.
 inline constexpr std::uint8_t kAllQueues = 5;
 
@@ -86,8 +102,8 @@ struct AppState {
   Screen screen = Screen::History;
   std::vector<Screen> back_stack;
   std::optional<Notice> notice;
-  std::optional<std::size_t> history_menu;
-  std::optional<std::size_t> clips_menu;
+  std::optional<RowMenu> history_menu;
+  std::optional<RowMenu> clips_menu;
   std::optional<std::string> pending_history_delete;
   std::optional<std::string> pending_clip_delete;
   std::optional<std::string> queued_toast;

@@ -78,11 +78,11 @@ tarn::El live_clock_view(const AppPalette& palette, std::string_view label, doub
       .child(tarn::el::text_owned(clock_text(seconds))
                  .key("value")
                  .text_style(tarn::el::TextStyle{0, 20.0f, 500.0f})
-                 .color(palette[3]))
+                 .color(palette[Swatch::text]))
       .child(tarn::el::text(label)
                  .key("label")
                  .text_style(tarn::el::TextStyle{0, 10.5f, 400.0f})
-                 .color(palette[4]));
+                 .color(palette[Swatch::text_muted]));
 }
 
 }  // namespace morvex

@@ -17,7 +17,9 @@
 #include "src/screens/recording_view.h"
 #include "src/screens/review_view.h"
 #include "src/screens/settings_view.h"
-#include "src/ui/widgets.h"
+#include "src/ui/buttons.h"
+#include "src/ui/panels.h"
+#include "src/ui/scroll_bar.h"
 #include "tarn/app/app_spec.h"
 
 namespace morvex {
@@ -33,14 +35,6 @@ constexpr float kNoticeFillOpacity = 0.16f;
 // The recorder names its state; an unknown name is shown as it is, within
 // what a status bar holds.
 constexpr std::size_t kStatusMaxCharacters = 80;
-
-// Palette slots the chrome reads.
-constexpr std::size_t kSurface = 0;
-constexpr std::size_t kInk = 3;
-constexpr std::size_t kMutedInk = 4;
-constexpr std::size_t kAmber = 18;
-constexpr std::size_t kGreen = 20;
-constexpr std::size_t kRed = 21;
 
 tarn::Color with_opacity(tarn::Color c, float opacity) {
   return {c.r, c.g, c.b, c.a * opacity};
@@ -61,40 +55,43 @@ void refresh(AppState& state) {
 }
 
 El leading_group(const AppState& state, const AppPalette& palette) {
-  El leading = row().key("leading").gap(8.0f, 8.0f);
+  El leading = El{}.align_items(tarn::CrossAlign::Center).key("leading").gap(8.0f, 8.0f);
   if (!state.back_stack.empty()) {
     leading = std::move(leading).child(button(palette, "back", back_label(state.back_stack.back()),
-                                              [](AppState& s) { s.go_back(); }));
+                                              false, [](AppState& s) { s.go_back(); }));
   }
-  return std::move(leading).child(tarn::el::text("Morvex").key("title").color(palette[kInk]));
+  return std::move(leading).child(
+      tarn::el::text("Morvex").key("title").color(palette[Swatch::text]));
 }
 
 El action_group(const AppState& state, const AppPalette& palette) {
-  El actions = row().key("actions").gap(8.0f, 8.0f);
+  El actions = El{}.align_items(tarn::CrossAlign::Center).key("actions").gap(8.0f, 8.0f);
   if (state.screen == Screen::Settings) return actions;
   if (state.status.is_recording && state.screen != Screen::Recording) {
-    actions =
-        std::move(actions).child(button(palette, "open-recording", "Recording", [](AppState& s) {
+    actions = std::move(actions).child(
+        button(palette, "open-recording", "Recording", false, [](AppState& s) {
           close_row_menus(s);
           s.go_to_screen(Screen::Recording);
         }));
   }
   if (state.screen != Screen::Clips && state.screen != Screen::Clip) {
-    actions = std::move(actions).child(button(palette, "open-clips", "Clips", [](AppState& s) {
-      close_row_menus(s);
-      s.go_to_screen(Screen::Clips);
-    }));
+    actions =
+        std::move(actions).child(button(palette, "open-clips", "Clips", false, [](AppState& s) {
+          close_row_menus(s);
+          s.go_to_screen(Screen::Clips);
+        }));
   }
   return std::move(actions)
-      .child(button(palette, "refresh", "Refresh", refresh))
-      .child(button(palette, "open-settings", "Settings", [](AppState& s) {
+      .child(button(palette, "refresh", "Refresh", false, refresh))
+      .child(button(palette, "open-settings", "Settings", false, [](AppState& s) {
         close_row_menus(s);
         s.go_to_screen(Screen::Settings);
       }));
 }
 
 El title_bar(const AppState& state, const AppPalette& palette, const tarn::ViewCx& cx) {
-  return row()
+  return El{}
+      .align_items(tarn::CrossAlign::Center)
       .key("titlebar")
       .width(Dimension::percent(1.0f))
       .height(Dimension::points(kTitleBarHeight))
@@ -109,8 +106,9 @@ El title_bar(const AppState& state, const AppPalette& palette, const tarn::ViewC
 // The error colour is the red that keeps its hue in both themes: the ink of
 // strong fills would vanish on the window's surface.
 El notice_line(const Notice& notice, const AppPalette& palette) {
-  tarn::Color line = palette[notice.is_error ? kRed : kAmber];
-  return row()
+  tarn::Color line = palette[notice.is_error ? Swatch::danger : Swatch::accent];
+  return El{}
+      .align_items(tarn::CrossAlign::Center)
       .key("notice")
       .width(Dimension::percent(1.0f))
       .height(Dimension::points(kNoticeHeight))
@@ -122,25 +120,25 @@ El notice_line(const Notice& notice, const AppPalette& palette) {
       .child(status_dot(line))
       .child(tarn::el::text_cloned(notice.text)
                  .key("notice-text")
-                 .color(palette[kInk])
+                 .color(palette[Swatch::text])
                  .flex(1.0f)
                  .flex_shrink(1.0f)
                  .min_width(Dimension::points(0.0f)))
       .child(tarn::el::text("Dismiss")
                  .key("dismiss")
-                 .color(palette[kInk])
+                 .color(palette[Swatch::text])
                  .text_style({0, 12.0f, 500.0f}));
 }
 
 tarn::Color status_color(const AppState& state, const AppPalette& palette) {
-  if (!state.connected) return palette[kMutedInk];
-  if (state.status.is_recording) return palette[kRed];
-  if (state.status.client_connected) return palette[kGreen];
-  return palette[kMutedInk];
+  if (!state.connected) return palette[Swatch::text_muted];
+  if (state.status.is_recording) return palette[Swatch::danger];
+  if (state.status.client_connected) return palette[Swatch::success];
+  return palette[Swatch::text_muted];
 }
 
 El status_bar(const AppState& state, const AppPalette& palette) {
-  El bar = row()
+  El bar = El{}.align_items(tarn::CrossAlign::Center)
                .key("statusbar")
                .width(Dimension::percent(1.0f))
                .height(Dimension::points(kStatusBarHeight))
@@ -150,10 +148,11 @@ El status_bar(const AppState& state, const AppPalette& palette) {
                .child(status_dot(status_color(state, palette)))
                .child(tarn::el::text_owned(status_text(state))
                           .key("status-text")
-                          .color(palette[kMutedInk]));
+                          .color(palette[Swatch::text_muted]));
   if (std::optional<std::string> encoder = encoder_text(state)) {
-    bar = std::move(bar).child(
-        tarn::el::text_owned(std::move(*encoder)).key("encoder-note").color(palette[kMutedInk]));
+    bar = std::move(bar).child(tarn::el::text_owned(std::move(*encoder))
+                                   .key("encoder-note")
+                                   .color(palette[Swatch::text_muted]));
   }
   return bar;
 }
@@ -252,23 +251,23 @@ std::optional<std::string> encoder_text(const AppState& state) {
 }
 
 El app_view(AppState& state, tarn::ViewCx& cx) {
-  AppPalette palette = AppPalette::make(state.theme);
-  cx.window_background = palette[kInk];
+  AppPalette palette = AppPalette::make(state.theme, cx.scale);
+  cx.window_background = palette[Swatch::text];
   if (state.screen == Screen::Review && state.review.full_screen)
     return tarn::kit_root(fullscreen_player_view(state, palette), {});
 
   std::vector<El> overlays;
   El screen = screen_view(state, palette, overlays);
-  El main = column()
+  El main = El{}.column()
                 .key("main")
                 .width(Dimension::percent(1.0f))
                 .flex(1.0f)
                 .min_height(Dimension::points(0.0f))
-                .background(palette[kSurface]);
+                .background(palette[Swatch::background]);
   if (state.notice) main = std::move(main).child(notice_line(*state.notice, palette));
   main = std::move(main).child(std::move(screen));
 
-  El window = column()
+  El window = El{}.column()
                   .key("window")
                   .child(title_bar(state, palette, cx))
                   .child(std::move(main))

@@ -1,6 +1,7 @@
 #pragma once
 
-// The clips list and its delete dialog.
+// The clips list: every clip of the clips folder as a card, three to a
+// row, newest first, and the dialog that confirms a clip's deletion.
 
 #include <vector>
 
@@ -14,7 +15,7 @@ struct AppPalette;
 tarn::El clips_view(const AppState& state, const AppPalette& palette,
                     std::vector<tarn::El>& overlays);
 
-// Adds the dialog to the overlays.
+// Adds the dialog's two layers to the overlays.
 void clips_delete_dialog(const AppState& state, const AppPalette& palette,
                          std::vector<tarn::El>& overlays);
 

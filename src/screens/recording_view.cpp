@@ -1,6 +1,7 @@
 #include "src/screens/recording_view.h"
 
 #include "src/app/app_state.h"
+#include "src/ui/modal.h"
 #include "src/ui/widgets.h"
 
 namespace morvex {
@@ -11,7 +12,10 @@ tarn::El recording_view(const AppState&, const AppPalette& palette) {
 
 void stop_delete_dialog(const AppState&, const AppPalette& palette,
                         std::vector<tarn::El>& overlays) {
-  overlays.push_back(dialog_panel(palette, "stop-delete-dialog", "Stop recording and delete it?"));
+  push_modal(palette, "stop-delete",
+             dialog_column(palette, "stop-delete-dialog", "Stop and delete this recording", 380.0f)
+                 .child(view_title(palette, "Stop recording and delete it?")),
+             overlays);
 }
 
 }  // namespace morvex

@@ -1,6 +1,7 @@
 #include "src/screens/settings_view.h"
 
 #include "src/app/app_state.h"
+#include "src/ui/modal.h"
 #include "src/ui/widgets.h"
 
 namespace morvex {
@@ -11,7 +12,10 @@ tarn::El settings_view(const AppState&, const AppPalette& palette) {
 
 void add_application_dialog(const AppState&, const AppPalette& palette,
                             std::vector<tarn::El>& overlays) {
-  overlays.push_back(dialog_panel(palette, "add-app-dialog", "Add an application"));
+  push_modal(palette, "add",
+             dialog_column(palette, "add-dialog", "Add an application", 420.0f)
+                 .child(view_title(palette, "Add an application")),
+             overlays);
 }
 
 }  // namespace morvex

@@ -30,9 +30,9 @@ TEST_F(AppKeyTest, EscapeClosesTheTopmostFirst) {
   s.pending_history_delete = "demo-1";
   s.live_recording.stop_dialog_open = true;
   s.pending_clip_delete = "baron-steal";
-  s.clips_menu = 0;
+  s.clips_menu = RowMenu{0, "demo-1-clip"};
   s.review.full_screen = true;
-  s.history_menu = 1;
+  s.history_menu = RowMenu{1, "demo-2"};
 
   struct Step {
     std::string_view what;
@@ -58,9 +58,9 @@ TEST_F(AppKeyTest, EscapeClosesTheTopmostFirst) {
 }
 
 TEST_F(AppKeyTest, EscapeLeavesAnOpenHistoryMenuAlone) {
-  app.state().history_menu = 0;
+  app.state().history_menu = RowMenu{0, "demo-1"};
   EXPECT_FALSE(app.key(escape_key()));
-  EXPECT_EQ(app.state().history_menu, 0u);
+  EXPECT_EQ(app.state().history_menu, (RowMenu{0, "demo-1"}));
 }
 
 TEST_F(AppKeyTest, ScreenKeys) {
@@ -78,7 +78,7 @@ TEST_F(AppKeyTest, ScreenKeys) {
       {text_key("r"), false, Screen::History}, {text_key("f"), false, Screen::History},
   };
   for (const Case& c : cases) {
-    app.state().history_menu = 0;
+    app.state().history_menu = RowMenu{0, "demo-1"};
     EXPECT_EQ(app.key(c.key), c.handled) << c.key.key.text;
     EXPECT_EQ(app.state().screen, c.screen) << c.key.key.text;
     EXPECT_EQ(app.state().history_menu.has_value(), !c.handled) << c.key.key.text;

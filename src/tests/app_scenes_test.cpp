@@ -59,16 +59,25 @@ TEST(AppScenes, EverySceneMatchesItsTree) {
   }
 }
 
-// Three screens drawn through the whole pipeline at the main window's
-// size, against their committed pictures.
+// Screens drawn through the whole pipeline at the main window's size,
+// against their committed pictures; the history also in the light look.
 TEST(AppScenes, ReferencedScenesMatchTheirPictures) {
   PrivateWorld world;  // one for every scene, as above
-  for (std::string_view name : {"history", "settings", "recording-live-delete"}) {
+  struct Picture {
+    std::string_view scene;
+    std::uint8_t theme;
+    std::string_view name;
+  };
+  for (Picture p : {Picture{"history", 1, "history"}, Picture{"history", 0, "history-light"},
+                    Picture{"delete", 1, "delete"}, Picture{"clips", 1, "clips"},
+                    Picture{"settings", 1, "settings"},
+                    Picture{"recording-live-delete", 1, "recording-live-delete"}}) {
     AppDriver app{{"--snap=demo"}};
-    app.scene(name);
-    tarn::RgbaImage image =
-        tarn::testing::render_scene(app.hooks(), tarn::testing::SceneSize{1200, 800, 1.0f, 1});
-    tarn::testing::expect_matches_reference(image, name);
+    app.scene(p.scene);
+    app.state().theme = p.theme;
+    tarn::RgbaImage image = tarn::testing::render_scene(
+        app.hooks(), tarn::testing::SceneSize{1200, 800, 1.0f, p.theme});
+    tarn::testing::expect_matches_reference(image, p.name);
   }
 }
 
@@ -145,7 +154,7 @@ TEST(AppScenes, EmptyListsOpenNoDialog) {
   EXPECT_FALSE(app.state().pending_history_delete);
   EXPECT_FALSE(app.state().pending_clip_delete);
   EXPECT_EQ(app.state().screen, Screen::Clips);
-  EXPECT_EQ(find_key(app.view(), "scrim"), nullptr);
+  EXPECT_EQ(find_key(app.view(), "delete-scrim"), nullptr);
 }
 
 }  // namespace

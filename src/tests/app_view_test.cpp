@@ -118,7 +118,7 @@ TEST_F(AppViewTest, EncoderNote) {
 }
 
 // The error notice draws in the red that keeps its hue in both themes; the
-// ink of strong fills (slot 19) would vanish on the window's surface.
+// ink of strong fills would vanish on the window's surface.
 TEST_F(AppViewTest, NoticeLineColours) {
   for (std::uint8_t theme : {0, 1}) {
     app.state().theme = theme;
@@ -128,10 +128,10 @@ TEST_F(AppViewTest, NoticeLineColours) {
       tarn::El root = app.view();
       const tarn::El* notice = find_key(root, "notice");
       ASSERT_NE(notice, nullptr);
-      tarn::Color line = palette[error ? 21 : 18];
+      tarn::Color line = palette[error ? Swatch::danger : Swatch::accent];
       ASSERT_TRUE(notice->children_list[0].decor);
       EXPECT_EQ((*notice->children_list[0].decor)->fill_color, line);
-      EXPECT_EQ(child_keys(*notice), (Keys{"-", "notice-text", "dismiss"}));
+      EXPECT_EQ(child_keys(*notice), (Keys{"dot", "notice-text", "dismiss"}));
       EXPECT_EQ((*notice->children_list[1].text)->text, "Something happened");
     }
   }
@@ -142,7 +142,7 @@ TEST_F(AppViewTest, NoticeLineColours) {
 
 TEST_F(AppViewTest, TheViewSetsTheWindowBackgroundToTheStrongInk) {
   app.view();
-  EXPECT_EQ(app.view_cx().window_background, AppPalette::make(1)[3]);
+  EXPECT_EQ(app.view_cx().window_background, AppPalette::make(1)[Swatch::text]);
 }
 
 TEST_F(AppViewTest, FullScreenReviewIsTheWholeTree) {
@@ -162,8 +162,10 @@ TEST_F(AppViewTest, OverlaysAreTheThumbsThenTheOpenDialogs) {
       {"daemon", {"window", "scroll-thumb", "log-thumb"}},
       {"clip", {"window"}},
       {"details", {"window", "highlights-thumb", "events-thumb"}},
-      {"recording-live-delete", {"window", "recording-thumb", "scrim"}},
-      {"delete", {"window", "scroll-thumb", "scrim"}},
+      {"recording-live-delete",
+       {"window", "recording-thumb", "stop-delete-scrim", "stop-delete-layer"}},
+      {"delete", {"window", "scroll-thumb", "delete-scrim", "delete-layer"}},
+      {"clips-delete", {"window", "clips-thumb", "delete-scrim", "delete-layer"}},
   };
   for (const Case& c : cases) {
     PrivateWorld fresh;

@@ -30,7 +30,7 @@ class HistoryPagingTest : public AppTest {
   }
 
   static void near_the_end(AppState& state) {
-    tarn::ScrollMetrics& m = state.scroll_bars[0].scroll.metrics;
+    tarn::ScrollMetrics& m = *state.scroll_bars[0].metrics;
     m.height = 500;
     m.max_offset_y = 100;
     m.offset_y = 0;
@@ -53,7 +53,7 @@ TEST_F(HistoryPagingTest, FortyFiveFilesPageAsTwentyTwentyFive) {
   EXPECT_EQ(state.history.size(), 20u);
   EXPECT_EQ(state.history_requested, 20u);
   // Far from the end nothing more loads.
-  state.scroll_bars[0].scroll.metrics = {.max_offset_y = 1500, .height = 500};
+  *state.scroll_bars[0].metrics = tarn::ScrollMetrics{.max_offset_y = 1500, .height = 500};
   tarn::HandlerCx cx;
   app_update(state, 0.0, cx);
   EXPECT_FALSE(state.history_rx);

@@ -37,7 +37,7 @@ int encode_srgb(float linear) {
 
 void expect_matches(const AppPalette& palette, const Reference (&reference)[AppPalette::kSlots]) {
   for (std::size_t slot = 0; slot < AppPalette::kSlots; ++slot) {
-    const tarn::Color& c = palette[slot];
+    const tarn::Color& c = palette.slots[slot];
     uint32_t rgb = reference[slot].rgb;
     EXPECT_EQ(encode_srgb(c.r), static_cast<int>(rgb >> 16)) << "slot " << slot;
     EXPECT_EQ(encode_srgb(c.g), static_cast<int>((rgb >> 8) & 0xFF)) << "slot " << slot;
@@ -53,10 +53,79 @@ TEST(AppPalette, EverySlotMatchesTheDesignColours) {
 
 TEST(AppPalette, OverlaysKeepTheirThemesInk) {
   AppPalette light = AppPalette::make(0), dark = AppPalette::make(1);
-  EXPECT_EQ(light[2], (tarn::Color{0.0060802f, 0.0079055f, 0.013906f, 0.1f}));
-  EXPECT_EQ(dark[2], (tarn::Color{1, 1, 1, 0.055f}));
-  EXPECT_EQ(dark[14], dark[15]);
-  EXPECT_EQ(dark[12], (tarn::Color{0, 0, 0, 0.45f}));
+  EXPECT_EQ(light[Swatch::border], (tarn::Color{0.0060802f, 0.0079055f, 0.013906f, 0.1f}));
+  EXPECT_EQ(dark[Swatch::border], (tarn::Color{1, 1, 1, 0.055f}));
+  EXPECT_EQ(dark[Swatch::knob_ring], dark[Swatch::knob_shadow]);
+  EXPECT_EQ(dark[Swatch::shadow_near], (tarn::Color{0, 0, 0, 0.45f}));
+}
+
+// The screens' names for the colours, with the values the screens were
+// drawn with (linear light, straight alpha).
+TEST(AppPalette, NamedColoursHoldTheScreensValues) {
+  struct Case {
+    Swatch name;
+    tarn::Color light;
+    tarn::Color dark;
+  };
+  const Case cases[] = {
+      {Swatch::surface, {1, 1, 0.99999994f, 1}, {0.00797895f, 0.00949651f, 0.0139768f, 1}},
+      {Swatch::border, {0.00608016f, 0.0079055f, 0.0139056f, 0.1f}, {1, 1, 0.99999994f, 0.055f}},
+      {Swatch::text, {0.0113283f, 0.0129641f, 0.017574f, 1}, {0.883129f, 0.890474f, 0.908366f, 1}},
+      {Swatch::text_muted,
+       {0.127849f, 0.136691f, 0.159716f, 1},
+       {0.378952f, 0.395745f, 0.438307f, 1}},
+      {Swatch::divider, {0.00608016f, 0.0079055f, 0.0139056f, 0.12f}, {1, 1, 0.99999994f, 0.05f}},
+      {Swatch::control, {0.00700355f, 0.0079925f, 0.0107704f, 0.22f}, {1, 1, 0.99999994f, 0.09f}},
+      {Swatch::knob, {1, 1, 0.99999994f, 1}, {0.955672f, 0.955672f, 0.955672f, 1}},
+      {Swatch::hover, {0.00700355f, 0.0079925f, 0.0107704f, 0.06f}, {1, 1, 0.99999994f, 0.018f}},
+      {Swatch::press, {0.00700355f, 0.0079925f, 0.0107704f, 0.11f}, {1, 1, 0.99999994f, 0.035f}},
+      {Swatch::shadow_near, {0.00608016f, 0.0079055f, 0.0139056f, 0.16f}, {0, 0, 0, 0.45f}},
+      {Swatch::shadow_far, {0.00608016f, 0.0079055f, 0.0139056f, 0.07f}, {0, 0, 0, 0.3f}},
+      {Swatch::knob_ring, {0.00608016f, 0.0079055f, 0.0139056f, 0.2f}, {0, 0, 0, 0.32f}},
+      {Swatch::knob_shadow, {0.00608016f, 0.0079055f, 0.0139056f, 0.3f}, {0, 0, 0, 0.32f}},
+      {Swatch::accent,
+       {0.281712f, 0.124159f, 0.00913479f, 1},
+       {0.798551f, 0.509232f, 0.133339f, 1}},
+      {Swatch::on_accent, {1, 1, 0.99999994f, 1}, {0.0215094f, 0.0136708f, 0.00351692f, 1}},
+      {Swatch::success, {0, 0.197004f, 0.0669115f, 1}, {0.133657f, 0.639034f, 0.30357f, 1}},
+      {Swatch::danger, {0.520195f, 0.047702f, 0.0567443f, 1}, {0.871605f, 0.178224f, 0.176169f, 1}},
+      {Swatch::warning,
+       {0.289107f, 0.103374f, 0.00182429f, 1},
+       {0.867987f, 0.462881f, 0.14358f, 1}},
+      {Swatch::field,
+       {0.861598f, 0.871236f, 0.894786f, 1},
+       {0.0047046f, 0.00561962f, 0.00833267f, 1}},
+  };
+  auto expect_near = [](tarn::Color a, tarn::Color b) {
+    EXPECT_NEAR(a.r, b.r, 2e-5f);
+    EXPECT_NEAR(a.g, b.g, 2e-5f);
+    EXPECT_NEAR(a.b, b.b, 2e-5f);
+    EXPECT_EQ(a.a, b.a);
+  };
+  AppPalette light = AppPalette::make(0), dark = AppPalette::make(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.name));
+    expect_near(light[c.name], c.light);
+    expect_near(dark[c.name], c.dark);
+  }
+  EXPECT_EQ(&light[Swatch::separator], &light[Swatch::divider]);
+  EXPECT_EQ(&light[Swatch::row_fill_strong], &light[Swatch::press]);
+  EXPECT_EQ(&light[Swatch::shadow_drop], &light[Swatch::knob_shadow]);
+}
+
+TEST(AppPalette, AHairlineIsOneDevicePixel) {
+  struct Case {
+    float scale;
+    float hairline;
+  };
+  for (Case c : {Case{1.0f, 1.0f}, Case{2.0f, 0.5f}, Case{1.25f, 0.8f}, Case{0.0f, 1.0f},
+                 Case{-2.0f, 1.0f}}) {
+    AppPalette palette = AppPalette::make(1, c.scale);
+    EXPECT_EQ(palette.hairline, c.hairline) << c.scale;
+    EXPECT_EQ(palette.pixel(), c.hairline) << c.scale;
+  }
+  EXPECT_EQ(AppPalette::make(0).with_alpha(Swatch::danger, 0.14f),
+            (tarn::Color{0.52019f, 0.047702f, 0.056744f, 0.14f}));
 }
 
 }  // namespace

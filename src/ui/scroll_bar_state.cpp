@@ -3,7 +3,7 @@
 namespace morvex {
 
 std::optional<float> ScrollBarState::content_below() const {
-  const tarn::ScrollMetrics& m = scroll.metrics;
+  const tarn::ScrollMetrics& m = *metrics;
   if (!(m.height > 0.0f)) return std::nullopt;
   return m.max_offset_y - m.offset_y;
 }

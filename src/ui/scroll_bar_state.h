@@ -1,8 +1,10 @@
 #pragma once
 
-// One scroll bar: the scroller's viewport and the thumb as live rectangles,
-// and what the scroller last reported of its offsets and extents.
+// One scroll bar: the scroller's bounds and the thumb as live rectangles,
+// and what the scroller last reported of its offsets and extents. Copies
+// share all three, so every handler holding one updates the same bar.
 
+#include <memory>
 #include <optional>
 
 #include "tarn-core/live.h"
@@ -10,18 +12,14 @@
 
 namespace morvex {
 
-struct ScrollRecord {
-  float offset = 0.0f;
-  float max_offset = 0.0f;
-  tarn::ScrollMetrics metrics;
-};
-
 struct ScrollBarState {
   tarn::LiveRect viewport = tarn::LiveRect::make(0, 0, 0, 0);
+  // (0, 0, 0, 0) hides the thumb.
   tarn::LiveRect thumb = tarn::LiveRect::make(0, 0, 0, 0);
-  ScrollRecord scroll;
+  // All zero before the first scroll report.
+  std::shared_ptr<tarn::ScrollMetrics> metrics = std::make_shared<tarn::ScrollMetrics>();
 
-  // Points of content below the viewport; nothing before the first layout
+  // Points of content below the viewport; nothing before the first scroll
   // report.
   [[nodiscard]] std::optional<float> content_below() const;
 };

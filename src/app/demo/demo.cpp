@@ -55,12 +55,13 @@ json::Value end_game_stats(const DemoGame& game) {
                        {"NUM_DEATHS", game.deaths},
                        {"ASSISTS", game.assists},
                        {"MINIONS_KILLED", game.minions},
-                       {"GOLD_EARNED", 13450},
-                       {"TOTAL_DAMAGE_DEALT_TO_CHAMPIONS", 24800},
-                       {"VISION_SCORE", 32},
-                       {"WIN", game.win ? 1 : 0},
-                       {"LOSE", game.win ? 0 : 1}};
-  return {{"gameLength", kDemoLength},
+                       {"GOLD_EARNED", 13450u},
+                       {"TOTAL_DAMAGE_DEALT_TO_CHAMPIONS", 24800u},
+                       {"VISION_SCORE", 32u},
+                       {"WIN", game.win ? 1u : 0u},
+                       {"LOSE", game.win ? 0u : 1u}};
+  // Whole numbers as a timeline file holds them: JSON's unsigned kind.
+  return {{"gameLength", static_cast<std::uint64_t>(kDemoLength)},
           {"localPlayer",
            {{"championName", game.champion},
             {"riotIdGameName", "Demo"},
