@@ -90,7 +90,7 @@ void BM_Frame(benchmark::State& bench, std::string_view scene) {
     tarn::HandlerCx cx;
     clock += 1.0 / 60.0;
     benchmark::DoNotOptimize(morvex::app_update(state, clock, cx));
-    runtime.force_full_build = 1;
+    runtime.commit.force_full_build = 1;
     runtime.build_and_commit(view, cx);
   }
 }
@@ -108,7 +108,7 @@ void BM_HistoryCards(benchmark::State& bench) {
     tarn::HandlerCx cx;
     clock += 1.0 / 60.0;
     benchmark::DoNotOptimize(morvex::app_update(state, clock, cx));
-    runtime.force_full_build = 1;
+    runtime.commit.force_full_build = 1;
     runtime.build_and_commit(view, cx);
   }
 }

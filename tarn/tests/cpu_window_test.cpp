@@ -116,8 +116,8 @@ TEST(CpuWindow, MetricsFollowTheMonitorsScaleAndTransparencyFallsBackToOpaque) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "transparency unavailable for main; using an opaque window\n");
   EXPECT_EQ(w.window().size, (wsys::PhysicalSize{400, 200})) << "200 × 100 points at scale 2";
-  EXPECT_EQ(w.runtime().logical_width, 200.0f);
-  EXPECT_EQ(w.runtime().scale_factor, 2.0f);
+  EXPECT_EQ(w.runtime().metrics.logical_width, 200.0f);
+  EXPECT_EQ(w.runtime().metrics.scale_factor, 2.0f);
   EXPECT_EQ(w.copies(), (std::vector<PixelBox>{{0, 0, 400, 200}}));
   EXPECT_EQ(w.pixel(20, 20), (std::array<std::uint8_t, 3>{0, 0, 255})) << "the box, scaled";
 }
@@ -259,7 +259,7 @@ TEST(CpuWindow, TheGateSkipsMinimisedAndPacedFramesAndRepaintsAnExposureAlone) {
     CpuWindow w;
     w.loop.set_minimized(w.id(), c.minimised);
     if (c.exposed) w.loop.expose(w.id());
-    if (!c.exposed) w.runtime().dirty = 1;
+    if (!c.exposed) w.runtime().commit.dirty = 1;
     if (c.paced) {
       w.change_box(kBlue);
       w.redraw();

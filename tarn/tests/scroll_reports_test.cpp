@@ -132,10 +132,10 @@ TEST(ScrollReports, HandlersRunAfterTheWalkInsideTheirActionContext) {
   EXPECT_TRUE(c.rt->report_scroll_metrics());
   EXPECT_EQ(seen, (std::vector<std::string>{"list 1 1 7.500000 0", "other 0 1 7.500000 0"}));
   seen.clear();
-  c.rt->commit_time = 7.5;
-  c.rt->clock = 7.5;
+  c.rt->commit.time = 7.5;
+  c.rt->motion.clock = 7.5;
   c.state().last_report.metrics.reset();
-  c.rt->scroll_states.find(c.rt->nodes[second].node_id)->last_report.metrics.reset();
+  c.rt->scroll.states.find(c.rt->tree.nodes[second].node_id)->last_report.metrics.reset();
   EXPECT_TRUE(c.rt->report_scroll_metrics());
   EXPECT_EQ(seen.back(), "other 0 1 7.500000 1") << "a frame that committed says so";
   EXPECT_EQ(current_action_context().clock, 0.0) << "the previous context is back";
