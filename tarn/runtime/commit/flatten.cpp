@@ -12,7 +12,8 @@
 #include "tarn/runtime/commit/memo_reuse.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/paths.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
+#include "tarn-layout/store.h"
 
 namespace tarn::commit {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "tarn-motion/easing.h"
 #include "tarn-motion/spring.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 #include "tarn/runtime/scroll/request_book.h"
 
 namespace tarn {
