@@ -69,7 +69,7 @@ void BM_Commit(benchmark::State& bench, std::string_view scene) {
   AppRootView view(state);
   for (auto _ : bench) {
     tarn::HandlerCx cx;
-    runtime.force_full_build = 1;
+    runtime.commit.force_full_build = 1;
     runtime.build_and_commit(view, cx);
   }
 }

@@ -53,7 +53,7 @@ Runtime::HandlerEnd Runtime::end_handler(AppHooks& hooks, HandlerCx cx, bool cha
   }
   apply_requests(hooks, cx);
   pending.absorb(std::move(cx));
-  if (changed) dirty = 1;
+  if (changed) commit.dirty = 1;
   return end;
 }
 

@@ -45,7 +45,7 @@ FocusZone focus_zone(const Runtime& runtime) {
 // another frame.
 void notify_feed(Runtime& runtime, AppHooks& hooks, PlaygroundEvent event) {
   KeyFeed* feed = hooks.key_feed();
-  if (feed && feed->notify(event)) runtime.dirty = 1;
+  if (feed && feed->notify(event)) runtime.commit.dirty = 1;
 }
 
 }  // namespace

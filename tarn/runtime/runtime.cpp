@@ -27,7 +27,7 @@ Runtime::Runtime(float width, float height, float scale, std::uint8_t flag,
   metrics.logical_height = height;
   motion.raster_scale = std::max(scale, 1.0f);
   paint.keep_on = !env::paint_keep_off();
-  commit_budget_ms = env::commit_budget_ms();
+  commit.budget_ms = env::commit_budget_ms();
   window.physical_width = width;
   window.physical_height = height;
   window.host_scale = scale;
@@ -48,8 +48,8 @@ float Runtime::set_window_metrics(float width, float height, float scale) {
     if (std::fabs(new_height - target) > 0.5f) {
       metrics.size_target.reset();
       metrics.size_target_armed = false;
-      relayout = 1;
-      resize = 0;
+      commit.relayout = 1;
+      commit.resize = 0;
     }
   }
   const bool scale_same = same_metrics(new_scale, metrics.scale_factor);
@@ -63,8 +63,8 @@ float Runtime::set_window_metrics(float width, float height, float scale) {
     return metrics.scale_factor;
   }
   adopt_logical_metrics(new_width, new_height, new_scale, scale_same);
-  relayout = 1;
-  resize = 0;
+  commit.relayout = 1;
+  commit.resize = 0;
   return metrics.scale_factor;
 }
 
@@ -102,8 +102,8 @@ void Runtime::set_window_size_live(float width, float height, float scale) {
     return;
   }
   adopt_logical_metrics(new_width, new_height, new_scale, scale_same);
-  if (relayout == 0) resize = 1;
-  relayout = 1;
+  if (commit.relayout == 0) commit.resize = 1;
+  commit.relayout = 1;
 }
 
 std::optional<DragOutRecord> Runtime::take_pending_drag_out() {

@@ -37,6 +37,7 @@
 #include "tarn/runtime/anchor/placement.h"
 #include "tarn/runtime/clipboard/clipboard_requests.h"
 #include "tarn/runtime/commit/apply_growth_state.h"
+#include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/elements/element_entry.h"
@@ -172,9 +173,6 @@ struct ActivationState {
   std::uint8_t state = 0;
   std::uint8_t variant = 0;
 };
-
-// Bit 1 of the runtime's frame flags: this frame's commit was urgent.
-inline constexpr std::uint8_t kUrgentCommit = 2;
 
 // An on_drag handler's wish to be called again after the delay.
 struct DragRepeat {
@@ -466,19 +464,11 @@ class Runtime {
 
   WakeState wake;
 
-  // 9. Flags.
-  std::uint8_t dirty = 0;
-  std::uint8_t relayout = 0;
-  std::uint8_t resize = 0;
-  std::uint8_t window_frame_flag = 0;
-  std::uint8_t relayout_only_after_commit = 0;
-  std::uint16_t commit_reasons = 0;
-  std::uint64_t commit_count = 0;
+  CommitRecord commit;
 
   // 10. Layout, memo and text caches.
   LayoutStore layout;
   MemoStore memo;
-  commit::CommitState commit_state;
   std::unordered_map<std::uint64_t, SharedShapedText> text_caches[2];
   std::uint64_t text_cache_counter = 0;
   // The shown band of each long text this frame, and whether shaping its
@@ -580,23 +570,13 @@ class Runtime {
   ExitRequest exit_request = ExitRequest::None;
   std::optional<Instant> clock_anchor;
   std::vector<std::string> trace_texts;
-  std::uint64_t commit_generation = 0;
   double default_press_time = 0.5;
 
-  // The commit's state. The budget is seeded once from
-  // TARN_COMMIT_BUDGET_MS; tests and benchmarks set it.
-  std::optional<double> commit_budget_ms;
-  bool mounted = false;
-  std::uint8_t force_full_build = 0;
-  std::uint8_t needs_commit = 0;
-  float last_commit_scale = 1.0f;
-  std::uint64_t last_commit_node_count = 0;
-  double commit_time = 0.0;
-  std::uint64_t apply_count = 0;
-  std::uint8_t frame_flags = 0;
+  // The commit's focus hand-over.
   std::optional<std::string> focus_snapshot;
   std::optional<FocusRequest> deferred_focus_request;
   std::uint8_t focus_lost = 0;
+
   std::optional<ContentResize> content_resize;
   ActivationState activation;
 

@@ -38,7 +38,7 @@ RgbaImage straight_rgba(const std::vector<std::uint8_t>& bgra, std::uint32_t wid
 // A fresh runtime has built nothing: the first frame step commits, lays
 // out and paints.
 void run_one_frame(Runtime& runtime, AppHooks& hooks) {
-  runtime.dirty = 1;
+  runtime.commit.dirty = 1;
   runtime.frame_step(hooks, 0.0, 0.0, 0.0);
 }
 

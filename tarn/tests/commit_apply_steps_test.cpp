@@ -283,7 +283,7 @@ TEST(CommitApplySteps, HidingARevealedSecretIsInstant) {
 TEST(CommitApplySteps, ATimedCommitFillsTheViewAndLayoutPhases) {
   auto rt = make_runtime(400, 300);
   FnView view([] { return box("root", 400, 300).child(box("panel", 100, 50)); });
-  rt->commit_budget_ms = 1e9;
+  rt->commit.budget_ms = 1e9;
   BuildScratch& scratch = tls_build_scratch();
   commit(*rt, view);
   EXPECT_GT(scratch.phases[static_cast<std::size_t>(CommitPhase::View)], 0.0);

@@ -114,7 +114,7 @@ TEST(CommitMeasure, SecondBuildKeepsIdsAndDiscardGivesPathsBack) {
 
 // The apply step's part that memo reuse reads in the next commit.
 void apply_memo_and_layout(Runtime& rt, CommitOutput& out) {
-  record_memo_runs(rt.commit_state.memo, out.nodes, out.memo_runs ? &*out.memo_runs : nullptr,
+  record_memo_runs(rt.commit.state.memo, out.nodes, out.memo_runs ? &*out.memo_runs : nullptr,
                    out.reuse_records);
   out.store.end_frame(out.root_slot, [&](std::uint32_t owner, std::uint32_t slot) {
     out.nodes[owner].layout_index = slot;
@@ -130,7 +130,7 @@ TEST(CommitMeasure, AMemoisedCardIsTakenOverLaidOutAgainAndGivenBackWhenDiscarde
   rt->build_and_measure(first, view);
   const std::vector<RetainedNode> before = first.nodes;
   apply_memo_and_layout(*rt, first);
-  ASSERT_TRUE(rt->commit_state.memo.entries.contains(5));
+  ASSERT_TRUE(rt->commit.state.memo.entries.contains(5));
 
   CommitOutput second;
   rt->build_and_measure(second, view);
@@ -256,7 +256,7 @@ TEST(CommitMeasure, PassPhases) {
 TEST(CommitMeasure, KeyWarningsAreKeptWhenAsked) {
   auto rt = runtime_with_fonts(400, 300);
   FnView view([] { return El{}.child(El{}.key("k")).child(El{}.key("k")); });
-  CommitCx cx(rt->commit_state);
+  CommitCx cx(rt->commit.state);
   rt->build_context(cx.build, view);
   cx.warnings.emplace(std::vector<std::string>{"stale"});
   MeasuredView measured = measure(std::move(cx), rt->text, 0);
@@ -618,7 +618,7 @@ TEST(CommitMeasure, BuiltRowsAreCheckedForDuplicateKeysUnderTheirRowPath) {
       return El{}.height(Dimension::points(20)).child(El{}.key("k")).child(El{}.key("k"));
     });
   });
-  CommitCx cx(rt->commit_state);
+  CommitCx cx(rt->commit.state);
   rt->build_context(cx.build, view);
   cx.virtual_lists = &rt->lists;
   cx.warnings.emplace();

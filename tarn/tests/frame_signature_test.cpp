@@ -89,8 +89,8 @@ TEST(FrameSignature, PayloadCountsOnlyForTheParameterisedFormat) {
 
 TEST(FrameSignature, PendingWorkUnsettlesAndEmptiesTheSlot) {
   const std::function<void(Runtime&)> changes[] = {
-      [](Runtime& rt) { rt.dirty = 1; },
-      [](Runtime& rt) { rt.relayout = 1; },
+      [](Runtime& rt) { rt.commit.dirty = 1; },
+      [](Runtime& rt) { rt.commit.relayout = 1; },
       [](Runtime& rt) { rt.pending.reveal_requests.emplace_back(); },
       [](Runtime& rt) { rt.queue_input_event(input::WindowFocus{}); },
   };

@@ -227,7 +227,7 @@ TEST(InputDispatch, StateChangeCountsAndAnswersFalse) {
   w.app.change_state = true;
   EXPECT_FALSE(w.dispatch(input::Press{"root/item", 0, 0, 0}));
   EXPECT_EQ(w.rt->state_change_count, 1u);
-  EXPECT_EQ(w.rt->dirty, 1);
+  EXPECT_EQ(w.rt->commit.dirty, 1);
   EXPECT_FALSE(w.frame.state_changed);
 }
 

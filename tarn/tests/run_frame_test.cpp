@@ -174,8 +174,8 @@ TEST(HostFrame, RunsFramesOnlyForQueuedWork) {
 
 TEST(HostNeedsFrame, AnyWaitingWork) {
   const std::pair<const char*, std::function<void(Runtime&)>> cases[] = {
-      {"the dirty flag", [](Runtime& rt) { rt.dirty = 1; }},
-      {"the relayout flag", [](Runtime& rt) { rt.relayout = 1; }},
+      {"the dirty flag", [](Runtime& rt) { rt.commit.dirty = 1; }},
+      {"the relayout flag", [](Runtime& rt) { rt.commit.relayout = 1; }},
       {"queued input",
        [](Runtime& rt) {
          rt.queue_input_event(input::Press{"a", 0, 0, 0});

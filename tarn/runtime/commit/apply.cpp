@@ -109,7 +109,7 @@ class ApplyPass {
     paint::sync_state(rt_);
     end_layout_frame();
     rt_.text->trim_caches();
-    ++rt_.apply_count;
+    ++rt_.commit.apply_count;
     rt_.sync_live_bindings(rt_.motion.clock);
     keep_content_start();
     refresh_modal_focus(rt_, view_);
@@ -150,13 +150,13 @@ class ApplyPass {
     rt_.motion.growth_followers.erase(id);
   }
 
-  void raise_commit_counter() { first_ = rt_.commit_count++ == 0; }
+  void raise_commit_counter() { first_ = rt_.commit.count++ == 0; }
 
   void decide_instant() {
     const bool hides_secret = hides_revealed_secret(rt_.tree.nodes, out_.nodes);
     instant_ = commit_is_instant(first_, cx_.urgency) || hides_secret;
     const bool urgent = cx_.urgency >= 1 && cx_.urgency <= 3;
-    if (urgent && !first_) rt_.frame_flags |= kUrgentCommit;
+    if (urgent && !first_) rt_.commit.frame_flags |= kUrgentCommit;
     // An urgent set that asks for the goal a running track already heads
     // to leaves that track alone.
     if ((cx_.urgency == 1 || cx_.urgency == 2) && !first_ && !hides_secret)
@@ -407,7 +407,7 @@ class ApplyPass {
 
   // The memoised runs of the new list, for the next commit to take over.
   void record_memo() {
-    commit::record_memo_runs(rt_.commit_state.memo, rt_.tree.nodes,
+    commit::record_memo_runs(rt_.commit.state.memo, rt_.tree.nodes,
                              out_.memo_runs ? &*out_.memo_runs : nullptr, out_.reuse_records);
   }
 
@@ -422,9 +422,9 @@ class ApplyPass {
       if (n.key) rt_.tree.key_index.emplace(*n.key, n.node_id);
       if (n.detached) rt_.motion.presence[n.node_id] = PresenceState::Exiting;
     }
-    rt_.mounted = true;
-    rt_.last_commit_scale = rt_.metrics.scale_factor;
-    rt_.last_commit_node_count = rt_.tree.nodes.size();
+    rt_.commit.mounted = true;
+    rt_.commit.last_scale = rt_.metrics.scale_factor;
+    rt_.commit.last_node_count = rt_.tree.nodes.size();
   }
 
   void end_layout_frame() {

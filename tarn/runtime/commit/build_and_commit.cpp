@@ -14,8 +14,8 @@
 namespace tarn {
 
 void Runtime::build_and_commit(AppView& view, HandlerCx& cx) {
-  CommitTimer timer(tls_build_scratch(), commit_budget_ms);
-  commit_time = motion.clock;
+  CommitTimer timer(tls_build_scratch(), commit.budget_ms);
+  commit.time = motion.clock;
   // The build takes paths over from the old list, so focus is read first.
   const std::optional<std::uint32_t> held = focused_element();
   const std::optional<std::string> focused =
@@ -30,17 +30,17 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx) {
   refresh_layout_reads();
   update_focused_rows();
   if (std::optional<CommitReport> report =
-          timer.finish(commit_reasons, BuildScratch::Clock::now())) {
+          timer.finish(commit.reasons, BuildScratch::Clock::now())) {
     print_commit_report(stderr, *report);
   }
 }
 
 void Runtime::commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx) {
   const commit::ReuseConditions reuse{
-      mounted,           cx.urgency,   force_full_build != 0, metrics.scale_factor,
-      last_commit_scale, tree.nodes.size(), last_commit_node_count};
-  const commit::CommitAsk ask{(commit_reasons & commit::reason::kRelayout) != 0 && relayout != 0,
-                              dirty != 0, commit_reasons == commit::reason::kVirtual};
+      commit.mounted,           cx.urgency,   commit.force_full_build != 0, metrics.scale_factor,
+      commit.last_scale, tree.nodes.size(), commit.last_node_count};
+  const commit::CommitAsk ask{(commit.reasons & commit::reason::kRelayout) != 0 && commit.relayout != 0,
+                              commit.dirty != 0, commit.reasons == commit::reason::kVirtual};
   // The tree asks for no zoom of its own: it keeps the window's.
   out.zoom = window.content_zoom;
   switch (commit::choose_commit_path(reuse, ask)) {
@@ -75,9 +75,9 @@ void Runtime::commit_zoom(CommitOutput& out, AppView& view, const HandlerCx& cx)
       text_caches[1].clear();
     }
     adopt_logical_metrics(width, height, scale, scale_same);
-    relayout = 1;
+    commit.relayout = 1;
   }
-  needs_commit = 1;
+  commit.needed = 1;
   discard_commit_outcome(std::move(out));
   out = CommitOutput{};
   commit_view(out, view, cx);

@@ -24,7 +24,7 @@ bool live_value_quiet(const Runtime& rt) {
 }
 
 bool nothing_pending(const Runtime& rt) {
-  return rt.dirty == 0 && !rt.pending.holds_pending_lists() && rt.relayout == 0;
+  return rt.commit.dirty == 0 && !rt.pending.holds_pending_lists() && rt.commit.relayout == 0;
 }
 
 // Steps that both tests share; `pending` adds the pending-work step that

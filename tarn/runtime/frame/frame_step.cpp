@@ -156,7 +156,7 @@ class FrameStep {
   void take_pending_context() { cx_ = std::exchange(rt_.pending, HandlerCx{}); }
 
   void seed_reasons() {
-    reasons_ = cx_.changed_state != 0 && rt_.dirty != 0 ? reason::kPoll : 0;
+    reasons_ = cx_.changed_state != 0 && rt_.commit.dirty != 0 ? reason::kPoll : 0;
     shaped_before_ = rt_.text->shaped_count();
     rt_.motion.reveal_animate = 0;
   }
@@ -258,7 +258,7 @@ class FrameStep {
 
   // The first build: a window-focus event must find a tree.
   void build_first() {
-    if (rt_.commit_count != 0) return;
+    if (rt_.commit.count != 0) return;
     const bool focus_queued = std::ranges::any_of(
         rt_.input_queue, [](const QueuedInput& q) { return q.event.index() == 0; });
     if (!focus_queued) return;
@@ -288,7 +288,7 @@ class FrameStep {
   // An early commit for user input: the window's own frame shows the
   // input's effect without waiting for dispatch.
   void commit_early_for_user_input() {
-    if (rt_.window_frame_flag == 0) return;
+    if (rt_.commit.window_frame_flag == 0) return;
     if (!std::ranges::any_of(events_, [](const QueuedInput& q) { return q.user_input; })) return;
     answer_and_apply_keeping_urls();
     cx_.render_mark = 3;
@@ -332,7 +332,7 @@ class FrameStep {
     if (notes.empty()) return;
     if (KeyFeed* feed = hooks_.key_feed()) {
       feed->take_notes(std::move(notes));
-      rt_.dirty = 1;
+      rt_.commit.dirty = 1;
     }
   }
 
@@ -341,11 +341,11 @@ class FrameStep {
   void commit_before_dispatch(bool key, bool user_input) {
     if (rt_.frame_state.early_apply && (reasons_ & reason::kPoll) != 0 && (key || user_input)) {
       answer_and_apply_keeping_urls();
-      if (changed_ || rt_.dirty != 0) full_commit(key, true);
+      if (changed_ || rt_.commit.dirty != 0) full_commit(key, true);
       scroll_and_reset();
       return;
     }
-    if (changed_ || rt_.dirty != 0) {
+    if (changed_ || rt_.commit.dirty != 0) {
       full_commit(key, false);
       if (key) reveal_only();
       return;
@@ -354,14 +354,14 @@ class FrameStep {
   }
 
   void full_commit(bool key, bool raise_mark) {
-    if (rt_.window_frame_flag != 0) {
+    if (rt_.commit.window_frame_flag != 0) {
       cx_.render_mark = 3;
       rt_.motion.reveal_animate = 1;
     } else if (cx_.render_mark >= 3) {
       rt_.motion.reveal_animate = 1;
     }
     apply_focus_ring_rule(raise_mark);
-    commit(reasons_ | (key ? reason::kBeforeKey : 0) | (rt_.dirty != 0 ? reason::kDirty : 0));
+    commit(reasons_ | (key ? reason::kBeforeKey : 0) | (rt_.commit.dirty != 0 ? reason::kDirty : 0));
     reasons_ = 0;
   }
 
@@ -421,7 +421,7 @@ class FrameStep {
   }
 
   void check_lists() {
-    if (rt_.window_frame_flag != 0 || rt_.relayout != 0 || rt_.dirty != 0) return;
+    if (rt_.commit.window_frame_flag != 0 || rt_.commit.relayout != 0 || rt_.commit.dirty != 0) return;
     list_check_ = rt_.any_list_needs_rows();
   }
 
@@ -429,8 +429,8 @@ class FrameStep {
   // frames in a row while nothing scrolls silence the reads until another
   // reason to commit comes.
   bool decide_final_commit() {
-    if (changed_ || list_check_ || rt_.dirty != 0 || rt_.relayout != 0 ||
-        rt_.window_frame_flag != 0) {
+    if (changed_ || list_check_ || rt_.commit.dirty != 0 || rt_.commit.relayout != 0 ||
+        rt_.commit.window_frame_flag != 0) {
       quiet_reads_reset();
       return true;
     }
@@ -446,23 +446,23 @@ class FrameStep {
   }
 
   void commit_final() {
-    if (rt_.relayout != 0 && !changed_ && rt_.dirty == 0) {
-      cx_.relayout_marks[rt_.resize != 0 ? 0 : 1] = 1;
+    if (rt_.commit.relayout != 0 && !changed_ && rt_.commit.dirty == 0) {
+      cx_.relayout_marks[rt_.commit.resize != 0 ? 0 : 1] = 1;
     }
-    if (rt_.window_frame_flag != 0) {
+    if (rt_.commit.window_frame_flag != 0) {
       cx_.render_mark = 3;
       rt_.motion.reveal_animate = 1;
     } else {
       rt_.motion.reveal_animate = cx_.render_mark >= 3 ? 1 : 0;
     }
-    rt_.relayout_only_after_commit = !changed_ && rt_.dirty == 0 && rt_.window_frame_flag == 0 &&
-                                             !layout_events_ && rt_.commit_count > 0
+    rt_.commit.relayout_only_after = !changed_ && rt_.commit.dirty == 0 && rt_.commit.window_frame_flag == 0 &&
+                                             !layout_events_ && rt_.commit.count > 0
                                          ? 1
                                          : 0;
     apply_focus_ring_rule(true);
     reasons_ |=
-        (rt_.dirty != 0 ? reason::kDirty : 0) | (rt_.relayout != 0 ? reason::kRelayout : 0) |
-        (rt_.window_frame_flag != 0 ? reason::kSettle : 0) | (list_check_ ? reason::kVirtual : 0) |
+        (rt_.commit.dirty != 0 ? reason::kDirty : 0) | (rt_.commit.relayout != 0 ? reason::kRelayout : 0) |
+        (rt_.commit.window_frame_flag != 0 ? reason::kSettle : 0) | (list_check_ ? reason::kVirtual : 0) |
         (layout_events_ ? reason::kLayout : 0) | (read_check_ ? reason::kRead : 0);
     commit(reasons_);
   }
@@ -555,13 +555,13 @@ class FrameStep {
   // The commit consumes the frame's flags: they asked for this build.
   void commit(std::uint16_t with) {
     rt_.frame_state.accumulated_reasons |= with;
-    rt_.commit_reasons = with;
+    rt_.commit.reasons = with;
     rt_.build_and_commit(hooks_, cx_);
-    rt_.commit_reasons = 0;
-    rt_.dirty = 0;
-    rt_.relayout = 0;
-    rt_.resize = 0;
-    rt_.window_frame_flag = 0;
+    rt_.commit.reasons = 0;
+    rt_.commit.dirty = 0;
+    rt_.commit.relayout = 0;
+    rt_.commit.resize = 0;
+    rt_.commit.window_frame_flag = 0;
   }
 
   void quiet_reads_reset() {

@@ -327,7 +327,7 @@ bool Runtime::dispatch_input_event(AppHooks& hooks, InputEvent event, HandlerCx&
   frame_cx.absorb(std::move(cx));
   if (named && changed && delivery.result) {
     ++state_change_count;
-    dirty = 1;
+    commit.dirty = 1;
     return false;
   }
   return delivery.result;

@@ -91,7 +91,7 @@ LayoutAnswer Runtime::answer_layout_read(std::string_view key) const {
 }
 
 NodeListStamp Runtime::node_list_stamp() const {
-  return NodeListStamp{commit_generation, tree.nodes.size(), tree.nodes.data()};
+  return NodeListStamp{commit.generation, tree.nodes.size(), tree.nodes.data()};
 }
 
 void Runtime::refresh_layout_reads() {

@@ -207,7 +207,7 @@ CacheCandidate PendingCacheLayer::candidate(const CacheAnalysis& analysis, const
     return c;
   }
   const float s = node.scale * rt_.metrics.scale_factor;
-  if (entry != nullptr && entry->generation != rt_.commit_generation &&
+  if (entry != nullptr && entry->generation != rt_.commit.generation &&
       std::fabs(s - entry->layer_scale) > kScaleSlack) {
     double settle = std::numeric_limits<double>::infinity();
     if (std::fabs(s - entry->seen_scale) > kScaleSlack) {
@@ -267,10 +267,10 @@ bool PendingCacheLayer::begin(const CacheAnalysis& analysis, const CacheNode& no
     const LayerCacheRegistry& registry = rt_.paint.pass.layer_registry;
     const auto kept = registry.find(node.id);
     const bool hit = kept != registry.end() && kept->second == entry.content_hash;
-    const bool same = entry.generation == rt_.commit_generation;
+    const bool same = entry.generation == rt_.commit.generation;
     const bool changed = std::fabs(s - entry.layer_scale) > kScaleSlack;
     const bool window_same = std::fabs(rt_.metrics.scale_factor - entry.window_scale) <= kScaleSlack;
-    const bool urgent = (rt_.frame_flags & kUrgentCommit) != 0;
+    const bool urgent = (rt_.commit.frame_flags & kUrgentCommit) != 0;
     if (!window_same || urgent) {
       scope.scaled_at = entry.scaled_at;
     } else if (std::fabs(s - entry.seen_scale) > kScaleSlack) {
@@ -375,7 +375,7 @@ void PendingCacheLayer::close_recorded(DisplayList& list, const LayerScope& scop
                       .content_hash = hash,
                       .bounds = {edges.x - ox, edges.y - oy, edges.z - ox, edges.w - oy},
                       .count = draw_items_ - cache.count,
-                      .generation = rt_.commit_generation,
+                      .generation = rt_.commit.generation,
                       .layer_scale = cache.layer_scale,
                       .window_scale = cache.window_scale};
   if (!changed) {

@@ -58,7 +58,7 @@ bool earliest_wake_due(const Runtime& rt, double now) {
 std::optional<std::string_view> covered_loops_refusal(const Runtime& rt, double elapsed, double now,
                                                       bool loop_check) {
   const PaintCycleState& cycle = rt.paint.cycle;
-  if (cycle.other_motion || cycle.commit_stamp != rt.commit_count) {
+  if (cycle.other_motion || cycle.commit_stamp != rt.commit.count) {
     return "other motion or a commit";
   }
   const bool not_live = (!rt.clock_anchor && !loop_check) || rt.motion.reduced_motion != 0 ||

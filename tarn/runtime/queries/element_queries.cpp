@@ -86,7 +86,7 @@ void Runtime::answer_one_query(AppHooks& hooks, ElementQuery& query, HandlerCx& 
   auto callback = std::move(*query.reply->callback);
   query.reply->callback.reset();
   callback(hooks.state_handle(), answer, cx);
-  dirty = 1;
+  commit.dirty = 1;
 }
 
 void Runtime::answer_element_queries(AppHooks& hooks, HandlerCx& cx) {

@@ -478,7 +478,7 @@ TEST(CacheLayer, ElidesUnchangedContentAndSkipsLayersOutOfView) {
   paint_build(*rt);
   const std::uint64_t key = id_of(*rt, "card");
   rt->paint.pass.layer_registry[key] = rt->paint.pass.cache_layers.at(key).content_hash;
-  ++rt->commit_generation;
+  ++rt->commit.generation;
   paint_build(*rt);
   const std::vector<Instance>& list = rt->paint.display_list.instances;
   ASSERT_EQ(list.size(), 2u);

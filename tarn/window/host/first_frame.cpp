@@ -71,8 +71,8 @@ void first_frame_layout(HeadlessHost& host, AppHooks& hooks) {
   state.record.start = start;
   if (state.clocked) {
     if (!state.window_gone && !state.settled) {
-      rt.window_frame_flag = 1;
-      rt.dirty = 1;
+      rt.commit.window_frame_flag = 1;
+      rt.commit.dirty = 1;
     }
     (void)rt.clocked_frame(state.frame_clock, hooks, start, false);
     if (!state.window_gone) state.record.ran = true;
