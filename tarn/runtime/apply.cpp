@@ -202,7 +202,7 @@ void Runtime::set_window_active(AppHooks& hooks, bool active) {
     return;
   }
   if (was != 2) {
-    if (active && was == 0) pointer_left = 0;
+    if (active && was == 0) pointer.left = 0;
     if (focused_element()) commit.dirty = 1;
     if (active && was == 0 && focus.focus_visible_memory != 0) {
       focus.focus_visible = 1;
@@ -232,7 +232,7 @@ void Runtime::set_window_active(AppHooks& hooks, bool active) {
       modifiers_companion = 0;
       queue_input_event(input::KeyboardState{});
     }
-    pointer_left = 1;
+    pointer.left = 1;
   }
   if (!active) deactivate();
 }
@@ -243,8 +243,8 @@ void Runtime::deactivate() {
     return std::holds_alternative<input::Wheel>(queued.event);
   });
   const bool found = wheel != input_queue.end();
-  wheel_latch.begin_burst(found, found ? std::get<input::Wheel>(wheel->event).latch : 0);
-  wheel_latch.second_state = 2;
+  pointer.wheel_latch.begin_burst(found, found ? std::get<input::Wheel>(wheel->event).latch : 0);
+  pointer.wheel_latch.second_state = 2;
 }
 
 }  // namespace tarn

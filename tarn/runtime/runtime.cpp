@@ -107,7 +107,7 @@ void Runtime::set_window_size_live(float width, float height, float scale) {
 }
 
 std::optional<DragOutRecord> Runtime::take_pending_drag_out() {
-  std::optional<DragOutRecord> record = std::exchange(pending_drag_out, std::nullopt);
+  std::optional<DragOutRecord> record = std::exchange(pointer.pending_drag_out, std::nullopt);
   if (!record) return record;
   const float z = window.content_zoom;
   auto zoom_rect = [z](Rect& r) {

@@ -41,7 +41,6 @@
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/elements/element_entry.h"
-#include "tarn/runtime/frame/delay_controller.h"
 #include "tarn/runtime/frame/retry_state.h"
 #include "tarn/runtime/frame/timer_state.h"
 #include "tarn/runtime/input/help.h"
@@ -49,9 +48,7 @@
 #include "tarn/runtime/input/ime.h"
 #include "tarn/runtime/input/input_event.h"
 #include "tarn/runtime/input/modifier_state.h"
-#include "tarn/runtime/input/pointer_state.h"
-#include "tarn/runtime/input/touch_arbiter.h"
-#include "tarn/runtime/input/wheel_latch.h"
+#include "tarn/runtime/input/pointer_input.h"
 #include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/layout_read/layout_events.h"
 #include "tarn/runtime/layout_read/layout_read.h"
@@ -94,14 +91,6 @@ struct FocusRecord {
 // One open modal, the top one last: the path of its root element.
 struct ModalEntry {
   std::string path;
-};
-
-// A pending drag-out of the window host, in logical units.
-struct DragOutRecord {
-  std::string data;
-  Rect first;
-  Rect second;
-  Point point;
 };
 
 // Whether the last frame left motion to settle; only Settled lets a
@@ -172,12 +161,6 @@ struct ContentResize {
 struct ActivationState {
   std::uint8_t state = 0;
   std::uint8_t variant = 0;
-};
-
-// An on_drag handler's wish to be called again after the delay.
-struct DragRepeat {
-  std::string path;
-  std::chrono::nanoseconds delay{0};
 };
 
 inline constexpr std::array<Color, 4> kAccentColors = {
@@ -476,24 +459,7 @@ class Runtime {
   ParagraphBands paragraph_bands;
   bool text_redraw = false;
 
-  // 11. Pointer, drag and drop.
-  struct PointerRecord {
-    std::uint32_t state = 1;  // 1: settled
-  };
-  std::vector<PointerRecord> pointer_records;
-  std::uint8_t pointer_left = 0;
-  std::optional<double> pointer_deadline;
-  std::optional<std::string> pending_drag_end;
-  std::vector<std::string> drag_end_list;
-  std::uint32_t open_drags = 0;
-  std::uint8_t file_drop = 0;
-  std::optional<DragOutRecord> pending_drag_out;
-  float drag_carry = 0.0f;
-  std::vector<DragRepeat> drag_repeats;
-  PointerState pointer;
-  WheelLatch wheel_latch;
-  TouchArbiter touch_arbiter;
-  DelayController delay_controller;
+  PointerInput pointer;
 
   // 12. Focus and keyboard.
   FocusRecord focus;

@@ -288,11 +288,11 @@ TEST(RuntimeActive, DeactivatingTwiceQueuesOnce) {
   rt->set_window_active(hooks, false);
   const std::size_t queued = rt->input_queue.size();
   EXPECT_EQ(rt->modifiers, 0u);
-  EXPECT_EQ(rt->pointer_left, 1);
+  EXPECT_EQ(rt->pointer.left, 1);
   EXPECT_TRUE(std::holds_alternative<input::Blur>(rt->input_queue[queued - 2].event));
   rt->set_window_active(hooks, false);
   EXPECT_EQ(rt->input_queue.size(), queued);
-  EXPECT_EQ(rt->wheel_latch.second_state, 2);
+  EXPECT_EQ(rt->pointer.wheel_latch.second_state, 2);
 }
 
 TEST(RuntimeActive, FocusCallbackRunsInABracket) {
@@ -397,9 +397,9 @@ TEST(RuntimeLiveReason, FirstRowThatHoldsWins) {
   EXPECT_EQ(rt->live_reason(), "a native surface");
   rt->wake.live_kind = LiveKind::Always;
   EXPECT_EQ(rt->live_reason(), "a live value");
-  rt->file_drop = 1;
+  rt->pointer.file_drop = 1;
   EXPECT_EQ(rt->live_reason(), "files");
-  rt->pending_drag_end = "x";
+  rt->pointer.pending_drag_end = "x";
   EXPECT_EQ(rt->live_reason(), "pointer work");
   rt->commit.window_frame_flag = 1;
   EXPECT_EQ(rt->live_reason(), "a settle or window frame");

@@ -374,7 +374,7 @@ class ApplyPass {
   void release_departed(const RetainedNode& gone) {
     rt_.motion.presence.erase(gone.node_id);
     rt_.motion.scene.remove(gone.node_id);
-    if (hover_release_node(rt_.pointer, gone)) {
+    if (hover_release_node(rt_.pointer.state, gone)) {
       rt_.input_queue.push_back(QueuedInput{input::HoverChange{gone.path, false},
                                             std::chrono::steady_clock::now(), false});
     }

@@ -270,19 +270,19 @@ class FrameStep {
   void report_list_ranges() { rt_.report_list_ranges(); }
 
   void queue_pending_drag_end() {
-    std::optional<std::string> key = std::exchange(rt_.pending_drag_end, std::nullopt);
+    std::optional<std::string> key = std::exchange(rt_.pointer.pending_drag_end, std::nullopt);
     if (!key) return;
     rt_.input_queue.push_back(QueuedInput{
         input::DragEnd{std::move(*key), input::DragOutcome::Cancelled}, current_arrival(), true});
   }
 
   void drain_drag_ends() {
-    for (std::string& key : std::exchange(rt_.drag_end_list, {}))
+    for (std::string& key : std::exchange(rt_.pointer.drag_end_list, {}))
       external_ends_.push_back(ExternalDragEnd{std::move(key), input::DragOutcome::Cancelled});
   }
 
   void take_and_merge_input() {
-    events_ = merge_drag_ends(std::exchange(rt_.input_queue, {}), external_ends_, rt_.open_drags);
+    events_ = merge_drag_ends(std::exchange(rt_.input_queue, {}), external_ends_, rt_.pointer.open_drags);
   }
 
   // An early commit for user input: the window's own frame shows the
@@ -404,7 +404,7 @@ class FrameStep {
 
   void move_file_drops() {
     std::vector<QueuedInput>& drops = rt_.frame_state.file_drops;
-    rt_.file_drop = drops.empty() ? 0 : 1;
+    rt_.pointer.file_drop = drops.empty() ? 0 : 1;
     if (drops.empty()) return;
     prepend_input_events(rt_.input_queue, drops);
   }

@@ -62,11 +62,11 @@ double Runtime::run_catch_up_steps(AppHooks& hooks, double target, double lead_l
 }
 
 bool Runtime::host_frame(AppHooks& hooks) {
-  if (input_queue.empty() && drag_end_list.empty()) return step_timers(hooks);
+  if (input_queue.empty() && pointer.drag_end_list.empty()) return step_timers(hooks);
   const std::uint64_t generation = commit.generation;
   run_frame(hooks, 0.0, 0.0);
   // The first frame moved the dropped files into the input queue.
-  if (file_drop != 0) run_frame(hooks, 0.0, 0.0);
+  if (pointer.file_drop != 0) run_frame(hooks, 0.0, 0.0);
   return commit.generation != generation;
 }
 

@@ -106,11 +106,11 @@ std::optional<std::string_view> Runtime::live_reason() const {
   }
   if (commit.window_frame_flag != 0 || window.window_frame) return "a settle or window frame";
   const bool pointer_busy =
-      std::ranges::any_of(pointer_records, [](const PointerRecord& r) { return r.state != 1; }) ||
-      (pointer_deadline && *pointer_deadline > motion.clock + 1e-6) || !drag_end_list.empty() ||
-      pending_drag_end.has_value();
+      std::ranges::any_of(pointer.records, [](const PointerRecord& r) { return r.state != 1; }) ||
+      (pointer.deadline && *pointer.deadline > motion.clock + 1e-6) || !pointer.drag_end_list.empty() ||
+      pointer.pending_drag_end.has_value();
   if (pointer_busy) return "pointer work";
-  if (file_drop != 0) return "files";
+  if (pointer.file_drop != 0) return "files";
   const bool live =
       wake.live_kind == LiveKind::Always || (wake.live_kind == LiveKind::Second && wake.live_second != 0) ||
       ((wake.live_kind == LiveKind::Second || wake.live_kind == LiveKind::WakeByte) && wake.slot.flags() == 1);

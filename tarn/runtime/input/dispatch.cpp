@@ -230,11 +230,11 @@ class Dispatcher {
       cx_.pointer_button_id = button_id;
       cx_.from_frame = from_frame;
       if (record.phase == DragRecord::kMove) cx_.raise_urgency();
-      record.scratch = record.phase == DragRecord::kStart ? 0.0f : rt_.drag_carry;
+      record.scratch = record.phase == DragRecord::kStart ? 0.0f : rt_.pointer.drag_carry;
       call(fn, state(), record, cx_);
-      rt_.drag_carry = record.scratch;
+      rt_.pointer.drag_carry = record.scratch;
       if (cx_.drag_repeat_delay) {
-        rt_.drag_repeats.push_back(DragRepeat{path, *std::exchange(cx_.drag_repeat_delay, {})});
+        rt_.pointer.drag_repeats.push_back(DragRepeat{path, *std::exchange(cx_.drag_repeat_delay, {})});
       }
       if (record.phase != DragRecord::kMove) {
         log("drag " + std::string(drag_phase_name(static_cast<DragPhase>(record.phase))) + " " +
@@ -246,10 +246,10 @@ class Dispatcher {
   Delivery hover_change(input::HoverChange& e) {
     std::optional<SharedStateFn<void(bool, HandlerCx&)>> kept;
     const auto departed = std::ranges::find_if(
-        rt_.pointer.hover_off, [&](const DepartedHover& d) { return d.path == e.path; });
-    if (departed != rt_.pointer.hover_off.end()) {
+        rt_.pointer.state.hover_off, [&](const DepartedHover& d) { return d.path == e.path; });
+    if (departed != rt_.pointer.state.hover_off.end()) {
       kept = std::move(departed->handler);
-      rt_.pointer.hover_off.erase(departed);
+      rt_.pointer.state.hover_off.erase(departed);
     }
     if (const std::optional<std::uint32_t> node = rt_.find_element_by_path(e.path)) {
       const auto& slot = rt_.tree.nodes[*node].handler_slots().on_hover_change;

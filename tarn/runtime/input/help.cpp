@@ -160,7 +160,7 @@ class TooltipUpdate {
       if (has_current()) target_ = current_as(TooltipTargetKind::IfCurrent);
       return;
     }
-    const std::optional<Point>& at = rt_.pointer.position;
+    const std::optional<Point>& at = rt_.pointer.state.position;
     if (at && at->x >= 0.0f && at->x < rt_.metrics.logical_width && at->y >= 0.0f &&
         at->y < rt_.metrics.logical_height) {
       choose_under_pointer(*at);
@@ -169,8 +169,8 @@ class TooltipUpdate {
 
   void choose_under_pointer(Point at) {
     target_.kind = TooltipTargetKind::Nothing;
-    const bool held = rt_.pointer.held;
-    if (rt_.pointer.over_target == OverTarget::Yes && !held) {
+    const bool held = rt_.pointer.state.held;
+    if (rt_.pointer.state.over_target == OverTarget::Yes && !held) {
       if (!has_current()) return;
       if (const std::optional<std::uint32_t> i =
               element_hittable_by_key(rt_, help_.state.key_path)) {
