@@ -195,7 +195,7 @@ bool Runtime::refresh_fonts() {
 void Runtime::set_window_active(AppHooks& hooks, bool active) {
   const std::uint8_t was = window.activity;
   if (active) {
-    modifier_reset = 0;
+    keyboard.modifier_reset = 0;
     if (was == 1) return;
   } else if (was == 0) {
     deactivate();
@@ -226,10 +226,10 @@ void Runtime::set_window_active(AppHooks& hooks, bool active) {
   if (!active) {
     queue_input_event(input::Blur{});
     window.blur = true;
-    if (modifier_reset == 0) {
-      modifier_reset = 1;
-      modifiers = 0;
-      modifiers_companion = 0;
+    if (keyboard.modifier_reset == 0) {
+      keyboard.modifier_reset = 1;
+      keyboard.modifiers = 0;
+      keyboard.modifiers_companion = 0;
       queue_input_event(input::KeyboardState{});
     }
     pointer.left = 1;

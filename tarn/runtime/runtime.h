@@ -45,9 +45,8 @@
 #include "tarn/runtime/frame/timer_state.h"
 #include "tarn/runtime/input/help.h"
 #include "tarn/runtime/input/hit.h"
-#include "tarn/runtime/input/ime.h"
 #include "tarn/runtime/input/input_event.h"
-#include "tarn/runtime/input/modifier_state.h"
+#include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/input/pointer_input.h"
 #include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/layout_read/layout_events.h"
@@ -468,18 +467,12 @@ class Runtime {
   // The editors of active fields that left the tree, while they live: a
   // field of one of them that comes back does not take focus as new.
   std::vector<base::Weak<EditorIdentity>> vanished_editors;
-  std::optional<std::string> pending_key_text;
-  std::uint32_t modifiers = 0;
-  std::uint8_t modifiers_companion = 0;
-  std::uint8_t modifier_reset = 0;
-  std::optional<KeyEvent> repeat_check_key;
+  KeyboardRecord keyboard;
   // One byte per node, 1 inside the active modal scope; none without one.
   std::optional<std::vector<std::uint8_t>> modal_mask;
   // The open modals, and the root node of the one that traps focus.
   std::vector<ModalEntry> modal_stack;
   std::optional<std::uint32_t> modal_trap_root;
-  ModifierState modifier_keys;
-  ImeMirror ime_mirror;
 
   // 13. Native surfaces.
   std::uint64_t native_surfaces = 0;

@@ -312,7 +312,7 @@ class FrameStep {
     hover_seen_ = hover_seen_ || event.index() == 6;
     const bool key = key_family(event);
     if (event.index() == 16 || event.index() == 36 || event.index() == 27)
-      rt_.pending_key_text.reset();
+      rt_.keyboard.pending_key_text.reset();
     if (key) hand_notes_to_feed();
     commit_before_dispatch(key, queued.user_input);
     ArrivalScope arrival(queued.arrival);

@@ -59,7 +59,7 @@ class Dispatcher {
       : rt_(runtime), hooks_(hooks), cx_(cx) {}
 
   Delivery operator()(input::WindowFocus& e) {
-    if (!e.focused) rt_.repeat_check_key.reset();
+    if (!e.focused) rt_.keyboard.repeat_check_key.reset();
     const std::optional<std::uint32_t> root = rt_.content_root_index();
     if (!root) return kNotDelivered;
     const auto& slot = rt_.tree.nodes[*root].handler_slots().on_window_focus;
