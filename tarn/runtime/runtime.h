@@ -39,6 +39,7 @@
 #include "tarn/runtime/commit/apply_growth_state.h"
 #include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/commit/flatten_cx.h"
+#include "tarn/runtime/commit/modal_record.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/elements/element_entry.h"
 #include "tarn/runtime/frame/retry_state.h"
@@ -85,11 +86,6 @@ struct FocusRecord {
   std::uint8_t focus_visible_memory = 0;
   // Where focus goes back to when the element that took it leaves.
   std::optional<std::string> return_to;
-};
-
-// One open modal, the top one last: the path of its root element.
-struct ModalEntry {
-  std::string path;
 };
 
 // Whether the last frame left motion to settle; only Settled lets a
@@ -468,11 +464,7 @@ class Runtime {
   // field of one of them that comes back does not take focus as new.
   std::vector<base::Weak<EditorIdentity>> vanished_editors;
   KeyboardRecord keyboard;
-  // One byte per node, 1 inside the active modal scope; none without one.
-  std::optional<std::vector<std::uint8_t>> modal_mask;
-  // The open modals, and the root node of the one that traps focus.
-  std::vector<ModalEntry> modal_stack;
-  std::optional<std::uint32_t> modal_trap_root;
+  ModalRecord modal;
 
   // 13. Native surfaces.
   std::uint64_t native_surfaces = 0;

@@ -308,10 +308,10 @@ TEST(CommitApplySteps, ModalsWhoseRootsLeftArePopped) {
     FnView view([] { return box("root", 400, 300).child(box("dialog", 100, 50)); });
     commit(*rt, view);
     for (const std::string& path : c.stack)
-      rt->modal_stack.push_back(
+      rt->modal.stack.push_back(
           ModalEntry{path.empty() ? node_with_key(*rt, "dialog")->path : path});
     commit(*rt, view);
-    EXPECT_EQ(rt->modal_stack.size(), c.left) << c.name;
+    EXPECT_EQ(rt->modal.stack.size(), c.left) << c.name;
   }
 }
 

@@ -159,17 +159,17 @@ TEST(NodeQueries, IsSelectableTextNode) {
        false},
       {"reachable",
        [](Runtime& rt, std::uint32_t, std::uint32_t) {
-         rt.modal_mask = std::vector<std::uint8_t>{0, 1};
+         rt.modal.mask = std::vector<std::uint8_t>{0, 1};
        },
        true},
       {"unreachable",
        [](Runtime& rt, std::uint32_t, std::uint32_t) {
-         rt.modal_mask = std::vector<std::uint8_t>{1, 0};
+         rt.modal.mask = std::vector<std::uint8_t>{1, 0};
        },
        false},
       {"beyond the reachability bytes",
        [](Runtime& rt, std::uint32_t, std::uint32_t) {
-         rt.modal_mask = std::vector<std::uint8_t>{1};
+         rt.modal.mask = std::vector<std::uint8_t>{1};
        },
        false},
   };

@@ -96,8 +96,8 @@ void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
       focus.focus_visible,
       std::exchange(pending_focus_request, std::nullopt),
       std::exchange(deferred_focus_request, std::nullopt),
-      modal_trap_root,
-      modal_mask ? std::span<const std::uint8_t>(*modal_mask) : std::span<const std::uint8_t>(),
+      modal.trap_root,
+      modal.mask ? std::span<const std::uint8_t>(*modal.mask) : std::span<const std::uint8_t>(),
       vanished_editors,
   });
   deferred_focus_request = decision.deferred;

@@ -141,7 +141,7 @@ bool keep_switched_off(Runtime& rt) {
   const std::size_t flying = flying_count(rt);
   const bool raise = rt.paint.pass.tree_flags.on_top;
   const std::size_t text_flights = rt.paint.text_flights.size();
-  const bool modal = rt.modal_mask.has_value();
+  const bool modal = rt.modal.mask.has_value();
   if (flying == 0 && !raise && text_flights == 0 && !modal && rt.paint.keep_on) return false;
   KeepState& keep = rt.paint.pass.keep;
   const bool out_of_place = flying > 0 || raise;

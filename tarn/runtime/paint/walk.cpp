@@ -550,7 +550,7 @@ class NodeVisit {
   void mark_text_input_area() {
     TextInputArea& area = rt_.paint.pass.text_input;
     if (area.set || !node_.extras || (*node_.extras)->text_input_target == 0) return;
-    if (rt_.modal_mask && (index_ >= rt_.modal_mask->size() || (*rt_.modal_mask)[index_] == 0)) {
+    if (rt_.modal.mask && (index_ >= rt_.modal.mask->size() || (*rt_.modal.mask)[index_] == 0)) {
       return;
     }
     if (rt_.node_in_exit(index_)) return;

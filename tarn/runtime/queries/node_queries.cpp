@@ -137,8 +137,8 @@ bool is_selectable_text_node(const Runtime& runtime, std::uint32_t node) {
   const bool selectable =
       n.shaped_text && n.text && (*n.text)->selectable != 0 && (*n.text)->secure == 0;
   if (editing || !selectable || disabled || runtime.node_in_exit(node)) return false;
-  if (!runtime.modal_mask) return true;
-  return node < runtime.modal_mask->size() && (*runtime.modal_mask)[node] != 0;
+  if (!runtime.modal.mask) return true;
+  return node < runtime.modal.mask->size() && (*runtime.modal.mask)[node] != 0;
 }
 
 std::unordered_set<std::uint32_t> ancestor_set(std::span<const RetainedNode> nodes,

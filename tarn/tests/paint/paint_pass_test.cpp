@@ -422,11 +422,11 @@ TEST(TextInputArea, TheFirstTargetInPaintOrder) {
   EXPECT_EQ(area.kind, 3);
   std::vector<std::uint8_t> mask(rt->tree.nodes.size(), 1);
   mask[*rt->node_index_of(id_of(*rt, "search"))] = 0;
-  rt->modal_mask = mask;
+  rt->modal.mask = mask;
   paint_build(*rt);
   EXPECT_EQ(area.kind, 5) << "the first target lies outside the modal";
   mask[*rt->node_index_of(id_of(*rt, "other"))] = 0;
-  rt->modal_mask = mask;
+  rt->modal.mask = mask;
   paint_build(*rt);
   EXPECT_FALSE(area.set);
 }
