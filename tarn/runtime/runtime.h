@@ -42,6 +42,7 @@
 #include "tarn/runtime/commit/modal_record.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/elements/element_entry.h"
+#include "tarn/runtime/frame/frame_state.h"
 #include "tarn/runtime/frame/retry_state.h"
 #include "tarn/runtime/frame/timer_state.h"
 #include "tarn/runtime/input/help.h"
@@ -87,10 +88,6 @@ struct FocusRecord {
   // Where focus goes back to when the element that took it leaves.
   std::optional<std::string> return_to;
 };
-
-// Whether the last frame left motion to settle; only Settled lets a
-// window stop asking for frames.
-enum class SettleState : std::uint32_t { Moving = 0, Settled = 2 };
 
 enum class TextInputSync : std::uint8_t { NotRequested, RequestedNone, RequestedKey };
 
@@ -433,9 +430,6 @@ class Runtime {
   TimerState timers;
   std::vector<QueuedInput> input_queue;
 
-  // Settling.
-  SettleState settle_state = SettleState::Moving;
-  std::optional<double> settle_deadline;
   PaintState paint;
   // Diagnostics printed once per (path, kind) pair for the runtime's life.
   std::set<std::pair<std::string, std::string>> warned_once;
@@ -481,40 +475,6 @@ class Runtime {
   // How a link leaves the program; tests put a recorder here.
   std::function<base::Result<void>(std::string_view)> url_opener = os::open_with_default_handler;
 
-  // The frame step's own state between frames.
-  struct TimedRamp {
-    double value = 0.0;
-    float rate = 0.0f;  // per motion second
-    bool active = false;
-  };
-  struct FrameState {
-    // OR of every commit's reasons since the commit step consumed them.
-    std::uint16_t accumulated_reasons = 0;
-    // The frame loop's live reasons, written by every layout and paint.
-    std::uint16_t live_reasons = 0;
-    std::optional<double> clock_override;
-    double settle_target = 0.0;  // the motion time due at the settle deadline
-    std::uint8_t deadline_pending = 0;
-    double motion_tail = 0.0;
-    float scroll_time = 0.0f;
-    float scroll_step = 0.0f;
-    double tail_step = 0.0;
-    double last_applied_motion = 0.0;
-    std::vector<TimedRamp> ramps;
-    // Layout reads fall silent after four frames whose only change they were.
-    bool read_silence = false;
-    std::uint32_t read_idle = 0;
-    std::uint32_t shaped_texts = 0;  // texts shaped during the last frame
-    std::uint64_t layout_passes = 0;
-    // Switches set outside the frame step.
-    bool early_apply = false;
-    bool caret_shown = false;
-    std::uint8_t skip_tail = 0;
-    std::uint8_t reveal_final = 0;
-    // Dropped files waiting for the next frame.
-    std::vector<QueuedInput> file_drops;
-    RetryState list_retry;
-  };
   FrameState frame_state;
 
   // 17. Exit, clock anchor, traces.

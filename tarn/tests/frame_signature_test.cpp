@@ -12,7 +12,7 @@ const SurfaceConfig kSurface{SurfaceFormat{23, {0, 0}}, 800, 600};
 
 std::unique_ptr<Runtime> settled_runtime() {
   auto rt = test::make_runtime();
-  rt->settle_state = SettleState::Settled;
+  rt->frame_state.settle_state = SettleState::Settled;
   Instance box;
   box.rect = Vec4{1, 2, 30, 40};
   box.fill = Vec4{1, 0, 0, 1};
@@ -62,7 +62,7 @@ TEST(FrameSignature, WhatPreventsTheSkip) {
          slot->clear_color[3] = std::nanf("");
        }},
       {"not settled",
-       [](Runtime& rt, SurfaceConfig&, auto&) { rt.settle_state = SettleState::Moving; }},
+       [](Runtime& rt, SurfaceConfig&, auto&) { rt.frame_state.settle_state = SettleState::Moving; }},
       {"an always-live value",
        [](Runtime& rt, SurfaceConfig&, auto&) { rt.wake.live_kind = LiveKind::Always; }},
   };
@@ -133,7 +133,7 @@ TEST(FrameSignature, DeadlinesCountOnlyWithAnInstant) {
     auto rt = settled_runtime();
     rt->clock_anchor = origin;
     rt->timers.deadlines = {0.8};
-    rt->settle_deadline = c.settle_deadline;
+    rt->frame_state.settle_deadline = c.settle_deadline;
     std::optional<FrameSignature> slot;
     EXPECT_EQ(host_present_allowed(slot, *rt, kSurface, false, c.instant, true, false), c.settled);
     EXPECT_EQ(slot.has_value(), c.settled);

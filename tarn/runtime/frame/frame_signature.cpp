@@ -34,7 +34,7 @@ bool quiet(const Runtime& rt, bool busy, bool pending) {
   if (pending && !nothing_pending(rt)) return false;
   if (!rt.input_queue.empty()) return false;
   if (!live_value_quiet(rt)) return false;
-  return rt.settle_state == SettleState::Settled;
+  return rt.frame_state.settle_state == SettleState::Settled;
 }
 
 bool same_format(const SurfaceFormat& a, const SurfaceFormat& b) {

@@ -83,9 +83,9 @@ bool marks_reveal(std::uint8_t render_mark) {
 }
 
 // The timed ramps follow the motion time from where they were last applied.
-void apply_ramps(std::vector<Runtime::TimedRamp>& ramps, double& last_applied, double now) {
+void apply_ramps(std::vector<TimedRamp>& ramps, double& last_applied, double now) {
   const double d = now - last_applied;
-  for (Runtime::TimedRamp& ramp : ramps) {
+  for (TimedRamp& ramp : ramps) {
     if (ramp.active && ramp.rate != 0.0f) ramp.value += static_cast<double>(ramp.rate) * d;
   }
   last_applied = now;
@@ -180,19 +180,19 @@ class FrameStep {
   // A settle deadline is caught up only by a frame that follows a still one:
   // the motion time jumps to the schedule that reaches the target in time.
   void catch_up_settle() {
-    Runtime::FrameState& f = rt_.frame_state;
-    if (!rt_.settle_deadline || rt_.motion.animating != 0) return;
+    FrameState& f = rt_.frame_state;
+    if (!rt_.frame_state.settle_deadline || rt_.motion.animating != 0) return;
     const double s = static_cast<double>(rt_.motion.time_scale);
-    const double r = std::max(*rt_.settle_deadline - rt_.motion.clock, 0.0);
+    const double r = std::max(*rt_.frame_state.settle_deadline - rt_.motion.clock, 0.0);
     rt_.motion.time +=
         std::max(0.0, f.settle_target - r * s - rt_.motion.time - (lead_ + tail_) * s);
     apply_ramps(f.ramps, f.last_applied_motion, rt_.motion.time);
-    if (rt_.motion.clock >= *rt_.settle_deadline) rt_.settle_deadline.reset();
+    if (rt_.motion.clock >= *rt_.frame_state.settle_deadline) rt_.frame_state.settle_deadline.reset();
   }
 
   void advance_motion() {
     if (!(lead_ > 0.0)) return;
-    Runtime::FrameState& f = rt_.frame_state;
+    FrameState& f = rt_.frame_state;
     const double step = lead_ * static_cast<double>(rt_.motion.time_scale);
     rt_.motion.time += step;
     apply_ramps(f.ramps, f.last_applied_motion, rt_.motion.time);
@@ -435,7 +435,7 @@ class FrameStep {
       return true;
     }
     const bool reads = read_check_ || layout_events_;
-    Runtime::FrameState& f = rt_.frame_state;
+    FrameState& f = rt_.frame_state;
     if (!rt_.scroll.states.all_at_rest()) {
       quiet_reads_reset();
     } else if (!f.read_silence && reads) {
@@ -488,7 +488,7 @@ class FrameStep {
   }
 
   void run_layout_and_paint() {
-    Runtime::FrameState& f = rt_.frame_state;
+    FrameState& f = rt_.frame_state;
     double tail = tail_;
     if (f.skip_tail == 1) {
       tail = 0.0;
@@ -525,7 +525,7 @@ class FrameStep {
   }
 
   bool finish() {
-    Runtime::FrameState& f = rt_.frame_state;
+    FrameState& f = rt_.frame_state;
     if (motion_live_) f.live_reasons |= kLiveValue;
     if (!(rt_.motion.time_scale > 0.0f)) f.live_reasons = 0;
     if (list_retry_) f.live_reasons |= kListFilling;
