@@ -8,8 +8,6 @@
 namespace tarn {
 namespace {
 
-std::atomic<std::uint64_t> runtime_counter{0};
-
 bool same_metrics(float a, float b) {
   return a == b;
 }
@@ -19,8 +17,7 @@ bool same_metrics(float a, float b) {
 Runtime::Runtime(float width, float height, float scale, std::uint8_t flag,
                  std::unique_ptr<TextContext> text_context)
     : layout(LayoutStore::with_capacity(32)),
-      text(std::move(text_context)),
-      number(runtime_counter.fetch_add(1)) {
+      text(std::move(text_context)) {
   metrics.scale_factor = scale;
   metrics.builder_flag = flag;
   metrics.logical_width = width;

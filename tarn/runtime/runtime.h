@@ -341,11 +341,9 @@ class Runtime {
   [[nodiscard]] float paint_scale_of(std::uint32_t index) const;
 
   WindowMetrics metrics;
-
   RetainedTree tree;
-
   ScrollServices scroll;
-  // Virtual lists.
+  // Virtual lists and layout reads.
   VirtualListTable lists;
   LayoutReadTable layout_reads;
   // Layout events: what each pass last reported, a scrolled viewport's band
@@ -353,16 +351,12 @@ class Runtime {
   LayoutEventMemory layout_events;
   std::optional<ViewportBand> viewport_band;
   bool layout_observer = false;
-
-  // 3. Runtime defaults.
-  double default_interval = 0.5;
-
   MotionState motion;
 
-  // 6. The pending context.
+  // The context handlers left for the next frame.
   HandlerCx pending;
 
-  // 7. Frame instant, tracing, timers and input.
+  // Frame instant, tracing, timers and input.
   std::optional<Instant> frame_instant;
   // Asks the frame clock for a real-time step on the next frame.
   std::uint8_t real_time_frame = 0;
@@ -374,12 +368,10 @@ class Runtime {
   PaintState paint;
   // Diagnostics printed once per (path, kind) pair for the runtime's life.
   std::set<std::pair<std::string, std::string>> warned_once;
-
   WakeState wake;
-
   CommitRecord commit;
 
-  // 10. Layout, memo and text caches.
+  // Layout, memo and text caches.
   LayoutStore layout;
   MemoStore memo;
   std::unordered_map<std::uint64_t, SharedShapedText> text_caches[2];
@@ -391,7 +383,7 @@ class Runtime {
 
   PointerInput pointer;
 
-  // 12. Focus and keyboard.
+  // Focus and keyboard.
   FocusRecord focus;
   std::optional<Point> pending_pointer;
   std::optional<FocusRequest> pending_focus_request;
@@ -401,28 +393,23 @@ class Runtime {
   KeyboardRecord keyboard;
   ModalRecord modal;
 
-  // 13. Native surfaces.
   std::uint64_t native_surfaces = 0;
 
-  // 14. The text system.
+  // The text system.
   std::unique_ptr<TextContext> text;
   // Set by a font-families request until the font check takes it over.
   bool font_settings_changed = false;
 
   ClipboardRequests clipboard;
-
-  // 16. The window-state record.
   WindowState window;
   // How a link leaves the program; tests put a recorder here.
   std::function<base::Result<void>(std::string_view)> url_opener = os::open_with_default_handler;
-
   FrameState frame_state;
 
-  // 17. Exit, clock anchor, traces.
+  // Exit, clock anchor, traces.
   ExitRequest exit_request = ExitRequest::None;
   std::optional<Instant> clock_anchor;
   std::vector<std::string> trace_texts;
-  double default_press_time = 0.5;
 
   // The commit's focus hand-over.
   std::optional<std::string> focus_snapshot;
@@ -437,7 +424,6 @@ class Runtime {
   bool input_log_on = false;
   std::uint64_t state_change_count = 0;
   PendingReplies pending_replies;
-  std::uint64_t number = 0;
 
  private:
   double run_catch_up_steps(AppHooks& hooks, double target, double lead_left);
