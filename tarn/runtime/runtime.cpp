@@ -16,8 +16,7 @@ bool same_metrics(float a, float b) {
 
 Runtime::Runtime(float width, float height, float scale, std::uint8_t flag,
                  std::unique_ptr<TextContext> text_context)
-    : layout(LayoutStore::with_capacity(32)),
-      text(std::move(text_context)) {
+    : layout(LayoutStore::with_capacity(32)), text(std::move(text_context)) {
   metrics.scale_factor = scale;
   metrics.builder_flag = flag;
   metrics.logical_width = width;
@@ -55,8 +54,8 @@ float Runtime::set_window_metrics(float width, float height, float scale) {
     metrics.logical_height = new_height;
     return metrics.scale_factor;
   }
-  if (same_metrics(new_width, metrics.logical_width) && same_metrics(new_height, metrics.logical_height) &&
-      scale_same) {
+  if (same_metrics(new_width, metrics.logical_width) &&
+      same_metrics(new_height, metrics.logical_height) && scale_same) {
     return metrics.scale_factor;
   }
   adopt_logical_metrics(new_width, new_height, new_scale, scale_same);
@@ -94,8 +93,8 @@ void Runtime::set_window_size_live(float width, float height, float scale) {
     metrics.logical_height = new_height;
     return;
   }
-  if (same_metrics(new_width, metrics.logical_width) && same_metrics(new_height, metrics.logical_height) &&
-      scale_same) {
+  if (same_metrics(new_width, metrics.logical_width) &&
+      same_metrics(new_height, metrics.logical_height) && scale_same) {
     return;
   }
   adopt_logical_metrics(new_width, new_height, new_scale, scale_same);
@@ -135,7 +134,8 @@ std::optional<std::uint32_t> Runtime::content_root_index() const {
 
 bool Runtime::present_with_ancestors(std::uint32_t index) const {
   if (motion.presence.empty()) return false;
-  for (std::optional<std::uint32_t> at = index; at && *at < tree.nodes.size(); at = tree.nodes[*at].parent) {
+  for (std::optional<std::uint32_t> at = index; at && *at < tree.nodes.size();
+       at = tree.nodes[*at].parent) {
     if (!motion.presence.contains(tree.nodes[*at].node_id)) return false;
   }
   return true;

@@ -187,7 +187,8 @@ TEST(CommitApplySteps, AMotionResetStartsTheElementAndItsContentOver) {
   // A running value of the element's own that a fresh scene node lacks.
   constexpr PropId kMarker = 200;
   for (const char* key : {"panel", "inner", "other"})
-    rt->motion.scene.set_scalar(node_with_key(*rt, key)->node_id, kMarker, ValueKind::Fraction, 0.25f);
+    rt->motion.scene.set_scalar(node_with_key(*rt, key)->node_id, kMarker, ValueKind::Fraction,
+                                0.25f);
   const auto marked = [&](const char* key) {
     return rt->motion.scene.has_channel(node_with_key(*rt, key)->node_id, kMarker);
   };

@@ -230,7 +230,8 @@ TEST(CommitApply, FirstCommitIsInstantAndAColourChangeAnimates) {
 
   fill = kRed;
   commit(*rt, view, 1);
-  EXPECT_TRUE(near(rt->motion.scene.color(id, kFillColorChannel), kRed)) << "urgent commits are instant";
+  EXPECT_TRUE(near(rt->motion.scene.color(id, kFillColorChannel), kRed))
+      << "urgent commits are instant";
 }
 
 TEST(CommitApply, ARemovedRowFadesOutThenLeaves) {

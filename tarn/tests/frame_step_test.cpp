@@ -128,7 +128,8 @@ TEST(FrameStep, StillFramePaintsOnceCommitsNothingAndStaysQuiet) {
   EXPECT_EQ(app.hooks.view_calls, views);
   EXPECT_EQ(app.rt->frame_state.layout_passes, passes + 1);
   EXPECT_EQ(app.rt->frame_state.live_reasons, 0);
-  EXPECT_EQ(app.rt->paint.display_list.instances, drawn) << "the still frame draws the same records";
+  EXPECT_EQ(app.rt->paint.display_list.instances, drawn)
+      << "the still frame draws the same records";
 }
 
 TEST(FrameStep, TickChangeBeforeAKeyCommitsFirst) {
@@ -284,7 +285,8 @@ TEST(LayoutAndPaint, TextFlightsDrawOnTopUntilTheyArrive) {
   EXPECT_TRUE(app.frame());
   EXPECT_NE(app.rt->frame_state.live_reasons & 0x80, 0) << "motion: a text flight";
   EXPECT_EQ(glyph_records(*app.rt), label_glyphs) << "the flight alone draws the label's text";
-  EXPECT_EQ(app.rt->paint.display_list.instances.back().params.y, static_cast<float>(InstanceKind::Glyph))
+  EXPECT_EQ(app.rt->paint.display_list.instances.back().params.y,
+            static_cast<float>(InstanceKind::Glyph))
       << "drawn after everything else";
   for (int i = 0; i < 5; ++i)
     app.frame();

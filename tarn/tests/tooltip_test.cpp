@@ -376,7 +376,7 @@ TEST_F(TooltipFrame, TooltipRegionsGiveWayToPointerRegionsAboveThem) {
 TEST_F(TooltipFrame, HelpListHoldsTheUncoveredPiecesOfEachTooltip) {
   const std::uint32_t inner = test::add_node(*rt_, button_, "inner");
   rt_->paint.regions.pointer_regions.insert(rt_->paint.regions.pointer_regions.begin() + 1,
-                                      {id(inner), Vec4{40, 50, 60, 70}});
+                                            {id(inner), Vec4{40, 50, 60, 70}});
   update_at(1.0);
   EXPECT_TRUE(help().help.empty()) << "off until asked for";
   help().help_list_on = true;

@@ -37,10 +37,11 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx) {
 
 void Runtime::commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx) {
   const commit::ReuseConditions reuse{
-      commit.mounted,           cx.urgency,   commit.force_full_build != 0, metrics.scale_factor,
+      commit.mounted,    cx.urgency,        commit.force_full_build != 0, metrics.scale_factor,
       commit.last_scale, tree.nodes.size(), commit.last_node_count};
-  const commit::CommitAsk ask{(commit.reasons & commit::reason::kRelayout) != 0 && commit.relayout != 0,
-                              commit.dirty != 0, commit.reasons == commit::reason::kVirtual};
+  const commit::CommitAsk ask{
+      (commit.reasons & commit::reason::kRelayout) != 0 && commit.relayout != 0, commit.dirty != 0,
+      commit.reasons == commit::reason::kVirtual};
   // The tree asks for no zoom of its own: it keeps the window's.
   out.zoom = window.content_zoom;
   switch (commit::choose_commit_path(reuse, ask)) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "tarn-layout/store.h"
 #include "tarn/a11y/text_direction.h"
 #include "tarn/el/el.h"
 #include "tarn/runtime/commit/adjust.h"
@@ -13,7 +14,6 @@
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/paths.h"
 #include "tarn/runtime/tree/retained_node.h"
-#include "tarn-layout/store.h"
 
 namespace tarn::commit {
 namespace {

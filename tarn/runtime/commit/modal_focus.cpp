@@ -60,7 +60,8 @@ void refresh_trapping_modal(Runtime& rt, AppView& view, bool focus_lost) {
     restore = rt.focus.focused_key;
   }
   const bool list_like = trap_is_list_like(rt, root) && rt.focus.focus_visible == 0;
-  modal_focus_event(rt, view, modal_event::ModalRefresh{rt.tree.nodes[root].path, restore, list_like});
+  modal_focus_event(rt, view,
+                    modal_event::ModalRefresh{rt.tree.nodes[root].path, restore, list_like});
   if (!inside) modal_focus_event(rt, view, modal_event::FocusCheck{});
 }
 
@@ -84,7 +85,8 @@ void delegate_focus(Runtime& rt) {
   for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i) {
     const Behaviour* target = behaviour_of(rt.tree.nodes[i]);
     if (!target || target->focus_target == 0) continue;
-    if (focusable_ancestor(rt.tree.nodes, i) != container || !is_focusable(rt.tree.nodes, i)) continue;
+    if (focusable_ancestor(rt.tree.nodes, i) != container || !is_focusable(rt.tree.nodes, i))
+      continue;
     rt.focus_set(rt.tree.nodes[i].path, rt.focus.focus_visible);
     return;
   }

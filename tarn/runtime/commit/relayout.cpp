@@ -96,7 +96,7 @@ void size_root(LayoutStore& store, std::uint32_t slot, const Runtime& rt) {
   LayoutNode& root = store.node(slot);
   root.style.set_width(Dimension::points(rt.metrics.logical_width));
   root.style.set_height(rt.metrics.follow_size != 0 ? Dimension::automatic()
-                                            : Dimension::points(rt.metrics.logical_height));
+                                                    : Dimension::points(rt.metrics.logical_height));
   queue_dirty(store, slot);
 }
 
@@ -234,8 +234,8 @@ RelayoutAnswer relayout(Runtime& rt, CommitOutput& out) {
   const std::uint32_t root = nodes.front().layout_index;
   size_root(store, root, rt);
   invalidate_secure_texts(store, nodes);
-  relayout_root({rt.metrics.logical_width, rt.metrics.logical_height, rt.metrics.scale_factor, rt.metrics.follow_size != 0,
-                 &rt.scroll.states},
+  relayout_root({rt.metrics.logical_width, rt.metrics.logical_height, rt.metrics.scale_factor,
+                 rt.metrics.follow_size != 0, &rt.scroll.states},
                 *rt.text, store, root, nodes);
   if (lists_need_rows(rt, nodes)) {
     put_back_taken(rt.tree.nodes, nodes, runs);

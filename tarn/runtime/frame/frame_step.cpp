@@ -187,7 +187,8 @@ class FrameStep {
     rt_.motion.time +=
         std::max(0.0, f.settle_target - r * s - rt_.motion.time - (lead_ + tail_) * s);
     apply_ramps(f.ramps, f.last_applied_motion, rt_.motion.time);
-    if (rt_.motion.clock >= *rt_.frame_state.settle_deadline) rt_.frame_state.settle_deadline.reset();
+    if (rt_.motion.clock >= *rt_.frame_state.settle_deadline)
+      rt_.frame_state.settle_deadline.reset();
   }
 
   void advance_motion() {
@@ -206,7 +207,8 @@ class FrameStep {
   // Running motion that fell behind the scaled wall time jumps to where
   // the wall time says it should be, before the view sees it.
   void correct_clock_lag() {
-    rt_.motion.scene.store().correct_clock_lag(rt_.motion.time, rt_.motion.clock, rt_.motion.time_scale);
+    rt_.motion.scene.store().correct_clock_lag(rt_.motion.time, rt_.motion.clock,
+                                               rt_.motion.time_scale);
   }
 
   // Timers.
@@ -282,7 +284,8 @@ class FrameStep {
   }
 
   void take_and_merge_input() {
-    events_ = merge_drag_ends(std::exchange(rt_.input_queue, {}), external_ends_, rt_.pointer.open_drags);
+    events_ =
+        merge_drag_ends(std::exchange(rt_.input_queue, {}), external_ends_, rt_.pointer.open_drags);
   }
 
   // An early commit for user input: the window's own frame shows the
@@ -361,7 +364,8 @@ class FrameStep {
       rt_.motion.reveal_animate = 1;
     }
     apply_focus_ring_rule(raise_mark);
-    commit(reasons_ | (key ? reason::kBeforeKey : 0) | (rt_.commit.dirty != 0 ? reason::kDirty : 0));
+    commit(reasons_ | (key ? reason::kBeforeKey : 0) |
+           (rt_.commit.dirty != 0 ? reason::kDirty : 0));
     reasons_ = 0;
   }
 
@@ -421,7 +425,8 @@ class FrameStep {
   }
 
   void check_lists() {
-    if (rt_.commit.window_frame_flag != 0 || rt_.commit.relayout != 0 || rt_.commit.dirty != 0) return;
+    if (rt_.commit.window_frame_flag != 0 || rt_.commit.relayout != 0 || rt_.commit.dirty != 0)
+      return;
     list_check_ = rt_.any_list_needs_rows();
   }
 
@@ -455,15 +460,17 @@ class FrameStep {
     } else {
       rt_.motion.reveal_animate = cx_.render_mark >= 3 ? 1 : 0;
     }
-    rt_.commit.relayout_only_after = !changed_ && rt_.commit.dirty == 0 && rt_.commit.window_frame_flag == 0 &&
-                                             !layout_events_ && rt_.commit.count > 0
+    rt_.commit.relayout_only_after = !changed_ && rt_.commit.dirty == 0 &&
+                                             rt_.commit.window_frame_flag == 0 && !layout_events_ &&
+                                             rt_.commit.count > 0
                                          ? 1
                                          : 0;
     apply_focus_ring_rule(true);
-    reasons_ |=
-        (rt_.commit.dirty != 0 ? reason::kDirty : 0) | (rt_.commit.relayout != 0 ? reason::kRelayout : 0) |
-        (rt_.commit.window_frame_flag != 0 ? reason::kSettle : 0) | (list_check_ ? reason::kVirtual : 0) |
-        (layout_events_ ? reason::kLayout : 0) | (read_check_ ? reason::kRead : 0);
+    reasons_ |= (rt_.commit.dirty != 0 ? reason::kDirty : 0) |
+                (rt_.commit.relayout != 0 ? reason::kRelayout : 0) |
+                (rt_.commit.window_frame_flag != 0 ? reason::kSettle : 0) |
+                (list_check_ ? reason::kVirtual : 0) | (layout_events_ ? reason::kLayout : 0) |
+                (read_check_ ? reason::kRead : 0);
     commit(reasons_);
   }
 
@@ -480,8 +487,8 @@ class FrameStep {
           break;
         case LiveKind::Second:
         case LiveKind::WakeByte:
-          motion_live_ =
-              (rt_.wake.live_kind == LiveKind::Second && rt_.wake.live_second != 0) || rt_.wake.slot.flags() == 1;
+          motion_live_ = (rt_.wake.live_kind == LiveKind::Second && rt_.wake.live_second != 0) ||
+                         rt_.wake.slot.flags() == 1;
           break;
       }
     }

@@ -71,7 +71,8 @@ bool Runtime::host_frame(AppHooks& hooks) {
 }
 
 bool Runtime::host_needs_frame() const {
-  return commit.dirty != 0 || pending.holds_pending_lists() || commit.relayout != 0 || !input_queue.empty();
+  return commit.dirty != 0 || pending.holds_pending_lists() || commit.relayout != 0 ||
+         !input_queue.empty();
 }
 
 }  // namespace tarn

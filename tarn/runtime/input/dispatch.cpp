@@ -234,7 +234,8 @@ class Dispatcher {
       call(fn, state(), record, cx_);
       rt_.pointer.drag_carry = record.scratch;
       if (cx_.drag_repeat_delay) {
-        rt_.pointer.drag_repeats.push_back(DragRepeat{path, *std::exchange(cx_.drag_repeat_delay, {})});
+        rt_.pointer.drag_repeats.push_back(
+            DragRepeat{path, *std::exchange(cx_.drag_repeat_delay, {})});
       }
       if (record.phase != DragRecord::kMove) {
         log("drag " + std::string(drag_phase_name(static_cast<DragPhase>(record.phase))) + " " +

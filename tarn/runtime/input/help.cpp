@@ -99,7 +99,8 @@ Piece box_of(const Vec4& r) {
 // One update of the tooltip and the help list.
 class TooltipUpdate {
  public:
-  explicit TooltipUpdate(Runtime& rt) : rt_(rt), help_(rt.paint.tooltip_help), t_(timings_of(help_)) {}
+  explicit TooltipUpdate(Runtime& rt)
+      : rt_(rt), help_(rt.paint.tooltip_help), t_(timings_of(help_)) {}
 
   void run() {
     rebuild_help_list();
@@ -331,7 +332,8 @@ class TooltipUpdate {
   void wake_while_fading() {
     const TooltipState& s = help_.state;
     const bool fading_in = s.phase == Phase::Shown && rt_.motion.clock < s.since + t_.fade_in;
-    const bool fading_out = help_.fading && rt_.motion.clock < help_.fading->fade_start + t_.fade_out;
+    const bool fading_out =
+        help_.fading && rt_.motion.clock < help_.fading->fade_start + t_.fade_out;
     if (fading_in || fading_out) insert_wake_deadline(rt_.timers.deadlines, rt_.motion.clock);
   }
 

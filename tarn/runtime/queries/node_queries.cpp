@@ -106,7 +106,8 @@ FoundIndex string_list_position(std::span<const std::string> list, std::string_v
 
 bool child_has_scene_owner(const Runtime& runtime, std::uint32_t container, std::uint32_t node) {
   if (runtime.tree.nodes[node].parent != container) return false;
-  const PresencePhase phase = runtime.motion.scene.presence_phase(runtime.tree.nodes[node].node_id).phase;
+  const PresencePhase phase =
+      runtime.motion.scene.presence_phase(runtime.tree.nodes[node].node_id).phase;
   return phase != PresencePhase::Absent && phase != PresencePhase::Exiting;
 }
 

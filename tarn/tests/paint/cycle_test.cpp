@@ -96,10 +96,13 @@ TEST(PaintLiveReason, ReasonTexts) {
       {"stopped time", [](PulsingWindow& w) { w.rt->motion.time_scale = 0.0f; }, "not live"},
       {"idle loop", [](PulsingWindow& w) { w.rt->paint.live_loop_state = 0; }, "not live"},
       {"timer due", [](PulsingWindow& w) { w.rt->timers.deadlines = {1.0}; }, "timer due"},
-      {"list filling", [](PulsingWindow& w) { w.rt->paint.list_fill_deadline = 2.0; }, "a list filling"},
+      {"list filling", [](PulsingWindow& w) { w.rt->paint.list_fill_deadline = 2.0; },
+       "a list filling"},
       {"runtime's own", [](PulsingWindow& w) { w.rt->commit.dirty = 1; }, "a commit or input"},
       {"a track moves",
-       [](PulsingWindow& w) { w.rt->paint.motion_kinds = motion_kind::kLoops | motion_kind::kScroll; },
+       [](PulsingWindow& w) {
+         w.rt->paint.motion_kinds = motion_kind::kLoops | motion_kind::kScroll;
+       },
        "motion: a scroll"},
       {"unknown motion", [](PulsingWindow& w) { w.rt->paint.motion_kinds = 0; }, "motion: unknown"},
       {"nothing due", [](PulsingWindow& w) { w.rt->paint.motion_live = 0; }, "no loop due"},
@@ -112,7 +115,8 @@ TEST(PaintLiveReason, ReasonTexts) {
        "a slot moved"},
       {"record gone", [](PulsingWindow& w) { w.rt->paint.display_list.instances.resize(1); },
        "a slot moved"},
-      {"not a box any more", [](PulsingWindow& w) { w.rt->paint.display_list.instances[1].params.y = 2; },
+      {"not a box any more",
+       [](PulsingWindow& w) { w.rt->paint.display_list.instances[1].params.y = 2; },
        "a slot moved"},
   };
   for (const Case& c : cases) {
@@ -178,7 +182,8 @@ TEST(PaintLiveReason, LoopsPaintDidNotRecord) {
          w.rt->paint.display_list.in_view.push_back(1);
        },
        "a cycle with children"},
-      {"under a turn", [](PulsingWindow& w) { w.rt->paint.display_list.records[w.root].rotation = 1; },
+      {"under a turn",
+       [](PulsingWindow& w) { w.rt->paint.display_list.records[w.root].rotation = 1; },
        "a cycle in a layer"},
       {"in a cached layer",
        [](PulsingWindow& w) { w.rt->paint.display_list.records[w.root].in_cache_layer = 1; },

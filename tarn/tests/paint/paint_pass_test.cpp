@@ -712,9 +712,9 @@ TEST(TextInputArea, TheCaretOfTheEditedFieldWins) {
       EXPECT_EQ(area.kind, 3) << c.what << ": the target's area stays";
       EXPECT_EQ(area.area, (Vec4{0, 0, 100, 20})) << c.what;
     }
-    const auto caret = std::ranges::count_if(rt->paint.display_list.instances, [](const Instance& r) {
-      return r.params.y == 0 && r.rect.z == 3;
-    });
+    const auto caret =
+        std::ranges::count_if(rt->paint.display_list.instances,
+                              [](const Instance& r) { return r.params.y == 0 && r.rect.z == 3; });
     EXPECT_EQ(caret, c.drawn ? 1 : 0) << c.what;
   }
 }
