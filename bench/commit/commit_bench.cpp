@@ -65,7 +65,7 @@ void install(tarn::Runtime& rt, tarn::CommitOutput& out) {
 // What the apply step does for memo reuse: the runs are filed and the layout
 // frame ends, so that the next commit finds both.
 void install_applied(tarn::Runtime& rt, tarn::CommitOutput& out) {
-  tarn::commit::record_memo_runs(rt.commit_state.memo, out.nodes,
+  tarn::commit::record_memo_runs(rt.commit.state.memo, out.nodes,
                                  out.memo_runs ? &*out.memo_runs : nullptr, out.reuse_records);
   out.store.end_frame(out.root_slot, [&](std::uint32_t owner, std::uint32_t slot) {
     out.nodes[owner].layout_index = slot;
@@ -169,11 +169,11 @@ BENCHMARK(BM_ListScrollFullBuild)->Unit(benchmark::kMicrosecond);
 void BM_BuildAndCommitUnchanged(benchmark::State& state) {
   PanelView view;
   auto rt = history_runtime();
-  rt->commit_budget_ms.reset();
+  rt->commit.budget_ms.reset();
   commit(*rt, view);
   for (auto _ : state) {
-    rt->commit_reasons = tarn::commit::reason::kRelayout;
-    rt->relayout = 1;
+    rt->commit.reasons = tarn::commit::reason::kRelayout;
+    rt->commit.relayout = 1;
     commit(*rt, view);
   }
 }
@@ -182,7 +182,7 @@ BENCHMARK(BM_BuildAndCommitUnchanged)->Unit(benchmark::kMillisecond)->MinTime(1.
 void BM_BuildAndCommitOneColour(benchmark::State& state) {
   PanelView view;
   auto rt = history_runtime();
-  rt->commit_budget_ms.reset();
+  rt->commit.budget_ms.reset();
   commit(*rt, view);
   for (auto _ : state) {
     view.change_colour();
@@ -196,7 +196,7 @@ void BM_BuildAndCommitFromNothing(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto rt = history_runtime();
-    rt->commit_budget_ms.reset();
+    rt->commit.budget_ms.reset();
     state.ResumeTiming();
     commit(*rt, view);
     state.PauseTiming();

@@ -41,7 +41,7 @@ struct HistoryFrames {
     hooks.on_view = [this] {
       return tarn::El{}.background(colour).child(bench::build_history_tree(styles, texts));
     };
-    rt->dirty = 1;
+    rt->commit.dirty = 1;
     frame();
   }
 
@@ -60,7 +60,7 @@ void BM_FrameOneColourChanged(benchmark::State& state) {
   HistoryFrames f;
   for (auto _ : state) {
     f.colour.r = f.colour.r == 1.0f ? 0.5f : 1.0f;
-    f.rt->dirty = 1;
+    f.rt->commit.dirty = 1;
     f.frame();
   }
 }
@@ -69,8 +69,8 @@ BENCHMARK(BM_FrameOneColourChanged)->Unit(benchmark::kMillisecond);
 void BM_FrameFullRebuild(benchmark::State& state) {
   HistoryFrames f;
   for (auto _ : state) {
-    f.rt->force_full_build = 1;
-    f.rt->dirty = 1;
+    f.rt->commit.force_full_build = 1;
+    f.rt->commit.dirty = 1;
     f.frame();
   }
 }

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "bench/history_tree.h"
-#include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/paint/pixel_snap.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/key_index.h"
 
 namespace {
 

@@ -51,12 +51,12 @@ void Runtime::apply_keys_and_memo(AppHooks& hooks, HandlerCx& cx) {
     cx.mark_state_render();
     if (KeyFeed* feed = hooks.key_feed()) {
       feed->take_notes(std::move(notes));
-      dirty = 1;
+      commit.dirty = 1;
     }
   }
   for (const std::string& key : std::exchange(cx.memo_invalidations, {})) {
     memo.forget_path(key);
-    dirty = 1;
+    commit.dirty = 1;
   }
 }
 
@@ -121,7 +121,7 @@ void Runtime::apply_text_settings(HandlerCx& cx) {
   const std::uint8_t mode = std::exchange(cx.text_render_mode, HandlerCx::kNoRenderMode);
   if (mode != HandlerCx::kNoRenderMode && mode != text->requested_render_mode()) {
     text->set_text_render_mode(mode);
-    dirty = 1;
+    commit.dirty = 1;
   }
   if (cx.font_families) {
     const auto families = *std::exchange(cx.font_families, std::nullopt);
@@ -130,7 +130,7 @@ void Runtime::apply_text_settings(HandlerCx& cx) {
   }
   const SrgbColors colors = std::exchange(cx.srgb_colors, SrgbColors::None);
   if (colors != SrgbColors::None) {
-    if (colors != paint.srgb_colors) dirty = 1;
+    if (colors != paint.srgb_colors) commit.dirty = 1;
     paint.srgb_colors = colors;
   }
 }
@@ -139,14 +139,14 @@ void Runtime::apply_focus_and_window(HandlerCx& cx) {
   if (std::exchange(cx.blur, false)) {
     if (focus.focused_key) {
       focus_set(std::nullopt, focus.focus_visible);
-      dirty = 1;
+      commit.dirty = 1;
     }
     focus.focus_visible = 0;
     focus.focus_visible_memory = 0;
   }
   if (cx.focus_request) {
     pending_focus_request = std::exchange(cx.focus_request, std::nullopt);
-    dirty = 1;
+    commit.dirty = 1;
   }
   if (cx.window_title) {
     std::optional<std::string> title = std::exchange(cx.window_title, std::nullopt);
@@ -164,8 +164,8 @@ void Runtime::apply_focus_and_window(HandlerCx& cx) {
   }
   if (cx.window_frame) {
     const WindowFrameRequest request = *std::exchange(cx.window_frame, std::nullopt);
-    const bool animate =
-        request.animate == 1 && (cx.render_mark == 0 || cx.render_mark == 4) && motion.reduced_motion == 0;
+    const bool animate = request.animate == 1 && (cx.render_mark == 0 || cx.render_mark == 4) &&
+                         motion.reduced_motion == 0;
     const bool sets_values = !window.window_frame || request.variant == 1;
     merge_window_frame(window.window_frame, request);
     if (sets_values) {
@@ -187,26 +187,26 @@ bool Runtime::refresh_fonts() {
   text_caches[1].clear();
   text_cache_counter = 0;
   layout.clear_all_caches();
-  dirty = 1;
-  relayout = 1;
+  commit.dirty = 1;
+  commit.relayout = 1;
   return true;
 }
 
 void Runtime::set_window_active(AppHooks& hooks, bool active) {
   const std::uint8_t was = window.activity;
   if (active) {
-    modifier_reset = 0;
+    keyboard.modifier_reset = 0;
     if (was == 1) return;
   } else if (was == 0) {
     deactivate();
     return;
   }
   if (was != 2) {
-    if (active && was == 0) pointer_left = 0;
-    if (focused_element()) dirty = 1;
+    if (active && was == 0) pointer.left = 0;
+    if (focused_element()) commit.dirty = 1;
     if (active && was == 0 && focus.focus_visible_memory != 0) {
       focus.focus_visible = 1;
-      dirty = 1;
+      commit.dirty = 1;
     }
   }
   window.activity = active ? 1 : 0;
@@ -216,23 +216,23 @@ void Runtime::set_window_active(AppHooks& hooks, bool active) {
     answer_element_queries(hooks, cx);
     apply_requests(hooks, cx);
     pending.absorb(std::move(cx));
-    dirty = 1;
+    commit.dirty = 1;
   }
   if (!active) pending_pointer.reset();
   const std::optional<std::uint32_t> root = content_root_index();
   const bool root_listens = root && tree.nodes[*root].handler_slots().on_window_focus.has_value();
-  if (commit_count == 0 || dirty != 0 || root_listens)
+  if (commit.count == 0 || commit.dirty != 0 || root_listens)
     queue_input_event(input::WindowFocus{active});
   if (!active) {
     queue_input_event(input::Blur{});
     window.blur = true;
-    if (modifier_reset == 0) {
-      modifier_reset = 1;
-      modifiers = 0;
-      modifiers_companion = 0;
+    if (keyboard.modifier_reset == 0) {
+      keyboard.modifier_reset = 1;
+      keyboard.modifiers = 0;
+      keyboard.modifiers_companion = 0;
       queue_input_event(input::KeyboardState{});
     }
-    pointer_left = 1;
+    pointer.left = 1;
   }
   if (!active) deactivate();
 }
@@ -243,8 +243,8 @@ void Runtime::deactivate() {
     return std::holds_alternative<input::Wheel>(queued.event);
   });
   const bool found = wheel != input_queue.end();
-  wheel_latch.begin_burst(found, found ? std::get<input::Wheel>(wheel->event).latch : 0);
-  wheel_latch.second_state = 2;
+  pointer.wheel_latch.begin_burst(found, found ? std::get<input::Wheel>(wheel->event).latch : 0);
+  pointer.wheel_latch.second_state = 2;
 }
 
 }  // namespace tarn

@@ -15,8 +15,8 @@ HandlerCx Runtime::new_handler_cx() const {
       cx.focused_text = base::SecretText((*node.text)->text);
     }
   }
-  cx.modifiers = modifiers;
-  cx.modifiers_companion = modifiers_companion;
+  cx.modifiers = keyboard.modifiers;
+  cx.modifiers_companion = keyboard.modifiers_companion;
   cx.focus_visible = focus.focus_visible;
   cx.accessibility = window.has_a11y_tree ? 1 : 0;
   return cx;
@@ -53,7 +53,7 @@ Runtime::HandlerEnd Runtime::end_handler(AppHooks& hooks, HandlerCx cx, bool cha
   }
   apply_requests(hooks, cx);
   pending.absorb(std::move(cx));
-  if (changed) dirty = 1;
+  if (changed) commit.dirty = 1;
   return end;
 }
 

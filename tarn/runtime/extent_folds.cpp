@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tarn/runtime/runtime.h"
+#include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 namespace {

@@ -45,7 +45,7 @@ FocusZone focus_zone(const Runtime& runtime) {
 // another frame.
 void notify_feed(Runtime& runtime, AppHooks& hooks, PlaygroundEvent event) {
   KeyFeed* feed = hooks.key_feed();
-  if (feed && feed->notify(event)) runtime.dirty = 1;
+  if (feed && feed->notify(event)) runtime.commit.dirty = 1;
 }
 
 }  // namespace
@@ -92,7 +92,8 @@ void Runtime::clear_focus_and_notify(AppHooks& hooks) {
 
 void Runtime::notify_slot_focus(AppHooks& hooks) {
   const std::optional<std::uint32_t> focused = focused_element();
-  const bool slot = focused && tree.nodes[*focused].key && tree.nodes[*focused].key->starts_with(kSlotPrefix);
+  const bool slot =
+      focused && tree.nodes[*focused].key && tree.nodes[*focused].key->starts_with(kSlotPrefix);
   notify_feed(*this, hooks,
               PlaygroundEvent{PlaygroundEventKind::SlotFocus,
                               slot ? std::uint8_t{1} : std::uint8_t{0}, std::nullopt});

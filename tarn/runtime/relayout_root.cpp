@@ -11,7 +11,7 @@
 #include "tarn/runtime/anchor/chain.h"
 #include "tarn/runtime/anchor/layout_results.h"
 #include "tarn/runtime/commit/text_layout.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 namespace {

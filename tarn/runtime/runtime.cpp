@@ -8,8 +8,6 @@
 namespace tarn {
 namespace {
 
-std::atomic<std::uint64_t> runtime_counter{0};
-
 bool same_metrics(float a, float b) {
   return a == b;
 }
@@ -18,16 +16,14 @@ bool same_metrics(float a, float b) {
 
 Runtime::Runtime(float width, float height, float scale, std::uint8_t flag,
                  std::unique_ptr<TextContext> text_context)
-    : layout(LayoutStore::with_capacity(32)),
-      text(std::move(text_context)),
-      number(runtime_counter.fetch_add(1)) {
+    : layout(LayoutStore::with_capacity(32)), text(std::move(text_context)) {
   metrics.scale_factor = scale;
   metrics.builder_flag = flag;
   metrics.logical_width = width;
   metrics.logical_height = height;
   motion.raster_scale = std::max(scale, 1.0f);
   paint.keep_on = !env::paint_keep_off();
-  commit_budget_ms = env::commit_budget_ms();
+  commit.budget_ms = env::commit_budget_ms();
   window.physical_width = width;
   window.physical_height = height;
   window.host_scale = scale;
@@ -48,8 +44,8 @@ float Runtime::set_window_metrics(float width, float height, float scale) {
     if (std::fabs(new_height - target) > 0.5f) {
       metrics.size_target.reset();
       metrics.size_target_armed = false;
-      relayout = 1;
-      resize = 0;
+      commit.relayout = 1;
+      commit.resize = 0;
     }
   }
   const bool scale_same = same_metrics(new_scale, metrics.scale_factor);
@@ -58,13 +54,13 @@ float Runtime::set_window_metrics(float width, float height, float scale) {
     metrics.logical_height = new_height;
     return metrics.scale_factor;
   }
-  if (same_metrics(new_width, metrics.logical_width) && same_metrics(new_height, metrics.logical_height) &&
-      scale_same) {
+  if (same_metrics(new_width, metrics.logical_width) &&
+      same_metrics(new_height, metrics.logical_height) && scale_same) {
     return metrics.scale_factor;
   }
   adopt_logical_metrics(new_width, new_height, new_scale, scale_same);
-  relayout = 1;
-  resize = 0;
+  commit.relayout = 1;
+  commit.resize = 0;
   return metrics.scale_factor;
 }
 
@@ -97,17 +93,17 @@ void Runtime::set_window_size_live(float width, float height, float scale) {
     metrics.logical_height = new_height;
     return;
   }
-  if (same_metrics(new_width, metrics.logical_width) && same_metrics(new_height, metrics.logical_height) &&
-      scale_same) {
+  if (same_metrics(new_width, metrics.logical_width) &&
+      same_metrics(new_height, metrics.logical_height) && scale_same) {
     return;
   }
   adopt_logical_metrics(new_width, new_height, new_scale, scale_same);
-  if (relayout == 0) resize = 1;
-  relayout = 1;
+  if (commit.relayout == 0) commit.resize = 1;
+  commit.relayout = 1;
 }
 
 std::optional<DragOutRecord> Runtime::take_pending_drag_out() {
-  std::optional<DragOutRecord> record = std::exchange(pending_drag_out, std::nullopt);
+  std::optional<DragOutRecord> record = std::exchange(pointer.pending_drag_out, std::nullopt);
   if (!record) return record;
   const float z = window.content_zoom;
   auto zoom_rect = [z](Rect& r) {
@@ -138,7 +134,8 @@ std::optional<std::uint32_t> Runtime::content_root_index() const {
 
 bool Runtime::present_with_ancestors(std::uint32_t index) const {
   if (motion.presence.empty()) return false;
-  for (std::optional<std::uint32_t> at = index; at && *at < tree.nodes.size(); at = tree.nodes[*at].parent) {
+  for (std::optional<std::uint32_t> at = index; at && *at < tree.nodes.size();
+       at = tree.nodes[*at].parent) {
     if (!motion.presence.contains(tree.nodes[*at].node_id)) return false;
   }
   return true;

@@ -37,21 +37,18 @@
 #include "tarn/runtime/anchor/placement.h"
 #include "tarn/runtime/clipboard/clipboard_requests.h"
 #include "tarn/runtime/commit/apply_growth_state.h"
+#include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/commit/flatten_cx.h"
-#include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/commit/modal_record.h"
 #include "tarn/runtime/elements/element_entry.h"
-#include "tarn/runtime/frame/delay_controller.h"
+#include "tarn/runtime/frame/frame_state.h"
 #include "tarn/runtime/frame/retry_state.h"
 #include "tarn/runtime/frame/timer_state.h"
 #include "tarn/runtime/input/help.h"
 #include "tarn/runtime/input/hit.h"
-#include "tarn/runtime/input/ime.h"
 #include "tarn/runtime/input/input_event.h"
-#include "tarn/runtime/input/modifier_state.h"
-#include "tarn/runtime/input/pointer_state.h"
-#include "tarn/runtime/input/touch_arbiter.h"
-#include "tarn/runtime/input/wheel_latch.h"
-#include "tarn/runtime/tree/key_index.h"
+#include "tarn/runtime/input/keyboard_record.h"
+#include "tarn/runtime/input/pointer_input.h"
 #include "tarn/runtime/layout_read/layout_events.h"
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/metrics/window_metrics.h"
@@ -60,9 +57,12 @@
 #include "tarn/runtime/paint/paint_record.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/pending_replies.h"
+#include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/queries/selection_reads.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/text_fill/text_fill.h"
+#include "tarn/runtime/tree/key_index.h"
+#include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/virtual_list/table.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/handlers.h"
@@ -90,96 +90,10 @@ struct FocusRecord {
   std::optional<std::string> return_to;
 };
 
-// One open modal, the top one last: the path of its root element.
-struct ModalEntry {
-  std::string path;
-};
-
-// A pending drag-out of the window host, in logical units.
-struct DragOutRecord {
-  std::string data;
-  Rect first;
-  Rect second;
-  Point point;
-};
-
-// Whether the last frame left motion to settle; only Settled lets a
-// window stop asking for frames.
-enum class SettleState : std::uint32_t { Moving = 0, Settled = 2 };
-
-enum class TextInputSync : std::uint8_t { NotRequested, RequestedNone, RequestedKey };
-
-// Which dialog is open, so that a second one is refused.
-struct OpenDialog {
-  FileDialogRequest request;
-  std::uint64_t id = 0;
-  std::uint8_t kind = 0;
-};
-
-struct PendingDialog {
-  std::uint64_t id = 0;
-  std::shared_ptr<QueuedFileDialog> answer;
-};
-
-// The window's state as the host brings the OS window in line with it.
-struct WindowState {
-  std::optional<std::string> title;
-  bool title_changed = false;
-  std::uint8_t window_commands[2] = {0, 0};
-  std::uint8_t url_window_ready = 0;
-  std::vector<OpenUrlRequest> waiting_urls;
-  std::string announcement;
-  Politeness politeness = Politeness::Polite;
-  std::uint32_t announcement_count = 0;
-  std::optional<Instant> announcement_at;
-  std::deque<std::shared_ptr<PopupMenuRequest>> popup_menus;
-  std::uint64_t dialog_counter = 0;
-  std::vector<PendingDialog> pending_dialogs;
-  std::optional<OpenDialog> open_dialog;
-  std::uint8_t overlay = 0;
-  std::optional<ClipboardWrite> own_rich_copy;
-  TextInputSync text_input_sync = TextInputSync::NotRequested;
-  std::optional<std::string> text_input_key;
-  bool blur = false;
-  bool clipboard_clear = false;
-  bool has_a11y_tree = false;
-  float physical_width = 0.0f;
-  float physical_height = 0.0f;
-  float content_zoom = 1.0f;
-  float host_scale = 1.0f;
-  std::array<Color, 4> accents{};
-  // The theme's focus colour, which the default focus ring draws in; the
-  // host replaces it with the system's.
-  Color focus_ring_color{0.0f, 0.194618f, 1.0f, 1.0f};
-  std::optional<WindowFrameRequest> window_frame;
-  std::optional<WindowFrameMotion> window_frame_motion;
-  bool window_frame_animate = false;
-  std::uint8_t activity = 2;    // 0 inactive, 1 active, 2 not yet known
-  std::uint8_t activation = 0;  // bit 0 pending; bit 1 the host's
-};
-
-// The window height a window that follows its content asks for.
-struct ContentResize {
-  float width = 0.0f;
-  float height = 0.0f;
-  bool animate = false;
-  float duration = 0.3f;
-  float bounce = 0.0f;
-};
-
 // Whether the window is active (state 1 to 3) and the variant it returns to.
 struct ActivationState {
   std::uint8_t state = 0;
   std::uint8_t variant = 0;
-};
-
-// Bit 1 of the runtime's frame flags: this frame's commit was urgent.
-inline constexpr std::uint8_t kUrgentCommit = 2;
-
-// An on_drag handler's wish to be called again after the delay.
-struct DragRepeat {
-  std::string path;
-  std::chrono::nanoseconds delay{0};
 };
 
 inline constexpr std::array<Color, 4> kAccentColors = {
@@ -427,11 +341,9 @@ class Runtime {
   [[nodiscard]] float paint_scale_of(std::uint32_t index) const;
 
   WindowMetrics metrics;
-
   RetainedTree tree;
-
   ScrollServices scroll;
-  // Virtual lists.
+  // Virtual lists and layout reads.
   VirtualListTable lists;
   LayoutReadTable layout_reads;
   // Layout events: what each pass last reported, a scrolled viewport's band
@@ -439,16 +351,12 @@ class Runtime {
   LayoutEventMemory layout_events;
   std::optional<ViewportBand> viewport_band;
   bool layout_observer = false;
-
-  // 3. Runtime defaults.
-  double default_interval = 0.5;
-
   MotionState motion;
 
-  // 6. The pending context.
+  // The context handlers left for the next frame.
   HandlerCx pending;
 
-  // 7. Frame instant, tracing, timers and input.
+  // Frame instant, tracing, timers and input.
   std::optional<Instant> frame_instant;
   // Asks the frame clock for a real-time step on the next frame.
   std::uint8_t real_time_frame = 0;
@@ -457,28 +365,15 @@ class Runtime {
   TimerState timers;
   std::vector<QueuedInput> input_queue;
 
-  // Settling.
-  SettleState settle_state = SettleState::Moving;
-  std::optional<double> settle_deadline;
   PaintState paint;
   // Diagnostics printed once per (path, kind) pair for the runtime's life.
   std::set<std::pair<std::string, std::string>> warned_once;
-
   WakeState wake;
+  CommitRecord commit;
 
-  // 9. Flags.
-  std::uint8_t dirty = 0;
-  std::uint8_t relayout = 0;
-  std::uint8_t resize = 0;
-  std::uint8_t window_frame_flag = 0;
-  std::uint8_t relayout_only_after_commit = 0;
-  std::uint16_t commit_reasons = 0;
-  std::uint64_t commit_count = 0;
-
-  // 10. Layout, memo and text caches.
+  // Layout, memo and text caches.
   LayoutStore layout;
   MemoStore memo;
-  commit::CommitState commit_state;
   std::unordered_map<std::uint64_t, SharedShapedText> text_caches[2];
   std::uint64_t text_cache_counter = 0;
   // The shown band of each long text this frame, and whether shaping its
@@ -486,117 +381,41 @@ class Runtime {
   ParagraphBands paragraph_bands;
   bool text_redraw = false;
 
-  // 11. Pointer, drag and drop.
-  struct PointerRecord {
-    std::uint32_t state = 1;  // 1: settled
-  };
-  std::vector<PointerRecord> pointer_records;
-  std::uint8_t pointer_left = 0;
-  std::optional<double> pointer_deadline;
-  std::optional<std::string> pending_drag_end;
-  std::vector<std::string> drag_end_list;
-  std::uint32_t open_drags = 0;
-  std::uint8_t file_drop = 0;
-  std::optional<DragOutRecord> pending_drag_out;
-  float drag_carry = 0.0f;
-  std::vector<DragRepeat> drag_repeats;
-  PointerState pointer;
-  WheelLatch wheel_latch;
-  TouchArbiter touch_arbiter;
-  DelayController delay_controller;
+  PointerInput pointer;
 
-  // 12. Focus and keyboard.
+  // Focus and keyboard.
   FocusRecord focus;
   std::optional<Point> pending_pointer;
   std::optional<FocusRequest> pending_focus_request;
   // The editors of active fields that left the tree, while they live: a
   // field of one of them that comes back does not take focus as new.
   std::vector<base::Weak<EditorIdentity>> vanished_editors;
-  std::optional<std::string> pending_key_text;
-  std::uint32_t modifiers = 0;
-  std::uint8_t modifiers_companion = 0;
-  std::uint8_t modifier_reset = 0;
-  std::optional<KeyEvent> repeat_check_key;
-  // One byte per node, 1 inside the active modal scope; none without one.
-  std::optional<std::vector<std::uint8_t>> modal_mask;
-  // The open modals, and the root node of the one that traps focus.
-  std::vector<ModalEntry> modal_stack;
-  std::optional<std::uint32_t> modal_trap_root;
-  ModifierState modifier_keys;
-  ImeMirror ime_mirror;
+  KeyboardRecord keyboard;
+  ModalRecord modal;
 
-  // 13. Native surfaces.
   std::uint64_t native_surfaces = 0;
 
-  // 14. The text system.
+  // The text system.
   std::unique_ptr<TextContext> text;
   // Set by a font-families request until the font check takes it over.
   bool font_settings_changed = false;
 
   ClipboardRequests clipboard;
-
-  // 16. The window-state record.
   WindowState window;
   // How a link leaves the program; tests put a recorder here.
   std::function<base::Result<void>(std::string_view)> url_opener = os::open_with_default_handler;
-
-  // The frame step's own state between frames.
-  struct TimedRamp {
-    double value = 0.0;
-    float rate = 0.0f;  // per motion second
-    bool active = false;
-  };
-  struct FrameState {
-    // OR of every commit's reasons since the commit step consumed them.
-    std::uint16_t accumulated_reasons = 0;
-    // The frame loop's live reasons, written by every layout and paint.
-    std::uint16_t live_reasons = 0;
-    std::optional<double> clock_override;
-    double settle_target = 0.0;  // the motion time due at the settle deadline
-    std::uint8_t deadline_pending = 0;
-    double motion_tail = 0.0;
-    float scroll_time = 0.0f;
-    float scroll_step = 0.0f;
-    double tail_step = 0.0;
-    double last_applied_motion = 0.0;
-    std::vector<TimedRamp> ramps;
-    // Layout reads fall silent after four frames whose only change they were.
-    bool read_silence = false;
-    std::uint32_t read_idle = 0;
-    std::uint32_t shaped_texts = 0;  // texts shaped during the last frame
-    std::uint64_t layout_passes = 0;
-    // Switches set outside the frame step.
-    bool early_apply = false;
-    bool caret_shown = false;
-    std::uint8_t skip_tail = 0;
-    std::uint8_t reveal_final = 0;
-    // Dropped files waiting for the next frame.
-    std::vector<QueuedInput> file_drops;
-    RetryState list_retry;
-  };
   FrameState frame_state;
 
-  // 17. Exit, clock anchor, traces.
+  // Exit, clock anchor, traces.
   ExitRequest exit_request = ExitRequest::None;
   std::optional<Instant> clock_anchor;
   std::vector<std::string> trace_texts;
-  std::uint64_t commit_generation = 0;
-  double default_press_time = 0.5;
 
-  // The commit's state. The budget is seeded once from
-  // TARN_COMMIT_BUDGET_MS; tests and benchmarks set it.
-  std::optional<double> commit_budget_ms;
-  bool mounted = false;
-  std::uint8_t force_full_build = 0;
-  std::uint8_t needs_commit = 0;
-  float last_commit_scale = 1.0f;
-  std::uint64_t last_commit_node_count = 0;
-  double commit_time = 0.0;
-  std::uint64_t apply_count = 0;
-  std::uint8_t frame_flags = 0;
+  // The commit's focus hand-over.
   std::optional<std::string> focus_snapshot;
   std::optional<FocusRequest> deferred_focus_request;
   std::uint8_t focus_lost = 0;
+
   std::optional<ContentResize> content_resize;
   ActivationState activation;
 
@@ -605,7 +424,6 @@ class Runtime {
   bool input_log_on = false;
   std::uint64_t state_change_count = 0;
   PendingReplies pending_replies;
-  std::uint64_t number = 0;
 
  private:
   double run_catch_up_steps(AppHooks& hooks, double target, double lead_left);

@@ -130,8 +130,9 @@ RgbaImage render_scene(AppHooks& hooks, const SceneSize& size) {
   const auto height = static_cast<std::uint32_t>(size.height * size.scale + 0.5f);
   const Color clear = runtime.window_clear_color();
   std::vector<ImageRowSpan> rows = take_image_pages(images);
-  CpuPaintInput input = build_paint_input(runtime.paint.display_list.instances, rows, runtime.text->atlas,
-                                          width, height, Vec4{clear.r, clear.g, clear.b, clear.a});
+  CpuPaintInput input =
+      build_paint_input(runtime.paint.display_list.instances, rows, runtime.text->atlas, width,
+                        height, Vec4{clear.r, clear.g, clear.b, clear.a});
   std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4, 0);
   CpuBootRenderer renderer(1);
   const FrameTarget target{pixels.data(), pixels.size(), std::uint64_t{width} * 4, width, height};

@@ -187,7 +187,8 @@ TEST(CommitApplySteps, AMotionResetStartsTheElementAndItsContentOver) {
   // A running value of the element's own that a fresh scene node lacks.
   constexpr PropId kMarker = 200;
   for (const char* key : {"panel", "inner", "other"})
-    rt->motion.scene.set_scalar(node_with_key(*rt, key)->node_id, kMarker, ValueKind::Fraction, 0.25f);
+    rt->motion.scene.set_scalar(node_with_key(*rt, key)->node_id, kMarker, ValueKind::Fraction,
+                                0.25f);
   const auto marked = [&](const char* key) {
     return rt->motion.scene.has_channel(node_with_key(*rt, key)->node_id, kMarker);
   };
@@ -283,7 +284,7 @@ TEST(CommitApplySteps, HidingARevealedSecretIsInstant) {
 TEST(CommitApplySteps, ATimedCommitFillsTheViewAndLayoutPhases) {
   auto rt = make_runtime(400, 300);
   FnView view([] { return box("root", 400, 300).child(box("panel", 100, 50)); });
-  rt->commit_budget_ms = 1e9;
+  rt->commit.budget_ms = 1e9;
   BuildScratch& scratch = tls_build_scratch();
   commit(*rt, view);
   EXPECT_GT(scratch.phases[static_cast<std::size_t>(CommitPhase::View)], 0.0);
@@ -308,10 +309,10 @@ TEST(CommitApplySteps, ModalsWhoseRootsLeftArePopped) {
     FnView view([] { return box("root", 400, 300).child(box("dialog", 100, 50)); });
     commit(*rt, view);
     for (const std::string& path : c.stack)
-      rt->modal_stack.push_back(
+      rt->modal.stack.push_back(
           ModalEntry{path.empty() ? node_with_key(*rt, "dialog")->path : path});
     commit(*rt, view);
-    EXPECT_EQ(rt->modal_stack.size(), c.left) << c.name;
+    EXPECT_EQ(rt->modal.stack.size(), c.left) << c.name;
   }
 }
 

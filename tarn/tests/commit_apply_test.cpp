@@ -84,7 +84,7 @@ TEST(CommitBudget, AnUnwritableLineIsDropped) {
 TEST(CommitBudget, OneLineASecondThenTheSuppressedCount) {
   auto rt = make_runtime();
   FnView view([] { return box("root", 10, 10); });
-  rt->commit_budget_ms = 1e-9;
+  rt->commit.budget_ms = 1e-9;
   ::testing::internal::CaptureStderr();
   commit(*rt, view);
   commit(*rt, view);
@@ -92,7 +92,7 @@ TEST(CommitBudget, OneLineASecondThenTheSuppressedCount) {
   EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1) << first;
   EXPECT_TRUE(first.starts_with("tarn: commit took ")) << first;
 
-  rt->commit_budget_ms.reset();
+  rt->commit.budget_ms.reset();
   ::testing::internal::CaptureStderr();
   commit(*rt, view);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
@@ -157,11 +157,11 @@ TEST(CommitPathChoice, ARelayoutFrameDoesNotCallTheView) {
   commit(*rt, view);
   EXPECT_EQ(view.calls, 1);
   rt->set_window_metrics(600, 300, 1.0f);
-  rt->commit_reasons = reason::kRelayout;
+  rt->commit.reasons = reason::kRelayout;
   commit(*rt, view);
   EXPECT_EQ(view.calls, 1);
   EXPECT_EQ(rt->tree.nodes.front().laid_rect[2], 600.0f) << "the frame took the new width";
-  rt->commit_reasons = 0;
+  rt->commit.reasons = 0;
   commit(*rt, view);
   EXPECT_EQ(view.calls, 2);
 }
@@ -230,7 +230,8 @@ TEST(CommitApply, FirstCommitIsInstantAndAColourChangeAnimates) {
 
   fill = kRed;
   commit(*rt, view, 1);
-  EXPECT_TRUE(near(rt->motion.scene.color(id, kFillColorChannel), kRed)) << "urgent commits are instant";
+  EXPECT_TRUE(near(rt->motion.scene.color(id, kFillColorChannel), kRed))
+      << "urgent commits are instant";
 }
 
 TEST(CommitApply, ARemovedRowFadesOutThenLeaves) {

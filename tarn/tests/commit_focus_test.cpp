@@ -150,10 +150,10 @@ TEST(CommitFocusRules, FocusLostInsideATrappingModalIsLeftToTheModalStep) {
   const auto trap = [](Runtime& rt) {
     const RetainedNode* dialog = node_with_key(rt, "dialog");
     const auto root = static_cast<std::uint32_t>(dialog - rt.tree.nodes.data());
-    rt.modal_trap_root = root;
-    rt.modal_mask = std::vector<std::uint8_t>(rt.tree.nodes.size(), 0);
+    rt.modal.trap_root = root;
+    rt.modal.mask = std::vector<std::uint8_t>(rt.tree.nodes.size(), 0);
     for (std::uint32_t i = root; i < rt.tree.nodes.size(); ++i)
-      (*rt.modal_mask)[i] = 1;
+      (*rt.modal.mask)[i] = 1;
   };
   EXPECT_EQ(focus_after_removal(build, "lost"), "stay") << "without a trap: the successor";
   EXPECT_EQ(focus_after_removal(build, "lost", trap), std::nullopt);

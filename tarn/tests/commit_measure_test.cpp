@@ -210,7 +210,8 @@ TEST(CommitMeasure, SettledRunsAreTheTakenRunsTheSceneStillShowsInPlace) {
     std::vector<RetainedNode> nodes = second.nodes;
     SettleRequest request{none, none, texts_stand, false};
     c.change(nodes, request);
-    EXPECT_EQ(settle_reused_runs(*rt, rt->tree.nodes, nodes, second.reuse_records, &request), c.want)
+    EXPECT_EQ(settle_reused_runs(*rt, rt->tree.nodes, nodes, second.reuse_records, &request),
+              c.want)
         << c.what;
   }
   EXPECT_TRUE(
@@ -282,8 +283,8 @@ Laid lay_out(El root, float width, float height) {
 }
 
 void relayout(Laid& l) {
-  relayout_root({l.rt->metrics.logical_width, l.rt->metrics.logical_height, 1.0f, false}, *l.rt->text, l.out.store,
-                l.out.root_slot, l.out.nodes);
+  relayout_root({l.rt->metrics.logical_width, l.rt->metrics.logical_height, 1.0f, false},
+                *l.rt->text, l.out.store, l.out.root_slot, l.out.nodes);
 }
 
 TEST(RelayoutRoot, AspectFitShrinksToTheLargestBoxOfItsAspect) {

@@ -195,10 +195,12 @@ TEST(StateTracks, ApplyLeavesAPropertyWithATrackToIt) {
   commit(*rt, view);
   advance(*rt, 2.0);
   EXPECT_EQ(rt->motion.scene.color(tracked, kFillColorChannel), tracked_fill);
-  EXPECT_NE(rt->motion.scene.color(plain, kFillColorChannel), rt->motion.scene.color(tracked, kFillColorChannel))
+  EXPECT_NE(rt->motion.scene.color(plain, kFillColorChannel),
+            rt->motion.scene.color(tracked, kFillColorChannel))
       << "the plain element's fill moved to blue";
   EXPECT_EQ(rt->motion.scene.frame_rect(tracked, prop::kFrame), tracked_frame);
-  EXPECT_NE(rt->motion.scene.frame_rect(plain, prop::kFrame), plain_frame) << "the plain element moved";
+  EXPECT_NE(rt->motion.scene.frame_rect(plain, prop::kFrame), plain_frame)
+      << "the plain element moved";
 }
 
 TEST(Loops, ACommitSyncsTheDeclaredLoops) {

@@ -14,15 +14,18 @@ struct Tree {
   Tree() { container = add(std::nullopt, {0, 100, 200, 400}); }
 
   std::uint32_t add(std::optional<std::uint32_t> parent, std::array<float, 4> rect) {
-    const std::uint32_t i =
-        test::add_node(*rt, parent, std::nullopt, static_cast<std::uint32_t>(rt->tree.nodes.size()));
+    const std::uint32_t i = test::add_node(*rt, parent, std::nullopt,
+                                           static_cast<std::uint32_t>(rt->tree.nodes.size()));
     rt->tree.nodes[i].laid_rect = rect;
-    rt->motion.scene.insert_node(rt->tree.nodes[i].node_id, std::nullopt, NodeInit{}, PresenceRecord{}, 0);
+    rt->motion.scene.insert_node(rt->tree.nodes[i].node_id, std::nullopt, NodeInit{},
+                                 PresenceRecord{}, 0);
     return i;
   }
   void leave(std::uint32_t i) { rt->motion.scene.exit(rt->tree.nodes[i].node_id); }
 
-  [[nodiscard]] ExtentTree view() const { return ExtentTree{rt->tree.nodes, rt->motion.scene, growth}; }
+  [[nodiscard]] ExtentTree view() const {
+    return ExtentTree{rt->tree.nodes, rt->motion.scene, growth};
+  }
 
   std::unique_ptr<Runtime> rt = test::make_runtime();
   std::unordered_map<std::uint64_t, GrowthExtent, base::FxIdHash> growth;
@@ -35,7 +38,8 @@ TEST(ExtentFolds, LeavingChildrenAndGrandchildrenDoNotCount) {
   const std::uint32_t leaving = t.add(t.container, {0, 150, 200, 900});
   t.add(first, {0, 100, 200, 1200});
   t.leave(leaving);
-  EXPECT_EQ(t.rt->motion.scene.presence_phase(t.rt->tree.nodes[leaving].node_id).phase, PresencePhase::Exiting);
+  EXPECT_EQ(t.rt->motion.scene.presence_phase(t.rt->tree.nodes[leaving].node_id).phase,
+            PresencePhase::Exiting);
   EXPECT_EQ(content_bottom_fold(t.view(), t.container, first + 1, 50.0), 50.0);
   EXPECT_EQ(reveal_bottom_fold(t.view(), t.container, first + 1, 50.0f), 50.0f);
   EXPECT_EQ(reveal_bottom_fold(t.view(), t.container, first, 0.0f), 50.0f);

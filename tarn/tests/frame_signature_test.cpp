@@ -12,7 +12,7 @@ const SurfaceConfig kSurface{SurfaceFormat{23, {0, 0}}, 800, 600};
 
 std::unique_ptr<Runtime> settled_runtime() {
   auto rt = test::make_runtime();
-  rt->settle_state = SettleState::Settled;
+  rt->frame_state.settle_state = SettleState::Settled;
   Instance box;
   box.rect = Vec4{1, 2, 30, 40};
   box.fill = Vec4{1, 0, 0, 1};
@@ -48,21 +48,22 @@ TEST(FrameSignature, WhatPreventsTheSkip) {
       {"another width", [](Runtime&, SurfaceConfig& s, auto&) { s.width = 801; }},
       {"another format", [](Runtime&, SurfaceConfig& s, auto&) { s.format.tag = 24; }},
       {"a native surface", [](Runtime& rt, SurfaceConfig&, auto&) { rt.native_surfaces = 1; }},
-      {"a backdrop region", [](Runtime& rt, SurfaceConfig&, auto&) { rt.paint.backdrop_regions = 1; }},
+      {"a backdrop region",
+       [](Runtime& rt, SurfaceConfig&, auto&) { rt.paint.backdrop_regions = 1; }},
       {"sRGB encoding",
        [](Runtime& rt, SurfaceConfig&, auto&) { rt.paint.srgb_colors = SrgbColors::On; }},
       {"clear to transparent",
        [](Runtime& rt, SurfaceConfig&, auto&) { rt.paint.clear_transparent = 1; }},
-      {"a changed instance",
-       [](Runtime& rt, SurfaceConfig&, auto&) { rt.paint.display_list.instances[1].fill.w = 0.5f; }},
+      {"a changed instance", [](Runtime& rt, SurfaceConfig&,
+                                auto&) { rt.paint.display_list.instances[1].fill.w = 0.5f; }},
       {"one instance fewer",
        [](Runtime& rt, SurfaceConfig&, auto&) { rt.paint.display_list.instances.pop_back(); }},
       {"a clear colour that is not a number",
        [](Runtime&, SurfaceConfig&, std::optional<FrameSignature>& slot) {
          slot->clear_color[3] = std::nanf("");
        }},
-      {"not settled",
-       [](Runtime& rt, SurfaceConfig&, auto&) { rt.settle_state = SettleState::Moving; }},
+      {"not settled", [](Runtime& rt, SurfaceConfig&,
+                         auto&) { rt.frame_state.settle_state = SettleState::Moving; }},
       {"an always-live value",
        [](Runtime& rt, SurfaceConfig&, auto&) { rt.wake.live_kind = LiveKind::Always; }},
   };
@@ -89,8 +90,8 @@ TEST(FrameSignature, PayloadCountsOnlyForTheParameterisedFormat) {
 
 TEST(FrameSignature, PendingWorkUnsettlesAndEmptiesTheSlot) {
   const std::function<void(Runtime&)> changes[] = {
-      [](Runtime& rt) { rt.dirty = 1; },
-      [](Runtime& rt) { rt.relayout = 1; },
+      [](Runtime& rt) { rt.commit.dirty = 1; },
+      [](Runtime& rt) { rt.commit.relayout = 1; },
       [](Runtime& rt) { rt.pending.reveal_requests.emplace_back(); },
       [](Runtime& rt) { rt.queue_input_event(input::WindowFocus{}); },
   };
@@ -133,7 +134,7 @@ TEST(FrameSignature, DeadlinesCountOnlyWithAnInstant) {
     auto rt = settled_runtime();
     rt->clock_anchor = origin;
     rt->timers.deadlines = {0.8};
-    rt->settle_deadline = c.settle_deadline;
+    rt->frame_state.settle_deadline = c.settle_deadline;
     std::optional<FrameSignature> slot;
     EXPECT_EQ(host_present_allowed(slot, *rt, kSurface, false, c.instant, true, false), c.settled);
     EXPECT_EQ(slot.has_value(), c.settled);

@@ -36,7 +36,7 @@ struct CounterApp {
 
   CounterApp() {
     hooks.on_view = [this] {
-      view_reasons.push_back(rt->commit_reasons);
+      view_reasons.push_back(rt->commit.reasons);
       return El{}
           .child(El{}.key("inc")
                      .width(Dimension::points(100))
@@ -89,7 +89,7 @@ std::size_t glyph_records(const Runtime& rt) {
 
 TEST(FrameStep, PressAtTheButtonCentreCommitsAndRepaintsTheLabel) {
   CounterApp app;
-  app.rt->dirty = 1;
+  app.rt->commit.dirty = 1;
   app.frame();
   ASSERT_EQ(app.hooks.view_calls, 1);
   ASSERT_EQ(app.label_text(), "Count: 0");
@@ -117,7 +117,7 @@ TEST(FrameStep, PressAtTheButtonCentreCommitsAndRepaintsTheLabel) {
 
 TEST(FrameStep, StillFramePaintsOnceCommitsNothingAndStaysQuiet) {
   CounterApp app;
-  app.rt->dirty = 1;
+  app.rt->commit.dirty = 1;
   app.frame();
   app.settle();
   const int views = app.hooks.view_calls;
@@ -128,12 +128,13 @@ TEST(FrameStep, StillFramePaintsOnceCommitsNothingAndStaysQuiet) {
   EXPECT_EQ(app.hooks.view_calls, views);
   EXPECT_EQ(app.rt->frame_state.layout_passes, passes + 1);
   EXPECT_EQ(app.rt->frame_state.live_reasons, 0);
-  EXPECT_EQ(app.rt->paint.display_list.instances, drawn) << "the still frame draws the same records";
+  EXPECT_EQ(app.rt->paint.display_list.instances, drawn)
+      << "the still frame draws the same records";
 }
 
 TEST(FrameStep, TickChangeBeforeAKeyCommitsFirst) {
   CounterApp app;
-  app.rt->dirty = 1;
+  app.rt->commit.dirty = 1;
   app.frame();
   app.view_reasons.clear();
   bool change = true;
@@ -157,12 +158,12 @@ TEST(FrameStep, FirstFrameWithAFocusEventBuildsFirst) {
   app.rt->queue_input_event(input::WindowFocus{true});
   app.frame();
   EXPECT_GE(app.hooks.view_calls, 1);
-  EXPECT_EQ(app.rt->commit_count, 1u) << "the focus event found a tree; nothing else changed";
+  EXPECT_EQ(app.rt->commit.count, 1u) << "the focus event found a tree; nothing else changed";
 }
 
 TEST(FrameStep, TimeScaleZeroClearsTheLiveWordAndFreezesMotion) {
   CounterApp app;
-  app.rt->dirty = 1;
+  app.rt->commit.dirty = 1;
   app.frame();
   app.rt->motion.time_scale = 0.0f;
   app.rt->wake.live_kind = LiveKind::Always;
@@ -223,7 +224,7 @@ TEST(FrameStep, WakesAreTakenAtBothSitesAndKeepTheClosedBit) {
   };
   for (const Case& c : cases) {
     CounterApp app;
-    app.rt->dirty = 1;
+    app.rt->commit.dirty = 1;
     app.frame();
     app.rt->wake.live_kind = c.kind;
     app.rt->wake.slot.target->flags = WakeTarget::kClosed | (c.before ? WakeTarget::kPending : 0);
@@ -241,20 +242,20 @@ TEST(FrameStep, WakesAreTakenAtBothSitesAndKeepTheClosedBit) {
 // frames in a row silence the reads.
 TEST(FrameStep, ReadOnlyFramesFallSilentAfterFour) {
   CounterApp app;
-  app.rt->dirty = 1;
+  app.rt->commit.dirty = 1;
   app.frame();
   app.rt->layout_reads.requests.push_back(LayoutReadRequest{ReadCompare::Plain, {}, "label"});
   int commits = 0;
   for (int frame = 0; frame < 8; ++frame) {
     app.rt->layout_reads.answers.clear();
     app.rt->layout_reads.answers["label"] = LayoutAnswer{Rect{0, 0, 1.0f + frame, 1}};
-    const std::uint64_t before = app.rt->commit_count;
+    const std::uint64_t before = app.rt->commit.count;
     app.frame();
-    commits += app.rt->commit_count != before ? 1 : 0;
+    commits += app.rt->commit.count != before ? 1 : 0;
   }
   EXPECT_EQ(commits, 4);
   EXPECT_TRUE(app.rt->frame_state.read_silence);
-  app.rt->dirty = 1;
+  app.rt->commit.dirty = 1;
   app.frame();
   EXPECT_FALSE(app.rt->frame_state.read_silence) << "another reason to commit wakes the reads";
 }
@@ -263,7 +264,7 @@ TEST(FrameStep, ReadOnlyFramesFallSilentAfterFour) {
 // going while it flies and leaves once its track has ended.
 TEST(LayoutAndPaint, TextFlightsDrawOnTopUntilTheyArrive) {
   CounterApp app;
-  app.rt->dirty = 1;
+  app.rt->commit.dirty = 1;
   app.frame();
   app.settle();
   const std::size_t label_glyphs = glyph_records(*app.rt);
@@ -284,7 +285,8 @@ TEST(LayoutAndPaint, TextFlightsDrawOnTopUntilTheyArrive) {
   EXPECT_TRUE(app.frame());
   EXPECT_NE(app.rt->frame_state.live_reasons & 0x80, 0) << "motion: a text flight";
   EXPECT_EQ(glyph_records(*app.rt), label_glyphs) << "the flight alone draws the label's text";
-  EXPECT_EQ(app.rt->paint.display_list.instances.back().params.y, static_cast<float>(InstanceKind::Glyph))
+  EXPECT_EQ(app.rt->paint.display_list.instances.back().params.y,
+            static_cast<float>(InstanceKind::Glyph))
       << "drawn after everything else";
   for (int i = 0; i < 5; ++i)
     app.frame();
@@ -346,7 +348,7 @@ struct PlacedBox {
 // nothing.
 TEST(LayoutAndPaint, LayoutEventsReachTheirHandlersTheFrameAfter) {
   PlacedBox app;
-  app.rt->dirty = 1;
+  app.rt->commit.dirty = 1;
   app.frame();
   EXPECT_TRUE(app.state.laid.empty()) << "queued, not yet dispatched";
   app.settle();
@@ -354,12 +356,12 @@ TEST(LayoutAndPaint, LayoutEventsReachTheirHandlersTheFrameAfter) {
   EXPECT_EQ(app.state.laid[0], (Rect{10, 20, 50, 40}));
 
   app.state.x = 100.0f;
-  app.rt->dirty = 1;
+  app.rt->commit.dirty = 1;
   app.settle();
   ASSERT_EQ(app.state.laid.size(), 2u) << "one report for the move";
   EXPECT_EQ(app.state.laid[1], (Rect{100, 20, 50, 40}));
 
-  app.rt->dirty = 1;
+  app.rt->commit.dirty = 1;
   app.settle();
   EXPECT_EQ(app.state.laid.size(), 2u) << "a commit that moves nothing reports nothing";
 }
@@ -368,7 +370,7 @@ TEST(LayoutAndPaint, LayoutEventsReachTheirHandlersTheFrameAfter) {
 // commit, and the commit binds the box's handlers afresh.)
 TEST(LayoutAndPaint, VisibilityIsQueuedFromThePaintedRectangle) {
   PlacedBox app;
-  app.rt->dirty = 1;
+  app.rt->commit.dirty = 1;
   app.settle();
   app.watch_visibility();
   const auto visible_events = [&] {
@@ -390,7 +392,7 @@ TEST(LayoutAndPaint, VisibilityIsQueuedFromThePaintedRectangle) {
 // While the reads are silent a moved box is recorded without an event.
 TEST(LayoutAndPaint, SilentReadsRecordLayoutChangesWithoutEvents) {
   PlacedBox app;
-  app.rt->dirty = 1;
+  app.rt->commit.dirty = 1;
   app.settle();
   ASSERT_EQ(app.state.laid.size(), 1u);
   app.rt->frame_state.read_silence = true;

@@ -216,8 +216,8 @@ struct Joined : List {
     c = row("c", 48, 50);
     d = row("d", 48, 30, c);
     for (const std::uint32_t n : {b, d})
-      rt->motion.scene.mount(id(n), MountDesc{std::nullopt, Rect{0, 0, 100, 10}, {}, {}, {}, 1.0f}, false,
-                      0.0f);
+      rt->motion.scene.mount(id(n), MountDesc{std::nullopt, Rect{0, 0, 100, 10}, {}, {}, {}, 1.0f},
+                             false, 0.0f);
     joint.first_row = id(a);
     joint.first_join = id(b);
     joint.first_join_height = 48.0f;
@@ -267,8 +267,8 @@ TEST(JoinedRows, ALaterPairGoesFirst) {
   Joined t;
   const std::uint32_t e = t.row("e", 98, 40);
   const std::uint32_t f = t.row("f", 98, 40, e);
-  t.rt->motion.scene.mount(t.id(f), MountDesc{std::nullopt, Rect{0, 0, 100, 10}, {}, {}, {}, 1.0f}, false,
-                    0.0f);
+  t.rt->motion.scene.mount(t.id(f), MountDesc{std::nullopt, Rect{0, 0, 100, 10}, {}, {}, {}, 1.0f},
+                           false, 0.0f);
   // The second pair joins c to e, whose gap shows as 0, and asks for -10:
   // c moves 10 down.
   JoinedRow later = t.joint;

@@ -57,9 +57,9 @@ TEST(HoverTests, LeavingDetachedAndOutOfScopeNodesTakeNoHover) {
     h.rt->motion.presence[h.rt->tree.nodes[h.root].node_id] = PresenceState::Exiting;
   })) << "an ancestor leaves";
   EXPECT_TRUE(blocked([](Hoverable& h) { h.rt->tree.nodes[h.button].detached = true; }));
-  EXPECT_TRUE(blocked([](Hoverable& h) { h.rt->modal_mask = std::vector<std::uint8_t>{1, 0, 0}; }));
+  EXPECT_TRUE(blocked([](Hoverable& h) { h.rt->modal.mask = std::vector<std::uint8_t>{1, 0, 0}; }));
   EXPECT_FALSE(blocked([](Hoverable& h) {
-    h.rt->modal_mask = std::vector<std::uint8_t>{1, 1, 1};
+    h.rt->modal.mask = std::vector<std::uint8_t>{1, 1, 1};
   })) << "inside the modal scope";
 }
 

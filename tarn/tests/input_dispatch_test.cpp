@@ -181,13 +181,13 @@ TEST(InputDispatch, RaisedUrgencyKeepsThree) {
 TEST(InputDispatch, DepartedHoverHandlers) {
   Window w;
   std::vector<bool> departed_calls;
-  w.rt->pointer.hover_off.push_back(DepartedHover{
+  w.rt->pointer.state.hover_off.push_back(DepartedHover{
       "root/left", Window::handler<void(bool, HandlerCx&)>([&](App&, bool hovered, HandlerCx&) {
         departed_calls.push_back(hovered);
       })});
   EXPECT_TRUE(w.dispatch(input::HoverChange{"root/left", false}));
   EXPECT_EQ(departed_calls, std::vector<bool>{false});
-  EXPECT_TRUE(w.rt->pointer.hover_off.empty());
+  EXPECT_TRUE(w.rt->pointer.state.hover_off.empty());
   EXPECT_FALSE(w.dispatch(input::HoverChange{"root/left", true}));
 
   // A node no longer present still answers a leave through its own slot.
@@ -227,7 +227,7 @@ TEST(InputDispatch, StateChangeCountsAndAnswersFalse) {
   w.app.change_state = true;
   EXPECT_FALSE(w.dispatch(input::Press{"root/item", 0, 0, 0}));
   EXPECT_EQ(w.rt->state_change_count, 1u);
-  EXPECT_EQ(w.rt->dirty, 1);
+  EXPECT_EQ(w.rt->commit.dirty, 1);
   EXPECT_FALSE(w.frame.state_changed);
 }
 

@@ -84,11 +84,11 @@ TEST(InputRegions, LeavingDisabledAndMaskedNodesRecordNothing) {
             }),
             0u);
   EXPECT_EQ(regions_of([](RegionWindow& w) {
-              w.rt->modal_mask = std::vector<std::uint8_t>{1, 1};
+              w.rt->modal.mask = std::vector<std::uint8_t>{1, 1};
             }),
             0u);
   EXPECT_EQ(regions_of([](RegionWindow& w) {
-              w.rt->modal_mask = std::vector<std::uint8_t>{1, 1, 1};
+              w.rt->modal.mask = std::vector<std::uint8_t>{1, 1, 1};
             }),
             1u);
 }

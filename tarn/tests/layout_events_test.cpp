@@ -177,7 +177,8 @@ TEST(ReportVisibility, HalfOnScreenCountsAsVisible) {
     t.rt->refresh_layout_observer();
     paint(*t.rt, t.item, c.painted);
     EXPECT_EQ(t.rt->report_visibility(), c.visible) << c.name << ": only a visible first report";
-    EXPECT_EQ(t.rt->layout_events.visible.at(t.rt->tree.nodes[t.item].node_id), c.visible) << c.name;
+    EXPECT_EQ(t.rt->layout_events.visible.at(t.rt->tree.nodes[t.item].node_id), c.visible)
+        << c.name;
   }
 }
 

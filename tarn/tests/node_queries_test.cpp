@@ -44,12 +44,14 @@ TEST(NodeQueries, SubtreeEnd) {
 
 TEST(NodeQueries, RowReorderShift) {
   const Tree t;
-  t.rt->motion.growth_states[t.rt->tree.nodes[t.a].node_id].reorder_shifts[t.rt->tree.nodes[t.a1].node_id] = -12.5;
+  t.rt->motion.growth_states[t.rt->tree.nodes[t.a].node_id]
+      .reorder_shifts[t.rt->tree.nodes[t.a1].node_id] = -12.5;
   t.rt->motion.growth_states[t.rt->tree.nodes[t.b].node_id];
   EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.a1), -12.5);
   EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.a2), 0.0) << "no entry for the row";
   EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.b1), 0.0) << "an empty reorder map";
-  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.a), 0.0) << "the parent holds no growth state";
+  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.a), 0.0)
+      << "the parent holds no growth state";
   EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.root), 0.0) << "no parent";
 }
 
@@ -133,13 +135,16 @@ TEST(NodeQueries, IsSelectableTextNode) {
   } cases[] = {
       {"selectable text", [](Runtime&, std::uint32_t, std::uint32_t) {}, true},
       {"not selectable",
-       [](Runtime& rt, std::uint32_t, std::uint32_t n) { make_text(rt.tree.nodes[n], false, false); },
+       [](Runtime& rt, std::uint32_t, std::uint32_t n) {
+         make_text(rt.tree.nodes[n], false, false);
+       },
        false},
       {"secure",
        [](Runtime& rt, std::uint32_t, std::uint32_t n) { make_text(rt.tree.nodes[n], true, true); },
        false},
       {"not shaped",
-       [](Runtime& rt, std::uint32_t, std::uint32_t n) { rt.tree.nodes[n].shaped_text.reset(); }, false},
+       [](Runtime& rt, std::uint32_t, std::uint32_t n) { rt.tree.nodes[n].shaped_text.reset(); },
+       false},
       {"an edit field",
        [](Runtime& rt, std::uint32_t, std::uint32_t n) {
          rt.tree.nodes[n].semantics = base::Rc<Semantics>::make();
@@ -159,17 +164,17 @@ TEST(NodeQueries, IsSelectableTextNode) {
        false},
       {"reachable",
        [](Runtime& rt, std::uint32_t, std::uint32_t) {
-         rt.modal_mask = std::vector<std::uint8_t>{0, 1};
+         rt.modal.mask = std::vector<std::uint8_t>{0, 1};
        },
        true},
       {"unreachable",
        [](Runtime& rt, std::uint32_t, std::uint32_t) {
-         rt.modal_mask = std::vector<std::uint8_t>{1, 0};
+         rt.modal.mask = std::vector<std::uint8_t>{1, 0};
        },
        false},
       {"beyond the reachability bytes",
        [](Runtime& rt, std::uint32_t, std::uint32_t) {
-         rt.modal_mask = std::vector<std::uint8_t>{1};
+         rt.modal.mask = std::vector<std::uint8_t>{1};
        },
        false},
   };
@@ -188,7 +193,7 @@ TEST(NodeQueries, ChildHasSceneOwner) {
   Runtime& rt = *t.rt;
   const auto insert = [&](std::uint32_t i, PresenceState state) {
     rt.motion.scene.insert_node(rt.tree.nodes[i].node_id, std::nullopt, NodeInit{},
-                         PresenceRecord{state, {}, {}}, 0);
+                                PresenceRecord{state, {}, {}}, 0);
   };
   insert(t.a1, PresenceState::Present);
   insert(t.a2, PresenceState::Exiting);

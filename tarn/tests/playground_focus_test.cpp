@@ -152,12 +152,12 @@ TEST(PlaygroundFocus, AGateThatTakesTheFocusStopsTheNotice) {
 TEST(PlaygroundFocus, NoticesAskingForAFrameMarkTheRuntime) {
   Playground p;
   p.focus("panel");
-  p.rt->dirty = 0;
+  p.rt->commit.dirty = 0;
   classify_playground_focus(*p.rt, p.hooks);
-  EXPECT_EQ(p.rt->dirty, 0);
+  EXPECT_EQ(p.rt->commit.dirty, 0);
   p.driver.wants_frame = true;
   classify_playground_focus(*p.rt, p.hooks);
-  EXPECT_EQ(p.rt->dirty, 1);
+  EXPECT_EQ(p.rt->commit.dirty, 1);
 }
 
 TEST(PlaygroundFocus, FocusMovedAndClearedNotices) {
@@ -267,13 +267,13 @@ TEST(KeyFeed, AppliedNotesGoToTheFeed) {
   for (const bool attached : {true, false}) {
     Playground p;
     if (!attached) p.hooks.feed = nullptr;
-    p.rt->dirty = 0;
+    p.rt->commit.dirty = 0;
     HandlerCx cx;
     cx.key_feed_notes = {{"first"}, {"second"}};
     p.rt->apply_requests(p.hooks, cx);
     EXPECT_TRUE(cx.key_feed_notes.empty());
     EXPECT_EQ(cx.render_mark, 2);
-    EXPECT_EQ(p.rt->dirty, attached ? 1 : 0);
+    EXPECT_EQ(p.rt->commit.dirty, attached ? 1 : 0);
     const std::vector<std::string> handed =
         attached ? std::vector<std::string>{"first", "second"} : std::vector<std::string>{};
     EXPECT_EQ(p.driver.notes, handed);

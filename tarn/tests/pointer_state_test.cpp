@@ -178,7 +178,7 @@ TEST(HoverRelease, OnlyAHoveredNodeKeepsOneHoverOffCall) {
   d.on_hover_change = hover_handler();
   d.hover_delays[0] = 0.2f;
 
-  PointerState& state = rt->pointer;
+  PointerState& state = rt->pointer.state;
   state.hovered_paths = {"root/plain", "root/silent"};
   std::vector<QueuedInput> queue;
   hover_delay_apply(state, "root/delayed", hover_delay::Update{true, true, 0.2f, 0.0f, 0.0}, queue);

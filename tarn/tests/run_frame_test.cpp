@@ -104,7 +104,7 @@ TEST(RunFrame, CatchUpSteps) {
   for (const Case& c : cases) {
     Driven d;
     d.rt->timers.deadlines = c.timers;
-    d.rt->settle_deadline = c.settle;
+    d.rt->frame_state.settle_deadline = c.settle;
     if (c.anchored) d.rt->clock_anchor = std::chrono::steady_clock::now() + std::chrono::hours(1);
     d.rt->run_frame(d.hooks, c.lead, c.tail);
     ASSERT_EQ(d.steps.size(), c.steps.size()) << c.name;
@@ -114,7 +114,7 @@ TEST(RunFrame, CatchUpSteps) {
       EXPECT_EQ(d.steps[i].timers, c.steps[i].timers) << c.name << " step " << i;
     }
     if (!c.anchored) {
-      EXPECT_FALSE(d.rt->settle_deadline.has_value()) << c.name;
+      EXPECT_FALSE(d.rt->frame_state.settle_deadline.has_value()) << c.name;
     }
   }
 }
@@ -174,8 +174,8 @@ TEST(HostFrame, RunsFramesOnlyForQueuedWork) {
 
 TEST(HostNeedsFrame, AnyWaitingWork) {
   const std::pair<const char*, std::function<void(Runtime&)>> cases[] = {
-      {"the dirty flag", [](Runtime& rt) { rt.dirty = 1; }},
-      {"the relayout flag", [](Runtime& rt) { rt.relayout = 1; }},
+      {"the dirty flag", [](Runtime& rt) { rt.commit.dirty = 1; }},
+      {"the relayout flag", [](Runtime& rt) { rt.commit.relayout = 1; }},
       {"queued input",
        [](Runtime& rt) {
          rt.queue_input_event(input::Press{"a", 0, 0, 0});

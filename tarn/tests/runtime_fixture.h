@@ -60,7 +60,8 @@ inline std::uint32_t add_node(Runtime& rt, std::optional<std::uint32_t> parent,
 
 // Marks a node painted over the rectangle, drawn after the ones before.
 inline void paint(Runtime& rt, std::uint32_t index, Rect rect, float opacity = 1.0f) {
-  if (rt.paint.painted.size() <= index) rt.paint.painted.resize(index + 1, PaintedRecord{0.0f, Rect{}});
+  if (rt.paint.painted.size() <= index)
+    rt.paint.painted.resize(index + 1, PaintedRecord{0.0f, Rect{}});
   rt.paint.painted[index] = PaintedRecord{opacity, rect};
   rt.tree.paint_order.push_back(index);
 }

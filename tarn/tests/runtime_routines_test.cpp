@@ -261,7 +261,8 @@ TEST(RuntimeCollectors, AncestorsKeysAndCandidates) {
 
   const std::uint64_t counts[] = {10, 10};
   const std::uint64_t largest_nine[] = {9, 8};
-  EXPECT_EQ(hot_candidates(rt->tree.nodes, 0, 2, counts, largest_nine), std::vector<std::uint32_t>{1});
+  EXPECT_EQ(hot_candidates(rt->tree.nodes, 0, 2, counts, largest_nine),
+            std::vector<std::uint32_t>{1});
   const std::uint32_t flagged[] = {4, 5, 6};
   const std::uint8_t flags[] = {1, 0, 1};
   EXPECT_EQ(flagged_ids(flagged, flags), (std::vector<std::uint32_t>{4, 6}));

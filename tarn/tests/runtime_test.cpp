@@ -37,8 +37,8 @@ TEST(RuntimeMetrics, ConstructionAndRasterScale) {
 TEST(RuntimeMetrics, SameMetricsChangeNothing) {
   auto rt = make_runtime();
   rt->set_window_metrics(800, 600, 1);
-  EXPECT_EQ(rt->relayout, 0);
-  EXPECT_EQ(rt->resize, 0);
+  EXPECT_EQ(rt->commit.relayout, 0);
+  EXPECT_EQ(rt->commit.resize, 0);
 }
 
 TEST(RuntimeMetrics, ScaleChangeMarksRelayoutAndRasters) {
@@ -46,7 +46,7 @@ TEST(RuntimeMetrics, ScaleChangeMarksRelayoutAndRasters) {
   rt->paint.scale_dependent_records = {1, 2};
   rt->motion.presence[5] = PresenceState::Present;
   rt->set_window_metrics(800, 600, 2);
-  EXPECT_EQ(rt->relayout, 1);
+  EXPECT_EQ(rt->commit.relayout, 1);
   EXPECT_EQ(rt->metrics.scale_factor, 2.0f);
   EXPECT_EQ(rt->motion.raster_scale, 2.0f);
   EXPECT_TRUE(rt->paint.scale_dependent_records.empty());
@@ -56,11 +56,11 @@ TEST(RuntimeMetrics, ScaleChangeMarksRelayoutAndRasters) {
 TEST(RuntimeMetrics, LiveResizeSetsResizeOnlyOnTheFirstChange) {
   auto rt = make_runtime();
   rt->set_window_size_live(900, 600, 1);
-  EXPECT_EQ(rt->relayout, 1);
-  EXPECT_EQ(rt->resize, 1);
-  rt->resize = 0;
+  EXPECT_EQ(rt->commit.relayout, 1);
+  EXPECT_EQ(rt->commit.resize, 1);
+  rt->commit.resize = 0;
   rt->set_window_size_live(1000, 600, 1);
-  EXPECT_EQ(rt->resize, 0);
+  EXPECT_EQ(rt->commit.resize, 0);
   EXPECT_EQ(rt->metrics.logical_width, 1000.0f);
 }
 
@@ -81,7 +81,7 @@ TEST(RuntimeBrackets, ChangeOnlyNeedsAFrameAndSetsDirty) {
   HandlerCx cx = rt->begin_handler();
   const auto end = rt->end_handler(hooks, std::move(cx), true, false);
   EXPECT_TRUE(end.needs_frame);
-  EXPECT_EQ(rt->dirty, 1);
+  EXPECT_EQ(rt->commit.dirty, 1);
 }
 
 TEST(RuntimeBrackets, ActivationTokenIsHandedBack) {
@@ -179,7 +179,7 @@ TEST(RuntimeApply, RenderModeAlreadyRequestedLeavesDirtyClear) {
   HandlerCx cx;
   cx.text_render_mode = rt->text->requested_render_mode();
   test::apply_requests(*rt, cx);
-  EXPECT_EQ(rt->dirty, 0);
+  EXPECT_EQ(rt->commit.dirty, 0);
   EXPECT_EQ(cx.text_render_mode, HandlerCx::kNoRenderMode);
 }
 
@@ -195,7 +195,7 @@ TEST(RuntimeApply, MemoInvalidationRemovesMatchingPaths) {
   test::apply_requests(*rt, cx);
   EXPECT_EQ(rt->memo.size(), 1u);
   EXPECT_NE(rt->memo.find("arrow"), nullptr);
-  EXPECT_EQ(rt->dirty, 1);
+  EXPECT_EQ(rt->commit.dirty, 1);
 }
 
 TEST(RuntimeApply, ClipboardWriteThenTimedClear) {
@@ -232,7 +232,7 @@ TEST(RuntimeApply, BlurClearsFocusAndTitleRecordsAChange) {
   cx.announcement = Announcement{"Saved", Politeness::Polite};
   test::apply_requests(*rt, cx);
   EXPECT_FALSE(rt->focus.focused_key);
-  EXPECT_EQ(rt->dirty, 1);
+  EXPECT_EQ(rt->commit.dirty, 1);
   EXPECT_EQ(rt->window.title, "Morvex");
   EXPECT_TRUE(rt->window.title_changed);
   EXPECT_EQ(rt->window.announcement_count, 1u);
@@ -284,15 +284,15 @@ TEST(RuntimeActive, DeactivatingTwiceQueuesOnce) {
   App app;
   auto hooks = ScriptedHooks::of(app);
   rt->window.activity = 1;
-  rt->modifiers = 5;
+  rt->keyboard.modifiers = 5;
   rt->set_window_active(hooks, false);
   const std::size_t queued = rt->input_queue.size();
-  EXPECT_EQ(rt->modifiers, 0u);
-  EXPECT_EQ(rt->pointer_left, 1);
+  EXPECT_EQ(rt->keyboard.modifiers, 0u);
+  EXPECT_EQ(rt->pointer.left, 1);
   EXPECT_TRUE(std::holds_alternative<input::Blur>(rt->input_queue[queued - 2].event));
   rt->set_window_active(hooks, false);
   EXPECT_EQ(rt->input_queue.size(), queued);
-  EXPECT_EQ(rt->wheel_latch.second_state, 2);
+  EXPECT_EQ(rt->pointer.wheel_latch.second_state, 2);
 }
 
 TEST(RuntimeActive, FocusCallbackRunsInABracket) {
@@ -363,7 +363,7 @@ TEST(RuntimeTimers, TickRunsAndItsDelaysArrive) {
   rt->motion.clock = 4.0;
   EXPECT_TRUE(rt->step_timers(hooks));
   EXPECT_EQ(hooks.tick_clocks, std::vector<double>{4.0});
-  EXPECT_EQ(rt->dirty, 1);
+  EXPECT_EQ(rt->commit.dirty, 1);
   EXPECT_EQ(rt->pending.changed_state, 1);
   EXPECT_EQ(rt->timers.deadlines, std::vector<double>{5.0});
 }
@@ -397,13 +397,13 @@ TEST(RuntimeLiveReason, FirstRowThatHoldsWins) {
   EXPECT_EQ(rt->live_reason(), "a native surface");
   rt->wake.live_kind = LiveKind::Always;
   EXPECT_EQ(rt->live_reason(), "a live value");
-  rt->file_drop = 1;
+  rt->pointer.file_drop = 1;
   EXPECT_EQ(rt->live_reason(), "files");
-  rt->pending_drag_end = "x";
+  rt->pointer.pending_drag_end = "x";
   EXPECT_EQ(rt->live_reason(), "pointer work");
-  rt->window_frame_flag = 1;
+  rt->commit.window_frame_flag = 1;
   EXPECT_EQ(rt->live_reason(), "a settle or window frame");
-  rt->dirty = 1;
+  rt->commit.dirty = 1;
   EXPECT_EQ(rt->live_reason(), "a commit or input");
 }
 
@@ -484,7 +484,7 @@ TEST(RuntimeQueries, LeavingNodesAndCallbackQueriesWait) {
   tree.rt->answer_element_queries(hooks, cx);
   EXPECT_TRUE(cx.queries.empty());
   EXPECT_EQ(tree.rt->pending.queries.size(), 1u);
-  EXPECT_EQ(tree.rt->dirty, 1);
+  EXPECT_EQ(tree.rt->commit.dirty, 1);
 }
 
 TEST(RuntimeQueries, FindNodeByPath) {

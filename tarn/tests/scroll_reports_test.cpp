@@ -97,7 +97,8 @@ TEST(ScrollReports, ReportCarriesOffsetsExtentsAndTheShownSize) {
   c.state().y_displacement = 4.0f;
   NodeInit init;
   init.frame = Rect{0.0f, 0.0f, 300.02f, 150.0f};
-  c.rt->motion.scene.insert_node(c.rt->tree.nodes[c.list].node_id, std::nullopt, init, PresenceRecord{}, 0);
+  c.rt->motion.scene.insert_node(c.rt->tree.nodes[c.list].node_id, std::nullopt, init,
+                                 PresenceRecord{}, 0);
   ASSERT_TRUE(c.rt->report_scroll_metrics());
   const ScrollMetrics& m = c.reports.back();
   EXPECT_EQ(m.offset_x, 20.0f);

@@ -159,7 +159,8 @@ TEST_F(SelectionReads, RangesAreClampedAndMappedThroughAnElidedMiddle) {
   for (const auto& c : cases) {
     std::vector<Rect> got;
     rt->node_selection_rects(node, c.start, c.end, got);
-    expect_rects(got, boxes(rt->tree.nodes[node], c.shown_start, c.shown_end, {104, 53}, 1), c.name);
+    expect_rects(got, boxes(rt->tree.nodes[node], c.shown_start, c.shown_end, {104, 53}, 1),
+                 c.name);
   }
   std::vector<Rect> none;
   rt->node_selection_rects(node, 5, 5, none);

@@ -268,7 +268,7 @@ TEST_F(TooltipFrame, AnOpenMenuKeepsAShownTooltipAndStartsNone) {
   update_at(1.2);
   EXPECT_FALSE(help().current);
   rt_->window.popup_menus.push_back(std::make_shared<PopupMenuRequest>());
-  rt_->pointer.position = Point{60, 60};
+  rt_->pointer.state.position = Point{60, 60};
   update_at(1.3);
   update_at(5.0);
   EXPECT_FALSE(help().current) << "none starts, not even under the pointer";
@@ -336,9 +336,9 @@ TEST_F(TooltipFrame, ThePointerChoosesTheTarget) {
     help() = TooltipHelp{};
     for (std::size_t i = 0; i < c.frames.size(); ++i) {
       const Frame& f = c.frames[i];
-      rt_->pointer.position = f.at;
-      rt_->pointer.held = f.held;
-      rt_->pointer.over_target = f.over;
+      rt_->pointer.state.position = f.at;
+      rt_->pointer.state.held = f.held;
+      rt_->pointer.state.over_target = f.over;
       update_at(f.clock);
       EXPECT_EQ(help().state.phase, f.phase) << c.name << ", frame " << i;
       EXPECT_EQ(help().current.has_value(), f.phase == Phase::Shown) << c.name << ", frame " << i;
@@ -376,7 +376,7 @@ TEST_F(TooltipFrame, TooltipRegionsGiveWayToPointerRegionsAboveThem) {
 TEST_F(TooltipFrame, HelpListHoldsTheUncoveredPiecesOfEachTooltip) {
   const std::uint32_t inner = test::add_node(*rt_, button_, "inner");
   rt_->paint.regions.pointer_regions.insert(rt_->paint.regions.pointer_regions.begin() + 1,
-                                      {id(inner), Vec4{40, 50, 60, 70}});
+                                            {id(inner), Vec4{40, 50, 60, 70}});
   update_at(1.0);
   EXPECT_TRUE(help().help.empty()) << "off until asked for";
   help().help_list_on = true;
@@ -493,7 +493,7 @@ TEST(TooltipPass, AWrappedLinkAnchorsOnBothLines) {
   state.source = TooltipKind::Link;
   state.link = 0;
   state.key_path = rt->tree.nodes[label].path;
-  rt->pointer.position = Point{spans[0].rect.x + 1, spans[0].rect.y + 1};
+  rt->pointer.state.position = Point{spans[0].rect.x + 1, spans[0].rect.y + 1};
   paint_build(*rt);
   ASSERT_TRUE(rt->paint.tooltip_help.current);
   const TooltipRecord& shown = *rt->paint.tooltip_help.current;

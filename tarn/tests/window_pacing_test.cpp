@@ -84,7 +84,7 @@ TEST(RuntimeDeadline, ATimerWakesNoSoonerThanAFrameAfterTheLastOne) {
   EXPECT_EQ(rt->next_deadline(), t0 + 1s + microseconds(16'667));
   rt->timers.deadlines = {3.0};
   EXPECT_EQ(rt->next_deadline(), t0 + 3s);
-  rt->settle_deadline = 2.5;
+  rt->frame_state.settle_deadline = 2.5;
   EXPECT_EQ(rt->next_deadline(), t0 + 2500ms);
   EXPECT_EQ(rt->instant_at(-1.0), std::nullopt);
   EXPECT_EQ(rt->instant_at(0.25), t0 + 250ms);

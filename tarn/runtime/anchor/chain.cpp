@@ -6,7 +6,7 @@
 #include "base/fatal.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/anchor/layout_results.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 namespace {

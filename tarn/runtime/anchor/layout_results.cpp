@@ -4,7 +4,8 @@
 
 #include "base/fatal.h"
 #include "tarn-layout/store.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/scroll_state.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 namespace {

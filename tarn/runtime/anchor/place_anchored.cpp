@@ -1,9 +1,9 @@
 #include <cmath>
 
-#include "tarn/runtime/anchor/placement.h"
 #include "tarn/el/anchor.h"
-#include "tarn/runtime/tree/semantic_record.h"
+#include "tarn/runtime/anchor/placement.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/semantic_record.h"
 
 namespace tarn {
 namespace {
@@ -33,7 +33,8 @@ void Runtime::place_anchored(std::uint32_t index, const AnchorSpec& spec, const 
   AnchorSpec scaled = spec;
   if (s != 1.0f) scaled.gap *= s;
   const Point size{node.size.x * s, node.size.y * s};
-  const Point at = anchored_position(scaled, anchor, size.x, size.y, metrics.logical_width, metrics.logical_height);
+  const Point at = anchored_position(scaled, anchor, size.x, size.y, metrics.logical_width,
+                                     metrics.logical_height);
   Point base{node.laid_rect[0], node.laid_rect[1]};
   if (const std::optional<Rect> frame = motion.scene.frame_rect(node.node_id, kFrameChannel)) {
     const float step = 64.0f * metrics.scale_factor;

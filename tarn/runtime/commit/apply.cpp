@@ -110,7 +110,8 @@ class ApplyPass {
     grow_lists();
     walk_nodes();
     keep_scroll_states();
-    carry_state_tracks(TrackCarry{rt_.motion.scene, cx_.urgency}, rt_.tree.nodes, out_.nodes, new_index_);
+    carry_state_tracks(TrackCarry{rt_.motion.scene, cx_.urgency}, rt_.tree.nodes, out_.nodes,
+                       new_index_);
     leave_old_nodes();
     swap_lists();
     record_memo();
@@ -175,8 +176,8 @@ class ApplyPass {
   void follow_content() {
     if (rt_.metrics.follow_size == 0 || out_.nodes.empty()) return;
     const float height = out_.nodes.front().size.y;
-    const std::optional<float> h =
-        content_height_request(height, rt_.metrics.scale_factor, rt_.metrics.size_target, rt_.metrics.logical_height);
+    const std::optional<float> h = content_height_request(
+        height, rt_.metrics.scale_factor, rt_.metrics.size_target, rt_.metrics.logical_height);
     if (!h) return;
     rt_.metrics.size_target = *h;
     const bool animate = !first_ && cx_.urgency == 0 && rt_.motion.reduced_motion == 0;
@@ -202,9 +203,9 @@ class ApplyPass {
       moving[i] = rt_.motion.scene.store().owner_is_moving(rt_.tree.nodes[i].node_id) ? 1 : 0;
     unseen_.assign(out_.nodes.size(), 0);
     if (!unseen_pass_due(rt_.tree.nodes.size(), old_of, moving, out_.reuse_records)) return;
-    unseen_ =
-        unseen_presence(UnseenInputs{out_.nodes, old_of, moving, rt_.paint.painted, &rt_.scroll.states,
-                                     rt_.metrics.logical_width, rt_.metrics.logical_height});
+    unseen_ = unseen_presence(UnseenInputs{out_.nodes, old_of, moving, rt_.paint.painted,
+                                           &rt_.scroll.states, rt_.metrics.logical_width,
+                                           rt_.metrics.logical_height});
   }
 
   void grow_lists() {

@@ -6,7 +6,7 @@
 #include "tarn-motion/scene/scene.h"
 #include "tarn/el/text_prepare.h"
 #include "tarn/runtime/commit/apply.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn::commit {
 namespace {

@@ -132,7 +132,8 @@ class GrowthPass {
   // A node that was leaving is no counterpart: coming back, it enters anew.
   [[nodiscard]] std::optional<std::uint32_t> old_index(std::uint64_t id) const {
     const auto found = rt_.tree.node_ids.find(id);
-    if (found == rt_.tree.node_ids.end() || found->second >= rt_.tree.nodes.size()) return std::nullopt;
+    if (found == rt_.tree.node_ids.end() || found->second >= rt_.tree.nodes.size())
+      return std::nullopt;
     const RetainedNode& old = rt_.tree.nodes[found->second];
     if (old.node_id != id || old.detached) return std::nullopt;
     return found->second;

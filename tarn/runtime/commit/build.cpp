@@ -18,14 +18,14 @@ void Runtime::build_context(BuildContext& out, AppView& view) const {
 }
 
 commit::CommitCx Runtime::begin_commit(AppView& view) {
-  commit::CommitCx cx(commit_state);
+  commit::CommitCx cx(commit.state);
   build_context(cx.build, view);
   cx.old_nodes = tree.nodes;
   cx.store = std::exchange(layout, LayoutStore{});
   cx.memo = std::exchange(memo, MemoStore{});
   cx.virtual_lists = &lists;
   cx.scroll_states = &scroll.states;
-  cx.generation = ++commit_generation;
+  cx.generation = ++commit.generation;
   return cx;
 }
 
@@ -44,7 +44,7 @@ void Runtime::build_and_measure(CommitOutput& out, AppView& view) {
 void Runtime::discard_commit_outcome(CommitOutput output) {
   memo_reuse_children(tree.nodes, output.nodes, output.reuse_records, output.reuse_pairs);
   layout = std::move(output.store);
-  commit::MemoMap& memo_map = commit_state.memo;
+  commit::MemoMap& memo_map = commit.state.memo;
   if (output.memo_runs) {
     output.memo_runs->clear();
     memo_map.runs = std::move(*output.memo_runs);

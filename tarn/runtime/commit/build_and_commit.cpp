@@ -32,8 +32,8 @@ el::BuildContext build_record(const Runtime& rt) {
 
 void Runtime::build_and_commit(AppView& view, HandlerCx& cx) {
   const el::BuildContextScope building(build_record(*this));
-  CommitTimer timer(tls_build_scratch(), commit_budget_ms);
-  commit_time = motion.clock;
+  CommitTimer timer(tls_build_scratch(), commit.budget_ms);
+  commit.time = motion.clock;
   // The build takes paths over from the old list, so focus is read first.
   const std::optional<std::uint32_t> held = focused_element();
   const std::optional<std::string> focused =
@@ -48,17 +48,18 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx) {
   refresh_layout_reads();
   update_focused_rows();
   if (std::optional<CommitReport> report =
-          timer.finish(commit_reasons, BuildScratch::Clock::now())) {
+          timer.finish(commit.reasons, BuildScratch::Clock::now())) {
     print_commit_report(stderr, *report);
   }
 }
 
 void Runtime::commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx) {
   const commit::ReuseConditions reuse{
-      mounted,           cx.urgency,   force_full_build != 0, metrics.scale_factor,
-      last_commit_scale, tree.nodes.size(), last_commit_node_count};
-  const commit::CommitAsk ask{(commit_reasons & commit::reason::kRelayout) != 0 && relayout != 0,
-                              dirty != 0, commit_reasons == commit::reason::kVirtual};
+      commit.mounted,    cx.urgency,        commit.force_full_build != 0, metrics.scale_factor,
+      commit.last_scale, tree.nodes.size(), commit.last_node_count};
+  const commit::CommitAsk ask{
+      (commit.reasons & commit::reason::kRelayout) != 0 && commit.relayout != 0, commit.dirty != 0,
+      commit.reasons == commit::reason::kVirtual};
   // The tree asks for no zoom of its own: it keeps the window's.
   out.zoom = window.content_zoom;
   switch (commit::choose_commit_path(reuse, ask)) {
@@ -93,9 +94,9 @@ void Runtime::commit_zoom(CommitOutput& out, AppView& view, const HandlerCx& cx)
       text_caches[1].clear();
     }
     adopt_logical_metrics(width, height, scale, scale_same);
-    relayout = 1;
+    commit.relayout = 1;
   }
-  needs_commit = 1;
+  commit.needed = 1;
   discard_commit_outcome(std::move(out));
   out = CommitOutput{};
   commit_view(out, view, cx);
@@ -114,8 +115,8 @@ void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
       focus.focus_visible,
       std::exchange(pending_focus_request, std::nullopt),
       std::exchange(deferred_focus_request, std::nullopt),
-      modal_trap_root,
-      modal_mask ? std::span<const std::uint8_t>(*modal_mask) : std::span<const std::uint8_t>(),
+      modal.trap_root,
+      modal.mask ? std::span<const std::uint8_t>(*modal.mask) : std::span<const std::uint8_t>(),
       vanished_editors,
   });
   deferred_focus_request = decision.deferred;

@@ -8,7 +8,8 @@
 #include "tarn-layout/store.h"
 #include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/flatten_cx.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/layout_read/layout_read.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 

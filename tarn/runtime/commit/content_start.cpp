@@ -2,7 +2,7 @@
 
 #include "base/fatal.h"
 #include "tarn/runtime/playground_focus.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn::commit {
 namespace {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "tarn-layout/store.h"
 #include "tarn/a11y/text_direction.h"
 #include "tarn/el/el.h"
 #include "tarn/runtime/commit/adjust.h"
@@ -14,7 +15,7 @@
 #include "tarn/runtime/commit/memo_reuse.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/paths.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn::commit {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "base/fatal.h"
 #include "tarn/runtime/queries/focus_queries.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 #include "tarn/runtime/virtual_list/table.h"
 
 namespace tarn::commit {

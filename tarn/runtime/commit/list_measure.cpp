@@ -15,8 +15,8 @@
 #include "tarn/runtime/commit/paths.h"
 #include "tarn/runtime/commit/sibling_keys.h"
 #include "tarn/runtime/key_index/duplicate_warnings.h"
-#include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/scroll_state.h"
+#include "tarn/runtime/tree/retained_node.h"
 #include "tarn/runtime/virtual_list/table.h"
 
 namespace tarn::commit {

@@ -18,7 +18,7 @@
 #include "tarn/runtime/commit/text_layout.h"
 #include "tarn/runtime/key_index/duplicate_warnings.h"
 #include "tarn/runtime/relayout_root.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn::commit {
 namespace {

@@ -14,7 +14,7 @@
 #include "tarn/runtime/commit/paths.h"
 #include "tarn/runtime/commit/remount.h"
 #include "tarn/runtime/key_index/key_paths.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 #include "tarn/el/side_record.h"
 

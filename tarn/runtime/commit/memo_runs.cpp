@@ -4,7 +4,7 @@
 #include <iterator>
 #include <utility>
 
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn::commit {
 namespace {

@@ -24,8 +24,8 @@ bool list_role(std::string_view role) {
 }
 
 void drop_vanished_modals(Runtime& rt, AppView& view) {
-  while (!rt.modal_stack.empty()) {
-    const std::string path = rt.modal_stack.back().path;
+  while (!rt.modal.stack.empty()) {
+    const std::string path = rt.modal.stack.back().path;
     if (rt.find_element_by_path(path)) return;
     const std::optional<std::string>& focused = rt.focus.focused_key;
     const bool survives =
@@ -37,7 +37,7 @@ void drop_vanished_modals(Runtime& rt, AppView& view) {
 // Focus held on a node that exists, shows and lies inside the trap.
 bool focus_inside_trap(const Runtime& rt, std::optional<std::uint32_t> focused) {
   if (!focused || rt.tree.nodes[*focused].detached) return false;
-  return !rt.modal_mask || (*focused < rt.modal_mask->size() && (*rt.modal_mask)[*focused] != 0);
+  return !rt.modal.mask || (*focused < rt.modal.mask->size() && (*rt.modal.mask)[*focused] != 0);
 }
 
 bool trap_is_list_like(const Runtime& rt, std::uint32_t root) {
@@ -48,8 +48,8 @@ bool trap_is_list_like(const Runtime& rt, std::uint32_t root) {
 }
 
 void refresh_trapping_modal(Runtime& rt, AppView& view, bool focus_lost) {
-  if (!rt.modal_trap_root) return;
-  const std::uint32_t root = *rt.modal_trap_root;
+  if (!rt.modal.trap_root) return;
+  const std::uint32_t root = *rt.modal.trap_root;
   if (root >= rt.tree.nodes.size()) base::fatal("modal focus: the trap root is out of range");
   const std::optional<std::uint32_t> focused = rt.focused_element();
   const bool inside = focus_inside_trap(rt, focused);
@@ -60,7 +60,8 @@ void refresh_trapping_modal(Runtime& rt, AppView& view, bool focus_lost) {
     restore = rt.focus.focused_key;
   }
   const bool list_like = trap_is_list_like(rt, root) && rt.focus.focus_visible == 0;
-  modal_focus_event(rt, view, modal_event::ModalRefresh{rt.tree.nodes[root].path, restore, list_like});
+  modal_focus_event(rt, view,
+                    modal_event::ModalRefresh{rt.tree.nodes[root].path, restore, list_like});
   if (!inside) modal_focus_event(rt, view, modal_event::FocusCheck{});
 }
 
@@ -84,7 +85,8 @@ void delegate_focus(Runtime& rt) {
   for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i) {
     const Behaviour* target = behaviour_of(rt.tree.nodes[i]);
     if (!target || target->focus_target == 0) continue;
-    if (focusable_ancestor(rt.tree.nodes, i) != container || !is_focusable(rt.tree.nodes, i)) continue;
+    if (focusable_ancestor(rt.tree.nodes, i) != container || !is_focusable(rt.tree.nodes, i))
+      continue;
     rt.focus_set(rt.tree.nodes[i].path, rt.focus.focus_visible);
     return;
   }
@@ -103,8 +105,8 @@ void refresh_modal_focus(Runtime& rt, AppView& view) {
 
 void modal_focus_event(Runtime& rt, AppView& view, const ModalEvent& event) {
   (void)view;
-  if (std::holds_alternative<modal_event::ModalGone>(event) && !rt.modal_stack.empty())
-    rt.modal_stack.pop_back();
+  if (std::holds_alternative<modal_event::ModalGone>(event) && !rt.modal.stack.empty())
+    rt.modal.stack.pop_back();
 }
 
 }  // namespace tarn

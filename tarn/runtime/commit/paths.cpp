@@ -6,7 +6,7 @@
 
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/key_index/key_paths.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn::commit {
 namespace {

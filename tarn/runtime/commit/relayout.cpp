@@ -87,7 +87,7 @@ void mark_list_rows(Runtime& rt, std::vector<RetainedNode>& nodes) {
       if (row.parent != *at) continue;
       const std::optional<std::size_t> index =
           row.key ? entry.list.index_of_key(*row.key) : std::nullopt;
-      row.flag_4 = index && entry.list.row_is_stale(*index, rt.commit_generation) ? 1 : 0;
+      row.flag_4 = index && entry.list.row_is_stale(*index, rt.commit.generation) ? 1 : 0;
     }
   }
 }
@@ -96,7 +96,7 @@ void size_root(LayoutStore& store, std::uint32_t slot, const Runtime& rt) {
   LayoutNode& root = store.node(slot);
   root.style.set_width(Dimension::points(rt.metrics.logical_width));
   root.style.set_height(rt.metrics.follow_size != 0 ? Dimension::automatic()
-                                            : Dimension::points(rt.metrics.logical_height));
+                                                    : Dimension::points(rt.metrics.logical_height));
   queue_dirty(store, slot);
 }
 
@@ -142,7 +142,7 @@ bool lists_need_rows(Runtime& rt, const std::vector<RetainedNode>& nodes) {
   std::vector<ExpandedList> expanded;
   for (const auto& [path, entry] : rt.lists.entries())
     if (!entry.list.viewport_path.empty()) expanded.push_back({path, entry.list.viewport_path});
-  if (check_windows(&rt.scroll.states, rt.lists, expanded, nodes, rt.commit_generation))
+  if (check_windows(&rt.scroll.states, rt.lists, expanded, nodes, rt.commit.generation))
     return true;
   for (const auto& [path, entry] : rt.lists.entries()) {
     const ScrollState* state = rt.list_scroll_state(entry.list, path);
@@ -229,13 +229,13 @@ RelayoutAnswer relayout(Runtime& rt, CommitOutput& out) {
   index.build(nodes);
   std::vector<std::uint8_t> dirty;
   std::vector<ReuseRecord> runs;
-  relayout_dirty(rt.tree.nodes, nodes.size(), rt.lists, rt.commit_state.ids, index, dirty, runs);
+  relayout_dirty(rt.tree.nodes, nodes.size(), rt.lists, rt.commit.state.ids, index, dirty, runs);
   queue_dirty_nodes(store, nodes, dirty);
   const std::uint32_t root = nodes.front().layout_index;
   size_root(store, root, rt);
   invalidate_secure_texts(store, nodes);
-  relayout_root({rt.metrics.logical_width, rt.metrics.logical_height, rt.metrics.scale_factor, rt.metrics.follow_size != 0,
-                 &rt.scroll.states},
+  relayout_root({rt.metrics.logical_width, rt.metrics.logical_height, rt.metrics.scale_factor,
+                 rt.metrics.follow_size != 0, &rt.scroll.states},
                 *rt.text, store, root, nodes);
   if (lists_need_rows(rt, nodes)) {
     put_back_taken(rt.tree.nodes, nodes, runs);

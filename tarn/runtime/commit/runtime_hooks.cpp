@@ -44,7 +44,7 @@ void Runtime::run_host_hook(AppHooks& hooks, bool active) {
   answer_element_queries(hooks, cx);
   apply_requests(hooks, cx);
   pending.absorb(std::move(cx));
-  needs_commit = 1;
+  commit.needed = 1;
 }
 
 // A scratch commit at the given size: the retained tree, its indexes and

@@ -37,8 +37,8 @@ bool root_settles(const Runtime& rt, std::span<const RetainedNode> new_nodes, st
   const RetainedNode& now = new_nodes[index];
   if (!record_settles(rt, now, before, request)) return false;
   const std::uint32_t slot = rt.motion.scene.slot_of(now.node_id);
-  const Rect frame =
-      rt.motion.scene.frame_rect(now.node_id, prop::kFrame).value_or(rt.motion.scene.node(slot).base_frame);
+  const Rect frame = rt.motion.scene.frame_rect(now.node_id, prop::kFrame)
+                         .value_or(rt.motion.scene.node(slot).base_frame);
   float sx = 0.0f;
   float sy = 0.0f;
   if (now.parent) {

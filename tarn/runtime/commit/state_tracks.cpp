@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tarn-motion/scene/scene.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn::commit {
 namespace {

@@ -18,7 +18,7 @@
 #include "tarn/el/text_queries.h"
 #include "tarn/runtime/build_scratch.h"
 #include "tarn/runtime/paint/tracks.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn::commit {
 namespace {

@@ -145,7 +145,8 @@ std::optional<ElementEntry> Runtime::element_entry(std::span<const SelectionRang
   e.layout_size = {node.laid_rect[2] - node.laid_rect[0], node.laid_rect[3] - node.laid_rect[1]};
   e.live = placement_live(*this, index) || follower_live(*this, node.node_id);
   // The window is the only clip the element list knows of.
-  e.visible_rect = intersection(e.frame, Rect{0.0f, 0.0f, metrics.logical_width, metrics.logical_height});
+  e.visible_rect =
+      intersection(e.frame, Rect{0.0f, 0.0f, metrics.logical_width, metrics.logical_height});
   gather_ancestors(*this, index, e);
   fill_text(node, selection, index, e);
   fill_motion_values(*this, node, slot, e);

@@ -8,7 +8,7 @@
 #include "tarn-text/paragraphs/queries.h"
 #include "tarn/runtime/field/caret_offset.h"
 #include "tarn/runtime/field/field_scroll.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 namespace {

@@ -24,7 +24,7 @@ bool live_value_quiet(const Runtime& rt) {
 }
 
 bool nothing_pending(const Runtime& rt) {
-  return rt.dirty == 0 && !rt.pending.holds_pending_lists() && rt.relayout == 0;
+  return rt.commit.dirty == 0 && !rt.pending.holds_pending_lists() && rt.commit.relayout == 0;
 }
 
 // Steps that both tests share; `pending` adds the pending-work step that
@@ -34,7 +34,7 @@ bool quiet(const Runtime& rt, bool busy, bool pending) {
   if (pending && !nothing_pending(rt)) return false;
   if (!rt.input_queue.empty()) return false;
   if (!live_value_quiet(rt)) return false;
-  return rt.settle_state == SettleState::Settled;
+  return rt.frame_state.settle_state == SettleState::Settled;
 }
 
 bool same_format(const SurfaceFormat& a, const SurfaceFormat& b) {

@@ -83,9 +83,9 @@ bool marks_reveal(std::uint8_t render_mark) {
 }
 
 // The timed ramps follow the motion time from where they were last applied.
-void apply_ramps(std::vector<Runtime::TimedRamp>& ramps, double& last_applied, double now) {
+void apply_ramps(std::vector<TimedRamp>& ramps, double& last_applied, double now) {
   const double d = now - last_applied;
-  for (Runtime::TimedRamp& ramp : ramps) {
+  for (TimedRamp& ramp : ramps) {
     if (ramp.active && ramp.rate != 0.0f) ramp.value += static_cast<double>(ramp.rate) * d;
   }
   last_applied = now;
@@ -156,7 +156,7 @@ class FrameStep {
   void take_pending_context() { cx_ = std::exchange(rt_.pending, HandlerCx{}); }
 
   void seed_reasons() {
-    reasons_ = cx_.changed_state != 0 && rt_.dirty != 0 ? reason::kPoll : 0;
+    reasons_ = cx_.changed_state != 0 && rt_.commit.dirty != 0 ? reason::kPoll : 0;
     shaped_before_ = rt_.text->shaped_count();
     rt_.motion.reveal_animate = 0;
   }
@@ -180,19 +180,20 @@ class FrameStep {
   // A settle deadline is caught up only by a frame that follows a still one:
   // the motion time jumps to the schedule that reaches the target in time.
   void catch_up_settle() {
-    Runtime::FrameState& f = rt_.frame_state;
-    if (!rt_.settle_deadline || rt_.motion.animating != 0) return;
+    FrameState& f = rt_.frame_state;
+    if (!rt_.frame_state.settle_deadline || rt_.motion.animating != 0) return;
     const double s = static_cast<double>(rt_.motion.time_scale);
-    const double r = std::max(*rt_.settle_deadline - rt_.motion.clock, 0.0);
+    const double r = std::max(*rt_.frame_state.settle_deadline - rt_.motion.clock, 0.0);
     rt_.motion.time +=
         std::max(0.0, f.settle_target - r * s - rt_.motion.time - (lead_ + tail_) * s);
     apply_ramps(f.ramps, f.last_applied_motion, rt_.motion.time);
-    if (rt_.motion.clock >= *rt_.settle_deadline) rt_.settle_deadline.reset();
+    if (rt_.motion.clock >= *rt_.frame_state.settle_deadline)
+      rt_.frame_state.settle_deadline.reset();
   }
 
   void advance_motion() {
     if (!(lead_ > 0.0)) return;
-    Runtime::FrameState& f = rt_.frame_state;
+    FrameState& f = rt_.frame_state;
     const double step = lead_ * static_cast<double>(rt_.motion.time_scale);
     rt_.motion.time += step;
     apply_ramps(f.ramps, f.last_applied_motion, rt_.motion.time);
@@ -206,7 +207,8 @@ class FrameStep {
   // Running motion that fell behind the scaled wall time jumps to where
   // the wall time says it should be, before the view sees it.
   void correct_clock_lag() {
-    rt_.motion.scene.store().correct_clock_lag(rt_.motion.time, rt_.motion.clock, rt_.motion.time_scale);
+    rt_.motion.scene.store().correct_clock_lag(rt_.motion.time, rt_.motion.clock,
+                                               rt_.motion.time_scale);
   }
 
   // Timers.
@@ -258,7 +260,7 @@ class FrameStep {
 
   // The first build: a window-focus event must find a tree.
   void build_first() {
-    if (rt_.commit_count != 0) return;
+    if (rt_.commit.count != 0) return;
     const bool focus_queued = std::ranges::any_of(
         rt_.input_queue, [](const QueuedInput& q) { return q.event.index() == 0; });
     if (!focus_queued) return;
@@ -270,25 +272,26 @@ class FrameStep {
   void report_list_ranges() { rt_.report_list_ranges(); }
 
   void queue_pending_drag_end() {
-    std::optional<std::string> key = std::exchange(rt_.pending_drag_end, std::nullopt);
+    std::optional<std::string> key = std::exchange(rt_.pointer.pending_drag_end, std::nullopt);
     if (!key) return;
     rt_.input_queue.push_back(QueuedInput{
         input::DragEnd{std::move(*key), input::DragOutcome::Cancelled}, current_arrival(), true});
   }
 
   void drain_drag_ends() {
-    for (std::string& key : std::exchange(rt_.drag_end_list, {}))
+    for (std::string& key : std::exchange(rt_.pointer.drag_end_list, {}))
       external_ends_.push_back(ExternalDragEnd{std::move(key), input::DragOutcome::Cancelled});
   }
 
   void take_and_merge_input() {
-    events_ = merge_drag_ends(std::exchange(rt_.input_queue, {}), external_ends_, rt_.open_drags);
+    events_ =
+        merge_drag_ends(std::exchange(rt_.input_queue, {}), external_ends_, rt_.pointer.open_drags);
   }
 
   // An early commit for user input: the window's own frame shows the
   // input's effect without waiting for dispatch.
   void commit_early_for_user_input() {
-    if (rt_.window_frame_flag == 0) return;
+    if (rt_.commit.window_frame_flag == 0) return;
     if (!std::ranges::any_of(events_, [](const QueuedInput& q) { return q.user_input; })) return;
     answer_and_apply_keeping_urls();
     cx_.render_mark = 3;
@@ -312,7 +315,7 @@ class FrameStep {
     hover_seen_ = hover_seen_ || event.index() == 6;
     const bool key = key_family(event);
     if (event.index() == 16 || event.index() == 36 || event.index() == 27)
-      rt_.pending_key_text.reset();
+      rt_.keyboard.pending_key_text.reset();
     if (key) hand_notes_to_feed();
     commit_before_dispatch(key, queued.user_input);
     ArrivalScope arrival(queued.arrival);
@@ -332,7 +335,7 @@ class FrameStep {
     if (notes.empty()) return;
     if (KeyFeed* feed = hooks_.key_feed()) {
       feed->take_notes(std::move(notes));
-      rt_.dirty = 1;
+      rt_.commit.dirty = 1;
     }
   }
 
@@ -341,11 +344,11 @@ class FrameStep {
   void commit_before_dispatch(bool key, bool user_input) {
     if (rt_.frame_state.early_apply && (reasons_ & reason::kPoll) != 0 && (key || user_input)) {
       answer_and_apply_keeping_urls();
-      if (changed_ || rt_.dirty != 0) full_commit(key, true);
+      if (changed_ || rt_.commit.dirty != 0) full_commit(key, true);
       scroll_and_reset();
       return;
     }
-    if (changed_ || rt_.dirty != 0) {
+    if (changed_ || rt_.commit.dirty != 0) {
       full_commit(key, false);
       if (key) reveal_only();
       return;
@@ -354,14 +357,15 @@ class FrameStep {
   }
 
   void full_commit(bool key, bool raise_mark) {
-    if (rt_.window_frame_flag != 0) {
+    if (rt_.commit.window_frame_flag != 0) {
       cx_.render_mark = 3;
       rt_.motion.reveal_animate = 1;
     } else if (cx_.render_mark >= 3) {
       rt_.motion.reveal_animate = 1;
     }
     apply_focus_ring_rule(raise_mark);
-    commit(reasons_ | (key ? reason::kBeforeKey : 0) | (rt_.dirty != 0 ? reason::kDirty : 0));
+    commit(reasons_ | (key ? reason::kBeforeKey : 0) |
+           (rt_.commit.dirty != 0 ? reason::kDirty : 0));
     reasons_ = 0;
   }
 
@@ -404,7 +408,7 @@ class FrameStep {
 
   void move_file_drops() {
     std::vector<QueuedInput>& drops = rt_.frame_state.file_drops;
-    rt_.file_drop = drops.empty() ? 0 : 1;
+    rt_.pointer.file_drop = drops.empty() ? 0 : 1;
     if (drops.empty()) return;
     prepend_input_events(rt_.input_queue, drops);
   }
@@ -421,7 +425,8 @@ class FrameStep {
   }
 
   void check_lists() {
-    if (rt_.window_frame_flag != 0 || rt_.relayout != 0 || rt_.dirty != 0) return;
+    if (rt_.commit.window_frame_flag != 0 || rt_.commit.relayout != 0 || rt_.commit.dirty != 0)
+      return;
     list_check_ = rt_.any_list_needs_rows();
   }
 
@@ -429,13 +434,13 @@ class FrameStep {
   // frames in a row while nothing scrolls silence the reads until another
   // reason to commit comes.
   bool decide_final_commit() {
-    if (changed_ || list_check_ || rt_.dirty != 0 || rt_.relayout != 0 ||
-        rt_.window_frame_flag != 0) {
+    if (changed_ || list_check_ || rt_.commit.dirty != 0 || rt_.commit.relayout != 0 ||
+        rt_.commit.window_frame_flag != 0) {
       quiet_reads_reset();
       return true;
     }
     const bool reads = read_check_ || layout_events_;
-    Runtime::FrameState& f = rt_.frame_state;
+    FrameState& f = rt_.frame_state;
     if (!rt_.scroll.states.all_at_rest()) {
       quiet_reads_reset();
     } else if (!f.read_silence && reads) {
@@ -446,24 +451,26 @@ class FrameStep {
   }
 
   void commit_final() {
-    if (rt_.relayout != 0 && !changed_ && rt_.dirty == 0) {
-      cx_.relayout_marks[rt_.resize != 0 ? 0 : 1] = 1;
+    if (rt_.commit.relayout != 0 && !changed_ && rt_.commit.dirty == 0) {
+      cx_.relayout_marks[rt_.commit.resize != 0 ? 0 : 1] = 1;
     }
-    if (rt_.window_frame_flag != 0) {
+    if (rt_.commit.window_frame_flag != 0) {
       cx_.render_mark = 3;
       rt_.motion.reveal_animate = 1;
     } else {
       rt_.motion.reveal_animate = cx_.render_mark >= 3 ? 1 : 0;
     }
-    rt_.relayout_only_after_commit = !changed_ && rt_.dirty == 0 && rt_.window_frame_flag == 0 &&
-                                             !layout_events_ && rt_.commit_count > 0
+    rt_.commit.relayout_only_after = !changed_ && rt_.commit.dirty == 0 &&
+                                             rt_.commit.window_frame_flag == 0 && !layout_events_ &&
+                                             rt_.commit.count > 0
                                          ? 1
                                          : 0;
     apply_focus_ring_rule(true);
-    reasons_ |=
-        (rt_.dirty != 0 ? reason::kDirty : 0) | (rt_.relayout != 0 ? reason::kRelayout : 0) |
-        (rt_.window_frame_flag != 0 ? reason::kSettle : 0) | (list_check_ ? reason::kVirtual : 0) |
-        (layout_events_ ? reason::kLayout : 0) | (read_check_ ? reason::kRead : 0);
+    reasons_ |= (rt_.commit.dirty != 0 ? reason::kDirty : 0) |
+                (rt_.commit.relayout != 0 ? reason::kRelayout : 0) |
+                (rt_.commit.window_frame_flag != 0 ? reason::kSettle : 0) |
+                (list_check_ ? reason::kVirtual : 0) | (layout_events_ ? reason::kLayout : 0) |
+                (read_check_ ? reason::kRead : 0);
     commit(reasons_);
   }
 
@@ -480,15 +487,15 @@ class FrameStep {
           break;
         case LiveKind::Second:
         case LiveKind::WakeByte:
-          motion_live_ =
-              (rt_.wake.live_kind == LiveKind::Second && rt_.wake.live_second != 0) || rt_.wake.slot.flags() == 1;
+          motion_live_ = (rt_.wake.live_kind == LiveKind::Second && rt_.wake.live_second != 0) ||
+                         rt_.wake.slot.flags() == 1;
           break;
       }
     }
   }
 
   void run_layout_and_paint() {
-    Runtime::FrameState& f = rt_.frame_state;
+    FrameState& f = rt_.frame_state;
     double tail = tail_;
     if (f.skip_tail == 1) {
       tail = 0.0;
@@ -525,7 +532,7 @@ class FrameStep {
   }
 
   bool finish() {
-    Runtime::FrameState& f = rt_.frame_state;
+    FrameState& f = rt_.frame_state;
     if (motion_live_) f.live_reasons |= kLiveValue;
     if (!(rt_.motion.time_scale > 0.0f)) f.live_reasons = 0;
     if (list_retry_) f.live_reasons |= kListFilling;
@@ -555,13 +562,13 @@ class FrameStep {
   // The commit consumes the frame's flags: they asked for this build.
   void commit(std::uint16_t with) {
     rt_.frame_state.accumulated_reasons |= with;
-    rt_.commit_reasons = with;
+    rt_.commit.reasons = with;
     rt_.build_and_commit(hooks_, cx_);
-    rt_.commit_reasons = 0;
-    rt_.dirty = 0;
-    rt_.relayout = 0;
-    rt_.resize = 0;
-    rt_.window_frame_flag = 0;
+    rt_.commit.reasons = 0;
+    rt_.commit.dirty = 0;
+    rt_.commit.relayout = 0;
+    rt_.commit.resize = 0;
+    rt_.commit.window_frame_flag = 0;
   }
 
   void quiet_reads_reset() {

@@ -44,7 +44,7 @@ class LayoutAndPaint {
  private:
   // The tail moves motion only as far as the time scale lets it.
   void step_tail() {
-    Runtime::FrameState& f = rt_.frame_state;
+    FrameState& f = rt_.frame_state;
     f.motion_tail = 0.0;
     const double step = static_cast<double>(rt_.motion.time_scale) * tail_;
     f.scroll_step = f.scroll_time + static_cast<float>(step);
@@ -52,7 +52,7 @@ class LayoutAndPaint {
     f.tail_step = step;
     rt_.motion.time += step;
     const double d = rt_.motion.time - f.last_applied_motion;
-    for (Runtime::TimedRamp& ramp : f.ramps) {
+    for (TimedRamp& ramp : f.ramps) {
       if (ramp.active && ramp.rate != 0.0f) ramp.value += static_cast<double>(ramp.rate) * d;
     }
     f.last_applied_motion = rt_.motion.time;

@@ -62,16 +62,17 @@ double Runtime::run_catch_up_steps(AppHooks& hooks, double target, double lead_l
 }
 
 bool Runtime::host_frame(AppHooks& hooks) {
-  if (input_queue.empty() && drag_end_list.empty()) return step_timers(hooks);
-  const std::uint64_t generation = commit_generation;
+  if (input_queue.empty() && pointer.drag_end_list.empty()) return step_timers(hooks);
+  const std::uint64_t generation = commit.generation;
   run_frame(hooks, 0.0, 0.0);
   // The first frame moved the dropped files into the input queue.
-  if (file_drop != 0) run_frame(hooks, 0.0, 0.0);
-  return commit_generation != generation;
+  if (pointer.file_drop != 0) run_frame(hooks, 0.0, 0.0);
+  return commit.generation != generation;
 }
 
 bool Runtime::host_needs_frame() const {
-  return dirty != 0 || pending.holds_pending_lists() || relayout != 0 || !input_queue.empty();
+  return commit.dirty != 0 || pending.holds_pending_lists() || commit.relayout != 0 ||
+         !input_queue.empty();
 }
 
 }  // namespace tarn

@@ -32,7 +32,7 @@ std::optional<std::chrono::nanoseconds> seconds_duration(double seconds, Instant
 }  // namespace
 
 std::optional<double> Runtime::next_frame_deadline() const {
-  std::optional<double> deadline = settle_deadline;
+  std::optional<double> deadline = frame_state.settle_deadline;
   if (!timers.deadlines.empty() && (!deadline || total_less(timers.deadlines.front(), *deadline))) {
     deadline = timers.deadlines.front();
   }
@@ -68,7 +68,7 @@ std::optional<Instant> Runtime::next_deadline() const {
     }
   }
   std::optional<Instant> wake;
-  if (settle_deadline) wake = instant_at(*settle_deadline);
+  if (frame_state.settle_deadline) wake = instant_at(*frame_state.settle_deadline);
   if (timer && wake) return std::min(*timer, *wake);
   return timer ? timer : wake;
 }

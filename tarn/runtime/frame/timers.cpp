@@ -62,7 +62,7 @@ bool Runtime::fire_due_timers(AppHooks& hooks) {
   HandlerCx cx = new_handler_cx();
   const bool changed = hooks.tick(motion.clock, cx);
   if (changed) {
-    dirty = 1;
+    commit.dirty = 1;
     pending.changed_state = 1;
   }
   bool needs = needs_frame(cx, true);
@@ -75,10 +75,11 @@ bool Runtime::fire_due_timers(AppHooks& hooks) {
 
 bool Runtime::step_timers(AppHooks& hooks) {
   const double t = now();
-  if (timers.hold == TimerHold::Held && (timers.deadlines.empty() || t < timers.deadlines.front())) {
+  if (timers.hold == TimerHold::Held &&
+      (timers.deadlines.empty() || t < timers.deadlines.front())) {
     timers.hold = TimerHold::Idle;
     schedule_timers(timers.deadlines, timers.held_base_clock, std::exchange(pending.timers, {}));
-    return dirty != 0 || pending.holds_pending_lists();
+    return commit.dirty != 0 || pending.holds_pending_lists();
   }
   const bool needs = fire_due_timers(hooks);
   schedule_timers(timers.deadlines, motion.clock, std::exchange(pending.timers, {}));
@@ -101,19 +102,21 @@ void Runtime::release_held_timers() {
 }
 
 std::optional<std::string_view> Runtime::live_reason() const {
-  if (dirty != 0 || pending.holds_pending_lists() || relayout != 0 || !input_queue.empty()) {
+  if (commit.dirty != 0 || pending.holds_pending_lists() || commit.relayout != 0 ||
+      !input_queue.empty()) {
     return "a commit or input";
   }
-  if (window_frame_flag != 0 || window.window_frame) return "a settle or window frame";
+  if (commit.window_frame_flag != 0 || window.window_frame) return "a settle or window frame";
   const bool pointer_busy =
-      std::ranges::any_of(pointer_records, [](const PointerRecord& r) { return r.state != 1; }) ||
-      (pointer_deadline && *pointer_deadline > motion.clock + 1e-6) || !drag_end_list.empty() ||
-      pending_drag_end.has_value();
+      std::ranges::any_of(pointer.records, [](const PointerRecord& r) { return r.state != 1; }) ||
+      (pointer.deadline && *pointer.deadline > motion.clock + 1e-6) ||
+      !pointer.drag_end_list.empty() || pointer.pending_drag_end.has_value();
   if (pointer_busy) return "pointer work";
-  if (file_drop != 0) return "files";
-  const bool live =
-      wake.live_kind == LiveKind::Always || (wake.live_kind == LiveKind::Second && wake.live_second != 0) ||
-      ((wake.live_kind == LiveKind::Second || wake.live_kind == LiveKind::WakeByte) && wake.slot.flags() == 1);
+  if (pointer.file_drop != 0) return "files";
+  const bool live = wake.live_kind == LiveKind::Always ||
+                    (wake.live_kind == LiveKind::Second && wake.live_second != 0) ||
+                    ((wake.live_kind == LiveKind::Second || wake.live_kind == LiveKind::WakeByte) &&
+                     wake.slot.flags() == 1);
   if (live) return "a live value";
   if (wake.live_kind == LiveKind::Always) return std::nullopt;
   if (native_surfaces > 0) return "a native surface";

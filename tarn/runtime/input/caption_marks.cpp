@@ -1,6 +1,6 @@
 #include "tarn/runtime/input/caption_marks.h"
 
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 

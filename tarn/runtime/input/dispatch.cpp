@@ -59,7 +59,7 @@ class Dispatcher {
       : rt_(runtime), hooks_(hooks), cx_(cx) {}
 
   Delivery operator()(input::WindowFocus& e) {
-    if (!e.focused) rt_.repeat_check_key.reset();
+    if (!e.focused) rt_.keyboard.repeat_check_key.reset();
     const std::optional<std::uint32_t> root = rt_.content_root_index();
     if (!root) return kNotDelivered;
     const auto& slot = rt_.tree.nodes[*root].handler_slots().on_window_focus;
@@ -230,11 +230,12 @@ class Dispatcher {
       cx_.pointer_button_id = button_id;
       cx_.from_frame = from_frame;
       if (record.phase == DragRecord::kMove) cx_.raise_urgency();
-      record.scratch = record.phase == DragRecord::kStart ? 0.0f : rt_.drag_carry;
+      record.scratch = record.phase == DragRecord::kStart ? 0.0f : rt_.pointer.drag_carry;
       call(fn, state(), record, cx_);
-      rt_.drag_carry = record.scratch;
+      rt_.pointer.drag_carry = record.scratch;
       if (cx_.drag_repeat_delay) {
-        rt_.drag_repeats.push_back(DragRepeat{path, *std::exchange(cx_.drag_repeat_delay, {})});
+        rt_.pointer.drag_repeats.push_back(
+            DragRepeat{path, *std::exchange(cx_.drag_repeat_delay, {})});
       }
       if (record.phase != DragRecord::kMove) {
         log("drag " + std::string(drag_phase_name(static_cast<DragPhase>(record.phase))) + " " +
@@ -246,10 +247,10 @@ class Dispatcher {
   Delivery hover_change(input::HoverChange& e) {
     std::optional<SharedStateFn<void(bool, HandlerCx&)>> kept;
     const auto departed = std::ranges::find_if(
-        rt_.pointer.hover_off, [&](const DepartedHover& d) { return d.path == e.path; });
-    if (departed != rt_.pointer.hover_off.end()) {
+        rt_.pointer.state.hover_off, [&](const DepartedHover& d) { return d.path == e.path; });
+    if (departed != rt_.pointer.state.hover_off.end()) {
       kept = std::move(departed->handler);
-      rt_.pointer.hover_off.erase(departed);
+      rt_.pointer.state.hover_off.erase(departed);
     }
     if (const std::optional<std::uint32_t> node = rt_.find_element_by_path(e.path)) {
       const auto& slot = rt_.tree.nodes[*node].handler_slots().on_hover_change;
@@ -327,7 +328,7 @@ bool Runtime::dispatch_input_event(AppHooks& hooks, InputEvent event, HandlerCx&
   frame_cx.absorb(std::move(cx));
   if (named && changed && delivery.result) {
     ++state_change_count;
-    dirty = 1;
+    commit.dirty = 1;
     return false;
   }
   return delivery.result;

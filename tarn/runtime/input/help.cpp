@@ -99,7 +99,8 @@ Piece box_of(const Vec4& r) {
 // One update of the tooltip and the help list.
 class TooltipUpdate {
  public:
-  explicit TooltipUpdate(Runtime& rt) : rt_(rt), help_(rt.paint.tooltip_help), t_(timings_of(help_)) {}
+  explicit TooltipUpdate(Runtime& rt)
+      : rt_(rt), help_(rt.paint.tooltip_help), t_(timings_of(help_)) {}
 
   void run() {
     rebuild_help_list();
@@ -160,7 +161,7 @@ class TooltipUpdate {
       if (has_current()) target_ = current_as(TooltipTargetKind::IfCurrent);
       return;
     }
-    const std::optional<Point>& at = rt_.pointer.position;
+    const std::optional<Point>& at = rt_.pointer.state.position;
     if (at && at->x >= 0.0f && at->x < rt_.metrics.logical_width && at->y >= 0.0f &&
         at->y < rt_.metrics.logical_height) {
       choose_under_pointer(*at);
@@ -169,8 +170,8 @@ class TooltipUpdate {
 
   void choose_under_pointer(Point at) {
     target_.kind = TooltipTargetKind::Nothing;
-    const bool held = rt_.pointer.held;
-    if (rt_.pointer.over_target == OverTarget::Yes && !held) {
+    const bool held = rt_.pointer.state.held;
+    if (rt_.pointer.state.over_target == OverTarget::Yes && !held) {
       if (!has_current()) return;
       if (const std::optional<std::uint32_t> i =
               element_hittable_by_key(rt_, help_.state.key_path)) {
@@ -331,7 +332,8 @@ class TooltipUpdate {
   void wake_while_fading() {
     const TooltipState& s = help_.state;
     const bool fading_in = s.phase == Phase::Shown && rt_.motion.clock < s.since + t_.fade_in;
-    const bool fading_out = help_.fading && rt_.motion.clock < help_.fading->fade_start + t_.fade_out;
+    const bool fading_out =
+        help_.fading && rt_.motion.clock < help_.fading->fade_start + t_.fade_out;
     if (fading_in || fading_out) insert_wake_deadline(rt_.timers.deadlines, rt_.motion.clock);
   }
 

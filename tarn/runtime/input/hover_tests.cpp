@@ -8,7 +8,7 @@ namespace {
 // Leaving, detached and out-of-scope nodes take no hover.
 bool takes_hover(const Runtime& runtime, std::uint32_t index) {
   if (runtime.node_in_exit(index) || runtime.tree.nodes[index].detached) return false;
-  const auto& mask = runtime.modal_mask;
+  const auto& mask = runtime.modal.mask;
   return !mask || (index < mask->size() && (*mask)[index] == 1);
 }
 

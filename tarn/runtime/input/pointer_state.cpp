@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 namespace {

@@ -42,8 +42,8 @@ std::vector<LinkSpanRect> link_span_rects(const Runtime& rt, std::uint32_t node,
 bool takes_input(const Runtime& rt, std::uint32_t node) {
   const RetainedNode& n = rt.tree.nodes[node];
   if (n.semantics && (*n.semantics)->disabled != 0) return false;
-  if (!rt.modal_mask) return true;
-  return node < rt.modal_mask->size() && (*rt.modal_mask)[node] != 0;
+  if (!rt.modal.mask) return true;
+  return node < rt.modal.mask->size() && (*rt.modal.mask)[node] != 0;
 }
 
 bool in_subtree(const Runtime& rt, std::uint32_t node, std::uint32_t root) {

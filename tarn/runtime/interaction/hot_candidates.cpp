@@ -1,6 +1,6 @@
 #include "tarn/runtime/interaction/hot_candidates.h"
 
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 

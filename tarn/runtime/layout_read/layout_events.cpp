@@ -138,8 +138,8 @@ bool Runtime::report_drawn_layouts() {
 bool Runtime::report_visibility() {
   if (!layout_observer && layout_events.visible.empty()) return false;
   const float top = viewport_band ? viewport_band->top - viewport_band->offset : 0.0f;
-  const float band_height =
-      viewport_band && viewport_band->height > 0.0f ? viewport_band->height : metrics.logical_height;
+  const float band_height = viewport_band && viewport_band->height > 0.0f ? viewport_band->height
+                                                                          : metrics.logical_height;
   const float width = metrics.logical_width;
   auto old = std::exchange(layout_events.visible, {});
   layout_events.visible.reserve(old.size());

@@ -5,8 +5,8 @@
 
 #include "tarn/runtime/anchor/layout_results.h"
 #include "tarn/runtime/commit/commit_output.h"
-#include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/key_index.h"
 
 namespace tarn {
 namespace {
@@ -44,12 +44,13 @@ Rect node_rect_in(const Runtime& runtime, std::span<const RetainedNode> nodes, s
                   bool window) {
   const RetainedNode& node = nodes[index];
   if (window) {
-    const Corners drawn = node_visual_rect(nodes, &runtime.scroll.states, index,
-                                           runtime.metrics.logical_width, runtime.metrics.logical_height);
+    const Corners drawn =
+        node_visual_rect(nodes, &runtime.scroll.states, index, runtime.metrics.logical_width,
+                         runtime.metrics.logical_height);
     return Rect{drawn[0], drawn[1], node.size.x, node.size.y};
   }
-  const Point anchored =
-      anchor_offset(nodes, nullptr, index, runtime.metrics.logical_width, runtime.metrics.logical_height);
+  const Point anchored = anchor_offset(nodes, nullptr, index, runtime.metrics.logical_width,
+                                       runtime.metrics.logical_height);
   return Rect{node.laid_rect[0] + anchored.x, node.laid_rect[1] + anchored.y, node.size.x,
               node.size.y};
 }
@@ -87,17 +88,19 @@ Rect Runtime::node_rect(std::uint32_t index, bool window) const {
 
 LayoutAnswer Runtime::answer_layout_read(std::string_view key) const {
   const bool indexed = tree.key_path_index.valid_for(node_list_stamp());
-  return answer_layout_read_in(*this, ReadNodes{tree.nodes, indexed ? &tree.key_path_index : nullptr}, key);
+  return answer_layout_read_in(
+      *this, ReadNodes{tree.nodes, indexed ? &tree.key_path_index : nullptr}, key);
 }
 
 NodeListStamp Runtime::node_list_stamp() const {
-  return NodeListStamp{commit_generation, tree.nodes.size(), tree.nodes.data()};
+  return NodeListStamp{commit.generation, tree.nodes.size(), tree.nodes.data()};
 }
 
 void Runtime::refresh_layout_reads() {
   if (layout_reads.answers.empty()) return;
   KeyPathIndex fresh;
-  const ReadNodes at{tree.nodes, choose_read_index(*this, nullptr, layout_reads.answers.size(), fresh)};
+  const ReadNodes at{tree.nodes,
+                     choose_read_index(*this, nullptr, layout_reads.answers.size(), fresh)};
   for (auto& [key, answer] : layout_reads.answers)
     answer = answer_layout_read_in(*this, at, key);
   if (layout_reads.answers.contains(kSelectionReadKey))

@@ -32,7 +32,8 @@ const GrowthSpec* growth_spec(const RetainedNode& n) {
 bool has_leaving_descendant(const Runtime& rt, std::uint32_t row) {
   const std::uint32_t last = subtree_end(rt.tree.nodes, row);
   for (std::uint32_t i = row + 1; i <= last; ++i)
-    if (rt.motion.scene.presence_phase(rt.tree.nodes[i].node_id).phase == PresencePhase::Exiting) return true;
+    if (rt.motion.scene.presence_phase(rt.tree.nodes[i].node_id).phase == PresencePhase::Exiting)
+      return true;
   return false;
 }
 

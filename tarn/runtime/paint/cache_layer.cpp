@@ -47,7 +47,8 @@ std::uint64_t environment_key(const Runtime& rt) {
   h = base::fx_add(h, rt.focus.focused_key ? 1 : 0);
   if (rt.focus.focused_key) h = add_string(h, *rt.focus.focused_key);
   h = base::fx_hash(h, rt.focus.focus_visible, rt.text->effective_render_mode(),
-                    static_cast<std::uint64_t>(rt.paint.srgb_colors), word(rt.metrics.scale_factor));
+                    static_cast<std::uint64_t>(rt.paint.srgb_colors),
+                    word(rt.metrics.scale_factor));
   const std::uint64_t sum = 0;
   return std::rotl(~((std::rotl(h, 5) ^ sum) * 0x290cd139c9fc0547ull) + 1, 5);
 }
@@ -56,7 +57,8 @@ std::uint64_t environment_key(const Runtime& rt) {
 // commit.
 bool node_live(const Runtime& rt, std::uint32_t i) {
   const RetainedNode& n = rt.tree.nodes[i];
-  if (rt.motion.scene.store().owner_visual_moving(n.node_id, rt.motion.reduced_motion != 0, rt.paint.loops)) {
+  if (rt.motion.scene.store().owner_visual_moving(n.node_id, rt.motion.reduced_motion != 0,
+                                                  rt.paint.loops)) {
     return true;
   }
   if (rt.node_in_exit(i)) return true;
@@ -207,7 +209,7 @@ CacheCandidate PendingCacheLayer::candidate(const CacheAnalysis& analysis, const
     return c;
   }
   const float s = node.scale * rt_.metrics.scale_factor;
-  if (entry != nullptr && entry->generation != rt_.commit_generation &&
+  if (entry != nullptr && entry->generation != rt_.commit.generation &&
       std::fabs(s - entry->layer_scale) > kScaleSlack) {
     double settle = std::numeric_limits<double>::infinity();
     if (std::fabs(s - entry->seen_scale) > kScaleSlack) {
@@ -267,10 +269,11 @@ bool PendingCacheLayer::begin(const CacheAnalysis& analysis, const CacheNode& no
     const LayerCacheRegistry& registry = rt_.paint.pass.layer_registry;
     const auto kept = registry.find(node.id);
     const bool hit = kept != registry.end() && kept->second == entry.content_hash;
-    const bool same = entry.generation == rt_.commit_generation;
+    const bool same = entry.generation == rt_.commit.generation;
     const bool changed = std::fabs(s - entry.layer_scale) > kScaleSlack;
-    const bool window_same = std::fabs(rt_.metrics.scale_factor - entry.window_scale) <= kScaleSlack;
-    const bool urgent = (rt_.frame_flags & kUrgentCommit) != 0;
+    const bool window_same =
+        std::fabs(rt_.metrics.scale_factor - entry.window_scale) <= kScaleSlack;
+    const bool urgent = (rt_.commit.frame_flags & kUrgentCommit) != 0;
     if (!window_same || urgent) {
       scope.scaled_at = entry.scaled_at;
     } else if (std::fabs(s - entry.seen_scale) > kScaleSlack) {
@@ -375,7 +378,7 @@ void PendingCacheLayer::close_recorded(DisplayList& list, const LayerScope& scop
                       .content_hash = hash,
                       .bounds = {edges.x - ox, edges.y - oy, edges.z - ox, edges.w - oy},
                       .count = draw_items_ - cache.count,
-                      .generation = rt_.commit_generation,
+                      .generation = rt_.commit.generation,
                       .layer_scale = cache.layer_scale,
                       .window_scale = cache.window_scale};
   if (!changed) {

@@ -58,12 +58,12 @@ bool earliest_wake_due(const Runtime& rt, double now) {
 std::optional<std::string_view> covered_loops_refusal(const Runtime& rt, double elapsed, double now,
                                                       bool loop_check) {
   const PaintCycleState& cycle = rt.paint.cycle;
-  if (cycle.other_motion || cycle.commit_stamp != rt.commit_count) {
+  if (cycle.other_motion || cycle.commit_stamp != rt.commit.count) {
     return "other motion or a commit";
   }
   const bool not_live = (!rt.clock_anchor && !loop_check) || rt.motion.reduced_motion != 0 ||
-                        rt.motion.time_scale <= 0.0f || rt.paint.live_loop_state == 0 || rt.tracing ||
-                        rt.motion.scene.trace() != nullptr;
+                        rt.motion.time_scale <= 0.0f || rt.paint.live_loop_state == 0 ||
+                        rt.tracing || rt.motion.scene.trace() != nullptr;
   if (not_live) return "not live";
   if (elapsed < 0.0 || (elapsed > kEveryFrame && cycle.icons.empty())) return "late";
   if (!rt.timers.deadlines.empty() && now >= rt.timers.deadlines.front()) return "timer due";
@@ -173,7 +173,8 @@ void build_check_list(Runtime& rt, double now, std::span<const SlideWindow> slid
 }
 
 LiveAnswer advance_cycles_alone(Runtime& rt, double elapsed, double now, bool loop_check) {
-  if (earliest_wake_due(rt, now) && !rt.paint.periodic_tick.on) return std::string_view("a slot moved");
+  if (earliest_wake_due(rt, now) && !rt.paint.periodic_tick.on)
+    return std::string_view("a slot moved");
   const double motion_time = rt.motion.time + elapsed * static_cast<double>(rt.motion.time_scale);
   const SlideUpdate slides = slide_update(rt, motion_time);
   if (const auto* refusal = std::get_if<std::string_view>(&slides)) return *refusal;
@@ -197,9 +198,9 @@ LiveAnswer advance_icons_alone(Runtime& rt, double now, bool loop_check) {
   if (loop_check) return std::string_view("checked against an ordinary frame");
   if (!rt.paint.earliest_wake) return std::string_view("no loop due");
   rt.motion.clock = now;
-  const double candidate =
-      static_cast<double>(rt.motion.time_scale) * std::max(now - rt.paint.earliest_wake->clock, 0.0) +
-      rt.paint.earliest_wake->motion_time;
+  const double candidate = static_cast<double>(rt.motion.time_scale) *
+                               std::max(now - rt.paint.earliest_wake->clock, 0.0) +
+                           rt.paint.earliest_wake->motion_time;
   if (!std::isnan(candidate)) rt.motion.time = std::max(rt.motion.time, candidate);
   rt.motion.scene.advance_time(rt.motion.time);
   std::vector<std::uint32_t> indices;
@@ -325,11 +326,12 @@ void advance_cycles(Runtime& rt, std::vector<std::uint32_t>& indices) {
     }
     indices.push_back(static_cast<std::uint32_t>(c.instance));
   }
-  if (rt.paint.periodic_tick.on && rt.paint.earliest_wake && rt.motion.clock >= rt.paint.earliest_wake->clock) {
+  if (rt.paint.periodic_tick.on && rt.paint.earliest_wake &&
+      rt.motion.clock >= rt.paint.earliest_wake->clock) {
     const double next = rt.motion.clock + static_cast<double>(rt.paint.periodic_tick.interval);
-    rt.paint.earliest_wake =
-        EarliestWake{next, rt.paint.earliest_wake->motion_time + static_cast<double>(rt.motion.time_scale) *
-                                                               (next - rt.paint.earliest_wake->clock)};
+    rt.paint.earliest_wake = EarliestWake{
+        next, rt.paint.earliest_wake->motion_time + static_cast<double>(rt.motion.time_scale) *
+                                                        (next - rt.paint.earliest_wake->clock)};
   }
 }
 
@@ -371,9 +373,10 @@ bool advance_animated_icons(Runtime& rt, std::vector<std::uint32_t>& indices) {
   rt.paint.icons_animate = animates ? 1 : 0;
   rt.paint.earliest_wake.reset();
   if (next && rt.motion.time_scale > 0.0f) {
-    rt.paint.earliest_wake = EarliestWake{
-        rt.motion.clock + std::max(*next - rt.motion.time, 0.0) / static_cast<double>(rt.motion.time_scale),
-        *next};
+    rt.paint.earliest_wake =
+        EarliestWake{rt.motion.clock + std::max(*next - rt.motion.time, 0.0) /
+                                           static_cast<double>(rt.motion.time_scale),
+                     *next};
   }
   return animates;
 }

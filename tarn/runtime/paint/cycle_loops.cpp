@@ -48,8 +48,8 @@ LoopTerms loop_terms(const LoopState& loop) {
 }
 
 void note_loop_liveness(Runtime& rt, const LoopNode& node, SteppedCycles& stepped) {
-  if (!(node.opacity >= kFaintest) || rt.paint.live_loop_state == 0 || rt.motion.reduced_motion != 0 ||
-      !node.in_view || rt.paint.loops.loops.empty()) {
+  if (!(node.opacity >= kFaintest) || rt.paint.live_loop_state == 0 ||
+      rt.motion.reduced_motion != 0 || !node.in_view || rt.paint.loops.loops.empty()) {
     return;
   }
   const LoopState* loop = rt.paint.loops.find(node.id);
@@ -77,7 +77,8 @@ void note_loop_terms(Runtime& rt, const LoopTerms& loop, double owner_time, floa
   if (clocks_run && loop.strength_target > 0.0f && loop.start > t) {
     const double begins = rt.motion.time + (loop.start - t) / static_cast<double>(owner_rate);
     rt.paint.cycle.other_motion = true;
-    wake_no_later(rt, rt.motion.clock + (begins - rt.motion.time) / static_cast<double>(scale), begins);
+    wake_no_later(rt, rt.motion.clock + (begins - rt.motion.time) / static_cast<double>(scale),
+                  begins);
   }
 }
 

@@ -15,7 +15,8 @@ bool Runtime::node_exits_itself(std::uint64_t node_id) const {
 
 bool Runtime::node_in_exit(std::uint32_t index) const {
   if (index >= tree.nodes.size()) base::fatal("node_in_exit: a node index out of range");
-  if (paint.exit_cache.current(paint.frame_counter, tree.nodes.size())) return (*paint.exit_cache.leaving)[index] != 0;
+  if (paint.exit_cache.current(paint.frame_counter, tree.nodes.size()))
+    return (*paint.exit_cache.leaving)[index] != 0;
   for (std::optional<std::uint32_t> at = index; at; at = tree.nodes[*at].parent) {
     if (*at >= tree.nodes.size()) base::fatal("node_in_exit: a parent index out of range");
     if (node_exits_itself(tree.nodes[*at].node_id)) return true;

@@ -141,7 +141,7 @@ bool keep_switched_off(Runtime& rt) {
   const std::size_t flying = flying_count(rt);
   const bool raise = rt.paint.pass.tree_flags.on_top;
   const std::size_t text_flights = rt.paint.text_flights.size();
-  const bool modal = rt.modal_mask.has_value();
+  const bool modal = rt.modal.mask.has_value();
   if (flying == 0 && !raise && text_flights == 0 && !modal && rt.paint.keep_on) return false;
   KeepState& keep = rt.paint.pass.keep;
   const bool out_of_place = flying > 0 || raise;
@@ -163,8 +163,8 @@ void take_frame_key(Runtime& rt, KeepFrame& frame) {
   frame.atlas_generation = rt.text->atlas.generation;
   const std::uint64_t key = keep_frame_key(rt);
   keep.recording = true;
-  keep.reuse_allowed =
-      keep.last_on && key == keep.frame_key && !keep.forget && !rt.paint.last_display_list.keep.empty();
+  keep.reuse_allowed = keep.last_on && key == keep.frame_key && !keep.forget &&
+                       !rt.paint.last_display_list.keep.empty();
   keep.forget = false;
   keep.last_on = true;
   keep.frame_key = key;
@@ -420,11 +420,12 @@ std::uint64_t paint_record_hash(const PaintRecord& r) {
 }
 
 std::uint64_t keep_frame_key(const Runtime& rt) {
-  std::uint64_t h = base::fx_hash(
-      float_word(rt.metrics.scale_factor), float_word(rt.metrics.logical_width * rt.metrics.scale_factor),
-      float_word(rt.metrics.logical_height * rt.metrics.scale_factor), static_cast<std::uint64_t>(rt.paint.srgb_colors),
-      rt.motion.reduced_motion, rt.paint.pass.owner_tags ? 1 : 0, rt.text->atlas.generation,
-      rt.tree.paint_order.empty() ? 0 : 1);
+  std::uint64_t h = base::fx_hash(float_word(rt.metrics.scale_factor),
+                                  float_word(rt.metrics.logical_width * rt.metrics.scale_factor),
+                                  float_word(rt.metrics.logical_height * rt.metrics.scale_factor),
+                                  static_cast<std::uint64_t>(rt.paint.srgb_colors),
+                                  rt.motion.reduced_motion, rt.paint.pass.owner_tags ? 1 : 0,
+                                  rt.text->atlas.generation, rt.tree.paint_order.empty() ? 0 : 1);
   h = base::fx_add(h, std::hash<std::string>{}(rt.focus.focused_key.value_or("")));
   h = base::fx_hash(h, rt.focus.focused_key ? 1 : 0, rt.focus.focus_visible);
   for (const Color& accent : rt.window.accents)

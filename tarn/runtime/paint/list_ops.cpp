@@ -1,6 +1,6 @@
 #include "tarn/runtime/paint/list_ops.h"
 
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 

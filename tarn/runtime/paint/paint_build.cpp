@@ -15,7 +15,7 @@ namespace tarn {
 namespace {
 
 void start_pass(Runtime& rt) {
-  rt.paint.cycle.reset(rt.commit_count);
+  rt.paint.cycle.reset(rt.commit.count);
 }
 
 // What content paint notes about a frame (a quantised raster scale, paragraph

@@ -120,9 +120,9 @@ bool near_view(const Vec4& edges, const Vec4& clip, float width, float height, f
 void snap_node(const Runtime& rt, const FrameRecord& frame, const Vec4& clip, bool own_box,
                PaintRecord& record, NodePlacement& p) {
   const float ds = rt.metrics.scale_factor;
-  const bool eligible =
-      record.unsnapped == 0 && frame.rotation == 0.0f &&
-      near_view(p.edges, clip, rt.metrics.logical_width * ds, rt.metrics.logical_height * ds, p.margin);
+  const bool eligible = record.unsnapped == 0 && frame.rotation == 0.0f &&
+                        near_view(p.edges, clip, rt.metrics.logical_width * ds,
+                                  rt.metrics.logical_height * ds, p.margin);
   if (frame.rotation != 0.0f) record.unsnapped = 1;
   // A frame that moved this step is placed where motion has it; the
   // snapper that blends moving frames onto the grid is not part of the walk.

@@ -66,7 +66,8 @@ ClipMode clip_mode(const Runtime& rt, const RetainedNode& node) {
   const ElVisual& v = **node.visual;
   if (v.clip_content == 0 && !v.clip_radii) return ClipMode::None;
   std::array<float, 4> radii{node.radius, node.radius, node.radius, node.radius};
-  if (const std::optional<FrameRecord> f = rt.motion.scene.frame_record(node.node_id)) radii = f->radii;
+  if (const std::optional<FrameRecord> f = rt.motion.scene.frame_record(node.node_id))
+    radii = f->radii;
   if (v.clip_radii) {
     radii = *v.clip_radii;
   } else if (std::ranges::all_of(radii, [](float r) { return r == 0.0f; })) {
@@ -87,7 +88,8 @@ std::uint32_t subtree_end(const Runtime& rt, std::uint32_t node) {
 
 bool has_child_next(const Runtime& rt, std::uint32_t node) {
   const std::uint32_t next = node + 1;
-  return next < rt.tree.nodes.size() && rt.tree.nodes[next].parent && *rt.tree.nodes[next].parent >= node;
+  return next < rt.tree.nodes.size() && rt.tree.nodes[next].parent &&
+         *rt.tree.nodes[next].parent >= node;
 }
 
 bool has_one_child(const Runtime& rt, std::uint32_t node) {
@@ -279,7 +281,8 @@ SlideRecord make_record(const Runtime& rt, const SlideCandidate& c) {
   r.node = i;
   r.child = i + 1;
   r.subtree_end = subtree_end(rt, i);
-  r.first_instance = r.end_instance = static_cast<std::uint32_t>(rt.paint.display_list.instances.size());
+  r.first_instance = r.end_instance =
+      static_cast<std::uint32_t>(rt.paint.display_list.instances.size());
   r.node_offset = offset_of(rt, node);
   r.base = c.own_rect;
   r.reference = r.node_offset;
@@ -375,7 +378,8 @@ std::optional<Point> sampled_offset(const Runtime& rt, std::uint32_t index, doub
 // by name rather than passed over.
 bool slide_shape(const Runtime& rt, std::uint32_t node) {
   if (node >= rt.tree.nodes.size() || !has_child_next(rt, node)) return false;
-  return offset_loops(rt, rt.tree.nodes[node]) && clip_mode(rt, rt.tree.nodes[node]) != ClipMode::None;
+  return offset_loops(rt, rt.tree.nodes[node]) &&
+         clip_mode(rt, rt.tree.nodes[node]) != ClipMode::None;
 }
 
 Vec4 slide_clip_at_paint(Runtime& rt, std::uint32_t node, const SlideClipInputs& in) {
@@ -447,8 +451,8 @@ SlideUpdate slide_update(Runtime& rt, double frame_time) {
   std::vector<SlideWindow> windows;
   for (SlideRecord& r : rt.paint.cycle.slides.slides) {
     if (r.check == SlideCheck::Untested) {
-      r.check =
-          drew_as_recorded(r, rt.paint.display_list.instances) ? SlideCheck::Valid : SlideCheck::Invalid;
+      r.check = drew_as_recorded(r, rt.paint.display_list.instances) ? SlideCheck::Valid
+                                                                     : SlideCheck::Invalid;
     }
     if (r.check == SlideCheck::Invalid) return std::string_view("a slide drew otherwise");
     const std::optional<Point> node = sampled_offset(rt, r.node, frame_time);

@@ -7,7 +7,8 @@
 
 #include "base/fatal.h"
 #include "tarn-motion/scene/scene.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
+#include "tarn/runtime/virtual_list/table.h"
 
 namespace tarn {
 namespace {

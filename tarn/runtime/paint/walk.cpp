@@ -232,7 +232,8 @@ class NodeVisit {
     const Vec4 bounds =
         turn != nullptr ? turn->rect : Vec4{b.x * ds, b.y * ds, (b.x + b.z) * ds, (b.y + b.w) * ds};
     std::array<float, 4> own{node.radius, node.radius, node.radius, node.radius};
-    if (const std::optional<FrameRecord> f = rt_.motion.scene.frame_record(node.node_id)) own = f->radii;
+    if (const std::optional<FrameRecord> f = rt_.motion.scene.frame_record(node.node_id))
+      own = f->radii;
     LayerLook look;
     look.radii = clip_radii(content_clip_radii(*v, own), rec.scale * ds, bounds, false);
     SoftClip at;
@@ -471,7 +472,8 @@ class NodeVisit {
   [[nodiscard]] bool next_is_child() const {
     const std::uint32_t next = pass_.position + 1;
     if (pass_.follow_order) {
-      return next < rt_.tree.paint_order.size() && is_child_of(rt_, rt_.tree.paint_order[next], index_);
+      return next < rt_.tree.paint_order.size() &&
+             is_child_of(rt_, rt_.tree.paint_order[next], index_);
     }
     return is_child_of(rt_, next, index_);
   }
@@ -534,8 +536,9 @@ class NodeVisit {
     const EditField* field = edit_field_of(node_);
     if (field == nullptr || !field->display_buffer.focused) return;
     if (!is_focusable(rt_.tree.nodes, index_) || flight_hides_field(rt_, node_)) return;
-    const std::optional<FieldCaretRect> caret = field_caret_rect(
-        node_, place_.edges, record_.scale, rt_.metrics.scale_factor, rt_.paint.content.field_scroll);
+    const std::optional<FieldCaretRect> caret =
+        field_caret_rect(node_, place_.edges, record_.scale, rt_.metrics.scale_factor,
+                         rt_.paint.content.field_scroll);
     if (!caret) return;
     caret_ = caret->draw;
     if (field->display_buffer.secure) return;
@@ -550,7 +553,7 @@ class NodeVisit {
   void mark_text_input_area() {
     TextInputArea& area = rt_.paint.pass.text_input;
     if (area.set || !node_.extras || (*node_.extras)->text_input_target == 0) return;
-    if (rt_.modal_mask && (index_ >= rt_.modal_mask->size() || (*rt_.modal_mask)[index_] == 0)) {
+    if (rt_.modal.mask && (index_ >= rt_.modal.mask->size() || (*rt_.modal.mask)[index_] == 0)) {
       return;
     }
     if (rt_.node_in_exit(index_)) return;

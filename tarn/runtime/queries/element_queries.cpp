@@ -55,7 +55,8 @@ std::optional<std::uint32_t> Runtime::query_answer(const ElementQuery& query) co
     if (!keyed) return std::nullopt;
   }
   const auto inside_keyed = [&](std::uint32_t e) {
-    for (std::optional<std::uint32_t> at = e; at && *at < tree.nodes.size(); at = tree.nodes[*at].parent)
+    for (std::optional<std::uint32_t> at = e; at && *at < tree.nodes.size();
+         at = tree.nodes[*at].parent)
       if (*at == *keyed) return true;
     return false;
   };
@@ -86,7 +87,7 @@ void Runtime::answer_one_query(AppHooks& hooks, ElementQuery& query, HandlerCx& 
   auto callback = std::move(*query.reply->callback);
   query.reply->callback.reset();
   callback(hooks.state_handle(), answer, cx);
-  dirty = 1;
+  commit.dirty = 1;
 }
 
 void Runtime::answer_element_queries(AppHooks& hooks, HandlerCx& cx) {
@@ -104,7 +105,8 @@ Runtime::FoundNode Runtime::find_node_by_path(std::string_view scope,
     if (!path_matches_pattern(pattern, node) || node_in_exit(i) || !present_with_ancestors(i)) {
       continue;
     }
-    if (!node.parent || scope_matches(scope, tree.nodes[*node.parent].path)) return FoundNode{true, i};
+    if (!node.parent || scope_matches(scope, tree.nodes[*node.parent].path))
+      return FoundNode{true, i};
   }
   return FoundNode{false, static_cast<std::uint32_t>(tree.nodes.size())};
 }

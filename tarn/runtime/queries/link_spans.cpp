@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 namespace {

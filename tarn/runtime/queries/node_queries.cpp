@@ -106,7 +106,8 @@ FoundIndex string_list_position(std::span<const std::string> list, std::string_v
 
 bool child_has_scene_owner(const Runtime& runtime, std::uint32_t container, std::uint32_t node) {
   if (runtime.tree.nodes[node].parent != container) return false;
-  const PresencePhase phase = runtime.motion.scene.presence_phase(runtime.tree.nodes[node].node_id).phase;
+  const PresencePhase phase =
+      runtime.motion.scene.presence_phase(runtime.tree.nodes[node].node_id).phase;
   return phase != PresencePhase::Absent && phase != PresencePhase::Exiting;
 }
 
@@ -137,8 +138,8 @@ bool is_selectable_text_node(const Runtime& runtime, std::uint32_t node) {
   const bool selectable =
       n.shaped_text && n.text && (*n.text)->selectable != 0 && (*n.text)->secure == 0;
   if (editing || !selectable || disabled || runtime.node_in_exit(node)) return false;
-  if (!runtime.modal_mask) return true;
-  return node < runtime.modal_mask->size() && (*runtime.modal_mask)[node] != 0;
+  if (!runtime.modal.mask) return true;
+  return node < runtime.modal.mask->size() && (*runtime.modal.mask)[node] != 0;
 }
 
 std::unordered_set<std::uint32_t> ancestor_set(std::span<const RetainedNode> nodes,

@@ -117,7 +117,8 @@ struct StickyLinePlace {
 std::optional<StickyLinePlace> sticky_line_place(const Runtime& rt, const ScrollContainerNode& node,
                                                  const PaintRecord& record) {
   const std::uint32_t child = node.index + 1;
-  if (!rt.scroll.sticky.on || child >= rt.tree.nodes.size() || rt.tree.nodes[child].parent != node.index) {
+  if (!rt.scroll.sticky.on || child >= rt.tree.nodes.size() ||
+      rt.tree.nodes[child].parent != node.index) {
     return std::nullopt;
   }
   const RetainedNode& c = rt.tree.nodes[child];
@@ -138,7 +139,8 @@ std::optional<StickyLinePlace> sticky_line_place(const Runtime& rt, const Scroll
   if (growth.row_extent[child] >= 0.0f) e = growth.row_extent[child];
   const float top = view->start + *inset;
   const float push = std::max(0.0f, std::min(top - h, view->end - (h + e)));
-  if (!(push > 0.0f) || e > view->end + rt.tree.nodes[node.index].insets[3] - top) return std::nullopt;
+  if (!(push > 0.0f) || e > view->end + rt.tree.nodes[node.index].insets[3] - top)
+    return std::nullopt;
 
   const float s = rt.metrics.scale_factor;
   StickyLinePlace place;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/scroll_state.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 

@@ -12,7 +12,8 @@ std::optional<double> scroll_bottom_position(const ScrollTable& table, std::uint
 
 std::optional<ScrollContainerView> scroll_container_view(const Runtime& rt, std::uint32_t node,
                                                          bool horizontal) {
-  for (std::optional<std::uint32_t> at = rt.tree.nodes[node].parent; at; at = rt.tree.nodes[*at].parent) {
+  for (std::optional<std::uint32_t> at = rt.tree.nodes[node].parent; at;
+       at = rt.tree.nodes[*at].parent) {
     const auto& semantics = rt.tree.nodes[*at].semantics;
     if (!semantics || (*semantics)->scroll == ScrollSetting::None) continue;
     const Vec4& b = rt.paint.display_list.painted_bounds[*at];

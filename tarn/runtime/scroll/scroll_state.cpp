@@ -5,8 +5,8 @@
 
 #include "tarn-motion/easing.h"
 #include "tarn-motion/spring.h"
-#include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/request_book.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 

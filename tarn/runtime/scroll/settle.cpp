@@ -84,7 +84,8 @@ float Runtime::paint_scale_of(std::uint32_t index) const {
 }
 
 std::optional<std::uint32_t> Runtime::scroll_container_of(std::uint32_t index) const {
-  for (std::optional<std::uint32_t> at = tree.nodes[index].parent; at; at = tree.nodes[*at].parent) {
+  for (std::optional<std::uint32_t> at = tree.nodes[index].parent; at;
+       at = tree.nodes[*at].parent) {
     const auto& s = tree.nodes[*at].semantics;
     if (s && (*s)->scroll != ScrollSetting::None && !(*s)->hidden_from_reveals) return *at;
   }
@@ -105,16 +106,16 @@ bool Runtime::settle_anchor(const ScrollAnchor& anchor) {
   const float s = paint_scale_of(*container);
   ScrollState* state = scroll.states.find(tree.nodes[*container].node_id);
   if (s <= kMinScale || !state || *container >= paint.painted.size()) return false;
-  const double delta =
-      (paint.painted[*row].rect.y - paint.painted[*container].rect.y) / s - anchor.relative_position;
+  const double delta = (paint.painted[*row].rect.y - paint.painted[*container].rect.y) / s -
+                       anchor.relative_position;
   if (std::abs(delta) < kSettleStep) return false;
   const double next = std::clamp(state->y + delta, 0.0, state->y_max);
   if (std::abs(next - state->y) < 1e-5) return false;
   state->y = next;
   const std::uint8_t phase = state->phase.state;
   if (phase != 0 && phase != 1 && phase != 6) {
-    send_rest_events(state->phase,
-                     delta >= 0.0 && follows_end(tree.nodes[*container]) && next >= state->y_max - 0.5);
+    send_rest_events(state->phase, delta >= 0.0 && follows_end(tree.nodes[*container]) &&
+                                       next >= state->y_max - 0.5);
   }
   return true;
 }
@@ -144,7 +145,8 @@ bool Runtime::settle_reveal(const scroll::RevealRequest& reveal) {
   state->y = next;
   const std::uint8_t phase = state->phase.state;
   if (phase != 0 && phase != 1) {
-    send_rest_events(state->phase, follows_end(tree.nodes[*container]) && next >= state->y_max - 0.5);
+    send_rest_events(state->phase,
+                     follows_end(tree.nodes[*container]) && next >= state->y_max - 0.5);
   }
   return true;
 }
@@ -200,9 +202,10 @@ void Runtime::union_named_spans(std::string_view key_path, const std::optional<s
     const std::optional<std::string>& name = node.span_names[i];
     if (!name || !span_name_matches(key_path, node.path, *name)) continue;
     for (const SelectionRect& r : paragraphs_selection_rects(text, runs[i].start, runs[i].end)) {
-      const std::array<float, 4> rect = {
-          x + static_cast<float>(r.x0) / metrics.scale_factor, y + static_cast<float>(r.y0) / metrics.scale_factor,
-          x + static_cast<float>(r.x1) / metrics.scale_factor, y + static_cast<float>(r.y1) / metrics.scale_factor};
+      const std::array<float, 4> rect = {x + static_cast<float>(r.x0) / metrics.scale_factor,
+                                         y + static_cast<float>(r.y0) / metrics.scale_factor,
+                                         x + static_cast<float>(r.x1) / metrics.scale_factor,
+                                         y + static_cast<float>(r.y1) / metrics.scale_factor};
       if (!found) {
         found = NamedSpanBox{index, rect};
         continue;

@@ -55,7 +55,8 @@ TEST(WindowClearColor, FollowsTheBackgroundAnimation) {
   rt->motion.scene.insert_node(id, std::nullopt, NodeInit{}, PresenceRecord{}, 0);
   rt->motion.scene.set_color(id, kFillColorChannel, ValueKind::Color, Color{0, 0, 0, 1});
   EXPECT_EQ(rt->window_clear_color(), (Color{0, 0, 0, 1}));
-  rt->motion.scene.animate_color(id, kFillColorChannel, ValueKind::Color, Color{1, 1, 1, 1}, 1.0f, 0.0f);
+  rt->motion.scene.animate_color(id, kFillColorChannel, ValueKind::Color, Color{1, 1, 1, 1}, 1.0f,
+                                 0.0f);
   rt->motion.scene.advance_time(0.3);
   rt->motion.scene.step();
   const Color moving = rt->window_clear_color();

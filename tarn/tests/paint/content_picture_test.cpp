@@ -90,8 +90,8 @@ TEST_F(ContentPicture, AnAnimatedPictureSetsTheEarliestWake) {
   paint();
   EXPECT_NEAR(rt_->paint.content.image_wake->due, 10.02, 1e-9) << "the earlier wake stays";
 
-  for (auto stop :
-       {+[](Runtime& rt) { rt.motion.time_scale = 0; }, +[](Runtime& rt) { rt.motion.animating = 0; }}) {
+  for (auto stop : {+[](Runtime& rt) { rt.motion.time_scale = 0; },
+                    +[](Runtime& rt) { rt.motion.animating = 0; }}) {
     rt_->paint.content.image_wake.reset();
     rt_->paint.content.animated_image_on_screen = false;
     rt_->motion.time_scale = 2.0f;

@@ -54,7 +54,7 @@ TEST(NodeInExit, TheScenesPresencePhaseCounts) {
   ExitTree t({});
   const std::uint64_t a = t.rt->tree.nodes[1].node_id;
   t.rt->motion.scene.insert_node(a, std::nullopt, NodeInit{},
-                          PresenceRecord{PresenceState::Entering, {}, {}}, 0);
+                                 PresenceRecord{PresenceState::Entering, {}, {}}, 0);
   EXPECT_EQ(t.answers(), (std::vector<bool>{false, false, false, false, false}));
   t.rt->motion.scene.exit(a);
   EXPECT_EQ(t.answers(), (std::vector<bool>{false, true, true, true, false}));

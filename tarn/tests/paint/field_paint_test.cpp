@@ -353,7 +353,8 @@ TEST_F(FieldPaintTest, TheCaretOfAFieldBeingEdited) {
   const Vec4 edges{20, 30, 220, 50};
   FieldScrollMemory scroll;
   set_field(buffer("Hello", 0, 0));
-  const std::optional<FieldCaretRect> start = field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, scroll);
+  const std::optional<FieldCaretRect> start =
+      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, scroll);
   ASSERT_TRUE(start);
   EXPECT_FLOAT_EQ(start->draw.x, 24) << "after the left padding";
   EXPECT_FLOAT_EQ(start->draw.z, 2) << "1.5 pixels, rounded";
@@ -363,7 +364,8 @@ TEST_F(FieldPaintTest, TheCaretOfAFieldBeingEdited) {
   EXPECT_FLOAT_EQ(start->draw.w, 0.8f * line.w);
 
   set_field(buffer("Hello", 5, 5));
-  const std::optional<FieldCaretRect> end = field_caret_rect(rt_->tree.nodes[0], edges, 1, 2, scroll);
+  const std::optional<FieldCaretRect> end =
+      field_caret_rect(rt_->tree.nodes[0], edges, 1, 2, scroll);
   ASSERT_TRUE(end);
   EXPECT_GT(end->draw.x, 40) << "after the word";
   EXPECT_FLOAT_EQ(end->draw.z, 3) << "1.5 pixels at device scale 2";

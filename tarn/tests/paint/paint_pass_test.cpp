@@ -422,11 +422,11 @@ TEST(TextInputArea, TheFirstTargetInPaintOrder) {
   EXPECT_EQ(area.kind, 3);
   std::vector<std::uint8_t> mask(rt->tree.nodes.size(), 1);
   mask[*rt->node_index_of(id_of(*rt, "search"))] = 0;
-  rt->modal_mask = mask;
+  rt->modal.mask = mask;
   paint_build(*rt);
   EXPECT_EQ(area.kind, 5) << "the first target lies outside the modal";
   mask[*rt->node_index_of(id_of(*rt, "other"))] = 0;
-  rt->modal_mask = mask;
+  rt->modal.mask = mask;
   paint_build(*rt);
   EXPECT_FALSE(area.set);
 }
@@ -478,7 +478,7 @@ TEST(CacheLayer, ElidesUnchangedContentAndSkipsLayersOutOfView) {
   paint_build(*rt);
   const std::uint64_t key = id_of(*rt, "card");
   rt->paint.pass.layer_registry[key] = rt->paint.pass.cache_layers.at(key).content_hash;
-  ++rt->commit_generation;
+  ++rt->commit.generation;
   paint_build(*rt);
   const std::vector<Instance>& list = rt->paint.display_list.instances;
   ASSERT_EQ(list.size(), 2u);
@@ -712,9 +712,9 @@ TEST(TextInputArea, TheCaretOfTheEditedFieldWins) {
       EXPECT_EQ(area.kind, 3) << c.what << ": the target's area stays";
       EXPECT_EQ(area.area, (Vec4{0, 0, 100, 20})) << c.what;
     }
-    const auto caret = std::ranges::count_if(rt->paint.display_list.instances, [](const Instance& r) {
-      return r.params.y == 0 && r.rect.z == 3;
-    });
+    const auto caret =
+        std::ranges::count_if(rt->paint.display_list.instances,
+                              [](const Instance& r) { return r.params.y == 0 && r.rect.z == 3; });
     EXPECT_EQ(caret, c.drawn ? 1 : 0) << c.what;
   }
 }

@@ -73,7 +73,7 @@ void pose_loops(Runtime& rt) {
     const std::optional<Vec2> f = loop->offset(rt.motion.time, rt.motion.reduced_motion != 0);
     if (!f) continue;
     rt.motion.scene.set_vec2(n.node_id, prop::kOffset, ValueKind::Geometry, n.size.x * f->x,
-                      n.size.y * f->y);
+                             n.size.y * f->y);
   }
   test::advance(rt, 0.0);
 }
@@ -210,8 +210,8 @@ TEST(Slide, RefusalsNameTheirReason) {
        {},
        "a slide inside a slide",
        1},
-      {"reduced motion", track([](El e) { return e; }), [](Runtime& rt) { rt.motion.reduced_motion = 1; },
-       "", 0},
+      {"reduced motion", track([](El e) { return e; }),
+       [](Runtime& rt) { rt.motion.reduced_motion = 1; }, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,7 +296,8 @@ TEST(Slide, TheUpdateRefusesWhatItCannotDraw) {
        },
        "a slide's content moves"},
       {"the bar's loop moves its scale instead",
-       [](Runtime& rt) { rt.paint.loops.find(id_of(rt, "bar"))->shape = Pulse{}; }, "a slide stopped"},
+       [](Runtime& rt) { rt.paint.loops.find(id_of(rt, "bar"))->shape = Pulse{}; },
+       "a slide stopped"},
       {"a record moved", [](Runtime& rt) { rt.paint.display_list.instances.back().clip.x += 1.0f; },
        "a slide drew otherwise"},
       // A glyph just beyond the window's right edge, which moves right.

@@ -2,7 +2,7 @@
 
 #include "tarn/runtime/paint/cache_layer.h"
 #include "tarn/runtime/paint/display_list.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 

@@ -328,8 +328,9 @@ void paint_marks_and_selection(Runtime& rt, std::uint32_t node, const RetainedNo
       push_selection_rects(rt.paint.display_list, text, t.spec.text, m.start, m.end, cut, mark);
   }
   if (t.selection == nullptr) return;
-  push_selection_rects(rt.paint.display_list, text, t.spec.text, t.selection->start, t.selection->end,
-                       cut, highlight_placement(rt, cx, t, t.selection_colors.highlight));
+  push_selection_rects(rt.paint.display_list, text, t.spec.text, t.selection->start,
+                       t.selection->end, cut,
+                       highlight_placement(rt, cx, t, t.selection_colors.highlight));
 }
 
 void paint_text_glyphs(NodeGlyphs& glyphs, std::span<const VisibleParagraph> paragraphs) {

@@ -110,10 +110,11 @@ const EditField* edit_field_of(const RetainedNode& node) {
 bool flight_hides_field(const Runtime& rt, const RetainedNode& node) {
   std::optional<std::string_view> key;
   if (node.key) key = *node.key;
-  return std::any_of(rt.paint.text_flights.begin(), rt.paint.text_flights.end(), [&](const TextFlight& f) {
-    return key_path_matches(f.source_path, node.path, key) &&
-           flight_source_alpha(f, rt.motion.clock, rt.motion.reduced_motion != 0) > 0.0f;
-  });
+  return std::any_of(
+      rt.paint.text_flights.begin(), rt.paint.text_flights.end(), [&](const TextFlight& f) {
+        return key_path_matches(f.source_path, node.path, key) &&
+               flight_source_alpha(f, rt.motion.clock, rt.motion.reduced_motion != 0) > 0.0f;
+      });
 }
 
 FieldScroll field_scroll(Runtime& rt, const RetainedNode& node, const EditBuffer& buffer,

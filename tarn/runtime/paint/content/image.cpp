@@ -77,8 +77,8 @@ void paint_node_image(Runtime& rt, const RetainedNode& node, const ContentPaintC
   if (!slot || !slot->running || rt.motion.animating == 0 || !(rt.motion.time_scale > 0.0f)) return;
   ContentPaintState& state = rt.paint.content;
   state.animated_image_on_screen = true;
-  state.image_wake =
-      earlier_image_wake(state.image_wake, slot->next_change, rt.motion.clock, rt.motion.time_scale);
+  state.image_wake = earlier_image_wake(state.image_wake, slot->next_change, rt.motion.clock,
+                                        rt.motion.time_scale);
 }
 
 }  // namespace tarn

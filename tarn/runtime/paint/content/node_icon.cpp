@@ -124,7 +124,8 @@ bool paint_node_icon(Runtime& rt, const RetainedNode& node, const ContentPaintCx
   const std::optional<GlyphQuad> slot =
       rt.text->icon_slot(*visual.icon, draw.pixel_size, draw.exact_size, at.x, at.y, draw.mirror);
   if (!slot) return true;
-  std::vector<FilteredSlot>* filtered = rt.paint.icons.filtered ? &*rt.paint.icons.filtered : nullptr;
+  std::vector<FilteredSlot>* filtered =
+      rt.paint.icons.filtered ? &*rt.paint.icons.filtered : nullptr;
   push_icon_quad(rt.paint.display_list, *slot, draw.placement, colors, filtered);
   return true;
 }

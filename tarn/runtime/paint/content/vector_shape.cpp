@@ -60,8 +60,8 @@ void paint_vector_shape(Runtime& rt, const RetainedNode& node, const ContentPain
   const std::optional<ShapeTrim> trim = shape_trim(rt.motion.scene, node.node_id, cx.reveal);
   const Shape trimmed = trim ? trim_shape(whole, trim->start, trim->end) : Shape{};
   paint_shape(rt.paint.display_list, trim ? trimmed.items : whole.items,
-              placement(visual, cx, rt.metrics.scale_factor), cx.opacity, rt.paint.srgb_colors == SrgbColors::On,
-              cx.clip, cx.clip_fade);
+              placement(visual, cx, rt.metrics.scale_factor), cx.opacity,
+              rt.paint.srgb_colors == SrgbColors::On, cx.clip, cx.clip_fade);
 }
 
 }  // namespace tarn

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "tarn/runtime/commit/flatten_cx.h"
+
+namespace tarn {
+
+// Bit 1 of the commit's frame flags: this frame's commit was urgent.
+inline constexpr std::uint8_t kUrgentCommit = 2;
+
+// What asks for the next commit and what the last one left: the frame's
+// flags, the commit's own state and counters, and what decides whether the
+// retained tree may be reused.
+struct CommitRecord {
+  std::uint8_t dirty = 0;
+  std::uint8_t relayout = 0;
+  std::uint8_t resize = 0;
+  std::uint8_t window_frame_flag = 0;
+  std::uint8_t relayout_only_after = 0;
+  std::uint16_t reasons = 0;
+  std::uint64_t count = 0;
+  commit::CommitState state;
+  std::uint64_t generation = 0;
+  // Seeded once from TARN_COMMIT_BUDGET_MS; tests and benchmarks set it.
+  std::optional<double> budget_ms;
+  bool mounted = false;
+  std::uint8_t force_full_build = 0;
+  std::uint8_t needed = 0;
+  float last_scale = 1.0f;
+  std::uint64_t last_node_count = 0;
+  double time = 0.0;
+  std::uint64_t apply_count = 0;
+  std::uint8_t frame_flags = 0;
+};
+
+}  // namespace tarn

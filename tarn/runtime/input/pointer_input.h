@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tarn-core/rect.h"
+#include "tarn-core/shape.h"
+#include "tarn/runtime/frame/delay_controller.h"
+#include "tarn/runtime/input/pointer_state.h"
+#include "tarn/runtime/input/touch_arbiter.h"
+#include "tarn/runtime/input/wheel_latch.h"
+
+namespace tarn {
+
+// One pointer's motion state.
+struct PointerRecord {
+  std::uint32_t state = 1;  // 1: settled
+};
+
+// A pending drag-out of the window host, in logical units.
+struct DragOutRecord {
+  std::string data;
+  Rect first;
+  Rect second;
+  Point point;
+};
+
+// An on_drag handler's wish to be called again after the delay.
+struct DragRepeat {
+  std::string path;
+  std::chrono::nanoseconds delay{0};
+};
+
+// The pointers over the window, their drags and drops, and the wheel.
+struct PointerInput {
+  PointerState state;
+  std::vector<PointerRecord> records;
+  std::uint8_t left = 0;
+  std::optional<double> deadline;
+  std::optional<std::string> pending_drag_end;
+  std::vector<std::string> drag_end_list;
+  std::uint32_t open_drags = 0;
+  std::uint8_t file_drop = 0;
+  std::optional<DragOutRecord> pending_drag_out;
+  float drag_carry = 0.0f;
+  std::vector<DragRepeat> drag_repeats;
+  WheelLatch wheel_latch;
+  TouchArbiter touch_arbiter;
+  DelayController delay_controller;
+};
+
+}  // namespace tarn

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tarn-core/color.h"
+#include "tarn/states/handler_cx.h"
+#include "tarn/states/roles.h"
+
+namespace tarn {
+
+enum class TextInputSync : std::uint8_t { NotRequested, RequestedNone, RequestedKey };
+
+// Which dialog is open, so that a second one is refused.
+struct OpenDialog {
+  FileDialogRequest request;
+  std::uint64_t id = 0;
+  std::uint8_t kind = 0;
+};
+
+struct PendingDialog {
+  std::uint64_t id = 0;
+  std::shared_ptr<QueuedFileDialog> answer;
+};
+
+// The window's state as the host brings the OS window in line with it.
+struct WindowState {
+  std::optional<std::string> title;
+  bool title_changed = false;
+  std::uint8_t window_commands[2] = {0, 0};
+  std::uint8_t url_window_ready = 0;
+  std::vector<OpenUrlRequest> waiting_urls;
+  std::string announcement;
+  Politeness politeness = Politeness::Polite;
+  std::uint32_t announcement_count = 0;
+  std::optional<Instant> announcement_at;
+  std::deque<std::shared_ptr<PopupMenuRequest>> popup_menus;
+  std::uint64_t dialog_counter = 0;
+  std::vector<PendingDialog> pending_dialogs;
+  std::optional<OpenDialog> open_dialog;
+  std::uint8_t overlay = 0;
+  std::optional<ClipboardWrite> own_rich_copy;
+  TextInputSync text_input_sync = TextInputSync::NotRequested;
+  std::optional<std::string> text_input_key;
+  bool blur = false;
+  bool clipboard_clear = false;
+  bool has_a11y_tree = false;
+  float physical_width = 0.0f;
+  float physical_height = 0.0f;
+  float content_zoom = 1.0f;
+  float host_scale = 1.0f;
+  std::array<Color, 4> accents{};
+  // The theme's focus colour, which the default focus ring draws in; the
+  // host replaces it with the system's.
+  Color focus_ring_color{0.0f, 0.194618f, 1.0f, 1.0f};
+  std::optional<WindowFrameRequest> window_frame;
+  std::optional<WindowFrameMotion> window_frame_motion;
+  bool window_frame_animate = false;
+  std::uint8_t activity = 2;    // 0 inactive, 1 active, 2 not yet known
+  std::uint8_t activation = 0;  // bit 0 pending; bit 1 the host's
+};
+
+// The window height a window that follows its content asks for.
+struct ContentResize {
+  float width = 0.0f;
+  float height = 0.0f;
+  bool animate = false;
+  float duration = 0.3f;
+  float bounce = 0.0f;
+};
+
+}  // namespace tarn
