@@ -13,14 +13,20 @@
 #include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
+#include "testing/font_folder.h"
 
 namespace tarn::kit {
 namespace {
 
+// Menus shape their labels: the runtime finds the test's own fonts.
+std::unique_ptr<Runtime> runtime_of(float width, float height) {
+  ::testing::use_private_font_folder();
+  return std::make_unique<Runtime>(width, height, 1.0f, 0, TextContext::empty());
+}
+
 struct Window {
   Window(float width, float height, std::function<El()> view)
-      : rt(std::make_unique<Runtime>(width, height, 1.0f, 0, TextContext::empty())),
-        hooks(StatesView{}) {
+      : rt(runtime_of(width, height)), hooks(StatesView{}) {
     hooks.on_view = std::move(view);
   }
 
@@ -92,7 +98,8 @@ TEST(ScrollAreaFrame, ABoundThumbMovesWhenOnlyItsCellChanges) {
   ASSERT_TRUE(frame.cell.snap(Rect{0, 0, 6, 77}));
   w.frame(false);
   EXPECT_EQ(w.hooks.view_calls, views) << "no rebuild";
-  const std::optional<Rect> drawn = w.rt->motion.scene.frame_rect(w.node("thumb")->node_id, prop::kFrame);
+  const std::optional<Rect> drawn =
+      w.rt->motion.scene.frame_rect(w.node("thumb")->node_id, prop::kFrame);
   ASSERT_TRUE(drawn);
   EXPECT_EQ(drawn->height, 77.0f);
 }

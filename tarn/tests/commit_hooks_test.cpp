@@ -89,19 +89,19 @@ TEST(CommitLiveBindings, OneRegistrationPerValueDroppedWithItsLastNode) {
     return root;
   });
   commit(*rt, view);
-  ASSERT_EQ(rt->wake.slot.live_registrations.size(), 2u);
-  EXPECT_TRUE(rt->wake.slot.live_bindings.has_bindings);
+  ASSERT_EQ(rt->wake.live_registrations.size(), 2u);
+  EXPECT_TRUE(rt->wake.live_bindings.has_bindings);
 
   users = 1;
   with_own = false;
   commit(*rt, view);
-  ASSERT_EQ(rt->wake.slot.live_registrations.size(), 1u) << "the shared value still has a node";
-  EXPECT_EQ(rt->wake.slot.live_registrations.front()->cell_id, shared.id());
+  ASSERT_EQ(rt->wake.live_registrations.size(), 1u) << "the shared value still has a node";
+  EXPECT_EQ(rt->wake.live_registrations.front()->cell_id, shared.id());
 
   users = 0;
   commit(*rt, view);
-  EXPECT_TRUE(rt->wake.slot.live_registrations.empty());
-  EXPECT_FALSE(rt->wake.slot.live_bindings.has_bindings);
+  EXPECT_TRUE(rt->wake.live_registrations.empty());
+  EXPECT_FALSE(rt->wake.live_bindings.has_bindings);
 }
 
 TEST(CommitLiveBindings, AttachingAWindowRegistersAgainForItsHandle) {
@@ -109,13 +109,13 @@ TEST(CommitLiveBindings, AttachingAWindowRegistersAgainForItsHandle) {
   const LiveRect cell = LiveRect::make(0, 0, 10, 10);
   FnView view([&] { return box("root", 400, 300).upsert_channel_entry(binding(cell)); });
   commit(*rt, view);
-  ASSERT_EQ(rt->wake.slot.live_registrations.size(), 1u);
-  const std::shared_ptr<LiveDependent> before = rt->wake.slot.live_registrations.front();
+  ASSERT_EQ(rt->wake.live_registrations.size(), 1u);
+  const std::shared_ptr<LiveDependent> before = rt->wake.live_registrations.front();
   int wakes = 0;
   rt->attach_window_handle([&] { ++wakes; });
-  ASSERT_EQ(rt->wake.slot.live_registrations.size(), 1u);
+  ASSERT_EQ(rt->wake.live_registrations.size(), 1u);
   EXPECT_EQ(before->active.load(), 0) << "the old window's registration is let go";
-  EXPECT_EQ(rt->wake.slot.live_registrations.front()->target.lock(), rt->wake.slot.target);
+  EXPECT_EQ(rt->wake.live_registrations.front()->target.lock(), rt->wake.slot.target);
 }
 
 TEST(HostHook, ActivationStates) {

@@ -107,7 +107,7 @@ class LayoutAndPaint {
   // context for the next frame.
   void report_scroll() {
     if (!rt_.report_scroll_metrics()) return;
-    if (rt_.wake.slot.live_kind != LiveKind::Surface) rt_.wake.slot.take_pending();
+    if (rt_.wake.live_kind != LiveKind::Surface) rt_.wake.slot.take_pending();
     rt_.motion.scene.take_frame_records();
   }
 
@@ -149,13 +149,13 @@ class LayoutAndPaint {
   }
 
   [[nodiscard]] bool live_for_kind() const {
-    switch (rt_.wake.slot.live_kind) {
+    switch (rt_.wake.live_kind) {
       case LiveKind::Surface:
         return false;
       case LiveKind::Always:
         return true;
       case LiveKind::Second:
-        if (rt_.wake.slot.live_second != 0) return true;
+        if (rt_.wake.live_second != 0) return true;
         return rt_.wake.slot.flags() == 1;
       case LiveKind::WakeByte:
         return rt_.wake.slot.flags() == 1;

@@ -89,7 +89,7 @@ bool Runtime::report_scroll_metrics() {
     last.handler = *slot;
     calls.push_back({*slot, now, user});
   }
-  const std::uint8_t committed = commit_time == motion.clock ? 1 : 0;
+  const std::uint8_t committed = commit.time == motion.clock ? 1 : 0;
   for (const Call& call : calls) {
     const ActionContextScope context(
         {call.user ? std::uint8_t{1} : std::uint8_t{0}, motion.reveal_animate, motion.clock, committed});
