@@ -99,7 +99,9 @@ struct ProcessRun {
 ProcessRun run_morvex(const PrivateWorld& world, const std::string& args) {
   std::string err_file = (world.dir / "stderr.txt").string();
   // The notification identity's desktop entry goes into the world too.
-  std::string command = "env RECORD_DAEMON_HOME='" + (world.dir / "home").string() +
+  // Without a display the windowed run ends where its event loop would
+  // start.
+  std::string command = "env -u DISPLAY RECORD_DAEMON_HOME='" + (world.dir / "home").string() +
                         "' XDG_DATA_HOME='" + (world.dir / "data").string() + "' '" + MORVEX_EXE +
                         "' " + args + " 2>'" + err_file + "'";
   const testing::CommandRun ran = testing::run_command(command);
@@ -119,11 +121,11 @@ TEST(ProgramEntry, ModeScansAndTheWindowedRun) {
   const Case cases[] = {
       {"--games --probe", 0, "0 timelines\n", ""},
       {"--probe --games", 0, "0 timelines\n", ""},
-      {"--games=1", 1, "", "this build has no window host\n"},
-      {"", 1, "", "this build has no window host\n"},
-      {"--hidden --hidden", 1, "", "this build has no window host\n"},
-      {"--snap=demo", 1, "", "this build has no window host\n"},
-      {"--snapshot", 1, "", "this build has no window host\n"},
+      {"--games=1", 1, "", "event loop: x11 not available\n"},
+      {"", 1, "", "event loop: x11 not available\n"},
+      {"--hidden --hidden", 1, "", "event loop: x11 not available\n"},
+      {"--snap=demo", 1, "", "event loop: x11 not available\n"},
+      {"--snapshot", 1, "", "event loop: x11 not available\n"},
       {"--snap", 2, "", "--snap needs a value\n"},
       {"--snap out.png", 1, "",
        "this build has no agent tooling (--snap, --tree, --script, --trace, --strip, --video, "

@@ -43,7 +43,10 @@ base::Result<DevArgs> parse_dev_args(std::vector<std::string> args) {
     if (i > 0 && is_one_of(arg, kValueOptions)) {
       if (i + 1 == args.size()) return base::err(arg + " needs a value");
       given.push_back(arg);
-      ++i;
+      const std::string& value = args[++i];
+      if (arg == "--scene") out.scene = value;
+      if (arg == "--theme") out.theme = value;
+      if (arg == "--window") out.window = value;
     } else if (i > 0 && is_one_of(arg, kFlagOptions)) {
       given.push_back(arg);
     } else {

@@ -5,6 +5,7 @@
 // is, and the agent-tooling requests are recognised so the run can refuse
 // them. Everything else is the application's.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,11 @@ namespace tarn {
 
 struct DevArgs {
   bool wants_agent_tooling = false;
+  // The values of "--scene", "--theme" and "--window"; the last one given
+  // wins.
+  std::optional<std::string> scene;
+  std::optional<std::string> theme;
+  std::optional<std::string> window;
   // The arguments no option claimed, in order; the program path first.
   std::vector<std::string> extra_args;
 };
@@ -26,8 +32,5 @@ base::Result<DevArgs> parse_dev_args(std::vector<std::string> args);
 inline constexpr std::string_view kNoAgentTooling =
     "this build has no agent tooling (--snap, --tree, --script, --trace, --strip, --video, ...); "
     "a build made with tarn's tooling feature has it";
-
-// The run's answer while no window host is part of the build.
-inline constexpr std::string_view kNoWindowHost = "this build has no window host";
 
 }  // namespace tarn
