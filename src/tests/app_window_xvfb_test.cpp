@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -6,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,8 +28,9 @@ using namespace std::chrono_literals;
 // test's fonts and a readiness folder of its own.
 class RunningMorvex {
  public:
+  // The standard error stream goes to `err` when one is given.
   RunningMorvex(const ::testing::Xvfb& server, const std::filesystem::path& ready,
-                const std::vector<std::string>& args) {
+                const std::vector<std::string>& args, const std::filesystem::path& err = {}) {
     testing::ScopedEnv display{"DISPLAY", server.display()};
     testing::ScopedEnv ready_dir{"TARN_READY_DIR", ready.string()};
     std::vector<std::string> argv_text{MORVEX_EXE};
@@ -35,7 +39,14 @@ class RunningMorvex {
     for (std::string& a : argv_text)
       argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, MORVEX_EXE, nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!err.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
+    }
+    if (posix_spawn(&pid_, MORVEX_EXE, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
   }
   ~RunningMorvex() {
     if (pid_ > 0) (void)wait_exit(1s);
@@ -165,6 +176,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WindowRun{"DemoHistory", {"--snap=demo", "--scene", "history"}, "history"},
                       WindowRun{"NoRecorder", {}, nullptr}),
     [](const ::testing::TestParamInfo<WindowRun>& info) { return info.param.name; });
+
+// A scene the table lacks ends the program before its window opens, with
+// the table's names and status 2.
+TEST(MorvexWindowScene, AnUnknownSceneListsTheScenesAndEndsWithStatusTwo) {
+  PrivateWorld world;
+  auto server = ::testing::Xvfb::start(
+      {.width = 1600, .height = 1000, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  testing::TempFolder ready;
+  const std::filesystem::path err = world.dir / "stderr.txt";
+  RunningMorvex morvex(**server, ready.path(), {"--snap=demo", "--scene", "nope"}, err);
+  ASSERT_GT(morvex.pid(), 0);
+  EXPECT_EQ(morvex.wait_exit(30s), 2);
+  std::ifstream in(err);
+  const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The sanitizer's report may follow it.
+  EXPECT_NE(
+      printed.find(
+          "no scene \"nope\"; scenes: history, recording-live, recording-live-delete, "
+          "recording-idle, settings, recording, audio, add-app, delete, daemon, review, details, "
+          "review-full, clips-empty, clips, clip, clips-many, clips-delete, many\n"),
+      std::string::npos)
+      << printed;
+  EXPECT_TRUE(std::filesystem::is_empty(ready.path())) << "no window was ready";
+}
 
 }  // namespace
 }  // namespace morvex::app_testing
