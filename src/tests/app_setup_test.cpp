@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "src/tests/app_driver.h"
+#include "tarn/app/dev_args.h"
 #include "testing/command_run.h"
 #include "testing/fake_recorder.h"
 #include "testing/private_bus.h"
@@ -127,6 +128,8 @@ TEST(ProgramEntry, ModeScansAndTheWindowedRun) {
       {"--snap=demo", 1, "", "event loop: x11 not available\n"},
       {"--snapshot", 1, "", "event loop: x11 not available\n"},
       {"--snap", 2, "", "--snap needs a value\n"},
+      {"--help", 0, "", std::string(tarn::kDevUsage) + "\n"},
+      {"-h --snap out.png", 0, "", std::string(tarn::kDevUsage) + "\n"},
       {"--snap out.png", 1, "",
        "this build has no agent tooling (--snap, --tree, --script, --trace, --strip, --video, "
        "...); a build made with tarn's tooling feature has it\n"},
@@ -137,6 +140,10 @@ TEST(ProgramEntry, ModeScansAndTheWindowedRun) {
     EXPECT_EQ(ran.code, c.code) << c.args;
     EXPECT_EQ(ran.out, c.out) << c.args;
     EXPECT_TRUE(ran.err.ends_with(c.err_end)) << c.args << ": " << ran.err;
+    // The usage text is the whole output.
+    if (c.err_end.starts_with("usage: ")) {
+      EXPECT_EQ(ran.err, c.err_end) << c.args;
+    }
     if (c.args.find("--games") != 0 && c.args.find("--probe") != 0) {
       EXPECT_EQ(ran.err.find("notifications unavailable"), std::string::npos)
           << c.args << ": " << ran.err;

@@ -25,8 +25,13 @@ struct DevArgs {
   std::vector<std::string> extra_args;
 };
 
-// A usage error ("--snap needs a value") is the error text.
+// A usage error ("--snap needs a value") is the error text. "-h" and
+// "--help" write the usage text to the standard error stream and end the
+// process with status 0.
 base::Result<DevArgs> parse_dev_args(std::vector<std::string> args);
+
+// What "--help" writes, without its last line feed.
+extern const std::string_view kDevUsage;
 
 // The run's refusal of an agent-tooling request.
 inline constexpr std::string_view kNoAgentTooling =
