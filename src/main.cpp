@@ -15,6 +15,7 @@
 #include "src/probe.h"
 #include "src/screens/app_view.h"
 #include "tarn-notify/notification.h"
+#include "tarn/app/app_run.h"
 #include "tarn/app/app_spec.h"
 #include "tarn/app/session_end.h"
 #include "tarn/app/single_instance.h"
@@ -70,7 +71,9 @@ int run_windowed() {
   tarn::AppBuilder<AppState> builder(app_spec());
   builder.with_args(std::move(args.args)).start_hidden(args.hidden, remember_app_handle);
   builder.custom_frame_title_height = kTitleBarHeight;
-  builder.keep_running = true;
+  // A tooling run has no tray and no single-instance check: a hidden
+  // window could never come back.
+  builder.keep_running = !has_tooling_flag();
   builder.close_hook = pause_all_players;
   builder.quit_hook = pause_all_players;
   auto ran = tarn::app_spec_run(std::move(builder));

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "src/tests/app_driver.h"
+#include "tarn/app/dev_args.h"
 #include "testing/command_run.h"
 #include "testing/fake_recorder.h"
 #include "testing/private_bus.h"
@@ -99,7 +100,9 @@ struct ProcessRun {
 ProcessRun run_morvex(const PrivateWorld& world, const std::string& args) {
   std::string err_file = (world.dir / "stderr.txt").string();
   // The notification identity's desktop entry goes into the world too.
-  std::string command = "env RECORD_DAEMON_HOME='" + (world.dir / "home").string() +
+  // Without a display the windowed run ends where its event loop would
+  // start.
+  std::string command = "env -u DISPLAY RECORD_DAEMON_HOME='" + (world.dir / "home").string() +
                         "' XDG_DATA_HOME='" + (world.dir / "data").string() + "' '" + MORVEX_EXE +
                         "' " + args + " 2>'" + err_file + "'";
   const testing::CommandRun ran = testing::run_command(command);
@@ -119,12 +122,14 @@ TEST(ProgramEntry, ModeScansAndTheWindowedRun) {
   const Case cases[] = {
       {"--games --probe", 0, "0 timelines\n", ""},
       {"--probe --games", 0, "0 timelines\n", ""},
-      {"--games=1", 1, "", "this build has no window host\n"},
-      {"", 1, "", "this build has no window host\n"},
-      {"--hidden --hidden", 1, "", "this build has no window host\n"},
-      {"--snap=demo", 1, "", "this build has no window host\n"},
-      {"--snapshot", 1, "", "this build has no window host\n"},
+      {"--games=1", 1, "", "event loop: x11 not available\n"},
+      {"", 1, "", "event loop: x11 not available\n"},
+      {"--hidden --hidden", 1, "", "event loop: x11 not available\n"},
+      {"--snap=demo", 1, "", "event loop: x11 not available\n"},
+      {"--snapshot", 1, "", "event loop: x11 not available\n"},
       {"--snap", 2, "", "--snap needs a value\n"},
+      {"--help", 0, "", std::string(tarn::kDevUsage) + "\n"},
+      {"-h --snap out.png", 0, "", std::string(tarn::kDevUsage) + "\n"},
       {"--snap out.png", 1, "",
        "this build has no agent tooling (--snap, --tree, --script, --trace, --strip, --video, "
        "...); a build made with tarn's tooling feature has it\n"},
@@ -135,6 +140,10 @@ TEST(ProgramEntry, ModeScansAndTheWindowedRun) {
     EXPECT_EQ(ran.code, c.code) << c.args;
     EXPECT_EQ(ran.out, c.out) << c.args;
     EXPECT_TRUE(ran.err.ends_with(c.err_end)) << c.args << ": " << ran.err;
+    // The usage text is the whole output.
+    if (c.err_end.starts_with("usage: ")) {
+      EXPECT_EQ(ran.err, c.err_end) << c.args;
+    }
     if (c.args.find("--games") != 0 && c.args.find("--probe") != 0) {
       EXPECT_EQ(ran.err.find("notifications unavailable"), std::string::npos)
           << c.args << ": " << ran.err;

@@ -95,7 +95,8 @@ class AppBuilder {
 
   // The application draws its own title bar in a strip this many points high.
   std::optional<float> custom_frame_title_height;
-  // Closing the main window hides it instead of ending the program.
+  // Closing the main window hides it instead of ending the program, while
+  // the program has a tray icon to bring it back.
   bool keep_running = false;
   StateHook close_hook = nullptr;
   StateHook quit_hook = nullptr;
@@ -106,20 +107,7 @@ class AppBuilder {
   std::function<void(WindowHandle)> window_created_;
 };
 
-// The part of a run that needs no state: the developer command line and the
-// window host. `args` holds the program path first. A usage error of the
-// command line ends the process with status 2.
-base::Result<void> run_app_args(std::vector<std::string> args);
-
 // The process's arguments, the program path first.
 std::vector<std::string> process_arguments();
-
-// Runs the application until it ends. The developer command line reads the
-// builder's arguments, else the process arguments.
-template <class State>
-base::Result<void> app_spec_run(AppBuilder<State>&& builder) {
-  std::vector<std::string> args = builder.args() ? *builder.args() : process_arguments();
-  return run_app_args(std::move(args));
-}
 
 }  // namespace tarn

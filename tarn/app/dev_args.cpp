@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <string_view>
 
@@ -40,10 +42,18 @@ base::Result<DevArgs> parse_dev_args(std::vector<std::string> args) {
   std::vector<std::string> given;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (i > 0 && (arg == "-h" || arg == "--help")) {
+      std::fprintf(stderr, "%.*s\n", static_cast<int>(kDevUsage.size()), kDevUsage.data());
+      std::fflush(nullptr);
+      std::exit(0);
+    }
     if (i > 0 && is_one_of(arg, kValueOptions)) {
       if (i + 1 == args.size()) return base::err(arg + " needs a value");
       given.push_back(arg);
-      ++i;
+      const std::string& value = args[++i];
+      if (arg == "--scene") out.scene = value;
+      if (arg == "--theme") out.theme = value;
+      if (arg == "--window") out.window = value;
     } else if (i > 0 && is_one_of(arg, kFlagOptions)) {
       given.push_back(arg);
     } else {

@@ -34,6 +34,11 @@ class AppHooks : public AppView {
   // A developer driver's gate and key feed; none without a driver.
   virtual KeyFeedGate* key_feed_gate() { return nullptr; }
   virtual KeyFeed* key_feed() { return nullptr; }
+  // The application's close hook, when its window closes or hides on a
+  // close request; its quit hook, when the program quits, answering
+  // whether it has one.
+  virtual void close() {}
+  virtual bool on_quit() { return false; }
 
   // The window's runtime, which the window host reaches only through these
   // hooks. Hooks that stand beside a runtime instead of holding one (tests

@@ -1,4 +1,4 @@
-#include "tarn/app/app_spec.h"
+#include "tarn/app/app_run.h"
 
 #include <gtest/gtest.h>
 
@@ -42,21 +42,42 @@ TEST(AppBuilder, WindowCreatedRemembersAndHidesWhenAsked) {
   }
 }
 
-TEST(AppBuilder, TheRunReadsTheBuildersArguments) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string_view error;
+// A request for agent tooling is refused before any window exists.
+TEST(AppBuilder, TheRunRefusesAgentToolingFromTheBuildersArguments) {
+  const std::vector<std::string> cases[] = {
+      {"app", "--tree", "t.txt"},
+      {"app", "--snap", "out.png"},
+      {"app", "--scene", "history", "--list-scenes"},
   };
-  const Case cases[] = {
-      {{"app"}, kNoWindowHost},
-      {{"app", "--snap=out.png"}, kNoWindowHost},
-      {{"app", "--tree", "t.txt"}, kNoAgentTooling},
-  };
-  for (const Case& c : cases) {
+  for (const std::vector<std::string>& args : cases) {
     AppBuilder<Counter> builder(spec());
-    builder.with_args(c.args);
-    EXPECT_EQ(app_spec_run(std::move(builder)), base::err(std::string(c.error)));
+    builder.with_args(args);
+    EXPECT_EQ(app_spec_run(std::move(builder)), base::err(std::string(kNoAgentTooling)));
   }
+}
+
+// The developer options a window is opened with: the values of the
+// options the window reads, the last one given winning.
+TEST(AppBuilder, DeveloperOptionsCarryTheSceneThemeAndWindow) {
+  auto options = read_dev_options(
+      {"app", "--scene", "clips", "--theme", "light", "--scene", "history", "--window", "main"});
+  ASSERT_TRUE(options) << options.error();
+  EXPECT_EQ(options->scene, "history");
+  EXPECT_EQ(options->appearance, "light");
+  EXPECT_EQ(options->window_key, "main");
+  auto none = read_dev_options({"app", "--snap=demo"});
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_EQ(none->scene, std::nullopt);
+}
+
+// A scene the table lacks ends the process with every name of the table.
+TEST(SceneLookupDeathTest, AnUnknownSceneEndsWithTheNamesAndStatusTwo) {
+  const std::vector<AppScene<Counter>> scenes = {{"one", [](Counter& c) { c.value = 1; }},
+                                                 {"two", [](Counter& c) { c.value = 2; }}};
+  EXPECT_EQ(scene_lookup(scenes, Counter{}, std::nullopt).value, 0);
+  EXPECT_EQ(scene_lookup(scenes, Counter{}, std::string("two")).value, 2);
+  EXPECT_EXIT((void)scene_lookup(scenes, Counter{}, std::string("n\"ope")),
+              ::testing::ExitedWithCode(2), "^no scene \"n\\\\\"ope\"; scenes: one, two\n$");
 }
 
 }  // namespace

@@ -323,6 +323,59 @@ TEST(CpuWindow, OperationsRunInsideTheApplicationsBracketWhichNeverNests) {
   EXPECT_EQ(hooks.left, 2);
 }
 
+class CloseHooks final : public testing::ScriptedHooks {
+ public:
+  using ScriptedHooks::ScriptedHooks;
+  void close() override { ++closes; }
+  bool on_quit() override {
+    ++quits;
+    return true;
+  }
+  int closes = 0;
+  int quits = 0;
+};
+
+// A close request tells the application once: a window that hides on
+// close hides and lives on, any other closes; the quit hook runs only for
+// a window that is not closed.
+TEST(CpuWindow, ACloseRequestHidesOrClosesAndTellsTheApplicationOnce) {
+  for (const bool hide_on_close : {true, false}) {
+    wsys::HeadlessLoop loop;
+    int state = 0;
+    auto made = std::make_unique<CloseHooks>(StatesView::of(state));
+    made->held_runtime = test::make_runtime(64, 32, 1);
+    CloseHooks& hooks = *made;
+    WindowSpec spec;
+    spec.size = {64.0f, 32.0f};
+    spec.hide_on_close = hide_on_close;
+    std::unique_ptr<AppHost> host = open_window(std::move(spec), std::move(made), loop.proxy(), 0);
+    host->resume(loop);
+    const wsys::WindowId id = *host->window_id();
+    host->window_event(loop, id, wsys::window_event::CloseRequested{});
+    EXPECT_EQ(hooks.closes, 1) << hide_on_close;
+    EXPECT_EQ(host->state(), hide_on_close ? host::WindowState::Hidden : host::WindowState::Closed);
+    EXPECT_FALSE(loop.window(id)->visible) << hide_on_close;
+    host->run_quit_hook(loop);
+    EXPECT_EQ(hooks.quits, hide_on_close ? 1 : 0);
+  }
+}
+
+// A wake from another thread runs the application's update in the next
+// frame.
+TEST(CpuWindow, AWakeRunsTheApplicationsUpdate) {
+  CpuWindow w;
+  int ticks = 0;
+  w.hooks->on_tick = [&](double, HandlerCx&) {
+    ++ticks;
+    return false;
+  };
+  w.settle();
+  const int before = ticks;
+  w.host->user_event(w.loop, HostEvent{HostEventKind::Wake, 0, {}});
+  w.redraw();
+  EXPECT_GT(ticks, before);
+}
+
 TEST(CpuCopy, TheBoxIsTheDamagesBoundsClippedToBitmapAndClient) {
   struct Case {
     const char* name;

@@ -246,12 +246,24 @@ TEST_F(TrayOnBus, ReleaseAndRemoveAllGiveUpTheName) {
   EXPECT_FALSE(name_owned(name));
 }
 
+// A window may hide on close only while an icon can bring it back.
+TEST_F(TrayOnBus, AnIconIsRunningFromItsSpawnToItsRelease) {
+  EXPECT_FALSE(tray_running());
+  {
+    auto tray = spawn();
+    ASSERT_TRUE(tray);
+    EXPECT_TRUE(tray_running());
+  }
+  EXPECT_FALSE(tray_running());
+}
+
 TEST(TraySpawn, FailsWithoutAWatcherAndWithAStalledOneInThreeSeconds) {
   testing::PrivateBus bus;
   bus.export_as(os::bus::BusKind::Session);
   auto none = tray_spawn(TrayIcon("a", "A", TrayIconImage{}), [](TrayEvent) {});
   ASSERT_FALSE(none);
   EXPECT_EQ(tray_error_text(none.error()), "no system tray on this platform");
+  EXPECT_FALSE(tray_running());
 
   testing::FakeWatcher watcher(bus);
   watcher.peer().stall();

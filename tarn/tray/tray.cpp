@@ -313,6 +313,12 @@ std::expected<TrayHandle, TrayError> tray_spawn(TrayIcon icon,
   return TrayHandle(std::move(tray));
 }
 
+bool tray_running() {
+  LiveTrays& live = live_trays();
+  std::lock_guard lock(live.mutex);
+  return !live.trays.empty();
+}
+
 void tray_remove_all() {
   LiveTrays& live = live_trays();
   std::lock_guard lock(live.mutex);

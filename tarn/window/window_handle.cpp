@@ -31,6 +31,10 @@ void WindowHandle::post(WindowRequest request) const {
   send({HostEventKind::Visibility, request});
 }
 
+void WindowHandle::wake() const {
+  send({HostEventKind::Wake, {}});
+}
+
 void WindowHandle::post_wait_signalled() const {
   send({HostEventKind::WaitSignalled, {}});
 }

@@ -29,6 +29,9 @@ class WindowHandle {
   void show() const;
   void post(WindowRequest request) const;
   // The swap chain's frame wait has fired.
+  // Another thread has something for the application: the window runs a
+  // frame soon. Any thread.
+  void wake() const;
   void post_wait_signalled() const;
   // The GPU started on its thread is ready for the window.
   void post_gpu() const;

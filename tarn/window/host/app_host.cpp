@@ -279,6 +279,18 @@ void AppHost::close_window(wsys::EventLoop& loop) {
   state_ = host::WindowState::Closed;
 }
 
+// A window that hides on close hides first and then tells the
+// application; one that closes tells it before it goes.
+void AppHost::close_request(wsys::EventLoop& loop) {
+  if (spec_.hide_on_close) {
+    hide_window(loop);
+    hooks_->close();
+    return;
+  }
+  hooks_->close();
+  close_window(loop);
+}
+
 void AppHost::resized(wsys::EventLoop& loop, wsys::PhysicalSize size) {
   // A minimised window keeps its metrics.
   if (size.width == 0 || size.height == 0) return;
@@ -321,7 +333,7 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
   if (!owns_window(id)) return;
   const Bracket bracket(*this);
   std::visit(Overload{
-                 [&](const wsys::window_event::CloseRequested&) { close_window(loop); },
+                 [&](const wsys::window_event::CloseRequested&) { close_request(loop); },
                  [&](const wsys::window_event::RedrawRequested&) { run_host_frame(loop); },
                  [&](const wsys::window_event::Resized& e) { resized(loop, e.size); },
                  [&](const auto&) {},
@@ -350,6 +362,14 @@ void AppHost::user_event(wsys::EventLoop& loop, HostEvent event) {
       break;
     case HostEventKind::RuntimeWake:
       runtime_wake(loop);
+      break;
+    case HostEventKind::Wake:
+      // Another thread has something for the application: its update runs
+      // in the next frame.
+      run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks& app) {
+        (void)runtime.end_handler(app, runtime.begin_handler(), true, false);
+      });
+      if (shown()) request_window_redraw(loop);
       break;
     case HostEventKind::Visibility:
       if (const auto* v = std::get_if<VisibilityPayload>(&event.payload)) {
@@ -494,6 +514,7 @@ void AppHost::on_exit(wsys::EventLoop& loop) {
 
 void AppHost::run_quit_hook(wsys::EventLoop&) {
   const Bracket bracket(*this);
+  if (state_ != host::WindowState::Closed) (void)hooks_->on_quit();
 }
 
 void AppHost::hide(wsys::EventLoop& loop) {

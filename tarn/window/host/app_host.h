@@ -179,6 +179,7 @@ class AppHost final : public WindowHost {
   [[nodiscard]] const Runtime& runtime_view() const;
   void hide_window(wsys::EventLoop& loop);
   void close_window(wsys::EventLoop& loop);
+  void close_request(wsys::EventLoop& loop);
   void resized(wsys::EventLoop& loop, wsys::PhysicalSize size);
   void runtime_wake(wsys::EventLoop& loop);
   void publish_shown();

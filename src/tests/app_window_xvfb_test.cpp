@@ -1,0 +1,206 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/tests/app_driver.h"
+#include "tarn/testing/render_scene.h"
+#include "testing/xvfb.h"
+
+extern char** environ;
+
+namespace morvex::app_testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The real program on a private X server, with the world's folders, the
+// test's fonts and a readiness folder of its own.
+class RunningMorvex {
+ public:
+  // The standard error stream goes to `err` when one is given.
+  RunningMorvex(const ::testing::Xvfb& server, const std::filesystem::path& ready,
+                const std::vector<std::string>& args, const std::filesystem::path& err = {}) {
+    testing::ScopedEnv display{"DISPLAY", server.display()};
+    testing::ScopedEnv ready_dir{"TARN_READY_DIR", ready.string()};
+    std::vector<std::string> argv_text{MORVEX_EXE};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!err.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
+    }
+    if (posix_spawn(&pid_, MORVEX_EXE, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~RunningMorvex() {
+    if (pid_ > 0) (void)wait_exit(1s);
+  }
+  RunningMorvex(const RunningMorvex&) = delete;
+  RunningMorvex& operator=(const RunningMorvex&) = delete;
+
+  [[nodiscard]] pid_t pid() const { return pid_; }
+
+  // The exit status; -1 when the process had to be killed.
+  int wait_exit(std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The readiness file the program writes once its window shows its first
+// frame; empty when none came in time.
+std::filesystem::path wait_ready(const std::filesystem::path& folder,
+                                 std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      return entry.path();
+    std::this_thread::sleep_for(10ms);
+  }
+  return {};
+}
+
+// How many pixels differ in colour, and where the first is.
+std::string differences(const tarn::RgbaImage& got, const tarn::RgbaImage& want) {
+  std::size_t differ = 0;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < want.pixels.size(); i += 4) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (got.pixels[i + k] != want.pixels[i + k]) {
+        if (differ++ == 0) first = i / 4;
+        break;
+      }
+    }
+  }
+  if (differ == 0) return "";
+  return std::to_string(differ) + " pixels, the first at " + std::to_string(first % want.width) +
+         ", " + std::to_string(first / want.width);
+}
+
+struct WindowRun {
+  const char* name;
+  std::vector<std::string> args;
+  const char* scene;
+};
+
+class MorvexWindow : public ::testing::TestWithParam<WindowRun> {};
+
+// The real program opens its window on the History screen exactly as the
+// same state draws in process, and closing the window ends it with status
+// 0 and takes the readiness file away: a tooling run never keeps running,
+// and a plain one cannot without a tray.
+TEST_P(MorvexWindow, ShowsWhatTheSameStateDrawsAndClosingQuits) {
+  const WindowRun& run = GetParam();
+  PrivateWorld world;
+  // No tray host answers on this bus.
+  testing::ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS",
+                         "unix:path=" + (world.dir / "no-bus").string()};
+  ::testing::use_private_font_folder();
+  auto server = ::testing::Xvfb::start(
+      {.width = 1600, .height = 1000, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  testing::TempFolder ready;
+  RunningMorvex morvex(**server, ready.path(), run.args);
+  ASSERT_GT(morvex.pid(), 0);
+
+  const std::filesystem::path file = wait_ready(ready.path(), 30s);
+  ASSERT_FALSE(file.empty()) << "no readiness file";
+  EXPECT_EQ(file.filename().string(), "morvex." + std::to_string(morvex.pid()));
+  auto window = (*server)->find_window("Morvex");
+  ASSERT_TRUE(window) << window.error();
+
+  AppDriver app{run.args};
+  if (run.scene != nullptr) {
+    app.scene(run.scene);
+  } else {
+    // Without a recorder the first requests fail: the notice says so.
+    app.setup();
+    for (int i = 0; i < 500 && !app.state().notice; ++i) {
+      app.frame(0.016);
+      std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(app.state().notice);
+    EXPECT_NE(app.tree().find("Daemon offline"), std::string::npos);
+  }
+  const tarn::RgbaImage expected =
+      tarn::testing::render_scene(app.hooks(), tarn::testing::SceneSize{1200, 800, 1.0f, 1});
+  // The window shows the same state once its own replies are in.
+  std::string differ = "no grab";
+  for (int i = 0; i < 100 && !differ.empty(); ++i) {
+    if (i > 0) std::this_thread::sleep_for(50ms);
+    auto grabbed = (*server)->grab(*window);
+    ASSERT_TRUE(grabbed) << grabbed.error();
+    ASSERT_EQ(grabbed->width, expected.width);
+    ASSERT_EQ(grabbed->height, expected.height);
+    differ = differences(*grabbed, expected);
+  }
+  EXPECT_EQ(differ, "");
+
+  (*server)->send_close(*window);
+  EXPECT_EQ(morvex.wait_exit(20s), 0);
+  EXPECT_FALSE(std::filesystem::exists(file)) << "removed at the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, MorvexWindow,
+    ::testing::Values(WindowRun{"DemoHistory", {"--snap=demo", "--scene", "history"}, "history"},
+                      WindowRun{"NoRecorder", {}, nullptr}),
+    [](const ::testing::TestParamInfo<WindowRun>& info) { return info.param.name; });
+
+// A scene the table lacks ends the program before its window opens, with
+// the table's names and status 2.
+TEST(MorvexWindowScene, AnUnknownSceneListsTheScenesAndEndsWithStatusTwo) {
+  PrivateWorld world;
+  auto server = ::testing::Xvfb::start(
+      {.width = 1600, .height = 1000, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  testing::TempFolder ready;
+  const std::filesystem::path err = world.dir / "stderr.txt";
+  RunningMorvex morvex(**server, ready.path(), {"--snap=demo", "--scene", "nope"}, err);
+  ASSERT_GT(morvex.pid(), 0);
+  EXPECT_EQ(morvex.wait_exit(30s), 2);
+  std::ifstream in(err);
+  const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The sanitizer's report may follow it.
+  EXPECT_NE(
+      printed.find(
+          "no scene \"nope\"; scenes: history, recording-live, recording-live-delete, "
+          "recording-idle, settings, recording, audio, add-app, delete, daemon, review, details, "
+          "review-full, clips-empty, clips, clip, clips-many, clips-delete, many\n"),
+      std::string::npos)
+      << printed;
+  EXPECT_TRUE(std::filesystem::is_empty(ready.path())) << "no window was ready";
+}
+
+}  // namespace
+}  // namespace morvex::app_testing

@@ -1,0 +1,46 @@
+#pragma once
+
+// Runs a described application: the developer command line, then the
+// event loop with the builder's one window until the program quits.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "tarn-text/segmenter/icu.h"
+#include "tarn/app/app_spec.h"
+#include "tarn/app/app_window.h"
+#include "tarn/app/dev_args.h"
+#include "tarn/window/event_loop.h"
+
+namespace tarn {
+
+// The developer command line of a run, `args` holding the program path
+// first. A usage error ends the process with status 2; a request for agent
+// tooling is the error.
+base::Result<DevOptions> read_dev_options(std::vector<std::string> args);
+
+// The quit's last step: the process ends here with status 0, whatever
+// threads still run.
+[[noreturn]] void quit_end();
+
+// Runs the application until it quits. The developer command line reads
+// the builder's arguments, else the process arguments.
+template <class State>
+base::Result<void> app_spec_run(AppBuilder<State>&& builder) {
+  spawn_icu_warmup_thread();
+  std::vector<std::string> args = builder.args() ? *builder.args() : process_arguments();
+  DevOptions options = TRY(read_dev_options(std::move(args)));
+  auto owned = std::make_shared<AppBuilder<State>>(std::move(builder));
+  return run_event_loop(
+      [owned](std::vector<MonitorRecord>) {
+        std::vector<std::unique_ptr<WindowDecl>> windows;
+        windows.push_back(std::make_unique<AppWindow<State>>(std::move(*owned)));
+        return windows;
+      },
+      std::move(options), quit_end);
+}
+
+}  // namespace tarn

@@ -1,0 +1,100 @@
+#pragma once
+
+// The builder's one window, keyed "main": when the event loop first
+// resumes it builds the application state, applies the developer scene,
+// makes the text system and the runtime, runs the application's setup and
+// opens the window through the window host.
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tarn-core/trace.h"
+#include "tarn/app/app_spec.h"
+#include "tarn/app/host_record.h"
+#include "tarn/app/spec_hooks.h"
+#include "tarn/tray/tray.h"
+#include "tarn/window/event_loop.h"
+#include "tarn/window/host/app_host.h"
+
+namespace tarn {
+
+// "no scene "nope"; scenes: a, b": the name quoted as a debug rendering
+// quotes it.
+std::string no_scene_text(std::string_view name, const std::vector<std::string_view>& scenes);
+
+// Ends the process with a usage message on the standard error stream and
+// status 2.
+[[noreturn]] void exit_with_message(std::string_view message);
+
+// Runs the scene named `name` on the state; no name leaves it unchanged,
+// a name the table lacks ends the process with status 2.
+template <class State>
+State scene_lookup(const std::vector<AppScene<State>>& scenes, State state,
+                   const std::optional<std::string>& name) {
+  if (!name) return state;
+  for (const AppScene<State>& scene : scenes) {
+    if (scene.name != *name) continue;
+    if (scene.build != nullptr) scene.build(state);
+    return state;
+  }
+  std::vector<std::string_view> names;
+  for (const AppScene<State>& scene : scenes)
+    names.push_back(scene.name);
+  exit_with_message(no_scene_text(*name, names));
+}
+
+template <class State>
+class AppWindow final : public WindowDecl {
+ public:
+  explicit AppWindow(AppBuilder<State> builder) : builder_(std::move(builder)) {}
+
+  [[nodiscard]] std::string key() const override { return "main"; }
+
+  std::unique_ptr<WindowHost> build_host(DevOptions options, WindowBuildContext& context) override {
+    const AppSpec<State>& spec = builder_.spec();
+    State state = scene_lookup(spec.scenes, spec.init(), options.scene);
+    const float width = options.size_override ? options.size_override->first : spec.size.width;
+    const float height = options.size_override ? options.size_override->second : spec.size.height;
+    const bool dark = options.appearance != std::optional<std::string>("light");
+
+    trace_mark("text.begin");
+    std::unique_ptr<TextContext> text =
+        TextContext::create({}, spec.font_family, spec.second_font_family);
+    trace_mark("text.fonts");
+    auto record = app_runtime_new(std::move(state), 0, width, height, 1.0f, dark, std::move(text));
+
+    WindowSpec window;
+    window.title = spec.title;
+    window.size = {width, height};
+    if (spec.min_size) window.min_size = LogicalPair{spec.min_size->width, spec.min_size->height};
+    if (builder_.custom_frame_title_height) {
+      window.custom_frame = CustomFrame{*builder_.custom_frame_title_height};
+    }
+    window.keep_alive_when_closed = true;
+    if (builder_.window_created()) {
+      window.on_created = [created = builder_.window_created()](
+                              const WindowHandle& handle, const std::string&) { created(handle); };
+    }
+    if (spec.setup != nullptr) {
+      trace_mark("app.setup");
+      spec.setup(record->state, [handle = window.handle] { handle.wake(); });
+      trace_mark("app.setup.done");
+    }
+    // Hiding on close needs a way back to the window: the tray's.
+    window.hide_on_close = builder_.keep_running && tray_running();
+
+    auto hooks = std::make_unique<SpecHooks<State>>(
+        std::move(record), typename SpecHooks<State>::Callbacks{
+                               spec.view, spec.update, builder_.close_hook, builder_.quit_hook});
+    return open_window(std::move(window), std::move(hooks), context.sender, context.slot);
+  }
+
+ private:
+  AppBuilder<State> builder_;
+};
+
+}  // namespace tarn

@@ -1,0 +1,66 @@
+#pragma once
+
+// The hooks a described application's window runs on: the runtime and the
+// application state side by side, with the description's callbacks and the
+// builder's close and quit hooks.
+
+#include <memory>
+#include <utility>
+
+#include "tarn/app/app_spec.h"
+#include "tarn/app/host_record.h"
+#include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+template <class State>
+class SpecHooks final : public AppHooks {
+ public:
+  using StateHook = void (*)(State&, HandlerCx&);
+
+  struct Callbacks {
+    El (*view)(State&, ViewCx&) = nullptr;
+    bool (*update)(State&, double clock, HandlerCx&) = nullptr;
+    StateHook on_close = nullptr;
+    StateHook on_quit = nullptr;
+  };
+
+  SpecHooks(std::unique_ptr<HostRecord<State>> record, Callbacks callbacks)
+      : record_(std::move(record)), callbacks_(callbacks) {}
+
+  StatesView state_handle() override { return StatesView::of(record_->state); }
+  [[nodiscard]] bool has_window_focus() const override { return false; }
+  void window_focus(bool, HandlerCx&) override {}
+  [[nodiscard]] bool wants_tick() const override { return callbacks_.update != nullptr; }
+  bool tick(double clock, HandlerCx& cx) override {
+    return callbacks_.update != nullptr && callbacks_.update(record_->state, clock, cx);
+  }
+  El view() override { return callbacks_.view(record_->state, view_cx_); }
+
+  void close() override { run_hook(callbacks_.on_close); }
+  bool on_quit() override { return run_hook(callbacks_.on_quit); }
+
+  [[nodiscard]] const Runtime* runtime() const override { return &record_->runtime; }
+  [[nodiscard]] Runtime* runtime_mut() override { return &record_->runtime; }
+
+  [[nodiscard]] State& state() { return record_->state; }
+
+ private:
+  // The hook sees a fresh handler context; what it asks for is applied as
+  // after any handler, and the window is drawn again.
+  bool run_hook(StateHook hook) {
+    if (hook == nullptr) return false;
+    Runtime& runtime = record_->runtime;
+    HandlerCx cx = runtime.begin_handler();
+    hook(record_->state, cx);
+    (void)runtime.end_handler(*this, std::move(cx), true, false);
+    return true;
+  }
+
+  std::unique_ptr<HostRecord<State>> record_;
+  Callbacks callbacks_;
+  ViewCx view_cx_;
+};
+
+}  // namespace tarn
