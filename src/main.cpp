@@ -73,9 +73,9 @@ int run_windowed() {
   builder.custom_frame_title_height = kTitleBarHeight;
   // A tooling run has no tray and no single-instance check: a hidden
   // window could never come back.
-  builder.keep_running = !has_tooling_flag();
-  builder.close_hook = pause_all_players;
-  builder.quit_hook = pause_all_players;
+  builder.hide_on_close = !has_tooling_flag();
+  builder.on_close = pause_all_players;
+  builder.on_quit = pause_all_players;
   auto ran = tarn::app_spec_run(std::move(builder));
   if (ran) return 0;
   std::fprintf(stderr, "%s\n", ran.error().c_str());

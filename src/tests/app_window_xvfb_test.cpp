@@ -202,5 +202,27 @@ TEST(MorvexWindowScene, AnUnknownSceneListsTheScenesAndEndsWithStatusTwo) {
   EXPECT_TRUE(std::filesystem::is_empty(ready.path())) << "no window was ready";
 }
 
+// `--hidden` starts in the tray: the window is made, painted and reported
+// ready, then ends up unmapped.
+TEST(MorvexWindowHidden, AHiddenStartEndsUpUnmappedAfterItsReadiness) {
+  PrivateWorld world;
+  ::testing::use_private_font_folder();
+  auto server = ::testing::Xvfb::start(
+      {.width = 1600, .height = 1000, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  testing::TempFolder ready;
+  RunningMorvex morvex(**server, ready.path(), {"--snap=demo", "--hidden"});
+  ASSERT_GT(morvex.pid(), 0);
+  ASSERT_FALSE(wait_ready(ready.path(), 30s).empty()) << "no readiness file";
+  auto window = (*server)->find_window("Morvex");
+  ASSERT_TRUE(window) << window.error();
+  bool mapped = true;
+  for (int i = 0; i < 200 && mapped; ++i) {
+    mapped = (*server)->window_mapped(*window);
+    if (mapped) std::this_thread::sleep_for(25ms);
+  }
+  EXPECT_FALSE(mapped);
+}
+
 }  // namespace
 }  // namespace morvex::app_testing

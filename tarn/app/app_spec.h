@@ -97,9 +97,9 @@ class AppBuilder {
   std::optional<float> custom_frame_title_height;
   // Closing the main window hides it instead of ending the program, while
   // the program has a tray icon to bring it back.
-  bool keep_running = false;
-  StateHook close_hook = nullptr;
-  StateHook quit_hook = nullptr;
+  bool hide_on_close = false;
+  StateHook on_close = nullptr;
+  StateHook on_quit = nullptr;
 
  private:
   AppSpec<State> spec_;

@@ -85,11 +85,11 @@ class AppWindow final : public WindowDecl {
       trace_mark("app.setup.done");
     }
     // Hiding on close needs a way back to the window: the tray's.
-    window.hide_on_close = builder_.keep_running && tray_running();
+    window.hide_on_close = builder_.hide_on_close && tray_running();
 
     auto hooks = std::make_unique<SpecHooks<State>>(
         std::move(record), typename SpecHooks<State>::Callbacks{
-                               spec.view, spec.update, builder_.close_hook, builder_.quit_hook});
+                               spec.view, spec.update, builder_.on_close, builder_.on_quit});
     return open_window(std::move(window), std::move(hooks), context.sender, context.slot);
   }
 
