@@ -80,7 +80,7 @@ struct MenuSpec {
 // the pop-ups of open submenus.
 [[nodiscard]] El menu_button(MenuSpec spec, const KitTheme& theme, std::vector<El>& overlays);
 
-// The pop-up "{id}-menu" of the spec's entries; the anchored pop-ups of open
+// The pop-up "{id}-menu" of the menu's entries; the anchored pop-ups of open
 // submenus go onto `extra`.
 [[nodiscard]] El menu_popup(MenuSpec spec, const KitTheme& theme, std::vector<El>& extra);
 

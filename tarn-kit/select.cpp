@@ -39,7 +39,7 @@ El centred_box(std::string key, float side, El child) {
       .child(std::move(child));
 }
 
-// What the trigger shows and how, from the spec and the theme.
+// What the trigger shows and how, from the select's description and the theme.
 struct TriggerLook {
   bool disabled = false;
   bool error_shown = false;
