@@ -28,33 +28,38 @@ std::string contents(const std::filesystem::path& file) {
 }
 
 TEST(ReadinessFile, TheLineNamesTheProcessInItsOrderAndEscapesOnlyWhatJsonNeeds) {
+  // The executable is a plain pointer (null: none) and the record is made
+  // per case, which keeps GCC's optimiser from seeing an uninitialised
+  // optional in a constant table.
   struct Case {
     const char* name;
-    ReadyProcess process;
+    const char* executable;
+    std::uint32_t pid;
+    std::uint64_t ready_ms;
     std::string line;
   };
   const Case cases[] = {
-      {"a plain name",
-       {"morvex", 4242, 180},
+      {"a plain name", "morvex", 4242, 180,
        R"({"pid":4242,"bundle_id":"morvex","ready_ms":180,"tarn":"0.0.1"})"
        "\n"},
-      {"no name",
-       {std::nullopt, 7, 0},
+      {"no name", nullptr, 7, 0,
        R"({"pid":7,"bundle_id":"tarn-app","ready_ms":0,"tarn":"0.0.1"})"
        "\n"},
-      {"letters outside ASCII stay as they are",
-       {"m\xC3\xB6rvex", 1, 2},
+      {"letters outside ASCII stay as they are", "m\xC3\xB6rvex", 1, 2,
        "{\"pid\":1,\"bundle_id\":\"m\xC3\xB6rvex\",\"ready_ms\":2,\"tarn\":\"0.0.1\"}\n"},
-      {"quotes, backslashes and controls",
-       {"a\"b\\c\td\x01", 1, 2},
+      {"quotes, backslashes and controls", "a\"b\\c\td\x01", 1, 2,
        R"({"pid":1,"bundle_id":"a\"b\\c\td\u0001","ready_ms":2,"tarn":"0.0.1"})"
        "\n"},
-      {"invalid UTF-8 becomes U+FFFD",
-       {"x\xFFy", 1, 2},
+      {"invalid UTF-8 becomes U+FFFD", "x\xFFy", 1, 2,
        "{\"pid\":1,\"bundle_id\":\"x\xEF\xBF\xBDy\",\"ready_ms\":2,\"tarn\":\"0.0.1\"}\n"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(readiness_line(c.process), c.line) << c.name;
+  for (const Case& c : cases) {
+    ReadyProcess process;
+    if (c.executable != nullptr) process.executable = c.executable;
+    process.pid = c.pid;
+    process.ready_ms = c.ready_ms;
+    EXPECT_EQ(readiness_line(process), c.line) << c.name;
+  }
 }
 
 TEST(ReadinessFile, IsWrittenOnceRenamedIntoPlaceAndNeverAgainAfterRemoval) {
