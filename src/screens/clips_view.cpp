@@ -6,6 +6,7 @@
 #include "src/format.h"
 #include "src/palette.h"
 #include "src/screens/clips_actions.h"
+#include "src/screens/history_view.h"
 #include "src/screens/state_badges.h"
 #include "src/ui/app_icons.h"
 #include "src/ui/buttons.h"
@@ -142,22 +143,6 @@ El grid(const AppState& state, const AppPalette& palette, std::vector<El>& overl
   return grid;
 }
 
-El empty_state(const AppPalette& palette) {
-  return El{}
-      .key("empty")
-      .column()
-      .width(Dimension::percent(1.0f))
-      .padding_top(64.0f)
-      .padding_bottom(64.0f)
-      .gap(6.0f, 6.0f)
-      .align_items(CrossAlign::Center)
-      .justify_content(MainAlign::Center)
-      .child(text("No clips yet", 15.0f, 600.0f, palette[Swatch::text]).key("empty-title"))
-      .child(text("Export a clip from a recording's page and it lands here.", 12.0f, 400.0f,
-                  palette[Swatch::text_muted])
-                 .key("empty-detail"));
-}
-
 }  // namespace
 
 El clips_view(const AppState& state, const AppPalette& palette, std::vector<El>& overlays) {
@@ -173,7 +158,11 @@ El clips_view(const AppState& state, const AppPalette& palette, std::vector<El>&
                 .flex(1.0f)
                 .min_height(Dimension::points(0.0f))
                 .scroll_vertical()
-                .child(state.clips.empty() ? empty_state(palette) : grid(state, palette, overlays));
+                .child(state.clips.empty()
+                           ? history_empty_state(
+                                 palette, "No clips yet",
+                                 "Export a clip from a recording's page and it lands here.")
+                           : grid(state, palette, overlays));
   return El{}
       .key("clips")
       .column()
