@@ -67,6 +67,16 @@ bool seen_before(const std::string& id) {
   return false;
 }
 
+// The check and the record share one lock: a launch recorded after the
+// quit took the list would never start its new instance.
+bool keep_pending(const std::vector<std::string>& args) {
+  std::lock_guard lock(pending().mutex);
+  if (pending().closed) return false;
+  pending().launches.push_back(PendingLaunch{std::chrono::steady_clock::now(), args});
+  pending().pending = true;
+  return true;
+}
+
 }  // namespace
 
 void set_launch_links(LaunchLinks given) {
@@ -90,19 +100,9 @@ bool act_on_launch(std::vector<std::string> args) {
     }
   }
   if (launch_id && seen_before(*launch_id)) return false;
-  bool closed = false;
-  {
-    std::lock_guard lock(pending().mutex);
-    closed = pending().closed;
-  }
-  if (!launch_quit_running() || closed) {
+  if (!launch_quit_running() || !keep_pending(rest)) {
     relaunch(std::move(rest));
     return true;
-  }
-  {
-    std::lock_guard lock(pending().mutex);
-    pending().launches.push_back(PendingLaunch{std::chrono::steady_clock::now(), rest});
-    pending().pending = true;
   }
   bool any_url = false;
   for (const std::string& arg : rest) {

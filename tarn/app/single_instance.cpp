@@ -36,7 +36,8 @@ namespace {
 constexpr int kTries = 8;
 constexpr auto kPassWindow = std::chrono::seconds(5);
 constexpr auto kQuitWait = std::chrono::seconds(10);
-constexpr auto kHandOverBudget = milliseconds(1000);
+constexpr auto kFirstPassBudget = milliseconds(50);
+constexpr auto kLaterPassBudget = milliseconds(1000);
 constexpr auto kServerRead = milliseconds(2000);
 constexpr auto kServerAnswer = milliseconds(1000);
 constexpr auto kRetryPause = milliseconds(10);
@@ -165,17 +166,13 @@ void serve_instance_socket(os::LocalListener listener) {
   }
 }
 
-// The lock is held for the process's life: its end frees the name.
-bool become_primary(const std::filesystem::path& socket, int lock_fd) {
+// The lock stays held for the process's life: its end frees the name.
+bool become_primary(const std::filesystem::path& socket) {
   auto listener = os::LocalListener::bind(socket, 16);
-  if (!listener) {
-    ::close(lock_fd);
-    return false;
-  }
+  if (!listener) return false;
   try {
     std::thread(serve_instance_socket, std::move(*listener)).detach();
   } catch (const std::system_error&) {
-    ::close(lock_fd);
     return false;
   }
   return true;
@@ -185,17 +182,39 @@ bool become_primary(const std::filesystem::path& socket, int lock_fd) {
 
 enum class Answer : std::uint8_t { Accepted, Quitting, None };
 
+enum class Reach : std::uint8_t {
+  // An answer came, or none within the pass's budget.
+  Answered,
+  // The lock's holder has no listener yet, or no longer.
+  Absent,
+  // Every connection stayed taken for the whole budget.
+  Busy,
+  // Another user's socket, or one we cannot reach at all.
+  Unreachable,
+};
+
 struct HandOver {
+  Reach reach = Reach::Unreachable;
   Answer answer = Answer::None;
   // The primary, as the kernel saw it connect.
   std::optional<pid_t> primary;
 };
 
-HandOver hand_over(const std::filesystem::path& socket) {
+// Connecting, sending and reading the answer share the pass's budget; a
+// full backlog is retried within it.
+HandOver hand_over(const std::filesystem::path& socket, Clock::time_point deadline) {
   auto stream = os::connect_local(socket);
-  if (!stream) return {};
-  HandOver out{Answer::None, stream->peer_pid()};
-  const Clock::time_point deadline = Clock::now() + kHandOverBudget;
+  while (!stream && stream.error().busy && Clock::now() < deadline) {
+    std::this_thread::sleep_for(kRetryPause);
+    stream = os::connect_local(socket);
+  }
+  if (!stream) {
+    const os::ConnectFailure& failure = stream.error();
+    const Reach reach =
+        failure.busy ? Reach::Busy : (failure.absent ? Reach::Absent : Reach::Unreachable);
+    return HandOver{reach, Answer::None, std::nullopt};
+  }
+  HandOver out{Reach::Answered, Answer::None, stream->peer_pid()};
   if (!send_within(stream->fd(), write_instance_message(own_arguments(), launch_id()), deadline))
     return out;
   std::optional<char> answer = read_byte_within(stream->fd(), deadline);
@@ -231,6 +250,63 @@ bool wait_for_end(pid_t pid, Clock::time_point deadline) {
 
 enum class TryOutcome : std::uint8_t { Primary, HandedOver, Alone, Next };
 
+enum class PassOutcome : std::uint8_t {
+  Primary,
+  HandedOver,
+  Alone,
+  Next,
+  // Back to the lock, within the same pass.
+  Again,
+  // No answer from a known primary.
+  EndPass,
+};
+
+// A quitting primary frees the name when it ends, within 10 s. One still
+// alive then holds this name for good: the next one is tried.
+PassOutcome wait_for_quitting(const std::filesystem::path& socket, int lock_fd,
+                             std::optional<pid_t> primary) {
+  const Clock::time_point deadline = Clock::now() + kQuitWait;
+  if (wait_for_lock(lock_fd, deadline) && (!primary || wait_for_end(*primary, deadline)))
+    return become_primary(socket) ? PassOutcome::Primary : PassOutcome::Alone;
+  if (primary && process_alive(*primary)) return PassOutcome::Next;
+  return PassOutcome::Again;
+}
+
+// One pass: the lock, else a hand-over to its holder within `budget`.
+PassOutcome pass(const std::filesystem::path& socket, int lock_fd, milliseconds budget,
+                Clock::time_point file_deadline) {
+  if (try_lock(lock_fd))
+    return become_primary(socket) ? PassOutcome::Primary : PassOutcome::Alone;
+  if (errno != EWOULDBLOCK) return PassOutcome::Alone;
+  const HandOver handed = hand_over(socket, Clock::now() + budget);
+  switch (handed.reach) {
+    case Reach::Absent:
+      // The holder is starting or ending; both pass soon.
+      if (Clock::now() >= file_deadline) return PassOutcome::Alone;
+      std::this_thread::sleep_for(kRetryPause);
+      return PassOutcome::Again;
+    case Reach::Busy:
+      return PassOutcome::EndPass;
+    case Reach::Unreachable:
+      return PassOutcome::Next;
+    case Reach::Answered:
+      break;
+  }
+  if (handed.primary && !process_alive(*handed.primary)) return PassOutcome::Next;
+  switch (handed.answer) {
+    case Answer::Accepted:
+      return PassOutcome::HandedOver;
+    case Answer::Quitting:
+      return wait_for_quitting(socket, lock_fd, handed.primary);
+    case Answer::None:
+      break;
+  }
+  // Without the primary's id nothing tells a slow primary from a stranger.
+  return handed.primary ? PassOutcome::EndPass : PassOutcome::Next;
+}
+
+// The first pass gives the primary 50 ms, later ones 1 s each, for 5 s
+// after the first pass that got no answer.
 TryOutcome try_name(const std::filesystem::path& socket) {
   std::filesystem::path lock_path = socket;
   lock_path += ".lock";
@@ -240,30 +316,29 @@ TryOutcome try_name(const std::filesystem::path& socket) {
   }
   const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return TryOutcome::Alone;
-  const Clock::time_point pass_end = Clock::now() + kPassWindow;
+  const Clock::time_point file_deadline = Clock::now() + kPassWindow;
+  std::optional<Clock::time_point> retry_deadline;
+  milliseconds budget = kFirstPassBudget;
   for (;;) {
-    if (try_lock(fd)) return become_primary(socket, fd) ? TryOutcome::Primary : TryOutcome::Alone;
-    if (errno != EWOULDBLOCK) break;
-    // A holder without a listener is starting or ending; both pass soon.
-    const HandOver handed = hand_over(socket);
-    if (handed.answer == Answer::Accepted) {
-      ::close(fd);
-      return TryOutcome::HandedOver;
+    const PassOutcome outcome = pass(socket, fd, budget, file_deadline);
+    if (outcome == PassOutcome::Again) continue;
+    if (outcome == PassOutcome::EndPass) {
+      if (!retry_deadline) retry_deadline = Clock::now() + kPassWindow;
+      budget = kLaterPassBudget;
+      if (Clock::now() < *retry_deadline) continue;
     }
-    if (handed.answer == Answer::Quitting) {
-      // The quitting primary frees the name when it ends, within 10 s.
-      const Clock::time_point deadline = Clock::now() + kQuitWait;
-      if (wait_for_lock(fd, deadline) &&
-          (!handed.primary || wait_for_end(*handed.primary, deadline))) {
-        return become_primary(socket, fd) ? TryOutcome::Primary : TryOutcome::Alone;
-      }
-      break;
+    // The primary keeps its lock for the process's life.
+    if (outcome == PassOutcome::Primary) return TryOutcome::Primary;
+    ::close(fd);
+    switch (outcome) {
+      case PassOutcome::HandedOver:
+        return TryOutcome::HandedOver;
+      case PassOutcome::Alone:
+        return TryOutcome::Alone;
+      default:
+        return TryOutcome::Next;
     }
-    if (Clock::now() >= pass_end) break;
-    std::this_thread::sleep_for(kRetryPause);
   }
-  ::close(fd);
-  return TryOutcome::Next;
 }
 
 }  // namespace

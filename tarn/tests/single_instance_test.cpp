@@ -163,6 +163,22 @@ TEST_F(InstanceTest, ASilentClientHoldsTheNextOneUpForTwoSecondsAtMost) {
   EXPECT_EQ(pending_launches().size(), 1u);
 }
 
+// The first pass gives up on the primary after 50 ms, so the primary's
+// answer to it finds nobody; the next pass, with 1 s, hands the launch
+// over, and the primary acts on it once.
+TEST_F(InstanceTest, APrimarySlowerThanTheFirstPassTakesTheLaunchOnce) {
+  testing::ScopedEnv root("TARN_DIRS_ROOT", runtime.path().string());
+  testing::ScopedEnv hold("TARN_INSTANCE_HOLD_MS", "300");
+  ASSERT_EQ(instance_hold(), std::chrono::milliseconds(300));
+  ASSERT_TRUE(single_instance_or_hand_over("k"));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(single_instance_or_hand_over("k"));
+  ASSERT_TRUE(testing::wait_until([] { return !pending_launches().empty(); }));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(pending_launches().size(), 1u);
+  EXPECT_NE(said.find("a launch gave up before it read its answer"), std::string::npos) << said;
+}
+
 TEST_F(InstanceTest, AClientOfAnotherUserIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
   ASSERT_TRUE(single_instance_or_hand_over("k"));
