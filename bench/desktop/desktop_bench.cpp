@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <thread>
 
 #include "platform/os/bus.h"
@@ -17,13 +16,15 @@
 #include "tarn/tray/tray.h"
 #include "testing/fake_watcher.h"
 #include "testing/private_bus.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_folder.h"
 
 namespace {
 
 void BM_HandOver(benchmark::State& state) {
   testing::TempFolder runtime;
-  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  // Given back afterwards: the later benchmarks' bus daemons read it.
+  testing::ScopedEnv dir("XDG_RUNTIME_DIR", runtime.path().string());
   if (!tarn::single_instance_or_hand_over("bench")) {
     state.SkipWithError("could not become the primary");
     return;
