@@ -69,17 +69,6 @@ class Portraits {
   // loop), or nothing: draw initials then.
   std::optional<tarn::CachedImage> lookup(std::string_view name, float size, float scale);
 
-  // The portrait as an image of `load_file_image` (wake function, path,
-  // size in points, display scale), or nothing: draw initials then.
-  template <class LoadFileImage>
-  auto lookup(std::string_view name, float size, float scale, LoadFileImage&& load_file_image)
-      -> std::optional<decltype(load_file_image(std::function<void()>(), std::filesystem::path(),
-                                                size, scale))> {
-    auto file = portrait_file(name);
-    if (!file) return std::nullopt;
-    return load_file_image(wake_, *file, size, scale);
-  }
-
   // Queues a name for download, at most once per run.
   void request(std::string name);
 

@@ -365,6 +365,13 @@ void BM_CommitDeepTree(benchmark::State& state) {
   DeepView view(state.range(0));
   commit_shape(state, view);
 }
-BENCHMARK(BM_CommitDeepTree)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+// 1023 levels and the window's frame are the deepest tree a commit takes;
+// deeper views are left out after one walk of the view.
+BENCHMARK(BM_CommitDeepTree)
+    ->Arg(1000)
+    ->Arg(1023)
+    ->Arg(3000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

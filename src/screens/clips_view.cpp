@@ -13,6 +13,8 @@
 #include "src/ui/kit_helpers.h"
 #include "src/ui/modal.h"
 #include "src/ui/scroll_bar.h"
+#include "tarn-image/image_cache.h"
+#include "tarn-image/image_key.h"
 #include "tarn-kit/theme.h"
 
 namespace morvex {
@@ -86,13 +88,22 @@ El footer(const AppState& state, const AppPalette& palette, const tarn::kit::Kit
       .child(std::move(options));
 }
 
-// Thumbnails appear with image elements; until then the stage stays black.
-El stage() {
-  return El{}
-      .key("stage")
-      .width(Dimension::percent(1.0f))
-      .aspect_ratio(16.0f / 9.0f)
-      .background(tarn::Color{0.0f, 0.0f, 0.0f, 1.0f});
+// The black stage, with the clip's thumbnail over it once the application's
+// image cache has decoded it.
+El stage(const AppState& state, const AppPalette& palette, const ClipEntry& clip) {
+  El stage = El{}.key("stage")
+                 .width(Dimension::percent(1.0f))
+                 .aspect_ratio(16.0f / 9.0f)
+                 .background(tarn::Color{0.0f, 0.0f, 0.0f, 1.0f});
+  if (!clip.thumbnail || !state.image_cache) return stage;
+  tarn::CachedImage thumb =
+      tarn::load_file_image(*state.image_cache, *clip.thumbnail, 360.0f, palette.scale);
+  return std::move(stage).child(El{}.key("thumb")
+                                    .absolute_at(0.0f, 0.0f)
+                                    .width(Dimension::percent(1.0f))
+                                    .height(Dimension::percent(1.0f))
+                                    .decorative()
+                                    .image(std::move(thumb.image)));
 }
 
 El clip_card(const AppState& state, const AppPalette& palette, const tarn::kit::KitTheme& kit,
@@ -114,7 +125,7 @@ El clip_card(const AppState& state, const AppPalette& palette, const tarn::kit::
       .press_fill(palette[Swatch::row_fill_strong])
       .clip()
       .on_press([name = clip.name](AppState& s) { open_listed_clip(s, name); })
-      .child(stage())
+      .child(stage(state, palette, clip))
       .child(footer(state, palette, kit, overlays, clip, i));
 }
 

@@ -8,6 +8,7 @@
 #include "src/app/app_state.h"
 #include "src/app/lists.h"
 #include "src/palette.h"
+#include "src/portraits.h"
 
 namespace morvex {
 namespace {
@@ -61,18 +62,40 @@ std::string process_initial(std::string_view process) {
   return first;
 }
 
-El portrait_badge(const AppState&, const AppPalette& palette,
+namespace {
+
+// The portrait from the portraits' cache, or nothing while none is on disk
+// (or without a cache, or a name): the badge draws initials then.
+std::optional<tarn::CachedImage> portrait_image(const AppState& state,
+                                                const std::optional<std::string>& champion,
+                                                float size, float scale) {
+  if (!champion || !state.portraits) return std::nullopt;
+  return state.portraits->lookup(*champion, size, scale);
+}
+
+}  // namespace
+
+El portrait_badge(const AppState& state, const AppPalette& palette,
                   const std::optional<std::string>& champion, float size) {
   BadgeColors colors = badge_colors(palette, champion);
+  const float radius = std::max(0.14f * size, 2.0f);
+  El badge = square("portrait", size, radius)
+                 .background(colors.fill)
+                 .border(palette.hairline, with_alpha(colors.light, 0.18f))
+                 .decorative();
+  if (std::optional<tarn::CachedImage> portrait =
+          portrait_image(state, champion, size, palette.scale)) {
+    return std::move(badge).child(El{}.key("portrait-image")
+                                      .width(Dimension::percent(1.0f))
+                                      .height(Dimension::percent(1.0f))
+                                      .radius(radius)
+                                      .image(std::move(portrait->image)));
+  }
   std::string initials = champion ? badge_initials(*champion) : "?";
-  return square("portrait", size, std::max(0.14f * size, 2.0f))
-      .background(colors.fill)
-      .border(palette.hairline, with_alpha(colors.light, 0.18f))
-      .decorative()
-      .child(tarn::el::text_owned(std::move(initials))
-                 .key("initials")
-                 .text_style({0, 0.33f * size, 600.0f})
-                 .color(colors.light));
+  return std::move(badge).child(tarn::el::text_owned(std::move(initials))
+                                    .key("initials")
+                                    .text_style({0, 0.33f * size, 600.0f})
+                                    .color(colors.light));
 }
 
 El process_icon(const AppState&, const AppPalette& palette, std::string_view process, float size) {

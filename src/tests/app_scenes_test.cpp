@@ -59,22 +59,37 @@ TEST(AppScenes, EverySceneMatchesItsTree) {
   }
 }
 
+// A portrait cache that holds Kai'Sa's picture, and no picture of Jinx: the
+// demo history's two champions.
+void seed_portraits() {
+  const fs::path folder = portraits_dir();
+  fs::create_directories(folder);
+  std::ofstream(folder / "catalog.json")
+      << R"({"version":"14.2.1","ids":{"Kai'Sa":"Kaisa","Jinx":"Jinx"}})";
+  fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "src/tests/images/portrait.png",
+                folder / "Kaisa.png");
+}
+
 // Screens drawn through the whole pipeline at the main window's size,
-// against their committed pictures; the history also in the light look.
+// against their committed pictures; the history also in the light look,
+// and in the dark one with its portraits from the cache.
 TEST(AppScenes, ReferencedScenesMatchTheirPictures) {
   PrivateWorld world;  // one for every scene, as above
+  seed_portraits();
   struct Picture {
     std::string_view scene;
     std::uint8_t theme;
     std::string_view name;
+    bool portraits = false;
   };
-  for (Picture p : {Picture{"history", 1, "history"}, Picture{"history", 0, "history-light"},
+  for (Picture p : {Picture{"history", 1, "history", true}, Picture{"history", 0, "history-light"},
                     Picture{"delete", 1, "delete"}, Picture{"clips", 1, "clips"},
                     Picture{"settings", 1, "settings"},
                     Picture{"recording-live-delete", 1, "recording-live-delete"}}) {
     AppDriver app{{"--snap=demo"}};
     app.scene(p.scene);
     app.state().theme = p.theme;
+    if (p.portraits) app.state().portraits = start_portraits([] {});
     tarn::RgbaImage image = tarn::testing::render_scene(
         app.hooks(), tarn::testing::SceneSize{1200, 800, 1.0f, p.theme});
     tarn::testing::expect_matches_reference(image, p.name);

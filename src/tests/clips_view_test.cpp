@@ -9,6 +9,7 @@
 #include "src/tests/app_driver.h"
 #include "src/tests/app_fixture.h"
 #include "src/tests/press.h"
+#include "tarn-image/image_cache.h"
 
 namespace morvex::app_testing {
 namespace {
@@ -127,6 +128,33 @@ TEST_F(ClipsViewTest, TheFooterNamesTheGameOrTheClip) {
   EXPECT_EQ((*find_key(*second, "title")->text)->text, "pentakill");
   EXPECT_EQ((*find_key(*second, "game")->text)->text, "20 kB · earlier");
   EXPECT_EQ((*first->semantics)->label, "Clip demo-1-clip");
+}
+
+// The thumbnail goes over the black stage through the application's image
+// cache; without a thumbnail, or before the cache exists, the stage stays
+// black.
+TEST_F(ClipsViewTest, TheStageShowsTheThumbnailThroughTheImageCache) {
+  struct Case {
+    bool thumbnail;
+    bool cache;
+    bool shown;
+  };
+  for (Case c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
+    SCOPED_TRACE(fmt::format("thumbnail {}, cache {}", c.thumbnail, c.cache));
+    state.image_cache = c.cache ? std::make_shared<tarn::ImageCache>([] {}) : nullptr;
+    ClipEntry entry = clip("demo");
+    if (c.thumbnail) entry.thumbnail = home / "thumbs/demo.jpg";
+    state.clips = {entry};
+    El root = view();
+    const El* stage = find_key(root, "stage");
+    ASSERT_NE(stage, nullptr);
+    const El* thumb = find_key(*stage, "thumb");
+    ASSERT_EQ(thumb != nullptr, c.shown);
+    if (thumb == nullptr) continue;
+    EXPECT_TRUE((*thumb->semantics)->decorative);
+    ASSERT_TRUE(thumb->visual && (*thumb->visual)->image);
+    EXPECT_EQ(*(*thumb->visual)->image->label(), (home / "thumbs/demo.jpg").string());
+  }
 }
 
 TEST_F(ClipsViewTest, SharingADemoClipSaysItHasNoFile) {

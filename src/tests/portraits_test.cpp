@@ -6,7 +6,7 @@
 #include <condition_variable>
 #include <fstream>
 
-#include <fmt/format.h>
+#include "tarn-image/image_key.h"
 
 #include "testing/https_fixture.h"
 #include "testing/scoped_env.h"
@@ -135,12 +135,11 @@ TEST_F(PortraitsTest, FetchesTheCatalogThenTheQueuedPortraits) {
   EXPECT_EQ(portraits.portrait_file("  Ahri "), folder_ / "Ahri.png");
   EXPECT_FALSE(portraits.portrait_file("ahri"));
   EXPECT_FALSE(portraits.portrait_file("Wukong"));
-  auto image = portraits.lookup(
-      "Ahri", 24.0f, 2.0f,
-      [](const std::function<void()>&, const fs::path& path, float size, float scale) {
-        return fmt::format("{}@{}", path.filename().native(), size * scale);
-      });
-  EXPECT_EQ(image, "Ahri.png@48");
+  // The lookup asks for the file at its pixel size: 24 points at scale 2.
+  std::optional<tarn::CachedImage> image = portraits.lookup("Ahri", 24.0f, 2.0f);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->entry->key, tarn::file_image_key(folder_ / "Ahri.png", 48));
+  EXPECT_FALSE(portraits.lookup("Wukong", 24.0f, 2.0f));
 }
 
 TEST_F(PortraitsTest, EachNameIsQueuedOncePerRun) {

@@ -14,6 +14,7 @@
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/paths.h"
 #include "tarn/runtime/commit/sibling_keys.h"
+#include "tarn/runtime/commit/tree_depth.h"
 #include "tarn/runtime/key_index/duplicate_warnings.h"
 #include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/tree/retained_node.h"
@@ -172,6 +173,10 @@ El build_row(const RowRequest& request, std::uint64_t row) {
       memo_set_current(memo_key_hash(request.list_path, key));
   El element = request.rows.build(row);
   memo_set_current(outer);
+  if (tree_depth(element) > kMaxTreeDepth) {
+    dismantle(std::exchange(element, El{}));
+    warn_deep_tree(request.warnings, "a list row");
+  }
   element = std::move(element).key(key);
   std::vector<KeyWarning> warnings =
       check_sibling_keys(element, concat_path(request.list_path, element.key_text, row));

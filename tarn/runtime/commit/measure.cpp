@@ -16,6 +16,7 @@
 #include "tarn/runtime/commit/memo_reuse.h"
 #include "tarn/runtime/commit/sibling_keys.h"
 #include "tarn/runtime/commit/text_layout.h"
+#include "tarn/runtime/commit/tree_depth.h"
 #include "tarn/runtime/key_index/duplicate_warnings.h"
 #include "tarn/runtime/relayout_root.h"
 #include "tarn/runtime/tree/retained_node.h"
@@ -77,6 +78,14 @@ void check_root_keys(CommitCx& cx, El& root) {
   } else if (!warnings.empty()) {
     warn_duplicate_keys(warnings);
   }
+}
+
+// A view deeper than a commit takes is left out, and the window frame
+// stays empty; true when it was.
+bool leave_out_deep_view(CommitCx& cx, El& root) {
+  if (tree_depth(root) <= kMaxTreeDepth) return false;
+  dismantle(std::exchange(root, frame_root(El{}, cx.build)));
+  return true;
 }
 
 struct PassResult {
@@ -159,8 +168,11 @@ MeasuredView measure(CommitCx cx, std::unique_ptr<TextContext>& text, std::uint6
     cx.phase = phase_of_pass(n);
     cx.pass = n;
     El root = build_root(cx, text);
+    const bool deep = leave_out_deep_view(cx, root);
     check_root_keys(cx, root);
+    if (deep) warn_deep_tree(cx.warnings, "the view");
     expand_root_lists(cx, root, text);
+    if (leave_out_deep_view(cx, root)) warn_deep_tree(cx.warnings, "the view with its list rows");
     PassResult pass = flatten_and_lay_out(cx, std::move(root), *text);
     const bool more = lists_need_pass(cx, pass.nodes);
     if (more && n - start_pass < kMaxMeasurePasses) {

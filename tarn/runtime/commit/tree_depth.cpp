@@ -1,0 +1,53 @@
+#include "tarn/runtime/commit/tree_depth.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "tarn/el/el.h"
+
+namespace tarn::commit {
+
+std::size_t tree_depth(const El& root) {
+  std::vector<std::pair<const El*, std::size_t>> pending{{&root, 1}};
+  std::size_t deepest = 0;
+  while (!pending.empty()) {
+    const auto [e, depth] = pending.back();
+    pending.pop_back();
+    deepest = std::max(deepest, depth);
+    if (deepest > kMaxTreeDepth) return kMaxTreeDepth + 1;
+    for (const El& c : e->memo_children())
+      pending.emplace_back(&c, depth + 1);
+    for (const El& c : e->children_list)
+      pending.emplace_back(&c, depth + 1);
+  }
+  return deepest;
+}
+
+void dismantle(El tree) {
+  std::vector<El> pending = std::move(tree.children_list);
+  while (!pending.empty()) {
+    El last = std::move(pending.back());
+    pending.pop_back();
+    for (El& c : last.children_list)
+      pending.push_back(std::move(c));
+    last.children_list.clear();
+  }
+}
+
+void warn_deep_tree(std::optional<std::vector<std::string>>& kept, std::string_view what) {
+  std::string text = fmt::format("tarn: {} is deeper than {} levels; it is left out of the window",
+                                 what, kMaxTreeDepth);
+  if (kept) {
+    kept->push_back(std::move(text));
+    return;
+  }
+  text += "\n";
+  // A diagnostic that cannot be written is dropped: the UI must go on.
+  if (std::fwrite(text.data(), 1, text.size(), stderr) == text.size()) std::fflush(stderr);
+}
+
+}  // namespace tarn::commit

@@ -1,0 +1,36 @@
+#pragma once
+
+// The deepest element tree a commit takes. The commit, the layout and the
+// paint follow a tree one call per level, and every retained node carries
+// its whole path, so a chain's paths grow with the square of its depth: at
+// this bound the walks stay far inside a thread's stack, and a chain's paths
+// take a few megabytes (4,096 levels would take about a hundred).
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarn {
+struct El;
+}
+
+namespace tarn::commit {
+
+inline constexpr std::size_t kMaxTreeDepth = 1024;
+
+// The number of levels of the tree under `root` (1 for a lone element),
+// memo children counted as children, or `kMaxTreeDepth + 1` as soon as the
+// walk passes the bound. The walk keeps its own stack.
+[[nodiscard]] std::size_t tree_depth(const El& root);
+
+// Destroys the tree one element at a time: an element's own destructor
+// recurses once per level, which a refused tree is too deep for.
+void dismantle(El tree);
+
+// Says that the tree `what` names was left out: kept in `kept` when that
+// is present, printed otherwise.
+void warn_deep_tree(std::optional<std::vector<std::string>>& kept, std::string_view what);
+
+}  // namespace tarn::commit

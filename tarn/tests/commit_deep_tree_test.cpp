@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/flexgrid/style.h"
+#include "tarn-text/context.h"
+#include "tarn/el/el.h"
+#include "tarn/runtime/commit/measure.h"
+#include "tarn/runtime/commit/tree_depth.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/render_scene.h"
+#include "tarn/testing/scripted_hooks.h"
+#include "tarn/tests/runtime_fixture.h"
+
+namespace tarn::commit {
+namespace {
+
+using test::FnView;
+
+// `depth` elements, each the only child of the one above, the innermost
+// `inner`.
+El chain(std::size_t depth, El inner = El{}.height(Dimension::points(10))) {
+  for (std::size_t i = 1; i < depth; ++i)
+    inner = El{}.child(std::move(inner));
+  return inner;
+}
+
+// A 400-point scroller over a virtual list of `count` rows.
+El scrolled_list(std::uint64_t count, std::function<El(std::uint64_t)> row) {
+  El scroll = El{}.key("scroll").height(Dimension::points(400));
+  const auto hidden = static_cast<std::uint8_t>(flexgrid::Overflow::Hidden);
+  const auto scrolls = static_cast<std::uint8_t>(flexgrid::Overflow::Scroll);
+  scroll.style.flex_bits = static_cast<std::uint8_t>(1u | (hidden << 4) | (scrolls << 6));
+  El list = El{}.key("list").virtualize().growth(GrowthSpec{});
+  list.style.flex_bits = 1;  // column
+  list = std::move(list).virtual_rows(
+      count, std::move(row), [](std::uint64_t i) { return "row-" + std::to_string(i); }, true);
+  return std::move(scroll).child(std::move(list));
+}
+
+TEST(TreeDepth, CountsLevelsAndStopsPastTheBound) {
+  EXPECT_EQ(tree_depth(El{}), 1u);
+  EXPECT_EQ(tree_depth(El{}.child(El{}).child(El{}.child(El{}))), 3u);
+  EXPECT_EQ(tree_depth(chain(kMaxTreeDepth)), kMaxTreeDepth);
+  EXPECT_EQ(tree_depth(chain(100'000)), kMaxTreeDepth + 1);
+}
+
+struct DeepCase {
+  std::string_view name;
+  std::function<El()> view;
+  // Retained, with the window's frame; a view left out leaves the frame
+  // and an empty element in it.
+  std::size_t nodes;
+  std::vector<std::string> said;  // the kept warnings
+};
+
+// Views at and past the bound through one commit: a tree within it is
+// committed whole; past it the view (or the row) is left out with a
+// warning, and nothing recurses once per level on the way.
+TEST(CommitDeepTree, ViewsPastTheBoundAreLeftOutWithAWarning) {
+  const std::string view_text =
+      "tarn: the view is deeper than 1024 levels; it is left out of the window";
+  const std::string row_text =
+      "tarn: a list row is deeper than 1024 levels; it is left out of the window";
+  const std::string rows_text =
+      "tarn: the view with its list rows is deeper than 1024 levels; it is left out of the window";
+  const DeepCase cases[] = {
+      {"at the bound", [] { return chain(kMaxTreeDepth - 1); }, kMaxTreeDepth, {}},
+      {"100,000 levels", [] { return chain(100'000); }, 2, {view_text}},
+      {"a row of 100,000 levels",
+       [] { return scrolled_list(1, [](std::uint64_t) { return chain(100'000); }); },
+       4,
+       {row_text}},
+      {"rows that pass the bound under the list",
+       [] { return scrolled_list(1, [](std::uint64_t) { return chain(kMaxTreeDepth - 2); }); },
+       2,
+       {rows_text}},
+  };
+  for (const DeepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto rt = std::make_unique<Runtime>(400.0f, 600.0f, 1.0f, 0, TextContext::empty());
+    FnView view(c.view);
+    CommitCx cx(rt->commit.state);
+    rt->build_context(cx.build, view);
+    cx.virtual_lists = &rt->lists;
+    cx.warnings.emplace();
+    MeasuredView measured = measure(std::move(cx), rt->text, 0);
+    EXPECT_EQ(measured.nodes.size(), c.nodes);
+    ASSERT_TRUE(measured.warnings);
+    EXPECT_EQ(*measured.warnings, c.said);
+  }
+}
+
+// A tree at the bound and one far past it through whole frames, paint
+// included: the first draws its innermost box, the second an empty window.
+TEST(CommitDeepTree, WholeFramesAtAndPastTheBound) {
+  for (std::size_t depth : {kMaxTreeDepth - 2, std::size_t{100'000}}) {
+    SCOPED_TRACE(depth);
+    StatesView none;
+    tarn::testing::ScriptedHooks hooks(none);
+    hooks.on_view = [depth] {
+      return chain(depth, El{}.width(Dimension::points(10))
+                              .height(Dimension::points(10))
+                              .background(Color{1.0f, 0.0f, 0.0f, 1.0f}));
+    };
+    const RgbaImage image = tarn::testing::render_scene(hooks, {40, 40, 1.0f, 1});
+    const std::uint8_t* first = image.pixels.data();
+    EXPECT_EQ(first[0] == 255 && first[1] == 0, depth <= kMaxTreeDepth);
+  }
+}
+
+}  // namespace
+}  // namespace tarn::commit
