@@ -60,7 +60,7 @@ HeadlessHost::HeadlessHost(Runtime& runtime, AppHooks& app)
 HeadlessHost::~HeadlessHost() {
   posted_->close();
   // The window's pictures go with the host; the test's runtime stays.
-  if (runtime_.paint.images != nullptr) runtime_.paint.images = nullptr;
+  runtime_.paint.images = nullptr;
 }
 
 wsys::WindowId HeadlessHost::window() const {
