@@ -1,7 +1,10 @@
 // A worker's wake through the window host's loop, against its peer: the
 // bare SDL round trip it is built on (SDL_PushEvent from the worker,
 // SDL_WaitEvent on the loop's thread), both under one private Xvfb. Also
-// counts what the host's per-turn pacing steps allocate.
+// counts what the host's per-turn pacing steps allocate, times a
+// history-shaped window from its creation to its first copy on the X
+// server against the same first frame painted into plain memory, and
+// times the copy of a label's damage against the whole frame's.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -12,6 +15,7 @@
 #include <thread>
 
 #include "bench/counting_new.h"
+#include "bench/history_tree.h"
 #include "bench/ratio_reporter.h"
 #include "platform/wsys/headless.h"
 #include "platform/wsys/sdl.h"
@@ -19,6 +23,7 @@
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/testing/watched_host.h"
 #include "tarn/window/event_loop.h"
+#include "tarn/window/host/app_host.h"
 #include "testing/xvfb.h"
 
 namespace {
@@ -169,11 +174,98 @@ void BM_NextWakeAndFrameTick(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 
+// Hooks that hold a 1200 × 800 runtime with the system's fonts and build
+// the history-shaped tree.
+std::unique_ptr<tarn::AppHooks> history_hooks(bench::HistoryApp& app) {
+  static const bench::HistoryStyles styles = bench::history_styles();
+  static const std::vector<std::string> texts = bench::history_texts();
+  auto hooks = std::make_unique<tarn::testing::ScriptedHooks>(tarn::testing::ScriptedHooks::of(app));
+  hooks->held_runtime = std::make_unique<tarn::Runtime>(
+      1200.0f, 800.0f, 1.0f, 1, tarn::TextContext::create({}, "Inter", "Inter"));
+  hooks->on_view = [] { return bench::build_history_tree(styles, texts); };
+  return hooks;
+}
+
+tarn::WindowSpec history_spec() {
+  tarn::WindowSpec spec;
+  spec.title = "bench history";
+  spec.size = {1200.0f, 800.0f};
+  return spec;
+}
+
+// Opens the window, whose creation paints, copies and shows its first
+// frame, and closes it again outside the timing.
+template <class Loop>
+void first_pixel(benchmark::State& state, Loop& loop) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench::HistoryApp app;
+    auto hooks = history_hooks(app);
+    state.ResumeTiming();
+    auto host = tarn::open_window(history_spec(), std::move(hooks), loop.proxy(), 0);
+    host->resume(loop);
+    state.PauseTiming();
+    if (host->counters().copies == 0) state.SkipWithError("the window got no copy");
+    const auto id = host->window_id();
+    host.reset();
+    if (id) loop.destroy_window(*id);
+    state.ResumeTiming();
+  }
+}
+
+void BM_FirstPixelXvfb(benchmark::State& state) {
+  auto loop = wsys::make_sdl_loop();
+  if (!loop) {
+    state.SkipWithError(loop.error().c_str());
+    return;
+  }
+  first_pixel(state, **loop);
+}
+
+void BM_FirstFramePlainMemory(benchmark::State& state) {
+  wsys::HeadlessLoop loop;
+  loop.set_monitors({wsys::Monitor{"bench", 0, 0, 0, 1200, 800, 1.0, true, 0}});
+  first_pixel(state, loop);
+}
+
+// The copy of one box of a shown window's painted frame into the window:
+// a 200 × 40 label's, or the whole frame's.
+void BM_PresentBox(benchmark::State& state) {
+  auto loop = wsys::make_sdl_loop();
+  if (!loop) {
+    state.SkipWithError(loop.error().c_str());
+    return;
+  }
+  bench::HistoryApp app;
+  auto host = tarn::open_window(history_spec(), history_hooks(app), (*loop)->proxy(), 0);
+  host->resume(**loop);
+  const tarn::CpuFrame* frame = host->cpu_frame();
+  if (frame == nullptr || !frame->bitmap) {
+    state.SkipWithError("the window has no frame");
+    return;
+  }
+  const wsys::PhysicalSize client{1200, 800};
+  const tarn::PixelBounds label{100, 100, 300, 140};
+  const std::span<const tarn::PixelBounds> damage(&label, 1);
+  const bool whole = state.range(0) == 1;
+  for (auto _ : state) {
+    const tarn::CpuCopy copy =
+        tarn::copy_cpu_frame_to_window(*frame->bitmap, client, whole ? nullptr : &damage);
+    if (copy.outcome != tarn::CopyOutcome::Copied) state.SkipWithError("the copy failed");
+  }
+  const auto id = host->window_id();
+  host.reset();
+  if (id) (*loop)->destroy_window(*id);
+}
+
 }  // namespace
 
 BENCHMARK(BM_HostWake)->UseRealTime();
 BENCHMARK(BM_SdlPushWait)->UseRealTime();
 BENCHMARK(BM_NextWakeAndFrameTick);
+BENCHMARK(BM_FirstPixelXvfb)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFramePlainMemory)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentBox)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   auto server = testing::Xvfb::start();
@@ -187,5 +279,12 @@ int main(int argc, char** argv) {
   const double ratio =
       reporter.time_of("BM_HostWake/real_time") / reporter.time_of("BM_SdlPushWait/real_time");
   std::printf("host wake / SDL round trip: %.2fx (at most 1.5x)\n", ratio);
+  const double first_pixel = reporter.time_of("BM_FirstPixelXvfb/real_time") /
+                             reporter.time_of("BM_FirstFramePlainMemory/real_time");
+  std::printf("first pixel on the X server / first frame in memory: %.2fx (at most 1.2x)\n",
+              first_pixel);
+  std::printf("label damage present: %.4f ms (at most 0.05 ms), whole frame %.4f ms\n",
+              reporter.time_of("BM_PresentBox/0/real_time") / 1e3,
+              reporter.time_of("BM_PresentBox/1/real_time") / 1e3);
   return 0;
 }

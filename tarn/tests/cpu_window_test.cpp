@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,7 +30,8 @@ constexpr Color kBlue{0, 0, 1, 1};
 struct CpuWindow {
   explicit CpuWindow(bool visible = true,
                      wsys::Monitor monitor = {"M", 0, 0, 0, 1920, 1080, 1.0, true, 0},
-                     double scale = 1.0, bool transparent = false) {
+                     double scale = 1.0, bool transparent = false,
+                     const std::function<void(WindowSpec&)>& adjust = {}) {
     loop.set_monitors({monitor});
     loop.set_scale(scale);
     auto made = std::make_unique<testing::ScriptedHooks>(StatesView::of(app));
@@ -46,6 +48,7 @@ struct CpuWindow {
     spec.size = {200.0f, 100.0f};
     spec.visible = visible;
     spec.transparent = transparent;
+    if (adjust) adjust(spec);
     host = open_window(std::move(spec), std::move(made), loop.proxy(), 0);
     host->resume(loop);
   }
@@ -236,6 +239,107 @@ TEST(CpuWindow, TheEndOfTurnAfterTheFirstCopyReportsReady) {
   EXPECT_FALSE(w.host->about_to_wait(w.loop));
   EXPECT_EQ(w.host->post_first_frame_stage(), 0);
   EXPECT_FALSE(w.host->about_to_wait(w.loop)) << "then the loop sleeps";
+}
+
+TEST(CpuWindow, OnReadyRunsOnceEachTimeTheReadinessReportIsDue) {
+  std::vector<std::string> ready;
+  CpuWindow w(true, {"M", 0, 0, 0, 1920, 1080, 1.0, true, 0}, 1.0, false, [&](WindowSpec& spec) {
+    spec.on_ready = [&](const WindowHandle& handle, const std::string& label) {
+      ready.push_back(handle.label() + "/" + label);
+    };
+  });
+  EXPECT_TRUE(ready.empty()) << "not before the end of the turn";
+  EXPECT_TRUE(w.host->about_to_wait(w.loop));
+  EXPECT_EQ(ready, std::vector<std::string>{"main/main"});
+  for (int i = 0; i < 3; ++i)
+    (void)w.host->about_to_wait(w.loop);
+  EXPECT_EQ(ready.size(), 1u) << "later turns report nothing";
+  // Shown again after a hide, the window copies whole and reports again.
+  w.host->user_event(w.loop, HostEvent{HostEventKind::Visibility, 0,
+                                       VisibilityPayload{WindowRequest::Hide, std::nullopt}});
+  w.host->user_event(w.loop, HostEvent{HostEventKind::Visibility, 0,
+                                       VisibilityPayload{WindowRequest::Show, std::nullopt}});
+  w.redraw();
+  (void)w.host->about_to_wait(w.loop);
+  EXPECT_EQ(ready.size(), 2u);
+}
+
+TEST(CpuWindow, CreationStoresTheSystemsDoubleClickTimeAndKeepsTheTooltipDelay) {
+  for (const auto time : {250ms, 400ms, 900ms}) {
+    wsys::HeadlessLoop loop;
+    loop.set_double_click_time(time);
+    int state = 0;
+    auto made = std::make_unique<testing::ScriptedHooks>(StatesView::of(state));
+    made->held_runtime = test::make_runtime(64, 32, 1);
+    Runtime& rt = *made->held_runtime;
+    WindowSpec spec;
+    spec.size = {64.0f, 32.0f};
+    auto host = open_window(std::move(spec), std::move(made), loop.proxy(), 0);
+    host->resume(loop);
+    EXPECT_DOUBLE_EQ(rt.pointer.state.double_click_interval, std::chrono::duration<double>(time).count());
+    EXPECT_DOUBLE_EQ(rt.paint.tooltip_help.default_delay, 0.5) << "the tooltip delay stays";
+  }
+}
+
+TEST(CpuWindow, FileDialogsAreRefusedUntilTheWindowHasShown) {
+  struct Case {
+    const char* name;
+    bool visible;
+    bool hide;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"never shown", false, false, true},
+      {"showing", true, false, false},
+      {"hidden after it showed", true, true, false},
+  };
+  for (const Case& c : cases) {
+    CpuWindow w(c.visible);
+    if (c.hide) {
+      w.host->user_event(w.loop, HostEvent{HostEventKind::Visibility, 0,
+                                           VisibilityPayload{WindowRequest::Hide, std::nullopt}});
+    }
+    w.runtime().window.open_dialog = OpenDialog{{}, 7, 0};
+    // The refusal is an input event that runs without a window: the same
+    // end of turn hands it to the runtime's frame.
+    (void)w.host->about_to_wait(w.loop);
+    EXPECT_EQ(!w.runtime().window.open_dialog, c.refused) << c.name;
+  }
+}
+
+TEST(CpuWindow, AnArmedFirstFrameTimerAsksForFramesThenShowsOrSaysItWasLate) {
+  struct Case {
+    const char* name;
+    bool ready;
+    bool quiet;
+    bool shown;
+    std::optional<std::string> message;
+  };
+  const Case cases[] = {
+      {"ready in time", true, false, true, std::nullopt},
+      {"late", false, false, false, "launcher first frame was not ready within two seconds"},
+      {"late but quiet", false, true, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    WindowHandle handle;
+    CpuWindow w(false, {"M", 0, 0, 0, 1920, 1080, 1.0, true, 0}, 1.0, false,
+                [&](WindowSpec& spec) { spec.handle = handle; });
+    FirstFrameTimer& timer = w.host->pacing()->first_frame;
+    timer = FirstFrameTimer{};
+    (void)timer.apply({FirstFrameTimer::Event::Start, w.loop.now()});
+    timer.ready = c.ready;
+    timer.quiet = c.quiet;
+    const std::uint32_t asked = w.window().redraw_requests;
+    w.host->new_events(w.loop, wsys::Init{});
+    ASSERT_TRUE(timer.step) << c.name;
+    EXPECT_EQ(*timer.step, w.loop.now() + 16ms) << c.name << ": the next step";
+    EXPECT_EQ(w.window().redraw_requests, asked + 1) << c.name;
+    w.loop.advance(2s);
+    w.host->new_events(w.loop, wsys::Init{});
+    EXPECT_FALSE(timer.step) << c.name << ": expired";
+    EXPECT_EQ(w.host->state() == host::WindowState::Shown, c.shown) << c.name;
+    EXPECT_EQ(handle.message(), c.message) << c.name;
+  }
 }
 
 TEST(CpuWindow, TheGateSkipsMinimisedAndPacedFramesAndRepaintsAnExposureAlone) {

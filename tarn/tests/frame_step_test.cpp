@@ -12,7 +12,6 @@
 #include "tarn/runtime/frame/retry_state.h"
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/tests/runtime_fixture.h"
-#include "tarn/window/host/headless_host.h"
 
 namespace tarn {
 namespace {
@@ -23,6 +22,17 @@ struct Counter {
 
 constexpr Color kGrey{0.5f, 0.5f, 0.5f, 1.0f};
 
+// The frames' clock: it moves only when the test advances it.
+struct ScriptedClock {
+  Instant start = std::chrono::steady_clock::now();
+  double now = 0.0;
+  void advance(double seconds) { now += seconds; }
+  [[nodiscard]] Instant instant() const {
+    return start + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::duration<double>(now));
+  }
+};
+
 // A counter application: a button that counts presses and a label that
 // shows the count, each at a fixed place.
 struct CounterApp {
@@ -30,8 +40,8 @@ struct CounterApp {
   std::unique_ptr<Runtime> rt =
       std::make_unique<Runtime>(400, 300, 1, 0, test::inter_text_context());
   testing::ScriptedHooks hooks = testing::ScriptedHooks::of(state);
-  HeadlessHost host{*rt};
-  FrameClock clock{host.instant()};
+  ScriptedClock script;
+  FrameClock clock{script.instant()};
   std::vector<std::uint16_t> view_reasons;
 
   CounterApp() {
@@ -50,8 +60,8 @@ struct CounterApp {
   }
 
   bool frame() {
-    host.advance(1.0 / 60.0);
-    return rt->clocked_frame(clock, hooks, host.instant(), false).result;
+    script.advance(1.0 / 60.0);
+    return rt->clocked_frame(clock, hooks, script.instant(), false).result;
   }
 
   [[nodiscard]] std::uint32_t index_of(std::string_view key) const {
@@ -303,8 +313,8 @@ struct PlacedBox {
   } state;
   std::unique_ptr<Runtime> rt = std::make_unique<Runtime>(400, 300, 1, 0, TextContext::empty());
   testing::ScriptedHooks hooks = testing::ScriptedHooks::of(state);
-  HeadlessHost host{*rt};
-  FrameClock clock{host.instant()};
+  ScriptedClock script;
+  FrameClock clock{script.instant()};
 
   PlacedBox() {
     hooks.on_view = [this] {
@@ -319,14 +329,14 @@ struct PlacedBox {
   }
 
   void frame() {
-    host.advance(1.0 / 60.0);
-    rt->clocked_frame(clock, hooks, host.instant(), false);
+    script.advance(1.0 / 60.0);
+    rt->clocked_frame(clock, hooks, script.instant(), false);
   }
 
   void settle() {
     for (int i = 0; i < 600; ++i) {
-      host.advance(1.0 / 60.0);
-      if (!rt->clocked_frame(clock, hooks, host.instant(), false).result && rt->input_queue.empty())
+      script.advance(1.0 / 60.0);
+      if (!rt->clocked_frame(clock, hooks, script.instant(), false).result && rt->input_queue.empty())
         return;
     }
   }

@@ -3,57 +3,74 @@
 #include <gtest/gtest.h>
 
 #include "tarn/runtime/input/arrival.h"
+#include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {
 namespace {
 
-TEST(HeadlessHost, TurnsRunTheirPlanInOrder) {
-  auto rt = test::make_runtime();
-  HeadlessHost host(*rt);
-  rt->pending.timers.push_back(std::chrono::seconds(2));
-  host.tooltip_delay = 0.25;
-  host.run_turn(0, 2);
-  EXPECT_TRUE(host.window_created);
-  EXPECT_EQ(rt->paint.tooltip_help.default_delay, 0.25) << "the system's double-click time";
-  host.run_turn(1, 0x103);
-  EXPECT_EQ(host.steps_run, (std::vector<std::uint8_t>{0, 3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
-  EXPECT_TRUE(host.uncloaked);
-  EXPECT_EQ(host.app_notifications, 1u);
-  EXPECT_EQ(rt->timers.deadlines, std::vector<double>{2.0});
+// A runtime and an application that draws nothing, on the headless host.
+struct Hosted {
+  int state = 0;
+  std::unique_ptr<Runtime> rt = test::make_runtime();
+  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(state);
+  HeadlessHost host{*rt, hooks};
+};
+
+TEST(HeadlessHost, OpensItsWindowAndRunsTurnPlansOnTheHost) {
+  Hosted h;
+  EXPECT_TRUE(h.host.window_created());
+  EXPECT_TRUE(h.host.uncloaked()) << "the first frame maps the window";
+  EXPECT_EQ(h.hooks.view_calls, 1) << "the window opened on a built frame";
+  h.rt->pending.timers.push_back(std::chrono::seconds(2));
+  h.host.run_turn(0, 2);
+  h.host.run_turn(1, 0x103);
+  EXPECT_EQ(h.host.steps_run, (std::vector<std::uint8_t>{0, 3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
+  EXPECT_EQ(h.host.app_notifications(), 1u);
+  ASSERT_EQ(h.rt->timers.deadlines.size(), 1u);
+  EXPECT_DOUBLE_EQ(h.rt->timers.deadlines[0] - h.rt->motion.clock, 2.0)
+      << "two seconds from when the turn scheduled it";
+  EXPECT_EQ(h.host.host().state(), host::WindowState::Shown);
 }
 
 TEST(HeadlessHost, HiddenWindowPassesOnlyWindowlessKinds) {
-  auto rt = test::make_runtime();
-  HeadlessHost host(*rt);
-  EXPECT_TRUE(host.deliver(input::Press{"x", 0, 0, 0}));
-  ASSERT_EQ(rt->input_queue.size(), 1u);
-  EXPECT_TRUE(rt->input_queue[0].arrival.has_value());
+  Hosted h;
+  EXPECT_TRUE(h.host.deliver(input::Press{"x", 0, 0, 0}));
+  ASSERT_EQ(h.rt->input_queue.size(), 1u);
+  EXPECT_TRUE(h.rt->input_queue[0].arrival.has_value());
   EXPECT_FALSE(current_arrival().has_value());
-  host.visible = false;
-  EXPECT_FALSE(host.deliver(input::Press{"x", 0, 0, 0}));
-  EXPECT_TRUE(host.deliver(input::WindowFocus{true}));
-  EXPECT_EQ(rt->input_queue.size(), 2u);
+  h.host.hide();
+  EXPECT_FALSE(h.host.deliver(input::Press{"x", 0, 0, 0}));
+  EXPECT_TRUE(h.host.deliver(input::WindowFocus{true}));
+  EXPECT_EQ(h.rt->input_queue.size(), 2u);
+  h.host.show();
+  EXPECT_TRUE(h.host.deliver(input::Press{"x", 0, 0, 0}));
 }
 
 TEST(HeadlessHost, WakesMetricsSyncsAndPresents) {
-  auto rt = test::make_runtime();
-  HeadlessHost host(*rt);
-  rt->wake.slot.target->wake();
-  EXPECT_EQ(host.wakes(), 1u);
-  host.set_metrics(1000, 700, 2);
-  EXPECT_EQ(rt->metrics.scale_factor, 2.0f);
-  rt->window.title = "Morvex";
-  host.sync_window_state();
-  ASSERT_EQ(host.syncs.size(), 1u);
-  EXPECT_EQ(host.syncs[0].title, "Morvex");
-  EXPECT_EQ(host.syncs[0].width, 1000.0f);
-  host.advance(0.016);
-  host.present();
-  host.request_redraw();
-  EXPECT_EQ(host.presents.size(), 1u);
-  EXPECT_DOUBLE_EQ(host.presents[0].at, 0.016);
-  EXPECT_EQ(host.redraws, 1u);
+  Hosted h;
+  h.rt->wake.slot.target->wake();
+  EXPECT_EQ(h.host.wakes(), 1u) << "the runtime's wake reached the host";
+  h.host.set_metrics(1000, 700, 2);
+  EXPECT_EQ(h.rt->metrics.scale_factor, 2.0f);
+  EXPECT_EQ(h.rt->metrics.logical_width, 1000.0f);
+  // A window shown again takes the whole frame and the title it missed.
+  h.rt->window.title = "Morvex";
+  h.rt->window.title_changed = true;
+  h.host.hide();
+  h.host.show();
+  h.host.sync_window_state();
+  ASSERT_EQ(h.host.syncs.size(), 1u);
+  EXPECT_EQ(h.host.syncs[0].title, "Morvex");
+  EXPECT_EQ(h.host.syncs[0].width, 2000.0f);
+  EXPECT_EQ(h.host.syncs[0].scale, 2.0f);
+  h.host.advance(0.016);
+  h.host.present();
+  ASSERT_EQ(h.host.presents.size(), 1u);
+  EXPECT_NEAR(h.host.presents[0].at, 0.016, 1e-9);
+  const std::uint32_t asked = h.host.redraws();
+  h.host.request_redraw();
+  EXPECT_EQ(h.host.redraws(), asked + 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tarn/runtime/frame/present_log.h"
 #include "tarn/runtime/frame/surface_stats.h"
 #include "tarn/tests/runtime_fixture.h"
+#include "tarn/testing/scripted_hooks.h"
 #include "tarn/window/host/headless_host.h"
 #include "tarn/window/host/queued_present_source.h"
 #include "testing/temp_folder.h"
@@ -224,7 +225,9 @@ TEST(PresentLog, AFileThatCannotBeMadeIsAnError) {
 // The host double fills the present-time source as its presents happen.
 TEST(PresentLog, HeadlessHostReportsItsPresents) {
   auto rt = test::make_runtime();
-  HeadlessHost host(*rt);
+  int state = 0;
+  auto hooks = testing::ScriptedHooks::of(state);
+  HeadlessHost host(*rt, hooks);
   ::testing::TempFolder folder;
   auto log = *PresentLog::create(folder / "p.jsonl",
                                  PresentLog::Options{host.present_source, host.instant(), {}, {}});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -41,5 +42,27 @@ RuntimeOutcome<Op> run_on_runtime(AppHooks& hooks, Op op) {
   if (!outcome) base::fatal("the application hooks did not run a runtime callback");
   return std::move(*outcome);
 }
+
+// What the idle probe answers the loop-turn start.
+enum class IdleProbe : std::uint8_t {
+  // Nothing is due: the loop may sleep.
+  Idle = 0,
+  // A timer fired or a frame was asked for.
+  FrameDue = 1,
+  // Motion, a deadline or a live reason keeps frames coming; the host
+  // asks for the frame without deciding.
+  KeepGoing = 2,
+};
+
+// The callbacks the host hands `run_on_runtime` that decide on their own.
+// The loop turn's frame step: only the timers while no input and no
+// finished drag waits, else a frame; true when a new tree was committed.
+bool loop_turn_frame_step(Runtime& runtime, AppHooks& app);
+// A frame for a runtime attached to its window that has committed before
+// and has work waiting; true when it ran.
+bool frame_if_needed(Runtime& runtime, AppHooks& app);
+// Whether the loop may go idle; fires the timers that are due when
+// nothing else keeps it going.
+IdleProbe idle_probe(Runtime& runtime, AppHooks& app);
 
 }  // namespace tarn

@@ -60,6 +60,16 @@ void WindowHandle::publish_shown(bool shown) const {
   record_->shown.store(shown, std::memory_order_relaxed);
 }
 
+std::optional<std::string> WindowHandle::message() const {
+  const std::lock_guard guard(record_->mutex);
+  return record_->message;
+}
+
+void WindowHandle::set_message(std::optional<std::string> message) const {
+  const std::lock_guard guard(record_->mutex);
+  record_->message = std::move(message);
+}
+
 WindowHandle::Attachment WindowHandle::attach(const wsys::Proxy& proxy, std::uint64_t slot) const {
   {
     const std::lock_guard lock(record_->mutex);

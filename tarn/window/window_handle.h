@@ -42,6 +42,10 @@ class WindowHandle {
   // Whether the window exists and is shown, as its host last published.
   [[nodiscard]] bool shown() const;
   void publish_shown(bool shown) const;
+  // What went wrong with the window's first frame, as its host last said;
+  // none while all is well.
+  [[nodiscard]] std::optional<std::string> message() const;
+  void set_message(std::optional<std::string> message) const;
 
   // What the host keeps of the attachment.
   struct Attachment {
@@ -66,6 +70,7 @@ class WindowHandle {
     std::uint64_t slot = 0;
     std::vector<Deferred> pending;
     std::atomic<bool> shown{false};
+    std::optional<std::string> message;
   };
   static HostEvent make_event(const Deferred& deferred, std::uint64_t slot);
   void send(Deferred deferred) const;

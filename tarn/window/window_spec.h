@@ -78,6 +78,8 @@ struct WindowSpec {
   // Callbacks.
   std::function<void(const WindowHandle&, const std::string& label)> on_created;
   std::function<void(const WindowHandle&)> on_window;
+  // Each time the window's readiness is reported.
+  std::function<void(const WindowHandle&, const std::string& label)> on_ready;
   std::function<void(const FrameReport&)> frame_observer;
 
   // The window's handle, shared with the application.

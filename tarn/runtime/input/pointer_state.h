@@ -121,6 +121,9 @@ struct PointerState {
   std::uint8_t skip_drop_hold = 0;
   PressTracker press_tracker;
   DelayedShow delayed_show;
+  // The longest time between the presses of a double press, in seconds;
+  // the window host stores the system's when it makes the window.
+  double double_click_interval = 0.4;
 };
 
 // Runs the hover-delay machine for the path and queues the change it makes

@@ -141,6 +141,7 @@ void AppHost::start_of_turn_timers(wsys::EventLoop& loop, const wsys::StartCause
     pacing.delayed_redraw.state = SettleDeadline::State::Fired;
     request_window_redraw(loop);
   }
+  first_frame_timer_turn(loop);
   // The pacing deadline of the last frame, or a paint retry, is due.
   if (pacing.retry.deadline && *pacing.retry.deadline <= loop.now()) {
     pacing.retry.deadline.reset();
@@ -154,26 +155,62 @@ void AppHost::start_of_turn_timers(wsys::EventLoop& loop, const wsys::StartCause
   }
 }
 
+// A first frame that the window waits for to show is asked for every
+// 16 ms until the timer's end, when the window shows if the frame was
+// ready and the handle says so if not.
+void AppHost::first_frame_timer_turn(wsys::EventLoop& loop) {
+  FirstFrameTimer& timer = window_->pacing.first_frame;
+  const bool stepping = timer.phase == FirstFrameTimer::Phase::Armed ||
+                        (timer.phase == FirstFrameTimer::Phase::Finished && timer.step);
+  if (!stepping || !timer.step || *timer.step > loop.now()) return;
+  if (timer.end > loop.now()) {
+    (void)timer.apply({FirstFrameTimer::Event::Step,
+                       add_to_instant(loop.now(), std::chrono::milliseconds(16))});
+    request_window_redraw(loop);
+    return;
+  }
+  const bool quiet = timer.quiet;
+  if (first_frame_expire(timer)) {
+    ensure_window(loop, false);
+    request_window_redraw(loop);
+    publish_shown();
+  } else if (!quiet) {
+    spec_.handle.set_message("launcher first frame was not ready within two seconds");
+  }
+}
+
 void AppHost::timer_turn(wsys::EventLoop& loop) {
-  const Runtime& runtime = runtime_of(*hooks_);
-  const auto due = runtime.next_deadline();
+  const auto due = runtime_of(*hooks_).next_deadline();
   if (!due || *due > loop.now()) return;
-  const bool drawn = shown() && !loop.is_minimized(window_->id);
-  if (!drawn) {
-    run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) {
-      if (rt.input_queue.empty() && !rt.host_needs_frame()) {
-        rt.step_timers(app);
-      } else {
-        rt.run_frame(app, 0.0, 0.0);
-      }
-    });
+  // Without a window that shows, the runtime's timers run without a
+  // paint.
+  if (!shown()) {
+    (void)run_on_runtime(*hooks_, loop_turn_frame_step);
     return;
   }
   WindowPacing& pacing = window_->pacing;
+  const FirstFrameTimer& first = pacing.first_frame;
+  const bool first_frame_idle = first.phase == FirstFrameTimer::Phase::Idle ||
+                                (first.phase == FirstFrameTimer::Phase::Finished && !first.step);
+  const bool paced = pacing.retry.deadline && *pacing.retry.deadline > loop.now();
+  if (loop.is_minimized(window_->id) || (paced && first_frame_idle)) {
+    run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { (void)rt.host_frame(app); });
+    return;
+  }
   if (input_ready_overdue(pacing.input_ready, loop.now())) {
     pacing.input_ready = loop.now();
-    run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { rt.host_frame(app); });
+    run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { (void)rt.host_frame(app); });
     return;
+  }
+  // A window that wants a whole frame and has presented before lets the
+  // runtime say whether the timers need one.
+  if (frame_pending_ && counters_.frames > 0) {
+    const IdleProbe probe = run_on_runtime(*hooks_, idle_probe);
+    if (probe == IdleProbe::Idle && !runtime_of(*hooks_).host_needs_frame()) {
+      run_on_runtime(*hooks_,
+                     [](Runtime& rt, AppHooks&) { rt.hold_or_schedule_timers(false); });
+      return;
+    }
   }
   if (!pacing.input_ready) pacing.input_ready = loop.now();
   pacing.redraw_asked = true;
@@ -235,6 +272,7 @@ void AppHost::map_window(wsys::EventLoop& loop) {
   // that would be dropped.
   loop.set_visible(window_->id, true);
   window_->mapped = true;
+  shown_once_ = true;
 }
 
 void AppHost::cloak_event(wsys::EventLoop& loop, const CloakInput& input) {
@@ -434,6 +472,7 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
       run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks&) { return runtime.refresh_fonts(); });
   if (fonts && window_) request_window_redraw(loop);
   if (window_) finish_first_frame(loop);
+  refuse_hidden_dialogs();
   if (started_ && state_ != host::WindowState::Closed && !shown()) {
     // Focus changes, file hovers and key repeats reach a window that does
     // not show.
@@ -450,21 +489,46 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
 
 void AppHost::finish_first_frame(wsys::EventLoop& loop) {
   FirstFrameTimer& timer = window_->pacing.first_frame;
-  if (timer.phase != FirstFrameTimer::Phase::Finished || (timer.quiet && !timer.ready)) {
-    if (timer.hidden_mark) {
-      if (const auto* at = std::get_if<Instant>(&*timer.hidden_mark); at && *at <= loop.now()) {
-        if (first_frame_take_hidden(timer)) post_first_frame_stage_ = 1;
+  // The first end of turn after a whole copy finishes the timer, also for
+  // a window that never skipped a frame.
+  if (!std::exchange(first_copy_done_, false)) {
+    if (timer.phase != FirstFrameTimer::Phase::Finished || (timer.quiet && !timer.ready)) {
+      if (timer.hidden_mark) {
+        if (const auto* at = std::get_if<Instant>(&*timer.hidden_mark); at && *at <= loop.now()) {
+          if (first_frame_take_hidden(timer)) post_first_frame_stage_ = 1;
+        }
       }
     }
+    return;
   }
-  // The first end of turn after the window's first copy reports ready,
-  // also for a window that never skipped a frame.
-  if (std::exchange(first_copy_done_, false)) {
-    (void)first_frame_finish(timer);
-    (void)timer.apply({FirstFrameTimer::Event::Quiet});
-    (void)first_frame_take_hidden(timer);
-    post_first_frame_stage_ = 1;
+  const bool ready = first_frame_finish(timer);
+  spec_.handle.set_message(std::nullopt);
+  (void)timer.apply({FirstFrameTimer::Event::Quiet});
+  (void)first_frame_take_hidden(timer);
+  post_first_frame_stage_ = 1;
+  if (ready) {
+    const bool pending = runtime_view().host_needs_frame();
+    window_->pacing.hidden_refresh = {};
+    if (first_frame_ready_check(timer, pending, shown(), loop.now())) {
+      if (shown() && pending) request_window_redraw(loop);
+      ensure_window(loop, false);
+    } else {
+      request_window_redraw(loop);
+    }
   }
+  publish_shown();
+}
+
+void AppHost::refuse_hidden_dialogs() {
+  if (window_ && (shown() || shown_once_)) return;
+  // Nothing shows that a dialog could belong to.
+  run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks&) {
+    if (!runtime.window.open_dialog) return;
+    const std::uint64_t id = runtime.window.open_dialog->id;
+    runtime.window.open_dialog.reset();
+    runtime.queue_input_event(input::DialogResult{
+        FileDialogFailed{"cannot open a file dialog while the window is hidden"}, id});
+  });
 }
 
 bool AppHost::post_first_frame_work(wsys::EventLoop& loop) {
@@ -472,8 +536,9 @@ bool AppHost::post_first_frame_work(wsys::EventLoop& loop) {
   if (loop.input_pending()) return true;
   if (post_first_frame_stage_ == 1) {
     post_first_frame_stage_ = 2;
+    if (spec_.on_ready) spec_.on_ready(spec_.handle, *spec_.label);
     write_readiness_file();
-    return true;
+    return post_first_frame_stage_ != 0;
   }
   // Drop targets and session notifications come with their own steps.
   post_first_frame_stage_ = 0;

@@ -133,6 +133,7 @@ class AppHost final : public WindowHost {
   [[nodiscard]] host::WindowState state() const { return state_; }
   [[nodiscard]] std::optional<wsys::WindowId> window_id() const;
   [[nodiscard]] const WindowPacing* pacing() const { return window_ ? &window_->pacing : nullptr; }
+  [[nodiscard]] WindowPacing* pacing() { return window_ ? &window_->pacing : nullptr; }
   [[nodiscard]] const Counters& counters() const { return counters_; }
   [[nodiscard]] bool close_requested() const { return close_requested_; }
   [[nodiscard]] const std::optional<SizeRequest>& size_request() const { return size_request_; }
@@ -172,8 +173,12 @@ class AppHost final : public WindowHost {
   void map_window(wsys::EventLoop& loop);
   void log_copy(const CpuCopy& copy);
   void start_of_turn_timers(wsys::EventLoop& loop, const wsys::StartCause& cause);
+  void first_frame_timer_turn(wsys::EventLoop& loop);
   void timer_turn(wsys::EventLoop& loop);
   void finish_first_frame(wsys::EventLoop& loop);
+  // File dialogs asked for while nothing of the window has shown are
+  // refused.
+  void refuse_hidden_dialogs();
   bool post_first_frame_work(wsys::EventLoop& loop);
   [[nodiscard]] wsys::PhysicalSize client_size(wsys::EventLoop& loop) const;
   [[nodiscard]] const Runtime& runtime_view() const;
@@ -211,6 +216,7 @@ class AppHost final : public WindowHost {
   // 1: the readiness report is due; 2: what follows it.
   std::uint8_t post_first_frame_stage_ = 0;
   bool first_copy_done_ = false;
+  bool shown_once_ = false;
   std::deque<wsys::PixelBox> copies_;
 };
 

@@ -12,16 +12,6 @@ namespace tarn {
 
 namespace {
 
-// A window made again after a close first runs the frame its runtime has
-// waiting, so that it opens on the current state.
-void frame_if_needed(AppHooks& hooks) {
-  run_on_runtime(hooks, [](Runtime& runtime, AppHooks& app) {
-    if (runtime.commit.count == 0 || !runtime.host_needs_frame()) return;
-    runtime.commit.dirty = 1;
-    runtime.run_frame(app, 0.0, 0.0);
-  });
-}
-
 std::optional<wsys::WindowIcon> window_icon() {
   std::optional<AppIconImages> images = app_icon_images();
   if (!images) return std::nullopt;
@@ -38,7 +28,9 @@ std::optional<wsys::WindowIcon> window_icon() {
 
 base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) {
   trace_mark("window.create");
-  if (created_once_) frame_if_needed(*hooks_);
+  // A window made again after a close first runs the frame its runtime
+  // has waiting, so that it opens on the current state.
+  if (created_once_) (void)run_on_runtime(*hooks_, frame_if_needed);
   std::string title = spec_.title;
   run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
     if (rt.window.title) title = *rt.window.title;
@@ -89,6 +81,8 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
     // they are blended.
     rt.paint.srgb_colors = SrgbColors::On;
     if (rt.paint.images == nullptr) rt.paint.images = &images_;
+    rt.pointer.state.double_click_interval =
+        std::chrono::duration<double>(loop.double_click_time()).count();
     rt.set_window_metrics(static_cast<float>(size.width) / scale,
                           static_cast<float>(size.height) / scale, scale);
     rt.run_host_hook(app, true);

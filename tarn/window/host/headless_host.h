@@ -1,27 +1,32 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "tarn-core/color.h"
-#include "tarn/runtime/frame/host_step_plan.h"
+#include "platform/wsys/headless.h"
+#include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/window/host/app_host.h"
 #include "tarn/window/host/queued_present_source.h"
 
 namespace tarn {
 
-// A window host without a window system: its clock and metrics are
-// scripted, and everything it would ask of the OS window is counted or
-// recorded instead. Its window counts as shown unless a test hides it.
+// The window host over the headless back end, for tests: the runtime and
+// the application are the test's, the clock, the metrics and the window
+// system are scripted, and what the window got is read back from the
+// headless loop. The host opens its window when it is made, so the
+// window shows unless a test hides it.
 class HeadlessHost {
  public:
-  explicit HeadlessHost(Runtime& runtime);
+  HeadlessHost(Runtime& runtime, AppHooks& app);
+  ~HeadlessHost();
+  HeadlessHost(const HeadlessHost&) = delete;
+  HeadlessHost& operator=(const HeadlessHost&) = delete;
 
-  // What the host synchronised to its window from the runtime's record.
+  // What the window holds of the runtime's window record.
   struct WindowSync {
     std::optional<std::string> title;
     float width = 0.0f;
@@ -33,45 +38,58 @@ class HeadlessHost {
     std::uint64_t frame = 0;
   };
 
-  void advance(double seconds) { now_ += seconds; }
-  [[nodiscard]] double now() const { return now_; }
-  // The scripted clock as an instant: the host's creation plus now().
-  [[nodiscard]] Instant instant() const;
+  void advance(double seconds);
+  // Seconds since the host was made.
+  [[nodiscard]] double now() const;
+  [[nodiscard]] Instant instant() const { return loop_.now(); }
+  // The window system resizes the window to these logical sizes at this
+  // scale.
   void set_metrics(float width, float height, float scale);
 
   // Queues an event as the window system would deliver it, stamped with the
-  // current instant; a hidden window passes only the kinds that run
-  // without one. Answers whether it was queued.
+  // current instant; a window that does not show passes only the kinds
+  // that run without one. Answers whether it was queued.
   bool deliver(InputEvent event);
+  void hide();
+  void show();
 
-  void request_redraw() { ++redraws; }
+  void request_redraw() { host_->request_window_redraw(loop_); }
+  // Redraw requests the window system got.
+  [[nodiscard]] std::uint32_t redraws() const;
+  // A frame of the window, then what the window holds.
   void sync_window_state();
-  // Records the present and reports its instant to the present source.
+  // The window system asks for the whole window again: the host presents
+  // the frame, and its instant goes to the present source.
   void present();
   // Runs the turn's steps in plan order, recording each code.
   void run_turn(std::uint8_t turn, std::uint16_t flags);
 
-  [[nodiscard]] std::uint64_t wakes() const { return wake_count_->load(); }
-  [[nodiscard]] Runtime& runtime() { return runtime_; }
+  // Delivers the events other threads posted to the host; answers how
+  // many runtime wakes it got so far.
+  std::uint64_t wakes();
+  [[nodiscard]] bool window_created() const { return host_->window_id().has_value(); }
+  [[nodiscard]] bool uncloaked() const { return host_->window_mapped(); }
+  [[nodiscard]] std::uint64_t app_notifications() const { return app_notifications_; }
 
-  bool visible = true;
-  bool window_created = false;
-  bool uncloaked = false;
-  std::uint64_t redraws = 0;
-  std::uint64_t app_notifications = 0;
+  [[nodiscard]] wsys::HeadlessLoop& loop() { return loop_; }
+  [[nodiscard]] AppHost& host() { return *host_; }
+
   std::vector<WindowSync> syncs;
   std::vector<PresentReport> presents;
   std::shared_ptr<QueuedPresentSource> present_source = std::make_shared<QueuedPresentSource>();
   std::vector<std::uint8_t> steps_run;
-  double tooltip_delay = 0.5;
-  Color focus_ring_color{0.0f, 0.194618f, 1.0f, 1.0f};
-  Color focus_fill_color{0.0f, 0.194618f, 1.0f, 0.5f};
 
  private:
+  [[nodiscard]] wsys::WindowId window() const;
+
   Runtime& runtime_;
-  Instant created_ = std::chrono::steady_clock::now();
-  double now_ = 0.0;
-  std::shared_ptr<std::atomic<std::uint64_t>> wake_count_;
+  wsys::HeadlessLoop loop_;
+  // The host's posts come here, so that the test decides when they arrive.
+  std::shared_ptr<wsys::UserQueue> posted_;
+  std::unique_ptr<AppHost> host_;
+  Instant created_;
+  std::uint64_t wakes_ = 0;
+  std::uint64_t app_notifications_ = 0;
 };
 
 }  // namespace tarn
