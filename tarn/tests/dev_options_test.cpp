@@ -111,6 +111,16 @@ TEST(DevOptions, AgentToolingIsAskedByOutputsAndByScriptsOutsideNativeRuns) {
   }
 }
 
+// The message as a regular expression that matches only itself.
+std::string regex_quoted(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (std::string_view("+()[]{}.*?^$|\\").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 TEST(DevOptionsDeathTest, UsageErrorsEndTheRunWithTheirMessageAndStatusTwo) {
   const std::pair<Args, std::string> cases[] = {
       {{"--scene"}, "--scene needs a value"},
@@ -140,7 +150,7 @@ TEST(DevOptionsDeathTest, UsageErrorsEndTheRunWithTheirMessageAndStatusTwo) {
   };
   for (const auto& [args, message] : cases) {
     EXPECT_EXIT((void)parse_dev_command_line(args), ::testing::ExitedWithCode(2),
-                "^" + message + "\n$")
+                "^" + regex_quoted(message) + "\n$")
         << ::testing::PrintToString(args);
   }
 }
@@ -153,10 +163,17 @@ TEST(DevOptionsDeathTest, HelpWritesTheWholeUsageTextWithStatusZero) {
   }
 }
 
-TEST(DevOptions, TheFirstParsePublishesTheUnclaimedArguments) {
-  (void)DevOptions::parse({"--own", "--scene", "a", "x"});
-  (void)DevOptions::parse({"--other"});
-  EXPECT_EQ(tooling::extra_args(), (Args{"--own", "x"}));
+// In a process of its own, so that no earlier parse has set the list.
+TEST(DevOptionsDeathTest, TheFirstParsePublishesTheUnclaimedArguments) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const bool empty_before = tooling::extra_args().empty();
+        (void)DevOptions::parse({"--own", "--scene", "a", "x"});
+        (void)DevOptions::parse({"--other"});
+        std::exit(empty_before && tooling::extra_args() == Args{"--own", "x"} ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DevOptions, OnlyLoopbackEndpointsWithAPortAreRead) {

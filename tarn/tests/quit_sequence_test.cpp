@@ -16,6 +16,7 @@
 #include "tarn/app/app_window.h"
 #include "tarn/app/quit_last_steps.h"
 #include "tarn/window/event_loop.h"
+#include "tarn/window/host_event.h"
 
 namespace tarn {
 namespace {
@@ -121,18 +122,28 @@ AppBuilder<Probe> probe_builder() {
   return builder;
 }
 
-// Closes the window on the loop's first script step, then quits through
-// the last steps the real run ends in.
-[[noreturn]] void close_the_window_and_quit(std::function<void()> final_step) {
+// How the quit starts: the last window's close, or a session end posted to
+// the loop while the window stays open.
+enum class QuitStart { Close, SessionEnd };
+
+// Runs the application on a headless loop, starts the quit on the loop's
+// first script step, and ends through the last steps the real run ends in.
+[[noreturn]] void run_and_quit(QuitStart start, std::function<void()> final_step) {
   wsys::HeadlessLoop loop;
   loop.set_idle_limit(5s);
-  loop.push(wsys::HeadlessLoop::CallStep{[](wsys::HeadlessLoop& l) {
+  loop.push(wsys::HeadlessLoop::CallStep{[start](wsys::HeadlessLoop& l) {
     if (l.windows().empty()) {
       std::fputs("no window\n", stderr);
       _exit(9);
     }
-    l.push_window_event(wsys::WindowId{l.windows().begin()->first},
-                        wsys::window_event::CloseRequested{});
+    if (start == QuitStart::Close) {
+      l.push_window_event(wsys::WindowId{l.windows().begin()->first},
+                          wsys::window_event::CloseRequested{});
+    } else {
+      const std::uint8_t session_ends = 1;
+      (void)l.proxy().send(
+          std::make_unique<PostedHostEvent>(HostEvent{HostEventKind::Quit, 0, session_ends}));
+    }
   }});
   auto owned = std::make_shared<AppBuilder<Probe>>(probe_builder());
   (void)run_event_loop_on(
@@ -158,7 +169,7 @@ void print_quit_marks() {
 TEST(QuitSequenceDeathTest, TheLastWindowsCloseQuitsThroughEveryStepWithStatusZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   probe_quit_hook = [](Probe& state, HandlerCx&) { ++state.value; };
-  EXPECT_EXIT(close_the_window_and_quit(print_quit_marks), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(run_and_quit(QuitStart::Close, print_quit_marks), ::testing::ExitedWithCode(0),
               "marks: quit.hidden quit.start quit.hooks loop.exiting quit.last \n");
 }
 
@@ -168,8 +179,8 @@ TEST(QuitSequenceDeathTest, AQuitHookThatNeverReturnsEndsTheProcessWithStatusThr
     for (;;)
       std::this_thread::sleep_for(1s);
   };
-  EXPECT_EXIT(close_the_window_and_quit({}), ::testing::ExitedWithCode(3),
-              "tarn: still quitting [0-9]+ ms after the quit started: last step [a-z.]+, "
+  EXPECT_EXIT(run_and_quit(QuitStart::SessionEnd, {}), ::testing::ExitedWithCode(3),
+              "tarn: still quitting [0-9]+ ms after the quit started: last step [a-z._0-9]+, "
               "[0-9]+ ms ago; threads: .*tarn-quit-watch.*"
               "tarn: the quit is stuck; ending the process");
 }

@@ -402,6 +402,9 @@ base::Result<void> run_event_loop_on(wsys::EventLoop& loop, WindowBuilder builde
   trace_mark("loop.run");
   auto ran = loop.run(handler);
   remove_readiness_file();
+  // The loop's caller goes on with the hosts dropped in place: the quit is
+  // over, and no relaunch starts from a process that keeps running.
+  (void)quit_sequence_advance(QuitEvent{.kind = QuitEventKind::Ended});
   return ran;
 }
 

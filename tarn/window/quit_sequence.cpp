@@ -53,8 +53,12 @@ std::atomic<bool> quit_ending{false};
 // How many quits started; each watchdog watches the one that started it.
 std::atomic<std::uint64_t> quit_starts{0};
 
+// A quit that ended, was called off, or was followed by a newer one is
+// not this watchdog's to end.
 bool quit_stuck(std::uint64_t watched) {
-  return !quit_ending.load() && quit_starts.load() == watched && !quit_phase_is_running();
+  const QuitPhaseKind kind = quit_phase().kind;
+  const bool under_way = kind == QuitPhaseKind::Quitting || kind == QuitPhaseKind::Exiting;
+  return under_way && !quit_ending.load() && quit_starts.load() == watched;
 }
 
 std::vector<QuitStep> quit_steps(QuitEvent event) {
@@ -204,8 +208,6 @@ void quit_watchdog(Clock::time_point quit_started) {
       continue;
     }
     stuck_checked = true;
-    // A quit that was called off, or followed by a newer one, is not this
-    // watchdog's to end.
     if (quit_stuck(watched)) {
       std::fputs("tarn: the quit is stuck; ending the process\n", stderr);
       std::fflush(nullptr);
