@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "src/tests/app_driver.h"
-#include "tarn/app/dev_args.h"
+#include "tarn/tooling/dev_options.h"
 #include "testing/command_run.h"
 #include "testing/fake_recorder.h"
 #include "testing/private_bus.h"

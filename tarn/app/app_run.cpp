@@ -1,27 +1,11 @@
 #include "tarn/app/app_run.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
-#include "tarn-core/trace.h"
 #include "tarn/app/app_window.h"
-#include "tarn/app/dev_args.h"
-#include "tarn/tray/tray.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TARN_LEAK_CHECK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TARN_LEAK_CHECK 1
-#endif
-#endif
-#ifdef TARN_LEAK_CHECK
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace tarn {
 namespace {
@@ -78,13 +62,9 @@ std::vector<std::string> process_arguments() {
 }
 
 base::Result<DevOptions> read_dev_options(std::vector<std::string> args) {
-  auto parsed = parse_dev_args(std::move(args));
-  if (!parsed) exit_with_message(parsed.error());
-  if (parsed->wants_agent_tooling) return base::err(std::string(kNoAgentTooling));
-  DevOptions options;
-  options.window_key = parsed->window;
-  options.scene = parsed->scene;
-  options.appearance = parsed->theme;
+  if (!args.empty()) args.erase(args.begin());
+  DevOptions options = DevOptions::parse(std::move(args));
+  if (options.wants_agent_tooling()) return base::err(std::string(kNoAgentTooling));
   return options;
 }
 
@@ -95,24 +75,6 @@ std::string no_scene_text(std::string_view name, const std::vector<std::string_v
     text += scenes[i];
   }
   return text;
-}
-
-void exit_with_message(std::string_view message) {
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
-  std::fflush(nullptr);
-  std::exit(2);
-}
-
-void quit_end() {
-  tray_remove_all();
-  trace_mark("quit.end");
-  std::fflush(nullptr);
-#ifdef TARN_LEAK_CHECK
-  // Ending with _exit skips the sanitizer's own check at exit.
-  __lsan_do_leak_check();
-#endif
-  // Worker threads may still run: the process ends without destructors.
-  _exit(0);
 }
 
 }  // namespace tarn

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,19 +13,20 @@
 #include "tarn-text/segmenter/icu.h"
 #include "tarn/app/app_spec.h"
 #include "tarn/app/app_window.h"
-#include "tarn/app/dev_args.h"
+#include "tarn/app/quit_last_steps.h"
 #include "tarn/window/event_loop.h"
 
 namespace tarn {
 
+// The run's refusal of an agent-tooling request.
+inline constexpr std::string_view kNoAgentTooling =
+    "this build has no agent tooling (--snap, --tree, --script, --trace, --strip, --video, ...); "
+    "a build made with tarn's tooling feature has it";
+
 // The developer command line of a run, `args` holding the program path
-// first. A usage error ends the process with status 2; a request for agent
+// first. Help and usage errors end the process; a request for agent
 // tooling is the error.
 base::Result<DevOptions> read_dev_options(std::vector<std::string> args);
-
-// The quit's last step: the process ends here with status 0, whatever
-// threads still run.
-[[noreturn]] void quit_end();
 
 // Runs the application until it quits. The developer command line reads
 // the builder's arguments, else the process arguments.
@@ -40,7 +42,7 @@ base::Result<void> app_spec_run(AppBuilder<State>&& builder) {
         windows.push_back(std::make_unique<AppWindow<State>>(std::move(*owned)));
         return windows;
       },
-      std::move(options), quit_end);
+      std::move(options), [] { quit_last_steps({}); });
 }
 
 }  // namespace tarn

@@ -15,6 +15,7 @@
 #include "tarn-core/trace.h"
 #include "tarn/app/app_spec.h"
 #include "tarn/app/host_record.h"
+#include "tarn/app/quit_links.h"
 #include "tarn/app/spec_hooks.h"
 #include "tarn/tray/tray.h"
 #include "tarn/window/event_loop.h"
@@ -25,10 +26,6 @@ namespace tarn {
 // "no scene "nope"; scenes: a, b": the name quoted as a debug rendering
 // quotes it.
 std::string no_scene_text(std::string_view name, const std::vector<std::string_view>& scenes);
-
-// Ends the process with a usage message on the standard error stream and
-// status 2.
-[[noreturn]] void exit_with_message(std::string_view message);
 
 // Runs the scene named `name` on the state; no name leaves it unchanged,
 // a name the table lacks ends the process with status 2.
@@ -55,11 +52,12 @@ class AppWindow final : public WindowDecl {
   [[nodiscard]] std::string key() const override { return "main"; }
 
   std::unique_ptr<WindowHost> build_host(DevOptions options, WindowBuildContext& context) override {
+    link_quit_services(context.sender);
     const AppSpec<State>& spec = builder_.spec();
     State state = scene_lookup(spec.scenes, spec.init(), options.scene);
-    const float width = options.size_override ? options.size_override->first : spec.size.width;
-    const float height = options.size_override ? options.size_override->second : spec.size.height;
-    const bool dark = options.appearance != std::optional<std::string>("light");
+    const float width = options.size ? options.size->first : spec.size.width;
+    const float height = options.size ? options.size->second : spec.size.height;
+    const bool dark = options.theme != std::optional<std::string>("light");
 
     trace_mark("text.begin");
     std::unique_ptr<TextContext> text =
@@ -89,7 +87,7 @@ class AppWindow final : public WindowDecl {
 
     auto hooks = std::make_unique<SpecHooks<State>>(
         std::move(record), typename SpecHooks<State>::Callbacks{
-                               spec.view, spec.update, builder_.on_close, builder_.on_quit});
+                               spec.view, spec.update, builder_.on_close, builder_.on_quit, spec.key});
     return open_window(std::move(window), std::move(hooks), context.sender, context.slot);
   }
 

@@ -1,14 +1,11 @@
 #include "tarn/app/session_end.h"
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
-#include <string>
 #include <thread>
 
-#include <fmt/format.h>
-
 #include "platform/os/session_watch.h"
-#include "tarn-core/trace.h"
 
 namespace tarn {
 
@@ -17,7 +14,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr auto kHookWait = std::chrono::seconds(3);
-constexpr std::uint8_t kQuitHooksDone = 2;
 
 struct HeldLinks {
   std::mutex mutex;
@@ -50,7 +46,7 @@ void on_session_event(os::SessionEvent event, int signal) {
 // quit; the session thread only waits for them, at most 3 s.
 bool wait_for_quit_hooks(const SessionLinks& links) {
   const Clock::time_point deadline = Clock::now() + kHookWait;
-  while (!links.quit_phase || links.quit_phase() < kQuitHooksDone) {
+  while (!links.quit_hooks_done || !links.quit_hooks_done()) {
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -84,26 +80,6 @@ void end_session(bool ending, int signal) {
   if (watch) watch->release_inhibitor();
   // A signal still ends the process when the quit did not finish in time.
   if (!done && signal != 0) os::SessionWatch::die_of(signal);
-}
-
-void quit_watchdog(Clock::time_point quit_started) {
-  for (;;) {
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    const auto now = Clock::now();
-    std::string last;
-    std::vector<TraceMark> marks = trace_marks_snapshot();
-    if (!marks.empty()) {
-      last = fmt::format(
-          "last step {}, {} ms ago", marks.back().name,
-          std::chrono::duration_cast<std::chrono::milliseconds>(now - marks.back().at).count());
-    }
-    std::fputs(
-        fmt::format(
-            "tarn: still quitting {} ms after the quit started: {}\n",
-            std::chrono::duration_cast<std::chrono::milliseconds>(now - quit_started).count(), last)
-            .c_str(),
-        stderr);
-  }
 }
 
 }  // namespace tarn

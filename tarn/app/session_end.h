@@ -4,7 +4,6 @@
 // shutdown run the quit sequence and wait, a bounded time, for the quit
 // hooks.
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -18,13 +17,12 @@ enum class SessionEnd : std::uint8_t {
   Cancelled,
 };
 
-// What the quit sequence and the event loop give: advancing the quit, its
-// phase (2 while no quit runs, 0 and 1 while its hooks have not run, more
-// after), and the loop's session hook, which posts the quit and answers
-// whether that worked.
+// What the quit sequence and the event loop give: advancing the quit,
+// whether its hooks have run, and the loop's session hook, which posts the
+// quit and answers whether that worked.
 struct SessionLinks {
   std::function<void(SessionEnd)> advance_quit;
-  std::function<std::uint8_t()> quit_phase;
+  std::function<bool()> quit_hooks_done;
   std::function<bool(SessionEnd)> session_hook;
 };
 
@@ -34,9 +32,5 @@ void ensure_session_watch(SessionLinks links);
 
 // `signal` is the signal that ends the session, 0 for logind's shutdown.
 void end_session(bool ending, int signal);
-
-// The quit watchdog's body: every 3 s, how long the quit has taken and
-// its newest trace mark. Runs until the process ends.
-[[noreturn]] void quit_watchdog(std::chrono::steady_clock::time_point quit_started);
 
 }  // namespace tarn

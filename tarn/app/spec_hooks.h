@@ -24,6 +24,7 @@ class SpecHooks final : public AppHooks {
     bool (*update)(State&, double clock, HandlerCx&) = nullptr;
     StateHook on_close = nullptr;
     StateHook on_quit = nullptr;
+    bool (*key)(State&, const KeyEvent&) = nullptr;
   };
 
   SpecHooks(std::unique_ptr<HostRecord<State>> record, Callbacks callbacks)
@@ -37,6 +38,10 @@ class SpecHooks final : public AppHooks {
     return callbacks_.update != nullptr && callbacks_.update(record_->state, clock, cx);
   }
   El view() override { return callbacks_.view(record_->state, view_cx_); }
+  [[nodiscard]] bool has_key() const override { return callbacks_.key != nullptr; }
+  bool key(const KeyEvent& event, HandlerCx&) override {
+    return callbacks_.key != nullptr && callbacks_.key(record_->state, event);
+  }
 
   void close() override { run_hook(callbacks_.on_close); }
   bool on_quit() override { return run_hook(callbacks_.on_quit); }

@@ -31,6 +31,10 @@ class AppHooks : public AppView {
   // hook has then run), and `leave` follows the operation's work.
   virtual bool enter() { return false; }
   virtual void leave() {}
+  // The application's key callback, offered each key press before focus
+  // navigation and the focused element; true ends the key's handling.
+  [[nodiscard]] virtual bool has_key() const { return false; }
+  virtual bool key(const KeyEvent&, HandlerCx&) { return false; }
   // A developer driver's gate and key feed; none without a driver.
   virtual KeyFeedGate* key_feed_gate() { return nullptr; }
   virtual KeyFeed* key_feed() { return nullptr; }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tarn/app/dev_args.h"
+#include "tarn/tooling/dev_options.h"
 
 namespace tarn {
 namespace {
@@ -63,8 +63,8 @@ TEST(AppBuilder, DeveloperOptionsCarryTheSceneThemeAndWindow) {
       {"app", "--scene", "clips", "--theme", "light", "--scene", "history", "--window", "main"});
   ASSERT_TRUE(options) << options.error();
   EXPECT_EQ(options->scene, "history");
-  EXPECT_EQ(options->appearance, "light");
-  EXPECT_EQ(options->window_key, "main");
+  EXPECT_EQ(options->theme, "light");
+  EXPECT_EQ(options->window, "main");
   auto none = read_dev_options({"app", "--snap=demo"});
   ASSERT_TRUE(none) << none.error();
   EXPECT_EQ(none->scene, std::nullopt);

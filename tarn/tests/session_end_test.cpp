@@ -29,15 +29,15 @@ pid_t session_child(int report, bool hook, bool finish_quit) {
   pid_t child = fork();
   if (child != 0) return child;
   os::SessionWatch::start();
-  static std::atomic<std::uint8_t> phase = 2;
+  static std::atomic<bool> hooks_done = false;
   SessionLinks links;
   links.advance_quit = [](SessionEnd) {};
-  links.quit_phase = [] { return phase.load(); };
+  links.quit_hooks_done = [] { return hooks_done.load(); };
   if (hook) {
     links.session_hook = [report, finish_quit](SessionEnd event) {
       const char* line = event == SessionEnd::Ends ? "ends\n" : "query\n";
       (void)!write(report, line, std::strlen(line));
-      phase = finish_quit ? 2 : 0;
+      hooks_done = finish_quit;
       return true;
     };
   }

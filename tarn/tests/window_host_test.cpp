@@ -12,6 +12,7 @@
 
 #include "platform/wsys/headless.h"
 #include "tarn-core/trace.h"
+#include "tarn/app/quit_last_steps.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/testing/watched_host.h"
@@ -174,14 +175,15 @@ TEST(RunEventLoop, AWindowOpensTakesAWakeAndItsCloseEndsTheRun) {
       return decls;
     };
     const auto result = run_event_loop(builder, {}, [&] {
-      std::string marks;
-      for (const TraceMark& mark : trace_marks_snapshot()) {
-        if (mark.name.starts_with("quit.") || mark.name == "loop.exiting") {
-          marks += std::string(mark.name) + " ";
+      quit_last_steps([&] {
+        std::string marks;
+        for (const TraceMark& mark : trace_marks_snapshot()) {
+          if (mark.name.starts_with("quit.") || mark.name == "loop.exiting") {
+            marks += std::string(mark.name) + " ";
+          }
         }
-      }
-      say(marks);
-      std::exit(0);
+        say(marks);
+      });
     });
     say(result ? "returned" : result.error());
     _exit(3);

@@ -179,9 +179,11 @@ void LoopHandler::user_event(wsys::EventLoop& loop, HostEvent event) {
       activate(loop);
       break;
     case HostEventKind::Quit: {
+      // 1: the session ends, and the loop with it.
       const auto* code = std::get_if<std::uint8_t>(&event.payload);
-      const std::uint8_t byte = code ? *code : 0;
-      quit_hosts(loop, byte, byte != 0);
+      const bool session_ends = code && *code != 0;
+      quit_hosts(loop, QuitEvent{.kind = QuitEventKind::Quit, .exit = session_ends},
+                 session_ends);
       reap_closed_hosts(loop);
       break;
     }
@@ -256,7 +258,7 @@ void LoopHandler::resumed(wsys::EventLoop& loop) {
   flatten(declared, declarations);
   check_keys(declarations);
   const std::string addressed =
-      options_.window_key.value_or(declarations.empty() ? "" : declarations.front()->key());
+      options_.window.value_or(declarations.empty() ? "" : declarations.front()->key());
   std::vector<std::unique_ptr<WindowHost>> built;
   std::vector<std::unique_ptr<WindowHost>> extra;
   for (std::size_t i = 0; i < declarations.size(); ++i) {
@@ -335,7 +337,7 @@ void LoopHandler::reap_closed_hosts(wsys::EventLoop& loop) {
   }
   if (alive) return;
   if (!loop.exiting()) {
-    quit_hosts(loop, 0, true);
+    quit_hosts(loop, QuitEvent{.kind = QuitEventKind::Quit}, true);
     for (auto& host : hosts_) {
       if (host) host->on_exit(loop);
     }
@@ -343,7 +345,7 @@ void LoopHandler::reap_closed_hosts(wsys::EventLoop& loop) {
   loop.exit();
 }
 
-void LoopHandler::quit_hosts(wsys::EventLoop& loop, std::uint8_t code, bool hide_first) {
+void LoopHandler::quit_hosts(wsys::EventLoop& loop, QuitEvent event, bool hide_first) {
   const InHandler scope;
   if (hide_first) {
     for (auto& host : hosts_) {
@@ -351,23 +353,23 @@ void LoopHandler::quit_hosts(wsys::EventLoop& loop, std::uint8_t code, bool hide
     }
     trace_mark("quit.hidden");
   }
-  for (const QuitStep step : quit_sequence_advance(code, false)) {
+  for (const QuitStep step : quit_sequence_advance(event)) {
     switch (step) {
       case QuitStep::RunQuitHooks:
         for (auto& host : hosts_) {
           if (host) host->run_quit_hook(loop);
         }
         trace_mark("quit.hooks");
-        (void)quit_sequence_advance(2, false);
+        (void)quit_sequence_advance(QuitEvent{.kind = QuitEventKind::HooksDone});
         break;
-      case QuitStep::EndLoop:
+      case QuitStep::ExitLoop:
         if (!loop.exiting()) {
           for (auto& host : hosts_) {
             if (host) host->on_exit(loop);
           }
           loop.exit();
         }
-        (void)quit_sequence_advance(3, false);
+        (void)quit_sequence_advance(QuitEvent{.kind = QuitEventKind::ExitRequested});
         break;
       case QuitStep::Relaunch:
         break;
@@ -378,7 +380,7 @@ void LoopHandler::quit_hosts(wsys::EventLoop& loop, std::uint8_t code, bool hide
 void LoopHandler::exiting(wsys::EventLoop& loop) {
   const InHandler scope;
   trace_mark("loop.exiting");
-  quit_hosts(loop, 0, true);
+  quit_hosts(loop, QuitEvent{.kind = QuitEventKind::Quit}, true);
   if (!loop.exiting()) {
     for (auto& host : hosts_) {
       if (host) host->on_exit(loop);
@@ -387,8 +389,6 @@ void LoopHandler::exiting(wsys::EventLoop& loop) {
   for (auto& host : hosts_) {
     if (host) host->dismiss_popups();
   }
-  trace_mark("quit.last");
-  remove_readiness_file();
   if (last_step_) last_step_();
 }
 
@@ -402,6 +402,9 @@ base::Result<void> run_event_loop_on(wsys::EventLoop& loop, WindowBuilder builde
   trace_mark("loop.run");
   auto ran = loop.run(handler);
   remove_readiness_file();
+  // The loop's caller goes on with the hosts dropped in place: the quit is
+  // over, and no relaunch starts from a process that keeps running.
+  (void)quit_sequence_advance(QuitEvent{.kind = QuitEventKind::Ended});
   return ran;
 }
 

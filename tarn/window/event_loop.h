@@ -10,20 +10,11 @@
 
 #include "base/result.h"
 #include "platform/wsys/event_loop.h"
+#include "tarn/tooling/dev_options.h"
 #include "tarn/window/monitors.h"
 #include "tarn/window/window_host.h"
 
 namespace tarn {
-
-// What the developer command line tells the windows.
-struct DevOptions {
-  // The window the command line addresses.
-  std::optional<std::string> window_key;
-  std::optional<std::string> scene;
-  // "dark" or "light".
-  std::optional<std::string> appearance;
-  std::optional<std::pair<float, float>> size_override;
-};
 
 // What a window's build gets from the loop.
 struct WindowBuildContext {

@@ -9,6 +9,7 @@
 #include "platform/wsys/event_loop.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/window/event_loop.h"
+#include "tarn/window/quit_sequence.h"
 
 namespace tarn {
 
@@ -28,7 +29,7 @@ class LoopHandler final : public wsys::LoopHandler {
   void resumed(wsys::EventLoop& loop);
   void about_to_wait(wsys::EventLoop& loop);
   void exiting(wsys::EventLoop& loop);
-  void quit_hosts(wsys::EventLoop& loop, std::uint8_t code, bool hide_first);
+  void quit_hosts(wsys::EventLoop& loop, QuitEvent event, bool hide_first);
   void reap_closed_hosts(wsys::EventLoop& loop);
 
   // The host in a slot; null for an empty or unknown slot.

@@ -1,25 +1,45 @@
 #include "tarn/window/quit_sequence.h"
 
-#include <mutex>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/thread_name.h"
 #include "tarn-core/trace.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TARN_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARN_LEAK_CHECK 1
+#endif
+#endif
+#ifdef TARN_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace tarn {
 
+using Clock = std::chrono::steady_clock;
+
 namespace {
 
-enum class Phase : std::uint8_t {
-  Quitting = 0,
-  SessionEnding = 1,
-  Running = 2,
-  HooksDone = 3,
-  Exiting = 4,
-};
+constexpr auto kReportEvery = std::chrono::seconds(3);
+constexpr auto kStuckAfter = std::chrono::seconds(10);
+constexpr int kStuckStatus = 3;
 
 struct Sequence {
   std::mutex mutex;
-  Phase phase = Phase::Running;
-  bool relaunch = false;
+  QuitRecord record;
 };
 
 Sequence& sequence() {
@@ -27,39 +47,185 @@ Sequence& sequence() {
   return s;
 }
 
-}  // namespace
+// Set once the process is on its way out through quit_end, so that a slow
+// leak check there is not taken for a stuck quit.
+std::atomic<bool> quit_ending{false};
+// How many quits started; each watchdog watches the one that started it.
+std::atomic<std::uint64_t> quit_starts{0};
 
-std::vector<QuitStep> quit_sequence_advance(std::uint8_t event, bool relaunch) {
-  Sequence& s = sequence();
-  const std::lock_guard lock(s.mutex);
-  s.relaunch = s.relaunch || relaunch;
-  const bool hooks_pending = s.phase <= Phase::Running;
-  switch (event) {
-    case 0:
-    case 1:
-      if (hooks_pending) {
-        if (s.phase == Phase::Running) trace_mark("quit.start");
-        s.phase = event == 1 ? Phase::SessionEnding : Phase::Quitting;
-        if (event == 1) return {QuitStep::RunQuitHooks, QuitStep::EndLoop};
-        return {QuitStep::RunQuitHooks};
-      }
-      if (event == 1) return {QuitStep::EndLoop};
-      return {};
-    case 2:
-      if (s.phase < Phase::HooksDone) s.phase = Phase::HooksDone;
-      return {};
-    case 3:
-      s.phase = Phase::Exiting;
-      return {};
+// A quit that ended, was called off, or was followed by a newer one is
+// not this watchdog's to end.
+bool quit_stuck(std::uint64_t watched) {
+  const QuitPhaseKind kind = quit_phase().kind;
+  const bool under_way = kind == QuitPhaseKind::Quitting || kind == QuitPhaseKind::Exiting;
+  return under_way && !quit_ending.load() && quit_starts.load() == watched;
+}
+
+std::vector<QuitStep> quit_steps(QuitEvent event) {
+  std::vector<QuitStep> steps{QuitStep::RunQuitHooks};
+  if (event.exit) steps.push_back(QuitStep::ExitLoop);
+  return steps;
+}
+
+QuitTransition from_running(QuitRecord record, QuitEvent event) {
+  switch (event.kind) {
+    case QuitEventKind::Quit:
+      return {{{QuitPhaseKind::Quitting, false}, event.relaunch}, quit_steps(event), true};
+    case QuitEventKind::Ended:
+      return {{{QuitPhaseKind::Ended, false}, record.relaunch}, {}, false};
     default:
-      return {};
+      return {record, {}, false};
   }
 }
 
-std::uint8_t quit_sequence_phase() {
+QuitTransition from_quitting(QuitRecord record, QuitEvent event) {
+  const bool hooks_done = record.phase.hooks_done;
+  switch (event.kind) {
+    case QuitEventKind::Quit: {
+      record.relaunch = record.relaunch || event.relaunch;
+      // Once the hooks ran a further quit only asks for the exit.
+      if (!hooks_done) return {record, quit_steps(event), false};
+      if (event.exit) return {record, {QuitStep::ExitLoop}, false};
+      return {record, {}, false};
+    }
+    case QuitEventKind::HooksDone:
+      return {{{QuitPhaseKind::Quitting, true}, record.relaunch}, {}, false};
+    case QuitEventKind::ExitRequested:
+      return {{{QuitPhaseKind::Exiting, false}, record.relaunch}, {}, false};
+    case QuitEventKind::Cancelled:
+      return {{{QuitPhaseKind::Running, false}, record.relaunch}, {}, false};
+    case QuitEventKind::Ended: {
+      std::vector<QuitStep> steps;
+      if (record.relaunch) steps.push_back(QuitStep::Relaunch);
+      return {{{QuitPhaseKind::Ended, false}, record.relaunch}, std::move(steps), false};
+    }
+  }
+  return {record, {}, false};
+}
+
+void start_watchdog() {
+  ++quit_starts;
+  const Clock::time_point started = Clock::now();
+  try {
+    std::thread([started] {
+      base::set_thread_name("tarn-quit-watch");
+      quit_watchdog(started);
+    }).detach();
+  } catch (const std::system_error&) {
+    // A quit without its watchdog still quits.
+  }
+}
+
+long long ms_between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+}  // namespace
+
+QuitTransition quit_transition(QuitRecord record, QuitEvent event) {
+  switch (record.phase.kind) {
+    case QuitPhaseKind::Running:
+      return from_running(record, event);
+    case QuitPhaseKind::Quitting:
+      return from_quitting(record, event);
+    case QuitPhaseKind::Exiting:
+      if (event.kind == QuitEventKind::Ended) record.phase = {QuitPhaseKind::Ended, false};
+      return {record, {}, false};
+    case QuitPhaseKind::Ended:
+      return {record, {}, false};
+  }
+  return {record, {}, false};
+}
+
+std::vector<QuitStep> quit_sequence_advance(QuitEvent event) {
+  QuitTransition transition;
+  {
+    Sequence& s = sequence();
+    const std::lock_guard lock(s.mutex);
+    transition = quit_transition(s.record, event);
+    s.record = transition.next;
+  }
+  if (transition.starts) {
+    trace_mark("quit.start");
+    start_watchdog();
+  }
+  return std::move(transition.steps);
+}
+
+QuitPhase quit_phase() {
   Sequence& s = sequence();
   const std::lock_guard lock(s.mutex);
-  return static_cast<std::uint8_t>(s.phase);
+  return s.record.phase;
+}
+
+bool quit_phase_is_running() { return quit_phase().kind == QuitPhaseKind::Running; }
+
+std::string thread_report() {
+  std::vector<std::pair<std::string, int>> seen;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name.empty()) name = "?";
+    auto found = std::ranges::find(seen, name, &std::pair<std::string, int>::first);
+    if (found == seen.end()) {
+      seen.emplace_back(std::move(name), 1);
+    } else {
+      ++found->second;
+    }
+  }
+  std::string report;
+  for (const auto& [name, count] : seen) {
+    if (!report.empty()) report += ", ";
+    report += count > 1 ? fmt::format("{} x{}", name, count) : name;
+  }
+  return report;
+}
+
+std::string quit_report() {
+  std::string step = "no step";
+  const std::vector<TraceMark> marks = trace_marks_snapshot();
+  if (!marks.empty()) {
+    step = fmt::format("last step {}, {} ms ago", marks.back().name,
+                       ms_between(marks.back().at, Clock::now()));
+  }
+  return step + "; threads: " + thread_report();
+}
+
+void quit_watchdog(Clock::time_point quit_started) {
+  const std::uint64_t watched = quit_starts.load();
+  const Clock::time_point stuck_at = quit_started + kStuckAfter;
+  Clock::time_point next_report = quit_started + kReportEvery;
+  bool stuck_checked = false;
+  for (;;) {
+    const bool check_stuck = !stuck_checked && stuck_at <= next_report;
+    std::this_thread::sleep_until(check_stuck ? stuck_at : next_report);
+    const std::string line = fmt::format("tarn: still quitting {} ms after the quit started: {}\n",
+                                         ms_between(quit_started, Clock::now()), quit_report());
+    std::fputs(line.c_str(), stderr);
+    if (!check_stuck) {
+      next_report += kReportEvery;
+      continue;
+    }
+    stuck_checked = true;
+    if (quit_stuck(watched)) {
+      std::fputs("tarn: the quit is stuck; ending the process\n", stderr);
+      std::fflush(nullptr);
+      _exit(kStuckStatus);
+    }
+  }
+}
+
+void quit_end() {
+  quit_ending = true;
+  trace_mark("quit.end");
+  std::fflush(nullptr);
+#ifdef TARN_LEAK_CHECK
+  // Ending with _exit skips the sanitizer's own check at exit.
+  __lsan_do_leak_check();
+#endif
+  // Worker threads may still run: the process ends without destructors.
+  _exit(0);
 }
 
 }  // namespace tarn

@@ -1,18 +1,76 @@
 #pragma once
 
+// The process-wide order of a quit. Every way a quit starts (the last
+// window closing, a quit the application asks for, the session ending, the
+// loop exiting) reports its events here, and carries out the steps each
+// event still needs; the quit hooks run once per quit and a relaunch asked
+// by any request of the quit happens when it ends.
+
+#include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tarn {
 
-// The process-wide order of a quit, in least form until the app runner's
-// quit owns it: which steps the loop carries out for each event it
-// reports. Events: 0 quit requested, 1 the session ends, 2 the quit hooks
-// ran, 3 the loop was asked to exit, 4 a session end was cancelled.
-enum class QuitStep : std::uint8_t { RunQuitHooks = 0, EndLoop = 1, Relaunch = 2 };
+enum class QuitPhaseKind : std::uint8_t { Running, Quitting, Exiting, Ended };
 
-[[nodiscard]] std::vector<QuitStep> quit_sequence_advance(std::uint8_t event, bool relaunch);
-// 2 while no quit runs, 0 or 1 while its hooks are not done, above 2 later.
-[[nodiscard]] std::uint8_t quit_sequence_phase();
+struct QuitPhase {
+  QuitPhaseKind kind = QuitPhaseKind::Running;
+  // While quitting: whether the quit hooks have run.
+  bool hooks_done = false;
+  bool operator==(const QuitPhase&) const = default;
+};
+
+enum class QuitEventKind : std::uint8_t { Quit, HooksDone, ExitRequested, Cancelled, Ended };
+
+struct QuitEvent {
+  QuitEventKind kind = QuitEventKind::Quit;
+  // A quit: whether the event loop is to end, and whether the application
+  // starts again once the quit is over.
+  bool exit = false;
+  bool relaunch = false;
+};
+
+enum class QuitStep : std::uint8_t { RunQuitHooks = 0, ExitLoop = 1, Relaunch = 2 };
+
+struct QuitRecord {
+  QuitPhase phase;
+  bool relaunch = false;
+  bool operator==(const QuitRecord&) const = default;
+};
+
+struct QuitTransition {
+  QuitRecord next;
+  std::vector<QuitStep> steps;
+  // The quit starts here: marked and watched.
+  bool starts = false;
+};
+
+// One event on a record, with nothing carried out.
+[[nodiscard]] QuitTransition quit_transition(QuitRecord record, QuitEvent event);
+
+// The process's quit takes the event: the steps to carry out, in order.
+// The first quit marks "quit.start" and starts the watchdog.
+[[nodiscard]] std::vector<QuitStep> quit_sequence_advance(QuitEvent event);
+[[nodiscard]] QuitPhase quit_phase();
+[[nodiscard]] bool quit_phase_is_running();
+
+// The process's threads by name: "tarn-tray, ? x2". Names come from
+// /proc/self/task/*/comm; threads without one are "?". Linux threads carry
+// no priority of their own to report.
+[[nodiscard]] std::string thread_report();
+// Where the quit stands: its newest trace mark and the threads still alive.
+[[nodiscard]] std::string quit_report();
+
+// The body of "tarn-quit-watch": every 3 s a line on the standard error
+// stream. A quit that has not ended 10 s after it started is stuck (a quit
+// hook or worker that never returns) and would keep answering launches
+// forever: the watchdog then ends the process with status 3.
+[[noreturn]] void quit_watchdog(std::chrono::steady_clock::time_point quit_started);
+
+// The process ends here: "quit.end", the standard streams flushed, then
+// status 0 whatever threads still run.
+[[noreturn]] void quit_end();
 
 }  // namespace tarn

@@ -188,6 +188,12 @@ class Dispatcher {
     return with_slot(e.path, &Handlers::dismiss, [&](auto& fn) { call(fn, state(), cx_); });
   }
 
+  // A key press goes to the application first.
+  Delivery operator()(input::Key& e) {
+    if (!hooks_.has_key()) return kNotDelivered;
+    return {true, hooks_.key(e.key, cx_)};
+  }
+
   // The routed kinds reach their routines as those are built; until then
   // they end here without running anything.
   template <class Event>

@@ -10,6 +10,7 @@
 #include "tarn-core/trace.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tooling/readiness_file.h"
+#include "tarn/window/key_input.h"
 #include "tarn/window/monitors.h"
 #include "tarn/window/run_on_runtime.h"
 
@@ -341,6 +342,17 @@ void AppHost::resized(wsys::EventLoop& loop, wsys::PhysicalSize size) {
   request_window_redraw(loop);
 }
 
+// A press is queued for the next frame, which offers it to the
+// application's key callback first.
+void AppHost::key_input(wsys::EventLoop& loop, const wsys::KeyEvent& event) {
+  std::optional<KeyEvent> press = key_press_from(event, modifiers_);
+  if (!press) return;
+  run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
+    runtime.handle_key_press(std::move(*press), false);
+  });
+  request_window_redraw(loop);
+}
+
 void AppHost::request_window_redraw(wsys::EventLoop& loop) {
   if (!window_) return;
   const RedrawAsk asked = redraw_gate_request(window_->pacing.redraw, loop.now());
@@ -374,6 +386,8 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
                  [&](const wsys::window_event::CloseRequested&) { close_request(loop); },
                  [&](const wsys::window_event::RedrawRequested&) { run_host_frame(loop); },
                  [&](const wsys::window_event::Resized& e) { resized(loop, e.size); },
+                 [&](const wsys::window_event::KeyboardInput& e) { key_input(loop, e.event); },
+                 [&](const wsys::window_event::ModifiersChanged& e) { modifiers_ = e.state; },
                  [&](const auto&) {},
              },
              event);

@@ -186,6 +186,7 @@ class AppHost final : public WindowHost {
   void close_window(wsys::EventLoop& loop);
   void close_request(wsys::EventLoop& loop);
   void resized(wsys::EventLoop& loop, wsys::PhysicalSize size);
+  void key_input(wsys::EventLoop& loop, const wsys::KeyEvent& event);
   void runtime_wake(wsys::EventLoop& loop);
   void publish_shown();
   [[nodiscard]] bool shown() const { return window_ && state_ == host::WindowState::Shown; }
@@ -218,6 +219,8 @@ class AppHost final : public WindowHost {
   bool first_copy_done_ = false;
   bool shown_once_ = false;
   std::deque<wsys::PixelBox> copies_;
+  // The modifier keys held, as the window last reported them.
+  std::uint32_t modifiers_ = 0;
 };
 
 // Builds a window's host from its declaration and the application's hooks; the

@@ -1,4 +1,4 @@
-#include "tarn/app/dev_args.h"
+#include "tarn/tooling/dev_options.h"
 
 namespace tarn {
 

@@ -1,0 +1,52 @@
+#include "tarn/window/key_input.h"
+
+#include <gtest/gtest.h>
+
+namespace tarn {
+namespace {
+
+using wsys::LogicalKey;
+
+wsys::KeyEvent press(LogicalKey::Kind kind, std::string value,
+                     wsys::KeyLocation location = wsys::KeyLocation::Standard) {
+  wsys::KeyEvent event;
+  event.logical = LogicalKey{kind, std::move(value)};
+  event.location = location;
+  return event;
+}
+
+TEST(KeyInput, EachReportedPressBecomesTheKeyTheApplicationReads) {
+  using Kind = LogicalKey::Kind;
+  const struct {
+    wsys::KeyEvent event;
+    std::uint32_t modifiers;
+    std::optional<KeyEvent> want;
+  } cases[] = {
+      {press(Kind::Named, "Escape"), 0, KeyEvent{Key::named(Key::Kind::Escape)}},
+      {press(Kind::Named, "ArrowLeft"), wsys::kShift,
+       KeyEvent{Key::named(Key::Kind::Left), true}},
+      {press(Kind::Character, "f"), wsys::kControl | wsys::kLogo,
+       KeyEvent{Key::text_key("f"), false, true, false, true}},
+      {press(Kind::Named, "F11"), wsys::kAlt, KeyEvent{Key::function_key(11), false, false, true}},
+      {press(Kind::Named, "Control", wsys::KeyLocation::Right), 0,
+       KeyEvent{Key::modifier_key(Modifier::ControlRight, true)}},
+      {press(Kind::Named, "F25"), 0, std::nullopt},
+      {press(Kind::Named, "CapsLockish"), 0, std::nullopt},
+      {press(Kind::Unidentified, ""), 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<KeyEvent> got = key_press_from(c.event, c.modifiers);
+    ASSERT_EQ(got.has_value(), c.want.has_value()) << c.event.logical.value;
+    if (!got) continue;
+    EXPECT_EQ(got->key, c.want->key) << c.event.logical.value;
+    EXPECT_EQ((std::array{got->shift, got->control, got->alt, got->meta}),
+              (std::array{c.want->shift, c.want->control, c.want->alt, c.want->meta}))
+        << c.event.logical.value;
+  }
+  wsys::KeyEvent release = press(Kind::Character, "a");
+  release.pressed = false;
+  EXPECT_FALSE(key_press_from(release, 0));
+}
+
+}  // namespace
+}  // namespace tarn

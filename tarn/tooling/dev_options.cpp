@@ -1,0 +1,406 @@
+#include "tarn/tooling/dev_options.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <atomic>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+
+namespace tarn {
+namespace {
+
+constexpr std::string_view kSpaces = " \t\n\v\f\r";
+constexpr std::string_view kMark = "mark:";
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kSpaces);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpaces) - first + 1);
+}
+
+// The standard decimal syntax, never hex or the locale's: an optional
+// sign, digits with an optional fraction and exponent, or inf, infinity
+// and nan in any case.
+std::optional<double> read_decimal(std::string_view text) {
+  if (text.starts_with('+')) {
+    text.remove_prefix(1);
+    if (text.starts_with('+') || text.starts_with('-')) return std::nullopt;
+  }
+  // from_chars would take "nan(…)" as well.
+  if (text.find('(') != std::string_view::npos) return std::nullopt;
+  double value = 0.0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (stop != end || text.empty()) return std::nullopt;
+  if (error == std::errc::result_out_of_range) {
+    // Too large reads as infinity, too small as zero, as the syntax says.
+    const std::size_t e = text.find_first_of("eE");
+    const bool negative = text.starts_with('-');
+    const std::string_view whole = text.substr(0, std::min(e, text.find('.')));
+    const bool huge = e == std::string_view::npos
+                          ? whole.find_first_not_of("+-0") != std::string_view::npos
+                          : text[e + 1] != '-';
+    value = huge ? std::numeric_limits<double>::infinity() : 0.0;
+    if (negative) value = -value;
+  } else if (error != std::errc{}) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<float> read_float(std::string_view text) {
+  const std::optional<double> value = read_decimal(trimmed(text));
+  if (!value) return std::nullopt;
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (std::isfinite(*value) && std::abs(*value) > kMax) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    return *value > 0 ? kInf : -kInf;
+  }
+  return static_cast<float>(*value);
+}
+
+bool positive_finite(std::optional<float> value) {
+  return value && std::isfinite(*value) && *value > 0.0f;
+}
+
+double number(std::string_view value) {
+  const std::optional<double> read = read_decimal(trimmed(value));
+  if (!read) exit_with_message("not a number: " + std::string(value));
+  return *read;
+}
+
+// Truncated toward zero, saturating: NaN and negatives are 0.
+std::uint64_t count(std::string_view value) {
+  const double read = number(value);
+  if (!(read > 0.0)) return 0;
+  constexpr double kLimit = 18446744073709551616.0;
+  if (read >= kLimit) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(read);
+}
+
+std::uint64_t count_at_least_one(std::string_view value) { return std::max<std::uint64_t>(1, count(value)); }
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  for (;;) {
+    const std::size_t at = text.find(separator);
+    pieces.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return pieces;
+    text.remove_prefix(at + 1);
+  }
+}
+
+std::pair<float, float> size_value(std::string_view value) {
+  const std::size_t x = value.find('x');
+  if (x != std::string_view::npos) {
+    const std::optional<float> w = read_float(value.substr(0, x));
+    const std::optional<float> h = read_float(value.substr(x + 1));
+    if (positive_finite(w) && positive_finite(h)) return {*w, *h};
+  }
+  exit_with_message("--size is WxH, both above 0: " + std::string(value));
+}
+
+void crop_value(DevOptions& options, std::string_view value) {
+  const std::vector<std::string_view> pieces = split(value, ',');
+  std::vector<float> numbers;
+  for (std::string_view piece : pieces) {
+    const std::optional<float> read = read_float(piece);
+    if (!read) break;
+    numbers.push_back(*read);
+  }
+  if (numbers.size() == 4 && pieces.size() == 4) {
+    options.crops.push_back(CropRect{numbers[0], numbers[1], numbers[2], numbers[3]});
+  } else if (value.find(',') != std::string_view::npos) {
+    exit_with_message("--crop is x,y,w,h in points, or an element's key or path");
+  } else {
+    options.crop_key = std::string(value);
+  }
+}
+
+std::vector<float> widths_value(std::string_view value) {
+  std::vector<float> widths;
+  for (std::string_view piece : split(value, ',')) {
+    const std::optional<float> read = read_float(piece);
+    if (!positive_finite(read)) {
+      exit_with_message("--html-widths is a list of widths above 0: " + std::string(value));
+    }
+    widths.push_back(*read);
+  }
+  return widths;
+}
+
+ScrollBarsOption scroll_bars_value(std::string_view value) {
+  const std::string_view mode = trimmed(value);
+  if (mode == "auto" || mode == "automatic") return ScrollBarsOption::Automatic;
+  if (mode == "when-scrolling") return ScrollBarsOption::WhenScrolling;
+  if (mode == "always") return ScrollBarsOption::Always;
+  exit_with_message("--scroll-bars is when-scrolling, always or automatic: " + std::string(value));
+}
+
+KeysTheme keys_theme_value(std::string_view value) {
+  if (value == "auto") return KeysTheme::Auto;
+  if (value == "light") return KeysTheme::Light;
+  if (value == "dark") return KeysTheme::Dark;
+  exit_with_message("--keys-theme is auto, light or dark");
+}
+
+std::optional<KeysCorner> corner(std::string_view text) {
+  constexpr std::array<std::pair<std::string_view, KeysCorner>, 6> kCorners = {{
+      {"bottom-left", KeysCorner::BottomLeft},
+      {"bottom", KeysCorner::Bottom},
+      {"bottom-right", KeysCorner::BottomRight},
+      {"top-left", KeysCorner::TopLeft},
+      {"top", KeysCorner::Top},
+      {"top-right", KeysCorner::TopRight},
+  }};
+  for (const auto& [name, value] : kCorners) {
+    if (text == name) return value;
+  }
+  return std::nullopt;
+}
+
+using Path = std::optional<std::filesystem::path> DevOptions::*;
+using Text = std::optional<std::string> DevOptions::*;
+using Flag = bool DevOptions::*;
+
+constexpr std::array<std::pair<std::string_view, Path>, 11> kPathOptions = {{
+    {"--snap", &DevOptions::snap},
+    {"--script", &DevOptions::script},
+    {"--out", &DevOptions::out},
+    {"--video", &DevOptions::video},
+    {"--desktop", &DevOptions::desktop},
+    {"--strip", &DevOptions::strip},
+    {"--tree", &DevOptions::tree},
+    {"--html", &DevOptions::html},
+    {"--html-template", &DevOptions::html_template},
+    {"--trace", &DevOptions::trace},
+    {"--cpu-boot", &DevOptions::cpu_boot},
+}};
+
+constexpr std::array<std::pair<std::string_view, Text>, 4> kTextOptions = {{
+    {"--scene", &DevOptions::scene},
+    {"--variant", &DevOptions::variant},
+    {"--theme", &DevOptions::theme},
+    {"--window", &DevOptions::window},
+}};
+
+constexpr std::array<std::pair<std::string_view, Flag>, 9> kFlagOptions = {{
+    {"--whole-window", &DevOptions::entire_window},
+    {"--pointer", &DevOptions::pointer},
+    {"--trace-all", &DevOptions::trace_all},
+    {"--native", &DevOptions::native},
+    {"--realtime", &DevOptions::realtime},
+    {"--first-pixels", &DevOptions::first_pixels},
+    {"--list-windows", &DevOptions::list_windows},
+    {"--list-scenes", &DevOptions::list_scenes},
+    {"--chrome", &DevOptions::chrome},
+}};
+
+// Options with a value read by its own rule.
+constexpr std::array<std::string_view, 14> kRuleOptions = {
+    "--crop",  "--at",    "--size",     "--scale",      "--scroll-bars", "--frames", "--fps",
+    "--start", "--duration", "--keys-theme", "--every", "--cols", "--html-widths",
+    "--cpu-boot-threads"};
+
+template <class Member, std::size_t N>
+std::optional<Member> find_option(const std::array<std::pair<std::string_view, Member>, N>& table,
+                                  std::string_view arg) {
+  for (const auto& [name, member] : table) {
+    if (name == arg) return member;
+  }
+  return std::nullopt;
+}
+
+// A value beginning with "mark:" is a script mark's name.
+std::optional<std::string> mark_of(std::string_view value) {
+  if (!value.starts_with(kMark)) return std::nullopt;
+  return std::string(value.substr(kMark.size()));
+}
+
+void apply_rule(DevOptions& o, std::string_view option, std::string_view value) {
+  if (option == "--crop") {
+    crop_value(o, value);
+  } else if (option == "--at") {
+    o.at_mark = mark_of(value);
+    o.at = o.at_mark ? std::nullopt : std::optional<double>(number(value));
+  } else if (option == "--size") {
+    o.size = size_value(value);
+  } else if (option == "--scale") {
+    const std::optional<float> scale = read_float(value);
+    if (!positive_finite(scale)) exit_with_message("--scale is a number above 0: " + std::string(value));
+    o.scale = scale;
+  } else if (option == "--scroll-bars") {
+    o.scroll_bars = scroll_bars_value(value);
+  } else if (option == "--frames") {
+    o.frames = count(value);
+  } else if (option == "--fps") {
+    o.fps = number(value);
+  } else if (option == "--start") {
+    o.start_mark = mark_of(value);
+    if (!o.start_mark) o.start = number(value);
+  } else if (option == "--duration") {
+    o.duration = value == "auto" ? DurationOption(AutoDuration{}) : DurationOption(number(value));
+  } else if (option == "--keys-theme") {
+    o.keys_theme = keys_theme_value(value);
+  } else if (option == "--every") {
+    o.every = count_at_least_one(value);
+  } else if (option == "--cols") {
+    o.cols = count_at_least_one(value);
+  } else if (option == "--html-widths") {
+    o.html_widths = widths_value(value);
+  } else if (option == "--cpu-boot-threads") {
+    o.cpu_boot_threads = count_at_least_one(value);
+  }
+}
+
+void check_combinations(const DevOptions& o) {
+  if (o.variant && !o.playground) exit_with_message("--variant needs --playground");
+  if (o.crop_key && !o.snap) exit_with_message("--crop KEY needs --snap");
+  if (o.entire_window && (!o.playground || !o.snap)) {
+    exit_with_message("--whole-window needs --playground and --snap");
+  }
+  if (o.cpu_boot && !o.snap) exit_with_message("--cpu-boot needs --snap");
+}
+
+[[noreturn]] void print_usage() {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(kDevUsage.size()), kDevUsage.data());
+  std::fflush(nullptr);
+  std::exit(0);
+}
+
+// Set once; readers look only after `set` says the list is there.
+struct ExtraArgs {
+  std::once_flag once;
+  std::atomic<bool> set{false};
+  std::vector<std::string> args;
+};
+
+ExtraArgs& extra_args_cell() {
+  static ExtraArgs cell;
+  return cell;
+}
+
+}  // namespace
+
+ParsedCommandLine parse_dev_command_line(std::vector<std::string> args) {
+  ParsedCommandLine parsed;
+  DevOptions& o = parsed.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool has_next = i + 1 < args.size();
+    if (arg == "-h" || arg == "--help") print_usage();
+    if (arg == "--hot" || arg == "--hot-control" || arg == "--snap-on-patch") {
+      exit_with_message("live editing requires the tarn/hot feature; use scripts/tarn-dev");
+    }
+    if (const auto flag = find_option(kFlagOptions, arg)) {
+      o.**flag = true;
+      continue;
+    }
+    if (arg == "--playground") {
+      // A next argument that is no long option is the story's name.
+      if (has_next && !args[i + 1].starts_with("--")) {
+        o.playground = PlaygroundOption{args[++i]};
+      } else {
+        o.playground = PlaygroundOption{};
+      }
+      continue;
+    }
+    if (arg == "--keys") {
+      const std::optional<KeysCorner> given = has_next ? corner(args[i + 1]) : std::nullopt;
+      if (given) ++i;
+      o.keys = given.value_or(KeysCorner::BottomLeft);
+      continue;
+    }
+    const auto path = find_option(kPathOptions, arg);
+    const auto text = find_option(kTextOptions, arg);
+    const bool rule = std::ranges::find(kRuleOptions, arg) != kRuleOptions.end();
+    if (!path && !text && !rule) {
+      parsed.unclaimed.push_back(arg);
+      continue;
+    }
+    if (!has_next) exit_with_message(arg + " needs a value");
+    const std::string& value = args[++i];
+    if (path) {
+      o.**path = std::filesystem::path(value);
+    } else if (text) {
+      o.**text = value;
+    } else {
+      apply_rule(o, arg, value);
+    }
+  }
+  check_combinations(o);
+  return parsed;
+}
+
+DevOptions DevOptions::parse(std::vector<std::string> args) {
+  ParsedCommandLine parsed = parse_dev_command_line(std::move(args));
+  ExtraArgs& cell = extra_args_cell();
+  std::call_once(cell.once, [&] {
+    cell.args = std::move(parsed.unclaimed);
+    cell.set.store(true, std::memory_order_release);
+  });
+  return std::move(parsed.options);
+}
+
+bool DevOptions::wants_agent_tooling() const {
+  const bool offscreen = snap || tree || html || video || strip || desktop || list_scenes ||
+                         first_pixels || list_windows;
+  const bool scripted = script || trace || out || frames ||
+                        !std::holds_alternative<std::monostate>(duration);
+  return offscreen || (!native && scripted);
+}
+
+void exit_with_message(std::string_view message) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(nullptr);
+  std::exit(2);
+}
+
+std::optional<LoopbackEndpoint> loopback_endpoint(std::string_view text) {
+  text = trimmed(text);
+  if (text.size() >= 7 && text.starts_with("http://")) text.remove_prefix(7);
+  std::string host(text.substr(0, text.find('/')));
+  for (std::size_t at = host.find("localhost"); at != std::string::npos;
+       at = host.find("localhost", at)) {
+    host.replace(at, 9, "127.0.0.1");
+  }
+  const std::size_t colon = host.rfind(':');
+  if (colon == std::string::npos) return std::nullopt;
+  std::string address = host.substr(0, colon);
+  const std::string_view port_text = std::string_view(host).substr(colon + 1);
+  std::uint16_t port = 0;
+  const auto [stop, error] =
+      std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
+  if (error != std::errc{} || stop != port_text.data() + port_text.size() || port_text.empty()) {
+    return std::nullopt;
+  }
+  const bool bracketed = address.size() >= 2 && address.front() == '[' && address.back() == ']';
+  if (bracketed) {
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, address.substr(1, address.size() - 2).c_str(), &v6) != 1) return std::nullopt;
+    if (!IN6_IS_ADDR_LOOPBACK(&v6)) return std::nullopt;
+    return LoopbackEndpoint{"::1", port};
+  }
+  in_addr v4{};
+  if (inet_pton(AF_INET, address.c_str(), &v4) != 1) return std::nullopt;
+  if ((ntohl(v4.s_addr) >> 24) != 127) return std::nullopt;
+  char written[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &v4, written, sizeof written);
+  return LoopbackEndpoint{written, port};
+}
+
+namespace tooling {
+const std::vector<std::string>& extra_args() {
+  static const std::vector<std::string> kNone;
+  const ExtraArgs& cell = extra_args_cell();
+  return cell.set.load(std::memory_order_acquire) ? cell.args : kNone;
+}
+}  // namespace tooling
+
+}  // namespace tarn

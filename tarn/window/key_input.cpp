@@ -1,0 +1,85 @@
+#include "tarn/window/key_input.h"
+
+#include <array>
+#include <charconv>
+#include <string_view>
+#include <utility>
+
+namespace tarn {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, Key::Kind>, 18> kNamedKeys = {{
+    {"Enter", Key::Kind::Enter},
+    {"Backspace", Key::Kind::Backspace},
+    {"Delete", Key::Kind::Delete},
+    {"ArrowLeft", Key::Kind::Left},
+    {"ArrowRight", Key::Kind::Right},
+    {"ArrowUp", Key::Kind::Up},
+    {"ArrowDown", Key::Kind::Down},
+    {"Home", Key::Kind::Home},
+    {"End", Key::Kind::End},
+    {"PageUp", Key::Kind::PageUp},
+    {"PageDown", Key::Kind::PageDown},
+    {"Insert", Key::Kind::Insert},
+    {"PrintScreen", Key::Kind::PrintScreen},
+    {"ScrollLock", Key::Kind::ScrollLock},
+    {"Pause", Key::Kind::Pause},
+    {"Escape", Key::Kind::Escape},
+    {"Tab", Key::Kind::Tab},
+    {"ContextMenu", Key::Kind::ContextMenu},
+}};
+
+std::optional<Modifier> modifier_named(std::string_view name, bool right) {
+  if (name == "Shift") return right ? Modifier::ShiftRight : Modifier::ShiftLeft;
+  if (name == "Control") return right ? Modifier::ControlRight : Modifier::ControlLeft;
+  if (name == "Alt") return right ? Modifier::AltRight : Modifier::AltLeft;
+  if (name == "Super") return right ? Modifier::SuperRight : Modifier::SuperLeft;
+  if (name == "Fn") return Modifier::Fn;
+  return std::nullopt;
+}
+
+// "F1" to "F24".
+std::optional<std::uint8_t> function_number(std::string_view name) {
+  if (name.size() < 2 || name.front() != 'F') return std::nullopt;
+  unsigned number = 0;
+  const auto [stop, error] = std::from_chars(name.data() + 1, name.data() + name.size(), number);
+  if (error != std::errc{} || stop != name.data() + name.size() || number < 1 || number > 24) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(number);
+}
+
+std::optional<Key> named_key(std::string_view name, bool right) {
+  for (const auto& [text, kind] : kNamedKeys) {
+    if (text == name) return Key::named(kind);
+  }
+  if (const auto modifier = modifier_named(name, right)) return Key::modifier_key(*modifier, true);
+  if (const auto number = function_number(name)) return Key::function_key(*number);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<KeyEvent> key_press_from(const wsys::KeyEvent& event, std::uint32_t modifiers) {
+  if (!event.pressed) return std::nullopt;
+  std::optional<Key> key;
+  switch (event.logical.kind) {
+    case wsys::LogicalKey::Kind::Named:
+      key = named_key(event.logical.value, event.location == wsys::KeyLocation::Right);
+      break;
+    case wsys::LogicalKey::Kind::Character:
+      key = Key::text_key(event.logical.value);
+      break;
+    case wsys::LogicalKey::Kind::Unidentified:
+      break;
+  }
+  if (!key) return std::nullopt;
+  return KeyEvent{std::move(*key),
+                  (modifiers & wsys::kShift) != 0,
+                  (modifiers & wsys::kControl) != 0,
+                  (modifiers & wsys::kAlt) != 0,
+                  (modifiers & wsys::kLogo) != 0,
+                  event.repeat};
+}
+
+}  // namespace tarn
