@@ -16,7 +16,7 @@ bool same_metrics(float a, float b) {
 
 Runtime::Runtime(float width, float height, float scale, std::uint8_t flag,
                  std::unique_ptr<TextContext> text_context)
-    : layout(LayoutStore::with_capacity(32)), text(std::move(text_context)) {
+    : layout(LayoutStore::with_capacity(32)), texts{.text = std::move(text_context)} {
   metrics.scale_factor = scale;
   metrics.builder_flag = flag;
   metrics.logical_width = width;
@@ -156,19 +156,19 @@ std::optional<std::uint32_t> Runtime::find_element_by_path(std::string_view path
 }
 
 void Runtime::focus_set(std::optional<std::string> key, std::uint8_t focus_visible) {
-  focus.focused_key = std::move(key);
-  focus.focus_visible = focus_visible;
-  pending_replies.on_focus(focus.focused_key);
+  focus_state.focus.focused_key = std::move(key);
+  focus_state.focus.focus_visible = focus_visible;
+  pending_replies.on_focus(focus_state.focus.focused_key);
 }
 
 // The commit stores the focused element's path; a bare key names the first
 // node with that key.
 std::optional<std::uint32_t> Runtime::focused_element() const {
-  if (!focus.focused_key) return std::nullopt;
+  if (!focus_state.focus.focused_key) return std::nullopt;
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i)
-    if (tree.nodes[i].path == focus.focused_key) return i;
+    if (tree.nodes[i].path == focus_state.focus.focused_key) return i;
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i)
-    if (tree.nodes[i].key == focus.focused_key) return i;
+    if (tree.nodes[i].key == focus_state.focus.focused_key) return i;
   return std::nullopt;
 }
 

@@ -27,13 +27,13 @@ TEST(HeadlessHost, HiddenWindowPassesOnlyWindowlessKinds) {
   auto rt = test::make_runtime();
   HeadlessHost host(*rt);
   EXPECT_TRUE(host.deliver(input::Press{"x", 0, 0, 0}));
-  ASSERT_EQ(rt->input_queue.size(), 1u);
-  EXPECT_TRUE(rt->input_queue[0].arrival.has_value());
+  ASSERT_EQ(rt->input.input_queue.size(), 1u);
+  EXPECT_TRUE(rt->input.input_queue[0].arrival.has_value());
   EXPECT_FALSE(current_arrival().has_value());
   host.visible = false;
   EXPECT_FALSE(host.deliver(input::Press{"x", 0, 0, 0}));
   EXPECT_TRUE(host.deliver(input::WindowFocus{true}));
-  EXPECT_EQ(rt->input_queue.size(), 2u);
+  EXPECT_EQ(rt->input.input_queue.size(), 2u);
 }
 
 TEST(HeadlessHost, WakesMetricsSyncsAndPresents) {

@@ -43,7 +43,7 @@ struct LongText {
     r.text = base::Rc<std::string>::make(log_text(10000));
     r.paragraph_mode = true;
     rt->tree.nodes[text].measured_text =
-        rt->text->measure_text(r, MeasureParams{true, 1, 1, 2000, 0}, nullptr);
+        rt->texts.text->measure_text(r, MeasureParams{true, 1, 1, 2000, 0}, nullptr);
     line = (*list()->lazy)->advances->line_height;
   }
 
@@ -79,12 +79,12 @@ TEST(FillTextRuns, ATenThousandParagraphTextShapesOnlyNearItsBandFrameByFrame) {
   const ParagraphBand band{5000 * t.line, 5000 * t.line + 600};
   const float margin = 601;
   const std::size_t far = t.shaped_far(band, margin);
-  t.rt->paragraph_bands[t.id()] = band;
+  t.rt->texts.paragraph_bands[t.id()] = band;
   const std::uint64_t generation = t.rt->tree.nodes[t.text].text_generation;
 
   EXPECT_TRUE(t.rt->fill_text_runs(kFrameFillBudget, false, ticking_clock))
       << "one frame's budget does not reach over the whole band";
-  EXPECT_TRUE(t.rt->text_redraw);
+  EXPECT_TRUE(t.rt->texts.text_redraw);
   EXPECT_NE(t.rt->tree.nodes[t.text].text_generation, generation) << "a new list, a new generation";
   EXPECT_EQ(t.shaped_far(band, margin), far);
 
@@ -102,7 +102,7 @@ TEST(FillTextRuns, InputShapesEveryShownParagraphInOneCall) {
   LongText t;
   const ParagraphBand band{7000 * t.line, 7000 * t.line + 600};
   const std::size_t far = t.shaped_far(band, 601);
-  t.rt->paragraph_bands[t.id()] = band;
+  t.rt->texts.paragraph_bands[t.id()] = band;
   EXPECT_FALSE(t.rt->fill_text_runs(kUnlimitedBudget, true, ticking_clock));
   EXPECT_FALSE(t.unshaped_near(band, 601));
   EXPECT_EQ(t.shaped_far(band, 601), far);
@@ -123,11 +123,11 @@ TEST(FillTextRuns, ATextWithoutABandWaitsUnlessItIsShapedWhole) {
 
 TEST(FillTextRuns, BandsOfNodesThatAreGoneAreDropped) {
   LongText t;
-  t.rt->paragraph_bands[t.id()] = ParagraphBand{0, 100};
-  t.rt->paragraph_bands[987654] = ParagraphBand{0, 100};
+  t.rt->texts.paragraph_bands[t.id()] = ParagraphBand{0, 100};
+  t.rt->texts.paragraph_bands[987654] = ParagraphBand{0, 100};
   t.rt->fill_text_runs(kFrameFillBudget, false, ticking_clock);
-  EXPECT_TRUE(t.rt->paragraph_bands.contains(t.id()));
-  EXPECT_FALSE(t.rt->paragraph_bands.contains(987654));
+  EXPECT_TRUE(t.rt->texts.paragraph_bands.contains(t.id()));
+  EXPECT_FALSE(t.rt->texts.paragraph_bands.contains(987654));
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ class LayoutAndPaint {
   // Shaping that left results to paint keeps the next frame coming too.
   void fill_visible_paragraphs() {
     text_filling_ = rt_.fill_text_runs(kFrameFillBudget, false, std::chrono::steady_clock::now);
-    if (text_filling_ || std::exchange(rt_.text_redraw, false)) live_ = true;
+    if (text_filling_ || std::exchange(rt_.texts.text_redraw, false)) live_ = true;
   }
 
   // A node is leaving when its own presence says so or a parent leaves.

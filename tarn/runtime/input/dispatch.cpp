@@ -199,7 +199,7 @@ class Dispatcher {
   StatesView state() { return hooks_.state_handle(); }
 
   void log(std::string text) {
-    if (rt_.input_log_on) push_trace_text(rt_.input_log, std::move(text));
+    if (rt_.input.input_log_on) push_trace_text(rt_.input.input_log, std::move(text));
   }
 
   template <class SlotPtr, class Run>
@@ -287,7 +287,7 @@ bool runs_without_window(std::size_t kind) {
 }
 
 void Runtime::queue_input_event(InputEvent event) {
-  tarn::queue_input_event(input_queue, std::move(event));
+  tarn::queue_input_event(input.input_queue, std::move(event));
 }
 
 void Runtime::handle_key_press(KeyEvent key, bool fed) {
@@ -327,7 +327,7 @@ bool Runtime::dispatch_input_event(AppHooks& hooks, InputEvent event, HandlerCx&
   if (changed && named) cx.urgency = 0;
   frame_cx.absorb(std::move(cx));
   if (named && changed && delivery.result) {
-    ++state_change_count;
+    ++input.state_change_count;
     commit.dirty = 1;
     return false;
   }

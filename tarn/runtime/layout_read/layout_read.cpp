@@ -97,20 +97,20 @@ NodeListStamp Runtime::node_list_stamp() const {
 }
 
 void Runtime::refresh_layout_reads() {
-  if (layout_reads.answers.empty()) return;
+  if (layout_read.layout_reads.answers.empty()) return;
   KeyPathIndex fresh;
-  const ReadNodes at{tree.nodes,
-                     choose_read_index(*this, nullptr, layout_reads.answers.size(), fresh)};
-  for (auto& [key, answer] : layout_reads.answers)
+  const ReadNodes at{tree.nodes, choose_read_index(*this, nullptr,
+                                                   layout_read.layout_reads.answers.size(), fresh)};
+  for (auto& [key, answer] : layout_read.layout_reads.answers)
     answer = answer_layout_read_in(*this, at, key);
-  if (layout_reads.answers.contains(kSelectionReadKey))
-    layout_reads.selection_rects = base::Rc<std::vector<Rect>>::make(selection_rects());
+  if (layout_read.layout_reads.answers.contains(kSelectionReadKey))
+    layout_read.layout_reads.selection_rects = base::Rc<std::vector<Rect>>::make(selection_rects());
 }
 
 void Runtime::settle_layout_reads(CommitOutput& built,
                                   const std::function<void(CommitOutput&)>& rebuild) {
   if (built.read_requests.empty()) {
-    layout_reads = LayoutReadTable{};
+    layout_read.layout_reads = LayoutReadTable{};
     return;
   }
   for (int rebuilds = 0;;) {
@@ -123,17 +123,17 @@ void Runtime::settle_layout_reads(CommitOutput& built,
       break;
     }
   }
-  layout_reads.requests = built.read_requests;
-  std::erase_if(layout_reads.answers, [&](const auto& entry) {
-    return std::ranges::none_of(layout_reads.requests,
+  layout_read.layout_reads.requests = built.read_requests;
+  std::erase_if(layout_read.layout_reads.answers, [&](const auto& entry) {
+    return std::ranges::none_of(layout_read.layout_reads.requests,
                                 [&](const LayoutReadRequest& r) { return r.key == entry.first; });
   });
-  if (!layout_reads.answers.contains(kSelectionReadKey))
-    layout_reads.selection_rects = base::Rc<std::vector<Rect>>::make();
+  if (!layout_read.layout_reads.answers.contains(kSelectionReadKey))
+    layout_read.layout_reads.selection_rects = base::Rc<std::vector<Rect>>::make();
 }
 
 void Runtime::refresh_layout_observer() {
-  layout_observer = std::ranges::any_of(tree.nodes, binds_layout_observer);
+  layout_read.layout_observer = std::ranges::any_of(tree.nodes, binds_layout_observer);
 }
 
 }  // namespace tarn

@@ -98,7 +98,7 @@ bool is_composite_role(std::span<const RetainedNode> nodes, std::uint32_t index)
 }
 
 bool shows_focus_ring(const Runtime& runtime, std::uint32_t index, bool all_focusables) {
-  if (all_focusables || runtime.focus.focus_visible == 0) return false;
+  if (all_focusables || runtime.focus_state.focus.focus_visible == 0) return false;
   const std::optional<std::uint32_t> focused = runtime.focused_element();
   if (!focused) return false;
   if (index == *focused) return true;

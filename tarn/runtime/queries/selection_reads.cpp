@@ -108,10 +108,11 @@ std::vector<Rect> Runtime::selection_rects() const {
 
 bool Runtime::refresh_reads_changed(const std::vector<LayoutReadRequest>* given,
                                     const ReadTree* tree, bool force) {
-  const std::vector<LayoutReadRequest>& requests = given ? *given : layout_reads.requests;
+  const std::vector<LayoutReadRequest>& requests =
+      given ? *given : layout_read.layout_reads.requests;
   ReadResults results = answer_reads(*this, requests, tree);
-  const bool changed = reads_changed(layout_reads, requests, results);
-  if (changed || force) store_reads(layout_reads, requests, std::move(results));
+  const bool changed = reads_changed(layout_read.layout_reads, requests, results);
+  if (changed || force) store_reads(layout_read.layout_reads, requests, std::move(results));
   return changed;
 }
 

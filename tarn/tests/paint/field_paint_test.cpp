@@ -79,7 +79,7 @@ class FieldPaintTest : public ::testing::Test {
     request.text = spec.text;
     request.style.font_size = spec.style.size;
     request.no_wrap = true;
-    n.measured_text = rt_->text->shape(request);
+    n.measured_text = rt_->texts.text->shape(request);
     n.text = base::Rc<TextSpec>::make(std::move(spec));
   }
 

@@ -161,7 +161,7 @@ void AppHost::timer_turn(wsys::EventLoop& loop) {
   const bool drawn = shown() && !loop.is_minimized(window_->id);
   if (!drawn) {
     run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) {
-      if (rt.input_queue.empty() && !rt.host_needs_frame()) {
+      if (rt.input.input_queue.empty() && !rt.host_needs_frame()) {
         rt.step_timers(app);
       } else {
         rt.run_frame(app, 0.0, 0.0);
@@ -192,7 +192,7 @@ void AppHost::resume(wsys::EventLoop& loop) {
     const Instant start = loop.now();
     first_frame_.frame_clock = FrameClock(start);
     run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
-      if (!runtime.clock_anchor) runtime.clock_anchor = start;
+      if (!runtime.motion.clock_anchor) runtime.motion.clock_anchor = start;
     });
     if (spec_.create_on_resume) ensure_window(loop, !open_inactive_);
     started_ = true;
@@ -438,9 +438,9 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
     // Focus changes, file hovers and key repeats reach a window that does
     // not show.
     const Runtime& runtime = runtime_of(*hooks_);
-    const bool windowless = std::ranges::any_of(runtime.input_queue, [](const QueuedInput& q) {
-      return runs_without_window(q.event.index());
-    });
+    const bool windowless = std::ranges::any_of(
+        runtime.input.input_queue,
+        [](const QueuedInput& q) { return runs_without_window(q.event.index()); });
     if (windowless) {
       run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { rt.run_frame(app, 0.0, 0.0); });
     }
