@@ -16,7 +16,8 @@ bool same_metrics(float a, float b) {
 
 Runtime::Runtime(float width, float height, float scale, std::uint8_t flag,
                  std::unique_ptr<TextContext> text_context)
-    : layout(LayoutStore::with_capacity(32)), texts{.text = std::move(text_context)} {
+    : layout(LayoutStore::with_capacity(32)) {
+  texts.text = std::move(text_context);
   metrics.scale_factor = scale;
   metrics.builder_flag = flag;
   metrics.logical_width = width;
