@@ -25,7 +25,7 @@ void Runtime::format_for_trace(std::string_view text) {
 void Runtime::apply_requests(AppHooks& hooks, HandlerCx& cx) {
   apply_exit_and_window(cx);
   apply_keys_and_memo(hooks, cx);
-  if (!cx.open_urls.empty()) open_url_list(*this, std::exchange(cx.open_urls, {}));
+  if (!cx.open_urls.empty()) open_url_list(window, url_opener, std::exchange(cx.open_urls, {}));
   apply_clipboard(cx);
   for (std::shared_ptr<PopupMenuRequest>& menu : std::exchange(cx.popup_menus, {}))
     window.popup_menus.push_back(std::move(menu));

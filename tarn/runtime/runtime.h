@@ -57,6 +57,7 @@
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/motion/wake_state.h"
+#include "tarn/runtime/open_url/open_url.h"
 #include "tarn/runtime/paint/paint_record.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/pending_replies.h"
@@ -363,8 +364,7 @@ class Runtime {
 
   ClipboardRequests clipboard;
   WindowState window;
-  // How a link leaves the program; tests put a recorder here.
-  std::function<base::Result<void>(std::string_view)> url_opener = os::open_with_default_handler;
+  UrlOpener url_opener = os::open_with_default_handler;
   FrameState frame_state;
 
   ActivationState activation;

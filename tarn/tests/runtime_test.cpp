@@ -257,7 +257,7 @@ TEST(RuntimeApply, UrlsWaitForTheWindowThenOnlyWebAndMailLeave) {
   EXPECT_EQ(rt->window.waiting_urls.size(), 3u);
   rt->window.url_window_ready = 1;
   ::testing::internal::CaptureStderr();
-  open_waiting_urls(*rt);
+  open_waiting_urls(rt->window, rt->url_opener);
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com", "mailto:a@b.c"}));
   EXPECT_EQ(err,
