@@ -299,10 +299,6 @@ class Runtime {
   [[nodiscard]] std::optional<ElementEntry> element_entry(std::span<const SelectionRange> selection,
                                                           std::uint32_t index) const;
 
-  // Anchors. Writes the paint's placement of the anchored element at
-  // `index` beside the anchor rectangle as drawn, grown by the chain scale.
-  void place_anchored(std::uint32_t index, const AnchorSpec& spec, const Corners& anchor,
-                      float chain_scale, bool parent_stop, AnchoredPaintState& state) const;
   // The box, in layout coordinates, around the spans that a key path names,
   // and the first node that holds one.
   struct NamedSpanBox {
