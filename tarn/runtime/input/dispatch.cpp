@@ -334,4 +334,10 @@ bool Runtime::dispatch_input_event(AppHooks& hooks, InputEvent event, HandlerCx&
   return delivery.result;
 }
 
+// The interaction trace is off in this build, so dispatch costs nothing
+// beyond the input dispatch itself.
+bool Runtime::dispatch_interaction(AppHooks& hooks, const InputEvent& event, HandlerCx& frame_cx) {
+  return dispatch_input_event(hooks, event, frame_cx);
+}
+
 }  // namespace tarn
