@@ -198,11 +198,6 @@ class Runtime {
   [[nodiscard]] std::optional<std::uint32_t> focused_element() const;
   [[nodiscard]] std::optional<std::uint32_t> find_element_by_path(std::string_view path) const;
   [[nodiscard]] std::optional<std::uint32_t> content_root_index() const;
-  // Shapes the unshaped paragraphs of long texts in and near their shown
-  // bands within the budget (`now` reads the time), only near the band
-  // with `near_band_only`; true while a band still holds one unshaped.
-  // Frames use kFrameFillBudget, input kUnlimitedBudget near the band.
-  bool fill_text_runs(std::chrono::nanoseconds budget, bool near_band_only, TextClock now);
 
   // The full build: the view, the key check, flattening and layout, in
   // measure passes, into an output that the apply step installs. The

@@ -317,7 +317,7 @@ bool Runtime::dispatch_input_event(AppHooks& hooks, InputEvent event, HandlerCx&
   const std::size_t kind = event.index();
   // A hit test must never meet an unshaped paragraph that is shown.
   if (refreshes_text_runs(event))
-    fill_text_runs(kUnlimitedBudget, true, std::chrono::steady_clock::now);
+    fill_text_runs(tree, texts, kUnlimitedBudget, true, std::chrono::steady_clock::now);
   HandlerCx cx = new_handler_cx();
   const Delivery delivery = std::visit(Dispatcher(*this, hooks, cx), event);
   if (!delivery.ran) return false;

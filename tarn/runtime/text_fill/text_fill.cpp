@@ -6,7 +6,8 @@
 
 #include "tarn-text/lazy_paragraphs.h"
 #include "tarn/runtime/commit/text_layout.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/text_fill/text_record.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -45,7 +46,8 @@ std::optional<FillReach> fill_reach(const ParagraphBands& bands, const RetainedN
 
 }  // namespace
 
-bool Runtime::fill_text_runs(std::chrono::nanoseconds budget, bool near_band_only, TextClock now) {
+bool fill_text_runs(RetainedTree& tree, TextRecord& texts, std::chrono::nanoseconds budget,
+                    bool near_band_only, TextClock now) {
   bool waiting = false;
   for (RetainedNode& node : tree.nodes) {
     SharedParagraphs* list = lazy_list(node);
