@@ -121,9 +121,7 @@ std::optional<DragOutRecord> Runtime::take_pending_drag_out() {
 }
 
 std::optional<std::uint32_t> Runtime::node_index_of(std::uint64_t node_id) const {
-  const auto found = tree.node_ids.find(node_id);
-  if (found == tree.node_ids.end() || found->second >= tree.nodes.size()) return std::nullopt;
-  return found->second;
+  return tarn::node_index_of(tree, node_id);
 }
 
 std::optional<std::uint32_t> Runtime::content_root_index() const {
