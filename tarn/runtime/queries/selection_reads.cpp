@@ -87,7 +87,7 @@ void node_selection_rects_in(const Runtime& runtime, std::span<const RetainedNod
                              std::uint32_t index, std::uint64_t start, std::uint64_t end,
                              std::vector<Rect>& out) {
   if (!nodes[index].shaped_text) return;
-  laid_text_rects(runtime, nodes, index, start, end, out);
+  laid_text_rects(runtime.scroll.states, runtime.metrics, nodes, index, start, end, out);
 }
 
 void Runtime::node_selection_rects(std::uint32_t index, std::uint64_t start, std::uint64_t end,
