@@ -194,23 +194,23 @@ bool Runtime::refresh_fonts() {
 }
 
 void Runtime::set_window_active(AppHooks& hooks, bool active) {
-  const std::uint8_t was = window.activity;
+  const WindowActivity was = window.activity;
   if (active) {
     keyboard.modifier_reset = 0;
-    if (was == 1) return;
-  } else if (was == 0) {
+    if (was == WindowActivity::Active) return;
+  } else if (was == WindowActivity::Inactive) {
     deactivate();
     return;
   }
-  if (was != 2) {
-    if (active && was == 0) pointer.left = 0;
+  if (was != WindowActivity::NotYetKnown) {
+    if (active && was == WindowActivity::Inactive) pointer.left = 0;
     if (focused_element()) commit.dirty = 1;
-    if (active && was == 0 && focus_state.focus.focus_visible_memory != 0) {
+    if (active && was == WindowActivity::Inactive && focus_state.focus.focus_visible_memory != 0) {
       focus_state.focus.focus_visible = 1;
       commit.dirty = 1;
     }
   }
-  window.activity = active ? 1 : 0;
+  window.activity = active ? WindowActivity::Active : WindowActivity::Inactive;
   if (hooks.has_window_focus()) {
     HandlerCx cx = begin_handler();
     hooks.window_focus(active, cx);

@@ -28,7 +28,7 @@ TEST(RuntimeMetrics, ConstructionAndRasterScale) {
   EXPECT_EQ(rt->motion.raster_scale, 1.0f);
   EXPECT_EQ(rt->metrics.logical_width, 800.0f);
   EXPECT_EQ(rt->window.exit_request, ExitRequest::None);
-  EXPECT_EQ(rt->window.activity, 2);
+  EXPECT_EQ(rt->window.activity, WindowActivity::NotYetKnown);
   EXPECT_EQ(rt->window.accents[2].a, 0.5f);
   EXPECT_TRUE(rt->tree.nodes.empty());
   EXPECT_TRUE(rt->timers.deadlines.empty());
@@ -283,7 +283,7 @@ TEST(RuntimeActive, DeactivatingTwiceQueuesOnce) {
   auto rt = make_runtime();
   App app;
   auto hooks = ScriptedHooks::of(app);
-  rt->window.activity = 1;
+  rt->window.activity = WindowActivity::Active;
   rt->keyboard.modifiers = 5;
   rt->set_window_active(hooks, false);
   const std::size_t queued = rt->input.input_queue.size();
@@ -303,7 +303,7 @@ TEST(RuntimeActive, FocusCallbackRunsInABracket) {
   rt->set_window_active(hooks, true);
   EXPECT_EQ(hooks.focus_calls, std::vector<bool>{true});
   EXPECT_EQ(rt->pending.reveal_requests.size(), 1u);
-  EXPECT_EQ(rt->window.activity, 1);
+  EXPECT_EQ(rt->window.activity, WindowActivity::Active);
   rt->set_window_active(hooks, true);
   EXPECT_EQ(hooks.focus_calls.size(), 1u);
 }

@@ -37,6 +37,9 @@ struct ContentResize {
   float bounce = 0.0f;
 };
 
+// The window's activity as the host last reported it.
+enum class WindowActivity : std::uint8_t { Inactive = 0, Active = 1, NotYetKnown = 2 };
+
 // Whether the window is active (state 1 to 3) and the variant it returns to.
 struct ActivationState {
   std::uint8_t state = 0;
@@ -76,7 +79,7 @@ struct WindowState {
   std::optional<WindowFrameRequest> window_frame;
   std::optional<WindowFrameMotion> window_frame_motion;
   bool window_frame_animate = false;
-  std::uint8_t activity = 2;    // 0 inactive, 1 active, 2 not yet known
+  WindowActivity activity = WindowActivity::NotYetKnown;
   std::uint8_t activation = 0;  // bit 0 pending; bit 1 the host's
   ExitRequest exit_request = ExitRequest::None;
   std::optional<ContentResize> content_resize;

@@ -157,7 +157,7 @@ TEST_F(ContentPaint, SelectedTextIsNeverCachedAndRunsAgeOut) {
   extras.make_mut().color_override = own;
   spec.extras = extras;
   set_text(spec);
-  rt_->window.activity = 1;
+  rt_->window.activity = WindowActivity::Active;
   const std::vector<NodeTextRange> selection{{0, 0, 3}};
   const std::vector<Instance> selected = paint(cx(), selection);
   EXPECT_EQ(rt_->paint.content.glyph_runs.size(), 0u);

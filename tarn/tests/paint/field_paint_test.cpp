@@ -184,7 +184,7 @@ TEST_F(FieldPaintTest, AFlightFromTheFieldHidesItsOverlays) {
 // Glyphs inside a field's selection take the field's selected-text colour.
 TEST_F(FieldPaintTest, SelectedGlyphsTakeTheFieldsSelectedTextColour) {
   set_field(buffer("abcdef", 0, 3));
-  rt_->window.activity = 1;  // the window has the focus
+  rt_->window.activity = WindowActivity::Active;
   TextColors own;
   own.tag = 1;
   own.colors[0] = {0.2f, 0.2f, 0.8f, 1};

@@ -132,7 +132,7 @@ TextBlock prepare_text_block(const Runtime& rt, std::uint32_t node, const Conten
       // Edit fields draw their own selection.
       .selection =
           spec.selectable != 0 && field == nullptr ? first_range_of(selection, node) : nullptr,
-      .selection_colors = selection_colors(spec, rt.window.activity == 1),
+      .selection_colors = selection_colors(spec, rt.window.activity == WindowActivity::Active),
       .glyph_clip = std::nullopt,
   };
 }
