@@ -1,6 +1,7 @@
 #include "tarn/runtime/runtime.h"
 
 #include "tarn/env_settings.h"
+#include "tarn/runtime/queries/focus_queries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,15 +161,8 @@ void Runtime::focus_set(std::optional<std::string> key, std::uint8_t focus_visib
   pending_replies.on_focus(focus_state.focus.focused_key);
 }
 
-// The commit stores the focused element's path; a bare key names the first
-// node with that key.
 std::optional<std::uint32_t> Runtime::focused_element() const {
-  if (!focus_state.focus.focused_key) return std::nullopt;
-  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i)
-    if (tree.nodes[i].path == focus_state.focus.focused_key) return i;
-  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i)
-    if (tree.nodes[i].key == focus_state.focus.focused_key) return i;
-  return std::nullopt;
+  return tarn::focused_element(tree.nodes, focus_state.focus);
 }
 
 }  // namespace tarn

@@ -44,7 +44,7 @@ std::optional<RingStyle> node_ring(const Runtime& rt, std::uint32_t index,
   const NodeRing ring{.path = node.path,
                       .behaviour = behaviour_of(node),
                       .default_ring = default_ring == index,
-                      .shows_focus_ring = shows_focus_ring(rt, index, false),
+                      .shows_focus_ring = shows_focus_ring(rt.tree.nodes, rt.focus_state.focus, index, false),
                       .outline = std::nullopt};
   RingFocus focus;
   if (rt.focus_state.focus.focused_key) focus.focused_path = *rt.focus_state.focus.focused_key;
