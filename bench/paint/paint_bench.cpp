@@ -116,7 +116,7 @@ void add_label(LabelScene& scene, std::string text, float size, float x, float y
   request.no_wrap = true;
   tarn::RetainedNode node;
   node.node_id = scene.rt->tree.nodes.size() + 1;
-  node.measured_text = scene.rt->text->shape(request);
+  node.measured_text = scene.rt->texts.text->shape(request);
   node.text = base::Rc<tarn::TextSpec>::make(std::move(spec));
   scene.rt->tree.nodes.push_back(std::move(node));
   tarn::ContentPaintCx cx;

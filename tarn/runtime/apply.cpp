@@ -19,13 +19,13 @@ ExitRequest larger_exit(ExitRequest a, ExitRequest b) {
 }  // namespace
 
 void Runtime::format_for_trace(std::string_view text) {
-  if (tracing) push_trace_text(trace_texts, std::string(text));
+  if (traces.tracing) push_trace_text(traces.trace_texts, std::string(text));
 }
 
 void Runtime::apply_requests(AppHooks& hooks, HandlerCx& cx) {
   apply_exit_and_window(cx);
   apply_keys_and_memo(hooks, cx);
-  if (!cx.open_urls.empty()) open_url_list(*this, std::exchange(cx.open_urls, {}));
+  if (!cx.open_urls.empty()) open_url_list(window, url_opener, std::exchange(cx.open_urls, {}));
   apply_clipboard(cx);
   for (std::shared_ptr<PopupMenuRequest>& menu : std::exchange(cx.popup_menus, {}))
     window.popup_menus.push_back(std::move(menu));
@@ -35,7 +35,8 @@ void Runtime::apply_requests(AppHooks& hooks, HandlerCx& cx) {
 }
 
 void Runtime::apply_exit_and_window(HandlerCx& cx) {
-  exit_request = larger_exit(exit_request, std::exchange(cx.exit_request, ExitRequest::None));
+  window.exit_request =
+      larger_exit(window.exit_request, std::exchange(cx.exit_request, ExitRequest::None));
   if (std::exchange(cx.activation, 0) != 0) {
     window.activation = window.activation >= 2 ? 3 : 1;
   }
@@ -78,9 +79,9 @@ void Runtime::apply_clipboard(HandlerCx& cx) {
     const std::optional<std::uint32_t> focused = focused_element();
     const bool editor = focused && tree.nodes[*focused].semantics &&
                         (*tree.nodes[*focused].semantics)->edit_field.has_value();
-    if (editor && focus.focused_key) {
+    if (editor && focus_state.focus.focused_key) {
       window.text_input_sync = TextInputSync::RequestedKey;
-      window.text_input_key = focus.focused_key;
+      window.text_input_key = focus_state.focus.focused_key;
     } else {
       window.text_input_sync = TextInputSync::RequestedNone;
       window.text_input_key.reset();
@@ -119,13 +120,13 @@ void Runtime::apply_file_dialogs(HandlerCx& cx) {
 
 void Runtime::apply_text_settings(HandlerCx& cx) {
   const std::uint8_t mode = std::exchange(cx.text_render_mode, HandlerCx::kNoRenderMode);
-  if (mode != HandlerCx::kNoRenderMode && mode != text->requested_render_mode()) {
-    text->set_text_render_mode(mode);
+  if (mode != HandlerCx::kNoRenderMode && mode != texts.text->requested_render_mode()) {
+    texts.text->set_text_render_mode(mode);
     commit.dirty = 1;
   }
   if (cx.font_families) {
     const auto families = *std::exchange(cx.font_families, std::nullopt);
-    font_settings_changed |= text->set_families(families.first, families.second);
+    texts.font_settings_changed |= texts.text->set_families(families.first, families.second);
     refresh_fonts();
   }
   const SrgbColors colors = std::exchange(cx.srgb_colors, SrgbColors::None);
@@ -137,15 +138,15 @@ void Runtime::apply_text_settings(HandlerCx& cx) {
 
 void Runtime::apply_focus_and_window(HandlerCx& cx) {
   if (std::exchange(cx.blur, false)) {
-    if (focus.focused_key) {
-      focus_set(std::nullopt, focus.focus_visible);
+    if (focus_state.focus.focused_key) {
+      focus_set(std::nullopt, focus_state.focus.focus_visible);
       commit.dirty = 1;
     }
-    focus.focus_visible = 0;
-    focus.focus_visible_memory = 0;
+    focus_state.focus.focus_visible = 0;
+    focus_state.focus.focus_visible_memory = 0;
   }
   if (cx.focus_request) {
-    pending_focus_request = std::exchange(cx.focus_request, std::nullopt);
+    focus_state.pending_focus_request = std::exchange(cx.focus_request, std::nullopt);
     commit.dirty = 1;
   }
   if (cx.window_title) {
@@ -178,14 +179,14 @@ void Runtime::apply_focus_and_window(HandlerCx& cx) {
 }
 
 bool Runtime::refresh_fonts() {
-  const bool settings = std::exchange(font_settings_changed, false);
-  const bool system = text->follow_font_config();
+  const bool settings = std::exchange(texts.font_settings_changed, false);
+  const bool system = texts.text->follow_font_config();
   if (!settings && !system) return false;
   for (RetainedNode& node : tree.nodes)
     node.shaped_text.reset();
-  text_caches[0].clear();
-  text_caches[1].clear();
-  text_cache_counter = 0;
+  texts.text_caches[0].clear();
+  texts.text_caches[1].clear();
+  texts.text_cache_counter = 0;
   layout.clear_all_caches();
   commit.dirty = 1;
   commit.relayout = 1;
@@ -193,23 +194,23 @@ bool Runtime::refresh_fonts() {
 }
 
 void Runtime::set_window_active(AppHooks& hooks, bool active) {
-  const std::uint8_t was = window.activity;
+  const WindowActivity was = window.activity;
   if (active) {
     keyboard.modifier_reset = 0;
-    if (was == 1) return;
-  } else if (was == 0) {
+    if (was == WindowActivity::Active) return;
+  } else if (was == WindowActivity::Inactive) {
     deactivate();
     return;
   }
-  if (was != 2) {
-    if (active && was == 0) pointer.left = 0;
+  if (was != WindowActivity::NotYetKnown) {
+    if (active && was == WindowActivity::Inactive) pointer.left = 0;
     if (focused_element()) commit.dirty = 1;
-    if (active && was == 0 && focus.focus_visible_memory != 0) {
-      focus.focus_visible = 1;
+    if (active && was == WindowActivity::Inactive && focus_state.focus.focus_visible_memory != 0) {
+      focus_state.focus.focus_visible = 1;
       commit.dirty = 1;
     }
   }
-  window.activity = active ? 1 : 0;
+  window.activity = active ? WindowActivity::Active : WindowActivity::Inactive;
   if (hooks.has_window_focus()) {
     HandlerCx cx = begin_handler();
     hooks.window_focus(active, cx);
@@ -218,7 +219,7 @@ void Runtime::set_window_active(AppHooks& hooks, bool active) {
     pending.absorb(std::move(cx));
     commit.dirty = 1;
   }
-  if (!active) pending_pointer.reset();
+  if (!active) input.pending_pointer.reset();
   const std::optional<std::uint32_t> root = content_root_index();
   const bool root_listens = root && tree.nodes[*root].handler_slots().on_window_focus.has_value();
   if (commit.count == 0 || commit.dirty != 0 || root_listens)
@@ -239,10 +240,10 @@ void Runtime::set_window_active(AppHooks& hooks, bool active) {
 
 void Runtime::deactivate() {
   pending_replies.reset();
-  const auto wheel = std::ranges::find_if(input_queue, [](const QueuedInput& queued) {
+  const auto wheel = std::ranges::find_if(input.input_queue, [](const QueuedInput& queued) {
     return std::holds_alternative<input::Wheel>(queued.event);
   });
-  const bool found = wheel != input_queue.end();
+  const bool found = wheel != input.input_queue.end();
   pointer.wheel_latch.begin_burst(found, found ? std::get<input::Wheel>(wheel->event).latch : 0);
   pointer.wheel_latch.second_state = 2;
 }

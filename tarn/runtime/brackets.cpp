@@ -6,7 +6,7 @@ namespace tarn {
 
 HandlerCx Runtime::new_handler_cx() const {
   HandlerCx cx;
-  if (tracing || motion_inspector) cx.motion_trace.emplace();
+  if (traces.tracing || traces.motion_inspector) cx.motion_trace.emplace();
   cx.arrival = current_arrival();
   cx.clock = motion.clock;
   if (const std::optional<std::uint32_t> focused = focused_element()) {
@@ -17,7 +17,7 @@ HandlerCx Runtime::new_handler_cx() const {
   }
   cx.modifiers = keyboard.modifiers;
   cx.modifiers_companion = keyboard.modifiers_companion;
-  cx.focus_visible = focus.focus_visible;
+  cx.focus_visible = focus_state.focus.focus_visible;
   cx.accessibility = window.has_a11y_tree ? 1 : 0;
   return cx;
 }
@@ -32,13 +32,13 @@ bool Runtime::needs_frame(const HandlerCx& cx, bool effective_mode) const {
   if (cx.holds_frame_lists()) return true;
   if (cx.srgb_colors != SrgbColors::None && cx.srgb_colors != paint.srgb_colors) return true;
   const std::uint8_t mode =
-      effective_mode ? text->effective_render_mode() : text->requested_render_mode();
+      effective_mode ? texts.text->effective_render_mode() : texts.text->requested_render_mode();
   if (cx.text_render_mode != HandlerCx::kNoRenderMode && cx.text_render_mode != mode) return true;
-  if (cx.font_families && (cx.font_families->first != text->primary_family() ||
-                           cx.font_families->second != text->secondary_family())) {
+  if (cx.font_families && (cx.font_families->first != texts.text->primary_family() ||
+                           cx.font_families->second != texts.text->secondary_family())) {
     return true;
   }
-  return cx.blur && focus.focused_key.has_value();
+  return cx.blur && focus_state.focus.focused_key.has_value();
 }
 
 Runtime::HandlerEnd Runtime::end_handler(AppHooks& hooks, HandlerCx cx, bool changed,

@@ -32,7 +32,7 @@ std::optional<std::uint32_t> up_from(const Runtime& runtime, std::uint32_t index
 }
 
 FocusZone focus_zone(const Runtime& runtime) {
-  if (!runtime.focus.focused_key) return FocusZone::Unclassified;
+  if (!runtime.focus_state.focus.focused_key) return FocusZone::Unclassified;
   const std::optional<std::uint32_t> focused = runtime.focused_element();
   if (!focused) return FocusZone::Unclassified;
   const auto side = [](const RetainedNode& n) { return keyed(n, kSidePanelKey); };
@@ -65,7 +65,7 @@ bool is_stage_key(std::string_view key) {
 }
 
 void classify_playground_focus(Runtime& runtime, AppHooks& hooks) {
-  const std::optional<std::string>& path = runtime.focus.focused_key;
+  const std::optional<std::string>& path = runtime.focus_state.focus.focused_key;
   if (KeyFeedGate* gate = hooks.key_feed_gate()) {
     if (gate->offer_focus(path ? std::optional<std::string_view>(*path) : std::nullopt)) return;
   }
@@ -81,13 +81,15 @@ std::optional<std::string> playground_filter_path(std::span<const RetainedNode> 
 }
 
 void Runtime::notify_focus_moved(AppHooks& hooks, std::uint8_t reason) {
-  notify_feed(*this, hooks,
-              PlaygroundEvent{PlaygroundEventKind::FocusMoved, reason, focus.focused_key});
+  notify_feed(
+      *this, hooks,
+      PlaygroundEvent{PlaygroundEventKind::FocusMoved, reason, focus_state.focus.focused_key});
 }
 
 void Runtime::clear_focus_and_notify(AppHooks& hooks) {
-  focus_set(std::nullopt, focus.focus_visible);
-  notify_feed(*this, hooks, PlaygroundEvent{PlaygroundEventKind::FocusMoved, 0, focus.focused_key});
+  focus_set(std::nullopt, focus_state.focus.focus_visible);
+  notify_feed(*this, hooks,
+              PlaygroundEvent{PlaygroundEventKind::FocusMoved, 0, focus_state.focus.focused_key});
 }
 
 void Runtime::notify_slot_focus(AppHooks& hooks) {
@@ -111,13 +113,13 @@ bool Runtime::navigate_with_feed(AppHooks& hooks, const std::function<bool()>& n
   }
   const bool result = navigate();
   if (feed) feed->set_dispatching(false);
-  if (focus.focused_key) saved.reset();
+  if (focus_state.focus.focused_key) saved.reset();
   if (feed) {
     notify_feed(*this, hooks,
                 PlaygroundEvent{PlaygroundEventKind::KeyDone, mode,
                                 saved ? saved->focused_key : std::nullopt});
-    if (saved && !focus.focused_key) {
-      focus = std::move(*saved);
+    if (saved && !focus_state.focus.focused_key) {
+      focus_state.focus = std::move(*saved);
       notify_slot_focus(hooks);
     }
   }
@@ -125,10 +127,10 @@ bool Runtime::navigate_with_feed(AppHooks& hooks, const std::function<bool()>& n
 }
 
 std::optional<FocusRecord> Runtime::focus_outside_stages() const {
-  if (!focus.focused_key) return std::nullopt;
+  if (!focus_state.focus.focused_key) return std::nullopt;
   const std::optional<std::uint32_t> focused = focused_element();
   if (focused && up_from(*this, *focused, has_stage_key)) return std::nullopt;
-  return focus;
+  return focus_state.focus;
 }
 
 }  // namespace tarn

@@ -1,6 +1,7 @@
 #include "tarn/runtime/runtime.h"
 
 #include "tarn/env_settings.h"
+#include "tarn/runtime/queries/focus_queries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,8 @@ bool same_metrics(float a, float b) {
 
 Runtime::Runtime(float width, float height, float scale, std::uint8_t flag,
                  std::unique_ptr<TextContext> text_context)
-    : layout(LayoutStore::with_capacity(32)), text(std::move(text_context)) {
+    : layout(LayoutStore::with_capacity(32)) {
+  texts.text = std::move(text_context);
   metrics.scale_factor = scale;
   metrics.builder_flag = flag;
   metrics.logical_width = width;
@@ -120,9 +122,7 @@ std::optional<DragOutRecord> Runtime::take_pending_drag_out() {
 }
 
 std::optional<std::uint32_t> Runtime::node_index_of(std::uint64_t node_id) const {
-  const auto found = tree.node_ids.find(node_id);
-  if (found == tree.node_ids.end() || found->second >= tree.nodes.size()) return std::nullopt;
-  return found->second;
+  return tarn::node_index_of(tree, node_id);
 }
 
 std::optional<std::uint32_t> Runtime::content_root_index() const {
@@ -156,20 +156,13 @@ std::optional<std::uint32_t> Runtime::find_element_by_path(std::string_view path
 }
 
 void Runtime::focus_set(std::optional<std::string> key, std::uint8_t focus_visible) {
-  focus.focused_key = std::move(key);
-  focus.focus_visible = focus_visible;
-  pending_replies.on_focus(focus.focused_key);
+  focus_state.focus.focused_key = std::move(key);
+  focus_state.focus.focus_visible = focus_visible;
+  pending_replies.on_focus(focus_state.focus.focused_key);
 }
 
-// The commit stores the focused element's path; a bare key names the first
-// node with that key.
 std::optional<std::uint32_t> Runtime::focused_element() const {
-  if (!focus.focused_key) return std::nullopt;
-  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i)
-    if (tree.nodes[i].path == focus.focused_key) return i;
-  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i)
-    if (tree.nodes[i].key == focus.focused_key) return i;
-  return std::nullopt;
+  return tarn::focused_element(tree.nodes, focus_state.focus);
 }
 
 }  // namespace tarn

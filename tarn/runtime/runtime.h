@@ -41,19 +41,23 @@
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/modal_record.h"
 #include "tarn/runtime/elements/element_entry.h"
+#include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/frame/frame_state.h"
 #include "tarn/runtime/frame/retry_state.h"
 #include "tarn/runtime/frame/timer_state.h"
 #include "tarn/runtime/input/help.h"
 #include "tarn/runtime/input/hit.h"
 #include "tarn/runtime/input/input_event.h"
+#include "tarn/runtime/input/input_record.h"
 #include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/input/pointer_input.h"
 #include "tarn/runtime/layout_read/layout_events.h"
 #include "tarn/runtime/layout_read/layout_read.h"
+#include "tarn/runtime/layout_read/layout_read_record.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/motion/wake_state.h"
+#include "tarn/runtime/open_url/open_url.h"
 #include "tarn/runtime/paint/paint_record.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/pending_replies.h"
@@ -61,6 +65,8 @@
 #include "tarn/runtime/queries/selection_reads.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/text_fill/text_fill.h"
+#include "tarn/runtime/text_fill/text_record.h"
+#include "tarn/runtime/tooling/trace_record.h"
 #include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/virtual_list/table.h"
@@ -81,20 +87,6 @@ namespace commit {
 enum class RemountAnswer : std::uint8_t;
 struct CommitCx;
 }  // namespace commit
-
-struct FocusRecord {
-  std::optional<std::string> focused_key;
-  std::uint8_t focus_visible = 0;
-  std::uint8_t focus_visible_memory = 0;
-  // Where focus goes back to when the element that took it leaves.
-  std::optional<std::string> return_to;
-};
-
-// Whether the window is active (state 1 to 3) and the variant it returns to.
-struct ActivationState {
-  std::uint8_t state = 0;
-  std::uint8_t variant = 0;
-};
 
 inline constexpr std::array<Color, 4> kAccentColors = {
     Color{0.0f, 0.194618f, 1.0f, 1.0f},
@@ -206,11 +198,6 @@ class Runtime {
   [[nodiscard]] std::optional<std::uint32_t> focused_element() const;
   [[nodiscard]] std::optional<std::uint32_t> find_element_by_path(std::string_view path) const;
   [[nodiscard]] std::optional<std::uint32_t> content_root_index() const;
-  // Shapes the unshaped paragraphs of long texts in and near their shown
-  // bands within the budget (`now` reads the time), only near the band
-  // with `near_band_only`; true while a band still holds one unshaped.
-  // Frames use kFrameFillBudget, input kUnlimitedBudget near the band.
-  bool fill_text_runs(std::chrono::nanoseconds budget, bool near_band_only, TextClock now);
 
   // The full build: the view, the key check, flattening and layout, in
   // measure passes, into an output that the apply step installs. The
@@ -307,10 +294,6 @@ class Runtime {
   [[nodiscard]] std::optional<ElementEntry> element_entry(std::span<const SelectionRange> selection,
                                                           std::uint32_t index) const;
 
-  // Anchors. Writes the paint's placement of the anchored element at
-  // `index` beside the anchor rectangle as drawn, grown by the chain scale.
-  void place_anchored(std::uint32_t index, const AnchorSpec& spec, const Corners& anchor,
-                      float chain_scale, bool parent_stop, AnchoredPaintState& state) const;
   // The box, in layout coordinates, around the spans that a key path names,
   // and the first node that holds one.
   struct NamedSpanBox {
@@ -343,27 +326,16 @@ class Runtime {
   WindowMetrics metrics;
   RetainedTree tree;
   ScrollServices scroll;
-  // Virtual lists and layout reads.
   VirtualListTable lists;
-  LayoutReadTable layout_reads;
-  // Layout events: what each pass last reported, a scrolled viewport's band
-  // and whether a node observes where it is drawn.
-  LayoutEventMemory layout_events;
-  std::optional<ViewportBand> viewport_band;
-  bool layout_observer = false;
+  LayoutReadRecord layout_read;
   MotionState motion;
 
   // The context handlers left for the next frame.
   HandlerCx pending;
 
-  // Frame instant, tracing, timers and input.
-  std::optional<Instant> frame_instant;
-  // Asks the frame clock for a real-time step on the next frame.
-  std::uint8_t real_time_frame = 0;
-  bool tracing = false;
-  bool motion_inspector = false;
+  TraceRecord traces;
   TimerState timers;
-  std::vector<QueuedInput> input_queue;
+  InputRecord input;
 
   PaintState paint;
   // Diagnostics printed once per (path, kind) pair for the runtime's life.
@@ -371,58 +343,22 @@ class Runtime {
   WakeState wake;
   CommitRecord commit;
 
-  // Layout, memo and text caches.
   LayoutStore layout;
   MemoStore memo;
-  std::unordered_map<std::uint64_t, SharedShapedText> text_caches[2];
-  std::uint64_t text_cache_counter = 0;
-  // The shown band of each long text this frame, and whether shaping its
-  // paragraphs left results to paint.
-  ParagraphBands paragraph_bands;
-  bool text_redraw = false;
+  TextRecord texts;
 
   PointerInput pointer;
 
-  // Focus and keyboard.
-  FocusRecord focus;
-  std::optional<Point> pending_pointer;
-  std::optional<FocusRequest> pending_focus_request;
-  // The editors of active fields that left the tree, while they live: a
-  // field of one of them that comes back does not take focus as new.
-  std::vector<base::Weak<EditorIdentity>> vanished_editors;
+  FocusState focus_state;
   KeyboardRecord keyboard;
   ModalRecord modal;
 
-  std::uint64_t native_surfaces = 0;
-
-  // The text system.
-  std::unique_ptr<TextContext> text;
-  // Set by a font-families request until the font check takes it over.
-  bool font_settings_changed = false;
-
   ClipboardRequests clipboard;
   WindowState window;
-  // How a link leaves the program; tests put a recorder here.
-  std::function<base::Result<void>(std::string_view)> url_opener = os::open_with_default_handler;
+  UrlOpener url_opener = os::open_with_default_handler;
   FrameState frame_state;
 
-  // Exit, clock anchor, traces.
-  ExitRequest exit_request = ExitRequest::None;
-  std::optional<Instant> clock_anchor;
-  std::vector<std::string> trace_texts;
-
-  // The commit's focus hand-over.
-  std::optional<std::string> focus_snapshot;
-  std::optional<FocusRequest> deferred_focus_request;
-  std::uint8_t focus_lost = 0;
-
-  std::optional<ContentResize> content_resize;
   ActivationState activation;
-
-  // Input dispatch.
-  std::vector<std::string> input_log;
-  bool input_log_on = false;
-  std::uint64_t state_change_count = 0;
   PendingReplies pending_replies;
 
  private:

@@ -115,7 +115,7 @@ RgbaImage render_scene(AppHooks& hooks, const SceneSize& size) {
   ImageAtlas images;
   Runtime runtime(size.width, size.height, size.scale, size.theme,
                   TextContext::create({}, "Inter", "Inter"));
-  runtime.text->atlas.gpu_fill_state = 0;
+  runtime.texts.text->atlas.gpu_fill_state = 0;
   runtime.paint.images = &images;
   // The CPU renderer blends into plain BGRA8 bytes, which a screen shows as
   // sRGB: colours are encoded before they are blended, as a window's are.
@@ -131,8 +131,8 @@ RgbaImage render_scene(AppHooks& hooks, const SceneSize& size) {
   const Color clear = runtime.window_clear_color();
   std::vector<ImageRowSpan> rows = take_image_pages(images);
   CpuPaintInput input =
-      build_paint_input(runtime.paint.display_list.instances, rows, runtime.text->atlas, width,
-                        height, Vec4{clear.r, clear.g, clear.b, clear.a});
+      build_paint_input(runtime.paint.display_list.instances, rows, runtime.texts.text->atlas,
+                        width, height, Vec4{clear.r, clear.g, clear.b, clear.a});
   std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4, 0);
   CpuBootRenderer renderer(1);
   const FrameTarget target{pixels.data(), pixels.size(), std::uint64_t{width} * 4, width, height};

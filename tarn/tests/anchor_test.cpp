@@ -6,6 +6,7 @@
 #include "tarn-layout/store.h"
 #include "tarn/runtime/anchor/chain.h"
 #include "tarn/runtime/anchor/layout_results.h"
+#include "tarn/runtime/anchor/place_anchored.h"
 #include "tarn/runtime/anchor/placement.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -293,13 +294,13 @@ TEST(PlaceAnchored, MovesTheFrameBesideTheAnchorAndGrowsFromTheNearEdge) {
   const Corners button{100, 100, 160, 120};
 
   AnchoredPaintState plain;
-  rt->place_anchored(popup, below, button, 1.0f, false, plain);
+  place_anchored(rt->tree.nodes[popup], rt->metrics, rt->motion.scene, below, button, 1.0f, false, plain);
   EXPECT_EQ(plain.translation, (Point{90, 104}));
   EXPECT_FLOAT_EQ(plain.scale.scale, 1.0f);
   EXPECT_FLOAT_EQ(plain.inherited.scale, 1.0f);
 
   AnchoredPaintState grown;
-  rt->place_anchored(popup, below, button, 2.0f, false, grown);
+  place_anchored(rt->tree.nodes[popup], rt->metrics, rt->motion.scene, below, button, 2.0f, false, grown);
   // Placed at (100, 128) at twice the size: it grows from its top-left
   // corner, the start of the edge that faces the anchor.
   EXPECT_EQ(grown.scale.origin, (Point{100, 128}));
@@ -309,7 +310,7 @@ TEST(PlaceAnchored, MovesTheFrameBesideTheAnchorAndGrowsFromTheNearEdge) {
   EXPECT_FALSE(grown.stop);
 
   AnchoredPaintState stopped;
-  rt->place_anchored(popup, below, button, 2.0f, true, stopped);
+  place_anchored(rt->tree.nodes[popup], rt->metrics, rt->motion.scene, below, button, 2.0f, true, stopped);
   EXPECT_TRUE(stopped.stop);
   EXPECT_FLOAT_EQ(stopped.inherited.scale, 1.0f) << "a stop keeps the scale from the children";
 }

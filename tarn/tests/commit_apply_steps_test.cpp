@@ -353,8 +353,8 @@ TEST(CommitApplySteps, FocusOnADelegatingContainerMovesToItsFirstTarget) {
     commit(*rt, view);
     rt->focus_set(node_with_key(*rt, c.focused)->path, 1);
     commit(*rt, view);
-    ASSERT_TRUE(rt->focus.focused_key) << c.name;
-    EXPECT_EQ(*rt->focus.focused_key, node_with_key(*rt, c.want)->path) << c.name;
+    ASSERT_TRUE(rt->focus_state.focus.focused_key) << c.name;
+    EXPECT_EQ(*rt->focus_state.focus.focused_key, node_with_key(*rt, c.want)->path) << c.name;
   }
 }
 

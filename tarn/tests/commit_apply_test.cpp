@@ -293,13 +293,15 @@ TEST(CommitApply, FocusLeavesARemovedElementForItsSuccessor) {
   rt->focus_set(node_with_key(*rt, "b")->path, 1);
   keys = {"a", "c"};
   commit(*rt, view);
-  ASSERT_TRUE(rt->focus.focused_key);
-  EXPECT_EQ(*rt->focus.focused_key, node_with_key(*rt, "c")->path) << "the next one after it";
+  ASSERT_TRUE(rt->focus_state.focus.focused_key);
+  EXPECT_EQ(*rt->focus_state.focus.focused_key, node_with_key(*rt, "c")->path)
+      << "the next one after it";
 
   keys = {"a"};
   commit(*rt, view);
-  ASSERT_TRUE(rt->focus.focused_key);
-  EXPECT_EQ(*rt->focus.focused_key, node_with_key(*rt, "a")->path) << "else the one before";
+  ASSERT_TRUE(rt->focus_state.focus.focused_key);
+  EXPECT_EQ(*rt->focus_state.focus.focused_key, node_with_key(*rt, "a")->path)
+      << "else the one before";
 }
 
 TEST(CommitApply, ANewScrollContainerGetsAScrollStateThatOutlivesRebuilds) {

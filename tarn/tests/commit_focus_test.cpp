@@ -49,9 +49,9 @@ std::optional<std::string> focus_after_removal(const std::function<El(bool with)
   if (before) before(*rt);
   with = false;
   commit(*rt, view);
-  if (!rt->focus.focused_key) return std::nullopt;
+  if (!rt->focus_state.focus.focused_key) return std::nullopt;
   for (const RetainedNode& n : rt->tree.nodes)
-    if (n.path == *rt->focus.focused_key) return n.key;
+    if (n.path == *rt->focus_state.focus.focused_key) return n.key;
   return "(no node)";
 }
 
@@ -178,17 +178,18 @@ TEST(CommitFocusRules, AKeptRequestWaitsForItsElement) {
       if (built) root = std::move(root).child(focusable("late"));
       return root;
     });
-    rt->pending_focus_request = FocusRequest{"late", 1, c.mode};
+    rt->focus_state.pending_focus_request = FocusRequest{"late", 1, c.mode};
     commit(*rt, view);
-    EXPECT_FALSE(rt->focus.focused_key) << c.name;
+    EXPECT_FALSE(rt->focus_state.focus.focused_key) << c.name;
     commit(*rt, view);
     built = true;
     commit(*rt, view);
     std::optional<std::string> got;
-    if (rt->focus.focused_key && *rt->focus.focused_key == node_with_key(*rt, "late")->path)
+    if (rt->focus_state.focus.focused_key &&
+        *rt->focus_state.focus.focused_key == node_with_key(*rt, "late")->path)
       got = "late";
     EXPECT_EQ(got, c.want) << c.name;
-    EXPECT_FALSE(rt->deferred_focus_request) << c.name;
+    EXPECT_FALSE(rt->focus_state.deferred_focus_request) << c.name;
   }
 }
 
@@ -201,9 +202,9 @@ El field(std::string key, const base::Rc<EditorIdentity>& editor, bool active) {
 
 // The key of the element that holds focus.
 std::optional<std::string> focused_key(const Runtime& rt) {
-  if (!rt.focus.focused_key) return std::nullopt;
+  if (!rt.focus_state.focus.focused_key) return std::nullopt;
   for (const RetainedNode& n : rt.tree.nodes)
-    if (n.path == *rt.focus.focused_key) return n.key;
+    if (n.path == *rt.focus_state.focus.focused_key) return n.key;
   return "(no node)";
 }
 
@@ -271,7 +272,7 @@ TEST(CommitFocusRules, ActiveFieldsTakeFocus) {
     commit(*rt, view);
     rt->focus_set(node_with_key(*rt, c.focused)->path, 1);
     fields = c.after;
-    rt->pending_focus_request =
+    rt->focus_state.pending_focus_request =
         c.after.request_button ? std::optional(FocusRequest{"button", 1, 0}) : std::nullopt;
     commit(*rt, view);
     EXPECT_EQ(focused_key(*rt), c.want) << c.name;
@@ -301,7 +302,7 @@ TEST(CommitFocusRules, AVanishedEditorComingBackLeavesFocusAlone) {
   commit(*rt, view);
   ASSERT_EQ(focused_key(*rt), "b");
   std::optional<base::Rc<EditorIdentity>> away = remove_a();
-  EXPECT_EQ(rt->vanished_editors.size(), 1u);
+  EXPECT_EQ(rt->focus_state.vanished_editors.size(), 1u);
   EXPECT_EQ(focused_key(*rt), "b");
 
   a = away;
@@ -315,7 +316,7 @@ TEST(CommitFocusRules, AVanishedEditorComingBackLeavesFocusAlone) {
 
   away.reset();
   commit(*rt, view);
-  EXPECT_TRUE(rt->vanished_editors.empty()) << "the first editor was let go";
+  EXPECT_TRUE(rt->focus_state.vanished_editors.empty()) << "the first editor was let go";
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST(MeasureOffscreen, LeavesTheRetainedTreeAlone) {
   EXPECT_EQ(rt->tree.nodes.size(), count);
   EXPECT_EQ(rt->tree.node_ids, ids);
   EXPECT_EQ(rt->tree.key_index, keys);
-  EXPECT_EQ(rt->focus.focused_key, rt->tree.nodes.back().path);
+  EXPECT_EQ(rt->focus_state.focus.focused_key, rt->tree.nodes.back().path);
   commit(*rt, view);
   EXPECT_EQ(rt->tree.nodes.size(), count) << "the next commit still knows its tree";
 }

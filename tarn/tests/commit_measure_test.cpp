@@ -260,7 +260,7 @@ TEST(CommitMeasure, KeyWarningsAreKeptWhenAsked) {
   CommitCx cx(rt->commit.state);
   rt->build_context(cx.build, view);
   cx.warnings.emplace(std::vector<std::string>{"stale"});
-  MeasuredView measured = measure(std::move(cx), rt->text, 0);
+  MeasuredView measured = measure(std::move(cx), rt->texts.text, 0);
   ASSERT_TRUE(measured.warnings);
   ASSERT_EQ(measured.warnings->size(), 1u);
   EXPECT_NE(measured.warnings->front().find("under \"tarn-frame/#0\""), std::string::npos);
@@ -284,7 +284,7 @@ Laid lay_out(El root, float width, float height) {
 
 void relayout(Laid& l) {
   relayout_root({l.rt->metrics.logical_width, l.rt->metrics.logical_height, 1.0f, false},
-                *l.rt->text, l.out.store, l.out.root_slot, l.out.nodes);
+                *l.rt->texts.text, l.out.store, l.out.root_slot, l.out.nodes);
 }
 
 TEST(RelayoutRoot, AspectFitShrinksToTheLargestBoxOfItsAspect) {
@@ -356,14 +356,14 @@ TEST(CommitText, ALabelMeasuredAtThreeWidthsAndPaintedIsShapedOnce) {
   auto rt = runtime_with_fonts(400, 300);
   FnView view(
       [] { return El{}.child(el::text("Recording saved to the clips folder").key("label")); });
-  const std::uint32_t before = rt->text->shaped_count();
+  const std::uint32_t before = rt->texts.text->shaped_count();
   CommitOutput out;
   rt->build_and_measure(out, view);
   const RetainedNode& label = node_at(out.nodes, "tarn-frame/#0/label");
   ASSERT_TRUE(label.measured_text);
   const TextSpec& spec = **label.text;
-  (void)rt->text->shaped_text(spec.text, 0, shaping_style(spec), 1.0f);
-  EXPECT_EQ(rt->text->shaped_count() - before, 1u);
+  (void)rt->texts.text->shaped_text(spec.text, 0, shaping_style(spec), 1.0f);
+  EXPECT_EQ(rt->texts.text->shaped_count() - before, 1u);
 }
 
 TEST(CommitText, ElisionAtEndMiddleAndStart) {
@@ -453,11 +453,11 @@ TEST(CommitText, EditsInPlaceAreTold) {
   commit();
   shown = "abcXef";
   commit();
-  EXPECT_EQ(rt->text->invalidated_text_count(), 1u);
-  rt->text->trim_caches();
+  EXPECT_EQ(rt->texts.text->invalidated_text_count(), 1u);
+  rt->texts.text->trim_caches();
   shown = "xyz";
   commit();
-  EXPECT_EQ(rt->text->invalidated_text_count(), 0u);
+  EXPECT_EQ(rt->texts.text->invalidated_text_count(), 0u);
 }
 
 TEST(CommitLeafMeasure, ImagesKeepTheirAspectAndEmptyLeavesMeasureNothing) {
@@ -623,7 +623,7 @@ TEST(CommitMeasure, BuiltRowsAreCheckedForDuplicateKeysUnderTheirRowPath) {
   rt->build_context(cx.build, view);
   cx.virtual_lists = &rt->lists;
   cx.warnings.emplace();
-  MeasuredView measured = measure(std::move(cx), rt->text, 0);
+  MeasuredView measured = measure(std::move(cx), rt->texts.text, 0);
   ASSERT_TRUE(measured.warnings);
   ASSERT_EQ(measured.warnings->size(), 3u);
   EXPECT_NE((*measured.warnings)[1].find("under \"tarn-frame/scroll/list/row-1\""),

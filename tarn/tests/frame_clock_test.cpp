@@ -116,9 +116,9 @@ TEST(ClockedFrame, AdvancesTheRuntimeAndSetsTheFrameInstant) {
   const ClockedFrame idle = rt->clocked_frame(clock, hooks, kStart + milliseconds(1000), false);
   EXPECT_DOUBLE_EQ(idle.advanced, kFrameStep);
   EXPECT_DOUBLE_EQ(rt->motion.clock, kFrameStep);
-  EXPECT_EQ(rt->frame_instant, kStart + milliseconds(1000));
+  EXPECT_EQ(rt->frame_state.frame_instant, kStart + milliseconds(1000));
 
-  rt->real_time_frame = 1;
+  rt->frame_state.real_time_frame = 1;
   const ClockedFrame real = rt->clocked_frame(clock, hooks, kStart + milliseconds(2000), false);
   EXPECT_DOUBLE_EQ(real.advanced, kMaxFrameGap);
   EXPECT_DOUBLE_EQ(rt->motion.clock, kFrameStep + kMaxFrameGap);

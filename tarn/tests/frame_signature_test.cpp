@@ -47,7 +47,8 @@ TEST(FrameSignature, WhatPreventsTheSkip) {
        [](Runtime& rt, SurfaceConfig&, auto&) { rt.metrics.scale_factor = 2; }},
       {"another width", [](Runtime&, SurfaceConfig& s, auto&) { s.width = 801; }},
       {"another format", [](Runtime&, SurfaceConfig& s, auto&) { s.format.tag = 24; }},
-      {"a native surface", [](Runtime& rt, SurfaceConfig&, auto&) { rt.native_surfaces = 1; }},
+      {"a native surface",
+       [](Runtime& rt, SurfaceConfig&, auto&) { rt.window.native_surfaces = 1; }},
       {"a backdrop region",
        [](Runtime& rt, SurfaceConfig&, auto&) { rt.paint.backdrop_regions = 1; }},
       {"sRGB encoding",
@@ -132,7 +133,7 @@ TEST(FrameSignature, DeadlinesCountOnlyWithAnInstant) {
   };
   for (const Case& c : cases) {
     auto rt = settled_runtime();
-    rt->clock_anchor = origin;
+    rt->motion.clock_anchor = origin;
     rt->timers.deadlines = {0.8};
     rt->frame_state.settle_deadline = c.settle_deadline;
     std::optional<FrameSignature> slot;

@@ -18,6 +18,10 @@ namespace {
 using test::add_node;
 using test::make_runtime;
 
+GrowthCx growth_cx(Runtime& rt) {
+  return {rt.tree, rt.motion, rt.lists, rt.metrics.scale_factor};
+}
+
 // A growth list at the top of the window whose rows are laid out from the
 // given tops and heights.
 struct List {
@@ -48,7 +52,7 @@ struct List {
   GrowthPaint paint() {
     GrowthPaint out;
     out.reset(rt->tree.nodes.size());
-    growth_rows(*rt, out);
+    growth_rows(growth_cx(*rt), out);
     return out;
   }
 
@@ -118,7 +122,7 @@ TEST(GrowthRows, ContentRunningAheadShiftsChildrenButNotTheAnchor) {
   EXPECT_EQ(out.row_shift[deep], 0.0f) << "moves with its parent";
 
   t.rt->motion.growth_anchors[999] = "elsewhere";
-  trim_growth_anchors(*t.rt, out);
+  trim_growth_anchors(growth_cx(*t.rt), out);
   EXPECT_TRUE(t.rt->motion.growth_anchors.contains(t.id(r)));
   EXPECT_FALSE(t.rt->motion.growth_anchors.contains(999));
 }
@@ -233,7 +237,7 @@ struct Joined : List {
     GrowthPaint out;
     out.reset(rt->tree.nodes.size());
     out.row_shift[c] = 20.0f;
-    joined_row_reorder(*rt, out);
+    joined_row_reorder(growth_cx(*rt), out);
     return out;
   }
 
@@ -285,7 +289,7 @@ TEST(JoinedRows, ALaterPairGoesFirst) {
   GrowthPaint out;
   out.reset(t.rt->tree.nodes.size());
   out.row_shift[t.c] = 20.0f;
-  joined_row_reorder(*t.rt, out);
+  joined_row_reorder(growth_cx(*t.rt), out);
   // The earlier pair then sees a gap of 30: three quarters of the way from
   // 0 to 40, so it asks for 9 and a moves 21.
   EXPECT_FLOAT_EQ(out.row_shift[t.c], 30.0f);

@@ -65,15 +65,15 @@ TEST(HoverTests, LeavingDetachedAndOutOfScopeNodesTakeNoHover) {
 
 TEST(HoverTests, ShownFocusInsideHoversWithoutThePointer) {
   Hoverable h;
-  h.rt->focus.focused_key = "label";
+  h.rt->focus_state.focus.focused_key = "label";
   EXPECT_FALSE(h.entry_at(500, 500)) << "focus not shown";
-  h.rt->focus.focus_visible = 1;
+  h.rt->focus_state.focus.focus_visible = 1;
   EXPECT_TRUE(h.entry_at(500, 500));
   EXPECT_FALSE(h.tracked_at(500, 500)) << "tracking asks for the pointer itself";
 
   // A sibling whose path only begins like the button's is not inside it.
   add_node(*h.rt, h.root, "button-2");
-  h.rt->focus.focused_key = "button-2";
+  h.rt->focus_state.focus.focused_key = "button-2";
   EXPECT_FALSE(h.entry_at(500, 500));
 }
 

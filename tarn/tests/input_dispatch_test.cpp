@@ -128,7 +128,7 @@ TEST(InputDispatch, MissingExitingAndAbsentTargetsRunNothing) {
 
 TEST(InputDispatch, PressFillsTheButtonAndMergesTheContext) {
   Window w;
-  w.rt->input_log_on = true;
+  w.rt->input.input_log_on = true;
   handlers_of(*w.rt, w.item).on_press =
       Window::handler<void(HandlerCx&)>([](App& app, HandlerCx& cx) {
         app.calls.push_back(std::to_string(cx.pointer_button) + "/" +
@@ -138,12 +138,12 @@ TEST(InputDispatch, PressFillsTheButtonAndMergesTheContext) {
   EXPECT_TRUE(w.dispatch(input::Press{"root/item", 5, 9, 1}));
   EXPECT_EQ(w.app.calls, std::vector<std::string>{"5/9"});
   EXPECT_EQ(w.frame.reveal_requests.size(), 1u);
-  EXPECT_EQ(w.rt->input_log, std::vector<std::string>{"press root/item"});
+  EXPECT_EQ(w.rt->input.input_log, std::vector<std::string>{"press root/item"});
 }
 
 TEST(InputDispatch, DragCarryUrgencyAndLog) {
   Window w;
-  w.rt->input_log_on = true;
+  w.rt->input.input_log_on = true;
   std::vector<float> seen;
   std::vector<std::uint8_t> urgency;
   handlers_of(*w.rt, w.item).on_drag =
@@ -165,8 +165,9 @@ TEST(InputDispatch, DragCarryUrgencyAndLog) {
   EXPECT_EQ(seen, (std::vector<float>{0.0f, 7.5f, 7.5f, 0.0f}));
   EXPECT_EQ(urgency, (std::vector<std::uint8_t>{0, 2, 0, 0}));
   EXPECT_EQ(w.frame.urgency, 2);
-  EXPECT_EQ(w.rt->input_log, (std::vector<std::string>{"drag Down root/item", "drag Up root/item",
-                                                       "drag Down root/item"}));
+  EXPECT_EQ(w.rt->input.input_log,
+            (std::vector<std::string>{"drag Down root/item", "drag Up root/item",
+                                      "drag Down root/item"}));
 }
 
 TEST(InputDispatch, RaisedUrgencyKeepsThree) {
@@ -223,10 +224,10 @@ TEST(InputDispatch, StateChangeCountsAndAnswersFalse) {
         cx.urgency = 2;
       });
   EXPECT_TRUE(w.dispatch(input::Press{"root/item", 0, 0, 0}));
-  EXPECT_EQ(w.rt->state_change_count, 0u);
+  EXPECT_EQ(w.rt->input.state_change_count, 0u);
   w.app.change_state = true;
   EXPECT_FALSE(w.dispatch(input::Press{"root/item", 0, 0, 0}));
-  EXPECT_EQ(w.rt->state_change_count, 1u);
+  EXPECT_EQ(w.rt->input.state_change_count, 1u);
   EXPECT_EQ(w.rt->commit.dirty, 1);
   EXPECT_FALSE(w.frame.state_changed);
 }
@@ -235,11 +236,11 @@ TEST(InputDispatch, LogIsBoundedAndOffByDefault) {
   Window w;
   handlers_of(*w.rt, w.item).on_press = Window::handler<void(HandlerCx&)>([](App&) {});
   w.dispatch(input::Press{"root/item", 0, 0, 0});
-  EXPECT_TRUE(w.rt->input_log.empty());
-  w.rt->input_log_on = true;
+  EXPECT_TRUE(w.rt->input.input_log.empty());
+  w.rt->input.input_log_on = true;
   for (int i = 0; i < 600; ++i)
     w.dispatch(input::Press{"root/item", 0, 0, 0});
-  EXPECT_LE(w.rt->input_log.size(), 512u);
+  EXPECT_LE(w.rt->input.input_log.size(), 512u);
 }
 
 TEST(InputDispatch, RoutedKindsAnswerFalse) {
@@ -259,8 +260,8 @@ TEST(InputDispatch, PressAtAPointQueuesThePressOfTheTopmostHandler) {
       Window::handler<void(HandlerCx&)>([](App& app, HandlerCx&) { app.calls.push_back("item"); });
   EXPECT_TRUE(w.rt->press_at(10, 10));
   EXPECT_FALSE(w.rt->press_at(80, 80));
-  ASSERT_EQ(w.rt->input_queue.size(), 1u);
-  EXPECT_TRUE(w.dispatch(std::move(w.rt->input_queue[0].event)));
+  ASSERT_EQ(w.rt->input.input_queue.size(), 1u);
+  EXPECT_TRUE(w.dispatch(std::move(w.rt->input.input_queue[0].event)));
   EXPECT_EQ(w.app.calls, std::vector<std::string>{"item"});
 }
 
@@ -271,9 +272,10 @@ TEST(InputDispatch, KeysQueueAsKeyEvents) {
   key.key = Key::named(Key::Kind::Enter);
   cx.key_events.push_back(key);
   test::apply_requests(*rt, cx);
-  ASSERT_EQ(rt->input_queue.size(), 1u);
-  EXPECT_EQ(std::get<input::Key>(rt->input_queue[0].event).key.key, Key::named(Key::Kind::Enter));
-  EXPECT_TRUE(rt->input_queue[0].user_input);
+  ASSERT_EQ(rt->input.input_queue.size(), 1u);
+  EXPECT_EQ(std::get<input::Key>(rt->input.input_queue[0].event).key.key,
+            Key::named(Key::Kind::Enter));
+  EXPECT_TRUE(rt->input.input_queue[0].user_input);
 }
 
 TEST(InputEventRecord, KindsInOrder) {

@@ -37,7 +37,7 @@ void lay(Runtime& rt, std::uint32_t index, Rect r) {
 template <class E>
 std::vector<E> queued(const Runtime& rt) {
   std::vector<E> out;
-  for (const QueuedInput& q : rt.input_queue)
+  for (const QueuedInput& q : rt.input.input_queue)
     if (const E* e = std::get_if<E>(&q.event)) out.push_back(*e);
   return out;
 }
@@ -131,7 +131,7 @@ TEST(ReportDrawnLayouts, ScrollingReportsMovedOnlyAndALayoutChangeAFullReport) {
       {"laid out anew", {10, -5, 140, 30}, {10, 20, 140, 30}, 0, false},
   };
   for (const Step& s : steps) {
-    t.rt->input_queue.clear();
+    t.rt->input.input_queue.clear();
     lay(*t.rt, t.item, s.laid);
     paint(*t.rt, t.item, s.painted);
     t.rt->frame_state.read_silence = s.silence != 0;
@@ -177,7 +177,8 @@ TEST(ReportVisibility, HalfOnScreenCountsAsVisible) {
     t.rt->refresh_layout_observer();
     paint(*t.rt, t.item, c.painted);
     EXPECT_EQ(t.rt->report_visibility(), c.visible) << c.name << ": only a visible first report";
-    EXPECT_EQ(t.rt->layout_events.visible.at(t.rt->tree.nodes[t.item].node_id), c.visible)
+    EXPECT_EQ(t.rt->layout_read.layout_events.visible.at(t.rt->tree.nodes[t.item].node_id),
+              c.visible)
         << c.name;
   }
 }
@@ -195,7 +196,7 @@ TEST(ReportVisibility, QueuesOnlyChangesAndReplacesAWaitingReport) {
   ASSERT_EQ(reports.size(), 1u) << "the newer report replaces the waiting one";
   EXPECT_FALSE(reports[0].visible);
 
-  t.rt->viewport_band = ViewportBand{750, 50, 0};
+  t.rt->layout_read.viewport_band = ViewportBand{750, 50, 0};
   EXPECT_TRUE(t.rt->report_visibility()) << "the band from 700 down shows it";
   EXPECT_TRUE(queued<input::Visible>(*t.rt).back().visible);
 }
@@ -211,11 +212,12 @@ TEST(LayoutReads, WindowPrefixAnswersThePlaceOnScreenInsideAScrolledList) {
 
 TEST(LayoutReads, RefreshAnswersEveryHeldKeyAgain) {
   Tree t;
-  t.rt->layout_reads.answers["item"] = std::nullopt;
-  t.rt->layout_reads.answers["gone"] = Rect{1, 2, 3, 4};
+  t.rt->layout_read.layout_reads.answers["item"] = std::nullopt;
+  t.rt->layout_read.layout_reads.answers["gone"] = Rect{1, 2, 3, 4};
   t.rt->refresh_layout_reads();
-  EXPECT_EQ(t.rt->layout_reads.answers.at("item"), (LayoutAnswer{Rect{10, 20, 100, 30}}));
-  EXPECT_EQ(t.rt->layout_reads.answers.at("gone"), std::nullopt);
+  EXPECT_EQ(t.rt->layout_read.layout_reads.answers.at("item"),
+            (LayoutAnswer{Rect{10, 20, 100, 30}}));
+  EXPECT_EQ(t.rt->layout_read.layout_reads.answers.at("gone"), std::nullopt);
 }
 
 // A build whose nodes lay the item out at `x`, reading `keys`.
@@ -256,25 +258,26 @@ TEST(SettleLayoutReads, BuildsAgainWhileAReadChangedAndAtMostTwice) {
     });
     EXPECT_EQ(builds, c.builds) << c.name;
     const float x = c.xs[static_cast<std::size_t>(builds - 1)];
-    EXPECT_EQ(rt->layout_reads.answers.at("item"), (LayoutAnswer{Rect{x, 0, 10, 10}}))
+    EXPECT_EQ(rt->layout_read.layout_reads.answers.at("item"), (LayoutAnswer{Rect{x, 0, 10, 10}}))
         << c.name << ": the latest build's answer is kept";
   }
 }
 
 TEST(SettleLayoutReads, KeepsOnlyTheKeysTheLatestBuildRead) {
   auto rt = make_runtime();
-  rt->layout_reads.answers["old"] = Rect{};
-  rt->layout_reads.answers["item"] = Rect{5, 0, 10, 10};
+  rt->layout_read.layout_reads.answers["old"] = Rect{};
+  rt->layout_read.layout_reads.answers["item"] = Rect{5, 0, 10, 10};
   CommitOutput built;
   build_into(built, 5, {"item"});
   rt->settle_layout_reads(built, [](CommitOutput&) { FAIL() << "no answer changed"; });
-  EXPECT_FALSE(rt->layout_reads.answers.contains("old"));
-  EXPECT_TRUE(rt->layout_reads.answers.contains("item"));
+  EXPECT_FALSE(rt->layout_read.layout_reads.answers.contains("old"));
+  EXPECT_TRUE(rt->layout_read.layout_reads.answers.contains("item"));
 
   CommitOutput silent;
   build_into(silent, 5, {});
   rt->settle_layout_reads(silent, [](CommitOutput&) { FAIL() << "nothing was read"; });
-  EXPECT_TRUE(rt->layout_reads.answers.empty()) << "a build without reads empties the table";
+  EXPECT_TRUE(rt->layout_read.layout_reads.answers.empty())
+      << "a build without reads empties the table";
 }
 
 }  // namespace

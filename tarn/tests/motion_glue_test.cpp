@@ -71,7 +71,7 @@ TEST(GroupRest, WithdrawingReturnsToOneThenReleases) {
     now += 1.0 / 60.0;
     rt->motion.scene.advance_time(now);
     const SceneStep& step = rt->motion.scene.step();
-    release_settled_group_rest(*rt, step.events);
+    release_settled_group_rest(rt->tree, rt->motion.scene, step.events);
     released = !rt->tree.nodes[node].returning_to_rest;
   }
   EXPECT_TRUE(released);

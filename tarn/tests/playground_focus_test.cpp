@@ -165,7 +165,7 @@ TEST(PlaygroundFocus, FocusMovedAndClearedNotices) {
   p.focus("other");
   p.rt->notify_focus_moved(p.hooks, 2);
   p.rt->clear_focus_and_notify(p.hooks);
-  EXPECT_FALSE(p.rt->focus.focused_key);
+  EXPECT_FALSE(p.rt->focus_state.focus.focused_key);
   EXPECT_EQ(p.driver.events, (std::vector<PlaygroundEvent>{
                                  {PlaygroundEventKind::FocusMoved, 2, "other"},
                                  {PlaygroundEventKind::FocusMoved, 0, std::nullopt},
@@ -197,7 +197,7 @@ TEST(PlaygroundFocus, WithoutADriverNothingIsSent) {
   p.rt->notify_focus_moved(p.hooks, 1);
   p.rt->notify_slot_focus(p.hooks);
   p.rt->clear_focus_and_notify(p.hooks);
-  EXPECT_FALSE(p.rt->focus.focused_key) << "the focus work is still done";
+  EXPECT_FALSE(p.rt->focus_state.focus.focused_key) << "the focus work is still done";
   EXPECT_TRUE(p.driver.events.empty());
   EXPECT_TRUE(p.driver.offers.empty());
 }
@@ -215,7 +215,7 @@ TEST(PlaygroundFocus, NavigationWithoutFeedingIsPlainNavigation) {
       return true;
     }));
     EXPECT_EQ(runs, 1);
-    EXPECT_FALSE(p.rt->focus.focused_key) << "nothing put back";
+    EXPECT_FALSE(p.rt->focus_state.focus.focused_key) << "nothing put back";
     EXPECT_TRUE(p.driver.events.empty());
     EXPECT_TRUE(p.driver.dispatching.empty());
   }
@@ -247,7 +247,7 @@ TEST(PlaygroundFocus, NavigationUnderTheDriver) {
     EXPECT_FALSE(result) << c.name;
     EXPECT_EQ(dispatching_seen, std::vector<bool>{true}) << c.name;
     EXPECT_EQ(p.driver.dispatching, (std::vector<bool>{true, false})) << c.name;
-    EXPECT_EQ(p.rt->focus.focused_key, c.focused) << c.name;
+    EXPECT_EQ(p.rt->focus_state.focus.focused_key, c.focused) << c.name;
     std::vector<PlaygroundEvent> want = {{PlaygroundEventKind::KeyBegins, 1, std::nullopt},
                                          {PlaygroundEventKind::KeyDone, 7, c.kept}};
     if (c.kept) want.push_back({PlaygroundEventKind::SlotFocus, 0, std::nullopt});

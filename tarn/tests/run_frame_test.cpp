@@ -105,7 +105,8 @@ TEST(RunFrame, CatchUpSteps) {
     Driven d;
     d.rt->timers.deadlines = c.timers;
     d.rt->frame_state.settle_deadline = c.settle;
-    if (c.anchored) d.rt->clock_anchor = std::chrono::steady_clock::now() + std::chrono::hours(1);
+    if (c.anchored)
+      d.rt->motion.clock_anchor = std::chrono::steady_clock::now() + std::chrono::hours(1);
     d.rt->run_frame(d.hooks, c.lead, c.tail);
     ASSERT_EQ(d.steps.size(), c.steps.size()) << c.name;
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
@@ -128,7 +129,7 @@ TEST(RunFrame, HeldInputFollowsInputQueuedWhileCatchingUp) {
   std::vector<std::vector<std::size_t>> kinds_at_tick;
   d.on_step = [&](Runtime& rt) {
     std::vector<std::size_t>& kinds = kinds_at_tick.emplace_back();
-    for (const QueuedInput& q : rt.input_queue)
+    for (const QueuedInput& q : rt.input.input_queue)
       kinds.push_back(q.event.index());
     if (kinds_at_tick.size() == 1)
       rt.frame_state.file_drops.push_back(QueuedInput{input::FileDrop{}, std::nullopt, true});
@@ -136,7 +137,7 @@ TEST(RunFrame, HeldInputFollowsInputQueuedWhileCatchingUp) {
   d.rt->run_frame(d.hooks, 0.05, 0.0);
   const std::vector<std::vector<std::size_t>> want = {{}, {26, 16}};
   EXPECT_EQ(kinds_at_tick, want);
-  EXPECT_TRUE(d.rt->input_queue.empty()) << "the final step dispatched both";
+  EXPECT_TRUE(d.rt->input.input_queue.empty()) << "the final step dispatched both";
 }
 
 TEST(HostFrame, RunsFramesOnlyForQueuedWork) {

@@ -27,8 +27,8 @@ TEST(RuntimeMetrics, ConstructionAndRasterScale) {
   EXPECT_EQ(rt->metrics.scale_factor, 0.5f);
   EXPECT_EQ(rt->motion.raster_scale, 1.0f);
   EXPECT_EQ(rt->metrics.logical_width, 800.0f);
-  EXPECT_EQ(rt->exit_request, ExitRequest::None);
-  EXPECT_EQ(rt->window.activity, 2);
+  EXPECT_EQ(rt->window.exit_request, ExitRequest::None);
+  EXPECT_EQ(rt->window.activity, WindowActivity::NotYetKnown);
   EXPECT_EQ(rt->window.accents[2].a, 0.5f);
   EXPECT_TRUE(rt->tree.nodes.empty());
   EXPECT_TRUE(rt->timers.deadlines.empty());
@@ -105,14 +105,14 @@ TEST(RuntimeBrackets, AnchorInTheFutureStampsClockZero) {
   auto rt = make_runtime();
   rt->motion.clock = 4.0;
   EXPECT_EQ(rt->begin_handler().clock, 4.0);
-  rt->clock_anchor = std::chrono::steady_clock::now() + std::chrono::hours(1);
+  rt->motion.clock_anchor = std::chrono::steady_clock::now() + std::chrono::hours(1);
   EXPECT_EQ(rt->begin_handler().clock, 0.0);
 }
 
 TEST(RuntimeBrackets, NeedsFrameTests) {
   auto rt = make_runtime();
   HandlerCx same_mode;
-  same_mode.text_render_mode = rt->text->requested_render_mode();
+  same_mode.text_render_mode = rt->texts.text->requested_render_mode();
   EXPECT_FALSE(rt->needs_frame(same_mode));
   HandlerCx other_mode;
   other_mode.text_render_mode = 2;
@@ -120,7 +120,7 @@ TEST(RuntimeBrackets, NeedsFrameTests) {
   HandlerCx blur;
   blur.blur = true;
   EXPECT_FALSE(rt->needs_frame(blur));
-  rt->focus.focused_key = "field";
+  rt->focus_state.focus.focused_key = "field";
   EXPECT_TRUE(rt->needs_frame(blur));
   HandlerCx reveal;
   reveal.push_reveal("row");
@@ -132,7 +132,7 @@ TEST(RuntimeBrackets, NeedsFrameTests) {
 
 TEST(RuntimeApply, TwoFileDialogsInOneHandler) {
   auto rt = make_runtime();
-  rt->tracing = true;
+  rt->traces.tracing = true;
   App app;
   auto hooks = ScriptedHooks::of(app);
   HandlerCx cx = rt->begin_handler();
@@ -142,11 +142,11 @@ TEST(RuntimeApply, TwoFileDialogsInOneHandler) {
   ASSERT_TRUE(rt->window.open_dialog);
   EXPECT_EQ(rt->window.open_dialog->request.title, "First");
   EXPECT_EQ(rt->window.open_dialog->id, 1u);
-  ASSERT_EQ(rt->input_queue.size(), 1u);
-  const auto& result = std::get<input::DialogResult>(rt->input_queue[0].event);
+  ASSERT_EQ(rt->input.input_queue.size(), 1u);
+  const auto& result = std::get<input::DialogResult>(rt->input.input_queue[0].event);
   EXPECT_EQ(result.id, 2u);
   EXPECT_EQ(std::get<FileDialogFailed>(result.answer).reason, "a file dialog is already open");
-  EXPECT_EQ(rt->trace_texts,
+  EXPECT_EQ(rt->traces.trace_texts,
             (std::vector<std::string>{"file-dialog:open:Open", "file-dialog:busy"}));
   EXPECT_EQ(rt->window.pending_dialogs.size(), 2u);
 }
@@ -158,26 +158,26 @@ TEST(RuntimeApply, OverlayRefusesDialogs) {
   cx.push_boxed_request(HandlerCx::kFolderDialog, FileDialogRequest{}, nullptr);
   test::apply_requests(*rt, cx);
   EXPECT_FALSE(rt->window.open_dialog);
-  ASSERT_EQ(rt->input_queue.size(), 1u);
-  const auto& result = std::get<input::DialogResult>(rt->input_queue[0].event);
+  ASSERT_EQ(rt->input.input_queue.size(), 1u);
+  const auto& result = std::get<input::DialogResult>(rt->input.input_queue[0].event);
   EXPECT_EQ(std::get<FileDialogFailed>(result.answer).reason, "overlays cannot open file dialogs");
   EXPECT_TRUE(cx.file_dialogs.empty());
 }
 
 TEST(RuntimeApply, ExitNeverLowers) {
   auto rt = make_runtime();
-  rt->exit_request = ExitRequest::QuitAndRelaunch;
+  rt->window.exit_request = ExitRequest::QuitAndRelaunch;
   HandlerCx cx;
   cx.request_exit(ExitRequest::CloseWindow);
   test::apply_requests(*rt, cx);
-  EXPECT_EQ(rt->exit_request, ExitRequest::QuitAndRelaunch);
+  EXPECT_EQ(rt->window.exit_request, ExitRequest::QuitAndRelaunch);
   EXPECT_EQ(cx.exit_request, ExitRequest::None);
 }
 
 TEST(RuntimeApply, RenderModeAlreadyRequestedLeavesDirtyClear) {
   auto rt = make_runtime();
   HandlerCx cx;
-  cx.text_render_mode = rt->text->requested_render_mode();
+  cx.text_render_mode = rt->texts.text->requested_render_mode();
   test::apply_requests(*rt, cx);
   EXPECT_EQ(rt->commit.dirty, 0);
   EXPECT_EQ(cx.text_render_mode, HandlerCx::kNoRenderMode);
@@ -225,13 +225,13 @@ TEST(RuntimeApply, ClipboardReadsGetIncreasingIds) {
 
 TEST(RuntimeApply, BlurClearsFocusAndTitleRecordsAChange) {
   auto rt = make_runtime();
-  rt->focus.focused_key = "field";
+  rt->focus_state.focus.focused_key = "field";
   HandlerCx cx;
   cx.blur = true;
   cx.window_title = "Morvex";
   cx.announcement = Announcement{"Saved", Politeness::Polite};
   test::apply_requests(*rt, cx);
-  EXPECT_FALSE(rt->focus.focused_key);
+  EXPECT_FALSE(rt->focus_state.focus.focused_key);
   EXPECT_EQ(rt->commit.dirty, 1);
   EXPECT_EQ(rt->window.title, "Morvex");
   EXPECT_TRUE(rt->window.title_changed);
@@ -257,7 +257,7 @@ TEST(RuntimeApply, UrlsWaitForTheWindowThenOnlyWebAndMailLeave) {
   EXPECT_EQ(rt->window.waiting_urls.size(), 3u);
   rt->window.url_window_ready = 1;
   ::testing::internal::CaptureStderr();
-  open_waiting_urls(*rt);
+  open_waiting_urls(rt->window, rt->url_opener);
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com", "mailto:a@b.c"}));
   EXPECT_EQ(err,
@@ -283,15 +283,15 @@ TEST(RuntimeActive, DeactivatingTwiceQueuesOnce) {
   auto rt = make_runtime();
   App app;
   auto hooks = ScriptedHooks::of(app);
-  rt->window.activity = 1;
+  rt->window.activity = WindowActivity::Active;
   rt->keyboard.modifiers = 5;
   rt->set_window_active(hooks, false);
-  const std::size_t queued = rt->input_queue.size();
+  const std::size_t queued = rt->input.input_queue.size();
   EXPECT_EQ(rt->keyboard.modifiers, 0u);
   EXPECT_EQ(rt->pointer.left, 1);
-  EXPECT_TRUE(std::holds_alternative<input::Blur>(rt->input_queue[queued - 2].event));
+  EXPECT_TRUE(std::holds_alternative<input::Blur>(rt->input.input_queue[queued - 2].event));
   rt->set_window_active(hooks, false);
-  EXPECT_EQ(rt->input_queue.size(), queued);
+  EXPECT_EQ(rt->input.input_queue.size(), queued);
   EXPECT_EQ(rt->pointer.wheel_latch.second_state, 2);
 }
 
@@ -303,7 +303,7 @@ TEST(RuntimeActive, FocusCallbackRunsInABracket) {
   rt->set_window_active(hooks, true);
   EXPECT_EQ(hooks.focus_calls, std::vector<bool>{true});
   EXPECT_EQ(rt->pending.reveal_requests.size(), 1u);
-  EXPECT_EQ(rt->window.activity, 1);
+  EXPECT_EQ(rt->window.activity, WindowActivity::Active);
   rt->set_window_active(hooks, true);
   EXPECT_EQ(hooks.focus_calls.size(), 1u);
 }
@@ -393,7 +393,7 @@ TEST(RuntimeLiveReason, FirstRowThatHoldsWins) {
   rt->timers.deadlines = {1.0};
   rt->motion.clock = 1.0;
   EXPECT_EQ(rt->live_reason(), "a poll that steps every frame");
-  rt->native_surfaces = 1;
+  rt->window.native_surfaces = 1;
   EXPECT_EQ(rt->live_reason(), "a native surface");
   rt->wake.live_kind = LiveKind::Always;
   EXPECT_EQ(rt->live_reason(), "a live value");

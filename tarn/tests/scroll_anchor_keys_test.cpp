@@ -33,7 +33,7 @@ struct Containers {
 
   std::vector<std::string> keys(std::uint32_t from, std::uint32_t end) const {
     std::vector<std::string> out;
-    while (std::optional<std::string> key = next_anchor_key(*rt, from, end))
+    while (std::optional<std::string> key = next_anchor_key(rt->tree, rt->scroll, rt->paint.painted, from, end))
       out.push_back(*key);
     return out;
   }

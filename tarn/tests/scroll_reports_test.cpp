@@ -157,14 +157,14 @@ TEST(ScrollEndEvents, NearEndFiresOncePerApproachAndAgainOnlyAfterLeaving) {
   };
   for (const Step& step : steps) {
     c.state().y = step.offset;
-    c.rt->input_queue.clear();
+    c.rt->input.input_queue.clear();
     c.rt->queue_scroll_end_events();
     if (!step.queued) {
-      EXPECT_TRUE(c.rt->input_queue.empty()) << step.offset;
+      EXPECT_TRUE(c.rt->input.input_queue.empty()) << step.offset;
       continue;
     }
-    ASSERT_EQ(c.rt->input_queue.size(), 1u) << step.offset;
-    const auto& e = std::get<input::ScrollAwayChange>(c.rt->input_queue[0].event);
+    ASSERT_EQ(c.rt->input.input_queue.size(), 1u) << step.offset;
+    const auto& e = std::get<input::ScrollAwayChange>(c.rt->input.input_queue[0].event);
     EXPECT_EQ(e.path, "panel/list");
     EXPECT_EQ(e.away, *step.queued) << step.offset;
   }
@@ -201,8 +201,9 @@ TEST(ScrollEndEvents, NearEndThresholds) {
     c.state().phase.pending_target = k.pending_target;
     c.state().y = k.offset;
     c.rt->queue_scroll_end_events();
-    ASSERT_EQ(c.rt->input_queue.size(), 1u) << k.name;
-    EXPECT_EQ(std::get<input::ScrollAwayChange>(c.rt->input_queue[0].event).away, k.more) << k.name;
+    ASSERT_EQ(c.rt->input.input_queue.size(), 1u) << k.name;
+    EXPECT_EQ(std::get<input::ScrollAwayChange>(c.rt->input.input_queue[0].event).away, k.more)
+        << k.name;
   }
 }
 
@@ -224,8 +225,8 @@ TEST(ScrollEndEvents, NearEndTakesTheDeepestEnclosingElementOfTheKey) {
       NearEndGroup{base::Rc<std::string>::make("group"), 0.0f,
                    shared_typed_handler<bool(bool)>([](int&, bool) { return true; })};
   rt->queue_scroll_end_events();
-  ASSERT_EQ(rt->input_queue.size(), 1u);
-  EXPECT_TRUE(std::get<input::ScrollAwayChange>(rt->input_queue[0].event).away)
+  ASSERT_EQ(rt->input.input_queue.size(), 1u);
+  EXPECT_TRUE(std::get<input::ScrollAwayChange>(rt->input.input_queue[0].event).away)
       << "450 left is more than the inner group's 400, not the outer's 900";
 }
 
@@ -235,11 +236,11 @@ TEST(ScrollEndEvents, ExitingContainersAndThoseWithoutStatesQueueNothing) {
       shared_typed_handler<bool(bool)>([](int&, bool) { return true; });
   c.rt->motion.presence[c.rt->tree.nodes[c.panel].node_id] = PresenceState::Exiting;
   c.rt->queue_scroll_end_events();
-  EXPECT_TRUE(c.rt->input_queue.empty()) << "inside a leaving element";
+  EXPECT_TRUE(c.rt->input.input_queue.empty()) << "inside a leaving element";
   c.rt->motion.presence[c.rt->tree.nodes[c.panel].node_id] = PresenceState::Present;
   c.rt->scroll.states.erase(c.rt->tree.nodes[c.list].node_id);
   c.rt->queue_scroll_end_events();
-  EXPECT_TRUE(c.rt->input_queue.empty()) << "no scroll state";
+  EXPECT_TRUE(c.rt->input.input_queue.empty()) << "no scroll state";
 }
 
 }  // namespace

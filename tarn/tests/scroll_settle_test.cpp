@@ -229,13 +229,13 @@ TEST(ScrollEndEvents, ReportAtTheEndOnceAndAgainWhenItMoves) {
   s.state().y = 299.5;
   s.rt->queue_scroll_end_events();
   s.rt->queue_scroll_end_events();
-  ASSERT_EQ(s.rt->input_queue.size(), 1u);
-  EXPECT_TRUE(std::get<input::ScrollEndChange>(s.rt->input_queue[0].event).at_end)
+  ASSERT_EQ(s.rt->input.input_queue.size(), 1u);
+  EXPECT_TRUE(std::get<input::ScrollEndChange>(s.rt->input.input_queue[0].event).at_end)
       << "within one unit of the end";
   s.state().y_max = 500.0;  // the list grew
   s.rt->queue_scroll_end_events();
-  ASSERT_EQ(s.rt->input_queue.size(), 2u);
-  EXPECT_FALSE(std::get<input::ScrollEndChange>(s.rt->input_queue[1].event).at_end);
+  ASSERT_EQ(s.rt->input.input_queue.size(), 2u);
+  EXPECT_FALSE(std::get<input::ScrollEndChange>(s.rt->input.input_queue[1].event).at_end);
 }
 
 }  // namespace

@@ -203,9 +203,9 @@ struct ReadFixture {
 
 TEST(RefreshReadsChanged, PlainReadsChangeBeyondHalfAPoint) {
   ReadFixture f;
-  f.rt->layout_reads.requests = {ReadFixture::plain("card")};
+  f.rt->layout_read.layout_reads.requests = {ReadFixture::plain("card")};
   EXPECT_TRUE(f.rt->refresh_reads_changed(nullptr, nullptr, false)) << "a key seen the first time";
-  EXPECT_EQ(f.rt->layout_reads.answers.at("card"), (Rect{10, 20, 50, 30}));
+  EXPECT_EQ(f.rt->layout_read.layout_reads.answers.at("card"), (Rect{10, 20, 50, 30}));
   const struct {
     const char* name;
     float x;
@@ -221,14 +221,15 @@ TEST(RefreshReadsChanged, PlainReadsChangeBeyondHalfAPoint) {
     f.move_card(s.x, s.y);
     EXPECT_EQ(f.rt->refresh_reads_changed(nullptr, nullptr, false), s.changed) << s.name;
   }
-  EXPECT_EQ(f.rt->layout_reads.answers.at("card"), (Rect{10.55f, 20, 50, 30}));
+  EXPECT_EQ(f.rt->layout_read.layout_reads.answers.at("card"), (Rect{10.55f, 20, 50, 30}));
 }
 
 TEST(RefreshReadsChanged, AppearingAndVanishingElementsChange) {
   ReadFixture f;
-  f.rt->layout_reads.requests = {ReadFixture::plain("card"), ReadFixture::plain("later")};
+  f.rt->layout_read.layout_reads.requests = {ReadFixture::plain("card"),
+                                             ReadFixture::plain("later")};
   EXPECT_TRUE(f.rt->refresh_reads_changed(nullptr, nullptr, false));
-  EXPECT_EQ(f.rt->layout_reads.answers.at("later"), std::nullopt);
+  EXPECT_EQ(f.rt->layout_read.layout_reads.answers.at("later"), std::nullopt);
   EXPECT_FALSE(f.rt->refresh_reads_changed(nullptr, nullptr, false)) << "none stays none";
   add_node(*f.rt, f.root, "later");
   EXPECT_TRUE(f.rt->refresh_reads_changed(nullptr, nullptr, false));
@@ -245,7 +246,7 @@ TEST(RefreshReadsChanged, CustomComparisonDecides) {
                               return last.width == now.width;
                             },
                             "card"};
-  f.rt->layout_reads.requests = {request};
+  f.rt->layout_read.layout_reads.requests = {request};
   EXPECT_TRUE(f.rt->refresh_reads_changed(nullptr, nullptr, false));
   f.move_card(400, 300);
   EXPECT_FALSE(f.rt->refresh_reads_changed(nullptr, nullptr, false)) << "moved far, same width";
@@ -256,11 +257,11 @@ TEST(RefreshReadsChanged, CustomComparisonDecides) {
 
 TEST(RefreshReadsChanged, ForcingStoresWithoutReportingAChange) {
   ReadFixture f;
-  f.rt->layout_reads.requests = {ReadFixture::plain("card")};
+  f.rt->layout_read.layout_reads.requests = {ReadFixture::plain("card")};
   EXPECT_TRUE(f.rt->refresh_reads_changed(nullptr, nullptr, false));
   f.move_card(10.25f, 20);
   EXPECT_FALSE(f.rt->refresh_reads_changed(nullptr, nullptr, true));
-  EXPECT_EQ(f.rt->layout_reads.answers.at("card"), (Rect{10.25f, 20, 50, 30}));
+  EXPECT_EQ(f.rt->layout_read.layout_reads.answers.at("card"), (Rect{10.25f, 20, 50, 30}));
 }
 
 TEST(RefreshReadsChanged, GivenRequestsAndAWindowRead) {
@@ -269,9 +270,10 @@ TEST(RefreshReadsChanged, GivenRequestsAndAWindowRead) {
   const std::vector<LayoutReadRequest> requests = {
       ReadFixture::plain(std::string(kWindowReadPrefix) + "card"), ReadFixture::plain("card")};
   EXPECT_TRUE(f.rt->refresh_reads_changed(&requests, nullptr, false));
-  EXPECT_TRUE(f.rt->layout_reads.requests.empty()) << "the runtime's own list is left alone";
-  EXPECT_EQ(f.rt->layout_reads.answers.at(requests[0].key), (Rect{10, 5, 50, 30}));
-  EXPECT_EQ(f.rt->layout_reads.answers.at("card"), (Rect{10, 20, 50, 30}));
+  EXPECT_TRUE(f.rt->layout_read.layout_reads.requests.empty())
+      << "the runtime's own list is left alone";
+  EXPECT_EQ(f.rt->layout_read.layout_reads.answers.at(requests[0].key), (Rect{10, 5, 50, 30}));
+  EXPECT_EQ(f.rt->layout_read.layout_reads.answers.at("card"), (Rect{10, 20, 50, 30}));
 }
 
 TEST(RefreshReadsChanged, ManyReadsOverAGivenTreeAnswerAsTheLinearLookup) {
@@ -283,8 +285,8 @@ TEST(RefreshReadsChanged, ManyReadsOverAGivenTreeAnswerAsTheLinearLookup) {
     requests.push_back(ReadFixture::plain(i % 2 == 0 ? "card" : "root/card"));
   const ReadTree given{tree, {}};
   EXPECT_TRUE(f.rt->refresh_reads_changed(&requests, &given, false));
-  EXPECT_EQ(f.rt->layout_reads.answers.at("card"), (Rect{70, 80, 50, 30}));
-  EXPECT_EQ(f.rt->layout_reads.answers.at("root/card"), (Rect{70, 80, 50, 30}));
+  EXPECT_EQ(f.rt->layout_read.layout_reads.answers.at("card"), (Rect{70, 80, 50, 30}));
+  EXPECT_EQ(f.rt->layout_read.layout_reads.answers.at("root/card"), (Rect{70, 80, 50, 30}));
 }
 
 TEST_F(SelectionReads, SelectionReadChangesWithTheRectangleCount) {
@@ -296,13 +298,13 @@ TEST_F(SelectionReads, SelectionReadChangesWithTheRectangleCount) {
   std::vector<PathSelectionRange> selection = {{tree[node].path, 0, 5}};
   const ReadTree given{tree, selection};
   EXPECT_TRUE(rt->refresh_reads_changed(&requests, &given, false));
-  EXPECT_EQ(rt->layout_reads.answers.at(std::string(kSelectionReadKey)), std::nullopt);
-  ASSERT_EQ(rt->layout_reads.selection_rects->size(), 1u);
-  const base::Rc<std::vector<Rect>> held = rt->layout_reads.selection_rects;
+  EXPECT_EQ(rt->layout_read.layout_reads.answers.at(std::string(kSelectionReadKey)), std::nullopt);
+  ASSERT_EQ(rt->layout_read.layout_reads.selection_rects->size(), 1u);
+  const base::Rc<std::vector<Rect>> held = rt->layout_read.layout_reads.selection_rects;
   EXPECT_FALSE(rt->refresh_reads_changed(&requests, &given, false));
   selection[0].end = 15;
   EXPECT_TRUE(rt->refresh_reads_changed(&requests, &given, false)) << "one line to two";
-  EXPECT_EQ(rt->layout_reads.selection_rects->size(), 2u);
+  EXPECT_EQ(rt->layout_read.layout_reads.selection_rects->size(), 2u);
   EXPECT_EQ(held->size(), 1u) << "a reader's earlier list stays as it was";
 }
 

@@ -9,6 +9,7 @@
 #include "tarn-text/context.h"
 #include "tarn-text/lazy_paragraphs.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/text_fill/text_fill.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {
@@ -43,7 +44,7 @@ struct LongText {
     r.text = base::Rc<std::string>::make(log_text(10000));
     r.paragraph_mode = true;
     rt->tree.nodes[text].measured_text =
-        rt->text->measure_text(r, MeasureParams{true, 1, 1, 2000, 0}, nullptr);
+        rt->texts.text->measure_text(r, MeasureParams{true, 1, 1, 2000, 0}, nullptr);
     line = (*list()->lazy)->advances->line_height;
   }
 
@@ -79,17 +80,17 @@ TEST(FillTextRuns, ATenThousandParagraphTextShapesOnlyNearItsBandFrameByFrame) {
   const ParagraphBand band{5000 * t.line, 5000 * t.line + 600};
   const float margin = 601;
   const std::size_t far = t.shaped_far(band, margin);
-  t.rt->paragraph_bands[t.id()] = band;
+  t.rt->texts.paragraph_bands[t.id()] = band;
   const std::uint64_t generation = t.rt->tree.nodes[t.text].text_generation;
 
-  EXPECT_TRUE(t.rt->fill_text_runs(kFrameFillBudget, false, ticking_clock))
+  EXPECT_TRUE(fill_text_runs(t.rt->tree, t.rt->texts, kFrameFillBudget, false, ticking_clock))
       << "one frame's budget does not reach over the whole band";
-  EXPECT_TRUE(t.rt->text_redraw);
+  EXPECT_TRUE(t.rt->texts.text_redraw);
   EXPECT_NE(t.rt->tree.nodes[t.text].text_generation, generation) << "a new list, a new generation";
   EXPECT_EQ(t.shaped_far(band, margin), far);
 
   int frames = 1;
-  while (t.rt->fill_text_runs(kFrameFillBudget, false, ticking_clock)) {
+  while (fill_text_runs(t.rt->tree, t.rt->texts, kFrameFillBudget, false, ticking_clock)) {
     ASSERT_LT(++frames, 400);
     ASSERT_EQ(t.shaped_far(band, margin), far) << "frame " << frames;
   }
@@ -102,8 +103,8 @@ TEST(FillTextRuns, InputShapesEveryShownParagraphInOneCall) {
   LongText t;
   const ParagraphBand band{7000 * t.line, 7000 * t.line + 600};
   const std::size_t far = t.shaped_far(band, 601);
-  t.rt->paragraph_bands[t.id()] = band;
-  EXPECT_FALSE(t.rt->fill_text_runs(kUnlimitedBudget, true, ticking_clock));
+  t.rt->texts.paragraph_bands[t.id()] = band;
+  EXPECT_FALSE(fill_text_runs(t.rt->tree, t.rt->texts, kUnlimitedBudget, true, ticking_clock));
   EXPECT_FALSE(t.unshaped_near(band, 601));
   EXPECT_EQ(t.shaped_far(band, 601), far);
 }
@@ -111,23 +112,23 @@ TEST(FillTextRuns, InputShapesEveryShownParagraphInOneCall) {
 TEST(FillTextRuns, ATextWithoutABandWaitsUnlessItIsShapedWhole) {
   LongText hidden;
   const SharedParagraphs before = hidden.list();
-  EXPECT_FALSE(hidden.rt->fill_text_runs(kUnlimitedBudget, false, ticking_clock));
+  EXPECT_FALSE(fill_text_runs(hidden.rt->tree, hidden.rt->texts, kUnlimitedBudget, false, ticking_clock));
   EXPECT_TRUE(SharedParagraphs::ptr_eq(hidden.list(), before)) << "not shown: not shaped";
 
   LongText whole;
   whole.rt->tree.nodes[whole.text].lay_out_all = true;
-  EXPECT_TRUE(whole.rt->fill_text_runs(kFrameFillBudget, false, ticking_clock))
+  EXPECT_TRUE(fill_text_runs(whole.rt->tree, whole.rt->texts, kFrameFillBudget, false, ticking_clock))
       << "a whole text waits while paragraphs remain";
   EXPECT_FALSE(SharedParagraphs::ptr_eq(whole.list(), before));
 }
 
 TEST(FillTextRuns, BandsOfNodesThatAreGoneAreDropped) {
   LongText t;
-  t.rt->paragraph_bands[t.id()] = ParagraphBand{0, 100};
-  t.rt->paragraph_bands[987654] = ParagraphBand{0, 100};
-  t.rt->fill_text_runs(kFrameFillBudget, false, ticking_clock);
-  EXPECT_TRUE(t.rt->paragraph_bands.contains(t.id()));
-  EXPECT_FALSE(t.rt->paragraph_bands.contains(987654));
+  t.rt->texts.paragraph_bands[t.id()] = ParagraphBand{0, 100};
+  t.rt->texts.paragraph_bands[987654] = ParagraphBand{0, 100};
+  fill_text_runs(t.rt->tree, t.rt->texts, kFrameFillBudget, false, ticking_clock);
+  EXPECT_TRUE(t.rt->texts.paragraph_bands.contains(t.id()));
+  EXPECT_FALSE(t.rt->texts.paragraph_bands.contains(987654));
 }
 
 }  // namespace

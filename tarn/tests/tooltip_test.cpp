@@ -275,8 +275,8 @@ TEST_F(TooltipFrame, AnOpenMenuKeepsAShownTooltipAndStartsNone) {
 }
 
 TEST_F(TooltipFrame, TheFocusedElementShowsItsTooltipWhenTheStyleAsks) {
-  rt_->focus.focused_key = rt_->tree.nodes[button_].path;
-  rt_->focus.focus_visible = 1;
+  rt_->focus_state.focus.focused_key = rt_->tree.nodes[button_].path;
+  rt_->focus_state.focus.focus_visible = 1;
   update_at(1.0);
   EXPECT_FALSE(help().current) << "no style asks for focus tooltips";
   input::TooltipStyle focus;

@@ -60,7 +60,7 @@ struct ListWindow {
 
   std::vector<input::VisibleRange> queued_ranges() const {
     std::vector<input::VisibleRange> out;
-    for (const QueuedInput& q : rt->input_queue)
+    for (const QueuedInput& q : rt->input.input_queue)
       if (const auto* r = std::get_if<input::VisibleRange>(&q.event)) out.push_back(*r);
     return out;
   }
@@ -112,7 +112,7 @@ TEST(ListWindows, ScrollUnderARowQueuesNothingAndCrossingOneReplacesTheQueuedEve
   EXPECT_TRUE(w.rt->report_list_ranges());
   ASSERT_EQ(w.queued_ranges().size(), 1u);
   EXPECT_EQ(w.queued_ranges()[0].first, 2u);
-  EXPECT_EQ(w.rt->input_queue.size(), 1u);
+  EXPECT_EQ(w.rt->input.input_queue.size(), 1u);
 }
 
 TEST(ListWindows, OffsetsAndPinning) {

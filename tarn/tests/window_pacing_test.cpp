@@ -77,7 +77,7 @@ TEST(SettleDeadline, QuietPeriodsAreCappedAtOneSecondAfterTheFirstTouch) {
 TEST(RuntimeDeadline, ATimerWakesNoSoonerThanAFrameAfterTheLastOne) {
   auto rt = test::make_runtime();
   EXPECT_EQ(rt->next_deadline(), std::nullopt) << "no clock yet";
-  rt->clock_anchor = t0;
+  rt->motion.clock_anchor = t0;
   rt->motion.clock = 1.0;
   EXPECT_EQ(rt->next_deadline(), std::nullopt) << "nothing due";
   rt->timers.deadlines = {1.001};

@@ -1,8 +1,12 @@
-#include <cmath>
+#include "tarn/runtime/anchor/place_anchored.h"
 
+#include <cmath>
+#include <optional>
+
+#include "tarn-motion/scene/scene.h"
 #include "tarn/el/anchor.h"
-#include "tarn/runtime/anchor/placement.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/tree/retained_node.h"
 #include "tarn/runtime/tree/semantic_record.h"
 
 namespace tarn {
@@ -26,9 +30,9 @@ Point grow_origin(const AnchorSpec& spec, const Corners& anchor, Point at, Point
 
 }  // namespace
 
-void Runtime::place_anchored(std::uint32_t index, const AnchorSpec& spec, const Corners& anchor,
-                             float chain_scale, bool parent_stop, AnchoredPaintState& state) const {
-  const RetainedNode& node = tree.nodes[index];
+void place_anchored(const RetainedNode& node, const WindowMetrics& metrics, const Scene& scene,
+                    const AnchorSpec& spec, const Corners& anchor, float chain_scale,
+                    bool parent_stop, AnchoredPaintState& state) {
   const float s = chain_scale;
   AnchorSpec scaled = spec;
   if (s != 1.0f) scaled.gap *= s;
@@ -36,7 +40,7 @@ void Runtime::place_anchored(std::uint32_t index, const AnchorSpec& spec, const 
   const Point at = anchored_position(scaled, anchor, size.x, size.y, metrics.logical_width,
                                      metrics.logical_height);
   Point base{node.laid_rect[0], node.laid_rect[1]};
-  if (const std::optional<Rect> frame = motion.scene.frame_rect(node.node_id, kFrameChannel)) {
+  if (const std::optional<Rect> frame = scene.frame_rect(node.node_id, kFrameChannel)) {
     const float step = 64.0f * metrics.scale_factor;
     base = {std::round(frame->x * step) / step, std::round(frame->y * step) / step};
   }

@@ -118,7 +118,7 @@ class ApplyPass {
     refresh_indexes();
     paint::sync_state(rt_);
     end_layout_frame();
-    rt_.text->trim_caches();
+    rt_.texts.text->trim_caches();
     ++rt_.commit.apply_count;
     rt_.sync_live_bindings(rt_.motion.clock);
     keep_content_start();
@@ -181,7 +181,7 @@ class ApplyPass {
     if (!h) return;
     rt_.metrics.size_target = *h;
     const bool animate = !first_ && cx_.urgency == 0 && rt_.motion.reduced_motion == 0;
-    rt_.content_resize = ContentResize{rt_.metrics.logical_width, *h, animate, 0.3f, 0.0f};
+    rt_.window.content_resize = ContentResize{rt_.metrics.logical_width, *h, animate, 0.3f, 0.0f};
   }
 
   void survival_check() {
@@ -385,8 +385,8 @@ class ApplyPass {
     rt_.motion.presence.erase(gone.node_id);
     rt_.motion.scene.remove(gone.node_id);
     if (hover_release_node(rt_.pointer.state, gone)) {
-      rt_.input_queue.push_back(QueuedInput{input::HoverChange{gone.path, false},
-                                            std::chrono::steady_clock::now(), false});
+      rt_.input.input_queue.push_back(QueuedInput{input::HoverChange{gone.path, false},
+                                                  std::chrono::steady_clock::now(), false});
     }
   }
 

@@ -30,7 +30,7 @@ commit::CommitCx Runtime::begin_commit(AppView& view) {
 }
 
 void Runtime::build_and_measure(CommitOutput& out, AppView& view) {
-  commit::MeasuredView measured = commit::measure(begin_commit(view), text, 0);
+  commit::MeasuredView measured = commit::measure(begin_commit(view), texts.text, 0);
   memo = std::move(measured.memo);
   out.nodes = std::move(measured.nodes);
   out.store = std::move(measured.store);

@@ -41,7 +41,7 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx) {
   CommitOutput out;
   commit_view(out, view, cx);
   commit_zoom(out, view, cx);
-  focus_snapshot = focused;
+  focus_state.focus_snapshot = focused;
   commit_focus(out, held, focused);
   commit::apply(*this, view, std::move(out), cx);
   refresh_layout_observer();
@@ -90,8 +90,8 @@ void Runtime::commit_zoom(CommitOutput& out, AppView& view, const HandlerCx& cx)
   if (!(width == metrics.logical_width && height == metrics.logical_height && scale_same)) {
     // Texts were shaped at the old scale.
     if (!scale_same) {
-      text_caches[0].clear();
-      text_caches[1].clear();
+      texts.text_caches[0].clear();
+      texts.text_caches[1].clear();
     }
     adopt_logical_metrics(width, height, scale, scale_same);
     commit.relayout = 1;
@@ -106,32 +106,34 @@ void Runtime::commit_zoom(CommitOutput& out, AppView& view, const HandlerCx& cx)
 // gives focus in.
 void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
                            const std::optional<std::string>& focused) {
-  commit::note_vanished_editors(vanished_editors, tree.nodes, out.nodes);
+  commit::note_vanished_editors(focus_state.vanished_editors, tree.nodes, out.nodes);
   const commit::FocusDecision decision = commit::decide_focus(commit::FocusInputs{
       tree.nodes,
       out.nodes,
       held,
       focused ? std::optional<std::string_view>(*focused) : std::nullopt,
-      focus.focus_visible,
-      std::exchange(pending_focus_request, std::nullopt),
-      std::exchange(deferred_focus_request, std::nullopt),
+      focus_state.focus.focus_visible,
+      std::exchange(focus_state.pending_focus_request, std::nullopt),
+      std::exchange(focus_state.deferred_focus_request, std::nullopt),
       modal.trap_root,
       modal.mask ? std::span<const std::uint8_t>(*modal.mask) : std::span<const std::uint8_t>(),
-      vanished_editors,
+      focus_state.vanished_editors,
   });
-  deferred_focus_request = decision.deferred;
-  focus_lost = decision.focus_lost;
+  focus_state.deferred_focus_request = decision.deferred;
+  focus_state.focus_lost = decision.focus_lost;
   if (decision.target || held) {
     std::swap(tree.nodes, out.nodes);
     focus_set(decision.target, decision.focus_visible);
     std::swap(tree.nodes, out.nodes);
   }
-  commit::drop_gone_editors(vanished_editors);
+  commit::drop_gone_editors(focus_state.vanished_editors);
 }
 
 void Runtime::update_focused_rows() {
   const std::optional<std::string_view> focused =
-      focus.focused_key ? std::optional<std::string_view>(*focus.focused_key) : std::nullopt;
+      focus_state.focus.focused_key
+          ? std::optional<std::string_view>(*focus_state.focus.focused_key)
+          : std::nullopt;
   for (auto& [path, entry] : lists.entries())
     commit::update_focused_row(entry, path, tree.nodes, focused);
 }

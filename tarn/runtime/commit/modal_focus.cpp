@@ -27,7 +27,7 @@ void drop_vanished_modals(Runtime& rt, AppView& view) {
   while (!rt.modal.stack.empty()) {
     const std::string path = rt.modal.stack.back().path;
     if (rt.find_element_by_path(path)) return;
-    const std::optional<std::string>& focused = rt.focus.focused_key;
+    const std::optional<std::string>& focused = rt.focus_state.focus.focused_key;
     const bool survives =
         focused && !path_inside(*focused, path) && rt.find_element_by_path(*focused).has_value();
     modal_focus_event(rt, view, modal_event::ModalGone{path, survives});
@@ -55,11 +55,11 @@ void refresh_trapping_modal(Runtime& rt, AppView& view, bool focus_lost) {
   const bool inside = focus_inside_trap(rt, focused);
   std::optional<std::string> restore;
   if (focus_lost || inside) {
-    restore = rt.focus.return_to;
+    restore = rt.focus_state.focus.return_to;
   } else if (focused) {
-    restore = rt.focus.focused_key;
+    restore = rt.focus_state.focus.focused_key;
   }
-  const bool list_like = trap_is_list_like(rt, root) && rt.focus.focus_visible == 0;
+  const bool list_like = trap_is_list_like(rt, root) && rt.focus_state.focus.focus_visible == 0;
   modal_focus_event(rt, view,
                     modal_event::ModalRefresh{rt.tree.nodes[root].path, restore, list_like});
   if (!inside) modal_focus_event(rt, view, modal_event::FocusCheck{});
@@ -87,7 +87,7 @@ void delegate_focus(Runtime& rt) {
     if (!target || target->focus_target == 0) continue;
     if (focusable_ancestor(rt.tree.nodes, i) != container || !is_focusable(rt.tree.nodes, i))
       continue;
-    rt.focus_set(rt.tree.nodes[i].path, rt.focus.focus_visible);
+    rt.focus_set(rt.tree.nodes[i].path, rt.focus_state.focus.focus_visible);
     return;
   }
 }
@@ -95,7 +95,7 @@ void delegate_focus(Runtime& rt) {
 }  // namespace
 
 void refresh_modal_focus(Runtime& rt, AppView& view) {
-  const bool focus_lost = std::exchange(rt.focus_lost, 0) != 0;
+  const bool focus_lost = std::exchange(rt.focus_state.focus_lost, 0) != 0;
   drop_vanished_modals(rt, view);
   refresh_trapping_modal(rt, view, focus_lost);
   delegate_focus(rt);

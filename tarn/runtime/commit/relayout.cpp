@@ -236,7 +236,7 @@ RelayoutAnswer relayout(Runtime& rt, CommitOutput& out) {
   invalidate_secure_texts(store, nodes);
   relayout_root({rt.metrics.logical_width, rt.metrics.logical_height, rt.metrics.scale_factor,
                  rt.metrics.follow_size != 0, &rt.scroll.states},
-                *rt.text, store, root, nodes);
+                *rt.texts.text, store, root, nodes);
   if (lists_need_rows(rt, nodes)) {
     put_back_taken(rt.tree.nodes, nodes, runs);
     rt.layout = std::move(store);

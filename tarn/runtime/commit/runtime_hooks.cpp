@@ -57,8 +57,8 @@ void Runtime::measure_offscreen(AppView& view, float width, float height) {
   cx.build.height = height;
   cx.build.fit_height = false;
   cx.store = LayoutStore::with_capacity(32);
-  (void)commit::measure(std::move(cx), text, 0);
-  text->trim_caches();
+  (void)commit::measure(std::move(cx), texts.text, 0);
+  texts.text->trim_caches();
 }
 
 }  // namespace tarn

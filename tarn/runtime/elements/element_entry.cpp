@@ -116,8 +116,8 @@ void fill_motion_values(const Runtime& rt, const RetainedNode& node, std::uint32
 }
 
 void fill_state(const Runtime& rt, const RetainedNode& node, std::uint32_t index, ElementEntry& e) {
-  e.focused = rt.focus.focused_key && *rt.focus.focused_key == node.path;
-  e.focus_visible = e.focused && rt.focus.focus_visible != 0;
+  e.focused = rt.focus_state.focus.focused_key && *rt.focus_state.focus.focused_key == node.path;
+  e.focus_visible = e.focused && rt.focus_state.focus.focus_visible != 0;
   e.focusable = is_focusable(rt.tree.nodes, index);
   e.exiting = rt.node_in_exit(index);
   e.inert = (node.semantics && (*node.semantics)->disabled != 0) || e.exiting;

@@ -96,11 +96,11 @@ ClockOutput FrameClock::motion_tick(Instant now) {
 
 ClockedFrame Runtime::clocked_frame(FrameClock& frame_clock, AppHooks& hooks, Instant now,
                                     bool real_time) {
-  const bool wants_real_time = real_time || real_time_frame != 0;
+  const bool wants_real_time = real_time || frame_state.real_time_frame != 0;
   ClockOutput output = frame_clock.tick(clock_command::Frame{now, wants_real_time});
   auto* frame = std::get_if<clock_output::Frame>(&output);
   if (frame == nullptr) base::fatal("tarn: the frame clock answered a frame without a frame");
-  frame_instant = now;
+  frame_state.frame_instant = now;
   const bool result = run_frame(hooks, frame->catch_up, frame->step);
   const std::span<const MotionKey> started = motion.scene.store().previous_started();
   frame->keys->insert(frame->keys->end(), started.begin(), started.end());

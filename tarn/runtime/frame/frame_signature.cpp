@@ -32,7 +32,7 @@ bool nothing_pending(const Runtime& rt) {
 bool quiet(const Runtime& rt, bool busy, bool pending) {
   if (busy) return false;
   if (pending && !nothing_pending(rt)) return false;
-  if (!rt.input_queue.empty()) return false;
+  if (!rt.input.input_queue.empty()) return false;
   if (!live_value_quiet(rt)) return false;
   return rt.frame_state.settle_state == SettleState::Settled;
 }
@@ -54,8 +54,8 @@ bool same_instances(std::span<const Instance> a, std::span<const Instance> b) {
 }
 
 bool atlas_waits(const Runtime& rt) {
-  if (!rt.text) return false;
-  const GlyphAtlas& atlas = rt.text->atlas;
+  if (!rt.texts.text) return false;
+  const GlyphAtlas& atlas = rt.texts.text->atlas;
   for (std::size_t i = 0; i < atlas.page_count(); ++i)
     if (atlas.page(static_cast<std::uint16_t>(i)).dirty) return true;
   return false;
@@ -110,8 +110,9 @@ bool host_frame_unchanged(const std::optional<FrameSignature>& slot, const Runti
          same_format(sig.format, surface.format) && sig.srgb == runtime.paint.srgb_colors &&
          sig.scale == runtime.metrics.scale_factor &&
          same_color(sig.clear_color, clear_color_of(runtime)) &&
-         sig.clear_transparent == runtime.paint.clear_transparent && runtime.native_surfaces == 0 &&
-         runtime.paint.backdrop_regions == 0 && !atlas_waits(runtime) &&
+         sig.clear_transparent == runtime.paint.clear_transparent &&
+         runtime.window.native_surfaces == 0 && runtime.paint.backdrop_regions == 0 &&
+         !atlas_waits(runtime) &&
          same_instances(runtime.paint.display_list.instances, sig.instances);
 }
 

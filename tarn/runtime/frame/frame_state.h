@@ -22,6 +22,9 @@ struct TimedRamp {
 
 // The frame step's own state between frames.
 struct FrameState {
+  std::optional<Instant> frame_instant;
+  // Asks the frame clock for a real-time step on the next frame.
+  std::uint8_t real_time_frame = 0;
   // Whether the last frame left motion to settle, and when it must settle.
   SettleState settle_state = SettleState::Moving;
   std::optional<double> settle_deadline;

@@ -157,7 +157,7 @@ class FrameStep {
 
   void seed_reasons() {
     reasons_ = cx_.changed_state != 0 && rt_.commit.dirty != 0 ? reason::kPoll : 0;
-    shaped_before_ = rt_.text->shaped_count();
+    shaped_before_ = rt_.texts.text->shaped_count();
     rt_.motion.reveal_animate = 0;
   }
 
@@ -165,7 +165,7 @@ class FrameStep {
   void advance_clock() {
     if (rt_.frame_state.clock_override) {
       rt_.motion.clock = *std::exchange(rt_.frame_state.clock_override, std::nullopt);
-    } else if (rt_.clock_anchor) {
+    } else if (rt_.motion.clock_anchor) {
       rt_.motion.clock = rt_.now();
     } else {
       rt_.motion.clock += dt_;
@@ -173,7 +173,7 @@ class FrameStep {
   }
 
   void take_wake_again() {
-    if (rt_.clock_anchor || rt_.wake.live_kind == LiveKind::Surface) return;
+    if (rt_.motion.clock_anchor || rt_.wake.live_kind == LiveKind::Surface) return;
     woke_ = rt_.wake.slot.take_pending() != 0 || woke_;
   }
 
@@ -230,7 +230,7 @@ class FrameStep {
     if (!tick_due_ || !hooks_.wants_tick()) return;
     HandlerCx cx = rt_.new_handler_cx();
     cx.input_pending =
-        std::ranges::any_of(rt_.input_queue,
+        std::ranges::any_of(rt_.input.input_queue,
                             [](const QueuedInput& q) { return q.arrival.has_value(); })
             ? 1
             : 0;
@@ -262,7 +262,7 @@ class FrameStep {
   void build_first() {
     if (rt_.commit.count != 0) return;
     const bool focus_queued = std::ranges::any_of(
-        rt_.input_queue, [](const QueuedInput& q) { return q.event.index() == 0; });
+        rt_.input.input_queue, [](const QueuedInput& q) { return q.event.index() == 0; });
     if (!focus_queued) return;
     HandlerCx fresh;
     rt_.build_and_commit(hooks_, fresh);
@@ -274,7 +274,7 @@ class FrameStep {
   void queue_pending_drag_end() {
     std::optional<std::string> key = std::exchange(rt_.pointer.pending_drag_end, std::nullopt);
     if (!key) return;
-    rt_.input_queue.push_back(QueuedInput{
+    rt_.input.input_queue.push_back(QueuedInput{
         input::DragEnd{std::move(*key), input::DragOutcome::Cancelled}, current_arrival(), true});
   }
 
@@ -284,8 +284,8 @@ class FrameStep {
   }
 
   void take_and_merge_input() {
-    events_ =
-        merge_drag_ends(std::exchange(rt_.input_queue, {}), external_ends_, rt_.pointer.open_drags);
+    events_ = merge_drag_ends(std::exchange(rt_.input.input_queue, {}), external_ends_,
+                              rt_.pointer.open_drags);
   }
 
   // An early commit for user input: the window's own frame shows the
@@ -410,7 +410,7 @@ class FrameStep {
     std::vector<QueuedInput>& drops = rt_.frame_state.file_drops;
     rt_.pointer.file_drop = drops.empty() ? 0 : 1;
     if (drops.empty()) return;
-    prepend_input_events(rt_.input_queue, drops);
+    prepend_input_events(rt_.input.input_queue, drops);
   }
 
   void schedule_timers() {
@@ -418,7 +418,7 @@ class FrameStep {
   }
 
   void check_layout_reads() {
-    if (rt_.layout_reads.requests.empty()) return;
+    if (rt_.layout_read.layout_reads.requests.empty()) return;
     if (!rt_.scroll.states.all_at_rest()) quiet_reads_reset();
     if (rt_.frame_state.read_silence) return;
     read_check_ = rt_.refresh_reads_changed(nullptr, nullptr, false);
@@ -505,7 +505,7 @@ class FrameStep {
     }
     const bool reveal = marks_reveal(cx_.render_mark) || rt_.motion.reveal_animate != 0;
     paint_live_ = rt_.layout_and_paint(hooks_, tail, reveal) || motion_live_;
-    f.shaped_texts = rt_.text->shaped_count() - shaped_before_;
+    f.shaped_texts = rt_.texts.text->shaped_count() - shaped_before_;
   }
 
   // Lists whose rows have not arrived keep asking for frames for a while,

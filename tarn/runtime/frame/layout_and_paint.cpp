@@ -113,8 +113,8 @@ class LayoutAndPaint {
 
   // Shaping that left results to paint keeps the next frame coming too.
   void fill_visible_paragraphs() {
-    text_filling_ = rt_.fill_text_runs(kFrameFillBudget, false, std::chrono::steady_clock::now);
-    if (text_filling_ || std::exchange(rt_.text_redraw, false)) live_ = true;
+    text_filling_ = fill_text_runs(rt_.tree, rt_.texts, kFrameFillBudget, false, std::chrono::steady_clock::now);
+    if (text_filling_ || std::exchange(rt_.texts.text_redraw, false)) live_ = true;
   }
 
   // A node is leaving when its own presence says so or a parent leaves.

@@ -30,15 +30,15 @@ double step_end(double clock, double deadline) {
 }  // namespace
 
 bool Runtime::run_frame(AppHooks& hooks, double lead, double tail) {
-  if (clock_anchor) return frame_step(hooks, lead + tail, lead, tail);
+  if (motion.clock_anchor) return frame_step(hooks, lead + tail, lead, tail);
   const double target = motion.clock + lead + tail;
   double lead_left = lead;
   const std::optional<double> first = next_frame_deadline();
   if (first && target > step_end(motion.clock, *first)) {
-    std::vector<QueuedInput> held = std::exchange(input_queue, {});
+    std::vector<QueuedInput> held = std::exchange(input.input_queue, {});
     lead_left = run_catch_up_steps(hooks, target, lead_left);
-    input_queue.insert(input_queue.end(), std::make_move_iterator(held.begin()),
-                       std::make_move_iterator(held.end()));
+    input.input_queue.insert(input.input_queue.end(), std::make_move_iterator(held.begin()),
+                             std::make_move_iterator(held.end()));
   }
   const double remaining = target - motion.clock;
   const double lead_part = min_or_other(lead_left, remaining);
@@ -62,7 +62,7 @@ double Runtime::run_catch_up_steps(AppHooks& hooks, double target, double lead_l
 }
 
 bool Runtime::host_frame(AppHooks& hooks) {
-  if (input_queue.empty() && pointer.drag_end_list.empty()) return step_timers(hooks);
+  if (input.input_queue.empty() && pointer.drag_end_list.empty()) return step_timers(hooks);
   const std::uint64_t generation = commit.generation;
   run_frame(hooks, 0.0, 0.0);
   // The first frame moved the dropped files into the input queue.
@@ -72,7 +72,7 @@ bool Runtime::host_frame(AppHooks& hooks) {
 
 bool Runtime::host_needs_frame() const {
   return commit.dirty != 0 || pending.holds_pending_lists() || commit.relayout != 0 ||
-         !input_queue.empty();
+         !input.input_queue.empty();
 }
 
 }  // namespace tarn

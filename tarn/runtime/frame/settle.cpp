@@ -40,18 +40,20 @@ std::optional<double> Runtime::next_frame_deadline() const {
 }
 
 bool Runtime::next_deadline_in(std::optional<Instant> instant) const {
-  if (!instant || !clock_anchor) return false;
+  if (!instant || !motion.clock_anchor) return false;
   const std::optional<double> deadline = next_frame_deadline();
   if (!deadline) return false;
-  const std::optional<std::chrono::nanoseconds> offset = seconds_duration(*deadline, *clock_anchor);
-  return offset && *instant >= *clock_anchor + *offset;
+  const std::optional<std::chrono::nanoseconds> offset =
+      seconds_duration(*deadline, *motion.clock_anchor);
+  return offset && *instant >= *motion.clock_anchor + *offset;
 }
 
 std::optional<Instant> Runtime::instant_at(double seconds) const {
-  if (!clock_anchor) return std::nullopt;
-  const std::optional<std::chrono::nanoseconds> offset = seconds_duration(seconds, *clock_anchor);
+  if (!motion.clock_anchor) return std::nullopt;
+  const std::optional<std::chrono::nanoseconds> offset =
+      seconds_duration(seconds, *motion.clock_anchor);
   if (!offset) return std::nullopt;
-  return *clock_anchor + *offset;
+  return *motion.clock_anchor + *offset;
 }
 
 std::optional<Instant> Runtime::next_deadline() const {

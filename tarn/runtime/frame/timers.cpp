@@ -46,12 +46,12 @@ void Runtime::schedule_timers(std::vector<double>& deadlines, double base,
 }
 
 double Runtime::now() const {
-  return clock_anchor ? seconds_since(*clock_anchor) : motion.clock;
+  return motion.clock_anchor ? seconds_since(*motion.clock_anchor) : motion.clock;
 }
 
 bool Runtime::fire_due_timers(AppHooks& hooks) {
   timers.hold = TimerHold::Idle;
-  if (clock_anchor) motion.clock = seconds_since(*clock_anchor);
+  if (motion.clock_anchor) motion.clock = seconds_since(*motion.clock_anchor);
   schedule_timers(timers.deadlines, motion.clock, std::exchange(pending.timers, {}));
   // NaN deadlines sort past every number and never fall due.
   const auto due_end = std::ranges::partition_point(
@@ -103,7 +103,7 @@ void Runtime::release_held_timers() {
 
 std::optional<std::string_view> Runtime::live_reason() const {
   if (commit.dirty != 0 || pending.holds_pending_lists() || commit.relayout != 0 ||
-      !input_queue.empty()) {
+      !input.input_queue.empty()) {
     return "a commit or input";
   }
   if (commit.window_frame_flag != 0 || window.window_frame) return "a settle or window frame";
@@ -119,7 +119,7 @@ std::optional<std::string_view> Runtime::live_reason() const {
                      wake.slot.flags() == 1);
   if (live) return "a live value";
   if (wake.live_kind == LiveKind::Always) return std::nullopt;
-  if (native_surfaces > 0) return "a native surface";
+  if (window.native_surfaces > 0) return "a native surface";
   if (!timers.deadlines.empty() && motion.clock >= timers.deadlines.front()) {
     return "a poll that steps every frame";
   }

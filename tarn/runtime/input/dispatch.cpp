@@ -205,7 +205,7 @@ class Dispatcher {
   StatesView state() { return hooks_.state_handle(); }
 
   void log(std::string text) {
-    if (rt_.input_log_on) push_trace_text(rt_.input_log, std::move(text));
+    if (rt_.input.input_log_on) push_trace_text(rt_.input.input_log, std::move(text));
   }
 
   template <class SlotPtr, class Run>
@@ -293,7 +293,7 @@ bool runs_without_window(std::size_t kind) {
 }
 
 void Runtime::queue_input_event(InputEvent event) {
-  tarn::queue_input_event(input_queue, std::move(event));
+  tarn::queue_input_event(input.input_queue, std::move(event));
 }
 
 void Runtime::handle_key_press(KeyEvent key, bool fed) {
@@ -323,7 +323,7 @@ bool Runtime::dispatch_input_event(AppHooks& hooks, InputEvent event, HandlerCx&
   const std::size_t kind = event.index();
   // A hit test must never meet an unshaped paragraph that is shown.
   if (refreshes_text_runs(event))
-    fill_text_runs(kUnlimitedBudget, true, std::chrono::steady_clock::now);
+    fill_text_runs(tree, texts, kUnlimitedBudget, true, std::chrono::steady_clock::now);
   HandlerCx cx = new_handler_cx();
   const Delivery delivery = std::visit(Dispatcher(*this, hooks, cx), event);
   if (!delivery.ran) return false;
@@ -333,11 +333,17 @@ bool Runtime::dispatch_input_event(AppHooks& hooks, InputEvent event, HandlerCx&
   if (changed && named) cx.urgency = 0;
   frame_cx.absorb(std::move(cx));
   if (named && changed && delivery.result) {
-    ++state_change_count;
+    ++input.state_change_count;
     commit.dirty = 1;
     return false;
   }
   return delivery.result;
+}
+
+// The interaction trace is off in this build, so dispatch costs nothing
+// beyond the input dispatch itself.
+bool Runtime::dispatch_interaction(AppHooks& hooks, const InputEvent& event, HandlerCx& frame_cx) {
+  return dispatch_input_event(hooks, event, frame_cx);
 }
 
 }  // namespace tarn

@@ -194,7 +194,7 @@ class TooltipUpdate {
   }
 
   void choose_focused() {
-    const FocusRecord& focus = rt_.focus;
+    const FocusRecord& focus = rt_.focus_state.focus;
     if (!t_.focus || focus.focus_visible == 0 || !focus.focused_key) return;
     for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i) {
       if (rt_.tree.nodes[i].path != *focus.focused_key) continue;
@@ -227,7 +227,7 @@ class TooltipUpdate {
   [[nodiscard]] TooltipRuntime painter() {
     const std::optional<bool> dark = rt_.frame_background_is_dark();
     return {.display_list = rt_.paint.display_list.instances,
-            .context = *rt_.text,
+            .context = *rt_.texts.text,
             .images = rt_.paint.images,
             .quads = rt_.paint.content.quads,
             .paint_shadow = push_box_shadow,

@@ -13,7 +13,7 @@ bool takes_hover(const Runtime& runtime, std::uint32_t index) {
 }
 
 bool focus_inside(const Runtime& runtime, std::uint32_t index) {
-  if (runtime.focus.focus_visible != 1) return false;
+  if (runtime.focus_state.focus.focus_visible != 1) return false;
   const std::optional<std::uint32_t> focused = runtime.focused_element();
   if (!focused) return false;
   const std::string_view path = runtime.tree.nodes[*focused].path;

@@ -29,7 +29,8 @@ std::vector<LinkSpanRect> link_span_rects(const Runtime& rt, std::uint32_t node,
   std::vector<Rect> rects;
   for (std::uint32_t i = 0; i < links.size(); ++i) {
     rects.clear();
-    laid_text_rects(rt, rt.tree.nodes, node, links[i].start, links[i].end, rects);
+    laid_text_rects(rt.scroll.states, rt.metrics, rt.tree.nodes, node, links[i].start, links[i].end,
+                    rects);
     for (const Rect& r : rects) {
       const float x = drawn.x + (r.x - laid.x) * scale;
       const float y = drawn.y + (r.y - laid.y) * scale;

@@ -38,7 +38,7 @@ bool scroll_at_rest(const ScrollState& s) {
 bool Runtime::report_layout_changes(bool quiet, bool screen) {
   const Point origin = screen ? metrics.window_position : Point{};
   const float s = screen ? metrics.scale_factor : 1.0f;
-  auto& memory = screen ? layout_events.screen : layout_events.layout;
+  auto& memory = screen ? layout_read.layout_events.screen : layout_read.layout_events.layout;
   auto old = std::exchange(memory, {});
   memory.reserve(old.size());
   bool queued = false;
@@ -57,7 +57,7 @@ bool Runtime::report_layout_changes(bool quiet, bool screen) {
         continue;
       }
       if (screen) {
-        drop_queued<input::ScreenLayout>(input_queue, node.path);
+        drop_queued<input::ScreenLayout>(input.input_queue, node.path);
         queue_input_event(input::ScreenLayout{node.path, reported});
       } else {
         queue_input_event(input::LayoutTransform{node.path, reported});
@@ -101,13 +101,13 @@ Rect Runtime::drawn_signature(std::uint32_t index) const {
 }
 
 bool Runtime::report_drawn_layouts() {
-  if (!layout_observer && layout_events.drawn.empty()) return false;
-  auto old = std::exchange(layout_events.drawn, {});
-  auto& memory = layout_events.drawn;
+  if (!layout_read.layout_observer && layout_read.layout_events.drawn.empty()) return false;
+  auto old = std::exchange(layout_read.layout_events.drawn, {});
+  auto& memory = layout_read.layout_events.drawn;
   memory.reserve(old.size());
   bool queued = false;
   const auto queue_drawn = [&](const RetainedNode& node, const Rect& painted, bool moved_only) {
-    drop_queued<input::DrawnLayoutTransform>(input_queue, node.path);
+    drop_queued<input::DrawnLayoutTransform>(input.input_queue, node.path);
     queue_input_event(input::DrawnLayoutTransform{node.path, painted, moved_only});
     queued = true;
   };
@@ -136,13 +136,16 @@ bool Runtime::report_drawn_layouts() {
 }
 
 bool Runtime::report_visibility() {
-  if (!layout_observer && layout_events.visible.empty()) return false;
-  const float top = viewport_band ? viewport_band->top - viewport_band->offset : 0.0f;
-  const float band_height = viewport_band && viewport_band->height > 0.0f ? viewport_band->height
-                                                                          : metrics.logical_height;
+  if (!layout_read.layout_observer && layout_read.layout_events.visible.empty()) return false;
+  const float top = layout_read.viewport_band
+                        ? layout_read.viewport_band->top - layout_read.viewport_band->offset
+                        : 0.0f;
+  const float band_height = layout_read.viewport_band && layout_read.viewport_band->height > 0.0f
+                                ? layout_read.viewport_band->height
+                                : metrics.logical_height;
   const float width = metrics.logical_width;
-  auto old = std::exchange(layout_events.visible, {});
-  layout_events.visible.reserve(old.size());
+  auto old = std::exchange(layout_read.layout_events.visible, {});
+  layout_read.layout_events.visible.reserve(old.size());
   bool queued = false;
   for (std::uint32_t i = 0; i < tree.nodes.size() && i < paint.painted.size(); ++i) {
     const RetainedNode& node = tree.nodes[i];
@@ -155,10 +158,10 @@ bool Runtime::report_visibility() {
     const bool visible =
         seen_x > 0.0f && seen_y > 0.0f &&
         seen_x * seen_y >= 0.5f * std::min(width * band_height, r.width * r.height);
-    layout_events.visible.emplace(node.node_id, visible);
+    layout_read.layout_events.visible.emplace(node.node_id, visible);
     const auto last = old.find(node.node_id);
     if (last != old.end() ? last->second == visible : !visible) continue;
-    drop_queued<input::Visible>(input_queue, node.path);
+    drop_queued<input::Visible>(input.input_queue, node.path);
     queue_input_event(input::Visible{node.path, visible});
     queued = true;
   }

@@ -27,7 +27,7 @@ LayoutAnswer answer_span_read(const Runtime& runtime, const ReadNodes& at, std::
   if (at.nodes.data() != runtime.tree.nodes.data()) return std::nullopt;
   const std::optional<Runtime::NamedSpanBox> span = runtime.named_span_box(key, std::nullopt);
   if (!span) return std::nullopt;
-  const Rect r = node_rect_in(runtime, at.nodes, span->node, window);
+  const Rect r = node_rect_in(runtime.scroll.states, runtime.metrics, at.nodes, span->node, window);
   const RetainedNode& holder = at.nodes[span->node];
   const auto [x0, y0, x1, y1] = span->box;
   return Rect{x0 - holder.laid_rect[0] + r.x, y0 - holder.laid_rect[1] + r.y, x1 - x0, y1 - y0};
@@ -40,17 +40,16 @@ bool binds_layout_observer(const RetainedNode& node) {
 
 }  // namespace
 
-Rect node_rect_in(const Runtime& runtime, std::span<const RetainedNode> nodes, std::uint32_t index,
-                  bool window) {
+Rect node_rect_in(const ScrollTable& states, const WindowMetrics& metrics,
+                  std::span<const RetainedNode> nodes, std::uint32_t index, bool window) {
   const RetainedNode& node = nodes[index];
   if (window) {
     const Corners drawn =
-        node_visual_rect(nodes, &runtime.scroll.states, index, runtime.metrics.logical_width,
-                         runtime.metrics.logical_height);
+        node_visual_rect(nodes, &states, index, metrics.logical_width, metrics.logical_height);
     return Rect{drawn[0], drawn[1], node.size.x, node.size.y};
   }
-  const Point anchored = anchor_offset(nodes, nullptr, index, runtime.metrics.logical_width,
-                                       runtime.metrics.logical_height);
+  const Point anchored =
+      anchor_offset(nodes, nullptr, index, metrics.logical_width, metrics.logical_height);
   return Rect{node.laid_rect[0] + anchored.x, node.laid_rect[1] + anchored.y, node.size.x,
               node.size.y};
 }
@@ -61,7 +60,7 @@ LayoutAnswer answer_layout_read_in(const Runtime& runtime, const ReadNodes& at,
   const bool window = key.starts_with(kWindowReadPrefix);
   if (window) key.remove_prefix(kWindowReadPrefix.size());
   if (const std::optional<std::uint32_t> node = find_read_node(at, key))
-    return node_rect_in(runtime, at.nodes, *node, window);
+    return node_rect_in(runtime.scroll.states, runtime.metrics, at.nodes, *node, window);
   return answer_span_read(runtime, at, key, window);
 }
 
@@ -83,7 +82,7 @@ const KeyPathIndex* choose_read_index(Runtime& runtime, const ReadTree* tree, st
 }
 
 Rect Runtime::node_rect(std::uint32_t index, bool window) const {
-  return node_rect_in(*this, tree.nodes, index, window);
+  return node_rect_in(scroll.states, metrics, tree.nodes, index, window);
 }
 
 LayoutAnswer Runtime::answer_layout_read(std::string_view key) const {
@@ -97,20 +96,20 @@ NodeListStamp Runtime::node_list_stamp() const {
 }
 
 void Runtime::refresh_layout_reads() {
-  if (layout_reads.answers.empty()) return;
+  if (layout_read.layout_reads.answers.empty()) return;
   KeyPathIndex fresh;
-  const ReadNodes at{tree.nodes,
-                     choose_read_index(*this, nullptr, layout_reads.answers.size(), fresh)};
-  for (auto& [key, answer] : layout_reads.answers)
+  const ReadNodes at{tree.nodes, choose_read_index(*this, nullptr,
+                                                   layout_read.layout_reads.answers.size(), fresh)};
+  for (auto& [key, answer] : layout_read.layout_reads.answers)
     answer = answer_layout_read_in(*this, at, key);
-  if (layout_reads.answers.contains(kSelectionReadKey))
-    layout_reads.selection_rects = base::Rc<std::vector<Rect>>::make(selection_rects());
+  if (layout_read.layout_reads.answers.contains(kSelectionReadKey))
+    layout_read.layout_reads.selection_rects = base::Rc<std::vector<Rect>>::make(selection_rects());
 }
 
 void Runtime::settle_layout_reads(CommitOutput& built,
                                   const std::function<void(CommitOutput&)>& rebuild) {
   if (built.read_requests.empty()) {
-    layout_reads = LayoutReadTable{};
+    layout_read.layout_reads = LayoutReadTable{};
     return;
   }
   for (int rebuilds = 0;;) {
@@ -123,17 +122,17 @@ void Runtime::settle_layout_reads(CommitOutput& built,
       break;
     }
   }
-  layout_reads.requests = built.read_requests;
-  std::erase_if(layout_reads.answers, [&](const auto& entry) {
-    return std::ranges::none_of(layout_reads.requests,
+  layout_read.layout_reads.requests = built.read_requests;
+  std::erase_if(layout_read.layout_reads.answers, [&](const auto& entry) {
+    return std::ranges::none_of(layout_read.layout_reads.requests,
                                 [&](const LayoutReadRequest& r) { return r.key == entry.first; });
   });
-  if (!layout_reads.answers.contains(kSelectionReadKey))
-    layout_reads.selection_rects = base::Rc<std::vector<Rect>>::make();
+  if (!layout_read.layout_reads.answers.contains(kSelectionReadKey))
+    layout_read.layout_reads.selection_rects = base::Rc<std::vector<Rect>>::make();
 }
 
 void Runtime::refresh_layout_observer() {
-  layout_observer = std::ranges::any_of(tree.nodes, binds_layout_observer);
+  layout_read.layout_observer = std::ranges::any_of(tree.nodes, binds_layout_observer);
 }
 
 }  // namespace tarn

@@ -20,8 +20,10 @@ namespace tarn {
 
 class KeyPathIndex;
 class Runtime;
+class ScrollTable;
 struct ReadTree;
 struct RetainedNode;
+struct WindowMetrics;
 
 // The read whose answer is the list of selection rectangles; the byte 0x01
 // keeps the special keys apart from application keys.
@@ -56,8 +58,9 @@ struct ReadNodes {
 
 // The node's rectangle: in content coordinates, or with `window` the
 // scroll offsets of its containers taken off.
-[[nodiscard]] Rect node_rect_in(const Runtime& runtime, std::span<const RetainedNode> nodes,
-                                std::uint32_t index, bool window);
+[[nodiscard]] Rect node_rect_in(const ScrollTable& states, const WindowMetrics& metrics,
+                                std::span<const RetainedNode> nodes, std::uint32_t index,
+                                bool window);
 
 [[nodiscard]] LayoutAnswer answer_layout_read_in(const Runtime& runtime, const ReadNodes& at,
                                                  std::string_view key);

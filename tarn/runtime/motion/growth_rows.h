@@ -13,7 +13,19 @@
 
 namespace tarn {
 
-class Runtime;
+class VirtualListTable;
+struct MotionState;
+struct RetainedTree;
+
+// What the growth of list rows reads and moves: the retained tree, the
+// motion state with the rows' springs and anchors, the virtual lists and
+// the window's scale.
+struct GrowthCx {
+  const RetainedTree& tree;
+  MotionState& motion;
+  VirtualListTable& lists;
+  float scale_factor = 1.0f;
+};
 
 // A row whose content runs `amount` points ahead of its edge.
 struct RowOverhang {
@@ -40,10 +52,10 @@ struct GrowthPaint {
 // Fills `out` from the runtime's growth lists and row followers, and ends
 // the lead of rows whose shrinking settled. `out` was reset for the
 // runtime's nodes.
-void growth_rows(Runtime& rt, GrowthPaint& out);
+void growth_rows(const GrowthCx& cx, GrowthPaint& out);
 
 // Keeps only the growth anchors of rows that overhang this frame; runs
 // after the joined rows.
-void trim_growth_anchors(Runtime& rt, const GrowthPaint& out);
+void trim_growth_anchors(const GrowthCx& cx, const GrowthPaint& out);
 
 }  // namespace tarn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,6 +12,7 @@
 #include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/commit/apply_growth_state.h"
 #include "tarn/runtime/motion/flights.h"
+#include "tarn/states/handler_cx.h"
 
 namespace tarn {
 
@@ -21,6 +23,8 @@ struct MotionState {
   // Seconds on the runtime clock, and the motion time, which runs at
   // `time_scale` of it.
   double clock = 0.0;
+  // Where the clock reads real time from, when it does.
+  std::optional<Instant> clock_anchor;
   double time = 0.0;
   float time_scale = 1.0f;
   std::uint8_t reduced_motion = 0;

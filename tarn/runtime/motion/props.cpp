@@ -2,7 +2,8 @@
 
 #include <variant>
 
-#include "tarn/runtime/runtime.h"
+#include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -63,21 +64,22 @@ bool set_group_rest(Scene& scene, NodeId owner, std::optional<float> value,
   return true;
 }
 
-void release_settled_group_rest(Runtime& runtime, std::span<const MotionEvent> events) {
-  MotionStore& store = runtime.motion.scene.store();
+void release_settled_group_rest(RetainedTree& tree, Scene& scene,
+                                std::span<const MotionEvent> events) {
+  MotionStore& store = scene.store();
   std::vector<std::uint32_t> selected;
   for (const MotionEvent& event : events) {
     const auto* settled = std::get_if<TrackSettled>(&event);
     if (settled == nullptr || settled->prop != kGroupRest) continue;
-    const std::optional<std::uint32_t> index = runtime.node_index_of(settled->owner);
-    if (!index || !runtime.tree.nodes[*index].returning_to_rest) continue;
+    const std::optional<std::uint32_t> index = node_index_of(tree, settled->owner);
+    if (!index || !tree.nodes[*index].returning_to_rest) continue;
     // A value set again since the return started keeps the channel.
     const std::optional<float> goal = store.goal_scalar(settled->owner, kGroupRest);
     if (goal && *goal != 1.0f) continue;
     selected.push_back(*index);
   }
   for (const std::uint32_t index : selected) {
-    RetainedNode& node = runtime.tree.nodes[index];
+    RetainedNode& node = tree.nodes[index];
     node.returning_to_rest = false;
     release_group_rest(store, node.node_id);
   }

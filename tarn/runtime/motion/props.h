@@ -9,8 +9,8 @@
 
 namespace tarn {
 
-class Runtime;
 class Scene;
+struct RetainedTree;
 
 // The runtime's typed motion channels.
 namespace runtime_prop {
@@ -30,7 +30,8 @@ bool set_group_rest(Scene& scene, NodeId owner, std::optional<float> value,
 
 // After layout: frees the group-rest channel of every element whose return
 // to 1 finished this frame.
-void release_settled_group_rest(Runtime& runtime, std::span<const MotionEvent> events);
+void release_settled_group_rest(RetainedTree& tree, Scene& scene,
+                                std::span<const MotionEvent> events);
 
 // Whether the owner's shadow or icon turn moves, or a shadow value is set.
 [[nodiscard]] bool has_shadow_motion(const MotionStore& store, NodeId owner);

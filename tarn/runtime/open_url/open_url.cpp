@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include <fmt/format.h>
 
-#include "platform/os/open_url.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/platform/window_state.h"
 
 namespace tarn {
 namespace {
@@ -40,10 +41,10 @@ bool has_forbidden_character(std::string_view url) {
   });
 }
 
-void open_one(const Runtime& runtime, const std::string& url) {
+void open_one(const UrlOpener& opener, const std::string& url) {
   std::expected<void, OpenLinkError> result = check_link(url);
   if (result) {
-    base::Result<void> opened = runtime.url_opener(url);
+    base::Result<void> opened = opener(url);
     if (!opened) result = std::unexpected(OpenLinkError{open_link::OpenFailed{opened.error()}});
   }
   if (!result) {
@@ -84,17 +85,18 @@ std::expected<void, OpenLinkError> check_link(std::string_view url) {
   return {};
 }
 
-void open_url_list(Runtime& runtime, std::vector<OpenUrlRequest> urls) {
-  if (runtime.window.url_window_ready == 0) {
-    std::ranges::move(urls, std::back_inserter(runtime.window.waiting_urls));
+void open_url_list(WindowState& window, const UrlOpener& opener,
+                   std::vector<OpenUrlRequest> urls) {
+  if (window.url_window_ready == 0) {
+    std::ranges::move(urls, std::back_inserter(window.waiting_urls));
     return;
   }
   for (const OpenUrlRequest& request : urls)
-    open_one(runtime, request.url);
+    open_one(opener, request.url);
 }
 
-void open_waiting_urls(Runtime& runtime) {
-  open_url_list(runtime, std::exchange(runtime.window.waiting_urls, {}));
+void open_waiting_urls(WindowState& window, const UrlOpener& opener) {
+  open_url_list(window, opener, std::exchange(window.waiting_urls, {}));
 }
 
 }  // namespace tarn

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "base/result.h"
 #include "tarn/states/handler_cx.h"
 
 namespace tarn {
@@ -30,13 +32,17 @@ using OpenLinkError = std::variant<open_link::EmptyLink, open_link::InvalidLink,
 // local program or file for the desktop's handler to run.
 [[nodiscard]] std::expected<void, OpenLinkError> check_link(std::string_view url);
 
-class Runtime;
+struct WindowState;
+
+// How a link leaves the program; tests put a recorder in its place.
+using UrlOpener = std::function<base::Result<void>(std::string_view)>;
 
 // Opens each link in order when the window is ready, else keeps them for
 // the host to open once it is; a link that fails is reported on stderr.
-void open_url_list(Runtime& runtime, std::vector<OpenUrlRequest> urls);
+void open_url_list(WindowState& window, const UrlOpener& opener,
+                   std::vector<OpenUrlRequest> urls);
 
 // Opens the links the host kept while the window was not ready.
-void open_waiting_urls(Runtime& runtime);
+void open_waiting_urls(WindowState& window, const UrlOpener& opener);
 
 }  // namespace tarn

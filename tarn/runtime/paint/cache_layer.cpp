@@ -44,9 +44,9 @@ bool has_cache_layer(const RetainedNode& n) {
 // the subtree.
 std::uint64_t environment_key(const Runtime& rt) {
   std::uint64_t h = 0;
-  h = base::fx_add(h, rt.focus.focused_key ? 1 : 0);
-  if (rt.focus.focused_key) h = add_string(h, *rt.focus.focused_key);
-  h = base::fx_hash(h, rt.focus.focus_visible, rt.text->effective_render_mode(),
+  h = base::fx_add(h, rt.focus_state.focus.focused_key ? 1 : 0);
+  if (rt.focus_state.focus.focused_key) h = add_string(h, *rt.focus_state.focus.focused_key);
+  h = base::fx_hash(h, rt.focus_state.focus.focus_visible, rt.texts.text->effective_render_mode(),
                     static_cast<std::uint64_t>(rt.paint.srgb_colors),
                     word(rt.metrics.scale_factor));
   const std::uint64_t sum = 0;
@@ -351,10 +351,11 @@ void PendingCacheLayer::close_recorded(DisplayList& list, const LayerScope& scop
   }
   Instance& composite = list.instances[cache.opening];
   const float blur = std::clamp(composite.params.z, 0.0f, 64.0f);
-  const std::uint64_t seed = base::fx_hash(
-      cache.key, word(composite.params.z),
-      2u * rt_.text->effective_render_mode() + (rt_.paint.srgb_colors == SrgbColors::On ? 1u : 0u),
-      word(cache.layer_scale), word(cache.origin.z), word(cache.origin.w));
+  const std::uint64_t seed =
+      base::fx_hash(cache.key, word(composite.params.z),
+                    2u * rt_.texts.text->effective_render_mode() +
+                        (rt_.paint.srgb_colors == SrgbColors::On ? 1u : 0u),
+                    word(cache.layer_scale), word(cache.origin.z), word(cache.origin.w));
   const ContentSummary content = summarise(list, cache, seed);
   const float m = std::ceil(3.0f * blur);
   const Vec4 edges{std::floor(content.bounds.x - m), std::floor(content.bounds.y - m),

@@ -45,7 +45,7 @@ float kind_word(const Instance& r) {
 // one, else the runtime clock, moved on by the frame while the loop check
 // compares predictions with ordinary frames.
 double live_now(const Runtime& rt, double elapsed, bool loop_check) {
-  if (rt.clock_anchor) return rt.now();
+  if (rt.motion.clock_anchor) return rt.now();
   return loop_check ? rt.motion.clock + elapsed : rt.motion.clock;
 }
 
@@ -61,9 +61,9 @@ std::optional<std::string_view> covered_loops_refusal(const Runtime& rt, double 
   if (cycle.other_motion || cycle.commit_stamp != rt.commit.count) {
     return "other motion or a commit";
   }
-  const bool not_live = (!rt.clock_anchor && !loop_check) || rt.motion.reduced_motion != 0 ||
+  const bool not_live = (!rt.motion.clock_anchor && !loop_check) || rt.motion.reduced_motion != 0 ||
                         rt.motion.time_scale <= 0.0f || rt.paint.live_loop_state == 0 ||
-                        rt.tracing || rt.motion.scene.trace() != nullptr;
+                        rt.traces.tracing || rt.motion.scene.trace() != nullptr;
   if (not_live) return "not live";
   if (elapsed < 0.0 || (elapsed > kEveryFrame && cycle.icons.empty())) return "late";
   if (!rt.timers.deadlines.empty() && now >= rt.timers.deadlines.front()) return "timer due";
@@ -336,22 +336,23 @@ void advance_cycles(Runtime& rt, std::vector<std::uint32_t>& indices) {
 }
 
 bool icons_have_slots(Runtime& rt) {
-  if (rt.text == nullptr || rt.text->icon_atlas == nullptr) return rt.paint.cycle.icons.empty();
+  if (rt.texts.text == nullptr || rt.texts.text->icon_atlas == nullptr)
+    return rt.paint.cycle.icons.empty();
   return std::ranges::all_of(rt.paint.cycle.icons, [&](const AnimatedIconRecord& r) {
-    return icon::animated_icon_slots_ready(rt.text->icons.animated, *rt.text->icon_atlas, r.icon,
-                                           static_cast<std::uint32_t>(r.raster_size), r.size,
-                                           r.raster_variant != 0, r.owner_key);
+    return icon::animated_icon_slots_ready(
+        rt.texts.text->icons.animated, *rt.texts.text->icon_atlas, r.icon,
+        static_cast<std::uint32_t>(r.raster_size), r.size, r.raster_variant != 0, r.owner_key);
   });
 }
 
 bool advance_animated_icons(Runtime& rt, std::vector<std::uint32_t>& indices) {
   std::optional<double> next;
   bool animates = false;
-  const bool atlas = rt.text != nullptr && rt.text->icon_atlas != nullptr;
+  const bool atlas = rt.texts.text != nullptr && rt.texts.text->icon_atlas != nullptr;
   for (const AnimatedIconRecord& r : rt.paint.cycle.icons) {
     if (!atlas || r.instance >= rt.paint.display_list.instances.size()) continue;
     const icon::AnimatedIconQuad frame = icon::advance_animated_icon(
-        rt.text->icons.animated, *rt.text->icon_atlas, r.icon,
+        rt.texts.text->icons.animated, *rt.texts.text->icon_atlas, r.icon,
         static_cast<std::uint32_t>(r.raster_size), r.size, r.x, r.y, r.raster_variant != 0,
         rt.motion.time, icon_start(rt, r), r.owner_key);
     if (frame.code > static_cast<std::uint8_t>(icon::AnimActivity::Finished)) continue;

@@ -233,11 +233,11 @@ class FlightPaint {
   }
 
   void draw_new_text() {
-    if (!rt_.text) return;
+    if (!rt_.texts.text) return;
     const RetainedNode& n = rt_.tree.nodes[node_];
     const TextSpec& spec = **n.text;
     const textlayout::Layout& layout = *std::get<TextLayout>(*n.measured_text);
-    TextContext& text = *rt_.text;
+    TextContext& text = *rt_.texts.text;
     const float s = device_scale();
     std::vector<GlyphQuad>& quads = rt_.paint.content.quads;
     quads.clear();

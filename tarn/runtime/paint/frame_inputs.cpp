@@ -31,7 +31,7 @@ void insert_wake_deadline(std::vector<double>& deadlines, double at) {
 }
 
 void run_text_upkeep(Runtime& rt, std::uint32_t pages) {
-  const std::optional<std::chrono::nanoseconds> delay = rt.text->frame_upkeep(pages);
+  const std::optional<std::chrono::nanoseconds> delay = rt.texts.text->frame_upkeep(pages);
   if (!delay) return;
   insert_wake_deadline(rt.timers.deadlines,
                        rt.motion.clock + std::chrono::duration<double>(*delay).count());

@@ -160,7 +160,7 @@ bool keep_switched_off(Runtime& rt) {
 
 void take_frame_key(Runtime& rt, KeepFrame& frame) {
   KeepState& keep = rt.paint.pass.keep;
-  frame.atlas_generation = rt.text->atlas.generation;
+  frame.atlas_generation = rt.texts.text->atlas.generation;
   const std::uint64_t key = keep_frame_key(rt);
   keep.recording = true;
   keep.reuse_allowed = keep.last_on && key == keep.frame_key && !keep.forget &&
@@ -420,14 +420,16 @@ std::uint64_t paint_record_hash(const PaintRecord& r) {
 }
 
 std::uint64_t keep_frame_key(const Runtime& rt) {
-  std::uint64_t h = base::fx_hash(float_word(rt.metrics.scale_factor),
-                                  float_word(rt.metrics.logical_width * rt.metrics.scale_factor),
-                                  float_word(rt.metrics.logical_height * rt.metrics.scale_factor),
-                                  static_cast<std::uint64_t>(rt.paint.srgb_colors),
-                                  rt.motion.reduced_motion, rt.paint.pass.owner_tags ? 1 : 0,
-                                  rt.text->atlas.generation, rt.tree.paint_order.empty() ? 0 : 1);
-  h = base::fx_add(h, std::hash<std::string>{}(rt.focus.focused_key.value_or("")));
-  h = base::fx_hash(h, rt.focus.focused_key ? 1 : 0, rt.focus.focus_visible);
+  std::uint64_t h =
+      base::fx_hash(float_word(rt.metrics.scale_factor),
+                    float_word(rt.metrics.logical_width * rt.metrics.scale_factor),
+                    float_word(rt.metrics.logical_height * rt.metrics.scale_factor),
+                    static_cast<std::uint64_t>(rt.paint.srgb_colors), rt.motion.reduced_motion,
+                    rt.paint.pass.owner_tags ? 1 : 0, rt.texts.text->atlas.generation,
+                    rt.tree.paint_order.empty() ? 0 : 1);
+  h = base::fx_add(h, std::hash<std::string>{}(rt.focus_state.focus.focused_key.value_or("")));
+  h = base::fx_hash(h, rt.focus_state.focus.focused_key ? 1 : 0,
+                    rt.focus_state.focus.focus_visible);
   for (const Color& accent : rt.window.accents)
     h = add_color(h, accent);
   return h;
@@ -516,7 +518,7 @@ std::uint32_t keep_copy_subtree(Runtime& rt, KeepFrame& frame, std::uint32_t i,
   const KeepEntry& old = last.keep[p];
   const std::uint32_t size = frame.subtree_end[i] - i;
   if (old.paint_hash != list.keep[i].paint_hash || old.fit == 0 || old.subtree_end - p != size ||
-      rt.text->atlas.generation != frame.atlas_generation) {
+      rt.texts.text->atlas.generation != frame.atlas_generation) {
     return 0;
   }
   frame.open.pop_back();
@@ -536,7 +538,7 @@ std::uint32_t keep_copy_subtree(Runtime& rt, KeepFrame& frame, std::uint32_t i,
   for (std::uint32_t d = old.drawn.start; d < old.drawn.end; ++d)
     list.drawn.push_back(last.drawn[d] - p + i);
   for (std::uint32_t g = old.glyph_pages.start; g < old.glyph_pages.end; ++g)
-    rt.text->atlas.mark_page_used(last.glyph_pages[g].page, last.glyph_pages[g].area);
+    rt.texts.text->atlas.mark_page_used(last.glyph_pages[g].page, last.glyph_pages[g].area);
   draw_items += old.draw_items.size();
   copy_rows(list.painted_bounds, last.painted_bounds, i, p, size);
   copy_rows(list.paint_scales, last.paint_scales, i, p, size);

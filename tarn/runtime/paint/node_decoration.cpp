@@ -44,11 +44,11 @@ std::optional<RingStyle> node_ring(const Runtime& rt, std::uint32_t index,
   const NodeRing ring{.path = node.path,
                       .behaviour = behaviour_of(node),
                       .default_ring = default_ring == index,
-                      .shows_focus_ring = shows_focus_ring(rt, index, false),
+                      .shows_focus_ring = shows_focus_ring(rt.tree.nodes, rt.focus_state.focus, index, false),
                       .outline = std::nullopt};
   RingFocus focus;
-  if (rt.focus.focused_key) focus.focused_path = *rt.focus.focused_key;
-  focus.visible = rt.focus.focus_visible != 0;
+  if (rt.focus_state.focus.focused_key) focus.focused_path = *rt.focus_state.focus.focused_key;
+  focus.visible = rt.focus_state.focus.focus_visible != 0;
   focus.within_visible = focus.visible;
   return choose_ring(ring, focus, theme_default_ring(rt.window.focus_ring_color));
 }

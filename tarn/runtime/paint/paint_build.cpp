@@ -65,9 +65,10 @@ void prepare_frame_inputs(Runtime& rt, PaintPass& pass) {
 void grow_rows(Runtime& rt) {
   GrowthPaint& growth = rt.paint.pass.growth;
   growth.reset(rt.tree.nodes.size());
-  growth_rows(rt, growth);
-  joined_row_reorder(rt, growth);
-  if (!rt.motion.growth_anchors.empty()) trim_growth_anchors(rt, growth);
+  const GrowthCx cx{rt.tree, rt.motion, rt.lists, rt.metrics.scale_factor};
+  growth_rows(cx, growth);
+  joined_row_reorder(cx, growth);
+  if (!rt.motion.growth_anchors.empty()) trim_growth_anchors(cx, growth);
   PaintKeepInputs& keep = rt.paint.keep;
   keep.values[0] = growth.row_shift;
   keep.values[1] = growth.row_extent;

@@ -73,10 +73,10 @@ std::optional<Stuck> stuck_offset(const Runtime& rt, std::uint32_t index, const 
                                   float height, const PaintRecord& record) {
   if (!rt.scroll.sticky.on) return std::nullopt;
   const RetainedNode& node = rt.tree.nodes[index];
-  const std::optional<StickySpec> spec = sticky_spec_of(rt, node);
+  const std::optional<StickySpec> spec = sticky_spec_of(rt.scroll.sticky, node);
   if (!spec || spec->edge == StickyEdge::None) return std::nullopt;
   const bool horizontal = spec->edge == StickyEdge::Horizontal;
-  const std::optional<ScrollContainerView> view = scroll_container_view(rt, index, horizontal);
+  const std::optional<ScrollContainerView> view = scroll_container_view(rt.tree, rt.paint.display_list, index, horizontal);
   if (!view) return Stuck{0.0f, horizontal};
   // Where the node sits unstuck, without its own offset motion.
   const auto motion = rt.motion.scene.value(node.node_id, prop::kOffset);

@@ -118,8 +118,13 @@ class NodeVisit {
       paint_node_content(own_first);
     }
     record_regions();
-    paint_scroll_container(rt_, {.index = index_, .rect = place_.edges}, record_,
-                           children_visible_);
+    const ScrollPaintCx cx{rt_.tree,
+                           rt_.scroll,
+                           rt_.motion.scene,
+                           rt_.paint.pass,
+                           rt_.paint.display_list,
+                           rt_.metrics.scale_factor};
+    paint_scroll_container(cx, {.index = index_, .rect = place_.edges}, record_, children_visible_);
     store();
     if (!skipped()) record_slide(rt_, slide_candidate());
   }
@@ -170,9 +175,9 @@ class NodeVisit {
   // cuts only the container's other children.
   void restore_sticky_clip() {
     if (!rt_.scroll.sticky.on || !node_.parent || rt_.paint.pass.sticky_lines.empty()) return;
-    const std::optional<StickySpec> spec = sticky_spec_of(rt_, node_);
+    const std::optional<StickySpec> spec = sticky_spec_of(rt_.scroll.sticky, node_);
     if (!spec || spec->edge == StickyEdge::None) return;
-    restore_sticky_top(rt_, *node_.parent, record_.clip.current);
+    restore_sticky_top(rt_.paint.pass, *node_.parent, record_.clip.current);
   }
 
   // A flying node is drawn in window space by its flight: none of its

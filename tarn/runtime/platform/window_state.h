@@ -28,6 +28,24 @@ struct PendingDialog {
   std::shared_ptr<QueuedFileDialog> answer;
 };
 
+// The window height a window that follows its content asks for.
+struct ContentResize {
+  float width = 0.0f;
+  float height = 0.0f;
+  bool animate = false;
+  float duration = 0.3f;
+  float bounce = 0.0f;
+};
+
+// The window's activity as the host last reported it.
+enum class WindowActivity : std::uint8_t { Inactive = 0, Active = 1, NotYetKnown = 2 };
+
+// Whether the window is active (state 1 to 3) and the variant it returns to.
+struct ActivationState {
+  std::uint8_t state = 0;
+  std::uint8_t variant = 0;
+};
+
 // The window's state as the host brings the OS window in line with it.
 struct WindowState {
   std::optional<std::string> title;
@@ -61,17 +79,11 @@ struct WindowState {
   std::optional<WindowFrameRequest> window_frame;
   std::optional<WindowFrameMotion> window_frame_motion;
   bool window_frame_animate = false;
-  std::uint8_t activity = 2;    // 0 inactive, 1 active, 2 not yet known
+  WindowActivity activity = WindowActivity::NotYetKnown;
   std::uint8_t activation = 0;  // bit 0 pending; bit 1 the host's
-};
-
-// The window height a window that follows its content asks for.
-struct ContentResize {
-  float width = 0.0f;
-  float height = 0.0f;
-  bool animate = false;
-  float duration = 0.3f;
-  float bounce = 0.0f;
+  ExitRequest exit_request = ExitRequest::None;
+  std::optional<ContentResize> content_resize;
+  std::uint64_t native_surfaces = 0;
 };
 
 }  // namespace tarn

@@ -7,7 +7,8 @@
 
 #include <limits>
 #include "base/fatal.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/tree/retained_node.h"
 #include "tarn/states/roles.h"
 
 namespace tarn {
@@ -97,16 +98,29 @@ bool is_composite_role(std::span<const RetainedNode> nodes, std::uint32_t index)
   return std::find(kComposite.begin(), kComposite.end(), role) != kComposite.end();
 }
 
-bool shows_focus_ring(const Runtime& runtime, std::uint32_t index, bool all_focusables) {
-  if (all_focusables || runtime.focus.focus_visible == 0) return false;
-  const std::optional<std::uint32_t> focused = runtime.focused_element();
+// The commit stores the focused element's path; a bare key names the first
+// node with that key.
+std::optional<std::uint32_t> focused_element(std::span<const RetainedNode> nodes,
+                                             const FocusRecord& focus) {
+  if (!focus.focused_key) return std::nullopt;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i].path == focus.focused_key) return i;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i].key == focus.focused_key) return i;
+  return std::nullopt;
+}
+
+bool shows_focus_ring(std::span<const RetainedNode> nodes, const FocusRecord& focus,
+                      std::uint32_t index, bool all_focusables) {
+  if (all_focusables || focus.focus_visible == 0) return false;
+  const std::optional<std::uint32_t> focused = focused_element(nodes, focus);
   if (!focused) return false;
   if (index == *focused) return true;
-  std::optional<std::uint32_t> at = node_at(runtime.tree.nodes, index).parent;
+  std::optional<std::uint32_t> at = node_at(nodes, index).parent;
   while (at) {
     if (*at == *focused) return true;
-    if (is_focusable(runtime.tree.nodes, *at)) return false;
-    at = runtime.tree.nodes[*at].parent;
+    if (is_focusable(nodes, *at)) return false;
+    at = nodes[*at].parent;
   }
   return false;
 }

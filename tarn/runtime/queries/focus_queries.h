@@ -2,12 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
 namespace tarn {
 
-class Runtime;
+struct FocusRecord;
 struct RetainedNode;
 
 struct FoundIndex {
@@ -40,8 +41,11 @@ struct FoundIndex {
 // Whether the node shows the keyboard focus: focus is visible and falls on
 // the node, or on an ancestor reached through ancestors that do not take
 // focus. Never while every focusable draws a ring (`all_focusables`).
-[[nodiscard]] bool shows_focus_ring(const Runtime& runtime, std::uint32_t index,
-                                    bool all_focusables);
+[[nodiscard]] bool shows_focus_ring(std::span<const RetainedNode> nodes, const FocusRecord& focus,
+                                    std::uint32_t index, bool all_focusables);
+// The node that holds the focus the record names.
+[[nodiscard]] std::optional<std::uint32_t> focused_element(std::span<const RetainedNode> nodes,
+                                                           const FocusRecord& focus);
 
 // A candidate test of focus recovery: an even answer is no, 1 yes, any other
 // odd answer stops the search.

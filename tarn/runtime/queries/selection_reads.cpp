@@ -87,7 +87,7 @@ void node_selection_rects_in(const Runtime& runtime, std::span<const RetainedNod
                              std::uint32_t index, std::uint64_t start, std::uint64_t end,
                              std::vector<Rect>& out) {
   if (!nodes[index].shaped_text) return;
-  laid_text_rects(runtime, nodes, index, start, end, out);
+  laid_text_rects(runtime.scroll.states, runtime.metrics, nodes, index, start, end, out);
 }
 
 void Runtime::node_selection_rects(std::uint32_t index, std::uint64_t start, std::uint64_t end,
@@ -108,10 +108,11 @@ std::vector<Rect> Runtime::selection_rects() const {
 
 bool Runtime::refresh_reads_changed(const std::vector<LayoutReadRequest>* given,
                                     const ReadTree* tree, bool force) {
-  const std::vector<LayoutReadRequest>& requests = given ? *given : layout_reads.requests;
+  const std::vector<LayoutReadRequest>& requests =
+      given ? *given : layout_read.layout_reads.requests;
   ReadResults results = answer_reads(*this, requests, tree);
-  const bool changed = reads_changed(layout_reads, requests, results);
-  if (changed || force) store_reads(layout_reads, requests, std::move(results));
+  const bool changed = reads_changed(layout_read.layout_reads, requests, results);
+  if (changed || force) store_reads(layout_read.layout_reads, requests, std::move(results));
   return changed;
 }
 

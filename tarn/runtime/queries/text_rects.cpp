@@ -6,7 +6,8 @@
 
 #include "tarn-text/paragraphs/queries.h"
 #include "tarn/runtime/layout_read/layout_read.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 namespace {
@@ -81,9 +82,9 @@ Point text_origin(const RetainedNode& node, const Rect& box, const PlacedText& t
 
 }  // namespace
 
-void laid_text_rects(const Runtime& runtime, std::span<const RetainedNode> nodes,
-                     std::uint32_t index, std::uint64_t start, std::uint64_t end,
-                     std::vector<Rect>& out) {
+void laid_text_rects(const ScrollTable& states, const WindowMetrics& metrics,
+                     std::span<const RetainedNode> nodes, std::uint32_t index, std::uint64_t start,
+                     std::uint64_t end, std::vector<Rect>& out) {
   const RetainedNode& node = nodes[index];
   if (!node.measured_text || !node.text) return;
   const std::uint64_t length = (*node.text)->text.size();
@@ -94,9 +95,10 @@ void laid_text_rects(const Runtime& runtime, std::span<const RetainedNode> nodes
     s = shown_bound(s, false, *node.text_cut);
     e = shown_bound(e, true, *node.text_cut);
   }
-  const float scale = runtime.metrics.scale_factor;
+  const float scale = metrics.scale_factor;
   const PlacedText text = placed_text(*node.measured_text, node.rtl);
-  const Point origin = text_origin(node, node_rect_in(runtime, nodes, index, true), text, scale);
+  const Point origin =
+      text_origin(node, node_rect_in(states, metrics, nodes, index, true), text, scale);
   for (const SelectionRect& r : paragraphs_selection_rects(text.ref, s, e)) {
     const auto at = [&](double v) { return static_cast<float>(v) / scale; };
     out.push_back(Rect{at(r.x0) + origin.x, at(r.y0) + origin.y, at(r.x1 - r.x0), at(r.y1 - r.y0)});

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
@@ -18,32 +20,35 @@ bool overlaps_vertically(const Rect& a, const Rect& b) {
 }
 
 // The first child painted inside the container's view, in node order.
-std::optional<std::uint32_t> first_child_in_view(const Runtime& rt, std::uint32_t container) {
-  if (container >= rt.paint.painted.size()) return std::nullopt;
-  const Rect& view = rt.paint.painted[container].rect;
+std::optional<std::uint32_t> first_child_in_view(const RetainedTree& tree,
+                                                 std::span<const PaintedRecord> painted,
+                                                 std::uint32_t container) {
+  if (container >= painted.size()) return std::nullopt;
+  const Rect& view = painted[container].rect;
   const std::uint32_t count =
-      static_cast<std::uint32_t>(std::min(rt.tree.nodes.size(), rt.paint.painted.size()));
+      static_cast<std::uint32_t>(std::min(tree.nodes.size(), painted.size()));
   for (std::uint32_t i = container + 1; i < count; ++i) {
-    if (rt.tree.nodes[i].parent != container) continue;
-    if (overlaps_vertically(rt.paint.painted[i].rect, view)) return i;
+    if (tree.nodes[i].parent != container) continue;
+    if (overlaps_vertically(painted[i].rect, view)) return i;
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> next_anchor_key(const Runtime& rt, std::uint32_t& at,
-                                           std::uint32_t end) {
-  end = std::min(end, static_cast<std::uint32_t>(rt.tree.nodes.size()));
+std::optional<std::string> next_anchor_key(const RetainedTree& tree, const ScrollServices& scroll,
+                                           std::span<const PaintedRecord> painted,
+                                           std::uint32_t& at, std::uint32_t end) {
+  end = std::min(end, static_cast<std::uint32_t>(tree.nodes.size()));
   for (; at < end; ++at) {
     const std::uint32_t container = at;
-    if (!scrolls(rt.tree.nodes[container]) ||
-        !rt.scroll.states.anchor_allowed(rt.scroll.requests, rt.tree.nodes, container))
+    if (!scrolls(tree.nodes[container]) ||
+        !scroll.states.anchor_allowed(scroll.requests, tree.nodes, container))
       continue;
-    const std::optional<std::uint32_t> child = first_child_in_view(rt, container);
-    if (!child || !rt.tree.nodes[*child].key) continue;
+    const std::optional<std::uint32_t> child = first_child_in_view(tree, painted, container);
+    if (!child || !tree.nodes[*child].key) continue;
     ++at;
-    return *rt.tree.nodes[*child].key;
+    return *tree.nodes[*child].key;
   }
   return std::nullopt;
 }

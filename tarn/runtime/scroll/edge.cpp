@@ -6,10 +6,13 @@
 #include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/paint/clip.h"
+#include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/paint_record.h"
+#include "tarn/runtime/paint/pass_state.h"
 #include "tarn/runtime/paint/pixel_snap.h"
-#include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/paint_reads.h"
+#include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -39,12 +42,12 @@ bool scrolls(const RetainedNode& n) {
 }
 
 // Content dissolves at the container's edges where it can scroll on.
-void merge_edge_fades(const Runtime& rt, const RetainedNode& n, float scale, PaintRecord& record,
-                      SoftClip& visible) {
+void merge_edge_fades(const ScrollPaintCx& cx, const RetainedNode& n, float scale,
+                      PaintRecord& record, SoftClip& visible) {
   SoftClip& current = record.clip.current;
   const Vec4& c = current.clip;
-  const EdgeFadesResult f = scroll_edge_fades(rt.scroll.states, n, {}, {c.x, c.y, c.z, c.w},
-                                              rt.metrics.scale_factor * scale, false, 0.0);
+  const EdgeFadesResult f = scroll_edge_fades(cx.scroll.states, n, {}, {c.x, c.y, c.z, c.w},
+                                              cx.scale_factor * scale, false, 0.0);
   const Vec4 starts = as_vec(f.clip);
   const Vec4 widths = as_vec(f.fades);
   merge_clip_fades(current.fade_widths, current.fade_starts, starts, widths);
@@ -60,12 +63,12 @@ void cut_at_row(const Vec4& rect, float width, bool overhangs, SoftClip& clip) {
   merge_clip_fades(clip.fade_widths, clip.fade_starts, rect, {0.0f, 0.0f, 0.0f, width});
 }
 
-void apply_row_fade(const Runtime& rt, const ScrollContainerNode& node, PaintRecord& record,
+void apply_row_fade(const ScrollPaintCx& cx, const ScrollContainerNode& node, PaintRecord& record,
                     SoftClip& visible) {
-  const GrowthPaint& growth = rt.paint.pass.growth;
+  const GrowthPaint& growth = cx.pass.growth;
   const float fade = growth.row_fade[node.index];
   if (!(fade >= 0.0f)) return;
-  const float width = std::clamp(fade * rt.metrics.scale_factor, 0.0f, kHalfFloatMax);
+  const float width = std::clamp(fade * cx.scale_factor, 0.0f, kHalfFloatMax);
   const bool overhangs = std::ranges::any_of(
       growth.row_overhangs, [&](const RowOverhang& o) { return o.row == node.index; });
   cut_at_row(node.rect, width, overhangs, record.clip.current);
@@ -74,12 +77,12 @@ void apply_row_fade(const Runtime& rt, const ScrollContainerNode& node, PaintRec
 
 // The children's origin moves by the container's offsets, snapped to the
 // fine grid; the entry learns what was painted.
-void shift_content(Runtime& rt, const RetainedNode& n, PaintRecord& record) {
-  ScrollState* entry = rt.scroll.states.find(n.node_id);
+void shift_content(const ScrollPaintCx& cx, const RetainedNode& n, PaintRecord& record) {
+  ScrollState* entry = cx.scroll.states.find(n.node_id);
   if (entry == nullptr) return;
-  const float s = rt.metrics.scale_factor;
+  const float s = cx.scale_factor;
   const float y = paint_vertical_offset(*entry, entry->y,
-                                        scroll_bottom_position(rt.scroll.states, n.node_id), s);
+                                        scroll_bottom_position(cx.scroll.states, n.node_id), s);
   const double x = entry->x_reversed ? -entry->x : entry->x;
   entry->painted_x = snap_to_fine_grid(static_cast<float>(x), s);
   record.origin_y -= y;
@@ -90,8 +93,8 @@ void shift_content(Runtime& rt, const RetainedNode& n, PaintRecord& record) {
 
 // The inset of a first child that sticks to its container's top with a
 // line under it; none for any other child.
-std::optional<float> sticky_line_inset(const Runtime& rt, const RetainedNode& child) {
-  const std::optional<StickySpec> spec = sticky_spec_of(rt, child);
+std::optional<float> sticky_line_inset(const ScrollPaintCx& cx, const RetainedNode& child) {
+  const std::optional<StickySpec> spec = sticky_spec_of(cx.scroll.sticky, child);
   if (!spec || spec->edge != StickyEdge::Top || (spec->mode & StickySpec::kNoLine) != 0) {
     return std::nullopt;
   }
@@ -114,35 +117,37 @@ struct StickyLinePlace {
 // Where the line under the container's stuck first child lies while the
 // child is pushed from its place, when the container fades content under
 // it.
-std::optional<StickyLinePlace> sticky_line_place(const Runtime& rt, const ScrollContainerNode& node,
+std::optional<StickyLinePlace> sticky_line_place(const ScrollPaintCx& cx,
+                                                 const ScrollContainerNode& node,
                                                  const PaintRecord& record) {
   const std::uint32_t child = node.index + 1;
-  if (!rt.scroll.sticky.on || child >= rt.tree.nodes.size() ||
-      rt.tree.nodes[child].parent != node.index) {
+  if (!cx.scroll.sticky.on || child >= cx.tree.nodes.size() ||
+      cx.tree.nodes[child].parent != node.index) {
     return std::nullopt;
   }
-  const RetainedNode& c = rt.tree.nodes[child];
-  const std::optional<float> inset = sticky_line_inset(rt, c);
+  const RetainedNode& c = cx.tree.nodes[child];
+  const std::optional<float> inset = sticky_line_inset(cx, c);
   if (!inset) return std::nullopt;
-  const std::optional<ScrollContainerView> view = scroll_container_view(rt, child, false);
-  const std::optional<FrameRecord> frame = rt.motion.scene.frame_record(c.node_id);
+  const std::optional<ScrollContainerView> view =
+      scroll_container_view(cx.tree, cx.display_list, child, false);
+  const std::optional<FrameRecord> frame = cx.scene.frame_record(c.node_id);
   if (!view || view->container != node.index || !view->edge_fades || !frame) return std::nullopt;
-  const EdgeFades& fades = (*rt.tree.nodes[node.index].semantics)->edge_fades;
+  const EdgeFades& fades = (*cx.tree.nodes[node.index].semantics)->edge_fades;
   if (!fades.fade_under_sticky) return std::nullopt;
 
   // Where the child sits unstuck, without its own offset motion.
-  const auto motion = rt.motion.scene.value(c.node_id, prop::kOffset);
+  const auto motion = cx.scene.value(c.node_id, prop::kOffset);
   float h = frame->y - (motion ? (*motion)[1] : 0.0f) + record.offset_y;
   float e = frame->height;
-  const GrowthPaint& growth = rt.paint.pass.growth;
+  const GrowthPaint& growth = cx.pass.growth;
   h += growth.row_shift[child];
   if (growth.row_extent[child] >= 0.0f) e = growth.row_extent[child];
   const float top = view->start + *inset;
   const float push = std::max(0.0f, std::min(top - h, view->end - (h + e)));
-  if (!(push > 0.0f) || e > view->end + rt.tree.nodes[node.index].insets[3] - top)
+  if (!(push > 0.0f) || e > view->end + cx.tree.nodes[node.index].insets[3] - top)
     return std::nullopt;
 
-  const float s = rt.metrics.scale_factor;
+  const float s = cx.scale_factor;
   StickyLinePlace place;
   place.fade = sticky_edge_fade(fades, fades.length * record.scale * s, push, record.scale * s);
   if (place.fade.width == 0.0f) return std::nullopt;
@@ -156,11 +161,12 @@ std::optional<StickyLinePlace> sticky_line_place(const Runtime& rt, const Scroll
 
 // Content scrolled up under the stuck child is cut at the child's lower
 // line, with a soft top edge; the child itself takes back the edge it cut.
-void cut_under_sticky(Runtime& rt, const ScrollContainerNode& node, PaintRecord& record) {
-  const std::optional<StickyLinePlace> place = sticky_line_place(rt, node, record);
+void cut_under_sticky(const ScrollPaintCx& cx, const ScrollContainerNode& node,
+                      PaintRecord& record) {
+  const std::optional<StickyLinePlace> place = sticky_line_place(cx, node, record);
   if (!place) return;
   SoftClip& clip = record.clip.current;
-  rt.paint.pass.sticky_lines.push_back({node.index, clip.clip.y});
+  cx.pass.sticky_lines.push_back({node.index, clip.clip.y});
   const float line = place->line;
   const float w = place->fade.width;
   clip.clip.y = std::isnan(clip.clip.y) ? line : std::max(clip.clip.y, line);
@@ -202,19 +208,19 @@ float paint_vertical_offset(ScrollState& entry, double y, std::optional<double> 
   return p;
 }
 
-void paint_scroll_container(Runtime& rt, const ScrollContainerNode& node, PaintRecord& record,
-                            SoftClip& visible) {
-  const RetainedNode& n = rt.tree.nodes[node.index];
+void paint_scroll_container(const ScrollPaintCx& cx, const ScrollContainerNode& node,
+                            PaintRecord& record, SoftClip& visible) {
+  const RetainedNode& n = cx.tree.nodes[node.index];
   const bool container = scrolls(n);
-  if (container) merge_edge_fades(rt, n, record.scale, record, visible);
-  apply_row_fade(rt, node, record, visible);
+  if (container) merge_edge_fades(cx, n, record.scale, record, visible);
+  apply_row_fade(cx, node, record, visible);
   if (!container) return;
-  shift_content(rt, n, record);
-  cut_under_sticky(rt, node, record);
+  shift_content(cx, n, record);
+  cut_under_sticky(cx, node, record);
 }
 
-void restore_sticky_top(const Runtime& rt, std::uint32_t parent, SoftClip& clip) {
-  for (const StickyLine& line : rt.paint.pass.sticky_lines) {
+void restore_sticky_top(const PaintPassState& pass, std::uint32_t parent, SoftClip& clip) {
+  for (const StickyLine& line : pass.sticky_lines) {
     if (line.container != parent) continue;
     clip.clip.y = line.top;
     return;

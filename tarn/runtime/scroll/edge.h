@@ -13,8 +13,12 @@
 
 namespace tarn {
 
-class Runtime;
+class Scene;
+struct DisplayList;
+struct PaintPassState;
 struct PaintRecord;
+struct RetainedTree;
+struct ScrollServices;
 struct ScrollState;
 struct SoftClip;
 
@@ -26,6 +30,18 @@ struct SoftClip;
 // rests within half a point of `bottom`.
 float paint_vertical_offset(ScrollState& entry, double y, std::optional<double> bottom,
                             float device_scale);
+
+// What a scroll container's paint reads and writes: the retained tree, the
+// scroll services, the motion scene, this pass's state and display list,
+// and the window's scale.
+struct ScrollPaintCx {
+  const RetainedTree& tree;
+  ScrollServices& scroll;
+  const Scene& scene;
+  PaintPassState& pass;
+  const DisplayList& display_list;
+  float scale_factor = 1.0f;
+};
 
 // A node at the end of its own step, before its children are visited.
 struct ScrollContainerNode {
@@ -39,11 +55,11 @@ struct ScrollContainerNode {
 // offsets, writes what it painted into its scroll state entry and draws
 // the line under its stuck first child; a growing row of this pass cuts
 // them at its edges and fades them out at its moving bottom edge.
-void paint_scroll_container(Runtime& rt, const ScrollContainerNode& node, PaintRecord& record,
-                            SoftClip& visible);
+void paint_scroll_container(const ScrollPaintCx& cx, const ScrollContainerNode& node,
+                            PaintRecord& record, SoftClip& visible);
 
 // A sticky node inherits the top edge its container's clip had before the
 // line under it: `clip` is the clip it copied from `parent`.
-void restore_sticky_top(const Runtime& rt, std::uint32_t parent, SoftClip& clip);
+void restore_sticky_top(const PaintPassState& pass, std::uint32_t parent, SoftClip& clip);
 
 }  // namespace tarn

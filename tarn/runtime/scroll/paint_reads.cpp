@@ -1,6 +1,10 @@
 #include "tarn/runtime/scroll/paint_reads.h"
 
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/scroll/scroll_state.h"
+#include "tarn/runtime/scroll/sticky.h"
+#include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/tree/semantic_record.h"
 
 namespace tarn {
 
@@ -10,13 +14,13 @@ std::optional<double> scroll_bottom_position(const ScrollTable& table, std::uint
   return entry->y_max;
 }
 
-std::optional<ScrollContainerView> scroll_container_view(const Runtime& rt, std::uint32_t node,
-                                                         bool horizontal) {
-  for (std::optional<std::uint32_t> at = rt.tree.nodes[node].parent; at;
-       at = rt.tree.nodes[*at].parent) {
-    const auto& semantics = rt.tree.nodes[*at].semantics;
+std::optional<ScrollContainerView> scroll_container_view(const RetainedTree& tree,
+                                                         const DisplayList& display_list,
+                                                         std::uint32_t node, bool horizontal) {
+  for (std::optional<std::uint32_t> at = tree.nodes[node].parent; at; at = tree.nodes[*at].parent) {
+    const auto& semantics = tree.nodes[*at].semantics;
     if (!semantics || (*semantics)->scroll == ScrollSetting::None) continue;
-    const Vec4& b = rt.paint.display_list.painted_bounds[*at];
+    const Vec4& b = display_list.painted_bounds[*at];
     ScrollContainerView view;
     view.container = *at;
     view.start = horizontal ? b.x : b.y;
@@ -29,8 +33,8 @@ std::optional<ScrollContainerView> scroll_container_view(const Runtime& rt, std:
   return std::nullopt;
 }
 
-std::optional<StickySpec> sticky_spec_of(const Runtime& rt, const RetainedNode& node) {
-  for (const StickyOverride& o : rt.scroll.sticky.overrides)
+std::optional<StickySpec> sticky_spec_of(const StickyState& sticky, const RetainedNode& node) {
+  for (const StickyOverride& o : sticky.overrides)
     if (o.path == node.path) return StickySpec{o.inset, 0, StickyEdge::Top};
   if (!node.semantics) return std::nullopt;
   return (*node.semantics)->sticky;

@@ -9,10 +9,12 @@
 
 namespace tarn {
 
-class Runtime;
 class ScrollTable;
+struct DisplayList;
 struct RetainedNode;
+struct RetainedTree;
 struct StickySpec;
+struct StickyState;
 
 // The offset at which the content of the container `node_id` rests at its
 // bottom end; none when the table holds no entry for it.
@@ -34,13 +36,13 @@ struct ScrollContainerView {
 // The band of the nearest scrolling ancestor of `node`, as painted so far
 // this pass (the walk visits the container before its content); none
 // without one.
-[[nodiscard]] std::optional<ScrollContainerView> scroll_container_view(const Runtime& rt,
-                                                                       std::uint32_t node,
-                                                                       bool horizontal);
+[[nodiscard]] std::optional<ScrollContainerView> scroll_container_view(
+    const RetainedTree& tree, const DisplayList& display_list, std::uint32_t node, bool horizontal);
 
 // How `node` sticks while the sticky switch is on: as the runtime's
 // requests name it (to the top, `inset` in), else as its own spec says;
 // none for a node that does not stick.
-[[nodiscard]] std::optional<StickySpec> sticky_spec_of(const Runtime& rt, const RetainedNode& node);
+[[nodiscard]] std::optional<StickySpec> sticky_spec_of(const StickyState& sticky,
+                                                       const RetainedNode& node);
 
 }  // namespace tarn

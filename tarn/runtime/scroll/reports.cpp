@@ -91,8 +91,8 @@ bool Runtime::report_scroll_metrics() {
   }
   const std::uint8_t committed = commit.time == motion.clock ? 1 : 0;
   for (const Call& call : calls) {
-    const ActionContextScope context(
-        {call.user ? std::uint8_t{1} : std::uint8_t{0}, motion.reveal_animate, motion.clock, committed});
+    const ActionContextScope context({call.user ? std::uint8_t{1} : std::uint8_t{0},
+                                      motion.reveal_animate, motion.clock, committed});
     (*call.handler)(call.metrics);
   }
   return !calls.empty();

@@ -6,7 +6,8 @@
 
 #include "tarn-text/lazy_paragraphs.h"
 #include "tarn/runtime/commit/text_layout.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/text_fill/text_record.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -45,25 +46,26 @@ std::optional<FillReach> fill_reach(const ParagraphBands& bands, const RetainedN
 
 }  // namespace
 
-bool Runtime::fill_text_runs(std::chrono::nanoseconds budget, bool near_band_only, TextClock now) {
+bool fill_text_runs(RetainedTree& tree, TextRecord& texts, std::chrono::nanoseconds budget,
+                    bool near_band_only, TextClock now) {
   bool waiting = false;
   for (RetainedNode& node : tree.nodes) {
     SharedParagraphs* list = lazy_list(node);
     if (!list) continue;
-    const std::optional<FillReach> reach = fill_reach(paragraph_bands, node, near_band_only);
+    const std::optional<FillReach> reach = fill_reach(texts.paragraph_bands, node, near_band_only);
     if (!reach) continue;
-    VisibleLayout laid = layout_visible(*text, *list, budget, reach->band.top, reach->band.bottom,
-                                        reach->margin, now);
+    VisibleLayout laid = layout_visible(*texts.text, *list, budget, reach->band.top,
+                                        reach->band.bottom, reach->margin, now);
     if (SharedParagraphs::ptr_eq(laid.list, *list)) continue;
     *list = std::move(laid.list);
     node.text_generation = commit::next_text_generation();
     const bool pending = (*list)->lazy.has_value();
-    if (pending) text_redraw = true;
+    if (pending) texts.text_redraw = true;
     const auto unshaped_near = [&](const Paragraph& p) { return !p.laid_out && reach->meets(p); };
     if (node.lay_out_all ? pending : std::ranges::any_of((*list)->paragraphs, unshaped_near))
       waiting = true;
   }
-  std::erase_if(paragraph_bands,
+  std::erase_if(texts.paragraph_bands,
                 [&](const auto& entry) { return !tree.node_ids.contains(entry.first); });
   return waiting;
 }

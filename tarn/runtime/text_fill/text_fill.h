@@ -3,10 +3,12 @@
 // Long texts are measured as paragraph lists shaped lazily; each frame
 // shapes the paragraphs in and near the part of a text that is shown.
 
+#include <chrono>
 #include <cstdint>
 #include <unordered_map>
 
 #include "base/fx_hash.h"
+#include "tarn-text/lazy_paragraphs.h"
 
 namespace tarn {
 
@@ -19,5 +21,15 @@ struct ParagraphBand {
 
 // The shown band of each long text, by node id; the paint records them.
 using ParagraphBands = std::unordered_map<std::uint64_t, ParagraphBand, base::FxIdHash>;
+
+struct RetainedTree;
+struct TextRecord;
+
+// Shapes the unshaped paragraphs of long texts in and near their shown
+// bands within the budget (`now` reads the time), only near the band
+// with `near_band_only`; true while a band still holds one unshaped.
+// Frames use kFrameFillBudget, input kUnlimitedBudget near the band.
+bool fill_text_runs(RetainedTree& tree, TextRecord& texts, std::chrono::nanoseconds budget,
+                    bool near_band_only, TextClock now);
 
 }  // namespace tarn

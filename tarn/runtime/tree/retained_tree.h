@@ -30,4 +30,8 @@ struct RetainedTree {
   std::vector<RetainedNode> spare_nodes;
 };
 
+// The index of the node with the id; none for an id the tree does not hold.
+[[nodiscard]] std::optional<std::uint32_t> node_index_of(const RetainedTree& tree,
+                                                         std::uint64_t node_id);
+
 }  // namespace tarn

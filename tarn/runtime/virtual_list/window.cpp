@@ -53,7 +53,7 @@ bool Runtime::report_list_ranges() {
     const RowRange range = entry->list.visible_range(at.offset, at.pinned);
     if (entry->reported == range) continue;
     entry->reported = range;
-    std::erase_if(input_queue, [&](const QueuedInput& q) {
+    std::erase_if(input.input_queue, [&](const QueuedInput& q) {
       const auto* old = std::get_if<input::VisibleRange>(&q.event);
       return old && old->path == node.path;
     });

@@ -42,7 +42,7 @@ class ContentPaint : public ::testing::Test {
     request.spans = spec.runs;
     request.style.font_size = spec.style.size;
     request.no_wrap = true;
-    rt_->tree.nodes[0].measured_text = rt_->text->shape(request);
+    rt_->tree.nodes[0].measured_text = rt_->texts.text->shape(request);
     rt_->tree.nodes[0].text = base::Rc<TextSpec>::make(std::move(spec));
   }
 
@@ -120,7 +120,8 @@ TEST_F(ContentPaint, GlyphRunCacheHitsAndMisses) {
       {"moved by a pixel", [](ContentPaintCx& c) { c.box_min[0] += 1; }, false},
       {"another opacity", [](ContentPaintCx& c) { c.opacity = 0.5f; }, false},
       {"another clip", [](ContentPaintCx& c) { c.clip.z = 300; }, false},
-      {"a recycled atlas page", [&](ContentPaintCx&) { ++rt_->text->atlas.generation; }, false},
+      {"a recycled atlas page", [&](ContentPaintCx&) { ++rt_->texts.text->atlas.generation; },
+       false},
       {"a moving node emits afresh",
        [](ContentPaintCx& c) {
          c.moving = true;
@@ -133,13 +134,13 @@ TEST_F(ContentPaint, GlyphRunCacheHitsAndMisses) {
     ContentPaintCx changed = cx();
     c.change(changed);
     const std::uint64_t hits = cache.hits();
-    const uint32_t area = rt_->text->atlas.page(0).frame_area;
+    const uint32_t area = rt_->texts.text->atlas.page(0).frame_area;
     const std::vector<Instance> again = paint(changed);
     EXPECT_EQ(cache.hits() > hits, c.hit) << c.what;
     EXPECT_EQ(draw_items_, items) << c.what;
     if (c.hit) {
       EXPECT_EQ(dumps::dump(again), dumps::dump(first)) << c.what;
-      EXPECT_GT(rt_->text->atlas.page(0).frame_area, area) << c.what;
+      EXPECT_GT(rt_->texts.text->atlas.page(0).frame_area, area) << c.what;
     }
   }
 }
@@ -156,7 +157,7 @@ TEST_F(ContentPaint, SelectedTextIsNeverCachedAndRunsAgeOut) {
   extras.make_mut().color_override = own;
   spec.extras = extras;
   set_text(spec);
-  rt_->window.activity = 1;
+  rt_->window.activity = WindowActivity::Active;
   const std::vector<NodeTextRange> selection{{0, 0, 3}};
   const std::vector<Instance> selected = paint(cx(), selection);
   EXPECT_EQ(rt_->paint.content.glyph_runs.size(), 0u);

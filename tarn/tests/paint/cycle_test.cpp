@@ -44,7 +44,7 @@ struct PulsingWindow {
     rt->paint.loops.loops[rt->tree.nodes[box].node_id] = keyframe_loop();
     rt->paint.display_list.in_view = {1, 1};
     rt->paint.display_list.records.resize(2);
-    rt->clock_anchor = std::chrono::steady_clock::now() - std::chrono::seconds(10);
+    rt->motion.clock_anchor = std::chrono::steady_clock::now() - std::chrono::seconds(10);
     rt->paint.live_loop_state = 1;
     rt->paint.motion_live = 1;
     rt->paint.motion_kinds = motion_kind::kLoops;
@@ -91,7 +91,8 @@ TEST(PaintLiveReason, ReasonTexts) {
        "other motion or a commit"},
       {"a commit since", [](PulsingWindow& w) { w.rt->commit.count = 3; },
        "other motion or a commit"},
-      {"no real-time clock", [](PulsingWindow& w) { w.rt->clock_anchor.reset(); }, "not live"},
+      {"no real-time clock", [](PulsingWindow& w) { w.rt->motion.clock_anchor.reset(); },
+       "not live"},
       {"reduced motion", [](PulsingWindow& w) { w.rt->motion.reduced_motion = 1; }, "not live"},
       {"stopped time", [](PulsingWindow& w) { w.rt->motion.time_scale = 0.0f; }, "not live"},
       {"idle loop", [](PulsingWindow& w) { w.rt->paint.live_loop_state = 0; }, "not live"},

@@ -79,7 +79,7 @@ class FieldPaintTest : public ::testing::Test {
     request.text = spec.text;
     request.style.font_size = spec.style.size;
     request.no_wrap = true;
-    n.measured_text = rt_->text->shape(request);
+    n.measured_text = rt_->texts.text->shape(request);
     n.text = base::Rc<TextSpec>::make(std::move(spec));
   }
 
@@ -184,7 +184,7 @@ TEST_F(FieldPaintTest, AFlightFromTheFieldHidesItsOverlays) {
 // Glyphs inside a field's selection take the field's selected-text colour.
 TEST_F(FieldPaintTest, SelectedGlyphsTakeTheFieldsSelectedTextColour) {
   set_field(buffer("abcdef", 0, 3));
-  rt_->window.activity = 1;  // the window has the focus
+  rt_->window.activity = WindowActivity::Active;
   TextColors own;
   own.tag = 1;
   own.colors[0] = {0.2f, 0.2f, 0.8f, 1};

@@ -126,14 +126,19 @@ TEST_F(FocusTree, FocusableAncestorsAndCompositeRoles) {
 }
 
 TEST_F(FocusTree, RingsShowOnTheFocusedElementAndWhatItHolds) {
-  EXPECT_FALSE(shows_focus_ring(runtime_, 4, false)) << "nothing focused";
+  EXPECT_FALSE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 4, false))
+      << "nothing focused";
   runtime_.focus_set("plain", 1);
-  EXPECT_TRUE(shows_focus_ring(runtime_, 4, false));
-  EXPECT_TRUE(shows_focus_ring(runtime_, 5, false)) << "its label";
-  EXPECT_FALSE(shows_focus_ring(runtime_, 3, false)) << "not its container";
-  EXPECT_FALSE(shows_focus_ring(runtime_, 4, true)) << "every focusable draws a ring";
+  EXPECT_TRUE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 4, false));
+  EXPECT_TRUE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 5, false))
+      << "its label";
+  EXPECT_FALSE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 3, false))
+      << "not its container";
+  EXPECT_FALSE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 4, true))
+      << "every focusable draws a ring";
   runtime_.focus_set("plain", 0);
-  EXPECT_FALSE(shows_focus_ring(runtime_, 4, false)) << "focus came from the pointer";
+  EXPECT_FALSE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 4, false))
+      << "focus came from the pointer";
 }
 
 TEST_F(FocusTree, TheDefaultRingFallsOnPlainFocusablesOutsideComposites) {

@@ -111,8 +111,8 @@ El decorated_tree() {
 
 void focus_shown(Runtime& rt, std::string_view key) {
   for (const RetainedNode& n : rt.tree.nodes)
-    if (n.key == key) rt.focus.focused_key = n.path;
-  rt.focus.focus_visible = 1;
+    if (n.key == key) rt.focus_state.focus.focused_key = n.path;
+  rt.focus_state.focus.focus_visible = 1;
 }
 
 El turned_tree() {
@@ -294,7 +294,7 @@ TEST(PaintPass, ShadowTracksAndTheRingFollowTheFrame) {
   focus_shown(*rt, "card");
   paint_build(*rt);
   EXPECT_EQ(rt->paint.display_list.instances.size(), still.size() + 1) << "the default ring";
-  rt->focus.focus_visible = 0;
+  rt->focus_state.focus.focus_visible = 0;
   paint_build(*rt);
   EXPECT_EQ(rt->paint.display_list.instances.size(), still.size()) << "no ring for pointer focus";
 }
@@ -347,7 +347,7 @@ TEST(PaintKeep, CopiesWhatDidNotChange) {
   EXPECT_EQ(leaf.kept, 1u) << "only the row, a sibling of the changed chip's ancestors";
   EXPECT_NE(leaf.instances, first.instances);
 
-  ++rt->text->atlas.generation;
+  ++rt->texts.text->atlas.generation;
   EXPECT_EQ(pass_again(*rt).kept, 0u) << "a recycled atlas page stops the copy";
   EXPECT_EQ(pass_again(*rt).kept, rt->tree.nodes.size());
 
@@ -697,7 +697,7 @@ TEST(TextInputArea, TheCaretOfTheEditedFieldWins) {
     request.style.font_size = 14;
     request.scale = 2;
     request.no_wrap = true;
-    field.measured_text = rt->text->shape(request);
+    field.measured_text = rt->texts.text->shape(request);
     field.text = base::Rc<TextSpec>::make(std::move(spec));
     paint_build(*rt);
     const TextInputArea& area = rt->paint.pass.text_input;

@@ -95,7 +95,7 @@ struct SlideWindowFixture {
   // The frame loop as it runs between passes: real time, a live loop and
   // nothing moving but loops.
   void go_live() {
-    rt->clock_anchor = std::chrono::steady_clock::now() - std::chrono::seconds(5);
+    rt->motion.clock_anchor = std::chrono::steady_clock::now() - std::chrono::seconds(5);
     rt->paint.live_loop_state = 1;
     rt->paint.motion_live = 1;
     rt->paint.motion_kinds = motion_kind::kLoops;

@@ -118,7 +118,7 @@ class FlightTree : public ::testing::Test {
     request.text = spec.text;
     request.style.font_size = spec.style.size;
     request.no_wrap = true;
-    rt_->tree.nodes[index].measured_text = rt_->text->shape(request);
+    rt_->tree.nodes[index].measured_text = rt_->texts.text->shape(request);
     rt_->tree.nodes[index].text = base::Rc<TextSpec>::make(std::move(spec));
   }
 

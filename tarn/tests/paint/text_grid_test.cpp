@@ -150,7 +150,7 @@ TEST_F(TextGridPaintTest, RowsReplayUntilTheirKeyChanges) {
   set_grid(log_grid());
   const std::vector<Instance> first = paint(cx());
   const std::uint64_t items = draw_items_;
-  const std::uint32_t shaped = rt_->text->shaped_count();
+  const std::uint32_t shaped = rt_->texts.text->shaped_count();
   struct Case {
     const char* what;
     std::function<void(ContentPaintCx&)> change;
@@ -162,33 +162,34 @@ TEST_F(TextGridPaintTest, RowsReplayUntilTheirKeyChanges) {
       {"another fade", [](ContentPaintCx& c) { c.clip_fade.widths[0] = 4; }, false},
       {"moved a pixel", [](ContentPaintCx& c) { c.box_min[0] += 1; }, false},
       {"sRGB frame", [&](ContentPaintCx&) { rt_->paint.srgb_colors = SrgbColors::On; }, false},
-      {"a recycled atlas page", [&](ContentPaintCx&) { ++rt_->text->atlas.generation; }, false},
+      {"a recycled atlas page", [&](ContentPaintCx&) { ++rt_->texts.text->atlas.generation; },
+       false},
       {"the node draws with settings of its own",
-       [&](ContentPaintCx&) { rt_->text->node_render_modes[9] = 2; }, false},
-      {"settings of another node", [&](ContentPaintCx&) { rt_->text->node_render_modes[8] = 2; },
-       true},
+       [&](ContentPaintCx&) { rt_->texts.text->node_render_modes[9] = 2; }, false},
+      {"settings of another node",
+       [&](ContentPaintCx&) { rt_->texts.text->node_render_modes[8] = 2; }, true},
   };
   constexpr float kMarker = 12345.0f;
   for (const Case& c : cases) {
     rt_->paint.srgb_colors = SrgbColors::Off;
-    rt_->text->node_render_modes.clear();
+    rt_->texts.text->node_render_modes.clear();
     paint(cx());  // the rows as first drawn are current
     for (const base::Rc<GridRow>& r : grid().rows)
       r->caches.caches->instances.front().uv.x = kMarker;
     ContentPaintCx changed = cx();
     c.change(changed);
-    const std::uint32_t area = rt_->text->atlas.page(0).frame_area;
+    const std::uint32_t area = rt_->texts.text->atlas.page(0).frame_area;
     const std::vector<Instance> again = paint(changed);
     const bool marked = std::any_of(again.begin(), again.end(),
                                     [&](const Instance& r) { return r.uv.x == kMarker; });
     EXPECT_EQ(marked, c.replayed) << c.what;
     EXPECT_EQ(draw_items_, items) << c.what;
-    EXPECT_FALSE(rt_->text->node_draw) << "the per-node draw flag ends with the grid";
+    EXPECT_FALSE(rt_->texts.text->node_draw) << "the per-node draw flag ends with the grid";
     if (c.replayed) {
-      EXPECT_GT(rt_->text->atlas.page(0).frame_area, area) << c.what;
+      EXPECT_GT(rt_->texts.text->atlas.page(0).frame_area, area) << c.what;
     }
   }
-  EXPECT_EQ(rt_->text->shaped_count(), shaped) << "one shaping per row and scale";
+  EXPECT_EQ(rt_->texts.text->shaped_count(), shaped) << "one shaping per row and scale";
   EXPECT_EQ(first.size(), paint(cx()).size());
 }
 
@@ -207,7 +208,7 @@ TEST_F(TextGridPaintTest, WideHeadTextClip) {
   request.text = "Wide head";
   request.style.font_size = 12;
   request.no_wrap = true;
-  const float width = rt_->text->shape(request)->width;
+  const float width = rt_->texts.text->shape(request)->width;
   struct Case {
     const char* what;
     float grid_width;

@@ -76,7 +76,7 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
   const auto scale = static_cast<float>(loop.scale_factor(*id));
   run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks& app) {
     // The glyph masks are filled on the CPU: no GPU takes them.
-    rt.text->atlas.gpu_fill_state = 0;
+    rt.texts.text->atlas.gpu_fill_state = 0;
     // The bitmap's bytes are shown as sRGB: colours are encoded before
     // they are blended.
     rt.paint.srgb_colors = SrgbColors::On;

@@ -99,8 +99,9 @@ std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop) {
       frame.renderer.forget_pixels();
     }
     const std::vector<ImageRowSpan> rows = take_image_pages(host.images_);
-    const CpuPaintInput input = build_paint_input(rt.paint.display_list.instances, rows, rt.text->atlas,
-                                                  width, height, as_vec4(rt.window_clear_color()));
+    const CpuPaintInput input =
+        build_paint_input(rt.paint.display_list.instances, rows, rt.texts.text->atlas, width,
+                          height, as_vec4(rt.window_clear_color()));
     wsys::CpuBitmap& bitmap = *frame.bitmap;
     const FrameTarget target{bitmap.pixels(), bitmap.length(), bitmap.pitch(), width, height};
     damage = paint_cpu_frame(frame.renderer, input, target);
@@ -142,9 +143,9 @@ void probe_monitor_refresh(AppHost& host, wsys::EventLoop& loop, bool skip) {
   ++state.placements;
   state.placement_elapsed.reset();
   run_on_runtime(*host.hooks_, [&](Runtime& rt, AppHooks&) {
-    if (rt.clock_anchor) {
+    if (rt.motion.clock_anchor) {
       state.placement_elapsed =
-          std::chrono::duration<double>(loop.now() - *rt.clock_anchor).count();
+          std::chrono::duration<double>(loop.now() - *rt.motion.clock_anchor).count();
     }
   });
   if (!host.window_) return;

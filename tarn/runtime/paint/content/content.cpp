@@ -132,7 +132,7 @@ TextBlock prepare_text_block(const Runtime& rt, std::uint32_t node, const Conten
       // Edit fields draw their own selection.
       .selection =
           spec.selectable != 0 && field == nullptr ? first_range_of(selection, node) : nullptr,
-      .selection_colors = selection_colors(spec, rt.window.activity == 1),
+      .selection_colors = selection_colors(spec, rt.window.activity == WindowActivity::Active),
       .glyph_clip = std::nullopt,
   };
 }
@@ -153,7 +153,7 @@ void lay_out_visible_paragraphs(Runtime& rt, RetainedNode& n, const TextBand& ba
   };
   if (!unshaped_in_band(**list)) return;
   VisibleLayout laid =
-      layout_visible(*rt.text, *list, kFrameFillBudget, band.top, band.bottom, 0.0f);
+      layout_visible(*rt.texts.text, *list, kFrameFillBudget, band.top, band.bottom, 0.0f);
   if (laid.state != 2) *list = laid.list;
   if (unshaped_in_band(**list)) rt.paint.content.layout_pending = true;
 }
@@ -182,7 +182,7 @@ NodeGlyphs node_glyphs(Runtime& rt, const RetainedNode& n, const ContentPaintCx&
   ContentPaintState& state = rt.paint.content;
   auto filling = state.text_fillings.find(node_id);
   return NodeGlyphs{
-      .text = *rt.text,
+      .text = *rt.texts.text,
       .images = rt.paint.images,
       .out = rt.paint.display_list.instances,
       .cache = state.glyph_runs,
@@ -378,7 +378,7 @@ void paint_text_block(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
                       std::span<const NodeTextRange> selection,
                       std::span<const NodeTextRange> marks, std::uint64_t& draw_items) {
   RetainedNode& n = rt.tree.nodes[node];
-  if (!n.text || !n.measured_text || !rt.text) return;
+  if (!n.text || !n.measured_text || !rt.texts.text) return;
   TextBlock t = prepare_text_block(rt, node, cx, selection);
   const TextBand band = text_band(cx, t);
   lay_out_visible_paragraphs(rt, n, band);
@@ -400,8 +400,8 @@ void paint_text_block(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
 
 void paint_grid(Runtime& rt, const RetainedNode& n, const ContentPaintCx& cx,
                 std::uint64_t& draw_items) {
-  if (!n.visual || !(*n.visual)->grid || !rt.text) return;
-  paint_text_grid(**(*n.visual)->grid, {.text = *rt.text,
+  if (!n.visual || !(*n.visual)->grid || !rt.texts.text) return;
+  paint_text_grid(**(*n.visual)->grid, {.text = *rt.texts.text,
                                         .images = rt.paint.images,
                                         .list = rt.paint.display_list,
                                         .node_id = n.node_id,

@@ -67,7 +67,7 @@ TextLayout shape_placeholder(const FieldPaint& f) {
   } else {
     request.max_width = std::max(f.right_limit - f.left, 1.0f) / std::max(f.place.scale, 0.0001f);
   }
-  return f.rt.text->shape(request);
+  return f.rt.texts.text->shape(request);
 }
 
 // A selectable field's hint set in the other direction than the field
@@ -136,11 +136,11 @@ FieldScroll field_scroll(Runtime& rt, const RetainedNode& node, const EditBuffer
 }
 
 void paint_placeholder(const FieldPaint& f, std::uint64_t& draw_items) {
-  if (!f.shows.placeholder || !f.rt.text) return;
+  if (!f.shows.placeholder || !f.rt.texts.text) return;
   const TextLayout hint = shape_placeholder(f);
   ContentPaintState& state = f.rt.paint.content;
   NodeGlyphs glyphs{
-      .text = *f.rt.text,
+      .text = *f.rt.texts.text,
       .images = f.rt.paint.images,
       .out = f.rt.paint.display_list.instances,
       .cache = state.glyph_runs,

@@ -67,7 +67,7 @@ void push_full_color_icon(Runtime& rt, const ElVisual& visual, const IconGeometr
                           const Color& color, const ContentPaintCx& cx) {
   if (rt.paint.images == nullptr) return;
   const LiveImage* picture = tinted_icon_image(
-      *rt.text, *visual.icon, static_cast<std::int32_t>(at.raster_size),
+      *rt.texts.text, *visual.icon, static_cast<std::int32_t>(at.raster_size),
       SpanColor{color.r, color.g, color.b, color.a}, visual.icon_single_color != 0);
   if (picture == nullptr) return;
   const std::optional<ImagePlacement> slot =
@@ -88,11 +88,11 @@ void push_full_color_icon(Runtime& rt, const ElVisual& visual, const IconGeometr
 
 bool paint_node_icon(Runtime& rt, const RetainedNode& node, const ContentPaintCx& cx) {
   if (!node.visual || (*node.visual)->icon == nullptr) return false;
-  if (!rt.text) return true;
+  if (!rt.texts.text) return true;
   const ElVisual& visual = **node.visual;
   const Color color =
       content_color(rt.motion.scene, node.node_id, icon_base_color(node, visual), std::nullopt, cx);
-  const auto kind = static_cast<IconClass>(rt.text->icon_kind(*visual.icon));
+  const auto kind = static_cast<IconClass>(rt.texts.text->icon_kind(*visual.icon));
   const float rotation = icon_rotation(rt.motion.scene, node.node_id, visual, cx);
   const IconGeometry at = icon_geometry(rt, cx, rotation, kind == IconClass::FullColor);
   if (kind == IconClass::FullColor) {
@@ -118,11 +118,11 @@ bool paint_node_icon(Runtime& rt, const RetainedNode& node, const ContentPaintCx
   const PaintColors colors{cx.opacity, rt.paint.srgb_colors == SrgbColors::On};
   // Reduced motion shows an animated icon as its still mask.
   if (kind == IconClass::Animated && rt.motion.reduced_motion == 0 && at.size > 0.0001f &&
-      push_animated_icon(*rt.text, rt.paint.icons, rt.paint.display_list, draw, colors)) {
+      push_animated_icon(*rt.texts.text, rt.paint.icons, rt.paint.display_list, draw, colors)) {
     return true;
   }
-  const std::optional<GlyphQuad> slot =
-      rt.text->icon_slot(*visual.icon, draw.pixel_size, draw.exact_size, at.x, at.y, draw.mirror);
+  const std::optional<GlyphQuad> slot = rt.texts.text->icon_slot(
+      *visual.icon, draw.pixel_size, draw.exact_size, at.x, at.y, draw.mirror);
   if (!slot) return true;
   std::vector<FilteredSlot>* filtered =
       rt.paint.icons.filtered ? &*rt.paint.icons.filtered : nullptr;

@@ -9,7 +9,7 @@
 
 namespace tarn {
 
-class Runtime;
+struct GrowthCx;
 struct GrowthPaint;
 struct JoinedRow;
 
@@ -21,6 +21,6 @@ struct JoinedRow;
 // Moves the first row of every joined pair of every growth list (later
 // pairs first, so an earlier pair sees their shifts) and drops a list's
 // pairs once it is no longer reordered and none of their rows moves.
-void joined_row_reorder(Runtime& rt, GrowthPaint& out);
+void joined_row_reorder(const GrowthCx& cx, GrowthPaint& out);
 
 }  // namespace tarn

@@ -77,7 +77,7 @@ bool qualifies_for_default_ring(std::span<const RetainedNode> nodes, std::uint32
 }
 
 std::optional<std::uint32_t> default_ring_node(const Runtime& runtime, bool link_focus) {
-  if (runtime.focus.focus_visible == 0) return std::nullopt;
+  if (runtime.focus_state.focus.focus_visible == 0) return std::nullopt;
   const std::optional<std::uint32_t> focused = runtime.focused_element();
   if (!focused || !qualifies_for_default_ring(runtime.tree.nodes, *focused, link_focus))
     return std::nullopt;
