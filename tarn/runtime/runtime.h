@@ -44,6 +44,7 @@
 #include "tarn/runtime/frame/frame_state.h"
 #include "tarn/runtime/frame/retry_state.h"
 #include "tarn/runtime/frame/timer_state.h"
+#include "tarn/runtime/input/focus_record.h"
 #include "tarn/runtime/input/help.h"
 #include "tarn/runtime/input/hit.h"
 #include "tarn/runtime/input/input_event.h"
@@ -81,14 +82,6 @@ namespace commit {
 enum class RemountAnswer : std::uint8_t;
 struct CommitCx;
 }  // namespace commit
-
-struct FocusRecord {
-  std::optional<std::string> focused_key;
-  std::uint8_t focus_visible = 0;
-  std::uint8_t focus_visible_memory = 0;
-  // Where focus goes back to when the element that took it leaves.
-  std::optional<std::string> return_to;
-};
 
 // Whether the window is active (state 1 to 3) and the variant it returns to.
 struct ActivationState {

@@ -28,6 +28,13 @@ struct RetainedTree {
   std::unordered_map<std::string, std::uint64_t> path_ids;
   // The storage of the list the last commit replaced, for the next one.
   std::vector<RetainedNode> spare_nodes;
+
+  // The index of the node with `node_id`; none for an id no node has.
+  [[nodiscard]] std::optional<std::uint32_t> node_index_of(std::uint64_t node_id) const {
+    const auto found = node_ids.find(node_id);
+    if (found == node_ids.end() || found->second >= nodes.size()) return std::nullopt;
+    return found->second;
+  }
 };
 
 }  // namespace tarn
