@@ -137,9 +137,9 @@ SnapEdges rounded(const Vec4& e) {
   return {std::round(e.x), std::round(e.y), std::round(e.z), std::round(e.w)};
 }
 
-// A moving or scaled node is placed by the pixel snapper: crisp once it
-// rests, blended from its exact place while it moves, so that it never
-// jumps by a pixel.
+// A scaled node is placed by the pixel snapper: crisp once its scale
+// rests, blended from its exact place while the scale moves, so that it
+// never jumps by a pixel.
 void blend_snap(Runtime& rt, std::uint64_t node_id, std::array<float, 2> origin,
                 PaintRecord& record, NodePlacement& p) {
   PixelSnapState& snap = rt.paint.pass.snap;
@@ -163,8 +163,14 @@ void snap_node(Runtime& rt, std::uint64_t node_id, const FrameRecord& frame, con
     return;
   }
   const std::array<float, 2> fraction{record.origin_x * ds, record.origin_y * ds};
+  // A frame that moved this step is placed where motion has it: the
+  // renderer-alone frames of slides move such content at exact positions.
   const bool moving = (frame.flags & (frame_flag::kChanged | frame_flag::kParentChanged)) != 0;
-  if (drawn_scaled(record) || moving) {
+  if (moving) {
+    record.snap_hint.reset();
+    return;
+  }
+  if (drawn_scaled(record)) {
     blend_snap(rt, node_id, fraction, record, p);
     return;
   }
