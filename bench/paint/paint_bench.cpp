@@ -25,6 +25,7 @@
 #include "bench/layout_tree.h"
 #include "tarn-text/context.h"
 #include "tarn-text/icon/records.h"
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/build/primitives/decorations.h"
 #include "tarn/runtime/paint/build/primitives/icon.h"
 #include "tarn/runtime/paint/content/content.h"
@@ -148,7 +149,7 @@ std::size_t paint_labels(LabelScene& scene) {
   rt.paint.content.glyph_runs.begin_pass();
   std::uint64_t draw_items = 0;
   for (std::uint32_t node = 0; node < rt.tree.nodes.size(); ++node)
-    tarn::paint_content(rt, node, scene.cxs[node], {}, {}, draw_items);
+    tarn::paint_content(paint_records(rt), node, scene.cxs[node], {}, {}, draw_items);
   return rt.paint.display_list.instances.size();
 }
 

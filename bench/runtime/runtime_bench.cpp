@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/history_tree.h"
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/paint/pixel_snap.h"
 #include "tarn/runtime/runtime.h"
@@ -110,7 +111,7 @@ void BM_PaintKeepKeys(benchmark::State& state) {
   for (auto _ : state) {
     std::uint64_t all = 0;
     for (std::uint32_t i = 0; i < n; ++i)
-      all ^= tarn::paint_keep_key(t.rt, i);
+      all ^= tarn::paint_keep_key(paint_records(t.rt), i);
     benchmark::DoNotOptimize(all);
   }
   state.SetItemsProcessed(state.iterations() * n);

@@ -89,6 +89,8 @@ struct El {
   El opacity(float value) &&;
   El corner_radii(float r0, float r1, float r2, float r3) &&;
   El truncate(std::uint8_t at) &&;
+  // A line that runs past its box fades out over its trailing edge.
+  El truncate_fade() &&;
   // Back to the text's default setting: wrapping, no line options.
   El clear_text_options() &&;
 
@@ -128,6 +130,12 @@ struct El {
 
   // Visual content.
   El vertical_gradient(Color top, Color bottom) &&;
+  // A gradient through the stops over the whole box.
+  El stop_gradient(StopGradient geometry, std::vector<ColorStop> stops) &&;
+  // The border (its width and colours) drawn in dashes.
+  El dashed_border(DashPattern dashes) &&;
+  // A place among the element's decorations for an effect the renderer draws.
+  El effect(Effect e) &&;
   // Appends a shadow; outer ones draw under the box, inset ones over its
   // background.
   El shadow(Shadow s) &&;

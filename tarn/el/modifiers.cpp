@@ -202,6 +202,11 @@ El El::truncate(std::uint8_t at) && {
   return std::move(*this).flex_shrink(1.0f).min_width(Dimension::points(0.0f));
 }
 
+El El::truncate_fade() && {
+  if (text) text_mut().truncate_fade = 1;
+  return std::move(*this);
+}
+
 El El::text_area_field() && {
   if (!(semantics && (*semantics)->edit_field)) return std::move(*this);
   semantics_mut().edit_field->in_text_area = 1;

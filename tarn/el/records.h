@@ -174,6 +174,8 @@ struct TextSpec {
   std::uint8_t single_line = 0;
   std::uint8_t line_limit = 0;
   std::uint8_t truncate_at = kCutEnd;
+  // 1: a line that runs past its box fades out over its trailing edge.
+  std::uint8_t truncate_fade = 0;
   std::optional<CaseMap> case_map;
   std::optional<base::Rc<TextExtras>> extras;
   DirectionSource direction = DirectionSource::Unspecified;
@@ -286,12 +288,67 @@ struct ScaleRecord {
 // stretched over the box from its own size.
 enum class ShapeFit : std::uint8_t { AtScale = 0, Stretch = 1 };
 
+// A dashed border: dash and gap lengths and where the pattern starts along
+// the edge, in layout units; the border's width and colours draw it.
+struct DashPattern {
+  float dash = 0.0f;
+  float gap = 0.0f;
+  float phase = 0.0f;
+
+  friend bool operator==(const DashPattern&, const DashPattern&) = default;
+};
+
+struct ColorStop {
+  float t = 0.0f;
+  Color color;  // straight
+
+  friend bool operator==(const ColorStop&, const ColorStop&) = default;
+};
+
+// A multi-stop gradient: angled linear (0 points up, a quarter turn runs
+// left to right) or radial about a centre given in fractions of the box.
+struct StopGradient {
+  bool linear = true;
+  float angle = 0.0f;  // radians
+  float center_x = 0.5f;
+  float center_y = 0.5f;
+  float radius_x = 0.0f;  // layout units
+  float radius_y = 0.0f;
+
+  friend bool operator==(const StopGradient&, const StopGradient&) = default;
+};
+
+// A multi-stop gradient over the whole box; fewer than two stops draw
+// nothing.
+struct StopGradientFill {
+  StopGradient geometry;
+  std::vector<ColorStop> stops;
+
+  friend bool operator==(const StopGradientFill&, const StopGradientFill&) = default;
+};
+
+// A place in the record stream for an effect the renderer draws there; the
+// flag, value and parameters pass through to it, and id 0 takes the
+// element's own.
+struct Effect {
+  float value = 0.0f;
+  std::array<float, 4> params{};
+  std::uint8_t flag = 0;
+  std::uint32_t id = 0;
+
+  friend bool operator==(const Effect&, const Effect&) = default;
+};
+
 // Drawn content beyond decoration: gradient, vector shape, text grid, icon
 // tint, per-edge borders, the element's transitions and how it clips and
 // layers what it draws.
 struct ElVisual {
   std::optional<Color> tint;  // icon tint; El::color replaces it only when present
   std::optional<std::array<Color, 2>> gradient;  // top, bottom
+  std::optional<base::Rc<StopGradientFill>> stop_gradient;
+  // The border is drawn dashed.
+  std::optional<DashPattern> dashes;
+  std::optional<Effect> effect;
   // Two colours a property track can animate apart.
   std::optional<std::array<Color, 2>> color_pair;
   std::optional<base::Rc<Shape>> shape;

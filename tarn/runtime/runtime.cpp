@@ -1,6 +1,8 @@
 #include "tarn/runtime/runtime.h"
 
 #include "tarn/env_settings.h"
+#include "tarn/runtime/paint/clear_color.h"
+#include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/queries/focus_queries.h"
 
 #include <algorithm>
@@ -123,6 +125,18 @@ std::optional<DragOutRecord> Runtime::take_pending_drag_out() {
 
 std::optional<std::uint32_t> Runtime::node_index_of(std::uint64_t node_id) const {
   return tarn::node_index_of(tree, node_id);
+}
+
+Color Runtime::window_clear_color() const {
+  return tarn::window_clear_color(paint, tree, motion, content_root_index());
+}
+
+bool Runtime::node_exits_itself(std::uint64_t node_id) const {
+  return tarn::node_exits_itself(motion, node_id);
+}
+
+bool Runtime::node_in_exit(std::uint32_t index) const {
+  return tarn::node_in_exit(tree, motion, paint, index);
 }
 
 std::optional<std::uint32_t> Runtime::content_root_index() const {

@@ -15,6 +15,7 @@
 #include "tarn/render/cpu_boot/image_pages.h"
 #include "tarn/render/cpu_boot/painter.h"
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/names.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "testing/font_folder.h"
@@ -96,6 +97,14 @@ void run_until_pictures_arrive(Runtime& runtime, AppHooks& hooks) {
 }
 
 // What a present does once the frame is shown.
+// What the pointer's routing gives an element it rests on.
+void hover(Runtime& runtime, const std::vector<std::string>& keys) {
+  for (const RetainedNode& node : runtime.tree.nodes) {
+    if (!node.key || std::ranges::find(keys, *node.key) == keys.end()) continue;
+    runtime.motion.scene.set_scalar(node.node_id, kHoverChannel, ValueKind::Presence, 1.0f);
+  }
+}
+
 void after_present() {
   text_incomplete().store(false);
   signal_first_frame_shown();
@@ -120,10 +129,17 @@ RgbaImage render_scene(AppHooks& hooks, const SceneSize& size) {
   // The CPU renderer blends into plain BGRA8 bytes, which a screen shows as
   // sRGB: colours are encoded before they are blended, as a window's are.
   runtime.paint.srgb_colors = SrgbColors::On;
+  runtime.motion.reduced_motion = size.reduced_motion ? 1 : 0;
   run_until_pictures_arrive(runtime, hooks);
+  if (!size.hovered.empty()) {
+    hover(runtime, size.hovered);
+    runtime.commit.dirty = 1;
+    run_one_frame(runtime, hooks);
+  }
   if (size.clock > 0.0) {
     runtime.commit.dirty = 1;
-    runtime.frame_step(hooks, size.clock - runtime.motion.clock, 0.0, 0.0);
+    const double dt = size.clock - runtime.motion.clock;
+    runtime.frame_step(hooks, dt, dt, 0.0);
   }
 
   const auto width = static_cast<std::uint32_t>(size.width * size.scale + 0.5f);

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <source_location>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "tarn-core/image.h"
 
@@ -25,8 +27,14 @@ struct SceneSize {
   // 0 light, 1 dark.
   std::uint8_t theme = 1;
   // Seconds on the frame clock of the painted frame; pictures first drawn
-  // at 0 have played their animation this long.
+  // at 0 have played their animation this long, and motion has moved on
+  // as far.
   double clock = 0.0;
+  // Keys of the elements the pointer rests on: their hover presence is full
+  // in the painted frame.
+  std::vector<std::string> hovered{};
+  // The system asks for reduced motion.
+  bool reduced_motion = false;
 };
 
 // Full frames on a fresh runtime over the private font folder: the frame

@@ -6,6 +6,7 @@
 
 #include "tarn-core/image.h"
 #include "tarn-text/icon/records.h"
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/paint/shape.h"
 #include "tarn/runtime/runtime.h"
@@ -21,9 +22,9 @@ TEST(PaintKeep, KeyFollowsTheKeepValuesBitForBit) {
   auto rt = make_runtime();
   add_node(*rt, std::nullopt, "a");
   rt->paint.keep.reset(1);
-  const std::uint64_t first = paint_keep_key(*rt, 0);
+  const std::uint64_t first = paint_keep_key(paint_records(*rt), 0);
   rt->paint.keep.reset(1);
-  EXPECT_EQ(paint_keep_key(*rt, 0), first) << "a new frame with the same values";
+  EXPECT_EQ(paint_keep_key(paint_records(*rt), 0), first) << "a new frame with the same values";
 
   struct Case {
     int value;
@@ -32,11 +33,11 @@ TEST(PaintKeep, KeyFollowsTheKeepValuesBitForBit) {
   for (const Case c : {Case{1, 0.0f}, Case{0, -0.0f}, Case{2, 3.0f}}) {
     rt->paint.keep.reset(1);
     rt->paint.keep.values[c.value][0] = c.set;
-    EXPECT_NE(paint_keep_key(*rt, 0), first) << c.value;
+    EXPECT_NE(paint_keep_key(paint_records(*rt), 0), first) << c.value;
   }
   rt->paint.keep.reset(1);
   rt->paint.keep.layers = {2};
-  EXPECT_NE(paint_keep_key(*rt, 0), first) << "the layer byte joins the key";
+  EXPECT_NE(paint_keep_key(paint_records(*rt), 0), first) << "the layer byte joins the key";
 }
 
 TEST(PaintKeep, Eligibility) {
@@ -45,21 +46,21 @@ TEST(PaintKeep, Eligibility) {
   const std::uint64_t id = rt->tree.nodes[0].node_id;
   rt->paint.keep.reset(1);
   const std::vector<std::uint32_t> none, listed{0};
-  EXPECT_TRUE(paint_keep_eligible(*rt, 0, none, none));
-  EXPECT_FALSE(paint_keep_eligible(*rt, 0, listed, none));
-  EXPECT_FALSE(paint_keep_eligible(*rt, 0, none, listed));
+  EXPECT_TRUE(paint_keep_eligible(paint_records(*rt), 0, none, none));
+  EXPECT_FALSE(paint_keep_eligible(paint_records(*rt), 0, listed, none));
+  EXPECT_FALSE(paint_keep_eligible(paint_records(*rt), 0, none, listed));
 
   rt->paint.keep.held_values[id] = std::nullopt;
-  EXPECT_TRUE(paint_keep_eligible(*rt, 0, none, none)) << "an entry without a value";
+  EXPECT_TRUE(paint_keep_eligible(paint_records(*rt), 0, none, none)) << "an entry without a value";
   rt->paint.keep.held_values[id] = 7u;
-  EXPECT_FALSE(paint_keep_eligible(*rt, 0, none, none));
+  EXPECT_FALSE(paint_keep_eligible(paint_records(*rt), 0, none, none));
   rt->paint.keep.held_values.clear();
   rt->paint.keep.held_ids[1].insert(id);
-  EXPECT_FALSE(paint_keep_eligible(*rt, 0, none, none));
+  EXPECT_FALSE(paint_keep_eligible(paint_records(*rt), 0, none, none));
   rt->paint.keep.held_ids[1].clear();
 
   rt->paint.keep.values[2][0] = 0.0f;
-  EXPECT_FALSE(paint_keep_eligible(*rt, 0, none, none)) << "the builder marked it";
+  EXPECT_FALSE(paint_keep_eligible(paint_records(*rt), 0, none, none)) << "the builder marked it";
 }
 
 TEST(PaintKeep, SignatureMarksOptionalGroups) {

@@ -192,6 +192,93 @@ TEST(RenderScene, MatchesItsReferences) {
   }
 }
 
+El sized(std::string key, float width, float height) {
+  return El{}.key(std::move(key)).width(Dimension::points(width)).height(Dimension::points(height));
+}
+
+// What an element declares of its decorations reaches the picture: a
+// dashed border, stop gradients (angled linear and radial), a hover fill
+// over its background while the pointer rests on it, and a cut line that
+// fades out over its trailing edge.
+TEST(RenderScene, ElementDecorationsMatchTheirReferences) {
+  const Color ink{0.9f, 0.9f, 0.92f, 1.0f};
+  const Color blue{0.2f, 0.4f, 0.9f, 1.0f};
+  const std::vector<ColorStop> stops = {{0.0f, Color{0.9f, 0.2f, 0.1f, 1.0f}},
+                                        {0.5f, Color{0.95f, 0.8f, 0.2f, 1.0f}},
+                                        {1.0f, Color{0.1f, 0.5f, 0.9f, 1.0f}}};
+  auto row = [](El a, El b) {
+    return El{}.key("row").absolute_at(8, 8).gap(12, 12).child(std::move(a)).child(std::move(b));
+  };
+  struct Case {
+    std::string_view name;
+    El tree;
+    std::vector<std::string> hovered;
+  };
+  Case cases[] = {
+      {"dashed-border",
+       row(sized("dashed", 60, 32).radius(6).border(2, ink).dashed_border({6, 4, 0}),
+           sized("dashed-fill", 60, 32).background(blue).border(3, ink).dashed_border({2, 2, 0})),
+       {}},
+      {"stop-gradients",
+       row(sized("linear", 60, 32)
+               .radius(6)
+               .stop_gradient({.linear = true, .angle = 1.5707964f}, stops),
+           sized("radial", 32, 32)
+               .stop_gradient({.linear = false, .radius_x = 16, .radius_y = 16}, stops)),
+       {}},
+      {"state-layer-hover",
+       row(sized("hovered", 60, 32)
+               .radius(6)
+               .background(blue)
+               .hover_fill(Color{1.0f, 1.0f, 1.0f, 0.25f}),
+           sized("resting", 60, 32)
+               .radius(6)
+               .background(blue)
+               .hover_fill(Color{1.0f, 1.0f, 1.0f, 0.25f})),
+       {"hovered"}},
+      {"truncation-fade",
+       row(sized("faded", 90, 20)
+               .child(el::text("A line far too long for its box")
+                          .text_style(el::TextStyle{.size = 13.0f})
+                          .color(ink)
+                          .truncate(TextSpec::kCutEnd)
+                          .truncate_fade()),
+           sized("elided", 90, 20)
+               .child(el::text("A line far too long for its box")
+                          .text_style(el::TextStyle{.size = 13.0f})
+                          .color(ink)
+                          .truncate(TextSpec::kCutEnd))),
+       {}},
+  };
+  for (Case& c : cases) {
+    SceneSize size{200, 48, 2.0f, 1};
+    size.hovered = c.hovered;
+    RgbaImage image =
+        testing::render_scene(kit_root(El{}.key("content").child(std::move(c.tree)), {}), size);
+    testing::expect_matches_reference(image, c.name);
+  }
+}
+
+// A spinning loop turns its icon a quarter turn in a quarter of its
+// period; with reduced motion it stands where it started.
+TEST(RenderScene, ASpinnerTurnsWithTheClockUnlessMotionIsReduced) {
+  auto spinner = [] {
+    return kit_root(El{}.key("content").child(sized("spinner", 32, 32)
+                                                  .absolute_at(8, 8)
+                                                  .icon(test_icons::kTopBar)
+                                                  .color(Color{0.9f, 0.9f, 0.92f, 1.0f})
+                                                  .loop(LoopSpec{Spin{}, 1.0})),
+                    {});
+  };
+  SceneSize size{48, 48, 1.0f, 1};
+  const RgbaImage start = testing::render_scene(spinner(), size);
+  testing::expect_matches_reference(start, "spinner-0s");
+  size.clock = 0.25;
+  testing::expect_matches_reference(testing::render_scene(spinner(), size), "spinner-0.25s");
+  size.reduced_motion = true;
+  EXPECT_EQ(testing::render_scene(spinner(), size).pixels, start.pixels);
+}
+
 LiveImage solid(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> rgba) {
   std::vector<std::uint8_t> pixels;
   for (std::uint32_t i = 0; i < w * h; ++i)

@@ -19,6 +19,7 @@
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/modal_focus.h"
 #include "tarn/runtime/commit/state_tracks.h"
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/motion/unseen_presence.h"
 #include "tarn/runtime/names.h"
@@ -116,7 +117,7 @@ class ApplyPass {
     swap_lists();
     record_memo();
     refresh_indexes();
-    paint::sync_state(rt_);
+    paint::sync_state(paint_records(rt_));
     end_layout_frame();
     rt_.texts.text->trim_caches();
     ++rt_.commit.apply_count;

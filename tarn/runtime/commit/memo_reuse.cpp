@@ -65,7 +65,9 @@ bool images_equal(const std::optional<LiveImage>& a, const std::optional<LiveIma
 }
 
 bool visuals_equal(const ElVisual& a, const ElVisual& b) {
-  return a.tint == b.tint && a.gradient == b.gradient && a.color_pair == b.color_pair &&
+  return a.tint == b.tint && a.gradient == b.gradient &&
+         same_or_equal(a.stop_gradient, b.stop_gradient, std::equal_to<StopGradientFill>{}) &&
+         a.dashes == b.dashes && a.effect == b.effect && a.color_pair == b.color_pair &&
          same_or_equal(a.shape, b.shape, std::equal_to<Shape>{}) && same_record(a.grid, b.grid) &&
          same_or_equal(a.transition_pair, b.transition_pair, transition_pairs_equal) &&
          same_or_equal(a.root_transition_pair, b.root_transition_pair, transition_pairs_equal) &&

@@ -340,7 +340,9 @@ void layout_node_text(TextContext& text, RetainedNode& node, float width, float 
   node.text_cut.reset();
   if (const TextLayout* layout = std::get_if<TextLayout>(&measured)) {
     std::optional<ElidedText> elided;
-    if (spec.single_line != 0 && (*layout)->width > physical + kFitSlack) {
+    // A fading line runs on past its box, and paint fades its end.
+    if (spec.single_line != 0 && spec.truncate_fade == 0 &&
+        (*layout)->width > physical + kFitSlack) {
       elided = ellipsize_line(text, spec, scale, physical);
     } else {
       elided = clamp_lines(text, spec, scale, physical, *layout);

@@ -6,9 +6,11 @@
 
 #include "tarn-core/image_atlas.h"
 #include "tarn/runtime/commit/live_playback.h"
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/cycle.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/flight_paint.h"
+#include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/paint/paint_build.h"
 #include "tarn/runtime/runtime.h"
 
@@ -27,6 +29,7 @@ class LayoutAndPaint {
     report_scroll();
     fill_visible_paragraphs();
     build_exit_mask();
+    frame_text_upkeep(paint_records(rt_));
     paint();
     settle_scroll();
     store_live_rects();
@@ -119,11 +122,17 @@ class LayoutAndPaint {
 
   // A node is leaving when its own presence says so or a parent leaves.
   void build_exit_mask() {
-    fill_exit_cache(rt_);
+    fill_exit_cache(rt_.tree, rt_.motion, rt_.paint);
     exiting_ = *rt_.paint.exit_cache.leaving;
   }
 
-  void paint() { live_ = paint_build(rt_) || live_; }
+  // A frame is running, so the loops the pass draws may ask for the next.
+  void paint() {
+    rt_.paint.live_loop_state = 1;
+    if (!paint_build(rt_)) return;
+    reasons_ |= motion_kind::kLoops;
+    live_ = true;
+  }
 
   // Once per painted frame, the atlas lets go of what the frame did not draw.
   void keep_up_images() {
@@ -185,7 +194,7 @@ class LayoutAndPaint {
 
   // Flights draw over the frame's last paint, so they lie on top.
   void draw_text_flights() {
-    if (!paint_text_flights(rt_)) return;
+    if (!paint_text_flights(paint_records(rt_))) return;
     reasons_ |= motion_kind::kTextFlight;
     live_ = true;
   }

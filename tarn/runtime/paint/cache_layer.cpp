@@ -8,10 +8,17 @@
 #include "base/fatal.h"
 #include "base/fx_hash.h"
 #include "tarn-motion/scene/scene.h"
+#include "tarn-text/context.h"
+#include "tarn/runtime/commit/commit_record.h"
+#include "tarn/runtime/input/focus_record.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/clip.h"
 #include "tarn/runtime/paint/display_list.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
@@ -31,8 +38,8 @@ std::uint64_t add_string(std::uint64_t h, std::string_view s) {
   return base::fx_add(h, 0xff);
 }
 
-std::uint64_t channel_word(const Runtime& rt, std::uint64_t id, PropId channel) {
-  const auto v = rt.motion.scene.value(id, channel);
+std::uint64_t channel_word(const PaintCx& px, std::uint64_t id, PropId channel) {
+  const auto v = px.motion.scene.value(id, channel);
   return v ? word((*v)[0]) : 0;
 }
 
@@ -42,26 +49,26 @@ bool has_cache_layer(const RetainedNode& n) {
 
 // The frame-wide inputs that change how a subtree paints without changing
 // the subtree.
-std::uint64_t environment_key(const Runtime& rt) {
+std::uint64_t environment_key(const PaintCx& px) {
   std::uint64_t h = 0;
-  h = base::fx_add(h, rt.focus_state.focus.focused_key ? 1 : 0);
-  if (rt.focus_state.focus.focused_key) h = add_string(h, *rt.focus_state.focus.focused_key);
-  h = base::fx_hash(h, rt.focus_state.focus.focus_visible, rt.texts.text->effective_render_mode(),
-                    static_cast<std::uint64_t>(rt.paint.srgb_colors),
-                    word(rt.metrics.scale_factor));
+  h = base::fx_add(h, px.focus.focused_key ? 1 : 0);
+  if (px.focus.focused_key) h = add_string(h, *px.focus.focused_key);
+  h = base::fx_hash(h, px.focus.focus_visible, px.text->effective_render_mode(),
+                    static_cast<std::uint64_t>(px.paint.srgb_colors),
+                    word(px.metrics.scale_factor));
   const std::uint64_t sum = 0;
   return std::rotl(~((std::rotl(h, 5) ^ sum) * 0x290cd139c9fc0547ull) + 1, 5);
 }
 
 // Whether the node's picture can change from frame to frame without a
 // commit.
-bool node_live(const Runtime& rt, std::uint32_t i) {
-  const RetainedNode& n = rt.tree.nodes[i];
-  if (rt.motion.scene.store().owner_visual_moving(n.node_id, rt.motion.reduced_motion != 0,
-                                                  rt.paint.loops)) {
+bool node_live(const PaintCx& px, std::uint32_t i) {
+  const RetainedNode& n = px.tree.nodes[i];
+  if (px.motion.scene.store().owner_visual_moving(n.node_id, px.motion.reduced_motion != 0,
+                                                  px.paint.loops)) {
     return true;
   }
-  if (rt.node_in_exit(i)) return true;
+  if (node_in_exit(px.tree, px.motion, px.paint, i)) return true;
   if (n.semantics && (*n.semantics)->edit_field) return true;
   if (n.text && (*n.text)->extras && (*(*n.text)->extras)->live_text) return true;
   return false;
@@ -72,12 +79,12 @@ bool has_links(const RetainedNode& n) {
 }
 
 // The values the node paints from that the subtree's records do not name.
-std::uint64_t value_hash(const Runtime& rt, const RetainedNode& n) {
+std::uint64_t value_hash(const PaintCx& px, const RetainedNode& n) {
   const bool fill = n.decor && ((*n.decor)->fill_color.a > 0.0f || (*n.decor)->color_c.a > 0.0f);
   if (!fill && !has_links(n)) return 0;
-  return base::fx_hash(n.node_id, channel_word(rt, n.node_id, kHoverChannel),
-                       channel_word(rt, n.node_id, kPressChannel),
-                       channel_word(rt, n.node_id, kPressScaleChannel));
+  return base::fx_hash(n.node_id, channel_word(px, n.node_id, kHoverChannel),
+                       channel_word(px, n.node_id, kPressChannel),
+                       channel_word(px, n.node_id, kPressScaleChannel));
 }
 
 // A 64-bit value as four exact 16-bit parts, low first.
@@ -170,26 +177,26 @@ void mark_composite(Instance& composite, const Vec4& edges, std::uint64_t key, s
 
 }  // namespace
 
-void analyse_cache_layers(const Runtime& rt, CacheAnalysis& out) {
-  const std::size_t n = rt.tree.nodes.size();
-  out.any = std::ranges::any_of(rt.tree.nodes, has_cache_layer);
+void analyse_cache_layers(const PaintCx& px, CacheAnalysis& out) {
+  const std::size_t n = px.tree.nodes.size();
+  out.any = std::ranges::any_of(px.tree.nodes, has_cache_layer);
   if (!out.any) return;
-  out.env_key = environment_key(rt);
+  out.env_key = environment_key(px);
   out.scope.assign(n, 0);
   out.live.assign(n, 0);
   out.content.assign(n, 0);
   out.hash.assign(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
-    const RetainedNode& node = rt.tree.nodes[i];
+    const RetainedNode& node = px.tree.nodes[i];
     out.scope[i] = has_cache_layer(node) || (node.parent && out.scope[*node.parent] != 0) ? 1 : 0;
   }
   for (std::size_t i = n; i-- > 0;) {
     if (out.scope[i] == 0) continue;
-    const RetainedNode& node = rt.tree.nodes[i];
+    const RetainedNode& node = px.tree.nodes[i];
     const auto index = static_cast<std::uint32_t>(i);
-    if (node_live(rt, index)) out.live[i] = 1;
+    if (node_live(px, index)) out.live[i] = 1;
     if (has_links(node)) out.content[i] = 1;
-    out.hash[i] += value_hash(rt, node);
+    out.hash[i] += value_hash(px, node);
     if (!node.parent) continue;
     const std::uint32_t p = *node.parent;
     out.hash[p] += out.hash[i];
@@ -201,24 +208,24 @@ void analyse_cache_layers(const Runtime& rt, CacheAnalysis& out) {
 CacheCandidate PendingCacheLayer::candidate(const CacheAnalysis& analysis, const CacheNode& node,
                                             float window_width, float window_height) {
   CacheCandidate c;
-  CacheLayerTable& table = rt_.paint.pass.cache_layers;
+  CacheLayerTable& table = px_.paint.pass.cache_layers;
   const auto found = table.find(node.id);
   CacheLayerEntry* entry = found == table.end() ? nullptr : &found->second;
   if (analysis.live[node.index] != 0) {
     if (entry != nullptr) entry->valid = false;
     return c;
   }
-  const float s = node.scale * rt_.metrics.scale_factor;
-  if (entry != nullptr && entry->generation != rt_.commit.generation &&
+  const float s = node.scale * px_.metrics.scale_factor;
+  if (entry != nullptr && entry->generation != px_.commit.generation &&
       std::fabs(s - entry->layer_scale) > kScaleSlack) {
     double settle = std::numeric_limits<double>::infinity();
     if (std::fabs(s - entry->seen_scale) > kScaleSlack) {
       entry->scaling = true;
       entry->seen_scale = s;
-      entry->scaled_at = rt_.motion.time;
+      entry->scaled_at = px_.motion.time;
       settle = 0.0;
     } else if (entry->scaling) {
-      settle = rt_.motion.time - entry->scaled_at;
+      settle = px_.motion.time - entry->scaled_at;
     }
     if (settle < kSettleTime) {
       entry->valid = false;
@@ -248,7 +255,7 @@ CacheCandidate PendingCacheLayer::candidate(const CacheAnalysis& analysis, const
 
 bool PendingCacheLayer::begin(const CacheAnalysis& analysis, const CacheNode& node,
                               float parent_hover, const LayerScope& opened) {
-  const float s = node.scale * rt_.metrics.scale_factor;
+  const float s = node.scale * px_.metrics.scale_factor;
   CacheScope scope;
   scope.node = node.index;
   scope.key = node.id;
@@ -259,26 +266,26 @@ bool PendingCacheLayer::begin(const CacheAnalysis& analysis, const CacheNode& no
   scope.content_key =
       base::fx_hash(analysis.hash[node.index] ^ analysis.env_key, word(parent_hover));
   scope.layer_scale = s;
-  scope.window_scale = rt_.metrics.scale_factor;
+  scope.window_scale = px_.metrics.scale_factor;
   scope.seen_scale = s;
-  const CacheLayerTable& table = rt_.paint.pass.cache_layers;
+  const CacheLayerTable& table = px_.paint.pass.cache_layers;
   const auto found = table.find(node.id);
   bool reuse = false;
   if (found != table.end()) {
     const CacheLayerEntry& entry = found->second;
-    const LayerCacheRegistry& registry = rt_.paint.pass.layer_registry;
+    const LayerCacheRegistry& registry = px_.paint.pass.layer_registry;
     const auto kept = registry.find(node.id);
     const bool hit = kept != registry.end() && kept->second == entry.content_hash;
-    const bool same = entry.generation == rt_.commit.generation;
+    const bool same = entry.generation == px_.commit.generation;
     const bool changed = std::fabs(s - entry.layer_scale) > kScaleSlack;
     const bool window_same =
-        std::fabs(rt_.metrics.scale_factor - entry.window_scale) <= kScaleSlack;
-    const bool urgent = (rt_.commit.frame_flags & kUrgentCommit) != 0;
+        std::fabs(px_.metrics.scale_factor - entry.window_scale) <= kScaleSlack;
+    const bool urgent = (px_.commit.frame_flags & kUrgentCommit) != 0;
     if (!window_same || urgent) {
       scope.scaled_at = entry.scaled_at;
     } else if (std::fabs(s - entry.seen_scale) > kScaleSlack) {
       scope.scaling = true;
-      scope.scaled_at = rt_.motion.time;
+      scope.scaled_at = px_.motion.time;
     } else {
       scope.scaling = entry.scaling;
       scope.seen_scale = entry.seen_scale;
@@ -286,7 +293,7 @@ bool PendingCacheLayer::begin(const CacheAnalysis& analysis, const CacheNode& no
     }
     bool eligible = false;
     if (window_same && !urgent && hit && same && changed) {
-      const bool settling = rt_.motion.time - scope.scaled_at < kSettleTime;
+      const bool settling = px_.motion.time - scope.scaled_at < kSettleTime;
       eligible = entry.valid && settling;
     } else {
       eligible = same && !changed && hit && entry.valid;
@@ -313,7 +320,7 @@ bool PendingCacheLayer::close(DisplayList& list, const LayerScope& scope) {
 
 void PendingCacheLayer::close_reused(DisplayList& list) {
   const CacheScope& scope = *scope_;
-  CacheLayerTable& table = rt_.paint.pass.cache_layers;
+  CacheLayerTable& table = px_.paint.pass.cache_layers;
   const auto found = table.find(scope.key);
   if (found == table.end()) base::fatal("elided cache entry");
   CacheLayerEntry& entry = found->second;
@@ -336,8 +343,8 @@ void PendingCacheLayer::close_reused(DisplayList& list) {
 
 void PendingCacheLayer::close_recorded(DisplayList& list, const LayerScope& scope) {
   const CacheScope& cache = *scope_;
-  CacheLayerTable& table = rt_.paint.pass.cache_layers;
-  LayerCacheRegistry& registry = rt_.paint.pass.layer_registry;
+  CacheLayerTable& table = px_.paint.pass.cache_layers;
+  LayerCacheRegistry& registry = px_.paint.pass.layer_registry;
   const auto drop = [&] {
     table.erase(cache.key);
     registry.erase(cache.key);
@@ -351,11 +358,10 @@ void PendingCacheLayer::close_recorded(DisplayList& list, const LayerScope& scop
   }
   Instance& composite = list.instances[cache.opening];
   const float blur = std::clamp(composite.params.z, 0.0f, 64.0f);
-  const std::uint64_t seed =
-      base::fx_hash(cache.key, word(composite.params.z),
-                    2u * rt_.texts.text->effective_render_mode() +
-                        (rt_.paint.srgb_colors == SrgbColors::On ? 1u : 0u),
-                    word(cache.layer_scale), word(cache.origin.z), word(cache.origin.w));
+  const std::uint64_t seed = base::fx_hash(
+      cache.key, word(composite.params.z),
+      2u * px_.text->effective_render_mode() + (px_.paint.srgb_colors == SrgbColors::On ? 1u : 0u),
+      word(cache.layer_scale), word(cache.origin.z), word(cache.origin.w));
   const ContentSummary content = summarise(list, cache, seed);
   const float m = std::ceil(3.0f * blur);
   const Vec4 edges{std::floor(content.bounds.x - m), std::floor(content.bounds.y - m),
@@ -379,7 +385,7 @@ void PendingCacheLayer::close_recorded(DisplayList& list, const LayerScope& scop
                       .content_hash = hash,
                       .bounds = {edges.x - ox, edges.y - oy, edges.z - ox, edges.w - oy},
                       .count = draw_items_ - cache.count,
-                      .generation = rt_.commit.generation,
+                      .generation = px_.commit.generation,
                       .layer_scale = cache.layer_scale,
                       .window_scale = cache.window_scale};
   if (!changed) {

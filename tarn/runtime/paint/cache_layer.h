@@ -11,11 +11,11 @@
 
 #include "tarn-core/instance.h"
 #include "tarn/runtime/paint/build/layers.h"
+#include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/turn.h"
 
 namespace tarn {
 
-class Runtime;
 struct DisplayList;
 
 // What the pass works out before its walk, per node: inside a cache
@@ -30,7 +30,7 @@ struct CacheAnalysis {
   std::vector<std::uint64_t> hash;
 };
 
-void analyse_cache_layers(const Runtime& rt, CacheAnalysis& out);
+void analyse_cache_layers(const PaintCx& px, CacheAnalysis& out);
 
 // The one cache layer open in a walk.
 struct CacheScope {
@@ -72,7 +72,8 @@ struct CacheNode {
 // The layer open in a walk, and its closing.
 class PendingCacheLayer {
  public:
-  PendingCacheLayer(Runtime& rt, std::uint64_t& draw_items) : rt_(rt), draw_items_(draw_items) {}
+  PendingCacheLayer(const PaintCx& px, std::uint64_t& draw_items)
+      : px_(px), draw_items_(draw_items) {}
 
   [[nodiscard]] bool open() const { return scope_.has_value(); }
   // Whether the node is drawn into a cache layer this frame.
@@ -89,7 +90,7 @@ class PendingCacheLayer {
   void close_reused(DisplayList& list);
   void close_recorded(DisplayList& list, const LayerScope& scope);
 
-  Runtime& rt_;
+  PaintCx px_;
   std::uint64_t& draw_items_;
   std::optional<CacheScope> scope_;
 };

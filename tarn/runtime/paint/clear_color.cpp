@@ -1,15 +1,18 @@
+#include "tarn/runtime/paint/clear_color.h"
+
 #include "tarn-core/instance.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/names.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
-// The content element's background, following its colour animation, with
-// the alpha left out: a window surface is either cleared transparent or
+// The alpha is left out: a window surface is either cleared transparent or
 // opaque.
-Color Runtime::window_clear_color() const {
+Color window_clear_color(const PaintState& paint, const RetainedTree& tree,
+                         const MotionState& motion, std::optional<std::uint32_t> root) {
   if (paint.clear_transparent != 0) return Color{0.0f, 0.0f, 0.0f, 0.0f};
-  const std::optional<std::uint32_t> root = content_root_index();
   if (!root || *root >= tree.nodes.size()) return Color{0.0f, 0.0f, 0.0f, 1.0f};
   const RetainedNode& node = tree.nodes[*root];
   Color c = node.decor ? (*node.decor)->fill_color : Color{};

@@ -13,6 +13,7 @@
 #include "tarn-text/icon/anim/store.h"
 #include "tarn-text/layout/glyph_quad.h"
 #include "tarn/env_settings.h"
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/runtime.h"
 
@@ -176,7 +177,7 @@ LiveAnswer advance_cycles_alone(Runtime& rt, double elapsed, double now, bool lo
   if (earliest_wake_due(rt, now) && !rt.paint.periodic_tick.on)
     return std::string_view("a slot moved");
   const double motion_time = rt.motion.time + elapsed * static_cast<double>(rt.motion.time_scale);
-  const SlideUpdate slides = slide_update(rt, motion_time);
+  const SlideUpdate slides = slide_update(paint_records(rt), motion_time);
   if (const auto* refusal = std::get_if<std::string_view>(&slides)) return *refusal;
   const auto& windows = std::get<std::vector<SlideWindow>>(slides);
   if (loop_check) {
@@ -400,10 +401,11 @@ std::optional<InstanceDiff> report_instance_diff(Runtime& rt) {
     if (!(d > kInstanceMatch)) continue;
     ++diff.mismatches;
     if (detail) {
-      std::fputs(fmt::format("tarn: loop check: instance {} (kind {}) step {} frame {}\n", i,
-                             kind_word(current[i]), debug_fields(check[i]), debug_fields(current[i]))
-                     .c_str(),
-                 stderr);
+      std::fputs(
+          fmt::format("tarn: loop check: instance {} (kind {}) step {} frame {}\n", i,
+                      kind_word(current[i]), debug_fields(check[i]), debug_fields(current[i]))
+              .c_str(),
+          stderr);
     }
   }
   return diff;

@@ -8,7 +8,7 @@
 
 namespace tarn {
 
-class Runtime;
+struct PaintCx;
 struct LoopState;
 
 // The facts of a running loop that liveness reads, on the node's owner
@@ -45,13 +45,13 @@ struct LoopNode {
 
 // For a drawn node with a running loop: sets the loops-need-frames byte,
 // moves the earliest wake earlier, or notes a stepped cycle.
-void note_loop_liveness(Runtime& rt, const LoopNode& node, SteppedCycles& stepped);
+void note_loop_liveness(const PaintCx& px, const LoopNode& node, SteppedCycles& stepped);
 // The same for a loop given by its terms, on an owner clock at `owner_time`
 // running at `owner_rate`.
-void note_loop_terms(Runtime& rt, const LoopTerms& loop, double owner_time, float owner_rate,
+void note_loop_terms(const PaintCx& px, const LoopTerms& loop, double owner_time, float owner_rate,
                      SteppedCycles& stepped);
 
 // After the walk: the stepped cycles become the periodic tick.
-void store_periodic_tick(Runtime& rt, const SteppedCycles& stepped);
+void store_periodic_tick(const PaintCx& px, const SteppedCycles& stepped);
 
 }  // namespace tarn

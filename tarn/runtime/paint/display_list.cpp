@@ -2,7 +2,9 @@
 
 #include <utility>
 
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
@@ -17,10 +19,10 @@ void empty_with_room(std::vector<T>& list, const std::vector<T>& previous) {
 
 }  // namespace
 
-void reset_display_list(Runtime& rt) {
-  std::swap(rt.paint.display_list, rt.paint.last_display_list);
-  DisplayList& list = rt.paint.display_list;
-  const DisplayList& last = rt.paint.last_display_list;
+void reset_display_list(const PaintCx& px) {
+  std::swap(px.paint.display_list, px.paint.last_display_list);
+  DisplayList& list = px.paint.display_list;
+  const DisplayList& last = px.paint.last_display_list;
   empty_with_room(list.instances, last.instances);
   empty_with_room(list.spring_ids, last.spring_ids);
   empty_with_room(list.glyph_pages, last.glyph_pages);
@@ -28,13 +30,13 @@ void reset_display_list(Runtime& rt) {
   empty_with_room(list.turns, last.turns);
   // Releases the surface handles of the frame before last.
   list.surfaces.clear();
-  const std::size_t n = rt.tree.nodes.size();
+  const std::size_t n = px.tree.nodes.size();
   list.keep.assign(n, KeepEntry{});
   list.records.assign(n, root_paint_record(0.0f));
   list.painted_bounds.assign(n, Vec4{});
   list.paint_scales.assign(n, 1.0f);
   list.in_view.assign(n, 0);
-  ++rt.paint.pass.pass_counter;
+  ++px.paint.pass.pass_counter;
 }
 
 }  // namespace tarn

@@ -10,7 +10,7 @@
 
 namespace tarn {
 
-class Runtime;
+struct PaintCx;
 
 // How much of a glyph-atlas page a frame's text covers.
 struct GlyphPageUse {
@@ -50,6 +50,6 @@ struct DisplayList {
 // the current one is emptied with room for at least what the last frame
 // held, so a steady frame allocates nothing; its per-node tables are
 // refilled with their defaults for the current node count.
-void reset_display_list(Runtime& rt);
+void reset_display_list(const PaintCx& px);
 
 }  // namespace tarn

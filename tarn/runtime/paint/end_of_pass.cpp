@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/input/help.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/walk.h"
@@ -39,7 +40,7 @@ void store_painted(Runtime& rt) {
 }  // namespace
 
 void finish_paint_pass(Runtime& rt, PaintPass& pass) {
-  finish_keep(rt, pass.keep, pass.layers, pass.draw_items, &pass.cache);
+  finish_keep(paint_records(rt), pass.keep, pass.layers, pass.draw_items, &pass.cache);
   drain_layer_stack(rt, pass);
   // The tooltip anchors on what this pass drew and lies over all of it.
   store_painted(rt);

@@ -6,7 +6,9 @@
 
 namespace tarn {
 
-class Runtime;
+struct MotionState;
+struct PaintState;
+struct RetainedTree;
 
 // Which retained nodes are leaving (1), in arena order, as built for one
 // frame and node count; stale answers are never used.
@@ -19,8 +21,16 @@ struct ExitCache {
   }
 };
 
-// Fills the runtime's exit cache for its frame counter, with the answers
-// `Runtime::node_in_exit` gives by walking the ancestors.
-void fill_exit_cache(Runtime& rt);
+// Whether the node itself is exiting, in the scene or the presence map.
+[[nodiscard]] bool node_exits_itself(const MotionState& motion, std::uint64_t node_id);
+
+// Whether the node or one of its ancestors plays its exit; the exit
+// cache answers while it is current.
+[[nodiscard]] bool node_in_exit(const RetainedTree& tree, const MotionState& motion,
+                                const PaintState& paint, std::uint32_t index);
+
+// Fills the exit cache for the paint's frame counter, with the answers
+// `node_in_exit` gives by walking the ancestors.
+void fill_exit_cache(const RetainedTree& tree, const MotionState& motion, PaintState& paint);
 
 }  // namespace tarn

@@ -6,12 +6,17 @@
 #include <optional>
 
 #include "base/float_math.h"
+#include "tarn-text/context.h"
 #include "tarn-text/glyph_emission.h"
 #include "tarn-text/paint/glyph_record.h"
 #include "tarn-text/paragraphs/records.h"
 #include "tarn/runtime/key_index/key_paths.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/content/glyph_runs.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -95,14 +100,14 @@ float flight_line_height(const TextSpec& spec) {
 // One flight's drawing this frame.
 class FlightPaint {
  public:
-  FlightPaint(Runtime& rt, TextFlight& flight) : rt_(rt), f_(flight) {}
+  FlightPaint(const PaintCx& px, TextFlight& flight) : px_(px), f_(flight) {}
 
   // A flight whose destination is not in the tree waits for it; one whose
   // destination is no single-layout text ends undrawn.
   void run() {
     const std::optional<std::uint32_t> node = find_destination();
     if (!node) return;
-    const RetainedNode& n = rt_.tree.nodes[*node];
+    const RetainedNode& n = px_.tree.nodes[*node];
     if (!n.text || !n.measured_text || !std::holds_alternative<TextLayout>(*n.measured_text)) {
       finished = true;
       return;
@@ -121,12 +126,12 @@ class FlightPaint {
   bool finished = false;
 
  private:
-  [[nodiscard]] bool reduced() const { return rt_.motion.reduced_motion != 0; }
-  [[nodiscard]] float device_scale() const { return rt_.metrics.scale_factor; }
+  [[nodiscard]] bool reduced() const { return px_.motion.reduced_motion != 0; }
+  [[nodiscard]] float device_scale() const { return px_.metrics.scale_factor; }
 
   [[nodiscard]] std::optional<std::uint32_t> find_destination() const {
-    for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i) {
-      const RetainedNode& n = rt_.tree.nodes[i];
+    for (std::uint32_t i = 0; i < px_.tree.nodes.size(); ++i) {
+      const RetainedNode& n = px_.tree.nodes[i];
       const std::optional<std::string_view> key =
           n.key ? std::optional<std::string_view>(*n.key) : std::nullopt;
       if (key_path_matches(f_.destination_path, n.path, key)) return i;
@@ -135,13 +140,13 @@ class FlightPaint {
   }
 
   void place_destination() {
-    const DisplayList& list = rt_.paint.display_list;
+    const DisplayList& list = px_.paint.display_list;
     FlightRect bounds;
     if (node_ < list.painted_bounds.size()) {
       const Vec4& b = list.painted_bounds[node_];
       bounds = {b.x, b.y, b.z, b.w};
     }
-    const RetainedNode& n = rt_.tree.nodes[node_];
+    const RetainedNode& n = px_.tree.nodes[node_];
     const FlightTextBox box = flight_text_box(n, *n.measured_text, bounds, device_scale());
     f_.destination = box.box;
     origin_x_ = box.origin_x;
@@ -149,16 +154,16 @@ class FlightPaint {
   }
 
   void move() {
-    const float v = reduced() ? 1.0f : text_flight_progress(f_, rt_.motion.time, false);
+    const float v = reduced() ? 1.0f : text_flight_progress(f_, px_.motion.time, false);
     f_.current = lerp(f_.source, f_.destination, v);
   }
 
   [[nodiscard]] bool arrived() const {
     if (reduced()) {
-      return text_flight_progress(f_, rt_.motion.time, true) >= kCrossFadeEnd;
+      return text_flight_progress(f_, px_.motion.time, true) >= kCrossFadeEnd;
     }
     // A settled track ends at minus infinity: at once.
-    return rt_.motion.time >= f_.progress.end;
+    return px_.motion.time >= f_.progress.end;
   }
 
   // The last frames of a flight draw it at its destination's size exactly,
@@ -176,7 +181,7 @@ class FlightPaint {
   }
 
   void fade() {
-    p_ = text_flight_progress(f_, rt_.motion.time, reduced());
+    p_ = text_flight_progress(f_, px_.motion.time, reduced());
     if (reduced()) {
       f_.source_alpha = 1.0f - p_;
       f_.destination_alpha = p_;
@@ -196,13 +201,13 @@ class FlightPaint {
   // The old clip travels with the text and opens up to the whole window;
   // without motion the new text keeps its parent's clip.
   void clip() {
-    const float w = rt_.metrics.logical_width;
-    const float h = rt_.metrics.logical_height;
+    const float w = px_.metrics.logical_width;
+    const float h = px_.metrics.logical_height;
     if (reduced()) {
       Vec4 c = kUnboundedClip;
-      const std::optional<std::uint32_t> parent = rt_.tree.nodes[node_].parent;
-      if (parent && *parent < rt_.paint.display_list.records.size()) {
-        const SoftClip& soft = rt_.paint.display_list.records[*parent].clip.visible;
+      const std::optional<std::uint32_t> parent = px_.tree.nodes[node_].parent;
+      if (parent && *parent < px_.paint.display_list.records.size()) {
+        const SoftClip& soft = px_.paint.display_list.records[*parent].clip.visible;
         const float s = device_scale();
         c = {soft.clip.x / s, soft.clip.y / s, soft.clip.z / s, soft.clip.w / s};
         parent_fades_ = {soft.fade_widths.x / s, soft.fade_widths.y / s, soft.fade_widths.z / s,
@@ -227,36 +232,36 @@ class FlightPaint {
     const FlightPlacement from = placement_of(f_.source);
     const FlightPlacement to = reduced() ? from : placement_of(f_.current);
     const Vec4& clip = reduced() ? f_.source_clip : f_.current_clip;
-    std::vector<Instance>& out = rt_.paint.display_list.instances;
+    std::vector<Instance>& out = px_.paint.display_list.instances;
     for (const Instance& r : f_.source_instances)
       out.push_back(remap_instance(r, from, to, f_.source_scale, f_.source_alpha, clip, {}));
   }
 
   void draw_new_text() {
-    if (!rt_.texts.text) return;
-    const RetainedNode& n = rt_.tree.nodes[node_];
+    if (!px_.text) return;
+    const RetainedNode& n = px_.tree.nodes[node_];
     const TextSpec& spec = **n.text;
     const textlayout::Layout& layout = *std::get<TextLayout>(*n.measured_text);
-    TextContext& text = *rt_.texts.text;
+    TextContext& text = *px_.text;
     const float s = device_scale();
-    std::vector<GlyphQuad>& quads = rt_.paint.content.quads;
+    std::vector<GlyphQuad>& quads = px_.paint.content.quads;
     quads.clear();
     text.set_paint_colors(SpanColor{spec.color.r, spec.color.g, spec.color.b, spec.color.a}, {});
     emit_glyph_run(text, layout, origin_x_ * s, origin_y_ * s, s, false, -kInf, kInf, quads);
-    const Vec4 fill = srgb_encode_color(spec.color, 1.0f, rt_.paint.srgb_colors == SrgbColors::On);
+    const Vec4 fill = srgb_encode_color(spec.color, 1.0f, px_.paint.srgb_colors == SrgbColors::On);
     const FlightPlacement from = placement_of(f_.destination);
     const FlightPlacement to = placement_of(f_.current);
     const std::array<float, 4> fades = reduced() ? parent_fades_ : std::array<float, 4>{};
-    std::vector<Instance>& out = rt_.paint.display_list.instances;
+    std::vector<Instance>& out = px_.paint.display_list.instances;
     for (const GlyphQuad& q : quads) {
       const std::optional<Instance> r =
-          glyph_quad_draw_item(q, text, rt_.paint.images, fill, kUnboundedClip, {});
+          glyph_quad_draw_item(q, text, px_.paint.images, fill, kUnboundedClip, {});
       if (!r) continue;
       out.push_back(remap_instance(*r, from, to, s, f_.destination_alpha, f_.current_clip, fades));
     }
   }
 
-  Runtime& rt_;
+  PaintCx px_;
   TextFlight& f_;
   std::uint32_t node_ = 0;
   float origin_x_ = 0.0f, origin_y_ = 0.0f;
@@ -290,20 +295,20 @@ FlightTextBox flight_text_box(const RetainedNode& node, const MeasuredText& text
   return out;
 }
 
-bool paint_text_flights(Runtime& rt) {
-  std::vector<TextFlight>& flights = rt.paint.text_flights;
+bool paint_text_flights(const PaintCx& px) {
+  std::vector<TextFlight>& flights = px.paint.text_flights;
   if (flights.empty()) return false;
   std::vector<bool> finished(flights.size(), false);
   for (std::size_t i = 0; i < flights.size(); ++i) {
-    FlightPaint paint(rt, flights[i]);
+    FlightPaint paint(px, flights[i]);
     paint.run();
     finished[i] = paint.finished;
   }
   for (std::size_t i = flights.size(); i-- > 0;)
     if (finished[i]) flights.erase(flights.begin() + static_cast<std::ptrdiff_t>(i));
   // No spring moves a flight's records.
-  DisplayList& list = rt.paint.display_list;
-  if (rt.paint.pass.owner_tags) list.spring_ids.resize(list.instances.size(), 0);
+  DisplayList& list = px.paint.display_list;
+  if (px.paint.pass.owner_tags) list.spring_ids.resize(list.instances.size(), 0);
   return !flights.empty();
 }
 

@@ -8,7 +8,7 @@
 
 namespace tarn {
 
-class Runtime;
+struct PaintCx;
 struct RetainedNode;
 
 // Where a node's text sits inside the node, in points: its box, from the
@@ -27,6 +27,6 @@ struct FlightTextBox {
 // on top of everything else, and ends the flights that arrived or whose
 // destination is no single-layout text any more. True while flights
 // remain.
-bool paint_text_flights(Runtime& rt);
+bool paint_text_flights(const PaintCx& px);
 
 }  // namespace tarn

@@ -5,8 +5,12 @@
 #include <cmath>
 
 #include "tarn-text/context.h"
+#include "tarn/runtime/frame/timer_state.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/content/selection.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/paint/paint_state.h"
 
 namespace tarn {
 
@@ -30,18 +34,21 @@ void insert_wake_deadline(std::vector<double>& deadlines, double at) {
   deadlines.insert(place, at);
 }
 
-void run_text_upkeep(Runtime& rt, std::uint32_t pages) {
-  const std::optional<std::chrono::nanoseconds> delay = rt.texts.text->frame_upkeep(pages);
+void frame_text_upkeep(const PaintCx& px) {
+  std::uint32_t pages = 0;
+  for (const TextFlight& flight : px.paint.text_flights)
+    pages |= flight_page_mask(flight.source_instances);
+  const std::optional<std::chrono::nanoseconds> delay = px.text->frame_upkeep(pages);
   if (!delay) return;
-  insert_wake_deadline(rt.timers.deadlines,
-                       rt.motion.clock + std::chrono::duration<double>(*delay).count());
+  insert_wake_deadline(px.timers.deadlines,
+                       px.motion.clock + std::chrono::duration<double>(*delay).count());
 }
 
-PaintFrameInputs read_frame_inputs(const Runtime& rt) {
+PaintFrameInputs read_frame_inputs(const PaintCx& px) {
   PaintFrameInputs in;
-  in.selection_ranges = selection_node_ranges(rt);
-  in.physical_width = rt.metrics.logical_width * rt.metrics.scale_factor;
-  in.physical_height = rt.metrics.logical_height * rt.metrics.scale_factor;
+  in.selection_ranges = selection_node_ranges(px);
+  in.physical_width = px.metrics.logical_width * px.metrics.scale_factor;
+  in.physical_height = px.metrics.logical_height * px.metrics.scale_factor;
   return in;
 }
 

@@ -9,7 +9,7 @@
 
 namespace tarn {
 
-class Runtime;
+struct PaintCx;
 
 // What a paint pass reads before it walks the tree.
 struct PaintFrameInputs {
@@ -26,10 +26,11 @@ struct PaintFrameInputs {
 // value is already there.
 void insert_wake_deadline(std::vector<double>& deadlines, double at);
 
-// The text context's upkeep for the pass, protecting `pages`; a wake it
-// asks for joins the runtime's deadlines in order, once.
-void run_text_upkeep(Runtime& rt, std::uint32_t pages);
+// The text context's upkeep, once per painted frame however often the
+// frame paints: it protects the atlas pages the text flights' old glyphs
+// still sample, and a wake it asks for joins the deadlines in order, once.
+void frame_text_upkeep(const PaintCx& px);
 
-[[nodiscard]] PaintFrameInputs read_frame_inputs(const Runtime& rt);
+[[nodiscard]] PaintFrameInputs read_frame_inputs(const PaintCx& px);
 
 }  // namespace tarn

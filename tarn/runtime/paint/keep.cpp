@@ -7,11 +7,19 @@
 #include <variant>
 
 #include "tarn-motion/scene/scene.h"
+#include "tarn-text/context.h"
 #include "tarn/env_settings.h"
+#include "tarn/runtime/commit/modal_record.h"
+#include "tarn/runtime/input/focus_record.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/content/content_cx.h"
 #include "tarn/runtime/paint/display_list.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/platform/window_state.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
@@ -27,8 +35,8 @@ PaintSignature& PaintSignature::add(std::span<const float> values) {
   return *this;
 }
 
-std::uint64_t paint_keep_key(const Runtime& rt, std::uint32_t index) {
-  const PaintKeepInputs& in = rt.paint.keep;
+std::uint64_t paint_keep_key(const PaintCx& px, std::uint32_t index) {
+  const PaintKeepInputs& in = px.paint.keep;
   const auto bits = [&](int k) -> std::uint64_t {
     return index < in.values[k].size() ? std::bit_cast<std::uint32_t>(in.values[k][index]) : 0u;
   };
@@ -40,18 +48,18 @@ std::uint64_t paint_signature(const PaintSignature& fields) {
   return fields.value();
 }
 
-bool paint_keep_eligible(const Runtime& rt, std::uint32_t index,
+bool paint_keep_eligible(const PaintCx& px, std::uint32_t index,
                          std::span<const std::uint32_t> listed_a,
                          std::span<const std::uint32_t> listed_b) {
   if (std::ranges::find(listed_a, index) != listed_a.end() ||
       std::ranges::find(listed_b, index) != listed_b.end()) {
     return false;
   }
-  const PaintKeepInputs& in = rt.paint.keep;
-  const std::uint64_t id = rt.tree.nodes[index].node_id;
+  const PaintKeepInputs& in = px.paint.keep;
+  const std::uint64_t id = px.tree.nodes[index].node_id;
   if (auto it = in.held_values.find(id); it != in.held_values.end() && it->second) return false;
   if (in.held_ids[0].contains(id) || in.held_ids[1].contains(id)) return false;
-  if (rt.paint.loops.find(id) != nullptr) return false;
+  if (px.paint.loops.find(id) != nullptr) return false;
   return index < in.values[2].size() && in.values[2][index] < 0.0f;
 }
 
@@ -105,12 +113,12 @@ std::uint64_t add_color(std::uint64_t h, const std::optional<Color>& c) {
 }
 
 // The live colour and geometry of the node's first four shadows.
-std::uint64_t add_shadow_tracks(std::uint64_t h, const Runtime& rt, const RetainedNode& node) {
+std::uint64_t add_shadow_tracks(std::uint64_t h, const PaintCx& px, const RetainedNode& node) {
   const std::size_t shadows =
       node.visual ? std::min<std::size_t>((*node.visual)->shadows.size(), 4) : 0;
   for (std::uint16_t i = 0; i < shadows; ++i) {
-    h = add_color(h, rt.motion.scene.color(node.node_id, kShadowColorChannel + i));
-    const std::optional<Rect> r = rt.motion.scene.frame_rect(node.node_id, kShadowChannel + i);
+    h = add_color(h, px.motion.scene.color(node.node_id, kShadowColorChannel + i));
+    const std::optional<Rect> r = px.motion.scene.frame_rect(node.node_id, kShadowChannel + i);
     h = base::fx_add(h, r ? 1 : 0);
     if (r) h = add_floats(h, {r->x, r->y, r->width, r->height});
   }
@@ -123,9 +131,9 @@ std::uint64_t add_clip(std::uint64_t h, const SoftClip& c) {
           c.fade_widths.w, c.fade_starts.x, c.fade_starts.y, c.fade_starts.z, c.fade_starts.w});
 }
 
-std::size_t flying_count(const Runtime& rt) {
+std::size_t flying_count(const PaintCx& px) {
   return static_cast<std::size_t>(std::ranges::count_if(
-      rt.motion.flights.entries,
+      px.motion.flights.entries,
       [](const FlightRegistryEntry& e) { return std::holds_alternative<Flight>(e); }));
 }
 
@@ -137,13 +145,13 @@ const char* yes_no(bool v) {
 // open or the environment turns it off: each draws nodes out of their
 // subtree's place. Flying and raised nodes leave nothing worth recording
 // for the next frame.
-bool keep_switched_off(Runtime& rt) {
-  const std::size_t flying = flying_count(rt);
-  const bool raise = rt.paint.pass.tree_flags.on_top;
-  const std::size_t text_flights = rt.paint.text_flights.size();
-  const bool modal = rt.modal.mask.has_value();
-  if (flying == 0 && !raise && text_flights == 0 && !modal && rt.paint.keep_on) return false;
-  KeepState& keep = rt.paint.pass.keep;
+bool keep_switched_off(const PaintCx& px) {
+  const std::size_t flying = flying_count(px);
+  const bool raise = px.paint.pass.tree_flags.on_top;
+  const std::size_t text_flights = px.paint.text_flights.size();
+  const bool modal = px.modal.mask.has_value();
+  if (flying == 0 && !raise && text_flights == 0 && !modal && px.paint.keep_on) return false;
+  KeepState& keep = px.paint.pass.keep;
   const bool out_of_place = flying > 0 || raise;
   keep.reuse_allowed = false;
   keep.last_on = false;
@@ -158,13 +166,13 @@ bool keep_switched_off(Runtime& rt) {
   return true;
 }
 
-void take_frame_key(Runtime& rt, KeepFrame& frame) {
-  KeepState& keep = rt.paint.pass.keep;
-  frame.atlas_generation = rt.texts.text->atlas.generation;
-  const std::uint64_t key = keep_frame_key(rt);
+void take_frame_key(const PaintCx& px, KeepFrame& frame) {
+  KeepState& keep = px.paint.pass.keep;
+  frame.atlas_generation = px.text->atlas.generation;
+  const std::uint64_t key = keep_frame_key(px);
   keep.recording = true;
   keep.reuse_allowed = keep.last_on && key == keep.frame_key && !keep.forget &&
-                       !rt.paint.last_display_list.keep.empty();
+                       !px.paint.last_display_list.keep.empty();
   keep.forget = false;
   keep.last_on = true;
   keep.frame_key = key;
@@ -172,15 +180,15 @@ void take_frame_key(Runtime& rt, KeepFrame& frame) {
 
 // Last frame's entry of every node: in order while the tree is unchanged,
 // through an id map once it is not.
-void find_previous_entries(const Runtime& rt, KeepFrame& frame) {
-  const std::vector<KeepEntry>& last = rt.paint.last_display_list.keep;
-  const std::size_t n = rt.tree.nodes.size();
+void find_previous_entries(const PaintCx& px, KeepFrame& frame) {
+  const std::vector<KeepEntry>& last = px.paint.last_display_list.keep;
+  const std::size_t n = px.tree.nodes.size();
   frame.previous.assign(n, kNoKeepEntry);
   std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash> ids;
   bool mapped = false;
   std::size_t cursor = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t id = rt.tree.nodes[i].node_id;
+    const std::uint64_t id = px.tree.nodes[i].node_id;
     if (cursor < last.size() && last[cursor].node_id == id) {
       frame.previous[i] = static_cast<std::uint32_t>(cursor++);
       continue;
@@ -197,12 +205,12 @@ void find_previous_entries(const Runtime& rt, KeepFrame& frame) {
   }
 }
 
-void find_subtree_ends(const Runtime& rt, KeepFrame& frame) {
-  const auto n = static_cast<std::uint32_t>(rt.tree.nodes.size());
+void find_subtree_ends(const PaintCx& px, KeepFrame& frame) {
+  const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
   frame.subtree_end.assign(n, n);
   frame.open.clear();
   for (std::uint32_t i = 0; i < n; ++i) {
-    const std::optional<std::uint32_t> parent = rt.tree.nodes[i].parent;
+    const std::optional<std::uint32_t> parent = px.tree.nodes[i].parent;
     while (!frame.open.empty() && (!parent || frame.open.back() > *parent)) {
       frame.subtree_end[frame.open.back()] = i;
       frame.open.pop_back();
@@ -216,26 +224,26 @@ std::int32_t parent_offset(const RetainedNode& node, std::uint32_t index) {
   return node.parent ? static_cast<std::int32_t>(index - *node.parent) : 0;
 }
 
-bool node_fit(const Runtime& rt, std::uint32_t i, std::span<const NodeTextRange> selection) {
+bool node_fit(const PaintCx& px, std::uint32_t i, std::span<const NodeTextRange> selection) {
   std::vector<std::uint32_t> listed;
   for (const NodeTextRange& r : selection)
     listed.push_back(static_cast<std::uint32_t>(r.node));
-  return paint_keep_eligible(rt, i, listed, {});
+  return paint_keep_eligible(px, i, listed, {});
 }
 
-void decide_nodes(Runtime& rt, KeepFrame& frame, std::span<const NodeTextRange> selection) {
-  const std::vector<KeepEntry>& last = rt.paint.last_display_list.keep;
-  KeepCounters& counters = rt.paint.pass.keep.counters;
-  const auto n = static_cast<std::uint32_t>(rt.tree.nodes.size());
+void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRange> selection) {
+  const std::vector<KeepEntry>& last = px.paint.last_display_list.keep;
+  KeepCounters& counters = px.paint.pass.keep.counters;
+  const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
   frame.keep.assign(n, 0);
   for (std::uint32_t i = 0; i < n; ++i) {
-    const RetainedNode& node = rt.tree.nodes[i];
+    const RetainedNode& node = px.tree.nodes[i];
     const std::uint32_t p = frame.previous[i];
     const KeepEntry* prev = p == kNoKeepEntry ? nullptr : &last[p];
     const bool keepable =
         prev && prev->generation == node.revision ? prev->keepable != 0 : is_plain_node(node);
-    const bool fit = keepable && node_fit(rt, i, selection);
-    const std::uint64_t row = keep_node_row_hash(rt, i);
+    const bool fit = keepable && node_fit(px, i, selection);
+    const std::uint64_t row = keep_node_row_hash(px, i);
     if (!fit) {
       ++counters.unfit;
     } else if (!prev) {
@@ -257,7 +265,7 @@ void decide_nodes(Runtime& rt, KeepFrame& frame, std::span<const NodeTextRange> 
   }
   // A subtree is kept only when every node in it is.
   for (std::uint32_t i = n; i-- > 1;) {
-    if (frame.keep[i] == 0 && rt.tree.nodes[i].parent) frame.keep[*rt.tree.nodes[i].parent] = 0;
+    if (frame.keep[i] == 0 && px.tree.nodes[i].parent) frame.keep[*px.tree.nodes[i].parent] = 0;
   }
 }
 
@@ -268,9 +276,9 @@ void move_range(KeepRange& r, std::int64_t by) {
 
 // A scope closed inside a recorded subtree may dissolve: its composite
 // leaves the list, and the ranges of the open entries after it shrink.
-void close_scopes_inside(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
+void close_scopes_inside(const PaintCx& px, KeepFrame& frame, std::vector<LayerScope>& layers,
                          std::uint32_t k, PendingCacheLayer* cache) {
-  DisplayList& list = rt.paint.display_list;
+  DisplayList& list = px.paint.display_list;
   std::vector<KeepEntry>& entries = list.keep;
   while (!layers.empty() && layers.back().owner >= k) {
     const std::size_t opening = layers.back().opening;
@@ -288,15 +296,15 @@ void close_scopes_inside(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>&
   }
 }
 
-void close_one_subtree(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
+void close_one_subtree(const PaintCx& px, KeepFrame& frame, std::vector<LayerScope>& layers,
                        std::uint64_t draw_items, PendingCacheLayer* cache) {
   const std::uint32_t k = frame.open.back();
-  close_scopes_inside(rt, frame, layers, k, cache);
+  close_scopes_inside(px, frame, layers, k, cache);
   frame.open.pop_back();
-  DisplayList& list = rt.paint.display_list;
+  DisplayList& list = px.paint.display_list;
   KeepEntry& e = list.keep[k];
   e.instances.end = static_cast<std::uint32_t>(list.instances.size());
-  const InputRegions& regions = rt.paint.regions;
+  const InputRegions& regions = px.paint.regions;
   e.pointer_regions.end = static_cast<std::uint32_t>(regions.pointer_regions.size());
   e.wheel_regions.end = static_cast<std::uint32_t>(regions.wheel_regions.size());
   e.window_regions.end = static_cast<std::uint32_t>(regions.window_regions.size());
@@ -305,25 +313,25 @@ void close_one_subtree(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& l
   e.drawn.end = static_cast<std::uint32_t>(list.drawn.size());
   e.glyph_pages.end = static_cast<std::uint32_t>(list.glyph_pages.size());
   e.draw_items.end = static_cast<std::uint32_t>(draw_items);
-  if (const std::optional<std::uint32_t> parent = rt.tree.nodes[k].parent)
+  if (const std::optional<std::uint32_t> parent = px.tree.nodes[k].parent)
     list.keep[*parent].fit &= e.fit;
 }
 
-void set_subtree_ends(Runtime& rt) {
-  std::vector<KeepEntry>& entries = rt.paint.display_list.keep;
+void set_subtree_ends(const PaintCx& px) {
+  std::vector<KeepEntry>& entries = px.paint.display_list.keep;
   KeepFrame ends;
-  find_subtree_ends(rt, ends);
+  find_subtree_ends(px, ends);
   for (std::size_t i = 0; i < entries.size(); ++i)
     entries[i].subtree_end = ends.subtree_end[i];
 }
 
-void write_summary(Runtime& rt) {
-  KeepState& keep = rt.paint.pass.keep;
+void write_summary(const PaintCx& px) {
+  KeepState& keep = px.paint.pass.keep;
   const KeepCounters& c = keep.counters;
   std::fprintf(stderr,
                "tarn: paint keep: %llu of %zu nodes copied (on: %s; unfit %llu, new %llu, moved "
                "%llu, rebuilt %llu, rows %llu, as they were %llu)\n",
-               static_cast<unsigned long long>(keep.kept_nodes), rt.tree.nodes.size(),
+               static_cast<unsigned long long>(keep.kept_nodes), px.tree.nodes.size(),
                yes_no(keep.reuse_allowed), static_cast<unsigned long long>(c.unfit),
                static_cast<unsigned long long>(c.fresh), static_cast<unsigned long long>(c.moved),
                static_cast<unsigned long long>(c.rebuilt), static_cast<unsigned long long>(c.rows),
@@ -361,22 +369,22 @@ std::int64_t append_moved(std::vector<T>& to, const std::vector<T>& from, KeepRa
 
 // The walk pins the first tooltip shown always; a kept subtree brings its
 // regions without that visit.
-void pin_kept_tooltip(Runtime& rt, std::size_t first) {
-  InputRegions& to = rt.paint.regions;
+void pin_kept_tooltip(const PaintCx& px, std::size_t first) {
+  InputRegions& to = px.paint.regions;
   for (std::size_t k = first; k < to.tooltip_regions.size() && !to.pinned_tooltip; ++k) {
     const TooltipRegion& r = to.tooltip_regions[k];
     if (r.kind != TooltipKind::Element) continue;
-    const std::optional<std::uint32_t> i = rt.node_index_of(r.node_id);
-    if (i && rt.tree.nodes[*i].extras && (*rt.tree.nodes[*i].extras)->tooltip_always != 0)
+    const std::optional<std::uint32_t> i = px.tree.node_index_of(r.node_id);
+    if (i && px.tree.nodes[*i].extras && (*px.tree.nodes[*i].extras)->tooltip_always != 0)
       to.pinned_tooltip = r.node_id;
   }
 }
 
 // A kept subtree's input regions, from the last pass's lists; tooltip and
 // help regions count the pointer regions above them in the new list.
-RegionShifts copy_regions(Runtime& rt, const KeepEntry& old) {
-  InputRegions& to = rt.paint.regions;
-  const InputRegions& from = rt.paint.pass.last_regions;
+RegionShifts copy_regions(const PaintCx& px, const KeepEntry& old) {
+  InputRegions& to = px.paint.regions;
+  const InputRegions& from = px.paint.pass.last_regions;
   RegionShifts s;
   s.pointer = append_moved(to.pointer_regions, from.pointer_regions, old.pointer_regions);
   s.wheel = append_moved(to.wheel_regions, from.wheel_regions, old.wheel_regions);
@@ -385,7 +393,7 @@ RegionShifts copy_regions(Runtime& rt, const KeepEntry& old) {
   s.tooltip = append_moved(to.tooltip_regions, from.tooltip_regions, old.tooltip_regions);
   for (std::size_t k = tips; k < to.tooltip_regions.size(); ++k)
     to.tooltip_regions[k].pointer_count += static_cast<std::uint64_t>(s.pointer);
-  pin_kept_tooltip(rt, tips);
+  pin_kept_tooltip(px, tips);
   const std::size_t helps = to.help_regions.size();
   s.help = append_moved(to.help_regions, from.help_regions, old.help_regions);
   for (std::size_t k = helps; k < to.help_regions.size(); ++k)
@@ -419,76 +427,74 @@ std::uint64_t paint_record_hash(const PaintRecord& r) {
   return h;
 }
 
-std::uint64_t keep_frame_key(const Runtime& rt) {
-  std::uint64_t h =
-      base::fx_hash(float_word(rt.metrics.scale_factor),
-                    float_word(rt.metrics.logical_width * rt.metrics.scale_factor),
-                    float_word(rt.metrics.logical_height * rt.metrics.scale_factor),
-                    static_cast<std::uint64_t>(rt.paint.srgb_colors), rt.motion.reduced_motion,
-                    rt.paint.pass.owner_tags ? 1 : 0, rt.texts.text->atlas.generation,
-                    rt.tree.paint_order.empty() ? 0 : 1);
-  h = base::fx_add(h, std::hash<std::string>{}(rt.focus_state.focus.focused_key.value_or("")));
-  h = base::fx_hash(h, rt.focus_state.focus.focused_key ? 1 : 0,
-                    rt.focus_state.focus.focus_visible);
-  for (const Color& accent : rt.window.accents)
+std::uint64_t keep_frame_key(const PaintCx& px) {
+  std::uint64_t h = base::fx_hash(float_word(px.metrics.scale_factor),
+                                  float_word(px.metrics.logical_width * px.metrics.scale_factor),
+                                  float_word(px.metrics.logical_height * px.metrics.scale_factor),
+                                  static_cast<std::uint64_t>(px.paint.srgb_colors),
+                                  px.motion.reduced_motion, px.paint.pass.owner_tags ? 1 : 0,
+                                  px.text->atlas.generation, px.tree.paint_order.empty() ? 0 : 1);
+  h = base::fx_add(h, std::hash<std::string>{}(px.focus.focused_key.value_or("")));
+  h = base::fx_hash(h, px.focus.focused_key ? 1 : 0, px.focus.focus_visible);
+  for (const Color& accent : px.window.accents)
     h = add_color(h, accent);
   return h;
 }
 
-std::uint64_t keep_node_row_hash(const Runtime& rt, std::uint32_t index) {
-  const RetainedNode& node = rt.tree.nodes[index];
-  std::uint64_t h = paint_keep_key(rt, index);
-  const std::optional<FrameRecord> f = rt.motion.scene.frame_record(node.node_id);
+std::uint64_t keep_node_row_hash(const PaintCx& px, std::uint32_t index) {
+  const RetainedNode& node = px.tree.nodes[index];
+  std::uint64_t h = paint_keep_key(px, index);
+  const std::optional<FrameRecord> f = px.motion.scene.frame_record(node.node_id);
   h = base::fx_add(h, f ? 1 : 0);
   if (f) {
     h = add_floats(h, {f->x, f->y, f->width, f->height, f->opacity, f->scale_x, f->scale_y,
                        f->rotation, f->blur, f->radii[0], f->radii[1], f->radii[2], f->radii[3]});
     h = base::fx_add(h, f->flags);
   }
-  h = add_color(h, rt.motion.scene.color(node.node_id, kFillColorChannel));
-  h = add_color(h, rt.motion.scene.color(node.node_id, kBorderColorChannel));
-  return add_shadow_tracks(h, rt, node);
+  h = add_color(h, px.motion.scene.color(node.node_id, kFillColorChannel));
+  h = add_color(h, px.motion.scene.color(node.node_id, kBorderColorChannel));
+  return add_shadow_tracks(h, px, node);
 }
 
-void decide_keep(Runtime& rt, KeepFrame& frame, std::span<const NodeTextRange> selection) {
-  rt.paint.pass.keep.kept_nodes = 0;
+void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRange> selection) {
+  px.paint.pass.keep.kept_nodes = 0;
   frame.open.clear();
-  if (!keep_switched_off(rt)) take_frame_key(rt, frame);
-  const KeepState& keep = rt.paint.pass.keep;
-  if (rt.tree.nodes.empty() || (!keep.recording && !keep.reuse_allowed)) {
-    frame.keep.assign(rt.tree.nodes.size(), 0);
+  if (!keep_switched_off(px)) take_frame_key(px, frame);
+  const KeepState& keep = px.paint.pass.keep;
+  if (px.tree.nodes.empty() || (!keep.recording && !keep.reuse_allowed)) {
+    frame.keep.assign(px.tree.nodes.size(), 0);
     return;
   }
-  find_previous_entries(rt, frame);
-  find_subtree_ends(rt, frame);
-  decide_nodes(rt, frame, selection);
+  find_previous_entries(px, frame);
+  find_subtree_ends(px, frame);
+  decide_nodes(px, frame, selection);
 }
 
-void keep_close_subtrees(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
+void keep_close_subtrees(const PaintCx& px, KeepFrame& frame, std::vector<LayerScope>& layers,
                          std::optional<std::uint32_t> next_parent, std::uint64_t draw_items,
                          PendingCacheLayer* cache) {
-  if (!rt.paint.pass.keep.recording) return;
+  if (!px.paint.pass.keep.recording) return;
   while (!frame.open.empty() && (!next_parent || *next_parent < frame.open.back()))
-    close_one_subtree(rt, frame, layers, draw_items, cache);
+    close_one_subtree(px, frame, layers, draw_items, cache);
 }
 
-void keep_record_entry(Runtime& rt, KeepFrame& frame, std::uint32_t index,
+void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
                        std::uint64_t draw_items) {
-  if (!rt.paint.pass.keep.recording) return;
-  DisplayList& list = rt.paint.display_list;
-  const RetainedNode& node = rt.tree.nodes[index];
+  if (!px.paint.pass.keep.recording) return;
+  DisplayList& list = px.paint.display_list;
+  const RetainedNode& node = px.tree.nodes[index];
   const auto at = [](std::size_t v) {
     const auto u = static_cast<std::uint32_t>(v);
     return KeepRange{u, u};
   };
   const std::uint32_t p = frame.previous.empty() ? kNoKeepEntry : frame.previous[index];
-  const KeepEntry* prev = p == kNoKeepEntry ? nullptr : &rt.paint.last_display_list.keep[p];
+  const KeepEntry* prev = p == kNoKeepEntry ? nullptr : &px.paint.last_display_list.keep[p];
   KeepEntry& e = list.keep[index];
   e.node_id = node.node_id;
-  e.row_hash = keep_node_row_hash(rt, index);
+  e.row_hash = keep_node_row_hash(px, index);
   e.paint_hash = 0;
   e.instances = at(list.instances.size());
-  const InputRegions& regions = rt.paint.regions;
+  const InputRegions& regions = px.paint.regions;
   e.pointer_regions = at(regions.pointer_regions.size());
   e.wheel_regions = at(regions.wheel_regions.size());
   e.window_regions = at(regions.window_regions.size());
@@ -503,22 +509,22 @@ void keep_record_entry(Runtime& rt, KeepFrame& frame, std::uint32_t index,
   const bool keepable =
       prev && prev->generation == node.revision ? prev->keepable != 0 : is_plain_node(node);
   e.keepable = keepable ? 1 : 0;
-  e.fit = keepable && paint_keep_eligible(rt, index, {}, {}) ? 1 : 0;
+  e.fit = keepable && paint_keep_eligible(px, index, {}, {}) ? 1 : 0;
   frame.open.push_back(index);
 }
 
-std::uint32_t keep_copy_subtree(Runtime& rt, KeepFrame& frame, std::uint32_t i,
+std::uint32_t keep_copy_subtree(const PaintCx& px, KeepFrame& frame, std::uint32_t i,
                                 const PaintRecord& record, std::uint64_t& draw_items) {
-  KeepState& keep = rt.paint.pass.keep;
-  DisplayList& list = rt.paint.display_list;
-  const DisplayList& last = rt.paint.last_display_list;
+  KeepState& keep = px.paint.pass.keep;
+  DisplayList& list = px.paint.display_list;
+  const DisplayList& last = px.paint.last_display_list;
   if (keep.recording && list.keep[i].fit != 0) list.keep[i].paint_hash = paint_record_hash(record);
   if (!keep.reuse_allowed || frame.keep.empty() || frame.keep[i] == 0) return 0;
   const std::uint32_t p = frame.previous[i];
   const KeepEntry& old = last.keep[p];
   const std::uint32_t size = frame.subtree_end[i] - i;
   if (old.paint_hash != list.keep[i].paint_hash || old.fit == 0 || old.subtree_end - p != size ||
-      rt.texts.text->atlas.generation != frame.atlas_generation) {
+      px.text->atlas.generation != frame.atlas_generation) {
     return 0;
   }
   frame.open.pop_back();
@@ -527,18 +533,18 @@ std::uint32_t keep_copy_subtree(Runtime& rt, KeepFrame& frame, std::uint32_t i,
   const auto page_shift =
       static_cast<std::int64_t>(list.glyph_pages.size()) - old.glyph_pages.start;
   const auto item_shift = static_cast<std::int64_t>(draw_items) - old.draw_items.start;
-  if (rt.paint.pass.owner_tags) {
+  if (px.paint.pass.owner_tags) {
     list.spring_ids.resize(list.instances.size(), 0);
     append_range(list.spring_ids, last.spring_ids, old.instances);
   }
   append_range(list.instances, last.instances, old.instances);
-  const RegionShifts regions = copy_regions(rt, old);
+  const RegionShifts regions = copy_regions(px, old);
   append_range(list.glyph_pages, last.glyph_pages, old.glyph_pages);
   const auto drawn_shift = static_cast<std::int64_t>(list.drawn.size()) - old.drawn.start;
   for (std::uint32_t d = old.drawn.start; d < old.drawn.end; ++d)
     list.drawn.push_back(last.drawn[d] - p + i);
   for (std::uint32_t g = old.glyph_pages.start; g < old.glyph_pages.end; ++g)
-    rt.texts.text->atlas.mark_page_used(last.glyph_pages[g].page, last.glyph_pages[g].area);
+    px.text->atlas.mark_page_used(last.glyph_pages[g].page, last.glyph_pages[g].area);
   draw_items += old.draw_items.size();
   copy_rows(list.painted_bounds, last.painted_bounds, i, p, size);
   copy_rows(list.paint_scales, last.paint_scales, i, p, size);
@@ -562,16 +568,16 @@ std::uint32_t keep_copy_subtree(Runtime& rt, KeepFrame& frame, std::uint32_t i,
   return size;
 }
 
-void finish_keep(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
+void finish_keep(const PaintCx& px, KeepFrame& frame, std::vector<LayerScope>& layers,
                  std::uint64_t draw_items, PendingCacheLayer* cache) {
-  keep_close_subtrees(rt, frame, layers, std::nullopt, draw_items, cache);
-  KeepState& keep = rt.paint.pass.keep;
+  keep_close_subtrees(px, frame, layers, std::nullopt, draw_items, cache);
+  KeepState& keep = px.paint.pass.keep;
   if (keep.recording) {
-    set_subtree_ends(rt);
+    set_subtree_ends(px);
   } else {
-    rt.paint.display_list.keep.clear();
+    px.paint.display_list.keep.clear();
   }
-  if (keep.recording && env::paint_keep_log()) write_summary(rt);
+  if (keep.recording && env::paint_keep_log()) write_summary(px);
 }
 
 }  // namespace tarn

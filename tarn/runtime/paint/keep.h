@@ -13,7 +13,7 @@
 
 namespace tarn {
 
-class Runtime;
+struct PaintCx;
 struct RetainedNode;
 struct PaintRecord;
 struct NodeTextRange;
@@ -89,36 +89,37 @@ struct KeepFrame {
 
 // Whether keep is on this frame, with its frame key, and which subtrees
 // may be copied from last frame's lists.
-void decide_keep(Runtime& rt, KeepFrame& frame, std::span<const NodeTextRange> selection);
+void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRange> selection);
 
 // Closes every recorded subtree the next visited node lies outside of
 // (`next_parent` its parent, none for a root or the end of the walk),
 // closing the layer scopes opened inside it first.
-void keep_close_subtrees(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
+void keep_close_subtrees(const PaintCx& px, KeepFrame& frame, std::vector<LayerScope>& layers,
                          std::optional<std::uint32_t> next_parent, std::uint64_t draw_items,
                          PendingCacheLayer* cache = nullptr);
 
 // Starts the node's entry as its visit begins.
-void keep_record_entry(Runtime& rt, KeepFrame& frame, std::uint32_t index,
+void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
                        std::uint64_t draw_items);
 
 // Once the node's paint record is final: copies its subtree from last
 // frame's lists when nothing of it changed; gives the number of nodes
 // copied (0 when the node paints).
-[[nodiscard]] std::uint32_t keep_copy_subtree(Runtime& rt, KeepFrame& frame, std::uint32_t index,
-                                              const PaintRecord& record, std::uint64_t& draw_items);
+[[nodiscard]] std::uint32_t keep_copy_subtree(const PaintCx& px, KeepFrame& frame,
+                                              std::uint32_t index, const PaintRecord& record,
+                                              std::uint64_t& draw_items);
 
 // After the walk: the last subtrees close, the entries get their subtree
 // ends, and the summary line is written when the keep log is on.
-void finish_keep(Runtime& rt, KeepFrame& frame, std::vector<LayerScope>& layers,
+void finish_keep(const PaintCx& px, KeepFrame& frame, std::vector<LayerScope>& layers,
                  std::uint64_t draw_items, PendingCacheLayer* cache = nullptr);
 
 [[nodiscard]] std::uint64_t paint_record_hash(const PaintRecord& record);
 // What every node's paint depends on; keys of two frames are compared.
-[[nodiscard]] std::uint64_t keep_frame_key(const Runtime& rt);
+[[nodiscard]] std::uint64_t keep_frame_key(const PaintCx& px);
 // A node's own inputs that its paint record does not carry: its scene
 // frame and colours.
-[[nodiscard]] std::uint64_t keep_node_row_hash(const Runtime& rt, std::uint32_t index);
+[[nodiscard]] std::uint64_t keep_node_row_hash(const PaintCx& px, std::uint32_t index);
 
 // What the paint builder marks per node while it lays out a frame's paint,
 // for the tests that let it reuse a node's output of the last frame.
@@ -157,11 +158,11 @@ class PaintSignature {
   std::uint64_t hash_ = 0;
 };
 
-[[nodiscard]] std::uint64_t paint_keep_key(const Runtime& rt, std::uint32_t index);
+[[nodiscard]] std::uint64_t paint_keep_key(const PaintCx& px, std::uint32_t index);
 [[nodiscard]] std::uint64_t paint_signature(const PaintSignature& fields);
 // `listed_a` and `listed_b` are the builder's per-frame lists of nodes it
 // paints apart; a listed node is never kept.
-[[nodiscard]] bool paint_keep_eligible(const Runtime& rt, std::uint32_t index,
+[[nodiscard]] bool paint_keep_eligible(const PaintCx& px, std::uint32_t index,
                                        std::span<const std::uint32_t> listed_a,
                                        std::span<const std::uint32_t> listed_b);
 // A node whose paint is its box alone: nothing the builder emits apart.

@@ -19,6 +19,12 @@ const Behaviour* behaviour_of(const RetainedNode& node) {
   return &**(*node.semantics)->behaviour;
 }
 
+// A presence channel's value, 0 without one.
+float presence(const Scene& scene, std::uint64_t node_id, std::uint16_t channel) {
+  const auto value = scene.value(node_id, channel);
+  return value ? std::clamp((*value)[0], 0.0f, 1.0f) : 0.0f;
+}
+
 }  // namespace
 
 void live_shadows(const Scene& scene, std::uint64_t node_id, std::span<const Shadow> own,
@@ -36,6 +42,25 @@ void live_shadows(const Scene& scene, std::uint64_t node_id, std::span<const Sha
     s.blur = std::max(g->width, 0.0f);
     s.spread = g->height;
   }
+}
+
+std::span<const StateLayer> node_state_layers(const Scene& scene, const FocusRecord& focus,
+                                              const RetainedNode& node,
+                                              std::array<StateLayer, 3>& out) {
+  std::size_t n = 0;
+  const Behaviour* behaviour = behaviour_of(node);
+  if (behaviour != nullptr && behaviour->focus_fill && focus.focus_visible != 0 &&
+      focus.focused_key == node.path) {
+    out[n++] = {*behaviour->focus_fill, 1.0f};
+  }
+  if (node.decor) {
+    const Decor& decor = **node.decor;
+    const float hover = presence(scene, node.node_id, kHoverChannel);
+    if (hover > 0.0f && decor.hover_fill.a > 0.0f) out[n++] = {decor.hover_fill, hover};
+    const float press = presence(scene, node.node_id, kPressChannel);
+    if (press > 0.0f && decor.press_fill.a > 0.0f) out[n++] = {decor.press_fill, press};
+  }
+  return std::span<const StateLayer>(out.data(), n);
 }
 
 std::optional<RingStyle> node_ring(const Runtime& rt, std::uint32_t index,

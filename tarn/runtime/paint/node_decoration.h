@@ -3,6 +3,7 @@
 // What the walk reads of an element for its decorations beyond its box:
 // its shadows as their tracks show them, and the ring it draws.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,9 +11,12 @@
 
 #include "tarn/el/records.h"
 #include "tarn/runtime/paint/build/primitives/ring.h"
+#include "tarn/runtime/paint/build/primitives/state_layer.h"
 
 namespace tarn {
 
+struct FocusRecord;
+struct RetainedNode;
 class Runtime;
 class Scene;
 
@@ -21,6 +25,14 @@ class Scene;
 // those are live.
 void live_shadows(const Scene& scene, std::uint64_t node_id, std::span<const Shadow> own,
                   std::vector<Shadow>& out);
+
+// The element's interaction layers in the order they compose, into `out`:
+// its focus fill while it holds focus that shows, then its hover and press
+// fills at the strengths their presence tracks give.
+[[nodiscard]] std::span<const StateLayer> node_state_layers(const Scene& scene,
+                                                            const FocusRecord& focus,
+                                                            const RetainedNode& node,
+                                                            std::array<StateLayer, 3>& out);
 
 // The focus ring or outline the node at `index` draws; `default_ring` is
 // the node the pass gives the runtime's default ring.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/end_of_pass.h"
 #include "tarn/runtime/paint/frame_inputs.h"
@@ -14,8 +15,22 @@ namespace tarn {
 
 namespace {
 
+// What the walk finds of the loops it draws holds for one pass.
 void start_pass(Runtime& rt) {
   rt.paint.cycle.reset(rt.commit.count);
+  rt.paint.loops_need_frames = 0;
+  rt.paint.earliest_wake.reset();
+  const float ds = rt.metrics.scale_factor;
+  rt.paint.pass.snap.begin_frame(rt.motion.time,
+                                 {rt.metrics.logical_width * ds, rt.metrics.logical_height * ds});
+}
+
+// A loop that moves at every display interval keeps the frame loop going;
+// one that moves only later (its next step, its start) wakes it then.
+bool loops_keep_frames(Runtime& rt) {
+  if (rt.paint.earliest_wake)
+    insert_wake_deadline(rt.timers.deadlines, rt.paint.earliest_wake->clock);
+  return rt.paint.loops_need_frames != 0;
 }
 
 // What content paint notes about a frame (a quantised raster scale, paragraph
@@ -28,7 +43,7 @@ void reset_content_notes(ContentPaintState& state) {
 }
 
 void reset_lists(Runtime& rt) {
-  reset_display_list(rt);
+  reset_display_list(paint_records(rt));
   // The region lists trade places with the last pass's, as the display
   // list does, so kept subtrees copy their regions.
   std::swap(rt.paint.regions, rt.paint.pass.last_regions);
@@ -37,11 +52,6 @@ void reset_lists(Runtime& rt) {
   rt.scroll.sticky.stuck_offsets.assign(rt.tree.nodes.size(), 0.0f);
   rt.paint.content.glyph_runs.begin_pass();
   reset_content_notes(rt.paint.content);
-  // The flights' old glyphs still sample their atlas pages.
-  std::uint32_t pages = 0;
-  for (const TextFlight& flight : rt.paint.text_flights)
-    pages |= flight_page_mask(flight.source_instances);
-  run_text_upkeep(rt, pages);
 }
 
 // Nodes that leave the list after their exit move every index, so the
@@ -49,12 +59,12 @@ void reset_lists(Runtime& rt) {
 void refresh_paint_order(Runtime& rt) {
   const paint::TreeFlags& f = rt.paint.pass.tree_flags;
   const bool ordered = !rt.tree.paint_order.empty() || f.layering || f.on_top || f.z_order;
-  if (ordered || !rt.motion.flights.entries.empty()) paint::sync_state(rt);
+  if (ordered || !rt.motion.flights.entries.empty()) paint::sync_state(paint_records(rt));
 }
 
 void prepare_frame_inputs(Runtime& rt, PaintPass& pass) {
   rt.paint.pass.text_input = {};
-  pass.inputs = read_frame_inputs(rt);
+  pass.inputs = read_frame_inputs(paint_records(rt));
   pass.layers = std::move(rt.paint.pass.layer_stack);
   pass.layers.clear();
   rt.paint.keep.reset(rt.tree.nodes.size());
@@ -76,7 +86,7 @@ void grow_rows(Runtime& rt) {
 }
 
 void decide_keep_phase(Runtime& rt, PaintPass& pass) {
-  decide_keep(rt, pass.keep, pass.inputs.selection_ranges);
+  decide_keep(paint_records(rt), pass.keep, pass.inputs.selection_ranges);
 }
 
 }  // namespace
@@ -84,15 +94,15 @@ void decide_keep_phase(Runtime& rt, PaintPass& pass) {
 bool paint_build(Runtime& rt) {
   start_pass(rt);
   reset_lists(rt);
-  PaintPass pass(rt);
+  PaintPass pass(paint_records(rt));
   prepare_frame_inputs(rt, pass);
-  analyse_cache_layers(rt, pass.cache_analysis);
+  analyse_cache_layers(paint_records(rt), pass.cache_analysis);
   grow_rows(rt);
   refresh_paint_order(rt);
   decide_keep_phase(rt, pass);
   paint_walk(rt, pass);
   finish_paint_pass(rt, pass);
-  return false;
+  return loops_keep_frames(rt);
 }
 
 }  // namespace tarn

@@ -6,7 +6,7 @@ class Runtime;
 
 // The paint pass: turns the laid-out retained tree into the frame's
 // display list. True when the pass left something that needs another
-// frame step.
+// frame step: a loop it drew moves at every display interval.
 bool paint_build(Runtime& rt);
 
 }  // namespace tarn

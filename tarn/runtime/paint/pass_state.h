@@ -9,6 +9,7 @@
 #include "tarn/runtime/paint/build/layers.h"
 #include "tarn/runtime/paint/cache_layer_entry.h"
 #include "tarn/runtime/paint/keep.h"
+#include "tarn/runtime/paint/pixel_snap.h"
 #include "tarn/runtime/paint/state.h"
 
 namespace tarn {
@@ -55,6 +56,8 @@ struct PaintPassState {
   // Where this pass draws the rows of growing lists; kept between passes
   // for its storage.
   GrowthPaint growth;
+  // Moving and scaled nodes blend onto the pixel grid across passes.
+  PixelSnapState snap;
 };
 
 }  // namespace tarn

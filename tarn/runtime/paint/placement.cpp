@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "base/float_math.h"
+#include "tarn-motion/looping.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/names.h"
@@ -33,12 +35,26 @@ float snap_size(float drawn, float laid, float device_scale) {
   return std::fabs(drawn - rounded) < 1.0f / 32.0f ? rounded : drawn;
 }
 
+// A running pulse, keyframe cycle or sequence multiplies the node's
+// opacity by its current sample, at the node's owner-clock time.
+float loop_opacity(const Runtime& rt, const RetainedNode& node) {
+  const LoopState* loop = rt.paint.loops.find(node.node_id);
+  if (loop == nullptr) return 1.0f;
+  const bool fades = std::holds_alternative<Pulse>(loop->shape) ||
+                     std::holds_alternative<Keyframes>(loop->shape) ||
+                     std::holds_alternative<Sequence>(loop->shape);
+  if (!fades) return 1.0f;
+  const double t = rt.motion.scene.store().owner_time(node.node_id);
+  return loop->value(t, rt.motion.clock, rt.motion.reduced_motion != 0);
+}
+
 void place_opacity(const Runtime& rt, const RetainedNode& node, const FrameRecord& frame,
                    PaintRecord& record, NodePlacement& p) {
+  const float loop = loop_opacity(rt, node);
   p.inherited = record.opacity[0];
-  p.node_opacity = frame.opacity;
+  p.node_opacity = frame.opacity * loop;
   p.composed = base::clamp01(p.inherited * p.node_opacity);
-  record.layer_opacity = base::clamp01(record.layer_opacity * frame.opacity);
+  record.layer_opacity = base::clamp01(record.layer_opacity * frame.opacity * loop);
   if (has_background(rt, node)) {
     const auto hover = rt.motion.scene.value(node.node_id, kHoverChannel);
     record.hover = hover ? base::clamp01((*hover)[0]) : 0.0f;
@@ -117,21 +133,47 @@ bool near_view(const Vec4& edges, const Vec4& clip, float width, float height, f
   return edges.z > view.x && edges.x < view.z && edges.w > view.y && edges.y < view.w;
 }
 
-void snap_node(const Runtime& rt, const FrameRecord& frame, const Vec4& clip, bool own_box,
-               PaintRecord& record, NodePlacement& p) {
+SnapEdges rounded(const Vec4& e) {
+  return {std::round(e.x), std::round(e.y), std::round(e.z), std::round(e.w)};
+}
+
+// A scaled node is placed by the pixel snapper: crisp once its scale
+// rests, blended from its exact place while the scale moves, so that it
+// never jumps by a pixel.
+void blend_snap(Runtime& rt, std::uint64_t node_id, std::array<float, 2> origin,
+                PaintRecord& record, NodePlacement& p) {
+  PixelSnapState& snap = rt.paint.pass.snap;
+  const SnapRects rects{{p.edges.x, p.edges.y, p.edges.z, p.edges.w}, rounded(p.edges)};
+  const std::uint64_t motion = snap.track_motion(node_id, rects, origin, false);
+  const SnapRecord r =
+      pixel_snap_rect(snap, node_id, TravelSnap{}, rects, origin, motion, record.scale, nullptr);
+  p.edges = {r.rect[0], r.rect[1], r.rect[2], r.rect[3]};
+  record.snap_hint.reset();
+}
+
+void snap_node(Runtime& rt, std::uint64_t node_id, const FrameRecord& frame, const Vec4& clip,
+               bool own_box, PaintRecord& record, NodePlacement& p) {
   const float ds = rt.metrics.scale_factor;
   const bool eligible = record.unsnapped == 0 && frame.rotation == 0.0f &&
                         near_view(p.edges, clip, rt.metrics.logical_width * ds,
                                   rt.metrics.logical_height * ds, p.margin);
   if (frame.rotation != 0.0f) record.unsnapped = 1;
-  // A frame that moved this step is placed where motion has it; the
-  // snapper that blends moving frames onto the grid is not part of the walk.
-  const bool moving = (frame.flags & (frame_flag::kChanged | frame_flag::kParentChanged)) != 0;
-  if (!eligible || drawn_scaled(record) || moving) {
+  if (!eligible) {
     record.snap_hint.reset();
     return;
   }
   const std::array<float, 2> fraction{record.origin_x * ds, record.origin_y * ds};
+  // A frame that moved this step is placed where motion has it: the
+  // renderer-alone frames of slides move such content at exact positions.
+  const bool moving = (frame.flags & (frame_flag::kChanged | frame_flag::kParentChanged)) != 0;
+  if (moving) {
+    record.snap_hint.reset();
+    return;
+  }
+  if (drawn_scaled(record)) {
+    blend_snap(rt, node_id, fraction, record, p);
+    return;
+  }
   const SnapHint* hint = record.snap_hint ? &*record.snap_hint : nullptr;
   const PixelSnap snap =
       pixel_snap_rect({p.edges.x, p.edges.y, p.edges.z, p.edges.w}, {0, 0}, {0, 0}, fraction, hint);
@@ -155,7 +197,7 @@ bool draws_own_box(const Runtime& rt, std::uint32_t index) {
   return d.color_c.a > 0.0f || (d.border_width > 0.0f && border.value_or(d.border_color).a > 0.0f);
 }
 
-NodePlacement place_node(const Runtime& rt, std::uint32_t index, const FrameRecord& frame,
+NodePlacement place_node(Runtime& rt, std::uint32_t index, const FrameRecord& frame,
                          const Vec4& clip, const GrowthPaint& growth, PaintRecord& record) {
   const RetainedNode& node = rt.tree.nodes[index];
   const float ds = rt.metrics.scale_factor;
@@ -175,7 +217,7 @@ NodePlacement place_node(const Runtime& rt, std::uint32_t index, const FrameReco
   const float w = snap_size(frame.width * record.scale * ds, node.size.x, ds);
   const float h = snap_size(height * record.scale * ds, node.size.y, ds);
   p.edges = {x * ds, y * ds, x * ds + w, y * ds + h};
-  snap_node(rt, frame, clip, draws_own_box(rt, index), record, p);
+  snap_node(rt, node.node_id, frame, clip, draws_own_box(rt, index), record, p);
   return p;
 }
 

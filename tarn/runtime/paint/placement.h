@@ -30,9 +30,9 @@ struct NodePlacement {
 // node's own: offsets, opacity, scale, blur, hover, and the snap its
 // children may align to. `clip` is the current clip, for the snap test;
 // `growth` moves and sizes the rows of growing lists.
-[[nodiscard]] NodePlacement place_node(const Runtime& rt, std::uint32_t index,
-                                       const FrameRecord& frame, const Vec4& clip,
-                                       const GrowthPaint& growth, PaintRecord& record);
+[[nodiscard]] NodePlacement place_node(Runtime& rt, std::uint32_t index, const FrameRecord& frame,
+                                       const Vec4& clip, const GrowthPaint& growth,
+                                       PaintRecord& record);
 
 // Whether the node draws a box of its own: a visible background or border.
 [[nodiscard]] bool draws_own_box(const Runtime& rt, std::uint32_t index);

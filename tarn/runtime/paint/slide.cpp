@@ -7,8 +7,12 @@
 
 #include "tarn-motion/looping.h"
 #include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/clip.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
@@ -53,20 +57,20 @@ bool horizontal(const std::array<Vec2, 2>& loop) {
   return loop[0].y == 0.0f && loop[1].y == 0.0f;
 }
 
-bool has_running_loop(const Runtime& rt, const RetainedNode& node) {
-  return rt.paint.loops.find(node.node_id) != nullptr;
+bool has_running_loop(const PaintCx& px, const RetainedNode& node) {
+  return px.paint.loops.find(node.node_id) != nullptr;
 }
 
-bool offset_loops(const Runtime& rt, const RetainedNode& node) {
-  return offset_loop(loop_setting(node)) && has_running_loop(rt, node);
+bool offset_loops(const PaintCx& px, const RetainedNode& node) {
+  return offset_loop(loop_setting(node)) && has_running_loop(px, node);
 }
 
-ClipMode clip_mode(const Runtime& rt, const RetainedNode& node) {
+ClipMode clip_mode(const PaintCx& px, const RetainedNode& node) {
   if (!node.visual) return ClipMode::None;
   const ElVisual& v = **node.visual;
   if (v.clip_content == 0 && !v.clip_radii) return ClipMode::None;
   std::array<float, 4> radii{node.radius, node.radius, node.radius, node.radius};
-  if (const std::optional<FrameRecord> f = rt.motion.scene.frame_record(node.node_id))
+  if (const std::optional<FrameRecord> f = px.motion.scene.frame_record(node.node_id))
     radii = f->radii;
   if (v.clip_radii) {
     radii = *v.clip_radii;
@@ -78,26 +82,26 @@ ClipMode clip_mode(const Runtime& rt, const RetainedNode& node) {
 }
 
 // The first node after `node`'s subtree.
-std::uint32_t subtree_end(const Runtime& rt, std::uint32_t node) {
-  const auto n = static_cast<std::uint32_t>(rt.tree.nodes.size());
+std::uint32_t subtree_end(const PaintCx& px, std::uint32_t node) {
+  const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
   std::uint32_t j = node + 1;
-  while (j < n && rt.tree.nodes[j].parent && *rt.tree.nodes[j].parent >= node)
+  while (j < n && px.tree.nodes[j].parent && *px.tree.nodes[j].parent >= node)
     ++j;
   return j;
 }
 
-bool has_child_next(const Runtime& rt, std::uint32_t node) {
+bool has_child_next(const PaintCx& px, std::uint32_t node) {
   const std::uint32_t next = node + 1;
-  return next < rt.tree.nodes.size() && rt.tree.nodes[next].parent &&
-         *rt.tree.nodes[next].parent >= node;
+  return next < px.tree.nodes.size() && px.tree.nodes[next].parent &&
+         *px.tree.nodes[next].parent >= node;
 }
 
-bool has_one_child(const Runtime& rt, std::uint32_t node) {
-  return has_child_next(rt, node) && subtree_end(rt, node + 1) == subtree_end(rt, node);
+bool has_one_child(const PaintCx& px, std::uint32_t node) {
+  return has_child_next(px, node) && subtree_end(px, node + 1) == subtree_end(px, node);
 }
 
-Point offset_of(const Runtime& rt, const RetainedNode& node) {
-  const std::optional<std::array<float, 2>> v = rt.motion.scene.value(node.node_id, prop::kOffset);
+Point offset_of(const PaintCx& px, const RetainedNode& node) {
+  const std::optional<std::array<float, 2>> v = px.motion.scene.value(node.node_id, prop::kOffset);
   return v ? Point{(*v)[0], (*v)[1]} : Point{};
 }
 
@@ -179,28 +183,28 @@ bool takes_input(const RetainedNode& node) {
   return false;
 }
 
-bool moves_of_its_own(const Runtime& rt, const RetainedNode& node) {
-  const std::optional<FrameRecord> f = rt.motion.scene.frame_record(node.node_id);
+bool moves_of_its_own(const PaintCx& px, const RetainedNode& node) {
+  const std::optional<FrameRecord> f = px.motion.scene.frame_record(node.node_id);
   if (!f) return true;
   const auto nonzero = [](float v) { return v != 0.0f; };
   return f->phase == PresencePhase::Exiting || f->rotation != 0.0f || f->blur != 0.0f ||
          std::ranges::any_of(f->mask, nonzero) || std::ranges::any_of(f->feather, nonzero);
 }
 
-bool clips_or_moves(const Runtime& rt, std::uint32_t candidate, std::uint32_t j) {
-  const RetainedNode& node = rt.tree.nodes[j];
-  if (moves_of_its_own(rt, node)) return true;
+bool clips_or_moves(const PaintCx& px, std::uint32_t candidate, std::uint32_t j) {
+  const RetainedNode& node = px.tree.nodes[j];
+  if (moves_of_its_own(px, node)) return true;
   if (j == candidate) return false;
   const bool scrolls = node.semantics && (*node.semantics)->scroll != ScrollSetting::None;
-  if (clip_mode(rt, node) != ClipMode::None || scrolls) return true;
+  if (clip_mode(px, node) != ClipMode::None || scrolls) return true;
   return j != candidate + 1 && loop_setting(node) != nullptr;
 }
 
-bool grows(const Runtime& rt, std::uint32_t node) {
+bool grows(const PaintCx& px, std::uint32_t node) {
   const auto set = [&](const std::vector<float>& values) {
     return node < values.size() && values[node] >= 0.0f;
   };
-  return set(rt.paint.keep.values[1]) || set(rt.paint.keep.values[2]);
+  return set(px.paint.keep.values[1]) || set(px.paint.keep.values[2]);
 }
 
 bool in_a_layer(const PaintRecord& parent) {
@@ -209,8 +213,8 @@ bool in_a_layer(const PaintRecord& parent) {
 }
 
 // The first child of the slide the walk is in.
-bool is_first_child_of_open_slide(const Runtime& rt, std::uint32_t node) {
-  const SlideState& state = rt.paint.cycle.slides;
+bool is_first_child_of_open_slide(const PaintCx& px, std::uint32_t node) {
+  const SlideState& state = px.paint.cycle.slides;
   return state.open && state.slides[*state.open].child == node;
 }
 
@@ -218,46 +222,46 @@ bool is_first_child_of_open_slide(const Runtime& rt, std::uint32_t node) {
 // running offset loop, or it has no slide's shape and is not the first
 // child of the slide the walk is in. A refused slide's child is not tried:
 // its refusal would hide why its parent was refused.
-bool worth_testing(const Runtime& rt, std::uint32_t node) {
-  if (rt.motion.reduced_motion != 0 || node >= rt.tree.nodes.size()) return false;
-  const RetainedNode& n = rt.tree.nodes[node];
-  if (!offset_loop(loop_setting(n)) || rt.paint.loops.loops.empty()) return false;
-  if (!has_running_loop(rt, n)) return false;
-  return slide_shape(rt, node) || is_first_child_of_open_slide(rt, node);
+bool worth_testing(const PaintCx& px, std::uint32_t node) {
+  if (px.motion.reduced_motion != 0 || node >= px.tree.nodes.size()) return false;
+  const RetainedNode& n = px.tree.nodes[node];
+  if (!offset_loop(loop_setting(n)) || px.paint.loops.loops.empty()) return false;
+  if (!has_running_loop(px, n)) return false;
+  return slide_shape(px, node) || is_first_child_of_open_slide(px, node);
 }
 
 // The first reason the candidate cannot be left to the renderer.
-std::optional<std::string_view> refusal_of(const Runtime& rt, const SlideCandidate& c) {
+std::optional<std::string_view> refusal_of(const PaintCx& px, const SlideCandidate& c) {
   const std::uint32_t i = c.node;
-  const RetainedNode& node = rt.tree.nodes[i];
-  const PaintCycleState& cycle = rt.paint.cycle;
-  if (!rt.motion.flights.entries.empty()) return "a slide while something flies";
+  const RetainedNode& node = px.tree.nodes[i];
+  const PaintCycleState& cycle = px.paint.cycle;
+  if (!px.motion.flights.entries.empty()) return "a slide while something flies";
   if (cycle.slides.open) return "a slide inside a slide";
-  if (cycle.node != i || rt.paint.display_list.instances.size() != cycle.node_first_instance) {
+  if (cycle.node != i || px.paint.display_list.instances.size() != cycle.node_first_instance) {
     return "a slide that draws itself";
   }
-  if (clip_mode(rt, node) != ClipMode::Plain) return "a slide that doesn't clip";
-  const RetainedNode* child = has_one_child(rt, i) ? &rt.tree.nodes[i + 1] : nullptr;
+  if (clip_mode(px, node) != ClipMode::Plain) return "a slide that doesn't clip";
+  const RetainedNode* child = has_one_child(px, i) ? &px.tree.nodes[i + 1] : nullptr;
   const std::optional<std::array<Vec2, 2>> child_loop =
       child != nullptr ? offset_loop(loop_setting(*child)) : std::nullopt;
-  if (!child_loop || !has_running_loop(rt, *child)) {
+  if (!child_loop || !has_running_loop(px, *child)) {
     return "a slide whose child doesn't slide back";
   }
   if (!horizontal(*offset_loop(loop_setting(node))) || !horizontal(*child_loop)) {
     return "a slide up or down";
   }
   const bool scrolls = node.semantics && (*node.semantics)->scroll != ScrollSetting::None;
-  if (scrolls || grows(rt, i)) return "a slide that scrolls or folds";
+  if (scrolls || grows(px, i)) return "a slide that scrolls or folds";
   if (c.parent != nullptr && in_a_layer(*c.parent)) return "a slide in a layer";
-  const std::uint32_t end = subtree_end(rt, i);
+  const std::uint32_t end = subtree_end(px, i);
   for (std::uint32_t j = i; j < end; ++j) {
-    if (takes_input(rt.tree.nodes[j])) return "a slide over input";
+    if (takes_input(px.tree.nodes[j])) return "a slide over input";
   }
   for (std::uint32_t j = i; j < end; ++j) {
-    if (clips_or_moves(rt, i, j)) return "a slide over clips or motion";
+    if (clips_or_moves(px, i, j)) return "a slide over clips or motion";
   }
-  const float s = rt.metrics.scale_factor;
-  const Vec4 window{0.0f, 0.0f, rt.metrics.logical_width * s, rt.metrics.logical_height * s};
+  const float s = px.metrics.scale_factor;
+  const Vec4 window{0.0f, 0.0f, px.metrics.logical_width * s, px.metrics.logical_height * s};
   if (clip_empty(c.clip.clip) || !reaches(c.bounds, c.clip.clip, window)) {
     return "a slide out of sight";
   }
@@ -272,18 +276,18 @@ std::array<float, 4> own_fades(const RetainedNode& node, float scale) {
   return out;
 }
 
-SlideRecord make_record(const Runtime& rt, const SlideCandidate& c) {
+SlideRecord make_record(const PaintCx& px, const SlideCandidate& c) {
   const std::uint32_t i = c.node;
-  const RetainedNode& node = rt.tree.nodes[i];
-  const float s = rt.metrics.scale_factor;
-  const SlideState& state = rt.paint.cycle.slides;
+  const RetainedNode& node = px.tree.nodes[i];
+  const float s = px.metrics.scale_factor;
+  const SlideState& state = px.paint.cycle.slides;
   SlideRecord r;
   r.node = i;
   r.child = i + 1;
-  r.subtree_end = subtree_end(rt, i);
+  r.subtree_end = subtree_end(px, i);
   r.first_instance = r.end_instance =
-      static_cast<std::uint32_t>(rt.paint.display_list.instances.size());
-  r.node_offset = offset_of(rt, node);
+      static_cast<std::uint32_t>(px.paint.display_list.instances.size());
+  r.node_offset = offset_of(px, node);
   r.base = c.own_rect;
   r.reference = r.node_offset;
   r.extent_top = c.bounds.y;
@@ -294,12 +298,12 @@ SlideRecord make_record(const Runtime& rt, const SlideCandidate& c) {
     r.extent_top = state.candidate->extent_top;
     r.extent_bottom = state.candidate->extent_bottom;
   }
-  const Point child = offset_of(rt, rt.tree.nodes[i + 1]);
+  const Point child = offset_of(px, px.tree.nodes[i + 1]);
   r.offset_sum = {r.node_offset.x + child.x, r.node_offset.y + child.y};
   r.snapped_size = snapped_size(node, s);
   r.inherited = c.clip;
   r.own_fades = own_fades(node, c.offset_scale * s);
-  r.window = {0.0f, 0.0f, rt.metrics.logical_width * s, rt.metrics.logical_height * s};
+  r.window = {0.0f, 0.0f, px.metrics.logical_width * s, px.metrics.logical_height * s};
   r.offset_scale = c.offset_scale;
   r.device_scale = s;
   return r;
@@ -357,16 +361,16 @@ bool drew_as_recorded(const SlideRecord& r, std::span<const Instance> instances)
 }
 
 // A loop's offset at `frame_time` on its owner's clock, in points.
-std::optional<Point> sampled_offset(const Runtime& rt, std::uint32_t index, double frame_time) {
-  if (index >= rt.tree.nodes.size()) return std::nullopt;
-  const RetainedNode& node = rt.tree.nodes[index];
-  const LoopState* loop = rt.paint.loops.find(node.node_id);
+std::optional<Point> sampled_offset(const PaintCx& px, std::uint32_t index, double frame_time) {
+  if (index >= px.tree.nodes.size()) return std::nullopt;
+  const RetainedNode& node = px.tree.nodes[index];
+  const LoopState* loop = px.paint.loops.find(node.node_id);
   if (loop == nullptr) return std::nullopt;
-  const MotionStore& store = rt.motion.scene.store();
+  const MotionStore& store = px.motion.scene.store();
   const double local =
       store.owner_time(node.node_id) +
       (frame_time - store.time()) * static_cast<double>(store.owner_rate(node.node_id));
-  const std::optional<Vec2> f = loop->offset(local, rt.motion.reduced_motion != 0);
+  const std::optional<Vec2> f = loop->offset(local, px.motion.reduced_motion != 0);
   if (!f) return std::nullopt;
   return Point{node.size.x * f->x, node.size.y * f->y};
 }
@@ -376,22 +380,22 @@ std::optional<Point> sampled_offset(const Runtime& rt, std::uint32_t index, doub
 // What makes a node a candidate; whether its child slides back, and which
 // way they move, the recording judges, so that each such slide is refused
 // by name rather than passed over.
-bool slide_shape(const Runtime& rt, std::uint32_t node) {
-  if (node >= rt.tree.nodes.size() || !has_child_next(rt, node)) return false;
-  return offset_loops(rt, rt.tree.nodes[node]) &&
-         clip_mode(rt, rt.tree.nodes[node]) != ClipMode::None;
+bool slide_shape(const PaintCx& px, std::uint32_t node) {
+  if (node >= px.tree.nodes.size() || !has_child_next(px, node)) return false;
+  return offset_loops(px, px.tree.nodes[node]) &&
+         clip_mode(px, px.tree.nodes[node]) != ClipMode::None;
 }
 
-Vec4 slide_clip_at_paint(Runtime& rt, std::uint32_t node, const SlideClipInputs& in) {
-  if (rt.motion.reduced_motion != 0 || !slide_shape(rt, node)) return in.clip;
-  const RetainedNode& n = rt.tree.nodes[node];
-  const float x = offset_of(rt, n).x;
-  const float s = rt.metrics.scale_factor;
-  SlideState& state = rt.paint.cycle.slides;
+Vec4 slide_clip_at_paint(const PaintCx& px, std::uint32_t node, const SlideClipInputs& in) {
+  if (px.motion.reduced_motion != 0 || !slide_shape(px, node)) return in.clip;
+  const RetainedNode& n = px.tree.nodes[node];
+  const float x = offset_of(px, n).x;
+  const float s = px.metrics.scale_factor;
+  SlideState& state = px.paint.cycle.slides;
   SlideAnchor now;
   now.base = in.own_rect;
   now.node_id = n.node_id;
-  now.reference = offset_of(rt, n);
+  now.reference = offset_of(px, n);
   now.snapped_size = snapped_size(n, s);
   now.extent_top = in.clip.y;
   now.extent_bottom = in.clip.w;
@@ -405,31 +409,31 @@ Vec4 slide_clip_at_paint(Runtime& rt, std::uint32_t node, const SlideClipInputs&
   return {e[0], now.extent_top, e[1], now.extent_bottom};
 }
 
-void record_slide(Runtime& rt, const SlideCandidate& c) {
-  if (!worth_testing(rt, c.node)) return;
-  PaintCycleState& cycle = rt.paint.cycle;
-  if (const std::optional<std::string_view> refusal = refusal_of(rt, c)) {
+void record_slide(const PaintCx& px, const SlideCandidate& c) {
+  if (!worth_testing(px, c.node)) return;
+  PaintCycleState& cycle = px.paint.cycle;
+  if (const std::optional<std::string_view> refusal = refusal_of(px, c)) {
     cycle.refusal = refusal;
     return;
   }
-  cycle.slides.slides.push_back(make_record(rt, c));
+  cycle.slides.slides.push_back(make_record(px, c));
   cycle.slides.open = cycle.slides.slides.size() - 1;
 }
 
-void close_slide_before(Runtime& rt, std::uint32_t node) {
-  const SlideState& state = rt.paint.cycle.slides;
+void close_slide_before(const PaintCx& px, std::uint32_t node) {
+  const SlideState& state = px.paint.cycle.slides;
   if (!state.open) return;
   const SlideRecord& r = state.slides[*state.open];
-  if (node < r.node || node >= r.subtree_end) close_slide(rt);
+  if (node < r.node || node >= r.subtree_end) close_slide(px);
 }
 
-void close_slide(Runtime& rt) {
-  SlideState& state = rt.paint.cycle.slides;
+void close_slide(const PaintCx& px) {
+  SlideState& state = px.paint.cycle.slides;
   const std::optional<std::size_t> open = std::exchange(state.open, std::nullopt);
   if (!open) return;
   SlideRecord& r = state.slides[*open];
-  const DisplayList& list = rt.paint.display_list;
-  const float s = rt.metrics.scale_factor;
+  const DisplayList& list = px.paint.display_list;
+  const float s = px.metrics.scale_factor;
   r.end_instance = static_cast<std::uint32_t>(list.instances.size());
   r.visible_nodes.clear();
   for (std::uint32_t j = r.child; j < r.subtree_end; ++j) {
@@ -447,16 +451,16 @@ std::vector<SlideBox>* open_slide_text_boxes(SlideState& state) {
   return state.open ? &state.slides[*state.open].text_boxes : nullptr;
 }
 
-SlideUpdate slide_update(Runtime& rt, double frame_time) {
+SlideUpdate slide_update(const PaintCx& px, double frame_time) {
   std::vector<SlideWindow> windows;
-  for (SlideRecord& r : rt.paint.cycle.slides.slides) {
+  for (SlideRecord& r : px.paint.cycle.slides.slides) {
     if (r.check == SlideCheck::Untested) {
-      r.check = drew_as_recorded(r, rt.paint.display_list.instances) ? SlideCheck::Valid
+      r.check = drew_as_recorded(r, px.paint.display_list.instances) ? SlideCheck::Valid
                                                                      : SlideCheck::Invalid;
     }
     if (r.check == SlideCheck::Invalid) return std::string_view("a slide drew otherwise");
-    const std::optional<Point> node = sampled_offset(rt, r.node, frame_time);
-    const std::optional<Point> child = sampled_offset(rt, r.child, frame_time);
+    const std::optional<Point> node = sampled_offset(px, r.node, frame_time);
+    const std::optional<Point> child = sampled_offset(px, r.child, frame_time);
     if (!node || !child) return std::string_view("a slide stopped");
     if (std::fabs(node->x + child->x - r.offset_sum.x) > kContentDrift ||
         std::fabs(node->y + child->y - r.offset_sum.y) > kContentDrift) {

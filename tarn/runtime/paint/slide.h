@@ -20,11 +20,11 @@
 
 namespace tarn {
 
-class Runtime;
+struct PaintCx;
 
 // Whether the node may be a slide: it has children, clips them, and its
 // offset loop runs.
-[[nodiscard]] bool slide_shape(const Runtime& rt, std::uint32_t node);
+[[nodiscard]] bool slide_shape(const PaintCx& px, std::uint32_t node);
 
 // What the walk knows of a node when it clips the node's content.
 struct SlideClipInputs {
@@ -39,7 +39,8 @@ struct SlideClipInputs {
 // moved from the anchor the last pass left, so that a slide whose width
 // barely differs from its snapped width keeps exactly that width and its
 // edges do not shimmer. Anything but a slide keeps `in.clip`.
-[[nodiscard]] Vec4 slide_clip_at_paint(Runtime& rt, std::uint32_t node, const SlideClipInputs& in);
+[[nodiscard]] Vec4 slide_clip_at_paint(const PaintCx& px, std::uint32_t node,
+                                       const SlideClipInputs& in);
 
 // A node whose own drawing is done, before its first child is visited.
 struct SlideCandidate {
@@ -53,12 +54,12 @@ struct SlideCandidate {
 
 // Records the candidate as a slide, or writes why it cannot be one as the
 // pass's refusal text; passes silently over nodes that are no candidates.
-void record_slide(Runtime& rt, const SlideCandidate& c);
+void record_slide(const PaintCx& px, const SlideCandidate& c);
 
 // Closes the open slide when `node` lies outside its subtree.
-void close_slide_before(Runtime& rt, std::uint32_t node);
+void close_slide_before(const PaintCx& px, std::uint32_t node);
 // Closes the open slide at the current display-list length.
-void close_slide(Runtime& rt);
+void close_slide(const PaintCx& px);
 
 // Where text paint appends the boxes of its draw items while a slide is
 // open; none otherwise.
@@ -75,7 +76,7 @@ struct SlideWindow {
 // The window of every recorded slide at `frame_time` (motion time), in
 // slide order, or why a paint pass is needed.
 using SlideUpdate = std::variant<std::vector<SlideWindow>, std::string_view>;
-[[nodiscard]] SlideUpdate slide_update(Runtime& rt, double frame_time);
+[[nodiscard]] SlideUpdate slide_update(const PaintCx& px, double frame_time);
 
 // Writes the windows into the slides' records, appending every record
 // index written; gives the number of slides written.

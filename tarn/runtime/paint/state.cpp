@@ -5,7 +5,11 @@
 #include <tuple>
 #include <variant>
 
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn::paint {
 namespace {
@@ -168,12 +172,12 @@ void compute_paint_order(std::span<const OrderNode> nodes, std::span<const std::
   }
 }
 
-void sync_state(Runtime& rt) {
-  std::vector<OrderNode> nodes(rt.tree.nodes.size());
+void sync_state(const PaintCx& px) {
+  std::vector<OrderNode> nodes(px.tree.nodes.size());
   TreeFlags flags;
   bool any_sticky = false;
-  for (std::size_t i = 0; i < rt.tree.nodes.size(); ++i) {
-    const RetainedNode& n = rt.tree.nodes[i];
+  for (std::size_t i = 0; i < px.tree.nodes.size(); ++i) {
+    const RetainedNode& n = px.tree.nodes[i];
     OrderNode& o = nodes[i];
     o.parent = n.parent;
     if (n.key) o.key = *n.key;
@@ -188,20 +192,20 @@ void sync_state(Runtime& rt) {
     flags.z_order = flags.z_order || o.z != 0;
     any_sticky = any_sticky || sticky;
   }
-  rt.paint.pass.tree_flags = flags;
-  rt.scroll.sticky.on = any_sticky || !rt.scroll.sticky.overrides.empty();
+  px.paint.pass.tree_flags = flags;
+  px.scroll.sticky.on = any_sticky || !px.scroll.sticky.overrides.empty();
   std::vector<std::uint32_t> flying;
-  for (const FlightRegistryEntry& entry : rt.motion.flights.entries) {
+  for (const FlightRegistryEntry& entry : px.motion.flights.entries) {
     if (const auto* flight = std::get_if<Flight>(&entry)) {
-      if (const std::optional<std::uint32_t> index = rt.node_index_of(flight->owner)) {
+      if (const std::optional<std::uint32_t> index = node_index_of(px.tree, flight->owner)) {
         flying.push_back(*index);
       }
     }
   }
-  PaintOrder out{std::move(rt.tree.paint_order), std::move(rt.tree.attached_nodes)};
+  PaintOrder out{std::move(px.tree.paint_order), std::move(px.tree.attached_nodes)};
   compute_paint_order(nodes, flying, flags, out);
-  rt.tree.paint_order = std::move(out.order);
-  rt.tree.attached_nodes = std::move(out.attached);
+  px.tree.paint_order = std::move(out.order);
+  px.tree.attached_nodes = std::move(out.attached);
 }
 
 }  // namespace tarn::paint

@@ -13,7 +13,7 @@
 
 namespace tarn {
 
-class Runtime;
+struct PaintCx;
 
 namespace paint {
 
@@ -49,7 +49,7 @@ void compute_paint_order(std::span<const OrderNode> nodes, std::span<const std::
                          TreeFlags flags, PaintOrder& out);
 
 // Recomputes the runtime's paint order and attached list.
-void sync_state(Runtime& rt);
+void sync_state(const PaintCx& px);
 
 }  // namespace paint
 }  // namespace tarn

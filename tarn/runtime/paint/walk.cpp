@@ -6,8 +6,10 @@
 #include <variant>
 
 #include "base/float_math.h"
+#include "tarn-motion/looping.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/field/field_caret.h"
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/input/hit.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/build/primitives/decorations.h"
@@ -87,11 +89,11 @@ class NodeVisit {
     // Raised and flying nodes draw over everything: no scope of the nodes
     // drawn before them applies.
     if (flying_ || raised_) close_all_scopes(list_, pass_.layers, &pass_.cache);
-    keep_close_subtrees(rt_, pass_.keep, pass_.layers, node_.parent, pass_.draw_items,
-                        &pass_.cache);
+    keep_close_subtrees(paint_records(rt_), pass_.keep, pass_.layers, node_.parent,
+                        pass_.draw_items, &pass_.cache);
     close_scopes_outside(list_, pass_.layers, rt_.tree.nodes, index_, &pass_.cache);
     note_cycle_node();
-    keep_record_entry(rt_, pass_.keep, index_, pass_.draw_items);
+    keep_record_entry(paint_records(rt_), pass_.keep, index_, pass_.draw_items);
     const std::optional<FrameRecord> frame = rt_.motion.scene.frame_record(node_.node_id);
     if (!frame) return;
     frame_ = *frame;
@@ -126,7 +128,7 @@ class NodeVisit {
                            rt_.metrics.scale_factor};
     paint_scroll_container(cx, {.index = index_, .rect = place_.edges}, record_, children_visible_);
     store();
-    if (!skipped()) record_slide(rt_, slide_candidate());
+    if (!skipped()) record_slide(paint_records(rt_), slide_candidate());
   }
 
  private:
@@ -139,7 +141,7 @@ class NodeVisit {
     PaintCycleState& cycles = rt_.paint.cycle;
     cycles.node = index_;
     cycles.node_first_instance = list_.instances.size();
-    close_slide_before(rt_, index_);
+    close_slide_before(paint_records(rt_), index_);
   }
 
   // A subtree nothing of which changed since the last frame is copied
@@ -147,7 +149,7 @@ class NodeVisit {
   bool copy_kept_subtree() {
     if (skipped()) return false;
     const std::uint32_t copied =
-        keep_copy_subtree(rt_, pass_.keep, index_, record_, pass_.draw_items);
+        keep_copy_subtree(paint_records(rt_), pass_.keep, index_, record_, pass_.draw_items);
     if (copied == 0) return false;
     pass_.skip_until = pass_.position + copied;
     return true;
@@ -309,6 +311,7 @@ class NodeVisit {
       apply_soft_clip(clip.current, e, visual_->soft_clip->insets, visual_->soft_clip->fades, s);
     }
     settle_in_view();
+    note_loop();
     if (clip.rounded) {
       const Vec4 inner = cut_clip(clip.current.clip, clip.rounded->rect);
       if (clear_of_corners(inner, *clip.rounded)) {
@@ -339,7 +342,7 @@ class NodeVisit {
   [[nodiscard]] Vec4 content_clip_edges() {
     const Vec4& e = place_.edges;
     if (!clips_content(visual_)) return e;
-    return slide_clip_at_paint(rt_, index_,
+    return slide_clip_at_paint(paint_records(rt_), index_,
                                {.clip = e,
                                 .own_rect = own_rect_in_points(),
                                 .walk_left = e.x,
@@ -380,6 +383,22 @@ class NodeVisit {
                               pass_.inputs.physical_height);
     if (c.out_of_view) record_.skip = 1;
     cache_candidate_ = c.cached;
+  }
+
+  // A drawn loop asks for the frames it needs, or a wake.
+  void note_loop() {
+    if (skipped()) return;
+    note_loop_liveness(paint_records(rt_), {node_.node_id, place_.composed, in_view_},
+                       pass_.stepped);
+  }
+
+  // A spinning loop turns the node's icon; with reduced motion it stands.
+  void spin(ContentPaintCx& cx) const {
+    const LoopState* loop = rt_.paint.loops.find(node_.node_id);
+    if (loop == nullptr || !std::holds_alternative<Spin>(loop->shape)) return;
+    const double t = rt_.motion.scene.store().owner_time(node_.node_id);
+    cx.spin_on = true;
+    cx.spin_angle = loop->value(t, t, rt_.motion.reduced_motion != 0);
   }
 
   void settle_in_view() {
@@ -540,7 +559,8 @@ class NodeVisit {
   void mark_field_caret() {
     const EditField* field = edit_field_of(node_);
     if (field == nullptr || !field->display_buffer.focused) return;
-    if (!is_focusable(rt_.tree.nodes, index_) || flight_hides_field(rt_, node_)) return;
+    if (!is_focusable(rt_.tree.nodes, index_) || flight_hides_field(paint_records(rt_), node_))
+      return;
     const std::optional<FieldCaretRect> caret =
         field_caret_rect(node_, place_.edges, record_.scale, rt_.metrics.scale_factor,
                          rt_.paint.content.field_scroll);
@@ -614,6 +634,7 @@ class NodeVisit {
     d.paint_scale = record_.scale;
     d.colors = {.opacity = opacity, .srgb_encode = encode_srgb()};
     d.background = background();
+    d.state_layers = node_state_layers(rt_.motion.scene, rt_.focus, node_, state_layers_);
     if (node_.decor) {
       const Decor& decor = **node_.decor;
       d.border.width = decor.border_width;
@@ -622,6 +643,9 @@ class NodeVisit {
     }
     if (visual_ != nullptr) {
       d.vertical_gradient = visual_->gradient;
+      if (visual_->stop_gradient) d.stop_gradient = &**visual_->stop_gradient;
+      d.border.dashes = visual_->dashes;
+      d.effect = node_effect();
       if (visual_->edge_widths.flag != 0) {
         const std::array<float, 4>& w = visual_->edge_widths.values;  // left, right, top, bottom
         d.border.side_widths = Vec4{w[2], w[1], w[3], w[0]};
@@ -632,6 +656,14 @@ class NodeVisit {
     d.shadow_hole = backdrop_radius_;
     d.ring = node_ring(rt_, index_, pass_.default_ring);
     paint_decorations(list_, rt_.paint.cycle, d);
+  }
+
+  // An effect without an id of its own takes the node's.
+  [[nodiscard]] std::optional<Effect> node_effect() const {
+    if (!visual_->effect) return std::nullopt;
+    Effect e = *visual_->effect;
+    if (e.id == 0) e.id = static_cast<std::uint32_t>(node_.node_id);
+    return e;
   }
 
   [[nodiscard]] ContentPaintCx content_cx() const {
@@ -660,13 +692,15 @@ class NodeVisit {
     cx.raster_mode = static_cast<RasterMode>(record_.raster_mode);
     cx.caret_on = caret_.has_value();
     if (caret_) cx.caret_rect = *caret_;
+    spin(cx);
     return cx;
   }
 
   void paint_node_content(std::size_t own_first) {
     const std::size_t first = list_.instances.size();
     const ContentPaintCx cx = content_cx();
-    paint_content(rt_, index_, cx, pass_.inputs.selection_ranges, {}, pass_.draw_items);
+    paint_content(paint_records(rt_), index_, cx, pass_.inputs.selection_ranges, {},
+                  pass_.draw_items);
     account_text_pages(first);
     fit_content_records(first, cx);
     round_own_records(own_first);
@@ -717,20 +751,36 @@ class NodeVisit {
   void fit_glyphs_to_text_box(std::size_t first, const ContentPaintCx& cx) {
     if (!node_.text) return;
     const Vec4& e = place_.edges;
-    const OverflowBox box = text_overflow_box(rt_, index_,
+    const OverflowBox box = text_overflow_box(paint_records(rt_), index_,
                                               {.rect = e,
                                                .span_start = e.x,
                                                .span_end = e.z,
                                                .content_scale = record_.scale,
                                                .clip = cx.clip});
     if (box.state == TextOverflow::NotText) return;
-    const UVec4 packed = pack_clip_fade(cx.clip_fade, box.clipped);
+    const UVec4 packed = pack_clip_fade(with_cut_fade(cx.clip_fade, box), box.clipped);
     for (std::size_t r = first; r < list_.instances.size(); ++r) {
       Instance& rec = list_.instances[r];
       if (rec.params.y != static_cast<float>(InstanceKind::Glyph)) continue;
       rec.clip = box.clipped;
       rec.fade = packed;
     }
+  }
+
+  // A line that fades where it is cut fades over its trailing edge, at
+  // most one line's height.
+  [[nodiscard]] ClipFade with_cut_fade(const ClipFade& fade, const OverflowBox& box) const {
+    if (box.state != TextOverflow::Overflows || (*node_.text)->truncate_fade == 0) return fade;
+    const TextSpec& spec = **node_.text;
+    const float line =
+        rt_.metrics.scale_factor * spec.style.size * spec.line_height * record_.scale;
+    const float w = std::clamp(std::min(box.overrun, line), 0.0f, 65504.0f);
+    Vec4 widths{fade.widths[0], fade.widths[1], fade.widths[2], fade.widths[3]};
+    Vec4 starts{fade.starts[0], fade.starts[1], fade.starts[2], fade.starts[3]};
+    merge_clip_fades(widths, starts, box.clipped,
+                     Vec4{box.rtl ? w : 0.0f, 0.0f, box.rtl ? 0.0f : w, 0.0f});
+    return ClipFade{{widths.x, widths.y, widths.z, widths.w},
+                    {starts.x, starts.y, starts.z, starts.w}};
   }
 
   void tag_owners() {
@@ -759,6 +809,7 @@ class NodeVisit {
   const RetainedNode& node_;
   const ElVisual* visual_;
   FrameRecord frame_;
+  std::array<StateLayer, 3> state_layers_{};
   PaintRecord record_;
   NodePlacement place_;
   Vec4 bounds_;
@@ -803,7 +854,8 @@ void paint_walk(Runtime& rt, PaintPass& pass) {
   }
   // Before the scopes still open close, so that their ends stay outside
   // the slide's records.
-  close_slide(rt);
+  close_slide(paint_records(rt));
+  store_periodic_tick(paint_records(rt), pass.stepped);
 }
 
 }  // namespace tarn

@@ -7,16 +7,18 @@
 #include "tarn/el/records.h"
 #include "tarn/runtime/paint/build/layers.h"
 #include "tarn/runtime/paint/cache_layer.h"
+#include "tarn/runtime/paint/cycle_loops.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/paint/keep.h"
 
 namespace tarn {
 
 class Runtime;
+struct PaintCx;
 
 // The state of one paint pass's walk over the retained tree.
 struct PaintPass {
-  explicit PaintPass(Runtime& rt) : cache(rt, draw_items) {}
+  explicit PaintPass(const PaintCx& px) : cache(px, draw_items) {}
   PaintPass(const PaintPass&) = delete;
   PaintPass& operator=(const PaintPass&) = delete;
 
@@ -41,6 +43,8 @@ struct PaintPass {
   std::uint32_t backdrop_blurs = 0;
   // The visited node's shadows as drawn, reused from node to node.
   std::vector<Shadow> shadows;
+  // The stepped cycles drawn so far; after the walk, the periodic tick.
+  SteppedCycles stepped;
 };
 
 // Whether the walk follows the runtime's paint order: it does while that

@@ -5,6 +5,7 @@
 
 #include "tarn-text/context.h"
 #include "tarn-text/icon/records.h"
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/content/content.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/paint/test_icons.h"
@@ -46,7 +47,7 @@ class ContentIcon : public ::testing::Test {
   std::vector<Instance> paint(const ContentPaintCx& c) {
     rt_->paint.display_list.instances.clear();
     std::uint64_t items = 0;
-    paint_content(*rt_, 0, c, {}, {}, items);
+    paint_content(paint_records(*rt_), 0, c, {}, {}, items);
     return rt_->paint.display_list.instances;
   }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tarn-text/context.h"
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/content/color_channel.h"
 #include "tarn/runtime/paint/content/content.h"
 #include "tarn/runtime/paint/content/content_color.h"
@@ -61,7 +62,7 @@ class ContentPaint : public ::testing::Test {
                               std::span<const NodeTextRange> marks = {}) {
     rt_->paint.display_list.instances.clear();
     draw_items_ = 0;
-    paint_content(*rt_, 0, c, selection, marks, draw_items_);
+    paint_content(paint_records(*rt_), 0, c, selection, marks, draw_items_);
     return rt_->paint.display_list.instances;
   }
 
@@ -353,7 +354,7 @@ TEST(TextOverflowBox, FitsOverflowsAndNotText) {
        {14.6f, 0, 105, 20}},
   };
   for (const Case& c : cases) {
-    const OverflowBox box = text_overflow_box(*rt, c.node, q);
+    const OverflowBox box = text_overflow_box(paint_records(*rt), c.node, q);
     EXPECT_EQ(box.state, c.state) << c.what;
     EXPECT_NEAR(box.rect.x, c.rect.x, 1e-4f) << c.what;
     EXPECT_NEAR(box.rect.z, c.rect.z, 1e-4f) << c.what;

@@ -6,6 +6,7 @@
 
 #include "tarn-text/context.h"
 #include "tarn-text/tests/paint/paint_fakes.h"
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/content/content.h"
 #include "tarn/runtime/paint/content/image.h"
 #include "tarn/runtime/paint/content/vector_shape.h"
@@ -53,7 +54,7 @@ class ContentPicture : public ::testing::Test {
   std::vector<Instance> paint(const ContentPaintCx& c = cx()) {
     rt_->paint.display_list.instances.clear();
     std::uint64_t items = 0;
-    paint_content(*rt_, 0, c, {}, {}, items);
+    paint_content(paint_records(*rt_), 0, c, {}, {}, items);
     return rt_->paint.display_list.instances;
   }
 

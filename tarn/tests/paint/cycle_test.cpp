@@ -7,6 +7,7 @@
 #include <string_view>
 #include <variant>
 
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/cycle_loops.h"
 #include "tarn/tests/runtime_fixture.h"
 
@@ -302,7 +303,7 @@ struct LoopWindow {
     rt->paint.live_loop_state = 1;
   }
   void note(const LoopTerms& loop, double owner_time = 5.0, float rate = 1.0f) {
-    note_loop_terms(*rt, loop, owner_time, rate, stepped);
+    note_loop_terms(paint_records(*rt), loop, owner_time, rate, stepped);
   }
   std::unique_ptr<Runtime> rt;
   SteppedCycles stepped;
@@ -362,18 +363,18 @@ TEST(LoopLiveness, SteppedCyclesGiveThePeriodicTick) {
   ten.tick_rate = 10.0f;
   w.note(ten);
   EXPECT_EQ(w.rt->paint.earliest_wake, (EarliestWake{10.0 + double{0.1f}, 20.0 + double{0.1f}}));
-  store_periodic_tick(*w.rt, w.stepped);
+  store_periodic_tick(paint_records(*w.rt), w.stepped);
   EXPECT_EQ(w.rt->paint.periodic_tick, (PeriodicTick{true, 0.1f}));
 
   LoopWindow half;
   LoopTerms slow = four;
   slow.tick_rate = 0.5f;
   half.note(slow);
-  store_periodic_tick(*half.rt, half.stepped);
+  store_periodic_tick(paint_records(*half.rt), half.stepped);
   EXPECT_EQ(half.rt->paint.periodic_tick, (PeriodicTick{true, 1.0f}));
 
   LoopWindow none;
-  store_periodic_tick(*none.rt, none.stepped);
+  store_periodic_tick(paint_records(*none.rt), none.stepped);
   EXPECT_EQ(none.rt->paint.periodic_tick, (PeriodicTick{false, 0.0f}));
 }
 
@@ -418,7 +419,7 @@ TEST(LoopLiveness, OnlyDrawnVisibleLoopsCount) {
     w.rt->paint.loops.loops[id] = LoopState::fresh(LoopSpec{Spin{}, 1.0, 0.0}, 0.0);
     w.rt->motion.reduced_motion = c.reduced_motion;
     w.rt->paint.live_loop_state = c.live_loop_state;
-    note_loop_liveness(*w.rt, LoopNode{id, c.opacity, c.in_view}, w.stepped);
+    note_loop_liveness(paint_records(*w.rt), LoopNode{id, c.opacity, c.in_view}, w.stepped);
     EXPECT_EQ(w.rt->paint.loops_need_frames, c.needs_frames ? 1 : 0) << c.name;
     EXPECT_FALSE(w.rt->paint.earliest_wake) << c.name;
   }

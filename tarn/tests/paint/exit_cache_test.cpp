@@ -44,7 +44,7 @@ TEST(NodeInExit, AnExitingAncestorCounts) {
     ExitTree walked(c.exiting);
     EXPECT_EQ(walked.answers(), c.expected);
     ExitTree cached(c.exiting);
-    fill_exit_cache(*cached.rt);
+    fill_exit_cache(cached.rt->tree, cached.rt->motion, cached.rt->paint);
     EXPECT_TRUE(cached.rt->paint.exit_cache.current(cached.rt->paint.frame_counter, 5));
     EXPECT_EQ(cached.answers(), c.expected);
   }
@@ -62,14 +62,14 @@ TEST(NodeInExit, TheScenesPresencePhaseCounts) {
 
 TEST(NodeInExit, AStaleCacheIsNeverUsed) {
   ExitTree t({});
-  fill_exit_cache(*t.rt);
+  fill_exit_cache(t.rt->tree, t.rt->motion, t.rt->paint);
   t.rt->motion.presence[t.rt->tree.nodes[2].node_id] = PresenceState::Exiting;
   EXPECT_FALSE(t.rt->node_in_exit(2));
 
   ++t.rt->paint.frame_counter;
   EXPECT_TRUE(t.rt->node_in_exit(2));
 
-  fill_exit_cache(*t.rt);
+  fill_exit_cache(t.rt->tree, t.rt->motion, t.rt->paint);
   const std::uint32_t e = test::add_node(*t.rt, 2, "e");
   t.rt->motion.presence[t.rt->tree.nodes[e].node_id] = PresenceState::Present;
   EXPECT_TRUE(t.rt->node_in_exit(e));
@@ -79,7 +79,7 @@ TEST(NodeInExit, AParentAfterItsChildIsAsked) {
   ExitTree t({});
   t.rt->tree.nodes[1].parent = 4;
   t.rt->motion.presence[t.rt->tree.nodes[4].node_id] = PresenceState::Exiting;
-  fill_exit_cache(*t.rt);
+  fill_exit_cache(t.rt->tree, t.rt->motion, t.rt->paint);
   EXPECT_EQ(t.answers(), (std::vector<bool>{false, true, true, true, true}));
 }
 

@@ -11,6 +11,7 @@
 #include "tarn-text/context.h"
 #include "tarn/runtime/field/field_caret.h"
 #include "tarn/runtime/field/field_scroll.h"
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/content/content.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/paint/instance_dump.h"
@@ -98,7 +99,7 @@ class FieldPaintTest : public ::testing::Test {
   std::vector<Instance> paint(const ContentPaintCx& c = cx()) {
     rt_->paint.display_list.instances.clear();
     draw_items_ = 0;
-    paint_content(*rt_, 0, c, {}, {}, draw_items_);
+    paint_content(paint_records(*rt_), 0, c, {}, {}, draw_items_);
     return rt_->paint.display_list.instances;
   }
 

@@ -262,6 +262,80 @@ TEST(PaintPass, AFrameHoldsFourBackdropBlurs) {
   EXPECT_EQ(count_kind(rt->paint.display_list.instances, InstanceKind::BackdropBlur), 4u);
 }
 
+// What an element declares beyond its box reaches the node's records: a
+// dashed border in place of the box's border, one segment per pair of
+// stops, an effect slot that takes the node's id when it names none.
+TEST(PaintPass, ElementDecorationsReachTheirRecords) {
+  const std::vector<ColorStop> stops = {{0, kInk}, {0.5f, kAccent}, {1, kPanel}};
+  struct Case {
+    const char* name;
+    El card;
+    InstanceKind kind;
+    std::size_t count;
+  };
+  Case cases[] = {
+      {"dashed", box("card", 100, 40).border(2, kInk).dashed_border({4, 2, 0}),
+       InstanceKind::DashedBorder, 1},
+      {"stops", box("card", 100, 40).stop_gradient({}, stops), InstanceKind::GradientStop, 2},
+      {"radial", box("card", 100, 40).stop_gradient({.linear = false, .radius_x = 20}, stops),
+       InstanceKind::GradientStop, 2},
+      {"effect", box("card", 100, 40).effect({.value = 1}), InstanceKind::Effect, 1},
+  };
+  for (Case& c : cases) {
+    FnView view([&] { return box("root", 320, 200).child(El{c.card}); });
+    auto rt = test::make_runtime(320, 200);
+    commit_for_paint(*rt, view);
+    settle(*rt);
+    paint_build(*rt);
+    const std::vector<Instance>& list = rt->paint.display_list.instances;
+    EXPECT_EQ(count_kind(list, c.kind), c.count) << c.name;
+    if (c.kind == InstanceKind::DashedBorder) {
+      EXPECT_TRUE(std::ranges::none_of(list, [](const Instance& r) {
+        return r.params.y == static_cast<float>(InstanceKind::Box) && r.params.x > 0;
+      })) << "the box draws no solid border under the dashes";
+    }
+    if (c.kind == InstanceKind::Effect) {
+      const auto slot = std::ranges::find_if(list, [](const Instance& r) {
+        return r.params.y == static_cast<float>(InstanceKind::Effect);
+      });
+      ASSERT_NE(slot, list.end());
+      const auto id = static_cast<std::uint32_t>(id_of(*rt, "card"));
+      EXPECT_EQ(slot->border.x, static_cast<float>(id & 0xFFFFu));
+      EXPECT_EQ(slot->border.y, static_cast<float>(id >> 16));
+    }
+  }
+}
+
+// A drawn spinner needs a frame at every display interval; out of view or
+// with reduced motion it asks for none.
+TEST(PaintPass, ADrawnLoopKeepsTheFrameLoopGoing) {
+  struct Case {
+    const char* name;
+    float x;
+    bool reduced;
+    bool live;
+  } cases[] = {
+      {"drawn", 10, false, true},
+      {"out of view", 500, false, false},
+      {"reduced motion", 10, true, false},
+  };
+  for (const Case& c : cases) {
+    FnView view([&] {
+      return box("root", 320, 200)
+          .child(box("spinner", 20, 20)
+                     .absolute_at(c.x, 10)
+                     .background(kAccent)
+                     .loop(LoopSpec{Spin{}, 1.0}));
+    });
+    auto rt = test::make_runtime(320, 200);
+    rt->motion.reduced_motion = c.reduced ? 1 : 0;
+    commit_for_paint(*rt, view);
+    settle(*rt);
+    rt->paint.live_loop_state = 1;
+    EXPECT_EQ(paint_build(*rt), c.live) << c.name;
+  }
+}
+
 // The first four shadows follow their colour and geometry tracks; a
 // focus ring shows only while focus is shown.
 TEST(PaintPass, ShadowTracksAndTheRingFollowTheFrame) {

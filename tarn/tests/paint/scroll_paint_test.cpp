@@ -8,6 +8,7 @@
 #include "tarn-motion/scene/scene.h"
 #include "tarn/el/el.h"
 #include "tarn/el/virtual_rows.h"
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/paint_build.h"
 #include "tarn/runtime/paint/state.h"
@@ -211,7 +212,7 @@ TEST(ScrollContainerInTheWalk, TheLineUnderAStickyHeader) {
     if (c.requested) {
       p.rt->scroll.sticky.overrides.push_back(
           {p.rt->tree.nodes[index_of(*p.rt, "header")].path, 0.0f});
-      paint::sync_state(*p.rt);
+      paint::sync_state(paint_records(*p.rt));
     }
     ScrollState& entry = p.entry("list");
     entry.y = 30.0;

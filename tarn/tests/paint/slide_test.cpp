@@ -10,6 +10,7 @@
 #include "tarn-motion/looping.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn/el/el.h"
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/cycle.h"
 #include "tarn/runtime/paint/paint_build.h"
 #include "tarn/runtime/paint/slide.h"
@@ -239,7 +240,7 @@ TEST(Slide, AWindowNearItsSnappedWidthKeepsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extra);
     // Walk edges no anchor of the last pass predicts: the window starts anew.
-    const Vec4 window = slide_clip_at_paint(*f.rt, track,
+    const Vec4 window = slide_clip_at_paint(paint_records(*f.rt), track,
                                             {.clip = {0, 50, 400, 75},
                                              .own_rect = {20.3f, 40, 220.3f + c.extra, 60},
                                              .walk_left = -100,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tarn/el/el.h"
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
 
@@ -117,12 +118,12 @@ TEST(SyncState, AFlyingNodeOfTheRuntimeIsPaintedLast) {
   const std::uint32_t root = test::add_node(*rt, std::nullopt, "root");
   const std::uint32_t a = test::add_node(*rt, root, "a");
   test::add_node(*rt, root, "b");
-  sync_state(*rt);
+  sync_state(paint_records(*rt));
   EXPECT_TRUE(rt->tree.paint_order.empty());
   Flight flight;
   flight.owner = rt->tree.nodes[a].node_id;
   rt->motion.flights.entries.emplace_back(flight);
-  sync_state(*rt);
+  sync_state(paint_records(*rt));
   EXPECT_EQ(rt->tree.paint_order, (Order{0, 2, 1}));
   EXPECT_TRUE(rt->tree.attached_nodes.empty());
 }
@@ -188,7 +189,7 @@ TEST(SyncState, ReadsTheElementsOrderFields) {
     auto rt = test::make_runtime();
     test::FnView view(c.view);
     test::commit(*rt, view);
-    sync_state(*rt);
+    sync_state(paint_records(*rt));
     EXPECT_EQ(keys_of(*rt, rt->tree.paint_order), c.order) << c.what;
     EXPECT_EQ(keys_of(*rt, rt->tree.attached_nodes), c.attached) << c.what;
     const TreeFlags& f = rt->paint.pass.tree_flags;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/flight_paint.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/paint/instance_dump.h"
@@ -214,7 +215,7 @@ TEST_F(FlightTree, FlightsDrawTheirOldAndNewTextAndEndOnArrival) {
     rt_->paint.text_flights.push_back(std::move(f));
     rt_->motion.time = c.time;
     rt_->motion.reduced_motion = c.reduced ? 1 : 0;
-    EXPECT_EQ(paint_text_flights(*rt_), c.remains) << c.name;
+    EXPECT_EQ(paint_text_flights(paint_records(*rt_)), c.remains) << c.name;
     EXPECT_EQ(rt_->paint.text_flights.size(), c.remains ? 1u : 0u) << c.name;
     const std::vector<Instance>& drawn = rt_->paint.display_list.instances;
     ASSERT_EQ(drawn.size(), c.drawn) << c.name;
@@ -242,7 +243,7 @@ TEST_F(FlightTree, FlightOnItsWayPaintsItsCommittedList) {
   TextFlight f = flight_to("title");
   rt_->paint.text_flights.push_back(std::move(f));
   rt_->motion.time = at_progress(0.25f);
-  ASSERT_TRUE(paint_text_flights(*rt_));
+  ASSERT_TRUE(paint_text_flights(paint_records(*rt_)));
   const TextFlight& after = rt_->paint.text_flights[0];
   const FlightRect& cur = after.current;
   EXPECT_EQ(std::round(cur.x * 64.0f), cur.x * 64.0f);
@@ -257,7 +258,7 @@ TEST_F(FlightTree, FlightOnItsWayPaintsItsCommittedList) {
 TEST_F(FlightTree, TwoFlightsToOneDestinationBothDraw) {
   rt_->paint.text_flights = {flight_to("title"), flight_to("title")};
   rt_->motion.time = at_progress(0.2f);
-  EXPECT_TRUE(paint_text_flights(*rt_));
+  EXPECT_TRUE(paint_text_flights(paint_records(*rt_)));
   EXPECT_EQ(rt_->paint.display_list.instances.size(), 14u);
 }
 

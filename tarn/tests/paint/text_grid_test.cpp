@@ -8,6 +8,7 @@
 
 #include "tarn-text/context.h"
 #include "tarn/el/el.h"
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/content/content.h"
 #include "tarn/runtime/paint/content/text_grid.h"
 #include "tarn/runtime/runtime.h"
@@ -70,7 +71,7 @@ class TextGridPaintTest : public ::testing::Test {
   std::vector<Instance> paint(const ContentPaintCx& c) {
     rt_->paint.display_list.instances.clear();
     draw_items_ = 0;
-    paint_content(*rt_, 0, c, {}, {}, draw_items_);
+    paint_content(paint_records(*rt_), 0, c, {}, {}, draw_items_);
     return rt_->paint.display_list.instances;
   }
 

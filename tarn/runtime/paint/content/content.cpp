@@ -9,9 +9,12 @@
 #include <fmt/format.h>
 
 #include "base/fatal.h"
+#include "tarn-text/context.h"
 #include "tarn-text/lazy_paragraphs.h"
 #include "tarn-text/paragraphs/style_runs.h"
 #include "tarn/runtime/key_index/key_paths.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/content/content_color.h"
 #include "tarn/runtime/paint/content/field_paint.h"
 #include "tarn/runtime/paint/content/glyph_runs.h"
@@ -23,9 +26,12 @@
 #include "tarn/runtime/paint/content/text_boxes.h"
 #include "tarn/runtime/paint/content/text_grid.h"
 #include "tarn/runtime/paint/content/vector_shape.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/selection_rects.h"
 #include "tarn/runtime/paint/slide.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/platform/window_state.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
@@ -67,8 +73,8 @@ struct TextBand {
   float bottom = kInf;
 };
 
-bool encodes_colors(const Runtime& rt) {
-  return rt.paint.srgb_colors == SrgbColors::On;
+bool encodes_colors(const PaintCx& px) {
+  return px.paint.srgb_colors == SrgbColors::On;
 }
 
 float text_line_height(const TextSpec& spec) {
@@ -105,18 +111,18 @@ std::span<const StyleSpan> span_colors_of(const TextSpec& spec) {
   return (*spec.extras)->style_spans;
 }
 
-TextBlock prepare_text_block(const Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
+TextBlock prepare_text_block(const PaintCx& px, std::uint32_t node, const ContentPaintCx& cx,
                              std::span<const NodeTextRange> selection) {
-  const RetainedNode& n = rt.tree.nodes[node];
+  const RetainedNode& n = px.tree.nodes[node];
   const TextSpec& spec = **n.text;
   const float raster_scale = content_raster_scale(cx);
   std::vector<TextSpan> runs = displayed_runs(spec.runs, n.text_cut);
   std::vector<LinkPaint> links =
-      link_paint_records(links_of(spec), hovered_link(rt, node), runs, spec.color, n.text_cut);
+      link_paint_records(links_of(spec), hovered_link(px, node), runs, spec.color, n.text_cut);
   const EditField* field = edit_field_of(n);
   const TextPlacement place =
-      text_placement(cx, {n.insets[0], n.insets[1]}, rt.metrics.scale_factor, field != nullptr);
-  const float right_padding = n.insets[2] * place.scale * rt.metrics.scale_factor;
+      text_placement(cx, {n.insets[0], n.insets[1]}, px.metrics.scale_factor, field != nullptr);
+  const float right_padding = n.insets[2] * place.scale * px.metrics.scale_factor;
   return TextBlock{
       .spec = spec,
       .field = field,
@@ -124,15 +130,15 @@ TextBlock prepare_text_block(const Runtime& rt, std::uint32_t node, const Conten
       .left = place.x,
       .right_limit = cx.box_max[0] - right_padding,
       .raster_scale = raster_scale,
-      .band_margin = 2.0f / raster_scale + 2.0f * text_line_height(spec) * rt.metrics.scale_factor,
+      .band_margin = 2.0f / raster_scale + 2.0f * text_line_height(spec) * px.metrics.scale_factor,
       .shift = subpixel_shift(cx),
-      .color = content_color(rt.motion.scene, n.node_id, spec.color, std::nullopt, cx),
+      .color = content_color(px.motion.scene, n.node_id, spec.color, std::nullopt, cx),
       .runs = std::move(runs),
       .links = std::move(links),
       // Edit fields draw their own selection.
       .selection =
           spec.selectable != 0 && field == nullptr ? first_range_of(selection, node) : nullptr,
-      .selection_colors = selection_colors(spec, rt.window.activity == WindowActivity::Active),
+      .selection_colors = selection_colors(spec, px.window.activity == 1),
       .glyph_clip = std::nullopt,
   };
 }
@@ -143,7 +149,7 @@ bool intersects(const Paragraph& p, const TextBand& band) {
 
 // Shapes the estimated paragraphs a long text shows in the band before
 // they are drawn; asks for another frame while some stay estimated.
-void lay_out_visible_paragraphs(Runtime& rt, RetainedNode& n, const TextBand& band) {
+void lay_out_visible_paragraphs(const PaintCx& px, RetainedNode& n, const TextBand& band) {
   if (!n.measured_text) return;
   auto* list = std::get_if<SharedParagraphs>(&*n.measured_text);
   if (list == nullptr) return;
@@ -153,9 +159,9 @@ void lay_out_visible_paragraphs(Runtime& rt, RetainedNode& n, const TextBand& ba
   };
   if (!unshaped_in_band(**list)) return;
   VisibleLayout laid =
-      layout_visible(*rt.texts.text, *list, kFrameFillBudget, band.top, band.bottom, 0.0f);
+      layout_visible(*px.text, *list, kFrameFillBudget, band.top, band.bottom, 0.0f);
   if (laid.state != 2) *list = laid.list;
-  if (unshaped_in_band(**list)) rt.paint.content.layout_pending = true;
+  if (unshaped_in_band(**list)) px.paint.content.layout_pending = true;
 }
 
 std::optional<SelectedText> selected_text(const TextBlock& t, const RetainedNode& n) {
@@ -168,23 +174,23 @@ std::optional<SelectedText> selected_text(const TextBlock& t, const RetainedNode
 }
 
 // The flight draws the new text, fading it in as it arrives.
-bool is_flight_destination(const Runtime& rt, const RetainedNode& n) {
+bool is_flight_destination(const PaintCx& px, const RetainedNode& n) {
   if (!n.key) return false;
-  return std::ranges::any_of(rt.paint.text_flights, [&](const TextFlight& f) {
+  return std::ranges::any_of(px.paint.text_flights, [&](const TextFlight& f) {
     return key_path_matches(f.destination_path, n.path, *n.key);
   });
 }
 
-NodeGlyphs node_glyphs(Runtime& rt, const RetainedNode& n, const ContentPaintCx& cx,
+NodeGlyphs node_glyphs(const PaintCx& px, const RetainedNode& n, const ContentPaintCx& cx,
                        const TextBlock& t, std::optional<SelectedText> field_selected,
                        std::uint64_t& draw_items) {
   const std::uint64_t node_id = n.node_id;
-  ContentPaintState& state = rt.paint.content;
+  ContentPaintState& state = px.paint.content;
   auto filling = state.text_fillings.find(node_id);
   return NodeGlyphs{
-      .text = *rt.texts.text,
-      .images = rt.paint.images,
-      .out = rt.paint.display_list.instances,
+      .text = *px.text,
+      .images = px.paint.images,
+      .out = px.paint.display_list.instances,
       .cache = state.glyph_runs,
       .quads = state.quads,
       .node_id = node_id,
@@ -193,14 +199,14 @@ NodeGlyphs node_glyphs(Runtime& rt, const RetainedNode& n, const ContentPaintCx&
                  .span_colors = span_colors_of(t.spec),
                  .links = t.links,
                  .opacity = cx.opacity,
-                 .encode = encodes_colors(rt)},
+                 .encode = encodes_colors(px)},
       .filling = filling != state.text_fillings.end() ? &filling->second : nullptr,
-      .now = rt.motion.time,
+      .now = px.motion.time,
       .origin_x = t.place.x,
       .origin_y = t.place.y,
       .node_scale = t.place.scale,
       .raster_scale = t.raster_scale,
-      .device_scale = rt.metrics.scale_factor,
+      .device_scale = px.metrics.scale_factor,
       .raster_mode = cx.raster_mode,
       .shift = t.shift,
       .clip = cx.clip,
@@ -209,11 +215,11 @@ NodeGlyphs node_glyphs(Runtime& rt, const RetainedNode& n, const ContentPaintCx&
       .band_bottom = cx.band_bottom,
       .band_margin = t.band_margin,
       .direct = t.spec.secure != 0 || (t.field != nullptr && t.field->display_buffer.secure),
-      .flight_destination = is_flight_destination(rt, n),
+      .flight_destination = is_flight_destination(px, n),
       .cull = true,
       .cull_clip = t.glyph_clip,
       .draw_items = draw_items,
-      .slide_boxes = open_slide_text_boxes(rt.paint.cycle.slides),
+      .slide_boxes = open_slide_text_boxes(px.paint.cycle.slides),
   };
 }
 
@@ -277,10 +283,10 @@ void scale_boxes(std::vector<DecorationRect>& boxes, const TextPlacement& place)
   }
 }
 
-void paint_text_boxes(Runtime& rt, const RetainedNode& n, const ContentPaintCx& cx,
+void paint_text_boxes(const PaintCx& px, const RetainedNode& n, const ContentPaintCx& cx,
                       const TextBlock& t, std::span<const VisibleParagraph> paragraphs) {
   std::vector<DecorationRect> boxes;
-  const float d = rt.metrics.scale_factor;
+  const float d = px.metrics.scale_factor;
   for (const VisibleParagraph& p : paragraphs) {
     const std::size_t first = boxes.size();
     build_span_decorations(*p.layout, p.runs, {}, kSpanBoxRadius, d, {t.place.x, t.place.y + p.top},
@@ -293,44 +299,44 @@ void paint_text_boxes(Runtime& rt, const RetainedNode& n, const ContentPaintCx& 
   if (boxes.empty()) return;
   if (has_decoration_runs(t.runs) && boxes.size() > 1) sort_text_boxes(boxes);
   scale_boxes(boxes, t.place);
-  auto filling = rt.paint.content.text_fillings.find(n.node_id);
+  auto filling = px.paint.content.text_fillings.find(n.node_id);
   push_text_boxes(
-      rt.paint.display_list.instances, boxes,
+      px.paint.display_list.instances, boxes,
       {.opacity = cx.opacity,
-       .encode = encodes_colors(rt),
+       .encode = encodes_colors(px),
        .shift = t.shift,
-       .filling = filling != rt.paint.content.text_fillings.end() ? &filling->second : nullptr,
-       .now = rt.motion.time,
+       .filling = filling != px.paint.content.text_fillings.end() ? &filling->second : nullptr,
+       .now = px.motion.time,
        .clip = cx.clip,
        .fade = cx.clip_fade});
 }
 
-SelectionPlacement highlight_placement(const Runtime& rt, const ContentPaintCx& cx,
+SelectionPlacement highlight_placement(const PaintCx& px, const ContentPaintCx& cx,
                                        const TextBlock& t, const Color& color) {
   return {.origin = {t.place.x + t.shift[0], t.place.y + t.shift[1]},
           .scale = t.place.scale,
-          .fill = srgb_encode_color(color, cx.opacity, encodes_colors(rt)),
+          .fill = srgb_encode_color(color, cx.opacity, encodes_colors(px)),
           .clip = cx.clip,
           .fade = cx.clip_fade};
 }
 
 // Text marks, then the selection, over a selectable text.
-void paint_marks_and_selection(Runtime& rt, std::uint32_t node, const RetainedNode& n,
+void paint_marks_and_selection(const PaintCx& px, std::uint32_t node, const RetainedNode& n,
                                const ContentPaintCx& cx, const TextBlock& t,
                                std::span<const NodeTextRange> marks) {
   if (t.spec.selectable == 0) return;
   const TextRef text = text_ref(*n.measured_text);
   std::optional<ByteSpan> cut;
   if (n.text_cut) cut = ByteSpan{n.text_cut->start, n.text_cut->end};
-  const SelectionPlacement mark = highlight_placement(rt, cx, t, mark_color(t.spec));
+  const SelectionPlacement mark = highlight_placement(px, cx, t, mark_color(t.spec));
   for (const NodeTextRange& m : marks) {
     if (m.node == node)
-      push_selection_rects(rt.paint.display_list, text, t.spec.text, m.start, m.end, cut, mark);
+      push_selection_rects(px.paint.display_list, text, t.spec.text, m.start, m.end, cut, mark);
   }
   if (t.selection == nullptr) return;
-  push_selection_rects(rt.paint.display_list, text, t.spec.text, t.selection->start,
+  push_selection_rects(px.paint.display_list, text, t.spec.text, t.selection->start,
                        t.selection->end, cut,
-                       highlight_placement(rt, cx, t, t.selection_colors.highlight));
+                       highlight_placement(px, cx, t, t.selection_colors.highlight));
 }
 
 void paint_text_glyphs(NodeGlyphs& glyphs, std::span<const VisibleParagraph> paragraphs) {
@@ -341,24 +347,24 @@ void paint_text_glyphs(NodeGlyphs& glyphs, std::span<const VisibleParagraph> par
   }
 }
 
-void record_painted_band(Runtime& rt, std::uint64_t node_id, const MeasuredText& measured,
+void record_painted_band(const PaintCx& px, std::uint64_t node_id, const MeasuredText& measured,
                          const TextBand& band) {
   if (!std::holds_alternative<SharedParagraphs>(measured)) return;
-  rt.paint.content.visible_bands[node_id] = {band.top, band.bottom};
+  px.paint.content.visible_bands[node_id] = {band.top, band.bottom};
 }
 
 // A field's text moves left to keep its caret in view; the overlays are
 // then drawn over the moved text.
-std::optional<FieldPaint> prepare_field(Runtime& rt, const RetainedNode& n,
+std::optional<FieldPaint> prepare_field(const PaintCx& px, const RetainedNode& n,
                                         const ContentPaintCx& cx, TextBlock& t) {
   if (t.field == nullptr) return std::nullopt;
   const EditBuffer& buffer = t.field->display_buffer;
-  const FieldScroll scroll = field_scroll(rt, n, buffer, cx, t.left, t.right_limit, t.place.scale);
+  const FieldScroll scroll = field_scroll(px, n, buffer, cx, t.left, t.right_limit, t.place.scale);
   t.place.x -= scroll.offset;
   t.glyph_clip = scroll.glyph_clip;
-  const bool hidden = flight_hides_field(rt, n);
+  const bool hidden = flight_hides_field(px, n);
   return FieldPaint{
-      .rt = rt,
+      .px = px,
       .node = n,
       .field = *t.field,
       .cx = cx,
@@ -374,16 +380,16 @@ std::optional<FieldPaint> prepare_field(Runtime& rt, const RetainedNode& n,
   };
 }
 
-void paint_text_block(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
+void paint_text_block(const PaintCx& px, std::uint32_t node, const ContentPaintCx& cx,
                       std::span<const NodeTextRange> selection,
                       std::span<const NodeTextRange> marks, std::uint64_t& draw_items) {
-  RetainedNode& n = rt.tree.nodes[node];
-  if (!n.text || !n.measured_text || !rt.texts.text) return;
-  TextBlock t = prepare_text_block(rt, node, cx, selection);
+  RetainedNode& n = px.tree.nodes[node];
+  if (!n.text || !n.measured_text || !px.text) return;
+  TextBlock t = prepare_text_block(px, node, cx, selection);
   const TextBand band = text_band(cx, t);
-  lay_out_visible_paragraphs(rt, n, band);
-  record_painted_band(rt, n.node_id, *n.measured_text, band);
-  const std::optional<FieldPaint> field = prepare_field(rt, n, cx, t);
+  lay_out_visible_paragraphs(px, n, band);
+  record_painted_band(px, n.node_id, *n.measured_text, band);
+  const std::optional<FieldPaint> field = prepare_field(px, n, cx, t);
   std::optional<SelectedText> field_selected;
   if (field) {
     paint_placeholder(*field, draw_items);
@@ -391,44 +397,44 @@ void paint_text_block(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
     paint_composition(*field);
   }
   const std::vector<VisibleParagraph> paragraphs = visible_text(*n.measured_text, t, band);
-  paint_text_boxes(rt, n, cx, t, paragraphs);
-  paint_marks_and_selection(rt, node, n, cx, t, marks);
-  NodeGlyphs glyphs = node_glyphs(rt, n, cx, t, field_selected, draw_items);
+  paint_text_boxes(px, n, cx, t, paragraphs);
+  paint_marks_and_selection(px, node, n, cx, t, marks);
+  NodeGlyphs glyphs = node_glyphs(px, n, cx, t, field_selected, draw_items);
   paint_text_glyphs(glyphs, paragraphs);
   if (field) paint_field_caret(*field);
 }
 
-void paint_grid(Runtime& rt, const RetainedNode& n, const ContentPaintCx& cx,
+void paint_grid(const PaintCx& px, const RetainedNode& n, const ContentPaintCx& cx,
                 std::uint64_t& draw_items) {
-  if (!n.visual || !(*n.visual)->grid || !rt.texts.text) return;
-  paint_text_grid(**(*n.visual)->grid, {.text = *rt.texts.text,
-                                        .images = rt.paint.images,
-                                        .list = rt.paint.display_list,
+  if (!n.visual || !(*n.visual)->grid || !px.text) return;
+  paint_text_grid(**(*n.visual)->grid, {.text = *px.text,
+                                        .images = px.paint.images,
+                                        .list = px.paint.display_list,
                                         .node_id = n.node_id,
                                         .rtl = n.rtl,
-                                        .device_scale = rt.metrics.scale_factor,
+                                        .device_scale = px.metrics.scale_factor,
                                         .origin = cx.box_min,
                                         .content = cx.content_min,
                                         .clip = cx.clip,
                                         .fade = cx.clip_fade,
                                         .opacity = cx.opacity,
-                                        .encode = encodes_colors(rt),
+                                        .encode = encodes_colors(px),
                                         .draw_items = draw_items});
 }
 
 }  // namespace
 
-void paint_content(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
+void paint_content(const PaintCx& px, std::uint32_t node, const ContentPaintCx& cx,
                    std::span<const NodeTextRange> selection, std::span<const NodeTextRange> marks,
                    std::uint64_t& draw_items) {
-  if (node >= rt.tree.nodes.size())
-    base::fatal(fmt::format("index out of bounds: node {} of {}", node, rt.tree.nodes.size()));
-  if (cx.raster_mode == RasterMode::Quantized) rt.paint.content.raster_flag = true;
-  paint_grid(rt, rt.tree.nodes[node], cx, draw_items);
-  paint_vector_shape(rt, rt.tree.nodes[node], cx);
-  paint_node_image(rt, rt.tree.nodes[node], cx);
-  if (!paint_node_icon(rt, rt.tree.nodes[node], cx))
-    paint_text_block(rt, node, cx, selection, marks, draw_items);
+  if (node >= px.tree.nodes.size())
+    base::fatal(fmt::format("index out of bounds: node {} of {}", node, px.tree.nodes.size()));
+  if (cx.raster_mode == RasterMode::Quantized) px.paint.content.raster_flag = true;
+  paint_grid(px, px.tree.nodes[node], cx, draw_items);
+  paint_vector_shape(px, px.tree.nodes[node], cx);
+  paint_node_image(px, px.tree.nodes[node], cx);
+  if (!paint_node_icon(px, px.tree.nodes[node], cx))
+    paint_text_block(px, node, cx, selection, marks, draw_items);
 }
 
 }  // namespace tarn

@@ -7,7 +7,7 @@
 
 namespace tarn {
 
-class Runtime;
+struct PaintCx;
 
 // Appends the content records of one node to the runtime's display list,
 // after its decoration: its text grid, vector shape, picture and icon, or
@@ -15,7 +15,7 @@ class Runtime;
 // and, in an edit field, the hint, selection, composition and caret.
 // `draw_items` counts every text draw item turned into a record. An index
 // past the node list stops the program.
-void paint_content(Runtime& rt, std::uint32_t node, const ContentPaintCx& cx,
+void paint_content(const PaintCx& px, std::uint32_t node, const ContentPaintCx& cx,
                    std::span<const NodeTextRange> selection, std::span<const NodeTextRange> marks,
                    std::uint64_t& draw_items);
 

@@ -8,24 +8,29 @@
 
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-text/context.h"
+#include "tarn/el/semantics.h"
 #include "tarn/el/text_prepare.h"
 #include "tarn/runtime/field/caret_offset.h"
 #include "tarn/runtime/key_index/key_paths.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/content/glyph_runs.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/selection_rects.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-bool encodes_colors(const Runtime& rt) {
-  return rt.paint.srgb_colors == SrgbColors::On;
+bool encodes_colors(const PaintCx& px) {
+  return px.paint.srgb_colors == SrgbColors::On;
 }
 
 PaintColors paint_colors(const FieldPaint& f) {
-  return {f.cx.opacity, encodes_colors(f.rt)};
+  return {f.cx.opacity, encodes_colors(f.px)};
 }
 
 UVec4 packed_fade(const ContentPaintCx& cx) {
@@ -33,7 +38,7 @@ UVec4 packed_fade(const ContentPaintCx& cx) {
 }
 
 OverlayFrame overlay_frame(const FieldPaint& f) {
-  return {f.place, f.rt.metrics.scale_factor, f.cx.clip, packed_fade(f.cx)};
+  return {f.place, f.px.metrics.scale_factor, f.cx.clip, packed_fade(f.cx)};
 }
 
 const TextSpec& spec_of(const FieldPaint& f) {
@@ -60,14 +65,14 @@ TextLayout shape_placeholder(const FieldPaint& f) {
   ShapeRequest request;
   request.text = f.field.placeholder;
   request.style = shaping_style(spec);
-  request.scale = f.rt.metrics.scale_factor;
+  request.scale = f.px.metrics.scale_factor;
   if (spec.selectable == 0) request.line_limit = spec.line_limit;
   if (single_line(f.buffer())) {
     request.no_wrap = true;
   } else {
     request.max_width = std::max(f.right_limit - f.left, 1.0f) / std::max(f.place.scale, 0.0001f);
   }
-  return f.rt.texts.text->shape(request);
+  return f.px.text->shape(request);
 }
 
 // A selectable field's hint set in the other direction than the field
@@ -75,7 +80,7 @@ TextLayout shape_placeholder(const FieldPaint& f) {
 // place, and the other way round.
 float mirrored_padding_shift(const FieldPaint& f, const textlayout::Layout& hint) {
   if (spec_of(f).selectable == 0 || hint.rtl == (f.node.rtl != 0)) return 0.0f;
-  const float k = f.place.scale * f.rt.metrics.scale_factor;
+  const float k = f.place.scale * f.px.metrics.scale_factor;
   return (f.node.insets[2] - f.node.insets[0]) * k;
 }
 
@@ -107,17 +112,17 @@ const EditField* edit_field_of(const RetainedNode& node) {
   return &*(*node.semantics)->edit_field;
 }
 
-bool flight_hides_field(const Runtime& rt, const RetainedNode& node) {
+bool flight_hides_field(const PaintCx& px, const RetainedNode& node) {
   std::optional<std::string_view> key;
   if (node.key) key = *node.key;
   return std::any_of(
-      rt.paint.text_flights.begin(), rt.paint.text_flights.end(), [&](const TextFlight& f) {
+      px.paint.text_flights.begin(), px.paint.text_flights.end(), [&](const TextFlight& f) {
         return key_path_matches(f.source_path, node.path, key) &&
-               flight_source_alpha(f, rt.motion.clock, rt.motion.reduced_motion != 0) > 0.0f;
+               flight_source_alpha(f, px.motion.clock, px.motion.reduced_motion != 0) > 0.0f;
       });
 }
 
-FieldScroll field_scroll(Runtime& rt, const RetainedNode& node, const EditBuffer& buffer,
+FieldScroll field_scroll(const PaintCx& px, const RetainedNode& node, const EditBuffer& buffer,
                          const ContentPaintCx& cx, float left, float right_limit,
                          float node_scale) {
   if (!single_line(buffer) || !node.measured_text || !node.text) return {};
@@ -125,8 +130,8 @@ FieldScroll field_scroll(Runtime& rt, const RetainedNode& node, const EditBuffer
   if (layout == nullptr) return {};
   const float visible = (right_limit - left) / std::max(node_scale, 0.0001f);
   FieldScroll out;
-  out.offset = rt.paint.content.field_scroll.update(node.path, buffer, (*node.text)->text, **layout,
-                                                    rt.metrics.scale_factor, visible) *
+  out.offset = px.paint.content.field_scroll.update(node.path, buffer, (*node.text)->text, **layout,
+                                                    px.metrics.scale_factor, visible) *
                node_scale;
   if ((*layout)->width > visible) {
     out.glyph_clip =
@@ -136,13 +141,13 @@ FieldScroll field_scroll(Runtime& rt, const RetainedNode& node, const EditBuffer
 }
 
 void paint_placeholder(const FieldPaint& f, std::uint64_t& draw_items) {
-  if (!f.shows.placeholder || !f.rt.texts.text) return;
+  if (!f.shows.placeholder || !f.px.text) return;
   const TextLayout hint = shape_placeholder(f);
-  ContentPaintState& state = f.rt.paint.content;
+  ContentPaintState& state = f.px.paint.content;
   NodeGlyphs glyphs{
-      .text = *f.rt.texts.text,
-      .images = f.rt.paint.images,
-      .out = f.rt.paint.display_list.instances,
+      .text = *f.px.text,
+      .images = f.px.paint.images,
+      .out = f.px.paint.display_list.instances,
       .cache = state.glyph_runs,
       .quads = state.quads,
       .node_id = f.node.node_id,
@@ -151,14 +156,14 @@ void paint_placeholder(const FieldPaint& f, std::uint64_t& draw_items) {
                  .span_colors = {},
                  .links = {},
                  .opacity = f.cx.opacity,
-                 .encode = encodes_colors(f.rt)},
+                 .encode = encodes_colors(f.px)},
       .filling = nullptr,
       .now = 0.0,
       .origin_x = placeholder_x(f, *hint),
       .origin_y = f.place.y,
       .node_scale = f.place.scale,
       .raster_scale = f.raster_scale,
-      .device_scale = f.rt.metrics.scale_factor,
+      .device_scale = f.px.metrics.scale_factor,
       .raster_mode = f.cx.raster_mode,
       .shift = f.shift,
       .clip = f.cx.clip,
@@ -186,10 +191,10 @@ std::optional<SelectedText> paint_field_selection(const FieldPaint& f) {
   const SelectionPlacement at{
       .origin = {f.place.x + f.shift[0], f.place.y + f.shift[1]},
       .scale = f.place.scale,
-      .fill = srgb_encode_color(f.selection_colors.highlight, f.cx.opacity, encodes_colors(f.rt)),
+      .fill = srgb_encode_color(f.selection_colors.highlight, f.cx.opacity, encodes_colors(f.px)),
       .clip = f.cx.clip,
       .fade = f.cx.clip_fade};
-  push_selection_rects(f.rt.paint.display_list, f.text, text, start, end, std::nullopt, at);
+  push_selection_rects(f.px.paint.display_list, f.text, text, start, end, std::nullopt, at);
   if (!f.selection_colors.selected_text) return std::nullopt;
   return SelectedText{start, end, *f.selection_colors.selected_text};
 }
@@ -207,13 +212,13 @@ void paint_composition(const FieldPaint& f) {
                        clause.target});
     }
   }
-  push_composition_underlines(f.rt.paint.display_list, boxes, overlay_frame(f), f.content_color,
+  push_composition_underlines(f.px.paint.display_list, boxes, overlay_frame(f), f.content_color,
                               paint_colors(f));
 }
 
 void paint_field_caret(const FieldPaint& f) {
   if (!f.shows.caret) return;
-  push_caret(f.rt.paint.display_list, f.cx.caret_rect, caret_color(f), paint_colors(f), f.cx.clip,
+  push_caret(f.px.paint.display_list, f.cx.caret_rect, caret_color(f), paint_colors(f), f.cx.clip,
              packed_fade(f.cx));
 }
 

@@ -13,7 +13,7 @@
 
 namespace tarn {
 
-class Runtime;
+struct PaintCx;
 struct ContentPaintCx;
 struct EditBuffer;
 struct EditField;
@@ -24,11 +24,11 @@ struct RetainedNode;
 
 // Whether a text flight still shows the field's old text, so that its
 // placeholder, selection, underlines and caret wait.
-[[nodiscard]] bool flight_hides_field(const Runtime& rt, const RetainedNode& node);
+[[nodiscard]] bool flight_hides_field(const PaintCx& px, const RetainedNode& node);
 
 // One edit field's text block as its overlays draw it.
 struct FieldPaint {
-  Runtime& rt;
+  const PaintCx& px;
   const RetainedNode& node;
   const EditField& field;
   const ContentPaintCx& cx;
@@ -52,7 +52,7 @@ struct FieldScroll {
   float offset = 0.0f;
   std::optional<Vec4> glyph_clip;
 };
-[[nodiscard]] FieldScroll field_scroll(Runtime& rt, const RetainedNode& node,
+[[nodiscard]] FieldScroll field_scroll(const PaintCx& px, const RetainedNode& node,
                                        const EditBuffer& buffer, const ContentPaintCx& cx,
                                        float left, float right_limit, float node_scale);
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/content/content_cx.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 namespace {
@@ -54,15 +57,15 @@ ImageWake earlier_image_wake(const std::optional<ImageWake>& stored, double next
   return wake;
 }
 
-void paint_node_image(Runtime& rt, const RetainedNode& node, const ContentPaintCx& cx) {
-  if (!node.visual || !(*node.visual)->image || rt.paint.images == nullptr) return;
+void paint_node_image(const PaintCx& px, const RetainedNode& node, const ContentPaintCx& cx) {
+  if (!node.visual || !(*node.visual)->image || px.paint.images == nullptr) return;
   const ElVisual& visual = **node.visual;
   const auto [width, height] = visual.image->pixel_size();
   if (width == 0 || height == 0) return;  // not decoded yet
   const float box_w = std::max(cx.box_max[0] - cx.box_min[0], 0.0f);
   const float box_h = std::max(cx.box_max[1] - cx.box_min[1], 0.0f);
   const std::optional<ImagePlacement> slot =
-      push_image(rt.paint.display_list, *rt.paint.images,
+      push_image(px.paint.display_list, *px.paint.images,
                  {.image = &*visual.image,
                   .width = width,
                   .height = height,
@@ -73,12 +76,12 @@ void paint_node_image(Runtime& rt, const RetainedNode& node, const ContentPaintC
                   .snap = image_snap_strength(cx.frame_scaled, cx.scale),
                   .clip = cx.clip,
                   .fade = pack_clip_fade(cx.clip_fade, cx.clip)},
-                 true, rt.motion.clock);
-  if (!slot || !slot->running || rt.motion.animating == 0 || !(rt.motion.time_scale > 0.0f)) return;
-  ContentPaintState& state = rt.paint.content;
+                 true, px.motion.clock);
+  if (!slot || !slot->running || px.motion.animating == 0 || !(px.motion.time_scale > 0.0f)) return;
+  ContentPaintState& state = px.paint.content;
   state.animated_image_on_screen = true;
-  state.image_wake = earlier_image_wake(state.image_wake, slot->next_change, rt.motion.clock,
-                                        rt.motion.time_scale);
+  state.image_wake = earlier_image_wake(state.image_wake, slot->next_change, px.motion.clock,
+                                        px.motion.time_scale);
 }
 
 }  // namespace tarn

@@ -11,7 +11,7 @@
 
 namespace tarn {
 
-class Runtime;
+struct PaintCx;
 struct ContentPaintCx;
 struct ImageWake;
 struct RetainedNode;
@@ -49,6 +49,6 @@ std::optional<ImagePlacement> push_image(DisplayList& list, ImageAtlas& atlas,
 
 // The picture of a node's visual record, fitted to its box; an animated
 // one on screen notes when the frame loop must wake for its next frame.
-void paint_node_image(Runtime& rt, const RetainedNode& node, const ContentPaintCx& cx);
+void paint_node_image(const PaintCx& px, const RetainedNode& node, const ContentPaintCx& cx);
 
 }  // namespace tarn

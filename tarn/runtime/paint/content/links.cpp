@@ -3,7 +3,8 @@
 #include <fmt/format.h>
 
 #include "base/fatal.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
@@ -43,9 +44,9 @@ bool has_decoration_runs(std::span<const TextSpan> runs) {
 
 }  // namespace
 
-HoveredLinks hovered_link(const Runtime& rt, std::uint32_t node) {
-  if (node >= rt.tree.nodes.size())
-    base::fatal(fmt::format("index out of bounds: node {} of {}", node, rt.tree.nodes.size()));
+HoveredLinks hovered_link(const PaintCx& px, std::uint32_t node) {
+  if (node >= px.tree.nodes.size())
+    base::fatal(fmt::format("index out of bounds: node {} of {}", node, px.tree.nodes.size()));
   return {};
 }
 

@@ -13,7 +13,7 @@
 
 namespace tarn {
 
-class Runtime;
+struct PaintCx;
 
 // The node's links under the pointer, pressed and focused, by link index.
 struct HoveredLinks {
@@ -24,7 +24,7 @@ struct HoveredLinks {
 
 // Which of the node's links the pointer and the focus are on. Until the
 // pointer and focus routing track links, none is.
-[[nodiscard]] HoveredLinks hovered_link(const Runtime& rt, std::uint32_t node);
+[[nodiscard]] HoveredLinks hovered_link(const PaintCx& px, std::uint32_t node);
 
 // How one link of a node is drawn this frame: only links that are
 // hovered, pressed or focused get one. Lengths are logical pixels; the

@@ -9,12 +9,16 @@
 #include "tarn-motion/scene/scene.h"
 #include "tarn-text/context.h"
 #include "tarn-text/icon_slots.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/build/primitives/icon.h"
 #include "tarn/runtime/paint/content/content_color.h"
 #include "tarn/runtime/paint/content/content_cx.h"
 #include "tarn/runtime/paint/content/icon_geometry.h"
 #include "tarn/runtime/paint/content/placement.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 namespace {
@@ -41,7 +45,7 @@ Color icon_base_color(const RetainedNode& node, const ElVisual& visual) {
   return kWhite;
 }
 
-IconGeometry icon_geometry(const Runtime& rt, const ContentPaintCx& cx, float rotation,
+IconGeometry icon_geometry(const PaintCx& px, const ContentPaintCx& cx, float rotation,
                            bool full_color) {
   return content_icon_geometry({
       .box_min = cx.box_min,
@@ -50,7 +54,7 @@ IconGeometry icon_geometry(const Runtime& rt, const ContentPaintCx& cx, float ro
       .content_max = cx.content_max,
       .motion_offset = cx.motion_offset,
       .icon_size = std::min(cx.icon_size[0], cx.icon_size[1]),
-      .device_scale = rt.metrics.scale_factor,
+      .device_scale = px.metrics.scale_factor,
       .node_scale = cx.scale,
       .raster_scale = content_raster_scale(cx),
       .frame_scaled = cx.frame_scaled,
@@ -63,15 +67,15 @@ IconGeometry icon_geometry(const Runtime& rt, const ContentPaintCx& cx, float ro
 
 // A coloured icon is a picture in its own colours: drawn from the image
 // atlas, its opacity carried in the record's alpha.
-void push_full_color_icon(Runtime& rt, const ElVisual& visual, const IconGeometry& at,
+void push_full_color_icon(const PaintCx& px, const ElVisual& visual, const IconGeometry& at,
                           const Color& color, const ContentPaintCx& cx) {
-  if (rt.paint.images == nullptr) return;
+  if (px.paint.images == nullptr) return;
   const LiveImage* picture = tinted_icon_image(
-      *rt.texts.text, *visual.icon, static_cast<std::int32_t>(at.raster_size),
+      *px.text, *visual.icon, static_cast<std::int32_t>(at.raster_size),
       SpanColor{color.r, color.g, color.b, color.a}, visual.icon_single_color != 0);
   if (picture == nullptr) return;
   const std::optional<ImagePlacement> slot =
-      place_image_in_atlas(*rt.paint.images, *picture, at.size, at.size, false, 0.0);
+      place_image_in_atlas(*px.paint.images, *picture, at.size, at.size, false, 0.0);
   if (!slot) return;
   Instance r;
   r.rect = Vec4{at.x, at.y, at.size, at.size};
@@ -81,22 +85,22 @@ void push_full_color_icon(Runtime& rt, const ElVisual& visual, const IconGeometr
               static_cast<float>(slot->width), static_cast<float>(slot->height)};
   r.clip = cx.clip;
   r.fade = pack_clip_fade(cx.clip_fade, cx.clip);
-  rt.paint.display_list.instances.push_back(r);
+  px.paint.display_list.instances.push_back(r);
 }
 
 }  // namespace
 
-bool paint_node_icon(Runtime& rt, const RetainedNode& node, const ContentPaintCx& cx) {
+bool paint_node_icon(const PaintCx& px, const RetainedNode& node, const ContentPaintCx& cx) {
   if (!node.visual || (*node.visual)->icon == nullptr) return false;
-  if (!rt.texts.text) return true;
+  if (!px.text) return true;
   const ElVisual& visual = **node.visual;
   const Color color =
-      content_color(rt.motion.scene, node.node_id, icon_base_color(node, visual), std::nullopt, cx);
-  const auto kind = static_cast<IconClass>(rt.texts.text->icon_kind(*visual.icon));
-  const float rotation = icon_rotation(rt.motion.scene, node.node_id, visual, cx);
-  const IconGeometry at = icon_geometry(rt, cx, rotation, kind == IconClass::FullColor);
+      content_color(px.motion.scene, node.node_id, icon_base_color(node, visual), std::nullopt, cx);
+  const auto kind = static_cast<IconClass>(px.text->icon_kind(*visual.icon));
+  const float rotation = icon_rotation(px.motion.scene, node.node_id, visual, cx);
+  const IconGeometry at = icon_geometry(px, cx, rotation, kind == IconClass::FullColor);
   if (kind == IconClass::FullColor) {
-    push_full_color_icon(rt, visual, at, color, cx);
+    push_full_color_icon(px, visual, at, color, cx);
     return true;
   }
   IconDraw draw{
@@ -112,21 +116,21 @@ bool paint_node_icon(Runtime& rt, const RetainedNode& node, const ContentPaintCx
                     .clip = cx.clip,
                     .fade = pack_clip_fade(cx.clip_fade, cx.clip)},
       .node_key = node.node_id,
-      .frame_time = rt.motion.clock,
+      .frame_time = px.motion.clock,
       .visibility = cx.opacity,
   };
-  const PaintColors colors{cx.opacity, rt.paint.srgb_colors == SrgbColors::On};
+  const PaintColors colors{cx.opacity, px.paint.srgb_colors == SrgbColors::On};
   // Reduced motion shows an animated icon as its still mask.
-  if (kind == IconClass::Animated && rt.motion.reduced_motion == 0 && at.size > 0.0001f &&
-      push_animated_icon(*rt.texts.text, rt.paint.icons, rt.paint.display_list, draw, colors)) {
+  if (kind == IconClass::Animated && px.motion.reduced_motion == 0 && at.size > 0.0001f &&
+      push_animated_icon(*px.text, px.paint.icons, px.paint.display_list, draw, colors)) {
     return true;
   }
-  const std::optional<GlyphQuad> slot = rt.texts.text->icon_slot(
-      *visual.icon, draw.pixel_size, draw.exact_size, at.x, at.y, draw.mirror);
+  const std::optional<GlyphQuad> slot =
+      px.text->icon_slot(*visual.icon, draw.pixel_size, draw.exact_size, at.x, at.y, draw.mirror);
   if (!slot) return true;
   std::vector<FilteredSlot>* filtered =
-      rt.paint.icons.filtered ? &*rt.paint.icons.filtered : nullptr;
-  push_icon_quad(rt.paint.display_list, *slot, draw.placement, colors, filtered);
+      px.paint.icons.filtered ? &*px.paint.icons.filtered : nullptr;
+  push_icon_quad(px.paint.display_list, *slot, draw.placement, colors, filtered);
   return true;
 }
 

@@ -2,7 +2,7 @@
 
 namespace tarn {
 
-class Runtime;
+struct PaintCx;
 struct ContentPaintCx;
 struct RetainedNode;
 
@@ -10,6 +10,6 @@ struct RetainedNode;
 // of the node's text: a tintable mask from the glyph atlas, the current
 // frame of an animated one, or a coloured icon's picture from the image
 // atlas. False when the node has no icon, so its text is drawn instead.
-bool paint_node_icon(Runtime& rt, const RetainedNode& node, const ContentPaintCx& cx);
+bool paint_node_icon(const PaintCx& px, const RetainedNode& node, const ContentPaintCx& cx);
 
 }  // namespace tarn

@@ -4,20 +4,24 @@
 #include <cmath>
 #include <variant>
 
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
 namespace {
 
 // The text's single layout, when the node is a text whose overflow paint
-// fades: only live texts, whose content changes under a fixed box.
+// fades: live texts, whose content changes under a fixed box, and lines
+// that ask to fade where they are cut.
 const textlayout::Layout* fading_layout(const RetainedNode& n) {
   if (!n.text || !n.measured_text) return nullptr;
   const auto* layout = std::get_if<TextLayout>(&*n.measured_text);
   if (layout == nullptr) return nullptr;
   const TextSpec& spec = **n.text;
-  if (!spec.extras || !(*spec.extras)->live_text) return nullptr;
+  const bool live = spec.extras && (*spec.extras)->live_text;
+  if (!live && spec.truncate_fade == 0) return nullptr;
   return layout->get();
 }
 
@@ -28,11 +32,11 @@ Vec4 cut_by_clip(const Vec4& r, const Vec4& clip) {
 
 }  // namespace
 
-OverflowBox text_overflow_box(const Runtime& rt, std::uint32_t node, const OverflowQuery& q) {
-  const RetainedNode& n = rt.tree.nodes.at(node);
+OverflowBox text_overflow_box(const PaintCx& px, std::uint32_t node, const OverflowQuery& q) {
+  const RetainedNode& n = px.tree.nodes.at(node);
   const textlayout::Layout* layout = fading_layout(n);
   if (layout == nullptr) return {q.rect, q.rect, TextOverflow::NotText};
-  const float l = rt.metrics.scale_factor;
+  const float l = px.metrics.scale_factor;
   const float c = q.content_scale;
   const float pl = n.insets[0] * c * l;
   const float pr = n.insets[2] * c * l;
@@ -47,8 +51,10 @@ OverflowBox text_overflow_box(const Runtime& rt, std::uint32_t node, const Overf
   const float node_width = n.size.x;
   const bool wider =
       layout->width > std::max(node_width - n.insets[0] - n.insets[2], 0.0f) * l + 0.5f;
-  if (wider && drawn > 0.5f * c + std::max(available, r.z - r.x))
-    return {cut_by_clip(r, q.clip), r, TextOverflow::Overflows};
+  if (wider && drawn > 0.5f * c + std::max(available, r.z - r.x)) {
+    const float overrun = std::max(drawn - (r.z - r.x), 0.0f);
+    return {cut_by_clip(r, q.clip), r, TextOverflow::Overflows, overrun, layout->rtl};
+  }
   if (layout->rtl)
     r.x = std::min(r.x, r.z - reach);
   else

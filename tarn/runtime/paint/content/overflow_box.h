@@ -6,7 +6,7 @@
 
 namespace tarn {
 
-class Runtime;
+struct PaintCx;
 
 enum class TextOverflow : std::uint8_t { Fits = 0, Overflows = 1, NotText = 2 };
 
@@ -24,11 +24,15 @@ struct OverflowBox {
   Vec4 clipped;  // `rect` cut by the clip
   Vec4 rect;     // the text's box, its end edge reaching the text's width
   TextOverflow state = TextOverflow::NotText;
+  // How far an overflowing text runs past the box's end (device pixels),
+  // and whether that end is the left one.
+  float overrun = 0.0f;
+  bool rtl = false;
 };
 
 // Where a single-layout live text is drawn and whether it runs past its
 // box, for the fade of its trailing edge.
-[[nodiscard]] OverflowBox text_overflow_box(const Runtime& rt, std::uint32_t node,
+[[nodiscard]] OverflowBox text_overflow_box(const PaintCx& px, std::uint32_t node,
                                             const OverflowQuery& query);
 
 }  // namespace tarn

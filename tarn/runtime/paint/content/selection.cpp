@@ -36,7 +36,7 @@ Color mark_color(const TextSpec& spec) {
   return color_of(default_text_colors(spec).colors[0]);
 }
 
-std::vector<NodeTextRange> selection_node_ranges(const Runtime&) {
+std::vector<NodeTextRange> selection_node_ranges(const PaintCx&) {
   return {};
 }
 

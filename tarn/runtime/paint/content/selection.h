@@ -10,7 +10,7 @@
 
 namespace tarn {
 
-class Runtime;
+struct PaintCx;
 struct TextSpec;
 
 // The colours a text's selection is drawn in: the highlight behind it and,
@@ -29,7 +29,7 @@ struct SelectionColors {
 
 // The current selection as ranges of node texts, built at the start of a
 // paint pass. Until selection tracking lands, nothing is selected.
-[[nodiscard]] std::vector<NodeTextRange> selection_node_ranges(const Runtime& rt);
+[[nodiscard]] std::vector<NodeTextRange> selection_node_ranges(const PaintCx& px);
 
 // The first entry of `ranges` for `node`; later ones for the same node are
 // not drawn.

@@ -2,7 +2,7 @@
 
 namespace tarn {
 
-std::vector<ByteSpan> spell_results_for(const Runtime&, std::uint64_t) {
+std::vector<ByteSpan> spell_results_for(const PaintCx&, std::uint64_t) {
   return {};
 }
 

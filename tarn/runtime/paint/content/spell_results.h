@@ -7,10 +7,10 @@
 
 namespace tarn {
 
-class Runtime;
+struct PaintCx;
 
 // The misspelled ranges the spell checker found in a text, by the hash of
 // the text. Until spell checking lands, it has found none.
-[[nodiscard]] std::vector<ByteSpan> spell_results_for(const Runtime& rt, std::uint64_t text_hash);
+[[nodiscard]] std::vector<ByteSpan> spell_results_for(const PaintCx& px, std::uint64_t text_hash);
 
 }  // namespace tarn

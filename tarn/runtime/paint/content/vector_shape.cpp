@@ -3,10 +3,14 @@
 #include <cmath>
 
 #include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/content/content_cx.h"
 #include "tarn/runtime/paint/content/placement.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/shape.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 namespace {
@@ -53,15 +57,15 @@ std::optional<ShapeTrim> shape_trim(const Scene& scene, std::uint64_t node_id, f
   return std::nullopt;
 }
 
-void paint_vector_shape(Runtime& rt, const RetainedNode& node, const ContentPaintCx& cx) {
+void paint_vector_shape(const PaintCx& px, const RetainedNode& node, const ContentPaintCx& cx) {
   if (!node.visual || !(*node.visual)->shape) return;
   const ElVisual& visual = **node.visual;
   const Shape& whole = **visual.shape;
-  const std::optional<ShapeTrim> trim = shape_trim(rt.motion.scene, node.node_id, cx.reveal);
+  const std::optional<ShapeTrim> trim = shape_trim(px.motion.scene, node.node_id, cx.reveal);
   const Shape trimmed = trim ? trim_shape(whole, trim->start, trim->end) : Shape{};
-  paint_shape(rt.paint.display_list, trim ? trimmed.items : whole.items,
-              placement(visual, cx, rt.metrics.scale_factor), cx.opacity,
-              rt.paint.srgb_colors == SrgbColors::On, cx.clip, cx.clip_fade);
+  paint_shape(px.paint.display_list, trim ? trimmed.items : whole.items,
+              placement(visual, cx, px.metrics.scale_factor), cx.opacity,
+              px.paint.srgb_colors == SrgbColors::On, cx.clip, cx.clip_fade);
 }
 
 }  // namespace tarn

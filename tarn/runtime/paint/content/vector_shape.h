@@ -5,7 +5,7 @@
 
 namespace tarn {
 
-class Runtime;
+struct PaintCx;
 class Scene;
 struct ContentPaintCx;
 struct RetainedNode;
@@ -28,6 +28,6 @@ struct ShapeTrim {
 
 // The vector shape of a node's visual record: centred on the content box
 // at the node's scale, or stretched over the box from its own size.
-void paint_vector_shape(Runtime& rt, const RetainedNode& node, const ContentPaintCx& cx);
+void paint_vector_shape(const PaintCx& px, const RetainedNode& node, const ContentPaintCx& cx);
 
 }  // namespace tarn

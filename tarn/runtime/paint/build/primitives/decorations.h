@@ -32,11 +32,6 @@ struct BorderDecoration {
   std::optional<DashPattern> dashes;
 };
 
-struct StopGradientDecoration {
-  StopGradient geometry;
-  std::vector<ColorStop> stops;
-};
-
 // A repeating opacity cycle the box may hand to frames drawn without a
 // paint pass; the walk has checked every condition but the box's own.
 struct CycleCandidate {
@@ -67,7 +62,7 @@ struct NodeDecoration {
   // material lies under it.
   std::optional<float> shadow_hole;
   std::optional<std::array<Color, 2>> vertical_gradient;  // top, bottom
-  std::optional<StopGradientDecoration> stop_gradient;
+  const StopGradientFill* stop_gradient = nullptr;
   std::optional<VideoEntry> video;
   std::optional<Effect> effect;
   std::optional<RingStyle> ring;

@@ -86,7 +86,13 @@ void push_stop_gradient(DisplayList& list, const PaintBox& box, const StopGradie
     const Vec4 to = srgb_encode_color(stops[i + 1].color, colors.opacity, colors.srgb_encode);
     if (!(from.w > kVisibleAlpha) && !(to.w > kVisibleAlpha)) continue;
     Instance r = box_base(box);
-    if (!gradient.linear && i + 1 != last) r.rect = radial_segment_rect(box, uv, stops[i + 1].t);
+    r.uv = uv;
+    if (!gradient.linear && i + 1 != last) {
+      r.rect = radial_segment_rect(box, uv, stops[i + 1].t);
+      // The renderer finds the centre from the record's own corner.
+      r.uv.x -= r.rect.x - box.rect.x;
+      r.uv.y -= r.rect.y - box.rect.y;
+    }
     if (!(r.rect.z > 0 && r.rect.w > 0)) continue;
     r.radii = reached_radii(box, r.rect);
     r.fill = from;
@@ -96,7 +102,6 @@ void push_stop_gradient(DisplayList& list, const PaintBox& box, const StopGradie
     const float t0 = stops[i].t + (i > 0 ? 2.0f : 0.0f);
     const float t1 = stops[i + 1].t + (i + 1 != last ? 2.0f : 0.0f);
     r.params = Vec4{t0, 11, 0, t1};
-    r.uv = uv;
     list.instances.push_back(r);
   }
 }

@@ -5,6 +5,7 @@
 
 #include "tarn-core/color.h"
 #include "tarn-core/instance.h"
+#include "tarn/el/records.h"
 #include "tarn/runtime/paint/build/primitives/slots.h"
 #include "tarn/runtime/paint/display_list.h"
 
@@ -26,33 +27,10 @@ void push_vertical_gradient(DisplayList& list, const PaintBox& box, const Color&
                             const Color& bottom, const std::optional<Vec4>& under,
                             const PaintColors& colors);
 
-struct ColorStop {
-  float t = 0.0f;
-  Color color;  // straight
-};
-
-// A multi-stop gradient: angled linear (0 points up, a quarter turn runs
-// left to right) or radial about a centre given in fractions of the box.
-struct StopGradient {
-  bool linear = true;
-  float angle = 0.0f;  // radians
-  float center_x = 0.5f;
-  float center_y = 0.5f;
-  float radius_x = 0.0f;  // layout units
-  float radius_y = 0.0f;
-};
-
 // Appends one segment record per pair of neighbouring stops; `scale`
 // turns layout units into device pixels.
 void push_stop_gradient(DisplayList& list, const PaintBox& box, const StopGradient& gradient,
                         std::span<const ColorStop> stops, float scale, const PaintColors& colors);
-
-// A dashed ring; lengths in layout units.
-struct DashPattern {
-  float dash = 0.0f;
-  float gap = 0.0f;
-  float phase = 0.0f;
-};
 
 // The dashed border record of the box, coloured from `top` to `bottom`
 // (`top` again without one); `width` in device pixels.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "tarn-core/instance.h"
+#include "tarn/el/records.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/layer_composite.h"
 
@@ -32,14 +33,6 @@ struct BackdropBox {
 float push_backdrop_blur(DisplayList& list, float blur, const BackdropBox& box, const Vec4& clip,
                          const ClipFade& fade, const std::optional<RoundedClip>& rounded,
                          float scale, float opacity);
-
-// A place in the record stream for an effect the renderer draws there.
-struct Effect {
-  float value = 0.0f;
-  std::array<float, 4> params{};
-  std::uint8_t flag = 0;
-  std::uint32_t id = 0;
-};
 
 struct EffectSlot {
   bool layer = false;  // the slot sits in a layer scope of its own

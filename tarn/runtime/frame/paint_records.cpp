@@ -1,0 +1,23 @@
+#include "tarn/runtime/frame/paint_records.h"
+
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+PaintCx paint_records(Runtime& rt) {
+  return PaintCx{
+      .metrics = rt.metrics,
+      .tree = rt.tree,
+      .scroll = rt.scroll,
+      .motion = rt.motion,
+      .paint = rt.paint,
+      .focus = rt.focus,
+      .modal = rt.modal,
+      .window = rt.window,
+      .commit = rt.commit,
+      .timers = rt.timers,
+      .text = rt.text.get(),
+  };
+}
+
+}  // namespace tarn

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "tarn-core/color.h"
+
+namespace tarn {
+
+struct MotionState;
+struct PaintState;
+struct RetainedTree;
+
+// The colour a window clears to before drawing, premultiplied: the content
+// element's (`root`) background, following its colour animation.
+[[nodiscard]] Color window_clear_color(const PaintState& paint, const RetainedTree& tree,
+                                       const MotionState& motion,
+                                       std::optional<std::uint32_t> root);
+
+}  // namespace tarn
