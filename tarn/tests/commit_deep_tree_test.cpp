@@ -89,7 +89,7 @@ TEST(CommitDeepTree, ViewsPastTheBoundAreLeftOutWithAWarning) {
     rt->build_context(cx.build, view);
     cx.virtual_lists = &rt->lists;
     cx.warnings.emplace();
-    MeasuredView measured = measure(std::move(cx), rt->text, 0);
+    MeasuredView measured = measure(std::move(cx), rt->texts.text, 0);
     EXPECT_EQ(measured.nodes.size(), c.nodes);
     ASSERT_TRUE(measured.warnings);
     EXPECT_EQ(*measured.warnings, c.said);

@@ -254,11 +254,11 @@ TEST(FrameStep, ReadOnlyFramesFallSilentAfterFour) {
   CounterApp app;
   app.rt->commit.dirty = 1;
   app.frame();
-  app.rt->layout_reads.requests.push_back(LayoutReadRequest{ReadCompare::Plain, {}, "label"});
+  app.rt->layout_read.layout_reads.requests.push_back(LayoutReadRequest{ReadCompare::Plain, {}, "label"});
   int commits = 0;
   for (int frame = 0; frame < 8; ++frame) {
-    app.rt->layout_reads.answers.clear();
-    app.rt->layout_reads.answers["label"] = LayoutAnswer{Rect{0, 0, 1.0f + frame, 1}};
+    app.rt->layout_read.layout_reads.answers.clear();
+    app.rt->layout_read.layout_reads.answers["label"] = LayoutAnswer{Rect{0, 0, 1.0f + frame, 1}};
     const std::uint64_t before = app.rt->commit.count;
     app.frame();
     commits += app.rt->commit.count != before ? 1 : 0;
@@ -336,7 +336,7 @@ struct PlacedBox {
   void settle() {
     for (int i = 0; i < 600; ++i) {
       script.advance(1.0 / 60.0);
-      if (!rt->clocked_frame(clock, hooks, script.instant(), false).result && rt->input_queue.empty())
+      if (!rt->clocked_frame(clock, hooks, script.instant(), false).result && rt->input.input_queue.empty())
         return;
     }
   }
@@ -385,9 +385,9 @@ TEST(LayoutAndPaint, VisibilityIsQueuedFromThePaintedRectangle) {
   app.watch_visibility();
   const auto visible_events = [&] {
     std::vector<bool> out;
-    for (const QueuedInput& q : app.rt->input_queue)
+    for (const QueuedInput& q : app.rt->input.input_queue)
       if (const auto* e = std::get_if<input::Visible>(&q.event)) out.push_back(e->visible);
-    app.rt->input_queue.clear();
+    app.rt->input.input_queue.clear();
     return out;
   };
   app.frame();

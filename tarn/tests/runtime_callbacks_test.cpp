@@ -41,7 +41,7 @@ TEST(IdleProbe, AnswersWhetherTheLoopMayGoIdle) {
        IdleProbe::KeepGoing, false},
       {"a timer the clock passed since it was last read",
        [](Runtime& rt) {
-         rt.clock_anchor = std::chrono::steady_clock::now() - 10s;
+         rt.motion.clock_anchor = std::chrono::steady_clock::now() - 10s;
          rt.motion.clock = 0.0;
          rt.timers.deadlines = {0.5};
        },

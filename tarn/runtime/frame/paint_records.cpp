@@ -11,12 +11,12 @@ PaintCx paint_records(Runtime& rt) {
       .scroll = rt.scroll,
       .motion = rt.motion,
       .paint = rt.paint,
-      .focus = rt.focus,
+      .focus = rt.focus_state.focus,
       .modal = rt.modal,
       .window = rt.window,
       .commit = rt.commit,
       .timers = rt.timers,
-      .text = rt.text.get(),
+      .text = rt.texts.text.get(),
   };
 }
 

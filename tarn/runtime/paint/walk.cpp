@@ -634,7 +634,7 @@ class NodeVisit {
     d.paint_scale = record_.scale;
     d.colors = {.opacity = opacity, .srgb_encode = encode_srgb()};
     d.background = background();
-    d.state_layers = node_state_layers(rt_.motion.scene, rt_.focus, node_, state_layers_);
+    d.state_layers = node_state_layers(rt_.motion.scene, rt_.focus_state.focus, node_, state_layers_);
     if (node_.decor) {
       const Decor& decor = **node_.decor;
       d.border.width = decor.border_width;

@@ -230,7 +230,7 @@ void AppHost::resume(wsys::EventLoop& loop) {
     const Instant start = loop.now();
     first_frame_.frame_clock = FrameClock(start);
     run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
-      if (!runtime.clock_anchor) runtime.clock_anchor = start;
+      if (!runtime.motion.clock_anchor) runtime.motion.clock_anchor = start;
     });
     if (spec_.create_on_resume) ensure_window(loop, !open_inactive_);
     started_ = true;
@@ -491,7 +491,7 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
     // Focus changes, file hovers and key repeats reach a window that does
     // not show.
     const Runtime& runtime = runtime_of(*hooks_);
-    const bool windowless = std::ranges::any_of(runtime.input_queue, [](const QueuedInput& q) {
+    const bool windowless = std::ranges::any_of(runtime.input.input_queue, [](const QueuedInput& q) {
       return runs_without_window(q.event.index());
     });
     if (windowless) {
