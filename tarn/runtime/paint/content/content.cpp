@@ -138,7 +138,7 @@ TextBlock prepare_text_block(const PaintCx& px, std::uint32_t node, const Conten
       // Edit fields draw their own selection.
       .selection =
           spec.selectable != 0 && field == nullptr ? first_range_of(selection, node) : nullptr,
-      .selection_colors = selection_colors(spec, px.window.activity == 1),
+      .selection_colors = selection_colors(spec, px.window.activity == WindowActivity::Active),
       .glyph_clip = std::nullopt,
   };
 }
