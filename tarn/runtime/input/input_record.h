@@ -10,8 +10,8 @@
 
 namespace tarn {
 
-// Input waiting for the next frame, the pointer position a window that
-// became active has not seen yet, and the dispatch's own log and count of
+// Input waiting for the next frame, the pending pointer record (dropped
+// when the window goes inactive), and the dispatch's own log and count of
 // state changes.
 struct InputRecord {
   std::vector<QueuedInput> input_queue;
