@@ -22,3 +22,6 @@ set(fuzz_deps_x_settings platform_wsys)
 set(fuzz_deps_bus_message platform_os fmt::fmt)
 set(fuzz_deps_instance_message base)
 set(fuzz_sources_instance_message ${PROJECT_SOURCE_DIR}/tarn/runtime/open_url/instance_message.cpp)
+set(fuzz_deps_dev_options base)
+set(fuzz_sources_dev_options ${PROJECT_SOURCE_DIR}/tarn/tooling/dev_options.cpp
+  ${PROJECT_SOURCE_DIR}/tarn/tooling/dev_usage.cpp)

@@ -83,8 +83,9 @@ std::filesystem::path wait_ready(const std::filesystem::path& folder,
                                  std::chrono::milliseconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
+    // The file is written under a hidden temporary name and then renamed.
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-      return entry.path();
+      if (!entry.path().filename().string().starts_with(".")) return entry.path();
     std::this_thread::sleep_for(10ms);
   }
   return {};

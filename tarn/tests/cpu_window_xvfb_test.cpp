@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tarn-core/trace.h"
+#include "tarn/app/quit_last_steps.h"
 #include "tarn/el/el.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"
@@ -207,15 +208,17 @@ TEST_P(CpuWindowOnX, ShowsTheSceneCopiesDamageAndReportsReady) {
         },
         {},
         [&] {
-          std::string marks;
-          for (const TraceMark& mark : trace_marks_snapshot()) {
-            const std::string name(mark.name);
-            if (name.starts_with("window.") || name.starts_with("frame.first.")) {
-              marks += name + " ";
+          // The real run's last steps remove the readiness file.
+          quit_last_steps([&] {
+            std::string marks;
+            for (const TraceMark& mark : trace_marks_snapshot()) {
+              const std::string name(mark.name);
+              if (name.starts_with("window.") || name.starts_with("frame.first.")) {
+                marks += name + " ";
+              }
             }
-          }
-          session.say(marks);
-          std::exit(0);
+            session.say(marks);
+          });
         });
     session.say(result ? "returned" : result.error());
     _exit(3);
