@@ -74,7 +74,7 @@ void BM_Commit(benchmark::State& bench, std::string_view scene) {
   for (auto _ : bench) {
     tarn::HandlerCx cx;
     runtime.commit.force_full_build = 1;
-    runtime.build_and_commit(view, cx);
+    runtime.build_and_commit(view, cx, {});
   }
 }
 
@@ -91,7 +91,7 @@ void BM_Frame(benchmark::State& bench, std::string_view scene) {
     clock += 1.0 / 60.0;
     benchmark::DoNotOptimize(morvex::app_update(state, clock, cx));
     runtime.commit.force_full_build = 1;
-    runtime.build_and_commit(view, cx);
+    runtime.build_and_commit(view, cx, {});
   }
 }
 
@@ -109,7 +109,7 @@ void BM_HistoryCards(benchmark::State& bench) {
     clock += 1.0 / 60.0;
     benchmark::DoNotOptimize(morvex::app_update(state, clock, cx));
     runtime.commit.force_full_build = 1;
-    runtime.build_and_commit(view, cx);
+    runtime.build_and_commit(view, cx, {});
   }
 }
 

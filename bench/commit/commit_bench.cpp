@@ -4,7 +4,9 @@
 // same tree (no outside engine commits element trees, so the layout figures
 // are the peer). A 10,000-row list scrolled by the remount is set beside the
 // full build of the same scroll. The whole build-and-commit runs unchanged
-// (the relayout path), after one colour changed, and from nothing. Elided
+// (the relayout path), after one colour changed, and from nothing; the
+// history tree's steady full build-and-commit counts its heap allocations
+// per node (as bench/layout counts them). Elided
 // labels are measured against plain
 // HarfBuzz shaping the same texts once each. Two hostile shapes run the
 // whole build and measure: siblings whose keys repeat (every repeat
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/counting_new.h"
 #include "bench/history_tree.h"
 #include "platform/flexgrid/style.h"
 #include "tarn-text/context.h"
@@ -46,9 +49,9 @@ class PanelView final : public tarn::AppView {
   tarn::Color colour_{1.0f, 1.0f, 1.0f, 1.0f};
 };
 
-void commit(tarn::Runtime& rt, tarn::AppView& view) {
+void commit(tarn::Runtime& rt, tarn::AppView& view, tarn::CommitReasons reasons = {}) {
   tarn::HandlerCx cx;
-  rt.build_and_commit(view, cx);
+  rt.build_and_commit(view, cx, reasons);
 }
 
 std::unique_ptr<tarn::Runtime> history_runtime() {
@@ -172,12 +175,34 @@ void BM_BuildAndCommitUnchanged(benchmark::State& state) {
   rt->commit.budget_ms.reset();
   commit(*rt, view);
   for (auto _ : state) {
-    rt->commit.reasons = tarn::commit::reason::kRelayout;
     rt->commit.relayout = 1;
-    commit(*rt, view);
+    commit(*rt, view, tarn::CommitReason::Relayout);
   }
 }
 BENCHMARK(BM_BuildAndCommitUnchanged)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The same tree committed again and again as a frame commits it: once the
+// id-keyed tables are pruned, a steady commit allocates nothing per node.
+void BM_BuildAndCommitHistorySteady(benchmark::State& state) {
+  HistoryView view;
+  auto rt = history_runtime();
+  rt->commit.budget_ms.reset();
+  commit(*rt, view);
+  commit(*rt, view);
+  std::uint64_t allocations = 0;
+  for (auto _ : state) {
+    const bench::AllocationCount before = bench::counted_allocations;
+    bench::counted_allocations.on = true;
+    commit(*rt, view);
+    bench::counted_allocations.on = false;
+    allocations += bench::counted_allocations.allocations - before.allocations;
+  }
+  const auto nodes = static_cast<double>(rt->tree.nodes.size());
+  state.counters["nodes"] = nodes;
+  state.counters["allocs_per_node"] = benchmark::Counter(static_cast<double>(allocations) / nodes,
+                                                         benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BuildAndCommitHistorySteady)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_BuildAndCommitOneColour(benchmark::State& state) {
   PanelView view;

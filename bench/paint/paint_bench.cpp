@@ -250,7 +250,7 @@ struct CommittedHistory {
 
   void commit() {
     tarn::HandlerCx cx;
-    rt->build_and_commit(view, cx);
+    rt->build_and_commit(view, cx, {});
     for (int step = 0; step < 2; ++step) {
       rt->motion.clock += 1.0;
       rt->motion.scene.advance_time(rt->motion.clock);

@@ -363,6 +363,9 @@ class Scene {
 
   // --- frame records and the step
   const SceneStep& step();
+  // While every running track waits for a delayed step, the motion time of
+  // the first one due; none while something moves now.
+  [[nodiscard]] std::optional<double> next_change_time() const { return store_.next_wake(); }
   std::size_t take_frame_records();
   [[nodiscard]] std::optional<Rect> resting_frame(NodeId id) const;
   [[nodiscard]] FrameDrift frame_drift() const;

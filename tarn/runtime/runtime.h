@@ -37,6 +37,7 @@
 #include "tarn/runtime/anchor/placement.h"
 #include "tarn/runtime/clipboard/clipboard_requests.h"
 #include "tarn/runtime/commit/apply_growth_state.h"
+#include "tarn/runtime/commit/commit_reason.h"
 #include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/modal_record.h"
@@ -218,10 +219,10 @@ class Runtime {
   // retained tree: the commit driver makes the output, focus is reconciled
   // with it, and apply installs it. An outermost commit over the budget
   // reports on standard error, at most one line a second.
-  void build_and_commit(AppView& view, HandlerCx& cx);
+  void build_and_commit(AppView& view, HandlerCx& cx, CommitReasons reasons);
   // The commit driver: relays out the retained tree when the frame asks
   // only for that and the tree may be reused, else builds in full.
-  void commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx);
+  void commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx, CommitReasons reasons);
   // A window's wake handle: the live registrations are made again for it.
   void attach_window_handle(std::function<void()> waker);
   // The window became active or inactive: the wake handle takes wakes only
@@ -364,7 +365,7 @@ class Runtime {
  private:
   double run_catch_up_steps(AppHooks& hooks, double target, double lead_left);
 
-  void commit_zoom(CommitOutput& out, AppView& view, const HandlerCx& cx);
+  void commit_zoom(CommitOutput& out, AppView& view, const HandlerCx& cx, CommitReasons reasons);
   void commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
                     const std::optional<std::string>& focused);
   void update_focused_rows();

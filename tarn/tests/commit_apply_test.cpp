@@ -9,8 +9,8 @@
 #include "platform/flexgrid/style.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn/el/el.h"
-#include "tarn/runtime/build_scratch.h"
 #include "tarn/runtime/commit/apply.h"
+#include "tarn/runtime/commit/build_scratch.h"
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/commit_path.h"
 #include "tarn/runtime/commit/focus_decision.h"
@@ -53,20 +53,20 @@ TEST(CommitBudget, LineNamesTotalBudgetPhasesAndTheLargest) {
     std::string want;
   };
   const std::vector<Case> cases = {
-      {{{1.0, 0.9, 0.3, 0.4}, 2.345, 1.0, 0, 0},
+      {{{1.0, 0.9, 0.3, 0.4}, 2.345, 1.0, {}, 0},
        "tarn: commit took 2.3 ms, over TARN_COMMIT_BUDGET_MS=1: view 1.0, layout 0.9 (text 0.3), "
        "apply 0.4 ms; most in the view (43%)\n"},
-      {{{1.0, 0.9, 0.3, 0.4}, 2.345, 1.5, 0x21, 1},
+      {{{1.0, 0.9, 0.3, 0.4}, 2.345, 1.5, CommitReason::Poll | CommitReason::Relayout, 1},
        "tarn: commit took 2.3 ms, over TARN_COMMIT_BUDGET_MS=1.5: view 1.0, layout 0.9 (text "
        "0.3), apply 0.4 ms; most in the view (43%); committed for poll, relayout (1 more over "
        "budget since the last line)\n"},
-      {{{0.5, 2.0, 1.5, 0.0}, 3.0, 1.0, 0x300, 0},
+      {{{0.5, 2.0, 1.5, 0.0}, 3.0, 1.0, CommitReason::Route | CommitReason::Instant, 0},
        "tarn: commit took 3.0 ms, over TARN_COMMIT_BUDGET_MS=1: view 0.5, layout 2.0 (text 1.5), "
        "apply 0.0 ms; most in text (50%); committed for route, instant\n"},
-      {{{1.0, 1.0, 0.0, 1.0}, 4.0, 2.0, 0, 0},
+      {{{1.0, 1.0, 0.0, 1.0}, 4.0, 2.0, {}, 0},
        "tarn: commit took 4.0 ms, over TARN_COMMIT_BUDGET_MS=2: view 1.0, layout 1.0 (text 0.0), "
        "apply 1.0 ms; most in apply (25%)\n"},
-      {{{0.0, 0.0, 0.0, 0.0}, 4.0, 2.0, 0, 0},
+      {{{0.0, 0.0, 0.0, 0.0}, 4.0, 2.0, {}, 0},
        "tarn: commit took 4.0 ms, over TARN_COMMIT_BUDGET_MS=2: view 0.0, layout 0.0 (text 0.0), "
        "apply 0.0 ms\n"},
   };
@@ -77,7 +77,7 @@ TEST(CommitBudget, LineNamesTotalBudgetPhasesAndTheLargest) {
 TEST(CommitBudget, AnUnwritableLineIsDropped) {
   std::FILE* full = std::fopen("/dev/full", "w");
   ASSERT_NE(full, nullptr);
-  print_commit_report(full, CommitReport{{1, 1, 0, 1}, 9, 1, 0xffff, 3});
+  print_commit_report(full, CommitReport{{1, 1, 0, 1}, 9, 1, CommitReasons::from_bits(0xffff), 3});
   std::fclose(full);
 }
 
@@ -157,11 +157,9 @@ TEST(CommitPathChoice, ARelayoutFrameDoesNotCallTheView) {
   commit(*rt, view);
   EXPECT_EQ(view.calls, 1);
   rt->set_window_metrics(600, 300, 1.0f);
-  rt->commit.reasons = reason::kRelayout;
-  commit(*rt, view);
+  commit(*rt, view, 0, CommitReason::Relayout);
   EXPECT_EQ(view.calls, 1);
   EXPECT_EQ(rt->tree.nodes.front().laid_rect[2], 600.0f) << "the frame took the new width";
-  rt->commit.reasons = 0;
   commit(*rt, view);
   EXPECT_EQ(view.calls, 2);
 }

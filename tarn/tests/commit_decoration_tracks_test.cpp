@@ -75,14 +75,14 @@ TEST(DecorationTracks, AGradientChangeSpringsFromTheOldColours) {
         .vertical_gradient(top, kBlue);
   });
   HandlerCx cx;
-  rt->build_and_commit(view, cx);
+  rt->build_and_commit(view, cx, {});
   std::uint64_t id = 0;
   for (const RetainedNode& n : rt->tree.nodes)
     if (n.key == "panel") id = n.node_id;
   EXPECT_FALSE(rt->motion.scene.store().has_track(id, kGradientFirstColor)) << "drawn as it is";
 
   top = kBlue;
-  rt->build_and_commit(view, cx);
+  rt->build_and_commit(view, cx, {});
   EXPECT_TRUE(rt->motion.scene.store().is_moving(id, kGradientFirstColor));
   EXPECT_FALSE(rt->motion.scene.store().has_track(id, kGradientSecondColor)) << "unchanged";
 }

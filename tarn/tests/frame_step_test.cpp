@@ -8,6 +8,7 @@
 
 #include "tarn-core/trace.h"
 #include "tarn/el/el.h"
+#include "tarn/runtime/commit/build_scratch.h"
 #include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/runtime/frame/retry_state.h"
 #include "tarn/runtime/layout_read/layout_read.h"
@@ -42,11 +43,9 @@ struct CounterApp {
   testing::ScriptedHooks hooks = testing::ScriptedHooks::of(state);
   ScriptedClock script;
   FrameClock clock{script.instant()};
-  std::vector<std::uint16_t> view_reasons;
 
   CounterApp() {
     hooks.on_view = [this] {
-      view_reasons.push_back(rt->commit.reasons);
       return El{}
           .child(El{}.key("inc")
                      .width(Dimension::points(100))
@@ -142,17 +141,31 @@ TEST(FrameStep, StillFramePaintsOnceCommitsNothingAndStaysQuiet) {
       << "the still frame draws the same records";
 }
 
+// The first commit of a frame, as its budget line names its reasons: with
+// a budget of nothing every commit is over it.
+std::string first_commit_line(CounterApp& app) {
+  app.rt->commit.budget_ms = 0.0;
+  tls_build_scratch().last_report.reset();
+  tls_build_scratch().skipped = 0;
+  ::testing::internal::CaptureStderr();
+  app.frame();
+  const std::string out = ::testing::internal::GetCapturedStderr();
+  app.rt->commit.budget_ms.reset();
+  return out.substr(0, out.find('\n'));
+}
+
 TEST(FrameStep, TickChangeBeforeAKeyCommitsFirst) {
   CounterApp app;
   app.rt->commit.dirty = 1;
   app.frame();
-  app.view_reasons.clear();
   bool change = true;
   app.hooks.on_tick = [&](double, HandlerCx&) { return std::exchange(change, false); };
   app.rt->queue_input_event(input::Key{KeyEvent{Key{Key::Kind::Enter}}, false, false});
-  app.frame();
-  ASSERT_FALSE(app.view_reasons.empty());
-  EXPECT_EQ(app.view_reasons.front(), 0x101) << "the poll reason and the commit before a key";
+  const int views = app.hooks.view_calls;
+  const std::string line = first_commit_line(app);
+  EXPECT_GT(app.hooks.view_calls, views);
+  EXPECT_TRUE(line.ends_with("; committed for poll, route"))
+      << line << ": the poll reason and the commit before a key";
 
   app.rt->queue_input_event(input::Key{KeyEvent{Key{Key::Kind::Enter}}, false, false});
   app.frame();

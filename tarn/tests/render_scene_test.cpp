@@ -31,7 +31,7 @@ std::array<std::uint8_t, 4> clear_of(const El& tree) {
   testing::ScriptedHooks hooks(StatesView{});
   hooks.on_view = [&tree] { return tree; };
   HandlerCx cx;
-  runtime.build_and_commit(hooks, cx);
+  runtime.build_and_commit(hooks, cx, {});
   const Color c = runtime.window_clear_color();
   auto byte = [&](float premultiplied) {
     const float straight = c.a > 0.0f ? premultiplied / c.a : 0.0f;

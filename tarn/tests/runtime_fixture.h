@@ -78,11 +78,13 @@ inline Handlers& handlers_of(Runtime& rt, std::uint32_t index) {
   return node.handlers->make_mut();
 }
 
-// Commits `view` as a frame's commit does, at the given urgency.
-inline void commit(Runtime& rt, AppView& view, std::uint8_t urgency = 0) {
+// Commits `view` as a frame's commit does, at the given urgency and for
+// the given reasons.
+inline void commit(Runtime& rt, AppView& view, std::uint8_t urgency = 0,
+                   CommitReasons reasons = {}) {
   HandlerCx cx;
   cx.urgency = urgency;
-  rt.build_and_commit(view, cx);
+  rt.build_and_commit(view, cx, reasons);
 }
 
 // Advances the runtime's clock and its scene, as a frame does.

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "tarn/el/byte_range.h"
-#include "tarn/runtime/build_scratch.h"
+#include "tarn/runtime/commit/build_scratch.h"
 #include "tarn/runtime/commit/sibling_keys.h"
 #include "tarn/runtime/frame/host_step_plan.h"
 #include "tarn/runtime/input/ime.h"
@@ -274,12 +274,12 @@ TEST(BuildScratch, BudgetReportsAtMostOnceASecond) {
   {
     CommitTimer untimed(scratch, std::nullopt);
     EXPECT_FALSE(untimed.start());
-    EXPECT_FALSE(untimed.finish(0, t0 + std::chrono::seconds(5)));
+    EXPECT_FALSE(untimed.finish({}, t0 + std::chrono::seconds(5)));
     EXPECT_EQ(scratch.depth, 0);
   }
   const auto slow = [&](std::chrono::milliseconds at) {
     CommitTimer timer(scratch, 1.0);
-    return timer.finish(1, *timer.start() + std::chrono::milliseconds(50) + at);
+    return timer.finish(CommitReason::Poll, *timer.start() + std::chrono::milliseconds(50) + at);
   };
   EXPECT_TRUE(slow(std::chrono::milliseconds(0)));
   EXPECT_FALSE(slow(std::chrono::milliseconds(200)));
@@ -298,11 +298,11 @@ TEST(BuildScratch, NestedCommitNeitherResetsNorReports) {
   {
     CommitTimer inner(scratch, 1.0);
     EXPECT_EQ(scratch.phases[0], 4.0);
-    EXPECT_FALSE(inner.finish(0, *inner.start() + std::chrono::seconds(1)));
+    EXPECT_FALSE(inner.finish({}, *inner.start() + std::chrono::seconds(1)));
   }
   add_phase_time(scratch, CommitPhase::Layout, std::nullopt, BuildScratch::Clock::now());
   EXPECT_EQ(scratch.phases[1], 0.0);
-  const auto exact = outer.finish(0, *outer.start() + std::chrono::milliseconds(1));
+  const auto exact = outer.finish({}, *outer.start() + std::chrono::milliseconds(1));
   EXPECT_FALSE(exact);
 }
 

@@ -11,16 +11,18 @@
 #include "base/fx_hash.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn-motion/spring.h"
-#include "tarn/runtime/build_scratch.h"
 #include "tarn/runtime/commit/apply_growth.h"
+#include "tarn/runtime/commit/build_scratch.h"
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/content_start.h"
 #include "tarn/runtime/commit/decoration_tracks.h"
+#include "tarn/runtime/commit/id_tables.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/modal_focus.h"
 #include "tarn/runtime/commit/state_tracks.h"
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/input/pointer_state.h"
+#include "tarn/runtime/motion/release.h"
 #include "tarn/runtime/motion/unseen_presence.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/state.h"
@@ -117,6 +119,7 @@ class ApplyPass {
     swap_lists();
     record_memo();
     refresh_indexes();
+    forget_gone_lists();
     paint::sync_state(paint_records(rt_));
     end_layout_frame();
     rt_.texts.text->trim_caches();
@@ -369,8 +372,9 @@ class ApplyPass {
   void leave_old_nodes() {
     std::vector<RetainedNode> old = std::exchange(rt_.tree.nodes, {});
     if (all_survive_) {
+      // What the commit moved over belongs to the new list now.
+      release_unreused(old, out_.reuse_records);
       rt_.tree.spare_nodes = std::move(old);
-      rt_.tree.spare_nodes.clear();
       return;
     }
     std::vector<RetainedNode> removed;
@@ -414,12 +418,22 @@ class ApplyPass {
     const LoopRegistry::SyncClocks clocks{rt_.motion.time, rt_.motion.clock, rt_.motion.time_scale};
     const LoopRegistry::SyncFlags flags{.freeze_sequences = cx_.urgency == 3 || reduced};
     rt_.paint.loops.sync_elements(elements, rt_.motion.scene.store(), clocks, flags);
+    // An element that left for good takes its loop state with it; one that
+    // is still leaving keeps it until its exit ends.
+    commit::keep_live_ids(rt_.paint.loops.loops, rt_.tree.node_ids);
   }
 
   // The memoised runs of the new list, for the next commit to take over.
   void record_memo() {
     commit::record_memo_runs(rt_.commit.state.memo, rt_.tree.nodes,
                              out_.memo_runs ? &*out_.memo_runs : nullptr, out_.reuse_records);
+  }
+
+  // A list that left the tree for good leaves the list table: the remount
+  // serves a frame only when it finds every list of the table in the tree.
+  void forget_gone_lists() {
+    std::erase_if(rt_.lists.entries(),
+                  [&](const auto& entry) { return !rt_.tree.path_ids.contains(entry.first); });
   }
 
   void refresh_indexes() {

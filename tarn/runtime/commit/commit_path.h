@@ -4,12 +4,6 @@
 
 namespace tarn::commit {
 
-// The commit reasons the frame step sets, bit 0 first.
-namespace reason {
-inline constexpr std::uint16_t kRelayout = 0x20;
-inline constexpr std::uint16_t kVirtual = 0x80;
-}  // namespace reason
-
 // How the commit driver makes this frame's output.
 enum class CommitPath : std::uint8_t {
   // The retained tree laid out again at the new size; the view is not called.

@@ -19,7 +19,6 @@ struct CommitRecord {
   std::uint8_t resize = 0;
   std::uint8_t window_frame_flag = 0;
   std::uint8_t relayout_only_after = 0;
-  std::uint16_t reasons = 0;
   std::uint64_t count = 0;
   commit::CommitState state;
   std::uint64_t generation = 0;

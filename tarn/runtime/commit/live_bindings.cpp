@@ -3,14 +3,10 @@
 #include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/commit/live_playback.h"
 #include "tarn/runtime/names.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 namespace {
-
-bool has_bindings(const RetainedNode& node) {
-  return node.semantics && !(*node.semantics)->live_bindings.empty();
-}
 
 struct Move {
   bool jump = true;
@@ -99,59 +95,20 @@ bool play(Scene& scene, std::uint64_t id, const LiveBinding& b,
 
 }  // namespace
 
-bool play_live_bindings(Runtime& rt, double now) {
+bool has_live_bindings(const RetainedNode& node) {
+  return node.semantics && !(*node.semantics)->live_bindings.empty();
+}
+
+bool play_live_bindings(std::span<const RetainedNode> nodes, Scene& scene,
+                        const std::shared_ptr<WakeTarget>& observer, double now) {
   bool holding = false;
-  for (const RetainedNode& node : rt.tree.nodes) {
-    if (!has_bindings(node) || rt.motion.scene.slot_of(node.node_id) == kNone) continue;
+  for (const RetainedNode& node : nodes) {
+    if (!has_live_bindings(node) || scene.slot_of(node.node_id) == kNone) continue;
     for (const LiveBinding& b : (*node.semantics)->live_bindings) {
-      if (b.playback) holding = play(rt.motion.scene, node.node_id, b, rt.wake.slot.target, now) || holding;
+      if (b.playback) holding = play(scene, node.node_id, b, observer, now) || holding;
     }
   }
   return holding;
-}
-
-LiveBindingState Runtime::sync_live_bindings(double now) {
-  subscribe_live_values(now);
-  for (const std::shared_ptr<LiveDependent>& r : wake.live_registrations)
-    r->active.store(0);
-  bool bindings = false;
-  for (const RetainedNode& node : tree.nodes) {
-    // A picture published by a decode worker paints a frame under an
-    // unchanged view.
-    if (node.visual && (*node.visual)->image) register_live_value((*node.visual)->image->signal());
-    if (!has_bindings(node)) continue;
-    bindings = true;
-    if (motion.scene.slot_of(node.node_id) == kNone) continue;
-    for (const LiveBinding& binding : (*node.semantics)->live_bindings)
-      register_live_value(binding.cell);
-  }
-  std::erase_if(wake.live_registrations,
-                [](const std::shared_ptr<LiveDependent>& r) { return r->active.load() == 0; });
-  const bool was_idle = wake.live_bindings.state == 0;
-  wake.live_bindings.state = was_idle ? 0 : (bindings ? 2 : 1);
-  wake.live_bindings.has_bindings = bindings;
-  return wake.live_bindings;
-}
-
-// A cell with an appear transition remembers when this window first showed
-// it.
-void Runtime::subscribe_live_values(double now) {
-  for (const RetainedNode& node : tree.nodes) {
-    if (!has_bindings(node)) continue;
-    for (const LiveBinding& binding : (*node.semantics)->live_bindings)
-      if (binding.cell.has_appear()) (void)binding.cell.first_seen(wake.slot.target, now);
-  }
-}
-
-// One registration per live value, however many nodes show it.
-void Runtime::register_live_value(const LiveRect& cell) {
-  const auto found = std::ranges::find_if(wake.live_registrations,
-                                          [&](const auto& r) { return r->cell_id == cell.id(); });
-  if (found != wake.live_registrations.end()) {
-    (*found)->active.store(1);
-    return;
-  }
-  wake.live_registrations.push_back(cell.register_dependent(wake.slot.target));
 }
 
 }  // namespace tarn

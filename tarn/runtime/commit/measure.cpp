@@ -11,7 +11,7 @@
 #include "tarn/el/el.h"
 #include "tarn/memo/scope.h"
 #include "tarn/runtime/app_view.h"
-#include "tarn/runtime/build_scratch.h"
+#include "tarn/runtime/commit/build_scratch.h"
 #include "tarn/runtime/commit/flatten.h"
 #include "tarn/runtime/commit/memo_reuse.h"
 #include "tarn/runtime/commit/sibling_keys.h"

@@ -18,7 +18,6 @@
 #include "tarn/runtime/commit/list_measure.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/relayout_root.h"
-#include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/virtual_list/table.h"
 
@@ -92,7 +91,10 @@ std::optional<std::size_t> old_node_at(const CommitCx& cx, const OldIdIndex& by_
 std::optional<std::vector<ListSite>> find_list_sites(CommitCx& cx, const OldIdIndex& by_id) {
   std::vector<ListSite> sites;
   for (auto& [path, entry] : cx.virtual_lists->entries()) {
-    if (!entry.row_builder || entry.list.nested || entry.list.viewport_path.empty())
+    // A builder whose count no longer matches the rows laid out belongs to
+    // data the view has not shown yet.
+    if (!entry.row_builder || entry.row_builder->count != entry.list.row_count() ||
+        entry.list.nested || entry.list.viewport_path.empty())
       return std::nullopt;
     const std::optional<std::size_t> node = old_node_at(cx, by_id, path);
     const std::optional<std::size_t> scroller = old_node_at(cx, by_id, entry.list.viewport_path);
@@ -418,25 +420,3 @@ RemountAnswer remount(CommitCx cx, std::unique_ptr<TextContext>& text, MeasuredV
 }
 
 }  // namespace tarn::commit
-
-namespace tarn {
-
-commit::RemountAnswer Runtime::remount_lists(CommitOutput& out, AppView& view) {
-  commit::MeasuredView measured;
-  const commit::RemountAnswer answer = commit::remount(begin_commit(view), texts.text, measured);
-  memo = std::move(measured.memo);
-  if (answer != commit::RemountAnswer::Committed) {
-    layout = std::move(measured.store);
-    return answer;
-  }
-  out.nodes = std::move(measured.nodes);
-  out.store = std::move(measured.store);
-  out.root_slot = measured.root_slot;
-  out.reuse_records = std::move(measured.reuse_records);
-  out.memo_runs = std::move(measured.memo_runs);
-  out.pass_keys = std::move(measured.pass_keys);
-  out.passes = 0;
-  return answer;
-}
-
-}  // namespace tarn

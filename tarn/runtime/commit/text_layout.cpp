@@ -16,7 +16,7 @@
 #include "tarn-text/paragraphs/reuse.h"
 #include "tarn/el/text_prepare.h"
 #include "tarn/el/text_queries.h"
-#include "tarn/runtime/build_scratch.h"
+#include "tarn/runtime/commit/build_scratch.h"
 #include "tarn/runtime/paint/tracks.h"
 #include "tarn/runtime/tree/retained_node.h"
 

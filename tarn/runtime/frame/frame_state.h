@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "tarn/runtime/commit/commit_reason.h"
 #include "tarn/runtime/frame/retry_state.h"
 #include "tarn/runtime/input/input_event.h"
 
@@ -29,7 +30,7 @@ struct FrameState {
   SettleState settle_state = SettleState::Moving;
   std::optional<double> settle_deadline;
   // OR of every commit's reasons since the commit step consumed them.
-  std::uint16_t accumulated_reasons = 0;
+  CommitReasons accumulated_reasons;
   // The frame loop's live reasons, written by every layout and paint.
   std::uint16_t live_reasons = 0;
   std::optional<double> clock_override;

@@ -15,19 +15,6 @@
 namespace tarn {
 namespace {
 
-// Commit reasons, bit 0 first.
-namespace reason {
-constexpr std::uint16_t kPoll = 0x1;
-constexpr std::uint16_t kInput = 0x2;
-constexpr std::uint16_t kLayout = 0x4;
-constexpr std::uint16_t kRead = 0x8;
-constexpr std::uint16_t kDirty = 0x10;
-constexpr std::uint16_t kRelayout = 0x20;
-constexpr std::uint16_t kSettle = 0x40;
-constexpr std::uint16_t kVirtual = 0x80;
-constexpr std::uint16_t kBeforeKey = 0x100;
-}  // namespace reason
-
 // Live reasons the frame step sets itself.
 constexpr std::uint16_t kLiveValue = 0x100;
 constexpr std::uint16_t kListFilling = 0x200;
@@ -156,7 +143,8 @@ class FrameStep {
   void take_pending_context() { cx_ = std::exchange(rt_.pending, HandlerCx{}); }
 
   void seed_reasons() {
-    reasons_ = cx_.changed_state != 0 && rt_.commit.dirty != 0 ? reason::kPoll : 0;
+    reasons_ = {};
+    reasons_.add_if(cx_.changed_state != 0 && rt_.commit.dirty != 0, CommitReason::Poll);
     shaped_before_ = rt_.texts.text->shaped_count();
     rt_.motion.reveal_animate = 0;
   }
@@ -238,7 +226,7 @@ class FrameStep {
     cx_.absorb(std::move(cx));
     if (tick_changed) {
       changed_ = true;
-      reasons_ = reason::kPoll;
+      reasons_ = CommitReason::Poll;
     }
   }
 
@@ -252,7 +240,7 @@ class FrameStep {
         rt_.format_for_trace("press " + key_debug_text(key.key));
         rt_.handle_key_press(std::move(key), true);
       }
-      if (c) reasons_ |= reason::kPoll;
+      reasons_.add_if(c, CommitReason::Poll);
       changed_ = changed_ || c;
     }
     cx_.absorb(std::move(cx));
@@ -265,7 +253,7 @@ class FrameStep {
         rt_.input.input_queue, [](const QueuedInput& q) { return q.event.index() == 0; });
     if (!focus_queued) return;
     HandlerCx fresh;
-    rt_.build_and_commit(hooks_, fresh);
+    rt_.build_and_commit(hooks_, fresh, {});
   }
 
   // Event intake.
@@ -296,10 +284,10 @@ class FrameStep {
     answer_and_apply_keeping_urls();
     cx_.render_mark = 3;
     rt_.motion.reveal_animate = 1;
-    reasons_ |= reason::kDirty | reason::kSettle;
+    reasons_ |= CommitReason::Dirty | CommitReason::Settle;
     commit(reasons_);
     reset_one_shot_parts();
-    reasons_ = 0;
+    reasons_ = {};
     changed_ = false;
   }
 
@@ -324,7 +312,7 @@ class FrameStep {
       layout_events_ = layout_events_ || handled;
     } else if (handled) {
       changed_ = true;
-      reasons_ |= queued.user_input ? reason::kInput : reason::kDirty;
+      reasons_ |= queued.user_input ? CommitReason::Input : CommitReason::Dirty;
     }
     rt_.answer_element_queries(hooks_, cx_);
   }
@@ -342,7 +330,7 @@ class FrameStep {
   // A key sees the tree its earlier changes made: the view is committed
   // before it is dispatched.
   void commit_before_dispatch(bool key, bool user_input) {
-    if (rt_.frame_state.early_apply && (reasons_ & reason::kPoll) != 0 && (key || user_input)) {
+    if (rt_.frame_state.early_apply && reasons_.has(CommitReason::Poll) && (key || user_input)) {
       answer_and_apply_keeping_urls();
       if (changed_ || rt_.commit.dirty != 0) full_commit(key, true);
       scroll_and_reset();
@@ -364,9 +352,10 @@ class FrameStep {
       rt_.motion.reveal_animate = 1;
     }
     apply_focus_ring_rule(raise_mark);
-    commit(reasons_ | (key ? reason::kBeforeKey : 0) |
-           (rt_.commit.dirty != 0 ? reason::kDirty : 0));
-    reasons_ = 0;
+    CommitReasons with = reasons_;
+    with.add_if(key, CommitReason::Route).add_if(rt_.commit.dirty != 0, CommitReason::Dirty);
+    commit(with);
+    reasons_ = {};
   }
 
   void scroll_and_reset() {
@@ -380,7 +369,7 @@ class FrameStep {
   void reveal_only() { changed_ = false; }
 
   void apply_focus_ring_rule(bool raise_mark) {
-    if (!rt_.frame_state.early_apply || (reasons_ & reason::kInput) != 0) {
+    if (!rt_.frame_state.early_apply || reasons_.has(CommitReason::Input)) {
       cx_.focus_visible_byte = 0;
       return;
     }
@@ -466,11 +455,12 @@ class FrameStep {
                                          ? 1
                                          : 0;
     apply_focus_ring_rule(true);
-    reasons_ |= (rt_.commit.dirty != 0 ? reason::kDirty : 0) |
-                (rt_.commit.relayout != 0 ? reason::kRelayout : 0) |
-                (rt_.commit.window_frame_flag != 0 ? reason::kSettle : 0) |
-                (list_check_ ? reason::kVirtual : 0) | (layout_events_ ? reason::kLayout : 0) |
-                (read_check_ ? reason::kRead : 0);
+    reasons_.add_if(rt_.commit.dirty != 0, CommitReason::Dirty)
+        .add_if(rt_.commit.relayout != 0, CommitReason::Relayout)
+        .add_if(rt_.commit.window_frame_flag != 0, CommitReason::Settle)
+        .add_if(list_check_, CommitReason::Virtual)
+        .add_if(layout_events_, CommitReason::Layout)
+        .add_if(read_check_, CommitReason::Read);
     commit(reasons_);
   }
 
@@ -538,6 +528,7 @@ class FrameStep {
     if (list_retry_) f.live_reasons |= kListFilling;
     const bool animating = (rt_.motion.time_scale > 0.0f && paint_live_) || list_retry_;
     rt_.motion.animating = animating ? 1 : 0;
+    rt_.frame_state.settle_state = animating ? SettleState::Moving : SettleState::Settled;
     if (!urls_.empty()) {
       HandlerCx opener;
       opener.open_urls = std::move(urls_);
@@ -560,11 +551,9 @@ class FrameStep {
   }
 
   // The commit consumes the frame's flags: they asked for this build.
-  void commit(std::uint16_t with) {
+  void commit(CommitReasons with) {
     rt_.frame_state.accumulated_reasons |= with;
-    rt_.commit.reasons = with;
-    rt_.build_and_commit(hooks_, cx_);
-    rt_.commit.reasons = 0;
+    rt_.build_and_commit(hooks_, cx_, with);
     rt_.commit.dirty = 0;
     rt_.commit.relayout = 0;
     rt_.commit.resize = 0;
@@ -586,7 +575,7 @@ class FrameStep {
   HandlerCx cx_;
   bool woke_ = false;
   bool changed_ = false;
-  std::uint16_t reasons_ = 0;
+  CommitReasons reasons_;
   std::uint32_t shaped_before_ = 0;
   bool tick_due_ = false;
   std::vector<ExternalDragEnd> external_ends_;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -39,6 +40,7 @@ class LayoutAndPaint {
     report_drawn_layouts();
     close();
     draw_text_flights();
+    set_settle_deadline();
     keep_up_images();
     write_live_reasons();
     return live_;
@@ -61,13 +63,20 @@ class LayoutAndPaint {
     f.last_applied_motion = rt_.motion.time;
   }
 
-  void play_live_bindings() { live_ = tarn::play_live_bindings(rt_, rt_.motion.clock) || live_; }
+  void play_live_bindings() {
+    live_ = tarn::play_live_bindings(rt_.tree.nodes, rt_.motion.scene, rt_.wake.slot.target,
+                                     rt_.motion.clock) ||
+            live_;
+  }
 
   void run_scene_frame() {
     rt_.motion.scene.advance_time(rt_.motion.time);
     const SceneStep& step = rt_.motion.scene.step();
     removed_.insert(step.removed.begin(), step.removed.end());
     scene_live_ = step.animating;
+    // Tracks that only wait for a later step need no frame before it.
+    if (scene_live_) next_change_ = rt_.motion.scene.next_change_time();
+    if (next_change_) scene_live_ = false;
     ++rt_.frame_state.layout_passes;
     if (scene_live_) reasons_ |= motion_kind::kTrack;
     live_ = live_ || scene_live_;
@@ -98,12 +107,24 @@ class LayoutAndPaint {
     if (rt_.tree.content_root) rt_.tree.content_root = new_index[*rt_.tree.content_root];
     rt_.paint.painted.clear();
     rt_.tree.paint_order.clear();
+    forget_lists_that_left();
   }
 
   void forget_node(const RetainedNode& node) {
     rt_.motion.presence.erase(node.node_id);
     rt_.scroll.states.erase(node.node_id);
     if (node.key) rt_.tree.key_index.erase(*node.key);
+    if (rt_.lists.find_entry(node.path) != nullptr) lists_left_.push_back(node.path);
+  }
+
+  // A list whose exit ended leaves the list table with its node, unless a
+  // list at the same path came in meanwhile.
+  void forget_lists_that_left() {
+    for (const std::string& path : lists_left_) {
+      const bool back = std::ranges::any_of(rt_.tree.nodes,
+                                            [&](const RetainedNode& n) { return n.path == path; });
+      if (!back) rt_.lists.entries().erase(path);
+    }
   }
 
   // on_scroll_metrics handlers run here; what they ask lands in the pending
@@ -199,6 +220,21 @@ class LayoutAndPaint {
     live_ = true;
   }
 
+  // The frame loop sleeps until the clock time at which the scene's next
+  // change falls due, keeping the earliest such time.
+  void set_settle_deadline() {
+    if (!next_change_) return;
+    FrameState& f = rt_.frame_state;
+    f.deadline_pending = 1;
+    const float scale = rt_.motion.time_scale;
+    if (rt_.wake.live_kind == LiveKind::Surface || !(scale > 0.0f)) return;
+    const double at = rt_.motion.clock +
+                      std::max(*next_change_ - rt_.motion.time, 0.0) / static_cast<double>(scale);
+    if (f.settle_deadline && !(at < *f.settle_deadline)) return;
+    f.settle_deadline = at;
+    f.settle_target = *next_change_;
+  }
+
   void write_live_reasons() {
     rt_.frame_state.live_reasons = reasons_ | (text_filling_ ? motion_kind::kTextFill : 0);
   }
@@ -206,8 +242,10 @@ class LayoutAndPaint {
   Runtime& rt_;
   double tail_;
   std::unordered_set<std::uint64_t> removed_;
+  std::vector<std::string> lists_left_;
   std::vector<std::uint8_t> exiting_;
   bool scene_live_ = false;
+  std::optional<double> next_change_;
   bool text_filling_ = false;
   bool live_ = false;
   std::uint16_t reasons_ = 0;

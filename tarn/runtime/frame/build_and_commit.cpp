@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "tarn/el/build_record.h"
-#include "tarn/runtime/build_scratch.h"
 #include "tarn/runtime/commit/apply.h"
+#include "tarn/runtime/commit/build_scratch.h"
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/commit_path.h"
 #include "tarn/runtime/commit/focus_decision.h"
@@ -30,7 +30,7 @@ el::BuildContext build_record(const Runtime& rt) {
 
 }  // namespace
 
-void Runtime::build_and_commit(AppView& view, HandlerCx& cx) {
+void Runtime::build_and_commit(AppView& view, HandlerCx& cx, CommitReasons reasons) {
   const el::BuildContextScope building(build_record(*this));
   CommitTimer timer(tls_build_scratch(), commit.budget_ms);
   commit.time = motion.clock;
@@ -39,27 +39,26 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx) {
   const std::optional<std::string> focused =
       held ? std::optional<std::string>(tree.nodes[*held].path) : std::nullopt;
   CommitOutput out;
-  commit_view(out, view, cx);
-  commit_zoom(out, view, cx);
+  commit_view(out, view, cx, reasons);
+  commit_zoom(out, view, cx, reasons);
   focus_state.focus_snapshot = focused;
   commit_focus(out, held, focused);
   commit::apply(*this, view, std::move(out), cx);
   refresh_layout_observer();
   refresh_layout_reads();
   update_focused_rows();
-  if (std::optional<CommitReport> report =
-          timer.finish(commit.reasons, BuildScratch::Clock::now())) {
+  if (std::optional<CommitReport> report = timer.finish(reasons, BuildScratch::Clock::now())) {
     print_commit_report(stderr, *report);
   }
 }
 
-void Runtime::commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx) {
+void Runtime::commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx,
+                          CommitReasons reasons) {
   const commit::ReuseConditions reuse{
       commit.mounted,    cx.urgency,        commit.force_full_build != 0, metrics.scale_factor,
       commit.last_scale, tree.nodes.size(), commit.last_node_count};
-  const commit::CommitAsk ask{
-      (commit.reasons & commit::reason::kRelayout) != 0 && commit.relayout != 0, commit.dirty != 0,
-      commit.reasons == commit::reason::kVirtual};
+  const commit::CommitAsk ask{reasons.has(CommitReason::Relayout) && commit.relayout != 0,
+                              commit.dirty != 0, reasons == CommitReason::Virtual};
   // The tree asks for no zoom of its own: it keeps the window's.
   out.zoom = window.content_zoom;
   switch (commit::choose_commit_path(reuse, ask)) {
@@ -79,7 +78,8 @@ void Runtime::commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx)
 
 // A tree that asked for another zoom is built again at once, so that the
 // frame shows the new layout size.
-void Runtime::commit_zoom(CommitOutput& out, AppView& view, const HandlerCx& cx) {
+void Runtime::commit_zoom(CommitOutput& out, AppView& view, const HandlerCx& cx,
+                          CommitReasons reasons) {
   const float zoom = commit::clamp_commit_zoom(out.zoom);
   if (zoom == window.content_zoom) return;
   window.content_zoom = zoom;
@@ -99,7 +99,7 @@ void Runtime::commit_zoom(CommitOutput& out, AppView& view, const HandlerCx& cx)
   commit.needed = 1;
   discard_commit_outcome(std::move(out));
   out = CommitOutput{};
-  commit_view(out, view, cx);
+  commit_view(out, view, cx, reasons);
 }
 
 // The new list is installed around `focus_set`, which reads the tree it

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "tarn/runtime/commit/commit_reason.h"
+
 namespace tarn {
 
 enum class CommitPhase : std::uint8_t { View = 0, Layout = 1, Text = 2, Apply = 3 };
@@ -30,7 +32,7 @@ struct CommitReport {
   std::array<double, 4> phases{};
   double elapsed_ms = 0.0;
   double budget_ms = 0.0;
-  std::uint16_t reasons = 0;
+  CommitReasons reasons;
   std::uint32_t skipped = 0;
 };
 
@@ -44,7 +46,7 @@ class CommitTimer {
 
   // Ends the commit; answers the report to print, if any (at most one a
   // second, the ones between counted as skipped).
-  std::optional<CommitReport> finish(std::uint16_t reasons, BuildScratch::Clock::time_point now);
+  std::optional<CommitReport> finish(CommitReasons reasons, BuildScratch::Clock::time_point now);
   [[nodiscard]] std::optional<BuildScratch::Clock::time_point> start() const { return start_; }
 
  private:
@@ -59,11 +61,6 @@ class CommitTimer {
 void add_phase_time(BuildScratch& scratch, CommitPhase phase,
                     std::optional<BuildScratch::Clock::time_point> start,
                     BuildScratch::Clock::time_point now);
-
-// The names of the commit-reason bits, bit 0 first.
-inline constexpr std::array<std::string_view, 10> kCommitReasonNames = {
-    "poll",     "input",  "layout",  "read",  "dirty",
-    "relayout", "settle", "virtual", "route", "instant"};
 
 // The over-budget line, with its line break.
 // Times one phase of the commit under way on this thread into its scratch;

@@ -1,4 +1,4 @@
-#include "tarn/runtime/build_scratch.h"
+#include "tarn/runtime/commit/build_scratch.h"
 
 #include <algorithm>
 #include <string_view>
@@ -28,7 +28,7 @@ CommitTimer::CommitTimer(BuildScratch& scratch, std::optional<double> budget_ms)
   if (outermost_) scratch_.phases = {};
 }
 
-std::optional<CommitReport> CommitTimer::finish(std::uint16_t reasons,
+std::optional<CommitReport> CommitTimer::finish(CommitReasons reasons,
                                                 BuildScratch::Clock::time_point now) {
   if (!start_) return std::nullopt;
   --scratch_.depth;
@@ -84,7 +84,7 @@ std::string commit_report_text(const CommitReport& report) {
     line += fmt::format("; most in {} ({:.0f}%)", most, largest / report.elapsed_ms * 100.0);
   std::string reasons;
   for (std::size_t bit = 0; bit < kCommitReasonNames.size(); ++bit) {
-    if ((report.reasons & (1u << bit)) == 0) continue;
+    if ((report.reasons.bits() & (1u << bit)) == 0) continue;
     if (!reasons.empty()) reasons += ", ";
     reasons += kCommitReasonNames[bit];
   }

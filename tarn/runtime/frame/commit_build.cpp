@@ -1,10 +1,12 @@
-// The runtime's entry to the full build path.
+// The runtime's entries to the build paths: the full build and the
+// remount of the virtual lists' windows.
 #include <utility>
 
 #include "tarn/runtime/commit/build_context.h"
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/measure.h"
 #include "tarn/runtime/commit/memo_reuse.h"
+#include "tarn/runtime/commit/remount.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -51,6 +53,24 @@ void Runtime::discard_commit_outcome(CommitOutput output) {
   }
   output.reuse_records.clear();
   memo_map.moved_runs = std::move(output.reuse_records);
+}
+
+commit::RemountAnswer Runtime::remount_lists(CommitOutput& out, AppView& view) {
+  commit::MeasuredView measured;
+  const commit::RemountAnswer answer = commit::remount(begin_commit(view), text, measured);
+  memo = std::move(measured.memo);
+  if (answer != commit::RemountAnswer::Committed) {
+    layout = std::move(measured.store);
+    return answer;
+  }
+  out.nodes = std::move(measured.nodes);
+  out.store = std::move(measured.store);
+  out.root_slot = measured.root_slot;
+  out.reuse_records = std::move(measured.reuse_records);
+  out.memo_runs = std::move(measured.memo_runs);
+  out.pass_keys = std::move(measured.pass_keys);
+  out.passes = 0;
+  return answer;
 }
 
 }  // namespace tarn

@@ -1,0 +1,144 @@
+// What the commit and the frame keep in order from frame to frame, seen
+// through whole frames of a window: tables that forget elements that left,
+// and a frame loop that sleeps until the motion it scheduled falls due.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/flexgrid/style.h"
+#include "tarn-motion/scene/scene.h"
+#include "tarn/el/el.h"
+#include "tarn/runtime/frame/frame_clock.h"
+#include "tarn/runtime/names.h"
+#include "tarn/tests/runtime_fixture.h"
+#include "tarn/window/host/headless_host.h"
+
+namespace tarn {
+namespace {
+
+struct NoState {};
+
+// A window whose view the test swaps between frames.
+struct WindowApp {
+  NoState state;
+  std::unique_ptr<Runtime> rt =
+      std::make_unique<Runtime>(400, 600, 1, 0, test::inter_text_context());
+  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(state);
+  HeadlessHost host{*rt};
+  FrameClock clock{host.instant()};
+  std::function<El()> view;
+
+  WindowApp() {
+    hooks.on_view = [this] { return view(); };
+  }
+
+  bool frame(double seconds = 1.0 / 60.0) {
+    host.advance(seconds);
+    return rt->clocked_frame(clock, hooks, host.instant(), false).result;
+  }
+
+  // A frame that must rebuild the view, then frames until nothing moves.
+  void show() {
+    rt->commit.dirty = 1;
+    frame();
+    for (int i = 0; i < 600 && frame(); ++i) {
+    }
+  }
+
+  [[nodiscard]] const RetainedNode* node(std::string_view key) const {
+    for (const RetainedNode& n : rt->tree.nodes)
+      if (n.key == key) return &n;
+    return nullptr;
+  }
+};
+
+El box(std::string key, float w, float h) {
+  return El{}.key(std::move(key)).width(Dimension::points(w)).height(Dimension::points(h));
+}
+
+// A scrolling viewport of `count` rows of 20 points, built from an index.
+El scrolled_rows(std::string key, std::uint64_t count) {
+  El scroll = El{}.key(std::move(key)).height(Dimension::points(200));
+  const auto hidden = static_cast<std::uint8_t>(flexgrid::Overflow::Hidden);
+  const auto scrolls = static_cast<std::uint8_t>(flexgrid::Overflow::Scroll);
+  scroll.style.flex_bits = static_cast<std::uint8_t>(1u | (hidden << 4) | (scrolls << 6));
+  El list = El{}.key("list").virtualize().growth(GrowthSpec{});
+  list.style.flex_bits = 1;  // column
+  list = std::move(list).virtual_rows(
+      count, [](std::uint64_t) { return El{}.height(Dimension::points(20)).flex_shrink(0.0f); },
+      [](std::uint64_t i) { return "row-" + std::to_string(i); }, true);
+  return std::move(scroll).child(std::move(list));
+}
+
+TEST(FrameUpkeep, ALoopLeavesWithItsElement) {
+  WindowApp app;
+  bool spinner = true;
+  app.view = [&] {
+    El root = box("root", 400, 600);
+    if (spinner)
+      root = std::move(root).child(box("spinner", 20, 20).loop(LoopSpec{Spin{}, 2.0, 0.0}));
+    return root;
+  };
+  app.show();
+  ASSERT_NE(app.node("spinner"), nullptr);
+  const std::uint64_t id = app.node("spinner")->node_id;
+  ASSERT_NE(app.rt->paint.loops.find(id), nullptr);
+
+  spinner = false;
+  app.rt->commit.dirty = 1;
+  app.frame();
+  ASSERT_NE(app.node("spinner"), nullptr) << "the element plays its exit";
+  EXPECT_NE(app.rt->paint.loops.find(id), nullptr) << "and keeps its loop while it does";
+  for (int i = 0; i < 600 && app.node("spinner") != nullptr; ++i) {
+    app.frame();
+  }
+  ASSERT_EQ(app.node("spinner"), nullptr);
+  app.rt->commit.dirty = 1;
+  app.frame();
+  EXPECT_EQ(app.rt->paint.loops.find(id), nullptr) << "gone with the element";
+}
+
+TEST(FrameUpkeep, AListThatLeftLeavesTheListTable) {
+  WindowApp app;
+  bool second = true;
+  app.view = [&] {
+    El root = box("root", 400, 600);
+    root.style.flex_bits = 1;  // column
+    root = std::move(root).child(scrolled_rows("first", 1000));
+    if (second) root = std::move(root).child(scrolled_rows("second", 1000));
+    return root;
+  };
+  app.show();
+  ASSERT_EQ(app.rt->lists.size(), 2u);
+  second = false;
+  app.show();
+  EXPECT_EQ(app.rt->lists.size(), 1u) << "the list that left is forgotten";
+  EXPECT_NE(app.rt->lists.find_entry(app.node("first")->path + "/list"), nullptr);
+}
+
+TEST(FrameUpkeep, AFrameWhoseOnlyWorkIsADelayedChangeSleepsUntilIt) {
+  WindowApp app;
+  app.view = [] { return box("root", 400, 600).child(box("panel", 100, 100)); };
+  app.show();
+  EXPECT_EQ(app.rt->frame_state.settle_state, SettleState::Settled);
+  const std::uint64_t panel = app.node("panel")->node_id;
+  MotionRequest later = MotionRequest::spring(0.3f, 0.0f);
+  later.delay = 0.5f;
+  app.rt->motion.scene.animate_with_spec(panel, prop::kOpacity, ValueKind::Fraction, 0.5f, later);
+  const int views = app.hooks.view_calls;
+
+  EXPECT_FALSE(app.frame()) << "no frame follows while the change waits";
+  ASSERT_TRUE(app.rt->frame_state.settle_deadline);
+  const double due = *app.rt->frame_state.settle_deadline;
+  EXPECT_NEAR(due - app.rt->motion.clock, 0.5, 0.02);
+  EXPECT_EQ(app.rt->next_frame_deadline(), due) << "the loop sleeps until then";
+
+  EXPECT_EQ(app.hooks.view_calls, views) << "the view was never asked";
+}
+
+}  // namespace
+}  // namespace tarn
