@@ -13,6 +13,7 @@
 #include "tarn/runtime/frame/retry_state.h"
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/tests/runtime_fixture.h"
+#include "tarn/tests/scripted_clock.h"
 
 namespace tarn {
 namespace {
@@ -23,16 +24,7 @@ struct Counter {
 
 constexpr Color kGrey{0.5f, 0.5f, 0.5f, 1.0f};
 
-// The frames' clock: it moves only when the test advances it.
-struct ScriptedClock {
-  Instant start = std::chrono::steady_clock::now();
-  double now = 0.0;
-  void advance(double seconds) { now += seconds; }
-  [[nodiscard]] Instant instant() const {
-    return start + std::chrono::duration_cast<std::chrono::nanoseconds>(
-                       std::chrono::duration<double>(now));
-  }
-};
+using test::ScriptedClock;
 
 // A counter application: a button that counts presses and a label that
 // shows the count, each at a fixed place.

@@ -15,7 +15,7 @@
 #include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/runtime/names.h"
 #include "tarn/tests/runtime_fixture.h"
-#include "tarn/window/host/headless_host.h"
+#include "tarn/tests/scripted_clock.h"
 
 namespace tarn {
 namespace {
@@ -28,8 +28,8 @@ struct WindowApp {
   std::unique_ptr<Runtime> rt =
       std::make_unique<Runtime>(400, 600, 1, 0, test::inter_text_context());
   testing::ScriptedHooks hooks = testing::ScriptedHooks::of(state);
-  HeadlessHost host{*rt};
-  FrameClock clock{host.instant()};
+  test::ScriptedClock script;
+  FrameClock clock{script.instant()};
   std::function<El()> view;
 
   WindowApp() {
@@ -37,8 +37,8 @@ struct WindowApp {
   }
 
   bool frame(double seconds = 1.0 / 60.0) {
-    host.advance(seconds);
-    return rt->clocked_frame(clock, hooks, host.instant(), false).result;
+    script.advance(seconds);
+    return rt->clocked_frame(clock, hooks, script.instant(), false).result;
   }
 
   // A frame that must rebuild the view, then frames until nothing moves.

@@ -57,7 +57,7 @@ void Runtime::discard_commit_outcome(CommitOutput output) {
 
 commit::RemountAnswer Runtime::remount_lists(CommitOutput& out, AppView& view) {
   commit::MeasuredView measured;
-  const commit::RemountAnswer answer = commit::remount(begin_commit(view), text, measured);
+  const commit::RemountAnswer answer = commit::remount(begin_commit(view), texts.text, measured);
   memo = std::move(measured.memo);
   if (answer != commit::RemountAnswer::Committed) {
     layout = std::move(measured.store);

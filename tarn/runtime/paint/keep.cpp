@@ -374,7 +374,7 @@ void pin_kept_tooltip(const PaintCx& px, std::size_t first) {
   for (std::size_t k = first; k < to.tooltip_regions.size() && !to.pinned_tooltip; ++k) {
     const TooltipRegion& r = to.tooltip_regions[k];
     if (r.kind != TooltipKind::Element) continue;
-    const std::optional<std::uint32_t> i = px.tree.node_index_of(r.node_id);
+    const std::optional<std::uint32_t> i = node_index_of(px.tree, r.node_id);
     if (i && px.tree.nodes[*i].extras && (*px.tree.nodes[*i].extras)->tooltip_always != 0)
       to.pinned_tooltip = r.node_id;
   }
