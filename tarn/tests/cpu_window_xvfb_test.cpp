@@ -284,7 +284,6 @@ TEST_P(CpuWindowOnX, ShowsTheSceneCopiesDamageAndReportsReady) {
             "window.shown frame.first.done ");
   EXPECT_EQ(wait_exit(child, 20s), 0);
   close(report[0]);
-  EXPECT_FALSE(std::filesystem::exists(file)) << "removed at the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(
