@@ -11,6 +11,10 @@ if(MORVEX_SANITIZE)
                       -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined,float-cast-overflow)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
+  # A sanitized test binary is hundreds of megabytes; as a position-independent
+  # executable each process starts by applying millions of relocations, which
+  # was half of every test's time. The shipped (release) programs stay PIE.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 # LeakSanitizer's suppressions for leaks inside system libraries; every

@@ -160,7 +160,8 @@ TEST_F(InstanceTest, ASilentClientHoldsTheNextOneUpForTwoSecondsAtMost) {
   auto silent = os::connect_local(instance_socket_path("k", 0));
   ASSERT_TRUE(silent);
   EXPECT_FALSE(single_instance_or_hand_over("k"));
-  EXPECT_EQ(pending_launches().size(), 1u);
+  // The primary answers before it records the launch.
+  EXPECT_TRUE(testing::wait_until([] { return pending_launches().size() == 1u; }));
 }
 
 // The first pass gives up on the primary after 50 ms, so the primary's
