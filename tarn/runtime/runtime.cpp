@@ -1,9 +1,11 @@
 #include "tarn/runtime/runtime.h"
 
 #include "tarn/env_settings.h"
+#include "tarn/runtime/focus/focus_set.h"
 #include "tarn/runtime/paint/clear_color.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/queries/focus_queries.h"
+#include "tarn/runtime/queries/node_queries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,12 +149,7 @@ std::optional<std::uint32_t> Runtime::content_root_index() const {
 }
 
 bool Runtime::present_with_ancestors(std::uint32_t index) const {
-  if (motion.presence.empty()) return false;
-  for (std::optional<std::uint32_t> at = index; at && *at < tree.nodes.size();
-       at = tree.nodes[*at].parent) {
-    if (!motion.presence.contains(tree.nodes[*at].node_id)) return false;
-  }
-  return true;
+  return tarn::present_with_ancestors(tree, motion, index);
 }
 
 bool Runtime::hit_test_point(std::uint32_t index, float x, float y) const {
@@ -162,17 +159,11 @@ bool Runtime::hit_test_point(std::uint32_t index, float x, float y) const {
 }
 
 std::optional<std::uint32_t> Runtime::find_element_by_path(std::string_view path) const {
-  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
-    if (tree.nodes[i].path != path) continue;
-    if (!node_in_exit(i) && present_with_ancestors(i)) return i;
-  }
-  return std::nullopt;
+  return tarn::find_element_by_path(tree, motion, paint, path);
 }
 
 void Runtime::focus_set(std::optional<std::string> key, std::uint8_t focus_visible) {
-  focus_state.focus.focused_key = std::move(key);
-  focus_state.focus.focus_visible = focus_visible;
-  pending_replies.on_focus(focus_state.focus.focused_key);
+  tarn::focus_set(focus_state.focus, pending_replies, std::move(key), focus_visible);
 }
 
 std::optional<std::uint32_t> Runtime::focused_element() const {

@@ -13,6 +13,7 @@
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/content_start.h"
 #include "tarn/runtime/commit/modal_focus.h"
+#include "tarn/runtime/frame/commit_records.h"
 #include "tarn/runtime/motion/unseen_presence.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/runtime.h"
@@ -227,7 +228,7 @@ TEST(CommitApplySteps, AnElementsTransitionMovesItsOpacity) {
     out.store = std::move(rt->layout);
     for (RetainedNode& n : out.nodes)
       if (n.key == "panel") n.opacity = 0.5f;
-    apply(*rt, view, std::move(out), HandlerCx{});
+    apply(apply_records(*rt), view, std::move(out), HandlerCx{});
     const std::uint64_t id = node_with_key(*rt, "panel")->node_id;
     advance(*rt, 0.1);
     EXPECT_EQ(rt->motion.scene.store().goal_scalar(id, prop::kOpacity), 0.5f) << c.name;
@@ -275,7 +276,7 @@ TEST(CommitApplySteps, HidingARevealedSecretIsInstant) {
       if (n.key == "panel") n.opacity = 0.5f;
       if (n.key == "secret") set_secret(n, c.is_secure, c.shown);
     }
-    apply(*rt, view, std::move(out), HandlerCx{});
+    apply(apply_records(*rt), view, std::move(out), HandlerCx{});
     const std::uint64_t id = node_with_key(*rt, "panel")->node_id;
     EXPECT_EQ(rt->motion.scene.store().is_moving(id, prop::kOpacity), c.moving) << c.name;
   }

@@ -21,6 +21,7 @@
 #include "tarn/runtime/commit/remount.h"
 #include "tarn/runtime/commit/settle_runs.h"
 #include "tarn/runtime/commit/text_layout.h"
+#include "tarn/runtime/frame/commit_records.h"
 #include "tarn/runtime/relayout_root.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -206,16 +207,18 @@ TEST(CommitMeasure, SettledRunsAreTheTakenRunsTheSceneStillShowsInPlace) {
        },
        {}},
   };
+  const SettleRecords records{rt->motion, rt->tree, rt->scroll.states};
   for (const Case& c : cases) {
     std::vector<RetainedNode> nodes = second.nodes;
     SettleRequest request{none, none, texts_stand, false};
     c.change(nodes, request);
-    EXPECT_EQ(settle_reused_runs(*rt, rt->tree.nodes, nodes, second.reuse_records, &request),
+    EXPECT_EQ(settle_reused_runs(records, rt->tree.nodes, nodes, second.reuse_records, &request),
               c.want)
         << c.what;
   }
   EXPECT_TRUE(
-      settle_reused_runs(*rt, rt->tree.nodes, second.nodes, second.reuse_records, nullptr).empty());
+      settle_reused_runs(records, rt->tree.nodes, second.nodes, second.reuse_records, nullptr)
+          .empty());
 }
 
 TEST(CommitRelayout, ANewWindowSizeLaysTheRetainedTreeOutWithoutTheView) {
@@ -227,7 +230,7 @@ TEST(CommitRelayout, ANewWindowSizeLaysTheRetainedTreeOutWithoutTheView) {
         .child(el::text("label").key("label"));
   });
   CommitOutput none;
-  EXPECT_EQ(relayout(*rt, none), RelayoutAnswer::NotApplicable);
+  EXPECT_EQ(relayout(relayout_records(*rt), none), RelayoutAnswer::NotApplicable);
 
   CommitOutput first;
   rt->build_and_measure(first, view);
@@ -237,7 +240,7 @@ TEST(CommitRelayout, ANewWindowSizeLaysTheRetainedTreeOutWithoutTheView) {
 
   rt->set_window_metrics(800, 300, 1.0f);
   CommitOutput relaid;
-  ASSERT_EQ(commit::relayout(*rt, relaid), RelayoutAnswer::Relaid);
+  ASSERT_EQ(commit::relayout(relayout_records(*rt), relaid), RelayoutAnswer::Relaid);
   EXPECT_EQ(view.calls, 1);
   ASSERT_EQ(relaid.nodes.size(), rt->tree.nodes.size());
   for (std::size_t i = 0; i < relaid.nodes.size(); ++i)
@@ -877,7 +880,7 @@ TEST(CommitRelayout, ListsKeepTheRowTheUserLooksAt) {
     index_paths(*rt);
 
     CommitOutput relaid;
-    ASSERT_EQ(commit::relayout(*rt, relaid), RelayoutAnswer::Relaid) << c.name;
+    ASSERT_EQ(commit::relayout(relayout_records(*rt), relaid), RelayoutAnswer::Relaid) << c.name;
     EXPECT_EQ(view.calls, 2) << c.name;
     const VirtualList* list = rt->lists.find("tarn-frame/scroll/list");
     ASSERT_NE(list, nullptr);
@@ -904,12 +907,13 @@ TEST(CommitRelayout, AListScrolledPastItsRowsIsNotApplicable) {
 
   rt->scroll.states.state(scroller).y = 100.0;
   CommitOutput near;
-  ASSERT_EQ(commit::relayout(*rt, near), RelayoutAnswer::Relaid) << "the window still covers 100";
+  ASSERT_EQ(commit::relayout(relayout_records(*rt), near), RelayoutAnswer::Relaid)
+      << "the window still covers 100";
   install(*rt, near);
 
   rt->scroll.states.state(scroller).y = 5000.0;
   CommitOutput far;
-  EXPECT_EQ(commit::relayout(*rt, far), RelayoutAnswer::NotApplicable);
+  EXPECT_EQ(commit::relayout(relayout_records(*rt), far), RelayoutAnswer::NotApplicable);
   EXPECT_TRUE(far.nodes.empty());
   EXPECT_EQ(rt->layout.key_count(), slots) << "the store goes back to the runtime";
   EXPECT_EQ(view.calls, 2);

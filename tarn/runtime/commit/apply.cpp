@@ -9,24 +9,37 @@
 
 #include "base/fatal.h"
 #include "base/fx_hash.h"
+#include "tarn-layout/store.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn-motion/spring.h"
+#include "tarn-text/context.h"
 #include "tarn/runtime/commit/apply_growth.h"
 #include "tarn/runtime/commit/build_scratch.h"
 #include "tarn/runtime/commit/commit_output.h"
+#include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/commit/content_start.h"
 #include "tarn/runtime/commit/decoration_tracks.h"
 #include "tarn/runtime/commit/id_tables.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/modal_focus.h"
+#include "tarn/runtime/commit/modal_record.h"
 #include "tarn/runtime/commit/state_tracks.h"
-#include "tarn/runtime/frame/paint_records.h"
+#include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/input/input_record.h"
+#include "tarn/runtime/input/pointer_input.h"
 #include "tarn/runtime/input/pointer_state.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/motion/release.h"
 #include "tarn/runtime/motion/unseen_presence.h"
 #include "tarn/runtime/names.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/state.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/platform/window_state.h"
+#include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/virtual_list/table.h"
 #include "tarn/states/handler_cx.h"
 
 namespace tarn::commit {
@@ -100,8 +113,8 @@ LayoutMotion spring_motion(Spring spring) {
 // One apply, as its steps.
 class ApplyPass {
  public:
-  ApplyPass(Runtime& rt, AppView& view, CommitOutput& out, const HandlerCx& cx)
-      : rt_(rt), view_(view), out_(out), cx_(cx) {}
+  ApplyPass(const ApplyCx& records, AppView& view, CommitOutput& out, const HandlerCx& cx)
+      : records_(records), view_(view), out_(out), cx_(cx) {}
 
   void run() {
     reset_motion_by_path();
@@ -113,39 +126,42 @@ class ApplyPass {
     grow_lists();
     walk_nodes();
     keep_scroll_states();
-    carry_state_tracks(TrackCarry{rt_.motion.scene, cx_.urgency}, rt_.tree.nodes, out_.nodes,
-                       new_index_);
+    carry_state_tracks(TrackCarry{records_.motion.scene, cx_.urgency}, records_.tree.nodes,
+                       out_.nodes, new_index_);
     leave_old_nodes();
     swap_lists();
     record_memo();
     refresh_indexes();
     forget_gone_lists();
-    paint::sync_state(paint_records(rt_));
+    paint::sync_state(PaintCx{records_.metrics, records_.tree, records_.scroll, records_.motion,
+                              records_.paint, records_.focus.focus, records_.modal, records_.window,
+                              records_.commit, records_.timers, records_.text});
     end_layout_frame();
-    rt_.texts.text->trim_caches();
-    ++rt_.commit.apply_count;
-    rt_.sync_live_bindings(rt_.motion.clock);
+    records_.text->trim_caches();
+    ++records_.commit.apply_count;
     keep_content_start();
-    refresh_modal_focus(rt_, view_);
+    refresh_modal_focus(ModalFocusCx{records_.tree, records_.motion, records_.paint, records_.focus,
+                                     records_.modal, records_.replies},
+                        view_);
     sync_loops();
-    rt_.motion.scene.set_skip_unchanged(false);
+    records_.motion.scene.set_skip_unchanged(false);
   }
 
  private:
   // The elements whose motion was asked to start over lose their scene
   // nodes, and so does everything inside them in the old tree.
   void reset_motion_by_path() {
-    if (rt_.motion.resets.empty()) return;
-    for (const std::string& path : rt_.motion.resets) {
-      const auto found = rt_.tree.path_ids.find(path);
-      if (found != rt_.tree.path_ids.end()) drop_motion(found->second);
+    if (records_.motion.resets.empty()) return;
+    for (const std::string& path : records_.motion.resets) {
+      const auto found = records_.tree.path_ids.find(path);
+      if (found != records_.tree.path_ids.end()) drop_motion(found->second);
     }
-    std::vector<std::uint8_t> marked(rt_.tree.nodes.size(), 0);
-    for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i) {
-      const RetainedNode& node = rt_.tree.nodes[i];
+    std::vector<std::uint8_t> marked(records_.tree.nodes.size(), 0);
+    for (std::uint32_t i = 0; i < records_.tree.nodes.size(); ++i) {
+      const RetainedNode& node = records_.tree.nodes[i];
       if (node.parent && *node.parent >= i) base::fatal("apply: a parent after its child");
       const bool inside = node.parent && marked[*node.parent] != 0;
-      if (!inside && !rt_.motion.resets.contains(node.path)) continue;
+      if (!inside && !records_.motion.resets.contains(node.path)) continue;
       marked[i] = 1;
       drop_motion(node.node_id);
     }
@@ -154,62 +170,65 @@ class ApplyPass {
   // Where the application's elements begin, for input and queries; the
   // view has no playground.
   void keep_content_start() {
-    const std::uint32_t start = find_content_start(rt_.tree.nodes, false);
-    rt_.tree.content_root =
-        start < rt_.tree.nodes.size() ? std::optional<std::uint32_t>(start) : std::nullopt;
+    const std::uint32_t start = find_content_start(records_.tree.nodes, false);
+    records_.tree.content_root =
+        start < records_.tree.nodes.size() ? std::optional<std::uint32_t>(start) : std::nullopt;
   }
 
   void drop_motion(std::uint64_t id) {
-    rt_.motion.scene.remove(id);
-    rt_.motion.growth_followers.erase(id);
+    records_.motion.scene.remove(id);
+    records_.motion.growth_followers.erase(id);
   }
 
-  void raise_commit_counter() { first_ = rt_.commit.count++ == 0; }
+  void raise_commit_counter() { first_ = records_.commit.count++ == 0; }
 
   void decide_instant() {
-    const bool hides_secret = hides_revealed_secret(rt_.tree.nodes, out_.nodes);
+    const bool hides_secret = hides_revealed_secret(records_.tree.nodes, out_.nodes);
     instant_ = commit_is_instant(first_, cx_.urgency) || hides_secret;
     const bool urgent = cx_.urgency >= 1 && cx_.urgency <= 3;
-    if (urgent && !first_) rt_.commit.frame_flags |= kUrgentCommit;
+    if (urgent && !first_) records_.commit.frame_flags |= kUrgentCommit;
     // An urgent set that asks for the goal a running track already heads
     // to leaves that track alone.
     if ((cx_.urgency == 1 || cx_.urgency == 2) && !first_ && !hides_secret)
-      rt_.motion.scene.set_skip_unchanged(true);
+      records_.motion.scene.set_skip_unchanged(true);
   }
 
   void follow_content() {
-    if (rt_.metrics.follow_size == 0 || out_.nodes.empty()) return;
+    if (records_.metrics.follow_size == 0 || out_.nodes.empty()) return;
     const float height = out_.nodes.front().size.y;
-    const std::optional<float> h = content_height_request(
-        height, rt_.metrics.scale_factor, rt_.metrics.size_target, rt_.metrics.logical_height);
+    const std::optional<float> h =
+        content_height_request(height, records_.metrics.scale_factor, records_.metrics.size_target,
+                               records_.metrics.logical_height);
     if (!h) return;
-    rt_.metrics.size_target = *h;
-    const bool animate = !first_ && cx_.urgency == 0 && rt_.motion.reduced_motion == 0;
-    rt_.window.content_resize = ContentResize{rt_.metrics.logical_width, *h, animate, 0.3f, 0.0f};
+    records_.metrics.size_target = *h;
+    const bool animate = !first_ && cx_.urgency == 0 && records_.motion.reduced_motion == 0;
+    records_.window.content_resize =
+        ContentResize{records_.metrics.logical_width, *h, animate, 0.3f, 0.0f};
   }
 
   void survival_check() {
     new_index_ = index_by_id(out_.nodes);
     all_survive_ = std::ranges::all_of(
-        rt_.tree.nodes, [&](const RetainedNode& n) { return new_index_.contains(n.node_id); });
+        records_.tree.nodes, [&](const RetainedNode& n) { return new_index_.contains(n.node_id); });
   }
 
   // Nodes nobody can see enter, and take their places, without motion.
   void find_unseen_nodes() {
-    old_index_ = index_by_id(rt_.tree.nodes);
+    old_index_ = index_by_id(records_.tree.nodes);
     std::vector<std::optional<std::uint32_t>> old_of(out_.nodes.size());
     for (std::uint32_t i = 0; i < out_.nodes.size(); ++i) {
       const auto found = old_index_.find(out_.nodes[i].node_id);
       if (found != old_index_.end()) old_of[i] = found->second;
     }
-    std::vector<std::uint8_t> moving(rt_.tree.nodes.size(), 0);
-    for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i)
-      moving[i] = rt_.motion.scene.store().owner_is_moving(rt_.tree.nodes[i].node_id) ? 1 : 0;
+    std::vector<std::uint8_t> moving(records_.tree.nodes.size(), 0);
+    for (std::uint32_t i = 0; i < records_.tree.nodes.size(); ++i)
+      moving[i] =
+          records_.motion.scene.store().owner_is_moving(records_.tree.nodes[i].node_id) ? 1 : 0;
     unseen_.assign(out_.nodes.size(), 0);
-    if (!unseen_pass_due(rt_.tree.nodes.size(), old_of, moving, out_.reuse_records)) return;
-    unseen_ = unseen_presence(UnseenInputs{out_.nodes, old_of, moving, rt_.paint.painted,
-                                           &rt_.scroll.states, rt_.metrics.logical_width,
-                                           rt_.metrics.logical_height});
+    if (!unseen_pass_due(records_.tree.nodes.size(), old_of, moving, out_.reuse_records)) return;
+    unseen_ = unseen_presence(UnseenInputs{out_.nodes, old_of, moving, records_.paint.painted,
+                                           &records_.scroll.states, records_.metrics.logical_width,
+                                           records_.metrics.logical_height});
   }
 
   void grow_lists() {
@@ -219,9 +238,11 @@ class ApplyPass {
                               .live_tracks = no_live_tracks,
                               .first_commit = first_,
                               .instant = instant_,
-                              .clock = rt_.motion.clock,
-                              .scale = rt_.metrics.scale_factor};
-    apply_growth_lists(rt_, out_.nodes, out_.store, growth, row_states_);
+                              .clock = records_.motion.clock,
+                              .scale = records_.metrics.scale_factor};
+    apply_growth_lists(GrowthRecords{records_.tree, records_.motion, records_.paint,
+                                     records_.scroll, records_.lists, records_.metrics},
+                       out_.nodes, out_.store, growth, row_states_);
   }
 
   void walk_nodes() {
@@ -236,7 +257,7 @@ class ApplyPass {
     const Spring spring{node.spring_duration, node.spring_bounce};
     checked_half_duration(spring);
     const std::uint64_t id = node.node_id;
-    Scene& scene = rt_.motion.scene;
+    Scene& scene = records_.motion.scene;
     const bool exiting = scene.presence_phase(id).phase == PresencePhase::Exiting;
     const bool had = scene.slot_of(id) != kNone && !exiting;
     had_scene_node_[i] = had ? 1 : 0;
@@ -249,7 +270,7 @@ class ApplyPass {
       if (cx_.urgency == 3) scene.complete_enter(id);
       const bool still = instant_ || unseen;
       const bool frame_left_to_track = driven(node, TrackProperty::Frame);
-      if (!frame_left_to_track && (!old || frame_in(*old, rt_.tree.nodes) != frame))
+      if (!frame_left_to_track && (!old || frame_in(*old, records_.tree.nodes) != frame))
         scene.layout_pass(id, frame, still ? LayoutMotion::instant() : spring_motion(spring));
     }
     const bool jump = instant_ || !had || unseen;
@@ -264,12 +285,12 @@ class ApplyPass {
       const ElVisual* was = before && before->visual ? &**before->visual : nullptr;
       sync_paint_tracks(scene, id, **node.visual, was, spring.duration, spring.bounce, jump);
     }
-    rt_.motion.presence[id] = PresenceState::Present;
+    records_.motion.presence[id] = PresenceState::Present;
   }
 
   [[nodiscard]] const RetainedNode* old_node(std::uint64_t id) const {
     const auto found = old_index_.find(id);
-    return found == old_index_.end() ? nullptr : &rt_.tree.nodes[found->second];
+    return found == old_index_.end() ? nullptr : &records_.tree.nodes[found->second];
   }
 
   // The scene places a frame relative to its parent's frame origin.
@@ -295,7 +316,8 @@ class ApplyPass {
     desc.opacity = node.opacity;
     // A new child of a new parent enters with it.
     const bool parent_new = node.parent && had_scene_node_[*node.parent] == 0;
-    rt_.motion.scene.mount(node.node_id, desc, !instant_ && !parent_new && unseen_[i] == 0, 0.0f);
+    records_.motion.scene.mount(node.node_id, desc, !instant_ && !parent_new && unseen_[i] == 0,
+                                0.0f);
   }
 
   // An element's own transition moves its opacity, else the node spring.
@@ -306,14 +328,14 @@ class ApplyPass {
       jump = jump || own->kind == TransitionSpec::kInstant;
       spring = Spring{own->duration, own->bounce};
     }
-    retarget_channel(rt_.motion.scene, node.node_id, prop::kOpacity,
+    retarget_channel(records_.motion.scene, node.node_id, prop::kOpacity,
                      static_cast<std::uint8_t>(ValueKind::Fraction), node.opacity, jump, 1.0f,
                      spring);
   }
 
   void retarget_radii(const RetainedNode& node, bool jump, Spring spring) {
     const std::array<float, 4> radii = corner_radii(node);
-    Scene& scene = rt_.motion.scene;
+    Scene& scene = records_.motion.scene;
     const auto kind = ValueKind::Radius;
     if (jump || spring == kJumpSpring) {
       scene.set_vec4(node.node_id, prop::kRadius, kind, radii);
@@ -342,7 +364,7 @@ class ApplyPass {
 
   void retarget_color(std::uint64_t id, std::uint16_t channel, std::optional<Color> before,
                       std::optional<Color> target, bool jump, Spring spring) {
-    Scene& scene = rt_.motion.scene;
+    Scene& scene = records_.motion.scene;
     const bool has = scene.has_channel(id, channel);
     // A colour that went away fades to transparent once it had a channel.
     if (!target && !has) return;
@@ -364,21 +386,21 @@ class ApplyPass {
   void keep_scroll_states() {
     for (const RetainedNode& node : out_.nodes) {
       if (!node.semantics || (*node.semantics)->scroll == ScrollSetting::None) continue;
-      ScrollState& state = rt_.scroll.states.state(node.node_id);
+      ScrollState& state = records_.scroll.states.state(node.node_id);
       state.x_reversed = node.reversed_x;
     }
   }
 
   void leave_old_nodes() {
-    std::vector<RetainedNode> old = std::exchange(rt_.tree.nodes, {});
+    std::vector<RetainedNode> old = std::exchange(records_.tree.nodes, {});
     if (all_survive_) {
       // What the commit moved over belongs to the new list now.
       release_unreused(old, out_.reuse_records);
-      rt_.tree.spare_nodes = std::move(old);
+      records_.tree.spare_nodes = std::move(old);
       return;
     }
     std::vector<RetainedNode> removed;
-    const ExitPass pass{rt_.motion.scene, cx_.urgency, instant_, out_.nodes.size()};
+    const ExitPass pass{records_.motion.scene, cx_.urgency, instant_, out_.nodes.size()};
     apply_exits(pass, out_.nodes, std::move(old), removed);
     for (const RetainedNode& gone : removed)
       release_departed(gone);
@@ -387,26 +409,26 @@ class ApplyPass {
   // A node that departs for good gives up its hover, and a hovered one
   // hears that once.
   void release_departed(const RetainedNode& gone) {
-    rt_.motion.presence.erase(gone.node_id);
-    rt_.motion.scene.remove(gone.node_id);
-    if (hover_release_node(rt_.pointer.state, gone)) {
-      rt_.input.input_queue.push_back(QueuedInput{input::HoverChange{gone.path, false},
-                                                  std::chrono::steady_clock::now(), false});
+    records_.motion.presence.erase(gone.node_id);
+    records_.motion.scene.remove(gone.node_id);
+    if (hover_release_node(records_.pointer.state, gone)) {
+      records_.input.input_queue.push_back(QueuedInput{input::HoverChange{gone.path, false},
+                                                       std::chrono::steady_clock::now(), false});
     }
   }
 
-  void swap_lists() { rt_.tree.nodes = std::move(out_.nodes); }
+  void swap_lists() { records_.tree.nodes = std::move(out_.nodes); }
 
   // The loops the tree declares, once per commit. Under reduced motion a
   // loop runs at a short fixed period; urgent input and reduced motion
   // pause sequences on their end state.
   void sync_loops() {
-    const bool reduced = rt_.motion.reduced_motion != 0;
+    const bool reduced = records_.motion.reduced_motion != 0;
     std::vector<LoopSpec> shortened;
-    if (reduced) shortened.reserve(rt_.tree.nodes.size());
+    if (reduced) shortened.reserve(records_.tree.nodes.size());
     std::vector<LoopElement> elements;
-    elements.reserve(rt_.tree.nodes.size());
-    for (const RetainedNode& node : rt_.tree.nodes) {
+    elements.reserve(records_.tree.nodes.size());
+    for (const RetainedNode& node : records_.tree.nodes) {
       const std::optional<LoopSpec>* declared = node.semantics ? &(*node.semantics)->loop : nullptr;
       const LoopSpec* spec = declared && *declared ? &**declared : nullptr;
       if (spec && reduced) {
@@ -415,52 +437,53 @@ class ApplyPass {
       }
       elements.push_back(LoopElement{node.node_id, spec});
     }
-    const LoopRegistry::SyncClocks clocks{rt_.motion.time, rt_.motion.clock, rt_.motion.time_scale};
+    const LoopRegistry::SyncClocks clocks{records_.motion.time, records_.motion.clock,
+                                          records_.motion.time_scale};
     const LoopRegistry::SyncFlags flags{.freeze_sequences = cx_.urgency == 3 || reduced};
-    rt_.paint.loops.sync_elements(elements, rt_.motion.scene.store(), clocks, flags);
+    records_.paint.loops.sync_elements(elements, records_.motion.scene.store(), clocks, flags);
     // An element that left for good takes its loop state with it; one that
     // is still leaving keeps it until its exit ends.
-    commit::keep_live_ids(rt_.paint.loops.loops, rt_.tree.node_ids);
+    commit::keep_live_ids(records_.paint.loops.loops, records_.tree.node_ids);
   }
 
   // The memoised runs of the new list, for the next commit to take over.
   void record_memo() {
-    commit::record_memo_runs(rt_.commit.state.memo, rt_.tree.nodes,
+    commit::record_memo_runs(records_.commit.state.memo, records_.tree.nodes,
                              out_.memo_runs ? &*out_.memo_runs : nullptr, out_.reuse_records);
   }
 
   // A list that left the tree for good leaves the list table: the remount
   // serves a frame only when it finds every list of the table in the tree.
   void forget_gone_lists() {
-    std::erase_if(rt_.lists.entries(),
-                  [&](const auto& entry) { return !rt_.tree.path_ids.contains(entry.first); });
+    std::erase_if(records_.lists.entries(),
+                  [&](const auto& entry) { return !records_.tree.path_ids.contains(entry.first); });
   }
 
   void refresh_indexes() {
-    rt_.tree.node_ids.clear();
-    rt_.tree.path_ids.clear();
-    rt_.tree.key_index.clear();
-    for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i) {
-      const RetainedNode& n = rt_.tree.nodes[i];
-      rt_.tree.node_ids.emplace(n.node_id, i);
-      rt_.tree.path_ids.emplace(n.path, n.node_id);
-      if (n.key) rt_.tree.key_index.emplace(*n.key, n.node_id);
-      if (n.detached) rt_.motion.presence[n.node_id] = PresenceState::Exiting;
+    records_.tree.node_ids.clear();
+    records_.tree.path_ids.clear();
+    records_.tree.key_index.clear();
+    for (std::uint32_t i = 0; i < records_.tree.nodes.size(); ++i) {
+      const RetainedNode& n = records_.tree.nodes[i];
+      records_.tree.node_ids.emplace(n.node_id, i);
+      records_.tree.path_ids.emplace(n.path, n.node_id);
+      if (n.key) records_.tree.key_index.emplace(*n.key, n.node_id);
+      if (n.detached) records_.motion.presence[n.node_id] = PresenceState::Exiting;
     }
-    rt_.commit.mounted = true;
-    rt_.commit.last_scale = rt_.metrics.scale_factor;
-    rt_.commit.last_node_count = rt_.tree.nodes.size();
+    records_.commit.mounted = true;
+    records_.commit.last_scale = records_.metrics.scale_factor;
+    records_.commit.last_node_count = records_.tree.nodes.size();
   }
 
   void end_layout_frame() {
-    std::vector<RetainedNode>& nodes = rt_.tree.nodes;
+    std::vector<RetainedNode>& nodes = records_.tree.nodes;
     out_.store.end_frame(out_.root_slot, [&](std::uint32_t owner, std::uint32_t slot) {
       if (owner < nodes.size()) nodes[owner].layout_index = slot;
     });
-    rt_.layout = std::move(out_.store);
+    records_.layout = std::move(out_.store);
   }
 
-  Runtime& rt_;
+  const ApplyCx& records_;
   AppView& view_;
   CommitOutput& out_;
   const HandlerCx& cx_;
@@ -547,9 +570,9 @@ void retarget_channel(Scene& scene, std::uint64_t owner, std::uint16_t channel, 
   scene.animate_scalar(owner, channel, value_kind, target, spring.duration, spring.bounce);
 }
 
-void apply(Runtime& rt, AppView& view, CommitOutput output, const HandlerCx& cx) {
+void apply(const ApplyCx& records, AppView& view, CommitOutput output, const HandlerCx& cx) {
   PhaseTimer timer(CommitPhase::Apply);
-  ApplyPass(rt, view, output, cx).run();
+  ApplyPass(records, view, output, cx).run();
 }
 
 }  // namespace tarn::commit

@@ -16,12 +16,27 @@
 namespace tarn {
 
 class AppView;
-class Runtime;
+class LayoutStore;
 class Scene;
+class TextContext;
+class VirtualListTable;
 struct CommitOutput;
+struct CommitRecord;
+struct FocusState;
 struct HandlerCx;
+struct InputRecord;
+struct ModalRecord;
+struct MotionState;
+struct PaintState;
+struct PendingReplies;
+struct PointerInput;
 struct PresenceDesc;
 struct RetainedNode;
+struct RetainedTree;
+struct ScrollServices;
+struct TimerState;
+struct WindowMetrics;
+struct WindowState;
 
 namespace commit {
 
@@ -69,8 +84,29 @@ float checked_half_duration(Spring spring);
 void retarget_channel(Scene& scene, std::uint64_t owner, std::uint16_t channel, std::uint8_t kind,
                       float target, bool jump, float resting, Spring spring);
 
-// Installs the output in the runtime; see the file comment.
-void apply(Runtime& rt, AppView& view, CommitOutput output, const HandlerCx& cx);
+// The window's records that apply turns over to the new tree.
+struct ApplyCx {
+  WindowMetrics& metrics;
+  RetainedTree& tree;
+  ScrollServices& scroll;
+  VirtualListTable& lists;
+  MotionState& motion;
+  PaintState& paint;
+  CommitRecord& commit;
+  LayoutStore& layout;
+  PointerInput& pointer;
+  InputRecord& input;
+  FocusState& focus;
+  ModalRecord& modal;
+  PendingReplies& replies;
+  WindowState& window;
+  // Paint's order state is brought up to date, which lends it the timers.
+  TimerState& timers;
+  TextContext* text;
+};
+
+// Installs the output in the window's records; see the file comment.
+void apply(const ApplyCx& records, AppView& view, CommitOutput output, const HandlerCx& cx);
 
 // The leaving step: old nodes the new list lacks either go at once (into
 // `removed`) or, while their exit runs, are appended to the new list,

@@ -13,8 +13,14 @@
 #include "tarn-layout/packed_style.h"
 #include "tarn-layout/store.h"
 #include "tarn/runtime/commit/paths.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/scroll/scroll_state_at.h"
+#include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/virtual_list/row_reorder/shifts.h"
+#include "tarn/runtime/virtual_list/table.h"
 #include "tarn/states/handler_cx.h"
 
 namespace tarn {
@@ -103,9 +109,14 @@ bool same_spring(const SpringFollower& a, const SpringFollower& b) {
 // One pass over one growth list, as its steps.
 class GrowthPass {
  public:
-  GrowthPass(Runtime& rt, std::uint32_t list, std::span<const RetainedNode> nodes,
+  GrowthPass(const GrowthRecords& records, std::uint32_t list, std::span<const RetainedNode> nodes,
              const LayoutStore& store, const GrowthCommit& commit)
-      : rt_(rt), list_(list), nodes_(nodes), store_(store), c_(commit), now_(commit.clock) {}
+      : records_(records),
+        list_(list),
+        nodes_(nodes),
+        store_(store),
+        c_(commit),
+        now_(commit.clock) {}
 
   void run() {
     list_flags();
@@ -131,29 +142,24 @@ class GrowthPass {
 
   // A node that was leaving is no counterpart: coming back, it enters anew.
   [[nodiscard]] std::optional<std::uint32_t> old_index(std::uint64_t id) const {
-    const auto found = rt_.tree.node_ids.find(id);
-    if (found == rt_.tree.node_ids.end() || found->second >= rt_.tree.nodes.size())
+    const auto found = records_.tree.node_ids.find(id);
+    if (found == records_.tree.node_ids.end() || found->second >= records_.tree.nodes.size())
       return std::nullopt;
-    const RetainedNode& old = rt_.tree.nodes[found->second];
+    const RetainedNode& old = records_.tree.nodes[found->second];
     if (old.node_id != id || old.detached) return std::nullopt;
     return found->second;
   }
 
   [[nodiscard]] SpringFollower* follower(std::uint64_t id) {
-    const auto f = rt_.motion.growth_followers.find(id);
-    return f == rt_.motion.growth_followers.end() ? nullptr : &f->second;
-  }
-
-  [[nodiscard]] const ScrollState* scroll_state_at(std::string_view path) const {
-    const auto id = rt_.tree.path_ids.find(std::string(path));
-    return id == rt_.tree.path_ids.end() ? nullptr : rt_.scroll.states.find(id->second);
+    const auto f = records_.motion.growth_followers.find(id);
+    return f == records_.motion.growth_followers.end() ? nullptr : &f->second;
   }
 
   void list_flags() {
     list_new_ = !old_index(list_node().node_id);
     entering_ = c_.instant || list_new_;
     rows_enter_ = c_.skip_presence || list_new_;
-    entry_ = rt_.lists.find_entry(list_node().path);
+    entry_ = records_.lists.find_entry(list_node().path);
     if (entry_ != nullptr) viewport_flags(entry_->list.viewport_path);
   }
 
@@ -161,13 +167,13 @@ class GrowthPass {
   // an anchor or reveal inside it asks them to.
   void viewport_flags(const std::string& viewport) {
     anchor_pending_ = std::ranges::any_of(
-        rt_.scroll.requests.reveals(),
+        records_.scroll.requests.reveals(),
         [&](const scroll::RevealRequest& r) { return r.container_path == viewport; });
     reveal_inside_ = reveal_targets(viewport);
     const bool anchored =
-        std::ranges::any_of(rt_.scroll.requests.anchors(),
+        std::ranges::any_of(records_.scroll.requests.anchors(),
                             [&](const ScrollAnchor& a) { return a.container_path == viewport; });
-    const ScrollState* state = scroll_state_at(viewport);
+    const ScrollState* state = scroll_state_at(records_.tree, records_.scroll.states, viewport);
     if (anchored || state == nullptr) {
       reveal_inside_ = false;
       return;
@@ -203,15 +209,15 @@ class GrowthPass {
   }
 
   void take_state() {
-    const auto found = rt_.motion.growth_states.find(list_node().node_id);
-    had_state_ = found != rt_.motion.growth_states.end();
+    const auto found = records_.motion.growth_states.find(list_node().node_id);
+    had_state_ = found != records_.motion.growth_states.end();
     if (had_state_) {
       state_ = std::move(found->second);
-      rt_.motion.growth_states.erase(found);
+      records_.motion.growth_states.erase(found);
     }
     may_animate_ = had_state_ && c_.cx.urgency < 3;
     first_for_list_ = !may_animate_ || c_.first_commit;
-    reduced_ = rt_.motion.reduced_motion != 0;
+    reduced_ = records_.motion.reduced_motion != 0;
   }
 
   void collect_rows() {
@@ -259,7 +265,7 @@ class GrowthPass {
     SpringFollower* f = follower(id);
     const bool tracked = virtual_ && !c_.live_tracks.empty() && c_.live_tracks.contains(id);
     if (f == nullptr || !(f->position > 0.01f) || no_fold || tracked) {
-      rt_.motion.growth_followers.erase(id);
+      records_.motion.growth_followers.erase(id);
       state_.fold_times.erase(id);
       return;
     }
@@ -288,7 +294,8 @@ class GrowthPass {
   }
 
   void width_hold() {
-    const std::array<float, 2> window{rt_.metrics.logical_width, rt_.metrics.logical_height};
+    const std::array<float, 2> window{records_.metrics.logical_width,
+                                      records_.metrics.logical_height};
     if (!may_animate_) {
       state_.hold.reset();
       state_.held_heights.clear();
@@ -354,19 +361,20 @@ class GrowthPass {
   [[nodiscard]] float row_floor(const RetainedNode& row, const SpringFollower* f) const {
     constexpr float kNone = std::numeric_limits<float>::infinity();
     if (!own_spring(row) || f == nullptr || !(f->position > 0.5f)) return kNone;
-    if (rt_.paint.painted.size() < rt_.tree.nodes.size() || rt_.tree.nodes.empty()) return kNone;
+    if (records_.paint.painted.size() < records_.tree.nodes.size() || records_.tree.nodes.empty())
+      return kNone;
     const std::optional<std::uint32_t> old = old_index(row.node_id);
     if (!old) return kNone;
-    const Rect& was = rt_.paint.painted[*old].rect;
+    const Rect& was = records_.paint.painted[*old].rect;
     const float ratio = was.height / f->position;
     if (!(ratio > 0.01f)) return kNone;
     // The row's clip is unbounded, so the window's bottom bounds it.
-    const float bottom = rt_.metrics.logical_height;
+    const float bottom = records_.metrics.logical_height;
     return f->position + (bottom - was.y - was.height) / ratio;
   }
 
   SpringFollower& new_follower(const RetainedNode& row, float h) {
-    SpringFollower& f = rt_.motion.growth_followers[row.node_id];
+    SpringFollower& f = records_.motion.growth_followers[row.node_id];
     f.mode = static_cast<std::uint32_t>(kNoOwnSpring);
     // Rows of a list that enters as a whole start at their full height.
     if (may_animate_ && !rows_enter_) {
@@ -497,9 +505,9 @@ class GrowthPass {
     if (grown_.empty()) return;
     const std::optional<std::uint32_t> container = scroll_container();
     if (!container) return;
-    const ScrollState* state = rt_.scroll.states.find(nodes_[*container].node_id);
+    const ScrollState* state = records_.scroll.states.find(nodes_[*container].node_id);
     for (const std::uint32_t g : grown_) {
-      SpringFollower& f = rt_.motion.growth_followers[nodes_[g].node_id];
+      SpringFollower& f = records_.motion.growth_followers[nodes_[g].node_id];
       const bool follows = state != nullptr && state->follow_mode == ScrollState::kFollowsEnd;
       if (follows || f.aux_pending != 0) lead_from_old_place(f, offset_in(g, *container));
     }
@@ -516,10 +524,12 @@ class GrowthPass {
   [[nodiscard]] float offset_in(std::uint32_t row, std::uint32_t container) const {
     const std::optional<std::uint32_t> r = old_index(nodes_[row].node_id);
     const std::optional<std::uint32_t> c = old_index(nodes_[container].node_id);
-    if (!r || !c || *r >= rt_.paint.painted.size() || *c >= rt_.paint.painted.size()) return 0.0f;
-    const float s = *c < rt_.paint.scales.size() ? rt_.paint.scales[*c] : 1.0f;
+    if (!r || !c || *r >= records_.paint.painted.size() || *c >= records_.paint.painted.size())
+      return 0.0f;
+    const float s = *c < records_.paint.scales.size() ? records_.paint.scales[*c] : 1.0f;
     if (!(s > 0.0001f)) return 0.0f;
-    return std::max((rt_.paint.painted[*r].rect.y - rt_.paint.painted[*c].rect.y) / s, 0.0f);
+    return std::max((records_.paint.painted[*r].rect.y - records_.paint.painted[*c].rect.y) / s,
+                    0.0f);
   }
 
   static void lead_from_old_place(SpringFollower& f, float offset) {
@@ -565,7 +575,7 @@ class GrowthPass {
     // entering list reorder.
     const bool enabled = may_animate_ && !reduced_ && !entering_;
     row_reorder_update(state_.reorder_shifts, enabled, state_.order, order_, state_.gap,
-                       rt_.motion.growth_followers);
+                       records_.motion.growth_followers);
   }
 
   // Joined rows are recorded only by a virtual-list hand-off; without one
@@ -579,10 +589,10 @@ class GrowthPass {
 
   void put_state_back() {
     state_.order = std::move(order_);
-    rt_.motion.growth_states.insert_or_assign(list_node().node_id, std::move(state_));
+    records_.motion.growth_states.insert_or_assign(list_node().node_id, std::move(state_));
   }
 
-  Runtime& rt_;
+  const GrowthRecords& records_;
   const std::uint32_t list_;
   std::span<const RetainedNode> nodes_;
   const LayoutStore& store_;
@@ -620,19 +630,21 @@ class GrowthPass {
 
 }  // namespace
 
-void apply_growth(Runtime& rt, std::uint32_t list_index, std::span<const RetainedNode> nodes,
-                  const LayoutStore& store, const GrowthCommit& commit, RowStates& row_states) {
+void apply_growth(const GrowthRecords& records, std::uint32_t list_index,
+                  std::span<const RetainedNode> nodes, const LayoutStore& store,
+                  const GrowthCommit& commit, RowStates& row_states) {
   if (list_index >= nodes.size()) base::fatal("apply_growth: a list index out of range");
   // Row states come from a virtual-list hand-off, which is never made here.
   (void)row_states;
-  GrowthPass(rt, list_index, nodes, store, commit).run();
+  GrowthPass(records, list_index, nodes, store, commit).run();
 }
 
-void apply_growth_lists(Runtime& rt, std::span<const RetainedNode> nodes, const LayoutStore& store,
-                        const GrowthCommit& commit, RowStates& row_states) {
+void apply_growth_lists(const GrowthRecords& records, std::span<const RetainedNode> nodes,
+                        const LayoutStore& store, const GrowthCommit& commit,
+                        RowStates& row_states) {
   for (std::uint32_t i = 0; i < nodes.size(); ++i) {
     const RetainedNode& n = nodes[i];
-    if (n.list && (*n.list)->growth) apply_growth(rt, i, nodes, store, commit, row_states);
+    if (n.list && (*n.list)->growth) apply_growth(records, i, nodes, store, commit, row_states);
   }
 }
 

@@ -16,11 +16,27 @@
 namespace tarn {
 
 class LayoutStore;
-class Runtime;
+class VirtualListTable;
 struct HandlerCx;
+struct MotionState;
+struct PaintState;
 struct RetainedNode;
+struct RetainedTree;
+struct ScrollServices;
+struct WindowMetrics;
 
 namespace commit {
+
+// The window's records the growth step reads, and the growth motion it
+// moves; the tree and the paint are still the previous frame's.
+struct GrowthRecords {
+  const RetainedTree& tree;
+  MotionState& motion;
+  const PaintState& paint;
+  const ScrollServices& scroll;
+  VirtualListTable& lists;
+  const WindowMetrics& metrics;
+};
 
 // What the growth step reads of the commit it runs in.
 struct GrowthCommit {
@@ -41,13 +57,15 @@ struct GrowthCommit {
 // The growth pass for the list at `list_index` of `nodes` (the new list,
 // laid out in `store`); runs before the runtime turns over to the new list,
 // so the runtime's nodes are still the previous frame's.
-void apply_growth(Runtime& rt, std::uint32_t list_index, std::span<const RetainedNode> nodes,
-                  const LayoutStore& store, const GrowthCommit& commit, RowStates& row_states);
+void apply_growth(const GrowthRecords& records, std::uint32_t list_index,
+                  std::span<const RetainedNode> nodes, const LayoutStore& store,
+                  const GrowthCommit& commit, RowStates& row_states);
 
 // The growth pass for every list of `nodes` that declares growth, in list
 // order.
-void apply_growth_lists(Runtime& rt, std::span<const RetainedNode> nodes, const LayoutStore& store,
-                        const GrowthCommit& commit, RowStates& row_states);
+void apply_growth_lists(const GrowthRecords& records, std::span<const RetainedNode> nodes,
+                        const LayoutStore& store, const GrowthCommit& commit,
+                        RowStates& row_states);
 
 // What a filling row holds back of its height while its last line fills:
 // the unfilled share of that line, scaled down for a single line, on the

@@ -4,8 +4,12 @@
 
 #include "base/fatal.h"
 #include "tarn/runtime/commit/focus_decision.h"
+#include "tarn/runtime/commit/modal_record.h"
+#include "tarn/runtime/focus/focus_set.h"
+#include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/queries/focus_queries.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/queries/node_queries.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace commit {
@@ -23,46 +27,46 @@ bool list_role(std::string_view role) {
   return role == "listbox" || role == "menu";
 }
 
-void drop_vanished_modals(Runtime& rt, AppView& view) {
-  while (!rt.modal.stack.empty()) {
-    const std::string path = rt.modal.stack.back().path;
-    if (rt.find_element_by_path(path)) return;
-    const std::optional<std::string>& focused = rt.focus_state.focus.focused_key;
-    const bool survives =
-        focused && !path_inside(*focused, path) && rt.find_element_by_path(*focused).has_value();
-    modal_focus_event(rt, view, modal_event::ModalGone{path, survives});
+void drop_vanished_modals(const ModalFocusCx& cx, AppView& view) {
+  while (!cx.modal.stack.empty()) {
+    const std::string path = cx.modal.stack.back().path;
+    if (find_element_by_path(cx.tree, cx.motion, cx.paint, path)) return;
+    const std::optional<std::string>& focused = cx.focus.focus.focused_key;
+    const bool survives = focused && !path_inside(*focused, path) &&
+                          find_element_by_path(cx.tree, cx.motion, cx.paint, *focused).has_value();
+    modal_focus_event(cx.modal, view, modal_event::ModalGone{path, survives});
   }
 }
 
 // Focus held on a node that exists, shows and lies inside the trap.
-bool focus_inside_trap(const Runtime& rt, std::optional<std::uint32_t> focused) {
-  if (!focused || rt.tree.nodes[*focused].detached) return false;
-  return !rt.modal.mask || (*focused < rt.modal.mask->size() && (*rt.modal.mask)[*focused] != 0);
+bool focus_inside_trap(const ModalFocusCx& cx, std::optional<std::uint32_t> focused) {
+  if (!focused || cx.tree.nodes[*focused].detached) return false;
+  return !cx.modal.mask || (*focused < cx.modal.mask->size() && (*cx.modal.mask)[*focused] != 0);
 }
 
-bool trap_is_list_like(const Runtime& rt, std::uint32_t root) {
-  if (list_role(rt.tree.nodes[root].role)) return true;
-  for (std::uint32_t i = root + 1; i < rt.tree.nodes.size(); ++i)
-    if (rt.tree.nodes[i].parent == root && list_role(rt.tree.nodes[i].role)) return true;
+bool trap_is_list_like(const ModalFocusCx& cx, std::uint32_t root) {
+  if (list_role(cx.tree.nodes[root].role)) return true;
+  for (std::uint32_t i = root + 1; i < cx.tree.nodes.size(); ++i)
+    if (cx.tree.nodes[i].parent == root && list_role(cx.tree.nodes[i].role)) return true;
   return false;
 }
 
-void refresh_trapping_modal(Runtime& rt, AppView& view, bool focus_lost) {
-  if (!rt.modal.trap_root) return;
-  const std::uint32_t root = *rt.modal.trap_root;
-  if (root >= rt.tree.nodes.size()) base::fatal("modal focus: the trap root is out of range");
-  const std::optional<std::uint32_t> focused = rt.focused_element();
-  const bool inside = focus_inside_trap(rt, focused);
+void refresh_trapping_modal(const ModalFocusCx& cx, AppView& view, bool focus_lost) {
+  if (!cx.modal.trap_root) return;
+  const std::uint32_t root = *cx.modal.trap_root;
+  if (root >= cx.tree.nodes.size()) base::fatal("modal focus: the trap root is out of range");
+  const std::optional<std::uint32_t> focused = focused_element(cx.tree.nodes, cx.focus.focus);
+  const bool inside = focus_inside_trap(cx, focused);
   std::optional<std::string> restore;
   if (focus_lost || inside) {
-    restore = rt.focus_state.focus.return_to;
+    restore = cx.focus.focus.return_to;
   } else if (focused) {
-    restore = rt.focus_state.focus.focused_key;
+    restore = cx.focus.focus.focused_key;
   }
-  const bool list_like = trap_is_list_like(rt, root) && rt.focus_state.focus.focus_visible == 0;
-  modal_focus_event(rt, view,
-                    modal_event::ModalRefresh{rt.tree.nodes[root].path, restore, list_like});
-  if (!inside) modal_focus_event(rt, view, modal_event::FocusCheck{});
+  const bool list_like = trap_is_list_like(cx, root) && cx.focus.focus.focus_visible == 0;
+  modal_focus_event(cx.modal, view,
+                    modal_event::ModalRefresh{cx.tree.nodes[root].path, restore, list_like});
+  if (!inside) modal_focus_event(cx.modal, view, modal_event::FocusCheck{});
 }
 
 bool delegates(const RetainedNode& node) {
@@ -72,41 +76,41 @@ bool delegates(const RetainedNode& node) {
 
 // Focus on a delegating container, or on an element inside one that is no
 // focus target itself, moves to the container's first focus target.
-void delegate_focus(Runtime& rt) {
-  const std::optional<std::uint32_t> focused = rt.focused_element();
+void delegate_focus(const ModalFocusCx& cx) {
+  const std::optional<std::uint32_t> focused = focused_element(cx.tree.nodes, cx.focus.focus);
   if (!focused) return;
-  const RetainedNode& node = rt.tree.nodes[*focused];
+  const RetainedNode& node = cx.tree.nodes[*focused];
   const Behaviour* own = behaviour_of(node);
   if (is_editor(node) || (own && own->focus_target != 0)) return;
-  const FoundIndex container = delegates(node) && is_focusable(rt.tree.nodes, *focused)
+  const FoundIndex container = delegates(node) && is_focusable(cx.tree.nodes, *focused)
                                    ? FoundIndex{true, *focused}
-                                   : focusable_ancestor(rt.tree.nodes, *focused);
-  if (!container.found || !delegates(rt.tree.nodes[container.index])) return;
-  for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i) {
-    const Behaviour* target = behaviour_of(rt.tree.nodes[i]);
+                                   : focusable_ancestor(cx.tree.nodes, *focused);
+  if (!container.found || !delegates(cx.tree.nodes[container.index])) return;
+  for (std::uint32_t i = 0; i < cx.tree.nodes.size(); ++i) {
+    const Behaviour* target = behaviour_of(cx.tree.nodes[i]);
     if (!target || target->focus_target == 0) continue;
-    if (focusable_ancestor(rt.tree.nodes, i) != container || !is_focusable(rt.tree.nodes, i))
+    if (focusable_ancestor(cx.tree.nodes, i) != container || !is_focusable(cx.tree.nodes, i))
       continue;
-    rt.focus_set(rt.tree.nodes[i].path, rt.focus_state.focus.focus_visible);
+    focus_set(cx.focus.focus, cx.replies, cx.tree.nodes[i].path, cx.focus.focus.focus_visible);
     return;
   }
 }
 
 }  // namespace
 
-void refresh_modal_focus(Runtime& rt, AppView& view) {
-  const bool focus_lost = std::exchange(rt.focus_state.focus_lost, 0) != 0;
-  drop_vanished_modals(rt, view);
-  refresh_trapping_modal(rt, view, focus_lost);
-  delegate_focus(rt);
+void refresh_modal_focus(const ModalFocusCx& cx, AppView& view) {
+  const bool focus_lost = std::exchange(cx.focus.focus_lost, 0) != 0;
+  drop_vanished_modals(cx, view);
+  refresh_trapping_modal(cx, view, focus_lost);
+  delegate_focus(cx);
 }
 
 }  // namespace commit
 
-void modal_focus_event(Runtime& rt, AppView& view, const ModalEvent& event) {
+void modal_focus_event(ModalRecord& modal, AppView& view, const ModalEvent& event) {
   (void)view;
-  if (std::holds_alternative<modal_event::ModalGone>(event) && !rt.modal.stack.empty())
-    rt.modal.stack.pop_back();
+  if (std::holds_alternative<modal_event::ModalGone>(event) && !modal.stack.empty())
+    modal.stack.pop_back();
 }
 
 }  // namespace tarn

@@ -11,7 +11,12 @@
 namespace tarn {
 
 class AppView;
-class Runtime;
+struct FocusState;
+struct ModalRecord;
+struct MotionState;
+struct PaintState;
+struct PendingReplies;
+struct RetainedTree;
 
 namespace modal_event {
 // The modal's root left the tree; whether the element focused before it
@@ -34,12 +39,23 @@ using ModalEvent =
 
 // The modal-focus machine of input, in its least form: a modal that is
 // gone leaves the stack; refreshes and checks change nothing yet.
-void modal_focus_event(Runtime& rt, AppView& view, const ModalEvent& event);
+void modal_focus_event(ModalRecord& modal, AppView& view, const ModalEvent& event);
 
 namespace commit {
 
+// What the focus step reads and moves: the new tree as the scene shows it,
+// focus with the replies waiting on it, and the modal stack.
+struct ModalFocusCx {
+  const RetainedTree& tree;
+  const MotionState& motion;
+  const PaintState& paint;
+  FocusState& focus;
+  ModalRecord& modal;
+  PendingReplies& replies;
+};
+
 // The focus step of apply; see the file comment. Takes the focus-lost byte.
-void refresh_modal_focus(Runtime& rt, AppView& view);
+void refresh_modal_focus(const ModalFocusCx& cx, AppView& view);
 
 }  // namespace commit
 }  // namespace tarn

@@ -8,14 +8,21 @@
 #include <vector>
 
 #include "base/fatal.h"
+#include "tarn-layout/store.h"
+#include "tarn-text/context.h"
 #include "tarn/el/text_queries.h"
 #include "tarn/runtime/commit/commit_output.h"
+#include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/list_measure.h"
 #include "tarn/runtime/commit/remount.h"
 #include "tarn/runtime/commit/text_layout.h"
+#include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/relayout_root.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/scroll_state.h"
+#include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/virtual_list/list_scroll.h"
+#include "tarn/runtime/virtual_list/table.h"
 
 namespace tarn::commit {
 namespace {
@@ -59,10 +66,10 @@ void queue_dirty(LayoutStore& store, std::uint32_t slot) {
 
 // Each list keeps the row the user is looking at: the first row reaching
 // below its scroll target, unless the list follows its end.
-void capture_list_anchors(Runtime& rt) {
-  for (auto& [path, entry] : rt.lists.entries()) {
+void capture_list_anchors(const RelayoutCx& cx) {
+  for (auto& [path, entry] : cx.lists.entries()) {
     VirtualList& list = entry.list;
-    const ScrollState* state = rt.list_scroll_state(list, path);
+    const ScrollState* state = list_scroll_state(cx.tree, cx.scroll, list, path);
     const bool follows = state && state->follow_mode == ScrollState::kFollowsEnd;
     const auto [target, pinned] =
         list.scroll_target(state ? static_cast<float>(state->y) : 0.0f, follows);
@@ -78,8 +85,8 @@ std::optional<std::size_t> node_at(const std::vector<RetainedNode>& nodes, std::
 
 // A row whose measured height is not current carries the stale mark, so
 // that the layout read-back measures it again.
-void mark_list_rows(Runtime& rt, std::vector<RetainedNode>& nodes) {
-  for (auto& [path, entry] : rt.lists.entries()) {
+void mark_list_rows(const RelayoutCx& cx, std::vector<RetainedNode>& nodes) {
+  for (auto& [path, entry] : cx.lists.entries()) {
     const std::optional<std::size_t> at = node_at(nodes, path);
     if (!at) continue;
     for (std::size_t k = *at + 1; k < nodes.size(); ++k) {
@@ -87,16 +94,16 @@ void mark_list_rows(Runtime& rt, std::vector<RetainedNode>& nodes) {
       if (row.parent != *at) continue;
       const std::optional<std::size_t> index =
           row.key ? entry.list.index_of_key(*row.key) : std::nullopt;
-      row.flag_4 = index && entry.list.row_is_stale(*index, rt.commit.generation) ? 1 : 0;
+      row.flag_4 = index && entry.list.row_is_stale(*index, cx.commit.generation) ? 1 : 0;
     }
   }
 }
 
-void size_root(LayoutStore& store, std::uint32_t slot, const Runtime& rt) {
+void size_root(LayoutStore& store, std::uint32_t slot, const RelayoutCx& cx) {
   LayoutNode& root = store.node(slot);
-  root.style.set_width(Dimension::points(rt.metrics.logical_width));
-  root.style.set_height(rt.metrics.follow_size != 0 ? Dimension::automatic()
-                                                    : Dimension::points(rt.metrics.logical_height));
+  root.style.set_width(Dimension::points(cx.metrics.logical_width));
+  root.style.set_height(cx.metrics.follow_size != 0 ? Dimension::automatic()
+                                                    : Dimension::points(cx.metrics.logical_height));
   queue_dirty(store, slot);
 }
 
@@ -138,16 +145,15 @@ bool window_overreaches(const VirtualList& list, float offset) {
 // Whether some list must build other rows than it holds: its window falls
 // short of its viewport once laid out, it must shift at its offset, or it
 // holds far more rows than its offset wants.
-bool lists_need_rows(Runtime& rt, const std::vector<RetainedNode>& nodes) {
+bool lists_need_rows(const RelayoutCx& cx, const std::vector<RetainedNode>& nodes) {
   std::vector<ExpandedList> expanded;
-  for (const auto& [path, entry] : rt.lists.entries())
+  for (const auto& [path, entry] : cx.lists.entries())
     if (!entry.list.viewport_path.empty()) expanded.push_back({path, entry.list.viewport_path});
-  if (check_windows(&rt.scroll.states, rt.lists, expanded, nodes, rt.commit.generation))
-    return true;
-  for (const auto& [path, entry] : rt.lists.entries()) {
-    const ScrollState* state = rt.list_scroll_state(entry.list, path);
+  if (check_windows(&cx.scroll, cx.lists, expanded, nodes, cx.commit.generation)) return true;
+  for (const auto& [path, entry] : cx.lists.entries()) {
+    const ScrollState* state = list_scroll_state(cx.tree, cx.scroll, entry.list, path);
     if (!state) continue;
-    const Runtime::ListOffset at = rt.list_scroll_offset(entry.list, path);
+    const ListOffset at = list_scroll_offset(cx.tree, cx.scroll, entry.list, path);
     if (entry.list.needs_shift(at.offset, at.pinned)) return true;
     if (!at.pinned && window_overreaches(entry.list, at.offset)) return true;
   }
@@ -219,27 +225,27 @@ void relayout_dirty(std::span<const RetainedNode> old_nodes, std::size_t new_cou
   }
 }
 
-RelayoutAnswer relayout(Runtime& rt, CommitOutput& out) {
-  if (rt.tree.nodes.empty()) return RelayoutAnswer::NotApplicable;
-  capture_list_anchors(rt);
-  LayoutStore store = std::exchange(rt.layout, LayoutStore{});
-  std::vector<RetainedNode> nodes = take_over_nodes(rt.tree.nodes);
-  mark_list_rows(rt, nodes);
+RelayoutAnswer relayout(const RelayoutCx& cx, CommitOutput& out) {
+  if (cx.tree.nodes.empty()) return RelayoutAnswer::NotApplicable;
+  capture_list_anchors(cx);
+  LayoutStore store = std::exchange(cx.layout, LayoutStore{});
+  std::vector<RetainedNode> nodes = take_over_nodes(cx.tree.nodes);
+  mark_list_rows(cx, nodes);
   OldIdIndex index;
   index.build(nodes);
   std::vector<std::uint8_t> dirty;
   std::vector<ReuseRecord> runs;
-  relayout_dirty(rt.tree.nodes, nodes.size(), rt.lists, rt.commit.state.ids, index, dirty, runs);
+  relayout_dirty(cx.tree.nodes, nodes.size(), cx.lists, cx.commit.state.ids, index, dirty, runs);
   queue_dirty_nodes(store, nodes, dirty);
   const std::uint32_t root = nodes.front().layout_index;
-  size_root(store, root, rt);
+  size_root(store, root, cx);
   invalidate_secure_texts(store, nodes);
-  relayout_root({rt.metrics.logical_width, rt.metrics.logical_height, rt.metrics.scale_factor,
-                 rt.metrics.follow_size != 0, &rt.scroll.states},
-                *rt.texts.text, store, root, nodes);
-  if (lists_need_rows(rt, nodes)) {
-    put_back_taken(rt.tree.nodes, nodes, runs);
-    rt.layout = std::move(store);
+  relayout_root({cx.metrics.logical_width, cx.metrics.logical_height, cx.metrics.scale_factor,
+                 cx.metrics.follow_size != 0, &cx.scroll},
+                *cx.text, store, root, nodes);
+  if (lists_need_rows(cx, nodes)) {
+    put_back_taken(cx.tree.nodes, nodes, runs);
+    cx.layout = std::move(store);
     return RelayoutAnswer::NotApplicable;
   }
   out.nodes = std::move(nodes);

@@ -6,9 +6,14 @@
 
 namespace tarn {
 
-class Runtime;
+class LayoutStore;
+class ScrollTable;
+class TextContext;
 class VirtualListTable;
 struct CommitOutput;
+struct CommitRecord;
+struct RetainedTree;
+struct WindowMetrics;
 struct RetainedNode;
 struct ReuseRecord;
 
@@ -19,11 +24,23 @@ struct PathIds;
 
 enum class RelayoutAnswer : std::uint8_t { Relaid = 0, NotApplicable = 3 };
 
+// What a relayout works on: the retained tree and its layout store, which
+// it takes for the output, and what sizes them.
+struct RelayoutCx {
+  RetainedTree& tree;
+  LayoutStore& layout;
+  VirtualListTable& lists;
+  ScrollTable& scroll;
+  const CommitRecord& commit;
+  const WindowMetrics& metrics;
+  TextContext* text;
+};
+
 // Lays the retained tree out again at the runtime's window size, without
 // building the view: the output holds the new node list and the laid-out
 // store. Not applicable without a retained tree; the caller then runs the
 // full build.
-RelayoutAnswer relayout(Runtime& rt, CommitOutput& out);
+RelayoutAnswer relayout(const RelayoutCx& cx, CommitOutput& out);
 
 // Which of the `new_count` nodes a relayout lays out again, one byte each,
 // and which runs of `old_nodes` carry their layout over whole: every list

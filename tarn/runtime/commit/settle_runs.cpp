@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include "tarn/memo/reuse_record.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/queries/node_queries.h"
+#include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/scroll/scroll_state_at.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn::commit {
 namespace {
@@ -18,38 +22,39 @@ bool plain_semantics(const RetainedNode& n) {
   return n.anchor() == nullptr && (!n.semantic_record || !(*n.semantic_record)->alternate);
 }
 
-bool record_settles(const Runtime& rt, const RetainedNode& now, const RetainedNode& before,
-                    const SettleRequest& request) {
+bool record_settles(const SettleRecords& records, const RetainedNode& now,
+                    const RetainedNode& before, const SettleRequest& request) {
   if (now.node_id != before.node_id || now.laid_rect != before.laid_rect) return false;
-  const std::uint32_t slot = rt.motion.scene.slot_of(now.node_id);
-  if (slot == kNone || rt.motion.scene.node(slot).dirty) return false;
+  const std::uint32_t slot = records.motion.scene.slot_of(now.node_id);
+  if (slot == kNone || records.motion.scene.node(slot).dirty) return false;
   if (!plain_semantics(now)) return false;
   if (listed(request.first_ids, now.node_id) || listed(request.second_ids, now.node_id))
     return false;
   if (now.text && (!request.text_unchanged || !request.text_unchanged(now.node_id))) return false;
-  return !request.check_colors || !rt.motion.scene.base_color(slot, prop::kFill);
+  return !request.check_colors || !records.motion.scene.base_color(slot, prop::kFill);
 }
 
 // The scene's frame of the run's first node is its layout place in its
 // parent, less the parent's scroll offset, and no reorder motion shifts it.
-bool root_settles(const Runtime& rt, std::span<const RetainedNode> new_nodes, std::uint64_t index,
-                  const RetainedNode& before, const SettleRequest& request) {
+bool root_settles(const SettleRecords& records, std::span<const RetainedNode> new_nodes,
+                  std::uint64_t index, const RetainedNode& before, const SettleRequest& request) {
   const RetainedNode& now = new_nodes[index];
-  if (!record_settles(rt, now, before, request)) return false;
-  const std::uint32_t slot = rt.motion.scene.slot_of(now.node_id);
-  const Rect frame = rt.motion.scene.frame_rect(now.node_id, prop::kFrame)
-                         .value_or(rt.motion.scene.node(slot).base_frame);
+  if (!record_settles(records, now, before, request)) return false;
+  const std::uint32_t slot = records.motion.scene.slot_of(now.node_id);
+  const Rect frame = records.motion.scene.frame_rect(now.node_id, prop::kFrame)
+                         .value_or(records.motion.scene.node(slot).base_frame);
   float sx = 0.0f;
   float sy = 0.0f;
   if (now.parent) {
-    if (const ScrollState* s = rt.scroll_state_at(new_nodes[*now.parent].path)) {
+    if (const ScrollState* s =
+            scroll_state_at(records.tree, records.scroll, new_nodes[*now.parent].path)) {
       sx = static_cast<float>(s->x);
       sy = static_cast<float>(s->y);
     }
   }
   const Rect placed{now.local_pos.x - sx, now.local_pos.y - sy, now.size.x, now.size.y};
   return frame == placed &&
-         rt.row_reorder_shift(new_nodes, static_cast<std::uint32_t>(index)) == 0.0;
+         row_reorder_shift(records.motion, new_nodes, static_cast<std::uint32_t>(index)) == 0.0;
 }
 
 void append_merged(std::vector<SettledRun>& out, SettledRun run) {
@@ -70,7 +75,7 @@ bool inside(std::uint64_t start, std::uint64_t count, std::size_t size) {
 
 }  // namespace
 
-std::vector<SettledRun> settle_reused_runs(const Runtime& rt,
+std::vector<SettledRun> settle_reused_runs(const SettleRecords& records,
                                            std::span<const RetainedNode> old_nodes,
                                            std::span<const RetainedNode> new_nodes,
                                            std::span<const ReuseRecord> runs,
@@ -82,13 +87,14 @@ std::vector<SettledRun> settle_reused_runs(const Runtime& rt,
         !inside(r.new_start, r.count, new_nodes.size()))
       continue;
     std::uint64_t from = 0;
-    if (!root_settles(rt, new_nodes, r.new_start, old_nodes[r.old_start], *request)) {
+    if (!root_settles(records, new_nodes, r.new_start, old_nodes[r.old_start], *request)) {
       if (!request->first_ids.empty()) continue;
       from = 1;
     }
     bool all = true;
     for (std::uint64_t i = from; i < r.count && all; ++i)
-      all = record_settles(rt, new_nodes[r.new_start + i], old_nodes[r.old_start + i], *request);
+      all =
+          record_settles(records, new_nodes[r.new_start + i], old_nodes[r.old_start + i], *request);
     if (all && from < r.count)
       append_merged(out, {r.new_start + from, r.old_start + from, r.count - from});
   }

@@ -11,8 +11,10 @@
 
 namespace tarn {
 
-class Runtime;
+class ScrollTable;
+struct MotionState;
 struct RetainedNode;
+struct RetainedTree;
 struct ReuseRecord;
 
 namespace commit {
@@ -24,6 +26,14 @@ struct SettledRun {
   std::uint64_t count = 0;
 
   friend bool operator==(const SettledRun&, const SettledRun&) = default;
+};
+
+// What the check reads of the window: where the motion scene shows each
+// node, the tree the runs were taken from, and its containers' offsets.
+struct SettleRecords {
+  const MotionState& motion;
+  const RetainedTree& tree;
+  const ScrollTable& scroll;
 };
 
 // What the apply step asks of the check.
@@ -41,7 +51,7 @@ struct SettleRequest {
 // The ranges of the runs taken over in place (`runs` with the paths kept)
 // whose records all pass; a range continuing the previous one in both lists
 // joins it. Nothing without a request.
-[[nodiscard]] std::vector<SettledRun> settle_reused_runs(const Runtime& rt,
+[[nodiscard]] std::vector<SettledRun> settle_reused_runs(const SettleRecords& records,
                                                          std::span<const RetainedNode> old_nodes,
                                                          std::span<const RetainedNode> new_nodes,
                                                          std::span<const ReuseRecord> runs,

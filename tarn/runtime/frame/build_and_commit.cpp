@@ -11,6 +11,7 @@
 #include "tarn/runtime/commit/focus_decision.h"
 #include "tarn/runtime/commit/relayout.h"
 #include "tarn/runtime/commit/remount.h"
+#include "tarn/runtime/frame/commit_records.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -43,7 +44,8 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx, CommitReasons reaso
   commit_zoom(out, view, cx, reasons);
   focus_state.focus_snapshot = focused;
   commit_focus(out, held, focused);
-  commit::apply(*this, view, std::move(out), cx);
+  commit::apply(apply_records(*this), view, std::move(out), cx);
+  sync_live_bindings(motion.clock);
   refresh_layout_observer();
   refresh_layout_reads();
   update_focused_rows();
@@ -63,7 +65,7 @@ void Runtime::commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx,
   out.zoom = window.content_zoom;
   switch (commit::choose_commit_path(reuse, ask)) {
     case commit::CommitPath::Relayout:
-      if (commit::relayout(*this, out) == commit::RelayoutAnswer::Relaid) return;
+      if (commit::relayout(relayout_records(*this), out) == commit::RelayoutAnswer::Relaid) return;
       break;
     case commit::CommitPath::Remount:
       // Remeasuring from scratch is the full build's measure step.

@@ -4,6 +4,7 @@
 
 #include "tarn-motion/follower.h"
 #include "tarn/el/virtual_list.h"
+#include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -50,14 +51,39 @@ bool has_ancestor(std::span<const RetainedNode> nodes, std::uint32_t node, std::
 
 }  // namespace
 
-double Runtime::row_reorder_shift(std::span<const RetainedNode> list_nodes,
-                                  std::uint32_t index) const {
+double row_reorder_shift(const MotionState& motion, std::span<const RetainedNode> list_nodes,
+                         std::uint32_t index) {
   const std::optional<std::uint32_t> parent = list_nodes[index].parent;
   if (!parent) return 0.0;
   const auto state = motion.growth_states.find(list_nodes[*parent].node_id);
   if (state == motion.growth_states.end()) return 0.0;
   const auto shift = state->second.reorder_shifts.find(list_nodes[index].node_id);
   return shift == state->second.reorder_shifts.end() ? 0.0 : shift->second;
+}
+
+double Runtime::row_reorder_shift(std::span<const RetainedNode> list_nodes,
+                                  std::uint32_t index) const {
+  return tarn::row_reorder_shift(motion, list_nodes, index);
+}
+
+bool present_with_ancestors(const RetainedTree& tree, const MotionState& motion,
+                            std::uint32_t index) {
+  if (motion.presence.empty()) return false;
+  for (std::optional<std::uint32_t> at = index; at && *at < tree.nodes.size();
+       at = tree.nodes[*at].parent) {
+    if (!motion.presence.contains(tree.nodes[*at].node_id)) return false;
+  }
+  return true;
+}
+
+std::optional<std::uint32_t> find_element_by_path(const RetainedTree& tree,
+                                                  const MotionState& motion,
+                                                  const PaintState& paint, std::string_view path) {
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    if (tree.nodes[i].path != path) continue;
+    if (!node_in_exit(tree, motion, paint, i) && present_with_ancestors(tree, motion, i)) return i;
+  }
+  return std::nullopt;
 }
 
 std::optional<GrowthRowEntry> growth_row_entry(

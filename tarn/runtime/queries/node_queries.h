@@ -19,7 +19,26 @@ namespace tarn {
 
 class Runtime;
 class VirtualList;
+struct MotionState;
+struct PaintState;
 struct RetainedNode;
+struct RetainedTree;
+
+// The shift a row's reorder motion gives it in its parent list; 0 without one.
+[[nodiscard]] double row_reorder_shift(const MotionState& motion,
+                                       std::span<const RetainedNode> list_nodes,
+                                       std::uint32_t index);
+
+// Whether the node and every ancestor have a presence record.
+[[nodiscard]] bool present_with_ancestors(const RetainedTree& tree, const MotionState& motion,
+                                          std::uint32_t index);
+
+// The first node at `path` that plays no exit and is present with its
+// ancestors.
+[[nodiscard]] std::optional<std::uint32_t> find_element_by_path(const RetainedTree& tree,
+                                                                const MotionState& motion,
+                                                                const PaintState& paint,
+                                                                std::string_view path);
 
 // A row of a virtual list's window that takes part in the row growth.
 struct GrowthRowEntry {

@@ -1,29 +1,41 @@
 #include <algorithm>
 
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/scroll_state_at.h"
+#include "tarn/runtime/virtual_list/list_scroll.h"
 
 namespace tarn {
 
 const ScrollState* Runtime::scroll_state_at(std::string_view path) const {
-  if (tree.path_ids.empty() || scroll.states.empty()) return nullptr;
-  auto it = tree.path_ids.find(std::string(path));
-  return it == tree.path_ids.end() ? nullptr : scroll.states.find(it->second);
+  return tarn::scroll_state_at(tree, scroll.states, path);
 }
 
 // The list scrolls with its viewport; a list that is its own scroller
 // registers no separate viewport path.
-const ScrollState* Runtime::list_scroll_state(const VirtualList& list,
-                                              std::string_view path) const {
-  return scroll_state_at(list.viewport_path.empty() ? path : std::string_view(list.viewport_path));
+const ScrollState* list_scroll_state(const RetainedTree& tree, const ScrollTable& states,
+                                     const VirtualList& list, std::string_view path) {
+  return scroll_state_at(tree, states,
+                         list.viewport_path.empty() ? path : std::string_view(list.viewport_path));
 }
 
-Runtime::ListOffset Runtime::list_scroll_offset(const VirtualList& list,
-                                                std::string_view path) const {
-  const ScrollState* state = list_scroll_state(list, path);
+ListOffset list_scroll_offset(const RetainedTree& tree, const ScrollTable& states,
+                              const VirtualList& list, std::string_view path) {
+  const ScrollState* state = list_scroll_state(tree, states, list, path);
   if (!state) return {};
   const auto [offset, pinned] = list.local_offset(static_cast<float>(state->y),
                                                   state->follow_mode == ScrollState::kFollowsEnd);
   return {pinned, offset};
+}
+
+const ScrollState* Runtime::list_scroll_state(const VirtualList& list,
+                                              std::string_view path) const {
+  return tarn::list_scroll_state(tree, scroll.states, list, path);
+}
+
+Runtime::ListOffset Runtime::list_scroll_offset(const VirtualList& list,
+                                                std::string_view path) const {
+  const tarn::ListOffset at = tarn::list_scroll_offset(tree, scroll.states, list, path);
+  return {at.pinned, at.offset};
 }
 
 bool Runtime::list_needs_rows(std::string_view path, const VirtualList& list) const {
