@@ -14,6 +14,7 @@
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/runtime/names.h"
+#include "tarn/runtime/virtual_list/table.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/tests/scripted_clock.h"
 
@@ -117,7 +118,23 @@ TEST(FrameUpkeep, AListThatLeftLeavesTheListTable) {
   second = false;
   app.show();
   EXPECT_EQ(app.rt->lists.size(), 1u) << "the list that left is forgotten";
-  EXPECT_NE(app.rt->lists.find_entry(app.node("first")->path + "/list"), nullptr);
+  EXPECT_EQ(app.rt->commit.state.memo.node_count, app.rt->tree.nodes.size())
+      << "the memoised runs follow the removal of the list's records";
+  const std::string list_path = app.node("first")->path + "/list";
+  ListEntry* entry = app.rt->lists.find_entry(list_path);
+  ASSERT_NE(entry, nullptr);
+
+  // Scrolling the list that stayed moves its window by remounting rows,
+  // without asking the view.
+  const std::size_t start = entry->list.window_start;
+  const int views = app.hooks.view_calls;
+  app.rt->scroll.states.state(app.node("first")->node_id).y = 10000.0;
+  app.frame();
+  EXPECT_EQ(app.hooks.view_calls, views) << "the view was not asked";
+  entry = app.rt->lists.find_entry(list_path);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_GT(entry->list.window_start, start) << "the window moved";
+  EXPECT_NE(app.node("row-500"), nullptr);
 }
 
 TEST(FrameUpkeep, AFrameWhoseOnlyWorkIsADelayedChangeSleepsUntilIt) {

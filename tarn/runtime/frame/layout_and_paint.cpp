@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -7,6 +8,7 @@
 
 #include "tarn-core/image_atlas.h"
 #include "tarn/runtime/commit/live_playback.h"
+#include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/cycle.h"
 #include "tarn/runtime/paint/exit_cache.h"
@@ -108,6 +110,16 @@ class LayoutAndPaint {
     rt_.paint.painted.clear();
     rt_.tree.paint_order.clear();
     forget_lists_that_left();
+    follow_removal(new_index);
+  }
+
+  // The memoised runs follow their records, and the removal counts as part
+  // of the last commit: the list a remount starts from is the tree as it is
+  // now, so the next scroll-only frame may still take over its rows.
+  void follow_removal(std::span<const std::optional<std::uint32_t>> new_index) {
+    std::vector<std::optional<std::uint64_t>> survivors(new_index.begin(), new_index.end());
+    commit::remap_memo_entries(rt_.commit.state.memo, survivors);
+    rt_.commit.last_node_count = rt_.tree.nodes.size();
   }
 
   void forget_node(const RetainedNode& node) {
@@ -137,7 +149,8 @@ class LayoutAndPaint {
 
   // Shaping that left results to paint keeps the next frame coming too.
   void fill_visible_paragraphs() {
-    text_filling_ = fill_text_runs(rt_.tree, rt_.texts, kFrameFillBudget, false, std::chrono::steady_clock::now);
+    text_filling_ = fill_text_runs(rt_.tree, rt_.texts, kFrameFillBudget, false,
+                                   std::chrono::steady_clock::now);
     if (text_filling_ || std::exchange(rt_.texts.text_redraw, false)) live_ = true;
   }
 
