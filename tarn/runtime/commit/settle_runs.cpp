@@ -5,7 +5,7 @@
 #include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/queries/node_queries.h"
-#include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/scroll/scroll_state_at.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
