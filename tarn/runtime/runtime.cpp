@@ -155,12 +155,6 @@ bool Runtime::present_with_ancestors(std::uint32_t index) const {
   return true;
 }
 
-bool Runtime::hit_test_point(std::uint32_t index, float x, float y) const {
-  if (index >= paint.painted.size()) return false;
-  const Rect& r = paint.painted[index].rect;
-  return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
-}
-
 std::optional<std::uint32_t> Runtime::find_element_by_path(std::string_view path) const {
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
     if (tree.nodes[i].path != path) continue;

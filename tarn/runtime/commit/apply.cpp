@@ -20,6 +20,7 @@
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/modal_focus.h"
 #include "tarn/runtime/commit/state_tracks.h"
+#include "tarn/runtime/focus/modal_scope.h"
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/motion/release.h"
@@ -126,6 +127,7 @@ class ApplyPass {
     ++rt_.commit.apply_count;
     rt_.sync_live_bindings(rt_.motion.clock);
     keep_content_start();
+    store_modal_scope(rt_.modal, modal_scope(rt_.tree, rt_.motion, rt_.paint));
     refresh_modal_focus(rt_, view_);
     sync_loops();
     rt_.motion.scene.set_skip_unchanged(false);
