@@ -275,8 +275,11 @@ TEST(InputDispatch, PressAtAPointQueuesThePressOfTheTopmostHandler) {
   };
   click({10, 10});
   click({80, 80});
-  ASSERT_EQ(w.rt->input.input_queue.size(), 1u);
-  EXPECT_TRUE(w.dispatch(std::move(w.rt->input.input_queue[0].event)));
+  std::vector<InputEvent> presses;
+  for (QueuedInput& q : w.rt->input.input_queue)
+    if (std::holds_alternative<input::Press>(q.event)) presses.push_back(std::move(q.event));
+  ASSERT_EQ(presses.size(), 1u);
+  EXPECT_TRUE(w.dispatch(std::move(presses[0])));
   EXPECT_EQ(w.app.calls, std::vector<std::string>{"item"});
 }
 

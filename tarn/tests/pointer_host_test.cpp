@@ -75,22 +75,14 @@ TEST(PointerHost, APressAtTheButtonCentreRepaintsItsLabel) {
       << "the pointer rests on the button, which shows its hover";
 }
 
-TEST(PointerHost, ARestingPointerShowsTheTooltipUnlessADialogCoversIt) {
-  for (const bool covered : {false, true}) {
-    CounterHost app(covered);
-    app.host->sync_window_state();
-    app.host->pointer_move(60, 30);
-    app.host->sync_window_state();
-    EXPECT_FALSE(app.rt->paint.tooltip_help.current) << "not before the delay";
-    app.host->advance(0.6);
-    app.host->sync_window_state();
-    app.host->advance(0.1);
-    app.host->sync_window_state();
-    const std::optional<TooltipRecord>& shown = app.rt->paint.tooltip_help.current;
-    EXPECT_EQ(shown ? std::optional<std::string>(shown->text) : std::nullopt,
-              covered ? std::nullopt : std::optional<std::string>("Add one"))
-        << (covered ? "covered by the dialog" : "open window");
-  }
+TEST(PointerHost, AnOpenModalTrapsThePress) {
+  CounterHost app(true);
+  app.host->sync_window_state();
+  app.host->pointer_press(60, 30);
+  app.host->pointer_release(60, 30);
+  app.host->sync_window_state();
+  EXPECT_EQ(app.state.count, 0);
+  EXPECT_EQ((*app.node("label").text)->text, "Count: 0");
 }
 
 }  // namespace

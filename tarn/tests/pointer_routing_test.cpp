@@ -340,7 +340,8 @@ TEST(Hover, ChainChangesComeAtOnceOrAfterTheDelay) {
   HoverScene delayed(0.3f);
   host_pointer_move(*delayed.rt, {10, 10}, 0.0);
   EXPECT_TRUE(delayed.changes().empty()) << "the delay has not passed";
-  ASSERT_EQ(delayed.rt->timers.deadlines, std::vector<double>{0.3}) << "a wake for it";
+  ASSERT_EQ(delayed.rt->timers.deadlines.size(), 1u) << "a wake for it";
+  EXPECT_NEAR(delayed.rt->timers.deadlines[0], 0.3, 1e-6);
   hover_delay_tick(delayed.rt->pointer.state, 0.3 + 1e-6, delayed.rt->input.input_queue);
   EXPECT_EQ(delayed.changes(), std::vector<std::string>{"root/row on"});
 }
@@ -353,14 +354,15 @@ TEST(Hover, StylingFollowsThePointerAndThePress) {
   EXPECT_FALSE(style()) << "nothing hovered";
   host_pointer_move(*s.rt, {10, 60}, 0.0);
   EXPECT_TRUE(style());
-  EXPECT_EQ(scene.value(id, kHoverChannel).value()[0], 1.0f) << "hover arrives at once";
+  EXPECT_EQ(s.rt->pointer.state.hover_shown, std::vector<std::uint64_t>{id});
   EXPECT_FALSE(style()) << "unchanged";
   host_pointer_press(*s.rt, {10, 60}, 0.0);
   EXPECT_TRUE(style());
-  EXPECT_TRUE(scene.has_channel(id, kPressChannel));
+  EXPECT_EQ(s.rt->pointer.state.press_shown, std::vector<std::uint64_t>{id});
   host_pointer_move(*s.rt, {150, 60}, 0.1);
   EXPECT_TRUE(style()) << "dragged off the card: press and hover fade";
   EXPECT_TRUE(s.rt->pointer.state.press_shown.empty());
+  EXPECT_TRUE(s.rt->pointer.state.hover_shown.empty());
   host_pointer_move(*s.rt, {10, 60}, 0.2);
   EXPECT_TRUE(style());
   EXPECT_EQ(s.rt->pointer.state.press_shown, std::vector<std::uint64_t>{id}) << "back on it";

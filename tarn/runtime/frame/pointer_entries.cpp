@@ -17,17 +17,6 @@ PointerCx pointer_records(Runtime& rt, double now) {
                    rt.timers.deadlines};
 }
 
-// What the pointer changed shows in the next frame: the events it queued
-// and the element it now hovers.
-template <class Step>
-void in_frame(Runtime& rt, Step step) {
-  const std::size_t queued = rt.input.input_queue.size();
-  const std::optional<std::string> hovered = rt.pointer.state.hovered_path;
-  step();
-  if (rt.input.input_queue.size() != queued || rt.pointer.state.hovered_path != hovered)
-    rt.commit.dirty = 1;
-}
-
 }  // namespace
 
 HitCx hit_records(const Runtime& rt) {
@@ -40,19 +29,19 @@ HoverCx hover_records(Runtime& rt) {
 }
 
 void host_pointer_move(Runtime& rt, Point p, double now) {
-  in_frame(rt, [&] { handle_pointer_move(pointer_records(rt, now), p, true); });
+  handle_pointer_move(pointer_records(rt, now), p, true);
 }
 
 void host_pointer_press(Runtime& rt, Point p, double now) {
-  in_frame(rt, [&] { handle_pointer_press(pointer_records(rt, now), p, false); });
+  handle_pointer_press(pointer_records(rt, now), p, false);
 }
 
 void host_pointer_release(Runtime& rt, Point p, double now) {
-  in_frame(rt, [&] { handle_primary_release(pointer_records(rt, now), p); });
+  handle_primary_release(pointer_records(rt, now), p);
 }
 
 void host_pointer_left(Runtime& rt, double now) {
-  in_frame(rt, [&] { pointer_left(pointer_records(rt, now)); });
+  pointer_left(pointer_records(rt, now));
 }
 
 }  // namespace tarn

@@ -190,6 +190,8 @@ class Dispatcher {
 
   // A press hands keyboard focus over without showing the ring.
   Delivery operator()(input::FocusPath& e) {
+    const FocusRecord& focus = rt_.focus_state.focus;
+    if (focus.focused_key == e.path && focus.focus_visible == 0) return kNotDelivered;
     if (!rt_.find_element_by_path(e.path)) return kNotDelivered;
     rt_.focus_set(e.path, 0);
     return {true, true};

@@ -8,6 +8,7 @@
 #include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/names.h"
+#include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -50,8 +51,7 @@ void queue_immediate_change(const HoverCx& cx, const std::string& path, bool hov
 void wake_for(const HoverCx& cx, std::string_view path) {
   const auto entry = std::ranges::find(cx.state.hover_delays, path, &HoverDelayEntry::path);
   if (entry == cx.state.hover_delays.end()) return;
-  const auto at = std::ranges::lower_bound(cx.deadlines, entry->time);
-  if (at == cx.deadlines.end() || *at != entry->time) cx.deadlines.insert(at, entry->time);
+  insert_wake_deadline(cx.deadlines, entry->time);
 }
 
 void step_delays(const HoverCx& cx, const std::vector<std::string>& chain) {

@@ -100,23 +100,35 @@ bool selectable_text(const RetainedNode& node) {
   return node.text && (*node.text)->selectable != 0;
 }
 
-// The press focuses its target when that takes focus, else the nearest
-// focusable ancestor; a press on nothing that takes focus clears it.
+bool focus_flag(const RetainedNode& node) {
+  return node.semantics && (*node.semantics)->behaviour &&
+         (*(*node.semantics)->behaviour)->focusable != 0;
+}
+
+// The element a press focuses: its target when that asks for focus, else
+// the nearest ancestor input can reach that does. Clickable elements
+// without the flag take none, so a press on a plain button leaves focus
+// where it was.
+std::optional<std::uint32_t> press_focus_element(const PointerCx& cx, std::uint32_t target) {
+  const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
+  for (std::optional<std::uint32_t> at = target; at && *at < nodes.size(); at = nodes[*at].parent) {
+    if (*at != target && !reachable(cx.hit, *at)) return std::nullopt;
+    if (focus_flag(nodes[*at]) && is_focusable(nodes, *at)) return at;
+  }
+  return std::nullopt;
+}
+
+// A press on something that takes no focus clears it; selectable text
+// keeps the press for its selection and clears focus too.
 void press_focus(const PointerCx& cx, std::uint32_t target) {
   const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
-  const bool text = selectable_text(nodes[target]);
-  if (!text && is_focusable(nodes, target)) {
-    queue(cx, input::FocusPath{nodes[target].path});
-    return;
+  const std::optional<std::uint32_t> focus =
+      selectable_text(nodes[target]) ? std::nullopt : press_focus_element(cx, target);
+  if (focus) {
+    queue(cx, input::FocusPath{nodes[*focus].path});
+  } else {
+    blur_when_focused(cx);
   }
-  if (!text) {
-    const FoundIndex above = focusable_ancestor(nodes, target);
-    if (above.found && reachable(cx.hit, above.index)) {
-      queue(cx, input::FocusPath{nodes[above.index].path});
-      return;
-    }
-  }
-  blur_when_focused(cx);
 }
 
 DragRecord drag_record(std::uint8_t phase, Point local) {
