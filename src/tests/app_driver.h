@@ -106,9 +106,10 @@ class AppDriver {
     return runtime_->run_frame(hooks_, dt, 0.0);
   }
 
-  // The pointer on the element keyed `key` as the last frame painted it:
-  // a move to its centre, or a press and release there; each then runs a
-  // frame. False when the last frame painted no element with the key.
+  // The pointer on the element keyed `key` where the last frame drew it
+  // (entering elements may still be fading in): a move to its centre, or a
+  // press and release there; each then runs a frame. False when the last
+  // frame drew no element with the key.
   bool move_to(std::string_view key) {
     const std::optional<tarn::Point> at = centre_of(key);
     if (!at) return false;
@@ -126,6 +127,13 @@ class AppDriver {
     return true;
   }
 
+  // Builds and paints the view, as a window's first frame does.
+  void show() {
+    frame(0.0);
+    runtime_->commit.dirty = 1;
+    frame(0.0);
+  }
+
   tarn::ViewCx& view_cx() { return hooks_.view_cx; }
   // The hooks a runner would give a window: for pictures of the app.
   tarn::AppHooks& hooks() { return hooks_; }
@@ -135,8 +143,8 @@ class AppDriver {
     if (!runtime_) return std::nullopt;
     const std::vector<tarn::RetainedNode>& nodes = runtime_->tree.nodes;
     for (std::size_t i = 0; i < nodes.size() && i < runtime_->paint.painted.size(); ++i) {
-      if (nodes[i].key != key || !(runtime_->paint.painted[i].opacity > 0.0f)) continue;
       const tarn::Rect& r = runtime_->paint.painted[i].rect;
+      if (nodes[i].key != key || !(r.width > 0.0f && r.height > 0.0f)) continue;
       return tarn::Point{r.x + r.width / 2, r.y + r.height / 2};
     }
     return std::nullopt;

@@ -18,7 +18,7 @@ TEST(AppPointer, PressOnSettingsSwitchesScreensUnlessADialogIsOpen) {
        {Case{"history", Screen::Settings, false}, Case{"delete", Screen::History, false}}) {
     AppDriver driver({"--snap=demo"});
     driver.scene(c.scene);
-    driver.frame(0.0);
+    driver.show();
     ASSERT_TRUE(driver.press("open-settings")) << c.scene;
     driver.frame(0.0);
     EXPECT_EQ(driver.state().screen, c.screen) << c.scene;
