@@ -20,6 +20,7 @@
 #include "src/screens/app_view.h"
 #include "tarn/app/app_spec.h"
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/element_tree.h"
 #include "testing/font_folder.h"
@@ -105,11 +106,50 @@ class AppDriver {
     return runtime_->run_frame(hooks_, dt, 0.0);
   }
 
+  // The pointer on the element keyed `key` where the last frame drew it
+  // (entering elements may still be fading in): a move to its centre, or a
+  // press and release there; each then runs a frame. False when the last
+  // frame drew no element with the key.
+  bool move_to(std::string_view key) {
+    const std::optional<tarn::Point> at = centre_of(key);
+    if (!at) return false;
+    tarn::host_pointer_move(*runtime_, *at, runtime_->motion.clock);
+    frame(0.0);
+    return true;
+  }
+  bool press(std::string_view key) {
+    const std::optional<tarn::Point> at = centre_of(key);
+    if (!at) return false;
+    tarn::host_pointer_move(*runtime_, *at, runtime_->motion.clock);
+    tarn::host_pointer_press(*runtime_, *at, runtime_->motion.clock);
+    tarn::host_pointer_release(*runtime_, *at, runtime_->motion.clock);
+    frame(0.0);
+    return true;
+  }
+
+  // Builds and paints the view, as a window's first frame does.
+  void show() {
+    frame(0.0);
+    runtime_->commit.dirty = 1;
+    frame(0.0);
+  }
+
   tarn::ViewCx& view_cx() { return hooks_.view_cx; }
   // The hooks a runner would give a window: for pictures of the app.
   tarn::AppHooks& hooks() { return hooks_; }
 
  private:
+  std::optional<tarn::Point> centre_of(std::string_view key) const {
+    if (!runtime_) return std::nullopt;
+    const std::vector<tarn::RetainedNode>& nodes = runtime_->tree.nodes;
+    for (std::size_t i = 0; i < nodes.size() && i < runtime_->paint.painted.size(); ++i) {
+      const tarn::Rect& r = runtime_->paint.painted[i].rect;
+      if (nodes[i].key != key || !(r.width > 0.0f && r.height > 0.0f)) continue;
+      return tarn::Point{r.x + r.width / 2, r.y + r.height / 2};
+    }
+    return std::nullopt;
+  }
+
   static std::vector<std::string> with_program(std::vector<std::string> args) {
     args.insert(args.begin(), "morvex");
     return args;

@@ -25,6 +25,7 @@ El dialog_column(const AppPalette& palette, std::string key, std::string_view ti
       .key(std::move(key))
       .column()
       .role("dialog")
+      .modal()
       .label(title)
       .width(Dimension::points(width))
       .padding(24.0f)

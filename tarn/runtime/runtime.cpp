@@ -152,12 +152,6 @@ bool Runtime::present_with_ancestors(std::uint32_t index) const {
   return tarn::present_with_ancestors(tree, motion, index);
 }
 
-bool Runtime::hit_test_point(std::uint32_t index, float x, float y) const {
-  if (index >= paint.painted.size()) return false;
-  const Rect& r = paint.painted[index].rect;
-  return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
-}
-
 std::optional<std::uint32_t> Runtime::find_element_by_path(std::string_view path) const {
   return tarn::find_element_by_path(tree, motion, paint, path);
 }

@@ -184,7 +184,6 @@ class Runtime {
   [[nodiscard]] bool present_with_ancestors(std::uint32_t index) const;
   // Whether the node itself is exiting, in the scene or the presence map.
   [[nodiscard]] bool node_exits_itself(std::uint64_t node_id) const;
-  [[nodiscard]] bool hit_test_point(std::uint32_t index, float x, float y) const;
 
   // Input.
   void queue_input_event(InputEvent event);
@@ -192,9 +191,6 @@ class Runtime {
   // The input dispatch as the frame step calls it for each queued event.
   bool dispatch_interaction(AppHooks& hooks, const InputEvent& event, HandlerCx& frame_cx);
   void handle_key_press(KeyEvent key, bool fed);
-  // A primary press at a window point: the topmost painted node with a
-  // press handler gets a Press.
-  bool press_at(float x, float y);
   void focus_set(std::optional<std::string> key, std::uint8_t focus_visible);
   [[nodiscard]] std::optional<std::uint32_t> focused_element() const;
   [[nodiscard]] std::optional<std::uint32_t> find_element_by_path(std::string_view path) const;

@@ -10,6 +10,7 @@
 #include "tarn/el/el.h"
 #include "tarn/runtime/commit/build_scratch.h"
 #include "tarn/runtime/frame/frame_clock.h"
+#include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/frame/retry_state.h"
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -53,6 +54,17 @@ struct CounterApp {
   bool frame() {
     script.advance(1.0 / 60.0);
     return rt->clocked_frame(clock, hooks, script.instant(), false).result;
+  }
+
+  // A press and release at the point, through the host's entries; true
+  // when it queued a Press.
+  bool click(Point p) {
+    const double now = script.now;
+    host_pointer_press(*rt, p, now);
+    host_pointer_release(*rt, p, now);
+    return std::ranges::any_of(rt->input.input_queue, [](const QueuedInput& q) {
+      return std::holds_alternative<input::Press>(q.event);
+    });
   }
 
   [[nodiscard]] std::uint32_t index_of(std::string_view key) const {
@@ -103,7 +115,7 @@ TEST(FrameStep, PressAtTheButtonCentreCommitsAndRepaintsTheLabel) {
   EXPECT_EQ(button, (Rect{10, 10, 100, 40}));
 
   for (int i = 0; i < 10; ++i) {
-    ASSERT_TRUE(app.rt->press_at(button.x + button.width / 2, button.y + button.height / 2));
+    ASSERT_TRUE(app.click({button.x + button.width / 2, button.y + button.height / 2}));
     app.frame();
   }
   EXPECT_EQ(app.state.count, 10);
@@ -113,7 +125,7 @@ TEST(FrameStep, PressAtTheButtonCentreCommitsAndRepaintsTheLabel) {
   app.settle();
   EXPECT_GT(app.label_painted_width(), before) << "the painted label follows its new text";
   EXPECT_EQ(app.label_painted_width(), app.label_laid_width());
-  EXPECT_FALSE(app.rt->press_at(300, 250)) << "nothing takes a press outside the button";
+  EXPECT_FALSE(app.click({300, 250})) << "nothing takes a press outside the button";
 }
 
 TEST(FrameStep, StillFramePaintsOnceCommitsNothingAndStaysQuiet) {

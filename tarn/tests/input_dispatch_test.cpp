@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -10,7 +11,7 @@ namespace {
 using test::add_node;
 using test::handlers_of;
 using test::make_runtime;
-using test::paint;
+using test::paint_hit;
 
 struct App {
   std::vector<std::string> calls;
@@ -247,21 +248,38 @@ TEST(InputDispatch, RoutedKindsAnswerFalse) {
   Window w;
   EXPECT_FALSE(w.dispatch(input::Blur{}));
   EXPECT_FALSE(w.dispatch(input::FinishComposition{}));
-  EXPECT_FALSE(w.dispatch(input::FocusPath{"root/item"}));
+  EXPECT_FALSE(w.dispatch(input::FocusPath{"root/gone"}));
+}
+
+TEST(InputDispatch, FocusPathAndBlurMoveFocusWithoutTheRing) {
+  Window w;
+  w.rt->focus_state.focus.focus_visible = 1;
+  EXPECT_TRUE(w.dispatch(input::FocusPath{"root/item"}));
+  EXPECT_EQ(w.rt->focus_state.focus.focused_key, "root/item");
+  EXPECT_EQ(w.rt->focus_state.focus.focus_visible, 0);
+  EXPECT_TRUE(w.dispatch(input::Blur{}));
+  EXPECT_FALSE(w.rt->focus_state.focus.focused_key);
 }
 
 TEST(InputDispatch, PressAtAPointQueuesThePressOfTheTopmostHandler) {
   Window w;
   const auto over = add_node(*w.rt, w.root, "over");
-  paint(*w.rt, w.root, Rect{0, 0, 100, 100});
-  paint(*w.rt, w.item, Rect{0, 0, 50, 50});
-  paint(*w.rt, over, Rect{0, 0, 50, 50});
+  paint_hit(*w.rt, w.root, Rect{0, 0, 100, 100});
+  paint_hit(*w.rt, w.item, Rect{0, 0, 50, 50});
+  paint_hit(*w.rt, over, Rect{0, 0, 50, 50});
   handlers_of(*w.rt, w.item).on_press =
       Window::handler<void(HandlerCx&)>([](App& app, HandlerCx&) { app.calls.push_back("item"); });
-  EXPECT_TRUE(w.rt->press_at(10, 10));
-  EXPECT_FALSE(w.rt->press_at(80, 80));
-  ASSERT_EQ(w.rt->input.input_queue.size(), 1u);
-  EXPECT_TRUE(w.dispatch(std::move(w.rt->input.input_queue[0].event)));
+  const auto click = [&](Point p) {
+    host_pointer_press(*w.rt, p, 0.0);
+    host_pointer_release(*w.rt, p, 0.0);
+  };
+  click({10, 10});
+  click({80, 80});
+  std::vector<InputEvent> presses;
+  for (QueuedInput& q : w.rt->input.input_queue)
+    if (std::holds_alternative<input::Press>(q.event)) presses.push_back(std::move(q.event));
+  ASSERT_EQ(presses.size(), 1u);
+  EXPECT_TRUE(w.dispatch(std::move(presses[0])));
   EXPECT_EQ(w.app.calls, std::vector<std::string>{"item"});
 }
 

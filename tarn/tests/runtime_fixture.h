@@ -66,6 +66,14 @@ inline void paint(Runtime& rt, std::uint32_t index, Rect rect, float opacity = 1
   rt.tree.paint_order.push_back(index);
 }
 
+// Paints the node and records a pointer region over it, topmost so far.
+inline void paint_hit(Runtime& rt, std::uint32_t index, Rect rect) {
+  paint(rt, index, rect);
+  rt.paint.regions.pointer_regions.push_back(
+      {rt.tree.nodes[index].node_id,
+       Vec4{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height}});
+}
+
 // Applies a context's requests for an application without a key feed.
 inline void apply_requests(Runtime& rt, HandlerCx& cx) {
   testing::ScriptedHooks hooks{StatesView{}};

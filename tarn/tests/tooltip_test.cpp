@@ -360,15 +360,18 @@ TEST_F(TooltipFrame, TooltipRegionsGiveWayToPointerRegionsAboveThem) {
       {{200, 200}, std::nullopt},
   };
   for (const Case& c : cases) {
-    const std::optional<TooltipHit> hit = tooltip_region_at(*rt_, c.at);
+    const std::optional<TooltipHit> hit = help_target_at(*rt_, c.at);
     ASSERT_EQ(hit.has_value(), c.valid.has_value()) << c.at.x;
     if (hit) {
       EXPECT_EQ(hit->node, button_);
       EXPECT_EQ(hit->valid, *c.valid) << c.at.x;
     }
   }
+  rt_->paint.regions.pointer_regions.push_back({999, Vec4{75, 50, 85, 60}});
+  EXPECT_TRUE(help_target_at(*rt_, Point{80, 55})->valid)
+      << "a region above whose node is gone covers nothing";
   rt_->motion.presence[id(0)] = PresenceState::Exiting;
-  EXPECT_FALSE(tooltip_region_at(*rt_, Point{80, 55})) << "a leaving node gives none";
+  EXPECT_FALSE(help_target_at(*rt_, Point{80, 55})) << "a leaving node gives none";
 }
 
 // The help list: every tooltip region's text over the part of its element

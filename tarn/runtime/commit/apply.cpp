@@ -25,6 +25,7 @@
 #include "tarn/runtime/commit/modal_record.h"
 #include "tarn/runtime/commit/state_tracks.h"
 #include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/focus/modal_scope.h"
 #include "tarn/runtime/input/input_record.h"
 #include "tarn/runtime/input/pointer_input.h"
 #include "tarn/runtime/input/pointer_state.h"
@@ -140,6 +141,7 @@ class ApplyPass {
     records_.text->trim_caches();
     ++records_.commit.apply_count;
     keep_content_start();
+    store_modal_scope(records_.modal, modal_scope(records_.tree, records_.motion, records_.paint));
     refresh_modal_focus(ModalFocusCx{records_.tree, records_.motion, records_.paint, records_.focus,
                                      records_.modal, records_.replies},
                         view_);

@@ -188,6 +188,21 @@ class Dispatcher {
     return with_slot(e.path, &Handlers::dismiss, [&](auto& fn) { call(fn, state(), cx_); });
   }
 
+  // A press hands keyboard focus over without showing the ring.
+  Delivery operator()(input::FocusPath& e) {
+    const FocusRecord& focus = rt_.focus_state.focus;
+    if (focus.focused_key == e.path && focus.focus_visible == 0) return kNotDelivered;
+    if (!rt_.find_element_by_path(e.path)) return kNotDelivered;
+    rt_.focus_set(e.path, 0);
+    return {true, true};
+  }
+
+  Delivery operator()(input::Blur&) {
+    if (!rt_.focus_state.focus.focused_key) return kNotDelivered;
+    rt_.focus_set(std::nullopt, 0);
+    return {true, true};
+  }
+
   // A key press goes to the application first.
   Delivery operator()(input::Key& e) {
     if (!hooks_.has_key()) return kNotDelivered;
@@ -299,24 +314,6 @@ void Runtime::queue_input_event(InputEvent event) {
 void Runtime::handle_key_press(KeyEvent key, bool fed) {
   (void)fed;
   queue_input_event(input::Key{std::move(key), false, false});
-}
-
-bool Runtime::press_at(float x, float y) {
-  const auto takes_press = [&](std::uint32_t e) {
-    return e < tree.nodes.size() && e < paint.painted.size() && paint.painted[e].opacity > 0.0f &&
-           !node_in_exit(e) && tree.nodes[e].handler_slots().on_press && hit_test_point(e, x, y);
-  };
-  std::optional<std::uint32_t> hit;
-  if (tree.paint_order.empty()) {
-    for (std::uint32_t e = static_cast<std::uint32_t>(tree.nodes.size()); e-- > 0 && !hit;)
-      if (takes_press(e)) hit = e;
-  } else {
-    for (auto it = tree.paint_order.rbegin(); it != tree.paint_order.rend() && !hit; ++it)
-      if (takes_press(*it)) hit = *it;
-  }
-  if (!hit) return false;
-  queue_input_event(input::Press{tree.nodes[*hit].path, 0, 0, 0});
-  return true;
 }
 
 bool Runtime::dispatch_input_event(AppHooks& hooks, InputEvent event, HandlerCx& frame_cx) {

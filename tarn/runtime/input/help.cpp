@@ -180,7 +180,7 @@ class TooltipUpdate {
       }
       return;
     }
-    const std::optional<TooltipHit> hit = tooltip_region_at(rt_, at);
+    const std::optional<TooltipHit> hit = help_target_at(rt_, at);
     if (!hit) return;
     const TooltipTarget found{TooltipTargetKind::Show, rt_.tree.nodes[hit->node].path, hit->kind,
                               hit->link};

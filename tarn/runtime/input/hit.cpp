@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "tarn/runtime/input/hit_queries.h"
 #include "tarn/runtime/input/region_lookup.h"
 #include "tarn/runtime/runtime.h"
 
@@ -53,18 +54,6 @@ struct NodeView {
 
   [[nodiscard]] bool selectable() const { return node.text && (*node.text)->selectable != 0; }
 
-  [[nodiscard]] bool takes_pointer_input() const {
-    const Handlers& h = node.handler_slots();
-    const bool handler = h.on_press || h.on_double_press || h.on_secondary_press ||
-                         h.on_middle_press || h.on_hover || h.on_hover_change ||
-                         h.on_pointer_move_local || h.on_drag || h.on_drag_start || h.on_drag_end ||
-                         h.dismiss_mode != DismissMode::Empty;
-    const Semantics* sem = semantics();
-    const bool field = sem != nullptr && sem->edit_field.has_value();
-    const bool focusable = sem != nullptr && sem->behaviour && (*sem->behaviour)->focusable != 0;
-    return handler || field || node.role == "textbox" || focusable || selectable();
-  }
-
   // The drawn rectangle with the node's own scale taken off about its origin.
   [[nodiscard]] Vec4 unscaled() const {
     const float s = at.scale;
@@ -80,7 +69,7 @@ std::vector<LinkSpanRect> link_spans(const NodeView& v) {
 }
 
 void record_pointer_regions(InputRegions& out, const NodeView& v) {
-  if (!v.takes_pointer_input()) return;
+  if (!takes_pointer_input(v.node)) return;
   const Vec4 region = v.clipped(v.unscaled());
   if (!v.selectable() && links_of(v.node) != nullptr) {
     for (const LinkSpanRect& span : link_spans(v)) {

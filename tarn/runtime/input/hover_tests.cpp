@@ -1,5 +1,6 @@
 #include "tarn/runtime/input/hover_tests.h"
 
+#include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -28,7 +29,7 @@ std::optional<base::Rc<HoverStyle>> hover_entry_at(const Runtime& runtime, std::
   const RetainedNode& node = runtime.tree.nodes[index];
   if (!node.visual || !(*node.visual)->hover_style) return std::nullopt;
   if (!takes_hover(runtime, index)) return std::nullopt;
-  if (runtime.hit_test_point(index, x, y) || focus_inside(runtime, index)) {
+  if (hit_test_point(hit_records(runtime), index, Point{x, y}) || focus_inside(runtime, index)) {
     return (*node.visual)->hover_style;
   }
   return std::nullopt;
@@ -37,7 +38,7 @@ std::optional<base::Rc<HoverStyle>> hover_entry_at(const Runtime& runtime, std::
 bool hover_tracked_hit(const Runtime& runtime, std::uint32_t index, float x, float y) {
   const RetainedNode& node = runtime.tree.nodes[index];
   return node.visual && (*node.visual)->hover_tracking == 1 && takes_hover(runtime, index) &&
-         runtime.hit_test_point(index, x, y);
+         hit_test_point(hit_records(runtime), index, Point{x, y});
 }
 
 std::optional<std::uint64_t> first_in_motion(std::span<const std::uint64_t> owners,

@@ -127,6 +127,21 @@ void pointer_state_reset(PointerState& state) {
   state.hover_delays.clear();
 }
 
+std::uint32_t press_count_update(PressCounter& counter, std::string_view path, double now, Point p,
+                                 double interval) {
+  const bool repeat = counter.path && *counter.path == path && now - counter.time <= interval &&
+                      std::abs(p.x - counter.point.x) <= kPressSlop &&
+                      std::abs(p.y - counter.point.y) <= kPressSlop;
+  if (!repeat) {
+    counter.path = std::string(path);
+    counter.count = 0;
+  }
+  counter.time = now;
+  counter.point = p;
+  counter.count = counter.count == UINT32_MAX ? counter.count : counter.count + 1;
+  return counter.count;
+}
+
 void box_pointer_event(PressSlot& slot, PressRecord record) {
   slot = std::move(record);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -20,10 +21,30 @@ namespace tarn {
 
 struct RetainedNode;
 
+// How far, on either axis, a pointer may travel from a press and still
+// count as pressing in place (a repeat press, an unmoved click).
+inline constexpr float kPressSlop = 4.0f;
+
+// Repeated presses on one element: the path, time and point of the last
+// one and how many came in a row.
+struct PressCounter {
+  std::optional<std::string> path;
+  double time = 0.0;
+  Point point;
+  std::uint32_t count = 0;
+};
+
+// Counts this press: one more when it lands on the same path within the
+// interval and the slop of the last one, else 1. Answers the count.
+std::uint32_t press_count_update(PressCounter& counter, std::string_view path, double now, Point p,
+                                 double interval);
+
 // Whether a held press still follows the pointer over the pressed element.
 enum class PressTracking : std::uint8_t { Inside = 0, Outside = 1, NotTracked = 2 };
 
-// The press in progress.
+// The press in progress. `point` is where it went down, in window units;
+// `local` and `press_local` the same point in the element's own units,
+// `size` the element's retained size.
 struct PressRecord {
   std::string path;
   Point point;
@@ -31,6 +52,16 @@ struct PressRecord {
   PressTracking tracking = PressTracking::Inside;
   // Cleared when an ancestor's capture takes the press over.
   std::uint8_t owns_drag = 1;
+  Point local;
+  Point size;
+  Point press_local;
+  std::uint32_t click_count = 1;
+  // Set for good once the pointer leaves the box of kPressSlop around the
+  // press point.
+  bool moved = false;
+  bool double_press = false;
+  bool left_window = false;
+  bool synthetic = false;
 };
 
 // What the release of a clean primary press leaves for a double press.
@@ -121,6 +152,19 @@ struct PointerState {
   std::uint8_t skip_drop_hold = 0;
   PressTracker press_tracker;
   DelayedShow delayed_show;
+  // Plain presses, presses on text fields and on selectable text count
+  // their repeats apart.
+  PressCounter plain_clicks;
+  PressCounter field_clicks;
+  PressCounter text_clicks;
+  // A press came after the last move that changed the position.
+  bool pressed_since_move = false;
+  // The element the pointer hovers, and the text field a press went to.
+  std::optional<std::string> hovered_path;
+  std::optional<std::string> field_press_path;
+  // The node ids whose hover and press channels head to 1.
+  std::vector<std::uint64_t> hover_shown;
+  std::vector<std::uint64_t> press_shown;
   // The longest time between the presses of a double press, in seconds;
   // the window host stores the system's when it makes the window.
   double double_click_interval = 0.4;

@@ -53,7 +53,7 @@ bool in_subtree(const Runtime& rt, std::uint32_t node, std::uint32_t root) {
   return false;
 }
 
-std::optional<TooltipHit> tooltip_region_at(const Runtime& rt, Point point) {
+std::optional<TooltipHit> help_target_at(const Runtime& rt, Point point) {
   const InputRegions& regions = rt.paint.regions;
   for (std::size_t i = regions.tooltip_regions.size(); i-- > 0;) {
     const TooltipRegion& region = regions.tooltip_regions[i];
@@ -65,7 +65,7 @@ std::optional<TooltipHit> tooltip_region_at(const Runtime& rt, Point point) {
         above && *above >= region.pointer_count) {
       const std::optional<std::uint32_t> over =
           rt.node_index_of(regions.pointer_regions[*above].node_id);
-      if (!over || !in_subtree(rt, *over, *node)) hit.valid = false;
+      if (over && !in_subtree(rt, *over, *node)) hit.valid = false;
     }
     return hit;
   }

@@ -29,17 +29,19 @@ struct LinkSpanRect {
 [[nodiscard]] std::vector<LinkSpanRect> link_span_rects(const Runtime& rt, std::uint32_t node,
                                                         const Vec4& drawn, float scale);
 
-// The topmost tooltip region holding the point. `valid` is false when a
+// The help target under the point: the topmost tooltip region holding it
+// (an element's own tooltip or one of its links). `valid` is false when a
 // pointer region recorded above it, of a node outside the tooltip node's
 // subtree, holds the point, or when the tooltip's node is disabled or
-// outside the input mask.
+// outside the input mask; a region above whose node is gone covers
+// nothing.
 struct TooltipHit {
   TooltipKind kind = TooltipKind::Element;
   std::uint64_t link = 0;
   std::uint32_t node = 0;
   bool valid = false;
 };
-[[nodiscard]] std::optional<TooltipHit> tooltip_region_at(const Runtime& rt, Point point);
+[[nodiscard]] std::optional<TooltipHit> help_target_at(const Runtime& rt, Point point);
 
 // The first node of the key path that is not leaving, when input could
 // reach it: it and its ancestors are present, it is enabled and inside

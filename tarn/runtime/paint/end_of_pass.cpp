@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "tarn/runtime/frame/paint_records.h"
+#include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/input/help.h"
+#include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/walk.h"
 #include "tarn/runtime/runtime.h"
@@ -39,7 +41,7 @@ void store_painted(Runtime& rt) {
 
 }  // namespace
 
-void finish_paint_pass(Runtime& rt, PaintPass& pass) {
+bool finish_paint_pass(Runtime& rt, PaintPass& pass) {
   finish_keep(paint_records(rt), pass.keep, pass.layers, pass.draw_items, &pass.cache);
   drain_layer_stack(rt, pass);
   // The tooltip anchors on what this pass drew and lies over all of it.
@@ -49,6 +51,12 @@ void finish_paint_pass(Runtime& rt, PaintPass& pass) {
   DisplayList& list = rt.paint.display_list;
   if (rt.paint.pass.owner_tags) list.spring_ids.resize(list.instances.size(), 0);
   rt.paint.pass.draw_items = pass.draw_items;
+  // Elements that moved under a resting pointer take its hover now that
+  // their hit entries are where they are drawn.
+  const HoverCx hover = hover_records(rt);
+  hover_target_update(hover);
+  hover_delay_tick(rt.pointer.state, rt.motion.clock + 1e-6, rt.input.input_queue);
+  return update_hover(hover, rt.motion.scene);
 }
 
 }  // namespace tarn

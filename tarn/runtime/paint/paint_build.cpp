@@ -101,8 +101,8 @@ bool paint_build(Runtime& rt) {
   refresh_paint_order(rt);
   decide_keep_phase(rt, pass);
   paint_walk(rt, pass);
-  finish_paint_pass(rt, pass);
-  return loops_keep_frames(rt);
+  const bool hover_moves = finish_paint_pass(rt, pass);
+  return loops_keep_frames(rt) || hover_moves;
 }
 
 }  // namespace tarn

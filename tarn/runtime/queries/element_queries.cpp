@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/runtime.h"
@@ -63,7 +64,7 @@ std::optional<std::uint32_t> Runtime::query_answer(const ElementQuery& query) co
   const auto usable = [&](std::uint32_t e) {
     if (e >= paint.painted.size() || e >= tree.nodes.size()) return false;
     if (query.include_invisible == 0 && !(paint.painted[e].opacity > 0.0f)) return false;
-    return !node_in_exit(e) && hit_test_point(e, query.x, query.y);
+    return !node_in_exit(e) && tarn::hit_test_point(hit_records(*this), e, Point{query.x, query.y});
   };
   const auto candidate = [&](std::uint32_t e) -> bool {
     return usable(e) && (!keyed || inside_keyed(e));

@@ -8,6 +8,7 @@
 
 #include "base/fatal.h"
 #include "tarn-core/trace.h"
+#include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tooling/readiness_file.h"
 #include "tarn/window/key_input.h"
@@ -353,6 +354,49 @@ void AppHost::key_input(wsys::EventLoop& loop, const wsys::KeyEvent& event) {
   request_window_redraw(loop);
 }
 
+namespace {
+
+double input_seconds(const wsys::EventLoop& loop) {
+  return std::chrono::duration<double>(loop.now().time_since_epoch()).count();
+}
+
+// The runtime takes the pointer in logical units.
+Point logical_point(const Runtime& runtime, wsys::window_event::CursorMoved at) {
+  const float s = runtime.metrics.scale_factor;
+  return Point{static_cast<float>(at.x) / s, static_cast<float>(at.y) / s};
+}
+
+}  // namespace
+
+void AppHost::cursor_moved(wsys::EventLoop& loop, wsys::window_event::CursorMoved at) {
+  cursor_ = at;
+  run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
+    host_pointer_move(runtime, logical_point(runtime, at), input_seconds(loop));
+  });
+  request_window_redraw(loop);
+}
+
+// The primary button for now; the others come with their own routing.
+void AppHost::mouse_input(wsys::EventLoop& loop, const wsys::window_event::MouseInput& input) {
+  if (input.button != wsys::MouseButton::Left) return;
+  run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
+    const Point p = logical_point(runtime, cursor_);
+    if (input.pressed) {
+      host_pointer_press(runtime, p, input_seconds(loop));
+    } else {
+      host_pointer_release(runtime, p, input_seconds(loop));
+    }
+  });
+  request_window_redraw(loop);
+}
+
+void AppHost::cursor_left(wsys::EventLoop& loop) {
+  run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
+    host_pointer_left(runtime, input_seconds(loop));
+  });
+  request_window_redraw(loop);
+}
+
 void AppHost::request_window_redraw(wsys::EventLoop& loop) {
   if (!window_) return;
   const RedrawAsk asked = redraw_gate_request(window_->pacing.redraw, loop.now());
@@ -388,6 +432,9 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
                  [&](const wsys::window_event::Resized& e) { resized(loop, e.size); },
                  [&](const wsys::window_event::KeyboardInput& e) { key_input(loop, e.event); },
                  [&](const wsys::window_event::ModifiersChanged& e) { modifiers_ = e.state; },
+                 [&](const wsys::window_event::CursorMoved& e) { cursor_moved(loop, e); },
+                 [&](const wsys::window_event::MouseInput& e) { mouse_input(loop, e); },
+                 [&](const wsys::window_event::CursorLeft&) { cursor_left(loop); },
                  [&](const auto&) {},
              },
              event);

@@ -187,6 +187,9 @@ class AppHost final : public WindowHost {
   void close_request(wsys::EventLoop& loop);
   void resized(wsys::EventLoop& loop, wsys::PhysicalSize size);
   void key_input(wsys::EventLoop& loop, const wsys::KeyEvent& event);
+  void cursor_moved(wsys::EventLoop& loop, wsys::window_event::CursorMoved at);
+  void mouse_input(wsys::EventLoop& loop, const wsys::window_event::MouseInput& input);
+  void cursor_left(wsys::EventLoop& loop);
   void runtime_wake(wsys::EventLoop& loop);
   void publish_shown();
   [[nodiscard]] bool shown() const { return window_ && state_ == host::WindowState::Shown; }
@@ -221,6 +224,9 @@ class AppHost final : public WindowHost {
   std::deque<wsys::PixelBox> copies_;
   // The modifier keys held, as the window last reported them.
   std::uint32_t modifiers_ = 0;
+  // Where the pointer last moved, in the window's pixels: a button carries
+  // no position of its own.
+  wsys::window_event::CursorMoved cursor_;
 };
 
 // Builds a window's host from its declaration and the application's hooks; the

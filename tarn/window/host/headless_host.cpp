@@ -95,6 +95,23 @@ bool HeadlessHost::deliver(InputEvent event) {
   return true;
 }
 
+void HeadlessHost::pointer_move(float x, float y) {
+  const double s = loop_.scale_factor(window());
+  host_->window_event(loop_, window(), wsys::window_event::CursorMoved{x * s, y * s});
+}
+
+void HeadlessHost::pointer_press(float x, float y) {
+  pointer_move(x, y);
+  host_->window_event(loop_, window(), wsys::window_event::MouseInput{});
+}
+
+void HeadlessHost::pointer_release(float x, float y) {
+  pointer_move(x, y);
+  wsys::window_event::MouseInput up;
+  up.pressed = false;
+  host_->window_event(loop_, window(), up);
+}
+
 void HeadlessHost::hide() {
   host_->user_event(loop_, HostEvent{HostEventKind::Visibility, 0,
                                      VisibilityPayload{WindowRequest::Hide, std::nullopt}});

@@ -53,6 +53,13 @@ class HeadlessHost {
   void hide();
   void show();
 
+  // The pointer as the window system reports it, in logical window units
+  // at the current instant: a move, and the primary button going down and
+  // up at a point (the pointer moves there first).
+  void pointer_move(float x, float y);
+  void pointer_press(float x, float y);
+  void pointer_release(float x, float y);
+
   void request_redraw() { host_->request_window_redraw(loop_); }
   // Redraw requests the window system got.
   [[nodiscard]] std::uint32_t redraws() const;

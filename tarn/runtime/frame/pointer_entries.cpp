@@ -1,0 +1,47 @@
+#include "tarn/runtime/frame/pointer_entries.h"
+
+#include "tarn/runtime/input/pointer.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+PointerCx pointer_records(Runtime& rt, double now) {
+  return PointerCx{rt.pointer.state,
+                   rt.input.input_queue,
+                   rt.focus_state.focus,
+                   hit_records(rt),
+                   Point{rt.metrics.logical_width, rt.metrics.logical_height},
+                   now,
+                   rt.motion.clock,
+                   rt.timers.deadlines};
+}
+
+}  // namespace
+
+HitCx hit_records(const Runtime& rt) {
+  return HitCx{rt.tree, rt.paint, rt.motion, rt.modal, rt.metrics.scale_factor};
+}
+
+HoverCx hover_records(Runtime& rt) {
+  return HoverCx{rt.pointer.state, rt.input.input_queue, hit_records(rt), rt.motion.clock,
+                 rt.timers.deadlines};
+}
+
+void host_pointer_move(Runtime& rt, Point p, double now) {
+  handle_pointer_move(pointer_records(rt, now), p, true);
+}
+
+void host_pointer_press(Runtime& rt, Point p, double now) {
+  handle_pointer_press(pointer_records(rt, now), p, false);
+}
+
+void host_pointer_release(Runtime& rt, Point p, double now) {
+  handle_primary_release(pointer_records(rt, now), p);
+}
+
+void host_pointer_left(Runtime& rt, double now) {
+  pointer_left(pointer_records(rt, now));
+}
+
+}  // namespace tarn

@@ -1,0 +1,64 @@
+#pragma once
+
+// Which retained element a window point falls on, read from what the last
+// paint pass left: its pointer regions (topmost last), the drawn
+// rectangles, the clips handed to children and the rotations. Points are
+// logical window units; paint's clips and rotations are device pixels.
+// Nothing here changes a record.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "tarn-core/shape.h"
+
+namespace tarn {
+
+struct MotionState;
+struct ModalRecord;
+struct PaintState;
+struct RetainedNode;
+struct RetainedTree;
+
+// The records a hit test reads.
+struct HitCx {
+  const RetainedTree& tree;
+  const PaintState& paint;
+  const MotionState& motion;
+  const ModalRecord& modal;
+  float scale = 1.0f;
+};
+
+// Whether the element, once under the pointer, keeps it rather than
+// letting it through to what lies beneath: it handles the pointer, edits
+// text, is focusable, or holds selectable text.
+[[nodiscard]] bool takes_pointer_input(const RetainedNode& node);
+
+// Enabled, inside the open modal's scope and not leaving.
+[[nodiscard]] bool reachable(const HitCx& cx, std::uint32_t index);
+
+// The topmost element under the point that takes pointer input.
+[[nodiscard]] std::optional<std::uint32_t> topmost_hittable_at(const HitCx& cx, Point p);
+
+// The element a press or hover goes to: the topmost one, except that plain
+// selectable text hands the pointer to the nearest ancestor that handles
+// it (a button's label), unless a dismissible overlay lies between.
+[[nodiscard]] std::optional<std::uint32_t> pointer_target_at(const HitCx& cx, Point p);
+
+// The text field a press on the element focuses: the element itself, or
+// the one field inside a text-box wrapper.
+[[nodiscard]] std::optional<std::uint32_t> press_focus_target(const HitCx& cx, std::uint32_t index);
+
+// Whether the point lies in the element's shape, cut by the clip its
+// parent hands it. The shape is the rectangle; corners are not rounded.
+[[nodiscard]] bool hit_test_point(const HitCx& cx, std::uint32_t index, Point p);
+
+// The point in the element's own coordinates: origin at its top left,
+// in units before its own scale.
+[[nodiscard]] Point pointer_local_point(const HitCx& cx, std::uint32_t index, Point p);
+
+// The first element with the path that is not leaving.
+[[nodiscard]] std::optional<std::uint32_t> find_node_by_path(const HitCx& cx,
+                                                             std::string_view path);
+
+}  // namespace tarn

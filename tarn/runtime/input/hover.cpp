@@ -1,0 +1,210 @@
+#include "tarn/runtime/input/hover.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/input/pointer_state.h"
+#include "tarn/runtime/interaction/input_queue.h"
+#include "tarn/runtime/names.h"
+#include "tarn/runtime/paint/frame_inputs.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/tree/retained_tree.h"
+
+namespace tarn {
+namespace {
+
+// Hover leaves over the default motion and arrives at once; a press takes
+// a tenth of a second to show and a quarter to fade.
+constexpr float kHoverLeave = 0.1f;
+constexpr float kPressShow = 0.1f;
+constexpr float kPressFade = 0.25f;
+
+bool path_within(std::string_view inner, std::string_view outer) {
+  return inner.starts_with(outer) && (inner.size() == outer.size() || inner[outer.size()] == '/');
+}
+
+const PressRecord* held_press(const PointerState& state) {
+  return std::get_if<PressRecord>(&state.press);
+}
+
+bool entry_under(const HitCx& cx, const PointerRegion& entry, Point p) {
+  const Vec4& r = entry.rect;
+  if (!(r.x <= p.x && p.x < r.z && r.y <= p.y && p.y < r.w)) return false;
+  const std::optional<std::uint32_t> index = node_index_of(cx.tree, entry.node_id);
+  return index && hit_test_point(cx, *index, p);
+}
+
+bool has_delays(const Handlers& h) {
+  return h.hover_delays[0] != 0.0f || h.hover_delays[1] != 0.0f;
+}
+
+// An element without delays is told at once; one with them through its
+// delay entry.
+void queue_immediate_change(const HoverCx& cx, const std::string& path, bool hovered) {
+  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, path);
+  if (index && has_delays(cx.hit.tree.nodes[*index].handler_slots())) return;
+  queue_input_event(cx.queue, input::HoverChange{path, hovered});
+}
+
+void wake_for(const HoverCx& cx, std::string_view path) {
+  const auto entry = std::ranges::find(cx.state.hover_delays, path, &HoverDelayEntry::path);
+  if (entry == cx.state.hover_delays.end()) return;
+  insert_wake_deadline(cx.deadlines, entry->time);
+}
+
+void step_delays(const HoverCx& cx, const std::vector<std::string>& chain) {
+  std::set<std::string> paths(chain.begin(), chain.end());
+  for (const HoverDelayEntry& e : cx.state.hover_delays)
+    paths.insert(e.path);
+  const bool show_allowed = !cx.state.pressed_since_move && held_press(cx.state) == nullptr;
+  for (const std::string& path : paths) {
+    const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, path);
+    if (!index) continue;
+    const Handlers& h = cx.hit.tree.nodes[*index].handler_slots();
+    if (!has_delays(h)) continue;
+    const bool in_chain = std::ranges::find(chain, path) != chain.end();
+    const bool later = hover_delay_apply(
+        cx.state, path,
+        hover_delay::Update{in_chain, show_allowed, h.hover_delays[0], h.hover_delays[1], cx.now},
+        cx.queue);
+    if (later) wake_for(cx, path);
+  }
+}
+
+void hover_chain_apply(const HoverCx& cx, std::vector<std::string> chain) {
+  const std::vector<std::string>& old = cx.state.hovered_paths;
+  for (const std::string& path : old)
+    if (std::ranges::find(chain, path) == chain.end()) queue_immediate_change(cx, path, false);
+  for (const std::string& path : chain)
+    if (std::ranges::find(old, path) == old.end()) queue_immediate_change(cx, path, true);
+  step_delays(cx, chain);
+  cx.state.hovered_paths = std::move(chain);
+}
+
+struct Styling {
+  bool hover = false;
+  bool press = false;
+};
+
+Styling styling_of(const RetainedNode& node) {
+  Styling s;
+  if (node.decor) {
+    s.hover = (*node.decor)->hover_fill.a > 0.0f;
+    s.press = (*node.decor)->press_fill.a > 0.0f;
+  }
+  if (node.visual && (*node.visual)->hover_style) {
+    const HoverStyle& style = **(*node.visual)->hover_style;
+    s.hover = s.hover || style.hover_strength > 0.0f;
+    s.press = s.press || style.press_strength > 0.0f || style.press_color.has_value();
+  }
+  return s;
+}
+
+bool pressed_here(const HoverCx& cx, std::uint32_t index) {
+  const PressRecord* press = held_press(cx.state);
+  return press != nullptr && press->tracking != PressTracking::Outside &&
+         press->path == cx.hit.tree.nodes[index].path;
+}
+
+// Over the element's shape or pressed on it; while a press is held, only
+// the pressed element and its ancestors.
+bool hovered_now(const HoverCx& cx, std::uint32_t index) {
+  const std::string& path = cx.hit.tree.nodes[index].path;
+  const std::optional<Point>& at = cx.state.position;
+  const bool over = at && hit_test_point(cx.hit, index, *at);
+  if (!(over || pressed_here(cx, index)) || !reachable(cx.hit, index)) return false;
+  const PressRecord* press = held_press(cx.state);
+  return press == nullptr || path_within(press->path, path);
+}
+
+// Moves the node's channel towards 1 or 0 when its heading changes; true
+// when it did.
+bool head(std::vector<std::uint64_t>& shown, std::uint64_t id, bool on) {
+  const auto at = std::ranges::find(shown, id);
+  if ((at != shown.end()) == on) return false;
+  if (on) {
+    shown.push_back(id);
+  } else {
+    shown.erase(at);
+  }
+  return true;
+}
+
+bool style_node(const HoverCx& cx, Scene& scene, std::uint32_t index) {
+  const RetainedNode& node = cx.hit.tree.nodes[index];
+  const Styling styling = styling_of(node);
+  bool changed = false;
+  if (styling.hover) {
+    const bool hovered = hovered_now(cx, index);
+    if (head(cx.state.hover_shown, node.node_id, hovered)) {
+      changed = true;
+      if (hovered) {
+        scene.set_scalar(node.node_id, kHoverChannel, ValueKind::Presence, 1.0f);
+      } else {
+        scene.animate_scalar(node.node_id, kHoverChannel, ValueKind::Presence, 0.0f, kHoverLeave,
+                             0.0f);
+      }
+    }
+  }
+  if (styling.press) {
+    const bool pressed = pressed_here(cx, index) && reachable(cx.hit, index);
+    if (head(cx.state.press_shown, node.node_id, pressed)) {
+      changed = true;
+      scene.animate_scalar(node.node_id, kPressChannel, ValueKind::Presence, pressed ? 1.0f : 0.0f,
+                           pressed ? kPressShow : kPressFade, 0.0f);
+    }
+  }
+  return changed;
+}
+
+// Ids of nodes that left the tree no longer head anywhere.
+void forget_departed(const HitCx& hit, std::vector<std::uint64_t>& shown) {
+  std::erase_if(shown, [&](std::uint64_t id) { return !node_index_of(hit.tree, id); });
+}
+
+}  // namespace
+
+std::vector<std::string> hover_chain_at(const HoverCx& cx) {
+  std::vector<std::string> chain;
+  if (const PressRecord* press = held_press(cx.state)) {
+    for (const std::string& path : cx.state.hovered_paths) {
+      const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, path);
+      if (index && path_within(press->path, path) && reachable(cx.hit, *index))
+        chain.push_back(path);
+    }
+  }
+  if (!cx.state.position) return chain;
+  const Point p = *cx.state.position;
+  for (const PointerRegion& entry : cx.hit.paint.regions.pointer_regions) {
+    if (!entry_under(cx.hit, entry, p)) continue;
+    const std::uint32_t index = *node_index_of(cx.hit.tree, entry.node_id);
+    const RetainedNode& node = cx.hit.tree.nodes[index];
+    if (!node.handler_slots().on_hover_change || !reachable(cx.hit, index)) continue;
+    if (std::ranges::find(chain, node.path) == chain.end()) chain.push_back(node.path);
+  }
+  return chain;
+}
+
+void hover_target_update(const HoverCx& cx) {
+  std::optional<std::uint32_t> target;
+  if (cx.state.position) target = pointer_target_at(cx.hit, *cx.state.position);
+  hover_chain_apply(cx, hover_chain_at(cx));
+  std::optional<std::string> path;
+  if (target) path = cx.hit.tree.nodes[*target].path;
+  if (path == cx.state.hovered_path) return;
+  cx.state.hovered_path = path;
+  if (path) queue_input_event(cx.queue, input::Hover{*path});
+}
+
+bool update_hover(const HoverCx& cx, Scene& scene) {
+  forget_departed(cx.hit, cx.state.hover_shown);
+  forget_departed(cx.hit, cx.state.press_shown);
+  bool changed = false;
+  for (std::uint32_t i = 0; i < cx.hit.tree.nodes.size(); ++i)
+    if (style_node(cx, scene, i)) changed = true;
+  return changed;
+}
+
+}  // namespace tarn

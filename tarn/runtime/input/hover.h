@@ -1,0 +1,44 @@
+#pragma once
+
+// Which elements the pointer hovers and how they show it: the hover
+// target gets `Hover`, elements with a hover-change handler get
+// `HoverChange` as they enter and leave the chain under the pointer (after
+// their delays), and elements with hover or press styling animate the
+// hover and press channels paint reads.
+
+#include <string>
+#include <vector>
+
+#include "tarn-core/shape.h"
+#include "tarn/runtime/input/hit_queries.h"
+#include "tarn/runtime/input/input_event.h"
+
+namespace tarn {
+
+class Scene;
+struct PointerState;
+
+struct HoverCx {
+  PointerState& state;
+  std::vector<QueuedInput>& queue;
+  HitCx hit;
+  double now = 0.0;
+  // The runtime's wake times, sorted: a delayed hover change adds its own.
+  std::vector<double>& deadlines;
+};
+
+// After a move and after paint built the hit list: the hover target, its
+// `Hover`, and the hover chain with its changes and delays.
+void hover_target_update(const HoverCx& cx);
+
+// The elements under the pointer with a hover-change handler, each path
+// once, bottom first; while a press is held, the pressed element and its
+// ancestors stay in it.
+[[nodiscard]] std::vector<std::string> hover_chain_at(const HoverCx& cx);
+
+// The styling step at the end of paint: hover (channel 73) and press
+// (channel 74) of every element that shows them. Answers whether any
+// changed, so that frames keep coming while they animate.
+bool update_hover(const HoverCx& cx, Scene& scene);
+
+}  // namespace tarn

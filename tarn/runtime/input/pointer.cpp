@@ -1,0 +1,303 @@
+#include "tarn/runtime/input/pointer.h"
+
+#include <cmath>
+
+#include "tarn/runtime/commit/modal_record.h"
+#include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/input/hover.h"
+#include "tarn/runtime/input/pointer_state.h"
+#include "tarn/runtime/interaction/input_queue.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/queries/focus_queries.h"
+#include "tarn/runtime/tree/retained_tree.h"
+
+namespace tarn {
+namespace {
+
+// A field press counts at most a triple press (a paragraph).
+constexpr std::uint32_t kMostFieldClicks = 3;
+
+const RetainedNode& node_at(const PointerCx& cx, std::uint32_t index) {
+  return cx.hit.tree.nodes[index];
+}
+
+void queue(const PointerCx& cx, InputEvent event) {
+  queue_input_event(cx.queue, std::move(event));
+}
+
+HoverCx hover_cx(const PointerCx& cx) {
+  return HoverCx{cx.state, cx.queue, cx.hit, cx.clock, cx.deadlines};
+}
+
+PressRecord* held_press(const PointerCx& cx) {
+  return std::get_if<PressRecord>(&cx.state.press);
+}
+
+// Beyond the slop on either axis; a NaN distance counts as beyond.
+bool beyond_slop(Point from, Point to) {
+  return !(std::abs(to.x - from.x) <= kPressSlop) || !(std::abs(to.y - from.y) <= kPressSlop);
+}
+
+bool in_window(const PointerCx& cx, Point p) {
+  return p.x >= 0.0f && p.y >= 0.0f && p.x < cx.window_size.x && p.y < cx.window_size.y;
+}
+
+void blur_when_focused(const PointerCx& cx) {
+  if (cx.focus.focused_key) queue(cx, input::Blur{});
+}
+
+void forget_field_press(const PointerCx& cx) {
+  cx.state.field_clicks = PressCounter{};
+  cx.state.field_press_path.reset();
+}
+
+// With a modal open, a press that reaches nothing inside it goes no
+// further; the modal closes when it asked to on a press outside.
+void press_outside_modal(const PointerCx& cx) {
+  const std::optional<std::uint32_t> root = cx.hit.modal.trap_root;
+  if (!root || *root >= cx.hit.tree.nodes.size()) return;
+  const RetainedNode& modal = node_at(cx, *root);
+  if (modal.handler_slots().dismiss_mode == DismissMode::EscapeOrPressOutside)
+    queue(cx, input::Dismiss{modal.path});
+}
+
+bool modal_traps(const PointerCx& cx, std::optional<std::uint32_t> target) {
+  return cx.hit.modal.mask && (!target || !reachable(cx.hit, *target));
+}
+
+PressRecord press_record(const PointerCx& cx, std::uint32_t index, Point p) {
+  const RetainedNode& node = node_at(cx, index);
+  PressRecord record;
+  record.path = node.path;
+  record.point = p;
+  record.time = cx.now;
+  record.local = pointer_local_point(cx.hit, index, p);
+  record.press_local = record.local;
+  record.size = node.size;
+  return record;
+}
+
+bool is_double_press(const PointerCx& cx, const RetainedNode& node,
+                     const std::optional<LastPress>& last, Point p) {
+  if (!node.handler_slots().on_double_press || !last || last->path != node.path) return false;
+  return last->time >= cx.now - cx.state.double_click_interval && !beyond_slop(last->point, p);
+}
+
+void press_field(const PointerCx& cx, std::uint32_t field, Point p, bool double_press) {
+  const RetainedNode& node = node_at(cx, field);
+  const std::uint32_t count = std::min(press_count_update(cx.state.field_clicks, node.path, cx.now,
+                                                          p, cx.state.double_click_interval),
+                                       kMostFieldClicks);
+  cx.state.field_press_path = node.path;
+  queue(cx, input::FieldPress{node.path, p.x, p.y});
+  PressRecord record = press_record(cx, field, p);
+  record.click_count = count;
+  record.double_press = double_press;
+  box_pointer_event(cx.state.press, std::move(record));
+}
+
+bool selectable_text(const RetainedNode& node) {
+  return node.text && (*node.text)->selectable != 0;
+}
+
+bool focus_flag(const RetainedNode& node) {
+  return node.semantics && (*node.semantics)->behaviour &&
+         (*(*node.semantics)->behaviour)->focusable != 0;
+}
+
+// The element a press focuses: its target when that asks for focus, else
+// the nearest ancestor input can reach that does. Clickable elements
+// without the flag take none, so a press on a plain button leaves focus
+// where it was.
+std::optional<std::uint32_t> press_focus_element(const PointerCx& cx, std::uint32_t target) {
+  const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
+  for (std::optional<std::uint32_t> at = target; at && *at < nodes.size(); at = nodes[*at].parent) {
+    if (*at != target && !reachable(cx.hit, *at)) return std::nullopt;
+    if (focus_flag(nodes[*at]) && is_focusable(nodes, *at)) return at;
+  }
+  return std::nullopt;
+}
+
+// A press on something that takes no focus clears it; selectable text
+// keeps the press for its selection and clears focus too.
+void press_focus(const PointerCx& cx, std::uint32_t target) {
+  const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
+  const std::optional<std::uint32_t> focus =
+      selectable_text(nodes[target]) ? std::nullopt : press_focus_element(cx, target);
+  if (focus) {
+    queue(cx, input::FocusPath{nodes[*focus].path});
+  } else {
+    blur_when_focused(cx);
+  }
+}
+
+DragRecord drag_record(std::uint8_t phase, Point local) {
+  DragRecord record;
+  record.phase = phase;
+  record.position = local;
+  return record;
+}
+
+void press_target(const PointerCx& cx, std::uint32_t target, Point p, bool synthetic) {
+  const RetainedNode& node = node_at(cx, target);
+  std::optional<LastPress> last;
+  if (auto* memory = std::get_if<LastPress>(&cx.state.press)) last = std::move(*memory);
+  if (!std::holds_alternative<PressRecord>(cx.state.press)) cx.state.press = std::monostate{};
+  const std::uint32_t count = press_count_update(cx.state.plain_clicks, node.path, cx.now, p,
+                                                 cx.state.double_click_interval);
+  const bool double_press = is_double_press(cx, node, last, p);
+  if (const std::optional<std::uint32_t> field = press_focus_target(cx.hit, target)) {
+    press_field(cx, *field, p, double_press);
+    return;
+  }
+  press_focus(cx, target);
+  PressRecord record = press_record(cx, target, p);
+  record.click_count = count;
+  record.double_press = double_press;
+  record.synthetic = synthetic;
+  const Handlers& h = node.handler_slots();
+  if (h.on_drag) queue(cx, input::Drag{node.path, drag_record(DragRecord::kStart, record.local)});
+  box_pointer_event(cx.state.press, std::move(record));
+}
+
+// Whether the pointer is off the pressed element: none of its hit entries
+// holds the point.
+bool off_element(const PointerCx& cx, std::uint32_t index, Point p) {
+  const std::uint64_t id = node_at(cx, index).node_id;
+  for (const PointerRegion& entry : cx.hit.paint.regions.pointer_regions) {
+    const Vec4& r = entry.rect;
+    if (entry.node_id == id && r.x <= p.x && p.x < r.z && r.y <= p.y && p.y < r.w) return false;
+  }
+  return true;
+}
+
+void move_field_press(const PointerCx& cx, const PressRecord& record, Point p) {
+  if (beyond_slop(record.point, p)) cx.state.field_clicks = PressCounter{};
+  const std::optional<std::uint32_t> field = find_node_by_path(cx.hit, *cx.state.field_press_path);
+  const Semantics* sem =
+      field && node_at(cx, *field).semantics ? &**node_at(cx, *field).semantics : nullptr;
+  if (sem != nullptr && sem->edit_field) {
+    queue(cx, input::FieldPress{*cx.state.field_press_path, p.x, p.y});
+  } else {
+    cx.state.field_press_path.reset();
+  }
+}
+
+void move_plain_press(const PointerCx& cx, PressRecord& record, Point p, bool changed,
+                      bool deliver_drag) {
+  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, record.path);
+  if (!index) return;
+  if (changed && record.tracking != PressTracking::NotTracked)
+    record.tracking = off_element(cx, *index, p) ? PressTracking::Outside : PressTracking::Inside;
+  if (deliver_drag && node_at(cx, *index).handler_slots().on_drag) {
+    const Point local = pointer_local_point(cx.hit, *index, p);
+    queue(cx, input::Drag{record.path, drag_record(DragRecord::kMove, local)});
+  }
+}
+
+void queue_move_local(const PointerCx& cx, Point p) {
+  for (const PointerRegion& entry : cx.hit.paint.regions.pointer_regions) {
+    const Vec4& r = entry.rect;
+    if (!(r.x <= p.x && p.x < r.z && r.y <= p.y && p.y < r.w)) continue;
+    const std::optional<std::uint32_t> index = node_index_of(cx.hit.tree, entry.node_id);
+    if (!index || !node_at(cx, *index).handler_slots().on_pointer_move_local) continue;
+    const Point local = pointer_local_point(cx.hit, *index, p);
+    queue(cx, input::PointerMoveLocal{node_at(cx, *index).path, local.x, local.y, p.x, p.y});
+  }
+}
+
+// A clean primary press on an element that takes double presses leaves
+// what the next press is compared against.
+PressSlot slot_after(const PointerCx& cx, const PressRecord& record, bool field_press) {
+  if (field_press || record.double_press || record.tracking == PressTracking::Outside ||
+      record.moved || cx.now - record.time > cx.state.double_click_interval)
+    return std::monostate{};
+  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, record.path);
+  if (!index || !node_at(cx, *index).handler_slots().on_double_press) return std::monostate{};
+  return LastPress{record.path, record.time, record.point};
+}
+
+void queue_release_events(const PointerCx& cx, const PressRecord& record, Point p) {
+  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, record.path);
+  if (!index) return;
+  const Handlers& h = node_at(cx, *index).handler_slots();
+  const bool inside = record.tracking != PressTracking::Outside;
+  if (h.on_drag) {
+    const Point local = pointer_local_point(cx.hit, *index, p);
+    queue(cx, input::Drag{record.path, drag_record(DragRecord::kUp, local)});
+  }
+  if (h.on_press && inside && !record.double_press)
+    queue(cx,
+          input::Press{record.path, 0, 0, record.synthetic ? std::uint8_t{1} : std::uint8_t{0}});
+  if (h.on_double_press && inside && record.double_press && !record.moved &&
+      cx.now - record.time <= cx.state.double_click_interval)
+    queue(cx, input::DoublePress{record.path});
+}
+
+}  // namespace
+
+void handle_pointer_press(const PointerCx& cx, Point p, bool synthetic) {
+  cx.state.position = p;
+  cx.focus.focus_visible = 0;
+  cx.state.pressed_since_move = true;
+  const std::optional<std::uint32_t> target = pointer_target_at(cx.hit, p);
+  if (!target || !press_focus_target(cx.hit, *target)) forget_field_press(cx);
+  if (modal_traps(cx, target)) {
+    press_outside_modal(cx);
+    return;
+  }
+  if (!target) {
+    blur_when_focused(cx);
+    return;
+  }
+  press_target(cx, *target, p, synthetic);
+  cx.state.held = true;
+}
+
+void handle_pointer_move(const PointerCx& cx, Point p, bool deliver_drag) {
+  const bool changed = !cx.state.position || !(*cx.state.position == p);
+  if (changed) cx.state.pressed_since_move = false;
+  cx.state.position = p;
+  PressRecord* record = held_press(cx);
+  if (record != nullptr && in_window(cx, p)) record->left_window = false;
+  queue_move_local(cx, p);
+  hover_target_update(hover_cx(cx));
+  if (record == nullptr) return;
+  if (beyond_slop(record->point, p)) record->moved = true;
+  if (cx.state.field_press_path) {
+    if (deliver_drag) move_field_press(cx, *record, p);
+    return;
+  }
+  move_plain_press(cx, *record, p, changed, deliver_drag);
+}
+
+void handle_primary_release(const PointerCx& cx, Point p) {
+  const bool changed = !cx.state.position || !(*cx.state.position == p);
+  handle_pointer_move(cx, p, changed);
+  const bool field_press = cx.state.field_press_path.has_value();
+  cx.state.field_press_path.reset();
+  cx.state.held = false;
+  PressRecord* held = held_press(cx);
+  if (held == nullptr) {
+    if (!in_window(cx, p)) pointer_left(cx);
+    return;
+  }
+  PressRecord record = std::move(*held);
+  cx.state.press = slot_after(cx, record, field_press);
+  hover_target_update(hover_cx(cx));
+  if (record.moved) cx.state.plain_clicks = PressCounter{};
+  if (!field_press) queue_release_events(cx, record, p);
+  if (record.left_window || !in_window(cx, p)) pointer_left(cx);
+}
+
+void pointer_left(const PointerCx& cx) {
+  if (held_press(cx) != nullptr) {
+    held_press(cx)->left_window = true;
+    return;
+  }
+  cx.state.position.reset();
+  cx.state.hovered_path.reset();
+  hover_target_update(hover_cx(cx));
+}
+
+}  // namespace tarn

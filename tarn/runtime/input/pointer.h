@@ -1,0 +1,47 @@
+#pragma once
+
+// The primary button's press, the pointer's moves and the release, as the
+// window host delivers them between frames: they decide the target with
+// the hit tests, count repeated presses, keep the held press in the press
+// slot, and queue the element events the next frame delivers.
+
+#include <vector>
+
+#include "tarn-core/shape.h"
+#include "tarn/runtime/input/hit_queries.h"
+#include "tarn/runtime/input/input_event.h"
+
+namespace tarn {
+
+struct FocusRecord;
+struct PointerState;
+
+struct PointerCx {
+  PointerState& state;
+  std::vector<QueuedInput>& queue;
+  FocusRecord& focus;
+  HitCx hit;
+  Point window_size;  // logical units
+  // The host's input time when it stamped one, else the runtime clock.
+  double now = 0.0;
+  // The runtime clock, which hover delays run on, and its wake times.
+  double clock = 0.0;
+  std::vector<double>& deadlines;
+};
+
+// A primary-button press at a window point; `synthetic` for presses touch
+// code makes.
+void handle_pointer_press(const PointerCx& cx, Point p, bool synthetic);
+
+// A pointer move; the host delivers drags, a release passes whether its
+// point moved.
+void handle_pointer_move(const PointerCx& cx, Point p, bool deliver_drag);
+
+// The primary button's release: ends the drag and turns a clean press into
+// `Press` or `DoublePress`.
+void handle_primary_release(const PointerCx& cx, Point p);
+
+// The pointer left the window: hover ends unless a press holds it.
+void pointer_left(const PointerCx& cx);
+
+}  // namespace tarn
