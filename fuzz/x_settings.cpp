@@ -1,5 +1,6 @@
-// What the window system's settings readers take from other programs: the
-// root window's resource text and the XSETTINGS manager's property bytes.
+// What the window system's property readers take from other programs: the
+// root window's resource text, the XSETTINGS manager's property bytes, and
+// the active window and its process id.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,5 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)wsys::xft_dpi(std::string_view(reinterpret_cast<const char*>(data), size));
   (void)wsys::xsettings_int(bytes, "Net/DoubleClickTime");
   (void)wsys::double_click_time_from(wsys::xsettings_int(bytes, "Net/CursorBlinkTime"));
+  (void)wsys::active_window_from(bytes);
+  (void)wsys::wm_pid_from(bytes);
   return 0;
 }

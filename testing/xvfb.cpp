@@ -332,4 +332,12 @@ void Xvfb::send_close(std::uint64_t window) {
   XSync(d, False);
 }
 
+void Xvfb::set_active_window(std::uint64_t window) {
+  Display* d = connection_->display;
+  const long value = static_cast<long>(window);
+  XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False), XA_WINDOW,
+                  32, PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+  XSync(d, False);
+}
+
 }  // namespace testing

@@ -74,6 +74,9 @@ class Xvfb {
 
   // The WM_DELETE_WINDOW a window manager sends when the user closes.
   void send_close(std::uint64_t window);
+  // What a window manager does when it activates a window: the root's
+  // _NET_ACTIVE_WINDOW names it.
+  void set_active_window(std::uint64_t window);
 
  private:
   struct Connection;

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 
 namespace os {
@@ -86,6 +88,20 @@ base::Result<std::vector<ProcessInfo>> list_processes() {
   }
   closedir(proc);
   return out;
+}
+
+// The arguments, each ended by a NUL byte.
+std::vector<std::string> process_arguments() {
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\0') continue;
+    args.push_back(bytes.substr(start, i - start));
+    start = i + 1;
+  }
+  return args;
 }
 
 }  // namespace os

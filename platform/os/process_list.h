@@ -20,4 +20,8 @@ struct ProcessInfo {
 // A snapshot of the running processes from /proc.
 base::Result<std::vector<ProcessInfo>> list_processes();
 
+// This process's arguments as it was started, the program path first
+// (/proc/self/cmdline).
+std::vector<std::string> process_arguments();
+
 }  // namespace os

@@ -81,6 +81,20 @@ class DesktopSettings {
     return desktop_scale(dpi, gdk ? std::optional<std::string_view>(gdk) : std::nullopt);
   }
 
+  // The process owning the window the window manager marks active: the
+  // root's _NET_ACTIVE_WINDOW, then that window's _NET_WM_PID. None
+  // without a window manager, an active window or its pid.
+  std::optional<std::uint32_t> active_window_pid() {
+    if (display_ == nullptr) return std::nullopt;
+    const auto active = read_property(display_, DefaultRootWindow(display_),
+                                      XInternAtom(display_, "_NET_ACTIVE_WINDOW", False));
+    const std::optional<std::uint64_t> window = active ? active_window_from(*active) : std::nullopt;
+    if (!window) return std::nullopt;
+    const auto pid = read_property(display_, static_cast<::Window>(*window),
+                                   XInternAtom(display_, "_NET_WM_PID", False));
+    return pid ? wm_pid_from(*pid) : std::nullopt;
+  }
+
   std::chrono::milliseconds double_click_time() {
     std::optional<std::int32_t> setting;
     if (display_ != nullptr) {
@@ -632,6 +646,10 @@ base::Result<std::unique_ptr<EventLoop>> make_sdl_loop() {
     return base::err("no SDL event type is left for the loop's user events");
   }
   return std::unique_ptr<EventLoop>(std::make_unique<SdlLoop>(user_type));
+}
+
+std::optional<std::uint32_t> active_window_pid() {
+  return DesktopSettings().active_window_pid();
 }
 
 }  // namespace wsys

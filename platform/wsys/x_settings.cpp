@@ -1,7 +1,10 @@
 #include "platform/wsys/x_settings.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace wsys {
@@ -142,6 +145,30 @@ double desktop_scale(std::optional<double> dpi, std::optional<std::string_view> 
 std::chrono::milliseconds double_click_time_from(std::optional<std::int32_t> setting) {
   if (setting && *setting > 0 && *setting <= 10'000) return std::chrono::milliseconds(*setting);
   return std::chrono::milliseconds(400);
+}
+
+namespace {
+
+std::optional<long> first_item(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < sizeof(long)) return std::nullopt;
+  long item = 0;
+  std::memcpy(&item, bytes.data(), sizeof item);
+  return item;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> wm_pid_from(std::span<const std::uint8_t> bytes) {
+  const std::optional<long> pid = first_item(bytes);
+  if (!pid || *pid <= 0 || *pid > static_cast<long>(UINT32_MAX)) return std::nullopt;
+  return static_cast<std::uint32_t>(*pid);
+}
+
+std::optional<std::uint64_t> active_window_from(std::span<const std::uint8_t> bytes) {
+  const std::optional<long> window = first_item(bytes);
+  // X11 ids have 29 bits; anything else is not a window.
+  if (!window || *window <= 0 || *window > 0x1fffffffL) return std::nullopt;
+  return static_cast<std::uint64_t>(*window);
 }
 
 }  // namespace wsys

@@ -21,6 +21,15 @@ namespace wsys {
 [[nodiscard]] std::optional<std::int32_t> xsettings_int(std::span<const std::uint8_t> bytes,
                                                         std::string_view name);
 
+// The process a window names in its _NET_WM_PID, from the property's
+// bytes as Xlib hands a format-32 property over (one `long` per item);
+// none unless the first item is a process id.
+[[nodiscard]] std::optional<std::uint32_t> wm_pid_from(std::span<const std::uint8_t> bytes);
+
+// The window the root's _NET_ACTIVE_WINDOW names, from its bytes as above;
+// none when it names none.
+[[nodiscard]] std::optional<std::uint64_t> active_window_from(std::span<const std::uint8_t> bytes);
+
 // The desktop's scale: Xft.dpi / 96, else the integer GDK_SCALE, else 1.
 [[nodiscard]] double desktop_scale(std::optional<double> dpi,
                                    std::optional<std::string_view> gdk_scale);

@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "tarn/app/app_spec.h"
+#include "platform/os/process_list.h"
 
 namespace morvex {
 namespace {
@@ -21,7 +21,7 @@ std::optional<std::vector<std::string>>& args_slot() {
 
 const std::vector<std::string>& process_args() {
   auto& slot = args_slot();
-  if (!slot) slot = tarn::process_arguments();
+  if (!slot) slot = os::process_arguments();
   return *slot;
 }
 

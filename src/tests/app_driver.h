@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/process_list.h"
 #include "src/app/app_init.h"
 #include "src/app/app_setup.h"
 #include "src/app/process_args.h"
@@ -34,7 +35,7 @@ namespace morvex::app_testing {
 class ScopedArgs {
  public:
   explicit ScopedArgs(std::vector<std::string> args) { set_process_args(std::move(args)); }
-  ~ScopedArgs() { set_process_args(tarn::process_arguments()); }
+  ~ScopedArgs() { set_process_args(os::process_arguments()); }
   ScopedArgs(const ScopedArgs&) = delete;
   ScopedArgs& operator=(const ScopedArgs&) = delete;
 };

@@ -2,8 +2,8 @@
 
 #include "src/os.h"
 #include "tarn-notify/notification.h"
-#include "tarn/app/launch_forwarding.h"
 #include "tarn/app/single_instance.h"
+#include "tarn/window/launch_forwarding.h"
 #include "testing/command_run.h"
 #include "testing/fake_notifications.h"
 #include "testing/private_bus.h"

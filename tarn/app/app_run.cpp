@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "tarn/app/app_window.h"
 
@@ -46,20 +44,6 @@ std::string debug_quoted(std::string_view text) {
 }
 
 }  // namespace
-
-// /proc/self/cmdline: the arguments, each ended by a NUL byte.
-std::vector<std::string> process_arguments() {
-  std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\0') continue;
-    args.push_back(bytes.substr(start, i - start));
-    start = i + 1;
-  }
-  return args;
-}
 
 base::Result<DevOptions> read_dev_options(std::vector<std::string> args) {
   if (!args.empty()) args.erase(args.begin());

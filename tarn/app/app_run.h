@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/os/process_list.h"
 #include "tarn-text/segmenter/icu.h"
 #include "tarn/app/app_spec.h"
 #include "tarn/app/app_window.h"
@@ -33,7 +34,7 @@ base::Result<DevOptions> read_dev_options(std::vector<std::string> args);
 template <class State>
 base::Result<void> app_spec_run(AppBuilder<State>&& builder) {
   spawn_icu_warmup_thread();
-  std::vector<std::string> args = builder.args() ? *builder.args() : process_arguments();
+  std::vector<std::string> args = builder.args() ? *builder.args() : os::process_arguments();
   DevOptions options = TRY(read_dev_options(std::move(args)));
   auto owned = std::make_shared<AppBuilder<State>>(std::move(builder));
   return run_event_loop(

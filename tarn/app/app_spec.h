@@ -107,7 +107,4 @@ class AppBuilder {
   std::function<void(WindowHandle)> window_created_;
 };
 
-// The process's arguments, the program path first.
-std::vector<std::string> process_arguments();
-
 }  // namespace tarn

@@ -17,6 +17,7 @@
 #include "tarn/app/host_record.h"
 #include "tarn/app/quit_links.h"
 #include "tarn/app/spec_hooks.h"
+#include "tarn/app/window_presence.h"
 #include "tarn/tray/tray.h"
 #include "tarn/window/event_loop.h"
 #include "tarn/window/host/app_host.h"
@@ -64,6 +65,10 @@ class AppWindow final : public WindowDecl {
         TextContext::create({}, spec.font_family, spec.second_font_family);
     trace_mark("text.fonts");
     auto record = app_runtime_new(std::move(state), 0, width, height, 1.0f, dark, std::move(text));
+    if (record->runtime.window.title != spec.title) {
+      record->runtime.window.title = spec.title;
+      record->runtime.window.title_changed = true;
+    }
 
     WindowSpec window;
     window.title = spec.title;
@@ -84,10 +89,12 @@ class AppWindow final : public WindowDecl {
     }
     // Hiding on close needs a way back to the window: the tray's.
     window.hide_on_close = builder_.hide_on_close && tray_running();
+    present_main_window(window.handle);
 
     auto hooks = std::make_unique<SpecHooks<State>>(
-        std::move(record), typename SpecHooks<State>::Callbacks{
-                               spec.view, spec.update, builder_.on_close, builder_.on_quit, spec.key});
+        std::move(record),
+        typename SpecHooks<State>::Callbacks{spec.view, spec.update, builder_.on_close,
+                                             builder_.on_quit, spec.key});
     return open_window(std::move(window), std::move(hooks), context.sender, context.slot);
   }
 

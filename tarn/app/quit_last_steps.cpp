@@ -1,10 +1,10 @@
 #include "tarn/app/quit_last_steps.h"
 
 #include "tarn-core/trace.h"
-#include "tarn/app/launch_forwarding.h"
 #include "tarn/app/relaunch.h"
 #include "tarn/tooling/readiness_file.h"
 #include "tarn/tray/tray.h"
+#include "tarn/window/launch_forwarding.h"
 #include "tarn/window/quit_sequence.h"
 
 namespace tarn {

@@ -3,11 +3,11 @@
 #include <memory>
 #include <utility>
 
-#include "tarn/app/launch_forwarding.h"
 #include "tarn/app/relaunch.h"
 #include "tarn/app/session_end.h"
 #include "tarn/window/event_loop.h"
 #include "tarn/window/host_event.h"
+#include "tarn/window/launch_forwarding.h"
 #include "tarn/window/quit_sequence.h"
 
 namespace tarn {
@@ -28,12 +28,11 @@ void link_quit_services(wsys::Proxy sender) {
   };
   session.session_hook = [sender = std::move(sender)](SessionEnd event) {
     const std::uint8_t ends = event == SessionEnd::Ends ? 1 : 0;
-    return sender.send(
-        std::make_unique<PostedHostEvent>(HostEvent{HostEventKind::Quit, 0, ends}));
+    return sender.send(std::make_unique<PostedHostEvent>(HostEvent{HostEventKind::Quit, 0, ends}));
   };
   ensure_session_watch(std::move(session));
-  set_launch_links(LaunchLinks{quit_phase_is_running, call_launch_waker,
-                               relaunch_for_handed_launch});
+  set_launch_links(
+      LaunchLinks{quit_phase_is_running, call_launch_waker, relaunch_for_handed_launch});
 }
 
 }  // namespace tarn

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/os/process_list.h"
 #include "tarn/app/app_spec.h"
 
 extern char** environ;
@@ -85,7 +86,7 @@ base::Result<void> spawn_app_process(const std::vector<std::string>& args,
 }
 
 void relaunch_after_quit() {
-  std::vector<std::string> args = process_arguments();
+  std::vector<std::string> args = os::process_arguments();
   if (!args.empty()) args.erase(args.begin());
   auto started = spawn_app_process(args, kRelaunchAfterVariable);
   if (!started) {

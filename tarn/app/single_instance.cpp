@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <variant>
 
@@ -21,10 +19,11 @@
 
 #include "base/thread_name.h"
 #include "platform/os/local_socket.h"
+#include "platform/os/process_list.h"
 #include "platform/os/random.h"
-#include "tarn/app/launch_forwarding.h"
 #include "tarn/runtime/open_url/instance_message.h"
 #include "tarn/runtime/texts/name_texts.h"
+#include "tarn/window/launch_forwarding.h"
 
 namespace tarn {
 
@@ -79,20 +78,6 @@ std::optional<char> read_byte_within(int fd, Clock::time_point deadline) {
     if (errno == EINTR) continue;
     if (errno != EAGAIN || !wait_for(fd, POLLIN, deadline)) return std::nullopt;
   }
-}
-
-std::vector<std::string> own_arguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  std::size_t start = 0;
-  while (start < all.size()) {
-    std::size_t end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    args.push_back(all.substr(start, end - start));
-    start = end + 1;
-  }
-  return args;
 }
 
 std::optional<std::uint64_t> unsigned_env(const char* name) {
@@ -215,7 +200,8 @@ HandOver hand_over(const std::filesystem::path& socket, Clock::time_point deadli
     return HandOver{reach, Answer::None, std::nullopt};
   }
   HandOver out{Reach::Answered, Answer::None, stream->peer_pid()};
-  if (!send_within(stream->fd(), write_instance_message(own_arguments(), launch_id()), deadline))
+  if (!send_within(stream->fd(), write_instance_message(os::process_arguments(), launch_id()),
+                   deadline))
     return out;
   std::optional<char> answer = read_byte_within(stream->fd(), deadline);
   if (answer == 'A') out.answer = Answer::Accepted;
@@ -264,7 +250,7 @@ enum class PassOutcome : std::uint8_t {
 // A quitting primary frees the name when it ends, within 10 s. One still
 // alive then holds this name for good: the next one is tried.
 PassOutcome wait_for_quitting(const std::filesystem::path& socket, int lock_fd,
-                             std::optional<pid_t> primary) {
+                              std::optional<pid_t> primary) {
   const Clock::time_point deadline = Clock::now() + kQuitWait;
   if (wait_for_lock(lock_fd, deadline) && (!primary || wait_for_end(*primary, deadline)))
     return become_primary(socket) ? PassOutcome::Primary : PassOutcome::Alone;
@@ -274,9 +260,8 @@ PassOutcome wait_for_quitting(const std::filesystem::path& socket, int lock_fd,
 
 // One pass: the lock, else a hand-over to its holder within `budget`.
 PassOutcome pass(const std::filesystem::path& socket, int lock_fd, milliseconds budget,
-                Clock::time_point file_deadline) {
-  if (try_lock(lock_fd))
-    return become_primary(socket) ? PassOutcome::Primary : PassOutcome::Alone;
+                 Clock::time_point file_deadline) {
+  if (try_lock(lock_fd)) return become_primary(socket) ? PassOutcome::Primary : PassOutcome::Alone;
   if (errno != EWOULDBLOCK) return PassOutcome::Alone;
   const HandOver handed = hand_over(socket, Clock::now() + budget);
   switch (handed.reach) {

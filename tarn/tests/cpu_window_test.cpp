@@ -11,6 +11,7 @@
 #include "tarn/el/el.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
+#include "tarn/tests/paint/test_icons.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/window/host/app_host.h"
 #include "tarn/window/host/cloak.h"
@@ -37,10 +38,20 @@ struct CpuWindow {
     auto made = std::make_unique<testing::ScriptedHooks>(StatesView::of(app));
     made->held_runtime = test::make_runtime(200, 100, 1);
     made->on_view = [this] {
-      return El{}.child(El{}.width(Dimension::points(10))
-                            .height(Dimension::points(10))
-                            .background(box_color)
-                            .absolute_at(5, 5));
+      El root = El{}.child(El{}.width(Dimension::points(10))
+                               .height(Dimension::points(10))
+                               .background(box_color)
+                               .absolute_at(5, 5));
+      if (spinning) {
+        root = std::move(root).child(El{}.key("spinner")
+                                         .width(Dimension::points(16))
+                                         .height(Dimension::points(16))
+                                         .absolute_at(150, 60)
+                                         .icon(test_icons::kTopBar)
+                                         .color(kBlue)
+                                         .loop(LoopSpec{Spin{}, 1.0}));
+      }
+      return root;
     };
     hooks = made.get();
     WindowSpec spec;
@@ -91,6 +102,7 @@ struct CpuWindow {
   struct App {
   } app;
   Color box_color = kRed;
+  bool spinning = false;
   wsys::HeadlessLoop loop;
   testing::ScriptedHooks* hooks = nullptr;
   std::unique_ptr<AppHost> host;
@@ -276,7 +288,8 @@ TEST(CpuWindow, CreationStoresTheSystemsDoubleClickTimeAndKeepsTheTooltipDelay) 
     spec.size = {64.0f, 32.0f};
     auto host = open_window(std::move(spec), std::move(made), loop.proxy(), 0);
     host->resume(loop);
-    EXPECT_DOUBLE_EQ(rt.pointer.state.double_click_interval, std::chrono::duration<double>(time).count());
+    EXPECT_DOUBLE_EQ(rt.pointer.state.double_click_interval,
+                     std::chrono::duration<double>(time).count());
     EXPECT_DOUBLE_EQ(rt.paint.tooltip_help.default_delay, 0.5) << "the tooltip delay stays";
   }
 }
@@ -478,6 +491,37 @@ TEST(CpuWindow, AWakeRunsTheApplicationsUpdate) {
   w.host->user_event(w.loop, HostEvent{HostEventKind::Wake, 0, {}});
   w.redraw();
   EXPECT_GT(ticks, before);
+}
+
+// A spinning loop keeps the window copying its damage at every pacing
+// deadline, and only its own corner; once it leaves, the window settles
+// and asks the loop for no wake.
+TEST(CpuWindow, ASpinnerCopiesItsDamageAtEachDeadlineUntilItLeaves) {
+  CpuWindow w;
+  w.spinning = true;
+  w.runtime().commit.dirty = 1;
+  w.redraw();
+  for (int frame = 0; frame < 5; ++frame) {
+    const std::size_t before = w.copies().size();
+    ASSERT_TRUE(w.host->next_wake(w.loop)) << "the spinner's next frame, " << frame;
+    w.redraw();
+    ASSERT_GT(w.copies().size(), before) << "frame " << frame;
+    for (const PixelBox& box : w.copies_since(before)) {
+      EXPECT_GE(box.left, 128u) << "frame " << frame;
+      EXPECT_GE(box.top, 32u) << "frame " << frame;
+    }
+  }
+  w.spinning = false;
+  w.runtime().commit.dirty = 1;
+  w.settle();
+  // The loop's turns at the wakes the window still asks for: the pacing
+  // deadline of its last frames.
+  for (int turn = 0; turn < 10 && w.host->next_wake(w.loop); ++turn) {
+    const wsys::Instant at = *w.host->next_wake(w.loop);
+    w.host->new_events(w.loop, wsys::ResumeTimeReached{at, at});
+    w.redraw();
+  }
+  EXPECT_FALSE(w.host->next_wake(w.loop)) << "nothing left to wake for";
 }
 
 TEST(CpuCopy, TheBoxIsTheDamagesBoundsClippedToBitmapAndClient) {

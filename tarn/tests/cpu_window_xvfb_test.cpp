@@ -136,6 +136,7 @@ struct Session {
       if (!changed && clock >= asked_at + 0.3) {
         changed = true;
         status = "Recording";
+        cx.window_title = "tarn cpu window: Recording";
         mark = host->counters().copies;
         return true;
       }
@@ -172,8 +173,8 @@ class CpuWindowOnX : public ::testing::TestWithParam<WindowCase> {};
 
 // The whole program over a real X server: the window shows exactly what
 // render_scene draws of the same tree, copies a timer's change as its
-// damage box, copies whole once after a resize, and writes its readiness
-// file.
+// damage box with the title the same handler set, copies whole once after
+// a resize, and writes its readiness file.
 TEST_P(CpuWindowOnX, ShowsTheSceneCopiesDamageAndReportsReady) {
   const WindowCase& c = GetParam();
   auto server = ::testing::Xvfb::start(
@@ -256,7 +257,9 @@ TEST_P(CpuWindowOnX, ShowsTheSceneCopiesDamageAndReportsReady) {
       << content;
   EXPECT_TRUE(content.ends_with(",\"tarn\":\"0.0.1\"}")) << content;
 
-  auto window = (*server)->find_window("tarn cpu window");
+  // The title the timer's handler set reached the window with the frame
+  // that copied only the status line.
+  auto window = (*server)->find_window("tarn cpu window: Recording");
   ASSERT_TRUE(window) << window.error();
   auto grabbed = (*server)->grab(*window);
   ASSERT_TRUE(grabbed) << grabbed.error();
@@ -284,6 +287,7 @@ TEST_P(CpuWindowOnX, ShowsTheSceneCopiesDamageAndReportsReady) {
             "window.shown frame.first.done ");
   EXPECT_EQ(wait_exit(child, 20s), 0);
   close(report[0]);
+  EXPECT_FALSE(std::filesystem::exists(file)) << "removed at the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,7 +7,9 @@
 
 #include "platform/wsys/headless.h"
 #include "tarn-core/trace.h"
+#include "tarn/runtime/open_url/incoming.h"
 #include "tarn/window/event_loop.h"
+#include "tarn/window/launch_forwarding.h"
 #include "tarn/window/loop_handler.h"
 
 namespace tarn {
@@ -259,6 +261,37 @@ TEST(EventLoopSession, ASecondResumeDoesNothing) {
   EXPECT_EQ(builds, 1);
   EXPECT_EQ(s.count("h0.resume"), 1);
   EXPECT_EQ(handler.slots(), 1u);
+}
+
+// Without an open-URL handler the launch URLs queued before the loop are
+// dropped at its first resume.
+TEST(EventLoopSession, ResumingClosesAnUnclaimedLaunchQueue) {
+  Session s;
+  incoming_start({"app", "morvex://queued"});
+  ASSERT_EQ(incoming_state(), IncomingState::Queueing);
+  tarn::LoopHandler handler({}, s.loop.proxy(), s.builder({[](FakeHost&) {}}), nullptr);
+  handler.resumed(s.loop);
+  EXPECT_EQ(incoming_state(), IncomingState::Closed);
+}
+
+// A handed-over launch waits until a window is shown and visible; the
+// resume's launch waker brings the windows forward.
+TEST(EventLoopSession, APendingLaunchIsAnsweredOnceAWindowShows) {
+  Session s;
+  FakeHost* host = nullptr;
+  tarn::LoopHandler handler({}, s.loop.proxy(), s.builder({[&](FakeHost& h) { host = &h; }}),
+                            nullptr);
+  handler.resumed(s.loop);
+  set_launch_links(LaunchLinks{[] { return true; }, call_launch_waker, nullptr});
+  ASSERT_TRUE(act_on_launch({"--hidden"}));
+  ASSERT_TRUE(launches_pending());
+  handler.about_to_wait(s.loop);
+  EXPECT_TRUE(launches_pending()) << "no window shows yet";
+  host->host_status = {std::nullopt, true, true, false, true};
+  handler.about_to_wait(s.loop);
+  EXPECT_FALSE(launches_pending());
+  EXPECT_TRUE(pending_launches().empty());
+  set_launch_links({});
 }
 
 TEST(EventLoopSessionDeathTest, EmptyOrRepeatedWindowKeysStopTheProgram) {

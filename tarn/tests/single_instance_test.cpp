@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/local_socket.h"
-#include "tarn/app/launch_forwarding.h"
 #include "tarn/runtime/open_url/instance_message.h"
+#include "tarn/window/launch_forwarding.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_folder.h"
 #include "testing/wait_until.h"

@@ -7,11 +7,14 @@
 #include <thread>
 
 #include "base/fatal.h"
+#include "platform/os/process_list.h"
 #include "platform/wsys/sdl.h"
 #include "tarn-core/trace.h"
 #include "tarn/env_settings.h"
 #include "tarn/runtime/input/arrival.h"
+#include "tarn/runtime/open_url/incoming.h"
 #include "tarn/tooling/readiness_file.h"
+#include "tarn/window/launch_forwarding.h"
 #include "tarn/window/loop_handler.h"
 #include "tarn/window/native/registries.h"
 #include "tarn/window/quit_sequence.h"
@@ -182,8 +185,7 @@ void LoopHandler::user_event(wsys::EventLoop& loop, HostEvent event) {
       // 1: the session ends, and the loop with it.
       const auto* code = std::get_if<std::uint8_t>(&event.payload);
       const bool session_ends = code && *code != 0;
-      quit_hosts(loop, QuitEvent{.kind = QuitEventKind::Quit, .exit = session_ends},
-                 session_ends);
+      quit_hosts(loop, QuitEvent{.kind = QuitEventKind::Quit, .exit = session_ends}, session_ends);
       reap_closed_hosts(loop);
       break;
     }
@@ -247,7 +249,15 @@ void LoopHandler::activate(wsys::EventLoop& loop) {
 
 void LoopHandler::resumed(wsys::EventLoop& loop) {
   const InHandler scope;
-  if (!pending_builder_) return;
+  if (pending_builder_) open_windows(loop);
+  install_launch_waker([sender = sender_] {
+    return post(sender, HostEvent{HostEventKind::Activate, 0, {}});
+  });
+  incoming_close_unclaimed();
+  reap_closed_hosts(loop);
+}
+
+void LoopHandler::open_windows(wsys::EventLoop& loop) {
   WindowBuilder builder = std::move(*pending_builder_);
   pending_builder_.reset();
   trace_mark("loop.resumed");
@@ -274,15 +284,11 @@ void LoopHandler::resumed(wsys::EventLoop& loop) {
     host->resume(loop);
     hosts_.push_back(std::move(host));
   }
-  install_launch_waker([sender = sender_] {
-    return post(sender, HostEvent{HostEventKind::Activate, 0, {}});
-  });
   SessionEndHook::with([&](std::function<bool(std::uint8_t)>& hook) {
     hook = [sender = sender_](std::uint8_t code) {
       return post(sender, HostEvent{HostEventKind::Quit, 0, code});
     };
   });
-  reap_closed_hosts(loop);
 }
 
 void LoopHandler::about_to_wait(wsys::EventLoop& loop) {
@@ -293,6 +299,7 @@ void LoopHandler::about_to_wait(wsys::EventLoop& loop) {
   for (auto& host : hosts_) {
     if (host && host->about_to_wait(loop)) poll = true;
   }
+  answer_pending_launches(loop);
   const Instant now = loop.now();
   for (auto& host : hosts_) {
     if (host) host->frame_tick(loop, now);
@@ -309,6 +316,19 @@ void LoopHandler::about_to_wait(wsys::EventLoop& loop) {
     loop.set_control_flow(wsys::ControlFlowWaitUntil{*deadline});
   } else {
     loop.set_control_flow(wsys::ControlFlowWait{});
+  }
+}
+
+// A launch handed over while no window showed waits for one; once a
+// window is shown and visible it has been answered, and is not started
+// again at the quit.
+void LoopHandler::answer_pending_launches(wsys::EventLoop& loop) {
+  if (loop.exiting() || !launches_pending()) return;
+  for (const HostStatus& status : statuses(loop)) {
+    if (status.visible && status.shown_restored) {
+      clear_pending_launches();
+      return;
+    }
   }
 }
 
@@ -399,6 +419,7 @@ base::Result<void> run_event_loop_on(wsys::EventLoop& loop, WindowBuilder builde
   auto waker = std::make_shared<LoopWaker>(loop.proxy());
   PopupMenuHook::with([&](std::shared_ptr<LoopWaker>& hook) { hook = waker; });
   LoopHandler handler(std::move(options), loop.proxy(), std::move(builder), std::move(last_step));
+  incoming_start(os::process_arguments());
   trace_mark("loop.run");
   auto ran = loop.run(handler);
   remove_readiness_file();

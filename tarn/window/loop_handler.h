@@ -37,8 +37,11 @@ class LoopHandler final : public wsys::LoopHandler {
   [[nodiscard]] std::size_t slots() const { return hosts_.size(); }
 
  private:
+  // The first resume: the builder's windows and their hosts.
+  void open_windows(wsys::EventLoop& loop);
   void wake(wsys::EventLoop& loop);
   void activate(wsys::EventLoop& loop);
+  void answer_pending_launches(wsys::EventLoop& loop);
   std::vector<HostStatus> statuses(wsys::EventLoop& loop) const;
   [[nodiscard]] bool keeps_alive() const;
 

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <thread>
@@ -174,6 +175,27 @@ TEST(SdlLoop, GrabbedPixelsAreWhatTheWindowShows) {
   EXPECT_EQ(center[0], 0x12);
   EXPECT_EQ(center[1], 0x80);
   EXPECT_EQ(center[2], 0xef);
+}
+
+// Without a window manager nothing is active; once the root names our
+// window, the window's _NET_WM_PID names this process.
+TEST(SdlLoop, TheActiveWindowNamesItsProcess) {
+  auto server = testing::Xvfb::start();
+  ASSERT_TRUE(server) << server.error();
+  const testing::ScopedEnv display("DISPLAY", (*server)->display());
+  auto loop = wsys::make_sdl_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  wsys::WindowAttributes attributes;
+  attributes.title = "wsys front";
+  attributes.inner_size = {64.0, 32.0, true};
+  ASSERT_TRUE((*loop)->create_window(attributes));
+  auto found = (*server)->find_window("wsys front");
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_EQ(wsys::active_window_pid(), std::nullopt);
+  (*server)->set_active_window(*found);
+  EXPECT_EQ(wsys::active_window_pid(), static_cast<std::uint32_t>(getpid()));
+  (*server)->set_active_window(0);
+  EXPECT_EQ(wsys::active_window_pid(), std::nullopt);
 }
 
 TEST(SdlKeys, ScancodesTakeTheirUiEventsCodes) {

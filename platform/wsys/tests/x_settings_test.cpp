@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -156,6 +157,36 @@ TEST(DoubleClickTime, SettingElseFourHundredMilliseconds) {
   EXPECT_EQ(wsys::double_click_time_from(0), milliseconds(400));
   EXPECT_EQ(wsys::double_click_time_from(-5), milliseconds(400));
   EXPECT_EQ(wsys::double_click_time_from(1'000'000), milliseconds(400));
+}
+
+// Xlib hands a format-32 property over as one `long` per item; a peer may
+// have written any bytes, or too few.
+TEST(ActiveWindowProperties, TheFirstItemNamesTheWindowAndTheProcess) {
+  const auto item = [](long value, std::size_t keep = sizeof(long)) {
+    std::vector<std::uint8_t> bytes(sizeof(long));
+    std::memcpy(bytes.data(), &value, sizeof value);
+    bytes.resize(keep);
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::optional<std::uint64_t> window;
+    std::optional<std::uint32_t> pid;
+  };
+  const std::vector<Case> cases = {
+      {"a window and a pid", item(0x1200007), 0x1200007, 0x1200007u},
+      {"none", item(0), std::nullopt, std::nullopt},
+      {"negative", item(-4), std::nullopt, std::nullopt},
+      {"cut short", item(42, 3), std::nullopt, std::nullopt},
+      {"empty", {}, std::nullopt, std::nullopt},
+      {"beyond a window id", item(0x20000000L), std::nullopt, 0x20000000u},
+      {"beyond a pid", item(0x100000000L), std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wsys::active_window_from(c.bytes), c.window) << c.name;
+    EXPECT_EQ(wsys::wm_pid_from(c.bytes), c.pid) << c.name;
+  }
 }
 
 }  // namespace

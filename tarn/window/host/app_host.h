@@ -171,6 +171,8 @@ class AppHost final : public WindowHost {
   base::Result<void> create_window(wsys::EventLoop& loop, bool activate);
   void cloak_event(wsys::EventLoop& loop, const CloakInput& input);
   void map_window(wsys::EventLoop& loop);
+  // A title the application set since the last frame goes to the window.
+  void apply_title_request(wsys::EventLoop& loop);
   void log_copy(const CpuCopy& copy);
   void start_of_turn_timers(wsys::EventLoop& loop, const wsys::StartCause& cause);
   void first_frame_timer_turn(wsys::EventLoop& loop);

@@ -77,8 +77,10 @@ std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop) {
   mark_once(masks_marked, "frame.first.masks");
   std::optional<CpuDamage> damage;
   run_on_runtime(*host.hooks_, [&](Runtime& rt, AppHooks&) {
-    const std::uint32_t width = std::max(physical(rt.metrics.logical_width, rt.metrics.scale_factor), 1u);
-    const std::uint32_t height = std::max(physical(rt.metrics.logical_height, rt.metrics.scale_factor), 1u);
+    const std::uint32_t width =
+        std::max(physical(rt.metrics.logical_width, rt.metrics.scale_factor), 1u);
+    const std::uint32_t height =
+        std::max(physical(rt.metrics.logical_height, rt.metrics.scale_factor), 1u);
     if (frame.touch)
       frame.bitmap = take_touched_frame_buffer(std::exchange(frame.touch, std::nullopt));
     if (!frame.bitmap || frame.bitmap->width() < width || frame.bitmap->height() < height) {
@@ -121,17 +123,11 @@ std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop) {
 void first_frame_after_present(AppHost& host, wsys::EventLoop& loop) {
   FirstFrameState& state = host.first_frame_;
   if (state.record.start) state.record.duration_ms = elapsed_ms(*state.record.start, loop.now());
-  if (host.window_) {
-    run_on_runtime(*host.hooks_, [&](Runtime& rt, AppHooks&) {
-      if (rt.window.title_changed && rt.window.title)
-        loop.set_title(host.window_->id, *rt.window.title);
-      rt.window.title_changed = false;
-    });
-  }
   if (state.hands_over && state.handover_at) {
     const std::lock_guard guard(state.frame_slot_lock);
-    run_on_runtime(*host.hooks_,
-                   [&](Runtime& rt, AppHooks&) { state.frame_slot = rt.paint.display_list.instances; });
+    run_on_runtime(*host.hooks_, [&](Runtime& rt, AppHooks&) {
+      state.frame_slot = rt.paint.display_list.instances;
+    });
   }
   state.result = state.record.result;
   if (state.result == 0 && state.redraw_at) host.request_window_redraw(loop);

@@ -1,4 +1,4 @@
-#include "tarn/app/launch_forwarding.h"
+#include "tarn/window/launch_forwarding.h"
 
 #include <algorithm>
 #include <deque>
@@ -133,6 +133,11 @@ void clear_pending_launches() {
   std::lock_guard lock(pending().mutex);
   pending().launches.clear();
   pending().pending = false;
+}
+
+bool launches_pending() {
+  std::lock_guard lock(pending().mutex);
+  return pending().pending;
 }
 
 std::vector<PendingLaunch> pending_launches() {

@@ -36,6 +36,8 @@ bool act_on_launch(std::vector<std::string> args);
 void forward_pending_launches();
 // Once a window is shown and visible the pending launches are answered.
 void clear_pending_launches();
+// Whether launches wait for a window to show.
+[[nodiscard]] bool launches_pending();
 [[nodiscard]] std::vector<PendingLaunch> pending_launches();
 
 }  // namespace tarn
