@@ -71,7 +71,8 @@ El hero_head(const AppState& state, const AppPalette& palette, const LivePlayer*
     champion = timeline_champion_name(*live.timeline);
   }
   std::optional<UtcDateTime> start = recording_start(live);
-  auto recorded = static_cast<double>(elapsed_since(start, utc_now()));
+  // Counted by the update once a second, which also repaints.
+  auto recorded = static_cast<double>(live.elapsed_secs);
   double game_clock = game ? game->game_time : recorded;
   std::string started =
       start ? "Started " + format_relative_date(utc_time(*start)) : std::string("Starting");

@@ -86,9 +86,8 @@ std::vector<El> detail_rows(const AppState& state, const AppPalette& palette) {
     encoder = encoder_label(settings->video.encoder_preset);
   }
   std::vector<El> rows;
-  rows.push_back(
-      recording_details(palette, "recorded", "Recorded",
-                        clock_text(static_cast<double>(elapsed_since(start, utc_now())))));
+  rows.push_back(recording_details(palette, "recorded", "Recorded",
+                                   clock_text(static_cast<double>(live.elapsed_secs))));
   rows.push_back(
       recording_details(palette, "started", "Started",
                         start ? format_relative_date(utc_time(*start)) : std::string(kNone)));

@@ -119,8 +119,8 @@ class ReviewTickTest : public AppTest {
   ReviewTickTest() {
     state.open_screen(Screen::Review);
     state.review.player = video;
-    state.review.tracks.push_back(ReviewTrack{track, 0, true});
-    state.review.tracks.push_back(ReviewTrack{std::make_shared<ScriptedPlayer>(), 1, true});
+    state.review.tracks.push_back(ReviewTrack{track, 0, true, "Game"});
+    state.review.tracks.push_back(ReviewTrack{std::make_shared<ScriptedPlayer>(), 1, true, "Mic"});
     video->duration = 100;
     video->duration_known = true;
   }
