@@ -88,6 +88,7 @@ std::string clock_text(double seconds) {
 tarn::El live_clock_view(const AppPalette& palette, std::string_view label, double seconds) {
   return tarn::El{}
       .key("clock-" + std::string(label))
+      .column()
       .gap(0.0f, 0.0f)
       .child(tarn::el::text_owned(clock_text(seconds))
                  .key("value")

@@ -149,11 +149,8 @@ struct Window {
 };
 
 El bar(std::string key, float x, float width, tarn::Color fill) {
-  return El{}
+  return placed_box(x, 12.0f, width, 6.0f)
       .key(std::move(key))
-      .absolute_at(x, 12.0f)
-      .width(Dimension::points(width))
-      .height(Dimension::points(6.0f))
       .radius(3.0f)
       .background(fill)
       .decorative();
@@ -218,11 +215,8 @@ tarn::Color highlight_bar_color(const AppPalette& palette, HighlightKind kind) {
 El knob(const AppPalette& palette, const Window& w, double position) {
   float f = static_cast<float>(std::clamp(w.fraction(position), 0.0, 1.0));
   float x = std::clamp(f * w.width - 7.0f, 0.0f, std::max(w.width - 14.0f, 0.0f));
-  return El{}
+  return placed_box(x, 8.0f, 14.0f, 14.0f)
       .key("knob")
-      .absolute_at(x, 8.0f)
-      .width(Dimension::points(14.0f))
-      .height(Dimension::points(14.0f))
       .radius(7.0f)
       .background(palette[Swatch::knob_fill])
       .shadow(tarn::Shadow{0.0f, 1.0f, 3.0f, 0.0f, palette[Swatch::shadow_drop]})
@@ -280,11 +274,8 @@ El clip_arrow(const AppPalette& palette, std::string key, const tarn::icon::Icon
   El glyph =
       El{}.role("icon").icon(icon).width(Dimension::points(size)).height(Dimension::points(size));
   glyph.visual_mut().tint = tarn::kWhite;
-  return El{}
+  return placed_box(x - 9.0f, 6.0f, 18.0f, 18.0f)
       .key(std::move(key))
-      .absolute_at(x - 9.0f, 6.0f)
-      .width(Dimension::points(18.0f))
-      .height(Dimension::points(18.0f))
       .align_items(CrossAlign::Center)
       .justify_content(MainAlign::Center)
       .radius(9.0f)
@@ -316,8 +307,7 @@ El review_scrubber(const AppState& state, const AppPalette& palette, const Timel
                  })
                  .on_step(review_step)
                  .on_drag(review_scrub)
-                 .child(bar("track", 0.0f, w.width, palette[Swatch::control_fill])
-                            .width(Dimension::percent(1.0f)));
+                 .child(bar("track", 0.0f, w.width, palette[Swatch::control_fill]));
   for (std::size_t i = 0; i < review.highlights.size(); ++i) {
     const Highlight& h = review.highlights[i];
     if (h.end < low || h.start > high) continue;
@@ -345,12 +335,10 @@ El review_scrubber(const AppState& state, const AppPalette& palette, const Timel
     Tick tick = event_tick(palette, event, player);
     float x = static_cast<float>(w.fraction(t)) * (w.width - 2.0f);
     strip =
-        std::move(strip).child(El{}.key(fmt::format("event-tick-{}", i))
+        std::move(strip).child(placed_box(x, 21.0f, 2.0f, 9.0f)
+                                   .key(fmt::format("event-tick-{}", i))
                                    .role("button")
                                    .label(tick.label + " at " + clock_text(t))
-                                   .absolute_at(x, 21.0f)
-                                   .width(Dimension::points(2.0f))
-                                   .height(Dimension::points(9.0f))
                                    .background(tick.color)
                                    .decorative()
                                    .on_press([t](AppState& s) { review_seek_all(s.review, t); }));

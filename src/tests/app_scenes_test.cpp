@@ -31,10 +31,12 @@ bool rewriting() {
   return update != nullptr && std::string_view(update) == "1" && std::getenv("CI") == nullptr;
 }
 
-// The demo dates its games and its recording from the clock; the texts
-// that show those dates ("Today at 18:05") would change by the minute, so
-// the scenes are compared with their dates pinned, in UTC.
-void pin_dates(AppState& state) {
+// The demo dates its games and its recording from the clock, and its
+// recordings folder lies in the test's private home; the texts that show
+// them ("Today at 18:05") would change by the minute and by the run, so the
+// scenes are compared with both pinned, the dates in UTC.
+void pin_moving_texts(AppState& state) {
+  if (state.settings) state.settings->output.path = "/home/demo/Videos/Morvex";
   constexpr UtcDateTime kPinned{1773489900, 0};  // 2026-03-14 12:05 UTC
   if (state.live_recording.started_at) state.live_recording.started_at = kPinned;
   if (state.live_recording.timeline) state.live_recording.timeline->start_time = kPinned;
@@ -71,7 +73,7 @@ TEST(AppScenes, EverySceneMatchesItsTree) {
   for (const auto& scene : app_scenes()) {
     AppDriver app{{"--snap=demo"}};
     app.scene(scene.name);
-    pin_dates(app.state());
+    pin_moving_texts(app.state());
     std::string tree = app.tree();
     fs::path file = scene_file(scene.name);
     if (rewriting()) {
@@ -115,7 +117,7 @@ TEST(AppScenes, ReferencedScenesMatchTheirPictures) {
                     Picture{"details", 1, "details"}, Picture{"review-full", 1, "review-full"}}) {
     AppDriver app{{"--snap=demo"}};
     app.scene(p.scene);
-    pin_dates(app.state());
+    pin_moving_texts(app.state());
     app.state().theme = p.theme;
     if (p.portraits) app.state().portraits = start_portraits([] {});
     tarn::RgbaImage image = tarn::testing::render_scene(
