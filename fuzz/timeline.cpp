@@ -29,5 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& h : morvex::build_highlights(*timeline, entry.summary.player_name, {})) {
     if (!(h.start >= 0.0) || h.end - h.start < 5.0) base::fatal("a highlight outside its bounds");
   }
+  // The scrubber's ticks read each event's part for the player.
+  if (std::optional<std::string> player = morvex::timeline_riot_id(*timeline)) {
+    for (const morvex::TimelineEvent& event : timeline->events)
+      (void)morvex::kill_event_names(event, *player);
+  }
   return 0;
 }

@@ -106,6 +106,16 @@ base::Result<fs::path> publish(const fs::path& temp, const fs::path& out, Publis
   return out;
 }
 
+// A path as FFmpeg's input: a path the recorder or a timeline names could
+// begin with "-" or read as a protocol ("http:", "concat:"), so it goes in
+// absolute, behind the plain-file protocol.
+std::string input_file(const fs::path& path) {
+  std::error_code error;
+  fs::path whole = fs::absolute(path, error);
+  if (error) whole = path;
+  return "file:" + whole.native();
+}
+
 std::string seconds_text(double seconds) {
   return fmt::format("{:.3f}", seconds);
 }
@@ -196,14 +206,17 @@ base::Result<std::string> cut_clip(const std::string& video, double start, doubl
   double length = end - start;
   if (!(length > 0)) return base::err("the clip has no length");
 
-  std::vector<std::string> args = {"-y",  "-ss", seconds_text(start), "-i",
-                                   video, "-t",  seconds_text(length)};
+  std::vector<std::string> args = {
+      "-y", "-ss", seconds_text(start), "-i", input_file(video), "-t", seconds_text(length)};
   if (tracks.size() >= 2) {
     std::string filter = join(collect_track_inputs(tracks), "");
     filter += fmt::format("amix=inputs={}:normalize=0[out]", tracks.size());
     args.insert(args.end(), {"-filter_complex", filter, "-map", "0:v", "-map", "[out]"});
   } else if (tracks.size() == 1) {
     args.insert(args.end(), {"-map", "0:v", "-map", fmt::format("0:a:{}", tracks[0])});
+  } else {
+    // Every track switched off: no sound, rather than FFmpeg's own pick.
+    args.insert(args.end(), {"-map", "0:v", "-an"});
   }
   args.insert(args.end(),
               {"-c:v", "libx264", "-crf", "18", "-preset", "fast", "-c:a", "aac", "-b:a", "128k"});
@@ -240,7 +253,8 @@ base::Result<std::vector<fs::path>> prepare_review_audio(const std::string& vide
 
 base::Result<void> extract_audio_track(const std::string& video, std::uint32_t index,
                                        const fs::path& out, bool copy) {
-  std::vector<std::string> args = {"-y", "-i", video, "-map", fmt::format("0:a:{}", index), "-vn"};
+  std::vector<std::string> args = {
+      "-y", "-i", input_file(video), "-map", fmt::format("0:a:{}", index), "-vn"};
   if (copy) {
     args.insert(args.end(), {"-c:a", "copy"});
   } else {
@@ -255,7 +269,7 @@ bool make_thumbnail(const fs::path& video, const fs::path& thumbnail) {
   fs::create_directories(thumbnail.parent_path(), ignored);
   if (!ffmpeg_runs()) return false;
   return render_to(
-      {"-y", "-i", video.native(), "-frames:v", "1", "-vf", "scale=640:-2", "-q:v", "4"},
+      {"-y", "-i", input_file(video), "-frames:v", "1", "-vf", "scale=640:-2", "-q:v", "4"},
       thumbnail);
 }
 

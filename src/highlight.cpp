@@ -12,8 +12,6 @@ namespace {
 
 constexpr double kChainGap = 12.0;
 
-enum class Role { none, killer, victim, assister };
-
 // Length of the Unicode White_Space character at the start of s, or 0.
 std::size_t white_space_at(std::string_view s) {
   if (s.empty()) return 0;
@@ -63,23 +61,23 @@ std::string name_or(const json::Value& data, std::string_view key, std::string_v
   return name != nullptr ? *name : std::string(fallback);
 }
 
-Role player_role(const json::Value& data, std::string_view player) {
-  if (!data.is_object() || data.empty()) return Role::none;
+KillRole player_role(const json::Value& data, std::string_view player) {
+  if (!data.is_object() || data.empty()) return KillRole::None;
   if (auto* killer = string_member(data, "KillerName"); killer && names_match(*killer, player)) {
-    return Role::killer;
+    return KillRole::Killer;
   }
   if (auto* victim = string_member(data, "VictimName"); victim && names_match(*victim, player)) {
-    return Role::victim;
+    return KillRole::Victim;
   }
   if (const json::Value* assisters = json::member(data, "Assisters");
       assisters != nullptr && assisters->is_array()) {
     for (const json::Value& a : *assisters) {
       if (a.is_string() && names_match(a.get_ref<const std::string&>(), player)) {
-        return Role::assister;
+        return KillRole::Assister;
       }
     }
   }
-  return Role::none;
+  return KillRole::None;
 }
 
 int merge_rank(HighlightKind kind) {
@@ -125,19 +123,19 @@ std::vector<Highlight> event_highlights(const Timeline& timeline, std::string_vi
   std::vector<Highlight> out;
   for (const TimelineEvent& event : timeline.events) {
     if (event.event_type != "kill") continue;
-    Role role = player_role(event.raw_data, player);
-    if (role == Role::none) continue;
+    KillRole role = player_role(event.raw_data, player);
+    if (role == KillRole::None) continue;
     double t = event.video_timestamp.seconds();
     Highlight h;
     h.start = std::max(t - options.lead_in, 0.0);
     h.end = std::min(t + options.tail, cap);
     const json::Value& data = event.raw_data;
-    if (role == Role::killer) {
+    if (role == KillRole::Killer) {
       h.kind = HighlightKind::Kill;
       h.title = "Kill";
       h.description = "Killed " + name_or(data, "VictimName", "an enemy");
       moments.kills.push_back(t);
-    } else if (role == Role::victim) {
+    } else if (role == KillRole::Victim) {
       h.kind = HighlightKind::Death;
       h.title = "Death";
       h.description = "Killed by " + name_or(data, "KillerName", "an enemy");
@@ -212,6 +210,10 @@ std::vector<Highlight> merge_nearby(std::vector<Highlight> sorted, double merge_
 }
 
 }  // namespace
+
+KillRole kill_event_names(const TimelineEvent& event, std::string_view player) {
+  return player_role(event.raw_data, player);
+}
 
 bool names_match(std::string_view a, std::string_view b) {
   a = name_key(a);

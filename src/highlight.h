@@ -37,6 +37,11 @@ std::vector<Highlight> build_highlights(const Timeline& timeline,
                                         const std::optional<std::string>& player_name,
                                         const HighlightOptions& options);
 
+// The player's part in a kill event, from its "KillerName", "VictimName"
+// and "Assisters", compared with names_match.
+enum class KillRole : std::uint8_t { Killer = 0, Victim = 1, Assister = 2, None = 5 };
+KillRole kill_event_names(const TimelineEvent& event, std::string_view player);
+
 // Whether two player names denote the same player: the parts before "#",
 // trimmed of Unicode white space, equal with A-Z folded to lower case.
 bool names_match(std::string_view a, std::string_view b);

@@ -225,18 +225,28 @@ std::optional<OpenTimeline> find_open_timeline(std::optional<std::uint64_t> game
 
 base::Result<void> finish_stopped_recording(const std::optional<fs::path>& open_timeline_path,
                                             const fs::path& stopped_video_path,
-                                            bool delete_recording) {
+                                            bool delete_recording,
+                                            const std::vector<fs::path>& recordings_folders) {
   std::optional<StoppedTimeline> stopped = find_stopped_timeline(stopped_video_path);
   if (delete_recording) {
-    // Every file goes that can; the first failure is the one told.
+    // The video's path comes from the recorder's reply: only a file inside
+    // the folders it records into (or the timelines folder) may go. Every
+    // file goes that can; the first failure is the one told.
     base::Result<void> first;
-    auto remove = [&](const fs::path& path) {
-      auto removed = remove_if_exists(path);
+    auto remove = [&](const fs::path& path, const std::vector<fs::path>& folders) {
+      bool inside = std::ranges::any_of(
+          folders, [&](const fs::path& folder) { return is_inside(path, folder); });
+      auto removed =
+          inside
+              ? remove_if_exists(path)
+              : base::Result<void>(base::err(fmt::format(
+                    "could not delete {}: it lies outside the recordings folders", path.string())));
       if (!removed && first) first = std::move(removed);
     };
-    if (stopped) remove(stopped->path);
-    remove(stopped_video_path);
-    if (open_timeline_path) remove(*open_timeline_path);
+    std::vector<fs::path> timelines = {timelines_dir()};
+    if (stopped) remove(stopped->path, timelines);
+    remove(stopped_video_path, recordings_folders);
+    if (open_timeline_path) remove(*open_timeline_path, timelines);
     return first;
   }
   if (!open_timeline_path || !stopped || *open_timeline_path == stopped->path) return {};

@@ -60,11 +60,14 @@ struct OpenTimeline {
 std::optional<OpenTimeline> find_open_timeline(std::optional<std::uint64_t> game_id);
 
 // Run when the recorder reports a stopped recording: deletes its files when
-// asked to, else moves the open timeline's game data into the stopped
-// recording's timeline and drops the open one.
+// asked to (the video only inside one of the recordings folders, the
+// timelines only inside the timelines folder), else moves the open
+// timeline's game data into the stopped recording's timeline and drops the
+// open one.
 base::Result<void> finish_stopped_recording(
     const std::optional<std::filesystem::path>& open_timeline_path,
-    const std::filesystem::path& stopped_video_path, bool delete_recording);
+    const std::filesystem::path& stopped_video_path, bool delete_recording,
+    const std::vector<std::filesystem::path>& recordings_folders);
 
 // The --games mode: prints "<count> timelines" and returns the exit code.
 int print_game_count();

@@ -18,6 +18,19 @@ UtcDateTime utc_now() {
   return UtcDateTime{secs.count(), static_cast<std::uint32_t>(nanos.count())};
 }
 
+std::optional<UtcDateTime> recording_start(const LiveRecording& live) {
+  if (live.timeline) return live.timeline->start_time;
+  return live.started_at;
+}
+
+std::uint64_t elapsed_since(const std::optional<UtcDateTime>& start, UtcDateTime now) {
+  if (!start) return 0;
+  // Whole seconds of now − start, truncated; a start ahead counts as 0.
+  std::int64_t secs = now.secs - start->secs;
+  if (now.nanos < start->nanos) --secs;
+  return secs > 0 ? static_cast<std::uint64_t>(secs) : 0;
+}
+
 void LiveRecording::reset_live_fields() {
   live.reset();
   timeline.reset();
@@ -49,8 +62,9 @@ void AppState::apply_stop_reply(const json::Value& data) {
     std::optional<OpenTimeline> open = find_open_timeline(status.current_game_id);
     std::optional<std::filesystem::path> open_path;
     if (open) open_path = open->path;
-    base::Result<void> finished = finish_stopped_recording(
-        open_path, std::filesystem::path(path->get<std::string>()), delete_recording);
+    base::Result<void> finished =
+        finish_stopped_recording(open_path, std::filesystem::path(path->get<std::string>()),
+                                 delete_recording, recording_folders());
     if (!finished) {
       show_error(std::move(finished.error()));
     } else {
@@ -74,6 +88,7 @@ std::string clock_text(double seconds) {
 tarn::El live_clock_view(const AppPalette& palette, std::string_view label, double seconds) {
   return tarn::El{}
       .key("clock-" + std::string(label))
+      .column()
       .gap(0.0f, 0.0f)
       .child(tarn::el::text_owned(clock_text(seconds))
                  .key("value")

@@ -44,6 +44,12 @@ struct LiveRecording {
 // The current UTC time.
 UtcDateTime utc_now();
 
+// When the recording started: the open timeline's start, else the moment
+// Morvex saw it begin.
+std::optional<UtcDateTime> recording_start(const LiveRecording& live);
+// Whole seconds from `start` to `now`; 0 without a start or for one ahead.
+std::uint64_t elapsed_since(const std::optional<UtcDateTime>& start, UtcDateTime now);
+
 // "M:SS" of the whole seconds (negative counts as 0, minutes not wrapped).
 std::string clock_text(double seconds);
 

@@ -21,20 +21,8 @@ bool take_live_snapshot(LiveRecording& live) {
   return true;
 }
 
-std::optional<UtcDateTime> recording_start(const LiveRecording& live) {
-  if (live.timeline) return live.timeline->start_time;
-  return live.started_at;
-}
-
 bool count_elapsed(LiveRecording& live) {
-  std::uint64_t elapsed = 0;
-  if (std::optional<UtcDateTime> start = recording_start(live)) {
-    UtcDateTime now = utc_now();
-    // Whole seconds of now − start, truncated; a start ahead counts as 0.
-    std::int64_t secs = now.secs - start->secs;
-    if (now.nanos < start->nanos) --secs;
-    elapsed = secs > 0 ? static_cast<std::uint64_t>(secs) : 0;
-  }
+  std::uint64_t elapsed = elapsed_since(recording_start(live), utc_now());
   if (elapsed == live.elapsed_secs) return false;
   live.elapsed_secs = elapsed;
   return true;

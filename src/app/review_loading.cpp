@@ -48,7 +48,7 @@ void AppState::apply_review_timeline(Timeline timeline) {
   review.video_sound = tracks < 2;
   review.player->set_muted(tracks > 1 || review.muted);
   review.player->set_volume(review.volume);
-  if (tracks > 1) start_review_audio(review, *video);
+  if (tracks > 1) start_review_audio(review, *video, waker);
 }
 
 }  // namespace morvex

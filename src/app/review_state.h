@@ -13,6 +13,7 @@
 
 #include "base/channel.h"
 #include "base/result.h"
+#include "src/daemon_client.h"
 #include "src/highlight.h"
 #include "src/timeline.h"
 #include "tarn-media/video_player.h"
@@ -25,6 +26,8 @@ struct ReviewTrack {
   // Its index among the recording's audio tracks: the number a clip cut uses.
   std::uint32_t number = 0;
   bool enabled = true;
+  // The track's name from the timeline, as written.
+  std::string name;
 };
 
 // The review audio worker's message: one file per track, in track order.
@@ -71,11 +74,14 @@ void close_review(ReviewState& review);
 void toggle_review_playback(ReviewState& review);
 
 // Starts the per-track audio preparation once per recording, for a
-// timeline with two or more audio tracks.
-void start_review_audio(ReviewState& review, const std::filesystem::path& video);
+// timeline with two or more audio tracks; the worker calls `wake` once its
+// result is sent.
+void start_review_audio(ReviewState& review, const std::filesystem::path& video,
+                        const std::optional<Waker>& wake);
 
-// One player per track file, with the review's volume and mute, playing or
-// paused like the video.
+// One player per track file that has a name that is not blank, with the
+// review's volume and mute, at the review's position, playing or paused
+// like the video.
 void attach_review_players(ReviewState& review, const std::vector<std::string>& audio_tracks,
                            const std::vector<std::filesystem::path>& files);
 

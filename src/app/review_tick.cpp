@@ -39,13 +39,13 @@ bool follow_player(ReviewState& review, tarn::HandlerCx& cx) {
   return changed;
 }
 
-void start_audio_when_ready(ReviewState& review) {
+void start_audio_when_ready(ReviewState& review, const std::optional<Waker>& wake) {
   if (!review.player || review.audio_started || review.player->has_audio() != true ||
       !review.timeline)
     return;
   std::optional<std::filesystem::path> video = resolve_recording_video(
       review.timeline->video_path, review.timeline->video_file, review.folders);
-  if (video) start_review_audio(review, *video);
+  if (video) start_review_audio(review, *video, wake);
 }
 
 bool take_review_audio(ReviewState& review) {
@@ -132,7 +132,7 @@ std::optional<std::string> take_clip_export(ReviewState& review, bool& changed) 
 
 bool AppState::review_tick(tarn::HandlerCx& cx) {
   bool changed = follow_player(review, cx);
-  start_audio_when_ready(review);
+  start_audio_when_ready(review, waker);
   changed |= take_review_audio(review);
   correct_audio_drift(review);
   changed |= stop_at_clip_end(review);

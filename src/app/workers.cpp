@@ -36,14 +36,17 @@ void review_loader_main(base::Sender<std::optional<Timeline>> sender, std::strin
 }
 
 void review_audio_main(base::Sender<ReviewAudioResult> sender, std::string video,
-                       std::string cache_key, std::uint32_t track_count) {
+                       std::string cache_key, std::uint32_t track_count,
+                       std::optional<Waker> wake) {
   sender.send(prepare_review_audio(video, cache_key, track_count));
+  if (wake) (*wake)();
 }
 
 void clip_export_main(base::Sender<ClipExportResult> sender, std::string video,
                       std::vector<std::uint32_t> tracks, std::string title, double start,
-                      double end) {
+                      double end, std::optional<Waker> wake) {
   sender.send(cut_clip(video, start, end, title, tracks));
+  if (wake) (*wake)();
 }
 
 void live_poller_main(base::Sender<LivePoll> sender, std::optional<std::uint64_t> game_id,

@@ -2,8 +2,9 @@
 
 // The application's background workers. Each runs on a detached thread
 // with copies of its inputs and the sending end of a channel of its own;
-// the update callback takes its results. Only the recorder worker wakes
-// the event loop; the others' results wait for the next update.
+// the update callback takes its results. Only the recorder worker and the
+// review's audio and clip workers wake the event loop; the others' results
+// wait for the next update.
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "base/channel.h"
 #include "src/app/review_state.h"
 #include "src/clips.h"
+#include "src/daemon_client.h"
 #include "src/ffmpeg_fetch.h"
 #include "src/game_summary.h"
 #include "src/live.h"
@@ -49,13 +51,14 @@ void spawn_worker(std::move_only_function<void()> body);
 // replacing any handler installed before.
 void install_toast_activation();
 
-// Bodies of the workers.
+// Bodies of the workers. The review's two call `wake` after their send: a
+// paused review runs no update of its own to take the result.
 void review_loader_main(base::Sender<std::optional<Timeline>> sender, std::string recording_id);
 void review_audio_main(base::Sender<ReviewAudioResult> sender, std::string video,
-                       std::string cache_key, std::uint32_t track_count);
+                       std::string cache_key, std::uint32_t track_count, std::optional<Waker> wake);
 void clip_export_main(base::Sender<ClipExportResult> sender, std::string video,
                       std::vector<std::uint32_t> tracks, std::string title, double start,
-                      double end);
+                      double end, std::optional<Waker> wake);
 void live_poller_main(base::Sender<LivePoll> sender, std::optional<std::uint64_t> game_id,
                       std::filesystem::path output_folder, std::string container,
                       UtcDateTime start_time);

@@ -18,10 +18,6 @@
 namespace morvex {
 namespace {
 
-UtcTime utc_time(const UtcDateTime& t) {
-  return UtcTime{std::chrono::seconds(t.secs) + std::chrono::nanoseconds(t.nanos)};
-}
-
 std::string one_decimal(double v) {
   return fmt::format("{:.1f}", v);
 }
@@ -154,6 +150,10 @@ El actions(const AppState& state, const AppPalette& palette, const tarn::kit::Ki
 }
 
 }  // namespace
+
+UtcTime utc_time(const UtcDateTime& t) {
+  return UtcTime{std::chrono::seconds(t.secs) + std::chrono::nanoseconds(t.nanos)};
+}
 
 El history_stat(const AppPalette& palette, std::string_view value, std::string_view label) {
   return El{}

@@ -23,6 +23,7 @@ namespace morvex {
 struct AppPalette;
 struct AppState;
 struct HistoryEntry;
+struct UtcDateTime;
 enum class GameResult : std::uint8_t;
 
 // The texts a card shows, computed from its row.
@@ -41,6 +42,9 @@ struct GameFigures {
 };
 
 [[nodiscard]] GameFigures game_figures(const HistoryEntry& row, UtcTime now);
+
+// The recorder's time as the formatting helpers take it.
+[[nodiscard]] UtcTime utc_time(const UtcDateTime& t);
 
 // "Victory", "Defeat", "Terminated".
 [[nodiscard]] std::string_view outcome_label(GameResult result);

@@ -1,6 +1,9 @@
+#include <algorithm>
+
 #include "src/app/review_state.h"
 #include "src/app/workers.h"
 #include "src/ffmpeg.h"
+#include "src/format.h"
 
 namespace morvex {
 namespace {
@@ -38,30 +41,35 @@ void toggle_review_playback(ReviewState& review) {
     track.player->command(command);
 }
 
-void start_review_audio(ReviewState& review, const std::filesystem::path& video) {
+void start_review_audio(ReviewState& review, const std::filesystem::path& video,
+                        const std::optional<Waker>& wake) {
   if (review.audio_started) return;
   review.audio_started = true;
   if (!review.timeline || review.timeline->audio_tracks.size() < 2) return;
   review.audio_error.clear();
   auto [sender, receiver] = base::channel<ReviewAudioResult>();
-  spawn_worker(
-      [sender = std::move(sender), video = video.string(),
-       key = audio_cache_key(*review.timeline, video),
-       count = static_cast<std::uint32_t>(review.timeline->audio_tracks.size())]() mutable {
-        review_audio_main(std::move(sender), std::move(video), std::move(key), count);
-      });
+  spawn_worker([sender = std::move(sender), video = video.string(),
+                key = audio_cache_key(*review.timeline, video),
+                count = static_cast<std::uint32_t>(review.timeline->audio_tracks.size()),
+                wake]() mutable {
+    review_audio_main(std::move(sender), std::move(video), std::move(key), count, std::move(wake));
+  });
   review.audio_rx = std::move(receiver);
 }
 
-void attach_review_players(ReviewState& review, const std::vector<std::string>&,
+void attach_review_players(ReviewState& review, const std::vector<std::string>& audio_tracks,
                            const std::vector<std::filesystem::path>& files) {
   bool playing = review.player && review.player->is_playing();
+  double position = std::max(review.position, 0.0);
   review.tracks.clear();
   for (std::size_t i = 0; i < files.size(); ++i) {
+    if (i >= audio_tracks.size() || trim_white_space(audio_tracks[i]).empty()) continue;
     ReviewTrack track{tarn::VideoPlayer::open(files[i], false, {}), static_cast<std::uint32_t>(i),
-                      true};
+                      true, audio_tracks[i]};
+    track.player->set_looping(false);
     track.player->set_volume(review.volume);
     track.player->set_muted(review.muted);
+    if (position > 0.0) track.player->command(tarn::PlayerCommand::seek(position));
     if (playing) track.player->command(tarn::PlayerCommand::play());
     review.tracks.push_back(std::move(track));
   }

@@ -59,7 +59,8 @@ TEST_F(ListsTest, FiltersKeepOrder) {
   EXPECT_EQ(filter_history_by_queue(rows, state),
             (std::vector<const HistoryEntry*>{&rows[0], &rows[2]}));
 
-  std::vector<ReviewTrack> tracks = {{nullptr, 0, true}, {nullptr, 1, false}, {nullptr, 2, true}};
+  std::vector<ReviewTrack> tracks = {
+      {nullptr, 0, true, "a"}, {nullptr, 1, false, "b"}, {nullptr, 2, true, "c"}};
   EXPECT_EQ(selected_track_numbers(tracks), (std::vector<std::uint32_t>{0, 2}));
 
   std::vector<AudioSource> sources = {{"a", "A", AudioSourceType::application, "A.exe", true, {}},

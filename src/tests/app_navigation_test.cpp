@@ -107,7 +107,7 @@ TEST_F(NavigationTest, LeavingAScreenPausesItsPlayers) {
   auto clip = std::make_shared<tarn::testing::ScriptedPlayer>();
   state.open_screen(Screen::Review);
   state.review.player = video;
-  state.review.tracks.push_back(ReviewTrack{track, 0, true});
+  state.review.tracks.push_back(ReviewTrack{track, 0, true, "Game"});
   state.clip = ClipScreenState{edit_state_with_text("c"), "c", clip};
   state.open_screen(Screen::Clip);
   EXPECT_EQ(video->commands, std::vector{PlayerCommand::pause()});

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
 #include "src/tests/app_driver.h"
 #include "tarn/testing/render_scene.h"
+#include "testing/scoped_env.h"
 
 namespace morvex::app_testing {
 namespace {
@@ -29,6 +31,27 @@ bool rewriting() {
   return update != nullptr && std::string_view(update) == "1" && std::getenv("CI") == nullptr;
 }
 
+// The demo dates its games and its recording from the clock, and its
+// recordings folder lies in the test's private home; the texts that show
+// them ("Today at 18:05") would change by the minute and by the run, so the
+// scenes are compared with both pinned, the dates in UTC.
+void pin_moving_texts(AppState& state) {
+  if (state.settings) state.settings->output.path = "/home/demo/Videos/Morvex";
+  constexpr UtcDateTime kPinned{1773489900, 0};  // 2026-03-14 12:05 UTC
+  if (state.live_recording.started_at) state.live_recording.started_at = kPinned;
+  if (state.live_recording.timeline) state.live_recording.timeline->start_time = kPinned;
+  if (state.review.timeline) state.review.timeline->start_time = kPinned;
+}
+
+struct UtcZone {
+  std::optional<testing::ScopedEnv> tz{std::in_place, "TZ", "UTC"};
+  UtcZone() { tzset(); }
+  ~UtcZone() {
+    tz.reset();
+    tzset();
+  }
+};
+
 TEST(AppScenes, NamesInTableOrder) {
   std::vector<std::string_view> names;
   for (const auto& scene : app_scenes())
@@ -46,9 +69,11 @@ TEST(AppScenes, NamesInTableOrder) {
 // the spawn's read of the environment.
 TEST(AppScenes, EverySceneMatchesItsTree) {
   PrivateWorld world;
+  UtcZone utc;
   for (const auto& scene : app_scenes()) {
     AppDriver app{{"--snap=demo"}};
     app.scene(scene.name);
+    pin_moving_texts(app.state());
     std::string tree = app.tree();
     fs::path file = scene_file(scene.name);
     if (rewriting()) {
@@ -75,6 +100,7 @@ void seed_portraits() {
 // and in the dark one with its portraits from the cache.
 TEST(AppScenes, ReferencedScenesMatchTheirPictures) {
   PrivateWorld world;  // one for every scene, as above
+  UtcZone utc;
   seed_portraits();
   struct Picture {
     std::string_view scene;
@@ -85,9 +111,13 @@ TEST(AppScenes, ReferencedScenesMatchTheirPictures) {
   for (Picture p : {Picture{"history", 1, "history", true}, Picture{"history", 0, "history-light"},
                     Picture{"delete", 1, "delete"}, Picture{"clips", 1, "clips"},
                     Picture{"settings", 1, "settings"},
-                    Picture{"recording-live-delete", 1, "recording-live-delete"}}) {
+                    Picture{"recording-live-delete", 1, "recording-live-delete"},
+                    Picture{"recording-live", 1, "recording-live"},
+                    Picture{"recording-idle", 1, "recording-idle"}, Picture{"review", 1, "review"},
+                    Picture{"details", 1, "details"}, Picture{"review-full", 1, "review-full"}}) {
     AppDriver app{{"--snap=demo"}};
     app.scene(p.scene);
+    pin_moving_texts(app.state());
     app.state().theme = p.theme;
     if (p.portraits) app.state().portraits = start_portraits([] {});
     tarn::RgbaImage image = tarn::testing::render_scene(

@@ -148,7 +148,7 @@ TEST_F(AppViewTest, TheViewSetsTheWindowBackgroundToTheStrongInk) {
 TEST_F(AppViewTest, FullScreenReviewIsTheWholeTree) {
   app.scene("review-full");
   tarn::El root = app.view();
-  EXPECT_EQ(child_keys(root), Keys{"fullscreen-player"});
+  EXPECT_EQ(child_keys(root), Keys{"fullscreen-stage"});
   EXPECT_EQ(find_key(root, "titlebar"), nullptr);
 }
 

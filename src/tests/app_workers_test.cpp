@@ -119,8 +119,8 @@ class ReviewTickTest : public AppTest {
   ReviewTickTest() {
     state.open_screen(Screen::Review);
     state.review.player = video;
-    state.review.tracks.push_back(ReviewTrack{track, 0, true});
-    state.review.tracks.push_back(ReviewTrack{std::make_shared<ScriptedPlayer>(), 1, true});
+    state.review.tracks.push_back(ReviewTrack{track, 0, true, "Game"});
+    state.review.tracks.push_back(ReviewTrack{std::make_shared<ScriptedPlayer>(), 1, true, "Mic"});
     video->duration = 100;
     video->duration_known = true;
   }
@@ -406,7 +406,7 @@ TEST_F(WorkersTest, ClipExportOfAMissingVideo) {
   state.open_screen(Screen::Review);
   auto [sender, receiver] = base::channel<ClipExportResult>();
   spawn_worker([sender = std::move(sender), video = (home / "gone.mp4").string()]() mutable {
-    clip_export_main(std::move(sender), video, {0}, "title", 1.0, 5.0);
+    clip_export_main(std::move(sender), video, {0}, "title", 1.0, 5.0, std::nullopt);
   });
   state.review.export_rx = std::move(receiver);
   ASSERT_TRUE(update_until(state, [&] { return !state.review.export_rx; }));

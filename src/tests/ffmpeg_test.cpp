@@ -108,7 +108,7 @@ TEST_F(FfmpegTest, CutsClipsWithNoneOneOrSeveralAudioTracks) {
     std::string streams;
   };
   const Case cases[] = {
-      {{}, "video\naudio\n"},
+      {{}, "video\n"},
       {{1}, "video\naudio\n"},
       {{0, 1}, "video\naudio\n"},
   };
@@ -210,7 +210,7 @@ TEST_F(FfmpegTest, PassesTheArgumentsAsTheyAre) {
                                             "-ss",
                                             "0.000",
                                             "-i",
-                                            video,
+                                            "file:" + video,
                                             "-t",
                                             "2.500",
                                             "-filter_complex",
@@ -230,6 +230,18 @@ TEST_F(FfmpegTest, PassesTheArgumentsAsTheyAre) {
                                             "-b:a",
                                             "128k",
                                             "<out>"}));
+}
+
+// Names a timeline may give: an option, a protocol, a relative path.
+TEST_F(FfmpegTest, VideoPathsAreReadAsPlainFiles) {
+  for (std::string_view name : {"-i game.mp4", "concat:game.mp4", "http:game.mp4"}) {
+    fs::copy_file(video_, home_ / name);
+    auto clip = cut_clip(std::string(name), 0.0, 1.0, "plain", {0});
+    ASSERT_TRUE(clip) << name << ": " << clip.error();
+    EXPECT_EQ(probe(*clip).streams, "video\naudio\n") << name;
+    auto track = extract_audio_track(std::string(name), 1, home_ / "track.m4a", false);
+    EXPECT_TRUE(track) << name << ": " << (track ? "" : track.error());
+  }
 }
 
 TEST_F(FfmpegTest, ExtractsEachTrackOnceForReview) {

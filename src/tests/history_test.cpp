@@ -166,7 +166,7 @@ TEST_F(HistoryTest, FinishFoldsTheOpenGameIntoTheStoppedTimeline) {
                                "raw_summoner": {"gameName": "G"}, "raw_end_game_stats": {}, "raw_rune_page": null)",
                                            false),
                              1);
-  EXPECT_EQ(failure_text(finish_stopped_recording(open, recordings / "game.mp4", false)), "");
+  EXPECT_EQ(failure_text(finish_stopped_recording(open, recordings / "game.mp4", false, {})), "");
   EXPECT_FALSE(fs::exists(open));
   std::string text = read(stopped);
   EXPECT_EQ(text.back(), '}');
@@ -187,15 +187,17 @@ TEST_F(HistoryTest, FinishLeavesDifferentGamesAlone) {
   std::string stopped_text = timeline_text("rec", R"("video_path": "/x/game.mp4", "game_id": 1)");
   auto stopped = write_timeline("rec.json", stopped_text, 5);
   auto open = write_timeline("open.json", timeline_text("open", R"("game_id": 2)", false), 1);
-  EXPECT_EQ(failure_text(finish_stopped_recording(open, "/videos/game.mp4", false)), "");
+  EXPECT_EQ(failure_text(finish_stopped_recording(open, "/videos/game.mp4", false, {})), "");
   EXPECT_EQ(read(stopped), stopped_text);
   EXPECT_TRUE(fs::exists(open));
-  EXPECT_EQ(failure_text(finish_stopped_recording(std::nullopt, "/videos/game.mp4", false)), "");
-  EXPECT_EQ(failure_text(finish_stopped_recording(stopped, "/videos/game.mp4", false)), "");
+  EXPECT_EQ(failure_text(finish_stopped_recording(std::nullopt, "/videos/game.mp4", false, {})),
+            "");
+  EXPECT_EQ(failure_text(finish_stopped_recording(stopped, "/videos/game.mp4", false, {})), "");
   EXPECT_TRUE(fs::exists(stopped));
 
   auto broken = write_timeline("broken.json", "{", 1);
-  EXPECT_EQ(failure_text(finish_stopped_recording(broken, "/videos/game.mp4", true)), "");
+  EXPECT_EQ(failure_text(finish_stopped_recording(broken, "/videos/game.mp4", true, {"/videos"})),
+            "");
   EXPECT_FALSE(fs::exists(stopped));
   EXPECT_FALSE(fs::exists(broken));
 }
@@ -203,9 +205,9 @@ TEST_F(HistoryTest, FinishLeavesDifferentGamesAlone) {
 TEST_F(HistoryTest, FinishReportsAnUnreadableOpenTimeline) {
   write_timeline("rec.json", timeline_text("rec", R"("video_file": "game.mp4")"), 5);
   auto open = write_timeline("open.json", "[1,", 1);
-  EXPECT_EQ(failure_text(finish_stopped_recording(open, "game.mp4", false)),
+  EXPECT_EQ(failure_text(finish_stopped_recording(open, "game.mp4", false, {})),
             open.string() + " is not a timeline: EOF while parsing a list at line 1 column 3");
-  EXPECT_EQ(failure_text(finish_stopped_recording(timelines / "gone.json", "game.mp4", false)),
+  EXPECT_EQ(failure_text(finish_stopped_recording(timelines / "gone.json", "game.mp4", false, {})),
             "could not read " + (timelines / "gone.json").string() +
                 ": No such file or directory (os error 2)");
 }
@@ -246,12 +248,12 @@ TEST_F(HistoryTest, HostileEntriesAreSkippedOrReported) {
     auto open = find_open_timeline(std::nullopt);
     ASSERT_TRUE(open) << c.name;
     EXPECT_EQ(open->path, timelines / "good.json") << c.name;
-    EXPECT_EQ(failure_text(finish_stopped_recording(x, recordings / "game.mp4", false)),
+    EXPECT_EQ(failure_text(finish_stopped_recording(x, recordings / "game.mp4", false, {})),
               "could not read " + x.string() + ": " + c.error)
         << c.name;
     EXPECT_EQ(read(stopped), stopped_text) << c.name;
     EXPECT_EQ(failure_text(finish_stopped_recording(timelines / "good.json",
-                                                    recordings / "game.mp4", false)),
+                                                    recordings / "game.mp4", false, {})),
               "")
         << c.name;
     EXPECT_FALSE(fs::exists(timelines / "good.json")) << c.name;
@@ -278,7 +280,7 @@ TEST_F(HistoryTest, NamesThatAreNotUtf8AreListedAndRead) {
   EXPECT_EQ(entry->recording_id, "odd");
   // A stopped video whose name is no UTF-8 has no timeline to fold into.
   auto open = write_timeline("open.json", timeline_text("open", R"("game_id": 2)", false), 1);
-  EXPECT_EQ(failure_text(finish_stopped_recording(open, recordings / "\xff.mp4", false)), "");
+  EXPECT_EQ(failure_text(finish_stopped_recording(open, recordings / "\xff.mp4", false, {})), "");
   EXPECT_TRUE(fs::exists(open));
 }
 

@@ -18,15 +18,8 @@ constexpr std::uint32_t kStepPercent = 5;
 // The switch's track and the slider glide to a new value.
 constexpr tarn::TransitionSpec kGlide{0, tarn::TransitionSpec::kSpring, 0.25f, 0.0f};
 
-El box(float left, float top, float width, float height) {
-  return El{}
-      .absolute_at(left, top)
-      .width(Dimension::points(width))
-      .height(Dimension::points(height));
-}
-
 El knob(const AppPalette& palette, float left, float top) {
-  return box(left, top, kKnob, kKnob)
+  return placed_box(left, top, kKnob, kKnob)
       .key("knob")
       .radius(kKnob / 2.0f)
       .background(palette[Swatch::knob])
@@ -46,6 +39,19 @@ std::uint32_t percent_at(float x, float offset, float travel) {
 }
 
 }  // namespace
+
+El placed_box(float left, float top, float width, float height) {
+  // An absolutely placed box would be placed in the window, since no
+  // element here makes a containing block: margins take it there instead,
+  // and the right one gives back the room it took along the row.
+  return El{}
+      .margin_left(left)
+      .margin_top(top)
+      .margin_right(-(left + width))
+      .flex_shrink(0.0f)
+      .width(Dimension::points(width))
+      .height(Dimension::points(height));
+}
 
 std::uint32_t slider_step_value(std::uint32_t value, std::int32_t steps) {
   std::int64_t next = static_cast<std::int64_t>(value) + std::int64_t{kStepPercent} * steps;
@@ -104,12 +110,12 @@ El slider_face(const AppPalette& palette, std::string id, std::string_view label
                .width(Dimension::points(width))
                .height(Dimension::points(22.0f))
                .transition(kGlide)
-               .child(box(0.0f, 9.0f, width, 4.0f)
+               .child(placed_box(0.0f, 9.0f, width, 4.0f)
                           .key("track")
                           .radius(2.0f)
                           .background(palette[Swatch::control])
                           .decorative())
-               .child(box(0.0f, 9.0f, kKnob / 2.0f + travel * f, 4.0f)
+               .child(placed_box(0.0f, 9.0f, kKnob / 2.0f + travel * f, 4.0f)
                           .key("fill")
                           .radius(2.0f)
                           .background(palette[Swatch::accent])

@@ -25,6 +25,10 @@ struct AppState;
 inline constexpr float kKnob = 18.0f;
 inline constexpr float kKnobGrab = kKnob / 2.0f + 2.0f;
 
+// A `width` × `height` box at (`left`, `top`) inside the row that holds it,
+// taking no room in the row: the slider's and the scrubber's parts.
+tarn::El placed_box(float left, float top, float width, float height);
+
 // The value a slider built with `value` takes after `steps` keyboard or
 // assistive steps of 5: clamped to 0..100.
 [[nodiscard]] std::uint32_t slider_step_value(std::uint32_t value, std::int32_t steps);

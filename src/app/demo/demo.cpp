@@ -136,6 +136,7 @@ void AppState::fill_demo_recording() {
   UtcDateTime started{now.secs - kDemoRecordedFor, now.nanos};
   live_recording.live = demo_live_game();
   live_recording.started_at = started;
+  live_recording.elapsed_secs = static_cast<std::uint64_t>(kDemoRecordedFor);
   live_recording.video = LiveVideo{demo_video_path(), 1'288'000'000};
   Timeline timeline = demo_timelines().front();
   timeline.start_time = started;
