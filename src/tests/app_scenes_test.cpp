@@ -35,7 +35,7 @@ TEST(AppScenes, NamesInTableOrder) {
     names.push_back(scene.name);
   EXPECT_EQ(names, (std::vector<std::string_view>{
                        "history", "recording-live", "recording-live-delete", "recording-idle",
-                       "settings", "recording", "audio", "add-app", "delete", "daemon", "review",
+                       "settings", "recording", "recording-quality", "audio", "add-app", "delete", "daemon", "review",
                        "details", "review-full", "clips-empty", "clips", "clip", "clips-many",
                        "clips-delete", "many"}));
 }
