@@ -24,6 +24,12 @@ std::string read_text(const fs::path& path) {
 }
 
 // MORVEX_UPDATE_REFERENCES=1 rewrites the committed dumps, never under CI.
+// The demo's recordings folder lies in the test's temporary home; the
+// settings screen shows it, so the dumps and pictures pin one.
+void pin_output_folder(AppState& state) {
+  state.settings_form.settings.output.path = "/home/player/Videos/Morvex";
+}
+
 bool rewriting() {
   const char* update = std::getenv("MORVEX_UPDATE_REFERENCES");
   return update != nullptr && std::string_view(update) == "1" && std::getenv("CI") == nullptr;
@@ -49,6 +55,7 @@ TEST(AppScenes, EverySceneMatchesItsTree) {
   for (const auto& scene : app_scenes()) {
     AppDriver app{{"--snap=demo"}};
     app.scene(scene.name);
+    pin_output_folder(app.state());
     std::string tree = app.tree();
     fs::path file = scene_file(scene.name);
     if (rewriting()) {
@@ -84,10 +91,14 @@ TEST(AppScenes, ReferencedScenesMatchTheirPictures) {
   };
   for (Picture p : {Picture{"history", 1, "history", true}, Picture{"history", 0, "history-light"},
                     Picture{"delete", 1, "delete"}, Picture{"clips", 1, "clips"},
-                    Picture{"settings", 1, "settings"},
+                    Picture{"settings", 1, "settings"}, Picture{"recording", 1, "recording"},
+                    Picture{"recording-quality", 1, "recording-quality"},
+                    Picture{"audio", 1, "audio"}, Picture{"daemon", 1, "daemon"},
+                    Picture{"add-app", 1, "add-app"},
                     Picture{"recording-live-delete", 1, "recording-live-delete"}}) {
     AppDriver app{{"--snap=demo"}};
     app.scene(p.scene);
+    pin_output_folder(app.state());
     app.state().theme = p.theme;
     if (p.portraits) app.state().portraits = start_portraits([] {});
     tarn::RgbaImage image = tarn::testing::render_scene(

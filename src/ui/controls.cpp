@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/flexgrid/style.h"
 #include "src/palette.h"
 #include "src/ui/panels.h"
+#include "tarn-layout/packed_style.h"
 
 namespace morvex {
 namespace {
@@ -23,6 +25,16 @@ El box(float left, float top, float width, float height) {
       .absolute_at(left, top)
       .width(Dimension::points(width))
       .height(Dimension::points(height));
+}
+
+// The layout places an absolutely positioned box by its nearest positioned
+// ancestor; the knob, the track and the fill are placed inside their own
+// control, which therefore has to be one.
+El positioned(El e) {
+  flexgrid::FullStyle full = tarn::unpack_layout_style(e.style);
+  full.position = flexgrid::Position::Relative;
+  e.style = tarn::pack_layout_style(std::move(full));
+  return e;
 }
 
 El knob(const AppPalette& palette, float left, float top) {
@@ -69,7 +81,7 @@ std::optional<std::uint32_t> slider_drag_value(float width, std::uint32_t value,
 }
 
 El switch_track(const AppPalette& palette, std::string key, bool on) {
-  return El{}
+  return positioned(El{})
       .key(std::move(key))
       .role("switch")
       .width(Dimension::points(38.0f))
@@ -95,7 +107,8 @@ El slider_face(const AppPalette& palette, std::string id, std::string_view label
   float f = fraction(value);
   float travel = width - kKnob;
   std::string percent = std::to_string(value) + "%";
-  El bar = El{}.key(id)
+  El bar = positioned(El{})
+               .key(id)
                .role("slider")
                .label(label)
                .a11y_value(std::min<std::uint32_t>(value, 100))
