@@ -86,6 +86,7 @@ El log_card(const AppState& state, const AppPalette& palette) {
                .padding_right(14.0f)
                .height(Dimension::points(kLogHeight))
                .scroll_vertical()
+               .clip()
                .child(std::move(log_text));
   std::vector<El> rows;
   rows.push_back(scroller(state.scroll_bars[5], "log-scroller", std::move(log)));

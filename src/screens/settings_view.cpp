@@ -424,6 +424,7 @@ El settings_view(const AppState& state, const AppPalette& palette, std::vector<E
                      .flex(1.0f)
                      .min_height(Dimension::points(0.0f))
                      .scroll_vertical()
+                     .clip()
                      .child(std::move(content));
   El footer = El{}.key("footer")
                   .width(Dimension::percent(1.0f))
