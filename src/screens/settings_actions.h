@@ -7,7 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
+#include <filesystem>
 
 #include "tarn/states/handler_cx.h"
 
