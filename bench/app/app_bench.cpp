@@ -4,9 +4,11 @@
 // commit). The scenes are the longest lists, "many" (60 history cards) and
 // "clips-many" (36 clips); the history list is no virtual list, so 100, 500
 // and 1,000 cards show how a frame grows with it against the 16 ms of a
-// frame. The review's highlights ("details") and the live recording
-// ("recording-live") are the richest fixed screens, each held to 4 ms. No outside program runs Morvex's callbacks, so the peer is
-// bench/frame's frame of the history tree.
+// frame. The review's highlights ("details"), the live recording
+// ("recording-live") and the settings screen's fullest tabs ("settings",
+// "daemon") are the richest fixed screens, each held to 4 ms. No outside
+// program runs Morvex's callbacks, so the peer is bench/frame's frame of the
+// history tree.
 
 #include <benchmark/benchmark.h>
 
@@ -124,6 +126,12 @@ BENCHMARK_CAPTURE(BM_Frame, many, "many")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Frame, clips_many, "clips-many")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Frame, details, "details")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Frame, recording_live, "recording-live")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_View, settings, "settings");
+BENCHMARK_CAPTURE(BM_View, daemon, "daemon");
+BENCHMARK_CAPTURE(BM_Commit, settings, "settings")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Commit, daemon, "daemon")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frame, settings, "settings")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frame, daemon, "daemon")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HistoryCards)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

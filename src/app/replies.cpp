@@ -60,6 +60,7 @@ void apply_settings_saved(AppState& state) {
   state.settings_form.saving = false;
   state.settings_form.loaded = true;
   state.settings_form.dirty = false;
+  state.settings_form.encoder_fallback = false;
   state.show_notice("Settings saved");
   state.daemon.send(DaemonOp::GetSettings, CommandName::getSettings);
 }

@@ -36,6 +36,11 @@ void recording(AppState& state) {
   settings_at(state, SettingsTab::Recording);
 }
 
+void recording_quality(AppState& state) {
+  settings_at(state, SettingsTab::Recording);
+  state.settings_form.open_select = "quality";
+}
+
 void audio(AppState& state) {
   settings_at(state, SettingsTab::Audio);
 }
@@ -121,6 +126,7 @@ std::vector<tarn::AppScene<AppState>> app_scenes() {
       {"recording-idle", recording_idle},
       {"settings", settings},
       {"recording", recording},
+      {"recording-quality", recording_quality},
       {"audio", audio},
       {"add-app", add_app},
       {"delete", delete_first_game},

@@ -73,17 +73,9 @@ void AppState::reload_clips() {
 }
 
 void AppState::check_encoder_available() {
-  if (!settings_form.loaded || settings_form.dirty) return;
-  std::vector<std::string_view> choices = encoder_choices(encoders);
-  if (choices.empty()) return;
-  EncoderPreset& preset = settings_form.settings.video.encoder_preset;
-  std::string_view current = encoder_display_name(preset);
-  if (std::ranges::find(choices, current) != choices.end()) return;
-  std::string notice_text = std::string(current) + ", is not on this machine; recording will use " +
-                            std::string(choices.front());
-  preset = EncoderPreset::for_encoder(preset, choices.front());
-  settings_form.dirty = true;
-  show_notice(notice_text);
+  if (std::optional<std::string> notice =
+          fall_back_to_available_encoder(settings_form, encoder_choices(encoders)))
+    show_notice(*notice);
 }
 
 void AppState::start_process_scan() {

@@ -172,7 +172,7 @@ El screen_view(const AppState& state, const AppPalette& palette, std::vector<El>
     case Screen::Settings:
       break;
   }
-  return settings_view(state, palette);
+  return settings_view(state, palette, overlays);
 }
 
 struct ThumbSpec {

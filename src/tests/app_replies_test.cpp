@@ -165,7 +165,9 @@ TEST_F(RepliesTest, UnavailableEncoderSwitchesTheForm) {
   EXPECT_EQ(state.notice, (Notice{"NVIDIA NVENC, is not on this machine; recording will use x264 "
                                   "(Software)",
                                   false}));
-  EXPECT_TRUE(state.settings_form.dirty);
+  // Unsaved under a mark of its own: later replies still load.
+  EXPECT_FALSE(state.settings_form.dirty);
+  EXPECT_TRUE(state.settings_form.encoder_fallback);
   EXPECT_TRUE(std::holds_alternative<EncoderPreset::X264>(
       state.settings_form.settings.video.encoder_preset.variant));
   // The recorder's copy stays until the form is saved.

@@ -26,6 +26,8 @@ std::string read_text(const fs::path& path) {
 }
 
 // MORVEX_UPDATE_REFERENCES=1 rewrites the committed dumps, never under CI.
+// The demo's recordings folder lies in the test's temporary home; the
+// settings screen shows it, so the dumps and pictures pin one.
 bool rewriting() {
   const char* update = std::getenv("MORVEX_UPDATE_REFERENCES");
   return update != nullptr && std::string_view(update) == "1" && std::getenv("CI") == nullptr;
@@ -37,6 +39,7 @@ bool rewriting() {
 // scenes are compared with both pinned, the dates in UTC.
 void pin_moving_texts(AppState& state) {
   if (state.settings) state.settings->output.path = "/home/demo/Videos/Morvex";
+  state.settings_form.settings.output.path = "/home/player/Videos/Morvex";
   constexpr UtcDateTime kPinned{1773489900, 0};  // 2026-03-14 12:05 UTC
   if (state.live_recording.started_at) state.live_recording.started_at = kPinned;
   if (state.live_recording.timeline) state.live_recording.timeline->start_time = kPinned;
@@ -58,7 +61,7 @@ TEST(AppScenes, NamesInTableOrder) {
     names.push_back(scene.name);
   EXPECT_EQ(names, (std::vector<std::string_view>{
                        "history", "recording-live", "recording-live-delete", "recording-idle",
-                       "settings", "recording", "audio", "add-app", "delete", "daemon", "review",
+                       "settings", "recording", "recording-quality", "audio", "add-app", "delete", "daemon", "review",
                        "details", "review-full", "clips-empty", "clips", "clip", "clips-many",
                        "clips-delete", "many"}));
 }
@@ -110,7 +113,10 @@ TEST(AppScenes, ReferencedScenesMatchTheirPictures) {
   };
   for (Picture p : {Picture{"history", 1, "history", true}, Picture{"history", 0, "history-light"},
                     Picture{"delete", 1, "delete"}, Picture{"clips", 1, "clips"},
-                    Picture{"settings", 1, "settings"},
+                    Picture{"settings", 1, "settings"}, Picture{"recording", 1, "recording"},
+                    Picture{"recording-quality", 1, "recording-quality"},
+                    Picture{"audio", 1, "audio"}, Picture{"daemon", 1, "daemon"},
+                    Picture{"add-app", 1, "add-app"},
                     Picture{"recording-live-delete", 1, "recording-live-delete"},
                     Picture{"recording-live", 1, "recording-live"},
                     Picture{"recording-idle", 1, "recording-idle"}, Picture{"review", 1, "review"},

@@ -57,27 +57,37 @@ tarn::El switch_row(const AppPalette& palette, std::string id, std::string_view 
 // The slider keyed `id` with its track, fill and knob, `width` wide, inside
 // a row keyed `id` + "-control" with the percentage beside it. Both actions
 // receive the new whole percentage: `step` for keyboard and assistive
-// steps, `drag` while dragging. The knob and the numeric value stop at 100;
-// the texts show `value` as given.
+// steps, `drag` while dragging; `end` runs when the drag lets go. The knob
+// and the numeric value stop at 100; the texts show `value` as given.
 tarn::El slider_face(const AppPalette& palette, std::string id, std::string_view label,
                      std::uint32_t value, float width);
-template <class Step, class Drag>
+template <class Step, class Drag, class End>
 tarn::El slider(const AppPalette& palette, std::string id, std::string_view label,
-                std::uint32_t value, float width, Step step, Drag drag) {
+                std::uint32_t value, float width, Step step, Drag drag, End end) {
   tarn::El control = slider_face(palette, std::move(id), label, value, width);
   tarn::El& bar = control.children_list.front();
   bar = std::move(bar)
             .on_step([value, step = std::move(step)](AppState& state, std::int32_t steps) {
               step(state, slider_step_value(value, steps));
             })
-            .on_drag([value, width, drag = std::move(drag)](
+            .on_drag([value, width, drag = std::move(drag), end = std::move(end)](
                          AppState& state, tarn::DragRecord& record, tarn::HandlerCx& cx) {
+              if (record.phase == tarn::DragRecord::kUp) {
+                end(state);
+                return;
+              }
               if (std::optional<std::uint32_t> next = slider_drag_value(width, value, record)) {
                 if (record.phase == tarn::DragRecord::kMove) cx.raise_urgency();
                 drag(state, *next);
               }
             });
   return control;
+}
+template <class Step, class Drag>
+tarn::El slider(const AppPalette& palette, std::string id, std::string_view label,
+                std::uint32_t value, float width, Step step, Drag drag) {
+  return slider(palette, std::move(id), label, value, width, std::move(step), std::move(drag),
+                [](AppState&) {});
 }
 
 // One tab of a strip, 28 high; pressing it runs `action` with `value`.
