@@ -24,6 +24,13 @@ void store_pixel_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4
 // Colour channels × 255, clamped and rounded to bytes, ties to even.
 [[nodiscard]] uint8_t to_byte(float v);
 
+// Source-over of one premultiplied byte: old × (1 − alpha / 255) + source,
+// rounded to nearest and clamped. Exact in integers: t / 255 rounded is
+// (t + 128 + (t + 128) / 256) / 256 for every t up to 255 × 255, and the
+// result never lies halfway, so these are the bytes the same blend in
+// floats gives.
+[[nodiscard]] uint8_t blend_byte(uint8_t old, uint8_t alpha, uint8_t source);
+
 // Kind 8: opens a tile when the scope is drawn as a layer.
 void open_layer(RasterContext& cx, uint32_t instance);
 // Kind 9: composites the top tile over `region` into its parent.
