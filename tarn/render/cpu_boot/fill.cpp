@@ -20,20 +20,23 @@ Vec4& tile_texel(RasterContext& cx, uint32_t x, uint32_t y) {
 // Rounds v in [0, 255] to the nearest integer, ties to even, as nearbyint
 // does in the default rounding mode: 2^23 added leaves no fraction bits.
 // One add and one subtract instead of a call per channel.
-float round_byte(float v) {
+[[gnu::always_inline]] inline float round_byte(float v) {
   return (v + 0x1p23f) - 0x1p23f;
 }
 
-float byte_value(float v) {
+[[gnu::always_inline]] inline float byte_value(float v) {
   return round_byte(std::clamp(v * 255.0f, 0.0f, 255.0f));
 }
 
 // BGRA bytes of a colour, rounded.
-std::array<uint8_t, 4> source_bytes(const Vec4& c) {
-  return {to_byte(c.z), to_byte(c.y), to_byte(c.x), to_byte(c.w)};
+// Inlined into the per-pixel blend, which runs for every edge and glyph
+// pixel.
+[[gnu::always_inline]] inline std::array<uint8_t, 4> source_bytes(const Vec4& c) {
+  const auto byte = [](float v) { return static_cast<uint8_t>(byte_value(v)); };
+  return {byte(c.z), byte(c.y), byte(c.x), byte(c.w)};
 }
 
-void blend_bytes(uint8_t* px, const std::array<uint8_t, 4>& s) {
+[[gnu::always_inline]] inline void blend_bytes(uint8_t* px, const std::array<uint8_t, 4>& s) {
   for (size_t i = 0; i < 4; ++i)
     px[i] = blend_byte(px[i], s[3], s[i]);
 }
@@ -96,10 +99,6 @@ uint8_t to_byte(float v) {
   return static_cast<uint8_t>(byte_value(v));
 }
 
-uint8_t blend_byte(uint8_t old, uint8_t alpha, uint8_t source) {
-  const uint32_t t = uint32_t{old} * (255u - alpha) + 128u;
-  return static_cast<uint8_t>(std::min(255u, source + ((t + (t >> 8)) >> 8)));
-}
 
 void blend(RasterContext& cx, uint32_t x, uint32_t y, const Vec4& c) {
   if (cx.depth > 0) {
