@@ -88,7 +88,8 @@ std::vector<Instance> history_frame(float scroll, bool hover) {
     shadow.params.z = 3;
     items.push_back(shadow);
     items.push_back(record(0, {16, y + 2, 1168, 68}, grey(1), 8));
-    items.push_back(record(0, {28, y + 12, 48, 48}, srgb_encode_color({0.3f, 0.4f, 0.7f, 1}, 1, true), 24));
+    items.push_back(
+        record(0, {28, y + 12, 48, 48}, srgb_encode_color({0.3f, 0.4f, 0.7f, 1}, 1, true), 24));
     for (int line = 0; line < 2; ++line) {
       const int chars = lengths[size_t(2 * row + line)];
       for (int c = 0; c < chars; ++c) {
@@ -101,8 +102,9 @@ std::vector<Instance> history_frame(float scroll, bool hover) {
     }
     for (int s = 0; s < 3; ++s)
       items.push_back(record(0, {1048, y + 18 + 14.0f * s, 56, 12}, grey(0.8f), 3));
-    Instance button = record(0, {1140, y + 20, 32, 32},
-                             hover && row == 3 ? srgb_encode_color({0.2f, 0.5f, 0.9f, 1}, 1, true) : grey(0.9f), 6);
+    Instance button = record(
+        0, {1140, y + 20, 32, 32},
+        hover && row == 3 ? srgb_encode_color({0.2f, 0.5f, 0.9f, 1}, 1, true) : grey(0.9f), 6);
     button.params.x = 1;
     button.border = grey(0.6f);
     items.push_back(button);

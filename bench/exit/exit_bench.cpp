@@ -109,11 +109,13 @@ void BM_GamesExitAfterPrinting(benchmark::State& state) {
     printed += run->printed_ms;
     state.SetIterationTime(run->exit_ms / 1000.0);
   }
-  state.counters["printed_ms"] =
-      benchmark::Counter(printed, benchmark::Counter::kAvgIterations);
+  state.counters["printed_ms"] = benchmark::Counter(printed, benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK(BM_GamesExitAfterPrinting)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GamesExitAfterPrinting)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

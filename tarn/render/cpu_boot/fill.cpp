@@ -99,7 +99,6 @@ uint8_t to_byte(float v) {
   return static_cast<uint8_t>(byte_value(v));
 }
 
-
 void blend(RasterContext& cx, uint32_t x, uint32_t y, const Vec4& c) {
   if (cx.depth > 0) {
     blend_tile(cx, tile_texel(cx, x, y), c);
