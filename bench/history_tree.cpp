@@ -53,12 +53,44 @@ HistoryStyles history_styles() {
   return out;
 }
 
+namespace {
+
+// Row `row`'s title or subtitle cut to `chars` characters. The row number
+// leads, marked differently for the two, so every text of the tree is its
+// own string even at six characters, as a real history's texts are: the
+// text caches see 1,818 strings, not a handful.
+std::string history_text(int row, bool subtitle, std::size_t chars) {
+  static constexpr const char* kChampions[] = {"Ahri",   "Zed",   "Jinx",  "Thresh",
+                                               "Lux",    "Garen", "Vi",    "Kaisa",
+                                               "Ezreal", "Leona", "Yasuo", "Orianna"};
+  static constexpr const char* kModes[] = {"Ranked Solo", "Ranked Flex", "Normal Draft", "ARAM"};
+  const auto n = static_cast<unsigned>(row);
+  std::string text;
+  if (subtitle) {
+    text = std::to_string(row) + ": " + std::to_string(n * 7 % 19) + "/" +
+           std::to_string(n * 3 % 11) + "/" + std::to_string(n * 5 % 23) + " - " +
+           std::to_string(90 + n * 37 % 250) + " CS - " + std::to_string(18 + n % 27) + ":" +
+           std::to_string(10 + n * 13 % 50) + " - 2026-" + std::to_string(10 + n % 3) + "-" +
+           std::to_string(10 + n % 19);
+  } else {
+    text = "#" + std::to_string(row) + " " + kChampions[n % 12] + " vs " +
+           kChampions[(n * 5 + 7) % 12] + " - " + kModes[n % 4] + " - Victory in " +
+           std::to_string(18 + n % 27) + " min";
+  }
+  while (text.size() < chars)
+    text += " - GG";
+  text.resize(chars);
+  return text;
+}
+
+}  // namespace
+
 std::vector<std::string> history_texts() {
   std::vector<std::string> texts;
   std::uint32_t s = 1;
   for (int i = 0; i < 2 * kHistoryRows; ++i) {
     s = s * 1664525u + 1013904223u;
-    texts.emplace_back(6 + ((s >> 16) % 35), 'x');
+    texts.push_back(history_text(i / 2, i % 2 == 1, 6 + ((s >> 16) % 35)));
   }
   return texts;
 }
@@ -119,7 +151,7 @@ namespace {
 
 void switch_title(std::vector<std::string>& texts) {
   std::string& title = texts[2 * static_cast<std::size_t>(kChangedRow)];
-  title.assign(title.size() == 37 ? 42 : 37, 'x');
+  title = history_text(kChangedRow, false, title.size() == 37 ? 42 : 37);
 }
 
 // The row as a memo hands it back: the element without its children,

@@ -31,7 +31,9 @@ struct HistoryStyles {
 };
 HistoryStyles history_styles();
 
-// The texts of the tree's LCG, title then subtitle per row.
+// The tree's texts, title then subtitle per row: each its own string (a
+// game's number, champions, mode, score), cut to the length the tree's LCG
+// draws for it.
 std::vector<std::string> history_texts();
 
 tarn::El build_history_tree(const HistoryStyles& styles, const std::vector<std::string>& texts);

@@ -2,16 +2,24 @@
 // 1200 × 800 (header, rows of boxes, shadows, portraits, stats and glyph
 // quads of their texts): a full frame, a hover recolour, a 40 px scroll, on
 // pools of 1 and 4; against the same primitives drawn by cairo into an image
-// surface. Prints ms per frame and the ratios at the end.
+// surface. Both sides get sRGB-encoded colours, as a window's frame does,
+// and blend them as bytes; cairo draws the same blurred shadows from a mask
+// blurred once before the timing. Five repetitions, interleaved; the ratio
+// lines divide medians, CPU time for one thread against cairo's one thread
+// and wall time for the pool of four.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "tarn/render/cpu_boot/fill.h"
 #include "tarn/render/cpu_boot/painter.h"
+#include "tarn/render/cpu_boot/shade.h"
 
 namespace {
 
@@ -21,13 +29,13 @@ constexpr uint32_t kWidth = 1200;
 constexpr uint32_t kHeight = 800;
 constexpr float kRowHeight = 72;
 constexpr float kListTop = 72;
-constexpr Vec4 kClear{0.96f, 0.96f, 0.97f, 1};
+const Vec4 kClear = srgb_encode_color({0.96f, 0.96f, 0.97f, 1}, 1, true);
 constexpr uint32_t kGlyphW = 7;
 constexpr uint32_t kGlyphH = 12;
 constexpr uint32_t kGlyphSlots = 40;
 
 Vec4 grey(float v, float a = 1) {
-  return Vec4{v * a, v * a, v * a, a};
+  return srgb_encode_color({v, v, v, a}, 1, true);
 }
 
 Instance record(float kind, Vec4 rect, Vec4 fill, float radius = 0) {
@@ -80,7 +88,8 @@ std::vector<Instance> history_frame(float scroll, bool hover) {
     shadow.params.z = 3;
     items.push_back(shadow);
     items.push_back(record(0, {16, y + 2, 1168, 68}, grey(1), 8));
-    items.push_back(record(0, {28, y + 12, 48, 48}, Vec4{0.3f, 0.4f, 0.7f, 1}, 24));
+    items.push_back(
+        record(0, {28, y + 12, 48, 48}, srgb_encode_color({0.3f, 0.4f, 0.7f, 1}, 1, true), 24));
     for (int line = 0; line < 2; ++line) {
       const int chars = lengths[size_t(2 * row + line)];
       for (int c = 0; c < chars; ++c) {
@@ -93,8 +102,9 @@ std::vector<Instance> history_frame(float scroll, bool hover) {
     }
     for (int s = 0; s < 3; ++s)
       items.push_back(record(0, {1048, y + 18 + 14.0f * s, 56, 12}, grey(0.8f), 3));
-    Instance button = record(0, {1140, y + 20, 32, 32},
-                             hover && row == 3 ? Vec4{0.2f, 0.5f, 0.9f, 1} : grey(0.9f), 6);
+    Instance button = record(
+        0, {1140, y + 20, 32, 32},
+        hover && row == 3 ? srgb_encode_color({0.2f, 0.5f, 0.9f, 1}, 1, true) : grey(0.9f), 6);
     button.params.x = 1;
     button.border = grey(0.6f);
     items.push_back(button);
@@ -165,54 +175,103 @@ void cairo_rounded(cairo_t* cr, const Vec4& r, float radius) {
   cairo_close_path(cr);
 }
 
-// The same records through cairo: boxes as rounded paths, the shadow as a
-// translucent box (cairo has no blur), glyphs as A8 masks.
+void set_source(cairo_t* cr, const Vec4& premultiplied) {
+  const double a = premultiplied.w;
+  cairo_set_source_rgba(cr, premultiplied.x / a, premultiplied.y / a, premultiplied.z / a, a);
+}
+
+// What cairo is given before the timing: one A8 mask per atlas glyph, as a
+// glyph cache keeps them, and the row shadow blurred once into a mask.
+struct CairoSources {
+  CairoSources() {
+    const std::vector<uint8_t> page = glyph_page();
+    for (uint32_t slot = 0; slot < kGlyphSlots; ++slot) {
+      cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, kGlyphW, kGlyphH);
+      unsigned char* data = cairo_image_surface_get_data(mask);
+      const int stride = cairo_image_surface_get_stride(mask);
+      for (uint32_t y = 0; y < kGlyphH; ++y)
+        for (uint32_t x = 0; x < kGlyphW; ++x)
+          data[y * uint32_t(stride) + x] = page[y * kAtlasPageSize + 8 * slot + x];
+      cairo_surface_mark_dirty(mask);
+      glyphs.push_back(mask);
+    }
+    const Instance shadow = history_frame(0, false)[4];
+    const PixelBounds b = instance_pixel_bounds(shadow, kWidth, kHeight);
+    shadow_origin = {float(b.x0), float(b.y0) - shadow.rect.y};
+    shadow_mask = cairo_image_surface_create(CAIRO_FORMAT_A8, b.x1 - b.x0, b.y1 - b.y0);
+    unsigned char* data = cairo_image_surface_get_data(shadow_mask);
+    const int stride = cairo_image_surface_get_stride(shadow_mask);
+    for (int32_t y = b.y0; y < b.y1; ++y) {
+      for (int32_t x = b.x0; x < b.x1; ++x) {
+        const Point p{float(x) + 0.5f, float(y) + 0.5f};
+        const float coverage = shade_vector(shadow, InstanceKind::Shadow, p).w / shadow.fill.w;
+        data[(y - b.y0) * stride + (x - b.x0)] = to_byte(coverage);
+      }
+    }
+    cairo_surface_mark_dirty(shadow_mask);
+  }
+  ~CairoSources() {
+    for (cairo_surface_t* mask : glyphs)
+      cairo_surface_destroy(mask);
+    cairo_surface_destroy(shadow_mask);
+  }
+  CairoSources(const CairoSources&) = delete;
+  CairoSources& operator=(const CairoSources&) = delete;
+
+  std::vector<cairo_surface_t*> glyphs;
+  cairo_surface_t* shadow_mask = nullptr;
+  Point shadow_origin;  // x, and y from the shadow's top
+};
+
+void cairo_record(cairo_t* cr, const CairoSources& sources, const Instance& r) {
+  set_source(cr, r.fill);
+  if (r.params.y == 2.0f) {
+    cairo_mask_surface(cr, sources.glyphs[size_t(r.uv.x) / 8], r.rect.x, r.rect.y);
+    return;
+  }
+  if (r.params.y == 1.0f) {
+    cairo_mask_surface(cr, sources.shadow_mask, sources.shadow_origin.x,
+                       r.rect.y + sources.shadow_origin.y);
+    return;
+  }
+  cairo_rounded(cr, r.rect, r.radii.x);
+  if (r.params.x > 0) {
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, r.params.x);
+    set_source(cr, r.border);
+    cairo_stroke(cr);
+  } else {
+    cairo_fill(cr);
+  }
+}
+
+// The same records through cairo: boxes as rounded paths, shadows through
+// the blurred mask, glyphs through their masks; a clip is set when it
+// changes, as a painter of the list would.
 void BM_CairoFullFrame(benchmark::State& state) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-  cairo_surface_t* glyph = cairo_image_surface_create(CAIRO_FORMAT_A8, kGlyphW, kGlyphH);
-  {
-    const std::vector<uint8_t> page = glyph_page();
-    unsigned char* data = cairo_image_surface_get_data(glyph);
-    const int stride = cairo_image_surface_get_stride(glyph);
-    for (uint32_t y = 0; y < kGlyphH; ++y)
-      for (uint32_t x = 0; x < kGlyphW; ++x)
-        data[y * stride + x] = page[y * kAtlasPageSize + x];
-    cairo_surface_mark_dirty(glyph);
-  }
+  const CairoSources sources;
   const std::vector<Instance> frame = history_frame(0, false);
   for (auto _ : state) {
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgba(cr, kClear.x, kClear.y, kClear.z, 1);
     cairo_paint(cr);
+    Vec4 clip = kUnboundedClip;
     for (const Instance& r : frame) {
-      cairo_save(cr);
-      if (r.clip != kUnboundedClip) {
-        cairo_rectangle(cr, r.clip.x, r.clip.y, r.clip.z - r.clip.x, r.clip.w - r.clip.y);
+      if (std::memcmp(&r.clip, &clip, sizeof clip) != 0) {
+        if (clip != kUnboundedClip) cairo_restore(cr);
+        clip = r.clip;
+        cairo_save(cr);
+        cairo_rectangle(cr, clip.x, clip.y, clip.z - clip.x, clip.w - clip.y);
         cairo_clip(cr);
       }
-      const double a = r.fill.w;
-      if (r.params.y == 2.0f) {
-        cairo_set_source_rgba(cr, r.fill.x / a, r.fill.y / a, r.fill.z / a, a);
-        cairo_mask_surface(cr, glyph, r.rect.x, r.rect.y);
-      } else {
-        cairo_rounded(cr, r.rect, r.radii.x);
-        cairo_set_source_rgba(cr, r.fill.x / a, r.fill.y / a, r.fill.z / a, a);
-        if (r.params.x > 0) {
-          cairo_fill_preserve(cr);
-          cairo_set_line_width(cr, r.params.x);
-          cairo_set_source_rgba(cr, r.border.x, r.border.y, r.border.z, r.border.w);
-          cairo_stroke(cr);
-        } else {
-          cairo_fill(cr);
-        }
-      }
-      cairo_restore(cr);
+      cairo_record(cr, sources, r);
     }
+    if (clip != kUnboundedClip) cairo_restore(cr);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
   }
-  cairo_surface_destroy(glyph);
   cairo_surface_destroy(surface);
 }
 
@@ -221,16 +280,30 @@ BENCHMARK(BM_TarnHoverRecolour)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_TarnScroll40)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CairoFullFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Median over the repetitions, in ms.
+struct Medians {
+  const bench::RatioReporter& reporter;
+  double wall(const std::string& name) const { return reporter.time_of(name + "/real_time"); }
+  double cpu(const std::string& name) const { return reporter.cpu_time_of(name + "/real_time"); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double cairo = reporter.times["BM_CairoFullFrame/real_time"];
-  for (const auto& [name, time] : reporter.times) {
-    if (cairo > 0 && name.starts_with("BM_Tarn"))
-      std::printf("%s / cairo full frame: %.2f\n", name.c_str(), time / cairo);
+  bench::run_repeated(argc, argv, reporter);
+  const Medians m{reporter};
+  const double cairo_cpu = m.cpu("BM_CairoFullFrame");
+  const double cairo_wall = m.wall("BM_CairoFullFrame");
+  std::printf("full frame, one thread / cairo (CPU time): %.2f (goal <= 1.0)\n",
+              m.cpu("BM_TarnFullFrame/1") / cairo_cpu);
+  std::printf("full frame, four threads / cairo's one (wall time): %.2f (goal <= 0.5)\n",
+              m.wall("BM_TarnFullFrame/4") / cairo_wall);
+  for (const char* pool : {"1", "4"}) {
+    std::printf("hover recolour, pool %s: %.3f ms wall\n", pool,
+                m.wall(std::string("BM_TarnHoverRecolour/") + pool));
+    std::printf("40 px scroll, pool %s: %.3f ms wall\n", pool,
+                m.wall(std::string("BM_TarnScroll40/") + pool));
   }
   benchmark::Shutdown();
   return 0;

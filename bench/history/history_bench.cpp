@@ -2,9 +2,9 @@
 // games and reading every file into a history row, against reading the same
 // files and parsing them whole: with our reader (the like-for-like figure),
 // nlohmann::json::parse, and RapidJSON's DOM reader as it comes and with the
-// checks we make. Rows per second are the items per second. After the
-// table, our CPU times (medians of the repetitions) are printed as multiples
-// of each peer's.
+// checks we make. Every reader gets its files the loader's way. Rows per
+// second are the items per second. After the table, our CPU times (medians
+// of the repetitions) are printed as multiples of each peer's.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <nlohmann/json.hpp>
@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "bench/json/fixtures.h"
 #include "bench/ratio_reporter.h"
 #include "platform/json/reader.h"
+#include "platform/os/read_file.h"
 #include "src/history.h"
 
 namespace {
@@ -40,9 +40,11 @@ const fs::path& fixture_folder() {
   return folder;
 }
 
+// Every peer reads its files as the history loader does, so that the
+// figures differ by parsing alone.
 std::string read_whole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto text = os::read_file(path);
+  return text ? std::move(*text) : std::string();
 }
 
 // Lists the folder and hands each file's text to parse, which says whether

@@ -31,8 +31,11 @@ struct FirstFrameSignal {
   std::condition_variable shown_changed;
   bool shown = false;
 };
+// Never destroyed: the warm-up thread may still be waiting on it while the
+// process exits, and destroying a condition variable blocks until its
+// waiters leave, which would hold exit for the rest of their wait.
 FirstFrameSignal& first_frame() {
-  static FirstFrameSignal signal;
+  static FirstFrameSignal& signal = *new FirstFrameSignal;
   return signal;
 }
 

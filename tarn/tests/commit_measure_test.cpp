@@ -87,6 +87,24 @@ TEST(CommitMeasure, HistoryTreeLaysOutToItsCheckPositions) {
   EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
 }
 
+// The benchmark tree's texts keep the lengths other engines' copies of the
+// tree lay out, and each is its own string, so that text caches see what a
+// real history gives them.
+TEST(CommitMeasure, HistoryTreeTextsAreDistinctAtTheirDrawnLengths) {
+  const std::vector<std::string> texts = bench::history_texts();
+  ASSERT_EQ(texts.size(), 2u * bench::kHistoryRows);
+  const std::size_t first_ten[] = {32, 21, 12, 36, 28, 37, 30, 21, 36, 39};
+  for (std::size_t i = 0; i < std::size(first_ten); ++i)
+    EXPECT_EQ(texts[i].size(), first_ten[i]) << texts[i];
+  std::size_t chars = 0;
+  for (const std::string& t : texts)
+    chars += t.size();
+  EXPECT_EQ(chars, 42692u);
+  std::vector<std::string> sorted = texts;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+}
+
 TEST(CommitMeasure, SecondBuildKeepsIdsAndDiscardGivesPathsBack) {
   auto rt = runtime_with_fonts(400, 300);
   FnView view([] { return El{}.child(el::text("a").key("a")).child(El{}.child(el::text("b"))); });

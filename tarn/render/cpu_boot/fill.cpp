@@ -17,28 +17,54 @@ Vec4& tile_texel(RasterContext& cx, uint32_t x, uint32_t y) {
   return cx.tiles[cx.depth - 1]->texels[(x - cx.bin.x0) + (y - cx.bin.y0) * kBinWidth];
 }
 
-float byte_value(float v) {
-  return std::nearbyint(std::clamp(v * 255.0f, 0.0f, 255.0f));
+// Rounds v in [0, 255] to the nearest integer, ties to even, as nearbyint
+// does in the default rounding mode: 2^23 added leaves no fraction bits.
+// One add and one subtract instead of a call per channel.
+[[gnu::always_inline]] inline float round_byte(float v) {
+  return (v + 0x1p23f) - 0x1p23f;
+}
+
+[[gnu::always_inline]] inline float byte_value(float v) {
+  return round_byte(std::clamp(v * 255.0f, 0.0f, 255.0f));
 }
 
 // BGRA bytes of a colour, rounded.
-struct SourceBytes {
-  float r, g, b, a;
-};
-SourceBytes source_bytes(const Vec4& c) {
-  return {byte_value(c.x), byte_value(c.y), byte_value(c.z), byte_value(c.w)};
+// Inlined into the per-pixel blend, which runs for every edge and glyph
+// pixel.
+[[gnu::always_inline]] inline std::array<uint8_t, 4> source_bytes(const Vec4& c) {
+  const auto byte = [](float v) { return static_cast<uint8_t>(byte_value(v)); };
+  return {byte(c.z), byte(c.y), byte(c.x), byte(c.w)};
 }
 
-void blend_bytes(uint8_t* px, const SourceBytes& s) {
-  const float keep = 1.0f - s.a / 255.0f;
-  const auto over = [&](uint8_t old, float source) {
-    return static_cast<uint8_t>(
-        std::nearbyint(std::clamp(float(old) * keep + source, 0.0f, 255.0f)));
-  };
-  px[0] = over(px[0], s.b);
-  px[1] = over(px[1], s.g);
-  px[2] = over(px[2], s.r);
-  px[3] = over(px[3], s.a);
+[[gnu::always_inline]] inline void blend_bytes(uint8_t* px, const std::array<uint8_t, 4>& s) {
+  for (size_t i = 0; i < 4; ++i)
+    px[i] = blend_byte(px[i], s[3], s[i]);
+}
+
+using Bytes8 = uint8_t __attribute__((vector_size(8)));
+using Words8 = uint16_t __attribute__((vector_size(16)));
+
+// blend_byte over eight bytes at once; every step stays below 2^16.
+Words8 blend_words(Words8 old, uint16_t keep, Words8 source) {
+  const Words8 t = old * keep + 128;
+  const Words8 sum = source + ((t + (t >> 8)) >> 8);
+  return sum > 255 ? Words8{} + 255 : sum;
+}
+
+// One colour over `count` neighbouring pixels, two at a time.
+void blend_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4>& s) {
+  const auto keep = static_cast<uint16_t>(255 - s[3]);
+  const Words8 source{s[0], s[1], s[2], s[3], s[0], s[1], s[2], s[3]};
+  uint32_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    uint8_t* px = first + uint64_t{i} * 4;
+    Bytes8 old;
+    std::memcpy(&old, px, sizeof old);
+    const Bytes8 out = __builtin_convertvector(
+        blend_words(__builtin_convertvector(old, Words8), keep, source), Bytes8);
+    std::memcpy(px, &out, sizeof out);
+  }
+  if (i < count) blend_bytes(first + uint64_t{i} * 4, s);
 }
 
 Vec4 add_scaled(const Vec4& q, const Vec4& texel, float w) {
@@ -99,15 +125,13 @@ void fill_span(RasterContext& cx, uint32_t first, uint32_t end, uint32_t y, cons
     }
     return;
   }
-  const SourceBytes s = source_bytes(c);
-  if (s.a == 255.0f) {
-    store_pixel_run(frame_pixel(cx, first, y), end - first,
-                    {uint8_t(s.b), uint8_t(s.g), uint8_t(s.r), 255});
+  const std::array<uint8_t, 4> s = source_bytes(c);
+  if (s[3] == 255) {
+    store_pixel_run(frame_pixel(cx, first, y), end - first, s);
     return;
   }
-  if (s.r == 0.0f && s.g == 0.0f && s.b == 0.0f && s.a == 0.0f) return;
-  for (uint32_t x = first; x < end; ++x)
-    blend_bytes(frame_pixel(cx, x, y), s);
+  if (s == std::array<uint8_t, 4>{}) return;
+  blend_run(frame_pixel(cx, first, y), end - first, s);
 }
 
 void open_layer(RasterContext& cx, uint32_t instance) {

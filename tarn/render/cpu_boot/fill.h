@@ -6,6 +6,7 @@
 // it. Layer tiles are opened by a layer composite and composited into their
 // parent by its scope end.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -23,6 +24,16 @@ void store_pixel_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4
 
 // Colour channels × 255, clamped and rounded to bytes, ties to even.
 [[nodiscard]] uint8_t to_byte(float v);
+
+// Source-over of one premultiplied byte: old × (1 − alpha / 255) + source,
+// rounded to nearest and clamped. Exact in integers: t / 255 rounded is
+// (t + 128 + (t + 128) / 256) / 256 for every t up to 255 × 255, and the
+// result never lies halfway, so these are the bytes the same blend in
+// floats gives.
+[[nodiscard]] inline uint8_t blend_byte(uint8_t old, uint8_t alpha, uint8_t source) {
+  const uint32_t t = uint32_t{old} * (255u - alpha) + 128u;
+  return static_cast<uint8_t>(std::min(255u, source + ((t + (t >> 8)) >> 8)));
+}
 
 // Kind 8: opens a tile when the scope is drawn as a layer.
 void open_layer(RasterContext& cx, uint32_t instance);

@@ -55,6 +55,8 @@ void walk_shape(RasterContext& cx, const Instance& r, InstanceKind kind, const P
   const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
   const std::optional<InteriorShape> shape = interior_shape(r, kind);
   for (uint32_t y = region.y0; y < region.y1; ++y) {
+    const RowSpans spans = visible_spans(cx, y, region.x0, region.x1);
+    if (spans.count == 0) continue;
     const float cy = float(y) + 0.5f;
     const auto [lo, hi] = clip_solid_span(clip, cy);
     const ClipRow row{clip, lo, hi};
@@ -78,7 +80,7 @@ void walk_shape(RasterContext& cx, const Instance& r, InstanceKind kind, const P
       std::tie(f, g) =
           pixel_centres_between(std::max(lo, sl), std::min(hi, sr), region.x0, region.x1);
     }
-    for (const auto& [s, e] : visible_spans(cx, y, region.x0, region.x1)) {
+    for (const auto& [s, e] : spans) {
       const uint32_t solid_first = std::min(std::max(f, s), e);
       const uint32_t solid_end = std::max(std::min(g, e), solid_first);
       for (uint32_t x = s; x < solid_first; ++x)
@@ -130,6 +132,9 @@ void walk_shadow(RasterContext& cx, const Instance& r, const PixelRect& region) 
   std::array<float, kBinWidth> cache{};
   std::optional<std::array<float, 9>> cache_key;
   for (uint32_t y = region.y0; y < region.y1; ++y) {
+    // Most rows of a card's shadow lie under the card itself.
+    const RowSpans spans = visible_spans(cx, y, region.x0, region.x1);
+    if (spans.count == 0) continue;
     const float cy = float(y) + 0.5f;
     const ShadowRow row(r, cy);
     if (!cache_key || std::memcmp(cache_key->data(), row.key().data(), sizeof(float) * 9) != 0) {
@@ -155,7 +160,7 @@ void walk_shadow(RasterContext& cx, const Instance& r, const PixelRect& region) 
         run_end = std::max(b - 1, a + 1);
       }
     }
-    for (const auto& [s, e] : visible_spans(cx, y, region.x0, region.x1)) {
+    for (const auto& [s, e] : spans) {
       if (flat && run_first < run_end)
         fill_span(cx, std::max(s, run_first), std::min(e, run_end), y, scale(r.fill, flat->second));
       for (uint32_t x = s; x < e; ++x) {

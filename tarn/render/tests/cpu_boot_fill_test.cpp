@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "tarn/render/cpu_boot/fill.h"
 #include "tarn/render/tests/cpu_boot_scenes.h"
 
@@ -42,6 +45,41 @@ TEST(Blend, FrameBytes) {
   fill_span(tile.cx, 3, 6, 0, Vec4{0, 0.5f, 0, 0.5f});
   EXPECT_EQ(tile.at(5, 0), tile.at(2, 0));
   EXPECT_EQ(tile.at(6, 0), (std::array<uint8_t, 4>{100, 100, 100, 100}));
+}
+
+// The integer source-over gives the bytes of the float one it replaced, for
+// every old byte, alpha and source.
+TEST(Blend, IntegerBytesMatchTheFloatBlend) {
+  int differing = 0;
+  for (int alpha = 0; alpha < 256; ++alpha) {
+    const float keep = 1.0f - float(alpha) / 255.0f;
+    for (int old = 0; old < 256; ++old) {
+      for (int source = 0; source < 256; ++source) {
+        const float exact =
+            std::nearbyint(std::clamp(float(old) * keep + float(source), 0.0f, 255.0f));
+        differing += blend_byte(uint8_t(old), uint8_t(alpha), uint8_t(source)) != uint8_t(exact);
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// A run blended several pixels at a time ends as the same colour blended
+// pixel by pixel, over every background byte and an odd length.
+TEST(Blend, RunsMatchSinglePixels) {
+  Tile tile({});
+  for (uint32_t x = 0; x < 64; ++x) {
+    for (uint32_t y = 0; y < 2; ++y) {
+      for (size_t c = 0; c < 4; ++c)
+        tile.pixels[(size_t{y} * 64 + x) * 4 + c] = uint8_t(x * 4 + c);
+    }
+  }
+  const Vec4 colour{0.1f, 0.3f, 0.2f, 0.45f};
+  fill_span(tile.cx, 0, 63, 0, colour);
+  for (uint32_t x = 0; x < 63; ++x)
+    blend(tile.cx, x, 1, colour);
+  for (uint32_t x = 0; x < 64; ++x)
+    EXPECT_EQ(tile.at(x, 0), tile.at(x, 1)) << x;
 }
 
 // Paint closes every layer scope it opens; a list that does not is a paint

@@ -27,21 +27,11 @@ struct AtlasPage {
 void subpixel_write(RasterContext& cx, uint32_t x, uint32_t y, const Vec4& c, float fr, float fg,
                     float fb, float mean) {
   uint8_t* px = cx.target.pixels + uint64_t{y} * cx.target.pitch + uint64_t{x} * 4;
-  const float sr = float(to_byte(fr * c.x));
-  const float sg = float(to_byte(fg * c.y));
-  const float sb = float(to_byte(fb * c.z));
-  const float sa = float(to_byte(mean * c.w));
-  const float wr = float(to_byte(fr * c.w));
-  const float wg = float(to_byte(fg * c.w));
-  const float wb = float(to_byte(fb * c.w));
-  const auto over = [](uint8_t old, float w, float source) {
-    return static_cast<uint8_t>(
-        std::nearbyint(std::clamp(float(old) * (1.0f - w / 255.0f) + source, 0.0f, 255.0f)));
-  };
-  px[0] = over(px[0], wb, sb);
-  px[1] = over(px[1], wg, sg);
-  px[2] = over(px[2], wr, sr);
-  px[3] = over(px[3], sa, sa);
+  const uint8_t sa = to_byte(mean * c.w);
+  px[0] = blend_byte(px[0], to_byte(fb * c.w), to_byte(fb * c.z));
+  px[1] = blend_byte(px[1], to_byte(fg * c.w), to_byte(fg * c.y));
+  px[2] = blend_byte(px[2], to_byte(fr * c.w), to_byte(fr * c.x));
+  px[3] = blend_byte(px[3], sa, sa);
 }
 
 struct GlyphWalk {
@@ -52,8 +42,12 @@ struct GlyphWalk {
   const GammaTable& gamma;
   const float exponent;
   const int32_t ox, oy;
+  // The current row's columns the clip lets through whole.
+  std::pair<float, float> solid{1.0f, 0.0f};
 
-  float clip_factor(Point p) const { return clip_coverage(clip, p); }
+  float clip_factor(Point p) const {
+    return solid.first <= p.x && p.x <= solid.second ? 1.0f : clip_coverage(clip, p);
+  }
 
   void plain(uint32_t x, uint32_t y, int32_t row) {
     const Point p{float(x) + 0.5f, float(y) + 0.5f};
@@ -201,6 +195,7 @@ void raster_glyph(RasterContext& cx, const Instance& r, const PixelRect& region)
     const int64_t row64 = int64_t{walk.oy} + int64_t(std::floor(float(y) + 0.5f - r.rect.y));
     const auto row = static_cast<int32_t>(std::clamp<int64_t>(row64, INT32_MIN, INT32_MAX));
     if (!filtered && !subpixel && (row < 0 || row >= int32_t(kAtlasPageSize))) continue;
+    walk.solid = clip_solid_span(walk.clip, float(y) + 0.5f);
     for (const auto& [span_first, span_end] : visible_spans(cx, y, region.x0, region.x1))
       for (uint32_t x = span_first; x < span_end; ++x) {
         if (filtered) {
