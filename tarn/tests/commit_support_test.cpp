@@ -8,7 +8,7 @@
 #include "tarn/memo/scope.h"
 #include "tarn/runtime/commit/id_tables.h"
 #include "tarn/runtime/frame/surface_stats.h"
-#include "tarn/shortcuts/shortcut_error.h"
+#include "tarn/runtime/input/shortcut_error.h"
 
 namespace tarn {
 namespace {

@@ -1,4 +1,4 @@
-#include "tarn/shortcuts/shortcut_error.h"
+#include "tarn/runtime/input/shortcut_error.h"
 
 namespace tarn {
 
