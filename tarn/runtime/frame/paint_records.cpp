@@ -1,5 +1,8 @@
 #include "tarn/runtime/frame/paint_records.h"
 
+#include "tarn/runtime/input/help.h"
+#include "tarn/runtime/paint/end_of_pass.h"
+#include "tarn/runtime/paint/paint_build.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -16,8 +19,17 @@ PaintCx paint_records(Runtime& rt) {
       .window = rt.window,
       .commit = rt.commit,
       .timers = rt.timers,
+      .lists = rt.lists,
       .text = rt.texts.text.get(),
   };
+}
+
+bool paint_frame(Runtime& rt) {
+  const bool live = paint_build(paint_records(rt));
+  // The tooltip anchors on what the pass drew and lies over all of it.
+  update_tooltip(rt);
+  cover_owner_tags(rt.paint);
+  return live;
 }
 
 }  // namespace tarn

@@ -9,4 +9,8 @@ class Runtime;
 // The runtime's records that one paint pass works on.
 [[nodiscard]] PaintCx paint_records(Runtime& rt);
 
+// The frame's paint: the pass over the records, then the tooltip drawn
+// over what it drew. True when a loop the pass drew needs the next frame.
+bool paint_frame(Runtime& rt);
+
 }  // namespace tarn

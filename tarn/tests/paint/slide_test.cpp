@@ -12,7 +12,6 @@
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/cycle.h"
-#include "tarn/runtime/paint/paint_build.h"
 #include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/paint/instance_dump.h"
@@ -90,7 +89,7 @@ struct SlideWindowFixture {
   void paint_at(double motion_time) {
     rt->motion.time = motion_time;
     pose_loops(*rt);
-    paint_build(*rt);
+    paint_frame(*rt);
   }
 
   // The frame loop as it runs between passes: real time, a live loop and
