@@ -1,6 +1,7 @@
 #include "tarn/runtime/frame/paint_records.h"
 
 #include "tarn/runtime/input/help.h"
+#include "tarn/runtime/paint/cycle.h"
 #include "tarn/runtime/paint/end_of_pass.h"
 #include "tarn/runtime/paint/paint_build.h"
 #include "tarn/runtime/runtime.h"
@@ -30,6 +31,10 @@ bool paint_frame(Runtime& rt) {
   update_tooltip(rt);
   cover_owner_tags(rt.paint);
   return live;
+}
+
+LiveFrame live_frame(const Runtime& rt) {
+  return {.now = rt.now(), .tracing = rt.traces.tracing, .runtime_reason = rt.live_reason()};
 }
 
 }  // namespace tarn

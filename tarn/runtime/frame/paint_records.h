@@ -5,6 +5,7 @@
 namespace tarn {
 
 class Runtime;
+struct LiveFrame;
 
 // The runtime's records that one paint pass works on.
 [[nodiscard]] PaintCx paint_records(Runtime& rt);
@@ -12,5 +13,9 @@ class Runtime;
 // The frame's paint: the pass over the records, then the tooltip drawn
 // over what it drew. True when a loop the pass drew needs the next frame.
 bool paint_frame(Runtime& rt);
+
+// The runtime's part of the decision whether frames can be drawn without
+// a paint pass.
+[[nodiscard]] LiveFrame live_frame(const Runtime& rt);
 
 }  // namespace tarn
