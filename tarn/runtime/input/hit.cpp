@@ -5,7 +5,6 @@
 #include <span>
 
 #include "tarn/runtime/commit/modal_record.h"
-#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/input/region_lookup.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/paint/exit_cache.h"
@@ -157,10 +156,6 @@ void record_input_regions(const PaintCx& px, const RegionNode& node) {
   record_wheel_region(out, v, pointer_count);
   record_element_tooltip(out, v, pointer_count);
   record_link_tooltips(out, v, pointer_count);
-}
-
-void record_input_regions(Runtime& rt, const RegionNode& node) {
-  record_input_regions(paint_records(rt), node);
 }
 
 }  // namespace tarn

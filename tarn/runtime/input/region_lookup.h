@@ -19,7 +19,6 @@ namespace tarn {
 class Runtime;
 class ScrollTable;
 struct ModalRecord;
-struct PaintCx;
 struct RetainedNode;
 struct RetainedTree;
 struct WindowMetrics;
@@ -56,9 +55,6 @@ struct TooltipHit {
 // the input mask.
 [[nodiscard]] std::optional<std::uint32_t> element_hittable_by_key(const Runtime& rt,
                                                                    std::string_view path);
-
-// Appends the node's pointer, wheel, window, tooltip and help regions.
-void record_input_regions(const PaintCx& px, const RegionNode& node);
 
 // Whether input may reach the node: enabled and inside the input mask.
 [[nodiscard]] bool takes_input(const RetainedTree& tree, const ModalRecord& modal,

@@ -15,7 +15,6 @@
 #include "tarn/runtime/field/field_caret.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/hit.h"
-#include "tarn/runtime/input/region_lookup.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/names.h"
