@@ -29,7 +29,6 @@
 #include "tarn/runtime/paint/build/primitives/decorations.h"
 #include "tarn/runtime/paint/build/primitives/icon.h"
 #include "tarn/runtime/paint/content/content.h"
-#include "tarn/runtime/paint/paint_build.h"
 #include "tarn/runtime/runtime.h"
 #include "testing/font_folder.h"
 
@@ -270,7 +269,7 @@ struct PassCost {
   void paint(tarn::Runtime& rt) {
     const bench::AllocationCount before = bench::counted_allocations;
     bench::counted_allocations.on = true;
-    tarn::paint_build(rt);
+    tarn::paint_frame(rt);
     bench::counted_allocations.on = false;
     allocations += bench::counted_allocations.allocations - before.allocations;
     bytes += bench::counted_allocations.bytes - before.bytes;
@@ -312,7 +311,7 @@ void BM_PaintPassFirst(benchmark::State& state) {
 void BM_PaintPassSteady(benchmark::State& state) {
   CommittedHistory history;
   tarn::Runtime& rt = *history.rt;
-  tarn::paint_build(rt);
+  tarn::paint_frame(rt);
   PassCost cost;
   for (auto _ : state)
     cost.paint(rt);
@@ -325,7 +324,7 @@ void BM_PaintPassSteady(benchmark::State& state) {
 void BM_PaintPassOneLeafChanged(benchmark::State& state) {
   CommittedHistory history;
   tarn::Runtime& rt = *history.rt;
-  tarn::paint_build(rt);
+  tarn::paint_frame(rt);
   PassCost cost;
   for (auto _ : state) {
     state.PauseTiming();
@@ -344,7 +343,7 @@ void BM_PaintPassKeepOff(benchmark::State& state) {
   CommittedHistory history;
   tarn::Runtime& rt = *history.rt;
   rt.paint.keep_on = false;
-  tarn::paint_build(rt);
+  tarn::paint_frame(rt);
   PassCost cost;
   for (auto _ : state)
     cost.paint(rt);

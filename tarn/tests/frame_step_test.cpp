@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <variant>
@@ -80,9 +81,11 @@ struct CounterApp {
   [[nodiscard]] float label_painted_width() const {
     return rt->paint.painted[index_of("label")].rect.width;
   }
+  // At rest the label's box stands on whole pixels: its laid-out edges,
+  // each rounded (the window's scale is 1).
   [[nodiscard]] float label_laid_width() const {
     const RetainedNode& label = rt->tree.nodes[index_of("label")];
-    return label.laid_rect[2] - label.laid_rect[0];
+    return std::round(label.laid_rect[2]) - std::round(label.laid_rect[0]);
   }
 
   // Frames until nothing moves any more (the label springs to its new
@@ -271,7 +274,8 @@ TEST(FrameStep, ReadOnlyFramesFallSilentAfterFour) {
   CounterApp app;
   app.rt->commit.dirty = 1;
   app.frame();
-  app.rt->layout_read.layout_reads.requests.push_back(LayoutReadRequest{ReadCompare::Plain, {}, "label"});
+  app.rt->layout_read.layout_reads.requests.push_back(
+      LayoutReadRequest{ReadCompare::Plain, {}, "label"});
   int commits = 0;
   for (int frame = 0; frame < 8; ++frame) {
     app.rt->layout_read.layout_reads.answers.clear();
@@ -353,7 +357,8 @@ struct PlacedBox {
   void settle() {
     for (int i = 0; i < 600; ++i) {
       script.advance(1.0 / 60.0);
-      if (!rt->clocked_frame(clock, hooks, script.instant(), false).result && rt->input.input_queue.empty())
+      if (!rt->clocked_frame(clock, hooks, script.instant(), false).result &&
+          rt->input.input_queue.empty())
         return;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {
@@ -31,8 +32,9 @@ struct RegionWindow {
 TEST(InputRegions, APressableNodeGetsPointerAndWheelRegions) {
   RegionWindow w;
   w.rt->metrics.scale_factor = 2.0f;
-  record_input_regions(*w.rt, w.at(w.panel, Vec4{0, 0, 100, 100}));
-  record_input_regions(*w.rt, w.at(w.button, Vec4{10, 10, 50, 30}, Vec4{0, 0, 60, 40}));
+  record_input_regions(paint_records(*w.rt), w.at(w.panel, Vec4{0, 0, 100, 100}));
+  record_input_regions(paint_records(*w.rt),
+                       w.at(w.button, Vec4{10, 10, 50, 30}, Vec4{0, 0, 60, 40}));
   const std::uint64_t id = w.rt->tree.nodes[w.button].node_id;
   EXPECT_EQ(w.rt->paint.regions.pointer_regions,
             (std::vector<PointerRegion>{{id, Vec4{10, 10, 30, 20}}}));
@@ -60,7 +62,7 @@ TEST(InputRegions, LiveTestAndEmptyRegions) {
                            c.clipped_away ? Vec4{200, 200, 300, 300} : kUnboundedClip);
     node.opacity = c.opacity;
     node.in_view = c.in_view;
-    record_input_regions(*w.rt, node);
+    record_input_regions(paint_records(*w.rt), node);
     EXPECT_EQ(w.rt->paint.regions.pointer_regions.size(), c.pointer) << c.name;
     EXPECT_EQ(w.rt->paint.regions.wheel_regions.size(), c.wheel) << c.name;
   }
@@ -70,7 +72,7 @@ TEST(InputRegions, LeavingDisabledAndMaskedNodesRecordNothing) {
   const auto regions_of = [](const std::function<void(RegionWindow&)>& change) {
     RegionWindow w;
     change(w);
-    record_input_regions(*w.rt, w.at(w.button, Vec4{10, 10, 50, 30}));
+    record_input_regions(paint_records(*w.rt), w.at(w.button, Vec4{10, 10, 50, 30}));
     return w.rt->paint.regions.pointer_regions.size();
   };
   EXPECT_EQ(regions_of([](RegionWindow&) {}), 1u);
@@ -108,7 +110,7 @@ TEST(InputRegions, AScaledNodeTakesItsScaleOff) {
     node.scale = c.scale;
     node.origin_x = 30;
     node.origin_y = 20;
-    record_input_regions(*w.rt, node);
+    record_input_regions(paint_records(*w.rt), node);
     ASSERT_EQ(w.rt->paint.regions.pointer_regions.size(), 1u);
     EXPECT_EQ(w.rt->paint.regions.pointer_regions[0].rect, c.expected) << c.scale;
     EXPECT_EQ(w.rt->paint.regions.wheel_regions[0].rect, (Vec4{10, 10, 50, 30})) << c.scale;
@@ -117,26 +119,27 @@ TEST(InputRegions, AScaledNodeTakesItsScaleOff) {
 
 TEST(InputRegions, PlainContainersAndScrollers) {
   RegionWindow w;
-  record_input_regions(*w.rt, w.at(w.panel, Vec4{0, 0, 100, 100}));
+  record_input_regions(paint_records(*w.rt), w.at(w.panel, Vec4{0, 0, 100, 100}));
   EXPECT_TRUE(w.rt->paint.regions.pointer_regions.empty());
   EXPECT_TRUE(w.rt->paint.regions.wheel_regions.empty());
 
   w.rt->tree.nodes[w.panel].semantics = base::Rc<Semantics>::make();
   w.rt->tree.nodes[w.panel].semantics->make_mut().scroll = ScrollSetting::Scrolls;
-  record_input_regions(*w.rt, w.at(w.panel, Vec4{0, 0, 100, 100}));
+  record_input_regions(paint_records(*w.rt), w.at(w.panel, Vec4{0, 0, 100, 100}));
   EXPECT_TRUE(w.rt->paint.regions.pointer_regions.empty());
   EXPECT_EQ(w.rt->paint.regions.wheel_regions.size(), 1u);
 
   RegionWindow fields;
   fields.rt->tree.nodes[fields.panel].role = "textbox";
-  record_input_regions(*fields.rt, fields.at(fields.panel, Vec4{0, 0, 100, 100}));
+  record_input_regions(paint_records(*fields.rt), fields.at(fields.panel, Vec4{0, 0, 100, 100}));
   EXPECT_EQ(fields.rt->paint.regions.pointer_regions.size(), 1u);
 }
 
 TEST(InputRegions, TheRootIsNotClipped) {
   RegionWindow w;
   give_press(*w.rt, w.root);
-  record_input_regions(*w.rt, w.at(w.root, Vec4{0, 0, 800, 600}, Vec4{0, 0, 10, 10}));
+  record_input_regions(paint_records(*w.rt),
+                       w.at(w.root, Vec4{0, 0, 800, 600}, Vec4{0, 0, 10, 10}));
   ASSERT_EQ(w.rt->paint.regions.pointer_regions.size(), 1u);
   EXPECT_EQ(w.rt->paint.regions.pointer_regions[0].rect, (Vec4{0, 0, 800, 600}));
 }
@@ -173,7 +176,7 @@ TEST(InputRegions, ElementTooltipRegions) {
     if (c.elided) w.rt->tree.nodes[w.panel].text_cut = ByteRange{2, 4};
     RegionNode node = w.at(w.panel, Vec4{10, 10, 50, 30}, c.clip);
     node.opacity = c.opacity;
-    record_input_regions(*w.rt, node);
+    record_input_regions(paint_records(*w.rt), node);
     const std::vector<TooltipRegion>& tips = w.rt->paint.regions.tooltip_regions;
     ASSERT_EQ(tips.size(), c.region ? 1u : 0u) << c.name;
     if (c.region) {
@@ -190,7 +193,7 @@ TEST(InputRegions, TheFirstTooltipShownAlwaysIsPinned) {
   give_tooltip(*w.rt, w.panel, 1);
   give_tooltip(*w.rt, w.button, 1);
   for (const std::uint32_t node : {w.root, w.panel, w.button})
-    record_input_regions(*w.rt, w.at(node, Vec4{0, 0, 100, 100}));
+    record_input_regions(paint_records(*w.rt), w.at(node, Vec4{0, 0, 100, 100}));
   EXPECT_EQ(w.rt->paint.regions.pinned_tooltip, w.rt->tree.nodes[w.panel].node_id);
   ASSERT_EQ(w.rt->paint.regions.tooltip_regions.size(), 3u);
   EXPECT_EQ(w.rt->paint.regions.tooltip_regions[2].pointer_count, 0u)

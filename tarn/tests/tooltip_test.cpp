@@ -8,10 +8,10 @@
 #include "tarn-motion/easing.h"
 #include "tarn/el/el.h"
 #include "tarn/el/extras.h"
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/input/help.h"
 #include "tarn/runtime/input/region_lookup.h"
 #include "tarn/runtime/paint/frame_inputs.h"
-#include "tarn/runtime/paint/paint_build.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/paint/instance_dump.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -438,7 +438,7 @@ TEST(TooltipPass, APinnedTooltipIsDrawnOnTopOfThePass) {
   for (SrgbColors frame : {SrgbColors::Off, SrgbColors::On}) {
     rt->paint.srgb_colors = frame;
     rt->paint.tooltip_help = TooltipHelp{};
-    paint_build(*rt);
+    paint_frame(*rt);
     ASSERT_TRUE(rt->paint.tooltip_help.current);
     EXPECT_EQ(rt->paint.regions.pinned_tooltip, rt->tree.nodes[index_of(*rt, "copy")].node_id);
     made += frame == SrgbColors::On ? "srgb\n" : "linear\n";
@@ -457,9 +457,9 @@ TEST(TooltipPass, AKeptSubtreeKeepsItsPinnedTooltip) {
                 .background(kPanel)
                 .child(sized("copy", 80, 30).background(kAccent).tooltip("Copy").tooltip_always()));
   });
-  paint_build(*rt);
+  paint_frame(*rt);
   ASSERT_TRUE(rt->paint.tooltip_help.current);
-  paint_build(*rt);
+  paint_frame(*rt);
   EXPECT_GT(rt->paint.pass.keep.kept_nodes, 0u);
   EXPECT_EQ(rt->paint.regions.pinned_tooltip, rt->tree.nodes[index_of(*rt, "copy")].node_id);
   EXPECT_TRUE(rt->paint.tooltip_help.current);
@@ -480,11 +480,12 @@ TEST(TooltipPass, AWrappedLinkAnchorsOnBothLines) {
     spec.extras = extras;
     return sized("root", 320, 200).child(std::move(label).key("label"));
   });
-  paint_build(*rt);
+  paint_frame(*rt);
   const std::uint32_t label = index_of(*rt, "label");
   const Rect drawn = rt->paint.painted[label].rect;
-  const std::vector<LinkSpanRect> spans = link_span_rects(
-      *rt, label, Vec4{drawn.x, drawn.y, drawn.x + drawn.width, drawn.y + drawn.height}, 1.0f);
+  const std::vector<LinkSpanRect> spans =
+      link_span_rects(rt->scroll.states, rt->metrics, rt->tree.nodes, label,
+                      Vec4{drawn.x, drawn.y, drawn.x + drawn.width, drawn.y + drawn.height}, 1.0f);
   ASSERT_EQ(spans.size(), 2u);
   EXPECT_LT(spans[0].rect.w, spans[1].rect.w) << "the link's pieces lie on two lines";
   ASSERT_EQ(rt->paint.regions.tooltip_regions.size(), 2u);
@@ -497,7 +498,7 @@ TEST(TooltipPass, AWrappedLinkAnchorsOnBothLines) {
   state.link = 0;
   state.key_path = rt->tree.nodes[label].path;
   rt->pointer.state.position = Point{spans[0].rect.x + 1, spans[0].rect.y + 1};
-  paint_build(*rt);
+  paint_frame(*rt);
   ASSERT_TRUE(rt->paint.tooltip_help.current);
   const TooltipRecord& shown = *rt->paint.tooltip_help.current;
   EXPECT_EQ(shown.text, "Opens the manual");
@@ -507,7 +508,7 @@ TEST(TooltipPass, AWrappedLinkAnchorsOnBothLines) {
                                   std::max(spans[0].rect.z, spans[1].rect.z), spans[1].rect.w}));
 
   rt->paint.tooltip_help.help_list_on = true;
-  paint_build(*rt);
+  paint_frame(*rt);
   const std::vector<HelpRecord>& help = rt->paint.tooltip_help.help;
   ASSERT_EQ(help.size(), 2u) << "the help list names the link over each of its pieces";
   for (std::size_t i = 0; i < help.size(); ++i) {

@@ -10,11 +10,11 @@
 #include "tarn/runtime/commit/live_playback.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/frame/paint_records.h"
+#include "tarn/runtime/motion/loop_offsets.h"
 #include "tarn/runtime/paint/cycle.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/flight_paint.h"
 #include "tarn/runtime/paint/frame_inputs.h"
-#include "tarn/runtime/paint/paint_build.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -27,6 +27,7 @@ class LayoutAndPaint {
   bool run() {
     step_tail();
     play_live_bindings();
+    apply_loop_offsets();
     run_scene_frame();
     remove_finished_exits();
     report_scroll();
@@ -69,6 +70,13 @@ class LayoutAndPaint {
     live_ = tarn::play_live_bindings(rt_.tree.nodes, rt_.motion.scene, rt_.wake.slot.target,
                                      rt_.motion.clock) ||
             live_;
+  }
+
+  // Drifting loops move their elements before the scene steps, so the
+  // step's frames hold this frame's offsets.
+  void apply_loop_offsets() {
+    tarn::apply_loop_offsets(rt_.paint.loops, rt_.tree, rt_.motion.scene,
+                             rt_.motion.reduced_motion != 0);
   }
 
   void run_scene_frame() {
@@ -163,7 +171,7 @@ class LayoutAndPaint {
   // A frame is running, so the loops the pass draws may ask for the next.
   void paint() {
     rt_.paint.live_loop_state = 1;
-    if (!paint_build(rt_)) return;
+    if (!paint_frame(rt_)) return;
     reasons_ |= motion_kind::kLoops;
     live_ = true;
   }

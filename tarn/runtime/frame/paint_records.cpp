@@ -1,5 +1,12 @@
 #include "tarn/runtime/frame/paint_records.h"
 
+#include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/input/help.h"
+#include "tarn/runtime/input/hover.h"
+#include "tarn/runtime/input/pointer_state.h"
+#include "tarn/runtime/paint/cycle.h"
+#include "tarn/runtime/paint/end_of_pass.h"
+#include "tarn/runtime/paint/paint_build.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -16,8 +23,27 @@ PaintCx paint_records(Runtime& rt) {
       .window = rt.window,
       .commit = rt.commit,
       .timers = rt.timers,
+      .lists = rt.lists,
       .text = rt.texts.text.get(),
   };
+}
+
+bool paint_frame(Runtime& rt) {
+  const bool live = paint_build(paint_records(rt));
+  // The tooltip anchors on what the pass drew and lies over all of it.
+  update_tooltip(rt);
+  cover_owner_tags(rt.paint);
+  // Elements that moved under a resting pointer take its hover now that
+  // their hit entries are where they are drawn.
+  const HoverCx hover = hover_records(rt);
+  hover_target_update(hover);
+  hover_delay_tick(rt.pointer.state, rt.motion.clock + 1e-6, rt.input.input_queue);
+  const bool hover_moves = update_hover(hover, rt.motion.scene);
+  return live || hover_moves;
+}
+
+LiveFrame live_frame(const Runtime& rt) {
+  return {.now = rt.now(), .tracing = rt.traces.tracing, .runtime_reason = rt.live_reason()};
 }
 
 }  // namespace tarn

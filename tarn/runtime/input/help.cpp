@@ -123,7 +123,7 @@ class TooltipUpdate {
 
   void add_help(const TooltipRegion& region) {
     const std::optional<std::uint32_t> node = rt_.node_index_of(region.node_id);
-    if (!node || rt_.node_in_exit(*node) || !takes_input(rt_, *node)) return;
+    if (!node || rt_.node_in_exit(*node) || !takes_input(rt_.tree, rt_.modal, *node)) return;
     const std::string* text = tooltip_text(rt_.tree.nodes[*node], region.kind, region.link);
     if (text == nullptr) return;
     std::string storage;
@@ -198,7 +198,7 @@ class TooltipUpdate {
     if (!t_.focus || focus.focus_visible == 0 || !focus.focused_key) return;
     for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i) {
       if (rt_.tree.nodes[i].path != *focus.focused_key) continue;
-      if (element_text(rt_.tree.nodes[i]) && takes_input(rt_, i))
+      if (element_text(rt_.tree.nodes[i]) && takes_input(rt_.tree, rt_.modal, i))
         set_target(TooltipTargetKind::Focused, i, TooltipKind::Element, 0);
       return;
     }
@@ -311,7 +311,8 @@ class TooltipUpdate {
     r.placement = kNoSide;
     const Vec4 at{r.anchor[0], r.anchor[1], r.anchor[2], r.anchor[3]};
     std::optional<Vec4> box;
-    for (const LinkSpanRect& span : link_span_rects(rt_, node, at, rt_.paint_scale_of(node))) {
+    for (const LinkSpanRect& span : link_span_rects(rt_.scroll.states, rt_.metrics, rt_.tree.nodes,
+                                                    node, at, rt_.paint_scale_of(node))) {
       if (span.link != help_.state.link) continue;
       const Vec4& s = span.rect;
       box = box ? Vec4{std::min(box->x, s.x), std::min(box->y, s.y), std::max(box->z, s.z),

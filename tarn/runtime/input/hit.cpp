@@ -4,9 +4,15 @@
 #include <cmath>
 #include <span>
 
+#include "tarn/runtime/commit/modal_record.h"
 #include "tarn/runtime/input/hit_queries.h"
 #include "tarn/runtime/input/region_lookup.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/paint/exit_cache.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -32,7 +38,7 @@ Vec4 clip_rect(const Vec4& r, const Vec4& clip) {
 }
 
 struct NodeView {
-  const Runtime& rt;
+  const PaintCx& px;
   const RetainedNode& node;
   const RegionNode& at;
 
@@ -43,12 +49,14 @@ struct NodeView {
   // The node's clip in logical pixels; the root is unclipped.
   [[nodiscard]] Vec4 clipped(const Vec4& r) const {
     if (!node.parent) return r;
-    const float s = rt.metrics.scale_factor;
+    const float s = px.metrics.scale_factor;
     return clip_rect(r, Vec4{at.clip.x / s, at.clip.y / s, at.clip.z / s, at.clip.w / s});
   }
 
   [[nodiscard]] bool live() const {
-    if (rt.node_in_exit(at.index) || !takes_input(rt, at.index)) return false;
+    if (node_in_exit(px.tree, px.motion, px.paint, at.index) ||
+        !takes_input(px.tree, px.modal, at.index))
+      return false;
     return at.opacity > kFaintestInput && at.in_view;
   }
 
@@ -65,7 +73,8 @@ struct NodeView {
 };
 
 std::vector<LinkSpanRect> link_spans(const NodeView& v) {
-  return link_span_rects(v.rt, v.at.index, v.at.drawn, v.at.scale);
+  return link_span_rects(v.px.scroll.states, v.px.metrics, v.px.tree.nodes, v.at.index, v.at.drawn,
+                         v.at.scale);
 }
 
 void record_pointer_regions(InputRegions& out, const NodeView& v) {
@@ -127,10 +136,10 @@ void InputRegions::clear() {
   pinned_tooltip.reset();
 }
 
-void record_input_regions(Runtime& rt, const RegionNode& node) {
-  InputRegions& out = rt.paint.regions;
+void record_input_regions(const PaintCx& px, const RegionNode& node) {
+  InputRegions& out = px.paint.regions;
   const std::size_t pointer_count = out.pointer_regions.size();
-  const NodeView v{rt, rt.tree.nodes[node.index], node};
+  const NodeView v{px, px.tree.nodes[node.index], node};
   if (!v.live()) return;
   record_pointer_regions(out, v);
   record_wheel_region(out, v, pointer_count);

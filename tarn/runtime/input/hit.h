@@ -13,7 +13,7 @@
 
 namespace tarn {
 
-class Runtime;
+struct PaintCx;
 
 struct PointerRegion {
   std::uint64_t node_id = 0;
@@ -70,6 +70,6 @@ struct RegionNode {
 };
 
 // Appends the node's pointer, wheel, window, tooltip and help regions.
-void record_input_regions(Runtime& rt, const RegionNode& node);
+void record_input_regions(const PaintCx& px, const RegionNode& node);
 
 }  // namespace tarn

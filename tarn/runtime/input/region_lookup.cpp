@@ -1,5 +1,6 @@
 #include "tarn/runtime/input/region_lookup.h"
 
+#include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/queries/text_rects.h"
 #include "tarn/runtime/runtime.h"
 
@@ -19,18 +20,18 @@ std::optional<std::size_t> pointer_region_at(const InputRegions& regions, Point 
 
 }  // namespace
 
-std::vector<LinkSpanRect> link_span_rects(const Runtime& rt, std::uint32_t node, const Vec4& drawn,
-                                          float scale) {
+std::vector<LinkSpanRect> link_span_rects(const ScrollTable& states, const WindowMetrics& metrics,
+                                          std::span<const RetainedNode> nodes, std::uint32_t node,
+                                          const Vec4& drawn, float scale) {
   std::vector<LinkSpanRect> spans;
-  const RetainedNode& n = rt.tree.nodes[node];
+  const RetainedNode& n = nodes[node];
   if (!n.text || !(*n.text)->extras) return spans;
   const std::vector<TextLink>& links = (*(*n.text)->extras)->links;
-  const Rect laid = rt.node_rect(node, true);
+  const Rect laid = node_rect_in(states, metrics, nodes, node, true);
   std::vector<Rect> rects;
   for (std::uint32_t i = 0; i < links.size(); ++i) {
     rects.clear();
-    laid_text_rects(rt.scroll.states, rt.metrics, rt.tree.nodes, node, links[i].start, links[i].end,
-                    rects);
+    laid_text_rects(states, metrics, nodes, node, links[i].start, links[i].end, rects);
     for (const Rect& r : rects) {
       const float x = drawn.x + (r.x - laid.x) * scale;
       const float y = drawn.y + (r.y - laid.y) * scale;
@@ -40,11 +41,11 @@ std::vector<LinkSpanRect> link_span_rects(const Runtime& rt, std::uint32_t node,
   return spans;
 }
 
-bool takes_input(const Runtime& rt, std::uint32_t node) {
-  const RetainedNode& n = rt.tree.nodes[node];
+bool takes_input(const RetainedTree& tree, const ModalRecord& modal, std::uint32_t node) {
+  const RetainedNode& n = tree.nodes[node];
   if (n.semantics && (*n.semantics)->disabled != 0) return false;
-  if (!rt.modal.mask) return true;
-  return node < rt.modal.mask->size() && (*rt.modal.mask)[node] != 0;
+  if (!modal.mask) return true;
+  return node < modal.mask->size() && (*modal.mask)[node] != 0;
 }
 
 bool in_subtree(const Runtime& rt, std::uint32_t node, std::uint32_t root) {
@@ -60,7 +61,7 @@ std::optional<TooltipHit> help_target_at(const Runtime& rt, Point point) {
     if (!holds(region.rect, point)) continue;
     const std::optional<std::uint32_t> node = rt.node_index_of(region.node_id);
     if (!node || rt.node_in_exit(*node)) return std::nullopt;
-    TooltipHit hit{region.kind, region.link, *node, takes_input(rt, *node)};
+    TooltipHit hit{region.kind, region.link, *node, takes_input(rt.tree, rt.modal, *node)};
     if (const std::optional<std::size_t> above = pointer_region_at(regions, point);
         above && *above >= region.pointer_count) {
       const std::optional<std::uint32_t> over =
@@ -75,7 +76,7 @@ std::optional<TooltipHit> help_target_at(const Runtime& rt, Point point) {
 std::optional<std::uint32_t> element_hittable_by_key(const Runtime& rt, std::string_view path) {
   for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i) {
     if (rt.tree.nodes[i].path != path || rt.node_in_exit(i)) continue;
-    if (rt.present_with_ancestors(i) && takes_input(rt, i)) return i;
+    if (rt.present_with_ancestors(i) && takes_input(rt.tree, rt.modal, i)) return i;
     return std::nullopt;
   }
   return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,11 @@
 namespace tarn {
 
 class Runtime;
+class ScrollTable;
+struct ModalRecord;
+struct RetainedNode;
+struct RetainedTree;
+struct WindowMetrics;
 
 // Where one link of a node's text is drawn: its index among the text's
 // links and a box hugging its glyphs on one line.
@@ -26,8 +32,11 @@ struct LinkSpanRect {
 
 // The boxes of every link of the node's text, placed on `drawn` (the
 // node's drawn rectangle) at its drawn scale; none without a text layout.
-[[nodiscard]] std::vector<LinkSpanRect> link_span_rects(const Runtime& rt, std::uint32_t node,
-                                                        const Vec4& drawn, float scale);
+[[nodiscard]] std::vector<LinkSpanRect> link_span_rects(const ScrollTable& states,
+                                                        const WindowMetrics& metrics,
+                                                        std::span<const RetainedNode> nodes,
+                                                        std::uint32_t node, const Vec4& drawn,
+                                                        float scale);
 
 // The help target under the point: the topmost tooltip region holding it
 // (an element's own tooltip or one of its links). `valid` is false when a
@@ -50,7 +59,8 @@ struct TooltipHit {
                                                                    std::string_view path);
 
 // Whether input may reach the node: enabled and inside the input mask.
-[[nodiscard]] bool takes_input(const Runtime& rt, std::uint32_t node);
+[[nodiscard]] bool takes_input(const RetainedTree& tree, const ModalRecord& modal,
+                               std::uint32_t node);
 
 // Whether `node` is `root` or lies inside it.
 [[nodiscard]] bool in_subtree(const Runtime& rt, std::uint32_t node, std::uint32_t root);

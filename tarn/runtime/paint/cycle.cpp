@@ -10,12 +10,17 @@
 
 #include <fmt/format.h>
 
+#include "tarn-text/context.h"
 #include "tarn-text/icon/anim/store.h"
 #include "tarn-text/layout/glyph_quad.h"
 #include "tarn/env_settings.h"
-#include "tarn/runtime/frame/paint_records.h"
+#include "tarn/runtime/commit/commit_record.h"
+#include "tarn/runtime/frame/timer_state.h"
+#include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/slide.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -45,31 +50,31 @@ float kind_word(const Instance& r) {
 // The time renderer-alone frames run on: the real-time clock when there is
 // one, else the runtime clock, moved on by the frame while the loop check
 // compares predictions with ordinary frames.
-double live_now(const Runtime& rt, double elapsed, bool loop_check) {
-  if (rt.motion.clock_anchor) return rt.now();
-  return loop_check ? rt.motion.clock + elapsed : rt.motion.clock;
+double live_now(const PaintCx& px, const LiveFrame& frame, double elapsed, bool loop_check) {
+  if (px.motion.clock_anchor) return frame.now;
+  return loop_check ? px.motion.clock + elapsed : px.motion.clock;
 }
 
-bool earliest_wake_due(const Runtime& rt, double now) {
-  return rt.paint.earliest_wake && now >= rt.paint.earliest_wake->clock;
+bool earliest_wake_due(const PaintCx& px, double now) {
+  return px.paint.earliest_wake && now >= px.paint.earliest_wake->clock;
 }
 
 // The first reason the frame loop may not run the renderer alone even
 // though every loop is covered by a record.
-std::optional<std::string_view> covered_loops_refusal(const Runtime& rt, double elapsed, double now,
-                                                      bool loop_check) {
-  const PaintCycleState& cycle = rt.paint.cycle;
-  if (cycle.other_motion || cycle.commit_stamp != rt.commit.count) {
+std::optional<std::string_view> covered_loops_refusal(const PaintCx& px, const LiveFrame& frame,
+                                                      double elapsed, double now, bool loop_check) {
+  const PaintCycleState& cycle = px.paint.cycle;
+  if (cycle.other_motion || cycle.commit_stamp != px.commit.count) {
     return "other motion or a commit";
   }
-  const bool not_live = (!rt.motion.clock_anchor && !loop_check) || rt.motion.reduced_motion != 0 ||
-                        rt.motion.time_scale <= 0.0f || rt.paint.live_loop_state == 0 ||
-                        rt.traces.tracing || rt.motion.scene.trace() != nullptr;
+  const bool not_live = (!px.motion.clock_anchor && !loop_check) || px.motion.reduced_motion != 0 ||
+                        px.motion.time_scale <= 0.0f || px.paint.live_loop_state == 0 ||
+                        frame.tracing || px.motion.scene.trace() != nullptr;
   if (not_live) return "not live";
   if (elapsed < 0.0 || (elapsed > kEveryFrame && cycle.icons.empty())) return "late";
-  if (!rt.timers.deadlines.empty() && now >= rt.timers.deadlines.front()) return "timer due";
-  if (rt.paint.list_fill_deadline && now >= *rt.paint.list_fill_deadline) return "a list filling";
-  if (const std::optional<std::string_view> reason = rt.live_reason()) return reason;
+  if (!px.timers.deadlines.empty() && now >= px.timers.deadlines.front()) return "timer due";
+  if (px.paint.list_fill_deadline && now >= *px.paint.list_fill_deadline) return "a list filling";
+  if (frame.runtime_reason) return frame.runtime_reason;
   return std::nullopt;
 }
 
@@ -82,15 +87,15 @@ bool record_names(const PaintCycleState& cycle, std::size_t node) {
          });
 }
 
-bool has_child_next(const Runtime& rt, std::uint32_t index) {
+bool has_child_next(const PaintCx& px, std::uint32_t index) {
   const std::size_t next = static_cast<std::size_t>(index) + 1;
-  return next < rt.tree.nodes.size() && rt.tree.nodes[next].parent == index;
+  return next < px.tree.nodes.size() && px.tree.nodes[next].parent == index;
 }
 
-bool parent_in_layer(const Runtime& rt, std::uint32_t index) {
-  const std::optional<std::uint32_t> parent = rt.tree.nodes[index].parent;
-  if (!parent || *parent >= rt.paint.display_list.records.size()) return false;
-  const PaintRecord& record = rt.paint.display_list.records[*parent];
+bool parent_in_layer(const PaintCx& px, std::uint32_t index) {
+  const std::optional<std::uint32_t> parent = px.tree.nodes[index].parent;
+  if (!parent || *parent >= px.paint.display_list.records.size()) return false;
+  const PaintRecord& record = px.paint.display_list.records[*parent];
   return record.rotation != 0 || record.in_cache_layer != 0 || record.skip != 0;
 }
 
@@ -104,28 +109,28 @@ bool takes_input(const RetainedNode& node) {
 }
 
 // Why the first loop no record covers could not be recorded by paint.
-std::string_view uncovered_cycle_reason(const Runtime& rt, std::uint32_t index,
+std::string_view uncovered_cycle_reason(const PaintCx& px, std::uint32_t index,
                                         const LoopState& loop) {
   if (!std::holds_alternative<Keyframes>(loop.shape))
     return "a loop that isn't a cycle or a window";
-  if (index >= rt.paint.display_list.in_view.size() || rt.paint.display_list.in_view[index] != 1)
+  if (index >= px.paint.display_list.in_view.size() || px.paint.display_list.in_view[index] != 1)
     return "a cycle out of sight";
-  const RetainedNode& node = rt.tree.nodes[index];
+  const RetainedNode& node = px.tree.nodes[index];
   if (seen_by_screen_readers(node)) return "a cycle screen readers see";
-  if (has_child_next(rt, index)) return "a cycle with children";
-  if (parent_in_layer(rt, index)) return "a cycle in a layer";
+  if (has_child_next(px, index)) return "a cycle with children";
+  if (parent_in_layer(px, index)) return "a cycle in a layer";
   if (takes_input(node)) return "a cycle that takes input";
   return "a cycle paint didn't record";
 }
 
-std::string_view uncovered_loops_reason(const Runtime& rt) {
-  const PaintCycleState& cycle = rt.paint.cycle;
+std::string_view uncovered_loops_reason(const PaintCx& px) {
+  const PaintCycleState& cycle = px.paint.cycle;
   if (cycle.refusal && !cycle.refusal->empty()) return *cycle.refusal;
-  if (rt.paint.loops.loops.empty()) return "a loop it can't draw";
-  for (const auto& [id, loop] : rt.paint.loops.loops) {
-    const std::optional<std::uint32_t> index = rt.node_index_of(id);
-    if (!index || record_names(cycle, *index)) continue;
-    return uncovered_cycle_reason(rt, *index, loop);
+  if (px.paint.loops.loops.empty()) return "a loop it can't draw";
+  for (const auto& [id, loop] : px.paint.loops.loops) {
+    const auto index = px.tree.node_ids.find(id);
+    if (index == px.tree.node_ids.end() || record_names(cycle, index->second)) continue;
+    return uncovered_cycle_reason(px, index->second, loop);
   }
   return "a loop it can't draw";
 }
@@ -136,9 +141,9 @@ bool slot_holds(std::span<const Instance> instances, std::uint64_t index, const 
          kind_word(instances[index]) == kind;
 }
 
-bool records_in_place(const Runtime& rt) {
-  const std::span<const Instance> instances = rt.paint.display_list.instances;
-  const PaintCycleState& cycle = rt.paint.cycle;
+bool records_in_place(const PaintCx& px) {
+  const std::span<const Instance> instances = px.paint.display_list.instances;
+  const PaintCycleState& cycle = px.paint.cycle;
   const bool cycles = std::ranges::all_of(cycle.cycles, [&](const CycleRecord& c) {
     return slot_holds(instances, c.instance, c.rect, 0.0f);
   });
@@ -160,9 +165,9 @@ Instance cycle_written(const Instance& r, const CycleRecord& cycle, float g) {
   return out;
 }
 
-void build_check_list(Runtime& rt, double now, std::span<const SlideWindow> slides) {
-  PaintCycleState& cycle = rt.paint.cycle;
-  std::vector<Instance> check = rt.paint.display_list.instances;
+void build_check_list(const PaintCx& px, double now, std::span<const SlideWindow> slides) {
+  PaintCycleState& cycle = px.paint.cycle;
+  std::vector<Instance> check = px.paint.display_list.instances;
   for (const CycleRecord& c : cycle.cycles) {
     check[c.instance] = cycle_written(check[c.instance], c, cycle_strength(c, now));
   }
@@ -173,54 +178,54 @@ void build_check_list(Runtime& rt, double now, std::span<const SlideWindow> slid
   cycle.check_time = now;
 }
 
-LiveAnswer advance_cycles_alone(Runtime& rt, double elapsed, double now, bool loop_check) {
-  if (earliest_wake_due(rt, now) && !rt.paint.periodic_tick.on)
+LiveAnswer advance_cycles_alone(const PaintCx& px, double elapsed, double now, bool loop_check) {
+  if (earliest_wake_due(px, now) && !px.paint.periodic_tick.on)
     return std::string_view("a slot moved");
-  const double motion_time = rt.motion.time + elapsed * static_cast<double>(rt.motion.time_scale);
-  const SlideUpdate slides = slide_update(paint_records(rt), motion_time);
+  const double motion_time = px.motion.time + elapsed * static_cast<double>(px.motion.time_scale);
+  const SlideUpdate slides = slide_update(px, motion_time);
   if (const auto* refusal = std::get_if<std::string_view>(&slides)) return *refusal;
   const auto& windows = std::get<std::vector<SlideWindow>>(slides);
   if (loop_check) {
-    build_check_list(rt, now, windows);
+    build_check_list(px, now, windows);
     return std::string_view("checked against an ordinary frame");
   }
-  rt.motion.clock = now;
-  rt.motion.time = motion_time;
-  rt.motion.scene.advance_time(rt.motion.time);
+  px.motion.clock = now;
+  px.motion.time = motion_time;
+  px.motion.scene.advance_time(px.motion.time);
   std::vector<std::uint32_t> indices;
-  advance_cycles(rt, indices);
-  slide_apply(rt.paint.cycle.slides.slides, windows, rt.paint.display_list.instances, indices);
+  advance_cycles(px, indices);
+  slide_apply(px.paint.cycle.slides.slides, windows, px.paint.display_list.instances, indices);
   sort_indices(indices);
   return indices;
 }
 
-LiveAnswer advance_icons_alone(Runtime& rt, double now, bool loop_check) {
-  if (!icons_have_slots(rt)) return std::string_view("an animated icon needs an atlas slot");
+LiveAnswer advance_icons_alone(const PaintCx& px, double now, bool loop_check) {
+  if (!icons_have_slots(px)) return std::string_view("an animated icon needs an atlas slot");
   if (loop_check) return std::string_view("checked against an ordinary frame");
-  if (!rt.paint.earliest_wake) return std::string_view("no loop due");
-  rt.motion.clock = now;
-  const double candidate = static_cast<double>(rt.motion.time_scale) *
-                               std::max(now - rt.paint.earliest_wake->clock, 0.0) +
-                           rt.paint.earliest_wake->motion_time;
-  if (!std::isnan(candidate)) rt.motion.time = std::max(rt.motion.time, candidate);
-  rt.motion.scene.advance_time(rt.motion.time);
+  if (!px.paint.earliest_wake) return std::string_view("no loop due");
+  px.motion.clock = now;
+  const double candidate = static_cast<double>(px.motion.time_scale) *
+                               std::max(now - px.paint.earliest_wake->clock, 0.0) +
+                           px.paint.earliest_wake->motion_time;
+  if (!std::isnan(candidate)) px.motion.time = std::max(px.motion.time, candidate);
+  px.motion.scene.advance_time(px.motion.time);
   std::vector<std::uint32_t> indices;
-  advance_animated_icons(rt, indices);
+  advance_animated_icons(px, indices);
   sort_indices(indices);
   return indices;
 }
 
-LiveAnswer motion_step(Runtime& rt, double elapsed, double now, bool loop_check) {
-  const bool due = earliest_wake_due(rt, now);
-  const bool icons = !rt.paint.cycle.icons.empty();
-  if (rt.paint.motion_live != 0 && rt.paint.motion_kinds != motion_kind::kLoops) {
-    return motion_kind_text(rt.paint.motion_kinds);
+LiveAnswer motion_step(const PaintCx& px, double elapsed, double now, bool loop_check) {
+  const bool due = earliest_wake_due(px, now);
+  const bool icons = !px.paint.cycle.icons.empty();
+  if (px.paint.motion_live != 0 && px.paint.motion_kinds != motion_kind::kLoops) {
+    return motion_kind_text(px.paint.motion_kinds);
   }
-  if (rt.paint.motion_live == 0 && !due) return std::string_view("no loop due");
-  if (icons && rt.paint.motion_live != 0) return std::string_view("a slot moved");
-  if (!records_in_place(rt)) return std::string_view("a slot moved");
-  if (!icons) return advance_cycles_alone(rt, elapsed, now, loop_check);
-  return advance_icons_alone(rt, now, loop_check);
+  if (px.paint.motion_live == 0 && !due) return std::string_view("no loop due");
+  if (icons && px.paint.motion_live != 0) return std::string_view("a slot moved");
+  if (!records_in_place(px)) return std::string_view("a slot moved");
+  if (!icons) return advance_cycles_alone(px, elapsed, now, loop_check);
+  return advance_icons_alone(px, now, loop_check);
 }
 
 float keyframe_value(std::span<const CycleKeyframe> keyframes, float phase) {
@@ -251,9 +256,9 @@ Vec4 icon_frame_uv(const AnimatedIconRecord& r, const icon::AnimatedIconQuad& fr
   return Vec4{frame.u - 1.0f, row - 1.0f, s + 2.0f, s + 2.0f};
 }
 
-double icon_start(const Runtime& rt, const AnimatedIconRecord& r) {
-  const auto found = rt.paint.icons.starts.find(IconStartKey{r.owner_key, r.icon});
-  return found == rt.paint.icons.starts.end() ? 0.0 : found->second;
+double icon_start(const PaintCx& px, const AnimatedIconRecord& r) {
+  const auto found = px.paint.icons.starts.find(IconStartKey{r.owner_key, r.icon});
+  return found == px.paint.icons.starts.end() ? 0.0 : found->second;
 }
 
 std::string debug_fields(const Instance& r) {
@@ -289,23 +294,23 @@ std::string_view motion_kind_text(std::uint16_t bits) {
   return "motion: unknown";
 }
 
-LiveAnswer paint_live_reason(Runtime& rt, double elapsed) {
-  const std::size_t loops = rt.paint.loops.loops.size();
-  const PaintCycleState& cycle = rt.paint.cycle;
+LiveAnswer paint_live_reason(const PaintCx& px, const LiveFrame& frame, double elapsed) {
+  const std::size_t loops = px.paint.loops.loops.size();
+  const PaintCycleState& cycle = px.paint.cycle;
   const std::size_t icons = cycle.icons.size();
   if (loops > 0 && icons > 0) return std::string_view("an animated icon beside a loop");
   if (loops == 0 && icons == 0) return std::string_view("no loop");
   const bool loop_check = env::loop_check_paint();
-  const double now = live_now(rt, elapsed, loop_check);
+  const double now = live_now(px, frame, elapsed, loop_check);
   // A cycle covers its own loop, a slide its node's and its child's.
   if (cycle.cycles.size() + 2 * cycle.slides.slides.size() != loops) {
-    return uncovered_loops_reason(rt);
+    return uncovered_loops_reason(px);
   }
   if (const std::optional<std::string_view> refusal =
-          covered_loops_refusal(rt, elapsed, now, loop_check)) {
+          covered_loops_refusal(px, frame, elapsed, now, loop_check)) {
     return *refusal;
   }
-  return motion_step(rt, elapsed, now, loop_check);
+  return motion_step(px, elapsed, now, loop_check);
 }
 
 float cycle_strength(const CycleRecord& cycle, double clock) {
@@ -315,80 +320,79 @@ float cycle_strength(const CycleRecord& cycle, double clock) {
   return keyframe_value(cycle.keyframes, static_cast<float>(phase)) * cycle.strength;
 }
 
-void advance_cycles(Runtime& rt, std::vector<std::uint32_t>& indices) {
-  for (const CycleRecord& c : rt.paint.cycle.cycles) {
-    const float g = cycle_strength(c, rt.motion.clock);
-    Instance& r = rt.paint.display_list.instances[c.instance];
+void advance_cycles(const PaintCx& px, std::vector<std::uint32_t>& indices) {
+  for (const CycleRecord& c : px.paint.cycle.cycles) {
+    const float g = cycle_strength(c, px.motion.clock);
+    Instance& r = px.paint.display_list.instances[c.instance];
     r = cycle_written(r, c, g);
-    if (c.node < rt.paint.display_list.records.size()) {
-      PaintRecord& record = rt.paint.display_list.records[c.node];
+    if (c.node < px.paint.display_list.records.size()) {
+      PaintRecord& record = px.paint.display_list.records[c.node];
       record.opacity = {g, g};
       record.layer_opacity = g;
     }
     indices.push_back(static_cast<std::uint32_t>(c.instance));
   }
-  if (rt.paint.periodic_tick.on && rt.paint.earliest_wake &&
-      rt.motion.clock >= rt.paint.earliest_wake->clock) {
-    const double next = rt.motion.clock + static_cast<double>(rt.paint.periodic_tick.interval);
-    rt.paint.earliest_wake = EarliestWake{
-        next, rt.paint.earliest_wake->motion_time + static_cast<double>(rt.motion.time_scale) *
-                                                        (next - rt.paint.earliest_wake->clock)};
+  if (px.paint.periodic_tick.on && px.paint.earliest_wake &&
+      px.motion.clock >= px.paint.earliest_wake->clock) {
+    const double next = px.motion.clock + static_cast<double>(px.paint.periodic_tick.interval);
+    px.paint.earliest_wake = EarliestWake{
+        next, px.paint.earliest_wake->motion_time + static_cast<double>(px.motion.time_scale) *
+                                                        (next - px.paint.earliest_wake->clock)};
   }
 }
 
-bool icons_have_slots(Runtime& rt) {
-  if (rt.texts.text == nullptr || rt.texts.text->icon_atlas == nullptr)
-    return rt.paint.cycle.icons.empty();
-  return std::ranges::all_of(rt.paint.cycle.icons, [&](const AnimatedIconRecord& r) {
-    return icon::animated_icon_slots_ready(
-        rt.texts.text->icons.animated, *rt.texts.text->icon_atlas, r.icon,
-        static_cast<std::uint32_t>(r.raster_size), r.size, r.raster_variant != 0, r.owner_key);
+bool icons_have_slots(const PaintCx& px) {
+  if (px.text == nullptr || px.text->icon_atlas == nullptr) return px.paint.cycle.icons.empty();
+  return std::ranges::all_of(px.paint.cycle.icons, [&](const AnimatedIconRecord& r) {
+    return icon::animated_icon_slots_ready(px.text->icons.animated, *px.text->icon_atlas, r.icon,
+                                           static_cast<std::uint32_t>(r.raster_size), r.size,
+                                           r.raster_variant != 0, r.owner_key);
   });
 }
 
-bool advance_animated_icons(Runtime& rt, std::vector<std::uint32_t>& indices) {
+bool advance_animated_icons(const PaintCx& px, std::vector<std::uint32_t>& indices) {
   std::optional<double> next;
   bool animates = false;
-  const bool atlas = rt.texts.text != nullptr && rt.texts.text->icon_atlas != nullptr;
-  for (const AnimatedIconRecord& r : rt.paint.cycle.icons) {
-    if (!atlas || r.instance >= rt.paint.display_list.instances.size()) continue;
+  const bool atlas = px.text != nullptr && px.text->icon_atlas != nullptr;
+  for (const AnimatedIconRecord& r : px.paint.cycle.icons) {
+    if (!atlas || r.instance >= px.paint.display_list.instances.size()) continue;
     const icon::AnimatedIconQuad frame = icon::advance_animated_icon(
-        rt.texts.text->icons.animated, *rt.texts.text->icon_atlas, r.icon,
+        px.text->icons.animated, *px.text->icon_atlas, r.icon,
         static_cast<std::uint32_t>(r.raster_size), r.size, r.x, r.y, r.raster_variant != 0,
-        rt.motion.time, icon_start(rt, r), r.owner_key);
+        px.motion.time, icon_start(px, r), r.owner_key);
     if (frame.code > static_cast<std::uint8_t>(icon::AnimActivity::Finished)) continue;
     if (frame.code == static_cast<std::uint8_t>(icon::AnimActivity::Changing)) {
       animates = true;
-      next = std::min(next.value_or(rt.motion.time + kEveryFrame), rt.motion.time + kEveryFrame);
+      next = std::min(next.value_or(px.motion.time + kEveryFrame), px.motion.time + kEveryFrame);
     } else if (frame.code == static_cast<std::uint8_t>(icon::AnimActivity::SteadyUntil)) {
       animates = true;
       next = std::min(next.value_or(frame.next_change), frame.next_change);
     }
     float page = 0.0f;
     const Vec4 uv = icon_frame_uv(r, frame, page);
-    Instance& target = rt.paint.display_list.instances[r.instance];
+    Instance& target = px.paint.display_list.instances[r.instance];
     if (r.force == 0 && target.uv == uv && target.params.z == page) continue;
     target.uv = uv;
     target.params.z = page;
     indices.push_back(static_cast<std::uint32_t>(r.instance));
   }
-  rt.paint.icons_animate = animates ? 1 : 0;
-  rt.paint.earliest_wake.reset();
-  if (next && rt.motion.time_scale > 0.0f) {
-    rt.paint.earliest_wake =
-        EarliestWake{rt.motion.clock + std::max(*next - rt.motion.time, 0.0) /
-                                           static_cast<double>(rt.motion.time_scale),
+  px.paint.icons_animate = animates ? 1 : 0;
+  px.paint.earliest_wake.reset();
+  if (next && px.motion.time_scale > 0.0f) {
+    px.paint.earliest_wake =
+        EarliestWake{px.motion.clock + std::max(*next - px.motion.time, 0.0) /
+                                           static_cast<double>(px.motion.time_scale),
                      *next};
   }
   return animates;
 }
 
-std::optional<InstanceDiff> report_instance_diff(Runtime& rt) {
-  PaintCycleState& cycle = rt.paint.cycle;
+std::optional<InstanceDiff> report_instance_diff(const PaintCx& px) {
+  PaintCycleState& cycle = px.paint.cycle;
   if (!cycle.check_pending) return std::nullopt;
   std::vector<Instance> check = std::exchange(cycle.check_list, {});
   cycle.check_pending = false;
-  const std::span<const Instance> current = rt.paint.display_list.instances;
+  const std::span<const Instance> current = px.paint.display_list.instances;
   if (check.size() != current.size()) {
     return InstanceDiff{std::numeric_limits<std::uint64_t>::max(),
                         std::numeric_limits<float>::infinity()};

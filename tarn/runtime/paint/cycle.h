@@ -12,8 +12,8 @@
 
 namespace tarn {
 
-class Runtime;
 struct CycleRecord;
+struct PaintCx;
 
 // The motion-kind bits the frame step computes for the frame loop.
 namespace motion_kind {
@@ -39,11 +39,21 @@ inline constexpr std::uint16_t kAnimatedIcon = 0x800;
 // reason a full runtime frame is needed.
 using LiveAnswer = std::variant<std::vector<std::uint32_t>, std::string_view>;
 
+// What the frame driver adds to paint's records for that decision.
+struct LiveFrame {
+  double now = 0.0;      // seconds on the runtime's real-time clock, when it has one
+  bool tracing = false;  // an interaction trace records
+  // The runtime's own reason to run a whole frame (a commit, input,
+  // pointer work ...), if any.
+  std::optional<std::string_view> runtime_reason;
+};
+
 // Decides, once per frame interval, whether the next frame can be drawn by
 // updating the recorded records in place; `elapsed` is the seconds the
 // caller's frame clock measured since the last frame. A refusal changes
 // nothing.
-[[nodiscard]] LiveAnswer paint_live_reason(Runtime& rt, double elapsed);
+[[nodiscard]] LiveAnswer paint_live_reason(const PaintCx& px, const LiveFrame& frame,
+                                           double elapsed);
 
 // The strength of a cycle at `clock` seconds: its keyframes sampled at the
 // cycle's phase, times its multiplier.
@@ -52,14 +62,14 @@ using LiveAnswer = std::variant<std::vector<std::uint32_t>, std::string_view>;
 // Samples every cycle at the runtime clock into its Instance and its node's
 // paint record, appending the indices written; moves the earliest wake on
 // by the periodic tick.
-void advance_cycles(Runtime& rt, std::vector<std::uint32_t>& indices);
+void advance_cycles(const PaintCx& px, std::vector<std::uint32_t>& indices);
 
 // Whether every animated icon recorded still has its atlas slot.
-[[nodiscard]] bool icons_have_slots(Runtime& rt);
+[[nodiscard]] bool icons_have_slots(const PaintCx& px);
 
 // Advances every animated icon to the motion time, appending the indices
 // rewritten; true when some icon animates.
-bool advance_animated_icons(Runtime& rt, std::vector<std::uint32_t>& indices);
+bool advance_animated_icons(const PaintCx& px, std::vector<std::uint32_t>& indices);
 
 // The loop check's comparison of the predicted records with a full frame's.
 struct InstanceDiff {
@@ -71,6 +81,6 @@ struct InstanceDiff {
 
 // Compares the pending check list with the current records and drops it;
 // nothing when no check is pending.
-std::optional<InstanceDiff> report_instance_diff(Runtime& rt);
+std::optional<InstanceDiff> report_instance_diff(const PaintCx& px);
 
 }  // namespace tarn

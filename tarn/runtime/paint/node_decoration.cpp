@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/build/primitives/focus_ring.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/queries/focus_queries.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
@@ -63,19 +66,19 @@ std::span<const StateLayer> node_state_layers(const Scene& scene, const FocusRec
   return std::span<const StateLayer>(out.data(), n);
 }
 
-std::optional<RingStyle> node_ring(const Runtime& rt, std::uint32_t index,
+std::optional<RingStyle> node_ring(const PaintCx& px, std::uint32_t index,
                                    std::optional<std::uint32_t> default_ring) {
-  const RetainedNode& node = rt.tree.nodes[index];
+  const RetainedNode& node = px.tree.nodes[index];
   const NodeRing ring{.path = node.path,
                       .behaviour = behaviour_of(node),
                       .default_ring = default_ring == index,
-                      .shows_focus_ring = shows_focus_ring(rt.tree.nodes, rt.focus_state.focus, index, false),
+                      .shows_focus_ring = shows_focus_ring(px.tree.nodes, px.focus, index, false),
                       .outline = std::nullopt};
   RingFocus focus;
-  if (rt.focus_state.focus.focused_key) focus.focused_path = *rt.focus_state.focus.focused_key;
-  focus.visible = rt.focus_state.focus.focus_visible != 0;
+  if (px.focus.focused_key) focus.focused_path = *px.focus.focused_key;
+  focus.visible = px.focus.focus_visible != 0;
   focus.within_visible = focus.visible;
-  return choose_ring(ring, focus, theme_default_ring(rt.window.focus_ring_color));
+  return choose_ring(ring, focus, theme_default_ring(px.window.focus_ring_color));
 }
 
 }  // namespace tarn

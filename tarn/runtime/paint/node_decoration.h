@@ -17,7 +17,7 @@ namespace tarn {
 
 struct FocusRecord;
 struct RetainedNode;
-class Runtime;
+struct PaintCx;
 class Scene;
 
 // The element's shadows into `out`: each of the first four takes its
@@ -36,7 +36,7 @@ void live_shadows(const Scene& scene, std::uint64_t node_id, std::span<const Sha
 
 // The focus ring or outline the node at `index` draws; `default_ring` is
 // the node the pass gives the runtime's default ring.
-[[nodiscard]] std::optional<RingStyle> node_ring(const Runtime& rt, std::uint32_t index,
+[[nodiscard]] std::optional<RingStyle> node_ring(const PaintCx& px, std::uint32_t index,
                                                  std::optional<std::uint32_t> default_ring);
 
 }  // namespace tarn

@@ -11,6 +11,7 @@ struct RetainedTree;
 struct ScrollServices;
 class TextContext;
 struct TimerState;
+class VirtualListTable;
 struct WindowMetrics;
 struct WindowState;
 
@@ -28,6 +29,7 @@ struct PaintCx {
   const CommitRecord& commit;
   // Paint inserts its wake deadline among the timers.
   TimerState& timers;
+  VirtualListTable& lists;
   TextContext* text;  // none for a runtime made without a text system
 };
 

@@ -7,23 +7,29 @@
 #include "base/float_math.h"
 #include "tarn-motion/looping.h"
 #include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/growth_rows.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/names.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/scroll/paint_reads.h"
+#include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
 namespace {
 
-std::optional<Color> fill_color(const Runtime& rt, const RetainedNode& node) {
-  if (auto live = rt.motion.scene.color(node.node_id, kFillColorChannel)) return live;
+std::optional<Color> fill_color(const PaintCx& px, const RetainedNode& node) {
+  if (auto live = px.motion.scene.color(node.node_id, kFillColorChannel)) return live;
   if (node.decor) return (*node.decor)->fill_color;
   return std::nullopt;
 }
 
-bool has_background(const Runtime& rt, const RetainedNode& node) {
-  const std::optional<Color> fill = fill_color(rt, node);
+bool has_background(const PaintCx& px, const RetainedNode& node) {
+  const std::optional<Color> fill = fill_color(px, node);
   return fill && fill->a > 0.0f;
 }
 
@@ -35,41 +41,77 @@ float snap_size(float drawn, float laid, float device_scale) {
   return std::fabs(drawn - rounded) < 1.0f / 32.0f ? rounded : drawn;
 }
 
+// The element's own scale while a track animates it; its declared scale
+// otherwise.
+constexpr std::uint16_t kElementScaleChannel = 89;
+
 // A running pulse, keyframe cycle or sequence multiplies the node's
 // opacity by its current sample, at the node's owner-clock time.
-float loop_opacity(const Runtime& rt, const RetainedNode& node) {
-  const LoopState* loop = rt.paint.loops.find(node.node_id);
+float loop_opacity(const PaintCx& px, const RetainedNode& node) {
+  const LoopState* loop = px.paint.loops.find(node.node_id);
   if (loop == nullptr) return 1.0f;
   const bool fades = std::holds_alternative<Pulse>(loop->shape) ||
                      std::holds_alternative<Keyframes>(loop->shape) ||
                      std::holds_alternative<Sequence>(loop->shape);
   if (!fades) return 1.0f;
-  const double t = rt.motion.scene.store().owner_time(node.node_id);
-  return loop->value(t, rt.motion.clock, rt.motion.reduced_motion != 0);
+  const double t = px.motion.scene.store().owner_time(node.node_id);
+  return loop->value(t, px.motion.clock, px.motion.reduced_motion != 0);
 }
 
-void place_opacity(const Runtime& rt, const RetainedNode& node, const FrameRecord& frame,
+// A running sequence scales the node by its current sample; nothing else
+// a loop does scales it.
+float loop_scale(const PaintCx& px, const RetainedNode& node) {
+  const LoopState* loop = px.paint.loops.find(node.node_id);
+  if (loop == nullptr) return 1.0f;
+  const double t = px.motion.scene.store().owner_time(node.node_id);
+  const std::optional<SequenceSample> sample =
+      sequence_sample(*loop, t, px.motion.reduced_motion != 0);
+  return sample ? sample->value : 1.0f;
+}
+
+// A channel's first lane, when the scene holds one for the node.
+std::optional<float> channel_value(const Scene& scene, std::uint64_t node_id,
+                                   std::uint16_t channel) {
+  if (!scene.has_channel(node_id, channel)) return std::nullopt;
+  const auto value = scene.value(node_id, channel);
+  return value ? std::optional<float>((*value)[0]) : std::nullopt;
+}
+
+// The node's own scale factor: its press scale, the scene's scale, its
+// element scale (live while a track animates it) and a running sequence.
+float own_scale(const PaintCx& px, const RetainedNode& node, const FrameRecord& frame) {
+  const Scene& scene = px.motion.scene;
+  const float press = channel_value(scene, node.node_id, kPressScaleChannel).value_or(1.0f);
+  const std::optional<float> live =
+      node.scale_animated ? channel_value(scene, node.node_id, kElementScaleChannel) : std::nullopt;
+  return press * frame.scale_x * live.value_or(node.scale) * loop_scale(px, node);
+}
+
+void place_opacity(const PaintCx& px, const RetainedNode& node, const FrameRecord& frame,
                    PaintRecord& record, NodePlacement& p) {
-  const float loop = loop_opacity(rt, node);
+  const float loop = loop_opacity(px, node);
+  p.loop = loop;
   p.inherited = record.opacity[0];
   p.node_opacity = frame.opacity * loop;
   p.composed = base::clamp01(p.inherited * p.node_opacity);
   record.layer_opacity = base::clamp01(record.layer_opacity * frame.opacity * loop);
-  if (has_background(rt, node)) {
-    const auto hover = rt.motion.scene.value(node.node_id, kHoverChannel);
+  if (has_background(px, node)) {
+    const auto hover = px.motion.scene.value(node.node_id, kHoverChannel);
     record.hover = hover ? base::clamp01((*hover)[0]) : 0.0f;
   }
 }
 
-// The node's own scale moves it about its pivot; the record keeps the
-// whole chain as one scale and shift.
-void place_scale(const RetainedNode& node, const FrameRecord& frame, PaintRecord& record,
-                 NodePlacement& p) {
-  p.own_scale = frame.scale_x * node.scale;
+// The node's own scale moves it about its pivot, the point of its frame
+// the scene keeps (already placed in the window, so only the paint's own
+// offsets move it); the record keeps the whole chain as one scale and
+// shift.
+void place_scale(const PaintCx& px, const RetainedNode& node, const FrameRecord& frame,
+                 PaintRecord& record, NodePlacement& p) {
+  p.own_scale = own_scale(px, node, frame);
   const float parent = record.scale;
   if (p.own_scale != 1.0f) {
-    const float ox = frame.x + record.offset_x + frame.pivot.x * frame.width;
-    const float oy = frame.y + record.offset_y + frame.pivot.y * frame.height;
+    const float ox = frame.pivot.x + record.offset_x;
+    const float oy = frame.pivot.y + record.offset_y;
     record.scale_shift_x += parent * ox * (1.0f - p.own_scale);
     record.scale_shift_y += parent * oy * (1.0f - p.own_scale);
   }
@@ -85,17 +127,18 @@ struct Stuck {
 // How far the node must move along its axis to stay `inset` inside the
 // band its scroll container shows, until the container's far end pushes it
 // back; none for a node that does not stick.
-std::optional<Stuck> stuck_offset(const Runtime& rt, std::uint32_t index, const FrameRecord& frame,
+std::optional<Stuck> stuck_offset(const PaintCx& px, std::uint32_t index, const FrameRecord& frame,
                                   float height, const PaintRecord& record) {
-  if (!rt.scroll.sticky.on) return std::nullopt;
-  const RetainedNode& node = rt.tree.nodes[index];
-  const std::optional<StickySpec> spec = sticky_spec_of(rt.scroll.sticky, node);
+  if (!px.scroll.sticky.on) return std::nullopt;
+  const RetainedNode& node = px.tree.nodes[index];
+  const std::optional<StickySpec> spec = sticky_spec_of(px.scroll.sticky, node);
   if (!spec || spec->edge == StickyEdge::None) return std::nullopt;
   const bool horizontal = spec->edge == StickyEdge::Horizontal;
-  const std::optional<ScrollContainerView> view = scroll_container_view(rt.tree, rt.paint.display_list, index, horizontal);
+  const std::optional<ScrollContainerView> view =
+      scroll_container_view(px.tree, px.paint.display_list, index, horizontal);
   if (!view) return Stuck{0.0f, horizontal};
   // Where the node sits unstuck, without its own offset motion.
-  const auto motion = rt.motion.scene.value(node.node_id, prop::kOffset);
+  const auto motion = px.motion.scene.value(node.node_id, prop::kOffset);
   const float moved = motion ? (*motion)[horizontal ? 0 : 1] : 0.0f;
   const float y0 = (horizontal ? frame.x + record.offset_x : frame.y + record.offset_y) - moved;
   const float y1 = y0 + (horizontal ? frame.width : height);
@@ -107,9 +150,9 @@ std::optional<Stuck> stuck_offset(const Runtime& rt, std::uint32_t index, const 
   return Stuck{std::isfinite(t) ? t : 0.0f, horizontal};
 }
 
-void place_sticky(const Runtime& rt, std::uint32_t index, const FrameRecord& frame, float height,
+void place_sticky(const PaintCx& px, std::uint32_t index, const FrameRecord& frame, float height,
                   PaintRecord& record, NodePlacement& p) {
-  const std::optional<Stuck> stuck = stuck_offset(rt, index, frame, height, record);
+  const std::optional<Stuck> stuck = stuck_offset(px, index, frame, height, record);
   if (!stuck) return;
   p.stuck = stuck->offset;
   if (stuck->horizontal) {
@@ -137,49 +180,105 @@ SnapEdges rounded(const Vec4& e) {
   return {std::round(e.x), std::round(e.y), std::round(e.z), std::round(e.w)};
 }
 
-// A scaled node is placed by the pixel snapper: crisp once its scale
-// rests, blended from its exact place while the scale moves, so that it
-// never jumps by a pixel.
-void blend_snap(Runtime& rt, std::uint64_t node_id, std::array<float, 2> origin,
-                PaintRecord& record, NodePlacement& p) {
-  PixelSnapState& snap = rt.paint.pass.snap;
-  const SnapRects rects{{p.edges.x, p.edges.y, p.edges.z, p.edges.w}, rounded(p.edges)};
-  const std::uint64_t motion = snap.track_motion(node_id, rects, origin, false);
-  const SnapRecord r =
-      pixel_snap_rect(snap, node_id, TravelSnap{}, rects, origin, motion, record.scale, nullptr);
-  p.edges = {r.rect[0], r.rect[1], r.rect[2], r.rect[3]};
-  record.snap_hint.reset();
+// A rectangle of the node's frame, in points, placed as the node is
+// drawn: moved by the paint's offsets and the ancestors' scaling, in
+// device pixels, `height` tall.
+Vec4 placed_edges(const PaintCx& px, const RetainedNode& node, const PaintRecord& record,
+                  const Rect& frame, float height) {
+  const float ds = px.metrics.scale_factor;
+  const float x = record.scale * (frame.x + record.offset_x) + record.scale_shift_x;
+  const float y = record.scale * (frame.y + record.offset_y) + record.scale_shift_y;
+  const float w = snap_size(frame.width * record.scale * ds, node.size.x, ds);
+  const float h = snap_size(height * record.scale * ds, node.size.y, ds);
+  return {x * ds, y * ds, x * ds + w, y * ds + h};
 }
 
-void snap_node(Runtime& rt, std::uint64_t node_id, const FrameRecord& frame, const Vec4& clip,
-               bool own_box, PaintRecord& record, NodePlacement& p) {
-  const float ds = rt.metrics.scale_factor;
-  const bool eligible = record.unsnapped == 0 && frame.rotation == 0.0f &&
-                        near_view(p.edges, clip, rt.metrics.logical_width * ds,
-                                  rt.metrics.logical_height * ds, p.margin);
-  if (frame.rotation != 0.0f) record.unsnapped = 1;
+SnapEdges as_snap_edges(const Vec4& e) {
+  return {e.x, e.y, e.z, e.w};
+}
+
+// What the node's snap takes beyond its drawn edges: its frame, the clip
+// it is culled against, the height its row is drawn at and whether it
+// draws a box its children may align to.
+struct SnapInputs {
+  std::uint32_t index = 0;
+  const FrameRecord& frame;
+  const Vec4& clip;
+  float row_extent = -1.0f;
+  bool own_box = false;
+};
+
+bool snap_eligible(const PaintCx& px, const SnapInputs& in, const PaintRecord& record,
+                   const NodePlacement& p) {
+  if (record.unsnapped != 0 || in.frame.rotation != 0.0f) return false;
+  if (moved_by_slide(px, in.index)) return false;
+  if (record.in_cache_layer != 0) return true;
+  const float ds = px.metrics.scale_factor;
+  return near_view(p.edges, in.clip, px.metrics.logical_width * ds, px.metrics.logical_height * ds,
+                   p.margin);
+}
+
+// Where the node comes to rest when motion moves its frame this step,
+// placed as its drawn rectangle is; its drawn rectangle when nothing
+// moves it further.
+SnapEdges resting_edges(const PaintCx& px, const SnapInputs& in, const PaintRecord& record,
+                        const NodePlacement& p) {
+  const RetainedNode& node = px.tree.nodes[in.index];
+  const std::optional<Rect> rest = px.motion.scene.resting_frame(node.node_id);
+  if (!rest) return as_snap_edges(p.edges);
+  const float height = in.row_extent >= 0.0f ? in.row_extent : rest->height;
+  return as_snap_edges(placed_edges(px, node, record, *rest, height));
+}
+
+// A node that moves or is drawn scaled is placed by the runtime's pixel
+// snapper: snapped in proportion to how close it is to where it rests,
+// so it is crisp at rest and glides without one-pixel jumps while it
+// moves. A node with a scale of its own registers its motion, which its
+// descendants share.
+void snap_with_snapper(const PaintCx& px, const SnapInputs& in, std::array<float, 2> fraction,
+                       PaintRecord& record, NodePlacement& p) {
+  const std::uint64_t node_id = px.tree.nodes[in.index].node_id;
+  const bool layout_frame =
+      (in.frame.flags & (frame_flag::kChanged | frame_flag::kParentChanged)) != 0 &&
+      record.no_layout_frame == 0;
+  const SnapEdges painted = as_snap_edges(p.edges);
+  const SnapRects rects{painted,
+                        layout_frame ? resting_edges(px, in, record, p) : rounded(p.edges)};
+  PixelSnapState& snap = px.paint.pass.snap;
+  if (std::fabs(p.own_scale - 1.0f) > 1e-5f)
+    record.snap_blend =
+        static_cast<std::uint32_t>(snap.track_motion(node_id, rects, fraction, false));
+  const SnapRecord r = pixel_snap_rect(snap, node_id, TravelSnap{}, rects, fraction,
+                                       record.snap_blend, record.scale, nullptr);
+  p.edges = {r.rect[0], r.rect[1], r.rect[2], r.rect[3]};
+  // Only a snap at rest is whole; content drawn in a blend stays exact.
+  p.snapped = r.valid != 0;
+  if (r.valid != 0 && in.own_box) {
+    record.snap_hint = SnapHint{r.quantised, r.snapped, {}};
+  } else {
+    record.snap_hint.reset();
+  }
+}
+
+void snap_node(const PaintCx& px, const SnapInputs& in, PaintRecord& record, NodePlacement& p) {
+  const float ds = px.metrics.scale_factor;
+  const bool eligible = snap_eligible(px, in, record, p);
+  if (in.frame.rotation != 0.0f) record.unsnapped = 1;
   if (!eligible) {
     record.snap_hint.reset();
     return;
   }
   const std::array<float, 2> fraction{record.origin_x * ds, record.origin_y * ds};
-  // A frame that moved this step is placed where motion has it: the
-  // renderer-alone frames of slides move such content at exact positions.
-  const bool moving = (frame.flags & (frame_flag::kChanged | frame_flag::kParentChanged)) != 0;
-  if (moving) {
-    record.snap_hint.reset();
-    return;
-  }
-  if (drawn_scaled(record)) {
-    blend_snap(rt, node_id, fraction, record, p);
+  const bool moved = (in.frame.flags & (frame_flag::kChanged | frame_flag::kParentChanged)) != 0;
+  if (drawn_scaled(record) || moved) {
+    snap_with_snapper(px, in, fraction, record, p);
     return;
   }
   const SnapHint* hint = record.snap_hint ? &*record.snap_hint : nullptr;
-  const PixelSnap snap =
-      pixel_snap_rect({p.edges.x, p.edges.y, p.edges.z, p.edges.w}, {0, 0}, {0, 0}, fraction, hint);
+  const PixelSnap snap = pixel_snap_rect(as_snap_edges(p.edges), {0, 0}, {0, 0}, fraction, hint);
   p.edges = {snap.rect[0], snap.rect[1], snap.rect[2], snap.rect[3]};
   p.snapped = true;
-  if (own_box) {
+  if (in.own_box) {
     record.snap_hint = snap.own;
   } else {
     record.snap_hint.reset();
@@ -188,19 +287,19 @@ void snap_node(Runtime& rt, std::uint64_t node_id, const FrameRecord& frame, con
 
 }  // namespace
 
-bool draws_own_box(const Runtime& rt, std::uint32_t index) {
-  const RetainedNode& node = rt.tree.nodes[index];
-  if (has_background(rt, node)) return true;
+bool draws_own_box(const PaintCx& px, std::uint32_t index) {
+  const RetainedNode& node = px.tree.nodes[index];
+  if (has_background(px, node)) return true;
   if (!node.decor) return false;
   const Decor& d = **node.decor;
-  const std::optional<Color> border = rt.motion.scene.color(node.node_id, kBorderColorChannel);
+  const std::optional<Color> border = px.motion.scene.color(node.node_id, kBorderColorChannel);
   return d.color_c.a > 0.0f || (d.border_width > 0.0f && border.value_or(d.border_color).a > 0.0f);
 }
 
-NodePlacement place_node(Runtime& rt, std::uint32_t index, const FrameRecord& frame,
+NodePlacement place_node(const PaintCx& px, std::uint32_t index, const FrameRecord& frame,
                          const Vec4& clip, const GrowthPaint& growth, PaintRecord& record) {
-  const RetainedNode& node = rt.tree.nodes[index];
-  const float ds = rt.metrics.scale_factor;
+  const RetainedNode& node = px.tree.nodes[index];
+  const float ds = px.metrics.scale_factor;
   NodePlacement p;
   // A growing row moves with the animated heights above it, and is drawn
   // at its own.
@@ -208,16 +307,13 @@ NodePlacement place_node(Runtime& rt, std::uint32_t index, const FrameRecord& fr
   record.origin_y += growth.row_shift[index];
   const float extent = growth.row_extent[index];
   const float height = extent >= 0.0f ? extent : frame.height;
-  place_sticky(rt, index, frame, height, record, p);
-  place_opacity(rt, node, frame, record, p);
-  place_scale(node, frame, record, p);
+  place_sticky(px, index, frame, height, record, p);
+  place_opacity(px, node, frame, record, p);
+  place_scale(px, node, frame, record, p);
   p.margin = 3.0f * record.blur * ds;
-  const float x = record.scale * (frame.x + record.offset_x) + record.scale_shift_x;
-  const float y = record.scale * (frame.y + record.offset_y) + record.scale_shift_y;
-  const float w = snap_size(frame.width * record.scale * ds, node.size.x, ds);
-  const float h = snap_size(height * record.scale * ds, node.size.y, ds);
-  p.edges = {x * ds, y * ds, x * ds + w, y * ds + h};
-  snap_node(rt, node.node_id, frame, clip, draws_own_box(rt, index), record, p);
+  p.edges =
+      placed_edges(px, node, record, Rect{frame.x, frame.y, frame.width, frame.height}, height);
+  snap_node(px, {index, frame, clip, extent, draws_own_box(px, index)}, record, p);
   return p;
 }
 

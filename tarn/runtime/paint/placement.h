@@ -8,7 +8,7 @@
 
 namespace tarn {
 
-class Runtime;
+struct PaintCx;
 struct FrameRecord;
 struct GrowthPaint;
 
@@ -19,6 +19,7 @@ struct NodePlacement {
   float inherited = 1.0f;     // the parent's opacity factor
   float node_opacity = 1.0f;  // the node's own
   float composed = 1.0f;      // both, within 0..1
+  float loop = 1.0f;          // the sample of a loop that fades the node
   float own_scale = 1.0f;
   float margin = 0.0f;  // what the node's blur paints beyond its edges
   bool snapped = false;
@@ -30,11 +31,11 @@ struct NodePlacement {
 // node's own: offsets, opacity, scale, blur, hover, and the snap its
 // children may align to. `clip` is the current clip, for the snap test;
 // `growth` moves and sizes the rows of growing lists.
-[[nodiscard]] NodePlacement place_node(Runtime& rt, std::uint32_t index, const FrameRecord& frame,
-                                       const Vec4& clip, const GrowthPaint& growth,
-                                       PaintRecord& record);
+[[nodiscard]] NodePlacement place_node(const PaintCx& px, std::uint32_t index,
+                                       const FrameRecord& frame, const Vec4& clip,
+                                       const GrowthPaint& growth, PaintRecord& record);
 
 // Whether the node draws a box of its own: a visible background or border.
-[[nodiscard]] bool draws_own_box(const Runtime& rt, std::uint32_t index);
+[[nodiscard]] bool draws_own_box(const PaintCx& px, std::uint32_t index);
 
 }  // namespace tarn

@@ -386,6 +386,13 @@ bool slide_shape(const PaintCx& px, std::uint32_t node) {
          clip_mode(px, px.tree.nodes[node]) != ClipMode::None;
 }
 
+bool moved_by_slide(const PaintCx& px, std::uint32_t node) {
+  if (px.motion.reduced_motion != 0 || node >= px.tree.nodes.size()) return false;
+  if (slide_shape(px, node)) return true;
+  const RetainedNode& n = px.tree.nodes[node];
+  return node > 0 && n.parent == node - 1 && offset_loops(px, n) && slide_shape(px, node - 1);
+}
+
 Vec4 slide_clip_at_paint(const PaintCx& px, std::uint32_t node, const SlideClipInputs& in) {
   if (px.motion.reduced_motion != 0 || !slide_shape(px, node)) return in.clip;
   const RetainedNode& n = px.tree.nodes[node];

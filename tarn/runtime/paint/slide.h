@@ -26,6 +26,12 @@ struct PaintCx;
 // offset loop runs.
 [[nodiscard]] bool slide_shape(const PaintCx& px, std::uint32_t node);
 
+// Whether frames drawn without a paint pass move the node: a slide, whose
+// window they sweep, or the content it slides over (its first child,
+// looping its offset back). Paint leaves both at their exact places, so
+// that its frames and those agree.
+[[nodiscard]] bool moved_by_slide(const PaintCx& px, std::uint32_t node);
+
 // What the walk knows of a node when it clips the node's content.
 struct SlideClipInputs {
   Vec4 clip;      // the rectangle the node would clip with, device pixels

@@ -8,9 +8,15 @@
 #include "base/float_math.h"
 #include "tarn-motion/looping.h"
 #include "tarn-motion/scene/scene.h"
+#include "tarn-motion/value.h"
+#include "tarn/el/extras.h"
+#include "tarn/el/semantics.h"
+#include "tarn/runtime/commit/modal_record.h"
 #include "tarn/runtime/field/field_caret.h"
-#include "tarn/runtime/frame/paint_records.h"
+#include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/hit.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/build/primitives/decorations.h"
 #include "tarn/runtime/paint/build/primitives/focus_ring.h"
@@ -20,13 +26,17 @@
 #include "tarn/runtime/paint/content/field_paint.h"
 #include "tarn/runtime/paint/content/overflow_box.h"
 #include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/node_decoration.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/placement.h"
 #include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/queries/focus_queries.h"
-#include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/edge.h"
 #include "tarn/runtime/scroll/paint_reads.h"
+#include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
@@ -35,8 +45,8 @@ namespace {
 constexpr float kFaintest = 0.001f;
 constexpr std::uint32_t kMostBackdropBlurs = 4;
 
-bool is_child_of(const Runtime& rt, std::uint32_t child, std::uint32_t parent) {
-  return child < rt.tree.nodes.size() && rt.tree.nodes[child].parent == parent;
+bool is_child_of(const PaintCx& px, std::uint32_t child, std::uint32_t parent) {
+  return child < px.tree.nodes.size() && px.tree.nodes[child].parent == parent;
 }
 
 Vec4 as_rect(const Vec4& edges) {
@@ -75,12 +85,12 @@ std::array<float, 4> content_clip_radii(const ElVisual& v, const std::array<floa
 // it hands its children.
 class NodeVisit {
  public:
-  NodeVisit(Runtime& rt, PaintPass& pass, std::uint32_t index)
-      : rt_(rt),
+  NodeVisit(const PaintCx& px, PaintPass& pass, std::uint32_t index)
+      : px_(px),
         pass_(pass),
-        list_(rt.paint.display_list),
+        list_(px.paint.display_list),
         index_(index),
-        node_(rt.tree.nodes[index]),
+        node_(px.tree.nodes[index]),
         visual_(visual_of(node_)) {}
 
   void run() {
@@ -89,12 +99,12 @@ class NodeVisit {
     // Raised and flying nodes draw over everything: no scope of the nodes
     // drawn before them applies.
     if (flying_ || raised_) close_all_scopes(list_, pass_.layers, &pass_.cache);
-    keep_close_subtrees(paint_records(rt_), pass_.keep, pass_.layers, node_.parent,
-                        pass_.draw_items, &pass_.cache);
-    close_scopes_outside(list_, pass_.layers, rt_.tree.nodes, index_, &pass_.cache);
+    keep_close_subtrees(px_, pass_.keep, pass_.layers, node_.parent, pass_.draw_items,
+                        &pass_.cache);
+    close_scopes_outside(list_, pass_.layers, px_.tree.nodes, index_, &pass_.cache);
     note_cycle_node();
-    keep_record_entry(paint_records(rt_), pass_.keep, index_, pass_.draw_items);
-    const std::optional<FrameRecord> frame = rt_.motion.scene.frame_record(node_.node_id);
+    keep_record_entry(px_, pass_.keep, index_, pass_.draw_items);
+    const std::optional<FrameRecord> frame = px_.motion.scene.frame_record(node_.node_id);
     if (!frame) return;
     frame_ = *frame;
     if (!inherit_record()) return;
@@ -102,8 +112,8 @@ class NodeVisit {
     restore_sticky_clip();
     if (flying_) leave_ancestors();
     place_ =
-        place_node(rt_, index_, frame_, record_.clip.current.clip, rt_.paint.pass.growth, record_);
-    if (place_.stuck) rt_.scroll.sticky.stuck_offsets[index_] = *place_.stuck;
+        place_node(px_, index_, frame_, record_.clip.current.clip, px_.paint.pass.growth, record_);
+    if (place_.stuck) px_.scroll.sticky.stuck_offsets[index_] = *place_.stuck;
     if (copy_kept_subtree()) return;
     list_.drawn.push_back(index_);
     if (raised_) reopen_ancestor_scopes();
@@ -120,28 +130,28 @@ class NodeVisit {
       paint_node_content(own_first);
     }
     record_regions();
-    const ScrollPaintCx cx{rt_.tree,
-                           rt_.scroll,
-                           rt_.motion.scene,
-                           rt_.paint.pass,
-                           rt_.paint.display_list,
-                           rt_.metrics.scale_factor};
+    const ScrollPaintCx cx{px_.tree,
+                           px_.scroll,
+                           px_.motion.scene,
+                           px_.paint.pass,
+                           px_.paint.display_list,
+                           px_.metrics.scale_factor};
     paint_scroll_container(cx, {.index = index_, .rect = place_.edges}, record_, children_visible_);
     store();
-    if (!skipped()) record_slide(paint_records(rt_), slide_candidate());
+    if (!skipped()) record_slide(px_, slide_candidate());
   }
 
  private:
   [[nodiscard]] bool is_raised() const {
     if ((node_.el_flags & El::kOnTop) != 0) return true;
-    return pass_.follow_order && std::ranges::binary_search(rt_.tree.attached_nodes, index_);
+    return pass_.follow_order && std::ranges::binary_search(px_.tree.attached_nodes, index_);
   }
 
   void note_cycle_node() {
-    PaintCycleState& cycles = rt_.paint.cycle;
+    PaintCycleState& cycles = px_.paint.cycle;
     cycles.node = index_;
     cycles.node_first_instance = list_.instances.size();
-    close_slide_before(paint_records(rt_), index_);
+    close_slide_before(px_, index_);
   }
 
   // A subtree nothing of which changed since the last frame is copied
@@ -149,7 +159,7 @@ class NodeVisit {
   bool copy_kept_subtree() {
     if (skipped()) return false;
     const std::uint32_t copied =
-        keep_copy_subtree(paint_records(rt_), pass_.keep, index_, record_, pass_.draw_items);
+        keep_copy_subtree(px_, pass_.keep, index_, record_, pass_.draw_items);
     if (copied == 0) return false;
     pass_.skip_until = pass_.position + copied;
     return true;
@@ -160,7 +170,7 @@ class NodeVisit {
     record_ = node_.parent ? list_.records[*node_.parent] : root_paint_record(0.0f);
     if (record_.hidden == 0) return true;
     list_.records[index_] = record_;
-    if (rt_.paint.pass.keep.recording) list_.keep[index_].fit = 0;
+    if (px_.paint.pass.keep.recording) list_.keep[index_].fit = 0;
     return false;
   }
 
@@ -176,10 +186,10 @@ class NodeVisit {
   // A sticky node is drawn whole: the line its container draws under it
   // cuts only the container's other children.
   void restore_sticky_clip() {
-    if (!rt_.scroll.sticky.on || !node_.parent || rt_.paint.pass.sticky_lines.empty()) return;
-    const std::optional<StickySpec> spec = sticky_spec_of(rt_.scroll.sticky, node_);
+    if (!px_.scroll.sticky.on || !node_.parent || px_.paint.pass.sticky_lines.empty()) return;
+    const std::optional<StickySpec> spec = sticky_spec_of(px_.scroll.sticky, node_);
     if (!spec || spec->edge == StickyEdge::None) return;
-    restore_sticky_top(rt_.paint.pass, *node_.parent, record_.clip.current);
+    restore_sticky_top(px_.paint.pass, *node_.parent, record_.clip.current);
   }
 
   // A flying node is drawn in window space by its flight: none of its
@@ -214,14 +224,14 @@ class NodeVisit {
   // clips of its ancestors open again around it, outermost first.
   void reopen_ancestor_scopes() {
     std::vector<std::uint32_t> chain;
-    for (std::optional<std::uint32_t> a = node_.parent; a; a = rt_.tree.nodes[*a].parent)
+    for (std::optional<std::uint32_t> a = node_.parent; a; a = px_.tree.nodes[*a].parent)
       chain.push_back(*a);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
       reopen_scopes_of(*it);
   }
 
   void reopen_scopes_of(std::uint32_t a) {
-    const RetainedNode& node = rt_.tree.nodes[a];
+    const RetainedNode& node = px_.tree.nodes[a];
     const PaintRecord& rec = list_.records[a];
     const std::uint32_t parent_turn = node.parent ? list_.records[*node.parent].rotation : 0;
     const Turn* turn = rec.rotation != 0 ? &list_.turns[rec.rotation - 1] : nullptr;
@@ -234,12 +244,12 @@ class NodeVisit {
     }
     const ElVisual* v = visual_of(node);
     if (!clips_content(v)) return;
-    const float ds = rt_.metrics.scale_factor;
+    const float ds = px_.metrics.scale_factor;
     const Vec4& b = list_.painted_bounds[a];
     const Vec4 bounds =
         turn != nullptr ? turn->rect : Vec4{b.x * ds, b.y * ds, (b.x + b.z) * ds, (b.y + b.w) * ds};
     std::array<float, 4> own{node.radius, node.radius, node.radius, node.radius};
-    if (const std::optional<FrameRecord> f = rt_.motion.scene.frame_record(node.node_id))
+    if (const std::optional<FrameRecord> f = px_.motion.scene.frame_record(node.node_id))
       own = f->radii;
     LayerLook look;
     look.radii = clip_radii(content_clip_radii(*v, own), rec.scale * ds, bounds, false);
@@ -251,7 +261,7 @@ class NodeVisit {
   // The scene's pivot of the node, a point of its frame, where the node is
   // drawn.
   [[nodiscard]] Point device_pivot() const {
-    const float s = record_.scale * rt_.metrics.scale_factor;
+    const float s = record_.scale * px_.metrics.scale_factor;
     const Vec4& e = place_.edges;
     return {e.x + (frame_.pivot.x - frame_.x) * s, e.y + (frame_.pivot.y - frame_.y) * s};
   }
@@ -274,7 +284,7 @@ class NodeVisit {
       }
     }
     bounds_ = record_.rotation != 0 ? rotated_rect_bounds(list_.turns[record_.rotation - 1], e) : e;
-    const float ds = rt_.metrics.scale_factor;
+    const float ds = px_.metrics.scale_factor;
     list_.painted_bounds[index_] = {bounds_.x / ds, bounds_.y / ds, (bounds_.z - bounds_.x) / ds,
                                     (bounds_.w - bounds_.y) / ds};
     list_.paint_scales[index_] = record_.scale;
@@ -301,7 +311,7 @@ class NodeVisit {
   // The node's own soft clip, whether it is in view, whether a rounded
   // clip can still touch it, and the clip it hands its children.
   void settle_clip() {
-    const float ds = rt_.metrics.scale_factor;
+    const float ds = px_.metrics.scale_factor;
     const float s = record_.scale * ds;
     WalkClip& clip = record_.clip;
     inherited_clip_ = clip.current;
@@ -332,7 +342,7 @@ class NodeVisit {
   }
 
   [[nodiscard]] Vec4 own_rect_in_points() const {
-    const float ds = rt_.metrics.scale_factor;
+    const float ds = px_.metrics.scale_factor;
     const Vec4& e = place_.edges;
     return {e.x / ds, e.y / ds, e.z / ds, e.w / ds};
   }
@@ -342,7 +352,7 @@ class NodeVisit {
   [[nodiscard]] Vec4 content_clip_edges() {
     const Vec4& e = place_.edges;
     if (!clips_content(visual_)) return e;
-    return slide_clip_at_paint(paint_records(rt_), index_,
+    return slide_clip_at_paint(px_, index_,
                                {.clip = e,
                                 .own_rect = own_rect_in_points(),
                                 .walk_left = e.x,
@@ -388,17 +398,16 @@ class NodeVisit {
   // A drawn loop asks for the frames it needs, or a wake.
   void note_loop() {
     if (skipped()) return;
-    note_loop_liveness(paint_records(rt_), {node_.node_id, place_.composed, in_view_},
-                       pass_.stepped);
+    note_loop_liveness(px_, {node_.node_id, place_.composed, in_view_}, pass_.stepped);
   }
 
   // A spinning loop turns the node's icon; with reduced motion it stands.
   void spin(ContentPaintCx& cx) const {
-    const LoopState* loop = rt_.paint.loops.find(node_.node_id);
+    const LoopState* loop = px_.paint.loops.find(node_.node_id);
     if (loop == nullptr || !std::holds_alternative<Spin>(loop->shape)) return;
-    const double t = rt_.motion.scene.store().owner_time(node_.node_id);
+    const double t = px_.motion.scene.store().owner_time(node_.node_id);
     cx.spin_on = true;
-    cx.spin_angle = loop->value(t, t, rt_.motion.reduced_motion != 0);
+    cx.spin_angle = loop->value(t, t, px_.motion.reduced_motion != 0);
   }
 
   void settle_in_view() {
@@ -451,7 +460,7 @@ class NodeVisit {
     const SoftClip& clip = record_.clip.current;
     backdrop_radius_ = push_backdrop_blur(
         list_, visual_->backdrop_blur, box, clip.clip, clip_fade_of(clip), record_.clip.rounded,
-        rt_.metrics.scale_factor * record_.scale, base::clamp01(strength));
+        px_.metrics.scale_factor * record_.scale, base::clamp01(strength));
     ++pass_.backdrop_blurs;
   }
 
@@ -481,7 +490,7 @@ class NodeVisit {
   // The node's layer is clear within the hole's first radius and whole
   // from its second.
   void open_cutout_scope(const CutoutCircle& hole) {
-    const float s = record_.scale * rt_.metrics.scale_factor;
+    const float s = record_.scale * px_.metrics.scale_factor;
     const Vec4& e = place_.edges;
     WalkClip& clip = record_.clip;
     LayerLook look;
@@ -496,10 +505,10 @@ class NodeVisit {
   [[nodiscard]] bool next_is_child() const {
     const std::uint32_t next = pass_.position + 1;
     if (pass_.follow_order) {
-      return next < rt_.tree.paint_order.size() &&
-             is_child_of(rt_, rt_.tree.paint_order[next], index_);
+      return next < px_.tree.paint_order.size() &&
+             is_child_of(px_, px_.tree.paint_order[next], index_);
     }
-    return is_child_of(rt_, next, index_);
+    return is_child_of(px_, next, index_);
   }
 
   [[nodiscard]] std::uint32_t contributions() const {
@@ -531,10 +540,11 @@ class NodeVisit {
       return;
     }
     record_.opacity = {1.0f, 1.0f};
+    grouped_ = true;
     WalkClip& clip = record_.clip;
     LayerLook look;
     look.opacity = factor;
-    look.blur = std::clamp(frame_.blur * rt_.metrics.scale_factor * record_.scale, 0.0f, 64.0f);
+    look.blur = std::clamp(frame_.blur * px_.metrics.scale_factor * record_.scale, 0.0f, 64.0f);
     if (clip.rounded) look.radii = clip.rounded->radii;
     open_layer_scope(list_, pass_.layers, index_, as_rect(place_.edges), look, clip.current);
     clip.rounded.reset();
@@ -559,15 +569,14 @@ class NodeVisit {
   void mark_field_caret() {
     const EditField* field = edit_field_of(node_);
     if (field == nullptr || !field->display_buffer.focused) return;
-    if (!is_focusable(rt_.tree.nodes, index_) || flight_hides_field(paint_records(rt_), node_))
-      return;
+    if (!is_focusable(px_.tree.nodes, index_) || flight_hides_field(px_, node_)) return;
     const std::optional<FieldCaretRect> caret =
-        field_caret_rect(node_, place_.edges, record_.scale, rt_.metrics.scale_factor,
-                         rt_.paint.content.field_scroll);
+        field_caret_rect(node_, place_.edges, record_.scale, px_.metrics.scale_factor,
+                         px_.paint.content.field_scroll);
     if (!caret) return;
     caret_ = caret->draw;
     if (field->display_buffer.secure) return;
-    TextInputArea& area = rt_.paint.pass.text_input;
+    TextInputArea& area = px_.paint.pass.text_input;
     area.set = true;
     area.area = caret->input_area;
     area.kind = 0;  // a kind belongs to a target's area
@@ -576,13 +585,13 @@ class NodeVisit {
   // The first target of text input in paint order tells the window host
   // where text is typed, unless it lies outside the open modal or leaves.
   void mark_text_input_area() {
-    TextInputArea& area = rt_.paint.pass.text_input;
+    TextInputArea& area = px_.paint.pass.text_input;
     if (area.set || !node_.extras || (*node_.extras)->text_input_target == 0) return;
-    if (rt_.modal.mask && (index_ >= rt_.modal.mask->size() || (*rt_.modal.mask)[index_] == 0)) {
+    if (px_.modal.mask && (index_ >= px_.modal.mask->size() || (*px_.modal.mask)[index_] == 0)) {
       return;
     }
-    if (rt_.node_in_exit(index_)) return;
-    const float ds = rt_.metrics.scale_factor;
+    if (node_in_exit(px_.tree, px_.motion, px_.paint, index_)) return;
+    const float ds = px_.metrics.scale_factor;
     const Vec4& e = place_.edges;
     area.set = true;
     area.area = {e.x / ds, e.y / ds, (e.z - e.x) / ds, (e.w - e.y) / ds};
@@ -592,7 +601,7 @@ class NodeVisit {
   // Where the node takes input, for routing until the next pass.
   void record_regions() {
     if (skipped()) return;
-    const float ds = rt_.metrics.scale_factor;
+    const float ds = px_.metrics.scale_factor;
     const Vec4& e = place_.edges;
     RegionNode r;
     r.index = index_;
@@ -604,20 +613,20 @@ class NodeVisit {
     r.clip = record_.clip.visible.clip;  // inherited: the node's own is set in `store`
     r.opacity = record_.opacity[0];
     r.in_view = in_view_;
-    record_input_regions(rt_, r);
+    record_input_regions(px_, r);
   }
 
   [[nodiscard]] Color background() const {
-    if (auto live = rt_.motion.scene.color(node_.node_id, kFillColorChannel)) return *live;
+    if (auto live = px_.motion.scene.color(node_.node_id, kFillColorChannel)) return *live;
     return node_.decor ? (*node_.decor)->fill_color : Color{0, 0, 0, 0};
   }
 
   [[nodiscard]] std::array<float, 4> device_radii() const {
-    const float s = record_.scale * rt_.metrics.scale_factor;
+    const float s = record_.scale * px_.metrics.scale_factor;
     return clip_radii(frame_.radii, s, place_.edges, false);
   }
 
-  [[nodiscard]] bool encode_srgb() const { return rt_.paint.srgb_colors == SrgbColors::On; }
+  [[nodiscard]] bool encode_srgb() const { return px_.paint.srgb_colors == SrgbColors::On; }
 
   void paint_node_decorations() {
     const float opacity = record_.opacity[0];
@@ -630,16 +639,16 @@ class NodeVisit {
     d.box.clip = clip.clip;
     d.fade = clip_fade_of(clip);
     d.box.fade = pack_clip_fade(d.fade, clip.clip);
-    d.device_scale = rt_.metrics.scale_factor;
+    d.device_scale = px_.metrics.scale_factor;
     d.paint_scale = record_.scale;
     d.colors = {.opacity = opacity, .srgb_encode = encode_srgb()};
     d.background = background();
-    d.state_layers = node_state_layers(rt_.motion.scene, rt_.focus_state.focus, node_, state_layers_);
+    d.state_layers = node_state_layers(px_.motion.scene, px_.focus, node_, state_layers_);
     if (node_.decor) {
       const Decor& decor = **node_.decor;
       d.border.width = decor.border_width;
       d.border.color =
-          rt_.motion.scene.color(node_.node_id, kBorderColorChannel).value_or(decor.border_color);
+          px_.motion.scene.color(node_.node_id, kBorderColorChannel).value_or(decor.border_color);
     }
     if (visual_ != nullptr) {
       d.vertical_gradient = visual_->gradient;
@@ -650,12 +659,48 @@ class NodeVisit {
         const std::array<float, 4>& w = visual_->edge_widths.values;  // left, right, top, bottom
         d.border.side_widths = Vec4{w[2], w[1], w[3], w[0]};
       }
-      live_shadows(rt_.motion.scene, node_.node_id, visual_->shadows, pass_.shadows);
+      live_shadows(px_.motion.scene, node_.node_id, visual_->shadows, pass_.shadows);
       d.shadows = pass_.shadows;
     }
     d.shadow_hole = backdrop_radius_;
-    d.ring = node_ring(rt_, index_, pass_.default_ring);
-    paint_decorations(list_, rt_.paint.cycle, d);
+    d.ring = node_ring(px_, index_, pass_.default_ring);
+    if (d.state_layers.empty()) d.cycle = cycle_candidate();
+    paint_decorations(list_, px_.paint.cycle, d);
+  }
+
+  // A keyframe cycle that frames without a paint pass may advance by
+  // recolouring the node's box: the node is a plain, visible box of its
+  // own that nothing else reads or moves. What the box itself must be the
+  // decorations judge.
+  [[nodiscard]] std::optional<CycleCandidate> cycle_candidate() const {
+    const LoopState* loop = px_.paint.loops.find(node_.node_id);
+    const auto* keys = loop != nullptr ? std::get_if<Keyframes>(&loop->shape) : nullptr;
+    if (keys == nullptr || !cycle_node_is_plain()) return std::nullopt;
+    const float handed = node_.parent ? list_.records[*node_.parent].opacity[1] : 1.0f;
+    if (!in_view_ || record_.in_cache_layer != 0 || grouped_ || next_is_child())
+      return std::nullopt;
+    if (!(place_.composed > 0.0f) || !(place_.loop > 0.0f) || !(handed > 0.0f)) return std::nullopt;
+    std::vector<CycleKeyframe> keyframes;
+    for (const EasePoint& k : keys->points)
+      keyframes.push_back({k.x, k.y});
+    return CycleCandidate{.keyframes = std::move(keyframes),
+                          .period = keys->period,
+                          .phase = keys->offset,
+                          .node = index_,
+                          .sample = place_.loop};
+  }
+
+  [[nodiscard]] bool cycle_node_is_plain() const {
+    if (flying_ || record_.rotation != 0 || frame_.rotation != 0.0f || node_.opacity != 1.0f)
+      return false;
+    if (node_.text || node_.handlers) return false;
+    if (node_.extras && (*node_.extras)->tooltip) return false;
+    if (node_.semantics) {
+      const Semantics& s = **node_.semantics;
+      if (s.label || s.a11y_value || s.behaviour || s.edit_field) return false;
+    }
+    if (visual_ == nullptr) return true;
+    return !visual_->shape && !visual_->image && visual_->shadows.empty();
   }
 
   // An effect without an id of its own takes the node's.
@@ -667,7 +712,7 @@ class NodeVisit {
   }
 
   [[nodiscard]] ContentPaintCx content_cx() const {
-    const float s = record_.scale * rt_.metrics.scale_factor;
+    const float s = record_.scale * px_.metrics.scale_factor;
     const Vec4& e = place_.edges;
     const SoftClip& clip = record_.clip.current;
     ContentPaintCx cx;
@@ -699,8 +744,7 @@ class NodeVisit {
   void paint_node_content(std::size_t own_first) {
     const std::size_t first = list_.instances.size();
     const ContentPaintCx cx = content_cx();
-    paint_content(paint_records(rt_), index_, cx, pass_.inputs.selection_ranges, {},
-                  pass_.draw_items);
+    paint_content(px_, index_, cx, pass_.inputs.selection_ranges, {}, pass_.draw_items);
     account_text_pages(first);
     fit_content_records(first, cx);
     round_own_records(own_first);
@@ -751,7 +795,7 @@ class NodeVisit {
   void fit_glyphs_to_text_box(std::size_t first, const ContentPaintCx& cx) {
     if (!node_.text) return;
     const Vec4& e = place_.edges;
-    const OverflowBox box = text_overflow_box(paint_records(rt_), index_,
+    const OverflowBox box = text_overflow_box(px_, index_,
                                               {.rect = e,
                                                .span_start = e.x,
                                                .span_end = e.z,
@@ -773,7 +817,7 @@ class NodeVisit {
     if (box.state != TextOverflow::Overflows || (*node_.text)->truncate_fade == 0) return fade;
     const TextSpec& spec = **node_.text;
     const float line =
-        rt_.metrics.scale_factor * spec.style.size * spec.line_height * record_.scale;
+        px_.metrics.scale_factor * spec.style.size * spec.line_height * record_.scale;
     const float w = std::clamp(std::min(box.overrun, line), 0.0f, 65504.0f);
     Vec4 widths{fade.widths[0], fade.widths[1], fade.widths[2], fade.widths[3]};
     Vec4 starts{fade.starts[0], fade.starts[1], fade.starts[2], fade.starts[3]};
@@ -784,7 +828,7 @@ class NodeVisit {
   }
 
   void tag_owners() {
-    if (!rt_.paint.pass.owner_tags) return;
+    if (!px_.paint.pass.owner_tags) return;
     list_.spring_ids.resize(list_.instances.size(), record_.owner);
   }
 
@@ -797,12 +841,12 @@ class NodeVisit {
     list_.records[index_] = record_;
     const CacheAnalysis& cache = pass_.cache_analysis;
     const bool cached = cache.any && cache.scope[index_] != 0;
-    if ((record_.rotation != 0 || cached || place_.stuck) && rt_.paint.pass.keep.recording) {
+    if ((record_.rotation != 0 || cached || place_.stuck) && px_.paint.pass.keep.recording) {
       list_.keep[index_].fit = 0;
     }
   }
 
-  Runtime& rt_;
+  const PaintCx& px_;
   PaintPass& pass_;
   DisplayList& list_;
   std::uint32_t index_;
@@ -824,12 +868,13 @@ class NodeVisit {
   bool cache_candidate_ = false;
   bool flying_ = false;
   bool raised_ = false;
+  bool grouped_ = false;       // the node's opacity applies to a group scope
   std::optional<Vec4> caret_;  // the field's caret, device pixels
 };
 
-std::vector<std::uint64_t> flying_ids(const Runtime& rt) {
+std::vector<std::uint64_t> flying_ids(const PaintCx& px) {
   std::vector<std::uint64_t> ids;
-  for (const FlightRegistryEntry& entry : rt.motion.flights.entries) {
+  for (const FlightRegistryEntry& entry : px.motion.flights.entries) {
     if (const auto* flight = std::get_if<Flight>(&entry)) ids.push_back(flight->owner);
   }
   std::ranges::sort(ids);
@@ -838,24 +883,24 @@ std::vector<std::uint64_t> flying_ids(const Runtime& rt) {
 
 }  // namespace
 
-bool follows_paint_order(const Runtime& rt) {
-  return !rt.tree.paint_order.empty() && rt.tree.paint_order.size() == rt.tree.nodes.size();
+bool follows_paint_order(const PaintCx& px) {
+  return !px.tree.paint_order.empty() && px.tree.paint_order.size() == px.tree.nodes.size();
 }
 
-void paint_walk(Runtime& rt, PaintPass& pass) {
-  const auto n = static_cast<std::uint32_t>(rt.tree.nodes.size());
-  pass.follow_order = follows_paint_order(rt);
-  pass.flying = flying_ids(rt);
-  pass.default_ring = default_ring_node(rt, false);
+void paint_walk(const PaintCx& px, PaintPass& pass) {
+  const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
+  pass.follow_order = follows_paint_order(px);
+  pass.flying = flying_ids(px);
+  pass.default_ring = default_ring_node(px.tree.nodes, px.focus, false);
   for (std::uint32_t k = 0; k < n; ++k) {
     if (k < pass.skip_until) continue;
     pass.position = k;
-    NodeVisit(rt, pass, pass.follow_order ? rt.tree.paint_order[k] : k).run();
+    NodeVisit(px, pass, pass.follow_order ? px.tree.paint_order[k] : k).run();
   }
   // Before the scopes still open close, so that their ends stay outside
   // the slide's records.
-  close_slide(paint_records(rt));
-  store_periodic_tick(paint_records(rt), pass.stepped);
+  close_slide(px);
+  store_periodic_tick(px, pass.stepped);
 }
 
 }  // namespace tarn

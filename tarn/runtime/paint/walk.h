@@ -13,7 +13,6 @@
 
 namespace tarn {
 
-class Runtime;
 struct PaintCx;
 
 // The state of one paint pass's walk over the retained tree.
@@ -49,10 +48,10 @@ struct PaintPass {
 
 // Whether the walk follows the runtime's paint order: it does while that
 // order is a permutation of this tree's nodes.
-[[nodiscard]] bool follows_paint_order(const Runtime& rt);
+[[nodiscard]] bool follows_paint_order(const PaintCx& px);
 
 // Visits every node once, in paint order, and appends its records to the
 // current display list.
-void paint_walk(Runtime& rt, PaintPass& pass);
+void paint_walk(const PaintCx& px, PaintPass& pass);
 
 }  // namespace tarn

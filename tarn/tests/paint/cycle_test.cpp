@@ -52,7 +52,7 @@ struct PulsingWindow {
   }
 
   [[nodiscard]] std::string_view reason(double elapsed = 1.0 / 60.0) {
-    const LiveAnswer answer = paint_live_reason(*rt, elapsed);
+    const LiveAnswer answer = paint_live_reason(paint_records(*rt), live_frame(*rt), elapsed);
     if (const auto* text = std::get_if<std::string_view>(&answer)) return *text;
     return "";
   }
@@ -64,7 +64,8 @@ struct PulsingWindow {
 TEST(PaintLiveReason, APulsingBoxIsAdvancedInPlace) {
   PulsingWindow w;
   for (int frame = 0; frame < 3; ++frame) {
-    const LiveAnswer answer = paint_live_reason(*w.rt, 1.0 / 60.0);
+    const LiveAnswer answer =
+        paint_live_reason(paint_records(*w.rt), live_frame(*w.rt), 1.0 / 60.0);
     ASSERT_TRUE(std::holds_alternative<std::vector<std::uint32_t>>(answer))
         << std::get<std::string_view>(answer);
     EXPECT_EQ(std::get<std::vector<std::uint32_t>>(answer), std::vector<std::uint32_t>{1});
@@ -238,30 +239,30 @@ TEST(AdvanceCycles, ThePeriodicTickMovesTheWakeOn) {
   w.rt->paint.periodic_tick = PeriodicTick{true, 0.25f};
   w.rt->paint.earliest_wake = EarliestWake{1.9, 5.0};
   std::vector<std::uint32_t> indices;
-  advance_cycles(*w.rt, indices);
+  advance_cycles(paint_records(*w.rt), indices);
   EXPECT_EQ(indices, std::vector<std::uint32_t>{1});
   ASSERT_TRUE(w.rt->paint.earliest_wake);
   EXPECT_DOUBLE_EQ(w.rt->paint.earliest_wake->clock, 2.25);
   EXPECT_DOUBLE_EQ(w.rt->paint.earliest_wake->motion_time, 5.0 + 2.0 * (2.25 - 1.9));
 
   w.rt->paint.earliest_wake = EarliestWake{3.0, 5.0};
-  advance_cycles(*w.rt, indices);
+  advance_cycles(paint_records(*w.rt), indices);
   EXPECT_EQ(w.rt->paint.earliest_wake, (EarliestWake{3.0, 5.0}));
 }
 
 TEST(ReportInstanceDiff, ComparesThePredictionWithTheFullFrame) {
   PulsingWindow w;
-  EXPECT_EQ(report_instance_diff(*w.rt), std::nullopt);
+  EXPECT_EQ(report_instance_diff(paint_records(*w.rt)), std::nullopt);
 
   const std::vector<Instance> frame = w.rt->paint.display_list.instances;
   const auto check = [&](std::vector<Instance> predicted) {
     w.rt->paint.cycle.check_list = std::move(predicted);
     w.rt->paint.cycle.check_pending = true;
-    return report_instance_diff(*w.rt);
+    return report_instance_diff(paint_records(*w.rt));
   };
   EXPECT_EQ(check(frame), (InstanceDiff{0, 0.0f}));
   EXPECT_FALSE(w.rt->paint.cycle.check_pending);
-  EXPECT_EQ(report_instance_diff(*w.rt), std::nullopt);
+  EXPECT_EQ(report_instance_diff(paint_records(*w.rt)), std::nullopt);
 
   std::vector<Instance> near = frame;
   near[1].fill.x += 0.0005f;

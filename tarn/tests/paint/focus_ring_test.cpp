@@ -143,14 +143,18 @@ TEST_F(FocusTree, RingsShowOnTheFocusedElementAndWhatItHolds) {
 
 TEST_F(FocusTree, TheDefaultRingFallsOnPlainFocusablesOutsideComposites) {
   runtime_.focus_set("plain", 1);
-  EXPECT_EQ(default_ring_node(runtime_, false), 4u);
-  EXPECT_EQ(default_ring_node(runtime_, true), std::nullopt) << "a link of its text has focus";
+  EXPECT_EQ(default_ring_node(runtime_.tree.nodes, runtime_.focus_state.focus, false), 4u);
+  EXPECT_EQ(default_ring_node(runtime_.tree.nodes, runtime_.focus_state.focus, true), std::nullopt)
+      << "a link of its text has focus";
   runtime_.focus_set("row", 1);
-  EXPECT_EQ(default_ring_node(runtime_, false), std::nullopt) << "the listbox manages its rows";
+  EXPECT_EQ(default_ring_node(runtime_.tree.nodes, runtime_.focus_state.focus, false), std::nullopt)
+      << "the listbox manages its rows";
   runtime_.focus_set("button", 1);
-  EXPECT_EQ(default_ring_node(runtime_, false), std::nullopt) << "handlers style their own focus";
+  EXPECT_EQ(default_ring_node(runtime_.tree.nodes, runtime_.focus_state.focus, false), std::nullopt)
+      << "handlers style their own focus";
   runtime_.focus_set("plain", 0);
-  EXPECT_EQ(default_ring_node(runtime_, false), std::nullopt);
+  EXPECT_EQ(default_ring_node(runtime_.tree.nodes, runtime_.focus_state.focus, false),
+            std::nullopt);
 }
 
 TEST(DefaultRing, AFocusedPlainContainerGrowsByThreePixels) {

@@ -12,11 +12,11 @@
 #include "tarn-motion/scene/scene.h"
 #include "tarn-text/tests/paint/paint_fakes.h"
 #include "tarn/el/el.h"
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/clip.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/frame_inputs.h"
-#include "tarn/runtime/paint/paint_build.h"
 #include "tarn/runtime/paint/pixel_snap.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/paint/instance_dump.h"
@@ -53,7 +53,7 @@ void settle(Runtime& rt) {
 }
 
 std::string painted(Runtime& rt) {
-  paint_build(rt);
+  paint_frame(rt);
   return dumps::dump(rt.paint.display_list.instances);
 }
 
@@ -210,10 +210,10 @@ TEST(PaintPass, TwoGenerationsTradePlaces) {
   });
   commit_for_paint(*rt, view);
   settle(*rt);
-  paint_build(*rt);
+  paint_frame(*rt);
   const std::vector<Instance> first = rt->paint.display_list.instances;
   ASSERT_EQ(first.size(), 2u);
-  paint_build(*rt);
+  paint_frame(*rt);
   EXPECT_EQ(rt->paint.last_display_list.instances, first);
   EXPECT_EQ(rt->paint.display_list.instances, first);
 
@@ -221,7 +221,7 @@ TEST(PaintPass, TwoGenerationsTradePlaces) {
   commit_for_paint(*rt, view);
   settle(*rt);
   const std::size_t room = rt->paint.display_list.instances.capacity();
-  paint_build(*rt);
+  paint_frame(*rt);
   EXPECT_EQ(rt->paint.display_list.instances.size(), 1u);
   EXPECT_GE(rt->paint.display_list.instances.capacity(), room);
   EXPECT_TRUE(rt->paint.display_list.spring_ids.empty()) << "no owner tags while the flag is off";
@@ -233,7 +233,7 @@ TEST(PaintPass, LeavesPaintedBoundsInLogicalUnits) {
   FnView view(card_tree);
   commit_for_paint(*rt, view);
   settle(*rt);
-  paint_build(*rt);
+  paint_frame(*rt);
   const auto index = *rt->node_index_of(id_of(*rt, "row"));
   ASSERT_LT(index, rt->paint.painted.size());
   EXPECT_EQ(rt->paint.painted[index].rect.width, 120.0f);
@@ -258,7 +258,7 @@ TEST(PaintPass, AFrameHoldsFourBackdropBlurs) {
   auto rt = test::make_runtime(320, 200);
   commit_for_paint(*rt, view);
   settle(*rt);
-  paint_build(*rt);
+  paint_frame(*rt);
   EXPECT_EQ(count_kind(rt->paint.display_list.instances, InstanceKind::BackdropBlur), 4u);
 }
 
@@ -286,7 +286,7 @@ TEST(PaintPass, ElementDecorationsReachTheirRecords) {
     auto rt = test::make_runtime(320, 200);
     commit_for_paint(*rt, view);
     settle(*rt);
-    paint_build(*rt);
+    paint_frame(*rt);
     const std::vector<Instance>& list = rt->paint.display_list.instances;
     EXPECT_EQ(count_kind(list, c.kind), c.count) << c.name;
     if (c.kind == InstanceKind::DashedBorder) {
@@ -332,7 +332,7 @@ TEST(PaintPass, ADrawnLoopKeepsTheFrameLoopGoing) {
     commit_for_paint(*rt, view);
     settle(*rt);
     rt->paint.live_loop_state = 1;
-    EXPECT_EQ(paint_build(*rt), c.live) << c.name;
+    EXPECT_EQ(paint_frame(*rt), c.live) << c.name;
   }
 }
 
@@ -350,12 +350,12 @@ TEST(PaintPass, ShadowTracksAndTheRingFollowTheFrame) {
   commit_for_paint(*rt, view);
   settle(*rt);
   const std::uint64_t card = id_of(*rt, "card");
-  paint_build(*rt);
+  paint_frame(*rt);
   const std::vector<Instance> still = rt->paint.display_list.instances;
   ASSERT_EQ(count_kind(still, InstanceKind::Shadow), 1u);
 
   rt->motion.scene.set_color(card, kShadowColorChannel, ValueKind::Color, {1, 0, 0, 1});
-  paint_build(*rt);
+  paint_frame(*rt);
   const auto shadow = std::ranges::find_if(rt->paint.display_list.instances, [](const Instance& r) {
     return r.params.y == static_cast<float>(InstanceKind::Shadow);
   });
@@ -366,16 +366,16 @@ TEST(PaintPass, ShadowTracksAndTheRingFollowTheFrame) {
   EXPECT_EQ(shadow->fill.w, 1);
 
   focus_shown(*rt, "card");
-  paint_build(*rt);
+  paint_frame(*rt);
   EXPECT_EQ(rt->paint.display_list.instances.size(), still.size() + 1) << "the default ring";
   rt->focus_state.focus.focus_visible = 0;
-  paint_build(*rt);
+  paint_frame(*rt);
   EXPECT_EQ(rt->paint.display_list.instances.size(), still.size()) << "no ring for pointer focus";
 }
 
 TEST(PaintPass, AnEmptyTreeYieldsEmptyLists) {
   auto rt = test::make_runtime(320, 200);
-  EXPECT_FALSE(paint_build(*rt));
+  EXPECT_FALSE(paint_frame(*rt));
   EXPECT_TRUE(rt->paint.display_list.instances.empty());
   EXPECT_TRUE(rt->paint.pass.layer_stack.empty());
 }
@@ -394,7 +394,7 @@ struct KeptPass {
 };
 
 KeptPass pass_again(Runtime& rt) {
-  paint_build(rt);
+  paint_frame(rt);
   return {rt.paint.display_list.instances, rt.paint.pass.keep.kept_nodes};
 }
 
@@ -489,7 +489,7 @@ TEST(TextInputArea, TheFirstTargetInPaintOrder) {
   auto rt = test::make_runtime(320, 200, 2.0f);
   commit_for_paint(*rt, view);
   settle(*rt);
-  paint_build(*rt);
+  paint_frame(*rt);
   const TextInputArea& area = rt->paint.pass.text_input;
   EXPECT_TRUE(area.set);
   EXPECT_EQ(area.area, (Vec4{0, 0, 100, 20}));
@@ -497,11 +497,11 @@ TEST(TextInputArea, TheFirstTargetInPaintOrder) {
   std::vector<std::uint8_t> mask(rt->tree.nodes.size(), 1);
   mask[*rt->node_index_of(id_of(*rt, "search"))] = 0;
   rt->modal.mask = mask;
-  paint_build(*rt);
+  paint_frame(*rt);
   EXPECT_EQ(area.kind, 5) << "the first target lies outside the modal";
   mask[*rt->node_index_of(id_of(*rt, "other"))] = 0;
   rt->modal.mask = mask;
-  paint_build(*rt);
+  paint_frame(*rt);
   EXPECT_FALSE(area.set);
 }
 
@@ -549,11 +549,11 @@ TEST(CacheLayer, ElidesUnchangedContentAndSkipsLayersOutOfView) {
   auto rt = test::make_runtime(320, 200);
   commit_for_paint(*rt, view);
   settle(*rt);
-  paint_build(*rt);
+  paint_frame(*rt);
   const std::uint64_t key = id_of(*rt, "card");
   rt->paint.pass.layer_registry[key] = rt->paint.pass.cache_layers.at(key).content_hash;
   ++rt->commit.generation;
-  paint_build(*rt);
+  paint_frame(*rt);
   const std::vector<Instance>& list = rt->paint.display_list.instances;
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].params.w, 1.0f) << "the cache-layer mark";
@@ -563,7 +563,7 @@ TEST(CacheLayer, ElidesUnchangedContentAndSkipsLayersOutOfView) {
   auto far = test::make_runtime(320, 200);
   commit_for_paint(*far, away);
   settle(*far);
-  paint_build(*far);
+  paint_frame(*far);
   EXPECT_TRUE(far->paint.display_list.instances.empty());
 }
 
@@ -577,11 +577,11 @@ TEST(PaintKeep, CopiesInputRegions) {
   auto rt = test::make_runtime(320, 200);
   commit_for_paint(*rt, view);
   settle(*rt);
-  paint_build(*rt);
+  paint_frame(*rt);
   const std::vector<PointerRegion> first = rt->paint.regions.pointer_regions;
   ASSERT_EQ(first.size(), 2u);
   EXPECT_EQ(first[0].rect, (Vec4{0, 0, 80, 30}));
-  paint_build(*rt);
+  paint_frame(*rt);
   EXPECT_EQ(rt->paint.pass.keep.kept_nodes, rt->tree.nodes.size());
   EXPECT_EQ(rt->paint.regions.pointer_regions, first);
   EXPECT_EQ(rt->paint.pass.last_regions.pointer_regions, first);
@@ -712,7 +712,7 @@ TEST(PaintPass, ContentNotesStartOverEachPass) {
   for (int pass = 0; pass < 2; ++pass) {
     rt->paint.content.raster_flag = true;
     rt->paint.content.layout_pending = true;
-    paint_build(*rt);
+    paint_frame(*rt);
     ASSERT_TRUE(rt->paint.content.image_wake) << pass;
     EXPECT_NEAR(rt->paint.content.image_wake->due, rt->motion.clock + 0.04, 1e-9) << pass;
     EXPECT_TRUE(rt->paint.content.animated_image_on_screen) << pass;
@@ -721,7 +721,7 @@ TEST(PaintPass, ContentNotesStartOverEachPass) {
     test::advance(*rt, 1.0);
   }
   animated.set_pixels(4, 4, std::vector<std::uint8_t>(64, 255));  // a still now
-  paint_build(*rt);
+  paint_frame(*rt);
   EXPECT_FALSE(rt->paint.content.image_wake);
   EXPECT_FALSE(rt->paint.content.animated_image_on_screen);
 }
@@ -773,7 +773,7 @@ TEST(TextInputArea, TheCaretOfTheEditedFieldWins) {
     request.no_wrap = true;
     field.measured_text = rt->texts.text->shape(request);
     field.text = base::Rc<TextSpec>::make(std::move(spec));
-    paint_build(*rt);
+    paint_frame(*rt);
     const TextInputArea& area = rt->paint.pass.text_input;
     ASSERT_TRUE(area.set) << c.what;
     const Rect& field_box = rt->paint.painted[index].rect;

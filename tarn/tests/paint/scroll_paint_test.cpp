@@ -10,7 +10,6 @@
 #include "tarn/el/virtual_rows.h"
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/display_list.h"
-#include "tarn/runtime/paint/paint_build.h"
 #include "tarn/runtime/paint/state.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/paint/instance_dump.h"
@@ -107,7 +106,7 @@ TEST(ScrollContainerInTheWalk, ScrolledContentFadesAtTheEdges) {
   ScrollState& entry = p.entry("list");
   entry.y = 30.0;
   entry.y_max = 60.0;
-  paint_build(*p.rt);
+  paint_frame(*p.rt);
   dumps::expect_dump("pass_scroll_fades", dumps::dump(p.rt->paint.display_list.instances));
   EXPECT_EQ(entry.painted_y, 30.0f);
   EXPECT_EQ(entry.at_bottom, 0);
@@ -153,7 +152,7 @@ TEST(ScrollContainerInTheWalk, PaintedOffsetsAndTheBottom) {
     for (const Pass& pass : c.passes) {
       entry.y = pass.y;
       entry.y_displacement = pass.shift;
-      paint_build(*p.rt);
+      paint_frame(*p.rt);
     }
     EXPECT_EQ(entry.painted_y, c.painted) << c.what;
     EXPECT_EQ(entry.at_bottom, c.at_bottom) << c.what;
@@ -176,7 +175,7 @@ TEST(ScrollContainerInTheWalk, AListWithoutFadesKeepsTheOuterOnes) {
       p.entry(list).y = 30.0;
       p.entry(list).y_max = 60.0;
     }
-    paint_build(*p.rt);
+    paint_frame(*p.rt);
     const Instance list = p.box_of("inner");
     const Instance row = p.box_of("row1");
     if (fade == 0.0f) {
@@ -217,7 +216,7 @@ TEST(ScrollContainerInTheWalk, TheLineUnderAStickyHeader) {
     ScrollState& entry = p.entry("list");
     entry.y = 30.0;
     entry.y_max = 60.0 + kHeaderHeight;
-    paint_build(*p.rt);
+    paint_frame(*p.rt);
     const std::optional<Instance> header = p.find_box("header");
     ASSERT_EQ(header.has_value(), c.stuck) << c.what << ": only a stuck header stays in view";
     if (header) {
@@ -236,7 +235,7 @@ TEST(ScrollContainerInTheWalk, AStuckHeaderPaintsItsCommittedList) {
   ScrollState& entry = p.entry("list");
   entry.y = 30.0;
   entry.y_max = 60.0 + kHeaderHeight;
-  paint_build(*p.rt);
+  paint_frame(*p.rt);
   dumps::expect_dump("pass_sticky_line", dumps::dump(p.rt->paint.display_list.instances));
 }
 
@@ -253,12 +252,12 @@ TEST(ScrollContainerInTheWalk, KeepOnPaintsWhatKeepOffPaints) {
   std::vector<Instance> kept;
   for (const double y : {30.0, 30.0, 42.0}) {
     entry.y = y;
-    paint_build(*p.rt);
+    paint_frame(*p.rt);
     kept = p.rt->paint.display_list.instances;
   }
   EXPECT_GT(p.rt->paint.pass.keep.kept_nodes, 0u) << "the aside is copied";
   p.rt->paint.keep_on = false;
-  paint_build(*p.rt);
+  paint_frame(*p.rt);
   EXPECT_EQ(p.rt->paint.display_list.instances, kept);
 }
 
@@ -287,7 +286,7 @@ TEST(GrowthRowsInTheWalk, AGrowingRowCutsAndFadesItsContent) {
     f.mode = 2;
     f.scaled = 1;
     rt.motion.growth_states[rt.tree.nodes[list].node_id].order = {row};
-    paint_build(rt);
+    paint_frame(rt);
     const Instance line = p.box_of("line");
     if (growing) {
       EXPECT_EQ(line.clip.w, (kListTop + 20.0f) * 2.0f);

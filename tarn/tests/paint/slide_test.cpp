@@ -12,7 +12,6 @@
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/cycle.h"
-#include "tarn/runtime/paint/paint_build.h"
 #include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/paint/instance_dump.h"
@@ -90,7 +89,7 @@ struct SlideWindowFixture {
   void paint_at(double motion_time) {
     rt->motion.time = motion_time;
     pose_loops(*rt);
-    paint_build(*rt);
+    paint_frame(*rt);
   }
 
   // The frame loop as it runs between passes: real time, a live loop and
@@ -260,7 +259,7 @@ TEST(Slide, AFrameWithoutAPassMovesOnlyClipAndFade) {
   f.go_live();
   const std::vector<Instance> before = f.rt->paint.display_list.instances;
   const double elapsed = 1.0 / 60.0;
-  const LiveAnswer answer = paint_live_reason(*f.rt, elapsed);
+  const LiveAnswer answer = paint_live_reason(paint_records(*f.rt), live_frame(*f.rt), elapsed);
   ASSERT_TRUE(std::holds_alternative<std::vector<std::uint32_t>>(answer))
       << std::get<std::string_view>(answer);
   const auto& touched = std::get<std::vector<std::uint32_t>>(answer);
@@ -317,7 +316,8 @@ TEST(Slide, TheUpdateRefusesWhatItCannotDraw) {
     f.go_live();
     c.change(*f.rt);
     const std::vector<Instance> before = f.rt->paint.display_list.instances;
-    const LiveAnswer answer = paint_live_reason(*f.rt, 1.0 / 60.0);
+    const LiveAnswer answer =
+        paint_live_reason(paint_records(*f.rt), live_frame(*f.rt), 1.0 / 60.0);
     ASSERT_TRUE(std::holds_alternative<std::string_view>(answer));
     EXPECT_EQ(std::get<std::string_view>(answer), c.reason);
     EXPECT_EQ(dumps::dump(f.rt->paint.display_list.instances), dumps::dump(before))

@@ -1,7 +1,8 @@
 #include "tarn/runtime/paint/build/primitives/focus_ring.h"
 
+#include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/queries/focus_queries.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 namespace {
@@ -76,11 +77,11 @@ bool qualifies_for_default_ring(std::span<const RetainedNode> nodes, std::uint32
   return !is_focus_ring_target(nodes, index) && !link_focus;
 }
 
-std::optional<std::uint32_t> default_ring_node(const Runtime& runtime, bool link_focus) {
-  if (runtime.focus_state.focus.focus_visible == 0) return std::nullopt;
-  const std::optional<std::uint32_t> focused = runtime.focused_element();
-  if (!focused || !qualifies_for_default_ring(runtime.tree.nodes, *focused, link_focus))
-    return std::nullopt;
+std::optional<std::uint32_t> default_ring_node(std::span<const RetainedNode> nodes,
+                                               const FocusRecord& focus, bool link_focus) {
+  if (focus.focus_visible == 0) return std::nullopt;
+  const std::optional<std::uint32_t> focused = focused_element(nodes, focus);
+  if (!focused || !qualifies_for_default_ring(nodes, *focused, link_focus)) return std::nullopt;
   return focused;
 }
 

@@ -9,7 +9,7 @@
 
 namespace tarn {
 
-class Runtime;
+struct FocusRecord;
 struct Behaviour;
 struct RetainedNode;
 
@@ -52,7 +52,8 @@ struct NodeRing {
 
 // The node that draws the default ring this pass: the focused element
 // while focus is visible, when it qualifies.
-[[nodiscard]] std::optional<std::uint32_t> default_ring_node(const Runtime& runtime,
+[[nodiscard]] std::optional<std::uint32_t> default_ring_node(std::span<const RetainedNode> nodes,
+                                                             const FocusRecord& focus,
                                                              bool link_focus);
 
 }  // namespace tarn
