@@ -136,7 +136,7 @@ class ApplyPass {
     forget_gone_lists();
     paint::sync_state(PaintCx{records_.metrics, records_.tree, records_.scroll, records_.motion,
                               records_.paint, records_.focus.focus, records_.modal, records_.window,
-                              records_.commit, records_.timers, records_.text});
+                              records_.commit, records_.timers, records_.lists, records_.text});
     end_layout_frame();
     records_.text->trim_caches();
     ++records_.commit.apply_count;
