@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "tarn/runtime/focus/modal_scope.h"
+#include "tarn/runtime/commit/modal_scope.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/input/hit_queries.h"
 #include "tarn/runtime/input/hover.h"

@@ -25,7 +25,7 @@
 #include "tarn/runtime/commit/modal_record.h"
 #include "tarn/runtime/commit/state_tracks.h"
 #include "tarn/runtime/focus/focus_state.h"
-#include "tarn/runtime/focus/modal_scope.h"
+#include "tarn/runtime/commit/modal_scope.h"
 #include "tarn/runtime/input/input_record.h"
 #include "tarn/runtime/input/pointer_input.h"
 #include "tarn/runtime/input/pointer_state.h"

@@ -1,4 +1,4 @@
-#include "tarn/runtime/focus/modal_scope.h"
+#include "tarn/runtime/commit/modal_scope.h"
 
 #include "tarn/runtime/commit/modal_record.h"
 #include "tarn/runtime/motion/motion_state.h"
