@@ -13,6 +13,7 @@
 #include "src/ui/kit_helpers.h"
 #include "src/ui/modal.h"
 #include "src/ui/scroll_bar.h"
+#include "src/ui/styled_text.h"
 #include "tarn-image/image_cache.h"
 #include "tarn-image/image_key.h"
 #include "tarn-kit/theme.h"
@@ -26,14 +27,6 @@ using tarn::El;
 using tarn::MainAlign;
 
 constexpr std::size_t kPerRow = 3;
-
-El text(std::string_view s, float size, float weight, tarn::Color ink) {
-  return tarn::el::text(s).text_style({0, size, weight}).color(ink);
-}
-
-El owned_text(std::string s, float size, float weight, tarn::Color ink) {
-  return tarn::el::text_owned(std::move(s)).text_style({0, size, weight}).color(ink);
-}
 
 std::string clip_date(const ClipEntry& clip) {
   std::optional<std::chrono::system_clock::time_point> modified;

@@ -13,6 +13,7 @@
 #include "src/ui/app_icons.h"
 #include "src/ui/buttons.h"
 #include "src/ui/kit_helpers.h"
+#include "src/ui/styled_text.h"
 #include "tarn-kit/theme.h"
 
 namespace morvex {
@@ -31,26 +32,6 @@ using tarn::CrossAlign;
 using tarn::Dimension;
 using tarn::El;
 using tarn::MainAlign;
-
-El text(std::string_view s, float size, float weight, tarn::Color ink) {
-  return tarn::el::text(s).text_style({0, size, weight}).color(ink);
-}
-
-El owned_text(std::string s, float size, float weight, tarn::Color ink) {
-  return tarn::el::text_owned(std::move(s)).text_style({0, size, weight}).color(ink);
-}
-
-tarn::Color outcome_color(const AppPalette& palette, GameResult result) {
-  switch (result) {
-    case GameResult::Win:
-      return palette[Swatch::success];
-    case GameResult::Loss:
-      return palette[Swatch::danger];
-    case GameResult::NoResult:
-      break;
-  }
-  return palette[Swatch::text_muted];
-}
 
 El banner(const AppPalette& palette, const HistoryEntry& row, const GameFigures& f) {
   tarn::Color outcome = outcome_color(palette, row.summary.result);
@@ -200,6 +181,18 @@ El history_game_card(const AppState& state, const AppPalette& palette,
       .clip()
       .on_press([rid = row.recording_id](AppState& s) { open_history_recording(s, rid); })
       .child(std::move(column));
+}
+
+tarn::Color outcome_color(const AppPalette& palette, GameResult result) {
+  switch (result) {
+    case GameResult::Win:
+      return palette[Swatch::success];
+    case GameResult::Loss:
+      return palette[Swatch::danger];
+    case GameResult::NoResult:
+      break;
+  }
+  return palette[Swatch::text_muted];
 }
 
 std::string_view outcome_label(GameResult result) {

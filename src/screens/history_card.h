@@ -49,6 +49,10 @@ struct GameFigures {
 // "Victory", "Defeat", "Terminated".
 [[nodiscard]] std::string_view outcome_label(GameResult result);
 
+// The colour of an outcome: success for a win, danger for a loss, muted
+// otherwise.
+[[nodiscard]] tarn::Color outcome_color(const AppPalette& palette, GameResult result);
+
 // The card of `row`, shown at `position` of the list; its keys and its menu
 // follow the position. While the card's menu is open, its pop-up goes to
 // the overlays.

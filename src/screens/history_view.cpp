@@ -14,6 +14,7 @@
 #include "src/ui/controls.h"
 #include "src/ui/modal.h"
 #include "src/ui/scroll_bar.h"
+#include "src/ui/styled_text.h"
 #include "tarn-kit/theme.h"
 
 namespace morvex {
@@ -38,10 +39,6 @@ constexpr std::array<FilterTab, 6> kFilterTabs = {{
     {3, "ARAM"},
     {4, "Custom"},
 }};
-
-El text(std::string_view s, float size, float weight, tarn::Color ink) {
-  return tarn::el::text(s).text_style({0, size, weight}).color(ink);
-}
 
 El games_column(const AppState& state, const AppPalette& palette, std::vector<El>& overlays) {
   El games = El{}.key("games")

@@ -15,6 +15,7 @@
 #include "src/screens/recording_view.h"
 #include "src/screens/state_badges.h"
 #include "src/ui/panels.h"
+#include "src/ui/styled_text.h"
 
 namespace morvex {
 namespace {
@@ -22,10 +23,6 @@ namespace {
 using tarn::CrossAlign;
 using tarn::Dimension;
 using tarn::El;
-
-El owned_text(std::string s, float size, float weight, tarn::Color ink) {
-  return tarn::el::text_owned(std::move(s)).text_style({0, size, weight}).color(ink);
-}
 
 El shrinking(El e) {
   return std::move(e).flex_shrink(1.0f).min_width(Dimension::points(0.0f)).clear_text_options();

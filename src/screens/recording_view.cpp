@@ -18,6 +18,7 @@
 #include "src/ui/modal.h"
 #include "src/ui/panels.h"
 #include "src/ui/scroll_bar.h"
+#include "src/ui/styled_text.h"
 
 namespace morvex {
 namespace {
@@ -28,14 +29,6 @@ using tarn::El;
 using tarn::MainAlign;
 
 constexpr std::string_view kNone = "—";
-
-El text(std::string_view s, float size, float weight, tarn::Color ink) {
-  return tarn::el::text(s).text_style({0, size, weight}).color(ink);
-}
-
-El owned_text(std::string s, float size, float weight, tarn::Color ink) {
-  return tarn::el::text_owned(std::move(s)).text_style({0, size, weight}).color(ink);
-}
 
 // A text that gives way before its neighbours when the row is narrow.
 El shrinking(El e) {

@@ -15,6 +15,7 @@
 #include "src/ui/app_icons.h"
 #include "src/ui/buttons.h"
 #include "src/ui/controls.h"
+#include "src/ui/styled_text.h"
 #include "tarn-core/rect.h"
 #include "tarn-text/icon/kind.h"
 
@@ -28,10 +29,6 @@ using tarn::MainAlign;
 
 constexpr float kScrubberHeight = 34.0f;
 constexpr float kUnlaidWidth = 800.0f;
-
-El owned_text(std::string s, float size, float weight, tarn::Color ink) {
-  return tarn::el::text_owned(std::move(s)).text_style({0, size, weight}).color(ink);
-}
 
 El spacer() {
   return El{}.flex(1.0f);

@@ -15,6 +15,7 @@
 #include "src/ui/buttons.h"
 #include "src/ui/panels.h"
 #include "src/ui/scroll_bar.h"
+#include "src/ui/styled_text.h"
 
 namespace morvex {
 namespace {
@@ -26,26 +27,6 @@ using tarn::MainAlign;
 
 constexpr tarn::Color kBlack{0.0f, 0.0f, 0.0f, 1.0f};
 constexpr float kVideoAspect = 16.0f / 9.0f;
-
-El text(std::string_view s, float size, float weight, tarn::Color ink) {
-  return tarn::el::text(s).text_style({0, size, weight}).color(ink);
-}
-
-El owned_text(std::string s, float size, float weight, tarn::Color ink) {
-  return tarn::el::text_owned(std::move(s)).text_style({0, size, weight}).color(ink);
-}
-
-tarn::Color outcome_color(const AppPalette& palette, GameResult result) {
-  switch (result) {
-    case GameResult::Win:
-      return palette[Swatch::success];
-    case GameResult::Loss:
-      return palette[Swatch::danger];
-    case GameResult::NoResult:
-      break;
-  }
-  return palette[Swatch::text_muted];
-}
 
 tarn::Color highlight_color(const AppPalette& palette, HighlightKind kind) {
   switch (kind) {

@@ -5,6 +5,7 @@
 #include "src/ui/buttons.h"
 #include "src/ui/modal.h"
 #include "src/ui/panels.h"
+#include "src/ui/styled_text.h"
 
 namespace morvex {
 namespace {
@@ -16,10 +17,6 @@ using tarn::MainAlign;
 
 constexpr float kDialogWidth = 400.0f;
 constexpr float kDialogFieldWidth = 352.0f;
-
-El text(std::string_view s, float size, float weight, tarn::Color ink) {
-  return tarn::el::text(s).text_style({0, size, weight}).color(ink);
-}
 
 void close_add_dialog(AppState& state) {
   state.settings_form.add_dialog_open = false;

@@ -13,6 +13,7 @@
 #include "src/ui/controls.h"
 #include "src/ui/panels.h"
 #include "src/ui/scroll_bar.h"
+#include "src/ui/styled_text.h"
 #include "tarn-kit/select.h"
 #include "tarn-kit/theme.h"
 
@@ -42,16 +43,7 @@ constexpr std::array<QualityLine, 4> kQualities = {{
     {Quality::ultra, "Ultra", "Your screen's resolution at 12 Mbps"},
 }};
 
-constexpr std::array<std::string_view, 4> kTabLabels = {"Quick", "Recording", "Audio",
-                                                        "Advanced"};
-
-El text(std::string_view s, float size, float weight, tarn::Color ink) {
-  return tarn::el::text(s).text_style({0, size, weight}).color(ink);
-}
-
-El owned_text(std::string s, float size, float weight, tarn::Color ink) {
-  return tarn::el::text_owned(std::move(s)).text_style({0, size, weight}).color(ink);
-}
+constexpr std::array<std::string_view, 4> kTabLabels = {"Quick", "Recording", "Audio", "Advanced"};
 
 using Choose = std::function<void(AppState&, const std::string&)>;
 
@@ -130,19 +122,20 @@ El microphone_row(const AppPalette& palette, const tarn::kit::KitTheme& kit,
 
 El folder_row(const AppPalette& palette, const AppState& state, std::string id,
               std::string_view label) {
-  El control = El{}.key("folder")
-                   .flex(1.0f)
-                   .gap(8.0f, 8.0f)
-                   .align_items(CrossAlign::Center)
-                   .justify_content(MainAlign::End)
-                   .child(tarn::el::text_cloned(state.settings_form.settings.output.path)
-                              .key("path")
-                              .text_style({0, 12.0f, 400.0f})
-                              .color(palette[Swatch::text_muted])
-                              .margin_left(8.0f)
-                              .truncate(tarn::TextSpec::kCutStart))
-                   .child(button(palette, "pick-folder", "Select folder", false,
-                                 [](AppState& s, tarn::HandlerCx& cx) { pick_output_folder(s, cx); }));
+  El control =
+      El{}.key("folder")
+          .flex(1.0f)
+          .gap(8.0f, 8.0f)
+          .align_items(CrossAlign::Center)
+          .justify_content(MainAlign::End)
+          .child(tarn::el::text_cloned(state.settings_form.settings.output.path)
+                     .key("path")
+                     .text_style({0, 12.0f, 400.0f})
+                     .color(palette[Swatch::text_muted])
+                     .margin_left(8.0f)
+                     .truncate(tarn::TextSpec::kCutStart))
+          .child(button(palette, "pick-folder", "Select folder", false,
+                        [](AppState& s, tarn::HandlerCx& cx) { pick_output_folder(s, cx); }));
   return two_line_row(palette, std::move(id), label, kFolderHint, std::move(control));
 }
 
@@ -177,8 +170,8 @@ std::vector<El> quick_tab(const AppState& state, const AppPalette& palette,
   const Settings& edited = state.settings_form.settings;
   std::vector<El> recording;
   recording.push_back(quality_row(palette, kit, overlays, state));
-  recording.push_back(switch_row(palette, "quick-audio", "Record game audio",
-                                 game_audio_on(edited), toggle_game_audio_of));
+  recording.push_back(switch_row(palette, "quick-audio", "Record game audio", game_audio_on(edited),
+                                 toggle_game_audio_of));
   recording.push_back(switch_row(palette, "quick-mic", "Record my microphone",
                                  edited.audio.capture_mic, toggle_microphone));
   recording.push_back(microphone_row(palette, kit, overlays, state, "quick-mic-device"));
@@ -194,10 +187,10 @@ std::vector<El> quick_tab(const AppState& state, const AppPalette& palette,
                     .key("quick-note"));
   out.push_back(card(palette, "Recording", std::nullopt, std::move(recording)));
   out.push_back(card(palette, "Startup", std::nullopt, std::move(startup)));
-  out.push_back(card(palette, "Files",
-                     button(palette, "open-recordings", "Open folder", false,
-                            open_recordings_folder),
-                     std::move(files)));
+  out.push_back(
+      card(palette, "Files",
+           button(palette, "open-recordings", "Open folder", false, open_recordings_folder),
+           std::move(files)));
   return out;
 }
 
@@ -218,10 +211,9 @@ std::vector<El> recording_tab(const AppState& state, const AppPalette& palette,
   output.push_back(settings_field_row(palette, state, "naming", "File name",
                                       "{date}, {time}, {champion} and {queue_type} are filled in",
                                       &SettingsForm::naming_pattern));
-  output.push_back(settings_select_row(palette, kit, overlays, "container", "Container",
-                                       "The file type recordings are saved as",
-                                       {"mp4", "mkv", "mov", "flv"}, edited.output.container,
-                                       state));
+  output.push_back(settings_select_row(
+      palette, kit, overlays, "container", "Container", "The file type recordings are saved as",
+      {"mp4", "mkv", "mov", "flv"}, edited.output.container, state));
   std::vector<El> out;
   out.push_back(card(palette, "Video", std::nullopt, std::move(video)));
   out.push_back(card(palette, "Output",
@@ -244,20 +236,20 @@ std::string source_detail(const AudioSource& source) {
 
 El source_row(const AppState& state, const AppPalette& palette, const AudioSource& source,
               std::size_t index) {
-  El labels = El{}.key("source-labels")
-                  .column()
-                  .flex(1.0f)
-                  .min_width(Dimension::points(0.0f))
-                  .gap(1.0f, 1.0f)
-                  .child(tarn::el::text_cloned(source.name)
-                             .key("name")
-                             .text_style({0, 13.0f, 400.0f})
-                             .color(palette[Swatch::text])
-                             .truncate(tarn::TextSpec::kCutEnd))
-                  .child(owned_text(source_detail(source), 11.0f, 400.0f,
-                                    palette[Swatch::text_muted])
-                             .key("detail")
-                             .truncate(tarn::TextSpec::kCutEnd));
+  El labels =
+      El{}.key("source-labels")
+          .column()
+          .flex(1.0f)
+          .min_width(Dimension::points(0.0f))
+          .gap(1.0f, 1.0f)
+          .child(tarn::el::text_cloned(source.name)
+                     .key("name")
+                     .text_style({0, 13.0f, 400.0f})
+                     .color(palette[Swatch::text])
+                     .truncate(tarn::TextSpec::kCutEnd))
+          .child(owned_text(source_detail(source), 11.0f, 400.0f, palette[Swatch::text_muted])
+                     .key("detail")
+                     .truncate(tarn::TextSpec::kCutEnd));
   El row = El{}.key("source-" + source.id)
                .height(Dimension::points(52.0f))
                .padding_left(12.0f)
@@ -304,8 +296,8 @@ std::vector<El> audio_tab(const AppState& state, const AppPalette& palette,
   std::vector<El> game;
   game.push_back(switch_row(palette, "game-audio", "Record game audio",
                             game_audio_on(state.settings_form.settings), toggle_game_audio_of));
-  game.push_back(volume_row(palette, "game-volume", "Game volume", audio.game_volume,
-                            set_game_volume));
+  game.push_back(
+      volume_row(palette, "game-volume", "Game volume", audio.game_volume, set_game_volume));
   std::vector<El> microphone;
   microphone.push_back(switch_row(palette, "capture-mic", "Capture microphone", audio.capture_mic,
                                   toggle_microphone));
@@ -345,14 +337,14 @@ El header(const AppState& state, const AppPalette& palette) {
           .margin_right(4.0f)
           .child(text(save_state_text(saved), 11.5f, 400.0f, save_state_color(saved, palette))
                      .key("save-label"));
-  El actions = El{}.key("save-actions")
-                   .gap(8.0f, 8.0f)
-                   .align_items(CrossAlign::Center)
-                   .child(std::move(save_state_element))
-                   .child(button(palette, "revert", "Revert", false,
-                                 [](AppState& s) { revert_settings(s.settings_form, s.settings); }))
-                   .child(button(palette, "save", "Save", true,
-                                 [](AppState& s) { save_settings(s); }));
+  El actions =
+      El{}.key("save-actions")
+          .gap(8.0f, 8.0f)
+          .align_items(CrossAlign::Center)
+          .child(std::move(save_state_element))
+          .child(button(palette, "revert", "Revert", false,
+                        [](AppState& s) { revert_settings(s.settings_form, s.settings); }))
+          .child(button(palette, "save", "Save", true, [](AppState& s) { save_settings(s); }));
   return El{}
       .key("header")
       .width(Dimension::percent(1.0f))
@@ -428,8 +420,8 @@ El settings_view(const AppState& state, const AppPalette& palette, std::vector<E
                      .child(std::move(content));
   El footer = El{}.key("footer")
                   .width(Dimension::percent(1.0f))
-                  .child(text("Settings are stored by the recorder and survive its restart.",
-                              11.5f, 400.0f, palette[Swatch::text_muted])
+                  .child(text("Settings are stored by the recorder and survive its restart.", 11.5f,
+                              400.0f, palette[Swatch::text_muted])
                              .key("footer-note"));
   return El{}
       .key("settings")

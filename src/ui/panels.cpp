@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "src/palette.h"
+#include "src/ui/styled_text.h"
 #include "tarn-edit/edit_buffer.h"
 #include "tarn/runtime/commit/text_input.h"
 
@@ -13,10 +14,6 @@ using tarn::CrossAlign;
 using tarn::Dimension;
 using tarn::El;
 using tarn::MainAlign;
-
-El text(std::string_view s, float size, float weight, tarn::Color ink) {
-  return tarn::el::text(s).text_style({0, size, weight}).color(ink);
-}
 
 // A row with its children at the two ends, centred across.
 El spread_row(std::string id, std::string_view label, float height) {

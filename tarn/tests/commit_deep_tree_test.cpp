@@ -16,11 +16,13 @@
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
+#include "tarn/tests/scrolled_list.h"
 
 namespace tarn::commit {
 namespace {
 
 using test::FnView;
+using test::scrolled_list;
 
 // `depth` elements, each the only child of the one above, the innermost
 // `inner`.
@@ -28,19 +30,6 @@ El chain(std::size_t depth, El inner = El{}.height(Dimension::points(10))) {
   for (std::size_t i = 1; i < depth; ++i)
     inner = El{}.child(std::move(inner));
   return inner;
-}
-
-// A 400-point scroller over a virtual list of `count` rows.
-El scrolled_list(std::uint64_t count, std::function<El(std::uint64_t)> row) {
-  El scroll = El{}.key("scroll").height(Dimension::points(400));
-  const auto hidden = static_cast<std::uint8_t>(flexgrid::Overflow::Hidden);
-  const auto scrolls = static_cast<std::uint8_t>(flexgrid::Overflow::Scroll);
-  scroll.style.flex_bits = static_cast<std::uint8_t>(1u | (hidden << 4) | (scrolls << 6));
-  El list = El{}.key("list").virtualize().growth(GrowthSpec{});
-  list.style.flex_bits = 1;  // column
-  list = std::move(list).virtual_rows(
-      count, std::move(row), [](std::uint64_t i) { return "row-" + std::to_string(i); }, true);
-  return std::move(scroll).child(std::move(list));
 }
 
 TEST(TreeDepth, CountsLevelsAndStopsPastTheBound) {

@@ -25,12 +25,14 @@
 #include "tarn/runtime/relayout_root.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
+#include "tarn/tests/scrolled_list.h"
 #include "testing/font_folder.h"
 
 namespace tarn::commit {
 namespace {
 
 using test::FnView;
+using test::scrolled_list;
 
 // A heading and a card whose two texts come out of one memo record, the
 // same record on every build.
@@ -512,19 +514,6 @@ TEST(CommitLeafMeasure, ImagesKeepTheirAspectAndEmptyLeavesMeasureNothing) {
       measure_leaf(RetainedNode{}, *cx, 1.0f, {std::nullopt, 7.0f}, definite);
   EXPECT_EQ(empty.width, 0.0f);
   EXPECT_EQ(empty.height, 7.0f);
-}
-
-// A column viewport of 400 points scrolling `count` rows that `row` builds.
-El scrolled_list(std::uint64_t count, std::function<El(std::uint64_t)> row) {
-  El scroll = El{}.key("scroll").height(Dimension::points(400));
-  const auto hidden = static_cast<std::uint8_t>(flexgrid::Overflow::Hidden);
-  const auto scrolls = static_cast<std::uint8_t>(flexgrid::Overflow::Scroll);
-  scroll.style.flex_bits = static_cast<std::uint8_t>(1u | (hidden << 4) | (scrolls << 6));
-  El list = El{}.key("list").virtualize().growth(GrowthSpec{});
-  list.style.flex_bits = 1;  // column
-  list = std::move(list).virtual_rows(
-      count, std::move(row), [](std::uint64_t i) { return "row-" + std::to_string(i); }, true);
-  return std::move(scroll).child(std::move(list));
 }
 
 // The same with rows of `row_height` points each.

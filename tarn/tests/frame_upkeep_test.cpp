@@ -16,6 +16,7 @@
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/virtual_list/table.h"
 #include "tarn/tests/runtime_fixture.h"
+#include "tarn/tests/scrolled_list.h"
 #include "tarn/tests/scripted_clock.h"
 
 namespace tarn {
@@ -61,18 +62,11 @@ El box(std::string key, float w, float h) {
   return El{}.key(std::move(key)).width(Dimension::points(w)).height(Dimension::points(h));
 }
 
-// A scrolling viewport of `count` rows of 20 points, built from an index.
+// A scrolling viewport 200 points high of `count` rows of 20 points.
 El scrolled_rows(std::string key, std::uint64_t count) {
-  El scroll = El{}.key(std::move(key)).height(Dimension::points(200));
-  const auto hidden = static_cast<std::uint8_t>(flexgrid::Overflow::Hidden);
-  const auto scrolls = static_cast<std::uint8_t>(flexgrid::Overflow::Scroll);
-  scroll.style.flex_bits = static_cast<std::uint8_t>(1u | (hidden << 4) | (scrolls << 6));
-  El list = El{}.key("list").virtualize().growth(GrowthSpec{});
-  list.style.flex_bits = 1;  // column
-  list = std::move(list).virtual_rows(
+  return test::scrolled_list(
       count, [](std::uint64_t) { return El{}.height(Dimension::points(20)).flex_shrink(0.0f); },
-      [](std::uint64_t i) { return "row-" + std::to_string(i); }, true);
-  return std::move(scroll).child(std::move(list));
+      std::move(key), 200.0f);
 }
 
 TEST(FrameUpkeep, ALoopLeavesWithItsElement) {
