@@ -16,16 +16,18 @@
 #include "src/app/update.h"
 #include "tarn/states/handler_cx.h"
 
-// Stop replies may finish a recording on disk: the recorder home lies below
-// a file, so every read of it finds nothing and every write fails the same
-// way, and nothing is left behind.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  os::set_environment("RECORD_DAEMON_HOME", "/dev/null/morvex-fuzz-replies");
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) return 0;
+  // Stop replies may finish a recording on disk: the recorder home lies
+  // below a file, so every read of it finds nothing and every write fails
+  // the same way, and nothing is left behind. Set here rather than in an
+  // initialiser: afl's assembler instrumentation starts a fork server of its
+  // own, without persistent mode, at the first instrumented code that runs
+  // before the driver's, and every input then looks like a hang.
+  static const bool home_set = [] {
+    os::set_environment("RECORD_DAEMON_HOME", "/dev/null/morvex-fuzz-replies");
+    return true;
+  }();
+  if (!home_set || size < 2) return 0;
   auto op = static_cast<morvex::DaemonOp>(data[0] % 14);
   std::uint8_t flags = data[1];
   std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
