@@ -89,6 +89,12 @@ int run_windowed() {
 // first of --games, --probe and --fetch-ffmpeg in this order wins wherever
 // it stands. Standard streams are inherited, so there is no console to
 // attach to.
+// The allocator keeps glibc's defaults. Raising the mmap threshold to
+// 32 MiB and the trim threshold to 128 MiB once made a full rebuild of the
+// history-shaped frame 1.6x faster (58.7 against 35.9 ms); with today's
+// paint, eight interleaved runs of bench/frame's full rebuild (release, load
+// 15-17) took a median 76.2 ms of CPU with the defaults and 75.5 ms with
+// the thresholds: no gain beyond the noise, so nothing is set.
 int main(int argc, char** argv) {
   morvex::set_process_args(std::vector<std::string>(argv, argv + argc));
   if (morvex::has_whole_argument("--games")) return morvex::print_game_count();
