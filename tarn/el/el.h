@@ -15,6 +15,7 @@
 #include "tarn-core/rect.h"
 #include "tarn-layout/packed_style.h"
 #include "tarn/el/anchor.h"
+#include "tarn/el/children.h"
 #include "tarn/el/extras.h"
 #include "tarn/el/records.h"
 #include "tarn/el/semantics.h"
@@ -311,7 +312,7 @@ struct El {
   // The children held in the memo slot; they come before the element's own.
   [[nodiscard]] std::span<const El> memo_children() const;
 
-  std::vector<El> children_list;
+  ElChildren children_list;
   std::optional<std::string> key_text;
   PackedStyle style;
   std::uint64_t layout_aux[2] = {0, 0};

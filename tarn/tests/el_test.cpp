@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cmath>
+#include <cstddef>
+#include <functional>
 
 #include "tarn/states/roles.h"
 
@@ -197,6 +201,47 @@ TEST(El, ChildrenCarryTheSubtreeMark) {
   memoised.memo.reset();
   memoised = std::move(memoised).children({});
   EXPECT_EQ(memoised.flags & El::kMemoAtChildren, 0);
+}
+
+// Runs `work` on a thread whose stack holds a few hundred frames at most,
+// so that anything that recurses once per level of a deep tree fails.
+void on_small_stack(const std::function<void()>& work) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+std::size_t depth_of(const El& root) {
+  std::size_t depth = 1;
+  for (const El* e = &root; !e->children_list.empty(); e = &e->children_list.front())
+    ++depth;
+  return depth;
+}
+
+// A view may build a chain far deeper than the commit keeps; copying,
+// replacing and destroying it must not take the stack down.
+TEST(El, DeepTreesCopyAndDestroyWithoutRecursion) {
+  on_small_stack([] {
+    constexpr std::size_t kDepth = 100'000;
+    El chain;
+    for (std::size_t i = 1; i < kDepth; ++i)
+      chain = El{}.child(std::move(chain));
+    El copy = chain;
+    EXPECT_EQ(depth_of(copy), kDepth);
+    EXPECT_EQ(depth_of(chain), kDepth);
+    copy = chain;  // replaces one deep tree with another
+    EXPECT_EQ(depth_of(copy), kDepth);
+    chain = El{};
+    EXPECT_EQ(depth_of(copy), kDepth);
+  });
 }
 
 TEST(El, KitRootOrdersContentThenOverlays) {

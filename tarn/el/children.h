@@ -1,0 +1,30 @@
+#pragma once
+
+// An element's children. A view is a tree of values, and a deep one (a
+// chain of 100,000 elements is a few lines of code) would take the stack
+// down if destroying or copying it went one call per level; this container
+// does both with its own worklist, so an element's destructor and copy
+// reach at most one level into the tree.
+
+#include <vector>
+
+namespace tarn {
+
+struct El;
+
+class ElChildren : public std::vector<El> {
+ public:
+  using std::vector<El>::vector;
+  using std::vector<El>::operator=;
+
+  ElChildren() = default;
+  // Implicit, so that a built list of elements becomes the children as it is.
+  ElChildren(std::vector<El>&& list) noexcept;
+  ElChildren(const ElChildren& other);
+  ElChildren(ElChildren&& other) noexcept = default;
+  ElChildren& operator=(const ElChildren& other);
+  ElChildren& operator=(ElChildren&& other) noexcept;
+  ~ElChildren();
+};
+
+}  // namespace tarn
