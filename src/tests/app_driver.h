@@ -139,7 +139,7 @@ class AppDriver {
   // The hooks a runner would give a window: for pictures of the app.
   tarn::AppHooks& hooks() { return hooks_; }
 
- private:
+  // The centre of the element keyed `key` where the last frame drew it.
   std::optional<tarn::Point> centre_of(std::string_view key) const {
     if (!runtime_) return std::nullopt;
     const std::vector<tarn::RetainedNode>& nodes = runtime_->tree.nodes;
@@ -151,6 +151,7 @@ class AppDriver {
     return std::nullopt;
   }
 
+ private:
   static std::vector<std::string> with_program(std::vector<std::string> args) {
     args.insert(args.begin(), "morvex");
     return args;
