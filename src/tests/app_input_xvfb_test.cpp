@@ -213,6 +213,36 @@ TEST(MorvexSettingsWindow, SaveSendsTheFormToTheRecorder) {
   EXPECT_EQ(app.morvex->wait_exit(20s), 0);
 }
 
+// The review of the demo's sample game with a clip on disk: this build
+// plays no video, so the stage shows the failed player's text, in the
+// window as in process.
+TEST(MorvexReviewWindow, TheStageShowsTheFailedPlayersText) {
+  MorvexUnderXTest app;
+  std::optional<testing::ScopedEnv> video;
+  app.start({"--snap=demo", "--scene", "review"}, std::nullopt, [&](PrivateWorld& world) {
+    world.dir.write("sample.mp4", "v");
+    video.emplace("MV_DEMO_VIDEO", (world.dir / "sample.mp4").string());
+  });
+  ASSERT_NE(app.driver, nullptr);
+  app.driver->scene("review");
+  EXPECT_NE(app.driver->tree().find("video playback is not available in this build"),
+            std::string::npos);
+  // The picture's scrubber is drawn before it knows its width, so only the
+  // stage is compared.
+  app.driver->show();
+  const std::optional<tarn::Rect> stage = app.driver->box_of("stage");
+  ASSERT_TRUE(stage);
+  const tarn::RgbaImage want = tarn::testing::render_scene(
+      app.driver->hooks(), tarn::testing::SceneSize{1200, 800, 1.0f, 1});
+  const PictureRegion region{static_cast<std::uint32_t>(stage->x),
+                             static_cast<std::uint32_t>(stage->y),
+                             static_cast<std::uint32_t>(stage->width),
+                             static_cast<std::uint32_t>(stage->height)};
+  EXPECT_EQ(wait_for_picture(*app.server, app.window, want, region), "") << app.printed();
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
 // A root resource of 144 dots per inch draws the window at 1.5: its
 // 1200 × 800 points take 1800 × 1200 pixels, as the same scene draws at
 // that scale in process.

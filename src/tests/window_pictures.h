@@ -3,7 +3,9 @@
 // The real window's pixels against a picture of the same state drawn in
 // process.
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -13,9 +15,18 @@
 
 namespace morvex::app_testing {
 
-// How many pixels differ in colour, and where the first is; empty when
-// none does.
-inline std::string picture_differences(const tarn::RgbaImage& got, const tarn::RgbaImage& want) {
+// A part of a picture, in pixels.
+struct PictureRegion {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = UINT32_MAX;
+  std::uint32_t height = UINT32_MAX;
+};
+
+// How many pixels of the region differ in colour, and where the first is;
+// empty when none does.
+inline std::string picture_differences(const tarn::RgbaImage& got, const tarn::RgbaImage& want,
+                                       PictureRegion region = {}) {
   if (got.width != want.width || got.height != want.height) {
     return "a " + std::to_string(got.width) + " x " + std::to_string(got.height) +
            " window for a " + std::to_string(want.width) + " x " + std::to_string(want.height) +
@@ -23,11 +34,16 @@ inline std::string picture_differences(const tarn::RgbaImage& got, const tarn::R
   }
   std::size_t differ = 0;
   std::size_t first = 0;
-  for (std::size_t i = 0; i < want.pixels.size(); i += 4) {
-    for (std::size_t k = 0; k < 3; ++k) {
-      if (got.pixels[i + k] != want.pixels[i + k]) {
-        if (differ++ == 0) first = i / 4;
-        break;
+  const std::uint32_t right = region.x + std::min(region.width, want.width - region.x);
+  const std::uint32_t bottom = region.y + std::min(region.height, want.height - region.y);
+  for (std::uint32_t y = region.y; y < bottom; ++y) {
+    for (std::uint32_t x = region.x; x < right; ++x) {
+      const std::size_t i = (std::size_t{y} * want.width + x) * 4;
+      for (std::size_t k = 0; k < 3; ++k) {
+        if (got.pixels[i + k] != want.pixels[i + k]) {
+          if (differ++ == 0) first = i / 4;
+          break;
+        }
       }
     }
   }
@@ -36,17 +52,17 @@ inline std::string picture_differences(const tarn::RgbaImage& got, const tarn::R
          ", " + std::to_string(first / want.width);
 }
 
-// Grabs the window until it shows `want`, at most `limit`: the window
+// Grabs the window until its region shows `want`, at most `limit`: the window
 // answers input in its own time. Empty when it did; else how the last grab
 // differed.
 inline std::string wait_for_picture(::testing::Xvfb& server, std::uint64_t window,
-                                    const tarn::RgbaImage& want,
+                                    const tarn::RgbaImage& want, PictureRegion region = {},
                                     std::chrono::milliseconds limit = std::chrono::seconds(10)) {
   const auto until = std::chrono::steady_clock::now() + limit;
   std::string differ = "no grab";
   while (true) {
     auto grabbed = server.grab(window);
-    differ = grabbed ? picture_differences(*grabbed, want) : grabbed.error();
+    differ = grabbed ? picture_differences(*grabbed, want, region) : grabbed.error();
     if (differ.empty() || std::chrono::steady_clock::now() >= until) return differ;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
