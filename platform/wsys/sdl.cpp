@@ -212,6 +212,10 @@ class SdlLoop final : public EventLoop {
   void dispatch_window(LoopHandler& handler, const SDL_WindowEvent& event);
   void dispatch_key(LoopHandler& handler, const SDL_KeyboardEvent& event);
   void note_modifiers(LoopHandler& handler, std::uint32_t sdl_window);
+  // The root window's properties are watched on SDL's own connection, so
+  // that a change arrives as an SDL event and wakes the loop.
+  void watch_root(const SDL_SysWMinfo& info);
+  void dispatch_x11(LoopHandler& handler, const XEvent& event);
   void deliver_redraws(LoopHandler& handler);
   // Sleeps as the control flow says; answers the next turn's cause and
   // fills `event` when the wait ended with one.
@@ -228,6 +232,8 @@ class SdlLoop final : public EventLoop {
   std::unordered_set<std::uint32_t> exposed_;
   std::vector<WindowId> redraws_;
   std::uint32_t modifiers_ = 0;
+  ::Window root_ = 0;
+  Atom resource_manager_ = 0;
 };
 
 SDL_Window* SdlLoop::find(WindowId id) const {
@@ -304,6 +310,12 @@ base::Result<WindowId> SdlLoop::create_window(const WindowAttributes& a) {
       SDL_FreeSurface(surface);
     }
   }
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (root_ == 0 && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+      info.subsystem == SDL_SYSWM_X11) {
+    watch_root(info);
+  }
   const std::uint32_t id = SDL_GetWindowID(window);
   windows_.emplace(id, window);
   return WindowId{id};
@@ -330,6 +342,35 @@ base::Result<std::unique_ptr<CpuBitmap>> SdlLoop::create_cpu_bitmap(WindowId id,
     return base::err("the window is not an X11 window");
   }
   return make_x_bitmap(info.info.x11.display, info.info.x11.window, size);
+}
+
+void SdlLoop::watch_root(const SDL_SysWMinfo& info) {
+  Display* display = info.info.x11.display;
+  root_ = DefaultRootWindow(display);
+  resource_manager_ = XInternAtom(display, "RESOURCE_MANAGER", False);
+  XWindowAttributes attributes;
+  // SDL may select events on the root itself: they stay selected.
+  const long mask = XGetWindowAttributes(display, root_, &attributes) != 0
+                        ? attributes.your_event_mask
+                        : NoEventMask;
+  XSelectInput(display, root_, mask | PropertyChangeMask);
+  XFlush(display);
+}
+
+// A new `Xft.dpi` among the root's resources rescales every window.
+void SdlLoop::dispatch_x11(LoopHandler& handler, const XEvent& event) {
+  if (event.type != PropertyNotify || event.xproperty.window != root_ ||
+      event.xproperty.atom != resource_manager_) {
+    return;
+  }
+  const double scale = settings_.scale();
+  if (scale == scale_) return;
+  scale_ = scale;
+  std::vector<std::uint32_t> ids;
+  for (const auto& [id, window] : windows_)
+    ids.push_back(id);
+  for (const std::uint32_t id : ids)
+    send(handler, id, window_event::ScaleFactorChanged{scale});
 }
 
 bool SdlLoop::input_pending() {
@@ -522,22 +563,32 @@ void SdlLoop::dispatch(LoopHandler& handler, SDL_Event& e) {
       send(handler, e.edit.windowID, Ime{std::move(preedit)});
       break;
     }
+    // SDL makes mouse events from touches as well: the touches come on
+    // their own.
     case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       send(handler, e.motion.windowID, CursorMoved{double(e.motion.x), double(e.motion.y)});
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
       send(handler, e.button.windowID,
            MouseInput{mouse_button(e.button.button), e.button.button,
                       e.button.state == SDL_PRESSED});
       break;
     case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
       const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
       send(handler, e.wheel.windowID,
            MouseWheel{LineDelta{e.wheel.preciseX * flip, e.wheel.preciseY * flip},
                       TouchPhase::Moved});
       break;
     }
+    case SDL_SYSWMEVENT:
+      if (e.syswm.msg != nullptr && e.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        dispatch_x11(handler, e.syswm.msg->msg.x11.event);
+      }
+      break;
     case SDL_DROPFILE:
       if (e.drop.file != nullptr) {
         std::filesystem::path path(e.drop.file);
@@ -639,6 +690,8 @@ base::Result<std::unique_ptr<EventLoop>> make_sdl_loop() {
     loop_exists = false;
     return base::err(std::move(reason));
   }
+  // The root window's property changes come through it.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   const std::uint32_t user_type = SDL_RegisterEvents(1);
   if (user_type == static_cast<std::uint32_t>(-1)) {
     SDL_Quit();

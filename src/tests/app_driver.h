@@ -139,18 +139,23 @@ class AppDriver {
   // The hooks a runner would give a window: for pictures of the app.
   tarn::AppHooks& hooks() { return hooks_; }
 
- private:
-  std::optional<tarn::Point> centre_of(std::string_view key) const {
+  // Where the last frame drew the element keyed `key`, and its centre.
+  std::optional<tarn::Rect> box_of(std::string_view key) const {
     if (!runtime_) return std::nullopt;
     const std::vector<tarn::RetainedNode>& nodes = runtime_->tree.nodes;
     for (std::size_t i = 0; i < nodes.size() && i < runtime_->paint.painted.size(); ++i) {
       const tarn::Rect& r = runtime_->paint.painted[i].rect;
-      if (nodes[i].key != key || !(r.width > 0.0f && r.height > 0.0f)) continue;
-      return tarn::Point{r.x + r.width / 2, r.y + r.height / 2};
+      if (nodes[i].key == key && r.width > 0.0f && r.height > 0.0f) return r;
     }
     return std::nullopt;
   }
+  std::optional<tarn::Point> centre_of(std::string_view key) const {
+    const std::optional<tarn::Rect> r = box_of(key);
+    if (!r) return std::nullopt;
+    return tarn::Point{r->x + r->width / 2, r->y + r->height / 2};
+  }
 
+ private:
   static std::vector<std::string> with_program(std::vector<std::string> args) {
     args.insert(args.begin(), "morvex");
     return args;

@@ -10,6 +10,7 @@
 
 #include "src/tests/app_driver.h"
 #include "src/tests/running_morvex.h"
+#include "src/tests/window_pictures.h"
 #include "tarn/testing/render_scene.h"
 #include "testing/xvfb.h"
 
@@ -17,23 +18,6 @@ namespace morvex::app_testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// How many pixels differ in colour, and where the first is.
-std::string differences(const tarn::RgbaImage& got, const tarn::RgbaImage& want) {
-  std::size_t differ = 0;
-  std::size_t first = 0;
-  for (std::size_t i = 0; i < want.pixels.size(); i += 4) {
-    for (std::size_t k = 0; k < 3; ++k) {
-      if (got.pixels[i + k] != want.pixels[i + k]) {
-        if (differ++ == 0) first = i / 4;
-        break;
-      }
-    }
-  }
-  if (differ == 0) return "";
-  return std::to_string(differ) + " pixels, the first at " + std::to_string(first % want.width) +
-         ", " + std::to_string(first / want.width);
-}
 
 struct WindowRun {
   const char* name;
@@ -83,16 +67,7 @@ TEST_P(MorvexWindow, ShowsWhatTheSameStateDrawsAndClosingQuits) {
   const tarn::RgbaImage expected =
       tarn::testing::render_scene(app.hooks(), tarn::testing::SceneSize{1200, 800, 1.0f, 1});
   // The window shows the same state once its own replies are in.
-  std::string differ = "no grab";
-  for (int i = 0; i < 100 && !differ.empty(); ++i) {
-    if (i > 0) std::this_thread::sleep_for(50ms);
-    auto grabbed = (*server)->grab(*window);
-    ASSERT_TRUE(grabbed) << grabbed.error();
-    ASSERT_EQ(grabbed->width, expected.width);
-    ASSERT_EQ(grabbed->height, expected.height);
-    differ = differences(*grabbed, expected);
-  }
-  EXPECT_EQ(differ, "");
+  EXPECT_EQ(wait_for_picture(**server, *window, expected), "");
 
   (*server)->send_close(*window);
   EXPECT_EQ(morvex.wait_exit(20s), 0);

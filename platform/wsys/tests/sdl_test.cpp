@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/wsys/sdl_keys.h"
 #include "testing/scoped_env.h"
@@ -175,6 +177,97 @@ TEST(SdlLoop, GrabbedPixelsAreWhatTheWindowShows) {
   EXPECT_EQ(center[0], 0x12);
   EXPECT_EQ(center[1], 0x80);
   EXPECT_EQ(center[2], 0xef);
+}
+
+// SDL repeats a touch as mouse events; only the mouse's own reach the
+// handler.
+TEST(SdlLoop, MouseEventsMadeFromTouchesAreDropped) {
+  auto server = testing::Xvfb::start();
+  ASSERT_TRUE(server) << server.error();
+  const testing::ScopedEnv display("DISPLAY", (*server)->display());
+  auto loop = wsys::make_sdl_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  std::vector<std::string> seen;
+  Driver driver;
+  driver.act = [&](wsys::EventLoop& l, wsys::LoopEvent& event) {
+    if (std::holds_alternative<wsys::loop_event::Resumed>(event)) {
+      wsys::WindowAttributes attributes;
+      attributes.title = "wsys touch";
+      attributes.inner_size = {200.0, 100.0, true};
+      attributes.position = wsys::PhysicalPosition{1000, 700};
+      const auto id = static_cast<std::uint32_t>(l.create_window(attributes)->value);
+      for (const std::uint32_t which : {SDL_TOUCH_MOUSEID, 0u}) {
+        SDL_Event e{};
+        e.motion = {SDL_MOUSEMOTION, 0, id, which, 0, static_cast<Sint32>(which % 7), 3, 0, 0};
+        SDL_PushEvent(&e);
+        e = {};
+        e.button = {SDL_MOUSEBUTTONDOWN, 0, id, which, SDL_BUTTON_LEFT, SDL_PRESSED, 1, 0, 0, 0};
+        SDL_PushEvent(&e);
+        e = {};
+        e.wheel.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = id;
+        e.wheel.which = which;
+        e.wheel.preciseY = 1.0f;
+        SDL_PushEvent(&e);
+      }
+      return;
+    }
+    if (const auto* moved = window_event<wsys::window_event::CursorMoved>(event)) {
+      // The X server's own crossing events may move the pointer too.
+      if (moved->y == 3.0) seen.push_back("move " + std::to_string(int(moved->x)));
+    }
+    if (window_event<wsys::window_event::MouseInput>(event)) seen.push_back("button");
+    if (window_event<wsys::window_event::MouseWheel>(event)) {
+      seen.push_back("wheel");
+      l.exit();
+    }
+  };
+  ASSERT_TRUE((*loop)->run(driver));
+  EXPECT_FALSE(driver.timed_out);
+  EXPECT_EQ(seen, (std::vector<std::string>{"move 0", "button", "wheel"}));
+}
+
+// A new Xft.dpi on the root while the loop runs answers the new scale and
+// tells every window.
+TEST(SdlLoop, ANewXftDpiRescalesTheWindows) {
+  auto server = testing::Xvfb::start(
+      {.width = 800, .height = 600, .resources = "Xft.dpi:\t96\n", .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  const testing::ScopedEnv display("DISPLAY", (*server)->display());
+  const testing::ScopedEnv gdk("GDK_SCALE", std::nullopt);
+  auto loop = wsys::make_sdl_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  std::vector<double> scales;
+  double answered = 0.0;
+  std::thread worker;
+  Driver driver;
+  driver.act = [&](wsys::EventLoop& l, wsys::LoopEvent& event) {
+    if (std::holds_alternative<wsys::loop_event::Resumed>(event)) {
+      wsys::WindowAttributes attributes;
+      attributes.title = "wsys dpi";
+      attributes.inner_size = {64.0, 32.0, true};
+      (void)l.create_window(attributes);
+      worker = std::thread([proxy = l.proxy()] { proxy.send(std::make_unique<Wake>()); });
+      return;
+    }
+    // The same resources again change nothing; the new value does.
+    if (std::holds_alternative<wsys::loop_event::User>(event)) {
+      (*server)->set_resources("Xft.dpi:\t96\n");
+      (*server)->set_resources("Xft.dpi:\t144\n");
+    }
+    if (const auto* window = std::get_if<wsys::loop_event::Window>(&event)) {
+      if (const auto* e = std::get_if<wsys::window_event::ScaleFactorChanged>(&window->event)) {
+        scales.push_back(e->scale);
+        answered = l.scale_factor(window->id);
+        l.exit();
+      }
+    }
+  };
+  ASSERT_TRUE((*loop)->run(driver));
+  worker.join();
+  EXPECT_FALSE(driver.timed_out);
+  EXPECT_EQ(scales, std::vector<double>{1.5});
+  EXPECT_DOUBLE_EQ(answered, 1.5);
 }
 
 // Without a window manager nothing is active; once the root names our

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "base/fatal.h"
 #include "tarn-core/trace.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tooling/readiness_file.h"
+#include "tarn/window/host/rescaled_size.h"
 #include "tarn/window/key_input.h"
 #include "tarn/window/monitors.h"
 #include "tarn/window/run_on_runtime.h"
@@ -430,7 +432,33 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
                  [&](const wsys::window_event::CloseRequested&) { close_request(loop); },
                  [&](const wsys::window_event::RedrawRequested&) { run_host_frame(loop); },
                  [&](const wsys::window_event::Resized& e) { resized(loop, e.size); },
-                 [&](const wsys::window_event::KeyboardInput& e) { key_input(loop, e.event); },
+                 // Onto a monitor of another scale: drawn at that scale.
+                 [&](const wsys::window_event::Moved&) {
+                   const auto scale = static_cast<float>(loop.scale_factor(window_->id));
+                   if (std::abs(scale - runtime_view().metrics.scale_factor) >
+                       std::numeric_limits<float>::epsilon()) {
+                     resized(loop, client_size(loop));
+                   }
+                 },
+                 // The loop answers the new scale already; the window keeps
+                 // its logical size.
+                 [&](const wsys::window_event::ScaleFactorChanged& e) {
+                   const wsys::PhysicalSize now = client_size(loop);
+                   const wsys::PhysicalSize size =
+                       rescaled_size(now, runtime_view().metrics.scale_factor, e.scale);
+                   if (size != now) loop.set_inner_size(window_->id, size);
+                   resized(loop, size);
+                 },
+                 [&](const wsys::window_event::Focused& e) {
+                   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks& app) {
+                     runtime.set_window_active(app, e.gained);
+                   });
+                   request_window_redraw(loop);
+                 },
+                 [&](const wsys::window_event::KeyboardInput& e) {
+                   // A key held when the focus came was pressed elsewhere.
+                   if (!e.synthetic) key_input(loop, e.event);
+                 },
                  [&](const wsys::window_event::ModifiersChanged& e) { modifiers_ = e.state; },
                  [&](const wsys::window_event::CursorMoved& e) { cursor_moved(loop, e); },
                  [&](const wsys::window_event::MouseInput& e) { mouse_input(loop, e); },

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/settings.h"
+#include "src/tests/app_driver.h"
+#include "src/tests/running_morvex.h"
+#include "src/tests/window_pictures.h"
+#include "tarn/testing/render_scene.h"
+#include "testing/fake_recorder.h"
+#include "testing/wait_until.h"
+#include "testing/xvfb.h"
+
+namespace morvex::app_testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The real program in its window on a private X server, and the same
+// arguments in process, where a test repeats the window's input.
+class MorvexUnderXTest {
+ public:
+  // `before` runs once the world exists and before the program starts.
+  void start(std::vector<std::string> args, std::optional<std::string> resources = std::nullopt,
+             const std::function<void(PrivateWorld&)>& before = {}) {
+    ::testing::use_private_font_folder();
+    if (before) before(world);
+    // Room for a 1800 × 1200 window placed for 1200 × 800: a grab needs
+    // the whole window on the screen.
+    auto made = ::testing::Xvfb::start(
+        {.width = 2600, .height = 1800, .resources = std::move(resources), .arguments = {}});
+    ASSERT_TRUE(made) << made.error();
+    server = std::move(*made);
+    morvex = std::make_unique<RunningMorvex>(*server, ready.path(), args, world.dir / "stderr.txt");
+    ASSERT_GT(morvex->pid(), 0);
+    ASSERT_FALSE(wait_ready(ready.path(), 30s).empty()) << "no readiness file";
+    auto found = server->find_window("Morvex");
+    ASSERT_TRUE(found) << found.error();
+    window = *found;
+    driver = std::make_unique<AppDriver>(std::move(args));
+  }
+
+  // XTest's click at the centre of the element keyed `key` where the
+  // in-process frame drew it; the driver takes the same click.
+  void click(std::string_view key) {
+    driver->show();
+    const std::optional<tarn::Point> at = driver->centre_of(key);
+    ASSERT_TRUE(at) << "no element " << key;
+    server->move_pointer_in(window, static_cast<std::int32_t>(std::lround(at->x)),
+                            static_cast<std::int32_t>(std::lround(at->y)));
+    server->click(1);
+    ASSERT_TRUE(driver->press(key));
+  }
+
+  // How the window differs from the driver's picture once it settles.
+  std::string shows_the_driver() {
+    const tarn::RgbaImage want =
+        tarn::testing::render_scene(driver->hooks(), tarn::testing::SceneSize{1200, 800, 1.0f, 1});
+    return wait_for_picture(*server, window, want);
+  }
+
+  // What the program printed on its standard error stream so far.
+  std::string printed() const {
+    std::ifstream in(world.dir / "stderr.txt");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  PrivateWorld world;
+  // No tray host answers on this bus.
+  testing::ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS",
+                         "unix:path=" + (world.dir / "no-bus").string()};
+  testing::TempFolder ready;
+  std::unique_ptr<::testing::Xvfb> server;
+  std::unique_ptr<RunningMorvex> morvex;
+  std::uint64_t window = 0;
+  std::unique_ptr<AppDriver> driver;
+};
+
+// One user action in the window, then the picture it must come to.
+struct Action {
+  // Clicked first, when given.
+  const char* click;
+  // Tapped after the click, as X names the key; the driver's key below.
+  const char* keysym;
+  std::optional<tarn::KeyEvent> key;
+};
+
+struct InputRun {
+  const char* name;
+  const char* scene;
+  std::vector<Action> actions;
+};
+
+tarn::KeyEvent tarn_key(tarn::Key key) {
+  return tarn::KeyEvent{std::move(key), false, false, false, false, false};
+}
+
+class MorvexInput : public ::testing::TestWithParam<InputRun> {};
+
+// Clicks and keys in the real window end where the same input ends in
+// process: each action's picture is polled for (with a bound), never
+// timed.
+TEST_P(MorvexInput, TheWindowShowsWhatTheSameInputDrawsInProcess) {
+  const InputRun& run = GetParam();
+  MorvexUnderXTest app;
+  app.start({"--snap=demo", "--scene", run.scene});
+  ASSERT_NE(app.driver, nullptr);
+  app.driver->scene(run.scene);
+  ASSERT_EQ(app.shows_the_driver(), "") << "before any input";
+  for (const Action& action : run.actions) {
+    SCOPED_TRACE(action.click ? action.click : action.keysym);
+    if (action.click != nullptr) app.click(action.click);
+    if (action.keysym != nullptr) {
+      app.server->tap_key(action.keysym);
+      ASSERT_TRUE(action.key);
+      (void)app.driver->key(*action.key);
+    }
+    EXPECT_EQ(app.shows_the_driver(), "");
+  }
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
+using Kind = tarn::Key::Kind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, MorvexInput,
+    ::testing::Values(
+        InputRun{"SettingsInTheTopBar", "history", {{"open-settings", nullptr, std::nullopt}}},
+        // The click on the status line gives the window the keyboard.
+        InputRun{"DigitsSwitchScreens",
+                 "history",
+                 {{"status-text", "2", tarn_key(tarn::Key::text_key("2"))},
+                  {nullptr, "3", tarn_key(tarn::Key::text_key("3"))},
+                  {nullptr, "1", tarn_key(tarn::Key::text_key("1"))}}},
+        // A click inside the dialog keeps it open.
+        InputRun{"EscapeClosesTheDeleteDialog",
+                 "delete",
+                 {{"delete-question", "Escape", tarn_key(tarn::Key::named(Kind::Escape))}}}),
+    [](const ::testing::TestParamInfo<InputRun>& info) { return info.param.name; });
+
+// Save on the settings form of a live run sends the form, as the recorder
+// gave it, back to the recorder.
+TEST(MorvexSettingsWindow, SaveSendsTheFormToTheRecorder) {
+  MorvexUnderXTest app;
+  std::unique_ptr<::testing::FakeRecorder> recorder;
+  const json::Value settings = Settings::defaults().to_value().value();
+  app.start({"--snap=e2e", "--live", "--scene", "settings"}, std::nullopt,
+            [&](PrivateWorld& world) {
+              recorder = std::make_unique<::testing::FakeRecorder>(
+                  world.dir / "record-daemon-scratch");
+              recorder->on("getStatus", [](const ::testing::FakeRequest& r) {
+                return ::testing::FakeAnswer::data(
+                    r, {{"status", "monitoring"}, {"is_recording", false}});
+              });
+              recorder->on("getSettings", [settings](const ::testing::FakeRequest& r) {
+                return ::testing::FakeAnswer::data(r, settings);
+              });
+              // Every other request succeeds, so that no notice moves the
+              // form down from where the driver draws it.
+              recorder->on_any(
+                  [](const ::testing::FakeRequest& r) { return ::testing::FakeAnswer::no_data(r); });
+              recorder->on("getAudioDevices", [](const ::testing::FakeRequest& r) {
+                return ::testing::FakeAnswer::data(
+                    r, {{"input_devices", json::Array{}},
+                        {"output_devices", json::Array{}}});
+              });
+            });
+  ASSERT_NE(app.driver, nullptr);
+  app.driver->scene("settings");
+  const auto saves = [&] {
+    std::vector<::testing::FakeRequest> out;
+    for (const ::testing::FakeRequest& r : recorder->requests())
+      if (r.command == "updateSettings") out.push_back(r);
+    return out;
+  };
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        for (const ::testing::FakeRequest& r : recorder->requests())
+          if (r.command == "getSettings") return true;
+        return false;
+      },
+      20s));
+  // Save does nothing until the form has loaded the reply: the click is
+  // repeated, within a bound, until one save goes out.
+  const auto at = [&] {
+    app.driver->show();
+    return app.driver->centre_of("save");
+  }();
+  ASSERT_TRUE(at);
+  app.server->move_pointer_in(app.window, static_cast<std::int32_t>(std::lround(at->x)),
+                              static_cast<std::int32_t>(std::lround(at->y)));
+  for (int i = 0; i < 20 && saves().empty(); ++i) {
+    app.server->click(1);
+    (void)::testing::wait_until([&] { return !saves().empty(); }, 1s);
+  }
+  const std::vector<::testing::FakeRequest> sent = saves();
+  std::string commands;
+  for (const ::testing::FakeRequest& r : recorder->requests())
+    commands += r.command + " ";
+  ASSERT_FALSE(sent.empty()) << "the recorder heard: " << commands << app.printed();
+  EXPECT_EQ(sent[0].message.at("payload"), settings);
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
+// The review of the demo's sample game with a clip on disk: this build
+// plays no video, so the stage shows the failed player's text, in the
+// window as in process.
+TEST(MorvexReviewWindow, TheStageShowsTheFailedPlayersText) {
+  MorvexUnderXTest app;
+  std::optional<testing::ScopedEnv> video;
+  app.start({"--snap=demo", "--scene", "review"}, std::nullopt, [&](PrivateWorld& world) {
+    world.dir.write("sample.mp4", "v");
+    video.emplace("MV_DEMO_VIDEO", (world.dir / "sample.mp4").string());
+  });
+  ASSERT_NE(app.driver, nullptr);
+  app.driver->scene("review");
+  EXPECT_NE(app.driver->tree().find("video playback is not available in this build"),
+            std::string::npos);
+  // The picture's scrubber is drawn before it knows its width, so only the
+  // stage is compared.
+  app.driver->show();
+  const std::optional<tarn::Rect> stage = app.driver->box_of("stage");
+  ASSERT_TRUE(stage);
+  const tarn::RgbaImage want = tarn::testing::render_scene(
+      app.driver->hooks(), tarn::testing::SceneSize{1200, 800, 1.0f, 1});
+  const PictureRegion region{static_cast<std::uint32_t>(stage->x),
+                             static_cast<std::uint32_t>(stage->y),
+                             static_cast<std::uint32_t>(stage->width),
+                             static_cast<std::uint32_t>(stage->height)};
+  EXPECT_EQ(wait_for_picture(*app.server, app.window, want, region), "") << app.printed();
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
+// A root resource of 144 dots per inch draws the window at 1.5: its
+// 1200 × 800 points take 1800 × 1200 pixels, as the same scene draws at
+// that scale in process.
+TEST(MorvexScaledWindow, XftDpiOf144DrawsAtOneAndAHalf) {
+  MorvexUnderXTest app;
+  app.start({"--snap=demo", "--scene", "history"}, "Xft.dpi:\t144\n");
+  ASSERT_NE(app.driver, nullptr);
+  app.driver->scene("history");
+  const tarn::RgbaImage want = tarn::testing::render_scene(
+      app.driver->hooks(), tarn::testing::SceneSize{1200, 800, 1.5f, 1});
+  ASSERT_EQ(want.width, 1800u);
+  ASSERT_EQ(want.height, 1200u);
+  EXPECT_EQ(wait_for_picture(*app.server, app.window, want), "");
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
+// A new `Xft.dpi` while the program runs rescales the open window: it keeps
+// its points and takes the new scale's pixels.
+TEST(MorvexScaledWindow, ANewXftDpiRescalesTheOpenWindow) {
+  MorvexUnderXTest app;
+  app.start({"--snap=demo", "--scene", "history"}, "Xft.dpi:\t96\n");
+  ASSERT_NE(app.driver, nullptr);
+  app.driver->scene("history");
+  ASSERT_EQ(app.shows_the_driver(), "");
+  app.server->set_resources("Xft.dpi:\t144\n");
+  const tarn::RgbaImage want = tarn::testing::render_scene(
+      app.driver->hooks(), tarn::testing::SceneSize{1200, 800, 1.5f, 1});
+  EXPECT_EQ(wait_for_picture(*app.server, app.window, want), "") << app.printed();
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
+}  // namespace
+}  // namespace morvex::app_testing

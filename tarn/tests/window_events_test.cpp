@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/wsys/headless.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/scripted_hooks.h"
+#include "tarn/tests/runtime_fixture.h"
+#include "tarn/window/host/app_host.h"
+#include "tarn/window/host/rescaled_size.h"
+
+namespace tarn {
+namespace {
+
+namespace we = wsys::window_event;
+
+// A 200 × 100 point window on the headless back end at `scale`.
+struct ScriptedWindow {
+  explicit ScriptedWindow(double scale) {
+    loop.set_monitors({{"M", 0, 0, 0, 3840, 2160, scale, true, 0}});
+    loop.set_scale(scale);
+    auto made = std::make_unique<testing::ScriptedHooks>(StatesView::of(app));
+    made->held_runtime = test::make_runtime(200, 100, 1);
+    hooks = made.get();
+    WindowSpec spec;
+    spec.title = "events";
+    spec.size = {200.0f, 100.0f};
+    host = open_window(std::move(spec), std::move(made), loop.proxy(), 0);
+    host->resume(loop);
+  }
+  [[nodiscard]] Runtime& runtime() const { return *hooks->held_runtime; }
+  [[nodiscard]] const wsys::HeadlessWindow& window() const {
+    return *loop.window(*host->window_id());
+  }
+  void send(wsys::WindowEvent event) { host->window_event(loop, *host->window_id(), std::move(event)); }
+
+  struct App {
+  } app;
+  wsys::HeadlessLoop loop;
+  testing::ScriptedHooks* hooks = nullptr;
+  std::unique_ptr<AppHost> host;
+};
+
+wsys::KeyEvent key_a(bool repeat) {
+  wsys::KeyEvent key;
+  key.logical = {wsys::LogicalKey::Kind::Character, "a"};
+  key.physical = 19;
+  key.repeat = repeat;
+  return key;
+}
+
+// The key presses the runtime queued, with their repeat flags.
+std::vector<bool> queued_repeats(const Runtime& rt) {
+  std::vector<bool> repeats;
+  for (const QueuedInput& q : rt.input.input_queue)
+    if (const auto* key = std::get_if<input::Key>(&q.event)) repeats.push_back(key->key.repeat);
+  return repeats;
+}
+
+struct EventCase {
+  const char* name;
+  double scale;
+  std::vector<wsys::WindowEvent> events;
+  std::function<void(const ScriptedWindow&)> check;
+  // The scale the window system answers from the first event on.
+  std::optional<double> system_scale = std::nullopt;
+};
+
+// Each scripted event reaches the runtime as the call it stands for, in
+// logical units.
+TEST(WindowEvents, ScriptedEventsReachTheRuntimeInLogicalUnits) {
+  const std::vector<EventCase> cases = {
+      {"a move at scale 1", 1.0, {we::CursorMoved{150.0, 75.0}},
+       [](const ScriptedWindow& w) {
+         EXPECT_EQ(w.runtime().pointer.state.position, (Point{150.0f, 75.0f}));
+       }},
+      {"a move at scale 1.5", 1.5, {we::CursorMoved{150.0, 75.0}},
+       [](const ScriptedWindow& w) {
+         EXPECT_EQ(w.runtime().pointer.state.position, (Point{100.0f, 50.0f}));
+       }},
+      {"the pointer leaves", 1.0, {we::CursorMoved{10.0, 10.0}, we::CursorLeft{}},
+       [](const ScriptedWindow& w) { EXPECT_FALSE(w.runtime().pointer.state.position); }},
+      {"focus lost", 1.0, {we::Focused{false}},
+       [](const ScriptedWindow& w) {
+         EXPECT_EQ(w.runtime().window.activity, WindowActivity::Inactive);
+       }},
+      {"focus gained", 1.0, {we::Focused{false}, we::Focused{true}},
+       [](const ScriptedWindow& w) {
+         EXPECT_EQ(w.runtime().window.activity, WindowActivity::Active);
+       }},
+      {"a repeated key keeps its flag", 1.0,
+       {we::KeyboardInput{key_a(false), false}, we::KeyboardInput{key_a(true), false}},
+       [](const ScriptedWindow& w) {
+         EXPECT_EQ(queued_repeats(w.runtime()), (std::vector<bool>{false, true}));
+       }},
+      {"a key held when the focus came is dropped", 1.0, {we::KeyboardInput{key_a(false), true}},
+       [](const ScriptedWindow& w) { EXPECT_TRUE(queued_repeats(w.runtime()).empty()); }},
+      {"a minimised window keeps its metrics", 1.5, {we::Resized{{0, 0}}},
+       [](const ScriptedWindow& w) {
+         EXPECT_EQ(w.runtime().metrics.logical_width, 200.0f);
+         EXPECT_EQ(w.runtime().metrics.logical_height, 100.0f);
+       }},
+      {"a resize at 1.5", 1.5, {we::Resized{{450, 300}}},
+       [](const ScriptedWindow& w) {
+         EXPECT_EQ(w.runtime().metrics.logical_width, 300.0f);
+         EXPECT_EQ(w.runtime().metrics.logical_height, 200.0f);
+         EXPECT_EQ(w.runtime().metrics.scale_factor, 1.5f);
+       }},
+      {"a new scale keeps the points", 1.0, {we::ScaleFactorChanged{1.5}},
+       [](const ScriptedWindow& w) {
+         EXPECT_EQ(w.window().size, (wsys::PhysicalSize{300, 150}));
+         EXPECT_EQ(w.runtime().metrics.logical_width, 200.0f);
+         EXPECT_EQ(w.runtime().metrics.logical_height, 100.0f);
+         EXPECT_EQ(w.runtime().metrics.scale_factor, 1.5f);
+       },
+       1.5},
+      {"a move onto a monitor of another scale", 1.0, {we::Moved{{10, 10}}},
+       [](const ScriptedWindow& w) {
+         EXPECT_EQ(w.runtime().metrics.logical_width, 200.0f / 1.25f);
+         EXPECT_EQ(w.runtime().metrics.scale_factor, 1.25f);
+       },
+       1.25},
+  };
+  for (const EventCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedWindow w(c.scale);
+    ASSERT_TRUE(w.host->window_id());
+    if (c.system_scale) w.loop.set_scale(*c.system_scale);
+    for (const wsys::WindowEvent& e : c.events)
+      w.send(e);
+    c.check(w);
+  }
+}
+
+TEST(WindowEvents, ARescaledSideRoundsHalvesAwayFromZeroWithinRange) {
+  struct Case {
+    wsys::PhysicalSize inner;
+    float from;
+    double to;
+    wsys::PhysicalSize want;
+  };
+  constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
+  for (const Case& c : {
+           Case{{200, 100}, 1.0f, 1.5, {300, 150}},
+           Case{{301, 99}, 1.0f, 1.5, {452, 149}},  // 451.5 and 148.5 round up
+           Case{{300, 150}, 1.5f, 1.0, {200, 100}},
+           Case{{kMax, 1}, 1.0f, 2.0, {kMax, 2}},
+           Case{{200, 100}, 0.0f, 2.0, {200, 100}},
+       }) {
+    EXPECT_EQ(rescaled_size(c.inner, c.from, c.to), c.want)
+        << c.inner.width << " x " << c.inner.height << " from " << c.from << " to " << c.to;
+  }
+}
+
+}  // namespace
+}  // namespace tarn
