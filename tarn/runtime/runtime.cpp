@@ -118,10 +118,10 @@ std::optional<DragOutRecord> Runtime::take_pending_drag_out() {
     r.width *= z;
     r.height *= z;
   };
-  zoom_rect(record->first);
-  zoom_rect(record->second);
-  record->point.x *= z;
-  record->point.y *= z;
+  zoom_rect(record->visible);
+  zoom_rect(record->drawn);
+  record->press_point.x *= z;
+  record->press_point.y *= z;
   return record;
 }
 
