@@ -7,10 +7,21 @@ bool same_cursor_image(const CursorImage& a, const CursorImage& b) {
          (base::Rc<std::string>::ptr_eq(a.bytes, b.bytes) || *a.bytes == *b.bytes);
 }
 
+namespace {
+
+struct SameCursor {
+  bool operator()(CursorKind a, CursorKind b) const { return a == b; }
+  bool operator()(const CursorImage& a, const CursorImage& b) const {
+    return same_cursor_image(a, b);
+  }
+  bool operator()(CursorKind, const CursorImage&) const { return false; }
+  bool operator()(const CursorImage&, CursorKind) const { return false; }
+};
+
+}  // namespace
+
 bool same_cursor(const CursorRequest& a, const CursorRequest& b) {
-  if (a.index() != b.index()) return false;
-  if (const auto* kind = std::get_if<CursorKind>(&a)) return *kind == std::get<CursorKind>(b);
-  return same_cursor_image(std::get<CursorImage>(a), std::get<CursorImage>(b));
+  return std::visit(SameCursor{}, a, b);
 }
 
 }  // namespace tarn
