@@ -118,14 +118,14 @@ TEST(CursorCache, KeepsTheNewestEntriesWithinItsLimits) {
   EXPECT_TRUE(
       std::holds_alternative<SharedCursor>(cursor_cache_lookup(cache, png_image(4, 4), 2.0f)));
   // 256 px at scale 9 takes 5.3 MB of pixels, at scale 8 4.2 MB: together
-  // they pass the byte limit, so the older goes.
-  ASSERT_TRUE(build_image_cursor(cache, png_image(256, 256), 9.0f, sink));
-  ASSERT_TRUE(build_image_cursor(cache, png_image(256, 256), 8.0f, sink));
+  // they pass the byte limit, so the older goes. Pixel art scales cheaply.
+  CursorImage big = png_image(256, 256);
+  big.pixelated = 1;
+  ASSERT_TRUE(build_image_cursor(cache, big, 9.0f, sink));
+  ASSERT_TRUE(build_image_cursor(cache, big, 8.0f, sink));
   EXPECT_LE(cache.bytes, kCursorCacheBytes);
-  EXPECT_TRUE(std::holds_alternative<CursorNotCached>(
-      cursor_cache_lookup(cache, png_image(256, 256), 9.0f)));
-  EXPECT_TRUE(
-      std::holds_alternative<SharedCursor>(cursor_cache_lookup(cache, png_image(256, 256), 8.0f)))
+  EXPECT_TRUE(std::holds_alternative<CursorNotCached>(cursor_cache_lookup(cache, big, 9.0f)));
+  EXPECT_TRUE(std::holds_alternative<SharedCursor>(cursor_cache_lookup(cache, big, 8.0f)))
       << "the newest stays";
 }
 
