@@ -10,12 +10,22 @@ namespace {
 
 constexpr double kLobes = 3.0;
 
+// A filter kernel and how far from its centre it reaches.
+struct Kernel {
+  double (*weight)(double x);
+  double radius;
+};
+
 double lanczos3(double x) {
   x = std::abs(x);
   if (x < 1e-9) return 1.0;
   if (x >= kLobes) return 0.0;
   double px = std::numbers::pi * x;
   return kLobes * std::sin(px) * std::sin(px / kLobes) / (px * px);
+}
+
+double triangle(double x) {
+  return std::max(0.0, 1.0 - std::abs(x));
 }
 
 // The weights one output position takes from a run of source positions,
@@ -25,9 +35,9 @@ struct Tap {
   std::vector<float> weights;
 };
 
-std::vector<Tap> taps_for(uint32_t source_size, uint32_t target_size) {
+std::vector<Tap> taps_for(Kernel kernel, uint32_t source_size, uint32_t target_size) {
   double scale = static_cast<double>(source_size) / target_size;
-  double support = kLobes * std::max(1.0, scale);
+  double support = kernel.radius * std::max(1.0, scale);
   double stretch = std::max(1.0, scale);
   std::vector<Tap> taps(target_size);
   for (uint32_t i = 0; i < target_size; ++i) {
@@ -39,7 +49,7 @@ std::vector<Tap> taps_for(uint32_t source_size, uint32_t target_size) {
     tap.first = first;
     double sum = 0.0;
     for (int s = first; s < end; ++s) {
-      double w = lanczos3((s + 0.5 - centre) / stretch);
+      double w = kernel.weight((s + 0.5 - centre) / stretch);
       tap.weights.push_back(static_cast<float>(w));
       sum += w;
     }
@@ -106,16 +116,41 @@ RgbaImage to_image(const std::vector<float>& pixels, uint32_t width, uint32_t he
   return out;
 }
 
-}  // namespace
-
-RgbaImage resample_lanczos3(const RgbaImage& source, uint32_t width, uint32_t height) {
+RgbaImage resample_with(Kernel kernel, const RgbaImage& source, uint32_t width, uint32_t height) {
   if (source.width == 0 || source.height == 0)
     return RgbaImage{width, height, source.premultiplied,
                      std::vector<uint8_t>(size_t{width} * height * 4, 0)};
   std::vector<float> pixels = premultiplied_floats(source);
-  pixels = filter_pass(pixels, source.width, source.height, taps_for(source.width, width), true);
-  pixels = filter_pass(pixels, width, source.height, taps_for(source.height, height), false);
+  pixels =
+      filter_pass(pixels, source.width, source.height, taps_for(kernel, source.width, width), true);
+  pixels =
+      filter_pass(pixels, width, source.height, taps_for(kernel, source.height, height), false);
   return to_image(pixels, width, height, source.premultiplied);
+}
+
+}  // namespace
+
+RgbaImage resample_lanczos3(const RgbaImage& source, uint32_t width, uint32_t height) {
+  return resample_with(Kernel{lanczos3, kLobes}, source, width, height);
+}
+
+RgbaImage resample_triangle(const RgbaImage& source, uint32_t width, uint32_t height) {
+  return resample_with(Kernel{triangle, 1.0}, source, width, height);
+}
+
+RgbaImage resample_nearest(const RgbaImage& source, uint32_t width, uint32_t height) {
+  RgbaImage out{width, height, source.premultiplied,
+                std::vector<uint8_t>(size_t{width} * height * 4, 0)};
+  if (source.width == 0 || source.height == 0) return out;
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint64_t sy = (2 * uint64_t{y} + 1) * source.height / (2 * uint64_t{height});
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint64_t sx = (2 * uint64_t{x} + 1) * source.width / (2 * uint64_t{width});
+      std::copy_n(&source.pixels[(sy * source.width + sx) * 4], 4,
+                  &out.pixels[(size_t{y} * width + x) * 4]);
+    }
+  }
+  return out;
 }
 
 }  // namespace tarn

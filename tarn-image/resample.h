@@ -1,7 +1,8 @@
 #pragma once
 
-// Resizing pictures with a three-lobe Lanczos filter: window icons are cut
-// from one large image to every size a window system asks for.
+// Resizing pictures: window icons are cut from one large image with a
+// three-lobe Lanczos filter; cursors take a triangle filter, or the nearest
+// pixel when their picture is pixel art.
 
 #include <cstdint>
 
@@ -15,5 +16,9 @@ namespace tarn {
 // Colour is filtered premultiplied, so clear pixels lend no colour to the
 // edges beside them; the result keeps the source's alpha form.
 RgbaImage resample_lanczos3(const RgbaImage& source, uint32_t width, uint32_t height);
+// As resample_lanczos3 with a triangle (linear) filter, which never rings.
+RgbaImage resample_triangle(const RgbaImage& source, uint32_t width, uint32_t height);
+// Each target pixel copies the source pixel under its centre.
+RgbaImage resample_nearest(const RgbaImage& source, uint32_t width, uint32_t height);
 
 }  // namespace tarn

@@ -109,6 +109,10 @@ struct El {
   El disabled(bool flag) &&;
   El focusable(bool flag) &&;
   El focus_group() &&;
+  // On a focus group: focus that moves onto an item presses it.
+  El follow_focus() &&;
+  // Pressed by Enter when nothing else takes Enter.
+  El default_action() &&;
   El selected(bool flag) &&;
   El focus_fill(Color c) &&;
   El focus_ring(float width, float offset, Color c) &&;
@@ -282,6 +286,20 @@ struct El {
     handlers_mut().on_drag = shared_typed_handler<void(DragRecord&, HandlerCx&)>(std::move(f));
     return std::move(*this);
   }
+  // The callable answers what a press that travelled far enough drags out
+  // of the window (an optional DragOutPayload).
+  template <class F>
+  El drag_out_source(F f) && {
+    handlers_mut().drag_out_source =
+        shared_typed_handler<std::optional<DragOutPayload>()>(std::move(f));
+    return std::move(*this);
+  }
+  El drag_out_threshold(float distance) &&;
+  // Delivers the press when the button goes down.
+  El press_on_down() &&;
+  // While pressed, the press channel moves to the value (a scale, say).
+  El press_value(float value) &&;
+  El cursor(CursorRequest request) &&;
   template <class F>
   El on_layout_tx(F f) && {
     handlers_mut().on_layout_tx = shared_typed_handler<void(const Rect&, HandlerCx&)>(std::move(f));

@@ -96,6 +96,16 @@ El El::focus_group() && {
   return std::move(*this);
 }
 
+El El::follow_focus() && {
+  semantics_mut().behaviour_mut().follow_focus = 1;
+  return std::move(*this);
+}
+
+El El::default_action() && {
+  semantics_mut().behaviour_mut().default_action = 1;
+  return std::move(*this);
+}
+
 El El::selected(bool flag) && {
   if (!flag && !(semantics && (*semantics)->behaviour)) return std::move(*this);
   semantics_mut().behaviour_mut().selected = flag ? 1 : 0;

@@ -73,6 +73,10 @@ struct Behaviour {
   std::uint8_t delegates_focus = 0;
   // 1: while the element is open, focus and keys stay inside it.
   std::uint8_t modal = 0;
+  // 1: Enter presses the element when nothing else takes Enter.
+  std::uint8_t default_action = 0;
+  // 1, on a focus group: moving focus onto an item presses it.
+  std::uint8_t follow_focus = 0;
 };
 
 // What a window last applied of a live binding: the cell's last sample,

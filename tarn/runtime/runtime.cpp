@@ -2,6 +2,7 @@
 
 #include "tarn/env_settings.h"
 #include "tarn/runtime/focus/focus_set.h"
+#include "tarn/runtime/input/pointer.h"
 #include "tarn/runtime/paint/clear_color.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/queries/focus_queries.h"
@@ -118,10 +119,10 @@ std::optional<DragOutRecord> Runtime::take_pending_drag_out() {
     r.width *= z;
     r.height *= z;
   };
-  zoom_rect(record->first);
-  zoom_rect(record->second);
-  record->point.x *= z;
-  record->point.y *= z;
+  zoom_rect(record->visible);
+  zoom_rect(record->drawn);
+  record->press_point.x *= z;
+  record->press_point.y *= z;
   return record;
 }
 
@@ -157,7 +158,9 @@ std::optional<std::uint32_t> Runtime::find_element_by_path(std::string_view path
 }
 
 void Runtime::focus_set(std::optional<std::string> key, std::uint8_t focus_visible) {
-  tarn::focus_set(focus_state.focus, pending_replies, std::move(key), focus_visible);
+  field_press_focus_moved(pointer.state, key);
+  tarn::focus_set(FocusSetCx{focus_state.focus, pending_replies, tree.nodes}, std::move(key),
+                  focus_visible != 0, false);
 }
 
 std::optional<std::uint32_t> Runtime::focused_element() const {

@@ -7,6 +7,10 @@ const Handlers& empty_handlers() {
   return empty;
 }
 
+bool has_drag_out_data(const DragOutPayload& payload) {
+  return !payload.files.empty() || payload.text || payload.png;
+}
+
 bool dismisses(const Handlers& handlers, DismissTrigger trigger) {
   if (!handlers.dismiss) return false;
   return trigger == DismissTrigger::Escape ||

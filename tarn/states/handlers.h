@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tarn-core/live.h"
 #include "tarn-core/rect.h"
 #include "tarn-core/shape.h"
+#include "tarn/states/cursor_request.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/states.h"
 
@@ -49,6 +51,16 @@ struct NearEndGroup {
   SharedStateFn<bool(bool more)> handler;
 };
 
+// What an element hands the window system to drag out of the window: files,
+// and a text or a PNG picture beside them. Nothing starts when it is empty.
+struct DragOutPayload {
+  std::vector<std::string> files;
+  std::optional<std::string> text;
+  std::optional<std::string> png;
+};
+
+[[nodiscard]] bool has_drag_out_data(const DragOutPayload& payload);
+
 // Modes of the dismiss slot and of the other kind bytes.
 enum class DismissMode : std::uint8_t { EscapeOnly = 0, EscapeOrPressOutside = 1, Empty = 2 };
 
@@ -71,6 +83,9 @@ struct Handlers {
   Slot<void(DragRecord&, HandlerCx&)> on_drag;
   Slot<void(HandlerCx&)> on_drag_start;
   Slot<void(std::uint8_t outcome, HandlerCx&)> on_drag_end;
+  // Asked, without a context, once a press travelled past the drag-out
+  // threshold; nothing means nothing to drag.
+  Slot<std::optional<DragOutPayload>()> drag_out_source;
   // Window coordinates; reported when a side moved by more than half a pixel.
   Slot<void(const Rect&, HandlerCx&)> on_layout_tx;
   Slot<void(const Rect&)> on_screen_layout_tx;
@@ -90,6 +105,14 @@ struct Handlers {
   float hover_delays[2] = {0.0f, 0.0f};
   // A touch drag reaches on_drag only when set.
   std::uint8_t touch_drag = 0;
+  // 1: the press is delivered when the button goes down, not on release.
+  std::uint8_t press_on_down = 0;
+  // How far a press travels before drag_out_source is asked; 4 when unset.
+  std::optional<float> drag_out_threshold;
+  // What the pressed element's press channel moves to (a scale, say).
+  std::optional<float> press_value;
+  // The cursor over the element; unset leaves the choice to its ancestors.
+  std::optional<CursorRequest> cursor;
 };
 
 // The element without a record reads this one, so the two never differ.

@@ -163,6 +163,11 @@ std::vector<std::string> pointer_events(const Runtime& rt) {
           if constexpr (std::is_same_v<E, input::Dismiss>) out.push_back("dismiss " + e.path);
           if constexpr (std::is_same_v<E, input::Drag>)
             out.push_back("drag " + std::to_string(e.record.phase) + " " + e.path);
+          if constexpr (std::is_same_v<E, input::DragStart>) out.push_back("drag out " + e.path);
+          if constexpr (std::is_same_v<E, input::DragEnd>)
+            out.push_back("drag end " +
+                          std::string(drag_outcome_name(static_cast<std::uint8_t>(e.outcome))) +
+                          " " + e.path);
         },
         q.event);
   }
@@ -176,14 +181,14 @@ struct PointerStep {
   double at = 0.0;
 };
 
-void run_steps(Runtime& rt, const std::vector<PointerStep>& steps) {
+void run_steps(Runtime& rt, const std::vector<PointerStep>& steps, AppHooks* hooks = nullptr) {
   for (const PointerStep& s : steps) {
     switch (s.step) {
       case Step::Press:
         host_pointer_press(rt, s.p, s.at);
         break;
       case Step::Move:
-        host_pointer_move(rt, s.p, s.at);
+        host_pointer_move(rt, s.p, s.at, hooks);
         break;
       case Step::Release:
         host_pointer_release(rt, s.p, s.at);
@@ -193,19 +198,34 @@ void run_steps(Runtime& rt, const std::vector<PointerStep>& steps) {
 }
 
 // "b" (0, 0, 100 × 40) takes presses and double presses, "drag" below it
-// drags, "dialog" stands for an open modal with "b" outside its scope.
+// drags, "out" below that presses, drags and drags its text out of the
+// window, "down" presses when the button goes down; "dialog" stands for
+// an open modal with "b" outside its scope.
 struct PressScene {
   PressScene() : rt(make_runtime()) {
     root = add_node(*rt, std::nullopt, "root");
     b = add_node(*rt, root, "b");
     drag = add_node(*rt, root, "drag");
+    out = add_node(*rt, root, "out");
+    down = add_node(*rt, root, "down");
     dialog = add_node(*rt, root, "dialog");
     give_press(*rt, b);
     handlers_of(*rt, b).on_double_press = noop<void(HandlerCx&)>();
     handlers_of(*rt, drag).on_drag = noop<void(DragRecord&, HandlerCx&)>();
+    give_press(*rt, out);
+    handlers_of(*rt, out).on_drag = noop<void(DragRecord&, HandlerCx&)>();
+    handlers_of(*rt, out).drag_out_source =
+        shared_typed_handler<std::optional<DragOutPayload>()>([](std::string& text) {
+          return DragOutPayload{{}, text, std::nullopt};
+        });
+    give_press(*rt, down);
+    handlers_of(*rt, down).press_on_down = 1;
     paint_hit(*rt, b, Rect{0, 0, 100, 40});
     paint_hit(*rt, drag, Rect{0, 50, 100, 40});
+    paint_hit(*rt, out, Rect{0, 100, 100, 40});
+    paint_hit(*rt, down, Rect{0, 150, 100, 40});
     rt->pointer.state.double_click_interval = 0.5;
+    rt->pointer.drag_out_mode = true;
   }
 
   void open_modal(DismissMode mode) {
@@ -218,7 +238,7 @@ struct PressScene {
   }
 
   std::unique_ptr<Runtime> rt;
-  std::uint32_t root = 0, b = 0, drag = 0, dialog = 0;
+  std::uint32_t root = 0, b = 0, drag = 0, out = 0, down = 0, dialog = 0;
 };
 
 TEST(PointerPress, SequencesQueueTheirEvents) {
@@ -260,13 +280,57 @@ TEST(PointerPress, SequencesQueueTheirEvents) {
        {{Press, {10, 60}, 0.0}, {Move, {30, 60}, 0.1}, {Release, {30, 60}, 0.2}},
        {"drag 0 root/drag", "drag 1 root/drag", "drag 2 root/drag"},
        0},
+      {"a drag-out starts past its threshold (3, 3 against 4)",
+       {{Press, {10, 110}, 0.0}, {Move, {13, 113}, 0.1}, {Release, {13, 113}, 0.2}},
+       {"drag out root/out"},
+       1},
+      {"but not within it (2, 3), and the element drags no steps of its own",
+       {{Press, {10, 110}, 0.0}, {Move, {12, 113}, 0.1}, {Release, {12, 113}, 0.2}},
+       {"press root/out"},
+       1},
+      {"a second drag-out cancels the pending one",
+       {{Press, {10, 110}, 0.0},
+        {Move, {20, 110}, 0.1},
+        {Press, {10, 110}, 1.0},
+        {Move, {20, 110}, 1.1}},
+       {"drag out root/out", "drag end Cancelled root/out", "drag out root/out"},
+       1},
+      {"a press on down comes once, when the button goes down",
+       {{Press, {10, 160}, 0.0}, {Release, {10, 160}, 0.1}},
+       {"press root/down"},
+       1},
   };
+  std::string dragged = "dragged text";
+  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(dragged);
   for (const Case& c : cases) {
     PressScene s;
-    run_steps(*s.rt, c.steps);
+    run_steps(*s.rt, c.steps, &hooks);
     EXPECT_EQ(pointer_events(*s.rt), c.events) << c.name;
     EXPECT_EQ(s.rt->pointer.state.plain_clicks.count, c.click_count) << c.name;
   }
+}
+
+TEST(PointerPress, ADragOutKeepsWhatTheHostDrags) {
+  PressScene s;
+  std::string dragged = "dragged text";
+  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(dragged);
+  run_steps(*s.rt, {{Step::Press, {10, 110}, 0.0}, {Step::Move, {10, 130}, 0.1}}, &hooks);
+  const std::optional<DragOutRecord>& pending = s.rt->pointer.pending_drag_out;
+  ASSERT_TRUE(pending);
+  EXPECT_EQ(pending->path, "root/out");
+  EXPECT_EQ(pending->payload.text, "dragged text");
+  EXPECT_EQ(pending->visible, (Rect{0, 100, 100, 40}));
+  EXPECT_EQ(pending->press_point, (Point{10, 110}));
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(s.rt->pointer.state.press))
+      << "the press ended";
+
+  PressScene quiet;
+  handlers_of(*quiet.rt, quiet.out).drag_out_source =
+      shared_typed_handler<std::optional<DragOutPayload>()>(
+          [](std::string&) { return std::optional<DragOutPayload>(DragOutPayload{}); });
+  run_steps(*quiet.rt, {{Step::Press, {10, 110}, 0.0}, {Step::Move, {10, 130}, 0.1}}, &hooks);
+  EXPECT_FALSE(quiet.rt->pointer.pending_drag_out) << "nothing to drag starts nothing";
+  EXPECT_TRUE(pointer_events(*quiet.rt).empty());
 }
 
 TEST(PointerPress, APressOutsideAnOpenModalOnlyDismissesIt) {

@@ -91,7 +91,8 @@ void delegate_focus(const ModalFocusCx& cx) {
     if (!target || target->focus_target == 0) continue;
     if (focusable_ancestor(cx.tree.nodes, i) != container || !is_focusable(cx.tree.nodes, i))
       continue;
-    focus_set(cx.focus.focus, cx.replies, cx.tree.nodes[i].path, cx.focus.focus.focus_visible);
+    focus_set(FocusSetCx{cx.focus.focus, cx.replies, cx.tree.nodes}, cx.tree.nodes[i].path,
+              cx.focus.focus.focus_visible != 0, false);
     return;
   }
 }

@@ -2,16 +2,35 @@
 
 #include <utility>
 
+#include "tarn/runtime/focus/focus_command.h"
 #include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/focus/landmark.h"
 #include "tarn/runtime/pending_replies.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
+namespace {
 
-void focus_set(FocusRecord& focus, PendingReplies& replies, std::optional<std::string> key,
-               std::uint8_t focus_visible) {
-  focus.focused_key = std::move(key);
-  focus.focus_visible = focus_visible;
-  replies.on_focus(focus.focused_key);
+void remember_in_landmark(const FocusSetCx& cx) {
+  const std::optional<std::string>& path = cx.focus.focused_key;
+  if (!path) return;
+  for (std::uint32_t i = 0; i < cx.nodes.size(); ++i) {
+    if (cx.nodes[i].path != *path) continue;
+    const FoundIndex landmark = nearest_landmark(cx.nodes, i);
+    if (landmark.found) remember_scope_focus(cx.focus, cx.nodes[landmark.index].path, *path);
+    return;
+  }
+}
+
+}  // namespace
+
+bool focus_set(const FocusSetCx& cx, std::optional<std::string> path, bool visible,
+               bool keep_within) {
+  const bool changed =
+      focus_state_apply(cx.focus, focus_command::Set{std::move(path), visible, keep_within});
+  remember_in_landmark(cx);
+  cx.replies.on_focus(cx.focus.focused_key);
+  return changed;
 }
 
 }  // namespace tarn

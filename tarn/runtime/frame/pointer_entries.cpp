@@ -1,12 +1,13 @@
 #include "tarn/runtime/frame/pointer_entries.h"
 
+#include "tarn/runtime/input/cursor.h"
 #include "tarn/runtime/input/pointer.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
 namespace {
 
-PointerCx pointer_records(Runtime& rt, double now) {
+PointerCx pointer_records(Runtime& rt, double now, AppHooks* hooks) {
   return PointerCx{rt.pointer.state,
                    rt.input.input_queue,
                    rt.focus_state.focus,
@@ -14,7 +15,10 @@ PointerCx pointer_records(Runtime& rt, double now) {
                    Point{rt.metrics.logical_width, rt.metrics.logical_height},
                    now,
                    rt.motion.clock,
-                   rt.timers.deadlines};
+                   rt.timers.deadlines,
+                   rt.pointer.drag_out_mode,
+                   rt.pointer.pending_drag_out,
+                   hooks};
 }
 
 }  // namespace
@@ -28,20 +32,25 @@ HoverCx hover_records(Runtime& rt) {
                  rt.timers.deadlines};
 }
 
-void host_pointer_move(Runtime& rt, Point p, double now) {
-  handle_pointer_move(pointer_records(rt, now), p, true);
+void host_pointer_move(Runtime& rt, Point p, double now, AppHooks* hooks) {
+  handle_pointer_move(pointer_records(rt, now, hooks), p, true);
 }
 
 void host_pointer_press(Runtime& rt, Point p, double now) {
-  handle_pointer_press(pointer_records(rt, now), p, false);
+  handle_pointer_press(pointer_records(rt, now, nullptr), p, false);
 }
 
 void host_pointer_release(Runtime& rt, Point p, double now) {
-  handle_primary_release(pointer_records(rt, now), p);
+  handle_primary_release(pointer_records(rt, now, nullptr), p);
 }
 
 void host_pointer_left(Runtime& rt, double now) {
-  pointer_left(pointer_records(rt, now));
+  pointer_left(pointer_records(rt, now, nullptr));
+}
+
+CursorRequest host_cursor(const Runtime& rt) {
+  return cursor_for_pointer(hit_records(rt), rt.pointer.state,
+                            Point{rt.metrics.logical_width, rt.metrics.logical_height});
 }
 
 }  // namespace tarn

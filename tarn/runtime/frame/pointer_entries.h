@@ -7,17 +7,27 @@
 #include "tarn-core/shape.h"
 #include "tarn/runtime/input/hit_queries.h"
 #include "tarn/runtime/input/hover.h"
+#include "tarn/states/cursor_request.h"
 
 namespace tarn {
 
+class AppHooks;
 class Runtime;
 
 [[nodiscard]] HitCx hit_records(const Runtime& rt);
 [[nodiscard]] HoverCx hover_records(Runtime& rt);
 
-void host_pointer_move(Runtime& rt, Point p, double now);
+// A move may start a drag-out, which asks the element for its data with
+// the application state the hooks hand out; without hooks nothing drags
+// out.
+void host_pointer_move(Runtime& rt, Point p, double now, AppHooks* hooks = nullptr);
 void host_pointer_press(Runtime& rt, Point p, double now);
 void host_pointer_release(Runtime& rt, Point p, double now);
 void host_pointer_left(Runtime& rt, double now);
+
+// The cursor the window shows for the pointer now, for apply_os_cursor
+// after each input and frame; the pointer counts as inside while the
+// runtime knows its position.
+[[nodiscard]] CursorRequest host_cursor(const Runtime& rt);
 
 }  // namespace tarn

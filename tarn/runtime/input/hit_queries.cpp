@@ -34,7 +34,7 @@ bool selectable_text(const RetainedNode& node) {
 
 // The handlers that make an element the pointer's own target.
 bool handles_pointer(const Handlers& h) {
-  return h.on_press || h.on_double_press || h.on_hover || h.on_drag;
+  return h.on_press || h.on_double_press || h.on_hover || h.on_drag || h.drag_out_source;
 }
 
 bool inside_modal_scope(const HitCx& cx, std::uint32_t index) {
@@ -183,23 +183,27 @@ std::optional<std::uint32_t> press_focus_target(const HitCx& cx, std::uint32_t i
   return found;
 }
 
+Vec4 element_drawn_edges(const HitCx& cx, std::uint32_t index) {
+  const PaintedRecord* drawn = drawn_record(cx, index);
+  if (drawn == nullptr) return retained_rect(cx.tree.nodes[index]);
+  const Rect& r = drawn->rect;
+  return Vec4{r.x, r.y, r.x + r.width, r.y + r.height};
+}
+
+Vec4 element_clip_rect(const HitCx& cx, std::uint32_t index) {
+  const std::optional<std::uint32_t> parent = cx.tree.nodes[index].parent;
+  const DisplayList& list = cx.paint.display_list;
+  if (!parent || drawn_record(cx, *parent) == nullptr || index >= list.records.size())
+    return kUnboundedClip;
+  const Vec4& c = list.records[index].clip.visible.clip;
+  const float s = cx.scale;
+  return Vec4{c.x / s, c.y / s, c.z / s, c.w / s};
+}
+
 bool hit_test_point(const HitCx& cx, std::uint32_t index, Point p) {
   if (index >= cx.tree.nodes.size()) return false;
   if (const Turn* turn = turn_of(cx, index)) return in_turned_shape(*turn, p, cx.scale);
-  const PaintedRecord* drawn = drawn_record(cx, index);
-  const Vec4 rect = drawn != nullptr
-                        ? Vec4{drawn->rect.x, drawn->rect.y, drawn->rect.x + drawn->rect.width,
-                               drawn->rect.y + drawn->rect.height}
-                        : retained_rect(cx.tree.nodes[index]);
-  Vec4 clip = kUnboundedClip;
-  const std::optional<std::uint32_t> parent = cx.tree.nodes[index].parent;
-  const DisplayList& list = cx.paint.display_list;
-  if (parent && drawn_record(cx, *parent) != nullptr && index < list.records.size()) {
-    const Vec4& c = list.records[index].clip.visible.clip;
-    const float s = cx.scale;
-    clip = Vec4{c.x / s, c.y / s, c.z / s, c.w / s};
-  }
-  return in_clipped(rect, clip, p);
+  return in_clipped(element_drawn_edges(cx, index), element_clip_rect(cx, index), p);
 }
 
 Point pointer_local_point(const HitCx& cx, std::uint32_t index, Point p) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "tarn-core/instance.h"
 #include "tarn-core/shape.h"
 
 namespace tarn {
@@ -52,6 +53,11 @@ struct HitCx {
 // Whether the point lies in the element's shape, cut by the clip its
 // parent hands it. The shape is the rectangle; corners are not rounded.
 [[nodiscard]] bool hit_test_point(const HitCx& cx, std::uint32_t index, Point p);
+
+// Where the element was drawn (its retained rectangle when paint left it
+// out), and the clip its parent hands it; edges in logical units.
+[[nodiscard]] Vec4 element_drawn_edges(const HitCx& cx, std::uint32_t index);
+[[nodiscard]] Vec4 element_clip_rect(const HitCx& cx, std::uint32_t index);
 
 // The point in the element's own coordinates: origin at its top left,
 // in units before its own scale.

@@ -20,6 +20,8 @@ namespace {
 constexpr float kHoverLeave = 0.1f;
 constexpr float kPressShow = 0.1f;
 constexpr float kPressFade = 0.25f;
+// A press value springs back with a little bounce.
+constexpr float kPressValueBounce = 0.15f;
 
 bool path_within(std::string_view inner, std::string_view outer) {
   return inner.starts_with(outer) && (inner.size() == outer.size() || inner[outer.size()] == '/');
@@ -148,12 +150,21 @@ bool style_node(const HoverCx& cx, Scene& scene, std::uint32_t index) {
       }
     }
   }
-  if (styling.press) {
-    const bool pressed = pressed_here(cx, index) && reachable(cx.hit, index);
-    if (head(cx.state.press_shown, node.node_id, pressed)) {
-      changed = true;
-      scene.animate_scalar(node.node_id, kPressChannel, ValueKind::Presence, pressed ? 1.0f : 0.0f,
-                           pressed ? kPressShow : kPressFade, 0.0f);
+  const bool pressed = pressed_here(cx, index) && reachable(cx.hit, index);
+  if (styling.press && head(cx.state.press_shown, node.node_id, pressed)) {
+    changed = true;
+    scene.animate_scalar(node.node_id, kPressChannel, ValueKind::Presence, pressed ? 1.0f : 0.0f,
+                         pressed ? kPressShow : kPressFade, 0.0f);
+  }
+  const std::optional<float>& value = node.handler_slots().press_value;
+  if (value && head(cx.state.press_value_shown, node.node_id, pressed)) {
+    changed = true;
+    if (pressed) {
+      scene.animate_scalar(node.node_id, kPressScaleChannel, ValueKind::Scale, *value, kPressShow,
+                           0.0f);
+    } else {
+      scene.animate_scalar(node.node_id, kPressScaleChannel, ValueKind::Scale, 1.0f, kPressFade,
+                           kPressValueBounce);
     }
   }
   return changed;
@@ -201,6 +212,7 @@ void hover_target_update(const HoverCx& cx) {
 bool update_hover(const HoverCx& cx, Scene& scene) {
   forget_departed(cx.hit, cx.state.hover_shown);
   forget_departed(cx.hit, cx.state.press_shown);
+  forget_departed(cx.hit, cx.state.press_value_shown);
   bool changed = false;
   for (std::uint32_t i = 0; i < cx.hit.tree.nodes.size(); ++i)
     if (style_node(cx, scene, i)) changed = true;

@@ -37,8 +37,9 @@ void hover_target_update(const HoverCx& cx);
 [[nodiscard]] std::vector<std::string> hover_chain_at(const HoverCx& cx);
 
 // The styling step at the end of paint: hover (channel 73) and press
-// (channel 74) of every element that shows them. Answers whether any
-// changed, so that frames keep coming while they animate.
+// (channel 74) of every element that shows them, and the press scale of
+// elements with a press value. Answers whether any changed, so that
+// frames keep coming while they animate.
 bool update_hover(const HoverCx& cx, Scene& scene);
 
 }  // namespace tarn

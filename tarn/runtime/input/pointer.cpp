@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/commit/modal_record.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/hover.h"
+#include "tarn/runtime/input/pointer_input.h"
 #include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/paint/paint_state.h"
@@ -16,6 +18,9 @@ namespace {
 
 // A field press counts at most a triple press (a paragraph).
 constexpr std::uint32_t kMostFieldClicks = 3;
+// How far a press travels before a drag-out starts, unless the element
+// says otherwise.
+constexpr float kDragOutThreshold = 4.0f;
 
 const RetainedNode& node_at(const PointerCx& cx, std::uint32_t index) {
   return cx.hit.tree.nodes[index];
@@ -131,6 +136,12 @@ void press_focus(const PointerCx& cx, std::uint32_t target) {
   }
 }
 
+// An element that drags data out of the window gets no drag steps of its
+// own while the host can run the system drag.
+bool drags_out(const PointerCx& cx, const Handlers& h) {
+  return cx.drag_out_mode && h.drag_out_source.has_value();
+}
+
 DragRecord drag_record(std::uint8_t phase, Point local) {
   DragRecord record;
   record.phase = phase;
@@ -156,7 +167,16 @@ void press_target(const PointerCx& cx, std::uint32_t target, Point p, bool synth
   record.double_press = double_press;
   record.synthetic = synthetic;
   const Handlers& h = node.handler_slots();
-  if (h.on_drag) queue(cx, input::Drag{node.path, drag_record(DragRecord::kStart, record.local)});
+  if (drags_out(cx, h)) {
+    record.drag_out_armed = true;
+    record.drag_out_threshold = h.drag_out_threshold.value_or(kDragOutThreshold);
+  } else if (h.on_drag) {
+    queue(cx, input::Drag{node.path, drag_record(DragRecord::kStart, record.local)});
+  }
+  if (!synthetic && h.press_on_down != 0 && h.on_press) {
+    queue(cx, input::Press{node.path, 0, 0, 0});
+    record.pressed_on_down = true;
+  }
   box_pointer_event(cx.state.press, std::move(record));
 }
 
@@ -189,7 +209,8 @@ void move_plain_press(const PointerCx& cx, PressRecord& record, Point p, bool ch
   if (!index) return;
   if (changed && record.tracking != PressTracking::NotTracked)
     record.tracking = off_element(cx, *index, p) ? PressTracking::Outside : PressTracking::Inside;
-  if (deliver_drag && node_at(cx, *index).handler_slots().on_drag) {
+  const Handlers& h = node_at(cx, *index).handler_slots();
+  if (deliver_drag && h.on_drag && !drags_out(cx, h)) {
     const Point local = pointer_local_point(cx.hit, *index, p);
     queue(cx, input::Drag{record.path, drag_record(DragRecord::kMove, local)});
   }
@@ -204,6 +225,51 @@ void queue_move_local(const PointerCx& cx, Point p) {
     const Point local = pointer_local_point(cx.hit, *index, p);
     queue(cx, input::PointerMoveLocal{node_at(cx, *index).path, local.x, local.y, p.x, p.y});
   }
+}
+
+// The drawn rectangle cut by the clip its parent hands on: what of the
+// element shows, for the drag image.
+Rect visible_part(const PointerCx& cx, std::uint32_t index) {
+  const Vec4 drawn = element_drawn_edges(cx.hit, index);
+  const Vec4 clip = element_clip_rect(cx.hit, index);
+  const float x = std::max(clip.x, drawn.x);
+  const float y = std::max(clip.y, drawn.y);
+  return Rect{x, y, std::max(0.0f, std::min(clip.z, drawn.z) - x),
+              std::max(0.0f, std::min(clip.w, drawn.w) - y)};
+}
+
+std::optional<DragOutPayload> drag_out_payload(const PointerCx& cx, const Handlers& h) {
+  if (cx.hooks == nullptr || !h.drag_out_source) return std::nullopt;
+  const SharedStateFn<std::optional<DragOutPayload>()> source = *h.drag_out_source;
+  std::optional<DragOutPayload> payload = (*source)(cx.hooks->state_handle());
+  if (!payload || !has_drag_out_data(*payload)) return std::nullopt;
+  return payload;
+}
+
+// The press travelled past its threshold: the element's data leaves the
+// window through the host's system drag, and the press ends here.
+void start_drag_out(const PointerCx& cx, PressRecord& record) {
+  record.drag_out_armed = false;
+  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, record.path);
+  if (!index) return;
+  std::optional<DragOutPayload> payload = drag_out_payload(cx, node_at(cx, *index).handler_slots());
+  if (!payload) return;
+  if (cx.pending_drag_out)
+    queue(cx, input::DragEnd{cx.pending_drag_out->path, input::DragOutcome::Cancelled});
+  queue(cx, input::DragStart{record.path});
+  const Vec4 drawn = element_drawn_edges(cx.hit, *index);
+  cx.pending_drag_out =
+      DragOutRecord{record.path, *std::move(payload), visible_part(cx, *index),
+                    Rect{drawn.x, drawn.y, drawn.z - drawn.x, drawn.w - drawn.y}, record.point};
+  cx.state.press = std::monostate{};
+  cx.state.held = false;
+  pointer_left(cx);
+}
+
+bool past_threshold(const PressRecord& record, Point p) {
+  const float dx = p.x - record.point.x;
+  const float dy = p.y - record.point.y;
+  return dx * dx + dy * dy > record.drag_out_threshold * record.drag_out_threshold;
 }
 
 // A clean primary press on an element that takes double presses leaves
@@ -222,11 +288,11 @@ void queue_release_events(const PointerCx& cx, const PressRecord& record, Point 
   if (!index) return;
   const Handlers& h = node_at(cx, *index).handler_slots();
   const bool inside = record.tracking != PressTracking::Outside;
-  if (h.on_drag) {
+  if (h.on_drag && !drags_out(cx, h)) {
     const Point local = pointer_local_point(cx.hit, *index, p);
     queue(cx, input::Drag{record.path, drag_record(DragRecord::kUp, local)});
   }
-  if (h.on_press && inside && !record.double_press)
+  if (h.on_press && inside && !record.double_press && !record.pressed_on_down)
     queue(cx,
           input::Press{record.path, 0, 0, record.synthetic ? std::uint8_t{1} : std::uint8_t{0}});
   if (h.on_double_press && inside && record.double_press && !record.moved &&
@@ -263,6 +329,10 @@ void handle_pointer_move(const PointerCx& cx, Point p, bool deliver_drag) {
   queue_move_local(cx, p);
   hover_target_update(hover_cx(cx));
   if (record == nullptr) return;
+  if (record->drag_out_armed && past_threshold(*record, p)) {
+    start_drag_out(cx, *record);
+    return;
+  }
   if (beyond_slop(record->point, p)) record->moved = true;
   if (cx.state.field_press_path) {
     if (deliver_drag) move_field_press(cx, *record, p);
@@ -272,6 +342,7 @@ void handle_pointer_move(const PointerCx& cx, Point p, bool deliver_drag) {
 }
 
 void handle_primary_release(const PointerCx& cx, Point p) {
+  if (PressRecord* held = held_press(cx)) held->drag_out_armed = false;
   const bool changed = !cx.state.position || !(*cx.state.position == p);
   handle_pointer_move(cx, p, changed);
   const bool field_press = cx.state.field_press_path.has_value();
@@ -298,6 +369,12 @@ void pointer_left(const PointerCx& cx) {
   cx.state.position.reset();
   cx.state.hovered_path.reset();
   hover_target_update(hover_cx(cx));
+}
+
+void field_press_focus_moved(PointerState& state, const std::optional<std::string>& path) {
+  if (state.field_press_path && state.field_press_path != path) state.field_press_path.reset();
+  if (state.field_clicks.path && state.field_clicks.path != path)
+    state.field_clicks = PressCounter{};
 }
 
 }  // namespace tarn

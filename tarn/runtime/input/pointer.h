@@ -5,6 +5,8 @@
 // the hit tests, count repeated presses, keep the held press in the press
 // slot, and queue the element events the next frame delivers.
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "tarn-core/shape.h"
@@ -13,6 +15,8 @@
 
 namespace tarn {
 
+class AppHooks;
+struct DragOutRecord;
 struct FocusRecord;
 struct PointerState;
 
@@ -27,6 +31,12 @@ struct PointerCx {
   // The runtime clock, which hover delays run on, and its wake times.
   double clock = 0.0;
   std::vector<double>& deadlines;
+  // While the window host can run a system drag, a press on an element
+  // with a drag-out source starts one once it travels far enough; the
+  // source is asked with the application state the hooks hand out.
+  bool drag_out_mode = false;
+  std::optional<DragOutRecord>& pending_drag_out;
+  AppHooks* hooks = nullptr;
 };
 
 // A primary-button press at a window point; `synthetic` for presses touch
@@ -43,5 +53,8 @@ void handle_primary_release(const PointerCx& cx, Point p);
 
 // The pointer left the window: hover ends unless a press holds it.
 void pointer_left(const PointerCx& cx);
+
+// Focus goes to the path: a text-field press elsewhere forgets its count.
+void field_press_focus_moved(PointerState& state, const std::optional<std::string>& path);
 
 }  // namespace tarn

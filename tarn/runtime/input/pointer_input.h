@@ -12,6 +12,7 @@
 #include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/input/touch_arbiter.h"
 #include "tarn/runtime/input/wheel_latch.h"
+#include "tarn/states/handlers.h"
 
 namespace tarn {
 
@@ -20,12 +21,14 @@ struct PointerRecord {
   std::uint32_t state = 1;  // 1: settled
 };
 
-// A pending drag-out of the window host, in logical units.
+// A drag-out waiting for the window host's system drag, in logical units:
+// the element, what it drags, and where its drag image comes from.
 struct DragOutRecord {
-  std::string data;
-  Rect first;
-  Rect second;
-  Point point;
+  std::string path;
+  DragOutPayload payload;
+  Rect visible;
+  Rect drawn;
+  Point press_point;
 };
 
 // An on_drag handler's wish to be called again after the delay.
@@ -44,6 +47,8 @@ struct PointerInput {
   std::vector<std::string> drag_end_list;
   std::uint32_t open_drags = 0;
   std::uint8_t file_drop = 0;
+  // On while the window host can run a system drag for a drag-out.
+  bool drag_out_mode = false;
   std::optional<DragOutRecord> pending_drag_out;
   float drag_carry = 0.0f;
   std::vector<DragRepeat> drag_repeats;

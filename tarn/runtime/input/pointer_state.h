@@ -62,6 +62,11 @@ struct PressRecord {
   bool double_press = false;
   bool left_window = false;
   bool synthetic = false;
+  // A drag-out starts once the pointer travels past the threshold.
+  bool drag_out_armed = false;
+  float drag_out_threshold = 0.0f;
+  // The press was delivered when the button went down.
+  bool pressed_on_down = false;
 };
 
 // What the release of a clean primary press leaves for a double press.
@@ -165,6 +170,8 @@ struct PointerState {
   // The node ids whose hover and press channels head to 1.
   std::vector<std::uint64_t> hover_shown;
   std::vector<std::uint64_t> press_shown;
+  // The node ids whose press scale heads to their press value.
+  std::vector<std::uint64_t> press_value_shown;
   // The longest time between the presses of a double press, in seconds;
   // the window host stores the system's when it makes the window.
   double double_click_interval = 0.4;

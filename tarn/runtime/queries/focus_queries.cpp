@@ -7,6 +7,7 @@
 
 #include <limits>
 #include "base/fatal.h"
+#include "tarn/runtime/focus/focus_command.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/tree/retained_node.h"
 #include "tarn/states/roles.h"
@@ -15,22 +16,13 @@ namespace tarn {
 
 namespace {
 
-bool named(const RetainedNode& node) {
-  if (!node.semantics || !(*node.semantics)->label) return false;
-  return (*node.semantics)->label->find_first_not_of(" \t\n\r\f\v") != std::string::npos;
-}
-
-bool is_landmark(const RetainedNode& node) {
-  static constexpr std::array<std::string_view, 6> kLandmarks = {
-      "main", "form", "banner", "search", "navigation", "complementary"};
-  for (std::string_view role : kLandmarks)
-    if (node.role == role) return true;
-  return node.role == "region" && named(node);
-}
-
 bool role_takes_focus(std::string_view role) {
   const std::optional<std::uint8_t> index = role_index(role);
   return index && role_table()[*index].focus;
+}
+
+const Behaviour* behaviour_of(const RetainedNode& node) {
+  return node.semantics && (*node.semantics)->behaviour ? &**(*node.semantics)->behaviour : nullptr;
 }
 
 const RetainedNode& node_at(std::span<const RetainedNode> nodes, std::uint32_t index) {
@@ -98,6 +90,33 @@ bool is_composite_role(std::span<const RetainedNode> nodes, std::uint32_t index)
   return std::find(kComposite.begin(), kComposite.end(), role) != kComposite.end();
 }
 
+std::optional<std::uint32_t> focus_group_of(std::span<const RetainedNode> nodes,
+                                            std::uint32_t index) {
+  for (std::optional<std::uint32_t> at = node_at(nodes, index).parent; at && *at < nodes.size();
+       at = nodes[*at].parent) {
+    const Behaviour* b = behaviour_of(nodes[*at]);
+    if (b != nullptr && b->focus_group != 0) return at;
+    if (is_focusable(nodes, *at)) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool is_tab_stop(std::span<const RetainedNode> nodes, const FocusRecord& focus,
+                 std::span<const std::uint32_t> candidates, std::uint32_t index) {
+  const std::optional<std::uint32_t> group = focus_group_of(nodes, index);
+  if (!group) return true;
+  std::optional<std::uint32_t> first;
+  std::optional<std::uint32_t> selected;
+  for (const std::uint32_t c : candidates) {
+    if (c >= nodes.size() || focus_group_of(nodes, c) != group) continue;
+    if (focus.focused_key && nodes[c].path == *focus.focused_key) return c == index;
+    if (!first) first = c;
+    const Behaviour* b = behaviour_of(nodes[c]);
+    if (!selected && b != nullptr && b->selected != 0) selected = c;
+  }
+  return (selected ? selected : first) == index;
+}
+
 // The commit stores the focused element's path; a bare key names the first
 // node with that key.
 std::optional<std::uint32_t> focused_element(std::span<const RetainedNode> nodes,
@@ -112,7 +131,7 @@ std::optional<std::uint32_t> focused_element(std::span<const RetainedNode> nodes
 
 bool shows_focus_ring(std::span<const RetainedNode> nodes, const FocusRecord& focus,
                       std::uint32_t index, bool all_focusables) {
-  if (all_focusables || focus.focus_visible == 0) return false;
+  if (all_focusables || !focus_shown(focus)) return false;
   const std::optional<std::uint32_t> focused = focused_element(nodes, focus);
   if (!focused) return false;
   if (index == *focused) return true;
@@ -123,15 +142,6 @@ bool shows_focus_ring(std::span<const RetainedNode> nodes, const FocusRecord& fo
     at = nodes[*at].parent;
   }
   return false;
-}
-
-FoundIndex nearest_landmark(const std::vector<RetainedNode>& nodes, std::uint32_t start) {
-  std::uint32_t at = start;
-  while (true) {
-    if (is_landmark(nodes[at])) return {true, at};
-    if (!nodes[at].parent) return {false, at};
-    at = *nodes[at].parent;
-  }
 }
 
 bool path_within(const std::vector<RetainedNode>& nodes, std::uint32_t a, std::uint32_t b) {

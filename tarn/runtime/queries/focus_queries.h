@@ -6,22 +6,13 @@
 #include <span>
 #include <vector>
 
+#include "tarn/runtime/focus/landmark.h"
+
 namespace tarn {
 
 struct FocusRecord;
 struct RetainedNode;
 
-struct FoundIndex {
-  bool found = false;
-  std::uint32_t index = 0;
-
-  friend bool operator==(const FoundIndex&, const FoundIndex&) = default;
-};
-
-// The landmark around a node, walking up from `start`; at the root, not
-// found with the root's index.
-[[nodiscard]] FoundIndex nearest_landmark(const std::vector<RetainedNode>& nodes,
-                                          std::uint32_t start);
 // Whether node `a` is node `b` or lies inside it; every node lies in the root.
 [[nodiscard]] bool path_within(const std::vector<RetainedNode>& nodes, std::uint32_t a,
                                std::uint32_t b);
@@ -43,6 +34,15 @@ struct FoundIndex {
 // focus. Never while every focusable draws a ring (`all_focusables`).
 [[nodiscard]] bool shows_focus_ring(std::span<const RetainedNode> nodes, const FocusRecord& focus,
                                     std::uint32_t index, bool all_focusables);
+// The focus group the element belongs to: its nearest ancestor marked as
+// one, unless an element that takes focus itself lies between.
+[[nodiscard]] std::optional<std::uint32_t> focus_group_of(std::span<const RetainedNode> nodes,
+                                                          std::uint32_t index);
+// A focus group is one Tab stop among the focusable candidates (in Tab
+// order): the focused element, else the selected one, else the first.
+// Elements outside a group are stops of their own.
+[[nodiscard]] bool is_tab_stop(std::span<const RetainedNode> nodes, const FocusRecord& focus,
+                               std::span<const std::uint32_t> candidates, std::uint32_t index);
 // The node that holds the focus the record names.
 [[nodiscard]] std::optional<std::uint32_t> focused_element(std::span<const RetainedNode> nodes,
                                                            const FocusRecord& focus);

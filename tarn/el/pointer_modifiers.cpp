@@ -1,0 +1,25 @@
+#include "tarn/el/el.h"
+
+namespace tarn {
+
+El El::drag_out_threshold(float distance) && {
+  handlers_mut().drag_out_threshold = distance;
+  return std::move(*this);
+}
+
+El El::press_on_down() && {
+  handlers_mut().press_on_down = 1;
+  return std::move(*this);
+}
+
+El El::press_value(float value) && {
+  handlers_mut().press_value = value;
+  return std::move(*this);
+}
+
+El El::cursor(CursorRequest request) && {
+  handlers_mut().cursor = std::move(request);
+  return std::move(*this);
+}
+
+}  // namespace tarn
