@@ -131,10 +131,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> id_pair_indices(const Run
 }
 
 FoundIndex node_index_by_path(const Runtime& runtime, std::string_view path) {
-  const auto id = runtime.tree.path_ids.find(std::string(path));
-  if (id == runtime.tree.path_ids.end()) return {};
-  const std::optional<std::uint32_t> index = runtime.node_index_of(id->second);
-  if (!index || runtime.tree.nodes[*index].path != path) return {};
+  const std::optional<std::uint32_t> index = first_node_at_path(runtime.tree, path);
+  if (!index) return {};
   return {true, *index};
 }
 
