@@ -85,10 +85,10 @@ std::string history_text(int row, bool subtitle, std::size_t chars) {
 
 }  // namespace
 
-std::vector<std::string> history_texts() {
+std::vector<std::string> history_texts(int rows) {
   std::vector<std::string> texts;
   std::uint32_t s = 1;
-  for (int i = 0; i < 2 * kHistoryRows; ++i) {
+  for (int i = 0; i < 2 * rows; ++i) {
     s = s * 1664525u + 1013904223u;
     texts.push_back(history_text(i / 2, i % 2 == 1, 6 + ((s >> 16) % 35)));
   }
@@ -138,9 +138,10 @@ El build_history_tree(const HistoryStyles& st, const std::vector<std::string>& t
   header.reserve(4);
   for (int k = 0; k < 4; ++k)
     header.push_back(leaf(160, 40));
+  const int count = static_cast<int>(texts.size() / 2);
   std::vector<El> rows;
-  rows.reserve(kHistoryRows);
-  for (int i = 0; i < kHistoryRows; ++i)
+  rows.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
     rows.push_back(build_history_row(st, texts, i));
   return with_style(El{}, st.root)
       .child(with_style(El{}, st.header).children(std::move(header)))

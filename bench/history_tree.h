@@ -19,6 +19,12 @@ namespace bench {
 inline constexpr int kHistoryRows = 909;
 inline constexpr std::size_t kHistoryNodes = 7 + 11 * kHistoryRows;
 
+// The nodes of the same tree with `rows` rows, for benchmarks that show
+// growth: 90 rows make 997 nodes, 9,090 rows 99,997.
+inline constexpr std::size_t history_nodes(int rows) {
+  return 7 + 11 * static_cast<std::size_t>(rows);
+}
+
 // The state the rows' handlers write.
 struct HistoryApp {
   int pressed = -1;
@@ -33,9 +39,10 @@ HistoryStyles history_styles();
 
 // The tree's texts, title then subtitle per row: each its own string (a
 // game's number, champions, mode, score), cut to the length the tree's LCG
-// draws for it.
-std::vector<std::string> history_texts();
+// draws for it. Other row counts draw on from the same LCG.
+std::vector<std::string> history_texts(int rows = kHistoryRows);
 
+// One row per title and subtitle pair of `texts`.
 tarn::El build_history_tree(const HistoryStyles& styles, const std::vector<std::string>& texts);
 // Row `i` of that tree.
 tarn::El build_history_row(const HistoryStyles& styles, const std::vector<std::string>& texts,

@@ -2,7 +2,10 @@
 // (nothing commits, the tree is painted once), after one colour changed
 // (the view is built and committed again), and as a full rebuild that may
 // reuse nothing. No outside engine runs this frame; set the figures beside
-// bench/commit's and bench/layout's for the same tree.
+// bench/commit's and bench/layout's for the same tree. Each case runs the
+// tree at about 1k, 10k and 100k nodes, so that growth shows in one run;
+// each counts its heap allocations per frame and per node, and the process's
+// peak resident memory so far.
 //
 // The process-wide heap thresholds bench/element sets are a switch here:
 // run once plain and once with --mallopt to see what glibc's trimming costs
@@ -10,12 +13,14 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/counting_new.h"
 #include "bench/history_tree.h"
 #include "tarn-text/context.h"
 #include "tarn/runtime/runtime.h"
@@ -25,16 +30,19 @@
 namespace {
 
 constexpr double kFrameStep = 1.0 / 60.0;
+// Frames the setup runs at most until one builds no view.
+constexpr int kSettleFrames = 4;
 
 struct HistoryFrames {
   bench::HistoryApp app;
   bench::HistoryStyles styles = bench::history_styles();
-  std::vector<std::string> texts = bench::history_texts();
+  std::vector<std::string> texts;
   tarn::Color colour{1.0f, 1.0f, 1.0f, 1.0f};
   std::unique_ptr<tarn::Runtime> rt;
   tarn::testing::ScriptedHooks hooks = tarn::testing::ScriptedHooks::of(app);
+  std::uint64_t allocations = 0;
 
-  HistoryFrames() {
+  explicit HistoryFrames(int rows) : texts(bench::history_texts(rows)) {
     testing::use_private_font_folder();
     rt = std::make_unique<tarn::Runtime>(1200, 800, 1, 0,
                                          tarn::TextContext::create({}, "Inter", "Inter"));
@@ -43,38 +51,82 @@ struct HistoryFrames {
     };
     rt->commit.dirty = 1;
     frame();
+    settle();
   }
 
-  void frame() { benchmark::DoNotOptimize(rt->run_frame(hooks, 0.0, kFrameStep)); }
+  // The first frame's layout handlers make the next frame build the view
+  // again; the cases start from the frame after that, as a window at rest.
+  void settle() {
+    for (int i = 0; i < kSettleFrames; ++i) {
+      const int views = hooks.view_calls;
+      frame();
+      if (hooks.view_calls == views) return;
+    }
+  }
+
+  void frame() {
+    const std::uint64_t before = bench::counted_allocations.allocations;
+    bench::counted_allocations.on = true;
+    benchmark::DoNotOptimize(rt->run_frame(hooks, 0.0, kFrameStep));
+    bench::counted_allocations.on = false;
+    allocations += bench::counted_allocations.allocations - before;
+  }
 };
 
+double peak_resident_mb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void count(benchmark::State& state, const HistoryFrames& f) {
+  const auto rows = static_cast<int>(state.range(0));
+  const auto frames = static_cast<double>(state.iterations());
+  state.counters["nodes"] = static_cast<double>(bench::history_nodes(rows));
+  state.counters["allocs_per_frame"] = static_cast<double>(f.allocations) / frames;
+  state.counters["allocs_per_node"] = static_cast<double>(f.allocations) / frames /
+                                      static_cast<double>(bench::history_nodes(rows));
+  state.counters["peak_rss_mb"] = peak_resident_mb();
+}
+
+// 90, 909 and 9,090 rows: 997, 10,006 and 99,997 nodes.
+void history_sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(90)->Arg(bench::kHistoryRows)->Arg(9090);
+}
+
 void BM_FrameUnchanged(benchmark::State& state) {
-  HistoryFrames f;
+  HistoryFrames f(static_cast<int>(state.range(0)));
+  f.allocations = 0;
   for (auto _ : state)
     f.frame();
   state.counters["views"] = static_cast<double>(f.hooks.view_calls);
+  count(state, f);
 }
-BENCHMARK(BM_FrameUnchanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameUnchanged)->Apply(history_sizes)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameOneColourChanged(benchmark::State& state) {
-  HistoryFrames f;
+  HistoryFrames f(static_cast<int>(state.range(0)));
+  f.allocations = 0;
   for (auto _ : state) {
     f.colour.r = f.colour.r == 1.0f ? 0.5f : 1.0f;
     f.rt->commit.dirty = 1;
     f.frame();
   }
+  count(state, f);
 }
-BENCHMARK(BM_FrameOneColourChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameOneColourChanged)->Apply(history_sizes)->Unit(benchmark::kMillisecond);
 
 void BM_FrameFullRebuild(benchmark::State& state) {
-  HistoryFrames f;
+  HistoryFrames f(static_cast<int>(state.range(0)));
+  f.allocations = 0;
   for (auto _ : state) {
     f.rt->commit.force_full_build = 1;
     f.rt->commit.dirty = 1;
     f.frame();
   }
+  count(state, f);
 }
-BENCHMARK(BM_FrameFullRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameFullRebuild)->Apply(history_sizes)->Unit(benchmark::kMillisecond);
 
 // Takes --mallopt out of the arguments; answers whether it was there.
 bool take_mallopt_switch(int& argc, char** argv) {

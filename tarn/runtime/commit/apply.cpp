@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "base/fatal.h"
 #include "base/fx_hash.h"
@@ -51,6 +52,41 @@ constexpr std::uint16_t kThirdColorChannel = 68;
 constexpr double kReducedLoopPeriod = 0.15;
 
 using IdIndex = NodeIdIndex;
+
+// Fills a map the commit builds again from the node list, reusing the
+// storage of its last entries (their nodes and key strings) instead of
+// freeing and allocating one or two blocks per node every commit. The
+// first entry for a key stays, as with emplace.
+template <class Map>
+class MapRefill {
+ public:
+  explicit MapRefill(Map& map) : map_(map) {
+    spare_.reserve(map_.size());
+    while (!map_.empty())
+      spare_.push_back(map_.extract(map_.begin()));
+  }
+
+  template <class Key>
+  void emplace(const Key& key, const typename Map::mapped_type& value) {
+    if (spare_.empty()) {
+      map_.emplace(key, value);
+      return;
+    }
+    typename Map::node_type& entry = spare_.back();
+    entry.key() = key;
+    entry.mapped() = value;
+    auto placed = map_.insert(std::move(entry));
+    if (placed.inserted) {
+      spare_.pop_back();
+    } else {
+      entry = std::move(placed.node);
+    }
+  }
+
+ private:
+  Map& map_;
+  std::vector<typename Map::node_type> spare_;
+};
 
 // A property that a state track or a live binding drives is left to it.
 bool driven(const RetainedNode& node, TrackProperty property) {
@@ -462,14 +498,14 @@ class ApplyPass {
   }
 
   void refresh_indexes() {
-    records_.tree.node_ids.clear();
-    records_.tree.path_ids.clear();
-    records_.tree.key_index.clear();
+    MapRefill node_ids(records_.tree.node_ids);
+    MapRefill path_ids(records_.tree.path_ids);
+    MapRefill key_index(records_.tree.key_index);
     for (std::uint32_t i = 0; i < records_.tree.nodes.size(); ++i) {
       const RetainedNode& n = records_.tree.nodes[i];
-      records_.tree.node_ids.emplace(n.node_id, i);
-      records_.tree.path_ids.emplace(n.path, n.node_id);
-      if (n.key) records_.tree.key_index.emplace(*n.key, n.node_id);
+      node_ids.emplace(n.node_id, i);
+      path_ids.emplace(n.path, n.node_id);
+      if (n.key) key_index.emplace(*n.key, n.node_id);
       if (n.detached) records_.motion.presence[n.node_id] = PresenceState::Exiting;
     }
     records_.commit.mounted = true;

@@ -244,6 +244,9 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
         prev && prev->generation == node.revision ? prev->keepable != 0 : is_plain_node(node);
     const bool fit = keepable && node_fit(px, i, selection);
     const std::uint64_t row = keep_node_row_hash(px, i);
+    // The walk's entry for the node starts from this hash: nothing the
+    // hash reads changes between here and the node's visit.
+    px.paint.display_list.keep[i].row_hash = row;
     if (!fit) {
       ++counters.unfit;
     } else if (!prev) {
@@ -491,7 +494,6 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
   const KeepEntry* prev = p == kNoKeepEntry ? nullptr : &px.paint.last_display_list.keep[p];
   KeepEntry& e = list.keep[index];
   e.node_id = node.node_id;
-  e.row_hash = keep_node_row_hash(px, index);
   e.paint_hash = 0;
   e.instances = at(list.instances.size());
   const InputRegions& regions = px.paint.regions;

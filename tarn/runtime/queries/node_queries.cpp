@@ -49,6 +49,19 @@ bool has_ancestor(std::span<const RetainedNode> nodes, std::uint32_t node, std::
   return false;
 }
 
+// The node the commit's path index names for `path` while it still holds
+// that path; none when the index does not know the path or is behind the
+// list.
+std::optional<std::uint32_t> first_node_at_path(const RetainedTree& tree, std::string_view path) {
+  const auto id = tree.path_ids.find(std::string(path));
+  if (id == tree.path_ids.end()) return std::nullopt;
+  const std::optional<std::uint32_t> index = node_index_of(tree, id->second);
+  if (!index) return std::nullopt;
+  const RetainedNode& node = tree.nodes[*index];
+  if (node.node_id != id->second || node.path != path) return std::nullopt;
+  return index;
+}
+
 }  // namespace
 
 double row_reorder_shift(const MotionState& motion, std::span<const RetainedNode> list_nodes,
@@ -79,10 +92,18 @@ bool present_with_ancestors(const RetainedTree& tree, const MotionState& motion,
 std::optional<std::uint32_t> find_element_by_path(const RetainedTree& tree,
                                                   const MotionState& motion,
                                                   const PaintState& paint, std::string_view path) {
-  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
-    if (tree.nodes[i].path != path) continue;
-    if (!node_in_exit(tree, motion, paint, i) && present_with_ancestors(tree, motion, i)) return i;
-  }
+  const auto takes_input = [&](std::uint32_t i) {
+    return !node_in_exit(tree, motion, paint, i) && present_with_ancestors(tree, motion, i);
+  };
+  // The commit files each path under the first node that holds it, so a
+  // delivery to a live element costs one lookup, not a walk of the tree:
+  // every row of a moved list gets its layout handler in the same frame.
+  // Only when that first holder is leaving, or the index no longer names
+  // it, do the later holders of the path need the walk.
+  if (const std::optional<std::uint32_t> first = first_node_at_path(tree, path))
+    if (takes_input(*first)) return first;
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i)
+    if (tree.nodes[i].path == path && takes_input(i)) return i;
   return std::nullopt;
 }
 
@@ -110,10 +131,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> id_pair_indices(const Run
 }
 
 FoundIndex node_index_by_path(const Runtime& runtime, std::string_view path) {
-  const auto id = runtime.tree.path_ids.find(std::string(path));
-  if (id == runtime.tree.path_ids.end()) return {};
-  const std::optional<std::uint32_t> index = runtime.node_index_of(id->second);
-  if (!index || runtime.tree.nodes[*index].path != path) return {};
+  const std::optional<std::uint32_t> index = first_node_at_path(runtime.tree, path);
+  if (!index) return {};
   return {true, *index};
 }
 
