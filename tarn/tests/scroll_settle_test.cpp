@@ -144,9 +144,8 @@ TEST(ScrollSettle, Reveals) {
 TEST(ScrollSettle, RevealDuringASmoothScrollRetargetsIt) {
   Scroller s(std::vector<float>(20, 50.0f));
   s.semantics().reveal_margin = 0.0f;
-  s.state().phase.motion = ScrollPhase::Spring{.target_kind = ScrollPhase::Spring::kToEnd,
-                                                .target = 0.0,
-                                                .velocity = 8000.0f};
+  s.state().phase.motion = ScrollPhase::Spring{
+      .target_kind = ScrollPhase::Spring::kToEnd, .target = 0.0, .velocity = 8000.0f};
   s.reveal("list/row-9");
   EXPECT_EQ(s.settle(), 0u) << "a retarget is no change";
   EXPECT_EQ(s.state().y, 0.0);

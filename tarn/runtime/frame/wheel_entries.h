@@ -24,7 +24,8 @@ void host_wheel_notches(Runtime& rt, Point p, WheelNotches notches, double now);
 
 // Buttons are numbered 0 primary, 1 secondary, 2 middle, 3 back,
 // 4 forward, 5 other.
-void host_button_press(Runtime& rt, Point p, std::uint16_t button, double now);
+void host_button_press(Runtime& rt, Point p, std::uint16_t button, std::uint16_t button_id,
+                       double now);
 void host_button_release(Runtime& rt, Point p, std::uint16_t button, double now);
 
 }  // namespace tarn

@@ -9,20 +9,19 @@
 namespace tarn {
 
 class Runtime;
+struct ScrollState;
 struct WheelRecord;
 
 // True while a motion needs another frame. The frame step calls it with
 // its time step and `primary`; layout and paint again with its own.
 bool scroll_offsets_step(Runtime& rt, float dt, bool primary);
 
-// Maximum offsets before clamping (negative when the content is shorter
-// than the container); the horizontal one with the container's width.
+// The vertical maximum offset before clamping: negative when the content
+// is shorter than the container.
 [[nodiscard]] double scroll_y_max(const Runtime& rt, std::uint32_t index);
-struct ScrollXMax {
-  double maximum = 0.0;
-  double viewport = 0.0;
-};
-[[nodiscard]] ScrollXMax scroll_x_max(const Runtime& rt, std::uint32_t index);
+
+// Advances a vertical spring; true while it moves.
+bool scroll_spring_step(ScrollState& state, float dt);
 
 // Points per unit of a wheel delta: three lines of 33.3 points a notch
 // vertically, a character's worth horizontally; 0 for pixel deltas, which

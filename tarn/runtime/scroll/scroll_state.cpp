@@ -28,7 +28,8 @@ namespace {
 // The curve's value and slope at the plan's progress.
 std::array<float, 2> ease_at(const GlidePlan& plan) {
   const auto& c = plan.curve;
-  return cubic_bezier_ease(c[0], c[1], c[2], c[3], static_cast<float>(plan.elapsed / plan.duration));
+  return cubic_bezier_ease(c[0], c[1], c[2], c[3],
+                           static_cast<float>(plan.elapsed / plan.duration));
 }
 
 bool glide_done(const GlidePlan& plan) {
@@ -66,7 +67,8 @@ bool scroll_phase_step(ScrollPhase& phase, const ScrollPhaseEvent& event) {
         } else if constexpr (std::is_same_v<E, StopScrolling>) {
           phase.scrolling = false;
         } else if constexpr (std::is_same_v<E, LatchGrowth>) {
-          phase.growth_latch = e.hold && (phase.growth_latch || phase.moved || fast_momentum(phase));
+          phase.growth_latch =
+              e.hold && (phase.growth_latch || phase.moved || fast_momentum(phase));
         } else if constexpr (std::is_same_v<E, EndStep>) {
           const bool m = phase.moved || fast_momentum(phase) || std::abs(e.x_velocity) > 1.0f;
           phase.scrolling = m;
