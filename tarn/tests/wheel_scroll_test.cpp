@@ -136,10 +136,9 @@ TEST(ScrollGlide, SnapsToDevicePixelsAndToTheEnd) {
     double x, maximum, scale, snapped;
   };
   const std::vector<Case> cases = {
-      {10.3, 100.0, 1.0, 10.0},  {10.3, 100.0, 2.0, 10.5},   {-0.4, 100.0, 1.0, 0.0},
+      {10.3, 100.0, 1.0, 10.0},  {10.3, 100.0, 2.0, 10.5}, {-0.4, 100.0, 1.0, 0.0},
       {99.6, 100.0, 1.0, 100.0}, {99.2, 100.0, 1.0, 99.0}, {130.0, 100.0, 1.0, 100.0},
-      {99.4, 100.0, 2.0, 99.5},
-      {-3.0, 100.0, 1.0, 0.0},
+      {99.4, 100.0, 2.0, 99.5},  {-3.0, 100.0, 1.0, 0.0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(snap_offset(c.x, c.maximum, c.scale), c.snapped) << c.x << " at " << c.scale;
@@ -250,8 +249,8 @@ TEST(ScrollOffsetsStep, MotionsAdvanceAndStopAtTheEnds) {
        50.0, "idle", false},
       {"momentum coasts", ScrollSetting::Scrolls, ScrollPhase::Momentum{500.0f}, 50.0,
        50.0 + (1.0 - e) * 500.0 / 2.002, "momentum", true},
-      {"momentum past the end stops there", ScrollSetting::Scrolls,
-       ScrollPhase::Momentum{5000.0f}, 190.0, 200.0, "idle", true},
+      {"momentum past the end stops there", ScrollSetting::Scrolls, ScrollPhase::Momentum{5000.0f},
+       190.0, 200.0, "idle", true},
       {"momentum past the start", ScrollSetting::Scrolls, ScrollPhase::Momentum{-5000.0f}, 10.0,
        0.0, "idle", true},
       {"pinned follows the end", ScrollSetting::FollowsEnd, ScrollPhase::Pinned{}, 120.0, 200.0,
@@ -307,9 +306,9 @@ TEST(WheelFrames, StepsThatAreNoFiniteMoveAreDropped) {
   WheelApp app([] { return El{}.child(scroller("list", 100, 400)); });
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const WheelRecord& r : {WheelRecord{.dy = nan, .x = 100, .y = 100},
-                               WheelRecord{.dy = -inf, .x = 100, .y = 100},
-                               WheelRecord{.dy = -10, .x = nan, .y = 100}}) {
+  for (const WheelRecord& r :
+       {WheelRecord{.dy = nan, .x = 100, .y = 100}, WheelRecord{.dy = -inf, .x = 100, .y = 100},
+        WheelRecord{.dy = -10, .x = nan, .y = 100}}) {
     EXPECT_FALSE(handle_wheel(*app.rt, r, app.script.now));
   }
   app.settle();

@@ -20,7 +20,8 @@ struct WheelToVertical {};
 struct WheelToHorizontal {
   std::uint64_t node_id = 0;
 };
-using WheelTarget = std::variant<WheelToNothing, WheelToElement, WheelToVertical, WheelToHorizontal>;
+using WheelTarget =
+    std::variant<WheelToNothing, WheelToElement, WheelToVertical, WheelToHorizontal>;
 
 // The last vertical notch of the current latch.
 struct WheelNotch {
@@ -72,7 +73,7 @@ struct WheelLatch {
 // The vertical container plain wheel steps go to, held across the steps of
 // one movement.
 struct ScrollLatch {
-  static constexpr double kHold = 0.5;      // seconds
+  static constexpr double kHold = 0.5;       // seconds
   static constexpr float kDistance = 10.0f;  // logical units
 
   std::uint64_t container = 0;
