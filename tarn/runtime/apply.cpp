@@ -243,9 +243,11 @@ void Runtime::deactivate() {
   const auto wheel = std::ranges::find_if(input.input_queue, [](const QueuedInput& queued) {
     return std::holds_alternative<input::Wheel>(queued.event);
   });
-  const bool found = wheel != input.input_queue.end();
-  pointer.wheel_latch.begin_burst(found, found ? std::get<input::Wheel>(wheel->event).latch : 0);
-  pointer.wheel_latch.second_state = 2;
+  const bool found = wheel != input.input_queue.end() &&
+                     std::get<input::Wheel>(wheel->event).latch == pointer.wheel_latch.id;
+  // A movement begun before the window lost activation is not continued.
+  pointer.wheel_latch.restart(found);
+  pointer.wheel_latch.state = WheelLatch::State::Ended;
 }
 
 }  // namespace tarn

@@ -128,50 +128,28 @@ TEST(FocusRecovery, StopsAndLaterPasses) {
   EXPECT_EQ(r.code, 3u);
 }
 
-TEST(WheelLatch, BurstsByGap) {
+TEST(WheelLatch, TargetsCarryOverWhileTheOldLatchsEventsWait) {
   WheelLatch latch;
-  latch.frame_step(false, 7u, 1.0);
-  EXPECT_EQ(latch.stage, WheelLatch::Stage::Begun);
-  EXPECT_EQ(latch.burst, 7u);
-  latch.record_handler(latch.generation, "list");
-  latch.stage = WheelLatch::Stage::Latched;  // the input code latches
-  latch.frame_step(false, std::nullopt, 1.04);
-  EXPECT_EQ(latch.stage, WheelLatch::Stage::Continuing);
-  latch.stage = WheelLatch::Stage::Latched;
-  const std::uint32_t generation = latch.generation;
-  latch.frame_step(false, std::nullopt, 1.04 + 0.06);
-  EXPECT_EQ(latch.stage, WheelLatch::Stage::Begun) << "a gap over 0.05 s begins a new burst";
-  EXPECT_EQ(latch.generation, generation + 1);
-}
+  latch.restart(false);
+  const std::uint32_t first = latch.id;
+  latch.target = WheelToElement{"a"};
 
-TEST(WheelLatch, KeysCarryOverToTheNextGeneration) {
-  WheelLatch latch;
-  latch.begin_burst(false, 0);
-  const std::uint32_t g = latch.generation;
-  latch.record_handler(g, "a");
-  ASSERT_TRUE(std::holds_alternative<WheelLatch::Pending>(latch.keys));
+  latch.restart(true);
+  EXPECT_NE(latch.id, first);
+  EXPECT_TRUE(std::holds_alternative<WheelToNothing>(latch.target));
+  const auto* kept = std::get_if<WheelToElement>(&latch.target_of(first));
+  ASSERT_TRUE(kept) << "a queued event of the old latch still reaches what took it";
+  EXPECT_EQ(kept->path, "a");
 
-  latch.begin_burst(true, g);
-  auto* settled = std::get_if<WheelLatch::Settled>(&latch.keys);
-  ASSERT_TRUE(settled);
-  EXPECT_EQ(settled->burst_key, "a") << "the burst keeps going to the element that took it";
-  EXPECT_EQ(settled->generation_key, std::nullopt);
+  latch.target = WheelToVertical{};
+  latch.restart(false);
+  EXPECT_TRUE(std::holds_alternative<WheelToNothing>(latch.previous_target))
+      << "nothing of the old latch waits: its target goes";
 
-  latch.record_handler(latch.generation, "b");
-  latch.begin_burst(true, g);
-  settled = std::get_if<WheelLatch::Settled>(&latch.keys);
-  EXPECT_EQ(settled->burst_key, "a") << "same burst id: the burst key stays";
-  EXPECT_EQ(settled->generation_key, std::nullopt);
-
-  latch.record_handler(99, "c");
-  settled = std::get_if<WheelLatch::Settled>(&latch.keys);
-  EXPECT_EQ(latch.burst, 99u);
-  EXPECT_EQ(settled->burst_key, "c");
-  latch.record_handler(99, "d");
-  EXPECT_EQ(std::get<WheelLatch::Settled>(latch.keys).burst_key, "d");
-
-  latch.begin_burst(true, 5);
-  EXPECT_EQ(std::get<WheelLatch::Settled>(latch.keys).burst_key, std::nullopt);
+  latch.previous_target = WheelToElement{"b"};
+  EXPECT_TRUE(std::holds_alternative<WheelToNothing>(latch.target_of(99)))
+      << "an unknown id takes the older slot, empty";
+  EXPECT_EQ(latch.previous_id, 99u);
 }
 
 TEST(TouchArbiter, Events) {

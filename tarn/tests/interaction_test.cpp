@@ -164,7 +164,7 @@ TEST(InteractionKind, NamesClassesAndTargets) {
       {"key into a focused field", input::Key{}, true, "field", "key_edit", Discrete, "field"},
       {"wheel with an empty chain", input::Wheel{}, false, "field", "on_wheel", Continuous,
        std::nullopt},
-      {"wheel over a chain", input::Wheel{{"list", "page"}}, false, std::nullopt, "on_wheel",
+      {"wheel over a chain", input::Wheel{{"list", "page"}, {}}, false, std::nullopt, "on_wheel",
        Continuous, "list"},
       {"hover change", input::HoverChange{"b", true}, false, std::nullopt, "on_hover_change",
        HoverLike, "b"},

@@ -292,7 +292,8 @@ TEST(RuntimeActive, DeactivatingTwiceQueuesOnce) {
   EXPECT_TRUE(std::holds_alternative<input::Blur>(rt->input.input_queue[queued - 2].event));
   rt->set_window_active(hooks, false);
   EXPECT_EQ(rt->input.input_queue.size(), queued);
-  EXPECT_EQ(rt->pointer.wheel_latch.second_state, 2);
+  EXPECT_EQ(rt->pointer.wheel_latch.state, WheelLatch::State::Ended)
+      << "a wheel movement from before is not continued";
 }
 
 TEST(RuntimeActive, FocusCallbackRunsInABracket) {

@@ -56,7 +56,7 @@ TEST(ScrollReports, ReportWhatChangedOnceAndNothingWhenUnchanged) {
       {"a move the runtime made", [](Container& c) { c.state().y = 40.0; }, true, false},
       {"a user move under 0.01 is no move",
        [](Container& c) {
-         c.state().phase.user_driven = true;
+         c.state().phase.moved = true;
          c.state().y = 40.005;
        },
        true, false},
@@ -117,7 +117,7 @@ TEST(ScrollReports, HandlersRunAfterTheWalkInsideTheirActionContext) {
   c.rt->scroll.states.state(c.rt->tree.nodes[second].node_id).y_max = 10.0;
   c.rt->motion.clock = 7.5;
   c.rt->motion.reveal_animate = 1;
-  c.state().phase.user_driven = true;
+  c.state().phase.moved = true;
   std::vector<std::string> seen;
   const auto record = [&](std::string name) {
     return base::Rc<MetricsFn>::make(MetricsFn([&seen, &c, name](const ScrollMetrics&) {
@@ -198,7 +198,7 @@ TEST(ScrollEndEvents, NearEndThresholds) {
     if (k.key) key = base::Rc<std::string>::make(*k.key);
     handlers_of(*c.rt, c.list).near_end = NearEndGroup{
         key, k.threshold, shared_typed_handler<bool(bool)>([](int&, bool) { return true; })};
-    c.state().phase.pending_target = k.pending_target;
+    c.state().phase.end_mark = k.pending_target;
     c.state().y = k.offset;
     c.rt->queue_scroll_end_events();
     ASSERT_EQ(c.rt->input.input_queue.size(), 1u) << k.name;

@@ -144,14 +144,15 @@ TEST(ScrollSettle, Reveals) {
 TEST(ScrollSettle, RevealDuringASmoothScrollRetargetsIt) {
   Scroller s(std::vector<float>(20, 50.0f));
   s.semantics().reveal_margin = 0.0f;
-  s.state().phase.state = ScrollPhase::kSmoothScroll;
-  s.state().phase.speed = 8000.0f;
+  s.state().phase.motion = ScrollPhase::Spring{
+      .target_kind = ScrollPhase::Spring::kToEnd, .target = 0.0, .velocity = 8000.0f};
   s.reveal("list/row-9");
   EXPECT_EQ(s.settle(), 0u) << "a retarget is no change";
   EXPECT_EQ(s.state().y, 0.0);
-  EXPECT_EQ(s.state().phase.retarget, 1);
-  EXPECT_EQ(s.state().phase.target, 300.0);
-  EXPECT_NEAR(s.state().phase.speed, 300.0 * 2.0 * std::numbers::pi / 0.32, 1e-2)
+  const auto& spring = std::get<ScrollPhase::Spring>(s.state().phase.motion);
+  EXPECT_EQ(spring.target_kind, 2u);
+  EXPECT_EQ(spring.target, 300.0);
+  EXPECT_NEAR(spring.velocity, 300.0 * 2.0 * std::numbers::pi / 0.32, 1e-2)
       << "capped towards the target";
 }
 

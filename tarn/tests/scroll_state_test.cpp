@@ -52,15 +52,15 @@ TEST(ScrollMotion, SpringBeyondTheMaximumSettlesAtIt) {
 TEST(ScrollMotion, GlideTraceShiftsWithADragAndLandsOnTheMaximum) {
   ScrollState s;
   s.x_motion =
-      ScrollGlide{.curve = {0.0f, 0.0f, 1.0f, 1.0f}, .start = 0.0, .end = 100.0, .duration = 1.0};
+      GlidePlan{.curve = {0.0f, 0.0f, 1.0f, 1.0f}, .from = 0.0, .to = 100.0, .duration = 1.0};
   EXPECT_TRUE(s.step_x_motion(1000.0, 0.25f, false, 2.0, false));
   EXPECT_NEAR(s.x, 25.0, 0.5);
-  EXPECT_EQ(s.phase.last_event, ScrollPhaseEvent::OffsetSet);
+  EXPECT_TRUE(s.phase.moved);
 
   s.x += 30.0;  // the user drags meanwhile
   EXPECT_TRUE(s.step_x_motion(1000.0, 0.25f, false, 2.0, false));
   EXPECT_NEAR(s.x, 80.0, 0.5);
-  EXPECT_EQ(std::get<ScrollGlide>(s.x_motion).end, 130.0);
+  EXPECT_EQ(std::get<GlidePlan>(s.x_motion).to, 130.0);
 
   EXPECT_FALSE(s.step_x_motion(129.8, 0.0f, false, 2.0, true)) << "finish jumps to the end";
   EXPECT_EQ(s.x, 129.8) << "within a device pixel of the maximum lands on it";
@@ -69,12 +69,12 @@ TEST(ScrollMotion, GlideTraceShiftsWithADragAndLandsOnTheMaximum) {
 
 TEST(ScrollMotion, PausedGlideWaitsForTheHoldToEnd) {
   ScrollState s;
-  s.x_motion = ScrollGlide{.start = 0.0, .end = 100.0, .duration = 1.0, .paused = true};
+  s.x_motion = GlidePlan{.from = 0.0, .to = 100.0, .duration = 1.0, .fresh = true};
   s.step_x_motion(1000.0, 0.5f, true, 1.0, false);
   EXPECT_EQ(s.x, 0.0);
   s.step_x_motion(1000.0, 0.5f, false, 1.0, false);
-  EXPECT_TRUE(std::get<ScrollGlide>(s.x_motion).paused == false);
-  EXPECT_EQ(std::get<ScrollGlide>(s.x_motion).elapsed, 0.0);
+  EXPECT_TRUE(std::get<GlidePlan>(s.x_motion).fresh == false);
+  EXPECT_EQ(std::get<GlidePlan>(s.x_motion).elapsed, 0.0);
 }
 
 TEST(ScrollMotion, NegativeMaximumIsStoredAsZero) {
@@ -104,26 +104,34 @@ struct Scroller {
 };
 
 TEST(OffsetRequests, AttachDetachAndChanges) {
+  // What the vertical phase is after the request: pinned at the end,
+  // released, or left gliding.
+  enum class After : std::uint8_t { Pinned, Idle, Gliding };
   struct Case {
     ScrollSetting setting;
-    std::uint8_t phase;
+    bool gliding;
     double target;
-    std::optional<ScrollPhaseEvent> event;
+    After after;
     double y;
   };
   const std::vector<Case> cases = {
-      {ScrollSetting::FollowsEnd, 0, 299.6, ScrollPhaseEvent::AtEnd, 299.6},
-      {ScrollSetting::FollowsEnd, 0, 290.0, ScrollPhaseEvent::AwayFromEnd, 290.0},
-      {ScrollSetting::Scrolls, 0, 1e9, ScrollPhaseEvent::AwayFromEnd, 300.0},
-      {ScrollSetting::FollowsEnd, 0, NAN, ScrollPhaseEvent::AtEnd, 300.0},
-      {ScrollSetting::FollowsEnd, 5, 10.0, ScrollPhaseEvent::OffsetSet, 10.0},
+      {ScrollSetting::FollowsEnd, false, 299.6, After::Pinned, 299.6},
+      {ScrollSetting::FollowsEnd, false, 290.0, After::Idle, 290.0},
+      {ScrollSetting::Scrolls, false, 1e9, After::Idle, 300.0},
+      {ScrollSetting::FollowsEnd, false, NAN, After::Pinned, 300.0},
+      {ScrollSetting::FollowsEnd, true, 10.0, After::Gliding, 10.0},
   };
   for (const Case& c : cases) {
     Scroller s(c.setting);
-    s.state().phase.state = c.phase;
+    if (c.gliding) s.state().phase.motion = GlidePlan{.to = 200.0, .duration = 0.2};
     s.request(false, c.target, 2.0);
     EXPECT_EQ(s.state().y, c.y) << c.target;
-    EXPECT_EQ(s.state().phase.last_event, c.event) << c.target;
+    const ScrollPhase& p = s.state().phase;
+    EXPECT_TRUE(p.moved) << c.target;
+    const After after = p.is<ScrollPhase::Pinned>() ? After::Pinned
+                        : p.is<GlidePlan>()         ? After::Gliding
+                                                    : After::Idle;
+    EXPECT_EQ(after, c.after) << c.target;
     EXPECT_EQ(s.state().change_count, 1u);
     EXPECT_TRUE(s.state().changed);
     EXPECT_EQ(s.state().changed_until, 2.0 + 1.0 / 30.0);
@@ -185,26 +193,24 @@ TEST(ScrollRequestBook, Commands) {
 
 TEST(ScrollTable, AnchorAllowedByPhase) {
   struct Case {
-    std::uint8_t phase;
-    std::array<bool, 2> holds;
-    double pending;
+    const char* name;
+    ScrollPhase::Motion motion;
     bool allowed;
   };
   const std::vector<Case> cases = {
-      {0, {false, false}, 0.0, true},  {1, {false, true}, 0.0, false},
-      {2, {false, false}, 0.0, true},  {2, {true, false}, 0.0, false},
-      {4, {false, false}, 0.0, true},  {4, {false, false}, 0.5, false},
-      {3, {false, false}, 0.0, false}, {5, {false, false}, 0.0, false},
+      {"idle", ScrollPhase::Idle{}, true},
+      {"pinned", ScrollPhase::Pinned{}, true},
+      {"momentum", ScrollPhase::Momentum{300.0f}, true},
+      {"glide", GlidePlan{.to = 90.0, .duration = 0.2}, false},
+      {"spring", ScrollPhase::Spring{}, false},
   };
   for (const Case& c : cases) {
     Scroller s(ScrollSetting::Scrolls);
     s.state().y = 40.0;
-    s.state().phase.state = c.phase;
-    s.state().phase.holds = c.holds;
-    s.state().phase.pending_amount = c.pending;
+    s.state().phase.motion = c.motion;
     EXPECT_EQ(s.rt->scroll.states.anchor_allowed(s.rt->scroll.requests, s.rt->tree.nodes, s.node),
               c.allowed)
-        << int(c.phase);
+        << c.name;
   }
   Scroller s(ScrollSetting::Scrolls);
   s.state().y = 0.5;

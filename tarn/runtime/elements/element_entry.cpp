@@ -34,7 +34,7 @@ std::uint32_t binding_bits(const Semantics& semantics) {
 }
 
 bool scroll_moving(const ScrollState& s) {
-  return s.motion > 0.0f || s.phase.state == ScrollPhase::kSmoothScroll;
+  return s.motion > 0.0f || s.phase.smooth();
 }
 
 // Where the intersection of two spans lies; a NaN bound takes the other.

@@ -11,6 +11,7 @@
 #include "tarn/runtime/interaction/drag_ends.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/offsets_step.h"
 
 namespace tarn {
 namespace {
@@ -118,6 +119,7 @@ class FrameStep {
     check_lists();
     if (decide_final_commit()) commit_final();
     clear_scroll_requests();
+    step_scroll_offsets();
     sync_motion_targets();
     run_layout_and_paint();
     follow_up_lists();
@@ -466,6 +468,12 @@ class FrameStep {
 
   void clear_scroll_requests() { cx_.scroll_requests.clear(); }
 
+  // Offsets move by this frame's time step once the tree is committed.
+  void step_scroll_offsets() {
+    const double step = lead_ > 0.0 ? lead_ * static_cast<double>(rt_.motion.time_scale) : 0.0;
+    scroll_live_ = scroll_offsets_step(rt_, static_cast<float>(step), true);
+  }
+
   void sync_motion_targets() {
     motion_live_ = woke_;
     if (!motion_live_) {
@@ -494,7 +502,7 @@ class FrameStep {
       f.skip_tail = 0;
     }
     const bool reveal = marks_reveal(cx_.render_mark) || rt_.motion.reveal_animate != 0;
-    paint_live_ = rt_.layout_and_paint(hooks_, tail, reveal) || motion_live_;
+    paint_live_ = rt_.layout_and_paint(hooks_, tail, reveal) || motion_live_ || scroll_live_;
     f.shaped_texts = rt_.texts.text->shaped_count() - shaped_before_;
   }
 
@@ -587,6 +595,7 @@ class FrameStep {
   std::vector<OpenUrlRequest> urls_;
   bool motion_live_ = false;
   bool paint_live_ = false;
+  bool scroll_live_ = false;
   bool list_retry_ = false;
 };
 

@@ -16,6 +16,7 @@
 #include "tarn/runtime/paint/flight_paint.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/offsets_step.h"
 
 namespace tarn {
 namespace {
@@ -30,6 +31,7 @@ class LayoutAndPaint {
     apply_loop_offsets();
     run_scene_frame();
     remove_finished_exits();
+    step_scroll_offsets();
     report_scroll();
     fill_visible_paragraphs();
     build_exit_mask();
@@ -90,6 +92,12 @@ class LayoutAndPaint {
     ++rt_.frame_state.layout_passes;
     if (scene_live_) reasons_ |= motion_kind::kTrack;
     live_ = live_ || scene_live_;
+  }
+
+  // The offsets move by the tail as well, after the tree lost what left.
+  void step_scroll_offsets() {
+    const auto step = static_cast<float>(rt_.frame_state.tail_step);
+    live_ = scroll_offsets_step(rt_, step, false) || live_;
   }
 
   // Nodes whose exit has finished leave the list; their children go with

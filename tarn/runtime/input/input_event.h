@@ -12,6 +12,7 @@
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/handlers.h"
 #include "tarn/states/key.h"
+#include "tarn/runtime/input/wheel_record.h"
 
 // The input events the runtime queues, one record per kind; the position of
 // a kind in InputEvent is its number in traces and in the interaction names.
@@ -146,8 +147,7 @@ struct KeyUp {
 };
 struct Wheel {
   std::vector<std::string> chain;
-  float dx = 0.0f;
-  float dy = 0.0f;
+  WheelRecord record;
   std::uint32_t latch = 0;
   bool phased = false;
 };

@@ -37,6 +37,14 @@ struct DragRepeat {
   std::chrono::nanoseconds delay{0};
 };
 
+// A secondary or middle press held until its release, on the element that
+// takes it.
+struct ButtonPress {
+  std::uint16_t button = 0;
+  std::uint16_t button_id = 0;
+  std::string path;
+};
+
 // The pointers over the window, their drags and drops, and the wheel.
 struct PointerInput {
   PointerState state;
@@ -53,6 +61,8 @@ struct PointerInput {
   float drag_carry = 0.0f;
   std::vector<DragRepeat> drag_repeats;
   WheelLatch wheel_latch;
+  ScrollLatch scroll_latch;
+  std::optional<ButtonPress> button_press;
   TouchArbiter touch_arbiter;
   DelayController delay_controller;
 };

@@ -30,7 +30,7 @@ bool follower_at_rest(const SpringFollower& f) {
 }
 
 bool scroll_at_rest(const ScrollState& s) {
-  return !(s.fling_speed > 0.0f) && s.phase.state != ScrollPhase::kSmoothScroll;
+  return !(s.fling_speed > 0.0f) && !s.phase.smooth();
 }
 
 }  // namespace

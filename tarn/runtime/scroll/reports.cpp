@@ -35,11 +35,11 @@ std::optional<EndState> flipped(EndState stored, bool now) {
   return next;
 }
 
-// The end a container heads for: its maximum, or the pending target of a
-// gesture that holds one when that lies before it.
+// The end a container heads for: its maximum, or the layout end of rows
+// still growing when that lies before it.
 double scroll_end_of(const ScrollState& state) {
-  if (!state.phase.pending_target) return state.y_max;
-  return std::fmin(state.y_max, *state.phase.pending_target);
+  if (!state.phase.end_mark) return state.y_max;
+  return std::fmin(state.y_max, *state.phase.end_mark);
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ bool Runtime::report_scroll_metrics() {
                       shown.y,
                       node.rtl,
                       false};
-    const bool user = scroll_phase_step(state->phase, ScrollPhaseEvent::UserDriven);
+    const bool user = state->phase.moved || state->phase.scrolling;
     ScrollReportRecord& last = state->last_report;
     const bool unchanged = last.metrics && same_report(*last.metrics, now);
     now.moved = user && last.metrics && offset_moved(*last.metrics, now);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "tarn-motion/easing.h"
 #include "tarn-motion/spring.h"
@@ -21,14 +23,143 @@ double min_or_max(double target, double max_offset) {
 
 }  // namespace
 
-bool scroll_phase_step(ScrollPhase& phase, ScrollPhaseEvent event) {
-  phase.last_event = event;
-  return event == ScrollPhaseEvent::UserDriven && phase.user_driven;
+namespace {
+
+// The curve's value and slope at the plan's progress.
+std::array<float, 2> ease_at(const GlidePlan& plan) {
+  const auto& c = plan.curve;
+  return cubic_bezier_ease(c[0], c[1], c[2], c[3],
+                           static_cast<float>(plan.elapsed / plan.duration));
 }
 
-void scroll_glide(ScrollGlide& glide, double max_offset, double device_scale) {
-  glide.end =
-      device_scale > 0.0 ? std::floor(max_offset * device_scale) / device_scale : max_offset;
+bool glide_done(const GlidePlan& plan) {
+  return plan.duration <= 0.0 || plan.elapsed >= plan.duration;
+}
+
+bool fast_momentum(const ScrollPhase& phase) {
+  const auto* m = std::get_if<ScrollPhase::Momentum>(&phase.motion);
+  return m != nullptr && std::abs(m->velocity) > 1.0f;
+}
+
+// Frames of 1/60 s a glide takes over `pixels` device pixels: 12 up to
+// 120, 6 from 480, linear between.
+double glide_duration(double pixels) {
+  return std::clamp(14.0 - pixels / 60.0, 6.0, 12.0) / 60.0;
+}
+
+constexpr double kGlideRest = 0.01;  // device pixels, or seconds
+
+}  // namespace
+
+bool scroll_phase_step(ScrollPhase& phase, const ScrollPhaseEvent& event) {
+  using namespace phase_event;
+  return std::visit(
+      [&phase](const auto& e) -> bool {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, Moved>) {
+          phase.moved = true;
+        } else if constexpr (std::is_same_v<E, Scrolled>) {
+          phase.scrolling = phase.scrolled = true;
+        } else if constexpr (std::is_same_v<E, SetScrolling>) {
+          phase.scrolling = e.scrolling;
+          phase.scrolled = phase.scrolled || e.scrolling;
+          phase.moved = false;
+        } else if constexpr (std::is_same_v<E, StopScrolling>) {
+          phase.scrolling = false;
+        } else if constexpr (std::is_same_v<E, LatchGrowth>) {
+          phase.growth_latch =
+              e.hold && (phase.growth_latch || phase.moved || fast_momentum(phase));
+        } else if constexpr (std::is_same_v<E, EndStep>) {
+          const bool m = phase.moved || fast_momentum(phase) || std::abs(e.x_velocity) > 1.0f;
+          phase.scrolling = m;
+          phase.scrolled = phase.scrolled || m;
+          phase.moved = false;
+        } else if constexpr (std::is_same_v<E, SetEndMark>) {
+          phase.end_mark = e.end_mark;
+        } else if constexpr (std::is_same_v<E, TakeScrolled>) {
+          return std::exchange(phase.scrolled, false);
+        } else if constexpr (std::is_same_v<E, Halt>) {
+          if (!phase.is<ScrollPhase::Pinned>()) phase.motion = ScrollPhase::Idle{};
+        } else if constexpr (std::is_same_v<E, Release>) {
+          phase.motion = ScrollPhase::Idle{};
+        } else if constexpr (std::is_same_v<E, Pin>) {
+          if (!phase.is<ScrollPhase::Pinned>()) phase.motion = ScrollPhase::Pinned{};
+        } else if constexpr (std::is_same_v<E, Unpin>) {
+          if (phase.is<ScrollPhase::Pinned>()) phase.motion = ScrollPhase::Idle{};
+        }
+        return false;
+      },
+      event);
+}
+
+void apply_pin_rule(ScrollPhase& phase, bool follows_end, double offset, double maximum) {
+  scroll_phase_step(phase, phase_event::Moved{});
+  if (follows_end && offset >= maximum - 0.5) {
+    scroll_phase_step(phase, phase_event::Pin{});
+  } else {
+    scroll_phase_step(phase, phase_event::Release{});
+  }
+}
+
+double glide_value(const GlidePlan& plan) {
+  if (glide_done(plan)) return plan.to;
+  return plan.from + static_cast<double>(ease_at(plan)[0]) * (plan.to - plan.from);
+}
+
+GlideVelocity glide_velocity(const GlidePlan& plan) {
+  if (glide_done(plan)) return {};
+  const float slope = ease_at(plan)[1];
+  return {(plan.to - plan.from) * static_cast<double>(slope) / plan.duration, slope};
+}
+
+GlideRun scroll_glide(GlidePlan& plan, double target, double device_scale) {
+  const double s = device_scale;
+  if (std::abs((plan.to - target) * s) < kGlideRest) {
+    plan.to = target;
+    return {plan.elapsed < plan.duration, plan.elapsed};
+  }
+  const double c = glide_value(plan);
+  const double gap = target - c;
+  if (std::abs(s * gap) < kGlideRest) {
+    plan.from = plan.to = target;
+    plan.elapsed = plan.duration = 0.0;
+    return {};
+  }
+  double g = glide_duration(std::abs(s * gap));
+  if (!glide_done(plan)) {
+    // A running glide keeps its speed: the new curve leaves at it.
+    const double u = glide_velocity(plan).velocity;
+    double arrive = gap / u * 2.5;
+    if (arrive < 0.0 || std::abs(s * u) < kGlideRest || std::isnan(arrive))
+      arrive = std::numeric_limits<double>::infinity();
+    g = std::min(g, arrive);
+    if (g < kGlideRest) {
+      plan.from = plan.to = target;
+      plan.elapsed = plan.duration = 0.0;
+      return {};
+    }
+    const double lift = std::clamp(u * g / gap, -1000.0, 1000.0) * 0.42;
+    plan.curve = {0.42f, static_cast<float>(lift), 0.58f, 1.0f};
+    plan.from = c;
+    plan.to = target;
+    plan.elapsed = 0.0;
+    plan.duration = g;
+    return {true, g};
+  }
+  plan = GlidePlan{.from = c,
+                   .to = target,
+                   .duration = g,
+                   .last_offset = plan.last_offset,
+                   .fresh = true,
+                   .follows_end = false};
+  return {true, g};
+}
+
+double snap_offset(double x, double maximum, double device_scale) {
+  const double s = device_scale;
+  if (s > 0.0) x = std::round(x * s) / s;
+  if (s * (maximum - x) < 1.0) return maximum;
+  return std::min(std::max(x, 0.0), maximum);
 }
 
 bool ScrollState::step_x_motion(double max_offset, float dt, bool hold, double device_scale,
@@ -39,7 +170,7 @@ bool ScrollState::step_x_motion(double max_offset, float dt, bool hold, double d
         using M = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<M, ScrollFling>) return step_fling(m, dt);
         if constexpr (std::is_same_v<M, ScrollSpring>) return step_spring(m, dt);
-        if constexpr (std::is_same_v<M, ScrollGlide>) {
+        if constexpr (std::is_same_v<M, GlidePlan>) {
           return step_glide(m, dt, hold, device_scale, finish);
         }
         return false;
@@ -77,36 +208,27 @@ bool ScrollState::step_spring(ScrollSpring& spring, float dt) {
   return true;
 }
 
-bool ScrollState::step_glide(ScrollGlide& glide, float dt, bool hold, double device_scale,
+bool ScrollState::step_glide(GlidePlan& glide, float dt, bool hold, double device_scale,
                              bool finish) {
-  if (x != glide.last_written) {
-    const double shift = x - glide.last_written;
-    glide.start += shift;
-    glide.end += shift;
+  if (x != glide.last_offset) {
+    const double shift = x - glide.last_offset;
+    glide.from += shift;
+    glide.to += shift;
   }
-  if (x_max < glide.end) scroll_glide(glide, x_max, device_scale);
+  if (x_max < glide.to) scroll_glide(glide, x_max, device_scale);
   if (finish || std::isinf(dt)) {
-    glide.paused = false;
+    glide.fresh = false;
     glide.elapsed = glide.duration;
   } else if (dt != 0.0f) {
-    if (!glide.paused) {
+    if (!glide.fresh) {
       glide.elapsed = std::min(glide.elapsed + dt, glide.duration);
     } else if (!hold) {
-      glide.paused = false;
+      glide.fresh = false;
     }
   }
-  double value = glide.end;
-  if (glide.duration != 0.0 && glide.elapsed < glide.duration) {
-    const auto& c = glide.curve;
-    const float t = static_cast<float>(glide.elapsed / glide.duration);
-    value =
-        glide.start + (glide.end - glide.start) * cubic_bezier_ease(c[0], c[1], c[2], c[3], t)[0];
-  }
-  const bool snaps = device_scale > 0.0;
-  if (snaps) value = std::round(value * device_scale) / device_scale;
-  x = snaps && (x_max - value) * device_scale < 1.0 ? x_max : std::max(value, 0.0);
-  glide.last_written = x;
-  scroll_phase_step(phase, ScrollPhaseEvent::OffsetSet);
+  x = snap_offset(glide_value(glide), x_max, device_scale);
+  glide.last_offset = x;
+  scroll_phase_step(phase, phase_event::Moved{});
   if (glide.elapsed >= glide.duration) {
     x_motion = ScrollIdle{};
     return false;
@@ -134,8 +256,7 @@ const ScrollState* ScrollTable::find(std::uint64_t node_id) const {
 bool ScrollTable::all_at_rest() const {
   return std::ranges::all_of(states_, [](const auto& entry) {
     const ScrollState& s = entry.second;
-    const bool phase_rests =
-        s.phase.state >= 2 && s.phase.state <= 4 && !s.phase.holds[0] && !s.phase.holds[1];
+    const bool phase_rests = s.phase.is<ScrollPhase::Idle>() || s.phase.is<ScrollPhase::Pinned>();
     const bool x_rests = std::holds_alternative<ScrollIdle>(s.x_motion) ||
                          std::holds_alternative<ScrollFling>(s.x_motion);
     return phase_rests && x_rests;
@@ -149,18 +270,8 @@ bool ScrollTable::anchor_allowed(const ScrollRequestBook& book,
   if (book.names_container(node.path)) return false;
   const ScrollState* state = find(node.node_id);
   if (!state || state->y <= 0.5) return false;
-  const ScrollPhase& p = state->phase;
-  const bool free = !p.holds[0] && !p.holds[1];
-  switch (p.state) {
-    case 0:
-    case 1:
-    case 2:
-      return free;
-    case 4:
-      return free && p.pending_amount == 0.0;
-    default:
-      return false;
-  }
+  // Content held in place must not fight a motion toward a target.
+  return !state->phase.smooth();
 }
 
 void apply_offset_requests(
@@ -175,18 +286,17 @@ void apply_offset_requests(
       const auto& semantics = nodes[it->second].semantics;
       follows = semantics && (*semantics)->scroll == ScrollSetting::FollowsEnd;
     }
-    scroll_phase_step(state->phase, ScrollPhaseEvent::OffsetSet);
     double& offset = r.horizontal ? state->x : state->y;
     const double before = offset;
     if (r.horizontal) {
       offset = min_or_max(r.target, state->x_max);
     } else {
       offset = min_or_max(r.target, state->y_max);
-      if (state->phase.state != ScrollPhase::kSmoothScroll) {
-        const bool at_end = follows && offset >= state->y_max - 0.5;
-        scroll_phase_step(state->phase,
-                          at_end ? ScrollPhaseEvent::AtEnd : ScrollPhaseEvent::AwayFromEnd);
-      }
+    }
+    if (r.horizontal || state->phase.smooth()) {
+      scroll_phase_step(state->phase, phase_event::Moved{});
+    } else {
+      apply_pin_rule(state->phase, follows, offset, state->y_max);
     }
     if (std::abs(offset - before) > 0.001) state->note_change(frame_time);
   }

@@ -17,48 +17,111 @@ namespace tarn {
 struct RetainedNode;
 class ScrollRequestBook;
 
-// Events the runtime sends a container's gesture phase machine.
-enum class ScrollPhaseEvent : std::uint8_t {
-  OffsetSet = 2,
-  UserDriven = 9,
-  AwayFromEnd = 11,
-  AtEnd = 12,
-  Holding = 13,
-};
-
-// A container's scroll gesture phase machine as the runtime reads it. The
-// gesture code owns its transitions; here the machine keeps the state number,
-// the fields the runtime reads and the last event it was sent.
-struct ScrollPhase {
-  static constexpr std::uint8_t kSmoothScroll = 5;
-
-  std::uint8_t state = 0;
-  std::array<bool, 2> holds{};
-  double pending_amount = 0.0;  // phase 4
-  // A smooth scroll towards `target`.
-  std::uint8_t retarget = 0;
-  double target = std::numeric_limits<double>::quiet_NaN();
-  float speed = 0.0f;
-  // The offset a gesture heads for, when it holds one.
-  std::optional<double> pending_target;
-  std::optional<ScrollPhaseEvent> last_event;
-  bool user_driven = false;
-};
-
-// Advances the machine by one event; event 9 answers whether the user drives
-// the current phase.
-bool scroll_phase_step(ScrollPhase& phase, ScrollPhaseEvent event);
-
-// A cubic Bézier glide of the horizontal offset.
-struct ScrollGlide {
-  std::array<float, 4> curve{0.25f, 0.1f, 0.25f, 1.0f};
-  double start = 0.0;
-  double end = 0.0;
+// An eased glide toward a target offset: a cubic Bézier curve from (0, 0)
+// to (1, 1) run over `duration` seconds from `from` to `to`.
+struct GlidePlan {
+  std::array<float, 4> curve{0.42f, 0.0f, 0.58f, 1.0f};
+  double from = 0.0;
+  double to = 0.0;
   double elapsed = 0.0;
   double duration = 0.0;
-  double last_written = 0.0;
-  bool paused = false;
+  // The offset the glide last wrote; a difference means input moved it.
+  double last_offset = 0.0;
+  // Made from rest during this frame: it starts moving one time step later.
+  bool fresh = false;
+  // Aims at the end of the content and keeps aiming there while it grows.
+  bool follows_end = false;
 };
+
+// What re-planning a glide gave: whether it runs, and its duration.
+struct GlideRun {
+  bool running = false;
+  double duration = 0.0;
+};
+
+// Points a glide toward `target`; a running glide keeps its speed in the
+// new curve. `device_scale` is device pixels per point.
+GlideRun scroll_glide(GlidePlan& plan, double target, double device_scale);
+[[nodiscard]] double glide_value(const GlidePlan& plan);
+struct GlideVelocity {
+  double velocity = 0.0;  // points per second
+  float slope = 0.0f;
+};
+[[nodiscard]] GlideVelocity glide_velocity(const GlidePlan& plan);
+// The offset on a whole device pixel, the maximum within one device pixel
+// of the end, and inside [0, maximum] otherwise.
+[[nodiscard]] double snap_offset(double x, double maximum, double device_scale);
+
+// A container's vertical motion and the marks the offsets step keeps
+// between frames.
+struct ScrollPhase {
+  struct Idle {};
+  // Held at the end of the content (stick-to-end containers).
+  struct Pinned {};
+  struct Momentum {
+    float velocity = 0.0f;  // points per second
+  };
+  struct Spring {
+    static constexpr std::uint64_t kToEnd = 0;
+    std::uint64_t target_kind = 2;  // kToEnd, or any other value: `target`
+    double target = 0.0;
+    float velocity = 0.0f;
+  };
+  using Motion = std::variant<GlidePlan, Idle, Pinned, Momentum, Spring>;
+
+  Motion motion = Idle{};
+  // The layout end offset while a growing list still has rows growing.
+  std::optional<double> end_mark;
+  bool moved = false;      // moved by input or a request since the last offsets step
+  bool scrolling = false;  // scrolled during the last offsets step
+  bool scrolled = false;   // scrolled since the mark was last taken
+  bool growth_latch = false;
+
+  template <class V>
+  [[nodiscard]] bool is() const {
+    return std::holds_alternative<V>(motion);
+  }
+  // A glide or a spring carries the offset toward a target.
+  [[nodiscard]] bool smooth() const { return is<GlidePlan>() || is<Spring>(); }
+};
+
+namespace phase_event {
+struct Moved {};
+struct Scrolled {};
+struct SetScrolling {
+  bool scrolling = false;
+};
+struct StopScrolling {};
+struct LatchGrowth {
+  bool hold = false;
+};
+struct EndStep {
+  float x_velocity = 0.0f;  // the horizontal momentum, 0 without one
+};
+struct SetEndMark {
+  std::optional<double> end_mark;
+};
+struct TakeScrolled {};
+struct Halt {};
+struct Release {};
+struct Pin {};
+struct Unpin {};
+}  // namespace phase_event
+
+using ScrollPhaseEvent =
+    std::variant<phase_event::Moved, phase_event::Scrolled, phase_event::SetScrolling,
+                 phase_event::StopScrolling, phase_event::LatchGrowth, phase_event::EndStep,
+                 phase_event::SetEndMark, phase_event::TakeScrolled, phase_event::Halt,
+                 phase_event::Release, phase_event::Pin, phase_event::Unpin>;
+
+// Applies one event; only TakeScrolled answers (whether the scrolled mark
+// was set), every other event answers false.
+bool scroll_phase_step(ScrollPhase& phase, const ScrollPhaseEvent& event);
+
+// After a user move: moved, then pinned when a stick-to-end container
+// reached its end, else released.
+void apply_pin_rule(ScrollPhase& phase, bool follows_end, double offset, double maximum);
+
 struct ScrollIdle {};
 struct ScrollFling {
   float velocity = 0.0f;  // points per second
@@ -67,11 +130,7 @@ struct ScrollSpring {
   double target = 0.0;
   float velocity = 0.0f;
 };
-using ScrollMotion = std::variant<ScrollGlide, ScrollIdle, ScrollFling, ScrollSpring>;
-
-// Re-plans a running glide so that it ends at `max_offset`, keeping its curve
-// and the time left, rounded to device pixels.
-void scroll_glide(ScrollGlide& glide, double max_offset, double device_scale);
+using ScrollMotion = std::variant<GlidePlan, ScrollIdle, ScrollFling, ScrollSpring>;
 
 // What the last scroll report said, none before the first, and the
 // handler that received it.
@@ -134,7 +193,7 @@ struct ScrollState {
  private:
   bool step_fling(ScrollFling& fling, float dt);
   bool step_spring(ScrollSpring& spring, float dt);
-  bool step_glide(ScrollGlide& glide, float dt, bool hold, double device_scale, bool finish);
+  bool step_glide(GlidePlan& glide, float dt, bool hold, double device_scale, bool finish);
 };
 
 // The scroll states of a window's containers, by node id.
@@ -145,8 +204,8 @@ class ScrollTable {
   ScrollState& state(std::uint64_t node_id) { return states_[node_id]; }
   void erase(std::uint64_t node_id) { states_.erase(node_id); }
   [[nodiscard]] bool empty() const { return states_.empty(); }
-  // Whether no container scrolls: each is in phase 2, 3 or 4 with both holds
-  // clear, and its horizontal motion is idle or a fling.
+  // Whether no container scrolls: each rests or is pinned vertically, and
+  // its horizontal motion is idle or a fling.
   [[nodiscard]] bool all_at_rest() const;
 
   // Whether the content of the container at `index` may be kept in place by

@@ -30,12 +30,6 @@ bool has_segment(std::string_view path, std::string_view segment) {
   return false;
 }
 
-// Tells the phase machine where an offset the runtime set now rests.
-void send_rest_events(ScrollPhase& phase, bool at_end) {
-  scroll_phase_step(phase, at_end ? ScrollPhaseEvent::AtEnd : ScrollPhaseEvent::AwayFromEnd);
-  scroll_phase_step(phase, ScrollPhaseEvent::OffsetSet);
-}
-
 // Where a reveal puts the view's top: the target of height h at content
 // position t in a view of height v at offset o.
 double reveal_offset(double t, double h, double v, double o, bool centred, float margin) {
@@ -50,17 +44,24 @@ double reveal_offset(double t, double h, double v, double o, bool centred, float
 }
 
 // A reveal during a smooth scroll points the smooth scroll at the new
-// place instead of jumping there.
-void retarget_smooth_scroll(ScrollState& state, double target) {
-  ScrollPhase& p = state.phase;
-  if (p.retarget != 0 && std::abs(target - p.target) < kSettleStep) return;
-  p.retarget = p.retarget <= 1 ? 1 : 2;
-  p.target = target;
+// place instead of jumping there; a spring keeps no more speed than it
+// needs to arrive.
+void retarget_smooth_scroll(ScrollState& state, double target, double device_scale) {
+  if (auto* glide = std::get_if<GlidePlan>(&state.phase.motion)) {
+    scroll_glide(*glide, target, device_scale);
+    return;
+  }
+  auto& spring = std::get<ScrollPhase::Spring>(state.phase.motion);
+  if (spring.target_kind != ScrollPhase::Spring::kToEnd &&
+      std::abs(target - spring.target) < kSettleStep)
+    return;
+  spring.target_kind = 2;
+  spring.target = target;
   const double towards = target - state.y;
   const double cap =
       std::abs(towards) * 2.0 * std::numbers::pi / state.spring_duration.value_or(kDefaultSpring);
-  if (p.speed * towards > 0.0 && std::abs(p.speed) > cap) {
-    p.speed = static_cast<float>(towards > 0.0 ? cap : -cap);
+  if (spring.velocity * towards > 0.0 && std::abs(spring.velocity) > cap) {
+    spring.velocity = static_cast<float>(towards > 0.0 ? cap : -cap);
   }
 }
 
@@ -112,10 +113,9 @@ bool Runtime::settle_anchor(const ScrollAnchor& anchor) {
   const double next = std::clamp(state->y + delta, 0.0, state->y_max);
   if (std::abs(next - state->y) < 1e-5) return false;
   state->y = next;
-  const std::uint8_t phase = state->phase.state;
-  if (phase != 0 && phase != 1 && phase != 6) {
-    send_rest_events(state->phase, delta >= 0.0 && follows_end(tree.nodes[*container]) &&
-                                       next >= state->y_max - 0.5);
+  if (!state->phase.smooth()) {
+    apply_pin_rule(state->phase, delta >= 0.0 && follows_end(tree.nodes[*container]), next,
+                   state->y_max);
   }
   return true;
 }
@@ -137,17 +137,13 @@ bool Runtime::settle_reveal(const scroll::RevealRequest& reveal) {
   double next =
       reveal_offset(top, height, c.height / s, o, reveal.mode != 0, semantics.reveal_margin);
   next = std::clamp(next, 0.0, state->y_max);
-  if (state->phase.state == ScrollPhase::kSmoothScroll) {
-    retarget_smooth_scroll(*state, next);
+  if (state->phase.smooth()) {
+    retarget_smooth_scroll(*state, next, s * metrics.scale_factor);
     return false;
   }
   if (std::abs(next - o) < kSettleStep) return false;
   state->y = next;
-  const std::uint8_t phase = state->phase.state;
-  if (phase != 0 && phase != 1) {
-    send_rest_events(state->phase,
-                     follows_end(tree.nodes[*container]) && next >= state->y_max - 0.5);
-  }
+  apply_pin_rule(state->phase, follows_end(tree.nodes[*container]), next, state->y_max);
   return true;
 }
 

@@ -1,0 +1,44 @@
+#include "tarn/runtime/frame/wheel_entries.h"
+
+#include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/input/buttons.h"
+#include "tarn/runtime/input/wheel.h"
+#include "tarn/runtime/scroll/offsets_step.h"
+
+namespace tarn {
+
+void host_wheel_notches(Runtime& rt, Point p, WheelNotches notches, double now) {
+  WheelRecord record{.x = p.x,
+                     .y = p.y,
+                     .shift = notches.shift,
+                     .ctrl = notches.ctrl,
+                     .delta_kind = WheelRecord::DeltaKind::Lines,
+                     .notched = true};
+  // Shift turns a vertical wheel sideways.
+  const bool sideways = notches.shift && notches.dx == 0.0f;
+  const float dx = sideways ? notches.dy : notches.dx;
+  const float dy = sideways ? 0.0f : notches.dy;
+  record.dx = dx * wheel_step_points(record, true);
+  record.dy = dy * wheel_step_points(record, false);
+  // Ctrl+wheel stays a wheel step: no element takes a magnify gesture.
+  handle_wheel(rt, record, now);
+}
+
+void host_button_press(Runtime& rt, Point p, std::uint16_t button, std::uint16_t button_id,
+                       double now) {
+  if (button == 0) {
+    host_pointer_press(rt, p, now);
+  } else {
+    handle_button_press(rt, p, button, button_id);
+  }
+}
+
+void host_button_release(Runtime& rt, Point p, std::uint16_t button, double now) {
+  if (button == 0) {
+    host_pointer_release(rt, p, now);
+  } else {
+    handle_button_release(rt, p, button);
+  }
+}
+
+}  // namespace tarn

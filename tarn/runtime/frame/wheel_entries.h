@@ -1,0 +1,31 @@
+#pragma once
+
+// The window host's wheel and button entries into the runtime, in logical
+// window units, with the host's input time in seconds.
+
+#include <cstdint>
+
+#include "tarn-core/shape.h"
+
+namespace tarn {
+
+class Runtime;
+
+// A wheel step of a notched wheel: whole notches (positive y toward the
+// start of the content), turned horizontal while Shift is held; Ctrl turns
+// it into a magnify gesture when an element takes one.
+struct WheelNotches {
+  float dx = 0.0f;
+  float dy = 0.0f;
+  bool shift = false;
+  bool ctrl = false;
+};
+void host_wheel_notches(Runtime& rt, Point p, WheelNotches notches, double now);
+
+// Buttons are numbered 0 primary, 1 secondary, 2 middle, 3 back,
+// 4 forward, 5 other.
+void host_button_press(Runtime& rt, Point p, std::uint16_t button, std::uint16_t button_id,
+                       double now);
+void host_button_release(Runtime& rt, Point p, std::uint16_t button, double now);
+
+}  // namespace tarn

@@ -1,0 +1,260 @@
+#include "tarn/runtime/input/wheel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/input/hit_queries.h"
+#include "tarn/runtime/pending_replies.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/offsets_step.h"
+
+namespace tarn {
+namespace {
+
+void log_input(Runtime& rt, std::string text) {
+  if (rt.input.input_log_on) push_trace_text(rt.input.input_log, std::move(text));
+}
+
+bool is_container(const RetainedNode& node) {
+  return node.semantics && (*node.semantics)->scroll != ScrollSetting::None;
+}
+
+bool follows_end(const RetainedNode& node) {
+  return node.semantics && (*node.semantics)->scroll == ScrollSetting::FollowsEnd;
+}
+
+// A container a step may scroll: present, reachable by input, not leaving.
+bool usable(const Runtime& rt, std::uint32_t index) {
+  return is_container(rt.tree.nodes[index]) && reachable(hit_records(rt), index);
+}
+
+// Where a step's glide is headed, else the offset itself: quick steps add
+// up on the target instead of the place the content has reached.
+double wheel_position(const ScrollState& s) {
+  if (const auto* plan = std::get_if<GlidePlan>(&s.phase.motion)) return plan->to;
+  return s.y;
+}
+
+// The latest queued Wheel event's latch id.
+std::optional<std::uint32_t> queued_wheel_latch(const Runtime& rt) {
+  const std::vector<QueuedInput>& queue = rt.input.input_queue;
+  for (auto it = queue.rbegin(); it != queue.rend(); ++it)
+    if (const auto* wheel = std::get_if<input::Wheel>(&it->event)) return wheel->latch;
+  return std::nullopt;
+}
+
+// A scroll that moves the content under a held press turns the press into
+// no click, unless the pressed element drags.
+void cancel_captured_press(Runtime& rt, std::uint64_t container) {
+  auto* press = std::get_if<PressRecord>(&rt.pointer.state.press);
+  if (press == nullptr) return;
+  const std::optional<std::uint32_t> pressed = find_node_by_path(hit_records(rt), press->path);
+  if (!pressed || rt.tree.nodes[*pressed].handler_slots().on_drag) return;
+  for (std::optional<std::uint32_t> at = rt.tree.nodes[*pressed].parent; at;
+       at = rt.tree.nodes[*at].parent) {
+    if (rt.tree.nodes[*at].node_id != container) continue;
+    press->tracking = PressTracking::NotTracked;
+    press->double_press = false;
+    return;
+  }
+}
+
+void set_scroll_latch(Runtime& rt, const WheelScrollTarget& target, Point p, float delta,
+                      bool moved, double now) {
+  ScrollLatch& latch = rt.pointer.scroll_latch;
+  latch.time = now;
+  if (latch.moved && target.latched) return;
+  latch = ScrollLatch{target.node_id, now, p, delta < 0.0f, moved};
+}
+
+bool keeps_latch(Runtime& rt, double now, Point p, float delta) {
+  const ScrollLatch& latch = rt.pointer.scroll_latch;
+  if (!latch.moved || now - latch.time > ScrollLatch::kHold) return false;
+  if (std::hypot(latch.point.x - p.x, latch.point.y - p.y) >= ScrollLatch::kDistance) return false;
+  const bool same_direction = (delta < 0.0f) == latch.negative;
+  if (!same_direction && !*latch.moved) return false;
+  const std::optional<std::uint32_t> index = node_index_of(rt.tree, latch.container);
+  return index && usable(rt, *index);
+}
+
+// A notch toward a glide target built on the running glide's own target.
+void glide_notch(Runtime& rt, const WheelRecord& record, double now) {
+  const Point p{record.x, record.y};
+  const std::optional<WheelScrollTarget> target = wheel_scroll_target(rt, now, p, record.dy);
+  if (!target) return;
+  ScrollState* s = rt.scroll.states.find(target->node_id);
+  const std::optional<std::uint32_t> index = node_index_of(rt.tree, target->node_id);
+  if (s == nullptr || !index) return;
+  const bool was_gliding = s->phase.is<GlidePlan>();
+  GlidePlan plan;
+  if (was_gliding) {
+    plan = std::get<GlidePlan>(s->phase.motion);
+    const double moved = s->y - plan.last_offset;
+    plan.from += moved;
+    plan.to += moved;
+    plan.last_offset = s->y;
+  } else {
+    plan.from = plan.to = plan.last_offset = s->y;
+  }
+  const double maximum = std::max(s->y_max, 0.0);
+  const double aim = std::min(maximum, std::max(0.0, plan.to - static_cast<double>(record.dy)));
+  const GlideRun run = scroll_glide(plan, aim, scroll_device_scale(rt));
+  plan.follows_end = aim >= maximum;
+  if (run.running) {
+    s->phase.motion = plan;
+    scroll_phase_step(s->phase, phase_event::Moved{});
+    log_input(rt, fmt::format("wheel-notch {}", record.dy));
+    cancel_captured_press(rt, target->node_id);
+  } else if (was_gliding) {
+    apply_pin_rule(s->phase, follows_end(rt.tree.nodes[*index]), s->y, maximum);
+  }
+  set_scroll_latch(rt, *target, p, record.dy, run.running, now);
+  WheelNotch& notch = rt.pointer.wheel_latch.last_notch;
+  if (notch.gliding == WheelNotch::kNone || !target->latched) {
+    notch = WheelNotch{target->node_id, p, record.dy < 0.0f,
+                       run.running ? std::uint8_t{1} : std::uint8_t{0}, now};
+  }
+  notch.time = now;
+}
+
+bool glides_on(const Runtime& rt) {
+  return !settle_at_once(rt);
+}
+
+// Whether the latch in force must give way to a new one for this step.
+bool starts_new_latch(const WheelLatch& latch, const WheelRecord& record, double now) {
+  switch (latch.state) {
+    case WheelLatch::State::Ended:
+      return true;
+    case WheelLatch::State::Started:
+    case WheelLatch::State::Resumed:
+      return now - latch.latch_time > WheelLatch::kPhasedGap;
+    case WheelLatch::State::PhaseLess:
+      break;
+  }
+  if (latch.latch_time != WheelLatch::kPhaseLessMark) return true;
+  if (now - latch.last_step > WheelLatch::kPhaseLessGap) return true;
+  if (std::holds_alternative<WheelToVertical>(latch.target) && record.dy == 0.0f) return true;
+  return std::holds_alternative<WheelToHorizontal>(latch.target) && record.dx == 0.0f;
+}
+
+// A smooth wheel within half a second of its last step stays smooth even
+// when a step comes in whole lines.
+void note_wheel_mode(WheelLatch& latch, WheelRecord& record, double now) {
+  if (latch.mode != WheelLatch::Mode::Smooth || now - latch.mode_time > WheelLatch::kSmoothHold) {
+    latch.mode = record.notched ? WheelLatch::Mode::Notched : WheelLatch::Mode::Smooth;
+  } else {
+    record.notched = false;
+  }
+  latch.mode_time = now;
+}
+
+void begin_wheel_sequence(Runtime& rt) {
+  WheelLatch& latch = rt.pointer.wheel_latch;
+  const std::optional<std::uint32_t> queued = queued_wheel_latch(rt);
+  const bool has_target = !std::holds_alternative<WheelToNothing>(latch.target);
+  if (latch.state == WheelLatch::State::Ended && (has_target || queued == latch.id)) {
+    latch.state = WheelLatch::State::Resumed;
+  } else {
+    latch.restart(queued == latch.id);
+    latch.state = WheelLatch::State::Started;
+  }
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> top_element_at(const HitCx& cx, Point p) {
+  const std::vector<PointerRegion>& entries = cx.paint.regions.wheel_regions;
+  for (std::size_t i = entries.size(); i-- > 0;) {
+    const Vec4& r = entries[i].rect;
+    if (!(r.x <= p.x && p.x < r.z && r.y <= p.y && p.y < r.w)) continue;
+    const std::optional<std::uint32_t> index = node_index_of(cx.tree, entries[i].node_id);
+    if (index && reachable(cx, *index)) return index;
+  }
+  return std::nullopt;
+}
+
+std::optional<WheelScrollTarget> wheel_scroll_target(Runtime& rt, double now, Point p,
+                                                     float delta) {
+  if (keeps_latch(rt, now, p, delta))
+    return WheelScrollTarget{rt.pointer.scroll_latch.container, true};
+  for (std::optional<std::uint32_t> at = top_element_at(hit_records(rt), p); at;
+       at = rt.tree.nodes[*at].parent) {
+    if (!usable(rt, *at)) continue;
+    const ScrollState* s = rt.scroll.states.find(rt.tree.nodes[*at].node_id);
+    if (s == nullptr) continue;
+    const double v = wheel_position(*s);
+    if ((delta > 0.0f && v > 0.0) || (delta <= 0.0f && v < s->y_max))
+      return WheelScrollTarget{rt.tree.nodes[*at].node_id, false};
+  }
+  rt.pointer.scroll_latch.moved.reset();
+  return std::nullopt;
+}
+
+void wheel_scroll_step(Runtime& rt, Point p, float delta, double now) {
+  const std::optional<WheelScrollTarget> target = wheel_scroll_target(rt, now, p, delta);
+  if (!target) return;
+  ScrollState* s = rt.scroll.states.find(target->node_id);
+  const std::optional<std::uint32_t> index = node_index_of(rt.tree, target->node_id);
+  if (s == nullptr || !index) return;
+  const double before = s->y;
+  s->y = std::min(s->y_max, std::max(0.0, s->y - static_cast<double>(delta)));
+  apply_pin_rule(s->phase, follows_end(rt.tree.nodes[*index]), s->y, s->y_max);
+  log_input(rt, fmt::format("wheel {:.1f}", delta));
+  const bool moved = !(s->y == before);
+  if (moved) cancel_captured_press(rt, target->node_id);
+  set_scroll_latch(rt, *target, p, delta, moved, now);
+}
+
+void wheel_apply(Runtime& rt, std::uint32_t latch_id, const WheelRecord& record, double now) {
+  if (record.dx == 0.0f && record.dy == 0.0f) return;
+  // No container scrolls sideways, so every latch binds vertical.
+  rt.pointer.wheel_latch.target_of(latch_id) = WheelToVertical{};
+  if (record.dy == 0.0f) return;
+  if (!record.notched || !glides_on(rt)) {
+    wheel_scroll_step(rt, {record.x, record.y}, record.dy, now);
+    return;
+  }
+  glide_notch(rt, record, now);
+}
+
+bool handle_wheel(Runtime& rt, WheelRecord record, double now) {
+  // The window system's numbers are not trusted: a step that is not a
+  // finite move anywhere is dropped.
+  if (!std::isfinite(record.dx) || !std::isfinite(record.dy) || !std::isfinite(record.x) ||
+      !std::isfinite(record.y))
+    return false;
+  WheelLatch& latch = rt.pointer.wheel_latch;
+  if (record.phase == WheelRecord::Phase::Started) begin_wheel_sequence(rt);
+  const bool zero = record.dx == 0.0f && record.dy == 0.0f;
+  if (zero && record.phase == WheelRecord::Phase::Moved) return false;
+  bool handled = false;
+  if (!zero) {
+    rt.scroll.requests.apply(ClearAll{});
+    const std::optional<std::uint32_t> queued = queued_wheel_latch(rt);
+    if (starts_new_latch(latch, record, now)) latch.restart(queued == latch.id);
+    if (latch.state == WheelLatch::State::PhaseLess) {
+      latch.latch_time = WheelLatch::kPhaseLessMark;
+      latch.last_step = now;
+    } else {
+      latch.latch_time = now;
+    }
+    note_wheel_mode(latch, record, now);
+    record.resumed =
+        latch.state == WheelLatch::State::Resumed ||
+        (latch.state == WheelLatch::State::Ended && latch.previous == WheelLatch::State::Resumed);
+    wheel_apply(rt, latch.id, record, now);
+    handled = true;
+  }
+  if (record.phase == WheelRecord::Phase::Ended) {
+    if (latch.state != WheelLatch::State::Ended) latch.previous = latch.state;
+    latch.state = WheelLatch::State::Ended;
+    latch.latch_time = now;
+  }
+  return handled;
+}
+
+}  // namespace tarn

@@ -1,0 +1,214 @@
+#include "tarn/runtime/scroll/offsets_step.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tarn-motion/spring.h"
+#include "tarn/runtime/input/wheel_record.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+// Momentum decays as exp(-kDecay t).
+constexpr double kDecay = 2.002;
+constexpr float kDefaultSpringResponse = 0.32f;
+// Three lines a notch make 100 points.
+constexpr float kPointsPerLine = 33.333332f;
+constexpr float kLinesPerNotch = 3.0f;
+constexpr float kCharactersPerNotch = 1.0f;
+
+ScrollSetting scroll_mode(const RetainedNode& node) {
+  return node.semantics ? (*node.semantics)->scroll : ScrollSetting::None;
+}
+
+struct StepCx {
+  float dt = 0.0f;
+  bool primary = false;
+  double scale = 1.0;
+  bool at_once = false;
+  double decay = 1.0;  // exp(-kDecay dt)
+};
+
+// A glide's end: pinned when a stick-to-end container reached its end.
+void end_glide(ScrollPhase& phase, bool follows, double offset, double maximum) {
+  if (follows && offset >= maximum - 0.5) {
+    scroll_phase_step(phase, phase_event::Pin{});
+  } else {
+    scroll_phase_step(phase, phase_event::Release{});
+  }
+}
+
+void advance_glide_time(GlidePlan& plan, const StepCx& cx) {
+  if (cx.at_once || std::isinf(cx.dt)) {
+    plan.fresh = false;
+    plan.elapsed = std::max(plan.duration, 0.0);
+  } else if (plan.fresh) {
+    // A plan made between frames waits for the step after the one that
+    // clears its mark, so its first frame shows where it starts. Layout and
+    // paint clears it even without time of its own: a frame whose time all
+    // went to the frame step would otherwise never start the glide.
+    if (!cx.primary) plan.fresh = false;
+  } else if (cx.dt != 0.0f) {
+    plan.elapsed =
+        std::min(plan.elapsed + static_cast<double>(cx.dt), std::max(plan.duration, 0.0));
+  }
+}
+
+bool advance_glide(ScrollState& s, bool follows, const StepCx& cx) {
+  GlidePlan plan = std::get<GlidePlan>(s.phase.motion);
+  if (s.y != plan.last_offset) {
+    const double moved = s.y - plan.last_offset;
+    plan.from += moved;
+    plan.to += moved;
+    plan.last_offset = s.y;
+  }
+  if (plan.to > s.y_max || (s.y_max > plan.to && follows && plan.follows_end)) {
+    scroll_glide(plan, s.y_max, cx.scale);
+  }
+  advance_glide_time(plan, cx);
+  s.y = snap_offset(glide_value(plan), s.y_max, cx.scale);
+  plan.last_offset = s.y;
+  scroll_phase_step(s.phase, phase_event::Moved{});
+  if ((follows && plan.follows_end && s.y == s.y_max) || plan.elapsed >= plan.duration) {
+    end_glide(s.phase, follows, s.y, s.y_max);
+    return false;
+  }
+  s.phase.motion = plan;
+  return true;
+}
+
+bool advance_momentum(ScrollState& s, ScrollPhase::Momentum& m, const StepCx& cx) {
+  if (std::abs(m.velocity) <= 1.0f) {
+    s.phase.motion = ScrollPhase::Idle{};
+    return false;
+  }
+  s.y += (1.0 - cx.decay) * static_cast<double>(m.velocity) / kDecay;
+  if (s.y > 0.0 && s.y < s.y_max) {
+    m.velocity = static_cast<float>(static_cast<double>(m.velocity) * cx.decay);
+  } else {
+    s.phase.motion = ScrollPhase::Idle{};
+  }
+  return true;
+}
+
+void hold_pinned(ScrollState& s) {
+  const std::optional<double>& mark = s.phase.end_mark;
+  s.y = mark && s.y <= *mark + 1e-6 ? std::min(*mark, s.y_max) : s.y_max;
+}
+
+bool advance_vertical(ScrollState& s, ScrollSetting mode, const StepCx& cx) {
+  const bool follows = mode == ScrollSetting::FollowsEnd;
+  ScrollPhase::Motion& motion = s.phase.motion;
+  if (std::holds_alternative<ScrollPhase::Pinned>(motion)) {
+    if (follows) hold_pinned(s);
+    return false;
+  }
+  if (auto* m = std::get_if<ScrollPhase::Momentum>(&motion)) return advance_momentum(s, *m, cx);
+  if (std::holds_alternative<ScrollPhase::Spring>(motion)) return scroll_spring_step(s, cx.dt);
+  if (std::holds_alternative<GlidePlan>(motion)) return advance_glide(s, follows, cx);
+  return false;
+}
+
+bool fast_momentum(const ScrollPhase& phase) {
+  const auto* m = std::get_if<ScrollPhase::Momentum>(&phase.motion);
+  return m != nullptr && std::abs(m->velocity) > 1.0f;
+}
+
+bool pins(const ScrollState& s, ScrollSetting mode) {
+  if (mode != ScrollSetting::FollowsEnd || s.phase.smooth() || fast_momentum(s.phase)) return false;
+  const std::optional<double>& mark = s.phase.end_mark;
+  if (mark && s.y_max - 0.5 > *mark && s.y < s.y_max - 0.001) return false;
+  return s.y >= s.y_max - 0.5;
+}
+
+float x_momentum(const ScrollState& s) {
+  const auto* fling = std::get_if<ScrollFling>(&s.x_motion);
+  return fling ? fling->velocity : 0.0f;
+}
+
+bool step_container(Runtime& rt, std::uint32_t index, const StepCx& cx) {
+  const RetainedNode& node = rt.tree.nodes[index];
+  const ScrollSetting mode = scroll_mode(node);
+  ScrollState* s = rt.scroll.states.find(node.node_id);
+  if (s == nullptr) return false;
+  const double maximum = scroll_y_max(rt, index);
+  scroll_phase_step(s->phase, phase_event::EndStep{x_momentum(*s)});
+  s->y_max = maximum > 0.0 ? maximum : 0.0;  // NaN too
+  const bool live = advance_vertical(*s, mode, cx);
+  s->y = std::clamp(s->y, 0.0, s->y_max);
+  if (pins(*s, mode)) scroll_phase_step(s->phase, phase_event::Pin{});
+  scroll_phase_step(s->phase, phase_event::SetEndMark{});
+  return live;
+}
+
+}  // namespace
+
+double scroll_device_scale(const Runtime& rt) {
+  return static_cast<double>(rt.metrics.scale_factor);
+}
+
+bool settle_at_once(const Runtime& rt) {
+  return rt.motion.reduced_motion != 0 || !(rt.motion.time_scale > 0.0f);
+}
+
+bool scroll_offsets_step(Runtime& rt, float dt, bool primary) {
+  if (rt.tree.nodes.empty()) return false;
+  const StepCx cx{dt, primary, scroll_device_scale(rt), settle_at_once(rt),
+                  std::exp(-kDecay * static_cast<double>(dt))};
+  bool live = false;
+  for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i) {
+    if (scroll_mode(rt.tree.nodes[i]) == ScrollSetting::None || rt.node_in_exit(i)) continue;
+    live = step_container(rt, i, cx) || live;
+  }
+  return live;
+}
+
+bool scroll_spring_step(ScrollState& s, float dt) {
+  auto* spring = std::get_if<ScrollPhase::Spring>(&s.phase.motion);
+  if (spring == nullptr) return false;
+  const bool to_end = spring->target_kind == ScrollPhase::Spring::kToEnd ||
+                      std::isnan(spring->target) || s.y_max < spring->target;
+  const double target = to_end ? s.y_max : spring->target;
+  if (s.y_max <= s.y && s.y_max <= target) {
+    s.y = s.y_max;
+    s.phase.motion = ScrollPhase::Idle{};
+    return false;
+  }
+  const bool custom = s.spring_duration.has_value();
+  const auto [x, v] = spring_sample(custom ? *s.spring_duration : kDefaultSpringResponse,
+                                    custom ? s.spring_bounce : 0.0f,
+                                    static_cast<float>(s.y - target), spring->velocity, 0.0f, dt);
+  if (std::abs(v) < 4.0f && std::abs(x) < 0.1f) {
+    s.y = target;
+    s.phase.motion = ScrollPhase::Idle{};
+    return false;
+  }
+  s.y = target + static_cast<double>(x);
+  spring->velocity = v;
+  return true;
+}
+
+double scroll_y_max(const Runtime& rt, std::uint32_t index) {
+  const std::vector<RetainedNode>& nodes = rt.tree.nodes;
+  const RetainedNode& c = nodes[index];
+  const float top = c.laid_rect[1];
+  const double height = static_cast<double>(c.laid_rect[3] - top);
+  std::optional<double> extent;
+  // The subtree of a node follows it in tree order.
+  for (std::uint32_t j = index + 1;
+       j < nodes.size() && nodes[j].parent && *nodes[j].parent >= index; ++j) {
+    if (*nodes[j].parent != index || rt.node_in_exit(j)) continue;
+    const double bottom = static_cast<double>(nodes[j].laid_rect[3] - top);
+    extent = std::max(extent.value_or(bottom), bottom);
+  }
+  return extent.value_or(0.0) - height;
+}
+
+float wheel_step_points(const WheelRecord& delta, bool horizontal) {
+  if (delta.delta_kind == WheelRecord::DeltaKind::Pixels) return 0.0f;
+  if (horizontal) return kCharactersPerNotch * kPointsPerLine;
+  return kLinesPerNotch * kPointsPerLine;
+}
+
+}  // namespace tarn

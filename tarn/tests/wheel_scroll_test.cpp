@@ -1,0 +1,426 @@
+// Scroll offsets and their motions, and the wheel and button entries of the
+// window host, seen through the records and through whole frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "tarn/el/el.h"
+#include "tarn/runtime/frame/frame_clock.h"
+#include "tarn/runtime/frame/wheel_entries.h"
+#include "tarn/runtime/input/wheel.h"
+#include "tarn/runtime/scroll/offsets_step.h"
+#include "tarn/tests/runtime_fixture.h"
+#include "tarn/tests/scripted_clock.h"
+
+namespace tarn {
+namespace {
+
+using namespace phase_event;
+
+// The variant a phase holds, by name, for tables.
+std::string motion_name(const ScrollPhase& p) {
+  constexpr const char* kNames[] = {"glide", "idle", "pinned", "momentum", "spring"};
+  return kNames[p.motion.index()];
+}
+
+TEST(ScrollPhaseStep, EventsSetTheMarksAndTheMotion) {
+  struct Case {
+    const char* name;
+    ScrollPhase before;
+    ScrollPhaseEvent event;
+    std::string motion;
+    std::array<bool, 4> marks;  // moved, scrolling, scrolled, growth latch
+    bool answer = false;
+  };
+  const ScrollPhase idle;
+  ScrollPhase moved;
+  moved.moved = true;
+  ScrollPhase scrolled;
+  scrolled.scrolled = true;
+  ScrollPhase pinned;
+  pinned.motion = ScrollPhase::Pinned{};
+  ScrollPhase fast;
+  fast.motion = ScrollPhase::Momentum{40.0f};
+  ScrollPhase slow;
+  slow.motion = ScrollPhase::Momentum{0.5f};
+  ScrollPhase gliding;
+  gliding.motion = GlidePlan{.to = 100.0, .duration = 0.2};
+  const std::vector<Case> cases = {
+      {"moved", idle, Moved{}, "idle", {true, false, false, false}},
+      {"scrolled", idle, Scrolled{}, "idle", {false, true, true, false}},
+      {"set scrolling", moved, SetScrolling{true}, "idle", {false, true, true, false}},
+      {"set not scrolling", scrolled, SetScrolling{false}, "idle", {false, false, true, false}},
+      {"stop scrolling", scrolled, StopScrolling{}, "idle", {false, false, true, false}},
+      {"latch growth after a move", moved, LatchGrowth{true}, "idle", {true, false, false, true}},
+      {"latch growth in fast momentum",
+       fast,
+       LatchGrowth{true},
+       "momentum",
+       {false, false, false, true}},
+      {"no latch without a move",
+       slow,
+       LatchGrowth{true},
+       "momentum",
+       {false, false, false, false}},
+      {"end step after a move", moved, EndStep{0.0f}, "idle", {false, true, true, false}},
+      {"end step in fast momentum", fast, EndStep{0.0f}, "momentum", {false, true, true, false}},
+      {"end step with a sideways fling", idle, EndStep{2.0f}, "idle", {false, true, true, false}},
+      {"end step at rest", idle, EndStep{1.0f}, "idle", {false, false, false, false}},
+      {"take scrolled", scrolled, TakeScrolled{}, "idle", {false, false, false, false}, true},
+      {"take nothing", idle, TakeScrolled{}, "idle", {false, false, false, false}, false},
+      {"halt a glide", gliding, Halt{}, "idle", {}},
+      {"halt keeps a pin", pinned, Halt{}, "pinned", {}},
+      {"release a pin", pinned, Release{}, "idle", {}},
+      {"pin", gliding, Pin{}, "pinned", {}},
+      {"unpin", pinned, Unpin{}, "idle", {}},
+      {"unpin leaves a glide", gliding, Unpin{}, "glide", {}},
+  };
+  for (const Case& c : cases) {
+    ScrollPhase p = c.before;
+    EXPECT_EQ(scroll_phase_step(p, c.event), c.answer) << c.name;
+    EXPECT_EQ(motion_name(p), c.motion) << c.name;
+    EXPECT_EQ((std::array<bool, 4>{p.moved, p.scrolling, p.scrolled, p.growth_latch}), c.marks)
+        << c.name;
+  }
+  ScrollPhase marked;
+  scroll_phase_step(marked, SetEndMark{120.0});
+  scroll_phase_step(marked, Pin{});
+  EXPECT_EQ(marked.end_mark, 120.0) << "a change of variant keeps the end mark";
+}
+
+TEST(ScrollGlide, DurationsFromRestAndRetargetsThatKeepTheSpeed) {
+  struct Case {
+    double device_pixels;
+    double scale;
+    double duration;
+  };
+  const std::vector<Case> cases = {
+      {100.0, 1.0, 0.2}, {300.0, 1.0, 0.15}, {600.0, 1.0, 0.1}, {300.0, 2.0, 0.15}};
+  for (const Case& c : cases) {
+    GlidePlan plan;
+    const GlideRun run = scroll_glide(plan, c.device_pixels / c.scale, c.scale);
+    EXPECT_TRUE(run.running) << c.device_pixels;
+    EXPECT_NEAR(run.duration, c.duration, 1e-9) << c.device_pixels;
+    EXPECT_TRUE(plan.fresh);
+  }
+
+  GlidePlan near;
+  EXPECT_FALSE(scroll_glide(near, 0.004, 2.0).running) << "under 0.01 device pixels away";
+  EXPECT_EQ(glide_value(near), 0.004);
+
+  GlidePlan plan;
+  scroll_glide(plan, 100.0, 1.0);
+  plan.elapsed = 0.08;
+  const double speed = glide_velocity(plan).velocity;
+  const double at = glide_value(plan);
+  ASSERT_GT(speed, 0.0);
+  const GlideRun run = scroll_glide(plan, 200.0, 1.0);
+  ASSERT_TRUE(run.running);
+  EXPECT_EQ(plan.from, at) << "the new curve starts where the content is";
+  EXPECT_NEAR(glide_velocity(plan).velocity, speed, speed * 0.02) << "and at the speed it had";
+  EXPECT_NE(plan.curve[1], 0.0f);
+}
+
+TEST(ScrollGlide, SnapsToDevicePixelsAndToTheEnd) {
+  struct Case {
+    double x, maximum, scale, snapped;
+  };
+  const std::vector<Case> cases = {
+      {10.3, 100.0, 1.0, 10.0},  {10.3, 100.0, 2.0, 10.5}, {-0.4, 100.0, 1.0, 0.0},
+      {99.6, 100.0, 1.0, 100.0}, {99.2, 100.0, 1.0, 99.0}, {130.0, 100.0, 1.0, 100.0},
+      {99.4, 100.0, 2.0, 99.5},  {-3.0, 100.0, 1.0, 0.0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(snap_offset(c.x, c.maximum, c.scale), c.snapped) << c.x << " at " << c.scale;
+}
+
+struct NoState {};
+
+constexpr float kRow = 20.0f;
+
+El box(std::string key, float w, float h) {
+  return El{}.key(std::move(key)).width(Dimension::points(w)).height(Dimension::points(h));
+}
+
+// A column `height` points high scrolling `rows` rows of 20 points.
+El scroller(std::string key, int rows, float height, ScrollSetting mode = ScrollSetting::Scrolls) {
+  El column = El{}.key(std::move(key)).column().height(Dimension::points(height)).scroll_vertical();
+  column.semantics_mut().scroll = mode;
+  for (int i = 0; i < rows; ++i)
+    column = std::move(column).child(box("row-" + std::to_string(i), 200, kRow).flex_shrink(0.0f));
+  return column;
+}
+
+// A window whose view the test gives, driven frame by frame.
+struct WheelApp {
+  NoState state;
+  std::unique_ptr<Runtime> rt =
+      std::make_unique<Runtime>(400, 600, 1, 0, test::inter_text_context());
+  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(state);
+  test::ScriptedClock script;
+  FrameClock clock{script.instant()};
+  std::function<El()> view;
+
+  explicit WheelApp(std::function<El()> v) : view(std::move(v)) {
+    hooks.on_view = [this] { return view(); };
+    rt->commit.dirty = 1;
+    frame();
+    settle();
+  }
+
+  bool frame(double seconds = 1.0 / 60.0) {
+    script.advance(seconds);
+    return rt->clocked_frame(clock, hooks, script.instant(), false).result;
+  }
+  // Frames until nothing moves (bounded).
+  int settle() {
+    int frames = 0;
+    while (frames < 600 && frame())
+      ++frames;
+    return frames;
+  }
+  void notches(float dy, Point at = {100, 100}) {
+    host_wheel_notches(*rt, at, WheelNotches{.dy = dy}, script.now);
+  }
+  void pixels(float dy, Point at = {100, 100}) {
+    handle_wheel(
+        *rt,
+        WheelRecord{.dy = dy, .x = at.x, .y = at.y, .delta_kind = WheelRecord::DeltaKind::Pixels},
+        script.now);
+  }
+
+  [[nodiscard]] std::uint32_t index_of(std::string_view key) const {
+    for (std::uint32_t i = 0; i < rt->tree.nodes.size(); ++i)
+      if (rt->tree.nodes[i].key == key) return i;
+    ADD_FAILURE() << "no node " << key;
+    return 0;
+  }
+  ScrollState& scroll(std::string_view key) {
+    return *rt->scroll.states.find(rt->tree.nodes[index_of(key)].node_id);
+  }
+};
+
+TEST(WheelFrames, ThreeNotchesGlideThreeHundredPointsWithoutAView) {
+  WheelApp app([] { return El{}.child(scroller("list", 100, 400)); });
+  ScrollState& s = app.scroll("list");
+  EXPECT_EQ(s.y_max, 100 * kRow - 400) << "the frame measured the content";
+  const int views = app.hooks.view_calls;
+  for (int i = 0; i < 3; ++i)
+    app.notches(-1.0f);
+  EXPECT_EQ(s.y, 0.0) << "the notches only plan a glide";
+  std::vector<double> offsets;
+  for (int i = 0; i < 120 && app.frame(); ++i)
+    offsets.push_back(s.y);
+  ASSERT_GE(offsets.size(), 3u);
+  EXPECT_TRUE(std::ranges::is_sorted(offsets));
+  EXPECT_GT(offsets[offsets.size() / 2], 0.0) << "the offset moved over several frames";
+  EXPECT_LT(offsets[offsets.size() / 2], 300.0);
+  EXPECT_EQ(s.y, 300.0) << "three notches of 100 points add up on the glide's target";
+  EXPECT_TRUE(s.phase.is<ScrollPhase::Idle>());
+  EXPECT_EQ(app.hooks.view_calls, views) << "scrolling asked no view";
+  const Rect row = app.rt->paint.painted[app.index_of("row-15")].rect;
+  EXPECT_EQ(row.y, 0.0f) << "row 15 is drawn at the top";
+}
+
+TEST(ScrollOffsetsStep, MotionsAdvanceAndStopAtTheEnds) {
+  struct Case {
+    const char* name;
+    ScrollSetting mode;
+    ScrollPhase::Motion motion;
+    double y;
+    double y_after;  // NaN: only the direction is checked, by `live`
+    std::string motion_after;
+    bool live;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double e = std::exp(-2.002 * 0.1);
+  const std::vector<Case> cases = {
+      {"slow momentum stops in place", ScrollSetting::Scrolls, ScrollPhase::Momentum{1.0f}, 50.0,
+       50.0, "idle", false},
+      {"momentum coasts", ScrollSetting::Scrolls, ScrollPhase::Momentum{500.0f}, 50.0,
+       50.0 + (1.0 - e) * 500.0 / 2.002, "momentum", true},
+      {"momentum past the end stops there", ScrollSetting::Scrolls, ScrollPhase::Momentum{5000.0f},
+       190.0, 200.0, "idle", true},
+      {"momentum past the start", ScrollSetting::Scrolls, ScrollPhase::Momentum{-5000.0f}, 10.0,
+       0.0, "idle", true},
+      {"pinned follows the end", ScrollSetting::FollowsEnd, ScrollPhase::Pinned{}, 120.0, 200.0,
+       "pinned", false},
+      {"near the end pins", ScrollSetting::FollowsEnd, ScrollPhase::Idle{}, 199.7, 199.7, "pinned",
+       false},
+      {"spring toward a target", ScrollSetting::Scrolls,
+       ScrollPhase::Spring{.target = 100.0, .velocity = 0.0f}, 0.0, nan, "spring", true},
+      {"spring past the end settles", ScrollSetting::Scrolls,
+       ScrollPhase::Spring{.target = 900.0, .velocity = 0.0f}, 200.0, 200.0, "idle", false},
+      {"offsets beyond the end are clamped", ScrollSetting::Scrolls, ScrollPhase::Idle{}, 500.0,
+       200.0, "idle", false},
+  };
+  for (const Case& c : cases) {
+    WheelApp app([&] { return El{}.child(scroller("list", 30, 400, c.mode)); });
+    ScrollState& s = app.scroll("list");
+    s.y = c.y;
+    s.phase.motion = c.motion;
+    EXPECT_EQ(scroll_offsets_step(*app.rt, 0.1f, true), c.live) << c.name;
+    if (!std::isnan(c.y_after)) {
+      EXPECT_NEAR(s.y, c.y_after, 1e-6) << c.name;
+    }
+    EXPECT_EQ(motion_name(s.phase), c.motion_after) << c.name;
+  }
+}
+
+TEST(WheelFrames, NotchesStopAtTheEndsAndAStickToEndListPins) {
+  struct Case {
+    const char* name;
+    ScrollSetting mode;
+    std::vector<float> notches;
+    double y;
+    std::string motion;
+  };
+  const std::vector<Case> cases = {
+      {"up at the start", ScrollSetting::Scrolls, {1.0f}, 0.0, "idle"},
+      {"past the end", ScrollSetting::Scrolls, {-5.0f, -5.0f}, 200.0, "idle"},
+      {"stick to end", ScrollSetting::FollowsEnd, {-3.0f}, 200.0, "pinned"},
+      {"down and back", ScrollSetting::Scrolls, {-2.0f, 1.0f}, 100.0, "idle"},
+  };
+  for (const Case& c : cases) {
+    WheelApp app([&] { return El{}.child(scroller("list", 30, 400, c.mode)); });
+    ScrollState& s = app.scroll("list");
+    for (float n : c.notches)
+      app.notches(n);
+    app.settle();
+    EXPECT_EQ(s.y, c.y) << c.name;
+    EXPECT_EQ(motion_name(s.phase), c.motion) << c.name;
+  }
+}
+
+TEST(WheelFrames, StepsThatAreNoFiniteMoveAreDropped) {
+  WheelApp app([] { return El{}.child(scroller("list", 100, 400)); });
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const WheelRecord& r :
+       {WheelRecord{.dy = nan, .x = 100, .y = 100}, WheelRecord{.dy = -inf, .x = 100, .y = 100},
+        WheelRecord{.dy = -10, .x = nan, .y = 100}}) {
+    EXPECT_FALSE(handle_wheel(*app.rt, r, app.script.now));
+  }
+  app.settle();
+  EXPECT_EQ(app.scroll("list").y, 0.0);
+}
+
+TEST(WheelFrames, ReducedMotionMovesAtOnce) {
+  WheelApp app([] { return El{}.child(scroller("list", 100, 400)); });
+  app.rt->motion.reduced_motion = 1;
+  app.notches(-1.0f);
+  EXPECT_EQ(app.scroll("list").y, 100.0);
+}
+
+TEST(WheelLatches, StepsApartBeginNewLatches) {
+  struct Case {
+    const char* name;
+    double gap;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {"0.05 s apart", 0.05, true}, {"0.2 s apart", 0.2, false}, {"0.11 s apart", 0.11, false}};
+  for (const Case& c : cases) {
+    WheelApp app([] { return El{}.child(scroller("list", 100, 400)); });
+    app.notches(-1.0f);
+    const std::uint32_t first = app.rt->pointer.wheel_latch.id;
+    app.script.advance(c.gap);
+    app.notches(-1.0f);
+    EXPECT_EQ(app.rt->pointer.wheel_latch.id == first, c.same) << c.name;
+  }
+}
+
+TEST(WheelLatches, SmoothWheelsStaySmoothForHalfASecond) {
+  WheelApp app([] { return El{}.child(scroller("list", 100, 400)); });
+  WheelLatch& latch = app.rt->pointer.wheel_latch;
+  app.pixels(-10.0f);
+  EXPECT_EQ(latch.mode, WheelLatch::Mode::Smooth);
+  app.script.advance(0.3);
+  app.notches(-1.0f);
+  EXPECT_EQ(app.scroll("list").y, 110.0) << "a whole-line step of a smooth wheel moves at once";
+  app.script.advance(0.6);
+  app.notches(-1.0f);
+  EXPECT_EQ(latch.mode, WheelLatch::Mode::Notched);
+  EXPECT_TRUE(app.scroll("list").phase.is<GlidePlan>());
+}
+
+// An outer column scrolling a header and an inner list already at its end.
+El nested() {
+  El outer = El{}.key("outer").column().height(Dimension::points(400)).scroll_vertical();
+  outer = std::move(outer).child(scroller("inner", 20, 200).flex_shrink(0.0f));
+  for (int i = 0; i < 30; ++i)
+    outer = std::move(outer).child(box("below-" + std::to_string(i), 200, kRow).flex_shrink(0.0f));
+  return El{}.child(std::move(outer));
+}
+
+TEST(WheelLatches, TheScrollLatchHoldsAListAtItsEndForHalfASecond) {
+  WheelApp app(nested);
+  app.scroll("inner").y = 190.0;
+  app.pixels(-10.0f);
+  EXPECT_EQ(app.scroll("inner").y, 200.0) << "the inner list takes the step and latches";
+  struct Step {
+    double after;
+    Point at;
+    double outer;
+  };
+  const std::vector<Step> steps = {
+      {0.3, {100, 100}, 0.0},   // latched: the list at its end takes it, nothing moves
+      {0.3, {100, 109}, 0.0},   // still within 10 units
+      {0.6, {100, 100}, 10.0},  // the latch ran out: the outer column scrolls
+      {0.0, {100, 150}, 20.0},  // 10 units away a new walk finds it again
+  };
+  for (const Step& s : steps) {
+    app.script.advance(s.after);
+    app.pixels(-10.0f, s.at);
+    EXPECT_EQ(app.scroll("outer").y, s.outer) << s.after << " s later at " << s.at.y;
+    EXPECT_EQ(app.scroll("inner").y, 200.0);
+  }
+}
+
+TEST(HostButtons, SecondaryAndMiddlePressesNeedAReleaseOnTheSameElement) {
+  struct Case {
+    const char* name;
+    std::uint16_t button;
+    Point release;
+    std::size_t kind;  // the queued event's kind; 0: none
+  };
+  const std::vector<Case> cases = {
+      {"secondary", 1, {20, 20}, 21},
+      {"middle", 2, {20, 20}, 18},
+      {"released elsewhere", 1, {150, 150}, 0},
+      {"back button", 3, {20, 20}, 0},
+      {"on a disabled element", 2, {20, 220}, 0},
+  };
+  for (const Case& c : cases) {
+    WheelApp app([] {
+      El take = box("take", 100, 100).absolute_at(0, 0);
+      take.handlers_mut().on_secondary_press =
+          shared_typed_handler<void(const Point&, HandlerCx&)>([](NoState&) {});
+      take.handlers_mut().on_middle_press = shared_typed_handler<void(HandlerCx&)>([](NoState&) {});
+      El off = box("off", 100, 100).absolute_at(0, 200).disabled(true);
+      off.handlers_mut().on_middle_press = take.handlers_mut().on_middle_press;
+      return box("root", 400, 600).child(std::move(take)).child(std::move(off));
+    });
+    const Point press = c.release.y > 200 ? c.release : Point{20, 20};
+    host_button_press(*app.rt, press, c.button, 0, app.script.now);
+    host_button_release(*app.rt, c.release, c.button, app.script.now);
+    const auto& queue = app.rt->input.input_queue;
+    const bool queued = std::ranges::any_of(
+        queue, [&](const QueuedInput& q) { return c.kind != 0 && q.event.index() == c.kind; });
+    EXPECT_EQ(queued, c.kind != 0) << c.name;
+    EXPECT_FALSE(app.rt->pointer.button_press) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tarn
