@@ -182,6 +182,54 @@ TEST(TabOrder, HiddenDisabledAndEmptyStopsArePassedOver) {
   EXPECT_FALSE(next_tab_stop({}, std::nullopt, false));
 }
 
+// Arrows, Home and End among a composite's items: vertical composites take
+// Up and Down only; lists stop at their ends, menus wrap; a horizontal
+// composite's arrows follow its direction; an element that is no item leaves the key alone.
+TEST(CompositeKeys, ArrowsHomeAndEndMoveAmongTheItems) {
+  struct Case {
+    const char* name;
+    const char* role;
+    bool right_to_left;
+    const char* from;
+    Key::Kind key;
+    bool consumed;
+    const char* to;
+  };
+  const Case cases[] = {
+      {"Down to the next item", "menu", false, "b", Key::Kind::Down, true, "c"},
+      {"a menu wraps forward", "menu", false, "c", Key::Kind::Down, true, "a"},
+      {"and backward", "menu", false, "a", Key::Kind::Up, true, "c"},
+      {"a list stops at its end", "list", false, "c", Key::Kind::Down, true, "c"},
+      {"a vertical composite leaves Left alone", "menu", false, "b", Key::Kind::Left, false, "b"},
+      {"Home", "listbox", false, "c", Key::Kind::Home, true, "a"},
+      {"End", "listbox", false, "a", Key::Kind::End, true, "c"},
+      {"Right in a grid", "grid", false, "a", Key::Kind::Right, true, "b"},
+      {"Right in a right-to-left grid", "grid", true, "b", Key::Kind::Right, true, "a"},
+      {"a grid stops at its start", "grid", false, "a", Key::Kind::Left, true, "a"},
+      {"no item of the composite", "menu", false, "heading", Key::Kind::Down, false, "heading"},
+  };
+  for (const Case& c : cases) {
+    Keys k;
+    const std::uint32_t box = k.node(k.root, "box");
+    k.rt->tree.nodes[box].role = c.role;
+    k.rt->tree.nodes[box].rtl = c.right_to_left;
+    // Inside the composite but no item of it: it takes no focus itself.
+    k.node(box, "heading");
+    for (const char* item : {"a", "b", "c"}) {
+      const std::uint32_t i = k.button(box, item);
+      if (std::string_view(c.role) == "listbox") k.rt->tree.nodes[i].role = "radio";
+    }
+    k.focus(std::string(c.from));
+    EXPECT_EQ(k.key(named(c.key)), c.consumed) << c.name;
+    EXPECT_EQ(k.focused(), c.to) << c.name;
+    // Radio items are chosen as they are reached.
+    const bool chosen = std::string_view(c.role) == "listbox";
+    EXPECT_EQ(k.app.calls, chosen ? std::vector<std::string>{"press " + std::string(c.to)}
+                                  : std::vector<std::string>{})
+        << c.name;
+  }
+}
+
 // Page buttons under a dialog "dialog" with "cancel" and "delete".
 void dialog_tree(Keys& k, bool with_buttons, bool with_dismiss) {
   k.button(k.root, "page");

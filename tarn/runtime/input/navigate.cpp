@@ -1,6 +1,8 @@
 #include "tarn/runtime/input/navigate.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/queries/focus_queries.h"
@@ -26,11 +28,17 @@ bool inside_modal(const ModalMask& modal, std::uint32_t index) {
   return !modal || (index < modal->size() && (*modal)[index] != 0);
 }
 
-bool can_stop(std::span<const RetainedNode> nodes, std::uint32_t i, const ModalMask& modal) {
+// Whether the node can take focus now: focusable, shown, enabled and
+// inside the open modal.
+bool can_focus(std::span<const RetainedNode> nodes, std::uint32_t i, const ModalMask& modal) {
   const RetainedNode& node = nodes[i];
   if (node.detached || !(node.size.x > 0.0f && node.size.y > 0.0f)) return false;
-  if (!is_focusable(nodes, i) || tab_index_of(node) < 0 || !inside_modal(modal, i)) return false;
+  if (!is_focusable(nodes, i) || !inside_modal(modal, i)) return false;
   return ancestors_visible({nodes.begin(), nodes.end()}, i);
+}
+
+bool can_stop(std::span<const RetainedNode> nodes, std::uint32_t i, const ModalMask& modal) {
+  return tab_index_of(nodes[i]) >= 0 && can_focus(nodes, i, modal);
 }
 
 std::optional<std::uint32_t> composite_of(std::span<const RetainedNode> nodes, std::uint32_t i) {
@@ -67,6 +75,28 @@ bool is_navigation_key(Key::Kind kind) {
   }
 }
 
+bool one_of(std::string_view role, std::initializer_list<std::string_view> roles) {
+  return std::ranges::find(roles, role) != roles.end();
+}
+
+// Which way an arrow moves among a composite's items: -1 back, 1 on, 0
+// not at all. Vertical composites take Up and Down only.
+int arrow_step(Key::Kind kind, std::string_view role, bool right_to_left) {
+  const bool vertical = one_of(role, {"menu", "listbox", "list", "tree"});
+  switch (kind) {
+    case Key::Kind::Up:
+      return -1;
+    case Key::Kind::Down:
+      return 1;
+    case Key::Kind::Left:
+      return vertical ? 0 : (right_to_left ? 1 : -1);
+    case Key::Kind::Right:
+      return vertical ? 0 : (right_to_left ? -1 : 1);
+    default:
+      return 0;
+  }
+}
+
 class Navigation {
  public:
   Navigation(Runtime& runtime, AppHooks& hooks, const KeyEvent& key, bool repeat, HandlerCx& cx)
@@ -95,9 +125,59 @@ class Navigation {
       case Key::Kind::Enter:
       case Key::Kind::Text:
         return activate(focused);
+      case Key::Kind::Up:
+      case Key::Kind::Down:
+      case Key::Kind::Left:
+      case Key::Kind::Right:
+      case Key::Kind::Home:
+      case Key::Kind::End:
+        return focused && composite_key(*focused);
       default:
         return false;
     }
+  }
+
+  // Arrows, Home and End move among the items of the focused element's
+  // composite; lists, trees and grids stop at their ends, the rest wrap.
+  // An element that is no item of its composite leaves the key to others.
+  bool composite_key(std::uint32_t focused) {
+    const std::vector<RetainedNode>& nodes = rt_.tree.nodes;
+    if (is_text_field(nodes[focused])) return false;
+    const std::optional<std::uint32_t> composite = composite_of(nodes, focused);
+    if (!composite) return false;
+    std::vector<std::uint32_t> items;
+    for (std::uint32_t i = 0; i < nodes.size(); ++i)
+      if (can_focus(nodes, i, rt_.modal.mask) && composite_of(nodes, i) == composite)
+        items.push_back(i);
+    const auto at = std::ranges::find(items, focused);
+    if (at == items.end()) return false;
+    const auto n = static_cast<std::ptrdiff_t>(items.size());
+    const std::ptrdiff_t p = at - items.begin();
+    const std::string_view role = nodes[*composite].role;
+    std::ptrdiff_t target = p;
+    if (key_.key.kind == Key::Kind::Home) {
+      target = 0;
+    } else if (key_.key.kind == Key::Kind::End) {
+      target = n - 1;
+    } else {
+      const int step = arrow_step(key_.key.kind, role, nodes[*composite].rtl);
+      if (step == 0) return false;
+      target = one_of(role, {"list", "tree", "grid"})
+                   ? std::clamp(p + step, std::ptrdiff_t{0}, n - 1)
+                   : (p + step + n) % n;
+    }
+    move_to_item(items[static_cast<std::size_t>(target)]);
+    return true;
+  }
+
+  // Tabs and radio buttons are chosen by moving to them.
+  void move_to_item(std::uint32_t item) {
+    const RetainedNode& node = rt_.tree.nodes[item];
+    const std::optional<SharedStateFn<void(HandlerCx&)>> press =
+        one_of(node.role, {"tab", "radio"}) ? node.handler_slots().on_press : std::nullopt;
+    rt_.focus_set(node.path, 1);
+    cx_.push_reveal(node.path);
+    if (press) (**press)(hooks_.state_handle(), cx_);
   }
 
   bool tab(std::optional<std::uint32_t> focused) {
