@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "tarn/el/el.h"
 #include "tarn/runtime/input/file_dialog_answer.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
@@ -30,26 +29,17 @@ void ask(HandlerCx& cx, std::string name) {
                         }));
 }
 
-// One press asks for two dialogs: the second is refused while the first is
+// A handler asks for two dialogs: the second is refused while the first is
 // open, and the first is answered by the dialog's worker; each callback
 // runs once, through the frames' dispatch.
 TEST(FileDialogAnswer, EveryRequestIsAnsweredOnce) {
   App app;
   auto rt = test::make_runtime();
   auto hooks = testing::ScriptedHooks::of(app);
-  hooks.on_view = [] {
-    return El{}
-        .key("ask")
-        .width(Dimension::points(100))
-        .height(Dimension::points(40))
-        .on_press([](App&, HandlerCx& cx) {
-          ask(cx, "first");
-          ask(cx, "second");
-        });
-  };
-  rt->run_frame(hooks, 0.0, 0.0);
-  rt->queue_input_event(input::Press{"ask", 0, 0, 0});
-  rt->run_frame(hooks, 0.0, 0.0);
+  HandlerCx cx;
+  ask(cx, "first");
+  ask(cx, "second");
+  test::apply_requests(*rt, cx);
   rt->run_frame(hooks, 0.0, 0.0);
   EXPECT_EQ(app.answers, std::vector<std::string>{"second: failed a file dialog is already open"});
   ASSERT_TRUE(rt->window.open_dialog);
