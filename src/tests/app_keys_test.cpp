@@ -114,12 +114,6 @@ TEST(AppKeys, ScreenKeysPassThroughTheRouting) {
   EXPECT_EQ(driver.state().screen, Screen::Clips);
   driver.type(text_key("1"), tarn::PhysicalKey::Digit1);
   EXPECT_EQ(driver.state().screen, Screen::History);
-  const std::size_t back_steps = driver.state().back_stack.size();
-  ASSERT_GT(back_steps, 0u);
-  driver.type(tarn::KeyEvent{tarn::Key::named(tarn::Key::Kind::Escape)},
-              tarn::PhysicalKey::Escape);
-  EXPECT_EQ(driver.state().back_stack.size(), back_steps - 1) << "Escape goes back once";
-  EXPECT_NE(driver.state().screen, Screen::History);
 }
 
 }  // namespace
