@@ -45,7 +45,7 @@ void apply_focus_commands(const ModalFocusCx& cx, const std::vector<FocusCommand
   FocusRecord& focus = cx.focus.focus;
   for (const FocusCommand& command : commands) {
     if (std::holds_alternative<focus_command::End>(command)) return;
-    if (const auto* back = std::get_if<focus_command::FocusPath>(&command)) {
+    if (const auto* back = std::get_if<focus_command::ReturnFocus>(&command)) {
       // A path that names nothing after the commit clears focus instead.
       const bool found = find_element_by_path(cx.tree, cx.motion, cx.paint, back->path).has_value();
       const std::uint8_t visible = back->visible != 0 && focus.focus_visible != 0 ? 1 : 0;
@@ -154,7 +154,7 @@ std::vector<FocusCommand> modal_focus_event(ModalRecord& modal, AppView& view,
     ModalEntry closed = std::move(modal.stack.back());
     modal.stack.pop_back();
     if (gone->focus_survives || !closed.restore) return {focus_command::End{}};
-    return {focus_command::FocusPath{std::move(*closed.restore), closed.restore_visible}};
+    return {focus_command::ReturnFocus{std::move(*closed.restore), closed.restore_visible}};
   }
   if (const auto* refresh = std::get_if<modal_event::ModalRefresh>(&event)) {
     if (modal.stack.empty() || modal.stack.back().path != refresh->root)

@@ -43,7 +43,7 @@ using ModalEvent =
 namespace focus_command {
 // Focus goes back to where it was before a modal opened; the ring shows
 // only when it showed then and still may.
-struct FocusPath {
+struct ReturnFocus {
   std::string path;
   std::uint8_t visible = 0;
 };
@@ -55,7 +55,7 @@ struct End {};
 }  // namespace focus_command
 
 using FocusCommand =
-    std::variant<focus_command::FocusPath, focus_command::AutofocusModal, focus_command::End>;
+    std::variant<focus_command::ReturnFocus, focus_command::AutofocusModal, focus_command::End>;
 
 // The modal stack's step: a modal that opens is pushed with the focus it
 // found, one that is gone is popped and gives that focus back (unless
