@@ -22,6 +22,7 @@
 #include "tarn/app/app_spec.h"
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/element_tree.h"
 #include "testing/font_folder.h"
@@ -64,6 +65,10 @@ class AppDriverHooks final : public tarn::AppHooks {
   [[nodiscard]] bool wants_tick() const override { return true; }
   bool tick(double clock, tarn::HandlerCx& cx) override { return app_update(state_, clock, cx); }
   tarn::El view() override { return app_view(state_, view_cx); }
+  [[nodiscard]] bool has_key() const override { return true; }
+  bool key(const tarn::KeyEvent& event, tarn::HandlerCx&) override {
+    return app_key(state_, event);
+  }
 
   tarn::ViewCx view_cx;
 
@@ -94,6 +99,34 @@ class AppDriver {
   tarn::El view() { return app_view(state_, hooks_.view_cx); }
   std::string tree() { return tarn::testing::dump_element_tree(view()); }
   bool key(tarn::KeyEvent event) { return app_key(state_, event); }
+
+  // A key typed on the window: pressed and released through the window
+  // host's key entry, each followed by a frame, so it takes the runtime's
+  // whole routing. Modifiers are the event's.
+  void type(tarn::KeyEvent event, tarn::PhysicalKey physical) {
+    tarn::KeyHeader header;
+    header.shift = event.shift ? 1 : 0;
+    header.control = header.command = event.control ? 1 : 0;
+    header.alt = event.alt ? 1 : 0;
+    header.super_key = event.meta ? 1 : 0;
+    header.physical = static_cast<std::uint8_t>(physical);
+    header.pressed = 1;
+    (void)tarn::key_entry(*runtime_, header, std::move(event));
+    frame(0.0);
+    header.pressed = 0;
+    (void)tarn::key_entry(*runtime_, header, std::nullopt);
+    frame(0.0);
+  }
+  void tab(bool shift = false) {
+    tarn::KeyEvent event{tarn::Key::named(tarn::Key::Kind::Tab)};
+    event.shift = shift;
+    type(std::move(event), tarn::PhysicalKey::Tab);
+  }
+  // The path of the element keyboard focus is on; none without focus.
+  [[nodiscard]] std::optional<std::string> focused_path() const {
+    return runtime_ ? runtime_->focus_state.focus.focused_key : std::nullopt;
+  }
+  tarn::Runtime& runtime() { return *runtime_; }
 
   // One frame of `dt` seconds on a headless runtime of the main window's size.
   bool frame(double dt) {

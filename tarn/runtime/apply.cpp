@@ -229,9 +229,9 @@ void Runtime::set_window_active(AppHooks& hooks, bool active) {
     window.blur = true;
     if (keyboard.modifier_reset == 0) {
       keyboard.modifier_reset = 1;
-      keyboard.modifiers = 0;
-      keyboard.modifiers_companion = 0;
-      queue_input_event(input::KeyboardState{});
+      keyboard.modifiers = {};
+      keyboard.shift_held = 0;
+      queue_input_event(input::KeyboardState{{}, input_state::kReset});
     }
     pointer.left = 1;
   }

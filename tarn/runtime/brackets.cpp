@@ -15,8 +15,8 @@ HandlerCx Runtime::new_handler_cx() const {
       cx.focused_text = base::SecretText((*node.text)->text);
     }
   }
-  cx.modifiers = keyboard.modifiers;
-  cx.modifiers_companion = keyboard.modifiers_companion;
+  cx.modifiers = modifier_mask(keyboard.modifiers);
+  cx.modifiers_companion = keyboard.shift_held;
   cx.focus_visible = focus_state.focus.focus_visible;
   cx.accessibility = window.has_a11y_tree ? 1 : 0;
   return cx;

@@ -38,6 +38,9 @@ class ScriptedHooks : public AppHooks {
     return on_tick ? on_tick(clock, cx) : false;
   }
 
+  [[nodiscard]] bool has_key() const override { return static_cast<bool>(on_key); }
+  bool key(const KeyEvent& event, HandlerCx& cx) override { return on_key && on_key(event, cx); }
+
   El view() override {
     ++view_calls;
     return on_view ? on_view() : El{};
@@ -52,6 +55,7 @@ class ScriptedHooks : public AppHooks {
   std::unique_ptr<Runtime> held_runtime;
   std::function<void(bool active, HandlerCx&)> on_window_focus;
   std::function<bool(double clock, HandlerCx&)> on_tick;
+  std::function<bool(const KeyEvent&, HandlerCx&)> on_key;
 
   int state_handles = 0;
   int view_calls = 0;

@@ -311,9 +311,64 @@ TEST(CommitApplySteps, ModalsWhoseRootsLeftArePopped) {
     commit(*rt, view);
     for (const std::string& path : c.stack)
       rt->modal.stack.push_back(
-          ModalEntry{path.empty() ? node_with_key(*rt, "dialog")->path : path});
+          ModalEntry{path.empty() ? node_with_key(*rt, "dialog")->path : path, std::nullopt, 0});
     commit(*rt, view);
     EXPECT_EQ(rt->modal.stack.size(), c.left) << c.name;
+  }
+}
+
+// A modal takes focus when it opens (its autofocus target, else its first
+// field, else itself) and gives it back when it closes, unless what held
+// focus before went away with it.
+TEST(CommitApplySteps, AModalTakesFocusWhenItOpensAndGivesItBack) {
+  struct Case {
+    const char* name;
+    bool field;
+    bool autofocus;
+    bool opener_stays;
+    const char* inside;
+    const char* after;
+  };
+  const std::vector<Case> cases = {
+      {"the autofocus target before an earlier field", true, true, true, "ok", "opener"},
+      {"else the first field", true, false, true, "field", "opener"},
+      {"else the modal itself", false, false, true, "dialog", "opener"},
+      {"focus given back to nothing that is left", false, true, false, "ok", "-"},
+  };
+  for (const Case& c : cases) {
+    auto rt = make_runtime(400, 300);
+    bool open = false;
+    bool opener = true;
+    FnView view([&] {
+      El root = box("root", 400, 300);
+      if (opener) root = std::move(root).child(box("opener", 50, 20).focusable(true));
+      if (!open) return root;
+      El dialog = box("dialog", 200, 100).modal();
+      if (c.field) {
+        El field = box("field", 100, 20).focusable(true);
+        field.semantics_mut().edit_field.emplace();
+        dialog = std::move(dialog).child(std::move(field));
+      }
+      El ok = box("ok", 40, 20).focusable(true);
+      if (c.autofocus) ok = std::move(ok).autofocus();
+      return std::move(root).child(std::move(dialog).child(std::move(ok)));
+    });
+    const auto focused = [&] {
+      const std::optional<std::uint32_t> at = rt->focused_element();
+      return at ? *rt->tree.nodes[*at].key : std::string("-");
+    };
+    commit(*rt, view);
+    rt->focus_set(node_with_key(*rt, "opener")->path, 1);
+    open = true;
+    commit(*rt, view);
+    EXPECT_EQ(focused(), c.inside) << c.name;
+    commit(*rt, view);
+    EXPECT_EQ(focused(), c.inside) << c.name << ": a second commit keeps it";
+    open = false;
+    opener = c.opener_stays;
+    commit(*rt, view);
+    EXPECT_EQ(focused(), c.after) << c.name;
+    EXPECT_TRUE(rt->modal.stack.empty()) << c.name;
   }
 }
 

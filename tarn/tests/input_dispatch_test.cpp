@@ -64,6 +64,7 @@ TEST(InputDispatch, DirectKindsReachTheirSlots) {
       Window::handler<void(const std::optional<base::Rc<SelectionSnapshot>>&, HandlerCx&)>(
           note("selection"));
   h.dismiss = Window::handler<void(HandlerCx&)>(note("dismiss"));
+  h.dismiss_mode = DismissMode::EscapeOnly;
   h.on_hover_change = Window::handler<void(bool, HandlerCx&)>(note("hover-change"));
   const std::string path = "root/item";
   const std::vector<InputEvent> events = {

@@ -284,10 +284,10 @@ TEST(RuntimeActive, DeactivatingTwiceQueuesOnce) {
   App app;
   auto hooks = ScriptedHooks::of(app);
   rt->window.activity = WindowActivity::Active;
-  rt->keyboard.modifiers = 5;
+  rt->keyboard.modifiers = ModifierBytes{1, 0, 1, 0, 0};
   rt->set_window_active(hooks, false);
   const std::size_t queued = rt->input.input_queue.size();
-  EXPECT_EQ(rt->keyboard.modifiers, 0u);
+  EXPECT_EQ(rt->keyboard.modifiers, ModifierBytes{});
   EXPECT_EQ(rt->pointer.left, 1);
   EXPECT_TRUE(std::holds_alternative<input::Blur>(rt->input.input_queue[queued - 2].event));
   rt->set_window_active(hooks, false);

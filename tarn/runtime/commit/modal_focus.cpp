@@ -23,6 +23,40 @@ bool is_editor(const RetainedNode& node) {
   return node.semantics && (*node.semantics)->edit_field;
 }
 
+bool in_scope(const ModalFocusCx& cx, std::uint32_t i) {
+  return !cx.modal.mask || (i < cx.modal.mask->size() && (*cx.modal.mask)[i] != 0);
+}
+
+// The open modal's first autofocus target after its root, else its first
+// field that takes focus, else the root itself.
+std::uint32_t autofocus_target(const ModalFocusCx& cx, std::uint32_t root) {
+  const std::vector<RetainedNode>& nodes = cx.tree.nodes;
+  for (std::uint32_t i = root + 1; i < nodes.size(); ++i) {
+    const Behaviour* b = behaviour_of(nodes[i]);
+    if (in_scope(cx, i) && b && b->focus_target != 0 && is_focusable(nodes, i)) return i;
+  }
+  for (std::uint32_t i = root + 1; i < nodes.size(); ++i)
+    if (in_scope(cx, i) && is_editor(nodes[i]) && is_focusable(nodes, i)) return i;
+  return root;
+}
+
+// Runs the stack step's commands in order, up to the first end.
+void apply_focus_commands(const ModalFocusCx& cx, const std::vector<FocusCommand>& commands) {
+  FocusRecord& focus = cx.focus.focus;
+  for (const FocusCommand& command : commands) {
+    if (std::holds_alternative<focus_command::End>(command)) return;
+    if (const auto* back = std::get_if<focus_command::ReturnFocus>(&command)) {
+      // A path that names nothing after the commit clears focus instead.
+      const bool found = find_element_by_path(cx.tree, cx.motion, cx.paint, back->path).has_value();
+      const std::uint8_t visible = back->visible != 0 && focus.focus_visible != 0 ? 1 : 0;
+      focus_set(focus, cx.replies, found ? std::optional(back->path) : std::nullopt, visible);
+    } else if (cx.modal.trap_root && *cx.modal.trap_root < cx.tree.nodes.size()) {
+      const std::uint32_t target = autofocus_target(cx, *cx.modal.trap_root);
+      focus_set(focus, cx.replies, cx.tree.nodes[target].path, focus.focus_visible);
+    }
+  }
+}
+
 bool list_role(std::string_view role) {
   return role == "listbox" || role == "menu";
 }
@@ -34,7 +68,8 @@ void drop_vanished_modals(const ModalFocusCx& cx, AppView& view) {
     const std::optional<std::string>& focused = cx.focus.focus.focused_key;
     const bool survives = focused && !path_inside(*focused, path) &&
                           find_element_by_path(cx.tree, cx.motion, cx.paint, *focused).has_value();
-    modal_focus_event(cx.modal, view, modal_event::ModalGone{path, survives});
+    apply_focus_commands(cx,
+                         modal_focus_event(cx.modal, view, modal_event::ModalGone{path, survives}));
   }
 }
 
@@ -64,9 +99,13 @@ void refresh_trapping_modal(const ModalFocusCx& cx, AppView& view, bool focus_lo
     restore = cx.focus.focus.focused_key;
   }
   const bool list_like = trap_is_list_like(cx, root) && cx.focus.focus.focus_visible == 0;
-  modal_focus_event(cx.modal, view,
-                    modal_event::ModalRefresh{cx.tree.nodes[root].path, restore, list_like});
-  if (!inside) modal_focus_event(cx.modal, view, modal_event::FocusCheck{});
+  const std::uint8_t visible = cx.focus.focus.focus_visible;
+  apply_focus_commands(
+      cx, modal_focus_event(
+              cx.modal, view,
+              modal_event::ModalRefresh{cx.tree.nodes[root].path, restore, visible, list_like}));
+  if (!inside)
+    apply_focus_commands(cx, modal_focus_event(cx.modal, view, modal_event::FocusCheck{}));
 }
 
 bool delegates(const RetainedNode& node) {
@@ -108,10 +147,23 @@ void refresh_modal_focus(const ModalFocusCx& cx, AppView& view) {
 
 }  // namespace commit
 
-void modal_focus_event(ModalRecord& modal, AppView& view, const ModalEvent& event) {
+std::vector<FocusCommand> modal_focus_event(ModalRecord& modal, AppView& view,
+                                            const ModalEvent& event) {
   (void)view;
-  if (std::holds_alternative<modal_event::ModalGone>(event) && !modal.stack.empty())
+  if (const auto* gone = std::get_if<modal_event::ModalGone>(&event)) {
+    if (modal.stack.empty()) return {};
+    ModalEntry closed = std::move(modal.stack.back());
     modal.stack.pop_back();
+    if (gone->focus_survives || !closed.restore) return {focus_command::End{}};
+    return {focus_command::ReturnFocus{std::move(*closed.restore), closed.restore_visible}};
+  }
+  if (const auto* refresh = std::get_if<modal_event::ModalRefresh>(&event)) {
+    if (modal.stack.empty() || modal.stack.back().path != refresh->root)
+      modal.stack.push_back(ModalEntry{refresh->root, refresh->restore, refresh->restore_visible});
+    return {};
+  }
+  if (modal.stack.empty()) return {};
+  return {focus_command::AutofocusModal{}};
 }
 
 }  // namespace tarn

@@ -4,9 +4,11 @@
 // dropped, the trapping modal is told where focus stands, and focus that
 // landed on a delegating container moves on to its first focus target.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace tarn {
 
@@ -28,6 +30,7 @@ struct ModalGone {
 struct ModalRefresh {
   std::string root;
   std::optional<std::string> restore;
+  std::uint8_t restore_visible = 0;
   // The modal is a list or menu, whose items take focus without a ring.
   bool list_like = false;
 };
@@ -37,9 +40,29 @@ struct FocusCheck {};
 using ModalEvent =
     std::variant<modal_event::ModalGone, modal_event::ModalRefresh, modal_event::FocusCheck>;
 
-// The modal-focus machine of input, in its least form: a modal that is
-// gone leaves the stack; refreshes and checks change nothing yet.
-void modal_focus_event(ModalRecord& modal, AppView& view, const ModalEvent& event);
+namespace focus_command {
+// Focus goes back to where it was before a modal opened; the ring shows
+// only when it showed then and still may.
+struct ReturnFocus {
+  std::string path;
+  std::uint8_t visible = 0;
+};
+// Focus moves into the open modal: its first autofocus target, else its
+// first field, else the modal itself.
+struct AutofocusModal {};
+// Later commands are dropped.
+struct End {};
+}  // namespace focus_command
+
+using FocusCommand =
+    std::variant<focus_command::ReturnFocus, focus_command::AutofocusModal, focus_command::End>;
+
+// The modal stack's step: a modal that opens is pushed with the focus it
+// found, one that is gone is popped and gives that focus back (unless
+// focus already went elsewhere), and focus found outside the open modal is
+// pulled into it.
+[[nodiscard]] std::vector<FocusCommand> modal_focus_event(ModalRecord& modal, AppView& view,
+                                                          const ModalEvent& event);
 
 namespace commit {
 

@@ -7,9 +7,12 @@
 
 namespace tarn {
 
-// One open modal, the top one last: the path of its root element.
+// One open modal, the top one last: the path of its root element, and the
+// focus it gives back when it closes, with whether that showed the ring.
 struct ModalEntry {
   std::string path;
+  std::optional<std::string> restore;
+  std::uint8_t restore_visible = 0;
 };
 
 // The window's open modals and the scope the top one traps focus in.

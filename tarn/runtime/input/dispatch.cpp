@@ -1,6 +1,9 @@
 #include <algorithm>
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/input/file_dialog_answer.h"
+#include "tarn/runtime/input/key_entry.h"
+#include "tarn/runtime/input/navigate.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/runtime.h"
@@ -19,7 +22,7 @@ constexpr Delivery kNotDelivered{false, false};
 // Kinds delivered to a named handler, whose state change the closing rule
 // counts.
 bool named_kind(std::size_t kind) {
-  return kind == 0 || (kind >= 5 && kind <= 8) || kind == 12 || (kind >= 14 && kind <= 25) ||
+  return kind <= 1 || (kind >= 5 && kind <= 8) || kind == 12 || (kind >= 14 && kind <= 25) ||
          (kind >= 27 && kind <= 30);
 }
 
@@ -59,7 +62,7 @@ class Dispatcher {
       : rt_(runtime), hooks_(hooks), cx_(cx) {}
 
   Delivery operator()(input::WindowFocus& e) {
-    if (!e.focused) rt_.keyboard.repeat_check_key.reset();
+    if (!e.focused) rt_.keyboard.repeat_guard.reset();
     const std::optional<std::uint32_t> root = rt_.content_root_index();
     if (!root) return kNotDelivered;
     const auto& slot = rt_.tree.nodes[*root].handler_slots().on_window_focus;
@@ -184,8 +187,17 @@ class Dispatcher {
     });
   }
 
+  // What is dismissed gives focus up first, so the focus it held does not
+  // outlive it.
   Delivery operator()(input::Dismiss& e) {
-    return with_slot(e.path, &Handlers::dismiss, [&](auto& fn) { call(fn, state(), cx_); });
+    const std::optional<std::uint32_t> node = rt_.find_element_by_path(e.path);
+    if (!node) return kNotDelivered;
+    const Handlers& handlers = rt_.tree.nodes[*node].handler_slots();
+    if (!handlers.dismiss || handlers.dismiss_mode == DismissMode::Empty) return kNotDelivered;
+    const auto held = *handlers.dismiss;
+    rt_.focus_set(std::nullopt, rt_.focus_state.focus.focus_visible);
+    call(held, state(), cx_);
+    return {true, true};
   }
 
   // A press hands keyboard focus over without showing the ring.
@@ -203,10 +215,25 @@ class Dispatcher {
     return {true, true};
   }
 
-  // A key press goes to the application first.
+  Delivery operator()(input::KeyboardState& e) {
+    return {true, handle_keyboard_state(rt_, hooks_, e.packed, e.key, cx_)};
+  }
+
+  // A key without a physical key: the repeat guard can only compare it by
+  // the key itself.
   Delivery operator()(input::Key& e) {
-    if (!hooks_.has_key()) return kNotDelivered;
-    return {true, hooks_.key(e.key, cx_)};
+    const bool swallow = repeat_guard_check(
+        rt_.keyboard.repeat_guard, rt_.focus_state.focus.focused_key,
+        static_cast<std::uint8_t>(PhysicalKey::Unidentified), e.key.key, e.repeat);
+    const bool consumed = !swallow && focus_navigate(rt_, hooks_, e.key, e.repeat, cx_);
+    wipe_key_text(e.key.key);
+    if (swallow) return kNotDelivered;
+    return {true, consumed};
+  }
+
+  Delivery operator()(input::DialogResult& e) {
+    if (!deliver_file_dialog_answer(rt_, hooks_, e.id, std::move(e.answer))) return kNotDelivered;
+    return {true, true};
   }
 
   // The routed kinds reach their routines as those are built; until then

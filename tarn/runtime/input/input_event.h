@@ -21,8 +21,10 @@ namespace tarn::input {
 struct WindowFocus {
   bool focused = false;
 };
+// A keyboard report: its key (none for a modifiers change, a release
+// without a key, or a reset) and the packed state (`KeyHeader`).
 struct KeyboardState {
-  KeyEvent key;
+  std::optional<KeyEvent> key;
   std::uint64_t packed = 0;
 };
 struct FocusPath {

@@ -10,6 +10,8 @@
 #include "base/fatal.h"
 #include "tarn-core/trace.h"
 #include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/input/host_keys.h"
+#include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tooling/readiness_file.h"
 #include "tarn/window/host/rescaled_size.h"
@@ -345,15 +347,16 @@ void AppHost::resized(wsys::EventLoop& loop, wsys::PhysicalSize size) {
   request_window_redraw(loop);
 }
 
-// A press is queued for the next frame, which offers it to the
-// application's key callback first.
+// Presses and releases go through the runtime's key entry, which queues
+// them for the next frame's key routing.
 void AppHost::key_input(wsys::EventLoop& loop, const wsys::KeyEvent& event) {
   std::optional<KeyEvent> press = key_press_from(event, modifiers_);
-  if (!press) return;
+  const KeyHeader header = key_header_from(event, modifiers_);
+  bool queued = false;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
-    runtime.handle_key_press(std::move(*press), false);
+    queued = key_entry(runtime, header, std::move(press));
   });
-  request_window_redraw(loop);
+  if (queued) request_window_redraw(loop);
 }
 
 namespace {

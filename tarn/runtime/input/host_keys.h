@@ -1,0 +1,17 @@
+#pragma once
+
+// The window system's key report in the packed form the runtime's key
+// entry takes.
+
+#include <cstdint>
+
+#include "platform/wsys/events.h"
+#include "tarn/runtime/input/key_header.h"
+
+namespace tarn {
+
+// `modifiers` are the window's held modifier bits; the command byte
+// repeats Control, the platform's shortcut modifier.
+[[nodiscard]] KeyHeader key_header_from(const wsys::KeyEvent& event, std::uint32_t modifiers);
+
+}  // namespace tarn

@@ -1,0 +1,84 @@
+#include "tarn/runtime/input/key_entry.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "tarn/runtime/input/navigate.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+ModifierBytes modifiers_of(KeyHeader h) {
+  return ModifierBytes{h.shift, h.control, h.alt, h.command, h.super_key};
+}
+
+void store_modifiers(KeyboardRecord& keyboard, std::uint64_t packed) {
+  const KeyHeader h = unpack_key_header(packed);
+  switch (input_state_kind(packed)) {
+    case 0:
+    case 1:
+      keyboard.modifiers = modifiers_of(h);
+      return;
+    case input_state::kModifiersChanged:
+      // Bytes 1 to 5: the header's fields one byte further on.
+      keyboard.modifiers = ModifierBytes{h.control, h.alt, h.command, h.super_key, h.pressed};
+      keyboard.shift_held = h.control;
+      return;
+    default:
+      keyboard.modifiers = {};
+      keyboard.shift_held = 0;
+      return;
+  }
+}
+
+}  // namespace
+
+void wipe_key_text(Key& key) {
+  std::string& text = key.text;
+  // The spare capacity first, then the text, as the buffer is given back.
+  text.resize(text.capacity(), '\0');
+  std::fill(text.begin(), text.end(), '\0');
+  std::string().swap(text);
+}
+
+bool key_entry(Runtime& runtime, KeyHeader header, std::optional<KeyEvent> key) {
+  const std::uint64_t packed = pack_key_header(header);
+  store_modifiers(runtime.keyboard, packed);
+  if (key) {
+    key->shift = header.shift != 0;
+    key->control = header.control != 0 || header.command != 0;
+    key->alt = header.alt != 0;
+    key->meta = header.super_key != 0;
+    key->repeat = header.repeat != 0;
+  } else if (runtime.input.input_queue.empty()) {
+    // Nothing waits that a modifier change could overtake.
+    return false;
+  }
+  runtime.queue_input_event(input::KeyboardState{std::move(key), packed});
+  return true;
+}
+
+void keyboard_state_entry(Runtime& runtime, std::uint64_t packed) {
+  store_modifiers(runtime.keyboard, packed);
+  runtime.queue_input_event(input::KeyboardState{std::nullopt, packed});
+}
+
+bool handle_keyboard_state(Runtime& runtime, AppHooks& hooks, std::uint64_t packed,
+                           std::optional<KeyEvent>& key, HandlerCx& cx) {
+  if (input_state_kind(packed) == input_state::kReset) runtime.keyboard.repeat_guard.reset();
+  if (!key) return false;
+  const KeyHeader header = unpack_key_header(packed);
+  bool consumed = false;
+  if (is_key_state(packed) && header.pressed != 0) {
+    const bool repeat = header.repeat != 0;
+    const bool swallow =
+        repeat_guard_check(runtime.keyboard.repeat_guard, runtime.focus_state.focus.focused_key,
+                           header.physical, key->key, repeat);
+    if (!swallow) consumed = focus_navigate(runtime, hooks, *key, repeat, cx);
+  }
+  wipe_key_text(key->key);
+  return consumed;
+}
+
+}  // namespace tarn

@@ -1,0 +1,36 @@
+#pragma once
+
+// Where the window host's keyboard reports enter the runtime. A key whose
+// physical key is known comes with its packed state; a modifiers change
+// or the end of a key sequence comes as a packed state alone. Both keep
+// the runtime's modifier bytes current and queue a keyboard-state event,
+// so keys keep their order with the rest of the input.
+
+#include <cstdint>
+#include <optional>
+
+#include "tarn/runtime/input/key_header.h"
+#include "tarn/states/handler_cx.h"
+#include "tarn/states/key.h"
+
+namespace tarn {
+
+class AppHooks;
+class Runtime;
+
+// Answers whether the report was queued (the runtime then wants a frame).
+// The key's modifier flags and repeat flag are taken from `header`, so the
+// two never disagree.
+bool key_entry(Runtime& runtime, KeyHeader header, std::optional<KeyEvent> key);
+void keyboard_state_entry(Runtime& runtime, std::uint64_t packed);
+
+// A queued keyboard state, handled: the key-repeat guard, then the key's
+// routing. A release ends here until key-up delivery comes; the key's
+// text is wiped on every path.
+bool handle_keyboard_state(Runtime& runtime, AppHooks& hooks, std::uint64_t packed,
+                           std::optional<KeyEvent>& key, HandlerCx& cx);
+
+// Overwrites the key's text buffer, its whole capacity, before it is freed.
+void wipe_key_text(Key& key);
+
+}  // namespace tarn

@@ -1,0 +1,43 @@
+#pragma once
+
+// The runtime's default handling of one key press: who gets the key, in a
+// fixed order, and the keyboard navigation the runtime does itself.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "tarn/states/handler_cx.h"
+#include "tarn/states/key.h"
+
+namespace tarn {
+
+class AppHooks;
+class Runtime;
+struct RetainedNode;
+
+// Where focus is trapped: one byte per node, 1 inside; none without a modal.
+using ModalMask = std::optional<std::vector<std::uint8_t>>;
+
+// The Tab stops in visiting order: every focusable node that the Tab order
+// does not pass over and that can show, one stop per composite (its
+// focused item, else its first), sorted by tab index with ties in tree
+// order. Rebuilt on every press, so its indices are always current.
+[[nodiscard]] std::vector<std::uint32_t> tab_sequence(std::span<const RetainedNode> nodes,
+                                                      std::optional<std::uint32_t> focused,
+                                                      const ModalMask& modal);
+
+// The stop Tab (or Shift+Tab, `back`) moves to from the focused node;
+// none for an empty sequence.
+[[nodiscard]] std::optional<std::uint32_t> next_tab_stop(std::span<const std::uint32_t> sequence,
+                                                         std::optional<std::uint32_t> focused,
+                                                         bool back);
+
+// Answers whether the key was consumed; false lets the window treat it as
+// unhandled. `repeat` is set for a held key's auto-repeats, which activate
+// and dismiss nothing.
+bool focus_navigate(Runtime& runtime, AppHooks& hooks, const KeyEvent& key, bool repeat,
+                    HandlerCx& cx);
+
+}  // namespace tarn

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tarn/runtime/input/file_dialog_answer.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/scripted_hooks.h"
+#include "tarn/tests/runtime_fixture.h"
+
+namespace tarn {
+namespace {
+
+struct App {
+  std::vector<std::string> answers;
+};
+
+std::string answer_text(const FileDialogResult& r) {
+  if (const auto* path = std::get_if<std::filesystem::path>(&r)) return "path " + path->string();
+  if (const auto* failed = std::get_if<FileDialogFailed>(&r)) return "failed " + failed->reason;
+  return "cancelled";
+}
+
+void ask(HandlerCx& cx, std::string name) {
+  cx.push_boxed_request(HandlerCx::kFolderDialog, FileDialogRequest{},
+                        typed_handler<void(FileDialogResult)>([name](App& a, FileDialogResult r) {
+                          a.answers.push_back(name + ": " + answer_text(r));
+                        }));
+}
+
+// A handler asks for two dialogs: the second is refused while the first is
+// open, and the first is answered by the dialog's worker; each callback
+// runs once, through the frames' dispatch.
+TEST(FileDialogAnswer, EveryRequestIsAnsweredOnce) {
+  App app;
+  auto rt = test::make_runtime();
+  auto hooks = testing::ScriptedHooks::of(app);
+  HandlerCx cx;
+  ask(cx, "first");
+  ask(cx, "second");
+  test::apply_requests(*rt, cx);
+  rt->run_frame(hooks, 0.0, 0.0);
+  EXPECT_EQ(app.answers, std::vector<std::string>{"second: failed a file dialog is already open"});
+  ASSERT_TRUE(rt->window.open_dialog);
+  const std::uint64_t first = rt->window.open_dialog->id;
+
+  queue_file_dialog_answer(*rt, first, std::filesystem::path("/media/clips"));
+  EXPECT_FALSE(rt->window.open_dialog) << "the worker's answer frees the slot";
+  rt->run_frame(hooks, 0.0, 0.0);
+  queue_file_dialog_answer(*rt, first, FileDialogCancelled{});
+  rt->run_frame(hooks, 0.0, 0.0);
+  EXPECT_EQ(app.answers, (std::vector<std::string>{"second: failed a file dialog is already open",
+                                                   "first: path /media/clips"}));
+  EXPECT_TRUE(rt->window.pending_dialogs.empty());
+}
+
+}  // namespace
+}  // namespace tarn

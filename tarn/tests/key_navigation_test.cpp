@@ -1,0 +1,471 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tarn/runtime/input/key_entry.h"
+#include "tarn/runtime/input/navigate.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/scripted_hooks.h"
+#include "tarn/tests/runtime_fixture.h"
+
+namespace tarn {
+namespace {
+
+using test::add_node;
+using test::handlers_of;
+using test::make_runtime;
+
+struct App {
+  std::vector<std::string> calls;
+};
+
+constexpr auto code(PhysicalKey key) {
+  return static_cast<std::uint8_t>(key);
+}
+
+KeyEvent text(std::string t) {
+  return KeyEvent{Key::text_key(std::move(t))};
+}
+KeyEvent named(Key::Kind kind) {
+  return KeyEvent{Key::named(kind)};
+}
+
+// A window whose keys go through the host's key entry and then the
+// frame's dispatch, as the window host and the frame step do it.
+struct Keys {
+  Keys() : rt(make_runtime()), hooks(testing::ScriptedHooks::of(app)) {
+    root = node(std::nullopt, "root");
+  }
+  // The hooks and the app script hold the addresses of its members.
+  Keys(const Keys&) = delete;
+  Keys& operator=(const Keys&) = delete;
+
+  std::uint32_t node(std::optional<std::uint32_t> parent, std::string key) {
+    const std::uint32_t i = add_node(*rt, parent, std::move(key));
+    rt->tree.nodes[i].size = Point{10, 10};
+    return i;
+  }
+  Semantics& semantics(std::uint32_t i) {
+    RetainedNode& n = rt->tree.nodes[i];
+    if (!n.semantics) n.semantics = base::Rc<Semantics>::make();
+    return n.semantics->make_mut();
+  }
+  // A focusable element whose press is noted by its key.
+  std::uint32_t button(std::uint32_t parent, std::string key, std::int32_t tab_index = 0) {
+    const std::uint32_t i = node(parent, key);
+    semantics(i).behaviour_mut().focusable = 1;
+    semantics(i).behaviour_mut().tab_index = tab_index;
+    handlers_of(*rt, i).on_press = shared_typed_handler<void(HandlerCx&)>(
+        [key](App& a, HandlerCx&) { a.calls.push_back("press " + key); });
+    return i;
+  }
+  void app_takes(std::vector<std::string> texts) {
+    hooks.on_key = [this, texts](const KeyEvent& e, HandlerCx&) {
+      app.calls.push_back("app " + std::string(key_kind_name(e.key.kind)) + e.key.text);
+      return std::ranges::find(texts, e.key.text) != texts.end();
+    };
+  }
+  void trap(std::uint32_t modal_root) {
+    std::vector<std::uint8_t> mask(rt->tree.nodes.size(), 0);
+    for (std::uint32_t i = modal_root; i < mask.size(); ++i)
+      mask[i] = 1;
+    rt->modal.mask = std::move(mask);
+    rt->modal.trap_root = modal_root;
+  }
+  void focus(std::optional<std::string> key, std::uint8_t visible = 1) {
+    rt->focus_set(key ? std::optional(rt->tree.nodes[index_of(*key)].path) : std::nullopt, visible);
+  }
+
+  // Answers whether the key was consumed.
+  bool key(KeyEvent event, std::uint8_t physical = code(PhysicalKey::Unidentified),
+           bool repeat = false) {
+    KeyHeader header;
+    header.shift = event.shift ? 1 : 0;
+    header.control = event.control ? 1 : 0;
+    header.command = header.control;
+    header.pressed = 1;
+    header.repeat = repeat ? 1 : 0;
+    header.physical = physical;
+    EXPECT_TRUE(key_entry(*rt, header, std::move(event)));
+    bool consumed = false;
+    for (QueuedInput& q : std::exchange(rt->input.input_queue, {}))
+      consumed = rt->dispatch_input_event(hooks, std::move(q.event), frame);
+    return consumed;
+  }
+  bool tab(bool shift = false) {
+    KeyEvent e = named(Key::Kind::Tab);
+    e.shift = shift;
+    return key(std::move(e), code(PhysicalKey::Tab));
+  }
+
+  std::uint32_t index_of(const std::string& key) const {
+    for (std::uint32_t i = 0; i < rt->tree.nodes.size(); ++i)
+      if (rt->tree.nodes[i].key == key) return i;
+    ADD_FAILURE() << "no node " << key;
+    return 0;
+  }
+  std::string focused() const {
+    const std::optional<std::uint32_t> i = rt->focused_element();
+    return i ? *rt->tree.nodes[*i].key : "-";
+  }
+
+  App app;
+  std::unique_ptr<Runtime> rt;
+  testing::ScriptedHooks hooks;
+  HandlerCx frame;
+  std::uint32_t root = 0;
+};
+
+// "late" (tab index 2), "early" (1), "first", a list of three items, a
+// button the Tab order passes over, and "last".
+void tab_tree(Keys& k) {
+  k.button(k.root, "late", 2);
+  k.button(k.root, "early", 1);
+  k.button(k.root, "first");
+  const std::uint32_t list = k.node(k.root, "list");
+  k.rt->tree.nodes[list].role = "list";
+  for (const char* item : {"item1", "item2", "item3"})
+    k.button(list, item);
+  k.button(k.root, "skipped", -1);
+  k.button(k.root, "last");
+}
+
+TEST(TabOrder, TabIndexThenTreeOrderOneStopPerCompositeWrapping) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> from;
+    bool back;
+    const char* to;
+  };
+  const Case cases[] = {
+      {"nothing focused: the first stop", std::nullopt, false, "early"},
+      {"nothing focused, back: the last stop", std::nullopt, true, "last"},
+      {"positive tab indexes first, ascending", "early", false, "late"},
+      {"then index-0 stops in tree order", "late", false, "first"},
+      {"a composite is entered at its first item", "first", false, "item1"},
+      {"a composite is left at once", "item1", false, "last"},
+      {"the focused item is its composite's stop", "item2", false, "last"},
+      {"back into a composite without focus: its first item", "last", true, "item1"},
+      {"Tab wraps", "last", false, "early"},
+      {"Shift+Tab wraps", "early", true, "last"},
+      {"focus outside the sequence: the next stop in tree order", "skipped", false, "last"},
+      {"focus outside the sequence, back: the stop before it", "skipped", true, "item1"},
+  };
+  for (const Case& c : cases) {
+    Keys k;
+    tab_tree(k);
+    k.focus(c.from, 0);
+    EXPECT_TRUE(k.tab(c.back)) << c.name;
+    EXPECT_EQ(k.focused(), c.to) << c.name;
+    EXPECT_EQ(k.rt->focus_state.focus.focus_visible, 1) << c.name;
+    ASSERT_FALSE(k.frame.reveal_requests.empty()) << c.name;
+    EXPECT_EQ(k.frame.reveal_requests.back().key, k.rt->focus_state.focus.focused_key) << c.name;
+  }
+}
+
+TEST(TabOrder, HiddenDisabledAndEmptyStopsArePassedOver) {
+  Keys k;
+  k.button(k.root, "a");
+  const std::uint32_t disabled = k.button(k.root, "disabled");
+  k.semantics(disabled).disabled = 1;
+  const std::uint32_t empty = k.button(k.root, "empty");
+  k.rt->tree.nodes[empty].size = Point{0, 10};
+  const std::uint32_t faded = k.node(k.root, "faded");
+  k.rt->tree.nodes[faded].opacity = 0.0f;
+  k.button(faded, "inside-faded");
+  k.button(k.root, "b");
+  EXPECT_EQ(tab_sequence(k.rt->tree.nodes, std::nullopt, std::nullopt),
+            (std::vector<std::uint32_t>{k.index_of("a"), k.index_of("b")}));
+  EXPECT_FALSE(next_tab_stop({}, std::nullopt, false));
+}
+
+// Arrows, Home and End among a composite's items: vertical composites take
+// Up and Down only; lists stop at their ends, menus wrap; a horizontal
+// composite's arrows follow its direction; an element that is no item leaves the key alone.
+TEST(CompositeKeys, ArrowsHomeAndEndMoveAmongTheItems) {
+  struct Case {
+    const char* name;
+    const char* role;
+    bool right_to_left;
+    const char* from;
+    Key::Kind key;
+    bool consumed;
+    const char* to;
+  };
+  const Case cases[] = {
+      {"Down to the next item", "menu", false, "b", Key::Kind::Down, true, "c"},
+      {"a menu wraps forward", "menu", false, "c", Key::Kind::Down, true, "a"},
+      {"and backward", "menu", false, "a", Key::Kind::Up, true, "c"},
+      {"a list stops at its end", "list", false, "c", Key::Kind::Down, true, "c"},
+      {"a vertical composite leaves Left alone", "menu", false, "b", Key::Kind::Left, false, "b"},
+      {"Home", "listbox", false, "c", Key::Kind::Home, true, "a"},
+      {"End", "listbox", false, "a", Key::Kind::End, true, "c"},
+      {"Right in a grid", "grid", false, "a", Key::Kind::Right, true, "b"},
+      {"Right in a right-to-left grid", "grid", true, "b", Key::Kind::Right, true, "a"},
+      {"a grid stops at its start", "grid", false, "a", Key::Kind::Left, true, "a"},
+      {"no item of the composite", "menu", false, "heading", Key::Kind::Down, false, "heading"},
+  };
+  for (const Case& c : cases) {
+    Keys k;
+    const std::uint32_t box = k.node(k.root, "box");
+    k.rt->tree.nodes[box].role = c.role;
+    k.rt->tree.nodes[box].rtl = c.right_to_left;
+    // Inside the composite but no item of it: it takes no focus itself.
+    k.node(box, "heading");
+    for (const char* item : {"a", "b", "c"}) {
+      const std::uint32_t i = k.button(box, item);
+      if (std::string_view(c.role) == "listbox") k.rt->tree.nodes[i].role = "radio";
+    }
+    k.focus(std::string(c.from));
+    EXPECT_EQ(k.key(named(c.key)), c.consumed) << c.name;
+    EXPECT_EQ(k.focused(), c.to) << c.name;
+    // Radio items are chosen as they are reached.
+    const bool chosen = std::string_view(c.role) == "listbox";
+    EXPECT_EQ(k.app.calls, chosen ? std::vector<std::string>{"press " + std::string(c.to)}
+                                  : std::vector<std::string>{})
+        << c.name;
+  }
+}
+
+// Page buttons under a dialog "dialog" with "cancel" and "delete".
+void dialog_tree(Keys& k, bool with_buttons, bool with_dismiss) {
+  k.button(k.root, "page");
+  const std::uint32_t dialog = k.node(k.root, "dialog");
+  if (with_buttons) {
+    k.button(dialog, "cancel");
+    k.button(dialog, "delete");
+  }
+  if (with_dismiss) {
+    Handlers& h = handlers_of(*k.rt, dialog);
+    h.dismiss = shared_typed_handler<void(HandlerCx&)>(
+        [](App& a, HandlerCx&) { a.calls.push_back("dismiss"); });
+    h.dismiss_mode = DismissMode::EscapeOrPressOutside;
+  }
+  k.trap(dialog);
+}
+
+TEST(ModalKeys, TabIsTrappedInTheDialog) {
+  Keys k;
+  dialog_tree(k, true, true);
+  k.focus("page", 0);
+  std::vector<std::string> walk;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(k.tab());
+    walk.push_back(k.focused());
+  }
+  EXPECT_EQ(walk, (std::vector<std::string>{"cancel", "delete", "cancel", "delete"}));
+  EXPECT_TRUE(k.tab(true));
+  EXPECT_EQ(k.focused(), "cancel");
+
+  Keys empty;
+  dialog_tree(empty, false, true);
+  empty.focus("page", 0);
+  EXPECT_TRUE(empty.tab()) << "Tab in a modal without stops is consumed";
+  EXPECT_EQ(empty.focused(), "page");
+}
+
+TEST(ModalKeys, EscapeDismissesTheModalRootOnce) {
+  struct Case {
+    const char* name;
+    bool with_dismiss;
+    bool repeat;
+    std::vector<std::string> calls;
+    const char* focus_after;
+  };
+  const Case cases[] = {
+      {"Escape dismisses and clears focus", true, false, {"dismiss"}, "-"},
+      {"a repeat dismisses nothing", true, true, {}, "cancel"},
+      {"a root without a dismiss handler keeps the key", false, false, {}, "cancel"},
+  };
+  for (const Case& c : cases) {
+    Keys k;
+    dialog_tree(k, true, c.with_dismiss);
+    k.app_takes({});
+    k.focus("cancel");
+    EXPECT_TRUE(k.key(named(Key::Kind::Escape), code(PhysicalKey::Escape), c.repeat)) << c.name;
+    EXPECT_EQ(k.app.calls, c.calls) << c.name;
+    EXPECT_EQ(k.focused(), c.focus_after) << c.name;
+  }
+}
+
+// Who gets a key: the application before navigation when nothing is
+// focused, after it otherwise; activation keys press the focused element
+// but never a field's.
+TEST(KeyRouting, WhoConsumesWhat) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> focus;
+    KeyEvent key;
+    bool repeat;
+    bool consumed;
+    std::vector<std::string> calls;
+  };
+  KeyEvent control_tab = named(Key::Kind::Tab);
+  control_tab.control = true;
+  const Case cases[] = {
+      {"unfocused: the app first", std::nullopt, text("1"), false, true, {"app Text1"}},
+      {"unfocused: an app that declines", std::nullopt, text("q"), false, false, {"app Textq"}},
+      {"unfocused Tab the app declines moves focus",
+       std::nullopt,
+       named(Key::Kind::Tab),
+       false,
+       true,
+       {"app Tab"}},
+      {"Space presses the focused button", "button", text(" "), false, true, {"press button"}},
+      {"Enter presses it too", "button", named(Key::Kind::Enter), false, true, {"press button"}},
+      {"a repeated Space presses nothing", "button", text(" "), true, true, {}},
+      {"Space in a field is the field's", "field", text(" "), false, false, {"app Text "}},
+      {"focused: the app after navigation", "button", text("1"), false, true, {"app Text1"}},
+      {"focused Tab is navigation's", "button", named(Key::Kind::Tab), false, true, {}},
+      {"Ctrl+Tab is no navigation", "button", control_tab, false, false, {"app Tab"}},
+      {"a modifier goes nowhere yet",
+       "button",
+       KeyEvent{Key::modifier_key(Modifier::ShiftLeft, true)},
+       false,
+       false,
+       {}},
+  };
+  for (const Case& c : cases) {
+    Keys k;
+    k.button(k.root, "button");
+    const std::uint32_t field = k.button(k.root, "field");
+    k.semantics(field).edit_field.emplace();
+    k.app_takes({"1"});
+    k.focus(c.focus);
+    EXPECT_EQ(k.key(c.key, code(PhysicalKey::Unidentified), c.repeat), c.consumed) << c.name;
+    EXPECT_EQ(k.app.calls, c.calls) << c.name;
+  }
+}
+
+TEST(RepeatGuard, RepeatsSwallowedOnlyWhenFocusMovedSinceThePress) {
+  struct Step {
+    std::optional<std::string> focus;
+    std::uint8_t physical;
+    std::optional<Key> key;
+    bool repeat;
+    bool swallow;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::uint8_t enter = code(PhysicalKey::Enter);
+  const std::uint8_t none = code(PhysicalKey::Unidentified);
+  const Key enter_key = Key::named(Key::Kind::Enter);
+  const Key a = Key::text_key("a");
+  const Key shift = Key::modifier_key(Modifier::ShiftLeft, true);
+  const std::vector<Case> cases = {
+      {"focus stayed",
+       {{"x", enter, enter_key, false, false}, {"x", enter, enter_key, true, false}}},
+      {"focus moved", {{"x", enter, enter_key, false, false}, {"y", enter, enter_key, true, true}}},
+      {"focus went away",
+       {{"x", enter, enter_key, false, false}, {{}, enter, enter_key, true, true}}},
+      {"focus appeared",
+       {{{}, enter, enter_key, false, false}, {"y", enter, enter_key, true, true}}},
+      {"a modifier between keeps the press",
+       {{"x", enter, enter_key, false, false},
+        {"x", code(PhysicalKey::ShiftLeft), shift, false, false},
+        {"y", enter, enter_key, true, true}}},
+      {"another key clears it",
+       {{"x", enter, enter_key, false, false},
+        {"x", code(PhysicalKey::KeyA), a, false, false},
+        {"y", enter, enter_key, true, false}}},
+      {"a repeat of another key",
+       {{"x", enter, enter_key, false, false}, {"y", code(PhysicalKey::KeyA), a, true, false}}},
+      {"a space typed on an unidentified key",
+       {{"x", none, Key::text_key(" "), false, false},
+        {"y", none, Key::text_key(" "), true, true}}},
+      {"unidentified repeats compare keys",
+       {{"x", none, enter_key, false, false}, {"y", none, a, true, false}}},
+      {"nothing remembered", {{"y", enter, enter_key, true, false}}},
+  };
+  for (const Case& c : cases) {
+    std::optional<RememberedPress> guard;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& s = c.steps[i];
+      EXPECT_EQ(repeat_guard_check(guard, s.focus, s.physical, s.key, s.repeat), s.swallow)
+          << c.name << " step " << i;
+    }
+  }
+}
+
+// Holding Enter on a button whose press moves focus: the repeats reach
+// neither button.
+TEST(RepeatGuard, HeldEnterDoesNotRunIntoTheNewFocus) {
+  Keys k;
+  k.button(k.root, "next");
+  const std::uint32_t open = k.button(k.root, "open");
+  Runtime* rt = k.rt.get();
+  handlers_of(*rt, open).on_press =
+      shared_typed_handler<void(HandlerCx&)>([rt](App& a, HandlerCx&) {
+        a.calls.push_back("press open");
+        rt->focus_set(rt->tree.nodes[1].path, 1);
+      });
+  k.focus("open");
+  EXPECT_TRUE(k.key(named(Key::Kind::Enter), code(PhysicalKey::Enter)));
+  EXPECT_FALSE(k.key(named(Key::Kind::Enter), code(PhysicalKey::Enter), true));
+  EXPECT_EQ(k.app.calls, std::vector<std::string>{"press open"});
+  EXPECT_EQ(k.focused(), "next");
+}
+
+TEST(KeyEntry, ModifierBytesFollowEachReport) {
+  struct Case {
+    const char* name;
+    std::uint64_t packed;
+    ModifierBytes modifiers;
+    std::uint8_t shift_held;
+  };
+  KeyHeader shift_key;
+  shift_key.shift = 1;
+  shift_key.pressed = 1;
+  shift_key.physical = code(PhysicalKey::KeyA);
+  const Case cases[] = {
+      {"a key leaves the pointer's shift", pack_key_header(shift_key), {1, 0, 0, 0, 0}, 1},
+      {"a modifiers change beside a press",
+       pack_modifiers_change({0, 1, 0, 1, 0}),
+       {0, 1, 0, 1, 0},
+       0},
+      {"a reset", input_state::kReset, {}, 0},
+  };
+  for (const Case& c : cases) {
+    auto rt = make_runtime();
+    rt->keyboard.modifiers = {0, 0, 1, 0, 1};
+    rt->keyboard.shift_held = 1;
+    keyboard_state_entry(*rt, c.packed);
+    EXPECT_EQ(rt->keyboard.modifiers, c.modifiers) << c.name;
+    EXPECT_EQ(rt->keyboard.shift_held, c.shift_held) << c.name;
+    ASSERT_EQ(rt->input.input_queue.size(), 1u) << c.name;
+    EXPECT_EQ(std::get<input::KeyboardState>(rt->input.input_queue[0].event).packed, c.packed);
+  }
+}
+
+// A modifier released without a key is queued only behind waiting input,
+// and the key's flags are the header's.
+TEST(KeyEntry, KeysQueueInOrderWithTheHeadersFlags) {
+  auto rt = make_runtime();
+  KeyHeader release;
+  release.physical = code(PhysicalKey::ShiftLeft);
+  EXPECT_FALSE(key_entry(*rt, release, std::nullopt));
+  EXPECT_TRUE(rt->input.input_queue.empty());
+
+  KeyHeader press;
+  press.control = press.command = 1;
+  press.pressed = press.repeat = 1;
+  press.physical = code(PhysicalKey::KeyR);
+  EXPECT_TRUE(key_entry(*rt, press, text("r")));
+  EXPECT_TRUE(key_entry(*rt, release, std::nullopt));
+  ASSERT_EQ(rt->input.input_queue.size(), 2u);
+  const auto& queued = std::get<input::KeyboardState>(rt->input.input_queue[0].event);
+  ASSERT_TRUE(queued.key);
+  EXPECT_TRUE(queued.key->control);
+  EXPECT_TRUE(queued.key->repeat);
+  EXPECT_FALSE(queued.key->shift);
+  EXPECT_EQ(unpack_key_header(queued.packed), press);
+  EXPECT_FALSE(std::get<input::KeyboardState>(rt->input.input_queue[1].event).key);
+}
+
+}  // namespace
+}  // namespace tarn
