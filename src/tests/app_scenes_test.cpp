@@ -110,6 +110,9 @@ TEST(AppScenes, ReferencedScenesMatchTheirPictures) {
     std::uint8_t theme;
     std::string_view name;
     bool portraits = false;
+    // The review's scrubber learns its width from its first layout and
+    // springs to it: its pictures are taken once the spring has run.
+    double clock = 0.0;
   };
   for (Picture p : {Picture{"history", 1, "history", true}, Picture{"history", 0, "history-light"},
                     Picture{"delete", 1, "delete"}, Picture{"clips", 1, "clips"},
@@ -119,15 +122,18 @@ TEST(AppScenes, ReferencedScenesMatchTheirPictures) {
                     Picture{"add-app", 1, "add-app"},
                     Picture{"recording-live-delete", 1, "recording-live-delete"},
                     Picture{"recording-live", 1, "recording-live"},
-                    Picture{"recording-idle", 1, "recording-idle"}, Picture{"review", 1, "review"},
-                    Picture{"details", 1, "details"}, Picture{"review-full", 1, "review-full"}}) {
+                    Picture{"recording-idle", 1, "recording-idle"},
+                    Picture{"review", 1, "review", false, 1.0},
+                    Picture{"details", 1, "details", false, 1.0},
+                    Picture{"review-full", 1, "review-full", false, 1.0}}) {
     AppDriver app{{"--snap=demo"}};
     app.scene(p.scene);
     pin_moving_texts(app.state());
     app.state().theme = p.theme;
     if (p.portraits) app.state().portraits = start_portraits([] {});
-    tarn::RgbaImage image = tarn::testing::render_scene(
-        app.hooks(), tarn::testing::SceneSize{1200, 800, 1.0f, p.theme});
+    tarn::testing::SceneSize size{1200, 800, 1.0f, p.theme};
+    size.clock = p.clock;
+    tarn::RgbaImage image = tarn::testing::render_scene(app.hooks(), size);
     tarn::testing::expect_matches_reference(image, p.name);
   }
 }

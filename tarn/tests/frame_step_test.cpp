@@ -435,6 +435,67 @@ TEST(LayoutAndPaint, SilentReadsRecordLayoutChangesWithoutEvents) {
   EXPECT_EQ(app.state.laid.size(), 1u) << "the silent frame's place counts as reported";
 }
 
+// A bar placed by margins in a row, its width and left margin from the
+// state, as a slider's track is drawn.
+struct StateWidthBar {
+  struct State {
+    float width = 80.0f;
+  } state;
+  std::unique_ptr<Runtime> rt = std::make_unique<Runtime>(400, 300, 1, 0, TextContext::empty());
+  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(state);
+
+  StateWidthBar() {
+    hooks.on_view = [this] {
+      return El{}.child(El{}.key("strip")
+                            .width(Dimension::percent(1.0f))
+                            .height(Dimension::points(40))
+                            .child(El{}.key("bar")
+                                       .margin_left(state.width / 10)
+                                       .margin_top(10)
+                                       .margin_right(-(state.width / 10 + state.width))
+                                       .flex_shrink(0)
+                                       .width(Dimension::points(state.width))
+                                       .height(Dimension::points(4))
+                                       .background(kGrey)));
+    };
+  }
+
+  // A frame with a fresh build at a standing clock, as render_scene steps.
+  void still_frame() {
+    rt->commit.dirty = 1;
+    rt->frame_step(hooks, 0.0, 0.0, 0.0);
+  }
+
+  [[nodiscard]] const RetainedNode& bar() const {
+    for (const RetainedNode& n : rt->tree.nodes)
+      if (n.key == "bar") return n;
+    ADD_FAILURE() << "no bar";
+    return rt->tree.nodes.front();
+  }
+  [[nodiscard]] float laid_width() const { return bar().laid_rect[2] - bar().laid_rect[0]; }
+  [[nodiscard]] float painted_width() const {
+    return rt->paint.painted[static_cast<std::size_t>(&bar() - rt->tree.nodes.data())].rect.width;
+  }
+};
+
+// A rebuilt bar's new width and margins reach layout in the frame that
+// builds them; its painted frame springs there as the clock runs, and a
+// frame that stands still paints where the spring starts.
+TEST(LayoutAndPaint, StateDrivenWidthIsLaidOutAtOnceAndPaintedOnceItsSpringRan) {
+  StateWidthBar app;
+  app.still_frame();
+  EXPECT_EQ(app.laid_width(), 80.0f);
+  EXPECT_EQ(app.painted_width(), 80.0f);
+  app.state.width = 300.0f;
+  app.still_frame();
+  EXPECT_EQ(app.laid_width(), 300.0f);
+  EXPECT_EQ(app.bar().laid_rect[0], 30.0f) << "the margins are the rebuilt ones";
+  EXPECT_EQ(app.painted_width(), 80.0f) << "no time has passed";
+  app.rt->commit.dirty = 1;
+  app.rt->frame_step(app.hooks, 2.0, 2.0, 0.0);
+  EXPECT_EQ(app.painted_width(), 300.0f);
+}
+
 TEST(RetryState, ListWaitingForRows) {
   using R = RetryState;
   struct Step {
