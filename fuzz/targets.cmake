@@ -25,3 +25,4 @@ set(fuzz_sources_instance_message ${PROJECT_SOURCE_DIR}/tarn/runtime/open_url/in
 set(fuzz_deps_dev_options base)
 set(fuzz_sources_dev_options ${PROJECT_SOURCE_DIR}/tarn/tooling/dev_options.cpp
   ${PROJECT_SOURCE_DIR}/tarn/tooling/dev_usage.cpp)
+set(fuzz_deps_edit_buffer tarn_edit)

@@ -49,9 +49,9 @@ void SettingsForm::load(const Settings& from) {
     return;
   }
   settings = from;
-  naming_pattern.make_mut().text = from.output.naming_pattern;
-  poll_interval.make_mut().text = std::to_string(from.daemon.poll_interval_ms);
-  audio_bitrate.make_mut().text = std::to_string(from.audio.bitrate);
+  naming_pattern.make_mut().set_text(from.output.naming_pattern);
+  poll_interval.make_mut().set_text(std::to_string(from.daemon.poll_interval_ms));
+  audio_bitrate.make_mut().set_text(std::to_string(from.audio.bitrate));
   loaded = true;
   dirty = false;
   saving = false;
@@ -137,7 +137,7 @@ std::optional<AudioSource> application_source_to_add(const SettingsForm& form) {
   std::string_view name = trim_white_space(form.add_app_name->text);
   std::string_view process = trim_white_space(form.add_app_process->text);
   if (name.empty() || process.empty()) return std::nullopt;
-  return AudioSource{"", std::string(name), AudioSourceType::application, std::string(process),
+  return AudioSource{"",   std::string(name), AudioSourceType::application, std::string(process),
                      true, std::nullopt};
 }
 
@@ -162,8 +162,8 @@ std::optional<std::string> fall_back_to_available_encoder(
     form.encoder_fallback = false;
     return std::nullopt;
   }
-  std::string notice = fmt::format("{}, is not on this machine; recording will use {}", current,
-                                   choices.front());
+  std::string notice =
+      fmt::format("{}, is not on this machine; recording will use {}", current, choices.front());
   preset = EncoderPreset::for_encoder(preset, choices.front());
   if (std::exchange(form.encoder_fallback, true)) return std::nullopt;
   return notice;

@@ -2,66 +2,117 @@
 
 #include <gtest/gtest.h>
 
-#include "tarn-edit/secret.h"
+#include <string.h>
+#include <new>
 
 namespace tarn {
 namespace {
 
-TEST(EditBuffer, DisplayText) {
-  EditBuffer plain;
-  plain.text = "héllo";
-  EXPECT_EQ(plain.display_text(), "héllo");
-
-  EditBuffer secret;
-  secret.text = "héllo";
-  secret.secure = true;
-  EXPECT_EQ(secret.display_text(), "•••••");
-  EXPECT_EQ(secret.display_to_text_offset(6), 3u) << "two bullets: after h and é";
-  secret.mask = SecureMask::Fixed;
-  EXPECT_EQ(secret.display_text(), "••••••••••••");
-  EXPECT_EQ(secret.display_to_text_offset(0), 6u);
-  EXPECT_TRUE(secret.display_spans({}, {}).runs.empty());
-
-  EditBuffer composing;
-  composing.text = "ab";
-  composing.selection = {1, 1};
-  composing.composition = Composition{"XY", std::nullopt};
-  EXPECT_EQ(composing.display_text(), "aXYb");
-  DisplaySpans spans = composing.display_spans({}, {});
-  ASSERT_EQ(spans.runs.size(), 1u);
-  EXPECT_EQ(spans.runs[0].end, 4u);
-  EXPECT_EQ(composing.display_ranges(1, 2), (std::vector<DisplayRange>{{1, 2}}));
+EditSpan pill(std::uint64_t start, std::uint64_t end) {
+  return {StyleKind::Pill, "p", start, end};
 }
 
-TEST(EditBuffer, LinkSpans) {
-  std::string text = "go é\nx";
-  struct Case {
-    const char* what;
-    RichItem item;
-    bool span;
+TEST(EditBuffer, ANewBufferHoldsOnePlainParagraphPerLine) {
+  const EditBuffer empty;
+  EXPECT_EQ(empty.blocks.size(), 1u);
+  EXPECT_EQ(empty.anchor, 0u);
+  EXPECT_EQ(empty.head, 0u);
+  EXPECT_EQ(empty.line_mode, LineMode::Auto);
+  EXPECT_EQ(empty.direction, EditDirection::Auto);
+
+  const EditBuffer two("a\nb");
+  EXPECT_EQ(two.blocks.size(), 2u);
+  EXPECT_EQ(two.head, 3u);
+  EXPECT_EQ(two.line_range(1), (std::pair<std::uint64_t, std::uint64_t>{2, 3}));
+  EXPECT_EQ(two.line_range(5), (std::pair<std::uint64_t, std::uint64_t>{3, 3}));
+  EXPECT_EQ(EditBuffer::from_rich("x", {}, {{BlockKind::BulletItem, 7}}).blocks[0].level, 3);
+  EXPECT_EQ(EditBuffer("a\x80"
+                       "b")
+                .text.view(),
+            "a\uFFFDb")
+      << "only whole characters";
+}
+
+TEST(EditBuffer, OutsideOffsetsAreFlooredAndKeptOutOfPills) {
+  EditBuffer word("h\u00e9llo");
+  word.set_selection(2, 99);
+  EXPECT_EQ(word.anchor, 1u);
+  EXPECT_EQ(word.head, 6u);
+
+  const struct {
+    std::uint64_t anchor, head, want_anchor, want_head;
   } cases[] = {
-      {"link", {6, 0, 2, "https://a"}, true},
-      {"other kind", {5, 0, 2, "https://a"}, false},
-      {"ends inside é", {6, 3, 4, "https://a"}, false},
-      {"holds a line feed", {6, 3, 7, "https://a"}, false},
-      {"empty", {6, 2, 2, "https://a"}, false},
-      {"past the end", {6, 0, 99, "https://a"}, false},
+      {4, 4, 2, 2},    // nearer the start
+      {5, 5, 8, 8},    // a tie goes to the end
+      {4, 10, 2, 10},  // the selection only grows
+      {10, 4, 10, 2}, {2, 2, 2, 2}, {8, 8, 8, 8},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(text_range_slice(text, c.item).has_value(), c.span) << c.what;
-
-  std::vector<RichItem> items{{6, 3, 5, "t"}};
-  EXPECT_EQ(collect_link_spans(items, text), (std::vector<LinkSpan>{{3, 5, "t"}}));
-  EXPECT_EQ(collect_link_spans(items, text, Composition{"ab", std::nullopt}, 1),
-            (std::vector<LinkSpan>{{5, 7, "t"}}));
+  for (const auto& c : cases) {
+    EditBuffer b("0123456789ab");
+    b.styles = {pill(2, 8)};
+    b.set_selection(c.anchor, c.head);
+    EXPECT_EQ(b.anchor, c.want_anchor) << c.anchor << "," << c.head;
+    EXPECT_EQ(b.head, c.want_head) << c.anchor << "," << c.head;
+  }
 }
 
-TEST(WipeSecretBuffer, EmptiesAndReleasesTheStorage) {
-  std::string secret(64, 's');
-  secret.resize(10);
-  wipe_secret_buffer(secret);
-  EXPECT_TRUE(secret.empty());
-  EXPECT_EQ(secret.capacity(), std::string().capacity());
+TEST(EditBuffer, SetTextStartsAfresh) {
+  EditBuffer b("ab");
+  b.insert_typed("c");
+  b.blocks[0] = {BlockKind::Quote, 0};
+  b.set_text("new\ntext");
+  b.undo();
+  EXPECT_EQ(b.text.view(), "new\ntext");
+  EXPECT_FALSE(b.edited);
+  EXPECT_EQ(b.head, 8u);
+  EXPECT_EQ(b.blocks.size(), 2u);
+  EXPECT_EQ(b.blocks[0].kind, BlockKind::PlainBlock);
+}
+
+TEST(EditBuffer, ImeContextStaysInsideItsLineAndAKilobyteEachSide) {
+  EditBuffer b(std::string(5000, 'a'));
+  b.set_caret(3000);
+  std::optional<ImeContext> c = b.ime_context();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->offset, 1976u);
+  EXPECT_EQ(c->text.size(), 4024u - 1976u);
+  EXPECT_EQ(c->selection_start, 1024u);
+  EXPECT_EQ(c->selection_end, 1024u);
+
+  std::string lines(5000, 'a');
+  lines[2500] = '\n';
+  b.set_text(lines);
+  b.set_caret(3000);
+  EXPECT_EQ(b.ime_context()->offset, 2501u);
+
+  b.composition = Composition{base::SecretText("ka"), std::nullopt, {}};
+  EXPECT_FALSE(b.ime_context());
+  EditBuffer secret("pin");
+  secret.set_secure(true);
+  EXPECT_FALSE(secret.ime_context());
+}
+
+TEST(EditBuffer, ParagraphsCarryTheirBlocksAndSoftBreaks) {
+  EditBuffer b("a\nb\nc");
+  b.blocks = {{BlockKind::BulletItem, 1}, {BlockKind::BulletItem, 1}, {BlockKind::PlainBlock, 0}};
+  b.soft_breaks = {1};
+  const std::vector<ParagraphInfo> p = b.paragraphs();
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(p[1].start, 2u);
+  EXPECT_EQ(p[1].end, 3u);
+  EXPECT_EQ(p[1].kind, BlockKind::BulletItem);
+  EXPECT_TRUE(p[1].joined);
+  EXPECT_FALSE(p[2].joined);
+}
+
+// The bytes a buffer leaves where its text stood once it is gone.
+TEST(EditBuffer, DestructionZeroesTheText) {
+  alignas(EditBuffer) unsigned char storage[sizeof(EditBuffer)];
+  auto* b = new (storage) EditBuffer("pin");
+  b->composition = Composition{base::SecretText("ka"), std::nullopt, {}};
+  b->~EditBuffer();
+  EXPECT_EQ(memmem(storage, sizeof storage, "pin", 3), nullptr);
+  EXPECT_EQ(memmem(storage, sizeof storage, "ka", 2), nullptr);
 }
 
 }  // namespace

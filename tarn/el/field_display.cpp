@@ -15,9 +15,9 @@ SpanColor span_color(Color c) {
 }
 
 bool plain_for_links(const EditBuffer& b) {
-  return b.rich_items.empty() && !b.rich_source &&
-         std::none_of(b.line_attrs.begin(), b.line_attrs.end(),
-                      [](const std::array<std::uint8_t, 2>& a) { return a[0] != 0; });
+  return b.styles.empty() && std::all_of(b.blocks.begin(), b.blocks.end(), [](const BlockStyle& s) {
+           return s.kind == BlockKind::PlainBlock;
+         });
 }
 
 bool plain_for_display(const EditField& f) {
@@ -114,9 +114,7 @@ void El::refresh_field_links() {
   }
   std::vector<LinkSpan> spans;
   if (!buffer.secure) {
-    spans = buffer.composition ? collect_link_spans(buffer.rich_items, buffer.text,
-                                                    *buffer.composition, buffer.selection.caret)
-                               : collect_link_spans(buffer.rich_items, buffer.text);
+    spans = display_link_spans(buffer);
   }
   extras_mut(spec).inline_spans = link_inline_spans(spans, f->link_colors);
 }

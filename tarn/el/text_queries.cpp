@@ -45,7 +45,7 @@ std::pair<std::uint64_t, std::uint64_t> line_at(std::string_view text, std::uint
 }
 
 std::vector<LinkSpan> atomic_runs(const EditBuffer& buffer) {
-  return collect_link_spans(buffer.rich_items, buffer.text);
+  return collect_link_spans(buffer.styles, buffer.text);
 }
 
 }  // namespace

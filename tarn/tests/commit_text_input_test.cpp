@@ -17,7 +17,7 @@ TEST(TextInputElement, PlainAndSecureFields) {
   EXPECT_EQ((*shown.text)->wrap, 1);
   EXPECT_EQ((*shown.text)->secure, 0);
   ASSERT_TRUE((*shown.semantics)->edit_field);
-  EXPECT_EQ((*shown.semantics)->edit_field->display_buffer.text, "hello");
+  EXPECT_EQ((*shown.semantics)->edit_field->display_buffer.text.view(), "hello");
   EXPECT_FALSE((*shown.semantics)->edit_field->display_buffer.composition);
 
   EditBuffer secret("hunter2");
@@ -25,7 +25,7 @@ TEST(TextInputElement, PlainAndSecureFields) {
   const El masked = build_text_input_element(secret, style);
   EXPECT_EQ((*masked.text)->secure, 1);
   EXPECT_EQ((*masked.text)->text.find("hunter2"), std::string::npos);
-  EXPECT_EQ((*masked.text)->text, secret.display_text());
+  EXPECT_EQ((*masked.text)->text, secret.display_text().text);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ struct Field {
 
 TEST(SyncEditorFocus, FocusCancelsCompositionAndSealsHistory) {
   Field f;
-  f.editor.composition = Composition{"ka", std::nullopt};
+  f.editor.composition = Composition{base::SecretText("ka"), std::nullopt, {}};
   EXPECT_TRUE(sync_editor_focus(f.binding, true));
   EXPECT_TRUE(f.editor.focused);
   EXPECT_TRUE(f.editor.composition) << "gaining focus keeps the composition";
@@ -26,27 +26,27 @@ TEST(SyncEditorFocus, FocusCancelsCompositionAndSealsHistory) {
 
   EXPECT_TRUE(sync_editor_focus(f.binding, false));
   EXPECT_FALSE(f.editor.composition);
-  f.editor.composition = Composition{"x", std::nullopt};
+  f.editor.composition = Composition{base::SecretText("x"), std::nullopt, {}};
   EXPECT_TRUE(sync_editor_focus(f.binding, false)) << "a composition left without focus";
   EXPECT_FALSE(f.editor.composition);
 }
 
-TEST(SyncEditorFocus, SecureAndMaskModes) {
+TEST(SyncEditorFocus, SecureAndRevealed) {
   Field f;
   f.binding.secure = true;
-  f.binding.mask = static_cast<std::uint8_t>(SecureMask::Fixed);
+  f.binding.revealed = true;
   f.binding.single_line = true;
   EXPECT_TRUE(sync_editor_focus(f.binding, false));
   EXPECT_TRUE(f.editor.secure);
-  EXPECT_EQ(f.editor.mask, SecureMask::Fixed);
-  EXPECT_EQ(f.editor.line_mode, EditLineMode::Single);
+  EXPECT_TRUE(f.editor.revealed);
+  EXPECT_EQ(f.editor.line_mode, LineMode::SingleLine);
   f.binding.secure = false;
   sync_editor_focus(f.binding, false);
   EXPECT_TRUE(f.editor.secure) << "never switched back here";
   f.binding.secure = true;
-  f.editor.text = "a much longer secret text than the old copy held";
+  f.editor.set_text("a much longer secret text than the old copy held");
   sync_editor_focus(f.binding, false);
-  EXPECT_EQ(f.binding.text, f.editor.text) << "the copy follows the editor";
+  EXPECT_EQ(f.binding.text, f.editor.text.view()) << "the copy follows the editor";
 }
 
 TEST(SyncEditorFocus, NoEditorRecordsFocusOnly) {

@@ -11,7 +11,7 @@ namespace {
 El field(std::string text) {
   El e = el::text_owned(text);
   EditField f;
-  f.display_buffer.text = std::move(text);
+  f.display_buffer.set_text(text);
   e.semantics_mut().edit_field = std::move(f);
   return e;
 }
@@ -64,7 +64,7 @@ TEST(RebuildFieldDisplay, RunsFromTheBufferExtraRunsAndInlineSpans) {
 
 TEST(RefreshFieldLinks, LinkItemsBecomeInlineSpansUnlessSecure) {
   El e = field("see docs");
-  field_of(e).display_buffer.rich_items = {{6, 4, 8, "https://docs"}};
+  field_of(e).display_buffer.styles = {{StyleKind::Link, "https://docs", 4, 8}};
   field_of(e).link_colors = {Color{0, 0, 1, 1}, Color{0, 1, 1, 1}};
   e.refresh_field_links();
   ASSERT_EQ((*(*e.text)->extras)->inline_spans.size(), 1u);

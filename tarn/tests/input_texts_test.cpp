@@ -86,18 +86,18 @@ TEST(ImeMirror, FollowsTheCompositionAndEndsWithACommit) {
   ImeMirror mirror;
   ime_mirror_update(mirror, ime::Preedit{"ab", std::nullopt});
   ime_mirror_update(mirror, ime::Preedit{"abc", std::pair<std::uint32_t, std::uint32_t>{3, 3}});
-  EXPECT_EQ(mirror.text.get(), "abc");
+  EXPECT_EQ(mirror.text.view(), "abc");
   for (const ImeEvent& unchanged :
        {ImeEvent{ime::SelectRange{0, 1}}, ImeEvent{ime::Enabled{}}, ImeEvent{ime::Disabled{}}}) {
     ime_mirror_update(mirror, unchanged);
-    EXPECT_EQ(mirror.text.get(), "abc");
+    EXPECT_EQ(mirror.text.view(), "abc");
   }
   ime_mirror_update(mirror, ime::Commit{"abc"});
-  EXPECT_FALSE(mirror.text.get());
+  EXPECT_TRUE(mirror.text.empty());
 
   ime_mirror_update(mirror, ime::Preedit{"x", std::nullopt});
   ime_mirror_update(mirror, ime::Preedit{"", std::nullopt});
-  EXPECT_FALSE(mirror.text.get()) << "an empty composition ends it";
+  EXPECT_TRUE(mirror.text.empty()) << "an empty composition ends it";
 }
 
 TEST(ImeRecordWords, FirstWordOfEveryWholeRecord) {

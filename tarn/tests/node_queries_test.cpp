@@ -286,22 +286,24 @@ TEST(NodeQueries, GrowthRowEntryOnlyForRowsOfTheWindow) {
 
 EditBuffer buffer(std::string text, std::uint32_t anchor, std::uint32_t caret) {
   EditBuffer b(std::move(text));
-  b.selection = {anchor, caret};
+  b.anchor = anchor;
+  b.head = caret;
   return b;
 }
 
-EditBuffer secure(std::string text, std::uint32_t caret,
-                  SecureMask mask = SecureMask::PerCharacter) {
+EditBuffer secure(std::string text, std::uint32_t caret, LineMode mode = LineMode::Auto) {
   EditBuffer b = buffer(std::move(text), caret, caret);
-  b.secure = true;
-  b.mask = mask;
+  b.set_secure(true);
+  b.line_mode = mode;
   return b;
 }
 
 EditBuffer composing(std::string text, std::uint32_t anchor, std::uint32_t caret,
                      std::string composition, std::optional<std::uint32_t> cursor) {
   EditBuffer b = buffer(std::move(text), anchor, caret);
-  b.composition = Composition{std::move(composition), cursor};
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> at;
+  if (cursor) at = std::pair<std::uint64_t, std::uint64_t>{*cursor, *cursor};
+  b.composition = Composition{base::SecretText(std::move(composition)), at, {}};
   return b;
 }
 
@@ -325,8 +327,8 @@ TEST(CaretDisplayOffset, Table) {
       {"secure: a grapheme of five characters is five bullets", secure(family, 18), std::nullopt,
        15},
       {"secure revealed", std::move(revealed), std::nullopt, 2},
-      {"fixed mask, any text", secure("x", 1, SecureMask::Fixed), std::nullopt, 36},
-      {"fixed mask, empty", secure("", 0, SecureMask::Fixed), std::nullopt, 0},
+      {"fixed mask, any text", secure("x", 1, LineMode::MultiLine), std::nullopt, 36},
+      {"fixed mask, empty", secure("", 0, LineMode::MultiLine), std::nullopt, 0},
       {"composition cursor from the selection start", composing("abcd", 3, 1, "XYZ", 2),
        std::nullopt, 3},
       {"composition cursor past its text", composing("abcd", 1, 1, "XY", 9), std::nullopt, 3},
@@ -337,7 +339,7 @@ TEST(CaretDisplayOffset, Table) {
       {"a start past the displayed text", composing("abcdef", 6, 6, "X", 0), "ab", 2},
   };
   for (const auto& c : cases) {
-    const std::string displayed = c.displayed ? *c.displayed : c.buffer.display_text();
+    const std::string displayed = c.displayed ? *c.displayed : c.buffer.display_text().text;
     EXPECT_EQ(caret_display_offset(c.buffer, displayed), c.offset) << c.name;
   }
 }

@@ -89,8 +89,8 @@ TEST(DefaultTextColors, BuiltInUnlessOverridden) {
 
 TEST(FieldUnitRange, AtomicRunsAreNeverCut) {
   EditBuffer b;
-  b.text = "see the docs here\nnext line";
-  b.rich_items = {{6, 8, 12, "https://docs"}};  // "docs"
+  b.set_text("see the docs here\nnext line");
+  b.styles = {{StyleKind::Link, "https://docs", 8, 12}};  // "docs"
   using R = std::pair<std::uint64_t, std::uint64_t>;
   EXPECT_EQ(field_unit_range(b, false, 9, TextUnit::Word), (R{8, 12}));
   EXPECT_EQ(field_unit_range(b, false, 9, TextUnit::Line), (R{0, 18}));

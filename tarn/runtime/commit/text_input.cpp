@@ -5,7 +5,7 @@
 namespace tarn {
 
 El build_text_input_element(const EditBuffer& buffer, const el::TextStyle& style) {
-  El e = el::text_owned(buffer.display_text());
+  El e = el::text_owned(buffer.display_text().text);
   TextSpec& spec = e.text_mut();
   spec.style = style;
   spec.wrap = 1;

@@ -15,14 +15,13 @@ bool sync_editor_focus(TextFieldBinding& binding, bool focused) {
     return false;
   }
   bool changed = false;
-  editor->line_mode = binding.single_line ? EditLineMode::Single : EditLineMode::Multi;
+  editor->line_mode = binding.single_line ? LineMode::SingleLine : LineMode::MultiLine;
   if (binding.secure && !editor->secure) {
-    editor->secure = true;
+    editor->set_secure(true);
     changed = true;
   }
-  if (binding.mask != TextFieldBinding::kKeepMask &&
-      static_cast<SecureMask>(binding.mask) != editor->mask) {
-    editor->mask = static_cast<SecureMask>(binding.mask);
+  if (binding.revealed && *binding.revealed != editor->revealed) {
+    editor->revealed = *binding.revealed;
     changed = true;
   }
   if (focused != editor->focused) {
@@ -37,9 +36,9 @@ bool sync_editor_focus(TextFieldBinding& binding, bool focused) {
   }
   // The old copy of a secret must not stay behind in freed memory.
   if (binding.secure) wipe_secret_buffer(binding.text);
-  binding.text = editor->text;
-  binding.snapshot = EditorSnapshot{editor->selection, editor->marks, editor->composition,
-                                    editor->secure,    editor->mask,  editor->focused};
+  binding.text = editor->text.view();
+  binding.snapshot = EditorSnapshot{editor->anchor, editor->head,     editor->composition,
+                                    editor->secure, editor->revealed, editor->focused};
   binding.focused = focused;
   return changed;
 }

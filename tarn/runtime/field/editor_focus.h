@@ -12,22 +12,20 @@ namespace tarn {
 
 // What a binding keeps of its editor besides the text.
 struct EditorSnapshot {
-  EditSelection selection;
-  std::vector<std::uint32_t> marks;
+  std::uint64_t anchor = 0;
+  std::uint64_t head = 0;
   std::optional<Composition> composition;
   bool secure = false;
-  SecureMask mask = SecureMask::PerCharacter;
+  bool revealed = false;
   bool focused = false;
 };
 
 // A text field's link to its editor.
 struct TextFieldBinding {
-  static constexpr std::uint8_t kKeepMask = 2;
-
   // None while the field has no editor.
   std::function<EditBuffer*()> editor;
   bool secure = false;
-  std::uint8_t mask = kKeepMask;  // a SecureMask, or kKeepMask
+  std::optional<bool> revealed;  // none: the field states no reveal option
   bool single_line = false;
   bool focused = false;
   std::string text;  // a copy of the editor's text

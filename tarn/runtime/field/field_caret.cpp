@@ -22,7 +22,7 @@ TextRef text_ref(const MeasuredText& measured) {
 // edge; the offset comes back in device pixels at the node's scale.
 float scroll_offset(const RetainedNode& node, const EditBuffer& buffer, float left, float right,
                     float scale, float device_scale, FieldScrollMemory& scroll) {
-  if (buffer.line_mode != EditLineMode::Single) return 0.0f;
+  if (!buffer.single_line()) return 0.0f;
   const auto* layout = std::get_if<TextLayout>(&*node.measured_text);
   if (layout == nullptr) return 0.0f;
   const float visible = (right - left) / std::max(scale, 0.0001f);

@@ -28,13 +28,13 @@ std::uint32_t utf8_length(std::u16string_view text, std::uint32_t units) {
 void ime_mirror_update(ImeMirror& mirror, const ImeEvent& event) {
   if (const auto* preedit = std::get_if<ime::Preedit>(&event)) {
     if (preedit->text.empty()) {
-      mirror.text.reset();
+      mirror.text.clear();
     } else {
       mirror.text = base::SecretText(preedit->text);
     }
     return;
   }
-  if (std::holds_alternative<ime::Commit>(event)) mirror.text.reset();
+  if (std::holds_alternative<ime::Commit>(event)) mirror.text.clear();
 }
 
 std::vector<std::uint32_t> ime_record_words(std::span<const std::uint8_t> bytes,

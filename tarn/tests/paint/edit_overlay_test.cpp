@@ -12,7 +12,8 @@ namespace {
 
 EditBuffer field(std::string text, uint32_t anchor, uint32_t caret) {
   EditBuffer b(std::move(text));
-  b.selection = {anchor, caret};
+  b.anchor = anchor;
+  b.head = caret;
   b.focused = true;
   return b;
 }
@@ -32,7 +33,7 @@ TEST(FieldOverlays, WhatAFieldShows) {
     FieldOverlays shows;
   };
   EditBuffer composing = field("", 0, 0);
-  composing.composition = Composition{"ka", std::nullopt};
+  composing.composition = Composition{base::SecretText("ka"), std::nullopt, {}};
   EditBuffer secure = field("pass", 4, 4);
   secure.secure = true;
   EditBuffer unfocused = field("abc", 0, 3);
@@ -101,7 +102,7 @@ TEST(CompositionUnderlines, InsetUnlessNarrowAndThickerUnderTheTarget) {
 TEST(CompositionClauses, TheWholeCompositionIsOneClause) {
   EditBuffer b = field("ab", 1, 1);
   EXPECT_TRUE(composition_clauses(b).empty());
-  b.composition = Composition{"kana", std::nullopt};
+  b.composition = Composition{base::SecretText("kana"), std::nullopt, {}};
   const std::vector<CompositionClause> clauses = composition_clauses(b);
   ASSERT_EQ(clauses.size(), 1u);
   EXPECT_EQ(clauses[0].end, 4u);

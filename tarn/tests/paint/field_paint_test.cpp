@@ -28,7 +28,8 @@ constexpr Vec4 kCaret{30, 33, 2, 13};
 
 EditBuffer buffer(std::string text, std::uint32_t anchor, std::uint32_t caret) {
   EditBuffer b(std::move(text));
-  b.selection = {anchor, caret};
+  b.anchor = anchor;
+  b.head = caret;
   b.focused = true;
   return b;
 }
@@ -60,7 +61,7 @@ class FieldPaintTest : public ::testing::Test {
   }
 
   // The field shows `b`: its text as the node's laid-out text.
-  void set_field(const EditBuffer& b, EditLineMode mode = EditLineMode::Multi) {
+  void set_field(const EditBuffer& b, LineMode mode = LineMode::MultiLine) {
     EditField field;
     field.placeholder = "Search";
     field.placeholder_color = kHint;
@@ -73,7 +74,7 @@ class FieldPaintTest : public ::testing::Test {
     RetainedNode& n = rt_->tree.nodes[0];
     n.semantics = base::Rc<Semantics>::make(std::move(semantics));
     TextSpec spec;
-    spec.text = b.display_text();
+    spec.text = b.display_text().text;
     spec.style.size = 14;
     spec.color = {0.9f, 0.9f, 0.9f, 1};
     ShapeRequest request;
@@ -111,7 +112,7 @@ class FieldPaintTest : public ::testing::Test {
 // field an input method composes into.
 TEST_F(FieldPaintTest, FieldOverlaysDump) {
   EditBuffer composing = buffer("ab", 2, 2);
-  composing.composition = Composition{"kana", std::nullopt};
+  composing.composition = Composition{base::SecretText("kana"), std::nullopt, {}};
   const EditBuffer fields[] = {buffer("", 0, 0), buffer("Hello world", 6, 11), composing};
   std::string made;
   for (SrgbColors frame : {SrgbColors::Off, SrgbColors::On}) {
@@ -128,7 +129,7 @@ TEST_F(FieldPaintTest, FieldOverlaysDump) {
 // What each state of a field draws besides its text's glyphs.
 TEST_F(FieldPaintTest, WhatEachStateDraws) {
   EditBuffer composing = buffer("", 0, 0);
-  composing.composition = Composition{"ka", std::nullopt};
+  composing.composition = Composition{base::SecretText("ka"), std::nullopt, {}};
   EditBuffer unfocused = buffer("", 0, 0);
   unfocused.focused = false;
   struct Case {
@@ -152,7 +153,7 @@ TEST_F(FieldPaintTest, WhatEachStateDraws) {
     at.caret_on = c.caret_on;
     const std::vector<Instance> out = paint(at);
     // Every character drawn is a letter: one glyph each.
-    const std::size_t glyphs = c.hint ? std::string("Search").size() : c.b.display_text().size();
+    const std::size_t glyphs = c.hint ? std::string("Search").size() : c.b.display_text().text.size();
     EXPECT_EQ(count_kind(out, kGlyph), glyphs) << c.what;
     EXPECT_EQ(count_kind(out, kBox), c.boxes) << c.what;
     ASSERT_FALSE(out.empty()) << c.what;
@@ -207,13 +208,13 @@ TEST_F(FieldPaintTest, SelectedGlyphsTakeTheFieldsSelectedTextColour) {
 // shows the start of its text and forgets the shift.
 TEST_F(FieldPaintTest, SingleLineFieldScrollsToItsCaret) {
   const std::string text = "The quick brown fox jumps over the lazy dog again";
-  set_field(buffer(text, 0, 0), EditLineMode::Single);
+  set_field(buffer(text, 0, 0), LineMode::SingleLine);
   const std::vector<Instance> at_start = of_kind(paint(), kGlyph);
   ASSERT_FALSE(at_start.empty());
   EXPECT_FLOAT_EQ(at_start.front().rect.x, of_kind(paint(), kGlyph).front().rect.x);
 
   const auto end = static_cast<std::uint32_t>(text.size());
-  set_field(buffer(text, end, end), EditLineMode::Single);
+  set_field(buffer(text, end, end), LineMode::SingleLine);
   const std::vector<Instance> at_end = of_kind(paint(), kGlyph);
   ASSERT_FALSE(at_end.empty());
   EXPECT_TRUE(rt_->paint.content.field_scroll.holds("#0/field"));
@@ -225,7 +226,7 @@ TEST_F(FieldPaintTest, SingleLineFieldScrollsToItsCaret) {
 
   EditBuffer left = buffer(text, end, end);
   left.focused = false;
-  set_field(left, EditLineMode::Single);
+  set_field(left, LineMode::SingleLine);
   EXPECT_FLOAT_EQ(of_kind(paint(), kGlyph).front().rect.x, at_start.front().rect.x);
   EXPECT_FALSE(rt_->paint.content.field_scroll.holds("#0/field"));
 }
@@ -303,14 +304,14 @@ TEST_F(FieldPaintTest, AHintOfTheOtherDirectionMirrorsThePaddings) {
     const char* what;
     std::string hint;
     std::uint8_t node_rtl;
-    EditLineMode mode;
+    LineMode mode;
     float shift;
   };
   const Case cases[] = {
-      {"left-to-right hint in a right-to-left field", "Search", 1, EditLineMode::Multi, -22},
-      {"wrapped right-to-left hint", hebrew, 0, EditLineMode::Multi, -22},
-      {"unwrapped right-to-left hint", hebrew, 0, EditLineMode::Single, -22},
-      {"the field's own direction", "Search", 0, EditLineMode::Multi, 0},
+      {"left-to-right hint in a right-to-left field", "Search", 1, LineMode::MultiLine, -22},
+      {"wrapped right-to-left hint", hebrew, 0, LineMode::MultiLine, -22},
+      {"unwrapped right-to-left hint", hebrew, 0, LineMode::SingleLine, -22},
+      {"the field's own direction", "Search", 0, LineMode::MultiLine, 0},
   };
   for (const Case& c : cases) {
     rt_->tree.nodes[0].rtl = c.node_rtl;
@@ -374,7 +375,7 @@ TEST_F(FieldPaintTest, TheCaretOfAFieldBeingEdited) {
 
   const std::string text = "The quick brown fox jumps over the lazy dog again";
   const auto past = static_cast<std::uint32_t>(text.size());
-  set_field(buffer(text, past, past), EditLineMode::Single);
+  set_field(buffer(text, past, past), LineMode::SingleLine);
   const std::optional<FieldCaretRect> scrolled =
       field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, scroll);
   ASSERT_TRUE(scrolled);

@@ -758,13 +758,13 @@ TEST(TextInputArea, TheCaretOfTheEditedFieldWins) {
     RetainedNode& field = rt->tree.nodes[index];
     EditField edit;
     edit.display_buffer = EditBuffer("hello");
-    edit.display_buffer.selection = {5, 5};
+    edit.display_buffer.set_caret(5);
     edit.display_buffer.focused = c.focused;
     edit.display_buffer.secure = c.secure;
     if (!field.semantics) field.semantics = base::Rc<Semantics>::make();
     field.semantics->make_mut().edit_field = edit;
     TextSpec spec;
-    spec.text = edit.display_buffer.display_text();
+    spec.text = edit.display_buffer.display_text().text;
     spec.style.size = 14;
     ShapeRequest request;
     request.text = spec.text;

@@ -35,14 +35,15 @@ Instance plain_record(const Vec4& rect, const Vec4& fill, const Vec4& clip, cons
 }  // namespace
 
 FieldSelection field_selection(const EditBuffer& buffer) {
-  const uint64_t a = on_character(buffer.text, buffer.selection.anchor);
-  const uint64_t b = on_character(buffer.text, buffer.selection.caret);
+  const uint64_t a = on_character(buffer.text, buffer.anchor);
+  const uint64_t b = on_character(buffer.text, buffer.head);
   return {std::min(a, b), std::max(a, b)};
 }
 
 std::vector<CompositionClause> composition_clauses(const EditBuffer& buffer) {
   if (!buffer.composition || buffer.composition->text.empty()) return {};
-  return {CompositionClause{0, buffer.composition->text.size(), false}};
+  if (!buffer.composition->clauses.empty()) return buffer.composition->clauses;
+  return {CompositionClause{0, buffer.composition->text.size(), 0}};
 }
 
 FieldOverlays field_overlays(const EditBuffer& buffer, bool has_placeholder, bool hidden,
@@ -63,7 +64,7 @@ FieldOverlays field_overlays(const EditBuffer& buffer, bool has_placeholder, boo
 std::vector<ByteSpan> marked_misspellings(std::span<const ByteSpan> misspelled,
                                           const EditBuffer& buffer) {
   std::vector<ByteSpan> marked;
-  const uint64_t caret = buffer.selection.caret;
+  const uint64_t caret = buffer.head;
   for (const ByteSpan& range : misspelled) {
     if (buffer.focused && range.start <= caret && caret <= range.end) continue;
     marked.push_back(range);

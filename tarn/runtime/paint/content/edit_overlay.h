@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tarn-core/color.h"
+#include "tarn-edit/edit_buffer.h"
 #include "tarn-core/instance.h"
 #include "tarn-text/style/text_style.h"
 #include "tarn/runtime/paint/build/primitives/gradients.h"
@@ -12,8 +13,6 @@
 #include "tarn/runtime/paint/display_list.h"
 
 namespace tarn {
-
-struct EditBuffer;
 
 // The selection of a field as byte offsets of its text, in order, each
 // clamped to the text and moved back to the start of its character.
@@ -27,16 +26,9 @@ struct FieldSelection {
 
 [[nodiscard]] FieldSelection field_selection(const EditBuffer& buffer);
 
-// One clause of an input method's composition, in offsets from the
-// composition's start in the displayed text.
-struct CompositionClause {
-  uint64_t start = 0;
-  uint64_t end = 0;
-  bool target = false;  // the clause the input method is converting
-};
-
-// The clauses of the buffer's composition: the whole composition as one
-// clause, none without a composition.
+// The clauses of the buffer's composition, in offsets from its start in
+// the displayed text: the whole composition as one clause when the input
+// method gave none, none without a composition.
 [[nodiscard]] std::vector<CompositionClause> composition_clauses(const EditBuffer& buffer);
 
 // What the field overlays draw this frame; `hidden` while a text flight

@@ -46,7 +46,7 @@ const TextSpec& spec_of(const FieldPaint& f) {
 }
 
 bool single_line(const EditBuffer& buffer) {
-  return buffer.line_mode == EditLineMode::Single;
+  return buffer.single_line();
 }
 
 // The old text's alpha while a flight carries it away.
@@ -209,7 +209,7 @@ void paint_composition(const FieldPaint& f) {
     const std::uint64_t to = std::min<std::uint64_t>(start + clause.end, text.size());
     for (const SelectionRect& r : paragraphs_selection_rects(f.text, from, to)) {
       boxes.push_back({static_cast<float>(r.x0), static_cast<float>(r.x1), static_cast<float>(r.y1),
-                       clause.target});
+                       clause.selected != 0});
     }
   }
   push_composition_underlines(f.px.paint.display_list, boxes, overlay_frame(f), f.content_color,

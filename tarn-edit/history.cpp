@@ -1,0 +1,281 @@
+#include "tarn-edit/history.h"
+
+#include <algorithm>
+
+#include "base/utf8.h"
+#include "tarn-edit/edit_buffer.h"
+#include "tarn-text/paragraphs/reuse.h"
+
+namespace tarn {
+
+namespace {
+
+bool both_boundaries(std::string_view a, std::string_view b, std::uint64_t at_a,
+                     std::uint64_t at_b) {
+  return base::is_utf8_boundary(a, at_a) && base::is_utf8_boundary(b, at_b);
+}
+
+bool holds_at(std::string_view text, std::uint64_t start, std::string_view piece) {
+  if (start > text.size() || piece.size() > text.size() - start) return false;
+  return base::is_utf8_boundary(text, start) &&
+         base::is_utf8_boundary(text, start + piece.size()) &&
+         text.substr(start, piece.size()) == piece;
+}
+
+bool same_state(const StepState& a, const StepState& b) {
+  return a.anchor == b.anchor && a.head == b.head && a.styles == b.styles &&
+         same_blocks(a.blocks, b.blocks) && a.soft_breaks == b.soft_breaks;
+}
+
+std::uint64_t common_prefix(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  return static_cast<std::uint64_t>(std::mismatch(a.begin(), a.begin() + n, b.begin()).first -
+                                    a.begin());
+}
+
+// Where the step's join with `next` reads the text between them.
+std::pair<std::uint64_t, std::uint64_t> join_range(const EditStep& j, const EditStep& n) {
+  return {std::min(j.start, n.start),
+          std::max(j.start + j.inserted->size(), n.start + n.removed->size())};
+}
+
+}  // namespace
+
+SharedText shared_text(std::string_view text) {
+  return std::make_shared<const base::SecretText>(text);
+}
+
+EditStep EditStep::between(const EditSnapshot& snapshot, std::string_view now, StepState after) {
+  const std::string_view old = *snapshot.text;
+  std::uint64_t p = common_prefix(old, now);
+  while (p > 0 && !both_boundaries(old, now, p, p))
+    --p;
+  std::uint64_t s = common_suffix_len(old.substr(p), now.substr(p));
+  while (s > 0 && !both_boundaries(old, now, old.size() - s, now.size() - s))
+    --s;
+  EditStep step;
+  step.start = p;
+  step.removed = shared_text(old.substr(p, old.size() - s - p));
+  step.inserted = shared_text(now.substr(p, now.size() - s - p));
+  step.before_len = old.size();
+  step.after_len = now.size();
+  step.before = {snapshot.styles, snapshot.blocks, snapshot.soft_breaks, snapshot.anchor,
+                 snapshot.head};
+  step.after = std::move(after);
+  return step;
+}
+
+void EditStep::absorb(std::string_view mid, EditStep next) {
+  const auto [lo, hi] = join_range(*this, next);
+  std::string removed_text(mid.substr(0, start - lo));
+  removed_text += removed->view();
+  removed_text += mid.substr(start + inserted->size() - lo);
+  std::string inserted_text(mid.substr(0, next.start - lo));
+  inserted_text += next.inserted->view();
+  inserted_text += mid.substr(std::min(hi, next.start + next.removed->size()) - lo);
+  removed = std::make_shared<const base::SecretText>(std::move(removed_text));
+  inserted = std::make_shared<const base::SecretText>(std::move(inserted_text));
+  start = lo;
+  after = std::move(next.after);
+  after_len = next.after_len;
+}
+
+std::uint64_t EditStep::size() const {
+  return 48 * (before.styles.size() + after.styles.size()) + removed->size() + inserted->size() +
+         2 * (before.blocks.size() + after.blocks.size()) +
+         4 * (before.soft_breaks.size() + after.soft_breaks.size());
+}
+
+bool EditStep::fits_after(std::string_view text) const {
+  return text.size() == after_len && holds_at(text, start, *inserted);
+}
+
+bool EditStep::fits_before(std::string_view text) const {
+  return text.size() == before_len && holds_at(text, start, *removed);
+}
+
+HistoryFit EditHistory::fit(std::string_view text, bool caret_only) const {
+  HistoryFit f;
+  f.top_fits = !undo.empty() && undo.back().fits_after(text);
+  if (!redo.empty())
+    f.history_fits = redo.back().fits_before(text);
+  else if (!undo.empty())
+    f.history_fits = f.top_fits;
+  f.text_empty = text.empty();
+  f.caret_only = caret_only;
+  return f;
+}
+
+void EditHistory::clear() {
+  undo.clear();
+  redo.clear();
+  payload_bytes = 0;
+  open = OpenStep::Closed;
+}
+
+template <class MidOf>
+void EditHistory::push_with(bool rich, EditStep step, HistoryFit fit, StepKind kind,
+                            const MidOf& mid_of) {
+  if (fit.history_fits) {
+    for (const EditStep& dropped : redo)
+      payload_bytes -= dropped.size();
+    redo.clear();
+  } else {
+    clear();
+  }
+  bool may_join = false;
+  switch (kind) {
+    case StepKind::Insert:
+      may_join = open != OpenStep::Closed;
+      open = rich && fit.text_empty ? OpenStep::Closed : OpenStep::Typing;
+      break;
+    case StepKind::InsertBreak:
+      may_join = open != OpenStep::Closed;
+      open = OpenStep::Typing;
+      break;
+    case StepKind::Delete:
+      may_join = open == OpenStep::Deleting;
+      open = OpenStep::Deleting;
+      break;
+    case StepKind::DeleteStart:
+      open = OpenStep::Deleting;
+      break;
+    case StepKind::Standalone:
+      open = OpenStep::Closed;
+      break;
+  }
+  if (may_join && fit.top_fits && fit.caret_only && !undo.empty() &&
+      same_state(undo.back().after, step.before)) {
+    EditStep& newest = undo.back();
+    payload_bytes -= newest.size();
+    const auto [lo, hi] = join_range(newest, step);
+    const std::string mid = mid_of(lo, hi);
+    newest.absorb(mid, std::move(step));
+    payload_bytes += newest.size();
+  } else {
+    payload_bytes += step.size();
+    undo.push_back(std::move(step));
+  }
+  trim();
+}
+
+void EditHistory::push(bool rich, EditStep step, HistoryFit fit, StepKind kind,
+                       std::string_view old_text) {
+  push_with(rich, std::move(step), fit, kind, [&](std::uint64_t lo, std::uint64_t hi) {
+    return std::string(old_text.substr(lo, hi - lo));
+  });
+}
+
+void EditHistory::push_replace(bool rich, EditStep step, HistoryFit fit, StepKind kind,
+                               const ReplacePieces& pieces) {
+  // The old text is the new one with the removed bytes back in place of
+  // the inserted ones.
+  push_with(rich, std::move(step), fit, kind, [&](std::uint64_t lo, std::uint64_t hi) {
+    std::string mid;
+    const std::uint64_t removed_end = pieces.start + pieces.removed.size();
+    for (std::uint64_t x = lo; x < hi;) {
+      if (x < pieces.start) {
+        const std::uint64_t to = std::min(hi, pieces.start);
+        mid += pieces.new_text.substr(x, to - x);
+        x = to;
+      } else if (x < removed_end) {
+        const std::uint64_t to = std::min(hi, removed_end);
+        mid += pieces.removed.substr(x - pieces.start, to - x);
+        x = to;
+      } else {
+        const std::uint64_t from = x - pieces.removed.size() + pieces.inserted_len;
+        mid += pieces.new_text.substr(from, hi - x);
+        x = hi;
+      }
+    }
+    return mid;
+  });
+}
+
+void EditHistory::trim() {
+  while (undo.size() >= 2 && (undo.size() > kUndoSteps || payload_bytes > kUndoPayloadBytes)) {
+    payload_bytes -= undo.front().size();
+    undo.pop_front();
+  }
+}
+
+EditHistory& EditBuffer::own_history() {
+  if (!history)
+    history = std::make_shared<EditHistory>();
+  else if (history.use_count() > 1)
+    history = std::make_shared<EditHistory>(*history);
+  return *history;
+}
+
+EditSnapshot EditBuffer::snapshot() const {
+  return {styles, blocks, soft_breaks, shared_text(text), anchor, head};
+}
+
+void EditBuffer::record_edit(std::optional<EditSnapshot> snap, StepKind kind) {
+  if (!snap || secure || !std::holds_alternative<GroupIdle>(group_start)) return;
+  if (snap->text->view() == text.view() && snap->styles == styles &&
+      same_blocks(snap->blocks, blocks) && snap->soft_breaks == soft_breaks)
+    return;
+  EditStep step = EditStep::between(*snap, text, {styles, blocks, soft_breaks, anchor, head});
+  const HistoryFit fit = history ? history->fit(*snap->text, snap->anchor == snap->head)
+                                 : EditHistory().fit(*snap->text, snap->anchor == snap->head);
+  own_history().push(rich, std::move(step), fit, kind, *snap->text);
+}
+
+void EditBuffer::seal_history() {
+  if (history && history->open != OpenStep::Closed) own_history().open = OpenStep::Closed;
+}
+
+void EditBuffer::restore(const StepState& side) {
+  anchor = side.anchor;
+  head = side.head;
+  styles = side.styles;
+  blocks = side.blocks;
+  soft_breaks = side.soft_breaks;
+}
+
+void EditBuffer::undo() {
+  if (secure || !std::holds_alternative<GroupIdle>(group_start)) return;
+  seal_history();
+  if (composition) {
+    cancel_composition();
+    return;
+  }
+  EditHistory& h = own_history();
+  if (h.undo.empty()) return;
+  EditStep step = std::move(h.undo.back());
+  h.undo.pop_back();
+  if (!step.fits_after(text)) {
+    h.clear();
+    return;
+  }
+  text.replace(step.start, step.inserted->size(), *step.removed);
+  restore(step.before);
+  typing_styles.reset();
+  normalize();
+  h.redo.push_back(std::move(step));
+}
+
+void EditBuffer::redo() {
+  if (secure || !std::holds_alternative<GroupIdle>(group_start)) return;
+  seal_history();
+  if (composition) {
+    cancel_composition();
+    return;
+  }
+  EditHistory& h = own_history();
+  if (h.redo.empty()) return;
+  EditStep step = std::move(h.redo.back());
+  h.redo.pop_back();
+  if (!step.fits_before(text)) {
+    h.clear();
+    return;
+  }
+  text.replace(step.start, step.removed->size(), *step.inserted);
+  restore(step.after);
+  typing_styles.reset();
+  normalize();
+  h.undo.push_back(std::move(step));
+}
+
+}  // namespace tarn

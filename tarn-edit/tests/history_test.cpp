@@ -1,0 +1,163 @@
+#include "tarn-edit/history.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tarn-edit/edit_buffer.h"
+#include "tarn-edit/graphemes.h"
+
+namespace tarn {
+namespace {
+
+void type(EditBuffer& b, std::string_view text) {
+  for (char c : text)
+    b.insert_typed(std::string_view(&c, 1));
+}
+
+void backspace(EditBuffer& b, StepKind kind) {
+  const std::uint64_t start = backspace_start(b.text, b.head);
+  b.replace_range(start, b.head, "", kind);
+}
+
+void undo_all(EditBuffer& b, std::size_t& steps) {
+  steps = 0;
+  while (!b.history->undo.empty()) {
+    b.undo();
+    ++steps;
+  }
+}
+
+TEST(EditHistory, StepsJoinAndSplitByTheirKind) {
+  const struct {
+    const char* what;
+    bool rich;
+    std::function<void(EditBuffer&)> edit;
+    std::size_t steps;
+  } cases[] = {
+      {"abc typed is one step", false, [](EditBuffer& b) { type(b, "abc"); }, 1},
+      {"in a rich empty field the first character is its own step", true,
+       [](EditBuffer& b) { type(b, "abc"); }, 2},
+      {"a click between typing splits it", false,
+       [](EditBuffer& b) {
+         type(b, "ab");
+         b.set_caret(1);
+         type(b, "c");
+       },
+       2},
+      {"Backspace after typing starts a step", false,
+       [](EditBuffer& b) {
+         type(b, "abc");
+         backspace(b, StepKind::Delete);
+         backspace(b, StepKind::Delete);
+       },
+       2},
+      {"typing after deleting joins the deletion", false,
+       [](EditBuffer& b) {
+         b.set_text("abcd");
+         backspace(b, StepKind::DeleteStart);
+         backspace(b, StepKind::Delete);
+         type(b, "xy");
+       },
+       1},
+      {"typing over a selection starts a step, the next character joins it", false,
+       [](EditBuffer& b) {
+         type(b, "ab");
+         b.set_selection(0, 2);
+         type(b, "xy");
+       },
+       2},
+      {"a standalone change is alone", false,
+       [](EditBuffer& b) {
+         type(b, "ab");
+         b.insert_text("!");
+         type(b, "c");
+       },
+       3},
+      {"moving the caret records nothing", false, [](EditBuffer& b) { b.set_caret(0); }, 0},
+  };
+  for (const auto& c : cases) {
+    EditBuffer b;
+    b.rich = c.rich;
+    c.edit(b);
+    const std::string after(b.text.view());
+    std::size_t steps = 0;
+    undo_all(b, steps);
+    EXPECT_EQ(steps, c.steps) << c.what;
+    while (!b.history->redo.empty())
+      b.redo();
+    EXPECT_EQ(b.text.view(), after) << c.what << ": redoing everything gives the text back";
+  }
+}
+
+TEST(EditHistory, UndoRestoresTextCaretAndSpans) {
+  EditBuffer b;
+  type(b, "abc");
+  b.undo();
+  EXPECT_EQ(b.text.view(), "");
+  EXPECT_EQ(b.head, 0u);
+
+  EditBuffer bold("bold text");
+  const std::optional<EditSnapshot> before = bold.snapshot();
+  bold.styles = {{StyleKind::Bold, "", 0, 4}};
+  bold.record_edit(before, StepKind::Standalone);
+  ASSERT_EQ(bold.history->undo.size(), 1u);
+  EXPECT_TRUE(bold.history->undo.back().removed->empty());
+  bold.undo();
+  EXPECT_TRUE(bold.styles.empty());
+  EXPECT_EQ(bold.text.view(), "bold text");
+}
+
+TEST(EditHistory, BoundedInStepsAndBytes) {
+  EditBuffer b;
+  for (int i = 0; i < 129; ++i)
+    b.insert_text("x");
+  EXPECT_EQ(b.history->undo.size(), kUndoSteps);
+  std::size_t steps = 0;
+  undo_all(b, steps);
+  EXPECT_EQ(b.text.view(), "x") << "the first change can no longer be undone";
+
+  EditBuffer big;
+  type(big, "abc");
+  big.insert_text(std::string(2 << 20, 'p'));
+  EXPECT_EQ(big.history->undo.size(), 1u) << "the 2 MiB paste stays alone";
+  big.undo();
+  EXPECT_EQ(big.text.view(), "abc");
+}
+
+TEST(EditHistory, ACloneKeepsTheOriginalsSteps) {
+  EditBuffer original;
+  type(original, "ab");
+  EditBuffer copy = original.clone();
+  EXPECT_EQ(copy.history, original.history);
+  type(copy, "cd");
+  copy.insert_text("!");
+  EXPECT_EQ(original.history->undo.size(), 1u);
+  original.undo();
+  EXPECT_EQ(original.text.view(), "");
+}
+
+TEST(EditHistory, AStepThatNoLongerFitsClearsTheHistory) {
+  EditBuffer b;
+  type(b, "abc");
+  EditBuffer copy = b.clone();
+  b.text.assign("changed without a record");
+  b.undo();
+  EXPECT_EQ(b.text.view(), "changed without a record");
+  EXPECT_TRUE(b.history->undo.empty());
+  EXPECT_TRUE(b.history->redo.empty());
+  copy.undo();
+  EXPECT_EQ(copy.text.view(), "") << "the clone had its own copy of the history";
+}
+
+TEST(EditHistory, UndoWhileComposingOnlyCancels) {
+  EditBuffer b;
+  type(b, "ab");
+  b.composition = Composition{base::SecretText("ka"), std::nullopt, {}};
+  b.undo();
+  EXPECT_FALSE(b.composition);
+  EXPECT_EQ(b.text.view(), "ab");
+}
+
+}  // namespace
+}  // namespace tarn

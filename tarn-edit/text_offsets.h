@@ -1,0 +1,34 @@
+#pragma once
+
+// Byte-offset helpers every part of the buffer shares.
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "base/utf8.h"
+
+namespace tarn {
+
+// Line feeds in the text: a buffer's paragraph count less one.
+[[nodiscard]] inline std::uint64_t line_feeds(std::string_view text) {
+  return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// An outside offset made valid: clamped to the length, then moved back to
+// the start of its character.
+[[nodiscard]] inline std::uint64_t floor_boundary(std::string_view text, std::uint64_t offset) {
+  if (offset >= text.size()) return text.size();
+  while (offset > 0 && !base::is_utf8_boundary(text, offset))
+    --offset;
+  return offset;
+}
+
+// Unicode scalar values in the text: the bytes that do not continue one.
+[[nodiscard]] inline std::uint64_t character_count(std::string_view text) {
+  return static_cast<std::uint64_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+}  // namespace tarn
