@@ -32,9 +32,9 @@ TEST(SettingsFormTest, TextFieldsReadBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.poll + " / " + c.bitrate);
     SettingsForm form;
-    form.poll_interval.make_mut().text = c.poll;
-    form.audio_bitrate.make_mut().text = c.bitrate;
-    form.naming_pattern.make_mut().text = "  {date}  ";
+    form.poll_interval.make_mut().set_text(c.poll);
+    form.audio_bitrate.make_mut().set_text(c.bitrate);
+    form.naming_pattern.make_mut().set_text("  {date}  ");
     Settings s = form.to_settings();
     EXPECT_EQ(s.daemon.poll_interval_ms, c.poll_ms);
     EXPECT_EQ(s.audio.bitrate, c.kbps);
@@ -77,7 +77,7 @@ TEST(SettingsFormTest, Choices) {
 
 TEST(SettingsFormTest, ABlankPatternSavesEmpty) {
   SettingsForm form;
-  form.naming_pattern.make_mut().text = "   ";
+  form.naming_pattern.make_mut().set_text("   ");
   EXPECT_EQ(form.to_settings().output.naming_pattern, "");
 }
 
@@ -107,7 +107,7 @@ TEST(SettingsFormTest, LoadWhileDirty) {
     SettingsForm form;
     form.load(with_sources({"a"}));
     settings_select_changed(form, "container", "MKV");
-    form.naming_pattern.make_mut().text = "{date}";
+    form.naming_pattern.make_mut().set_text("{date}");
     form.dirty = c.dirty;
     form.load(with_sources({"a", "b"}));
     EXPECT_EQ(form.settings.output.container, c.container);
@@ -198,8 +198,8 @@ TEST(SettingsFormTest, TheDialogFollowsItsFields) {
     SCOPED_TRACE(c.name + "/" + c.process);
     SettingsForm form;
     open_add_dialog(form);
-    form.add_app_name.make_mut().text = c.name;
-    form.add_app_process.make_mut().text = c.process;
+    form.add_app_name.make_mut().set_text(c.name);
+    form.add_app_process.make_mut().set_text(c.process);
     EXPECT_EQ(process_hint(form, scan), c.hint);
     std::optional<AudioSource> source = application_source_to_add(form);
     ASSERT_EQ(source.has_value(), c.can_add);

@@ -144,11 +144,11 @@ TEST_F(SettingsViewTest, TheDialogOpensEmptyAndAddsOnlyWithBothFields) {
   EXPECT_TRUE(state.settings_form.add_dialog_open);
   EXPECT_EQ(state.settings_form.add_app_name->text, "");
   // A disabled look-alike stands in for "Add" while a field is empty.
-  state.settings_form.add_app_process.make_mut().text = "Discord.exe";
+  state.settings_form.add_app_process.make_mut().set_text("Discord.exe");
   tarn::El half_filled = app.view();
   const tarn::El& disabled = at(half_filled, "add-confirm");
   EXPECT_FALSE(disabled.handlers && (*disabled.handlers)->on_press);
-  state.settings_form.add_app_name.make_mut().text = "Voice";
+  state.settings_form.add_app_name.make_mut().set_text("Voice");
   press_key("add-confirm");
   EXPECT_FALSE(state.settings_form.add_dialog_open);
   state.settings_form.add_dialog_open = true;
@@ -244,9 +244,9 @@ class SettingsLinkTest : public AppTest {
 TEST_F(SettingsLinkTest, SaveSendsTheFormAndItsReplyReloads) {
   AppState state = loaded_state();
   SettingsForm& form = state.settings_form;
-  form.naming_pattern.make_mut().text = "  {champion}  ";
-  form.poll_interval.make_mut().text = "50";
-  form.audio_bitrate.make_mut().text = "999";
+  form.naming_pattern.make_mut().set_text("  {champion}  ");
+  form.poll_interval.make_mut().set_text("50");
+  form.audio_bitrate.make_mut().set_text("999");
   form.dirty = true;
   Settings expected = form.to_settings();
   std::size_t reads = sent("getSettings").size();
@@ -281,7 +281,7 @@ TEST_F(SettingsLinkTest, RevertAndReset) {
   AppState state = loaded_state();
   SettingsForm& form = state.settings_form;
   settings_select_changed(form, "container", "mkv");
-  form.naming_pattern.make_mut().text = "edited";
+  form.naming_pattern.make_mut().set_text("edited");
   press_key(state, "revert");
   EXPECT_FALSE(form.dirty);
   EXPECT_EQ(form.settings.output.container, "mp4");
@@ -305,8 +305,8 @@ TEST_F(SettingsLinkTest, SourcesGoToTheRecorderAtOnce) {
   AppState state = loaded_state();
   state.settings_tab = SettingsTab::Audio;
   press_key(state, "add-source");
-  state.settings_form.add_app_name.make_mut().text = "Music";
-  state.settings_form.add_app_process.make_mut().text = " player ";
+  state.settings_form.add_app_name.make_mut().set_text("Music");
+  state.settings_form.add_app_process.make_mut().set_text(" player ");
   press_key(state, "add-confirm");
   press_key(state, "remove-id-2");
   step(at_key(state, "volume-id-1"), state, -1);
@@ -336,8 +336,8 @@ TEST_F(SettingsLinkTest, ASourceAddedWhileDirtySurvivesSave) {
       {"new-1", "Music", AudioSourceType::application, "player", true, std::nullopt}};
   answer_settings(after_add);
   press_key(state, "add-source");
-  state.settings_form.add_app_name.make_mut().text = "Music";
-  state.settings_form.add_app_process.make_mut().text = "player";
+  state.settings_form.add_app_name.make_mut().set_text("Music");
+  state.settings_form.add_app_process.make_mut().set_text("player");
   press_key(state, "add-confirm");
   ASSERT_TRUE(update_until(
       state, [&] { return state.settings_form.settings.audio.capture_apps.size() == 1; }));

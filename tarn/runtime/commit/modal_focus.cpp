@@ -41,18 +41,20 @@ std::uint32_t autofocus_target(const ModalFocusCx& cx, std::uint32_t root) {
 }
 
 // Runs the stack step's commands in order, up to the first end.
-void apply_focus_commands(const ModalFocusCx& cx, const std::vector<FocusCommand>& commands) {
+void apply_focus_commands(const ModalFocusCx& cx,
+                          const std::vector<ModalFocusCommand>& commands) {
   FocusRecord& focus = cx.focus.focus;
-  for (const FocusCommand& command : commands) {
-    if (std::holds_alternative<focus_command::End>(command)) return;
-    if (const auto* back = std::get_if<focus_command::ReturnFocus>(&command)) {
+  const FocusSetCx set{focus, cx.replies, cx.tree.nodes};
+  for (const ModalFocusCommand& command : commands) {
+    if (std::holds_alternative<modal_focus_command::End>(command)) return;
+    if (const auto* back = std::get_if<modal_focus_command::ReturnFocus>(&command)) {
       // A path that names nothing after the commit clears focus instead.
       const bool found = find_element_by_path(cx.tree, cx.motion, cx.paint, back->path).has_value();
       const std::uint8_t visible = back->visible != 0 && focus.focus_visible != 0 ? 1 : 0;
-      focus_set(focus, cx.replies, found ? std::optional(back->path) : std::nullopt, visible);
+      focus_set(set, found ? std::optional(back->path) : std::nullopt, visible != 0, false);
     } else if (cx.modal.trap_root && *cx.modal.trap_root < cx.tree.nodes.size()) {
       const std::uint32_t target = autofocus_target(cx, *cx.modal.trap_root);
-      focus_set(focus, cx.replies, cx.tree.nodes[target].path, focus.focus_visible);
+      focus_set(set, cx.tree.nodes[target].path, focus.focus_visible != 0, false);
     }
   }
 }
@@ -147,15 +149,15 @@ void refresh_modal_focus(const ModalFocusCx& cx, AppView& view) {
 
 }  // namespace commit
 
-std::vector<FocusCommand> modal_focus_event(ModalRecord& modal, AppView& view,
-                                            const ModalEvent& event) {
+std::vector<ModalFocusCommand> modal_focus_event(ModalRecord& modal, AppView& view,
+                                                 const ModalEvent& event) {
   (void)view;
   if (const auto* gone = std::get_if<modal_event::ModalGone>(&event)) {
     if (modal.stack.empty()) return {};
     ModalEntry closed = std::move(modal.stack.back());
     modal.stack.pop_back();
-    if (gone->focus_survives || !closed.restore) return {focus_command::End{}};
-    return {focus_command::ReturnFocus{std::move(*closed.restore), closed.restore_visible}};
+    if (gone->focus_survives || !closed.restore) return {modal_focus_command::End{}};
+    return {modal_focus_command::ReturnFocus{std::move(*closed.restore), closed.restore_visible}};
   }
   if (const auto* refresh = std::get_if<modal_event::ModalRefresh>(&event)) {
     if (modal.stack.empty() || modal.stack.back().path != refresh->root)
@@ -163,7 +165,7 @@ std::vector<FocusCommand> modal_focus_event(ModalRecord& modal, AppView& view,
     return {};
   }
   if (modal.stack.empty()) return {};
-  return {focus_command::AutofocusModal{}};
+  return {modal_focus_command::AutofocusModal{}};
 }
 
 }  // namespace tarn

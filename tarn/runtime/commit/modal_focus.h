@@ -40,7 +40,7 @@ struct FocusCheck {};
 using ModalEvent =
     std::variant<modal_event::ModalGone, modal_event::ModalRefresh, modal_event::FocusCheck>;
 
-namespace focus_command {
+namespace modal_focus_command {
 // Focus goes back to where it was before a modal opened; the ring shows
 // only when it showed then and still may.
 struct ReturnFocus {
@@ -52,17 +52,19 @@ struct ReturnFocus {
 struct AutofocusModal {};
 // Later commands are dropped.
 struct End {};
-}  // namespace focus_command
+}  // namespace modal_focus_command
 
-using FocusCommand =
-    std::variant<focus_command::ReturnFocus, focus_command::AutofocusModal, focus_command::End>;
+using ModalFocusCommand = std::variant<modal_focus_command::ReturnFocus,
+                                       modal_focus_command::AutofocusModal,
+                                       modal_focus_command::End>;
 
 // The modal stack's step: a modal that opens is pushed with the focus it
 // found, one that is gone is popped and gives that focus back (unless
 // focus already went elsewhere), and focus found outside the open modal is
 // pulled into it.
-[[nodiscard]] std::vector<FocusCommand> modal_focus_event(ModalRecord& modal, AppView& view,
-                                                          const ModalEvent& event);
+[[nodiscard]] std::vector<ModalFocusCommand> modal_focus_event(ModalRecord& modal,
+                                                               AppView& view,
+                                                               const ModalEvent& event);
 
 namespace commit {
 

@@ -4,12 +4,15 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <variant>
 
 #include "base/fatal.h"
 #include "tarn-core/trace.h"
 #include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/frame/wheel_entries.h"
 #include "tarn/runtime/input/host_keys.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/runtime.h"
@@ -371,6 +374,14 @@ Point logical_point(const Runtime& runtime, wsys::window_event::CursorMoved at) 
   return Point{static_cast<float>(at.x) / s, static_cast<float>(at.y) / s};
 }
 
+// Buttons in the runtime's numbering, which wsys's order follows: 0
+// primary, 1 secondary, 2 middle, 3 back, 4 forward, 5 any other.
+static_assert(static_cast<int>(wsys::MouseButton::Right) == 1 &&
+              static_cast<int>(wsys::MouseButton::Other) == 5);
+std::uint16_t runtime_button(wsys::MouseButton button) {
+  return static_cast<std::uint16_t>(button);
+}
+
 }  // namespace
 
 void AppHost::cursor_moved(wsys::EventLoop& loop, wsys::window_event::CursorMoved at) {
@@ -381,16 +392,31 @@ void AppHost::cursor_moved(wsys::EventLoop& loop, wsys::window_event::CursorMove
   request_window_redraw(loop);
 }
 
-// The primary button for now; the others come with their own routing.
 void AppHost::mouse_input(wsys::EventLoop& loop, const wsys::window_event::MouseInput& input) {
-  if (input.button != wsys::MouseButton::Left) return;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     const Point p = logical_point(runtime, cursor_);
+    const std::uint16_t button = runtime_button(input.button);
     if (input.pressed) {
-      host_pointer_press(runtime, p, input_seconds(loop));
+      host_button_press(runtime, p, button, input.other, input_seconds(loop));
     } else {
-      host_pointer_release(runtime, p, input_seconds(loop));
+      host_button_release(runtime, p, button, input_seconds(loop));
     }
+  });
+  request_window_redraw(loop);
+}
+
+// X11 wheels come in whole or fractional notches (lines); a positive step
+// turns toward the start of the content on both axes, so the horizontal
+// one, positive to the right, is turned round.
+void AppHost::mouse_wheel(wsys::EventLoop& loop, const wsys::window_event::MouseWheel& wheel) {
+  const auto* lines = std::get_if<wsys::LineDelta>(&wheel.delta);
+  if (lines == nullptr) return;
+  run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
+    const WheelNotches notches{.dx = -lines->x,
+                               .dy = lines->y,
+                               .shift = (modifiers_ & wsys::kShift) != 0,
+                               .ctrl = (modifiers_ & wsys::kControl) != 0};
+    host_wheel_notches(runtime, logical_point(runtime, cursor_), notches, input_seconds(loop));
   });
   request_window_redraw(loop);
 }
@@ -465,6 +491,7 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
                  [&](const wsys::window_event::ModifiersChanged& e) { modifiers_ = e.state; },
                  [&](const wsys::window_event::CursorMoved& e) { cursor_moved(loop, e); },
                  [&](const wsys::window_event::MouseInput& e) { mouse_input(loop, e); },
+                 [&](const wsys::window_event::MouseWheel& e) { mouse_wheel(loop, e); },
                  [&](const wsys::window_event::CursorLeft&) { cursor_left(loop); },
                  [&](const auto&) {},
              },

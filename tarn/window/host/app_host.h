@@ -191,6 +191,7 @@ class AppHost final : public WindowHost {
   void key_input(wsys::EventLoop& loop, const wsys::KeyEvent& event);
   void cursor_moved(wsys::EventLoop& loop, wsys::window_event::CursorMoved at);
   void mouse_input(wsys::EventLoop& loop, const wsys::window_event::MouseInput& input);
+  void mouse_wheel(wsys::EventLoop& loop, const wsys::window_event::MouseWheel& wheel);
   void cursor_left(wsys::EventLoop& loop);
   void runtime_wake(wsys::EventLoop& loop);
   void publish_shown();
