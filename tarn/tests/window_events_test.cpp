@@ -58,7 +58,8 @@ wsys::KeyEvent key_a(bool repeat) {
 std::vector<bool> queued_repeats(const Runtime& rt) {
   std::vector<bool> repeats;
   for (const QueuedInput& q : rt.input.input_queue)
-    if (const auto* key = std::get_if<input::Key>(&q.event)) repeats.push_back(key->key.repeat);
+    if (const auto* state = std::get_if<input::KeyboardState>(&q.event); state && state->key)
+      repeats.push_back(state->key->repeat);
   return repeats;
 }
 
