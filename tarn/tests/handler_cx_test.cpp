@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+// GCC 12 at -O2 follows absorb's moves of optional strings out of a
+// context made a few lines above and calls them maybe uninitialised,
+// though every member of the context has its initialiser.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 namespace tarn {
 namespace {
 
