@@ -4,48 +4,20 @@
 // previous list, which keys the whole text again.
 #include <benchmark/benchmark.h>
 
-#include <fmt/format.h>
-
+#include "bench/text/long_log.h"
 #include "tarn-text/context.h"
-#include "testing/font_folder.h"
 
 namespace {
 
 using tarn::MeasuredText;
 using tarn::MeasureParams;
-using tarn::TextContext;
 using tarn::TextMeasureRequest;
 
-constexpr size_t kLines = 10000;
 constexpr MeasureParams kParams{true, 1, 1, 1200, 0};
 
-std::string log_text(size_t changed) {
-  std::string text;
-  for (size_t i = 0; i < kLines; ++i) {
-    if (i > 0) text += '\n';
-    text += fmt::format("{:05} [info] worker {} finished job {} in {} ms", i, i % 7, i * 31 % 1000,
-                        i % 97);
-    if (i == changed) text += " (edited)";
-  }
-  return text;
-}
-
-TextMeasureRequest request(std::string text) {
-  TextMeasureRequest r;
-  r.style.font_size = 14;
-  r.text = base::Rc<std::string>::make(std::move(text));
-  r.paragraph_mode = true;
-  return r;
-}
-
-std::unique_ptr<TextContext> context() {
-  testing::use_private_font_folder();
-  return TextContext::create({}, "Inter", "Inter");
-}
-
 void BM_FirstPass(benchmark::State& state) {
-  auto cx = context();
-  TextMeasureRequest r = request(log_text(SIZE_MAX));
+  auto cx = bench::text_context();
+  TextMeasureRequest r = bench::paragraph_request(bench::long_log(SIZE_MAX));
   for (auto _ : state) {
     cx->clear_layout_caches();
     benchmark::DoNotOptimize(cx->measure_text(r, kParams, nullptr));
@@ -56,10 +28,10 @@ BENCHMARK(BM_FirstPass)->Unit(benchmark::kMicrosecond);
 // Typing into line 5000: each iteration measures the edited text against
 // the list of the text before it.
 void BM_AfterOneLineEdit(benchmark::State& state) {
-  auto cx = context();
-  TextMeasureRequest before = request(log_text(SIZE_MAX));
+  auto cx = bench::text_context();
+  TextMeasureRequest before = bench::paragraph_request(bench::long_log(SIZE_MAX));
   MeasuredText previous = cx->measure_text(before, kParams, nullptr);
-  TextMeasureRequest after = request(log_text(kLines / 2));
+  TextMeasureRequest after = bench::paragraph_request(bench::long_log(bench::kLogLines / 2));
   for (auto _ : state) {
     cx->paragraphs.cache.clear();
     tarn::end_paragraph_commit(cx->paragraphs);
@@ -69,8 +41,8 @@ void BM_AfterOneLineEdit(benchmark::State& state) {
 BENCHMARK(BM_AfterOneLineEdit)->Unit(benchmark::kMicrosecond);
 
 void BM_AfterOneLineEditWithoutReuse(benchmark::State& state) {
-  auto cx = context();
-  TextMeasureRequest after = request(log_text(kLines / 2));
+  auto cx = bench::text_context();
+  TextMeasureRequest after = bench::paragraph_request(bench::long_log(bench::kLogLines / 2));
   for (auto _ : state) {
     cx->paragraphs.cache.clear();
     tarn::end_paragraph_commit(cx->paragraphs);
