@@ -17,6 +17,11 @@ ElVisual& El::visual_mut() {
 Handlers& El::handlers_mut() {
   return make_writable(handlers);
 }
+PointerExtras& El::pointer_extras_mut() {
+  std::optional<PointerExtras>& extras = handlers_mut().pointer_extras;
+  if (!extras) extras.emplace();
+  return *extras;
+}
 TextSpec& El::text_mut() {
   return make_writable(text);
 }

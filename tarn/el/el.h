@@ -282,6 +282,39 @@ struct El {
     return std::move(*this);
   }
   template <class F>
+  El on_wheel(F f) && {
+    pointer_extras_mut().on_wheel =
+        shared_typed_handler<bool(const WheelRecord&, HandlerCx&)>(std::move(f));
+    return std::move(*this);
+  }
+  template <class F>
+  El on_magnify(F f) && {
+    pointer_extras_mut().on_magnify =
+        shared_typed_handler<void(const GestureRecord&, HandlerCx&)>(std::move(f));
+    return std::move(*this);
+  }
+  template <class F>
+  El on_rotate(F f) && {
+    pointer_extras_mut().on_rotate =
+        shared_typed_handler<void(const GestureRecord&, HandlerCx&)>(std::move(f));
+    return std::move(*this);
+  }
+  template <class F>
+  El on_smart_magnify(F f) && {
+    pointer_extras_mut().on_smart_magnify =
+        shared_typed_handler<void(const GestureRecord&, HandlerCx&)>(std::move(f));
+    return std::move(*this);
+  }
+  // The extra buttons (`ExtraButton` bits) whose presses go to the
+  // element's on_press or on_drag.
+  El extra_buttons(std::uint8_t mask) &&;
+  template <class F>
+  El on_key_up(F f) && {
+    semantics_mut().behaviour_mut().on_key_up =
+        shared_typed_handler<bool(const KeyEvent&, HandlerCx&)>(std::move(f));
+    return std::move(*this);
+  }
+  template <class F>
   El on_drag(F f) && {
     handlers_mut().on_drag = shared_typed_handler<void(DragRecord&, HandlerCx&)>(std::move(f));
     return std::move(*this);
@@ -321,6 +354,7 @@ struct El {
   Semantics& semantics_mut();
   ElVisual& visual_mut();
   Handlers& handlers_mut();
+  PointerExtras& pointer_extras_mut();
   TextSpec& text_mut();
   Decor& decor_mut();
   Extras& element_extras_mut();

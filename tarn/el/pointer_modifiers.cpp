@@ -17,6 +17,11 @@ El El::press_value(float value) && {
   return std::move(*this);
 }
 
+El El::extra_buttons(std::uint8_t mask) && {
+  pointer_extras_mut().buttons = mask;
+  return std::move(*this);
+}
+
 El El::cursor(CursorRequest request) && {
   handlers_mut().cursor = std::move(request);
   return std::move(*this);

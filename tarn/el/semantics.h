@@ -15,6 +15,8 @@
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-motion/looping.h"
 #include "tarn/el/records.h"
+#include "tarn/states/handler_cx.h"
+#include "tarn/states/key.h"
 #include "tarn/states/states.h"
 
 namespace tarn {
@@ -48,6 +50,8 @@ struct Behaviour {
   std::optional<std::string> behaviour_text;
   // Keyboard and assistive steps of a slider, positive to increase.
   std::optional<SharedStateFn<void(std::int32_t steps)>> on_step;
+  // A released key, paired with the press it ends; true when it was used.
+  std::optional<SharedStateFn<bool(const KeyEvent&, HandlerCx&)>> on_key_up;
   std::optional<std::string> focus_ring_target;  // key of the element whose focus shows this ring
   std::optional<FocusRing> focus_ring;
   std::optional<Color> focus_fill;

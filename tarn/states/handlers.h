@@ -11,6 +11,7 @@
 #include "tarn/states/cursor_request.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/states.h"
+#include "tarn/states/wheel_record.h"
 
 namespace tarn {
 
@@ -61,6 +62,37 @@ struct DragOutPayload {
 
 [[nodiscard]] bool has_drag_out_data(const DragOutPayload& payload);
 
+// One trackpad gesture step as a handler sees it: the amount (a scale
+// step for magnify, degrees for rotate, none for smart magnify), the point
+// in the element's own coordinates and the host's phase byte.
+struct GestureRecord {
+  double amount = 0.0;
+  Point position;
+  std::uint32_t phase = 0;
+};
+
+// The extra buttons an element takes: bit b - 2 for button b.
+enum ExtraButton : std::uint8_t {
+  kExtraMiddle = 1u << 0,
+  kExtraBack = 1u << 1,
+  kExtraForward = 1u << 2,
+  kExtraOther = 1u << 3,
+};
+
+// Wheel and trackpad handlers with the extra-button mask, held only by the
+// elements that bind one of them. on_wheel answers false when it left the
+// step alone, which then counts as no state change.
+struct PointerExtras {
+  template <class Sig>
+  using Slot = std::optional<SharedStateFn<Sig>>;
+
+  Slot<bool(const WheelRecord&, HandlerCx&)> on_wheel;
+  Slot<void(const GestureRecord&, HandlerCx&)> on_magnify;
+  Slot<void(const GestureRecord&, HandlerCx&)> on_rotate;
+  Slot<void(const GestureRecord&, HandlerCx&)> on_smart_magnify;
+  std::uint8_t buttons = 0;
+};
+
 // Modes of the dismiss slot and of the other kind bytes.
 enum class DismissMode : std::uint8_t { EscapeOnly = 0, EscapeOrPressOutside = 1, Empty = 2 };
 
@@ -80,6 +112,7 @@ struct Handlers {
   Slot<void(HandlerCx&)> on_hover;
   Slot<void(bool hovered, HandlerCx&)> on_hover_change;
   Slot<void(const Point&, HandlerCx&)> on_pointer_move_local;
+  std::optional<PointerExtras> pointer_extras;
   Slot<void(DragRecord&, HandlerCx&)> on_drag;
   Slot<void(HandlerCx&)> on_drag_start;
   Slot<void(std::uint8_t outcome, HandlerCx&)> on_drag_end;

@@ -78,6 +78,11 @@ struct GrowthState {
   bool growing = false;
   // Some row is not at rest.
   bool moving = false;
+  // Height the rows gained since bottom-follow last took it, in points.
+  float pending_growth = 0.0f;
+  // Set by a commit that gave a row more height: bottom-follow's follower
+  // starts over and waits before it moves.
+  bool restart = false;
 };
 
 // What the per-node motion reads of a row the growth step saw move.

@@ -12,7 +12,7 @@
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/handlers.h"
 #include "tarn/states/key.h"
-#include "tarn/runtime/input/wheel_record.h"
+#include "tarn/states/wheel_record.h"
 
 // The input events the runtime queues, one record per kind; the position of
 // a kind in InputEvent is its number in traces and in the interaction names.

@@ -6,6 +6,7 @@
 
 #include "tarn/runtime/input/ime.h"
 #include "tarn/runtime/input/key_header.h"
+#include "tarn/runtime/input/key_up_pairing.h"
 #include "tarn/runtime/input/modifier_state.h"
 #include "tarn/runtime/input/repeat_guard.h"
 
@@ -23,6 +24,7 @@ struct KeyboardRecord {
   std::optional<RememberedPress> repeat_guard;
   ModifierState modifier_keys;
   ImeMirror ime_mirror;
+  KeyUpPairing key_up;
 };
 
 }  // namespace tarn

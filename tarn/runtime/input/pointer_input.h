@@ -11,6 +11,7 @@
 #include "tarn/runtime/frame/delay_controller.h"
 #include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/input/touch_arbiter.h"
+#include "tarn/runtime/input/touch_track.h"
 #include "tarn/runtime/input/wheel_latch.h"
 #include "tarn/states/handlers.h"
 
@@ -64,6 +65,7 @@ struct PointerInput {
   ScrollLatch scroll_latch;
   std::optional<ButtonPress> button_press;
   TouchArbiter touch_arbiter;
+  TouchTrack touch_track;
   DelayController delay_controller;
 };
 

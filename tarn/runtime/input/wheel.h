@@ -9,7 +9,7 @@
 
 #include "tarn-core/shape.h"
 #include "tarn/runtime/input/hit_queries.h"
-#include "tarn/runtime/input/wheel_record.h"
+#include "tarn/states/wheel_record.h"
 
 namespace tarn {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "tarn-motion/spring.h"
-#include "tarn/runtime/input/wheel_record.h"
+#include "tarn/states/wheel_record.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {

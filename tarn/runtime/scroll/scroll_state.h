@@ -10,6 +10,7 @@
 
 #include "base/fx_hash.h"
 #include "base/rc.h"
+#include "tarn-motion/follower.h"
 #include "tarn/states/handlers.h"
 
 namespace tarn {
@@ -153,8 +154,27 @@ struct PaintSnap {
   float last = 0.0f;
 };
 
+// The growth a stick-to-end container still has to absorb after its rows
+// grew, chased by a spring so that the end does not jump.
+struct GrowthFollower {
+  bool active = false;
+  // When the follower was restarted; -infinity once it has stepped.
+  double armed_at = -std::numeric_limits<double>::infinity();
+  SpringFollower follower;
+  float remaining = 0.0f;  // points, never negative
+  double settled_mark = 0.0;
+  std::uint32_t primed = 0;  // 1 once the animated frame was recorded
+  float last_top = 0.0f;
+  float last_bottom = 0.0f;
+  bool moving = false;  // remaining changed in the last step
+  // Set while a virtual-list hand-off runs; off once the animated frame
+  // matches the layout frame.
+  bool hold = false;
+};
+
 // One scroll container's offsets, extents and motion, by node id.
 struct ScrollState {
+  GrowthFollower growth;
   double x = 0.0;  // negated when the axis is mirrored
   double x_max = 0.0;
   bool x_reversed = false;
@@ -165,6 +185,8 @@ struct ScrollState {
   std::optional<float> spring_duration;
   float spring_bounce = 0.0f;
   float fling_speed = 0.0f;
+  // Enables the pinned growth adjustment and paint's end shift.
+  bool follow_growth = false;
   std::uint8_t follow_mode = 0;  // 3: follows its end
   std::uint32_t change_count = 0;
   bool changed = false;
