@@ -426,6 +426,8 @@ class GrowthPass {
     const bool live_lead = f.remaining_lead(f.position) > 0.0f;
     const bool had_goal = f.goal > kMoved && f.mode != static_cast<std::uint32_t>(kNoOwnSpring);
     if (h > f.goal + kMoved && (live_lead || had_goal)) grown_.push_back(rows_[k]);
+    // More height to come: bottom-follow's follower starts over.
+    if (h > f.goal + kMoved) state_.restart = true;
     f.retarget(h);
   }
 

@@ -12,6 +12,7 @@
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/offsets_step.h"
+#include "tarn/runtime/scroll/row_growth.h"
 
 namespace tarn {
 namespace {
@@ -471,7 +472,9 @@ class FrameStep {
   // Offsets move by this frame's time step once the tree is committed.
   void step_scroll_offsets() {
     const double step = lead_ > 0.0 ? lead_ * static_cast<double>(rt_.motion.time_scale) : 0.0;
-    scroll_live_ = scroll_offsets_step(rt_, static_cast<float>(step), true);
+    // Rows grow first, so that the offsets follow the heights they reach.
+    const bool rows_live = row_growth_pass(rt_, static_cast<float>(step));
+    scroll_live_ = scroll_offsets_step(rt_, static_cast<float>(step), true) || rows_live;
   }
 
   void sync_motion_targets() {

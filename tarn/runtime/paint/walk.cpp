@@ -133,6 +133,7 @@ class NodeVisit {
     const ScrollPaintCx cx{px_.tree,
                            px_.scroll,
                            px_.motion.scene,
+                           px_.motion,
                            px_.paint.pass,
                            px_.paint.display_list,
                            px_.metrics.scale_factor};

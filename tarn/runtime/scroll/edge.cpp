@@ -10,6 +10,7 @@
 #include "tarn/runtime/paint/paint_record.h"
 #include "tarn/runtime/paint/pass_state.h"
 #include "tarn/runtime/paint/pixel_snap.h"
+#include "tarn/runtime/scroll/bottom_follow.h"
 #include "tarn/runtime/scroll/paint_reads.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -77,12 +78,18 @@ void apply_row_fade(const ScrollPaintCx& cx, const ScrollContainerNode& node, Pa
 
 // The children's origin moves by the container's offsets, snapped to the
 // fine grid; the entry learns what was painted.
-void shift_content(const ScrollPaintCx& cx, const RetainedNode& n, PaintRecord& record) {
+// A pinned container that follows its end is drawn where its bottom
+// child's motion has got to.
+void shift_content(const ScrollPaintCx& cx, std::uint32_t index, PaintRecord& record) {
+  const RetainedNode& n = cx.tree.nodes[index];
   ScrollState* entry = cx.scroll.states.find(n.node_id);
   if (entry == nullptr) return;
   const float s = cx.scale_factor;
-  const float y = paint_vertical_offset(*entry, entry->y,
-                                        scroll_bottom_position(cx.scroll.states, n.node_id), s);
+  const EndShift shift =
+      pinned_end_shift(FollowCx{cx.tree, cx.motion}, *entry, index, n.laid_rect[3]);
+  const float y =
+      paint_vertical_offset(*entry, shift.shifts ? shift.offset : entry->y,
+                            scroll_bottom_position(cx.scroll.states, n.node_id), s);
   const double x = entry->x_reversed ? -entry->x : entry->x;
   entry->painted_x = snap_to_fine_grid(static_cast<float>(x), s);
   record.origin_y -= y;
@@ -215,7 +222,7 @@ void paint_scroll_container(const ScrollPaintCx& cx, const ScrollContainerNode& 
   if (container) merge_edge_fades(cx, n, record.scale, record, visible);
   apply_row_fade(cx, node, record, visible);
   if (!container) return;
-  shift_content(cx, n, record);
+  shift_content(cx, node.index, record);
   cut_under_sticky(cx, node, record);
 }
 

@@ -15,6 +15,7 @@ namespace tarn {
 
 class Scene;
 struct DisplayList;
+struct MotionState;
 struct PaintPassState;
 struct PaintRecord;
 struct RetainedTree;
@@ -38,6 +39,7 @@ struct ScrollPaintCx {
   const RetainedTree& tree;
   ScrollServices& scroll;
   const Scene& scene;
+  const MotionState& motion;
   PaintPassState& pass;
   const DisplayList& display_list;
   float scale_factor = 1.0f;

@@ -6,6 +6,7 @@
 #include "tarn-motion/spring.h"
 #include "tarn/states/wheel_record.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/bottom_follow.h"
 
 namespace tarn {
 namespace {
@@ -115,8 +116,10 @@ bool fast_momentum(const ScrollPhase& phase) {
   return m != nullptr && std::abs(m->velocity) > 1.0f;
 }
 
-bool pins(const ScrollState& s, ScrollSetting mode) {
-  if (mode != ScrollSetting::FollowsEnd || s.phase.smooth() || fast_momentum(s.phase)) return false;
+bool pins(const ScrollState& s, ScrollSetting mode, bool anchor_hold) {
+  if (mode != ScrollSetting::FollowsEnd || anchor_hold || s.phase.smooth() ||
+      fast_momentum(s.phase))
+    return false;
   const std::optional<double>& mark = s.phase.end_mark;
   if (mark && s.y_max - 0.5 > *mark && s.y < s.y_max - 0.001) return false;
   return s.y >= s.y_max - 0.5;
@@ -133,12 +136,24 @@ bool step_container(Runtime& rt, std::uint32_t index, const StepCx& cx) {
   ScrollState* s = rt.scroll.states.find(node.node_id);
   if (s == nullptr) return false;
   const double maximum = scroll_y_max(rt, index);
-  scroll_phase_step(s->phase, phase_event::EndStep{x_momentum(*s)});
   s->y_max = maximum > 0.0 ? maximum : 0.0;  // NaN too
-  const bool live = advance_vertical(*s, mode, cx);
+  // A container an anchor holds keeps still while its rows still grow.
+  const FollowCx follow{rt.tree, rt.motion};
+  const bool anchored = std::ranges::any_of(
+      rt.scroll.requests.anchors(), [&](const ScrollAnchor& a) { return a.container_path == node.path; });
+  const std::optional<std::uint32_t> grower = growth_child(follow, index);
+  const GrowthState* growth = grower ? list_growth(follow, *grower) : nullptr;
+  const bool anchor_hold = anchored && growth != nullptr && growth->growing;
+  // A stick-to-end container around a growing list follows its growth.
+  s->follow_growth = mode == ScrollSetting::FollowsEnd && growth != nullptr;
+  scroll_phase_step(s->phase,
+                    phase_event::SetEndMark{growth_pre_step(follow, index, *s, anchored)});
+  scroll_phase_step(s->phase, phase_event::EndStep{x_momentum(*s)});
+  bool live = advance_vertical(*s, mode, cx);
   s->y = std::clamp(s->y, 0.0, s->y_max);
-  if (pins(*s, mode)) scroll_phase_step(s->phase, phase_event::Pin{});
-  scroll_phase_step(s->phase, phase_event::SetEndMark{});
+  if (pins(*s, mode, anchor_hold)) scroll_phase_step(s->phase, phase_event::Pin{});
+  if (cx.dt > 0.0f && mode == ScrollSetting::FollowsEnd)
+    live = growth_follower_pass(rt.tree, rt.motion, index, *s, cx.dt) || live;
   return live;
 }
 

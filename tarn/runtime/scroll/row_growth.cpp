@@ -1,0 +1,153 @@
+#include "tarn/runtime/scroll/row_growth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+constexpr float kCollapsed = 0.01f;
+constexpr float kGrowing = 1.0f / 128.0f;
+
+bool declares_growth(const RetainedNode& node) {
+  return node.list && (*node.list)->growth;
+}
+
+SpringDesc list_spring(const RetainedNode& list) {
+  return SpringDesc{list.spring_duration, list.spring_bounce};
+}
+
+// Steps one follower through the frame's steps; the growth it made.
+float step_follower(SpringFollower& f, const GrowthSteps& steps, const SpringDesc& spring) {
+  const float before = f.position;
+  for (std::uint32_t i = 0; i < steps.whole; ++i)
+    f.step(GrowthSteps::kStep, spring.duration, spring.bounce, FollowerConfig{}, false);
+  if (steps.rest > 0.0f) f.step(steps.rest, spring.duration, spring.bounce, FollowerConfig{}, false);
+  return f.position - before;
+}
+
+// A run drives its rows' heights: the rows are handed over as growth rows
+// and the heights it shares out written back.
+float step_run(GrowthRun& run, Runtime& rt, const GrowthSteps& steps, const SpringDesc& spring) {
+  GrowthRows rows;
+  for (const std::uint64_t id : run.row_ids) {
+    const auto f = rt.motion.growth_followers.find(id);
+    if (f == rt.motion.growth_followers.end()) continue;
+    rows.emplace(id, GrowthRow{f->second.position, f->second.velocity, f->second.goal, 0.0f,
+                               static_cast<std::int32_t>(f->second.mode), spring});
+  }
+  const float gained = run.advance(steps.whole, steps.rest, spring, rows);
+  for (const auto& [id, row] : rows) {
+    SpringFollower& f = rt.motion.growth_followers[id];
+    f.position = row.height;
+    f.velocity = row.velocity;
+  }
+  return gained;
+}
+
+// A folded row whose hold ran out collapses: at once without motion.
+void fold(SpringFollower& f, bool reduced) {
+  if (reduced) {
+    f.position = f.goal = 0.0f;
+    f.velocity = 0.0f;
+    f.pin_pending = 0;
+    f.lead_mode = 0;
+    return;
+  }
+  f.retarget(0.0f);
+}
+
+class ListGrowth {
+ public:
+  ListGrowth(Runtime& rt, GrowthState& state, const RetainedNode& list, const GrowthSteps& steps)
+      : rt_(rt), state_(state), spring_(list_spring(list)), steps_(steps) {}
+
+  // True while a row moves.
+  bool run() {
+    bool live = false;
+    for (GrowthRun& run : state_.runs)
+      state_.pending_growth += std::max(step_run(run, rt_, steps_, spring_), 0.0f);
+    for (const std::uint64_t id : state_.order) live = step_row(id) || live;
+    drop_collapsed();
+    state_.growing = growing();
+    state_.moving = live;
+    return live;
+  }
+
+ private:
+  [[nodiscard]] bool in_run(std::uint64_t id) const {
+    return std::ranges::any_of(state_.runs, [&](const GrowthRun& r) {
+      return std::ranges::find(r.row_ids, id) != r.row_ids.end();
+    });
+  }
+
+  bool step_row(std::uint64_t id) {
+    const auto found = rt_.motion.growth_followers.find(id);
+    if (found == rt_.motion.growth_followers.end()) return false;
+    SpringFollower& f = found->second;
+    if (const auto held = state_.fold_times.find(id);
+        held != state_.fold_times.end() && rt_.motion.clock >= held->second)
+      fold(f, rt_.motion.reduced_motion != 0);
+    // Only growth counts: a shrinking row gives bottom-follow nothing.
+    if (!in_run(id)) state_.pending_growth += std::max(step_follower(f, steps_, spring_), 0.0f);
+    return !row_follower_settled(f);
+  }
+
+  // Folded rows that reached 0 leave the list, and their followers with
+  // them.
+  void drop_collapsed() {
+    std::erase_if(state_.order, [&](std::uint64_t id) {
+      if (!state_.fold_times.contains(id)) return false;
+      const auto f = rt_.motion.growth_followers.find(id);
+      const bool collapsed = f == rt_.motion.growth_followers.end() ||
+                             (f->second.position <= kCollapsed && f->second.goal <= 0.0f);
+      if (!collapsed) return false;
+      state_.fold_times.erase(id);
+      state_.row_offsets.erase(id);
+      if (f != rt_.motion.growth_followers.end()) rt_.motion.growth_followers.erase(f);
+      return true;
+    });
+  }
+
+  [[nodiscard]] bool growing() const {
+    if (!state_.held_heights.empty()) return true;
+    return std::ranges::any_of(state_.order, [&](std::uint64_t id) {
+      const auto f = rt_.motion.growth_followers.find(id);
+      return f != rt_.motion.growth_followers.end() &&
+             f->second.goal > f->second.position + kGrowing;
+    });
+  }
+
+  Runtime& rt_;
+  GrowthState& state_;
+  const SpringDesc spring_;
+  const GrowthSteps& steps_;
+};
+
+}  // namespace
+
+GrowthSteps growth_steps(float dt) {
+  const float t = std::isnan(dt) ? 0.0f : std::clamp(dt, 0.0f, 1.0f);
+  GrowthSteps steps;
+  steps.whole = static_cast<std::uint32_t>(std::floor(t * 240.0f + 1e-4f));
+  const float rest = t - static_cast<float>(steps.whole) * GrowthSteps::kStep;
+  steps.rest = rest > 1e-6f ? rest : 0.0f;
+  return steps;
+}
+
+bool row_growth_pass(Runtime& rt, float dt) {
+  if (rt.motion.growth_states.empty()) return false;
+  const GrowthSteps steps = growth_steps(dt);
+  bool live = false;
+  for (auto& [list_id, state] : rt.motion.growth_states) {
+    const std::optional<std::uint32_t> list = node_index_of(rt.tree, list_id);
+    if (!list || !declares_growth(rt.tree.nodes[*list])) continue;
+    live = ListGrowth(rt, state, rt.tree.nodes[*list], steps).run() || live;
+  }
+  return live;
+}
+
+}  // namespace tarn

@@ -1,0 +1,28 @@
+#pragma once
+
+// Once a frame, before the offsets step, the rows of growing lists move
+// toward their heights: each row's follower and each run of rows that
+// grows as one are stepped at a fixed 240 Hz, folded rows collapse once
+// their hold ends, and the height the rows gained is left for
+// bottom-follow to absorb.
+
+#include <cstdint>
+
+namespace tarn {
+
+class Runtime;
+
+// A frame's time cut into whole steps of 1/240 s and the rest, so that row
+// motion does not depend on the frame rate; more than 1 s counts as 1 s.
+struct GrowthSteps {
+  static constexpr float kStep = 1.0f / 240.0f;
+
+  std::uint32_t whole = 0;
+  float rest = 0.0f;  // 0 unless above 1e-6 s
+};
+[[nodiscard]] GrowthSteps growth_steps(float dt);
+
+// True while some row still moves.
+bool row_growth_pass(Runtime& rt, float dt);
+
+}  // namespace tarn
