@@ -3,6 +3,7 @@
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/input/buttons.h"
 #include "tarn/runtime/input/wheel.h"
+#include "tarn/runtime/input/wheel_delivery.h"
 #include "tarn/runtime/scroll/offsets_step.h"
 
 namespace tarn {
@@ -20,7 +21,9 @@ void host_wheel_notches(Runtime& rt, Point p, WheelNotches notches, double now) 
   const float dy = sideways ? 0.0f : notches.dy;
   record.dx = dx * wheel_step_points(record, true);
   record.dy = dy * wheel_step_points(record, false);
-  // Ctrl+wheel stays a wheel step: no element takes a magnify gesture.
+  // Ctrl+wheel magnifies what takes a magnify gesture, and stays a wheel
+  // step elsewhere.
+  if (notches.ctrl && wheel_as_magnify(rt, p, record.dy)) return;
   handle_wheel(rt, record, now);
 }
 

@@ -13,7 +13,7 @@ class Runtime;
 
 // A wheel step of a notched wheel: whole notches (positive y toward the
 // start of the content), turned horizontal while Shift is held; Ctrl turns
-// it into a magnify gesture when an element takes one.
+// it into a magnify gesture when an element under the point takes one.
 struct WheelNotches {
   float dx = 0.0f;
   float dy = 0.0f;

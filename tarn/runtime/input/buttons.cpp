@@ -12,11 +12,20 @@ namespace {
 
 constexpr std::uint16_t kSecondary = 1;
 constexpr std::uint16_t kMiddle = 2;
+constexpr std::uint16_t kOther = 5;
+
+// The element's extra-button mask names the button: its press and drag
+// handlers take it.
+bool in_mask(const Handlers& h, std::uint16_t button) {
+  if (button < kMiddle || button > kOther || !h.pointer_extras) return false;
+  return (h.pointer_extras->buttons & (1u << (button - kMiddle))) != 0 && (h.on_press || h.on_drag);
+}
 
 bool takes(const RetainedNode& node, std::uint16_t button) {
   const Handlers& h = node.handler_slots();
-  return button == kSecondary ? static_cast<bool>(h.on_secondary_press)
-                              : static_cast<bool>(h.on_middle_press);
+  if (button == kSecondary) return static_cast<bool>(h.on_secondary_press);
+  if (in_mask(h, button)) return true;
+  return button == kMiddle && h.on_middle_press;
 }
 
 // From the topmost element under the point up to the first that takes the
@@ -34,9 +43,7 @@ std::optional<std::uint32_t> button_target(const Runtime& rt, Point p, std::uint
 }  // namespace
 
 bool handle_button_press(Runtime& rt, Point p, std::uint16_t button, std::uint16_t button_id) {
-  // Back, forward and other buttons reach no element until elements can
-  // say which of them they take.
-  if (button != kSecondary && button != kMiddle) return false;
+  if (button < kSecondary || button > kOther) return false;
   // Another button is down: its press keeps the pointer.
   if (std::holds_alternative<PressRecord>(rt.pointer.state.press) || rt.pointer.button_press)
     return false;
@@ -52,7 +59,9 @@ bool handle_button_release(Runtime& rt, Point p, std::uint16_t button) {
   const ButtonPress press = *std::exchange(rt.pointer.button_press, std::nullopt);
   const std::optional<std::uint32_t> target = button_target(rt, p, button);
   if (!target || rt.tree.nodes[*target].path != press.path) return false;
-  if (button == kMiddle) {
+  if (in_mask(rt.tree.nodes[*target].handler_slots(), button)) {
+    queue_input_event(rt.input.input_queue, input::Press{press.path, button, press.button_id, 0});
+  } else if (button == kMiddle) {
     queue_input_event(rt.input.input_queue, input::MiddlePress{press.path});
   } else {
     const Point local = pointer_local_point(hit_records(rt), *target, p);

@@ -3,7 +3,9 @@
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/input/file_dialog_answer.h"
 #include "tarn/runtime/input/key_entry.h"
+#include "tarn/runtime/input/key_up.h"
 #include "tarn/runtime/input/navigate.h"
+#include "tarn/runtime/input/wheel_delivery.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/runtime.h"
@@ -231,6 +233,16 @@ class Dispatcher {
     return {true, consumed};
   }
 
+  Delivery operator()(input::KeyUp& e) {
+    const bool taken = deliver_key_up(rt_, hooks_, e.key, cx_);
+    wipe_key_text(e.key.key);
+    return taken ? Delivery{true, true} : kNotDelivered;
+  }
+
+  Delivery operator()(input::Wheel& e) { return answered(dispatch_wheel(rt_, hooks_, e, cx_)); }
+
+  Delivery operator()(input::Gesture& e) { return answered(dispatch_gesture(rt_, hooks_, e, cx_)); }
+
   Delivery operator()(input::DialogResult& e) {
     if (!deliver_file_dialog_answer(rt_, hooks_, e.id, std::move(e.answer))) return kNotDelivered;
     return {true, true};
@@ -245,6 +257,10 @@ class Dispatcher {
 
  private:
   StatesView state() { return hooks_.state_handle(); }
+
+  static Delivery answered(std::optional<bool> taken) {
+    return taken ? Delivery{true, *taken} : kNotDelivered;
+  }
 
   void log(std::string text) {
     if (rt_.input.input_log_on) push_trace_text(rt_.input.input_log, std::move(text));

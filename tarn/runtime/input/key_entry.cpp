@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "tarn/runtime/input/key_up.h"
 #include "tarn/runtime/input/navigate.h"
 #include "tarn/runtime/runtime.h"
 
@@ -76,6 +77,9 @@ bool handle_keyboard_state(Runtime& runtime, AppHooks& hooks, std::uint64_t pack
         repeat_guard_check(runtime.keyboard.repeat_guard, runtime.focus_state.focus.focused_key,
                            header.physical, key->key, repeat);
     if (!swallow) consumed = focus_navigate(runtime, hooks, *key, repeat, cx);
+    if (key->key.kind != Key::Kind::Modifier) note_key_down(runtime, repeat);
+  } else if (is_key_state(packed)) {
+    handle_key_up(runtime, *key);
   }
   wipe_key_text(key->key);
   return consumed;

@@ -7,6 +7,7 @@
 
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/input/hit_queries.h"
+#include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/offsets_step.h"
@@ -164,7 +165,60 @@ void begin_wheel_sequence(Runtime& rt) {
   }
 }
 
+bool phased(const WheelLatch& latch) {
+  switch (latch.state) {
+    case WheelLatch::State::Started:
+    case WheelLatch::State::Resumed:
+      return true;
+    case WheelLatch::State::Ended:
+      return latch.previous != WheelLatch::State::PhaseLess;
+    case WheelLatch::State::PhaseLess:
+      break;
+  }
+  return false;
+}
+
+// Where a step goes: to the element its latch holds, straight to
+// scrolling once the latch scrolls, or to the elements under the pointer
+// that take wheel steps; steps of a latch with a step still queued queue
+// behind it.
+void route_step(Runtime& rt, const WheelRecord& record, std::optional<std::uint32_t> queued,
+                double now) {
+  WheelLatch& latch = rt.pointer.wheel_latch;
+  const bool waiting = queued == latch.id;
+  const WheelTarget& target = latch.target_of(latch.id);
+  if (std::holds_alternative<WheelToElement>(target)) {
+    queue_input_event(rt.input.input_queue, input::Wheel{{}, record, latch.id, phased(latch)});
+    return;
+  }
+  if (!std::holds_alternative<WheelToNothing>(target) && !waiting) {
+    wheel_apply(rt, latch.id, record, now);
+    return;
+  }
+  std::vector<std::string> chain = wheel_chain(rt, {record.x, record.y});
+  if (!waiting && chain.empty()) {
+    wheel_apply(rt, latch.id, record, now);
+    return;
+  }
+  queue_input_event(rt.input.input_queue,
+                    input::Wheel{std::move(chain), record, latch.id, phased(latch)});
+}
+
 }  // namespace
+
+std::vector<std::string> wheel_chain(const Runtime& rt, Point p) {
+  const HitCx cx = hit_records(rt);
+  std::vector<std::string> chain;
+  for (std::optional<std::uint32_t> at = top_element_at(cx, p); at;
+       at = rt.tree.nodes[*at].parent) {
+    if (!reachable(cx, *at)) break;
+    const RetainedNode& node = rt.tree.nodes[*at];
+    const std::optional<PointerExtras>& extras = node.handler_slots().pointer_extras;
+    if (extras && extras->on_wheel) chain.push_back(node.path);
+    if (is_container(node)) break;
+  }
+  return chain;
+}
 
 std::optional<std::uint32_t> top_element_at(const HitCx& cx, Point p) {
   const std::vector<PointerRegion>& entries = cx.paint.regions.wheel_regions;
@@ -246,7 +300,7 @@ bool handle_wheel(Runtime& rt, WheelRecord record, double now) {
     record.resumed =
         latch.state == WheelLatch::State::Resumed ||
         (latch.state == WheelLatch::State::Ended && latch.previous == WheelLatch::State::Resumed);
-    wheel_apply(rt, latch.id, record, now);
+    route_step(rt, record, queued, now);
     handled = true;
   }
   if (record.phase == WheelRecord::Phase::Ended) {

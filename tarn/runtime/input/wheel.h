@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "tarn-core/shape.h"
 #include "tarn/runtime/input/hit_queries.h"
@@ -34,6 +36,10 @@ struct WheelScrollTarget {
 };
 [[nodiscard]] std::optional<WheelScrollTarget> wheel_scroll_target(Runtime& rt, double now, Point p,
                                                                    float delta);
+
+// The paths of the elements with on_wheel from the one under the point
+// outward, ending at the first scroll container.
+[[nodiscard]] std::vector<std::string> wheel_chain(const Runtime& rt, Point p);
 
 // The element under the point among those that take pointer input or
 // scroll, topmost first, passing over those input cannot reach.

@@ -1,0 +1,30 @@
+#pragma once
+
+// Key releases: the host's key-up entry queues a release for the frame
+// unless nothing would take it, and the delivery hands it to the element
+// that had focus when its key went down, then to the focused element, each
+// with their ancestors. Keys an input method used are swallowed.
+
+#include <optional>
+#include <string>
+
+namespace tarn {
+
+class AppHooks;
+class Runtime;
+struct HandlerCx;
+struct KeyEvent;
+
+// An input method is composing text.
+[[nodiscard]] bool composition_pending(const Runtime& rt);
+
+// Key-up bookkeeping for a press that is not a modifier key.
+void note_key_down(Runtime& rt, bool repeat);
+
+// The host's key-up entry; true when a release was queued.
+bool handle_key_up(Runtime& rt, KeyEvent key);
+
+// Delivery of a queued release; true when a handler took it.
+bool deliver_key_up(Runtime& rt, AppHooks& hooks, const KeyEvent& key, HandlerCx& cx);
+
+}  // namespace tarn
