@@ -10,12 +10,20 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "platform/wsys/event_loop.h"
 
 namespace wsys {
+
+// A picture cursor as the headless back end builds it: its pixels.
+struct HeadlessCustomCursor : CustomCursor {
+  explicit HeadlessCustomCursor(CursorPixels p) : pixels(std::move(p)) {}
+  CursorPixels pixels;
+};
+using HeadlessCursor = std::variant<SystemCursor, std::shared_ptr<const HeadlessCustomCursor>>;
 
 // A window as the headless back end keeps it: what was asked of it.
 struct HeadlessWindow {
@@ -32,6 +40,8 @@ struct HeadlessWindow {
   bool exposed = false;
   // Every box a CPU bitmap copied into the window while it showed.
   std::vector<PixelBox> copies;
+  // The cursors set on the window, in order.
+  std::vector<HeadlessCursor> cursors;
 };
 
 // An event loop without a window system, for tests: the test scripts the
@@ -118,6 +128,15 @@ class HeadlessLoop final : public EventLoop {
       WindowId id, PhysicalSize size) override;
   [[nodiscard]] bool input_pending() override { return input_pending_; }
 
+  void set_system_cursor(WindowId id, SystemCursor cursor) override;
+  void set_custom_cursor(WindowId id, const CustomCursorHandle& cursor) override;
+  [[nodiscard]] base::Result<CustomCursorHandle> create_custom_cursor(
+      const CursorPixels& pixels) override;
+  // Pictures cannot be built while set.
+  void fail_cursors(bool fail) { fail_cursors_ = fail; }
+  // How many picture cursors were built.
+  [[nodiscard]] std::uint64_t cursors_built() const { return cursors_built_; }
+
   // A bitmap's copy into the window: recorded while the window shows.
   bool copy_into(WindowId id, PixelBox box);
 
@@ -140,6 +159,8 @@ class HeadlessLoop final : public EventLoop {
   std::optional<std::string> create_failure_;
   std::optional<std::uint64_t> bitmap_limit_;
   bool fail_copies_ = false;
+  bool fail_cursors_ = false;
+  std::uint64_t cursors_built_ = 0;
   bool input_pending_ = false;
   Instant clock_;
   ControlFlow flow_ = ControlFlowWait{};
