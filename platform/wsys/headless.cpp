@@ -166,8 +166,6 @@ void HeadlessLoop::set_custom_cursor(WindowId id, const CustomCursorHandle& curs
 }
 
 base::Result<CustomCursorHandle> HeadlessLoop::create_custom_cursor(const CursorPixels& pixels) {
-  if (fail_cursors_) return base::err("the window system refused the cursor");
-  ++cursors_built_;
   return std::make_shared<const HeadlessCustomCursor>(pixels);
 }
 

@@ -132,10 +132,6 @@ class HeadlessLoop final : public EventLoop {
   void set_custom_cursor(WindowId id, const CustomCursorHandle& cursor) override;
   [[nodiscard]] base::Result<CustomCursorHandle> create_custom_cursor(
       const CursorPixels& pixels) override;
-  // Pictures cannot be built while set.
-  void fail_cursors(bool fail) { fail_cursors_ = fail; }
-  // How many picture cursors were built.
-  [[nodiscard]] std::uint64_t cursors_built() const { return cursors_built_; }
 
   // A bitmap's copy into the window: recorded while the window shows.
   bool copy_into(WindowId id, PixelBox box);
@@ -159,8 +155,6 @@ class HeadlessLoop final : public EventLoop {
   std::optional<std::string> create_failure_;
   std::optional<std::uint64_t> bitmap_limit_;
   bool fail_copies_ = false;
-  bool fail_cursors_ = false;
-  std::uint64_t cursors_built_ = 0;
   bool input_pending_ = false;
   Instant clock_;
   ControlFlow flow_ = ControlFlowWait{};
