@@ -108,6 +108,10 @@ AppHost::AppHost(WindowSpec spec, std::unique_ptr<AppHooks> hooks, wsys::Proxy s
                  [](Runtime& runtime, AppHooks& app) { runtime.run_host_hook(app, false); });
 }
 
+AppHost::~AppHost() {
+  if (Runtime* runtime = hooks_->runtime_mut()) runtime->motion.clock_source = nullptr;
+}
+
 std::unique_ptr<AppHost> open_window(WindowSpec spec, std::unique_ptr<AppHooks> hooks,
                                      wsys::Proxy sender, std::uint64_t slot) {
   return std::make_unique<AppHost>(std::move(spec), std::move(hooks), std::move(sender), slot);
@@ -234,12 +238,15 @@ std::optional<wsys::Instant> AppHost::next_wake(wsys::EventLoop& loop) {
 void AppHost::resume(wsys::EventLoop& loop) {
   const Bracket bracket(*this);
   if (!started_) {
-    // The runtime's clock starts with the loop: its timers and deadlines
-    // are instants from here on.
+    // The runtime's clock starts with the loop and reads the loop's clock:
+    // its timers and deadlines are instants of the loop from here on. A
+    // runtime anchored before keeps the clock it was anchored on.
     const Instant start = loop.now();
     first_frame_.frame_clock = FrameClock(start);
     run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
-      if (!runtime.motion.clock_anchor) runtime.motion.clock_anchor = start;
+      if (runtime.motion.clock_anchor) return;
+      runtime.motion.clock_anchor = start;
+      runtime.motion.clock_source = [&loop] { return loop.now(); };
     });
     if (spec_.create_on_resume) ensure_window(loop, !open_inactive_);
     started_ = true;

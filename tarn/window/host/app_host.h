@@ -88,6 +88,8 @@ class AppHost final : public WindowHost {
   static constexpr std::size_t kCopyLogLength = 64;
 
   AppHost(WindowSpec spec, std::unique_ptr<AppHooks> hooks, wsys::Proxy sender, std::uint64_t slot);
+  // A runtime that outlives its host reads the steady clock again.
+  ~AppHost() override;
 
   void new_events(wsys::EventLoop& loop, const wsys::StartCause& cause) override;
   [[nodiscard]] std::optional<wsys::Instant> next_wake(wsys::EventLoop& loop) override;
