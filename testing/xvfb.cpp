@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -273,6 +274,25 @@ base::Result<tarn::RgbaImage> Xvfb::grab(std::uint64_t window) {
   }
   XDestroyImage(image);
   return out;
+}
+
+base::Result<Xvfb::ShownCursor> Xvfb::cursor() {
+  Display* d = connection_->display;
+  int event_base = 0, error_base = 0;
+  if (XFixesQueryExtension(d, &event_base, &error_base) == 0) {
+    return base::err("cursor: the server has no XFIXES");
+  }
+  XSync(d, False);
+  XFixesCursorImage* image = XFixesGetCursorImage(d);
+  if (image == nullptr) return base::err("cursor: the server answered no cursor");
+  ShownCursor shape{image->width, image->height, image->xhot, image->yhot, {}};
+  const std::size_t count = std::size_t{image->width} * image->height;
+  // Xlib hands the pixels as longs, 32 bits of each used.
+  shape.argb.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    shape.argb.push_back(static_cast<std::uint32_t>(image->pixels[i]));
+  XFree(image);
+  return shape;
 }
 
 void Xvfb::move_pointer(std::int32_t x, std::int32_t y) {

@@ -59,6 +59,17 @@ class Xvfb {
   // The window's pixels, opaque RGBA rows top to bottom.
   [[nodiscard]] base::Result<tarn::RgbaImage> grab(std::uint64_t window);
 
+  // The cursor the server shows now, as XFixes reads it back.
+  struct ShownCursor {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t hot_x = 0;
+    std::uint32_t hot_y = 0;
+    // Premultiplied ARGB, one value a pixel.
+    std::vector<std::uint32_t> argb;
+  };
+  [[nodiscard]] base::Result<ShownCursor> cursor();
+
   // Input, as XTest fakes it; positions on the screen.
   void move_pointer(std::int32_t x, std::int32_t y);
   // Moves to a point relative to the window's client area.

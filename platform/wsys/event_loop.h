@@ -9,6 +9,7 @@
 
 #include "base/result.h"
 #include "platform/wsys/cpu_bitmap.h"
+#include "platform/wsys/cursor.h"
 #include "platform/wsys/events.h"
 #include "platform/wsys/geometry.h"
 #include "platform/wsys/monitor.h"
@@ -85,6 +86,13 @@ class EventLoop {
       WindowId id, PhysicalSize size) = 0;
   // Whether key or mouse input waits to be delivered; it stays queued.
   [[nodiscard]] virtual bool input_pending() = 0;
+
+  // The cursor the window shows while the pointer is over it.
+  virtual void set_system_cursor(WindowId id, SystemCursor cursor) = 0;
+  virtual void set_custom_cursor(WindowId id, const CustomCursorHandle& cursor) = 0;
+  // Fails with the window system's reason; only while the loop runs.
+  [[nodiscard]] virtual base::Result<CustomCursorHandle> create_custom_cursor(
+      const CursorPixels& pixels) = 0;
 };
 
 }  // namespace wsys

@@ -155,6 +155,20 @@ bool HeadlessLoop::take_exposed(WindowId id) {
   return window != nullptr && std::exchange(window->exposed, false);
 }
 
+void HeadlessLoop::set_system_cursor(WindowId id, SystemCursor cursor) {
+  if (HeadlessWindow* window = live(id)) window->cursors.emplace_back(cursor);
+}
+
+void HeadlessLoop::set_custom_cursor(WindowId id, const CustomCursorHandle& cursor) {
+  auto built = std::dynamic_pointer_cast<const HeadlessCustomCursor>(cursor);
+  HeadlessWindow* window = live(id);
+  if (window != nullptr && built) window->cursors.emplace_back(std::move(built));
+}
+
+base::Result<CustomCursorHandle> HeadlessLoop::create_custom_cursor(const CursorPixels& pixels) {
+  return std::make_shared<const HeadlessCustomCursor>(pixels);
+}
+
 std::optional<Monitor> HeadlessLoop::window_monitor(WindowId id) {
   const HeadlessWindow* window = live(id);
   if (window == nullptr) return std::nullopt;

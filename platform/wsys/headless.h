@@ -10,12 +10,20 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "platform/wsys/event_loop.h"
 
 namespace wsys {
+
+// A picture cursor as the headless back end builds it: its pixels.
+struct HeadlessCustomCursor : CustomCursor {
+  explicit HeadlessCustomCursor(CursorPixels p) : pixels(std::move(p)) {}
+  CursorPixels pixels;
+};
+using HeadlessCursor = std::variant<SystemCursor, std::shared_ptr<const HeadlessCustomCursor>>;
 
 // A window as the headless back end keeps it: what was asked of it.
 struct HeadlessWindow {
@@ -32,6 +40,8 @@ struct HeadlessWindow {
   bool exposed = false;
   // Every box a CPU bitmap copied into the window while it showed.
   std::vector<PixelBox> copies;
+  // The cursors set on the window, in order.
+  std::vector<HeadlessCursor> cursors;
 };
 
 // An event loop without a window system, for tests: the test scripts the
@@ -117,6 +127,11 @@ class HeadlessLoop final : public EventLoop {
   [[nodiscard]] base::Result<std::unique_ptr<CpuBitmap>> create_cpu_bitmap(
       WindowId id, PhysicalSize size) override;
   [[nodiscard]] bool input_pending() override { return input_pending_; }
+
+  void set_system_cursor(WindowId id, SystemCursor cursor) override;
+  void set_custom_cursor(WindowId id, const CustomCursorHandle& cursor) override;
+  [[nodiscard]] base::Result<CustomCursorHandle> create_custom_cursor(
+      const CursorPixels& pixels) override;
 
   // A bitmap's copy into the window: recorded while the window shows.
   bool copy_into(WindowId id, PixelBox box);

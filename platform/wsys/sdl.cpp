@@ -10,11 +10,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "base/utf8.h"
+#include "platform/wsys/sdl_cursor.h"
 #include "platform/wsys/sdl_keys.h"
 #include "platform/wsys/x_bitmap.h"
 #include "platform/wsys/x_settings.h"
@@ -165,6 +167,7 @@ class SdlLoop final : public EventLoop {
 
   ~SdlLoop() override {
     queue_->close();
+    cursors_.reset();
     for (const auto& [id, window] : windows_)
       SDL_DestroyWindow(window);
     SDL_Quit();
@@ -205,6 +208,17 @@ class SdlLoop final : public EventLoop {
       WindowId id, PhysicalSize size) override;
   [[nodiscard]] bool input_pending() override;
 
+  void set_system_cursor(WindowId id, SystemCursor cursor) override {
+    if (find(id) != nullptr) cursors_->show_system(cursor);
+  }
+  void set_custom_cursor(WindowId id, const CustomCursorHandle& cursor) override {
+    if (find(id) != nullptr) cursors_->show_custom(cursor);
+  }
+  [[nodiscard]] base::Result<CustomCursorHandle> create_custom_cursor(
+      const CursorPixels& pixels) override {
+    return cursors_->create(pixels);
+  }
+
  private:
   SDL_Window* find(WindowId id) const;
   void send(LoopHandler& handler, std::uint32_t sdl_window, WindowEvent event);
@@ -234,6 +248,8 @@ class SdlLoop final : public EventLoop {
   std::uint32_t modifiers_ = 0;
   ::Window root_ = 0;
   Atom resource_manager_ = 0;
+  // Freed before SDL quits.
+  std::optional<SdlCursors> cursors_{std::in_place};
 };
 
 SDL_Window* SdlLoop::find(WindowId id) const {

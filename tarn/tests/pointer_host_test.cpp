@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "tarn/el/el.h"
 #include "tarn/runtime/names.h"
@@ -19,9 +22,10 @@ struct Counter {
 constexpr Color kGrey{0.5f, 0.5f, 0.5f, 1.0f};
 constexpr Color kShade{0.0f, 0.0f, 0.0f, 0.25f};
 
-// The counter app on the headless host: a button with a tooltip and a
-// hover fill at (10, 10, 100 × 40) that counts presses, a label showing
-// the count, and, when `covered`, a modal panel over the whole window.
+// The counter app on the headless host: a button with a tooltip, a hover
+// fill and the hand cursor at (10, 10, 100 × 40) that counts presses, a
+// label showing the count, a pressable box with the plus cursor at (200,
+// 10, 50 × 50), and, when `covered`, a modal panel over the whole window.
 struct CounterHost {
   explicit CounterHost(bool covered) : dialog(covered) {
     hooks.on_view = [this] {
@@ -31,8 +35,15 @@ struct CounterHost {
                                .background(kGrey)
                                .hover_fill(kShade)
                                .tooltip("Add one")
+                               .cursor(CursorKind::Pointer)
                                .absolute_at(10, 10)
                                .on_press([](Counter& c) { ++c.count; }))
+                    .child(El{}.key("plus")
+                               .width(Dimension::points(50))
+                               .height(Dimension::points(50))
+                               .cursor(CursorKind::Plus)
+                               .absolute_at(200, 10)
+                               .on_press([](Counter&) {}))
                     .child(el::text("Count: " + std::to_string(state.count))
                                .key("label")
                                .absolute_at(10, 60));
@@ -83,6 +94,111 @@ TEST(PointerHost, AnOpenModalTrapsThePress) {
   app.host->sync_window_state();
   EXPECT_EQ(app.state.count, 0);
   EXPECT_EQ((*app.node("label").text)->text, "Count: 0");
+}
+
+// The loop sleeps until the host's next wake and runs that turn as the
+// loop would: the time reached, the redraw the turn asked for, about to
+// wait. False when the host asks for no wake.
+bool wake_at_deadline(HeadlessHost& h) {
+  wsys::HeadlessLoop& loop = h.loop();
+  const std::optional<wsys::Instant> at = h.host().next_wake(loop);
+  if (!at) return false;
+  const wsys::Instant start = loop.now();
+  if (*at > start) loop.advance(*at - start);
+  const std::uint32_t asked = h.redraws();
+  h.host().new_events(loop, wsys::ResumeTimeReached{start, *at});
+  if (h.redraws() != asked) {
+    h.host().window_event(loop, *h.host().window_id(), wsys::window_event::RedrawRequested{});
+  }
+  (void)h.host().about_to_wait(loop);
+  return true;
+}
+
+// Wakes at each deadline until the tooltip shows, for at most two seconds
+// of the loop's clock; answers the seconds it took.
+std::optional<double> seconds_until_tooltip(CounterHost& app) {
+  const double rested = app.host->now();
+  while (app.host->now() - rested < 2.0) {
+    if (app.rt->paint.tooltip_help.current) return app.host->now() - rested;
+    if (!wake_at_deadline(*app.host)) break;
+  }
+  return std::nullopt;
+}
+
+TEST(PointerHost, ARestingPointerShowsTheTooltipAfterHalfASecondUnlessADialogCoversIt) {
+  for (const bool covered : {false, true}) {
+    SCOPED_TRACE(covered ? "covered" : "open");
+    CounterHost app(covered);
+    app.host->sync_window_state();
+    app.host->pointer_move(60, 30);
+    app.host->sync_window_state();
+    const std::optional<double> took = seconds_until_tooltip(app);
+    if (covered) {
+      EXPECT_FALSE(took) << "shown after " << *took << " s";
+      continue;
+    }
+    ASSERT_TRUE(took) << "no tooltip within two seconds";
+    EXPECT_GE(*took, 0.5);
+    EXPECT_LT(*took, 0.55);
+    EXPECT_EQ(app.rt->paint.tooltip_help.current->text, "Add one");
+  }
+}
+
+std::string cursor_name(const wsys::HeadlessCursor& cursor) {
+  if (const auto* named = std::get_if<wsys::SystemCursor>(&cursor)) {
+    return *named == wsys::SystemCursor::Hand    ? "hand"
+           : *named == wsys::SystemCursor::Arrow ? "arrow"
+                                                 : "other";
+  }
+  const wsys::CursorPixels& p = std::get<1>(cursor)->pixels;
+  return "picture " + std::to_string(p.width) + "x" + std::to_string(p.height);
+}
+
+// What the window system was asked to show, one name a call.
+std::vector<std::string> cursors_shown(HeadlessHost& h) {
+  std::vector<std::string> names;
+  for (const wsys::HeadlessCursor& c : h.loop().window(*h.host().window_id())->cursors)
+    names.push_back(cursor_name(c));
+  return names;
+}
+
+TEST(PointerHost, TheWindowShowsTheCursorOfTheElementUnderThePointer) {
+  CounterHost app(false);
+  HeadlessHost& h = *app.host;
+  h.sync_window_state();
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> shown;
+  };
+  using Names = std::vector<std::string>;
+  const std::vector<Step> steps = {
+      {"before the pointer comes", [] {}, Names{"arrow"}},
+      {"onto the button", [&] { h.pointer_move(60, 30); }, Names{"arrow", "hand"}},
+      {"a frame changes nothing", [&] { h.sync_window_state(); }, Names{"arrow", "hand"}},
+      {"off the button", [&] { h.pointer_move(300, 250); }, Names{"arrow", "hand", "arrow"}},
+      {"pressed and dragged off: the pressed element's",
+       [&] {
+         h.pointer_press(60, 30);
+         h.pointer_move(300, 250);
+       },
+       Names{"arrow", "hand", "arrow", "hand"}},
+      {"released off", [&] { h.pointer_release(300, 250); },
+       Names{"arrow", "hand", "arrow", "hand", "arrow"}},
+      {"a picture waits for the loop's pass", [&] { h.pointer_move(220, 30); },
+       Names{"arrow", "hand", "arrow", "hand", "arrow"}},
+      {"and shows at 32 px for scale 1", [&] { (void)h.host().about_to_wait(h.loop()); },
+       Names{"arrow", "hand", "arrow", "hand", "arrow", "picture 32x32"}},
+      {"the pointer leaves",
+       [&] {
+         h.host().window_event(h.loop(), *h.host().window_id(), wsys::window_event::CursorLeft{});
+       },
+       Names{"arrow", "hand", "arrow", "hand", "arrow", "picture 32x32", "arrow"}},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(cursors_shown(h), step.shown) << step.what;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/wsys/sdl_keys.h"
 #include "testing/scoped_env.h"
+#include "testing/wait_until.h"
 #include "testing/xvfb.h"
 
 namespace {
@@ -177,6 +178,65 @@ TEST(SdlLoop, GrabbedPixelsAreWhatTheWindowShows) {
   EXPECT_EQ(center[0], 0x12);
   EXPECT_EQ(center[1], 0x80);
   EXPECT_EQ(center[2], 0xef);
+}
+
+// The window under the pointer shows the cursor it is given: a picture
+// with its size and hot spot, then a named one in its place.
+TEST(SdlLoop, TheWindowUnderThePointerShowsItsCursor) {
+  auto server = testing::Xvfb::start();
+  ASSERT_TRUE(server) << server.error();
+  testing::Xvfb& x = **server;
+  const testing::ScopedEnv display("DISPLAY", x.display());
+  auto loop = wsys::make_sdl_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  wsys::WindowAttributes attributes;
+  attributes.title = "wsys cursor";
+  attributes.inner_size = {64.0, 64.0, true};
+  const wsys::WindowId id = *(*loop)->create_window(attributes);
+  auto found = x.find_window("wsys cursor");
+  ASSERT_TRUE(found) << found.error();
+  ASSERT_TRUE(x.wait_mapped(*found));
+  x.move_pointer_in(*found, 32, 32);
+  const auto before = x.cursor();
+  ASSERT_TRUE(before) << before.error();
+
+  std::vector<std::uint8_t> red;
+  for (int i = 0; i < 8 * 6; ++i)
+    red.insert(red.end(), {0xff, 0x00, 0x00, 0xff});
+  auto made = (*loop)->create_custom_cursor({8, 6, 2, 3, red});
+  ASSERT_TRUE(made) << made.error();
+  (*loop)->set_custom_cursor(id, *made);
+  const auto shows_picture = [&] {
+    const auto now = x.cursor();
+    return now && now->width == 8 && now->height == 6 && now->hot_x == 2 && now->hot_y == 3 &&
+           now->argb.at(0) == 0xffff0000u;
+  };
+  EXPECT_TRUE(testing::wait_until(shows_picture));
+
+  (*loop)->set_system_cursor(id, wsys::SystemCursor::Hand);
+  EXPECT_TRUE(testing::wait_until([&] {
+    const auto now = x.cursor();
+    return now && now->argb != before->argb && !shows_picture();
+  }));
+}
+
+TEST(SdlLoop, PixelsThatDoNotMatchTheirSizeMakeNoCursor) {
+  auto server = testing::Xvfb::start();
+  ASSERT_TRUE(server) << server.error();
+  const testing::ScopedEnv display("DISPLAY", (*server)->display());
+  auto loop = wsys::make_sdl_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  const std::vector<wsys::CursorPixels> bad = {
+      {0, 0, 0, 0, {}},
+      {2, 2, 0, 0, {1, 2, 3}},
+      {1, 1, 1, 0, {0, 0, 0, 0}},
+      {0x40000000, 0x40000000, 0, 0, {}},
+  };
+  for (const wsys::CursorPixels& pixels : bad) {
+    const auto made = (*loop)->create_custom_cursor(pixels);
+    ASSERT_FALSE(made) << pixels.width << "x" << pixels.height;
+    EXPECT_EQ(made.error(), "the cursor's pixels do not match its size");
+  }
 }
 
 // SDL repeats a touch as mouse events; only the mouse's own reach the

@@ -27,8 +27,10 @@ double delay_seconds(std::chrono::nanoseconds delay) {
 }
 
 // Seconds since the anchor; 0 while the anchor lies ahead.
-double seconds_since(Instant anchor) {
-  const auto elapsed = std::chrono::steady_clock::now() - anchor;
+double seconds_since(const MotionState& motion) {
+  const Instant now =
+      motion.clock_source ? motion.clock_source() : std::chrono::steady_clock::now();
+  const auto elapsed = now - *motion.clock_anchor;
   if (elapsed.count() < 0) return 0.0;
   return std::chrono::duration<double>(elapsed).count();
 }
@@ -46,12 +48,12 @@ void Runtime::schedule_timers(std::vector<double>& deadlines, double base,
 }
 
 double Runtime::now() const {
-  return motion.clock_anchor ? seconds_since(*motion.clock_anchor) : motion.clock;
+  return motion.clock_anchor ? seconds_since(motion) : motion.clock;
 }
 
 bool Runtime::fire_due_timers(AppHooks& hooks) {
   timers.hold = TimerHold::Idle;
-  if (motion.clock_anchor) motion.clock = seconds_since(*motion.clock_anchor);
+  if (motion.clock_anchor) motion.clock = seconds_since(motion);
   schedule_timers(timers.deadlines, motion.clock, std::exchange(pending.timers, {}));
   // NaN deadlines sort past every number and never fall due.
   const auto due_end = std::ranges::partition_point(

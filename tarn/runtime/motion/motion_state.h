@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -23,8 +24,10 @@ struct MotionState {
   // Seconds on the runtime clock, and the motion time, which runs at
   // `time_scale` of it.
   double clock = 0.0;
-  // Where the clock reads real time from, when it does.
+  // Where the clock reads real time from, when it does, and the clock it
+  // reads: the window host's loop clock, else the steady clock.
   std::optional<Instant> clock_anchor;
+  std::function<Instant()> clock_source;
   double time = 0.0;
   float time_scale = 1.0f;
   std::uint8_t reduced_motion = 0;

@@ -21,6 +21,7 @@
 #include "tarn/window/key_input.h"
 #include "tarn/window/monitors.h"
 #include "tarn/window/run_on_runtime.h"
+#include "tarn/window/window_cursor_sink.h"
 
 namespace tarn {
 
@@ -105,6 +106,10 @@ AppHost::AppHost(WindowSpec spec, std::unique_ptr<AppHooks> hooks, wsys::Proxy s
   });
   run_on_runtime(*hooks_,
                  [](Runtime& runtime, AppHooks& app) { runtime.run_host_hook(app, false); });
+}
+
+AppHost::~AppHost() {
+  if (Runtime* runtime = hooks_->runtime_mut()) runtime->motion.clock_source = nullptr;
 }
 
 std::unique_ptr<AppHost> open_window(WindowSpec spec, std::unique_ptr<AppHooks> hooks,
@@ -233,12 +238,15 @@ std::optional<wsys::Instant> AppHost::next_wake(wsys::EventLoop& loop) {
 void AppHost::resume(wsys::EventLoop& loop) {
   const Bracket bracket(*this);
   if (!started_) {
-    // The runtime's clock starts with the loop: its timers and deadlines
-    // are instants from here on.
+    // The runtime's clock starts with the loop and reads the loop's clock:
+    // its timers and deadlines are instants of the loop from here on. A
+    // runtime anchored before keeps the clock it was anchored on.
     const Instant start = loop.now();
     first_frame_.frame_clock = FrameClock(start);
     run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
-      if (!runtime.motion.clock_anchor) runtime.motion.clock_anchor = start;
+      if (runtime.motion.clock_anchor) return;
+      runtime.motion.clock_anchor = start;
+      runtime.motion.clock_source = [&loop] { return loop.now(); };
     });
     if (spec_.create_on_resume) ensure_window(loop, !open_inactive_);
     started_ = true;
@@ -389,6 +397,7 @@ void AppHost::cursor_moved(wsys::EventLoop& loop, wsys::window_event::CursorMove
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     host_pointer_move(runtime, logical_point(runtime, at), input_seconds(loop));
   });
+  update_cursor(loop);
   request_window_redraw(loop);
 }
 
@@ -402,6 +411,7 @@ void AppHost::mouse_input(wsys::EventLoop& loop, const wsys::window_event::Mouse
       host_button_release(runtime, p, button, input_seconds(loop));
     }
   });
+  update_cursor(loop);
   request_window_redraw(loop);
 }
 
@@ -425,7 +435,17 @@ void AppHost::cursor_left(wsys::EventLoop& loop) {
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     host_pointer_left(runtime, input_seconds(loop));
   });
+  update_cursor(loop);
   request_window_redraw(loop);
+}
+
+void AppHost::update_cursor(wsys::EventLoop& loop) {
+  if (!window_) return;
+  const Runtime& runtime = runtime_of(*hooks_);
+  WindowCursorSink sink(loop, window_->id);
+  apply_os_cursor(window_->cursor, cursors_, sink, host_cursor(runtime),
+                  runtime.pointer.state.position.has_value(),
+                  static_cast<float>(loop.scale_factor(window_->id)));
 }
 
 void AppHost::request_window_redraw(wsys::EventLoop& loop) {
@@ -452,6 +472,7 @@ void AppHost::host_frame(wsys::EventLoop& loop, bool urgent) {
     return;
   }
   (void)host_step(loop, urgent, false);
+  update_cursor(loop);
 }
 
 void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::WindowEvent event) {
@@ -590,7 +611,11 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
   const bool fonts =
       run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks&) { return runtime.refresh_fonts(); });
   if (fonts && window_) request_window_redraw(loop);
-  if (window_) finish_first_frame(loop);
+  if (window_) {
+    finish_first_frame(loop);
+    WindowCursorSink sink(loop, window_->id);
+    build_pending_cursors(window_->cursor, cursors_, sink);
+  }
   refuse_hidden_dialogs();
   if (started_ && state_ != host::WindowState::Closed && !shown()) {
     // Focus changes, file hovers and key repeats reach a window that does

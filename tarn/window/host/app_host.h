@@ -10,6 +10,7 @@
 #include "tarn/render/cpu_boot/painter.h"
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/frame/surface_stats.h"
+#include "tarn/runtime/input/cursor_apply.h"
 #include "tarn/window/host/first_frame.h"
 #include "tarn/window/host/frame_pacing.h"
 #include "tarn/window/native/cpu_frame.h"
@@ -87,6 +88,8 @@ class AppHost final : public WindowHost {
   static constexpr std::size_t kCopyLogLength = 64;
 
   AppHost(WindowSpec spec, std::unique_ptr<AppHooks> hooks, wsys::Proxy sender, std::uint64_t slot);
+  // A runtime that outlives its host reads the steady clock again.
+  ~AppHost() override;
 
   void new_events(wsys::EventLoop& loop, const wsys::StartCause& cause) override;
   [[nodiscard]] std::optional<wsys::Instant> next_wake(wsys::EventLoop& loop) override;
@@ -154,6 +157,7 @@ class AppHost final : public WindowHost {
     bool mapped = false;
     // The client size the window system last reported.
     wsys::PhysicalSize size;
+    WindowCursorState cursor;
   };
 
   // Runs the work inside the application's enter and leave hooks, unless
@@ -194,6 +198,8 @@ class AppHost final : public WindowHost {
   void mouse_wheel(wsys::EventLoop& loop, const wsys::window_event::MouseWheel& wheel);
   void cursor_left(wsys::EventLoop& loop);
   void runtime_wake(wsys::EventLoop& loop);
+  // The cursor the runtime wants now goes to the window; unchanged, no call.
+  void update_cursor(wsys::EventLoop& loop);
   void publish_shown();
   [[nodiscard]] bool shown() const { return window_ && state_ == host::WindowState::Shown; }
 
@@ -230,6 +236,8 @@ class AppHost final : public WindowHost {
   // Where the pointer last moved, in the window's pixels: a button carries
   // no position of its own.
   wsys::window_event::CursorMoved cursor_;
+  // The window's picture cursors, built once per picture and scale.
+  CursorCache cursors_;
 };
 
 // Builds a window's host from its declaration and the application's hooks; the

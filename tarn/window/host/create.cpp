@@ -53,7 +53,8 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
   }
   trace_mark("window.framed");
 
-  window_ = Window{*id, {}, nullptr, false, loop.inner_size(*id).value_or(wsys::PhysicalSize{})};
+  window_ =
+      Window{*id, {}, nullptr, false, loop.inner_size(*id).value_or(wsys::PhysicalSize{}), {}};
   const wsys::PhysicalSize size{std::max(window_->size.width, 1u),
                                 std::max(window_->size.height, 1u)};
   auto cpu = std::make_unique<CpuFrame>(painter_count(std::thread::hardware_concurrency()));
