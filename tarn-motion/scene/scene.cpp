@@ -73,8 +73,7 @@ Scene::Scene() = default;
 Scene::~Scene() = default;
 
 std::uint32_t Scene::slot_of(NodeId id) const {
-  auto it = owners_.find(id);
-  return it == owners_.end() ? kNone : it->second;
+  return owners_.find(id);
 }
 
 std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, const NodeInit& init,
@@ -123,7 +122,7 @@ std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, con
     nodes_[last].next_sibling = slot;
   }
   last = slot;
-  owners_[id] = slot;
+  owners_.set(id, slot);
   order_stale_ = true;
   return slot;
 }

@@ -6,16 +6,15 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
-#include "base/fx_hash.h"
 #include "tarn-core/color.h"
 #include "tarn-core/rect.h"
 #include "tarn-motion/frame_record.h"
 #include "tarn-motion/ids.h"
+#include "tarn-motion/node_slots.h"
 #include "tarn-motion/store/store.h"
 #include "tarn-motion/value.h"
 
@@ -431,7 +430,7 @@ class Scene {
   std::vector<SceneNode> nodes_;
   std::vector<RestingRecord> resting_;
   std::vector<std::uint32_t> free_slots_;
-  std::unordered_map<NodeId, std::uint32_t, base::FxIdHash> owners_;
+  NodeSlots owners_;
   std::uint32_t first_root_ = kNone;
   std::uint32_t last_root_ = kNone;
   std::vector<std::uint32_t> order_;

@@ -77,11 +77,9 @@ void MotionStore::set_owner_rate(NodeId owner, float rate) {
     clocks_[n].users += 1;
     owner_clock_[owner] = n;
   }
-  if (auto head = owner_head_.find(owner); head != owner_head_.end()) {
-    for (std::uint32_t t = head->second; t != kNone; t = ids_[t].next_of_owner) {
-      shift_track(t, d);
-      clock_[t] = n;
-    }
+  for (std::uint32_t t = owner_head_.find(owner); t != kNone; t = ids_[t].next_of_owner) {
+    shift_track(t, d);
+    clock_[t] = n;
   }
   if (c != 0 && --clocks_[c].users == 0) free_clocks_.push_back(c);
 }

@@ -13,7 +13,9 @@
 #include "tarn-core/color.h"
 #include "tarn-core/rect.h"
 #include "tarn-motion/ids.h"
+#include "tarn-motion/node_slots.h"
 #include "tarn-motion/segment.h"
+#include "tarn-motion/store/track_keys.h"
 #include "tarn-motion/value.h"
 
 namespace tarn {
@@ -255,10 +257,6 @@ class MotionStore {
     MotionSegment segment;
     std::uint32_t next = kNone;
   };
-  struct KeyHash {
-    std::size_t operator()(const std::pair<NodeId, PropId>& k) const;
-  };
-
   void check_lanes(std::uint32_t track, NodeId owner, PropId prop, std::size_t n) const;
   std::uint32_t take_lane_block(std::size_t n);
   void free_blends(std::uint32_t lane);
@@ -298,8 +296,8 @@ class MotionStore {
   std::vector<std::uint32_t> free_tracks_;
   std::array<std::vector<std::uint32_t>, kMaxLanes + 1> free_blocks_;
 
-  std::unordered_map<std::pair<NodeId, PropId>, std::uint32_t, KeyHash> by_key_;
-  std::unordered_map<NodeId, std::uint32_t, base::FxIdHash> owner_head_;
+  TrackKeys by_key_;
+  NodeSlots owner_head_;  // the owner's last opened track
   std::unordered_map<NodeId, std::uint32_t, base::FxIdHash> owner_clock_;
 
   std::vector<std::uint32_t> active_;

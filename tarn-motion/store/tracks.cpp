@@ -15,10 +15,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
-std::size_t MotionStore::KeyHash::operator()(const std::pair<NodeId, PropId>& k) const {
-  return static_cast<std::size_t>(base::fx_hash(k.first, k.second));
-}
-
 float MotionStore::position_tolerance(ValueKind kind) const {
   switch (kind) {
     case ValueKind::Scale:
@@ -40,8 +36,7 @@ float MotionStore::position_tolerance(ValueKind kind) const {
 }
 
 std::uint32_t MotionStore::find(NodeId owner, PropId prop) const {
-  auto it = by_key_.find({owner, prop});
-  return it == by_key_.end() ? kNone : it->second;
+  return by_key_.find(owner, prop);
 }
 
 bool MotionStore::is_valid(TrackHandle h) const {
@@ -92,8 +87,7 @@ std::uint32_t MotionStore::open_track(NodeId owner, PropId prop, ValueKind kind,
     step_head_[lane] = kNone;
     last_spec_[lane] = MotionSpec::jump();
   }
-  auto head = owner_head_.find(owner);
-  std::uint32_t next_of_owner = head == owner_head_.end() ? kNone : head->second;
+  std::uint32_t next_of_owner = owner_head_.find(owner);
   std::uint32_t clock = owner_clock(owner);
 
   std::uint32_t track;
@@ -129,8 +123,8 @@ std::uint32_t MotionStore::open_track(NodeId owner, PropId prop, ValueKind kind,
   clock_[track] = clock;
   quiet_[track] = 0;
 
-  by_key_[{owner, prop}] = track;
-  owner_head_[owner] = track;
+  by_key_.set(owner, prop, track);
+  owner_head_.set(owner, track);
   return track;
 }
 
@@ -225,7 +219,7 @@ void MotionStore::release_lanes(std::uint32_t track) {
     free_blends(first + i);
   }
   remove_active(track);
-  by_key_.erase({id.owner, id.prop});
+  by_key_.erase(id.owner, id.prop);
   free_blocks_[lane_count_[track]].push_back(first);
   let_go_token(track);
   id.alive = false;
@@ -233,18 +227,18 @@ void MotionStore::release_lanes(std::uint32_t track) {
 }
 
 void MotionStore::unlink_owner(NodeId owner, std::uint32_t track) {
-  auto head = owner_head_.find(owner);
-  if (head == owner_head_.end()) return;
-  if (head->second == track) {
+  const std::uint32_t head = owner_head_.find(owner);
+  if (head == kNone) return;
+  if (head == track) {
     std::uint32_t next = ids_[track].next_of_owner;
     if (next == kNone) {
-      owner_head_.erase(head);
+      owner_head_.erase(owner);
     } else {
-      head->second = next;
+      owner_head_.set(owner, next);
     }
     return;
   }
-  for (std::uint32_t t = head->second; t != kNone; t = ids_[t].next_of_owner) {
+  for (std::uint32_t t = head; t != kNone; t = ids_[t].next_of_owner) {
     if (ids_[t].next_of_owner == track) {
       ids_[t].next_of_owner = ids_[track].next_of_owner;
       return;
@@ -258,10 +252,9 @@ void MotionStore::release_owner(NodeId owner) {
     owner_clock_.erase(c);
     if (clock != 0 && --clocks_[clock].users == 0) free_clocks_.push_back(clock);
   }
-  auto head = owner_head_.find(owner);
-  if (head == owner_head_.end()) return;
-  std::uint32_t t = head->second;
-  owner_head_.erase(head);
+  std::uint32_t t = owner_head_.find(owner);
+  if (t == kNone) return;
+  owner_head_.erase(owner);
   while (t != kNone) {
     std::uint32_t next = ids_[t].next_of_owner;
     release_lanes(t);

@@ -125,9 +125,7 @@ std::optional<std::array<float, 2>> MotionStore::live_velocity_vec2(NodeId owner
 }
 
 bool MotionStore::owner_is_moving(NodeId owner) const {
-  auto head = owner_head_.find(owner);
-  if (head == owner_head_.end()) return false;
-  for (std::uint32_t t = head->second; t != kNone; t = ids_[t].next_of_owner) {
+  for (std::uint32_t t = owner_head_.find(owner); t != kNone; t = ids_[t].next_of_owner) {
     if (active_pos_[t] != kNone) return true;
   }
   return false;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tarn-motion/ids.h"
+#include "tarn-motion/node_slots.h"
+
+namespace tarn {
+
+// The track of each (owner, property). An owner holds a few tracks, so
+// they form a short chain reached through the owner's node slot: a lookup
+// reads an array and a few entries instead of hashing into one map of
+// every key.
+class TrackKeys {
+ public:
+  [[nodiscard]] std::uint32_t find(NodeId owner, PropId prop) const {
+    for (std::uint32_t e = heads_.find(owner); e != kNone; e = entries_[e].next) {
+      if (entries_[e].prop == prop) return entries_[e].track;
+    }
+    return kNone;
+  }
+  void set(NodeId owner, PropId prop, std::uint32_t track);
+  void erase(NodeId owner, PropId prop);
+
+ private:
+  struct Entry {
+    std::uint32_t track = kNone;
+    std::uint32_t next = kNone;  // the owner's next entry, or the next free one
+    PropId prop = 0;
+  };
+
+  NodeSlots heads_;
+  std::vector<Entry> entries_;
+  std::uint32_t free_ = kNone;
+};
+
+}  // namespace tarn
