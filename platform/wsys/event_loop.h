@@ -63,6 +63,11 @@ class EventLoop {
   virtual void set_visible(WindowId id, bool visible) = 0;
   virtual void set_minimized(WindowId id, bool minimized) = 0;
   [[nodiscard]] virtual bool is_minimized(WindowId id) = 0;
+  virtual void set_maximized(WindowId id, bool maximized) = 0;
+  [[nodiscard]] virtual bool is_maximized(WindowId id) = 0;
+  // Full screen is borderless, over the monitor the window is on.
+  virtual void set_fullscreen(WindowId id, bool fullscreen) = 0;
+  [[nodiscard]] virtual bool is_fullscreen(WindowId id) = 0;
   virtual void focus_window(WindowId id) = 0;
   virtual void set_title(WindowId id, std::string_view title) = 0;
   virtual void set_level(WindowId id, WindowLevel level) = 0;

@@ -85,7 +85,10 @@ base::Result<WindowId> HeadlessLoop::create_window(const WindowAttributes& attri
 }
 
 void HeadlessLoop::destroy_window(WindowId id) {
-  if (HeadlessWindow* window = live(id)) window->destroyed = true;
+  if (HeadlessWindow* window = live(id)) {
+    window->destroyed = true;
+    window->visible = false;
+  }
   std::erase(redraws_, id);
 }
 
@@ -100,6 +103,24 @@ void HeadlessLoop::set_minimized(WindowId id, bool minimized) {
 bool HeadlessLoop::is_minimized(WindowId id) {
   const HeadlessWindow* window = live(id);
   return window != nullptr && window->minimized;
+}
+
+void HeadlessLoop::set_maximized(WindowId id, bool maximized) {
+  if (HeadlessWindow* window = live(id)) window->maximized = maximized;
+}
+
+bool HeadlessLoop::is_maximized(WindowId id) {
+  const HeadlessWindow* window = live(id);
+  return window != nullptr && window->maximized;
+}
+
+void HeadlessLoop::set_fullscreen(WindowId id, bool fullscreen) {
+  if (HeadlessWindow* window = live(id)) window->fullscreen = fullscreen;
+}
+
+bool HeadlessLoop::is_fullscreen(WindowId id) {
+  const HeadlessWindow* window = live(id);
+  return window != nullptr && window->fullscreen;
 }
 
 void HeadlessLoop::focus_window(WindowId id) {

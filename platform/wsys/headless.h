@@ -32,6 +32,8 @@ struct HeadlessWindow {
   PhysicalPosition position;
   bool visible = false;
   bool minimized = false;
+  bool maximized = false;
+  bool fullscreen = false;
   bool focused = false;
   bool destroyed = false;
   WindowLevel level = WindowLevel::Normal;
@@ -112,6 +114,10 @@ class HeadlessLoop final : public EventLoop {
   void set_visible(WindowId id, bool visible) override;
   void set_minimized(WindowId id, bool minimized) override;
   [[nodiscard]] bool is_minimized(WindowId id) override;
+  void set_maximized(WindowId id, bool maximized) override;
+  [[nodiscard]] bool is_maximized(WindowId id) override;
+  void set_fullscreen(WindowId id, bool fullscreen) override;
+  [[nodiscard]] bool is_fullscreen(WindowId id) override;
   void focus_window(WindowId id) override;
   void set_title(WindowId id, std::string_view title) override;
   void set_level(WindowId id, WindowLevel level) override;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -191,6 +192,10 @@ class SdlLoop final : public EventLoop {
   void set_visible(WindowId id, bool visible) override;
   void set_minimized(WindowId id, bool minimized) override;
   [[nodiscard]] bool is_minimized(WindowId id) override;
+  void set_maximized(WindowId id, bool maximized) override;
+  [[nodiscard]] bool is_maximized(WindowId id) override;
+  void set_fullscreen(WindowId id, bool fullscreen) override;
+  [[nodiscard]] bool is_fullscreen(WindowId id) override;
   void focus_window(WindowId id) override;
   void set_title(WindowId id, std::string_view title) override;
   void set_level(WindowId id, WindowLevel level) override;
@@ -418,6 +423,29 @@ void SdlLoop::set_minimized(WindowId id, bool minimized) {
 bool SdlLoop::is_minimized(WindowId id) {
   SDL_Window* window = find(id);
   return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void SdlLoop::set_maximized(WindowId id, bool maximized) {
+  if (SDL_Window* window = find(id))
+    maximized ? SDL_MaximizeWindow(window) : SDL_RestoreWindow(window);
+}
+
+bool SdlLoop::is_maximized(WindowId id) {
+  SDL_Window* window = find(id);
+  return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0;
+}
+
+void SdlLoop::set_fullscreen(WindowId id, bool fullscreen) {
+  SDL_Window* window = find(id);
+  if (window == nullptr) return;
+  if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    std::fprintf(stderr, "tarn: full screen: %s\n", SDL_GetError());
+  }
+}
+
+bool SdlLoop::is_fullscreen(WindowId id) {
+  SDL_Window* window = find(id);
+  return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 void SdlLoop::focus_window(WindowId id) {

@@ -27,8 +27,10 @@ void link_quit_services(wsys::Proxy sender) {
            phase.kind == QuitPhaseKind::Ended;
   };
   session.session_hook = [sender = std::move(sender)](SessionEnd event) {
-    const std::uint8_t ends = event == SessionEnd::Ends ? 1 : 0;
-    return sender.send(std::make_unique<PostedHostEvent>(HostEvent{HostEventKind::Quit, 0, ends}));
+    const QuitCause cause =
+        event == SessionEnd::Ends ? QuitCause::SessionEnds : QuitCause::SessionQuery;
+    return sender.send(std::make_unique<PostedHostEvent>(
+        HostEvent{HostEventKind::Quit, 0, static_cast<std::uint8_t>(cause)}));
   };
   ensure_session_watch(std::move(session));
   set_launch_links(

@@ -1,8 +1,11 @@
 #include "tarn/app/app_window.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/wsys/headless.h"
@@ -78,6 +81,124 @@ TEST(AppWindow, KeyPressesInTheWindowReachTheApplicationsKeyCallback) {
   EXPECT_TRUE(seen_keys()[0].control);
   EXPECT_EQ(seen_keys()[1].key, Key::named(Key::Kind::Escape));
   EXPECT_FALSE(seen_keys()[1].control);
+}
+
+// What one run of the requesting application asks and counts.
+struct Asking {
+  int updates = 0;
+};
+
+struct RequestCase {
+  const char* name;
+  // What the application's update asks in its first call.
+  void (*ask)(HandlerCx& cx);
+  // The close hook asks to quit.
+  bool close_hook_quits = false;
+  // The script closes the window once the update ran.
+  bool user_closes = false;
+  // The window as the run leaves it, and the hooks that ran.
+  const char* outcome;
+};
+
+const RequestCase* running_case = nullptr;
+int close_hooks = 0;
+int quit_hooks = 0;
+
+AppBuilder<Asking> asking_builder() {
+  AppSpec<Asking> spec;
+  spec.title = "Asking";
+  spec.init = [] { return Asking{}; };
+  spec.view = [](Asking&, ViewCx&) { return El{}; };
+  spec.size = {320.0f, 200.0f};
+  spec.update = [](Asking& state, double, HandlerCx& cx) {
+    if (state.updates++ == 0) running_case->ask(cx);
+    return false;
+  };
+  AppBuilder<Asking> builder(std::move(spec));
+  builder.on_close = [](Asking&, HandlerCx& cx) {
+    ++close_hooks;
+    if (running_case->close_hook_quits) cx.request_exit(ExitRequest::Quit);
+  };
+  builder.on_quit = [](Asking&, HandlerCx&) { ++quit_hooks; };
+  return builder;
+}
+
+// Runs the case on a headless loop and prints what the window and the
+// hooks ended with; the quit is the process's, so each case runs alone.
+[[noreturn]] void run_asking(const RequestCase& c) {
+  running_case = &c;
+  wsys::HeadlessLoop loop;
+  loop.set_idle_limit(5s);
+  if (c.user_closes) {
+    // A turn for the update's frame, then the close button.
+    loop.push(wsys::HeadlessLoop::CallStep{[](wsys::HeadlessLoop&) {}});
+    loop.push(wsys::HeadlessLoop::CallStep{[](wsys::HeadlessLoop& l) {
+      l.push_window_event(wsys::WindowId{l.windows().begin()->first},
+                          wsys::window_event::CloseRequested{});
+    }});
+  }
+  auto owned = std::make_shared<AppBuilder<Asking>>(asking_builder());
+  const auto ran = run_event_loop_on(
+      loop,
+      [owned](std::vector<MonitorRecord>) {
+        std::vector<std::unique_ptr<WindowDecl>> windows;
+        windows.push_back(std::make_unique<AppWindow<Asking>>(std::move(*owned)));
+        return windows;
+      },
+      {}, [] {});
+  if (!ran) {
+    std::fprintf(stderr, "%s\n", ran.error().c_str());
+    _exit(1);
+  }
+  const wsys::HeadlessWindow& window = loop.windows().begin()->second;
+  std::fprintf(stderr, "maximized %d, full screen %d, destroyed %d, visible %d; closes %d, quits %d\n",
+               window.maximized, window.fullscreen, window.destroyed, window.visible, close_hooks,
+               quit_hooks);
+  _exit(0);
+}
+
+// The window takes what the application's handlers ask of it: the
+// maximise and full-screen toggles, a close that hides it and ends the
+// run, a quit that runs the quit hooks; a close hook that asks to quit
+// ends the loop instead of closing the window, which the user's close
+// destroyed.
+TEST(AppWindowDeathTest, TheApplicationsRequestsReachItsWindow) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const RequestCase cases[] = {
+      {"maximise", [](HandlerCx& cx) { cx.toggle_maximize = true; }, false, true,
+       "maximized 1, full screen 0, destroyed 1, visible 0; closes 1, quits 0"},
+      {"full screen", [](HandlerCx& cx) { cx.window_command = true; }, false, true,
+       "maximized 0, full screen 1, destroyed 1, visible 0; closes 1, quits 0"},
+      {"close", [](HandlerCx& cx) { cx.request_exit(ExitRequest::CloseWindow); }, false, false,
+       "maximized 0, full screen 0, destroyed 0, visible 0; closes 1, quits 0"},
+      {"quit", [](HandlerCx& cx) { cx.request_exit(ExitRequest::Quit); }, false, false,
+       "maximized 0, full screen 0, destroyed 0, visible 0; closes 0, quits 1"},
+      {"close hook quits", [](HandlerCx&) {}, true, true,
+       "maximized 0, full screen 0, destroyed 1, visible 0; closes 1, quits 1"},
+  };
+  for (const RequestCase& c : cases) {
+    EXPECT_EXIT(run_asking(c), ::testing::ExitedWithCode(0), std::string(c.outcome) + "\n")
+        << c.name;
+  }
+}
+
+// The caption's double click and the application's toggle: a maximised
+// window is restored; another is maximised only when it offers the button.
+TEST(AppWindow, ToggleMaximizeRestoresOrMaximisesWhenTheButtonIsOffered) {
+  struct Case {
+    bool maximized;
+    bool can_maximise;
+    bool after;
+  };
+  for (const Case c : {Case{false, true, true}, Case{true, true, false}, Case{false, false, false},
+                       Case{true, false, false}}) {
+    wsys::HeadlessLoop loop;
+    auto id = loop.create_window({});
+    ASSERT_TRUE(id);
+    loop.set_maximized(*id, c.maximized);
+    toggle_maximize(loop, *id, c.can_maximise);
+    EXPECT_EQ(loop.is_maximized(*id), c.after) << c.maximized << c.can_maximise;
+  }
 }
 
 }  // namespace

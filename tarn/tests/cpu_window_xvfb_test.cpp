@@ -284,7 +284,8 @@ TEST_P(CpuWindowOnX, ShowsTheSceneCopiesDamageAndReportsReady) {
             "window.create window.native window.frame_installed window.framed window.created "
             "frame.first.begin frame.first.layout frame.first.masks frame.first.painted "
             "window.cloaked window.visible frame.first.copied window.uncloaked window.activated "
-            "window.shown frame.first.done ");
+            "window.shown frame.first.done window.close window.close.hidden window.close.hooked "
+            "window.destroyed window.hidden ");
   EXPECT_EQ(wait_exit(child, 20s), 0);
   close(report[0]);
   EXPECT_FALSE(std::filesystem::exists(file)) << "removed at the end";

@@ -111,20 +111,26 @@ struct Probe {
 
 void (*probe_quit_hook)(Probe&, HandlerCx&) = nullptr;
 
-AppBuilder<Probe> probe_builder() {
+// How the quit starts: the last window's close, a session end posted to
+// the loop while the window stays open, or the application's own request.
+enum class QuitStart { Close, SessionEnd, Handler };
+
+AppBuilder<Probe> probe_builder(QuitStart start) {
   AppSpec<Probe> spec;
   spec.title = "Probe";
   spec.init = [] { return Probe{}; };
   spec.view = [](Probe&, ViewCx&) { return El{}; };
   spec.size = {320.0f, 200.0f};
+  if (start == QuitStart::Handler) {
+    spec.update = [](Probe&, double, HandlerCx& cx) {
+      cx.request_exit(ExitRequest::Quit);
+      return false;
+    };
+  }
   AppBuilder<Probe> builder(std::move(spec));
   builder.on_quit = [](Probe& state, HandlerCx& cx) { probe_quit_hook(state, cx); };
   return builder;
 }
-
-// How the quit starts: the last window's close, or a session end posted to
-// the loop while the window stays open.
-enum class QuitStart { Close, SessionEnd };
 
 // Runs the application on a headless loop, starts the quit on the loop's
 // first script step, and ends through the last steps the real run ends in.
@@ -136,6 +142,7 @@ enum class QuitStart { Close, SessionEnd };
       std::fputs("no window\n", stderr);
       _exit(9);
     }
+    if (start == QuitStart::Handler) return;
     if (start == QuitStart::Close) {
       l.push_window_event(wsys::WindowId{l.windows().begin()->first},
                           wsys::window_event::CloseRequested{});
@@ -145,7 +152,7 @@ enum class QuitStart { Close, SessionEnd };
           std::make_unique<PostedHostEvent>(HostEvent{HostEventKind::Quit, 0, session_ends}));
     }
   }});
-  auto owned = std::make_shared<AppBuilder<Probe>>(probe_builder());
+  auto owned = std::make_shared<AppBuilder<Probe>>(probe_builder(start));
   (void)run_event_loop_on(
       loop,
       [owned](std::vector<MonitorRecord>) {
@@ -171,6 +178,16 @@ TEST(QuitSequenceDeathTest, TheLastWindowsCloseQuitsThroughEveryStepWithStatusZe
   probe_quit_hook = [](Probe& state, HandlerCx&) { ++state.value; };
   EXPECT_EXIT(run_and_quit(QuitStart::Close, print_quit_marks), ::testing::ExitedWithCode(0),
               "marks: quit.hidden quit.start quit.hooks loop.exiting quit.last \n");
+}
+
+TEST(QuitSequenceDeathTest, AQuitTheApplicationAsksForQuitsThroughEveryStepWithStatusZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  probe_quit_hook = [](Probe& state, HandlerCx&) {
+    ++state.value;
+    std::fputs("quit hook\n", stderr);
+  };
+  EXPECT_EXIT(run_and_quit(QuitStart::Handler, print_quit_marks), ::testing::ExitedWithCode(0),
+              "quit hook\nmarks: quit.hidden quit.start quit.hooks loop.exiting quit.last \n");
 }
 
 TEST(QuitSequenceDeathTest, AQuitHookThatNeverReturnsEndsTheProcessWithStatusThree) {

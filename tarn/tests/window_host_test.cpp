@@ -62,10 +62,13 @@ struct WokenDecl final : WindowDecl {
   std::thread worker;
 };
 
-TEST(AppHost, OpensAPlainWindowAtResumeAndHidesItOnClose) {
+// The user's close of the one window that keeps the program running
+// ends the window: it is destroyed, and the host closed.
+TEST(AppHost, OpensAPlainWindowAtResumeAndDestroysItOnClose) {
   wsys::HeadlessLoop loop;
   loop.set_idle_limit(5s);
   AppHost* host = nullptr;
+  std::optional<wsys::WindowId> window_id;
   int user_events = 0;
   const auto builder = [&](std::vector<MonitorRecord>) {
     std::vector<std::unique_ptr<WindowDecl>> decls;
@@ -79,7 +82,8 @@ TEST(AppHost, OpensAPlainWindowAtResumeAndHidesItOnClose) {
   };
   loop.push(wsys::HeadlessLoop::AwaitUserStep{5s});
   loop.push(wsys::HeadlessLoop::CallStep{[&](wsys::HeadlessLoop& l) {
-    l.push_window_event(*host->window_id(), wsys::window_event::CloseRequested{});
+    window_id = host->window_id();
+    l.push_window_event(*window_id, wsys::window_event::CloseRequested{});
   }});
   // The hosts go with the loop: what they ended with is read in the last
   // step.
@@ -96,10 +100,12 @@ TEST(AppHost, OpensAPlainWindowAtResumeAndHidesItOnClose) {
   ASSERT_TRUE(seen);
   EXPECT_EQ(user_events, 1);
   EXPECT_EQ(seen->state, host::WindowState::Closed);
-  EXPECT_TRUE(seen->close_requested);
-  ASSERT_TRUE(seen->window);
-  const wsys::HeadlessWindow* window = loop.window(*seen->window);
+  EXPECT_FALSE(seen->close_requested) << "the close took it";
+  EXPECT_FALSE(seen->window) << "no native window once destroyed";
+  ASSERT_TRUE(window_id);
+  const wsys::HeadlessWindow* window = loop.window(*window_id);
   ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->destroyed);
   EXPECT_EQ(window->title, "Morvex");
   EXPECT_EQ(window->attributes.min_inner_size, (wsys::LogicalSize{200.0, 100.0}));
   EXPECT_FALSE(window->visible);

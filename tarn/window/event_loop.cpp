@@ -182,10 +182,15 @@ void LoopHandler::user_event(wsys::EventLoop& loop, HostEvent event) {
       activate(loop);
       break;
     case HostEventKind::Quit: {
-      // 1: the session ends, and the loop with it.
       const auto* code = std::get_if<std::uint8_t>(&event.payload);
-      const bool session_ends = code && *code != 0;
-      quit_hosts(loop, QuitEvent{.kind = QuitEventKind::Quit, .exit = session_ends}, session_ends);
+      const auto cause = code ? static_cast<QuitCause>(*code) : QuitCause::SessionQuery;
+      // Only a session that asks leaves the loop running.
+      const bool ends = cause != QuitCause::SessionQuery;
+      quit_hosts(loop,
+                 QuitEvent{.kind = QuitEventKind::Quit,
+                           .exit = ends,
+                           .relaunch = cause == QuitCause::AppRelaunch},
+                 ends);
       reap_closed_hosts(loop);
       break;
     }

@@ -47,12 +47,16 @@ struct SizeRequestPayload {
   bool center = false;
 };
 
+// The byte a quit event carries: the session asks the quit hooks to run,
+// or it ends; the application asks to quit, or to quit and start again.
+enum class QuitCause : std::uint8_t { SessionQuery = 0, SessionEnds = 1, App = 2, AppRelaunch = 3 };
+
 struct HostEvent {
   HostEventKind kind = HostEventKind::Wake;
   // The slot of the host the event is for.
   std::uint64_t slot = 0;
   // Move: the screen position; window level: 0 normal, 1 always on top;
-  // quit: the session event byte.
+  // quit: its `QuitCause`.
   std::variant<std::monostate, VisibilityPayload, wsys::PhysicalPosition, std::uint8_t,
                SizeRequestPayload>
       payload;

@@ -317,32 +317,14 @@ wsys::PhysicalSize AppHost::client_size(wsys::EventLoop& loop) const {
 
 void AppHost::hide_window(wsys::EventLoop& loop) {
   if (!window_ || state_ == host::WindowState::Closed) return;
-  cloak_event(loop, {CloakEvent::UncloakQuiet, loop.now(), false});
-  loop.set_visible(window_->id, false);
-  window_->mapped = false;
+  make_invisible(loop);
   state_ = host::WindowState::Hidden;
   hidden_order_ = ++hides;
 }
 
-void AppHost::close_window(wsys::EventLoop& loop) {
-  if (window_) {
-    cloak_event(loop, {CloakEvent::UncloakQuiet, loop.now(), false});
-    loop.set_visible(window_->id, false);
-    window_->mapped = false;
-    (void)window_->pacing.first_frame.apply({FirstFrameTimer::Event::Cancel});
-  }
-  state_ = host::WindowState::Closed;
-}
-
-// A window that hides on close hides first and then tells the
-// application; one that closes tells it before it goes.
+// The window system's close button: the same close the application can
+// ask for.
 void AppHost::close_request(wsys::EventLoop& loop) {
-  if (spec_.hide_on_close) {
-    hide_window(loop);
-    hooks_->close();
-    return;
-  }
-  hooks_->close();
   close_window(loop);
 }
 
@@ -617,6 +599,8 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
     build_pending_cursors(window_->cursor, cursors_, sink);
   }
   refuse_hidden_dialogs();
+  // What the turn's handlers asked of the window.
+  apply_window_state(loop);
   if (started_ && state_ != host::WindowState::Closed && !shown()) {
     // Focus changes, file hovers and key repeats reach a window that does
     // not show.
@@ -727,10 +711,7 @@ void AppHost::run_quit_hook(wsys::EventLoop&) {
 }
 
 void AppHost::hide(wsys::EventLoop& loop) {
-  if (!shown()) return;
-  loop.set_visible(window_->id, false);
-  window_->mapped = false;
-  cloak_event(loop, {CloakEvent::UncloakQuiet, loop.now(), false});
+  if (shown()) make_invisible(loop);
 }
 
 void AppHost::dismiss_popups() {

@@ -175,8 +175,17 @@ class AppHost final : public WindowHost {
   base::Result<void> create_window(wsys::EventLoop& loop, bool activate);
   void cloak_event(wsys::EventLoop& loop, const CloakInput& input);
   void map_window(wsys::EventLoop& loop);
-  // A title the application set since the last frame goes to the window.
-  void apply_title_request(wsys::EventLoop& loop);
+  // Brings the native window in line with what the application's handlers
+  // asked of it since the last time: its title, the maximise and
+  // full-screen toggles, a close or a quit.
+  void apply_window_state(wsys::EventLoop& loop);
+  // Takes the runtime's close request and carries it out; whether the
+  // application asked again while it ran.
+  bool take_close_request(wsys::EventLoop& loop);
+  // The loop handler quits every window and ends the loop.
+  void request_quit(bool relaunch);
+  void make_invisible(wsys::EventLoop& loop);
+  void destroy_native_window(wsys::EventLoop& loop);
   void log_copy(const CpuCopy& copy);
   void start_of_turn_timers(wsys::EventLoop& loop, const wsys::StartCause& cause);
   void first_frame_timer_turn(wsys::EventLoop& loop);
@@ -239,6 +248,10 @@ class AppHost final : public WindowHost {
   // The window's picture cursors, built once per picture and scale.
   CursorCache cursors_;
 };
+
+// Un-maximises a maximised window; maximises another one when the window
+// offers the maximise button.
+void toggle_maximize(wsys::EventLoop& loop, wsys::WindowId id, bool can_maximise);
 
 // Builds a window's host from its declaration and the application's hooks; the
 // native window comes at the loop's resume.

@@ -144,13 +144,6 @@ void AppHost::present_cpu_frame(GateContext& cx, const CpuDamage* damage) {
   }
 }
 
-void AppHost::apply_title_request(wsys::EventLoop& loop) {
-  run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
-    if (rt.window.title_changed && rt.window.title) loop.set_title(window_->id, *rt.window.title);
-    rt.window.title_changed = false;
-  });
-}
-
 Instant AppHost::gpu_first_frame(GateContext& cx, const HostStepRecord&) {
   // No GPU draws in this build: the frame's time is now.
   return cx.loop.now();
@@ -162,7 +155,8 @@ std::optional<Instant> AppHost::host_finish(GateContext& cx, Instant timing,
   stats_.count(SurfaceCounter::Presents);
   (void)surface_stats_report(stats_, cx.loop.now());
   if (!window_ || state_ == host::WindowState::Closed) return timing;
-  apply_title_request(cx.loop);
+  apply_window_state(cx.loop);
+  if (!window_ || state_ == host::WindowState::Closed) return timing;
   // Timers the frame's handlers asked for start now; the loop wakes for
   // them.
   run_on_runtime(*hooks_,
