@@ -385,6 +385,7 @@ class FrameStep {
     cx_.keyboard_byte = 0;
     cx_.request_byte_a = 0;
     cx_.request_byte_b = 0;
+    cx_.no_layout_motion = false;
     cx_.keyed_states.clear();
     cx_.commit_requests.clear();
     cx_.window_frame_motion.reset();
