@@ -12,6 +12,7 @@
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/offsets_step.h"
+#include "tarn/runtime/scroll/scroll_pass.h"
 
 namespace tarn {
 namespace {
@@ -118,7 +119,7 @@ class FrameStep {
     check_layout_reads();
     check_lists();
     if (decide_final_commit()) commit_final();
-    clear_scroll_requests();
+    serve_scroll_requests();
     step_scroll_offsets();
     sync_motion_targets();
     run_layout_and_paint();
@@ -467,7 +468,12 @@ class FrameStep {
     commit(reasons_);
   }
 
-  void clear_scroll_requests() { cx_.scroll_requests.clear(); }
+  // After the last commit, so that a request may name what its handler
+  // just made.
+  void serve_scroll_requests() {
+    cx_.scroll_requests.clear();
+    scroll_pass(rt_, hooks_, cx_);
+  }
 
   // Offsets move by this frame's time step once the tree is committed.
   void step_scroll_offsets() {
