@@ -7,6 +7,7 @@
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/queries/links.h"
 
 namespace tarn {
 namespace {
@@ -229,6 +230,18 @@ class Dispatcher {
     wipe_key_text(e.key.key);
     if (swallow) return kNotDelivered;
     return {true, consumed};
+  }
+
+  Delivery operator()(input::Link& e) {
+    cx_.pointer_button = e.button;
+    cx_.pointer_button_id = e.button_id;
+    if (!dispatch_link(rt_, state(), e.path, e.link, cx_)) return kNotDelivered;
+    return {true, true};
+  }
+
+  Delivery operator()(input::LinkSecondary& e) {
+    if (!dispatch_link_secondary(rt_, state(), e.path, e.link, e.point, cx_)) return kNotDelivered;
+    return {true, true};
   }
 
   Delivery operator()(input::DialogResult& e) {
