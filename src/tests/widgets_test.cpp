@@ -290,7 +290,7 @@ TEST_F(WidgetsTest, TheScrollerKeepsTheThumbCellAndTheThumbDragScrolls) {
     d.position.y = y;
     tarn::HandlerCx moved = app_testing::drag(thumb, state, d);
     ASSERT_EQ(moved.scroll_to_requests.size(), 1u);
-    EXPECT_EQ(moved.scroll_to_requests[0].key, "list-scroller");
+    EXPECT_EQ(moved.scroll_to_requests[0].name, "list-scroller");
     EXPECT_EQ(moved.scroll_to_requests[0].x, 0.0f);
     EXPECT_EQ(moved.scroll_to_requests[0].y, offset) << y;
   }

@@ -264,6 +264,22 @@ struct El {
   // Positioned absolutely with its top left corner at (x, y) points.
   El absolute_at(float x, float y) &&;
 
+  // Links and marks over byte ranges of the element's text. A link's
+  // handlers get its target; a mark's name lets reveals find the range.
+  El text_link(TextLink link) &&;
+  El text_mark(std::optional<std::string> name, std::uint32_t start, std::uint32_t end) &&;
+  template <class F>
+  El on_link(F f) && {
+    return std::move(*this).bind_link(
+        shared_typed_handler<void(const std::string&, HandlerCx&)>(std::move(f)));
+  }
+  // Also gets the window point where the secondary button was released.
+  template <class F>
+  El on_link_secondary(F f) && {
+    return std::move(*this).bind_link_secondary(
+        shared_typed_handler<void(const std::string&, float, float, HandlerCx&)>(std::move(f)));
+  }
+
   // Event bindings: each callable takes the application state first.
   template <class F>
   El on_press(F f) && {
@@ -386,6 +402,8 @@ struct El {
 
  private:
   El bind_press(SharedStateFn<void(HandlerCx&)> fn) &&;
+  El bind_link(SharedStateFn<void(const std::string&, HandlerCx&)> fn) &&;
+  El bind_link_secondary(SharedStateFn<void(const std::string&, float, float, HandlerCx&)> fn) &&;
   El bind_step(SharedStateFn<void(std::int32_t)> fn) &&;
   El set_virtual_rows(RowBuilder builder) &&;
   template <class Fn>

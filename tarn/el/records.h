@@ -17,6 +17,8 @@
 #include "tarn-text/paint/text_colors.h"
 #include "tarn-text/style/text_style.h"
 #include "tarn/el/text_grid.h"
+#include "tarn/states/handler_cx.h"
+#include "tarn/states/states.h"
 
 namespace tarn {
 
@@ -117,8 +119,22 @@ struct LiveSnapshot {
 
 // What few text elements carry beyond their text and runs; absent means
 // every list is empty. Shared and copied on write.
+// A range of the text with an optional name: reveals and scroll requests
+// find the text by the name.
+struct TextMark {
+  std::optional<std::string> name;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+};
+
 struct TextExtras {
   std::vector<TextLink> links;
+  std::vector<TextMark> marks;
+  // Run when a link is activated, with its target; the secondary form also
+  // gets the window point where the secondary button was released.
+  std::optional<SharedStateFn<void(const std::string&, HandlerCx&)>> on_link;
+  std::optional<SharedStateFn<void(const std::string&, float, float, HandlerCx&)>>
+      on_link_secondary;
   std::vector<ByteSpan> hidden;  // inserted control characters, sorted by start
   std::vector<StyleSpan> style_spans;
   std::vector<StrikeSpan> strike_spans;

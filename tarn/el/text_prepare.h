@@ -29,7 +29,7 @@ TextStyle shaping_style(const TextSpec& spec);
 // The inline spans as the text engine's inline items.
 std::vector<InlineItem> inline_items_of(const TextSpec& spec);
 
-// Every stored byte range of the text record: runs, links, hidden ranges, style and
+// Every stored byte range of the text record: runs, links, marks, hidden ranges, style and
 // strike spans, annotations and, with `with_inline_spans`, the inline spans.
 template <class F>
 void for_each_text_range(TextSpec& spec, bool with_inline_spans, F f);
@@ -46,6 +46,8 @@ void for_each_text_range(TextSpec& spec, bool with_inline_spans, F f) {
   TextExtras& x = extras_mut(spec);
   for (TextLink& l : x.links)
     f(l.start, l.end);
+  for (TextMark& m : x.marks)
+    f(m.start, m.end);
   for (ByteSpan& h : x.hidden)
     f(h.start, h.end);
   for (StyleSpan& s : x.style_spans)

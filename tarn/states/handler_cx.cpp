@@ -86,10 +86,9 @@ void HandlerCx::absorb(HandlerCx other) {
   merge_motion_trace(motion_trace, other.motion_trace);
 
   append(reveal_requests, other.reveal_requests);
-  append(scroll_flag_requests, other.scroll_flag_requests);
-  append(scroll_value_requests, other.scroll_value_requests);
-  append(scroll_to_requests, other.scroll_to_requests);
+  append(scroll_to_end_requests, other.scroll_to_end_requests);
   append(page_requests, other.page_requests);
+  append(scroll_to_requests, other.scroll_to_requests);
   append(scroll_requests, other.scroll_requests);
   append(memo_invalidations, other.memo_invalidations);
   append(timers, other.timers);
@@ -119,6 +118,7 @@ void HandlerCx::absorb(HandlerCx other) {
   if (other.text_render_mode != kNoRenderMode) text_render_mode = other.text_render_mode;
   replace_when_set(font_families, other.font_families);
   blur |= other.blur;
+  no_layout_motion |= other.no_layout_motion;
 
   replace_when_set(focus_request, other.focus_request);
   replace_when_set(selection_change, other.selection_change);
@@ -136,9 +136,8 @@ void HandlerCx::absorb(HandlerCx other) {
 }
 
 bool HandlerCx::holds_pending_lists() const {
-  return !queries.empty() || !reveal_requests.empty() || !scroll_flag_requests.empty() ||
-         !scroll_value_requests.empty() || !scroll_to_requests.empty() || !page_requests.empty() ||
-         !scroll_requests.empty() || !text_flight_requests.empty() || !flight_requests.empty() ||
+  return !queries.empty() || !reveal_requests.empty() || !scroll_to_end_requests.empty() ||
+         !page_requests.empty() || !scroll_to_requests.empty() || !scroll_requests.empty() || !text_flight_requests.empty() || !flight_requests.empty() ||
          selection_change.has_value();
 }
 

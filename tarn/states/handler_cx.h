@@ -28,37 +28,55 @@ struct KeyedState {
   std::uint8_t bits = 0;
 };
 
+// Bring an element into view inside its scroll containers. The name is a
+// key or path, else the name of text marks, else a virtual list's row key;
+// the scope, a path pattern, limits it to elements under a matching parent.
 struct RevealRequest {
-  std::string key;
-  std::optional<std::string> second;
-  std::uint8_t flag = 0;
+  std::string name;
+  std::optional<std::string> scope;
+  bool center = false;
+  bool animate = false;
 };
 
-struct ScrollFlagRequest {
-  std::string key;
-  std::uint8_t flag = 0;
+// Scroll the container named, or the one holding the element named, to the
+// end of its content.
+struct ScrollToEndRequest {
+  std::string name;
+  bool animate = false;
 };
 
-struct ScrollValueRequest {
-  std::string key;
-  std::uint64_t value = 0;
-};
-
-// Scroll a keyed container to an offset; without a response time the scroll
-// runtime animates with its own (0.32 s).
-struct ScrollRequest {
-  std::string key;
-  std::optional<float> x;
-  std::optional<float> y;
-  std::optional<float> response;
-  std::uint64_t word = 0;
-};
-
-// Scroll a container, named by its path, by whole pages: negative pages go
-// up.
+// Scroll a container, named by its key or path or by an element inside it,
+// by whole pages: negative pages go toward the start.
 struct PageRequest {
   std::string name;
   std::int32_t pages = 0;
+};
+
+// The spring of an animated scroll-to: response in seconds, and bounce.
+struct ScrollToSpring {
+  float response = 0.0f;
+  float bounce = 0.0f;
+};
+
+// How a scroll-to request reads its values.
+enum class ScrollToRule : std::uint8_t {
+  // x and y are offsets of the nearest fitting scroll container.
+  Offsets = 0,
+  // The element's top lands y points below its container's top edge.
+  Top = 1,
+  // The element's middle lands y points below the container's top edge,
+  // on a device pixel.
+  Middle = 2,
+};
+
+// Scroll to offsets, or bring an element to a place in its container; with
+// the offsets rule a spring animates, without one the offset jumps.
+struct ScrollToRequest {
+  std::string name;
+  std::optional<float> x;
+  std::optional<float> y;
+  std::optional<ScrollToSpring> spring;
+  ScrollToRule rule = ScrollToRule::Offsets;
 };
 
 // A keyed request of the motion glue: fly an element, or its text.
@@ -240,25 +258,28 @@ struct HandlerCx {
     keyed_states.push_back(KeyedState{std::move(key), bits});
   }
 
-  void push_reveal(std::string key) {
-    reveal_requests.push_back(RevealRequest{std::move(key), std::nullopt, 0});
+  void push_reveal(std::string name) {
+    reveal_requests.push_back(RevealRequest{std::move(name), std::nullopt, false, false});
   }
 
-  void push_scroll_value(std::string key, std::uint32_t value) {
-    scroll_value_requests.push_back(ScrollValueRequest{std::move(key), value});
+  void push_scroll_to_end(std::string name, bool animate) {
+    scroll_to_end_requests.push_back(ScrollToEndRequest{std::move(name), animate});
   }
 
-  void push_scroll_to(std::string key, float x, float y) {
-    scroll_to_requests.push_back(ScrollRequest{std::move(key), x, y, std::nullopt, 0});
+  // Offsets reached at once.
+  void push_scroll_to(std::string name, float x, float y) {
+    scroll_to_requests.push_back(
+        ScrollToRequest{std::move(name), x, y, std::nullopt, ScrollToRule::Offsets});
   }
 
   void push_pages(std::string name, std::int32_t pages) {
     page_requests.push_back(PageRequest{std::move(name), pages});
   }
 
-  // An animated scroll with the scroll runtime's response time.
-  void push_keyed_request(std::string_view key, float x, float y) {
-    scroll_to_requests.push_back(ScrollRequest{std::string(key), x, y, kScrollResponse, 0});
+  // Offsets reached with the scroll runtime's own spring.
+  void push_keyed_request(std::string_view name, float x, float y) {
+    scroll_to_requests.push_back(ScrollToRequest{
+        std::string(name), x, y, ScrollToSpring{kScrollResponse, 0.0f}, ScrollToRule::Offsets});
   }
 
   void push_boxed_request(std::uint8_t kind, FileDialogRequest request,
@@ -297,10 +318,9 @@ struct HandlerCx {
   std::vector<FlightRequest> text_flight_requests;
   std::vector<FlightRequest> flight_requests;
   std::vector<RevealRequest> reveal_requests;
-  std::vector<ScrollFlagRequest> scroll_flag_requests;
-  std::vector<ScrollValueRequest> scroll_value_requests;
-  std::vector<ScrollRequest> scroll_to_requests;
+  std::vector<ScrollToEndRequest> scroll_to_end_requests;
   std::vector<PageRequest> page_requests;
+  std::vector<ScrollToRequest> scroll_to_requests;
   std::vector<std::string> scroll_requests;
   std::vector<ChannelTargetRequest> motion_requests;
   // Delays after which the application's tick runs again.
@@ -348,6 +368,9 @@ struct HandlerCx {
   // Toggles the window's full-screen state.
   bool window_command = false;
   bool blur = false;
+  // The commit places every element at its new frame without layout motion,
+  // as for a view that shows for the first time.
+  bool no_layout_motion = false;
   SrgbColors srgb_colors = SrgbColors::None;
   ExitRequest exit_request = ExitRequest::None;
   // 0 none; 1 and 2 a mark (1 becomes 2 in any merge); 3 is 2 with the

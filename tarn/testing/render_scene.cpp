@@ -118,14 +118,25 @@ std::filesystem::path reference_of(std::string_view name, const std::source_loca
 
 }  // namespace
 
-RgbaImage render_scene(AppHooks& hooks, const SceneSize& size) {
-  ::testing::use_private_font_folder();
+struct SceneRun::Parts {
+  AppHooks& hooks;
+  SceneSize size;
   // The atlas outlives the runtime that borrows it.
   ImageAtlas images;
-  Runtime runtime(size.width, size.height, size.scale, size.theme,
-                  TextContext::create({}, "Inter", "Inter"));
+  Runtime runtime;
+
+  Parts(AppHooks& h, const SceneSize& s)
+      : hooks(h),
+        size(s),
+        runtime(s.width, s.height, s.scale, s.theme, TextContext::create({}, "Inter", "Inter")) {}
+};
+
+SceneRun::SceneRun(AppHooks& hooks, const SceneSize& size) {
+  ::testing::use_private_font_folder();
+  parts_ = std::make_unique<Parts>(hooks, size);
+  Runtime& runtime = parts_->runtime;
   runtime.texts.text->atlas.gpu_fill_state = 0;
-  runtime.paint.images = &images;
+  runtime.paint.images = &parts_->images;
   // The CPU renderer blends into plain BGRA8 bytes, which a screen shows as
   // sRGB: colours are encoded before they are blended, as a window's are.
   runtime.paint.srgb_colors = SrgbColors::On;
@@ -138,14 +149,34 @@ RgbaImage render_scene(AppHooks& hooks, const SceneSize& size) {
   }
   if (size.clock > 0.0) {
     runtime.commit.dirty = 1;
-    const double dt = size.clock - runtime.motion.clock;
-    runtime.frame_step(hooks, dt, dt, 0.0);
+    frame(size.clock - runtime.motion.clock);
   }
+}
 
+SceneRun::~SceneRun() = default;
+
+bool SceneRun::frame(double dt) {
+  return parts_->runtime.frame_step(parts_->hooks, dt, dt, 0.0);
+}
+
+int SceneRun::settle(int limit) {
+  int frames = 0;
+  while (frames < limit && frame())
+    ++frames;
+  return frames;
+}
+
+Runtime& SceneRun::runtime() {
+  return parts_->runtime;
+}
+
+RgbaImage SceneRun::picture() {
+  Runtime& runtime = parts_->runtime;
+  const SceneSize& size = parts_->size;
   const auto width = static_cast<std::uint32_t>(size.width * size.scale + 0.5f);
   const auto height = static_cast<std::uint32_t>(size.height * size.scale + 0.5f);
   const Color clear = runtime.window_clear_color();
-  std::vector<ImageRowSpan> rows = take_image_pages(images);
+  std::vector<ImageRowSpan> rows = take_image_pages(parts_->images);
   CpuPaintInput input =
       build_paint_input(runtime.paint.display_list.instances, rows, runtime.texts.text->atlas,
                         width, height, Vec4{clear.r, clear.g, clear.b, clear.a});
@@ -155,6 +186,11 @@ RgbaImage render_scene(AppHooks& hooks, const SceneSize& size) {
   EXPECT_TRUE(paint_cpu_frame(renderer, input, target)) << "the frame needs the GPU";
   after_present();
   return straight_rgba(pixels, width, height);
+}
+
+RgbaImage render_scene(AppHooks& hooks, const SceneSize& size) {
+  SceneRun run(hooks, size);
+  return run.picture();
 }
 
 RgbaImage render_scene(const El& tree, const SceneSize& size) {

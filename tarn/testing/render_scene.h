@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 namespace tarn {
 struct El;
 class AppHooks;
+class Runtime;
 }  // namespace tarn
 
 namespace tarn::testing {
@@ -44,6 +46,31 @@ struct SceneSize {
 // window clear colour, and what a present does after it. Straight RGBA.
 RgbaImage render_scene(AppHooks& hooks, const SceneSize& size);
 RgbaImage render_scene(const El& tree, const SceneSize& size);
+
+// One runtime across scripted frames, for scenes that play out over time:
+// made as `render_scene` makes its first frame (the view committed, laid
+// out and painted, pictures waited for), then driven frame by frame and
+// painted by the CPU renderer whenever a test asks.
+class SceneRun {
+ public:
+  SceneRun(AppHooks& hooks, const SceneSize& size);
+  ~SceneRun();
+  SceneRun(const SceneRun&) = delete;
+  SceneRun& operator=(const SceneRun&) = delete;
+
+  // One frame step of `dt` seconds on the frame clock; true while something
+  // still moves.
+  bool frame(double dt = 1.0 / 60.0);
+  // Frames until nothing moves, at most `limit`; how many ran.
+  int settle(int limit = 600);
+  // The last painted frame, straight RGBA.
+  [[nodiscard]] RgbaImage picture();
+  [[nodiscard]] Runtime& runtime();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
 
 // Compares with `tests/references/<name>.png` beside the calling test file:
 // each channel may differ by `tolerance`, and `allowed` pixels by more.

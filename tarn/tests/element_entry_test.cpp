@@ -32,8 +32,7 @@ struct Tree {
     spec.selectable = 1;
     spec.secure = secure ? 1 : 0;
     rt->tree.nodes[label].text = base::Rc<TextSpec>::make(std::move(spec));
-    rt->tree.nodes[label].shaped_text =
-        SharedShapedText::make(ShapedText{{}, {}, {}, TextLayout::make()});
+    rt->tree.nodes[label].measured_text = MeasuredText(TextLayout::make());
   }
 
   std::unique_ptr<Runtime> rt = make_runtime(400, 300);

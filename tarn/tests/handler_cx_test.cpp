@@ -28,26 +28,33 @@ TEST(HandlerCx, MergeKeyedStateOrsBitsPerKey) {
 TEST(HandlerCx, ScrollAndRevealPushes) {
   HandlerCx cx;
   cx.push_reveal("row-3");
-  cx.push_scroll_value("list", 0xFFFFFFFFu);
+  cx.push_scroll_to_end("list", true);
   cx.push_scroll_to("list", 1.0f, 2.0f);
   cx.push_keyed_request("", 0.0f, 120.0f);
 
   ASSERT_EQ(cx.reveal_requests.size(), 1u);
-  EXPECT_EQ(cx.reveal_requests[0].key, "row-3");
-  EXPECT_FALSE(cx.reveal_requests[0].second);
-  EXPECT_EQ(cx.scroll_value_requests[0].value, 0xFFFFFFFFull);
+  EXPECT_EQ(cx.reveal_requests[0].name, "row-3");
+  EXPECT_FALSE(cx.reveal_requests[0].scope);
+  EXPECT_FALSE(cx.reveal_requests[0].center);
+  EXPECT_FALSE(cx.reveal_requests[0].animate);
+  ASSERT_EQ(cx.scroll_to_end_requests.size(), 1u);
+  EXPECT_EQ(cx.scroll_to_end_requests[0].name, "list");
+  EXPECT_TRUE(cx.scroll_to_end_requests[0].animate);
 
   ASSERT_EQ(cx.scroll_to_requests.size(), 2u);
-  const ScrollRequest& plain = cx.scroll_to_requests[0];
+  const ScrollToRequest& plain = cx.scroll_to_requests[0];
   EXPECT_EQ(plain.x, 1.0f);
   EXPECT_EQ(plain.y, 2.0f);
-  EXPECT_FALSE(plain.response);
-  const ScrollRequest& animated = cx.scroll_to_requests[1];
-  EXPECT_EQ(animated.key, "");
+  EXPECT_FALSE(plain.spring);
+  EXPECT_EQ(plain.rule, ScrollToRule::Offsets);
+  const ScrollToRequest& animated = cx.scroll_to_requests[1];
+  EXPECT_EQ(animated.name, "");
   EXPECT_EQ(animated.x, 0.0f);
   EXPECT_EQ(animated.y, 120.0f);
-  EXPECT_EQ(animated.response, 0.32f);
-  EXPECT_EQ(animated.word, 0u);
+  ASSERT_TRUE(animated.spring);
+  EXPECT_EQ(animated.spring->response, 0.32f);
+  EXPECT_EQ(animated.spring->bounce, 0.0f);
+  EXPECT_EQ(animated.rule, ScrollToRule::Offsets);
 }
 
 struct App {
@@ -88,9 +95,9 @@ TEST(HandlerCxAbsorb, ListsKeepOlderRequestsFirst) {
   other.open_urls.push_back(OpenUrlRequest{"https://x", 0});
   target.absorb(std::move(other));
   ASSERT_EQ(target.reveal_requests.size(), 3u);
-  EXPECT_EQ(target.reveal_requests[0].key, "a");
-  EXPECT_EQ(target.reveal_requests[1].key, "b");
-  EXPECT_EQ(target.reveal_requests[2].key, "c");
+  EXPECT_EQ(target.reveal_requests[0].name, "a");
+  EXPECT_EQ(target.reveal_requests[1].name, "b");
+  EXPECT_EQ(target.reveal_requests[2].name, "c");
   EXPECT_EQ(target.timers, (std::vector<std::chrono::nanoseconds>{std::chrono::seconds(1),
                                                                   std::chrono::seconds(2)}));
   EXPECT_EQ(target.open_urls.size(), 1u);
@@ -209,6 +216,7 @@ TEST(HandlerCxAbsorb, SlotsTakeTheNewerValueAndFlagsOr) {
   other.window_title = "new";
   other.blur = true;
   other.toggle_maximize = true;
+  other.no_layout_motion = true;
   other.activation = 5;
   other.urgency = 2;
   other.state_changed = true;
@@ -222,6 +230,7 @@ TEST(HandlerCxAbsorb, SlotsTakeTheNewerValueAndFlagsOr) {
   EXPECT_EQ(target.urgency, 3);
   EXPECT_TRUE(target.blur);
   EXPECT_TRUE(target.toggle_maximize);
+  EXPECT_TRUE(target.no_layout_motion);
   // Per-event members stay the target's own.
   EXPECT_FALSE(target.state_changed);
   EXPECT_EQ(target.pointer_button, 0);

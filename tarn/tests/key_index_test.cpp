@@ -1,4 +1,5 @@
 #include "tarn/runtime/tree/key_index.h"
+#include "tarn/el/side_record.h"
 
 #include <gtest/gtest.h>
 
@@ -69,10 +70,18 @@ TEST(KeyIndex, SpanNamesCompareEscapedSegments) {
         << c.key_path << " in " << c.node_path;
 }
 
+// Gives the node a text whose marks carry the names.
+void mark(RetainedNode& n, const std::vector<std::optional<std::string>>& names) {
+  TextSpec spec;
+  for (const std::optional<std::string>& name : names)
+    make_writable(spec.extras).marks.push_back(TextMark{name, 0, 1});
+  n.text = base::Rc<TextSpec>::make(std::move(spec));
+}
+
 TEST(KeyIndex, ResolvePathListsEachNodeOnce) {
   std::vector<RetainedNode> nodes = {node("r", "r"), node("r/doc", "doc"), node("r/doc2", "doc2")};
-  nodes[1].span_names = {"intro", std::nullopt, "intro"};
-  nodes[2].span_names = {"intro"};
+  mark(nodes[1], {"intro", std::nullopt, "intro"});
+  mark(nodes[2], {"intro"});
   KeyPathIndex index;
   index.build(nodes);
   EXPECT_EQ(index.resolve_path("doc/intro"), (std::vector<std::uint32_t>{1, 2}));

@@ -162,7 +162,7 @@ TEST(TabOrder, TabIndexThenTreeOrderOneStopPerCompositeWrapping) {
     EXPECT_EQ(k.focused(), c.to) << c.name;
     EXPECT_EQ(k.rt->focus_state.focus.focus_visible, 1) << c.name;
     ASSERT_FALSE(k.frame.reveal_requests.empty()) << c.name;
-    EXPECT_EQ(k.frame.reveal_requests.back().key, k.rt->focus_state.focus.focused_key) << c.name;
+    EXPECT_EQ(k.frame.reveal_requests.back().name, k.rt->focus_state.focus.focused_key) << c.name;
   }
 }
 

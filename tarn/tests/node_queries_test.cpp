@@ -124,7 +124,7 @@ void make_text(RetainedNode& node, bool selectable, bool secure) {
   spec.selectable = selectable ? 1 : 0;
   spec.secure = secure ? 1 : 0;
   node.text = base::Rc<TextSpec>::make(std::move(spec));
-  node.shaped_text = SharedShapedText::make(ShapedText{{}, {}, {}, TextLayout::make()});
+  node.measured_text = MeasuredText(TextLayout::make());
 }
 
 TEST(NodeQueries, IsSelectableTextNode) {
@@ -142,8 +142,8 @@ TEST(NodeQueries, IsSelectableTextNode) {
       {"secure",
        [](Runtime& rt, std::uint32_t, std::uint32_t n) { make_text(rt.tree.nodes[n], true, true); },
        false},
-      {"not shaped",
-       [](Runtime& rt, std::uint32_t, std::uint32_t n) { rt.tree.nodes[n].shaped_text.reset(); },
+      {"not laid out",
+       [](Runtime& rt, std::uint32_t, std::uint32_t n) { rt.tree.nodes[n].measured_text.reset(); },
        false},
       {"an edit field",
        [](Runtime& rt, std::uint32_t, std::uint32_t n) {

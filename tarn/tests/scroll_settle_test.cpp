@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tarn-text/paragraphs/queries.h"
+#include "tarn/el/side_record.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "testing/font_folder.h"
@@ -193,9 +194,9 @@ std::array<double, 2> name_a_span(Scroller& s, std::unique_ptr<TextContext>& fon
   auto spec = base::Rc<TextSpec>::make();
   spec.make_mut().text = text;
   spec.make_mut().runs = runs;
+  make_writable(spec.make_mut().extras).marks.push_back(TextMark{"docs", 9, 13});
   row.text = spec;
   row.measured_text = layout;
-  row.span_names = {std::nullopt, "docs", std::nullopt};
   return {rects[0].y0, rects[0].y1};
 }
 

@@ -48,7 +48,6 @@ class SelectionReads : public ::testing::Test {
     spec.wrap = wraps ? 1 : 0;
     n.text = base::Rc<TextSpec>::make(std::move(spec));
     TextLayout layout = lay_out(std::move(text), rt.metrics.scale_factor, width);
-    n.shaped_text = SharedShapedText::make(ShapedText{{}, {}, {}, layout});
     n.measured_text = MeasuredText(layout);
     return node;
   }
@@ -165,7 +164,7 @@ TEST_F(SelectionReads, RangesAreClampedAndMappedThroughAnElidedMiddle) {
   std::vector<Rect> none;
   rt->node_selection_rects(node, 5, 5, none);
   rt->node_selection_rects(node, 12, 20, none);
-  rt->tree.nodes[node].shaped_text.reset();
+  rt->tree.nodes[node].measured_text.reset();
   rt->node_selection_rects(node, 0, 4, none);
   EXPECT_TRUE(none.empty());
 }

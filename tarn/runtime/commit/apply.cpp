@@ -306,7 +306,7 @@ class ApplyPass {
       enter_node(i, frame);
     } else {
       if (cx_.urgency == 3) scene.complete_enter(id);
-      const bool still = instant_ || unseen;
+      const bool still = instant_ || unseen || cx_.no_layout_motion;
       const bool frame_left_to_track = driven(node, TrackProperty::Frame);
       if (!frame_left_to_track && (!old || frame_in(*old, records_.tree.nodes) != frame))
         scene.layout_pass(id, frame, still ? LayoutMotion::instant() : spring_motion(spring));

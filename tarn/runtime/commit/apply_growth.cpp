@@ -201,8 +201,8 @@ class GrowthPass {
   [[nodiscard]] std::optional<std::uint32_t> first_match(const RevealRequest& request) const {
     for (std::uint32_t i = 0; i < nodes_.size(); ++i) {
       const RetainedNode& n = nodes_[i];
-      if (n.path != request.key && n.key != request.key) continue;
-      if (n.parent && !path_matches(nodes_[*n.parent].path, request.second)) continue;
+      if (n.path != request.name && n.key != request.name) continue;
+      if (n.parent && !path_matches(nodes_[*n.parent].path, request.scope)) continue;
       return i;
     }
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include "tarn/runtime/anchor/layout_results.h"
 #include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/laid_out_text.h"
 
 namespace tarn {
 namespace {
@@ -89,7 +90,7 @@ void fill_text(const RetainedNode& node, std::span<const SelectionRange> selecti
                std::uint32_t index, ElementEntry& e) {
   if (node.semantics) e.label = (*node.semantics)->label;
   if (text_withheld(node)) return;
-  if (node.text && node.shaped_text) {
+  if (has_laid_out_text(node)) {
     e.text = (*node.text)->text;
   } else if (node.role == "text") {
     e.text = e.label;

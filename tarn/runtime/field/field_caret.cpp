@@ -8,15 +8,11 @@
 #include "tarn-text/paragraphs/queries.h"
 #include "tarn/runtime/field/caret_offset.h"
 #include "tarn/runtime/field/field_scroll.h"
+#include "tarn/runtime/tree/laid_out_text.h"
 #include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 namespace {
-
-TextRef text_ref(const MeasuredText& measured) {
-  if (const auto* layout = std::get_if<TextLayout>(&measured)) return {nullptr, layout->get()};
-  return {std::get<SharedParagraphs>(measured).get(), nullptr};
-}
 
 // A single-line field's text moves left as its caret runs past the right
 // edge; the offset comes back in device pixels at the node's scale.
@@ -45,7 +41,7 @@ std::optional<FieldCaretRect> field_caret_rect(const RetainedNode& node, const V
   const float top = edges.y + node.insets[1] * k;
   const float bar = std::max(std::round(kCaretWidth * device_scale), 1.0f);
   const CaretRect caret = paragraphs_caret_rect(
-      text_ref(*node.measured_text), caret_display_offset(buffer, (*node.text)->text), false, bar);
+      text_ref_of(*node.measured_text), caret_display_offset(buffer, (*node.text)->text), false, bar);
   const float shift = scroll_offset(node, buffer, left, right, scale, device_scale, scroll);
   const float x = left + static_cast<float>(caret.x0) * scale - shift;
   const float line_top = top + static_cast<float>(caret.y0) * scale;

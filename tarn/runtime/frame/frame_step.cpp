@@ -13,6 +13,7 @@
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/offsets_step.h"
 #include "tarn/runtime/scroll/row_growth.h"
+#include "tarn/runtime/scroll/scroll_pass.h"
 
 namespace tarn {
 namespace {
@@ -119,7 +120,7 @@ class FrameStep {
     check_layout_reads();
     check_lists();
     if (decide_final_commit()) commit_final();
-    clear_scroll_requests();
+    serve_scroll_requests();
     step_scroll_offsets();
     sync_motion_targets();
     run_layout_and_paint();
@@ -386,6 +387,7 @@ class FrameStep {
     cx_.keyboard_byte = 0;
     cx_.request_byte_a = 0;
     cx_.request_byte_b = 0;
+    cx_.no_layout_motion = false;
     cx_.keyed_states.clear();
     cx_.commit_requests.clear();
     cx_.window_frame_motion.reset();
@@ -467,7 +469,12 @@ class FrameStep {
     commit(reasons_);
   }
 
-  void clear_scroll_requests() { cx_.scroll_requests.clear(); }
+  // After the last commit, so that a request may name what its handler
+  // just made.
+  void serve_scroll_requests() {
+    cx_.scroll_requests.clear();
+    scroll_pass(rt_, hooks_, cx_);
+  }
 
   // Offsets move by this frame's time step once the tree is committed.
   void step_scroll_offsets() {

@@ -2,7 +2,9 @@
 
 #include "tarn/runtime/input/cursor.h"
 #include "tarn/runtime/input/pointer.h"
+#include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/queries/links.h"
 
 namespace tarn {
 namespace {
@@ -41,7 +43,9 @@ void host_pointer_press(Runtime& rt, Point p, double now) {
 }
 
 void host_pointer_release(Runtime& rt, Point p, double now) {
+  std::optional<input::Link> link = link_released(rt, p);
   handle_primary_release(pointer_records(rt, now, nullptr), p);
+  if (link) queue_input_event(rt.input.input_queue, std::move(*link));
 }
 
 void host_pointer_left(Runtime& rt, double now) {
@@ -49,6 +53,8 @@ void host_pointer_left(Runtime& rt, double now) {
 }
 
 CursorRequest host_cursor(const Runtime& rt) {
+  const std::optional<Point> at = rt.pointer.state.position;
+  if (at && link_under(rt, *at)) return CursorKind::Pointer;
   return cursor_for_pointer(hit_records(rt), rt.pointer.state,
                             Point{rt.metrics.logical_width, rt.metrics.logical_height});
 }

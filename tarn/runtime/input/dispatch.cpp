@@ -9,6 +9,7 @@
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/queries/links.h"
 
 namespace tarn {
 namespace {
@@ -242,6 +243,17 @@ class Dispatcher {
   Delivery operator()(input::Wheel& e) { return answered(dispatch_wheel(rt_, hooks_, e, cx_)); }
 
   Delivery operator()(input::Gesture& e) { return answered(dispatch_gesture(rt_, hooks_, e, cx_)); }
+  Delivery operator()(input::Link& e) {
+    cx_.pointer_button = e.button;
+    cx_.pointer_button_id = e.button_id;
+    if (!dispatch_link(rt_, state(), e.path, e.link, cx_)) return kNotDelivered;
+    return {true, true};
+  }
+
+  Delivery operator()(input::LinkSecondary& e) {
+    if (!dispatch_link_secondary(rt_, state(), e.path, e.link, e.point, cx_)) return kNotDelivered;
+    return {true, true};
+  }
 
   Delivery operator()(input::DialogResult& e) {
     if (!deliver_file_dialog_answer(rt_, hooks_, e.id, std::move(e.answer))) return kNotDelivered;

@@ -6,6 +6,7 @@
 #include "tarn/el/virtual_list.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/laid_out_text.h"
 
 namespace tarn {
 namespace {
@@ -181,7 +182,7 @@ bool is_selectable_text_node(const Runtime& runtime, std::uint32_t node) {
   const bool editing = n.semantics && (*n.semantics)->edit_field.has_value();
   const bool disabled = n.semantics && (*n.semantics)->disabled != 0;
   const bool selectable =
-      n.shaped_text && n.text && (*n.text)->selectable != 0 && (*n.text)->secure == 0;
+      has_laid_out_text(n) && (*n.text)->selectable != 0 && (*n.text)->secure == 0;
   if (editing || !selectable || disabled || runtime.node_in_exit(node)) return false;
   if (!runtime.modal.mask) return true;
   return node < runtime.modal.mask->size() && (*runtime.modal.mask)[node] != 0;

@@ -5,6 +5,7 @@
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/queries/text_rects.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/laid_out_text.h"
 
 namespace tarn {
 namespace {
@@ -86,7 +87,7 @@ void store_reads(LayoutReadTable& table, const std::vector<LayoutReadRequest>& r
 void node_selection_rects_in(const Runtime& runtime, std::span<const RetainedNode> nodes,
                              std::uint32_t index, std::uint64_t start, std::uint64_t end,
                              std::vector<Rect>& out) {
-  if (!nodes[index].shaped_text) return;
+  if (!has_laid_out_text(nodes[index])) return;
   laid_text_rects(runtime.scroll.states, runtime.metrics, nodes, index, start, end, out);
 }
 

@@ -6,6 +6,9 @@
 #include "tarn-text/paragraphs/queries.h"
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/targets.h"
+#include "tarn/runtime/tree/laid_out_text.h"
+#include "tarn/runtime/tree/text_marks.h"
 
 namespace tarn {
 
@@ -73,11 +76,6 @@ float larger(float so_far, float edge) {
   return std::isnan(so_far) || edge > so_far ? edge : so_far;
 }
 
-TextRef text_ref_of(const MeasuredText& measured) {
-  if (const TextLayout* layout = std::get_if<TextLayout>(&measured)) return {nullptr, &**layout};
-  return {&*std::get<SharedParagraphs>(measured), nullptr};
-}
-
 }  // namespace
 
 float Runtime::paint_scale_of(std::uint32_t index) const {
@@ -85,12 +83,7 @@ float Runtime::paint_scale_of(std::uint32_t index) const {
 }
 
 std::optional<std::uint32_t> Runtime::scroll_container_of(std::uint32_t index) const {
-  for (std::optional<std::uint32_t> at = tree.nodes[index].parent; at;
-       at = tree.nodes[*at].parent) {
-    const auto& s = tree.nodes[*at].semantics;
-    if (s && (*s)->scroll != ScrollSetting::None && !(*s)->hidden_from_reveals) return *at;
-  }
-  return std::nullopt;
+  return vertical_scroller_from(tree.nodes, tree.nodes[index].parent);
 }
 
 std::optional<std::uint32_t> Runtime::settle_row(std::string_view path) const {
@@ -128,7 +121,9 @@ bool Runtime::settle_reveal(const scroll::RevealRequest& reveal) {
   const float s = paint_scale_of(*container);
   ScrollState* state = scroll.states.find(tree.nodes[*container].node_id);
   if (s <= kMinScale || !state || *container >= paint.painted.size()) return false;
-  const float cover = 0.0f;  // no sticky headers cover the container's top
+  const StickyCover stuck = sticky_cover(*this, reveal.container_path, reveal.target_path);
+  if (!stuck.needed) return false;
+  const auto cover = static_cast<float>(stuck.cover);
   const Rect& c = paint.painted[*container].rect;
   const double o = state->y;
   const double top = (target->top - c.y) / s - cover / s + o;
@@ -148,14 +143,9 @@ bool Runtime::settle_reveal(const scroll::RevealRequest& reveal) {
 }
 
 std::optional<Runtime::RevealBox> Runtime::reveal_box(const scroll::RevealRequest& reveal) const {
-  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
-    const RetainedNode& n = tree.nodes[i];
-    if (node_in_exit(i) || i >= paint.painted.size()) continue;
-    if (n.path != reveal.target_path && !key_path_matches(reveal.target_path, n.path, n.key))
-      continue;
-    if (reveal.scope && !parent_in_scope(i, *reveal.scope)) continue;
-    return RevealBox{i, paint.painted[i].rect.y, paint.painted[i].rect.height};
-  }
+  const std::optional<std::uint32_t> i = find_node_by_name(*this, reveal.scope, reveal.target_path);
+  if (i && *i < paint.painted.size())
+    return RevealBox{*i, paint.painted[*i].rect.y, paint.painted[*i].rect.height};
   const std::optional<NamedSpanBox> span = named_span_box(reveal.target_path, reveal.scope);
   if (!span || node_in_exit(span->node) || span->node >= paint.painted.size()) return std::nullopt;
   const float k = paint_scale_of(span->node);
@@ -187,17 +177,16 @@ std::optional<Runtime::NamedSpanBox> Runtime::named_span_box(
 void Runtime::union_named_spans(std::string_view key_path, const std::optional<std::string>& scope,
                                 std::uint32_t index, std::optional<NamedSpanBox>& found) const {
   const RetainedNode& node = tree.nodes[index];
-  if (!node.text || !node.measured_text || node.span_names.empty()) return;
+  const std::span<const TextMark> marks = node_marks(node);
+  if (!has_laid_out_text(node) || marks.empty()) return;
   if (scope && node.parent && !parent_in_scope(index, *scope)) return;
-  const std::vector<TextSpan>& runs = (*node.text)->runs;
   const TextRef text = text_ref_of(*node.measured_text);
   // The text is laid out in device pixels inside the node's insets.
   const float x = node.laid_rect[0] + node.insets[0];
   const float y = node.laid_rect[1] + node.insets[1];
-  for (std::size_t i = 0; i < node.span_names.size() && i < runs.size(); ++i) {
-    const std::optional<std::string>& name = node.span_names[i];
-    if (!name || !span_name_matches(key_path, node.path, *name)) continue;
-    for (const SelectionRect& r : paragraphs_selection_rects(text, runs[i].start, runs[i].end)) {
+  for (const TextMark& mark : marks) {
+    if (!mark.name || !span_name_matches(key_path, node.path, *mark.name)) continue;
+    for (const SelectionRect& r : paragraphs_selection_rects(text, mark.start, mark.end)) {
       const std::array<float, 4> rect = {x + static_cast<float>(r.x0) / metrics.scale_factor,
                                          y + static_cast<float>(r.y0) / metrics.scale_factor,
                                          x + static_cast<float>(r.x1) / metrics.scale_factor,

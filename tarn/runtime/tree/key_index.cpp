@@ -6,6 +6,7 @@
 #include "base/key_hasher.h"
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/tree/retained_node.h"
+#include "tarn/runtime/tree/text_marks.h"
 
 namespace tarn {
 namespace {
@@ -106,9 +107,9 @@ void KeyPathIndex::build(std::span<const RetainedNode> nodes) {
     if (!node.key) continue;
     auto [slot, inserted] = key_map_.try_emplace(key_text_hash(*node.key), i);
     if (!inserted) next_[at] = std::exchange(slot->second, i);
-    for (const std::optional<std::string>& name : node.span_names) {
-      if (!name) continue;
-      auto [head, fresh] = name_map_.try_emplace(key_text_hash(*name), -1);
+    for (const TextMark& mark : node_marks(node)) {
+      if (!mark.name) continue;
+      auto [head, fresh] = name_map_.try_emplace(key_text_hash(*mark.name), -1);
       if (head->second >= 0 && names_[static_cast<std::size_t>(head->second)].node == i) continue;
       names_.push_back(NameEntry{i, head->second});
       head->second = static_cast<std::int32_t>(names_.size() - 1);

@@ -1,0 +1,106 @@
+#include "tarn/runtime/queries/links.h"
+
+#include <algorithm>
+
+#include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/input/hit_queries.h"
+#include "tarn/runtime/pending_replies.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/laid_out_text.h"
+
+namespace tarn {
+namespace {
+
+const TextExtras* extras_of(const RetainedNode& node) {
+  if (!node.text || !(*node.text)->extras) return nullptr;
+  return &**(*node.text)->extras;
+}
+
+// The run of the element's handler with the link's target, traced when
+// the runtime traces.
+template <class Slot, class... Args>
+bool run_link_handler(Runtime& rt, std::string_view path, std::uint64_t link, Slot slot,
+                      std::string_view what, const StatesView& states, Args&&... args) {
+  const std::optional<std::uint32_t> node = rt.find_element_by_path(path);
+  if (!node) return false;
+  const TextExtras* extras = extras_of(rt.tree.nodes[*node]);
+  if (!extras || !(extras->*slot) || link >= extras->links.size()) return false;
+  // Held for the call: the handler may change the tree that holds it.
+  const auto handler = *(extras->*slot);
+  const std::string target = extras->links[link].target;
+  if (rt.traces.tracing)
+    push_trace_text(rt.traces.trace_texts,
+                    std::string(what) + " " + std::string(path) + " " + target);
+  (*handler)(states, target, std::forward<Args>(args)...);
+  return true;
+}
+
+}  // namespace
+
+std::vector<LinkRect> link_rects(const Runtime& rt, std::uint32_t index,
+                                 const std::array<float, 4>& element, float scale) {
+  const RetainedNode& node = rt.tree.nodes[index];
+  const TextExtras* extras = extras_of(node);
+  if (!extras || extras->links.empty() || !has_laid_out_text(node)) return {};
+  const float s = std::max(scale, 0.0001f);
+  // Layout units are device pixels at the element's scale.
+  const float unit = rt.metrics.scale_factor / s;
+  const float x = element[0] + node.insets[0] * s;
+  const float y = element[1] + node.insets[1] * s;
+  const TextRef text = text_ref_of(*node.measured_text);
+  std::vector<LinkRect> out;
+  for (std::uint64_t i = 0; i < extras->links.size(); ++i) {
+    const TextLink& link = extras->links[i];
+    for (const SelectionRect& r : paragraphs_selection_rects(text, link.start, link.end))
+      out.push_back(
+          LinkRect{i,
+                   {x + static_cast<float>(r.x0) / unit, y + static_cast<float>(r.y0) / unit,
+                    x + static_cast<float>(r.x1) / unit, y + static_cast<float>(r.y1) / unit}});
+  }
+  return out;
+}
+
+std::optional<LinkHit> link_at_pointer(const Runtime& rt, std::uint32_t index, Point window_point) {
+  const TextExtras* extras = extras_of(rt.tree.nodes[index]);
+  if (!extras || extras->links.empty()) return std::nullopt;
+  const Rect r = rt.node_rect(index, true);
+  const float scale = index < rt.paint.scales.size() ? rt.paint.scales[index] : 1.0f;
+  for (const LinkRect& l :
+       link_rects(rt, index, {r.x, r.y, r.x + r.width, r.y + r.height}, scale)) {
+    const auto& [x0, y0, x1, y1] = l.rect;
+    if (x0 <= window_point.x && window_point.x < x1 && y0 <= window_point.y && window_point.y < y1)
+      return LinkHit{l.link, extras->links[l.link].target};
+  }
+  return std::nullopt;
+}
+
+std::optional<PointedLink> link_under(const Runtime& rt, Point window_point) {
+  const std::optional<std::uint32_t> top = topmost_hittable_at(hit_records(rt), window_point);
+  if (!top) return std::nullopt;
+  std::optional<LinkHit> hit = link_at_pointer(rt, *top, window_point);
+  if (!hit) return std::nullopt;
+  return PointedLink{*top, std::move(*hit)};
+}
+
+std::optional<input::Link> link_released(const Runtime& rt, Point p) {
+  const auto* press = std::get_if<PressRecord>(&rt.pointer.state.press);
+  if (!press || press->moved) return std::nullopt;
+  const std::optional<PointedLink> up = link_under(rt, p);
+  if (!up) return std::nullopt;
+  const std::optional<LinkHit> down = link_at_pointer(rt, up->node, press->point);
+  if (!down || down->link != up->hit.link) return std::nullopt;
+  return input::Link{rt.tree.nodes[up->node].path, up->hit.link, 0, 0};
+}
+
+bool dispatch_link(Runtime& rt, const StatesView& states, std::string_view path, std::uint64_t link,
+                   HandlerCx& cx) {
+  return run_link_handler(rt, path, link, &TextExtras::on_link, "link", states, cx);
+}
+
+bool dispatch_link_secondary(Runtime& rt, const StatesView& states, std::string_view path,
+                             std::uint64_t link, Point window_point, HandlerCx& cx) {
+  return run_link_handler(rt, path, link, &TextExtras::on_link_secondary, "link secondary", states,
+                          window_point.x, window_point.y, cx);
+}
+
+}  // namespace tarn

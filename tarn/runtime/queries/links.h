@@ -1,0 +1,63 @@
+#pragma once
+
+// Links in text elements: where each is drawn, which one lies under a
+// point, and running the element's link handlers when one is activated.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarn-core/shape.h"
+#include "tarn/runtime/input/input_event.h"
+
+namespace tarn {
+
+class Runtime;
+struct HandlerCx;
+struct StatesView;
+
+// One rectangle of a link, one per laid-out line, in window points: the
+// link's index among the element's links and its x0, y0, x1, y1.
+struct LinkRect {
+  std::uint64_t link = 0;
+  std::array<float, 4> rect{};
+};
+
+// The rectangles of the element's links laid out in `element` (x0, y0, x1,
+// y1), at the element's scale; in link order, then line order.
+[[nodiscard]] std::vector<LinkRect> link_rects(const Runtime& rt, std::uint32_t index,
+                                               const std::array<float, 4>& element, float scale);
+
+// The link under a window point, and where it leads.
+struct LinkHit {
+  std::uint64_t link = 0;
+  std::string target;
+};
+// The first link whose rectangle holds the point; the right and bottom
+// edges lie outside.
+[[nodiscard]] std::optional<LinkHit> link_at_pointer(const Runtime& rt, std::uint32_t index,
+                                                     Point window_point);
+
+// The text element under a window point and its link there, for the
+// pointer's cursor (a hand over a link).
+struct PointedLink {
+  std::uint32_t node = 0;
+  LinkHit hit;
+};
+[[nodiscard]] std::optional<PointedLink> link_under(const Runtime& rt, Point window_point);
+
+// What a primary release at `p` activates: the link it went down on, when
+// the press stayed in place and the release is over the same link.
+[[nodiscard]] std::optional<input::Link> link_released(const Runtime& rt, Point p);
+
+// Run the element's link handler with the link's target; false when the
+// element, the handler or the link is gone.
+bool dispatch_link(Runtime& rt, const StatesView& states, std::string_view path, std::uint64_t link,
+                   HandlerCx& cx);
+bool dispatch_link_secondary(Runtime& rt, const StatesView& states, std::string_view path,
+                             std::uint64_t link, Point window_point, HandlerCx& cx);
+
+}  // namespace tarn

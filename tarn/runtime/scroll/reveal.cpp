@@ -1,0 +1,177 @@
+#include "tarn/runtime/scroll/reveal.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tarn/runtime/app_view.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/offsets_step.h"
+#include "tarn/runtime/scroll/targets.h"
+
+namespace tarn {
+namespace {
+
+// 2π over the default spring's 0.32 s response.
+constexpr float kDefaultOmega = 19.634954f;
+constexpr std::uint32_t kRetries = 8;
+
+// The target's place in its container's content: its top and height.
+struct Band {
+  double pos = 0.0;
+  double len = 0.0;
+};
+
+struct Placed {
+  std::uint32_t container = 0;
+  Band band;
+  double content = 0.0;  // how far the container's live children reach
+  double viewport = 0.0;
+};
+
+std::optional<Placed> place_target(const Runtime& rt, const RevealRequest& request) {
+  const std::vector<RetainedNode>& nodes = rt.tree.nodes;
+  std::optional<std::uint32_t> node = find_node_by_name(rt, request.scope, request.name);
+  double top = 0.0;
+  double height = 0.0;
+  if (node) {
+    top = nodes[*node].laid_rect[1];
+    height = nodes[*node].size.y;
+  } else if (const auto mark = rt.named_span_box(request.name, request.scope);
+             mark && !rt.node_in_exit(mark->node)) {
+    node = mark->node;
+    top = mark->box[1];
+    height = std::max(mark->box[3] - mark->box[1], 0.0f);
+  }
+  if (!node || !nodes[*node].parent) return std::nullopt;
+  const std::optional<std::uint32_t> c = vertical_scroller_from(nodes, nodes[*node].parent);
+  if (!c) return std::nullopt;
+  const double c_top = nodes[*c].laid_rect[1];
+  double content = 0.0;
+  for (std::uint32_t i = *c + 1; i < nodes.size(); ++i)
+    if (nodes[i].parent == *c && !rt.node_in_exit(i))
+      content = std::max(content, static_cast<double>(nodes[i].laid_rect[3]) - c_top);
+  return Placed{*c, Band{top - c_top, height}, content, nodes[*c].size.y};
+}
+
+// The offset that shows the band in a viewport `l` high at offset `x`: the
+// nearest edge with the margin (cut to half the free space), or centred.
+double aligned_offset(Band b, double l, double x, float margin, bool center) {
+  const double free = std::max((l - b.len) * 0.5, 0.0);
+  if (center) return std::max(b.pos - free, 0.0);
+  const double g = std::isnan(margin) ? free : std::min(free, static_cast<double>(margin));
+  const double lo = b.pos - g;
+  const double hi = b.pos + b.len + g;
+  if (x >= lo && hi >= x + l) return x;
+  if (x > lo) return lo;
+  if (hi > x + l) return hi - l;
+  return x;
+}
+
+}  // namespace
+
+float capped_scroll_velocity(float u, float d, float omega) {
+  if (u * d < 0.0f && std::abs(u) > omega * std::abs(d))
+    return omega * std::abs(d) * (d > 0.0f ? -1.0f : 1.0f);
+  return u;
+}
+
+bool scroll_motion_allowed(const Runtime& rt) {
+  return !settle_at_once(rt);
+}
+
+bool rebuild_moved_lists(Runtime& rt, AppView& view, std::uint8_t urgency) {
+  if (!rt.any_list_needs_rows()) return false;
+  HandlerCx fresh;
+  fresh.urgency = urgency;
+  rt.build_and_commit(view, fresh, CommitReasons{} | CommitReason::Virtual);
+  scroll_offsets_step(rt, 0.0f, false);
+  return true;
+}
+
+RevealVertical reveal_vertical(Runtime& rt, AppView& view, const RevealRequest& request, bool first,
+                               bool rebuild_urgent) {
+  std::optional<Placed> placed = place_target(rt, request);
+  if (!placed) return {};
+  const RetainedNode& container = rt.tree.nodes[placed->container];
+  const std::string container_path = container.path;
+  const StickyCover stuck = sticky_cover(rt, container_path, request.name);
+  if (!stuck.needed) return {};
+  Band band = placed->band;
+  band.pos -= stuck.cover;
+  band.len += stuck.cover;
+  const Semantics& semantics = **container.semantics;
+  const bool stick = semantics.scroll == ScrollSetting::FollowsEnd;
+  const std::uint64_t id = container.node_id;
+  ScrollState* state = rt.scroll.states.find(id);
+  if (!state) return {};
+  const double max = std::max(scroll_y_max(rt, placed->container), 0.0);
+  RevealVertical out;
+  if (first) {
+    if (const auto* spring = std::get_if<ScrollPhase::Spring>(&state->phase.motion)) {
+      out.tag = RevealVertical::kSpring;
+      out.velocity = spring->velocity;
+    } else {
+      out.tag = RevealVertical::kNotSpring;
+    }
+    scroll_phase_step(state->phase, phase_event::Halt{});
+  }
+  state->y_max = max;
+  const double x = state->y;
+  const double raw =
+      aligned_offset(placed->band, placed->viewport, x, semantics.reveal_margin, request.center);
+  const double next = std::clamp(
+      aligned_offset(band, placed->viewport, x, semantics.reveal_margin, request.center), 0.0, max);
+  const double e = std::max(placed->content - placed->viewport, 0.0);
+  const bool at_end = stick && (state->phase.is<ScrollPhase::Pinned>() || next >= max - 0.5) &&
+                      std::min(e, std::max(raw, 0.0)) >= e - 0.5;
+  out.container_id = id;
+  out.previous = x;
+  out.height = placed->viewport;
+  const std::optional<ScrollTo> answer = rt.scroll.requests.apply(
+      RevealStep{container_path, x, next, first, static_cast<std::uint8_t>(request.center ? 1 : 0),
+                 static_cast<std::uint8_t>(at_end ? 1 : 0), request.name, request.scope});
+  if (!answer) return out;
+  if (!answer->move) {
+    state->phase.motion = ScrollPhase::Idle{};
+    return out;
+  }
+  state->y = answer->target;
+  state->phase.motion = ScrollPhase::Idle{};
+  scroll_phase_step(state->phase, phase_event::Moved{});
+  if (rebuild_moved_lists(rt, view, rebuild_urgent ? 2 : 0)) {
+    if (ScrollState* again = rt.scroll.states.find(id)) {
+      if (const std::optional<std::uint32_t> at = rt.node_index_of(id))
+        again->y_max = std::max(scroll_y_max(rt, *at), 0.0);
+      again->phase.motion = ScrollPhase::Idle{};
+    }
+    out.retry = true;
+  }
+  return out;
+}
+
+void reveal(Runtime& rt, AppView& view, const RevealRequest& request, bool instant) {
+  const bool allowed = scroll_motion_allowed(rt);
+  const bool animate = request.animate && !instant && allowed;
+  const bool rebuild_urgent = request.animate ? instant || allowed : instant;
+  const RevealVertical first = reveal_vertical(rt, view, request, true, rebuild_urgent);
+  bool retry = first.retry;
+  for (std::uint32_t i = 0; retry && i < kRetries; ++i)
+    retry = reveal_vertical(rt, view, request, false, instant || animate).retry;
+  if (!animate || first.tag == RevealVertical::kNothing) return;
+  ScrollState* state = rt.scroll.states.find(first.container_id);
+  if (!state) return;
+  const double cur = state->y;
+  if (std::abs(cur - first.previous) <= 0.5) return;
+  // The motion starts at most two viewport heights away.
+  state->y = std::clamp(first.previous, cur - 2.0 * first.height, cur + 2.0 * first.height);
+  const float u = first.tag == RevealVertical::kSpring ? first.velocity : 0.0f;
+  const auto d = static_cast<float>(state->y - cur);
+  // The phase's end mark and flags stay; only its motion becomes the spring.
+  state->phase.motion = ScrollPhase::Spring{1, cur, capped_scroll_velocity(u, d, kDefaultOmega)};
+  state->spring_duration.reset();
+  state->spring_bounce = 0.0f;
+  scroll_phase_step(state->phase, phase_event::Moved{});
+  rebuild_moved_lists(rt, view, 2);
+}
+
+}  // namespace tarn

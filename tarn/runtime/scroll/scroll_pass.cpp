@@ -1,0 +1,236 @@
+#include "tarn/runtime/scroll/scroll_pass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/offsets_step.h"
+#include "tarn/runtime/scroll/reveal.h"
+#include "tarn/runtime/scroll/targets.h"
+
+namespace tarn {
+namespace {
+
+constexpr std::uint32_t kRebuildRepeats = 3;
+
+bool urgent(const HandlerCx& cx) {
+  return cx.urgency >= 1 && cx.urgency <= 3;
+}
+
+bool sticks_to_end(const RetainedNode& node) {
+  return node.semantics && (*node.semantics)->scroll == ScrollSetting::FollowsEnd;
+}
+
+// The vertical scroll container that holds, or is, the element named.
+std::optional<std::uint32_t> container_for(const Runtime& rt, std::string_view name) {
+  const std::optional<std::uint32_t> node = find_node_by_name(rt, std::nullopt, name);
+  if (!node) return std::nullopt;
+  return vertical_scroller_from(rt.tree.nodes, node);
+}
+
+struct EndTarget {
+  std::uint64_t id = 0;
+  double height = 0.0;
+  double old = 0.0;
+  bool animate = false;
+  bool stick = false;
+  bool was_spring = false;
+  float velocity = 0.0f;
+};
+
+void to_max_again(Runtime& rt, const std::vector<EndTarget>& targets) {
+  for (const EndTarget& t : targets)
+    if (ScrollState* s = rt.scroll.states.find(t.id)) s->y = s->y_max;
+}
+
+// Lands at the end, or springs there from at most two viewports before it.
+void settle_end(Runtime& rt, const EndTarget& t, bool allowed) {
+  ScrollState* s = rt.scroll.states.find(t.id);
+  if (!s) return;
+  const double max = s->y_max;
+  if (t.animate && allowed && !(max - t.old <= 0.5)) {
+    const double start = max - 2.0 * t.height;
+    s->y = std::isnan(t.old) ? start : std::max(t.old, start);
+    s->phase.motion =
+        ScrollPhase::Spring{ScrollPhase::Spring::kToEnd, 0.0, t.was_spring ? t.velocity : 0.0f};
+    s->spring_duration.reset();
+    s->spring_bounce = 0.0f;
+    return;
+  }
+  s->y = max;
+  if (t.stick) {
+    scroll_phase_step(s->phase, phase_event::Pin{});
+  } else {
+    s->phase.motion = ScrollPhase::Idle{};
+  }
+}
+
+void run_scroll_to_end(Runtime& rt, AppView& view, std::vector<ScrollToEndRequest> requests) {
+  scroll_offsets_step(rt, 0.0f, false);
+  std::vector<EndTarget> targets;
+  for (const ScrollToEndRequest& r : requests) {
+    const std::optional<std::uint32_t> c = container_for(rt, r.name);
+    if (!c) continue;
+    const RetainedNode& node = rt.tree.nodes[*c];
+    ScrollState* s = rt.scroll.states.find(node.node_id);
+    if (!s) continue;
+    const auto* spring = std::get_if<ScrollPhase::Spring>(&s->phase.motion);
+    targets.push_back(EndTarget{node.node_id, node.size.y, s->y, r.animate, sticks_to_end(node),
+                                spring != nullptr, spring ? spring->velocity : 0.0f});
+    s->y = s->y_max;
+    scroll_phase_step(s->phase, phase_event::Pin{});
+  }
+  for (std::uint32_t i = 0; i < kRebuildRepeats && rebuild_moved_lists(rt, view, 0); ++i)
+    to_max_again(rt, targets);
+  const bool allowed = scroll_motion_allowed(rt);
+  for (const EndTarget& t : targets)
+    settle_end(rt, t, allowed);
+  rebuild_moved_lists(rt, view, 0);
+}
+
+void run_pages(Runtime& rt, AppView& view, std::vector<PageRequest> requests) {
+  scroll_offsets_step(rt, 0.0f, false);
+  for (const PageRequest& r : requests) {
+    const std::optional<std::uint32_t> c = container_for(rt, r.name);
+    if (!c) continue;
+    const RetainedNode& node = rt.tree.nodes[*c];
+    ScrollState* s = rt.scroll.states.find(node.node_id);
+    if (!s) continue;
+    const float page = 0.9f * node.size.y;
+    s->y = std::clamp(s->y + static_cast<double>(r.pages) * page, 0.0, s->y_max);
+    apply_pin_rule(s->phase, sticks_to_end(node), s->y, s->y_max);
+  }
+  rebuild_moved_lists(rt, view, 0);
+}
+
+// An element named again after a rebuild moved it.
+struct Reresolve {
+  std::string name;
+  std::size_t target = 0;
+  float y = 0.0f;
+  ScrollToRule rule = ScrollToRule::Top;
+};
+
+struct ScrollTos {
+  std::vector<OffsetRequest> targets;
+  std::vector<Reresolve> again;
+};
+
+bool usable(const std::optional<ScrollToSpring>& spring) {
+  return spring && std::isfinite(spring->response) && spring->response > 0.0f;
+}
+
+float current_speed(const ScrollPhase& phase) {
+  if (const auto* glide = std::get_if<GlidePlan>(&phase.motion))
+    return static_cast<float>(glide_velocity(*glide).velocity);
+  if (const auto* spring = std::get_if<ScrollPhase::Spring>(&phase.motion)) return spring->velocity;
+  return 0.0f;
+}
+
+// An element's place by key: its container jumps there.
+void to_element(Runtime& rt, const ScrollToRequest& r, ScrollTos& out) {
+  const float y = r.y.value_or(0.0f);
+  const std::optional<ScrollTarget> t = scroll_target_for_key(rt, r.name, y, r.rule);
+  if (!t) return;
+  const std::uint64_t id = rt.tree.nodes[t->container].node_id;
+  out.again.push_back(Reresolve{r.name, out.targets.size(), y, r.rule});
+  out.targets.push_back(OffsetRequest{id, false, t->offset});
+  if (ScrollState* s = rt.scroll.states.find(id)) scroll_phase_step(s->phase, phase_event::Halt{});
+}
+
+// Offsets of the element's container. Containers scroll vertically only,
+// so a horizontal offset finds none to move.
+void to_offsets(Runtime& rt, const ScrollToRequest& r, bool allowed, ScrollTos& out) {
+  if (!r.y) return;
+  std::optional<std::uint32_t> node = find_node_by_name(rt, std::nullopt, r.name);
+  if (!node) {
+    const auto mark = rt.named_span_box(r.name, std::nullopt);
+    if (mark && !rt.node_in_exit(mark->node)) node = mark->node;
+  }
+  if (!node) return;
+  const std::optional<std::uint32_t> c = vertical_scroller_from(rt.tree.nodes, node);
+  if (!c) return;
+  const RetainedNode& container = rt.tree.nodes[*c];
+  ScrollState* s = rt.scroll.states.find(container.node_id);
+  if (!s) return;
+  const bool animate = usable(r.spring) && allowed;
+  if (animate) {
+    s->spring_duration = r.spring->response;
+    s->spring_bounce = r.spring->bounce;
+  }
+  const double target = *r.y > 0.0f ? static_cast<double>(*r.y) : 0.0;  // NaN too
+  const double t = std::min(target, s->y_max);
+  if (!animate || std::abs(t - s->y) <= 0.5) {
+    scroll_phase_step(s->phase, phase_event::Halt{});
+    out.targets.push_back(OffsetRequest{container.node_id, false, target});
+    return;
+  }
+  const double h = container.size.y;
+  s->y = std::clamp(s->y, t - 2.0 * h, t + 2.0 * h);
+  const auto omega = static_cast<float>(2.0 * std::numbers::pi / r.spring->response);
+  const float u =
+      capped_scroll_velocity(current_speed(s->phase), static_cast<float>(s->y - t), omega);
+  s->phase.motion = ScrollPhase::Spring{1, target, u};
+}
+
+void run_scroll_tos(Runtime& rt, AppView& view, std::vector<ScrollToRequest> requests) {
+  scroll_offsets_step(rt, 0.0f, false);
+  const bool allowed = scroll_motion_allowed(rt);
+  ScrollTos tos;
+  for (const ScrollToRequest& r : requests) {
+    if (r.rule == ScrollToRule::Offsets) {
+      to_offsets(rt, r, allowed, tos);
+    } else {
+      to_element(rt, r, tos);
+    }
+  }
+  const auto apply = [&] {
+    apply_offset_requests(rt.scroll.states, rt.tree.nodes, rt.tree.node_ids, rt.motion.clock,
+                          tos.targets);
+  };
+  apply();
+  for (std::uint32_t i = 0; i < kRebuildRepeats && rebuild_moved_lists(rt, view, 2); ++i) {
+    for (const Reresolve& e : tos.again)
+      if (const auto t = scroll_target_for_key(rt, e.name, e.y, e.rule))
+        tos.targets[e.target].target = t->offset;
+    apply();
+  }
+}
+
+bool has_requests(const HandlerCx& cx) {
+  return !cx.reveal_requests.empty() || !cx.scroll_to_end_requests.empty() ||
+         !cx.page_requests.empty() || !cx.scroll_to_requests.empty();
+}
+
+}  // namespace
+
+void scroll_pass(Runtime& rt, AppView& view, HandlerCx& cx) {
+  if (!has_requests(cx)) return;
+  // Anchors captured before a programmatic scroll would pull it back.
+  rt.scroll.requests.apply(ClearAll{});
+  const bool scrolls = !cx.scroll_to_end_requests.empty() || !cx.page_requests.empty() ||
+                       !cx.scroll_to_requests.empty();
+  const bool instant = urgent(cx);
+  for (const RevealRequest& r : std::exchange(cx.reveal_requests, {}))
+    reveal(rt, view, r, instant);
+  if (!scrolls) return;
+  scroll_offsets_step(rt, 0.0f, false);
+  if (instant) {
+    for (ScrollToEndRequest& r : cx.scroll_to_end_requests)
+      r.animate = false;
+    for (ScrollToRequest& r : cx.scroll_to_requests)
+      r.spring.reset();
+  }
+  if (!cx.scroll_to_end_requests.empty())
+    run_scroll_to_end(rt, view, std::exchange(cx.scroll_to_end_requests, {}));
+  if (!cx.page_requests.empty()) run_pages(rt, view, std::exchange(cx.page_requests, {}));
+  if (!cx.scroll_to_requests.empty())
+    run_scroll_tos(rt, view, std::exchange(cx.scroll_to_requests, {}));
+  // Reveals made beside other scrolls keep no hold on the view.
+  rt.scroll.requests.apply(ClearReveals{});
+}
+
+}  // namespace tarn

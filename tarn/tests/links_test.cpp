@@ -1,0 +1,175 @@
+// Links in text elements of committed trees: their rectangles, the link
+// under a point, and activations that run the element's handlers.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/result.h"
+#include "tarn/el/el.h"
+#include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/queries/links.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/render_scene.h"
+#include "tarn/testing/scripted_hooks.h"
+
+namespace tarn {
+namespace {
+
+struct Opened {
+  std::vector<std::string> links;
+  std::vector<std::string> secondary;
+};
+
+constexpr std::string_view kText = "Read the docs now";
+
+El linked_text(std::string target) {
+  TextLink link;
+  link.target = std::move(target);
+  link.start = 9;
+  link.end = 13;
+  return el::text(kText)
+      .key("words")
+      .text_link(std::move(link))
+      .on_link([](Opened& o, const std::string& target, HandlerCx& cx) {
+        o.links.push_back(target);
+        cx.open_urls.push_back(OpenUrlRequest{target, 0});
+      })
+      .on_link_secondary([](Opened& o, const std::string& target, float x, float, HandlerCx&) {
+        o.secondary.push_back(target + " at " + std::to_string(static_cast<int>(x)));
+      });
+}
+
+struct LinkScene {
+  explicit LinkScene(std::string target) : hooks(testing::ScriptedHooks::of(opened)) {
+    hooks.on_view = [target] { return El{}.column().child(linked_text(target)); };
+    run.emplace(hooks, testing::SceneSize{.width = 300, .height = 100});
+    rt().window.url_window_ready = 1;
+    rt().url_opener = [this](std::string_view url) -> base::Result<void> {
+      reached.emplace_back(url);
+      return {};
+    };
+  }
+  Runtime& rt() { return run->runtime(); }
+  std::uint32_t words() {
+    for (std::uint32_t i = 0; i < rt().tree.nodes.size(); ++i)
+      if (rt().tree.nodes[i].key == "words") return i;
+    ADD_FAILURE() << "no text";
+    return 0;
+  }
+
+  Opened opened;
+  testing::ScriptedHooks hooks;
+  std::optional<testing::SceneRun> run;
+  std::vector<std::string> reached;
+};
+
+TEST(Links, TheLinkUnderAPointAndItsEdges) {
+  LinkScene s("https://example.com/docs");
+  const std::uint32_t words = s.words();
+  const Rect box = s.rt().node_rect(words, true);
+  const std::vector<LinkRect> rects =
+      link_rects(s.rt(), words, {box.x, box.y, box.x + box.width, box.y + box.height}, 1.0f);
+  ASSERT_EQ(rects.size(), 1u) << "one line";
+  const auto [x0, y0, x1, y1] = rects[0].rect;
+  ASSERT_LT(x0, x1);
+  ASSERT_LT(y0, y1);
+  EXPECT_GT(x0, box.x) << "the link starts after \"Read the \"";
+  struct Case {
+    const char* name;
+    Point at;
+    bool hit;
+  };
+  const Case cases[] = {
+      {"middle", {(x0 + x1) / 2, (y0 + y1) / 2}, true},
+      {"left edge", {x0, (y0 + y1) / 2}, true},
+      {"top edge", {(x0 + x1) / 2, y0}, true},
+      {"right edge", {x1, (y0 + y1) / 2}, false},
+      {"bottom edge", {(x0 + x1) / 2, y1}, false},
+      {"before the link", {box.x + 1, (y0 + y1) / 2}, false},
+  };
+  for (const Case& c : cases) {
+    const std::optional<LinkHit> hit = link_at_pointer(s.rt(), words, c.at);
+    ASSERT_EQ(hit.has_value(), c.hit) << c.name;
+    if (hit) {
+      EXPECT_EQ(hit->link, 0u) << c.name;
+      EXPECT_EQ(hit->target, "https://example.com/docs") << c.name;
+    }
+  }
+}
+
+TEST(Links, AnActivationRunsTheHandlerAndOpensOnlyWebAndMailLinks) {
+  struct Case {
+    const char* target;
+    bool opened;
+  };
+  const Case cases[] = {{"https://example.com/docs", true},
+                        {"mailto:team@example.com", true},
+                        {"file:///etc/passwd", false},
+                        {"javascript:alert(1)", false}};
+  for (const Case& c : cases) {
+    LinkScene s(c.target);
+    const std::string path = s.rt().tree.nodes[s.words()].path;
+    s.rt().queue_input_event(input::Link{path, 0, 0, 0});
+    s.run->frame();
+    EXPECT_EQ(s.opened.links, std::vector<std::string>{c.target}) << "the handler ran";
+    EXPECT_EQ(s.reached.size(), c.opened ? 1u : 0u) << c.target;
+  }
+}
+
+// The middle of the text's only link, in window points.
+Point link_middle(LinkScene& s) {
+  const std::uint32_t words = s.words();
+  const Rect box = s.rt().node_rect(words, true);
+  const std::vector<LinkRect> rects =
+      link_rects(s.rt(), words, {box.x, box.y, box.x + box.width, box.y + box.height}, 1.0f);
+  if (rects.empty()) {
+    ADD_FAILURE() << "no link rectangle";
+    return {};
+  }
+  const auto [x0, y0, x1, y1] = rects[0].rect;
+  return {(x0 + x1) / 2, (y0 + y1) / 2};
+}
+
+TEST(Links, ThePointerShowsAHandAndAClickInPlaceActivates) {
+  LinkScene s("https://example.com/docs");
+  const Point on = link_middle(s);
+  const Point off{on.x + 200, on.y};
+  host_pointer_move(s.rt(), off, 0.0);
+  const auto kind = [&] {
+    const CursorRequest c = host_cursor(s.rt());
+    const auto* k = std::get_if<CursorKind>(&c);
+    return k ? *k : CursorKind::Default;
+  };
+  EXPECT_EQ(kind(), CursorKind::Default);
+  host_pointer_move(s.rt(), on, 0.0);
+  EXPECT_EQ(kind(), CursorKind::Pointer) << "a hand over the link";
+  host_pointer_press(s.rt(), on, 0.0);
+  host_pointer_release(s.rt(), on, 0.1);
+  s.run->frame();
+  EXPECT_EQ(s.opened.links, std::vector<std::string>{"https://example.com/docs"});
+  EXPECT_EQ(s.reached, std::vector<std::string>{"https://example.com/docs"});
+
+  s.opened.links.clear();
+  host_pointer_press(s.rt(), on, 1.0);
+  host_pointer_release(s.rt(), off, 1.1);
+  s.run->frame();
+  EXPECT_TRUE(s.opened.links.empty()) << "released away from the link";
+}
+
+TEST(Links, ActivationsOfGoneLinksAndElementsAreNotHandled) {
+  LinkScene s("https://example.com");
+  const std::string path = s.rt().tree.nodes[s.words()].path;
+  HandlerCx cx;
+  const StatesView states = s.hooks.state_handle();
+  EXPECT_FALSE(dispatch_link(s.rt(), states, path, 1, cx)) << "a link index past the links";
+  EXPECT_FALSE(dispatch_link(s.rt(), states, "gone", 0, cx));
+  EXPECT_TRUE(s.opened.links.empty());
+  EXPECT_TRUE(dispatch_link_secondary(s.rt(), states, path, 0, Point{42, 7}, cx));
+  EXPECT_EQ(s.opened.secondary, std::vector<std::string>{"https://example.com at 42"});
+}
+
+}  // namespace
+}  // namespace tarn
