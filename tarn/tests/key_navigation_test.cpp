@@ -64,8 +64,9 @@ struct Keys {
   }
   void app_takes(std::vector<std::string> texts) {
     hooks.on_key = [this, texts](const KeyEvent& e, HandlerCx&) {
-      app.calls.push_back("app " + std::string(key_kind_name(e.key.kind)) + e.key.text);
-      return std::ranges::find(texts, e.key.text) != texts.end();
+      app.calls.push_back("app " + std::string(key_kind_name(e.key.kind)) +
+                          std::string(e.key.text.view()));
+      return std::ranges::find(texts, e.key.text.view()) != texts.end();
     };
   }
   void trap(std::uint32_t modal_root) {

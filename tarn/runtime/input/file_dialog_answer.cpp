@@ -10,7 +10,7 @@
 namespace tarn {
 
 void queue_file_dialog_answer(Runtime& runtime, std::uint64_t id, FileDialogResult answer) {
-  std::optional<OpenDialog>& open = runtime.window.open_dialog;
+  std::optional<FileDialogSlot>& open = runtime.window.open_dialog;
   if (open && open->id == id) open.reset();
   runtime.queue_input_event(input::DialogResult{std::move(answer), id});
 }

@@ -34,13 +34,7 @@ void store_modifiers(KeyboardRecord& keyboard, std::uint64_t packed) {
 
 }  // namespace
 
-void wipe_key_text(Key& key) {
-  std::string& text = key.text;
-  // The spare capacity first, then the text, as the buffer is given back.
-  text.resize(text.capacity(), '\0');
-  std::fill(text.begin(), text.end(), '\0');
-  std::string().swap(text);
-}
+void wipe_key_text(Key& key) { key.text.clear(); }
 
 bool key_entry(Runtime& runtime, KeyHeader header, std::optional<KeyEvent> key) {
   const std::uint64_t packed = pack_key_header(header);
