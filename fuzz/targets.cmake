@@ -26,3 +26,6 @@ set(fuzz_deps_dev_options base)
 set(fuzz_sources_dev_options ${PROJECT_SOURCE_DIR}/tarn/tooling/dev_options.cpp
   ${PROJECT_SOURCE_DIR}/tarn/tooling/dev_usage.cpp)
 set(fuzz_deps_edit_buffer tarn_edit)
+set(fuzz_deps_key_reports base fmt::fmt)
+set(fuzz_sources_key_reports ${PROJECT_SOURCE_DIR}/tarn/runtime/input/side_chord.cpp
+  ${PROJECT_SOURCE_DIR}/tarn/runtime/input/repeat_guard.cpp ${PROJECT_SOURCE_DIR}/tarn/states/key.cpp)

@@ -79,9 +79,9 @@ TEST_F(AppKeyTest, ScreenKeys) {
   };
   for (const Case& c : cases) {
     app.state().history_menu = RowMenu{0, "demo-1"};
-    EXPECT_EQ(app.key(c.key), c.handled) << c.key.key.text;
-    EXPECT_EQ(app.state().screen, c.screen) << c.key.key.text;
-    EXPECT_EQ(app.state().history_menu.has_value(), !c.handled) << c.key.key.text;
+    EXPECT_EQ(app.key(c.key), c.handled) << c.key.key.text.view();
+    EXPECT_EQ(app.state().screen, c.screen) << c.key.key.text.view();
+    EXPECT_EQ(app.state().history_menu.has_value(), !c.handled) << c.key.key.text.view();
   }
 }
 

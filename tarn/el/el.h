@@ -361,6 +361,20 @@ struct El {
     handlers_mut().on_scroll_metrics = base::Rc<Fn>::make(Fn(std::move(f)));
     return std::move(*this);
   }
+  // The callable answers true when it consumed the key (a KeyEvent).
+  template <class F>
+  El on_key(F f) && {
+    handlers_mut().on_key = shared_typed_handler<bool(const KeyEvent&, HandlerCx&)>(std::move(f));
+    return std::move(*this);
+  }
+  // The callable receives the packed keyboard state of every report while
+  // the element has focus, and answers whether it handled it.
+  template <class F>
+  El keyboard_state_handler(F f) && {
+    semantics_mut().behaviour_mut().keyboard_state_handler =
+        shared_typed_handler<bool(std::uint64_t, HandlerCx&)>(std::move(f));
+    return std::move(*this);
+  }
   template <class F>
   El on_step(F f) && {
     return std::move(*this).bind_step(shared_typed_handler<void(std::int32_t)>(std::move(f)));

@@ -21,6 +21,7 @@
 
 namespace tarn {
 
+struct HandlerCx;
 struct MemoRecord;
 struct PresenceDesc;
 
@@ -45,6 +46,9 @@ struct A11yValue {
 
 // How an element takes keyboard focus and is stepped.
 struct Behaviour {
+  // Told every keyboard report while the element has focus, and the end of
+  // its key sequence when it loses focus; true when it handled the report.
+  std::optional<SharedStateFn<bool(std::uint64_t packed, HandlerCx&)>> keyboard_state_handler;
   // The owner: the key of the element that opened this one (a pop-up's
   // trigger).
   std::optional<std::string> behaviour_text;

@@ -28,7 +28,7 @@ void Runtime::apply_requests(AppHooks& hooks, HandlerCx& cx) {
   if (!cx.open_urls.empty()) open_url_list(window, url_opener, std::exchange(cx.open_urls, {}));
   apply_clipboard(cx);
   for (std::shared_ptr<PopupMenuRequest>& menu : std::exchange(cx.popup_menus, {}))
-    window.popup_menus.push_back(std::move(menu));
+    window.popup_menus.waiting.push_back(std::move(menu));
   apply_file_dialogs(cx);
   apply_text_settings(cx);
   apply_focus_and_window(cx);
@@ -113,7 +113,7 @@ void Runtime::apply_file_dialogs(HandlerCx& cx) {
       queue_input_event(input::DialogResult{FileDialogFailed{"a file dialog is already open"}, id});
     } else {
       format_for_trace(std::string("file-dialog:open:") + std::string(file_dialog_kind_name(kind)));
-      window.open_dialog = OpenDialog{std::move(*request), id, kind};
+      window.open_dialog = FileDialogSlot{std::move(*request), id, kind};
     }
   }
 }

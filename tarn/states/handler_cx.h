@@ -155,12 +155,8 @@ struct ClipboardContent {
   std::optional<std::string> html;
 };
 
-// A pop-up menu a handler opens: its items at a window point.
-struct PopupMenuRequest {
-  float x = 0.0f;
-  float y = 0.0f;
-  std::vector<std::string> items;
-};
+// A pop-up menu a handler opens (tarn/states/popup_menu.h).
+struct PopupMenuRequest;
 
 // A note for the application's developer key feed.
 struct KeyFeedNote {

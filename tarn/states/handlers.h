@@ -125,6 +125,9 @@ struct Handlers {
   Slot<void(const Rect&, HandlerCx&)> on_drawn_layout_tx;
   Slot<void(bool visible, HandlerCx&)> on_visible;
   Slot<void(const std::optional<base::Rc<SelectionSnapshot>>&, HandlerCx&)> on_selection_change;
+  // Offered a key pressed while the element or one inside it has focus;
+  // true consumes it.
+  Slot<bool(const KeyEvent& key, HandlerCx&)> on_key;
   // The slots below run without a context; their answer tells dispatch
   // whether the event finished without a state change.
   Slot<bool(bool at_end)> on_scroll_end;

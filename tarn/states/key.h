@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/secret.h"
+
 namespace tarn {
 
 // The modifier keys, each side apart.
@@ -48,9 +50,10 @@ struct Key {
     Modifier,
   };
 
+  // Takes the text over; the plain string it came in is wiped.
   static Key text_key(std::string text) {
     Key key(Kind::Text);
-    key.text = std::move(text);
+    key.text = base::SecretText(std::move(text));
     return key;
   }
   static Key named(Kind kind) { return Key(kind); }
@@ -78,7 +81,8 @@ struct Key {
   friend bool operator==(const Key& a, const Key& b);
 
   Kind kind = Kind::Enter;
-  std::string text;
+  // Typed text may be a password: every buffer it leaves behind is wiped.
+  base::SecretText text;
   std::uint32_t command = 0;
   std::uint8_t function = 0;
   tarn::Modifier modifier = tarn::Modifier::ShiftLeft;

@@ -55,5 +55,35 @@ TEST(FileDialogAnswer, EveryRequestIsAnsweredOnce) {
   EXPECT_TRUE(rt->window.pending_dialogs.empty());
 }
 
+// The window's dialog worker takes the request once; a hidden window fails
+// it; the window going away cancels the one shown and delivers every answer
+// still queued, each callback once.
+TEST(FileDialogAnswer, TakenOnceFailedOrCancelledWhenTheWindowGoes) {
+  App app;
+  auto rt = test::make_runtime();
+  auto hooks = testing::ScriptedHooks::of(app);
+  HandlerCx cx;
+  ask(cx, "first");
+  ask(cx, "second");
+  test::apply_requests(*rt, cx);
+  EXPECT_TRUE(take_file_dialog_request(*rt));
+  EXPECT_FALSE(take_file_dialog_request(*rt)) << "the worker takes it once";
+  fail_file_dialog_request(*rt, "cannot open a file dialog while the window is hidden");
+  EXPECT_TRUE(rt->window.open_dialog) << "a dialog the worker shows is not failed";
+  drain_file_dialog_requests(*rt, hooks);
+  EXPECT_EQ(app.answers, (std::vector<std::string>{"second: failed a file dialog is already open",
+                                                   "first: cancelled"}));
+  EXPECT_FALSE(rt->window.open_dialog);
+  EXPECT_TRUE(rt->window.pending_dialogs.empty());
+
+  HandlerCx again;
+  ask(again, "third");
+  test::apply_requests(*rt, again);
+  fail_file_dialog_request(*rt, "cannot open a file dialog while the window is hidden");
+  rt->run_frame(hooks, 0.0, 0.0);
+  EXPECT_EQ(app.answers.back(),
+            "third: failed cannot open a file dialog while the window is hidden");
+}
+
 }  // namespace
 }  // namespace tarn

@@ -7,6 +7,8 @@
 
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/navigate.h"
+#include "tarn/runtime/input/side_chord.h"
+#include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -64,8 +66,9 @@ struct Keys {
   }
   void app_takes(std::vector<std::string> texts) {
     hooks.on_key = [this, texts](const KeyEvent& e, HandlerCx&) {
-      app.calls.push_back("app " + std::string(key_kind_name(e.key.kind)) + e.key.text);
-      return std::ranges::find(texts, e.key.text) != texts.end();
+      app.calls.push_back("app " + std::string(key_kind_name(e.key.kind)) +
+                          std::string(e.key.text.view()));
+      return std::ranges::find(texts, e.key.text.view()) != texts.end();
     };
   }
   void trap(std::uint32_t modal_root) {
@@ -321,12 +324,12 @@ TEST(KeyRouting, WhoConsumesWhat) {
       {"focused: the app after navigation", "button", text("1"), false, true, {"app Text1"}},
       {"focused Tab is navigation's", "button", named(Key::Kind::Tab), false, true, {}},
       {"Ctrl+Tab is no navigation", "button", control_tab, false, false, {"app Tab"}},
-      {"a modifier goes nowhere yet",
+      {"a modifier the app declines goes on",
        "button",
        KeyEvent{Key::modifier_key(Modifier::ShiftLeft, true)},
        false,
        false,
-       {}},
+       {"app Modifier"}},
   };
   for (const Case& c : cases) {
     Keys k;
@@ -338,6 +341,242 @@ TEST(KeyRouting, WhoConsumesWhat) {
     EXPECT_EQ(k.key(c.key, code(PhysicalKey::Unidentified), c.repeat), c.consumed) << c.name;
     EXPECT_EQ(k.app.calls, c.calls) << c.name;
   }
+}
+
+// The focused element's key handlers come first, nearest first; Enter that
+// no element takes presses the last default button; fields skip the
+// handlers.
+TEST(KeyRouting, KeyHandlersAndTheDefaultButton) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> focus;
+    KeyEvent key;
+    bool repeat;
+    bool ok_disabled;
+    bool consumed;
+    std::vector<std::string> calls;
+  };
+  const KeyEvent enter = named(Key::Kind::Enter);
+  const Case cases[] = {
+      {"the button's own handler", "button", text("b"), false, false, true, {"key button b"}},
+      {"its card's after it declines",
+       "button",
+       text("k"),
+       false,
+       false,
+       true,
+       {"key button k", "key card k"}},
+      {"both decline: the app",
+       "button",
+       text("x"),
+       false,
+       false,
+       false,
+       {"key button x", "key card x", "app Textx"}},
+      {"a field skips the handlers", "field", text("k"), false, false, false, {"app Textk"}},
+      {"Enter with nothing focused: the default button",
+       std::nullopt,
+       enter,
+       false,
+       false,
+       true,
+       {"press ok"}},
+      {"a repeat presses nothing but is taken", std::nullopt, enter, true, false, true, {}},
+      {"a disabled default button", std::nullopt, enter, false, true, false, {"app Enter"}},
+      {"Enter on a button is the button's",
+       "button",
+       enter,
+       false,
+       false,
+       true,
+       {"key button ", "key card ", "press button"}},
+  };
+  for (const Case& c : cases) {
+    Keys k;
+    const std::uint32_t card = k.node(k.root, "card");
+    const std::uint32_t button = k.button(card, "button");
+    const std::uint32_t field = k.button(k.root, "field");
+    k.semantics(field).edit_field.emplace();
+    const std::uint32_t ok = k.button(k.root, "ok");
+    k.semantics(ok).behaviour_mut().default_action = 1;
+    k.semantics(ok).disabled = c.ok_disabled ? 1 : 0;
+    for (const auto& [at, takes] : {std::pair{button, "b"}, std::pair{card, "k"}}) {
+      const std::string key = *k.rt->tree.nodes[at].key;
+      handlers_of(*k.rt, at).on_key = shared_typed_handler<bool(const KeyEvent&, HandlerCx&)>(
+          [key, takes = std::string(takes)](App& a, const KeyEvent& e, HandlerCx&) {
+            a.calls.push_back("key " + key + " " + std::string(e.key.text.view()));
+            return e.key.text == takes;
+          });
+    }
+    k.app_takes({});
+    k.focus(c.focus);
+    EXPECT_EQ(k.key(c.key, code(PhysicalKey::Unidentified), c.repeat), c.consumed) << c.name;
+    EXPECT_EQ(k.app.calls, c.calls) << c.name;
+  }
+}
+
+// A list box of 40-point rows in a 300-point viewport: Page Down moves as
+// many rows as fit (six), Page Up back; typed letters search the labels,
+// one letter again and again cycling through the rows it begins.
+TEST(CompositeKeys, PageKeysAndTypeahead) {
+  Keys k;
+  const std::uint32_t viewport = k.node(k.root, "viewport");
+  k.semantics(viewport).scroll = ScrollSetting::Scrolls;
+  k.rt->tree.nodes[viewport].size = Point{200, 300};
+  const std::uint32_t box = k.node(viewport, "box");
+  k.rt->tree.nodes[box].role = "listbox";
+  const char* labels[] = {"alpha", "bravo", "beta", "charlie", "delta", "echo", "foxtrot", "golf"};
+  for (int row = 0; row < 8; ++row) {
+    const std::uint32_t i = k.button(box, "row" + std::to_string(row));
+    k.rt->tree.nodes[i].role = "option";
+    k.rt->tree.nodes[i].laid_rect = {0.0f, 40.0f * row, 200.0f, 40.0f * (row + 1)};
+    k.semantics(i).label = labels[row];
+  }
+  struct Step {
+    KeyEvent key;
+    const char* to;
+  };
+  const Step steps[] = {
+      {named(Key::Kind::PageDown), "row6"}, {named(Key::Kind::PageDown), "row7"},
+      {named(Key::Kind::PageUp), "row1"},   {text("b"), "row2"},
+      {text("b"), "row1"},                  {named(Key::Kind::Home), "row0"},
+      {text("g"), "row7"},
+  };
+  k.focus("row0");
+  for (const Step& s : steps) {
+    EXPECT_TRUE(k.key(s.key));
+    EXPECT_EQ(k.focused(), s.to) << key_debug_text(s.key.key);
+  }
+}
+
+// Space pages a focused scroll container down by 0.9 of its height and
+// Shift+Space up, arrows move a line; End and Home reach its ends, and a
+// page key at an end is still the container's.
+TEST(ScrollKeys, SpaceAndPageKeysScrollTheContainer) {
+  Keys k;
+  const std::uint32_t log = k.node(k.root, "log");
+  k.semantics(log).scroll = ScrollSetting::Scrolls;
+  k.semantics(log).behaviour_mut().focusable = 1;
+  k.rt->tree.nodes[log].size = Point{200, 100};
+  k.rt->tree.nodes[log].node_id = 7;
+  k.rt->scroll.states.state(7).y_max = 500.0;
+  k.node(log, "line");
+  KeyEvent shift_space = text(" ");
+  shift_space.shift = true;
+  struct Step {
+    KeyEvent key;
+    double offset;
+  };
+  const Step steps[] = {{text(" "), 90.0},
+                        {named(Key::Kind::Down), 130.0},
+                        {shift_space, 40.0},
+                        {named(Key::Kind::End), 500.0},
+                        {named(Key::Kind::PageDown), 500.0},
+                        {named(Key::Kind::Home), 0.0}};
+  k.focus("log");
+  for (const Step& s : steps) {
+    EXPECT_TRUE(k.key(s.key)) << key_debug_text(s.key.key);
+    EXPECT_DOUBLE_EQ(k.rt->scroll.states.find(7)->y, s.offset) << key_debug_text(s.key.key);
+  }
+}
+
+// F6 steps between the landmarks that hold a Tab stop, onto the first stop
+// of each, wrapping; Shift+F6 steps back.
+TEST(RegionKeys, F6StepsBetweenLandmarks) {
+  Keys k;
+  for (const char* name : {"nav", "empty", "main"}) {
+    const std::uint32_t region = k.node(k.root, name);
+    k.rt->tree.nodes[region].role = std::string_view(name) == "nav" ? "navigation" : "main";
+    if (std::string_view(name) != "empty") {
+      k.button(region, std::string(name) + "-first");
+      k.button(region, std::string(name) + "-second");
+    }
+  }
+  KeyEvent f6{Key::function_key(6)};
+  KeyEvent shift_f6 = f6;
+  shift_f6.shift = true;
+  std::vector<std::string> walk;
+  k.focus("nav-second");
+  for (const KeyEvent& e : {f6, f6, shift_f6}) {
+    EXPECT_TRUE(k.key(e));
+    walk.push_back(k.focused());
+  }
+  EXPECT_EQ(walk, (std::vector<std::string>{"main-first", "nav-first", "main-first"}));
+}
+
+TEST(SideChord, ControlThenOneShiftThenARelease) {
+  const auto press = [](PhysicalKey key, bool control = false) {
+    KeyHeader h;
+    h.physical = code(key);
+    h.pressed = 1;
+    h.control = h.command = control ? 1 : 0;
+    return h;
+  };
+  const auto release = [](PhysicalKey key) {
+    KeyHeader h;
+    h.physical = code(key);
+    return h;
+  };
+  struct Case {
+    const char* name;
+    std::vector<KeyHeader> keys;
+    SideChord side;
+  };
+  KeyHeader repeat = press(PhysicalKey::ShiftRight, true);
+  repeat.repeat = 1;
+  const Case cases[] = {
+      {"left",
+       {press(PhysicalKey::ControlLeft), press(PhysicalKey::ShiftLeft, true),
+        release(PhysicalKey::ShiftLeft)},
+       SideChord::Left},
+      {"right, released at Control",
+       {press(PhysicalKey::ControlRight), press(PhysicalKey::ShiftRight, true),
+        release(PhysicalKey::ControlRight)},
+       SideChord::Right},
+      {"another key breaks it",
+       {press(PhysicalKey::ControlLeft), press(PhysicalKey::KeyA, true),
+        press(PhysicalKey::ShiftLeft, true), release(PhysicalKey::ShiftLeft)},
+       SideChord::Idle},
+      {"Control released before Shift",
+       {press(PhysicalKey::ControlLeft), release(PhysicalKey::ControlLeft),
+        press(PhysicalKey::ShiftLeft), release(PhysicalKey::ShiftLeft)},
+       SideChord::Idle},
+      {"a repeat changes nothing",
+       {press(PhysicalKey::ControlLeft), repeat, release(PhysicalKey::ShiftRight)},
+       SideChord::Idle},
+  };
+  for (const Case& c : cases) {
+    SideChord state = SideChord::Idle;
+    SideChord last = SideChord::Idle;
+    for (const KeyHeader& h : c.keys) last = side_chord_step(state, h);
+    EXPECT_EQ(last, c.side) << c.name;
+    EXPECT_EQ(state, SideChord::Idle) << c.name;
+  }
+}
+
+// The focused element's keyboard-state handler sees every report, the end
+// of a sequence included; a report it handles goes no further.
+TEST(KeyboardStateHandler, SeesEachReportAndMayTakeTheKey) {
+  Keys k;
+  const std::uint32_t button = k.button(k.root, "button");
+  k.semantics(button).behaviour_mut().keyboard_state_handler =
+      shared_typed_handler<bool(std::uint64_t, HandlerCx&)>(
+          [](App& a, std::uint64_t packed, HandlerCx&) {
+            const KeyHeader h = unpack_key_header(packed);
+            a.calls.push_back("state " + std::to_string(input_state_kind(packed)) + " " +
+                              std::to_string(h.physical));
+            return h.physical == code(PhysicalKey::KeyQ);
+          });
+  k.app_takes({});
+  k.focus("button");
+  EXPECT_TRUE(k.key(text("q"), code(PhysicalKey::KeyQ)));
+  EXPECT_FALSE(k.key(text("w"), code(PhysicalKey::KeyW)));
+  keyboard_state_entry(*k.rt, std::uint64_t{input_state::kReset});
+  for (QueuedInput& q : std::exchange(k.rt->input.input_queue, {}))
+    k.rt->dispatch_input_event(k.hooks, std::move(q.event), k.frame);
+  EXPECT_EQ(k.app.calls, (std::vector<std::string>{"state 0 " + std::to_string(code(PhysicalKey::KeyQ)),
+                                                   "state 0 " + std::to_string(code(PhysicalKey::KeyW)),
+                                                   "app Textw", "state 3 0"}));
 }
 
 TEST(RepeatGuard, RepeatsSwallowedOnlyWhenFocusMovedSinceThePress) {

@@ -261,13 +261,13 @@ TEST_F(TooltipFrame, AnOpenMenuKeepsAShownTooltipAndStartsNone) {
   update_at(1.0);
   ASSERT_TRUE(help().current);
   rt_->paint.regions.pinned_tooltip.reset();
-  rt_->window.popup_menus.push_back(std::make_shared<PopupMenuRequest>());
+  rt_->window.popup_menus.waiting.push_back(std::make_shared<PopupMenuRequest>());
   update_at(1.1);
   EXPECT_TRUE(help().current) << "the shown tooltip stays";
-  rt_->window.popup_menus.clear();
+  rt_->window.popup_menus = PopupMenuQueue{};
   update_at(1.2);
   EXPECT_FALSE(help().current);
-  rt_->window.popup_menus.push_back(std::make_shared<PopupMenuRequest>());
+  rt_->window.popup_menus.open = std::make_shared<PopupMenuRequest>();
   rt_->pointer.state.position = Point{60, 60};
   update_at(1.3);
   update_at(5.0);

@@ -60,7 +60,7 @@ const std::string* tooltip_text(const RetainedNode& n, TooltipKind kind, std::ui
 
 // The pop-up menu counts as open while it holds or awaits a menu.
 bool popup_open(const Runtime& rt) {
-  return !rt.window.popup_menus.empty();
+  return rt.window.popup_menus.open != nullptr || !rt.window.popup_menus.waiting.empty();
 }
 
 bool same_target(const TooltipState& s, const TooltipTarget& t) {

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "tarn/runtime/input/key_up.h"
+#include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/input/navigate.h"
+#include "tarn/runtime/input/side_chord.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -33,15 +35,41 @@ void store_modifiers(KeyboardRecord& keyboard, std::uint64_t packed) {
   }
 }
 
+// Control with the left Shift sets the focused field's text left to right,
+// with the right Shift right to left.
+void deliver_side(Runtime& runtime, AppHooks& hooks, SideChord side) {
+  const std::optional<std::uint32_t> focused = runtime.focused_element();
+  if (!focused) return;
+  const RetainedNode& node = runtime.tree.nodes[*focused];
+  if (!node.semantics || !(*node.semantics)->edit_field) return;
+  const std::optional<SharedStateFn<EditBuffer&()>>& buffer = (*node.semantics)->edit_field->buffer;
+  if (!buffer) return;
+  const SharedStateFn<EditBuffer&()> held = *buffer;
+  (*held)(hooks.state_handle()).direction =
+      side == SideChord::Left ? EditDirection::Ltr : EditDirection::Rtl;
+  runtime.commit.dirty = 1;
+}
+
 }  // namespace
 
-void wipe_key_text(Key& key) {
-  std::string& text = key.text;
-  // The spare capacity first, then the text, as the buffer is given back.
-  text.resize(text.capacity(), '\0');
-  std::fill(text.begin(), text.end(), '\0');
-  std::string().swap(text);
+bool call_keyboard_state_handler(Runtime& runtime, AppHooks& hooks, std::uint64_t packed,
+                                 HandlerCx& pending) {
+  const std::optional<std::uint32_t> focused = runtime.focused_element();
+  if (!focused) return false;
+  const RetainedNode& node = runtime.tree.nodes[*focused];
+  const Behaviour* behaviour =
+      node.semantics && (*node.semantics)->behaviour ? &**(*node.semantics)->behaviour : nullptr;
+  if (behaviour == nullptr || !behaviour->keyboard_state_handler) return false;
+  const SharedStateFn<bool(std::uint64_t, HandlerCx&)> held = *behaviour->keyboard_state_handler;
+  HandlerCx cx = runtime.new_handler_cx();
+  const bool handled = (*held)(hooks.state_handle(), packed, cx);
+  // A handler that declines counts as having changed nothing.
+  if (!handled) cx.state_changed = false;
+  pending.absorb(std::move(cx));
+  return handled;
 }
+
+void wipe_key_text(Key& key) { key.text.clear(); }
 
 bool key_entry(Runtime& runtime, KeyHeader header, std::optional<KeyEvent> key) {
   const std::uint64_t packed = pack_key_header(header);
@@ -68,8 +96,17 @@ void keyboard_state_entry(Runtime& runtime, std::uint64_t packed) {
 bool handle_keyboard_state(Runtime& runtime, AppHooks& hooks, std::uint64_t packed,
                            std::optional<KeyEvent>& key, HandlerCx& cx) {
   if (input_state_kind(packed) == input_state::kReset) runtime.keyboard.repeat_guard.reset();
-  if (!key) return false;
   const KeyHeader header = unpack_key_header(packed);
+  if (is_key_state(packed)) {
+    const SideChord side = side_chord_step(runtime.keyboard.side_chord, header);
+    if (side != SideChord::Idle) deliver_side(runtime, hooks, side);
+  }
+  const bool handled = call_keyboard_state_handler(runtime, hooks, packed, cx);
+  if (!key) return handled;
+  if (handled) {
+    wipe_key_text(key->key);
+    return true;
+  }
   bool consumed = false;
   if (is_key_state(packed) && header.pressed != 0) {
     const bool repeat = header.repeat != 0;

@@ -9,19 +9,21 @@
 #include "tarn/runtime/input/key_up_pairing.h"
 #include "tarn/runtime/input/modifier_state.h"
 #include "tarn/runtime/input/repeat_guard.h"
+#include "tarn/runtime/input/side_chord.h"
 
 namespace tarn {
 
 // The keyboard as the runtime last heard it: the modifiers held (and the
 // shift of the last modifiers change, which a text-selection press reads),
 // text waiting for the next frame, the press a repeat is checked against,
-// and the input method's mirror.
+// the Control+Shift side chord, and the input method's mirror.
 struct KeyboardRecord {
   std::optional<std::string> pending_key_text;
   ModifierBytes modifiers;
   std::uint8_t shift_held = 0;
   std::uint8_t modifier_reset = 0;
   std::optional<RememberedPress> repeat_guard;
+  SideChord side_chord = SideChord::Idle;
   ModifierState modifier_keys;
   ImeMirror ime_mirror;
   KeyUpPairing key_up;

@@ -1,50 +1,26 @@
 #include "tarn/runtime/input/navigate.h"
 
 #include <algorithm>
-#include <initializer_list>
+#include <array>
 #include <string_view>
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/focus/landmark.h"
+#include "tarn/runtime/input/composite_keys.h"
+#include "tarn/runtime/input/page_keys.h"
 #include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
 namespace {
 
-const Behaviour* behaviour_of(const RetainedNode& node) {
-  return node.semantics && (*node.semantics)->behaviour ? &**(*node.semantics)->behaviour : nullptr;
-}
-
-bool is_text_field(const RetainedNode& node) {
-  return node.semantics && (*node.semantics)->edit_field;
-}
-
 std::int32_t tab_index_of(const RetainedNode& node) {
   const Behaviour* b = behaviour_of(node);
   return b ? b->tab_index : 0;
 }
 
-bool inside_modal(const ModalMask& modal, std::uint32_t index) {
-  return !modal || (index < modal->size() && (*modal)[index] != 0);
-}
-
-// Whether the node can take focus now: focusable, shown, enabled and
-// inside the open modal.
-bool can_focus(std::span<const RetainedNode> nodes, std::uint32_t i, const ModalMask& modal) {
-  const RetainedNode& node = nodes[i];
-  if (node.detached || !(node.size.x > 0.0f && node.size.y > 0.0f)) return false;
-  if (!is_focusable(nodes, i) || !inside_modal(modal, i)) return false;
-  return ancestors_visible({nodes.begin(), nodes.end()}, i);
-}
-
-bool can_stop(std::span<const RetainedNode> nodes, std::uint32_t i, const ModalMask& modal) {
+bool can_stop(const std::vector<RetainedNode>& nodes, std::uint32_t i, const ModalMask& modal) {
   return tab_index_of(nodes[i]) >= 0 && can_focus(nodes, i, modal);
-}
-
-std::optional<std::uint32_t> composite_of(std::span<const RetainedNode> nodes, std::uint32_t i) {
-  for (std::optional<std::uint32_t> at = nodes[i].parent; at; at = nodes[*at].parent)
-    if (is_composite_role(nodes, *at)) return at;
-  return std::nullopt;
 }
 
 bool within(std::span<const RetainedNode> nodes, std::uint32_t i, std::uint32_t ancestor) {
@@ -53,9 +29,15 @@ bool within(std::span<const RetainedNode> nodes, std::uint32_t i, std::uint32_t 
   return false;
 }
 
-// "Plain" allows shift: none of control, alt, command and super is held.
-bool plain(const KeyEvent& key) {
-  return !key.control && !key.alt && !key.meta;
+// Whether the element at `path` lies inside the one at `region`.
+bool path_inside(std::string_view path, std::string_view region) {
+  return path.starts_with(region) && (path.size() == region.size() || path[region.size()] == '/');
+}
+
+bool bare(const KeyEvent& key) { return plain(key) && !key.shift; }
+
+bool is_function(const Key& key, std::uint8_t number) {
+  return key.kind == Key::Kind::Function && key.function == number;
 }
 
 bool is_navigation_key(Key::Kind kind) {
@@ -75,119 +57,106 @@ bool is_navigation_key(Key::Kind kind) {
   }
 }
 
-bool one_of(std::string_view role, std::initializer_list<std::string_view> roles) {
-  return std::ranges::find(roles, role) != roles.end();
+bool is_exiting(const Runtime& rt, std::uint32_t index) {
+  const auto found = rt.motion.presence.find(rt.tree.nodes[index].node_id);
+  return found != rt.motion.presence.end() && found->second == PresenceState::Exiting;
 }
 
-// Which way an arrow moves among a composite's items: -1 back, 1 on, 0
-// not at all. Vertical composites take Up and Down only.
-int arrow_step(Key::Kind kind, std::string_view role, bool right_to_left) {
-  const bool vertical = one_of(role, {"menu", "listbox", "list", "tree"});
-  switch (kind) {
-    case Key::Kind::Up:
-      return -1;
-    case Key::Kind::Down:
-      return 1;
-    case Key::Kind::Left:
-      return vertical ? 0 : (right_to_left ? 1 : -1);
-    case Key::Kind::Right:
-      return vertical ? 0 : (right_to_left ? -1 : 1);
-    default:
-      return 0;
+bool is_disabled(const RetainedNode& node) {
+  return node.semantics && (*node.semantics)->disabled != 0;
+}
+
+bool inside_modal(const ModalMask& modal, std::uint32_t index) {
+  return !modal || (index < modal->size() && (*modal)[index] != 0);
+}
+
+// Enter activates the element itself when it has a press of its own or is
+// an item of a composite; otherwise Enter goes to the default button.
+bool takes_activation_keys(const std::vector<RetainedNode>& nodes, std::uint32_t i) {
+  if (nodes[i].handler_slots().on_press && is_focusable(nodes, i)) return true;
+  return composite_of(nodes, i).has_value();
+}
+
+// F6 steps between the landmarks that hold a Tab stop.
+struct Region {
+  std::uint32_t index = 0;
+  std::uint32_t first_stop = 0;
+};
+
+std::vector<Region> regions_of(const Runtime& rt, std::span<const std::uint32_t> sequence) {
+  const std::vector<RetainedNode>& nodes = rt.tree.nodes;
+  std::vector<Region> regions;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    const RetainedNode& node = nodes[i];
+    if (nearest_landmark(nodes, i) != FoundIndex{true, i}) continue;
+    if (is_disabled(node) || is_exiting(rt, i) || !(node.size.x > 0.0f && node.size.y > 0.0f))
+      continue;
+    const auto stop = std::ranges::find_if(
+        sequence, [&](std::uint32_t s) { return path_inside(nodes[s].path, node.path); });
+    if (stop != sequence.end()) regions.push_back(Region{i, *stop});
   }
+  return regions;
 }
 
 class Navigation {
  public:
   Navigation(Runtime& runtime, AppHooks& hooks, const KeyEvent& key, bool repeat, HandlerCx& cx)
-      : rt_(runtime), hooks_(hooks), key_(key), repeat_(repeat), cx_(cx) {}
+      : rt_(runtime), route_{runtime, hooks, key, repeat, cx} {}
 
   bool run() {
-    // A modifier reaches the application only through the key-up and
-    // modifier routing, which comes with the key-up pairing.
-    if (key_.key.kind == Key::Kind::Modifier) return false;
+    const KeyEvent& key = route_.key;
+    if (key.key.kind == Key::Kind::Modifier) return !route_.repeat && app_key();
     const std::optional<std::uint32_t> focused = rt_.focused_element();
-    if (plain(key_) && is_navigation_key(key_.key.kind)) rt_.focus_state.focus.focus_visible = 1;
+    if (plain(key) && is_navigation_key(key.key.kind)) rt_.focus_state.focus.focus_visible = 1;
+    const bool in_field = focused && is_text_field(rt_.tree.nodes[*focused]);
+    if (focused && !in_field && is_focusable(rt_.tree.nodes, *focused) && key_handlers(*focused))
+      return true;
+    if (bare(key) && key.key.kind == Key::Kind::Enter && !in_field &&
+        !(focused && takes_activation_keys(rt_.tree.nodes, *focused)) &&
+        default_button_press(rt_, route_.hooks, route_.repeat, route_.cx))
+      return true;
     if (!focused && app_key()) return true;
-    if (plain(key_) && plain_keys(focused)) return true;
-    return focused && app_key();
+    if (plain(key) && plain_keys(focused)) return true;
+    // Edit chords and the keys that edit text reach a focused field here.
+    if (focused && app_key()) return true;
+    if (!route_.repeat && context_menu_key(focused)) return true;
+    return plain(key) && scroll_keys(route_, focused);
   }
 
  private:
-  bool app_key() { return hooks_.has_key() && hooks_.key(key_, cx_); }
+  bool app_key() { return route_.hooks.has_key() && route_.hooks.key(route_.key, route_.cx); }
+
+  // The focused element's key handlers, then its ancestors', nearest
+  // first; one that declines counts as having changed nothing.
+  bool key_handlers(std::uint32_t focused) {
+    for (std::optional<std::uint32_t> at = focused; at; at = rt_.tree.nodes[*at].parent) {
+      const RetainedNode& node = rt_.tree.nodes[*at];
+      if (node.detached || is_exiting(rt_, *at)) return false;
+      const auto& slot = node.handler_slots().on_key;
+      if (!slot) continue;
+      const SharedStateFn<bool(const KeyEvent&, HandlerCx&)> held = *slot;
+      if ((*held)(route_.hooks.state_handle(), route_.key, route_.cx)) return true;
+      route_.cx.state_changed = false;
+    }
+    return false;
+  }
 
   bool plain_keys(std::optional<std::uint32_t> focused) {
-    switch (key_.key.kind) {
-      case Key::Kind::Tab:
-        return tab(focused);
-      case Key::Kind::Escape:
-        return modal_escape();
-      case Key::Kind::Enter:
-      case Key::Kind::Text:
-        return activate(focused);
-      case Key::Kind::Up:
-      case Key::Kind::Down:
-      case Key::Kind::Left:
-      case Key::Kind::Right:
-      case Key::Kind::Home:
-      case Key::Kind::End:
-        return focused && composite_key(*focused);
-      default:
-        return false;
-    }
-  }
-
-  // Arrows, Home and End move among the items of the focused element's
-  // composite; lists, trees and grids stop at their ends, the rest wrap.
-  // An element that is no item of its composite leaves the key to others.
-  bool composite_key(std::uint32_t focused) {
-    const std::vector<RetainedNode>& nodes = rt_.tree.nodes;
-    if (is_text_field(nodes[focused])) return false;
-    const std::optional<std::uint32_t> composite = composite_of(nodes, focused);
-    if (!composite) return false;
-    std::vector<std::uint32_t> items;
-    for (std::uint32_t i = 0; i < nodes.size(); ++i)
-      if (can_focus(nodes, i, rt_.modal.mask) && composite_of(nodes, i) == composite)
-        items.push_back(i);
-    const auto at = std::ranges::find(items, focused);
-    if (at == items.end()) return false;
-    const auto n = static_cast<std::ptrdiff_t>(items.size());
-    const std::ptrdiff_t p = at - items.begin();
-    const std::string_view role = nodes[*composite].role;
-    std::ptrdiff_t target = p;
-    if (key_.key.kind == Key::Kind::Home) {
-      target = 0;
-    } else if (key_.key.kind == Key::Kind::End) {
-      target = n - 1;
-    } else {
-      const int step = arrow_step(key_.key.kind, role, nodes[*composite].rtl);
-      if (step == 0) return false;
-      target = one_of(role, {"list", "tree", "grid"})
-                   ? std::clamp(p + step, std::ptrdiff_t{0}, n - 1)
-                   : (p + step + n) % n;
-    }
-    move_to_item(items[static_cast<std::size_t>(target)]);
-    return true;
-  }
-
-  // Tabs and radio buttons are chosen by moving to them.
-  void move_to_item(std::uint32_t item) {
-    const RetainedNode& node = rt_.tree.nodes[item];
-    const std::optional<SharedStateFn<void(HandlerCx&)>> press =
-        one_of(node.role, {"tab", "radio"}) ? node.handler_slots().on_press : std::nullopt;
-    rt_.focus_set(node.path, 1);
-    cx_.push_reveal(node.path);
-    if (press) (**press)(hooks_.state_handle(), cx_);
+    const Key& key = route_.key.key;
+    if (key.kind == Key::Kind::Tab) return tab(focused);
+    if (key.kind == Key::Kind::Escape && modal_escape()) return true;
+    if (is_function(key, 6) && !rt_.modal.trap_root && regions(focused)) return true;
+    if (!focused) return false;
+    return slider_keys(route_, *focused) || composite_keys(route_, *focused) ||
+           combobox(*focused) || activate(*focused);
   }
 
   bool tab(std::optional<std::uint32_t> focused) {
     const std::vector<std::uint32_t> sequence =
         tab_sequence(rt_.tree.nodes, focused, rt_.modal.mask);
-    const std::optional<std::uint32_t> stop = next_tab_stop(sequence, focused, key_.shift);
+    const std::optional<std::uint32_t> stop = next_tab_stop(sequence, focused, route_.key.shift);
     if (!stop) return rt_.modal.trap_root.has_value();
-    const std::string& path = rt_.tree.nodes[*stop].path;
-    rt_.focus_set(path, 1);
-    cx_.push_reveal(path);
+    focus_with_ring(route_, *stop);
     return true;
   }
 
@@ -195,42 +164,99 @@ class Navigation {
   // handler keeps the key, so it never closes what lies under the modal.
   bool modal_escape() {
     if (!rt_.modal.trap_root) return false;
-    if (repeat_) return true;
+    if (route_.repeat) return true;
     const RetainedNode& root = rt_.tree.nodes[*rt_.modal.trap_root];
     const auto& dismiss = root.handler_slots().dismiss;
     if (!dismiss || root.handler_slots().dismiss_mode == DismissMode::Empty) return true;
     rt_.focus_set(std::nullopt, rt_.focus_state.focus.focus_visible);
     const auto held = *dismiss;
-    (*held)(hooks_.state_handle(), cx_);
+    (*held)(route_.hooks.state_handle(), route_.cx);
+    return true;
+  }
+
+  // F6 moves to the next landmark holding a Tab stop, Shift+F6 back, each
+  // time onto the first stop inside it.
+  bool regions(std::optional<std::uint32_t> focused) {
+    const std::vector<std::uint32_t> sequence = tab_sequence(rt_.tree.nodes, focused, std::nullopt);
+    const std::vector<Region> found = regions_of(rt_, sequence);
+    if (found.empty()) return false;
+    const auto n = static_cast<std::ptrdiff_t>(found.size());
+    const bool back = route_.key.shift;
+    std::ptrdiff_t at = back ? n - 1 : 0;
+    const std::optional<std::string>& path = rt_.focus_state.focus.focused_key;
+    for (std::ptrdiff_t i = n - 1; path && i >= 0; --i) {
+      if (path_inside(*path, rt_.tree.nodes[found[static_cast<std::size_t>(i)].index].path)) {
+        at = back ? (i + n - 1) % n : (i + 1) % n;
+        break;
+      }
+    }
+    focus_with_ring(route_, found[static_cast<std::size_t>(at)].first_stop);
+    return true;
+  }
+
+  // Up and Down open a combobox that is not a text field.
+  bool combobox(std::uint32_t focused) {
+    const RetainedNode& node = rt_.tree.nodes[focused];
+    const Key::Kind kind = route_.key.key.kind;
+    if (node.role != "combobox" || is_text_field(node)) return false;
+    if (kind != Key::Kind::Up && kind != Key::Kind::Down) return false;
+    const auto& press = node.handler_slots().on_press;
+    if (route_.repeat || !press) return true;
+    const auto held = *press;
+    (*held)(route_.hooks.state_handle(), route_.cx);
     return true;
   }
 
   // Space, and Enter on an element that takes activation keys, press the
-  // focused element; fields keep both for their text.
-  bool activate(std::optional<std::uint32_t> focused) {
-    if (!focused) return false;
-    const bool space = key_.key.kind == Key::Kind::Text && key_.key.text == " ";
-    if (!space && key_.key.kind != Key::Kind::Enter) return false;
-    const RetainedNode& node = rt_.tree.nodes[*focused];
-    if (is_text_field(node) || !is_focusable(rt_.tree.nodes, *focused)) return false;
-    const auto& press = node.handler_slots().on_press;
+  // focused element; fields keep both for their text, and Space on a
+  // container that scrolls is left to the scroll keys.
+  bool activate(std::uint32_t focused) {
+    const bool space = is_space(route_.key);
+    const bool enter = route_.key.key.kind == Key::Kind::Enter;
+    const std::vector<RetainedNode>& nodes = rt_.tree.nodes;
+    if (!space && !(enter && takes_activation_keys(nodes, focused))) return false;
+    if (is_text_field(nodes[focused]) || !is_focusable(nodes, focused)) return false;
+    if (space && space_scrolls(rt_, focused)) return false;
+    // A focused link of the element's text is activated here, before the
+    // element's own press.
+    const auto& press = nodes[focused].handler_slots().on_press;
     if (!press) return false;
-    if (repeat_) return true;
+    if (route_.repeat) return true;
     const auto held = *press;
-    (*held)(hooks_.state_handle(), cx_);
+    (*held)(route_.hooks.state_handle(), route_.cx);
     return true;
   }
 
+  // The context-menu key, or Shift+F10: the nearest secondary press from
+  // the focused element up, at the element's bottom-left corner.
+  bool context_menu_key(std::optional<std::uint32_t> focused) {
+    const KeyEvent& key = route_.key;
+    if (key.control || key.alt || key.meta) return false;
+    if (key.key.kind != Key::Kind::ContextMenu && !(is_function(key.key, 10) && key.shift))
+      return false;
+    const std::vector<RetainedNode>& nodes = rt_.tree.nodes;
+    if (!focused || !is_focusable(nodes, *focused)) return false;
+    const std::array<float, 4>& corner = nodes[*focused].laid_rect;
+    for (std::optional<std::uint32_t> at = focused; at; at = nodes[*at].parent) {
+      if (is_disabled(nodes[*at]) || !inside_modal(rt_.modal.mask, *at)) return false;
+      const auto& slot = nodes[*at].handler_slots().on_secondary_press;
+      if (!slot) continue;
+      const auto held = *slot;
+      const Point local{corner[0] - nodes[*at].laid_rect[0], corner[3] - nodes[*at].laid_rect[1]};
+      if (rt_.traces.tracing) rt_.format_for_trace("secondary press " + nodes[*at].path);
+      (*held)(route_.hooks.state_handle(), local, route_.cx);
+      return true;
+    }
+    return false;
+  }
+
   Runtime& rt_;
-  AppHooks& hooks_;
-  const KeyEvent& key_;
-  bool repeat_;
-  HandlerCx& cx_;
+  KeyRoute route_;
 };
 
 }  // namespace
 
-std::vector<std::uint32_t> tab_sequence(std::span<const RetainedNode> nodes,
+std::vector<std::uint32_t> tab_sequence(const std::vector<RetainedNode>& nodes,
                                         std::optional<std::uint32_t> focused,
                                         const ModalMask& modal) {
   std::vector<std::uint32_t> stops;
@@ -270,6 +296,25 @@ std::optional<std::uint32_t> next_tab_stop(std::span<const std::uint32_t> sequen
   }
   const auto after = std::ranges::find_if(sequence, [&](std::uint32_t s) { return s > *focused; });
   return after != sequence.end() ? *after : sequence.front();
+}
+
+bool default_button_press(Runtime& runtime, AppHooks& hooks, bool repeat, HandlerCx& cx) {
+  const std::vector<RetainedNode>& nodes = runtime.tree.nodes;
+  for (std::size_t k = nodes.size(); k > 0; --k) {
+    const auto i = static_cast<std::uint32_t>(k - 1);
+    const RetainedNode& node = nodes[i];
+    const Behaviour* b = behaviour_of(node);
+    const auto& press = node.handler_slots().on_press;
+    if (b == nullptr || b->default_action == 0 || !press || is_disabled(node)) continue;
+    if (!inside_modal(runtime.modal.mask, i) || is_exiting(runtime, i)) continue;
+    if (!(node.size.x > 0.0f && node.size.y > 0.0f) || !ancestors_visible(nodes, i)) continue;
+    if (repeat) return true;
+    if (runtime.traces.tracing) runtime.format_for_trace("default " + node.path);
+    const auto held = *press;
+    (*held)(hooks.state_handle(), cx);
+    return true;
+  }
+  return false;
 }
 
 bool focus_navigate(Runtime& runtime, AppHooks& hooks, const KeyEvent& key, bool repeat,

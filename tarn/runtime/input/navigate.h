@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "tarn/runtime/input/key_route.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/key.h"
 
@@ -17,14 +18,11 @@ class AppHooks;
 class Runtime;
 struct RetainedNode;
 
-// Where focus is trapped: one byte per node, 1 inside; none without a modal.
-using ModalMask = std::optional<std::vector<std::uint8_t>>;
-
 // The Tab stops in visiting order: every focusable node that the Tab order
 // does not pass over and that can show, one stop per composite (its
 // focused item, else its first), sorted by tab index with ties in tree
 // order. Rebuilt on every press, so its indices are always current.
-[[nodiscard]] std::vector<std::uint32_t> tab_sequence(std::span<const RetainedNode> nodes,
+[[nodiscard]] std::vector<std::uint32_t> tab_sequence(const std::vector<RetainedNode>& nodes,
                                                       std::optional<std::uint32_t> focused,
                                                       const ModalMask& modal);
 
@@ -34,9 +32,19 @@ using ModalMask = std::optional<std::vector<std::uint8_t>>;
                                                          std::optional<std::uint32_t> focused,
                                                          bool back);
 
-// Answers whether the key was consumed; false lets the window treat it as
-// unhandled. `repeat` is set for a held key's auto-repeats, which activate
-// and dismiss nothing.
+// Presses the last enabled, shown element marked as the default action
+// (inside the open modal), unless the key is a repeat; true when there is
+// one, repeat or not.
+bool default_button_press(Runtime& runtime, AppHooks& hooks, bool repeat, HandlerCx& cx);
+
+// Who gets a key, in order: the focused element's key handlers, nearest
+// first; the default button for Enter; the application's key hook when
+// nothing is focused; the runtime's navigation (Tab, Escape in a modal,
+// F6, sliders, composites, activation keys); the application's key hook
+// when something is focused; the context-menu key; the scroll and page
+// keys. Answers whether the key was consumed; false lets the window treat
+// it as unhandled. `repeat` is set for a held key's auto-repeats, which
+// activate and dismiss nothing.
 bool focus_navigate(Runtime& runtime, AppHooks& hooks, const KeyEvent& key, bool repeat,
                     HandlerCx& cx);
 

@@ -18,6 +18,7 @@
 #include "base/fx_hash.h"
 #include "tarn-core/rect.h"
 #include "tarn/states/handler_cx.h"
+#include "tarn/states/popup_menu.h"
 
 namespace tarn {
 

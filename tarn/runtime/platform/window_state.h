@@ -10,17 +10,23 @@
 
 #include "tarn-core/color.h"
 #include "tarn/states/handler_cx.h"
+#include "tarn/states/popup_menu.h"
 #include "tarn/states/roles.h"
 
 namespace tarn {
 
 enum class TextInputSync : std::uint8_t { NotRequested, RequestedNone, RequestedKey };
 
-// Which dialog is open, so that a second one is refused.
-struct OpenDialog {
+// The one file dialog a window may have pending or shown, so that a second
+// one is refused.
+struct FileDialogSlot {
+  static constexpr std::uint8_t kRequested = 1;
+  static constexpr std::uint8_t kTaken = 2;  // the host's dialog worker has it
+
   FileDialogRequest request;
   std::uint64_t id = 0;
   std::uint8_t kind = 0;
+  std::uint8_t state = kRequested;
 };
 
 struct PendingDialog {
@@ -57,10 +63,10 @@ struct WindowState {
   Politeness politeness = Politeness::Polite;
   std::uint32_t announcement_count = 0;
   std::optional<Instant> announcement_at;
-  std::deque<std::shared_ptr<PopupMenuRequest>> popup_menus;
+  PopupMenuQueue popup_menus;
   std::uint64_t dialog_counter = 0;
   std::vector<PendingDialog> pending_dialogs;
-  std::optional<OpenDialog> open_dialog;
+  std::optional<FileDialogSlot> open_dialog;
   std::uint8_t overlay = 0;
   std::optional<ClipboardWrite> own_rich_copy;
   TextInputSync text_input_sync = TextInputSync::NotRequested;

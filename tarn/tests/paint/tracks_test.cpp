@@ -224,16 +224,25 @@ TEST(QueuePopupRequests, TakesEachPendingRequestInCellOrder) {
     c->request = std::move(r);
     return c;
   };
-  const std::vector<std::shared_ptr<PopupMenuRequestCell>> cells = {
-      cell(PopupMenuRequest{1, 0, {"Copy"}}), cell(std::nullopt),
-      cell(PopupMenuRequest{2, 0, {"Paste"}})};
+  auto request = [](std::string label) {
+    PopupMenuRequest r;
+    r.menu.entries.emplace_back().label = label;
+    return r;
+  };
+  const auto label = [](const std::shared_ptr<PopupMenuRequest>& r) {
+    return r->menu.entries.at(0).label;
+  };
+  std::vector<std::shared_ptr<PopupMenuRequestCell>> cells;
+  cells.push_back(cell(request("Copy")));
+  cells.push_back(cell(std::nullopt));
+  cells.push_back(cell(request("Paste")));
   RequestQueue queue;
-  queue_request(queue, std::make_shared<PopupMenuRequest>(PopupMenuRequest{0, 0, {"Open"}}));
+  queue_request(queue, std::make_shared<PopupMenuRequest>(request("Open")));
   queue_popup_requests(queue, cells);
   ASSERT_EQ(queue.size(), 3u);
-  EXPECT_EQ(queue[0]->items, std::vector<std::string>{"Open"});
-  EXPECT_EQ(queue[1]->items, std::vector<std::string>{"Copy"});
-  EXPECT_EQ(queue[2]->items, std::vector<std::string>{"Paste"});
+  EXPECT_EQ(label(queue[0]), "Open");
+  EXPECT_EQ(label(queue[1]), "Copy");
+  EXPECT_EQ(label(queue[2]), "Paste");
   for (const auto& c : cells)
     EXPECT_FALSE(c->request) << "every cell is left empty";
   queue_popup_requests(queue, cells);

@@ -13,8 +13,10 @@
 #include "tarn-core/trace.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/frame/wheel_entries.h"
+#include "tarn/runtime/input/file_dialog_answer.h"
 #include "tarn/runtime/input/host_keys.h"
 #include "tarn/runtime/input/key_entry.h"
+#include "tarn/runtime/input/popup_menus.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tooling/readiness_file.h"
 #include "tarn/window/host/rescaled_size.h"
@@ -651,11 +653,7 @@ void AppHost::refuse_hidden_dialogs() {
   if (window_ && (shown() || shown_once_)) return;
   // Nothing shows that a dialog could belong to.
   run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks&) {
-    if (!runtime.window.open_dialog) return;
-    const std::uint64_t id = runtime.window.open_dialog->id;
-    runtime.window.open_dialog.reset();
-    runtime.queue_input_event(input::DialogResult{
-        FileDialogFailed{"cannot open a file dialog while the window is hidden"}, id});
+    fail_file_dialog_request(runtime, "cannot open a file dialog while the window is hidden");
   });
 }
 

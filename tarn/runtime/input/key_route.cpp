@@ -1,0 +1,36 @@
+#include "tarn/runtime/input/key_route.h"
+
+#include "tarn/runtime/queries/focus_queries.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+const Behaviour* behaviour_of(const RetainedNode& node) {
+  return node.semantics && (*node.semantics)->behaviour ? &**(*node.semantics)->behaviour : nullptr;
+}
+
+bool is_text_field(const RetainedNode& node) {
+  return node.semantics && (*node.semantics)->edit_field;
+}
+
+bool can_focus(const std::vector<RetainedNode>& nodes, std::uint32_t i, const ModalMask& modal) {
+  const RetainedNode& node = nodes[i];
+  if (node.detached || !(node.size.x > 0.0f && node.size.y > 0.0f)) return false;
+  const bool inside = !modal || (i < modal->size() && (*modal)[i] != 0);
+  if (!is_focusable(nodes, i) || !inside) return false;
+  return ancestors_visible(nodes, i);
+}
+
+std::optional<std::uint32_t> composite_of(std::span<const RetainedNode> nodes, std::uint32_t i) {
+  for (std::optional<std::uint32_t> at = nodes[i].parent; at; at = nodes[*at].parent)
+    if (is_composite_role(nodes, *at)) return at;
+  return std::nullopt;
+}
+
+void focus_with_ring(KeyRoute& route, std::uint32_t index) {
+  const std::string path = route.runtime.tree.nodes[index].path;
+  route.runtime.focus_set(path, 1);
+  route.cx.push_reveal(path);
+}
+
+}  // namespace tarn

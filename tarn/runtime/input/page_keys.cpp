@@ -1,0 +1,114 @@
+#include "tarn/runtime/input/page_keys.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/scroll_state.h"
+
+namespace tarn {
+namespace {
+
+constexpr double kLineStep = 40.0;
+constexpr double kPageShare = 0.9;
+
+double line_up(double offset, double, double) { return offset - kLineStep; }
+double line_down(double offset, double, double) { return offset + kLineStep; }
+double page_up(double offset, double, double page) { return offset - page; }
+double page_down(double offset, double, double page) { return offset + page; }
+double to_start(double, double, double) { return 0.0; }
+double to_end(double, double maximum, double) { return maximum; }
+
+bool is_exiting(const Runtime& rt, std::uint32_t index) {
+  const RetainedNode& node = rt.tree.nodes[index];
+  const auto found = rt.motion.presence.find(node.node_id);
+  return found != rt.motion.presence.end() && found->second == PresenceState::Exiting;
+}
+
+// Up and Down move a line, Space a page down and Shift+Space a page up.
+PageTarget focused_scroll_target(const KeyEvent& key) {
+  if (key.shift) return is_space(key) ? page_up : nullptr;
+  if (key.key.kind == Key::Kind::Up) return line_up;
+  if (key.key.kind == Key::Kind::Down) return line_down;
+  return is_space(key) ? page_down : nullptr;
+}
+
+PageTarget page_key_target(Key::Kind kind) {
+  switch (kind) {
+    case Key::Kind::Home:
+      return to_start;
+    case Key::Kind::End:
+      return to_end;
+    case Key::Kind::PageUp:
+      return page_up;
+    case Key::Kind::PageDown:
+      return page_down;
+    default:
+      return nullptr;
+  }
+}
+
+// The container around the focus, else the first in tree order.
+std::optional<std::uint32_t> page_container(const Runtime& rt,
+                                            std::optional<std::uint32_t> focused) {
+  for (std::optional<std::uint32_t> at = focused; at; at = rt.tree.nodes[*at].parent)
+    if (node_scrollable(rt, *at)) return at;
+  for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i)
+    if (node_scrollable(rt, i)) return i;
+  return std::nullopt;
+}
+
+void trace_key(Runtime& rt, std::string_view what, const Key& key) {
+  if (rt.traces.tracing) rt.format_for_trace(std::string(what) + key_debug_text(key));
+}
+
+}  // namespace
+
+bool node_scrollable(const Runtime& rt, std::uint32_t index) {
+  const RetainedNode& node = rt.tree.nodes[index];
+  if (!node.semantics || (*node.semantics)->scroll == ScrollSetting::None) return false;
+  if ((*node.semantics)->disabled != 0 || is_exiting(rt, index)) return false;
+  const ModalMask& modal = rt.modal.mask;
+  if (modal && (index >= modal->size() || (*modal)[index] == 0)) return false;
+  const ScrollState* state = rt.scroll.states.find(node.node_id);
+  return state != nullptr && state->y_max > 0.5;
+}
+
+bool space_scrolls(const Runtime& rt, std::uint32_t index) {
+  return !rt.tree.nodes[index].handler_slots().on_press && node_scrollable(rt, index);
+}
+
+bool page_to(Runtime& rt, std::uint32_t container, PageTarget target) {
+  const RetainedNode& node = rt.tree.nodes[container];
+  ScrollState* state = rt.scroll.states.find(node.node_id);
+  if (state == nullptr) return false;
+  const double wanted =
+      std::clamp(target(state->y, state->y_max, kPageShare * node.size.y), 0.0, state->y_max);
+  const std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash> ids = {
+      {node.node_id, container}};
+  apply_offset_requests(rt.scroll.states, rt.tree.nodes, ids, rt.now(),
+                        {OffsetRequest{node.node_id, false, wanted}});
+  rt.commit.needed = 1;
+  return true;
+}
+
+bool scroll_keys(KeyRoute& route, std::optional<std::uint32_t> focused) {
+  Runtime& rt = route.runtime;
+  const KeyEvent& key = route.key;
+  if (focused && node_scrollable(rt, *focused)) {
+    const PageTarget target = focused_scroll_target(key);
+    if (target != nullptr && (!is_space(key) || space_scrolls(rt, *focused)) &&
+        page_to(rt, *focused, target)) {
+      trace_key(rt, "scroll ", key.key);
+      return true;
+    }
+  }
+  const PageTarget target = page_key_target(key.key.kind);
+  if (target == nullptr) return false;
+  const std::optional<std::uint32_t> container = page_container(rt, focused);
+  if (!container || !page_to(rt, *container, target)) return false;
+  trace_key(rt, "page ", key.key);
+  return true;
+}
+
+}  // namespace tarn

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tarn/states/handler_cx.h"
+#include "tarn/states/states.h"
+
+// What a handler asks for when it wants a pop-up menu: the entries, where
+// the menu opens, and the callback the choice is handed to. The runtime
+// queues the requests and answers each exactly once.
+namespace tarn::popup_menu {
+
+enum class EntryKind : std::uint8_t { Action = 0, Separator = 1, Submenu = 2 };
+
+// An action item (id, label, shortcut, check mark), a separator, or a
+// submenu (label and its own entries). Ids are unique across the whole
+// menu tree and never empty; a menu that breaks this is never shown.
+struct MenuEntry {
+  EntryKind kind = EntryKind::Action;
+  std::string id;
+  std::string label;
+  std::optional<std::string> detail;
+  // The shortcut shown beside the label: a physical key code (194 for none)
+  // and a shortcut modifier mask, as a key combination text parses to.
+  std::uint8_t shortcut_key = 194;
+  std::uint8_t shortcut_modifiers = 0;
+  bool enabled = true;
+  bool check_mark = false;
+  std::vector<MenuEntry> entries;
+};
+
+// The entries in display order, and the id of the item that stands for
+// a select-like control's current value.
+struct Menu {
+  std::vector<MenuEntry> entries;
+  std::optional<std::string> current_id;
+};
+
+}  // namespace tarn::popup_menu
+
+namespace tarn {
+
+using PopupMenuAnswer = StateFn<void(std::optional<std::string> chosen, HandlerCx&)>;
+
+// Placed against the drawn rectangle of the element at `anchor` when there
+// is one, else at the window point (x, y). The answer is taken out when it
+// runs, so it runs once: with the chosen id, or nothing when the menu was
+// dismissed, refused or dropped.
+struct PopupMenuRequest {
+  popup_menu::Menu menu;
+  std::optional<std::string> anchor;
+  float x = 0.0f;
+  float y = 0.0f;
+  std::optional<PopupMenuAnswer> on_answer;
+};
+
+// At most one request open (shown, or about to be); the rest wait in
+// arrival order and open one after another as each is answered.
+struct PopupMenuQueue {
+  std::shared_ptr<PopupMenuRequest> open;
+  std::deque<std::shared_ptr<PopupMenuRequest>> waiting;
+};
+
+}  // namespace tarn
