@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "tarn/runtime/input/key_up.h"
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/input/key_up.h"
 #include "tarn/runtime/input/navigate.h"
 #include "tarn/runtime/input/side_chord.h"
 #include "tarn/runtime/runtime.h"

@@ -714,10 +714,10 @@ void AppHost::hide(wsys::EventLoop& loop) {
 
 void AppHost::dismiss_popups() {
   const Bracket bracket(*this);
-  // Pop-up menus and file dialogs come with their own steps; each close
-  // runs on the runtime and must report that it ran.
-  run_on_runtime(*hooks_, [](Runtime&, AppHooks&) {});
-  run_on_runtime(*hooks_, [](Runtime&, AppHooks&) {});
+  // Every menu and dialog a handler still waits for is answered before the
+  // window goes.
+  run_on_runtime(*hooks_, drain_popup_menu_requests);
+  run_on_runtime(*hooks_, drain_file_dialog_requests);
 }
 
 HostStatus AppHost::status(wsys::EventLoop& loop) {

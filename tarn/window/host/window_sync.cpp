@@ -4,8 +4,6 @@
 #include <utility>
 
 #include "tarn-core/trace.h"
-#include "tarn/runtime/input/file_dialog_answer.h"
-#include "tarn/runtime/input/popup_menus.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/host/app_host.h"
 #include "tarn/window/host_event.h"
@@ -144,12 +142,7 @@ void AppHost::close_window(wsys::EventLoop& loop) {
   if (!destroy) make_invisible(loop);
   trace_mark("window.hidden");
   state_ = host::WindowState::Closed;
-  // Every menu and dialog a handler still waits for is answered before the
-  // window goes.
-  run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks& hooks) {
-    drain_popup_menu_requests(runtime, hooks);
-    drain_file_dialog_requests(runtime, hooks);
-  });
+  dismiss_popups();
 }
 
 }  // namespace tarn
