@@ -15,10 +15,6 @@ std::vector<BlockStyle> plain_blocks(std::uint64_t count) {
   return std::vector<BlockStyle>(count, BlockStyle{BlockKind::PlainBlock, 0});
 }
 
-bool is_pill(const EditSpan& s) {
-  return s.kind == StyleKind::Pill;
-}
-
 // Every offset of the buffer must fall between whole characters, so text
 // that is not UTF-8 is stored with its ill-formed bytes replaced.
 base::SecretText whole_characters(std::string_view text) {

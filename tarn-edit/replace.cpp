@@ -51,10 +51,6 @@ void keep_secure_lines(base::SecretText& out, std::string_view text) {
   }
 }
 
-bool is_pill(const EditSpan& s) {
-  return s.kind == StyleKind::Pill;
-}
-
 BlockStyle block_or_plain(const std::vector<BlockStyle>& blocks, std::uint64_t i) {
   return i < blocks.size() ? blocks[i] : BlockStyle{BlockKind::PlainBlock, 0};
 }
@@ -121,7 +117,7 @@ void EditBuffer::replace_selection(std::string_view t) {
 void EditBuffer::replace_range(std::uint64_t s, std::uint64_t e, std::string_view t,
                                StepKind kind) {
   const std::uint64_t n = t.size();
-  if (secure && !revealed && line_mode == LineMode::MultiLine && !text.empty() && !edited) {
+  if (masked() && !text.empty() && !edited) {
     // The first edit of a stored secret replaces it whole.
     s = 0;
     e = text.size();
