@@ -6,6 +6,7 @@
 
 #include "base/utf8.h"
 #include "tarn-edit/edit_buffer.h"
+#include "tarn-edit/edit_modes.h"
 #include "tarn-edit/graphemes.h"
 #include "tarn-edit/text_offsets.h"
 #include "tarn-text/segmenter/icu.h"
@@ -33,23 +34,23 @@ std::optional<WordSegment> word_segment_after(std::string_view text, std::uint64
   return WordSegment{end, word ? SegmentKind::Word : SegmentKind::Gap};
 }
 
-std::uint64_t EditBuffer::next_word_start(std::uint64_t p) const {
-  const std::string_view t = text;
-  if (hidden()) return t.size();
+std::uint64_t next_word_start(const EditBuffer& b, std::uint64_t p) {
+  const std::string_view t = b.text;
+  if (hidden_text(b)) return t.size();
   p = std::min<std::uint64_t>(p, t.size());
   const auto pill_holding = [&](std::uint64_t at) {
     return std::ranges::find_if(
-        styles, [&](const EditSpan& s) { return is_pill(s) && s.start <= at && at < s.end; });
+        b.styles, [&](const EditSpan& s) { return is_pill(s) && s.start <= at && at < s.end; });
   };
   std::uint64_t c = p;
-  if (const auto pill = pill_holding(p); pill != styles.end()) {
+  if (const auto pill = pill_holding(p); pill != b.styles.end()) {
     c = pill->end;
   } else if (const auto seg = word_segment_after(t, p); seg && seg->kind == SegmentKind::Word) {
     c = seg->end;
-    for (const EditSpan& s : styles)
+    for (const EditSpan& s : b.styles)
       if (is_pill(s) && s.start > p && s.start < c) c = s.start;
   }
-  while (c < t.size() && pill_holding(c) == styles.end()) {
+  while (c < t.size() && pill_holding(c) == b.styles.end()) {
     const std::optional<WordSegment> seg = word_segment_after(t, c);
     if (!seg || seg->kind == SegmentKind::Word) break;
     c = seg->end;
@@ -57,12 +58,12 @@ std::uint64_t EditBuffer::next_word_start(std::uint64_t p) const {
   return c;
 }
 
-std::uint64_t EditBuffer::prev_word_start(std::uint64_t p) const {
-  const std::string_view t = text;
-  if (hidden()) return 0;
+std::uint64_t prev_word_start(const EditBuffer& b, std::uint64_t p) {
+  const std::string_view t = b.text;
+  if (hidden_text(b)) return 0;
   p = std::min<std::uint64_t>(p, t.size());
   for (;;) {
-    for (const EditSpan& s : styles)
+    for (const EditSpan& s : b.styles)
       if (is_pill(s) && s.start < p && p <= s.end) return s.start;
     if (p == 0) return 0;
     if (t[p - 1] == '\n') {
@@ -77,53 +78,53 @@ std::uint64_t EditBuffer::prev_word_start(std::uint64_t p) const {
       continue;
     }
     std::uint64_t result = start;
-    for (const EditSpan& s : styles)
+    for (const EditSpan& s : b.styles)
       if (is_pill(s) && s.end > start && s.end < p) result = std::max(result, s.end);
     return result;
   }
 }
 
-std::uint64_t EditBuffer::line_boundary(bool toward_end) const {
-  const std::string_view t = text;
-  if (hidden()) return toward_end ? t.size() : 0;
-  const std::uint64_t at = std::min<std::uint64_t>(head, t.size());
+std::uint64_t line_boundary(const EditBuffer& b, bool toward_end) {
+  const std::string_view t = b.text;
+  if (hidden_text(b)) return toward_end ? t.size() : 0;
+  const std::uint64_t at = std::min<std::uint64_t>(b.head, t.size());
   return toward_end ? line_end_after(t, at) : line_start_before(t, at);
 }
 
-void EditBuffer::move_head(std::uint64_t target, bool extend) {
-  for (const EditSpan& s : styles) {
+void move_head(EditBuffer& b, std::uint64_t target, bool extend) {
+  for (const EditSpan& s : b.styles) {
     if (is_pill(s) && s.start < target && target < s.end) {
-      target = head < target ? s.end : s.start;
+      target = b.head < target ? s.end : s.start;
       break;
     }
   }
-  head = target;
-  if (!extend) anchor = target;
-  snap_selection_to_pills();
-  typing_styles.reset();
-  caret_upstream = false;
+  b.head = target;
+  if (!extend) b.anchor = target;
+  b.snap_selection_to_pills();
+  b.typing_styles.reset();
+  b.caret_upstream = false;
 }
 
-void EditBuffer::finish_move(std::uint64_t target, bool extend, bool forward) {
-  if (extend || anchor == head) {
-    move_head(target, extend);
+void finish_move(EditBuffer& b, std::uint64_t target, bool extend, bool forward) {
+  if (extend || b.anchor == b.head) {
+    move_head(b, target, extend);
   } else {
-    const auto [s, e] = selection_range();
-    anchor = head = forward ? e : s;
-    caret_upstream = false;
+    const auto [s, e] = b.selection_range();
+    b.anchor = b.head = forward ? e : s;
+    b.caret_upstream = false;
   }
-  typing_styles.reset();
+  b.typing_styles.reset();
 }
 
 // Without a layout every vertical step runs to the text's end or start.
-void EditBuffer::vertical_move(bool down, bool extend) {
-  const std::uint64_t target = down ? text.size() : 0;
-  head = target;
-  if (!extend) anchor = target;
-  snap_selection_to_pills();
-  typing_styles.reset();
-  if (!extend) caret_upstream = false;
-  goal_x.reset();
+void vertical_move(EditBuffer& b, bool down, bool extend) {
+  const std::uint64_t target = down ? b.text.size() : 0;
+  b.head = target;
+  if (!extend) b.anchor = target;
+  b.snap_selection_to_pills();
+  b.typing_styles.reset();
+  if (!extend) b.caret_upstream = false;
+  b.goal_x.reset();
 }
 
 }  // namespace tarn

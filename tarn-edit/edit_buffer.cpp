@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/utf8.h"
+#include "tarn-edit/edit_modes.h"
 #include "tarn-edit/text_offsets.h"
 
 namespace tarn {

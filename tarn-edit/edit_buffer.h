@@ -21,8 +21,6 @@
 
 namespace tarn {
 
-struct KeyPress;
-
 // `Auto`: single line when secure, else multi-line.
 enum class LineMode : std::uint8_t { Auto = 0, SingleLine = 1, MultiLine = 2 };
 
@@ -177,23 +175,6 @@ struct EditBuffer {
   void insert_typed(std::string_view text);
   EditOutcome paste(std::string_view html, std::string_view plain, bool keep_pills);
 
-  // Keys. Without the field's layout the caret moves in text order, by
-  // characters, words and paragraphs.
-  EditOutcome apply_edit(const KeyPress& key);
-  void split_paragraph(BlockKind kind, std::uint8_t level, bool joined);
-
-  // Caret motion.
-  [[nodiscard]] std::uint64_t next_word_start(std::uint64_t p) const;
-  [[nodiscard]] std::uint64_t prev_word_start(std::uint64_t p) const;
-  [[nodiscard]] std::uint64_t line_boundary(bool toward_end) const;
-  void move_head(std::uint64_t target, bool extend);
-  void finish_move(std::uint64_t target, bool extend, bool forward);
-  void vertical_move(bool down, bool extend);
-  // Secure and not revealed: the field shows bullets or the fixed mask.
-  [[nodiscard]] bool hidden() const { return secure && !revealed; }
-  // Hidden multi-line text shows the fixed mask; its caret lives at the end.
-  [[nodiscard]] bool masked() const { return hidden() && line_mode == LineMode::MultiLine; }
-
   base::SecretText text;
   std::uint64_t anchor = 0;
   std::uint64_t head = 0;  // the caret
@@ -218,11 +199,6 @@ struct EditBuffer {
   EditDirection direction = EditDirection::Auto;
 
  private:
-  EditOutcome enter_key(const KeyPress& key);
-  void backspace_key(const KeyPress& key, std::uint64_t s, std::uint64_t e);
-  void delete_key(const KeyPress& key, std::uint64_t s, std::uint64_t e);
-  void tab_key(const KeyPress& key);
-  EditOutcome shortcut(const KeyPress& key);
   EditHistory& own_history();
   void restore(const StepState& side);
 };

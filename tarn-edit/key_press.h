@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/secret.h"
+#include "tarn-edit/edit_buffer.h"
 
 namespace tarn {
 
@@ -41,6 +42,13 @@ struct KeyPress {
   bool command = false;
   bool super = false;
 };
+
+// Runs one key press on the buffer of a focused field. Without the field's
+// layout the caret moves in text order, by characters, words and lines.
+EditOutcome apply_edit(EditBuffer& buffer, const KeyPress& key);
+// Breaks the paragraph at the selection; the new one takes the block
+// (kind, level), joined to the one before when `joined`.
+void split_paragraph(EditBuffer& buffer, BlockKind kind, std::uint8_t level, bool joined);
 
 // The character of a `Command` key; none with Alt or Super, and with
 // Shift for every character but z (Shift+Ctrl+Z redoes).

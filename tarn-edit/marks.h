@@ -44,11 +44,6 @@ struct EditSpan {
   friend bool operator==(const EditSpan&, const EditSpan&) = default;
 };
 
-// Pills are atomic: no caret or selection end rests inside one.
-[[nodiscard]] inline bool is_pill(const EditSpan& s) {
-  return s.kind == StyleKind::Pill;
-}
-
 // The styles the next inserted text receives, valid only while the
 // selection is the one they were set at.
 struct TypingStyles {

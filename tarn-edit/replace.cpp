@@ -3,6 +3,7 @@
 #include "base/fatal.h"
 #include "base/utf8.h"
 #include "tarn-edit/edit_buffer.h"
+#include "tarn-edit/edit_modes.h"
 #include "tarn-edit/text_offsets.h"
 #include "tarn-text/paragraphs/reuse.h"
 
@@ -117,7 +118,7 @@ void EditBuffer::replace_selection(std::string_view t) {
 void EditBuffer::replace_range(std::uint64_t s, std::uint64_t e, std::string_view t,
                                StepKind kind) {
   const std::uint64_t n = t.size();
-  if (masked() && !text.empty() && !edited) {
+  if (masked_field(*this) && !text.empty() && !edited) {
     // The first edit of a stored secret replaces it whole.
     s = 0;
     e = text.size();

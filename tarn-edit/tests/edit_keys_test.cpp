@@ -37,18 +37,18 @@ TEST(EditKeys, TypingJoinsAndCaretKeysSealTheStep) {
   EditBuffer b;
   b.line_mode = LineMode::SingleLine;
   for (std::string_view c : {"a", "b", "c"})
-    b.apply_edit(typed(c));
-  b.apply_edit(key(EditKey::Left));
-  b.apply_edit(typed("d"));
+    apply_edit(b, typed(c));
+  apply_edit(b, key(EditKey::Left));
+  apply_edit(b, typed("d"));
   EXPECT_EQ(b.text.view(), "abdc");
-  b.apply_edit(chord(U'z'));
+  apply_edit(b, chord(U'z'));
   EXPECT_EQ(b.text.view(), "abc") << "the caret key sealed the step before d";
-  b.apply_edit(chord(U'z'));
+  apply_edit(b, chord(U'z'));
   EXPECT_EQ(b.text.view(), "");
-  b.apply_edit(chord(U'z', true));
+  apply_edit(b, chord(U'z', true));
   EXPECT_EQ(b.text.view(), "abc") << "Shift+Ctrl+Z redoes";
-  b.apply_edit(chord(U'a'));
-  b.apply_edit(typed("x"));
+  apply_edit(b, chord(U'a'));
+  apply_edit(b, typed("x"));
   EXPECT_EQ(b.text.view(), "x") << "select all, then typing replaces it";
 }
 
@@ -68,7 +68,7 @@ TEST(EditKeys, TextKeysTheFieldDoesNotType) {
   };
   for (const auto& c : cases) {
     EditBuffer b;
-    b.apply_edit(c.press);
+    apply_edit(b, c.press);
     EXPECT_EQ(b.text.view(), c.text) << c.what;
   }
 }
@@ -96,7 +96,7 @@ TEST(EditKeys, EnterSubmitsOrBreaksTheLine) {
     b.set_caret(1);
     KeyPress enter = key(EditKey::Enter);
     enter.shift = c.shift;
-    EXPECT_EQ(b.apply_edit(enter).submit, c.submit) << c.what;
+    EXPECT_EQ(apply_edit(b, enter).submit, c.submit) << c.what;
     EXPECT_EQ(b.text.view(), c.text) << c.what;
   }
 }
@@ -120,7 +120,7 @@ TEST(EditKeys, BackspaceAndDelete) {
   for (const auto& c : cases) {
     EditBuffer b(c.text);
     b.set_caret(c.caret);
-    b.apply_edit(c.press);
+    apply_edit(b, c.press);
     EXPECT_EQ(b.text.view(), c.left) << c.what;
   }
 }
@@ -129,22 +129,22 @@ TEST(EditKeys, AnUneditedMaskedPasswordGoesWhole) {
   EditBuffer b("secret");
   b.set_secure(true);
   b.line_mode = LineMode::MultiLine;
-  b.apply_edit(key(EditKey::Backspace));
+  apply_edit(b, key(EditKey::Backspace));
   EXPECT_EQ(b.text.view(), "");
 }
 
 TEST(EditKeys, CopyCutAndEscape) {
   EditBuffer b("hello");
   b.set_selection(1, 3);
-  EXPECT_EQ(b.apply_edit(chord(U'c')).copied, "el");
-  EXPECT_EQ(b.apply_edit(chord(U'x')).copied, "el");
+  EXPECT_EQ(apply_edit(b, chord(U'c')).copied, "el");
+  EXPECT_EQ(apply_edit(b, chord(U'x')).copied, "el");
   EXPECT_EQ(b.text.view(), "hlo");
   b.set_caret(0);
-  EXPECT_EQ(b.apply_edit(chord(U'c')).copied, "") << "a collapsed selection copies empty text";
-  EXPECT_TRUE(b.apply_edit(key(EditKey::Escape)).dismiss);
+  EXPECT_EQ(apply_edit(b, chord(U'c')).copied, "") << "a collapsed selection copies empty text";
+  EXPECT_TRUE(apply_edit(b, key(EditKey::Escape)).dismiss);
   b.set_secure(true);
-  b.apply_edit(chord(U'a'));
-  EXPECT_FALSE(b.apply_edit(chord(U'c')).copied) << "a secure field copies nothing";
+  apply_edit(b, chord(U'a'));
+  EXPECT_FALSE(apply_edit(b, chord(U'c')).copied) << "a secure field copies nothing";
 }
 
 TEST(EditKeys, CommandChar) {
@@ -170,51 +170,51 @@ TEST(CaretMotion, WordStops) {
   };
   for (const auto& c : cases) {
     EditBuffer b(c.text);
-    EXPECT_EQ(b.next_word_start(c.from), c.next) << c.text << " from " << c.from;
-    EXPECT_EQ(b.prev_word_start(c.from), c.prev) << c.text << " from " << c.from;
+    EXPECT_EQ(next_word_start(b, c.from), c.next) << c.text << " from " << c.from;
+    EXPECT_EQ(prev_word_start(b, c.from), c.prev) << c.text << " from " << c.from;
   }
 }
 
 TEST(CaretMotion, PillsAreAtomic) {
   EditBuffer b = EditBuffer::from_rich("abPPPPcd", {{StyleKind::Pill, "v", 2, 6}}, {});
-  EXPECT_EQ(b.next_word_start(3), 6u);
-  EXPECT_EQ(b.prev_word_start(6), 2u);
+  EXPECT_EQ(next_word_start(b, 3), 6u);
+  EXPECT_EQ(prev_word_start(b, 6), 2u);
   b.set_caret(1);
-  b.apply_edit(key(EditKey::Right));
+  apply_edit(b, key(EditKey::Right));
   EXPECT_EQ(b.head, 2u) << "Right stops before the pill";
   b.set_caret(1);
-  b.move_head(4, false);
+  move_head(b, 4, false);
   EXPECT_EQ(b.head, 6u);
   b.set_caret(7);
-  b.move_head(4, false);
+  move_head(b, 4, false);
   EXPECT_EQ(b.head, 2u);
 }
 
 TEST(CaretMotion, KeysInTextOrder) {
   EditBuffer b("ab\ncd");
   b.set_caret(4);
-  b.apply_edit(key(EditKey::Home));
+  apply_edit(b, key(EditKey::Home));
   EXPECT_EQ(b.head, 3u);
-  b.apply_edit(key(EditKey::End));
+  apply_edit(b, key(EditKey::End));
   EXPECT_EQ(b.head, 5u);
   KeyPress shift_up = key(EditKey::Up);
   shift_up.shift = true;
-  b.apply_edit(shift_up);
+  apply_edit(b, shift_up);
   EXPECT_EQ(b.anchor, 5u);
   EXPECT_EQ(b.head, 0u);
-  b.apply_edit(key(EditKey::Right));
+  apply_edit(b, key(EditKey::Right));
   EXPECT_EQ(b.anchor, 5u);
   EXPECT_EQ(b.head, 5u) << "Right collapses a selection at its end";
   KeyPress home = key(EditKey::Home);
   home.ctrl = home.command = true;
-  b.apply_edit(home);
+  apply_edit(b, home);
   EXPECT_EQ(b.head, 0u);
 
   EditBuffer secret("pw");
   secret.set_secure(true);
   secret.line_mode = LineMode::MultiLine;
   secret.set_caret(1);
-  secret.apply_edit(key(EditKey::Left));
+  apply_edit(secret, key(EditKey::Left));
   EXPECT_EQ(secret.head, 2u) << "a masked field's caret stays at the end";
 }
 
