@@ -21,8 +21,7 @@ struct WordSegment {
 
 // The word-bound segment starting at `p`, never crossing a line feed (a
 // line feed is a gap of its own); none at or past the end.
-[[nodiscard]] std::optional<WordSegment> word_segment_after(std::string_view text,
-                                                            std::uint64_t p);
+[[nodiscard]] std::optional<WordSegment> word_segment_after(std::string_view text, std::uint64_t p);
 
 // Where the word chord goes forward (past the rest of the word and the
 // gaps after it) and back (to the previous word's start); pills are

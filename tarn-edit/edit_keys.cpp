@@ -55,8 +55,8 @@ void split_paragraph(EditBuffer& b, BlockKind kind, std::uint8_t level, bool joi
   std::optional<EditSnapshot> snap;
   if (std::holds_alternative<GroupIdle>(b.group_start)) snap = b.snapshot();
   const auto [s, e] = b.selection_range();
-  const bool typed_here = b.typing_styles && b.typing_styles->anchor == b.anchor &&
-                          b.typing_styles->head == b.head;
+  const bool typed_here =
+      b.typing_styles && b.typing_styles->anchor == b.anchor && b.typing_styles->head == b.head;
   const std::vector<StyleMark> inherited =
       typed_here ? b.typing_styles->kinds : b.inherited_styles_at(s);
   b.splice(s, e, "\n", inherited, BlockStyle{kind, level}, joined);
@@ -200,9 +200,11 @@ EditOutcome apply_edit(EditBuffer& b, const KeyPress& k) {
       if (line_chord(k)) {
         target = line_boundary(b, forward);
       } else if (forward) {
-        target = word_chord(k) ? next_word_start(b, b.head) : next_grapheme_boundary(b.text, b.head);
+        target =
+            word_chord(k) ? next_word_start(b, b.head) : next_grapheme_boundary(b.text, b.head);
       } else {
-        target = word_chord(k) ? prev_word_start(b, b.head) : prev_grapheme_boundary(b.text, b.head);
+        target =
+            word_chord(k) ? prev_word_start(b, b.head) : prev_grapheme_boundary(b.text, b.head);
       }
       finish_move(b, target, k.shift, forward);
       return {};

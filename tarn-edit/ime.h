@@ -38,6 +38,6 @@ bool commit_composition(EditBuffer& buffer);
 // The word around `p` an input method reconverts when nothing is selected;
 // empty at white space and at the end.
 [[nodiscard]] std::pair<std::uint64_t, std::uint64_t> ime_word_range(std::string_view text,
-                                                                      std::uint64_t p);
+                                                                     std::uint64_t p);
 
 }  // namespace tarn

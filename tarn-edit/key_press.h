@@ -32,7 +32,7 @@ enum class EditKey : std::uint8_t {
 
 struct KeyPress {
   EditKey key = EditKey::Other;
-  base::SecretText text;  // what a `Text` key typed
+  base::SecretText text;   // what a `Text` key typed
   char32_t character = 0;  // the character of a `Command` key
   bool shift = false;
   bool ctrl = false;

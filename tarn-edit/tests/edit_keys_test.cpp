@@ -59,11 +59,27 @@ TEST(EditKeys, TextKeysTheFieldDoesNotType) {
     std::string_view text;
   } cases[] = {
       {"a control character", typed("\x08"), ""},
-      {"a Control chord", [] { KeyPress p = typed("q"); p.ctrl = p.command = true; return p; }(),
+      {"a Control chord",
+       [] {
+         KeyPress p = typed("q");
+         p.ctrl = p.command = true;
+         return p;
+       }(),
        ""},
-      {"AltGr types", [] { KeyPress p = typed("@"); p.ctrl = p.command = p.alt = true; return p; }(),
+      {"AltGr types",
+       [] {
+         KeyPress p = typed("@");
+         p.ctrl = p.command = p.alt = true;
+         return p;
+       }(),
        "@"},
-      {"Alt+Space is the window's", [] { KeyPress p = typed(" "); p.alt = true; return p; }(), ""},
+      {"Alt+Space is the window's",
+       [] {
+         KeyPress p = typed(" ");
+         p.alt = true;
+         return p;
+       }(),
+       ""},
       {"invalid UTF-8 is replaced", typed("a\xff"), "a\uFFFD"},
   };
   for (const auto& c : cases) {
@@ -163,9 +179,10 @@ TEST(CaretMotion, WordStops) {
     std::uint64_t next;
     std::uint64_t prev;
   } cases[] = {
-      {"one two", 0, 4, 0}, {"one two", 4, 7, 0}, {"one two", 7, 7, 4}, {"one two", 3, 4, 0},
-      {"a, b", 0, 3, 0},    {"a, b", 4, 4, 3},    {"a, b", 3, 4, 0},    {"end\nnext", 0, 4, 0},
-      {"end\nnext", 4, 8, 0}, {"can't x", 0, 6, 0}, {"3.14 x", 0, 5, 0}, {"well-known", 0, 5, 0},
+      {"one two", 0, 4, 0},      {"one two", 4, 7, 0},   {"one two", 7, 7, 4},
+      {"one two", 3, 4, 0},      {"a, b", 0, 3, 0},      {"a, b", 4, 4, 3},
+      {"a, b", 3, 4, 0},         {"end\nnext", 0, 4, 0}, {"end\nnext", 4, 8, 0},
+      {"can't x", 0, 6, 0},      {"3.14 x", 0, 5, 0},    {"well-known", 0, 5, 0},
       {"well-known", 10, 10, 5},
   };
   for (const auto& c : cases) {

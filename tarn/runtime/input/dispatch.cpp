@@ -1,9 +1,12 @@
 #include <algorithm>
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/input/field_edit.h"
+#include "tarn/runtime/input/field_press.h"
 #include "tarn/runtime/input/file_dialog_answer.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/navigate.h"
+#include "tarn/runtime/input/sync_text_fields.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/runtime.h"
@@ -231,6 +234,20 @@ class Dispatcher {
     return {true, consumed};
   }
 
+  // Text the window typed outside the key path, and the commit the
+  // runtime asks of an open composition, edit the focused field.
+  Delivery operator()(input::TextInput& e) {
+    return field_edited(key_edit(rt_, hooks_, insert_text_edit(e.text), false, cx_));
+  }
+
+  Delivery operator()(input::FinishComposition&) {
+    return field_edited(key_edit(rt_, hooks_, commit_composition_edit(), false, cx_));
+  }
+
+  Delivery operator()(input::FieldPress& e) {
+    return field_edited(field_press(rt_, hooks_, e.path, Point{e.x, e.y}, cx_));
+  }
+
   Delivery operator()(input::DialogResult& e) {
     if (!deliver_file_dialog_answer(rt_, hooks_, e.id, std::move(e.answer))) return kNotDelivered;
     return {true, true};
@@ -245,6 +262,14 @@ class Dispatcher {
 
  private:
   StatesView state() { return hooks_.state_handle(); }
+
+  // A field's buffer lives in the application state: the view shows the
+  // change from the next commit.
+  Delivery field_edited(bool edited) {
+    if (!edited) return kNotDelivered;
+    rt_.commit.dirty = 1;
+    return {true, true};
+  }
 
   void log(std::string text) {
     if (rt_.input.input_log_on) push_trace_text(rt_.input.input_log, std::move(text));
@@ -349,7 +374,11 @@ bool Runtime::dispatch_input_event(AppHooks& hooks, InputEvent event, HandlerCx&
   if (refreshes_text_runs(event))
     fill_text_runs(tree, texts, kUnlimitedBudget, true, std::chrono::steady_clock::now);
   HandlerCx cx = new_handler_cx();
+  const std::optional<std::string> focus_before = focus_state.focus.focused_key;
   const Delivery delivery = std::visit(Dispatcher(*this, hooks, cx), event);
+  // The fields' buffers learn of focus before the view is built again.
+  if (focus_state.focus.focused_key != focus_before && sync_text_fields(*this, hooks))
+    commit.dirty = 1;
   if (!delivery.ran) return false;
 
   const bool changed = std::exchange(cx.state_changed, false);

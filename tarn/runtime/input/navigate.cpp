@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/input/field_edit.h"
 #include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/runtime.h"
 
@@ -110,6 +111,7 @@ class Navigation {
     if (plain(key_) && is_navigation_key(key_.key.kind)) rt_.focus_state.focus.focus_visible = 1;
     if (!focused && app_key()) return true;
     if (plain(key_) && plain_keys(focused)) return true;
+    if (focused && focused_field_key(rt_, hooks_, key_, repeat_, cx_)) return true;
     return focused && app_key();
   }
 
