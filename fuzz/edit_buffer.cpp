@@ -1,7 +1,7 @@
 // What reaches a text field from outside: typed and pasted bytes (not
 // always UTF-8), selections from the pointer and accessibility, undo and
-// redo, compositions and option changes, in any order. After every step the
-// buffer's invariants hold; undoing everything and redoing it all gives the
+// redo, compositions, option changes and key presses, in any order. After
+// every step the buffer's invariants hold; undoing everything and redoing it all gives the
 // text back.
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "base/utf8.h"
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-edit/graphemes.h"
+#include "tarn-edit/key_press.h"
 
 namespace {
 
@@ -153,8 +154,23 @@ void options(EditBuffer& b, std::uint8_t which) {
   b.normalize();
 }
 
+// A key press with any modifiers; text keys type raw bytes.
+void press_key(EditBuffer& b, Input& in) {
+  tarn::KeyPress key;
+  key.key = static_cast<tarn::EditKey>(in.byte() % (static_cast<int>(tarn::EditKey::Other) + 1));
+  const std::uint8_t mods = in.byte();
+  key.shift = mods & 1;
+  key.ctrl = mods & 2;
+  key.alt = mods & 4;
+  key.command = mods & 8;
+  key.super = mods & 16;
+  if (key.key == tarn::EditKey::Text) key.text = base::SecretText(in.text());
+  if (key.key == tarn::EditKey::Command) key.character = static_cast<char32_t>(in.byte() % 128);
+  apply_edit(b, key);
+}
+
 void step(EditBuffer& b, Input& in) {
-  switch (in.byte() % 16) {
+  switch (in.byte() % 17) {
     case 0:
       b.insert_typed(in.text());
       break;
@@ -206,6 +222,9 @@ void step(EditBuffer& b, Input& in) {
       break;
     case 15:
       b = b.clone();
+      break;
+    case 16:
+      press_key(b, in);
       break;
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/utf8.h"
+#include "tarn-edit/edit_modes.h"
 #include "tarn-edit/text_offsets.h"
 
 namespace tarn {
@@ -13,10 +14,6 @@ constexpr std::uint64_t kImeContextBytes = 1024;
 
 std::vector<BlockStyle> plain_blocks(std::uint64_t count) {
   return std::vector<BlockStyle>(count, BlockStyle{BlockKind::PlainBlock, 0});
-}
-
-bool is_pill(const EditSpan& s) {
-  return s.kind == StyleKind::Pill;
 }
 
 // Every offset of the buffer must fall between whole characters, so text

@@ -2,6 +2,7 @@
 
 #include "base/utf8.h"
 #include "tarn-edit/edit_buffer.h"
+#include "tarn-edit/edit_modes.h"
 
 namespace tarn {
 
@@ -36,7 +37,7 @@ bool accepts_any(std::string_view text, bool secure, LineMode line_mode) {
 }
 
 EditOutcome EditBuffer::insert_text(std::string_view t) {
-  if (secure && !revealed && line_mode == LineMode::MultiLine) {
+  if (masked_field(*this)) {
     // A masked field shows no position: what is typed goes to the end, or
     // replaces everything when anything is selected.
     const bool collapsed = anchor == head;

@@ -3,6 +3,7 @@
 #include "base/fatal.h"
 #include "base/utf8.h"
 #include "tarn-edit/edit_buffer.h"
+#include "tarn-edit/edit_modes.h"
 #include "tarn-edit/text_offsets.h"
 #include "tarn-text/paragraphs/reuse.h"
 
@@ -49,10 +50,6 @@ void keep_secure_lines(base::SecretText& out, std::string_view text) {
     if (kept) out.append(t.substr(i, c.length));
     i += c.length;
   }
-}
-
-bool is_pill(const EditSpan& s) {
-  return s.kind == StyleKind::Pill;
 }
 
 BlockStyle block_or_plain(const std::vector<BlockStyle>& blocks, std::uint64_t i) {
@@ -121,7 +118,7 @@ void EditBuffer::replace_selection(std::string_view t) {
 void EditBuffer::replace_range(std::uint64_t s, std::uint64_t e, std::string_view t,
                                StepKind kind) {
   const std::uint64_t n = t.size();
-  if (secure && !revealed && line_mode == LineMode::MultiLine && !text.empty() && !edited) {
+  if (masked_field(*this) && !text.empty() && !edited) {
     // The first edit of a stored secret replaces it whole.
     s = 0;
     e = text.size();

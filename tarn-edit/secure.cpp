@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "tarn-edit/edit_buffer.h"
+#include "tarn-edit/edit_modes.h"
 #include "tarn-edit/text_offsets.h"
 
 namespace tarn {
@@ -78,7 +79,7 @@ std::uint64_t EditBuffer::display_to_text_offset(std::uint64_t d) const {
 
 std::pair<std::uint64_t, std::uint64_t> EditBuffer::text_to_display_range(std::uint64_t s,
                                                                           std::uint64_t e) const {
-  if (secure && !revealed && line_mode == LineMode::MultiLine)
+  if (masked_field(*this))
     return s != e && !text.empty() ? std::pair<std::uint64_t, std::uint64_t>{0, kFixedMaskBytes}
                                    : std::pair<std::uint64_t, std::uint64_t>{0, 0};
   return {text_to_display_offset(s), text_to_display_offset(e)};

@@ -24,6 +24,18 @@ namespace tarn {
   return offset;
 }
 
+// Where the line holding `p` starts: after the last line feed before it.
+[[nodiscard]] inline std::uint64_t line_start_before(std::string_view text, std::uint64_t p) {
+  const std::size_t lf = p == 0 ? std::string_view::npos : text.rfind('\n', p - 1);
+  return lf == std::string_view::npos ? 0 : lf + 1;
+}
+
+// Where the line holding `p` ends: at the next line feed, else the end.
+[[nodiscard]] inline std::uint64_t line_end_after(std::string_view text, std::uint64_t p) {
+  const std::size_t lf = text.find('\n', p);
+  return lf == std::string_view::npos ? text.size() : lf;
+}
+
 // Unicode scalar values in the text: the bytes that do not continue one.
 [[nodiscard]] inline std::uint64_t character_count(std::string_view text) {
   return static_cast<std::uint64_t>(std::count_if(text.begin(), text.end(), [](char c) {

@@ -40,7 +40,7 @@ tarn::El card(const AppPalette& palette, std::optional<std::string_view> title,
 // A one-line field editing `buffer` in a rounded frame whose border turns
 // to the accent while the buffer has focus. `access` finds the buffer in the
 // application state; `changed` runs after its text changes. Text elements
-// align their text at the start.
+// align their text at the start. The field takes focus from Tab and presses.
 tarn::El framed_text_field_face(const AppPalette& palette, std::string id, std::string_view label,
                                 float width, const tarn::EditBuffer& buffer);
 template <class Access, class Changed>

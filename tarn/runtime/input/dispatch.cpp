@@ -1,10 +1,13 @@
 #include <algorithm>
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/input/field_edit.h"
+#include "tarn/runtime/input/field_press.h"
 #include "tarn/runtime/input/file_dialog_answer.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/key_up.h"
 #include "tarn/runtime/input/navigate.h"
+#include "tarn/runtime/input/sync_text_fields.h"
 #include "tarn/runtime/input/wheel_delivery.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/names.h"
@@ -243,6 +246,7 @@ class Dispatcher {
   Delivery operator()(input::Wheel& e) { return answered(dispatch_wheel(rt_, hooks_, e, cx_)); }
 
   Delivery operator()(input::Gesture& e) { return answered(dispatch_gesture(rt_, hooks_, e, cx_)); }
+
   Delivery operator()(input::Link& e) {
     cx_.pointer_button = e.button;
     cx_.pointer_button_id = e.button_id;
@@ -253,6 +257,20 @@ class Dispatcher {
   Delivery operator()(input::LinkSecondary& e) {
     if (!dispatch_link_secondary(rt_, state(), e.path, e.link, e.point, cx_)) return kNotDelivered;
     return {true, true};
+  }
+
+  // Text the window typed outside the key path, and the commit the
+  // runtime asks of an open composition, edit the focused field.
+  Delivery operator()(input::TextInput& e) {
+    return field_edited(key_edit(rt_, hooks_, insert_text_edit(e.text), false, cx_));
+  }
+
+  Delivery operator()(input::FinishComposition&) {
+    return field_edited(key_edit(rt_, hooks_, commit_composition_edit(), false, cx_));
+  }
+
+  Delivery operator()(input::FieldPress& e) {
+    return field_edited(field_press(rt_, hooks_, e.path, Point{e.x, e.y}, cx_));
   }
 
   Delivery operator()(input::DialogResult& e) {
@@ -272,6 +290,14 @@ class Dispatcher {
 
   static Delivery answered(std::optional<bool> taken) {
     return taken ? Delivery{true, *taken} : kNotDelivered;
+  }
+
+  // A field's buffer lives in the application state: the view shows the
+  // change from the next commit.
+  Delivery field_edited(bool edited) {
+    if (!edited) return kNotDelivered;
+    rt_.commit.dirty = 1;
+    return {true, true};
   }
 
   void log(std::string text) {
@@ -377,7 +403,11 @@ bool Runtime::dispatch_input_event(AppHooks& hooks, InputEvent event, HandlerCx&
   if (refreshes_text_runs(event))
     fill_text_runs(tree, texts, kUnlimitedBudget, true, std::chrono::steady_clock::now);
   HandlerCx cx = new_handler_cx();
+  const std::optional<std::string> focus_before = focus_state.focus.focused_key;
   const Delivery delivery = std::visit(Dispatcher(*this, hooks, cx), event);
+  // The fields' buffers learn of focus before the view is built again.
+  if (focus_state.focus.focused_key != focus_before && sync_text_fields(*this, hooks))
+    commit.dirty = 1;
   if (!delivery.ran) return false;
 
   const bool changed = std::exchange(cx.state_changed, false);

@@ -7,6 +7,7 @@
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/focus/landmark.h"
 #include "tarn/runtime/input/composite_keys.h"
+#include "tarn/runtime/input/field_edit.h"
 #include "tarn/runtime/input/page_keys.h"
 #include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/runtime.h"
@@ -117,6 +118,7 @@ class Navigation {
       return true;
     if (!focused && app_key()) return true;
     if (plain(key) && plain_keys(focused)) return true;
+    if (focused && focused_field_key(rt_, route_.hooks, key, route_.repeat, route_.cx)) return true;
     // Edit chords and the keys that edit text reach a focused field here.
     if (focused && app_key()) return true;
     if (!route_.repeat && context_menu_key(focused)) return true;

@@ -1,0 +1,214 @@
+#include "tarn/runtime/input/field_edit.h"
+
+#include "base/fatal.h"
+#include "base/utf8.h"
+#include "tarn-edit/ime.h"
+#include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+const EditField* focused_field(const Runtime& rt) {
+  const std::optional<std::uint32_t> focused = rt.focused_element();
+  if (!focused) return nullptr;
+  const RetainedNode& node = rt.tree.nodes[*focused];
+  if (!node.semantics || !(*node.semantics)->edit_field) return nullptr;
+  return &*(*node.semantics)->edit_field;
+}
+
+bool element_secure(const Runtime& rt) {
+  const RetainedNode& node = rt.tree.nodes[*rt.focused_element()];
+  return node.text && (*node.text)->secure != 0;
+}
+
+// The element's options go into the buffer before every use.
+void apply_field_options(EditBuffer& buffer, const EditField& field, bool secure) {
+  buffer.line_mode = field.in_text_area != 0 ? LineMode::MultiLine : LineMode::SingleLine;
+  if (secure && !buffer.secure) buffer.set_secure(true);
+}
+
+// Urgency after an edit: an instant commit unless a later frame was asked.
+void raise_edit_urgency(HandlerCx& cx) {
+  cx.urgency = cx.urgency < 3 ? 2 : 3;
+}
+
+std::optional<KeyPress> command_press(char32_t character, const KeyEvent& key) {
+  KeyPress press;
+  press.key = EditKey::Command;
+  press.character = character;
+  press.shift = key.shift;
+  press.ctrl = press.command = key.control;
+  press.alt = key.alt;
+  press.super = key.meta;
+  return press;
+}
+
+std::optional<EditKey> edit_key_of(Key::Kind kind) {
+  switch (kind) {
+    case Key::Kind::Text:
+      return EditKey::Text;
+    case Key::Kind::Enter:
+      return EditKey::Enter;
+    case Key::Kind::Backspace:
+      return EditKey::Backspace;
+    case Key::Kind::Delete:
+      return EditKey::Delete;
+    case Key::Kind::Left:
+      return EditKey::Left;
+    case Key::Kind::Right:
+      return EditKey::Right;
+    case Key::Kind::Up:
+      return EditKey::Up;
+    case Key::Kind::Down:
+      return EditKey::Down;
+    case Key::Kind::Home:
+      return EditKey::Home;
+    case Key::Kind::End:
+      return EditKey::End;
+    case Key::Kind::Escape:
+      return EditKey::Escape;
+    case Key::Kind::Modifier:
+      return EditKey::Modifier;
+    default:
+      return std::nullopt;  // page keys, Tab, function keys and the rest stay
+  }
+}
+
+// The shortcut letters a plain field takes; formatting ones need a rich
+// field.
+bool field_shortcut(char32_t c) {
+  return c == U'a' || c == U'c' || c == U'x' || c == U'y' || c == U'z';
+}
+
+char32_t lower_ascii(char32_t c) {
+  return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
+}
+
+}  // namespace
+
+EditOutcome FocusedEdit::run(EditBuffer& buffer) {
+  if (!work_) base::fatal("focused edit runs once");
+  auto work = std::move(*work_);
+  work_.reset();
+  return work(buffer);
+}
+
+FocusedEdit apply_key_edit(KeyPress key) {
+  return FocusedEdit([key = std::move(key)](EditBuffer& b) { return apply_edit(b, key); });
+}
+
+FocusedEdit insert_text_edit(std::string_view text) {
+  return FocusedEdit([text = base::SecretText(base::utf8_lossy(text))](EditBuffer& b) {
+    return b.insert_text(text);
+  });
+}
+
+FocusedEdit set_selection_edit(std::uint64_t anchor, std::uint64_t head) {
+  return FocusedEdit([anchor, head](EditBuffer& b) {
+    b.set_selection(b.display_to_text_offset(anchor), b.display_to_text_offset(head));
+    return EditOutcome{};
+  });
+}
+
+FocusedEdit commit_composition_edit() {
+  return FocusedEdit([](EditBuffer& b) {
+    commit_composition(b);
+    return EditOutcome{};
+  });
+}
+
+FocusedEdit ime_edit(ImeEvent event) {
+  return FocusedEdit([event = std::move(event)](EditBuffer& b) {
+    if (const auto* preedit = std::get_if<ime::Preedit>(&event)) {
+      std::optional<std::pair<std::uint64_t, std::uint64_t>> cursor;
+      if (preedit->cursor) cursor.emplace(preedit->cursor->first, preedit->cursor->second);
+      apply_preedit(b, preedit->text, cursor, {});
+    } else if (const auto* commit = std::get_if<ime::Commit>(&event)) {
+      apply_ime_commit(b, commit->text);
+    } else if (const auto* select = std::get_if<ime::SelectRange>(&event)) {
+      apply_ime_select(b, select->start, select->end);
+    }
+    return EditOutcome{};
+  });
+}
+
+bool key_edit(Runtime& rt, AppHooks& hooks, FocusedEdit edit, bool repeat, HandlerCx& cx) {
+  const EditField* found = focused_field(rt);
+  if (!found || !found->buffer) return false;
+  // The handlers may rebuild the tree; the field's closures outlive that.
+  const auto access = *found->buffer;
+  const std::optional<SharedStateFn<void()>> on_change = found->on_change;
+  const std::optional<SharedStateFn<void()>> on_submit = found->on_submit;
+  const std::string path = rt.tree.nodes[*rt.focused_element()].path;
+  rt.pointer.state.field_clicks = {};
+
+  const StatesView states = hooks.state_handle();
+  EditBuffer& buffer = (*access)(states);
+  apply_field_options(buffer, *found, element_secure(rt));
+  std::optional<base::SecretText> before;
+  if (on_change) before.emplace(buffer.text.view());
+  EditOutcome outcome = edit.run(buffer);
+  if (repeat) outcome.submit = outcome.dismiss = false;
+  raise_edit_urgency(cx);
+  // The buffer is application state, so the view is built again even
+  // when only the caret moved.
+  cx.state_changed = true;
+  if (before && before->view() != buffer.text.view()) {
+    buffer.edited = true;
+    (**on_change)(states);
+  }
+  if (outcome.copied) {
+    ClipboardWrite write;
+    write.text = std::move(*outcome.copied);
+    cx.clipboard_write = std::move(write);
+  }
+  if (outcome.dismiss) rt.focus_set(std::nullopt, rt.focus_state.focus.focus_visible);
+  if (outcome.submit && on_submit) {
+    if (rt.input.input_log_on) push_trace_text(rt.input.input_log, "submit " + path);
+    cx.urgency = cx.urgency >= 3 ? 4 : 0;
+    (**on_submit)(states);
+  }
+  return true;
+}
+
+std::optional<KeyPress> field_key_press(const KeyEvent& key) {
+  if (key.key.kind == Key::Kind::Command) {
+    const auto c = static_cast<char32_t>(key.key.command);
+    if (key.alt || key.meta || (key.shift && c != U'z') || !field_shortcut(c)) return std::nullopt;
+    return command_press(c, key);
+  }
+  const std::optional<EditKey> edit_key = edit_key_of(key.key.kind);
+  if (!edit_key) return std::nullopt;
+  if (*edit_key == EditKey::Text) {
+    const std::string_view text = key.key.text;
+    if (text == " " && key.alt && !key.control && !key.meta) return std::nullopt;
+    // A Control chord with one letter is a shortcut; one without a
+    // character types nothing.
+    if (key.control && !key.alt) {
+      if (text.empty()) return std::nullopt;
+      const base::Utf8Char c = base::decode_utf8(text, 0);
+      if (c.length != text.size()) return std::nullopt;
+      const char32_t letter = lower_ascii(c.code_point);
+      if (key.meta || (key.shift && letter != U'z') || !field_shortcut(letter)) return std::nullopt;
+      return command_press(letter, key);
+    }
+  }
+  KeyPress press;
+  press.key = *edit_key;
+  if (*edit_key == EditKey::Text) press.text = base::SecretText(base::utf8_lossy(key.key.text));
+  press.shift = key.shift;
+  press.ctrl = press.command = key.control;
+  press.alt = key.alt;
+  press.super = key.meta;
+  return press;
+}
+
+bool focused_field_key(Runtime& rt, AppHooks& hooks, const KeyEvent& key, bool repeat,
+                       HandlerCx& cx) {
+  std::optional<KeyPress> press = field_key_press(key);
+  if (!press) return false;
+  return key_edit(rt, hooks, apply_key_edit(std::move(*press)), repeat, cx);
+}
+
+}  // namespace tarn

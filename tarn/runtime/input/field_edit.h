@@ -1,0 +1,59 @@
+#pragma once
+
+// How keys and text reach the application's buffer of the focused text
+// field: each change runs once, inside `key_edit`, which then tells the
+// field's change and submit handlers.
+
+#include <functional>
+#include <optional>
+
+#include "tarn-edit/edit_buffer.h"
+#include "tarn-edit/key_press.h"
+#include "tarn/runtime/input/ime.h"
+#include "tarn/states/key.h"
+
+namespace tarn {
+
+class AppHooks;
+class Runtime;
+struct HandlerCx;
+
+// One change of the focused field's buffer. Its work sits in a slot that
+// the first run empties; a second run is a broken invariant.
+class FocusedEdit {
+ public:
+  explicit FocusedEdit(std::move_only_function<EditOutcome(EditBuffer&)> work)
+      : work_(std::move(work)) {}
+  EditOutcome run(EditBuffer& buffer);
+
+ private:
+  std::optional<std::move_only_function<EditOutcome(EditBuffer&)>> work_;
+};
+
+// The edits the runtime runs on a field.
+[[nodiscard]] FocusedEdit apply_key_edit(KeyPress key);
+[[nodiscard]] FocusedEdit insert_text_edit(std::string_view text);
+// Both ends in displayed offsets, as pointers and accessibility see them.
+[[nodiscard]] FocusedEdit set_selection_edit(std::uint64_t anchor, std::uint64_t head);
+[[nodiscard]] FocusedEdit commit_composition_edit();
+// An input method's event for the focused field, as the window reports it.
+[[nodiscard]] FocusedEdit ime_edit(ImeEvent event);
+
+// Runs `edit` on the buffer of the focused text field, after copying the
+// field's options into it; calls the change handler when the text
+// changed, and acts on the outcome (clipboard, submit, leaving the field).
+// `repeat`: the key is a held key's auto-repeat, which neither submits nor
+// leaves. False when no text field with a buffer holds focus.
+bool key_edit(Runtime& runtime, AppHooks& hooks, FocusedEdit edit, bool repeat, HandlerCx& cx);
+
+// The key as the focused field receives it; none for keys the runtime
+// keeps (page keys, Tab, function keys, Alt+Space, shortcuts no field
+// takes).
+[[nodiscard]] std::optional<KeyPress> field_key_press(const KeyEvent& key);
+
+// The last step of key routing before the runtime's own keys: an edit
+// key goes to the focused text field. True when the field took it.
+bool focused_field_key(Runtime& runtime, AppHooks& hooks, const KeyEvent& key, bool repeat,
+                       HandlerCx& cx);
+
+}  // namespace tarn

@@ -1,0 +1,85 @@
+#include "tarn/runtime/input/field_press.h"
+
+#include <algorithm>
+#include <variant>
+
+#include "tarn-edit/ime.h"
+#include "tarn/el/text_queries.h"
+#include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/input/hit_queries.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+TextRef text_ref(const MeasuredText& measured) {
+  if (const auto* layout = std::get_if<TextLayout>(&measured)) return {nullptr, layout->get()};
+  return {std::get<SharedParagraphs>(measured).get(), nullptr};
+}
+
+float text_height(const MeasuredText& measured) {
+  if (const auto* layout = std::get_if<TextLayout>(&measured)) return (*layout)->height;
+  return std::get<SharedParagraphs>(measured)->total_height;
+}
+
+TextUnit unit_of(std::uint32_t clicks) {
+  if (clicks >= 3) return TextUnit::Line;
+  return clicks == 2 ? TextUnit::Word : TextUnit::Character;
+}
+
+void at_least_urgent(HandlerCx& cx) {
+  cx.urgency = std::max<std::uint8_t>(cx.urgency, 2);
+}
+
+}  // namespace
+
+bool field_press(Runtime& rt, AppHooks& hooks, std::string_view path, Point window, HandlerCx& cx) {
+  const std::optional<std::uint32_t> index = rt.find_element_by_path(path);
+  if (!index) return false;
+  const RetainedNode& node = rt.tree.nodes[*index];
+  if (!node.semantics || !(*node.semantics)->edit_field || !(*node.semantics)->edit_field->buffer)
+    return false;
+  const EditField& field = *(*node.semantics)->edit_field;
+  const auto access = *field.buffer;
+  const bool single_line = field.in_text_area == 0;
+  // The press counter keeps the press's own point; a step elsewhere drags.
+  const PressCounter& clicks = rt.pointer.state.field_clicks;
+  const bool press = clicks.path && *clicks.path == path && clicks.point == window;
+  const std::uint32_t count = press ? clicks.count : 1;
+  const bool focused = rt.focus_state.focus.focused_key == path;
+  if (!press && !focused) return false;
+
+  const Point local = pointer_local_point(hit_records(rt), *index, window);
+  const float scale = rt.metrics.scale_factor;
+  std::optional<FieldHit> hit;
+  EditBuffer& buffer = (*access)(hooks.state_handle());
+  buffer.line_mode = single_line ? LineMode::SingleLine : LineMode::MultiLine;
+  if (node.measured_text) {
+    const MeasuredText& text = *node.measured_text;
+    const float x = local.x - node.insets[0];
+    const float y = local.y - node.insets[1];
+    hit = field_hit_offset(buffer, text_ref(text), text_height(text), x, y, scale, single_line);
+  }
+  if (press) {
+    if (!focused) rt.focus_set(std::string(path), 0);
+    // The input method's text is typed before the caret moves.
+    if (buffer.composition && commit_composition(buffer)) cx.state_changed = true;
+    buffer.seal_history();
+    buffer.clear_typing_styles();
+    if (hit) {
+      const auto [start, end] = field_unit_range(buffer, single_line, hit->offset, unit_of(count));
+      buffer.set_selection(start, end);
+      if (start == end && start == hit->offset) buffer.caret_upstream = hit->upstream != 0;
+    }
+    at_least_urgent(cx);
+    return true;
+  }
+  if (!hit || buffer.composition || hit->offset == buffer.head) return false;
+  buffer.seal_history();
+  buffer.set_selection(buffer.anchor, hit->offset);
+  at_least_urgent(cx);
+  return true;
+}
+
+}  // namespace tarn

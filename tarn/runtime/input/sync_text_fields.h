@@ -1,0 +1,16 @@
+#pragma once
+
+// Keeps the application's buffers behind the text fields in step with
+// focus: run at every focus change.
+
+namespace tarn {
+
+class AppHooks;
+class Runtime;
+
+// Copies each field's options into its buffer, marks the focused one's
+// buffer focused, and closes the open undo step (cancelling a composition
+// first) wherever focus arrived or left. True when any buffer changed.
+bool sync_text_fields(Runtime& runtime, AppHooks& hooks);
+
+}  // namespace tarn
