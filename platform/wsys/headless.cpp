@@ -102,6 +102,31 @@ bool HeadlessLoop::is_minimized(WindowId id) {
   return window != nullptr && window->minimized;
 }
 
+void HeadlessLoop::set_maximized(WindowId id, bool maximized) {
+  if (HeadlessWindow* window = live(id)) window->maximized = maximized;
+}
+
+bool HeadlessLoop::is_maximized(WindowId id) {
+  const HeadlessWindow* window = live(id);
+  return window != nullptr && window->maximized;
+}
+
+void HeadlessLoop::drag_move(WindowId id) {
+  if (HeadlessWindow* window = live(id)) ++window->drag_moves;
+}
+
+void HeadlessLoop::set_resize_border(WindowId id, double width) {
+  if (HeadlessWindow* window = live(id)) window->resize_border = width;
+}
+
+void HeadlessLoop::set_ime_allowed(WindowId id, bool allowed) {
+  if (HeadlessWindow* window = live(id)) window->ime_allowed = allowed;
+}
+
+void HeadlessLoop::set_ime_cursor_area(WindowId id, PhysicalPosition position, PhysicalSize size) {
+  if (HeadlessWindow* window = live(id)) window->ime_area = std::pair{position, size};
+}
+
 void HeadlessLoop::focus_window(WindowId id) {
   for (auto& [key, window] : windows_)
     window.focused = key == id.value && !window.destroyed;

@@ -10,8 +10,10 @@
 #include "tarn/render/cpu_boot/painter.h"
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/frame/surface_stats.h"
+#include "tarn/runtime/input/pointer_state.h"
 #include "tarn/window/host/first_frame.h"
 #include "tarn/window/host/frame_pacing.h"
+#include "tarn/window/host/ime_sync.h"
 #include "tarn/window/native/cpu_frame.h"
 #include "tarn/window/window_host.h"
 #include "tarn/window/window_spec.h"
@@ -193,6 +195,14 @@ class AppHost final : public WindowHost {
   void mouse_input(wsys::EventLoop& loop, const wsys::window_event::MouseInput& input);
   void mouse_wheel(wsys::EventLoop& loop, const wsys::window_event::MouseWheel& wheel);
   void cursor_left(wsys::EventLoop& loop);
+  // Mirrors the native caption into the runtime; a change asks for a frame.
+  bool sync_caption(wsys::EventLoop& loop);
+  // Carries out what the frame's handlers asked of the window: maximise or
+  // restore, minimise, close.
+  void act_on_window_requests(wsys::EventLoop& loop);
+  // A primary press on the caption strip moves the window, or a second
+  // one in reach toggles maximise; true when it did either.
+  bool caption_press(wsys::EventLoop& loop, Point p);
   void runtime_wake(wsys::EventLoop& loop);
   void publish_shown();
   [[nodiscard]] bool shown() const { return window_ && state_ == host::WindowState::Shown; }
@@ -230,6 +240,9 @@ class AppHost final : public WindowHost {
   // Where the pointer last moved, in the window's pixels: a button carries
   // no position of its own.
   wsys::window_event::CursorMoved cursor_;
+  // Pairs the caption presses that make a double press.
+  PressTracker caption_presses_;
+  ImeSync ime_;
 };
 
 // Builds a window's host from its declaration and the application's hooks; the
