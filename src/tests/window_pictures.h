@@ -73,6 +73,8 @@ inline tarn::RgbaImage window_picture(AppDriver& driver, float scale = 1.0f,
                                       std::vector<std::string> hovered = {}) {
   tarn::testing::SceneSize size{1200, 800, scale, 1};
   size.caption_height = kWindowCaption;
+  // A fill the pointer brings fades in: the picture is taken once it has.
+  if (!hovered.empty()) size.clock = 1.0;
   size.hovered = std::move(hovered);
   return tarn::testing::render_scene(driver.hooks(), size);
 }

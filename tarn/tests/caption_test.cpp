@@ -9,6 +9,7 @@
 #include "tarn/runtime/frame/caption_sync.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/states/handler_cx.h"
+#include "tarn/testing/render_scene.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {
@@ -186,6 +187,37 @@ TEST(CaptionMetrics, TheButtonStateFollowsTheRuntimesHoverAndPress) {
   pointer.press = held;
   EXPECT_EQ(caption_pointer_state(pointer),
             (CaptionButtonState{CaptionPointer::PressedAway, CaptionButton::Maximise}));
+}
+
+struct PictureCase {
+  const char* name;
+  std::vector<std::string> hovered;
+  bool maximised;
+};
+
+// A 200 × 40 point window at 1.5 that draws its 32-point caption over a
+// dark view: the three glyphs, the close button's red under the pointer,
+// and the restore glyph of a maximised window.
+TEST(CaptionPictures, IdleCloseHoveredAndMaximised) {
+  const std::vector<PictureCase> cases = {
+      {"caption-idle", {}, false},
+      {"caption-close-hovered", {"tarn-caption-close"}, false},
+      {"caption-maximised", {}, true},
+  };
+  for (const PictureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const El view = El{}
+                        .width(Dimension::points(200))
+                        .height(Dimension::points(40))
+                        .background(Color{0.02f, 0.02f, 0.03f, 1.0f});
+    testing::SceneSize size{200, 40, 1.5f, 1};
+    size.caption_height = 32.0f;
+    size.hovered = c.hovered;
+    size.maximised = c.maximised;
+    // The close button's fill fades in under the pointer.
+    size.clock = 1.0;
+    testing::expect_matches_reference(testing::render_scene(view, size), c.name);
+  }
 }
 
 }  // namespace

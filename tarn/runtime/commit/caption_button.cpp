@@ -191,14 +191,18 @@ El caption_button(const CaptionState& state, CaptionButton button, Color glyph, 
                 .key("glyph")
                 .width(Dimension::points(g.side / ds))
                 .height(Dimension::points(g.side / ds))
-                .absolute_at(g.left / ds, g.top / ds)
+                .flex_shrink(0.0f)
                 .shape(std::move(shape));
+  // The glyph's offset is padding: it stays on the whole device pixel the
+  // geometry gives, where centring could land between two.
   El el = El{}
               .key(std::string(caption_button_key(button)))
               .role("button")
               .label(caption_button_label(button, state.maximised))
               .width(Dimension::points(width))
               .height(Dimension::points(height))
+              .padding_left(g.left / ds)
+              .padding_top(g.top / ds)
               .disabled(!enabled(state, button));
   if (colors.background.a > 0.0f) el = std::move(el).background(colors.background);
   if (enabled(state, button)) {

@@ -502,6 +502,8 @@ void AppHost::host_frame(wsys::EventLoop& loop, bool urgent) {
   }
   (void)sync_caption(loop);
   (void)host_step(loop, urgent, false);
+  // The frame's hover routing may have moved onto or off a caption button.
+  if (sync_caption(loop)) request_window_redraw(loop);
   act_on_window_requests(loop);
   if (window_) {
     const Runtime& runtime = runtime_view();
