@@ -68,6 +68,13 @@ class EventLoop {
   // Full screen is borderless, over the monitor the window is on.
   virtual void set_fullscreen(WindowId id, bool fullscreen) = 0;
   [[nodiscard]] virtual bool is_fullscreen(WindowId id) = 0;
+  // Hands the primary button's press to the window manager, which moves
+  // the window with the pointer until the button is released.
+  virtual void drag_move(WindowId id) = 0;
+  // A window without the system frame, whose caption the application
+  // draws, keeps its four edges for resizing, `width` logical pixels wide,
+  // while it is not maximised.
+  virtual void set_resize_border(WindowId id, double width) = 0;
   virtual void focus_window(WindowId id) = 0;
   virtual void set_title(WindowId id, std::string_view title) = 0;
   virtual void set_level(WindowId id, WindowLevel level) = 0;
@@ -89,6 +96,12 @@ class EventLoop {
   // the given size; fails with the reason.
   [[nodiscard]] virtual base::Result<std::unique_ptr<CpuBitmap>> create_cpu_bitmap(
       WindowId id, PhysicalSize size) = 0;
+  // Whether the window takes typed text through the input method; a window
+  // starts with it on. Off, keys come without their text.
+  virtual void set_ime_allowed(WindowId id, bool allowed) = 0;
+  // Where the input method places its windows: the caret's box in the
+  // window, physical pixels.
+  virtual void set_ime_cursor_area(WindowId id, PhysicalPosition position, PhysicalSize size) = 0;
   // Whether key or mouse input waits to be delivered; it stays queued.
   [[nodiscard]] virtual bool input_pending() = 0;
 

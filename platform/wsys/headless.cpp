@@ -123,6 +123,22 @@ bool HeadlessLoop::is_fullscreen(WindowId id) {
   return window != nullptr && window->fullscreen;
 }
 
+void HeadlessLoop::drag_move(WindowId id) {
+  if (HeadlessWindow* window = live(id)) ++window->drag_moves;
+}
+
+void HeadlessLoop::set_resize_border(WindowId id, double width) {
+  if (HeadlessWindow* window = live(id)) window->resize_border = width;
+}
+
+void HeadlessLoop::set_ime_allowed(WindowId id, bool allowed) {
+  if (HeadlessWindow* window = live(id)) window->ime_allowed = allowed;
+}
+
+void HeadlessLoop::set_ime_cursor_area(WindowId id, PhysicalPosition position, PhysicalSize size) {
+  if (HeadlessWindow* window = live(id)) window->ime_area = std::pair{position, size};
+}
+
 void HeadlessLoop::focus_window(WindowId id) {
   for (auto& [key, window] : windows_)
     window.focused = key == id.value && !window.destroyed;

@@ -34,6 +34,12 @@ struct HeadlessWindow {
   bool minimized = false;
   bool maximized = false;
   bool fullscreen = false;
+  // Moves handed to the window manager.
+  std::uint32_t drag_moves = 0;
+  std::optional<double> resize_border;
+  // Every window starts with its input method on, as SDL's do.
+  bool ime_allowed = true;
+  std::optional<std::pair<PhysicalPosition, PhysicalSize>> ime_area;
   bool focused = false;
   bool destroyed = false;
   WindowLevel level = WindowLevel::Normal;
@@ -118,6 +124,8 @@ class HeadlessLoop final : public EventLoop {
   [[nodiscard]] bool is_maximized(WindowId id) override;
   void set_fullscreen(WindowId id, bool fullscreen) override;
   [[nodiscard]] bool is_fullscreen(WindowId id) override;
+  void drag_move(WindowId id) override;
+  void set_resize_border(WindowId id, double width) override;
   void focus_window(WindowId id) override;
   void set_title(WindowId id, std::string_view title) override;
   void set_level(WindowId id, WindowLevel level) override;
@@ -132,6 +140,8 @@ class HeadlessLoop final : public EventLoop {
   // The bitmap records its copies in the window; the loop must outlive it.
   [[nodiscard]] base::Result<std::unique_ptr<CpuBitmap>> create_cpu_bitmap(
       WindowId id, PhysicalSize size) override;
+  void set_ime_allowed(WindowId id, bool allowed) override;
+  void set_ime_cursor_area(WindowId id, PhysicalPosition position, PhysicalSize size) override;
   [[nodiscard]] bool input_pending() override { return input_pending_; }
 
   void set_system_cursor(WindowId id, SystemCursor cursor) override;

@@ -11,12 +11,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "base/utf8.h"
+#include "platform/wsys/frame_hit.h"
 #include "platform/wsys/sdl_cursor.h"
 #include "platform/wsys/sdl_keys.h"
 #include "platform/wsys/x_bitmap.h"
@@ -153,6 +155,62 @@ MouseButton mouse_button(std::uint8_t button) {
   }
 }
 
+// _NET_WM_MOVERESIZE's direction for a move, with the primary button, asked
+// for by a normal application.
+constexpr long kMoveDirection = 8;
+constexpr long kPrimaryButton = 1;
+constexpr long kApplicationSource = 1;
+
+void send_move_request(Display* display, ::Window window) {
+  ::Window root = 0;
+  ::Window child = 0;
+  int root_x = 0;
+  int root_y = 0;
+  int x = 0;
+  int y = 0;
+  unsigned int mask = 0;
+  if (XQueryPointer(display, window, &root, &child, &root_x, &root_y, &x, &y, &mask) == False) return;
+  XUngrabPointer(display, CurrentTime);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_WM_MOVERESIZE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = root_x;
+  event.xclient.data.l[1] = root_y;
+  event.xclient.data.l[2] = kMoveDirection;
+  event.xclient.data.l[3] = kPrimaryButton;
+  event.xclient.data.l[4] = kApplicationSource;
+  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+}
+
+SDL_HitTestResult sdl_hit(FrameHit hit) {
+  switch (hit) {
+    case FrameHit::Top:
+      return SDL_HITTEST_RESIZE_TOP;
+    case FrameHit::Bottom:
+      return SDL_HITTEST_RESIZE_BOTTOM;
+    case FrameHit::Left:
+      return SDL_HITTEST_RESIZE_LEFT;
+    case FrameHit::Right:
+      return SDL_HITTEST_RESIZE_RIGHT;
+    case FrameHit::TopLeft:
+      return SDL_HITTEST_RESIZE_TOPLEFT;
+    case FrameHit::TopRight:
+      return SDL_HITTEST_RESIZE_TOPRIGHT;
+    case FrameHit::BottomLeft:
+      return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+    case FrameHit::BottomRight:
+      return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+    case FrameHit::Client:
+      break;
+  }
+  return SDL_HITTEST_NORMAL;
+}
+
+SDL_HitTestResult resize_hit_test(SDL_Window* window, const SDL_Point* point, void* data);
+
 class SdlLoop final : public EventLoop {
  public:
   explicit SdlLoop(std::uint32_t user_type)
@@ -196,6 +254,8 @@ class SdlLoop final : public EventLoop {
   [[nodiscard]] bool is_maximized(WindowId id) override;
   void set_fullscreen(WindowId id, bool fullscreen) override;
   [[nodiscard]] bool is_fullscreen(WindowId id) override;
+  void drag_move(WindowId id) override;
+  void set_resize_border(WindowId id, double width) override;
   void focus_window(WindowId id) override;
   void set_title(WindowId id, std::string_view title) override;
   void set_level(WindowId id, WindowLevel level) override;
@@ -211,6 +271,8 @@ class SdlLoop final : public EventLoop {
   [[nodiscard]] std::optional<Monitor> window_monitor(WindowId id) override;
   [[nodiscard]] base::Result<std::unique_ptr<CpuBitmap>> create_cpu_bitmap(
       WindowId id, PhysicalSize size) override;
+  void set_ime_allowed(WindowId id, bool allowed) override;
+  void set_ime_cursor_area(WindowId id, PhysicalPosition position, PhysicalSize size) override;
   [[nodiscard]] bool input_pending() override;
 
   void set_system_cursor(WindowId id, SystemCursor cursor) override {
@@ -223,6 +285,11 @@ class SdlLoop final : public EventLoop {
       const CursorPixels& pixels) override {
     return cursors_->create(pixels);
   }
+  // What SDL's hit test asks of a window whose edges resize it.
+  struct ResizeBorder {
+    double logical = 0.0;
+    const double* scale = nullptr;
+  };
 
  private:
   SDL_Window* find(WindowId id) const;
@@ -248,6 +315,8 @@ class SdlLoop final : public EventLoop {
   bool exit_requested_ = false;
   std::unordered_map<std::uint32_t, SDL_Window*> windows_;
   std::unordered_set<std::uint32_t> minimized_;
+  // Kept at fixed addresses: SDL holds them for the windows' hit tests.
+  std::unordered_map<std::uint32_t, std::unique_ptr<ResizeBorder>> borders_;
   std::unordered_set<std::uint32_t> exposed_;
   std::vector<WindowId> redraws_;
   std::uint32_t modifiers_ = 0;
@@ -256,6 +325,20 @@ class SdlLoop final : public EventLoop {
   // Freed before SDL quits.
   std::optional<SdlCursors> cursors_{std::in_place};
 };
+
+// Only the edges are the window manager's: the caption is client area, so
+// its presses reach the application, which moves the window itself.
+SDL_HitTestResult resize_hit_test(SDL_Window* window, const SDL_Point* point, void* data) {
+  const auto* border = static_cast<const SdlLoop::ResizeBorder*>(data);
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  const bool maximised = (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0;
+  const PhysicalSize size{static_cast<std::uint32_t>(std::max(w, 0)),
+                          static_cast<std::uint32_t>(std::max(h, 0))};
+  return sdl_hit(
+      frame_hit_test(size, point->x, point->y, border->logical * *border->scale, maximised));
+}
 
 SDL_Window* SdlLoop::find(WindowId id) const {
   const auto found = windows_.find(static_cast<std::uint32_t>(id.value));
@@ -409,6 +492,7 @@ void SdlLoop::destroy_window(WindowId id) {
   exposed_.erase(static_cast<std::uint32_t>(id.value));
   std::erase(redraws_, id);
   SDL_DestroyWindow(window);
+  borders_.erase(static_cast<std::uint32_t>(id.value));
 }
 
 void SdlLoop::set_visible(WindowId id, bool visible) {
@@ -446,6 +530,40 @@ void SdlLoop::set_fullscreen(WindowId id, bool fullscreen) {
 bool SdlLoop::is_fullscreen(WindowId id) {
   SDL_Window* window = find(id);
   return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+// The window manager moves the window (_NET_WM_MOVERESIZE) once the
+// press's implicit pointer grab is released; without a window manager
+// nothing happens.
+void SdlLoop::drag_move(WindowId id) {
+  SDL_Window* window = find(id);
+  if (window == nullptr) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  send_move_request(info.info.x11.display, info.info.x11.window);
+}
+
+void SdlLoop::set_resize_border(WindowId id, double width) {
+  SDL_Window* window = find(id);
+  if (window == nullptr) return;
+  const std::uint32_t key = static_cast<std::uint32_t>(id.value);
+  auto border = std::make_unique<ResizeBorder>(ResizeBorder{width, &scale_});
+  if (SDL_SetWindowHitTest(window, resize_hit_test, border.get()) == 0) {
+    borders_[key] = std::move(border);
+  }
+}
+
+void SdlLoop::set_ime_allowed(WindowId id, bool allowed) {
+  if (find(id) == nullptr) return;
+  allowed ? SDL_StartTextInput() : SDL_StopTextInput();
+}
+
+void SdlLoop::set_ime_cursor_area(WindowId id, PhysicalPosition position, PhysicalSize size) {
+  if (find(id) == nullptr) return;
+  const auto side = [](std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, INT_MAX)); };
+  SDL_Rect rect{position.x, position.y, side(size.width), side(size.height)};
+  SDL_SetTextInputRect(&rect);
 }
 
 void SdlLoop::focus_window(WindowId id) {

@@ -15,7 +15,6 @@
 #include "src/tests/app_driver.h"
 #include "src/tests/running_morvex.h"
 #include "src/tests/window_pictures.h"
-#include "tarn/testing/render_scene.h"
 #include "testing/fake_recorder.h"
 #include "testing/wait_until.h"
 #include "testing/xvfb.h"
@@ -47,6 +46,7 @@ class MorvexUnderXTest {
     ASSERT_TRUE(found) << found.error();
     window = *found;
     driver = std::make_unique<AppDriver>(std::move(args));
+    leave_caption_room(*driver);
   }
 
   // XTest's click at the centre of the element keyed `key` where the
@@ -63,9 +63,7 @@ class MorvexUnderXTest {
 
   // How the window differs from the driver's picture once it settles.
   std::string shows_the_driver() {
-    const tarn::RgbaImage want =
-        tarn::testing::render_scene(driver->hooks(), tarn::testing::SceneSize{1200, 800, 1.0f, 1});
-    return wait_for_picture(*server, window, want);
+    return wait_for_picture(*server, window, window_picture(*driver));
   }
 
   // What the program printed on its standard error stream so far.
@@ -232,14 +230,31 @@ TEST(MorvexReviewWindow, TheStageShowsTheFailedPlayersText) {
   app.driver->show();
   const std::optional<tarn::Rect> stage = app.driver->box_of("stage");
   ASSERT_TRUE(stage);
-  const tarn::RgbaImage want = tarn::testing::render_scene(
-      app.driver->hooks(), tarn::testing::SceneSize{1200, 800, 1.0f, 1});
+  const tarn::RgbaImage want = window_picture(*app.driver);
   const PictureRegion region{static_cast<std::uint32_t>(stage->x),
                              static_cast<std::uint32_t>(stage->y),
                              static_cast<std::uint32_t>(stage->width),
                              static_cast<std::uint32_t>(stage->height)};
   EXPECT_EQ(wait_for_picture(*app.server, app.window, want, region), "") << app.printed();
   app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
+// The window draws its own caption: the pointer on the close button turns
+// it red, as in process, and a click on it ends a tooling run as the
+// window manager's close does.
+TEST(MorvexCaption, TheCloseButtonShowsItsHoverAndEndsTheProgram) {
+  MorvexUnderXTest app;
+  app.start({"--snap=demo", "--scene", "history"});
+  ASSERT_NE(app.driver, nullptr);
+  app.driver->scene("history");
+  ASSERT_EQ(app.shows_the_driver(), "");
+  const auto half = static_cast<std::int32_t>(tarn::caption_button_width(1.0f) / 2);
+  app.server->move_pointer_in(app.window, 1200 - half, static_cast<std::int32_t>(kWindowCaption / 2));
+  EXPECT_EQ(wait_for_picture(*app.server, app.window,
+                             window_picture(*app.driver, 1.0f, {"tarn-caption-close"})),
+            "");
+  app.server->click(1);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0);
 }
 
@@ -251,8 +266,7 @@ TEST(MorvexScaledWindow, XftDpiOf144DrawsAtOneAndAHalf) {
   app.start({"--snap=demo", "--scene", "history"}, "Xft.dpi:\t144\n");
   ASSERT_NE(app.driver, nullptr);
   app.driver->scene("history");
-  const tarn::RgbaImage want = tarn::testing::render_scene(
-      app.driver->hooks(), tarn::testing::SceneSize{1200, 800, 1.5f, 1});
+  const tarn::RgbaImage want = window_picture(*app.driver, 1.5f);
   ASSERT_EQ(want.width, 1800u);
   ASSERT_EQ(want.height, 1200u);
   EXPECT_EQ(wait_for_picture(*app.server, app.window, want), "");
@@ -269,8 +283,7 @@ TEST(MorvexScaledWindow, ANewXftDpiRescalesTheOpenWindow) {
   app.driver->scene("history");
   ASSERT_EQ(app.shows_the_driver(), "");
   app.server->set_resources("Xft.dpi:\t144\n");
-  const tarn::RgbaImage want = tarn::testing::render_scene(
-      app.driver->hooks(), tarn::testing::SceneSize{1200, 800, 1.5f, 1});
+  const tarn::RgbaImage want = window_picture(*app.driver, 1.5f);
   EXPECT_EQ(wait_for_picture(*app.server, app.window, want), "") << app.printed();
   app.server->send_close(app.window);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0);

@@ -52,6 +52,7 @@ TEST_P(MorvexWindow, ShowsWhatTheSameStateDrawsAndClosingQuits) {
   ASSERT_TRUE(window) << window.error();
 
   AppDriver app{run.args};
+  leave_caption_room(app);
   if (run.scene != nullptr) {
     app.scene(run.scene);
   } else {
@@ -64,8 +65,7 @@ TEST_P(MorvexWindow, ShowsWhatTheSameStateDrawsAndClosingQuits) {
     ASSERT_TRUE(app.state().notice);
     EXPECT_NE(app.tree().find("Daemon offline"), std::string::npos);
   }
-  const tarn::RgbaImage expected =
-      tarn::testing::render_scene(app.hooks(), tarn::testing::SceneSize{1200, 800, 1.0f, 1});
+  const tarn::RgbaImage expected = window_picture(app);
   // The window shows the same state once its own replies are in.
   EXPECT_EQ(wait_for_picture(**server, *window, expected), "");
 

@@ -9,8 +9,13 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "src/tests/app_driver.h"
 #include "tarn-core/image.h"
+#include "tarn/runtime/commit/caption_button.h"
+#include "tarn/testing/render_scene.h"
 #include "testing/xvfb.h"
 
 namespace morvex::app_testing {
@@ -50,6 +55,28 @@ inline std::string picture_differences(const tarn::RgbaImage& got, const tarn::R
   if (differ == 0) return "";
   return std::to_string(differ) + " pixels, the first at " + std::to_string(first % want.width) +
          ", " + std::to_string(first / want.width);
+}
+
+// The main window draws its own caption this high, its three buttons over
+// the top bar's right end.
+inline constexpr float kWindowCaption = 48.0f;
+
+// The driver's view leaves the caption buttons their room, as the window's
+// does: 46 whole pixels each, which is 46 points at 1 and at 1.5 alike.
+inline void leave_caption_room(AppDriver& driver) {
+  driver.view_cx().reserved_right = 3.0f * tarn::caption_button_width(1.0f);
+}
+
+// The driver's state as the window draws it, caption included, with the
+// pointer on the elements keyed `hovered`.
+inline tarn::RgbaImage window_picture(AppDriver& driver, float scale = 1.0f,
+                                      std::vector<std::string> hovered = {}) {
+  tarn::testing::SceneSize size{1200, 800, scale, 1};
+  size.caption_height = kWindowCaption;
+  // A fill the pointer brings fades in: the picture is taken once it has.
+  if (!hovered.empty()) size.clock = 1.0;
+  size.hovered = std::move(hovered);
+  return tarn::testing::render_scene(driver.hooks(), size);
 }
 
 // Grabs the window until its region shows `want`, at most `limit`: the window

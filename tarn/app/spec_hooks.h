@@ -37,7 +37,13 @@ class SpecHooks final : public AppHooks {
   bool tick(double clock, HandlerCx& cx) override {
     return callbacks_.update != nullptr && callbacks_.update(record_->state, clock, cx);
   }
-  El view() override { return callbacks_.view(record_->state, view_cx_); }
+  // The view keeps the caption buttons' room free at the end of its
+  // title bar.
+  El view() override {
+    view_cx_.scale = record_->runtime.metrics.scale_factor;
+    view_cx_.reserved_right = record_->runtime.window.caption_insets.trailing;
+    return callbacks_.view(record_->state, view_cx_);
+  }
   [[nodiscard]] bool has_key() const override { return callbacks_.key != nullptr; }
   bool key(const KeyEvent& event, HandlerCx&) override {
     return callbacks_.key != nullptr && callbacks_.key(record_->state, event);

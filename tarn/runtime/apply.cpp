@@ -42,6 +42,10 @@ void Runtime::apply_exit_and_window(HandlerCx& cx) {
   }
   window.window_commands[0] |= std::exchange(cx.toggle_maximize, false) ? 1 : 0;
   window.window_commands[1] |= std::exchange(cx.window_command, false) ? 1 : 0;
+  // The caption's minimise puts its order number in the optional request.
+  if (std::optional<std::uint64_t> order = std::exchange(cx.optional_request, std::nullopt)) {
+    window.minimize_request = order;
+  }
 }
 
 void Runtime::apply_keys_and_memo(AppHooks& hooks, HandlerCx& cx) {

@@ -15,6 +15,7 @@
 #include "tarn/render/cpu_boot/image_pages.h"
 #include "tarn/render/cpu_boot/painter.h"
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/frame/caption_sync.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
@@ -105,6 +106,15 @@ void hover(Runtime& runtime, const std::vector<std::string>& keys) {
   }
 }
 
+// The path of the first hovered element, as the pointer's routing keeps it.
+std::optional<std::string> hovered_caption_path(const Runtime& runtime,
+                                                const std::vector<std::string>& keys) {
+  for (const RetainedNode& node : runtime.tree.nodes) {
+    if (node.key && std::ranges::find(keys, *node.key) != keys.end()) return node.path;
+  }
+  return std::nullopt;
+}
+
 void after_present() {
   text_incomplete().store(false);
   signal_first_frame_shown();
@@ -141,7 +151,15 @@ SceneRun::SceneRun(AppHooks& hooks, const SceneSize& size) {
   // sRGB: colours are encoded before they are blended, as a window's are.
   runtime.paint.srgb_colors = SrgbColors::On;
   runtime.motion.reduced_motion = size.reduced_motion ? 1 : 0;
+  (void)sync_caption_metrics(runtime, size.caption_height, NativeCaption{.maximised = size.maximised});
   run_until_pictures_arrive(runtime, hooks);
+  // The pointer on a caption button shows in the caption's state, as the
+  // window's host mirrors it.
+  if (size.caption_height && !size.hovered.empty()) {
+    runtime.pointer.state.hovered_path = hovered_caption_path(runtime, size.hovered);
+    (void)sync_caption_metrics(runtime, size.caption_height,
+                               NativeCaption{.maximised = size.maximised});
+  }
   if (!size.hovered.empty()) {
     hover(runtime, size.hovered);
     runtime.commit.dirty = 1;

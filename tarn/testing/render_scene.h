@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ struct SceneSize {
   std::vector<std::string> hovered{};
   // The system asks for reduced motion.
   bool reduced_motion = false;
+  // The window draws its own caption this high, with its three buttons, as
+  // a window with a custom frame does.
+  std::optional<float> caption_height{};
+  // The caption's window is maximised.
+  bool maximised = false;
 };
 
 // Full frames on a fresh runtime over the private font folder: the frame

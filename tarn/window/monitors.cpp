@@ -6,6 +6,7 @@
 
 namespace tarn {
 
+
 std::vector<MonitorRecord> make_monitor_records(std::span<const wsys::Monitor> monitors) {
   std::vector<MonitorRecord> records;
   records.reserve(monitors.size());
@@ -99,6 +100,8 @@ wsys::WindowAttributes build_window_attributes(const WindowSpec& spec, const std
   a.visible = visible;
   a.transparent = spec.transparent;
   a.decorations = !spec.borderless;
+  // The application draws the caption.
+  if (spec.custom_frame) a.decorations = false;
   a.level = spec.always_on_top ? wsys::WindowLevel::AlwaysOnTop : wsys::WindowLevel::Normal;
   a.title = title;
   a.class_name = "Window Class";

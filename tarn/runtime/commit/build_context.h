@@ -1,5 +1,10 @@
 #pragma once
 
+#include <optional>
+
+#include "tarn-core/color.h"
+#include "tarn/runtime/platform/caption_state.h"
+
 namespace tarn {
 
 class AppView;
@@ -12,6 +17,10 @@ struct BuildContext {
   // The window's height follows its content.
   bool fit_height = false;
   AppView* view = nullptr;
+  // The caption the window draws itself, with its buttons' glyph colour;
+  // none without a custom frame.
+  std::optional<CaptionState> caption;
+  Color caption_glyph{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 }  // namespace tarn

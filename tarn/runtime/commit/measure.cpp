@@ -12,6 +12,7 @@
 #include "tarn/memo/scope.h"
 #include "tarn/runtime/app_view.h"
 #include "tarn/runtime/commit/build_scratch.h"
+#include "tarn/runtime/commit/caption_button.h"
 #include "tarn/runtime/commit/flatten.h"
 #include "tarn/runtime/commit/memo_reuse.h"
 #include "tarn/runtime/commit/sibling_keys.h"
@@ -46,12 +47,16 @@ class ViewTextScope {
   std::unique_ptr<TextContext> outer_;
 };
 
-// The window frame around the view's root, sized to the window.
+// The window frame around the view's root, sized to the window; a window
+// that draws its own caption gets the caption row last, so that it paints
+// over the content and takes the pointer first.
 El frame_root(El content, const BuildContext& b) {
   El frame = El{}.key(std::string(kFrameKey));
   frame.style.set_width(Dimension::points(b.width));
   frame.style.set_height(b.fit_height ? Dimension::automatic() : Dimension::points(b.height));
-  return std::move(frame).child(std::move(content));
+  frame = std::move(frame).child(std::move(content));
+  if (!b.caption || caption_button_count(*b.caption) == 0) return frame;
+  return std::move(frame).child(caption_row(*b.caption, b.caption_glyph, b.scale));
 }
 
 El build_root(CommitCx& cx, std::unique_ptr<TextContext>& text) {

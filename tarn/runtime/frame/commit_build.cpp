@@ -17,6 +17,11 @@ void Runtime::build_context(BuildContext& out, AppView& view) const {
   out.height = metrics.logical_height;
   out.fit_height = metrics.follow_size != 0;
   out.view = &view;
+  if (window.caption_state.direction == 0) {
+    out.caption = window.caption_state;
+    const bool dark = frame_background_is_dark().value_or(false);
+    out.caption_glyph = dark ? Color{1.0f, 1.0f, 1.0f, 1.0f} : Color{0.0f, 0.0f, 0.0f, 1.0f};
+  }
 }
 
 commit::CommitCx Runtime::begin_commit(AppView& view) {

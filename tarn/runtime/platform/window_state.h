@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tarn-core/color.h"
+#include "tarn/runtime/platform/caption_state.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/popup_menu.h"
 #include "tarn/states/roles.h"
@@ -90,6 +91,12 @@ struct WindowState {
   ExitRequest exit_request = ExitRequest::None;
   std::optional<ContentResize> content_resize;
   std::uint64_t native_surfaces = 0;
+  // The custom frame's caption, which the window host keeps in step.
+  CaptionInsets caption_insets;
+  CaptionState caption_state;
+  // The order number of a minimise the caption asked for, until the host
+  // carries it out.
+  std::optional<std::uint64_t> minimize_request;
 };
 
 }  // namespace tarn

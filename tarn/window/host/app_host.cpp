@@ -11,6 +11,7 @@
 
 #include "base/fatal.h"
 #include "tarn-core/trace.h"
+#include "tarn/runtime/frame/caption_sync.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/frame/wheel_entries.h"
 #include "tarn/runtime/input/file_dialog_answer.h"
@@ -382,10 +383,15 @@ void AppHost::cursor_moved(wsys::EventLoop& loop, wsys::window_event::CursorMove
     host_pointer_move(runtime, logical_point(runtime, at), input_seconds(loop));
   });
   update_cursor(loop);
+  (void)sync_caption(loop);
   request_window_redraw(loop);
 }
 
 void AppHost::mouse_input(wsys::EventLoop& loop, const wsys::window_event::MouseInput& input) {
+  if (input.pressed && input.button == wsys::MouseButton::Left &&
+      caption_press(loop, logical_point(runtime_view(), cursor_))) {
+    return;
+  }
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     const Point p = logical_point(runtime, cursor_);
     const std::uint16_t button = runtime_button(input.button);
@@ -396,7 +402,32 @@ void AppHost::mouse_input(wsys::EventLoop& loop, const wsys::window_event::Mouse
     }
   });
   update_cursor(loop);
+  (void)sync_caption(loop);
   request_window_redraw(loop);
+}
+
+bool AppHost::caption_press(wsys::EventLoop& loop, Point p) {
+  if (!window_ || !spec_.custom_frame || !press_moves_window(runtime_view(), p)) return false;
+  const PressTrackerInput press{PressInput::CaptionPress, true, input_seconds(loop), p,
+                                runtime_view().pointer.state.double_click_interval};
+  if (pointer_button_update(caption_presses_, press) == PressTrackerResult::Multi) {
+    loop.set_maximized(window_->id, !loop.is_maximized(window_->id));
+  } else {
+    loop.drag_move(window_->id);
+  }
+  return true;
+}
+
+bool AppHost::sync_caption(wsys::EventLoop& loop) {
+  if (!window_) return false;
+  const NativeCaption native{loop.is_maximized(window_->id), true, spec_.resizable};
+  bool changed = false;
+  run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
+    const std::optional<float> height =
+        spec_.custom_frame ? std::optional<float>(spec_.custom_frame->caption_height) : std::nullopt;
+    changed = sync_caption_metrics(runtime, height, native);
+  });
+  return changed;
 }
 
 // X11 wheels come in whole or fractional notches (lines); a positive step
@@ -420,6 +451,7 @@ void AppHost::cursor_left(wsys::EventLoop& loop) {
     host_pointer_left(runtime, input_seconds(loop));
   });
   update_cursor(loop);
+  (void)sync_caption(loop);
   request_window_redraw(loop);
 }
 
@@ -455,8 +487,16 @@ void AppHost::host_frame(wsys::EventLoop& loop, bool urgent) {
     run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks& app) { runtime.host_frame(app); });
     return;
   }
+  (void)sync_caption(loop);
   (void)host_step(loop, urgent, false);
   update_cursor(loop);
+  // The frame's hover routing may have moved onto or off a caption button.
+  if (sync_caption(loop)) request_window_redraw(loop);
+  if (window_) {
+    const Runtime& runtime = runtime_view();
+    sync_ime(loop, window_->id, ime_,
+             ime_target(runtime.paint.pass.text_input, runtime.metrics.scale_factor));
+  }
 }
 
 void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::WindowEvent event) {

@@ -11,8 +11,10 @@
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/frame/surface_stats.h"
 #include "tarn/runtime/input/cursor_apply.h"
+#include "tarn/runtime/input/pointer_state.h"
 #include "tarn/window/host/first_frame.h"
 #include "tarn/window/host/frame_pacing.h"
+#include "tarn/window/host/ime_sync.h"
 #include "tarn/window/native/cpu_frame.h"
 #include "tarn/window/window_host.h"
 #include "tarn/window/window_spec.h"
@@ -206,6 +208,11 @@ class AppHost final : public WindowHost {
   void mouse_input(wsys::EventLoop& loop, const wsys::window_event::MouseInput& input);
   void mouse_wheel(wsys::EventLoop& loop, const wsys::window_event::MouseWheel& wheel);
   void cursor_left(wsys::EventLoop& loop);
+  // Mirrors the native caption into the runtime; a change asks for a frame.
+  bool sync_caption(wsys::EventLoop& loop);
+  // A primary press on the caption strip moves the window, or a second
+  // one in reach toggles maximise; true when it did either.
+  bool caption_press(wsys::EventLoop& loop, Point p);
   void runtime_wake(wsys::EventLoop& loop);
   // The cursor the runtime wants now goes to the window; unchanged, no call.
   void update_cursor(wsys::EventLoop& loop);
@@ -247,6 +254,9 @@ class AppHost final : public WindowHost {
   wsys::window_event::CursorMoved cursor_;
   // The window's picture cursors, built once per picture and scale.
   CursorCache cursors_;
+  // Pairs the caption presses that make a double press.
+  PressTracker caption_presses_;
+  ImeSync ime_;
 };
 
 // Un-maximises a maximised window; maximises another one when the window

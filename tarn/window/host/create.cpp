@@ -12,6 +12,8 @@ namespace tarn {
 
 namespace {
 
+constexpr double kResizeBorder = 8.0;
+
 std::optional<wsys::WindowIcon> window_icon() {
   std::optional<AppIconImages> images = app_icon_images();
   if (!images) return std::nullopt;
@@ -44,6 +46,9 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
   attributes.icon = window_icon();
   auto id = loop.create_window(attributes);
   if (!id) return base::err(id.error());
+  // A window that draws its own caption keeps its edges, as wide as a
+  // system frame's border at scale 1.
+  if (spec_.custom_frame && spec_.resizable) loop.set_resize_border(*id, kResizeBorder);
   trace_mark("window.native");
   trace_mark("window.frame_installed");
   // Without a GPU no surface can show through: every window is opaque.
@@ -88,6 +93,8 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
                           static_cast<float>(size.height) / scale, scale);
     rt.run_host_hook(app, true);
   });
+  // The first frame already leaves the caption buttons their room.
+  (void)sync_caption(loop);
   created_once_ = true;
   if (show) state_ = host::WindowState::Shown;
   frame_pending_ = true;

@@ -21,6 +21,7 @@ struct WindowToggles {
   std::optional<std::string> title;
   bool maximize = false;
   bool fullscreen = false;
+  bool minimize = false;
 };
 
 WindowToggles take_window_toggles(Runtime& rt) {
@@ -28,6 +29,7 @@ WindowToggles take_window_toggles(Runtime& rt) {
   if (std::exchange(rt.window.title_changed, false)) toggles.title = rt.window.title;
   toggles.maximize = std::exchange(rt.window.window_commands[0], 0) != 0;
   toggles.fullscreen = std::exchange(rt.window.window_commands[1], 0) != 0;
+  toggles.minimize = std::exchange(rt.window.minimize_request, std::nullopt).has_value();
   return toggles;
 }
 
@@ -52,6 +54,7 @@ void AppHost::apply_window_state(wsys::EventLoop& loop) {
   if (shown() && toggles.fullscreen) {
     loop.set_fullscreen(window_->id, !loop.is_fullscreen(window_->id));
   }
+  if (shown() && toggles.minimize) loop.set_minimized(window_->id, true);
   for (int pass = 0; pass < kRequestPasses; ++pass) {
     if (!take_close_request(loop)) break;
     if (state_ == host::WindowState::Closed || loop.exiting()) break;
