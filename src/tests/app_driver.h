@@ -6,6 +6,7 @@
 // callable that counts, and a runtime whose hooks call the callbacks runs
 // the frames.
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "tarn/app/app_spec.h"
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/frame/wheel_entries.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/element_tree.h"
@@ -159,6 +161,34 @@ class AppDriver {
     tarn::host_pointer_release(*runtime_, *at, runtime_->motion.clock);
     frame(0.0);
     return true;
+  }
+
+  // Wheel notches (negative: toward the end of the content) with the
+  // pointer over the part of the element keyed `key` inside the window,
+  // then frames until the glide ends. False when the last frame drew no
+  // element with the key.
+  bool wheel(std::string_view key, float notches) {
+    std::optional<tarn::Point> at = centre_of(key);
+    if (!at) return false;
+    at->y = std::min(at->y, runtime_->metrics.logical_height / 2);
+    tarn::host_pointer_move(*runtime_, *at, runtime_->motion.clock);
+    tarn::host_wheel_notches(*runtime_, *at, tarn::WheelNotches{.dy = notches},
+                             runtime_->motion.clock);
+    for (int i = 0; i < 120 && frame(1.0 / 60.0); ++i) {
+    }
+    return true;
+  }
+  // The vertical offset of the nearest scroll container around the element
+  // keyed `key`; none without one.
+  std::optional<double> scroll_offset_around(std::string_view key) const {
+    const std::vector<tarn::RetainedNode>& nodes = runtime_->tree.nodes;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i].key != key) continue;
+      for (std::optional<std::uint32_t> at = nodes[i].parent; at; at = nodes[*at].parent)
+        if (const tarn::ScrollState* s = runtime_->scroll.states.find(nodes[*at].node_id))
+          return s->y;
+    }
+    return std::nullopt;
   }
 
   // Builds and paints the view, as a window's first frame does.

@@ -26,5 +26,28 @@ TEST(AppPointer, PressOnSettingsSwitchesScreensUnlessADialogIsOpen) {
   }
 }
 
+// The wheel over the History list scrolls it through the runtime's own
+// routing: 100 points a notch, gliding over the frames that follow. The
+// demo's two games fit the window, so the list of sixty games is scrolled.
+TEST(AppPointer, WheelNotchesScrollTheHistoryList) {
+  {
+    AppDriver fits({"--snap=demo"});
+    fits.scene("history");
+    fits.show();
+    ASSERT_TRUE(fits.wheel("games", -1.0f));
+    EXPECT_EQ(fits.scroll_offset_around("games"), 0.0) << "a list that fits stays put";
+  }
+  AppDriver driver({"--snap=demo"});
+  driver.scene("many");
+  driver.show();
+  ASSERT_EQ(driver.scroll_offset_around("games"), 0.0);
+  for (double expected : {100.0, 200.0}) {
+    ASSERT_TRUE(driver.wheel("games", -1.0f));
+    EXPECT_EQ(driver.scroll_offset_around("games"), expected);
+  }
+  ASSERT_TRUE(driver.wheel("games", 1.0f));
+  EXPECT_EQ(driver.scroll_offset_around("games"), 100.0) << "and back toward the start";
+}
+
 }  // namespace
 }  // namespace morvex::app_testing

@@ -17,6 +17,8 @@
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/runtime/frame/wheel_entries.h"
+#include "tarn/runtime/input/key_entry.h"
+#include "tarn/runtime/input/key_up_pairing.h"
 #include "tarn/runtime/input/wheel.h"
 #include "tarn/runtime/scroll/offsets_step.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -419,6 +421,201 @@ TEST(HostButtons, SecondaryAndMiddlePressesNeedAReleaseOnTheSameElement) {
         queue, [&](const QueuedInput& q) { return c.kind != 0 && q.event.index() == c.kind; });
     EXPECT_EQ(queued, c.kind != 0) << c.name;
     EXPECT_FALSE(app.rt->pointer.button_press) << c.name;
+  }
+}
+
+
+// The pointer over a list inside a scroll container, both taking wheel
+// steps as the test says.
+struct WheelTakers {
+  bool list_takes = false;
+  int list_calls = 0;
+  int box_calls = 0;
+  std::vector<double> magnified;  // the amounts magnify gestures brought
+};
+
+El wheel_takers(WheelTakers& t) {
+  El list = box("list", 200, 100).flex_shrink(0.0f).on_wheel([&t](NoState&, const WheelRecord&, HandlerCx&) {
+    ++t.list_calls;
+    return t.list_takes;
+  });
+  El column = scroller("box", 30, 400).on_wheel([&t](NoState&, const WheelRecord&, HandlerCx&) {
+    ++t.box_calls;
+    return true;
+  });
+  return El{}.child(std::move(column).child(std::move(list)));
+}
+
+bool queued_kind(const Runtime& rt, std::size_t kind) {
+  return std::ranges::any_of(rt.input.input_queue,
+                             [&](const QueuedInput& q) { return q.event.index() == kind; });
+}
+
+TEST(WheelDelivery, TheFirstTakerHoldsTheSequence) {
+  WheelTakers t;
+  WheelApp app([&t] { return wheel_takers(t); });
+  // The list follows the container's 600 points of rows.
+  app.scroll("box").y = 300.0;
+  app.settle();
+  const Point over_list{100, 350};
+  ASSERT_EQ(app.scroll("box").y, 300.0);
+  app.notches(-1.0f, over_list);
+  ASSERT_TRUE(queued_kind(*app.rt, 29)) << "the step waits for the dispatch";
+  app.frame();
+  EXPECT_EQ(t.list_calls, 1) << "the list was asked first and declined";
+  EXPECT_EQ(t.box_calls, 1) << "the container took the step";
+  EXPECT_EQ(app.scroll("box").y, 300.0) << "a step a handler took scrolls nothing";
+
+  t.list_takes = true;
+  app.notches(-1.0f, over_list);
+  app.frame();
+  EXPECT_EQ(t.list_calls, 1) << "the sequence stays with the container";
+  EXPECT_EQ(t.box_calls, 2);
+
+  app.script.advance(0.5);
+  app.notches(-1.0f, over_list);
+  app.frame();
+  EXPECT_EQ(t.list_calls, 2) << "a new sequence starts at the list";
+  EXPECT_EQ(t.box_calls, 2);
+}
+
+TEST(WheelDelivery, CtrlWheelMagnifiesWhatTakesIt) {
+  struct Case {
+    const char* name;
+    Point at;
+    std::vector<double> magnified;
+    bool scrolled;
+  };
+  const std::vector<Case> cases = {
+      {"over an element with on_magnify", {100, 150}, {0.5}, false},
+      {"elsewhere it stays a wheel step", {100, 20}, {}, true},
+  };
+  for (const Case& c : cases) {
+    WheelTakers t;
+    WheelApp app([&t] {
+      El zoom = box("zoom", 200, 100).absolute_at(0, 100).on_magnify(
+          [&t](NoState&, const GestureRecord& g, HandlerCx&) { t.magnified.push_back(g.amount); });
+      return El{}.child(scroller("list", 30, 400)).child(std::move(zoom));
+    });
+    host_wheel_notches(*app.rt, c.at, WheelNotches{.dy = -1.0f, .ctrl = true}, app.script.now);
+    EXPECT_FALSE(queued_kind(*app.rt, 29)) << c.name;
+    app.settle();
+    EXPECT_EQ(t.magnified, c.magnified) << c.name;
+    EXPECT_EQ(app.scroll("list").y > 0.0, c.scrolled) << c.name;
+  }
+}
+
+TEST(HostButtons, ExtraButtonsReachTheElementsWhoseMaskNamesThem) {
+  struct Case {
+    const char* name;
+    std::uint16_t button;
+    std::optional<std::string> path_key;  // the pressed element's key
+  };
+  const std::vector<Case> cases = {
+      {"back on the element that takes it", 3, "inner"},
+      {"forward passes to the parent", 4, "outer"},
+      {"other reaches nothing", 5, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    WheelApp app([] {
+      El inner = box("inner", 100, 100).extra_buttons(kExtraBack).on_press([](NoState&) {});
+      El outer = box("outer", 300, 300).extra_buttons(kExtraForward).on_press([](NoState&) {});
+      return El{}.child(std::move(outer).child(std::move(inner)));
+    });
+    host_button_press(*app.rt, {20, 20}, c.button, 7, app.script.now);
+    host_button_release(*app.rt, {20, 20}, c.button, app.script.now);
+    const auto& queue = app.rt->input.input_queue;
+    const auto press = std::ranges::find_if(
+        queue, [](const QueuedInput& q) { return std::holds_alternative<input::Press>(q.event); });
+    ASSERT_EQ(press != queue.end(), c.path_key.has_value()) << c.name;
+    if (!c.path_key) continue;
+    const input::Press& p = std::get<input::Press>(press->event);
+    EXPECT_EQ(p.path, app.rt->tree.nodes[app.index_of(*c.path_key)].path) << c.name;
+    EXPECT_EQ(p.button, c.button) << c.name;
+    EXPECT_EQ(p.button_id, 7) << c.name;
+  }
+}
+
+// Key releases through the window host's key entry, as presses come.
+struct KeyUps {
+  std::vector<std::string> seen;  // "<key of the taker> <key>"
+};
+
+El key_up_fields(KeyUps& k) {
+  const auto taker = [&k](std::string name) {
+    return [&k, name](NoState&, const KeyEvent& e, HandlerCx&) {
+      k.seen.push_back(name + " " + key_debug_text(e.key));
+      return true;
+    };
+  };
+  El first = box("first", 100, 40).focusable(true).on_key_up(taker("first"));
+  El plain = box("plain", 100, 40).focusable(true);
+  El secret = box("secret", 100, 40).focusable(true).on_key_up(taker("secret"));
+  secret.text_mut().secure = 1;
+  return El{}.child(std::move(first)).child(std::move(plain)).child(std::move(secret));
+}
+
+void key_through_host(WheelApp& app, bool pressed) {
+  KeyHeader header;
+  header.pressed = pressed ? 1 : 0;
+  header.physical = static_cast<std::uint8_t>(PhysicalKey::KeyA);
+  (void)key_entry(*app.rt, header, KeyEvent{Key::text_key("a")});
+  app.frame();
+  app.frame();
+}
+
+TEST(KeyUps, AReleaseReachesTheElementFocusedAtItsPress) {
+  KeyUps k;
+  WheelApp app([&k] { return key_up_fields(k); });
+  app.rt->input.input_log_on = true;
+  const auto path = [&app](std::string_view key) {
+    return app.rt->tree.nodes[app.index_of(key)].path;
+  };
+  app.rt->focus_set(path("first"), 1);
+  key_through_host(app, true);
+  app.rt->focus_set(path("plain"), 1);
+  key_through_host(app, false);
+  ASSERT_EQ(k.seen.size(), 1u);
+  EXPECT_EQ(k.seen[0].substr(0, 6), "first ") << "focus moved on: the press's element takes it";
+
+  app.rt->focus_set(path("secret"), 1);
+  key_through_host(app, true);
+  key_through_host(app, false);
+  ASSERT_EQ(k.seen.size(), 2u);
+  EXPECT_EQ(k.seen[1].substr(0, 7), "secret ");
+  EXPECT_TRUE(std::ranges::find(app.rt->input.input_log, "key-up [redacted]") !=
+              app.rt->input.input_log.end())
+      << "a secure element's key-ups are logged without the key";
+
+  app.rt->keyboard.ime_mirror.text = base::SecretText("ka");
+  key_through_host(app, true);
+  key_through_host(app, false);
+  EXPECT_EQ(k.seen.size(), 2u) << "an input method's keys give no key-up";
+}
+
+TEST(KeyUps, PairingCountsPressesAndSwallowsComposedKeys) {
+  using S = KeyUpPairing::Suppression;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<bool, bool>> presses;  // composing, repeat
+    S suppression;
+    std::uint32_t count;
+    std::uint32_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"one press", {{false, false}}, S::Deliver, 0, 1},
+      {"a repeat adds nothing", {{false, false}, {false, true}}, S::Deliver, 0, 1},
+      {"two composed presses", {{true, false}, {true, false}}, S::SwallowCounting, 2, 0},
+      {"a composed repeat", {{true, true}}, S::SwallowNext, 0, 0},
+      {"a press after composing", {{true, false}, {false, false}}, S::Deliver, 1, 1},
+  };
+  for (const Case& c : cases) {
+    KeyUpPairing p;
+    for (const auto& [composing, repeat] : c.presses)
+      p.note_down(composing, repeat, std::string("field"));
+    EXPECT_EQ(p.suppression, c.suppression) << c.name;
+    EXPECT_EQ(p.suppression_count, c.count) << c.name;
+    EXPECT_EQ(p.expected, c.expected) << c.name;
   }
 }
 

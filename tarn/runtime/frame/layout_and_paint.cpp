@@ -17,6 +17,7 @@
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/offsets_step.h"
+#include "tarn/runtime/scroll/row_growth.h"
 
 namespace tarn {
 namespace {
@@ -97,6 +98,8 @@ class LayoutAndPaint {
   // The offsets move by the tail as well, after the tree lost what left.
   void step_scroll_offsets() {
     const auto step = static_cast<float>(rt_.frame_state.tail_step);
+    // Rows grow by the tail too, before the offsets follow them.
+    live_ = row_growth_pass(rt_, step) || live_;
     live_ = scroll_offsets_step(rt_, step, false) || live_;
   }
 

@@ -92,7 +92,9 @@ void record_pointer_regions(InputRegions& out, const NodeView& v) {
 
 void record_wheel_region(InputRegions& out, const NodeView& v, std::size_t pointer_count) {
   const Semantics* sem = v.semantics();
+  // Wheel and gesture handlers make an element a wheel target too.
   const bool wheel = out.pointer_regions.size() > pointer_count ||
+                     v.node.handler_slots().pointer_extras.has_value() ||
                      (sem != nullptr && (sem->scroll != ScrollSetting::None || sem->sticky));
   if (!wheel) return;
   const Vec4 r = v.clipped(v.at.drawn);

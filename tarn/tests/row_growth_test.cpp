@@ -1,0 +1,200 @@
+// Rows of growing lists reaching their heights frame by frame, and
+// stick-to-end containers following them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tarn/el/el.h"
+#include "tarn/runtime/frame/frame_clock.h"
+#include "tarn/runtime/scroll/bottom_follow.h"
+#include "tarn/runtime/scroll/row_growth.h"
+#include "tarn/testing/render_scene.h"
+#include "tarn/testing/scripted_hooks.h"
+#include "tarn/tests/runtime_fixture.h"
+#include "tarn/tests/scripted_clock.h"
+
+namespace tarn {
+namespace {
+
+constexpr float kRow = 40.0f;
+
+struct Rows {
+  int count = 3;
+  float last_height = kRow;
+};
+
+// A growing list of keyed rows inside a column `height` points high.
+El growth_list(const Rows& rows, float height, ScrollSetting mode) {
+  El list = El{}.key("list").column().growth(GrowthSpec{}).width(Dimension::points(200));
+  for (int i = 0; i < rows.count; ++i) {
+    const float h = i + 1 == rows.count ? rows.last_height : kRow;
+    list = std::move(list).child(El{}
+                                     .key("row-" + std::to_string(i))
+                                     .width(Dimension::points(200))
+                                     .height(Dimension::points(h))
+                                     .flex_shrink(0.0f)
+                                     .background(i % 2 == 0 ? Color{1.0f, 0.0f, 0.0f, 1.0f}
+                                                            : Color{0.0f, 0.0f, 1.0f, 1.0f}));
+  }
+  El box = El{}.key("box").column().height(Dimension::points(height)).scroll_vertical();
+  box.semantics_mut().scroll = mode;
+  return std::move(box).child(std::move(list));
+}
+
+// A window over a growing list, driven frame by frame.
+struct GrowthApp {
+  Rows rows;
+  std::unique_ptr<Runtime> rt = std::make_unique<Runtime>(400, 600, 1, 0, test::inter_text_context());
+  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(rows);
+  test::ScriptedClock script;
+  FrameClock clock{script.instant()};
+
+  GrowthApp(float height, ScrollSetting mode) {
+    hooks.on_view = [this, height, mode] { return growth_list(rows, height, mode); };
+    rt->commit.dirty = 1;
+    frame();
+    settle();
+  }
+
+  bool frame(double seconds = 1.0 / 60.0) {
+    script.advance(seconds);
+    return rt->clocked_frame(clock, hooks, script.instant(), false).result;
+  }
+  int settle() {
+    int frames = 0;
+    while (frames < 600 && frame())
+      ++frames;
+    return frames;
+  }
+  void rebuild() { rt->commit.dirty = 1; }
+
+  [[nodiscard]] std::uint32_t index_of(std::string_view key) const {
+    for (std::uint32_t i = 0; i < rt->tree.nodes.size(); ++i)
+      if (rt->tree.nodes[i].key == key) return i;
+    ADD_FAILURE() << "no node " << key;
+    return 0;
+  }
+  [[nodiscard]] float shown_height(std::string_view key) const {
+    return rt->motion.growth_followers.at(rt->tree.nodes[index_of(key)].node_id).position;
+  }
+  [[nodiscard]] GrowthState& growth() const {
+    return rt->motion.growth_states.at(rt->tree.nodes[index_of("list")].node_id);
+  }
+  ScrollState& scroll() { return *rt->scroll.states.find(rt->tree.nodes[index_of("box")].node_id); }
+};
+
+TEST(RowGrowth, FrameTimeIsCutIntoFixedSteps) {
+  struct Case {
+    float dt;
+    std::uint32_t whole;
+    float rest;
+  };
+  const std::vector<Case> cases = {
+      {0.02f, 4, 0.02f - 4.0f / 240.0f}, {0.0f, 0, 0.0f},    {1.0f / 240.0f, 1, 0.0f},
+      {2.5f, 240, 0.0f},                 {-1.0f, 0, 0.0f},   {std::nanf(""), 0, 0.0f},
+  };
+  for (const Case& c : cases) {
+    const GrowthSteps steps = growth_steps(c.dt);
+    EXPECT_EQ(steps.whole, c.whole) << c.dt;
+    EXPECT_NEAR(steps.rest, c.rest, 1e-6f) << c.dt;
+  }
+  EXPECT_NEAR(growth_steps(0.02f).rest, 0.00333f, 1e-5f);
+}
+
+TEST(RowGrowth, ANewRowGrowsInOverFramesAndOnlyGrowthCounts) {
+  GrowthApp app(600, ScrollSetting::Scrolls);
+  app.growth().pending_growth = 0.0f;
+  ++app.rows.count;
+  app.rebuild();
+  EXPECT_TRUE(app.frame(0.05)) << "the frame stays live while the row grows";
+  const float early = app.shown_height("row-3");
+  EXPECT_GT(early, 0.0f) << "the row is no longer 0 tall";
+  EXPECT_LT(early, kRow);
+  for (int i = 0; i < 57; ++i)
+    app.frame();
+  EXPECT_NEAR(app.shown_height("row-3"), kRow, 1.0f / 128.0f) << "a second later it is whole";
+  EXPECT_LT(app.settle(), 600) << "and its motion ends";
+  EXPECT_NEAR(app.growth().pending_growth, kRow, 0.01f) << "its growth waits for bottom-follow";
+
+  app.growth().pending_growth = 0.0f;
+  app.rows.last_height = 10.0f;
+  app.rebuild();
+  app.settle();
+  EXPECT_NEAR(app.shown_height("row-3"), 10.0f, 1.0f / 128.0f);
+  EXPECT_EQ(app.growth().pending_growth, 0.0f) << "a shrinking row adds nothing";
+}
+
+TEST(BottomFollow, TheFollowerWaitsAfterARestartThenAbsorbsTheGrowth) {
+  const SpringDesc spring{0.3f, 0.0f};
+  struct Case {
+    const char* name;
+    double clock;  // of the step after a restart at 0
+    bool moved;
+  };
+  const std::vector<Case> cases = {
+      {"inside the wait", 0.05, false},
+      {"past it", 0.13, true},
+  };
+  for (const Case& c : cases) {
+    GrowthFollower g;
+    g.remaining = 40.0f;
+    growth_follow_step(g, true, 0.0, 1.0f / 60.0f, spring);
+    EXPECT_EQ(g.remaining, 40.0f) << c.name;
+    growth_follow_step(g, false, c.clock, 1.0f / 60.0f, spring);
+    EXPECT_EQ(g.remaining < 40.0f, c.moved) << c.name;
+    EXPECT_GE(g.remaining, 0.0f) << c.name;
+  }
+  GrowthFollower done;
+  done.remaining = 1.0f / 256.0f;
+  done.active = true;
+  growth_follow_step(done, false, 1.0, 1.0f / 60.0f, spring);
+  EXPECT_FALSE(done.active) << "what is left under 1/128 point is absorbed";
+}
+
+TEST(BottomFollow, AStickToEndListFollowsItsGrowingRows) {
+  GrowthApp app(100, ScrollSetting::FollowsEnd);
+  ScrollState& s = app.scroll();
+  s.y = s.y_max;
+  app.frame();
+  ASSERT_TRUE(s.phase.is<ScrollPhase::Pinned>()) << "a list scrolled to its end is held there";
+  ASSERT_EQ(s.y, 3 * kRow - 100);
+  EXPECT_TRUE(s.follow_growth);
+  ++app.rows.count;
+  app.rebuild();
+  app.frame(0.05);
+  EXPECT_TRUE(s.phase.is<ScrollPhase::Pinned>());
+  EXPECT_LE(s.y, s.y_max);
+  app.settle();
+  EXPECT_EQ(s.y, 4 * kRow - 100) << "the grown row's end is in view";
+  EXPECT_TRUE(s.phase.is<ScrollPhase::Pinned>());
+  EXPECT_EQ(s.growth.remaining, 0.0f);
+  EXPECT_EQ(app.growth().pending_growth, 0.0f) << "bottom-follow took the growth";
+}
+
+// A view whose list gains a row from its second build on.
+struct GainingRow {
+  Rows rows;
+  int builds = 0;
+};
+
+TEST(RowGrowthPictures, AListGainingARow) {
+  for (const double clock : {0.05, 1.0}) {
+    GainingRow app;
+    testing::ScriptedHooks hooks = testing::ScriptedHooks::of(app);
+    hooks.on_view = [&app] {
+      app.rows.count = app.builds++ == 0 ? 2 : 3;
+      return growth_list(app.rows, 200, ScrollSetting::Scrolls);
+    };
+    const RgbaImage image =
+        testing::render_scene(hooks, {.width = 200, .height = 160, .clock = clock});
+    testing::expect_matches_reference(image, clock < 0.5 ? "growth-row-gaining-early"
+                                                         : "growth-row-gaining-whole");
+  }
+}
+
+}  // namespace
+}  // namespace tarn
