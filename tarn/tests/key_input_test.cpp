@@ -35,7 +35,7 @@ TEST(KeyInput, EachReportedPressBecomesTheKeyTheApplicationReads) {
       {press(Kind::Unidentified, ""), 0, std::nullopt},
   };
   for (const auto& c : cases) {
-    const std::optional<KeyEvent> got = key_press_from(c.event, c.modifiers);
+    const std::optional<KeyEvent> got = key_event_from(c.event, c.modifiers);
     ASSERT_EQ(got.has_value(), c.want.has_value()) << c.event.logical.value;
     if (!got) continue;
     EXPECT_EQ(got->key, c.want->key) << c.event.logical.value;
@@ -43,9 +43,15 @@ TEST(KeyInput, EachReportedPressBecomesTheKeyTheApplicationReads) {
               (std::array{c.want->shift, c.want->control, c.want->alt, c.want->meta}))
         << c.event.logical.value;
   }
+  // A release names the key it lets go, a modifier's with its pressed flag off.
   wsys::KeyEvent release = press(Kind::Character, "a");
   release.pressed = false;
-  EXPECT_FALSE(key_press_from(release, 0));
+  ASSERT_TRUE(key_event_from(release, 0));
+  EXPECT_EQ(key_event_from(release, 0)->key, Key::text_key("a"));
+  wsys::KeyEvent control_up = press(Kind::Named, "Control");
+  control_up.pressed = false;
+  ASSERT_TRUE(key_event_from(control_up, 0));
+  EXPECT_EQ(key_event_from(control_up, 0)->key, Key::modifier_key(Modifier::ControlLeft, false));
 }
 
 }  // namespace

@@ -49,23 +49,23 @@ std::optional<std::uint8_t> function_number(std::string_view name) {
   return static_cast<std::uint8_t>(number);
 }
 
-std::optional<Key> named_key(std::string_view name, bool right) {
+std::optional<Key> named_key(std::string_view name, bool right, bool pressed) {
   for (const auto& [text, kind] : kNamedKeys) {
     if (text == name) return Key::named(kind);
   }
-  if (const auto modifier = modifier_named(name, right)) return Key::modifier_key(*modifier, true);
+  if (const auto modifier = modifier_named(name, right)) return Key::modifier_key(*modifier, pressed);
   if (const auto number = function_number(name)) return Key::function_key(*number);
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<KeyEvent> key_press_from(const wsys::KeyEvent& event, std::uint32_t modifiers) {
-  if (!event.pressed) return std::nullopt;
+std::optional<KeyEvent> key_event_from(const wsys::KeyEvent& event, std::uint32_t modifiers) {
   std::optional<Key> key;
   switch (event.logical.kind) {
     case wsys::LogicalKey::Kind::Named:
-      key = named_key(event.logical.value, event.location == wsys::KeyLocation::Right);
+      key = named_key(event.logical.value, event.location == wsys::KeyLocation::Right,
+                      event.pressed);
       break;
     case wsys::LogicalKey::Kind::Character:
       key = Key::text_key(event.logical.value);

@@ -346,11 +346,11 @@ void AppHost::resized(wsys::EventLoop& loop, wsys::PhysicalSize size) {
 // Presses and releases go through the runtime's key entry, which queues
 // them for the next frame's key routing.
 void AppHost::key_input(wsys::EventLoop& loop, const wsys::KeyEvent& event) {
-  std::optional<KeyEvent> press = key_press_from(event, modifiers_);
+  std::optional<KeyEvent> key = key_event_from(event, modifiers_);
   const KeyHeader header = key_header_from(event, modifiers_);
   bool queued = false;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
-    queued = key_entry(runtime, header, std::move(press));
+    queued = key_entry(runtime, header, std::move(key));
   });
   if (queued) request_window_redraw(loop);
 }
