@@ -27,11 +27,11 @@ bool holds_alphanumeric(std::string_view text) {
 
 std::optional<WordSegment> word_segment_after(std::string_view text, std::uint64_t p) {
   if (p >= text.size()) return std::nullopt;
-  if (text[p] == '\n') return WordSegment{next_grapheme_boundary(text, p), SegmentKind::Gap};
+  if (text[p] == '\n') return WordSegment{next_grapheme_boundary(text, p), WordSegmentKind::Gap};
   const std::string_view line = text.substr(p, line_end_after(text, p) - p);
   const std::uint64_t end = p + word_boundaries(line).front();
   const bool word = holds_alphanumeric(text.substr(p, end - p));
-  return WordSegment{end, word ? SegmentKind::Word : SegmentKind::Gap};
+  return WordSegment{end, word ? WordSegmentKind::Word : WordSegmentKind::Gap};
 }
 
 std::uint64_t next_word_start(const EditBuffer& b, std::uint64_t p) {
@@ -45,14 +45,14 @@ std::uint64_t next_word_start(const EditBuffer& b, std::uint64_t p) {
   std::uint64_t c = p;
   if (const auto pill = pill_holding(p); pill != b.styles.end()) {
     c = pill->end;
-  } else if (const auto seg = word_segment_after(t, p); seg && seg->kind == SegmentKind::Word) {
+  } else if (const auto seg = word_segment_after(t, p); seg && seg->kind == WordSegmentKind::Word) {
     c = seg->end;
     for (const EditSpan& s : b.styles)
       if (is_pill(s) && s.start > p && s.start < c) c = s.start;
   }
   while (c < t.size() && pill_holding(c) == b.styles.end()) {
     const std::optional<WordSegment> seg = word_segment_after(t, c);
-    if (!seg || seg->kind == SegmentKind::Word) break;
+    if (!seg || seg->kind == WordSegmentKind::Word) break;
     c = seg->end;
   }
   return c;

@@ -11,12 +11,12 @@ namespace tarn {
 
 struct EditBuffer;
 
-enum class SegmentKind : std::uint8_t { Word, Gap };
+enum class WordSegmentKind : std::uint8_t { Word, Gap };
 
 // The segment of a line that starts at an offset.
 struct WordSegment {
   std::uint64_t end = 0;
-  SegmentKind kind = SegmentKind::Gap;
+  WordSegmentKind kind = WordSegmentKind::Gap;
 };
 
 // The word-bound segment starting at `p`, never crossing a line feed (a

@@ -237,7 +237,7 @@ TEST(CaretMotion, KeysInTextOrder) {
 
 TEST(CaretMotion, SegmentsEndAtLineFeeds) {
   EXPECT_EQ(word_segment_after("ab\ncd", 3)->end, 5u);
-  EXPECT_EQ(word_segment_after("ab\ncd", 2)->kind, SegmentKind::Gap);
+  EXPECT_EQ(word_segment_after("ab\ncd", 2)->kind, WordSegmentKind::Gap);
   EXPECT_EQ(word_segment_after("ab", 2), std::nullopt);
 }
 
