@@ -39,8 +39,12 @@ El box(std::string key, float h) {
 // over the given children.
 El window_with_list(float view, std::vector<El> children,
                     ScrollSetting mode = ScrollSetting::Scrolls, float margin = 0.0f) {
-  El list =
-      El{}.key("list").column().height(Dimension::points(view)).flex_shrink(0.0f).scroll_vertical();
+  El list = El{}.key("list")
+                .column()
+                .height(Dimension::points(view))
+                .flex_shrink(0.0f)
+                .scroll_vertical()
+                .clip();
   list.semantics_mut().scroll = mode;
   list.semantics_mut().reveal_margin = margin;
   for (El& child : children)
@@ -229,10 +233,10 @@ TEST(ScrollPassReveal, FocusMovedByTabBringsTheCardIn) {
     f.run->frame();
   };
   tab();
-  EXPECT_EQ(f.rt().focus_state.focus.focused_key, "card-0");
+  EXPECT_EQ(f.rt().focus_state.focus.focused_key, f.rt().tree.nodes[f.index_of("card-0")].path);
   EXPECT_EQ(f.list().y, 0.0);
   tab();
-  EXPECT_EQ(f.rt().focus_state.focus.focused_key, "card-1");
+  EXPECT_EQ(f.rt().focus_state.focus.focused_key, f.rt().tree.nodes[f.index_of("card-1")].path);
   f.run->settle();
   // The view's free 100 points are the margin: 600 + 100 + 50 - 200.
   EXPECT_EQ(f.list().y, 550.0);

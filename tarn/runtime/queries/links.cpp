@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "tarn/runtime/frame/pointer_entries.h"
-#include "tarn/runtime/input/hit_queries.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/tree/laid_out_text.h"
@@ -75,20 +73,31 @@ std::optional<LinkHit> link_at_pointer(const Runtime& rt, std::uint32_t index, P
 }
 
 std::optional<PointedLink> link_under(const Runtime& rt, Point window_point) {
-  const std::optional<std::uint32_t> top = topmost_hittable_at(hit_records(rt), window_point);
-  if (!top) return std::nullopt;
-  std::optional<LinkHit> hit = link_at_pointer(rt, *top, window_point);
-  if (!hit) return std::nullopt;
-  return PointedLink{*top, std::move(*hit)};
+  // Text takes no pointer input of its own, so the link is looked for in
+  // the texts themselves, the last drawn first.
+  for (std::uint32_t i = static_cast<std::uint32_t>(rt.tree.nodes.size()); i-- > 0;) {
+    if (!extras_of(rt.tree.nodes[i]) || rt.node_in_exit(i)) continue;
+    if (std::optional<LinkHit> hit = link_at_pointer(rt, i, window_point))
+      return PointedLink{i, std::move(*hit)};
+  }
+  return std::nullopt;
 }
 
 std::optional<input::Link> link_released(const Runtime& rt, Point p) {
-  const auto* press = std::get_if<PressRecord>(&rt.pointer.state.press);
-  if (!press || press->moved) return std::nullopt;
+  // Where the button went down: a press an element took keeps its point;
+  // a press on plain text leaves the pointer there until it moves.
+  const PointerState& pointer = rt.pointer.state;
+  std::optional<Point> down;
+  if (const auto* press = std::get_if<PressRecord>(&pointer.press)) {
+    if (!press->moved) down = press->point;
+  } else if (pointer.pressed_since_move) {
+    down = pointer.position;
+  }
+  if (!down) return std::nullopt;
   const std::optional<PointedLink> up = link_under(rt, p);
   if (!up) return std::nullopt;
-  const std::optional<LinkHit> down = link_at_pointer(rt, up->node, press->point);
-  if (!down || down->link != up->hit.link) return std::nullopt;
+  const std::optional<LinkHit> at_down = link_at_pointer(rt, up->node, *down);
+  if (!at_down || at_down->link != up->hit.link) return std::nullopt;
   return input::Link{rt.tree.nodes[up->node].path, up->hit.link, 0, 0};
 }
 
