@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,9 @@
 #include "src/tests/running_morvex.h"
 #include "src/tests/window_pictures.h"
 #include "tarn/testing/render_scene.h"
+#include "testing/fake_watcher.h"
+#include "testing/private_bus.h"
+#include "testing/wait_until.h"
 #include "testing/xvfb.h"
 
 namespace morvex::app_testing {
@@ -125,6 +130,35 @@ TEST(MorvexWindowHidden, AHiddenStartEndsUpUnmappedAfterItsReadiness) {
     if (mapped) std::this_thread::sleep_for(25ms);
   }
   EXPECT_FALSE(mapped);
+}
+
+// With a tray host on the session bus the window hides on close and the
+// program goes on, until the session ends it with status 0.
+TEST(MorvexWindowTray, WithATrayClosingHidesTheWindowAndTheProgramGoesOn) {
+  PrivateWorld world;
+  testing::PrivateBus bus;
+  testing::FakeWatcher watcher{bus};
+  testing::ScopedEnv address{"DBUS_SESSION_BUS_ADDRESS", bus.address()};
+  ::testing::use_private_font_folder();
+  auto server = ::testing::Xvfb::start(
+      {.width = 1600, .height = 1000, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  testing::TempFolder ready;
+  RunningMorvex morvex(**server, ready.path(), {});
+  ASSERT_GT(morvex.pid(), 0);
+  ASSERT_FALSE(wait_ready(ready.path(), 30s).empty()) << "no readiness file";
+  ASSERT_TRUE(testing::wait_until([&] { return !watcher.registrations().empty(); }, 5s))
+      << "the tray icon never registered";
+  auto window = (*server)->find_window("Morvex");
+  ASSERT_TRUE(window) << window.error();
+
+  (*server)->send_close(*window);
+  EXPECT_TRUE(testing::wait_until([&] { return !(*server)->window_mapped(*window); }, 5s))
+      << "the window still shows";
+  int status = 0;
+  EXPECT_EQ(waitpid(morvex.pid(), &status, WNOHANG), 0) << "the program ended on the close";
+  kill(morvex.pid(), SIGTERM);
+  EXPECT_EQ(morvex.wait_exit(20s), 0);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "platform/wsys/headless.h"
+#include "tarn-core/trace.h"
 #include "tarn/el/el.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
@@ -474,6 +476,61 @@ TEST(CpuWindow, ACloseRequestHidesOrClosesAndTellsTheApplicationOnce) {
     EXPECT_FALSE(loop.window(id)->visible) << hide_on_close;
     host->run_quit_hook(loop);
     EXPECT_EQ(hooks.quits, hide_on_close ? 1 : 0);
+  }
+}
+
+// How a close goes, as its marks tell: the last window's close by the
+// user destroys the window, a close with another window keeping the
+// program hides and ends it, and a window that hides on close only hides;
+// a second close of that hidden window does nothing. Marks are kept once
+// per process, so each case runs alone.
+TEST(CpuWindowDeathTest, EachCloseRunsItsMarkedSequence) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    bool hide_on_close;
+    bool last_window;
+    const char* marks;
+  };
+  const Case cases[] = {
+      {"last window", false, true,
+       "window.close window.close.hidden window.close.hooked window.destroyed window.hidden ; "
+       "closed 1, closes 1"},
+      {"another window keeps the program", false, false,
+       "window.close window.close.hidden window.close.hooked window.hidden ; closed 1, closes 1"},
+      {"hides on close", true, true,
+       "window.close window.close.hidden window.close.hooked ; closed 0, closes 1"},
+  };
+  for (const Case& c : cases) {
+    const auto run = [&c] {
+      wsys::HeadlessLoop loop;
+      int state = 0;
+      auto made = std::make_unique<CloseHooks>(StatesView::of(state));
+      made->held_runtime = test::make_runtime(64, 32, 1);
+      CloseHooks& hooks = *made;
+      WindowSpec spec;
+      spec.size = {64.0f, 32.0f};
+      spec.hide_on_close = c.hide_on_close;
+      std::unique_ptr<AppHost> host =
+          open_window(std::move(spec), std::move(made), loop.proxy(), 0);
+      host->resume(loop);
+      const wsys::WindowId id = *host->window_id();
+      for (int i = 0; i < 2; ++i) {
+        if (c.last_window) host->mark_close_requested();
+        host->window_event(loop, id, wsys::window_event::CloseRequested{});
+      }
+      std::string marks;
+      for (const TraceMark& mark : trace_marks_snapshot()) {
+        if (mark.name.starts_with("window.close") || mark.name == "window.destroyed" ||
+            mark.name == "window.hidden") {
+          marks += std::string(mark.name) + " ";
+        }
+      }
+      std::fprintf(stderr, "%s; closed %d, closes %d\n", marks.c_str(), host->is_closed() ? 1 : 0,
+                   hooks.closes);
+      _exit(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), std::string(c.marks) + "\n") << c.name;
   }
 }
 

@@ -325,12 +325,6 @@ void AppHost::hide_window(wsys::EventLoop& loop) {
   hidden_order_ = ++hides;
 }
 
-// The window system's close button: the same close the application can
-// ask for.
-void AppHost::close_request(wsys::EventLoop& loop) {
-  close_window(loop);
-}
-
 void AppHost::resized(wsys::EventLoop& loop, wsys::PhysicalSize size) {
   // A minimised window keeps its metrics.
   if (size.width == 0 || size.height == 0) return;
@@ -503,7 +497,7 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
   if (!owns_window(id)) return;
   const Bracket bracket(*this);
   std::visit(Overload{
-                 [&](const wsys::window_event::CloseRequested&) { close_request(loop); },
+                 [&](const wsys::window_event::CloseRequested&) { close_window(loop); },
                  [&](const wsys::window_event::RedrawRequested&) { run_host_frame(loop); },
                  [&](const wsys::window_event::Resized& e) { resized(loop, e.size); },
                  // Onto a monitor of another scale: drawn at that scale.

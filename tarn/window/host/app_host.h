@@ -200,8 +200,8 @@ class AppHost final : public WindowHost {
   [[nodiscard]] wsys::PhysicalSize client_size(wsys::EventLoop& loop) const;
   [[nodiscard]] const Runtime& runtime_view() const;
   void hide_window(wsys::EventLoop& loop);
+  // The close button's close and the one the application asks for.
   void close_window(wsys::EventLoop& loop);
-  void close_request(wsys::EventLoop& loop);
   void resized(wsys::EventLoop& loop, wsys::PhysicalSize size);
   void key_input(wsys::EventLoop& loop, const wsys::KeyEvent& event);
   void cursor_moved(wsys::EventLoop& loop, wsys::window_event::CursorMoved at);
