@@ -108,7 +108,7 @@ class EventLoop {
   // The cursor the window shows while the pointer is over it.
   virtual void set_system_cursor(WindowId id, SystemCursor cursor) = 0;
   virtual void set_custom_cursor(WindowId id, const CustomCursorHandle& cursor) = 0;
-  // Fails with the window system's reason; only while the loop runs.
+  // Fails with the window system's reason.
   [[nodiscard]] virtual base::Result<CustomCursorHandle> create_custom_cursor(
       const CursorPixels& pixels) = 0;
 };
