@@ -5,7 +5,8 @@
 // bench/commit's and bench/layout's for the same tree. Each case runs the
 // tree at about 1k, 10k and 100k nodes, so that growth shows in one run;
 // each counts its heap allocations per frame and per node, and the process's
-// peak resident memory so far.
+// peak resident memory so far. The frame goals follow the table, from the
+// CPU medians of interleaved repetitions.
 //
 // The process-wide heap thresholds bench/element sets are a switch here:
 // run once plain and once with --mallopt to see what glibc's trimming costs
@@ -15,6 +16,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -22,6 +24,7 @@
 
 #include "bench/counting_new.h"
 #include "bench/history_tree.h"
+#include "bench/ratio_reporter.h"
 #include "tarn-text/context.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
@@ -84,8 +87,8 @@ void count(benchmark::State& state, const HistoryFrames& f) {
   const auto frames = static_cast<double>(state.iterations());
   state.counters["nodes"] = static_cast<double>(bench::history_nodes(rows));
   state.counters["allocs_per_frame"] = static_cast<double>(f.allocations) / frames;
-  state.counters["allocs_per_node"] = static_cast<double>(f.allocations) / frames /
-                                      static_cast<double>(bench::history_nodes(rows));
+  state.counters["allocs_per_node"] =
+      static_cast<double>(f.allocations) / frames / static_cast<double>(bench::history_nodes(rows));
   state.counters["peak_rss_mb"] = peak_resident_mb();
 }
 
@@ -143,6 +146,39 @@ bool take_mallopt_switch(int& argc, char** argv) {
   return found;
 }
 
+// A case's median CPU time at `rows` rows in milliseconds; 0 when it did
+// not run.
+double case_ms(const bench::RatioReporter& r, const char* name, int rows, double per_ms) {
+  return r.cpu_time_of(std::string(name) + "/" + std::to_string(rows)) / per_ms;
+}
+
+// An unchanged frame of the 10k tree in 1.5 ms, growing with the tree; a
+// frame with one change close to it, and never above a full rebuild.
+void print_goals(const bench::RatioReporter& r) {
+  const double still_1k = case_ms(r, "BM_FrameUnchanged", 90, 1000.0);
+  const double still_10k = case_ms(r, "BM_FrameUnchanged", bench::kHistoryRows, 1000.0);
+  const double still_100k = case_ms(r, "BM_FrameUnchanged", 9090, 1000.0);
+  const double colour_10k = case_ms(r, "BM_FrameOneColourChanged", bench::kHistoryRows, 1.0);
+  const double full_10k = case_ms(r, "BM_FrameFullRebuild", bench::kHistoryRows, 1.0);
+  if (still_10k > 0)
+    std::printf("unchanged frame, 10k nodes: %.2f ms (goal <= 1.5 ms)\n", still_10k);
+  if (still_1k > 0 && still_10k > 0)
+    std::printf("unchanged frame, 1k to 10k nodes: %.1fx (goal <= 10.5x)\n", still_10k / still_1k);
+  if (still_10k > 0 && still_100k > 0) {
+    std::printf("unchanged frame, 10k to 100k nodes: %.1fx (goal <= 10.5x)\n",
+                still_100k / still_10k);
+  }
+  if (colour_10k > 0 && still_10k > 0) {
+    std::printf(
+        "one colour changed, 10k nodes: %.2f ms over the unchanged frame (goal <= 0.5 ms)\n",
+        colour_10k - still_10k);
+  }
+  if (colour_10k > 0 && full_10k > 0) {
+    std::printf("one colour changed, 10k nodes: %.2fx a full rebuild (goal <= 1.0x)\n",
+                colour_10k / full_10k);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,9 +187,9 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  bench::RatioReporter reporter;
+  bench::run_repeated(argc, argv, reporter);
+  print_goals(reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -97,11 +97,12 @@ bool driven(const RetainedNode& node, TrackProperty property) {
   });
 }
 
+// The first node of each id.
 IdIndex index_by_id(std::span<const RetainedNode> nodes) {
   IdIndex out;
-  out.reserve(nodes.size());
-  for (std::uint32_t i = 0; i < nodes.size(); ++i)
-    out.emplace(nodes[i].node_id, i);
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    if (out.find(nodes[i].node_id) == kNone) out.set(nodes[i].node_id, i);
+  }
   return out;
 }
 
@@ -246,8 +247,9 @@ class ApplyPass {
 
   void survival_check() {
     new_index_ = index_by_id(out_.nodes);
-    all_survive_ = std::ranges::all_of(
-        records_.tree.nodes, [&](const RetainedNode& n) { return new_index_.contains(n.node_id); });
+    all_survive_ = std::ranges::all_of(records_.tree.nodes, [&](const RetainedNode& n) {
+      return new_index_.find(n.node_id) != kNone;
+    });
   }
 
   // Nodes nobody can see enter, and take their places, without motion.
@@ -255,8 +257,8 @@ class ApplyPass {
     old_index_ = index_by_id(records_.tree.nodes);
     std::vector<std::optional<std::uint32_t>> old_of(out_.nodes.size());
     for (std::uint32_t i = 0; i < out_.nodes.size(); ++i) {
-      const auto found = old_index_.find(out_.nodes[i].node_id);
-      if (found != old_index_.end()) old_of[i] = found->second;
+      const std::uint32_t found = old_index_.find(out_.nodes[i].node_id);
+      if (found != kNone) old_of[i] = found;
     }
     std::vector<std::uint8_t> moving(records_.tree.nodes.size(), 0);
     for (std::uint32_t i = 0; i < records_.tree.nodes.size(); ++i)
@@ -327,8 +329,8 @@ class ApplyPass {
   }
 
   [[nodiscard]] const RetainedNode* old_node(std::uint64_t id) const {
-    const auto found = old_index_.find(id);
-    return found == old_index_.end() ? nullptr : &records_.tree.nodes[found->second];
+    const std::uint32_t found = old_index_.find(id);
+    return found == kNone ? nullptr : &records_.tree.nodes[found];
   }
 
   // The scene places a frame relative to its parent's frame origin.

@@ -82,9 +82,9 @@ void carry_state_tracks(const TrackCarry& carry, std::span<const RetainedNode> o
   for (const RetainedNode& old : old_nodes) {
     const std::span<const StateTrack> old_tracks = tracks_of(old);
     if (old_tracks.empty()) continue;
-    const auto found = new_index.find(old.node_id);
-    if (found == new_index.end()) continue;
-    RetainedNode& node = new_nodes[found->second];
+    const std::uint32_t found = new_index.find(old.node_id);
+    if (found == kNone) continue;
+    RetainedNode& node = new_nodes[found];
     take_over(old_tracks, node, restart);
     rest_dropped(carry.scene, old_tracks, node);
   }

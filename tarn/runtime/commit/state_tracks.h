@@ -7,10 +7,9 @@
 
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 
-#include "base/fx_hash.h"
 #include "tarn-motion/ids.h"
+#include "tarn-motion/node_slots.h"
 
 namespace tarn {
 
@@ -27,7 +26,7 @@ inline constexpr PropId kStateTrackChannel = 95;
 [[nodiscard]] bool has_state_track(const RetainedNode& node, TrackProperty property);
 
 // The new list's index of each element id.
-using NodeIdIndex = std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash>;
+using NodeIdIndex = NodeSlots;
 
 // Urgency 3 restarts every track from time 0.
 struct TrackCarry {

@@ -14,10 +14,12 @@
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/names.h"
+#include "tarn/runtime/paint/content/content_color.h"
 #include "tarn/runtime/paint/content/content_cx.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -48,6 +50,19 @@ std::uint64_t paint_signature(const PaintSignature& fields) {
   return fields.value();
 }
 
+namespace {
+
+// Whether a text's paint this pass follows from its layout, colour and box
+// alone: a long text shapes its paragraphs as they scroll into view and a
+// filling text moves by itself, so both are painted every pass.
+bool text_paint_stands(const PaintCx& px, const RetainedNode& node) {
+  if (node.measured_text && std::holds_alternative<SharedParagraphs>(*node.measured_text))
+    return false;
+  return !px.paint.content.text_fillings.contains(node.node_id);
+}
+
+}  // namespace
+
 bool paint_keep_eligible(const PaintCx& px, std::uint32_t index,
                          std::span<const std::uint32_t> listed_a,
                          std::span<const std::uint32_t> listed_b) {
@@ -60,10 +75,17 @@ bool paint_keep_eligible(const PaintCx& px, std::uint32_t index,
   if (auto it = in.held_values.find(id); it != in.held_values.end() && it->second) return false;
   if (in.held_ids[0].contains(id) || in.held_ids[1].contains(id)) return false;
   if (px.paint.loops.find(id) != nullptr) return false;
+  if (px.tree.nodes[index].text && !text_paint_stands(px, px.tree.nodes[index])) return false;
   return index < in.values[2].size() && in.values[2][index] < 0.0f;
 }
 
 namespace {
+
+// Links answer the pointer with their own colours, so a text with links
+// is painted anew.
+bool plain_text(const TextSpec& spec) {
+  return !spec.extras || (*spec.extras)->links.empty();
+}
 
 // A loop changes the node's paint by itself, from frame to frame.
 bool plain_semantics(const Semantics& s) {
@@ -88,7 +110,8 @@ bool is_plain_node(const RetainedNode& node) {
   if (node.aux_factor != 1.0f) return false;
   if (node.visual && !plain_visual(**node.visual)) return false;
   if (node.decor && (*node.decor)->border_width > 0.0f) return false;
-  return !node.text && !node.shaped_text;
+  if (node.text && !plain_text(**node.text)) return false;
+  return !node.shaped_text;
 }
 
 }  // namespace tarn
@@ -123,6 +146,18 @@ std::uint64_t add_shadow_tracks(std::uint64_t h, const PaintCx& px, const Retain
     if (r) h = add_floats(h, {r->x, r->y, r->width, r->height});
   }
   return h;
+}
+
+// The layout a text is drawn from, the bytes its ellipsis stands for and
+// its live colour.
+std::uint64_t add_text_inputs(std::uint64_t h, const PaintCx& px, const RetainedNode& node) {
+  if (!node.text) return h;
+  const TextLayout* layout =
+      node.measured_text ? std::get_if<TextLayout>(&*node.measured_text) : nullptr;
+  h = base::fx_hash(h, layout ? reinterpret_cast<std::uintptr_t>(layout->get()) : 0,
+                    node.text_generation, node.text_cut ? 1 : 0);
+  if (node.text_cut) h = base::fx_hash(h, node.text_cut->start, node.text_cut->end);
+  return add_color(h, px.motion.scene.color(node.node_id, kContentColorChannel));
 }
 
 std::uint64_t add_clip(std::uint64_t h, const SoftClip& c) {
@@ -225,10 +260,9 @@ std::int32_t parent_offset(const RetainedNode& node, std::uint32_t index) {
 }
 
 bool node_fit(const PaintCx& px, std::uint32_t i, std::span<const NodeTextRange> selection) {
-  std::vector<std::uint32_t> listed;
-  for (const NodeTextRange& r : selection)
-    listed.push_back(static_cast<std::uint32_t>(r.node));
-  return paint_keep_eligible(px, i, listed, {});
+  const bool selected =
+      std::ranges::any_of(selection, [i](const NodeTextRange& r) { return r.node == i; });
+  return !selected && paint_keep_eligible(px, i, {}, {});
 }
 
 void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRange> selection) {
@@ -404,6 +438,12 @@ RegionShifts copy_regions(const PaintCx& px, const KeepEntry& old) {
   return s;
 }
 
+// An open slide collects the boxes of the text drawn inside it, which a
+// copied subtree would not add.
+bool slide_takes_text(const PaintCx& px, const KeepEntry& old) {
+  return old.draw_items.size() != 0 && open_slide_text_boxes(px.paint.cycle.slides) != nullptr;
+}
+
 }  // namespace
 
 std::uint64_t paint_record_hash(const PaintRecord& r) {
@@ -456,6 +496,7 @@ std::uint64_t keep_node_row_hash(const PaintCx& px, std::uint32_t index) {
   }
   h = add_color(h, px.motion.scene.color(node.node_id, kFillColorChannel));
   h = add_color(h, px.motion.scene.color(node.node_id, kBorderColorChannel));
+  h = add_text_inputs(h, px, node);
   return add_shadow_tracks(h, px, node);
 }
 
@@ -482,7 +523,7 @@ void keep_close_subtrees(const PaintCx& px, KeepFrame& frame, std::vector<LayerS
 }
 
 void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
-                       std::uint64_t draw_items) {
+                       std::uint64_t draw_items, std::span<const NodeTextRange> selection) {
   if (!px.paint.pass.keep.recording) return;
   DisplayList& list = px.paint.display_list;
   const RetainedNode& node = px.tree.nodes[index];
@@ -511,7 +552,7 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
   const bool keepable =
       prev && prev->generation == node.revision ? prev->keepable != 0 : is_plain_node(node);
   e.keepable = keepable ? 1 : 0;
-  e.fit = keepable && paint_keep_eligible(px, index, {}, {}) ? 1 : 0;
+  e.fit = keepable && node_fit(px, index, selection) ? 1 : 0;
   frame.open.push_back(index);
 }
 
@@ -526,7 +567,7 @@ std::uint32_t keep_copy_subtree(const PaintCx& px, KeepFrame& frame, std::uint32
   const KeepEntry& old = last.keep[p];
   const std::uint32_t size = frame.subtree_end[i] - i;
   if (old.paint_hash != list.keep[i].paint_hash || old.fit == 0 || old.subtree_end - p != size ||
-      px.text->atlas.generation != frame.atlas_generation) {
+      px.text->atlas.generation != frame.atlas_generation || slide_takes_text(px, old)) {
     return 0;
   }
   frame.open.pop_back();

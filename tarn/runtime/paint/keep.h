@@ -98,9 +98,10 @@ void keep_close_subtrees(const PaintCx& px, KeepFrame& frame, std::vector<LayerS
                          std::optional<std::uint32_t> next_parent, std::uint64_t draw_items,
                          PendingCacheLayer* cache = nullptr);
 
-// Starts the node's entry as its visit begins.
+// Starts the node's entry as its visit begins; a node the selection
+// reaches is recorded unfit, since its output carries the highlight.
 void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
-                       std::uint64_t draw_items);
+                       std::uint64_t draw_items, std::span<const NodeTextRange> selection);
 
 // Once the node's paint record is final: copies its subtree from last
 // frame's lists when nothing of it changed; gives the number of nodes

@@ -103,7 +103,7 @@ class NodeVisit {
                         &pass_.cache);
     close_scopes_outside(list_, pass_.layers, px_.tree.nodes, index_, &pass_.cache);
     note_cycle_node();
-    keep_record_entry(px_, pass_.keep, index_, pass_.draw_items);
+    keep_record_entry(px_, pass_.keep, index_, pass_.draw_items, pass_.inputs.selection_ranges);
     const std::optional<FrameRecord> frame = px_.motion.scene.frame_record(node_.node_id);
     if (!frame) return;
     frame_ = *frame;

@@ -15,6 +15,7 @@
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/clip.h"
+#include "tarn/runtime/paint/content/content_color.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/paint/pixel_snap.h"
@@ -585,6 +586,38 @@ TEST(PaintKeep, CopiesInputRegions) {
   EXPECT_EQ(rt->paint.pass.keep.kept_nodes, rt->tree.nodes.size());
   EXPECT_EQ(rt->paint.regions.pointer_regions, first);
   EXPECT_EQ(rt->paint.pass.last_regions.pointer_regions, first);
+}
+
+// Laid-out text is copied like a box while its layout, colour and place
+// stand; a new colour on its content channel paints it again.
+TEST(PaintKeep, CopiesTextWhileItsInputsStand) {
+  FnView view([] {
+    return box("root", 320, 200)
+        .child(box("row", 200, 30).background(kInk).child(el::text("hello").key("label")))
+        .child(box("other", 120, 30).background(kAccent));
+  });
+  auto rt = std::make_unique<Runtime>(320, 200, 2.0f, 0, test::inter_text_context());
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  const KeptPass first = pass_again(*rt);
+  const auto glyphs = [](const std::vector<Instance>& list) {
+    return std::ranges::count_if(list, [](const Instance& r) {
+      return r.params.y == static_cast<float>(InstanceKind::Glyph);
+    });
+  };
+  ASSERT_EQ(glyphs(first.instances), 5);
+
+  const KeptPass steady = pass_again(*rt);
+  EXPECT_EQ(steady.kept, rt->tree.nodes.size()) << "the text is copied with the rest";
+  EXPECT_EQ(steady.instances, first.instances);
+
+  rt->motion.scene.set_color(id_of(*rt, "label"), kContentColorChannel, ValueKind::Color, kAccent);
+  settle(*rt);
+  const KeptPass recoloured = pass_again(*rt);
+  EXPECT_EQ(recoloured.kept, 1u) << "only the other box";
+  EXPECT_EQ(glyphs(recoloured.instances), 5);
+  EXPECT_NE(recoloured.instances, first.instances) << "the glyphs take the new colour";
+  EXPECT_EQ(pass_again(*rt).instances, recoloured.instances);
 }
 
 // Pixel snapping, axis by axis.
