@@ -542,7 +542,7 @@ TEST(SideChord, ControlThenOneShiftThenARelease) {
         press(PhysicalKey::ShiftLeft), release(PhysicalKey::ShiftLeft)},
        SideChord::Idle},
       {"a repeat changes nothing",
-       {press(PhysicalKey::ControlLeft), repeat, release(PhysicalKey::ShiftRight)},
+       {press(PhysicalKey::ControlLeft), repeat, release(PhysicalKey::ControlLeft)},
        SideChord::Idle},
   };
   for (const Case& c : cases) {
