@@ -24,8 +24,6 @@
 namespace morvex {
 namespace {
 
-constexpr float kTitleBarHeight = 48.0f;
-
 // Until it succeeds no desktop notification is shown.
 void register_notification_identity() {
   auto registered = tarn::register_notification_identity(

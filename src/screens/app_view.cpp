@@ -28,7 +28,6 @@ namespace {
 using tarn::Dimension;
 using tarn::El;
 
-constexpr float kTitleBarHeight = 48.0f;
 constexpr float kNoticeHeight = 36.0f;
 constexpr float kStatusBarHeight = 30.0f;
 constexpr float kNoticeFillOpacity = 0.16f;

@@ -19,6 +19,10 @@ namespace morvex {
 struct AppState;
 enum class Screen : std::uint8_t;
 
+// The window's own title bar, in points: the view draws it and the window
+// host leaves it to the caption.
+inline constexpr float kTitleBarHeight = 48.0f;
+
 // The back button's label when `screen` is on top of the back stack.
 std::string_view back_label(Screen screen);
 
