@@ -311,7 +311,6 @@ class Scene {
 
   // --- trace
   void attach_trace(std::unique_ptr<MotionTrace> trace);
-  std::unique_ptr<MotionTrace> detach_trace();
   [[nodiscard]] MotionTrace* trace() const { return trace_.get(); }
   void set_trace_name(NodeId id, std::optional<std::string> name);
   void set_trace_label(NodeId id, std::optional<std::pair<std::string, std::string>> label);
