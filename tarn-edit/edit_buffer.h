@@ -201,6 +201,7 @@ struct EditBuffer {
  private:
   EditHistory& own_history();
   void restore(const StepState& side);
+  void replay_step(bool undoing);
 };
 
 // Which characters of `text` a field keeps, as whole characters.

@@ -10,6 +10,13 @@ namespace tarn {
 
 namespace {
 
+template <class Stack>
+EditStep take_back(Stack& stack) {
+  EditStep step = std::move(stack.back());
+  stack.pop_back();
+  return step;
+}
+
 bool both_boundaries(std::string_view a, std::string_view b, std::uint64_t at_a,
                      std::uint64_t at_b) {
   return base::is_utf8_boundary(a, at_a) && base::is_utf8_boundary(b, at_b);
@@ -235,28 +242,18 @@ void EditBuffer::restore(const StepState& side) {
 }
 
 void EditBuffer::undo() {
-  if (secure || !std::holds_alternative<GroupIdle>(group_start)) return;
-  seal_history();
-  if (composition) {
-    cancel_composition();
-    return;
-  }
-  EditHistory& h = own_history();
-  if (h.undo.empty()) return;
-  EditStep step = std::move(h.undo.back());
-  h.undo.pop_back();
-  if (!step.fits_after(text)) {
-    h.clear();
-    return;
-  }
-  text.replace(step.start, step.inserted->size(), *step.removed);
-  restore(step.before);
-  typing_styles.reset();
-  normalize();
-  h.redo.push_back(std::move(step));
+  replay_step(true);
 }
 
 void EditBuffer::redo() {
+  replay_step(false);
+}
+
+// Undo takes the newest step off the undo stack and puts back the text it
+// removed; redo takes it off the redo stack and puts back what it inserted.
+// Either hands the step to the other stack; a step that no longer fits the
+// text clears the history.
+void EditBuffer::replay_step(bool undoing) {
   if (secure || !std::holds_alternative<GroupIdle>(group_start)) return;
   seal_history();
   if (composition) {
@@ -264,18 +261,23 @@ void EditBuffer::redo() {
     return;
   }
   EditHistory& h = own_history();
-  if (h.redo.empty()) return;
-  EditStep step = std::move(h.redo.back());
-  h.redo.pop_back();
-  if (!step.fits_before(text)) {
+  if (undoing ? h.undo.empty() : h.redo.empty()) return;
+  EditStep step = undoing ? take_back(h.undo) : take_back(h.redo);
+  if (!(undoing ? step.fits_after(text) : step.fits_before(text))) {
     h.clear();
     return;
   }
-  text.replace(step.start, step.removed->size(), *step.inserted);
-  restore(step.after);
+  const SharedText& present = undoing ? step.inserted : step.removed;
+  const SharedText& restored = undoing ? step.removed : step.inserted;
+  text.replace(step.start, present->size(), *restored);
+  restore(undoing ? step.before : step.after);
   typing_styles.reset();
   normalize();
-  h.undo.push_back(std::move(step));
+  if (undoing) {
+    h.redo.push_back(std::move(step));
+  } else {
+    h.undo.push_back(std::move(step));
+  }
 }
 
 }  // namespace tarn

@@ -22,13 +22,14 @@ float speed_cap(float diff, bool gentle) {
 
 float SpringFollower::remaining_lead(float at) const {
   switch (lead_mode) {
-    case 1:
+    case LeadMode::FixedEnd:
       return std::fmax(lead_a - at, 0.0f);
-    case 2:
+    case LeadMode::Linear:
       return std::fmax(lead_b * at + lead_a, 0.0f);
-    default:
-      return 0.0f;
+    case LeadMode::None:
+      break;
   }
+  return 0.0f;
 }
 
 bool SpringFollower::within_settle(float dist, float speed) const {
@@ -58,7 +59,7 @@ void SpringFollower::retarget(float g) {
     }
   }
   // The lead shrinks linearly from its current amount to 0 on the way to g.
-  lead_mode = distance > 0.015625f && lead > 0.015625f ? 2 : 0;
+  lead_mode = distance > 0.015625f && lead > 0.015625f ? LeadMode::Linear : LeadMode::None;
   lead_a = g * lead / (g - position);
   lead_b = -lead / (g - position);
 }
@@ -72,7 +73,7 @@ void SpringFollower::step(float dt, float spring_duration, float spring_bounce,
 
   if (pin_pending && std::fabs(diff) < 1.0f) {
     absorbed += remaining_lead(position);
-    lead_mode = 0;
+    lead_mode = LeadMode::None;
     position = goal;
     velocity = 0.0f;
     pin_pending = 0;
@@ -158,13 +159,14 @@ void SpringFollower::step(float dt, float spring_duration, float spring_bounce,
                       : std::fmax(m, slack - config.slack_decay * dt);
   } else {
     float cap = (mode & 1u) != 0 ? slack_cap : config.slack_max;
-    float l =
-        std::fabs(rem) > 0.25f && lead_mode != 1 ? std::fmin(1.5f * std::fabs(rem), cap) : 0.0f;
+    float l = std::fabs(rem) > 0.25f && lead_mode != LeadMode::FixedEnd
+                  ? std::fmin(1.5f * std::fabs(rem), cap)
+                  : 0.0f;
     slack = l > slack ? std::fmin(l, slack + 600.0f * dt) : l;
   }
   boost *= std::exp(-2.0f * dt);
   if (within_settle(std::fabs(rem), std::fabs(velocity)) && slack <= 0.01f) {
-    if (mode == 2 || !backwards) lead_mode = 0;
+    if (mode == 2 || !backwards) lead_mode = LeadMode::None;
     if (!growth) {
       ramp = 0;
       boost = 0.0f;

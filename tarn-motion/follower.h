@@ -19,6 +19,9 @@ struct FollowerConfig {
 // goal runs away: a growth ramp, a capped spring, a pin it must reach first,
 // and a slack figure callers read. Created zeroed; the owner sets duration,
 // bounce, floor, min_duration, mode and the flags.
+// How the lead a follower carries ahead of its position runs out.
+enum class LeadMode : std::uint32_t { None = 0, FixedEnd = 1, Linear = 2 };
+
 struct SpringFollower {
   std::uint32_t pin_pending = 0;
   float pin = 0;
@@ -32,7 +35,7 @@ struct SpringFollower {
   float bounce = 0;
   float floor = 0;
   std::uint8_t backwards = 0;
-  std::uint32_t lead_mode = 0;  // 0 none, 1 fixed end, 2 linear
+  LeadMode lead_mode = LeadMode::None;
   float lead_a = 0;
   float lead_b = 0;
   float position = 0;

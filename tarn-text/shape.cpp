@@ -137,8 +137,8 @@ bool set_features(SpanLayoutRequest& request, const TextStyle& style) {
 // The size tracking is measured against: the optical size when the style
 // asks for it, else the font size.
 float tracking_reference(const TextStyle& style) {
-  if (style.optical_size_mode == 2 && std::isfinite(style.optical_size) && style.optical_size > 0 &&
-      style.font_size > 0) {
+  if (style.optical_size_mode == OpticalSizeMode::Fixed && std::isfinite(style.optical_size) &&
+      style.optical_size > 0 && style.font_size > 0) {
     return style.optical_size;
   }
   return style.font_size;

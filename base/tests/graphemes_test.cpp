@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "base/graphemes.h"
 
 namespace base {
@@ -33,6 +36,13 @@ TEST(ShortenToGraphemes, CutsOnAClusterBoundaryWithAnEllipsis) {
       out += piece;
     return out;
   };
+  // "a", `count` combining acute accents, then `tail`.
+  auto accented = [&](std::size_t count, std::string_view tail) {
+    std::string out = "a";
+    out += repeat("\u0301", count);
+    out += tail;
+    return out;
+  };
   struct Case {
     std::string name;
     std::string text;
@@ -47,8 +57,7 @@ TEST(ShortenToGraphemes, CutsOnAClusterBoundaryWithAnEllipsis) {
       {"a sequence stays whole", repeat(family, 6), 5, repeat(family, 4) + "\u2026"},
       {"a mark stays with its base", repeat(marked, 6), 3, repeat(marked, 2) + "\u2026"},
       {"a long text", std::string(16 << 20, 'x'), 1000, std::string(999, 'x') + "\u2026"},
-      {"clusters longer than the window", "a" + repeat("\u0301", 40000) + "b", 10,
-       std::string("a") + repeat("\u0301", 159) + "\u2026"},
+      {"clusters longer than the window", accented(40000, "b"), 10, accented(159, "\u2026")},
   };
   for (const Case& c : cases)
     EXPECT_EQ(shorten_to_graphemes(c.text, c.max), c.out) << c.name;

@@ -281,8 +281,8 @@ struct CairoTarget {
 };
 
 void fill_ours(const Outline& o, std::vector<uint8_t>& mask) {
-  tarn::icon::analytic_coverage::rasterize_path(o.path, 0, static_cast<uint32_t>(o.size), o.size,
-                                                mask);
+  tarn::icon::analytic_coverage::rasterize_path(o.path, tarn::icon::FillRule::NonZero,
+                                                static_cast<uint32_t>(o.size), o.size, mask);
 }
 
 void BM_Aaa(benchmark::State& state, std::string name) {

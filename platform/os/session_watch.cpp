@@ -137,10 +137,6 @@ void SessionWatch::release_inhibitor() {
   if (fd >= 0) ::close(fd);
 }
 
-bool SessionWatch::holds_inhibitor() const {
-  return state().inhibitor >= 0;
-}
-
 void SessionWatch::die_of(int signal) {
   ::signal(signal, SIG_DFL);
   sigset_t set;

@@ -33,7 +33,6 @@ class SessionWatch {
   // Gives logind's delay inhibitor back, so that a shutdown goes on; a
   // cancelled shutdown takes a new one.
   void release_inhibitor();
-  [[nodiscard]] bool holds_inhibitor() const;
 
   // Ends the process by the signal's default action.
   [[noreturn]] static void die_of(int signal);

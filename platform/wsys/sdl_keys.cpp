@@ -17,6 +17,14 @@ std::uint8_t offset(KeyCode first, int n) {
   return static_cast<std::uint8_t>(first + n);
 }
 
+// Appended rather than concatenated: g++ 12 at -O3 takes `"F" + string` for
+// an overlapping copy (-Wrestrict).
+std::string function_key_name(int number) {
+  std::string name = "F";
+  name += std::to_string(number);
+  return name;
+}
+
 }  // namespace
 
 std::uint8_t physical_key_for_scancode(int scancode) {
@@ -336,10 +344,10 @@ LogicalKey logical_key_for_keycode(std::int32_t keycode) {
       break;
   }
   if (keycode >= SDLK_F1 && keycode <= SDLK_F12) {
-    return LogicalKey{LogicalKey::Kind::Named, "F" + std::to_string(1 + keycode - SDLK_F1)};
+    return LogicalKey{LogicalKey::Kind::Named, function_key_name(1 + keycode - SDLK_F1)};
   }
   if (keycode >= SDLK_F13 && keycode <= SDLK_F24) {
-    return LogicalKey{LogicalKey::Kind::Named, "F" + std::to_string(13 + keycode - SDLK_F13)};
+    return LogicalKey{LogicalKey::Kind::Named, function_key_name(13 + keycode - SDLK_F13)};
   }
   // Printable keys carry their Unicode character as the key code.
   const bool surrogate = keycode >= 0xD800 && keycode <= 0xDFFF;

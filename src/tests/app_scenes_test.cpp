@@ -107,29 +107,30 @@ TEST(AppScenes, ReferencedScenesMatchTheirPictures) {
   seed_portraits();
   struct Picture {
     std::string_view scene;
-    std::uint8_t theme;
+    tarn::testing::SceneTheme theme;
     std::string_view name;
     bool portraits = false;
     // The review's scrubber learns its width from its first layout and
     // springs to it: its pictures are taken once the spring has run.
     double clock = 0.0;
   };
-  for (Picture p : {Picture{"history", 1, "history", true}, Picture{"history", 0, "history-light"},
-                    Picture{"delete", 1, "delete"}, Picture{"clips", 1, "clips"},
-                    Picture{"settings", 1, "settings"}, Picture{"recording", 1, "recording"},
-                    Picture{"recording-quality", 1, "recording-quality"},
-                    Picture{"audio", 1, "audio"}, Picture{"daemon", 1, "daemon"},
-                    Picture{"add-app", 1, "add-app"},
-                    Picture{"recording-live-delete", 1, "recording-live-delete"},
-                    Picture{"recording-live", 1, "recording-live"},
-                    Picture{"recording-idle", 1, "recording-idle"},
-                    Picture{"review", 1, "review", false, 1.0},
-                    Picture{"details", 1, "details", false, 1.0},
-                    Picture{"review-full", 1, "review-full", false, 1.0}}) {
+  using enum tarn::testing::SceneTheme;
+  for (Picture p :
+       {Picture{"history", Dark, "history", true}, Picture{"history", Light, "history-light"},
+        Picture{"delete", Dark, "delete"}, Picture{"clips", Dark, "clips"},
+        Picture{"settings", Dark, "settings"}, Picture{"recording", Dark, "recording"},
+        Picture{"recording-quality", Dark, "recording-quality"}, Picture{"audio", Dark, "audio"},
+        Picture{"daemon", Dark, "daemon"}, Picture{"add-app", Dark, "add-app"},
+        Picture{"recording-live-delete", Dark, "recording-live-delete"},
+        Picture{"recording-live", Dark, "recording-live"},
+        Picture{"recording-idle", Dark, "recording-idle"},
+        Picture{"review", Dark, "review", false, 1.0},
+        Picture{"details", Dark, "details", false, 1.0},
+        Picture{"review-full", Dark, "review-full", false, 1.0}}) {
     AppDriver app{{"--snap=demo"}};
     app.scene(p.scene);
     pin_moving_texts(app.state());
-    app.state().theme = p.theme;
+    app.state().theme = static_cast<std::uint8_t>(p.theme);
     if (p.portraits) app.state().portraits = start_portraits([] {});
     tarn::testing::SceneSize size{1200, 800, 1.0f, p.theme};
     size.clock = p.clock;

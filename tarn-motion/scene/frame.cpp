@@ -33,6 +33,22 @@ PoseBlend blend_pose(const PresenceRecord& p, float g, bool reduced) {
   return b;
 }
 
+// The index of a clip edge's side in the mask insets (left, top, right, bottom).
+int inset_side(ClipEdge edge) {
+  switch (edge) {
+    case ClipEdge::Right:
+      return 2;
+    case ClipEdge::Left:
+      return 0;
+    case ClipEdge::Bottom:
+      return 3;
+    case ClipEdge::Top:
+    case ClipEdge::None:
+      break;
+  }
+  return 1;
+}
+
 float snap_edge(float v, float k) {
   return std::round(v * k) / k;
 }
@@ -207,11 +223,9 @@ void Scene::record_node(std::uint32_t slot, bool parent_changed) {
   if (auto l = track_lanes(slot, prop::kMask)) std::copy(l->begin(), l->end(), r.mask.begin());
 
   float clip = std::clamp(pose.clip, 0.0f, 1.0f);
-  if (n.clip_edge != kNoClipEdge && clip > 0.0f) {
-    // Insets and feathers run left, top, right, bottom; edges 0-3 are right,
-    // left, bottom, top.
-    static constexpr int kSide[4] = {2, 0, 3, 1};
-    int side = kSide[n.clip_edge & 3];
+  if (n.clip_edge != ClipEdge::None && clip > 0.0f) {
+    // Insets and feathers run left, top, right, bottom.
+    int side = inset_side(n.clip_edge);
     float dimension = (side == 0 || side == 2) ? size.x : size.y;
     float s = n.clip_softness;
     r.mask[side] += clip * dimension;

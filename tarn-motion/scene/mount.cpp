@@ -14,11 +14,11 @@ bool rect_equal(const Rect& a, const Rect& b) {
 bool is_plain_fade(const PoseDesc& d, float delay) {
   return delay <= 0 && d.opacity == 0 && d.scale == 1 && d.pivot_x == 0.5f && d.pivot_y == 0.5f &&
          d.offset_x == 0 && d.offset_y == 0 && d.fraction_x == 0 && d.fraction_y == 0 &&
-         d.blur == 0 && d.level == 1 && d.flags == 0 && d.clip_edge == kNoClipEdge;
+         d.blur == 0 && d.level == 1 && d.flags == 0 && d.clip_edge == ClipEdge::None;
 }
 
-bool differs_from_identity(const PresencePose& p, std::uint8_t edge) {
-  return edge != kNoClipEdge || p.scale != 1 || p.opacity != 1 || p.blur != 0 || p.level != 1 ||
+bool differs_from_identity(const PresencePose& p, ClipEdge edge) {
+  return edge != ClipEdge::None || p.scale != 1 || p.opacity != 1 || p.blur != 0 || p.level != 1 ||
          p.offset_x != 0 || p.offset_y != 0 || p.fraction_x != 0 || p.fraction_y != 0;
 }
 

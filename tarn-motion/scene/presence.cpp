@@ -15,21 +15,21 @@ constexpr float kFadedOut = 0.003921569f;   // 1/255
 using Kind = PresenceActionKind;
 
 PresenceAction set_now(float v) {
-  return {Kind::SetNow, v, 0, kNoClipEdge, {}, 0};
+  return {Kind::SetNow, v, 0, ClipEdge::None, {}, 0};
 }
 PresenceAction animate_to(float v, const MotionRequest& r) {
-  return {Kind::Animate, v, 0, kNoClipEdge, r, 0};
+  return {Kind::Animate, v, 0, ClipEdge::None, r, 0};
 }
 PresenceAction change(const MotionRequest& r) {
-  return {Kind::RecordChange, r.spec.nominal_duration(), 0, kNoClipEdge, {}, kPresenceBits};
+  return {Kind::RecordChange, r.spec.nominal_duration(), 0, ClipEdge::None, {}, kPresenceBits};
 }
 PresenceAction simple(Kind k) {
-  return {k, 0, 0, kNoClipEdge, {}, 0};
+  return {k, 0, 0, ClipEdge::None, {}, 0};
 }
 PresenceAction pivot(Vec2 p) {
-  return {Kind::SetPivot, p.x, p.y, kNoClipEdge, {}, 0};
+  return {Kind::SetPivot, p.x, p.y, ClipEdge::None, {}, 0};
 }
-PresenceAction clip(float softness, std::uint8_t edge) {
+PresenceAction clip(float softness, ClipEdge edge) {
   return {Kind::SetClip, softness, 0, edge, {}, 0};
 }
 
@@ -70,7 +70,7 @@ PresencePose clamp_pose(const PoseDesc& d) {
   p.fraction_y = d.fraction_y;
   bool still = d.offset_x == 0 && d.offset_y == 0 && d.fraction_x == 0 && d.fraction_y == 0;
   p.blur = still ? std::clamp(d.blur, 0.0f, 4.0f) : 0.0f;
-  p.clip = d.clip_edge != kNoClipEdge ? 1.0f : 0.0f;
+  p.clip = d.clip_edge != ClipEdge::None ? 1.0f : 0.0f;
   return p;
 }
 
@@ -89,7 +89,7 @@ PresenceActions presence_step(PresenceRecord& rec, std::uint32_t& epoch,
       out.push(change(m->request));
     } else {
       rec.state = PresenceState::Present;
-      out.push({Kind::SetNowUnlessUntouched, 1, 0, kNoClipEdge, {}, 0});
+      out.push({Kind::SetNowUnlessUntouched, 1, 0, ClipEdge::None, {}, 0});
     }
   } else if (auto* e = std::get_if<ev::Enter>(&event)) {
     epoch += 1;
@@ -152,7 +152,7 @@ PresenceActions presence_step(PresenceRecord& rec, std::uint32_t& epoch,
     rec.absent = target;
     rec.present = present;
     if (target.scale != 1.0f) out.push(pivot(x->pivot));
-    if (x->clip_edge != kNoClipEdge) out.push(clip(x->clip_softness, x->clip_edge));
+    if (x->clip_edge != ClipEdge::None) out.push(clip(x->clip_softness, x->clip_edge));
     out.push(simple(Kind::MarkDirty));
     out.push(m < kNearlyZero ? set_now(1) : simple(Kind::SetOneIfUntouched));
     out.push(animate_to(0, x->request));

@@ -230,10 +230,6 @@ void Scene::attach_trace(std::unique_ptr<MotionTrace> trace) {
   trace_ = std::move(trace);
 }
 
-std::unique_ptr<MotionTrace> Scene::detach_trace() {
-  return std::move(trace_);
-}
-
 void Scene::set_trace_name(NodeId id, std::optional<std::string> name) {
   if (!trace_) return;
   std::uint32_t slot = slot_of(id);

@@ -77,12 +77,13 @@ struct PresencePose {
   friend bool operator==(const PresencePose&, const PresencePose&) = default;
 };
 
-inline constexpr std::uint8_t kNoClipEdge = 4;
+// The edge a presence clip wipes from.
+enum class ClipEdge : std::uint8_t { Right = 0, Left = 1, Bottom = 2, Top = 3, None = 4 };
 
 // A pose as an element's style gives it, before clamping.
 struct PoseDesc {
   float clip_softness = 0;
-  std::uint8_t clip_edge = kNoClipEdge;  // 0 right, 1 left, 2 bottom, 3 top, 4 none
+  ClipEdge clip_edge = ClipEdge::None;
   float opacity = 1;
   float scale = 1;
   float pivot_x = 0.5f, pivot_y = 0.5f;
@@ -128,7 +129,7 @@ struct Enter {
 };
 struct Complete {
   float clip_softness = 0;
-  std::uint8_t clip_edge = kNoClipEdge;
+  ClipEdge clip_edge = ClipEdge::None;
   PresencePose pose;
   Vec2 pivot;
 };
@@ -141,7 +142,7 @@ struct Exit {
   PresencePose pose;
   Vec2 pivot;
   float clip_softness = 0;
-  std::uint8_t clip_edge = kNoClipEdge;
+  ClipEdge clip_edge = ClipEdge::None;
   MotionRequest request;
 };
 struct Settled {};
@@ -171,7 +172,7 @@ enum class PresenceActionKind : std::uint8_t {
 struct PresenceAction {
   PresenceActionKind kind = PresenceActionKind::MarkDirty;
   float a = 0, b = 0;  // value; pivot x, y; clip softness
-  std::uint8_t edge = kNoClipEdge;
+  ClipEdge edge = ClipEdge::None;
   MotionRequest request;
   std::uint32_t bits = 0;
 };
@@ -226,7 +227,7 @@ struct NodeInit {
   float opacity = 1;
   Vec2 pivot{0.5f, 0.5f};
   float clip_softness = 0;
-  std::uint8_t clip_edge = kNoClipEdge;
+  ClipEdge clip_edge = ClipEdge::None;
   PresenceDesc presence;
 };
 
@@ -260,7 +261,7 @@ struct SceneNode {
   std::array<float, 4> base_fill{};
   Vec2 pivot{0.5f, 0.5f};
   float clip_softness = 0;
-  std::uint8_t clip_edge = kNoClipEdge;
+  ClipEdge clip_edge = ClipEdge::None;
   Rect last_frame;
   Vec2 visual_origin;
   TravelRecord travel;
@@ -310,7 +311,6 @@ class Scene {
 
   // --- trace
   void attach_trace(std::unique_ptr<MotionTrace> trace);
-  std::unique_ptr<MotionTrace> detach_trace();
   [[nodiscard]] MotionTrace* trace() const { return trace_.get(); }
   void set_trace_name(NodeId id, std::optional<std::string> name);
   void set_trace_label(NodeId id, std::optional<std::pair<std::string, std::string>> label);

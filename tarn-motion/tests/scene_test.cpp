@@ -190,7 +190,7 @@ TEST(SceneStepRecords, ClipEdgeFromPresence) {
   for (float softness : {8.0f, 0.0f}) {
     Scene s;
     MountDesc d = plain({0, 0, 50, 100});
-    d.presence.enter.clip_edge = 2;
+    d.presence.enter.clip_edge = ClipEdge::Bottom;
     d.presence.enter.clip_softness = softness;
     d.presence.enter_spring = {1.0f, 0};
     s.mount(1, d, true, 0);
@@ -327,13 +327,15 @@ TEST(ScenePresence, ExitEarlyInTheEnter) {
   PresenceRecord r1 = rec;
   r1.absent.opacity = 0.001f;
   r1.present.opacity = 0.001f;
-  PresenceActions a1 = presence_step(r1, epoch, presence_event::Exit{0.0005f, gone, {}, 0, 4, {}});
+  PresenceActions a1 =
+      presence_step(r1, epoch, presence_event::Exit{0.0005f, gone, {}, 0, ClipEdge::None, {}});
   ASSERT_EQ(a1.count, 1u);
   EXPECT_EQ(a1.items[0].kind, PresenceActionKind::RemoveNow);
   // Seen opacity 0.5: exits from the current look with presence back at 1.
   PresenceRecord r2 = rec;
   r2.absent.opacity = 0.5f;
-  PresenceActions a2 = presence_step(r2, epoch, presence_event::Exit{0.0005f, gone, {}, 0, 4, {}});
+  PresenceActions a2 =
+      presence_step(r2, epoch, presence_event::Exit{0.0005f, gone, {}, 0, ClipEdge::None, {}});
   EXPECT_EQ(r2.state, PresenceState::Exiting);
   EXPECT_NEAR(r2.present.opacity, 0.5f, 1e-3);
   bool set_one = false;

@@ -56,8 +56,8 @@ uint64_t hash_text_and_style(std::string_view text, std::span<const TextSpan> sp
   h.write(0);
   h.write_str(style.variation_settings);
   h.write_str(style.feature_settings);
-  h.write(style.optical_size_mode);
-  h.write(style.optical_size_mode == 2 ? f32_word(style.optical_size) : 0);
+  h.write(static_cast<uint32_t>(style.optical_size_mode));
+  h.write(style.optical_size_mode == OpticalSizeMode::Fixed ? f32_word(style.optical_size) : 0);
   h.write(style.italic ? 1 : 0);
   return h.finish();
 }

@@ -27,7 +27,7 @@ bool is_similarity(const Matrix& m) {
 
 AreaClass fallback_rule(const StrokeStyle* stroke, float w, const Matrix& m) {
   if (stroke == nullptr) return area::General{};
-  if (stroke->join == 2) return thin_rule(w);
+  if (stroke->join == LineJoin::Round) return thin_rule(w);
   if (w > kHairlineMax && w <= 20.0f && is_similarity(m)) return area::Tessellate{};
   return thin_rule(w);
 }
@@ -45,7 +45,7 @@ AreaClass ring(Rect box, float radius, float h) {
 
 AreaClass box_or_stroke(Point lo, Point hi, const StrokeStyle* stroke, float w, float h) {
   if (stroke == nullptr) return area::Box{{lo.x, lo.y, hi.x, hi.y}};
-  if (stroke->join != 1) return thin_rule(w);
+  if (stroke->join != LineJoin::Miter) return thin_rule(w);
   area::BoxStroke out;
   out.outer = {lo.x - h, lo.y - h, hi.x + h, hi.y + h};
   out.half_width = h;
@@ -89,7 +89,7 @@ AreaClass classify_path(const ShapePath& path, const Matrix& m, const StrokeStyl
       return box_or_stroke(rect->first, rect->second, stroke, w, h);
   }
   if (stroke == nullptr) return area::General{};
-  if (stroke->join != 2 && w > kHairlineMax && w <= 20.0f && is_similarity(m) &&
+  if (stroke->join != LineJoin::Round && w > kHairlineMax && w <= 20.0f && is_similarity(m) &&
       single_convex_contour(s)) {
     return area::Tessellate{};
   }
@@ -113,8 +113,8 @@ std::array<uint8_t, 4> classify_quad_edges(std::span<const Point, 4> quad) {
   return kinds;
 }
 
-std::optional<AreaClass> classify_segment(Point p0, Point p1, uint8_t cap, float h, bool uniform) {
-  const float e = cap != 0 ? h : 0.0f;
+std::optional<AreaClass> classify_segment(Point p0, Point p1, LineCap cap, float h, bool uniform) {
+  const float e = cap != LineCap::Butt ? h : 0.0f;
   const bool vertical = p0.x == p1.x, horizontal = p0.y == p1.y;
   if (uniform && (vertical || horizontal)) {
     float ex, ey;
@@ -130,13 +130,13 @@ std::optional<AreaClass> classify_segment(Point p0, Point p1, uint8_t cap, float
     const Rect box{std::fmin(p0.x, p1.x) - ex, std::fmin(p0.y, p1.y) - ey,
                    std::fmax(p0.x, p1.x) + ex, std::fmax(p0.y, p1.y) + ey};
     if (!(box.x1 > box.x0) || !(box.y1 > box.y0)) return std::nullopt;
-    if (cap == 2) return area::RoundBox{std::nullopt, box, h};
+    if (cap == LineCap::Round) return area::RoundBox{std::nullopt, box, h};
     if (2 * h < 0.99609375f) return std::nullopt;
     return area::Box{box};
   }
   const float dx = p1.x - p0.x, dy = p1.y - p0.y;
   const float len = std::hypot(dx, dy);
-  if (2 * h < 0.99609375f || cap == 2 || len < 1e-6f) return std::nullopt;
+  if (2 * h < 0.99609375f || cap == LineCap::Round || len < 1e-6f) return std::nullopt;
   const Point d{dx / len, dy / len};
   const Point s{p0.x - e * d.x, p0.y - e * d.y}, t{p1.x + e * d.x, p1.y + e * d.y};
   const Point n{-d.y * h, d.x * h};

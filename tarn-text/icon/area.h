@@ -54,7 +54,7 @@ using AreaClass = std::variant<area::Hairline, area::Box, area::BoxStroke, area:
 std::array<uint8_t, 4> classify_quad_edges(std::span<const Point, 4> quad);
 
 AreaClass classify_area(const DrawShape& shape, const Matrix& m, const StrokeStyle* stroke);
-std::optional<AreaClass> classify_segment(Point p0, Point p1, uint8_t cap, float h, bool uniform);
+std::optional<AreaClass> classify_segment(Point p0, Point p1, LineCap cap, float h, bool uniform);
 
 // Distance-based coverage of the Box, BoxStroke, SegmentQuad and RoundBox
 // classes into an n × n mask; every byte is written.

@@ -360,14 +360,26 @@ std::optional<std::string> shape_path_data(std::string_view tag, std::string_vie
   return std::nullopt;
 }
 
+LineCap line_cap_of(std::string_view keyword) {
+  return keyword == "square"  ? LineCap::Square
+         : keyword == "round" ? LineCap::Round
+                              : LineCap::Butt;
+}
+
+LineJoin line_join_of(std::string_view keyword) {
+  return keyword == "round"   ? LineJoin::Round
+         : keyword == "bevel" ? LineJoin::Bevel
+                              : LineJoin::Miter;
+}
+
 StrokeStyle stroke_style_of(std::string_view tag, std::span<const GroupFrame> groups) {
   StrokeStyle s;
   if (auto w = inherited_attribute(tag, groups, "stroke-width"))
     s.width = parse_px_number(*w).value_or(1.0f);
   auto cap = inherited_attribute(tag, groups, "stroke-linecap");
-  s.cap = cap == "square" ? 1 : cap == "round" ? 2 : 0;
+  s.cap = line_cap_of(cap.value_or(""));
   auto join = inherited_attribute(tag, groups, "stroke-linejoin");
-  s.join = join == "round" ? 2 : join == "bevel" ? 0 : 1;
+  s.join = line_join_of(join.value_or(""));
   if (auto m = inherited_attribute(tag, groups, "stroke-miterlimit")) {
     s.miter_limit = parse_float_text(*m).value_or(4.0f);
   }

@@ -31,6 +31,10 @@ std::optional<std::string_view> inherited_attribute(std::string_view tag_text,
                                                     std::span<const GroupFrame> groups,
                                                     std::string_view name);
 std::optional<float> parse_px_number(std::string_view text);
+// stroke-linecap and stroke-linejoin keywords, compared as written; another
+// text gives the initial value (butt, miter).
+LineCap line_cap_of(std::string_view keyword);
+LineJoin line_join_of(std::string_view keyword);
 // Opacity text, a number or a percentage: the value clamped to 0..1, or none
 // when it does not read as a finite number.
 std::optional<float> parse_opacity(std::string_view text);

@@ -147,8 +147,9 @@ void scan_convert(const Path& outline, bool even_odd, const Matrix& m, uint32_t 
   if (!path_finite(scratch.placed)) return;
   std::vector<uint8_t>& priv = scratch.coverage;
   priv.resize(static_cast<size_t>(W * H));
-  analytic_coverage::rasterize_path(scratch.placed, even_odd ? 1 : 0, static_cast<uint32_t>(W),
-                                    static_cast<int32_t>(H), priv);
+  analytic_coverage::rasterize_path(scratch.placed,
+                                    even_odd ? FillRule::EvenOdd : FillRule::NonZero,
+                                    static_cast<uint32_t>(W), static_cast<int32_t>(H), priv);
   const int64_t x0 = base::saturating_cast<int32_t>(std::trunc(fe + fx - 1));
   const int64_t y0 = base::saturating_cast<int32_t>(std::trunc(ff + fy - 1));
   for (int64_t r = 0; r < H; ++r) {

@@ -54,11 +54,16 @@ struct ShapeRoundRect {
 // The geometry of one icon shape in user units.
 using DrawShape = std::variant<ShapePath, ShapeEllipse, ShapeRoundRect>;
 
+// SVG's fill-rule, stroke-linecap and stroke-linejoin.
+enum class FillRule : uint8_t { NonZero = 0, EvenOdd = 1 };
+enum class LineCap : uint8_t { Butt = 0, Square = 1, Round = 2 };
+enum class LineJoin : uint8_t { Bevel = 0, Miter = 1, Round = 2 };
+
 struct StrokeStyle {
   float width = 1.0f;
   float miter_limit = 4.0f;
-  uint8_t cap = 0;   // 0 butt, 1 square, 2 round
-  uint8_t join = 1;  // 0 bevel, 1 miter, 2 round
+  LineCap cap = LineCap::Butt;
+  LineJoin join = LineJoin::Miter;
 };
 
 }  // namespace tarn::icon

@@ -51,14 +51,15 @@ std::optional<Path> stroke_path(const Path& path, const StrokeStyle& style, floa
   if (!stroker) return std::nullopt;
 
   const double scale = 256.0 * std::max(1.0, static_cast<double>(res_scale));
-  const FT_Stroker_LineCap cap = style.cap == 1   ? FT_STROKER_LINECAP_SQUARE
-                                 : style.cap == 2 ? FT_STROKER_LINECAP_ROUND
-                                                  : FT_STROKER_LINECAP_BUTT;
+  const FT_Stroker_LineCap cap = style.cap == LineCap::Square  ? FT_STROKER_LINECAP_SQUARE
+                                 : style.cap == LineCap::Round ? FT_STROKER_LINECAP_ROUND
+                                                               : FT_STROKER_LINECAP_BUTT;
   // SVG bevels a miter that passes stroke-miterlimit; FreeType's
   // variable miter would clip it into a spike instead.
-  const FT_Stroker_LineJoin join = style.join == 0   ? FT_STROKER_LINEJOIN_BEVEL
-                                   : style.join == 2 ? FT_STROKER_LINEJOIN_ROUND
-                                                     : FT_STROKER_LINEJOIN_MITER_FIXED;
+  const FT_Stroker_LineJoin join = style.join == LineJoin::Bevel ? FT_STROKER_LINEJOIN_BEVEL
+                                   : style.join == LineJoin::Round
+                                       ? FT_STROKER_LINEJOIN_ROUND
+                                       : FT_STROKER_LINEJOIN_MITER_FIXED;
   if (!(style.width * 0.5 * scale <= 268435456.0)) return std::nullopt;
   const double miter = std::clamp(static_cast<double>(style.miter_limit), 1.0, 1000.0);
   FT_Stroker_Set(stroker.get(), static_cast<FT_Fixed>(std::lround(style.width * 0.5 * scale)), cap,

@@ -95,7 +95,8 @@ void push_spans(textlayout::RangedBuilder& b, const SpanLayoutRequest& r, float 
     }
     const std::vector<VariationSetting>& axes =
         i < r.span_axes.size() ? r.span_axes[i] : r.implied_axes;
-    if ((span.font_size && style.optical_size_mode == 0) || axes != r.implied_axes) {
+    if ((span.font_size && style.optical_size_mode == OpticalSizeMode::Automatic) ||
+        axes != r.implied_axes) {
       b.push(
           prop::Variations{merged(
               variations_with_optical_size(style, span.font_size.value_or(style.font_size)), axes)},
@@ -176,9 +177,9 @@ std::vector<VariationSetting> variations_with_optical_size(const TextStyle& styl
     return std::any_of(settings.begin(), settings.end(),
                        [](const VariationSetting& s) { return s.tag == kOpsz; });
   };
-  if (style.optical_size_mode == 0 && !has_opsz() && usable_size(size))
+  if (style.optical_size_mode == OpticalSizeMode::Automatic && !has_opsz() && usable_size(size))
     settings.push_back({kOpsz, size});
-  if (style.optical_size_mode == 2) {
+  if (style.optical_size_mode == OpticalSizeMode::Fixed) {
     std::erase_if(settings, [](const VariationSetting& s) { return s.tag == kOpsz; });
     if (usable_size(style.optical_size)) settings.push_back({kOpsz, style.optical_size});
   }

@@ -283,7 +283,9 @@ class TooltipPainter {
 };
 
 bool automatic_style_is_dark(const TooltipRuntime& rt) {
-  return rt.frame_background == 2 ? rt.appearance_dark : rt.frame_background == 1;
+  return rt.frame_background == FrameBackground::Undecided
+             ? rt.appearance_dark
+             : rt.frame_background == FrameBackground::Dark;
 }
 
 }  // namespace

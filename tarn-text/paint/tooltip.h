@@ -124,6 +124,10 @@ struct BoxShadow {
 };
 using ShadowPainter = std::function<void(std::vector<Instance>& list, const BoxShadow& shadow)>;
 
+// Whether the window's frame shows a light or a dark background, which the
+// automatic tooltip style follows; undecided, it follows the appearance.
+enum class FrameBackground : uint8_t { Light = 0, Dark = 1, Undecided = 2 };
+
 // What tooltip painting takes from the runtime.
 struct TooltipRuntime {
   std::vector<Instance>& display_list;
@@ -136,7 +140,7 @@ struct TooltipRuntime {
   bool srgb_blend = false;
   bool rtl_layout = false;              // the process-wide right-to-left layout flag
   const TooltipStyle* style = nullptr;  // the application's; none: the automatic style
-  uint8_t frame_background = 2;         // 0 light, 1 dark, 2 undecided
+  FrameBackground frame_background = FrameBackground::Undecided;
   bool appearance_dark = false;
 };
 

@@ -88,8 +88,9 @@ std::vector<Paragraph> expand_paragraph_run(const LazyParagraphs& cx, bool wrap,
         hit ? static_cast<uint64_t>(static_cast<const char*>(hit) - text.data()) : run.end;
     uint64_t e = hit && lf > pos && text[lf - 1] == '\r' ? lf - 1 : lf;
     std::string_view bytes = text.substr(pos, e - pos);
-    uint8_t kind = ascii_kind(bytes);
-    uint8_t direction = paragraph_direction(cx.direction_mode, (kind & 2) != 0 ? 0 : carried);
+    const AsciiKind kind = ascii_kind(bytes);
+    uint8_t direction =
+        paragraph_direction(cx.direction_mode, kind == AsciiKind::WithLetter ? 0 : carried);
     carried = direction;
 
     if (i >= window.start && i < window.end) {
@@ -114,7 +115,7 @@ std::vector<Paragraph> expand_paragraph_run(const LazyParagraphs& cx, bool wrap,
       open->end = e;
       open->count += 1;
       float bound = static_cast<float>(bytes.size()) * m.max_advance;
-      if (bound > open->width && (kind & 1) != 0) {
+      if (bound > open->width && kind != AsciiKind::Other) {
         std::optional<float> sum = ascii_width(m, bytes);
         if (sum && fits(*sum)) open->width = std::max(open->width, *sum);
       }

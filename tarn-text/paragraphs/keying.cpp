@@ -139,13 +139,13 @@ uint64_t count_newlines(std::string_view bytes) {
   return count;
 }
 
-uint8_t ascii_kind(std::string_view bytes) {
-  if (bytes.empty()) return 0;
-  uint8_t kind = 1;
+AsciiKind ascii_kind(std::string_view bytes) {
+  if (bytes.empty()) return AsciiKind::Other;
+  AsciiKind kind = AsciiKind::Printable;
   for (char c : bytes) {
     auto b = static_cast<uint8_t>(c);
-    if (!printable(b)) return 0;
-    if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') kind = 3;
+    if (!printable(b)) return AsciiKind::Other;
+    if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') kind = AsciiKind::WithLetter;
   }
   return kind;
 }
@@ -163,7 +163,7 @@ std::optional<float> ascii_width(const AsciiAdvances& metrics, std::string_view 
 std::optional<std::pair<float, float>> measure_ascii_words(const AsciiAdvances& metrics,
                                                            std::string_view bytes,
                                                            float floor_width) {
-  if (ascii_kind(bytes) == 0 && !bytes.empty()) return std::nullopt;
+  if (ascii_kind(bytes) == AsciiKind::Other && !bytes.empty()) return std::nullopt;
   float widest = floor_width;
   uint32_t words = 0;
   size_t i = 0;
@@ -277,14 +277,15 @@ void key_paragraphs(const KeyingText& text, std::span<const TextSpan> spans, boo
     uint8_t carried = k.carried(direction.incoming);
 
     bool full = true;
-    uint8_t kind = 0;
+    AsciiKind kind = AsciiKind::Other;
     if (estimates) {
       const AsciiAdvances& m = **request.metrics;
       kind = taken ? taken->kinds[i] : ascii_kind(bytes);
-      uint8_t dir = paragraph_direction(direction.mode, (kind & 2) != 0 ? 0 : carried);
+      uint8_t dir =
+          paragraph_direction(direction.mode, kind == AsciiKind::WithLetter ? 0 : carried);
       bool forced =
           request.small_exact && !narrow && (i < request.head || i + request.tail >= count);
-      full = forced || bytes.empty() || (kind & 1) == 0 || (dir == 1 && text.rtl_exact);
+      full = forced || bytes.empty() || kind == AsciiKind::Other || (dir == 1 && text.rtl_exact);
       std::optional<std::pair<float, float>> estimate;
       if (!full) {
         float r = k.run ? k.run->width : 0;

@@ -63,8 +63,7 @@ uint64_t run_key(std::string_view text, uint64_t start, uint64_t end, uint64_t s
 // The sum of the advances, or absent when a byte is not printable ASCII.
 std::optional<float> ascii_width(const AsciiAdvances& metrics, std::string_view bytes);
 
-// 0 empty or not printable ASCII, 1 printable ASCII, 3 with an ASCII letter.
-uint8_t ascii_kind(std::string_view bytes);
+AsciiKind ascii_kind(std::string_view bytes);
 
 inline constexpr uint32_t kRunLimit = 512;
 

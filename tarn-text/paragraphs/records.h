@@ -114,11 +114,15 @@ struct KeyingRequest {
   bool small_exact = true;
 };
 
+// What a paragraph's bytes are: empty or not all printable ASCII, printable
+// ASCII, or printable ASCII with a letter (bit 0 printable, bit 1 letter).
+enum class AsciiKind : uint8_t { Other = 0, Printable = 1, WithLetter = 3 };
+
 // Paragraph ends and ASCII kinds of one keyed range, kept for one frame so
 // that keying the same text again skips the scans.
 struct ParagraphIndex {
   std::vector<uint32_t> ends;
-  std::vector<uint8_t> kinds;  // 0 other, 1 printable ASCII, 3 with a letter
+  std::vector<AsciiKind> kinds;
   std::optional<base::Rc<std::string>> text;
   uint64_t start = 0;
   uint64_t end = 0;

@@ -11,12 +11,16 @@ namespace tarn {
 // Which family stack a text's base style draws from.
 enum class FamilyKind : uint8_t { Primary = 0, Secondary = 1, Named = 2, Monospace = 3 };
 
+// Where a text's optical size axis comes from: the font size, the font's
+// own default, or the style's `optical_size`.
+enum class OpticalSizeMode : uint32_t { Automatic = 0, AsGiven = 1, Fixed = 2 };
+
 // The base style of a text, logical pixels.
 struct TextStyle {
   FamilyKind family_kind = FamilyKind::Primary;
-  std::string family;              // the family list text for Named
-  uint32_t optical_size_mode = 0;  // 0 automatic, 1 as given, 2 fixed
-  float optical_size = 0;          // used by mode 2
+  std::string family;  // the family list text for Named
+  OpticalSizeMode optical_size_mode = OpticalSizeMode::Automatic;
+  float optical_size = 0;          // used when Fixed
   std::string variation_settings;  // CSS font-variation-settings
   std::string feature_settings;    // CSS font-feature-settings
   float font_size = 16;

@@ -57,7 +57,7 @@ TEST(LayoutKeys, StyleFieldsChangeTheKey) {
   changed[2].family_kind = FamilyKind::Monospace;
   changed[3].italic = true;
   changed[4].feature_settings = "\"tnum\"";
-  changed[5].optical_size_mode = 2;
+  changed[5].optical_size_mode = OpticalSizeMode::Fixed;
   changed[6].letter_spacing = 0.5f;
   for (const TextStyle& style : changed)
     EXPECT_NE(hash_text_and_style("x", {}, style, 1), key);

@@ -127,7 +127,7 @@ TEST(OpticalSize, Rule) {
   EXPECT_EQ(variations_with_optical_size(style, 14)[0].value, 10);
   style.variation_settings = "";
   EXPECT_EQ(variations_with_optical_size(style, 14)[0].value, 14);
-  style.optical_size_mode = 2;
+  style.optical_size_mode = OpticalSizeMode::Fixed;
   style.optical_size = 0;
   style.variation_settings = "'opsz' 10, 'wght' 500";
   std::vector<VariationSetting> fixed = variations_with_optical_size(style, 14);

@@ -234,6 +234,17 @@ enum class ExitRequest : std::uint8_t { CloseWindow = 0, Quit = 1, QuitAndRelaun
 // The colour handling a handler asks for.
 enum class SrgbColors : std::uint8_t { Off = 0, On = 1, None = 2 };
 
+// The pointer button an event came from, numbered as the window host numbers
+// them.
+enum class PointerButton : std::uint16_t {
+  Primary = 0,
+  Secondary = 1,
+  Middle = 2,
+  Back = 3,
+  Forward = 4,
+  Other = 5,
+};
+
 // What an application callback asks of the runtime; merged into the pending
 // context when the callback returns and served by the next frame. Members
 // marked "input" are seeded for the handler and never merged.
@@ -379,7 +390,7 @@ struct HandlerCx {
   std::uint8_t urgency = 0;  // 0 to 3
   bool state_changed = false;
   bool handled = false;
-  std::uint16_t pointer_button = 0;  // 0 primary, 1 secondary, 2 middle, 3 back, 4 forward, 5 other
+  PointerButton pointer_button = PointerButton::Primary;
   std::uint16_t pointer_button_id = 0;
   std::uint8_t synthetic_press = 0;
   bool from_frame = false;

@@ -138,7 +138,8 @@ struct SceneRun::Parts {
   Parts(AppHooks& h, const SceneSize& s)
       : hooks(h),
         size(s),
-        runtime(s.width, s.height, s.scale, s.theme, TextContext::create({}, "Inter", "Inter")) {}
+        runtime(s.width, s.height, s.scale, static_cast<std::uint8_t>(s.theme),
+                TextContext::create({}, "Inter", "Inter")) {}
 };
 
 SceneRun::SceneRun(AppHooks& hooks, const SceneSize& size) {

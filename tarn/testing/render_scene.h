@@ -23,12 +23,14 @@ class Runtime;
 
 namespace tarn::testing {
 
+// The theme flag the runtime is built with.
+enum class SceneTheme : std::uint8_t { Light = 0, Dark = 1 };
+
 struct SceneSize {
   float width = 0.0f;
   float height = 0.0f;
   float scale = 1.0f;
-  // 0 light, 1 dark.
-  std::uint8_t theme = 1;
+  SceneTheme theme = SceneTheme::Dark;
   // Seconds on the frame clock of the painted frame; pictures first drawn
   // at 0 have played their animation this long, and motion has moved on
   // as far.

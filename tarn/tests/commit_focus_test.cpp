@@ -272,8 +272,9 @@ TEST(CommitFocusRules, ActiveFieldsTakeFocus) {
     commit(*rt, view);
     rt->focus_set(node_with_key(*rt, c.focused)->path, 1);
     fields = c.after;
-    rt->focus_state.pending_focus_request =
-        c.after.request_button ? std::optional(FocusRequest{"button", 1, 0}) : std::nullopt;
+    rt->focus_state.pending_focus_request.reset();
+    if (c.after.request_button)
+      rt->focus_state.pending_focus_request = FocusRequest{"button", 1, 0};
     commit(*rt, view);
     EXPECT_EQ(focused_key(*rt), c.want) << c.name;
   }

@@ -263,8 +263,8 @@ TEST_P(CpuWindowOnX, ShowsTheSceneCopiesDamageAndReportsReady) {
   ASSERT_TRUE(window) << window.error();
   auto grabbed = (*server)->grab(*window);
   ASSERT_TRUE(grabbed) << grabbed.error();
-  const RgbaImage expected =
-      testing::render_scene(scene("Recording"), testing::SceneSize{1000, 700, 1.0f, 1});
+  const RgbaImage expected = testing::render_scene(
+      scene("Recording"), testing::SceneSize{1000, 700, 1.0f, testing::SceneTheme::Dark});
   ASSERT_EQ(grabbed->width, expected.width);
   ASSERT_EQ(grabbed->height, expected.height);
   std::size_t differ = 0;

@@ -496,11 +496,21 @@ TEST(LayoutAndPaint, StateDrivenWidthIsLaidOutAtOnceAndPaintedOnceItsSpringRan) 
   EXPECT_EQ(app.painted_width(), 300.0f);
 }
 
+// The kind of a retry step's result.
+enum class Outcome { Idle, Frames, Wake };
+
+struct OutcomeOf {
+  Outcome operator()(const RetryState::Idle&) const { return Outcome::Idle; }
+  Outcome operator()(const RetryState::Frames&) const { return Outcome::Frames; }
+  Outcome operator()(const RetryState::WakeAt&) const { return Outcome::Wake; }
+};
+
 TEST(RetryState, ListWaitingForRows) {
   using R = RetryState;
+  using enum Outcome;
   struct Step {
     R::Input input;
-    int result;  // 0 idle, 1 frames, 2 wake
+    Outcome result;
     double wake_at = 0.0;
   };
   struct Case {
@@ -510,42 +520,44 @@ TEST(RetryState, ListWaitingForRows) {
   const auto frames_then_wake = [](double now, double at) {
     std::vector<Step> steps;
     for (int i = 0; i < 12; ++i)
-      steps.push_back({R::Check{false, now, 5}, 1});
-    steps.push_back({R::Check{false, now, 5}, 2, at});
+      steps.push_back({R::Check{false, now, 5}, Frames});
+    steps.push_back({R::Check{false, now, 5}, Wake, at});
     return steps;
   };
   std::vector<Step> never_arrive = frames_then_wake(0.0, 0.05);
   for (const auto& [fire_at, next] : {std::pair{0.05, 0.15}, std::pair{0.2, 0.4}}) {
-    never_arrive.push_back({R::TimerFired{0, fire_at}, 1});
+    never_arrive.push_back({R::TimerFired{0, fire_at}, Frames});
     for (int i = 0; i < 11; ++i)
-      never_arrive.push_back({R::Check{false, fire_at, 5}, 1});
-    never_arrive.push_back({R::Check{false, fire_at, 5}, 2, next});
+      never_arrive.push_back({R::Check{false, fire_at, 5}, Frames});
+    never_arrive.push_back({R::Check{false, fire_at, 5}, Wake, next});
   }
-  never_arrive.push_back({R::TimerFired{0, 0.4}, 1});
+  never_arrive.push_back({R::TimerFired{0, 0.4}, Frames});
   for (int i = 0; i < 11; ++i)
-    never_arrive.push_back({R::Check{false, 0.4, 5}, 1});
-  never_arrive.push_back({R::Check{false, 0.4, 5}, 0});
-  never_arrive.push_back({R::Check{false, 0.5, 5}, 0});
+    never_arrive.push_back({R::Check{false, 0.4, 5}, Frames});
+  never_arrive.push_back({R::Check{false, 0.4, 5}, Idle});
+  never_arrive.push_back({R::Check{false, 0.5, 5}, Idle});
 
   std::vector<Step> rows_arrive = frames_then_wake(0.0, 0.05);
-  rows_arrive.push_back({R::TimerFired{0, 0.05}, 1});
+  rows_arrive.push_back({R::TimerFired{0, 0.05}, Frames});
   for (int i = 0; i < 11; ++i)
-    rows_arrive.push_back({R::Check{false, 0.05, 0}, 1});
-  rows_arrive.push_back({R::Check{false, 0.05, 0}, 0});
+    rows_arrive.push_back({R::Check{false, 0.05, 0}, Frames});
+  rows_arrive.push_back({R::Check{false, 0.05, 0}, Idle});
 
   std::vector<Step> fewer_missing = frames_then_wake(0.0, 0.05);
-  fewer_missing.push_back({R::TimerFired{0, 0.05}, 1});
+  fewer_missing.push_back({R::TimerFired{0, 0.05}, Frames});
   for (int i = 0; i < 11; ++i)
-    fewer_missing.push_back({R::Check{false, 0.05, 2}, 1});
-  fewer_missing.push_back({R::Check{false, 0.05, 2}, 2, 0.1});
+    fewer_missing.push_back({R::Check{false, 0.05, 2}, Frames});
+  fewer_missing.push_back({R::Check{false, 0.05, 2}, Wake, 0.1});
 
   const Case cases[] = {
       {"rows that never arrive: 12 frames, then three retries further apart", never_arrive},
       {"rows that arrive end the wait", rows_arrive},
       {"fewer rows missing start the retries again", fewer_missing},
       {"an early timer does nothing",
-       {{R::Check{false, 0.0, 5}, 1}, {R::TimerFired{0, 0.0}, 0}, {R::Check{false, 0.0, 5}, 1}}},
-      {"a reset is idle", {{R::Check{false, 0.0, 5}, 1}, {R::Reset{0.0}, 0}}},
+       {{R::Check{false, 0.0, 5}, Frames},
+        {R::TimerFired{0, 0.0}, Idle},
+        {R::Check{false, 0.0, 5}, Frames}}},
+      {"a reset is idle", {{R::Check{false, 0.0, 5}, Frames}, {R::Reset{0.0}, Idle}}},
   };
   for (const Case& c : cases) {
     R retry;
@@ -554,7 +566,7 @@ TEST(RetryState, ListWaitingForRows) {
       if (auto* fired = std::get_if<R::TimerFired>(&step.input); fired && retry.wake_up)
         fired->generation = retry.wake_up->generation;
       const R::Result got = retry.step(step.input);
-      ASSERT_EQ(static_cast<int>(got.index()), step.result) << c.name << " step " << i;
+      ASSERT_EQ(std::visit(OutcomeOf{}, got), step.result) << c.name << " step " << i;
       if (const auto* wake = std::get_if<R::WakeAt>(&got)) {
         EXPECT_NEAR(wake->at, step.wake_at, 1e-12) << c.name << " step " << i;
       }

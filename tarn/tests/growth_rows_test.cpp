@@ -110,7 +110,7 @@ TEST(GrowthRows, ContentRunningAheadShiftsChildrenButNotTheAnchor) {
   const std::uint32_t anchor = t.row("anchor", 10, 10, r);
   const std::uint32_t deep = t.row("deep", 10, 5, anchor);
   SpringFollower& f = t.follower(r, 10, 50);
-  f.lead_mode = 1;
+  f.lead_mode = LeadMode::FixedEnd;
   f.lead_a = 12.0f;
   t.state().order = {t.id(r)};
   t.rt->motion.growth_anchors[t.id(r)] = "anchor";
@@ -141,7 +141,7 @@ TEST(GrowthRows, ASettledShrinkEndsItsLead) {
     SpringFollower& f = t.follower(r, 20, 20);
     f.mode = 0;
     f.backwards = 1;
-    f.lead_mode = 1;
+    f.lead_mode = LeadMode::FixedEnd;
     f.lead_a = 25.0f;
     t.state().order = {t.id(r)};
     if (c.leaving_child) {
@@ -151,7 +151,7 @@ TEST(GrowthRows, ASettledShrinkEndsItsLead) {
     const GrowthPaint out = t.paint();
     EXPECT_EQ(out.finished.size(), c.finished ? 1u : 0u) << c.name;
     EXPECT_EQ(out.row_overhangs.empty(), c.finished) << c.name;
-    EXPECT_EQ(f.lead_mode, c.finished ? 0u : 1u) << c.name;
+    EXPECT_EQ(f.lead_mode, c.finished ? LeadMode::None : LeadMode::FixedEnd) << c.name;
     EXPECT_EQ(f.backwards, c.finished ? 0 : 1) << c.name;
     EXPECT_EQ(out.row_fade[r] >= 0.0f, c.leaving_child) << c.name;
   }

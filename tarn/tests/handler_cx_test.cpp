@@ -220,7 +220,7 @@ TEST(HandlerCxAbsorb, SlotsTakeTheNewerValueAndFlagsOr) {
   other.activation = 5;
   other.urgency = 2;
   other.state_changed = true;
-  other.pointer_button = 2;
+  other.pointer_button = PointerButton::Middle;
   other.motion_trace = MotionTraceLines{{"line"}, {}};
   target.absorb(std::move(other));
   EXPECT_EQ(target.window_title, "new");
@@ -233,7 +233,7 @@ TEST(HandlerCxAbsorb, SlotsTakeTheNewerValueAndFlagsOr) {
   EXPECT_TRUE(target.no_layout_motion);
   // Per-event members stay the target's own.
   EXPECT_FALSE(target.state_changed);
-  EXPECT_EQ(target.pointer_button, 0);
+  EXPECT_EQ(target.pointer_button, PointerButton::Primary);
   ASSERT_TRUE(target.motion_trace);
   EXPECT_EQ(target.motion_trace->lines, std::vector<std::string>{"line"});
 }

@@ -133,7 +133,7 @@ TEST(InputDispatch, PressFillsTheButtonAndMergesTheContext) {
   w.rt->input.input_log_on = true;
   handlers_of(*w.rt, w.item).on_press =
       Window::handler<void(HandlerCx&)>([](App& app, HandlerCx& cx) {
-        app.calls.push_back(std::to_string(cx.pointer_button) + "/" +
+        app.calls.push_back(std::to_string(static_cast<int>(cx.pointer_button)) + "/" +
                             std::to_string(cx.pointer_button_id));
         cx.push_reveal("x");
       });

@@ -18,6 +18,7 @@ namespace tarn {
 namespace {
 
 using testing::SceneSize;
+using testing::SceneTheme;
 
 std::array<std::uint8_t, 4> pixel(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
   const std::uint8_t* p = &image.pixels[(std::size_t{y} * image.width + x) * 4];
@@ -44,7 +45,7 @@ std::array<std::uint8_t, 4> clear_of(const El& tree) {
 // colour; a content background covers the whole picture.
 TEST(RenderScene, StartsFromTheWindowClearColour) {
   El bare = kit_root(El{}.key("content"), {});
-  RgbaImage image = testing::render_scene(bare, SceneSize{64, 40, 1.0f, 1});
+  RgbaImage image = testing::render_scene(bare, SceneSize{64, 40, 1.0f, SceneTheme::Dark});
   ASSERT_EQ(image.width, 64u);
   ASSERT_EQ(image.height, 40u);
   EXPECT_FALSE(image.premultiplied);
@@ -52,7 +53,7 @@ TEST(RenderScene, StartsFromTheWindowClearColour) {
   EXPECT_EQ(pixel(image, 63, 39), clear_of(bare));
 
   El red = kit_root(El{}.key("content").background(Color{1.0f, 0.0f, 0.0f, 1.0f}), {});
-  image = testing::render_scene(red, SceneSize{64, 40, 1.0f, 1});
+  image = testing::render_scene(red, SceneSize{64, 40, 1.0f, SceneTheme::Dark});
   EXPECT_EQ(pixel(image, 0, 0), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
   EXPECT_EQ(pixel(image, 63, 39), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
 }
@@ -66,7 +67,7 @@ TEST(RenderScene, PaintsTheLaidOutTree) {
                .background(Color{1.0f, 0.0f, 0.0f, 1.0f});
   El root = kit_root(El{}.key("content").child(std::move(box)), {});
   for (float scale : {1.0f, 2.0f}) {
-    RgbaImage image = testing::render_scene(root, SceneSize{64, 40, scale, 1});
+    RgbaImage image = testing::render_scene(root, SceneSize{64, 40, scale, SceneTheme::Dark});
     auto at = [&](float x, float y) {
       return pixel(image, static_cast<std::uint32_t>(x * scale),
                    static_cast<std::uint32_t>(y * scale));
@@ -79,8 +80,8 @@ TEST(RenderScene, PaintsTheLaidOutTree) {
 
 TEST(RenderScene, ScaleGivesDevicePixelsAndThePresentClearsIncompleteText) {
   text_incomplete().store(true);
-  RgbaImage image =
-      testing::render_scene(kit_root(El{}.key("content"), {}), SceneSize{30, 20, 2.0f, 0});
+  RgbaImage image = testing::render_scene(kit_root(El{}.key("content"), {}),
+                                          SceneSize{30, 20, 2.0f, SceneTheme::Light});
   EXPECT_EQ(image.width, 60u);
   EXPECT_EQ(image.height, 40u);
   EXPECT_FALSE(text_incomplete().load());
@@ -102,7 +103,8 @@ TEST(RenderScene, HexColoursReadBackAsTheirBytes) {
   for (const Case& c : cases) {
     const Color color = *parse_hex_color(c.hex);
     El root = kit_root(El{}.key("content").background(color), {});
-    EXPECT_EQ(pixel(testing::render_scene(root, SceneSize{16, 8, 1.0f, 1}), 8, 4), c.expected)
+    EXPECT_EQ(pixel(testing::render_scene(root, SceneSize{16, 8, 1.0f, SceneTheme::Dark}), 8, 4),
+              c.expected)
         << c.hex;
   }
   // Blending happens on the encoded values, as a browser composites:
@@ -114,7 +116,8 @@ TEST(RenderScene, HexColoursReadBackAsTheirBytes) {
                 .background(Color{1.0f, 1.0f, 1.0f, 0.5f});
   El root = kit_root(
       El{}.key("content").background(Color{0.0f, 0.0f, 0.0f, 1.0f}).child(std::move(half)), {});
-  const auto blended = pixel(testing::render_scene(root, SceneSize{16, 8, 1.0f, 1}), 8, 4);
+  const auto blended =
+      pixel(testing::render_scene(root, SceneSize{16, 8, 1.0f, SceneTheme::Dark}), 8, 4);
   EXPECT_NEAR(blended[0], 128, 1);
   EXPECT_EQ(blended[3], 255);
 }
@@ -187,7 +190,7 @@ TEST(RenderScene, MatchesItsReferences) {
       {"decorations", kit_root(El{}.key("content").child(std::move(decorations)), {}), 1.0f},
   };
   for (Case& c : cases) {
-    RgbaImage image = testing::render_scene(c.tree, SceneSize{240, 96, c.scale, 1});
+    RgbaImage image = testing::render_scene(c.tree, SceneSize{240, 96, c.scale, SceneTheme::Dark});
     testing::expect_matches_reference(image, c.name);
   }
 }

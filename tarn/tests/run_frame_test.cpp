@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "tarn/tests/runtime_fixture.h"
@@ -126,16 +127,18 @@ TEST(RunFrame, HeldInputFollowsInputQueuedWhileCatchingUp) {
   Driven d;
   d.rt->timers.deadlines = {0.01};
   d.rt->queue_input_event(input::Press{"held", 0, 0, 0});
-  std::vector<std::vector<std::size_t>> kinds_at_tick;
+  std::vector<std::vector<std::string>> kinds_at_tick;
   d.on_step = [&](Runtime& rt) {
-    std::vector<std::size_t>& kinds = kinds_at_tick.emplace_back();
+    std::vector<std::string>& kinds = kinds_at_tick.emplace_back();
     for (const QueuedInput& q : rt.input.input_queue)
-      kinds.push_back(q.event.index());
+      kinds.push_back(std::holds_alternative<input::FileDrop>(q.event) ? "file drop"
+                      : std::holds_alternative<input::Press>(q.event)  ? "press"
+                                                                       : "other");
     if (kinds_at_tick.size() == 1)
       rt.frame_state.file_drops.push_back(QueuedInput{input::FileDrop{}, std::nullopt, true});
   };
   d.rt->run_frame(d.hooks, 0.05, 0.0);
-  const std::vector<std::vector<std::size_t>> want = {{}, {26, 16}};
+  const std::vector<std::vector<std::string>> want = {{}, {"file drop", "press"}};
   EXPECT_EQ(kinds_at_tick, want);
   EXPECT_TRUE(d.rt->input.input_queue.empty()) << "the final step dispatched both";
 }

@@ -389,19 +389,25 @@ TEST(WheelLatches, TheScrollLatchHoldsAListAtItsEndForHalfASecond) {
   }
 }
 
+template <class Kind>
+bool is(const InputEvent& event) {
+  return std::holds_alternative<Kind>(event);
+}
+
 TEST(HostButtons, SecondaryAndMiddlePressesNeedAReleaseOnTheSameElement) {
   struct Case {
     const char* name;
     std::uint16_t button;
     Point release;
-    std::size_t kind;  // the queued event's kind; 0: none
+    // The kind of the queued event; none: nothing is queued.
+    bool (*kind)(const InputEvent&) = nullptr;
   };
   const std::vector<Case> cases = {
-      {"secondary", 1, {20, 20}, 21},
-      {"middle", 2, {20, 20}, 18},
-      {"released elsewhere", 1, {150, 150}, 0},
-      {"back button", 3, {20, 20}, 0},
-      {"on a disabled element", 2, {20, 220}, 0},
+      {"secondary", 1, {20, 20}, is<input::SecondaryPress>},
+      {"middle", 2, {20, 20}, is<input::MiddlePress>},
+      {"released elsewhere", 1, {150, 150}},
+      {"back button", 3, {20, 20}},
+      {"on a disabled element", 2, {20, 220}},
   };
   for (const Case& c : cases) {
     WheelApp app([] {
@@ -418,8 +424,8 @@ TEST(HostButtons, SecondaryAndMiddlePressesNeedAReleaseOnTheSameElement) {
     host_button_release(*app.rt, c.release, c.button, app.script.now);
     const auto& queue = app.rt->input.input_queue;
     const bool queued = std::ranges::any_of(
-        queue, [&](const QueuedInput& q) { return c.kind != 0 && q.event.index() == c.kind; });
-    EXPECT_EQ(queued, c.kind != 0) << c.name;
+        queue, [&](const QueuedInput& q) { return c.kind != nullptr && c.kind(q.event); });
+    EXPECT_EQ(queued, c.kind != nullptr) << c.name;
     EXPECT_FALSE(app.rt->pointer.button_press) << c.name;
   }
 }
@@ -446,9 +452,10 @@ El wheel_takers(WheelTakers& t) {
   return El{}.child(std::move(column).child(std::move(list)));
 }
 
-bool queued_kind(const Runtime& rt, std::size_t kind) {
+template <class Kind>
+bool queued_kind(const Runtime& rt) {
   return std::ranges::any_of(rt.input.input_queue,
-                             [&](const QueuedInput& q) { return q.event.index() == kind; });
+                             [](const QueuedInput& q) { return is<Kind>(q.event); });
 }
 
 TEST(WheelDelivery, TheFirstTakerHoldsTheSequence) {
@@ -460,7 +467,7 @@ TEST(WheelDelivery, TheFirstTakerHoldsTheSequence) {
   const Point over_list{100, 350};
   ASSERT_EQ(app.scroll("box").y, 300.0);
   app.notches(-1.0f, over_list);
-  ASSERT_TRUE(queued_kind(*app.rt, 29)) << "the step waits for the dispatch";
+  ASSERT_TRUE(queued_kind<input::Wheel>(*app.rt)) << "the step waits for the dispatch";
   app.frame();
   EXPECT_EQ(t.list_calls, 1) << "the list was asked first and declined";
   EXPECT_EQ(t.box_calls, 1) << "the container took the step";
@@ -498,7 +505,7 @@ TEST(WheelDelivery, CtrlWheelMagnifiesWhatTakesIt) {
       return El{}.child(scroller("list", 30, 400)).child(std::move(zoom));
     });
     host_wheel_notches(*app.rt, c.at, WheelNotches{.dy = -1.0f, .ctrl = true}, app.script.now);
-    EXPECT_FALSE(queued_kind(*app.rt, 29)) << c.name;
+    EXPECT_FALSE(queued_kind<input::Wheel>(*app.rt)) << c.name;
     app.settle();
     EXPECT_EQ(t.magnified, c.magnified) << c.name;
     EXPECT_EQ(app.scroll("list").y > 0.0, c.scrolled) << c.name;

@@ -251,7 +251,7 @@ void push_line(std::vector<CoverageEdge>& list, float x0, float y0, float x1, fl
 
   if (slope == 0 && list.size() > 2) {
     CoverageEdge& last = list.back();
-    if (last.kind == 0 && last.dx == 0 && last.x == X0) {
+    if (last.kind == EdgeKind::Line && last.dx == 0 && last.x == X0) {
       auto near = [](int32_t a, int32_t b) { return std::abs(static_cast<int64_t>(a) - b) < 256; };
       bool merged = true;
       if (winding == last.winding) {
@@ -294,7 +294,7 @@ void push_line(std::vector<CoverageEdge>& list, float x0, float y0, float x1, fl
   e.y_bottom = Y1;
   e.inv_slope = inv;
   e.winding = winding;
-  e.kind = 0;
+  e.kind = EdgeKind::Line;
 }
 
 namespace {
@@ -317,7 +317,7 @@ void push_monotonic_quad(std::vector<CoverageEdge>& list, Point p0, Point p1, Po
   if (shift > 6) shift = 6;
 
   CoverageEdge& e = list.emplace_back(kBlankEdge);
-  e.kind = 1;
+  e.kind = EdgeKind::Quadratic;
   e.winding = winding;
   e.steps = 1 << shift;
   e.step_shift = shift - 1;
@@ -369,7 +369,7 @@ void push_monotonic_cubic(std::vector<CoverageEdge>& list, const Point pts[4]) {
   }
 
   CoverageEdge& e = list.emplace_back(kBlankEdge);
-  e.kind = 2;
+  e.kind = EdgeKind::Cubic;
   e.winding = winding;
   auto coefficients = [&](const int32_t* v, int32_t& cur, int32_t& d1, int32_t& d2, int32_t& d3,
                           int32_t& end) {

@@ -18,6 +18,8 @@ namespace tarn::icon::analytic_coverage {
 inline constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
 inline constexpr int32_t kMin32 = std::numeric_limits<int32_t>::min();
 
+enum class EdgeKind : uint8_t { Line = 0, Quadratic = 1, Cubic = 2 };
+
 struct CoverageEdge {
   CoverageEdge* next = nullptr;  // links of the walk's sorted list
   CoverageEdge* prev = nullptr;
@@ -38,7 +40,7 @@ struct CoverageEdge {
   int32_t end_x = 0, end_y = 0;
   int32_t snap_x = 0, snap_y = 0;
   int32_t d_shift = 0;
-  uint8_t kind = 0;  // 0 line, 1 quadratic, 2 cubic
+  EdgeKind kind = EdgeKind::Line;
 
   bool set_segment(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t slope);
   bool step_quad();

@@ -174,7 +174,7 @@ struct Walk {
 
       CoverageEdge* const following = edge.next;
       while (edge.y_bottom <= next_y && edge.steps != 0) {
-        if (edge.kind == 2) {
+        if (edge.kind == EdgeKind::Cubic) {
           edge.cur_x = edge.x;
         } else {
           edge.snap_x = edge.x;
@@ -285,7 +285,7 @@ void copy_out(const CoverageMask& mask, int64_t CL, int64_t CT, int64_t CR, int6
 
 }  // namespace
 
-void rasterize_path(const Path& path, uint8_t fill_rule, uint32_t width, int32_t height,
+void rasterize_path(const Path& path, FillRule fill_rule, uint32_t width, int32_t height,
                     std::span<uint8_t> out) {
   std::fill(out.begin(), out.end(), 0);
   const int32_t L = base::saturating_cast<int32_t>(std::floor(path.bounds.left));
@@ -329,7 +329,7 @@ void rasterize_path(const Path& path, uint8_t fill_rule, uint32_t width, int32_t
   next_next_y = std::min(next_next_y, edge->y_top);
 
   const int64_t stop_y = static_cast<int64_t>(B) * 65536;
-  const int32_t winding_mask = static_cast<int32_t>(fill_rule - 1) | 1;
+  const int32_t winding_mask = fill_rule == FillRule::EvenOdd ? 1 : -1;
   const int64_t cap = 64 * static_cast<int64_t>(MH) + 128;
   for (int64_t count = 0; count < cap;) {
     y = walk.band(y, next_next_y, winding_mask);

@@ -63,16 +63,19 @@ struct IconAnimation {
   AnimAttr attr = AnimAttr::Translate;
 };
 
+// Whether a shape is filled or stroked: "none", a paint, or inherited.
+enum class IconPaint : uint8_t { None = 0, Paint = 1, Unset = 2 };
+
 struct IconStyle {
   std::optional<float> stroke_width;
   std::optional<float> miter_limit;
   std::optional<float> fill_opacity;
   std::optional<float> stroke_opacity;
-  uint8_t fill = 2;       // 0 none, 1 paint, 2 unset
-  uint8_t stroke = 2;     // 0 none, 1 paint, 2 unset
-  uint8_t fill_rule = 2;  // 0 non-zero, 1 even-odd, 2 unset
-  uint8_t line_cap = 3;   // 0 butt, 1 square, 2 round, 3 unset
-  uint8_t line_join = 3;  // 0 bevel, 1 miter, 2 round, 3 unset
+  IconPaint fill = IconPaint::Unset;
+  IconPaint stroke = IconPaint::Unset;
+  std::optional<FillRule> fill_rule;
+  std::optional<LineCap> line_cap;
+  std::optional<LineJoin> line_join;
 };
 
 struct IconCircle {

@@ -71,11 +71,12 @@ void draw_animated_shape(const IconShapeItem& item, const AnimatedTarget& target
                          std::span<uint8_t> dest) {
   const std::optional<DrawShape> shape = animated_geometry(item.geometry, target);
   if (!shape) return;
-  if (style.fill == 1 || (style.fill == 2 && style.stroke != 1)) {
-    draw_shape(*shape, m, ox, oy, size, nullptr, style.fill_rule == 1, style.fill_opacity * opacity,
-               scratch, dest);
+  if (style.fill == IconPaint::Paint ||
+      (style.fill == IconPaint::Unset && style.stroke != IconPaint::Paint)) {
+    draw_shape(*shape, m, ox, oy, size, nullptr, style.fill_rule == FillRule::EvenOdd,
+               style.fill_opacity * opacity, scratch, dest);
   }
-  if (style.stroke == 1 && style.stroke_width > 0) {
+  if (style.stroke == IconPaint::Paint && style.stroke_width > 0) {
     const StrokeStyle stroke{style.stroke_width, style.miter_limit, style.line_cap,
                              style.line_join};
     draw_shape(*shape, m, ox, oy, size, &stroke, false, style.stroke_opacity * opacity, scratch,
@@ -109,11 +110,11 @@ ResolvedStyle resolve_icon_style(const ResolvedStyle& p, const IconStyle& s,
   r.stroke_opacity = clampf(
       target.effective(slot::StrokeOpacity, s.stroke_opacity.value_or(p.stroke_opacity)), 0, 1);
   r.miter_limit = s.miter_limit.value_or(p.miter_limit);
-  r.fill = s.fill != 2 ? s.fill : p.fill;
-  r.stroke = s.stroke != 2 ? s.stroke : p.stroke;
-  r.line_cap = s.line_cap != 3 ? s.line_cap : p.line_cap;
-  r.line_join = s.line_join != 3 ? s.line_join : p.line_join;
-  r.fill_rule = s.fill_rule != 2 ? s.fill_rule : p.fill_rule;
+  r.fill = s.fill != IconPaint::Unset ? s.fill : p.fill;
+  r.stroke = s.stroke != IconPaint::Unset ? s.stroke : p.stroke;
+  r.line_cap = s.line_cap.value_or(p.line_cap);
+  r.line_join = s.line_join.value_or(p.line_join);
+  r.fill_rule = s.fill_rule.value_or(p.fill_rule);
   return r;
 }
 

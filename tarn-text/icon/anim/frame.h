@@ -15,11 +15,11 @@ struct ResolvedStyle {
   float miter_limit = 4.0f;
   float fill_opacity = 1.0f;
   float stroke_opacity = 1.0f;
-  uint8_t fill = 2;
-  uint8_t line_cap = 0;
-  uint8_t line_join = 1;
-  uint8_t stroke = 0;
-  uint8_t fill_rule = 0;
+  IconPaint fill = IconPaint::Unset;
+  LineCap line_cap = LineCap::Butt;
+  LineJoin line_join = LineJoin::Miter;
+  IconPaint stroke = IconPaint::None;
+  FillRule fill_rule = FillRule::NonZero;
 };
 
 struct AnimGroupFrame {

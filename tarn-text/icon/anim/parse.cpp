@@ -62,17 +62,19 @@ IconStyle read_icon_style(const std::vector<AnimAttribute>& attrs) {
   }
   if (auto o = find_attr(attrs, "fill-opacity")) s.fill_opacity = parse_opacity(*o);
   if (auto o = find_attr(attrs, "stroke-opacity")) s.stroke_opacity = parse_opacity(*o);
-  if (auto f = find_attr(attrs, "fill")) s.fill = trim_ascii_space(*f) == "none" ? 0 : 1;
-  if (auto f = find_attr(attrs, "stroke")) s.stroke = trim_ascii_space(*f) == "none" ? 0 : 1;
+  if (auto f = find_attr(attrs, "fill"))
+    s.fill = trim_ascii_space(*f) == "none" ? IconPaint::None : IconPaint::Paint;
+  if (auto f = find_attr(attrs, "stroke"))
+    s.stroke = trim_ascii_space(*f) == "none" ? IconPaint::None : IconPaint::Paint;
   if (auto f = find_attr(attrs, "fill-rule"))
-    s.fill_rule = trim_ascii_space(*f) == "evenodd" ? 1 : 0;
+    s.fill_rule = trim_ascii_space(*f) == "evenodd" ? FillRule::EvenOdd : FillRule::NonZero;
   if (auto c = find_attr(attrs, "stroke-linecap")) {
     const auto t = trim_ascii_space(*c);
-    s.line_cap = t == "square" ? 1 : t == "round" ? 2 : 0;
+    s.line_cap = line_cap_of(t);
   }
   if (auto j = find_attr(attrs, "stroke-linejoin")) {
     const auto t = trim_ascii_space(*j);
-    s.line_join = t == "round" ? 2 : t == "bevel" ? 0 : 1;
+    s.line_join = line_join_of(t);
   }
   return s;
 }

@@ -117,7 +117,7 @@ struct Tessellator {
   std::vector<uint64_t> indices;
   float error = 0;
   int side = 1;
-  uint8_t join = 1;
+  LineJoin join = LineJoin::Miter;
   float miter_limit = 4;
   std::vector<Point> poly;       // the source polygon
   std::vector<Point> normals;    // per polygon edge
@@ -230,7 +230,7 @@ struct Tessellator {
           } else {
             triangle(rp.index, perp1, perp2);
           }
-        } else if (join == 1) {
+        } else if (join == LineJoin::Miter) {
           const float sin2 = std::fmax((1 + nd) / 2, 0.0f);
           const float length2 = o * o / sin2;
           const float limit = o * miter_limit;
@@ -395,10 +395,10 @@ Point apply(const Matrix& m, float x, float y) {
 }  // namespace
 
 std::optional<StrokeMesh> stroke_mesh(std::span<const PathSegment> commands, const Matrix& m,
-                                      float width, uint8_t join, float miter_limit) {
+                                      float width, LineJoin join, float miter_limit) {
   using Tag = PathSegment::Tag;
   Tessellator t;
-  t.join = join == 1 ? 1 : 0;
+  t.join = join == LineJoin::Miter ? LineJoin::Miter : LineJoin::Bevel;
   t.miter_limit = miter_limit;
   Point cur{}, start{};
   bool open = false;

@@ -12,6 +12,6 @@
 namespace tarn::icon::convex::tess {
 
 std::optional<StrokeMesh> stroke_mesh(std::span<const PathSegment> commands, const Matrix& m,
-                                      float width, uint8_t join, float miter_limit);
+                                      float width, LineJoin join, float miter_limit);
 
 }  // namespace tarn::icon::convex::tess

@@ -18,7 +18,8 @@ using testing::path_from_data;
 
 std::vector<uint8_t> fill(const Path& path, bool even_odd, int w, int h) {
   std::vector<uint8_t> out(static_cast<size_t>(w) * h, 7);
-  analytic_coverage::rasterize_path(path, even_odd ? 1 : 0, static_cast<uint32_t>(w), h, out);
+  analytic_coverage::rasterize_path(path, even_odd ? FillRule::EvenOdd : FillRule::NonZero,
+                                    static_cast<uint32_t>(w), h, out);
   return out;
 }
 
@@ -244,7 +245,7 @@ TEST(AnalyticCoverageRasterizer, ScanConvertedShapesStayBitForBit) {
       {"stroked zigzag",
        "M2 2L14 8L2 14",
        {2, 0, 0, 2, 0, 0},
-       StrokeStyle{2.5f, 4, 2, 2},
+       StrokeStyle{2.5f, 4, LineCap::Round, LineJoin::Round},
        false,
        32,
        72124,
@@ -252,7 +253,7 @@ TEST(AnalyticCoverageRasterizer, ScanConvertedShapesStayBitForBit) {
       {"stroked curve",
        "M2 12C2 2 14 2 14 12",
        {1, 0, 0, 1, 0.5f, 0.25f},
-       StrokeStyle{1.5f, 4, 0, 1},
+       StrokeStyle{1.5f, 4, LineCap::Butt, LineJoin::Miter},
        false,
        16,
        8018,

@@ -30,6 +30,14 @@ IconAnimation circle_animation(const std::string& element) {
   return doc_of(outcome).animations.at(0);
 }
 
+enum class Outcome { Animated, NotAnimated, Invalid };
+
+struct OutcomeOf {
+  Outcome operator()(const AnimatedIconDoc&) const { return Outcome::Animated; }
+  Outcome operator()(const AnimNotAnimated&) const { return Outcome::NotAnimated; }
+  Outcome operator()(const AnimInvalid&) const { return Outcome::Invalid; }
+};
+
 bool rejected(const std::string& element) {
   const auto outcome = parse("<circle cx=\"8\" cy=\"8\" r=\"5\">" + element + "</circle>");
   return !std::holds_alternative<AnimatedIconDoc>(outcome);
@@ -39,31 +47,31 @@ TEST(AnimatedIconParser, Outcomes) {
   const std::string anim = "<animate attributeName=\"r\" values=\"4;8\" dur=\"1s\"/>";
   const struct {
     std::string text;
-    int outcome;  // 0 Animated, 1 NotAnimated, 2 Invalid
+    Outcome outcome;
   } cases[] = {
-      {"<circle r=\"4\">" + anim + "</circle>", 0},
-      {"<!-- <animate --><circle r=\"4\"/>", 1},
-      {anim + "<circle r=\"4\"/>", 1},
+      {"<circle r=\"4\">" + anim + "</circle>", Outcome::Animated},
+      {"<!-- <animate --><circle r=\"4\"/>", Outcome::NotAnimated},
+      {anim + "<circle r=\"4\"/>", Outcome::NotAnimated},
       {"<g><rect width=\"4\" height=\"4\"/><animate attributeName=\"x\" values=\"0;4\" "
        "dur=\"1s\"/></g>",
-       0},
-      {"<!DOCTYPE svg><circle r=\"4\">" + anim + "</circle>", 2},
-      {"<?xml version=\"1.0\"?><circle r=\"4\">" + anim + "</circle>", 0},
-      {"<circle r=\"4\" / >" + anim, 2},
-      {"<circle r=4>" + anim + "</circle>", 2},
-      {"<circle r=\"4\"cx=\"2\">" + anim + "</circle >", 0},
-      {"<g><circle r=\"4\">" + anim + "</circle></G>", 2},
-      {"<path>" + anim + "</path>", 2},
-      {"<polygon points=\"0 0 4\">" + anim + "</polygon>", 2},
-      {"<polygon points=\"0 0 4 4\">" + anim + "</polygon>", 0},
-      {"<path d=\"M0 0L5000 0\">" + anim + "</path>", 2},
-      {"<g><circle r=\"4\">" + anim + "</circle>", 2},
-      {"<circle r=\"4\">" + anim + "</circle></g>", 2},
-      {"<circle r=\"4\" transform=\"scale(40) scale(2)\">" + anim + "</circle>", 2},
+       Outcome::Animated},
+      {"<!DOCTYPE svg><circle r=\"4\">" + anim + "</circle>", Outcome::Invalid},
+      {"<?xml version=\"1.0\"?><circle r=\"4\">" + anim + "</circle>", Outcome::Animated},
+      {"<circle r=\"4\" / >" + anim, Outcome::Invalid},
+      {"<circle r=4>" + anim + "</circle>", Outcome::Invalid},
+      {"<circle r=\"4\"cx=\"2\">" + anim + "</circle >", Outcome::Animated},
+      {"<g><circle r=\"4\">" + anim + "</circle></G>", Outcome::Invalid},
+      {"<path>" + anim + "</path>", Outcome::Invalid},
+      {"<polygon points=\"0 0 4\">" + anim + "</polygon>", Outcome::Invalid},
+      {"<polygon points=\"0 0 4 4\">" + anim + "</polygon>", Outcome::Animated},
+      {"<path d=\"M0 0L5000 0\">" + anim + "</path>", Outcome::Invalid},
+      {"<g><circle r=\"4\">" + anim + "</circle>", Outcome::Invalid},
+      {"<circle r=\"4\">" + anim + "</circle></g>", Outcome::Invalid},
+      {"<circle r=\"4\" transform=\"scale(40) scale(2)\">" + anim + "</circle>", Outcome::Invalid},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(static_cast<int>(parse(c.text).index()), c.outcome);
+    EXPECT_EQ(std::visit(OutcomeOf{}, parse(c.text)), c.outcome);
   }
   EXPECT_TRUE(std::holds_alternative<AnimInvalid>(parse_animated_icon("<circle/>", 16)));
   EXPECT_TRUE(std::holds_alternative<AnimInvalid>(

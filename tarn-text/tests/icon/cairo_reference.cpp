@@ -96,12 +96,12 @@ std::vector<uint8_t> cairo_stroke(const Path& path, const StrokeStyle& style, in
   add_path(cr, path);
   cairo_set_line_width(cr, style.width);
   cairo_set_miter_limit(cr, style.miter_limit);
-  cairo_set_line_cap(cr, style.cap == 1   ? CAIRO_LINE_CAP_SQUARE
-                         : style.cap == 2 ? CAIRO_LINE_CAP_ROUND
-                                          : CAIRO_LINE_CAP_BUTT);
-  cairo_set_line_join(cr, style.join == 0   ? CAIRO_LINE_JOIN_BEVEL
-                          : style.join == 2 ? CAIRO_LINE_JOIN_ROUND
-                                            : CAIRO_LINE_JOIN_MITER);
+  cairo_set_line_cap(cr, style.cap == LineCap::Square  ? CAIRO_LINE_CAP_SQUARE
+                         : style.cap == LineCap::Round ? CAIRO_LINE_CAP_ROUND
+                                                       : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr, style.join == LineJoin::Bevel   ? CAIRO_LINE_JOIN_BEVEL
+                          : style.join == LineJoin::Round ? CAIRO_LINE_JOIN_ROUND
+                                                          : CAIRO_LINE_JOIN_MITER);
   cairo_stroke(cr);
   cairo_destroy(cr);
   return read_surface(surface, width, height);

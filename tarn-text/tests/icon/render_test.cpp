@@ -139,7 +139,7 @@ TEST(IconAttributes, TransformsAndShapes) {
   EXPECT_EQ(std::get<ShapeRoundRect>(*rr).radius, 2.0f);
   EXPECT_FALSE(shape_primitive("rect width=\"10\" height=\"4\" rx=\"3\" ry=\"1\"", "rect"));
   EXPECT_FALSE(shape_primitive("circle r='2'", "circle"));
-  EXPECT_EQ(stroke_style_of("path stroke-linejoin=\"Round\"", {}).join, 1);
+  EXPECT_EQ(stroke_style_of("path stroke-linejoin=\"Round\"", {}).join, LineJoin::Miter);
 }
 
 }  // namespace

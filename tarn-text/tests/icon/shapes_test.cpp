@@ -28,6 +28,16 @@ DrawShape path_shape(const char* d) {
 
 enum class Route { Hairline, Box, BoxStroke, SegmentQuad, RoundBox, Tessellate, General };
 
+struct RouteOf {
+  Route operator()(const area::Hairline&) const { return Route::Hairline; }
+  Route operator()(const area::Box&) const { return Route::Box; }
+  Route operator()(const area::BoxStroke&) const { return Route::BoxStroke; }
+  Route operator()(const area::SegmentQuad&) const { return Route::SegmentQuad; }
+  Route operator()(const area::RoundBox&) const { return Route::RoundBox; }
+  Route operator()(const area::Tessellate&) const { return Route::Tessellate; }
+  Route operator()(const area::General&) const { return Route::General; }
+};
+
 struct ShapeCase {
   const char* name;
   DrawShape shape;
@@ -53,19 +63,19 @@ TEST(ShapeDrawing, MatchesCairoOnEveryRoute) {
       {"box", path_shape("M2 3H12V13H2Z"), one, std::nullopt, false, Route::Box, 16},
       {"fractional box", ShapeRoundRect{0, 2.3f, 3.6f, 12.2f, 13.5f}, one, std::nullopt, false,
        Route::Box, 16},
-      {"box stroke", ShapeRoundRect{0, 3, 3, 13, 13}, one, StrokeStyle{2, 4, 0, 1}, false,
-       Route::BoxStroke, 16},
+      {"box stroke", ShapeRoundRect{0, 3, 3, 13, 13}, one,
+       StrokeStyle{2, 4, LineCap::Butt, LineJoin::Miter}, false, Route::BoxStroke, 16},
       {"circle", ShapeEllipse{8, 8, 6, 6}, one, std::nullopt, false, Route::RoundBox, 16},
-      {"ring", ShapeEllipse{16, 16, 10, 10}, one, StrokeStyle{3, 4, 0, 1}, false, Route::RoundBox,
-       32},
+      {"ring", ShapeEllipse{16, 16, 10, 10}, one, StrokeStyle{3, 4, LineCap::Butt, LineJoin::Miter},
+       false, Route::RoundBox, 32},
       {"round rect", ShapeRoundRect{3, 2, 4, 14, 12}, two, std::nullopt, false, Route::RoundBox,
        32},
-      {"thick segment", path_shape("M3 4L13 11"), one, StrokeStyle{2, 4, 0, 1}, false,
-       Route::SegmentQuad, 16},
-      {"convex stroke", path_shape("M3 3L13 4L12 13L4 12Z"), two, StrokeStyle{3, 4, 0, 1}, false,
-       Route::Tessellate, 32},
-      {"bevel stroke", path_shape("M3 3L13 4L12 13L4 12Z"), two, StrokeStyle{3, 4, 0, 0}, false,
-       Route::Tessellate, 32},
+      {"thick segment", path_shape("M3 4L13 11"), one,
+       StrokeStyle{2, 4, LineCap::Butt, LineJoin::Miter}, false, Route::SegmentQuad, 16},
+      {"convex stroke", path_shape("M3 3L13 4L12 13L4 12Z"), two,
+       StrokeStyle{3, 4, LineCap::Butt, LineJoin::Miter}, false, Route::Tessellate, 32},
+      {"bevel stroke", path_shape("M3 3L13 4L12 13L4 12Z"), two,
+       StrokeStyle{3, 4, LineCap::Butt, LineJoin::Bevel}, false, Route::Tessellate, 32},
       {"ellipse", ShapeEllipse{8, 8, 6, 3}, two, std::nullopt, false, Route::General, 32},
       {"rotated rect", ShapeRoundRect{0, 2, 2, 10, 8}, rotated, std::nullopt, false, Route::General,
        32},
@@ -76,20 +86,20 @@ TEST(ShapeDrawing, MatchesCairoOnEveryRoute) {
       {"star even-odd", path_shape("M8 1 10 15 1 5H15L6 15Z"), two, std::nullopt, true,
        Route::General, 32},
       {"arc", path_shape("M2 12A6 6 0 0 1 14 12Z"), two, std::nullopt, false, Route::General, 32},
-      {"round-join stroke", path_shape("M3 12 8 3 13 12"), two, StrokeStyle{1.5f, 4, 2, 2}, false,
-       Route::General, 32},
+      {"round-join stroke", path_shape("M3 12 8 3 13 12"), two,
+       StrokeStyle{1.5f, 4, LineCap::Round, LineJoin::Round}, false, Route::General, 32},
       // A miter longer than stroke-miterlimit is beveled, one within keeps its point.
-      {"miter past the limit", path_shape("M6 14 8 2 10 14"), two, StrokeStyle{1.5f, 4, 0, 1},
-       false, Route::General, 32},
-      {"miter within the limit", path_shape("M3 12 8 3 13 12"), two, StrokeStyle{1.5f, 4, 0, 1},
-       false, Route::General, 32},
-      {"cubic stroke", path_shape("M2 8C2 2 14 2 14 8S2 14 2 8"), two, StrokeStyle{2, 4, 0, 1},
-       false, Route::General, 32},
+      {"miter past the limit", path_shape("M6 14 8 2 10 14"), two,
+       StrokeStyle{1.5f, 4, LineCap::Butt, LineJoin::Miter}, false, Route::General, 32},
+      {"miter within the limit", path_shape("M3 12 8 3 13 12"), two,
+       StrokeStyle{1.5f, 4, LineCap::Butt, LineJoin::Miter}, false, Route::General, 32},
+      {"cubic stroke", path_shape("M2 8C2 2 14 2 14 8S2 14 2 8"), two,
+       StrokeStyle{2, 4, LineCap::Butt, LineJoin::Miter}, false, Route::General, 32},
   };
   for (const ShapeCase& sc : cases) {
     SCOPED_TRACE(sc.name);
     const StrokeStyle* stroke = sc.stroke ? &*sc.stroke : nullptr;
-    EXPECT_EQ(static_cast<Route>(classify_area(sc.shape, sc.m, stroke).index()), sc.route);
+    EXPECT_EQ(std::visit(RouteOf{}, classify_area(sc.shape, sc.m, stroke)), sc.route);
     const size_t n = static_cast<size_t>(sc.size) * sc.size;
     std::vector<uint8_t> scratch(n), target(n);
     draw_shape(sc.shape, sc.m, 0, 0, sc.size, stroke, sc.even_odd, 1.0f, scratch, target);
@@ -124,8 +134,8 @@ TEST(ShapeDrawing, HairlinesKeepTheirTotalCoverage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const DrawShape shape = path_shape(c.d);
-    const StrokeStyle stroke{c.width, 4, 0, 1};
-    EXPECT_EQ(classify_area(shape, two, &stroke).index(), 0u);
+    const StrokeStyle stroke{c.width, 4, LineCap::Butt, LineJoin::Miter};
+    EXPECT_TRUE(std::holds_alternative<area::Hairline>(classify_area(shape, two, &stroke)));
     std::vector<uint8_t> scratch(32 * 32), target(32 * 32);
     draw_shape(shape, two, 0, 0, 32, &stroke, false, 1.0f, scratch, target);
     StrokeStyle device = stroke;
@@ -157,20 +167,20 @@ TEST(ShapeClassification, Cases) {
   EXPECT_TRUE(std::holds_alternative<area::General>(classify_area(rect, stretched, nullptr)));
   EXPECT_TRUE(std::holds_alternative<area::Box>(
       classify_area(path_shape("M2 2H10V8H2Z"), stretched, nullptr)));
-  const StrokeStyle wide{30, 4, 0, 1};
+  const StrokeStyle wide{30, 4, LineCap::Butt, LineJoin::Miter};
   EXPECT_TRUE(
       std::holds_alternative<area::RoundBox>(classify_area(ShapeEllipse{8, 8, 6, 6}, one, &wide)));
   EXPECT_FALSE(std::get<area::RoundBox>(classify_area(ShapeEllipse{8, 8, 6, 6}, one, &wide)).hole);
-  const StrokeStyle exact{1.00390625f, 4, 0, 1};
+  const StrokeStyle exact{1.00390625f, 4, LineCap::Butt, LineJoin::Miter};
   EXPECT_TRUE(std::holds_alternative<area::Hairline>(
       classify_area(path_shape("M0 0L5 5L9 0"), one, &exact)));
   // A single segment at that width is still wide enough for the oriented box.
   EXPECT_TRUE(std::holds_alternative<area::SegmentQuad>(
       classify_area(path_shape("M0 0L5 5"), one, &exact)));
-  const StrokeStyle capsule{0.5f, 4, 2, 1};
+  const StrokeStyle capsule{0.5f, 4, LineCap::Round, LineJoin::Miter};
   EXPECT_TRUE(
       std::holds_alternative<area::RoundBox>(classify_area(path_shape("M2 4H12"), one, &capsule)));
-  const StrokeStyle square{2, 4, 1, 1};
+  const StrokeStyle square{2, 4, LineCap::Square, LineJoin::Miter};
   const auto dot = classify_area(path_shape("M4 4L4 4"), one, &square);
   ASSERT_TRUE(std::holds_alternative<area::Box>(dot));
   EXPECT_EQ(std::get<area::Box>(dot).rect.x1 - std::get<area::Box>(dot).rect.x0, 2.0f);
@@ -219,17 +229,17 @@ TEST(MeshRasterisers, SharedEdgesAndMerging) {
 
 TEST(StrokeTessellator, SquareRings) {
   const auto segments = parse_icon_path_attr("M2 2H10V10H2Z");
-  auto miter = convex::tess::stroke_mesh(segments, {1, 0, 0, 1, 0, 0}, 2, 1, 4);
+  auto miter = convex::tess::stroke_mesh(segments, {1, 0, 0, 1, 0, 0}, 2, LineJoin::Miter, 4);
   ASSERT_TRUE(miter);
-  auto bevel = convex::tess::stroke_mesh(segments, {1, 0, 0, 1, 0, 0}, 2, 0, 4);
+  auto bevel = convex::tess::stroke_mesh(segments, {1, 0, 0, 1, 0, 0}, 2, LineJoin::Bevel, 4);
   ASSERT_TRUE(bevel);
   EXPECT_GT(miter->points.size(), bevel->points.size() - 4);
   // Two-point outlines get outer rings only.
-  auto line =
-      convex::tess::stroke_mesh(parse_icon_path_attr("M2 2L10 2"), {1, 0, 0, 1, 0, 0}, 3, 1, 4);
+  auto line = convex::tess::stroke_mesh(parse_icon_path_attr("M2 2L10 2"), {1, 0, 0, 1, 0, 0}, 3,
+                                        LineJoin::Miter, 4);
   ASSERT_TRUE(line);
-  EXPECT_FALSE(
-      convex::tess::stroke_mesh(parse_icon_path_attr("M2 2L2.01 2"), {1, 0, 0, 1, 0, 0}, 3, 1, 4));
+  EXPECT_FALSE(convex::tess::stroke_mesh(parse_icon_path_attr("M2 2L2.01 2"), {1, 0, 0, 1, 0, 0}, 3,
+                                         LineJoin::Miter, 4));
   std::vector<uint8_t> out(12 * 12);
   convex::raster::cover_alpha_mesh(*miter, {0, 0}, 12, out);
   EXPECT_EQ(out[6 * 12 + 2], 255);

@@ -103,18 +103,20 @@ TEST_F(TooltipPaint, PanelRecordBelowTheAnchor) {
 
 TEST_F(TooltipPaint, AutomaticStyleFollowsTheFrameThenTheAppearance) {
   struct Case {
-    uint8_t frame_background;
+    FrameBackground frame_background;
     bool appearance_dark;
     float panel;
   };
   for (Case c :
-       {Case{0, true, 0.98f}, Case{1, false, 0.17f}, Case{2, true, 0.17f}, Case{2, false, 0.98f}}) {
+       {Case{FrameBackground::Light, true, 0.98f}, Case{FrameBackground::Dark, false, 0.17f},
+        Case{FrameBackground::Undecided, true, 0.17f},
+        Case{FrameBackground::Undecided, false, 0.98f}}) {
     list_.clear();
     TooltipRuntime rt = runtime();
     rt.frame_background = c.frame_background;
     rt.appearance_dark = c.appearance_dark;
     paint_tooltip(rt, {.text = "Copy", .anchor = kAnchor});
-    EXPECT_FLOAT_EQ(list_[0].fill.x, c.panel) << int{c.frame_background};
+    EXPECT_FLOAT_EQ(list_[0].fill.x, c.panel) << static_cast<int>(c.frame_background);
   }
 }
 

@@ -77,7 +77,7 @@ void snap_follower(SpringFollower& f, float h) {
   f.position = h;
   f.goal = h;
   f.velocity = 0.0f;
-  f.lead_mode = 0;
+  f.lead_mode = LeadMode::None;
   f.lead_a = 0.0f;
   f.lead_b = 0.0f;
   f.pin_pending = 0;
@@ -539,7 +539,7 @@ class GrowthPass {
     const float g = f.goal;
     const float e = f.remaining_lead(v);
     const float remaining = g - v - e;
-    f.lead_mode = 2;
+    f.lead_mode = LeadMode::Linear;
     const float reach = offset + std::max(remaining, 0.0f);
     const float t = std::min(std::max(reach, 0.0f) + v, g);
     const float d = t - v;

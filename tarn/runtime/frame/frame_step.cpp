@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "tarn-core/trace.h"
@@ -27,39 +28,29 @@ std::uint64_t input_state_kind(const input::KeyboardState& state) {
   return state.packed & 0xff;
 }
 
+template <class... Kinds>
+bool is_one_of(const InputEvent& event) {
+  return (std::holds_alternative<Kinds>(event) || ...);
+}
+
 // Events that act like typed keys: they commit the view first and take the
 // key feed's notes.
 bool key_family(const InputEvent& event) {
-  switch (event.index()) {
-    case 1:
-      return input_state_kind(std::get<input::KeyboardState>(event)) >= 2;
-    case 26:
-    case 27:
-    case 28:
-    case 31:
-    case 32:
-    case 33:
-      return true;
-    default:
-      return false;
-  }
+  if (const auto* state = std::get_if<input::KeyboardState>(&event))
+    return input_state_kind(*state) >= 2;
+  return is_one_of<input::FileDrop, input::Key, input::KeyUp, input::TextInput,
+                   input::FinishComposition, input::Paste>(event);
 }
 
 bool typed_key(const InputEvent& event) {
-  if (event.index() == 27) return true;
-  return event.index() == 1 && input_state_kind(std::get<input::KeyboardState>(event)) < 2;
+  if (std::holds_alternative<input::Key>(event)) return true;
+  const auto* state = std::get_if<input::KeyboardState>(&event);
+  return state != nullptr && input_state_kind(*state) < 2;
 }
 
 // Layout-type events: a handled one does not count as a state change.
 bool layout_event(const InputEvent& event) {
-  switch (event.index()) {
-    case 11:
-    case 12:
-    case 13:
-      return true;
-    default:
-      return false;
-  }
+  return is_one_of<input::VisibleRange, input::LayoutTransform, input::ScreenLayout>(event);
 }
 
 // The render mark a focus ring raises: 0→1, 1→2, 2→2, 3→3, 4→3.
@@ -253,8 +244,9 @@ class FrameStep {
   // The first build: a window-focus event must find a tree.
   void build_first() {
     if (rt_.commit.count != 0) return;
-    const bool focus_queued = std::ranges::any_of(
-        rt_.input.input_queue, [](const QueuedInput& q) { return q.event.index() == 0; });
+    const bool focus_queued = std::ranges::any_of(rt_.input.input_queue, [](const QueuedInput& q) {
+      return std::holds_alternative<input::WindowFocus>(q.event);
+    });
     if (!focus_queued) return;
     HandlerCx fresh;
     rt_.build_and_commit(hooks_, fresh, {});
@@ -304,9 +296,9 @@ class FrameStep {
   void dispatch_one(QueuedInput& queued) {
     const InputEvent& event = queued.event;
     if (typed_key(event) && !key_handled_marked.exchange(true)) trace_mark("input.key.handled");
-    hover_seen_ = hover_seen_ || event.index() == 6;
+    hover_seen_ = hover_seen_ || std::holds_alternative<input::Hover>(event);
     const bool key = key_family(event);
-    if (event.index() == 16 || event.index() == 36 || event.index() == 27)
+    if (is_one_of<input::Press, input::FieldPress, input::Key>(event))
       rt_.keyboard.pending_key_text.reset();
     if (key) hand_notes_to_feed();
     commit_before_dispatch(key, queued.user_input);

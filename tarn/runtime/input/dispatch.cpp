@@ -136,7 +136,7 @@ class Dispatcher {
 
   Delivery operator()(input::Press& e) {
     return with_slot(e.path, &Handlers::on_press, [&](auto& fn) {
-      cx_.pointer_button = e.button;
+      cx_.pointer_button = static_cast<PointerButton>(e.button);
       cx_.pointer_button_id = e.button_id;
       cx_.synthetic_press = e.synthetic;
       log("press " + e.path);
@@ -154,7 +154,7 @@ class Dispatcher {
   Delivery operator()(input::MiddlePress& e) {
     return with_slot(e.path, &Handlers::on_middle_press, [&](auto& fn) {
       log("middle press " + e.path);
-      cx_.pointer_button = 2;
+      cx_.pointer_button = PointerButton::Middle;
       call(fn, state(), cx_);
     });
   }
@@ -248,7 +248,7 @@ class Dispatcher {
   Delivery operator()(input::Gesture& e) { return answered(dispatch_gesture(rt_, hooks_, e, cx_)); }
 
   Delivery operator()(input::Link& e) {
-    cx_.pointer_button = e.button;
+    cx_.pointer_button = static_cast<PointerButton>(e.button);
     cx_.pointer_button_id = e.button_id;
     if (!dispatch_link(rt_, state(), e.path, e.link, cx_)) return kNotDelivered;
     return {true, true};
@@ -328,7 +328,7 @@ class Dispatcher {
   Delivery drag(const std::string& path, DragRecord& record, std::uint16_t button,
                 std::uint16_t button_id, bool from_frame) {
     return with_slot(path, &Handlers::on_drag, [&](auto& fn) {
-      cx_.pointer_button = button;
+      cx_.pointer_button = static_cast<PointerButton>(button);
       cx_.pointer_button_id = button_id;
       cx_.from_frame = from_frame;
       if (record.phase == DragRecord::kMove) cx_.raise_urgency();

@@ -235,7 +235,9 @@ class TooltipUpdate {
             .window_height = rt_.metrics.logical_height,
             .scale = rt_.metrics.scale_factor,
             .srgb_blend = rt_.paint.srgb_colors == SrgbColors::On,
-            .frame_background = static_cast<std::uint8_t>(dark ? (*dark ? 1 : 0) : 2)};
+            .frame_background = !dark   ? FrameBackground::Undecided
+                                : *dark ? FrameBackground::Dark
+                                        : FrameBackground::Light};
   }
 
   Piece paint(const TooltipRecord& r, float opacity, float scale) {

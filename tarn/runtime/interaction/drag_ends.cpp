@@ -1,5 +1,7 @@
 #include "tarn/runtime/interaction/drag_ends.h"
 
+#include <variant>
+
 namespace tarn {
 namespace {
 
@@ -10,8 +12,8 @@ class DragEndMerge {
 
   std::vector<QueuedInput> run(std::vector<QueuedInput> events) {
     for (QueuedInput& event : events) {
-      if (event.event.index() == 24) close_drags_before_start();
-      if (event.event.index() == 25) lower_open();
+      if (std::holds_alternative<input::DragStart>(event.event)) close_drags_before_start();
+      if (std::holds_alternative<input::DragEnd>(event.event)) lower_open();
       output_.push_back(std::move(event));
     }
     deliver_remaining_ends();

@@ -108,7 +108,7 @@ void end_finished_leads(const GrowthCx& cx, const GrowthPaint& out) {
   for (const std::uint64_t id : out.finished) {
     const auto f = cx.motion.growth_followers.find(id);
     if (f == cx.motion.growth_followers.end()) continue;
-    f->second.lead_mode = 0;
+    f->second.lead_mode = LeadMode::None;
     if (f->second.mode != kNoOwnSpring) f->second.backwards = 0;
   }
 }

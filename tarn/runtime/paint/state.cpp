@@ -46,7 +46,7 @@ ChildLists child_lists(std::span<const OrderNode> nodes, TreeFlags flags) {
   for (std::uint32_t i = 0; i < n; ++i)
     sorted[i] = i;
   const auto key = [&](std::uint32_t i) {
-    return std::tuple(nodes[i].z, flags.layering ? nodes[i].layer_class : std::uint8_t{0}, i);
+    return std::tuple(nodes[i].z, flags.layering ? nodes[i].layer_class : LayerClass::Plain, i);
   };
   std::ranges::stable_sort(sorted,
                            [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
@@ -186,8 +186,10 @@ void sync_state(const PaintCx& px) {
     if (n.visual) o.z = (*n.visual)->z;
     const bool dismissable = n.handler_slots().dismiss_mode != DismissMode::Empty;
     const bool sticky = n.semantics && (*n.semantics)->sticky;
-    o.layer_class = o.attach_key || dismissable ? 2 : sticky ? 1 : 0;
-    flags.layering = flags.layering || o.layer_class != 0;
+    o.layer_class = o.attach_key || dismissable ? LayerClass::AttachedOrDismissable
+                    : sticky                    ? LayerClass::HeldOrSticky
+                                                : LayerClass::Plain;
+    flags.layering = flags.layering || o.layer_class != LayerClass::Plain;
     flags.on_top = flags.on_top || o.on_top;
     flags.z_order = flags.z_order || o.z != 0;
     any_sticky = any_sticky || sticky;

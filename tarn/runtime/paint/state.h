@@ -17,6 +17,10 @@ struct PaintCx;
 
 namespace paint {
 
+// How a node orders among its siblings of equal z under the layering flag,
+// lowest first.
+enum class LayerClass : std::uint8_t { Plain = 0, HeldOrSticky = 1, AttachedOrDismissable = 2 };
+
 // One retained node as the paint order sees it.
 struct OrderNode {
   std::optional<std::uint32_t> parent;
@@ -24,9 +28,7 @@ struct OrderNode {
   std::optional<std::string_view> attach_key;  // the key of the node it is drawn with
   bool on_top = false;
   std::int16_t z = 0;
-  // Ties of equal z under the layering flag: 0 plain, 1 held or sticky, 2
-  // attached or dismissable.
-  std::uint8_t layer_class = 0;
+  LayerClass layer_class = LayerClass::Plain;
 };
 
 // Features some node of the tree uses.

@@ -54,7 +54,7 @@ void fold(SpringFollower& f, bool reduced) {
     f.position = f.goal = 0.0f;
     f.velocity = 0.0f;
     f.pin_pending = 0;
-    f.lead_mode = 0;
+    f.lead_mode = LeadMode::None;
     return;
   }
   f.retarget(0.0f);

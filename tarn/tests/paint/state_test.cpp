@@ -107,8 +107,8 @@ TEST(PaintOrder, ZValuesSortSiblings) {
   nodes[1].z = 0;
   nodes[2].z = 0;
   EXPECT_EQ(order_of(nodes, {}, TreeFlags{.z_order = true}).order, Order{});
-  nodes[1].layer_class = 2;
-  nodes[2].layer_class = 1;
+  nodes[1].layer_class = LayerClass::AttachedOrDismissable;
+  nodes[2].layer_class = LayerClass::HeldOrSticky;
   EXPECT_EQ(order_of(nodes, {}, TreeFlags{.layering = true}).order, (Order{0, 3, 2, 1}));
   EXPECT_EQ(order_of(nodes, {}, TreeFlags{.z_order = true}).order, Order{});
 }
