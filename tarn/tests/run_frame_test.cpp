@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {
@@ -125,7 +126,7 @@ TEST(RunFrame, CatchUpSteps) {
 TEST(RunFrame, HeldInputFollowsInputQueuedWhileCatchingUp) {
   Driven d;
   d.rt->timers.deadlines = {0.01};
-  d.rt->queue_input_event(input::Press{"held", 0, 0, 0});
+  queue_input_event(d.rt->input.input_queue, input::Press{"held", 0, 0, 0});
   std::vector<std::vector<std::size_t>> kinds_at_tick;
   d.on_step = [&](Runtime& rt) {
     std::vector<std::size_t>& kinds = kinds_at_tick.emplace_back();
@@ -159,7 +160,7 @@ TEST(HostFrame, RunsFramesOnlyForQueuedWork) {
   };
   for (const Case& c : cases) {
     Driven d;
-    if (c.queued) d.rt->queue_input_event(input::Press{"a", 0, 0, 0});
+    if (c.queued) queue_input_event(d.rt->input.input_queue, input::Press{"a", 0, 0, 0});
     if (c.file_drop != 0)
       d.rt->frame_state.file_drops.push_back(QueuedInput{input::FileDrop{}, std::nullopt, true});
     d.hooks.on_tick = [&](double, HandlerCx&) {
@@ -179,7 +180,7 @@ TEST(HostNeedsFrame, AnyWaitingWork) {
       {"the relayout flag", [](Runtime& rt) { rt.commit.relayout = 1; }},
       {"queued input",
        [](Runtime& rt) {
-         rt.queue_input_event(input::Press{"a", 0, 0, 0});
+         queue_input_event(rt.input.input_queue, input::Press{"a", 0, 0, 0});
        }},
       {"a selection change", [](Runtime& rt) { rt.pending.selection_change = SelectionChange{}; }},
       {"a scroll request", [](Runtime& rt) { rt.pending.scroll_requests.emplace_back(); }},
