@@ -7,8 +7,8 @@
 
 #include "tarn/el/build_record.h"
 #include "tarn/el/el.h"
-#include "tarn/runtime/input/action_context.h"
 #include "tarn/runtime/input/shortcut.h"
+#include "tarn/states/action_context.h"
 #include "tarn/states/handler_cx.h"
 
 namespace tarn::kit {

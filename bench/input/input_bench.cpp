@@ -15,7 +15,7 @@
 #include "bench/history_tree.h"
 #include "tarn-text/context.h"
 #include "tarn/runtime/frame/pointer_entries.h"
-#include "tarn/runtime/input/hit_queries.h"
+#include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "testing/font_folder.h"

@@ -22,6 +22,7 @@
 #include "src/screens/app_view.h"
 #include "tarn/app/app_spec.h"
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/frame/wheel_entries.h"
 #include "tarn/runtime/input/key_entry.h"
@@ -113,10 +114,10 @@ class AppDriver {
     header.super_key = event.meta ? 1 : 0;
     header.physical = static_cast<std::uint8_t>(physical);
     header.pressed = 1;
-    (void)tarn::key_entry(*runtime_, header, std::move(event));
+    (void)tarn::key_entry(tarn::input_records(*runtime_), header, std::move(event));
     frame(0.0);
     header.pressed = 0;
-    (void)tarn::key_entry(*runtime_, header, std::nullopt);
+    (void)tarn::key_entry(tarn::input_records(*runtime_), header, std::nullopt);
     frame(0.0);
   }
   void tab(bool shift = false) {

@@ -143,10 +143,7 @@ bool Runtime::node_in_exit(std::uint32_t index) const {
 }
 
 std::optional<std::uint32_t> Runtime::content_root_index() const {
-  if (tree.content_root) return tree.content_root;
-  if (tree.nodes.empty()) return std::nullopt;
-  if (tree.nodes.size() > 1 && tree.nodes[0].key == "tarn-frame") return 1;
-  return 0;
+  return tarn::content_root_index(tree);
 }
 
 bool Runtime::present_with_ancestors(std::uint32_t index) const {

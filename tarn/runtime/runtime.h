@@ -46,12 +46,10 @@
 #include "tarn/runtime/frame/frame_state.h"
 #include "tarn/runtime/frame/retry_state.h"
 #include "tarn/runtime/frame/timer_state.h"
-#include "tarn/runtime/input/help.h"
-#include "tarn/runtime/input/hit.h"
-#include "tarn/runtime/input/input_event.h"
-#include "tarn/runtime/input/input_record.h"
 #include "tarn/runtime/input/keyboard_record.h"
-#include "tarn/runtime/input/pointer_input.h"
+#include "tarn/runtime/interaction/input_event.h"
+#include "tarn/runtime/interaction/input_record.h"
+#include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/layout_read/layout_events.h"
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/layout_read/layout_read_record.h"
@@ -59,6 +57,8 @@
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/motion/wake_state.h"
 #include "tarn/runtime/open_url/open_url.h"
+#include "tarn/runtime/paint/help.h"
+#include "tarn/runtime/paint/hit.h"
 #include "tarn/runtime/paint/paint_record.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/pending_replies.h"
@@ -186,11 +186,6 @@ class Runtime {
   [[nodiscard]] bool node_exits_itself(std::uint64_t node_id) const;
 
   // Input.
-  void queue_input_event(InputEvent event);
-  bool dispatch_input_event(AppHooks& hooks, InputEvent event, HandlerCx& frame_cx);
-  // The input dispatch as the frame step calls it for each queued event.
-  bool dispatch_interaction(AppHooks& hooks, const InputEvent& event, HandlerCx& frame_cx);
-  void handle_key_press(KeyEvent key, bool fed);
   void focus_set(std::optional<std::string> key, std::uint8_t focus_visible);
   [[nodiscard]] std::optional<std::uint32_t> focused_element() const;
   [[nodiscard]] std::optional<std::uint32_t> find_element_by_path(std::string_view path) const;

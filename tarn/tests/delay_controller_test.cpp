@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "tarn/runtime/frame/delay_controller.h"
+#include "tarn/runtime/interaction/delay_controller.h"
 
 namespace tarn {
 namespace {

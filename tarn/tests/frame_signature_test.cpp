@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tarn/runtime/frame/frame_signature.h"
+#include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {
@@ -42,7 +43,9 @@ TEST(FrameSignature, WhatPreventsTheSkip) {
   };
   const Case cases[] = {
       {"a queued input event",
-       [](Runtime& rt, SurfaceConfig&, auto&) { rt.queue_input_event(input::WindowFocus{}); }},
+       [](Runtime& rt, SurfaceConfig&, auto&) {
+         queue_input_event(rt.input.input_queue, input::WindowFocus{});
+       }},
       {"the effective scale alone",
        [](Runtime& rt, SurfaceConfig&, auto&) { rt.metrics.scale_factor = 2; }},
       {"another width", [](Runtime&, SurfaceConfig& s, auto&) { s.width = 801; }},
@@ -94,7 +97,7 @@ TEST(FrameSignature, PendingWorkUnsettlesAndEmptiesTheSlot) {
       [](Runtime& rt) { rt.commit.dirty = 1; },
       [](Runtime& rt) { rt.commit.relayout = 1; },
       [](Runtime& rt) { rt.pending.reveal_requests.emplace_back(); },
-      [](Runtime& rt) { rt.queue_input_event(input::WindowFocus{}); },
+      [](Runtime& rt) { queue_input_event(rt.input.input_queue, input::WindowFocus{}); },
   };
   for (const auto& change : changes) {
     Presented p;

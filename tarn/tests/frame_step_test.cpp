@@ -13,6 +13,7 @@
 #include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/frame/retry_state.h"
+#include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/tests/scripted_clock.h"
@@ -167,14 +168,16 @@ TEST(FrameStep, TickChangeBeforeAKeyCommitsFirst) {
   app.frame();
   bool change = true;
   app.hooks.on_tick = [&](double, HandlerCx&) { return std::exchange(change, false); };
-  app.rt->queue_input_event(input::Key{KeyEvent{Key{Key::Kind::Enter}}, false, false});
+  queue_input_event(app.rt->input.input_queue,
+                    input::Key{KeyEvent{Key{Key::Kind::Enter}}, false, false});
   const int views = app.hooks.view_calls;
   const std::string line = first_commit_line(app);
   EXPECT_GT(app.hooks.view_calls, views);
   EXPECT_TRUE(line.ends_with("; committed for poll, route"))
       << line << ": the poll reason and the commit before a key";
 
-  app.rt->queue_input_event(input::Key{KeyEvent{Key{Key::Kind::Enter}}, false, false});
+  queue_input_event(app.rt->input.input_queue,
+                    input::Key{KeyEvent{Key{Key::Kind::Enter}}, false, false});
   app.frame();
   const std::vector<TraceMark> marks = trace_marks_snapshot();
   EXPECT_EQ(std::ranges::count_if(marks,
@@ -185,7 +188,7 @@ TEST(FrameStep, TickChangeBeforeAKeyCommitsFirst) {
 
 TEST(FrameStep, FirstFrameWithAFocusEventBuildsFirst) {
   CounterApp app;
-  app.rt->queue_input_event(input::WindowFocus{true});
+  queue_input_event(app.rt->input.input_queue, input::WindowFocus{true});
   app.frame();
   EXPECT_GE(app.hooks.view_calls, 1);
   EXPECT_EQ(app.rt->commit.count, 1u) << "the focus event found a tree; nothing else changed";

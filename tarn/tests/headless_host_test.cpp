@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tarn/runtime/input/arrival.h"
+#include "tarn/runtime/interaction/arrival.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
 

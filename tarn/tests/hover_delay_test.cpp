@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tarn/runtime/input/hover_delay.h"
+#include "tarn/runtime/interaction/hover_delay.h"
 
 namespace tarn {
 namespace {

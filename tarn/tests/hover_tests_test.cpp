@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/input/hover_tests.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -27,8 +28,12 @@ struct Hoverable {
     paint(*rt, label, Rect{20, 20, 20, 10});
   }
 
-  bool entry_at(float x, float y) const { return hover_entry_at(*rt, button, x, y).has_value(); }
-  bool tracked_at(float x, float y) const { return hover_tracked_hit(*rt, button, x, y); }
+  bool entry_at(float x, float y) const {
+    return hover_entry_at(input_records(*rt), button, x, y).has_value();
+  }
+  bool tracked_at(float x, float y) const {
+    return hover_tracked_hit(input_records(*rt), button, x, y);
+  }
 
   std::unique_ptr<Runtime> rt;
   base::Rc<HoverStyle> style = base::Rc<HoverStyle>::make(HoverStyle{1.0f, 0.5f, {}, {}});
@@ -37,14 +42,15 @@ struct Hoverable {
 
 TEST(HoverTests, HitNodesOfferTheirStyle) {
   Hoverable h;
-  const std::optional<base::Rc<HoverStyle>> entry = hover_entry_at(*h.rt, h.button, 50, 30);
+  const std::optional<base::Rc<HoverStyle>> entry =
+      hover_entry_at(input_records(*h.rt), h.button, 50, 30);
   ASSERT_TRUE(entry);
   EXPECT_TRUE(base::Rc<HoverStyle>::ptr_eq(*entry, h.style));
   EXPECT_TRUE(h.tracked_at(50, 30));
   EXPECT_FALSE(h.entry_at(5, 30));
   EXPECT_FALSE(h.tracked_at(5, 30));
-  EXPECT_FALSE(hover_entry_at(*h.rt, h.root, 50, 30)) << "no style, no entry";
-  EXPECT_FALSE(hover_tracked_hit(*h.rt, h.root, 50, 30));
+  EXPECT_FALSE(hover_entry_at(input_records(*h.rt), h.root, 50, 30)) << "no style, no entry";
+  EXPECT_FALSE(hover_tracked_hit(input_records(*h.rt), h.root, 50, 30));
 }
 
 TEST(HoverTests, LeavingDetachedAndOutOfScopeNodesTakeNoHover) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/input/dispatch.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -26,7 +28,7 @@ struct Window {
   }
 
   bool dispatch(InputEvent event) {
-    return rt->dispatch_input_event(hooks, std::move(event), frame);
+    return dispatch_input_event(input_records(*rt), hooks, std::move(event), frame);
   }
 
   template <class Sig, class F>
@@ -212,9 +214,9 @@ TEST(InputDispatch, WindowFocusGoesToTheContentRoot) {
   handlers_of(*rt, content).on_window_focus = shared_typed_handler<void(bool, HandlerCx&)>(
       [](App& a, bool focused, HandlerCx&) { a.calls.push_back(focused ? "in" : "out"); });
   HandlerCx frame;
-  EXPECT_TRUE(rt->dispatch_input_event(hooks, input::WindowFocus{true}, frame));
+  EXPECT_TRUE(dispatch_input_event(input_records(*rt), hooks, input::WindowFocus{true}, frame));
   rt->tree.content_root = frame_node;
-  EXPECT_FALSE(rt->dispatch_input_event(hooks, input::WindowFocus{false}, frame));
+  EXPECT_FALSE(dispatch_input_event(input_records(*rt), hooks, input::WindowFocus{false}, frame));
   EXPECT_EQ(app.calls, std::vector<std::string>{"in"});
 }
 

@@ -1,4 +1,4 @@
-#include "tarn/runtime/input/hit.h"
+#include "tarn/runtime/paint/hit.h"
 
 #include <gtest/gtest.h>
 

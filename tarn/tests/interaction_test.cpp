@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "tarn/runtime/input/arrival.h"
+#include "tarn/runtime/interaction/arrival.h"
 #include "tarn/runtime/interaction/drag_ends.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/interaction_kind.h"

@@ -5,11 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/input/dispatch.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/navigate.h"
 #include "tarn/runtime/input/side_chord.h"
-#include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
 
@@ -92,10 +94,10 @@ struct Keys {
     header.pressed = 1;
     header.repeat = repeat ? 1 : 0;
     header.physical = physical;
-    EXPECT_TRUE(key_entry(*rt, header, std::move(event)));
+    EXPECT_TRUE(key_entry(input_records(*rt), header, std::move(event)));
     bool consumed = false;
     for (QueuedInput& q : std::exchange(rt->input.input_queue, {}))
-      consumed = rt->dispatch_input_event(hooks, std::move(q.event), frame);
+      consumed = dispatch_input_event(input_records(*rt), hooks, std::move(q.event), frame);
     return consumed;
   }
   bool tab(bool shift = false) {
@@ -571,9 +573,9 @@ TEST(KeyboardStateHandler, SeesEachReportAndMayTakeTheKey) {
   k.focus("button");
   EXPECT_TRUE(k.key(text("q"), code(PhysicalKey::KeyQ)));
   EXPECT_FALSE(k.key(text("w"), code(PhysicalKey::KeyW)));
-  keyboard_state_entry(*k.rt, std::uint64_t{input_state::kReset});
+  keyboard_state_entry(input_records(*k.rt), std::uint64_t{input_state::kReset});
   for (QueuedInput& q : std::exchange(k.rt->input.input_queue, {}))
-    k.rt->dispatch_input_event(k.hooks, std::move(q.event), k.frame);
+    dispatch_input_event(input_records(*k.rt), k.hooks, std::move(q.event), k.frame);
   EXPECT_EQ(k.app.calls, (std::vector<std::string>{"state 0 " + std::to_string(code(PhysicalKey::KeyQ)),
                                                    "state 0 " + std::to_string(code(PhysicalKey::KeyW)),
                                                    "app Textw", "state 3 0"}));
@@ -673,7 +675,7 @@ TEST(KeyEntry, ModifierBytesFollowEachReport) {
     auto rt = make_runtime();
     rt->keyboard.modifiers = {0, 0, 1, 0, 1};
     rt->keyboard.shift_held = 1;
-    keyboard_state_entry(*rt, c.packed);
+    keyboard_state_entry(input_records(*rt), c.packed);
     EXPECT_EQ(rt->keyboard.modifiers, c.modifiers) << c.name;
     EXPECT_EQ(rt->keyboard.shift_held, c.shift_held) << c.name;
     ASSERT_EQ(rt->input.input_queue.size(), 1u) << c.name;
@@ -687,15 +689,15 @@ TEST(KeyEntry, KeysQueueInOrderWithTheHeadersFlags) {
   auto rt = make_runtime();
   KeyHeader release;
   release.physical = code(PhysicalKey::ShiftLeft);
-  EXPECT_FALSE(key_entry(*rt, release, std::nullopt));
+  EXPECT_FALSE(key_entry(input_records(*rt), release, std::nullopt));
   EXPECT_TRUE(rt->input.input_queue.empty());
 
   KeyHeader press;
   press.control = press.command = 1;
   press.pressed = press.repeat = 1;
   press.physical = code(PhysicalKey::KeyR);
-  EXPECT_TRUE(key_entry(*rt, press, text("r")));
-  EXPECT_TRUE(key_entry(*rt, release, std::nullopt));
+  EXPECT_TRUE(key_entry(input_records(*rt), press, text("r")));
+  EXPECT_TRUE(key_entry(input_records(*rt), release, std::nullopt));
   ASSERT_EQ(rt->input.input_queue.size(), 2u);
   const auto& queued = std::get<input::KeyboardState>(rt->input.input_queue[0].event);
   ASSERT_TRUE(queued.key);

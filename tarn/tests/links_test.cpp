@@ -9,7 +9,9 @@
 
 #include "base/result.h"
 #include "tarn/el/el.h"
+#include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/queries/links.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"
@@ -112,7 +114,7 @@ TEST(Links, AnActivationRunsTheHandlerAndOpensOnlyWebAndMailLinks) {
   for (const Case& c : cases) {
     LinkScene s(c.target);
     const std::string path = s.rt().tree.nodes[s.words()].path;
-    s.rt().queue_input_event(input::Link{path, 0, 0, 0});
+    queue_input_event(s.rt().input.input_queue, input::Link{path, 0, 0, 0});
     s.run->frame();
     EXPECT_EQ(s.opened.links, std::vector<std::string>{c.target}) << "the handler ran";
     EXPECT_EQ(s.reached.size(), c.opened ? 1u : 0u) << c.target;
@@ -164,10 +166,11 @@ TEST(Links, ActivationsOfGoneLinksAndElementsAreNotHandled) {
   const std::string path = s.rt().tree.nodes[s.words()].path;
   HandlerCx cx;
   const StatesView states = s.hooks.state_handle();
-  EXPECT_FALSE(dispatch_link(s.rt(), states, path, 1, cx)) << "a link index past the links";
-  EXPECT_FALSE(dispatch_link(s.rt(), states, "gone", 0, cx));
+  EXPECT_FALSE(dispatch_link(input_records(s.rt()), states, path, 1, cx))
+      << "a link index past the links";
+  EXPECT_FALSE(dispatch_link(input_records(s.rt()), states, "gone", 0, cx));
   EXPECT_TRUE(s.opened.links.empty());
-  EXPECT_TRUE(dispatch_link_secondary(s.rt(), states, path, 0, Point{42, 7}, cx));
+  EXPECT_TRUE(dispatch_link_secondary(input_records(s.rt()), states, path, 0, Point{42, 7}, cx));
   EXPECT_EQ(s.opened.secondary, std::vector<std::string>{"https://example.com at 42"});
 }
 

@@ -8,9 +8,9 @@
 
 #include "tarn/runtime/commit/modal_scope.h"
 #include "tarn/runtime/frame/pointer_entries.h"
-#include "tarn/runtime/input/hit_queries.h"
 #include "tarn/runtime/input/hover.h"
 #include "tarn/runtime/names.h"
+#include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/paint/turn.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tarn/runtime/input/pointer_state.h"
+#include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {
@@ -126,7 +127,7 @@ TEST(RunFrame, CatchUpSteps) {
 TEST(RunFrame, HeldInputFollowsInputQueuedWhileCatchingUp) {
   Driven d;
   d.rt->timers.deadlines = {0.01};
-  d.rt->queue_input_event(input::Press{"held", 0, 0, 0});
+  queue_input_event(d.rt->input.input_queue, input::Press{"held", 0, 0, 0});
   std::vector<std::vector<std::string>> kinds_at_tick;
   d.on_step = [&](Runtime& rt) {
     std::vector<std::string>& kinds = kinds_at_tick.emplace_back();
@@ -162,7 +163,7 @@ TEST(HostFrame, RunsFramesOnlyForQueuedWork) {
   };
   for (const Case& c : cases) {
     Driven d;
-    if (c.queued) d.rt->queue_input_event(input::Press{"a", 0, 0, 0});
+    if (c.queued) queue_input_event(d.rt->input.input_queue, input::Press{"a", 0, 0, 0});
     if (c.file_drop != 0)
       d.rt->frame_state.file_drops.push_back(QueuedInput{input::FileDrop{}, std::nullopt, true});
     d.hooks.on_tick = [&](double, HandlerCx&) {
@@ -182,7 +183,7 @@ TEST(HostNeedsFrame, AnyWaitingWork) {
       {"the relayout flag", [](Runtime& rt) { rt.commit.relayout = 1; }},
       {"queued input",
        [](Runtime& rt) {
-         rt.queue_input_event(input::Press{"a", 0, 0, 0});
+         queue_input_event(rt.input.input_queue, input::Press{"a", 0, 0, 0});
        }},
       {"a selection change", [](Runtime& rt) { rt.pending.selection_change = SelectionChange{}; }},
       {"a scroll request", [](Runtime& rt) { rt.pending.scroll_requests.emplace_back(); }},

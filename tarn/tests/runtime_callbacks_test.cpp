@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 
+#include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -84,7 +85,7 @@ TEST(RuntimeCallbacks, FramesRunOnlyForWorkAndAfterTheFirstCommit) {
   EXPECT_EQ(uncommitted.hooks.view_calls, 0);
 
   Held pressed;
-  pressed.rt().queue_input_event(input::WindowFocus{true});
+  queue_input_event(pressed.rt().input.input_queue, input::WindowFocus{true});
   EXPECT_TRUE(run_on_runtime(pressed.hooks, loop_turn_frame_step)) << "input runs a frame";
   EXPECT_EQ(pressed.hooks.view_calls, 1);
   EXPECT_FALSE(run_on_runtime(pressed.hooks, frame_if_needed)) << "the frame left no work";

@@ -9,6 +9,7 @@
 #include "tarn/env_settings.h"
 #include "tarn/memo/compare_key.h"
 #include "tarn/runtime/commit/build_colour_mode.h"
+#include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/input/caption_marks.h"
 #include "tarn/runtime/input/hover_target.h"
 #include "tarn/runtime/input/suggestion_items.h"
@@ -207,10 +208,11 @@ TEST(SmallServices, HoverTargetTakesTheLongestPathAndTheLaterAmongEquals) {
   const std::uint32_t cd = tracking(root, "cd");
   const std::uint32_t deep = tracking(ab, "x");
   const std::uint32_t end = static_cast<std::uint32_t>(rt->tree.nodes.size());
-  EXPECT_EQ(hover_target_rest(*rt, 0, deep, 50, 50, {}), (HoverBest{7, cd}));
-  EXPECT_EQ(hover_target_rest(*rt, 0, end, 50, 50, {}), (HoverBest{9, deep}));
-  EXPECT_EQ(hover_target_rest(*rt, 0, end, 500, 500, {}), HoverBest{});
-  EXPECT_EQ(hover_target_rest(*rt, cd, end, 50, 50, HoverBest{20, 0}), (HoverBest{20, 0}));
+  EXPECT_EQ(hover_target_rest(input_records(*rt), 0, deep, 50, 50, {}), (HoverBest{7, cd}));
+  EXPECT_EQ(hover_target_rest(input_records(*rt), 0, end, 50, 50, {}), (HoverBest{9, deep}));
+  EXPECT_EQ(hover_target_rest(input_records(*rt), 0, end, 500, 500, {}), HoverBest{});
+  EXPECT_EQ(hover_target_rest(input_records(*rt), cd, end, 50, 50, HoverBest{20, 0}),
+            (HoverBest{20, 0}));
 }
 
 TEST(SmallServices, BuildColourModeIsScoped) {

@@ -14,6 +14,7 @@
 #include "tarn-core/color.h"
 #include "tarn-core/image.h"
 #include "tarn/el/el.h"
+#include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/targets.h"
@@ -229,7 +230,7 @@ TEST(ScrollPassReveal, FocusMovedByTabBringsTheCardIn) {
     KeyHeader header;
     header.pressed = 1;
     header.physical = static_cast<std::uint8_t>(PhysicalKey::Tab);
-    ASSERT_TRUE(key_entry(f.rt(), header, KeyEvent{Key::named(Key::Kind::Tab)}));
+    ASSERT_TRUE(key_entry(input_records(f.rt()), header, KeyEvent{Key::named(Key::Kind::Tab)}));
     f.run->frame();
   };
   tab();

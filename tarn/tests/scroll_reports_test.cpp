@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tarn/runtime/input/action_context.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/states/action_context.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {

@@ -9,9 +9,10 @@
 #include "tarn/el/el.h"
 #include "tarn/el/extras.h"
 #include "tarn/runtime/frame/paint_records.h"
-#include "tarn/runtime/input/help.h"
-#include "tarn/runtime/input/region_lookup.h"
+#include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/paint/frame_inputs.h"
+#include "tarn/runtime/paint/help.h"
+#include "tarn/runtime/paint/region_lookup.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/paint/instance_dump.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -161,7 +162,7 @@ class TooltipFrame : public ::testing::Test {
     rt_->motion.clock = clock;
     rt_->paint.display_list.instances.clear();
     rt_->timers.deadlines.clear();
-    update_tooltip(*rt_);
+    update_tooltip(paint_records(*rt_), rt_->pointer.state, rt_->warned_once);
     return rt_->paint.display_list.instances.size();
   }
 
@@ -202,7 +203,7 @@ TEST_F(TooltipFrame, AStyledTooltipFadesInAndOutWithWakesWhileItFades) {
   EXPECT_FLOAT_EQ(help().current->opacity, e);
   EXPECT_FLOAT_EQ(help().current->scale, 0.9f + 0.1f * e);
   EXPECT_EQ(rt_->timers.deadlines, std::vector<double>{1.1});
-  update_tooltip(*rt_);
+  update_tooltip(paint_records(*rt_), rt_->pointer.state, rt_->warned_once);
   EXPECT_EQ(rt_->timers.deadlines, std::vector<double>{1.1}) << "the same wake is queued once";
 
   update_at(1.3);
@@ -360,7 +361,7 @@ TEST_F(TooltipFrame, TooltipRegionsGiveWayToPointerRegionsAboveThem) {
       {{200, 200}, std::nullopt},
   };
   for (const Case& c : cases) {
-    const std::optional<TooltipHit> hit = help_target_at(*rt_, c.at);
+    const std::optional<TooltipHit> hit = help_target_at(hit_records(*rt_), c.at);
     ASSERT_EQ(hit.has_value(), c.valid.has_value()) << c.at.x;
     if (hit) {
       EXPECT_EQ(hit->node, button_);
@@ -368,10 +369,10 @@ TEST_F(TooltipFrame, TooltipRegionsGiveWayToPointerRegionsAboveThem) {
     }
   }
   rt_->paint.regions.pointer_regions.push_back({999, Vec4{75, 50, 85, 60}});
-  EXPECT_TRUE(help_target_at(*rt_, Point{80, 55})->valid)
+  EXPECT_TRUE(help_target_at(hit_records(*rt_), Point{80, 55})->valid)
       << "a region above whose node is gone covers nothing";
   rt_->motion.presence[id(0)] = PresenceState::Exiting;
-  EXPECT_FALSE(help_target_at(*rt_, Point{80, 55})) << "a leaving node gives none";
+  EXPECT_FALSE(help_target_at(hit_records(*rt_), Point{80, 55})) << "a leaving node gives none";
 }
 
 // The help list: every tooltip region's text over the part of its element

@@ -16,6 +16,7 @@
 
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/frame_clock.h"
+#include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/wheel_entries.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/key_up_pairing.h"
@@ -196,7 +197,7 @@ struct WheelApp {
   }
   void pixels(float dy, Point at = {100, 100}) {
     handle_wheel(
-        *rt,
+        input_records(*rt),
         WheelRecord{.dy = dy, .x = at.x, .y = at.y, .delta_kind = WheelRecord::DeltaKind::Pixels},
         script.now);
   }
@@ -311,7 +312,7 @@ TEST(WheelFrames, StepsThatAreNoFiniteMoveAreDropped) {
   for (const WheelRecord& r :
        {WheelRecord{.dy = nan, .x = 100, .y = 100}, WheelRecord{.dy = -inf, .x = 100, .y = 100},
         WheelRecord{.dy = -10, .x = nan, .y = 100}}) {
-    EXPECT_FALSE(handle_wheel(*app.rt, r, app.script.now));
+    EXPECT_FALSE(handle_wheel(input_records(*app.rt), r, app.script.now));
   }
   app.settle();
   EXPECT_EQ(app.scroll("list").y, 0.0);
@@ -566,7 +567,7 @@ void key_through_host(WheelApp& app, bool pressed) {
   KeyHeader header;
   header.pressed = pressed ? 1 : 0;
   header.physical = static_cast<std::uint8_t>(PhysicalKey::KeyA);
-  (void)key_entry(*app.rt, header, KeyEvent{Key::text_key("a")});
+  (void)key_entry(input_records(*app.rt), header, KeyEvent{Key::text_key("a")});
   app.frame();
   app.frame();
 }

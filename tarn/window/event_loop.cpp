@@ -11,7 +11,7 @@
 #include "platform/wsys/sdl.h"
 #include "tarn-core/trace.h"
 #include "tarn/env_settings.h"
-#include "tarn/runtime/input/arrival.h"
+#include "tarn/runtime/interaction/arrival.h"
 #include "tarn/runtime/open_url/incoming.h"
 #include "tarn/tooling/readiness_file.h"
 #include "tarn/window/launch_forwarding.h"

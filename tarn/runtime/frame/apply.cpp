@@ -3,6 +3,7 @@
 #include "base/fatal.h"
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/open_url/open_url.h"
 #include "tarn/runtime/runtime.h"
@@ -50,7 +51,7 @@ void Runtime::apply_exit_and_window(HandlerCx& cx) {
 
 void Runtime::apply_keys_and_memo(AppHooks& hooks, HandlerCx& cx) {
   for (KeyEvent& key : std::exchange(cx.key_events, {}))
-    handle_key_press(std::move(key), false);
+    queue_input_event(input.input_queue, input::Key{std::move(key), false, false});
   std::vector<KeyFeedNote> notes = std::exchange(cx.key_feed_notes, {});
   if (!notes.empty()) {
     cx.mark_state_render();
@@ -111,10 +112,12 @@ void Runtime::apply_file_dialogs(HandlerCx& cx) {
     if (window.overlay != 0) {
       format_for_trace("file-dialog:overlay");
       queue_input_event(
+          input.input_queue,
           input::DialogResult{FileDialogFailed{"overlays cannot open file dialogs"}, id});
     } else if (window.open_dialog) {
       format_for_trace("file-dialog:busy");
-      queue_input_event(input::DialogResult{FileDialogFailed{"a file dialog is already open"}, id});
+      queue_input_event(input.input_queue,
+                        input::DialogResult{FileDialogFailed{"a file dialog is already open"}, id});
     } else {
       format_for_trace(std::string("file-dialog:open:") + std::string(file_dialog_kind_name(kind)));
       window.open_dialog = FileDialogSlot{std::move(*request), id, kind};
@@ -227,15 +230,15 @@ void Runtime::set_window_active(AppHooks& hooks, bool active) {
   const std::optional<std::uint32_t> root = content_root_index();
   const bool root_listens = root && tree.nodes[*root].handler_slots().on_window_focus.has_value();
   if (commit.count == 0 || commit.dirty != 0 || root_listens)
-    queue_input_event(input::WindowFocus{active});
+    queue_input_event(input.input_queue, input::WindowFocus{active});
   if (!active) {
-    queue_input_event(input::Blur{});
+    queue_input_event(input.input_queue, input::Blur{});
     window.blur = true;
     if (keyboard.modifier_reset == 0) {
       keyboard.modifier_reset = 1;
       keyboard.modifiers = {};
       keyboard.shift_held = 0;
-      queue_input_event(input::KeyboardState{{}, input_state::kReset});
+      queue_input_event(input.input_queue, input::KeyboardState{{}, input_state::kReset});
     }
     pointer.left = 1;
   }

@@ -1,25 +1,11 @@
 #include "tarn/runtime/app_hooks.h"
-#include "tarn/runtime/input/arrival.h"
+#include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
 
 HandlerCx Runtime::new_handler_cx() const {
-  HandlerCx cx;
-  if (traces.tracing || traces.motion_inspector) cx.motion_trace.emplace();
-  cx.arrival = current_arrival();
-  cx.clock = motion.clock;
-  if (const std::optional<std::uint32_t> focused = focused_element()) {
-    const RetainedNode& node = tree.nodes[*focused];
-    if (node.semantics && (*node.semantics)->edit_field && node.text) {
-      cx.focused_text = base::SecretText((*node.text)->text);
-    }
-  }
-  cx.modifiers = modifier_mask(keyboard.modifiers);
-  cx.modifiers_companion = keyboard.shift_held;
-  cx.focus_visible = focus_state.focus.focus_visible;
-  cx.accessibility = window.has_a11y_tree ? 1 : 0;
-  return cx;
+  return tarn::new_handler_cx(traces, motion, tree, focus_state, keyboard, window);
 }
 
 HandlerCx Runtime::begin_handler() const {

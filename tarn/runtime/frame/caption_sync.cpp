@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "tarn/runtime/commit/caption_button.h"
-#include "tarn/runtime/input/hit_queries.h"
+#include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {

@@ -8,7 +8,9 @@
 
 #include "tarn-core/trace.h"
 #include "tarn/runtime/app_hooks.h"
-#include "tarn/runtime/input/arrival.h"
+#include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/input/dispatch.h"
+#include "tarn/runtime/interaction/arrival.h"
 #include "tarn/runtime/interaction/drag_ends.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/runtime.h"
@@ -233,7 +235,7 @@ class FrameStep {
       const bool c = feed->advance(rt_.motion.clock, cx);
       for (KeyEvent& key : feed->take_keys()) {
         rt_.format_for_trace("press " + key_debug_text(key.key));
-        rt_.handle_key_press(std::move(key), true);
+        queue_input_event(rt_.input.input_queue, input::Key{std::move(key), false, false});
       }
       reasons_.add_if(c, CommitReason::Poll);
       changed_ = changed_ || c;
@@ -303,7 +305,7 @@ class FrameStep {
     if (key) hand_notes_to_feed();
     commit_before_dispatch(key, queued.user_input);
     ArrivalScope arrival(queued.arrival);
-    const bool handled = rt_.dispatch_interaction(hooks_, event, cx_);
+    const bool handled = dispatch_interaction(input_records(rt_), hooks_, event, cx_);
     if (layout_event(event)) {
       layout_events_ = layout_events_ || handled;
     } else if (handled) {

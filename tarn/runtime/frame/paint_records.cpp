@@ -1,11 +1,11 @@
 #include "tarn/runtime/frame/paint_records.h"
 
 #include "tarn/runtime/frame/pointer_entries.h"
-#include "tarn/runtime/input/help.h"
 #include "tarn/runtime/input/hover.h"
-#include "tarn/runtime/input/pointer_state.h"
+#include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/paint/cycle.h"
 #include "tarn/runtime/paint/end_of_pass.h"
+#include "tarn/runtime/paint/help.h"
 #include "tarn/runtime/paint/paint_build.h"
 #include "tarn/runtime/runtime.h"
 
@@ -31,7 +31,7 @@ PaintCx paint_records(Runtime& rt) {
 bool paint_frame(Runtime& rt) {
   const bool live = paint_build(paint_records(rt));
   // The tooltip anchors on what the pass drew and lies over all of it.
-  update_tooltip(rt);
+  update_tooltip(paint_records(rt), rt.pointer.state, rt.warned_once);
   cover_owner_tags(rt.paint);
   // Elements that moved under a resting pointer take its hover now that
   // their hit entries are where they are drawn.

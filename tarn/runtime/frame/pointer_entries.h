@@ -5,8 +5,8 @@
 // and hover queries read, taken from the runtime.
 
 #include "tarn-core/shape.h"
-#include "tarn/runtime/input/hit_queries.h"
 #include "tarn/runtime/input/hover.h"
+#include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/states/cursor_request.h"
 
 namespace tarn {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/motion/motion_clock.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -26,15 +27,6 @@ double delay_seconds(std::chrono::nanoseconds delay) {
   return static_cast<double>(nanos) / 1e9 + static_cast<double>(whole);
 }
 
-// Seconds since the anchor; 0 while the anchor lies ahead.
-double seconds_since(const MotionState& motion) {
-  const Instant now =
-      motion.clock_source ? motion.clock_source() : std::chrono::steady_clock::now();
-  const auto elapsed = now - *motion.clock_anchor;
-  if (elapsed.count() < 0) return 0.0;
-  return std::chrono::duration<double>(elapsed).count();
-}
-
 }  // namespace
 
 void Runtime::schedule_timers(std::vector<double>& deadlines, double base,
@@ -48,12 +40,12 @@ void Runtime::schedule_timers(std::vector<double>& deadlines, double base,
 }
 
 double Runtime::now() const {
-  return motion.clock_anchor ? seconds_since(motion) : motion.clock;
+  return clock_now(motion);
 }
 
 bool Runtime::fire_due_timers(AppHooks& hooks) {
   timers.hold = TimerHold::Idle;
-  if (motion.clock_anchor) motion.clock = seconds_since(motion);
+  motion.clock = clock_now(motion);
   schedule_timers(timers.deadlines, motion.clock, std::exchange(pending.timers, {}));
   // NaN deadlines sort past every number and never fall due.
   const auto due_end = std::ranges::partition_point(

@@ -1,5 +1,6 @@
 #include "tarn/runtime/frame/wheel_entries.h"
 
+#include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/input/buttons.h"
 #include "tarn/runtime/input/wheel.h"
@@ -23,8 +24,8 @@ void host_wheel_notches(Runtime& rt, Point p, WheelNotches notches, double now) 
   record.dy = dy * wheel_step_points(record, false);
   // Ctrl+wheel magnifies what takes a magnify gesture, and stays a wheel
   // step elsewhere.
-  if (notches.ctrl && wheel_as_magnify(rt, p, record.dy)) return;
-  handle_wheel(rt, record, now);
+  if (notches.ctrl && wheel_as_magnify(input_records(rt), p, record.dy)) return;
+  handle_wheel(input_records(rt), record, now);
 }
 
 void host_button_press(Runtime& rt, Point p, std::uint16_t button, std::uint16_t button_id,
@@ -32,7 +33,7 @@ void host_button_press(Runtime& rt, Point p, std::uint16_t button, std::uint16_t
   if (button == 0) {
     host_pointer_press(rt, p, now);
   } else {
-    handle_button_press(rt, p, button, button_id);
+    handle_button_press(input_records(rt), p, button, button_id);
   }
 }
 
@@ -40,7 +41,7 @@ void host_button_release(Runtime& rt, Point p, std::uint16_t button, double now)
   if (button == 0) {
     host_pointer_release(rt, p, now);
   } else {
-    handle_button_release(rt, p, button);
+    handle_button_release(input_records(rt), p, button);
   }
 }
 

@@ -2,10 +2,12 @@
 
 #include <string>
 
-#include "tarn/runtime/frame/pointer_entries.h"
-#include "tarn/runtime/input/hit_queries.h"
+#include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/interaction/input_queue.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/interaction/input_record.h"
+#include "tarn/runtime/interaction/pointer_input.h"
+#include "tarn/runtime/paint/hit_queries.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -30,42 +32,43 @@ bool takes(const RetainedNode& node, std::uint16_t button) {
 
 // From the topmost element under the point up to the first that takes the
 // button; an element input cannot reach ends the walk without one.
-std::optional<std::uint32_t> button_target(const Runtime& rt, Point p, std::uint16_t button) {
-  const HitCx cx = hit_records(rt);
+std::optional<std::uint32_t> button_target(const InputCx& in, Point p, std::uint16_t button) {
+  const HitCx cx = hit_records(in);
   for (std::optional<std::uint32_t> at = topmost_hittable_at(cx, p); at;
-       at = rt.tree.nodes[*at].parent) {
+       at = in.tree.nodes[*at].parent) {
     if (!reachable(cx, *at)) return std::nullopt;
-    if (takes(rt.tree.nodes[*at], button)) return at;
+    if (takes(in.tree.nodes[*at], button)) return at;
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-bool handle_button_press(Runtime& rt, Point p, std::uint16_t button, std::uint16_t button_id) {
+bool handle_button_press(const InputCx& in, Point p, std::uint16_t button,
+                         std::uint16_t button_id) {
   if (button < kSecondary || button > kOther) return false;
   // Another button is down: its press keeps the pointer.
-  if (std::holds_alternative<PressRecord>(rt.pointer.state.press) || rt.pointer.button_press)
+  if (std::holds_alternative<PressRecord>(in.pointer.state.press) || in.pointer.button_press)
     return false;
-  rt.pointer.state.position = p;
-  const std::optional<std::uint32_t> target = button_target(rt, p, button);
+  in.pointer.state.position = p;
+  const std::optional<std::uint32_t> target = button_target(in, p, button);
   if (!target) return false;
-  rt.pointer.button_press = ButtonPress{button, button_id, rt.tree.nodes[*target].path};
+  in.pointer.button_press = ButtonPress{button, button_id, in.tree.nodes[*target].path};
   return true;
 }
 
-bool handle_button_release(Runtime& rt, Point p, std::uint16_t button) {
-  if (!rt.pointer.button_press || rt.pointer.button_press->button != button) return false;
-  const ButtonPress press = *std::exchange(rt.pointer.button_press, std::nullopt);
-  const std::optional<std::uint32_t> target = button_target(rt, p, button);
-  if (!target || rt.tree.nodes[*target].path != press.path) return false;
-  if (in_mask(rt.tree.nodes[*target].handler_slots(), button)) {
-    queue_input_event(rt.input.input_queue, input::Press{press.path, button, press.button_id, 0});
+bool handle_button_release(const InputCx& in, Point p, std::uint16_t button) {
+  if (!in.pointer.button_press || in.pointer.button_press->button != button) return false;
+  const ButtonPress press = *std::exchange(in.pointer.button_press, std::nullopt);
+  const std::optional<std::uint32_t> target = button_target(in, p, button);
+  if (!target || in.tree.nodes[*target].path != press.path) return false;
+  if (in_mask(in.tree.nodes[*target].handler_slots(), button)) {
+    queue_input_event(in.input.input_queue, input::Press{press.path, button, press.button_id, 0});
   } else if (button == kMiddle) {
-    queue_input_event(rt.input.input_queue, input::MiddlePress{press.path});
+    queue_input_event(in.input.input_queue, input::MiddlePress{press.path});
   } else {
-    const Point local = pointer_local_point(hit_records(rt), *target, p);
-    queue_input_event(rt.input.input_queue, input::SecondaryPress{press.path, local, p});
+    const Point local = pointer_local_point(hit_records(in), *target, p);
+    queue_input_event(in.input.input_queue, input::SecondaryPress{press.path, local, p});
   }
   return true;
 }

@@ -6,8 +6,13 @@
 #include <string_view>
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/commit/modal_record.h"
+#include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/typeahead.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/motion/motion_clock.h"
+#include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -37,11 +42,11 @@ int arrow_step(Key::Kind kind, std::string_view role, bool right_to_left) {
   }
 }
 
-std::vector<std::uint32_t> items_of(const Runtime& rt, std::uint32_t composite) {
-  const std::vector<RetainedNode>& nodes = rt.tree.nodes;
+std::vector<std::uint32_t> items_of(const InputCx& in, std::uint32_t composite) {
+  const std::vector<RetainedNode>& nodes = in.tree.nodes;
   std::vector<std::uint32_t> items;
   for (std::uint32_t i = composite + 1; i < nodes.size(); ++i)
-    if (composite_of(nodes, i) == composite && can_focus(nodes, i, rt.modal.mask))
+    if (composite_of(nodes, i) == composite && can_focus(nodes, i, in.modal.mask))
       items.push_back(i);
   return items;
 }
@@ -60,7 +65,7 @@ float viewport_of(const std::vector<RetainedNode>& nodes, std::uint32_t item) {
 // Tabs and radio buttons are chosen by moving to them, as is every item of
 // a composite that follows focus.
 void move_to_item(KeyRoute& route, std::uint32_t composite, std::uint32_t item) {
-  const std::vector<RetainedNode>& nodes = route.runtime.tree.nodes;
+  const std::vector<RetainedNode>& nodes = route.in.tree.nodes;
   const Behaviour* group = behaviour_of(nodes[composite]);
   const bool presses = one_of(nodes[item].role, {"tab", "radio"}) ||
                        (group != nullptr && group->follow_focus != 0);
@@ -76,7 +81,7 @@ bool is_blank(std::string_view text) {
 
 std::optional<std::size_t> target_of(KeyRoute& route, std::uint32_t composite,
                                      std::span<const std::uint32_t> items, std::size_t p) {
-  const std::vector<RetainedNode>& nodes = route.runtime.tree.nodes;
+  const std::vector<RetainedNode>& nodes = route.in.tree.nodes;
   const std::string_view role = nodes[composite].role;
   const Key& key = route.key.key;
   const std::size_t n = items.size();
@@ -91,8 +96,8 @@ std::optional<std::size_t> target_of(KeyRoute& route, std::uint32_t composite,
       return page_item_target(nodes, items, p, key.kind == Key::Kind::PageDown);
     case Key::Kind::Text: {
       if (!takes_typeahead(role) || is_blank(key.text)) return std::nullopt;
-      return typeahead_find(route.runtime.focus_state, nodes, items, static_cast<std::uint32_t>(p),
-                            key.text.view(), route.runtime.now());
+      return typeahead_find(route.in.focus_state, nodes, items, static_cast<std::uint32_t>(p),
+                            key.text.view(), clock_now(route.in.motion));
     }
     default:
       break;
@@ -107,7 +112,7 @@ std::optional<std::size_t> target_of(KeyRoute& route, std::uint32_t composite,
 }  // namespace
 
 bool slider_keys(KeyRoute& route, std::uint32_t focused) {
-  const RetainedNode& node = route.runtime.tree.nodes[focused];
+  const RetainedNode& node = route.in.tree.nodes[focused];
   const Behaviour* b = behaviour_of(node);
   if (b == nullptr || !b->on_step || route.key.shift) return false;
   std::int32_t steps = 0;
@@ -139,17 +144,17 @@ bool slider_keys(KeyRoute& route, std::uint32_t focused) {
 }
 
 bool composite_keys(KeyRoute& route, std::uint32_t focused) {
-  const Runtime& rt = route.runtime;
-  if (is_text_field(rt.tree.nodes[focused])) return false;
-  const std::optional<std::uint32_t> composite = composite_of(rt.tree.nodes, focused);
+  const InputCx& in = route.in;
+  if (is_text_field(in.tree.nodes[focused])) return false;
+  const std::optional<std::uint32_t> composite = composite_of(in.tree.nodes, focused);
   if (!composite) return false;
-  const std::vector<std::uint32_t> items = items_of(rt, *composite);
+  const std::vector<std::uint32_t> items = items_of(in, *composite);
   const auto at = std::ranges::find(items, focused);
   if (at == items.end()) return false;
   const std::optional<std::size_t> target =
       target_of(route, *composite, items, static_cast<std::size_t>(at - items.begin()));
   if (!target) return false;
-  if (route.key.key.kind != Key::Kind::Text) typeahead_clear(route.runtime.focus_state);
+  if (route.key.key.kind != Key::Kind::Text) typeahead_clear(route.in.focus_state);
   move_to_item(route, *composite, items[*target]);
   return true;
 }

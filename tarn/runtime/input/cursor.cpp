@@ -1,6 +1,6 @@
 #include "tarn/runtime/input/cursor.h"
 
-#include "tarn/runtime/input/pointer_state.h"
+#include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {

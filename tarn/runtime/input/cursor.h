@@ -6,7 +6,7 @@
 // host hands its answer to apply_os_cursor.
 
 #include "tarn-core/shape.h"
-#include "tarn/runtime/input/hit_queries.h"
+#include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/states/cursor_request.h"
 
 namespace tarn {

@@ -1,18 +1,29 @@
+#include "tarn/runtime/input/dispatch.h"
+
 #include <algorithm>
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/commit/commit_record.h"
+#include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/field_edit.h"
 #include "tarn/runtime/input/field_press.h"
 #include "tarn/runtime/input/file_dialog_answer.h"
+#include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/key_up.h"
+#include "tarn/runtime/input/keyboard_record.h"
+#include "tarn/runtime/input/link_delivery.h"
 #include "tarn/runtime/input/navigate.h"
 #include "tarn/runtime/input/sync_text_fields.h"
 #include "tarn/runtime/input/wheel_delivery.h"
 #include "tarn/runtime/interaction/input_queue.h"
+#include "tarn/runtime/interaction/input_record.h"
+#include "tarn/runtime/interaction/pointer_input.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/names.h"
-#include "tarn/runtime/runtime.h"
-#include "tarn/runtime/queries/links.h"
+#include "tarn/runtime/pending_replies.h"
+#include "tarn/runtime/text_fill/text_record.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -64,14 +75,13 @@ void call(const base::Rc<Fn>& handler, Args&&... args) {
 
 class Dispatcher {
  public:
-  Dispatcher(Runtime& runtime, AppHooks& hooks, HandlerCx& cx)
-      : rt_(runtime), hooks_(hooks), cx_(cx) {}
+  Dispatcher(const InputCx& in, AppHooks& hooks, HandlerCx& cx) : in_(in), hooks_(hooks), cx_(cx) {}
 
   Delivery operator()(input::WindowFocus& e) {
-    if (!e.focused) rt_.keyboard.repeat_guard.reset();
-    const std::optional<std::uint32_t> root = rt_.content_root_index();
+    if (!e.focused) in_.keyboard.repeat_guard.reset();
+    const std::optional<std::uint32_t> root = content_root_index(in_.tree);
     if (!root) return kNotDelivered;
-    const auto& slot = rt_.tree.nodes[*root].handler_slots().on_window_focus;
+    const auto& slot = in_.tree.nodes[*root].handler_slots().on_window_focus;
     if (!slot) return kNotDelivered;
     call(*slot, state(), e.focused, cx_);
     return {true, true};
@@ -102,9 +112,9 @@ class Dispatcher {
   }
 
   Delivery operator()(input::ScrollAwayChange& e) {
-    const std::optional<std::uint32_t> node = rt_.find_element_by_path(e.path);
+    const std::optional<std::uint32_t> node = find_element_by_path(in_, e.path);
     if (!node) return kNotDelivered;
-    const std::optional<NearEndGroup>& group = rt_.tree.nodes[*node].handler_slots().near_end;
+    const std::optional<NearEndGroup>& group = in_.tree.nodes[*node].handler_slots().near_end;
     if (!group) return kNotDelivered;
     const NearEndGroup held = *group;
     return {true, (*held.handler)(state(), e.away)};
@@ -160,10 +170,10 @@ class Dispatcher {
   }
 
   Delivery operator()(input::SecondaryPress& e) {
-    const std::optional<std::uint32_t> node = rt_.find_element_by_path(e.path);
+    const std::optional<std::uint32_t> node = find_element_by_path(in_, e.path);
     if (node) {
-      const auto found = rt_.motion.presence.find(rt_.tree.nodes[*node].node_id);
-      if (found != rt_.motion.presence.end() && found->second == PresenceState::Exiting) {
+      const auto found = in_.motion.presence.find(in_.tree.nodes[*node].node_id);
+      if (found != in_.motion.presence.end() && found->second == PresenceState::Exiting) {
         return kNotDelivered;
       }
     }
@@ -196,85 +206,85 @@ class Dispatcher {
   // What is dismissed gives focus up first, so the focus it held does not
   // outlive it.
   Delivery operator()(input::Dismiss& e) {
-    const std::optional<std::uint32_t> node = rt_.find_element_by_path(e.path);
+    const std::optional<std::uint32_t> node = find_element_by_path(in_, e.path);
     if (!node) return kNotDelivered;
-    const Handlers& handlers = rt_.tree.nodes[*node].handler_slots();
+    const Handlers& handlers = in_.tree.nodes[*node].handler_slots();
     if (!handlers.dismiss || handlers.dismiss_mode == DismissMode::Empty) return kNotDelivered;
     const auto held = *handlers.dismiss;
-    rt_.focus_set(std::nullopt, rt_.focus_state.focus.focus_visible);
+    focus_set(in_, std::nullopt, in_.focus_state.focus.focus_visible);
     call(held, state(), cx_);
     return {true, true};
   }
 
   // A press hands keyboard focus over without showing the ring.
   Delivery operator()(input::FocusPath& e) {
-    const FocusRecord& focus = rt_.focus_state.focus;
+    const FocusRecord& focus = in_.focus_state.focus;
     if (focus.focused_key == e.path && focus.focus_visible == 0) return kNotDelivered;
-    if (!rt_.find_element_by_path(e.path)) return kNotDelivered;
-    rt_.focus_set(e.path, 0);
+    if (!find_element_by_path(in_, e.path)) return kNotDelivered;
+    focus_set(in_, e.path, 0);
     return {true, true};
   }
 
   Delivery operator()(input::Blur&) {
-    if (!rt_.focus_state.focus.focused_key) return kNotDelivered;
-    rt_.focus_set(std::nullopt, 0);
+    if (!in_.focus_state.focus.focused_key) return kNotDelivered;
+    focus_set(in_, std::nullopt, 0);
     return {true, true};
   }
 
   Delivery operator()(input::KeyboardState& e) {
-    return {true, handle_keyboard_state(rt_, hooks_, e.packed, e.key, cx_)};
+    return {true, handle_keyboard_state(in_, hooks_, e.packed, e.key, cx_)};
   }
 
   // A key without a physical key: the repeat guard can only compare it by
   // the key itself.
   Delivery operator()(input::Key& e) {
     const bool swallow = repeat_guard_check(
-        rt_.keyboard.repeat_guard, rt_.focus_state.focus.focused_key,
+        in_.keyboard.repeat_guard, in_.focus_state.focus.focused_key,
         static_cast<std::uint8_t>(PhysicalKey::Unidentified), e.key.key, e.repeat);
-    const bool consumed = !swallow && focus_navigate(rt_, hooks_, e.key, e.repeat, cx_);
+    const bool consumed = !swallow && focus_navigate(in_, hooks_, e.key, e.repeat, cx_);
     wipe_key_text(e.key.key);
     if (swallow) return kNotDelivered;
     return {true, consumed};
   }
 
   Delivery operator()(input::KeyUp& e) {
-    const bool taken = deliver_key_up(rt_, hooks_, e.key, cx_);
+    const bool taken = deliver_key_up(in_, hooks_, e.key, cx_);
     wipe_key_text(e.key.key);
     return taken ? Delivery{true, true} : kNotDelivered;
   }
 
-  Delivery operator()(input::Wheel& e) { return answered(dispatch_wheel(rt_, hooks_, e, cx_)); }
+  Delivery operator()(input::Wheel& e) { return answered(dispatch_wheel(in_, hooks_, e, cx_)); }
 
-  Delivery operator()(input::Gesture& e) { return answered(dispatch_gesture(rt_, hooks_, e, cx_)); }
+  Delivery operator()(input::Gesture& e) { return answered(dispatch_gesture(in_, hooks_, e, cx_)); }
 
   Delivery operator()(input::Link& e) {
     cx_.pointer_button = static_cast<PointerButton>(e.button);
     cx_.pointer_button_id = e.button_id;
-    if (!dispatch_link(rt_, state(), e.path, e.link, cx_)) return kNotDelivered;
+    if (!dispatch_link(in_, state(), e.path, e.link, cx_)) return kNotDelivered;
     return {true, true};
   }
 
   Delivery operator()(input::LinkSecondary& e) {
-    if (!dispatch_link_secondary(rt_, state(), e.path, e.link, e.point, cx_)) return kNotDelivered;
+    if (!dispatch_link_secondary(in_, state(), e.path, e.link, e.point, cx_)) return kNotDelivered;
     return {true, true};
   }
 
   // Text the window typed outside the key path, and the commit the
   // runtime asks of an open composition, edit the focused field.
   Delivery operator()(input::TextInput& e) {
-    return field_edited(key_edit(rt_, hooks_, insert_text_edit(e.text), false, cx_));
+    return field_edited(key_edit(in_, hooks_, insert_text_edit(e.text), false, cx_));
   }
 
   Delivery operator()(input::FinishComposition&) {
-    return field_edited(key_edit(rt_, hooks_, commit_composition_edit(), false, cx_));
+    return field_edited(key_edit(in_, hooks_, commit_composition_edit(), false, cx_));
   }
 
   Delivery operator()(input::FieldPress& e) {
-    return field_edited(field_press(rt_, hooks_, e.path, Point{e.x, e.y}, cx_));
+    return field_edited(field_press(in_, hooks_, e.path, Point{e.x, e.y}, cx_));
   }
 
   Delivery operator()(input::DialogResult& e) {
-    if (!deliver_file_dialog_answer(rt_, hooks_, e.id, std::move(e.answer))) return kNotDelivered;
+    if (!deliver_file_dialog_answer(in_, hooks_, e.id, std::move(e.answer))) return kNotDelivered;
     return {true, true};
   }
 
@@ -296,19 +306,19 @@ class Dispatcher {
   // change from the next commit.
   Delivery field_edited(bool edited) {
     if (!edited) return kNotDelivered;
-    rt_.commit.dirty = 1;
+    in_.commit.dirty = 1;
     return {true, true};
   }
 
   void log(std::string text) {
-    if (rt_.input.input_log_on) push_trace_text(rt_.input.input_log, std::move(text));
+    if (in_.input.input_log_on) push_trace_text(in_.input.input_log, std::move(text));
   }
 
   template <class SlotPtr, class Run>
   Delivery with_slot(const std::string& path, SlotPtr slot, Run run) {
-    const std::optional<std::uint32_t> node = rt_.find_element_by_path(path);
+    const std::optional<std::uint32_t> node = find_element_by_path(in_, path);
     if (!node) return kNotDelivered;
-    const auto& handler = rt_.tree.nodes[*node].handler_slots().*slot;
+    const auto& handler = in_.tree.nodes[*node].handler_slots().*slot;
     if (!handler) return kNotDelivered;
     const auto held = *handler;
     run(held);
@@ -317,9 +327,9 @@ class Dispatcher {
 
   template <class SlotPtr, class... Args>
   Delivery answering(const std::string& path, SlotPtr slot, Args... args) {
-    const std::optional<std::uint32_t> node = rt_.find_element_by_path(path);
+    const std::optional<std::uint32_t> node = find_element_by_path(in_, path);
     if (!node) return kNotDelivered;
-    const auto& handler = rt_.tree.nodes[*node].handler_slots().*slot;
+    const auto& handler = in_.tree.nodes[*node].handler_slots().*slot;
     if (!handler) return kNotDelivered;
     const auto held = *handler;
     return {true, (*held)(state(), args...)};
@@ -332,11 +342,11 @@ class Dispatcher {
       cx_.pointer_button_id = button_id;
       cx_.from_frame = from_frame;
       if (record.phase == DragRecord::kMove) cx_.raise_urgency();
-      record.scratch = record.phase == DragRecord::kStart ? 0.0f : rt_.pointer.drag_carry;
+      record.scratch = record.phase == DragRecord::kStart ? 0.0f : in_.pointer.drag_carry;
       call(fn, state(), record, cx_);
-      rt_.pointer.drag_carry = record.scratch;
+      in_.pointer.drag_carry = record.scratch;
       if (cx_.drag_repeat_delay) {
-        rt_.pointer.drag_repeats.push_back(
+        in_.pointer.drag_repeats.push_back(
             DragRepeat{path, *std::exchange(cx_.drag_repeat_delay, {})});
       }
       if (record.phase != DragRecord::kMove) {
@@ -349,13 +359,13 @@ class Dispatcher {
   Delivery hover_change(input::HoverChange& e) {
     std::optional<SharedStateFn<void(bool, HandlerCx&)>> kept;
     const auto departed = std::ranges::find_if(
-        rt_.pointer.state.hover_off, [&](const DepartedHover& d) { return d.path == e.path; });
-    if (departed != rt_.pointer.state.hover_off.end()) {
+        in_.pointer.state.hover_off, [&](const DepartedHover& d) { return d.path == e.path; });
+    if (departed != in_.pointer.state.hover_off.end()) {
       kept = std::move(departed->handler);
-      rt_.pointer.state.hover_off.erase(departed);
+      in_.pointer.state.hover_off.erase(departed);
     }
-    if (const std::optional<std::uint32_t> node = rt_.find_element_by_path(e.path)) {
-      const auto& slot = rt_.tree.nodes[*node].handler_slots().on_hover_change;
+    if (const std::optional<std::uint32_t> node = find_element_by_path(in_, e.path)) {
+      const auto& slot = in_.tree.nodes[*node].handler_slots().on_hover_change;
       if (slot) {
         call(*slot, state(), e.hovered, cx_);
         return {true, true};
@@ -366,7 +376,7 @@ class Dispatcher {
       return {true, true};
     }
     if (!e.hovered) {
-      for (const RetainedNode& node : rt_.tree.nodes) {
+      for (const RetainedNode& node : in_.tree.nodes) {
         const auto& slot = node.handler_slots().on_hover_change;
         if (node.path == e.path && slot) {
           call(*slot, state(), e.hovered, cx_);
@@ -377,37 +387,25 @@ class Dispatcher {
     return kNotDelivered;
   }
 
-  Runtime& rt_;
+  const InputCx& in_;
   AppHooks& hooks_;
   HandlerCx& cx_;
 };
 
 }  // namespace
 
-bool runs_without_window(std::size_t kind) {
-  return kind == 0 || kind == 1 || kind == 26 || kind == 27 || kind == 28 || kind == 35;
-}
-
-void Runtime::queue_input_event(InputEvent event) {
-  tarn::queue_input_event(input.input_queue, std::move(event));
-}
-
-void Runtime::handle_key_press(KeyEvent key, bool fed) {
-  (void)fed;
-  queue_input_event(input::Key{std::move(key), false, false});
-}
-
-bool Runtime::dispatch_input_event(AppHooks& hooks, InputEvent event, HandlerCx& frame_cx) {
+bool dispatch_input_event(const InputCx& in, AppHooks& hooks, InputEvent event,
+                          HandlerCx& frame_cx) {
   const std::size_t kind = event.index();
   // A hit test must never meet an unshaped paragraph that is shown.
   if (refreshes_text_runs(event))
-    fill_text_runs(tree, texts, kUnlimitedBudget, true, std::chrono::steady_clock::now);
-  HandlerCx cx = new_handler_cx();
-  const std::optional<std::string> focus_before = focus_state.focus.focused_key;
-  const Delivery delivery = std::visit(Dispatcher(*this, hooks, cx), event);
+    fill_text_runs(in.tree, in.texts, kUnlimitedBudget, true, std::chrono::steady_clock::now);
+  HandlerCx cx = new_handler_cx(in);
+  const std::optional<std::string> focus_before = in.focus_state.focus.focused_key;
+  const Delivery delivery = std::visit(Dispatcher(in, hooks, cx), event);
   // The fields' buffers learn of focus before the view is built again.
-  if (focus_state.focus.focused_key != focus_before && sync_text_fields(*this, hooks))
-    commit.dirty = 1;
+  if (in.focus_state.focus.focused_key != focus_before && sync_text_fields(in, hooks))
+    in.commit.dirty = 1;
   if (!delivery.ran) return false;
 
   const bool changed = std::exchange(cx.state_changed, false);
@@ -415,8 +413,8 @@ bool Runtime::dispatch_input_event(AppHooks& hooks, InputEvent event, HandlerCx&
   if (changed && named) cx.urgency = 0;
   frame_cx.absorb(std::move(cx));
   if (named && changed && delivery.result) {
-    ++input.state_change_count;
-    commit.dirty = 1;
+    ++in.input.state_change_count;
+    in.commit.dirty = 1;
     return false;
   }
   return delivery.result;
@@ -424,8 +422,9 @@ bool Runtime::dispatch_input_event(AppHooks& hooks, InputEvent event, HandlerCx&
 
 // The interaction trace is off in this build, so dispatch costs nothing
 // beyond the input dispatch itself.
-bool Runtime::dispatch_interaction(AppHooks& hooks, const InputEvent& event, HandlerCx& frame_cx) {
-  return dispatch_input_event(hooks, event, frame_cx);
+bool dispatch_interaction(const InputCx& in, AppHooks& hooks, const InputEvent& event,
+                          HandlerCx& frame_cx) {
+  return dispatch_input_event(in, hooks, event, frame_cx);
 }
 
 }  // namespace tarn

@@ -4,21 +4,26 @@
 #include "base/utf8.h"
 #include "tarn-edit/ime.h"
 #include "tarn/runtime/app_hooks.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/interaction/input_record.h"
+#include "tarn/runtime/interaction/pointer_input.h"
+#include "tarn/runtime/pending_replies.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
 
-const EditField* focused_field(const Runtime& rt) {
-  const std::optional<std::uint32_t> focused = rt.focused_element();
+const EditField* focused_field(const InputCx& in) {
+  const std::optional<std::uint32_t> focused = focused_element(in);
   if (!focused) return nullptr;
-  const RetainedNode& node = rt.tree.nodes[*focused];
+  const RetainedNode& node = in.tree.nodes[*focused];
   if (!node.semantics || !(*node.semantics)->edit_field) return nullptr;
   return &*(*node.semantics)->edit_field;
 }
 
-bool element_secure(const Runtime& rt) {
-  const RetainedNode& node = rt.tree.nodes[*rt.focused_element()];
+bool element_secure(const InputCx& in) {
+  const RetainedNode& node = in.tree.nodes[*focused_element(in)];
   return node.text && (*node.text)->secure != 0;
 }
 
@@ -133,19 +138,19 @@ FocusedEdit ime_edit(ImeEvent event) {
   });
 }
 
-bool key_edit(Runtime& rt, AppHooks& hooks, FocusedEdit edit, bool repeat, HandlerCx& cx) {
-  const EditField* found = focused_field(rt);
+bool key_edit(const InputCx& in, AppHooks& hooks, FocusedEdit edit, bool repeat, HandlerCx& cx) {
+  const EditField* found = focused_field(in);
   if (!found || !found->buffer) return false;
   // The handlers may rebuild the tree; the field's closures outlive that.
   const auto access = *found->buffer;
   const std::optional<SharedStateFn<void()>> on_change = found->on_change;
   const std::optional<SharedStateFn<void()>> on_submit = found->on_submit;
-  const std::string path = rt.tree.nodes[*rt.focused_element()].path;
-  rt.pointer.state.field_clicks = {};
+  const std::string path = in.tree.nodes[*focused_element(in)].path;
+  in.pointer.state.field_clicks = {};
 
   const StatesView states = hooks.state_handle();
   EditBuffer& buffer = (*access)(states);
-  apply_field_options(buffer, *found, element_secure(rt));
+  apply_field_options(buffer, *found, element_secure(in));
   std::optional<base::SecretText> before;
   if (on_change) before.emplace(buffer.text.view());
   EditOutcome outcome = edit.run(buffer);
@@ -163,9 +168,9 @@ bool key_edit(Runtime& rt, AppHooks& hooks, FocusedEdit edit, bool repeat, Handl
     write.text = std::move(*outcome.copied);
     cx.clipboard_write = std::move(write);
   }
-  if (outcome.dismiss) rt.focus_set(std::nullopt, rt.focus_state.focus.focus_visible);
+  if (outcome.dismiss) focus_set(in, std::nullopt, in.focus_state.focus.focus_visible);
   if (outcome.submit && on_submit) {
-    if (rt.input.input_log_on) push_trace_text(rt.input.input_log, "submit " + path);
+    if (in.input.input_log_on) push_trace_text(in.input.input_log, "submit " + path);
     cx.urgency = cx.urgency >= 3 ? 4 : 0;
     (**on_submit)(states);
   }
@@ -204,11 +209,11 @@ std::optional<KeyPress> field_key_press(const KeyEvent& key) {
   return press;
 }
 
-bool focused_field_key(Runtime& rt, AppHooks& hooks, const KeyEvent& key, bool repeat,
+bool focused_field_key(const InputCx& in, AppHooks& hooks, const KeyEvent& key, bool repeat,
                        HandlerCx& cx) {
   std::optional<KeyPress> press = field_key_press(key);
   if (!press) return false;
-  return key_edit(rt, hooks, apply_key_edit(std::move(*press)), repeat, cx);
+  return key_edit(in, hooks, apply_key_edit(std::move(*press)), repeat, cx);
 }
 
 }  // namespace tarn

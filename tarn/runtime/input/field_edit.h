@@ -15,7 +15,7 @@
 namespace tarn {
 
 class AppHooks;
-class Runtime;
+struct InputCx;
 struct HandlerCx;
 
 // One change of the focused field's buffer. Its work sits in a slot that
@@ -44,7 +44,7 @@ class FocusedEdit {
 // changed, and acts on the outcome (clipboard, submit, leaving the field).
 // `repeat`: the key is a held key's auto-repeat, which neither submits nor
 // leaves. False when no text field with a buffer holds focus.
-bool key_edit(Runtime& runtime, AppHooks& hooks, FocusedEdit edit, bool repeat, HandlerCx& cx);
+bool key_edit(const InputCx& in, AppHooks& hooks, FocusedEdit edit, bool repeat, HandlerCx& cx);
 
 // The key as the focused field receives it; none for keys the runtime
 // keeps (page keys, Tab, function keys, Alt+Space, shortcuts no field
@@ -53,7 +53,7 @@ bool key_edit(Runtime& runtime, AppHooks& hooks, FocusedEdit edit, bool repeat, 
 
 // The last step of key routing before the runtime's own keys: an edit
 // key goes to the focused text field. True when the field took it.
-bool focused_field_key(Runtime& runtime, AppHooks& hooks, const KeyEvent& key, bool repeat,
+bool focused_field_key(const InputCx& in, AppHooks& hooks, const KeyEvent& key, bool repeat,
                        HandlerCx& cx);
 
 }  // namespace tarn

@@ -6,9 +6,12 @@
 #include "tarn-edit/ime.h"
 #include "tarn/el/text_queries.h"
 #include "tarn/runtime/app_hooks.h"
-#include "tarn/runtime/frame/pointer_entries.h"
-#include "tarn/runtime/input/hit_queries.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/interaction/pointer_input.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/paint/hit_queries.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -34,24 +37,25 @@ void at_least_urgent(HandlerCx& cx) {
 
 }  // namespace
 
-bool field_press(Runtime& rt, AppHooks& hooks, std::string_view path, Point window, HandlerCx& cx) {
-  const std::optional<std::uint32_t> index = rt.find_element_by_path(path);
+bool field_press(const InputCx& in, AppHooks& hooks, std::string_view path, Point window,
+                 HandlerCx& cx) {
+  const std::optional<std::uint32_t> index = find_element_by_path(in, path);
   if (!index) return false;
-  const RetainedNode& node = rt.tree.nodes[*index];
+  const RetainedNode& node = in.tree.nodes[*index];
   if (!node.semantics || !(*node.semantics)->edit_field || !(*node.semantics)->edit_field->buffer)
     return false;
   const EditField& field = *(*node.semantics)->edit_field;
   const auto access = *field.buffer;
   const bool single_line = field.in_text_area == 0;
   // The press counter keeps the press's own point; a step elsewhere drags.
-  const PressCounter& clicks = rt.pointer.state.field_clicks;
+  const PressCounter& clicks = in.pointer.state.field_clicks;
   const bool press = clicks.path && *clicks.path == path && clicks.point == window;
   const std::uint32_t count = press ? clicks.count : 1;
-  const bool focused = rt.focus_state.focus.focused_key == path;
+  const bool focused = in.focus_state.focus.focused_key == path;
   if (!press && !focused) return false;
 
-  const Point local = pointer_local_point(hit_records(rt), *index, window);
-  const float scale = rt.metrics.scale_factor;
+  const Point local = pointer_local_point(hit_records(in), *index, window);
+  const float scale = in.metrics.scale_factor;
   std::optional<FieldHit> hit;
   EditBuffer& buffer = (*access)(hooks.state_handle());
   buffer.line_mode = single_line ? LineMode::SingleLine : LineMode::MultiLine;
@@ -62,7 +66,7 @@ bool field_press(Runtime& rt, AppHooks& hooks, std::string_view path, Point wind
     hit = field_hit_offset(buffer, text_ref(text), text_height(text), x, y, scale, single_line);
   }
   if (press) {
-    if (!focused) rt.focus_set(std::string(path), 0);
+    if (!focused) focus_set(in, std::string(path), 0);
     // The input method's text is typed before the caret moves.
     if (buffer.composition && commit_composition(buffer)) cx.state_changed = true;
     buffer.seal_history();

@@ -10,7 +10,7 @@
 namespace tarn {
 
 class AppHooks;
-class Runtime;
+struct InputCx;
 struct HandlerCx;
 
 // `window` is the pointer in logical window units. A press focuses the
@@ -18,7 +18,7 @@ struct HandlerCx;
 // paragraph on a triple click; a drag step moves the selection's head.
 // False when the field left the tree or lost its buffer, when a drag's
 // field no longer holds focus, or when nothing moved.
-bool field_press(Runtime& runtime, AppHooks& hooks, std::string_view path, Point window,
+bool field_press(const InputCx& in, AppHooks& hooks, std::string_view path, Point window,
                  HandlerCx& cx);
 
 }  // namespace tarn

@@ -6,7 +6,11 @@
 #include <utility>
 
 #include "tarn/runtime/app_hooks.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/commit/commit_record.h"
+#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/interaction/input_queue.h"
+#include "tarn/runtime/interaction/input_record.h"
+#include "tarn/runtime/platform/window_state.h"
 
 namespace tarn {
 namespace {
@@ -16,8 +20,8 @@ constexpr int kDrainPasses = 64;
 
 // Takes the first queued answer out of the input queue; the other events
 // keep their order.
-std::optional<input::DialogResult> take_queued_answer(Runtime& runtime) {
-  std::vector<QueuedInput>& queue = runtime.input.input_queue;
+std::optional<input::DialogResult> take_queued_answer(const InputCx& in) {
+  std::vector<QueuedInput>& queue = in.input.input_queue;
   const auto found = std::ranges::find_if(queue, [](const QueuedInput& q) {
     return std::holds_alternative<input::DialogResult>(q.event);
   });
@@ -27,42 +31,41 @@ std::optional<input::DialogResult> take_queued_answer(Runtime& runtime) {
   return answer;
 }
 
-void drop_every_answer(Runtime& runtime) {
+void drop_every_answer(const InputCx& in) {
   std::fprintf(stderr,
                "tarn: file dialog callbacks kept asking for dialogs while their window went away; "
                "dropping %zu\n",
-               runtime.window.pending_dialogs.size());
-  runtime.window.open_dialog.reset();
-  runtime.window.pending_dialogs.clear();
-  std::erase_if(runtime.input.input_queue, [](const QueuedInput& q) {
+               in.window.pending_dialogs.size());
+  in.window.open_dialog.reset();
+  in.window.pending_dialogs.clear();
+  std::erase_if(in.input.input_queue, [](const QueuedInput& q) {
     return std::holds_alternative<input::DialogResult>(q.event);
   });
 }
 
 }  // namespace
 
-std::optional<FileDialogRequest> take_file_dialog_request(Runtime& runtime) {
-  std::optional<FileDialogSlot>& slot = runtime.window.open_dialog;
+std::optional<FileDialogRequest> take_file_dialog_request(const InputCx& in) {
+  std::optional<FileDialogSlot>& slot = in.window.open_dialog;
   if (!slot || slot->state != FileDialogSlot::kRequested) return std::nullopt;
   slot->state = FileDialogSlot::kTaken;
   return slot->request;
 }
 
-void fail_file_dialog_request(Runtime& runtime, std::string message) {
-  if (!take_file_dialog_request(runtime)) return;
-  queue_file_dialog_answer(runtime, runtime.window.open_dialog->id,
-                           FileDialogFailed{std::move(message)});
+void fail_file_dialog_request(const InputCx& in, std::string message) {
+  if (!take_file_dialog_request(in)) return;
+  queue_file_dialog_answer(in, in.window.open_dialog->id, FileDialogFailed{std::move(message)});
 }
 
-void queue_file_dialog_answer(Runtime& runtime, std::uint64_t id, FileDialogResult answer) {
-  std::optional<FileDialogSlot>& open = runtime.window.open_dialog;
+void queue_file_dialog_answer(const InputCx& in, std::uint64_t id, FileDialogResult answer) {
+  std::optional<FileDialogSlot>& open = in.window.open_dialog;
   if (open && open->id == id) open.reset();
-  runtime.queue_input_event(input::DialogResult{std::move(answer), id});
+  queue_input_event(in.input.input_queue, input::DialogResult{std::move(answer), id});
 }
 
-bool deliver_file_dialog_answer(Runtime& runtime, AppHooks& hooks, std::uint64_t id,
+bool deliver_file_dialog_answer(const InputCx& in, AppHooks& hooks, std::uint64_t id,
                                 FileDialogResult answer) {
-  std::vector<PendingDialog>& pending = runtime.window.pending_dialogs;
+  std::vector<PendingDialog>& pending = in.window.pending_dialogs;
   const auto found = std::ranges::find(pending, id, &PendingDialog::id);
   if (found == pending.end()) return false;
   const std::shared_ptr<QueuedFileDialog> slot = std::move(found->answer);
@@ -74,18 +77,18 @@ bool deliver_file_dialog_answer(Runtime& runtime, AppHooks& hooks, std::uint64_t
   return true;
 }
 
-void drain_file_dialog_requests(Runtime& runtime, AppHooks& hooks) {
+void drain_file_dialog_requests(const InputCx& in, AppHooks& hooks) {
   for (int delivered = 0;;) {
-    if (const std::optional<FileDialogSlot>& slot = runtime.window.open_dialog)
-      queue_file_dialog_answer(runtime, slot->id, FileDialogCancelled{});
-    std::optional<input::DialogResult> answer = take_queued_answer(runtime);
+    if (const std::optional<FileDialogSlot>& slot = in.window.open_dialog)
+      queue_file_dialog_answer(in, slot->id, FileDialogCancelled{});
+    std::optional<input::DialogResult> answer = take_queued_answer(in);
     if (!answer) return;
     if (delivered == kDrainPasses) {
-      drop_every_answer(runtime);
+      drop_every_answer(in);
       return;
     }
-    deliver_file_dialog_answer(runtime, hooks, answer->id, std::move(answer->answer));
-    runtime.commit.dirty = 1;
+    deliver_file_dialog_answer(in, hooks, answer->id, std::move(answer->answer));
+    in.commit.dirty = 1;
     ++delivered;
   }
 }

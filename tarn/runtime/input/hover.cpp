@@ -5,8 +5,8 @@
 #include <set>
 
 #include "tarn-motion/scene/scene.h"
-#include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/interaction/input_queue.h"
+#include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/paint/paint_state.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "tarn-core/shape.h"
-#include "tarn/runtime/input/hit_queries.h"
-#include "tarn/runtime/input/input_event.h"
+#include "tarn/runtime/interaction/input_event.h"
+#include "tarn/runtime/paint/hit_queries.h"
 
 namespace tarn {
 

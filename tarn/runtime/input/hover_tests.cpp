@@ -1,44 +1,47 @@
 #include "tarn/runtime/input/hover_tests.h"
 
-#include "tarn/runtime/frame/pointer_entries.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/commit/modal_record.h"
+#include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
 
 // Leaving, detached and out-of-scope nodes take no hover.
-bool takes_hover(const Runtime& runtime, std::uint32_t index) {
-  if (runtime.node_in_exit(index) || runtime.tree.nodes[index].detached) return false;
-  const auto& mask = runtime.modal.mask;
+bool takes_hover(const InputCx& in, std::uint32_t index) {
+  if (node_in_exit(in, index) || in.tree.nodes[index].detached) return false;
+  const auto& mask = in.modal.mask;
   return !mask || (index < mask->size() && (*mask)[index] == 1);
 }
 
-bool focus_inside(const Runtime& runtime, std::uint32_t index) {
-  if (runtime.focus_state.focus.focus_visible != 1) return false;
-  const std::optional<std::uint32_t> focused = runtime.focused_element();
+bool focus_inside(const InputCx& in, std::uint32_t index) {
+  if (in.focus_state.focus.focus_visible != 1) return false;
+  const std::optional<std::uint32_t> focused = focused_element(in);
   if (!focused) return false;
-  const std::string_view path = runtime.tree.nodes[*focused].path;
-  const std::string_view node = runtime.tree.nodes[index].path;
+  const std::string_view path = in.tree.nodes[*focused].path;
+  const std::string_view node = in.tree.nodes[index].path;
   return path.starts_with(node) && (path.size() == node.size() || path[node.size()] == '/');
 }
 
 }  // namespace
 
-std::optional<base::Rc<HoverStyle>> hover_entry_at(const Runtime& runtime, std::uint32_t index,
-                                                   float x, float y) {
-  const RetainedNode& node = runtime.tree.nodes[index];
+std::optional<base::Rc<HoverStyle>> hover_entry_at(const InputCx& in, std::uint32_t index, float x,
+                                                   float y) {
+  const RetainedNode& node = in.tree.nodes[index];
   if (!node.visual || !(*node.visual)->hover_style) return std::nullopt;
-  if (!takes_hover(runtime, index)) return std::nullopt;
-  if (hit_test_point(hit_records(runtime), index, Point{x, y}) || focus_inside(runtime, index)) {
+  if (!takes_hover(in, index)) return std::nullopt;
+  if (hit_test_point(hit_records(in), index, Point{x, y}) || focus_inside(in, index)) {
     return (*node.visual)->hover_style;
   }
   return std::nullopt;
 }
 
-bool hover_tracked_hit(const Runtime& runtime, std::uint32_t index, float x, float y) {
-  const RetainedNode& node = runtime.tree.nodes[index];
-  return node.visual && (*node.visual)->hover_tracking == 1 && takes_hover(runtime, index) &&
-         hit_test_point(hit_records(runtime), index, Point{x, y});
+bool hover_tracked_hit(const InputCx& in, std::uint32_t index, float x, float y) {
+  const RetainedNode& node = in.tree.nodes[index];
+  return node.visual && (*node.visual)->hover_tracking == 1 && takes_hover(in, index) &&
+         hit_test_point(hit_records(in), index, Point{x, y});
 }
 
 std::optional<std::uint64_t> first_in_motion(std::span<const std::uint64_t> owners,

@@ -4,10 +4,16 @@
 #include <utility>
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/commit/commit_record.h"
+#include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/key_up.h"
+#include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/input/navigate.h"
 #include "tarn/runtime/input/side_chord.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/interaction/input_queue.h"
+#include "tarn/runtime/interaction/input_record.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -37,31 +43,31 @@ void store_modifiers(KeyboardRecord& keyboard, std::uint64_t packed) {
 
 // Control with the left Shift sets the focused field's text left to right,
 // with the right Shift right to left.
-void deliver_side(Runtime& runtime, AppHooks& hooks, SideChord side) {
-  const std::optional<std::uint32_t> focused = runtime.focused_element();
+void deliver_side(const InputCx& in, AppHooks& hooks, SideChord side) {
+  const std::optional<std::uint32_t> focused = focused_element(in);
   if (!focused) return;
-  const RetainedNode& node = runtime.tree.nodes[*focused];
+  const RetainedNode& node = in.tree.nodes[*focused];
   if (!node.semantics || !(*node.semantics)->edit_field) return;
   const std::optional<SharedStateFn<EditBuffer&()>>& buffer = (*node.semantics)->edit_field->buffer;
   if (!buffer) return;
   const SharedStateFn<EditBuffer&()> held = *buffer;
   (*held)(hooks.state_handle()).direction =
       side == SideChord::Left ? EditDirection::Ltr : EditDirection::Rtl;
-  runtime.commit.dirty = 1;
+  in.commit.dirty = 1;
 }
 
 }  // namespace
 
-bool call_keyboard_state_handler(Runtime& runtime, AppHooks& hooks, std::uint64_t packed,
+bool call_keyboard_state_handler(const InputCx& in, AppHooks& hooks, std::uint64_t packed,
                                  HandlerCx& pending) {
-  const std::optional<std::uint32_t> focused = runtime.focused_element();
+  const std::optional<std::uint32_t> focused = focused_element(in);
   if (!focused) return false;
-  const RetainedNode& node = runtime.tree.nodes[*focused];
+  const RetainedNode& node = in.tree.nodes[*focused];
   const Behaviour* behaviour =
       node.semantics && (*node.semantics)->behaviour ? &**(*node.semantics)->behaviour : nullptr;
   if (behaviour == nullptr || !behaviour->keyboard_state_handler) return false;
   const SharedStateFn<bool(std::uint64_t, HandlerCx&)> held = *behaviour->keyboard_state_handler;
-  HandlerCx cx = runtime.new_handler_cx();
+  HandlerCx cx = new_handler_cx(in);
   const bool handled = (*held)(hooks.state_handle(), packed, cx);
   // A handler that declines counts as having changed nothing.
   if (!handled) cx.state_changed = false;
@@ -71,37 +77,37 @@ bool call_keyboard_state_handler(Runtime& runtime, AppHooks& hooks, std::uint64_
 
 void wipe_key_text(Key& key) { key.text.clear(); }
 
-bool key_entry(Runtime& runtime, KeyHeader header, std::optional<KeyEvent> key) {
+bool key_entry(const InputCx& in, KeyHeader header, std::optional<KeyEvent> key) {
   const std::uint64_t packed = pack_key_header(header);
-  store_modifiers(runtime.keyboard, packed);
+  store_modifiers(in.keyboard, packed);
   if (key) {
     key->shift = header.shift != 0;
     key->control = header.control != 0 || header.command != 0;
     key->alt = header.alt != 0;
     key->meta = header.super_key != 0;
     key->repeat = header.repeat != 0;
-  } else if (runtime.input.input_queue.empty()) {
+  } else if (in.input.input_queue.empty()) {
     // Nothing waits that a modifier change could overtake.
     return false;
   }
-  runtime.queue_input_event(input::KeyboardState{std::move(key), packed});
+  queue_input_event(in.input.input_queue, input::KeyboardState{std::move(key), packed});
   return true;
 }
 
-void keyboard_state_entry(Runtime& runtime, std::uint64_t packed) {
-  store_modifiers(runtime.keyboard, packed);
-  runtime.queue_input_event(input::KeyboardState{std::nullopt, packed});
+void keyboard_state_entry(const InputCx& in, std::uint64_t packed) {
+  store_modifiers(in.keyboard, packed);
+  queue_input_event(in.input.input_queue, input::KeyboardState{std::nullopt, packed});
 }
 
-bool handle_keyboard_state(Runtime& runtime, AppHooks& hooks, std::uint64_t packed,
+bool handle_keyboard_state(const InputCx& in, AppHooks& hooks, std::uint64_t packed,
                            std::optional<KeyEvent>& key, HandlerCx& cx) {
-  if (input_state_kind(packed) == input_state::kReset) runtime.keyboard.repeat_guard.reset();
+  if (input_state_kind(packed) == input_state::kReset) in.keyboard.repeat_guard.reset();
   const KeyHeader header = unpack_key_header(packed);
   if (is_key_state(packed)) {
-    const SideChord side = side_chord_step(runtime.keyboard.side_chord, header);
-    if (side != SideChord::Idle) deliver_side(runtime, hooks, side);
+    const SideChord side = side_chord_step(in.keyboard.side_chord, header);
+    if (side != SideChord::Idle) deliver_side(in, hooks, side);
   }
-  const bool handled = call_keyboard_state_handler(runtime, hooks, packed, cx);
+  const bool handled = call_keyboard_state_handler(in, hooks, packed, cx);
   if (!key) return handled;
   if (handled) {
     wipe_key_text(key->key);
@@ -111,12 +117,12 @@ bool handle_keyboard_state(Runtime& runtime, AppHooks& hooks, std::uint64_t pack
   if (is_key_state(packed) && header.pressed != 0) {
     const bool repeat = header.repeat != 0;
     const bool swallow =
-        repeat_guard_check(runtime.keyboard.repeat_guard, runtime.focus_state.focus.focused_key,
+        repeat_guard_check(in.keyboard.repeat_guard, in.focus_state.focus.focused_key,
                            header.physical, key->key, repeat);
-    if (!swallow) consumed = focus_navigate(runtime, hooks, *key, repeat, cx);
-    if (key->key.kind != Key::Kind::Modifier) note_key_down(runtime, repeat);
+    if (!swallow) consumed = focus_navigate(in, hooks, *key, repeat, cx);
+    if (key->key.kind != Key::Kind::Modifier) note_key_down(in, repeat);
   } else if (is_key_state(packed)) {
-    handle_key_up(runtime, *key);
+    handle_key_up(in, *key);
   }
   wipe_key_text(key->key);
   return consumed;

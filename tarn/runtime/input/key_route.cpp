@@ -1,7 +1,8 @@
 #include "tarn/runtime/input/key_route.h"
 
+#include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/queries/focus_queries.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
@@ -28,8 +29,8 @@ std::optional<std::uint32_t> composite_of(std::span<const RetainedNode> nodes, s
 }
 
 void focus_with_ring(KeyRoute& route, std::uint32_t index) {
-  const std::string path = route.runtime.tree.nodes[index].path;
-  route.runtime.focus_set(path, 1);
+  const std::string path = route.in.tree.nodes[index].path;
+  focus_set(route.in, path, 1);
   route.cx.push_reveal(path);
 }
 

@@ -4,12 +4,17 @@
 #include <vector>
 
 #include "tarn/runtime/app_hooks.h"
-#include "tarn/runtime/frame/pointer_entries.h"
-#include "tarn/runtime/input/hit_queries.h"
+#include "tarn/runtime/commit/commit_record.h"
+#include "tarn/runtime/commit/modal_record.h"
+#include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/key_entry.h"
+#include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/interaction/input_queue.h"
+#include "tarn/runtime/interaction/input_record.h"
+#include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/pending_replies.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -23,8 +28,8 @@ const KeyUpSlot& key_up_slot(const RetainedNode& node) {
   return (*(*node.semantics)->behaviour)->on_key_up;
 }
 
-bool any_key_up_handler(const Runtime& rt) {
-  return std::ranges::any_of(rt.tree.nodes,
+bool any_key_up_handler(const InputCx& in) {
+  return std::ranges::any_of(in.tree.nodes,
                              [](const RetainedNode& n) { return key_up_slot(n).has_value(); });
 }
 
@@ -85,21 +90,28 @@ std::vector<std::uint32_t> candidates(const HitCx& cx, std::optional<std::uint32
   return out;
 }
 
+// Nothing waits for the next frame: no queued input, no commit or relayout
+// asked for and nothing handlers left pending.
+bool no_frame_due(const InputCx& in) {
+  return in.input.input_queue.empty() && in.commit.dirty == 0 &&
+         !in.pending.holds_pending_lists() && in.commit.relayout == 0;
+}
+
 }  // namespace
 
-bool composition_pending(const Runtime& rt) {
-  return !rt.keyboard.ime_mirror.text.empty();
+bool composition_pending(const InputCx& in) {
+  return !in.keyboard.ime_mirror.text.empty();
 }
 
-void note_key_down(Runtime& rt, bool repeat) {
-  rt.keyboard.key_up.note_down(composition_pending(rt), repeat, rt.focus_state.focus.focused_key);
+void note_key_down(const InputCx& in, bool repeat) {
+  in.keyboard.key_up.note_down(composition_pending(in), repeat, in.focus_state.focus.focused_key);
 }
 
-bool handle_key_up(Runtime& rt, KeyEvent key) {
-  if (rt.input.input_queue.empty() && !rt.host_needs_frame()) {
-    KeyUpPairing& pairing = rt.keyboard.key_up;
-    bool drop = !any_key_up_handler(rt);
-    if (!drop && composition_pending(rt)) {
+bool handle_key_up(const InputCx& in, KeyEvent key) {
+  if (no_frame_due(in)) {
+    KeyUpPairing& pairing = in.keyboard.key_up;
+    bool drop = !any_key_up_handler(in);
+    if (!drop && composition_pending(in)) {
       count_down_composing(pairing);
       drop = true;
     } else if (!drop && pairing.suppression != Suppression::Deliver) {
@@ -111,13 +123,13 @@ bool handle_key_up(Runtime& rt, KeyEvent key) {
       return false;
     }
   }
-  queue_input_event(rt.input.input_queue, input::KeyUp{std::move(key)});
+  queue_input_event(in.input.input_queue, input::KeyUp{std::move(key)});
   return true;
 }
 
-bool deliver_key_up(Runtime& rt, AppHooks& hooks, const KeyEvent& key, HandlerCx& cx) {
-  KeyUpPairing& pairing = rt.keyboard.key_up;
-  if (composition_pending(rt)) {
+bool deliver_key_up(const InputCx& in, AppHooks& hooks, const KeyEvent& key, HandlerCx& cx) {
+  KeyUpPairing& pairing = in.keyboard.key_up;
+  if (composition_pending(in)) {
     count_down_composing(pairing);
     return false;
   }
@@ -125,32 +137,33 @@ bool deliver_key_up(Runtime& rt, AppHooks& hooks, const KeyEvent& key, HandlerCx
     count_down_swallowed(pairing);
     return false;
   }
-  const HitCx hit = hit_records(rt);
-  const std::optional<std::string>& focused_path = rt.focus_state.focus.focused_key;
+  const HitCx hit = hit_records(in);
+  const std::optional<std::string>& focused_path = in.focus_state.focus.focused_key;
   const std::optional<std::uint32_t> focused =
       focused_path ? find_node_by_path(hit, *focused_path) : std::nullopt;
   const std::optional<std::string> target_path = take_target(pairing);
   const std::optional<std::uint32_t> target =
       target_path ? find_node_by_path(hit, *target_path) : std::nullopt;
   const std::optional<std::uint32_t> owner = target ? target : focused;
-  const bool redacted = owner && is_secure(rt.tree.nodes[*owner]);
+  const bool redacted = owner && is_secure(in.tree.nodes[*owner]);
   std::vector<std::uint32_t> order = candidates(hit, target, focused);
-  const bool modal_root = focused && rt.modal.trap_root == focused && (!target || target == focused);
+  const bool modal_root =
+      focused && in.modal.trap_root == focused && (!target || target == focused);
   if (order.empty() || modal_root) {
     // Nothing on the chains: every other element that takes key-ups, last
     // first.
-    for (std::uint32_t i = static_cast<std::uint32_t>(rt.tree.nodes.size()); i-- > 0;)
-      if (key_up_slot(rt.tree.nodes[i]) && reachable(hit, i) &&
+    for (std::uint32_t i = static_cast<std::uint32_t>(in.tree.nodes.size()); i-- > 0;)
+      if (key_up_slot(in.tree.nodes[i]) && reachable(hit, i) &&
           std::ranges::find(order, i) == order.end())
         order.push_back(i);
   }
   for (const std::uint32_t i : order) {
-    const KeyUpSlot& slot = key_up_slot(rt.tree.nodes[i]);
+    const KeyUpSlot& slot = key_up_slot(in.tree.nodes[i]);
     if (!slot) continue;
     const auto held = *slot;
     if ((*held)(hooks.state_handle(), key, cx)) {
-      if (rt.input.input_log_on)
-        push_trace_text(rt.input.input_log,
+      if (in.input.input_log_on)
+        push_trace_text(in.input.input_log,
                         redacted ? "key-up [redacted]" : "key-up " + key_debug_text(key.key));
       return true;
     }

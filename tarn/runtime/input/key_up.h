@@ -11,20 +11,20 @@
 namespace tarn {
 
 class AppHooks;
-class Runtime;
+struct InputCx;
 struct HandlerCx;
 struct KeyEvent;
 
 // An input method is composing text.
-[[nodiscard]] bool composition_pending(const Runtime& rt);
+[[nodiscard]] bool composition_pending(const InputCx& in);
 
 // Key-up bookkeeping for a press that is not a modifier key.
-void note_key_down(Runtime& rt, bool repeat);
+void note_key_down(const InputCx& in, bool repeat);
 
 // The host's key-up entry; true when a release was queued.
-bool handle_key_up(Runtime& rt, KeyEvent key);
+bool handle_key_up(const InputCx& in, KeyEvent key);
 
 // Delivery of a queued release; true when a handler took it.
-bool deliver_key_up(Runtime& rt, AppHooks& hooks, const KeyEvent& key, HandlerCx& cx);
+bool deliver_key_up(const InputCx& in, AppHooks& hooks, const KeyEvent& key, HandlerCx& cx);
 
 }  // namespace tarn

@@ -5,12 +5,17 @@
 #include <string_view>
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/commit/modal_record.h"
+#include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/landmark.h"
 #include "tarn/runtime/input/composite_keys.h"
 #include "tarn/runtime/input/field_edit.h"
+#include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/page_keys.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/queries/focus_queries.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tooling/trace_record.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -58,9 +63,9 @@ bool is_navigation_key(Key::Kind kind) {
   }
 }
 
-bool is_exiting(const Runtime& rt, std::uint32_t index) {
-  const auto found = rt.motion.presence.find(rt.tree.nodes[index].node_id);
-  return found != rt.motion.presence.end() && found->second == PresenceState::Exiting;
+bool is_exiting(const InputCx& in, std::uint32_t index) {
+  const auto found = in.motion.presence.find(in.tree.nodes[index].node_id);
+  return found != in.motion.presence.end() && found->second == PresenceState::Exiting;
 }
 
 bool is_disabled(const RetainedNode& node) {
@@ -84,13 +89,13 @@ struct Region {
   std::uint32_t first_stop = 0;
 };
 
-std::vector<Region> regions_of(const Runtime& rt, std::span<const std::uint32_t> sequence) {
-  const std::vector<RetainedNode>& nodes = rt.tree.nodes;
+std::vector<Region> regions_of(const InputCx& in, std::span<const std::uint32_t> sequence) {
+  const std::vector<RetainedNode>& nodes = in.tree.nodes;
   std::vector<Region> regions;
   for (std::uint32_t i = 0; i < nodes.size(); ++i) {
     const RetainedNode& node = nodes[i];
     if (nearest_landmark(nodes, i) != FoundIndex{true, i}) continue;
-    if (is_disabled(node) || is_exiting(rt, i) || !(node.size.x > 0.0f && node.size.y > 0.0f))
+    if (is_disabled(node) || is_exiting(in, i) || !(node.size.x > 0.0f && node.size.y > 0.0f))
       continue;
     const auto stop = std::ranges::find_if(
         sequence, [&](std::uint32_t s) { return path_inside(nodes[s].path, node.path); });
@@ -101,24 +106,24 @@ std::vector<Region> regions_of(const Runtime& rt, std::span<const std::uint32_t>
 
 class Navigation {
  public:
-  Navigation(Runtime& runtime, AppHooks& hooks, const KeyEvent& key, bool repeat, HandlerCx& cx)
-      : rt_(runtime), route_{runtime, hooks, key, repeat, cx} {}
+  Navigation(const InputCx& in, AppHooks& hooks, const KeyEvent& key, bool repeat, HandlerCx& cx)
+      : in_(in), route_{in, hooks, key, repeat, cx} {}
 
   bool run() {
     const KeyEvent& key = route_.key;
     if (key.key.kind == Key::Kind::Modifier) return !route_.repeat && app_key();
-    const std::optional<std::uint32_t> focused = rt_.focused_element();
-    if (plain(key) && is_navigation_key(key.key.kind)) rt_.focus_state.focus.focus_visible = 1;
-    const bool in_field = focused && is_text_field(rt_.tree.nodes[*focused]);
-    if (focused && !in_field && is_focusable(rt_.tree.nodes, *focused) && key_handlers(*focused))
+    const std::optional<std::uint32_t> focused = focused_element(in_);
+    if (plain(key) && is_navigation_key(key.key.kind)) in_.focus_state.focus.focus_visible = 1;
+    const bool in_field = focused && is_text_field(in_.tree.nodes[*focused]);
+    if (focused && !in_field && is_focusable(in_.tree.nodes, *focused) && key_handlers(*focused))
       return true;
     if (bare(key) && key.key.kind == Key::Kind::Enter && !in_field &&
-        !(focused && takes_activation_keys(rt_.tree.nodes, *focused)) &&
-        default_button_press(rt_, route_.hooks, route_.repeat, route_.cx))
+        !(focused && takes_activation_keys(in_.tree.nodes, *focused)) &&
+        default_button_press(in_, route_.hooks, route_.repeat, route_.cx))
       return true;
     if (!focused && app_key()) return true;
     if (plain(key) && plain_keys(focused)) return true;
-    if (focused && focused_field_key(rt_, route_.hooks, key, route_.repeat, route_.cx)) return true;
+    if (focused && focused_field_key(in_, route_.hooks, key, route_.repeat, route_.cx)) return true;
     // Edit chords and the keys that edit text reach a focused field here.
     if (focused && app_key()) return true;
     if (!route_.repeat && context_menu_key(focused)) return true;
@@ -131,9 +136,9 @@ class Navigation {
   // The focused element's key handlers, then its ancestors', nearest
   // first; one that declines counts as having changed nothing.
   bool key_handlers(std::uint32_t focused) {
-    for (std::optional<std::uint32_t> at = focused; at; at = rt_.tree.nodes[*at].parent) {
-      const RetainedNode& node = rt_.tree.nodes[*at];
-      if (node.detached || is_exiting(rt_, *at)) return false;
+    for (std::optional<std::uint32_t> at = focused; at; at = in_.tree.nodes[*at].parent) {
+      const RetainedNode& node = in_.tree.nodes[*at];
+      if (node.detached || is_exiting(in_, *at)) return false;
       const auto& slot = node.handler_slots().on_key;
       if (!slot) continue;
       const SharedStateFn<bool(const KeyEvent&, HandlerCx&)> held = *slot;
@@ -147,7 +152,7 @@ class Navigation {
     const Key& key = route_.key.key;
     if (key.kind == Key::Kind::Tab) return tab(focused);
     if (key.kind == Key::Kind::Escape && modal_escape()) return true;
-    if (is_function(key, 6) && !rt_.modal.trap_root && regions(focused)) return true;
+    if (is_function(key, 6) && !in_.modal.trap_root && regions(focused)) return true;
     if (!focused) return false;
     return slider_keys(route_, *focused) || composite_keys(route_, *focused) ||
            combobox(*focused) || activate(*focused);
@@ -155,9 +160,9 @@ class Navigation {
 
   bool tab(std::optional<std::uint32_t> focused) {
     const std::vector<std::uint32_t> sequence =
-        tab_sequence(rt_.tree.nodes, focused, rt_.modal.mask);
+        tab_sequence(in_.tree.nodes, focused, in_.modal.mask);
     const std::optional<std::uint32_t> stop = next_tab_stop(sequence, focused, route_.key.shift);
-    if (!stop) return rt_.modal.trap_root.has_value();
+    if (!stop) return in_.modal.trap_root.has_value();
     focus_with_ring(route_, *stop);
     return true;
   }
@@ -165,12 +170,12 @@ class Navigation {
   // Escape in an open modal dismisses it; a modal root without a dismiss
   // handler keeps the key, so it never closes what lies under the modal.
   bool modal_escape() {
-    if (!rt_.modal.trap_root) return false;
+    if (!in_.modal.trap_root) return false;
     if (route_.repeat) return true;
-    const RetainedNode& root = rt_.tree.nodes[*rt_.modal.trap_root];
+    const RetainedNode& root = in_.tree.nodes[*in_.modal.trap_root];
     const auto& dismiss = root.handler_slots().dismiss;
     if (!dismiss || root.handler_slots().dismiss_mode == DismissMode::Empty) return true;
-    rt_.focus_set(std::nullopt, rt_.focus_state.focus.focus_visible);
+    focus_set(in_, std::nullopt, in_.focus_state.focus.focus_visible);
     const auto held = *dismiss;
     (*held)(route_.hooks.state_handle(), route_.cx);
     return true;
@@ -179,15 +184,15 @@ class Navigation {
   // F6 moves to the next landmark holding a Tab stop, Shift+F6 back, each
   // time onto the first stop inside it.
   bool regions(std::optional<std::uint32_t> focused) {
-    const std::vector<std::uint32_t> sequence = tab_sequence(rt_.tree.nodes, focused, std::nullopt);
-    const std::vector<Region> found = regions_of(rt_, sequence);
+    const std::vector<std::uint32_t> sequence = tab_sequence(in_.tree.nodes, focused, std::nullopt);
+    const std::vector<Region> found = regions_of(in_, sequence);
     if (found.empty()) return false;
     const auto n = static_cast<std::ptrdiff_t>(found.size());
     const bool back = route_.key.shift;
     std::ptrdiff_t at = back ? n - 1 : 0;
-    const std::optional<std::string>& path = rt_.focus_state.focus.focused_key;
+    const std::optional<std::string>& path = in_.focus_state.focus.focused_key;
     for (std::ptrdiff_t i = n - 1; path && i >= 0; --i) {
-      if (path_inside(*path, rt_.tree.nodes[found[static_cast<std::size_t>(i)].index].path)) {
+      if (path_inside(*path, in_.tree.nodes[found[static_cast<std::size_t>(i)].index].path)) {
         at = back ? (i + n - 1) % n : (i + 1) % n;
         break;
       }
@@ -198,7 +203,7 @@ class Navigation {
 
   // Up and Down open a combobox that is not a text field.
   bool combobox(std::uint32_t focused) {
-    const RetainedNode& node = rt_.tree.nodes[focused];
+    const RetainedNode& node = in_.tree.nodes[focused];
     const Key::Kind kind = route_.key.key.kind;
     if (node.role != "combobox" || is_text_field(node)) return false;
     if (kind != Key::Kind::Up && kind != Key::Kind::Down) return false;
@@ -215,10 +220,10 @@ class Navigation {
   bool activate(std::uint32_t focused) {
     const bool space = is_space(route_.key);
     const bool enter = route_.key.key.kind == Key::Kind::Enter;
-    const std::vector<RetainedNode>& nodes = rt_.tree.nodes;
+    const std::vector<RetainedNode>& nodes = in_.tree.nodes;
     if (!space && !(enter && takes_activation_keys(nodes, focused))) return false;
     if (is_text_field(nodes[focused]) || !is_focusable(nodes, focused)) return false;
-    if (space && space_scrolls(rt_, focused)) return false;
+    if (space && space_scrolls(in_, focused)) return false;
     // A focused link of the element's text is activated here, before the
     // element's own press.
     const auto& press = nodes[focused].handler_slots().on_press;
@@ -236,23 +241,23 @@ class Navigation {
     if (key.control || key.alt || key.meta) return false;
     if (key.key.kind != Key::Kind::ContextMenu && !(is_function(key.key, 10) && key.shift))
       return false;
-    const std::vector<RetainedNode>& nodes = rt_.tree.nodes;
+    const std::vector<RetainedNode>& nodes = in_.tree.nodes;
     if (!focused || !is_focusable(nodes, *focused)) return false;
     const std::array<float, 4>& corner = nodes[*focused].laid_rect;
     for (std::optional<std::uint32_t> at = focused; at; at = nodes[*at].parent) {
-      if (is_disabled(nodes[*at]) || !inside_modal(rt_.modal.mask, *at)) return false;
+      if (is_disabled(nodes[*at]) || !inside_modal(in_.modal.mask, *at)) return false;
       const auto& slot = nodes[*at].handler_slots().on_secondary_press;
       if (!slot) continue;
       const auto held = *slot;
       const Point local{corner[0] - nodes[*at].laid_rect[0], corner[3] - nodes[*at].laid_rect[1]};
-      if (rt_.traces.tracing) rt_.format_for_trace("secondary press " + nodes[*at].path);
+      if (in_.traces.tracing) format_for_trace(in_, "secondary press " + nodes[*at].path);
       (*held)(route_.hooks.state_handle(), local, route_.cx);
       return true;
     }
     return false;
   }
 
-  Runtime& rt_;
+  const InputCx& in_;
   KeyRoute route_;
 };
 
@@ -300,18 +305,18 @@ std::optional<std::uint32_t> next_tab_stop(std::span<const std::uint32_t> sequen
   return after != sequence.end() ? *after : sequence.front();
 }
 
-bool default_button_press(Runtime& runtime, AppHooks& hooks, bool repeat, HandlerCx& cx) {
-  const std::vector<RetainedNode>& nodes = runtime.tree.nodes;
+bool default_button_press(const InputCx& in, AppHooks& hooks, bool repeat, HandlerCx& cx) {
+  const std::vector<RetainedNode>& nodes = in.tree.nodes;
   for (std::size_t k = nodes.size(); k > 0; --k) {
     const auto i = static_cast<std::uint32_t>(k - 1);
     const RetainedNode& node = nodes[i];
     const Behaviour* b = behaviour_of(node);
     const auto& press = node.handler_slots().on_press;
     if (b == nullptr || b->default_action == 0 || !press || is_disabled(node)) continue;
-    if (!inside_modal(runtime.modal.mask, i) || is_exiting(runtime, i)) continue;
+    if (!inside_modal(in.modal.mask, i) || is_exiting(in, i)) continue;
     if (!(node.size.x > 0.0f && node.size.y > 0.0f) || !ancestors_visible(nodes, i)) continue;
     if (repeat) return true;
-    if (runtime.traces.tracing) runtime.format_for_trace("default " + node.path);
+    if (in.traces.tracing) format_for_trace(in, "default " + node.path);
     const auto held = *press;
     (*held)(hooks.state_handle(), cx);
     return true;
@@ -319,9 +324,9 @@ bool default_button_press(Runtime& runtime, AppHooks& hooks, bool repeat, Handle
   return false;
 }
 
-bool focus_navigate(Runtime& runtime, AppHooks& hooks, const KeyEvent& key, bool repeat,
+bool focus_navigate(const InputCx& in, AppHooks& hooks, const KeyEvent& key, bool repeat,
                     HandlerCx& cx) {
-  return Navigation(runtime, hooks, key, repeat, cx).run();
+  return Navigation(in, hooks, key, repeat, cx).run();
 }
 
 }  // namespace tarn

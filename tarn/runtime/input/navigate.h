@@ -15,7 +15,7 @@
 namespace tarn {
 
 class AppHooks;
-class Runtime;
+struct InputCx;
 struct RetainedNode;
 
 // The Tab stops in visiting order: every focusable node that the Tab order
@@ -35,7 +35,7 @@ struct RetainedNode;
 // Presses the last enabled, shown element marked as the default action
 // (inside the open modal), unless the key is a repeat; true when there is
 // one, repeat or not.
-bool default_button_press(Runtime& runtime, AppHooks& hooks, bool repeat, HandlerCx& cx);
+bool default_button_press(const InputCx& in, AppHooks& hooks, bool repeat, HandlerCx& cx);
 
 // Who gets a key, in order: the focused element's key handlers, nearest
 // first; the default button for Enter; the application's key hook when
@@ -45,7 +45,7 @@ bool default_button_press(Runtime& runtime, AppHooks& hooks, bool repeat, Handle
 // keys. Answers whether the key was consumed; false lets the window treat
 // it as unhandled. `repeat` is set for a held key's auto-repeats, which
 // activate and dismiss nothing.
-bool focus_navigate(Runtime& runtime, AppHooks& hooks, const KeyEvent& key, bool repeat,
+bool focus_navigate(const InputCx& in, AppHooks& hooks, const KeyEvent& key, bool repeat,
                     HandlerCx& cx);
 
 }  // namespace tarn

@@ -3,8 +3,15 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/commit/commit_record.h"
+#include "tarn/runtime/commit/modal_record.h"
+#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/motion/motion_clock.h"
+#include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/scroll/scroll_state.h"
+#include "tarn/runtime/tooling/trace_record.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -19,10 +26,10 @@ double page_down(double offset, double, double page) { return offset + page; }
 double to_start(double, double, double) { return 0.0; }
 double to_end(double, double maximum, double) { return maximum; }
 
-bool is_exiting(const Runtime& rt, std::uint32_t index) {
-  const RetainedNode& node = rt.tree.nodes[index];
-  const auto found = rt.motion.presence.find(node.node_id);
-  return found != rt.motion.presence.end() && found->second == PresenceState::Exiting;
+bool is_exiting(const InputCx& in, std::uint32_t index) {
+  const RetainedNode& node = in.tree.nodes[index];
+  const auto found = in.motion.presence.find(node.node_id);
+  return found != in.motion.presence.end() && found->second == PresenceState::Exiting;
 }
 
 // Up and Down move a line, Space a page down and Shift+Space a page up.
@@ -49,65 +56,65 @@ PageTarget page_key_target(Key::Kind kind) {
 }
 
 // The container around the focus, else the first in tree order.
-std::optional<std::uint32_t> page_container(const Runtime& rt,
+std::optional<std::uint32_t> page_container(const InputCx& in,
                                             std::optional<std::uint32_t> focused) {
-  for (std::optional<std::uint32_t> at = focused; at; at = rt.tree.nodes[*at].parent)
-    if (node_scrollable(rt, *at)) return at;
-  for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i)
-    if (node_scrollable(rt, i)) return i;
+  for (std::optional<std::uint32_t> at = focused; at; at = in.tree.nodes[*at].parent)
+    if (node_scrollable(in, *at)) return at;
+  for (std::uint32_t i = 0; i < in.tree.nodes.size(); ++i)
+    if (node_scrollable(in, i)) return i;
   return std::nullopt;
 }
 
-void trace_key(Runtime& rt, std::string_view what, const Key& key) {
-  if (rt.traces.tracing) rt.format_for_trace(std::string(what) + key_debug_text(key));
+void trace_key(const InputCx& in, std::string_view what, const Key& key) {
+  if (in.traces.tracing) format_for_trace(in, std::string(what) + key_debug_text(key));
 }
 
 }  // namespace
 
-bool node_scrollable(const Runtime& rt, std::uint32_t index) {
-  const RetainedNode& node = rt.tree.nodes[index];
+bool node_scrollable(const InputCx& in, std::uint32_t index) {
+  const RetainedNode& node = in.tree.nodes[index];
   if (!node.semantics || (*node.semantics)->scroll == ScrollSetting::None) return false;
-  if ((*node.semantics)->disabled != 0 || is_exiting(rt, index)) return false;
-  const ModalMask& modal = rt.modal.mask;
+  if ((*node.semantics)->disabled != 0 || is_exiting(in, index)) return false;
+  const ModalMask& modal = in.modal.mask;
   if (modal && (index >= modal->size() || (*modal)[index] == 0)) return false;
-  const ScrollState* state = rt.scroll.states.find(node.node_id);
+  const ScrollState* state = in.scroll.states.find(node.node_id);
   return state != nullptr && state->y_max > 0.5;
 }
 
-bool space_scrolls(const Runtime& rt, std::uint32_t index) {
-  return !rt.tree.nodes[index].handler_slots().on_press && node_scrollable(rt, index);
+bool space_scrolls(const InputCx& in, std::uint32_t index) {
+  return !in.tree.nodes[index].handler_slots().on_press && node_scrollable(in, index);
 }
 
-bool page_to(Runtime& rt, std::uint32_t container, PageTarget target) {
-  const RetainedNode& node = rt.tree.nodes[container];
-  ScrollState* state = rt.scroll.states.find(node.node_id);
+bool page_to(const InputCx& in, std::uint32_t container, PageTarget target) {
+  const RetainedNode& node = in.tree.nodes[container];
+  ScrollState* state = in.scroll.states.find(node.node_id);
   if (state == nullptr) return false;
   const double wanted =
       std::clamp(target(state->y, state->y_max, kPageShare * node.size.y), 0.0, state->y_max);
   const std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash> ids = {
       {node.node_id, container}};
-  apply_offset_requests(rt.scroll.states, rt.tree.nodes, ids, rt.now(),
+  apply_offset_requests(in.scroll.states, in.tree.nodes, ids, clock_now(in.motion),
                         {OffsetRequest{node.node_id, false, wanted}});
-  rt.commit.needed = 1;
+  in.commit.needed = 1;
   return true;
 }
 
 bool scroll_keys(KeyRoute& route, std::optional<std::uint32_t> focused) {
-  Runtime& rt = route.runtime;
+  const InputCx& in = route.in;
   const KeyEvent& key = route.key;
-  if (focused && node_scrollable(rt, *focused)) {
+  if (focused && node_scrollable(in, *focused)) {
     const PageTarget target = focused_scroll_target(key);
-    if (target != nullptr && (!is_space(key) || space_scrolls(rt, *focused)) &&
-        page_to(rt, *focused, target)) {
-      trace_key(rt, "scroll ", key.key);
+    if (target != nullptr && (!is_space(key) || space_scrolls(in, *focused)) &&
+        page_to(in, *focused, target)) {
+      trace_key(in, "scroll ", key.key);
       return true;
     }
   }
   const PageTarget target = page_key_target(key.key.kind);
   if (target == nullptr) return false;
-  const std::optional<std::uint32_t> container = page_container(rt, focused);
-  if (!container || !page_to(rt, *container, target)) return false;
-  trace_key(rt, "page ", key.key);
+  const std::optional<std::uint32_t> container = page_container(in, focused);
+  if (!container || !page_to(in, *container, target)) return false;
+  trace_key(in, "page ", key.key);
   return true;
 }
 

@@ -6,17 +6,16 @@
 #include <utility>
 
 #include "base/debug_text.h"
-#include "tarn/runtime/app_hooks.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/commit/commit_record.h"
+#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/platform/window_state.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
 
 using popup_menu::EntryKind;
 using popup_menu::MenuEntry;
-
-// How many answers a drain gives before it stops trusting the callbacks.
-constexpr int kDrainPasses = 64;
 
 std::optional<std::string> check_ids(std::span<const MenuEntry> entries,
                                      std::unordered_set<std::string_view>& seen) {
@@ -39,10 +38,10 @@ bool has_top_level_item(const popup_menu::Menu& menu, std::string_view id) {
 }
 
 // The anchor element's rectangle, or why the menu cannot be placed there.
-std::variant<Rect, std::string> anchor_rect(const Runtime& runtime, const std::string& path) {
-  const std::optional<std::uint32_t> index = runtime.find_element_by_path(path);
+std::variant<Rect, std::string> anchor_rect(const InputCx& in, const std::string& path) {
+  const std::optional<std::uint32_t> index = find_element_by_path(in, path);
   if (index) {
-    const std::array<float, 4>& r = runtime.tree.nodes[*index].laid_rect;
+    const std::array<float, 4>& r = in.tree.nodes[*index].laid_rect;
     const Rect rect{r[0], r[1], r[2] - r[0], r[3] - r[1]};
     if (rect.width > 0.0f || rect.height > 0.0f) return rect;
   }
@@ -92,8 +91,8 @@ PlacedMenuRequest place_menu_request(popup_menu::Menu menu, bool anchored, Rect 
   return placed;
 }
 
-MenuToOpen take_popup_menu_to_open(Runtime& runtime) {
-  PopupMenuQueue& queue = runtime.window.popup_menus;
+MenuToOpen take_popup_menu_to_open(const InputCx& in) {
+  PopupMenuQueue& queue = in.window.popup_menus;
   if (queue.open || queue.waiting.empty()) return NoMenuToOpen{};
   queue.open = std::move(queue.waiting.front());
   queue.waiting.pop_front();
@@ -101,7 +100,7 @@ MenuToOpen take_popup_menu_to_open(Runtime& runtime) {
   Rect anchor{request.x, request.y, 0.0f, 0.0f};
   std::optional<std::string> problem = validate_menu_ids(request.menu.entries);
   if (request.anchor) {
-    std::variant<Rect, std::string> rect = anchor_rect(runtime, *request.anchor);
+    std::variant<Rect, std::string> rect = anchor_rect(in, *request.anchor);
     if (const Rect* found = std::get_if<Rect>(&rect)) {
       anchor = *found;
     } else if (!problem) {
@@ -112,14 +111,13 @@ MenuToOpen take_popup_menu_to_open(Runtime& runtime) {
     std::fprintf(stderr, "tarn: pop-up menu: %s\n", problem->c_str());
     return MenuRefused{};
   }
-  runtime.format_for_trace("popup-menu:open");
-  runtime.commit.needed = 1;
+  format_for_trace(in, "popup-menu:open");
+  in.commit.needed = 1;
   return place_menu_request(request.menu, request.anchor.has_value(), anchor);
 }
 
-std::optional<PopupMenuError> popup_menu_chosen(Runtime& runtime, AppHooks& hooks,
-                                                std::optional<std::string> id) {
-  PopupMenuQueue& queue = runtime.window.popup_menus;
+MenuChoice take_chosen_popup_menu(const InputCx& in, const std::optional<std::string>& id) {
+  PopupMenuQueue& queue = in.window.popup_menus;
   const PopupMenuRequest* current = queue.open ? queue.open.get()
                                     : queue.waiting.empty() ? nullptr
                                                             : queue.waiting.front().get();
@@ -129,27 +127,9 @@ std::optional<PopupMenuError> popup_menu_chosen(Runtime& runtime, AppHooks& hook
     if (entry == nullptr) return popup_menu_error::MissingItem{*id};
     if (!entry->enabled) return popup_menu_error::DisabledItem{*id};
   }
-  const std::shared_ptr<PopupMenuRequest> request = take_current(queue);
-  runtime.format_for_trace(id ? "popup-menu:pick:" + *id : std::string("popup-menu:cancel"));
-  HandlerCx cx = runtime.new_handler_cx();
-  // Taken out first: the answer runs once even if it asks for more menus.
-  if (std::optional<PopupMenuAnswer> answer = std::exchange(request->on_answer, std::nullopt))
-    (*answer)(hooks.state_handle(), std::move(id), cx);
-  runtime.end_handler(hooks, std::move(cx), true, false);
-  return std::nullopt;
-}
-
-void drain_popup_menu_requests(Runtime& runtime, AppHooks& hooks) {
-  for (int pass = 0; pass < kDrainPasses; ++pass)
-    if (popup_menu_chosen(runtime, hooks, std::nullopt)) return;
-  PopupMenuQueue& queue = runtime.window.popup_menus;
-  const std::size_t left = queue.waiting.size() + (queue.open ? 1 : 0);
-  if (left == 0) return;
-  std::fprintf(stderr,
-               "tarn: pop-up menu callbacks kept asking for menus while their window went away; "
-               "dropping %zu\n",
-               left);
-  queue = PopupMenuQueue{};
+  std::shared_ptr<PopupMenuRequest> request = take_current(queue);
+  format_for_trace(in, id ? "popup-menu:pick:" + *id : std::string("popup-menu:cancel"));
+  return request;
 }
 
 }  // namespace tarn

@@ -4,6 +4,7 @@
 // at a time, and every request is answered exactly once: with the chosen
 // id, or with nothing when the menu was dismissed, refused or drained.
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,8 +17,7 @@
 
 namespace tarn {
 
-class AppHooks;
-class Runtime;
+struct InputCx;
 
 // An enabled action item without shortcut, detail or check mark.
 [[nodiscard]] popup_menu::MenuEntry menu_action_item(std::string id, std::string label);
@@ -55,17 +55,13 @@ struct MenuRefused {};
 using MenuToOpen = std::variant<NoMenuToOpen, MenuRefused, PlacedMenuRequest>;
 
 // Opens the next waiting request, if no other is open.
-[[nodiscard]] MenuToOpen take_popup_menu_to_open(Runtime& runtime);
+[[nodiscard]] MenuToOpen take_popup_menu_to_open(const InputCx& in);
 
-// Answers the open request (else the first waiting one) with the chosen
-// id, or nothing. An id the menu lacks, or a disabled item, is refused and
-// changes nothing; the window then answers again with nothing.
-std::optional<PopupMenuError> popup_menu_chosen(Runtime& runtime, AppHooks& hooks,
-                                                std::optional<std::string> id);
-
-// The window goes away: every request is answered with nothing. Callbacks
-// that keep asking for menus are cut off after 64 answers and the rest are
-// dropped unanswered, with a note on the standard error stream.
-void drain_popup_menu_requests(Runtime& runtime, AppHooks& hooks);
+// The request a choice answers, taken out of the queue: the open one, else
+// the first waiting. An id the menu lacks, or a disabled item, is refused
+// and changes nothing, as does a choice while no menu waits.
+using MenuChoice = std::variant<std::shared_ptr<PopupMenuRequest>, PopupMenuError>;
+[[nodiscard]] MenuChoice take_chosen_popup_menu(const InputCx& in,
+                                                const std::optional<std::string>& id);
 
 }  // namespace tarn

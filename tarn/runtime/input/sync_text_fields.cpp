@@ -4,12 +4,13 @@
 
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/field/editor_focus.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
-bool sync_text_fields(Runtime& rt, AppHooks& hooks) {
-  const std::optional<std::uint32_t> focused = rt.focused_element();
+bool sync_text_fields(const InputCx& in, AppHooks& hooks) {
+  const std::optional<std::uint32_t> focused = focused_element(in);
   // The access closures are taken first: reaching a buffer may not run
   // into a tree the loop walks.
   struct Field {
@@ -19,8 +20,8 @@ bool sync_text_fields(Runtime& rt, AppHooks& hooks) {
     bool focused = false;
   };
   std::vector<Field> fields;
-  for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i) {
-    const RetainedNode& node = rt.tree.nodes[i];
+  for (std::uint32_t i = 0; i < in.tree.nodes.size(); ++i) {
+    const RetainedNode& node = in.tree.nodes[i];
     if (!node.semantics || !(*node.semantics)->edit_field) continue;
     const EditField& field = *(*node.semantics)->edit_field;
     if (!field.buffer) continue;

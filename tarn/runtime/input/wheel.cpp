@@ -5,18 +5,24 @@
 
 #include <fmt/format.h>
 
-#include "tarn/runtime/frame/pointer_entries.h"
-#include "tarn/runtime/input/hit_queries.h"
+#include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/interaction/input_queue.h"
+#include "tarn/runtime/interaction/input_record.h"
+#include "tarn/runtime/interaction/pointer_input.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/paint/hit_queries.h"
+#include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/pending_replies.h"
-#include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/offsets_step.h"
+#include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
 
-void log_input(Runtime& rt, std::string text) {
-  if (rt.input.input_log_on) push_trace_text(rt.input.input_log, std::move(text));
+void log_input(const InputCx& in, std::string text) {
+  if (in.input.input_log_on) push_trace_text(in.input.input_log, std::move(text));
 }
 
 bool is_container(const RetainedNode& node) {
@@ -28,8 +34,8 @@ bool follows_end(const RetainedNode& node) {
 }
 
 // A container a step may scroll: present, reachable by input, not leaving.
-bool usable(const Runtime& rt, std::uint32_t index) {
-  return is_container(rt.tree.nodes[index]) && reachable(hit_records(rt), index);
+bool usable(const InputCx& in, std::uint32_t index) {
+  return is_container(in.tree.nodes[index]) && reachable(hit_records(in), index);
 }
 
 // Where a step's glide is headed, else the offset itself: quick steps add
@@ -40,8 +46,8 @@ double wheel_position(const ScrollState& s) {
 }
 
 // The latest queued Wheel event's latch id.
-std::optional<std::uint32_t> queued_wheel_latch(const Runtime& rt) {
-  const std::vector<QueuedInput>& queue = rt.input.input_queue;
+std::optional<std::uint32_t> queued_wheel_latch(const InputCx& in) {
+  const std::vector<QueuedInput>& queue = in.input.input_queue;
   for (auto it = queue.rbegin(); it != queue.rend(); ++it)
     if (const auto* wheel = std::get_if<input::Wheel>(&it->event)) return wheel->latch;
   return std::nullopt;
@@ -49,45 +55,45 @@ std::optional<std::uint32_t> queued_wheel_latch(const Runtime& rt) {
 
 // A scroll that moves the content under a held press turns the press into
 // no click, unless the pressed element drags.
-void cancel_captured_press(Runtime& rt, std::uint64_t container) {
-  auto* press = std::get_if<PressRecord>(&rt.pointer.state.press);
+void cancel_captured_press(const InputCx& in, std::uint64_t container) {
+  auto* press = std::get_if<PressRecord>(&in.pointer.state.press);
   if (press == nullptr) return;
-  const std::optional<std::uint32_t> pressed = find_node_by_path(hit_records(rt), press->path);
-  if (!pressed || rt.tree.nodes[*pressed].handler_slots().on_drag) return;
-  for (std::optional<std::uint32_t> at = rt.tree.nodes[*pressed].parent; at;
-       at = rt.tree.nodes[*at].parent) {
-    if (rt.tree.nodes[*at].node_id != container) continue;
+  const std::optional<std::uint32_t> pressed = find_node_by_path(hit_records(in), press->path);
+  if (!pressed || in.tree.nodes[*pressed].handler_slots().on_drag) return;
+  for (std::optional<std::uint32_t> at = in.tree.nodes[*pressed].parent; at;
+       at = in.tree.nodes[*at].parent) {
+    if (in.tree.nodes[*at].node_id != container) continue;
     press->tracking = PressTracking::NotTracked;
     press->double_press = false;
     return;
   }
 }
 
-void set_scroll_latch(Runtime& rt, const WheelScrollTarget& target, Point p, float delta,
+void set_scroll_latch(const InputCx& in, const WheelScrollTarget& target, Point p, float delta,
                       bool moved, double now) {
-  ScrollLatch& latch = rt.pointer.scroll_latch;
+  ScrollLatch& latch = in.pointer.scroll_latch;
   latch.time = now;
   if (latch.moved && target.latched) return;
   latch = ScrollLatch{target.node_id, now, p, delta < 0.0f, moved};
 }
 
-bool keeps_latch(Runtime& rt, double now, Point p, float delta) {
-  const ScrollLatch& latch = rt.pointer.scroll_latch;
+bool keeps_latch(const InputCx& in, double now, Point p, float delta) {
+  const ScrollLatch& latch = in.pointer.scroll_latch;
   if (!latch.moved || now - latch.time > ScrollLatch::kHold) return false;
   if (std::hypot(latch.point.x - p.x, latch.point.y - p.y) >= ScrollLatch::kDistance) return false;
   const bool same_direction = (delta < 0.0f) == latch.negative;
   if (!same_direction && !*latch.moved) return false;
-  const std::optional<std::uint32_t> index = node_index_of(rt.tree, latch.container);
-  return index && usable(rt, *index);
+  const std::optional<std::uint32_t> index = node_index_of(in.tree, latch.container);
+  return index && usable(in, *index);
 }
 
 // A notch toward a glide target built on the running glide's own target.
-void glide_notch(Runtime& rt, const WheelRecord& record, double now) {
+void glide_notch(const InputCx& in, const WheelRecord& record, double now) {
   const Point p{record.x, record.y};
-  const std::optional<WheelScrollTarget> target = wheel_scroll_target(rt, now, p, record.dy);
+  const std::optional<WheelScrollTarget> target = wheel_scroll_target(in, now, p, record.dy);
   if (!target) return;
-  ScrollState* s = rt.scroll.states.find(target->node_id);
-  const std::optional<std::uint32_t> index = node_index_of(rt.tree, target->node_id);
+  ScrollState* s = in.scroll.states.find(target->node_id);
+  const std::optional<std::uint32_t> index = node_index_of(in.tree, target->node_id);
   if (s == nullptr || !index) return;
   const bool was_gliding = s->phase.is<GlidePlan>();
   GlidePlan plan;
@@ -102,18 +108,18 @@ void glide_notch(Runtime& rt, const WheelRecord& record, double now) {
   }
   const double maximum = std::max(s->y_max, 0.0);
   const double aim = std::min(maximum, std::max(0.0, plan.to - static_cast<double>(record.dy)));
-  const GlideRun run = scroll_glide(plan, aim, scroll_device_scale(rt));
+  const GlideRun run = scroll_glide(plan, aim, scroll_device_scale(in.metrics));
   plan.follows_end = aim >= maximum;
   if (run.running) {
     s->phase.motion = plan;
     scroll_phase_step(s->phase, phase_event::Moved{});
-    log_input(rt, fmt::format("wheel-notch {}", record.dy));
-    cancel_captured_press(rt, target->node_id);
+    log_input(in, fmt::format("wheel-notch {}", record.dy));
+    cancel_captured_press(in, target->node_id);
   } else if (was_gliding) {
-    apply_pin_rule(s->phase, follows_end(rt.tree.nodes[*index]), s->y, maximum);
+    apply_pin_rule(s->phase, follows_end(in.tree.nodes[*index]), s->y, maximum);
   }
-  set_scroll_latch(rt, *target, p, record.dy, run.running, now);
-  WheelNotch& notch = rt.pointer.wheel_latch.last_notch;
+  set_scroll_latch(in, *target, p, record.dy, run.running, now);
+  WheelNotch& notch = in.pointer.wheel_latch.last_notch;
   if (notch.gliding == WheelNotch::kNone || !target->latched) {
     notch = WheelNotch{target->node_id, p, record.dy < 0.0f,
                        run.running ? std::uint8_t{1} : std::uint8_t{0}, now};
@@ -121,8 +127,8 @@ void glide_notch(Runtime& rt, const WheelRecord& record, double now) {
   notch.time = now;
 }
 
-bool glides_on(const Runtime& rt) {
-  return !settle_at_once(rt);
+bool glides_on(const InputCx& in) {
+  return !settle_at_once(in.motion);
 }
 
 // Whether the latch in force must give way to a new one for this step.
@@ -153,9 +159,9 @@ void note_wheel_mode(WheelLatch& latch, WheelRecord& record, double now) {
   latch.mode_time = now;
 }
 
-void begin_wheel_sequence(Runtime& rt) {
-  WheelLatch& latch = rt.pointer.wheel_latch;
-  const std::optional<std::uint32_t> queued = queued_wheel_latch(rt);
+void begin_wheel_sequence(const InputCx& in) {
+  WheelLatch& latch = in.pointer.wheel_latch;
+  const std::optional<std::uint32_t> queued = queued_wheel_latch(in);
   const bool has_target = !std::holds_alternative<WheelToNothing>(latch.target);
   if (latch.state == WheelLatch::State::Ended && (has_target || queued == latch.id)) {
     latch.state = WheelLatch::State::Resumed;
@@ -182,37 +188,37 @@ bool phased(const WheelLatch& latch) {
 // scrolling once the latch scrolls, or to the elements under the pointer
 // that take wheel steps; steps of a latch with a step still queued queue
 // behind it.
-void route_step(Runtime& rt, const WheelRecord& record, std::optional<std::uint32_t> queued,
+void route_step(const InputCx& in, const WheelRecord& record, std::optional<std::uint32_t> queued,
                 double now) {
-  WheelLatch& latch = rt.pointer.wheel_latch;
+  WheelLatch& latch = in.pointer.wheel_latch;
   const bool waiting = queued == latch.id;
   const WheelTarget& target = latch.target_of(latch.id);
   if (std::holds_alternative<WheelToElement>(target)) {
-    queue_input_event(rt.input.input_queue, input::Wheel{{}, record, latch.id, phased(latch)});
+    queue_input_event(in.input.input_queue, input::Wheel{{}, record, latch.id, phased(latch)});
     return;
   }
   if (!std::holds_alternative<WheelToNothing>(target) && !waiting) {
-    wheel_apply(rt, latch.id, record, now);
+    wheel_apply(in, latch.id, record, now);
     return;
   }
-  std::vector<std::string> chain = wheel_chain(rt, {record.x, record.y});
+  std::vector<std::string> chain = wheel_chain(in, {record.x, record.y});
   if (!waiting && chain.empty()) {
-    wheel_apply(rt, latch.id, record, now);
+    wheel_apply(in, latch.id, record, now);
     return;
   }
-  queue_input_event(rt.input.input_queue,
+  queue_input_event(in.input.input_queue,
                     input::Wheel{std::move(chain), record, latch.id, phased(latch)});
 }
 
 }  // namespace
 
-std::vector<std::string> wheel_chain(const Runtime& rt, Point p) {
-  const HitCx cx = hit_records(rt);
+std::vector<std::string> wheel_chain(const InputCx& in, Point p) {
+  const HitCx cx = hit_records(in);
   std::vector<std::string> chain;
   for (std::optional<std::uint32_t> at = top_element_at(cx, p); at;
-       at = rt.tree.nodes[*at].parent) {
+       at = in.tree.nodes[*at].parent) {
     if (!reachable(cx, *at)) break;
-    const RetainedNode& node = rt.tree.nodes[*at];
+    const RetainedNode& node = in.tree.nodes[*at];
     const std::optional<PointerExtras>& extras = node.handler_slots().pointer_extras;
     if (extras && extras->on_wheel) chain.push_back(node.path);
     if (is_container(node)) break;
@@ -231,64 +237,64 @@ std::optional<std::uint32_t> top_element_at(const HitCx& cx, Point p) {
   return std::nullopt;
 }
 
-std::optional<WheelScrollTarget> wheel_scroll_target(Runtime& rt, double now, Point p,
+std::optional<WheelScrollTarget> wheel_scroll_target(const InputCx& in, double now, Point p,
                                                      float delta) {
-  if (keeps_latch(rt, now, p, delta))
-    return WheelScrollTarget{rt.pointer.scroll_latch.container, true};
-  for (std::optional<std::uint32_t> at = top_element_at(hit_records(rt), p); at;
-       at = rt.tree.nodes[*at].parent) {
-    if (!usable(rt, *at)) continue;
-    const ScrollState* s = rt.scroll.states.find(rt.tree.nodes[*at].node_id);
+  if (keeps_latch(in, now, p, delta))
+    return WheelScrollTarget{in.pointer.scroll_latch.container, true};
+  for (std::optional<std::uint32_t> at = top_element_at(hit_records(in), p); at;
+       at = in.tree.nodes[*at].parent) {
+    if (!usable(in, *at)) continue;
+    const ScrollState* s = in.scroll.states.find(in.tree.nodes[*at].node_id);
     if (s == nullptr) continue;
     const double v = wheel_position(*s);
     if ((delta > 0.0f && v > 0.0) || (delta <= 0.0f && v < s->y_max))
-      return WheelScrollTarget{rt.tree.nodes[*at].node_id, false};
+      return WheelScrollTarget{in.tree.nodes[*at].node_id, false};
   }
-  rt.pointer.scroll_latch.moved.reset();
+  in.pointer.scroll_latch.moved.reset();
   return std::nullopt;
 }
 
-void wheel_scroll_step(Runtime& rt, Point p, float delta, double now) {
-  const std::optional<WheelScrollTarget> target = wheel_scroll_target(rt, now, p, delta);
+void wheel_scroll_step(const InputCx& in, Point p, float delta, double now) {
+  const std::optional<WheelScrollTarget> target = wheel_scroll_target(in, now, p, delta);
   if (!target) return;
-  ScrollState* s = rt.scroll.states.find(target->node_id);
-  const std::optional<std::uint32_t> index = node_index_of(rt.tree, target->node_id);
+  ScrollState* s = in.scroll.states.find(target->node_id);
+  const std::optional<std::uint32_t> index = node_index_of(in.tree, target->node_id);
   if (s == nullptr || !index) return;
   const double before = s->y;
   s->y = std::min(s->y_max, std::max(0.0, s->y - static_cast<double>(delta)));
-  apply_pin_rule(s->phase, follows_end(rt.tree.nodes[*index]), s->y, s->y_max);
-  log_input(rt, fmt::format("wheel {:.1f}", delta));
+  apply_pin_rule(s->phase, follows_end(in.tree.nodes[*index]), s->y, s->y_max);
+  log_input(in, fmt::format("wheel {:.1f}", delta));
   const bool moved = !(s->y == before);
-  if (moved) cancel_captured_press(rt, target->node_id);
-  set_scroll_latch(rt, *target, p, delta, moved, now);
+  if (moved) cancel_captured_press(in, target->node_id);
+  set_scroll_latch(in, *target, p, delta, moved, now);
 }
 
-void wheel_apply(Runtime& rt, std::uint32_t latch_id, const WheelRecord& record, double now) {
+void wheel_apply(const InputCx& in, std::uint32_t latch_id, const WheelRecord& record, double now) {
   if (record.dx == 0.0f && record.dy == 0.0f) return;
   // No container scrolls sideways, so every latch binds vertical.
-  rt.pointer.wheel_latch.target_of(latch_id) = WheelToVertical{};
+  in.pointer.wheel_latch.target_of(latch_id) = WheelToVertical{};
   if (record.dy == 0.0f) return;
-  if (!record.notched || !glides_on(rt)) {
-    wheel_scroll_step(rt, {record.x, record.y}, record.dy, now);
+  if (!record.notched || !glides_on(in)) {
+    wheel_scroll_step(in, {record.x, record.y}, record.dy, now);
     return;
   }
-  glide_notch(rt, record, now);
+  glide_notch(in, record, now);
 }
 
-bool handle_wheel(Runtime& rt, WheelRecord record, double now) {
+bool handle_wheel(const InputCx& in, WheelRecord record, double now) {
   // The window system's numbers are not trusted: a step that is not a
   // finite move anywhere is dropped.
   if (!std::isfinite(record.dx) || !std::isfinite(record.dy) || !std::isfinite(record.x) ||
       !std::isfinite(record.y))
     return false;
-  WheelLatch& latch = rt.pointer.wheel_latch;
-  if (record.phase == WheelRecord::Phase::Started) begin_wheel_sequence(rt);
+  WheelLatch& latch = in.pointer.wheel_latch;
+  if (record.phase == WheelRecord::Phase::Started) begin_wheel_sequence(in);
   const bool zero = record.dx == 0.0f && record.dy == 0.0f;
   if (zero && record.phase == WheelRecord::Phase::Moved) return false;
   bool handled = false;
   if (!zero) {
-    rt.scroll.requests.apply(ClearAll{});
-    const std::optional<std::uint32_t> queued = queued_wheel_latch(rt);
+    in.scroll.requests.apply(ClearAll{});
+    const std::optional<std::uint32_t> queued = queued_wheel_latch(in);
     if (starts_new_latch(latch, record, now)) latch.restart(queued == latch.id);
     if (latch.state == WheelLatch::State::PhaseLess) {
       latch.latch_time = WheelLatch::kPhaseLessMark;
@@ -300,7 +306,7 @@ bool handle_wheel(Runtime& rt, WheelRecord record, double now) {
     record.resumed =
         latch.state == WheelLatch::State::Resumed ||
         (latch.state == WheelLatch::State::Ended && latch.previous == WheelLatch::State::Resumed);
-    route_step(rt, record, queued, now);
+    route_step(in, record, queued, now);
     handled = true;
   }
   if (record.phase == WheelRecord::Phase::Ended) {

@@ -3,11 +3,14 @@
 #include <utility>
 
 #include "tarn/runtime/app_hooks.h"
-#include "tarn/runtime/frame/pointer_entries.h"
-#include "tarn/runtime/input/hit_queries.h"
+#include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/wheel.h"
 #include "tarn/runtime/interaction/input_queue.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/interaction/input_record.h"
+#include "tarn/runtime/interaction/pointer_input.h"
+#include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/paint/hit_queries.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -35,13 +38,13 @@ bool handles(const RetainedNode& node, GestureKind kind) {
 
 // The elements under the point that handle the gesture, nearest first; an
 // element input cannot reach ends the walk.
-std::vector<std::string> gesture_chain(const Runtime& rt, GestureKind kind, Point p) {
-  const HitCx cx = hit_records(rt);
+std::vector<std::string> gesture_chain(const InputCx& in, GestureKind kind, Point p) {
+  const HitCx cx = hit_records(in);
   std::vector<std::string> chain;
   for (std::optional<std::uint32_t> at = top_element_at(cx, p); at;
-       at = rt.tree.nodes[*at].parent) {
+       at = in.tree.nodes[*at].parent) {
     if (!reachable(cx, *at)) break;
-    if (handles(rt.tree.nodes[*at], kind)) chain.push_back(rt.tree.nodes[*at].path);
+    if (handles(in.tree.nodes[*at], kind)) chain.push_back(in.tree.nodes[*at].path);
   }
   return chain;
 }
@@ -53,12 +56,12 @@ std::optional<GestureKind> gesture_kind(std::uint32_t kind) {
 
 }  // namespace
 
-WheelAnswer deliver_wheel_to_key(Runtime& rt, AppHooks& hooks, std::string_view path,
+WheelAnswer deliver_wheel_to_key(const InputCx& in, AppHooks& hooks, std::string_view path,
                                  const WheelRecord& record, HandlerCx& cx) {
-  const HitCx hit = hit_records(rt);
+  const HitCx hit = hit_records(in);
   const std::optional<std::uint32_t> node = find_node_by_path(hit, path);
   if (!node || !reachable(hit, *node)) return WheelAnswer::NoElement;
-  const std::optional<PointerExtras>& extras = rt.tree.nodes[*node].handler_slots().pointer_extras;
+  const std::optional<PointerExtras>& extras = in.tree.nodes[*node].handler_slots().pointer_extras;
   if (!extras || !extras->on_wheel) return WheelAnswer::NoElement;
   const auto held = *extras->on_wheel;
   WheelRecord local = record;
@@ -71,64 +74,64 @@ WheelAnswer deliver_wheel_to_key(Runtime& rt, AppHooks& hooks, std::string_view 
   return WheelAnswer::Declined;
 }
 
-std::optional<bool> dispatch_wheel(Runtime& rt, AppHooks& hooks, input::Wheel& event,
+std::optional<bool> dispatch_wheel(const InputCx& in, AppHooks& hooks, input::Wheel& event,
                                    HandlerCx& cx) {
-  const double now = rt.motion.clock;
-  WheelTarget& target = rt.pointer.wheel_latch.target_of(event.latch);
+  const double now = in.motion.clock;
+  WheelTarget& target = in.pointer.wheel_latch.target_of(event.latch);
   if (auto* element = std::get_if<WheelToElement>(&target)) {
     // A latched sequence stays with its element, even when it declines.
-    const WheelAnswer answer = deliver_wheel_to_key(rt, hooks, element->path, event.record, cx);
+    const WheelAnswer answer = deliver_wheel_to_key(in, hooks, element->path, event.record, cx);
     if (answer != WheelAnswer::NoElement) return answer == WheelAnswer::Taken;
     target = WheelToNothing{};
-    wheel_apply(rt, event.latch, event.record, now);
+    wheel_apply(in, event.latch, event.record, now);
     return std::nullopt;
   }
   if (std::holds_alternative<WheelToNothing>(target)) {
     bool ran = false;
     for (std::string& path : event.chain) {
-      const WheelAnswer answer = deliver_wheel_to_key(rt, hooks, path, event.record, cx);
+      const WheelAnswer answer = deliver_wheel_to_key(in, hooks, path, event.record, cx);
       ran = ran || answer != WheelAnswer::NoElement;
       if (answer != WheelAnswer::Taken) continue;
-      rt.pointer.wheel_latch.target_of(event.latch) = WheelToElement{std::move(path)};
+      in.pointer.wheel_latch.target_of(event.latch) = WheelToElement{std::move(path)};
       return true;
     }
-    wheel_apply(rt, event.latch, event.record, now);
+    wheel_apply(in, event.latch, event.record, now);
     if (ran) return false;
     return std::nullopt;
   }
-  wheel_apply(rt, event.latch, event.record, now);
+  wheel_apply(in, event.latch, event.record, now);
   return std::nullopt;
 }
 
-bool queue_gesture(Runtime& rt, GestureKind kind, std::array<float, 3> values,
+bool queue_gesture(const InputCx& in, GestureKind kind, std::array<float, 3> values,
                    std::uint32_t phase) {
   const Point p = kind == GestureKind::SmartMagnify ? Point{values[0], values[1]}
                                                     : Point{values[1], values[2]};
-  std::vector<std::string> chain = gesture_chain(rt, kind, p);
+  std::vector<std::string> chain = gesture_chain(in, kind, p);
   if (chain.empty()) return false;
   input::Gesture event{std::move(chain), static_cast<std::uint32_t>(kind), {}, phase};
   for (std::size_t i = 0; i < values.size(); ++i) event.values[i] = values[i];
-  queue_input_event(rt.input.input_queue, std::move(event));
+  queue_input_event(in.input.input_queue, std::move(event));
   return true;
 }
 
-bool wheel_as_magnify(Runtime& rt, Point p, float dy) {
+bool wheel_as_magnify(const InputCx& in, Point p, float dy) {
   if (dy == 0.0f) return false;
-  return queue_gesture(rt, GestureKind::Magnify, {-dy / 200.0f, p.x, p.y}, 1);
+  return queue_gesture(in, GestureKind::Magnify, {-dy / 200.0f, p.x, p.y}, 1);
 }
 
-std::optional<bool> dispatch_gesture(Runtime& rt, AppHooks& hooks, const input::Gesture& event,
-                                     HandlerCx& cx) {
+std::optional<bool> dispatch_gesture(const InputCx& in, AppHooks& hooks,
+                                     const input::Gesture& event, HandlerCx& cx) {
   const std::optional<GestureKind> kind = gesture_kind(event.kind);
   if (!kind) return std::nullopt;
   const bool smart = *kind == GestureKind::SmartMagnify;
   const Point p = smart ? Point{event.values[0], event.values[1]}
                         : Point{event.values[1], event.values[2]};
-  const HitCx hit = hit_records(rt);
+  const HitCx hit = hit_records(in);
   for (const std::string& path : event.chain) {
     const std::optional<std::uint32_t> node = find_node_by_path(hit, path);
-    if (!node || !reachable(hit, *node) || !handles(rt.tree.nodes[*node], *kind)) continue;
-    const auto held = **gesture_slot(rt.tree.nodes[*node], *kind);
+    if (!node || !reachable(hit, *node) || !handles(in.tree.nodes[*node], *kind)) continue;
+    const auto held = **gesture_slot(in.tree.nodes[*node], *kind);
     const GestureRecord record{smart ? 0.0 : static_cast<double>(event.values[0]),
                                pointer_local_point(hit, *node, p), event.phase & 0xffu};
     (*held)(hooks.state_handle(), record, cx);

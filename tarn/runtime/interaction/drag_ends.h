@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tarn/runtime/input/input_event.h"
+#include "tarn/runtime/interaction/input_event.h"
 
 namespace tarn {
 

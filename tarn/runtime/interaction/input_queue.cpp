@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "tarn/runtime/input/arrival.h"
+#include "tarn/runtime/interaction/arrival.h"
 
 namespace tarn {
 namespace {

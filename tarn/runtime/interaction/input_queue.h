@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "tarn/runtime/input/input_event.h"
+#include "tarn/runtime/interaction/input_event.h"
 
 namespace tarn {
 

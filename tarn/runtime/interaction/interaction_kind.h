@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "tarn/runtime/input/input_event.h"
+#include "tarn/runtime/interaction/input_event.h"
 
 namespace tarn {
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "tarn/runtime/anchor/layout_results.h"
+#include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -58,9 +59,9 @@ bool Runtime::report_layout_changes(bool quiet, bool screen) {
       }
       if (screen) {
         drop_queued<input::ScreenLayout>(input.input_queue, node.path);
-        queue_input_event(input::ScreenLayout{node.path, reported});
+        queue_input_event(input.input_queue, input::ScreenLayout{node.path, reported});
       } else {
-        queue_input_event(input::LayoutTransform{node.path, reported});
+        queue_input_event(input.input_queue, input::LayoutTransform{node.path, reported});
       }
       queued = true;
     }
@@ -108,7 +109,8 @@ bool Runtime::report_drawn_layouts() {
   bool queued = false;
   const auto queue_drawn = [&](const RetainedNode& node, const Rect& painted, bool moved_only) {
     drop_queued<input::DrawnLayoutTransform>(input.input_queue, node.path);
-    queue_input_event(input::DrawnLayoutTransform{node.path, painted, moved_only});
+    queue_input_event(input.input_queue,
+                      input::DrawnLayoutTransform{node.path, painted, moved_only});
     queued = true;
   };
   for (std::uint32_t i = 0; i < tree.nodes.size() && i < paint.painted.size(); ++i) {
@@ -162,7 +164,7 @@ bool Runtime::report_visibility() {
     const auto last = old.find(node.node_id);
     if (last != old.end() ? last->second == visible : !visible) continue;
     drop_queued<input::Visible>(input.input_queue, node.path);
-    queue_input_event(input::Visible{node.path, visible});
+    queue_input_event(input.input_queue, input::Visible{node.path, visible});
     queued = true;
   }
   return queued;

@@ -10,11 +10,19 @@ namespace tarn {
 struct MotionState;
 struct PaintState;
 struct RetainedTree;
+struct WindowMetrics;
 
 // The colour a window clears to before drawing, premultiplied: the content
 // element's (`root`) background, following its colour animation.
 [[nodiscard]] Color window_clear_color(const PaintState& paint, const RetainedTree& tree,
                                        const MotionState& motion,
                                        std::optional<std::uint32_t> root);
+
+// Whether the content element's background, following its colour
+// animation, is dark; none when the window switches the frame colour
+// itself or the background is mostly transparent.
+[[nodiscard]] std::optional<bool> frame_background_is_dark(const WindowMetrics& metrics,
+                                                           const RetainedTree& tree,
+                                                           const MotionState& motion);
 
 }  // namespace tarn

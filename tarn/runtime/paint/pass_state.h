@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "tarn-core/instance.h"
-#include "tarn/runtime/input/hit.h"
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/paint/build/layers.h"
 #include "tarn/runtime/paint/cache_layer_entry.h"
+#include "tarn/runtime/paint/hit.h"
 #include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/paint/pixel_snap.h"
 #include "tarn/runtime/paint/state.h"

@@ -4,6 +4,7 @@
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/names.h"
+#include "tarn/runtime/paint/clear_color.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -113,16 +114,7 @@ Runtime::FoundNode Runtime::find_node_by_path(std::string_view scope,
 }
 
 std::optional<bool> Runtime::frame_background_is_dark() const {
-  if (metrics.frame_color_switch != 0) return std::nullopt;
-  const std::optional<std::uint32_t> root = content_root_index();
-  if (!root || *root >= tree.nodes.size()) return std::nullopt;
-  const RetainedNode& node = tree.nodes[*root];
-  Color c = node.decor ? (*node.decor)->fill_color : Color{};
-  if (const std::optional<Color> animated = motion.scene.color(node.node_id, kFillColorChannel)) {
-    c = *animated;
-  }
-  if (!(c.a > 0.5f)) return std::nullopt;
-  return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b < 0.25f;
+  return tarn::frame_background_is_dark(metrics, tree, motion);
 }
 
 }  // namespace tarn

@@ -2,38 +2,15 @@
 
 #include <algorithm>
 
-#include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/tree/laid_out_text.h"
 
 namespace tarn {
-namespace {
 
 const TextExtras* extras_of(const RetainedNode& node) {
   if (!node.text || !(*node.text)->extras) return nullptr;
   return &**(*node.text)->extras;
 }
-
-// The run of the element's handler with the link's target, traced when
-// the runtime traces.
-template <class Slot, class... Args>
-bool run_link_handler(Runtime& rt, std::string_view path, std::uint64_t link, Slot slot,
-                      std::string_view what, const StatesView& states, Args&&... args) {
-  const std::optional<std::uint32_t> node = rt.find_element_by_path(path);
-  if (!node) return false;
-  const TextExtras* extras = extras_of(rt.tree.nodes[*node]);
-  if (!extras || !(extras->*slot) || link >= extras->links.size()) return false;
-  // Held for the call: the handler may change the tree that holds it.
-  const auto handler = *(extras->*slot);
-  const std::string target = extras->links[link].target;
-  if (rt.traces.tracing)
-    push_trace_text(rt.traces.trace_texts,
-                    std::string(what) + " " + std::string(path) + " " + target);
-  (*handler)(states, target, std::forward<Args>(args)...);
-  return true;
-}
-
-}  // namespace
 
 std::vector<LinkRect> link_rects(const Runtime& rt, std::uint32_t index,
                                  const std::array<float, 4>& element, float scale) {
@@ -99,17 +76,6 @@ std::optional<input::Link> link_released(const Runtime& rt, Point p) {
   const std::optional<LinkHit> at_down = link_at_pointer(rt, up->node, *down);
   if (!at_down || at_down->link != up->hit.link) return std::nullopt;
   return input::Link{rt.tree.nodes[up->node].path, up->hit.link, 0, 0};
-}
-
-bool dispatch_link(Runtime& rt, const StatesView& states, std::string_view path, std::uint64_t link,
-                   HandlerCx& cx) {
-  return run_link_handler(rt, path, link, &TextExtras::on_link, "link", states, cx);
-}
-
-bool dispatch_link_secondary(Runtime& rt, const StatesView& states, std::string_view path,
-                             std::uint64_t link, Point window_point, HandlerCx& cx) {
-  return run_link_handler(rt, path, link, &TextExtras::on_link_secondary, "link secondary", states,
-                          window_point.x, window_point.y, cx);
 }
 
 }  // namespace tarn

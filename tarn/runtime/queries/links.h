@@ -11,13 +11,16 @@
 #include <vector>
 
 #include "tarn-core/shape.h"
-#include "tarn/runtime/input/input_event.h"
+#include "tarn/runtime/interaction/input_event.h"
 
 namespace tarn {
 
 class Runtime;
-struct HandlerCx;
-struct StatesView;
+struct RetainedNode;
+struct TextExtras;
+
+// The links of the node's text and their handlers; none without.
+[[nodiscard]] const TextExtras* extras_of(const RetainedNode& node);
 
 // One rectangle of a link, one per laid-out line, in window points: the
 // link's index among the element's links and its x0, y0, x1, y1.
@@ -52,12 +55,5 @@ struct PointedLink {
 // What a primary release at `p` activates: the link it went down on, when
 // the press stayed in place and the release is over the same link.
 [[nodiscard]] std::optional<input::Link> link_released(const Runtime& rt, Point p);
-
-// Run the element's link handler with the link's target; false when the
-// element, the handler or the link is gone.
-bool dispatch_link(Runtime& rt, const StatesView& states, std::string_view path, std::uint64_t link,
-                   HandlerCx& cx);
-bool dispatch_link_secondary(Runtime& rt, const StatesView& states, std::string_view path,
-                             std::uint64_t link, Point window_point, HandlerCx& cx);
 
 }  // namespace tarn

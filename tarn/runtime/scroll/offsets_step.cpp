@@ -159,17 +159,17 @@ bool step_container(Runtime& rt, std::uint32_t index, const StepCx& cx) {
 
 }  // namespace
 
-double scroll_device_scale(const Runtime& rt) {
-  return static_cast<double>(rt.metrics.scale_factor);
+double scroll_device_scale(const WindowMetrics& metrics) {
+  return static_cast<double>(metrics.scale_factor);
 }
 
-bool settle_at_once(const Runtime& rt) {
-  return rt.motion.reduced_motion != 0 || !(rt.motion.time_scale > 0.0f);
+bool settle_at_once(const MotionState& motion) {
+  return motion.reduced_motion != 0 || !(motion.time_scale > 0.0f);
 }
 
 bool scroll_offsets_step(Runtime& rt, float dt, bool primary) {
   if (rt.tree.nodes.empty()) return false;
-  const StepCx cx{dt, primary, scroll_device_scale(rt), settle_at_once(rt),
+  const StepCx cx{dt, primary, scroll_device_scale(rt.metrics), settle_at_once(rt.motion),
                   std::exp(-kDecay * static_cast<double>(dt))};
   bool live = false;
   for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i) {

@@ -9,8 +9,10 @@
 namespace tarn {
 
 class Runtime;
+struct MotionState;
 struct ScrollState;
 struct WheelRecord;
+struct WindowMetrics;
 
 // True while a motion needs another frame. The frame step calls it with
 // its time step and `primary`; layout and paint again with its own.
@@ -29,9 +31,9 @@ bool scroll_spring_step(ScrollState& state, float dt);
 [[nodiscard]] float wheel_step_points(const WheelRecord& delta, bool horizontal);
 
 // Device pixels per point.
-[[nodiscard]] double scroll_device_scale(const Runtime& rt);
+[[nodiscard]] double scroll_device_scale(const WindowMetrics& metrics);
 
 // Whether motion the runtime shows must land at once.
-[[nodiscard]] bool settle_at_once(const Runtime& rt);
+[[nodiscard]] bool settle_at_once(const MotionState& motion);
 
 }  // namespace tarn

@@ -2,9 +2,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tarn/runtime/input/action_context.h"
+#include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/states/action_context.h"
 
 namespace tarn {
 
@@ -121,7 +122,7 @@ void Runtime::queue_scroll_end_events() {
       const bool at_end = state->y >= state->y_max - kAtEndSlack;
       if (const std::optional<EndState> next = flipped(state->at_end, at_end)) {
         state->at_end = *next;
-        queue_input_event(input::ScrollEndChange{node.path, at_end});
+        queue_input_event(input.input_queue, input::ScrollEndChange{node.path, at_end});
       }
     }
     if (h.near_end) {
@@ -131,7 +132,7 @@ void Runtime::queue_scroll_end_events() {
       const bool more = remaining > threshold;
       if (const std::optional<EndState> next = flipped(state->near_end, more)) {
         state->near_end = *next;
-        queue_input_event(input::ScrollAwayChange{node.path, more});
+        queue_input_event(input.input_queue, input::ScrollAwayChange{node.path, more});
       }
     }
   }

@@ -76,7 +76,7 @@ float capped_scroll_velocity(float u, float d, float omega) {
 }
 
 bool scroll_motion_allowed(const Runtime& rt) {
-  return !settle_at_once(rt);
+  return !settle_at_once(rt.motion);
 }
 
 bool rebuild_moved_lists(Runtime& rt, AppView& view, std::uint8_t urgency) {

@@ -8,4 +8,11 @@ std::optional<std::uint32_t> node_index_of(const RetainedTree& tree, std::uint64
   return found->second;
 }
 
+std::optional<std::uint32_t> content_root_index(const RetainedTree& tree) {
+  if (tree.content_root) return tree.content_root;
+  if (tree.nodes.empty()) return std::nullopt;
+  if (tree.nodes.size() > 1 && tree.nodes[0].key == "tarn-frame") return 1;
+  return 0;
+}
+
 }  // namespace tarn

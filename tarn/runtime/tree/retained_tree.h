@@ -34,4 +34,8 @@ struct RetainedTree {
 [[nodiscard]] std::optional<std::uint32_t> node_index_of(const RetainedTree& tree,
                                                          std::uint64_t node_id);
 
+// The window's content element: the one the commit named, else the child
+// of the window frame, else the first node; none in an empty tree.
+[[nodiscard]] std::optional<std::uint32_t> content_root_index(const RetainedTree& tree);
+
 }  // namespace tarn

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/scroll_state_at.h"
 #include "tarn/runtime/virtual_list/list_scroll.h"
@@ -69,7 +70,7 @@ bool Runtime::report_list_ranges() {
       const auto* old = std::get_if<input::VisibleRange>(&q.event);
       return old && old->path == node.path;
     });
-    queue_input_event(input::VisibleRange{node.path, range.first, range.end});
+    queue_input_event(input.input_queue, input::VisibleRange{node.path, range.first, range.end});
     queued = true;
   }
   return queued;

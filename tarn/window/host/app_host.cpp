@@ -12,12 +12,13 @@
 #include "base/fatal.h"
 #include "tarn-core/trace.h"
 #include "tarn/runtime/frame/caption_sync.h"
+#include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/frame/popup_menu_answers.h"
 #include "tarn/runtime/frame/wheel_entries.h"
 #include "tarn/runtime/input/file_dialog_answer.h"
 #include "tarn/runtime/input/host_keys.h"
 #include "tarn/runtime/input/key_entry.h"
-#include "tarn/runtime/input/popup_menus.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tooling/readiness_file.h"
 #include "tarn/window/host/rescaled_size.h"
@@ -344,7 +345,7 @@ void AppHost::key_input(wsys::EventLoop& loop, const wsys::KeyEvent& event) {
   const KeyHeader header = key_header_from(event, modifiers_);
   bool queued = false;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
-    queued = key_entry(runtime, header, std::move(key));
+    queued = key_entry(input_records(runtime), header, std::move(key));
   });
   if (queued) request_window_redraw(loop);
 }
@@ -687,7 +688,8 @@ void AppHost::refuse_hidden_dialogs() {
   if (window_ && (shown() || shown_once_)) return;
   // Nothing shows that a dialog could belong to.
   run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks&) {
-    fail_file_dialog_request(runtime, "cannot open a file dialog while the window is hidden");
+    fail_file_dialog_request(input_records(runtime),
+                             "cannot open a file dialog while the window is hidden");
   });
 }
 
@@ -751,7 +753,9 @@ void AppHost::dismiss_popups() {
   // Every menu and dialog a handler still waits for is answered before the
   // window goes.
   run_on_runtime(*hooks_, drain_popup_menu_requests);
-  run_on_runtime(*hooks_, drain_file_dialog_requests);
+  run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks& app) {
+    drain_file_dialog_requests(input_records(runtime), app);
+  });
 }
 
 HostStatus AppHost::status(wsys::EventLoop& loop) {

@@ -11,7 +11,7 @@
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/frame/surface_stats.h"
 #include "tarn/runtime/input/cursor_apply.h"
-#include "tarn/runtime/input/pointer_state.h"
+#include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/window/host/first_frame.h"
 #include "tarn/window/host/frame_pacing.h"
 #include "tarn/window/host/ime_sync.h"

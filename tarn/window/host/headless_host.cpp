@@ -4,7 +4,8 @@
 
 #include "base/fatal.h"
 #include "tarn/runtime/frame/host_step_plan.h"
-#include "tarn/runtime/input/arrival.h"
+#include "tarn/runtime/interaction/arrival.h"
+#include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/window/run_on_runtime.h"
 
 namespace tarn {
@@ -90,7 +91,7 @@ bool HeadlessHost::deliver(InputEvent event) {
   }
   const ArrivalScope arrival(std::chrono::steady_clock::now());
   run_on_runtime(host_->hooks(), [&](Runtime& runtime, AppHooks&) {
-    runtime.queue_input_event(std::move(event));
+    queue_input_event(runtime.input.input_queue, std::move(event));
   });
   return true;
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tarn-core/rect.h"
-#include "tarn/runtime/input/input_event.h"
+#include "tarn/runtime/interaction/input_event.h"
 
 namespace tarn {
 

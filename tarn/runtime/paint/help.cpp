@@ -1,4 +1,4 @@
-#include "tarn/runtime/input/help.h"
+#include "tarn/runtime/paint/help.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,11 +8,24 @@
 #include "tarn-text/paint/tooltip.h"
 #include "tarn/el/extras.h"
 #include "tarn/el/text_copy.h"
-#include "tarn/runtime/input/region_lookup.h"
+#include "tarn/runtime/commit/modal_record.h"
+#include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/frame/timer_state.h"
+#include "tarn/runtime/interaction/pointer_state.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/build/primitives/shadow.h"
+#include "tarn/runtime/paint/clear_color.h"
 #include "tarn/runtime/paint/content/glyph_runs.h"
+#include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/frame_inputs.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/paint/hit_queries.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/region_lookup.h"
+#include "tarn/runtime/platform/window_state.h"
+#include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -59,8 +72,8 @@ const std::string* tooltip_text(const RetainedNode& n, TooltipKind kind, std::ui
 }
 
 // The pop-up menu counts as open while it holds or awaits a menu.
-bool popup_open(const Runtime& rt) {
-  return rt.window.popup_menus.open != nullptr || !rt.window.popup_menus.waiting.empty();
+bool popup_open(const WindowState& window) {
+  return window.popup_menus.open != nullptr || !window.popup_menus.waiting.empty();
 }
 
 bool same_target(const TooltipState& s, const TooltipTarget& t) {
@@ -99,8 +112,12 @@ Piece box_of(const Vec4& r) {
 // One update of the tooltip and the help list.
 class TooltipUpdate {
  public:
-  explicit TooltipUpdate(Runtime& rt)
-      : rt_(rt), help_(rt.paint.tooltip_help), t_(timings_of(help_)) {}
+  TooltipUpdate(const PaintCx& px, const PointerState& pointer, WarnedOnce& warned_once)
+      : px_(px),
+        pointer_(pointer),
+        warned_once_(warned_once),
+        help_(px.paint.tooltip_help),
+        t_(timings_of(help_)) {}
 
   void run() {
     rebuild_help_list();
@@ -112,29 +129,39 @@ class TooltipUpdate {
   }
 
  private:
-  [[nodiscard]] bool reduced() const { return rt_.motion.reduced_motion != 0; }
+  [[nodiscard]] HitCx hit_cx() const {
+    return HitCx{px_.tree, px_.paint, px_.motion, px_.modal, px_.metrics.scale_factor};
+  }
+
+  [[nodiscard]] float paint_scale_of(std::uint32_t node) const {
+    return node < px_.paint.scales.size() ? px_.paint.scales[node] : 1.0f;
+  }
+
+  [[nodiscard]] bool reduced() const { return px_.motion.reduced_motion != 0; }
 
   void rebuild_help_list() {
     help_.help.clear();
     if (!help_.help_list_on || help_.style) return;
-    for (const TooltipRegion& region : rt_.paint.regions.tooltip_regions)
+    for (const TooltipRegion& region : px_.paint.regions.tooltip_regions)
       add_help(region);
   }
 
   void add_help(const TooltipRegion& region) {
-    const std::optional<std::uint32_t> node = rt_.node_index_of(region.node_id);
-    if (!node || rt_.node_in_exit(*node) || !takes_input(rt_.tree, rt_.modal, *node)) return;
-    const std::string* text = tooltip_text(rt_.tree.nodes[*node], region.kind, region.link);
+    const std::optional<std::uint32_t> node = node_index_of(px_.tree, region.node_id);
+    if (!node || node_in_exit(px_.tree, px_.motion, px_.paint, *node) ||
+        !takes_input(px_.tree, px_.modal, *node))
+      return;
+    const std::string* text = tooltip_text(px_.tree.nodes[*node], region.kind, region.link);
     if (text == nullptr) return;
     std::string storage;
     const std::string shown{display_separators(*text, storage)};
     std::vector<Piece> pieces{box_of(region.rect)};
     std::vector<Piece> next;
-    const std::vector<PointerRegion>& above = rt_.paint.regions.pointer_regions;
+    const std::vector<PointerRegion>& above = px_.paint.regions.pointer_regions;
     for (std::size_t p = std::min<std::size_t>(region.pointer_count, above.size());
          p < above.size(); ++p) {
-      const std::optional<std::uint32_t> over = rt_.node_index_of(above[p].node_id);
-      if (over && in_subtree(rt_, *over, *node)) continue;
+      const std::optional<std::uint32_t> over = node_index_of(px_.tree, above[p].node_id);
+      if (over && in_subtree(px_.tree, *over, *node)) continue;
       next.clear();
       for (const Piece& piece : pieces)
         cut_out(piece, above[p].rect, next);
@@ -151,38 +178,38 @@ class TooltipUpdate {
   }
 
   void choose_first_target() {
-    if (const std::optional<std::uint64_t> pinned = rt_.paint.regions.pinned_tooltip) {
-      if (const std::optional<std::uint32_t> i = rt_.node_index_of(*pinned)) {
+    if (const std::optional<std::uint64_t> pinned = px_.paint.regions.pinned_tooltip) {
+      if (const std::optional<std::uint32_t> i = node_index_of(px_.tree, *pinned)) {
         set_target(TooltipTargetKind::Pinned, *i, TooltipKind::Element, 0);
         return;
       }
     }
-    if (popup_open(rt_)) {
+    if (popup_open(px_.window)) {
       if (has_current()) target_ = current_as(TooltipTargetKind::IfCurrent);
       return;
     }
-    const std::optional<Point>& at = rt_.pointer.state.position;
-    if (at && at->x >= 0.0f && at->x < rt_.metrics.logical_width && at->y >= 0.0f &&
-        at->y < rt_.metrics.logical_height) {
+    const std::optional<Point>& at = pointer_.position;
+    if (at && at->x >= 0.0f && at->x < px_.metrics.logical_width && at->y >= 0.0f &&
+        at->y < px_.metrics.logical_height) {
       choose_under_pointer(*at);
     }
   }
 
   void choose_under_pointer(Point at) {
     target_.kind = TooltipTargetKind::Nothing;
-    const bool held = rt_.pointer.state.held;
-    if (rt_.pointer.state.over_target == OverTarget::Yes && !held) {
+    const bool held = pointer_.held;
+    if (pointer_.over_target == OverTarget::Yes && !held) {
       if (!has_current()) return;
       if (const std::optional<std::uint32_t> i =
-              element_hittable_by_key(rt_, help_.state.key_path)) {
+              element_hittable_by_key(hit_cx(), help_.state.key_path)) {
         target_ = current_as(TooltipTargetKind::Show);
         target_node_ = *i;
       }
       return;
     }
-    const std::optional<TooltipHit> hit = help_target_at(rt_, at);
+    const std::optional<TooltipHit> hit = help_target_at(hit_cx(), at);
     if (!hit) return;
-    const TooltipTarget found{TooltipTargetKind::Show, rt_.tree.nodes[hit->node].path, hit->kind,
+    const TooltipTarget found{TooltipTargetKind::Show, px_.tree.nodes[hit->node].path, hit->kind,
                               hit->link};
     if (held && !(has_current() && same_target(help_.state, found))) return;
     if (hit->valid) {
@@ -194,11 +221,11 @@ class TooltipUpdate {
   }
 
   void choose_focused() {
-    const FocusRecord& focus = rt_.focus_state.focus;
+    const FocusRecord& focus = px_.focus;
     if (!t_.focus || focus.focus_visible == 0 || !focus.focused_key) return;
-    for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i) {
-      if (rt_.tree.nodes[i].path != *focus.focused_key) continue;
-      if (element_text(rt_.tree.nodes[i]) && takes_input(rt_.tree, rt_.modal, i))
+    for (std::uint32_t i = 0; i < px_.tree.nodes.size(); ++i) {
+      if (px_.tree.nodes[i].path != *focus.focused_key) continue;
+      if (element_text(px_.tree.nodes[i]) && takes_input(px_.tree, px_.modal, i))
         set_target(TooltipTargetKind::Focused, i, TooltipKind::Element, 0);
       return;
     }
@@ -213,28 +240,28 @@ class TooltipUpdate {
 
   void set_target(TooltipTargetKind kind, std::uint32_t node, TooltipKind source,
                   std::uint64_t link) {
-    target_ = {kind, rt_.tree.nodes[node].path, source, link};
+    target_ = {kind, px_.tree.nodes[node].path, source, link};
     target_node_ = node;
   }
 
   void step_timer() {
     const bool fade_out = t_.fade_out > 0.0 && !reduced();
     if (const std::optional<double> d =
-            tooltip_timer_step(help_, target_, t_.delay, t_.second, rt_.motion.clock, fade_out))
-      insert_wake_deadline(rt_.timers.deadlines, rt_.motion.clock + *d);
+            tooltip_timer_step(help_, target_, t_.delay, t_.second, px_.motion.clock, fade_out))
+      insert_wake_deadline(px_.timers.deadlines, px_.motion.clock + *d);
   }
 
   [[nodiscard]] TooltipRuntime painter() {
-    const std::optional<bool> dark = rt_.frame_background_is_dark();
-    return {.display_list = rt_.paint.display_list.instances,
-            .context = *rt_.texts.text,
-            .images = rt_.paint.images,
-            .quads = rt_.paint.content.quads,
+    const std::optional<bool> dark = frame_background_is_dark(px_.metrics, px_.tree, px_.motion);
+    return {.display_list = px_.paint.display_list.instances,
+            .context = *px_.text,
+            .images = px_.paint.images,
+            .quads = px_.paint.content.quads,
             .paint_shadow = push_box_shadow,
-            .window_width = rt_.metrics.logical_width,
-            .window_height = rt_.metrics.logical_height,
-            .scale = rt_.metrics.scale_factor,
-            .srgb_blend = rt_.paint.srgb_colors == SrgbColors::On,
+            .window_width = px_.metrics.logical_width,
+            .window_height = px_.metrics.logical_height,
+            .scale = px_.metrics.scale_factor,
+            .srgb_blend = px_.paint.srgb_colors == SrgbColors::On,
             .frame_background = !dark   ? FrameBackground::Undecided
                                 : *dark ? FrameBackground::Dark
                                         : FrameBackground::Light};
@@ -252,7 +279,7 @@ class TooltipUpdate {
   void draw_fading() {
     std::optional<TooltipRecord> fading = std::exchange(help_.fading, std::nullopt);
     if (!fading) return;
-    const double p = reduced() ? 1.0 : (rt_.motion.clock - fading->fade_start) / t_.fade_out;
+    const double p = reduced() ? 1.0 : (px_.motion.clock - fading->fade_start) / t_.fade_out;
     if (!(t_.fade_out > 0.0) || !(p < 1.0)) return;
     const float e = cubic_bezier_ease(0.42f, 0.0f, 1.0f, 1.0f, static_cast<float>(p))[0];
     paint(*fading, fading->opacity * (1.0f - e),
@@ -265,7 +292,7 @@ class TooltipUpdate {
   [[nodiscard]] std::optional<std::uint32_t> shown_node() const {
     const TooltipState& s = help_.state;
     if (target_node_ && shows(target_.kind) && same_target(s, target_)) return target_node_;
-    return element_hittable_by_key(rt_, s.key_path);
+    return element_hittable_by_key(hit_cx(), s.key_path);
   }
 
   void draw_current() {
@@ -274,7 +301,7 @@ class TooltipUpdate {
     if (s.phase != Phase::Shown) return;
     const std::optional<std::uint32_t> node = shown_node();
     if (!node) return;
-    const RetainedNode& n = rt_.tree.nodes[*node];
+    const RetainedNode& n = px_.tree.nodes[*node];
     const std::string* text = tooltip_text(n, s.source, s.link);
     if (text == nullptr) return;
     TooltipRecord r;
@@ -285,7 +312,7 @@ class TooltipUpdate {
       return;
     }
     const double q = t_.fade_in > 0.0 && !reduced()
-                         ? std::clamp((rt_.motion.clock - s.since) / t_.fade_in, 0.0, 1.0)
+                         ? std::clamp((px_.motion.clock - s.since) / t_.fade_in, 0.0, 1.0)
                          : 1.0;
     const float e = cubic_bezier_ease(0.0f, 0.0f, 0.58f, 1.0f, static_cast<float>(q))[0];
     r.opacity = e;
@@ -300,10 +327,10 @@ class TooltipUpdate {
   // extent, else its laid-out one; a link's tooltip anchors on the box
   // around the link's spans.
   void place(TooltipRecord& r, std::uint32_t node) const {
-    const RetainedNode& n = rt_.tree.nodes[node];
+    const RetainedNode& n = px_.tree.nodes[node];
     r.anchor = n.laid_rect;
-    if (node < rt_.paint.painted.size()) {
-      const Rect& d = rt_.paint.painted[node].rect;
+    if (node < px_.paint.painted.size()) {
+      const Rect& d = px_.paint.painted[node].rect;
       if (d.width > 0.0f || d.height > 0.0f) r.anchor = {d.x, d.y, d.x + d.width, d.y + d.height};
     }
     if (help_.state.source == TooltipKind::Element) {
@@ -313,8 +340,8 @@ class TooltipUpdate {
     r.placement = kNoSide;
     const Vec4 at{r.anchor[0], r.anchor[1], r.anchor[2], r.anchor[3]};
     std::optional<Vec4> box;
-    for (const LinkSpanRect& span : link_span_rects(rt_.scroll.states, rt_.metrics, rt_.tree.nodes,
-                                                    node, at, rt_.paint_scale_of(node))) {
+    for (const LinkSpanRect& span : link_span_rects(px_.scroll.states, px_.metrics, px_.tree.nodes,
+                                                    node, at, paint_scale_of(node))) {
       if (span.link != help_.state.link) continue;
       const Vec4& s = span.rect;
       box = box ? Vec4{std::min(box->x, s.x), std::min(box->y, s.y), std::max(box->z, s.z),
@@ -325,7 +352,7 @@ class TooltipUpdate {
   }
 
   void warn_empty_anchor(const std::string& path) {
-    if (!rt_.warned_once.emplace(path, kTooltipWarning).second) return;
+    if (!warned_once_.emplace(path, kTooltipWarning).second) return;
     std::fprintf(stderr,
                  "tarn: tooltip on %s skipped because its anchor rect is empty (never drawn at "
                  "origin)\n",
@@ -334,13 +361,15 @@ class TooltipUpdate {
 
   void wake_while_fading() {
     const TooltipState& s = help_.state;
-    const bool fading_in = s.phase == Phase::Shown && rt_.motion.clock < s.since + t_.fade_in;
+    const bool fading_in = s.phase == Phase::Shown && px_.motion.clock < s.since + t_.fade_in;
     const bool fading_out =
-        help_.fading && rt_.motion.clock < help_.fading->fade_start + t_.fade_out;
-    if (fading_in || fading_out) insert_wake_deadline(rt_.timers.deadlines, rt_.motion.clock);
+        help_.fading && px_.motion.clock < help_.fading->fade_start + t_.fade_out;
+    if (fading_in || fading_out) insert_wake_deadline(px_.timers.deadlines, px_.motion.clock);
   }
 
-  Runtime& rt_;
+  const PaintCx& px_;
+  const PointerState& pointer_;
+  WarnedOnce& warned_once_;
   TooltipHelp& help_;
   Timings t_;
   TooltipTarget target_;
@@ -385,8 +414,8 @@ std::optional<double> tooltip_timer_step(TooltipHelp& help, const TooltipTarget&
   return std::nullopt;
 }
 
-void update_tooltip(Runtime& rt) {
-  TooltipUpdate(rt).run();
+void update_tooltip(const PaintCx& px, const PointerState& pointer, WarnedOnce& warned_once) {
+  TooltipUpdate(px, pointer, warned_once).run();
 }
 
 }  // namespace tarn

@@ -1,4 +1,4 @@
-#include "tarn/runtime/input/pointer_state.h"
+#include "tarn/runtime/interaction/pointer_state.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,16 +1,16 @@
-#include "tarn/runtime/input/hit.h"
+#include "tarn/runtime/paint/hit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <span>
 
 #include "tarn/runtime/commit/modal_record.h"
-#include "tarn/runtime/input/hit_queries.h"
-#include "tarn/runtime/input/region_lookup.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/paint/exit_cache.h"
+#include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/region_lookup.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
 

@@ -1,4 +1,4 @@
-#include "tarn/runtime/input/touch_arbiter.h"
+#include "tarn/runtime/interaction/touch_arbiter.h"
 
 namespace tarn {
 

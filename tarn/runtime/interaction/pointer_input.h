@@ -8,11 +8,11 @@
 
 #include "tarn-core/rect.h"
 #include "tarn-core/shape.h"
-#include "tarn/runtime/frame/delay_controller.h"
-#include "tarn/runtime/input/pointer_state.h"
-#include "tarn/runtime/input/touch_arbiter.h"
-#include "tarn/runtime/input/touch_track.h"
-#include "tarn/runtime/input/wheel_latch.h"
+#include "tarn/runtime/interaction/delay_controller.h"
+#include "tarn/runtime/interaction/pointer_state.h"
+#include "tarn/runtime/interaction/touch_arbiter.h"
+#include "tarn/runtime/interaction/touch_track.h"
+#include "tarn/runtime/interaction/wheel_latch.h"
 #include "tarn/states/handlers.h"
 
 namespace tarn {

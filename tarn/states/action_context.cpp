@@ -1,4 +1,4 @@
-#include "tarn/runtime/input/action_context.h"
+#include "tarn/states/action_context.h"
 
 namespace tarn {
 namespace {

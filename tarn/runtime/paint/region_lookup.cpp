@@ -1,8 +1,14 @@
-#include "tarn/runtime/input/region_lookup.h"
+#include "tarn/runtime/paint/region_lookup.h"
 
+#include "tarn/runtime/commit/modal_record.h"
 #include "tarn/runtime/layout_read/layout_read.h"
+#include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/paint/exit_cache.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/queries/text_rects.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -48,35 +54,36 @@ bool takes_input(const RetainedTree& tree, const ModalRecord& modal, std::uint32
   return node < modal.mask->size() && (*modal.mask)[node] != 0;
 }
 
-bool in_subtree(const Runtime& rt, std::uint32_t node, std::uint32_t root) {
-  for (std::optional<std::uint32_t> at = node; at; at = rt.tree.nodes[*at].parent)
+bool in_subtree(const RetainedTree& tree, std::uint32_t node, std::uint32_t root) {
+  for (std::optional<std::uint32_t> at = node; at; at = tree.nodes[*at].parent)
     if (*at == root) return true;
   return false;
 }
 
-std::optional<TooltipHit> help_target_at(const Runtime& rt, Point point) {
-  const InputRegions& regions = rt.paint.regions;
+std::optional<TooltipHit> help_target_at(const HitCx& cx, Point point) {
+  const InputRegions& regions = cx.paint.regions;
   for (std::size_t i = regions.tooltip_regions.size(); i-- > 0;) {
     const TooltipRegion& region = regions.tooltip_regions[i];
     if (!holds(region.rect, point)) continue;
-    const std::optional<std::uint32_t> node = rt.node_index_of(region.node_id);
-    if (!node || rt.node_in_exit(*node)) return std::nullopt;
-    TooltipHit hit{region.kind, region.link, *node, takes_input(rt.tree, rt.modal, *node)};
+    const std::optional<std::uint32_t> node = node_index_of(cx.tree, region.node_id);
+    if (!node || node_in_exit(cx.tree, cx.motion, cx.paint, *node)) return std::nullopt;
+    TooltipHit hit{region.kind, region.link, *node, takes_input(cx.tree, cx.modal, *node)};
     if (const std::optional<std::size_t> above = pointer_region_at(regions, point);
         above && *above >= region.pointer_count) {
       const std::optional<std::uint32_t> over =
-          rt.node_index_of(regions.pointer_regions[*above].node_id);
-      if (over && !in_subtree(rt, *over, *node)) hit.valid = false;
+          node_index_of(cx.tree, regions.pointer_regions[*above].node_id);
+      if (over && !in_subtree(cx.tree, *over, *node)) hit.valid = false;
     }
     return hit;
   }
   return std::nullopt;
 }
 
-std::optional<std::uint32_t> element_hittable_by_key(const Runtime& rt, std::string_view path) {
-  for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i) {
-    if (rt.tree.nodes[i].path != path || rt.node_in_exit(i)) continue;
-    if (rt.present_with_ancestors(i) && takes_input(rt.tree, rt.modal, i)) return i;
+std::optional<std::uint32_t> element_hittable_by_key(const HitCx& cx, std::string_view path) {
+  for (std::uint32_t i = 0; i < cx.tree.nodes.size(); ++i) {
+    if (cx.tree.nodes[i].path != path || node_in_exit(cx.tree, cx.motion, cx.paint, i)) continue;
+    if (present_with_ancestors(cx.tree, cx.motion, i) && takes_input(cx.tree, cx.modal, i))
+      return i;
     return std::nullopt;
   }
   return std::nullopt;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "tarn-core/shape.h"
-#include "tarn/runtime/frame/delay_controller.h"
-#include "tarn/runtime/input/hover_delay.h"
-#include "tarn/runtime/input/input_event.h"
+#include "tarn/runtime/interaction/delay_controller.h"
+#include "tarn/runtime/interaction/hover_delay.h"
+#include "tarn/runtime/interaction/input_event.h"
 
 // The pointer state of one window and the small operations through which
 // input dispatch, the frame step, the commit and paint change it. UI thread

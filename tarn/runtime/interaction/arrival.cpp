@@ -1,4 +1,4 @@
-#include "tarn/runtime/input/arrival.h"
+#include "tarn/runtime/interaction/arrival.h"
 
 namespace tarn {
 namespace {

@@ -7,14 +7,20 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "tarn/runtime/input/hit.h"
+#include "tarn/runtime/paint/hit.h"
 
 namespace tarn {
 
-class Runtime;
+struct PaintCx;
+struct PointerState;
+
+// Diagnostics printed once per (path, kind) pair for the runtime's life.
+using WarnedOnce = std::set<std::pair<std::string, std::string>>;
 
 namespace input {
 
@@ -94,8 +100,9 @@ struct TooltipHelp {
 
 // After the walk, once the region lists are final: the help list, the
 // tooltip's target handed to the timer, the fading-out and the shown
-// tooltip drawn on top, and wakes while either fades.
-void update_tooltip(Runtime& rt);
+// tooltip drawn on top, and wakes while either fades. A tooltip whose
+// element is gone is reported once in `warned_once`.
+void update_tooltip(const PaintCx& px, const PointerState& pointer, WarnedOnce& warned_once);
 
 // The tooltip timer: starts, shows and hides `help.state` for this frame's
 // target; a hidden tooltip that was shown moves to the fading-out record

@@ -1,4 +1,4 @@
-#include "tarn/runtime/input/wheel_latch.h"
+#include "tarn/runtime/interaction/wheel_latch.h"
 
 #include <utility>
 

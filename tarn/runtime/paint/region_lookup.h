@@ -12,11 +12,11 @@
 
 #include "tarn-core/instance.h"
 #include "tarn-core/shape.h"
-#include "tarn/runtime/input/hit.h"
+#include "tarn/runtime/paint/hit.h"
+#include "tarn/runtime/paint/hit_queries.h"
 
 namespace tarn {
 
-class Runtime;
 class ScrollTable;
 struct ModalRecord;
 struct RetainedNode;
@@ -50,12 +50,12 @@ struct TooltipHit {
   std::uint32_t node = 0;
   bool valid = false;
 };
-[[nodiscard]] std::optional<TooltipHit> help_target_at(const Runtime& rt, Point point);
+[[nodiscard]] std::optional<TooltipHit> help_target_at(const HitCx& cx, Point point);
 
 // The first node of the key path that is not leaving, when input could
 // reach it: it and its ancestors are present, it is enabled and inside
 // the input mask.
-[[nodiscard]] std::optional<std::uint32_t> element_hittable_by_key(const Runtime& rt,
+[[nodiscard]] std::optional<std::uint32_t> element_hittable_by_key(const HitCx& cx,
                                                                    std::string_view path);
 
 // Whether input may reach the node: enabled and inside the input mask.
@@ -63,6 +63,6 @@ struct TooltipHit {
                                std::uint32_t node);
 
 // Whether `node` is `root` or lies inside it.
-[[nodiscard]] bool in_subtree(const Runtime& rt, std::uint32_t node, std::uint32_t root);
+[[nodiscard]] bool in_subtree(const RetainedTree& tree, std::uint32_t node, std::uint32_t root);
 
 }  // namespace tarn

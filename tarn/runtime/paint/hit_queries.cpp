@@ -1,4 +1,4 @@
-#include "tarn/runtime/input/hit_queries.h"
+#include "tarn/runtime/paint/hit_queries.h"
 
 #include <algorithm>
 #include <cmath>

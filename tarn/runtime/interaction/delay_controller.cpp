@@ -1,4 +1,4 @@
-#include "tarn/runtime/frame/delay_controller.h"
+#include "tarn/runtime/interaction/delay_controller.h"
 
 namespace tarn {
 namespace {

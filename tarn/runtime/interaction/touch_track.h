@@ -11,7 +11,13 @@ namespace tarn {
 // undecided while pressed, then a pointer drag, a pan of the container
 // under it, or a long press.
 struct TouchTrack {
-  enum class State : std::uint8_t { Pressed = 0, Dragging = 1, Panning = 2, LongPressed = 3, Idle = 4 };
+  enum class State : std::uint8_t {
+    Pressed = 0,
+    Dragging = 1,
+    Panning = 2,
+    LongPressed = 3,
+    Idle = 4
+  };
 
   static constexpr float kSlop = 8.0f;  // a move must go strictly farther
   static constexpr double kLongPressDelay = 0.5;

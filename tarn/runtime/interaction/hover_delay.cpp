@@ -1,4 +1,4 @@
-#include "tarn/runtime/input/hover_delay.h"
+#include "tarn/runtime/interaction/hover_delay.h"
 
 #include <algorithm>
 

@@ -1,0 +1,29 @@
+#include "tarn/runtime/frame/input_records.h"
+
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+InputCx input_records(Runtime& rt) {
+  return InputCx{
+      .metrics = rt.metrics,
+      .tree = rt.tree,
+      .scroll = rt.scroll,
+      .motion = rt.motion,
+      .paint = rt.paint,
+      .deadlines = rt.timers.deadlines,
+      .input = rt.input,
+      .pointer = rt.pointer,
+      .focus_state = rt.focus_state,
+      .keyboard = rt.keyboard,
+      .modal = rt.modal,
+      .window = rt.window,
+      .commit = rt.commit,
+      .traces = rt.traces,
+      .texts = rt.texts,
+      .pending = rt.pending,
+      .pending_replies = rt.pending_replies,
+  };
+}
+
+}  // namespace tarn

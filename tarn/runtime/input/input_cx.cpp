@@ -1,0 +1,80 @@
+#include "tarn/runtime/input/input_cx.h"
+
+#include "tarn/runtime/commit/modal_record.h"
+#include "tarn/runtime/focus/focus_set.h"
+#include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/input/keyboard_record.h"
+#include "tarn/runtime/input/pointer.h"
+#include "tarn/runtime/interaction/arrival.h"
+#include "tarn/runtime/interaction/input_record.h"
+#include "tarn/runtime/interaction/pointer_input.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/paint/exit_cache.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/pending_replies.h"
+#include "tarn/runtime/platform/window_state.h"
+#include "tarn/runtime/queries/focus_queries.h"
+#include "tarn/runtime/queries/node_queries.h"
+#include "tarn/runtime/tooling/trace_record.h"
+#include "tarn/runtime/tree/retained_tree.h"
+
+namespace tarn {
+
+HitCx hit_records(const InputCx& in) {
+  return HitCx{in.tree, in.paint, in.motion, in.modal, in.metrics.scale_factor};
+}
+
+HoverCx hover_records(const InputCx& in) {
+  return HoverCx{in.pointer.state, in.input.input_queue, hit_records(in), in.motion.clock,
+                 in.deadlines};
+}
+
+HandlerCx new_handler_cx(const TraceRecord& traces, const MotionState& motion,
+                         const RetainedTree& tree, const FocusState& focus_state,
+                         const KeyboardRecord& keyboard, const WindowState& window) {
+  HandlerCx cx;
+  if (traces.tracing || traces.motion_inspector) cx.motion_trace.emplace();
+  cx.arrival = current_arrival();
+  cx.clock = motion.clock;
+  if (const std::optional<std::uint32_t> focused =
+          tarn::focused_element(tree.nodes, focus_state.focus)) {
+    const RetainedNode& node = tree.nodes[*focused];
+    if (node.semantics && (*node.semantics)->edit_field && node.text) {
+      cx.focused_text = base::SecretText((*node.text)->text);
+    }
+  }
+  cx.modifiers = modifier_mask(keyboard.modifiers);
+  cx.modifiers_companion = keyboard.shift_held;
+  cx.focus_visible = focus_state.focus.focus_visible;
+  cx.accessibility = window.has_a11y_tree ? 1 : 0;
+  return cx;
+}
+
+HandlerCx new_handler_cx(const InputCx& in) {
+  return new_handler_cx(in.traces, in.motion, in.tree, in.focus_state, in.keyboard, in.window);
+}
+
+void focus_set(const InputCx& in, std::optional<std::string> key, std::uint8_t focus_visible) {
+  field_press_focus_moved(in.pointer.state, key);
+  tarn::focus_set(FocusSetCx{in.focus_state.focus, in.pending_replies, in.tree.nodes},
+                  std::move(key), focus_visible != 0, false);
+}
+
+std::optional<std::uint32_t> focused_element(const InputCx& in) {
+  return tarn::focused_element(in.tree.nodes, in.focus_state.focus);
+}
+
+std::optional<std::uint32_t> find_element_by_path(const InputCx& in, std::string_view path) {
+  return tarn::find_element_by_path(in.tree, in.motion, in.paint, path);
+}
+
+bool node_in_exit(const InputCx& in, std::uint32_t index) {
+  return tarn::node_in_exit(in.tree, in.motion, in.paint, index);
+}
+
+void format_for_trace(const InputCx& in, std::string_view text) {
+  if (in.traces.tracing) push_trace_text(in.traces.trace_texts, std::string(text));
+}
+
+}  // namespace tarn
