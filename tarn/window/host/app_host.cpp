@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <variant>
@@ -17,9 +17,10 @@
 #include "tarn/runtime/input/file_dialog_answer.h"
 #include "tarn/runtime/input/host_keys.h"
 #include "tarn/runtime/input/key_entry.h"
-#include "tarn/runtime/input/popup_menus.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tooling/readiness_file.h"
+#include "tarn/window/host/ime_input.h"
+#include "tarn/window/host/popup_menu_pump.h"
 #include "tarn/window/host/rescaled_size.h"
 #include "tarn/window/key_input.h"
 #include "tarn/window/monitors.h"
@@ -181,8 +182,8 @@ void AppHost::first_frame_timer_turn(wsys::EventLoop& loop) {
                         (timer.phase == FirstFrameTimer::Phase::Finished && timer.step);
   if (!stepping || !timer.step || *timer.step > loop.now()) return;
   if (timer.end > loop.now()) {
-    (void)timer.apply({FirstFrameTimer::Event::Step,
-                       add_to_instant(loop.now(), std::chrono::milliseconds(16))});
+    (void)timer.apply(
+        {FirstFrameTimer::Event::Step, add_to_instant(loop.now(), std::chrono::milliseconds(16))});
     request_window_redraw(loop);
     return;
   }
@@ -224,8 +225,7 @@ void AppHost::timer_turn(wsys::EventLoop& loop) {
   if (frame_pending_ && counters_.frames > 0) {
     const IdleProbe probe = run_on_runtime(*hooks_, idle_probe);
     if (probe == IdleProbe::Idle && !runtime_of(*hooks_).host_needs_frame()) {
-      run_on_runtime(*hooks_,
-                     [](Runtime& rt, AppHooks&) { rt.hold_or_schedule_timers(false); });
+      run_on_runtime(*hooks_, [](Runtime& rt, AppHooks&) { rt.hold_or_schedule_timers(false); });
       return;
     }
   }
@@ -337,6 +337,25 @@ void AppHost::resized(wsys::EventLoop& loop, wsys::PhysicalSize size) {
   request_window_redraw(loop);
 }
 
+// Focus leaves the window: a composition open in a field is taken back
+// and the input method stays off until the focus comes back.
+void AppHost::focused(wsys::EventLoop& loop, bool gained) {
+  run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks& app) {
+    runtime.set_window_active(app, gained);
+    if (!gained) (void)cancel_ime_composition(runtime);
+  });
+  ime_.window_focused = gained;
+  if (!gained) sync_ime(loop, window_->id, ime_, std::nullopt);
+  request_window_redraw(loop);
+}
+
+void AppHost::ime_input(wsys::EventLoop& loop, const wsys::ImeEvent& event) {
+  run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
+    queue_ime_event(runtime, runtime_ime_event(event));
+  });
+  request_window_redraw(loop);
+}
+
 // Presses and releases go through the runtime's key entry, which queues
 // them for the next frame's key routing.
 void AppHost::key_input(wsys::EventLoop& loop, const wsys::KeyEvent& event) {
@@ -418,7 +437,8 @@ bool AppHost::sync_caption(wsys::EventLoop& loop) {
   bool changed = false;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     const std::optional<float> height =
-        spec_.custom_frame ? std::optional<float>(spec_.custom_frame->caption_height) : std::nullopt;
+        spec_.custom_frame ? std::optional<float>(spec_.custom_frame->caption_height)
+                           : std::nullopt;
     changed = sync_caption_metrics(runtime, height, native);
   });
   return changed;
@@ -483,13 +503,18 @@ void AppHost::host_frame(wsys::EventLoop& loop, bool urgent) {
   }
   (void)sync_caption(loop);
   (void)host_step(loop, urgent, false);
+  // The frame's handlers may have ended the menu or asked for one.
+  if (popup_menus(false)) request_window_redraw(loop);
   update_cursor(loop);
   // The frame's hover routing may have moved onto or off a caption button.
   if (sync_caption(loop)) request_window_redraw(loop);
   if (window_) {
     const Runtime& runtime = runtime_view();
-    sync_ime(loop, window_->id, ime_,
-             ime_target(runtime.paint.pass.text_input, runtime.metrics.scale_factor));
+    const std::optional<ImeTarget> target =
+        ime_.window_focused
+            ? ime_target(runtime.paint.pass.text_input, runtime.metrics.scale_factor)
+            : std::nullopt;
+    sync_ime(loop, window_->id, ime_, target);
   }
 }
 
@@ -517,12 +542,8 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
                    if (size != now) loop.set_inner_size(window_->id, size);
                    resized(loop, size);
                  },
-                 [&](const wsys::window_event::Focused& e) {
-                   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks& app) {
-                     runtime.set_window_active(app, e.gained);
-                   });
-                   request_window_redraw(loop);
-                 },
+                 [&](const wsys::window_event::Focused& e) { focused(loop, e.gained); },
+                 [&](const wsys::window_event::Ime& e) { ime_input(loop, e.event); },
                  [&](const wsys::window_event::KeyboardInput& e) {
                    // A key held when the focus came was pressed elsewhere.
                    if (!e.synthetic) key_input(loop, e.event);
@@ -536,6 +557,13 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
              },
              event);
   publish_shown();
+}
+
+bool AppHost::popup_menus(bool wait) {
+  return run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks& app) {
+    const bool delivered = popup_menu_deliver(popups_, runtime, app);
+    return popup_menu_pump(popups_, runtime, app, shown(), wait) || delivered;
+  });
 }
 
 void AppHost::runtime_wake(wsys::EventLoop& loop) {
@@ -637,13 +665,14 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
   refuse_hidden_dialogs();
   // What the turn's handlers asked of the window.
   apply_window_state(loop);
+  if (popup_menus(true)) request_window_redraw(loop);
   if (started_ && state_ != host::WindowState::Closed && !shown()) {
     // Focus changes, file hovers and key repeats reach a window that does
     // not show.
     const Runtime& runtime = runtime_of(*hooks_);
-    const bool windowless = std::ranges::any_of(runtime.input.input_queue, [](const QueuedInput& q) {
-      return runs_without_window(q.event.index());
-    });
+    const bool windowless = std::ranges::any_of(
+        runtime.input.input_queue,
+        [](const QueuedInput& q) { return runs_without_window(q.event.index()); });
     if (windowless) {
       run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { rt.run_frame(app, 0.0, 0.0); });
     }
@@ -750,7 +779,8 @@ void AppHost::dismiss_popups() {
   const Bracket bracket(*this);
   // Every menu and dialog a handler still waits for is answered before the
   // window goes.
-  run_on_runtime(*hooks_, drain_popup_menu_requests);
+  run_on_runtime(*hooks_,
+                 [this](Runtime& rt, AppHooks& app) { close_popup_menus(popups_, rt, app); });
   run_on_runtime(*hooks_, drain_file_dialog_requests);
 }
 
