@@ -16,6 +16,7 @@
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/window/host/app_host.h"
 #include "tarn/window/host/popup_menu_pump.h"
+#include "tarn/window/window_menu.h"
 
 namespace tarn {
 namespace {
@@ -251,6 +252,109 @@ TEST(WindowPopupMenu, TheRowsAsTheWindowShowsThem) {
       popup_menu_view_of(place_menu_request(menu, true, {10, 20, 80, 30}), false);
   EXPECT_EQ(anchored.anchor, (Rect{10, 20, 80, 30}));
   EXPECT_EQ(anchored.min_width, 80);
+}
+
+TEST(WindowMenu, AltSpaceOpensItOnAWindowWithACaption) {
+  const auto key = [](bool shift, bool control, bool alt, bool logo, std::string text = " ") {
+    return KeyEvent{Key::text_key(std::move(text)), shift, control, alt, logo, false};
+  };
+  struct Case {
+    const char* what;
+    KeyEvent key;
+    bool caption;
+    WindowKeyAction action;
+  };
+  const Case cases[] = {
+      {"Alt+Space", key(false, false, true, false), true, WindowKeyAction::OpenWindowMenu},
+      {"Shift+Alt+Space", key(true, false, true, false), true, WindowKeyAction::OpenWindowMenu},
+      {"no caption", key(false, false, true, false), false, WindowKeyAction::None},
+      {"Ctrl+Alt+Space", key(false, true, true, false), true, WindowKeyAction::None},
+      {"Logo+Alt+Space", key(false, false, true, true), true, WindowKeyAction::None},
+      {"Space alone", key(false, false, false, false), true, WindowKeyAction::None},
+      {"two characters", key(false, false, true, false, "  "), true, WindowKeyAction::None},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(window_key_action(c.key, c.caption), c.action) << c.what;
+}
+
+// A 300 × 200 window with a 32-point caption and the plain menu look.
+struct CaptionWindow {
+  CaptionWindow() {
+    loop.set_monitors({{"M", 0, 0, 0, 3840, 2160, 1.0, true, 0}});
+    auto made = std::make_unique<testing::ScriptedHooks>(StatesView::of(app));
+    made->held_runtime = test::make_runtime(300, 200, 1);
+    made->held_runtime->window.popup_menu.look = plain_look;
+    hooks = made.get();
+    WindowSpec spec;
+    spec.size = {300.0f, 200.0f};
+    spec.custom_frame = CustomFrame{32.0f};
+    host = open_window(std::move(spec), std::move(made), loop.proxy(), 0);
+    host->resume(loop);
+    frame();
+  }
+  [[nodiscard]] const wsys::HeadlessWindow& window() const {
+    return loop.windows().begin()->second;
+  }
+  [[nodiscard]] Runtime& runtime() const { return *hooks->held_runtime; }
+  void send(wsys::WindowEvent event) {
+    if (host->window_id()) host->window_event(loop, *host->window_id(), std::move(event));
+  }
+  void frame() {
+    send(we::RedrawRequested{});
+    (void)host->about_to_wait(loop);
+  }
+  void click(double x, double y, wsys::MouseButton button) {
+    send(we::CursorMoved{x, y});
+    send(we::MouseInput{button, 0, true});
+    send(we::MouseInput{button, 0, false});
+    frame();
+    frame();
+  }
+  [[nodiscard]] bool menu_shows() const {
+    for (const RetainedNode& node : runtime().tree.nodes)
+      if (node.key == "tarn-popup-menu") return true;
+    return false;
+  }
+
+  struct App {
+  } app;
+  wsys::HeadlessLoop loop;
+  testing::ScriptedHooks* hooks = nullptr;
+  std::unique_ptr<AppHost> host;
+};
+
+// A secondary click on the caption asks the window manager for its menu;
+// one that offers none gets the window's own, whose "Maximize" (its third
+// row) maximises the window.
+TEST(WindowMenu, TheWindowManagersMenuElseTheWindowsOwn) {
+  {
+    CaptionWindow w;
+    w.loop.offer_window_menu(true);
+    w.click(40, 10, wsys::MouseButton::Right);
+    EXPECT_EQ(w.window().window_menus, (std::vector<wsys::PhysicalPosition>{{40, 10}}));
+    EXPECT_FALSE(w.menu_shows());
+  }
+  CaptionWindow w;
+  w.click(40, 10, wsys::MouseButton::Right);
+  ASSERT_TRUE(w.menu_shows());
+  w.click(60, 10 + kRow * 2.5, wsys::MouseButton::Left);
+  EXPECT_FALSE(w.menu_shows());
+  EXPECT_TRUE(w.window().maximized);
+}
+
+// Alt+Space opens the same menu below the caption's start.
+TEST(WindowMenu, AltSpaceOpensTheWindowsOwnBelowTheCaption) {
+  CaptionWindow w;
+  w.send(we::ModifiersChanged{wsys::kAlt});
+  wsys::KeyEvent space;
+  space.logical = {wsys::LogicalKey::Kind::Character, " "};
+  space.physical = 62;
+  space.text = " ";
+  w.send(we::KeyboardInput{space, false});
+  w.frame();
+  ASSERT_TRUE(w.menu_shows());
+  ASSERT_TRUE(w.runtime().window.popup_menu.view);
+  EXPECT_EQ(w.runtime().window.popup_menu.view->anchor, (Rect{0, 32, 0, 0}));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "tarn/window/monitors.h"
 #include "tarn/window/run_on_runtime.h"
 #include "tarn/window/window_cursor_sink.h"
+#include "tarn/window/window_menu.h"
 
 namespace tarn {
 
@@ -360,6 +361,13 @@ void AppHost::ime_input(wsys::EventLoop& loop, const wsys::ImeEvent& event) {
 // them for the next frame's key routing.
 void AppHost::key_input(wsys::EventLoop& loop, const wsys::KeyEvent& event) {
   std::optional<KeyEvent> key = key_event_from(event, modifiers_);
+  // The window menu takes its key press; the release goes on, as any
+  // release does.
+  if (key && event.pressed &&
+      window_key_action(*key, spec_.custom_frame.has_value()) == WindowKeyAction::OpenWindowMenu) {
+    show_window_menu_at(loop, std::nullopt);
+    return;
+  }
   const KeyHeader header = key_header_from(event, modifiers_);
   bool queued = false;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
@@ -405,6 +413,7 @@ void AppHost::mouse_input(wsys::EventLoop& loop, const wsys::window_event::Mouse
       caption_press(loop, logical_point(runtime_view(), cursor_))) {
     return;
   }
+  if (input.button == wsys::MouseButton::Right && caption_menu_click(loop, input.pressed)) return;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     const Point p = logical_point(runtime, cursor_);
     const std::uint16_t button = runtime_button(input.button);
@@ -429,6 +438,38 @@ bool AppHost::caption_press(wsys::EventLoop& loop, Point p) {
     loop.drag_move(window_->id);
   }
   return true;
+}
+
+// A secondary click on the caption strip opens the window menu where it
+// is let go; neither half reaches the view.
+bool AppHost::caption_menu_click(wsys::EventLoop& loop, bool pressed) {
+  const Point p = logical_point(runtime_view(), cursor_);
+  if (pressed) {
+    caption_menu_pressed_ =
+        window_ && spec_.custom_frame && press_moves_window(runtime_view(), p);
+    return caption_menu_pressed_;
+  }
+  if (!std::exchange(caption_menu_pressed_, false)) return false;
+  show_window_menu_at(loop, p);
+  return true;
+}
+
+void AppHost::show_window_menu_at(wsys::EventLoop& loop, std::optional<Point> at) {
+  if (!window_) return;
+  const Runtime& runtime = runtime_view();
+  const Point p = at.value_or(Point{0.0f, runtime.window.caption_insets.height});
+  const float scale = runtime.metrics.scale_factor;
+  const wsys::PhysicalPosition pixels{static_cast<std::int32_t>(std::lround(p.x * scale)),
+                                      static_cast<std::int32_t>(std::lround(p.y * scale))};
+  if (loop.show_window_menu(window_->id, pixels)) return;
+  // The window manager has none: the window shows its own, in the next
+  // pump of its pop-up menus.
+  const bool maximised = loop.is_maximized(window_->id);
+  run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
+    rt.window.popup_menus.waiting.push_back(
+        window_menu_request(p.x, p.y, maximised, spec_.resizable));
+  });
+  request_window_redraw(loop);
 }
 
 bool AppHost::sync_caption(wsys::EventLoop& loop) {

@@ -216,6 +216,10 @@ class AppHost final : public WindowHost {
   // A primary press on the caption strip moves the window, or a second
   // one in reach toggles maximise; true when it did either.
   bool caption_press(wsys::EventLoop& loop, Point p);
+  bool caption_menu_click(wsys::EventLoop& loop, bool pressed);
+  // The window manager's window menu, else the window's own pop-up, at the
+  // window point; with none, below the caption's start, as a key opens it.
+  void show_window_menu_at(wsys::EventLoop& loop, std::optional<Point> at);
   // Delivers a finished menu and shows the next request; `wait` lets a
   // request anchored to an element wait for a due rebuild. Whether either
   // happened.
@@ -263,6 +267,8 @@ class AppHost final : public WindowHost {
   CursorCache cursors_;
   // Pairs the caption presses that make a double press.
   PressTracker caption_presses_;
+  // A secondary press on the caption strip waits for its release.
+  bool caption_menu_pressed_ = false;
   ImeSync ime_;
   PopupMenuHost popups_;
 };
