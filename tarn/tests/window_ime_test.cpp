@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -43,14 +44,24 @@ struct FieldWindow {
     host = open_window(std::move(spec), std::move(made), loop.proxy(), 0);
     host->resume(loop);
     frame();
-    runtime().focus_set("field", 0);
+    click_field();
+  }
+  // A click in the field focuses it, as the user's would.
+  void click_field() {
+    send(we::CursorMoved{20, 6});
+    send(we::MouseInput{wsys::MouseButton::Left, 0, true});
+    send(we::MouseInput{wsys::MouseButton::Left, 0, false});
+    frame();
     frame();
   }
   [[nodiscard]] Runtime& runtime() const { return *hooks->held_runtime; }
   void send(wsys::WindowEvent event) {
     if (host->window_id()) host->window_event(loop, *host->window_id(), std::move(event));
   }
+  // The redraw the window system delivers once the last frame's pacing
+  // deadline has passed.
   void frame() {
+    loop.advance(std::chrono::milliseconds(20));
     runtime().commit.dirty = 1;
     send(we::RedrawRequested{});
   }
@@ -73,6 +84,7 @@ struct FieldWindow {
 TEST(WindowIme, ACompositionCommittedMakesOneTextChange) {
   FieldWindow w;
   ASSERT_TRUE(w.runtime().focused_element());
+  ASSERT_TRUE(w.app.buffer.focused);
   w.preedit("k");
   w.frame();
   w.preedit("ka");
@@ -91,7 +103,8 @@ TEST(WindowIme, ACompositionCommittedMakesOneTextChange) {
 }
 
 // The window losing the focus takes an open composition back, types
-// nothing, and keeps the input method off until the focus returns.
+// nothing, and keeps the input method off until the focus returns and a
+// field takes it again.
 TEST(WindowIme, FocusLossCancelsTheComposition) {
   FieldWindow w;
   w.preedit("ka");
@@ -105,7 +118,7 @@ TEST(WindowIme, FocusLossCancelsTheComposition) {
   const wsys::HeadlessWindow& window = *w.loop.window(*w.host->window_id());
   EXPECT_FALSE(window.ime_allowed);
   w.send(we::Focused{true});
-  w.frame();
+  w.click_field();
   EXPECT_TRUE(window.ime_allowed);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,7 +119,10 @@ struct MenuWindow {
   void send(wsys::WindowEvent event) {
     if (host->window_id()) host->window_event(loop, *host->window_id(), std::move(event));
   }
+  // The redraw the window system delivers once the last frame's pacing
+  // deadline has passed, and the end of its turn.
   void frame() {
+    loop.advance(std::chrono::milliseconds(20));
     send(we::RedrawRequested{});
     (void)host->about_to_wait(loop);
   }
@@ -139,7 +143,9 @@ struct MenuWindow {
     frame();
     frame();
   }
+  // The window shows a menu: it is drawn once shown, and fades out after.
   [[nodiscard]] bool menu_shows() const {
+    if (!runtime().window.popup_menu.view) return false;
     for (const RetainedNode& node : runtime().tree.nodes)
       if (node.key == "tarn-popup-menu") return true;
     return false;
@@ -299,7 +305,10 @@ struct CaptionWindow {
   void send(wsys::WindowEvent event) {
     if (host->window_id()) host->window_event(loop, *host->window_id(), std::move(event));
   }
+  // The redraw the window system delivers once the last frame's pacing
+  // deadline has passed, and the end of its turn.
   void frame() {
+    loop.advance(std::chrono::milliseconds(20));
     send(we::RedrawRequested{});
     (void)host->about_to_wait(loop);
   }
@@ -310,7 +319,9 @@ struct CaptionWindow {
     frame();
     frame();
   }
+  // The window shows a menu: it is drawn once shown, and fades out after.
   [[nodiscard]] bool menu_shows() const {
+    if (!runtime().window.popup_menu.view) return false;
     for (const RetainedNode& node : runtime().tree.nodes)
       if (node.key == "tarn-popup-menu") return true;
     return false;
@@ -351,6 +362,7 @@ TEST(WindowMenu, AltSpaceOpensTheWindowsOwnBelowTheCaption) {
   space.physical = 62;
   space.text = " ";
   w.send(we::KeyboardInput{space, false});
+  w.frame();
   w.frame();
   ASSERT_TRUE(w.menu_shows());
   ASSERT_TRUE(w.runtime().window.popup_menu.view);
