@@ -85,8 +85,10 @@ bool waits_for_rebuild(const Runtime& runtime) {
 
 bool show(PopupMenuHost& host, Runtime& runtime, const PlacedMenuRequest& request) {
   if (!runtime.window.popup_menu.look) return false;
-  auto view = std::make_shared<PopupMenuView>(
-      popup_menu_view_of(request, runtime.frame_background_is_dark().value_or(false)));
+  // The frame's background decides; without one, the theme the
+  // application started in.
+  const bool dark = runtime.frame_background_is_dark().value_or(runtime.metrics.builder_flag != 0);
+  auto view = std::make_shared<PopupMenuView>(popup_menu_view_of(request, dark));
   auto slot = std::make_shared<PopupMenuSlot>();
   view->slot = slot;
   slot->open();
