@@ -14,6 +14,7 @@
 #include "src/history.h"
 #include "src/probe.h"
 #include "src/screens/app_view.h"
+#include "src/ui/popup_menu_look.h"
 #include "tarn-notify/notification.h"
 #include "tarn/app/app_run.h"
 #include "tarn/app/app_spec.h"
@@ -69,6 +70,7 @@ int run_windowed() {
   tarn::AppBuilder<AppState> builder(app_spec());
   builder.with_args(std::move(args.args)).start_hidden(args.hidden, remember_app_handle);
   builder.custom_frame_title_height = kTitleBarHeight;
+  builder.popup_menu_look = kit_popup_menu;
   // A tooling run has no tray and no single-instance check: a hidden
   // window could never come back.
   builder.hide_on_close = !has_tooling_flag();

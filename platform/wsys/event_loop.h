@@ -75,6 +75,9 @@ class EventLoop {
   // draws, keeps its four edges for resizing, `width` logical pixels wide,
   // while it is not maximised.
   virtual void set_resize_border(WindowId id, double width) = 0;
+  // Asks the window manager to show its menu of the window (restore, move,
+  // size, …) at the client point; false when it offers none.
+  virtual bool show_window_menu(WindowId id, PhysicalPosition at) = 0;
   virtual void focus_window(WindowId id) = 0;
   virtual void set_title(WindowId id, std::string_view title) = 0;
   virtual void set_level(WindowId id, WindowLevel level) = 0;

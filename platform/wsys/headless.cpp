@@ -131,6 +131,13 @@ void HeadlessLoop::set_resize_border(WindowId id, double width) {
   if (HeadlessWindow* window = live(id)) window->resize_border = width;
 }
 
+bool HeadlessLoop::show_window_menu(WindowId id, PhysicalPosition at) {
+  HeadlessWindow* window = live(id);
+  if (window == nullptr || !window_menu_offered_) return false;
+  window->window_menus.push_back(at);
+  return true;
+}
+
 void HeadlessLoop::set_ime_allowed(WindowId id, bool allowed) {
   if (HeadlessWindow* window = live(id)) window->ime_allowed = allowed;
 }

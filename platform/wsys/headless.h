@@ -37,6 +37,8 @@ struct HeadlessWindow {
   // Moves handed to the window manager.
   std::uint32_t drag_moves = 0;
   std::optional<double> resize_border;
+  // The window manager's window menus shown, at their client points.
+  std::vector<PhysicalPosition> window_menus;
   // Every window starts with its input method on, as SDL's do.
   bool ime_allowed = true;
   std::optional<std::pair<PhysicalPosition, PhysicalSize>> ime_area;
@@ -88,6 +90,8 @@ class HeadlessLoop final : public EventLoop {
   // waits for a user event before `run` gives up.
   void set_idle_limit(std::chrono::milliseconds limit) { idle_limit_ = limit; }
   void set_turn_limit(std::uint64_t turns) { turn_limit_ = turns; }
+  // The window manager offers a window menu of its own.
+  void offer_window_menu(bool offered) { window_menu_offered_ = offered; }
   void fail_window_creation(std::string reason) { create_failure_ = std::move(reason); }
   // CPU bitmaps of more bytes than this cannot be made.
   void limit_cpu_bitmaps(std::uint64_t bytes) { bitmap_limit_ = bytes; }
@@ -126,6 +130,7 @@ class HeadlessLoop final : public EventLoop {
   [[nodiscard]] bool is_fullscreen(WindowId id) override;
   void drag_move(WindowId id) override;
   void set_resize_border(WindowId id, double width) override;
+  bool show_window_menu(WindowId id, PhysicalPosition at) override;
   void focus_window(WindowId id) override;
   void set_title(WindowId id, std::string_view title) override;
   void set_level(WindowId id, WindowLevel level) override;
@@ -165,6 +170,7 @@ class HeadlessLoop final : public EventLoop {
   std::deque<Step> script_;
   std::vector<Monitor> monitors_;
   double scale_ = 1.0;
+  bool window_menu_offered_ = false;
   std::chrono::milliseconds double_click_{400};
   std::chrono::milliseconds idle_limit_{0};
   std::uint64_t turn_limit_ = 100'000;

@@ -169,7 +169,8 @@ void send_move_request(Display* display, ::Window window) {
   int x = 0;
   int y = 0;
   unsigned int mask = 0;
-  if (XQueryPointer(display, window, &root, &child, &root_x, &root_y, &x, &y, &mask) == False) return;
+  if (XQueryPointer(display, window, &root, &child, &root_x, &root_y, &x, &y, &mask) == False)
+    return;
   XUngrabPointer(display, CurrentTime);
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -183,6 +184,54 @@ void send_move_request(Display* display, ::Window window) {
   event.xclient.data.l[4] = kApplicationSource;
   XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XFlush(display);
+}
+
+// Whether the window manager lists the atom among what it supports.
+bool supported(Display* display, ::Window root, Atom wanted) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(display, "_NET_SUPPORTED", False);
+  if (XGetWindowProperty(display, root, property, 0, 4096, False, XA_ATOM, &type, &format, &count,
+                         &after, &data) != Success ||
+      data == nullptr) {
+    return false;
+  }
+  bool found = false;
+  if (type == XA_ATOM && format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count && !found; ++i)
+      found = atoms[i] == wanted;
+  }
+  XFree(data);
+  return found;
+}
+
+// GTK's request for the window manager's window menu: the pointer device
+// (0, the core pointer) and the point on the screen.
+bool send_window_menu_request(Display* display, ::Window window, PhysicalPosition at) {
+  const ::Window root = DefaultRootWindow(display);
+  const Atom request = XInternAtom(display, "_GTK_SHOW_WINDOW_MENU", False);
+  if (!supported(display, root, request)) return false;
+  int x = 0;
+  int y = 0;
+  ::Window child = 0;
+  if (XTranslateCoordinates(display, window, root, at.x, at.y, &x, &y, &child) == False)
+    return false;
+  XUngrabPointer(display, CurrentTime);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = request;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 0;
+  event.xclient.data.l[1] = x;
+  event.xclient.data.l[2] = y;
+  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+  return true;
 }
 
 SDL_HitTestResult sdl_hit(FrameHit hit) {
@@ -256,6 +305,7 @@ class SdlLoop final : public EventLoop {
   [[nodiscard]] bool is_fullscreen(WindowId id) override;
   void drag_move(WindowId id) override;
   void set_resize_border(WindowId id, double width) override;
+  bool show_window_menu(WindowId id, PhysicalPosition at) override;
   void focus_window(WindowId id) override;
   void set_title(WindowId id, std::string_view title) override;
   void set_level(WindowId id, WindowLevel level) override;
@@ -544,6 +594,16 @@ void SdlLoop::drag_move(WindowId id) {
   send_move_request(info.info.x11.display, info.info.x11.window);
 }
 
+bool SdlLoop::show_window_menu(WindowId id, PhysicalPosition at) {
+  SDL_Window* window = find(id);
+  if (window == nullptr) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+    return false;
+  return send_window_menu_request(info.info.x11.display, info.info.x11.window, at);
+}
+
 void SdlLoop::set_resize_border(WindowId id, double width) {
   SDL_Window* window = find(id);
   if (window == nullptr) return;
@@ -561,7 +621,9 @@ void SdlLoop::set_ime_allowed(WindowId id, bool allowed) {
 
 void SdlLoop::set_ime_cursor_area(WindowId id, PhysicalPosition position, PhysicalSize size) {
   if (find(id) == nullptr) return;
-  const auto side = [](std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, INT_MAX)); };
+  const auto side = [](std::uint32_t v) {
+    return static_cast<int>(std::min<std::uint32_t>(v, INT_MAX));
+  };
   SDL_Rect rect{position.x, position.y, side(size.width), side(size.height)};
   SDL_SetTextInputRect(&rect);
 }

@@ -13,6 +13,7 @@
 #include "base/result.h"
 #include "tarn-core/color.h"
 #include "tarn/el/el.h"
+#include "tarn/popup_menu/popup_menu_view.h"
 #include "tarn/states/key.h"
 #include "tarn/window/window_handle.h"
 
@@ -100,6 +101,9 @@ class AppBuilder {
   bool hide_on_close = false;
   StateHook on_close = nullptr;
   StateHook on_quit = nullptr;
+  // What the window draws the pop-up menus handlers ask for with; without
+  // one, every such request is answered with nothing.
+  PopupMenuLook popup_menu_look;
 
  private:
   AppSpec<State> spec_;

@@ -69,6 +69,7 @@ class AppWindow final : public WindowDecl {
       record->runtime.window.title = spec.title;
       record->runtime.window.title_changed = true;
     }
+    record->runtime.window.popup_menu.look = builder_.popup_menu_look;
 
     WindowSpec window;
     window.title = spec.title;

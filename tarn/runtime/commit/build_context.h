@@ -8,6 +8,7 @@
 namespace tarn {
 
 class AppView;
+struct PopupMenuOverlay;
 
 // What a build works from, copied from the runtime before the build.
 struct BuildContext {
@@ -21,6 +22,8 @@ struct BuildContext {
   // none without a custom frame.
   std::optional<CaptionState> caption;
   Color caption_glyph{0.0f, 0.0f, 0.0f, 1.0f};
+  // The pop-up menu drawn over everything; none while no menu shows.
+  const PopupMenuOverlay* popup_menu = nullptr;
 };
 
 }  // namespace tarn

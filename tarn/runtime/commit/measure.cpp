@@ -10,6 +10,7 @@
 #include "tarn-text/thread_slot.h"
 #include "tarn/el/el.h"
 #include "tarn/memo/scope.h"
+#include "tarn/popup_menu/popup_menu_view.h"
 #include "tarn/runtime/app_view.h"
 #include "tarn/runtime/commit/build_scratch.h"
 #include "tarn/runtime/commit/caption_button.h"
@@ -50,13 +51,16 @@ class ViewTextScope {
 // The window frame around the view's root, sized to the window; a window
 // that draws its own caption gets the caption row last, so that it paints
 // over the content and takes the pointer first.
-El frame_root(El content, const BuildContext& b) {
+// An open pop-up menu comes after both, on top of everything.
+El frame_root(El content, std::optional<El> popup_menu, const BuildContext& b) {
   El frame = El{}.key(std::string(kFrameKey));
   frame.style.set_width(Dimension::points(b.width));
   frame.style.set_height(b.fit_height ? Dimension::automatic() : Dimension::points(b.height));
   frame = std::move(frame).child(std::move(content));
-  if (!b.caption || caption_button_count(*b.caption) == 0) return frame;
-  return std::move(frame).child(caption_row(*b.caption, b.caption_glyph, b.scale));
+  if (b.caption && caption_button_count(*b.caption) != 0)
+    frame = std::move(frame).child(caption_row(*b.caption, b.caption_glyph, b.scale));
+  if (popup_menu) frame = std::move(frame).child(std::move(*popup_menu));
+  return frame;
 }
 
 El build_root(CommitCx& cx, std::unique_ptr<TextContext>& text) {
@@ -64,13 +68,15 @@ El build_root(CommitCx& cx, std::unique_ptr<TextContext>& text) {
   env.scale = cx.build.scale;
   MemoScope::begin(std::exchange(cx.memo, MemoStore{}), std::move(env));
   El content;
+  std::optional<El> popup_menu;
   {
     PhaseTimer timer(CommitPhase::View);
     ViewTextScope scope(text);
     content = cx.build.view->view();
+    if (cx.build.popup_menu) popup_menu = popup_menu_overlay(*cx.build.popup_menu);
   }
   cx.memo = MemoScope::finish();
-  return frame_root(std::move(content), cx.build);
+  return frame_root(std::move(content), std::move(popup_menu), cx.build);
 }
 
 // The sibling-key check of the root: its warnings replace the kept ones,
@@ -89,7 +95,7 @@ void check_root_keys(CommitCx& cx, El& root) {
 // stays empty; true when it was.
 bool leave_out_deep_view(CommitCx& cx, El& root) {
   if (tree_depth(root) <= kMaxTreeDepth) return false;
-  dismantle(std::exchange(root, frame_root(El{}, cx.build)));
+  dismantle(std::exchange(root, frame_root(El{}, std::nullopt, cx.build)));
   return true;
 }
 

@@ -17,6 +17,7 @@ void Runtime::build_context(BuildContext& out, AppView& view) const {
   out.height = metrics.logical_height;
   out.fit_height = metrics.follow_size != 0;
   out.view = &view;
+  if (window.popup_menu.view) out.popup_menu = &window.popup_menu;
   if (window.caption_state.direction == 0) {
     out.caption = window.caption_state;
     const bool dark = frame_background_is_dark().value_or(false);

@@ -269,10 +269,13 @@ class Dispatcher {
     return {true, true};
   }
 
-  // Text the window typed outside the key path, and the commit the
-  // runtime asks of an open composition, edit the focused field.
+  // The input method's compositions and commits, and the commit the
+  // runtime asks of an open composition, edit the focused field; with no
+  // playground, its enabled and disabled reports go nowhere.
   Delivery operator()(input::TextInput& e) {
-    return field_edited(key_edit(in_, hooks_, insert_text_edit(e.text), false, cx_));
+    if (std::holds_alternative<ime::Enabled>(e.ime) || std::holds_alternative<ime::Disabled>(e.ime))
+      return kNotDelivered;
+    return field_edited(key_edit(in_, hooks_, ime_edit(std::move(e.ime)), false, cx_));
   }
 
   Delivery operator()(input::FinishComposition&) {

@@ -9,6 +9,7 @@
 
 #include "base/rc.h"
 #include "tarn-core/rect.h"
+#include "tarn/runtime/input/ime.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/handlers.h"
 #include "tarn/states/key.h"
@@ -159,9 +160,9 @@ struct Gesture {
   float values[3] = {0.0f, 0.0f, 0.0f};
   std::uint32_t phase = 0;
 };
+// What the input method reported, as the window host queued it.
 struct TextInput {
-  std::string text;
-  std::uint64_t word = 0;
+  ImeEvent ime;
 };
 struct FinishComposition {};
 struct Paste {

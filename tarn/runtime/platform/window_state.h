@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tarn-core/color.h"
+#include "tarn/popup_menu/popup_menu_view.h"
 #include "tarn/runtime/platform/caption_state.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/popup_menu.h"
@@ -65,6 +66,8 @@ struct WindowState {
   std::uint32_t announcement_count = 0;
   std::optional<Instant> announcement_at;
   PopupMenuQueue popup_menus;
+  // The menu the window shows over the view, and the look it is drawn in.
+  PopupMenuOverlay popup_menu;
   std::uint64_t dialog_counter = 0;
   std::vector<PendingDialog> pending_dialogs;
   std::optional<FileDialogSlot> open_dialog;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <variant>
@@ -21,11 +21,14 @@
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tooling/readiness_file.h"
+#include "tarn/window/host/ime_input.h"
+#include "tarn/window/host/popup_menu_pump.h"
 #include "tarn/window/host/rescaled_size.h"
 #include "tarn/window/key_input.h"
 #include "tarn/window/monitors.h"
 #include "tarn/window/run_on_runtime.h"
 #include "tarn/window/window_cursor_sink.h"
+#include "tarn/window/window_menu.h"
 
 namespace tarn {
 
@@ -182,8 +185,8 @@ void AppHost::first_frame_timer_turn(wsys::EventLoop& loop) {
                         (timer.phase == FirstFrameTimer::Phase::Finished && timer.step);
   if (!stepping || !timer.step || *timer.step > loop.now()) return;
   if (timer.end > loop.now()) {
-    (void)timer.apply({FirstFrameTimer::Event::Step,
-                       add_to_instant(loop.now(), std::chrono::milliseconds(16))});
+    (void)timer.apply(
+        {FirstFrameTimer::Event::Step, add_to_instant(loop.now(), std::chrono::milliseconds(16))});
     request_window_redraw(loop);
     return;
   }
@@ -225,8 +228,7 @@ void AppHost::timer_turn(wsys::EventLoop& loop) {
   if (frame_pending_ && counters_.frames > 0) {
     const IdleProbe probe = run_on_runtime(*hooks_, idle_probe);
     if (probe == IdleProbe::Idle && !runtime_of(*hooks_).host_needs_frame()) {
-      run_on_runtime(*hooks_,
-                     [](Runtime& rt, AppHooks&) { rt.hold_or_schedule_timers(false); });
+      run_on_runtime(*hooks_, [](Runtime& rt, AppHooks&) { rt.hold_or_schedule_timers(false); });
       return;
     }
   }
@@ -338,10 +340,36 @@ void AppHost::resized(wsys::EventLoop& loop, wsys::PhysicalSize size) {
   request_window_redraw(loop);
 }
 
+// Focus leaves the window: a composition open in a field is taken back
+// and the input method stays off until the focus comes back.
+void AppHost::focused(wsys::EventLoop& loop, bool gained) {
+  run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks& app) {
+    runtime.set_window_active(app, gained);
+    if (!gained) (void)cancel_ime_composition(runtime);
+  });
+  ime_.window_focused = gained;
+  if (!gained) sync_ime(loop, window_->id, ime_, std::nullopt);
+  request_window_redraw(loop);
+}
+
+void AppHost::ime_input(wsys::EventLoop& loop, const wsys::ImeEvent& event) {
+  run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
+    queue_ime_event(runtime, runtime_ime_event(event));
+  });
+  request_window_redraw(loop);
+}
+
 // Presses and releases go through the runtime's key entry, which queues
 // them for the next frame's key routing.
 void AppHost::key_input(wsys::EventLoop& loop, const wsys::KeyEvent& event) {
   std::optional<KeyEvent> key = key_event_from(event, modifiers_);
+  // The window menu takes its key press; the release goes on, as any
+  // release does.
+  if (key && event.pressed &&
+      window_key_action(*key, spec_.custom_frame.has_value()) == WindowKeyAction::OpenWindowMenu) {
+    show_window_menu_at(loop, std::nullopt);
+    return;
+  }
   const KeyHeader header = key_header_from(event, modifiers_);
   bool queued = false;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
@@ -387,6 +415,7 @@ void AppHost::mouse_input(wsys::EventLoop& loop, const wsys::window_event::Mouse
       caption_press(loop, logical_point(runtime_view(), cursor_))) {
     return;
   }
+  if (input.button == wsys::MouseButton::Right && caption_menu_click(loop, input.pressed)) return;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     const Point p = logical_point(runtime, cursor_);
     const std::uint16_t button = runtime_button(input.button);
@@ -413,13 +442,46 @@ bool AppHost::caption_press(wsys::EventLoop& loop, Point p) {
   return true;
 }
 
+// A secondary click on the caption strip opens the window menu where it
+// is let go; neither half reaches the view.
+bool AppHost::caption_menu_click(wsys::EventLoop& loop, bool pressed) {
+  const Point p = logical_point(runtime_view(), cursor_);
+  if (pressed) {
+    caption_menu_pressed_ =
+        window_ && spec_.custom_frame && press_moves_window(runtime_view(), p);
+    return caption_menu_pressed_;
+  }
+  if (!std::exchange(caption_menu_pressed_, false)) return false;
+  show_window_menu_at(loop, p);
+  return true;
+}
+
+void AppHost::show_window_menu_at(wsys::EventLoop& loop, std::optional<Point> at) {
+  if (!window_) return;
+  const Runtime& runtime = runtime_view();
+  const Point p = at.value_or(Point{0.0f, runtime.window.caption_insets.height});
+  const float scale = runtime.metrics.scale_factor;
+  const wsys::PhysicalPosition pixels{static_cast<std::int32_t>(std::lround(p.x * scale)),
+                                      static_cast<std::int32_t>(std::lround(p.y * scale))};
+  if (loop.show_window_menu(window_->id, pixels)) return;
+  // The window manager has none: the window shows its own, in the next
+  // pump of its pop-up menus.
+  const bool maximised = loop.is_maximized(window_->id);
+  run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
+    rt.window.popup_menus.waiting.push_back(
+        window_menu_request(p.x, p.y, maximised, spec_.resizable));
+  });
+  request_window_redraw(loop);
+}
+
 bool AppHost::sync_caption(wsys::EventLoop& loop) {
   if (!window_) return false;
   const NativeCaption native{loop.is_maximized(window_->id), true, spec_.resizable};
   bool changed = false;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     const std::optional<float> height =
-        spec_.custom_frame ? std::optional<float>(spec_.custom_frame->caption_height) : std::nullopt;
+        spec_.custom_frame ? std::optional<float>(spec_.custom_frame->caption_height)
+                           : std::nullopt;
     changed = sync_caption_metrics(runtime, height, native);
   });
   return changed;
@@ -484,13 +546,18 @@ void AppHost::host_frame(wsys::EventLoop& loop, bool urgent) {
   }
   (void)sync_caption(loop);
   (void)host_step(loop, urgent, false);
+  // The frame's handlers may have ended the menu or asked for one.
+  if (popup_menus(false)) request_window_redraw(loop);
   update_cursor(loop);
   // The frame's hover routing may have moved onto or off a caption button.
   if (sync_caption(loop)) request_window_redraw(loop);
   if (window_) {
     const Runtime& runtime = runtime_view();
-    sync_ime(loop, window_->id, ime_,
-             ime_target(runtime.paint.pass.text_input, runtime.metrics.scale_factor));
+    const std::optional<ImeTarget> target =
+        ime_.window_focused
+            ? ime_target(runtime.paint.pass.text_input, runtime.metrics.scale_factor)
+            : std::nullopt;
+    sync_ime(loop, window_->id, ime_, target);
   }
 }
 
@@ -518,12 +585,8 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
                    if (size != now) loop.set_inner_size(window_->id, size);
                    resized(loop, size);
                  },
-                 [&](const wsys::window_event::Focused& e) {
-                   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks& app) {
-                     runtime.set_window_active(app, e.gained);
-                   });
-                   request_window_redraw(loop);
-                 },
+                 [&](const wsys::window_event::Focused& e) { focused(loop, e.gained); },
+                 [&](const wsys::window_event::Ime& e) { ime_input(loop, e.event); },
                  [&](const wsys::window_event::KeyboardInput& e) {
                    // A key held when the focus came was pressed elsewhere.
                    if (!e.synthetic) key_input(loop, e.event);
@@ -537,6 +600,13 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
              },
              event);
   publish_shown();
+}
+
+bool AppHost::popup_menus(bool wait) {
+  return run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks& app) {
+    const bool delivered = popup_menu_deliver(popups_, runtime, app);
+    return popup_menu_pump(popups_, runtime, app, shown(), wait) || delivered;
+  });
 }
 
 void AppHost::runtime_wake(wsys::EventLoop& loop) {
@@ -638,13 +708,14 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
   refuse_hidden_dialogs();
   // What the turn's handlers asked of the window.
   apply_window_state(loop);
+  if (popup_menus(true)) request_window_redraw(loop);
   if (started_ && state_ != host::WindowState::Closed && !shown()) {
     // Focus changes, file hovers and key repeats reach a window that does
     // not show.
     const Runtime& runtime = runtime_of(*hooks_);
-    const bool windowless = std::ranges::any_of(runtime.input.input_queue, [](const QueuedInput& q) {
-      return runs_without_window(q.event.index());
-    });
+    const bool windowless = std::ranges::any_of(
+        runtime.input.input_queue,
+        [](const QueuedInput& q) { return runs_without_window(q.event.index()); });
     if (windowless) {
       run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { rt.run_frame(app, 0.0, 0.0); });
     }
@@ -752,7 +823,8 @@ void AppHost::dismiss_popups() {
   const Bracket bracket(*this);
   // Every menu and dialog a handler still waits for is answered before the
   // window goes.
-  run_on_runtime(*hooks_, drain_popup_menu_requests);
+  run_on_runtime(*hooks_,
+                 [this](Runtime& rt, AppHooks& app) { close_popup_menus(popups_, rt, app); });
   run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks& app) {
     drain_file_dialog_requests(input_records(runtime), app);
   });

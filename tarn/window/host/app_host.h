@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tarn-core/image_atlas.h"
+#include "tarn/popup_menu/popup_menu_slot.h"
 #include "tarn/render/cpu_boot/painter.h"
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/frame/surface_stats.h"
@@ -203,6 +204,8 @@ class AppHost final : public WindowHost {
   // The close button's close and the one the application asks for.
   void close_window(wsys::EventLoop& loop);
   void resized(wsys::EventLoop& loop, wsys::PhysicalSize size);
+  void focused(wsys::EventLoop& loop, bool gained);
+  void ime_input(wsys::EventLoop& loop, const wsys::ImeEvent& event);
   void key_input(wsys::EventLoop& loop, const wsys::KeyEvent& event);
   void cursor_moved(wsys::EventLoop& loop, wsys::window_event::CursorMoved at);
   void mouse_input(wsys::EventLoop& loop, const wsys::window_event::MouseInput& input);
@@ -213,6 +216,14 @@ class AppHost final : public WindowHost {
   // A primary press on the caption strip moves the window, or a second
   // one in reach toggles maximise; true when it did either.
   bool caption_press(wsys::EventLoop& loop, Point p);
+  bool caption_menu_click(wsys::EventLoop& loop, bool pressed);
+  // The window manager's window menu, else the window's own pop-up, at the
+  // window point; with none, below the caption's start, as a key opens it.
+  void show_window_menu_at(wsys::EventLoop& loop, std::optional<Point> at);
+  // Delivers a finished menu and shows the next request; `wait` lets a
+  // request anchored to an element wait for a due rebuild. Whether either
+  // happened.
+  bool popup_menus(bool wait);
   void runtime_wake(wsys::EventLoop& loop);
   // The cursor the runtime wants now goes to the window; unchanged, no call.
   void update_cursor(wsys::EventLoop& loop);
@@ -256,7 +267,10 @@ class AppHost final : public WindowHost {
   CursorCache cursors_;
   // Pairs the caption presses that make a double press.
   PressTracker caption_presses_;
+  // A secondary press on the caption strip waits for its release.
+  bool caption_menu_pressed_ = false;
   ImeSync ime_;
+  PopupMenuHost popups_;
 };
 
 // Un-maximises a maximised window; maximises another one when the window

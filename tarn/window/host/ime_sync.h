@@ -25,6 +25,8 @@ struct ImeTarget {
 struct ImeSync {
   bool allowed = true;
   std::optional<ImeTarget> area;
+  // Without the focus the window types nothing: the input method stays off.
+  bool window_focused = true;
 };
 
 // Keeps the window's input method in step with the target: on while there

@@ -6,6 +6,7 @@
 #include "tarn-core/trace.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/host/app_host.h"
+#include "tarn/window/host/popup_menu_pump.h"
 #include "tarn/window/host_event.h"
 #include "tarn/window/run_on_runtime.h"
 
@@ -88,6 +89,9 @@ void AppHost::request_quit(bool relaunch) {
 
 void AppHost::make_invisible(wsys::EventLoop& loop) {
   if (!window_) return;
+  // A menu shows only over its window.
+  run_on_runtime(*hooks_,
+                 [this](Runtime& rt, AppHooks& app) { close_popup_menus(popups_, rt, app); });
   cloak_event(loop, {CloakEvent::UncloakQuiet, loop.now(), false});
   loop.set_visible(window_->id, false);
   window_->mapped = false;
