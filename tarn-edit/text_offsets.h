@@ -10,10 +10,10 @@
 
 namespace tarn {
 
-// Line feeds in the text: a buffer's paragraph count less one.
-[[nodiscard]] inline std::uint64_t line_feeds(std::string_view text) {
-  return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
-}
+// Line feeds in the text: a buffer's paragraph count less one. Every
+// edit counts them over the whole text, so they are counted 16 bytes at a
+// time.
+[[nodiscard]] std::uint64_t line_feeds(std::string_view text);
 
 // An outside offset made valid: clamped to the length, then moved back to
 // the start of its character.
