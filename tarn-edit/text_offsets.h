@@ -15,6 +15,11 @@ namespace tarn {
 // time.
 [[nodiscard]] std::uint64_t line_feeds(std::string_view text);
 
+// The paragraph an offset lies in: the line feeds before it.
+[[nodiscard]] inline std::uint64_t paragraph_of(std::string_view text, std::uint64_t offset) {
+  return line_feeds(text.substr(0, std::min<std::uint64_t>(offset, text.size())));
+}
+
 // An outside offset made valid: clamped to the length, then moved back to
 // the start of its character.
 [[nodiscard]] inline std::uint64_t floor_boundary(std::string_view text, std::uint64_t offset) {

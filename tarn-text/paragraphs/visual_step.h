@@ -1,0 +1,41 @@
+#pragma once
+
+// Caret steps on screen: one grapheme or one word to the left or right in
+// the visual order of a laid-out line, so that right-to-left runs move
+// the way their letters are drawn.
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+
+#include "tarn-text/paragraphs/queries.h"
+
+namespace tarn {
+
+// The layout leaves the step to text order: off the ends of a line, in an
+// empty or unshaped paragraph, or for words in hidden text. `forward` is
+// the key's direction, reversed in a right-to-left paragraph.
+struct LogicalStep {
+  bool forward = true;
+};
+
+// Where the caret lands, with its affinity at a soft wrap.
+struct PlacedStep {
+  std::uint64_t offset = 0;
+  bool upstream = false;
+};
+
+using VisualStep = std::variant<LogicalStep, PlacedStep>;
+
+// One step from `offset` (a display offset), to the right when `right`.
+// None when the layout cannot place the caret there.
+[[nodiscard]] std::optional<VisualStep> paragraphs_visual_step(TextRef text, std::uint64_t offset,
+                                                               bool upstream, bool right,
+                                                               bool by_word, bool hidden);
+
+// After a word step: whether the character after the caret in text order
+// is white space, which a word step passes (forward it lies ahead, back
+// it was only the gap before the word the caret reached).
+[[nodiscard]] bool paragraphs_word_stop(TextRef text, std::uint64_t offset);
+
+}  // namespace tarn
