@@ -108,8 +108,8 @@ std::uint64_t text_offset_of(const EditBuffer& b, std::uint64_t display) {
   return floor_boundary(b.text, b.display_to_text_offset(display));
 }
 
-// Word steps go on while they stand before white space (at most a line's
-// worth of steps, should a layout keep answering the same place).
+// A word step that ends a word goes on past the gap after it (at most a
+// bounded number of steps, should a layout keep answering one place).
 PlacedStep pass_white_space(const EditBuffer& b, const TextRef& layout, PlacedStep step,
                             bool forward) {
   constexpr int kMostSteps = 256;
@@ -127,7 +127,8 @@ PlacedStep pass_white_space(const EditBuffer& b, const TextRef& layout, PlacedSt
 
 std::optional<CaretTarget> visual_step(const EditBuffer& b, const TextRef* layout, bool forward,
                                        bool by_word) {
-  if (layout == nullptr) return std::nullopt;
+  // The layout knows no pills, which word steps pass whole.
+  if (layout == nullptr || (by_word && std::ranges::any_of(b.styles, is_pill))) return std::nullopt;
   const std::optional<VisualStep> step =
       paragraphs_visual_step(*layout, b.text_to_display_offset(b.head), b.caret_upstream, forward,
                              by_word, hidden_text(b));

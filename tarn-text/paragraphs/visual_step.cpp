@@ -4,6 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include "platform/textlayout/queries.h"
 #include "tarn-text/segmenter/icu.h"
 
@@ -63,8 +66,48 @@ std::optional<size_t> next_stop(const std::vector<CaretStop>& stops, size_t from
   return std::nullopt;
 }
 
-bool is_word_boundary(const std::vector<uint32_t>& bounds, uint32_t offset) {
-  return offset == 0 || std::binary_search(bounds.begin(), bounds.end(), offset);
+// The word-bound segments of a paragraph's text: each boundary with
+// whether the segment after it is a word (holds a letter or number).
+struct WordEdges {
+  std::vector<uint32_t> bounds;
+  std::vector<bool> word_after;
+
+  [[nodiscard]] std::optional<size_t> find(uint32_t offset) const {
+    auto it = std::lower_bound(bounds.begin(), bounds.end(), offset);
+    if (it == bounds.end() || *it != offset) return std::nullopt;
+    return static_cast<size_t>(it - bounds.begin());
+  }
+  // A word step stops where a word starts or ends.
+  [[nodiscard]] bool stops_at(uint32_t offset) const {
+    const std::optional<size_t> i = find(offset);
+    return i && (word_after[*i] || (*i > 0 && word_after[*i - 1]));
+  }
+  [[nodiscard]] bool starts_word(uint32_t offset) const {
+    const std::optional<size_t> i = find(offset);
+    return i && word_after[*i];
+  }
+};
+
+bool holds_alphanumeric(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    UChar32 c = 0;
+    U8_NEXT(text.data(), i, text.size(), c);
+    if (c >= 0 && u_isalnum(c)) return true;
+  }
+  return false;
+}
+
+WordEdges word_edges(std::string_view text) {
+  WordEdges edges;
+  edges.bounds.push_back(0);
+  for (const uint32_t b : word_boundaries(text))
+    if (b > edges.bounds.back()) edges.bounds.push_back(b);
+  for (size_t i = 0; i < edges.bounds.size(); ++i) {
+    const uint32_t end = i + 1 < edges.bounds.size() ? edges.bounds[i + 1] : edges.bounds[i];
+    edges.word_after.push_back(
+        holds_alphanumeric(text.substr(edges.bounds[i], end - edges.bounds[i])));
+  }
+  return edges;
 }
 
 bool soft_wrapped(const Layout& layout, uint32_t line) {
@@ -88,10 +131,9 @@ std::optional<VisualStep> paragraphs_visual_step(TextRef text, uint64_t offset, 
   const std::vector<CaretStop> stops = line_stops(layout, line);
   const std::optional<size_t> at = stop_of(stops, d, textlayout::caret_geometry(layout, cursor).x);
   if (!at) return hidden ? std::nullopt : std::optional<VisualStep>(logical);
-  const std::vector<uint32_t> bounds =
-      by_word ? word_boundaries(layout.text) : std::vector<uint32_t>{};
+  const WordEdges words = by_word ? word_edges(layout.text) : WordEdges{};
   std::optional<size_t> step = next_stop(stops, *at, right);
-  while (by_word && step && !is_word_boundary(bounds, stops[*step].offset))
+  while (by_word && step && !words.stops_at(stops[*step].offset))
     step = next_stop(stops, *step, right);
   if (!step) return logical;
   const uint32_t landed = stops[*step].offset;
@@ -102,11 +144,9 @@ std::optional<VisualStep> paragraphs_visual_step(TextRef text, uint64_t offset, 
 bool paragraphs_word_stop(TextRef text, uint64_t offset) {
   const ParagraphView v = paragraphs_locate_offset(text, offset);
   if (!v.laid_out || v.layout == nullptr || v.layout->lines.empty()) return false;
-  const Layout& layout = *v.layout;
   const auto d = static_cast<uint32_t>(display_offset(v, offset));
-  return std::ranges::any_of(layout.clusters, [&](const textlayout::Cluster& c) {
-    return c.text.start == d && c.whitespace && !c.hard_break;
-  });
+  if (d >= v.layout->text.size()) return false;
+  return !word_edges(v.layout->text).starts_word(d);
 }
 
 }  // namespace tarn

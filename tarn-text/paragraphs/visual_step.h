@@ -33,9 +33,10 @@ using VisualStep = std::variant<LogicalStep, PlacedStep>;
                                                                bool upstream, bool right,
                                                                bool by_word, bool hidden);
 
-// After a word step: whether the character after the caret in text order
-// is white space, which a word step passes (forward it lies ahead, back
-// it was only the gap before the word the caret reached).
+// After a word step, which stops where words start and end: whether the
+// caret stands at the end of a word before a gap (white space,
+// punctuation), which the step passes too, so that word steps land on
+// word starts as in text order.
 [[nodiscard]] bool paragraphs_word_stop(TextRef text, std::uint64_t offset);
 
 }  // namespace tarn
