@@ -5,6 +5,7 @@
 #include "tarn-edit/ime.h"
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/laid_out_text.h"
 
 namespace tarn {
 namespace {
@@ -94,8 +95,12 @@ EditOutcome FocusedEdit::run(EditBuffer& buffer) {
   return work(buffer);
 }
 
-FocusedEdit apply_key_edit(KeyPress key) {
-  return FocusedEdit([key = std::move(key)](EditBuffer& b) { return apply_edit(b, key); });
+FocusedEdit apply_key_edit(KeyPress key, std::optional<MeasuredText> laid_out) {
+  return FocusedEdit([key = std::move(key), laid_out = std::move(laid_out)](EditBuffer& b) {
+    if (!laid_out) return apply_edit(b, key);
+    const TextRef layout = text_ref_of(*laid_out);
+    return apply_edit(b, key, &layout);
+  });
 }
 
 FocusedEdit insert_text_edit(std::string_view text) {
@@ -208,7 +213,10 @@ bool focused_field_key(Runtime& rt, AppHooks& hooks, const KeyEvent& key, bool r
                        HandlerCx& cx) {
   std::optional<KeyPress> press = field_key_press(key);
   if (!press) return false;
-  return key_edit(rt, hooks, apply_key_edit(std::move(*press)), repeat, cx);
+  const std::optional<std::uint32_t> focused = rt.focused_element();
+  std::optional<MeasuredText> laid_out;
+  if (focused) laid_out = rt.tree.nodes[*focused].measured_text;
+  return key_edit(rt, hooks, apply_key_edit(std::move(*press), std::move(laid_out)), repeat, cx);
 }
 
 }  // namespace tarn
