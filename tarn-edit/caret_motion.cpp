@@ -88,11 +88,13 @@ std::uint64_t prev_word_start(const EditBuffer& b, std::uint64_t p) {
 
 const TextRef* fitting_layout(const EditBuffer& b, const TextRef* layout) {
   if (layout == nullptr || b.composition) return nullptr;
-  if (layout->list == nullptr && layout->layout == nullptr) return nullptr;
-  const std::uint64_t shown =
-      layout->list != nullptr
-          ? (layout->list->paragraphs.empty() ? 0 : layout->list->paragraphs.back().end)
-          : layout->layout->text.size();
+  std::uint64_t shown = 0;
+  if (layout->list != nullptr && !layout->list->paragraphs.empty())
+    shown = layout->list->paragraphs.back().end;
+  else if (layout->list == nullptr && layout->layout != nullptr)
+    shown = layout->layout->text.size();
+  else
+    return nullptr;
   return shown == b.text_to_display_offset(b.text.size()) ? layout : nullptr;
 }
 
