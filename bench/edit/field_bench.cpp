@@ -9,6 +9,7 @@
 
 #include "tarn-text/context.h"
 #include "tarn/runtime/commit/text_input.h"
+#include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
@@ -46,10 +47,22 @@ struct FocusedField {
     hooks.on_view = [this] { return field_view(state); };
     rt->commit.dirty = 1;
     frames(kSettleFrames);
-    for (const tarn::RetainedNode& node : rt->tree.nodes) {
-      if (node.path.ends_with("input")) rt->focus_set(node.path, 0);
-    }
+    click_field();
     frames(kSettleFrames);
+  }
+
+  // A click in the field focuses it, as the user's would.
+  void click_field() {
+    for (std::size_t i = 0; i < rt->tree.nodes.size() && i < rt->paint.painted.size(); ++i) {
+      if (!rt->tree.nodes[i].path.ends_with("input")) continue;
+      const tarn::Rect& r = rt->paint.painted[i].rect;
+      const tarn::Point at{r.x + r.width / 2, r.y + r.height / 2};
+      tarn::host_pointer_move(*rt, at, rt->motion.clock);
+      tarn::host_pointer_press(*rt, at, rt->motion.clock);
+      tarn::host_pointer_release(*rt, at, rt->motion.clock);
+      frames(1);
+      return;
+    }
   }
 
   void frames(int n) {
