@@ -1,6 +1,7 @@
 #include "base/key_hasher.h"
 
 #include <bit>
+#include <cstring>
 
 namespace base {
 
@@ -24,15 +25,21 @@ uint64_t fold(uint64_t x) {
   return mix(x, G);
 }
 
-uint64_t le64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i)
-    v = (v << 8) | p[i];
+// One load each: long texts are hashed whole on every edit.
+template <class Word>
+uint64_t little_endian(const uint8_t* p) {
+  Word v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
   return v;
 }
 
+uint64_t le64(const uint8_t* p) {
+  return little_endian<uint64_t>(p);
+}
+
 uint64_t le32(const uint8_t* p) {
-  return uint64_t{p[0]} | uint64_t{p[1]} << 8 | uint64_t{p[2]} << 16 | uint64_t{p[3]} << 24;
+  return little_endian<uint32_t>(p);
 }
 
 uint64_t f32_word(float v) {

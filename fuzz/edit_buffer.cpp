@@ -1,8 +1,8 @@
 // What reaches a text field from outside: typed and pasted bytes (not
 // always UTF-8), selections from the pointer and accessibility, undo and
-// redo, compositions, option changes and key presses, in any order. After
-// every step the buffer's invariants hold; undoing everything and redoing it all gives the
-// text back.
+// redo, compositions, option changes, formatting commands and key presses,
+// in any order. After every step the buffer's invariants hold; undoing
+// everything and redoing it all gives the text back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +13,7 @@
 
 #include "base/utf8.h"
 #include "tarn-edit/edit_buffer.h"
+#include "tarn-edit/formatting.h"
 #include "tarn-edit/graphemes.h"
 #include "tarn-edit/key_press.h"
 
@@ -124,6 +125,26 @@ void set_block(EditBuffer& b, Input& in) {
   b.record_edit(std::move(before), tarn::StepKind::Standalone);
 }
 
+// The formatting commands of a rich field.
+void format(EditBuffer& b, Input& in) {
+  const std::uint8_t which = in.byte();
+  const auto kind = static_cast<tarn::StyleKind>(which / 4 % tarn::kStyleKindCount);
+  switch (which % 4) {
+    case 0:
+      tarn::toggle_style(b, {kind, std::string(in.text())});
+      break;
+    case 1:
+      tarn::set_block(b, static_cast<tarn::BlockKind>(which / 4 % 5), in.byte());
+      break;
+    case 2:
+      tarn::outdent(b);
+      break;
+    case 3:
+      tarn::indent_list(b);
+      break;
+  }
+}
+
 void compose(EditBuffer& b, Input& in) {
   const std::string text = base::utf8_lossy(in.text());
   if (text.empty()) {
@@ -170,7 +191,7 @@ void press_key(EditBuffer& b, Input& in) {
 }
 
 void step(EditBuffer& b, Input& in) {
-  switch (in.byte() % 17) {
+  switch (in.byte() % 18) {
     case 0:
       b.insert_typed(in.text());
       break;
@@ -225,6 +246,9 @@ void step(EditBuffer& b, Input& in) {
       break;
     case 16:
       press_key(b, in);
+      break;
+    case 17:
+      format(b, in);
       break;
   }
 }

@@ -3,6 +3,7 @@
 #include "tarn-edit/caret_motion.h"
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-edit/edit_modes.h"
+#include "tarn-edit/formatting.h"
 #include "tarn-edit/graphemes.h"
 #include "tarn-edit/key_press.h"
 #include "tarn-edit/text_offsets.h"
@@ -52,8 +53,7 @@ std::optional<char32_t> command_char(const KeyPress& key) {
 void split_paragraph(EditBuffer& b, BlockKind kind, std::uint8_t level, bool joined) {
   if (b.secure || b.line_mode == LineMode::SingleLine) return;
   b.normalize();
-  std::optional<EditSnapshot> snap;
-  if (std::holds_alternative<GroupIdle>(b.group_start)) snap = b.snapshot();
+  std::optional<EditSnapshot> snap = command_snapshot(b);
   const auto [s, e] = b.selection_range();
   const bool typed_here =
       b.typing_styles && b.typing_styles->anchor == b.anchor && b.typing_styles->head == b.head;
@@ -63,7 +63,56 @@ void split_paragraph(EditBuffer& b, BlockKind kind, std::uint8_t level, bool joi
   b.record_edit(std::move(snap), StepKind::InsertBreak);
 }
 
+bool can_append_paragraph(const EditBuffer& b) {
+  const std::uint64_t end = b.text.size();
+  if (b.secure || b.line_mode == LineMode::SingleLine || b.composition) return false;
+  if (b.anchor != end || b.head != end || b.blocks.empty()) return false;
+  const BlockKind last = b.blocks.back().kind;
+  return last == BlockKind::Quote || last == BlockKind::CodeBlock;
+}
+
+void append_paragraph(EditBuffer& b) {
+  b.normalize();
+  b.seal_history();
+  std::optional<EditSnapshot> snap = command_snapshot(b);
+  b.typing_styles.reset();
+  const std::uint64_t end = b.text.size();
+  b.splice(end, end, "\n", {}, BlockStyle{BlockKind::PlainBlock, 0}, false);
+  b.record_edit(std::move(snap), StepKind::Standalone);
+}
+
+std::optional<StyleKind> style_for_shortcut(const EditBuffer& b, const KeyPress& key) {
+  if (key.key != EditKey::Command || key.shift || key.alt || key.super) return std::nullopt;
+  if (!b.rich || b.secure) return std::nullopt;
+  std::optional<StyleKind> kind;
+  if (key.character == U'b') kind = StyleKind::Bold;
+  if (key.character == U'i') kind = StyleKind::Italic;
+  if (key.character == U'u') kind = StyleKind::Underline;
+  if (kind && b.allowed_styles &&
+      (*b.allowed_styles >> static_cast<std::uint32_t>(*kind) & 1u) == 0)
+    return std::nullopt;
+  return kind;
+}
+
 namespace {
+
+// A list item, quote or code line that holds something goes on in a new
+// one; an empty one (the last, for code) leaves its block.
+void enter_in_block(EditBuffer& b, BlockStyle block, std::uint64_t p, bool occupied) {
+  if (block.kind == BlockKind::CodeBlock) {
+    const bool code_follows =
+        p + 1 < b.blocks.size() && b.blocks[p + 1].kind == BlockKind::CodeBlock;
+    if (occupied || code_follows)
+      split_paragraph(b, BlockKind::CodeBlock, block.level, false);
+    else
+      set_block(b, BlockKind::PlainBlock, 0);
+    return;
+  }
+  if (occupied)
+    split_paragraph(b, block.kind, block.level, false);
+  else
+    set_block(b, BlockKind::PlainBlock, 0);
+}
 
 EditOutcome enter_key(EditBuffer& b, const KeyPress& k) {
   if (b.composition) return {};
@@ -74,8 +123,8 @@ EditOutcome enter_key(EditBuffer& b, const KeyPress& k) {
     b.replace_range(s, e, "\n", StepKind::InsertBreak);
     return {};
   }
-  const std::uint64_t p = line_feeds(b.text.substr(0, s));
-  const BlockStyle block = p < b.blocks.size() ? b.blocks[p] : BlockStyle{BlockKind::PlainBlock, 0};
+  const std::uint64_t p = paragraph_of(b.text, s);
+  const BlockStyle block = block_at_selection(b);
   if (k.shift) {
     split_paragraph(b, block.kind, block.level, b.rich);
     return {};
@@ -86,9 +135,36 @@ EditOutcome enter_key(EditBuffer& b, const KeyPress& k) {
   }
   if (block.kind == BlockKind::PlainBlock) return submitting();
   const auto [ps, pe] = b.line_range(p);
-  // An empty item or code line keeps its block until block changes land.
-  if (s != e || ps != pe) split_paragraph(b, block.kind, block.level, false);
+  enter_in_block(b, block, p, s != e || ps != pe);
   return {};
+}
+
+// Backspace at the start of a block paragraph changes its block instead
+// of joining it to the one above; false when it joins after all.
+bool backspace_block_start(EditBuffer& b, std::uint64_t s) {
+  const std::string_view t = b.text;
+  const std::uint64_t p = paragraph_of(t, s);
+  if (line_start_before(t, s) != s ||
+      std::binary_search(b.soft_breaks.begin(), b.soft_breaks.end(), p))
+    return false;
+  const BlockStyle block = block_at_selection(b);
+  switch (block.kind) {
+    case BlockKind::PlainBlock:
+      return false;
+    case BlockKind::BulletItem:
+    case BlockKind::NumberedItem:
+      if (block.level > 0)
+        set_block(b, block.kind, block.level - 1);
+      else
+        set_block(b, BlockKind::PlainBlock, 0);
+      return true;
+    case BlockKind::Quote:
+    case BlockKind::CodeBlock:
+      if (s != 0 && line_end_after(t, s) != s) return false;
+      set_block(b, BlockKind::PlainBlock, 0);
+      return true;
+  }
+  return false;
 }
 
 void backspace_key(EditBuffer& b, const KeyPress& k, std::uint64_t s, std::uint64_t e) {
@@ -97,6 +173,7 @@ void backspace_key(EditBuffer& b, const KeyPress& k, std::uint64_t s, std::uint6
     b.replace_range(s, e, "", StepKind::Delete);
     return;
   }
+  if (!word_chord(k) && !line_chord(k) && backspace_block_start(b, s)) return;
   if (s == 0) return;
   if (line_chord(k)) {
     const std::uint64_t from = hidden_text(b) ? 0 : line_start_before(t, s);
@@ -121,13 +198,17 @@ void delete_key(EditBuffer& b, const KeyPress& k, std::uint64_t s, std::uint64_t
     b.replace_range(s, next_grapheme_boundary(t, s), "", StepKind::Delete);
 }
 
-// Tab types only inside code; lists indent once block changes land.
+// Tab types inside code and indents list items; Shift+Tab outdents.
 void tab_key(EditBuffer& b, const KeyPress& k) {
-  if (k.ctrl || k.alt || k.command || b.secure || b.single_line() || k.shift) return;
-  const auto [s, e] = b.selection_range();
-  const std::uint64_t p = line_feeds(b.text.substr(0, s));
-  if (p < b.blocks.size() && b.blocks[p].kind == BlockKind::CodeBlock)
+  if (k.ctrl || k.alt || k.command || b.secure || b.single_line()) return;
+  if (block_at_selection(b).kind == BlockKind::CodeBlock && !k.shift) {
+    const auto [s, e] = b.selection_range();
     b.replace_range(s, e, "\t", StepKind::Insert);
+  } else if (k.shift) {
+    outdent(b);
+  } else {
+    indent_list(b);
+  }
 }
 
 EditOutcome shortcut(EditBuffer& b, const KeyPress& k) {
@@ -138,6 +219,12 @@ EditOutcome shortcut(EditBuffer& b, const KeyPress& k) {
       b.anchor = 0;
       b.head = b.text.size();
       b.typing_styles.reset();
+      return {};
+    case U'b':
+    case U'i':
+    case U'u':
+      if (const std::optional<StyleKind> style = style_for_shortcut(b, k))
+        toggle_style(b, StyleMark{*style, {}});
       return {};
     case U'c':
       if (b.secure) return {};
@@ -162,12 +249,49 @@ EditOutcome shortcut(EditBuffer& b, const KeyPress& k) {
   }
 }
 
+// Right and Down leave a quote or code block that ends the text by
+// appending a plain paragraph after it.
+bool leaves_last_block(EditBuffer& b, const KeyPress& k) {
+  if (k.shift || k.ctrl || k.alt || k.command) return false;
+  if (k.key != EditKey::Right && k.key != EditKey::Down) return false;
+  if (!can_append_paragraph(b)) return false;
+  append_paragraph(b);
+  return true;
+}
+
+void caret_key(EditBuffer& b, const KeyPress& k, const TextRef* layout, std::optional<float> goal) {
+  if (leaves_last_block(b, k)) return;
+  switch (k.key) {
+    case EditKey::Left:
+    case EditKey::Right: {
+      const bool forward = k.key == EditKey::Right;
+      CaretTarget target;
+      if (line_chord(k)) {
+        target.offset = line_boundary(b, layout, forward);
+      } else {
+        const std::optional<CaretTarget> step = visual_step(b, layout, forward, word_chord(k));
+        target = step ? *step : CaretTarget{logical_step(b, forward, word_chord(k)), false};
+      }
+      finish_move(b, target, k.shift, forward, layout);
+      return;
+    }
+    case EditKey::Home:
+    case EditKey::End: {
+      const bool end = k.key == EditKey::End;
+      move_head(b, k.command ? (end ? b.text.size() : 0) : line_boundary(b, layout, end), k.shift);
+      return;
+    }
+    default:
+      vertical_move(b, layout, k.key == EditKey::Down, k.shift, line_chord(k), goal);
+      return;
+  }
+}
+
 }  // namespace
 
-EditOutcome apply_edit(EditBuffer& b, const KeyPress& k) {
+EditOutcome apply_edit(EditBuffer& b, const KeyPress& k, const TextRef* field_layout) {
   if (k.key == EditKey::Modifier) return {};
   const std::optional<float> goal = std::exchange(b.goal_x, std::nullopt);
-  (void)goal;  // kept for the layout's vertical step; text order has no column
   b.normalize();
   if (masked_field(b)) {
     const bool collapsed = b.anchor == b.head;
@@ -194,30 +318,12 @@ EditOutcome apply_edit(EditBuffer& b, const KeyPress& k) {
       delete_key(b, k, s, e);
       return {};
     case EditKey::Left:
-    case EditKey::Right: {
-      const bool forward = k.key == EditKey::Right;
-      std::uint64_t target = 0;
-      if (line_chord(k)) {
-        target = line_boundary(b, forward);
-      } else if (forward) {
-        target =
-            word_chord(k) ? next_word_start(b, b.head) : next_grapheme_boundary(b.text, b.head);
-      } else {
-        target =
-            word_chord(k) ? prev_word_start(b, b.head) : prev_grapheme_boundary(b.text, b.head);
-      }
-      finish_move(b, target, k.shift, forward);
-      return {};
-    }
-    case EditKey::Home:
-    case EditKey::End: {
-      const bool end = k.key == EditKey::End;
-      move_head(b, k.command ? (end ? b.text.size() : 0) : line_boundary(b, end), k.shift);
-      return {};
-    }
+    case EditKey::Right:
     case EditKey::Up:
     case EditKey::Down:
-      vertical_move(b, k.key == EditKey::Down, k.shift);
+    case EditKey::Home:
+    case EditKey::End:
+      caret_key(b, k, fitting_layout(b, field_layout), goal);
       return {};
     case EditKey::Escape: {
       EditOutcome out;

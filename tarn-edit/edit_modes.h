@@ -21,4 +21,11 @@ namespace tarn {
   return s.kind == StyleKind::Pill;
 }
 
+// What a command keeps before it changes the buffer: nothing in a secure
+// buffer, nor while an edit group holds the snapshot.
+[[nodiscard]] inline std::optional<EditSnapshot> command_snapshot(const EditBuffer& b) {
+  if (b.secure || !std::holds_alternative<GroupIdle>(b.group_start)) return std::nullopt;
+  return b.snapshot();
+}
+
 }  // namespace tarn

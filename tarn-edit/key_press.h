@@ -10,6 +10,8 @@
 
 namespace tarn {
 
+struct TextRef;
+
 // The keys a field tells apart; the runtime keeps every other key for
 // itself and hands none of them here (`Other` stands for them all).
 enum class EditKey : std::uint8_t {
@@ -43,12 +45,21 @@ struct KeyPress {
   bool super = false;
 };
 
-// Runs one key press on the buffer of a focused field. Without the field's
-// layout the caret moves in text order, by characters, words and lines.
-EditOutcome apply_edit(EditBuffer& buffer, const KeyPress& key);
+// Runs one key press on the buffer of a focused field. The caret moves by
+// the field's laid-out display text when it is given and still shows the
+// buffer; otherwise in text order, by characters, words and lines.
+EditOutcome apply_edit(EditBuffer& buffer, const KeyPress& key,
+                       const TextRef* field_layout = nullptr);
 // Breaks the paragraph at the selection; the new one takes the block
 // (kind, level), joined to the one before when `joined`.
 void split_paragraph(EditBuffer& buffer, BlockKind kind, std::uint8_t level, bool joined);
+// Whether the caret at the end of a quote or code block that ends the text
+// can leave it into a new plain paragraph, and that step.
+[[nodiscard]] bool can_append_paragraph(const EditBuffer& buffer);
+void append_paragraph(EditBuffer& buffer);
+// The inline style a formatting shortcut of a rich field toggles.
+[[nodiscard]] std::optional<StyleKind> style_for_shortcut(const EditBuffer& buffer,
+                                                          const KeyPress& key);
 
 // The character of a `Command` key; none with Alt or Super, and with
 // Shift for every character but z (Shift+Ctrl+Z redoes).

@@ -228,7 +228,7 @@ void EditBuffer::normalize() {
   snap_selection_to_pills();
   if (typing_styles) {
     const bool here = typing_styles->anchor == anchor && typing_styles->head == head;
-    const std::uint64_t paragraph = line_feeds(text.substr(0, anchor));
+    const std::uint64_t paragraph = paragraph_of(text, anchor);
     if (!here || blocks[paragraph].kind == BlockKind::CodeBlock) {
       typing_styles.reset();
     } else {
@@ -264,7 +264,7 @@ void EditBuffer::normalize_styles() {
 std::vector<StyleMark> EditBuffer::inherited_styles_at(std::uint64_t c) const {
   std::vector<StyleMark> out;
   if (styles.empty() || c > text.size() || starts_paragraph(text, c)) return out;
-  const std::uint64_t paragraph = line_feeds(text.substr(0, c));
+  const std::uint64_t paragraph = paragraph_of(text, c);
   if (paragraph < blocks.size() && blocks[paragraph].kind == BlockKind::CodeBlock) return out;
   std::array<bool, kStyleKindCount> seen{};
   for (const EditSpan& s : styles) {
@@ -288,7 +288,7 @@ std::vector<StyleMark> EditBuffer::active_styles() const {
     }
     return out;
   }
-  const std::uint64_t paragraph = line_feeds(text.substr(0, s));
+  const std::uint64_t paragraph = paragraph_of(text, s);
   if (paragraph < blocks.size() && blocks[paragraph].kind == BlockKind::CodeBlock) return out;
   if (typing_styles && typing_styles->anchor == anchor && typing_styles->head == head)
     return typing_styles->kinds;

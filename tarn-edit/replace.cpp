@@ -172,7 +172,7 @@ void EditBuffer::replace_range(std::uint64_t s, std::uint64_t e, std::string_vie
     if (typed && typed->anchor == anchor && typed->head == head) {
       inherited = std::move(typed->kinds);
     } else if (s < e) {
-      const std::uint64_t paragraph = line_feeds(text.substr(0, s));
+      const std::uint64_t paragraph = paragraph_of(text, s);
       if (block_or_plain(blocks, paragraph).kind != BlockKind::CodeBlock)
         inherited = styles_covering(styles, s);
     } else {
@@ -223,7 +223,7 @@ void EditBuffer::splice(std::uint64_t s, std::uint64_t e, std::string_view t,
     edited = true;
     return;
   }
-  const std::uint64_t l0 = line_feeds(text.substr(0, s));
+  const std::uint64_t l0 = paragraph_of(text, s);
   const std::uint64_t l1 = l0 + line_feeds(text.substr(s, e - s));
   const auto [p0_start, p0_end] = line_range(l0);
   const bool soft_l0 = std::binary_search(soft_breaks.begin(), soft_breaks.end(), l0);

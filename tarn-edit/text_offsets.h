@@ -10,9 +10,14 @@
 
 namespace tarn {
 
-// Line feeds in the text: a buffer's paragraph count less one.
-[[nodiscard]] inline std::uint64_t line_feeds(std::string_view text) {
-  return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+// Line feeds in the text: a buffer's paragraph count less one. Every
+// edit counts them over the whole text, so they are counted 16 bytes at a
+// time.
+[[nodiscard]] std::uint64_t line_feeds(std::string_view text);
+
+// The paragraph an offset lies in: the line feeds before it.
+[[nodiscard]] inline std::uint64_t paragraph_of(std::string_view text, std::uint64_t offset) {
+  return line_feeds(text.substr(0, std::min<std::uint64_t>(offset, text.size())));
 }
 
 // An outside offset made valid: clamped to the length, then moved back to

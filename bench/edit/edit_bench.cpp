@@ -24,12 +24,22 @@ void BM_TypeIntoLine5000(benchmark::State& state) {
   buffer.set_caret(buffer.line_range(bench::kLogLines / 2).second);
   MeasuredText previous =
       cx->measure_text(bench::paragraph_request(buffer.display_text().text), kParams, nullptr);
-  for (auto _ : state) {
-    buffer.insert_typed("x");
+  const auto relayout = [&] {
     cx->paragraphs.cache.clear();
     tarn::end_paragraph_commit(cx->paragraphs);
     previous =
         cx->measure_text(bench::paragraph_request(buffer.display_text().text), kParams, &previous);
+  };
+  for (auto _ : state) {
+    buffer.insert_typed("x");
+    relayout();
+    // Each press types into the line as it was, not into a line that
+    // grows by a character a press.
+    state.PauseTiming();
+    const std::uint64_t caret = buffer.head;
+    buffer.replace_range(caret - 1, caret, "", tarn::StepKind::Delete);
+    relayout();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_TypeIntoLine5000)->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+
+#include <algorithm>
 #include <new>
 
 namespace tarn {
@@ -31,6 +33,21 @@ TEST(EditBuffer, ANewBufferHoldsOnePlainParagraphPerLine) {
                 .text.view(),
             "a\uFFFDb")
       << "only whole characters";
+}
+
+// Line feeds are counted in 16-byte lanes and blocks of 255 lanes; lengths
+// around both and feeds in every lane agree with a plain count.
+TEST(EditBuffer, ParagraphCountOverLongTexts) {
+  for (const std::size_t length : {0u, 15u, 16u, 17u, 4079u, 4080u, 4081u, 20000u}) {
+    std::string text(length, 'a');
+    for (std::size_t i = 0; i < length; i += 3)
+      text[i] = '\n';
+    const EditBuffer b(text);
+    EXPECT_EQ(b.paragraph_count(), std::count(text.begin(), text.end(), '\n') + 1)
+        << "length " << length;
+  }
+  std::string all(5000, '\n');
+  EXPECT_EQ(EditBuffer(all).paragraph_count(), 5001u) << "no lane counter overflows";
 }
 
 TEST(EditBuffer, OutsideOffsetsAreFlooredAndKeptOutOfPills) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "tarn-edit/caret_motion.h"
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-edit/key_press.h"
@@ -115,6 +117,213 @@ TEST(EditKeys, EnterSubmitsOrBreaksTheLine) {
     EXPECT_EQ(apply_edit(b, enter).submit, c.submit) << c.what;
     EXPECT_EQ(b.text.view(), c.text) << c.what;
   }
+}
+
+BlockStyle block(BlockKind kind, std::uint8_t level = 0) {
+  return {kind, level};
+}
+
+EditBuffer rich_field(std::string_view text, std::vector<BlockStyle> blocks, std::uint64_t caret) {
+  EditBuffer b = EditBuffer::from_rich(text, {}, std::move(blocks));
+  b.rich = true;
+  b.line_mode = LineMode::MultiLine;
+  b.set_caret(caret);
+  return b;
+}
+
+using B = BlockKind;
+
+// Each case presses the keys one after another.
+struct BlockKeyCase {
+  const char* what;
+  std::string_view text;
+  std::vector<BlockStyle> blocks;
+  std::uint64_t caret;
+  std::vector<KeyPress> keys;
+  std::string_view want_text;
+  std::vector<BlockStyle> want_blocks;
+};
+
+void run_block_cases(std::span<const BlockKeyCase> cases) {
+  for (const BlockKeyCase& c : cases) {
+    EditBuffer b = rich_field(c.text, c.blocks, c.caret);
+    for (const KeyPress& k : c.keys)
+      EXPECT_FALSE(apply_edit(b, k).submit) << c.what;
+    EXPECT_EQ(b.text.view(), c.want_text) << c.what;
+    EXPECT_EQ(b.blocks, c.want_blocks) << c.what;
+  }
+}
+
+TEST(EditKeys, EnterInListsQuotesAndCode) {
+  const KeyPress enter = key(EditKey::Enter);
+  const BlockKeyCase cases[] = {
+      {"a bullet item goes on in a new one",
+       "item",
+       {block(B::BulletItem, 1)},
+       4,
+       {enter},
+       "item\n",
+       {block(B::BulletItem, 1), block(B::BulletItem, 1)}},
+      {"Enter on the new empty item leaves the list",
+       "item",
+       {block(B::BulletItem, 1)},
+       4,
+       {enter, enter},
+       "item\n",
+       {block(B::BulletItem, 1), block(B::PlainBlock)}},
+      {"a quote goes on",
+       "q",
+       {block(B::Quote)},
+       1,
+       {enter},
+       "q\n",
+       {block(B::Quote), block(B::Quote)}},
+      {"an empty code line in the middle adds a line",
+       "a\n\nb",
+       {block(B::CodeBlock), block(B::CodeBlock), block(B::CodeBlock)},
+       2,
+       {enter},
+       "a\n\n\nb",
+       {block(B::CodeBlock), block(B::CodeBlock), block(B::CodeBlock), block(B::CodeBlock)}},
+      {"the empty last code line leaves the block",
+       "a\n",
+       {block(B::CodeBlock), block(B::CodeBlock)},
+       2,
+       {enter},
+       "a\n",
+       {block(B::CodeBlock), block(B::PlainBlock)}},
+  };
+  run_block_cases(cases);
+  EditBuffer plain = rich_field("ab", {block(B::PlainBlock)}, 1);
+  EXPECT_TRUE(apply_edit(plain, enter).submit) << "a plain paragraph submits";
+  EXPECT_EQ(plain.text.view(), "ab");
+}
+
+TEST(EditKeys, BackspaceAtTheStartOfABlock) {
+  const KeyPress back = key(EditKey::Backspace);
+  const BlockKeyCase cases[] = {
+      {"a level-2 item outdents",
+       "x\nitem",
+       {block(B::PlainBlock), block(B::BulletItem, 2)},
+       2,
+       {back},
+       "x\nitem",
+       {block(B::PlainBlock), block(B::BulletItem, 1)}},
+      {"at level 0 it becomes a paragraph, then joins the one above",
+       "x\nitem",
+       {block(B::PlainBlock), block(B::NumberedItem)},
+       2,
+       {back, back},
+       "xitem",
+       {block(B::PlainBlock)}},
+      {"an empty quote becomes a paragraph",
+       "x\n",
+       {block(B::PlainBlock), block(B::Quote)},
+       2,
+       {back},
+       "x\n",
+       {block(B::PlainBlock), block(B::PlainBlock)}},
+      {"a quote with text joins the paragraph above",
+       "x\nq",
+       {block(B::PlainBlock), block(B::Quote)},
+       2,
+       {back},
+       "xq",
+       {block(B::PlainBlock)}},
+      {"code at the text's start becomes a paragraph",
+       "c",
+       {block(B::CodeBlock)},
+       0,
+       {back},
+       "c",
+       {block(B::PlainBlock)}},
+      {"inside the item Backspace deletes",
+       "item",
+       {block(B::BulletItem, 2)},
+       4,
+       {back},
+       "ite",
+       {block(B::BulletItem, 2)}},
+  };
+  run_block_cases(cases);
+}
+
+TEST(EditKeys, TabIndentsListsAndTypesInCode) {
+  const KeyPress tab = key(EditKey::Tab);
+  KeyPress shift_tab = tab;
+  shift_tab.shift = true;
+  const BlockKeyCase cases[] = {
+      {"Tab in code types a tab",
+       "ab",
+       {block(B::CodeBlock)},
+       0,
+       {tab},
+       "\tab",
+       {block(B::CodeBlock)}},
+      {"Shift+Tab in code changes nothing",
+       "ab",
+       {block(B::CodeBlock)},
+       0,
+       {shift_tab},
+       "ab",
+       {block(B::CodeBlock)}},
+      {"Tab indents an item, never past 3",
+       "i",
+       {block(B::BulletItem, 2)},
+       0,
+       {tab, tab},
+       "i",
+       {block(B::BulletItem, 3)}},
+      {"Shift+Tab outdents",
+       "i",
+       {block(B::NumberedItem, 2)},
+       0,
+       {shift_tab},
+       "i",
+       {block(B::NumberedItem, 1)}},
+      {"Tab in plain text does nothing",
+       "ab",
+       {block(B::PlainBlock)},
+       0,
+       {tab},
+       "ab",
+       {block(B::PlainBlock)}},
+  };
+  run_block_cases(cases);
+}
+
+TEST(EditKeys, RightAtTheEndLeavesALastCodeBlock) {
+  EditBuffer b = rich_field("code", {block(B::CodeBlock)}, 4);
+  KeyPress shift_right = key(EditKey::Right);
+  shift_right.shift = true;
+  apply_edit(b, shift_right);
+  EXPECT_EQ(b.text.view(), "code") << "with Shift it only extends";
+  apply_edit(b, key(EditKey::Right));
+  EXPECT_EQ(b.text.view(), "code\n");
+  EXPECT_EQ(b.blocks, (std::vector<BlockStyle>{block(B::CodeBlock), block(B::PlainBlock)}));
+  EXPECT_EQ(b.head, 5u);
+  apply_edit(b, chord(U'z'));
+  EXPECT_EQ(b.text.view(), "code") << "one step";
+}
+
+TEST(EditKeys, StyleShortcuts) {
+  EditBuffer b = rich_field("abc", {block(B::PlainBlock)}, 0);
+  EXPECT_EQ(style_for_shortcut(b, chord(U'b')), StyleKind::Bold);
+  EXPECT_EQ(style_for_shortcut(b, chord(U'u')), StyleKind::Underline);
+  EXPECT_EQ(style_for_shortcut(b, chord(U'b', true)), std::nullopt) << "not with Shift";
+  EditBuffer no_bold = b;
+  no_bold.allowed_styles = 0b10;
+  EXPECT_EQ(style_for_shortcut(no_bold, chord(U'b')), std::nullopt);
+  EXPECT_EQ(style_for_shortcut(no_bold, chord(U'i')), StyleKind::Italic);
+  EditBuffer plain("abc");
+  EXPECT_EQ(style_for_shortcut(plain, chord(U'b')), std::nullopt) << "a plain field";
+
+  b.set_selection(0, 3);
+  apply_edit(b, chord(U'b'));
+  EXPECT_EQ(b.styles, (std::vector<EditSpan>{{StyleKind::Bold, "", 0, 3}}));
+  apply_edit(plain, chord(U'a'));
+  apply_edit(plain, chord(U'b'));
+  EXPECT_TRUE(plain.styles.empty());
 }
 
 TEST(EditKeys, BackspaceAndDelete) {

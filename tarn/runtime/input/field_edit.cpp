@@ -10,6 +10,7 @@
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/tree/laid_out_text.h"
 
 namespace tarn {
 namespace {
@@ -99,8 +100,12 @@ EditOutcome FocusedEdit::run(EditBuffer& buffer) {
   return work(buffer);
 }
 
-FocusedEdit apply_key_edit(KeyPress key) {
-  return FocusedEdit([key = std::move(key)](EditBuffer& b) { return apply_edit(b, key); });
+FocusedEdit apply_key_edit(KeyPress key, std::optional<MeasuredText> laid_out) {
+  return FocusedEdit([key = std::move(key), laid_out = std::move(laid_out)](EditBuffer& b) {
+    if (!laid_out) return apply_edit(b, key);
+    const TextRef layout = text_ref_of(*laid_out);
+    return apply_edit(b, key, &layout);
+  });
 }
 
 FocusedEdit insert_text_edit(std::string_view text) {
@@ -213,7 +218,10 @@ bool focused_field_key(const InputCx& in, AppHooks& hooks, const KeyEvent& key, 
                        HandlerCx& cx) {
   std::optional<KeyPress> press = field_key_press(key);
   if (!press) return false;
-  return key_edit(in, hooks, apply_key_edit(std::move(*press)), repeat, cx);
+  const std::optional<std::uint32_t> focused = focused_element(in);
+  std::optional<MeasuredText> laid_out;
+  if (focused) laid_out = in.tree.nodes[*focused].measured_text;
+  return key_edit(in, hooks, apply_key_edit(std::move(*press), std::move(laid_out)), repeat, cx);
 }
 
 }  // namespace tarn

@@ -9,6 +9,7 @@
 
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-edit/key_press.h"
+#include "tarn-text/measure.h"
 #include "tarn/runtime/input/ime.h"
 #include "tarn/states/key.h"
 
@@ -30,8 +31,9 @@ class FocusedEdit {
   std::optional<std::move_only_function<EditOutcome(EditBuffer&)>> work_;
 };
 
-// The edits the runtime runs on a field.
-[[nodiscard]] FocusedEdit apply_key_edit(KeyPress key);
+// The edits the runtime runs on a field; a key moves the caret by the
+// field's laid-out text when it has one.
+[[nodiscard]] FocusedEdit apply_key_edit(KeyPress key, std::optional<MeasuredText> laid_out);
 [[nodiscard]] FocusedEdit insert_text_edit(std::string_view text);
 // Both ends in displayed offsets, as pointers and accessibility see them.
 [[nodiscard]] FocusedEdit set_selection_edit(std::uint64_t anchor, std::uint64_t head);
