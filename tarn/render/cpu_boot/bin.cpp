@@ -272,13 +272,15 @@ std::pair<float, float> solid_span(const InteriorShape& shape, float y) {
   return {left, right};
 }
 
-std::pair<float, float> clip_solid_span(const ClipRecord& clip, float y) {
-  const std::array<float, 4> in = clip_insets(clip);
-  if (!(clip.rect.y + in[1] <= y && y <= clip.rect.w - in[3])) return {1.0f, 0.0f};
-  float left = clip.rect.x + in[0];
-  float right = clip.rect.z - in[2];
-  if (clip.rounded) {
-    const InteriorShape shape{clip.rect, clip.radii, 0.5f};
+ClipSolidRows::ClipSolidRows(const ClipRecord& clip) : clip_(clip), insets_(clip_insets(clip)) {}
+
+std::pair<float, float> ClipSolidRows::at(float y) const {
+  const std::array<float, 4>& in = insets_;
+  if (!(clip_.rect.y + in[1] <= y && y <= clip_.rect.w - in[3])) return {1.0f, 0.0f};
+  float left = clip_.rect.x + in[0];
+  float right = clip_.rect.z - in[2];
+  if (clip_.rounded) {
+    const InteriorShape shape{clip_.rect, clip_.radii, 0.5f};
     const auto [l, r] = solid_span(shape, y);
     left = std::max(left, l);
     right = std::min(right, r);
@@ -287,9 +289,10 @@ std::pair<float, float> clip_solid_span(const ClipRecord& clip, float y) {
 }
 
 bool covers_rect(const InteriorShape& shape, const ClipRecord& clip, const PixelRect& rect) {
+  const ClipSolidRows clip_rows(clip);
   for (const float y : {float(rect.y0) + 0.5f, float(rect.y1) - 0.5f}) {
     const auto [sl, sr] = solid_span(shape, y);
-    const auto [cl, cr] = clip_solid_span(clip, y);
+    const auto [cl, cr] = clip_rows.at(y);
     if (!(float(rect.x0) + 0.5f >= std::max(sl, cl) && float(rect.x1) - 0.5f <= std::min(sr, cr)))
       return false;
   }

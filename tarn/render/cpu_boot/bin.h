@@ -105,9 +105,18 @@ struct BinLayout {
 // The exact span (left, right) of a row centre inside the shape; empty when
 // right < left.
 [[nodiscard]] std::pair<float, float> solid_span(const InteriorShape& shape, float y);
-// The columns of row centre y where the clip lets everything through;
-// empty when right < left.
-[[nodiscard]] std::pair<float, float> clip_solid_span(const ClipRecord& clip, float y);
+// Row by row, the columns where one clip lets everything through, its
+// insets found once.
+class ClipSolidRows {
+ public:
+  explicit ClipSolidRows(const ClipRecord& clip);
+  // At row centre y; empty when right < left.
+  [[nodiscard]] std::pair<float, float> at(float y) const;
+
+ private:
+  const ClipRecord& clip_;
+  std::array<float, 4> insets_{};
+};
 [[nodiscard]] bool covers_rect(const InteriorShape& shape, const ClipRecord& clip,
                                const PixelRect& rect);
 

@@ -53,12 +53,13 @@ void shade_edge(RasterContext& cx, const Instance& r, InstanceKind kind, const C
 
 void walk_shape(RasterContext& cx, const Instance& r, InstanceKind kind, const PixelRect& region) {
   const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
+  const ClipSolidRows clip_rows(clip);
   const std::optional<InteriorShape> shape = interior_shape(r, kind);
   for (uint32_t y = region.y0; y < region.y1; ++y) {
     const RowSpans spans = visible_spans(cx, y, region.x0, region.x1);
     if (spans.count == 0) continue;
     const float cy = float(y) + 0.5f;
-    const auto [lo, hi] = clip_solid_span(clip, cy);
+    const auto [lo, hi] = clip_rows.at(cy);
     const ClipRow row{clip, lo, hi};
     Vec4 colour = r.fill;
     if (kind == InstanceKind::VerticalGradient && r.params.x <= 0.0f) {
@@ -101,8 +102,9 @@ void walk_shape(RasterContext& cx, const Instance& r, InstanceKind kind, const P
 
 void walk_pixels(RasterContext& cx, const Instance& r, const PixelRect& region, auto&& shade) {
   const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
+  const ClipSolidRows clip_rows(clip);
   for (uint32_t y = region.y0; y < region.y1; ++y) {
-    const auto [lo, hi] = clip_solid_span(clip, float(y) + 0.5f);
+    const auto [lo, hi] = clip_rows.at(float(y) + 0.5f);
     const ClipRow row{clip, lo, hi};
     for (const auto& [s, e] : visible_spans(cx, y, region.x0, region.x1)) {
       for (uint32_t x = s; x < e; ++x) {
@@ -124,6 +126,7 @@ constexpr float kShadowInside = 0.99863125f;
 // from a per-column cache that lives while the row's profile repeats.
 void walk_shadow(RasterContext& cx, const Instance& r, const PixelRect& region) {
   const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
+  const ClipSolidRows clip_rows(clip);
   const float centre_x = r.rect.x + r.rect.z / 2.0f;
   const bool hole = r.uv.z > 0.0f;
   const Point hole_centre{r.rect.x + r.uv.x + r.uv.z / 2.0f, r.rect.y + r.uv.y + r.uv.w / 2.0f};
@@ -141,7 +144,7 @@ void walk_shadow(RasterContext& cx, const Instance& r, const PixelRect& region) 
       cache.fill(NAN);
       cache_key = row.key();
     }
-    const auto [lo, hi] = clip_solid_span(clip, cy);
+    const auto [lo, hi] = clip_rows.at(cy);
     const ClipRow clip_row{clip, lo, hi};
     std::optional<std::pair<float, float>> flat;  // half width, value
     if (row.inside_row()) {
@@ -230,17 +233,19 @@ struct PassJob {
 
 void paint_bin(RasterContext& cx, PassJob& job, uint32_t bin) {
   cx.bin = bin_rect(bin, job.layout.across, job.input.width, job.input.height);
-  if (job.pass == 0 && job.layout.cover_bin[bin] == 0) {
-    for (uint32_t y = cx.bin.y0; y < cx.bin.y1; ++y) {
-      uint8_t* row = job.target.pixels + uint64_t{y} * job.target.pitch;
-      store_pixel_run(row + uint64_t{cx.bin.x0} * 4, cx.bin.x1 - cx.bin.x0, job.clear);
-    }
-    ++cx.stats.bins_cleared;
-  }
   const std::span<const uint32_t> list = job.layout.bin_entries(bin);
   const auto from = std::lower_bound(list.begin(), list.end(), job.first);
   const auto to = std::lower_bound(from, list.end(), job.end);
   collect_covers(cx, std::span<const uint32_t>(from, to));
+  if (job.pass == 0 && job.layout.cover_bin[bin] == 0) {
+    // Pixels an opaque box of this pass paints over are not cleared first.
+    for (uint32_t y = cx.bin.y0; y < cx.bin.y1; ++y) {
+      uint8_t* row = job.target.pixels + uint64_t{y} * job.target.pitch;
+      for (const auto& [s, e] : clear_spans(cx, y))
+        store_pixel_run(row + uint64_t{s} * 4, e - s, job.clear);
+    }
+    ++cx.stats.bins_cleared;
+  }
   for (auto it = from; it != to; ++it) {
     const PixelBounds& b = job.layout.bounds[*it];
     const PixelRect region{std::max(cx.bin.x0, uint32_t(b.x0)), std::max(cx.bin.y0, uint32_t(b.y0)),

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "tarn/render/cpu_boot/bin.h"
@@ -48,11 +49,12 @@ struct BlurResult {
 
 // A later opaque box of the bin that hides what lies under its solid part.
 struct OpaqueCover {
-  ClipRecord clip;
   uint32_t instance = 0;
   uint32_t layer = kNoLayer;
-  InteriorShape shape;
   PixelRect bounds;  // cut to the bin
+  // Per row of the bin, the columns [first, end) it hides; found once per
+  // bin rather than once per row of every record under it.
+  std::array<std::pair<uint32_t, uint32_t>, kBinHeight> hidden{};
 };
 
 struct RasterContext {

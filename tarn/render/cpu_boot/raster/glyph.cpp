@@ -191,11 +191,12 @@ void raster_glyph(RasterContext& cx, const Instance& r, const PixelRect& region)
                  r.params.w,
                  base::saturating_cast<int32_t>(r.uv.x),
                  base::saturating_cast<int32_t>(r.uv.y)};
+  const ClipSolidRows clip_rows(walk.clip);
   for (uint32_t y = region.y0; y < region.y1; ++y) {
     const int64_t row64 = int64_t{walk.oy} + int64_t(std::floor(float(y) + 0.5f - r.rect.y));
     const auto row = static_cast<int32_t>(std::clamp<int64_t>(row64, INT32_MIN, INT32_MAX));
     if (!filtered && !subpixel && (row < 0 || row >= int32_t(kAtlasPageSize))) continue;
-    walk.solid = clip_solid_span(walk.clip, float(y) + 0.5f);
+    walk.solid = clip_rows.at(float(y) + 0.5f);
     for (const auto& [span_first, span_end] : visible_spans(cx, y, region.x0, region.x1))
       for (uint32_t x = span_first; x < span_end; ++x) {
         if (filtered) {
