@@ -134,6 +134,17 @@ void fill_span(RasterContext& cx, uint32_t first, uint32_t end, uint32_t y, cons
   blend_run(frame_pixel(cx, first, y), end - first, s);
 }
 
+void blend_span(RasterContext& cx, uint32_t first, uint32_t end, uint32_t y, const Vec4& c) {
+  if (cx.depth == 0) {
+    // fill_span's bytes are blend's: an opaque source replaces, one that
+    // rounds to nothing leaves the pixel as it is.
+    fill_span(cx, first, end, y, c);
+    return;
+  }
+  for (uint32_t x = first; x < end; ++x)
+    blend(cx, x, y, c);
+}
+
 void open_layer(RasterContext& cx, uint32_t instance) {
   const uint32_t scope = cx.layout.plan.scope_of[instance];
   if (scope == kNoLayer) return;

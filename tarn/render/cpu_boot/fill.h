@@ -18,6 +18,9 @@ namespace tarn {
 void blend(RasterContext& cx, uint32_t x, uint32_t y, const Vec4& colour);
 // The same colour over columns [first, end) of row y.
 void fill_span(RasterContext& cx, uint32_t first, uint32_t end, uint32_t y, const Vec4& colour);
+// The same colour over columns [first, end) of row y, each pixel as `blend`
+// gives it: in the frame a run, in a layer tile pixel by pixel.
+void blend_span(RasterContext& cx, uint32_t first, uint32_t end, uint32_t y, const Vec4& colour);
 
 // Stores the same BGRA bytes into `count` neighbouring pixels.
 void store_pixel_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4>& bgra);

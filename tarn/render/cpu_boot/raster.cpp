@@ -9,6 +9,7 @@
 
 #include "base/int_math.h"
 #include "tarn/render/cpu_boot/backdrop.h"
+#include "tarn/render/cpu_boot/box_rows.h"
 #include "tarn/render/cpu_boot/fill.h"
 #include "tarn/render/cpu_boot/raster/glyph.h"
 #include "tarn/render/cpu_boot/raster/segments.h"
@@ -35,7 +36,8 @@ std::optional<InteriorShape> interior_shape(const Instance& r, InstanceKind kind
     return std::nullopt;
   InteriorShape shape{Vec4{r.rect.x, r.rect.y, r.rect.x + r.rect.z, r.rect.y + r.rect.w},
                       {r.radii.x, r.radii.y, r.radii.z, r.radii.w},
-                      std::max(r.params.z, 0.5f)};
+                      std::max(r.params.z, 0.5f),
+                      true};
   if (kind == InstanceKind::VerticalGradient && r.params.x > 0.0f) shape.inset += r.params.x;
   return shape;
 }
@@ -96,6 +98,126 @@ void walk_shape(RasterContext& cx, const Instance& r, InstanceKind kind, const P
       }
       for (uint32_t x = solid_end; x < e; ++x)
         shade_edge(cx, r, kind, row, x, y);
+    }
+  }
+}
+
+using Columns = std::pair<uint32_t, uint32_t>;
+
+bool holds(const Columns& columns, uint32_t x) {
+  return columns.first <= x && x < columns.second;
+}
+
+// The columns of a row whose centres lie in [lo, hi], checked at their ends
+// against the comparison the clip's row makes.
+Columns unclipped_columns(float lo, float hi, const PixelRect& region) {
+  auto [first, end] = pixel_centres_between(lo, hi, region.x0, region.x1);
+  while (first < end && !(lo <= float(first) + 0.5f && float(first) + 0.5f <= hi))
+    ++first;
+  while (first < end && !(lo <= float(end - 1) + 0.5f && float(end - 1) + 0.5f <= hi))
+    --end;
+  return {first, end};
+}
+
+// How the columns of one row of a kind 0 record are drawn, each way over
+// a run of columns.
+enum class BoxColumn : uint8_t { Unreached, Solid, LeftRun, RightRun, Shaded };
+
+struct BoxRow {
+  const Instance& r;
+  uint32_t y;
+  BoxRowColumns columns;
+  Columns solid;
+  Columns unclipped;  // where the clip lets everything through
+  std::array<uint32_t, 10> cuts{};
+  std::optional<Vec4> left_colour, right_colour;
+
+  [[nodiscard]] BoxColumn way(uint32_t x) const {
+    if (holds(solid, x)) return BoxColumn::Solid;
+    if (!holds(columns.reach, x)) return BoxColumn::Unreached;
+    if (holds(unclipped, x) && holds(columns.left_run, x)) return BoxColumn::LeftRun;
+    if (holds(unclipped, x) && holds(columns.right_run, x)) return BoxColumn::RightRun;
+    return BoxColumn::Shaded;
+  }
+  // The first column after x where the way may change, at most `end`.
+  [[nodiscard]] uint32_t next_cut(uint32_t x, uint32_t end) const {
+    for (const uint32_t cut : cuts) {
+      if (cut > x && cut < end) end = cut;
+    }
+    return end;
+  }
+  // The colour of every column of a run, from its first.
+  const Vec4& run_colour(std::optional<Vec4>& colour, const Columns& run) {
+    if (!colour)
+      colour = shade_vector(r, InstanceKind::Box, {float(run.first) + 0.5f, float(y) + 0.5f});
+    return *colour;
+  }
+};
+
+void draw_box_columns(RasterContext& cx, BoxRow& row, const ClipRow& clip, uint32_t first,
+                      uint32_t end) {
+  const uint32_t y = row.y;
+  switch (row.way(first)) {
+    case BoxColumn::Unreached:
+      return;
+    case BoxColumn::Solid:
+      return fill_span(cx, first, end, y, row.r.fill);
+    case BoxColumn::LeftRun:
+    case BoxColumn::RightRun: {
+      const bool left = row.way(first) == BoxColumn::LeftRun;
+      const Vec4& colour = left ? row.run_colour(row.left_colour, row.columns.left_run)
+                                : row.run_colour(row.right_colour, row.columns.right_run);
+      if (is_zero(colour)) return;
+      cx.stats.shaded_pixels += end - first;
+      return blend_span(cx, first, end, y, colour);
+    }
+    case BoxColumn::Shaded:
+      for (uint32_t x = first; x < end; ++x)
+        shade_edge(cx, row.r, InstanceKind::Box, clip, x, y);
+      return;
+  }
+}
+
+// Kind 0 with the columns of each row sorted by how they are drawn: nothing
+// past its reach, a fill inside, one colour along a straight run, the
+// shader for the rest.
+void walk_box(RasterContext& cx, const Instance& r, const PixelRect& region) {
+  const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
+  const ClipSolidRows clip_rows(clip);
+  const InteriorShape shape = box_interior_shape(r);
+  for (uint32_t y = region.y0; y < region.y1; ++y) {
+    const RowSpans spans = visible_spans(cx, y, region.x0, region.x1);
+    if (spans.count == 0) continue;
+    const std::optional<BoxRowColumns> columns = box_row_columns(r, y, region.x0, region.x1);
+    if (!columns) continue;
+    const float cy = float(y) + 0.5f;
+    const auto [lo, hi] = clip_rows.at(cy);
+    const auto [sl, sr] = solid_span(shape, cy);
+    BoxRow row{r,
+               y,
+               *columns,
+               pixel_centres_between(std::max(lo, sl), std::min(hi, sr), region.x0, region.x1),
+               unclipped_columns(lo, hi, region),
+               {},
+               {},
+               {}};
+    row.cuts = {row.columns.reach.first,
+                row.columns.reach.second,
+                row.solid.first,
+                row.solid.second,
+                row.unclipped.first,
+                row.unclipped.second,
+                row.columns.left_run.first,
+                row.columns.left_run.second,
+                row.columns.right_run.first,
+                row.columns.right_run.second};
+    const ClipRow clip_row{clip, lo, hi};
+    for (const auto& [s, e] : spans) {
+      for (uint32_t x = s; x < e;) {
+        const uint32_t next = row.next_cut(x, e);
+        draw_box_columns(cx, row, clip_row, x, next);
+        x = next;
+      }
     }
   }
 }
@@ -306,6 +428,8 @@ void raster_instance(RasterContext& cx, uint32_t index, const PixelRect& region)
   if (!kind) return;
   switch (*kind) {
     case InstanceKind::Box:
+      if (box_rows_apply(r)) return walk_box(cx, r, region);
+      return walk_shape(cx, r, *kind, region);
     case InstanceKind::InsetShadow:
     case InstanceKind::VerticalGradient:
     case InstanceKind::Stroke:
