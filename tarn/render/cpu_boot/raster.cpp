@@ -254,7 +254,7 @@ void walk_shadow(RasterContext& cx, const Instance& r, const PixelRect& region) 
   const Point hole_centre{r.rect.x + r.uv.x + r.uv.z / 2.0f, r.rect.y + r.uv.y + r.uv.w / 2.0f};
   const Point hole_half{r.uv.z / 2.0f, r.uv.w / 2.0f};
   const std::array<float, 4> hole_radii{r.radii.w, r.radii.w, r.radii.w, r.radii.w};
-  std::array<float, kBinWidth> cache{};
+  std::array<float, kBinWidth * kMaxRunBins> cache;
   std::optional<std::array<float, 9>> cache_key;
   for (uint32_t y = region.y0; y < region.y1; ++y) {
     // Most rows of a card's shadow lie under the card itself.
@@ -263,7 +263,8 @@ void walk_shadow(RasterContext& cx, const Instance& r, const PixelRect& region) 
     const float cy = float(y) + 0.5f;
     const ShadowRow row(r, cy);
     if (!cache_key || std::memcmp(cache_key->data(), row.key().data(), sizeof(float) * 9) != 0) {
-      cache.fill(NAN);
+      std::fill(cache.begin() + (region.x0 - cx.bin.x0), cache.begin() + (region.x1 - cx.bin.x0),
+                NAN);
       cache_key = row.key();
     }
     const auto [lo, hi] = clip_rows.at(cy);
@@ -339,12 +340,47 @@ void raster_backdrop_sample(RasterContext& cx, uint32_t index, const PixelRect& 
   }
 }
 
+// Bins painted together: one bin, or up to kMaxRunBins neighbours in one
+// row that no layer tile is drawn in, so that each record's rows are set up
+// once for the run instead of once per bin.
+struct BinRun {
+  uint32_t first = 0;
+  uint32_t count = 1;
+};
+
+// Whether a record listed in the bin opens a scope drawn into a layer tile,
+// which is one bin in size.
+bool draws_tiles(const BinLayout& layout, uint32_t bin) {
+  for (const uint32_t i : layout.bin_entries(bin)) {
+    const uint32_t scope = layout.plan.scope_of[i];
+    if (scope != kNoLayer && layout.plan.layers[scope].mode == LayerMode::Layer) return true;
+  }
+  return false;
+}
+
+std::vector<BinRun> bin_runs(const BinLayout& layout, std::span<const uint32_t> bins) {
+  std::vector<BinRun> runs;
+  bool last_joins = false;
+  for (size_t i = 0; i < bins.size(); ++i) {
+    const uint32_t bin = bins[i];
+    const bool joins = !draws_tiles(layout, bin);
+    if (!runs.empty() && joins && last_joins && runs.back().count < kMaxRunBins &&
+        bins[i - 1] + 1 == bin && bin % layout.across != 0) {
+      ++runs.back().count;
+      continue;
+    }
+    runs.push_back({bin, 1});
+    last_joins = joins;
+  }
+  return runs;
+}
+
 struct PassJob {
   const CpuPaintInput& input;
   const BinLayout& layout;
   const FrameTarget& target;
   std::span<const std::optional<BlurResult>> backdrops;
-  std::span<const uint32_t> bins;
+  std::span<const BinRun> runs;
   uint32_t pass = 0;
   uint32_t first = 0, end = 0;
   std::array<uint8_t, 4> clear{};
@@ -353,40 +389,59 @@ struct PassJob {
   RasterStats totals;
 };
 
-void paint_bin(RasterContext& cx, PassJob& job, uint32_t bin) {
-  cx.bin = bin_rect(bin, job.layout.across, job.input.width, job.input.height);
-  const std::span<const uint32_t> list = job.layout.bin_entries(bin);
-  const auto from = std::lower_bound(list.begin(), list.end(), job.first);
-  const auto to = std::lower_bound(from, list.end(), job.end);
-  collect_covers(cx, std::span<const uint32_t>(from, to));
-  if (job.pass == 0 && job.layout.cover_bin[bin] == 0) {
+// The records of the run's bins in this pass, in paint order.
+std::span<const uint32_t> run_records(RasterContext& cx, const PassJob& job, const BinRun& run) {
+  const auto in_pass = [&](std::span<const uint32_t> list) {
+    const auto from = std::lower_bound(list.begin(), list.end(), job.first);
+    return std::span<const uint32_t>(from, std::lower_bound(from, list.end(), job.end));
+  };
+  if (run.count == 1) return in_pass(job.layout.bin_entries(run.first));
+  cx.records.clear();
+  for (uint32_t bin = run.first; bin < run.first + run.count; ++bin) {
+    const std::span<const uint32_t> list = in_pass(job.layout.bin_entries(bin));
+    cx.records.insert(cx.records.end(), list.begin(), list.end());
+  }
+  std::sort(cx.records.begin(), cx.records.end());
+  cx.records.erase(std::unique(cx.records.begin(), cx.records.end()), cx.records.end());
+  return cx.records;
+}
+
+void paint_run(RasterContext& cx, PassJob& job, const BinRun& run) {
+  const uint32_t across = job.layout.across;
+  const PixelRect first = bin_rect(run.first, across, job.input.width, job.input.height);
+  const PixelRect last =
+      bin_rect(run.first + run.count - 1, across, job.input.width, job.input.height);
+  cx.bin = PixelRect{first.x0, first.y0, last.x1, last.y1};
+  const std::span<const uint32_t> records = run_records(cx, job, run);
+  collect_covers(cx, records);
+  if (job.pass == 0 && (run.count > 1 || job.layout.cover_bin[run.first] == 0)) {
     // Pixels an opaque box of this pass paints over are not cleared first.
     for (uint32_t y = cx.bin.y0; y < cx.bin.y1; ++y) {
       uint8_t* row = job.target.pixels + uint64_t{y} * job.target.pitch;
       for (const auto& [s, e] : clear_spans(cx, y))
         store_pixel_run(row + uint64_t{s} * 4, e - s, job.clear);
     }
-    ++cx.stats.bins_cleared;
+    cx.stats.bins_cleared += run.count;
   }
-  for (auto it = from; it != to; ++it) {
-    const PixelBounds& b = job.layout.bounds[*it];
+  for (const uint32_t i : records) {
+    const PixelBounds& b = job.layout.bounds[i];
     const PixelRect region{std::max(cx.bin.x0, uint32_t(b.x0)), std::max(cx.bin.y0, uint32_t(b.y0)),
                            std::min(cx.bin.x1, uint32_t(b.x1)),
                            std::min(cx.bin.y1, uint32_t(b.y1))};
-    if (region.x0 < region.x1 && region.y0 < region.y1) raster_instance(cx, *it, region);
+    if (region.x0 < region.x1 && region.y0 < region.y1) raster_instance(cx, i, region);
   }
   cx.depth = 0;
 }
 
 void raster_bin_job(PassJob& job) {
   RasterContext cx{job.input, job.layout, job.target, job.backdrops, {}, {}, {}, 0, {}, 0, {}};
-  const uint64_t chunk = job.bins.size() <= 512 ? 1 : 16;
+  const uint64_t chunk = job.runs.size() <= 512 ? 1 : 16;
   for (;;) {
     const uint64_t s = job.claim.fetch_add(chunk);
-    if (s >= job.bins.size()) break;
-    for (uint64_t i = s; i < std::min<uint64_t>(s + chunk, job.bins.size()); ++i) {
+    if (s >= job.runs.size()) break;
+    for (uint64_t i = s; i < std::min<uint64_t>(s + chunk, job.runs.size()); ++i) {
       const auto start = std::chrono::steady_clock::now();
-      paint_bin(cx, job, job.bins[i]);
+      paint_run(cx, job, job.runs[i]);
       const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                           std::chrono::steady_clock::now() - start)
                           .count();
@@ -467,12 +522,13 @@ void raster_frame(RasterStats& stats, const CpuPaintInput& input, const BinLayou
     boundaries.push_back(b.instance);
   boundaries.push_back(0xFFFFFFFFu);
   std::vector<std::optional<BlurResult>> results;
+  const std::vector<BinRun> runs = bin_runs(layout, bins);
   for (uint32_t k = 0; k < boundaries.size(); ++k) {
     PassJob job{input,
                 layout,
                 target,
                 results,
-                bins,
+                runs,
                 k,
                 k == 0 ? 0 : boundaries[k - 1],
                 boundaries[k],

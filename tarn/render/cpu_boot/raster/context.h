@@ -57,6 +57,9 @@ struct OpaqueCover {
   std::array<std::pair<uint32_t, uint32_t>, kBinHeight> hidden{};
 };
 
+// The most neighbouring bins of one row a thread paints as one region.
+inline constexpr uint32_t kMaxRunBins = 8;
+
 struct RasterContext {
   const CpuPaintInput& input;
   const BinLayout& layout;
@@ -66,9 +69,12 @@ struct RasterContext {
   std::vector<GammaTable> gammas;  // at most 16, oldest first
   std::vector<std::unique_ptr<LayerTile>> tiles;
   uint32_t depth = 0;
+  // The region painted: one bin, or a run of bins of one row that draws no
+  // layer tile.
   PixelRect bin;
   uint32_t instance = 0;
-  std::vector<OpaqueCover> covers;  // of the current bin, in record order
+  std::vector<OpaqueCover> covers;  // of the current region, in record order
+  std::vector<uint32_t> records{};  // of the current run of bins
 };
 
 // The index of the table for `exponent` (compared by bit pattern), built
