@@ -51,6 +51,12 @@ Words8 blend_words(Words8 old, uint16_t keep, Words8 source) {
   return sum > 255 ? Words8{} + 255 : sum;
 }
 
+Words8 blend_words(Words8 old, Words8 keep, Words8 source) {
+  const Words8 t = old * keep + 128;
+  const Words8 sum = source + ((t + (t >> 8)) >> 8);
+  return sum > 255 ? Words8{} + 255 : sum;
+}
+
 // One colour over `count` neighbouring pixels, two at a time.
 void blend_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4>& s) {
   const auto keep = static_cast<uint16_t>(255 - s[3]);
@@ -87,6 +93,28 @@ float hole_factor(const Vec4& hole, float px, float py) {
 }
 
 }  // namespace
+
+void blend_sources(uint8_t* first, const uint32_t* sources, uint32_t count) {
+  uint32_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    if ((sources[i] | sources[i + 1]) == 0) continue;
+    Bytes8 source;
+    std::memcpy(&source, sources + i, sizeof source);
+    const Words8 wide = __builtin_convertvector(source, Words8);
+    const Words8 keep = 255 - __builtin_shuffle(wide, Words8{3, 3, 3, 3, 7, 7, 7, 7});
+    uint8_t* px = first + uint64_t{i} * 4;
+    Bytes8 old;
+    std::memcpy(&old, px, sizeof old);
+    const Bytes8 out = __builtin_convertvector(
+        blend_words(__builtin_convertvector(old, Words8), keep, wide), Bytes8);
+    std::memcpy(px, &out, sizeof out);
+  }
+  if (i < count) {
+    std::array<uint8_t, 4> s;
+    std::memcpy(s.data(), sources + i, 4);
+    blend_bytes(first + uint64_t{i} * 4, s);
+  }
+}
 
 void store_pixel_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4>& bgra) {
   uint32_t word = 0;

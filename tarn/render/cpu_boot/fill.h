@@ -22,6 +22,10 @@ void fill_span(RasterContext& cx, uint32_t first, uint32_t end, uint32_t y, cons
 // gives it: in the frame a run, in a layer tile pixel by pixel.
 void blend_span(RasterContext& cx, uint32_t first, uint32_t end, uint32_t y, const Vec4& colour);
 
+// Source-over of per-pixel BGRA source bytes onto `count` neighbouring
+// frame pixels, as `blend` gives each.
+void blend_sources(uint8_t* first, const uint32_t* sources, uint32_t count);
+
 // Stores the same BGRA bytes into `count` neighbouring pixels.
 void store_pixel_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4>& bgra);
 

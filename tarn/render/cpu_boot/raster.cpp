@@ -13,6 +13,7 @@
 #include "tarn/render/cpu_boot/fill.h"
 #include "tarn/render/cpu_boot/raster/glyph.h"
 #include "tarn/render/cpu_boot/raster/segments.h"
+#include "tarn/render/cpu_boot/shadow_masks.h"
 #include "tarn/render/cpu_boot/vec4_ops.h"
 
 namespace tarn {
@@ -244,9 +245,58 @@ void walk_pixels(RasterContext& cx, const Instance& r, const PixelRect& region, 
 
 constexpr float kShadowInside = 0.99863125f;
 
+bool mask_holds(const ShadowMask& mask, const Instance& r, const PixelRect& region) {
+  const auto [left, top] = mask_origin(mask, r);
+  return left <= int64_t{region.x0} && int64_t{region.x1} <= left + int64_t{mask.width} &&
+         top <= int64_t{region.y0} && int64_t{region.y1} <= top + int64_t{mask.height};
+}
+
+// Shadow pixels from the record's kept mask: where the clip lets all
+// through its source bytes are blended as they stand, elsewhere its
+// coverage takes the clip's.
+void walk_shadow_mask(RasterContext& cx, const Instance& r, const ShadowMask& mask,
+                      const PixelRect& region) {
+  const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
+  const ClipSolidRows clip_rows(clip);
+  const auto [left, top] = mask_origin(mask, r);
+  for (uint32_t y = region.y0; y < region.y1; ++y) {
+    const RowSpans spans = visible_spans(cx, y, region.x0, region.x1);
+    if (spans.count == 0) continue;
+    const float cy = float(y) + 0.5f;
+    const auto [lo, hi] = clip_rows.at(cy);
+    const ClipRow clip_row{clip, lo, hi};
+    const Columns unclipped = unclipped_columns(lo, hi, region);
+    const size_t row_at = size_t(int64_t{y} - top) * mask.width;
+    const auto texel = [&](uint32_t x) { return row_at + size_t(int64_t{x} - left); };
+    uint8_t* pixels = cx.target.pixels + uint64_t{y} * cx.target.pitch;
+    const auto clipped = [&](uint32_t first, uint32_t end) {
+      for (uint32_t x = first; x < end; ++x) {
+        const Vec4 colour = scale(r.fill, mask.coverage[texel(x)]);
+        if (is_zero(colour)) continue;
+        ++cx.stats.shaded_pixels;
+        const float k = clip_row.at({float(x) + 0.5f, cy});
+        if (k <= 0.0f) continue;
+        blend(cx, x, y, scale(colour, k));
+      }
+    };
+    for (const auto& [s, e] : spans) {
+      const uint32_t a = std::clamp(unclipped.first, s, e);
+      const uint32_t b = std::clamp(unclipped.second, a, e);
+      clipped(s, a);
+      if (a < b) blend_sources(pixels + uint64_t{a} * 4, mask.bytes.data() + texel(a), b - a);
+      clipped(b, e);
+    }
+  }
+}
+
 // Shadow pixels: a run of one value across the row's flat middle, the rest
 // from a per-column cache that lives while the row's profile repeats.
 void walk_shadow(RasterContext& cx, const Instance& r, const PixelRect& region) {
+  if (cx.depth == 0 && cx.instance < cx.shadow_masks.size()) {
+    const ShadowMask* mask = cx.shadow_masks[cx.instance];
+    if (mask != nullptr && mask_holds(*mask, r, region))
+      return walk_shadow_mask(cx, r, *mask, region);
+  }
   const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
   const ClipSolidRows clip_rows(clip);
   const float centre_x = r.rect.x + r.rect.z / 2.0f;
@@ -384,6 +434,7 @@ struct PassJob {
   uint32_t pass = 0;
   uint32_t first = 0, end = 0;
   std::array<uint8_t, 4> clear{};
+  std::span<const ShadowMask* const> shadow_masks;
   std::atomic<uint64_t> claim{0};
   std::mutex lock;
   RasterStats totals;
@@ -435,6 +486,7 @@ void paint_run(RasterContext& cx, PassJob& job, const BinRun& run) {
 
 void raster_bin_job(PassJob& job) {
   RasterContext cx{job.input, job.layout, job.target, job.backdrops, {}, {}, {}, 0, {}, 0, {}};
+  cx.shadow_masks = job.shadow_masks;
   const uint64_t chunk = job.runs.size() <= 512 ? 1 : 16;
   for (;;) {
     const uint64_t s = job.claim.fetch_add(chunk);
@@ -511,7 +563,7 @@ void raster_instance(RasterContext& cx, uint32_t index, const PixelRect& region)
 
 void raster_frame(RasterStats& stats, const CpuPaintInput& input, const BinLayout& layout,
                   const FrameTarget& target, std::span<const uint32_t> bins, PaintPool& pool,
-                  uint32_t thread_limit) {
+                  uint32_t thread_limit, std::span<const ShadowMask* const> shadow_masks) {
   stats = RasterStats{};
   stats.threads = std::min(thread_limit, pool.workers()) + 1;
   if (bins.empty()) return;
@@ -533,6 +585,7 @@ void raster_frame(RasterStats& stats, const CpuPaintInput& input, const BinLayou
                 k == 0 ? 0 : boundaries[k - 1],
                 boundaries[k],
                 {clear[0], clear[1], clear[2], clear[3]},
+                shadow_masks,
                 {},
                 {},
                 {}};

@@ -16,6 +16,8 @@
 
 namespace tarn {
 
+struct ShadowMask;
+
 struct RasterStats {
   uint32_t threads = 0;
   uint64_t bins_cleared = 0;
@@ -75,6 +77,8 @@ struct RasterContext {
   uint32_t instance = 0;
   std::vector<OpaqueCover> covers;  // of the current region, in record order
   std::vector<uint32_t> records{};  // of the current run of bins
+  // Per record, its kept shadow mask, if any.
+  std::span<const ShadowMask* const> shadow_masks{};
 };
 
 // The index of the table for `exponent` (compared by bit pattern), built
