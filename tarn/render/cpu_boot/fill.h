@@ -42,6 +42,13 @@ void store_pixel_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4
   return static_cast<uint8_t>(std::min(255u, source + ((t + (t >> 8)) >> 8)));
 }
 
+// Source-over of BGRA source bytes onto one frame pixel: the bytes `blend`
+// writes for the colour they round.
+inline void blend_pixel_bytes(uint8_t* px, const std::array<uint8_t, 4>& source) {
+  for (size_t i = 0; i < 4; ++i)
+    px[i] = blend_byte(px[i], source[3], source[i]);
+}
+
 // Kind 8: opens a tile when the scope is drawn as a layer.
 void open_layer(RasterContext& cx, uint32_t instance);
 // Kind 9: composites the top tile over `region` into its parent.

@@ -41,6 +41,14 @@ struct GammaTable {
   std::array<float, 256> values{};
 };
 
+// The BGRA source bytes of a glyph colour at each atlas coverage, after its
+// gamma table.
+struct GlyphSourceBytes {
+  std::array<uint32_t, 4> fill_bits{};
+  uint32_t exponent_bits = 0;
+  std::array<std::array<uint8_t, 4>, 256> bytes{};
+};
+
 // The level-0 texels of a backdrop blur.
 struct BlurResult {
   std::vector<Vec4> texels;
@@ -75,8 +83,9 @@ struct RasterContext {
   // layer tile.
   PixelRect bin;
   uint32_t instance = 0;
-  std::vector<OpaqueCover> covers;  // of the current region, in record order
-  std::vector<uint32_t> records{};  // of the current run of bins
+  std::vector<OpaqueCover> covers;                // of the current region, in record order
+  std::vector<uint32_t> records{};                // of the current run of bins
+  std::vector<GlyphSourceBytes> glyph_sources{};  // at most 8, oldest first
   // Per record, its kept shadow mask, if any.
   std::span<const ShadowMask* const> shadow_masks{};
 };
