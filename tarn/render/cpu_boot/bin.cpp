@@ -124,6 +124,22 @@ float corner_extent(float r, float half) {
   return r >= 0.0f ? std::min(r, half) : kContinuousExtent * std::min(-r, half);
 }
 
+// How far in from its side the solid part of a row `c` inside the shape's
+// top or bottom edge starts, beside a corner of radius r. Inside a circular
+// corner that is the chord of the arc drawn `inset` further in, shortened
+// by `slack` so that the shader's rounding cannot reach past it; without
+// `chord`, the whole corner square is left out.
+float solid_side_inset(float r, float g, float c, float inset, float slack, bool chord) {
+  const float extent = corner_extent(r, g);
+  if (!(c < extent)) return inset;
+  if (chord && r >= 0.0f) {
+    const float dy = extent - c;
+    const float t = extent - inset - slack;
+    if (t > dy) return extent - std::sqrt(t * t - dy * dy);
+  }
+  return std::max(extent, inset);
+}
+
 uint64_t hash_words(uint64_t h, const void* data, size_t bytes) {
   const auto* p = static_cast<const uint8_t*>(data);
   for (size_t at = 0; at < bytes; at += 8) {
@@ -222,9 +238,10 @@ InteriorShape box_interior_shape(const Instance& r) {
     shape.rect = Vec4{inner.centre.x - inner.half.x, inner.centre.y - inner.half.y,
                       inner.centre.x + inner.half.x, inner.centre.y + inner.half.y};
     shape.radii = inner.radii;
-  } else if (r.params.x > 0.0f) {
-    shape.inset += r.params.x;
+    return shape;
   }
+  if (r.params.x > 0.0f) shape.inset += r.params.x;
+  shape.chord_corners = true;
   return shape;
 }
 
@@ -264,21 +281,31 @@ std::pair<float, float> solid_span(const InteriorShape& shape, float y) {
   if (y - r.y < e || r.w - y < e) return {1.0f, 0.0f};
   const float g = std::min(r.z - r.x, r.w - r.y) / 2.0f;
   const bool upper = y < (r.y + r.w) / 2.0f;
-  const float left_extent = corner_extent(upper ? shape.radii[0] : shape.radii[3], g);
-  const float right_extent = corner_extent(upper ? shape.radii[1] : shape.radii[2], g);
   const float c = std::min(y - r.y, r.w - y);
-  const float left = r.x + (c < left_extent ? std::max(left_extent, e) : e);
-  const float right = r.z - (c < right_extent ? std::max(right_extent, e) : e);
+  const float slack = rounding_slack(r);
+  const bool chord = shape.chord_corners;
+  const float left =
+      r.x + solid_side_inset(upper ? shape.radii[0] : shape.radii[3], g, c, e, slack, chord);
+  const float right =
+      r.z - solid_side_inset(upper ? shape.radii[1] : shape.radii[2], g, c, e, slack, chord);
   return {left, right};
 }
 
-std::pair<float, float> clip_solid_span(const ClipRecord& clip, float y) {
-  const std::array<float, 4> in = clip_insets(clip);
-  if (!(clip.rect.y + in[1] <= y && y <= clip.rect.w - in[3])) return {1.0f, 0.0f};
-  float left = clip.rect.x + in[0];
-  float right = clip.rect.z - in[2];
-  if (clip.rounded) {
-    const InteriorShape shape{clip.rect, clip.radii, 0.5f};
+float rounding_slack(const Vec4& rect) {
+  const float magnitude =
+      std::max({std::fabs(rect.x), std::fabs(rect.y), std::fabs(rect.z), std::fabs(rect.w)});
+  return 0.01f + 4e-6f * magnitude;
+}
+
+ClipSolidRows::ClipSolidRows(const ClipRecord& clip) : clip_(clip), insets_(clip_insets(clip)) {}
+
+std::pair<float, float> ClipSolidRows::at(float y) const {
+  const std::array<float, 4>& in = insets_;
+  if (!(clip_.rect.y + in[1] <= y && y <= clip_.rect.w - in[3])) return {1.0f, 0.0f};
+  float left = clip_.rect.x + in[0];
+  float right = clip_.rect.z - in[2];
+  if (clip_.rounded) {
+    const InteriorShape shape{clip_.rect, clip_.radii, 0.5f, true};
     const auto [l, r] = solid_span(shape, y);
     left = std::max(left, l);
     right = std::min(right, r);
@@ -287,9 +314,10 @@ std::pair<float, float> clip_solid_span(const ClipRecord& clip, float y) {
 }
 
 bool covers_rect(const InteriorShape& shape, const ClipRecord& clip, const PixelRect& rect) {
+  const ClipSolidRows clip_rows(clip);
   for (const float y : {float(rect.y0) + 0.5f, float(rect.y1) - 0.5f}) {
     const auto [sl, sr] = solid_span(shape, y);
-    const auto [cl, cr] = clip_solid_span(clip, y);
+    const auto [cl, cr] = clip_rows.at(y);
     if (!(float(rect.x0) + 0.5f >= std::max(sl, cl) && float(rect.x1) - 0.5f <= std::min(sr, cr)))
       return false;
   }

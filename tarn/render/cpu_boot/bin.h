@@ -45,6 +45,10 @@ struct InteriorShape {
   Vec4 rect;  // x0, y0, x1, y1
   std::array<float, 4> radii{};
   float inset = 0;
+  // The colour follows this one rectangle's distance alone (not a border
+  // ring between two), so a row's solid part reaches into a circular corner
+  // as far as the arc's chord.
+  bool chord_corners = false;
 };
 
 struct SolidInterior {
@@ -102,12 +106,25 @@ struct BinLayout {
 // inner edge of per-side borders).
 [[nodiscard]] InteriorShape box_interior_shape(const Instance& instance);
 [[nodiscard]] std::optional<SolidInterior> solid_interior(const Instance& instance, uint32_t index);
+// More than the shader's float rounding can move a distance measured from
+// a shape near `rect` (any four coordinates): 0.01 px, growing with their
+// magnitude.
+[[nodiscard]] float rounding_slack(const Vec4& rect);
 // The exact span (left, right) of a row centre inside the shape; empty when
 // right < left.
 [[nodiscard]] std::pair<float, float> solid_span(const InteriorShape& shape, float y);
-// The columns of row centre y where the clip lets everything through;
-// empty when right < left.
-[[nodiscard]] std::pair<float, float> clip_solid_span(const ClipRecord& clip, float y);
+// Row by row, the columns where one clip lets everything through, its
+// insets found once.
+class ClipSolidRows {
+ public:
+  explicit ClipSolidRows(const ClipRecord& clip);
+  // At row centre y; empty when right < left.
+  [[nodiscard]] std::pair<float, float> at(float y) const;
+
+ private:
+  const ClipRecord& clip_;
+  std::array<float, 4> insets_{};
+};
 [[nodiscard]] bool covers_rect(const InteriorShape& shape, const ClipRecord& clip,
                                const PixelRect& rect);
 

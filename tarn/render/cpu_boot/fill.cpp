@@ -51,11 +51,45 @@ Words8 blend_words(Words8 old, uint16_t keep, Words8 source) {
   return sum > 255 ? Words8{} + 255 : sum;
 }
 
-// One colour over `count` neighbouring pixels, two at a time.
+Words8 blend_words(Words8 old, Words8 keep, Words8 source) {
+  const Words8 t = old * keep + 128;
+  const Words8 sum = source + ((t + (t >> 8)) >> 8);
+  return sum > 255 ? Words8{} + 255 : sum;
+}
+
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+// blend_words over four pixels, in two halves of two (one SSE2 register of
+// words each).
+Bytes16 blend_four(Bytes16 old, Words8 keep_low, Words8 keep_high, Words8 source_low,
+                   Words8 source_high) {
+  Bytes8 low, high;
+  std::memcpy(&low, &old, 8);
+  std::memcpy(&high, reinterpret_cast<const uint8_t*>(&old) + 8, 8);
+  const Bytes8 out_low = __builtin_convertvector(
+      blend_words(__builtin_convertvector(low, Words8), keep_low, source_low), Bytes8);
+  const Bytes8 out_high = __builtin_convertvector(
+      blend_words(__builtin_convertvector(high, Words8), keep_high, source_high), Bytes8);
+  Bytes16 out;
+  std::memcpy(&out, &out_low, 8);
+  std::memcpy(reinterpret_cast<uint8_t*>(&out) + 8, &out_high, 8);
+  return out;
+}
+
+// One colour over `count` neighbouring pixels, four and then two at a
+// time.
 void blend_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4>& s) {
   const auto keep = static_cast<uint16_t>(255 - s[3]);
   const Words8 source{s[0], s[1], s[2], s[3], s[0], s[1], s[2], s[3]};
+  const Words8 keeps = Words8{} + keep;
   uint32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    uint8_t* px = first + uint64_t{i} * 4;
+    Bytes16 old;
+    std::memcpy(&old, px, sizeof old);
+    const Bytes16 out = blend_four(old, keeps, keeps, source, source);
+    std::memcpy(px, &out, sizeof out);
+  }
   for (; i + 2 <= count; i += 2) {
     uint8_t* px = first + uint64_t{i} * 4;
     Bytes8 old;
@@ -88,10 +122,53 @@ float hole_factor(const Vec4& hole, float px, float py) {
 
 }  // namespace
 
+void blend_sources(uint8_t* first, const uint32_t* sources, uint32_t count) {
+  uint32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    if ((sources[i] | sources[i + 1] | sources[i + 2] | sources[i + 3]) == 0) continue;
+    Bytes8 low, high;
+    std::memcpy(&low, sources + i, sizeof low);
+    std::memcpy(&high, sources + i + 2, sizeof high);
+    const Words8 wide_low = __builtin_convertvector(low, Words8);
+    const Words8 wide_high = __builtin_convertvector(high, Words8);
+    const Words8 alphas{3, 3, 3, 3, 7, 7, 7, 7};
+    uint8_t* px = first + uint64_t{i} * 4;
+    Bytes16 old;
+    std::memcpy(&old, px, sizeof old);
+    const Bytes16 out = blend_four(old, 255 - __builtin_shuffle(wide_low, alphas),
+                                   255 - __builtin_shuffle(wide_high, alphas), wide_low, wide_high);
+    std::memcpy(px, &out, sizeof out);
+  }
+  for (; i + 2 <= count; i += 2) {
+    if ((sources[i] | sources[i + 1]) == 0) continue;
+    Bytes8 source;
+    std::memcpy(&source, sources + i, sizeof source);
+    const Words8 wide = __builtin_convertvector(source, Words8);
+    const Words8 keep = 255 - __builtin_shuffle(wide, Words8{3, 3, 3, 3, 7, 7, 7, 7});
+    uint8_t* px = first + uint64_t{i} * 4;
+    Bytes8 old;
+    std::memcpy(&old, px, sizeof old);
+    const Bytes8 out = __builtin_convertvector(
+        blend_words(__builtin_convertvector(old, Words8), keep, wide), Bytes8);
+    std::memcpy(px, &out, sizeof out);
+  }
+  if (i < count) {
+    std::array<uint8_t, 4> s;
+    std::memcpy(s.data(), sources + i, 4);
+    blend_bytes(first + uint64_t{i} * 4, s);
+  }
+}
+
 void store_pixel_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4>& bgra) {
   uint32_t word = 0;
   std::memcpy(&word, bgra.data(), 4);
-  for (uint32_t i = 0; i < count; ++i)
+  // Four pixels a store: one SSE2 register.
+  using Words4 = uint32_t __attribute__((vector_size(16)));
+  const Words4 four = Words4{} + word;
+  uint32_t i = 0;
+  for (; i + 4 <= count; i += 4)
+    std::memcpy(first + uint64_t{i} * 4, &four, sizeof four);
+  for (; i < count; ++i)
     std::memcpy(first + uint64_t{i} * 4, &word, 4);
 }
 
@@ -132,6 +209,17 @@ void fill_span(RasterContext& cx, uint32_t first, uint32_t end, uint32_t y, cons
   }
   if (s == std::array<uint8_t, 4>{}) return;
   blend_run(frame_pixel(cx, first, y), end - first, s);
+}
+
+void blend_span(RasterContext& cx, uint32_t first, uint32_t end, uint32_t y, const Vec4& c) {
+  if (cx.depth == 0) {
+    // fill_span's bytes are blend's: an opaque source replaces, one that
+    // rounds to nothing leaves the pixel as it is.
+    fill_span(cx, first, end, y, c);
+    return;
+  }
+  for (uint32_t x = first; x < end; ++x)
+    blend(cx, x, y, c);
 }
 
 void open_layer(RasterContext& cx, uint32_t instance) {

@@ -18,6 +18,13 @@ namespace tarn {
 void blend(RasterContext& cx, uint32_t x, uint32_t y, const Vec4& colour);
 // The same colour over columns [first, end) of row y.
 void fill_span(RasterContext& cx, uint32_t first, uint32_t end, uint32_t y, const Vec4& colour);
+// The same colour over columns [first, end) of row y, each pixel as `blend`
+// gives it: in the frame a run, in a layer tile pixel by pixel.
+void blend_span(RasterContext& cx, uint32_t first, uint32_t end, uint32_t y, const Vec4& colour);
+
+// Source-over of per-pixel BGRA source bytes onto `count` neighbouring
+// frame pixels, as `blend` gives each.
+void blend_sources(uint8_t* first, const uint32_t* sources, uint32_t count);
 
 // Stores the same BGRA bytes into `count` neighbouring pixels.
 void store_pixel_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4>& bgra);
@@ -33,6 +40,13 @@ void store_pixel_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4
 [[nodiscard]] inline uint8_t blend_byte(uint8_t old, uint8_t alpha, uint8_t source) {
   const uint32_t t = uint32_t{old} * (255u - alpha) + 128u;
   return static_cast<uint8_t>(std::min(255u, source + ((t + (t >> 8)) >> 8)));
+}
+
+// Source-over of BGRA source bytes onto one frame pixel: the bytes `blend`
+// writes for the colour they round.
+inline void blend_pixel_bytes(uint8_t* px, const std::array<uint8_t, 4>& source) {
+  for (size_t i = 0; i < 4; ++i)
+    px[i] = blend_byte(px[i], source[3], source[i]);
 }
 
 // Kind 8: opens a tile when the scope is drawn as a layer.

@@ -369,8 +369,9 @@ CpuDamage paint_full(CpuBootRenderer& renderer, const CpuPaintInput& input,
   renderer.previous_height = input.height;
   renderer.previous_pitch = target.pitch;
   renderer.previous_generation = input.atlas_generation;
+  const std::vector<const ShadowMask*> masks = renderer.shadow_masks.prepare(input.instances);
   raster_frame(renderer.stats, input, layout, target, renderer.bins_to_paint, renderer.pool,
-               extra_threads(renderer, renderer.bins_to_paint.size()));
+               extra_threads(renderer, renderer.bins_to_paint.size()), masks);
   CpuDamage damage =
       damage_rects_from_bins(renderer.bins_to_paint, layout.across, input.width, input.height);
   if (scroll) {
@@ -479,8 +480,9 @@ std::optional<CpuDamage> paint_fast(CpuBootRenderer& renderer, const CpuPaintInp
         bin_hash(seed, layout, bin, input.width, input.height, renderer.signatures, solids);
   }
   if (!renderer.bins_to_paint.empty()) {
+    const std::vector<const ShadowMask*> masks = renderer.shadow_masks.prepare(held);
     raster_frame(renderer.stats, input, layout, target, renderer.bins_to_paint, renderer.pool,
-                 extra_threads(renderer, renderer.bins_to_paint.size()));
+                 extra_threads(renderer, renderer.bins_to_paint.size()), masks);
   }
   return damage_rects_from_bins(renderer.bins_to_paint, layout.across, input.width, input.height);
 }

@@ -15,6 +15,7 @@
 #include "tarn/render/cpu_boot/frame.h"
 #include "tarn/render/cpu_boot/pool.h"
 #include "tarn/render/cpu_boot/raster/context.h"
+#include "tarn/render/cpu_boot/shadow_masks.h"
 
 namespace tarn {
 
@@ -51,6 +52,7 @@ class CpuBootRenderer {
   uint32_t previous_height = 0;
   uint64_t previous_pitch = 0;
   uint64_t previous_generation = 0;
+  ShadowMasks shadow_masks;
   RasterStats stats;
   bool fast_path_taken = false;
   bool scrolled = false;

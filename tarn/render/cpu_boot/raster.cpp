@@ -9,9 +9,11 @@
 
 #include "base/int_math.h"
 #include "tarn/render/cpu_boot/backdrop.h"
+#include "tarn/render/cpu_boot/box_rows.h"
 #include "tarn/render/cpu_boot/fill.h"
 #include "tarn/render/cpu_boot/raster/glyph.h"
 #include "tarn/render/cpu_boot/raster/segments.h"
+#include "tarn/render/cpu_boot/shadow_masks.h"
 #include "tarn/render/cpu_boot/vec4_ops.h"
 
 namespace tarn {
@@ -35,7 +37,8 @@ std::optional<InteriorShape> interior_shape(const Instance& r, InstanceKind kind
     return std::nullopt;
   InteriorShape shape{Vec4{r.rect.x, r.rect.y, r.rect.x + r.rect.z, r.rect.y + r.rect.w},
                       {r.radii.x, r.radii.y, r.radii.z, r.radii.w},
-                      std::max(r.params.z, 0.5f)};
+                      std::max(r.params.z, 0.5f),
+                      true};
   if (kind == InstanceKind::VerticalGradient && r.params.x > 0.0f) shape.inset += r.params.x;
   return shape;
 }
@@ -53,12 +56,13 @@ void shade_edge(RasterContext& cx, const Instance& r, InstanceKind kind, const C
 
 void walk_shape(RasterContext& cx, const Instance& r, InstanceKind kind, const PixelRect& region) {
   const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
+  const ClipSolidRows clip_rows(clip);
   const std::optional<InteriorShape> shape = interior_shape(r, kind);
   for (uint32_t y = region.y0; y < region.y1; ++y) {
     const RowSpans spans = visible_spans(cx, y, region.x0, region.x1);
     if (spans.count == 0) continue;
     const float cy = float(y) + 0.5f;
-    const auto [lo, hi] = clip_solid_span(clip, cy);
+    const auto [lo, hi] = clip_rows.at(cy);
     const ClipRow row{clip, lo, hi};
     Vec4 colour = r.fill;
     if (kind == InstanceKind::VerticalGradient && r.params.x <= 0.0f) {
@@ -99,10 +103,131 @@ void walk_shape(RasterContext& cx, const Instance& r, InstanceKind kind, const P
   }
 }
 
+using Columns = std::pair<uint32_t, uint32_t>;
+
+bool holds(const Columns& columns, uint32_t x) {
+  return columns.first <= x && x < columns.second;
+}
+
+// The columns of a row whose centres lie in [lo, hi], checked at their ends
+// against the comparison the clip's row makes.
+Columns unclipped_columns(float lo, float hi, const PixelRect& region) {
+  auto [first, end] = pixel_centres_between(lo, hi, region.x0, region.x1);
+  while (first < end && !(lo <= float(first) + 0.5f && float(first) + 0.5f <= hi))
+    ++first;
+  while (first < end && !(lo <= float(end - 1) + 0.5f && float(end - 1) + 0.5f <= hi))
+    --end;
+  return {first, end};
+}
+
+// How the columns of one row of a kind 0 record are drawn, each way over
+// a run of columns.
+enum class BoxColumn : uint8_t { Unreached, Solid, LeftRun, RightRun, Shaded };
+
+struct BoxRow {
+  const Instance& r;
+  uint32_t y;
+  BoxRowColumns columns;
+  Columns solid;
+  Columns unclipped;  // where the clip lets everything through
+  std::array<uint32_t, 10> cuts{};
+  std::optional<Vec4> left_colour, right_colour;
+
+  [[nodiscard]] BoxColumn way(uint32_t x) const {
+    if (holds(solid, x)) return BoxColumn::Solid;
+    if (!holds(columns.reach, x)) return BoxColumn::Unreached;
+    if (holds(unclipped, x) && holds(columns.left_run, x)) return BoxColumn::LeftRun;
+    if (holds(unclipped, x) && holds(columns.right_run, x)) return BoxColumn::RightRun;
+    return BoxColumn::Shaded;
+  }
+  // The first column after x where the way may change, at most `end`.
+  [[nodiscard]] uint32_t next_cut(uint32_t x, uint32_t end) const {
+    for (const uint32_t cut : cuts) {
+      if (cut > x && cut < end) end = cut;
+    }
+    return end;
+  }
+  // The colour of every column of a run, from its first.
+  const Vec4& run_colour(std::optional<Vec4>& colour, const Columns& run) {
+    if (!colour)
+      colour = shade_vector(r, InstanceKind::Box, {float(run.first) + 0.5f, float(y) + 0.5f});
+    return *colour;
+  }
+};
+
+void draw_box_columns(RasterContext& cx, BoxRow& row, const ClipRow& clip, uint32_t first,
+                      uint32_t end) {
+  const uint32_t y = row.y;
+  switch (row.way(first)) {
+    case BoxColumn::Unreached:
+      return;
+    case BoxColumn::Solid:
+      return fill_span(cx, first, end, y, row.r.fill);
+    case BoxColumn::LeftRun:
+    case BoxColumn::RightRun: {
+      const bool left = row.way(first) == BoxColumn::LeftRun;
+      const Vec4& colour = left ? row.run_colour(row.left_colour, row.columns.left_run)
+                                : row.run_colour(row.right_colour, row.columns.right_run);
+      if (is_zero(colour)) return;
+      cx.stats.shaded_pixels += end - first;
+      return blend_span(cx, first, end, y, colour);
+    }
+    case BoxColumn::Shaded:
+      for (uint32_t x = first; x < end; ++x)
+        shade_edge(cx, row.r, InstanceKind::Box, clip, x, y);
+      return;
+  }
+}
+
+// Kind 0 with the columns of each row sorted by how they are drawn: nothing
+// past its reach, a fill inside, one colour along a straight run, the
+// shader for the rest.
+void walk_box(RasterContext& cx, const Instance& r, const PixelRect& region) {
+  const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
+  const ClipSolidRows clip_rows(clip);
+  const InteriorShape shape = box_interior_shape(r);
+  for (uint32_t y = region.y0; y < region.y1; ++y) {
+    const RowSpans spans = visible_spans(cx, y, region.x0, region.x1);
+    if (spans.count == 0) continue;
+    const std::optional<BoxRowColumns> columns = box_row_columns(r, y, region.x0, region.x1);
+    if (!columns) continue;
+    const float cy = float(y) + 0.5f;
+    const auto [lo, hi] = clip_rows.at(cy);
+    const auto [sl, sr] = solid_span(shape, cy);
+    BoxRow row{r,
+               y,
+               *columns,
+               pixel_centres_between(std::max(lo, sl), std::min(hi, sr), region.x0, region.x1),
+               unclipped_columns(lo, hi, region),
+               {},
+               {},
+               {}};
+    row.cuts = {row.columns.reach.first,
+                row.columns.reach.second,
+                row.solid.first,
+                row.solid.second,
+                row.unclipped.first,
+                row.unclipped.second,
+                row.columns.left_run.first,
+                row.columns.left_run.second,
+                row.columns.right_run.first,
+                row.columns.right_run.second};
+    const ClipRow clip_row{clip, lo, hi};
+    for (const auto& [s, e] : spans) {
+      for (uint32_t x = s; x < e;) {
+        const uint32_t next = row.next_cut(x, e);
+        draw_box_columns(cx, row, clip_row, x, next);
+        x = next;
+      }
+    }
+  }
+}
+
 void walk_pixels(RasterContext& cx, const Instance& r, const PixelRect& region, auto&& shade) {
   const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
+  const ClipSolidRows clip_rows(clip);
   for (uint32_t y = region.y0; y < region.y1; ++y) {
-    const auto [lo, hi] = clip_solid_span(clip, float(y) + 0.5f);
+    const auto [lo, hi] = clip_rows.at(float(y) + 0.5f);
     const ClipRow row{clip, lo, hi};
     for (const auto& [s, e] : visible_spans(cx, y, region.x0, region.x1)) {
       for (uint32_t x = s; x < e; ++x) {
@@ -120,16 +245,66 @@ void walk_pixels(RasterContext& cx, const Instance& r, const PixelRect& region, 
 
 constexpr float kShadowInside = 0.99863125f;
 
+bool mask_holds(const ShadowMask& mask, const Instance& r, const PixelRect& region) {
+  const auto [left, top] = mask_origin(mask, r);
+  return left <= int64_t{region.x0} && int64_t{region.x1} <= left + int64_t{mask.width} &&
+         top <= int64_t{region.y0} && int64_t{region.y1} <= top + int64_t{mask.height};
+}
+
+// Shadow pixels from the record's kept mask: where the clip lets all
+// through its source bytes are blended as they stand, elsewhere its
+// coverage takes the clip's.
+void walk_shadow_mask(RasterContext& cx, const Instance& r, const ShadowMask& mask,
+                      const PixelRect& region) {
+  const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
+  const ClipSolidRows clip_rows(clip);
+  const auto [left, top] = mask_origin(mask, r);
+  for (uint32_t y = region.y0; y < region.y1; ++y) {
+    const RowSpans spans = visible_spans(cx, y, region.x0, region.x1);
+    if (spans.count == 0) continue;
+    const float cy = float(y) + 0.5f;
+    const auto [lo, hi] = clip_rows.at(cy);
+    const ClipRow clip_row{clip, lo, hi};
+    const Columns unclipped = unclipped_columns(lo, hi, region);
+    const size_t row_at = size_t(int64_t{y} - top) * mask.width;
+    const auto texel = [&](uint32_t x) { return row_at + size_t(int64_t{x} - left); };
+    uint8_t* pixels = cx.target.pixels + uint64_t{y} * cx.target.pitch;
+    const auto clipped = [&](uint32_t first, uint32_t end) {
+      for (uint32_t x = first; x < end; ++x) {
+        const Vec4 colour = scale(r.fill, mask.coverage[texel(x)]);
+        if (is_zero(colour)) continue;
+        ++cx.stats.shaded_pixels;
+        const float k = clip_row.at({float(x) + 0.5f, cy});
+        if (k <= 0.0f) continue;
+        blend(cx, x, y, scale(colour, k));
+      }
+    };
+    for (const auto& [s, e] : spans) {
+      const uint32_t a = std::clamp(unclipped.first, s, e);
+      const uint32_t b = std::clamp(unclipped.second, a, e);
+      clipped(s, a);
+      if (a < b) blend_sources(pixels + uint64_t{a} * 4, mask.bytes.data() + texel(a), b - a);
+      clipped(b, e);
+    }
+  }
+}
+
 // Shadow pixels: a run of one value across the row's flat middle, the rest
 // from a per-column cache that lives while the row's profile repeats.
 void walk_shadow(RasterContext& cx, const Instance& r, const PixelRect& region) {
+  if (cx.depth == 0 && cx.instance < cx.shadow_masks.size()) {
+    const ShadowMask* mask = cx.shadow_masks[cx.instance];
+    if (mask != nullptr && mask_holds(*mask, r, region))
+      return walk_shadow_mask(cx, r, *mask, region);
+  }
   const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
+  const ClipSolidRows clip_rows(clip);
   const float centre_x = r.rect.x + r.rect.z / 2.0f;
   const bool hole = r.uv.z > 0.0f;
   const Point hole_centre{r.rect.x + r.uv.x + r.uv.z / 2.0f, r.rect.y + r.uv.y + r.uv.w / 2.0f};
   const Point hole_half{r.uv.z / 2.0f, r.uv.w / 2.0f};
   const std::array<float, 4> hole_radii{r.radii.w, r.radii.w, r.radii.w, r.radii.w};
-  std::array<float, kBinWidth> cache{};
+  std::array<float, kBinWidth * kMaxRunBins> cache;
   std::optional<std::array<float, 9>> cache_key;
   for (uint32_t y = region.y0; y < region.y1; ++y) {
     // Most rows of a card's shadow lie under the card itself.
@@ -138,10 +313,11 @@ void walk_shadow(RasterContext& cx, const Instance& r, const PixelRect& region) 
     const float cy = float(y) + 0.5f;
     const ShadowRow row(r, cy);
     if (!cache_key || std::memcmp(cache_key->data(), row.key().data(), sizeof(float) * 9) != 0) {
-      cache.fill(NAN);
+      std::fill(cache.begin() + (region.x0 - cx.bin.x0), cache.begin() + (region.x1 - cx.bin.x0),
+                NAN);
       cache_key = row.key();
     }
-    const auto [lo, hi] = clip_solid_span(clip, cy);
+    const auto [lo, hi] = clip_rows.at(cy);
     const ClipRow clip_row{clip, lo, hi};
     std::optional<std::pair<float, float>> flat;  // half width, value
     if (row.inside_row()) {
@@ -214,52 +390,110 @@ void raster_backdrop_sample(RasterContext& cx, uint32_t index, const PixelRect& 
   }
 }
 
+// Bins painted together: one bin, or up to kMaxRunBins neighbours in one
+// row that no layer tile is drawn in, so that each record's rows are set up
+// once for the run instead of once per bin.
+struct BinRun {
+  uint32_t first = 0;
+  uint32_t count = 1;
+};
+
+// Whether a record listed in the bin opens a scope drawn into a layer tile,
+// which is one bin in size.
+bool draws_tiles(const BinLayout& layout, uint32_t bin) {
+  for (const uint32_t i : layout.bin_entries(bin)) {
+    const uint32_t scope = layout.plan.scope_of[i];
+    if (scope != kNoLayer && layout.plan.layers[scope].mode == LayerMode::Layer) return true;
+  }
+  return false;
+}
+
+std::vector<BinRun> bin_runs(const BinLayout& layout, std::span<const uint32_t> bins) {
+  std::vector<BinRun> runs;
+  bool last_joins = false;
+  for (size_t i = 0; i < bins.size(); ++i) {
+    const uint32_t bin = bins[i];
+    const bool joins = !draws_tiles(layout, bin);
+    if (!runs.empty() && joins && last_joins && runs.back().count < kMaxRunBins &&
+        bins[i - 1] + 1 == bin && bin % layout.across != 0) {
+      ++runs.back().count;
+      continue;
+    }
+    runs.push_back({bin, 1});
+    last_joins = joins;
+  }
+  return runs;
+}
+
 struct PassJob {
   const CpuPaintInput& input;
   const BinLayout& layout;
   const FrameTarget& target;
   std::span<const std::optional<BlurResult>> backdrops;
-  std::span<const uint32_t> bins;
+  std::span<const BinRun> runs;
   uint32_t pass = 0;
   uint32_t first = 0, end = 0;
   std::array<uint8_t, 4> clear{};
+  std::span<const ShadowMask* const> shadow_masks;
   std::atomic<uint64_t> claim{0};
   std::mutex lock;
   RasterStats totals;
 };
 
-void paint_bin(RasterContext& cx, PassJob& job, uint32_t bin) {
-  cx.bin = bin_rect(bin, job.layout.across, job.input.width, job.input.height);
-  if (job.pass == 0 && job.layout.cover_bin[bin] == 0) {
+// The records of the run's bins in this pass, in paint order.
+std::span<const uint32_t> run_records(RasterContext& cx, const PassJob& job, const BinRun& run) {
+  const auto in_pass = [&](std::span<const uint32_t> list) {
+    const auto from = std::lower_bound(list.begin(), list.end(), job.first);
+    return std::span<const uint32_t>(from, std::lower_bound(from, list.end(), job.end));
+  };
+  if (run.count == 1) return in_pass(job.layout.bin_entries(run.first));
+  cx.records.clear();
+  for (uint32_t bin = run.first; bin < run.first + run.count; ++bin) {
+    const std::span<const uint32_t> list = in_pass(job.layout.bin_entries(bin));
+    cx.records.insert(cx.records.end(), list.begin(), list.end());
+  }
+  std::sort(cx.records.begin(), cx.records.end());
+  cx.records.erase(std::unique(cx.records.begin(), cx.records.end()), cx.records.end());
+  return cx.records;
+}
+
+void paint_run(RasterContext& cx, PassJob& job, const BinRun& run) {
+  const uint32_t across = job.layout.across;
+  const PixelRect first = bin_rect(run.first, across, job.input.width, job.input.height);
+  const PixelRect last =
+      bin_rect(run.first + run.count - 1, across, job.input.width, job.input.height);
+  cx.bin = PixelRect{first.x0, first.y0, last.x1, last.y1};
+  const std::span<const uint32_t> records = run_records(cx, job, run);
+  collect_covers(cx, records);
+  if (job.pass == 0 && (run.count > 1 || job.layout.cover_bin[run.first] == 0)) {
+    // Pixels an opaque box of this pass paints over are not cleared first.
     for (uint32_t y = cx.bin.y0; y < cx.bin.y1; ++y) {
       uint8_t* row = job.target.pixels + uint64_t{y} * job.target.pitch;
-      store_pixel_run(row + uint64_t{cx.bin.x0} * 4, cx.bin.x1 - cx.bin.x0, job.clear);
+      for (const auto& [s, e] : clear_spans(cx, y))
+        store_pixel_run(row + uint64_t{s} * 4, e - s, job.clear);
     }
-    ++cx.stats.bins_cleared;
+    cx.stats.bins_cleared += run.count;
   }
-  const std::span<const uint32_t> list = job.layout.bin_entries(bin);
-  const auto from = std::lower_bound(list.begin(), list.end(), job.first);
-  const auto to = std::lower_bound(from, list.end(), job.end);
-  collect_covers(cx, std::span<const uint32_t>(from, to));
-  for (auto it = from; it != to; ++it) {
-    const PixelBounds& b = job.layout.bounds[*it];
+  for (const uint32_t i : records) {
+    const PixelBounds& b = job.layout.bounds[i];
     const PixelRect region{std::max(cx.bin.x0, uint32_t(b.x0)), std::max(cx.bin.y0, uint32_t(b.y0)),
                            std::min(cx.bin.x1, uint32_t(b.x1)),
                            std::min(cx.bin.y1, uint32_t(b.y1))};
-    if (region.x0 < region.x1 && region.y0 < region.y1) raster_instance(cx, *it, region);
+    if (region.x0 < region.x1 && region.y0 < region.y1) raster_instance(cx, i, region);
   }
   cx.depth = 0;
 }
 
 void raster_bin_job(PassJob& job) {
   RasterContext cx{job.input, job.layout, job.target, job.backdrops, {}, {}, {}, 0, {}, 0, {}};
-  const uint64_t chunk = job.bins.size() <= 512 ? 1 : 16;
+  cx.shadow_masks = job.shadow_masks;
+  const uint64_t chunk = job.runs.size() <= 512 ? 1 : 16;
   for (;;) {
     const uint64_t s = job.claim.fetch_add(chunk);
-    if (s >= job.bins.size()) break;
-    for (uint64_t i = s; i < std::min<uint64_t>(s + chunk, job.bins.size()); ++i) {
+    if (s >= job.runs.size()) break;
+    for (uint64_t i = s; i < std::min<uint64_t>(s + chunk, job.runs.size()); ++i) {
       const auto start = std::chrono::steady_clock::now();
-      paint_bin(cx, job, job.bins[i]);
+      paint_run(cx, job, job.runs[i]);
       const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                           std::chrono::steady_clock::now() - start)
                           .count();
@@ -301,6 +535,8 @@ void raster_instance(RasterContext& cx, uint32_t index, const PixelRect& region)
   if (!kind) return;
   switch (*kind) {
     case InstanceKind::Box:
+      if (box_rows_apply(r)) return walk_box(cx, r, region);
+      return walk_shape(cx, r, *kind, region);
     case InstanceKind::InsetShadow:
     case InstanceKind::VerticalGradient:
     case InstanceKind::Stroke:
@@ -327,7 +563,7 @@ void raster_instance(RasterContext& cx, uint32_t index, const PixelRect& region)
 
 void raster_frame(RasterStats& stats, const CpuPaintInput& input, const BinLayout& layout,
                   const FrameTarget& target, std::span<const uint32_t> bins, PaintPool& pool,
-                  uint32_t thread_limit) {
+                  uint32_t thread_limit, std::span<const ShadowMask* const> shadow_masks) {
   stats = RasterStats{};
   stats.threads = std::min(thread_limit, pool.workers()) + 1;
   if (bins.empty()) return;
@@ -338,16 +574,18 @@ void raster_frame(RasterStats& stats, const CpuPaintInput& input, const BinLayou
     boundaries.push_back(b.instance);
   boundaries.push_back(0xFFFFFFFFu);
   std::vector<std::optional<BlurResult>> results;
+  const std::vector<BinRun> runs = bin_runs(layout, bins);
   for (uint32_t k = 0; k < boundaries.size(); ++k) {
     PassJob job{input,
                 layout,
                 target,
                 results,
-                bins,
+                runs,
                 k,
                 k == 0 ? 0 : boundaries[k - 1],
                 boundaries[k],
                 {clear[0], clear[1], clear[2], clear[3]},
+                shadow_masks,
                 {},
                 {},
                 {}};

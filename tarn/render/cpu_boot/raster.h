@@ -12,10 +12,11 @@
 
 namespace tarn {
 
-// `thread_limit` extra painting threads may help.
+// `thread_limit` extra painting threads may help; `shadow_masks` holds
+// each record's kept shadow mask, if any.
 void raster_frame(RasterStats& stats, const CpuPaintInput& input, const BinLayout& layout,
                   const FrameTarget& target, std::span<const uint32_t> bins, PaintPool& pool,
-                  uint32_t thread_limit);
+                  uint32_t thread_limit, std::span<const ShadowMask* const> shadow_masks);
 
 // One record over `region` of the current bin (inside the record's bounds).
 void raster_instance(RasterContext& cx, uint32_t index, const PixelRect& region);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "base/int_math.h"
 #include "tarn/render/cpu_boot/fill.h"
@@ -13,6 +14,28 @@ namespace tarn {
 namespace {
 
 constexpr size_t kMaxGammaTables = 16;
+constexpr size_t kMaxGlyphSources = 8;
+
+// The source bytes of the record's colour after the gamma table, built
+// and kept when missing; the oldest of eight makes room.
+const GlyphSourceBytes& glyph_sources_for(RasterContext& cx, const Instance& r,
+                                          const GammaTable& gamma) {
+  std::array<uint32_t, 4> fill_bits{};
+  std::memcpy(fill_bits.data(), &r.fill, sizeof fill_bits);
+  for (const GlyphSourceBytes& sources : cx.glyph_sources) {
+    if (sources.fill_bits == fill_bits && sources.exponent_bits == gamma.exponent_bits)
+      return sources;
+  }
+  if (cx.glyph_sources.size() == kMaxGlyphSources) cx.glyph_sources.erase(cx.glyph_sources.begin());
+  GlyphSourceBytes& sources = cx.glyph_sources.emplace_back();
+  sources.fill_bits = fill_bits;
+  sources.exponent_bits = gamma.exponent_bits;
+  for (size_t t = 0; t < 256; ++t) {
+    const Vec4 c = scale(r.fill, gamma.values[t]);
+    sources.bytes[t] = {to_byte(c.z), to_byte(c.y), to_byte(c.x), to_byte(c.w)};
+  }
+  return sources;
+}
 
 struct AtlasPage {
   std::span<const uint8_t> texels;
@@ -56,6 +79,25 @@ struct GlyphWalk {
     if (t == 0.0f) return;
     ++cx.stats.glyph_pixels;
     blend(cx, x, y, scale(scale(r.fill, gamma.values[size_t(t)]), clip_factor(p)));
+  }
+
+  // A row of `plain` into the frame: where the clip lets all through, the
+  // coverage's source bytes from the record's table.
+  void plain_row(uint32_t first, uint32_t end, uint32_t y, int32_t row,
+                 const GlyphSourceBytes& sources) {
+    uint8_t* pixels = cx.target.pixels + uint64_t{y} * cx.target.pitch;
+    for (uint32_t x = first; x < end; ++x) {
+      const float px = float(x) + 0.5f;
+      if (!(solid.first <= px && px <= solid.second)) {
+        plain(x, y, row);
+        continue;
+      }
+      const int64_t column = int64_t{ox} + int64_t(std::floor(px - r.rect.x));
+      const float t = page.at(column, row);
+      if (t == 0.0f) continue;
+      ++cx.stats.glyph_pixels;
+      blend_pixel_bytes(pixels + uint64_t{x} * 4, sources.bytes[size_t(t)]);
+    }
   }
 
   void subpixel(uint32_t x, uint32_t y, int32_t row, bool direct) {
@@ -191,12 +233,20 @@ void raster_glyph(RasterContext& cx, const Instance& r, const PixelRect& region)
                  r.params.w,
                  base::saturating_cast<int32_t>(r.uv.x),
                  base::saturating_cast<int32_t>(r.uv.y)};
+  const ClipSolidRows clip_rows(walk.clip);
+  const bool plain = !filtered && !subpixel;
+  const GlyphSourceBytes* sources =
+      plain && cx.depth == 0 ? &glyph_sources_for(cx, r, cx.gammas[table]) : nullptr;
   for (uint32_t y = region.y0; y < region.y1; ++y) {
     const int64_t row64 = int64_t{walk.oy} + int64_t(std::floor(float(y) + 0.5f - r.rect.y));
     const auto row = static_cast<int32_t>(std::clamp<int64_t>(row64, INT32_MIN, INT32_MAX));
-    if (!filtered && !subpixel && (row < 0 || row >= int32_t(kAtlasPageSize))) continue;
-    walk.solid = clip_solid_span(walk.clip, float(y) + 0.5f);
-    for (const auto& [span_first, span_end] : visible_spans(cx, y, region.x0, region.x1))
+    if (plain && (row < 0 || row >= int32_t(kAtlasPageSize))) continue;
+    walk.solid = clip_rows.at(float(y) + 0.5f);
+    for (const auto& [span_first, span_end] : visible_spans(cx, y, region.x0, region.x1)) {
+      if (sources != nullptr) {
+        walk.plain_row(span_first, span_end, y, row, *sources);
+        continue;
+      }
       for (uint32_t x = span_first; x < span_end; ++x) {
         if (filtered) {
           walk.filtered(x, y);
@@ -206,6 +256,7 @@ void raster_glyph(RasterContext& cx, const Instance& r, const PixelRect& region)
           walk.plain(x, y, row);
         }
       }
+    }
   }
 }
 

@@ -7,42 +7,44 @@
 
 namespace tarn {
 
-void collect_covers(RasterContext& cx, std::span<const uint32_t> records) {
-  cx.covers.clear();
-  for (const uint32_t i : records) {
-    const Instance& r = cx.input.instances[i];
-    const uint32_t layer = cx.layout.layer[i];
-    if (layer != kNoLayer && cx.layout.plan.layers[layer].additive) continue;
-    if (kind_of(r) != InstanceKind::Box || !(r.fill.w >= 1.0f)) continue;
-    const PixelBounds& b = cx.layout.bounds[i];
-    const PixelRect cut{std::max(cx.bin.x0, uint32_t(b.x0)), std::max(cx.bin.y0, uint32_t(b.y0)),
-                        std::min(cx.bin.x1, uint32_t(b.x1)), std::min(cx.bin.y1, uint32_t(b.y1))};
-    if (cut.x0 >= cut.x1 || cut.y0 >= cut.y1) continue;
-    cx.covers.push_back(OpaqueCover{decode_clip(r, cx.input.modes.clip_stops), i, layer,
-                                    box_interior_shape(r), cut});
+namespace {
+
+// The columns of each bin row that the box's solid part paints over.
+void find_hidden_rows(OpaqueCover& cover, const Instance& r, const ClipStops& stops,
+                      const PixelRect& bin) {
+  const ClipRecord clip = decode_clip(r, stops);
+  const ClipSolidRows clip_rows(clip);
+  const InteriorShape shape = box_interior_shape(r);
+  // Most rows of a box have the solid columns of the row above.
+  std::pair<float, float> last{1.0f, 0.0f};
+  std::pair<uint32_t, uint32_t> columns{};
+  for (uint32_t y = cover.bounds.y0; y < cover.bounds.y1; ++y) {
+    const float centre = float(y) + 0.5f;
+    const auto [sl, sr] = solid_span(shape, centre);
+    const auto [cl, cr] = clip_rows.at(centre);
+    const std::pair<float, float> solid{std::max(sl, cl), std::min(sr, cr)};
+    if (!(solid.first <= solid.second)) continue;
+    if (solid != last) {
+      columns = pixel_centres_between(solid.first, solid.second, cover.bounds.x0, cover.bounds.x1);
+      last = solid;
+    }
+    cover.hidden[y - bin.y0] = columns;
   }
 }
 
-RowSpans visible_spans(const RasterContext& cx, uint32_t y, uint32_t x0, uint32_t x1) {
+// [x0, x1) of row y without what the covers from `first` on of `layer`
+// hide; a cover that would split the row into more than kMaxRowSpans
+// pieces hides nothing.
+RowSpans spans_past_covers(const RasterContext& cx, std::vector<OpaqueCover>::const_iterator first,
+                           uint32_t layer, uint32_t y, uint32_t x0, uint32_t x1) {
   RowSpans out;
   out.spans[0] = {x0, x1};
   out.count = 1;
-  const uint32_t layer = cx.layout.layer[cx.instance];
-  const auto first =
-      std::upper_bound(cx.covers.begin(), cx.covers.end(), cx.instance,
-                       [](uint32_t i, const OpaqueCover& c) { return i < c.instance; });
-  const float centre = float(y) + 0.5f;
   for (auto it = first; it != cx.covers.end() && out.count > 0; ++it) {
     const OpaqueCover& cover = *it;
     if (cover.layer != layer || y < cover.bounds.y0 || y >= cover.bounds.y1) continue;
     if (cover.bounds.x1 <= x0 || x1 <= cover.bounds.x0) continue;
-    const auto [sl, sr] = solid_span(cover.shape, centre);
-    const auto [cl, cr] = clip_solid_span(cover.clip, centre);
-    const float lo = std::max(sl, cl);
-    const float hi = std::min(sr, cr);
-    if (!(lo <= hi)) continue;
-    const auto [hide_first, hide_end] =
-        pixel_centres_between(lo, hi, cover.bounds.x0, cover.bounds.x1);
+    const auto [hide_first, hide_end] = cover.hidden[y - cx.bin.y0];
     if (hide_first >= hide_end) continue;
     RowSpans next;
     bool overflow = false;
@@ -61,6 +63,35 @@ RowSpans visible_spans(const RasterContext& cx, uint32_t y, uint32_t x0, uint32_
     if (!overflow) out = next;
   }
   return out;
+}
+
+}  // namespace
+
+void collect_covers(RasterContext& cx, std::span<const uint32_t> records) {
+  cx.covers.clear();
+  for (const uint32_t i : records) {
+    const Instance& r = cx.input.instances[i];
+    const uint32_t layer = cx.layout.layer[i];
+    if (layer != kNoLayer && cx.layout.plan.layers[layer].additive) continue;
+    if (kind_of(r) != InstanceKind::Box || !(r.fill.w >= 1.0f)) continue;
+    const PixelBounds& b = cx.layout.bounds[i];
+    const PixelRect cut{std::max(cx.bin.x0, uint32_t(b.x0)), std::max(cx.bin.y0, uint32_t(b.y0)),
+                        std::min(cx.bin.x1, uint32_t(b.x1)), std::min(cx.bin.y1, uint32_t(b.y1))};
+    if (cut.x0 >= cut.x1 || cut.y0 >= cut.y1) continue;
+    OpaqueCover& cover = cx.covers.emplace_back(OpaqueCover{i, layer, cut, {}});
+    find_hidden_rows(cover, r, cx.input.modes.clip_stops, cx.bin);
+  }
+}
+
+RowSpans visible_spans(const RasterContext& cx, uint32_t y, uint32_t x0, uint32_t x1) {
+  const auto first =
+      std::upper_bound(cx.covers.begin(), cx.covers.end(), cx.instance,
+                       [](uint32_t i, const OpaqueCover& c) { return i < c.instance; });
+  return spans_past_covers(cx, first, cx.layout.layer[cx.instance], y, x0, x1);
+}
+
+RowSpans clear_spans(const RasterContext& cx, uint32_t y) {
+  return spans_past_covers(cx, cx.covers.begin(), kNoLayer, y, cx.bin.x0, cx.bin.x1);
 }
 
 }  // namespace tarn

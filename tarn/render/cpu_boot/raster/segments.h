@@ -27,5 +27,8 @@ void collect_covers(RasterContext& cx, std::span<const uint32_t> records);
 
 // The columns [x0, x1) of row y that the current record must draw.
 [[nodiscard]] RowSpans visible_spans(const RasterContext& cx, uint32_t y, uint32_t x0, uint32_t x1);
+// The columns of row y of the bin that the frame's clear must fill: those no
+// top-level opaque box of the bin paints over.
+[[nodiscard]] RowSpans clear_spans(const RasterContext& cx, uint32_t y);
 
 }  // namespace tarn

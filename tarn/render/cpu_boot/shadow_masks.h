@@ -1,0 +1,50 @@
+#pragma once
+
+// Blurred shadow masks kept across frames: a kind 1 record's coverage at
+// every pixel of its reach, and the source bytes of its colour there,
+// computed once while its box (size, corners, blur, hole, colour and the
+// fraction of its position) stays the same. Where its geometry lies on a
+// 1/256 pixel grid, every coordinate the shader subtracts is exact, so the
+// same box at another whole-pixel position has the same coverage and one
+// mask serves all of them.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "tarn-core/instance.h"
+
+namespace tarn {
+
+struct ShadowMask {
+  // The pixel of mask texel (0, 0), relative to the whole-pixel part of
+  // the record's position.
+  int32_t x0 = 0, y0 = 0;
+  uint32_t width = 0, height = 0;
+  std::vector<float> coverage;  // row by row
+  std::vector<uint32_t> bytes;  // BGRA source bytes of colour × coverage
+};
+
+class ShadowMasks {
+ public:
+  // Per record of the frame, its mask (null where none applies), made for
+  // the shadows among `instances` and kept for the next frame; masks no
+  // record of this frame uses are dropped.
+  [[nodiscard]] std::vector<const ShadowMask*> prepare(std::span<const Instance> instances);
+
+ private:
+  struct Entry {
+    std::array<float, 15> key{};
+    ShadowMask mask;
+    bool used = false;
+  };
+  std::vector<Entry> entries_;
+};
+
+// The frame pixel of texel (0, 0) of a record's mask.
+[[nodiscard]] std::pair<int64_t, int64_t> mask_origin(const ShadowMask& mask,
+                                                      const Instance& shadow);
+
+}  // namespace tarn
