@@ -9,8 +9,8 @@
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/pending_replies.h"
-#include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/tree/laid_out_text.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {

@@ -447,8 +447,7 @@ bool AppHost::caption_press(wsys::EventLoop& loop, Point p) {
 bool AppHost::caption_menu_click(wsys::EventLoop& loop, bool pressed) {
   const Point p = logical_point(runtime_view(), cursor_);
   if (pressed) {
-    caption_menu_pressed_ =
-        window_ && spec_.custom_frame && press_moves_window(runtime_view(), p);
+    caption_menu_pressed_ = window_ && spec_.custom_frame && press_moves_window(runtime_view(), p);
     return caption_menu_pressed_;
   }
   if (!std::exchange(caption_menu_pressed_, false)) return false;
