@@ -68,7 +68,8 @@ TEST(KitPictures, AnOpenMenuInBothLooks) {
     El trigger;
     std::vector<El> overlays = menu_overlays(theme, outlined, trigger);
     const El root = kit_root(content_at(16, 12, std::move(trigger), theme), std::move(overlays));
-    const RgbaImage image = testing::render_scene(root, SceneSize{400, 220, 1.0f, 1});
+    const RgbaImage image =
+        testing::render_scene(root, SceneSize{400, 220, 1.0f, testing::SceneTheme::Dark});
     testing::expect_matches_reference(image, outlined ? "menu-outlined" : "menu-flat", kTolerance,
                                       kAllowed);
   }
@@ -88,7 +89,8 @@ TEST(KitPictures, AnOpenSelectWithTwoGroupsAndAHighlightedOption) {
   std::vector<El> overlays;
   El trigger = kit_select(std::move(spec), theme, overlays);
   const El root = kit_root(content_at(16, 12, std::move(trigger), theme), std::move(overlays));
-  const RgbaImage image = testing::render_scene(root, SceneSize{260, 240, 1.0f, 1});
+  const RgbaImage image =
+      testing::render_scene(root, SceneSize{260, 240, 1.0f, testing::SceneTheme::Dark});
   testing::expect_matches_reference(image, "select-open", kTolerance, kAllowed);
 }
 
@@ -127,7 +129,8 @@ class ScrolledList : public testing::ScriptedHooks {
 TEST(KitPictures, AScrollAreaWithItsBarShown) {
   const KitTheme theme = kit_theme(true);
   ScrolledList hooks(theme);
-  const RgbaImage image = testing::render_scene(hooks, SceneSize{180, 170, 1.0f, 1});
+  const RgbaImage image =
+      testing::render_scene(hooks, SceneSize{180, 170, 1.0f, testing::SceneTheme::Dark});
   testing::expect_matches_reference(image, "scroll-area-bar", kTolerance, kAllowed);
 }
 

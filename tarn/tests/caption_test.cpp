@@ -210,7 +210,7 @@ TEST(CaptionPictures, IdleCloseHoveredAndMaximised) {
                         .width(Dimension::points(200))
                         .height(Dimension::points(40))
                         .background(Color{0.02f, 0.02f, 0.03f, 1.0f});
-    testing::SceneSize size{200, 40, 1.5f, 1};
+    testing::SceneSize size{200, 40, 1.5f, testing::SceneTheme::Dark};
     size.caption_height = 32.0f;
     size.hovered = c.hovered;
     size.maximised = c.maximised;

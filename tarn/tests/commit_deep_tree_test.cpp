@@ -97,7 +97,8 @@ TEST(CommitDeepTree, WholeFramesAtAndPastTheBound) {
                               .height(Dimension::points(10))
                               .background(Color{1.0f, 0.0f, 0.0f, 1.0f}));
     };
-    const RgbaImage image = tarn::testing::render_scene(hooks, {40, 40, 1.0f, 1});
+    const RgbaImage image =
+        tarn::testing::render_scene(hooks, {40, 40, 1.0f, tarn::testing::SceneTheme::Dark});
     const std::uint8_t* first = image.pixels.data();
     EXPECT_EQ(first[0] == 255 && first[1] == 0, depth <= kMaxTreeDepth);
   }

@@ -70,7 +70,8 @@ TEST_F(ElementImagePictures, EachFitWithRoundedCornersFromAPngAndAJpeg) {
                                .child(fit_row("png", 8, png.image))
                                .child(fit_row("jpeg", 80, jpeg.image)),
                            {});
-  const RgbaImage image = testing::render_scene(tree, SceneSize{296, 152, 1.0f, 1});
+  const RgbaImage image =
+      testing::render_scene(tree, SceneSize{296, 152, 1.0f, testing::SceneTheme::Dark});
   EXPECT_FALSE(png.entry->error()) << *png.entry->error();
   EXPECT_FALSE(jpeg.entry->error()) << *jpeg.entry->error();
   testing::expect_matches_reference(image, "image-fits", 2, 0);
@@ -90,7 +91,8 @@ TEST_F(ElementImagePictures, AnAnimatedGifShowsTheFrameOfTheClock) {
   for (const auto& [clock, name] :
        {std::pair{0.0, "image-gif-0s"}, std::pair{0.3, "image-gif-0.3s"}}) {
     SCOPED_TRACE(name);
-    const RgbaImage image = testing::render_scene(tree, SceneSize{72, 48, 1.0f, 1, clock});
+    const RgbaImage image =
+        testing::render_scene(tree, SceneSize{72, 48, 1.0f, testing::SceneTheme::Dark, clock});
     EXPECT_FALSE(gif.entry->error());
     testing::expect_matches_reference(image, name, 2, 0);
   }
@@ -105,7 +107,8 @@ TEST_F(ElementImagePictures, AnSvgImageAtItsPixelSize) {
                                                          .height(Dimension::points(40))
                                                          .image(svg.image)),
                            {});
-  const RgbaImage image = testing::render_scene(tree, SceneSize{48, 48, 2.0f, 1});
+  const RgbaImage image =
+      testing::render_scene(tree, SceneSize{48, 48, 2.0f, testing::SceneTheme::Dark});
   EXPECT_FALSE(svg.entry->error());
   EXPECT_EQ(svg.image.pixel_size(), (std::pair<uint32_t, uint32_t>{80, 80}));
   testing::expect_matches_reference(image, "image-svg", 2, 0);

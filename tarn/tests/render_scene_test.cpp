@@ -254,7 +254,7 @@ TEST(RenderScene, ElementDecorationsMatchTheirReferences) {
        {}},
   };
   for (Case& c : cases) {
-    SceneSize size{200, 48, 2.0f, 1};
+    SceneSize size{200, 48, 2.0f, testing::SceneTheme::Dark};
     size.hovered = c.hovered;
     RgbaImage image =
         testing::render_scene(kit_root(El{}.key("content").child(std::move(c.tree)), {}), size);
@@ -273,7 +273,7 @@ TEST(RenderScene, ASpinnerTurnsWithTheClockUnlessMotionIsReduced) {
                                                   .loop(LoopSpec{Spin{}, 1.0})),
                     {});
   };
-  SceneSize size{48, 48, 1.0f, 1};
+  SceneSize size{48, 48, 1.0f, testing::SceneTheme::Dark};
   const RgbaImage start = testing::render_scene(spinner(), size);
   testing::expect_matches_reference(start, "spinner-0s");
   size.clock = 0.25;

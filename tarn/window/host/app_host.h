@@ -246,7 +246,6 @@ class AppHost final : public WindowHost {
   bool close_requested_ = false;
   bool open_inactive_ = false;
   bool frame_pending_ = true;
-  std::uint64_t frame_sequence_ = 0;
   std::optional<std::pair<float, float>> min_override_;
   std::optional<SizeRequest> size_request_;
   WindowHandle::Attachment attachment_;
