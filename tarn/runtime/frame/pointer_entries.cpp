@@ -1,10 +1,11 @@
 #include "tarn/runtime/frame/pointer_entries.h"
 
+#include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/input/cursor.h"
 #include "tarn/runtime/input/pointer.h"
 #include "tarn/runtime/interaction/input_queue.h"
-#include "tarn/runtime/runtime.h"
 #include "tarn/runtime/queries/links.h"
+#include "tarn/runtime/runtime.h"
 
 namespace tarn {
 namespace {
@@ -30,8 +31,7 @@ HitCx hit_records(const Runtime& rt) {
 }
 
 HoverCx hover_records(Runtime& rt) {
-  return HoverCx{rt.pointer.state, rt.input.input_queue, hit_records(rt), rt.motion.clock,
-                 rt.timers.deadlines};
+  return hover_records(input_records(rt));
 }
 
 void host_pointer_move(Runtime& rt, Point p, double now, AppHooks* hooks) {
