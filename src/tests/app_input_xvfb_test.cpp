@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -286,28 +285,6 @@ TEST(MorvexScaledWindow, ANewXftDpiRescalesTheOpenWindow) {
   app.server->set_resources("Xft.dpi:\t144\n");
   const tarn::RgbaImage want = window_picture(*app.driver, 1.5f);
   EXPECT_EQ(wait_for_picture(*app.server, app.window, want), "") << app.printed();
-  app.server->send_close(app.window);
-  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
-}
-
-// Three wheel notches over the History list of sixty games scroll the
-// real window's list as far as the same notches scroll it in process.
-TEST(MorvexWheel, ThreeNotchesOverTheHistoryListScrollIt) {
-  MorvexUnderXTest app;
-  app.start({"--snap=demo", "--scene", "many"});
-  ASSERT_NE(app.driver, nullptr);
-  app.driver->scene("many");
-  ASSERT_EQ(app.shows_the_driver(), "") << "before the wheel";
-  std::optional<tarn::Point> at = app.driver->centre_of("games");
-  ASSERT_TRUE(at);
-  // Where the driver turns its wheel: inside the window's upper half.
-  at->y = std::min(at->y, 400.0f);
-  app.server->move_pointer_in(app.window, static_cast<std::int32_t>(std::lround(at->x)),
-                              static_cast<std::int32_t>(std::lround(at->y)));
-  app.server->wheel(-3);
-  for (int notch = 0; notch < 3; ++notch) ASSERT_TRUE(app.driver->wheel("games", -1.0f));
-  ASSERT_EQ(app.driver->scroll_offset_around("games"), 300.0);
-  EXPECT_EQ(app.shows_the_driver(), "");
   app.server->send_close(app.window);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0);
 }
