@@ -140,8 +140,11 @@ EditOutcome enter_key(EditBuffer& b, const KeyPress& k) {
 }
 
 // Backspace at the start of a block paragraph changes its block instead
-// of joining it to the one above; false when it joins after all.
+// of joining it to the one above; false when it joins after all. Where
+// blocks cannot change (single-line and secure fields) it deletes, rather
+// than doing nothing for ever.
 bool backspace_block_start(EditBuffer& b, std::uint64_t s) {
+  if (b.secure || b.line_mode == LineMode::SingleLine) return false;
   const std::string_view t = b.text;
   const std::uint64_t p = paragraph_of(t, s);
   if (line_start_before(t, s) != s ||

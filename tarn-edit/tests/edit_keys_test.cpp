@@ -246,6 +246,10 @@ TEST(EditKeys, BackspaceAtTheStartOfABlock) {
        {block(B::BulletItem, 2)}},
   };
   run_block_cases(cases);
+  EditBuffer single = rich_field("x\nitem", {block(B::PlainBlock), block(B::BulletItem)}, 2);
+  single.line_mode = LineMode::SingleLine;
+  apply_edit(single, back);
+  EXPECT_EQ(single.text.view(), "xitem") << "a single-line field, whose blocks stay, deletes";
 }
 
 TEST(EditKeys, TabIndentsListsAndTypesInCode) {

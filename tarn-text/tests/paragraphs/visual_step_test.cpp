@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/textlayout/queries.h"
 #include "tarn-text/context.h"
 #include "testing/font_folder.h"
 
@@ -15,11 +16,13 @@ class VisualStepTest : public ::testing::Test {
     testing::use_private_font_folder();
     cx_ = TextContext::create({}, "Inter", "Inter");
   }
-  TextRef shaped(std::string_view text, TextDirection direction = TextDirection::LeftToRight) {
+  TextRef shaped(std::string_view text, TextDirection direction = TextDirection::LeftToRight,
+                 std::optional<float> width = std::nullopt) {
     ShapeRequest request;
     request.text = text;
     request.style.font_size = 16;
     request.direction = direction;
+    request.max_width = width;
     layout_ = cx_->shape(request);
     return TextRef{nullptr, layout_->get()};
   }
@@ -72,6 +75,26 @@ TEST_F(VisualStepTest, ARightToLeftParagraphReversesTheLogicalFallback) {
       << "right from the start leaves the line backwards";
   EXPECT_EQ(logical(paragraphs_visual_step(text, 0, false, false, true, true)), true)
       << "words of hidden text go by text order";
+}
+
+// «aaaa bbbb» wrapped after its space: the offset 5 ends one line and
+// starts the next.
+TEST_F(VisualStepTest, AStepToASoftWrapStaysOnTheUpperLine) {
+  const TextRef whole = shaped("aaaa bbbb");
+  float wrap_at = 0;
+  for (const textlayout::PlacedCluster& p : textlayout::placed_clusters(*whole.layout, 0)) {
+    if (whole.layout->clusters[p.cluster].text.start == 5) wrap_at = p.x + 1;
+  }
+  const TextRef wrapped = shaped("aaaa bbbb", TextDirection::LeftToRight, wrap_at);
+  ASSERT_EQ(wrapped.layout->lines.size(), 2u);
+  const std::optional<VisualStep> step =
+      paragraphs_visual_step(wrapped, 4, false, true, false, false);
+  ASSERT_TRUE(step && std::holds_alternative<PlacedStep>(*step));
+  EXPECT_EQ(std::get<PlacedStep>(*step).offset, 5u);
+  EXPECT_TRUE(std::get<PlacedStep>(*step).upstream) << "drawn at the end of the upper line";
+  EXPECT_EQ(logical(paragraphs_visual_step(wrapped, 5, true, true, false, false)), true);
+  EXPECT_EQ(placed(paragraphs_visual_step(wrapped, 5, false, true, false, false)), 6u)
+      << "downstream it starts the lower line";
 }
 
 }  // namespace
