@@ -109,15 +109,8 @@ bool holds(const Columns& columns, uint32_t x) {
   return columns.first <= x && x < columns.second;
 }
 
-// The columns of a row whose centres lie in [lo, hi], checked at their ends
-// against the comparison the clip's row makes.
 Columns unclipped_columns(float lo, float hi, const PixelRect& region) {
-  auto [first, end] = pixel_centres_between(lo, hi, region.x0, region.x1);
-  while (first < end && !(lo <= float(first) + 0.5f && float(first) + 0.5f <= hi))
-    ++first;
-  while (first < end && !(lo <= float(end - 1) + 0.5f && float(end - 1) + 0.5f <= hi))
-    --end;
-  return {first, end};
+  return clip_open_columns(lo, hi, region.x0, region.x1);
 }
 
 // How the columns of one row of a kind 0 record are drawn, each way over
@@ -525,6 +518,15 @@ std::pair<uint32_t, uint32_t> pixel_centres_between(float lo, float hi, uint32_t
   const uint32_t a = std::clamp(base::saturating_cast<uint32_t>(std::ceil(lo - 0.5f)), first, end);
   const uint32_t b =
       std::clamp(base::saturating_cast<uint32_t>(std::floor(hi - 0.5f) + 1.0f), a, end);
+  return {a, b};
+}
+
+std::pair<uint32_t, uint32_t> clip_open_columns(float lo, float hi, uint32_t first, uint32_t end) {
+  auto [a, b] = pixel_centres_between(lo, hi, first, end);
+  while (a < b && !(lo <= float(a) + 0.5f && float(a) + 0.5f <= hi))
+    ++a;
+  while (a < b && !(lo <= float(b - 1) + 0.5f && float(b - 1) + 0.5f <= hi))
+    --b;
   return {a, b};
 }
 
