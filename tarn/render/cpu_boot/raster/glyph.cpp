@@ -74,8 +74,10 @@ struct GlyphWalk {
   const GammaTable& gamma;
   const float exponent;
   const int32_t ox, oy;
-  // The current row's columns the clip lets through whole.
+  // The current row's columns the clip lets through whole, as centres and
+  // as whole columns of the region.
   std::pair<float, float> solid{1.0f, 0.0f};
+  std::pair<uint32_t, uint32_t> open{};
 
   float clip_factor(Point p) const {
     return solid.first <= p.x && p.x <= solid.second ? 1.0f : clip_coverage(clip, p);
@@ -97,7 +99,7 @@ struct GlyphWalk {
   void plain_row(uint32_t first, uint32_t end, uint32_t y, int32_t row,
                  const GlyphSourceBytes& sources) {
     uint8_t* pixels = cx.target.pixels + uint64_t{y} * cx.target.pitch;
-    const auto [open_first, open_end] = clip_open_columns(solid.first, solid.second, first, end);
+    const auto [open_first, open_end] = open;
     const bool exact = on_grid(r.rect.x) && end <= kGridLimit;
     const int64_t offset = int64_t{ox} + int64_t(std::floor(0.5f - r.rect.x));
     const uint64_t row_at = uint64_t(row) * kAtlasPageSize;
@@ -269,7 +271,10 @@ void raster_glyph(RasterContext& cx, const Instance& r, const PixelRect& region)
     const int64_t row64 = int64_t{walk.oy} + int64_t(std::floor(float(y) + 0.5f - r.rect.y));
     const auto row = static_cast<int32_t>(std::clamp<int64_t>(row64, INT32_MIN, INT32_MAX));
     if (plain && (row < 0 || row >= int32_t(kAtlasPageSize))) continue;
-    walk.solid = clip_rows.at(float(y) + 0.5f);
+    const std::pair<float, float> solid = clip_rows.at(float(y) + 0.5f);
+    if (y == region.y0 || solid != walk.solid)
+      walk.open = clip_open_columns(solid.first, solid.second, region.x0, region.x1);
+    walk.solid = solid;
     for (const auto& [span_first, span_end] : visible_spans(cx, y, region.x0, region.x1)) {
       if (sources != nullptr) {
         walk.plain_row(span_first, span_end, y, row, *sources);
