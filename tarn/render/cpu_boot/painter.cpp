@@ -323,6 +323,22 @@ bool needs_paint_scrolled(const Reuse& reuse, const ScrollPlan& plan, const BinL
   return layout.backdrop_bin[bin] != 0 || plan.blit[bin] == 0;
 }
 
+// Per record, 1 for a shadow whose bounds meet a bin to paint.
+std::vector<uint8_t> shadows_painted(std::span<const Instance> instances, const BinLayout& layout,
+                                     std::span<const uint32_t> bins) {
+  std::vector<uint8_t> painted(instances.size(), 0);
+  std::vector<uint8_t> flags(size_t{layout.across} * layout.down, 0);
+  for (const uint32_t bin : bins)
+    flags[bin] = 1;
+  for (uint32_t i = 0; i < instances.size(); ++i) {
+    const PixelBounds& b = layout.bounds[i];
+    if (kind_of(instances[i]) != InstanceKind::Shadow || b.empty()) continue;
+    const Vec4 region{float(b.x0), float(b.y0), float(b.x1), float(b.y1)};
+    painted[i] = any_bin(layout, region, [&](uint32_t bin) { return flags[bin] != 0; }) ? 1 : 0;
+  }
+  return painted;
+}
+
 CpuDamage paint_full(CpuBootRenderer& renderer, const CpuPaintInput& input,
                      const FrameTarget& target) {
   renderer.modes = input.modes;
@@ -369,7 +385,8 @@ CpuDamage paint_full(CpuBootRenderer& renderer, const CpuPaintInput& input,
   renderer.previous_height = input.height;
   renderer.previous_pitch = target.pitch;
   renderer.previous_generation = input.atlas_generation;
-  const std::vector<const ShadowMask*> masks = renderer.shadow_masks.prepare(input.instances);
+  const std::vector<const ShadowMask*> masks = renderer.shadow_masks.prepare(
+      input.instances, shadows_painted(input.instances, layout, renderer.bins_to_paint));
   raster_frame(renderer.stats, input, layout, target, renderer.bins_to_paint, renderer.pool,
                extra_threads(renderer, renderer.bins_to_paint.size()), masks);
   CpuDamage damage =
@@ -480,7 +497,8 @@ std::optional<CpuDamage> paint_fast(CpuBootRenderer& renderer, const CpuPaintInp
         bin_hash(seed, layout, bin, input.width, input.height, renderer.signatures, solids);
   }
   if (!renderer.bins_to_paint.empty()) {
-    const std::vector<const ShadowMask*> masks = renderer.shadow_masks.prepare(held);
+    const std::vector<const ShadowMask*> masks =
+        renderer.shadow_masks.prepare(held, shadows_painted(held, layout, renderer.bins_to_paint));
     raster_frame(renderer.stats, input, layout, target, renderer.bins_to_paint, renderer.pool,
                  extra_threads(renderer, renderer.bins_to_paint.size()), masks);
   }

@@ -109,15 +109,8 @@ bool holds(const Columns& columns, uint32_t x) {
   return columns.first <= x && x < columns.second;
 }
 
-// The columns of a row whose centres lie in [lo, hi], checked at their ends
-// against the comparison the clip's row makes.
 Columns unclipped_columns(float lo, float hi, const PixelRect& region) {
-  auto [first, end] = pixel_centres_between(lo, hi, region.x0, region.x1);
-  while (first < end && !(lo <= float(first) + 0.5f && float(first) + 0.5f <= hi))
-    ++first;
-  while (first < end && !(lo <= float(end - 1) + 0.5f && float(end - 1) + 0.5f <= hi))
-    --end;
-  return {first, end};
+  return clip_open_columns(lo, hi, region.x0, region.x1);
 }
 
 // How the columns of one row of a kind 0 record are drawn, each way over
@@ -179,6 +172,33 @@ void draw_box_columns(RasterContext& cx, BoxRow& row, const ClipRow& clip, uint3
   }
 }
 
+// Rows with at most this many visible columns outside their solid part
+// shade those columns one by one, which costs less than sorting them.
+constexpr uint32_t kFewEdgeColumns = 8;
+
+bool few_edge_columns(const RowSpans& spans, const Columns& solid) {
+  uint32_t loose = 0;
+  for (const auto& [s, e] : spans) {
+    const uint32_t a = std::clamp(solid.first, s, e);
+    const uint32_t b = std::clamp(solid.second, a, e);
+    loose += (e - s) - (b - a);
+  }
+  return loose <= kFewEdgeColumns;
+}
+
+void shade_around_solid(RasterContext& cx, const Instance& r, const RowSpans& spans,
+                        const Columns& solid, const ClipRow& clip, uint32_t y) {
+  for (const auto& [s, e] : spans) {
+    const uint32_t a = std::clamp(solid.first, s, e);
+    const uint32_t b = std::clamp(solid.second, a, e);
+    for (uint32_t x = s; x < a; ++x)
+      shade_edge(cx, r, InstanceKind::Box, clip, x, y);
+    fill_span(cx, a, b, y, r.fill);
+    for (uint32_t x = b; x < e; ++x)
+      shade_edge(cx, r, InstanceKind::Box, clip, x, y);
+  }
+}
+
 // Kind 0 with the columns of each row sorted by how they are drawn: nothing
 // past its reach, a fill inside, one colour along a straight run, the
 // shader for the rest.
@@ -189,19 +209,19 @@ void walk_box(RasterContext& cx, const Instance& r, const PixelRect& region) {
   for (uint32_t y = region.y0; y < region.y1; ++y) {
     const RowSpans spans = visible_spans(cx, y, region.x0, region.x1);
     if (spans.count == 0) continue;
-    const std::optional<BoxRowColumns> columns = box_row_columns(r, y, region.x0, region.x1);
-    if (!columns) continue;
     const float cy = float(y) + 0.5f;
     const auto [lo, hi] = clip_rows.at(cy);
+    const ClipRow clip_row{clip, lo, hi};
     const auto [sl, sr] = solid_span(shape, cy);
-    BoxRow row{r,
-               y,
-               *columns,
-               pixel_centres_between(std::max(lo, sl), std::min(hi, sr), region.x0, region.x1),
-               unclipped_columns(lo, hi, region),
-               {},
-               {},
-               {}};
+    const Columns solid =
+        pixel_centres_between(std::max(lo, sl), std::min(hi, sr), region.x0, region.x1);
+    if (few_edge_columns(spans, solid)) {
+      shade_around_solid(cx, r, spans, solid, clip_row, y);
+      continue;
+    }
+    const std::optional<BoxRowColumns> columns = box_row_columns(r, y, region.x0, region.x1);
+    if (!columns) continue;
+    BoxRow row{r, y, *columns, solid, unclipped_columns(lo, hi, region), {}, {}, {}};
     row.cuts = {row.columns.reach.first,
                 row.columns.reach.second,
                 row.solid.first,
@@ -212,7 +232,6 @@ void walk_box(RasterContext& cx, const Instance& r, const PixelRect& region) {
                 row.columns.left_run.second,
                 row.columns.right_run.first,
                 row.columns.right_run.second};
-    const ClipRow clip_row{clip, lo, hi};
     for (const auto& [s, e] : spans) {
       for (uint32_t x = s; x < e;) {
         const uint32_t next = row.next_cut(x, e);
@@ -525,6 +544,15 @@ std::pair<uint32_t, uint32_t> pixel_centres_between(float lo, float hi, uint32_t
   const uint32_t a = std::clamp(base::saturating_cast<uint32_t>(std::ceil(lo - 0.5f)), first, end);
   const uint32_t b =
       std::clamp(base::saturating_cast<uint32_t>(std::floor(hi - 0.5f) + 1.0f), a, end);
+  return {a, b};
+}
+
+std::pair<uint32_t, uint32_t> clip_open_columns(float lo, float hi, uint32_t first, uint32_t end) {
+  auto [a, b] = pixel_centres_between(lo, hi, first, end);
+  while (a < b && !(lo <= float(a) + 0.5f && float(a) + 0.5f <= hi))
+    ++a;
+  while (a < b && !(lo <= float(b - 1) + 0.5f && float(b - 1) + 0.5f <= hi))
+    --b;
   return {a, b};
 }
 

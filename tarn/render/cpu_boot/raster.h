@@ -26,4 +26,9 @@ void raster_instance(RasterContext& cx, uint32_t index, const PixelRect& region)
 [[nodiscard]] std::pair<uint32_t, uint32_t> pixel_centres_between(float lo, float hi,
                                                                   uint32_t first, uint32_t end);
 
+// The same columns, each checked to lie in [lo, hi] as a clip's row
+// compares them, so that the clip lets all of them through whole.
+[[nodiscard]] std::pair<uint32_t, uint32_t> clip_open_columns(float lo, float hi, uint32_t first,
+                                                              uint32_t end);
+
 }  // namespace tarn

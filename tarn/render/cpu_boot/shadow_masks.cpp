@@ -13,8 +13,10 @@ namespace tarn {
 namespace {
 
 constexpr float kShadowInside = 0.99863125f;
-// Larger masks are not kept: their shadows are shaded as they are drawn.
-constexpr uint64_t kMaxMaskTexels = uint64_t{1} << 22;
+// Larger masks are not kept, nor more texels in all (8 bytes each): their
+// shadows are shaded as they are drawn.
+constexpr uint64_t kMaxMaskTexels = uint64_t{1} << 20;
+constexpr uint64_t kMaxKeptTexels = uint64_t{1} << 22;
 
 // On the 1/256 grid and small enough that sums of a few such values and a
 // pixel centre are exact in a float.
@@ -123,31 +125,43 @@ bool place_mask(ShadowMask& mask, const Instance& r) {
 
 }  // namespace
 
-std::vector<const ShadowMask*> ShadowMasks::prepare(std::span<const Instance> instances) {
+std::vector<const ShadowMask*> ShadowMasks::prepare(std::span<const Instance> instances,
+                                                    std::span<const uint8_t> painted) {
   for (Entry& entry : entries_)
     entry.used = false;
-  const auto find = [&](const std::array<float, 15>& key) {
+  const auto find = [&](const Key& key) {
     return std::find_if(entries_.begin(), entries_.end(),
                         [&](const Entry& e) { return same_key(e.key, key); });
   };
+  const auto seen_before = [&](const Key& key) {
+    return std::any_of(seen_.begin(), seen_.end(), [&](const Key& k) { return same_key(k, key); });
+  };
+  std::vector<Key> seen;
   std::vector<bool> masked(instances.size(), false);
+  uint64_t texels = 0;
   for (size_t i = 0; i < instances.size(); ++i) {
     const Instance& r = instances[i];
     if (kind_of(r) != InstanceKind::Shadow || !maskable(r)) continue;
-    const std::array<float, 15> key = key_of(r);
+    const Key key = key_of(r);
     auto it = find(key);
     if (it == entries_.end()) {
       Entry entry;
       entry.key = key;
-      if (!place_mask(entry.mask, r)) continue;
+      if (painted[i] == 0 || !seen_before(key) || !place_mask(entry.mask, r) ||
+          texels + uint64_t{entry.mask.width} * entry.mask.height > kMaxKeptTexels) {
+        seen.push_back(key);
+        continue;
+      }
       fill_mask(entry.mask, r);
       entries_.push_back(std::move(entry));
       it = entries_.end() - 1;
     }
+    if (!it->used) texels += uint64_t{it->mask.width} * it->mask.height;
     it->used = true;
-    masked[i] = true;
+    masked[i] = painted[i] != 0;
   }
   std::erase_if(entries_, [](const Entry& e) { return !e.used; });
+  seen_ = std::move(seen);
   std::vector<const ShadowMask*> found(instances.size(), nullptr);
   for (size_t i = 0; i < instances.size(); ++i) {
     if (masked[i]) found[i] = &find(key_of(instances[i]))->mask;

@@ -29,18 +29,23 @@ struct ShadowMask {
 
 class ShadowMasks {
  public:
-  // Per record of the frame, its mask (null where none applies), made for
-  // the shadows among `instances` and kept for the next frame; masks no
-  // record of this frame uses are dropped.
-  [[nodiscard]] std::vector<const ShadowMask*> prepare(std::span<const Instance> instances);
+  // Per record of the frame, its mask (null where none applies). A mask is
+  // made for a box that this frame paints (`painted` not 0) and that the
+  // frame before had too, so that a box that changes every frame, as in an
+  // animation, is shaded as it is drawn; masks no record of this frame has
+  // are dropped.
+  [[nodiscard]] std::vector<const ShadowMask*> prepare(std::span<const Instance> instances,
+                                                       std::span<const uint8_t> painted);
 
  private:
+  using Key = std::array<float, 15>;
   struct Entry {
-    std::array<float, 15> key{};
+    Key key{};
     ShadowMask mask;
     bool used = false;
   };
   std::vector<Entry> entries_;
+  std::vector<Key> seen_;  // boxes of the last frame without a mask
 };
 
 // The frame pixel of texel (0, 0) of a record's mask.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "tarn/render/cpu_boot/fill.h"
 #include "tarn/render/tests/cpu_boot_scenes.h"
@@ -80,6 +81,29 @@ TEST(Blend, RunsMatchSinglePixels) {
     blend(tile.cx, x, 1, colour);
   for (uint32_t x = 0; x < 64; ++x)
     EXPECT_EQ(tile.at(x, 0), tile.at(x, 1)) << x;
+}
+
+// Per-pixel source bytes blended four and two pixels at a time give the
+// bytes of one pixel at a time, over an odd length, opaque, clear and
+// translucent sources.
+TEST(Blend, SourceRunsMatchSinglePixels) {
+  std::vector<uint8_t> run(63 * 4);
+  std::vector<uint32_t> sources(63);
+  for (uint32_t x = 0; x < 63; ++x) {
+    for (size_t c = 0; c < 4; ++c)
+      run[x * 4 + c] = uint8_t(x * 4 + c);
+    const uint8_t alpha = x % 5 == 0 ? 0 : x % 7 == 0 ? 255 : uint8_t(x * 4);
+    const uint8_t source[4] = {uint8_t(alpha / 3), uint8_t(alpha / 2), alpha, alpha};
+    std::memcpy(&sources[x], source, 4);
+  }
+  std::vector<uint8_t> single = run;
+  blend_sources(run.data(), sources.data(), 63);
+  for (uint32_t x = 0; x < 63; ++x) {
+    std::array<uint8_t, 4> source;
+    std::memcpy(source.data(), &sources[x], 4);
+    blend_pixel_bytes(single.data() + x * 4, source);
+  }
+  EXPECT_EQ(run, single);
 }
 
 // Paint closes every layer scope it opens; a list that does not is a paint

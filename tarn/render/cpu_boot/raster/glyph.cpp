@@ -7,6 +7,7 @@
 
 #include "base/int_math.h"
 #include "tarn/render/cpu_boot/fill.h"
+#include "tarn/render/cpu_boot/raster.h"
 #include "tarn/render/cpu_boot/raster/segments.h"
 #include "tarn/render/cpu_boot/vec4_ops.h"
 
@@ -14,6 +15,14 @@ namespace tarn {
 namespace {
 
 constexpr size_t kMaxGammaTables = 16;
+// Pixel columns below this, and records on the 1/256 grid within it, take
+// part in exact float sums.
+constexpr uint32_t kGridLimit = 8192;
+
+bool on_grid(float v) {
+  const float scaled = v * 256.0f;
+  return std::fabs(v) < float(kGridLimit) && scaled == std::floor(scaled);
+}
 constexpr size_t kMaxGlyphSources = 8;
 
 // The source bytes of the record's colour after the gamma table, built
@@ -65,8 +74,10 @@ struct GlyphWalk {
   const GammaTable& gamma;
   const float exponent;
   const int32_t ox, oy;
-  // The current row's columns the clip lets through whole.
+  // The current row's columns the clip lets through whole, as centres and
+  // as whole columns of the region.
   std::pair<float, float> solid{1.0f, 0.0f};
+  std::pair<uint32_t, uint32_t> open{};
 
   float clip_factor(Point p) const {
     return solid.first <= p.x && p.x <= solid.second ? 1.0f : clip_coverage(clip, p);
@@ -82,22 +93,41 @@ struct GlyphWalk {
   }
 
   // A row of `plain` into the frame: where the clip lets all through, the
-  // coverage's source bytes from the record's table.
+  // coverage's source bytes from the record's table. With the record on the
+  // 1/256 grid, x + 0.5 − rect.x is exact, so the atlas column is x plus
+  // one offset.
   void plain_row(uint32_t first, uint32_t end, uint32_t y, int32_t row,
                  const GlyphSourceBytes& sources) {
     uint8_t* pixels = cx.target.pixels + uint64_t{y} * cx.target.pitch;
-    for (uint32_t x = first; x < end; ++x) {
-      const float px = float(x) + 0.5f;
-      if (!(solid.first <= px && px <= solid.second)) {
-        plain(x, y, row);
-        continue;
+    const auto [open_first, open_end] = open;
+    const bool exact = on_grid(r.rect.x) && end <= kGridLimit;
+    const int64_t offset = int64_t{ox} + int64_t(std::floor(0.5f - r.rect.x));
+    const uint64_t row_at = uint64_t(row) * kAtlasPageSize;
+    const int64_t columns = std::clamp<int64_t>(int64_t(page.texels.size()) - int64_t(row_at), 0,
+                                                int64_t{kAtlasPageSize});
+    for (uint32_t x = first; x < std::min(open_first, end); ++x)
+      plain(x, y, row);
+    // The open columns' source bytes, blended a chunk at a time.
+    std::array<uint32_t, 64> chunk;
+    for (uint32_t at = std::max(first, open_first); at < std::min(end, open_end);) {
+      const uint32_t count = std::min<uint32_t>(std::min(end, open_end) - at, chunk.size());
+      for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t x = at + i;
+        const int64_t column = exact
+                                   ? int64_t{x} + offset
+                                   : int64_t{ox} + int64_t(std::floor(float(x) + 0.5f - r.rect.x));
+        const uint8_t t =
+            column < 0 || column >= columns ? 0 : page.texels[row_at + uint64_t(column)];
+        chunk[i] = 0;
+        if (t == 0) continue;
+        ++cx.stats.glyph_pixels;
+        std::memcpy(&chunk[i], sources.bytes[t].data(), 4);
       }
-      const int64_t column = int64_t{ox} + int64_t(std::floor(px - r.rect.x));
-      const float t = page.at(column, row);
-      if (t == 0.0f) continue;
-      ++cx.stats.glyph_pixels;
-      blend_pixel_bytes(pixels + uint64_t{x} * 4, sources.bytes[size_t(t)]);
+      blend_sources(pixels + uint64_t{at} * 4, chunk.data(), count);
+      at += count;
     }
+    for (uint32_t x = std::max(first, open_end); x < end; ++x)
+      plain(x, y, row);
   }
 
   void subpixel(uint32_t x, uint32_t y, int32_t row, bool direct) {
@@ -241,7 +271,10 @@ void raster_glyph(RasterContext& cx, const Instance& r, const PixelRect& region)
     const int64_t row64 = int64_t{walk.oy} + int64_t(std::floor(float(y) + 0.5f - r.rect.y));
     const auto row = static_cast<int32_t>(std::clamp<int64_t>(row64, INT32_MIN, INT32_MAX));
     if (plain && (row < 0 || row >= int32_t(kAtlasPageSize))) continue;
-    walk.solid = clip_rows.at(float(y) + 0.5f);
+    const std::pair<float, float> solid = clip_rows.at(float(y) + 0.5f);
+    if (y == region.y0 || solid != walk.solid)
+      walk.open = clip_open_columns(solid.first, solid.second, region.x0, region.x1);
+    walk.solid = solid;
     for (const auto& [span_first, span_end] : visible_spans(cx, y, region.x0, region.x1)) {
       if (sources != nullptr) {
         walk.plain_row(span_first, span_end, y, row, *sources);

@@ -14,7 +14,10 @@ void find_hidden_rows(OpaqueCover& cover, const Instance& r, const ClipStops& st
                       const PixelRect& bin) {
   const ClipRecord clip = decode_clip(r, stops);
   const ClipSolidRows clip_rows(clip);
-  const InteriorShape shape = box_interior_shape(r);
+  // A cover hides the columns between its corner squares; a row's solid
+  // part reaches into a round corner only where the box fills its own row.
+  InteriorShape shape = box_interior_shape(r);
+  shape.chord_corners = false;
   // Most rows of a box have the solid columns of the row above.
   std::pair<float, float> last{1.0f, 0.0f};
   std::pair<uint32_t, uint32_t> columns{};
