@@ -237,7 +237,7 @@ struct Joined : List {
     GrowthPaint out;
     out.reset(rt->tree.nodes.size());
     out.row_shift[c] = 20.0f;
-    joined_row_reorder(growth_cx(*rt), out);
+    joined_row_reorder({rt->tree, rt->motion, out.row_shift, out.row_extent});
     return out;
   }
 
@@ -289,7 +289,7 @@ TEST(JoinedRows, ALaterPairGoesFirst) {
   GrowthPaint out;
   out.reset(t.rt->tree.nodes.size());
   out.row_shift[t.c] = 20.0f;
-  joined_row_reorder(growth_cx(*t.rt), out);
+  joined_row_reorder({t.rt->tree, t.rt->motion, out.row_shift, out.row_extent});
   // The earlier pair then sees a gap of 30: three quarters of the way from
   // 0 to 40, so it asks for 9 and a moves 21.
   EXPECT_FLOAT_EQ(out.row_shift[t.c], 30.0f);

@@ -1,4 +1,4 @@
-#include "tarn/runtime/scroll/edge.h"
+#include "tarn/runtime/paint/scroll_edge.h"
 
 #include <gtest/gtest.h>
 

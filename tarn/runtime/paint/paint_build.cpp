@@ -83,7 +83,7 @@ void grow_rows(const PaintCx& px) {
   growth.reset(px.tree.nodes.size());
   const GrowthCx cx{px.tree, px.motion, px.lists, px.metrics.scale_factor};
   growth_rows(cx, growth);
-  joined_row_reorder(cx, growth);
+  joined_row_reorder({px.tree, px.motion, growth.row_shift, growth.row_extent});
   if (!px.motion.growth_anchors.empty()) trim_growth_anchors(cx, growth);
   PaintKeepInputs& keep = px.paint.keep;
   keep.values[0] = growth.row_shift;

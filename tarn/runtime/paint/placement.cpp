@@ -13,8 +13,8 @@
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/scroll_reads.h"
 #include "tarn/runtime/paint/slide.h"
-#include "tarn/runtime/scroll/paint_reads.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
 

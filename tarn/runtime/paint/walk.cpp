@@ -31,10 +31,10 @@
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/placement.h"
+#include "tarn/runtime/paint/scroll_edge.h"
+#include "tarn/runtime/paint/scroll_reads.h"
 #include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/queries/focus_queries.h"
-#include "tarn/runtime/scroll/edge.h"
-#include "tarn/runtime/scroll/paint_reads.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
 

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "tarn/runtime/commit/apply_growth_state.h"
-#include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -14,7 +13,7 @@ namespace {
 
 constexpr std::int32_t kEased = 1;
 
-bool shown(const GrowthCx& cx, std::uint32_t node) {
+bool shown(const JoinedRowsCx& cx, std::uint32_t node) {
   const std::uint64_t id = cx.tree.nodes[node].node_id;
   return cx.motion.scene.slot_of(id) != kNone &&
          cx.motion.scene.presence_phase(id).phase != PresencePhase::Exiting;
@@ -23,7 +22,7 @@ bool shown(const GrowthCx& cx, std::uint32_t node) {
 // The top of a node's animated frame in window points: the scene places a
 // frame within its parent's, so the chain adds up; a node without a scene
 // frame stands where layout put it.
-float animated_top(const GrowthCx& cx, std::uint32_t node) {
+float animated_top(const JoinedRowsCx& cx, std::uint32_t node) {
   float top = 0.0f;
   for (std::optional<std::uint32_t> at = node; at; at = cx.tree.nodes[*at].parent) {
     const RetainedNode& n = cx.tree.nodes[*at];
@@ -39,11 +38,10 @@ float animated_top(const GrowthCx& cx, std::uint32_t node) {
 }
 
 // A node's shift and its ancestors' from `row` down.
-float shift_within(const GrowthCx& cx, const GrowthPaint& out, std::uint32_t node,
-                   std::uint32_t row) {
+float shift_within(const JoinedRowsCx& cx, std::uint32_t node, std::uint32_t row) {
   float shift = 0.0f;
   for (std::optional<std::uint32_t> at = node; at && *at >= row; at = cx.tree.nodes[*at].parent)
-    shift += out.row_shift[*at];
+    shift += cx.row_shift[*at];
   return shift;
 }
 
@@ -51,12 +49,12 @@ float laid_height(const RetainedNode& n) {
   return n.laid_rect[3] - n.laid_rect[1];
 }
 
-bool offset_moves(const GrowthCx& cx, std::uint64_t id) {
+bool offset_moves(const JoinedRowsCx& cx, std::uint64_t id) {
   const std::uint32_t slot = cx.motion.scene.slot_of(id);
   return slot != kNone && cx.motion.scene.has_track(slot, prop::kOffset);
 }
 
-void apply_joint(const GrowthCx& cx, GrowthPaint& out, JoinedRow& joint) {
+void apply_joint(const JoinedRowsCx& cx, JoinedRow& joint) {
   const std::optional<std::uint32_t> a = node_index_of(cx.tree, joint.first_row);
   const std::optional<std::uint32_t> b = node_index_of(cx.tree, joint.first_join);
   const std::optional<std::uint32_t> c = node_index_of(cx.tree, joint.second_row);
@@ -69,24 +67,24 @@ void apply_joint(const GrowthCx& cx, GrowthPaint& out, JoinedRow& joint) {
     return;
   if (!shown(cx, *b) || !shown(cx, *d)) return;
   const float lead_bottom =
-      laid_height(cx.tree.nodes[*b]) + animated_top(cx, *b) + shift_within(cx, out, *b, *a);
-  const float gap = animated_top(cx, *d) + shift_within(cx, out, *d, *c) - lead_bottom;
+      laid_height(cx.tree.nodes[*b]) + animated_top(cx, *b) + shift_within(cx, *b, *a);
+  const float gap = animated_top(cx, *d) + shift_within(cx, *d, *c) - lead_bottom;
   const float base = cx.tree.nodes[*d].laid_rect[1] - cx.tree.nodes[*b].laid_rect[3];
   float pace = 0.0f;
   if (joint.apart == kEased) {
     const std::optional<std::uint32_t> e = node_index_of(cx.tree, joint.between);
     if (!e || !shown(cx, *e)) return;
     const float reach = cx.tree.nodes[*e].laid_rect[3] - cx.tree.nodes[*b].laid_rect[3];
-    pace = (out.row_shift[*e] + animated_top(cx, *e) + out.row_extent[*e] - lead_bottom) /
+    pace = (cx.row_shift[*e] + animated_top(cx, *e) + cx.row_extent[*e] - lead_bottom) /
            std::max(reach, 1.0f);
   }
   joint.last_gap = gap;
-  out.row_shift[*a] += gap - joined_target_gap(joint, gap, base, pace);
+  cx.row_shift[*a] += gap - joined_target_gap(joint, gap, base, pace);
 }
 
-void join_list(const GrowthCx& cx, GrowthPaint& out, GrowthState& state) {
+void join_list(const JoinedRowsCx& cx, GrowthState& state) {
   for (auto joint = state.joined.rbegin(); joint != state.joined.rend(); ++joint)
-    apply_joint(cx, out, *joint);
+    apply_joint(cx, *joint);
   if (!state.reorder_shifts.empty()) return;
   const bool moving = std::ranges::any_of(state.joined, [&](const JoinedRow& j) {
     return offset_moves(cx, j.first_row) || offset_moves(cx, j.second_row);
@@ -107,9 +105,9 @@ float joined_target_gap(const JoinedRow& joint, float measured, float base, floa
   return base + t * (joint.value - base);
 }
 
-void joined_row_reorder(const GrowthCx& cx, GrowthPaint& out) {
+void joined_row_reorder(const JoinedRowsCx& cx) {
   for (auto& [id, state] : cx.motion.growth_states)
-    if (!state.joined.empty()) join_list(cx, out, state);
+    if (!state.joined.empty()) join_list(cx, state);
 }
 
 }  // namespace tarn

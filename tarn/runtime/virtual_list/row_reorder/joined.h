@@ -6,12 +6,23 @@
 // and moves the first row by the difference to the gap the joint asks for.
 
 #include <cstdint>
+#include <span>
 
 namespace tarn {
 
-struct GrowthCx;
-struct GrowthPaint;
 struct JoinedRow;
+struct MotionState;
+struct RetainedTree;
+
+// What the joined rows read and move: the retained tree, the motion state
+// with the growth lists, and this pass's per-node row shifts, which they
+// move, and row extents.
+struct JoinedRowsCx {
+  const RetainedTree& tree;
+  MotionState& motion;
+  std::span<float> row_shift;
+  std::span<const float> row_extent;
+};
 
 // The gap a joint shows, from the gap measured this frame, the laid-out
 // gap and, for an eased joint, how far its pacing row has come (0 to 1).
@@ -21,6 +32,6 @@ struct JoinedRow;
 // Moves the first row of every joined pair of every growth list (later
 // pairs first, so an earlier pair sees their shifts) and drops a list's
 // pairs once it is no longer reordered and none of their rows moves.
-void joined_row_reorder(const GrowthCx& cx, GrowthPaint& out);
+void joined_row_reorder(const JoinedRowsCx& cx);
 
 }  // namespace tarn

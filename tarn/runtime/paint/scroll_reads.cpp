@@ -1,4 +1,4 @@
-#include "tarn/runtime/scroll/paint_reads.h"
+#include "tarn/runtime/paint/scroll_reads.h"
 
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/scroll/scroll_state.h"

@@ -1,4 +1,4 @@
-#include "tarn/runtime/scroll/edge.h"
+#include "tarn/runtime/paint/scroll_edge.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include "tarn/runtime/paint/paint_record.h"
 #include "tarn/runtime/paint/pass_state.h"
 #include "tarn/runtime/paint/pixel_snap.h"
+#include "tarn/runtime/paint/scroll_reads.h"
 #include "tarn/runtime/scroll/bottom_follow.h"
-#include "tarn/runtime/scroll/paint_reads.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -87,9 +87,8 @@ void shift_content(const ScrollPaintCx& cx, std::uint32_t index, PaintRecord& re
   const float s = cx.scale_factor;
   const EndShift shift =
       pinned_end_shift(FollowCx{cx.tree, cx.motion}, *entry, index, n.laid_rect[3]);
-  const float y =
-      paint_vertical_offset(*entry, shift.shifts ? shift.offset : entry->y,
-                            scroll_bottom_position(cx.scroll.states, n.node_id), s);
+  const float y = paint_vertical_offset(*entry, shift.shifts ? shift.offset : entry->y,
+                                        scroll_bottom_position(cx.scroll.states, n.node_id), s);
   const double x = entry->x_reversed ? -entry->x : entry->x;
   entry->painted_x = snap_to_fine_grid(static_cast<float>(x), s);
   record.origin_y -= y;
