@@ -5,11 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/navigate.h"
 #include "tarn/runtime/input/side_chord.h"
-#include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
 
@@ -111,7 +112,7 @@ struct Keys {
     return 0;
   }
   std::string focused() const {
-    const std::optional<std::uint32_t> i = rt->focused_element();
+    const std::optional<std::uint32_t> i = focused_element(rt->tree.nodes, rt->focus_state.focus);
     return i ? *rt->tree.nodes[*i].key : "-";
   }
 
@@ -437,9 +438,12 @@ TEST(CompositeKeys, PageKeysAndTypeahead) {
     const char* to;
   };
   const Step steps[] = {
-      {named(Key::Kind::PageDown), "row6"}, {named(Key::Kind::PageDown), "row7"},
-      {named(Key::Kind::PageUp), "row1"},   {text("b"), "row2"},
-      {text("b"), "row1"},                  {named(Key::Kind::Home), "row0"},
+      {named(Key::Kind::PageDown), "row6"},
+      {named(Key::Kind::PageDown), "row7"},
+      {named(Key::Kind::PageUp), "row1"},
+      {text("b"), "row2"},
+      {text("b"), "row1"},
+      {named(Key::Kind::Home), "row0"},
       {text("g"), "row7"},
   };
   k.focus("row0");
@@ -548,7 +552,8 @@ TEST(SideChord, ControlThenOneShiftThenARelease) {
   for (const Case& c : cases) {
     SideChord state = SideChord::Idle;
     SideChord last = SideChord::Idle;
-    for (const KeyHeader& h : c.keys) last = side_chord_step(state, h);
+    for (const KeyHeader& h : c.keys)
+      last = side_chord_step(state, h);
     EXPECT_EQ(last, c.side) << c.name;
     EXPECT_EQ(state, SideChord::Idle) << c.name;
   }
@@ -574,9 +579,10 @@ TEST(KeyboardStateHandler, SeesEachReportAndMayTakeTheKey) {
   keyboard_state_entry(*k.rt, std::uint64_t{input_state::kReset});
   for (QueuedInput& q : std::exchange(k.rt->input.input_queue, {}))
     k.rt->dispatch_input_event(k.hooks, std::move(q.event), k.frame);
-  EXPECT_EQ(k.app.calls, (std::vector<std::string>{"state 0 " + std::to_string(code(PhysicalKey::KeyQ)),
-                                                   "state 0 " + std::to_string(code(PhysicalKey::KeyW)),
-                                                   "app Textw", "state 3 0"}));
+  EXPECT_EQ(k.app.calls,
+            (std::vector<std::string>{"state 0 " + std::to_string(code(PhysicalKey::KeyQ)),
+                                      "state 0 " + std::to_string(code(PhysicalKey::KeyW)),
+                                      "app Textw", "state 3 0"}));
 }
 
 TEST(RepeatGuard, RepeatsSwallowedOnlyWhenFocusMovedSinceThePress) {

@@ -1,4 +1,6 @@
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/focus/focus_queries.h"
+#include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/input/arrival.h"
 #include "tarn/runtime/runtime.h"
 
@@ -9,7 +11,7 @@ HandlerCx Runtime::new_handler_cx() const {
   if (traces.tracing || traces.motion_inspector) cx.motion_trace.emplace();
   cx.arrival = current_arrival();
   cx.clock = motion.clock;
-  if (const std::optional<std::uint32_t> focused = focused_element()) {
+  if (const std::optional<std::uint32_t> focused = focused_element(tree.nodes, focus_state.focus)) {
     const RetainedNode& node = tree.nodes[*focused];
     if (node.semantics && (*node.semantics)->edit_field && node.text) {
       cx.focused_text = base::SecretText((*node.text)->text);
@@ -46,7 +48,7 @@ Runtime::HandlerEnd Runtime::end_handler(AppHooks& hooks, HandlerCx cx, bool cha
   HandlerEnd end;
   end.needs_frame = needs_frame(cx) || changed;
   const std::uint64_t token = cx.activation;
-  answer_element_queries(hooks, cx);
+  answer_element_queries(element_query_records(*this), hooks, cx);
   if (take_activation && token != 0 && cx.activation == token) {
     cx.activation = 0;
     end.activation = token;

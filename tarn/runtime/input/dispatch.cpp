@@ -11,8 +11,9 @@
 #include "tarn/runtime/input/wheel_delivery.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/names.h"
-#include "tarn/runtime/runtime.h"
 #include "tarn/runtime/queries/links.h"
+#include "tarn/runtime/queries/node_queries.h"
+#include "tarn/runtime/runtime.h"
 
 namespace tarn {
 namespace {
@@ -69,7 +70,7 @@ class Dispatcher {
 
   Delivery operator()(input::WindowFocus& e) {
     if (!e.focused) rt_.keyboard.repeat_guard.reset();
-    const std::optional<std::uint32_t> root = rt_.content_root_index();
+    const std::optional<std::uint32_t> root = content_root_index(rt_.tree);
     if (!root) return kNotDelivered;
     const auto& slot = rt_.tree.nodes[*root].handler_slots().on_window_focus;
     if (!slot) return kNotDelivered;
@@ -102,7 +103,8 @@ class Dispatcher {
   }
 
   Delivery operator()(input::ScrollAwayChange& e) {
-    const std::optional<std::uint32_t> node = rt_.find_element_by_path(e.path);
+    const std::optional<std::uint32_t> node =
+        find_element_by_path(rt_.tree, rt_.motion, rt_.paint, e.path);
     if (!node) return kNotDelivered;
     const std::optional<NearEndGroup>& group = rt_.tree.nodes[*node].handler_slots().near_end;
     if (!group) return kNotDelivered;
@@ -160,7 +162,8 @@ class Dispatcher {
   }
 
   Delivery operator()(input::SecondaryPress& e) {
-    const std::optional<std::uint32_t> node = rt_.find_element_by_path(e.path);
+    const std::optional<std::uint32_t> node =
+        find_element_by_path(rt_.tree, rt_.motion, rt_.paint, e.path);
     if (node) {
       const auto found = rt_.motion.presence.find(rt_.tree.nodes[*node].node_id);
       if (found != rt_.motion.presence.end() && found->second == PresenceState::Exiting) {
@@ -196,7 +199,8 @@ class Dispatcher {
   // What is dismissed gives focus up first, so the focus it held does not
   // outlive it.
   Delivery operator()(input::Dismiss& e) {
-    const std::optional<std::uint32_t> node = rt_.find_element_by_path(e.path);
+    const std::optional<std::uint32_t> node =
+        find_element_by_path(rt_.tree, rt_.motion, rt_.paint, e.path);
     if (!node) return kNotDelivered;
     const Handlers& handlers = rt_.tree.nodes[*node].handler_slots();
     if (!handlers.dismiss || handlers.dismiss_mode == DismissMode::Empty) return kNotDelivered;
@@ -210,7 +214,7 @@ class Dispatcher {
   Delivery operator()(input::FocusPath& e) {
     const FocusRecord& focus = rt_.focus_state.focus;
     if (focus.focused_key == e.path && focus.focus_visible == 0) return kNotDelivered;
-    if (!rt_.find_element_by_path(e.path)) return kNotDelivered;
+    if (!find_element_by_path(rt_.tree, rt_.motion, rt_.paint, e.path)) return kNotDelivered;
     rt_.focus_set(e.path, 0);
     return {true, true};
   }
@@ -250,12 +254,17 @@ class Dispatcher {
   Delivery operator()(input::Link& e) {
     cx_.pointer_button = e.button;
     cx_.pointer_button_id = e.button_id;
-    if (!dispatch_link(rt_, state(), e.path, e.link, cx_)) return kNotDelivered;
+    if (!dispatch_link(LinksCx{rt_.tree, rt_.motion, rt_.paint, rt_.scroll.states, rt_.metrics},
+                       rt_.traces, state(), e.path, e.link, cx_))
+      return kNotDelivered;
     return {true, true};
   }
 
   Delivery operator()(input::LinkSecondary& e) {
-    if (!dispatch_link_secondary(rt_, state(), e.path, e.link, e.point, cx_)) return kNotDelivered;
+    if (!dispatch_link_secondary(
+            LinksCx{rt_.tree, rt_.motion, rt_.paint, rt_.scroll.states, rt_.metrics}, rt_.traces,
+            state(), e.path, e.link, e.point, cx_))
+      return kNotDelivered;
     return {true, true};
   }
 
@@ -306,7 +315,8 @@ class Dispatcher {
 
   template <class SlotPtr, class Run>
   Delivery with_slot(const std::string& path, SlotPtr slot, Run run) {
-    const std::optional<std::uint32_t> node = rt_.find_element_by_path(path);
+    const std::optional<std::uint32_t> node =
+        find_element_by_path(rt_.tree, rt_.motion, rt_.paint, path);
     if (!node) return kNotDelivered;
     const auto& handler = rt_.tree.nodes[*node].handler_slots().*slot;
     if (!handler) return kNotDelivered;
@@ -317,7 +327,8 @@ class Dispatcher {
 
   template <class SlotPtr, class... Args>
   Delivery answering(const std::string& path, SlotPtr slot, Args... args) {
-    const std::optional<std::uint32_t> node = rt_.find_element_by_path(path);
+    const std::optional<std::uint32_t> node =
+        find_element_by_path(rt_.tree, rt_.motion, rt_.paint, path);
     if (!node) return kNotDelivered;
     const auto& handler = rt_.tree.nodes[*node].handler_slots().*slot;
     if (!handler) return kNotDelivered;
@@ -354,7 +365,8 @@ class Dispatcher {
       kept = std::move(departed->handler);
       rt_.pointer.state.hover_off.erase(departed);
     }
-    if (const std::optional<std::uint32_t> node = rt_.find_element_by_path(e.path)) {
+    if (const std::optional<std::uint32_t> node =
+            find_element_by_path(rt_.tree, rt_.motion, rt_.paint, e.path)) {
       const auto& slot = rt_.tree.nodes[*node].handler_slots().on_hover_change;
       if (slot) {
         call(*slot, state(), e.hovered, cx_);

@@ -4,13 +4,14 @@
 #include "base/utf8.h"
 #include "tarn-edit/ime.h"
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
 namespace {
 
 const EditField* focused_field(const Runtime& rt) {
-  const std::optional<std::uint32_t> focused = rt.focused_element();
+  const std::optional<std::uint32_t> focused = focused_element(rt.tree.nodes, rt.focus_state.focus);
   if (!focused) return nullptr;
   const RetainedNode& node = rt.tree.nodes[*focused];
   if (!node.semantics || !(*node.semantics)->edit_field) return nullptr;
@@ -18,7 +19,7 @@ const EditField* focused_field(const Runtime& rt) {
 }
 
 bool element_secure(const Runtime& rt) {
-  const RetainedNode& node = rt.tree.nodes[*rt.focused_element()];
+  const RetainedNode& node = rt.tree.nodes[*focused_element(rt.tree.nodes, rt.focus_state.focus)];
   return node.text && (*node.text)->secure != 0;
 }
 
@@ -140,7 +141,8 @@ bool key_edit(Runtime& rt, AppHooks& hooks, FocusedEdit edit, bool repeat, Handl
   const auto access = *found->buffer;
   const std::optional<SharedStateFn<void()>> on_change = found->on_change;
   const std::optional<SharedStateFn<void()>> on_submit = found->on_submit;
-  const std::string path = rt.tree.nodes[*rt.focused_element()].path;
+  const std::string path =
+      rt.tree.nodes[*focused_element(rt.tree.nodes, rt.focus_state.focus)].path;
   rt.pointer.state.field_clicks = {};
 
   const StatesView states = hooks.state_handle();

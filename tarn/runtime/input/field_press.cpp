@@ -8,6 +8,7 @@
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/input/hit_queries.h"
+#include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -35,7 +36,8 @@ void at_least_urgent(HandlerCx& cx) {
 }  // namespace
 
 bool field_press(Runtime& rt, AppHooks& hooks, std::string_view path, Point window, HandlerCx& cx) {
-  const std::optional<std::uint32_t> index = rt.find_element_by_path(path);
+  const std::optional<std::uint32_t> index =
+      find_element_by_path(rt.tree, rt.motion, rt.paint, path);
   if (!index) return false;
   const RetainedNode& node = rt.tree.nodes[*index];
   if (!node.semantics || !(*node.semantics)->edit_field || !(*node.semantics)->edit_field->buffer)

@@ -12,6 +12,7 @@
 #include "tarn/runtime/paint/build/primitives/shadow.h"
 #include "tarn/runtime/paint/content/glyph_runs.h"
 #include "tarn/runtime/paint/frame_inputs.h"
+#include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -122,8 +123,10 @@ class TooltipUpdate {
   }
 
   void add_help(const TooltipRegion& region) {
-    const std::optional<std::uint32_t> node = rt_.node_index_of(region.node_id);
-    if (!node || rt_.node_in_exit(*node) || !takes_input(rt_.tree, rt_.modal, *node)) return;
+    const std::optional<std::uint32_t> node = node_index_of(rt_.tree, region.node_id);
+    if (!node || node_in_exit(rt_.tree, rt_.motion, rt_.paint, *node) ||
+        !takes_input(rt_.tree, rt_.modal, *node))
+      return;
     const std::string* text = tooltip_text(rt_.tree.nodes[*node], region.kind, region.link);
     if (text == nullptr) return;
     std::string storage;
@@ -133,7 +136,7 @@ class TooltipUpdate {
     const std::vector<PointerRegion>& above = rt_.paint.regions.pointer_regions;
     for (std::size_t p = std::min<std::size_t>(region.pointer_count, above.size());
          p < above.size(); ++p) {
-      const std::optional<std::uint32_t> over = rt_.node_index_of(above[p].node_id);
+      const std::optional<std::uint32_t> over = node_index_of(rt_.tree, above[p].node_id);
       if (over && in_subtree(rt_, *over, *node)) continue;
       next.clear();
       for (const Piece& piece : pieces)
@@ -152,7 +155,7 @@ class TooltipUpdate {
 
   void choose_first_target() {
     if (const std::optional<std::uint64_t> pinned = rt_.paint.regions.pinned_tooltip) {
-      if (const std::optional<std::uint32_t> i = rt_.node_index_of(*pinned)) {
+      if (const std::optional<std::uint32_t> i = node_index_of(rt_.tree, *pinned)) {
         set_target(TooltipTargetKind::Pinned, *i, TooltipKind::Element, 0);
         return;
       }
@@ -225,7 +228,7 @@ class TooltipUpdate {
   }
 
   [[nodiscard]] TooltipRuntime painter() {
-    const std::optional<bool> dark = rt_.frame_background_is_dark();
+    const std::optional<bool> dark = frame_background_is_dark(rt_.metrics, rt_.tree, rt_.motion);
     return {.display_list = rt_.paint.display_list.instances,
             .context = *rt_.texts.text,
             .images = rt_.paint.images,
@@ -312,7 +315,7 @@ class TooltipUpdate {
     const Vec4 at{r.anchor[0], r.anchor[1], r.anchor[2], r.anchor[3]};
     std::optional<Vec4> box;
     for (const LinkSpanRect& span : link_span_rects(rt_.scroll.states, rt_.metrics, rt_.tree.nodes,
-                                                    node, at, rt_.paint_scale_of(node))) {
+                                                    node, at, paint_scale_of(rt_.paint, node))) {
       if (span.link != help_.state.link) continue;
       const Vec4& s = span.rect;
       box = box ? Vec4{std::min(box->x, s.x), std::min(box->y, s.y), std::max(box->z, s.z),

@@ -1,5 +1,6 @@
 #include "tarn/runtime/input/hover_tests.h"
 
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/runtime.h"
 
@@ -8,14 +9,17 @@ namespace {
 
 // Leaving, detached and out-of-scope nodes take no hover.
 bool takes_hover(const Runtime& runtime, std::uint32_t index) {
-  if (runtime.node_in_exit(index) || runtime.tree.nodes[index].detached) return false;
+  if (node_in_exit(runtime.tree, runtime.motion, runtime.paint, index) ||
+      runtime.tree.nodes[index].detached)
+    return false;
   const auto& mask = runtime.modal.mask;
   return !mask || (index < mask->size() && (*mask)[index] == 1);
 }
 
 bool focus_inside(const Runtime& runtime, std::uint32_t index) {
   if (runtime.focus_state.focus.focus_visible != 1) return false;
-  const std::optional<std::uint32_t> focused = runtime.focused_element();
+  const std::optional<std::uint32_t> focused =
+      focused_element(runtime.tree.nodes, runtime.focus_state.focus);
   if (!focused) return false;
   const std::string_view path = runtime.tree.nodes[*focused].path;
   const std::string_view node = runtime.tree.nodes[index].path;

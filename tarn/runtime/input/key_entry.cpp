@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/input/key_up.h"
 #include "tarn/runtime/input/navigate.h"
 #include "tarn/runtime/input/side_chord.h"
@@ -38,7 +39,8 @@ void store_modifiers(KeyboardRecord& keyboard, std::uint64_t packed) {
 // Control with the left Shift sets the focused field's text left to right,
 // with the right Shift right to left.
 void deliver_side(Runtime& runtime, AppHooks& hooks, SideChord side) {
-  const std::optional<std::uint32_t> focused = runtime.focused_element();
+  const std::optional<std::uint32_t> focused =
+      focused_element(runtime.tree.nodes, runtime.focus_state.focus);
   if (!focused) return;
   const RetainedNode& node = runtime.tree.nodes[*focused];
   if (!node.semantics || !(*node.semantics)->edit_field) return;
@@ -54,7 +56,8 @@ void deliver_side(Runtime& runtime, AppHooks& hooks, SideChord side) {
 
 bool call_keyboard_state_handler(Runtime& runtime, AppHooks& hooks, std::uint64_t packed,
                                  HandlerCx& pending) {
-  const std::optional<std::uint32_t> focused = runtime.focused_element();
+  const std::optional<std::uint32_t> focused =
+      focused_element(runtime.tree.nodes, runtime.focus_state.focus);
   if (!focused) return false;
   const RetainedNode& node = runtime.tree.nodes[*focused];
   const Behaviour* behaviour =
@@ -69,7 +72,9 @@ bool call_keyboard_state_handler(Runtime& runtime, AppHooks& hooks, std::uint64_
   return handled;
 }
 
-void wipe_key_text(Key& key) { key.text.clear(); }
+void wipe_key_text(Key& key) {
+  key.text.clear();
+}
 
 bool key_entry(Runtime& runtime, KeyHeader header, std::optional<KeyEvent> key) {
   const std::uint64_t packed = pack_key_header(header);

@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/landmark.h"
 #include "tarn/runtime/input/composite_keys.h"
 #include "tarn/runtime/input/field_edit.h"
 #include "tarn/runtime/input/page_keys.h"
-#include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -35,7 +35,9 @@ bool path_inside(std::string_view path, std::string_view region) {
   return path.starts_with(region) && (path.size() == region.size() || path[region.size()] == '/');
 }
 
-bool bare(const KeyEvent& key) { return plain(key) && !key.shift; }
+bool bare(const KeyEvent& key) {
+  return plain(key) && !key.shift;
+}
 
 bool is_function(const Key& key, std::uint8_t number) {
   return key.kind == Key::Kind::Function && key.function == number;
@@ -107,7 +109,8 @@ class Navigation {
   bool run() {
     const KeyEvent& key = route_.key;
     if (key.key.kind == Key::Kind::Modifier) return !route_.repeat && app_key();
-    const std::optional<std::uint32_t> focused = rt_.focused_element();
+    const std::optional<std::uint32_t> focused =
+        focused_element(rt_.tree.nodes, rt_.focus_state.focus);
     if (plain(key) && is_navigation_key(key.key.kind)) rt_.focus_state.focus.focus_visible = 1;
     const bool in_field = focused && is_text_field(rt_.tree.nodes[*focused]);
     if (focused && !in_field && is_focusable(rt_.tree.nodes, *focused) && key_handlers(*focused))

@@ -7,6 +7,7 @@
 
 #include "base/debug_text.h"
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -40,7 +41,8 @@ bool has_top_level_item(const popup_menu::Menu& menu, std::string_view id) {
 
 // The anchor element's rectangle, or why the menu cannot be placed there.
 std::variant<Rect, std::string> anchor_rect(const Runtime& runtime, const std::string& path) {
-  const std::optional<std::uint32_t> index = runtime.find_element_by_path(path);
+  const std::optional<std::uint32_t> index =
+      find_element_by_path(runtime.tree, runtime.motion, runtime.paint, path);
   if (index) {
     const std::array<float, 4>& r = runtime.tree.nodes[*index].laid_rect;
     const Rect rect{r[0], r[1], r[2] - r[0], r[3] - r[1]};
@@ -120,7 +122,7 @@ MenuToOpen take_popup_menu_to_open(Runtime& runtime) {
 std::optional<PopupMenuError> popup_menu_chosen(Runtime& runtime, AppHooks& hooks,
                                                 std::optional<std::string> id) {
   PopupMenuQueue& queue = runtime.window.popup_menus;
-  const PopupMenuRequest* current = queue.open ? queue.open.get()
+  const PopupMenuRequest* current = queue.open              ? queue.open.get()
                                     : queue.waiting.empty() ? nullptr
                                                             : queue.waiting.front().get();
   if (current == nullptr) return popup_menu_error::NoMenuOpen{};

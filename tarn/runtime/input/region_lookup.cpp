@@ -1,6 +1,7 @@
 #include "tarn/runtime/input/region_lookup.h"
 
 #include "tarn/runtime/layout_read/layout_read.h"
+#include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/queries/text_rects.h"
 #include "tarn/runtime/runtime.h"
 
@@ -59,13 +60,13 @@ std::optional<TooltipHit> help_target_at(const Runtime& rt, Point point) {
   for (std::size_t i = regions.tooltip_regions.size(); i-- > 0;) {
     const TooltipRegion& region = regions.tooltip_regions[i];
     if (!holds(region.rect, point)) continue;
-    const std::optional<std::uint32_t> node = rt.node_index_of(region.node_id);
-    if (!node || rt.node_in_exit(*node)) return std::nullopt;
+    const std::optional<std::uint32_t> node = node_index_of(rt.tree, region.node_id);
+    if (!node || node_in_exit(rt.tree, rt.motion, rt.paint, *node)) return std::nullopt;
     TooltipHit hit{region.kind, region.link, *node, takes_input(rt.tree, rt.modal, *node)};
     if (const std::optional<std::size_t> above = pointer_region_at(regions, point);
         above && *above >= region.pointer_count) {
       const std::optional<std::uint32_t> over =
-          rt.node_index_of(regions.pointer_regions[*above].node_id);
+          node_index_of(rt.tree, regions.pointer_regions[*above].node_id);
       if (over && !in_subtree(rt, *over, *node)) hit.valid = false;
     }
     return hit;
@@ -75,8 +76,9 @@ std::optional<TooltipHit> help_target_at(const Runtime& rt, Point point) {
 
 std::optional<std::uint32_t> element_hittable_by_key(const Runtime& rt, std::string_view path) {
   for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i) {
-    if (rt.tree.nodes[i].path != path || rt.node_in_exit(i)) continue;
-    if (rt.present_with_ancestors(i) && takes_input(rt.tree, rt.modal, i)) return i;
+    if (rt.tree.nodes[i].path != path || node_in_exit(rt.tree, rt.motion, rt.paint, i)) continue;
+    if (present_with_ancestors(rt.tree, rt.motion, i) && takes_input(rt.tree, rt.modal, i))
+      return i;
     return std::nullopt;
   }
   return std::nullopt;

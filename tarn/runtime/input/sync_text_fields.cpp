@@ -4,12 +4,13 @@
 
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/field/editor_focus.h"
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
 
 bool sync_text_fields(Runtime& rt, AppHooks& hooks) {
-  const std::optional<std::uint32_t> focused = rt.focused_element();
+  const std::optional<std::uint32_t> focused = focused_element(rt.tree.nodes, rt.focus_state.focus);
   // The access closures are taken first: reaching a buffer may not run
   // into a tree the loop walks.
   struct Field {
