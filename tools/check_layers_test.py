@@ -72,12 +72,31 @@ CASES = [
     ("an allowed edge and an allowed cycle pass", {
         "tarn/states/handlers.h": ["tarn/runtime/handler_cx.h"],
         "tarn/runtime/handler_cx.h": [],
-        "tarn/runtime/commit/apply.cpp": ["tarn/runtime/paint/keep.h"],
-        "tarn/runtime/paint/keep.cpp": ["tarn/runtime/commit/apply.h"],
-        "tarn/runtime/paint/keep.h": [],
-        "tarn/runtime/commit/apply.h": [],
+        "tarn/runtime/tree/retained_tree.cpp": ["tarn/runtime/focus/focus_state.h"],
+        "tarn/runtime/focus/focus_state.cpp": ["tarn/runtime/tree/retained_tree.h"],
+        "tarn/runtime/focus/focus_state.h": [],
+        "tarn/runtime/tree/retained_tree.h": [],
     }, "tarn/states/ -> tarn/runtime/\n"
-       "cycle tarn/runtime/commit/ tarn/runtime/paint/ tarn/runtime/frame/\n", 0, ""),
+       "cycle tarn/runtime/tree/ tarn/runtime/focus/ tarn/runtime/frame/\n", 0, ""),
+    ("an include up the runtime's floors fails", {
+        "tarn/runtime/motion/flights.cpp": ["tarn/runtime/paint/paint_state.h"],
+        "tarn/runtime/paint/paint_state.h": ["tarn/runtime/motion/motion_state.h"],
+        "tarn/runtime/motion/motion_state.h": [],
+    }, "", 1, "tarn/runtime/motion/ -> tarn/runtime/paint/ points up the floors: "
+       "tarn/runtime/motion/flights.cpp:1 includes tarn/runtime/paint/paint_state.h"),
+    ("folders of one runtime floor include each other, units of the runtime any folder", {
+        "tarn/runtime/tree/key_index.cpp": ["tarn/runtime/key_index/key_paths.h"],
+        "tarn/runtime/key_index/key_paths.h": [],
+        "tarn/runtime/paint/keep.cpp": ["tarn/runtime/tree/retained_tree.h"],
+        "tarn/runtime/tree/retained_tree.h": [],
+        "tarn/runtime/runtime.h": ["tarn/runtime/paint/paint_state.h"],
+        "tarn/runtime/paint/paint_state.h": [],
+        "tarn/runtime/frame/run_frame.cpp": ["tarn/runtime/runtime.h"],
+    }, "", 0, ""),
+    ("an allowed edge lets an include up the runtime's floors pass", {
+        "tarn/runtime/scroll/settle.cpp": ["tarn/runtime/paint/paint_state.h"],
+        "tarn/runtime/paint/paint_state.h": [],
+    }, "tarn/runtime/scroll/ -> tarn/runtime/paint/\n", 0, ""),
     ("an allowed cycle does not cover a folder it does not name", {
         "tarn/runtime/commit/apply.cpp": ["tarn/runtime/paint/keep.h"],
         "tarn/runtime/paint/keep.cpp": ["tarn/runtime/input/hit.h"],

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "src/tests/app_driver.h"
-#include "tarn/runtime/queries/focus_queries.h"
+#include "tarn/runtime/focus/focus_queries.h"
 
 namespace morvex::app_testing {
 namespace {
@@ -17,7 +17,7 @@ tarn::KeyEvent text_key(std::string text) {
 
 // The focused node's index in the committed tree.
 std::optional<std::uint32_t> focused_index(AppDriver& driver) {
-  return driver.runtime().focused_element();
+  return tarn::focused_element(driver.runtime().tree.nodes, driver.runtime().focus_state.focus);
 }
 
 // Presses Tab (or Shift+Tab) `count` times and gives the node indices

@@ -4,8 +4,10 @@
 #include <limits>
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/focus/focus_queries.h"
+#include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/key_feed.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -25,27 +27,34 @@ bool has_stage_key(const RetainedNode& node) {
 
 // The first node at or above `index` that passes `test`.
 template <class Test>
-std::optional<std::uint32_t> up_from(const Runtime& runtime, std::uint32_t index, Test test) {
-  for (std::optional<std::uint32_t> at = index; at; at = runtime.tree.nodes[*at].parent)
-    if (test(runtime.tree.nodes[*at])) return at;
+std::optional<std::uint32_t> up_from(const RetainedTree& tree, std::uint32_t index, Test test) {
+  for (std::optional<std::uint32_t> at = index; at; at = tree.nodes[*at].parent)
+    if (test(tree.nodes[*at])) return at;
   return std::nullopt;
 }
 
-FocusZone focus_zone(const Runtime& runtime) {
-  if (!runtime.focus_state.focus.focused_key) return FocusZone::Unclassified;
-  const std::optional<std::uint32_t> focused = runtime.focused_element();
+FocusZone focus_zone(const PlaygroundFocusCx& cx) {
+  if (!cx.focus.focused_key) return FocusZone::Unclassified;
+  const std::optional<std::uint32_t> focused = focused_element(cx.tree.nodes, cx.focus);
   if (!focused) return FocusZone::Unclassified;
   const auto side = [](const RetainedNode& n) { return keyed(n, kSidePanelKey); };
-  if (up_from(runtime, *focused, side)) return FocusZone::SidePanel;
-  if (up_from(runtime, *focused, has_stage_key)) return FocusZone::Stage;
+  if (up_from(cx.tree, *focused, side)) return FocusZone::SidePanel;
+  if (up_from(cx.tree, *focused, has_stage_key)) return FocusZone::Stage;
   return FocusZone::Elsewhere;
 }
 
 // Sends the event when a feed is attached; an answer of true asks for
 // another frame.
-void notify_feed(Runtime& runtime, AppHooks& hooks, PlaygroundEvent event) {
+void notify_feed(const PlaygroundFocusCx& cx, AppHooks& hooks, PlaygroundEvent event) {
   KeyFeed* feed = hooks.key_feed();
-  if (feed && feed->notify(event)) runtime.commit.dirty = 1;
+  if (feed && feed->notify(event)) cx.dirty = 1;
+}
+
+std::optional<FocusRecord> focus_outside_stages(const PlaygroundFocusCx& cx) {
+  if (!cx.focus.focused_key) return std::nullopt;
+  const std::optional<std::uint32_t> focused = focused_element(cx.tree.nodes, cx.focus);
+  if (focused && up_from(cx.tree, *focused, has_stage_key)) return std::nullopt;
+  return cx.focus;
 }
 
 }  // namespace
@@ -64,14 +73,14 @@ bool is_stage_key(std::string_view key) {
   return true;
 }
 
-void classify_playground_focus(Runtime& runtime, AppHooks& hooks) {
-  const std::optional<std::string>& path = runtime.focus_state.focus.focused_key;
+void classify_playground_focus(const PlaygroundFocusCx& cx, AppHooks& hooks) {
+  const std::optional<std::string>& path = cx.focus.focused_key;
   if (KeyFeedGate* gate = hooks.key_feed_gate()) {
     if (gate->offer_focus(path ? std::optional<std::string_view>(*path) : std::nullopt)) return;
   }
-  notify_feed(runtime, hooks,
+  notify_feed(cx, hooks,
               PlaygroundEvent{PlaygroundEventKind::FocusZone,
-                              static_cast<std::uint8_t>(focus_zone(runtime)), path});
+                              static_cast<std::uint8_t>(focus_zone(cx)), path});
 }
 
 std::optional<std::string> playground_filter_path(std::span<const RetainedNode> nodes) {
@@ -80,57 +89,44 @@ std::optional<std::string> playground_filter_path(std::span<const RetainedNode> 
   return std::nullopt;
 }
 
-void Runtime::notify_focus_moved(AppHooks& hooks, std::uint8_t reason) {
-  notify_feed(
-      *this, hooks,
-      PlaygroundEvent{PlaygroundEventKind::FocusMoved, reason, focus_state.focus.focused_key});
+void notify_focus_moved(const PlaygroundFocusCx& cx, AppHooks& hooks, std::uint8_t reason) {
+  notify_feed(cx, hooks,
+              PlaygroundEvent{PlaygroundEventKind::FocusMoved, reason, cx.focus.focused_key});
 }
 
-void Runtime::clear_focus_and_notify(AppHooks& hooks) {
-  focus_set(std::nullopt, focus_state.focus.focus_visible);
-  notify_feed(*this, hooks,
-              PlaygroundEvent{PlaygroundEventKind::FocusMoved, 0, focus_state.focus.focused_key});
-}
-
-void Runtime::notify_slot_focus(AppHooks& hooks) {
-  const std::optional<std::uint32_t> focused = focused_element();
-  const bool slot =
-      focused && tree.nodes[*focused].key && tree.nodes[*focused].key->starts_with(kSlotPrefix);
-  notify_feed(*this, hooks,
+void notify_slot_focus(const PlaygroundFocusCx& cx, AppHooks& hooks) {
+  const std::optional<std::uint32_t> focused = focused_element(cx.tree.nodes, cx.focus);
+  const auto& nodes = cx.tree.nodes;
+  const bool slot = focused && nodes[*focused].key && nodes[*focused].key->starts_with(kSlotPrefix);
+  notify_feed(cx, hooks,
               PlaygroundEvent{PlaygroundEventKind::SlotFocus,
                               slot ? std::uint8_t{1} : std::uint8_t{0}, std::nullopt});
 }
 
-bool Runtime::navigate_with_feed(AppHooks& hooks, const std::function<bool()>& navigate) {
+bool navigate_with_feed(const PlaygroundFocusCx& cx, AppHooks& hooks,
+                        const std::function<bool()>& navigate) {
   KeyFeedGate* gate = hooks.key_feed_gate();
   if (!gate || !gate->is_on()) return navigate();
   const std::uint8_t mode = gate->mode();
-  std::optional<FocusRecord> saved = focus_outside_stages();
+  std::optional<FocusRecord> saved = focus_outside_stages(cx);
   KeyFeed* feed = hooks.key_feed();
   if (feed) {
-    notify_feed(*this, hooks, PlaygroundEvent{PlaygroundEventKind::KeyBegins, 1, std::nullopt});
+    notify_feed(cx, hooks, PlaygroundEvent{PlaygroundEventKind::KeyBegins, 1, std::nullopt});
     feed->set_dispatching(true);
   }
   const bool result = navigate();
   if (feed) feed->set_dispatching(false);
-  if (focus_state.focus.focused_key) saved.reset();
+  if (cx.focus.focused_key) saved.reset();
   if (feed) {
-    notify_feed(*this, hooks,
+    notify_feed(cx, hooks,
                 PlaygroundEvent{PlaygroundEventKind::KeyDone, mode,
                                 saved ? saved->focused_key : std::nullopt});
-    if (saved && !focus_state.focus.focused_key) {
-      focus_state.focus = std::move(*saved);
-      notify_slot_focus(hooks);
+    if (saved && !cx.focus.focused_key) {
+      cx.focus = std::move(*saved);
+      notify_slot_focus(cx, hooks);
     }
   }
   return result;
-}
-
-std::optional<FocusRecord> Runtime::focus_outside_stages() const {
-  if (!focus_state.focus.focused_key) return std::nullopt;
-  const std::optional<std::uint32_t> focused = focused_element();
-  if (focused && up_from(*this, *focused, has_stage_key)) return std::nullopt;
-  return focus_state.focus;
 }
 
 }  // namespace tarn

@@ -1,11 +1,11 @@
 #include "tarn/runtime/runtime.h"
 
 #include "tarn/env_settings.h"
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_set.h"
 #include "tarn/runtime/input/pointer.h"
 #include "tarn/runtime/paint/clear_color.h"
 #include "tarn/runtime/paint/exit_cache.h"
-#include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/queries/node_queries.h"
 
 #include <algorithm>
@@ -126,42 +126,14 @@ std::optional<DragOutRecord> Runtime::take_pending_drag_out() {
   return record;
 }
 
-std::optional<std::uint32_t> Runtime::node_index_of(std::uint64_t node_id) const {
-  return tarn::node_index_of(tree, node_id);
-}
-
 Color Runtime::window_clear_color() const {
-  return tarn::window_clear_color(paint, tree, motion, content_root_index());
-}
-
-bool Runtime::node_exits_itself(std::uint64_t node_id) const {
-  return tarn::node_exits_itself(motion, node_id);
-}
-
-bool Runtime::node_in_exit(std::uint32_t index) const {
-  return tarn::node_in_exit(tree, motion, paint, index);
-}
-
-std::optional<std::uint32_t> Runtime::content_root_index() const {
-  return tarn::content_root_index(tree);
-}
-
-bool Runtime::present_with_ancestors(std::uint32_t index) const {
-  return tarn::present_with_ancestors(tree, motion, index);
-}
-
-std::optional<std::uint32_t> Runtime::find_element_by_path(std::string_view path) const {
-  return tarn::find_element_by_path(tree, motion, paint, path);
+  return tarn::window_clear_color(paint, tree, motion, content_root_index(tree));
 }
 
 void Runtime::focus_set(std::optional<std::string> key, std::uint8_t focus_visible) {
   field_press_focus_moved(pointer.state, key);
   tarn::focus_set(FocusSetCx{focus_state.focus, pending_replies, tree.nodes}, std::move(key),
                   focus_visible != 0, false);
-}
-
-std::optional<std::uint32_t> Runtime::focused_element() const {
-  return tarn::focused_element(tree.nodes, focus_state.focus);
 }
 
 }  // namespace tarn

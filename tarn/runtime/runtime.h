@@ -36,16 +36,20 @@
 #include "tarn/memo/store.h"
 #include "tarn/runtime/anchor/placement.h"
 #include "tarn/runtime/clipboard/clipboard_requests.h"
-#include "tarn/runtime/commit/apply_growth_state.h"
 #include "tarn/runtime/commit/commit_reason.h"
 #include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/commit/flatten_cx.h"
-#include "tarn/runtime/commit/modal_record.h"
 #include "tarn/runtime/elements/element_entry.h"
 #include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/frame/frame_state.h"
 #include "tarn/runtime/frame/retry_state.h"
 #include "tarn/runtime/frame/timer_state.h"
+#include "tarn/runtime/frame_state.h"
+#include "tarn/runtime/input/help.h"
+#include "tarn/runtime/input/hit.h"
+#include "tarn/runtime/input/input_event.h"
+#include "tarn/runtime/input/input_record.h"
 #include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/interaction/input_event.h"
 #include "tarn/runtime/interaction/input_record.h"
@@ -54,6 +58,7 @@
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/layout_read/layout_read_record.h"
 #include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/apply_growth_state.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/motion/wake_state.h"
 #include "tarn/runtime/open_url/open_url.h"
@@ -67,6 +72,8 @@
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/text_fill/text_fill.h"
 #include "tarn/runtime/text_fill/text_record.h"
+#include "tarn/runtime/timers/retry_state.h"
+#include "tarn/runtime/timers/timer_state.h"
 #include "tarn/runtime/tooling/trace_record.h"
 #include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -169,27 +176,8 @@ class Runtime {
   [[nodiscard]] double now() const;
   [[nodiscard]] std::optional<std::string_view> live_reason() const;
 
-  // Element queries.
-  void answer_element_queries(AppHooks& hooks, HandlerCx& cx);
-  struct FoundNode {
-    bool found = false;
-    std::uint32_t index = 0;
-  };
-  [[nodiscard]] FoundNode find_node_by_path(std::string_view scope, std::string_view pattern) const;
-  [[nodiscard]] std::optional<bool> frame_background_is_dark() const;
-  // Whether the node or one of its ancestors plays its exit; the exit
-  // cache answers while it is current.
-  [[nodiscard]] bool node_in_exit(std::uint32_t index) const;
-  // Whether the node and every ancestor have a presence record.
-  [[nodiscard]] bool present_with_ancestors(std::uint32_t index) const;
-  // Whether the node itself is exiting, in the scene or the presence map.
-  [[nodiscard]] bool node_exits_itself(std::uint64_t node_id) const;
-
   // Input.
   void focus_set(std::optional<std::string> key, std::uint8_t focus_visible);
-  [[nodiscard]] std::optional<std::uint32_t> focused_element() const;
-  [[nodiscard]] std::optional<std::uint32_t> find_element_by_path(std::string_view path) const;
-  [[nodiscard]] std::optional<std::uint32_t> content_root_index() const;
 
   // The full build: the view, the key check, flattening and layout, in
   // measure passes, into an output that the apply step installs. The
@@ -225,8 +213,6 @@ class Runtime {
   // registration per value in use by a node of the scene.
   LiveBindingState sync_live_bindings(double now);
 
-  // The node id of the window's elements to their index.
-  [[nodiscard]] std::optional<std::uint32_t> node_index_of(std::uint64_t node_id) const;
   [[nodiscard]] const ScrollState* scroll_state_at(std::string_view path) const;
 
   // Virtual lists.
@@ -241,67 +227,6 @@ class Runtime {
   [[nodiscard]] bool list_needs_rows(std::string_view path, const VirtualList& list) const;
   [[nodiscard]] bool any_list_needs_rows() const;
   bool report_list_ranges();
-  // The shift a row's reorder motion gives it in its parent list; 0 without one.
-  [[nodiscard]] double row_reorder_shift(std::span<const RetainedNode> list_nodes,
-                                         std::uint32_t index) const;
-
-  // Layout reads. Rectangles in logical points: content coordinates, or
-  // with `window` the scroll offsets of the node's containers taken off.
-  [[nodiscard]] Rect node_rect(std::uint32_t index, bool window) const;
-  [[nodiscard]] LayoutAnswer answer_layout_read(std::string_view key) const;
-  [[nodiscard]] NodeListStamp node_list_stamp() const;
-  void node_selection_rects(std::uint32_t index, std::uint64_t start, std::uint64_t end,
-                            std::vector<Rect>& out) const;
-  [[nodiscard]] std::vector<SelectionRange> selection_ranges() const;
-  [[nodiscard]] std::vector<Rect> selection_rects() const;
-  // Answers the reads again (the runtime's own, or `requests`, over the
-  // retained nodes or `tree`) and tells whether an answer or the selection
-  // rectangles changed; stores them when they did or when forced.
-  bool refresh_reads_changed(const std::vector<LayoutReadRequest>* requests, const ReadTree* tree,
-                             bool force);
-  // Answers every read the next build sees again, after a commit.
-  void refresh_layout_reads();
-  // Right after the view was built: while an answer the build read has
-  // changed, `rebuild` throws the build away and builds again (twice at
-  // most); the table then keeps only the keys the latest build read.
-  void settle_layout_reads(CommitOutput& built, const std::function<void(CommitOutput&)>& rebuild);
-  // Whether some node now binds a drawn-layout, visibility or live-rectangle
-  // handler, after a commit.
-  void refresh_layout_observer();
-  // Layout events, each queued only when its rectangle moved past half a
-  // point from the last report: on_layout_tx (window points) or, with
-  // `screen`, on_screen_layout_tx (screen pixels); `quiet` records without
-  // events. True when one was queued.
-  bool report_layout_changes(bool quiet, bool screen);
-  // on_drawn_layout_tx for painted nodes at rest, marked moved-only when
-  // their layout is unchanged; while the reads are silent only those.
-  bool report_drawn_layouts();
-  // on_visible when at least half of a node, or half the visible band when
-  // it is larger, comes on or goes off.
-  bool report_visibility();
-
-  // The element list's description of the node at `index` this frame, with
-  // the part of its text inside the selection; none for a node the motion
-  // scene does not know.
-  [[nodiscard]] std::optional<ElementEntry> element_entry(std::span<const SelectionRange> selection,
-                                                          std::uint32_t index) const;
-
-  // The box, in layout coordinates, around the spans that a key path names,
-  // and the first node that holds one.
-  struct NamedSpanBox {
-    std::uint32_t node = 0;
-    std::array<float, 4> box{};  // x0, y0, x1, y1
-  };
-  [[nodiscard]] std::optional<NamedSpanBox> named_span_box(
-      std::string_view key_path, const std::optional<std::string>& scope) const;
-
-  // What a developer driver is told of focus, and a navigation key
-  // bracketed for it: the focus a key loses is put back unless it lay
-  // inside a stage.
-  void notify_focus_moved(AppHooks& hooks, std::uint8_t reason);
-  void clear_focus_and_notify(AppHooks& hooks);
-  void notify_slot_focus(AppHooks& hooks);
-  bool navigate_with_feed(AppHooks& hooks, const std::function<bool()>& navigate);
 
   // Scroll duties of layout and paint. Settling moves offsets so that
   // anchors and reveals hold against the painted rectangles, calling
@@ -313,7 +238,6 @@ class Runtime {
   bool report_scroll_metrics();
   // Queues the end events of containers whose at-end or near-end state changed.
   void queue_scroll_end_events();
-  [[nodiscard]] float paint_scale_of(std::uint32_t index) const;
 
   WindowMetrics metrics;
   RetainedTree tree;
@@ -370,8 +294,6 @@ class Runtime {
   void apply_file_dialogs(HandlerCx& cx);
   void apply_text_settings(HandlerCx& cx);
   void apply_focus_and_window(HandlerCx& cx);
-  void answer_one_query(AppHooks& hooks, ElementQuery& query, HandlerCx& cx);
-  [[nodiscard]] std::optional<std::uint32_t> query_answer(const ElementQuery& query) const;
   void deactivate();
   [[nodiscard]] std::optional<std::uint32_t> scroll_container_of(std::uint32_t index) const;
   [[nodiscard]] std::optional<std::uint32_t> settle_row(std::string_view path) const;
@@ -385,17 +307,11 @@ class Runtime {
     float height = 0.0f;
   };
   [[nodiscard]] std::optional<RevealBox> reveal_box(const scroll::RevealRequest& reveal) const;
-  [[nodiscard]] bool parent_in_scope(std::uint32_t index, std::string_view scope) const;
-  void union_named_spans(std::string_view key_path, const std::optional<std::string>& scope,
-                         std::uint32_t index, std::optional<NamedSpanBox>& found) const;
   void keep_settled_requests();
   // The node's size as the motion scene shows it.
   [[nodiscard]] Point shown_size_of(std::uint32_t index) const;
   [[nodiscard]] float near_end_reference_height(
       std::uint32_t container, const std::optional<base::Rc<std::string>>& key) const;
-  [[nodiscard]] std::optional<FocusRecord> focus_outside_stages() const;
-  [[nodiscard]] bool drawn_at_rest(std::uint32_t index) const;
-  [[nodiscard]] Rect drawn_signature(std::uint32_t index) const;
 };
 
 }  // namespace tarn

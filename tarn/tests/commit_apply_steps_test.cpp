@@ -13,8 +13,9 @@
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/content_start.h"
 #include "tarn/runtime/commit/modal_focus.h"
+#include "tarn/runtime/commit/unseen_presence.h"
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/frame/commit_records.h"
-#include "tarn/runtime/motion/unseen_presence.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -354,7 +355,8 @@ TEST(CommitApplySteps, AModalTakesFocusWhenItOpensAndGivesItBack) {
       return std::move(root).child(std::move(dialog).child(std::move(ok)));
     });
     const auto focused = [&] {
-      const std::optional<std::uint32_t> at = rt->focused_element();
+      const std::optional<std::uint32_t> at =
+          focused_element(rt->tree.nodes, rt->focus_state.focus);
       return at ? *rt->tree.nodes[*at].key : std::string("-");
     };
     commit(*rt, view);

@@ -15,6 +15,7 @@
 #include "tarn/runtime/commit/commit_path.h"
 #include "tarn/runtime/commit/focus_decision.h"
 #include "tarn/runtime/names.h"
+#include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/virtual_list/table.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -251,7 +252,7 @@ TEST(CommitApply, ARemovedRowFadesOutThenLeaves) {
   const RetainedNode* cell = node_with_key(*rt, "cell");
   ASSERT_NE(cell, nullptr) << "children leave with their parent";
   EXPECT_EQ(rt->tree.nodes[*cell->parent].key, "row") << "re-linked to the carried parent";
-  EXPECT_FALSE(rt->find_element_by_path(row->path));
+  EXPECT_FALSE(find_element_by_path(rt->tree, rt->motion, rt->paint, row->path));
 
   advance(*rt, 1.0);
   commit(*rt, view);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tarn/el/el.h"
+#include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
@@ -25,7 +26,7 @@ TEST(CommittedText, SelectionRectanglesAnswerForALaidOutText) {
     ++words;
   ASSERT_LT(words, rt.tree.nodes.size());
   std::vector<Rect> rects;
-  rt.node_selection_rects(words, 0, 5, rects);
+  node_selection_rects(layout_read_records(rt), words, 0, 5, rects);
   ASSERT_EQ(rects.size(), 1u) << "\"Hello\" on one line";
   EXPECT_GT(rects[0].width, 0.0f);
   EXPECT_GT(rects[0].height, 0.0f);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tarn/runtime/elements/element_entry.h"
+#include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
 
@@ -42,15 +43,15 @@ struct Tree {
 TEST(ElementEntry, OnlyNodesTheSceneKnowsHaveAnEntry) {
   Tree t;
   const auto unknown = add_node(*t.rt, t.root, "unknown");
-  EXPECT_FALSE(t.rt->element_entry({}, unknown).has_value());
+  EXPECT_FALSE(element_entry(element_entry_records(*t.rt), {}, unknown).has_value());
   for (std::uint32_t i = 0; i < unknown; ++i)
-    EXPECT_TRUE(t.rt->element_entry({}, i).has_value()) << i;
+    EXPECT_TRUE(element_entry(element_entry_records(*t.rt), {}, i).has_value()) << i;
 }
 
 TEST(ElementEntry, FrameVisiblePartAndScrollOffsetOfThisFrame) {
   Tree t;
   t.rt->scroll.states.state(t.rt->tree.nodes[t.list].node_id).painted_translation = {0, 120};
-  const ElementEntry e = *t.rt->element_entry({}, t.label);
+  const ElementEntry e = *element_entry(element_entry_records(*t.rt), {}, t.label);
   EXPECT_EQ(e.frame, (Rect{10, 80, 100, 20}));
   EXPECT_EQ(e.layout_origin, (Point{10, 200}));
   EXPECT_EQ(e.layout_size, (Point{100, 20}));
@@ -60,7 +61,7 @@ TEST(ElementEntry, FrameVisiblePartAndScrollOffsetOfThisFrame) {
   EXPECT_EQ(e.parent, std::optional<std::uint32_t>(t.list));
 
   paint(*t.rt, t.label, {-300, 500, 100, 20});
-  const ElementEntry outside = *t.rt->element_entry({}, t.label);
+  const ElementEntry outside = *element_entry(element_entry_records(*t.rt), {}, t.label);
   EXPECT_EQ(outside.visible_rect.width, 0.0f) << "never a negative size";
   EXPECT_EQ(outside.visible_rect.height, 0.0f);
 }
@@ -69,13 +70,15 @@ TEST(ElementEntry, TextsAreWithheldFromSecureFields) {
   const std::vector<SelectionRange> selection = {{2, 0, 4}};
   Tree plain;
   plain.give_text("open sesame", false);
-  const ElementEntry shown = *plain.rt->element_entry(selection, plain.label);
+  const ElementEntry shown =
+      *element_entry(element_entry_records(*plain.rt), selection, plain.label);
   EXPECT_EQ(shown.text, std::optional<std::string>("open sesame"));
   EXPECT_EQ(shown.selected_text, std::optional<std::string>("open"));
 
   Tree secret;
   secret.give_text("open sesame", true);
-  const ElementEntry hidden = *secret.rt->element_entry(selection, secret.label);
+  const ElementEntry hidden =
+      *element_entry(element_entry_records(*secret.rt), selection, secret.label);
   EXPECT_FALSE(hidden.text);
   EXPECT_FALSE(hidden.selected_text);
 }
@@ -86,7 +89,7 @@ TEST(ElementEntry, ATextRoleWithoutShapedTextReportsItsLabel) {
   Semantics semantics;
   semantics.label = "Score";
   t.rt->tree.nodes[t.label].semantics = base::Rc<Semantics>::make(std::move(semantics));
-  const ElementEntry e = *t.rt->element_entry({}, t.label);
+  const ElementEntry e = *element_entry(element_entry_records(*t.rt), {}, t.label);
   EXPECT_EQ(e.text, std::optional<std::string>("Score"));
   EXPECT_EQ(e.label, std::optional<std::string>("Score"));
   EXPECT_EQ(e.role, "text");
@@ -95,10 +98,10 @@ TEST(ElementEntry, ATextRoleWithoutShapedTextReportsItsLabel) {
 TEST(ElementEntry, FocusFollowsTheFocusedPath) {
   Tree t;
   t.rt->focus_set(t.rt->tree.nodes[t.label].path, 1);
-  const ElementEntry e = *t.rt->element_entry({}, t.label);
+  const ElementEntry e = *element_entry(element_entry_records(*t.rt), {}, t.label);
   EXPECT_TRUE(e.focused);
   EXPECT_TRUE(e.focus_visible);
-  EXPECT_FALSE(t.rt->element_entry({}, t.list)->focused);
+  EXPECT_FALSE(element_entry(element_entry_records(*t.rt), {}, t.list)->focused);
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <fmt/format.h>
 
 #include "tarn/runtime/focus/focus_command.h"
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_set.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/typeahead.h"
-#include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
 

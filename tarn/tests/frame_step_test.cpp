@@ -15,6 +15,7 @@
 #include "tarn/runtime/frame/retry_state.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/layout_read/layout_read.h"
+#include "tarn/runtime/timers/retry_state.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/tests/scripted_clock.h"
 
@@ -374,7 +375,7 @@ struct PlacedBox {
       node.handlers->make_mut().on_visible =
           shared_typed_handler<void(bool, HandlerCx&)>([](State&, bool, HandlerCx&) {});
     }
-    rt->refresh_layout_observer();
+    rt->layout_read.layout_observer = binds_layout_observer(rt->tree.nodes);
   }
 };
 

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "tarn-motion/scene/scene.h"
-#include "tarn/runtime/commit/apply_growth_state.h"
+#include "tarn/runtime/motion/apply_growth_state.h"
 #include "tarn/runtime/motion/growth_rows.h"
+#include "tarn/runtime/paint/growth_paint.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/virtual_list/row_reorder/joined.h"
 #include "tarn/tests/runtime_fixture.h"

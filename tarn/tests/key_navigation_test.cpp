@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/input/dispatch.h"
 #include "tarn/runtime/input/key_entry.h"
@@ -113,7 +114,7 @@ struct Keys {
     return 0;
   }
   std::string focused() const {
-    const std::optional<std::uint32_t> i = rt->focused_element();
+    const std::optional<std::uint32_t> i = focused_element(rt->tree.nodes, rt->focus_state.focus);
     return i ? *rt->tree.nodes[*i].key : "-";
   }
 
@@ -439,9 +440,12 @@ TEST(CompositeKeys, PageKeysAndTypeahead) {
     const char* to;
   };
   const Step steps[] = {
-      {named(Key::Kind::PageDown), "row6"}, {named(Key::Kind::PageDown), "row7"},
-      {named(Key::Kind::PageUp), "row1"},   {text("b"), "row2"},
-      {text("b"), "row1"},                  {named(Key::Kind::Home), "row0"},
+      {named(Key::Kind::PageDown), "row6"},
+      {named(Key::Kind::PageDown), "row7"},
+      {named(Key::Kind::PageUp), "row1"},
+      {text("b"), "row2"},
+      {text("b"), "row1"},
+      {named(Key::Kind::Home), "row0"},
       {text("g"), "row7"},
   };
   k.focus("row0");
@@ -550,7 +554,8 @@ TEST(SideChord, ControlThenOneShiftThenARelease) {
   for (const Case& c : cases) {
     SideChord state = SideChord::Idle;
     SideChord last = SideChord::Idle;
-    for (const KeyHeader& h : c.keys) last = side_chord_step(state, h);
+    for (const KeyHeader& h : c.keys)
+      last = side_chord_step(state, h);
     EXPECT_EQ(last, c.side) << c.name;
     EXPECT_EQ(state, SideChord::Idle) << c.name;
   }
@@ -576,9 +581,10 @@ TEST(KeyboardStateHandler, SeesEachReportAndMayTakeTheKey) {
   keyboard_state_entry(input_records(*k.rt), std::uint64_t{input_state::kReset});
   for (QueuedInput& q : std::exchange(k.rt->input.input_queue, {}))
     dispatch_input_event(input_records(*k.rt), k.hooks, std::move(q.event), k.frame);
-  EXPECT_EQ(k.app.calls, (std::vector<std::string>{"state 0 " + std::to_string(code(PhysicalKey::KeyQ)),
-                                                   "state 0 " + std::to_string(code(PhysicalKey::KeyW)),
-                                                   "app Textw", "state 3 0"}));
+  EXPECT_EQ(k.app.calls,
+            (std::vector<std::string>{"state 0 " + std::to_string(code(PhysicalKey::KeyQ)),
+                                      "state 0 " + std::to_string(code(PhysicalKey::KeyW)),
+                                      "app Textw", "state 3 0"}));
 }
 
 TEST(RepeatGuard, RepeatsSwallowedOnlyWhenFocusMovedSinceThePress) {

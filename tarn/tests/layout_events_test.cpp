@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "tarn/runtime/commit/commit_output.h"
+#include "tarn/runtime/commit/read_settle.h"
+#include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
 
@@ -72,7 +74,8 @@ TEST(ReportLayoutChanges, ReportsOnlyPastHalfAPointFromTheLastReport) {
   std::size_t events = 0;
   for (const Frame& f : frames) {
     lay(*t.rt, t.item, {f.x, 20, 100, 30});
-    EXPECT_EQ(t.rt->report_layout_changes(f.quiet, false), f.reports) << "x " << f.x;
+    EXPECT_EQ(report_layout_changes(layout_event_records(*t.rt), f.quiet, false), f.reports)
+        << "x " << f.x;
     if (f.reports) ++events;
     const auto reports = queued<input::LayoutTransform>(*t.rt);
     ASSERT_EQ(reports.size(), events) << "x " << f.x;
@@ -88,10 +91,10 @@ TEST(ReportLayoutChanges, AMovedWindowReportsScreenPixelsOnceReplacingOlderRepor
   lay(*t.rt, other, {50, 60, 20, 10});
   handlers_of(*t.rt, t.item).on_screen_layout_tx = screen_slot();
   handlers_of(*t.rt, other).on_screen_layout_tx = screen_slot();
-  EXPECT_TRUE(t.rt->report_layout_changes(false, true));
-  EXPECT_FALSE(t.rt->report_layout_changes(false, true)) << "nothing moved";
+  EXPECT_TRUE(report_layout_changes(layout_event_records(*t.rt), false, true));
+  EXPECT_FALSE(report_layout_changes(layout_event_records(*t.rt), false, true)) << "nothing moved";
   t.rt->metrics.window_position = {1000, 500};
-  EXPECT_TRUE(t.rt->report_layout_changes(false, true));
+  EXPECT_TRUE(report_layout_changes(layout_event_records(*t.rt), false, true));
   const auto reports = queued<input::ScreenLayout>(*t.rt);
   ASSERT_EQ(reports.size(), 2u) << "one waiting report per element";
   EXPECT_EQ(reports[0].path, "root/list/item");
@@ -104,7 +107,7 @@ TEST(ReportLayoutChanges, ReportsWindowPlacesWithScrollOffsetsTakenOff) {
   Tree t;
   handlers_of(*t.rt, t.item).on_layout_tx = rect_slot();
   t.rt->scroll.states.state(t.rt->tree.nodes[t.list].node_id).y = 15;
-  t.rt->report_layout_changes(false, false);
+  report_layout_changes(layout_event_records(*t.rt), false, false);
   const auto reports = queued<input::LayoutTransform>(*t.rt);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].rect, (Rect{10, 5, 100, 30}));
@@ -113,7 +116,7 @@ TEST(ReportLayoutChanges, ReportsWindowPlacesWithScrollOffsetsTakenOff) {
 TEST(ReportDrawnLayouts, ScrollingReportsMovedOnlyAndALayoutChangeAFullReport) {
   Tree t;
   handlers_of(*t.rt, t.item).on_drawn_layout_tx = rect_slot();
-  t.rt->refresh_layout_observer();
+  t.rt->layout_read.layout_observer = binds_layout_observer(t.rt->tree.nodes);
   struct Step {
     const char* name;
     Rect painted;
@@ -135,7 +138,8 @@ TEST(ReportDrawnLayouts, ScrollingReportsMovedOnlyAndALayoutChangeAFullReport) {
     lay(*t.rt, t.item, s.laid);
     paint(*t.rt, t.item, s.painted);
     t.rt->frame_state.read_silence = s.silence != 0;
-    EXPECT_EQ(t.rt->report_drawn_layouts(), s.moved_only.has_value()) << s.name;
+    EXPECT_EQ(report_drawn_layouts(layout_event_records(*t.rt)), s.moved_only.has_value())
+        << s.name;
     const auto reports = queued<input::DrawnLayoutTransform>(*t.rt);
     ASSERT_EQ(reports.size(), s.moved_only ? 1u : 0u) << s.name;
     if (s.moved_only) {
@@ -148,12 +152,12 @@ TEST(ReportDrawnLayouts, ScrollingReportsMovedOnlyAndALayoutChangeAFullReport) {
 TEST(ReportDrawnLayouts, WaitsWhileAPlacementAncestorStillScrolls) {
   Tree t;
   handlers_of(*t.rt, t.item).on_drawn_layout_tx = rect_slot();
-  t.rt->refresh_layout_observer();
+  t.rt->layout_read.layout_observer = binds_layout_observer(t.rt->tree.nodes);
   paint(*t.rt, t.item, {10, 20, 100, 30});
   t.rt->scroll.states.state(t.rt->tree.nodes[t.list].node_id).fling_speed = 3.0f;
-  EXPECT_FALSE(t.rt->report_drawn_layouts()) << "a fling is still under way";
+  EXPECT_FALSE(report_drawn_layouts(layout_event_records(*t.rt))) << "a fling is still under way";
   t.rt->scroll.states.state(t.rt->tree.nodes[t.list].node_id).fling_speed = 0.0f;
-  EXPECT_TRUE(t.rt->report_drawn_layouts()) << "at rest it reports";
+  EXPECT_TRUE(report_drawn_layouts(layout_event_records(*t.rt))) << "at rest it reports";
 }
 
 TEST(ReportVisibility, HalfOnScreenCountsAsVisible) {
@@ -174,9 +178,10 @@ TEST(ReportVisibility, HalfOnScreenCountsAsVisible) {
   for (const Case& c : cases) {
     Tree t;
     handlers_of(*t.rt, t.item).on_visible = visible_slot();
-    t.rt->refresh_layout_observer();
+    t.rt->layout_read.layout_observer = binds_layout_observer(t.rt->tree.nodes);
     paint(*t.rt, t.item, c.painted);
-    EXPECT_EQ(t.rt->report_visibility(), c.visible) << c.name << ": only a visible first report";
+    EXPECT_EQ(report_visibility(layout_event_records(*t.rt)), c.visible)
+        << c.name << ": only a visible first report";
     EXPECT_EQ(t.rt->layout_read.layout_events.visible.at(t.rt->tree.nodes[t.item].node_id),
               c.visible)
         << c.name;
@@ -186,35 +191,36 @@ TEST(ReportVisibility, HalfOnScreenCountsAsVisible) {
 TEST(ReportVisibility, QueuesOnlyChangesAndReplacesAWaitingReport) {
   Tree t;
   handlers_of(*t.rt, t.item).on_visible = visible_slot();
-  t.rt->refresh_layout_observer();
+  t.rt->layout_read.layout_observer = binds_layout_observer(t.rt->tree.nodes);
   paint(*t.rt, t.item, {10, 10, 100, 100});
-  EXPECT_TRUE(t.rt->report_visibility());
-  EXPECT_FALSE(t.rt->report_visibility()) << "still visible";
+  EXPECT_TRUE(report_visibility(layout_event_records(*t.rt)));
+  EXPECT_FALSE(report_visibility(layout_event_records(*t.rt))) << "still visible";
   paint(*t.rt, t.item, {10, 900, 100, 100});
-  EXPECT_TRUE(t.rt->report_visibility());
+  EXPECT_TRUE(report_visibility(layout_event_records(*t.rt)));
   const auto reports = queued<input::Visible>(*t.rt);
   ASSERT_EQ(reports.size(), 1u) << "the newer report replaces the waiting one";
   EXPECT_FALSE(reports[0].visible);
 
   t.rt->layout_read.viewport_band = ViewportBand{750, 50, 0};
-  EXPECT_TRUE(t.rt->report_visibility()) << "the band from 700 down shows it";
+  EXPECT_TRUE(report_visibility(layout_event_records(*t.rt))) << "the band from 700 down shows it";
   EXPECT_TRUE(queued<input::Visible>(*t.rt).back().visible);
 }
 
 TEST(LayoutReads, WindowPrefixAnswersThePlaceOnScreenInsideAScrolledList) {
   Tree t;
   t.rt->scroll.states.state(t.rt->tree.nodes[t.list].node_id).y = 15;
-  EXPECT_EQ(t.rt->answer_layout_read("item"), (LayoutAnswer{Rect{10, 20, 100, 30}}));
-  EXPECT_EQ(t.rt->answer_layout_read(std::string(kWindowReadPrefix) + "item"),
+  EXPECT_EQ(answer_layout_read(layout_read_records(*t.rt), "item"),
+            (LayoutAnswer{Rect{10, 20, 100, 30}}));
+  EXPECT_EQ(answer_layout_read(layout_read_records(*t.rt), std::string(kWindowReadPrefix) + "item"),
             (LayoutAnswer{Rect{10, 5, 100, 30}}));
-  EXPECT_EQ(t.rt->answer_layout_read("nothing"), std::nullopt);
+  EXPECT_EQ(answer_layout_read(layout_read_records(*t.rt), "nothing"), std::nullopt);
 }
 
 TEST(LayoutReads, RefreshAnswersEveryHeldKeyAgain) {
   Tree t;
   t.rt->layout_read.layout_reads.answers["item"] = std::nullopt;
   t.rt->layout_read.layout_reads.answers["gone"] = Rect{1, 2, 3, 4};
-  t.rt->refresh_layout_reads();
+  refresh_layout_reads(read_refresh_records(*t.rt));
   EXPECT_EQ(t.rt->layout_read.layout_reads.answers.at("item"),
             (LayoutAnswer{Rect{10, 20, 100, 30}}));
   EXPECT_EQ(t.rt->layout_read.layout_reads.answers.at("gone"), std::nullopt);
@@ -252,7 +258,7 @@ TEST(SettleLayoutReads, BuildsAgainWhileAReadChangedAndAtMostTwice) {
     CommitOutput built;
     build_into(built, c.xs[0], {"item"});
     int builds = 1;
-    rt->settle_layout_reads(built, [&](CommitOutput& out) {
+    settle_layout_reads(read_refresh_records(*rt), built, [&](CommitOutput& out) {
       build_into(out, c.xs[static_cast<std::size_t>(builds)], {"item"});
       ++builds;
     });
@@ -269,13 +275,15 @@ TEST(SettleLayoutReads, KeepsOnlyTheKeysTheLatestBuildRead) {
   rt->layout_read.layout_reads.answers["item"] = Rect{5, 0, 10, 10};
   CommitOutput built;
   build_into(built, 5, {"item"});
-  rt->settle_layout_reads(built, [](CommitOutput&) { FAIL() << "no answer changed"; });
+  settle_layout_reads(read_refresh_records(*rt), built,
+                      [](CommitOutput&) { FAIL() << "no answer changed"; });
   EXPECT_FALSE(rt->layout_read.layout_reads.answers.contains("old"));
   EXPECT_TRUE(rt->layout_read.layout_reads.answers.contains("item"));
 
   CommitOutput silent;
   build_into(silent, 5, {});
-  rt->settle_layout_reads(silent, [](CommitOutput&) { FAIL() << "nothing was read"; });
+  settle_layout_reads(read_refresh_records(*rt), silent,
+                      [](CommitOutput&) { FAIL() << "nothing was read"; });
   EXPECT_TRUE(rt->layout_read.layout_reads.answers.empty())
       << "a build without reads empties the table";
 }

@@ -11,7 +11,7 @@
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/pointer_entries.h"
-#include "tarn/runtime/input/link_delivery.h"
+#include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/queries/links.h"
 #include "tarn/runtime/runtime.h"
@@ -72,9 +72,10 @@ struct LinkScene {
 TEST(Links, TheLinkUnderAPointAndItsEdges) {
   LinkScene s("https://example.com/docs");
   const std::uint32_t words = s.words();
-  const Rect box = s.rt().node_rect(words, true);
-  const std::vector<LinkRect> rects =
-      link_rects(s.rt(), words, {box.x, box.y, box.x + box.width, box.y + box.height}, 1.0f);
+  const Rect box =
+      node_rect_in(s.rt().scroll.states, s.rt().metrics, s.rt().tree.nodes, words, true);
+  const std::vector<LinkRect> rects = link_rects(
+      links_records(s.rt()), words, {box.x, box.y, box.x + box.width, box.y + box.height}, 1.0f);
   ASSERT_EQ(rects.size(), 1u) << "one line";
   const auto [x0, y0, x1, y1] = rects[0].rect;
   ASSERT_LT(x0, x1);
@@ -94,7 +95,7 @@ TEST(Links, TheLinkUnderAPointAndItsEdges) {
       {"before the link", {box.x + 1, (y0 + y1) / 2}, false},
   };
   for (const Case& c : cases) {
-    const std::optional<LinkHit> hit = link_at_pointer(s.rt(), words, c.at);
+    const std::optional<LinkHit> hit = link_at_pointer(links_records(s.rt()), words, c.at);
     ASSERT_EQ(hit.has_value(), c.hit) << c.name;
     if (hit) {
       EXPECT_EQ(hit->link, 0u) << c.name;
@@ -125,9 +126,10 @@ TEST(Links, AnActivationRunsTheHandlerAndOpensOnlyWebAndMailLinks) {
 // The middle of the text's only link, in window points.
 Point link_middle(LinkScene& s) {
   const std::uint32_t words = s.words();
-  const Rect box = s.rt().node_rect(words, true);
-  const std::vector<LinkRect> rects =
-      link_rects(s.rt(), words, {box.x, box.y, box.x + box.width, box.y + box.height}, 1.0f);
+  const Rect box =
+      node_rect_in(s.rt().scroll.states, s.rt().metrics, s.rt().tree.nodes, words, true);
+  const std::vector<LinkRect> rects = link_rects(
+      links_records(s.rt()), words, {box.x, box.y, box.x + box.width, box.y + box.height}, 1.0f);
   if (rects.empty()) {
     ADD_FAILURE() << "no link rectangle";
     return {};
@@ -167,11 +169,12 @@ TEST(Links, ActivationsOfGoneLinksAndElementsAreNotHandled) {
   const std::string path = s.rt().tree.nodes[s.words()].path;
   HandlerCx cx;
   const StatesView states = s.hooks.state_handle();
-  EXPECT_FALSE(dispatch_link(input_records(s.rt()), states, path, 1, cx))
+  EXPECT_FALSE(dispatch_link(links_records(s.rt()), s.rt().traces, states, path, 1, cx))
       << "a link index past the links";
-  EXPECT_FALSE(dispatch_link(input_records(s.rt()), states, "gone", 0, cx));
+  EXPECT_FALSE(dispatch_link(links_records(s.rt()), s.rt().traces, states, "gone", 0, cx));
   EXPECT_TRUE(s.opened.links.empty());
-  EXPECT_TRUE(dispatch_link_secondary(input_records(s.rt()), states, path, 0, Point{42, 7}, cx));
+  EXPECT_TRUE(dispatch_link_secondary(links_records(s.rt()), s.rt().traces, states, path, 0,
+                                      Point{42, 7}, cx));
   EXPECT_EQ(s.opened.secondary, std::vector<std::string>{"https://example.com at 42"});
 }
 

@@ -6,6 +6,7 @@
 #include "tarn-edit/edit_buffer.h"
 #include "tarn/el/virtual_list.h"
 #include "tarn/runtime/field/caret_offset.h"
+#include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -47,12 +48,12 @@ TEST(NodeQueries, RowReorderShift) {
   t.rt->motion.growth_states[t.rt->tree.nodes[t.a].node_id]
       .reorder_shifts[t.rt->tree.nodes[t.a1].node_id] = -12.5;
   t.rt->motion.growth_states[t.rt->tree.nodes[t.b].node_id];
-  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.a1), -12.5);
-  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.a2), 0.0) << "no entry for the row";
-  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.b1), 0.0) << "an empty reorder map";
-  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.a), 0.0)
+  EXPECT_EQ(row_reorder_shift(t.rt->motion, t.rt->tree.nodes, t.a1), -12.5);
+  EXPECT_EQ(row_reorder_shift(t.rt->motion, t.rt->tree.nodes, t.a2), 0.0) << "no entry for the row";
+  EXPECT_EQ(row_reorder_shift(t.rt->motion, t.rt->tree.nodes, t.b1), 0.0) << "an empty reorder map";
+  EXPECT_EQ(row_reorder_shift(t.rt->motion, t.rt->tree.nodes, t.a), 0.0)
       << "the parent holds no growth state";
-  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.root), 0.0) << "no parent";
+  EXPECT_EQ(row_reorder_shift(t.rt->motion, t.rt->tree.nodes, t.root), 0.0) << "no parent";
 }
 
 TEST(NodeQueries, NodeIndexByPathConfirmsThePath) {
@@ -62,19 +63,19 @@ TEST(NodeQueries, NodeIndexByPathConfirmsThePath) {
   // A stale entry: the id now belongs to a node with another path.
   rt.tree.path_ids["root/gone"] = rt.tree.nodes[t.b].node_id;
   rt.tree.path_ids["root/unknown-id"] = 9999;
-  EXPECT_EQ(node_index_by_path(rt, "root/a/a2"), (FoundIndex{true, t.a2}));
-  EXPECT_FALSE(node_index_by_path(rt, "root/gone").found);
-  EXPECT_FALSE(node_index_by_path(rt, "root/unknown-id").found);
-  EXPECT_FALSE(node_index_by_path(rt, "root/b").found) << "not in the path map";
+  EXPECT_EQ(node_index_by_path(rt.tree, "root/a/a2"), (FoundIndex{true, t.a2}));
+  EXPECT_FALSE(node_index_by_path(rt.tree, "root/gone").found);
+  EXPECT_FALSE(node_index_by_path(rt.tree, "root/unknown-id").found);
+  EXPECT_FALSE(node_index_by_path(rt.tree, "root/b").found) << "not in the path map";
 }
 
 TEST(NodeQueries, IdPairIndices) {
   const Tree t;
   const std::uint64_t a = t.rt->tree.nodes[t.a].node_id;
   const std::uint64_t b1 = t.rt->tree.nodes[t.b1].node_id;
-  EXPECT_EQ(id_pair_indices(*t.rt, a, b1), (std::pair{t.a, t.b1}));
-  EXPECT_EQ(id_pair_indices(*t.rt, a, 9999), std::nullopt);
-  EXPECT_EQ(id_pair_indices(*t.rt, 9999, a), std::nullopt);
+  EXPECT_EQ(id_pair_indices(t.rt->tree, a, b1), (std::pair{t.a, t.b1}));
+  EXPECT_EQ(id_pair_indices(t.rt->tree, a, 9999), std::nullopt);
+  EXPECT_EQ(id_pair_indices(t.rt->tree, 9999, a), std::nullopt);
 }
 
 TEST(NodeQueries, StringListPosition) {
@@ -184,7 +185,9 @@ TEST(NodeQueries, IsSelectableTextNode) {
     const auto node = add_node(*rt, parent, "label");
     make_text(rt->tree.nodes[node], true, false);
     c.change(*rt, parent, node);
-    EXPECT_EQ(is_selectable_text_node(*rt, node), c.selectable) << c.name;
+    EXPECT_EQ(is_selectable_text_node(rt->tree, rt->motion, rt->paint, rt->modal, node),
+              c.selectable)
+        << c.name;
   }
 }
 
@@ -198,18 +201,18 @@ TEST(NodeQueries, ChildHasSceneOwner) {
   insert(t.a1, PresenceState::Present);
   insert(t.a2, PresenceState::Exiting);
   insert(t.b1, PresenceState::Entering);
-  EXPECT_TRUE(child_has_scene_owner(rt, t.a, t.a1));
-  EXPECT_FALSE(child_has_scene_owner(rt, t.a, t.a2)) << "leaving";
-  EXPECT_FALSE(child_has_scene_owner(rt, t.a, t.b1)) << "another parent";
-  EXPECT_TRUE(child_has_scene_owner(rt, t.b, t.b1));
-  EXPECT_FALSE(child_has_scene_owner(rt, t.root, t.a)) << "no scene node";
+  EXPECT_TRUE(child_has_scene_owner(rt.tree, rt.motion, t.a, t.a1));
+  EXPECT_FALSE(child_has_scene_owner(rt.tree, rt.motion, t.a, t.a2)) << "leaving";
+  EXPECT_FALSE(child_has_scene_owner(rt.tree, rt.motion, t.a, t.b1)) << "another parent";
+  EXPECT_TRUE(child_has_scene_owner(rt.tree, rt.motion, t.b, t.b1));
+  EXPECT_FALSE(child_has_scene_owner(rt.tree, rt.motion, t.root, t.a)) << "no scene node";
 }
 
 TEST(NodeQueries, NodeMaskChannel) {
   const Tree t;
-  EXPECT_EQ(node_mask_channel(*t.rt, t.rt->tree.nodes[t.a1].node_id),
+  EXPECT_EQ(node_mask_channel(t.rt->tree, t.rt->tree.nodes[t.a1].node_id),
             (NodeChannel{"root/a/a1", "mask", 1}));
-  EXPECT_EQ(node_mask_channel(*t.rt, 9999), std::nullopt);
+  EXPECT_EQ(node_mask_channel(t.rt->tree, 9999), std::nullopt);
 }
 
 // A list of rows r0 … r9 under a container; the test rows r2 and r7.
@@ -237,7 +240,7 @@ struct GrowthFixture {
     return f;
   }
   std::optional<GrowthRowEntry> entry(std::uint32_t node, bool check, bool keep) const {
-    return growth_row_entry(*rt, node, offsets, check, keep, list, 0, 5);
+    return growth_row_entry(rt->tree, rt->motion, node, offsets, check, keep, list, 0, 5);
   }
 };
 

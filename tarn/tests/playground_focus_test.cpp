@@ -1,4 +1,5 @@
 #include "tarn/runtime/playground_focus.h"
+#include "tarn/runtime/frame/query_records.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ TEST(PlaygroundFocus, ZoneClassification) {
   for (const auto& c : cases) {
     Playground p(c.stage_key);
     p.focus(c.focused);
-    classify_playground_focus(*p.rt, p.hooks);
+    classify_playground_focus(playground_focus_records(*p.rt), p.hooks);
     EXPECT_EQ(p.driver.offers, (std::vector<std::optional<std::string>>{c.focused})) << c.name;
     EXPECT_EQ(p.driver.events,
               (std::vector<PlaygroundEvent>{
@@ -145,7 +146,7 @@ TEST(PlaygroundFocus, AGateThatTakesTheFocusStopsTheNotice) {
   Playground p;
   p.focus("panel");
   p.driver.takes_focus = true;
-  classify_playground_focus(*p.rt, p.hooks);
+  classify_playground_focus(playground_focus_records(*p.rt), p.hooks);
   EXPECT_TRUE(p.driver.events.empty());
 }
 
@@ -153,18 +154,18 @@ TEST(PlaygroundFocus, NoticesAskingForAFrameMarkTheRuntime) {
   Playground p;
   p.focus("panel");
   p.rt->commit.dirty = 0;
-  classify_playground_focus(*p.rt, p.hooks);
+  classify_playground_focus(playground_focus_records(*p.rt), p.hooks);
   EXPECT_EQ(p.rt->commit.dirty, 0);
   p.driver.wants_frame = true;
-  classify_playground_focus(*p.rt, p.hooks);
+  classify_playground_focus(playground_focus_records(*p.rt), p.hooks);
   EXPECT_EQ(p.rt->commit.dirty, 1);
 }
 
 TEST(PlaygroundFocus, FocusMovedAndClearedNotices) {
   Playground p;
   p.focus("other");
-  p.rt->notify_focus_moved(p.hooks, 2);
-  p.rt->clear_focus_and_notify(p.hooks);
+  notify_focus_moved(playground_focus_records(*p.rt), p.hooks, 2);
+  clear_focus_and_notify(*p.rt, p.hooks);
   EXPECT_FALSE(p.rt->focus_state.focus.focused_key);
   EXPECT_EQ(p.driver.events, (std::vector<PlaygroundEvent>{
                                  {PlaygroundEventKind::FocusMoved, 2, "other"},
@@ -180,7 +181,7 @@ TEST(PlaygroundFocus, SlotFocus) {
   for (const auto& c : cases) {
     Playground p;
     p.focus(c.focused);
-    p.rt->notify_slot_focus(p.hooks);
+    notify_slot_focus(playground_focus_records(*p.rt), p.hooks);
     EXPECT_EQ(
         p.driver.events,
         (std::vector<PlaygroundEvent>{{PlaygroundEventKind::SlotFocus, c.flag, std::nullopt}}))
@@ -193,10 +194,10 @@ TEST(PlaygroundFocus, WithoutADriverNothingIsSent) {
   p.hooks.gate = nullptr;
   p.hooks.feed = nullptr;
   p.focus("other");
-  classify_playground_focus(*p.rt, p.hooks);
-  p.rt->notify_focus_moved(p.hooks, 1);
-  p.rt->notify_slot_focus(p.hooks);
-  p.rt->clear_focus_and_notify(p.hooks);
+  classify_playground_focus(playground_focus_records(*p.rt), p.hooks);
+  notify_focus_moved(playground_focus_records(*p.rt), p.hooks, 1);
+  notify_slot_focus(playground_focus_records(*p.rt), p.hooks);
+  clear_focus_and_notify(*p.rt, p.hooks);
   EXPECT_FALSE(p.rt->focus_state.focus.focused_key) << "the focus work is still done";
   EXPECT_TRUE(p.driver.events.empty());
   EXPECT_TRUE(p.driver.offers.empty());
@@ -209,7 +210,7 @@ TEST(PlaygroundFocus, NavigationWithoutFeedingIsPlainNavigation) {
     if (!has_gate) p.hooks.gate = nullptr;
     p.focus("other");
     int runs = 0;
-    EXPECT_TRUE(p.rt->navigate_with_feed(p.hooks, [&] {
+    EXPECT_TRUE(navigate_with_feed(playground_focus_records(*p.rt), p.hooks, [&] {
       ++runs;
       p.rt->focus_set(std::nullopt, 0);
       return true;
@@ -239,7 +240,7 @@ TEST(PlaygroundFocus, NavigationUnderTheDriver) {
     Playground p;
     p.focus(c.before);
     std::vector<bool> dispatching_seen;
-    const bool result = p.rt->navigate_with_feed(p.hooks, [&] {
+    const bool result = navigate_with_feed(playground_focus_records(*p.rt), p.hooks, [&] {
       dispatching_seen = p.driver.dispatching;
       p.rt->focus_set(c.after, 0);
       return false;

@@ -5,6 +5,7 @@
 
 #include "tarn/app/host_record.h"
 #include "tarn/runtime/open_url/open_url.h"
+#include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -444,7 +445,7 @@ struct QueryTree {
     query.reply->callback = [](const StatesView& states, const std::optional<ElementAnswer>& answer,
                                HandlerCx&) { states.get<App>().answers.push_back(answer); };
     cx.queries.push_back(std::move(query));
-    rt->answer_element_queries(hooks, cx);
+    answer_element_queries(element_query_records(*rt), hooks, cx);
     EXPECT_EQ(app.answers.size(), 1u);
     return app.answers.empty() ? std::nullopt : app.answers[0];
   }
@@ -482,7 +483,7 @@ TEST(RuntimeQueries, LeavingNodesAndCallbackQueriesWait) {
   query.reply->callback = [](const StatesView&, const std::optional<ElementAnswer>&,
                              HandlerCx& inner) { inner.queries.emplace_back(); };
   cx.queries.push_back(std::move(query));
-  tree.rt->answer_element_queries(hooks, cx);
+  answer_element_queries(element_query_records(*tree.rt), hooks, cx);
   EXPECT_TRUE(cx.queries.empty());
   EXPECT_EQ(tree.rt->pending.queries.size(), 1u);
   EXPECT_EQ(tree.rt->commit.dirty, 1);
@@ -494,13 +495,14 @@ TEST(RuntimeQueries, FindNodeByPath) {
   const auto list = add_node(*rt, root, "list");
   const auto slot = add_node(*rt, list, std::nullopt, 3);
   const auto row = add_node(*rt, slot, "row");
-  EXPECT_EQ(rt->find_node_by_path("", "list/row").index, row);
-  EXPECT_TRUE(rt->find_node_by_path("", "row").found);
-  EXPECT_FALSE(rt->find_node_by_path("other", "row").found);
-  EXPECT_EQ(rt->find_node_by_path("", "nothing").index, rt->tree.nodes.size());
-  EXPECT_FALSE(rt->find_node_by_path("", "").found);
+  EXPECT_EQ(find_node_by_pattern(rt->tree, rt->motion, rt->paint, "", "list/row").index, row);
+  EXPECT_TRUE(find_node_by_pattern(rt->tree, rt->motion, rt->paint, "", "row").found);
+  EXPECT_FALSE(find_node_by_pattern(rt->tree, rt->motion, rt->paint, "other", "row").found);
+  EXPECT_EQ(find_node_by_pattern(rt->tree, rt->motion, rt->paint, "", "nothing").index,
+            rt->tree.nodes.size());
+  EXPECT_FALSE(find_node_by_pattern(rt->tree, rt->motion, rt->paint, "", "").found);
   rt->motion.presence.erase(rt->tree.nodes[list].node_id);
-  EXPECT_FALSE(rt->find_node_by_path("", "list/row").found);
+  EXPECT_FALSE(find_node_by_pattern(rt->tree, rt->motion, rt->paint, "", "list/row").found);
 }
 
 TEST(RuntimeQueries, FrameBackgroundIsDark) {
@@ -519,9 +521,9 @@ TEST(RuntimeQueries, FrameBackgroundIsDark) {
     const auto content = add_node(*rt, 0, "content");
     rt->tree.nodes[content].decor = base::Rc<Decor>::make();
     rt->tree.nodes[content].decor->make_mut().fill_color = c.fill;
-    EXPECT_EQ(rt->frame_background_is_dark(), c.dark);
+    EXPECT_EQ(frame_background_is_dark(rt->metrics, rt->tree, rt->motion), c.dark);
     rt->metrics.frame_color_switch = 1;
-    EXPECT_EQ(rt->frame_background_is_dark(), std::nullopt);
+    EXPECT_EQ(frame_background_is_dark(rt->metrics, rt->tree, rt->motion), std::nullopt);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "tarn/runtime/queries/selection_reads.h"
+#include "tarn/runtime/frame/query_records.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST_F(SelectionReads, BoxesSitAtTheTextOriginInPoints) {
     auto rt = make_runtime(800, 600, scale);
     const auto node = text_node(*rt, "hello world", true);
     std::vector<Rect> got;
-    rt->node_selection_rects(node, 2, 9, got);
+    node_selection_rects(layout_read_records(*rt), node, 2, 9, got);
     expect_rects(got, boxes(rt->tree.nodes[node], 2, 9, {104, 53}, scale), "wrapping text");
   }
 }
@@ -97,7 +98,7 @@ TEST_F(SelectionReads, SelectionAcrossLinesGivesABoxPerLine) {
   auto rt = make_runtime();
   const auto node = text_node(*rt, "first line\nsecond line", true);
   std::vector<Rect> got;
-  rt->node_selection_rects(node, 6, 17, got);
+  node_selection_rects(layout_read_records(*rt), node, 6, 17, got);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_GT(got[1].y, got[0].y);
   expect_rects(got, boxes(rt->tree.nodes[node], 6, 17, {104, 53}, 1), "two lines");
@@ -130,7 +131,7 @@ TEST_F(SelectionReads, SingleLineTextIsAlignedInsideTheContentBox) {
     }
     const float free = 300.0f - 6.0f - 104.0f - line_width(n, 1);
     std::vector<Rect> got;
-    rt->node_selection_rects(node, 0, c.text.size(), got);
+    node_selection_rects(layout_read_records(*rt), node, 0, c.text.size(), got);
     expect_rects(got, boxes(n, 0, c.text.size(), {104 + c.free_share * free, 53}, 1), c.name);
   }
 }
@@ -157,15 +158,15 @@ TEST_F(SelectionReads, RangesAreClampedAndMappedThroughAnElidedMiddle) {
   };
   for (const auto& c : cases) {
     std::vector<Rect> got;
-    rt->node_selection_rects(node, c.start, c.end, got);
+    node_selection_rects(layout_read_records(*rt), node, c.start, c.end, got);
     expect_rects(got, boxes(rt->tree.nodes[node], c.shown_start, c.shown_end, {104, 53}, 1),
                  c.name);
   }
   std::vector<Rect> none;
-  rt->node_selection_rects(node, 5, 5, none);
-  rt->node_selection_rects(node, 12, 20, none);
+  node_selection_rects(layout_read_records(*rt), node, 5, 5, none);
+  node_selection_rects(layout_read_records(*rt), node, 12, 20, none);
   rt->tree.nodes[node].measured_text.reset();
-  rt->node_selection_rects(node, 0, 4, none);
+  node_selection_rects(layout_read_records(*rt), node, 0, 4, none);
   EXPECT_TRUE(none.empty());
 }
 
@@ -176,12 +177,15 @@ TEST_F(SelectionReads, WindowRectanglesTakeTheScrollOffsetsOff) {
   state.y = 30;
   state.x = 5;
   std::vector<Rect> got;
-  rt->node_selection_rects(node, 0, 3, got);
+  node_selection_rects(layout_read_records(*rt), node, 0, 3, got);
   expect_rects(got, boxes(rt->tree.nodes[node], 0, 3, {99, 23}, 1), "scrolled container");
-  EXPECT_EQ(rt->node_rect(node, false), (Rect{100, 50, 200, 40}));
-  EXPECT_EQ(rt->node_rect(node, true), (Rect{95, 20, 200, 40}));
+  EXPECT_EQ(node_rect_in(rt->scroll.states, rt->metrics, rt->tree.nodes, node, false),
+            (Rect{100, 50, 200, 40}));
+  EXPECT_EQ(node_rect_in(rt->scroll.states, rt->metrics, rt->tree.nodes, node, true),
+            (Rect{95, 20, 200, 40}));
   state.x_reversed = true;
-  EXPECT_EQ(rt->node_rect(node, true), (Rect{105, 20, 200, 40}));
+  EXPECT_EQ(node_rect_in(rt->scroll.states, rt->metrics, rt->tree.nodes, node, true),
+            (Rect{105, 20, 200, 40}));
 }
 
 // A tree of keyed boxes whose reads the refresh answers.
@@ -203,7 +207,8 @@ struct ReadFixture {
 TEST(RefreshReadsChanged, PlainReadsChangeBeyondHalfAPoint) {
   ReadFixture f;
   f.rt->layout_read.layout_reads.requests = {ReadFixture::plain("card")};
-  EXPECT_TRUE(f.rt->refresh_reads_changed(nullptr, nullptr, false)) << "a key seen the first time";
+  EXPECT_TRUE(refresh_reads_changed(read_refresh_records(*f.rt), nullptr, nullptr, false))
+      << "a key seen the first time";
   EXPECT_EQ(f.rt->layout_read.layout_reads.answers.at("card"), (Rect{10, 20, 50, 30}));
   const struct {
     const char* name;
@@ -218,7 +223,9 @@ TEST(RefreshReadsChanged, PlainReadsChangeBeyondHalfAPoint) {
   };
   for (const auto& s : steps) {
     f.move_card(s.x, s.y);
-    EXPECT_EQ(f.rt->refresh_reads_changed(nullptr, nullptr, false), s.changed) << s.name;
+    EXPECT_EQ(refresh_reads_changed(read_refresh_records(*f.rt), nullptr, nullptr, false),
+              s.changed)
+        << s.name;
   }
   EXPECT_EQ(f.rt->layout_read.layout_reads.answers.at("card"), (Rect{10.55f, 20, 50, 30}));
 }
@@ -227,13 +234,14 @@ TEST(RefreshReadsChanged, AppearingAndVanishingElementsChange) {
   ReadFixture f;
   f.rt->layout_read.layout_reads.requests = {ReadFixture::plain("card"),
                                              ReadFixture::plain("later")};
-  EXPECT_TRUE(f.rt->refresh_reads_changed(nullptr, nullptr, false));
+  EXPECT_TRUE(refresh_reads_changed(read_refresh_records(*f.rt), nullptr, nullptr, false));
   EXPECT_EQ(f.rt->layout_read.layout_reads.answers.at("later"), std::nullopt);
-  EXPECT_FALSE(f.rt->refresh_reads_changed(nullptr, nullptr, false)) << "none stays none";
+  EXPECT_FALSE(refresh_reads_changed(read_refresh_records(*f.rt), nullptr, nullptr, false))
+      << "none stays none";
   add_node(*f.rt, f.root, "later");
-  EXPECT_TRUE(f.rt->refresh_reads_changed(nullptr, nullptr, false));
+  EXPECT_TRUE(refresh_reads_changed(read_refresh_records(*f.rt), nullptr, nullptr, false));
   f.rt->tree.nodes.pop_back();
-  EXPECT_TRUE(f.rt->refresh_reads_changed(nullptr, nullptr, false));
+  EXPECT_TRUE(refresh_reads_changed(read_refresh_records(*f.rt), nullptr, nullptr, false));
 }
 
 TEST(RefreshReadsChanged, CustomComparisonDecides) {
@@ -246,20 +254,22 @@ TEST(RefreshReadsChanged, CustomComparisonDecides) {
                             },
                             "card"};
   f.rt->layout_read.layout_reads.requests = {request};
-  EXPECT_TRUE(f.rt->refresh_reads_changed(nullptr, nullptr, false));
+  EXPECT_TRUE(refresh_reads_changed(read_refresh_records(*f.rt), nullptr, nullptr, false));
   f.move_card(400, 300);
-  EXPECT_FALSE(f.rt->refresh_reads_changed(nullptr, nullptr, false)) << "moved far, same width";
+  EXPECT_FALSE(refresh_reads_changed(read_refresh_records(*f.rt), nullptr, nullptr, false))
+      << "moved far, same width";
   EXPECT_EQ(calls, 1);
   f.rt->tree.nodes[f.card].size.x = 50.2f;
-  EXPECT_TRUE(f.rt->refresh_reads_changed(nullptr, nullptr, false)) << "within 0.5, not the same";
+  EXPECT_TRUE(refresh_reads_changed(read_refresh_records(*f.rt), nullptr, nullptr, false))
+      << "within 0.5, not the same";
 }
 
 TEST(RefreshReadsChanged, ForcingStoresWithoutReportingAChange) {
   ReadFixture f;
   f.rt->layout_read.layout_reads.requests = {ReadFixture::plain("card")};
-  EXPECT_TRUE(f.rt->refresh_reads_changed(nullptr, nullptr, false));
+  EXPECT_TRUE(refresh_reads_changed(read_refresh_records(*f.rt), nullptr, nullptr, false));
   f.move_card(10.25f, 20);
-  EXPECT_FALSE(f.rt->refresh_reads_changed(nullptr, nullptr, true));
+  EXPECT_FALSE(refresh_reads_changed(read_refresh_records(*f.rt), nullptr, nullptr, true));
   EXPECT_EQ(f.rt->layout_read.layout_reads.answers.at("card"), (Rect{10.25f, 20, 50, 30}));
 }
 
@@ -268,7 +278,7 @@ TEST(RefreshReadsChanged, GivenRequestsAndAWindowRead) {
   f.rt->scroll.states.state(f.rt->tree.nodes[f.root].node_id).y = 15;
   const std::vector<LayoutReadRequest> requests = {
       ReadFixture::plain(std::string(kWindowReadPrefix) + "card"), ReadFixture::plain("card")};
-  EXPECT_TRUE(f.rt->refresh_reads_changed(&requests, nullptr, false));
+  EXPECT_TRUE(refresh_reads_changed(read_refresh_records(*f.rt), &requests, nullptr, false));
   EXPECT_TRUE(f.rt->layout_read.layout_reads.requests.empty())
       << "the runtime's own list is left alone";
   EXPECT_EQ(f.rt->layout_read.layout_reads.answers.at(requests[0].key), (Rect{10, 5, 50, 30}));
@@ -283,7 +293,7 @@ TEST(RefreshReadsChanged, ManyReadsOverAGivenTreeAnswerAsTheLinearLookup) {
   for (int i = 0; i < 12; ++i)
     requests.push_back(ReadFixture::plain(i % 2 == 0 ? "card" : "root/card"));
   const ReadTree given{tree, {}};
-  EXPECT_TRUE(f.rt->refresh_reads_changed(&requests, &given, false));
+  EXPECT_TRUE(refresh_reads_changed(read_refresh_records(*f.rt), &requests, &given, false));
   EXPECT_EQ(f.rt->layout_read.layout_reads.answers.at("card"), (Rect{70, 80, 50, 30}));
   EXPECT_EQ(f.rt->layout_read.layout_reads.answers.at("root/card"), (Rect{70, 80, 50, 30}));
 }
@@ -296,13 +306,14 @@ TEST_F(SelectionReads, SelectionReadChangesWithTheRectangleCount) {
       LayoutReadRequest{ReadCompare::Plain, {}, std::string(kSelectionReadKey)}};
   std::vector<PathSelectionRange> selection = {{tree[node].path, 0, 5}};
   const ReadTree given{tree, selection};
-  EXPECT_TRUE(rt->refresh_reads_changed(&requests, &given, false));
+  EXPECT_TRUE(refresh_reads_changed(read_refresh_records(*rt), &requests, &given, false));
   EXPECT_EQ(rt->layout_read.layout_reads.answers.at(std::string(kSelectionReadKey)), std::nullopt);
   ASSERT_EQ(rt->layout_read.layout_reads.selection_rects->size(), 1u);
   const base::Rc<std::vector<Rect>> held = rt->layout_read.layout_reads.selection_rects;
-  EXPECT_FALSE(rt->refresh_reads_changed(&requests, &given, false));
+  EXPECT_FALSE(refresh_reads_changed(read_refresh_records(*rt), &requests, &given, false));
   selection[0].end = 15;
-  EXPECT_TRUE(rt->refresh_reads_changed(&requests, &given, false)) << "one line to two";
+  EXPECT_TRUE(refresh_reads_changed(read_refresh_records(*rt), &requests, &given, false))
+      << "one line to two";
   EXPECT_EQ(rt->layout_read.layout_reads.selection_rects->size(), 2u);
   EXPECT_EQ(held->size(), 1u) << "a reader's earlier list stays as it was";
 }

@@ -26,14 +26,18 @@
 #include "tarn/runtime/commit/modal_record.h"
 #include "tarn/runtime/commit/modal_scope.h"
 #include "tarn/runtime/commit/state_tracks.h"
+#include "tarn/runtime/commit/unseen_presence.h"
 #include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/focus/modal_record.h"
+#include "tarn/runtime/input/input_record.h"
+#include "tarn/runtime/input/pointer_input.h"
+#include "tarn/runtime/input/pointer_state.h"
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/motion/release.h"
-#include "tarn/runtime/motion/unseen_presence.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
@@ -171,9 +175,11 @@ class ApplyPass {
     record_memo();
     refresh_indexes();
     forget_gone_lists();
-    paint::sync_state(PaintCx{records_.metrics, records_.tree, records_.scroll, records_.motion,
-                              records_.paint, records_.focus.focus, records_.modal, records_.window,
-                              records_.commit, records_.timers, records_.lists, records_.text});
+    paint::sync_state(PaintCx{
+        records_.metrics, records_.tree, records_.scroll, records_.motion, records_.paint,
+        records_.focus.focus, records_.modal, records_.window,
+        CommitMarks{records_.commit.count, records_.commit.generation, records_.commit.frame_flags},
+        records_.timers, records_.lists, records_.text});
     end_layout_frame();
     records_.text->trim_caches();
     ++records_.commit.apply_count;

@@ -11,7 +11,7 @@
 #include <unordered_set>
 
 #include "base/fx_hash.h"
-#include "tarn/runtime/commit/apply_growth_state.h"
+#include "tarn/runtime/motion/apply_growth_state.h"
 
 namespace tarn {
 

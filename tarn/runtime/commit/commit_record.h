@@ -7,9 +7,6 @@
 
 namespace tarn {
 
-// Bit 1 of the commit's frame flags: this frame's commit was urgent.
-inline constexpr std::uint8_t kUrgentCommit = 2;
-
 // What asks for the next commit and what the last one left: the frame's
 // flags, the commit's own state and counters, and what decides whether the
 // retained tree may be reused.

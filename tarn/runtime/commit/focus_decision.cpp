@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/fatal.h"
-#include "tarn/runtime/queries/focus_queries.h"
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/tree/retained_node.h"
 #include "tarn/runtime/virtual_list/table.h"
 

@@ -16,11 +16,11 @@
 #include "tarn/runtime/commit/caption_button.h"
 #include "tarn/runtime/commit/flatten.h"
 #include "tarn/runtime/commit/memo_reuse.h"
+#include "tarn/runtime/commit/relayout_root.h"
 #include "tarn/runtime/commit/sibling_keys.h"
 #include "tarn/runtime/commit/text_layout.h"
 #include "tarn/runtime/commit/tree_depth.h"
 #include "tarn/runtime/key_index/duplicate_warnings.h"
-#include "tarn/runtime/relayout_root.h"
 #include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn::commit {

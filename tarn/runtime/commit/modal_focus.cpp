@@ -4,10 +4,10 @@
 
 #include "base/fatal.h"
 #include "tarn/runtime/commit/focus_decision.h"
-#include "tarn/runtime/commit/modal_record.h"
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_set.h"
 #include "tarn/runtime/focus/focus_state.h"
-#include "tarn/runtime/queries/focus_queries.h"
+#include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -41,8 +41,7 @@ std::uint32_t autofocus_target(const ModalFocusCx& cx, std::uint32_t root) {
 }
 
 // Runs the stack step's commands in order, up to the first end.
-void apply_focus_commands(const ModalFocusCx& cx,
-                          const std::vector<ModalFocusCommand>& commands) {
+void apply_focus_commands(const ModalFocusCx& cx, const std::vector<ModalFocusCommand>& commands) {
   FocusRecord& focus = cx.focus.focus;
   const FocusSetCx set{focus, cx.replies, cx.tree.nodes};
   for (const ModalFocusCommand& command : commands) {

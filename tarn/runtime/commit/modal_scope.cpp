@@ -1,6 +1,6 @@
 #include "tarn/runtime/commit/modal_scope.h"
 
-#include "tarn/runtime/commit/modal_record.h"
+#include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/paint_state.h"

@@ -16,9 +16,10 @@
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/flatten.h"
 #include "tarn/runtime/commit/list_measure.h"
+#include "tarn/runtime/commit/relayout_root.h"
 #include "tarn/runtime/queries/node_queries.h"
-#include "tarn/runtime/relayout_root.h"
 #include "tarn/runtime/scroll/scroll_state.h"
+#include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/virtual_list/table.h"
 
 namespace tarn::commit {

@@ -6,9 +6,16 @@
 
 #include "tarn/el/text_copy.h"
 #include "tarn/runtime/anchor/layout_results.h"
-#include "tarn/runtime/queries/focus_queries.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/focus/focus_queries.h"
+#include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/paint/exit_cache.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/queries/selection_reads.h"
+#include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/tree/laid_out_text.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -51,37 +58,37 @@ bool text_withheld(const RetainedNode& node) {
   return node.text && (*node.text)->secure != 0;
 }
 
-bool placement_live(const Runtime& rt, std::uint32_t index) {
-  const std::uint32_t slot = rt.motion.scene.slot_of(rt.tree.nodes[index].node_id);
+bool placement_live(const ElementEntryCx& cx, std::uint32_t index) {
+  const std::uint32_t slot = cx.motion.scene.slot_of(cx.tree.nodes[index].node_id);
   return slot != kNone && std::ranges::any_of(kPlacementChannels, [&](PropId channel) {
-           return rt.motion.scene.has_track(slot, channel);
+           return cx.motion.scene.has_track(slot, channel);
          });
 }
 
-bool follower_live(const Runtime& rt, std::uint64_t node_id) {
-  const auto f = rt.motion.growth_followers.find(node_id);
-  return f != rt.motion.growth_followers.end() && follower_live(f->second);
+bool follower_live(const ElementEntryCx& cx, std::uint64_t node_id) {
+  const auto f = cx.motion.growth_followers.find(node_id);
+  return f != cx.motion.growth_followers.end() && follower_live(f->second);
 }
 
 // The walk from the element to the root through anchor targets and parents:
 // what its scrolling ancestors moved it by, and their motion.
-void gather_ancestors(const Runtime& rt, std::uint32_t index, ElementEntry& e) {
+void gather_ancestors(const ElementEntryCx& cx, std::uint32_t index, ElementEntry& e) {
   const auto next = [&](std::size_t i) -> std::optional<std::size_t> {
-    if (const std::optional<std::size_t> target = anchor_target(rt.tree.nodes, i)) return target;
-    return rt.tree.nodes[i].parent;
+    if (const std::optional<std::size_t> target = anchor_target(cx.tree.nodes, i)) return target;
+    return cx.tree.nodes[i].parent;
   };
   for (std::optional<std::size_t> at = next(index); at; at = next(*at)) {
     const auto i = static_cast<std::uint32_t>(*at);
-    const RetainedNode& n = rt.tree.nodes[i];
-    if (const ScrollState* scroll = rt.scroll.states.find(n.node_id)) {
-      const float s = rt.paint_scale_of(i);
+    const RetainedNode& n = cx.tree.nodes[i];
+    if (const ScrollState* scroll = cx.states.find(n.node_id)) {
+      const float s = paint_scale_of(cx.paint, i);
       e.scroll_offset.x += scroll->painted_translation[0] * s;
       e.scroll_offset.y += scroll->painted_translation[1] * s;
       e.in_scroller = true;
       e.live = e.live || scroll_moving(*scroll);
     }
-    e.live = e.live || placement_live(rt, i);
-    e.ancestor_following = e.ancestor_following || follower_live(rt, n.node_id);
+    e.live = e.live || placement_live(cx, i);
+    e.ancestor_following = e.ancestor_following || follower_live(cx, n.node_id);
     if (n.semantics) e.live_bits |= binding_bits(**n.semantics);
   }
 }
@@ -102,25 +109,26 @@ void fill_text(const RetainedNode& node, std::span<const SelectionRange> selecti
                                      static_cast<std::uint32_t>(range->end));
 }
 
-void fill_motion_values(const Runtime& rt, const RetainedNode& node, std::uint32_t slot,
+void fill_motion_values(const ElementEntryCx& cx, const RetainedNode& node, std::uint32_t slot,
                         ElementEntry& e) {
-  e.fill_color = rt.motion.scene.color(node.node_id, kFillColor).value_or(Color{});
+  e.fill_color = cx.motion.scene.color(node.node_id, kFillColor).value_or(Color{});
   if (node.text)
-    e.text_color = rt.motion.scene.color(node.node_id, kTextColor).value_or((*node.text)->color);
+    e.text_color = cx.motion.scene.color(node.node_id, kTextColor).value_or((*node.text)->color);
   const auto channel = [&](PropId prop) {
-    if (!rt.motion.scene.has_track(slot, prop)) return 0.0f;
-    const std::optional<std::array<float, 2>> v = rt.motion.scene.value(node.node_id, prop);
+    if (!cx.motion.scene.has_track(slot, prop)) return 0.0f;
+    const std::optional<std::array<float, 2>> v = cx.motion.scene.value(node.node_id, prop);
     return v ? (*v)[0] : 0.0f;
   };
   e.hover = channel(kHover);
   e.press = channel(kPress);
 }
 
-void fill_state(const Runtime& rt, const RetainedNode& node, std::uint32_t index, ElementEntry& e) {
-  e.focused = rt.focus_state.focus.focused_key && *rt.focus_state.focus.focused_key == node.path;
-  e.focus_visible = e.focused && rt.focus_state.focus.focus_visible != 0;
-  e.focusable = is_focusable(rt.tree.nodes, index);
-  e.exiting = rt.node_in_exit(index);
+void fill_state(const ElementEntryCx& cx, const RetainedNode& node, std::uint32_t index,
+                ElementEntry& e) {
+  e.focused = cx.focus.focused_key && *cx.focus.focused_key == node.path;
+  e.focus_visible = e.focused && cx.focus.focus_visible != 0;
+  e.focusable = is_focusable(cx.tree.nodes, index);
+  e.exiting = node_in_exit(cx.tree, cx.motion, cx.paint, index);
   e.inert = (node.semantics && (*node.semantics)->disabled != 0) || e.exiting;
   if (!node.semantics) return;
   e.live_bits |= binding_bits(**node.semantics);
@@ -129,8 +137,12 @@ void fill_state(const Runtime& rt, const RetainedNode& node, std::uint32_t index
 
 }  // namespace
 
-std::optional<ElementEntry> Runtime::element_entry(std::span<const SelectionRange> selection,
-                                                   std::uint32_t index) const {
+std::optional<ElementEntry> element_entry(const ElementEntryCx& cx,
+                                          std::span<const SelectionRange> selection,
+                                          std::uint32_t index) {
+  const RetainedTree& tree = cx.tree;
+  const MotionState& motion = cx.motion;
+  const PaintState& paint = cx.paint;
   const RetainedNode& node = tree.nodes[index];
   const std::uint32_t slot = motion.scene.slot_of(node.node_id);
   if (slot == kNone) return std::nullopt;
@@ -144,14 +156,14 @@ std::optional<ElementEntry> Runtime::element_entry(std::span<const SelectionRang
   e.opacity = owner.base_opacity;
   e.layout_origin = {node.laid_rect[0], node.laid_rect[1]};
   e.layout_size = {node.laid_rect[2] - node.laid_rect[0], node.laid_rect[3] - node.laid_rect[1]};
-  e.live = placement_live(*this, index) || follower_live(*this, node.node_id);
+  e.live = placement_live(cx, index) || follower_live(cx, node.node_id);
   // The window is the only clip the element list knows of.
   e.visible_rect =
-      intersection(e.frame, Rect{0.0f, 0.0f, metrics.logical_width, metrics.logical_height});
-  gather_ancestors(*this, index, e);
+      intersection(e.frame, Rect{0.0f, 0.0f, cx.metrics.logical_width, cx.metrics.logical_height});
+  gather_ancestors(cx, index, e);
   fill_text(node, selection, index, e);
-  fill_motion_values(*this, node, slot, e);
-  fill_state(*this, node, index, e);
+  fill_motion_values(cx, node, slot, e);
+  fill_state(cx, node, index, e);
   return e;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,5 +56,30 @@ struct ElementEntry {
   bool in_scroller = false;
   bool selected = false;
 };
+
+class ScrollTable;
+struct FocusRecord;
+struct MotionState;
+struct PaintState;
+struct RetainedTree;
+struct SelectionRange;
+struct WindowMetrics;
+
+// What an element entry is read from.
+struct ElementEntryCx {
+  const RetainedTree& tree;
+  const MotionState& motion;
+  const ScrollTable& states;
+  const PaintState& paint;
+  const WindowMetrics& metrics;
+  const FocusRecord& focus;
+};
+
+// The element list's description of the node at `index` this frame, with
+// the part of its text inside the selection; none for a node the motion
+// scene does not know.
+[[nodiscard]] std::optional<ElementEntry> element_entry(const ElementEntryCx& cx,
+                                                        std::span<const SelectionRange> selection,
+                                                        std::uint32_t index);
 
 }  // namespace tarn

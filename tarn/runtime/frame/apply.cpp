@@ -3,6 +3,8 @@
 #include "base/fatal.h"
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/focus/focus_queries.h"
+#include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/open_url/open_url.h"
@@ -81,7 +83,7 @@ void Runtime::apply_clipboard(HandlerCx& cx) {
     clipboard.pending_write = std::exchange(cx.clipboard_write, std::nullopt);
   }
   if (std::exchange(cx.text_input_sync, false)) {
-    const std::optional<std::uint32_t> focused = focused_element();
+    const std::optional<std::uint32_t> focused = focused_element(tree.nodes, focus_state.focus);
     const bool editor = focused && tree.nodes[*focused].semantics &&
                         (*tree.nodes[*focused].semantics)->edit_field.has_value();
     if (editor && focus_state.focus.focused_key) {
@@ -211,7 +213,7 @@ void Runtime::set_window_active(AppHooks& hooks, bool active) {
   }
   if (was != WindowActivity::NotYetKnown) {
     if (active && was == WindowActivity::Inactive) pointer.left = 0;
-    if (focused_element()) commit.dirty = 1;
+    if (focused_element(tree.nodes, focus_state.focus)) commit.dirty = 1;
     if (active && was == WindowActivity::Inactive && focus_state.focus.focus_visible_memory != 0) {
       focus_state.focus.focus_visible = 1;
       commit.dirty = 1;
@@ -221,13 +223,13 @@ void Runtime::set_window_active(AppHooks& hooks, bool active) {
   if (hooks.has_window_focus()) {
     HandlerCx cx = begin_handler();
     hooks.window_focus(active, cx);
-    answer_element_queries(hooks, cx);
+    answer_element_queries(element_query_records(*this), hooks, cx);
     apply_requests(hooks, cx);
     pending.absorb(std::move(cx));
     commit.dirty = 1;
   }
   if (!active) input.pending_pointer.reset();
-  const std::optional<std::uint32_t> root = content_root_index();
+  const std::optional<std::uint32_t> root = content_root_index(tree);
   const bool root_listens = root && tree.nodes[*root].handler_slots().on_window_focus.has_value();
   if (commit.count == 0 || commit.dirty != 0 || root_listens)
     queue_input_event(input.input_queue, input::WindowFocus{active});

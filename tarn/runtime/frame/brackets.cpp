@@ -1,4 +1,7 @@
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/focus/focus_queries.h"
+#include "tarn/runtime/frame/query_records.h"
+#include "tarn/runtime/input/arrival.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/runtime.h"
 
@@ -32,7 +35,7 @@ Runtime::HandlerEnd Runtime::end_handler(AppHooks& hooks, HandlerCx cx, bool cha
   HandlerEnd end;
   end.needs_frame = needs_frame(cx) || changed;
   const std::uint64_t token = cx.activation;
-  answer_element_queries(hooks, cx);
+  answer_element_queries(element_query_records(*this), hooks, cx);
   if (take_activation && token != 0 && cx.activation == token) {
     cx.activation = 0;
     end.activation = token;

@@ -11,7 +11,9 @@
 #include "tarn/runtime/commit/focus_decision.h"
 #include "tarn/runtime/commit/relayout.h"
 #include "tarn/runtime/commit/remount.h"
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/frame/commit_records.h"
+#include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -36,7 +38,7 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx, CommitReasons reaso
   CommitTimer timer(tls_build_scratch(), commit.budget_ms);
   commit.time = motion.clock;
   // The build takes paths over from the old list, so focus is read first.
-  const std::optional<std::uint32_t> held = focused_element();
+  const std::optional<std::uint32_t> held = focused_element(tree.nodes, focus_state.focus);
   const std::optional<std::string> focused =
       held ? std::optional<std::string>(tree.nodes[*held].path) : std::nullopt;
   CommitOutput out;
@@ -46,8 +48,8 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx, CommitReasons reaso
   commit_focus(out, held, focused);
   commit::apply(apply_records(*this), view, std::move(out), cx);
   sync_live_bindings(motion.clock);
-  refresh_layout_observer();
-  refresh_layout_reads();
+  layout_read.layout_observer = binds_layout_observer(tree.nodes);
+  refresh_layout_reads(read_refresh_records(*this));
   update_focused_rows();
   if (std::optional<CommitReport> report = timer.finish(reasons, BuildScratch::Clock::now())) {
     print_commit_report(stderr, *report);

@@ -7,6 +7,7 @@
 #include "tarn/runtime/commit/measure.h"
 #include "tarn/runtime/commit/memo_reuse.h"
 #include "tarn/runtime/commit/remount.h"
+#include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -20,7 +21,7 @@ void Runtime::build_context(BuildContext& out, AppView& view) const {
   if (window.popup_menu.view) out.popup_menu = &window.popup_menu;
   if (window.caption_state.direction == 0) {
     out.caption = window.caption_state;
-    const bool dark = frame_background_is_dark().value_or(false);
+    const bool dark = frame_background_is_dark(metrics, tree, motion).value_or(false);
     out.caption_glyph = dark ? Color{1.0f, 1.0f, 1.0f, 1.0f} : Color{0.0f, 0.0f, 0.0f, 1.0f};
   }
 }

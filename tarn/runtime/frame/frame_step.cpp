@@ -9,6 +9,8 @@
 #include "tarn-core/trace.h"
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/frame/query_records.h"
+#include "tarn/runtime/input/arrival.h"
 #include "tarn/runtime/input/dispatch.h"
 #include "tarn/runtime/interaction/arrival.h"
 #include "tarn/runtime/interaction/drag_ends.h"
@@ -312,7 +314,7 @@ class FrameStep {
       changed_ = true;
       reasons_ |= queued.user_input ? CommitReason::Input : CommitReason::Dirty;
     }
-    rt_.answer_element_queries(hooks_, cx_);
+    answer_element_queries(element_query_records(rt_), hooks_, cx_);
   }
 
   void hand_notes_to_feed() {
@@ -409,7 +411,7 @@ class FrameStep {
     if (rt_.layout_read.layout_reads.requests.empty()) return;
     if (!rt_.scroll.states.all_at_rest()) quiet_reads_reset();
     if (rt_.frame_state.read_silence) return;
-    read_check_ = rt_.refresh_reads_changed(nullptr, nullptr, false);
+    read_check_ = refresh_reads_changed(read_refresh_records(rt_), nullptr, nullptr, false);
   }
 
   void check_lists() {
@@ -552,7 +554,7 @@ class FrameStep {
 
   // Shared steps.
   void answer_and_apply() {
-    rt_.answer_element_queries(hooks_, cx_);
+    answer_element_queries(element_query_records(rt_), hooks_, cx_);
     rt_.apply_requests(hooks_, cx_);
   }
 

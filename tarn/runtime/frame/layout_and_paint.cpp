@@ -10,6 +10,7 @@
 #include "tarn/runtime/commit/live_playback.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/frame/paint_records.h"
+#include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/motion/loop_offsets.h"
 #include "tarn/runtime/paint/cycle.h"
 #include "tarn/runtime/paint/exit_cache.h"
@@ -234,13 +235,13 @@ class LayoutAndPaint {
   // next frame by itself, so these answers keep nothing live.
   void report_layout_changes() {
     const bool quiet = rt_.frame_state.read_silence;
-    rt_.report_layout_changes(quiet, false);
-    rt_.report_layout_changes(quiet, true);
+    tarn::report_layout_changes(layout_event_records(rt_), quiet, false);
+    tarn::report_layout_changes(layout_event_records(rt_), quiet, true);
   }
 
   void report_drawn_layouts() {
-    live_ = rt_.report_drawn_layouts() || live_;
-    live_ = rt_.report_visibility() || live_;
+    live_ = tarn::report_drawn_layouts(layout_event_records(rt_)) || live_;
+    live_ = tarn::report_visibility(layout_event_records(rt_)) || live_;
   }
 
   void close() { exiting_.clear(); }

@@ -21,7 +21,7 @@ PaintCx paint_records(Runtime& rt) {
       .focus = rt.focus_state.focus,
       .modal = rt.modal,
       .window = rt.window,
-      .commit = rt.commit,
+      .commit = CommitMarks{rt.commit.count, rt.commit.generation, rt.commit.frame_flags},
       .timers = rt.timers,
       .lists = rt.lists,
       .text = rt.texts.text.get(),

@@ -1,4 +1,5 @@
 #include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/frame/query_records.h"
 
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/input/cursor.h"
@@ -43,7 +44,7 @@ void host_pointer_press(Runtime& rt, Point p, double now) {
 }
 
 void host_pointer_release(Runtime& rt, Point p, double now) {
-  std::optional<input::Link> link = link_released(rt, p);
+  std::optional<input::Link> link = link_released(links_records(rt), rt.pointer.state, p);
   handle_primary_release(pointer_records(rt, now, nullptr), p);
   if (link) queue_input_event(rt.input.input_queue, std::move(*link));
 }
@@ -54,7 +55,7 @@ void host_pointer_left(Runtime& rt, double now) {
 
 CursorRequest host_cursor(const Runtime& rt) {
   const std::optional<Point> at = rt.pointer.state.position;
-  if (at && link_under(rt, *at)) return CursorKind::Pointer;
+  if (at && link_under(links_records(rt), *at)) return CursorKind::Pointer;
   return cursor_for_pointer(hit_records(rt), rt.pointer.state,
                             Point{rt.metrics.logical_width, rt.metrics.logical_height});
 }

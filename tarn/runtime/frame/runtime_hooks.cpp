@@ -5,6 +5,7 @@
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/commit/build_context.h"
 #include "tarn/runtime/commit/measure.h"
+#include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -41,7 +42,7 @@ void Runtime::run_host_hook(AppHooks& hooks, bool active) {
   if (!changed || !hooks.has_window_focus()) return;
   HandlerCx cx = new_handler_cx();
   hooks.window_focus(active, cx);
-  answer_element_queries(hooks, cx);
+  answer_element_queries(element_query_records(*this), hooks, cx);
   apply_requests(hooks, cx);
   pending.absorb(std::move(cx));
   commit.needed = 1;

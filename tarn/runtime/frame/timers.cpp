@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/motion/motion_clock.h"
 #include "tarn/runtime/runtime.h"
 
@@ -60,7 +61,7 @@ bool Runtime::fire_due_timers(AppHooks& hooks) {
     pending.changed_state = 1;
   }
   bool needs = needs_frame(cx, true);
-  answer_element_queries(hooks, cx);
+  answer_element_queries(element_query_records(*this), hooks, cx);
   apply_requests(hooks, cx);
   needs = needs || changed || cx.holds_pending_lists();
   pending.absorb(std::move(cx));

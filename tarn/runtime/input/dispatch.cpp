@@ -12,7 +12,6 @@
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/key_up.h"
 #include "tarn/runtime/input/keyboard_record.h"
-#include "tarn/runtime/input/link_delivery.h"
 #include "tarn/runtime/input/navigate.h"
 #include "tarn/runtime/input/sync_text_fields.h"
 #include "tarn/runtime/input/wheel_delivery.h"
@@ -22,6 +21,9 @@
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/pending_replies.h"
+#include "tarn/runtime/queries/links.h"
+#include "tarn/runtime/queries/node_queries.h"
+#include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/text_fill/text_record.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -35,6 +37,10 @@ struct Delivery {
 };
 
 constexpr Delivery kNotDelivered{false, false};
+
+LinksCx links_of(const InputCx& in) {
+  return LinksCx{in.tree, in.motion, in.paint, in.scroll.states, in.metrics};
+}
 
 // Kinds delivered to a named handler, whose state change the closing rule
 // counts.
@@ -260,12 +266,14 @@ class Dispatcher {
   Delivery operator()(input::Link& e) {
     cx_.pointer_button = static_cast<PointerButton>(e.button);
     cx_.pointer_button_id = e.button_id;
-    if (!dispatch_link(in_, state(), e.path, e.link, cx_)) return kNotDelivered;
+    if (!dispatch_link(links_of(in_), in_.traces, state(), e.path, e.link, cx_))
+      return kNotDelivered;
     return {true, true};
   }
 
   Delivery operator()(input::LinkSecondary& e) {
-    if (!dispatch_link_secondary(in_, state(), e.path, e.link, e.point, cx_)) return kNotDelivered;
+    if (!dispatch_link_secondary(links_of(in_), in_.traces, state(), e.path, e.link, e.point, cx_))
+      return kNotDelivered;
     return {true, true};
   }
 

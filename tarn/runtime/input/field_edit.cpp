@@ -4,6 +4,7 @@
 #include "base/utf8.h"
 #include "tarn-edit/ime.h"
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/interaction/input_record.h"

@@ -7,10 +7,13 @@
 #include "tarn/el/text_queries.h"
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/input/hit_queries.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/paint/hit_queries.h"
+#include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {

@@ -5,6 +5,7 @@
 
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/commit/commit_record.h"
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/key_up.h"
@@ -75,7 +76,9 @@ bool call_keyboard_state_handler(const InputCx& in, AppHooks& hooks, std::uint64
   return handled;
 }
 
-void wipe_key_text(Key& key) { key.text.clear(); }
+void wipe_key_text(Key& key) {
+  key.text.clear();
+}
 
 bool key_entry(const InputCx& in, KeyHeader header, std::optional<KeyEvent> key) {
   const std::uint64_t packed = pack_key_header(header);

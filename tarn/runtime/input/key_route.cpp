@@ -1,5 +1,6 @@
 #include "tarn/runtime/input/key_route.h"
 
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/tree/retained_tree.h"

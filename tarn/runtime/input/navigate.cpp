@@ -6,6 +6,7 @@
 
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/commit/modal_record.h"
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/landmark.h"
 #include "tarn/runtime/input/composite_keys.h"
@@ -40,7 +41,9 @@ bool path_inside(std::string_view path, std::string_view region) {
   return path.starts_with(region) && (path.size() == region.size() || path[region.size()] == '/');
 }
 
-bool bare(const KeyEvent& key) { return plain(key) && !key.shift; }
+bool bare(const KeyEvent& key) {
+  return plain(key) && !key.shift;
+}
 
 bool is_function(const Key& key, std::uint8_t number) {
   return key.kind == Key::Kind::Function && key.function == number;

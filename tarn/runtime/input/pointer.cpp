@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "tarn/runtime/app_hooks.h"
-#include "tarn/runtime/commit/modal_record.h"
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/input/hover.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/paint/paint_state.h"
-#include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {

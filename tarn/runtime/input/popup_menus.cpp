@@ -6,9 +6,11 @@
 #include <utility>
 
 #include "base/debug_text.h"
+#include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/platform/window_state.h"
+#include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -118,7 +120,7 @@ MenuToOpen take_popup_menu_to_open(const InputCx& in) {
 
 MenuChoice take_chosen_popup_menu(const InputCx& in, const std::optional<std::string>& id) {
   PopupMenuQueue& queue = in.window.popup_menus;
-  const PopupMenuRequest* current = queue.open ? queue.open.get()
+  const PopupMenuRequest* current = queue.open              ? queue.open.get()
                                     : queue.waiting.empty() ? nullptr
                                                             : queue.waiting.front().get();
   if (current == nullptr) return popup_menu_error::NoMenuOpen{};

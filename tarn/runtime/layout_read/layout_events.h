@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "base/fx_hash.h"
 #include "tarn-core/rect.h"
@@ -35,5 +36,39 @@ struct ViewportBand {
   float offset = 0.0f;
   float height = 0.0f;
 };
+
+class ScrollTable;
+struct LayoutReadRecord;
+struct MotionState;
+struct PaintState;
+struct QueuedInput;
+struct RetainedTree;
+struct WindowMetrics;
+
+// What the layout events read, the memories they keep in the layout-read
+// record, and the input queue they queue their events on.
+struct LayoutEventCx {
+  const RetainedTree& tree;
+  const MotionState& motion;
+  const ScrollTable& states;
+  const PaintState& paint;
+  const WindowMetrics& metrics;
+  LayoutReadRecord& record;
+  std::vector<QueuedInput>& queue;
+  // While the reads are silent only moves are reported as drawn layouts.
+  bool read_silence = false;
+};
+
+// Layout events, each queued only when its rectangle moved past half a
+// point from the last report: on_layout_tx (window points) or, with
+// `screen`, on_screen_layout_tx (screen pixels); `quiet` records without
+// events. True when one was queued.
+bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen);
+// on_drawn_layout_tx for painted nodes at rest, marked moved-only when
+// their layout is unchanged; while the reads are silent only those.
+bool report_drawn_layouts(const LayoutEventCx& cx);
+// on_visible when at least half of a node, or half the visible band when
+// it is larger, comes on or goes off.
+bool report_visibility(const LayoutEventCx& cx);
 
 }  // namespace tarn

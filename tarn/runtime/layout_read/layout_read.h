@@ -19,10 +19,9 @@
 namespace tarn {
 
 class KeyPathIndex;
-class Runtime;
 class ScrollTable;
-struct ReadTree;
 struct RetainedNode;
+struct RetainedTree;
 struct WindowMetrics;
 
 // The read whose answer is the list of selection rectangles; the byte 0x01
@@ -50,6 +49,21 @@ struct LayoutReadTable {
   base::Rc<std::vector<Rect>> selection_rects = base::Rc<std::vector<Rect>>::make();
 };
 
+// Selected bytes [start, end) of the source text of the node at `path`,
+// in a node list handed in from outside.
+struct PathSelectionRange {
+  std::string path;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+};
+
+// A node list that reads are answered over instead of the retained nodes,
+// with its selection.
+struct ReadTree {
+  std::span<const RetainedNode> nodes;
+  std::span<const PathSelectionRange> selection;
+};
+
 // A node list reads are answered over, with a key index valid for it.
 struct ReadNodes {
   std::span<const RetainedNode> nodes;
@@ -62,14 +76,31 @@ struct ReadNodes {
                                 std::span<const RetainedNode> nodes, std::uint32_t index,
                                 bool window);
 
-[[nodiscard]] LayoutAnswer answer_layout_read_in(const Runtime& runtime, const ReadNodes& at,
+// What reads are answered from: the retained tree, its containers' scroll
+// offsets, the window's metrics and the generation of the commit that left
+// the node list.
+struct LayoutReadCx {
+  const RetainedTree& tree;
+  const ScrollTable& states;
+  const WindowMetrics& metrics;
+  std::uint64_t generation = 0;
+};
+
+[[nodiscard]] LayoutAnswer answer_layout_read_in(const LayoutReadCx& cx, const ReadNodes& at,
                                                  std::string_view key);
+
+// A read over the retained nodes, through their key index while it is valid.
+[[nodiscard]] LayoutAnswer answer_layout_read(const LayoutReadCx& cx, std::string_view key);
 
 // The key index reads over the node list are answered with: over a given
 // list a fresh one (in `fresh`) for more than eight reads; over the
-// retained nodes the runtime's own, built for more than eight reads or
+// retained nodes their own `index`, built for more than eight reads or
 // when the same tree comes round a second time. None: scan the list.
-const KeyPathIndex* choose_read_index(Runtime& runtime, const ReadTree* tree, std::size_t reads,
-                                      KeyPathIndex& fresh);
+const KeyPathIndex* choose_read_index(const LayoutReadCx& cx, KeyPathIndex& index,
+                                      const ReadTree* tree, std::size_t reads, KeyPathIndex& fresh);
+
+// Whether some node binds a drawn-layout, visibility or live-rectangle
+// handler.
+[[nodiscard]] bool binds_layout_observer(std::span<const RetainedNode> nodes);
 
 }  // namespace tarn

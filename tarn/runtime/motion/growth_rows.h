@@ -9,10 +9,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 #include <vector>
+
+#include "base/fx_hash.h"
 
 namespace tarn {
 
+class VirtualList;
 class VirtualListTable;
 struct MotionState;
 struct RetainedTree;
@@ -49,13 +54,25 @@ struct GrowthPaint {
   void reset(std::size_t node_count);
 };
 
-// Fills `out` from the runtime's growth lists and row followers, and ends
-// the lead of rows whose shrinking settled. `out` was reset for the
-// runtime's nodes.
-void growth_rows(const GrowthCx& cx, GrowthPaint& out);
+// A row of a virtual list's window that takes part in the row growth.
+struct GrowthRowEntry {
+  std::uint64_t id = 0;
+  bool moving = false;
+  float offset = 0.0f;
+  bool check_followers = false;
+  bool keep_settled = false;
 
-// Keeps only the growth anchors of rows that overhang this frame; runs
-// after the joined rows.
-void trim_growth_anchors(const GrowthCx& cx, const GrowthPaint& out);
+  friend bool operator==(const GrowthRowEntry&, const GrowthRowEntry&) = default;
+};
+
+// The row's growth entry when its key is one of the list's rows in the
+// window [first, end): moving while it has a growth offset or, when
+// followers are checked, while its follower runs or rests above 0.01. A row
+// that does not move is kept only with `keep_settled`.
+[[nodiscard]] std::optional<GrowthRowEntry> growth_row_entry(
+    const RetainedTree& tree, const MotionState& motion, std::uint32_t node,
+    const std::unordered_map<std::uint64_t, float, base::FxIdHash>& growth_offsets,
+    bool check_followers, bool keep_settled, const VirtualList& list, std::size_t first,
+    std::size_t end);
 
 }  // namespace tarn

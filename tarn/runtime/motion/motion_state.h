@@ -11,7 +11,7 @@
 #include "base/fx_hash.h"
 #include "tarn-motion/follower.h"
 #include "tarn-motion/scene/scene.h"
-#include "tarn/runtime/commit/apply_growth_state.h"
+#include "tarn/runtime/motion/apply_growth_state.h"
 #include "tarn/runtime/motion/flights.h"
 #include "tarn/states/handler_cx.h"
 

@@ -9,7 +9,6 @@
 #include "base/fx_hash.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn-text/context.h"
-#include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"

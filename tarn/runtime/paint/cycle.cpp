@@ -14,12 +14,11 @@
 #include "tarn-text/icon/anim/store.h"
 #include "tarn-text/layout/glyph_quad.h"
 #include "tarn/env_settings.h"
-#include "tarn/runtime/commit/commit_record.h"
-#include "tarn/runtime/frame/timer_state.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/slide.h"
+#include "tarn/runtime/timers/timer_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {

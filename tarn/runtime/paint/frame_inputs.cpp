@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "tarn-text/context.h"
-#include "tarn/runtime/frame/timer_state.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/content/selection.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/timers/timer_state.h"
 
 namespace tarn {
 

@@ -24,6 +24,7 @@
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/region_lookup.h"
 #include "tarn/runtime/platform/window_state.h"
+#include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
 

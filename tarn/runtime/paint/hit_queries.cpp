@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tarn/runtime/commit/modal_record.h"
+#include "tarn/runtime/focus/focus_queries.h"
+#include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/paint_state.h"
-#include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {

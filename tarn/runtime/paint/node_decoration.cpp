@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/build/primitives/focus_ring.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/platform/window_state.h"
-#include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {

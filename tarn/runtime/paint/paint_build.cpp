@@ -2,18 +2,19 @@
 
 #include <utility>
 
-#include "tarn/runtime/commit/commit_record.h"
-#include "tarn/runtime/frame/timer_state.h"
 #include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/end_of_pass.h"
 #include "tarn/runtime/paint/frame_inputs.h"
+#include "tarn/runtime/paint/growth_paint.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/state.h"
 #include "tarn/runtime/paint/walk.h"
 #include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/timers/timer_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/virtual_list/row_reorder/joined.h"
 

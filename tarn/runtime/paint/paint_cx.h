@@ -1,8 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 namespace tarn {
 
-struct CommitRecord;
 struct FocusRecord;
 struct ModalRecord;
 struct MotionState;
@@ -15,6 +16,17 @@ class VirtualListTable;
 struct WindowMetrics;
 struct WindowState;
 
+// Bit 1 of the commit's frame flags: this frame's commit was urgent.
+inline constexpr std::uint8_t kUrgentCommit = 2;
+
+// What paint reads of the commits so far: how many there were, the
+// generation that stamps the node list, and the last one's frame flags.
+struct CommitMarks {
+  std::uint64_t count = 0;
+  std::uint64_t generation = 0;
+  std::uint8_t frame_flags = 0;
+};
+
 // The records the paint pass reads and writes, lent by the frame driver
 // for one pass.
 struct PaintCx {
@@ -26,7 +38,7 @@ struct PaintCx {
   const FocusRecord& focus;
   const ModalRecord& modal;
   const WindowState& window;
-  const CommitRecord& commit;
+  CommitMarks commit;
   // Paint inserts its wake deadline among the timers.
   TimerState& timers;
   VirtualListTable& lists;

@@ -2,8 +2,17 @@
 
 #include <algorithm>
 
-#include "tarn/runtime/runtime.h"
+#include "tarn-text/paragraphs/queries.h"
+#include "tarn/runtime/input/pointer_state.h"
+#include "tarn/runtime/layout_read/layout_read.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/paint/exit_cache.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/pending_replies.h"
+#include "tarn/runtime/queries/node_queries.h"
+#include "tarn/runtime/tooling/trace_record.h"
 #include "tarn/runtime/tree/laid_out_text.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
@@ -12,14 +21,36 @@ const TextExtras* extras_of(const RetainedNode& node) {
   return &**(*node.text)->extras;
 }
 
-std::vector<LinkRect> link_rects(const Runtime& rt, std::uint32_t index,
+// The run of the element's handler with the link's target, traced when
+// the runtime traces.
+template <class Slot, class... Args>
+bool run_link_handler(const LinksCx& links, TraceRecord& traces, std::string_view path,
+                      std::uint64_t link, Slot slot, std::string_view what,
+                      const StatesView& states, Args&&... args) {
+  const std::optional<std::uint32_t> node =
+      find_element_by_path(links.tree, links.motion, links.paint, path);
+  if (!node) return false;
+  const TextExtras* extras = extras_of(links.tree.nodes[*node]);
+  if (!extras || !(extras->*slot) || link >= extras->links.size()) return false;
+  // Held for the call: the handler may change the tree that holds it.
+  const auto handler = *(extras->*slot);
+  const std::string target = extras->links[link].target;
+  if (traces.tracing)
+    push_trace_text(traces.trace_texts, std::string(what) + " " + std::string(path) + " " + target);
+  (*handler)(states, target, std::forward<Args>(args)...);
+  return true;
+}
+
+}  // namespace
+
+std::vector<LinkRect> link_rects(const LinksCx& cx, std::uint32_t index,
                                  const std::array<float, 4>& element, float scale) {
-  const RetainedNode& node = rt.tree.nodes[index];
+  const RetainedNode& node = cx.tree.nodes[index];
   const TextExtras* extras = extras_of(node);
   if (!extras || extras->links.empty() || !has_laid_out_text(node)) return {};
   const float s = std::max(scale, 0.0001f);
   // Layout units are device pixels at the element's scale.
-  const float unit = rt.metrics.scale_factor / s;
+  const float unit = cx.metrics.scale_factor / s;
   const float x = element[0] + node.insets[0] * s;
   const float y = element[1] + node.insets[1] * s;
   const TextRef text = text_ref_of(*node.measured_text);
@@ -35,13 +66,13 @@ std::vector<LinkRect> link_rects(const Runtime& rt, std::uint32_t index,
   return out;
 }
 
-std::optional<LinkHit> link_at_pointer(const Runtime& rt, std::uint32_t index, Point window_point) {
-  const TextExtras* extras = extras_of(rt.tree.nodes[index]);
+std::optional<LinkHit> link_at_pointer(const LinksCx& cx, std::uint32_t index, Point window_point) {
+  const TextExtras* extras = extras_of(cx.tree.nodes[index]);
   if (!extras || extras->links.empty()) return std::nullopt;
-  const Rect r = rt.node_rect(index, true);
-  const float scale = index < rt.paint.scales.size() ? rt.paint.scales[index] : 1.0f;
+  const Rect r = node_rect_in(cx.states, cx.metrics, cx.tree.nodes, index, true);
+  const float scale = paint_scale_of(cx.paint, index);
   for (const LinkRect& l :
-       link_rects(rt, index, {r.x, r.y, r.x + r.width, r.y + r.height}, scale)) {
+       link_rects(cx, index, {r.x, r.y, r.x + r.width, r.y + r.height}, scale)) {
     const auto& [x0, y0, x1, y1] = l.rect;
     if (x0 <= window_point.x && window_point.x < x1 && y0 <= window_point.y && window_point.y < y1)
       return LinkHit{l.link, extras->links[l.link].target};
@@ -49,21 +80,20 @@ std::optional<LinkHit> link_at_pointer(const Runtime& rt, std::uint32_t index, P
   return std::nullopt;
 }
 
-std::optional<PointedLink> link_under(const Runtime& rt, Point window_point) {
+std::optional<PointedLink> link_under(const LinksCx& cx, Point window_point) {
   // Text takes no pointer input of its own, so the link is looked for in
   // the texts themselves, the last drawn first.
-  for (std::uint32_t i = static_cast<std::uint32_t>(rt.tree.nodes.size()); i-- > 0;) {
-    if (!extras_of(rt.tree.nodes[i]) || rt.node_in_exit(i)) continue;
-    if (std::optional<LinkHit> hit = link_at_pointer(rt, i, window_point))
+  for (std::uint32_t i = static_cast<std::uint32_t>(cx.tree.nodes.size()); i-- > 0;) {
+    if (!extras_of(cx.tree.nodes[i]) || node_in_exit(cx.tree, cx.motion, cx.paint, i)) continue;
+    if (std::optional<LinkHit> hit = link_at_pointer(cx, i, window_point))
       return PointedLink{i, std::move(*hit)};
   }
   return std::nullopt;
 }
 
-std::optional<input::Link> link_released(const Runtime& rt, Point p) {
+std::optional<input::Link> link_released(const LinksCx& cx, const PointerState& pointer, Point p) {
   // Where the button went down: a press an element took keeps its point;
   // a press on plain text leaves the pointer there until it moves.
-  const PointerState& pointer = rt.pointer.state;
   std::optional<Point> down;
   if (const auto* press = std::get_if<PressRecord>(&pointer.press)) {
     if (!press->moved) down = press->point;
@@ -71,11 +101,23 @@ std::optional<input::Link> link_released(const Runtime& rt, Point p) {
     down = pointer.position;
   }
   if (!down) return std::nullopt;
-  const std::optional<PointedLink> up = link_under(rt, p);
+  const std::optional<PointedLink> up = link_under(cx, p);
   if (!up) return std::nullopt;
-  const std::optional<LinkHit> at_down = link_at_pointer(rt, up->node, *down);
+  const std::optional<LinkHit> at_down = link_at_pointer(cx, up->node, *down);
   if (!at_down || at_down->link != up->hit.link) return std::nullopt;
-  return input::Link{rt.tree.nodes[up->node].path, up->hit.link, 0, 0};
+  return input::Link{cx.tree.nodes[up->node].path, up->hit.link, 0, 0};
+}
+
+bool dispatch_link(const LinksCx& links, TraceRecord& traces, const StatesView& states,
+                   std::string_view path, std::uint64_t link, HandlerCx& cx) {
+  return run_link_handler(links, traces, path, link, &TextExtras::on_link, "link", states, cx);
+}
+
+bool dispatch_link_secondary(const LinksCx& links, TraceRecord& traces, const StatesView& states,
+                             std::string_view path, std::uint64_t link, Point window_point,
+                             HandlerCx& cx) {
+  return run_link_handler(links, traces, path, link, &TextExtras::on_link_secondary,
+                          "link secondary", states, window_point.x, window_point.y, cx);
 }
 
 }  // namespace tarn

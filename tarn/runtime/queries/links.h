@@ -15,12 +15,25 @@
 
 namespace tarn {
 
-class Runtime;
-struct RetainedNode;
-struct TextExtras;
+class ScrollTable;
+struct HandlerCx;
+struct MotionState;
+struct PaintState;
+struct PointerState;
+struct RetainedTree;
+struct StatesView;
+struct TraceRecord;
+struct WindowMetrics;
 
-// The links of the node's text and their handlers; none without.
-[[nodiscard]] const TextExtras* extras_of(const RetainedNode& node);
+// What finding links reads: the retained tree, what motion and paint show
+// of it, its containers' scroll offsets and the window's metrics.
+struct LinksCx {
+  const RetainedTree& tree;
+  const MotionState& motion;
+  const PaintState& paint;
+  const ScrollTable& states;
+  const WindowMetrics& metrics;
+};
 
 // One rectangle of a link, one per laid-out line, in window points: the
 // link's index among the element's links and its x0, y0, x1, y1.
@@ -31,7 +44,7 @@ struct LinkRect {
 
 // The rectangles of the element's links laid out in `element` (x0, y0, x1,
 // y1), at the element's scale; in link order, then line order.
-[[nodiscard]] std::vector<LinkRect> link_rects(const Runtime& rt, std::uint32_t index,
+[[nodiscard]] std::vector<LinkRect> link_rects(const LinksCx& cx, std::uint32_t index,
                                                const std::array<float, 4>& element, float scale);
 
 // The link under a window point, and where it leads.
@@ -41,7 +54,7 @@ struct LinkHit {
 };
 // The first link whose rectangle holds the point; the right and bottom
 // edges lie outside.
-[[nodiscard]] std::optional<LinkHit> link_at_pointer(const Runtime& rt, std::uint32_t index,
+[[nodiscard]] std::optional<LinkHit> link_at_pointer(const LinksCx& cx, std::uint32_t index,
                                                      Point window_point);
 
 // The text element under a window point and its link there, for the
@@ -50,10 +63,20 @@ struct PointedLink {
   std::uint32_t node = 0;
   LinkHit hit;
 };
-[[nodiscard]] std::optional<PointedLink> link_under(const Runtime& rt, Point window_point);
+[[nodiscard]] std::optional<PointedLink> link_under(const LinksCx& cx, Point window_point);
 
 // What a primary release at `p` activates: the link it went down on, when
 // the press stayed in place and the release is over the same link.
-[[nodiscard]] std::optional<input::Link> link_released(const Runtime& rt, Point p);
+[[nodiscard]] std::optional<input::Link> link_released(const LinksCx& cx,
+                                                       const PointerState& pointer, Point p);
+
+// Run the element's link handler with the link's target; false when the
+// element, the handler or the link is gone. The run is traced in `traces`
+// while they trace.
+bool dispatch_link(const LinksCx& links, TraceRecord& traces, const StatesView& states,
+                   std::string_view path, std::uint64_t link, HandlerCx& cx);
+bool dispatch_link_secondary(const LinksCx& links, TraceRecord& traces, const StatesView& states,
+                             std::string_view path, std::uint64_t link, Point window_point,
+                             HandlerCx& cx);
 
 }  // namespace tarn

@@ -1,53 +1,57 @@
 #include "tarn/runtime/queries/node_queries.h"
 
-#include <cmath>
+#include <algorithm>
 
-#include "tarn-motion/follower.h"
-#include "tarn/el/virtual_list.h"
+#include "tarn/runtime/focus/modal_record.h"
+#include "tarn/runtime/key_index/key_paths.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/exit_cache.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/tree/laid_out_text.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
 
 constexpr std::string_view kMaskChannel = "mask";
 
-// A settled follower still counts as moving while it rests on a growth
-// above this.
-constexpr float kRestingGrowth = 0.01f;
+bool is_index_segment(std::string_view segment) {
+  return segment.size() > 1 && segment.front() == '#' &&
+         std::ranges::all_of(segment.substr(1), [](char c) { return c >= '0' && c <= '9'; });
+}
 
-struct RowMotion {
-  bool moving = false;
-};
-
-std::optional<RowMotion> row_motion(const Runtime& runtime, std::uint64_t id, float offset,
-                                    bool check_followers, bool keep_settled) {
-  if (offset != 0.0f) return RowMotion{true};
-  const auto follower = runtime.motion.growth_followers.find(id);
-  if (!check_followers || follower == runtime.motion.growth_followers.end()) {
-    if (keep_settled) return RowMotion{false};
-    return std::nullopt;
+// The pattern's segments against the last segments of the path, from the
+// back, passing over positional segments of the path.
+bool trailing_segments_match(std::string_view pattern, std::string_view path) {
+  while (true) {
+    const std::size_t ps = pattern.rfind('/');
+    const std::string_view wanted = ps == std::string_view::npos ? pattern : pattern.substr(ps + 1);
+    std::string_view have;
+    do {
+      if (path.empty()) return false;
+      const std::size_t s = path.rfind('/');
+      have = s == std::string_view::npos ? path : path.substr(s + 1);
+      path = s == std::string_view::npos ? std::string_view() : path.substr(0, s);
+    } while (is_index_segment(have));
+    if (have != wanted) return false;
+    if (ps == std::string_view::npos) return true;
+    pattern = pattern.substr(0, ps);
   }
-  const SpringFollower& f = follower->second;
-  const bool settled = f.within_settle(std::fabs(f.goal - f.position), std::fabs(f.velocity));
-  const bool moving = !settled || f.position > kRestingGrowth;
-  if (!moving && !keep_settled) return std::nullopt;
-  return RowMotion{moving};
 }
 
-bool is_list_row(const RetainedNode& node, const VirtualList& list, std::size_t first,
-                 std::size_t end) {
-  if (!node.key) return false;
-  const std::optional<std::size_t> row = list.index_of_key(*node.key);
-  return row && *row >= first && *row < end && *row < list.row_keys.size() &&
-         list.row_keys[*row] == *node.key;
+bool path_matches_pattern(std::string_view pattern, const RetainedNode& node) {
+  if (node.path == pattern) return true;
+  if (key_path_matches(pattern, node.path, node.key)) return true;
+  if (pattern.find('/') == std::string_view::npos) return false;
+  const std::string suffix = "/" + std::string(pattern);
+  return node.path.ends_with(suffix) || trailing_segments_match(pattern, node.path);
 }
 
-bool has_ancestor(std::span<const RetainedNode> nodes, std::uint32_t node, std::uint32_t ancestor) {
-  for (std::optional<std::uint32_t> at = nodes[node].parent; at; at = nodes[*at].parent)
-    if (*at == ancestor) return true;
-  return false;
+// An empty scope matches every path.
+bool scope_matches(std::string_view scope, std::string_view path) {
+  return scope.empty() || path == scope || path.starts_with(std::string(scope) + "/");
 }
 
 // The node the commit's path index names for `path` while it still holds
@@ -73,11 +77,6 @@ double row_reorder_shift(const MotionState& motion, std::span<const RetainedNode
   if (state == motion.growth_states.end()) return 0.0;
   const auto shift = state->second.reorder_shifts.find(list_nodes[index].node_id);
   return shift == state->second.reorder_shifts.end() ? 0.0 : shift->second;
-}
-
-double Runtime::row_reorder_shift(std::span<const RetainedNode> list_nodes,
-                                  std::uint32_t index) const {
-  return tarn::row_reorder_shift(motion, list_nodes, index);
 }
 
 bool present_with_ancestors(const RetainedTree& tree, const MotionState& motion,
@@ -108,40 +107,49 @@ std::optional<std::uint32_t> find_element_by_path(const RetainedTree& tree,
   return std::nullopt;
 }
 
-std::optional<GrowthRowEntry> growth_row_entry(
-    const Runtime& runtime, std::uint32_t node,
-    const std::unordered_map<std::uint64_t, float, base::FxIdHash>& growth_offsets,
-    bool check_followers, bool keep_settled, const VirtualList& list, std::size_t first,
-    std::size_t end) {
-  const RetainedNode& row = runtime.tree.nodes[node];
-  const auto grown = growth_offsets.find(row.node_id);
-  const float offset = grown == growth_offsets.end() ? 0.0f : grown->second;
-  const std::optional<RowMotion> motion =
-      row_motion(runtime, row.node_id, offset, check_followers, keep_settled);
-  if (!motion || !is_list_row(row, list, first, end)) return std::nullopt;
-  return GrowthRowEntry{row.node_id, motion->moving, offset, check_followers, keep_settled};
+FoundIndex find_node_by_pattern(const RetainedTree& tree, const MotionState& motion,
+                                const PaintState& paint, std::string_view scope,
+                                std::string_view pattern) {
+  if (pattern.empty()) return FoundIndex{false, 0};
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    const RetainedNode& node = tree.nodes[i];
+    if (!path_matches_pattern(pattern, node) || node_in_exit(tree, motion, paint, i) ||
+        !present_with_ancestors(tree, motion, i)) {
+      continue;
+    }
+    if (!node.parent || scope_matches(scope, tree.nodes[*node.parent].path))
+      return FoundIndex{true, i};
+  }
+  return FoundIndex{false, static_cast<std::uint32_t>(tree.nodes.size())};
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> id_pair_indices(const Runtime& runtime,
+std::optional<bool> frame_background_is_dark(const WindowMetrics& metrics, const RetainedTree& tree,
+                                             const MotionState& motion) {
+  if (metrics.frame_color_switch != 0) return std::nullopt;
+  const std::optional<std::uint32_t> root = content_root_index(tree);
+  if (!root || *root >= tree.nodes.size()) return std::nullopt;
+  const RetainedNode& node = tree.nodes[*root];
+  Color c = node.decor ? (*node.decor)->fill_color : Color{};
+  if (const std::optional<Color> animated = motion.scene.color(node.node_id, kFillColorChannel)) {
+    c = *animated;
+  }
+  if (!(c.a > 0.5f)) return std::nullopt;
+  return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b < 0.25f;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> id_pair_indices(const RetainedTree& tree,
                                                                        std::uint64_t a,
                                                                        std::uint64_t b) {
-  const std::optional<std::uint32_t> first = runtime.node_index_of(a);
-  const std::optional<std::uint32_t> second = runtime.node_index_of(b);
+  const std::optional<std::uint32_t> first = node_index_of(tree, a);
+  const std::optional<std::uint32_t> second = node_index_of(tree, b);
   if (!first || !second) return std::nullopt;
   return std::pair{*first, *second};
 }
 
-FoundIndex node_index_by_path(const Runtime& runtime, std::string_view path) {
-  const std::optional<std::uint32_t> index = first_node_at_path(runtime.tree, path);
+FoundIndex node_index_by_path(const RetainedTree& tree, std::string_view path) {
+  const std::optional<std::uint32_t> index = first_node_at_path(tree, path);
   if (!index) return {};
   return {true, *index};
-}
-
-std::uint32_t subtree_end(std::span<const RetainedNode> nodes, std::uint32_t start) {
-  std::uint32_t last = start;
-  while (last + 1 < nodes.size() && has_ancestor(nodes, last + 1, start))
-    ++last;
-  return last;
 }
 
 FoundIndex string_list_position(std::span<const std::string> list, std::string_view text) {
@@ -150,17 +158,17 @@ FoundIndex string_list_position(std::span<const std::string> list, std::string_v
   return {};
 }
 
-bool child_has_scene_owner(const Runtime& runtime, std::uint32_t container, std::uint32_t node) {
-  if (runtime.tree.nodes[node].parent != container) return false;
-  const PresencePhase phase =
-      runtime.motion.scene.presence_phase(runtime.tree.nodes[node].node_id).phase;
+bool child_has_scene_owner(const RetainedTree& tree, const MotionState& motion,
+                           std::uint32_t container, std::uint32_t node) {
+  if (tree.nodes[node].parent != container) return false;
+  const PresencePhase phase = motion.scene.presence_phase(tree.nodes[node].node_id).phase;
   return phase != PresencePhase::Absent && phase != PresencePhase::Exiting;
 }
 
-std::optional<NodeChannel> node_mask_channel(const Runtime& runtime, std::uint64_t node_id) {
-  const std::optional<std::uint32_t> index = runtime.node_index_of(node_id);
+std::optional<NodeChannel> node_mask_channel(const RetainedTree& tree, std::uint64_t node_id) {
+  const std::optional<std::uint32_t> index = node_index_of(tree, node_id);
   if (!index) return std::nullopt;
-  return NodeChannel{runtime.tree.nodes[*index].path, kMaskChannel, 1};
+  return NodeChannel{tree.nodes[*index].path, kMaskChannel, 1};
 }
 
 bool is_keyed_ancestor(std::string_view key, std::string_view path, const RetainedNode& node) {
@@ -177,15 +185,17 @@ bool in_selection_scope(std::optional<std::uint32_t> scope, std::span<const Reta
   return false;
 }
 
-bool is_selectable_text_node(const Runtime& runtime, std::uint32_t node) {
-  const RetainedNode& n = runtime.tree.nodes[node];
+bool is_selectable_text_node(const RetainedTree& tree, const MotionState& motion,
+                             const PaintState& paint, const ModalRecord& modal,
+                             std::uint32_t node) {
+  const RetainedNode& n = tree.nodes[node];
   const bool editing = n.semantics && (*n.semantics)->edit_field.has_value();
   const bool disabled = n.semantics && (*n.semantics)->disabled != 0;
   const bool selectable =
       has_laid_out_text(n) && (*n.text)->selectable != 0 && (*n.text)->secure == 0;
-  if (editing || !selectable || disabled || runtime.node_in_exit(node)) return false;
-  if (!runtime.modal.mask) return true;
-  return node < runtime.modal.mask->size() && (*runtime.modal.mask)[node] != 0;
+  if (editing || !selectable || disabled || node_in_exit(tree, motion, paint, node)) return false;
+  if (!modal.mask) return true;
+  return node < modal.mask->size() && (*modal.mask)[node] != 0;
 }
 
 std::unordered_set<std::uint32_t> ancestor_set(std::span<const RetainedNode> nodes,

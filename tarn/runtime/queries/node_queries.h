@@ -8,21 +8,19 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include <unordered_set>
-#include "base/fx_hash.h"
-#include "tarn/runtime/queries/focus_queries.h"
+#include "tarn/runtime/focus/focus_queries.h"
 
 namespace tarn {
 
-class Runtime;
-class VirtualList;
 struct MotionState;
+struct ModalRecord;
 struct PaintState;
 struct RetainedNode;
 struct RetainedTree;
+struct WindowMetrics;
 
 // The shift a row's reorder motion gives it in its parent list; 0 without one.
 [[nodiscard]] double row_reorder_shift(const MotionState& motion,
@@ -40,37 +38,26 @@ struct RetainedTree;
                                                                 const PaintState& paint,
                                                                 std::string_view path);
 
-// A row of a virtual list's window that takes part in the row growth.
-struct GrowthRowEntry {
-  std::uint64_t id = 0;
-  bool moving = false;
-  float offset = 0.0f;
-  bool check_followers = false;
-  bool keep_settled = false;
+// The first node matching `pattern` (a path, a key path or the trailing
+// segments of a path) whose parent lies in `scope`, that plays no exit and
+// is present with its ancestors; not found, at the node count, otherwise.
+[[nodiscard]] FoundIndex find_node_by_pattern(const RetainedTree& tree, const MotionState& motion,
+                                              const PaintState& paint, std::string_view scope,
+                                              std::string_view pattern);
 
-  friend bool operator==(const GrowthRowEntry&, const GrowthRowEntry&) = default;
-};
-
-// The row's growth entry when its key is one of the list's rows in the
-// window [first, end): moving while it has a growth offset or, when
-// followers are checked, while its follower runs or rests above 0.01. A row
-// that does not move is kept only with `keep_settled`.
-[[nodiscard]] std::optional<GrowthRowEntry> growth_row_entry(
-    const Runtime& runtime, std::uint32_t node,
-    const std::unordered_map<std::uint64_t, float, base::FxIdHash>& growth_offsets,
-    bool check_followers, bool keep_settled, const VirtualList& list, std::size_t first,
-    std::size_t end);
+// Whether the content root's fill is dark; none when the frame colour is
+// switched off or the fill is mostly transparent.
+[[nodiscard]] std::optional<bool> frame_background_is_dark(const WindowMetrics& metrics,
+                                                           const RetainedTree& tree,
+                                                           const MotionState& motion);
 
 // The indices of both ids; none unless both resolve.
 [[nodiscard]] std::optional<std::pair<std::uint32_t, std::uint32_t>> id_pair_indices(
-    const Runtime& runtime, std::uint64_t a, std::uint64_t b);
+    const RetainedTree& tree, std::uint64_t a, std::uint64_t b);
 
 // The node with exactly this path, through the path-to-id map and the id
 // table; a stale id whose node now has another path is not found.
-[[nodiscard]] FoundIndex node_index_by_path(const Runtime& runtime, std::string_view path);
-
-// The last index of the subtree rooted at `start` (nodes in pre-order).
-[[nodiscard]] std::uint32_t subtree_end(std::span<const RetainedNode> nodes, std::uint32_t start);
+[[nodiscard]] FoundIndex node_index_by_path(const RetainedTree& tree, std::string_view path);
 
 // The first entry equal to `text`, byte for byte.
 [[nodiscard]] FoundIndex string_list_position(std::span<const std::string> list,
@@ -78,8 +65,8 @@ struct GrowthRowEntry {
 
 // Whether the node is a child of `container` whose scene node is present or
 // entering.
-[[nodiscard]] bool child_has_scene_owner(const Runtime& runtime, std::uint32_t container,
-                                         std::uint32_t node);
+[[nodiscard]] bool child_has_scene_owner(const RetainedTree& tree, const MotionState& motion,
+                                         std::uint32_t container, std::uint32_t node);
 
 // The motion channel a node's mask runs on.
 struct NodeChannel {
@@ -89,7 +76,7 @@ struct NodeChannel {
 
   friend bool operator==(const NodeChannel&, const NodeChannel&) = default;
 };
-[[nodiscard]] std::optional<NodeChannel> node_mask_channel(const Runtime& runtime,
+[[nodiscard]] std::optional<NodeChannel> node_mask_channel(const RetainedTree& tree,
                                                            std::uint64_t node_id);
 
 // Whether the node is keyed `key` and its path is an ancestor path of `path`.
@@ -105,7 +92,9 @@ struct NodeChannel {
 // Whether the node's text takes part in text selection: selectable, not
 // secure, not an edit field, not leaving, not disabled, and reachable when
 // a modal scope limits what input reaches.
-[[nodiscard]] bool is_selectable_text_node(const Runtime& runtime, std::uint32_t node);
+[[nodiscard]] bool is_selectable_text_node(const RetainedTree& tree, const MotionState& motion,
+                                           const PaintState& paint, const ModalRecord& modal,
+                                           std::uint32_t node);
 
 // The node and all its ancestors up to the root; empty without a start.
 [[nodiscard]] std::unordered_set<std::uint32_t> ancestor_set(std::span<const RetainedNode> nodes,

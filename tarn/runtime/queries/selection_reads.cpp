@@ -4,8 +4,9 @@
 
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/queries/text_rects.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/tree/laid_out_text.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -25,13 +26,14 @@ bool rect_lists_differ(const std::vector<Rect>& a, const std::vector<Rect>& b) {
   return false;
 }
 
-std::vector<Rect> tree_selection_rects(const Runtime& runtime, const ReadTree& tree) {
+std::vector<Rect> tree_selection_rects(const LayoutReadCx& cx, const ReadTree& tree) {
   std::vector<Rect> rects;
   for (const PathSelectionRange& range : tree.selection) {
     const auto node = std::ranges::find(tree.nodes, range.path, &RetainedNode::path);
     if (node == tree.nodes.end()) continue;
     const auto index = static_cast<std::uint32_t>(node - tree.nodes.begin());
-    node_selection_rects_in(runtime, tree.nodes, index, range.start, range.end, rects);
+    node_selection_rects_in(cx.states, cx.metrics, tree.nodes, index, range.start, range.end,
+                            rects);
   }
   return rects;
 }
@@ -43,20 +45,20 @@ struct ReadResults {
   std::optional<std::vector<Rect>> selection;
 };
 
-ReadResults answer_reads(Runtime& runtime, const std::vector<LayoutReadRequest>& requests,
+ReadResults answer_reads(const ReadRefreshCx& cx, const std::vector<LayoutReadRequest>& requests,
                          const ReadTree* tree) {
   KeyPathIndex fresh;
-  const ReadNodes at{tree ? tree->nodes : std::span<const RetainedNode>(runtime.tree.nodes),
-                     choose_read_index(runtime, tree, requests.size(), fresh)};
+  const ReadNodes at{tree ? tree->nodes : std::span<const RetainedNode>(cx.reads.tree.nodes),
+                     choose_read_index(cx.reads, cx.index, tree, requests.size(), fresh)};
   ReadResults results;
   results.answers.reserve(requests.size());
   for (const LayoutReadRequest& request : requests)
-    results.answers.push_back(answer_layout_read_in(runtime, at, request.key));
+    results.answers.push_back(answer_layout_read_in(cx.reads, at, request.key));
   const auto reads_selection = [](const LayoutReadRequest& r) {
     return r.key == kSelectionReadKey;
   };
   if (std::ranges::any_of(requests, reads_selection))
-    results.selection = tree ? tree_selection_rects(runtime, *tree) : runtime.selection_rects();
+    results.selection = tree ? tree_selection_rects(cx.reads, *tree) : selection_rects(cx.reads);
   return results;
 }
 
@@ -84,37 +86,47 @@ void store_reads(LayoutReadTable& table, const std::vector<LayoutReadRequest>& r
 
 }  // namespace
 
-void node_selection_rects_in(const Runtime& runtime, std::span<const RetainedNode> nodes,
-                             std::uint32_t index, std::uint64_t start, std::uint64_t end,
-                             std::vector<Rect>& out) {
+void node_selection_rects_in(const ScrollTable& states, const WindowMetrics& metrics,
+                             std::span<const RetainedNode> nodes, std::uint32_t index,
+                             std::uint64_t start, std::uint64_t end, std::vector<Rect>& out) {
   if (!has_laid_out_text(nodes[index])) return;
-  laid_text_rects(runtime.scroll.states, runtime.metrics, nodes, index, start, end, out);
+  laid_text_rects(states, metrics, nodes, index, start, end, out);
 }
 
-void Runtime::node_selection_rects(std::uint32_t index, std::uint64_t start, std::uint64_t end,
-                                   std::vector<Rect>& out) const {
-  node_selection_rects_in(*this, tree.nodes, index, start, end, out);
+void node_selection_rects(const LayoutReadCx& cx, std::uint32_t index, std::uint64_t start,
+                          std::uint64_t end, std::vector<Rect>& out) {
+  node_selection_rects_in(cx.states, cx.metrics, cx.tree.nodes, index, start, end, out);
 }
 
-std::vector<SelectionRange> Runtime::selection_ranges() const {
+std::vector<SelectionRange> selection_ranges() {
   return {};
 }
 
-std::vector<Rect> Runtime::selection_rects() const {
+std::vector<Rect> selection_rects(const LayoutReadCx& cx) {
   std::vector<Rect> rects;
   for (const SelectionRange& range : selection_ranges())
-    node_selection_rects(range.node, range.start, range.end, rects);
+    node_selection_rects(cx, range.node, range.start, range.end, rects);
   return rects;
 }
 
-bool Runtime::refresh_reads_changed(const std::vector<LayoutReadRequest>* given,
-                                    const ReadTree* tree, bool force) {
-  const std::vector<LayoutReadRequest>& requests =
-      given ? *given : layout_read.layout_reads.requests;
-  ReadResults results = answer_reads(*this, requests, tree);
-  const bool changed = reads_changed(layout_read.layout_reads, requests, results);
-  if (changed || force) store_reads(layout_read.layout_reads, requests, std::move(results));
+bool refresh_reads_changed(const ReadRefreshCx& cx, const std::vector<LayoutReadRequest>* given,
+                           const ReadTree* tree, bool force) {
+  const std::vector<LayoutReadRequest>& requests = given ? *given : cx.table.requests;
+  ReadResults results = answer_reads(cx, requests, tree);
+  const bool changed = reads_changed(cx.table, requests, results);
+  if (changed || force) store_reads(cx.table, requests, std::move(results));
   return changed;
+}
+
+void refresh_layout_reads(const ReadRefreshCx& cx) {
+  if (cx.table.answers.empty()) return;
+  KeyPathIndex fresh;
+  const ReadNodes at{cx.reads.tree.nodes, choose_read_index(cx.reads, cx.index, nullptr,
+                                                            cx.table.answers.size(), fresh)};
+  for (auto& [key, answer] : cx.table.answers)
+    answer = answer_layout_read_in(cx.reads, at, key);
+  if (cx.table.answers.contains(kSelectionReadKey))
+    cx.table.selection_rects = base::Rc<std::vector<Rect>>::make(selection_rects(cx.reads));
 }
 
 }  // namespace tarn

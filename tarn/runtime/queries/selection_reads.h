@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "tarn-core/rect.h"
+#include "tarn/runtime/layout_read/layout_read.h"
 
 namespace tarn {
 
-class Runtime;
+class KeyPathIndex;
+class ScrollTable;
 struct RetainedNode;
+struct WindowMetrics;
 
 // Selected bytes [start, end) of a node's source text.
 struct SelectionRange {
@@ -21,24 +24,34 @@ struct SelectionRange {
   std::uint64_t end = 0;
 };
 
-// The same for a node list handed in from outside, the node named by path.
-struct PathSelectionRange {
-  std::string path;
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-};
-
-// A node list that reads are answered over instead of the retained nodes,
-// with its selection.
-struct ReadTree {
-  std::span<const RetainedNode> nodes;
-  std::span<const PathSelectionRange> selection;
-};
-
 // Appends the window rectangles, in logical points, of the node's selected
 // bytes: one per line part the text layout gives.
-void node_selection_rects_in(const Runtime& runtime, std::span<const RetainedNode> nodes,
-                             std::uint32_t index, std::uint64_t start, std::uint64_t end,
-                             std::vector<Rect>& out);
+void node_selection_rects_in(const ScrollTable& states, const WindowMetrics& metrics,
+                             std::span<const RetainedNode> nodes, std::uint32_t index,
+                             std::uint64_t start, std::uint64_t end, std::vector<Rect>& out);
+// The same over the retained nodes.
+void node_selection_rects(const LayoutReadCx& cx, std::uint32_t index, std::uint64_t start,
+                          std::uint64_t end, std::vector<Rect>& out);
+
+// The text selection's ranges, and their window rectangles.
+[[nodiscard]] std::vector<SelectionRange> selection_ranges();
+[[nodiscard]] std::vector<Rect> selection_rects(const LayoutReadCx& cx);
+
+// What a refresh of the reads answers from, the key index it may build for
+// the retained nodes, and the table it stores the answers in.
+struct ReadRefreshCx {
+  LayoutReadCx reads;
+  KeyPathIndex& index;
+  LayoutReadTable& table;
+};
+
+// Answers the reads again (the table's own, or `requests`, over the
+// retained nodes or `tree`) and tells whether an answer or the selection
+// rectangles changed; stores them when they did or when forced.
+bool refresh_reads_changed(const ReadRefreshCx& cx, const std::vector<LayoutReadRequest>* requests,
+                           const ReadTree* tree, bool force);
+
+// Answers every read the next build sees again, after a commit.
+void refresh_layout_reads(const ReadRefreshCx& cx);
 
 }  // namespace tarn

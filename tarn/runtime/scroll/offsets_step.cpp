@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "tarn-motion/spring.h"
-#include "tarn/states/wheel_record.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/bottom_follow.h"
+#include "tarn/states/wheel_record.h"
 
 namespace tarn {
 namespace {
@@ -139,8 +139,9 @@ bool step_container(Runtime& rt, std::uint32_t index, const StepCx& cx) {
   s->y_max = maximum > 0.0 ? maximum : 0.0;  // NaN too
   // A container an anchor holds keeps still while its rows still grow.
   const FollowCx follow{rt.tree, rt.motion};
-  const bool anchored = std::ranges::any_of(
-      rt.scroll.requests.anchors(), [&](const ScrollAnchor& a) { return a.container_path == node.path; });
+  const bool anchored =
+      std::ranges::any_of(rt.scroll.requests.anchors(),
+                          [&](const ScrollAnchor& a) { return a.container_path == node.path; });
   const std::optional<std::uint32_t> grower = growth_child(follow, index);
   const GrowthState* growth = grower ? list_growth(follow, *grower) : nullptr;
   const bool anchor_hold = anchored && growth != nullptr && growth->growing;
@@ -173,7 +174,9 @@ bool scroll_offsets_step(Runtime& rt, float dt, bool primary) {
                   std::exp(-kDecay * static_cast<double>(dt))};
   bool live = false;
   for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i) {
-    if (scroll_mode(rt.tree.nodes[i]) == ScrollSetting::None || rt.node_in_exit(i)) continue;
+    if (scroll_mode(rt.tree.nodes[i]) == ScrollSetting::None ||
+        node_in_exit(rt.tree, rt.motion, rt.paint, i))
+      continue;
     live = step_container(rt, i, cx) || live;
   }
   return live;
@@ -213,7 +216,7 @@ double scroll_y_max(const Runtime& rt, std::uint32_t index) {
   // The subtree of a node follows it in tree order.
   for (std::uint32_t j = index + 1;
        j < nodes.size() && nodes[j].parent && *nodes[j].parent >= index; ++j) {
-    if (*nodes[j].parent != index || rt.node_in_exit(j)) continue;
+    if (*nodes[j].parent != index || node_in_exit(rt.tree, rt.motion, rt.paint, j)) continue;
     const double bottom = static_cast<double>(nodes[j].laid_rect[3] - top);
     extent = std::max(extent.value_or(bottom), bottom);
   }

@@ -115,7 +115,7 @@ void Runtime::queue_scroll_end_events() {
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
     const RetainedNode& node = tree.nodes[i];
     const Handlers& h = node.handler_slots();
-    if ((!h.on_scroll_end && !h.near_end) || node_in_exit(i)) continue;
+    if ((!h.on_scroll_end && !h.near_end) || node_in_exit(tree, motion, paint, i)) continue;
     ScrollState* state = scroll.states.find(node.node_id);
     if (!state) continue;
     if (h.on_scroll_end) {

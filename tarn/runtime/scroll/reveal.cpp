@@ -7,6 +7,7 @@
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/offsets_step.h"
 #include "tarn/runtime/scroll/targets.h"
+#include "tarn/runtime/tree/named_spans.h"
 
 namespace tarn {
 namespace {
@@ -36,8 +37,9 @@ std::optional<Placed> place_target(const Runtime& rt, const RevealRequest& reque
   if (node) {
     top = nodes[*node].laid_rect[1];
     height = nodes[*node].size.y;
-  } else if (const auto mark = rt.named_span_box(request.name, request.scope);
-             mark && !rt.node_in_exit(mark->node)) {
+  } else if (const auto mark = named_span_box(rt.tree, rt.metrics.scale_factor,
+                                              rt.commit.generation, request.name, request.scope);
+             mark && !node_in_exit(rt.tree, rt.motion, rt.paint, mark->node)) {
     node = mark->node;
     top = mark->box[1];
     height = std::max(mark->box[3] - mark->box[1], 0.0f);
@@ -48,7 +50,7 @@ std::optional<Placed> place_target(const Runtime& rt, const RevealRequest& reque
   const double c_top = nodes[*c].laid_rect[1];
   double content = 0.0;
   for (std::uint32_t i = *c + 1; i < nodes.size(); ++i)
-    if (nodes[i].parent == *c && !rt.node_in_exit(i))
+    if (nodes[i].parent == *c && !node_in_exit(rt.tree, rt.motion, rt.paint, i))
       content = std::max(content, static_cast<double>(nodes[i].laid_rect[3]) - c_top);
   return Placed{*c, Band{top - c_top, height}, content, nodes[*c].size.y};
 }
@@ -140,7 +142,7 @@ RevealVertical reveal_vertical(Runtime& rt, AppView& view, const RevealRequest& 
   scroll_phase_step(state->phase, phase_event::Moved{});
   if (rebuild_moved_lists(rt, view, rebuild_urgent ? 2 : 0)) {
     if (ScrollState* again = rt.scroll.states.find(id)) {
-      if (const std::optional<std::uint32_t> at = rt.node_index_of(id))
+      if (const std::optional<std::uint32_t> at = node_index_of(rt.tree, id))
         again->y_max = std::max(scroll_y_max(rt, *at), 0.0);
       again->phase.motion = ScrollPhase::Idle{};
     }

@@ -10,6 +10,7 @@
 #include "tarn/runtime/scroll/offsets_step.h"
 #include "tarn/runtime/scroll/reveal.h"
 #include "tarn/runtime/scroll/targets.h"
+#include "tarn/runtime/tree/named_spans.h"
 
 namespace tarn {
 namespace {
@@ -147,8 +148,9 @@ void to_offsets(Runtime& rt, const ScrollToRequest& r, bool allowed, ScrollTos& 
   if (!r.y) return;
   std::optional<std::uint32_t> node = find_node_by_name(rt, std::nullopt, r.name);
   if (!node) {
-    const auto mark = rt.named_span_box(r.name, std::nullopt);
-    if (mark && !rt.node_in_exit(mark->node)) node = mark->node;
+    const auto mark = named_span_box(rt.tree, rt.metrics.scale_factor, rt.commit.generation, r.name,
+                                     std::nullopt);
+    if (mark && !node_in_exit(rt.tree, rt.motion, rt.paint, mark->node)) node = mark->node;
   }
   if (!node) return;
   const std::optional<std::uint32_t> c = vertical_scroller_from(rt.tree.nodes, node);

@@ -3,12 +3,10 @@
 #include <numbers>
 #include <numeric>
 
-#include "tarn-text/paragraphs/queries.h"
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/targets.h"
-#include "tarn/runtime/tree/laid_out_text.h"
-#include "tarn/runtime/tree/text_marks.h"
+#include "tarn/runtime/tree/named_spans.h"
 
 namespace tarn {
 
@@ -21,16 +19,6 @@ constexpr float kDefaultSpring = 0.32f;
 
 bool follows_end(const RetainedNode& node) {
   return node.semantics && (*node.semantics)->scroll == ScrollSetting::FollowsEnd;
-}
-
-bool has_segment(std::string_view path, std::string_view segment) {
-  while (!path.empty()) {
-    const std::size_t slash = path.find('/');
-    if (path.substr(0, slash) == segment) return true;
-    if (slash == std::string_view::npos) break;
-    path.remove_prefix(slash + 1);
-  }
-  return false;
 }
 
 // Where a reveal puts the view's top: the target of height h at content
@@ -68,19 +56,7 @@ void retarget_smooth_scroll(ScrollState& state, double target, double device_sca
   }
 }
 
-// Minima and maxima in which a NaN side takes the other value.
-float smaller(float so_far, float edge) {
-  return std::isnan(so_far) || edge < so_far ? edge : so_far;
-}
-float larger(float so_far, float edge) {
-  return std::isnan(so_far) || edge > so_far ? edge : so_far;
-}
-
 }  // namespace
-
-float Runtime::paint_scale_of(std::uint32_t index) const {
-  return index < paint.scales.size() ? paint.scales[index] : 1.0f;
-}
 
 std::optional<std::uint32_t> Runtime::scroll_container_of(std::uint32_t index) const {
   return vertical_scroller_from(tree.nodes, tree.nodes[index].parent);
@@ -88,7 +64,7 @@ std::optional<std::uint32_t> Runtime::scroll_container_of(std::uint32_t index) c
 
 std::optional<std::uint32_t> Runtime::settle_row(std::string_view path) const {
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i)
-    if (tree.nodes[i].path == path && !node_in_exit(i)) return i;
+    if (tree.nodes[i].path == path && !node_in_exit(tree, motion, paint, i)) return i;
   return std::nullopt;
 }
 
@@ -97,7 +73,7 @@ bool Runtime::settle_anchor(const ScrollAnchor& anchor) {
   if (!row || !tree.nodes[*row].parent || *row >= paint.painted.size()) return false;
   const std::optional<std::uint32_t> container = scroll_container_of(*row);
   if (!container || tree.nodes[*container].path != anchor.container_path) return false;
-  const float s = paint_scale_of(*container);
+  const float s = paint_scale_of(paint, *container);
   ScrollState* state = scroll.states.find(tree.nodes[*container].node_id);
   if (s <= kMinScale || !state || *container >= paint.painted.size()) return false;
   const double delta = (paint.painted[*row].rect.y - paint.painted[*container].rect.y) / s -
@@ -118,7 +94,7 @@ bool Runtime::settle_reveal(const scroll::RevealRequest& reveal) {
   if (!target) return false;
   const std::optional<std::uint32_t> container = scroll_container_of(target->node);
   if (!container || tree.nodes[*container].path != reveal.container_path) return false;
-  const float s = paint_scale_of(*container);
+  const float s = paint_scale_of(paint, *container);
   ScrollState* state = scroll.states.find(tree.nodes[*container].node_id);
   if (s <= kMinScale || !state || *container >= paint.painted.size()) return false;
   const StickyCover stuck = sticky_cover(*this, reveal.container_path, reveal.target_path);
@@ -146,60 +122,14 @@ std::optional<Runtime::RevealBox> Runtime::reveal_box(const scroll::RevealReques
   const std::optional<std::uint32_t> i = find_node_by_name(*this, reveal.scope, reveal.target_path);
   if (i && *i < paint.painted.size())
     return RevealBox{*i, paint.painted[*i].rect.y, paint.painted[*i].rect.height};
-  const std::optional<NamedSpanBox> span = named_span_box(reveal.target_path, reveal.scope);
-  if (!span || node_in_exit(span->node) || span->node >= paint.painted.size()) return std::nullopt;
-  const float k = paint_scale_of(span->node);
+  const std::optional<NamedSpanBox> span = tarn::named_span_box(
+      tree, metrics.scale_factor, commit.generation, reveal.target_path, reveal.scope);
+  if (!span || node_in_exit(tree, motion, paint, span->node) || span->node >= paint.painted.size())
+    return std::nullopt;
+  const float k = paint_scale_of(paint, span->node);
   const float laid_top = tree.nodes[span->node].laid_rect[1];
   return RevealBox{span->node, (span->box[1] - laid_top) * k + paint.painted[span->node].rect.y,
                    std::max(span->box[3] - span->box[1], 0.0f) * k};
-}
-
-bool Runtime::parent_in_scope(std::uint32_t index, std::string_view scope) const {
-  const std::optional<std::uint32_t> parent = tree.nodes[index].parent;
-  return parent && has_segment(tree.nodes[*parent].path, scope);
-}
-
-std::optional<Runtime::NamedSpanBox> Runtime::named_span_box(
-    std::string_view key_path, const std::optional<std::string>& scope) const {
-  std::vector<std::uint32_t> candidates;
-  if (tree.key_path_index.valid_for(node_list_stamp())) {
-    candidates = key_index_resolve_path(tree.key_path_index, key_path);
-  } else {
-    candidates.resize(tree.nodes.size());
-    std::iota(candidates.begin(), candidates.end(), 0u);
-  }
-  std::optional<NamedSpanBox> found;
-  for (const std::uint32_t i : candidates)
-    union_named_spans(key_path, scope, i, found);
-  return found;
-}
-
-void Runtime::union_named_spans(std::string_view key_path, const std::optional<std::string>& scope,
-                                std::uint32_t index, std::optional<NamedSpanBox>& found) const {
-  const RetainedNode& node = tree.nodes[index];
-  const std::span<const TextMark> marks = node_marks(node);
-  if (!has_laid_out_text(node) || marks.empty()) return;
-  if (scope && node.parent && !parent_in_scope(index, *scope)) return;
-  const TextRef text = text_ref_of(*node.measured_text);
-  // The text is laid out in device pixels inside the node's insets.
-  const float x = node.laid_rect[0] + node.insets[0];
-  const float y = node.laid_rect[1] + node.insets[1];
-  for (const TextMark& mark : marks) {
-    if (!mark.name || !span_name_matches(key_path, node.path, *mark.name)) continue;
-    for (const SelectionRect& r : paragraphs_selection_rects(text, mark.start, mark.end)) {
-      const std::array<float, 4> rect = {x + static_cast<float>(r.x0) / metrics.scale_factor,
-                                         y + static_cast<float>(r.y0) / metrics.scale_factor,
-                                         x + static_cast<float>(r.x1) / metrics.scale_factor,
-                                         y + static_cast<float>(r.y1) / metrics.scale_factor};
-      if (!found) {
-        found = NamedSpanBox{index, rect};
-        continue;
-      }
-      std::array<float, 4>& b = found->box;
-      b = {smaller(b[0], rect[0]), smaller(b[1], rect[1]), larger(b[2], rect[2]),
-           larger(b[3], rect[3])};
-    }
-  }
 }
 
 void Runtime::keep_settled_requests() {

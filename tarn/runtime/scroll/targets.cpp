@@ -5,6 +5,7 @@
 
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/named_spans.h"
 
 namespace tarn {
 namespace {
@@ -20,12 +21,6 @@ std::string_view next_segment(std::string_view& path) {
   const std::string_view segment = path.substr(0, slash);
   path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
   return segment;
-}
-
-bool has_segment(std::string_view path, std::string_view segment) {
-  while (!path.empty())
-    if (next_segment(path) == segment) return true;
-  return false;
 }
 
 bool scrolls_vertically(const RetainedNode& node) {
@@ -53,8 +48,9 @@ std::optional<std::uint32_t> stuck_ancestor(const Runtime& rt, std::uint32_t fro
 
 std::optional<ElementLocation> locate_mark(const Runtime& rt, bool centre, std::string_view key,
                                            const std::optional<std::string>& scope) {
-  const std::optional<Runtime::NamedSpanBox> mark = rt.named_span_box(key, scope);
-  if (!mark || rt.node_in_exit(mark->node)) return std::nullopt;
+  const std::optional<NamedSpanBox> mark =
+      named_span_box(rt.tree, rt.metrics.scale_factor, rt.commit.generation, key, scope);
+  if (!mark || node_in_exit(rt.tree, rt.motion, rt.paint, mark->node)) return std::nullopt;
   const float y = centre ? (mark->box[1] + mark->box[3]) * 0.5f : mark->box[1];
   return ElementLocation{mark->node, y};
 }
@@ -91,7 +87,7 @@ std::optional<std::uint32_t> find_node_by_name(const Runtime& rt,
     if (n.path != name && !key_path_matches(name, n.path, n.key) && !key_path_match(n.path, name))
       continue;
     if (scope && (!n.parent || !has_segment(nodes[*n.parent].path, *scope))) continue;
-    if (!rt.node_in_exit(i)) return i;
+    if (!node_in_exit(rt.tree, rt.motion, rt.paint, i)) return i;
   }
   return std::nullopt;
 }

@@ -1,6 +1,15 @@
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
+namespace {
+
+bool has_ancestor(std::span<const RetainedNode> nodes, std::uint32_t node, std::uint32_t ancestor) {
+  for (std::optional<std::uint32_t> at = nodes[node].parent; at; at = nodes[*at].parent)
+    if (*at == ancestor) return true;
+  return false;
+}
+
+}  // namespace
 
 std::optional<std::uint32_t> node_index_of(const RetainedTree& tree, std::uint64_t node_id) {
   const auto found = tree.node_ids.find(node_id);
@@ -13,6 +22,17 @@ std::optional<std::uint32_t> content_root_index(const RetainedTree& tree) {
   if (tree.nodes.empty()) return std::nullopt;
   if (tree.nodes.size() > 1 && tree.nodes[0].key == "tarn-frame") return 1;
   return 0;
+}
+
+std::uint32_t subtree_end(std::span<const RetainedNode> nodes, std::uint32_t start) {
+  std::uint32_t last = start;
+  while (last + 1 < nodes.size() && has_ancestor(nodes, last + 1, start))
+    ++last;
+  return last;
+}
+
+NodeListStamp node_list_stamp(const RetainedTree& tree, std::uint64_t generation) {
+  return NodeListStamp{generation, tree.nodes.size(), tree.nodes.data()};
 }
 
 }  // namespace tarn

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -34,8 +35,14 @@ struct RetainedTree {
 [[nodiscard]] std::optional<std::uint32_t> node_index_of(const RetainedTree& tree,
                                                          std::uint64_t node_id);
 
-// The window's content element: the one the commit named, else the child
-// of the window frame, else the first node; none in an empty tree.
+// The last index of the subtree rooted at `start` (nodes in pre-order).
+[[nodiscard]] std::uint32_t subtree_end(std::span<const RetainedNode> nodes, std::uint32_t start);
+
+// The stamp of the node list as commit `generation` left it.
+[[nodiscard]] NodeListStamp node_list_stamp(const RetainedTree& tree, std::uint64_t generation);
+
+// The node the application's content starts at: the one the commit named,
+// else the child of the window frame, else the root; none without nodes.
 [[nodiscard]] std::optional<std::uint32_t> content_root_index(const RetainedTree& tree);
 
 }  // namespace tarn

@@ -42,8 +42,8 @@ Runtime::ListOffset Runtime::list_scroll_offset(const VirtualList& list,
 bool Runtime::list_needs_rows(std::string_view path, const VirtualList& list) const {
   auto id = tree.path_ids.find(std::string(path));
   if (id == tree.path_ids.end()) return false;
-  std::optional<std::uint32_t> index = node_index_of(id->second);
-  if (!index || node_in_exit(*index)) return false;
+  std::optional<std::uint32_t> index = node_index_of(tree, id->second);
+  if (!index || node_in_exit(tree, motion, paint, *index)) return false;
   const ListOffset at = list_scroll_offset(list, path);
   return list.needs_shift(at.offset, at.pinned);
 }
@@ -59,7 +59,7 @@ bool Runtime::report_list_ranges() {
   bool queued = false;
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
     const RetainedNode& node = tree.nodes[i];
-    if (!node.handler_slots().on_visible_range || node_in_exit(i)) continue;
+    if (!node.handler_slots().on_visible_range || node_in_exit(tree, motion, paint, i)) continue;
     ListEntry* entry = lists.find_entry(node.path);
     if (!entry) continue;
     const ListOffset at = list_scroll_offset(entry->list, node.path);

@@ -23,7 +23,7 @@ struct ExitTree {
   [[nodiscard]] std::vector<bool> answers() const {
     std::vector<bool> out;
     for (std::uint32_t i = 0; i < rt->tree.nodes.size(); ++i)
-      out.push_back(rt->node_in_exit(i));
+      out.push_back(node_in_exit(rt->tree, rt->motion, rt->paint, i));
     return out;
   }
   std::unique_ptr<Runtime> rt;
@@ -64,15 +64,15 @@ TEST(NodeInExit, AStaleCacheIsNeverUsed) {
   ExitTree t({});
   fill_exit_cache(t.rt->tree, t.rt->motion, t.rt->paint);
   t.rt->motion.presence[t.rt->tree.nodes[2].node_id] = PresenceState::Exiting;
-  EXPECT_FALSE(t.rt->node_in_exit(2));
+  EXPECT_FALSE(node_in_exit(t.rt->tree, t.rt->motion, t.rt->paint, 2));
 
   ++t.rt->paint.frame_counter;
-  EXPECT_TRUE(t.rt->node_in_exit(2));
+  EXPECT_TRUE(node_in_exit(t.rt->tree, t.rt->motion, t.rt->paint, 2));
 
   fill_exit_cache(t.rt->tree, t.rt->motion, t.rt->paint);
   const std::uint32_t e = test::add_node(*t.rt, 2, "e");
   t.rt->motion.presence[t.rt->tree.nodes[e].node_id] = PresenceState::Present;
-  EXPECT_TRUE(t.rt->node_in_exit(e));
+  EXPECT_TRUE(node_in_exit(t.rt->tree, t.rt->motion, t.rt->paint, e));
 }
 
 TEST(NodeInExit, AParentAfterItsChildIsAsked) {
@@ -85,7 +85,7 @@ TEST(NodeInExit, AParentAfterItsChildIsAsked) {
 
 TEST(NodeInExitDeathTest, AnIndexPastTheNodesStops) {
   ExitTree t({});
-  EXPECT_DEATH((void)t.rt->node_in_exit(5), "out of range");
+  EXPECT_DEATH((void)node_in_exit(t.rt->tree, t.rt->motion, t.rt->paint, 5), "out of range");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tarn-text/context.h"
-#include "tarn/runtime/queries/focus_queries.h"
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {

@@ -235,7 +235,7 @@ TEST(PaintPass, LeavesPaintedBoundsInLogicalUnits) {
   commit_for_paint(*rt, view);
   settle(*rt);
   paint_frame(*rt);
-  const auto index = *rt->node_index_of(id_of(*rt, "row"));
+  const auto index = *node_index_of(rt->tree, id_of(*rt, "row"));
   ASSERT_LT(index, rt->paint.painted.size());
   EXPECT_EQ(rt->paint.painted[index].rect.width, 120.0f);
   EXPECT_EQ(rt->paint.painted[index].rect.height, 30.0f);
@@ -496,11 +496,11 @@ TEST(TextInputArea, TheFirstTargetInPaintOrder) {
   EXPECT_EQ(area.area, (Vec4{0, 0, 100, 20}));
   EXPECT_EQ(area.kind, 3);
   std::vector<std::uint8_t> mask(rt->tree.nodes.size(), 1);
-  mask[*rt->node_index_of(id_of(*rt, "search"))] = 0;
+  mask[*node_index_of(rt->tree, id_of(*rt, "search"))] = 0;
   rt->modal.mask = mask;
   paint_frame(*rt);
   EXPECT_EQ(area.kind, 5) << "the first target lies outside the modal";
-  mask[*rt->node_index_of(id_of(*rt, "other"))] = 0;
+  mask[*node_index_of(rt->tree, id_of(*rt, "other"))] = 0;
   rt->modal.mask = mask;
   paint_frame(*rt);
   EXPECT_FALSE(area.set);
@@ -774,7 +774,7 @@ TEST(TextInputArea, TheCaretOfTheEditedFieldWins) {
   });
   commit_for_paint(*rt, view);
   settle(*rt);
-  const std::uint32_t index = *rt->node_index_of(id_of(*rt, "field"));
+  const std::uint32_t index = *node_index_of(rt->tree, id_of(*rt, "field"));
   struct Case {
     const char* what;
     bool focused;

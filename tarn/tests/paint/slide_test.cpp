@@ -231,7 +231,7 @@ TEST(Slide, RefusalsNameTheirReason) {
 // wider difference is kept, on the 1/64 grid.
 TEST(Slide, AWindowNearItsSnappedWidthKeepsIt) {
   SlideWindowFixture f([] { return in_root(shimmer()); });
-  const std::uint32_t track = *f.rt->node_index_of(id_of(*f.rt, "track"));
+  const std::uint32_t track = *node_index_of(f.rt->tree, id_of(*f.rt, "track"));
   struct Case {
     float extra;  // points beyond the 200-point layout width
     float width;  // device pixels at 1.25

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "tarn/runtime/commit/apply_growth_state.h"
+#include "tarn/runtime/motion/apply_growth_state.h"
+#include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 

@@ -1,7 +1,7 @@
 #include "tarn/runtime/paint/build/primitives/focus_ring.h"
 
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
-#include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {

@@ -1,4 +1,4 @@
-#include "tarn/runtime/frame/retry_state.h"
+#include "tarn/runtime/timers/retry_state.h"
 
 #include <algorithm>
 #include <cmath>

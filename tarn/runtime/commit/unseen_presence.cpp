@@ -1,4 +1,4 @@
-#include "tarn/runtime/motion/unseen_presence.h"
+#include "tarn/runtime/commit/unseen_presence.h"
 
 #include <algorithm>
 #include <array>

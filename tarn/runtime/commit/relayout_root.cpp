@@ -1,4 +1,4 @@
-#include "tarn/runtime/relayout_root.h"
+#include "tarn/runtime/commit/relayout_root.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tarn/runtime/queries/focus_queries.h"
+#include "tarn/runtime/focus/focus_queries.h"
 
 #include <algorithm>
 #include <array>

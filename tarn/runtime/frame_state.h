@@ -6,7 +6,9 @@
 
 #include "tarn/runtime/commit/commit_reason.h"
 #include "tarn/runtime/frame/retry_state.h"
+#include "tarn/runtime/input/input_event.h"
 #include "tarn/runtime/interaction/input_event.h"
+#include "tarn/runtime/timers/retry_state.h"
 
 namespace tarn {
 

@@ -1,0 +1,45 @@
+#include "tarn/runtime/frame/query_records.h"
+
+#include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/runtime.h"
+
+namespace tarn {
+
+LayoutReadCx layout_read_records(const Runtime& rt) {
+  return LayoutReadCx{rt.tree, rt.scroll.states, rt.metrics, rt.commit.generation};
+}
+
+ReadRefreshCx read_refresh_records(Runtime& rt) {
+  return ReadRefreshCx{layout_read_records(rt), rt.tree.key_path_index,
+                       rt.layout_read.layout_reads};
+}
+
+LayoutEventCx layout_event_records(Runtime& rt) {
+  return LayoutEventCx{
+      rt.tree,    rt.motion,      rt.scroll.states,     rt.paint,
+      rt.metrics, rt.layout_read, rt.input.input_queue, rt.frame_state.read_silence};
+}
+
+ElementEntryCx element_entry_records(const Runtime& rt) {
+  return ElementEntryCx{rt.tree,  rt.motion,  rt.scroll.states,
+                        rt.paint, rt.metrics, rt.focus_state.focus};
+}
+
+ElementQueryCx element_query_records(Runtime& rt) {
+  return ElementQueryCx{hit_records(rt), rt.commit.dirty, rt.pending};
+}
+
+LinksCx links_records(const Runtime& rt) {
+  return LinksCx{rt.tree, rt.motion, rt.paint, rt.scroll.states, rt.metrics};
+}
+
+PlaygroundFocusCx playground_focus_records(Runtime& rt) {
+  return PlaygroundFocusCx{rt.tree, rt.focus_state.focus, rt.commit.dirty};
+}
+
+void clear_focus_and_notify(Runtime& rt, AppHooks& hooks) {
+  rt.focus_set(std::nullopt, rt.focus_state.focus.focus_visible);
+  notify_focus_moved(playground_focus_records(rt), hooks, 0);
+}
+
+}  // namespace tarn

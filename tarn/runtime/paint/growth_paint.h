@@ -1,0 +1,20 @@
+#pragma once
+
+// Before the tree walk, paint turns the growth lists' row followers into
+// what the walk applies per node (see motion/growth_rows.h).
+
+namespace tarn {
+
+struct GrowthCx;
+struct GrowthPaint;
+
+// Fills `out` from the runtime's growth lists and row followers, and ends
+// the lead of rows whose shrinking settled. `out` was reset for the
+// runtime's nodes.
+void growth_rows(const GrowthCx& cx, GrowthPaint& out);
+
+// Keeps only the growth anchors of rows that overhang this frame; runs
+// after the joined rows.
+void trim_growth_anchors(const GrowthCx& cx, const GrowthPaint& out);
+
+}  // namespace tarn
