@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "tarn/runtime/commit/commit_reason.h"
-#include "tarn/runtime/frame/retry_state.h"
-#include "tarn/runtime/input/input_event.h"
 #include "tarn/runtime/interaction/input_event.h"
 #include "tarn/runtime/timers/retry_state.h"
 

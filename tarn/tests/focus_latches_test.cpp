@@ -6,11 +6,8 @@
 #include <vector>
 
 #include "tarn/runtime/focus/focus_queries.h"
-#include "tarn/runtime/input/touch_arbiter.h"
-#include "tarn/runtime/input/wheel_latch.h"
 #include "tarn/runtime/interaction/touch_arbiter.h"
 #include "tarn/runtime/interaction/wheel_latch.h"
-#include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
 

@@ -12,7 +12,6 @@
 #include "tarn/runtime/commit/build_scratch.h"
 #include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/runtime/frame/pointer_entries.h"
-#include "tarn/runtime/frame/retry_state.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/timers/retry_state.h"

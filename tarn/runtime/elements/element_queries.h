@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "tarn/runtime/input/hit_queries.h"
+#include "tarn/runtime/paint/hit_queries.h"
 
 namespace tarn {
 

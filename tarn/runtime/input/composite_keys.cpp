@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "tarn/runtime/app_hooks.h"
-#include "tarn/runtime/commit/modal_record.h"
 #include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/focus/typeahead.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/motion/motion_clock.h"
@@ -51,8 +51,12 @@ std::vector<std::uint32_t> items_of(const InputCx& in, std::uint32_t composite) 
   return items;
 }
 
-float top_of(const RetainedNode& node) { return node.laid_rect[1]; }
-float bottom_of(const RetainedNode& node) { return node.laid_rect[3]; }
+float top_of(const RetainedNode& node) {
+  return node.laid_rect[1];
+}
+float bottom_of(const RetainedNode& node) {
+  return node.laid_rect[3];
+}
 
 float viewport_of(const std::vector<RetainedNode>& nodes, std::uint32_t item) {
   for (std::optional<std::uint32_t> at = nodes[item].parent; at; at = nodes[*at].parent) {
@@ -67,8 +71,8 @@ float viewport_of(const std::vector<RetainedNode>& nodes, std::uint32_t item) {
 void move_to_item(KeyRoute& route, std::uint32_t composite, std::uint32_t item) {
   const std::vector<RetainedNode>& nodes = route.in.tree.nodes;
   const Behaviour* group = behaviour_of(nodes[composite]);
-  const bool presses = one_of(nodes[item].role, {"tab", "radio"}) ||
-                       (group != nullptr && group->follow_focus != 0);
+  const bool presses =
+      one_of(nodes[item].role, {"tab", "radio"}) || (group != nullptr && group->follow_focus != 0);
   const std::optional<SharedStateFn<void(HandlerCx&)>> press =
       presses ? nodes[item].handler_slots().on_press : std::nullopt;
   focus_with_ring(route, item);
@@ -168,9 +172,11 @@ std::size_t page_item_target(const std::vector<RetainedNode>& nodes,
   if (bottom_of(current) - top_of(current) > room) return one;
   std::size_t q = p;
   if (down) {
-    while (q < last && bottom_of(nodes[items[q + 1]]) - top_of(current) <= room) ++q;
+    while (q < last && bottom_of(nodes[items[q + 1]]) - top_of(current) <= room)
+      ++q;
   } else {
-    while (q > 0 && bottom_of(current) - top_of(nodes[items[q - 1]]) <= room) --q;
+    while (q > 0 && bottom_of(current) - top_of(nodes[items[q - 1]]) <= room)
+      --q;
   }
   return q == p ? one : q;
 }

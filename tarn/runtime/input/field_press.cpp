@@ -8,7 +8,6 @@
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/frame/pointer_entries.h"
-#include "tarn/runtime/input/hit_queries.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/metrics/window_metrics.h"

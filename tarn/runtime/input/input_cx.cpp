@@ -1,8 +1,9 @@
 #include "tarn/runtime/input/input_cx.h"
 
-#include "tarn/runtime/commit/modal_record.h"
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_set.h"
 #include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/input/pointer.h"
 #include "tarn/runtime/interaction/arrival.h"
@@ -14,7 +15,6 @@
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/platform/window_state.h"
-#include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/tooling/trace_record.h"
 #include "tarn/runtime/tree/retained_tree.h"

@@ -2,7 +2,6 @@
 
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/input/input_cx.h"
-#include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {

@@ -5,8 +5,8 @@
 
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/commit/commit_record.h"
-#include "tarn/runtime/commit/modal_record.h"
 #include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/keyboard_record.h"
@@ -63,8 +63,7 @@ std::optional<std::string> take_target(KeyUpPairing& pairing) {
   return target;
 }
 
-void add_chain(const HitCx& cx, std::optional<std::uint32_t> at,
-               std::vector<std::uint32_t>& out) {
+void add_chain(const HitCx& cx, std::optional<std::uint32_t> at, std::vector<std::uint32_t>& out) {
   for (; at; at = cx.tree.nodes[*at].parent) {
     if (!reachable(cx, *at)) return;
     if (std::ranges::find(out, *at) == out.end()) out.push_back(*at);

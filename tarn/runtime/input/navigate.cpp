@@ -5,16 +5,15 @@
 #include <string_view>
 
 #include "tarn/runtime/app_hooks.h"
-#include "tarn/runtime/commit/modal_record.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/landmark.h"
+#include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/input/composite_keys.h"
 #include "tarn/runtime/input/field_edit.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/page_keys.h"
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/queries/focus_queries.h"
 #include "tarn/runtime/tooling/trace_record.h"
 #include "tarn/runtime/tree/retained_tree.h"
 

@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "tarn/runtime/commit/commit_record.h"
-#include "tarn/runtime/commit/modal_record.h"
+#include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/motion/motion_clock.h"
 #include "tarn/runtime/motion/motion_state.h"
@@ -19,12 +19,24 @@ namespace {
 constexpr double kLineStep = 40.0;
 constexpr double kPageShare = 0.9;
 
-double line_up(double offset, double, double) { return offset - kLineStep; }
-double line_down(double offset, double, double) { return offset + kLineStep; }
-double page_up(double offset, double, double page) { return offset - page; }
-double page_down(double offset, double, double page) { return offset + page; }
-double to_start(double, double, double) { return 0.0; }
-double to_end(double, double maximum, double) { return maximum; }
+double line_up(double offset, double, double) {
+  return offset - kLineStep;
+}
+double line_down(double offset, double, double) {
+  return offset + kLineStep;
+}
+double page_up(double offset, double, double page) {
+  return offset - page;
+}
+double page_down(double offset, double, double page) {
+  return offset + page;
+}
+double to_start(double, double, double) {
+  return 0.0;
+}
+double to_end(double, double maximum, double) {
+  return maximum;
+}
 
 bool is_exiting(const InputCx& in, std::uint32_t index) {
   const RetainedNode& node = in.tree.nodes[index];

@@ -8,9 +8,8 @@
 #include "tarn-text/paint/tooltip.h"
 #include "tarn/el/extras.h"
 #include "tarn/el/text_copy.h"
-#include "tarn/runtime/commit/modal_record.h"
 #include "tarn/runtime/focus/focus_state.h"
-#include "tarn/runtime/frame/timer_state.h"
+#include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
@@ -26,6 +25,7 @@
 #include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/timers/timer_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {

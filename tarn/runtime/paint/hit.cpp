@@ -4,10 +4,7 @@
 #include <cmath>
 #include <span>
 
-#include "tarn/runtime/commit/modal_record.h"
 #include "tarn/runtime/focus/modal_record.h"
-#include "tarn/runtime/input/hit_queries.h"
-#include "tarn/runtime/input/region_lookup.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/hit_queries.h"

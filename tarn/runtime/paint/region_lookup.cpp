@@ -1,6 +1,6 @@
 #include "tarn/runtime/paint/region_lookup.h"
 
-#include "tarn/runtime/commit/modal_record.h"
+#include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/exit_cache.h"

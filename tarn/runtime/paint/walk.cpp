@@ -15,7 +15,6 @@
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
-#include "tarn/runtime/input/hit.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/names.h"
@@ -36,9 +35,6 @@
 #include "tarn/runtime/paint/scroll_edge.h"
 #include "tarn/runtime/paint/scroll_reads.h"
 #include "tarn/runtime/paint/slide.h"
-#include "tarn/runtime/queries/focus_queries.h"
-#include "tarn/runtime/scroll/edge.h"
-#include "tarn/runtime/scroll/paint_reads.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "tarn-text/paragraphs/queries.h"
-#include "tarn/runtime/input/pointer_state.h"
+#include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/paint/exit_cache.h"

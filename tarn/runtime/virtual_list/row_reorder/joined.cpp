@@ -4,7 +4,6 @@
 #include <cmath>
 #include <optional>
 
-#include "tarn/runtime/commit/apply_growth_state.h"
 #include "tarn/runtime/motion/apply_growth_state.h"
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/motion_state.h"
