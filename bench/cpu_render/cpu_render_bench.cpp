@@ -299,11 +299,15 @@ int main(int argc, char** argv) {
               m.cpu("BM_TarnFullFrame/1") / cairo_cpu);
   std::printf("full frame, four threads / cairo's one (wall time): %.2f (goal <= 0.5)\n",
               m.wall("BM_TarnFullFrame/4") / cairo_wall);
+  // On a shared machine the pool of one's CPU time is the figure that
+  // holds; wall time also counts the waits for a core.
   for (const char* pool : {"1", "4"}) {
-    std::printf("hover recolour, pool %s: %.3f ms wall\n", pool,
-                m.wall(std::string("BM_TarnHoverRecolour/") + pool));
-    std::printf("40 px scroll, pool %s: %.3f ms wall\n", pool,
-                m.wall(std::string("BM_TarnScroll40/") + pool));
+    const std::string hover = std::string("BM_TarnHoverRecolour/") + pool;
+    const std::string scroll = std::string("BM_TarnScroll40/") + pool;
+    std::printf("hover recolour, pool %s: %.3f ms wall, %.3f ms CPU\n", pool, m.wall(hover),
+                m.cpu(hover));
+    std::printf("40 px scroll, pool %s: %.3f ms wall, %.3f ms CPU\n", pool, m.wall(scroll),
+                m.cpu(scroll));
   }
   benchmark::Shutdown();
   return 0;
