@@ -232,23 +232,6 @@ class Runtime {
 
   // The node id of the window's elements to their index.
   [[nodiscard]] std::optional<std::uint32_t> node_index_of(std::uint64_t node_id) const;
-  [[nodiscard]] const ScrollState* scroll_state_at(std::string_view path) const;
-
-  // Virtual lists.
-  struct ListOffset {
-    bool pinned = false;
-    float offset = 0.0f;
-  };
-  [[nodiscard]] ListOffset list_scroll_offset(const VirtualList& list, std::string_view path) const;
-  // The scroll state of the viewport the list at `path` scrolls with.
-  [[nodiscard]] const ScrollState* list_scroll_state(const VirtualList& list,
-                                                     std::string_view path) const;
-  [[nodiscard]] bool list_needs_rows(std::string_view path, const VirtualList& list) const;
-  [[nodiscard]] bool any_list_needs_rows() const;
-  bool report_list_ranges();
-  // The shift a row's reorder motion gives it in its parent list; 0 without one.
-  [[nodiscard]] double row_reorder_shift(std::span<const RetainedNode> list_nodes,
-                                         std::uint32_t index) const;
 
   // Layout reads. Rectangles in logical points: content coordinates, or
   // with `window` the scroll offsets of the node's containers taken off.
@@ -291,15 +274,6 @@ class Runtime {
   [[nodiscard]] std::optional<ElementEntry> element_entry(std::span<const SelectionRange> selection,
                                                           std::uint32_t index) const;
 
-  // The box, in layout coordinates, around the spans that a key path names,
-  // and the first node that holds one.
-  struct NamedSpanBox {
-    std::uint32_t node = 0;
-    std::array<float, 4> box{};  // x0, y0, x1, y1
-  };
-  [[nodiscard]] std::optional<NamedSpanBox> named_span_box(
-      std::string_view key_path, const std::optional<std::string>& scope) const;
-
   // What a developer driver is told of focus, and a navigation key
   // bracketed for it: the focus a key loses is put back unless it lay
   // inside a stage.
@@ -307,18 +281,6 @@ class Runtime {
   void clear_focus_and_notify(AppHooks& hooks);
   void notify_slot_focus(AppHooks& hooks);
   bool navigate_with_feed(AppHooks& hooks, const std::function<bool()>& navigate);
-
-  // Scroll duties of layout and paint. Settling moves offsets so that
-  // anchors and reveals hold against the painted rectangles, calling
-  // `paint_again` after each pass that moved one (three at most); returns
-  // how many times it painted.
-  std::uint32_t settle_scroll(const std::function<void()>& paint_again);
-  // Calls the on_scroll_metrics handlers whose report changed or that are
-  // new, after all containers were visited; true when one was called.
-  bool report_scroll_metrics();
-  // Queues the end events of containers whose at-end or near-end state changed.
-  void queue_scroll_end_events();
-  [[nodiscard]] float paint_scale_of(std::uint32_t index) const;
 
   WindowMetrics metrics;
   RetainedTree tree;
@@ -378,26 +340,6 @@ class Runtime {
   void answer_one_query(AppHooks& hooks, ElementQuery& query, HandlerCx& cx);
   [[nodiscard]] std::optional<std::uint32_t> query_answer(const ElementQuery& query) const;
   void deactivate();
-  [[nodiscard]] std::optional<std::uint32_t> scroll_container_of(std::uint32_t index) const;
-  [[nodiscard]] std::optional<std::uint32_t> settle_row(std::string_view path) const;
-  bool settle_anchor(const ScrollAnchor& anchor);
-  bool settle_reveal(const scroll::RevealRequest& reveal);
-  // Where a reveal's target is painted: the first node that answers to its
-  // path, else the box around the rich-text spans it names.
-  struct RevealBox {
-    std::uint32_t node = 0;
-    float top = 0.0f;
-    float height = 0.0f;
-  };
-  [[nodiscard]] std::optional<RevealBox> reveal_box(const scroll::RevealRequest& reveal) const;
-  [[nodiscard]] bool parent_in_scope(std::uint32_t index, std::string_view scope) const;
-  void union_named_spans(std::string_view key_path, const std::optional<std::string>& scope,
-                         std::uint32_t index, std::optional<NamedSpanBox>& found) const;
-  void keep_settled_requests();
-  // The node's size as the motion scene shows it.
-  [[nodiscard]] Point shown_size_of(std::uint32_t index) const;
-  [[nodiscard]] float near_end_reference_height(
-      std::uint32_t container, const std::optional<base::Rc<std::string>>& key) const;
   [[nodiscard]] std::optional<FocusRecord> focus_outside_stages() const;
   [[nodiscard]] bool drawn_at_rest(std::uint32_t index) const;
   [[nodiscard]] Rect drawn_signature(std::uint32_t index) const;

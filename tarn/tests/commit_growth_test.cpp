@@ -8,6 +8,7 @@
 #include "tarn/el/el.h"
 #include "tarn/runtime/app_view.h"
 #include "tarn/runtime/commit/apply_growth.h"
+#include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/virtual_list/row_reorder/shifts.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -340,7 +341,7 @@ TEST(CommitGrowth, AReorderShiftsMovedRowsOnlyWhileTheOrderChanges) {
   EXPECT_EQ(s.reorder_shifts.at(id_of(*t.rt, "b")), -20.0f);
   EXPECT_EQ(s.reorder_shifts.at(id_of(*t.rt, "a")), -70.0f);
   const std::uint32_t a = t.rt->tree.node_ids.at(id_of(*t.rt, "a"));
-  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, a), -70.0);
+  EXPECT_EQ(row_reorder_shift(t.rt->motion, t.rt->tree.nodes, a), -70.0);
 
   commit(*t.rt, t.view);
   EXPECT_TRUE(state_of(*t.rt).reorder_shifts.empty());

@@ -47,12 +47,12 @@ TEST(NodeQueries, RowReorderShift) {
   t.rt->motion.growth_states[t.rt->tree.nodes[t.a].node_id]
       .reorder_shifts[t.rt->tree.nodes[t.a1].node_id] = -12.5;
   t.rt->motion.growth_states[t.rt->tree.nodes[t.b].node_id];
-  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.a1), -12.5);
-  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.a2), 0.0) << "no entry for the row";
-  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.b1), 0.0) << "an empty reorder map";
-  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.a), 0.0)
+  EXPECT_EQ(row_reorder_shift(t.rt->motion, t.rt->tree.nodes, t.a1), -12.5);
+  EXPECT_EQ(row_reorder_shift(t.rt->motion, t.rt->tree.nodes, t.a2), 0.0) << "no entry for the row";
+  EXPECT_EQ(row_reorder_shift(t.rt->motion, t.rt->tree.nodes, t.b1), 0.0) << "an empty reorder map";
+  EXPECT_EQ(row_reorder_shift(t.rt->motion, t.rt->tree.nodes, t.a), 0.0)
       << "the parent holds no growth state";
-  EXPECT_EQ(t.rt->row_reorder_shift(t.rt->tree.nodes, t.root), 0.0) << "no parent";
+  EXPECT_EQ(row_reorder_shift(t.rt->motion, t.rt->tree.nodes, t.root), 0.0) << "no parent";
 }
 
 TEST(NodeQueries, NodeIndexByPathConfirmsThePath) {
@@ -82,27 +82,6 @@ TEST(NodeQueries, StringListPosition) {
   EXPECT_EQ(string_list_position(list, "x"), (FoundIndex{true, 0}));
   EXPECT_EQ(string_list_position(list, ""), (FoundIndex{true, 3}));
   EXPECT_FALSE(string_list_position(list, "X").found);
-}
-
-TEST(NodeQueries, IsKeyedAncestor) {
-  RetainedNode node;
-  node.key = "b";
-  const struct {
-    const char* node_path;
-    const char* path;
-    bool ancestor;
-  } cases[] = {
-      {"a/b", "a/b/c", true},
-      {"a/b/c", "a/b/c", false},
-      {"a/bc", "a/b/c", false},
-      {"a/b", "a/bc", false},
-  };
-  for (const auto& c : cases) {
-    node.path = c.node_path;
-    EXPECT_EQ(is_keyed_ancestor("b", c.path, node), c.ancestor) << c.node_path << " in " << c.path;
-  }
-  node.path = "a/b";
-  EXPECT_FALSE(is_keyed_ancestor("c", "a/b/c", node)) << "another key";
 }
 
 TEST(NodeQueries, InSelectionScope) {

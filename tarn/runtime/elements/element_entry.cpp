@@ -74,7 +74,7 @@ void gather_ancestors(const Runtime& rt, std::uint32_t index, ElementEntry& e) {
     const auto i = static_cast<std::uint32_t>(*at);
     const RetainedNode& n = rt.tree.nodes[i];
     if (const ScrollState* scroll = rt.scroll.states.find(n.node_id)) {
-      const float s = rt.paint_scale_of(i);
+      const float s = paint_scale_of(rt.paint.scales, i);
       e.scroll_offset.x += scroll->painted_translation[0] * s;
       e.scroll_offset.y += scroll->painted_translation[1] * s;
       e.in_scroller = true;

@@ -311,8 +311,9 @@ class TooltipUpdate {
     r.placement = kNoSide;
     const Vec4 at{r.anchor[0], r.anchor[1], r.anchor[2], r.anchor[3]};
     std::optional<Vec4> box;
-    for (const LinkSpanRect& span : link_span_rects(rt_.scroll.states, rt_.metrics, rt_.tree.nodes,
-                                                    node, at, rt_.paint_scale_of(node))) {
+    for (const LinkSpanRect& span :
+         link_span_rects(rt_.scroll.states, rt_.metrics, rt_.tree.nodes, node, at,
+                         paint_scale_of(rt_.paint.scales, node))) {
       if (span.link != help_.state.link) continue;
       const Vec4& s = span.rect;
       box = box ? Vec4{std::min(box->x, s.x), std::min(box->y, s.y), std::max(box->z, s.z),

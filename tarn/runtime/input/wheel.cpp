@@ -102,7 +102,7 @@ void glide_notch(Runtime& rt, const WheelRecord& record, double now) {
   }
   const double maximum = std::max(s->y_max, 0.0);
   const double aim = std::min(maximum, std::max(0.0, plan.to - static_cast<double>(record.dy)));
-  const GlideRun run = scroll_glide(plan, aim, scroll_device_scale(rt));
+  const GlideRun run = scroll_glide(plan, aim, scroll_device_scale(rt.metrics));
   plan.follows_end = aim >= maximum;
   if (run.running) {
     s->phase.motion = plan;
@@ -122,7 +122,7 @@ void glide_notch(Runtime& rt, const WheelRecord& record, double now) {
 }
 
 bool glides_on(const Runtime& rt) {
-  return !settle_at_once(rt);
+  return !settle_at_once(rt.motion);
 }
 
 // Whether the latch in force must give way to a new one for this step.

@@ -6,6 +6,7 @@
 #include "tarn/runtime/anchor/layout_results.h"
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/named_spans.h"
 #include "tarn/runtime/tree/key_index.h"
 
 namespace tarn {
@@ -25,7 +26,8 @@ std::optional<std::uint32_t> find_read_node(const ReadNodes& at, std::string_vie
 LayoutAnswer answer_span_read(const Runtime& runtime, const ReadNodes& at, std::string_view key,
                               bool window) {
   if (at.nodes.data() != runtime.tree.nodes.data()) return std::nullopt;
-  const std::optional<Runtime::NamedSpanBox> span = runtime.named_span_box(key, std::nullopt);
+  const std::optional<NamedSpanBox> span = named_span_box(
+      runtime.tree, runtime.node_list_stamp(), runtime.metrics.scale_factor, key, std::nullopt);
   if (!span) return std::nullopt;
   const Rect r = node_rect_in(runtime.scroll.states, runtime.metrics, at.nodes, span->node, window);
   const RetainedNode& holder = at.nodes[span->node];
@@ -92,7 +94,7 @@ LayoutAnswer Runtime::answer_layout_read(std::string_view key) const {
 }
 
 NodeListStamp Runtime::node_list_stamp() const {
-  return NodeListStamp{commit.generation, tree.nodes.size(), tree.nodes.data()};
+  return tarn::node_list_stamp(tree, commit.generation);
 }
 
 void Runtime::refresh_layout_reads() {

@@ -75,11 +75,6 @@ double row_reorder_shift(const MotionState& motion, std::span<const RetainedNode
   return shift == state->second.reorder_shifts.end() ? 0.0 : shift->second;
 }
 
-double Runtime::row_reorder_shift(std::span<const RetainedNode> list_nodes,
-                                  std::uint32_t index) const {
-  return tarn::row_reorder_shift(motion, list_nodes, index);
-}
-
 bool present_with_ancestors(const RetainedTree& tree, const MotionState& motion,
                             std::uint32_t index) {
   if (motion.presence.empty()) return false;
@@ -161,12 +156,6 @@ std::optional<NodeChannel> node_mask_channel(const Runtime& runtime, std::uint64
   const std::optional<std::uint32_t> index = runtime.node_index_of(node_id);
   if (!index) return std::nullopt;
   return NodeChannel{runtime.tree.nodes[*index].path, kMaskChannel, 1};
-}
-
-bool is_keyed_ancestor(std::string_view key, std::string_view path, const RetainedNode& node) {
-  const std::string_view own = node.path;
-  return node.key == key && path.size() > own.size() && path.starts_with(own) &&
-         path[own.size()] == '/';
 }
 
 bool in_selection_scope(std::optional<std::uint32_t> scope, std::span<const RetainedNode> nodes,

@@ -8,17 +8,19 @@
 
 namespace tarn {
 
-class Runtime;
+struct MotionState;
+struct ScrollCx;
 struct ScrollState;
 struct WheelRecord;
+struct WindowMetrics;
 
 // True while a motion needs another frame. The frame step calls it with
 // its time step and `primary`; layout and paint again with its own.
-bool scroll_offsets_step(Runtime& rt, float dt, bool primary);
+bool scroll_offsets_step(const ScrollCx& cx, float dt, bool primary);
 
 // The vertical maximum offset before clamping: negative when the content
 // is shorter than the container.
-[[nodiscard]] double scroll_y_max(const Runtime& rt, std::uint32_t index);
+[[nodiscard]] double scroll_y_max(const ScrollCx& cx, std::uint32_t index);
 
 // Advances a vertical spring; true while it moves.
 bool scroll_spring_step(ScrollState& state, float dt);
@@ -29,9 +31,9 @@ bool scroll_spring_step(ScrollState& state, float dt);
 [[nodiscard]] float wheel_step_points(const WheelRecord& delta, bool horizontal);
 
 // Device pixels per point.
-[[nodiscard]] double scroll_device_scale(const Runtime& rt);
+[[nodiscard]] double scroll_device_scale(const WindowMetrics& metrics);
 
 // Whether motion the runtime shows must land at once.
-[[nodiscard]] bool settle_at_once(const Runtime& rt);
+[[nodiscard]] bool settle_at_once(const MotionState& motion);
 
 }  // namespace tarn

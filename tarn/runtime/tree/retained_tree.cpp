@@ -8,4 +8,8 @@ std::optional<std::uint32_t> node_index_of(const RetainedTree& tree, std::uint64
   return found->second;
 }
 
+NodeListStamp node_list_stamp(const RetainedTree& tree, std::uint64_t generation) {
+  return NodeListStamp{generation, tree.nodes.size(), tree.nodes.data()};
+}
+
 }  // namespace tarn

@@ -34,4 +34,8 @@ struct RetainedTree {
 [[nodiscard]] std::optional<std::uint32_t> node_index_of(const RetainedTree& tree,
                                                          std::uint64_t node_id);
 
+// The stamp that tells whether an index built over the tree's nodes is
+// current: the commit generation and the node list's size and storage.
+[[nodiscard]] NodeListStamp node_list_stamp(const RetainedTree& tree, std::uint64_t generation);
+
 }  // namespace tarn
