@@ -425,6 +425,7 @@ TEST(HostButtons, SecondaryAndMiddlePressesNeedAReleaseOnTheSameElement) {
   }
 }
 
+
 // The pointer over a list inside a scroll container, both taking wheel
 // steps as the test says.
 struct WheelTakers {
@@ -435,12 +436,10 @@ struct WheelTakers {
 };
 
 El wheel_takers(WheelTakers& t) {
-  El list = box("list", 200, 100)
-                .flex_shrink(0.0f)
-                .on_wheel([&t](NoState&, const WheelRecord&, HandlerCx&) {
-                  ++t.list_calls;
-                  return t.list_takes;
-                });
+  El list = box("list", 200, 100).flex_shrink(0.0f).on_wheel([&t](NoState&, const WheelRecord&, HandlerCx&) {
+    ++t.list_calls;
+    return t.list_takes;
+  });
   El column = scroller("box", 30, 400).on_wheel([&t](NoState&, const WheelRecord&, HandlerCx&) {
     ++t.box_calls;
     return true;
@@ -495,11 +494,8 @@ TEST(WheelDelivery, CtrlWheelMagnifiesWhatTakesIt) {
   for (const Case& c : cases) {
     WheelTakers t;
     WheelApp app([&t] {
-      El zoom = box("zoom", 200, 100)
-                    .absolute_at(0, 100)
-                    .on_magnify([&t](NoState&, const GestureRecord& g, HandlerCx&) {
-                      t.magnified.push_back(g.amount);
-                    });
+      El zoom = box("zoom", 200, 100).absolute_at(0, 100).on_magnify(
+          [&t](NoState&, const GestureRecord& g, HandlerCx&) { t.magnified.push_back(g.amount); });
       return El{}.child(scroller("list", 30, 400)).child(std::move(zoom));
     });
     host_wheel_notches(*app.rt, c.at, WheelNotches{.dy = -1.0f, .ctrl = true}, app.script.now);
