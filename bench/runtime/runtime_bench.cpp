@@ -16,9 +16,11 @@
 
 #include "bench/history_tree.h"
 #include "tarn/runtime/frame/paint_records.h"
+#include "tarn/runtime/frame/scroll_records.h"
 #include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/paint/pixel_snap.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/list_scroll.h"
 #include "tarn/runtime/tree/key_index.h"
 
 namespace {
@@ -163,10 +165,11 @@ void BM_ListNeedsRows(benchmark::State& state) {
     t.rt.scroll.states.state(t.rt.tree.path_ids[path]).y = 240.0;
     paths.push_back(path);
   }
+  const tarn::ScrollCx records = tarn::scroll_records(t.rt);
   for (auto _ : state) {
     std::size_t needing = 0;
     for (const std::string& path : paths)
-      needing += t.rt.list_needs_rows(path, *t.rt.lists.find(path)) ? 1 : 0;
+      needing += list_needs_rows(records, path, *t.rt.lists.find(path)) ? 1 : 0;
     benchmark::DoNotOptimize(needing);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

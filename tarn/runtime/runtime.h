@@ -206,32 +206,6 @@ class Runtime {
   // registration per value in use by a node of the scene.
   LiveBindingState sync_live_bindings(double now);
 
-  [[nodiscard]] const ScrollState* scroll_state_at(std::string_view path) const;
-
-  // Virtual lists.
-  struct ListOffset {
-    bool pinned = false;
-    float offset = 0.0f;
-  };
-  [[nodiscard]] ListOffset list_scroll_offset(const VirtualList& list, std::string_view path) const;
-  // The scroll state of the viewport the list at `path` scrolls with.
-  [[nodiscard]] const ScrollState* list_scroll_state(const VirtualList& list,
-                                                     std::string_view path) const;
-  [[nodiscard]] bool list_needs_rows(std::string_view path, const VirtualList& list) const;
-  [[nodiscard]] bool any_list_needs_rows() const;
-  bool report_list_ranges();
-
-  // Scroll duties of layout and paint. Settling moves offsets so that
-  // anchors and reveals hold against the painted rectangles, calling
-  // `paint_again` after each pass that moved one (three at most); returns
-  // how many times it painted.
-  std::uint32_t settle_scroll(const std::function<void()>& paint_again);
-  // Calls the on_scroll_metrics handlers whose report changed or that are
-  // new, after all containers were visited; true when one was called.
-  bool report_scroll_metrics();
-  // Queues the end events of containers whose at-end or near-end state changed.
-  void queue_scroll_end_events();
-
   WindowMetrics metrics;
   RetainedTree tree;
   ScrollServices scroll;
@@ -288,23 +262,6 @@ class Runtime {
   void apply_text_settings(HandlerCx& cx);
   void apply_focus_and_window(HandlerCx& cx);
   void deactivate();
-  [[nodiscard]] std::optional<std::uint32_t> scroll_container_of(std::uint32_t index) const;
-  [[nodiscard]] std::optional<std::uint32_t> settle_row(std::string_view path) const;
-  bool settle_anchor(const ScrollAnchor& anchor);
-  bool settle_reveal(const scroll::RevealRequest& reveal);
-  // Where a reveal's target is painted: the first node that answers to its
-  // path, else the box around the rich-text spans it names.
-  struct RevealBox {
-    std::uint32_t node = 0;
-    float top = 0.0f;
-    float height = 0.0f;
-  };
-  [[nodiscard]] std::optional<RevealBox> reveal_box(const scroll::RevealRequest& reveal) const;
-  void keep_settled_requests();
-  // The node's size as the motion scene shows it.
-  [[nodiscard]] Point shown_size_of(std::uint32_t index) const;
-  [[nodiscard]] float near_end_reference_height(
-      std::uint32_t container, const std::optional<base::Rc<std::string>>& key) const;
 };
 
 }  // namespace tarn

@@ -85,27 +85,6 @@ TEST(NodeQueries, StringListPosition) {
   EXPECT_FALSE(string_list_position(list, "X").found);
 }
 
-TEST(NodeQueries, IsKeyedAncestor) {
-  RetainedNode node;
-  node.key = "b";
-  const struct {
-    const char* node_path;
-    const char* path;
-    bool ancestor;
-  } cases[] = {
-      {"a/b", "a/b/c", true},
-      {"a/b/c", "a/b/c", false},
-      {"a/bc", "a/b/c", false},
-      {"a/b", "a/bc", false},
-  };
-  for (const auto& c : cases) {
-    node.path = c.node_path;
-    EXPECT_EQ(is_keyed_ancestor("b", c.path, node), c.ancestor) << c.node_path << " in " << c.path;
-  }
-  node.path = "a/b";
-  EXPECT_FALSE(is_keyed_ancestor("c", "a/b/c", node)) << "another key";
-}
-
 TEST(NodeQueries, InSelectionScope) {
   const Tree t;
   t.rt->tree.nodes[t.a].selection_root = 1;

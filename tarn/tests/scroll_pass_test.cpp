@@ -15,6 +15,7 @@
 #include "tarn-core/image.h"
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/frame/scroll_records.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/targets.h"
@@ -382,7 +383,7 @@ TEST(ScrollTargets, StickyCoverIsTheLowestStuckHeader) {
   });
   f.scroll_to(300.0);
   const StickyCover cover =
-      sticky_cover(f.rt(), f.rt().tree.nodes[f.index_of("list")].path, "row-20");
+      sticky_cover(scroll_records(f.rt()), f.rt().tree.nodes[f.index_of("list")].path, "row-20");
   EXPECT_TRUE(cover.needed);
   EXPECT_EQ(cover.cover, 50.0) << "two stuck headers with bottoms 30 and 50 points down";
 }

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "tarn/runtime/frame/scroll_records.h"
+#include "tarn/runtime/input/action_context.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/reports.h"
 #include "tarn/states/action_context.h"
 #include "tarn/tests/runtime_fixture.h"
 
@@ -81,7 +84,7 @@ TEST(ScrollReports, ReportWhatChangedOnceAndNothingWhenUnchanged) {
   for (const Step& step : steps) {
     step.change(c);
     const std::size_t before = c.reports.size();
-    EXPECT_EQ(c.rt->report_scroll_metrics(), step.reported) << step.name;
+    EXPECT_EQ(report_scroll_metrics(*c.rt), step.reported) << step.name;
     ASSERT_EQ(c.reports.size(), before + (step.reported ? 1 : 0)) << step.name;
     if (step.reported) {
       EXPECT_EQ(c.reports.back().moved, step.moved) << step.name;
@@ -99,7 +102,7 @@ TEST(ScrollReports, ReportCarriesOffsetsExtentsAndTheShownSize) {
   init.frame = Rect{0.0f, 0.0f, 300.02f, 150.0f};
   c.rt->motion.scene.insert_node(c.rt->tree.nodes[c.list].node_id, std::nullopt, init,
                                  PresenceRecord{}, 0);
-  ASSERT_TRUE(c.rt->report_scroll_metrics());
+  ASSERT_TRUE(report_scroll_metrics(*c.rt));
   const ScrollMetrics& m = c.reports.back();
   EXPECT_EQ(m.offset_x, 20.0f);
   EXPECT_EQ(m.offset_y, 104.0f) << "the displacement is part of the vertical offset";
@@ -130,14 +133,14 @@ TEST(ScrollReports, HandlersRunAfterTheWalkInsideTheirActionContext) {
   };
   handlers_of(*c.rt, c.list).on_scroll_metrics = record("list");
   handlers_of(*c.rt, second).on_scroll_metrics = record("other");
-  EXPECT_TRUE(c.rt->report_scroll_metrics());
+  EXPECT_TRUE(report_scroll_metrics(*c.rt));
   EXPECT_EQ(seen, (std::vector<std::string>{"list 1 1 7.500000 0", "other 0 1 7.500000 0"}));
   seen.clear();
   c.rt->commit.time = 7.5;
   c.rt->motion.clock = 7.5;
   c.state().last_report.metrics.reset();
   c.rt->scroll.states.find(c.rt->tree.nodes[second].node_id)->last_report.metrics.reset();
-  EXPECT_TRUE(c.rt->report_scroll_metrics());
+  EXPECT_TRUE(report_scroll_metrics(*c.rt));
   EXPECT_EQ(seen.back(), "other 0 1 7.500000 1") << "a frame that committed says so";
   EXPECT_EQ(current_action_context().clock, 0.0) << "the previous context is back";
 }
@@ -158,7 +161,7 @@ TEST(ScrollEndEvents, NearEndFiresOncePerApproachAndAgainOnlyAfterLeaving) {
   for (const Step& step : steps) {
     c.state().y = step.offset;
     c.rt->input.input_queue.clear();
-    c.rt->queue_scroll_end_events();
+    queue_scroll_end_events(*c.rt);
     if (!step.queued) {
       EXPECT_TRUE(c.rt->input.input_queue.empty()) << step.offset;
       continue;
@@ -200,7 +203,7 @@ TEST(ScrollEndEvents, NearEndThresholds) {
         key, k.threshold, shared_typed_handler<bool(bool)>([](int&, bool) { return true; })};
     c.state().phase.end_mark = k.pending_target;
     c.state().y = k.offset;
-    c.rt->queue_scroll_end_events();
+    queue_scroll_end_events(*c.rt);
     ASSERT_EQ(c.rt->input.input_queue.size(), 1u) << k.name;
     EXPECT_EQ(std::get<input::ScrollAwayChange>(c.rt->input.input_queue[0].event).away, k.more)
         << k.name;
@@ -224,7 +227,7 @@ TEST(ScrollEndEvents, NearEndTakesTheDeepestEnclosingElementOfTheKey) {
   handlers_of(*rt, list).near_end =
       NearEndGroup{base::Rc<std::string>::make("group"), 0.0f,
                    shared_typed_handler<bool(bool)>([](int&, bool) { return true; })};
-  rt->queue_scroll_end_events();
+  queue_scroll_end_events(*rt);
   ASSERT_EQ(rt->input.input_queue.size(), 1u);
   EXPECT_TRUE(std::get<input::ScrollAwayChange>(rt->input.input_queue[0].event).away)
       << "450 left is more than the inner group's 400, not the outer's 900";
@@ -235,12 +238,33 @@ TEST(ScrollEndEvents, ExitingContainersAndThoseWithoutStatesQueueNothing) {
   handlers_of(*c.rt, c.list).on_scroll_end =
       shared_typed_handler<bool(bool)>([](int&, bool) { return true; });
   c.rt->motion.presence[c.rt->tree.nodes[c.panel].node_id] = PresenceState::Exiting;
-  c.rt->queue_scroll_end_events();
+  queue_scroll_end_events(*c.rt);
   EXPECT_TRUE(c.rt->input.input_queue.empty()) << "inside a leaving element";
   c.rt->motion.presence[c.rt->tree.nodes[c.panel].node_id] = PresenceState::Present;
   c.rt->scroll.states.erase(c.rt->tree.nodes[c.list].node_id);
-  c.rt->queue_scroll_end_events();
+  queue_scroll_end_events(*c.rt);
   EXPECT_TRUE(c.rt->input.input_queue.empty()) << "no scroll state";
+}
+
+TEST(ScrollReports, IsKeyedAncestor) {
+  RetainedNode node;
+  node.key = "b";
+  const struct {
+    const char* node_path;
+    const char* path;
+    bool ancestor;
+  } cases[] = {
+      {"a/b", "a/b/c", true},
+      {"a/b/c", "a/b/c", false},
+      {"a/bc", "a/b/c", false},
+      {"a/b", "a/bc", false},
+  };
+  for (const auto& c : cases) {
+    node.path = c.node_path;
+    EXPECT_EQ(is_keyed_ancestor("b", c.path, node), c.ancestor) << c.node_path << " in " << c.path;
+  }
+  node.path = "a/b";
+  EXPECT_FALSE(is_keyed_ancestor("c", "a/b/c", node)) << "another key";
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include "tarn-text/paragraphs/queries.h"
 #include "tarn/el/side_record.h"
+#include "tarn/runtime/frame/scroll_records.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/settle.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "testing/font_folder.h"
 
@@ -54,7 +56,7 @@ struct Scroller {
   }
 
   std::uint32_t settle() {
-    return rt->settle_scroll([this] { paint(); });
+    return settle_scroll(scroll_records(*rt), [this] { paint(); });
   }
 
   void reveal(std::string target, std::uint8_t centred = 0) {
@@ -103,7 +105,7 @@ TEST(ScrollSettle, AtMostThreeRepaints) {
   s.rt->scroll.requests.push(SetAnchor{{"list/row-5", "list", 0.0, std::nullopt, 0.0f}});
   // A paint that never settles: every paint moves the row again.
   float drift = 0.0f;
-  const std::uint32_t passes = s.rt->settle_scroll([&] {
+  const std::uint32_t passes = settle_scroll(scroll_records(*s.rt), [&] {
     drift += 10.0f;
     s.paint();
     s.rt->paint.painted[s.rows[5]].rect.y += drift;
@@ -229,13 +231,13 @@ TEST(ScrollEndEvents, ReportAtTheEndOnceAndAgainWhenItMoves) {
       shared_typed_handler<bool(bool)>([](Scroller&, bool) { return true; });
   s.state().y_max = 300.0;
   s.state().y = 299.5;
-  s.rt->queue_scroll_end_events();
-  s.rt->queue_scroll_end_events();
+  queue_scroll_end_events(*s.rt);
+  queue_scroll_end_events(*s.rt);
   ASSERT_EQ(s.rt->input.input_queue.size(), 1u);
   EXPECT_TRUE(std::get<input::ScrollEndChange>(s.rt->input.input_queue[0].event).at_end)
       << "within one unit of the end";
   s.state().y_max = 500.0;  // the list grew
-  s.rt->queue_scroll_end_events();
+  queue_scroll_end_events(*s.rt);
   ASSERT_EQ(s.rt->input.input_queue.size(), 2u);
   EXPECT_FALSE(std::get<input::ScrollEndChange>(s.rt->input.input_queue[1].event).at_end);
 }

@@ -5,7 +5,9 @@
 
 #include "tarn/el/el.h"
 #include "tarn/el/virtual_stack.h"
+#include "tarn/runtime/frame/scroll_records.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/list_scroll.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {
@@ -72,12 +74,13 @@ struct ListWindow {
 
 TEST(ListWindows, ScrolledOffsetsAskForRowsNearTheEdgesAndReportEachRangeOnce) {
   ListWindow w;
-  EXPECT_FALSE(w.rt->any_list_needs_rows()) << "the built window covers the top";
-  EXPECT_TRUE(w.rt->report_list_ranges());
+  EXPECT_FALSE(any_list_needs_rows(scroll_records(*w.rt), w.rt->lists))
+      << "the built window covers the top";
+  EXPECT_TRUE(report_list_ranges(*w.rt));
   ASSERT_EQ(w.queued_ranges().size(), 1u);
   EXPECT_EQ(w.queued_ranges()[0].first, 0u);
   EXPECT_EQ(w.queued_ranges()[0].end, 17u);
-  EXPECT_FALSE(w.rt->report_list_ranges()) << "an unchanged range queues nothing";
+  EXPECT_FALSE(report_list_ranges(*w.rt)) << "an unchanged range queues nothing";
 
   struct Step {
     double offset;
@@ -91,25 +94,26 @@ TEST(ListWindows, ScrolledOffsetsAskForRowsNearTheEdgesAndReportEachRangeOnce) {
   };
   for (const Step& s : steps) {
     w.scroll().y = s.offset;
-    EXPECT_EQ(w.rt->any_list_needs_rows(), s.needs_rows) << s.offset;
-    EXPECT_TRUE(w.rt->report_list_ranges()) << s.offset;
+    EXPECT_EQ(any_list_needs_rows(scroll_records(*w.rt), w.rt->lists), s.needs_rows) << s.offset;
+    EXPECT_TRUE(report_list_ranges(*w.rt)) << s.offset;
     ASSERT_EQ(w.queued_ranges().size(), 1u) << "the newer range replaced the queued one";
     EXPECT_EQ(w.queued_ranges()[0].first, s.first) << s.offset;
     w.build();
-    EXPECT_FALSE(w.rt->any_list_needs_rows()) << "the rebuilt window covers " << s.offset;
-    EXPECT_FALSE(w.rt->report_list_ranges());
+    EXPECT_FALSE(any_list_needs_rows(scroll_records(*w.rt), w.rt->lists))
+        << "the rebuilt window covers " << s.offset;
+    EXPECT_FALSE(report_list_ranges(*w.rt));
   }
 }
 
 TEST(ListWindows, ScrollUnderARowQueuesNothingAndCrossingOneReplacesTheQueuedEvent) {
   ListWindow w;
-  w.rt->report_list_ranges();
+  report_list_ranges(*w.rt);
   w.scroll().y = 5.0;  // row 0 still shows, row 17 not yet
-  EXPECT_FALSE(w.rt->report_list_ranges());
+  EXPECT_FALSE(report_list_ranges(*w.rt));
   w.scroll().y = kPitch + 1.0;
-  EXPECT_TRUE(w.rt->report_list_ranges());
+  EXPECT_TRUE(report_list_ranges(*w.rt));
   w.scroll().y = 2 * kPitch + 1.0;
-  EXPECT_TRUE(w.rt->report_list_ranges());
+  EXPECT_TRUE(report_list_ranges(*w.rt));
   ASSERT_EQ(w.queued_ranges().size(), 1u);
   EXPECT_EQ(w.queued_ranges()[0].first, 2u);
   EXPECT_EQ(w.rt->input.input_queue.size(), 1u);
@@ -118,36 +122,38 @@ TEST(ListWindows, ScrollUnderARowQueuesNothingAndCrossingOneReplacesTheQueuedEve
 TEST(ListWindows, OffsetsAndPinning) {
   ListWindow w(100);
   Runtime& rt = *w.rt;
-  EXPECT_EQ(rt.list_scroll_offset(w.vlist(), "scroll/list").offset, 0.0f);
-  EXPECT_FALSE(rt.list_scroll_offset(w.vlist(), "scroll/list").pinned) << "no scroll state";
+  EXPECT_EQ(list_scroll_offset(rt.tree, rt.scroll.states, w.vlist(), "scroll/list").offset, 0.0f);
+  EXPECT_FALSE(list_scroll_offset(rt.tree, rt.scroll.states, w.vlist(), "scroll/list").pinned)
+      << "no scroll state";
 
   w.scroll().y = 120.0;
-  EXPECT_EQ(rt.list_scroll_offset(w.vlist(), "scroll/list").offset, 120.0f);
-  EXPECT_FALSE(rt.list_scroll_offset(w.vlist(), "scroll/list").pinned);
+  EXPECT_EQ(list_scroll_offset(rt.tree, rt.scroll.states, w.vlist(), "scroll/list").offset, 120.0f);
+  EXPECT_FALSE(list_scroll_offset(rt.tree, rt.scroll.states, w.vlist(), "scroll/list").pinned);
 
   w.scroll().follow_mode = ScrollState::kFollowsEnd;
-  EXPECT_TRUE(rt.list_scroll_offset(w.vlist(), "scroll/list").pinned);
-  EXPECT_TRUE(rt.list_needs_rows("scroll/list", w.vlist())) << "pinned lists build every row";
+  EXPECT_TRUE(list_scroll_offset(rt.tree, rt.scroll.states, w.vlist(), "scroll/list").pinned);
+  EXPECT_TRUE(list_needs_rows(scroll_records(rt), "scroll/list", w.vlist()))
+      << "pinned lists build every row";
 
   rt.tree.path_ids.clear();
-  EXPECT_FALSE(rt.list_scroll_offset(w.vlist(), "scroll/list").pinned);
-  EXPECT_FALSE(rt.list_needs_rows("scroll/list", w.vlist()));
+  EXPECT_FALSE(list_scroll_offset(rt.tree, rt.scroll.states, w.vlist(), "scroll/list").pinned);
+  EXPECT_FALSE(list_needs_rows(scroll_records(rt), "scroll/list", w.vlist()));
 }
 
 TEST(ListWindows, ExitingOrUnregisteredListsGetNothing) {
   ListWindow w(100);
   w.scroll().follow_mode = ScrollState::kFollowsEnd;
   w.rt->motion.presence[w.rt->tree.nodes[w.list].node_id] = PresenceState::Exiting;
-  EXPECT_FALSE(w.rt->list_needs_rows("scroll/list", w.vlist()));
-  EXPECT_FALSE(w.rt->any_list_needs_rows());
-  EXPECT_FALSE(w.rt->report_list_ranges());
+  EXPECT_FALSE(list_needs_rows(scroll_records(*w.rt), "scroll/list", w.vlist()));
+  EXPECT_FALSE(any_list_needs_rows(scroll_records(*w.rt), w.rt->lists));
+  EXPECT_FALSE(report_list_ranges(*w.rt));
 
   ListWindow plain(100);
   const std::uint32_t other = add_node(*plain.rt, plain.viewport, "other");
   handlers_of(*plain.rt, other).on_visible_range =
       handlers_of(*plain.rt, plain.list).on_visible_range;
   handlers_of(*plain.rt, plain.list).on_visible_range.reset();
-  EXPECT_FALSE(plain.rt->report_list_ranges()) << "an element that is no list";
+  EXPECT_FALSE(report_list_ranges(*plain.rt)) << "an element that is no list";
   EXPECT_TRUE(plain.queued_ranges().empty());
 }
 

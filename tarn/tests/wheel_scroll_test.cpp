@@ -17,6 +17,7 @@
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/frame/scroll_records.h"
 #include "tarn/runtime/frame/wheel_entries.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/key_up_pairing.h"
@@ -272,7 +273,7 @@ TEST(ScrollOffsetsStep, MotionsAdvanceAndStopAtTheEnds) {
     ScrollState& s = app.scroll("list");
     s.y = c.y;
     s.phase.motion = c.motion;
-    EXPECT_EQ(scroll_offsets_step(*app.rt, 0.1f, true), c.live) << c.name;
+    EXPECT_EQ(scroll_offsets_step(scroll_records(*app.rt), 0.1f, true), c.live) << c.name;
     if (!std::isnan(c.y_after)) {
       EXPECT_NEAR(s.y, c.y_after, 1e-6) << c.name;
     }
@@ -431,7 +432,6 @@ TEST(HostButtons, SecondaryAndMiddlePressesNeedAReleaseOnTheSameElement) {
   }
 }
 
-
 // The pointer over a list inside a scroll container, both taking wheel
 // steps as the test says.
 struct WheelTakers {
@@ -442,10 +442,12 @@ struct WheelTakers {
 };
 
 El wheel_takers(WheelTakers& t) {
-  El list = box("list", 200, 100).flex_shrink(0.0f).on_wheel([&t](NoState&, const WheelRecord&, HandlerCx&) {
-    ++t.list_calls;
-    return t.list_takes;
-  });
+  El list = box("list", 200, 100)
+                .flex_shrink(0.0f)
+                .on_wheel([&t](NoState&, const WheelRecord&, HandlerCx&) {
+                  ++t.list_calls;
+                  return t.list_takes;
+                });
   El column = scroller("box", 30, 400).on_wheel([&t](NoState&, const WheelRecord&, HandlerCx&) {
     ++t.box_calls;
     return true;
@@ -501,8 +503,11 @@ TEST(WheelDelivery, CtrlWheelMagnifiesWhatTakesIt) {
   for (const Case& c : cases) {
     WheelTakers t;
     WheelApp app([&t] {
-      El zoom = box("zoom", 200, 100).absolute_at(0, 100).on_magnify(
-          [&t](NoState&, const GestureRecord& g, HandlerCx&) { t.magnified.push_back(g.amount); });
+      El zoom = box("zoom", 200, 100)
+                    .absolute_at(0, 100)
+                    .on_magnify([&t](NoState&, const GestureRecord& g, HandlerCx&) {
+                      t.magnified.push_back(g.amount);
+                    });
       return El{}.child(scroller("list", 30, 400)).child(std::move(zoom));
     });
     host_wheel_notches(*app.rt, c.at, WheelNotches{.dy = -1.0f, .ctrl = true}, app.script.now);

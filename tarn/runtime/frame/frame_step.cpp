@@ -10,11 +10,14 @@
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/query_records.h"
+#include "tarn/runtime/frame/scroll_records.h"
+#include "tarn/runtime/input/arrival.h"
 #include "tarn/runtime/input/dispatch.h"
 #include "tarn/runtime/interaction/arrival.h"
 #include "tarn/runtime/interaction/drag_ends.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/list_scroll.h"
 #include "tarn/runtime/scroll/offsets_step.h"
 #include "tarn/runtime/scroll/row_growth.h"
 #include "tarn/runtime/scroll/scroll_pass.h"
@@ -256,7 +259,7 @@ class FrameStep {
   }
 
   // Event intake.
-  void report_list_ranges() { rt_.report_list_ranges(); }
+  void report_list_ranges() { tarn::report_list_ranges(rt_); }
 
   void queue_pending_drag_end() {
     std::optional<std::string> key = std::exchange(rt_.pointer.pending_drag_end, std::nullopt);
@@ -416,7 +419,7 @@ class FrameStep {
   void check_lists() {
     if (rt_.commit.window_frame_flag != 0 || rt_.commit.relayout != 0 || rt_.commit.dirty != 0)
       return;
-    list_check_ = rt_.any_list_needs_rows();
+    list_check_ = any_list_needs_rows(scroll_records(rt_), rt_.lists);
   }
 
   // A frame whose only change is a layout read commits, but four such
@@ -468,15 +471,16 @@ class FrameStep {
   // just made.
   void serve_scroll_requests() {
     cx_.scroll_requests.clear();
-    scroll_pass(rt_, hooks_, cx_);
+    scroll_pass(scroll_pass_records(rt_, hooks_), cx_);
   }
 
   // Offsets move by this frame's time step once the tree is committed.
   void step_scroll_offsets() {
     const double step = lead_ > 0.0 ? lead_ * static_cast<double>(rt_.motion.time_scale) : 0.0;
     // Rows grow first, so that the offsets follow the heights they reach.
-    const bool rows_live = row_growth_pass(rt_, static_cast<float>(step));
-    scroll_live_ = scroll_offsets_step(rt_, static_cast<float>(step), true) || rows_live;
+    const bool rows_live = row_growth_pass(rt_.tree, rt_.motion, static_cast<float>(step));
+    scroll_live_ =
+        scroll_offsets_step(scroll_records(rt_), static_cast<float>(step), true) || rows_live;
   }
 
   void sync_motion_targets() {
@@ -516,8 +520,9 @@ class FrameStep {
   void follow_up_lists() {
     RetryState& retry = rt_.frame_state.list_retry;
     bool resolved = false;
+    const ScrollCx records = scroll_records(rt_);
     for (const auto& [path, entry] : rt_.lists.entries()) {
-      if (entry.active == 1 && rt_.list_needs_rows(path, entry.list)) resolved = true;
+      if (entry.active == 1 && list_needs_rows(records, path, entry.list)) resolved = true;
     }
     RetryState::Result result;
     if (!resolved) {

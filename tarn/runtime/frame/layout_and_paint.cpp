@@ -11,6 +11,7 @@
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/frame/query_records.h"
+#include "tarn/runtime/frame/scroll_records.h"
 #include "tarn/runtime/motion/loop_offsets.h"
 #include "tarn/runtime/paint/cycle.h"
 #include "tarn/runtime/paint/exit_cache.h"
@@ -19,6 +20,7 @@
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/offsets_step.h"
 #include "tarn/runtime/scroll/row_growth.h"
+#include "tarn/runtime/scroll/settle.h"
 
 namespace tarn {
 namespace {
@@ -100,8 +102,8 @@ class LayoutAndPaint {
   void step_scroll_offsets() {
     const auto step = static_cast<float>(rt_.frame_state.tail_step);
     // Rows grow by the tail too, before the offsets follow them.
-    live_ = row_growth_pass(rt_, step) || live_;
-    live_ = scroll_offsets_step(rt_, step, false) || live_;
+    live_ = row_growth_pass(rt_.tree, rt_.motion, step) || live_;
+    live_ = scroll_offsets_step(scroll_records(rt_), step, false) || live_;
   }
 
   // Nodes whose exit has finished leave the list; their children go with
@@ -162,7 +164,7 @@ class LayoutAndPaint {
   // on_scroll_metrics handlers run here; what they ask lands in the pending
   // context for the next frame.
   void report_scroll() {
-    if (!rt_.report_scroll_metrics()) return;
+    if (!tarn::report_scroll_metrics(rt_)) return;
     if (rt_.wake.live_kind != LiveKind::Surface) rt_.wake.slot.take_pending();
     rt_.motion.scene.take_frame_records();
   }
@@ -196,7 +198,7 @@ class LayoutAndPaint {
   // Anchors and reveals hold against what was painted; every pass that
   // moved an offset paints again.
   void settle_scroll() {
-    rt_.settle_scroll([this] { paint(); });
+    tarn::settle_scroll(scroll_records(rt_), [this] { paint(); });
   }
 
   // Live rectangles follow the painted rectangles of their nodes.
@@ -226,9 +228,9 @@ class LayoutAndPaint {
     return false;
   }
 
-  void queue_scroll_end_events() { rt_.queue_scroll_end_events(); }
+  void queue_scroll_end_events() { tarn::queue_scroll_end_events(rt_); }
 
-  void report_list_ranges() { live_ = rt_.report_list_ranges() || live_; }
+  void report_list_ranges() { live_ = tarn::report_list_ranges(rt_) || live_; }
 
   // Layout events are queued for the next frame; while the reads are
   // silent, layout changes are only recorded. A queued event asks for the

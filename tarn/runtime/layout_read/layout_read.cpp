@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tarn/runtime/anchor/layout_results.h"
+#include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/tree/named_spans.h"

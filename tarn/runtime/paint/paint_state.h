@@ -16,17 +16,12 @@
 #include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/paint/pass_state.h"
 #include "tarn/runtime/paint/text_flights.h"
+#include "tarn/runtime/tree/painted_record.h"
 #include "tarn/states/handler_cx.h"
 
 namespace tarn {
 
 struct ImageAtlas;
-
-// What the last paint drew of one node: its opacity and hit rectangle.
-struct PaintedRecord {
-  float opacity = 1.0f;
-  Rect rect;
-};
 
 // The paint's state between frames: the display lists, what the pass keeps
 // from one frame to the next, the renderer-alone cycles and what the last

@@ -171,12 +171,6 @@ std::optional<NodeChannel> node_mask_channel(const RetainedTree& tree, std::uint
   return NodeChannel{tree.nodes[*index].path, kMaskChannel, 1};
 }
 
-bool is_keyed_ancestor(std::string_view key, std::string_view path, const RetainedNode& node) {
-  const std::string_view own = node.path;
-  return node.key == key && path.size() > own.size() && path.starts_with(own) &&
-         path[own.size()] == '/';
-}
-
 bool in_selection_scope(std::optional<std::uint32_t> scope, std::span<const RetainedNode> nodes,
                         std::uint32_t default_index, std::uint32_t node) {
   if (!scope) return node == default_index;

@@ -79,10 +79,6 @@ struct NodeChannel {
 [[nodiscard]] std::optional<NodeChannel> node_mask_channel(const RetainedTree& tree,
                                                            std::uint64_t node_id);
 
-// Whether the node is keyed `key` and its path is an ancestor path of `path`.
-[[nodiscard]] bool is_keyed_ancestor(std::string_view key, std::string_view path,
-                                     const RetainedNode& node);
-
 // Without a scope, whether `node` is `default_index`; with one, whether the
 // node's nearest ancestor that roots a selection scope is `scope`.
 [[nodiscard]] bool in_selection_scope(std::optional<std::uint32_t> scope,

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/tree/painted_record.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {

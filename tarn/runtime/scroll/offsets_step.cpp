@@ -4,8 +4,12 @@
 #include <cmath>
 
 #include "tarn-motion/spring.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/scroll/bottom_follow.h"
+#include "tarn/runtime/scroll/scroll_cx.h"
+#include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/states/wheel_record.h"
 
 namespace tarn {
@@ -130,17 +134,17 @@ float x_momentum(const ScrollState& s) {
   return fling ? fling->velocity : 0.0f;
 }
 
-bool step_container(Runtime& rt, std::uint32_t index, const StepCx& cx) {
-  const RetainedNode& node = rt.tree.nodes[index];
+bool step_container(const ScrollCx& cx, std::uint32_t index, const StepCx& step) {
+  const RetainedNode& node = cx.tree.nodes[index];
   const ScrollSetting mode = scroll_mode(node);
-  ScrollState* s = rt.scroll.states.find(node.node_id);
+  ScrollState* s = cx.scroll.states.find(node.node_id);
   if (s == nullptr) return false;
-  const double maximum = scroll_y_max(rt, index);
+  const double maximum = scroll_y_max(cx, index);
   s->y_max = maximum > 0.0 ? maximum : 0.0;  // NaN too
   // A container an anchor holds keeps still while its rows still grow.
-  const FollowCx follow{rt.tree, rt.motion};
+  const FollowCx follow{cx.tree, cx.motion};
   const bool anchored =
-      std::ranges::any_of(rt.scroll.requests.anchors(),
+      std::ranges::any_of(cx.scroll.requests.anchors(),
                           [&](const ScrollAnchor& a) { return a.container_path == node.path; });
   const std::optional<std::uint32_t> grower = growth_child(follow, index);
   const GrowthState* growth = grower ? list_growth(follow, *grower) : nullptr;
@@ -150,11 +154,11 @@ bool step_container(Runtime& rt, std::uint32_t index, const StepCx& cx) {
   scroll_phase_step(s->phase,
                     phase_event::SetEndMark{growth_pre_step(follow, index, *s, anchored)});
   scroll_phase_step(s->phase, phase_event::EndStep{x_momentum(*s)});
-  bool live = advance_vertical(*s, mode, cx);
+  bool live = advance_vertical(*s, mode, step);
   s->y = std::clamp(s->y, 0.0, s->y_max);
   if (pins(*s, mode, anchor_hold)) scroll_phase_step(s->phase, phase_event::Pin{});
-  if (cx.dt > 0.0f && mode == ScrollSetting::FollowsEnd)
-    live = growth_follower_pass(rt.tree, rt.motion, index, *s, cx.dt) || live;
+  if (step.dt > 0.0f && mode == ScrollSetting::FollowsEnd)
+    live = growth_follower_pass(cx.tree, cx.motion, index, *s, step.dt) || live;
   return live;
 }
 
@@ -168,16 +172,14 @@ bool settle_at_once(const MotionState& motion) {
   return motion.reduced_motion != 0 || !(motion.time_scale > 0.0f);
 }
 
-bool scroll_offsets_step(Runtime& rt, float dt, bool primary) {
-  if (rt.tree.nodes.empty()) return false;
-  const StepCx cx{dt, primary, scroll_device_scale(rt.metrics), settle_at_once(rt.motion),
-                  std::exp(-kDecay * static_cast<double>(dt))};
+bool scroll_offsets_step(const ScrollCx& cx, float dt, bool primary) {
+  if (cx.tree.nodes.empty()) return false;
+  const StepCx step{dt, primary, scroll_device_scale(cx.metrics), settle_at_once(cx.motion),
+                    std::exp(-kDecay * static_cast<double>(dt))};
   bool live = false;
-  for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i) {
-    if (scroll_mode(rt.tree.nodes[i]) == ScrollSetting::None ||
-        node_in_exit(rt.tree, rt.motion, rt.paint, i))
-      continue;
-    live = step_container(rt, i, cx) || live;
+  for (std::uint32_t i = 0; i < cx.tree.nodes.size(); ++i) {
+    if (scroll_mode(cx.tree.nodes[i]) == ScrollSetting::None || cx.in_exit(i)) continue;
+    live = step_container(cx, i, step) || live;
   }
   return live;
 }
@@ -207,8 +209,8 @@ bool scroll_spring_step(ScrollState& s, float dt) {
   return true;
 }
 
-double scroll_y_max(const Runtime& rt, std::uint32_t index) {
-  const std::vector<RetainedNode>& nodes = rt.tree.nodes;
+double scroll_y_max(const ScrollCx& cx, std::uint32_t index) {
+  const std::vector<RetainedNode>& nodes = cx.tree.nodes;
   const RetainedNode& c = nodes[index];
   const float top = c.laid_rect[1];
   const double height = static_cast<double>(c.laid_rect[3] - top);
@@ -216,7 +218,7 @@ double scroll_y_max(const Runtime& rt, std::uint32_t index) {
   // The subtree of a node follows it in tree order.
   for (std::uint32_t j = index + 1;
        j < nodes.size() && nodes[j].parent && *nodes[j].parent >= index; ++j) {
-    if (*nodes[j].parent != index || node_in_exit(rt.tree, rt.motion, rt.paint, j)) continue;
+    if (*nodes[j].parent != index || cx.in_exit(j)) continue;
     const double bottom = static_cast<double>(nodes[j].laid_rect[3] - top);
     extent = std::max(extent.value_or(bottom), bottom);
   }

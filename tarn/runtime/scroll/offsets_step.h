@@ -8,19 +8,19 @@
 
 namespace tarn {
 
-class Runtime;
 struct MotionState;
+struct ScrollCx;
 struct ScrollState;
 struct WheelRecord;
 struct WindowMetrics;
 
 // True while a motion needs another frame. The frame step calls it with
 // its time step and `primary`; layout and paint again with its own.
-bool scroll_offsets_step(Runtime& rt, float dt, bool primary);
+bool scroll_offsets_step(const ScrollCx& cx, float dt, bool primary);
 
 // The vertical maximum offset before clamping: negative when the content
 // is shorter than the container.
-[[nodiscard]] double scroll_y_max(const Runtime& rt, std::uint32_t index);
+[[nodiscard]] double scroll_y_max(const ScrollCx& cx, std::uint32_t index);
 
 // Advances a vertical spring; true while it moves.
 bool scroll_spring_step(ScrollState& state, float dt);

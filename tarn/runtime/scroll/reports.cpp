@@ -1,10 +1,13 @@
-#include <cmath>
-#include <string_view>
-#include <vector>
+#include "tarn/runtime/scroll/reports.h"
 
+#include <cmath>
+#include <optional>
 #include "tarn/runtime/interaction/input_queue.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/queries/node_queries.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/scroll_cx.h"
+#include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/states/action_context.h"
 
 namespace tarn {
@@ -43,10 +46,8 @@ double scroll_end_of(const ScrollState& state) {
   return std::fmin(state.y_max, *state.phase.end_mark);
 }
 
-}  // namespace
-
-Point Runtime::shown_size_of(std::uint32_t index) const {
-  const RetainedNode& node = tree.nodes[index];
+// The node's size as the motion scene shows it.
+Point shown_size_of(const RetainedNode& node, const MotionState& motion) {
   Point shown = node.size;
   const PresencePhase phase = motion.scene.presence_phase(node.node_id).phase;
   if (phase == PresencePhase::Exiting || phase == PresencePhase::Absent) return shown;
@@ -57,20 +58,29 @@ Point Runtime::shown_size_of(std::uint32_t index) const {
   return shown;
 }
 
-bool Runtime::report_scroll_metrics() {
-  struct Call {
-    MetricsHandler handler;
-    ScrollMetrics metrics;
-    bool user = false;
-  };
-  std::vector<Call> calls;
+float near_end_reference_height(const RetainedTree& tree, std::uint32_t container,
+                                const std::optional<base::Rc<std::string>>& key) {
+  const RetainedNode& c = tree.nodes[container];
+  if (!key) return c.size.y;
+  std::optional<std::uint32_t> deepest;
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
-    const RetainedNode& node = tree.nodes[i];
+    if (!is_keyed_ancestor(**key, c.path, tree.nodes[i])) continue;
+    if (!deepest || tree.nodes[i].path.size() >= tree.nodes[*deepest].path.size()) deepest = i;
+  }
+  return deepest ? tree.nodes[*deepest].size.y : c.size.y;
+}
+
+}  // namespace
+
+std::vector<ScrollMetricsCall> changed_scroll_metrics(const RetainedTree& tree, ScrollTable& states,
+                                                      const MotionState& motion) {
+  std::vector<ScrollMetricsCall> calls;
+  for (const RetainedNode& node : tree.nodes) {
     const auto& slot = node.handler_slots().on_scroll_metrics;
     if (!slot) continue;
-    ScrollState* state = scroll.states.find(node.node_id);
+    ScrollState* state = states.find(node.node_id);
     if (!state) continue;
-    const Point shown = shown_size_of(i);
+    const Point shown = shown_size_of(node, motion);
     ScrollMetrics now{static_cast<float>(state->x),
                       static_cast<float>(state->y) + state->y_displacement,
                       static_cast<float>(state->x_max),
@@ -90,52 +100,43 @@ bool Runtime::report_scroll_metrics() {
     last.handler = *slot;
     calls.push_back({*slot, now, user});
   }
-  const std::uint8_t committed = commit.time == motion.clock ? 1 : 0;
-  for (const Call& call : calls) {
-    const ActionContextScope context({call.user ? std::uint8_t{1} : std::uint8_t{0},
-                                      motion.reveal_animate, motion.clock, committed});
-    (*call.handler)(call.metrics);
-  }
-  return !calls.empty();
+  return calls;
 }
 
-float Runtime::near_end_reference_height(std::uint32_t container,
-                                         const std::optional<base::Rc<std::string>>& key) const {
-  const RetainedNode& c = tree.nodes[container];
-  if (!key) return c.size.y;
-  std::optional<std::uint32_t> deepest;
-  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
-    if (!is_keyed_ancestor(**key, c.path, tree.nodes[i])) continue;
-    if (!deepest || tree.nodes[i].path.size() >= tree.nodes[*deepest].path.size()) deepest = i;
-  }
-  return deepest ? tree.nodes[*deepest].size.y : c.size.y;
-}
-
-void Runtime::queue_scroll_end_events() {
-  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
-    const RetainedNode& node = tree.nodes[i];
+std::vector<ScrollEndFlip> flipped_scroll_ends(const ScrollCx& cx) {
+  std::vector<ScrollEndFlip> flips;
+  const std::vector<RetainedNode>& nodes = cx.tree.nodes;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    const RetainedNode& node = nodes[i];
     const Handlers& h = node.handler_slots();
-    if ((!h.on_scroll_end && !h.near_end) || node_in_exit(tree, motion, paint, i)) continue;
-    ScrollState* state = scroll.states.find(node.node_id);
+    if ((!h.on_scroll_end && !h.near_end) || cx.in_exit(i)) continue;
+    ScrollState* state = cx.scroll.states.find(node.node_id);
     if (!state) continue;
     if (h.on_scroll_end) {
       const bool at_end = state->y >= state->y_max - kAtEndSlack;
       if (const std::optional<EndState> next = flipped(state->at_end, at_end)) {
         state->at_end = *next;
-        queue_input_event(input.input_queue, input::ScrollEndChange{node.path, at_end});
+        flips.push_back({node.path, ScrollEndFlip::Edge::AtEnd, at_end});
       }
     }
     if (h.near_end) {
       const double remaining = scroll_end_of(*state) - state->y;
       const float threshold =
-          std::fmax(h.near_end->threshold, near_end_reference_height(i, h.near_end->key));
+          std::fmax(h.near_end->threshold, near_end_reference_height(cx.tree, i, h.near_end->key));
       const bool more = remaining > threshold;
       if (const std::optional<EndState> next = flipped(state->near_end, more)) {
         state->near_end = *next;
-        queue_input_event(input.input_queue, input::ScrollAwayChange{node.path, more});
+        flips.push_back({node.path, ScrollEndFlip::Edge::Away, more});
       }
     }
   }
+  return flips;
+}
+
+bool is_keyed_ancestor(std::string_view key, std::string_view path, const RetainedNode& node) {
+  const std::string_view own = node.path;
+  return node.key == key && path.size() > own.size() && path.starts_with(own) &&
+         path[own.size()] == '/';
 }
 
 }  // namespace tarn

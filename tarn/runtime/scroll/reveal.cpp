@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tarn/runtime/app_view.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/list_scroll.h"
 #include "tarn/runtime/scroll/offsets_step.h"
+#include "tarn/runtime/scroll/scroll_cx.h"
+#include "tarn/runtime/scroll/scroll_pass.h"
+#include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/scroll/targets.h"
 #include "tarn/runtime/tree/named_spans.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -29,17 +32,16 @@ struct Placed {
   double viewport = 0.0;
 };
 
-std::optional<Placed> place_target(const Runtime& rt, const RevealRequest& request) {
-  const std::vector<RetainedNode>& nodes = rt.tree.nodes;
-  std::optional<std::uint32_t> node = find_node_by_name(rt, request.scope, request.name);
+std::optional<Placed> place_target(const ScrollCx& cx, const RevealRequest& request) {
+  const std::vector<RetainedNode>& nodes = cx.tree.nodes;
+  std::optional<std::uint32_t> node = find_node_by_name(cx, request.scope, request.name);
   double top = 0.0;
   double height = 0.0;
   if (node) {
     top = nodes[*node].laid_rect[1];
     height = nodes[*node].size.y;
-  } else if (const auto mark = named_span_box(rt.tree, rt.metrics.scale_factor,
-                                              rt.commit.generation, request.name, request.scope);
-             mark && !node_in_exit(rt.tree, rt.motion, rt.paint, mark->node)) {
+  } else if (const auto mark = named_span_box(cx, request.name, request.scope);
+             mark && !cx.in_exit(mark->node)) {
     node = mark->node;
     top = mark->box[1];
     height = std::max(mark->box[3] - mark->box[1], 0.0f);
@@ -50,7 +52,7 @@ std::optional<Placed> place_target(const Runtime& rt, const RevealRequest& reque
   const double c_top = nodes[*c].laid_rect[1];
   double content = 0.0;
   for (std::uint32_t i = *c + 1; i < nodes.size(); ++i)
-    if (nodes[i].parent == *c && !node_in_exit(rt.tree, rt.motion, rt.paint, i))
+    if (nodes[i].parent == *c && !cx.in_exit(i))
       content = std::max(content, static_cast<double>(nodes[i].laid_rect[3]) - c_top);
   return Placed{*c, Band{top - c_top, height}, content, nodes[*c].size.y};
 }
@@ -77,26 +79,25 @@ float capped_scroll_velocity(float u, float d, float omega) {
   return u;
 }
 
-bool scroll_motion_allowed(const Runtime& rt) {
-  return !settle_at_once(rt.motion);
+bool scroll_motion_allowed(const MotionState& motion) {
+  return !settle_at_once(motion);
 }
 
-bool rebuild_moved_lists(Runtime& rt, AppView& view, std::uint8_t urgency) {
-  if (!rt.any_list_needs_rows()) return false;
-  HandlerCx fresh;
-  fresh.urgency = urgency;
-  rt.build_and_commit(view, fresh, CommitReasons{} | CommitReason::Virtual);
-  scroll_offsets_step(rt, 0.0f, false);
+bool rebuild_moved_lists(const ScrollPassCx& pass, std::uint8_t urgency) {
+  if (!any_list_needs_rows(pass.records, pass.lists)) return false;
+  pass.commit_moved_lists(urgency);
+  scroll_offsets_step(pass.records, 0.0f, false);
   return true;
 }
 
-RevealVertical reveal_vertical(Runtime& rt, AppView& view, const RevealRequest& request, bool first,
+RevealVertical reveal_vertical(const ScrollPassCx& pass, const RevealRequest& request, bool first,
                                bool rebuild_urgent) {
-  std::optional<Placed> placed = place_target(rt, request);
+  const ScrollCx& cx = pass.records;
+  std::optional<Placed> placed = place_target(cx, request);
   if (!placed) return {};
-  const RetainedNode& container = rt.tree.nodes[placed->container];
+  const RetainedNode& container = cx.tree.nodes[placed->container];
   const std::string container_path = container.path;
-  const StickyCover stuck = sticky_cover(rt, container_path, request.name);
+  const StickyCover stuck = sticky_cover(cx, container_path, request.name);
   if (!stuck.needed) return {};
   Band band = placed->band;
   band.pos -= stuck.cover;
@@ -104,9 +105,9 @@ RevealVertical reveal_vertical(Runtime& rt, AppView& view, const RevealRequest& 
   const Semantics& semantics = **container.semantics;
   const bool stick = semantics.scroll == ScrollSetting::FollowsEnd;
   const std::uint64_t id = container.node_id;
-  ScrollState* state = rt.scroll.states.find(id);
+  ScrollState* state = cx.scroll.states.find(id);
   if (!state) return {};
-  const double max = std::max(scroll_y_max(rt, placed->container), 0.0);
+  const double max = std::max(scroll_y_max(cx, placed->container), 0.0);
   RevealVertical out;
   if (first) {
     if (const auto* spring = std::get_if<ScrollPhase::Spring>(&state->phase.motion)) {
@@ -129,7 +130,7 @@ RevealVertical reveal_vertical(Runtime& rt, AppView& view, const RevealRequest& 
   out.container_id = id;
   out.previous = x;
   out.height = placed->viewport;
-  const std::optional<ScrollTo> answer = rt.scroll.requests.apply(
+  const std::optional<ScrollTo> answer = cx.scroll.requests.apply(
       RevealStep{container_path, x, next, first, static_cast<std::uint8_t>(request.center ? 1 : 0),
                  static_cast<std::uint8_t>(at_end ? 1 : 0), request.name, request.scope});
   if (!answer) return out;
@@ -140,10 +141,10 @@ RevealVertical reveal_vertical(Runtime& rt, AppView& view, const RevealRequest& 
   state->y = answer->target;
   state->phase.motion = ScrollPhase::Idle{};
   scroll_phase_step(state->phase, phase_event::Moved{});
-  if (rebuild_moved_lists(rt, view, rebuild_urgent ? 2 : 0)) {
-    if (ScrollState* again = rt.scroll.states.find(id)) {
-      if (const std::optional<std::uint32_t> at = node_index_of(rt.tree, id))
-        again->y_max = std::max(scroll_y_max(rt, *at), 0.0);
+  if (rebuild_moved_lists(pass, rebuild_urgent ? 2 : 0)) {
+    if (ScrollState* again = cx.scroll.states.find(id)) {
+      if (const std::optional<std::uint32_t> at = node_index_of(cx.tree, id))
+        again->y_max = std::max(scroll_y_max(cx, *at), 0.0);
       again->phase.motion = ScrollPhase::Idle{};
     }
     out.retry = true;
@@ -151,16 +152,17 @@ RevealVertical reveal_vertical(Runtime& rt, AppView& view, const RevealRequest& 
   return out;
 }
 
-void reveal(Runtime& rt, AppView& view, const RevealRequest& request, bool instant) {
-  const bool allowed = scroll_motion_allowed(rt);
+void reveal(const ScrollPassCx& pass, const RevealRequest& request, bool instant) {
+  const ScrollCx& cx = pass.records;
+  const bool allowed = scroll_motion_allowed(cx.motion);
   const bool animate = request.animate && !instant && allowed;
   const bool rebuild_urgent = request.animate ? instant || allowed : instant;
-  const RevealVertical first = reveal_vertical(rt, view, request, true, rebuild_urgent);
+  const RevealVertical first = reveal_vertical(pass, request, true, rebuild_urgent);
   bool retry = first.retry;
   for (std::uint32_t i = 0; retry && i < kRetries; ++i)
-    retry = reveal_vertical(rt, view, request, false, instant || animate).retry;
+    retry = reveal_vertical(pass, request, false, instant || animate).retry;
   if (!animate || first.tag == RevealVertical::kNothing) return;
-  ScrollState* state = rt.scroll.states.find(first.container_id);
+  ScrollState* state = cx.scroll.states.find(first.container_id);
   if (!state) return;
   const double cur = state->y;
   if (std::abs(cur - first.previous) <= 0.5) return;
@@ -173,7 +175,7 @@ void reveal(Runtime& rt, AppView& view, const RevealRequest& request, bool insta
   state->spring_duration.reset();
   state->spring_bounce = 0.0f;
   scroll_phase_step(state->phase, phase_event::Moved{});
-  rebuild_moved_lists(rt, view, 2);
+  rebuild_moved_lists(pass, 2);
 }
 
 }  // namespace tarn

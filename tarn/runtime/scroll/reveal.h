@@ -14,8 +14,8 @@
 
 namespace tarn {
 
-class AppView;
-class Runtime;
+struct MotionState;
+struct ScrollPassCx;
 
 // What one vertical step did. Without a container, or with nothing to
 // animate, the tag is kNothing.
@@ -34,11 +34,11 @@ struct RevealVertical {
   double height = 0.0;    // the container's height
 };
 
-RevealVertical reveal_vertical(Runtime& rt, AppView& view, const RevealRequest& request, bool first,
+RevealVertical reveal_vertical(const ScrollPassCx& pass, const RevealRequest& request, bool first,
                                bool rebuild_urgent);
 
 // Runs one reveal; `instant` jumps even when it asks to animate.
-void reveal(Runtime& rt, AppView& view, const RevealRequest& request, bool instant);
+void reveal(const ScrollPassCx& pass, const RevealRequest& request, bool instant);
 
 // A speed u of a motion `d` points from its target, kept at most as fast as
 // a spring of angular frequency ω would move from rest; speed away from
@@ -46,11 +46,11 @@ void reveal(Runtime& rt, AppView& view, const RevealRequest& request, bool insta
 [[nodiscard]] float capped_scroll_velocity(float u, float d, float omega);
 
 // Whether scroll requests may animate now.
-[[nodiscard]] bool scroll_motion_allowed(const Runtime& rt);
+[[nodiscard]] bool scroll_motion_allowed(const MotionState& motion);
 
 // The views a moved virtual-list window needs: when one list's window
 // moved, one build and commit on a fresh context whose requests are
 // dropped, then the offsets settled again. True when it rebuilt.
-bool rebuild_moved_lists(Runtime& rt, AppView& view, std::uint8_t urgency);
+bool rebuild_moved_lists(const ScrollPassCx& pass, std::uint8_t urgency);
 
 }  // namespace tarn

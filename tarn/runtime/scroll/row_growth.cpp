@@ -4,7 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -25,23 +26,25 @@ float step_follower(SpringFollower& f, const GrowthSteps& steps, const SpringDes
   const float before = f.position;
   for (std::uint32_t i = 0; i < steps.whole; ++i)
     f.step(GrowthSteps::kStep, spring.duration, spring.bounce, FollowerConfig{}, false);
-  if (steps.rest > 0.0f) f.step(steps.rest, spring.duration, spring.bounce, FollowerConfig{}, false);
+  if (steps.rest > 0.0f)
+    f.step(steps.rest, spring.duration, spring.bounce, FollowerConfig{}, false);
   return f.position - before;
 }
 
 // A run drives its rows' heights: the rows are handed over as growth rows
 // and the heights it shares out written back.
-float step_run(GrowthRun& run, Runtime& rt, const GrowthSteps& steps, const SpringDesc& spring) {
+float step_run(GrowthRun& run, MotionState& motion, const GrowthSteps& steps,
+               const SpringDesc& spring) {
   GrowthRows rows;
   for (const std::uint64_t id : run.row_ids) {
-    const auto f = rt.motion.growth_followers.find(id);
-    if (f == rt.motion.growth_followers.end()) continue;
+    const auto f = motion.growth_followers.find(id);
+    if (f == motion.growth_followers.end()) continue;
     rows.emplace(id, GrowthRow{f->second.position, f->second.velocity, f->second.goal, 0.0f,
                                static_cast<std::int32_t>(f->second.mode), spring});
   }
   const float gained = run.advance(steps.whole, steps.rest, spring, rows);
   for (const auto& [id, row] : rows) {
-    SpringFollower& f = rt.motion.growth_followers[id];
+    SpringFollower& f = motion.growth_followers[id];
     f.position = row.height;
     f.velocity = row.velocity;
   }
@@ -62,15 +65,17 @@ void fold(SpringFollower& f, bool reduced) {
 
 class ListGrowth {
  public:
-  ListGrowth(Runtime& rt, GrowthState& state, const RetainedNode& list, const GrowthSteps& steps)
-      : rt_(rt), state_(state), spring_(list_spring(list)), steps_(steps) {}
+  ListGrowth(MotionState& motion, GrowthState& state, const RetainedNode& list,
+             const GrowthSteps& steps)
+      : motion_(motion), state_(state), spring_(list_spring(list)), steps_(steps) {}
 
   // True while a row moves.
   bool run() {
     bool live = false;
     for (GrowthRun& run : state_.runs)
-      state_.pending_growth += std::max(step_run(run, rt_, steps_, spring_), 0.0f);
-    for (const std::uint64_t id : state_.order) live = step_row(id) || live;
+      state_.pending_growth += std::max(step_run(run, motion_, steps_, spring_), 0.0f);
+    for (const std::uint64_t id : state_.order)
+      live = step_row(id) || live;
     drop_collapsed();
     state_.growing = growing();
     state_.moving = live;
@@ -85,12 +90,12 @@ class ListGrowth {
   }
 
   bool step_row(std::uint64_t id) {
-    const auto found = rt_.motion.growth_followers.find(id);
-    if (found == rt_.motion.growth_followers.end()) return false;
+    const auto found = motion_.growth_followers.find(id);
+    if (found == motion_.growth_followers.end()) return false;
     SpringFollower& f = found->second;
     if (const auto held = state_.fold_times.find(id);
-        held != state_.fold_times.end() && rt_.motion.clock >= held->second)
-      fold(f, rt_.motion.reduced_motion != 0);
+        held != state_.fold_times.end() && motion_.clock >= held->second)
+      fold(f, motion_.reduced_motion != 0);
     // Only growth counts: a shrinking row gives bottom-follow nothing.
     if (!in_run(id)) state_.pending_growth += std::max(step_follower(f, steps_, spring_), 0.0f);
     return !row_follower_settled(f);
@@ -101,13 +106,13 @@ class ListGrowth {
   void drop_collapsed() {
     std::erase_if(state_.order, [&](std::uint64_t id) {
       if (!state_.fold_times.contains(id)) return false;
-      const auto f = rt_.motion.growth_followers.find(id);
-      const bool collapsed = f == rt_.motion.growth_followers.end() ||
+      const auto f = motion_.growth_followers.find(id);
+      const bool collapsed = f == motion_.growth_followers.end() ||
                              (f->second.position <= kCollapsed && f->second.goal <= 0.0f);
       if (!collapsed) return false;
       state_.fold_times.erase(id);
       state_.row_offsets.erase(id);
-      if (f != rt_.motion.growth_followers.end()) rt_.motion.growth_followers.erase(f);
+      if (f != motion_.growth_followers.end()) motion_.growth_followers.erase(f);
       return true;
     });
   }
@@ -115,13 +120,12 @@ class ListGrowth {
   [[nodiscard]] bool growing() const {
     if (!state_.held_heights.empty()) return true;
     return std::ranges::any_of(state_.order, [&](std::uint64_t id) {
-      const auto f = rt_.motion.growth_followers.find(id);
-      return f != rt_.motion.growth_followers.end() &&
-             f->second.goal > f->second.position + kGrowing;
+      const auto f = motion_.growth_followers.find(id);
+      return f != motion_.growth_followers.end() && f->second.goal > f->second.position + kGrowing;
     });
   }
 
-  Runtime& rt_;
+  MotionState& motion_;
   GrowthState& state_;
   const SpringDesc spring_;
   const GrowthSteps& steps_;
@@ -138,14 +142,14 @@ GrowthSteps growth_steps(float dt) {
   return steps;
 }
 
-bool row_growth_pass(Runtime& rt, float dt) {
-  if (rt.motion.growth_states.empty()) return false;
+bool row_growth_pass(const RetainedTree& tree, MotionState& motion, float dt) {
+  if (motion.growth_states.empty()) return false;
   const GrowthSteps steps = growth_steps(dt);
   bool live = false;
-  for (auto& [list_id, state] : rt.motion.growth_states) {
-    const std::optional<std::uint32_t> list = node_index_of(rt.tree, list_id);
-    if (!list || !declares_growth(rt.tree.nodes[*list])) continue;
-    live = ListGrowth(rt, state, rt.tree.nodes[*list], steps).run() || live;
+  for (auto& [list_id, state] : motion.growth_states) {
+    const std::optional<std::uint32_t> list = node_index_of(tree, list_id);
+    if (!list || !declares_growth(tree.nodes[*list])) continue;
+    live = ListGrowth(motion, state, tree.nodes[*list], steps).run() || live;
   }
   return live;
 }

@@ -10,7 +10,8 @@
 
 namespace tarn {
 
-class Runtime;
+struct MotionState;
+struct RetainedTree;
 
 // A frame's time cut into whole steps of 1/240 s and the rest, so that row
 // motion does not depend on the frame rate; more than 1 s counts as 1 s.
@@ -23,6 +24,6 @@ struct GrowthSteps {
 [[nodiscard]] GrowthSteps growth_steps(float dt);
 
 // True while some row still moves.
-bool row_growth_pass(Runtime& rt, float dt);
+bool row_growth_pass(const RetainedTree& tree, MotionState& motion, float dt);
 
 }  // namespace tarn

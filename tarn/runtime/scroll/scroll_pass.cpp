@@ -6,11 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/scroll/offsets_step.h"
 #include "tarn/runtime/scroll/reveal.h"
+#include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/scroll/targets.h"
 #include "tarn/runtime/tree/named_spans.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -26,10 +28,10 @@ bool sticks_to_end(const RetainedNode& node) {
 }
 
 // The vertical scroll container that holds, or is, the element named.
-std::optional<std::uint32_t> container_for(const Runtime& rt, std::string_view name) {
-  const std::optional<std::uint32_t> node = find_node_by_name(rt, std::nullopt, name);
+std::optional<std::uint32_t> container_for(const ScrollCx& records, std::string_view name) {
+  const std::optional<std::uint32_t> node = find_node_by_name(records, std::nullopt, name);
   if (!node) return std::nullopt;
-  return vertical_scroller_from(rt.tree.nodes, node);
+  return vertical_scroller_from(records.tree.nodes, node);
 }
 
 struct EndTarget {
@@ -42,14 +44,14 @@ struct EndTarget {
   float velocity = 0.0f;
 };
 
-void to_max_again(Runtime& rt, const std::vector<EndTarget>& targets) {
+void to_max_again(const ScrollCx& records, const std::vector<EndTarget>& targets) {
   for (const EndTarget& t : targets)
-    if (ScrollState* s = rt.scroll.states.find(t.id)) s->y = s->y_max;
+    if (ScrollState* s = records.scroll.states.find(t.id)) s->y = s->y_max;
 }
 
 // Lands at the end, or springs there from at most two viewports before it.
-void settle_end(Runtime& rt, const EndTarget& t, bool allowed) {
-  ScrollState* s = rt.scroll.states.find(t.id);
+void settle_end(const ScrollCx& records, const EndTarget& t, bool allowed) {
+  ScrollState* s = records.scroll.states.find(t.id);
   if (!s) return;
   const double max = s->y_max;
   if (t.animate && allowed && !(max - t.old <= 0.5)) {
@@ -69,14 +71,15 @@ void settle_end(Runtime& rt, const EndTarget& t, bool allowed) {
   }
 }
 
-void run_scroll_to_end(Runtime& rt, AppView& view, std::vector<ScrollToEndRequest> requests) {
-  scroll_offsets_step(rt, 0.0f, false);
+void run_scroll_to_end(const ScrollPassCx& pass, std::vector<ScrollToEndRequest> requests) {
+  const ScrollCx& records = pass.records;
+  scroll_offsets_step(records, 0.0f, false);
   std::vector<EndTarget> targets;
   for (const ScrollToEndRequest& r : requests) {
-    const std::optional<std::uint32_t> c = container_for(rt, r.name);
+    const std::optional<std::uint32_t> c = container_for(records, r.name);
     if (!c) continue;
-    const RetainedNode& node = rt.tree.nodes[*c];
-    ScrollState* s = rt.scroll.states.find(node.node_id);
+    const RetainedNode& node = records.tree.nodes[*c];
+    ScrollState* s = records.scroll.states.find(node.node_id);
     if (!s) continue;
     const auto* spring = std::get_if<ScrollPhase::Spring>(&s->phase.motion);
     targets.push_back(EndTarget{node.node_id, node.size.y, s->y, r.animate, sticks_to_end(node),
@@ -84,27 +87,28 @@ void run_scroll_to_end(Runtime& rt, AppView& view, std::vector<ScrollToEndReques
     s->y = s->y_max;
     scroll_phase_step(s->phase, phase_event::Pin{});
   }
-  for (std::uint32_t i = 0; i < kRebuildRepeats && rebuild_moved_lists(rt, view, 0); ++i)
-    to_max_again(rt, targets);
-  const bool allowed = scroll_motion_allowed(rt);
+  for (std::uint32_t i = 0; i < kRebuildRepeats && rebuild_moved_lists(pass, 0); ++i)
+    to_max_again(records, targets);
+  const bool allowed = scroll_motion_allowed(records.motion);
   for (const EndTarget& t : targets)
-    settle_end(rt, t, allowed);
-  rebuild_moved_lists(rt, view, 0);
+    settle_end(records, t, allowed);
+  rebuild_moved_lists(pass, 0);
 }
 
-void run_pages(Runtime& rt, AppView& view, std::vector<PageRequest> requests) {
-  scroll_offsets_step(rt, 0.0f, false);
+void run_pages(const ScrollPassCx& pass, std::vector<PageRequest> requests) {
+  const ScrollCx& records = pass.records;
+  scroll_offsets_step(records, 0.0f, false);
   for (const PageRequest& r : requests) {
-    const std::optional<std::uint32_t> c = container_for(rt, r.name);
+    const std::optional<std::uint32_t> c = container_for(records, r.name);
     if (!c) continue;
-    const RetainedNode& node = rt.tree.nodes[*c];
-    ScrollState* s = rt.scroll.states.find(node.node_id);
+    const RetainedNode& node = records.tree.nodes[*c];
+    ScrollState* s = records.scroll.states.find(node.node_id);
     if (!s) continue;
     const float page = 0.9f * node.size.y;
     s->y = std::clamp(s->y + static_cast<double>(r.pages) * page, 0.0, s->y_max);
     apply_pin_rule(s->phase, sticks_to_end(node), s->y, s->y_max);
   }
-  rebuild_moved_lists(rt, view, 0);
+  rebuild_moved_lists(pass, 0);
 }
 
 // An element named again after a rebuild moved it.
@@ -132,31 +136,31 @@ float current_speed(const ScrollPhase& phase) {
 }
 
 // An element's place by key: its container jumps there.
-void to_element(Runtime& rt, const ScrollToRequest& r, ScrollTos& out) {
+void to_element(const ScrollCx& records, const ScrollToRequest& r, ScrollTos& out) {
   const float y = r.y.value_or(0.0f);
-  const std::optional<ScrollTarget> t = scroll_target_for_key(rt, r.name, y, r.rule);
+  const std::optional<ScrollTarget> t = scroll_target_for_key(records, r.name, y, r.rule);
   if (!t) return;
-  const std::uint64_t id = rt.tree.nodes[t->container].node_id;
+  const std::uint64_t id = records.tree.nodes[t->container].node_id;
   out.again.push_back(Reresolve{r.name, out.targets.size(), y, r.rule});
   out.targets.push_back(OffsetRequest{id, false, t->offset});
-  if (ScrollState* s = rt.scroll.states.find(id)) scroll_phase_step(s->phase, phase_event::Halt{});
+  if (ScrollState* s = records.scroll.states.find(id))
+    scroll_phase_step(s->phase, phase_event::Halt{});
 }
 
 // Offsets of the element's container. Containers scroll vertically only,
 // so a horizontal offset finds none to move.
-void to_offsets(Runtime& rt, const ScrollToRequest& r, bool allowed, ScrollTos& out) {
+void to_offsets(const ScrollCx& records, const ScrollToRequest& r, bool allowed, ScrollTos& out) {
   if (!r.y) return;
-  std::optional<std::uint32_t> node = find_node_by_name(rt, std::nullopt, r.name);
+  std::optional<std::uint32_t> node = find_node_by_name(records, std::nullopt, r.name);
   if (!node) {
-    const auto mark = named_span_box(rt.tree, rt.metrics.scale_factor, rt.commit.generation, r.name,
-                                     std::nullopt);
-    if (mark && !node_in_exit(rt.tree, rt.motion, rt.paint, mark->node)) node = mark->node;
+    const auto mark = named_span_box(records, r.name, std::nullopt);
+    if (mark && !records.in_exit(mark->node)) node = mark->node;
   }
   if (!node) return;
-  const std::optional<std::uint32_t> c = vertical_scroller_from(rt.tree.nodes, node);
+  const std::optional<std::uint32_t> c = vertical_scroller_from(records.tree.nodes, node);
   if (!c) return;
-  const RetainedNode& container = rt.tree.nodes[*c];
-  ScrollState* s = rt.scroll.states.find(container.node_id);
+  const RetainedNode& container = records.tree.nodes[*c];
+  ScrollState* s = records.scroll.states.find(container.node_id);
   if (!s) return;
   const bool animate = usable(r.spring) && allowed;
   if (animate) {
@@ -178,25 +182,26 @@ void to_offsets(Runtime& rt, const ScrollToRequest& r, bool allowed, ScrollTos& 
   s->phase.motion = ScrollPhase::Spring{1, target, u};
 }
 
-void run_scroll_tos(Runtime& rt, AppView& view, std::vector<ScrollToRequest> requests) {
-  scroll_offsets_step(rt, 0.0f, false);
-  const bool allowed = scroll_motion_allowed(rt);
+void run_scroll_tos(const ScrollPassCx& pass, std::vector<ScrollToRequest> requests) {
+  const ScrollCx& records = pass.records;
+  scroll_offsets_step(records, 0.0f, false);
+  const bool allowed = scroll_motion_allowed(records.motion);
   ScrollTos tos;
   for (const ScrollToRequest& r : requests) {
     if (r.rule == ScrollToRule::Offsets) {
-      to_offsets(rt, r, allowed, tos);
+      to_offsets(records, r, allowed, tos);
     } else {
-      to_element(rt, r, tos);
+      to_element(records, r, tos);
     }
   }
   const auto apply = [&] {
-    apply_offset_requests(rt.scroll.states, rt.tree.nodes, rt.tree.node_ids, rt.motion.clock,
-                          tos.targets);
+    apply_offset_requests(records.scroll.states, records.tree.nodes, records.tree.node_ids,
+                          records.motion.clock, tos.targets);
   };
   apply();
-  for (std::uint32_t i = 0; i < kRebuildRepeats && rebuild_moved_lists(rt, view, 2); ++i) {
+  for (std::uint32_t i = 0; i < kRebuildRepeats && rebuild_moved_lists(pass, 2); ++i) {
     for (const Reresolve& e : tos.again)
-      if (const auto t = scroll_target_for_key(rt, e.name, e.y, e.rule))
+      if (const auto t = scroll_target_for_key(records, e.name, e.y, e.rule))
         tos.targets[e.target].target = t->offset;
     apply();
   }
@@ -209,17 +214,18 @@ bool has_requests(const HandlerCx& cx) {
 
 }  // namespace
 
-void scroll_pass(Runtime& rt, AppView& view, HandlerCx& cx) {
+void scroll_pass(const ScrollPassCx& pass, HandlerCx& cx) {
+  const ScrollCx& records = pass.records;
   if (!has_requests(cx)) return;
   // Anchors captured before a programmatic scroll would pull it back.
-  rt.scroll.requests.apply(ClearAll{});
+  records.scroll.requests.apply(ClearAll{});
   const bool scrolls = !cx.scroll_to_end_requests.empty() || !cx.page_requests.empty() ||
                        !cx.scroll_to_requests.empty();
   const bool instant = urgent(cx);
   for (const RevealRequest& r : std::exchange(cx.reveal_requests, {}))
-    reveal(rt, view, r, instant);
+    reveal(pass, r, instant);
   if (!scrolls) return;
-  scroll_offsets_step(rt, 0.0f, false);
+  scroll_offsets_step(records, 0.0f, false);
   if (instant) {
     for (ScrollToEndRequest& r : cx.scroll_to_end_requests)
       r.animate = false;
@@ -227,12 +233,12 @@ void scroll_pass(Runtime& rt, AppView& view, HandlerCx& cx) {
       r.spring.reset();
   }
   if (!cx.scroll_to_end_requests.empty())
-    run_scroll_to_end(rt, view, std::exchange(cx.scroll_to_end_requests, {}));
-  if (!cx.page_requests.empty()) run_pages(rt, view, std::exchange(cx.page_requests, {}));
+    run_scroll_to_end(pass, std::exchange(cx.scroll_to_end_requests, {}));
+  if (!cx.page_requests.empty()) run_pages(pass, std::exchange(cx.page_requests, {}));
   if (!cx.scroll_to_requests.empty())
-    run_scroll_tos(rt, view, std::exchange(cx.scroll_to_requests, {}));
+    run_scroll_tos(pass, std::exchange(cx.scroll_to_requests, {}));
   // Reveals made beside other scrolls keep no hold on the view.
-  rt.scroll.requests.apply(ClearReveals{});
+  records.scroll.requests.apply(ClearReveals{});
 }
 
 }  // namespace tarn

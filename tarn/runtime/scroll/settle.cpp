@@ -1,12 +1,19 @@
+#include "tarn/runtime/scroll/settle.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <numeric>
+#include <vector>
 
 #include "tarn/runtime/key_index/key_paths.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/scroll/scroll_cx.h"
+#include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/scroll/scroll_state_at.h"
 #include "tarn/runtime/scroll/targets.h"
 #include "tarn/runtime/tree/named_spans.h"
+#include "tarn/runtime/tree/painted_record.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
@@ -56,104 +63,119 @@ void retarget_smooth_scroll(ScrollState& state, double target, double device_sca
   }
 }
 
-}  // namespace
+// Where a reveal's target is painted: the first node that answers to its
+// path, else the box around the rich-text spans it names.
+struct RevealBox {
+  std::uint32_t node = 0;
+  float top = 0.0f;
+  float height = 0.0f;
+};
 
-std::optional<std::uint32_t> Runtime::scroll_container_of(std::uint32_t index) const {
-  return vertical_scroller_from(tree.nodes, tree.nodes[index].parent);
+float scale_of(const ScrollCx& cx, std::uint32_t index) {
+  return paint_scale_of(cx.paint_scales, index);
 }
 
-std::optional<std::uint32_t> Runtime::settle_row(std::string_view path) const {
-  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i)
-    if (tree.nodes[i].path == path && !node_in_exit(tree, motion, paint, i)) return i;
+std::optional<std::uint32_t> scroll_container_of(const ScrollCx& cx, std::uint32_t index) {
+  return vertical_scroller_from(cx.tree.nodes, cx.tree.nodes[index].parent);
+}
+
+std::optional<std::uint32_t> settle_row(const ScrollCx& cx, std::string_view path) {
+  const std::vector<RetainedNode>& nodes = cx.tree.nodes;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i].path == path && !cx.in_exit(i)) return i;
   return std::nullopt;
 }
 
-bool Runtime::settle_anchor(const ScrollAnchor& anchor) {
-  const std::optional<std::uint32_t> row = settle_row(anchor.element_path);
-  if (!row || !tree.nodes[*row].parent || *row >= paint.painted.size()) return false;
-  const std::optional<std::uint32_t> container = scroll_container_of(*row);
-  if (!container || tree.nodes[*container].path != anchor.container_path) return false;
-  const float s = paint_scale_of(paint, *container);
-  ScrollState* state = scroll.states.find(tree.nodes[*container].node_id);
-  if (s <= kMinScale || !state || *container >= paint.painted.size()) return false;
-  const double delta = (paint.painted[*row].rect.y - paint.painted[*container].rect.y) / s -
-                       anchor.relative_position;
+bool settle_anchor(const ScrollCx& cx, const ScrollAnchor& anchor) {
+  const std::vector<RetainedNode>& nodes = cx.tree.nodes;
+  const std::vector<PaintedRecord>& painted = cx.painted;
+  const std::optional<std::uint32_t> row = settle_row(cx, anchor.element_path);
+  if (!row || !nodes[*row].parent || *row >= painted.size()) return false;
+  const std::optional<std::uint32_t> container = scroll_container_of(cx, *row);
+  if (!container || nodes[*container].path != anchor.container_path) return false;
+  const float s = scale_of(cx, *container);
+  ScrollState* state = cx.scroll.states.find(nodes[*container].node_id);
+  if (s <= kMinScale || !state || *container >= painted.size()) return false;
+  const double delta =
+      (painted[*row].rect.y - painted[*container].rect.y) / s - anchor.relative_position;
   if (std::abs(delta) < kSettleStep) return false;
   const double next = std::clamp(state->y + delta, 0.0, state->y_max);
   if (std::abs(next - state->y) < 1e-5) return false;
   state->y = next;
   if (!state->phase.smooth()) {
-    apply_pin_rule(state->phase, delta >= 0.0 && follows_end(tree.nodes[*container]), next,
+    apply_pin_rule(state->phase, delta >= 0.0 && follows_end(nodes[*container]), next,
                    state->y_max);
   }
   return true;
 }
 
-bool Runtime::settle_reveal(const scroll::RevealRequest& reveal) {
-  const std::optional<RevealBox> target = reveal_box(reveal);
+std::optional<RevealBox> reveal_box(const ScrollCx& cx, const scroll::RevealRequest& reveal) {
+  const std::vector<PaintedRecord>& painted = cx.painted;
+  const std::optional<std::uint32_t> i = find_node_by_name(cx, reveal.scope, reveal.target_path);
+  if (i && *i < painted.size()) return RevealBox{*i, painted[*i].rect.y, painted[*i].rect.height};
+  const std::optional<NamedSpanBox> span = named_span_box(cx, reveal.target_path, reveal.scope);
+  if (!span || cx.in_exit(span->node) || span->node >= painted.size()) return std::nullopt;
+  const float k = scale_of(cx, span->node);
+  const float laid_top = cx.tree.nodes[span->node].laid_rect[1];
+  return RevealBox{span->node, (span->box[1] - laid_top) * k + painted[span->node].rect.y,
+                   std::max(span->box[3] - span->box[1], 0.0f) * k};
+}
+
+bool settle_reveal(const ScrollCx& cx, const scroll::RevealRequest& reveal) {
+  const std::vector<RetainedNode>& nodes = cx.tree.nodes;
+  const std::optional<RevealBox> target = reveal_box(cx, reveal);
   if (!target) return false;
-  const std::optional<std::uint32_t> container = scroll_container_of(target->node);
-  if (!container || tree.nodes[*container].path != reveal.container_path) return false;
-  const float s = paint_scale_of(paint, *container);
-  ScrollState* state = scroll.states.find(tree.nodes[*container].node_id);
-  if (s <= kMinScale || !state || *container >= paint.painted.size()) return false;
-  const StickyCover stuck = sticky_cover(*this, reveal.container_path, reveal.target_path);
+  const std::optional<std::uint32_t> container = scroll_container_of(cx, target->node);
+  if (!container || nodes[*container].path != reveal.container_path) return false;
+  const float s = scale_of(cx, *container);
+  ScrollState* state = cx.scroll.states.find(nodes[*container].node_id);
+  if (s <= kMinScale || !state || *container >= cx.painted.size()) return false;
+  const StickyCover stuck = sticky_cover(cx, reveal.container_path, reveal.target_path);
   if (!stuck.needed) return false;
   const auto cover = static_cast<float>(stuck.cover);
-  const Rect& c = paint.painted[*container].rect;
+  const Rect& c = cx.painted[*container].rect;
   const double o = state->y;
   const double top = (target->top - c.y) / s - cover / s + o;
   const double height = target->height / s + cover / s;
-  const auto& semantics = **tree.nodes[*container].semantics;
+  const auto& semantics = **nodes[*container].semantics;
   double next =
       reveal_offset(top, height, c.height / s, o, reveal.mode != 0, semantics.reveal_margin);
   next = std::clamp(next, 0.0, state->y_max);
   if (state->phase.smooth()) {
-    retarget_smooth_scroll(*state, next, s * metrics.scale_factor);
+    retarget_smooth_scroll(*state, next, s * cx.metrics.scale_factor);
     return false;
   }
   if (std::abs(next - o) < kSettleStep) return false;
   state->y = next;
-  apply_pin_rule(state->phase, follows_end(tree.nodes[*container]), next, state->y_max);
+  apply_pin_rule(state->phase, follows_end(nodes[*container]), next, state->y_max);
   return true;
 }
 
-std::optional<Runtime::RevealBox> Runtime::reveal_box(const scroll::RevealRequest& reveal) const {
-  const std::optional<std::uint32_t> i = find_node_by_name(*this, reveal.scope, reveal.target_path);
-  if (i && *i < paint.painted.size())
-    return RevealBox{*i, paint.painted[*i].rect.y, paint.painted[*i].rect.height};
-  const std::optional<NamedSpanBox> span = tarn::named_span_box(
-      tree, metrics.scale_factor, commit.generation, reveal.target_path, reveal.scope);
-  if (!span || node_in_exit(tree, motion, paint, span->node) || span->node >= paint.painted.size())
-    return std::nullopt;
-  const float k = paint_scale_of(paint, span->node);
-  const float laid_top = tree.nodes[span->node].laid_rect[1];
-  return RevealBox{span->node, (span->box[1] - laid_top) * k + paint.painted[span->node].rect.y,
-                   std::max(span->box[3] - span->box[1], 0.0f) * k};
-}
-
-void Runtime::keep_settled_requests() {
-  std::vector<ScrollAnchor> anchors = scroll.requests.take_anchors();
-  std::vector<scroll::RevealRequest> reveals = scroll.requests.take_reveals();
-  std::erase_if(reveals, [this](const scroll::RevealRequest& r) {
-    return scroll_state_at(r.container_path) == nullptr;
+void keep_settled_requests(const ScrollCx& cx) {
+  ScrollRequestBook& requests = cx.scroll.requests;
+  std::vector<ScrollAnchor> anchors = requests.take_anchors();
+  std::vector<scroll::RevealRequest> reveals = requests.take_reveals();
+  std::erase_if(reveals, [&cx](const scroll::RevealRequest& r) {
+    return scroll_state_at(cx.tree, cx.scroll.states, r.container_path) == nullptr;
   });
-  scroll.requests.restore(std::move(anchors), std::move(reveals));
+  requests.restore(std::move(anchors), std::move(reveals));
 }
 
-std::uint32_t Runtime::settle_scroll(const std::function<void()>& paint_again) {
+}  // namespace
+
+std::uint32_t settle_scroll(const ScrollCx& cx, const std::function<void()>& paint_again) {
   std::uint32_t passes = 0;
   while (passes < kSettlePasses) {
     bool moved = false;
-    for (const ScrollAnchor& anchor : scroll.requests.anchors())
-      moved |= settle_anchor(anchor);
-    for (const scroll::RevealRequest& reveal : scroll.requests.reveals())
-      moved |= settle_reveal(reveal);
+    for (const ScrollAnchor& anchor : cx.scroll.requests.anchors())
+      moved |= settle_anchor(cx, anchor);
+    for (const scroll::RevealRequest& reveal : cx.scroll.requests.reveals())
+      moved |= settle_reveal(cx, reveal);
     if (!moved) break;
     ++passes;
     paint_again();
   }
-  if (!scroll.requests.empty()) keep_settled_requests();
+  if (!cx.scroll.requests.empty()) keep_settled_requests(cx);
   return passes;
 }
 

@@ -4,8 +4,12 @@
 #include <cmath>
 
 #include "tarn/runtime/key_index/key_paths.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/scroll/scroll_cx.h"
+#include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/named_spans.h"
+#include "tarn/runtime/tree/painted_record.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -34,23 +38,22 @@ bool passed_over_sticky(const RetainedNode& node) {
   return node.semantics && (*node.semantics)->sticky && (*node.semantics)->sticky->mode == 2;
 }
 
-bool stuck(const Runtime& rt, std::uint32_t i) {
-  return rt.scroll.sticky.stuck_offsets[i] != 0.0f && !passed_over_sticky(rt.tree.nodes[i]);
+bool stuck(const ScrollCx& cx, std::uint32_t i) {
+  return cx.scroll.sticky.stuck_offsets[i] != 0.0f && !passed_over_sticky(cx.tree.nodes[i]);
 }
 
 // The first stuck node from `from` up to, not including, `stop`.
-std::optional<std::uint32_t> stuck_ancestor(const Runtime& rt, std::uint32_t from,
+std::optional<std::uint32_t> stuck_ancestor(const ScrollCx& cx, std::uint32_t from,
                                             std::uint32_t stop) {
-  for (std::optional<std::uint32_t> at = from; at && *at != stop; at = rt.tree.nodes[*at].parent)
-    if (stuck(rt, *at)) return at;
+  for (std::optional<std::uint32_t> at = from; at && *at != stop; at = cx.tree.nodes[*at].parent)
+    if (stuck(cx, *at)) return at;
   return std::nullopt;
 }
 
-std::optional<ElementLocation> locate_mark(const Runtime& rt, bool centre, std::string_view key,
+std::optional<ElementLocation> locate_mark(const ScrollCx& cx, bool centre, std::string_view key,
                                            const std::optional<std::string>& scope) {
-  const std::optional<NamedSpanBox> mark =
-      named_span_box(rt.tree, rt.metrics.scale_factor, rt.commit.generation, key, scope);
-  if (!mark || node_in_exit(rt.tree, rt.motion, rt.paint, mark->node)) return std::nullopt;
+  const std::optional<NamedSpanBox> mark = named_span_box(cx, key, scope);
+  if (!mark || cx.in_exit(mark->node)) return std::nullopt;
   const float y = centre ? (mark->box[1] + mark->box[3]) * 0.5f : mark->box[1];
   return ElementLocation{mark->node, y};
 }
@@ -77,53 +80,53 @@ std::optional<std::uint32_t> vertical_scroller_from(const std::vector<RetainedNo
   return std::nullopt;
 }
 
-std::optional<std::uint32_t> find_node_by_name(const Runtime& rt,
+std::optional<std::uint32_t> find_node_by_name(const ScrollCx& cx,
                                                const std::optional<std::string>& scope,
                                                std::string_view name) {
   if (name.empty()) return std::nullopt;
-  const std::vector<RetainedNode>& nodes = rt.tree.nodes;
+  const std::vector<RetainedNode>& nodes = cx.tree.nodes;
   for (std::uint32_t i = 0; i < nodes.size(); ++i) {
     const RetainedNode& n = nodes[i];
     if (n.path != name && !key_path_matches(name, n.path, n.key) && !key_path_match(n.path, name))
       continue;
     if (scope && (!n.parent || !has_segment(nodes[*n.parent].path, *scope))) continue;
-    if (!node_in_exit(rt.tree, rt.motion, rt.paint, i)) return i;
+    if (!cx.in_exit(i)) return i;
   }
   return std::nullopt;
 }
 
-std::optional<ElementLocation> locate_key(const Runtime& rt, bool centre, std::string_view key,
+std::optional<ElementLocation> locate_key(const ScrollCx& cx, bool centre, std::string_view key,
                                           const std::optional<std::string>& scope) {
-  if (const std::optional<std::uint32_t> found = find_node_by_name(rt, scope, key)) {
-    const RetainedNode& n = rt.tree.nodes[*found];
+  if (const std::optional<std::uint32_t> found = find_node_by_name(cx, scope, key)) {
+    const RetainedNode& n = cx.tree.nodes[*found];
     return ElementLocation{*found, n.laid_rect[1] + (centre ? n.size.y * 0.5f : 0.0f)};
   }
-  return locate_mark(rt, centre, key, scope);
+  return locate_mark(cx, centre, key, scope);
 }
 
-std::optional<ScrollTarget> scroll_target_for_key(const Runtime& rt, std::string_view key,
+std::optional<ScrollTarget> scroll_target_for_key(const ScrollCx& cx, std::string_view key,
                                                   float margin, ScrollToRule rule) {
   const bool centre = rule == ScrollToRule::Middle;
-  std::optional<ElementLocation> at = locate_key(rt, centre, key, std::nullopt);
+  std::optional<ElementLocation> at = locate_key(cx, centre, key, std::nullopt);
   if (const std::size_t slash = key.find('/'); !at && slash != std::string_view::npos)
-    at = locate_key(rt, centre, key.substr(slash + 1), std::string(key.substr(0, slash)));
+    at = locate_key(cx, centre, key.substr(slash + 1), std::string(key.substr(0, slash)));
   if (!at) return std::nullopt;
-  const std::optional<std::uint32_t> container = vertical_scroller_from(rt.tree.nodes, at->node);
+  const std::optional<std::uint32_t> container = vertical_scroller_from(cx.tree.nodes, at->node);
   if (!container) return std::nullopt;
-  const double top = rt.tree.nodes[*container].laid_rect[1];
+  const double top = cx.tree.nodes[*container].laid_rect[1];
   double offset = std::max(static_cast<double>(at->y) - top - static_cast<double>(margin), 0.0);
   if (centre) {
-    const double scale = std::max(static_cast<double>(rt.metrics.scale_factor), 1.0);
+    const double scale = std::max(static_cast<double>(cx.metrics.scale_factor), 1.0);
     offset = std::round(offset * scale) / scale;
   }
   return ScrollTarget{*container, offset};
 }
 
-StickyCover sticky_cover(const Runtime& rt, std::string_view container_path,
+StickyCover sticky_cover(const ScrollCx& cx, std::string_view container_path,
                          std::string_view target_key) {
-  const std::vector<RetainedNode>& nodes = rt.tree.nodes;
-  const std::vector<PaintedRecord>& painted = rt.paint.painted;
-  if (nodes.empty() || rt.scroll.sticky.stuck_offsets.size() != nodes.size() ||
+  const std::vector<RetainedNode>& nodes = cx.tree.nodes;
+  const std::vector<PaintedRecord>& painted = cx.painted;
+  if (nodes.empty() || cx.scroll.sticky.stuck_offsets.size() != nodes.size() ||
       painted.size() != nodes.size())
     return {};
   const auto container = std::ranges::find(nodes, container_path, &RetainedNode::path);
@@ -131,21 +134,26 @@ StickyCover sticky_cover(const Runtime& rt, std::string_view container_path,
   const auto c = static_cast<std::uint32_t>(container - nodes.begin());
   const Rect& view = painted[c].rect;
   std::optional<std::uint32_t> own;
-  if (const std::optional<std::uint32_t> target = find_node_by_name(rt, std::nullopt, target_key)) {
-    own = stuck_ancestor(rt, *target, c);
+  if (const std::optional<std::uint32_t> target = find_node_by_name(cx, std::nullopt, target_key)) {
+    own = stuck_ancestor(cx, *target, c);
     const Rect& t = painted[*target].rect;
     if (own && t.y >= view.y - 0.5f && t.y + t.height <= view.y + view.height + 0.5f)
       return {false, 0.0};
   }
   double cover = 0.0;
   for (std::uint32_t j = 0; j < nodes.size(); ++j) {
-    if (j == own || rt.scroll.sticky.stuck_offsets[j] <= 0.0f || passed_over_sticky(nodes[j]))
+    if (j == own || cx.scroll.sticky.stuck_offsets[j] <= 0.0f || passed_over_sticky(nodes[j]))
       continue;
     if (vertical_scroller_from(nodes, nodes[j].parent) != c) continue;
     const Rect& r = painted[j].rect;
     cover = std::max(cover, static_cast<double>(r.y + r.height - view.y));
   }
   return {true, cover};
+}
+
+std::optional<NamedSpanBox> named_span_box(const ScrollCx& cx, std::string_view key_path,
+                                           const std::optional<std::string>& scope) {
+  return named_span_box(cx.tree, cx.metrics.scale_factor, cx.commit_generation, key_path, scope);
 }
 
 }  // namespace tarn

@@ -10,12 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "tarn/runtime/tree/named_spans.h"
 #include "tarn/states/handler_cx.h"
 
 namespace tarn {
 
-class Runtime;
 struct RetainedNode;
+struct ScrollCx;
 
 // Whether the key's segments equal the path's in order, passing over the
 // path's positional segments ("#" and digits); the key may stop short of
@@ -31,7 +32,7 @@ struct RetainedNode;
 // answers to it as a key path, and whose parent has a segment equal to the
 // scope when there is one.
 [[nodiscard]] std::optional<std::uint32_t> find_node_by_name(
-    const Runtime& rt, const std::optional<std::string>& scope, std::string_view name);
+    const ScrollCx& cx, const std::optional<std::string>& scope, std::string_view name);
 
 // A key's element, or its text marks: the node and the y of its top, or
 // of its middle for a centred location (layout points).
@@ -39,7 +40,7 @@ struct ElementLocation {
   std::uint32_t node = 0;
   float y = 0.0f;
 };
-[[nodiscard]] std::optional<ElementLocation> locate_key(const Runtime& rt, bool centre,
+[[nodiscard]] std::optional<ElementLocation> locate_key(const ScrollCx& cx, bool centre,
                                                         std::string_view key,
                                                         const std::optional<std::string>& scope);
 
@@ -50,7 +51,7 @@ struct ScrollTarget {
 // Where the key's vertical scroll container goes so that the element's top
 // (its middle by the middle rule, on a device pixel) lands `margin` points
 // below the container's top edge.
-[[nodiscard]] std::optional<ScrollTarget> scroll_target_for_key(const Runtime& rt,
+[[nodiscard]] std::optional<ScrollTarget> scroll_target_for_key(const ScrollCx& cx,
                                                                 std::string_view key, float margin,
                                                                 ScrollToRule rule);
 
@@ -61,7 +62,12 @@ struct StickyCover {
   bool needed = true;
   double cover = 0.0;
 };
-[[nodiscard]] StickyCover sticky_cover(const Runtime& rt, std::string_view container_path,
+[[nodiscard]] StickyCover sticky_cover(const ScrollCx& cx, std::string_view container_path,
                                        std::string_view target_key);
+
+// The named spans of the tree, with the key path index while it is current.
+[[nodiscard]] std::optional<NamedSpanBox> named_span_box(const ScrollCx& cx,
+                                                         std::string_view key_path,
+                                                         const std::optional<std::string>& scope);
 
 }  // namespace tarn
