@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "tarn/runtime/frame/scroll_records.h"
-#include "tarn/runtime/input/action_context.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/reports.h"
 #include "tarn/states/action_context.h"

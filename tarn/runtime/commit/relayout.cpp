@@ -19,7 +19,6 @@
 #include "tarn/runtime/commit/remount.h"
 #include "tarn/runtime/commit/text_layout.h"
 #include "tarn/runtime/metrics/window_metrics.h"
-#include "tarn/runtime/relayout_root.h"
 #include "tarn/runtime/scroll/list_scroll.h"
 #include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/tree/retained_tree.h"

@@ -11,7 +11,6 @@
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/frame/scroll_records.h"
-#include "tarn/runtime/input/arrival.h"
 #include "tarn/runtime/input/dispatch.h"
 #include "tarn/runtime/interaction/arrival.h"
 #include "tarn/runtime/interaction/drag_ends.h"

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "tarn/runtime/input/action_context.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/list_scroll.h"
 #include "tarn/runtime/scroll/reports.h"
+#include "tarn/states/action_context.h"
 
 namespace tarn {
 
