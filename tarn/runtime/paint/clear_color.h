@@ -18,11 +18,4 @@ struct WindowMetrics;
                                        const MotionState& motion,
                                        std::optional<std::uint32_t> root);
 
-// Whether the content element's background, following its colour
-// animation, is dark; none when the window switches the frame colour
-// itself or the background is mostly transparent.
-[[nodiscard]] std::optional<bool> frame_background_is_dark(const WindowMetrics& metrics,
-                                                           const RetainedTree& tree,
-                                                           const MotionState& motion);
-
 }  // namespace tarn

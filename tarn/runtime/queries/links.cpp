@@ -15,6 +15,7 @@
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
+namespace {
 
 const TextExtras* extras_of(const RetainedNode& node) {
   if (!node.text || !(*node.text)->extras) return nullptr;

@@ -8,6 +8,7 @@
 #include "tarn/runtime/frame/popup_menu_answers.h"
 #include "tarn/runtime/input/popup_menus.h"
 #include "tarn/runtime/input/shortcut.h"
+#include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -90,7 +91,8 @@ bool show(PopupMenuHost& host, Runtime& runtime, const PlacedMenuRequest& reques
   if (!runtime.window.popup_menu.look) return false;
   // The frame's background decides; without one, the theme the
   // application started in.
-  const bool dark = runtime.frame_background_is_dark().value_or(runtime.metrics.builder_flag != 0);
+  const bool dark = frame_background_is_dark(runtime.metrics, runtime.tree, runtime.motion)
+                        .value_or(runtime.metrics.builder_flag != 0);
   auto view = std::make_shared<PopupMenuView>(popup_menu_view_of(request, dark));
   auto slot = std::make_shared<PopupMenuSlot>();
   view->slot = slot;
