@@ -4,7 +4,7 @@
 
 #include "tarn/runtime/input/a11y_texts.h"
 #include "tarn/runtime/input/first_error_line.h"
-#include "tarn/runtime/input/ime.h"
+#include "tarn/runtime/interaction/ime.h"
 #include "tarn/runtime/tree/key_index.h"
 
 namespace tarn {

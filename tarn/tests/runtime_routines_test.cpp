@@ -8,7 +8,7 @@
 #include "tarn/runtime/commit/sibling_keys.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/frame/host_step_plan.h"
-#include "tarn/runtime/input/ime.h"
+#include "tarn/runtime/interaction/ime.h"
 #include "tarn/runtime/input/shortcut.h"
 #include "tarn/runtime/interaction/hot_candidates.h"
 #include "tarn/runtime/key_index/key_paths.h"

@@ -10,7 +10,7 @@
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-edit/key_press.h"
 #include "tarn-text/measure.h"
-#include "tarn/runtime/input/ime.h"
+#include "tarn/runtime/interaction/ime.h"
 #include "tarn/states/key.h"
 
 namespace tarn {

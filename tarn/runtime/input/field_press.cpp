@@ -7,7 +7,6 @@
 #include "tarn/el/text_queries.h"
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/focus/focus_state.h"
-#include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/metrics/window_metrics.h"

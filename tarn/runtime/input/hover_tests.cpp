@@ -4,7 +4,6 @@
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
-#include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/tree/retained_tree.h"
 

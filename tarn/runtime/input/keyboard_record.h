@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "tarn/runtime/input/ime.h"
+#include "tarn/runtime/interaction/ime.h"
 #include "tarn/runtime/input/key_header.h"
 #include "tarn/runtime/input/key_up_pairing.h"
 #include "tarn/runtime/input/modifier_state.h"

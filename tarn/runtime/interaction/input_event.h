@@ -9,7 +9,7 @@
 
 #include "base/rc.h"
 #include "tarn-core/rect.h"
-#include "tarn/runtime/input/ime.h"
+#include "tarn/runtime/interaction/ime.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/handlers.h"
 #include "tarn/states/key.h"

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "tarn/runtime/anchor/layout_results.h"
-#include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/tree/named_spans.h"

@@ -4,7 +4,6 @@
 #include <optional>
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/scroll/scroll_cx.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"

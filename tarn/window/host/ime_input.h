@@ -4,7 +4,7 @@
 // order with the rest of the input, for the focused text field.
 
 #include "platform/wsys/events.h"
-#include "tarn/runtime/input/ime.h"
+#include "tarn/runtime/interaction/ime.h"
 
 namespace tarn {
 

@@ -1,4 +1,4 @@
-#include "tarn/runtime/input/ime.h"
+#include "tarn/runtime/interaction/ime.h"
 
 namespace tarn {
 namespace {
