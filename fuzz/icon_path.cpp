@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (auto path = builder.finish()) {
     std::vector<uint8_t> mask(32 * 32);
-    tarn::icon::analytic_coverage::rasterize_path(*path, 0, 32, 32, mask);
-    tarn::icon::analytic_coverage::rasterize_path(*path, 1, 32, 32, mask);
+    tarn::icon::analytic_coverage::rasterize_path(*path, tarn::icon::FillRule::NonZero, 32, 32, mask);
+    tarn::icon::analytic_coverage::rasterize_path(*path, tarn::icon::FillRule::EvenOdd, 32, 32, mask);
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "tarn-text/context.h"
 #include "tarn/runtime/commit/text_input.h"
+#include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/runtime.h"
@@ -77,9 +78,9 @@ struct FocusedField {
     tarn::KeyHeader header;
     header.physical = static_cast<std::uint8_t>(physical);
     header.pressed = 1;
-    (void)tarn::key_entry(*rt, header, tarn::KeyEvent{std::move(key)});
+    (void)tarn::key_entry(tarn::input_records(*rt), header, tarn::KeyEvent{std::move(key)});
     header.pressed = 0;
-    (void)tarn::key_entry(*rt, header, std::nullopt);
+    (void)tarn::key_entry(tarn::input_records(*rt), header, std::nullopt);
     frames(1);
   }
 };

@@ -8,6 +8,7 @@
 #include "platform/wsys/headless.h"
 #include "tarn-edit/edit_buffer.h"
 #include "tarn/runtime/commit/text_input.h"
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -83,7 +84,7 @@ struct FieldWindow {
 // input method commits it: one change of the field's text.
 TEST(WindowIme, ACompositionCommittedMakesOneTextChange) {
   FieldWindow w;
-  ASSERT_TRUE(w.runtime().focused_element());
+  ASSERT_TRUE(focused_element(w.runtime().tree.nodes, w.runtime().focus_state.focus));
   ASSERT_TRUE(w.app.buffer.focused);
   w.preedit("k");
   w.frame();
