@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "tarn/app/host_record.h"
+#include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/open_url/open_url.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
