@@ -54,7 +54,7 @@ TEST(PopupMenuPicture, AShortcutACheckADisabledRowAndAnOpenSubmenu) {
   hooks.on_view = [] {
     return tarn::El{}.key("content").background(tarn::Color{0.12f, 0.12f, 0.14f, 1.0f});
   };
-  tarn::testing::SceneRun run(hooks, {400, 240, 1.0f, 1});
+  tarn::testing::SceneRun run(hooks, {400, 240, 1.0f, tarn::testing::SceneTheme::Dark});
   tarn::Runtime& runtime = run.runtime();
   runtime.window.popup_menu = {open_menu(true), kit_popup_menu};
   runtime.commit.dirty = 1;

@@ -71,7 +71,7 @@ inline void leave_caption_room(AppDriver& driver) {
 // pointer on the elements keyed `hovered`.
 inline tarn::RgbaImage window_picture(AppDriver& driver, float scale = 1.0f,
                                       std::vector<std::string> hovered = {}) {
-  tarn::testing::SceneSize size{1200, 800, scale, 1};
+  tarn::testing::SceneSize size{1200, 800, scale, tarn::testing::SceneTheme::Dark};
   size.caption_height = kWindowCaption;
   // A fill the pointer brings fades in: the picture is taken once it has.
   if (!hovered.empty()) size.clock = 1.0;
