@@ -9,6 +9,7 @@
 
 #include "base/result.h"
 #include "tarn/el/el.h"
+#include "tarn/runtime/anchor/layout_results.h"
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/frame/query_records.h"

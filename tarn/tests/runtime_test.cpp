@@ -7,6 +7,7 @@
 #include "tarn/runtime/elements/element_queries.h"
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/open_url/open_url.h"
+#include "tarn/runtime/paint/clear_color.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"

@@ -9,6 +9,7 @@
 
 #include "tarn-text/context.h"
 #include "tarn-text/paragraphs/queries.h"
+#include "tarn/runtime/anchor/layout_results.h"
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"

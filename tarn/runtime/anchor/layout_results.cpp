@@ -4,6 +4,7 @@
 
 #include "base/fatal.h"
 #include "tarn-layout/store.h"
+#include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/tree/retained_node.h"
 
@@ -122,6 +123,20 @@ Corners node_visual_rect(std::span<const RetainedNode> nodes, const ScrollTable*
     shift.y -= scrolled.y;
   }
   return {r[0] + shift.x, r[1] + shift.y, r[2] + shift.x, r[3] + shift.y};
+}
+
+Rect node_rect_in(const ScrollTable& states, const WindowMetrics& metrics,
+                  std::span<const RetainedNode> nodes, std::uint32_t index, bool window) {
+  const RetainedNode& node = nodes[index];
+  if (window) {
+    const Corners drawn =
+        node_visual_rect(nodes, &states, index, metrics.logical_width, metrics.logical_height);
+    return Rect{drawn[0], drawn[1], node.size.x, node.size.y};
+  }
+  const Point anchored =
+      anchor_offset(nodes, nullptr, index, metrics.logical_width, metrics.logical_height);
+  return Rect{node.laid_rect[0] + anchored.x, node.laid_rect[1] + anchored.y, node.size.x,
+              node.size.y};
 }
 
 }  // namespace tarn

@@ -7,11 +7,13 @@
 #include <optional>
 #include <span>
 
+#include "tarn-core/rect.h"
 #include "tarn/runtime/anchor/placement.h"
 
 namespace tarn {
 
 struct RetainedNode;
+struct WindowMetrics;
 class LayoutStore;
 class ScrollTable;
 
@@ -46,5 +48,11 @@ void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
 [[nodiscard]] Corners node_visual_rect(std::span<const RetainedNode> nodes,
                                        const ScrollTable* scrolls, std::size_t index,
                                        float window_width, float window_height);
+
+// The node's rectangle: in content coordinates, or with `window` the
+// scroll offsets of its containers taken off.
+[[nodiscard]] Rect node_rect_in(const ScrollTable& states, const WindowMetrics& metrics,
+                                std::span<const RetainedNode> nodes, std::uint32_t index,
+                                bool window);
 
 }  // namespace tarn

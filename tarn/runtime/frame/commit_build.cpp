@@ -7,6 +7,7 @@
 #include "tarn/runtime/commit/measure.h"
 #include "tarn/runtime/commit/memo_reuse.h"
 #include "tarn/runtime/commit/remount.h"
+#include "tarn/runtime/paint/clear_color.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
 

@@ -38,20 +38,6 @@ bool observes_layout(const RetainedNode& node) {
 
 }  // namespace
 
-Rect node_rect_in(const ScrollTable& states, const WindowMetrics& metrics,
-                  std::span<const RetainedNode> nodes, std::uint32_t index, bool window) {
-  const RetainedNode& node = nodes[index];
-  if (window) {
-    const Corners drawn =
-        node_visual_rect(nodes, &states, index, metrics.logical_width, metrics.logical_height);
-    return Rect{drawn[0], drawn[1], node.size.x, node.size.y};
-  }
-  const Point anchored =
-      anchor_offset(nodes, nullptr, index, metrics.logical_width, metrics.logical_height);
-  return Rect{node.laid_rect[0] + anchored.x, node.laid_rect[1] + anchored.y, node.size.x,
-              node.size.y};
-}
-
 LayoutAnswer answer_layout_read_in(const LayoutReadCx& cx, const ReadNodes& at,
                                    std::string_view key) {
   if (key == kSelectionReadKey) return std::nullopt;

@@ -70,12 +70,6 @@ struct ReadNodes {
   const KeyPathIndex* index = nullptr;
 };
 
-// The node's rectangle: in content coordinates, or with `window` the
-// scroll offsets of its containers taken off.
-[[nodiscard]] Rect node_rect_in(const ScrollTable& states, const WindowMetrics& metrics,
-                                std::span<const RetainedNode> nodes, std::uint32_t index,
-                                bool window);
-
 // What reads are answered from: the retained tree, its containers' scroll
 // offsets, the window's metrics and the generation of the commit that left
 // the node list.

@@ -26,4 +26,18 @@ Color window_clear_color(const PaintState& paint, const RetainedTree& tree,
       srgb_encode_color(Color{c.r, c.g, c.b, 1.0f}, 1.0f, paint.srgb_colors == SrgbColors::On);
   return Color{encoded.x, encoded.y, encoded.z, 1.0f};
 }
+std::optional<bool> frame_background_is_dark(const WindowMetrics& metrics, const RetainedTree& tree,
+                                             const MotionState& motion) {
+  if (metrics.frame_color_switch != 0) return std::nullopt;
+  const std::optional<std::uint32_t> root = content_root_index(tree);
+  if (!root || *root >= tree.nodes.size()) return std::nullopt;
+  const RetainedNode& node = tree.nodes[*root];
+  Color c = node.decor ? (*node.decor)->fill_color : Color{};
+  if (const std::optional<Color> animated = motion.scene.color(node.node_id, kFillColorChannel)) {
+    c = *animated;
+  }
+  if (!(c.a > 0.5f)) return std::nullopt;
+  return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b < 0.25f;
+}
+
 }  // namespace tarn

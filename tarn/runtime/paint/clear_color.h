@@ -18,4 +18,10 @@ struct WindowMetrics;
                                        const MotionState& motion,
                                        std::optional<std::uint32_t> root);
 
+// Whether the content root's fill is dark; none when the frame colour is
+// switched off or the fill is mostly transparent.
+[[nodiscard]] std::optional<bool> frame_background_is_dark(const WindowMetrics& metrics,
+                                                           const RetainedTree& tree,
+                                                           const MotionState& motion);
+
 }  // namespace tarn

@@ -23,7 +23,6 @@
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/region_lookup.h"
 #include "tarn/runtime/platform/window_state.h"
-#include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/timers/timer_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -132,10 +131,6 @@ class TooltipUpdate {
  private:
   [[nodiscard]] HitCx hit_cx() const {
     return HitCx{px_.tree, px_.paint, px_.motion, px_.modal, px_.metrics.scale_factor};
-  }
-
-  [[nodiscard]] float paint_scale_of(std::uint32_t node) const {
-    return node < px_.paint.scales.size() ? px_.paint.scales[node] : 1.0f;
   }
 
   [[nodiscard]] bool reduced() const { return px_.motion.reduced_motion != 0; }
@@ -342,7 +337,7 @@ class TooltipUpdate {
     const Vec4 at{r.anchor[0], r.anchor[1], r.anchor[2], r.anchor[3]};
     std::optional<Vec4> box;
     for (const LinkSpanRect& span : link_span_rects(px_.scroll.states, px_.metrics, px_.tree.nodes,
-                                                    node, at, paint_scale_of(node))) {
+                                                    node, at, paint_scale_of(px_.paint, node))) {
       if (span.link != help_.state.link) continue;
       const Vec4& s = span.rect;
       box = box ? Vec4{std::min(box->x, s.x), std::min(box->y, s.y), std::max(box->z, s.z),

@@ -77,7 +77,7 @@ struct PaintState {
 
 // The scale the last paint drew the node at; 1 for a node it did not draw.
 [[nodiscard]] inline float paint_scale_of(const PaintState& paint, std::uint32_t index) {
-  return index < paint.scales.size() ? paint.scales[index] : 1.0f;
+  return paint_scale_of(paint.scales, index);
 }
 
 }  // namespace tarn

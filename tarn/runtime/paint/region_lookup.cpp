@@ -1,12 +1,12 @@
 #include "tarn/runtime/paint/region_lookup.h"
 
+#include "tarn/runtime/anchor/layout_results.h"
+#include "tarn/runtime/anchor/text_rects.h"
 #include "tarn/runtime/focus/modal_record.h"
-#include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/motion/presence.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/paint_state.h"
-#include "tarn/runtime/queries/node_queries.h"
-#include "tarn/runtime/queries/text_rects.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tarn-text/paragraphs/queries.h"
+#include "tarn/runtime/anchor/layout_results.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/metrics/window_metrics.h"

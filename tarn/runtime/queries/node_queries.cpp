@@ -6,6 +6,7 @@
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/motion/presence.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/paint_state.h"
@@ -79,16 +80,6 @@ double row_reorder_shift(const MotionState& motion, std::span<const RetainedNode
   return shift == state->second.reorder_shifts.end() ? 0.0 : shift->second;
 }
 
-bool present_with_ancestors(const RetainedTree& tree, const MotionState& motion,
-                            std::uint32_t index) {
-  if (motion.presence.empty()) return false;
-  for (std::optional<std::uint32_t> at = index; at && *at < tree.nodes.size();
-       at = tree.nodes[*at].parent) {
-    if (!motion.presence.contains(tree.nodes[*at].node_id)) return false;
-  }
-  return true;
-}
-
 std::optional<std::uint32_t> find_element_by_path(const RetainedTree& tree,
                                                   const MotionState& motion,
                                                   const PaintState& paint, std::string_view path) {
@@ -121,20 +112,6 @@ FoundIndex find_node_by_pattern(const RetainedTree& tree, const MotionState& mot
       return FoundIndex{true, i};
   }
   return FoundIndex{false, static_cast<std::uint32_t>(tree.nodes.size())};
-}
-
-std::optional<bool> frame_background_is_dark(const WindowMetrics& metrics, const RetainedTree& tree,
-                                             const MotionState& motion) {
-  if (metrics.frame_color_switch != 0) return std::nullopt;
-  const std::optional<std::uint32_t> root = content_root_index(tree);
-  if (!root || *root >= tree.nodes.size()) return std::nullopt;
-  const RetainedNode& node = tree.nodes[*root];
-  Color c = node.decor ? (*node.decor)->fill_color : Color{};
-  if (const std::optional<Color> animated = motion.scene.color(node.node_id, kFillColorChannel)) {
-    c = *animated;
-  }
-  if (!(c.a > 0.5f)) return std::nullopt;
-  return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b < 0.25f;
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> id_pair_indices(const RetainedTree& tree,

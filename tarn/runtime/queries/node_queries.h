@@ -27,10 +27,6 @@ struct WindowMetrics;
                                        std::span<const RetainedNode> list_nodes,
                                        std::uint32_t index);
 
-// Whether the node and every ancestor have a presence record.
-[[nodiscard]] bool present_with_ancestors(const RetainedTree& tree, const MotionState& motion,
-                                          std::uint32_t index);
-
 // The first node at `path` that plays no exit and is present with its
 // ancestors.
 [[nodiscard]] std::optional<std::uint32_t> find_element_by_path(const RetainedTree& tree,
@@ -44,12 +40,6 @@ struct WindowMetrics;
 [[nodiscard]] FoundIndex find_node_by_pattern(const RetainedTree& tree, const MotionState& motion,
                                               const PaintState& paint, std::string_view scope,
                                               std::string_view pattern);
-
-// Whether the content root's fill is dark; none when the frame colour is
-// switched off or the fill is mostly transparent.
-[[nodiscard]] std::optional<bool> frame_background_is_dark(const WindowMetrics& metrics,
-                                                           const RetainedTree& tree,
-                                                           const MotionState& motion);
 
 // The indices of both ids; none unless both resolve.
 [[nodiscard]] std::optional<std::pair<std::uint32_t, std::uint32_t>> id_pair_indices(

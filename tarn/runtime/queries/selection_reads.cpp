@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "tarn/runtime/anchor/text_rects.h"
 #include "tarn/runtime/layout_read/layout_read.h"
-#include "tarn/runtime/queries/text_rects.h"
 #include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/tree/laid_out_text.h"
 #include "tarn/runtime/tree/retained_tree.h"

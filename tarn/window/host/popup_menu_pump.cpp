@@ -8,6 +8,7 @@
 #include "tarn/runtime/frame/popup_menu_answers.h"
 #include "tarn/runtime/input/popup_menus.h"
 #include "tarn/runtime/input/shortcut.h"
+#include "tarn/runtime/paint/clear_color.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
 

@@ -16,7 +16,7 @@ struct WindowMetrics;
 // box per line piece; an elided middle maps onto its marker. Nothing
 // without a layout.
 void laid_text_rects(const ScrollTable& states, const WindowMetrics& metrics,
-                     std::span<const RetainedNode> nodes, std::uint32_t index,
-                     std::uint64_t start, std::uint64_t end, std::vector<Rect>& out);
+                     std::span<const RetainedNode> nodes, std::uint32_t index, std::uint64_t start,
+                     std::uint64_t end, std::vector<Rect>& out);
 
 }  // namespace tarn

@@ -1,11 +1,11 @@
-#include "tarn/runtime/queries/text_rects.h"
+#include "tarn/runtime/anchor/text_rects.h"
 
 #include <algorithm>
 #include <cmath>
 #include <variant>
 
 #include "tarn-text/paragraphs/queries.h"
-#include "tarn/runtime/layout_read/layout_read.h"
+#include "tarn/runtime/anchor/layout_results.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/tree/retained_node.h"
 
