@@ -62,6 +62,9 @@ function(morvex_tests target)
   add_executable(${target}_tests ${sources})
   target_compile_options(${target}_tests PRIVATE ${MORVEX_WARNINGS})
   target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  # Every test file reads GoogleTest's headers, which cost a test object
+  # about two seconds of its compile when parsed anew.
+  target_precompile_headers(${target}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   target_compile_definitions(${target}_tests PRIVATE
     MORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" MORVEX_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
