@@ -15,9 +15,9 @@
 #include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/virtual_list/table.h"
+#include "tarn/tests/clocked_window.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/tests/scrolled_list.h"
-#include "tarn/tests/scripted_clock.h"
 
 namespace tarn {
 namespace {
@@ -25,36 +25,11 @@ namespace {
 struct NoState {};
 
 // A window whose view the test swaps between frames.
-struct WindowApp {
-  NoState state;
-  std::unique_ptr<Runtime> rt =
-      std::make_unique<Runtime>(400, 600, 1, 0, test::inter_text_context());
-  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(state);
-  test::ScriptedClock script;
-  FrameClock clock{script.instant()};
+struct WindowApp : test::ClockedWindow<NoState> {
   std::function<El()> view;
 
   WindowApp() {
     hooks.on_view = [this] { return view(); };
-  }
-
-  bool frame(double seconds = 1.0 / 60.0) {
-    script.advance(seconds);
-    return rt->clocked_frame(clock, hooks, script.instant(), false).result;
-  }
-
-  // A frame that must rebuild the view, then frames until nothing moves.
-  void show() {
-    rt->commit.dirty = 1;
-    frame();
-    for (int i = 0; i < 600 && frame(); ++i) {
-    }
-  }
-
-  [[nodiscard]] const RetainedNode* node(std::string_view key) const {
-    for (const RetainedNode& n : rt->tree.nodes)
-      if (n.key == key) return &n;
-    return nullptr;
   }
 };
 

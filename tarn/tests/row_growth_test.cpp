@@ -14,8 +14,8 @@
 #include "tarn/runtime/scroll/row_growth.h"
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
+#include "tarn/tests/clocked_window.h"
 #include "tarn/tests/runtime_fixture.h"
-#include "tarn/tests/scripted_clock.h"
 
 namespace tarn {
 namespace {
@@ -32,8 +32,7 @@ El growth_list(const Rows& rows, float height, ScrollSetting mode) {
   El list = El{}.key("list").column().growth(GrowthSpec{}).width(Dimension::points(200));
   for (int i = 0; i < rows.count; ++i) {
     const float h = i + 1 == rows.count ? rows.last_height : kRow;
-    list = std::move(list).child(El{}
-                                     .key("row-" + std::to_string(i))
+    list = std::move(list).child(El{}.key("row-" + std::to_string(i))
                                      .width(Dimension::points(200))
                                      .height(Dimension::points(h))
                                      .flex_shrink(0.0f)
@@ -46,38 +45,13 @@ El growth_list(const Rows& rows, float height, ScrollSetting mode) {
 }
 
 // A window over a growing list, driven frame by frame.
-struct GrowthApp {
-  Rows rows;
-  std::unique_ptr<Runtime> rt = std::make_unique<Runtime>(400, 600, 1, 0, test::inter_text_context());
-  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(rows);
-  test::ScriptedClock script;
-  FrameClock clock{script.instant()};
-
+struct GrowthApp : test::ClockedWindow<Rows> {
   GrowthApp(float height, ScrollSetting mode) {
-    hooks.on_view = [this, height, mode] { return growth_list(rows, height, mode); };
-    rt->commit.dirty = 1;
-    frame();
-    settle();
-  }
-
-  bool frame(double seconds = 1.0 / 60.0) {
-    script.advance(seconds);
-    return rt->clocked_frame(clock, hooks, script.instant(), false).result;
-  }
-  int settle() {
-    int frames = 0;
-    while (frames < 600 && frame())
-      ++frames;
-    return frames;
+    hooks.on_view = [this, height, mode] { return growth_list(state, height, mode); };
+    show();
   }
   void rebuild() { rt->commit.dirty = 1; }
 
-  [[nodiscard]] std::uint32_t index_of(std::string_view key) const {
-    for (std::uint32_t i = 0; i < rt->tree.nodes.size(); ++i)
-      if (rt->tree.nodes[i].key == key) return i;
-    ADD_FAILURE() << "no node " << key;
-    return 0;
-  }
   [[nodiscard]] float shown_height(std::string_view key) const {
     return rt->motion.growth_followers.at(rt->tree.nodes[index_of(key)].node_id).position;
   }
@@ -94,8 +68,12 @@ TEST(RowGrowth, FrameTimeIsCutIntoFixedSteps) {
     float rest;
   };
   const std::vector<Case> cases = {
-      {0.02f, 4, 0.02f - 4.0f / 240.0f}, {0.0f, 0, 0.0f},    {1.0f / 240.0f, 1, 0.0f},
-      {2.5f, 240, 0.0f},                 {-1.0f, 0, 0.0f},   {std::nanf(""), 0, 0.0f},
+      {0.02f, 4, 0.02f - 4.0f / 240.0f},
+      {0.0f, 0, 0.0f},
+      {1.0f / 240.0f, 1, 0.0f},
+      {2.5f, 240, 0.0f},
+      {-1.0f, 0, 0.0f},
+      {std::nanf(""), 0, 0.0f},
   };
   for (const Case& c : cases) {
     const GrowthSteps steps = growth_steps(c.dt);
@@ -108,7 +86,7 @@ TEST(RowGrowth, FrameTimeIsCutIntoFixedSteps) {
 TEST(RowGrowth, ANewRowGrowsInOverFramesAndOnlyGrowthCounts) {
   GrowthApp app(600, ScrollSetting::Scrolls);
   app.growth().pending_growth = 0.0f;
-  ++app.rows.count;
+  ++app.state.count;
   app.rebuild();
   EXPECT_TRUE(app.frame(0.05)) << "the frame stays live while the row grows";
   const float early = app.shown_height("row-3");
@@ -121,7 +99,7 @@ TEST(RowGrowth, ANewRowGrowsInOverFramesAndOnlyGrowthCounts) {
   EXPECT_NEAR(app.growth().pending_growth, kRow, 0.01f) << "its growth waits for bottom-follow";
 
   app.growth().pending_growth = 0.0f;
-  app.rows.last_height = 10.0f;
+  app.state.last_height = 10.0f;
   app.rebuild();
   app.settle();
   EXPECT_NEAR(app.shown_height("row-3"), 10.0f, 1.0f / 128.0f);
@@ -163,7 +141,7 @@ TEST(BottomFollow, AStickToEndListFollowsItsGrowingRows) {
   ASSERT_TRUE(s.phase.is<ScrollPhase::Pinned>()) << "a list scrolled to its end is held there";
   ASSERT_EQ(s.y, 3 * kRow - 100);
   EXPECT_TRUE(s.follow_growth);
-  ++app.rows.count;
+  ++app.state.count;
   app.rebuild();
   app.frame(0.05);
   EXPECT_TRUE(s.phase.is<ScrollPhase::Pinned>());
@@ -191,8 +169,8 @@ TEST(RowGrowthPictures, AListGainingARow) {
     };
     const RgbaImage image =
         testing::render_scene(hooks, {.width = 200, .height = 160, .clock = clock});
-    testing::expect_matches_reference(image, clock < 0.5 ? "growth-row-gaining-early"
-                                                         : "growth-row-gaining-whole");
+    testing::expect_matches_reference(
+        image, clock < 0.5 ? "growth-row-gaining-early" : "growth-row-gaining-whole");
   }
 }
 

@@ -23,8 +23,8 @@
 #include "tarn/runtime/input/key_up_pairing.h"
 #include "tarn/runtime/input/wheel.h"
 #include "tarn/runtime/scroll/offsets_step.h"
+#include "tarn/tests/clocked_window.h"
 #include "tarn/tests/runtime_fixture.h"
-#include "tarn/tests/scripted_clock.h"
 
 namespace tarn {
 namespace {
@@ -166,33 +166,14 @@ El scroller(std::string key, int rows, float height, ScrollSetting mode = Scroll
 }
 
 // A window whose view the test gives, driven frame by frame.
-struct WheelApp {
-  NoState state;
-  std::unique_ptr<Runtime> rt =
-      std::make_unique<Runtime>(400, 600, 1, 0, test::inter_text_context());
-  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(state);
-  test::ScriptedClock script;
-  FrameClock clock{script.instant()};
+struct WheelApp : test::ClockedWindow<NoState> {
   std::function<El()> view;
 
   explicit WheelApp(std::function<El()> v) : view(std::move(v)) {
     hooks.on_view = [this] { return view(); };
-    rt->commit.dirty = 1;
-    frame();
-    settle();
+    show();
   }
 
-  bool frame(double seconds = 1.0 / 60.0) {
-    script.advance(seconds);
-    return rt->clocked_frame(clock, hooks, script.instant(), false).result;
-  }
-  // Frames until nothing moves (bounded).
-  int settle() {
-    int frames = 0;
-    while (frames < 600 && frame())
-      ++frames;
-    return frames;
-  }
   void notches(float dy, Point at = {100, 100}) {
     host_wheel_notches(*rt, at, WheelNotches{.dy = dy}, script.now);
   }
@@ -203,12 +184,6 @@ struct WheelApp {
         script.now);
   }
 
-  [[nodiscard]] std::uint32_t index_of(std::string_view key) const {
-    for (std::uint32_t i = 0; i < rt->tree.nodes.size(); ++i)
-      if (rt->tree.nodes[i].key == key) return i;
-    ADD_FAILURE() << "no node " << key;
-    return 0;
-  }
   ScrollState& scroll(std::string_view key) {
     return *rt->scroll.states.find(rt->tree.nodes[index_of(key)].node_id);
   }

@@ -1,0 +1,58 @@
+// A runtime driven through the frame clock as a window's host drives it,
+// on a clock that moves only when the test steps it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "tarn/runtime/frame/frame_clock.h"
+#include "tarn/tests/runtime_fixture.h"
+#include "tarn/tests/scripted_clock.h"
+
+namespace tarn::test {
+
+// A 400 × 600 window over `State`; the test sets `hooks.on_view`.
+template <class State>
+struct ClockedWindow {
+  State state;
+  std::unique_ptr<Runtime> rt = std::make_unique<Runtime>(400, 600, 1, 0, inter_text_context());
+  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(state);
+  ScriptedClock script;
+  FrameClock clock{script.instant()};
+
+  // One frame `seconds` after the last; true while something still moves.
+  bool frame(double seconds = 1.0 / 60.0) {
+    script.advance(seconds);
+    return rt->clocked_frame(clock, hooks, script.instant(), false).result;
+  }
+  // Frames until nothing moves, at most 600; how many ran.
+  int settle() {
+    int frames = 0;
+    while (frames < 600 && frame())
+      ++frames;
+    return frames;
+  }
+  // A frame that must rebuild the view, then frames until nothing moves.
+  void show() {
+    rt->commit.dirty = 1;
+    frame();
+    settle();
+  }
+
+  [[nodiscard]] const RetainedNode* node(std::string_view key) const {
+    for (const RetainedNode& n : rt->tree.nodes)
+      if (n.key == key) return &n;
+    return nullptr;
+  }
+  [[nodiscard]] std::uint32_t index_of(std::string_view key) const {
+    for (std::uint32_t i = 0; i < rt->tree.nodes.size(); ++i)
+      if (rt->tree.nodes[i].key == key) return i;
+    ADD_FAILURE() << "no node " << key;
+    return 0;
+  }
+};
+
+}  // namespace tarn::test
