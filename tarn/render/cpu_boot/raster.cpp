@@ -176,25 +176,29 @@ void draw_box_columns(RasterContext& cx, BoxRow& row, const ClipRow& clip, uint3
 // shade those columns one by one, which costs less than sorting them.
 constexpr uint32_t kFewEdgeColumns = 8;
 
-bool few_edge_columns(const RowSpans& spans, const Columns& solid) {
+// The visible columns outside the solid part.
+uint32_t loose_columns(const RowSpans& spans, const Columns& solid) {
   uint32_t loose = 0;
   for (const auto& [s, e] : spans) {
     const uint32_t a = std::clamp(solid.first, s, e);
     const uint32_t b = std::clamp(solid.second, a, e);
     loose += (e - s) - (b - a);
   }
-  return loose <= kFewEdgeColumns;
+  return loose;
 }
 
+// Shades the loose columns within the row's reach; past it the colour is
+// exactly 0.
 void shade_around_solid(RasterContext& cx, const Instance& r, const RowSpans& spans,
-                        const Columns& solid, const ClipRow& clip, uint32_t y) {
+                        const Columns& solid, const Columns& reach, const ClipRow& clip,
+                        uint32_t y) {
   for (const auto& [s, e] : spans) {
     const uint32_t a = std::clamp(solid.first, s, e);
     const uint32_t b = std::clamp(solid.second, a, e);
-    for (uint32_t x = s; x < a; ++x)
+    for (uint32_t x = std::max(s, reach.first); x < std::min(a, reach.second); ++x)
       shade_edge(cx, r, InstanceKind::Box, clip, x, y);
     fill_span(cx, a, b, y, r.fill);
-    for (uint32_t x = b; x < e; ++x)
+    for (uint32_t x = std::max(b, reach.first); x < std::min(e, reach.second); ++x)
       shade_edge(cx, r, InstanceKind::Box, clip, x, y);
   }
 }
@@ -215,8 +219,15 @@ void walk_box(RasterContext& cx, const Instance& r, const PixelRect& region) {
     const auto [sl, sr] = solid_span(shape, cy);
     const Columns solid =
         pixel_centres_between(std::max(lo, sl), std::min(hi, sr), region.x0, region.x1);
-    if (few_edge_columns(spans, solid)) {
-      shade_around_solid(cx, r, spans, solid, clip_row, y);
+    const uint32_t loose = loose_columns(spans, solid);
+    if (loose == 0) {
+      for (const auto& [s, e] : spans)
+        fill_span(cx, s, e, y, r.fill);
+      continue;
+    }
+    if (loose <= kFewEdgeColumns) {
+      const std::optional<Columns> reach = box_row_reach(r, y, region.x0, region.x1);
+      if (reach) shade_around_solid(cx, r, spans, solid, *reach, clip_row, y);
       continue;
     }
     const std::optional<BoxRowColumns> columns = box_row_columns(r, y, region.x0, region.x1);
@@ -558,6 +569,7 @@ std::pair<uint32_t, uint32_t> clip_open_columns(float lo, float hi, uint32_t fir
 
 void raster_instance(RasterContext& cx, uint32_t index, const PixelRect& region) {
   cx.instance = index;
+  select_covers(cx, region);
   const Instance& r = cx.input.instances[index];
   const std::optional<InstanceKind> kind = kind_of(r);
   if (!kind) return;

@@ -107,8 +107,10 @@ struct GlyphWalk {
                                                 int64_t{kAtlasPageSize});
     for (uint32_t x = first; x < std::min(open_first, end); ++x)
       plain(x, y, row);
-    // The open columns' source bytes, blended a chunk at a time.
+    // The open columns' source bytes, blended a chunk at a time; coverage 0
+    // gives no source, chosen without a branch.
     std::array<uint32_t, 64> chunk;
+    uint64_t covered = 0;
     for (uint32_t at = std::max(first, open_first); at < std::min(end, open_end);) {
       const uint32_t count = std::min<uint32_t>(std::min(end, open_end) - at, chunk.size());
       for (uint32_t i = 0; i < count; ++i) {
@@ -118,14 +120,16 @@ struct GlyphWalk {
                                    : int64_t{ox} + int64_t(std::floor(float(x) + 0.5f - r.rect.x));
         const uint8_t t =
             column < 0 || column >= columns ? 0 : page.texels[row_at + uint64_t(column)];
-        chunk[i] = 0;
-        if (t == 0) continue;
-        ++cx.stats.glyph_pixels;
-        std::memcpy(&chunk[i], sources.bytes[t].data(), 4);
+        uint32_t word = 0;
+        std::memcpy(&word, sources.bytes[t].data(), 4);
+        const bool drawn = t != 0;
+        chunk[i] = drawn ? word : 0;
+        covered += drawn ? 1 : 0;
       }
       blend_sources(pixels + uint64_t{at} * 4, chunk.data(), count);
       at += count;
     }
+    cx.stats.glyph_pixels += covered;
     for (uint32_t x = std::max(first, open_end); x < end; ++x)
       plain(x, y, row);
   }
