@@ -142,20 +142,6 @@ void blend_group(uint8_t* px, Words8 source, Words8 keep) {
                  kPixels > 2 ? blend_words(widen_high(old), keep, source) : Words8{}));
 }
 
-// One colour over `count` neighbouring pixels, four at a time.
-void blend_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4>& s) {
-  const Words8 source{s[0], s[1], s[2], s[3], s[0], s[1], s[2], s[3]};
-  const Words8 keep = Words8{} + static_cast<uint16_t>(255 - s[3]);
-  uint32_t i = 0;
-  for (; i + 4 <= count; i += 4)
-    blend_group<4>(first + uint64_t{i} * 4, source, keep);
-  if (count - i >= 2) {
-    blend_group<2>(first + uint64_t{i} * 4, source, keep);
-    i += 2;
-  }
-  if (i < count) blend_group<1>(first + uint64_t{i} * 4, source, keep);
-}
-
 using Floats4 = float __attribute__((vector_size(16)));
 using Ints4 = int32_t __attribute__((vector_size(16)));
 
@@ -201,6 +187,19 @@ void blend_sources(uint8_t* first, const uint32_t* sources, uint32_t count) {
     i += 2;
   }
   if (i < count && sources[i] != 0) blend_group<1>(first + uint64_t{i} * 4, sources + i);
+}
+
+void blend_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4>& s) {
+  const Words8 source{s[0], s[1], s[2], s[3], s[0], s[1], s[2], s[3]};
+  const Words8 keep = Words8{} + static_cast<uint16_t>(255 - s[3]);
+  uint32_t i = 0;
+  for (; i + 4 <= count; i += 4)
+    blend_group<4>(first + uint64_t{i} * 4, source, keep);
+  if (count - i >= 2) {
+    blend_group<2>(first + uint64_t{i} * 4, source, keep);
+    i += 2;
+  }
+  if (i < count) blend_group<1>(first + uint64_t{i} * 4, source, keep);
 }
 
 void store_pixel_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4>& bgra) {

@@ -281,6 +281,29 @@ bool mask_holds(const ShadowMask& mask, const Instance& r, const PixelRect& regi
          top <= int64_t{region.y0} && int64_t{region.y1} <= top + int64_t{mask.height};
 }
 
+// Columns [first, end) of a mask row's source bytes, its flat run as one
+// colour.
+void blend_mask_row(uint8_t* pixels, const ShadowMask& mask, size_t row_at, int64_t left,
+                    uint32_t row, uint32_t first, uint32_t end) {
+  const auto column = [&](uint32_t texel) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(int64_t{texel} + left, first, end));
+  };
+  const uint32_t* bytes = mask.bytes.data() + row_at;
+  const auto sources = [&](uint32_t a, uint32_t b) {
+    if (a < b) blend_sources(pixels + uint64_t{a} * 4, bytes + (int64_t{a} - left), b - a);
+  };
+  const auto [flat_first, flat_end] = mask.flat[row];
+  const uint32_t a = column(flat_first);
+  const uint32_t b = std::max(column(flat_end), a);
+  sources(first, a);
+  if (a < b && bytes[int64_t{a} - left] != 0) {
+    std::array<uint8_t, 4> source;
+    std::memcpy(source.data(), bytes + (int64_t{a} - left), 4);
+    blend_run(pixels + uint64_t{a} * 4, b - a, source);
+  }
+  sources(b, end);
+}
+
 // Shadow pixels from the record's kept mask: where the clip lets all
 // through its source bytes are blended as they stand, elsewhere its
 // coverage takes the clip's.
@@ -313,7 +336,7 @@ void walk_shadow_mask(RasterContext& cx, const Instance& r, const ShadowMask& ma
       const uint32_t a = std::clamp(unclipped.first, s, e);
       const uint32_t b = std::clamp(unclipped.second, a, e);
       clipped(s, a);
-      if (a < b) blend_sources(pixels + uint64_t{a} * 4, mask.bytes.data() + texel(a), b - a);
+      if (a < b) blend_mask_row(pixels, mask, row_at, left, uint32_t(int64_t{y} - top), a, b);
       clipped(b, e);
     }
   }
