@@ -210,6 +210,9 @@ void walk_box(RasterContext& cx, const Instance& r, const PixelRect& region) {
   const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
   const ClipSolidRows clip_rows(clip);
   const InteriorShape shape = box_interior_shape(r);
+  // Most rows have the solid part of the row above.
+  std::optional<std::pair<float, float>> last_solid;
+  Columns solid;
   for (uint32_t y = region.y0; y < region.y1; ++y) {
     const RowSpans spans = visible_spans(cx, y, region.x0, region.x1);
     if (spans.count == 0) continue;
@@ -217,8 +220,11 @@ void walk_box(RasterContext& cx, const Instance& r, const PixelRect& region) {
     const auto [lo, hi] = clip_rows.at(cy);
     const ClipRow clip_row{clip, lo, hi};
     const auto [sl, sr] = solid_span(shape, cy);
-    const Columns solid =
-        pixel_centres_between(std::max(lo, sl), std::min(hi, sr), region.x0, region.x1);
+    const std::pair<float, float> solid_range{std::max(lo, sl), std::min(hi, sr)};
+    if (last_solid != solid_range) {
+      solid = pixel_centres_between(solid_range.first, solid_range.second, region.x0, region.x1);
+      last_solid = solid_range;
+    }
     const uint32_t loose = loose_columns(spans, solid);
     if (loose == 0) {
       for (const auto& [s, e] : spans)
