@@ -33,9 +33,7 @@ Vec4& tile_texel(RasterContext& cx, uint32_t x, uint32_t y) {
 }
 
 // BGRA bytes of a colour, rounded.
-// Inlined into the per-pixel blend, which runs for every edge and glyph
-// pixel.
-[[gnu::always_inline]] inline std::array<uint8_t, 4> source_bytes(const Vec4& c) {
+std::array<uint8_t, 4> source_bytes(const Vec4& c) {
   const auto byte = [](float v) { return static_cast<uint8_t>(byte_value(v)); };
   return {byte(c.z), byte(c.y), byte(c.x), byte(c.w)};
 }
