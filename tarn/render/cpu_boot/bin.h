@@ -87,7 +87,6 @@ struct BinLayout {
   std::vector<uint8_t> cover_bin;
   std::vector<uint32_t> offsets;  // bins + 1 prefix sums into `entries`
   std::vector<uint32_t> entries;  // Instance indices, paint order per bin
-  uint64_t culled = 0;
   uint32_t across = 0, down = 0;
 
   [[nodiscard]] std::span<const uint32_t> bin_entries(uint32_t bin) const {

@@ -90,13 +90,20 @@ bool box_rows_apply(const Instance& r) {
          std::isfinite(r.radii.y) && std::isfinite(r.radii.z) && std::isfinite(r.radii.w);
 }
 
+std::optional<std::pair<uint32_t, uint32_t>> box_row_reach(const Instance& r, uint32_t y,
+                                                           uint32_t first, uint32_t end) {
+  const std::optional<std::pair<float, float>> reach = row_reach(r, float(y) + 0.5f);
+  if (!reach) return std::nullopt;
+  return pixel_centres_between(reach->first, reach->second, first, end);
+}
+
 std::optional<BoxRowColumns> box_row_columns(const Instance& r, uint32_t y, uint32_t first,
                                              uint32_t end) {
   const float cy = float(y) + 0.5f;
-  const std::optional<std::pair<float, float>> reach = row_reach(r, cy);
+  const std::optional<std::pair<uint32_t, uint32_t>> reach = box_row_reach(r, y, first, end);
   if (!reach) return std::nullopt;
   BoxRowColumns columns;
-  columns.reach = pixel_centres_between(reach->first, reach->second, first, end);
+  columns.reach = *reach;
   const float centre_x = r.rect.x + r.rect.z / 2.0f;
   const uint32_t mid =
       first_where(first, end, [&](uint32_t x) { return (float(x) + 0.5f) - centre_x > 0.0f; });

@@ -24,6 +24,12 @@ struct BoxRowColumns {
 // corners and no border with per-side widths.
 [[nodiscard]] bool box_rows_apply(const Instance& box);
 
+// The columns of row y within [first, end) whose colour may be other than
+// 0; none when the whole row is 0.
+[[nodiscard]] std::optional<std::pair<uint32_t, uint32_t>> box_row_reach(const Instance& box,
+                                                                         uint32_t y, uint32_t first,
+                                                                         uint32_t end);
+
 // The columns of row y within [first, end); none when the whole row is 0.
 [[nodiscard]] std::optional<BoxRowColumns> box_row_columns(const Instance& box, uint32_t y,
                                                            uint32_t first, uint32_t end);

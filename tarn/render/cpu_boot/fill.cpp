@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "tarn/render/cpu_boot/raster/segments.h"
 
 namespace tarn {
@@ -29,76 +33,124 @@ Vec4& tile_texel(RasterContext& cx, uint32_t x, uint32_t y) {
 }
 
 // BGRA bytes of a colour, rounded.
-// Inlined into the per-pixel blend, which runs for every edge and glyph
-// pixel.
-[[gnu::always_inline]] inline std::array<uint8_t, 4> source_bytes(const Vec4& c) {
+std::array<uint8_t, 4> source_bytes(const Vec4& c) {
   const auto byte = [](float v) { return static_cast<uint8_t>(byte_value(v)); };
   return {byte(c.z), byte(c.y), byte(c.x), byte(c.w)};
 }
 
-[[gnu::always_inline]] inline void blend_bytes(uint8_t* px, const std::array<uint8_t, 4>& s) {
-  for (size_t i = 0; i < 4; ++i)
-    px[i] = blend_byte(px[i], s[3], s[i]);
-}
-
-using Bytes8 = uint8_t __attribute__((vector_size(8)));
 using Words8 = uint16_t __attribute__((vector_size(16)));
-
-// blend_byte over eight bytes at once; every step stays below 2^16.
-Words8 blend_words(Words8 old, uint16_t keep, Words8 source) {
-  const Words8 t = old * keep + 128;
-  const Words8 sum = source + ((t + (t >> 8)) >> 8);
-  return sum > 255 ? Words8{} + 255 : sum;
-}
-
-Words8 blend_words(Words8 old, Words8 keep, Words8 source) {
-  const Words8 t = old * keep + 128;
-  const Words8 sum = source + ((t + (t >> 8)) >> 8);
-  return sum > 255 ? Words8{} + 255 : sum;
-}
-
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
 
-// blend_words over four pixels, in two halves of two (one SSE2 register of
-// words each).
-Bytes16 blend_four(Bytes16 old, Words8 keep_low, Words8 keep_high, Words8 source_low,
-                   Words8 source_high) {
-  Bytes8 low, high;
-  std::memcpy(&low, &old, 8);
-  std::memcpy(&high, reinterpret_cast<const uint8_t*>(&old) + 8, 8);
-  const Bytes8 out_low = __builtin_convertvector(
-      blend_words(__builtin_convertvector(low, Words8), keep_low, source_low), Bytes8);
-  const Bytes8 out_high = __builtin_convertvector(
-      blend_words(__builtin_convertvector(high, Words8), keep_high, source_high), Bytes8);
-  Bytes16 out;
-  std::memcpy(&out, &out_low, 8);
-  std::memcpy(reinterpret_cast<uint8_t*>(&out) + 8, &out_high, 8);
-  return out;
+// Bytes 0–7 and 8–15 as words, and words (at most 510) back to bytes,
+// 255 for those above: one unpack and one saturating pack on SSE2.
+#if defined(__SSE2__)
+Words8 widen_low(Bytes16 b) {
+  return reinterpret_cast<Words8>(
+      _mm_unpacklo_epi8(reinterpret_cast<__m128i>(b), _mm_setzero_si128()));
+}
+Words8 widen_high(Bytes16 b) {
+  return reinterpret_cast<Words8>(
+      _mm_unpackhi_epi8(reinterpret_cast<__m128i>(b), _mm_setzero_si128()));
+}
+Bytes16 narrow(Words8 low, Words8 high) {
+  return reinterpret_cast<Bytes16>(
+      _mm_packus_epi16(reinterpret_cast<__m128i>(low), reinterpret_cast<__m128i>(high)));
+}
+#else
+using Bytes8 = uint8_t __attribute__((vector_size(8)));
+Words8 widen_low(Bytes16 b) {
+  return __builtin_convertvector(__builtin_shufflevector(b, b, 0, 1, 2, 3, 4, 5, 6, 7), Words8);
+}
+Words8 widen_high(Bytes16 b) {
+  return __builtin_convertvector(__builtin_shufflevector(b, b, 8, 9, 10, 11, 12, 13, 14, 15),
+                                 Words8);
+}
+Bytes16 narrow(Words8 low, Words8 high) {
+  const Bytes8 l = __builtin_convertvector(low > 255 ? Words8{} + 255 : low, Bytes8);
+  const Bytes8 h = __builtin_convertvector(high > 255 ? Words8{} + 255 : high, Bytes8);
+  return __builtin_shufflevector(l, h, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+#endif
+
+// blend_byte over eight bytes at once, before the clamp to 255 that
+// `narrow` makes; every step stays below 2^16.
+Words8 blend_words(Words8 old, Words8 keep, Words8 source) {
+  const Words8 t = old * keep + 128;
+  return source + ((t + (t >> 8)) >> 8);
 }
 
-// One colour over `count` neighbouring pixels, four and then two at a
-// time.
-void blend_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4>& s) {
-  const auto keep = static_cast<uint16_t>(255 - s[3]);
-  const Words8 source{s[0], s[1], s[2], s[3], s[0], s[1], s[2], s[3]};
-  const Words8 keeps = Words8{} + keep;
-  uint32_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    uint8_t* px = first + uint64_t{i} * 4;
-    Bytes16 old;
-    std::memcpy(&old, px, sizeof old);
-    const Bytes16 out = blend_four(old, keeps, keeps, source, source);
-    std::memcpy(px, &out, sizeof out);
+// Up to four neighbouring pixels in the low lanes of one register, loaded
+// and stored as one word, so that no byte past them is touched and no
+// narrower store is read back wider.
+using Lanes2 = uint64_t __attribute__((vector_size(16)));
+using Lanes4 = uint32_t __attribute__((vector_size(16)));
+
+template <uint32_t kPixels>
+Bytes16 load_pixels(const void* from) {
+  if constexpr (kPixels == 4) {
+    Bytes16 v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+  } else if constexpr (kPixels == 2) {
+    uint64_t word = 0;
+    std::memcpy(&word, from, sizeof word);
+    return reinterpret_cast<Bytes16>(Lanes2{word, 0});
+  } else {
+    uint32_t word = 0;
+    std::memcpy(&word, from, sizeof word);
+    return reinterpret_cast<Bytes16>(Lanes4{word, 0, 0, 0});
   }
-  for (; i + 2 <= count; i += 2) {
-    uint8_t* px = first + uint64_t{i} * 4;
-    Bytes8 old;
-    std::memcpy(&old, px, sizeof old);
-    const Bytes8 out = __builtin_convertvector(
-        blend_words(__builtin_convertvector(old, Words8), keep, source), Bytes8);
-    std::memcpy(px, &out, sizeof out);
+}
+template <uint32_t kPixels>
+void store_pixels(void* to, Bytes16 v) {
+  if constexpr (kPixels == 4) {
+    std::memcpy(to, &v, sizeof v);
+  } else if constexpr (kPixels == 2) {
+    const uint64_t word = reinterpret_cast<Lanes2>(v)[0];
+    std::memcpy(to, &word, sizeof word);
+  } else {
+    const uint32_t word = reinterpret_cast<Lanes4>(v)[0];
+    std::memcpy(to, &word, sizeof word);
   }
-  if (i < count) blend_bytes(first + uint64_t{i} * 4, s);
+}
+
+// The keep factors, 255 − alpha, of two pixels' source words.
+Words8 keep_of(Words8 sources) {
+  return 255 - __builtin_shuffle(sources, Words8{3, 3, 3, 3, 7, 7, 7, 7});
+}
+
+// Source-over of kPixels per-pixel sources onto as many frame pixels.
+template <uint32_t kPixels>
+void blend_group(uint8_t* px, const uint32_t* sources) {
+  const Bytes16 source = load_pixels<kPixels>(sources);
+  const Words8 low = widen_low(source);
+  const Words8 high = widen_high(source);
+  const Bytes16 old = load_pixels<kPixels>(px);
+  store_pixels<kPixels>(px, narrow(blend_words(widen_low(old), keep_of(low), low),
+                                   blend_words(widen_high(old), keep_of(high), high)));
+}
+
+// One source, as the words of two pixels and its keep factor, over
+// kPixels frame pixels.
+template <uint32_t kPixels>
+void blend_group(uint8_t* px, Words8 source, Words8 keep) {
+  const Bytes16 old = load_pixels<kPixels>(px);
+  store_pixels<kPixels>(
+      px, narrow(blend_words(widen_low(old), keep, source),
+                 kPixels > 2 ? blend_words(widen_high(old), keep, source) : Words8{}));
+}
+
+using Floats4 = float __attribute__((vector_size(16)));
+using Ints4 = int32_t __attribute__((vector_size(16)));
+
+// source_bytes in words, twice over (two pixels of one colour), computed
+// lane by lane with the same float steps.
+Words8 source_words(const Vec4& c) {
+  Floats4 v = Floats4{c.z, c.y, c.x, c.w} * 255.0f;
+  v = v < 0.0f ? Floats4{} : (255.0f < v ? Floats4{} + 255.0f : v);
+  v = (v + 0x1p23f) - 0x1p23f;
+  const Words8 words = reinterpret_cast<Words8>(__builtin_convertvector(v, Ints4));
+  return __builtin_shuffle(words, Words8{0, 2, 4, 6, 0, 2, 4, 6});
 }
 
 Vec4 add_scaled(const Vec4& q, const Vec4& texel, float w) {
@@ -126,37 +178,26 @@ void blend_sources(uint8_t* first, const uint32_t* sources, uint32_t count) {
   uint32_t i = 0;
   for (; i + 4 <= count; i += 4) {
     if ((sources[i] | sources[i + 1] | sources[i + 2] | sources[i + 3]) == 0) continue;
-    Bytes8 low, high;
-    std::memcpy(&low, sources + i, sizeof low);
-    std::memcpy(&high, sources + i + 2, sizeof high);
-    const Words8 wide_low = __builtin_convertvector(low, Words8);
-    const Words8 wide_high = __builtin_convertvector(high, Words8);
-    const Words8 alphas{3, 3, 3, 3, 7, 7, 7, 7};
-    uint8_t* px = first + uint64_t{i} * 4;
-    Bytes16 old;
-    std::memcpy(&old, px, sizeof old);
-    const Bytes16 out = blend_four(old, 255 - __builtin_shuffle(wide_low, alphas),
-                                   255 - __builtin_shuffle(wide_high, alphas), wide_low, wide_high);
-    std::memcpy(px, &out, sizeof out);
+    blend_group<4>(first + uint64_t{i} * 4, sources + i);
   }
-  for (; i + 2 <= count; i += 2) {
-    if ((sources[i] | sources[i + 1]) == 0) continue;
-    Bytes8 source;
-    std::memcpy(&source, sources + i, sizeof source);
-    const Words8 wide = __builtin_convertvector(source, Words8);
-    const Words8 keep = 255 - __builtin_shuffle(wide, Words8{3, 3, 3, 3, 7, 7, 7, 7});
-    uint8_t* px = first + uint64_t{i} * 4;
-    Bytes8 old;
-    std::memcpy(&old, px, sizeof old);
-    const Bytes8 out = __builtin_convertvector(
-        blend_words(__builtin_convertvector(old, Words8), keep, wide), Bytes8);
-    std::memcpy(px, &out, sizeof out);
+  if (count - i >= 2) {
+    if ((sources[i] | sources[i + 1]) != 0) blend_group<2>(first + uint64_t{i} * 4, sources + i);
+    i += 2;
   }
-  if (i < count) {
-    std::array<uint8_t, 4> s;
-    std::memcpy(s.data(), sources + i, 4);
-    blend_bytes(first + uint64_t{i} * 4, s);
+  if (i < count && sources[i] != 0) blend_group<1>(first + uint64_t{i} * 4, sources + i);
+}
+
+void blend_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4>& s) {
+  const Words8 source{s[0], s[1], s[2], s[3], s[0], s[1], s[2], s[3]};
+  const Words8 keep = Words8{} + static_cast<uint16_t>(255 - s[3]);
+  uint32_t i = 0;
+  for (; i + 4 <= count; i += 4)
+    blend_group<4>(first + uint64_t{i} * 4, source, keep);
+  if (count - i >= 2) {
+    blend_group<2>(first + uint64_t{i} * 4, source, keep);
+    i += 2;
   }
+  if (i < count) blend_group<1>(first + uint64_t{i} * 4, source, keep);
 }
 
 void store_pixel_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4>& bgra) {
@@ -182,7 +223,8 @@ void blend(RasterContext& cx, uint32_t x, uint32_t y, const Vec4& c) {
     return;
   }
   if (std::max({c.x, c.y, c.z, c.w}) * 255.0f <= 0.5f) return;
-  blend_bytes(frame_pixel(cx, x, y), source_bytes(c));
+  const Words8 source = source_words(c);
+  blend_group<1>(frame_pixel(cx, x, y), source, keep_of(source));
 }
 
 void fill_span(RasterContext& cx, uint32_t first, uint32_t end, uint32_t y, const Vec4& c) {

@@ -26,6 +26,10 @@ void blend_span(RasterContext& cx, uint32_t first, uint32_t end, uint32_t y, con
 // frame pixels, as `blend` gives each.
 void blend_sources(uint8_t* first, const uint32_t* sources, uint32_t count);
 
+// Source-over of the same BGRA source bytes onto `count` neighbouring frame
+// pixels, as `blend_sources` gives each.
+void blend_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4>& source);
+
 // Stores the same BGRA bytes into `count` neighbouring pixels.
 void store_pixel_run(uint8_t* first, uint32_t count, const std::array<uint8_t, 4>& bgra);
 

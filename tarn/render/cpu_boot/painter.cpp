@@ -178,10 +178,10 @@ std::vector<uint32_t> find_covers(const CpuPaintInput& input, const BinLayout& l
   return cover;
 }
 
-void list_bins(const CpuPaintInput& input, BinLayout& layout, const std::vector<uint32_t>& cover) {
-  const size_t bins = size_t{layout.across} * layout.down;
-  std::vector<std::vector<uint32_t>> lists(bins);
-  layout.culled = 0;
+// Calls `each(i, bin)` for every record i and bin its bounds touch that no
+// later opaque box covers whole, in record order.
+void for_each_listed(const CpuPaintInput& input, const BinLayout& layout,
+                     const std::vector<uint32_t>& cover, const auto& each) {
   for (uint32_t i = 0; i < input.instances.size(); ++i) {
     const PixelBounds& b = layout.bounds[i];
     if (b.empty()) continue;
@@ -192,22 +192,27 @@ void list_bins(const CpuPaintInput& input, BinLayout& layout, const std::vector<
     for (uint32_t r = r0; r < r1; ++r) {
       for (uint32_t c = c0; c < c1; ++c) {
         const uint32_t bin = c + r * layout.across;
-        if (i + 1 >= cover[bin]) {
-          lists[bin].push_back(i);
-        } else {
-          ++layout.culled;
-        }
+        if (i + 1 >= cover[bin]) each(i, bin);
       }
     }
   }
+}
+
+// The bins' lists as one array: counted first, then filled in place, so
+// that no list of its own is grown per bin.
+void list_bins(const CpuPaintInput& input, BinLayout& layout, const std::vector<uint32_t>& cover) {
+  const size_t bins = size_t{layout.across} * layout.down;
   layout.offsets.assign(bins + 1, 0);
-  layout.entries.clear();
+  for_each_listed(input, layout, cover, [&](uint32_t, uint32_t bin) { ++layout.offsets[bin + 1]; });
+  for (size_t bin = 0; bin < bins; ++bin)
+    layout.offsets[bin + 1] += layout.offsets[bin];
+  layout.entries.resize(layout.offsets[bins]);
+  std::vector<uint32_t> next(layout.offsets.begin(), layout.offsets.end() - 1);
+  for_each_listed(input, layout, cover,
+                  [&](uint32_t i, uint32_t bin) { layout.entries[next[bin]++] = i; });
   layout.cover_bin.assign(bins, 0);
-  for (size_t bin = 0; bin < bins; ++bin) {
-    layout.entries.insert(layout.entries.end(), lists[bin].begin(), lists[bin].end());
-    layout.offsets[bin + 1] = static_cast<uint32_t>(layout.entries.size());
+  for (size_t bin = 0; bin < bins; ++bin)
     layout.cover_bin[bin] = cover[bin] != 0 ? 1 : 0;
-  }
 }
 
 BinLayout build_layout(const CpuPaintInput& input) {

@@ -13,8 +13,26 @@ namespace {
 
 using Phase = PaintPoolState::Phase;
 
+constexpr uint64_t kClosed = uint64_t{1} << 31;
+constexpr uint64_t kInside = kClosed - 1;
+
+uint64_t entry_of(uint64_t generation) {
+  return generation << 32;
+}
+
+// Enters the job of `generation` unless its poster closed it or posted a
+// later one.
+bool enter_job(PaintPoolState& s, uint64_t generation) {
+  uint64_t word = s.entry.load();
+  do {
+    if ((word & ~kInside) != entry_of(generation)) return false;
+  } while (!s.entry.compare_exchange_weak(word, word + 1));
+  return true;
+}
+
 void finish_on_worker(PaintPoolState& s) {
-  if (s.pending.fetch_sub(1) != 1) return;
+  // The last thread out of a closed job wakes its poster.
+  if ((s.entry.fetch_sub(1) & (kClosed | kInside)) != (kClosed | 1)) return;
   std::lock_guard guard(s.lock);
   s.done_word.fetch_add(1);
   s.done_word.notify_all();
@@ -60,6 +78,7 @@ void pool_worker_loop(const std::shared_ptr<PaintPoolState>& state, uint32_t ind
       if (s.wanted >= index) {
         const std::function<void()>* job = s.job;
         guard.unlock();
+        if (!enter_job(s, seen)) continue;
         try {
           (*job)();
         } catch (...) {
@@ -89,9 +108,9 @@ void cpu_pool_run(PaintPool& pool, uint32_t max_extra, const std::function<void(
       job();
       return;
     }
-    s.pending.store(extra);
     s.phase = Phase::Posted;
     ++s.generation;
+    s.entry.store(entry_of(s.generation));
     s.wanted = extra;
     s.job = &job;
   }
@@ -105,8 +124,9 @@ void cpu_pool_run(PaintPool& pool, uint32_t max_extra, const std::function<void(
   } catch (...) {
     failure = std::current_exception();
   }
+  s.entry.fetch_or(kClosed);
   std::unique_lock guard(s.lock);
-  while (s.pending.load() != 0) {
+  while ((s.entry.load() & kInside) != 0) {
     const uint32_t done = s.done_word.load();
     guard.unlock();
     s.done_word.wait(done);

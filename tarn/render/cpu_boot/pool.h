@@ -25,7 +25,9 @@ struct PaintPoolState {
   uint64_t generation = 0;
   uint64_t wanted = 0;
   const std::function<void()>* job = nullptr;
-  std::atomic<uint64_t> pending{0};
+  // The posted job's entry: its generation (high half), whether the poster
+  // closed it (bit 31) and how many painting threads are inside it.
+  std::atomic<uint64_t> entry{0};
   std::atomic<uint32_t> post_word{0};
   std::atomic<uint32_t> done_word{0};
 };
@@ -49,7 +51,10 @@ class PaintPool {
 };
 
 // Runs `job` on the calling thread and on up to min(workers, max_extra)
-// painting threads, returning when all are done. A call made while a job is
+// painting threads, returning when all are done. A painting thread that
+// comes to the job only after the calling thread's run ended skips it, so
+// that the caller never waits for a thread still waiting for a core: jobs
+// share their work through their own counters. A call made while a job is
 // posted (from inside a job, or another thread) or after shutdown runs its
 // job on the calling thread alone and leaves the pool untouched. A failure
 // of the job on the calling thread propagates; on a painting thread it is

@@ -176,25 +176,29 @@ void draw_box_columns(RasterContext& cx, BoxRow& row, const ClipRow& clip, uint3
 // shade those columns one by one, which costs less than sorting them.
 constexpr uint32_t kFewEdgeColumns = 8;
 
-bool few_edge_columns(const RowSpans& spans, const Columns& solid) {
+// The visible columns outside the solid part.
+uint32_t loose_columns(const RowSpans& spans, const Columns& solid) {
   uint32_t loose = 0;
   for (const auto& [s, e] : spans) {
     const uint32_t a = std::clamp(solid.first, s, e);
     const uint32_t b = std::clamp(solid.second, a, e);
     loose += (e - s) - (b - a);
   }
-  return loose <= kFewEdgeColumns;
+  return loose;
 }
 
+// Shades the loose columns within the row's reach; past it the colour is
+// exactly 0.
 void shade_around_solid(RasterContext& cx, const Instance& r, const RowSpans& spans,
-                        const Columns& solid, const ClipRow& clip, uint32_t y) {
+                        const Columns& solid, const Columns& reach, const ClipRow& clip,
+                        uint32_t y) {
   for (const auto& [s, e] : spans) {
     const uint32_t a = std::clamp(solid.first, s, e);
     const uint32_t b = std::clamp(solid.second, a, e);
-    for (uint32_t x = s; x < a; ++x)
+    for (uint32_t x = std::max(s, reach.first); x < std::min(a, reach.second); ++x)
       shade_edge(cx, r, InstanceKind::Box, clip, x, y);
     fill_span(cx, a, b, y, r.fill);
-    for (uint32_t x = b; x < e; ++x)
+    for (uint32_t x = std::max(b, reach.first); x < std::min(e, reach.second); ++x)
       shade_edge(cx, r, InstanceKind::Box, clip, x, y);
   }
 }
@@ -206,6 +210,9 @@ void walk_box(RasterContext& cx, const Instance& r, const PixelRect& region) {
   const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
   const ClipSolidRows clip_rows(clip);
   const InteriorShape shape = box_interior_shape(r);
+  // Most rows have the solid part of the row above.
+  std::optional<std::pair<float, float>> last_solid;
+  Columns solid;
   for (uint32_t y = region.y0; y < region.y1; ++y) {
     const RowSpans spans = visible_spans(cx, y, region.x0, region.x1);
     if (spans.count == 0) continue;
@@ -213,10 +220,20 @@ void walk_box(RasterContext& cx, const Instance& r, const PixelRect& region) {
     const auto [lo, hi] = clip_rows.at(cy);
     const ClipRow clip_row{clip, lo, hi};
     const auto [sl, sr] = solid_span(shape, cy);
-    const Columns solid =
-        pixel_centres_between(std::max(lo, sl), std::min(hi, sr), region.x0, region.x1);
-    if (few_edge_columns(spans, solid)) {
-      shade_around_solid(cx, r, spans, solid, clip_row, y);
+    const std::pair<float, float> solid_range{std::max(lo, sl), std::min(hi, sr)};
+    if (last_solid != solid_range) {
+      solid = pixel_centres_between(solid_range.first, solid_range.second, region.x0, region.x1);
+      last_solid = solid_range;
+    }
+    const uint32_t loose = loose_columns(spans, solid);
+    if (loose == 0) {
+      for (const auto& [s, e] : spans)
+        fill_span(cx, s, e, y, r.fill);
+      continue;
+    }
+    if (loose <= kFewEdgeColumns) {
+      const std::optional<Columns> reach = box_row_reach(r, y, region.x0, region.x1);
+      if (reach) shade_around_solid(cx, r, spans, solid, *reach, clip_row, y);
       continue;
     }
     const std::optional<BoxRowColumns> columns = box_row_columns(r, y, region.x0, region.x1);
@@ -270,6 +287,29 @@ bool mask_holds(const ShadowMask& mask, const Instance& r, const PixelRect& regi
          top <= int64_t{region.y0} && int64_t{region.y1} <= top + int64_t{mask.height};
 }
 
+// Columns [first, end) of a mask row's source bytes, its flat run as one
+// colour.
+void blend_mask_row(uint8_t* pixels, const ShadowMask& mask, size_t row_at, int64_t left,
+                    uint32_t row, uint32_t first, uint32_t end) {
+  const auto column = [&](uint32_t texel) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(int64_t{texel} + left, first, end));
+  };
+  const uint32_t* bytes = mask.bytes.data() + row_at;
+  const auto sources = [&](uint32_t a, uint32_t b) {
+    if (a < b) blend_sources(pixels + uint64_t{a} * 4, bytes + (int64_t{a} - left), b - a);
+  };
+  const auto [flat_first, flat_end] = mask.flat[row];
+  const uint32_t a = column(flat_first);
+  const uint32_t b = std::max(column(flat_end), a);
+  sources(first, a);
+  if (a < b && bytes[int64_t{a} - left] != 0) {
+    std::array<uint8_t, 4> source;
+    std::memcpy(source.data(), bytes + (int64_t{a} - left), 4);
+    blend_run(pixels + uint64_t{a} * 4, b - a, source);
+  }
+  sources(b, end);
+}
+
 // Shadow pixels from the record's kept mask: where the clip lets all
 // through its source bytes are blended as they stand, elsewhere its
 // coverage takes the clip's.
@@ -302,7 +342,7 @@ void walk_shadow_mask(RasterContext& cx, const Instance& r, const ShadowMask& ma
       const uint32_t a = std::clamp(unclipped.first, s, e);
       const uint32_t b = std::clamp(unclipped.second, a, e);
       clipped(s, a);
-      if (a < b) blend_sources(pixels + uint64_t{a} * 4, mask.bytes.data() + texel(a), b - a);
+      if (a < b) blend_mask_row(pixels, mask, row_at, left, uint32_t(int64_t{y} - top), a, b);
       clipped(b, e);
     }
   }
@@ -558,6 +598,7 @@ std::pair<uint32_t, uint32_t> clip_open_columns(float lo, float hi, uint32_t fir
 
 void raster_instance(RasterContext& cx, uint32_t index, const PixelRect& region) {
   cx.instance = index;
+  select_covers(cx, region);
   const Instance& r = cx.input.instances[index];
   const std::optional<InstanceKind> kind = kind_of(r);
   if (!kind) return;

@@ -63,6 +63,19 @@ uint32_t pack_bytes(const Vec4& c) {
   return word;
 }
 
+// The longest run of one word in a row.
+std::pair<uint32_t, uint32_t> longest_run(const uint32_t* row, uint32_t width) {
+  std::pair<uint32_t, uint32_t> best{0, 0};
+  for (uint32_t first = 0; first < width;) {
+    uint32_t end = first + 1;
+    while (end < width && row[end] == row[first])
+      ++end;
+    if (end - first > best.second - best.first) best = {first, end};
+    first = end;
+  }
+  return best;
+}
+
 // Coverage as the shadow walk finds it pixel by pixel: the 6σ interior
 // value, the row's profile elsewhere, less the hole.
 void fill_mask(ShadowMask& mask, const Instance& r) {
@@ -75,6 +88,7 @@ void fill_mask(ShadowMask& mask, const Instance& r) {
   const std::array<float, 4> hole_radii{r.radii.w, r.radii.w, r.radii.w, r.radii.w};
   mask.coverage.resize(size_t{mask.width} * mask.height);
   mask.bytes.resize(mask.coverage.size());
+  mask.flat.resize(mask.height);
   std::optional<ShadowRow> last;
   for (uint32_t j = 0; j < mask.height; ++j) {
     const float cy = float(top + j) + 0.5f;
@@ -88,6 +102,7 @@ void fill_mask(ShadowMask& mask, const Instance& r) {
                   mask.coverage.begin() + at_row);
       std::copy_n(mask.bytes.begin() + (at_row - mask.width), mask.width,
                   mask.bytes.begin() + at_row);
+      mask.flat[j] = mask.flat[j - 1];
       continue;
     }
     last = row;
@@ -103,6 +118,7 @@ void fill_mask(ShadowMask& mask, const Instance& r) {
       mask.coverage[at] = v;
       mask.bytes[at] = pack_bytes(scale(r.fill, v));
     }
+    mask.flat[j] = longest_run(mask.bytes.data() + at_row, mask.width);
   }
 }
 

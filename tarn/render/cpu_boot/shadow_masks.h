@@ -25,6 +25,9 @@ struct ShadowMask {
   uint32_t width = 0, height = 0;
   std::vector<float> coverage;  // row by row
   std::vector<uint32_t> bytes;  // BGRA source bytes of colour × coverage
+  // Per row, the texel columns [first, end) of its longest run of one
+  // source word, which is blended as one colour.
+  std::vector<std::pair<uint32_t, uint32_t>> flat;
 };
 
 class ShadowMasks {

@@ -66,26 +66,34 @@ TEST(Blend, IntegerBytesMatchTheFloatBlend) {
 }
 
 // A run blended several pixels at a time ends as the same colour blended
-// pixel by pixel, over every background byte and an odd length.
+// pixel by pixel, and as its rounded bytes blended one byte at a time, over
+// every background byte and an odd length.
 TEST(Blend, RunsMatchSinglePixels) {
   Tile tile({});
   for (uint32_t x = 0; x < 64; ++x) {
-    for (uint32_t y = 0; y < 2; ++y) {
+    for (uint32_t y = 0; y < 3; ++y) {
       for (size_t c = 0; c < 4; ++c)
         tile.pixels[(size_t{y} * 64 + x) * 4 + c] = uint8_t(x * 4 + c);
     }
   }
   const Vec4 colour{0.1f, 0.3f, 0.2f, 0.45f};
+  const std::array<uint8_t, 4> bytes{to_byte(colour.z), to_byte(colour.y), to_byte(colour.x),
+                                     to_byte(colour.w)};
   fill_span(tile.cx, 0, 63, 0, colour);
-  for (uint32_t x = 0; x < 63; ++x)
+  for (uint32_t x = 0; x < 63; ++x) {
     blend(tile.cx, x, 1, colour);
-  for (uint32_t x = 0; x < 64; ++x)
+    blend_pixel_bytes(tile.pixels.data() + (size_t{2} * 64 + x) * 4, bytes);
+  }
+  for (uint32_t x = 0; x < 64; ++x) {
     EXPECT_EQ(tile.at(x, 0), tile.at(x, 1)) << x;
+    EXPECT_EQ(tile.at(x, 0), tile.at(x, 2)) << x;
+  }
 }
 
 // Per-pixel source bytes blended four and two pixels at a time give the
 // bytes of one pixel at a time, over an odd length, opaque, clear and
-// translucent sources.
+// translucent sources, and sources brighter than their alpha, whose sums
+// clamp at 255.
 TEST(Blend, SourceRunsMatchSinglePixels) {
   std::vector<uint8_t> run(63 * 4);
   std::vector<uint32_t> sources(63);
@@ -93,7 +101,9 @@ TEST(Blend, SourceRunsMatchSinglePixels) {
     for (size_t c = 0; c < 4; ++c)
       run[x * 4 + c] = uint8_t(x * 4 + c);
     const uint8_t alpha = x % 5 == 0 ? 0 : x % 7 == 0 ? 255 : uint8_t(x * 4);
-    const uint8_t source[4] = {uint8_t(alpha / 3), uint8_t(alpha / 2), alpha, alpha};
+    const bool bright = x % 11 == 3;
+    const uint8_t source[4] = {bright ? uint8_t(255) : uint8_t(alpha / 3),
+                               bright ? uint8_t(200) : uint8_t(alpha / 2), alpha, alpha};
     std::memcpy(&sources[x], source, 4);
   }
   std::vector<uint8_t> single = run;

@@ -33,6 +33,7 @@ struct Bin {
     for (uint32_t i = 0; i < all.size(); ++i)
       all[i] = i;
     collect_covers(cx, all);
+    select_covers(cx, PixelRect{0, 0, 64, 32});
     return visible_spans(cx, y, 0, 64);
   }
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -10,6 +11,15 @@
 
 namespace tarn {
 namespace {
+
+// A painting thread that comes to a job after the caller's share ended
+// skips it; shares that wait (a bounded time) for every participant make
+// each wanted thread run.
+void wait_for_all(const std::atomic<int>& count, int participants) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (count.load() < participants && std::chrono::steady_clock::now() < limit)
+    std::this_thread::yield();
+}
 
 TEST(PaintPool, SizesGiveOneThreadFewerThanParticipants) {
   for (const auto& [size, workers] : {std::pair{0u, 0u}, {1u, 0u}, {2u, 1u}, {6u, 5u}}) {
@@ -26,8 +36,11 @@ TEST(PaintPool, AJobRunsOnTheCallerAndOnTheWantedWorkersOnly) {
     std::atomic<int> count{0};
     cpu_pool_run(pool, wanted, [&] {
       ++count;
-      std::lock_guard guard(lock);
-      threads.insert(std::this_thread::get_id());
+      {
+        std::lock_guard guard(lock);
+        threads.insert(std::this_thread::get_id());
+      }
+      wait_for_all(count, runs);
     });
     EXPECT_EQ(count.load(), runs) << wanted;
     EXPECT_EQ(threads.size(), static_cast<size_t>(runs)) << wanted;
@@ -46,6 +59,7 @@ TEST(PaintPool, NestedRunsStayOnTheirThreadAndDoNotWait) {
       EXPECT_EQ(std::this_thread::get_id(), self);
       ++inner;
     });
+    wait_for_all(outer, 3);
   });
   EXPECT_EQ(outer.load(), 3);
   EXPECT_EQ(inner.load(), 3);
@@ -59,6 +73,7 @@ TEST(PaintPool, FailuresAndShutdown) {
   // workers are done.
   cpu_pool_run(pool, 2, [&] {
     ++count;
+    wait_for_all(count, 3);
     if (std::this_thread::get_id() != caller) throw std::runtime_error("worker");
   });
   EXPECT_EQ(count.load(), 3);

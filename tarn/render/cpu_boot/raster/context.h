@@ -83,9 +83,10 @@ struct RasterContext {
   // layer tile.
   PixelRect bin;
   uint32_t instance = 0;
-  std::vector<OpaqueCover> covers;                // of the current region, in record order
-  std::vector<uint32_t> records{};                // of the current run of bins
-  std::vector<GlyphSourceBytes> glyph_sources{};  // at most 8, oldest first
+  std::vector<OpaqueCover> covers;                  // of the current region, in record order
+  std::vector<const OpaqueCover*> record_covers{};  // of those, the ones over the current record
+  std::vector<uint32_t> records{};                  // of the current run of bins
+  std::vector<GlyphSourceBytes> glyph_sources{};    // at most 8, oldest first
   // Per record, its kept shadow mask, if any.
   std::span<const ShadowMask* const> shadow_masks{};
 };

@@ -78,6 +78,10 @@ struct GlyphWalk {
   // as whole columns of the region.
   std::pair<float, float> solid{1.0f, 0.0f};
   std::pair<uint32_t, uint32_t> open{};
+  // With the record on the 1/256 grid, x + 0.5 − rect.x is exact, so the
+  // atlas column of x is x plus this offset.
+  const bool grid_x = on_grid(r.rect.x);
+  const int64_t grid_offset = int64_t{ox} + int64_t(std::floor(0.5f - r.rect.x));
 
   float clip_factor(Point p) const {
     return solid.first <= p.x && p.x <= solid.second ? 1.0f : clip_coverage(clip, p);
@@ -93,39 +97,50 @@ struct GlyphWalk {
   }
 
   // A row of `plain` into the frame: where the clip lets all through, the
-  // coverage's source bytes from the record's table. With the record on the
-  // 1/256 grid, x + 0.5 − rect.x is exact, so the atlas column is x plus
-  // one offset.
+  // coverage's source bytes from the record's table.
   void plain_row(uint32_t first, uint32_t end, uint32_t y, int32_t row,
                  const GlyphSourceBytes& sources) {
     uint8_t* pixels = cx.target.pixels + uint64_t{y} * cx.target.pitch;
     const auto [open_first, open_end] = open;
-    const bool exact = on_grid(r.rect.x) && end <= kGridLimit;
-    const int64_t offset = int64_t{ox} + int64_t(std::floor(0.5f - r.rect.x));
+    const bool exact = grid_x && end <= kGridLimit;
     const uint64_t row_at = uint64_t(row) * kAtlasPageSize;
     const int64_t columns = std::clamp<int64_t>(int64_t(page.texels.size()) - int64_t(row_at), 0,
                                                 int64_t{kAtlasPageSize});
     for (uint32_t x = first; x < std::min(open_first, end); ++x)
       plain(x, y, row);
-    // The open columns' source bytes, blended a chunk at a time.
+    // The open columns' source bytes, blended a chunk at a time; coverage 0
+    // gives no source, chosen without a branch.
     std::array<uint32_t, 64> chunk;
+    uint64_t covered = 0;
+    const auto take = [&](uint32_t i, uint8_t t) {
+      uint32_t word = 0;
+      std::memcpy(&word, sources.bytes[t].data(), 4);
+      const bool drawn = t != 0;
+      chunk[i] = drawn ? word : 0;
+      covered += drawn ? 1 : 0;
+    };
     for (uint32_t at = std::max(first, open_first); at < std::min(end, open_end);) {
       const uint32_t count = std::min<uint32_t>(std::min(end, open_end) - at, chunk.size());
-      for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t x = at + i;
-        const int64_t column = exact
-                                   ? int64_t{x} + offset
-                                   : int64_t{ox} + int64_t(std::floor(float(x) + 0.5f - r.rect.x));
-        const uint8_t t =
-            column < 0 || column >= columns ? 0 : page.texels[row_at + uint64_t(column)];
-        chunk[i] = 0;
-        if (t == 0) continue;
-        ++cx.stats.glyph_pixels;
-        std::memcpy(&chunk[i], sources.bytes[t].data(), 4);
+      if (exact) {
+        // The columns inside the page: at + i + offset in [0, columns).
+        const int64_t start = int64_t{at} + grid_offset;
+        const auto inside_from = static_cast<uint32_t>(std::clamp<int64_t>(-start, 0, count));
+        const auto inside_end =
+            static_cast<uint32_t>(std::clamp<int64_t>(columns - start, inside_from, count));
+        std::fill_n(chunk.begin(), inside_from, 0u);
+        for (uint32_t i = inside_from; i < inside_end; ++i)
+          take(i, page.texels[row_at + uint64_t(start + i)]);
+        std::fill(chunk.begin() + inside_end, chunk.begin() + count, 0u);
+      } else {
+        for (uint32_t i = 0; i < count; ++i) {
+          const int64_t column = int64_t{ox} + int64_t(std::floor(float(at + i) + 0.5f - r.rect.x));
+          take(i, column < 0 || column >= columns ? 0 : page.texels[row_at + uint64_t(column)]);
+        }
       }
       blend_sources(pixels + uint64_t{at} * 4, chunk.data(), count);
       at += count;
     }
+    cx.stats.glyph_pixels += covered;
     for (uint32_t x = std::max(first, open_end); x < end; ++x)
       plain(x, y, row);
   }

@@ -35,16 +35,30 @@ void find_hidden_rows(OpaqueCover& cover, const Instance& r, const ClipStops& st
   }
 }
 
-// [x0, x1) of row y without what the covers from `first` on of `layer`
-// hide; a cover that would split the row into more than kMaxRowSpans
-// pieces hides nothing.
-RowSpans spans_past_covers(const RasterContext& cx, std::vector<OpaqueCover>::const_iterator first,
-                           uint32_t layer, uint32_t y, uint32_t x0, uint32_t x1) {
+const OpaqueCover& as_cover(const OpaqueCover& cover) {
+  return cover;
+}
+const OpaqueCover& as_cover(const OpaqueCover* cover) {
+  return *cover;
+}
+
+// Whether a cover hides a column of any row.
+bool hides_any(const OpaqueCover& cover) {
+  return std::any_of(cover.hidden.begin(), cover.hidden.end(),
+                     [](const std::pair<uint32_t, uint32_t>& h) { return h.first < h.second; });
+}
+
+// [x0, x1) of row y without what the covers of `layer` hide; a cover that
+// would split the row into more than kMaxRowSpans pieces hides nothing.
+template <class Covers>
+RowSpans spans_past_covers(const RasterContext& cx, const Covers& covers, uint32_t layer,
+                           uint32_t y, uint32_t x0, uint32_t x1) {
   RowSpans out;
   out.spans[0] = {x0, x1};
   out.count = 1;
-  for (auto it = first; it != cx.covers.end() && out.count > 0; ++it) {
-    const OpaqueCover& cover = *it;
+  for (const auto& entry : covers) {
+    if (out.count == 0) break;
+    const OpaqueCover& cover = as_cover(entry);
     if (cover.layer != layer || y < cover.bounds.y0 || y >= cover.bounds.y1) continue;
     if (cover.bounds.x1 <= x0 || x1 <= cover.bounds.x0) continue;
     const auto [hide_first, hide_end] = cover.hidden[y - cx.bin.y0];
@@ -83,18 +97,33 @@ void collect_covers(RasterContext& cx, std::span<const uint32_t> records) {
     if (cut.x0 >= cut.x1 || cut.y0 >= cut.y1) continue;
     OpaqueCover& cover = cx.covers.emplace_back(OpaqueCover{i, layer, cut, {}});
     find_hidden_rows(cover, r, cx.input.modes.clip_stops, cx.bin);
+    // A round box whose corners meet hides nothing; rows are not asked
+    // about it.
+    if (!hides_any(cover)) cx.covers.pop_back();
+  }
+}
+
+void select_covers(RasterContext& cx, const PixelRect& region) {
+  cx.record_covers.clear();
+  const auto first =
+      std::upper_bound(cx.covers.begin(), cx.covers.end(), cx.instance,
+                       [](uint32_t i, const OpaqueCover& c) { return i < c.instance; });
+  const uint32_t layer = cx.layout.layer[cx.instance];
+  for (auto it = first; it != cx.covers.end(); ++it) {
+    const PixelRect& b = it->bounds;
+    if (it->layer != layer || b.x1 <= region.x0 || region.x1 <= b.x0 || b.y1 <= region.y0 ||
+        region.y1 <= b.y0)
+      continue;
+    cx.record_covers.push_back(&*it);
   }
 }
 
 RowSpans visible_spans(const RasterContext& cx, uint32_t y, uint32_t x0, uint32_t x1) {
-  const auto first =
-      std::upper_bound(cx.covers.begin(), cx.covers.end(), cx.instance,
-                       [](uint32_t i, const OpaqueCover& c) { return i < c.instance; });
-  return spans_past_covers(cx, first, cx.layout.layer[cx.instance], y, x0, x1);
+  return spans_past_covers(cx, cx.record_covers, cx.layout.layer[cx.instance], y, x0, x1);
 }
 
 RowSpans clear_spans(const RasterContext& cx, uint32_t y) {
-  return spans_past_covers(cx, cx.covers.begin(), kNoLayer, y, cx.bin.x0, cx.bin.x1);
+  return spans_past_covers(cx, cx.covers, kNoLayer, y, cx.bin.x0, cx.bin.x1);
 }
 
 }  // namespace tarn

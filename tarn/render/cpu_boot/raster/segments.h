@@ -25,7 +25,12 @@ struct RowSpans {
 // others, in record order.
 void collect_covers(RasterContext& cx, std::span<const uint32_t> records);
 
-// The columns [x0, x1) of row y that the current record must draw.
+// Of those, the ones that can hide part of the current record within
+// `region`: later, of its layer and meeting the region.
+void select_covers(RasterContext& cx, const PixelRect& region);
+
+// The columns [x0, x1) of row y that the current record must draw, with its
+// covers selected.
 [[nodiscard]] RowSpans visible_spans(const RasterContext& cx, uint32_t y, uint32_t x0, uint32_t x1);
 // The columns of row y of the bin that the frame's clear must fill: those no
 // top-level opaque box of the bin paints over.
