@@ -103,10 +103,12 @@ TEST(FrameUpkeep, TablesKeyedByNodeIdForgetAnElementThatLeft) {
   bool log = true;
   app.view = [&] {
     El root = box("root", 400, 600);
-    // A text of two lines is laid out as paragraphs, whose painted band
-    // paint keeps by node id.
-    if (log) root = std::move(root).child(el::text("first line\nsecond line").key("log"));
-    return root;
+    if (!log) return root;
+    // A text laid out as paragraphs, whose painted band paint keeps by
+    // node id.
+    El text = el::text("first line\nsecond line").key("log");
+    text.text_mut().paragraphs = 1;
+    return std::move(root).child(std::move(text));
   };
   app.show();
   ASSERT_NE(app.node("log"), nullptr);
