@@ -22,6 +22,7 @@
 #include "bench/counting_new.h"
 #include "bench/history_tree.h"
 #include "platform/flexgrid/style.h"
+#include "tarn-motion/scene/scene.h"
 #include "tarn-text/context.h"
 #include "tarn/el/text_prepare.h"
 #include "tarn/runtime/app_view.h"
@@ -210,8 +211,12 @@ void BM_BuildAndCommitMemoSteady(benchmark::State& state) {
   MemoHistoryView view;
   auto rt = history_runtime();
   rt->commit.budget_ms.reset();
+  // The scene steps between commits, as a frame's paint step does, so
+  // that what the commit mounted comes to rest.
   commit(*rt, view);
+  (void)rt->motion.scene.step();
   commit(*rt, view);
+  (void)rt->motion.scene.step();
   std::uint64_t allocations = 0;
   std::size_t kept = 0;
   for (auto _ : state) {
@@ -220,6 +225,9 @@ void BM_BuildAndCommitMemoSteady(benchmark::State& state) {
     commit(*rt, view);
     bench::counted_allocations.on = false;
     allocations += bench::counted_allocations.allocations - before.allocations;
+    state.PauseTiming();
+    (void)rt->motion.scene.step();
+    state.ResumeTiming();
     kept = 0;
     for (const tarn::commit::SettledRun& run : rt->commit.kept_runs)
       kept += run.count;
