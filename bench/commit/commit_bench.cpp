@@ -6,8 +6,8 @@
 // full build of the same scroll. The whole build-and-commit runs unchanged
 // (the relayout path), after one colour changed, and from nothing; the
 // history tree's steady full build-and-commit counts its heap allocations
-// per node (as bench/layout counts them). Elided
-// labels are measured against plain
+// per node (as bench/layout counts them), and so does the same commit of
+// the tree out of unchanged memos. Elided labels are measured against plain
 // HarfBuzz shaping the same texts once each. Two hostile shapes run the
 // whole build and measure: siblings whose keys repeat (every repeat
 // renamed) and a chain of nested elements.
@@ -22,6 +22,7 @@
 #include "bench/counting_new.h"
 #include "bench/history_tree.h"
 #include "platform/flexgrid/style.h"
+#include "tarn-motion/scene/scene.h"
 #include "tarn-text/context.h"
 #include "tarn/el/text_prepare.h"
 #include "tarn/runtime/app_view.h"
@@ -203,6 +204,41 @@ void BM_BuildAndCommitHistorySteady(benchmark::State& state) {
                                                          benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BuildAndCommitHistorySteady)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The same with every row out of an unchanged memo: the commit takes the
+// rows' retained nodes over and apply leaves their settled motion alone.
+void BM_BuildAndCommitMemoSteady(benchmark::State& state) {
+  MemoHistoryView view;
+  auto rt = history_runtime();
+  rt->commit.budget_ms.reset();
+  // The scene steps between commits, as a frame's paint step does, so
+  // that what the commit mounted comes to rest.
+  commit(*rt, view);
+  (void)rt->motion.scene.step();
+  commit(*rt, view);
+  (void)rt->motion.scene.step();
+  std::uint64_t allocations = 0;
+  std::size_t kept = 0;
+  for (auto _ : state) {
+    const bench::AllocationCount before = bench::counted_allocations;
+    bench::counted_allocations.on = true;
+    commit(*rt, view);
+    bench::counted_allocations.on = false;
+    allocations += bench::counted_allocations.allocations - before.allocations;
+    state.PauseTiming();
+    (void)rt->motion.scene.step();
+    state.ResumeTiming();
+    kept = 0;
+    for (const tarn::commit::SettledRun& run : rt->commit.kept_runs)
+      kept += run.count;
+  }
+  const auto nodes = static_cast<double>(rt->tree.nodes.size());
+  state.counters["nodes"] = nodes;
+  state.counters["settled_nodes"] = static_cast<double>(kept);
+  state.counters["allocs_per_node"] = benchmark::Counter(static_cast<double>(allocations) / nodes,
+                                                         benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BuildAndCommitMemoSteady)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_BuildAndCommitOneColour(benchmark::State& state) {
   PanelView view;

@@ -168,6 +168,29 @@ bool memo_key_registered(std::string_view key) {
   return top && top->read_keys.contains(key);
 }
 
+LayoutAnswer read_layout(std::string_view key) {
+  Borrow context;
+  MemoFrame* top = context.top();
+  if (!top) return std::nullopt;
+  const auto found = top->compare.layout.find(key);
+  const LayoutAnswer answer = found == top->compare.layout.end() ? std::nullopt : found->second;
+  const MemoDep dep = LayoutRectDep{std::string(key), answer ? 1u : 0u, answer.value_or(Rect{})};
+  if (!top->dep_stack.empty()) append_new_deps(top->dep_stack.back(), std::span(&dep, 1));
+  register_dep(*top, dep);
+  return answer;
+}
+
+std::vector<std::string> memo_read_keys() {
+  Borrow context;
+  MemoFrame* top = context.top();
+  std::vector<std::string> keys;
+  if (!top) return keys;
+  keys.reserve(top->read_keys.size());
+  for (const auto& entry : top->read_keys)
+    keys.push_back(entry.first);
+  return keys;
+}
+
 bool begin_dep_list() {
   Borrow context;
   MemoFrame* top = context.top();

@@ -88,6 +88,15 @@ void memo_set_compare_context(CompareContext context);
 // Whether a layout read of that key was registered in the top frame.
 [[nodiscard]] bool memo_key_registered(std::string_view key);
 
+// A view's read, while it builds, of where the element at the key path
+// `key` was laid out: the last commit's answer, none before the element was
+// laid out or outside a build. The read is registered with the frame, so
+// that the commit builds again when the answer changes, and recorded in the
+// open section, whose result is reused only while the answer holds.
+[[nodiscard]] LayoutAnswer read_layout(std::string_view key);
+// The keys the top frame's build read, in no particular order.
+[[nodiscard]] std::vector<std::string> memo_read_keys();
+
 // Pushes an empty dependency list on the top frame; false when no frame is open.
 bool begin_dep_list();
 // Appends to the innermost open list what it does not yet hold (state reads

@@ -202,6 +202,10 @@ class Runtime {
   void run_host_hook(AppHooks& hooks, bool active);
   // Builds and measures the view at a size, leaving the retained tree alone.
   void measure_offscreen(AppView& view, float width, float height);
+  // The height the view's content needs, in window units rounded up to whole
+  // device pixels and never below 1, for a window sized to its content. The
+  // view is built and measured without committing it.
+  [[nodiscard]] float measure_view_extent(AppView& view);
   // Subscribes the window to the live values its nodes show and keeps one
   // registration per value in use by a node of the scene.
   LiveBindingState sync_live_bindings(double now);

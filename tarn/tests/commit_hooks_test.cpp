@@ -180,5 +180,35 @@ TEST(MeasureOffscreen, LeavesTheRetainedTreeAlone) {
   EXPECT_EQ(rt->tree.nodes.size(), count) << "the next commit still knows its tree";
 }
 
+// A window sized to its content asks for the content's height in window
+// units, whole device pixels; the retained tree stays as it was.
+TEST(MeasureViewExtent, IsTheContentHeightInWholeDevicePixels) {
+  struct Case {
+    const char* name;
+    float content;
+    float zoom;
+    float scale;
+    float want;
+  };
+  const Case cases[] = {
+      {"a fraction over rounds up to the next device pixel", 100.2f, 1.0f, 1.5f, 151.0f / 1.5f},
+      {"a whole height stays", 100.0f, 1.0f, 2.0f, 100.0f},
+      {"zoomed content counts at its zoom", 50.0f, 2.0f, 1.0f, 100.0f},
+      {"an empty content is one unit", 0.0f, 1.0f, 1.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    auto rt = make_runtime(400, 300);
+    rt->metrics.follow_size = 1;
+    rt->window.content_zoom = c.zoom;
+    rt->window.host_scale = c.scale;
+    FnView view([&] { return box("content", 100, c.content); });
+    commit(*rt, view);
+    const std::size_t count = rt->tree.nodes.size();
+    EXPECT_FLOAT_EQ(rt->measure_view_extent(view), c.want) << c.name;
+    EXPECT_EQ(rt->tree.nodes.size(), count) << c.name;
+    EXPECT_FALSE(rt->tree.nodes.back().path.empty()) << c.name << ": the paths are given back";
+  }
+}
+
 }  // namespace
 }  // namespace tarn

@@ -9,6 +9,7 @@
 
 #include "tarn-core/trace.h"
 #include "tarn/el/el.h"
+#include "tarn/memo/scope.h"
 #include "tarn/runtime/commit/build_scratch.h"
 #include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/runtime/frame/pointer_entries.h"
@@ -275,10 +276,14 @@ TEST(FrameStep, WakesAreTakenAtBothSitesAndKeepTheClosedBit) {
 // frames in a row silence the reads.
 TEST(FrameStep, ReadOnlyFramesFallSilentAfterFour) {
   CounterApp app;
+  // The view reads the label's place, so the commit keeps that read.
+  app.hooks.on_view = [&, view = app.hooks.on_view] {
+    (void)read_layout("label");
+    return view();
+  };
   app.rt->commit.dirty = 1;
   app.frame();
-  app.rt->layout_read.layout_reads.requests.push_back(
-      LayoutReadRequest{ReadCompare::Plain, {}, "label"});
+  ASSERT_EQ(app.rt->layout_read.layout_reads.requests.size(), 1u);
   int commits = 0;
   for (int frame = 0; frame < 8; ++frame) {
     app.rt->layout_read.layout_reads.answers.clear();

@@ -12,6 +12,7 @@
 #include "platform/flexgrid/style.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn/el/el.h"
+#include "tarn/memo/scope.h"
 #include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/virtual_list/table.h"
@@ -70,6 +71,107 @@ TEST(FrameUpkeep, ALoopLeavesWithItsElement) {
   app.rt->commit.dirty = 1;
   app.frame();
   EXPECT_EQ(app.rt->paint.loops.find(id), nullptr) << "gone with the element";
+}
+
+TEST(FrameUpkeep, TablesKeyedByNodeIdForgetAnElementThatLeft) {
+  WindowApp app;
+  bool log = true;
+  app.view = [&] {
+    El root = box("root", 400, 600);
+    if (!log) return root;
+    // A text laid out as paragraphs, whose painted band paint keeps by
+    // node id.
+    El text = el::text("first line\nsecond line").key("log");
+    text.text_mut().paragraphs = 1;
+    return std::move(root).child(std::move(text));
+  };
+  app.show();
+  ASSERT_NE(app.node("log"), nullptr);
+  const std::uint64_t id = app.node("log")->node_id;
+  struct Table {
+    const char* name;
+    std::function<bool()> holds;
+  };
+  const Table tables[] = {
+      {"painted bands", [&] { return app.rt->paint.content.visible_bands.contains(id); }},
+      {"presence", [&] { return app.rt->motion.presence.contains(id); }},
+  };
+  for (const Table& t : tables)
+    ASSERT_TRUE(t.holds()) << t.name << " knows the shown element";
+
+  log = false;
+  app.show();
+  ASSERT_EQ(app.node("log"), nullptr);
+  app.rt->commit.dirty = 1;
+  app.frame();
+  for (const Table& t : tables)
+    EXPECT_FALSE(t.holds()) << t.name << " forgot the element after the next commit";
+}
+
+// A memoised card committed again unchanged keeps the motion it has: the
+// apply step passes over its nodes.
+TEST(FrameUpkeep, AnUnchangedMemoisedRunKeepsItsMotion) {
+  WindowApp app;
+  const base::Rc<MemoRecord> card = base::Rc<MemoRecord>::make(
+      MemoRecord{El{}.child(el::text("title")).child(El{}.child(el::text("body"))), 5, 5, 1});
+  std::string head = "head";
+  app.view = [&] {
+    El memo = El{}.key("card");
+    memo.memo = card;
+    El root = box("root", 400, 600).child(el::text(head).key("head")).child(std::move(memo));
+    root.style.flex_bits = 1;  // column: a longer head leaves the card in place
+    return root;
+  };
+  app.show();
+  head = "another head";
+  app.show();
+  ASSERT_EQ(app.rt->commit.kept_runs.size(), 1u);
+  const commit::SettledRun run = app.rt->commit.kept_runs.front();
+  EXPECT_EQ(run.count, 4u) << "the card, its title, the box and its body";
+  EXPECT_EQ(app.rt->tree.nodes[run.new_start].key, "card");
+
+  // A commit that sets everything at once settles nothing.
+  HandlerCx urgent;
+  urgent.urgency = 1;
+  app.rt->pending = urgent;
+  head = "a third head";
+  app.rt->commit.dirty = 1;
+  app.frame();
+  EXPECT_TRUE(app.rt->commit.kept_runs.empty());
+}
+
+// A view that reads where an element was laid out sees the answer in the
+// frame that lays it out: the commit builds again while an answer the build
+// read has moved, twice at most.
+TEST(FrameUpkeep, AViewSeesTheLayoutItReadsInTheSameFrame) {
+  WindowApp app;
+  std::vector<LayoutAnswer> seen;
+  bool grows = false;
+  app.view = [&] {
+    const LayoutAnswer panel = read_layout("panel");
+    seen.push_back(panel);
+    const float width = grows && panel ? panel->width + 10.0f : 100.0f;
+    return box("root", 400, 600).child(box("panel", width, 50));
+  };
+  app.show();
+  seen.clear();
+  app.rt->layout_read.layout_reads = LayoutReadTable{};
+  app.rt->commit.dirty = 1;
+  app.frame();
+  ASSERT_EQ(seen.size(), 2u) << "built again once the element had a place";
+  EXPECT_FALSE(seen[0]) << "the first build finds nothing laid out";
+  EXPECT_EQ(seen[1], (LayoutAnswer{Rect{0, 0, 100, 50}}));
+
+  seen.clear();
+  app.rt->commit.dirty = 1;
+  app.frame();
+  EXPECT_EQ(seen.size(), 1u) << "an answer that holds builds once";
+
+  grows = true;
+  seen.clear();
+  app.rt->commit.dirty = 1;
+  app.frame();
+  EXPECT_EQ(seen.size(), 3u) << "an answer that never holds stops after two more builds";
 }
 
 TEST(FrameUpkeep, AListThatLeftLeavesTheListTable) {

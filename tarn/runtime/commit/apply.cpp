@@ -24,6 +24,7 @@
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/modal_focus.h"
 #include "tarn/runtime/commit/modal_scope.h"
+#include "tarn/runtime/commit/settle_runs.h"
 #include "tarn/runtime/commit/state_tracks.h"
 #include "tarn/runtime/commit/unseen_presence.h"
 #include "tarn/runtime/focus/focus_state.h"
@@ -162,6 +163,7 @@ class ApplyPass {
     survival_check();
     find_unseen_nodes();
     grow_lists();
+    settle_runs();
     walk_nodes();
     keep_scroll_states();
     carry_state_tracks(TrackCarry{records_.motion.scene, cx_.urgency}, records_.tree.nodes,
@@ -171,6 +173,7 @@ class ApplyPass {
     record_memo();
     refresh_indexes();
     forget_gone_lists();
+    prune_node_tables();
     paint::sync_state(PaintCx{
         records_.metrics, records_.tree, records_.scroll, records_.motion, records_.paint,
         records_.focus.focus, records_.modal, records_.window,
@@ -287,10 +290,42 @@ class ApplyPass {
                        out_.nodes, out_.store, growth, row_states_);
   }
 
+  // The runs the commit took over unchanged that the scene still shows in
+  // place keep their motion as it runs; an instant commit sets every node
+  // anew.
+  void settle_runs() {
+    std::vector<SettledRun>& kept = records_.commit.kept_runs;
+    kept.clear();
+    if (instant_ || out_.reuse_records.empty()) return;
+    const SettleRequest request{.first_ids = {},
+                                .second_ids = {},
+                                .text_unchanged =
+                                    [&](std::uint64_t id) {
+                                      return fill_text_unchanged(
+                                          records_.paint.content.text_fillings, id);
+                                    },
+                                .check_colors = false};
+    kept = settle_reused_runs(SettleRecords{records_.motion, records_.tree, records_.scroll.states},
+                              records_.tree.nodes, out_.nodes, out_.reuse_records, &request);
+  }
+
   void walk_nodes() {
     had_scene_node_.assign(out_.nodes.size(), 0);
-    for (std::uint32_t i = 0; i < out_.nodes.size(); ++i)
+    const std::vector<SettledRun>& kept = records_.commit.kept_runs;
+    auto run = kept.begin();
+    for (std::uint32_t i = 0; i < out_.nodes.size();) {
+      while (run != kept.end() && run->new_start < i)
+        ++run;
+      if (run != kept.end() && run->new_start == i) {
+        // A settled node has its scene node, so children entering beside
+        // it animate.
+        std::fill_n(had_scene_node_.begin() + i, run->count, std::uint8_t{1});
+        i += static_cast<std::uint32_t>(run->count);
+        continue;
+      }
       apply_node_motion(i);
+      ++i;
+    }
   }
 
   void apply_node_motion(std::uint32_t i) {
@@ -501,6 +536,14 @@ class ApplyPass {
                   [&](const auto& entry) { return !records_.tree.path_ids.contains(entry.first); });
   }
 
+  // The side tables keyed by node id forget the nodes that left for good;
+  // a node still playing its exit stays in the tree and keeps its entries.
+  void prune_node_tables() {
+    const auto& live = records_.tree.node_ids;
+    commit::keep_live_ids(records_.paint.content.visible_bands, live);
+    commit::keep_live_ids(records_.motion.presence, live);
+  }
+
   void refresh_indexes() {
     MapRefill node_ids(records_.tree.node_ids);
     MapRefill path_ids(records_.tree.path_ids);
@@ -582,10 +625,14 @@ bool commit_is_instant(bool first_commit, std::uint8_t urgency) {
   return first_commit || (urgency >= 1 && urgency <= 3);
 }
 
+float whole_pixel_extent(float extent, float scale) {
+  return std::max(std::ceil(extent * scale - 0.001f) / scale, 1.0f);
+}
+
 std::optional<float> content_height_request(float height, float scale,
                                             std::optional<float> last_request,
                                             float window_height) {
-  const float h = std::max(std::ceil(height * scale - 0.001f) / scale, 1.0f);
+  const float h = whole_pixel_extent(height, scale);
   if (h == last_request.value_or(window_height)) return std::nullopt;
   return h;
 }

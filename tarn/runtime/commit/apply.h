@@ -68,6 +68,10 @@ float checked_half_duration(Spring spring);
 [[nodiscard]] bool hides_revealed_secret(std::span<const RetainedNode> old_nodes,
                                          std::span<const RetainedNode> new_nodes);
 
+// An extent rounded up to whole device pixels (a thousandth of a pixel
+// over is not rounded up), never below 1.
+[[nodiscard]] float whole_pixel_extent(float extent, float scale);
+
 // The root's laid-out height rounded up to whole device pixels, when it
 // moved by at least one from the last request (or the window's height).
 [[nodiscard]] std::optional<float> content_height_request(float height, float scale,

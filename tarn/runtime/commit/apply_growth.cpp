@@ -12,6 +12,7 @@
 #include "base/fatal.h"
 #include "tarn-layout/packed_style.h"
 #include "tarn-layout/store.h"
+#include "tarn/runtime/commit/id_tables.h"
 #include "tarn/runtime/commit/paths.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
@@ -567,9 +568,8 @@ class GrowthPass {
     }
     state_.growing = growing;
     state_.moving = moving || growing;
-    std::erase_if(state_.row_offsets, [&](const auto& entry) {
-      return !row_position_.contains(entry.first) && !state_.fold_times.contains(entry.first);
-    });
+    // Offsets are kept for the rows of the list and the rows still folding.
+    keep_ids_in_either(state_.row_offsets, row_position_, state_.fold_times);
   }
 
   void update_reorder() {

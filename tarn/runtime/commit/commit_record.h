@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "tarn/runtime/commit/flatten_cx.h"
+#include "tarn/runtime/commit/settle_runs.h"
 
 namespace tarn {
 
@@ -29,6 +31,9 @@ struct CommitRecord {
   double time = 0.0;
   std::uint64_t apply_count = 0;
   std::uint8_t frame_flags = 0;
+  // The runs of the last apply that kept their running motion: the commit
+  // took them over unchanged and the scene still shows them in place.
+  std::vector<commit::SettledRun> kept_runs;
 };
 
 }  // namespace tarn

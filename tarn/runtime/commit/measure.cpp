@@ -67,6 +67,7 @@ El build_root(CommitCx& cx, std::unique_ptr<TextContext>& text) {
   BuildEnvironment env;
   env.scale = cx.build.scale;
   MemoScope::begin(std::exchange(cx.memo, MemoStore{}), std::move(env));
+  memo_set_compare_context(cx.reads);
   El content;
   std::optional<El> popup_menu;
   {
@@ -75,6 +76,7 @@ El build_root(CommitCx& cx, std::unique_ptr<TextContext>& text) {
     content = cx.build.view->view();
     if (cx.build.popup_menu) popup_menu = popup_menu_overlay(*cx.build.popup_menu);
   }
+  cx.read_keys = memo_read_keys();
   cx.memo = MemoScope::finish();
   return frame_root(std::move(content), std::move(popup_menu), cx.build);
 }
@@ -202,6 +204,7 @@ MeasuredView measure(CommitCx cx, std::unique_ptr<TextContext>& text, std::uint6
     view.memo = std::move(cx.memo);
     view.warnings = std::move(cx.warnings);
     view.passes = n - start_pass;
+    view.read_keys = std::move(cx.read_keys);
     return view;
   }
 }

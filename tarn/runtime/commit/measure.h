@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tarn-layout/store.h"
+#include "tarn/memo/deps.h"
 #include "tarn/memo/reuse_record.h"
 #include "tarn/memo/store.h"
 #include "tarn/runtime/commit/build_context.h"
@@ -49,6 +50,10 @@ struct CommitCx {
   ScrollTable* scroll_states = nullptr;
   std::uint64_t generation = 0;  // the stamp of the row heights measured
   std::vector<ExpandedList> expanded;
+  // What the view's layout reads see: the last commit's answers.
+  CompareContext reads;
+  // The keys the latest build of the view read.
+  std::vector<std::string> read_keys;
   MeasurePhase phase = MeasurePhase::First;
   std::uint64_t pass = 0;
 };
@@ -67,6 +72,8 @@ struct MeasuredView {
   std::vector<ReuseRecord> reuse_records;
   // The row paths of rows that left their lists' windows in this commit.
   std::vector<std::string> pass_keys;
+  // The layout keys the view read while it built.
+  std::vector<std::string> read_keys;
 };
 
 // The phase of pass `n` (from 1).

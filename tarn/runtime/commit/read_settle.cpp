@@ -19,7 +19,9 @@ void settle_layout_reads(const ReadRefreshCx& cx, CommitOutput& built,
                          const std::function<void(CommitOutput&)>& rebuild) {
   LayoutReadTable& table = cx.table;
   if (built.read_requests.empty()) {
-    table = LayoutReadTable{};
+    // Most views read nothing: their empty table is left as it is.
+    if (!table.requests.empty() || !table.answers.empty() || !table.selection_rects->empty())
+      table = LayoutReadTable{};
     return;
   }
   for (int rebuilds = 0;;) {

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <unordered_map>
 #include <vector>
+
+#include "base/fx_hash.h"
 
 namespace tarn {
 
@@ -16,6 +19,7 @@ struct MotionState;
 struct RetainedNode;
 struct RetainedTree;
 struct ReuseRecord;
+struct TextFilling;
 
 namespace commit {
 
@@ -56,6 +60,12 @@ struct SettleRequest {
                                                          std::span<const RetainedNode> new_nodes,
                                                          std::span<const ReuseRecord> runs,
                                                          const SettleRequest* request);
+
+// A text lays out as the scene shows it while no streamed fill is still
+// bringing its chunks in.
+[[nodiscard]] bool fill_text_unchanged(
+    const std::unordered_map<std::uint64_t, TextFilling, base::FxIdHash>& fillings,
+    std::uint64_t id);
 
 }  // namespace commit
 }  // namespace tarn

@@ -9,6 +9,7 @@
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/commit_path.h"
 #include "tarn/runtime/commit/focus_decision.h"
+#include "tarn/runtime/commit/read_settle.h"
 #include "tarn/runtime/commit/relayout.h"
 #include "tarn/runtime/commit/remount.h"
 #include "tarn/runtime/focus/focus_queries.h"
@@ -77,6 +78,13 @@ void Runtime::commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx,
       break;
   }
   build_and_measure(out, view);
+  // A view that read a rectangle the build moved is built again, so that
+  // the frame shows what it reads.
+  settle_layout_reads(read_refresh_records(*this), out, [&](CommitOutput& built) {
+    discard_commit_outcome(std::move(built));
+    built = CommitOutput{};
+    build_and_measure(built, view);
+  });
   out.zoom = window.content_zoom;
 }
 

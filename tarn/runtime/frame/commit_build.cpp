@@ -7,7 +7,11 @@
 #include "tarn/runtime/commit/measure.h"
 #include "tarn/runtime/commit/memo_reuse.h"
 #include "tarn/runtime/commit/remount.h"
+<<<<<<< HEAD
 #include "tarn/runtime/paint/clear_color.h"
+=======
+#include "tarn/runtime/layout_read/layout_read.h"
+>>>>>>> commit
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
 
@@ -36,6 +40,8 @@ commit::CommitCx Runtime::begin_commit(AppView& view) {
   cx.virtual_lists = &lists;
   cx.scroll_states = &scroll.states;
   cx.generation = ++commit.generation;
+  cx.reads.layout = layout_read.layout_reads.answers;
+  cx.reads.selection_rects = layout_read.layout_reads.selection_rects;
   return cx;
 }
 
@@ -49,6 +55,9 @@ void Runtime::build_and_measure(CommitOutput& out, AppView& view) {
   out.reuse_records = std::move(measured.reuse_records);
   out.memo_runs = std::move(measured.memo_runs);
   out.passes = measured.passes;
+  out.read_requests.clear();
+  for (std::string& key : measured.read_keys)
+    out.read_requests.push_back(LayoutReadRequest{ReadCompare::Plain, {}, std::move(key)});
 }
 
 void Runtime::discard_commit_outcome(CommitOutput output) {

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/commit/apply.h"
 #include "tarn/runtime/commit/build_context.h"
+#include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/measure.h"
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/runtime.h"
@@ -60,6 +62,14 @@ void Runtime::measure_offscreen(AppView& view, float width, float height) {
   cx.store = LayoutStore::with_capacity(32);
   (void)commit::measure(std::move(cx), texts.text, 0);
   texts.text->trim_caches();
+}
+
+float Runtime::measure_view_extent(AppView& view) {
+  CommitOutput out;
+  build_and_measure(out, view);
+  const float extent = out.nodes.empty() ? metrics.logical_height : out.nodes.front().size.y;
+  discard_commit_outcome(std::move(out));
+  return commit::whole_pixel_extent(extent * window.content_zoom, window.host_scale);
 }
 
 }  // namespace tarn
