@@ -85,8 +85,11 @@ struct Keys {
     const std::uint32_t i = node(parent, std::move(key));
     semantics(i).behaviour_mut().focusable = 1;
     TextExtras extras;
-    for (const std::string& target : targets)
-      extras.links.push_back(TextLink{.target = target});
+    for (const std::string& target : targets) {
+      TextLink link;
+      link.target = target;
+      extras.links.push_back(std::move(link));
+    }
     extras.on_link = shared_typed_handler<void(const std::string&, HandlerCx&)>(
         [](App& a, const std::string& target, HandlerCx&) { a.calls.push_back("link " + target); });
     TextSpec text;
