@@ -14,6 +14,7 @@
 #include "tarn/runtime/input/sync_text_fields.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -31,8 +32,11 @@ bool composing(const InputCx& in, AppHooks& hooks, std::uint32_t index) {
   return (*held)(hooks.state_handle()).composition.has_value();
 }
 
-// The field losing focus keeps what its input method composed.
+// The field losing focus keeps what its input method composed, unless the
+// window lost the focus: its input method went with it, and the field's
+// buffer drops the composition.
 void commit_blurred_composition(const InputCx& in, const FocusApp& app) {
+  if (in.window.activity == WindowActivity::Inactive) return;
   const std::optional<std::uint32_t> focused = focused_element(in);
   if (!focused || !composing(in, app.hooks, *focused)) return;
   if (key_edit(in, app.hooks, commit_composition_edit(), false, app.pending)) in.commit.dirty = 1;
