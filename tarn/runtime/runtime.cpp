@@ -2,8 +2,6 @@
 
 #include "tarn/env_settings.h"
 #include "tarn/runtime/focus/focus_queries.h"
-#include "tarn/runtime/focus/focus_set.h"
-#include "tarn/runtime/input/pointer.h"
 #include "tarn/runtime/paint/clear_color.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/queries/node_queries.h"
@@ -128,12 +126,6 @@ std::optional<DragOutRecord> Runtime::take_pending_drag_out() {
 
 Color Runtime::window_clear_color() const {
   return tarn::window_clear_color(paint, tree, motion, content_root_index(tree));
-}
-
-void Runtime::focus_set(std::optional<std::string> key, std::uint8_t focus_visible) {
-  field_press_focus_moved(pointer.state, key);
-  tarn::focus_set(FocusSetCx{focus_state.focus, pending_replies, tree.nodes}, std::move(key),
-                  focus_visible != 0, false);
 }
 
 }  // namespace tarn

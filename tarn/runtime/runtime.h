@@ -169,9 +169,6 @@ class Runtime {
   [[nodiscard]] double now() const;
   [[nodiscard]] std::optional<std::string_view> live_reason() const;
 
-  // Input.
-  void focus_set(std::optional<std::string> key, std::uint8_t focus_visible);
-
   // The full build: the view, the key check, flattening and layout, in
   // measure passes, into an output that the apply step installs. The
   // runtime's layout store travels in the output until then.

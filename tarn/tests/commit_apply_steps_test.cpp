@@ -16,6 +16,8 @@
 #include "tarn/runtime/commit/unseen_presence.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/frame/commit_records.h"
+#include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -360,7 +362,7 @@ TEST(CommitApplySteps, AModalTakesFocusWhenItOpensAndGivesItBack) {
       return at ? *rt->tree.nodes[*at].key : std::string("-");
     };
     commit(*rt, view);
-    rt->focus_set(node_with_key(*rt, "opener")->path, 1);
+    focus_set(input_records(*rt), node_with_key(*rt, "opener")->path, 1);
     open = true;
     commit(*rt, view);
     EXPECT_EQ(focused(), c.inside) << c.name;
@@ -409,7 +411,7 @@ TEST(CommitApplySteps, FocusOnADelegatingContainerMovesToItsFirstTarget) {
       return box("root", 400, 300).child(std::move(group));
     });
     commit(*rt, view);
-    rt->focus_set(node_with_key(*rt, c.focused)->path, 1);
+    focus_set(input_records(*rt), node_with_key(*rt, c.focused)->path, 1);
     commit(*rt, view);
     ASSERT_TRUE(rt->focus_state.focus.focused_key) << c.name;
     EXPECT_EQ(*rt->focus_state.focus.focused_key, node_with_key(*rt, c.want)->path) << c.name;

@@ -14,6 +14,8 @@
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/commit_path.h"
 #include "tarn/runtime/commit/focus_decision.h"
+#include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
@@ -289,7 +291,7 @@ TEST(CommitApply, FocusLeavesARemovedElementForItsSuccessor) {
     return list;
   });
   commit(*rt, view);
-  rt->focus_set(node_with_key(*rt, "b")->path, 1);
+  focus_set(input_records(*rt), node_with_key(*rt, "b")->path, 1);
   keys = {"a", "c"};
   commit(*rt, view);
   ASSERT_TRUE(rt->focus_state.focus.focused_key);

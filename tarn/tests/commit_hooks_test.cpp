@@ -11,6 +11,8 @@
 #include "tarn/el/el.h"
 #include "tarn/memo/key_hash.h"
 #include "tarn/runtime/commit/sibling_keys.h"
+#include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/paint/record_kinds.h"
 #include "tarn/runtime/paint/tracks.h"
 #include "tarn/runtime/runtime.h"
@@ -166,7 +168,7 @@ TEST(MeasureOffscreen, LeavesTheRetainedTreeAlone) {
   auto rt = make_runtime(400, 300);
   FnView view([] { return box("root", 100, 50).child(box("child", 10, 10).focusable(true)); });
   commit(*rt, view);
-  rt->focus_set(rt->tree.nodes.back().path, 1);
+  focus_set(input_records(*rt), rt->tree.nodes.back().path, 1);
   const std::size_t count = rt->tree.nodes.size();
   const auto ids = rt->tree.node_ids;
   const auto keys = rt->tree.key_index;

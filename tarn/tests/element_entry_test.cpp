@@ -3,7 +3,9 @@
 #include <string>
 
 #include "tarn/runtime/elements/element_entry.h"
+#include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/query_records.h"
+#include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
 
@@ -97,7 +99,7 @@ TEST(ElementEntry, ATextRoleWithoutShapedTextReportsItsLabel) {
 
 TEST(ElementEntry, FocusFollowsTheFocusedPath) {
   Tree t;
-  t.rt->focus_set(t.rt->tree.nodes[t.label].path, 1);
+  focus_set(input_records(*t.rt), t.rt->tree.nodes[t.label].path, 1);
   const ElementEntry e = *element_entry(element_entry_records(*t.rt), {}, t.label);
   EXPECT_TRUE(e.focused);
   EXPECT_TRUE(e.focus_visible);

@@ -5,9 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "tarn-edit/ime.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/input/dispatch.h"
+#include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/navigate.h"
 #include "tarn/runtime/input/side_chord.h"
@@ -25,6 +28,7 @@ using test::make_runtime;
 
 struct App {
   std::vector<std::string> calls;
+  EditBuffer buffer;
 };
 
 constexpr auto code(PhysicalKey key) {
@@ -67,6 +71,32 @@ struct Keys {
         [key](App& a, HandlerCx&) { a.calls.push_back("press " + key); });
     return i;
   }
+  // A text field whose buffer is the app's.
+  std::uint32_t field(std::uint32_t parent, std::string key) {
+    const std::uint32_t i = node(parent, std::move(key));
+    semantics(i).behaviour_mut().focusable = 1;
+    semantics(i).edit_field.emplace().buffer =
+        shared_typed_handler<EditBuffer&()>([](App& a) -> EditBuffer& { return a.buffer; });
+    return i;
+  }
+  // A focusable text whose links note their activation.
+  std::uint32_t linked_text(std::uint32_t parent, std::string key,
+                            const std::vector<std::string>& targets) {
+    const std::uint32_t i = node(parent, std::move(key));
+    semantics(i).behaviour_mut().focusable = 1;
+    TextExtras extras;
+    for (const std::string& target : targets) {
+      TextLink link;
+      link.target = target;
+      extras.links.push_back(std::move(link));
+    }
+    extras.on_link = shared_typed_handler<void(const std::string&, HandlerCx&)>(
+        [](App& a, const std::string& target, HandlerCx&) { a.calls.push_back("link " + target); });
+    TextSpec text;
+    text.extras = base::Rc<TextExtras>::make(std::move(extras));
+    rt->tree.nodes[i].text = base::Rc<TextSpec>::make(std::move(text));
+    return i;
+  }
   void app_takes(std::vector<std::string> texts) {
     hooks.on_key = [this, texts](const KeyEvent& e, HandlerCx&) {
       app.calls.push_back("app " + std::string(key_kind_name(e.key.kind)) +
@@ -82,7 +112,8 @@ struct Keys {
     rt->modal.trap_root = modal_root;
   }
   void focus(std::optional<std::string> key, std::uint8_t visible = 1) {
-    rt->focus_set(key ? std::optional(rt->tree.nodes[index_of(*key)].path) : std::nullopt, visible);
+    focus_set(input_records(*rt),
+              key ? std::optional(rt->tree.nodes[index_of(*key)].path) : std::nullopt, visible);
   }
 
   // Answers whether the key was consumed.
@@ -170,6 +201,94 @@ TEST(TabOrder, TabIndexThenTreeOrderOneStopPerCompositeWrapping) {
     ASSERT_FALSE(k.frame.reveal_requests.empty()) << c.name;
     EXPECT_EQ(k.frame.reveal_requests.back().name, k.rt->focus_state.focus.focused_key) << c.name;
   }
+}
+
+// With nothing focused, Tab starts beside the element that last held
+// focus while it is there; the sequence order decides, as for focus
+// outside it.
+TEST(TabOrder, AfterABlurTabStartsBesideWhatLostFocus) {
+  struct Case {
+    const char* name;
+    std::string blurred;
+    bool back;
+    const char* to;
+  };
+  const Case cases[] = {
+      {"the next stop in tree order", "first", false, "item1"},
+      {"back: the stop before it in tree order", "first", true, "late"},
+      {"from a node outside the sequence", "skipped", false, "last"},
+      {"a node that is gone: the first stop", "", false, "early"},
+  };
+  for (const Case& c : cases) {
+    Keys k;
+    tab_tree(k);
+    if (!c.blurred.empty()) k.focus(c.blurred);
+    focus_set(input_records(*k.rt), std::nullopt, false);
+    if (c.blurred.empty()) k.rt->focus_state.focus.restore_path = "root/gone";
+    EXPECT_TRUE(k.tab(c.back)) << c.name;
+    EXPECT_EQ(k.focused(), c.to) << c.name;
+  }
+}
+
+// A text's links are steps of its Tab stop: Tab enters at the first link
+// and walks them before it leaves, Shift+Tab enters at the last; Enter
+// activates the focused link, a held Enter's repeats do not.
+TEST(TabOrder, ATextsLinksAreStepsOfItsStop) {
+  Keys k;
+  k.button(k.root, "before");
+  k.linked_text(k.root, "text", {"a", "b", "c"});
+  k.button(k.root, "after");
+  k.focus("before");
+  struct Step {
+    bool back;
+    const char* focused;
+    std::optional<std::uint64_t> link;
+  };
+  const Step steps[] = {
+      {false, "text", 0}, {false, "text", 1}, {false, "text", 2}, {false, "after", std::nullopt},
+      {true, "text", 2},  {true, "text", 1},
+  };
+  for (const Step& s : steps) {
+    EXPECT_TRUE(k.tab(s.back));
+    EXPECT_EQ(k.focused(), s.focused);
+    EXPECT_EQ(k.rt->focus_state.focus.focused_link, s.link) << s.focused;
+  }
+  EXPECT_TRUE(k.key(named(Key::Kind::Enter), code(PhysicalKey::Enter)));
+  EXPECT_TRUE(k.key(named(Key::Kind::Enter), code(PhysicalKey::Enter), true));
+  EXPECT_EQ(k.app.calls, std::vector<std::string>{"link b"});
+  k.focus("after");
+  EXPECT_FALSE(k.rt->focus_state.focus.focused_link) << "focus leaving forgets the link";
+}
+
+// A focus move tells the element losing focus that its key sequence
+// ended, takes the old caret box away, and brings the fields' buffers in
+// line: the focused one knows it, and one losing focus keeps what its
+// input method composed.
+TEST(FocusMoves, TheLosingElementHearsItAndTheFieldsBuffersFollow) {
+  Keys k;
+  const std::uint32_t a = k.button(k.root, "a");
+  k.semantics(a).behaviour_mut().keyboard_state_handler =
+      shared_typed_handler<bool(std::uint64_t, HandlerCx&)>(
+          [](App& app, std::uint64_t packed, HandlerCx&) {
+            app.calls.push_back("a state " + std::to_string(input_state_kind(packed)));
+            return false;
+          });
+  k.field(k.root, "field");
+  k.focus("a");
+  k.rt->paint.pass.text_input.set = true;
+  EXPECT_TRUE(k.tab());
+  EXPECT_EQ(k.focused(), "field");
+  EXPECT_EQ(k.app.calls, (std::vector<std::string>{"a state 0", "a state 3"}));
+  EXPECT_FALSE(k.rt->paint.pass.text_input.set);
+  EXPECT_TRUE(k.app.buffer.focused);
+  apply_preedit(k.app.buffer, "ka", std::nullopt, {});
+  // The typed composition changes the application's state, which the
+  // delivery reports instead of the key.
+  k.tab();
+  EXPECT_EQ(k.focused(), "a");
+  EXPECT_EQ(k.app.buffer.text.view(), "ka") << "the composition is typed, not dropped";
+  EXPECT_FALSE(k.app.buffer.composition);
+  EXPECT_FALSE(k.app.buffer.focused);
 }
 
 TEST(TabOrder, HiddenDisabledAndEmptyStopsArePassedOver) {
@@ -486,8 +605,40 @@ TEST(ScrollKeys, SpaceAndPageKeysScrollTheContainer) {
   }
 }
 
-// F6 steps between the landmarks that hold a Tab stop, onto the first stop
-// of each, wrapping; Shift+F6 steps back.
+// With nothing focused, page keys scroll the container under the pointer,
+// else the first one in tree order.
+TEST(ScrollKeys, PageKeysFindTheContainerUnderThePointer) {
+  struct Case {
+    const char* name;
+    std::optional<Point> pointer;
+    std::uint64_t scrolled;
+  };
+  const Case cases[] = {
+      {"under the pointer", Point{10, 150}, 8},
+      {"over no container: the first", Point{300, 300}, 7},
+      {"outside the window: the first", std::nullopt, 7},
+  };
+  for (const Case& c : cases) {
+    Keys k;
+    for (const std::uint64_t id : {7, 8}) {
+      const std::uint32_t log = k.node(k.root, "log" + std::to_string(id));
+      k.semantics(log).scroll = ScrollSetting::Scrolls;
+      k.rt->tree.nodes[log].size = Point{200, 100};
+      k.rt->tree.nodes[log].node_id = id;
+      k.rt->tree.node_ids[id] = log;
+      k.rt->scroll.states.state(id).y_max = 500.0;
+      const float top = id == 7 ? 0.0f : 120.0f;
+      k.rt->paint.regions.wheel_regions.push_back({id, Vec4{0, top, 200, top + 100}});
+    }
+    k.rt->pointer.state.position = c.pointer;
+    EXPECT_TRUE(k.key(named(Key::Kind::End))) << c.name;
+    for (const std::uint64_t id : {7, 8})
+      EXPECT_DOUBLE_EQ(k.rt->scroll.states.find(id)->y, id == c.scrolled ? 500.0 : 0.0) << c.name;
+  }
+}
+
+// F6 steps between the landmarks that hold a Tab stop, wrapping, onto the
+// stop focused last inside each, else its first; Shift+F6 steps back.
 TEST(RegionKeys, F6StepsBetweenLandmarks) {
   Keys k;
   for (const char* name : {"nav", "empty", "main"}) {
@@ -501,13 +652,18 @@ TEST(RegionKeys, F6StepsBetweenLandmarks) {
   KeyEvent f6{Key::function_key(6)};
   KeyEvent shift_f6 = f6;
   shift_f6.shift = true;
+  const KeyEvent tab = named(Key::Kind::Tab);
   std::vector<std::string> walk;
   k.focus("nav-second");
-  for (const KeyEvent& e : {f6, f6, shift_f6}) {
+  for (const KeyEvent& e : {f6, tab, f6, shift_f6, f6}) {
     EXPECT_TRUE(k.key(e));
     walk.push_back(k.focused());
   }
-  EXPECT_EQ(walk, (std::vector<std::string>{"main-first", "nav-first", "main-first"}));
+  EXPECT_EQ(walk, (std::vector<std::string>{"main-first", "main-second", "nav-second",
+                                            "main-second", "nav-second"}));
+  k.rt->focus_state.focus.scope_memory.clear();
+  EXPECT_TRUE(k.key(f6));
+  EXPECT_EQ(k.focused(), "main-first") << "a landmark without a memory: its first stop";
 }
 
 TEST(SideChord, ControlThenOneShiftThenARelease) {
@@ -649,7 +805,7 @@ TEST(RepeatGuard, HeldEnterDoesNotRunIntoTheNewFocus) {
   handlers_of(*rt, open).on_press =
       shared_typed_handler<void(HandlerCx&)>([rt](App& a, HandlerCx&) {
         a.calls.push_back("press open");
-        rt->focus_set(rt->tree.nodes[1].path, 1);
+        focus_set(input_records(*rt), rt->tree.nodes[1].path, 1);
       });
   k.focus("open");
   EXPECT_TRUE(k.key(named(Key::Kind::Enter), code(PhysicalKey::Enter)));
@@ -687,6 +843,35 @@ TEST(KeyEntry, ModifierBytesFollowEachReport) {
     ASSERT_EQ(rt->input.input_queue.size(), 1u) << c.name;
     EXPECT_EQ(std::get<input::KeyboardState>(rt->input.input_queue[0].event).packed, c.packed);
   }
+}
+
+// Escape during a drag ends the drag where the pointer is and reaches no
+// key handling; the release then presses nothing. Without a drag, Escape
+// is a key like any other.
+TEST(KeyEntry, EscapeEndsAPointerDragInsteadOfReachingTheKeys) {
+  Keys k;
+  const std::uint32_t handle = k.button(k.root, "handle");
+  handlers_of(*k.rt, handle).on_drag =
+      shared_typed_handler<void(DragRecord&, HandlerCx&)>([](App& a, DragRecord& d, HandlerCx&) {
+        a.calls.push_back("drag " + std::to_string(d.phase) + " at " +
+                          std::to_string(static_cast<int>(d.position.x)));
+      });
+  test::paint_hit(*k.rt, handle, Rect{0, 0, 100, 100});
+  k.app_takes({});
+  const auto deliver = [&k] {
+    for (QueuedInput& q : std::exchange(k.rt->input.input_queue, {}))
+      dispatch_input_event(input_records(*k.rt), k.hooks, std::move(q.event), k.frame);
+  };
+  host_pointer_press(*k.rt, Point{10, 10}, 0.0);
+  host_pointer_move(*k.rt, Point{40, 10}, 0.1);
+  deliver();
+  EXPECT_TRUE(k.key(named(Key::Kind::Escape), code(PhysicalKey::Escape)));
+  host_pointer_release(*k.rt, Point{40, 10}, 0.2);
+  deliver();
+  EXPECT_EQ(k.app.calls,
+            (std::vector<std::string>{"drag 0 at 10", "drag 1 at 40", "drag 2 at 40"}));
+  EXPECT_FALSE(k.key(named(Key::Kind::Escape), code(PhysicalKey::Escape)));
+  EXPECT_EQ(k.app.calls.back(), "app Escape");
 }
 
 // A modifier released without a key is queued only behind waiting input,

@@ -24,7 +24,8 @@ constexpr Color kShade{0.0f, 0.0f, 0.0f, 0.25f};
 
 // The counter app on the headless host: a button with a tooltip, a hover
 // fill and the hand cursor at (10, 10, 100 × 40) that counts presses, a
-// label showing the count, a pressable box with the plus cursor at (200,
+// box that only sets the move cursor over its right end (90, 10, 20 × 20),
+// a label showing the count, a pressable box with the plus cursor at (200,
 // 10, 50 × 50), and, when `covered`, a modal panel over the whole window.
 struct CounterHost {
   explicit CounterHost(bool covered) : dialog(covered) {
@@ -38,6 +39,11 @@ struct CounterHost {
                                .cursor(CursorKind::Pointer)
                                .absolute_at(10, 10)
                                .on_press([](Counter& c) { ++c.count; }))
+                    .child(El{}.key("grip")
+                               .width(Dimension::points(20))
+                               .height(Dimension::points(20))
+                               .cursor(CursorKind::Move)
+                               .absolute_at(90, 10))
                     .child(El{}.key("plus")
                                .width(Dimension::points(50))
                                .height(Dimension::points(50))
@@ -148,6 +154,7 @@ std::string cursor_name(const wsys::HeadlessCursor& cursor) {
   if (const auto* named = std::get_if<wsys::SystemCursor>(&cursor)) {
     return *named == wsys::SystemCursor::Hand    ? "hand"
            : *named == wsys::SystemCursor::Arrow ? "arrow"
+           : *named == wsys::SystemCursor::Move  ? "move"
                                                  : "other";
   }
   const wsys::CursorPixels& p = std::get<1>(cursor)->pixels;
@@ -199,6 +206,24 @@ TEST(PointerHost, TheWindowShowsTheCursorOfTheElementUnderThePointer) {
     step.act();
     EXPECT_EQ(cursors_shown(h), step.shown) << step.what;
   }
+}
+
+// A box with a cursor and no handler shows its cursor, yet a press on it
+// reaches the button beneath.
+TEST(PointerHost, ABoxThatOnlySetsACursorShowsItAndLetsThePressThrough) {
+  CounterHost app(false);
+  HeadlessHost& h = *app.host;
+  h.sync_window_state();
+  const auto last_shown = [&h] { return cursors_shown(h).back(); };
+  h.pointer_move(100, 20);
+  EXPECT_EQ(last_shown(), "move");
+  h.pointer_press(100, 20);
+  h.pointer_release(100, 20);
+  h.sync_window_state();
+  EXPECT_EQ(app.state.count, 1);
+  EXPECT_EQ(last_shown(), "move") << "released over the box";
+  h.pointer_move(60, 30);
+  EXPECT_EQ(last_shown(), "hand");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/scroll_records.h"
 #include "tarn/runtime/frame/wheel_entries.h"
+#include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/key_up_pairing.h"
 #include "tarn/runtime/input/wheel.h"
@@ -559,14 +560,14 @@ TEST(KeyUps, AReleaseReachesTheElementFocusedAtItsPress) {
   const auto path = [&app](std::string_view key) {
     return app.rt->tree.nodes[app.index_of(key)].path;
   };
-  app.rt->focus_set(path("first"), 1);
+  focus_set(input_records(*app.rt), path("first"), 1);
   key_through_host(app, true);
-  app.rt->focus_set(path("plain"), 1);
+  focus_set(input_records(*app.rt), path("plain"), 1);
   key_through_host(app, false);
   ASSERT_EQ(k.seen.size(), 1u);
   EXPECT_EQ(k.seen[0].substr(0, 6), "first ") << "focus moved on: the press's element takes it";
 
-  app.rt->focus_set(path("secret"), 1);
+  focus_set(input_records(*app.rt), path("secret"), 1);
   key_through_host(app, true);
   key_through_host(app, false);
   ASSERT_EQ(k.seen.size(), 2u);

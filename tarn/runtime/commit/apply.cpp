@@ -185,7 +185,7 @@ class ApplyPass {
     keep_content_start();
     store_modal_scope(records_.modal, modal_scope(records_.tree, records_.motion, records_.paint));
     refresh_modal_focus(ModalFocusCx{records_.tree, records_.motion, records_.paint, records_.focus,
-                                     records_.modal, records_.replies},
+                                     records_.modal, records_.move_focus},
                         view_);
     sync_loops();
     records_.motion.scene.set_skip_unchanged(false);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tarn-core/rect.h"
+#include "tarn/runtime/focus/focus_set.h"
 
 namespace tarn {
 
@@ -107,6 +108,8 @@ struct ApplyCx {
   // Paint's order state is brought up to date, which lends it the timers.
   TimerState& timers;
   TextContext* text;
+  // The focus step's moves, which the frame driver runs as input does.
+  FocusMover move_focus;
 };
 
 // Installs the output in the window's records; see the file comment.

@@ -5,7 +5,6 @@
 #include "base/fatal.h"
 #include "tarn/runtime/commit/focus_decision.h"
 #include "tarn/runtime/focus/focus_queries.h"
-#include "tarn/runtime/focus/focus_set.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/queries/node_queries.h"
@@ -43,17 +42,16 @@ std::uint32_t autofocus_target(const ModalFocusCx& cx, std::uint32_t root) {
 // Runs the stack step's commands in order, up to the first end.
 void apply_focus_commands(const ModalFocusCx& cx, const std::vector<ModalFocusCommand>& commands) {
   FocusRecord& focus = cx.focus.focus;
-  const FocusSetCx set{focus, cx.replies, cx.tree.nodes};
   for (const ModalFocusCommand& command : commands) {
     if (std::holds_alternative<modal_focus_command::End>(command)) return;
     if (const auto* back = std::get_if<modal_focus_command::ReturnFocus>(&command)) {
       // A path that names nothing after the commit clears focus instead.
       const bool found = find_element_by_path(cx.tree, cx.motion, cx.paint, back->path).has_value();
       const std::uint8_t visible = back->visible != 0 && focus.focus_visible != 0 ? 1 : 0;
-      focus_set(set, found ? std::optional(back->path) : std::nullopt, visible != 0, false);
+      cx.move_focus(found ? std::optional(back->path) : std::nullopt, visible != 0);
     } else if (cx.modal.trap_root && *cx.modal.trap_root < cx.tree.nodes.size()) {
       const std::uint32_t target = autofocus_target(cx, *cx.modal.trap_root);
-      focus_set(set, cx.tree.nodes[target].path, focus.focus_visible != 0, false);
+      cx.move_focus(cx.tree.nodes[target].path, focus.focus_visible != 0);
     }
   }
 }
@@ -131,8 +129,7 @@ void delegate_focus(const ModalFocusCx& cx) {
     if (!target || target->focus_target == 0) continue;
     if (focusable_ancestor(cx.tree.nodes, i) != container || !is_focusable(cx.tree.nodes, i))
       continue;
-    focus_set(FocusSetCx{cx.focus.focus, cx.replies, cx.tree.nodes}, cx.tree.nodes[i].path,
-              cx.focus.focus.focus_visible != 0, false);
+    cx.move_focus(cx.tree.nodes[i].path, cx.focus.focus.focus_visible != 0);
     return;
   }
 }

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "tarn/runtime/focus/focus_set.h"
+
 namespace tarn {
 
 class AppView;
@@ -17,7 +19,6 @@ struct FocusState;
 struct ModalRecord;
 struct MotionState;
 struct PaintState;
-struct PendingReplies;
 struct RetainedTree;
 
 namespace modal_event {
@@ -54,29 +55,28 @@ struct AutofocusModal {};
 struct End {};
 }  // namespace modal_focus_command
 
-using ModalFocusCommand = std::variant<modal_focus_command::ReturnFocus,
-                                       modal_focus_command::AutofocusModal,
-                                       modal_focus_command::End>;
+using ModalFocusCommand =
+    std::variant<modal_focus_command::ReturnFocus, modal_focus_command::AutofocusModal,
+                 modal_focus_command::End>;
 
 // The modal stack's step: a modal that opens is pushed with the focus it
 // found, one that is gone is popped and gives that focus back (unless
 // focus already went elsewhere), and focus found outside the open modal is
 // pulled into it.
-[[nodiscard]] std::vector<ModalFocusCommand> modal_focus_event(ModalRecord& modal,
-                                                               AppView& view,
+[[nodiscard]] std::vector<ModalFocusCommand> modal_focus_event(ModalRecord& modal, AppView& view,
                                                                const ModalEvent& event);
 
 namespace commit {
 
 // What the focus step reads and moves: the new tree as the scene shows it,
-// focus with the replies waiting on it, and the modal stack.
+// focus with the move that changes it, and the modal stack.
 struct ModalFocusCx {
   const RetainedTree& tree;
   const MotionState& motion;
   const PaintState& paint;
   FocusState& focus;
   ModalRecord& modal;
-  PendingReplies& replies;
+  const FocusMover& move_focus;
 };
 
 // The focus step of apply; see the file comment. Takes the focus-lost byte.

@@ -24,8 +24,8 @@ void remember_in_landmark(const FocusSetCx& cx) {
 
 }  // namespace
 
-bool focus_set(const FocusSetCx& cx, std::optional<std::string> path, bool visible,
-               bool keep_within) {
+bool move_focus_record(const FocusSetCx& cx, std::optional<std::string> path, bool visible,
+                       bool keep_within) {
   const bool changed =
       focus_state_apply(cx.focus, focus_command::Set{std::move(path), visible, keep_within});
   remember_in_landmark(cx);

@@ -34,6 +34,9 @@ struct FocusRecord {
   std::optional<std::string> last_path;
   // Newest first, one entry per landmark.
   std::vector<ScopeFocus> scope_memory;
+  // Which link of the focused element's text holds the focus, by index;
+  // Tab steps through the links before it leaves the element.
+  std::optional<std::uint64_t> focused_link;
 };
 
 // What was typed into a focus group's items, lower-cased, and when the

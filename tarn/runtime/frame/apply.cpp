@@ -4,7 +4,9 @@
 
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/focus/focus_queries.h"
+#include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/query_records.h"
+#include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/open_url/open_url.h"
@@ -148,7 +150,7 @@ void Runtime::apply_text_settings(HandlerCx& cx) {
 void Runtime::apply_focus_and_window(HandlerCx& cx) {
   if (std::exchange(cx.blur, false)) {
     if (focus_state.focus.focused_key) {
-      focus_set(std::nullopt, focus_state.focus.focus_visible);
+      tarn::focus_set(input_records(*this), std::nullopt, focus_state.focus.focus_visible != 0);
       commit.dirty = 1;
     }
     focus_state.focus.focus_visible = 0;

@@ -14,7 +14,9 @@
 #include "tarn/runtime/commit/remount.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/frame/commit_records.h"
+#include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/query_records.h"
+#include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -135,7 +137,7 @@ void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
   focus_state.focus_lost = decision.focus_lost;
   if (decision.target || held) {
     std::swap(tree.nodes, out.nodes);
-    focus_set(decision.target, decision.focus_visible);
+    tarn::focus_set(input_records(*this), decision.target, decision.focus_visible != 0);
     std::swap(tree.nodes, out.nodes);
   }
   commit::drop_gone_editors(focus_state.vanished_editors);

@@ -1,5 +1,7 @@
 #include "tarn/runtime/frame/commit_records.h"
 
+#include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -22,6 +24,10 @@ commit::ApplyCx apply_records(Runtime& rt) {
       .window = rt.window,
       .timers = rt.timers,
       .text = rt.texts.text.get(),
+      .move_focus =
+          [&rt](std::optional<std::string> path, bool visible) {
+            return focus_set(input_records(rt), std::move(path), visible);
+          },
   };
 }
 

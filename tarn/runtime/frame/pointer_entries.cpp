@@ -12,17 +12,7 @@ namespace tarn {
 namespace {
 
 PointerCx pointer_records(Runtime& rt, double now, AppHooks* hooks) {
-  return PointerCx{rt.pointer.state,
-                   rt.input.input_queue,
-                   rt.focus_state.focus,
-                   hit_records(rt),
-                   Point{rt.metrics.logical_width, rt.metrics.logical_height},
-                   now,
-                   rt.motion.clock,
-                   rt.timers.deadlines,
-                   rt.pointer.drag_out_mode,
-                   rt.pointer.pending_drag_out,
-                   hooks};
+  return pointer_records(input_records(rt), now, hooks);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tarn/runtime/frame/query_records.h"
 
+#include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -38,7 +40,8 @@ PlaygroundFocusCx playground_focus_records(Runtime& rt) {
 }
 
 void clear_focus_and_notify(Runtime& rt, AppHooks& hooks) {
-  rt.focus_set(std::nullopt, rt.focus_state.focus.focus_visible);
+  focus_set(input_records(rt), FocusApp{hooks, rt.pending}, std::nullopt,
+            rt.focus_state.focus.focus_visible != 0);
   notify_focus_moved(playground_focus_records(rt), hooks, 0);
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "tarn/runtime/input/frame_due.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -71,8 +72,7 @@ bool Runtime::host_frame(AppHooks& hooks) {
 }
 
 bool Runtime::host_needs_frame() const {
-  return commit.dirty != 0 || pending.holds_pending_lists() || commit.relayout != 0 ||
-         !input.input_queue.empty();
+  return frame_due(commit, pending, input);
 }
 
 }  // namespace tarn

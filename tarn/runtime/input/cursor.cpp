@@ -20,7 +20,8 @@ bool plain_selectable_text(const RetainedNode& node) {
 
 // The element the cursor belongs to: the pressed one while a press is
 // held (when input still reaches it), else the one under the pointer,
-// plain selectable text counting as its own.
+// plain selectable text and elements that only set a cursor counting as
+// their own.
 std::optional<std::uint32_t> cursor_element(const HitCx& hit, const PointerState& pointer,
                                             Point p) {
   if (const auto* press = std::get_if<PressRecord>(&pointer.press)) {
@@ -28,8 +29,10 @@ std::optional<std::uint32_t> cursor_element(const HitCx& hit, const PointerState
     if (pressed && reachable(hit, *pressed)) return pressed;
     return std::nullopt;
   }
-  const std::optional<std::uint32_t> top = topmost_hittable_at(hit, p);
-  if (top && plain_selectable_text(hit.tree.nodes[*top])) return top;
+  const std::optional<std::uint32_t> top = topmost_cursor_at(hit, p);
+  if (top &&
+      (plain_selectable_text(hit.tree.nodes[*top]) || !takes_pointer_input(hit.tree.nodes[*top])))
+    return top;
   return pointer_target_at(hit, p);
 }
 

@@ -8,12 +8,12 @@
 #include "tarn/runtime/input/field_edit.h"
 #include "tarn/runtime/input/field_press.h"
 #include "tarn/runtime/input/file_dialog_answer.h"
+#include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/key_up.h"
 #include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/input/navigate.h"
-#include "tarn/runtime/input/sync_text_fields.h"
 #include "tarn/runtime/input/wheel_delivery.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/input_record.h"
@@ -37,10 +37,6 @@ struct Delivery {
 };
 
 constexpr Delivery kNotDelivered{false, false};
-
-LinksCx links_of(const InputCx& in) {
-  return LinksCx{in.tree, in.motion, in.paint, in.scroll.states, in.metrics};
-}
 
 // Kinds delivered to a named handler, whose state change the closing rule
 // counts.
@@ -217,7 +213,7 @@ class Dispatcher {
     const Handlers& handlers = in_.tree.nodes[*node].handler_slots();
     if (!handlers.dismiss || handlers.dismiss_mode == DismissMode::Empty) return kNotDelivered;
     const auto held = *handlers.dismiss;
-    focus_set(in_, std::nullopt, in_.focus_state.focus.focus_visible);
+    focus_set(in_, app(), std::nullopt, in_.focus_state.focus.focus_visible != 0);
     call(held, state(), cx_);
     return {true, true};
   }
@@ -227,13 +223,13 @@ class Dispatcher {
     const FocusRecord& focus = in_.focus_state.focus;
     if (focus.focused_key == e.path && focus.focus_visible == 0) return kNotDelivered;
     if (!find_element_by_path(in_, e.path)) return kNotDelivered;
-    focus_set(in_, e.path, 0);
+    focus_set(in_, app(), e.path, false);
     return {true, true};
   }
 
   Delivery operator()(input::Blur&) {
     if (!in_.focus_state.focus.focused_key) return kNotDelivered;
-    focus_set(in_, std::nullopt, 0);
+    focus_set(in_, app(), std::nullopt, false);
     return {true, true};
   }
 
@@ -266,13 +262,14 @@ class Dispatcher {
   Delivery operator()(input::Link& e) {
     cx_.pointer_button = static_cast<PointerButton>(e.button);
     cx_.pointer_button_id = e.button_id;
-    if (!dispatch_link(links_of(in_), in_.traces, state(), e.path, e.link, cx_))
+    if (!dispatch_link(link_records(in_), in_.traces, state(), e.path, e.link, cx_))
       return kNotDelivered;
     return {true, true};
   }
 
   Delivery operator()(input::LinkSecondary& e) {
-    if (!dispatch_link_secondary(links_of(in_), in_.traces, state(), e.path, e.link, e.point, cx_))
+    if (!dispatch_link_secondary(link_records(in_), in_.traces, state(), e.path, e.link, e.point,
+                                 cx_))
       return kNotDelivered;
     return {true, true};
   }
@@ -308,6 +305,7 @@ class Dispatcher {
 
  private:
   StatesView state() { return hooks_.state_handle(); }
+  FocusApp app() { return FocusApp{hooks_, cx_}; }
 
   static Delivery answered(std::optional<bool> taken) {
     return taken ? Delivery{true, *taken} : kNotDelivered;
@@ -412,11 +410,7 @@ bool dispatch_input_event(const InputCx& in, AppHooks& hooks, InputEvent event,
   if (refreshes_text_runs(event))
     fill_text_runs(in.tree, in.texts, kUnlimitedBudget, true, std::chrono::steady_clock::now);
   HandlerCx cx = new_handler_cx(in);
-  const std::optional<std::string> focus_before = in.focus_state.focus.focused_key;
   const Delivery delivery = std::visit(Dispatcher(in, hooks, cx), event);
-  // The fields' buffers learn of focus before the view is built again.
-  if (in.focus_state.focus.focused_key != focus_before && sync_text_fields(in, hooks))
-    in.commit.dirty = 1;
   if (!delivery.ran) return false;
 
   const bool changed = std::exchange(cx.state_changed, false);

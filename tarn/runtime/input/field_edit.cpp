@@ -6,6 +6,7 @@
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
@@ -174,7 +175,8 @@ bool key_edit(const InputCx& in, AppHooks& hooks, FocusedEdit edit, bool repeat,
     write.text = std::move(*outcome.copied);
     cx.clipboard_write = std::move(write);
   }
-  if (outcome.dismiss) focus_set(in, std::nullopt, in.focus_state.focus.focus_visible);
+  if (outcome.dismiss)
+    focus_set(in, FocusApp{hooks, cx}, std::nullopt, in.focus_state.focus.focus_visible != 0);
   if (outcome.submit && on_submit) {
     if (in.input.input_log_on) push_trace_text(in.input.input_log, "submit " + path);
     cx.urgency = cx.urgency >= 3 ? 4 : 0;

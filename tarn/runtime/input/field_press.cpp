@@ -7,6 +7,7 @@
 #include "tarn/el/text_queries.h"
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/metrics/window_metrics.h"
@@ -67,7 +68,7 @@ bool field_press(const InputCx& in, AppHooks& hooks, std::string_view path, Poin
     hit = field_hit_offset(buffer, text_ref(text), text_height(text), x, y, scale, single_line);
   }
   if (press) {
-    if (!focused) focus_set(in, std::string(path), 0);
+    if (!focused) focus_set(in, FocusApp{hooks, cx}, std::string(path), false);
     // The input method's text is typed before the caret moves.
     if (buffer.composition && commit_composition(buffer)) cx.state_changed = true;
     buffer.seal_history();

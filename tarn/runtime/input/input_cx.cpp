@@ -1,11 +1,9 @@
 #include "tarn/runtime/input/input_cx.h"
 
 #include "tarn/runtime/focus/focus_queries.h"
-#include "tarn/runtime/focus/focus_set.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/input/keyboard_record.h"
-#include "tarn/runtime/input/pointer.h"
 #include "tarn/runtime/interaction/arrival.h"
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
@@ -16,6 +14,7 @@
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/queries/node_queries.h"
+#include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tooling/trace_record.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -28,6 +27,10 @@ HitCx hit_records(const InputCx& in) {
 HoverCx hover_records(const InputCx& in) {
   return HoverCx{in.pointer.state, in.input.input_queue, hit_records(in), in.motion.clock,
                  in.deadlines};
+}
+
+LinksCx link_records(const InputCx& in) {
+  return LinksCx{in.tree, in.motion, in.paint, in.scroll.states, in.metrics};
 }
 
 HandlerCx new_handler_cx(const TraceRecord& traces, const MotionState& motion,
@@ -53,12 +56,6 @@ HandlerCx new_handler_cx(const TraceRecord& traces, const MotionState& motion,
 
 HandlerCx new_handler_cx(const InputCx& in) {
   return new_handler_cx(in.traces, in.motion, in.tree, in.focus_state, in.keyboard, in.window);
-}
-
-void focus_set(const InputCx& in, std::optional<std::string> key, std::uint8_t focus_visible) {
-  field_press_focus_moved(in.pointer.state, key);
-  tarn::focus_set(FocusSetCx{in.focus_state.focus, in.pending_replies, in.tree.nodes},
-                  std::move(key), focus_visible != 0, false);
 }
 
 std::optional<std::uint32_t> focused_element(const InputCx& in) {

@@ -12,6 +12,7 @@
 
 #include "tarn/runtime/input/hover.h"
 #include "tarn/runtime/paint/hit_queries.h"
+#include "tarn/runtime/queries/links.h"
 #include "tarn/states/handler_cx.h"
 
 namespace tarn {
@@ -57,6 +58,7 @@ struct InputCx {
 
 [[nodiscard]] HitCx hit_records(const InputCx& in);
 [[nodiscard]] HoverCx hover_records(const InputCx& in);
+[[nodiscard]] LinksCx link_records(const InputCx& in);
 
 // A handler context as a delivery starts it: the clock, the focused
 // field's text, the modifiers and the focus ring as they stand.
@@ -64,10 +66,6 @@ struct InputCx {
                                        const RetainedTree& tree, const FocusState& focus_state,
                                        const KeyboardRecord& keyboard, const WindowState& window);
 [[nodiscard]] HandlerCx new_handler_cx(const InputCx& in);
-
-// Moves keyboard focus as input does: a field press that waits on the old
-// focus is given up first.
-void focus_set(const InputCx& in, std::optional<std::string> key, std::uint8_t focus_visible);
 
 [[nodiscard]] std::optional<std::uint32_t> focused_element(const InputCx& in);
 

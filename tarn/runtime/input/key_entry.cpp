@@ -7,13 +7,16 @@
 #include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/input/autoscroll.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/key_up.h"
 #include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/input/navigate.h"
+#include "tarn/runtime/input/pointer.h"
 #include "tarn/runtime/input/side_chord.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/input_record.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -57,6 +60,17 @@ void deliver_side(const InputCx& in, AppHooks& hooks, SideChord side) {
   in.commit.dirty = 1;
 }
 
+// A pressed Escape ends the pointer's drag, and the running autoscroll
+// swallows every pressed key; either keeps the key from the queue.
+bool taken_before_queue(const InputCx& in, std::uint64_t packed) {
+  const KeyHeader h = unpack_key_header(packed);
+  if (!is_key_state(packed) || h.pressed == 0) return false;
+  if (h.physical == static_cast<std::uint8_t>(PhysicalKey::Escape) &&
+      end_pointer_drag(pointer_records(in, in.motion.clock, nullptr)))
+    return true;
+  return autoscroll_event(AutoscrollEvent::Key);
+}
+
 }  // namespace
 
 bool call_keyboard_state_handler(const InputCx& in, AppHooks& hooks, std::uint64_t packed,
@@ -83,6 +97,10 @@ void wipe_key_text(Key& key) {
 bool key_entry(const InputCx& in, KeyHeader header, std::optional<KeyEvent> key) {
   const std::uint64_t packed = pack_key_header(header);
   store_modifiers(in.keyboard, packed);
+  if (taken_before_queue(in, packed)) {
+    if (key) wipe_key_text(key->key);
+    return true;
+  }
   if (key) {
     key->shift = header.shift != 0;
     key->control = header.control != 0 || header.command != 0;
@@ -99,6 +117,7 @@ bool key_entry(const InputCx& in, KeyHeader header, std::optional<KeyEvent> key)
 
 void keyboard_state_entry(const InputCx& in, std::uint64_t packed) {
   store_modifiers(in.keyboard, packed);
+  if (taken_before_queue(in, packed)) return;
   queue_input_event(in.input.input_queue, input::KeyboardState{std::nullopt, packed});
 }
 

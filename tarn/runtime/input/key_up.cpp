@@ -7,6 +7,7 @@
 #include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
+#include "tarn/runtime/input/frame_due.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/keyboard_record.h"
@@ -89,13 +90,6 @@ std::vector<std::uint32_t> candidates(const HitCx& cx, std::optional<std::uint32
   return out;
 }
 
-// Nothing waits for the next frame: no queued input, no commit or relayout
-// asked for and nothing handlers left pending.
-bool no_frame_due(const InputCx& in) {
-  return in.input.input_queue.empty() && in.commit.dirty == 0 &&
-         !in.pending.holds_pending_lists() && in.commit.relayout == 0;
-}
-
 }  // namespace
 
 bool composition_pending(const InputCx& in) {
@@ -107,7 +101,8 @@ void note_key_down(const InputCx& in, bool repeat) {
 }
 
 bool handle_key_up(const InputCx& in, KeyEvent key) {
-  if (no_frame_due(in)) {
+  // With no frame due, a release nothing takes is not worth one.
+  if (!frame_due(in.commit, in.pending, in.input)) {
     KeyUpPairing& pairing = in.keyboard.key_up;
     bool drop = !any_key_up_handler(in);
     if (!drop && composition_pending(in)) {

@@ -5,15 +5,18 @@
 #include <string_view>
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/focus/focus_command.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/landmark.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/input/composite_keys.h"
 #include "tarn/runtime/input/field_edit.h"
+#include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/page_keys.h"
 #include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/queries/links.h"
 #include "tarn/runtime/tooling/trace_record.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -78,9 +81,20 @@ bool inside_modal(const ModalMask& modal, std::uint32_t index) {
   return !modal || (index < modal->size() && (*modal)[index] != 0);
 }
 
-// Enter activates the element itself when it has a press of its own or is
-// an item of a composite; otherwise Enter goes to the default button.
-bool takes_activation_keys(const std::vector<RetainedNode>& nodes, std::uint32_t i) {
+// The focused element's link that holds the focus, when its text still
+// has it.
+std::optional<std::uint64_t> focused_link_of(const InputCx& in, std::uint32_t focused) {
+  const std::optional<std::uint64_t> link = in.focus_state.focus.focused_link;
+  if (!link || *link >= link_count(in.tree.nodes[focused])) return std::nullopt;
+  return link;
+}
+
+// Enter activates the element itself when a link of its text holds the
+// focus, when it has a press of its own or is an item of a composite;
+// otherwise Enter goes to the default button.
+bool takes_activation_keys(const InputCx& in, std::uint32_t i) {
+  const std::vector<RetainedNode>& nodes = in.tree.nodes;
+  if (focused_link_of(in, i)) return true;
   if (nodes[i].handler_slots().on_press && is_focusable(nodes, i)) return true;
   return composite_of(nodes, i).has_value();
 }
@@ -120,7 +134,7 @@ class Navigation {
     if (focused && !in_field && is_focusable(in_.tree.nodes, *focused) && key_handlers(*focused))
       return true;
     if (bare(key) && key.key.kind == Key::Kind::Enter && !in_field &&
-        !(focused && takes_activation_keys(in_.tree.nodes, *focused)) &&
+        !(focused && takes_activation_keys(in_, *focused)) &&
         default_button_press(in_, route_.hooks, route_.repeat, route_.cx))
       return true;
     if (!focused && app_key()) return true;
@@ -160,13 +174,40 @@ class Navigation {
            combobox(*focused) || activate(*focused);
   }
 
+  // Tab steps through the focused element's links first, then to the next
+  // stop, landing on the first link of a text (Shift+Tab: the last).
   bool tab(std::optional<std::uint32_t> focused) {
+    const bool back = route_.key.shift;
+    if (focused && step_link(*focused, back)) return true;
     const std::vector<std::uint32_t> sequence =
         tab_sequence(in_.tree.nodes, focused, in_.modal.mask);
-    const std::optional<std::uint32_t> stop = next_tab_stop(sequence, focused, route_.key.shift);
+    const std::optional<std::uint32_t> restore = restore_node();
+    const std::optional<std::uint32_t> stop = restore && !sequence.empty()
+                                                  ? tab_stop_beside(sequence, *restore, back)
+                                                  : next_tab_stop(sequence, focused, back);
     if (!stop) return in_.modal.trap_root.has_value();
     focus_with_ring(route_, *stop);
+    const std::size_t links = link_count(in_.tree.nodes[*stop]);
+    in_.focus_state.focus.focused_link =
+        links == 0 ? std::nullopt : std::optional<std::uint64_t>(back ? links - 1 : 0);
     return true;
+  }
+
+  bool step_link(std::uint32_t focused, bool back) {
+    const std::optional<std::uint64_t> link = focused_link_of(in_, focused);
+    if (!link) return false;
+    const std::size_t links = link_count(in_.tree.nodes[focused]);
+    if (back ? *link == 0 : *link + 1 >= links) return false;
+    in_.focus_state.focus.focused_link = back ? *link - 1 : *link + 1;
+    return true;
+  }
+
+  // With nothing focused, Tab starts beside the element that last held
+  // focus, when it is still there.
+  std::optional<std::uint32_t> restore_node() {
+    const FocusRecord& focus = in_.focus_state.focus;
+    if (focus.focused_key || !focus.restore_path) return std::nullopt;
+    return find_element_by_path(in_, *focus.restore_path);
   }
 
   // Escape in an open modal dismisses it; a modal root without a dismiss
@@ -177,14 +218,15 @@ class Navigation {
     const RetainedNode& root = in_.tree.nodes[*in_.modal.trap_root];
     const auto& dismiss = root.handler_slots().dismiss;
     if (!dismiss || root.handler_slots().dismiss_mode == DismissMode::Empty) return true;
-    focus_set(in_, std::nullopt, in_.focus_state.focus.focus_visible);
+    focus_set(in_, FocusApp{route_.hooks, route_.cx}, std::nullopt,
+              in_.focus_state.focus.focus_visible != 0);
     const auto held = *dismiss;
     (*held)(route_.hooks.state_handle(), route_.cx);
     return true;
   }
 
   // F6 moves to the next landmark holding a Tab stop, Shift+F6 back, each
-  // time onto the first stop inside it.
+  // time onto the stop focused there last, else the first stop inside it.
   bool regions(std::optional<std::uint32_t> focused) {
     const std::vector<std::uint32_t> sequence = tab_sequence(in_.tree.nodes, focused, std::nullopt);
     const std::vector<Region> found = regions_of(in_, sequence);
@@ -199,8 +241,20 @@ class Navigation {
         break;
       }
     }
-    focus_with_ring(route_, found[static_cast<std::size_t>(at)].first_stop);
+    const Region& region = found[static_cast<std::size_t>(at)];
+    focus_with_ring(route_, remembered_stop(region, sequence).value_or(region.first_stop));
     return true;
+  }
+
+  std::optional<std::uint32_t> remembered_stop(const Region& region,
+                                               std::span<const std::uint32_t> sequence) {
+    const std::optional<std::string> path =
+        recall_scope_focus(in_.focus_state.focus, in_.tree.nodes[region.index].path);
+    if (!path) return std::nullopt;
+    const auto stop = std::ranges::find_if(
+        sequence, [&](std::uint32_t s) { return in_.tree.nodes[s].path == *path; });
+    if (stop == sequence.end()) return std::nullopt;
+    return *stop;
   }
 
   // Up and Down open a combobox that is not a text field.
@@ -223,11 +277,17 @@ class Navigation {
     const bool space = is_space(route_.key);
     const bool enter = route_.key.key.kind == Key::Kind::Enter;
     const std::vector<RetainedNode>& nodes = in_.tree.nodes;
-    if (!space && !(enter && takes_activation_keys(nodes, focused))) return false;
+    if (!space && !(enter && takes_activation_keys(in_, focused))) return false;
     if (is_text_field(nodes[focused]) || !is_focusable(nodes, focused)) return false;
     if (space && space_scrolls(in_, focused)) return false;
-    // A focused link of the element's text is activated here, before the
+    // A focused link of the element's text is activated before the
     // element's own press.
+    if (const std::optional<std::uint64_t> link = focused_link_of(in_, focused)) {
+      if (!route_.repeat)
+        activate_focused_link(link_records(in_), in_.traces, route_.hooks.state_handle(), focused,
+                              link, route_.cx);
+      return true;
+    }
     const auto& press = nodes[focused].handler_slots().on_press;
     if (!press) return false;
     if (route_.repeat) return true;
@@ -292,18 +352,20 @@ std::optional<std::uint32_t> next_tab_stop(std::span<const std::uint32_t> sequen
   const std::size_t n = sequence.size();
   if (!focused) return back ? sequence.back() : sequence.front();
   const auto at = std::ranges::find(sequence, *focused);
-  if (at != sequence.end()) {
-    const auto p = static_cast<std::size_t>(at - sequence.begin());
-    return sequence[back ? (p + n - 1) % n : (p + 1) % n];
-  }
-  // Focus on a node outside the sequence: the nearest stop after it (or
-  // before it) in tree order.
+  // Focus on a node outside the sequence: the nearest stop beside it.
+  if (at == sequence.end()) return tab_stop_beside(sequence, *focused, back);
+  const auto p = static_cast<std::size_t>(at - sequence.begin());
+  return sequence[back ? (p + n - 1) % n : (p + 1) % n];
+}
+
+std::uint32_t tab_stop_beside(std::span<const std::uint32_t> sequence, std::uint32_t node,
+                              bool back) {
   if (back) {
-    const auto before = std::find_if(sequence.rbegin(), sequence.rend(),
-                                     [&](std::uint32_t s) { return s < *focused; });
+    const auto before =
+        std::find_if(sequence.rbegin(), sequence.rend(), [&](std::uint32_t s) { return s < node; });
     return before != sequence.rend() ? *before : sequence.back();
   }
-  const auto after = std::ranges::find_if(sequence, [&](std::uint32_t s) { return s > *focused; });
+  const auto after = std::ranges::find_if(sequence, [&](std::uint32_t s) { return s > node; });
   return after != sequence.end() ? *after : sequence.front();
 }
 

@@ -31,6 +31,10 @@ struct RetainedNode;
 [[nodiscard]] std::optional<std::uint32_t> next_tab_stop(std::span<const std::uint32_t> sequence,
                                                          std::optional<std::uint32_t> focused,
                                                          bool back);
+// The first stop after `node` in tree order, wrapping (`back`: the last
+// before it); the sequence is not empty.
+[[nodiscard]] std::uint32_t tab_stop_beside(std::span<const std::uint32_t> sequence,
+                                            std::uint32_t node, bool back);
 
 // Presses the last enabled, shown element marked as the default action
 // (inside the open modal), unless the key is a repeat; true when there is

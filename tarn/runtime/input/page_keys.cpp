@@ -6,6 +6,8 @@
 #include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/wheel.h"
+#include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/motion/motion_clock.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/scroll/scroll_services.h"
@@ -67,11 +69,23 @@ PageTarget page_key_target(Key::Kind kind) {
   }
 }
 
-// The container around the focus, else the first in tree order.
+std::optional<std::uint32_t> scrollable_from(const InputCx& in,
+                                             std::optional<std::uint32_t> start) {
+  for (std::optional<std::uint32_t> at = start; at; at = in.tree.nodes[*at].parent)
+    if (node_scrollable(in, *at)) return at;
+  return std::nullopt;
+}
+
+// The container around the focus, else the one around the element under
+// the pointer while it is in the window, else the first in tree order.
 std::optional<std::uint32_t> page_container(const InputCx& in,
                                             std::optional<std::uint32_t> focused) {
-  for (std::optional<std::uint32_t> at = focused; at; at = in.tree.nodes[*at].parent)
-    if (node_scrollable(in, *at)) return at;
+  if (const std::optional<std::uint32_t> around = scrollable_from(in, focused)) return around;
+  if (const std::optional<Point> p = in.pointer.state.position) {
+    if (const std::optional<std::uint32_t> under =
+            scrollable_from(in, top_element_at(hit_records(in), *p)))
+      return under;
+  }
   for (std::uint32_t i = 0; i < in.tree.nodes.size(); ++i)
     if (node_scrollable(in, i)) return i;
   return std::nullopt;

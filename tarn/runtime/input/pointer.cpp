@@ -7,9 +7,13 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/input/hover.h"
+#include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/interaction/input_queue.h"
+#include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/interaction/pointer_state.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -302,6 +306,20 @@ void queue_release_events(const PointerCx& cx, const PressRecord& record, Point 
 
 }  // namespace
 
+PointerCx pointer_records(const InputCx& in, double now, AppHooks* hooks) {
+  return PointerCx{in.pointer.state,
+                   in.input.input_queue,
+                   in.focus_state.focus,
+                   hit_records(in),
+                   Point{in.metrics.logical_width, in.metrics.logical_height},
+                   now,
+                   in.motion.clock,
+                   in.deadlines,
+                   in.pointer.drag_out_mode,
+                   in.pointer.pending_drag_out,
+                   hooks};
+}
+
 void handle_pointer_press(const PointerCx& cx, Point p, bool synthetic) {
   cx.state.position = p;
   cx.focus.focus_visible = 0;
@@ -369,6 +387,22 @@ void pointer_left(const PointerCx& cx) {
   cx.state.position.reset();
   cx.state.hovered_path.reset();
   hover_target_update(hover_cx(cx));
+}
+
+bool end_pointer_drag(const PointerCx& cx) {
+  const PressRecord* record = held_press(cx);
+  if (record == nullptr || cx.state.field_press_path) return false;
+  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, record->path);
+  if (!index) return false;
+  const Handlers& h = node_at(cx, *index).handler_slots();
+  if (!h.on_drag || drags_out(cx, h)) return false;
+  const Point at =
+      cx.state.position && in_window(cx, *cx.state.position) ? *cx.state.position : record->point;
+  queue(cx, input::Drag{record->path,
+                        drag_record(DragRecord::kUp, pointer_local_point(cx.hit, *index, at))});
+  cx.state.press = std::monostate{};
+  cx.state.held = false;
+  return true;
 }
 
 void field_press_focus_moved(PointerState& state, const std::optional<std::string>& path) {

@@ -18,6 +18,7 @@ namespace tarn {
 class AppHooks;
 struct DragOutRecord;
 struct FocusRecord;
+struct InputCx;
 struct PointerState;
 
 struct PointerCx {
@@ -39,6 +40,9 @@ struct PointerCx {
   AppHooks* hooks = nullptr;
 };
 
+// The pointer's records as input lends them, at the input time `now`.
+[[nodiscard]] PointerCx pointer_records(const InputCx& in, double now, AppHooks* hooks);
+
 // A primary-button press at a window point; `synthetic` for presses touch
 // code makes.
 void handle_pointer_press(const PointerCx& cx, Point p, bool synthetic);
@@ -53,6 +57,11 @@ void handle_primary_release(const PointerCx& cx, Point p);
 
 // The pointer left the window: hover ends unless a press holds it.
 void pointer_left(const PointerCx& cx);
+
+// Escape ends the drag of the held press: the element's drag ends where
+// the pointer is (at the press point once it left the window) and the
+// press is dropped, so its release presses nothing. True when it ended one.
+bool end_pointer_drag(const PointerCx& cx);
 
 // Focus goes to the path: a text-field press elsewhere forgets its count.
 void field_press_focus_moved(PointerState& state, const std::optional<std::string>& path);

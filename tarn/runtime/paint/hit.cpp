@@ -78,7 +78,7 @@ std::vector<LinkSpanRect> link_spans(const NodeView& v) {
 }
 
 void record_pointer_regions(InputRegions& out, const NodeView& v) {
-  if (!takes_pointer_input(v.node)) return;
+  if (!takes_pointer_input(v.node) && !sets_cursor(v.node)) return;
   const Vec4 region = v.clipped(v.unscaled());
   if (!v.selectable() && links_of(v.node) != nullptr) {
     for (const LinkSpanRect& span : link_spans(v)) {
@@ -93,7 +93,7 @@ void record_pointer_regions(InputRegions& out, const NodeView& v) {
 void record_wheel_region(InputRegions& out, const NodeView& v, std::size_t pointer_count) {
   const Semantics* sem = v.semantics();
   // Wheel and gesture handlers make an element a wheel target too.
-  const bool wheel = out.pointer_regions.size() > pointer_count ||
+  const bool wheel = (out.pointer_regions.size() > pointer_count && takes_pointer_input(v.node)) ||
                      v.node.handler_slots().pointer_extras.has_value() ||
                      (sem != nullptr && (sem->scroll != ScrollSetting::None || sem->sticky));
   if (!wheel) return;

@@ -108,8 +108,15 @@ bool entry_holds(const HitCx& cx, const PointerRegion& entry, std::uint32_t inde
   return turn == nullptr || in_turned_shape(*turn, p, cx.scale);
 }
 
-bool takes_pointer_here(const HitCx& cx, std::uint32_t index) {
-  return reachable(cx, index) && takes_pointer_input(cx.tree.nodes[index]);
+template <class Takes>
+std::optional<std::uint32_t> topmost_at(const HitCx& cx, Point p, Takes takes) {
+  const std::vector<PointerRegion>& entries = cx.paint.regions.pointer_regions;
+  for (std::size_t i = entries.size(); i-- > 0;) {
+    const std::optional<std::uint32_t> index = node_index_of(cx.tree, entries[i].node_id);
+    if (!index || !entry_holds(cx, entries[i], *index, p)) continue;
+    if (reachable(cx, *index) && takes(cx.tree.nodes[*index])) return index;
+  }
+  return std::nullopt;
 }
 
 // A selectable text that does not handle the pointer itself gives it to
@@ -148,14 +155,18 @@ bool reachable(const HitCx& cx, std::uint32_t index) {
   return !disabled(cx.tree.nodes[index]) && inside_modal_scope(cx, index) && !leaving(cx, index);
 }
 
+bool sets_cursor(const RetainedNode& node) {
+  return node.handler_slots().cursor.has_value();
+}
+
 std::optional<std::uint32_t> topmost_hittable_at(const HitCx& cx, Point p) {
-  const std::vector<PointerRegion>& entries = cx.paint.regions.pointer_regions;
-  for (std::size_t i = entries.size(); i-- > 0;) {
-    const std::optional<std::uint32_t> index = node_index_of(cx.tree, entries[i].node_id);
-    if (!index || !entry_holds(cx, entries[i], *index, p)) continue;
-    if (takes_pointer_here(cx, *index)) return index;
-  }
-  return std::nullopt;
+  return topmost_at(cx, p, takes_pointer_input);
+}
+
+std::optional<std::uint32_t> topmost_cursor_at(const HitCx& cx, Point p) {
+  return topmost_at(cx, p, [](const RetainedNode& node) {
+    return takes_pointer_input(node) || sets_cursor(node);
+  });
 }
 
 std::optional<std::uint32_t> pointer_target_at(const HitCx& cx, Point p) {

@@ -34,12 +34,18 @@ struct HitCx {
 // letting it through to what lies beneath: it handles the pointer, edits
 // text, is focusable, or holds selectable text.
 [[nodiscard]] bool takes_pointer_input(const RetainedNode& node);
+// Whether the element asks for a cursor of its own: the pointer finds it
+// for the cursor even when it takes no other pointer input.
+[[nodiscard]] bool sets_cursor(const RetainedNode& node);
 
 // Enabled, inside the open modal's scope and not leaving.
 [[nodiscard]] bool reachable(const HitCx& cx, std::uint32_t index);
 
 // The topmost element under the point that takes pointer input.
 [[nodiscard]] std::optional<std::uint32_t> topmost_hittable_at(const HitCx& cx, Point p);
+// The topmost element under the point that takes pointer input or sets a
+// cursor.
+[[nodiscard]] std::optional<std::uint32_t> topmost_cursor_at(const HitCx& cx, Point p);
 
 // The element a press or hover goes to: the topmost one, except that plain
 // selectable text hands the pointer to the nearest ancestor that handles

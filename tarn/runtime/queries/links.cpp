@@ -45,6 +45,11 @@ bool run_link_handler(const LinksCx& links, TraceRecord& traces, std::string_vie
 
 }  // namespace
 
+std::size_t link_count(const RetainedNode& node) {
+  const TextExtras* extras = extras_of(node);
+  return extras ? extras->links.size() : 0;
+}
+
 std::vector<LinkRect> link_rects(const LinksCx& cx, std::uint32_t index,
                                  const std::array<float, 4>& element, float scale) {
   const RetainedNode& node = cx.tree.nodes[index];
@@ -120,6 +125,16 @@ bool dispatch_link_secondary(const LinksCx& links, TraceRecord& traces, const St
                              HandlerCx& cx) {
   return run_link_handler(links, traces, path, link, &TextExtras::on_link_secondary,
                           "link secondary", states, window_point.x, window_point.y, cx);
+}
+
+bool activate_focused_link(const LinksCx& links, TraceRecord& traces, const StatesView& states,
+                           std::uint32_t index, std::optional<std::uint64_t> focused_link,
+                           HandlerCx& cx) {
+  const RetainedNode& node = links.tree.nodes[index];
+  if (!focused_link || *focused_link >= link_count(node)) return false;
+  // Copied: the handler may rebuild the tree that holds the path.
+  const std::string path = node.path;
+  return dispatch_link(links, traces, states, path, *focused_link, cx);
 }
 
 }  // namespace tarn

@@ -4,6 +4,7 @@
 // point, and running the element's link handlers when one is activated.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@ struct HandlerCx;
 struct MotionState;
 struct PaintState;
 struct PointerState;
+struct RetainedNode;
 struct RetainedTree;
 struct StatesView;
 struct TraceRecord;
@@ -70,6 +72,9 @@ struct PointedLink {
 [[nodiscard]] std::optional<input::Link> link_released(const LinksCx& cx,
                                                        const PointerState& pointer, Point p);
 
+// How many links the element's text holds.
+[[nodiscard]] std::size_t link_count(const RetainedNode& node);
+
 // Run the element's link handler with the link's target; false when the
 // element, the handler or the link is gone. The run is traced in `traces`
 // while they trace.
@@ -78,5 +83,12 @@ bool dispatch_link(const LinksCx& links, TraceRecord& traces, const StatesView& 
 bool dispatch_link_secondary(const LinksCx& links, TraceRecord& traces, const StatesView& states,
                              std::string_view path, std::uint64_t link, Point window_point,
                              HandlerCx& cx);
+
+// The keyboard's activation of the focused link of the element at
+// `index`: its link handler runs as for a click; false without a focused
+// link the element holds, or without a handler.
+bool activate_focused_link(const LinksCx& links, TraceRecord& traces, const StatesView& states,
+                           std::uint32_t index, std::optional<std::uint64_t> focused_link,
+                           HandlerCx& cx);
 
 }  // namespace tarn

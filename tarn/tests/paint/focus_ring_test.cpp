@@ -1,4 +1,6 @@
 #include "tarn/runtime/paint/build/primitives/focus_ring.h"
+#include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/input/focus_change.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +130,7 @@ TEST_F(FocusTree, FocusableAncestorsAndCompositeRoles) {
 TEST_F(FocusTree, RingsShowOnTheFocusedElementAndWhatItHolds) {
   EXPECT_FALSE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 4, false))
       << "nothing focused";
-  runtime_.focus_set("plain", 1);
+  focus_set(input_records(runtime_), "plain", 1);
   EXPECT_TRUE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 4, false));
   EXPECT_TRUE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 5, false))
       << "its label";
@@ -136,23 +138,23 @@ TEST_F(FocusTree, RingsShowOnTheFocusedElementAndWhatItHolds) {
       << "not its container";
   EXPECT_FALSE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 4, true))
       << "every focusable draws a ring";
-  runtime_.focus_set("plain", 0);
+  focus_set(input_records(runtime_), "plain", 0);
   EXPECT_FALSE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 4, false))
       << "focus came from the pointer";
 }
 
 TEST_F(FocusTree, TheDefaultRingFallsOnPlainFocusablesOutsideComposites) {
-  runtime_.focus_set("plain", 1);
+  focus_set(input_records(runtime_), "plain", 1);
   EXPECT_EQ(default_ring_node(runtime_.tree.nodes, runtime_.focus_state.focus, false), 4u);
   EXPECT_EQ(default_ring_node(runtime_.tree.nodes, runtime_.focus_state.focus, true), std::nullopt)
       << "a link of its text has focus";
-  runtime_.focus_set("row", 1);
+  focus_set(input_records(runtime_), "row", 1);
   EXPECT_EQ(default_ring_node(runtime_.tree.nodes, runtime_.focus_state.focus, false), std::nullopt)
       << "the listbox manages its rows";
-  runtime_.focus_set("button", 1);
+  focus_set(input_records(runtime_), "button", 1);
   EXPECT_EQ(default_ring_node(runtime_.tree.nodes, runtime_.focus_state.focus, false), std::nullopt)
       << "handlers style their own focus";
-  runtime_.focus_set("plain", 0);
+  focus_set(input_records(runtime_), "plain", 0);
   EXPECT_EQ(default_ring_node(runtime_.tree.nodes, runtime_.focus_state.focus, false),
             std::nullopt);
 }

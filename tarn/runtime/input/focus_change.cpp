@@ -1,0 +1,80 @@
+#include "tarn/runtime/input/focus_change.h"
+
+#include <utility>
+
+#include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/commit/commit_record.h"
+#include "tarn/runtime/focus/focus_set.h"
+#include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/input/field_edit.h"
+#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/key_entry.h"
+#include "tarn/runtime/input/key_header.h"
+#include "tarn/runtime/input/pointer.h"
+#include "tarn/runtime/input/sync_text_fields.h"
+#include "tarn/runtime/interaction/pointer_input.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/platform/window_state.h"
+#include "tarn/runtime/tree/retained_tree.h"
+
+namespace tarn {
+namespace {
+
+// The state the element losing focus is told: its key sequence ended.
+constexpr std::uint64_t kSequenceEnd = input_state::kReset;
+
+bool composing(const InputCx& in, AppHooks& hooks, std::uint32_t index) {
+  const RetainedNode& node = in.tree.nodes[index];
+  if (!node.semantics || !(*node.semantics)->edit_field) return false;
+  const std::optional<SharedStateFn<EditBuffer&()>>& buffer = (*node.semantics)->edit_field->buffer;
+  if (!buffer) return false;
+  const SharedStateFn<EditBuffer&()> held = *buffer;
+  return (*held)(hooks.state_handle()).composition.has_value();
+}
+
+// The field losing focus keeps what its input method composed, unless the
+// window lost the focus: its input method went with it, and the field's
+// buffer drops the composition.
+void commit_blurred_composition(const InputCx& in, const FocusApp& app) {
+  if (in.window.activity == WindowActivity::Inactive) return;
+  const std::optional<std::uint32_t> focused = focused_element(in);
+  if (!focused || !composing(in, app.hooks, *focused)) return;
+  if (key_edit(in, app.hooks, commit_composition_edit(), false, app.pending)) in.commit.dirty = 1;
+}
+
+bool move_focus(const InputCx& in, const FocusApp* app, std::optional<std::string> path,
+                bool visible) {
+  field_press_focus_moved(in.pointer.state, path);
+  FocusRecord& focus = in.focus_state.focus;
+  // The record still names the element losing focus.
+  if (app != nullptr && focus.focused_key != path) {
+    commit_blurred_composition(in, *app);
+    call_keyboard_state_handler(in, app->hooks, kSequenceEnd, app->pending);
+  }
+  const bool changed = move_focus_record(FocusSetCx{focus, in.pending_replies, in.tree.nodes},
+                                         std::move(path), visible, false);
+  if (changed) {
+    // The caret box was the old field's; the input method waits for the
+    // next paint's.
+    in.paint.pass.text_input = {};
+    focus.focused_link.reset();
+  }
+  if (app == nullptr || !sync_text_fields(in, app->hooks)) return changed;
+  // A buffer is application state: the view shows its focus from the next
+  // commit.
+  in.commit.dirty = 1;
+  return true;
+}
+
+}  // namespace
+
+bool focus_set(const InputCx& in, const FocusApp& app, std::optional<std::string> path,
+               bool visible) {
+  return move_focus(in, &app, std::move(path), visible);
+}
+
+bool focus_set(const InputCx& in, std::optional<std::string> path, bool visible) {
+  return move_focus(in, nullptr, std::move(path), visible);
+}
+
+}  // namespace tarn

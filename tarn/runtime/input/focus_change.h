@@ -1,0 +1,35 @@
+#pragma once
+
+// Every move of keyboard focus: the element losing it types what its
+// input method composed and hears its key sequence end, the focus record
+// moves, the old caret box and focused link go, and the fields' buffers
+// learn which one is focused.
+
+#include <optional>
+#include <string>
+
+namespace tarn {
+
+class AppHooks;
+struct HandlerCx;
+struct InputCx;
+
+// The application a focus move reaches; the requests its handlers make go
+// to `pending`.
+struct FocusApp {
+  AppHooks& hooks;
+  HandlerCx& pending;
+};
+
+// Moves focus to the element at `path` (none: nothing focused) with the
+// ring shown when `visible`. True when the focus or a field's focus
+// changed.
+bool focus_set(const InputCx& in, const FocusApp& app, std::optional<std::string> path,
+               bool visible);
+
+// The same move where the application is not at hand (the commit's focus
+// step): no handler runs and the fields' buffers hear of it at the next
+// move that reaches them.
+bool focus_set(const InputCx& in, std::optional<std::string> path, bool visible);
+
+}  // namespace tarn
