@@ -13,9 +13,9 @@
 
 #include "base/result.h"
 #include "tarn-core/color.h"
-#include "tarn/app/requests.h"
 #include "tarn/el/el.h"
 #include "tarn/popup_menu/popup_menu_view.h"
+#include "tarn/runtime/platform/app_requests.h"
 #include "tarn/states/key.h"
 #include "tarn/window/window_handle.h"
 

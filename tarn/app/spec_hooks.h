@@ -9,7 +9,6 @@
 
 #include "tarn/app/app_spec.h"
 #include "tarn/app/host_record.h"
-#include "tarn/app/requests.h"
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/runtime.h"
 
@@ -28,9 +27,8 @@ class SpecHooks final : public AppHooks {
     bool (*key)(State&, const KeyEvent&) = nullptr;
   };
 
-  SpecHooks(std::unique_ptr<HostRecord<State>> record, Callbacks callbacks,
-            std::shared_ptr<AppRequests> requests)
-      : record_(std::move(record)), callbacks_(callbacks), requests_(std::move(requests)) {}
+  SpecHooks(std::unique_ptr<HostRecord<State>> record, Callbacks callbacks)
+      : record_(std::move(record)), callbacks_(callbacks) {}
 
   StatesView state_handle() override { return StatesView::of(record_->state); }
   [[nodiscard]] bool has_window_focus() const override { return false; }
@@ -54,14 +52,6 @@ class SpecHooks final : public AppHooks {
   void close() override { run_hook(callbacks_.on_close); }
   bool on_quit() override { return run_hook(callbacks_.on_quit); }
 
-  [[nodiscard]] bool has_requests() override { return requests_->has_requests(); }
-  void run_requests() override {
-    (void)tarn::run_requests(*requests_, record_->runtime, *this, state_handle());
-  }
-  AppSync sync() override {
-    return sync_requests(*requests_, record_->runtime, *this, state_handle());
-  }
-
   [[nodiscard]] const Runtime* runtime() const override { return &record_->runtime; }
   [[nodiscard]] Runtime* runtime_mut() override { return &record_->runtime; }
 
@@ -81,7 +71,6 @@ class SpecHooks final : public AppHooks {
 
   std::unique_ptr<HostRecord<State>> record_;
   Callbacks callbacks_;
-  std::shared_ptr<AppRequests> requests_;
   ViewCx view_cx_;
 };
 

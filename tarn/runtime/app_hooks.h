@@ -4,7 +4,6 @@
 
 #include "tarn/runtime/app_view.h"
 #include "tarn/runtime/key_feed.h"
-#include "tarn/runtime/platform/window_requests.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/states.h"
 
@@ -44,13 +43,6 @@ class AppHooks : public AppView {
   // whether it has one.
   virtual void close() {}
   virtual bool on_quit() { return false; }
-  // The requests other threads and services queued for the application:
-  // whether one waits; running them all when the window resumes; and the
-  // window's sync step, which runs them and takes the window's link
-  // record.
-  [[nodiscard]] virtual bool has_requests() { return false; }
-  virtual void run_requests() {}
-  virtual AppSync sync() { return {}; }
 
   // The window's runtime, which the window host reaches only through these
   // hooks. Hooks that stand beside a runtime instead of holding one (tests

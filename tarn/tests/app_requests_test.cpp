@@ -1,4 +1,4 @@
-#include "tarn/app/requests.h"
+#include "tarn/runtime/platform/app_requests.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
+#include "tarn/window/host/request_runs.h"
 
 namespace tarn {
 namespace {

@@ -96,6 +96,12 @@ TEST(SizeRequestGeometry, ThePlaceKeepsTheWindowOnItsMonitorOrCentresIt) {
   }
 }
 
+TEST(SizeRequestGeometry, PhysicalSizesStayInTheWindowSystemsRange) {
+  EXPECT_EQ(physical_size_of({1000.4f, 600.6f}, 1.0), (wsys::PhysicalSize{1000, 601}));
+  EXPECT_EQ(physical_size_of({500, 300}, 2.0), (wsys::PhysicalSize{1000, 600}));
+  EXPECT_EQ(physical_size_of({1e30f, 0}, 1.0), (wsys::PhysicalSize{2147483647, 1}));
+}
+
 struct Sized {
   int presses = 0;
 };

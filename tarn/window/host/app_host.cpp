@@ -24,6 +24,7 @@
 #include "tarn/window/host/ensure_plan.h"
 #include "tarn/window/host/ime_input.h"
 #include "tarn/window/host/popup_menu_pump.h"
+#include "tarn/window/host/request_runs.h"
 #include "tarn/window/host/rescaled_size.h"
 #include "tarn/window/key_input.h"
 #include "tarn/window/monitors.h"
@@ -167,8 +168,12 @@ void AppHost::start_of_turn_timers(wsys::EventLoop& loop, const wsys::StartCause
   // The pacing deadline of the last frame, or a paint retry, is due.
   if (pacing.retry.deadline && *pacing.retry.deadline <= loop.now()) {
     pacing.retry.deadline.reset();
+    if ((view_flags_ & kCoveredBySkip) != 0) set_view_flags(loop, kCoveredBySkip, false);
     if (state_ == host::WindowState::Shown) request_window_redraw(loop);
   }
+  trim_gpu_memory(TrimKind::WhenDue, loop.now());
+  const std::optional<Instant> occlusion = window_->pacing.occlusion_timer.deadline();
+  if (occlusion && *occlusion <= loop.now() && shown() && view_flags_ != 0) check_occlusion(loop);
   if (state_ != host::WindowState::Shown &&
       pacing.hidden_refresh.state == HiddenRefresh::State::Pending &&
       loop.now() >= add_to_instant(pacing.hidden_refresh.at, std::chrono::milliseconds(250))) {
@@ -259,7 +264,11 @@ void AppHost::resume(wsys::EventLoop& loop) {
     started_ = true;
   }
   // Requests queued before the window was there run now.
-  hooks_->run_requests();
+  if (spec_.requests) {
+    run_on_runtime(*hooks_, [this](Runtime& rt, AppHooks& app) {
+      (void)run_requests(*spec_.requests, rt, app, app.state_handle());
+    });
+  }
   publish_shown();
 }
 
@@ -269,8 +278,8 @@ bool AppHost::owns_window(wsys::WindowId id) const {
 
 void AppHost::ensure_window(wsys::EventLoop& loop, bool activate) {
   if (state_ == host::WindowState::Closed) return;
-  const WindowCondition condition{window_.has_value(), state_ == host::WindowState::Shown, false,
-                                  window_ && loop.is_minimized(window_->id)};
+  const WindowCondition condition{window_.has_value(), state_ == host::WindowState::Shown,
+                                  view_flags_ != 0, window_ && loop.is_minimized(window_->id)};
   const ShowMode mode = activate ? ShowMode::Activate : ShowMode::Quiet;
   for (const PlanStep& step : ensure_window_plan(mode, condition))
     run_ensure_step(loop, step, activate);
@@ -308,6 +317,7 @@ void AppHost::run_ensure_step(wsys::EventLoop& loop, PlanStep step, bool activat
       break;
     case EnsureStep::MarkShown:
       state_ = host::WindowState::Shown;
+      view_flags_ = 0;
       run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks& app) { rt.run_host_hook(app, step.arg); });
       break;
     case EnsureStep::ScheduleTimers:
@@ -377,6 +387,7 @@ wsys::PhysicalSize AppHost::client_size(wsys::EventLoop& loop) const {
 }
 
 void AppHost::hide_window(wsys::EventLoop& loop) {
+  trim_gpu_memory(TrimKind::Now, loop.now());
   if (!window_ || state_ == host::WindowState::Closed) return;
   make_invisible(loop);
   state_ = host::WindowState::Hidden;
@@ -384,8 +395,11 @@ void AppHost::hide_window(wsys::EventLoop& loop) {
 }
 
 void AppHost::resized(wsys::EventLoop& loop, wsys::PhysicalSize size) {
-  // A minimised window keeps its metrics.
-  if (size.width == 0 || size.height == 0) return;
+  // A minimised window keeps its metrics and gives its memory back.
+  if (size.width == 0 || size.height == 0) {
+    trim_gpu_memory(TrimKind::Now, loop.now());
+    return;
+  }
   window_->size = size;
   const auto scale = static_cast<float>(loop.scale_factor(window_->id));
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
@@ -758,7 +772,7 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
   }
   refuse_hidden_dialogs();
   // Requests queued from other threads since the last sync.
-  if (started_ && hooks_->has_requests()) sync_window(loop, false);
+  if (started_ && spec_.requests && spec_.requests->has_requests()) sync_window(loop, false);
   // What the turn's handlers asked of the window.
   apply_window_state(loop);
   if (popup_menus(true)) request_window_redraw(loop);

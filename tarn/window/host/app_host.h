@@ -30,6 +30,12 @@ namespace host {
 enum class WindowState : std::uint8_t { Unshown = 0, Shown = 1, Hidden = 2, Closed = 3 };
 }  // namespace host
 
+// The hidden-from-view flags: the window system says the window is
+// occluded; a skipped frame found it covered; the occlusion check did.
+inline constexpr std::uint8_t kOccluded = 1;
+inline constexpr std::uint8_t kCoveredBySkip = 2;
+inline constexpr std::uint8_t kCoveredByCheck = 4;
+
 // A size-request event merged into the pending request; `transitions_off`
 // keeps a resize's transition disabled.
 [[nodiscard]] SizeRequest merge_size_request(std::optional<SizeRequest> pending,
@@ -133,6 +139,7 @@ class AppHost final : public WindowHost {
   [[nodiscard]] WindowPacing* pacing() { return window_ ? &window_->pacing : nullptr; }
   [[nodiscard]] const Counters& counters() const { return counters_; }
   [[nodiscard]] bool close_requested() const { return close_requested_; }
+  [[nodiscard]] std::uint8_t view_flags() const { return view_flags_; }
   [[nodiscard]] const std::optional<SizeRequest>& size_request() const { return size_request_; }
   [[nodiscard]] AppHooks& hooks() { return *hooks_; }
   [[nodiscard]] FirstFrameState& first_frame() { return first_frame_; }
@@ -188,6 +195,15 @@ class AppHost final : public WindowHost {
   // the window on its monitor or centres it there.
   void apply_size_request(wsys::EventLoop& loop);
   void move_window(wsys::EventLoop& loop, wsys::PhysicalPosition at);
+  // A drawn frame leaves memory for the next trim to give back.
+  void note_frame_drawn();
+  // Gives back what a window that is not drawn holds: now, unless nothing
+  // was drawn since the last such trim, or once when its deadline is due.
+  void trim_gpu_memory(TrimKind kind, Instant now);
+  // Sets or clears a hidden-from-view flag of a shown window and tells the
+  // runtime whether it is seen.
+  void set_view_flags(wsys::EventLoop& loop, std::uint8_t flag, bool set);
+  void check_occlusion(wsys::EventLoop& loop);
   // The loop handler quits every window and ends the loop.
   void request_quit(bool relaunch);
   void make_invisible(wsys::EventLoop& loop);
@@ -249,6 +265,7 @@ class AppHost final : public WindowHost {
   bool close_requested_ = false;
   bool open_inactive_ = false;
   bool frame_pending_ = true;
+  std::uint8_t view_flags_ = 0;
   std::optional<std::pair<float, float>> min_override_;
   // The size and place asked for, until the window carries them out.
   std::optional<SizeRequest> size_request_;

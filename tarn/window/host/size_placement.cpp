@@ -23,7 +23,17 @@ std::int32_t screen_coordinate(double value) {
   return static_cast<std::int32_t>(std::round(value));
 }
 
+std::uint32_t physical_extent(double value) {
+  const double pixels = std::round(value);
+  if (!(pixels >= 1.0)) return 1;
+  return static_cast<std::uint32_t>(std::min(pixels, 2147483647.0));
+}
+
 }  // namespace
+
+wsys::PhysicalSize physical_size_of(LogicalPair size, double scale) {
+  return {physical_extent(size.width * scale), physical_extent(size.height * scale)};
+}
 
 SizeLimits size_request_limits(std::optional<LogicalPair> min_size,
                                std::optional<LogicalPair> min_override,

@@ -27,6 +27,10 @@ struct SizeLimits {
 // A requested size within the limits; a NaN component takes the bound.
 [[nodiscard]] LogicalPair clamp_requested_size(LogicalPair requested, const SizeLimits& limits);
 
+// A logical size in the window system's pixels, each side rounded and
+// kept between 1 and the largest i32.
+[[nodiscard]] wsys::PhysicalSize physical_size_of(LogicalPair size, double scale);
+
 // A window of `outer` size, now at `position` with `current` size, placed
 // on `monitor`.
 struct PlacementInput {

@@ -1,4 +1,3 @@
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,6 +8,7 @@
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/host/app_host.h"
 #include "tarn/window/host/popup_menu_pump.h"
+#include "tarn/window/host/request_runs.h"
 #include "tarn/window/host/size_placement.h"
 #include "tarn/window/host_event.h"
 #include "tarn/window/run_on_runtime.h"
@@ -84,7 +84,12 @@ void AppHost::apply_window_state(wsys::EventLoop& loop) {
 }
 
 void AppHost::sync_window(wsys::EventLoop& loop, bool woken) {
-  const AppSync synced = hooks_->sync();
+  AppSync synced;
+  if (spec_.requests) {
+    synced = run_on_runtime(*hooks_, [this](Runtime& rt, AppHooks& app) {
+      return sync_requests(*spec_.requests, rt, app, app.state_handle());
+    });
+  }
   // Another thread has something for the application: its update runs in
   // the next frame.
   if (woken || synced.block.pending) {
@@ -116,10 +121,7 @@ void AppHost::apply_size_request(wsys::EventLoop& loop) {
   // client area.
   const wsys::PhysicalSize current = client_size(loop);
   const double scale = loop.scale_factor(id);
-  if (size) {
-    loop.set_inner_size(id, {static_cast<std::uint32_t>(std::lround(size->width * scale)),
-                             static_cast<std::uint32_t>(std::lround(size->height * scale))});
-  }
+  if (size) loop.set_inner_size(id, physical_size_of(*size, scale));
   if (spec_.fixed_placement || !position || !monitor) return;
   PlacementInput placement{*monitor,
                            *position,
@@ -128,8 +130,9 @@ void AppHost::apply_size_request(wsys::EventLoop& loop) {
                            static_cast<double>(current.height),
                            request->center};
   if (size) {
-    placement.outer_width = size->width * scale;
-    placement.outer_height = size->height * scale;
+    const wsys::PhysicalSize outer = physical_size_of(*size, scale);
+    placement.outer_width = outer.width;
+    placement.outer_height = outer.height;
   }
   if (const std::optional<wsys::PhysicalPosition> placed = size_request_position(placement)) {
     loop.set_outer_position(id, *placed);

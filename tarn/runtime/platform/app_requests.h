@@ -23,9 +23,6 @@
 
 namespace tarn {
 
-class Runtime;
-class AppHooks;
-
 // A mutex around a value. A holder that leaves by a fault leaves the
 // value in an unknown state: the lock is then broken, and the next taker
 // stops the program.
@@ -58,7 +55,7 @@ class FaultLock {
   T value_;
 };
 
-using Waker = std::shared_ptr<const std::function<void()>>;
+using WindowWaker = std::shared_ptr<const std::function<void()>>;
 
 // One per application, shared by the wake function and the requests
 // record.
@@ -72,11 +69,11 @@ class WindowLink {
   // happens. Any thread.
   void wake();
   // Replaces the waker, then wakes once through the new one.
-  void register_waker(Waker waker);
+  void register_waker(WindowWaker waker);
 
  private:
   FaultLock<WindowRequestBlock> block_{"window requests"};
-  FaultLock<Waker> waker_{"window waker"};
+  FaultLock<WindowWaker> waker_{"window waker"};
 };
 
 // Runs with the application state and a fresh handler context; answers
@@ -106,19 +103,5 @@ using TextCallback = std::function<void(StatesView, std::string_view, HandlerCx&
 // calls `callback` with it, and the loop is woken.
 [[nodiscard]] std::function<void(std::string)> post_text(std::shared_ptr<AppRequests> requests,
                                                          TextCallback callback);
-
-// What running a list of requests did.
-struct RequestsRun {
-  bool ran = false;
-  bool needs_frame = false;
-};
-
-// Runs every queued request in order, each in its own handler bracket.
-RequestsRun run_requests(AppRequests& requests, Runtime& runtime, AppHooks& hooks,
-                         StatesView state);
-// The window's sync step: the queued requests, then the link record's
-// block.
-[[nodiscard]] AppSync sync_requests(AppRequests& requests, Runtime& runtime, AppHooks& hooks,
-                                    StatesView state);
 
 }  // namespace tarn

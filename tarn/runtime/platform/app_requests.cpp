@@ -1,7 +1,4 @@
-#include "tarn/app/requests.h"
-
-#include "tarn/runtime/app_hooks.h"
-#include "tarn/runtime/runtime.h"
+#include "tarn/runtime/platform/app_requests.h"
 
 namespace tarn {
 
@@ -17,12 +14,12 @@ void WindowLink::flag_and_wake() {
 void WindowLink::wake() {
   // The waker may queue requests or wake again: it runs unlocked, on a
   // reference of its own.
-  const Waker waker = waker_.with([](const Waker& held) { return held; });
+  const WindowWaker waker = waker_.with([](const WindowWaker& held) { return held; });
   if (waker && *waker) (*waker)();
 }
 
-void WindowLink::register_waker(Waker waker) {
-  waker_.with([&](Waker& held) { held = std::move(waker); });
+void WindowLink::register_waker(WindowWaker waker) {
+  waker_.with([&](WindowWaker& held) { held = std::move(waker); });
   wake();
 }
 
@@ -47,26 +44,6 @@ std::function<void(std::string)> post_text(std::shared_ptr<AppRequests> requests
     });
     requests->link()->wake();
   };
-}
-
-RequestsRun run_requests(AppRequests& requests, Runtime& runtime, AppHooks& hooks,
-                         StatesView state) {
-  RequestsRun run;
-  // A request that stops with a fault unwinds: its context is dropped
-  // unapplied and the ones after it go unrun with the list.
-  for (AppRequest& request : requests.take_all()) {
-    HandlerCx cx = runtime.begin_handler();
-    const bool redraw = request(state, cx);
-    const Runtime::HandlerEnd end = runtime.end_handler(hooks, std::move(cx), redraw, false);
-    run.ran = true;
-    run.needs_frame = run.needs_frame || end.needs_frame;
-  }
-  return run;
-}
-
-AppSync sync_requests(AppRequests& requests, Runtime& runtime, AppHooks& hooks, StatesView state) {
-  const RequestsRun run = run_requests(requests, runtime, hooks, state);
-  return AppSync{requests.link()->take_window_requests(), run.ran, run.needs_frame};
 }
 
 }  // namespace tarn
