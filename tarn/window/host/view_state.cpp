@@ -3,6 +3,7 @@
 #include "tarn/window/run_on_runtime.h"
 
 namespace tarn {
+
 // A CPU frame keeps no GPU layers, so nothing comes due after it; the
 // next hide still gives back the pictures it drew.
 void AppHost::note_frame_drawn() {
