@@ -4,6 +4,7 @@
 // an `AppBuilder` with the runner's settings, and run by `app_spec_run`.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "tarn-core/color.h"
 #include "tarn/el/el.h"
 #include "tarn/popup_menu/popup_menu_view.h"
+#include "tarn/runtime/platform/app_requests.h"
 #include "tarn/states/key.h"
 #include "tarn/window/window_handle.h"
 
@@ -71,7 +73,8 @@ class AppBuilder {
  public:
   using StateHook = void (*)(State&, HandlerCx&);
 
-  explicit AppBuilder(AppSpec<State> spec) : spec_(std::move(spec)) {}
+  explicit AppBuilder(AppSpec<State> spec)
+      : spec_(std::move(spec)), requests_(std::make_shared<AppRequests>()) {}
 
   // The developer command line reads these instead of the process arguments.
   AppBuilder& with_args(std::vector<std::string> args) {
@@ -90,6 +93,8 @@ class AppBuilder {
 
   [[nodiscard]] const AppSpec<State>& spec() const { return spec_; }
   [[nodiscard]] const std::optional<std::vector<std::string>>& args() const { return args_; }
+  // Shared with every service that queues requests for the application.
+  [[nodiscard]] const std::shared_ptr<AppRequests>& requests() const { return requests_; }
   [[nodiscard]] const std::function<void(WindowHandle)>& window_created() const {
     return window_created_;
   }
@@ -108,6 +113,7 @@ class AppBuilder {
  private:
   AppSpec<State> spec_;
   std::optional<std::vector<std::string>> args_;
+  std::shared_ptr<AppRequests> requests_;
   std::function<void(WindowHandle)> window_created_;
 };
 

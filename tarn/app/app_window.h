@@ -83,11 +83,16 @@ class AppWindow final : public WindowDecl {
       window.on_created = [created = builder_.window_created()](
                               const WindowHandle& handle, const std::string&) { created(handle); };
     }
+    const std::shared_ptr<WindowLink>& link = builder_.requests()->link();
     if (spec.setup != nullptr) {
       trace_mark("app.setup");
-      spec.setup(record->state, [handle = window.handle] { handle.wake(); });
+      spec.setup(record->state, [link] { link->flag_and_wake(); });
       trace_mark("app.setup.done");
     }
+    // The loop's waker: the window syncs and takes the link's requests.
+    link->register_waker(
+        std::make_shared<const std::function<void()>>([handle = window.handle] { handle.wake(); }));
+    window.requests = builder_.requests();
     // Hiding on close needs a way back to the window: the tray's.
     window.hide_on_close = builder_.hide_on_close && tray_running();
     present_main_window(window.handle);

@@ -119,11 +119,47 @@ TEST(NextWake, EarliestOfTheRuntimeAndTheWindowsTimers) {
        [](WindowPacing& w) { w.drop_hover = true; }, now + 16ms},
       {"the surface retry", true, true, now + 1s,
        [&](WindowPacing& w) { w.retry.deadline = now + 40ms; }, now + 40ms},
+      {"the memory trim after the last frame", true, true, std::nullopt,
+       [&](WindowPacing& w) {
+         w.trim_deadline = {TrimDeadline::State::At, now + 10s};
+       },
+       now + 10s},
+      {"a spent trim wakes nothing", true, true, std::nullopt,
+       [&](WindowPacing& w) {
+         w.trim_deadline = {TrimDeadline::State::Spent, now - 1s};
+       },
+       std::nullopt},
   };
   for (const Case& c : cases) {
     WindowPacing w;
     if (c.set) c.set(w);
     EXPECT_EQ(next_wake_of(c.window ? &w : nullptr, c.shown, c.runtime, now), c.wake) << c.name;
+  }
+}
+
+// Hiding twice with no frame in between trims once; a trim that came due
+// in between does not keep the next hide from trimming.
+TEST(TrimDeadline, HidesTrimOncePerDrawnFrameAndADueTrimOnce) {
+  struct Step {
+    const char* name;
+    bool drawn;
+    TrimKind kind;
+    Instant at;
+    bool trims;
+  };
+  const Step steps[] = {
+      {"nothing drawn yet", false, TrimKind::Now, t0, false},
+      {"a hide after a frame", true, TrimKind::Now, t0 + 1s, true},
+      {"a second hide", false, TrimKind::Now, t0 + 2s, false},
+      {"not yet due", true, TrimKind::WhenDue, t0 + 5s, false},
+      {"due", false, TrimKind::WhenDue, t0 + 20s, true},
+      {"due once", false, TrimKind::WhenDue, t0 + 30s, false},
+      {"the hide after it", false, TrimKind::Now, t0 + 31s, true},
+  };
+  TrimDeadline deadline;
+  for (const Step& step : steps) {
+    if (step.drawn) deadline = {TrimDeadline::State::At, step.at + 10s};
+    EXPECT_EQ(take_trim(deadline, step.kind, step.at), step.trims) << step.name;
   }
 }
 

@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <limits>
 #include <numbers>
 #include <utility>
 #include <vector>
 
 #include "tarn-core/shape.h"
+#include "tarn/runtime/platform/window_requests.h"
 #include "tarn/states/handler_cx.h"
 
 namespace tarn {
@@ -238,16 +235,6 @@ El caption_row(const CaptionState& state, Color glyph, float scale) {
       .inset(Dimension::automatic(), Dimension::points(0.0f), Dimension::points(0.0f),
              Dimension::automatic())
       .children(std::move(buttons));
-}
-
-std::uint64_t next_window_request_order() {
-  static std::atomic<std::uint64_t> counter{0};
-  const std::uint64_t order = counter.fetch_add(1, std::memory_order_relaxed) + 1;
-  if (order == std::numeric_limits<std::uint64_t>::max()) {
-    std::fputs("window request order exhausted\n", stderr);
-    std::abort();
-  }
-  return order;
 }
 
 }  // namespace tarn

@@ -47,8 +47,4 @@ struct CaptionColors {
 // How many buttons the caption shows.
 [[nodiscard]] std::uint32_t caption_button_count(const CaptionState& state);
 
-// Each minimise asked for takes the next order number, so that the host
-// can tell two requests apart; stops when the numbers run out.
-[[nodiscard]] std::uint64_t next_window_request_order();
-
 }  // namespace tarn

@@ -21,8 +21,10 @@
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tooling/readiness_file.h"
+#include "tarn/window/host/ensure_plan.h"
 #include "tarn/window/host/ime_input.h"
 #include "tarn/window/host/popup_menu_pump.h"
+#include "tarn/window/host/request_runs.h"
 #include "tarn/window/host/rescaled_size.h"
 #include "tarn/window/key_input.h"
 #include "tarn/window/monitors.h"
@@ -166,8 +168,12 @@ void AppHost::start_of_turn_timers(wsys::EventLoop& loop, const wsys::StartCause
   // The pacing deadline of the last frame, or a paint retry, is due.
   if (pacing.retry.deadline && *pacing.retry.deadline <= loop.now()) {
     pacing.retry.deadline.reset();
+    if ((view_flags_ & kCoveredBySkip) != 0) set_view_flags(loop, kCoveredBySkip, false);
     if (state_ == host::WindowState::Shown) request_window_redraw(loop);
   }
+  trim_gpu_memory(TrimKind::WhenDue, loop.now());
+  const std::optional<Instant> occlusion = window_->pacing.occlusion_timer.deadline();
+  if (occlusion && *occlusion <= loop.now() && shown() && view_flags_ != 0) check_occlusion(loop);
   if (state_ != host::WindowState::Shown &&
       pacing.hidden_refresh.state == HiddenRefresh::State::Pending &&
       loop.now() >= add_to_instant(pacing.hidden_refresh.at, std::chrono::milliseconds(250))) {
@@ -257,6 +263,12 @@ void AppHost::resume(wsys::EventLoop& loop) {
     if (spec_.create_on_resume) ensure_window(loop, !open_inactive_);
     started_ = true;
   }
+  // Requests queued before the window was there run now.
+  if (spec_.requests) {
+    run_on_runtime(*hooks_, [this](Runtime& rt, AppHooks& app) {
+      (void)run_requests(*spec_.requests, rt, app, app.state_handle());
+    });
+  }
   publish_shown();
 }
 
@@ -265,28 +277,81 @@ bool AppHost::owns_window(wsys::WindowId id) const {
 }
 
 void AppHost::ensure_window(wsys::EventLoop& loop, bool activate) {
-  if (!window_) {
-    if (auto made = create_window(loop, activate); !made) {
-      std::fprintf(stderr, "tarn: could not create the window %s: %s\n", spec_.label->c_str(),
-                   made.error().c_str());
-    }
-    return;
-  }
   if (state_ == host::WindowState::Closed) return;
-  if (state_ != host::WindowState::Shown) {
-    state_ = host::WindowState::Shown;
-    // Shown again: the window takes a whole copy of the next frame.
-    if (window_->cpu && window_->cpu->copy_state == CopyState::Whole) {
-      window_->cpu->copy_state = CopyState::WaitsWhole;
-    }
-    if (window_->cpu && window_->cpu->show_pending != ShowPending::Shown) {
-      window_->cpu->show_pending = activate ? ShowPending::Activate : ShowPending::Quiet;
-    } else {
-      map_window(loop);
-    }
+  const WindowCondition condition{window_.has_value(), state_ == host::WindowState::Shown,
+                                  view_flags_ != 0, window_ && loop.is_minimized(window_->id)};
+  const ShowMode mode = activate ? ShowMode::Activate : ShowMode::Quiet;
+  for (const PlanStep& step : ensure_window_plan(mode, condition))
+    run_ensure_step(loop, step, activate);
+}
+
+void AppHost::run_ensure_step(wsys::EventLoop& loop, PlanStep step, bool activate) {
+  switch (step.step) {
+    case EnsureStep::MarkActive:
+      run_on_runtime(*hooks_, [](Runtime& rt, AppHooks&) {
+        if (rt.window.accents == kAccentColors) return;
+        rt.window.accents = kAccentColors;
+        rt.commit.dirty = 1;
+      });
+      break;
+    case EnsureStep::TellNotVisible:
+      run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { rt.run_host_hook(app, false); });
+      break;
+    // Placements and the present counters are the GPU window's; a CPU
+    // window has neither.
+    case EnsureStep::Place:
+    case EnsureStep::ResetPresents:
+      break;
+    case EnsureStep::Create:
+      report_create_failure(loop, activate);
+      break;
+    case EnsureStep::MakeVisible:
+      make_visible(loop, activate);
+      if (step.arg && window_->mapped) loop.focus_window(window_->id);
+      break;
+    case EnsureStep::Unminimize:
+      loop.set_minimized(window_->id, false);
+      break;
+    case EnsureStep::MarkRepaint:
+      frame_pending_ = true;
+      break;
+    case EnsureStep::MarkShown:
+      state_ = host::WindowState::Shown;
+      view_flags_ = 0;
+      run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks& app) { rt.run_host_hook(app, step.arg); });
+      break;
+    case EnsureStep::ScheduleTimers:
+      run_on_runtime(*hooks_, [](Runtime& rt, AppHooks&) { rt.hold_or_schedule_timers(false); });
+      break;
+    case EnsureStep::Focus:
+      if (window_->mapped) loop.focus_window(window_->id);
+      break;
+    case EnsureStep::Redraw:
+      request_window_redraw(loop);
+      break;
+    case EnsureStep::RedrawUnlessPending:
+      if (!frame_pending_) request_window_redraw(loop);
+      break;
   }
-  if (activate && window_->mapped) loop.focus_window(window_->id);
-  request_window_redraw(loop);
+}
+
+void AppHost::report_create_failure(wsys::EventLoop& loop, bool activate) {
+  if (auto made = create_window(loop, activate); !made) {
+    std::fprintf(stderr, "tarn: could not create the window %s\n", made.error().c_str());
+  }
+}
+
+// Shown again: the window takes a whole copy of the next frame, and maps
+// once it is in.
+void AppHost::make_visible(wsys::EventLoop& loop, bool activate) {
+  if (window_->cpu && window_->cpu->copy_state == CopyState::Whole) {
+    window_->cpu->copy_state = CopyState::WaitsWhole;
+  }
+  if (window_->cpu && window_->cpu->show_pending != ShowPending::Shown) {
+    window_->cpu->show_pending = activate ? ShowPending::Activate : ShowPending::Quiet;
+  } else {
+    map_window(loop);
+  }
 }
 
 void AppHost::map_window(wsys::EventLoop& loop) {
@@ -322,6 +387,7 @@ wsys::PhysicalSize AppHost::client_size(wsys::EventLoop& loop) const {
 }
 
 void AppHost::hide_window(wsys::EventLoop& loop) {
+  trim_gpu_memory(TrimKind::Now, loop.now());
   if (!window_ || state_ == host::WindowState::Closed) return;
   make_invisible(loop);
   state_ = host::WindowState::Hidden;
@@ -329,8 +395,11 @@ void AppHost::hide_window(wsys::EventLoop& loop) {
 }
 
 void AppHost::resized(wsys::EventLoop& loop, wsys::PhysicalSize size) {
-  // A minimised window keeps its metrics.
-  if (size.width == 0 || size.height == 0) return;
+  // A minimised window keeps its metrics and gives its memory back.
+  if (size.width == 0 || size.height == 0) {
+    trim_gpu_memory(TrimKind::Now, loop.now());
+    return;
+  }
   window_->size = size;
   const auto scale = static_cast<float>(loop.scale_factor(window_->id));
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
@@ -625,17 +694,13 @@ void AppHost::user_event(wsys::EventLoop& loop, HostEvent event) {
   switch (event.kind) {
     case HostEventKind::Sync:
       attachment_.sync_pending->store(false);
+      sync_window(loop, false);
       break;
     case HostEventKind::RuntimeWake:
       runtime_wake(loop);
       break;
     case HostEventKind::Wake:
-      // Another thread has something for the application: its update runs
-      // in the next frame.
-      run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks& app) {
-        (void)runtime.end_handler(app, runtime.begin_handler(), true, false);
-      });
-      if (shown()) request_window_redraw(loop);
+      sync_window(loop, true);
       break;
     case HostEventKind::Visibility:
       if (const auto* v = std::get_if<VisibilityPayload>(&event.payload)) {
@@ -662,8 +727,8 @@ void AppHost::user_event(wsys::EventLoop& loop, HostEvent event) {
       }
       break;
     case HostEventKind::Move:
-      if (const auto* p = std::get_if<wsys::PhysicalPosition>(&event.payload); p && window_) {
-        loop.set_outer_position(window_->id, *p);
+      if (const auto* p = std::get_if<wsys::PhysicalPosition>(&event.payload)) {
+        move_window(loop, *p);
       }
       break;
     case HostEventKind::WindowLevel:
@@ -679,6 +744,7 @@ void AppHost::user_event(wsys::EventLoop& loop, HostEvent event) {
       if (const auto* request = std::get_if<SizeRequestPayload>(&event.payload)) {
         size_request_ = merge_size_request(size_request_, *request, false);
         if (shown()) request_window_redraw(loop);
+        apply_window_state(loop);
       }
       break;
     case HostEventKind::WaitSignalled:
@@ -705,6 +771,8 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
     build_pending_cursors(window_->cursor, cursors_, sink);
   }
   refuse_hidden_dialogs();
+  // Requests queued from other threads since the last sync.
+  if (started_ && spec_.requests && spec_.requests->has_requests()) sync_window(loop, false);
   // What the turn's handlers asked of the window.
   apply_window_state(loop);
   if (popup_menus(true)) request_window_redraw(loop);

@@ -13,6 +13,8 @@
 #include "tarn/runtime/frame/surface_stats.h"
 #include "tarn/runtime/input/cursor_apply.h"
 #include "tarn/runtime/interaction/pointer_state.h"
+#include "tarn/runtime/platform/window_requests.h"
+#include "tarn/window/host/ensure_plan.h"
 #include "tarn/window/host/first_frame.h"
 #include "tarn/window/host/frame_pacing.h"
 #include "tarn/window/host/ime_sync.h"
@@ -28,17 +30,12 @@ namespace host {
 enum class WindowState : std::uint8_t { Unshown = 0, Shown = 1, Hidden = 2, Closed = 3 };
 }  // namespace host
 
-// A place-only or resize request with what the host merges into it.
-struct SizeRequest {
-  std::uint8_t kind = 0;
-  float width = 0.0f;
-  float height = 0.0f;
-  bool transition = false;
-  double transition_seconds = 0.0;
-  std::uint8_t animate = 0;
-  bool center = false;
-  friend bool operator==(const SizeRequest&, const SizeRequest&) = default;
-};
+// The hidden-from-view flags: the window system says the window is
+// occluded; a skipped frame found it covered; the occlusion check did.
+inline constexpr std::uint8_t kOccluded = 1;
+inline constexpr std::uint8_t kCoveredBySkip = 2;
+inline constexpr std::uint8_t kCoveredByCheck = 4;
+
 // A size-request event merged into the pending request; `transitions_off`
 // keeps a resize's transition disabled.
 [[nodiscard]] SizeRequest merge_size_request(std::optional<SizeRequest> pending,
@@ -142,6 +139,7 @@ class AppHost final : public WindowHost {
   [[nodiscard]] WindowPacing* pacing() { return window_ ? &window_->pacing : nullptr; }
   [[nodiscard]] const Counters& counters() const { return counters_; }
   [[nodiscard]] bool close_requested() const { return close_requested_; }
+  [[nodiscard]] std::uint8_t view_flags() const { return view_flags_; }
   [[nodiscard]] const std::optional<SizeRequest>& size_request() const { return size_request_; }
   [[nodiscard]] AppHooks& hooks() { return *hooks_; }
   [[nodiscard]] FirstFrameState& first_frame() { return first_frame_; }
@@ -172,7 +170,12 @@ class AppHost final : public WindowHost {
   friend void first_frame_after_present(AppHost& host, wsys::EventLoop& loop);
   friend void probe_monitor_refresh(AppHost& host, wsys::EventLoop& loop, bool skip);
 
+  // Creates or shows the window by the plan its condition calls for.
   void ensure_window(wsys::EventLoop& loop, bool activate);
+  void run_ensure_step(wsys::EventLoop& loop, PlanStep step, bool activate);
+  // Creates the window; a failure is reported on the error stream.
+  void report_create_failure(wsys::EventLoop& loop, bool activate);
+  void make_visible(wsys::EventLoop& loop, bool activate);
   // Makes the native window, hidden, with its CPU frame, and paints,
   // copies and shows its first frame; the failure text otherwise.
   base::Result<void> create_window(wsys::EventLoop& loop, bool activate);
@@ -185,6 +188,22 @@ class AppHost final : public WindowHost {
   // Takes the runtime's close request and carries it out; whether the
   // application asked again while it ran.
   bool take_close_request(wsys::EventLoop& loop);
+  // Runs the application's queued requests and takes what its link record
+  // holds; `woken` when another thread woke the window.
+  void sync_window(wsys::EventLoop& loop, bool woken);
+  // The size asked for, within the window's limits, and a place that keeps
+  // the window on its monitor or centres it there.
+  void apply_size_request(wsys::EventLoop& loop);
+  void move_window(wsys::EventLoop& loop, wsys::PhysicalPosition at);
+  // A drawn frame leaves memory for the next trim to give back.
+  void note_frame_drawn();
+  // Gives back what a window that is not drawn holds: now, unless nothing
+  // was drawn since the last such trim, or once when its deadline is due.
+  void trim_gpu_memory(TrimKind kind, Instant now);
+  // Sets or clears a hidden-from-view flag of a shown window and tells the
+  // runtime whether it is seen.
+  void set_view_flags(wsys::EventLoop& loop, std::uint8_t flag, bool set);
+  void check_occlusion(wsys::EventLoop& loop);
   // The loop handler quits every window and ends the loop.
   void request_quit(bool relaunch);
   void make_invisible(wsys::EventLoop& loop);
@@ -246,7 +265,9 @@ class AppHost final : public WindowHost {
   bool close_requested_ = false;
   bool open_inactive_ = false;
   bool frame_pending_ = true;
+  std::uint8_t view_flags_ = 0;
   std::optional<std::pair<float, float>> min_override_;
+  // The size and place asked for, until the window carries them out.
   std::optional<SizeRequest> size_request_;
   WindowHandle::Attachment attachment_;
   Counters counters_;

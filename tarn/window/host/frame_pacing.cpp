@@ -43,8 +43,19 @@ std::optional<Instant> next_wake_of(const WindowPacing* window, bool shown,
   }
   earliest.offer(w.occlusion_timer.deadline());
   if (shown && w.drop_hover) earliest.offer(add_to_instant(now, milliseconds(16)));
-  earliest.offer(w.trim_deadline);
+  if (w.trim_deadline.state == TrimDeadline::State::At) earliest.offer(w.trim_deadline.at);
   return earliest.at;
+}
+
+bool take_trim(TrimDeadline& deadline, TrimKind kind, Instant now) {
+  if (kind == TrimKind::Now) {
+    if (deadline.state == TrimDeadline::State::None) return false;
+    deadline.state = TrimDeadline::State::None;
+    return true;
+  }
+  if (deadline.state != TrimDeadline::State::At || now < deadline.at) return false;
+  deadline.state = TrimDeadline::State::Spent;
+  return true;
 }
 
 Instant next_vblank_instant(Instant now, const std::optional<wsys::Monitor>& monitor) {

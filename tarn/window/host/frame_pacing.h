@@ -22,6 +22,22 @@ struct HiddenRefresh {
   Instant at{};
 };
 
+// When a window gives back the memory of what it drew: none (nothing was
+// drawn since the last trim), at an instant after its last frame, or
+// spent (trimmed when due since).
+struct TrimDeadline {
+  enum class State : std::uint8_t { None, At, Spent };
+  State state = State::None;
+  Instant at{};
+};
+
+enum class TrimKind : std::uint8_t { Now, WhenDue };
+
+// Whether a trim of this kind runs now, stepping the deadline: a trim now
+// unless nothing was drawn since the last one; a trim when due once, at
+// its instant.
+[[nodiscard]] bool take_trim(TrimDeadline& deadline, TrimKind kind, Instant now);
+
 // The pacing state of a window record: it exists while the native window
 // does.
 struct WindowPacing {
@@ -30,7 +46,7 @@ struct WindowPacing {
   std::optional<Instant> input_ready;
   bool redraw_asked = false;
   bool drop_hover = false;
-  std::optional<Instant> trim_deadline;
+  TrimDeadline trim_deadline;
   HiddenRefresh hidden_refresh;
   SettleDeadline delayed_redraw;
   RetryTimer retry;

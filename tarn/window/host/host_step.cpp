@@ -155,6 +155,7 @@ std::optional<Instant> AppHost::host_finish(GateContext& cx, Instant timing,
   stats_.count(SurfaceCounter::Presents);
   (void)surface_stats_report(stats_, cx.loop.now());
   if (!window_ || state_ == host::WindowState::Closed) return timing;
+  note_frame_drawn();
   apply_window_state(cx.loop);
   if (!window_ || state_ == host::WindowState::Closed) return timing;
   // Timers the frame's handlers asked for start now; the loop wakes for

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -7,6 +8,8 @@
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/host/app_host.h"
 #include "tarn/window/host/popup_menu_pump.h"
+#include "tarn/window/host/request_runs.h"
+#include "tarn/window/host/size_placement.h"
 #include "tarn/window/host_event.h"
 #include "tarn/window/run_on_runtime.h"
 
@@ -24,6 +27,19 @@ struct WindowToggles {
   bool fullscreen = false;
   bool minimize = false;
 };
+
+// A handler's window frame request joins the size request as a host
+// event of its kind would.
+std::optional<SizeRequestPayload> take_window_frame(Runtime& rt, AppHooks&) {
+  const std::optional<WindowFrameRequest> frame =
+      std::exchange(rt.window.window_frame, std::nullopt);
+  if (!frame) return std::nullopt;
+  const bool animate = std::exchange(rt.window.window_frame_animate, false);
+  rt.window.window_frame_motion.reset();
+  const auto [width, height] = window_frame_size(*frame);
+  return SizeRequestPayload{frame->variant, width, height,
+                            static_cast<std::uint8_t>(animate ? 1 : 0), (frame->d & 1) != 0};
+}
 
 WindowToggles take_window_toggles(Runtime& rt) {
   WindowToggles toggles;
@@ -56,10 +72,75 @@ void AppHost::apply_window_state(wsys::EventLoop& loop) {
     loop.set_fullscreen(window_->id, !loop.is_fullscreen(window_->id));
   }
   if (shown() && toggles.minimize) loop.set_minimized(window_->id, true);
-  for (int pass = 0; pass < kRequestPasses; ++pass) {
-    if (!take_close_request(loop)) break;
-    if (state_ == host::WindowState::Closed || loop.exiting()) break;
+  if (const std::optional<SizeRequestPayload> frame = run_on_runtime(*hooks_, take_window_frame)) {
+    size_request_ = merge_size_request(size_request_, *frame, false);
   }
+  for (int pass = 0; pass < kRequestPasses; ++pass) {
+    const bool again = take_close_request(loop);
+    if (state_ == host::WindowState::Closed || loop.exiting()) break;
+    if (size_request_) apply_size_request(loop);
+    if (!again) break;
+  }
+}
+
+void AppHost::sync_window(wsys::EventLoop& loop, bool woken) {
+  AppSync synced;
+  if (spec_.requests) {
+    synced = run_on_runtime(*hooks_, [this](Runtime& rt, AppHooks& app) {
+      return sync_requests(*spec_.requests, rt, app, app.state_handle());
+    });
+  }
+  // Another thread has something for the application: its update runs in
+  // the next frame.
+  if (woken || synced.block.pending) {
+    run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks& app) {
+      (void)runtime.end_handler(app, runtime.begin_handler(), true, false);
+    });
+  }
+  const bool frame = woken || synced.block.pending || synced.ran || synced.needs_frame;
+  if (frame && shown()) request_window_redraw(loop);
+  apply_window_state(loop);
+}
+
+void AppHost::apply_size_request(wsys::EventLoop& loop) {
+  const std::optional<SizeRequest> request = std::exchange(size_request_, std::nullopt);
+  if (!request) return;
+  std::optional<LogicalPair> size;
+  if (request->kind == 1) {
+    const std::optional<LogicalPair> fallback =
+        min_override_ ? std::optional(LogicalPair{min_override_->first, min_override_->second})
+                      : std::nullopt;
+    size = clamp_requested_size({request->width, request->height},
+                                size_request_limits(spec_.min_size, fallback, spec_.max_size));
+  }
+  if (!window_) return;
+  const wsys::WindowId id = window_->id;
+  const std::optional<wsys::Monitor> monitor = loop.window_monitor(id);
+  const std::optional<wsys::PhysicalPosition> position = loop.inner_position(id);
+  // The window system reports no frame: the window's outer box is its
+  // client area.
+  const wsys::PhysicalSize current = client_size(loop);
+  const double scale = loop.scale_factor(id);
+  if (size) loop.set_inner_size(id, physical_size_of(*size, scale));
+  if (spec_.fixed_placement || !position || !monitor) return;
+  PlacementInput placement{*monitor,
+                           *position,
+                           current,
+                           static_cast<double>(current.width),
+                           static_cast<double>(current.height),
+                           request->center};
+  if (size) {
+    const wsys::PhysicalSize outer = physical_size_of(*size, scale);
+    placement.outer_width = outer.width;
+    placement.outer_height = outer.height;
+  }
+  if (const std::optional<wsys::PhysicalPosition> placed = size_request_position(placement)) {
+    loop.set_outer_position(id, *placed);
+  }
+}
+
+void AppHost::move_window(wsys::EventLoop& loop, wsys::PhysicalPosition at) {
+  if (window_) loop.set_outer_position(window_->id, at);
 }
 
 bool AppHost::take_close_request(wsys::EventLoop& loop) {
