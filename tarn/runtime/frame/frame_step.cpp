@@ -16,6 +16,7 @@
 #include "tarn/runtime/interaction/drag_ends.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/anchor_keys.h"
 #include "tarn/runtime/scroll/list_scroll.h"
 #include "tarn/runtime/scroll/offsets_step.h"
 #include "tarn/runtime/scroll/row_growth.h"
@@ -477,7 +478,8 @@ class FrameStep {
   void step_scroll_offsets() {
     const double step = lead_ > 0.0 ? lead_ * static_cast<double>(rt_.motion.time_scale) : 0.0;
     // Rows grow first, so that the offsets follow the heights they reach.
-    const bool rows_live = row_growth_pass(rt_.tree, rt_.motion, static_cast<float>(step));
+    const bool rows_live =
+        row_growth_pass(rt_.tree, rt_.motion, rt_.scroll.states, static_cast<float>(step));
     scroll_live_ =
         scroll_offsets_step(scroll_records(rt_), static_cast<float>(step), true) || rows_live;
   }
@@ -570,6 +572,8 @@ class FrameStep {
   // The commit consumes the frame's flags: they asked for this build.
   void commit(CommitReasons with) {
     rt_.frame_state.accumulated_reasons |= with;
+    // What the user reads stays where the last paint drew it.
+    capture_scroll_anchors(scroll_records(rt_), rt_.lists, cx_.scroll_requests);
     rt_.build_and_commit(hooks_, cx_, with);
     rt_.commit.dirty = 0;
     rt_.commit.relayout = 0;
