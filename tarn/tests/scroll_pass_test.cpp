@@ -3,12 +3,14 @@
 // commits, lays out and paints each frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "tarn-core/color.h"
@@ -149,6 +151,97 @@ TEST(ScrollPassReveal, NamesThatResolveToNothingAreDropped) {
   });
   EXPECT_EQ(f.list().y, 0.0);
   EXPECT_TRUE(f.rt().pending.reveal_requests.empty());
+}
+
+// Below the band, a strip 200 points wide of ten 60-point items that
+// scrolls sideways.
+El window_with_strip(float margin) {
+  El strip = El{}.key("strip")
+                 .row()
+                 .width(Dimension::points(200))
+                 .height(Dimension::points(40))
+                 .flex_shrink(0.0f)
+                 .scroll_horizontal()
+                 .clip();
+  strip.semantics_mut().reveal_margin = margin;
+  for (int i = 0; i < 10; ++i)
+    strip =
+        std::move(strip).child(box("item-" + std::to_string(i), 40).width(Dimension::points(60)));
+  return El{}.column().child(box("band", kListTop)).child(std::move(strip));
+}
+
+TEST(ScrollPassReveal, SidewaysAtOnceIntoTheHorizontalContainer) {
+  struct Case {
+    const char* name;
+    float margin;
+    double before;
+    bool animate;
+    double after;
+  };
+  const Case cases[] = {
+      {"item-7", 0, 0, false, 480 - 200},
+      {"item-7", 10, 0, true, 490 - 200},
+      {"item-1", 0, 200, false, 60},
+      {"item-3", 0, 150, false, 150},  // in view: stays
+  };
+  for (const Case& c : cases) {
+    Frames f([&] { return window_with_strip(c.margin); });
+    ScrollState& strip = *f.rt().scroll.states.find(f.rt().tree.nodes[f.index_of("strip")].node_id);
+    strip.x = c.before;
+    f.serve(
+        [&](HandlerCx& cx) { cx.reveal_requests.push_back(reveal_of(c.name, false, c.animate)); });
+    EXPECT_EQ(strip.x, c.after) << c.name << " " << c.margin;
+    EXPECT_TRUE(std::holds_alternative<ScrollIdle>(strip.x_motion)) << c.name;
+  }
+}
+
+// Below the band, a 200-point list "list" around a virtual list "rows" of
+// `count` 20-point rows keyed "row-N".
+El window_with_virtual_list(std::uint64_t count) {
+  El rows = El{}.key("rows").column().virtualize().growth(GrowthSpec{});
+  rows = std::move(rows).virtual_rows(
+      count,
+      [](std::uint64_t) {
+        return El{}.width(Dimension::points(200)).height(Dimension::points(20));
+      },
+      [](std::uint64_t i) { return "row-" + std::to_string(i); }, true);
+  El list = El{}.key("list")
+                .column()
+                .height(Dimension::points(200))
+                .flex_shrink(0.0f)
+                .scroll_vertical()
+                .clip();
+  return El{}.column().child(box("band", kListTop)).child(std::move(list).child(std::move(rows)));
+}
+
+TEST(ScrollPassReveal, ARowOfAVirtualListThatIsNotBuiltIsBuiltAndShown) {
+  struct Case {
+    const char* what;
+    std::function<void(HandlerCx&)> ask;
+    float painted_top;  // where row 5000 is drawn, in the list's view
+  };
+  const Case cases[] = {
+      {"a reveal brings it to the view's bottom edge",
+       [](HandlerCx& cx) { cx.push_reveal("row-5000"); }, 180.0f},
+      {"a scroll to it brings it to the top",
+       [](HandlerCx& cx) {
+         cx.scroll_to_requests.push_back(
+             ScrollToRequest{"row-5000", std::nullopt, 0.0f, std::nullopt, ScrollToRule::Top});
+       },
+       0.0f},
+  };
+  for (const Case& c : cases) {
+    Frames f([] { return window_with_virtual_list(10000); });
+    const auto built = [&] {
+      return std::ranges::any_of(f.rt().tree.nodes,
+                                 [](const RetainedNode& n) { return n.key == "row-5000"; });
+    };
+    ASSERT_FALSE(built()) << c.what;
+    f.serve(c.ask);
+    f.run->frame(0.0);
+    ASSERT_TRUE(built()) << c.what;
+    EXPECT_EQ(f.painted_top("row-5000"), kListTop + c.painted_top) << c.what;
+  }
 }
 
 Color hex(std::string_view code) {
