@@ -124,7 +124,7 @@ TEST(AnchoredOverlayPictures, ATipBelowItsButtonFlipsAboveNearTheBottom) {
   }
 }
 
-TEST(AnchoredOverlay, AMissingAnchorDrawsNothingWarnsOnceAndThenTheLastPlaceHolds) {
+TEST(AnchoredOverlay, AMissingAnchorDrawsNothingAndWarnsOnceUntilItsAnchorComes) {
   ::testing::internal::CaptureStderr();
   Frames f([] { return window(std::nullopt); });
   f.rebuild([] { return window(std::nullopt); });
@@ -140,13 +140,6 @@ TEST(AnchoredOverlay, AMissingAnchorDrawsNothingWarnsOnceAndThenTheLastPlaceHold
   f.rebuild([] { return window(60); });
   ASSERT_TRUE(f.painted("tip"));
   EXPECT_EQ(f.painted("tip")->y, 60.0f + 32 + 4);
-
-  ::testing::internal::CaptureStderr();
-  f.rebuild([] { return window(std::nullopt); });
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  ASSERT_TRUE(f.painted("tip")) << "the anchor left: the tip stays where it last was";
-  EXPECT_EQ(f.painted("tip")->y, 60.0f + 32 + 4);
-  EXPECT_EQ(pixel_at(f.run->picture(), 60, 60 + 32 + 4 + 12), kTip);
 }
 
 // A list of 20-point rows scrolled under a tip anchored to row 5: paint

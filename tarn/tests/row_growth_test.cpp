@@ -25,21 +25,15 @@ constexpr float kRow = 40.0f;
 struct Rows {
   int count = 3;
   float last_height = kRow;
-  // Rows "new-N" before the others.
-  int prepended = 0;
 };
 
 // A growing list of keyed rows inside a column `height` points high.
 El growth_list(const Rows& rows, float height, ScrollSetting mode) {
   El list = El{}.key("list").column().growth(GrowthSpec{}).width(Dimension::points(200));
-  for (int i = 0; i < rows.prepended; ++i)
-    list = std::move(list).child(El{}.key("new-" + std::to_string(i))
-                                     .width(Dimension::points(200))
-                                     .height(Dimension::points(kRow))
-                                     .flex_shrink(0.0f));
   for (int i = 0; i < rows.count; ++i) {
     const float h = i + 1 == rows.count ? rows.last_height : kRow;
-    list = std::move(list).child(El{}.key("row-" + std::to_string(i))
+    list = std::move(list).child(El{}
+                                     .key("row-" + std::to_string(i))
                                      .width(Dimension::points(200))
                                      .height(Dimension::points(h))
                                      .flex_shrink(0.0f)
@@ -54,8 +48,7 @@ El growth_list(const Rows& rows, float height, ScrollSetting mode) {
 // A window over a growing list, driven frame by frame.
 struct GrowthApp {
   Rows rows;
-  std::unique_ptr<Runtime> rt =
-      std::make_unique<Runtime>(400, 600, 1, 0, test::inter_text_context());
+  std::unique_ptr<Runtime> rt = std::make_unique<Runtime>(400, 600, 1, 0, test::inter_text_context());
   testing::ScriptedHooks hooks = testing::ScriptedHooks::of(rows);
   test::ScriptedClock script;
   FrameClock clock{script.instant()};
@@ -101,12 +94,8 @@ TEST(RowGrowth, FrameTimeIsCutIntoFixedSteps) {
     float rest;
   };
   const std::vector<Case> cases = {
-      {0.02f, 4, 0.02f - 4.0f / 240.0f},
-      {0.0f, 0, 0.0f},
-      {1.0f / 240.0f, 1, 0.0f},
-      {2.5f, 240, 0.0f},
-      {-1.0f, 0, 0.0f},
-      {std::nanf(""), 0, 0.0f},
+      {0.02f, 4, 0.02f - 4.0f / 240.0f}, {0.0f, 0, 0.0f},    {1.0f / 240.0f, 1, 0.0f},
+      {2.5f, 240, 0.0f},                 {-1.0f, 0, 0.0f},   {std::nanf(""), 0, 0.0f},
   };
   for (const Case& c : cases) {
     const GrowthSteps steps = growth_steps(c.dt);
@@ -137,27 +126,6 @@ TEST(RowGrowth, ANewRowGrowsInOverFramesAndOnlyGrowthCounts) {
   app.settle();
   EXPECT_NEAR(app.shown_height("row-3"), 10.0f, 1.0f / 128.0f);
   EXPECT_EQ(app.growth().pending_growth, 0.0f) << "a shrinking row adds nothing";
-}
-
-TEST(RowGrowth, ARowGrowingAboveTheViewRaisesTheOffsetByWhatItGains) {
-  GrowthApp app(200, ScrollSetting::Scrolls);
-  app.rows.count = 20;
-  app.rebuild();
-  app.settle();
-  app.scroll().y = 400.0;
-  app.frame();
-  const auto painted_top = [&] { return app.rt->paint.painted[app.index_of("row-10")].rect.y; };
-  const float top = painted_top();
-  ASSERT_EQ(top, 0.0f) << "row 10 at the view's top";
-  app.rows.prepended = 1;
-  app.rebuild();
-  app.frame(0.05);
-  EXPECT_GT(app.scroll().y, 400.0) << "the offset follows the growth above";
-  EXPECT_LT(app.scroll().y, 400.0 + kRow);
-  EXPECT_NEAR(painted_top(), top, 0.5f) << "while the row grows, what shows stays";
-  app.settle();
-  EXPECT_NEAR(app.scroll().y, 400.0 + kRow, 0.01);
-  EXPECT_NEAR(painted_top(), top, 0.5f);
 }
 
 TEST(BottomFollow, TheFollowerWaitsAfterARestartThenAbsorbsTheGrowth) {
@@ -223,8 +191,8 @@ TEST(RowGrowthPictures, AListGainingARow) {
     };
     const RgbaImage image =
         testing::render_scene(hooks, {.width = 200, .height = 160, .clock = clock});
-    testing::expect_matches_reference(
-        image, clock < 0.5 ? "growth-row-gaining-early" : "growth-row-gaining-whole");
+    testing::expect_matches_reference(image, clock < 0.5 ? "growth-row-gaining-early"
+                                                         : "growth-row-gaining-whole");
   }
 }
 

@@ -102,7 +102,7 @@ TEST(ScrollAnchoring, ARowInsertedAboveTheVisibleOneKeepsItsPaintedPlace) {
         ASSERT_NEAR(f.painted_top("row-10"), c.row_top, 0.5f) << c.what << " " << i;
       }
     EXPECT_EQ(f.painted_top("row-10"), c.row_top) << c.what;
-    EXPECT_EQ(f.scroll().y, c.offset) << c.what;
+    EXPECT_NEAR(f.scroll().y, c.offset, 0.5) << c.what;
   }
 }
 

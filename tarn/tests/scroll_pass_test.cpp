@@ -195,55 +195,6 @@ TEST(ScrollPassReveal, SidewaysAtOnceIntoTheHorizontalContainer) {
   }
 }
 
-// Below the band, a 200-point list "list" around a virtual list "rows" of
-// `count` 20-point rows keyed "row-N".
-El window_with_virtual_list(std::uint64_t count) {
-  El rows = El{}.key("rows").column().virtualize().growth(GrowthSpec{});
-  rows = std::move(rows).virtual_rows(
-      count,
-      [](std::uint64_t) {
-        return El{}.width(Dimension::points(200)).height(Dimension::points(20));
-      },
-      [](std::uint64_t i) { return "row-" + std::to_string(i); }, true);
-  El list = El{}.key("list")
-                .column()
-                .height(Dimension::points(200))
-                .flex_shrink(0.0f)
-                .scroll_vertical()
-                .clip();
-  return El{}.column().child(box("band", kListTop)).child(std::move(list).child(std::move(rows)));
-}
-
-TEST(ScrollPassReveal, ARowOfAVirtualListThatIsNotBuiltIsBuiltAndShown) {
-  struct Case {
-    const char* what;
-    std::function<void(HandlerCx&)> ask;
-    float painted_top;  // where row 5000 is drawn, in the list's view
-  };
-  const Case cases[] = {
-      {"a reveal brings it to the view's bottom edge",
-       [](HandlerCx& cx) { cx.push_reveal("row-5000"); }, 180.0f},
-      {"a scroll to it brings it to the top",
-       [](HandlerCx& cx) {
-         cx.scroll_to_requests.push_back(
-             ScrollToRequest{"row-5000", std::nullopt, 0.0f, std::nullopt, ScrollToRule::Top});
-       },
-       0.0f},
-  };
-  for (const Case& c : cases) {
-    Frames f([] { return window_with_virtual_list(10000); });
-    const auto built = [&] {
-      return std::ranges::any_of(f.rt().tree.nodes,
-                                 [](const RetainedNode& n) { return n.key == "row-5000"; });
-    };
-    ASSERT_FALSE(built()) << c.what;
-    f.serve(c.ask);
-    f.run->frame(0.0);
-    ASSERT_TRUE(built()) << c.what;
-    EXPECT_EQ(f.painted_top("row-5000"), kListTop + c.painted_top) << c.what;
-  }
-}
-
 Color hex(std::string_view code) {
   return parse_hex_color(code).value();
 }

@@ -102,7 +102,7 @@ class LayoutAndPaint {
   void step_scroll_offsets() {
     const auto step = static_cast<float>(rt_.frame_state.tail_step);
     // Rows grow by the tail too, before the offsets follow them.
-    live_ = row_growth_pass(rt_.tree, rt_.motion, rt_.scroll.states, step) || live_;
+    live_ = row_growth_pass(rt_.tree, rt_.motion, step) || live_;
     live_ = scroll_offsets_step(scroll_records(rt_), step, false) || live_;
   }
 

@@ -5,8 +5,6 @@
 #include <optional>
 
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/scroll/scroll_state.h"
-#include "tarn/runtime/scroll/targets.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -65,30 +63,11 @@ void fold(SpringFollower& f, bool reduced) {
   f.retarget(0.0f);
 }
 
-// The scroll container a list's rows scroll in, with its view's top
-// measured from the list's top; none while the container is pinned to its
-// end, which bottom-follow moves.
-struct ViewAbove {
-  ScrollState* state = nullptr;
-  float top = 0.0f;
-};
-
-std::optional<ViewAbove> view_above(const RetainedTree& tree, ScrollTable& scrolls,
-                                    std::uint32_t list) {
-  const std::optional<std::uint32_t> c =
-      vertical_scroller_from(tree.nodes, tree.nodes[list].parent);
-  if (!c) return std::nullopt;
-  ScrollState* state = scrolls.find(tree.nodes[*c].node_id);
-  if (state == nullptr || state->phase.is<ScrollPhase::Pinned>()) return std::nullopt;
-  return ViewAbove{state, tree.nodes[*c].laid_rect[1] + static_cast<float>(state->y) -
-                              tree.nodes[list].laid_rect[1]};
-}
-
 class ListGrowth {
  public:
   ListGrowth(MotionState& motion, GrowthState& state, const RetainedNode& list,
-             const GrowthSteps& steps, std::optional<ViewAbove> view)
-      : motion_(motion), state_(state), spring_(list_spring(list)), steps_(steps), view_(view) {}
+             const GrowthSteps& steps)
+      : motion_(motion), state_(state), spring_(list_spring(list)), steps_(steps) {}
 
   // True while a row moves.
   bool run() {
@@ -100,10 +79,6 @@ class ListGrowth {
     drop_collapsed();
     state_.growing = growing();
     state_.moving = live;
-    if (view_ && shift_ > 0.0f) {
-      view_->state->y += static_cast<double>(shift_);
-      view_->state->y_max = std::max(view_->state->y_max, view_->state->y);
-    }
     return live;
   }
 
@@ -121,20 +96,9 @@ class ListGrowth {
     if (const auto held = state_.fold_times.find(id);
         held != state_.fold_times.end() && motion_.clock >= held->second)
       fold(f, motion_.reduced_motion != 0);
-    if (!in_run(id)) {
-      // Only growth counts: a shrinking row gives bottom-follow nothing.
-      const float grown = std::max(step_follower(f, steps_, spring_), 0.0f);
-      state_.pending_growth += grown;
-      if (above_view(id, f)) shift_ += grown;
-    }
+    // Only growth counts: a shrinking row gives bottom-follow nothing.
+    if (!in_run(id)) state_.pending_growth += std::max(step_follower(f, steps_, spring_), 0.0f);
     return !row_follower_settled(f);
-  }
-
-  // The row ends, as laid out, at or above the top of the view.
-  [[nodiscard]] bool above_view(std::uint64_t id, const SpringFollower& f) const {
-    if (!view_) return false;
-    const auto top = state_.row_offsets.find(id);
-    return top != state_.row_offsets.end() && top->second + f.goal <= view_->top;
   }
 
   // Folded rows that reached 0 leave the list, and their followers with
@@ -165,9 +129,6 @@ class ListGrowth {
   GrowthState& state_;
   const SpringDesc spring_;
   const GrowthSteps& steps_;
-  std::optional<ViewAbove> view_;
-  // What rows above the view gained this pass.
-  float shift_ = 0.0f;
 };
 
 }  // namespace
@@ -181,17 +142,14 @@ GrowthSteps growth_steps(float dt) {
   return steps;
 }
 
-bool row_growth_pass(const RetainedTree& tree, MotionState& motion, ScrollTable& scrolls,
-                     float dt) {
+bool row_growth_pass(const RetainedTree& tree, MotionState& motion, float dt) {
   if (motion.growth_states.empty()) return false;
   const GrowthSteps steps = growth_steps(dt);
   bool live = false;
   for (auto& [list_id, state] : motion.growth_states) {
     const std::optional<std::uint32_t> list = node_index_of(tree, list_id);
     if (!list || !declares_growth(tree.nodes[*list])) continue;
-    live = ListGrowth(motion, state, tree.nodes[*list], steps, view_above(tree, scrolls, *list))
-               .run() ||
-           live;
+    live = ListGrowth(motion, state, tree.nodes[*list], steps).run() || live;
   }
   return live;
 }

@@ -4,15 +4,12 @@
 // toward their heights: each row's follower and each run of rows that
 // grows as one are stepped at a fixed 240 Hz, folded rows collapse once
 // their hold ends, and the height the rows gained is left for
-// bottom-follow to absorb. Rows that grow wholly above their container's
-// view raise its offset by what they gained, so that what shows does not
-// move.
+// bottom-follow to absorb.
 
 #include <cstdint>
 
 namespace tarn {
 
-class ScrollTable;
 struct MotionState;
 struct RetainedTree;
 
@@ -27,6 +24,6 @@ struct GrowthSteps {
 [[nodiscard]] GrowthSteps growth_steps(float dt);
 
 // True while some row still moves.
-bool row_growth_pass(const RetainedTree& tree, MotionState& motion, ScrollTable& scrolls, float dt);
+bool row_growth_pass(const RetainedTree& tree, MotionState& motion, float dt);
 
 }  // namespace tarn
