@@ -4,17 +4,22 @@
 // tracking). Rows handle presses and hover changes. No outside engine
 // routes this input; the budget is 2 µs a move at 10k nodes, and the cost
 // follows the hit entries the paint left, not the nodes, so 1k and 10k
-// nodes with the same rows on screen stay within 1.5× of each other.
+// nodes with the same rows on screen stay within 1.5× of each other. Wheel
+// notches over the list are measured as whole frames, against unchanged
+// frames of the same tree.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/history_tree.h"
+#include "bench/ratio_reporter.h"
 #include "tarn-text/context.h"
 #include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/frame/wheel_entries.h"
 #include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
@@ -110,6 +115,53 @@ void BM_PointerMoveHeld(benchmark::State& state) {
 }
 BENCHMARK(BM_PointerMoveHeld)->Apply(history_sizes)->Unit(benchmark::kNanosecond);
 
+// A wheel notch and the frames of its glide (100 points take 0.2 s), down
+// and up in turn over the list, against as many unchanged frames of the
+// same tree: within 2×, and no frame builds the view.
+constexpr int kGlideFrames = 14;
+
+void frames_counted(benchmark::State& state, PointerOverHistory& f, int views_before) {
+  count(state);
+  state.counters["views"] = static_cast<double>(f.hooks.view_calls - views_before);
+}
+
+void BM_WheelGlideFrames(benchmark::State& state) {
+  PointerOverHistory f(static_cast<int>(state.range(0)));
+  const int views = f.hooks.view_calls;
+  float dy = -1.0f;
+  for (auto _ : state) {
+    tarn::host_wheel_notches(*f.rt, tarn::Point{400.0f, 400.0f}, tarn::WheelNotches{.dy = dy},
+                             f.rt->motion.clock);
+    dy = -dy;
+    for (int i = 0; i < kGlideFrames; ++i)
+      benchmark::DoNotOptimize(f.rt->run_frame(f.hooks, 0.0, 1.0 / 60.0));
+  }
+  frames_counted(state, f, views);
+}
+BENCHMARK(BM_WheelGlideFrames)->Apply(history_sizes)->Unit(benchmark::kMillisecond);
+
+void BM_UnchangedFrames(benchmark::State& state) {
+  PointerOverHistory f(static_cast<int>(state.range(0)));
+  const int views = f.hooks.view_calls;
+  for (auto _ : state) {
+    for (int i = 0; i < kGlideFrames; ++i)
+      benchmark::DoNotOptimize(f.rt->run_frame(f.hooks, 0.0, 1.0 / 60.0));
+  }
+  frames_counted(state, f, views);
+}
+BENCHMARK(BM_UnchangedFrames)->Apply(history_sizes)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  bench::RatioReporter reporter;
+  bench::run_repeated(argc, argv, reporter);
+  const std::string rows = "/" + std::to_string(bench::kHistoryRows);
+  const double wheel = reporter.cpu_time_of("BM_WheelGlideFrames" + rows);
+  const double still = reporter.cpu_time_of("BM_UnchangedFrames" + rows);
+  if (wheel > 0 && still > 0)
+    std::printf("wheel glide frames, 10k nodes: %.2fx unchanged frames (goal <= 2x)\n",
+                wheel / still);
+  benchmark::Shutdown();
+  return 0;
+}

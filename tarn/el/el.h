@@ -254,6 +254,10 @@ struct El {
   El justify_content(MainAlign align) &&;
   // Clips across and scrolls along the vertical axis.
   El scroll_vertical() &&;
+  // Clips across and scrolls along the horizontal axis.
+  El scroll_horizontal() &&;
+  // Keeps what the user reads in place while content above it changes.
+  El scroll_anchoring() &&;
   El gap(float columns, float rows) &&;
   El flex(float grow) &&;
   // Grows into free space from its own size (the flex basis stays auto).

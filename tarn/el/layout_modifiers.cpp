@@ -163,21 +163,42 @@ El El::justify_content(MainAlign align) && {
   return std::move(*this);
 }
 
-El El::scroll_vertical() && {
-  constexpr auto kAcross = flexgrid::Overflow::Hidden;
-  constexpr auto kAlong = flexgrid::Overflow::Scroll;
+namespace {
+
+// A scroll container clips its content on both axes and scrolls it along
+// the ones it names.
+void set_scroll_overflow(PackedStyle& style, flexgrid::Overflow x, flexgrid::Overflow y) {
   restyle(
       style,
-      [](PackedStyle& s) {
-        s.flex_bits = static_cast<std::uint8_t>((s.flex_bits & 0x0Fu) |
-                                                (static_cast<std::uint8_t>(kAcross) << 4) |
-                                                (static_cast<std::uint8_t>(kAlong) << 6));
+      [&](PackedStyle& s) {
+        s.flex_bits =
+            static_cast<std::uint8_t>((s.flex_bits & 0x0Fu) | (static_cast<std::uint8_t>(x) << 4) |
+                                      (static_cast<std::uint8_t>(y) << 6));
       },
-      [](flexgrid::FullStyle& s) {
-        s.overflow_x = kAcross;
-        s.overflow_y = kAlong;
+      [&](flexgrid::FullStyle& s) {
+        s.overflow_x = x;
+        s.overflow_y = y;
       });
+}
+
+}  // namespace
+
+El El::scroll_vertical() && {
+  set_scroll_overflow(style, flexgrid::Overflow::Hidden, flexgrid::Overflow::Scroll);
   semantics_mut().scroll = ScrollSetting::Scrolls;
+  semantics_mut().scroll_axes = ScrollAxes::Vertical;
+  return std::move(*this);
+}
+
+El El::scroll_horizontal() && {
+  set_scroll_overflow(style, flexgrid::Overflow::Scroll, flexgrid::Overflow::Hidden);
+  semantics_mut().scroll = ScrollSetting::Scrolls;
+  semantics_mut().scroll_axes = ScrollAxes::Horizontal;
+  return std::move(*this);
+}
+
+El El::scroll_anchoring() && {
+  semantics_mut().anchoring = 1;
   return std::move(*this);
 }
 

@@ -184,6 +184,9 @@ struct StateTrack {
 // Whether an element scrolls its content.
 enum class ScrollSetting : std::uint8_t { Scrolls = 0, FollowsEnd = 1, None = 2 };
 
+// The axes a scroll container moves its content along.
+enum class ScrollAxes : std::uint8_t { Vertical = 0, Horizontal = 1, Both = 2 };
+
 // How a scroll container fades one edge while content lies beyond it.
 struct EdgeFadeSpec {
   enum class Kind : std::uint8_t { Smooth = 0, Curve = 1, Unset = 2 };
@@ -253,6 +256,10 @@ struct Semantics {
   std::optional<LoopSpec> loop;
   float aux_scale = 1.0f;  // rate factor of looping motion
   ScrollSetting scroll = ScrollSetting::None;
+  ScrollAxes scroll_axes = ScrollAxes::Vertical;
+  // Non-zero: a vertical scroll container keeps the element the user reads
+  // where it is while content above it changes.
+  std::uint8_t anchoring = 0;
   // A scroll container that anchors and reveals pass over.
   bool hidden_from_reveals = false;
   // Space kept around a revealed element; NaN takes what the view leaves free.

@@ -3,12 +3,14 @@
 // commits, lays out and paints each frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "tarn-core/color.h"
@@ -149,6 +151,48 @@ TEST(ScrollPassReveal, NamesThatResolveToNothingAreDropped) {
   });
   EXPECT_EQ(f.list().y, 0.0);
   EXPECT_TRUE(f.rt().pending.reveal_requests.empty());
+}
+
+// Below the band, a strip 200 points wide of ten 60-point items that
+// scrolls sideways.
+El window_with_strip(float margin) {
+  El strip = El{}.key("strip")
+                 .row()
+                 .width(Dimension::points(200))
+                 .height(Dimension::points(40))
+                 .flex_shrink(0.0f)
+                 .scroll_horizontal()
+                 .clip();
+  strip.semantics_mut().reveal_margin = margin;
+  for (int i = 0; i < 10; ++i)
+    strip =
+        std::move(strip).child(box("item-" + std::to_string(i), 40).width(Dimension::points(60)));
+  return El{}.column().child(box("band", kListTop)).child(std::move(strip));
+}
+
+TEST(ScrollPassReveal, SidewaysAtOnceIntoTheHorizontalContainer) {
+  struct Case {
+    const char* name;
+    float margin;
+    double before;
+    bool animate;
+    double after;
+  };
+  const Case cases[] = {
+      {"item-7", 0, 0, false, 480 - 200},
+      {"item-7", 10, 0, true, 490 - 200},
+      {"item-1", 0, 200, false, 60},
+      {"item-3", 0, 150, false, 150},  // in view: stays
+  };
+  for (const Case& c : cases) {
+    Frames f([&] { return window_with_strip(c.margin); });
+    ScrollState& strip = *f.rt().scroll.states.find(f.rt().tree.nodes[f.index_of("strip")].node_id);
+    strip.x = c.before;
+    f.serve(
+        [&](HandlerCx& cx) { cx.reveal_requests.push_back(reveal_of(c.name, false, c.animate)); });
+    EXPECT_EQ(strip.x, c.after) << c.name << " " << c.margin;
+    EXPECT_TRUE(std::holds_alternative<ScrollIdle>(strip.x_motion)) << c.name;
+  }
 }
 
 Color hex(std::string_view code) {

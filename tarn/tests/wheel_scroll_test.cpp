@@ -212,6 +212,57 @@ TEST(WheelFrames, ThreeNotchesGlideThreeHundredPointsWithoutAView) {
   EXPECT_EQ(row.y, 0.0f) << "row 15 is drawn at the top";
 }
 
+// A strip `width` points wide scrolling `items` items of 60 points sideways.
+El strip(std::string key, int items, float width) {
+  El row = El{}.key(std::move(key))
+               .row()
+               .width(Dimension::points(width))
+               .height(Dimension::points(50))
+               .flex_shrink(0.0f)
+               .scroll_horizontal();
+  for (int i = 0; i < items; ++i)
+    row = std::move(row).child(box("item-" + std::to_string(i), 60, 50).flex_shrink(0.0f));
+  return row;
+}
+
+TEST(WheelFrames, SidewaysStepsScrollAHorizontalStrip) {
+  WheelApp app([] {
+    return El{}.column().child(strip("strip", 10, 200)).child(scroller("list", 100, 400));
+  });
+  ScrollState& s = app.scroll("strip");
+  EXPECT_EQ(s.x_max, 10 * 60 - 200) << "the frame measured the strip";
+  EXPECT_EQ(s.y_max, 0.0) << "it does not scroll down";
+  const Point over_strip{100, 25};
+  // Shift turns the wheel sideways: three notches toward the end.
+  for (int i = 0; i < 3; ++i)
+    host_wheel_notches(*app.rt, over_strip, WheelNotches{.dy = -1.0f, .shift = true},
+                       app.script.now);
+  EXPECT_EQ(s.x, 0.0) << "the notches only plan a glide";
+  EXPECT_TRUE(app.frame());
+  app.settle();
+  EXPECT_EQ(s.x, 100.0) << "three notches of a third of a hundred points";
+  EXPECT_EQ(app.rt->paint.painted[app.index_of("item-2")].rect.x, 20.0f) << "drawn scrolled";
+  EXPECT_EQ(app.scroll("list").y, 0.0) << "the list below stays";
+  // A touchpad's sideways pixels move at once, toward the start when positive.
+  handle_wheel(input_records(*app.rt),
+               WheelRecord{.dx = 30.0f,
+                           .x = over_strip.x,
+                           .y = over_strip.y,
+                           .delta_kind = WheelRecord::DeltaKind::Pixels},
+               app.script.now);
+  EXPECT_EQ(s.x, 70.0);
+  app.settle();
+  // A mostly downward step over the strip has no vertical container there.
+  app.pixels(-40.0f, over_strip);
+  EXPECT_EQ(s.x, 70.0);
+  EXPECT_EQ(app.scroll("list").y, 0.0);
+  app.settle();
+  app.notches(-1.0f, {100, 100});
+  app.settle();
+  EXPECT_EQ(app.scroll("list").y, 100.0) << "the list still takes the wheel";
+  EXPECT_EQ(s.x, 70.0);
+}
+
 TEST(ScrollOffsetsStep, MotionsAdvanceAndStopAtTheEnds) {
   struct Case {
     const char* name;

@@ -16,6 +16,7 @@
 #include "tarn/runtime/interaction/drag_ends.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/anchor_keys.h"
 #include "tarn/runtime/scroll/list_scroll.h"
 #include "tarn/runtime/scroll/offsets_step.h"
 #include "tarn/runtime/scroll/row_growth.h"
@@ -570,6 +571,8 @@ class FrameStep {
   // The commit consumes the frame's flags: they asked for this build.
   void commit(CommitReasons with) {
     rt_.frame_state.accumulated_reasons |= with;
+    // What the user reads stays where the last paint drew it.
+    capture_scroll_anchors(scroll_records(rt_), rt_.lists, cx_.scroll_requests);
     rt_.build_and_commit(hooks_, cx_, with);
     rt_.commit.dirty = 0;
     rt_.commit.relayout = 0;

@@ -25,6 +25,7 @@ PaintCx paint_records(Runtime& rt) {
       .timers = rt.timers,
       .lists = rt.lists,
       .text = rt.texts.text.get(),
+      .warned_once = &rt.warned_once,
   };
 }
 

@@ -29,13 +29,30 @@ bool is_container(const RetainedNode& node) {
   return node.semantics && (*node.semantics)->scroll != ScrollSetting::None;
 }
 
+// A container that scrolls along the axis.
+bool scrolls_along(const RetainedNode& node, bool horizontal) {
+  if (!is_container(node)) return false;
+  const ScrollAxes axes = (*node.semantics)->scroll_axes;
+  return axes == ScrollAxes::Both || (axes == ScrollAxes::Horizontal) == horizontal;
+}
+
 bool follows_end(const RetainedNode& node) {
   return node.semantics && (*node.semantics)->scroll == ScrollSetting::FollowsEnd;
 }
 
 // A container a step may scroll: present, reachable by input, not leaving.
-bool usable(const InputCx& in, std::uint32_t index) {
-  return is_container(in.tree.nodes[index]) && reachable(hit_records(in), index);
+bool usable(const InputCx& in, std::uint32_t index, bool horizontal = false) {
+  return scrolls_along(in.tree.nodes[index], horizontal) && reachable(hit_records(in), index);
+}
+
+// The innermost container under the point that scrolls sideways.
+std::optional<std::uint32_t> horizontal_container_at(const InputCx& in, Point p) {
+  for (std::optional<std::uint32_t> at = top_element_at(hit_records(in), p); at;
+       at = in.tree.nodes[*at].parent) {
+    if (usable(in, *at, true) && in.scroll.states.find(in.tree.nodes[*at].node_id) != nullptr)
+      return at;
+  }
+  return std::nullopt;
 }
 
 // Where a step's glide is headed, else the offset itself: quick steps add
@@ -269,10 +286,86 @@ void wheel_scroll_step(const InputCx& in, Point p, float delta, double now) {
   set_scroll_latch(in, *target, p, delta, moved, now);
 }
 
+namespace {
+
+// The sideways container a step moves: the one its latch is bound to while
+// that still scrolls sideways, else the one under the pointer.
+std::optional<std::uint64_t> sideways_target(const InputCx& in, std::uint64_t bound, Point p) {
+  const std::optional<std::uint32_t> index = node_index_of(in.tree, bound);
+  if (index && usable(in, *index, true)) return bound;
+  const std::optional<std::uint32_t> under = horizontal_container_at(in, p);
+  if (!under) return std::nullopt;
+  return in.tree.nodes[*under].node_id;
+}
+
+// A sideways step: notches glide toward a target that adds them up, pixel
+// steps (and every step while motion lands at once) move at once.
+void wheel_x_step(const InputCx& in, const WheelRecord& record, std::uint64_t bound) {
+  const std::optional<std::uint64_t> node_id = sideways_target(in, bound, {record.x, record.y});
+  ScrollState* s = node_id ? in.scroll.states.find(*node_id) : nullptr;
+  if (s == nullptr) return;
+  // Positive steps move toward the start, which lies on the right of a
+  // mirrored container.
+  const double d = s->x_reversed ? record.dx : -record.dx;
+  const double maximum = std::max(s->x_max, 0.0);
+  if (record.notched && glides_on(in)) {
+    GlidePlan plan;
+    if (const auto* running = std::get_if<GlidePlan>(&s->x_motion)) {
+      plan = *running;
+      const double moved = s->x - plan.last_offset;
+      plan.from += moved;
+      plan.to += moved;
+      plan.last_offset = s->x;
+    } else {
+      plan.from = plan.to = plan.last_offset = s->x;
+    }
+    const double aim = std::min(maximum, std::max(0.0, plan.to + d));
+    if (scroll_glide(plan, aim, scroll_device_scale(in.metrics)).running) {
+      s->x_motion = plan;
+      scroll_phase_step(s->phase, phase_event::Moved{});
+      log_input(in, fmt::format("wheel-x-notch {}", record.dx));
+      cancel_captured_press(in, *node_id);
+    } else if (std::holds_alternative<GlidePlan>(s->x_motion)) {
+      s->x_motion = ScrollIdle{};
+    }
+    return;
+  }
+  const double before = s->x;
+  s->x = std::min(maximum, std::max(0.0, s->x + d));
+  s->x_motion = ScrollIdle{};
+  scroll_phase_step(s->phase, phase_event::Moved{});
+  log_input(in, fmt::format("wheel-x {}", record.dx));
+  if (s->x != before) cancel_captured_press(in, *node_id);
+}
+
+// The axis a step moves: the one its latch is bound to while the step
+// moves along it, else sideways when the step is mostly sideways over a
+// container that scrolls so (which the latch then holds), else vertical.
+const WheelTarget& bind_wheel_axis(const InputCx& in, std::uint32_t latch_id,
+                                   const WheelRecord& record) {
+  WheelTarget& bound = in.pointer.wheel_latch.target_of(latch_id);
+  if (std::holds_alternative<WheelToVertical>(bound) && record.dy != 0.0f) return bound;
+  if (std::holds_alternative<WheelToHorizontal>(bound) && record.dx != 0.0f) return bound;
+  const std::optional<std::uint32_t> sideways =
+      std::abs(record.dx) > std::abs(record.dy) ? horizontal_container_at(in, {record.x, record.y})
+                                                : std::nullopt;
+  if (sideways) {
+    bound = WheelToHorizontal{in.tree.nodes[*sideways].node_id};
+  } else {
+    bound = WheelToVertical{};
+  }
+  return bound;
+}
+
+}  // namespace
+
 void wheel_apply(const InputCx& in, std::uint32_t latch_id, const WheelRecord& record, double now) {
   if (record.dx == 0.0f && record.dy == 0.0f) return;
-  // No container scrolls sideways, so every latch binds vertical.
-  in.pointer.wheel_latch.target_of(latch_id) = WheelToVertical{};
+  if (const auto* sideways =
+          std::get_if<WheelToHorizontal>(&bind_wheel_axis(in, latch_id, record))) {
+    if (record.dx != 0.0f) wheel_x_step(in, record, sideways->node_id);
+    return;
+  }
   if (record.dy == 0.0f) return;
   if (!record.notched || !glides_on(in)) {
     wheel_scroll_step(in, {record.x, record.y}, record.dy, now);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "tarn/runtime/anchor/paint_anchor.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/motion_state.h"
@@ -108,6 +109,7 @@ bool paint_build(const PaintCx& px) {
   refresh_paint_order(px);
   decide_keep_phase(px, pass);
   paint_walk(px, pass);
+  if (!px.paint.anchors.empty()) trim_anchor_table(px.paint.anchors, px.tree);
   finish_paint_pass(px, pass);
   return loops_keep_frames(px);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace tarn {
 
@@ -43,6 +46,8 @@ struct PaintCx {
   TimerState& timers;
   VirtualListTable& lists;
   TextContext* text;  // none for a runtime made without a text system
+  // Diagnostics printed once per (path, kind) pair; none prints nothing.
+  std::set<std::pair<std::string, std::string>>* warned_once = nullptr;
 };
 
 }  // namespace tarn

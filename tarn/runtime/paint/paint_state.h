@@ -6,6 +6,7 @@
 
 #include "tarn-core/rect.h"
 #include "tarn-motion/looping.h"
+#include "tarn/runtime/anchor/paint_anchor.h"
 #include "tarn/runtime/paint/build/primitives/icon.h"
 #include "tarn/runtime/paint/content/content_state.h"
 #include "tarn/runtime/paint/cycle_state.h"
@@ -73,6 +74,8 @@ struct PaintState {
   TooltipHelp tooltip_help;
   // Texts flying from their old place to their new one.
   std::vector<TextFlight> text_flights;
+  // Where each anchored element's anchor was when last found.
+  AnchorTable anchors;
 };
 
 // The scale the last paint drew the node at; 1 for a node it did not draw.

@@ -7,10 +7,12 @@
 #include "base/float_math.h"
 #include "tarn-motion/looping.h"
 #include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/anchor/paint_anchor.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/names.h"
+#include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/scroll_reads.h"
@@ -117,6 +119,40 @@ void place_scale(const PaintCx& px, const RetainedNode& node, const FrameRecord&
   }
   record.scale = parent * p.own_scale;
   record.blur = frame.blur * record.scale + record.blur;
+}
+
+// An anchored node leaves its ancestors' offsets and scales: it is drawn
+// beside its anchor as this frame drew it, grown about the corner nearest
+// the anchor by its anchor chain's scale. One whose anchor was never found
+// is hidden with its subtree.
+void place_by_anchor(const PaintCx& px, std::uint32_t index, PaintRecord& record,
+                     NodePlacement& p) {
+  if (px.tree.nodes[index].anchor() == nullptr) return;
+  const PaintAnchorCx cx{
+      px.tree.nodes,
+      px.paint.display_list.painted_bounds,
+      px.metrics,
+      px.motion.scene,
+      &px.scroll.states,
+      px.paint.anchors,
+      px.warned_once,
+      [&px](std::uint32_t i) { return node_in_exit(px.tree, px.motion, px.paint, i); }};
+  const PaintedAnchor anchored = paint_anchor(cx, index, false);
+  if (anchored.outcome == AnchorOutcome::Suppressed) {
+    p.suppressed = true;
+    record.hidden = 1;
+    record.opacity = {0.0f, 0.0f};
+    record.layer_opacity = 0.0f;
+    return;
+  }
+  const AnchoredPaintState& a = anchored.state;
+  record.origin_x += a.translation.x - record.offset_x;
+  record.origin_y += a.translation.y - record.offset_y;
+  record.offset_x = a.translation.x;
+  record.offset_y = a.translation.y;
+  record.scale = a.scale.scale;
+  record.scale_shift_x = a.scale.origin.x * (1.0f - a.scale.scale);
+  record.scale_shift_y = a.scale.origin.y * (1.0f - a.scale.scale);
 }
 
 struct Stuck {
@@ -307,6 +343,8 @@ NodePlacement place_node(const PaintCx& px, std::uint32_t index, const FrameReco
   record.origin_y += growth.row_shift[index];
   const float extent = growth.row_extent[index];
   const float height = extent >= 0.0f ? extent : frame.height;
+  place_by_anchor(px, index, record, p);
+  if (p.suppressed) return p;
   place_sticky(px, index, frame, height, record, p);
   place_opacity(px, node, frame, record, p);
   place_scale(px, node, frame, record, p);

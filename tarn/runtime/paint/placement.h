@@ -23,6 +23,9 @@ struct NodePlacement {
   float own_scale = 1.0f;
   float margin = 0.0f;  // what the node's blur paints beyond its edges
   bool snapped = false;
+  // An anchored node whose anchor was never found: it and its subtree are
+  // not drawn.
+  bool suppressed = false;
   // How far a sticky node is displaced to stay in its container's band.
   std::optional<float> stuck;
 };

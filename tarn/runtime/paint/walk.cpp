@@ -113,6 +113,10 @@ class NodeVisit {
     if (flying_) leave_ancestors();
     place_ =
         place_node(px_, index_, frame_, record_.clip.current.clip, px_.paint.pass.growth, record_);
+    if (place_.suppressed) {
+      hide_subtree();
+      return;
+    }
     if (place_.stuck) px_.scroll.sticky.stuck_offsets[index_] = *place_.stuck;
     if (copy_kept_subtree()) return;
     list_.drawn.push_back(index_);
@@ -170,9 +174,14 @@ class NodeVisit {
   bool inherit_record() {
     record_ = node_.parent ? list_.records[*node_.parent] : root_paint_record(0.0f);
     if (record_.hidden == 0) return true;
+    hide_subtree();
+    return false;
+  }
+
+  // A node paint must not draw: its children find the hidden record.
+  void hide_subtree() {
     list_.records[index_] = record_;
     if (px_.paint.pass.keep.recording) list_.keep[index_].fit = 0;
-    return false;
   }
 
   // The pending opacity a parent leaves for its first child alone.

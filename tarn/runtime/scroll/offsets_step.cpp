@@ -27,6 +27,10 @@ ScrollSetting scroll_mode(const RetainedNode& node) {
   return node.semantics ? (*node.semantics)->scroll : ScrollSetting::None;
 }
 
+ScrollAxes scroll_axes(const RetainedNode& node) {
+  return node.semantics ? (*node.semantics)->scroll_axes : ScrollAxes::Vertical;
+}
+
 struct StepCx {
   float dt = 0.0f;
   bool primary = false;
@@ -139,7 +143,12 @@ bool step_container(const ScrollCx& cx, std::uint32_t index, const StepCx& step)
   const ScrollSetting mode = scroll_mode(node);
   ScrollState* s = cx.scroll.states.find(node.node_id);
   if (s == nullptr) return false;
-  const double maximum = scroll_y_max(cx, index);
+  const ScrollAxes axes = scroll_axes(node);
+  // The sideways motion runs by the vertical rules, without pinning.
+  const bool sideways =
+      axes != ScrollAxes::Vertical &&
+      s->step_x_motion(scroll_x_max(cx, index), step.dt, step.primary, step.scale, step.at_once);
+  const double maximum = axes == ScrollAxes::Horizontal ? 0.0 : scroll_y_max(cx, index);
   s->y_max = maximum > 0.0 ? maximum : 0.0;  // NaN too
   // A container an anchor holds keeps still while its rows still grow.
   const FollowCx follow{cx.tree, cx.motion};
@@ -159,7 +168,7 @@ bool step_container(const ScrollCx& cx, std::uint32_t index, const StepCx& step)
   if (pins(*s, mode, anchor_hold)) scroll_phase_step(s->phase, phase_event::Pin{});
   if (step.dt > 0.0f && mode == ScrollSetting::FollowsEnd)
     live = growth_follower_pass(cx.tree, cx.motion, index, *s, step.dt) || live;
-  return live;
+  return live || sideways;
 }
 
 }  // namespace
@@ -209,20 +218,36 @@ bool scroll_spring_step(ScrollState& s, float dt) {
   return true;
 }
 
-double scroll_y_max(const ScrollCx& cx, std::uint32_t index) {
+namespace {
+
+// How far the container's live children reach past its far edge along an
+// axis: negative when they fall short.
+double children_overflow(const ScrollCx& cx, std::uint32_t index, bool horizontal) {
   const std::vector<RetainedNode>& nodes = cx.tree.nodes;
   const RetainedNode& c = nodes[index];
-  const float top = c.laid_rect[1];
-  const double height = static_cast<double>(c.laid_rect[3] - top);
+  const std::size_t near = horizontal ? 0 : 1;
+  const std::size_t far = horizontal ? 2 : 3;
+  const float start = c.laid_rect[near];
+  const double extent_of_view = static_cast<double>(c.laid_rect[far] - start);
   std::optional<double> extent;
   // The subtree of a node follows it in tree order.
   for (std::uint32_t j = index + 1;
        j < nodes.size() && nodes[j].parent && *nodes[j].parent >= index; ++j) {
     if (*nodes[j].parent != index || cx.in_exit(j)) continue;
-    const double bottom = static_cast<double>(nodes[j].laid_rect[3] - top);
-    extent = std::max(extent.value_or(bottom), bottom);
+    const double end = static_cast<double>(nodes[j].laid_rect[far] - start);
+    extent = std::max(extent.value_or(end), end);
   }
-  return extent.value_or(0.0) - height;
+  return extent.value_or(0.0) - extent_of_view;
+}
+
+}  // namespace
+
+double scroll_y_max(const ScrollCx& cx, std::uint32_t index) {
+  return children_overflow(cx, index, false);
+}
+
+double scroll_x_max(const ScrollCx& cx, std::uint32_t index) {
+  return children_overflow(cx, index, true);
 }
 
 float wheel_step_points(const WheelRecord& delta, bool horizontal) {

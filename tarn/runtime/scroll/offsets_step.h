@@ -21,6 +21,8 @@ bool scroll_offsets_step(const ScrollCx& cx, float dt, bool primary);
 // The vertical maximum offset before clamping: negative when the content
 // is shorter than the container.
 [[nodiscard]] double scroll_y_max(const ScrollCx& cx, std::uint32_t index);
+// The same across: how far the children reach past the right edge.
+[[nodiscard]] double scroll_x_max(const ScrollCx& cx, std::uint32_t index);
 
 // Advances a vertical spring; true while it moves.
 bool scroll_spring_step(ScrollState& state, float dt);

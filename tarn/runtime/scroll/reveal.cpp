@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarn/runtime/scroll/list_rows.h"
 #include "tarn/runtime/scroll/list_scroll.h"
 #include "tarn/runtime/scroll/offsets_step.h"
 #include "tarn/runtime/scroll/scroll_cx.h"
@@ -32,7 +33,22 @@ struct Placed {
   double viewport = 0.0;
 };
 
-std::optional<Placed> place_target(const ScrollCx& cx, const RevealRequest& request) {
+// A row of a virtual list that is not built, placed by the list's heights.
+std::optional<Placed> place_list_row(const ScrollPassCx& pass, const RevealRequest& request) {
+  const ScrollCx& cx = pass.records;
+  const std::optional<ListRowPlace> row =
+      find_list_row(cx, pass.lists, request.name, request.scope);
+  if (!row) return std::nullopt;
+  const std::vector<RetainedNode>& nodes = cx.tree.nodes;
+  for (std::uint32_t c = 0; c < nodes.size(); ++c) {
+    if (nodes[c].path == row->container_path && nodes[c].semantics)
+      return Placed{c, Band{row->top, row->height}, row->content_end, row->viewport};
+  }
+  return std::nullopt;
+}
+
+std::optional<Placed> place_target(const ScrollPassCx& pass, const RevealRequest& request) {
+  const ScrollCx& cx = pass.records;
   const std::vector<RetainedNode>& nodes = cx.tree.nodes;
   std::optional<std::uint32_t> node = find_node_by_name(cx, request.scope, request.name);
   double top = 0.0;
@@ -46,9 +62,9 @@ std::optional<Placed> place_target(const ScrollCx& cx, const RevealRequest& requ
     top = mark->box[1];
     height = std::max(mark->box[3] - mark->box[1], 0.0f);
   }
-  if (!node || !nodes[*node].parent) return std::nullopt;
+  if (!node || !nodes[*node].parent) return place_list_row(pass, request);
   const std::optional<std::uint32_t> c = vertical_scroller_from(nodes, nodes[*node].parent);
-  if (!c) return std::nullopt;
+  if (!c) return place_list_row(pass, request);
   const double c_top = nodes[*c].laid_rect[1];
   double content = 0.0;
   for (std::uint32_t i = *c + 1; i < nodes.size(); ++i)
@@ -69,6 +85,61 @@ double aligned_offset(Band b, double l, double x, float margin, bool center) {
   if (x > lo) return lo;
   if (hi > x + l) return hi - l;
   return x;
+}
+
+struct Span {
+  std::uint32_t node = 0;
+  float left = 0.0f;
+  float width = 0.0f;
+};
+
+// The target's left edge and width as laid out: its element, else the box
+// around the text marks it names.
+std::optional<Span> horizontal_span(const ScrollCx& cx, const RevealRequest& request) {
+  if (const std::optional<std::uint32_t> i = find_node_by_name(cx, request.scope, request.name)) {
+    const RetainedNode& n = cx.tree.nodes[*i];
+    return Span{*i, n.laid_rect[0], n.size.x};
+  }
+  const std::optional<NamedSpanBox> marks = named_span_box(cx, request.name, request.scope);
+  if (!marks || cx.in_exit(marks->node)) return std::nullopt;
+  return Span{marks->node, marks->box[0], std::max(marks->box[2] - marks->box[0], 0.0f)};
+}
+
+bool scrolls_sideways(const RetainedNode& node) {
+  if (!node.semantics) return false;
+  const Semantics& s = **node.semantics;
+  return s.scroll != ScrollSetting::None && s.scroll_axes != ScrollAxes::Vertical &&
+         !s.hidden_from_reveals;
+}
+
+std::optional<std::uint32_t> horizontal_scroller_above(const std::vector<RetainedNode>& nodes,
+                                                       std::uint32_t node) {
+  for (std::optional<std::uint32_t> at = nodes[node].parent; at; at = nodes[*at].parent)
+    if (scrolls_sideways(nodes[*at])) return at;
+  return std::nullopt;
+}
+
+// The sideways part of a reveal, always at once.
+void reveal_horizontal(const ScrollCx& cx, const RevealRequest& request) {
+  const std::optional<Span> target = horizontal_span(cx, request);
+  if (!target) return;
+  const std::optional<std::uint32_t> container =
+      horizontal_scroller_above(cx.tree.nodes, target->node);
+  if (!container) return;
+  const RetainedNode& c = cx.tree.nodes[*container];
+  ScrollState* state = cx.scroll.states.find(c.node_id);
+  if (state == nullptr) return;
+  const double p =
+      c.rtl ? c.laid_rect[2] - (target->left + target->width) : target->left - c.laid_rect[0];
+  const double maximum = std::max(scroll_x_max(cx, *container), 0.0);
+  state->x_max = maximum;
+  const double to = std::clamp(aligned_offset(Band{p, target->width}, c.size.x, state->x,
+                                              (*c.semantics)->reveal_margin, false),
+                               0.0, maximum);
+  if (to == state->x) return;
+  state->x = to;
+  state->x_motion = ScrollIdle{};
+  scroll_phase_step(state->phase, phase_event::Moved{});
 }
 
 }  // namespace
@@ -93,7 +164,7 @@ bool rebuild_moved_lists(const ScrollPassCx& pass, std::uint8_t urgency) {
 RevealVertical reveal_vertical(const ScrollPassCx& pass, const RevealRequest& request, bool first,
                                bool rebuild_urgent) {
   const ScrollCx& cx = pass.records;
-  std::optional<Placed> placed = place_target(cx, request);
+  std::optional<Placed> placed = place_target(pass, request);
   if (!placed) return {};
   const RetainedNode& container = cx.tree.nodes[placed->container];
   const std::string container_path = container.path;
@@ -161,6 +232,7 @@ void reveal(const ScrollPassCx& pass, const RevealRequest& request, bool instant
   bool retry = first.retry;
   for (std::uint32_t i = 0; retry && i < kRetries; ++i)
     retry = reveal_vertical(pass, request, false, instant || animate).retry;
+  reveal_horizontal(cx, request);
   if (!animate || first.tag == RevealVertical::kNothing) return;
   ScrollState* state = cx.scroll.states.find(first.container_id);
   if (!state) return;

@@ -136,9 +136,11 @@ float current_speed(const ScrollPhase& phase) {
 }
 
 // An element's place by key: its container jumps there.
-void to_element(const ScrollCx& records, const ScrollToRequest& r, ScrollTos& out) {
+void to_element(const ScrollPassCx& pass, const ScrollToRequest& r, ScrollTos& out) {
+  const ScrollCx& records = pass.records;
   const float y = r.y.value_or(0.0f);
-  const std::optional<ScrollTarget> t = scroll_target_for_key(records, r.name, y, r.rule);
+  const std::optional<ScrollTarget> t =
+      scroll_target_for_key(records, pass.lists, r.name, y, r.rule);
   if (!t) return;
   const std::uint64_t id = records.tree.nodes[t->container].node_id;
   out.again.push_back(Reresolve{r.name, out.targets.size(), y, r.rule});
@@ -191,7 +193,7 @@ void run_scroll_tos(const ScrollPassCx& pass, std::vector<ScrollToRequest> reque
     if (r.rule == ScrollToRule::Offsets) {
       to_offsets(records, r, allowed, tos);
     } else {
-      to_element(records, r, tos);
+      to_element(pass, r, tos);
     }
   }
   const auto apply = [&] {
@@ -201,7 +203,7 @@ void run_scroll_tos(const ScrollPassCx& pass, std::vector<ScrollToRequest> reque
   apply();
   for (std::uint32_t i = 0; i < kRebuildRepeats && rebuild_moved_lists(pass, 2); ++i) {
     for (const Reresolve& e : tos.again)
-      if (const auto t = scroll_target_for_key(records, e.name, e.y, e.rule))
+      if (const auto t = scroll_target_for_key(records, pass.lists, e.name, e.y, e.rule))
         tos.targets[e.target].target = t->offset;
     apply();
   }

@@ -89,7 +89,9 @@ std::optional<std::uint32_t> settle_row(const ScrollCx& cx, std::string_view pat
 bool settle_anchor(const ScrollCx& cx, const ScrollAnchor& anchor) {
   const std::vector<RetainedNode>& nodes = cx.tree.nodes;
   const std::vector<PaintedRecord>& painted = cx.painted;
-  const std::optional<std::uint32_t> row = settle_row(cx, anchor.element_path);
+  // An anchor taken through a stuck header measures the header.
+  const std::optional<std::uint32_t> row =
+      settle_row(cx, anchor.header_path.value_or(anchor.element_path));
   if (!row || !nodes[*row].parent || *row >= painted.size()) return false;
   const std::optional<std::uint32_t> container = scroll_container_of(cx, *row);
   if (!container || nodes[*container].path != anchor.container_path) return false;
@@ -157,6 +159,12 @@ void keep_settled_requests(const ScrollCx& cx) {
   std::vector<scroll::RevealRequest> reveals = requests.take_reveals();
   std::erase_if(reveals, [&cx](const scroll::RevealRequest& r) {
     return scroll_state_at(cx.tree, cx.scroll.states, r.container_path) == nullptr;
+  });
+  // An anchor whose element left holds nothing; its container may anchor
+  // again.
+  std::erase_if(anchors, [&cx](const ScrollAnchor& a) {
+    return scroll_state_at(cx.tree, cx.scroll.states, a.container_path) == nullptr ||
+           !settle_row(cx, a.header_path.value_or(a.element_path));
   });
   requests.restore(std::move(anchors), std::move(reveals));
 }

@@ -5,6 +5,7 @@
 
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/scroll/list_rows.h"
 #include "tarn/runtime/scroll/scroll_cx.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/named_spans.h"
@@ -30,7 +31,8 @@ std::string_view next_segment(std::string_view& path) {
 bool scrolls_vertically(const RetainedNode& node) {
   if (!node.semantics) return false;
   const Semantics& s = **node.semantics;
-  return s.scroll != ScrollSetting::None && !s.hidden_from_reveals;
+  return s.scroll != ScrollSetting::None && s.scroll_axes != ScrollAxes::Horizontal &&
+         !s.hidden_from_reveals;
 }
 
 // A sticky element whose stuck band a reveal leaves out of the cover.
@@ -104,13 +106,29 @@ std::optional<ElementLocation> locate_key(const ScrollCx& cx, bool centre, std::
   return locate_mark(cx, centre, key, scope);
 }
 
-std::optional<ScrollTarget> scroll_target_for_key(const ScrollCx& cx, std::string_view key,
-                                                  float margin, ScrollToRule rule) {
+namespace {
+
+std::optional<ScrollTarget> list_row_target(const ScrollCx& cx, const VirtualListTable& lists,
+                                            std::string_view key, float margin) {
+  const std::optional<ListRowPlace> row = find_list_row(cx, lists, key, std::nullopt);
+  if (!row) return std::nullopt;
+  for (std::uint32_t c = 0; c < cx.tree.nodes.size(); ++c) {
+    if (cx.tree.nodes[c].path == row->container_path)
+      return ScrollTarget{c, std::max(row->top - static_cast<double>(margin), 0.0)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ScrollTarget> scroll_target_for_key(const ScrollCx& cx, const VirtualListTable& lists,
+                                                  std::string_view key, float margin,
+                                                  ScrollToRule rule) {
   const bool centre = rule == ScrollToRule::Middle;
   std::optional<ElementLocation> at = locate_key(cx, centre, key, std::nullopt);
   if (const std::size_t slash = key.find('/'); !at && slash != std::string_view::npos)
     at = locate_key(cx, centre, key.substr(slash + 1), std::string(key.substr(0, slash)));
-  if (!at) return std::nullopt;
+  if (!at) return list_row_target(cx, lists, key, margin);
   const std::optional<std::uint32_t> container = vertical_scroller_from(cx.tree.nodes, at->node);
   if (!container) return std::nullopt;
   const double top = cx.tree.nodes[*container].laid_rect[1];

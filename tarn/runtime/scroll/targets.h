@@ -15,6 +15,7 @@
 
 namespace tarn {
 
+class VirtualListTable;
 struct RetainedNode;
 struct ScrollCx;
 
@@ -50,8 +51,10 @@ struct ScrollTarget {
 };
 // Where the key's vertical scroll container goes so that the element's top
 // (its middle by the middle rule, on a device pixel) lands `margin` points
-// below the container's top edge.
+// below the container's top edge; a row of one of `lists` that is not
+// built is placed by its list's heights.
 [[nodiscard]] std::optional<ScrollTarget> scroll_target_for_key(const ScrollCx& cx,
+                                                                const VirtualListTable& lists,
                                                                 std::string_view key, float margin,
                                                                 ScrollToRule rule);
 
