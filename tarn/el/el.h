@@ -58,6 +58,8 @@ struct El {
   static constexpr std::uint16_t kStaleRow = 1u << 4;  // the row's measured height is not current
   // Drawn after everything else, with its subtree.
   static constexpr std::uint16_t kOnTop = 1u << 5;
+  // Drawn at its exact position with its subtree, never snapped to pixels.
+  static constexpr std::uint16_t kNoSnap = 1u << 6;
   static constexpr std::uint16_t kInherited9 = 1u << 9;
   // The memo slot was present when children were last added: the element is
   // not what the memo recorded, so its run is never taken over.
@@ -88,6 +90,15 @@ struct El {
   El press_fill(Color c) &&;
   // The whole element and its subtree at this opacity (1 by default).
   El opacity(float value) &&;
+  // At `rest` opacity, moving to `active` while the parent is hovered or
+  // focus is on or inside the element.
+  El state_opacity(float rest, float active) &&;
+  // Partly transparent children are drawn as one layer.
+  El opacity_group() &&;
+  // Washes the subtree in the colour as far as the element is pressed.
+  El press_wash(Color c) &&;
+  // Shades in over `distance` points while the parent is stuck.
+  El shaded_when_stuck(float distance) &&;
   El corner_radii(float r0, float r1, float r2, float r3) &&;
   El truncate(std::uint8_t at) &&;
   // A line that runs past its box fades out over its trailing edge.
@@ -175,6 +186,10 @@ struct El {
   El clip_fade_linear() &&;
   El cutout_circle(float x, float y, float clear, float whole) &&;
   El cache_layer() &&;
+  // The element and its subtree are drawn at their exact positions.
+  El no_snap() &&;
+  // Scales about this point, in fractions of its width and height.
+  El transform_origin(float x, float y) &&;
   El on_top() &&;
   El z_index(std::int16_t z) &&;
   // Placed beside the element keyed `spec.key` after layout, and raised

@@ -21,6 +21,26 @@ El El::opacity(float value) && {
   return std::move(*this);
 }
 
+El El::state_opacity(float rest, float active) && {
+  visual_mut().state_opacity = std::array<float, 2>{rest, active};
+  return std::move(*this);
+}
+
+El El::opacity_group() && {
+  visual_mut().opacity_group = 1;
+  return std::move(*this);
+}
+
+El El::press_wash(Color c) && {
+  visual_mut().press_wash = c;
+  return std::move(*this);
+}
+
+El El::shaded_when_stuck(float distance) && {
+  visual_mut().stuck_shade = distance;
+  return std::move(*this);
+}
+
 El El::clear_text_options() && {
   if (!text || (semantics && (*semantics)->edit_field)) return std::move(*this);
   TextSpec& t = text_mut();

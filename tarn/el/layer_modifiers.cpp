@@ -42,6 +42,16 @@ El El::cache_layer() && {
   return std::move(*this);
 }
 
+El El::no_snap() && {
+  flags |= kNoSnap;
+  return std::move(*this);
+}
+
+El El::transform_origin(float x, float y) && {
+  visual_mut().transform_origin = std::array<float, 2>{x, y};
+  return std::move(*this);
+}
+
 El El::on_top() && {
   flags |= kOnTop;
   return std::move(*this);

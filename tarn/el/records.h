@@ -367,6 +367,20 @@ struct ElVisual {
   std::optional<Effect> effect;
   // Two colours a property track can animate apart.
   std::optional<std::array<Color, 2>> color_pair;
+  // The element's opacity at rest and while its parent is hovered or it
+  // holds focus (rest, active); it multiplies the element's own.
+  std::optional<std::array<float, 2>> state_opacity;
+  // The point the element scales about, in fractions of its size; absent,
+  // the point its motion keeps.
+  std::optional<std::array<float, 2>> transform_origin;
+  // A colour washed over the subtree as far as it is pressed.
+  std::optional<Color> press_wash;
+  // Over this many points of its parent's stuck offset the element shades
+  // in while the parent sticks to its scroll container's edge; 0: never.
+  float stuck_shade = 0.0f;
+  // 1: children drawn partly transparent are composited as one layer with
+  // the element's, so they do not show through each other.
+  std::uint8_t opacity_group = 0;
   std::optional<base::Rc<Shape>> shape;
   std::optional<base::Rc<TextGrid>> grid;
   std::optional<base::Rc<TransitionPair>> transition_pair;

@@ -282,6 +282,50 @@ TEST(RenderScene, ASpinnerTurnsWithTheClockUnlessMotionIsReduced) {
   EXPECT_EQ(testing::render_scene(spinner(), size).pixels, start.pixels);
 }
 
+// Opacity as elements declare it: a half-transparent veil over a line of
+// text, and a label drawn at its resting state opacity in a card.
+TEST(RenderScene, HalfTransparentElementsMatchTheirReference) {
+  const Color ink{0.9f, 0.9f, 0.92f, 1.0f};
+  const Color blue{0.2f, 0.4f, 0.9f, 1.0f};
+  El veiled =
+      sized("veiled", 110, 24)
+          .child(el::text("Under the veil").text_style(el::TextStyle{.size = 13.0f}).color(ink))
+          .child(sized("veil", 60, 24).absolute_at(30, 0).background(blue).opacity(0.5f));
+  El card = sized("card", 60, 24)
+                .radius(6)
+                .background(Color{0.85f, 0.87f, 0.9f, 1.0f})
+                .padding(4)
+                .child(sized("label", 30, 16).radius(3).background(blue).state_opacity(0.4f, 1.0f));
+  El row =
+      El{}.key("row").absolute_at(8, 8).gap(12, 12).child(std::move(veiled)).child(std::move(card));
+  const RgbaImage image =
+      testing::render_scene(kit_root(El{}.key("content").child(std::move(row)), {}),
+                            SceneSize{200, 40, 2.0f, testing::SceneTheme::Dark});
+  testing::expect_matches_reference(image, "half-transparent");
+}
+
+// A box that moves to a place between pixels: drawn at its exact place
+// while it glides, and on whole pixels once it rests.
+TEST(RenderScene, AMovingBoxGlidesAndRestsOnWholePixels) {
+  bool moved = false;
+  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(moved);
+  hooks.on_view = [&moved] {
+    return kit_root(El{}.key("content").child(sized("mover", 20, 12)
+                                                  .absolute_at(moved ? 60.4f : 8.0f, 8.3f)
+                                                  .radius(3)
+                                                  .background(Color{0.95f, 0.75f, 0.2f, 1.0f})),
+                    {});
+  };
+  testing::SceneRun run(hooks, SceneSize{96, 28, 1.0f, testing::SceneTheme::Dark});
+  moved = true;
+  run.runtime().commit.dirty = 1;
+  for (int i = 0; i < 8; ++i)
+    ASSERT_TRUE(run.frame()) << "still moving at frame " << i;
+  testing::expect_matches_reference(run.picture(), "moving-box-gliding");
+  run.settle();
+  testing::expect_matches_reference(run.picture(), "moving-box-at-rest");
+}
+
 LiveImage solid(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> rgba) {
   std::vector<std::uint8_t> pixels;
   for (std::uint32_t i = 0; i < w * h; ++i)

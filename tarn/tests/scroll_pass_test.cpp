@@ -236,6 +236,36 @@ TEST(ScrollPassReveal, ARowAboveTheViewLandsBelowTheStuckHeader) {
   testing::expect_matches_reference(picture, "reveal-under-stuck-header");
 }
 
+// A line under the sticky header shades in over the first 20 points the
+// header is held down by.
+TEST(StickyShade, AChildShadesInAsItsHeaderSticks) {
+  struct Case {
+    const char* name;
+    double scrolled;
+    float opacity;
+  } cases[] = {
+      {"at the top, not stuck", 0.0, 0.0f},
+      {"stuck by 10 of 20 points", 10.0, 0.5f},
+      {"stuck far down", 300.0, 1.0f},
+  };
+  for (const Case& c : cases) {
+    Frames f([] {
+      std::vector<El> rows;
+      rows.push_back(box("header", 24)
+                         .sticky(StickySpec{})
+                         .background(hex("#e0a030"))
+                         .child(box("line", 2).background(hex("#1b3f80")).shaded_when_stuck(20)));
+      for (int i = 0; i < 30; ++i)
+        rows.push_back(box("row-" + std::to_string(i), 20).background(hex("#2d6cdf")));
+      return window_with_list(200, std::move(rows));
+    });
+    f.scroll_to(c.scrolled);
+    f.run->frame(0.0);
+    EXPECT_FLOAT_EQ(f.rt().paint.display_list.records[f.index_of("line")].opacity[0], c.opacity)
+        << c.name;
+  }
+}
+
 TEST(ScrollPassReveal, AStuckHeaderInViewIsNotRevealed) {
   Frames f(list_with_header, 320.0f);
   f.scroll_to(300.0);

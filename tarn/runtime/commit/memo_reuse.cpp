@@ -68,6 +68,9 @@ bool visuals_equal(const ElVisual& a, const ElVisual& b) {
   return a.tint == b.tint && a.gradient == b.gradient &&
          same_or_equal(a.stop_gradient, b.stop_gradient, std::equal_to<StopGradientFill>{}) &&
          a.dashes == b.dashes && a.effect == b.effect && a.color_pair == b.color_pair &&
+         a.state_opacity == b.state_opacity && a.transform_origin == b.transform_origin &&
+         a.press_wash == b.press_wash && a.stuck_shade == b.stuck_shade &&
+         a.opacity_group == b.opacity_group &&
          same_or_equal(a.shape, b.shape, std::equal_to<Shape>{}) && same_record(a.grid, b.grid) &&
          same_or_equal(a.transition_pair, b.transition_pair, transition_pairs_equal) &&
          same_or_equal(a.root_transition_pair, b.root_transition_pair, transition_pairs_equal) &&

@@ -4,13 +4,16 @@
 #include <chrono>
 #include <cmath>
 
+#include "tarn-motion/scene/scene.h"
 #include "tarn-text/context.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/content/selection.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/placement.h"
 #include "tarn/runtime/timers/timer_state.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
@@ -44,8 +47,42 @@ void frame_text_upkeep(const PaintCx& px) {
                        px.motion.clock + std::chrono::duration<double>(*delay).count());
 }
 
+namespace {
+
+bool groups_children(const RetainedNode& node) {
+  return node.visual && (*node.visual)->opacity_group != 0;
+}
+
+// The opacity a child draws with before its parents': its scene opacity,
+// its state opacity and the sample of a loop that fades it.
+std::optional<float> child_opacity(const PaintCx& px, const RetainedNode& node,
+                                   float parent_hover) {
+  const std::optional<FrameRecord> frame = px.motion.scene.frame_record(node.node_id);
+  if (!frame || frame->phase == PresencePhase::Exiting) return std::nullopt;
+  return frame->opacity * state_opacity_term(px, node, parent_hover) * loop_opacity(px, node);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> opacity_groups(const PaintCx& px) {
+  const std::vector<RetainedNode>& nodes = px.tree.nodes;
+  if (!std::ranges::any_of(nodes, groups_children)) return {};
+  std::vector<std::uint8_t> groups(nodes.size(), 0);
+  // Parents come before their children in the node list.
+  std::vector<float> hover(nodes.size(), 0.0f);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const std::optional<std::uint32_t> p = nodes[i].parent;
+    hover[i] = handed_hover(px, nodes[i], p ? hover[*p] : 0.0f);
+    if (!p || !groups_children(nodes[*p])) continue;
+    const std::optional<float> e = child_opacity(px, nodes[i], hover[*p]);
+    if (e && *e > 0.001f && *e < 1.0f) groups[*p] = 1;
+  }
+  return groups;
+}
+
 PaintFrameInputs read_frame_inputs(const PaintCx& px) {
   PaintFrameInputs in;
+  in.opacity_group = opacity_groups(px);
   in.selection_ranges = selection_node_ranges(px);
   in.physical_width = px.metrics.logical_width * px.metrics.scale_factor;
   in.physical_height = px.metrics.logical_height * px.metrics.scale_factor;

@@ -16,7 +16,13 @@ struct PaintFrameInputs {
   std::vector<NodeTextRange> selection_ranges;
   float physical_width = 0.0f;  // device pixels
   float physical_height = 0.0f;
+  // Per node: 1 when a child is drawn partly transparent under a node that
+  // groups such children; empty when no node groups them.
+  std::vector<std::uint8_t> opacity_group;
 };
+
+// What `opacity_group` holds for the tree as it is now.
+[[nodiscard]] std::vector<std::uint8_t> opacity_groups(const PaintCx& px);
 
 // The atlas pages the glyph records captured by text flights still use,
 // as the protect mask of the atlas upkeep: pages above 31 share bit 31.

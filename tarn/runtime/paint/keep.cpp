@@ -276,7 +276,10 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
     const KeepEntry* prev = p == kNoKeepEntry ? nullptr : &last[p];
     const bool keepable =
         prev && prev->generation == node.revision ? prev->keepable != 0 : is_plain_node(node);
-    const bool fit = keepable && node_fit(px, i, selection);
+    // A node whose scale settles is drawn again each pass: its raster mode
+    // moves on with time alone.
+    const bool settles = px.paint.scale_settle.contains(node.node_id);
+    const bool fit = keepable && !settles && node_fit(px, i, selection);
     const std::uint64_t row = keep_node_row_hash(px, i);
     // The walk's entry for the node starts from this hash: nothing the
     // hash reads changes between here and the node's visit.

@@ -27,6 +27,7 @@ namespace {
 void start_pass(const PaintCx& px) {
   px.paint.cycle.reset(px.commit.count);
   px.paint.loops_need_frames = 0;
+  px.paint.scale_settling = 0;
   px.paint.earliest_wake.reset();
   const float ds = px.metrics.scale_factor;
   px.paint.pass.snap.begin_frame(px.motion.time,
@@ -34,11 +35,12 @@ void start_pass(const PaintCx& px) {
 }
 
 // A loop that moves at every display interval keeps the frame loop going;
-// one that moves only later (its next step, its start) wakes it then.
+// one that moves only later (its next step, its start) wakes it then. So
+// does a scale that still settles.
 bool loops_keep_frames(const PaintCx& px) {
   if (px.paint.earliest_wake)
     insert_wake_deadline(px.timers.deadlines, px.paint.earliest_wake->clock);
-  return px.paint.loops_need_frames != 0;
+  return px.paint.loops_need_frames != 0 || px.paint.scale_settling != 0;
 }
 
 // What content paint notes about a frame (a quantised raster scale, paragraph

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
+#include "base/fx_hash.h"
 #include "tarn-core/rect.h"
 #include "tarn-motion/looping.h"
 #include "tarn/runtime/anchor/paint_anchor.h"
@@ -23,6 +26,12 @@
 namespace tarn {
 
 struct ImageAtlas;
+
+// A node's scale as paint last saw it, and when it changed (motion time).
+struct ScaleSettle {
+  float last = 1.0f;
+  double changed = -std::numeric_limits<double>::infinity();
+};
 
 // The paint's state between frames: the display lists, what the pass keeps
 // from one frame to the next, the renderer-alone cycles and what the last
@@ -61,6 +70,10 @@ struct PaintState {
   std::optional<EarliestWake> earliest_wake;
   PeriodicTick periodic_tick;
   std::uint8_t loops_need_frames = 0;
+  // By node id, the nodes whose own scale is not 1 or settles; set while
+  // one settles this pass.
+  std::unordered_map<std::uint64_t, ScaleSettle, base::FxIdHash> scale_settle;
+  std::uint8_t scale_settling = 0;
   std::uint8_t icons_animate = 0;
   // The frame step's verdict: something moves (1), and which kinds of motion.
   std::uint8_t motion_live = 0;

@@ -8,9 +8,11 @@
 #include "tarn-motion/looping.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/anchor/paint_anchor.h"
+#include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/motion/props.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/paint_cx.h"
@@ -47,8 +49,8 @@ float snap_size(float drawn, float laid, float device_scale) {
 // otherwise.
 constexpr std::uint16_t kElementScaleChannel = 89;
 
-// A running pulse, keyframe cycle or sequence multiplies the node's
-// opacity by its current sample, at the node's owner-clock time.
+}  // namespace
+
 float loop_opacity(const PaintCx& px, const RetainedNode& node) {
   const LoopState* loop = px.paint.loops.find(node.node_id);
   if (loop == nullptr) return 1.0f;
@@ -59,6 +61,8 @@ float loop_opacity(const PaintCx& px, const RetainedNode& node) {
   const double t = px.motion.scene.store().owner_time(node.node_id);
   return loop->value(t, px.motion.clock, px.motion.reduced_motion != 0);
 }
+
+namespace {
 
 // A running sequence scales the node by its current sample; nothing else
 // a loop does scales it.
@@ -89,31 +93,84 @@ float own_scale(const PaintCx& px, const RetainedNode& node, const FrameRecord& 
   return press * frame.scale_x * live.value_or(node.scale) * loop_scale(px, node);
 }
 
+const ElVisual* visual_of(const RetainedNode& node) {
+  return node.visual ? &**node.visual : nullptr;
+}
+
+// A presence channel's value, within 0..1; 0 when the scene holds none.
+float presence(const Scene& scene, std::uint64_t node_id, std::uint16_t channel) {
+  const auto value = scene.value(node_id, channel);
+  return value ? base::clamp01((*value)[0]) : 0.0f;
+}
+
+// Focus falls on the node or inside it: the focused path is the node's, or
+// continues it after a "/" (a/b holds a/b/c, not a/bc).
+bool holds_focus(const FocusRecord& focus, const std::string& path) {
+  if (!focus.focused_key || focus.focus_visible == 0) return false;
+  const std::string& f = *focus.focused_key;
+  return f.starts_with(path) && (f.size() == path.size() || f[path.size()] == '/');
+}
+
+// The node's opacity pair, rest and active: its own, shaded in over its
+// stuck-shade distance while its parent sticks; none without either.
+std::optional<std::array<float, 2>> opacity_pair(const PaintCx& px, const RetainedNode& node) {
+  const ElVisual* v = visual_of(node);
+  if (v == nullptr) return std::nullopt;
+  std::optional<std::array<float, 2>> pair = v->state_opacity;
+  if (v->stuck_shade > 0.0f && node.parent) {
+    const std::vector<float>& stuck = px.scroll.sticky.stuck_offsets;
+    const float t = px.scroll.sticky.on && *node.parent < stuck.size() ? stuck[*node.parent] : 0.0f;
+    const float shade = base::clamp01(std::fabs(t) / v->stuck_shade);
+    const std::array<float, 2> own = pair.value_or(std::array<float, 2>{1.0f, 1.0f});
+    pair = std::array<float, 2>{own[0] * shade, own[1] * shade};
+  }
+  return pair;
+}
+
+bool in_hover_group(const RetainedNode& node) {
+  const ElVisual* v = visual_of(node);
+  return v != nullptr && v->hover_style && (*v->hover_style)->group;
+}
+
 void place_opacity(const PaintCx& px, const RetainedNode& node, const FrameRecord& frame,
                    PaintRecord& record, NodePlacement& p) {
   const float loop = loop_opacity(px, node);
+  const std::optional<std::array<float, 2>> pair = opacity_pair(px, node);
   p.loop = loop;
   p.inherited = record.opacity[0];
-  p.node_opacity = frame.opacity * loop;
+  p.node_opacity = frame.opacity * state_opacity_term(px, node, record.hover) * loop;
   p.composed = base::clamp01(p.inherited * p.node_opacity);
-  record.layer_opacity = base::clamp01(record.layer_opacity * frame.opacity * loop);
-  if (has_background(px, node)) {
-    const auto hover = px.motion.scene.value(node.node_id, kHoverChannel);
-    record.hover = hover ? base::clamp01((*hover)[0]) : 0.0f;
+  const float active = pair ? (*pair)[1] : 1.0f;
+  record.layer_opacity = base::clamp01(record.layer_opacity * frame.opacity * active * loop);
+  record.hover = handed_hover(px, node, record.hover);
+  const ElVisual* v = visual_of(node);
+  if (v != nullptr && v->press_wash) {
+    record.wash_set = true;
+    record.wash = *v->press_wash;
+    record.wash_amount = presence(px.motion.scene, node.node_id, kPressChannel);
   }
 }
 
-// The node's own scale moves it about its pivot, the point of its frame
-// the scene keeps (already placed in the window, so only the paint's own
-// offsets move it); the record keeps the whole chain as one scale and
-// shift.
+// The point of its frame the node scales about: its declared origin, else
+// the pivot the scene keeps.
+Vec2 scale_origin(const RetainedNode& node, const FrameRecord& frame) {
+  const ElVisual* v = visual_of(node);
+  if (v == nullptr || !v->transform_origin) return frame.pivot;
+  const std::array<float, 2>& f = *v->transform_origin;
+  return {frame.x + f[0] * frame.width, frame.y + f[1] * frame.height};
+}
+
+// The node's own scale moves it about its origin (already placed in the
+// window, so only the paint's own offsets move it); the record keeps the
+// whole chain as one scale and shift.
 void place_scale(const PaintCx& px, const RetainedNode& node, const FrameRecord& frame,
                  PaintRecord& record, NodePlacement& p) {
   p.own_scale = own_scale(px, node, frame);
   const float parent = record.scale;
   if (p.own_scale != 1.0f) {
-    const float ox = frame.pivot.x + record.offset_x;
-    const float oy = frame.pivot.y + record.offset_y;
+    const Vec2 origin = scale_origin(node, frame);
+    const float ox = origin.x + record.offset_x;
+    const float oy = origin.y + record.offset_y;
     record.scale_shift_x += parent * ox * (1.0f - p.own_scale);
     record.scale_shift_y += parent * oy * (1.0f - p.own_scale);
   }
@@ -153,6 +210,69 @@ void place_by_anchor(const PaintCx& px, std::uint32_t index, PaintRecord& record
   record.scale = a.scale.scale;
   record.scale_shift_x = a.scale.origin.x * (1.0f - a.scale.scale);
   record.scale_shift_y = a.scale.origin.y * (1.0f - a.scale.scale);
+}
+
+// A track moves the channel this step.
+bool channel_moving(const Scene& scene, std::uint64_t node_id, std::uint16_t channel) {
+  const MotionStore& store = scene.store();
+  const std::uint32_t track = store.find(node_id, channel);
+  return track != kNone && store.is_active(track);
+}
+
+// A state track of the element drives its scale.
+bool scale_tracked(const RetainedNode& node) {
+  if (!node.semantics) return false;
+  return std::ranges::any_of((*node.semantics)->state_tracks, [](const StateTrack& t) {
+    return t.property == TrackProperty::Scale;
+  });
+}
+
+// Less than this much motion time after a node's scale last changed, it
+// still settles.
+constexpr double kScaleSettleSeconds = 0.1;
+
+// Whether the node's scale changed within the settling window; a node back
+// at scale 1 and settled leaves the table.
+bool scale_settles(const PaintCx& px, const RetainedNode& node, const FrameRecord& frame,
+                   bool tracked) {
+  const float scale = node.scale * (tracked ? frame.scale_x : 1.0f);
+  auto& table = px.paint.scale_settle;
+  auto it = table.find(node.node_id);
+  if (it == table.end()) {
+    if (scale == 1.0f) return false;
+    it = table.emplace(node.node_id, ScaleSettle{}).first;
+  }
+  const double now = px.motion.time;
+  if (std::fabs(scale - it->second.last) > 1e-5f) it->second = {scale, now};
+  const bool settling = now - it->second.changed < kScaleSettleSeconds;
+  if (!settling && scale == 1.0f) table.erase(it);
+  return settling;
+}
+
+bool presence_moving(const PaintCx& px, std::uint64_t node_id) {
+  const auto it = px.motion.presence.find(node_id);
+  return it != px.motion.presence.end() && it->second != PresenceState::Present;
+}
+
+// While its scale changes, a node's content is rasterised at a fixed scale
+// and stretched, or, when a state track scales it, at quarter-octave steps
+// (unless its parent already holds a fixed scale); otherwise as its parent.
+// A node whose own scale settles keeps the frames coming.
+void place_raster_mode(const PaintCx& px, const RetainedNode& node, const FrameRecord& frame,
+                       PaintRecord& record) {
+  const bool tracked = scale_tracked(node);
+  const bool settling = scale_settles(px, node, frame, tracked);
+  if (settling && !tracked) px.paint.scale_settling = 1;
+  const Scene& scene = px.motion.scene;
+  const bool changing = settling || channel_moving(scene, node.node_id, prop::kScale) ||
+                        presence_moving(px, node.node_id) ||
+                        channel_moving(scene, node.node_id, kPressScaleChannel) ||
+                        channel_moving(scene, node.node_id, kElementScaleChannel) ||
+                        loop_scale(px, node) != 1.0f;
+  if (!changing) return;
+  constexpr std::uint8_t kQuantised = 1;
+  constexpr std::uint8_t kFixed = 2;
+  record.raster_mode = !tracked || record.raster_mode == kFixed ? kFixed : kQuantised;
 }
 
 struct Stuck {
@@ -247,6 +367,7 @@ struct SnapInputs {
 bool snap_eligible(const PaintCx& px, const SnapInputs& in, const PaintRecord& record,
                    const NodePlacement& p) {
   if (record.unsnapped != 0 || in.frame.rotation != 0.0f) return false;
+  if ((px.tree.nodes[in.index].el_flags & El::kNoSnap) != 0) return false;
   if (moved_by_slide(px, in.index)) return false;
   if (record.in_cache_layer != 0) return true;
   const float ds = px.metrics.scale_factor;
@@ -299,7 +420,8 @@ void snap_with_snapper(const PaintCx& px, const SnapInputs& in, std::array<float
 void snap_node(const PaintCx& px, const SnapInputs& in, PaintRecord& record, NodePlacement& p) {
   const float ds = px.metrics.scale_factor;
   const bool eligible = snap_eligible(px, in, record, p);
-  if (in.frame.rotation != 0.0f) record.unsnapped = 1;
+  if (in.frame.rotation != 0.0f || (px.tree.nodes[in.index].el_flags & El::kNoSnap) != 0)
+    record.unsnapped = 1;
   if (!eligible) {
     record.snap_hint.reset();
     return;
@@ -322,6 +444,20 @@ void snap_node(const PaintCx& px, const SnapInputs& in, PaintRecord& record, Nod
 }
 
 }  // namespace
+
+float state_opacity_term(const PaintCx& px, const RetainedNode& node, float parent_hover) {
+  const std::optional<std::array<float, 2>> pair = opacity_pair(px, node);
+  if (!pair) return 1.0f;
+  const float rest =
+      channel_value(px.motion.scene, node.node_id, runtime_prop::kGroupRest).value_or((*pair)[0]);
+  const float t = holds_focus(px.focus, node.path) ? 1.0f : parent_hover;
+  return rest + t * ((*pair)[1] - rest);
+}
+
+float handed_hover(const PaintCx& px, const RetainedNode& node, float parent_hover) {
+  if (!has_background(px, node) && !in_hover_group(node)) return parent_hover;
+  return presence(px.motion.scene, node.node_id, kHoverChannel);
+}
 
 bool draws_own_box(const PaintCx& px, std::uint32_t index) {
   const RetainedNode& node = px.tree.nodes[index];
@@ -348,6 +484,7 @@ NodePlacement place_node(const PaintCx& px, std::uint32_t index, const FrameReco
   place_sticky(px, index, frame, height, record, p);
   place_opacity(px, node, frame, record, p);
   place_scale(px, node, frame, record, p);
+  place_raster_mode(px, node, frame, record);
   p.margin = 3.0f * record.blur * ds;
   p.edges =
       placed_edges(px, node, record, Rect{frame.x, frame.y, frame.width, frame.height}, height);

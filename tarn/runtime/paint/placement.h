@@ -38,6 +38,25 @@ struct NodePlacement {
                                        const FrameRecord& frame, const Vec4& clip,
                                        const GrowthPaint& growth, PaintRecord& record);
 
+struct RetainedNode;
+
+// A running pulse, keyframe cycle or sequence multiplies the node's
+// opacity by its current sample, at the node's owner-clock time; 1 for
+// any other node.
+[[nodiscard]] float loop_opacity(const PaintCx& px, const RetainedNode& node);
+
+// The hover factor the node hands its children: its own hover presence
+// when it draws a background or lights up with a hover group, else its
+// parent's.
+[[nodiscard]] float handed_hover(const PaintCx& px, const RetainedNode& node, float parent_hover);
+
+// The node's state opacity: its rest value (or the group-rest motion
+// channel's), moving to its active value as far as `parent_hover` goes,
+// and whole while focus is on or inside the node; 1 without an opacity
+// pair.
+[[nodiscard]] float state_opacity_term(const PaintCx& px, const RetainedNode& node,
+                                       float parent_hover);
+
 // Whether the node draws a box of its own: a visible background or border.
 [[nodiscard]] bool draws_own_box(const PaintCx& px, std::uint32_t index);
 

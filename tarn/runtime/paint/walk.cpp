@@ -544,6 +544,7 @@ class NodeVisit {
     in.blur = frame_.blur;
     in.next_is_child = next_is_child();
     in.contributions = contributions();
+    in.opacity_group = own_opacity_group() || (node_.parent && opacity_group_of(*node_.parent));
     const float factor = base::clamp01(place_.inherited * place_.node_opacity);
     if (skipped() || !(cache_candidate_ || group_needed(in))) {
       record_.opacity = {factor, factor};
@@ -554,6 +555,9 @@ class NodeVisit {
     WalkClip& clip = record_.clip;
     LayerLook look;
     look.opacity = factor;
+    // Children drawn partly transparent in a group add up, so two that
+    // cross-fade cover the group whole.
+    look.additive = own_opacity_group();
     look.blur = std::clamp(frame_.blur * px_.metrics.scale_factor * record_.scale, 0.0f, 64.0f);
     if (clip.rounded) look.radii = clip.rounded->radii;
     open_layer_scope(list_, pass_.layers, index_, as_rect(place_.edges), look, clip.current);
@@ -561,6 +565,12 @@ class NodeVisit {
     clip.at_layer = clip.current;
     if (cache_candidate_) begin_cache_layer();
   }
+
+  [[nodiscard]] bool opacity_group_of(std::uint32_t index) const {
+    const std::vector<std::uint8_t>& groups = pass_.inputs.opacity_group;
+    return index < groups.size() && groups[index] != 0;
+  }
+  [[nodiscard]] bool own_opacity_group() const { return opacity_group_of(index_); }
 
   // A layer kept unchanged stands in for the node and its subtree, which
   // draw nothing of their own; else the subtree is recorded into it.
@@ -687,7 +697,8 @@ class NodeVisit {
     const auto* keys = loop != nullptr ? std::get_if<Keyframes>(&loop->shape) : nullptr;
     if (keys == nullptr || !cycle_node_is_plain()) return std::nullopt;
     const float handed = node_.parent ? list_.records[*node_.parent].opacity[1] : 1.0f;
-    if (!in_view_ || record_.in_cache_layer != 0 || grouped_ || next_is_child())
+    if (!in_view_ || record_.in_cache_layer != 0 || grouped_ || own_opacity_group() ||
+        next_is_child())
       return std::nullopt;
     if (!(place_.composed > 0.0f) || !(place_.loop > 0.0f) || !(handed > 0.0f)) return std::nullopt;
     std::vector<CycleKeyframe> keyframes;
@@ -745,6 +756,10 @@ class NodeVisit {
     cx.band_bottom = cx.clip.w;
     cx.moving = !place_.snapped;
     cx.raster_mode = static_cast<RasterMode>(record_.raster_mode);
+    // The icon fills the laid-out content box; its size, not the drawn
+    // one, sets the raster while a scale changes.
+    cx.icon_size = {node_.size.x - node_.insets[0] - node_.insets[2],
+                    node_.size.y - node_.insets[1] - node_.insets[3]};
     cx.caret_on = caret_.has_value();
     if (caret_) cx.caret_rect = *caret_;
     spin(cx);

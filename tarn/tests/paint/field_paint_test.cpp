@@ -153,7 +153,8 @@ TEST_F(FieldPaintTest, WhatEachStateDraws) {
     at.caret_on = c.caret_on;
     const std::vector<Instance> out = paint(at);
     // Every character drawn is a letter: one glyph each.
-    const std::size_t glyphs = c.hint ? std::string("Search").size() : c.b.display_text().text.size();
+    const std::size_t glyphs =
+        c.hint ? std::string("Search").size() : c.b.display_text().text.size();
     EXPECT_EQ(count_kind(out, kGlyph), glyphs) << c.what;
     EXPECT_EQ(count_kind(out, kBox), c.boxes) << c.what;
     ASSERT_FALSE(out.empty()) << c.what;
@@ -325,6 +326,34 @@ TEST_F(FieldPaintTest, AHintOfTheOtherDirectionMirrorsThePaddings) {
     }
     ASSERT_LT(x[0], 1e9f) << c.what;
     EXPECT_FLOAT_EQ(x[1] - x[0], c.shift) << c.what;
+  }
+}
+
+// An empty field whose first paragraph is a list item, a quote or a code
+// block indents its hint as that paragraph's text would be (font size 14,
+// device scale 1).
+TEST_F(FieldPaintTest, AHintIsIndentedByTheFirstParagraphsBlock) {
+  struct Case {
+    const char* what;
+    BlockStyle block;
+    float indent;
+  };
+  const Case cases[] = {
+      {"a plain paragraph", BlockStyle{}, 0},
+      {"a bullet item: one step of round(1.45 x 14)", BlockStyle{BlockKind::BulletItem, 0}, 20},
+      {"a numbered item two levels in", BlockStyle{BlockKind::NumberedItem, 2}, 60},
+      {"a deep item stops at four steps", BlockStyle{BlockKind::BulletItem, 7}, 80},
+      {"a quote: round(1.1 x 14)", BlockStyle{BlockKind::Quote, 0}, 15},
+      {"a code block: round(0.75 x 14)", BlockStyle{BlockKind::CodeBlock, 0}, 11},
+  };
+  set_field(buffer("", 0, 0));
+  const float plain = leftmost_glyph(paint());
+  ASSERT_LT(plain, 1e9f);
+  for (const Case& c : cases) {
+    EditBuffer b = buffer("", 0, 0);
+    b.blocks = {c.block};
+    set_field(b);
+    EXPECT_FLOAT_EQ(leftmost_glyph(paint()) - plain, c.indent) << c.what;
   }
 }
 

@@ -9,7 +9,9 @@
 #include "tarn-motion/scene/scene.h"
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/paint_records.h"
+#include "tarn/runtime/motion/props.h"
 #include "tarn/runtime/names.h"
+#include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/paint/pass_fixture.h"
@@ -21,6 +23,7 @@ namespace {
 using test::box;
 using test::FnView;
 using test::kAccent;
+using test::kPanel;
 
 std::uint32_t index_of(const Runtime& rt, std::string_view key) {
   for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i)
@@ -186,6 +189,181 @@ TEST(CycleRecords, APulsingPlainBoxYieldsOneRecord) {
     ASSERT_LT(records[0].instance, rt->paint.display_list.instances.size());
     EXPECT_EQ(rt->paint.display_list.instances[records[0].instance].rect, records[0].rect);
     EXPECT_EQ(records[0].keyframes.size(), 3u);
+  }
+}
+
+// A 40 by 20 label with opacity 0.2 at rest and 1 when active, inside a
+// card whose hover presence and the focus the case sets: the opacity its
+// records are drawn with.
+TEST(Placement, StateOpacityFollowsTheParentsHoverAndTheFocus) {
+  struct Case {
+    const char* name;
+    float hover;
+    // Appended to the label's path for the focused path; none: no focus.
+    std::optional<std::string> focus_suffix;
+    std::optional<float> group_rest;
+    float opacity;
+  } cases[] = {
+      {"at rest", 0.0f, std::nullopt, std::nullopt, 0.2f},
+      {"the card half hovered", 0.5f, std::nullopt, std::nullopt, 0.6f},
+      {"the card hovered", 1.0f, std::nullopt, std::nullopt, 1.0f},
+      {"focus on the label", 0.0f, "", std::nullopt, 1.0f},
+      {"focus inside the label", 0.0f, "/inner", std::nullopt, 1.0f},
+      {"focus on a sibling whose path continues the label's", 0.0f, "c", std::nullopt, 0.2f},
+      {"the rest value moving", 0.0f, std::nullopt, 0.5f, 0.5f},
+  };
+  for (const Case& c : cases) {
+    FnView view([] {
+      return box("root", 320, 200)
+          .child(box("card", 100, 40)
+                     .background(kPanel)
+                     .child(box("label", 40, 20).background(kAccent).state_opacity(0.2f, 1.0f)));
+    });
+    auto rt = test::make_runtime(320, 200);
+    test::commit(*rt, view);
+    test::advance(*rt, 0.0);
+    const std::uint32_t label = index_of(*rt, "label");
+    const std::uint64_t card_id = rt->tree.nodes[index_of(*rt, "card")].node_id;
+    const std::uint64_t label_id = rt->tree.nodes[label].node_id;
+    rt->motion.scene.set_scalar(card_id, kHoverChannel, ValueKind::Presence, c.hover);
+    if (c.focus_suffix) {
+      rt->focus_state.focus.focused_key = rt->tree.nodes[label].path + *c.focus_suffix;
+      rt->focus_state.focus.focus_visible = 1;
+    }
+    if (c.group_rest)
+      rt->motion.scene.set_scalar(label_id, runtime_prop::kGroupRest, ValueKind::Fraction,
+                                  *c.group_rest);
+    test::advance(*rt, 0.0);
+    paint_frame(*rt);
+    EXPECT_FLOAT_EQ(rt->paint.display_list.records[label].opacity[0], c.opacity) << c.name;
+  }
+}
+
+// A chip 40 by 20 at (20.3, 20), dressed and posed by the case: where it
+// is drawn, in points, and whether its children are left unsnapped.
+TEST(Placement, NoSnapAndTheTransformOrigin) {
+  const auto pressed_twice = [](Runtime& rt, std::uint64_t id) {
+    rt.motion.scene.set_scalar(id, kPressScaleChannel, ValueKind::Scale, 2.0f);
+  };
+  const auto still = [](Runtime&, std::uint64_t) {};
+  struct Case {
+    const char* name;
+    std::function<El(El)> dress;
+    std::function<void(Runtime&, std::uint64_t)> pose;
+    Vec4 edges;  // left, top, right, bottom
+    std::uint8_t unsnapped;
+  } cases[] = {
+      {"snapped", [](El e) { return e; }, still, {20, 20, 60, 40}, 0},
+      {"no snap keeps its place",
+       [](El e) { return std::move(e).no_snap(); },
+       still,
+       {20.3f, 20, 60.3f, 40},
+       1},
+      {"pressed about its top left corner",
+       [](El e) { return std::move(e).transform_origin(0, 0).no_snap(); },
+       pressed_twice,
+       {20.3f, 20, 100.3f, 60},
+       1},
+      {"pressed about its bottom right corner",
+       [](El e) { return std::move(e).transform_origin(1, 1).no_snap(); },
+       pressed_twice,
+       {-19.7f, 0, 60.3f, 40},
+       1},
+  };
+  for (const Case& c : cases) {
+    FnView view([&] {
+      return box("root", 320, 200)
+          .child(c.dress(box("chip", 40, 20).absolute_at(20.3f, 20).background(kAccent)));
+    });
+    auto rt = test::make_runtime(320, 200);
+    test::commit(*rt, view);
+    test::advance(*rt, 0.0);
+    test::advance(*rt, 1.0);
+    const std::uint32_t chip = index_of(*rt, "chip");
+    c.pose(*rt, rt->tree.nodes[chip].node_id);
+    test::advance(*rt, 0.0);
+    paint_frame(*rt);
+    const Vec4& b = rt->paint.display_list.painted_bounds[chip];
+    // Layout places the chip on the 1/64 grid: 20.3 lands at 20.296875.
+    constexpr float kGrid = 1.0f / 64.0f;
+    EXPECT_NEAR(b.x, c.edges.x, kGrid) << c.name;
+    EXPECT_NEAR(b.y, c.edges.y, kGrid) << c.name;
+    EXPECT_NEAR(b.x + b.z, c.edges.z, kGrid) << c.name;
+    EXPECT_NEAR(b.y + b.w, c.edges.w, kGrid) << c.name;
+    EXPECT_EQ(rt->paint.display_list.records[chip].unsnapped, c.unsnapped) << c.name;
+  }
+}
+
+// A chip drawn at one scale, then, a second of motion time later, at
+// another: whether its scale settles, whether that keeps frames coming,
+// and the raster mode its content gets.
+TEST(Placement, AScaleChangeSettlesForATenthOfASecond) {
+  struct Case {
+    const char* name;
+    float first, second;
+    double later;  // motion time after the change
+    bool tracked;  // a state track scales the chip
+    std::uint8_t settling;
+    std::uint8_t raster_mode;
+  } cases[] = {
+      {"unchanged", 0.5f, 0.5f, 0.0, false, 0, 0},
+      {"a change of 1e-6 does not count", 0.5f, 0.5f + 1e-6f, 0.0, false, 0, 0},
+      {"a change of 0.01 settles at a fixed raster scale", 0.5f, 0.51f, 0.0, false, 1, 2},
+      {"still settling 0.09 s later", 0.5f, 0.51f, 0.09, false, 1, 2},
+      {"settled 0.1 s later", 0.5f, 0.51f, 0.1, false, 0, 0},
+      {"a tracked scale quantises and leaves the frames to its track", 0.5f, 0.51f, 0.0, true, 0,
+       1},
+  };
+  for (const Case& c : cases) {
+    FnView view([&] {
+      El chip = box("chip", 40, 20).absolute_at(20, 20).background(kAccent);
+      if (c.tracked) chip = std::move(chip).state_track(TrackProperty::Scale, 1);
+      return box("root", 320, 200).child(std::move(chip));
+    });
+    auto rt = test::make_runtime(320, 200);
+    test::commit(*rt, view);
+    test::advance(*rt, 0.0);
+    const std::uint32_t chip = index_of(*rt, "chip");
+    rt->tree.nodes[chip].scale = c.first;
+    paint_frame(*rt);
+    rt->motion.time += 1.0;
+    rt->tree.nodes[chip].scale = c.second;
+    paint_frame(*rt);
+    rt->motion.time += c.later;
+    paint_frame(*rt);
+    EXPECT_EQ(rt->paint.scale_settling, c.settling) << c.name;
+    EXPECT_EQ(rt->paint.display_list.records[chip].raster_mode, c.raster_mode) << c.name;
+  }
+}
+
+// Under a card that groups its children, a child drawn partly transparent
+// marks the card; one drawn whole or all but invisible does not.
+TEST(OpacityGroups, APartlyTransparentChildMarksItsGroupingParent) {
+  struct Case {
+    const char* name;
+    float opacity;
+    bool grouping;
+    std::uint8_t marked;
+  } cases[] = {
+      {"half transparent", 0.5f, true, 1},
+      {"whole", 1.0f, true, 0},
+      {"all but invisible", 0.0005f, true, 0},
+      {"a parent that does not group", 0.5f, false, 0},
+  };
+  for (const Case& c : cases) {
+    FnView view([&] {
+      El card = box("card", 100, 40).background(kPanel);
+      if (c.grouping) card = std::move(card).opacity_group();
+      return box("root", 320, 200)
+          .child(std::move(card).child(box("dot", 20, 20).background(kAccent).opacity(c.opacity)));
+    });
+    auto rt = test::make_runtime(320, 200);
+    test::commit(*rt, view);
+    test::advance(*rt, 0.0);
+    const std::vector<std::uint8_t> groups = opacity_groups(paint_records(*rt));
+    const std::uint32_t card = index_of(*rt, "card");
+    const std::uint8_t marked = card < groups.size() ? groups[card] : 0;
+    EXPECT_EQ(marked, c.marked) << c.name;
   }
 }
 

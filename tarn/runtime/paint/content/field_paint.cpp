@@ -8,6 +8,7 @@
 
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-text/context.h"
+#include "tarn-text/layout/line_breaking.h"
 #include "tarn/el/semantics.h"
 #include "tarn/el/text_prepare.h"
 #include "tarn/runtime/field/caret_offset.h"
@@ -57,9 +58,19 @@ float flight_source_alpha(const TextFlight& flight, double now, bool reduced_mot
   return 1.0f - p / 0.4f;
 }
 
-// The placeholder at a device scale, wrapped inside the field unless the
-// field is single-line; a text that cannot be selected keeps its line
-// limit for its hint too.
+// An empty field whose first paragraph is a list item, a quote or a code
+// block shows its hint where that paragraph's text would start, in device
+// pixels.
+float hint_indent(const FieldPaint& f) {
+  const std::vector<BlockStyle>& blocks = f.buffer().blocks;
+  if (blocks.empty()) return 0.0f;
+  const float unit = block_indent(blocks.front(), spec_of(f).style.size).unit;
+  return std::round(unit * f.px.metrics.scale_factor) * f.place.scale;
+}
+
+// The placeholder at a device scale, wrapped inside the field (less its
+// indent) unless the field is single-line; a text that cannot be selected
+// keeps its line limit for its hint too.
 TextLayout shape_placeholder(const FieldPaint& f) {
   const TextSpec& spec = spec_of(f);
   ShapeRequest request;
@@ -70,7 +81,8 @@ TextLayout shape_placeholder(const FieldPaint& f) {
   if (single_line(f.buffer())) {
     request.no_wrap = true;
   } else {
-    request.max_width = std::max(f.right_limit - f.left, 1.0f) / std::max(f.place.scale, 0.0001f);
+    request.max_width =
+        std::max(f.right_limit - f.left - hint_indent(f), 1.0f) / std::max(f.place.scale, 0.0001f);
   }
   return f.px.text->shape(request);
 }
@@ -85,13 +97,15 @@ float mirrored_padding_shift(const FieldPaint& f, const textlayout::Layout& hint
 }
 
 // An unwrapped right-to-left hint ends where the field's empty text would
-// start, at the right limit.
+// start, at the right limit, before its indent; a left-to-right one starts
+// after its indent.
 float placeholder_x(const FieldPaint& f, const textlayout::Layout& hint) {
   const bool wrapped = !single_line(f.buffer());
   const float shift = mirrored_padding_shift(f, hint);
-  if (!hint.rtl || wrapped) return f.place.x + shift;
+  if (hint.rtl && wrapped) return f.place.x + shift;
+  if (!hint.rtl) return f.place.x + shift + hint_indent(f);
   const float width = std::ceil((hint.width * f.place.scale - 0.001f) * 64.0f) / 64.0f;
-  return f.right_limit + shift - width;
+  return f.right_limit + shift - hint_indent(f) - width;
 }
 
 // The caret colour: the field's accent when the application gave one,
