@@ -15,6 +15,8 @@
 #include "src/tests/app_driver.h"
 #include "src/tests/running_morvex.h"
 #include "src/tests/window_pictures.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/render_scene.h"
 #include "testing/fake_recorder.h"
 #include "testing/wait_until.h"
 #include "testing/xvfb.h"
@@ -196,20 +198,17 @@ class LiveSettings {
     }
   }
 
-  // XTest's click in the middle of the element whose path ends with
-  // `path` where the driver drew it.
-  void click_path(std::string_view path) {
-    app.driver->show();
-    const tarn::Runtime& rt = app.driver->runtime();
-    for (std::size_t i = 0; i < rt.tree.nodes.size() && i < rt.paint.painted.size(); ++i) {
-      if (!rt.tree.nodes[i].path.ends_with(path)) continue;
-      const tarn::Rect& r = rt.paint.painted[i].rect;
-      app.server->move_pointer_in(app.window, static_cast<std::int32_t>(r.x + r.width / 2),
-                                  static_cast<std::int32_t>(r.y + r.height / 2));
-      app.server->click(1);
-      return;
-    }
-    ADD_FAILURE() << "the driver drew nothing at " << path;
+  // Where the window draws the element whose path ends with `path` in the
+  // driver's state: laid out with the fonts the window has, which the
+  // driver's own frames lack.
+  [[nodiscard]] std::optional<tarn::Rect> drawn(std::string_view path) {
+    tarn::testing::SceneSize size{1200, 800, 1.0f, tarn::testing::SceneTheme::Dark};
+    size.caption_height = kWindowCaption;
+    tarn::testing::SceneRun run(app.driver->hooks(), size);
+    const tarn::Runtime& rt = run.runtime();
+    for (std::size_t i = 0; i < rt.tree.nodes.size() && i < rt.paint.painted.size(); ++i)
+      if (rt.tree.nodes[i].path.ends_with(path)) return rt.paint.painted[i].rect;
+    return std::nullopt;
   }
 
   MorvexUnderXTest app;
@@ -249,15 +248,27 @@ TEST(MorvexSettingsWindow, SaveSendsTheFormToTheRecorder) {
 }
 
 // Keys typed on the window into the file name field edit the form: Ctrl+A
-// and "abc" replace the pattern, and the next save sends it.
+// and "abc" replace the pattern, and Save sends it.
 TEST(MorvexSettingsWindow, TypedKeysEditTheNamingPattern) {
   LiveSettings live;
   ASSERT_NE(live.app.driver, nullptr);
   ASSERT_TRUE(live.asked_for_settings());
-  live.save();  // the form has loaded once a save goes out
-  ASSERT_EQ(live.saves().size(), 1u) << live.commands() << live.app.printed();
   live.app.click("Recording");
-  live.click_path("naming/naming/input");
+  // The window has loaded the reply once its field shows the pattern the
+  // driver's form shows with the same settings.
+  live.app.driver->state().settings_form.load(Settings::defaults());
+  const std::optional<tarn::Rect> field = live.drawn("naming/naming/input");
+  ASSERT_TRUE(field);
+  const PictureRegion region{
+      static_cast<std::uint32_t>(field->x), static_cast<std::uint32_t>(field->y),
+      static_cast<std::uint32_t>(field->width), static_cast<std::uint32_t>(field->height)};
+  ASSERT_EQ(wait_for_picture(*live.app.server, live.app.window, window_picture(*live.app.driver),
+                             region, 20s),
+            "");
+  live.app.server->move_pointer_in(
+      live.app.window, static_cast<std::int32_t>(std::lround(field->x + field->width / 2)),
+      static_cast<std::int32_t>(std::lround(field->y + field->height / 2)));
+  live.app.server->click(1);
   live.app.server->key("Control_L", true);
   live.app.server->tap_key("a");
   live.app.server->key("Control_L", false);
@@ -265,10 +276,10 @@ TEST(MorvexSettingsWindow, TypedKeysEditTheNamingPattern) {
     live.app.server->tap_key(letter);
   live.save();
   const std::vector<::testing::FakeRequest> sent = live.saves();
-  ASSERT_EQ(sent.size(), 2u) << live.commands() << live.app.printed();
+  ASSERT_EQ(sent.size(), 1u) << live.commands() << live.app.printed();
   Settings want = Settings::defaults();
   want.output.naming_pattern = "abc";
-  EXPECT_EQ(sent[1].message.at("payload"), want.to_value().value()) << live.app.printed();
+  EXPECT_EQ(sent[0].message.at("payload"), want.to_value().value()) << live.app.printed();
   live.app.server->send_close(live.app.window);
   EXPECT_EQ(live.app.morvex->wait_exit(20s), 0);
 }

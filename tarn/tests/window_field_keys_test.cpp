@@ -99,11 +99,36 @@ struct FormWindow {
   void named(std::string name, PhysicalKey physical, std::uint32_t modifiers = 0) {
     key({wsys::LogicalKey::Kind::Named, std::move(name)}, physical, modifiers);
   }
-  void tab(bool shift = false) { named("Tab", PhysicalKey::Tab, shift ? std::uint32_t{wsys::kShift} : 0u); }
+  void tab(bool shift = false) {
+    named("Tab", PhysicalKey::Tab, shift ? std::uint32_t{wsys::kShift} : 0u);
+  }
   void control(char letter) {
     key({wsys::LogicalKey::Kind::Character, std::string(1, letter)},
         static_cast<PhysicalKey>(static_cast<int>(PhysicalKey::KeyA) + (letter - 'a')),
         wsys::kControl);
+  }
+
+  // A click where the last frame drew the element keyed `key`, `dx` from
+  // its left edge; no frame follows.
+  void click(std::string_view key, float dx) {
+    const Runtime& rt = runtime();
+    for (std::size_t i = 0; i < rt.tree.nodes.size() && i < rt.paint.painted.size(); ++i) {
+      if (rt.tree.nodes[i].key != key) continue;
+      const Rect& r = rt.paint.painted[i].rect;
+      send(we::CursorMoved{r.x + dx, r.y + r.height / 2});
+      send(we::MouseInput{wsys::MouseButton::Left, 0, true});
+      send(we::MouseInput{wsys::MouseButton::Left, 0, false});
+      return;
+    }
+    ADD_FAILURE() << "no element " << key;
+  }
+  void typed(std::string text) {
+    wsys::KeyEvent event;
+    event.logical = {wsys::LogicalKey::Kind::Character, text};
+    event.text = std::move(text);
+    send(we::KeyboardInput{event});
+    event.pressed = false;
+    send(we::KeyboardInput{event});
   }
 
   [[nodiscard]] std::string focused() const {
@@ -181,6 +206,19 @@ TEST(WindowFieldKeys, EnterSubmitsToTheHandlerOrTheDefaultButton) {
     EXPECT_EQ(w.app.saves, handler ? 0 : 1) << handler;
     EXPECT_EQ(w.app.name.text.view(), "Ann");
   }
+}
+
+// Input faster than frames: a click in the field, a key and a click on the
+// button all arrive before the next frame. The field's press is still a
+// press when it is dispatched, so the key types into the field.
+TEST(WindowFieldKeys, AFieldPressHoldsWhenLaterInputComesBeforeTheFrame) {
+  FormWindow w;
+  w.click("name", 150);
+  w.typed("Z");
+  w.click("save", 30);
+  w.frame();
+  EXPECT_EQ(w.app.name.text.view(), "AnnZ");
+  EXPECT_EQ(w.app.saves, 1);
 }
 
 }  // namespace
