@@ -347,7 +347,7 @@ class SdlLoop final : public EventLoop {
   void dispatch(LoopHandler& handler, SDL_Event& event);
   void dispatch_window(LoopHandler& handler, const SDL_WindowEvent& event);
   void dispatch_key(LoopHandler& handler, const SDL_KeyboardEvent& event);
-  void note_modifiers(LoopHandler& handler, std::uint32_t sdl_window);
+  void note_modifiers(LoopHandler& handler, std::uint32_t sdl_window, std::uint16_t mod);
   // The root window's properties are watched on SDL's own connection, so
   // that a change arrives as an SDL event and wakes the loop.
   void watch_root(const SDL_SysWMinfo& info);
@@ -683,15 +683,18 @@ void SdlLoop::send(LoopHandler& handler, std::uint32_t sdl_window, WindowEvent e
   handler.on_event(*this, loop_event::Window{WindowId{sdl_window}, std::move(event)});
 }
 
-void SdlLoop::note_modifiers(LoopHandler& handler, std::uint32_t sdl_window) {
-  const std::uint32_t now = modifier_bits(SDL_GetModState());
+// The state the key event carries: SDL's current state has already taken
+// in every event it pumped, and keys queued faster than the loop turns
+// would all read the last one.
+void SdlLoop::note_modifiers(LoopHandler& handler, std::uint32_t sdl_window, std::uint16_t mod) {
+  const std::uint32_t now = modifier_bits(static_cast<SDL_Keymod>(mod));
   if (now == modifiers_) return;
   modifiers_ = now;
   send(handler, sdl_window, window_event::ModifiersChanged{now});
 }
 
 void SdlLoop::dispatch_key(LoopHandler& handler, const SDL_KeyboardEvent& key) {
-  note_modifiers(handler, key.windowID);
+  note_modifiers(handler, key.windowID, key.keysym.mod);
   KeyEvent event;
   event.logical = logical_key_for_keycode(key.keysym.sym);
   event.physical = physical_key_for_scancode(key.keysym.scancode);

@@ -15,6 +15,8 @@
 #include "src/tests/app_driver.h"
 #include "src/tests/running_morvex.h"
 #include "src/tests/window_pictures.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/render_scene.h"
 #include "testing/fake_recorder.h"
 #include "testing/wait_until.h"
 #include "testing/xvfb.h"
@@ -146,69 +148,140 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"delete-question", "Escape", tarn_key(tarn::Key::named(Kind::Escape))}}}),
     [](const ::testing::TestParamInfo<InputRun>& info) { return info.param.name; });
 
-// Save on the settings form of a live run sends the form, as the recorder
-// gave it, back to the recorder.
-TEST(MorvexSettingsWindow, SaveSendsTheFormToTheRecorder) {
-  MorvexUnderXTest app;
-  std::unique_ptr<::testing::FakeRecorder> recorder;
-  const json::Value settings = Settings::defaults().to_value().value();
-  app.start({"--snap=e2e", "--live", "--scene", "settings"}, std::nullopt,
-            [&](PrivateWorld& world) {
-              recorder = std::make_unique<::testing::FakeRecorder>(
-                  world.dir / "record-daemon-scratch");
-              recorder->on("getStatus", [](const ::testing::FakeRequest& r) {
-                return ::testing::FakeAnswer::data(
-                    r, {{"status", "monitoring"}, {"is_recording", false}});
-              });
-              recorder->on("getSettings", [settings](const ::testing::FakeRequest& r) {
-                return ::testing::FakeAnswer::data(r, settings);
-              });
-              // Every other request succeeds, so that no notice moves the
-              // form down from where the driver draws it.
-              recorder->on_any(
-                  [](const ::testing::FakeRequest& r) { return ::testing::FakeAnswer::no_data(r); });
-              recorder->on("getAudioDevices", [](const ::testing::FakeRequest& r) {
-                return ::testing::FakeAnswer::data(
-                    r, {{"input_devices", json::Array{}},
-                        {"output_devices", json::Array{}}});
-              });
-            });
-  ASSERT_NE(app.driver, nullptr);
-  app.driver->scene("settings");
-  const auto saves = [&] {
+// A live run on the settings screen, its recorder a fake that answers the
+// default settings and lets every other request succeed.
+class LiveSettings {
+ public:
+  LiveSettings() {
+    app.start(
+        {"--snap=e2e", "--live", "--scene", "settings"}, std::nullopt, [&](PrivateWorld& world) {
+          recorder = std::make_unique<::testing::FakeRecorder>(world.dir / "record-daemon-scratch");
+          answer(*recorder);
+        });
+    if (app.driver) app.driver->scene("settings");
+  }
+
+  [[nodiscard]] std::vector<::testing::FakeRequest> saves() const {
     std::vector<::testing::FakeRequest> out;
     for (const ::testing::FakeRequest& r : recorder->requests())
       if (r.command == "updateSettings") out.push_back(r);
     return out;
-  };
-  ASSERT_TRUE(::testing::wait_until(
-      [&] {
-        for (const ::testing::FakeRequest& r : recorder->requests())
-          if (r.command == "getSettings") return true;
-        return false;
-      },
-      20s));
-  // Save does nothing until the form has loaded the reply: the click is
-  // repeated, within a bound, until one save goes out.
-  const auto at = [&] {
-    app.driver->show();
-    return app.driver->centre_of("save");
-  }();
-  ASSERT_TRUE(at);
-  app.server->move_pointer_in(app.window, static_cast<std::int32_t>(std::lround(at->x)),
-                              static_cast<std::int32_t>(std::lround(at->y)));
-  for (int i = 0; i < 20 && saves().empty(); ++i) {
-    app.server->click(1);
-    (void)::testing::wait_until([&] { return !saves().empty(); }, 1s);
   }
-  const std::vector<::testing::FakeRequest> sent = saves();
-  std::string commands;
-  for (const ::testing::FakeRequest& r : recorder->requests())
-    commands += r.command + " ";
-  ASSERT_FALSE(sent.empty()) << "the recorder heard: " << commands << app.printed();
-  EXPECT_EQ(sent[0].message.at("payload"), settings);
-  app.server->send_close(app.window);
-  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+  [[nodiscard]] std::string commands() const {
+    std::string out;
+    for (const ::testing::FakeRequest& r : recorder->requests())
+      out += r.command + " ";
+    return out;
+  }
+  [[nodiscard]] bool asked_for_settings() const {
+    return ::testing::wait_until(
+        [&] {
+          for (const ::testing::FakeRequest& r : recorder->requests())
+            if (r.command == "getSettings") return true;
+          return false;
+        },
+        20s);
+  }
+
+  // Save does nothing until the form has loaded the reply: the click is
+  // repeated, within a bound, until one more save goes out.
+  void save() {
+    const std::size_t before = saves().size();
+    app.driver->show();
+    const std::optional<tarn::Point> at = app.driver->centre_of("save");
+    ASSERT_TRUE(at);
+    app.server->move_pointer_in(app.window, static_cast<std::int32_t>(std::lround(at->x)),
+                                static_cast<std::int32_t>(std::lround(at->y)));
+    for (int i = 0; i < 20 && saves().size() == before; ++i) {
+      app.server->click(1);
+      (void)::testing::wait_until([&] { return saves().size() > before; }, 1s);
+    }
+  }
+
+  // Where the window draws the element whose path ends with `path` in the
+  // driver's state: laid out with the fonts the window has, which the
+  // driver's own frames lack.
+  [[nodiscard]] std::optional<tarn::Rect> drawn(std::string_view path) {
+    tarn::testing::SceneSize size{1200, 800, 1.0f, tarn::testing::SceneTheme::Dark};
+    size.caption_height = kWindowCaption;
+    tarn::testing::SceneRun run(app.driver->hooks(), size);
+    const tarn::Runtime& rt = run.runtime();
+    for (std::size_t i = 0; i < rt.tree.nodes.size() && i < rt.paint.painted.size(); ++i)
+      if (rt.tree.nodes[i].path.ends_with(path)) return rt.paint.painted[i].rect;
+    return std::nullopt;
+  }
+
+  MorvexUnderXTest app;
+  std::unique_ptr<::testing::FakeRecorder> recorder;
+  const json::Value settings = Settings::defaults().to_value().value();
+
+ private:
+  void answer(::testing::FakeRecorder& fake) const {
+    fake.on("getStatus", [](const ::testing::FakeRequest& r) {
+      return ::testing::FakeAnswer::data(r, {{"status", "monitoring"}, {"is_recording", false}});
+    });
+    fake.on("getSettings", [settings = settings](const ::testing::FakeRequest& r) {
+      return ::testing::FakeAnswer::data(r, settings);
+    });
+    // Every other request succeeds, so that no notice moves the form down
+    // from where the driver draws it.
+    fake.on_any([](const ::testing::FakeRequest& r) { return ::testing::FakeAnswer::no_data(r); });
+    fake.on("getAudioDevices", [](const ::testing::FakeRequest& r) {
+      return ::testing::FakeAnswer::data(
+          r, {{"input_devices", json::Array{}}, {"output_devices", json::Array{}}});
+    });
+  }
+};
+
+// Save on the settings form of a live run sends the form, as the recorder
+// gave it, back to the recorder.
+TEST(MorvexSettingsWindow, SaveSendsTheFormToTheRecorder) {
+  LiveSettings live;
+  ASSERT_NE(live.app.driver, nullptr);
+  ASSERT_TRUE(live.asked_for_settings());
+  live.save();
+  const std::vector<::testing::FakeRequest> sent = live.saves();
+  ASSERT_FALSE(sent.empty()) << "the recorder heard: " << live.commands() << live.app.printed();
+  EXPECT_EQ(sent[0].message.at("payload"), live.settings);
+  live.app.server->send_close(live.app.window);
+  EXPECT_EQ(live.app.morvex->wait_exit(20s), 0);
+}
+
+// Keys typed on the window into the file name field edit the form: Ctrl+A
+// and "abc" replace the pattern, and Save sends it.
+TEST(MorvexSettingsWindow, TypedKeysEditTheNamingPattern) {
+  LiveSettings live;
+  ASSERT_NE(live.app.driver, nullptr);
+  ASSERT_TRUE(live.asked_for_settings());
+  live.app.click("Recording");
+  // The window has loaded the reply once its field shows the pattern the
+  // driver's form shows with the same settings.
+  live.app.driver->state().settings_form.load(Settings::defaults());
+  const std::optional<tarn::Rect> field = live.drawn("naming/naming/input");
+  ASSERT_TRUE(field);
+  const PictureRegion region{
+      static_cast<std::uint32_t>(field->x), static_cast<std::uint32_t>(field->y),
+      static_cast<std::uint32_t>(field->width), static_cast<std::uint32_t>(field->height)};
+  ASSERT_EQ(wait_for_picture(*live.app.server, live.app.window, window_picture(*live.app.driver),
+                             region, 20s),
+            "");
+  live.app.server->move_pointer_in(
+      live.app.window, static_cast<std::int32_t>(std::lround(field->x + field->width / 2)),
+      static_cast<std::int32_t>(std::lround(field->y + field->height / 2)));
+  live.app.server->click(1);
+  live.app.server->key("Control_L", true);
+  live.app.server->tap_key("a");
+  live.app.server->key("Control_L", false);
+  for (const char* letter : {"a", "b", "c"})
+    live.app.server->tap_key(letter);
+  live.save();
+  const std::vector<::testing::FakeRequest> sent = live.saves();
+  ASSERT_EQ(sent.size(), 1u) << live.commands() << live.app.printed();
+  Settings want = Settings::defaults();
+  want.output.naming_pattern = "abc";
+  EXPECT_EQ(sent[0].message.at("payload"), want.to_value().value()) << live.app.printed();
+  live.app.server->send_close(live.app.window);
+  EXPECT_EQ(live.app.morvex->wait_exit(20s), 0);
 }
 
 // The review of the demo's sample game with a clip on disk: this build
@@ -231,10 +304,9 @@ TEST(MorvexReviewWindow, TheStageShowsTheFailedPlayersText) {
   const std::optional<tarn::Rect> stage = app.driver->box_of("stage");
   ASSERT_TRUE(stage);
   const tarn::RgbaImage want = window_picture(*app.driver);
-  const PictureRegion region{static_cast<std::uint32_t>(stage->x),
-                             static_cast<std::uint32_t>(stage->y),
-                             static_cast<std::uint32_t>(stage->width),
-                             static_cast<std::uint32_t>(stage->height)};
+  const PictureRegion region{
+      static_cast<std::uint32_t>(stage->x), static_cast<std::uint32_t>(stage->y),
+      static_cast<std::uint32_t>(stage->width), static_cast<std::uint32_t>(stage->height)};
   EXPECT_EQ(wait_for_picture(*app.server, app.window, want, region), "") << app.printed();
   app.server->send_close(app.window);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0);
@@ -250,7 +322,8 @@ TEST(MorvexCaption, TheCloseButtonShowsItsHoverAndEndsTheProgram) {
   app.driver->scene("history");
   ASSERT_EQ(app.shows_the_driver(), "");
   const auto half = static_cast<std::int32_t>(tarn::caption_button_width(1.0f) / 2);
-  app.server->move_pointer_in(app.window, 1200 - half, static_cast<std::int32_t>(kWindowCaption / 2));
+  app.server->move_pointer_in(app.window, 1200 - half,
+                              static_cast<std::int32_t>(kWindowCaption / 2));
   EXPECT_EQ(wait_for_picture(*app.server, app.window,
                              window_picture(*app.driver, 1.0f, {"tarn-caption-close"})),
             "");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <variant>
 
 #include "tarn-edit/edit_buffer.h"
@@ -14,43 +15,105 @@
 namespace tarn {
 namespace {
 
+// The input method's stroke at a caret, logical pixels at zoom 1.
+constexpr float kImeStroke = 2.0f;
+// A line without height is this many font sizes high.
+constexpr float kFallbackLine = 1.25f;
+
 // A single-line field's text moves left as its caret runs past the right
-// edge; the offset comes back in device pixels at the node's scale.
+// edge; the offset comes back in device pixels at the zoom.
 float scroll_offset(const RetainedNode& node, const EditBuffer& buffer, float left, float right,
-                    float scale, float device_scale, FieldScrollMemory& scroll) {
+                    float zoom, float scale, FieldScrollMemory& scroll) {
   if (!buffer.single_line()) return 0.0f;
   const auto* layout = std::get_if<TextLayout>(&*node.measured_text);
   if (layout == nullptr) return 0.0f;
-  const float visible = (right - left) / std::max(scale, 0.0001f);
-  return scroll.update(node.path, buffer, (*node.text)->text, **layout, device_scale, visible) *
-         scale;
+  const float visible = (right - left) / std::max(zoom, 0.0001f);
+  return scroll.update(node.path, buffer, (*node.text)->text, **layout, scale, visible) * zoom;
+}
+
+// The part of the composition the input method converts now, in offsets
+// of its text: the first selected clause, else its highlighted cursor.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> ime_target(const Composition& c) {
+  const std::uint64_t length = c.text.size();
+  for (const CompositionClause& clause : c.clauses)
+    if (clause.selected != 0 && clause.end <= length) return std::pair(clause.start, clause.end);
+  if (c.cursor && c.cursor->first != c.cursor->second && c.cursor->second <= length)
+    return c.cursor;
+  return std::nullopt;
+}
+
+// The line's height in device pixels at the zoom: the laid-out caret's,
+// else the text's own line height, else a multiple of its font size.
+float line_height(const CaretRect& caret, const TextSpec& spec, float zoom, float scale) {
+  const auto laid = static_cast<float>(caret.y1 - caret.y0);
+  if (laid > 0.0f) return laid * zoom;
+  const float points =
+      spec.style.line_height > 0.0f ? spec.style.line_height : kFallbackLine * spec.style.size;
+  return points * scale * zoom;
+}
+
+struct Origin {
+  float x = 0.0f;  // the line start, device pixels
+  float top = 0.0f;
+};
+
+// Where the input method's windows go, logical units: over the clause it
+// converts when that lies on one line, else a stroke at the caret.
+Vec4 input_area(const RetainedNode& node, const EditBuffer& buffer, Origin line,
+                const CaretRect& caret, float height, float zoom, float scale) {
+  const TextRef layout = text_ref_of(*node.measured_text);
+  const float x = line.x + static_cast<float>(caret.x0) * zoom;
+  const float y = line.top + static_cast<float>(caret.y0) * zoom;
+  const auto target = buffer.composition ? ime_target(*buffer.composition) : std::nullopt;
+  if (!target) return {x / scale, y / scale, kImeStroke * zoom, height / scale};
+  const std::string_view displayed = (*node.text)->text;
+  const std::uint64_t start = composition_start(buffer, displayed);
+  const auto place = [&](std::uint64_t at) {
+    return paragraphs_caret_rect(layout, std::min<std::uint64_t>(start + at, displayed.size()),
+                                 buffer.caret_upstream, 0.0f);
+  };
+  const CaretRect from = place(target->first);
+  const CaretRect to = place(target->second);
+  const float from_x = line.x + static_cast<float>(from.x0) * zoom;
+  const float from_y = line.top + static_cast<float>(from.y0) * zoom;
+  const bool one_line = std::abs(to.y0 - from.y0) < 0.5 && to.x0 > from.x0;
+  const float width =
+      one_line ? zoom * static_cast<float>(to.x0 - from.x0) / scale : kImeStroke * zoom;
+  return {from_x / scale, from_y / scale, width, height / scale};
 }
 
 }  // namespace
 
 std::optional<FieldCaretRect> field_caret_rect(const RetainedNode& node, const Vec4& edges,
-                                               float scale, float device_scale,
+                                               float zoom, float scale, bool snap,
                                                FieldScrollMemory& scroll) {
   if (!node.semantics || !(*node.semantics)->edit_field || !node.text || !node.measured_text)
     return std::nullopt;
   const EditBuffer& buffer = (*node.semantics)->edit_field->display_buffer;
   if (!buffer.focused) return std::nullopt;
-  const float k = scale * device_scale;
+  const float k = zoom * scale;
   const float left = edges.x + node.insets[0] * k;
   const float right = edges.z - node.insets[2] * k;
-  const float top = edges.y + node.insets[1] * k;
-  const float bar = std::max(std::round(kCaretWidth * device_scale), 1.0f);
-  const CaretRect caret = paragraphs_caret_rect(
-      text_ref_of(*node.measured_text), caret_display_offset(buffer, (*node.text)->text), false, bar);
-  const float shift = scroll_offset(node, buffer, left, right, scale, device_scale, scroll);
-  const float x = left + static_cast<float>(caret.x0) * scale - shift;
-  const float line_top = top + static_cast<float>(caret.y0) * scale;
-  const float line = static_cast<float>(caret.y1 - caret.y0) * scale;
-  const float width = std::max(bar * scale, 1.0f);
+  const Origin line{left - scroll_offset(node, buffer, left, right, zoom, scale, scroll),
+                    edges.y + node.insets[1] * k};
+  const CaretRect caret = paragraphs_caret_rect(text_ref_of(*node.measured_text),
+                                                caret_display_offset(buffer, (*node.text)->text),
+                                                buffer.caret_upstream, kCaretWidth * scale);
+  const float height = line_height(caret, **node.text, zoom, scale);
+  const float origin_x = line.x + static_cast<float>(caret.x0) * zoom;
+  const float origin_y = line.top + static_cast<float>(caret.y0) * zoom;
+  float x = origin_x;
+  float width = kCaretWidth * scale * zoom;
+  // An unzoomed caret stays on the pixel grid the box's text is drawn on.
+  if (std::abs(zoom - 1.0f) <= 0.00001f) {
+    const float fraction = edges.x - std::round(edges.x);
+    const float f = snap && std::abs(fraction) >= 1.0f / 64.0f ? fraction : 0.0f;
+    x = std::round(origin_x - f) + f;
+    width = std::round(kCaretWidth * scale);
+  }
   return FieldCaretRect{
-      .draw = {x, line_top + 0.1f * line, width, 0.8f * line},
-      .input_area = {x / device_scale, line_top / device_scale, width / device_scale,
-                     line / device_scale},
+      .draw = {x, origin_y + 0.1f * height, std::max(width, 1.0f), 0.8f * height},
+      .input_area = input_area(node, buffer, line, caret, height, zoom, scale),
   };
 }
 

@@ -288,7 +288,7 @@ class Dispatcher {
   }
 
   Delivery operator()(input::FieldPress& e) {
-    return field_edited(field_press(in_, hooks_, e.path, Point{e.x, e.y}, cx_));
+    return field_edited(field_press(in_, hooks_, e, cx_));
   }
 
   Delivery operator()(input::DialogResult& e) {

@@ -2,12 +2,14 @@
 
 #include "base/fatal.h"
 #include "base/utf8.h"
+#include "tarn-edit/formatting.h"
 #include "tarn-edit/ime.h"
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/navigate.h"
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/pending_replies.h"
@@ -41,7 +43,7 @@ void raise_edit_urgency(HandlerCx& cx) {
   cx.urgency = cx.urgency < 3 ? 2 : 3;
 }
 
-std::optional<KeyPress> command_press(char32_t character, const KeyEvent& key) {
+KeyPress command_press(char32_t character, const KeyEvent& key) {
   KeyPress press;
   press.key = EditKey::Command;
   press.character = character;
@@ -76,17 +78,28 @@ std::optional<EditKey> edit_key_of(Key::Kind kind) {
       return EditKey::End;
     case Key::Kind::Escape:
       return EditKey::Escape;
+    case Key::Kind::Tab:
+      return EditKey::Tab;
     case Key::Kind::Modifier:
       return EditKey::Modifier;
     default:
-      return std::nullopt;  // page keys, Tab, function keys and the rest stay
+      return std::nullopt;  // page keys, function keys and the rest stay
   }
 }
 
-// The shortcut letters a plain field takes; formatting ones need a rich
-// field.
-bool field_shortcut(char32_t c) {
-  return c == U'a' || c == U'c' || c == U'x' || c == U'y' || c == U'z';
+// The shortcut letters every field takes; the formatting ones only where
+// the buffer answers them with a style.
+bool field_shortcut(char32_t c, const KeyPress& press, const EditBuffer& buffer) {
+  if (c == U'a' || c == U'c' || c == U'x' || c == U'y' || c == U'z') return true;
+  return style_for_shortcut(buffer, press).has_value();
+}
+
+// Tab edits a field only in its lists, and, forwards, in a code block;
+// everywhere else it moves the focus.
+bool field_takes_tab(const KeyEvent& key, const EditBuffer& buffer) {
+  if (key.control || key.alt || key.meta || buffer.secure || buffer.single_line()) return false;
+  if (selection_has_list(buffer)) return true;
+  return !key.shift && block_at_selection(buffer).kind == BlockKind::CodeBlock;
 }
 
 char32_t lower_ascii(char32_t c) {
@@ -181,18 +194,23 @@ bool key_edit(const InputCx& in, AppHooks& hooks, FocusedEdit edit, bool repeat,
     if (in.input.input_log_on) push_trace_text(in.input.input_log, "submit " + path);
     cx.urgency = cx.urgency >= 3 ? 4 : 0;
     (**on_submit)(states);
+  } else if (outcome.submit) {
+    (void)default_button_press(in, hooks, repeat, cx);
   }
   return true;
 }
 
-std::optional<KeyPress> field_key_press(const KeyEvent& key) {
+std::optional<KeyPress> field_key_press(const KeyEvent& key, const EditBuffer& buffer) {
   if (key.key.kind == Key::Kind::Command) {
     const auto c = static_cast<char32_t>(key.key.command);
-    if (key.alt || key.meta || (key.shift && c != U'z') || !field_shortcut(c)) return std::nullopt;
-    return command_press(c, key);
+    KeyPress press = command_press(c, key);
+    if (key.alt || key.meta || (key.shift && c != U'z') || !field_shortcut(c, press, buffer))
+      return std::nullopt;
+    return press;
   }
   const std::optional<EditKey> edit_key = edit_key_of(key.key.kind);
   if (!edit_key) return std::nullopt;
+  if (*edit_key == EditKey::Tab && !field_takes_tab(key, buffer)) return std::nullopt;
   if (*edit_key == EditKey::Text) {
     const std::string_view text = key.key.text;
     if (text == " " && key.alt && !key.control && !key.meta) return std::nullopt;
@@ -203,8 +221,10 @@ std::optional<KeyPress> field_key_press(const KeyEvent& key) {
       const base::Utf8Char c = base::decode_utf8(text, 0);
       if (c.length != text.size()) return std::nullopt;
       const char32_t letter = lower_ascii(c.code_point);
-      if (key.meta || (key.shift && letter != U'z') || !field_shortcut(letter)) return std::nullopt;
-      return command_press(letter, key);
+      KeyPress press = command_press(letter, key);
+      if (key.meta || (key.shift && letter != U'z') || !field_shortcut(letter, press, buffer))
+        return std::nullopt;
+      return press;
     }
   }
   KeyPress press;
@@ -219,11 +239,15 @@ std::optional<KeyPress> field_key_press(const KeyEvent& key) {
 
 bool focused_field_key(const InputCx& in, AppHooks& hooks, const KeyEvent& key, bool repeat,
                        HandlerCx& cx) {
-  std::optional<KeyPress> press = field_key_press(key);
+  const EditField* found = focused_field(in);
+  if (!found || !found->buffer) return false;
+  // Which keys the field takes depends on its options and on the blocks
+  // under its selection now, so the application's buffer is asked.
+  EditBuffer& buffer = (**found->buffer)(hooks.state_handle());
+  apply_field_options(buffer, *found, element_secure(in));
+  std::optional<KeyPress> press = field_key_press(key, buffer);
   if (!press) return false;
-  const std::optional<std::uint32_t> focused = focused_element(in);
-  std::optional<MeasuredText> laid_out;
-  if (focused) laid_out = in.tree.nodes[*focused].measured_text;
+  std::optional<MeasuredText> laid_out = in.tree.nodes[*focused_element(in)].measured_text;
   return key_edit(in, hooks, apply_key_edit(std::move(*press), std::move(laid_out)), repeat, cx);
 }
 

@@ -43,15 +43,19 @@ class FocusedEdit {
 
 // Runs `edit` on the buffer of the focused text field, after copying the
 // field's options into it; calls the change handler when the text
-// changed, and acts on the outcome (clipboard, submit, leaving the field).
+// changed, and acts on the outcome (clipboard, submit, leaving the field);
+// a field without a submit handler of its own submits by pressing the
+// window's default button.
 // `repeat`: the key is a held key's auto-repeat, which neither submits nor
 // leaves. False when no text field with a buffer holds focus.
 bool key_edit(const InputCx& in, AppHooks& hooks, FocusedEdit edit, bool repeat, HandlerCx& cx);
 
-// The key as the focused field receives it; none for keys the runtime
-// keeps (page keys, Tab, function keys, Alt+Space, shortcuts no field
-// takes).
-[[nodiscard]] std::optional<KeyPress> field_key_press(const KeyEvent& key);
+// The key as the focused field receives it, whose options and selection
+// `buffer` holds; none for keys the runtime keeps (page keys, function
+// keys, Alt+Space, shortcuts the field does not take, Tab outside the
+// field's lists and code blocks).
+[[nodiscard]] std::optional<KeyPress> field_key_press(const KeyEvent& key,
+                                                      const EditBuffer& buffer);
 
 // The last step of key routing before the runtime's own keys: an edit
 // key goes to the focused text field. True when the field took it.

@@ -9,7 +9,6 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/input/input_cx.h"
-#include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/queries/node_queries.h"
@@ -39,8 +38,10 @@ void at_least_urgent(HandlerCx& cx) {
 
 }  // namespace
 
-bool field_press(const InputCx& in, AppHooks& hooks, std::string_view path, Point window,
+bool field_press(const InputCx& in, AppHooks& hooks, const input::FieldPress& event,
                  HandlerCx& cx) {
+  const std::string_view path = event.path;
+  const Point window{event.x, event.y};
   const std::optional<std::uint32_t> index = find_element_by_path(in, path);
   if (!index) return false;
   const RetainedNode& node = in.tree.nodes[*index];
@@ -49,10 +50,8 @@ bool field_press(const InputCx& in, AppHooks& hooks, std::string_view path, Poin
   const EditField& field = *(*node.semantics)->edit_field;
   const auto access = *field.buffer;
   const bool single_line = field.in_text_area == 0;
-  // The press counter keeps the press's own point; a step elsewhere drags.
-  const PressCounter& clicks = in.pointer.state.field_clicks;
-  const bool press = clicks.path && *clicks.path == path && clicks.point == window;
-  const std::uint32_t count = press ? clicks.count : 1;
+  const bool press = event.clicks > 0;
+  const std::uint32_t count = event.clicks;
   const bool focused = in.focus_state.focus.focused_key == path;
   if (!press && !focused) return false;
 

@@ -138,6 +138,10 @@ class Navigation {
         default_button_press(in_, route_.hooks, route_.repeat, route_.cx))
       return true;
     if (!focused && app_key()) return true;
+    // Tab in a field's list or code block edits it instead of moving on.
+    if (in_field && key.key.kind == Key::Kind::Tab &&
+        focused_field_key(in_, route_.hooks, key, route_.repeat, route_.cx))
+      return true;
     if (plain(key) && plain_keys(focused)) return true;
     if (focused && focused_field_key(in_, route_.hooks, key, route_.repeat, route_.cx)) return true;
     // Edit chords and the keys that edit text reach a focused field here.

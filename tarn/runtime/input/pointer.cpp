@@ -98,7 +98,7 @@ void press_field(const PointerCx& cx, std::uint32_t field, Point p, bool double_
                                                           p, cx.state.double_click_interval),
                                        kMostFieldClicks);
   cx.state.field_press_path = node.path;
-  queue(cx, input::FieldPress{node.path, p.x, p.y});
+  queue(cx, input::FieldPress{node.path, p.x, p.y, count});
   PressRecord record = press_record(cx, field, p);
   record.click_count = count;
   record.double_press = double_press;

@@ -181,6 +181,10 @@ struct FieldPress {
   std::string path;
   float x = 0.0f;
   float y = 0.0f;
+  // The press's click count (2 a double click); 0 when the pointer drags
+  // from an earlier press. Kept here, since later presses queued before
+  // this one is dispatched move the pointer's own count on.
+  std::uint32_t clicks = 0;
 };
 struct FieldMenu {
   std::string path;

@@ -592,7 +592,7 @@ class NodeVisit {
     if (!is_focusable(px_.tree.nodes, index_) || flight_hides_field(px_, node_)) return;
     const std::optional<FieldCaretRect> caret =
         field_caret_rect(node_, place_.edges, record_.scale, px_.metrics.scale_factor,
-                         px_.paint.content.field_scroll);
+                         record_.unsnapped == 0, px_.paint.content.field_scroll);
     if (!caret) return;
     caret_ = caret->draw;
     if (field->display_buffer.secure) return;

@@ -385,7 +385,7 @@ TEST_F(FieldPaintTest, TheCaretOfAFieldBeingEdited) {
   FieldScrollMemory scroll;
   set_field(buffer("Hello", 0, 0));
   const std::optional<FieldCaretRect> start =
-      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, scroll);
+      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, scroll);
   ASSERT_TRUE(start);
   EXPECT_FLOAT_EQ(start->draw.x, 24) << "after the left padding";
   EXPECT_FLOAT_EQ(start->draw.z, 2) << "1.5 pixels, rounded";
@@ -396,17 +396,17 @@ TEST_F(FieldPaintTest, TheCaretOfAFieldBeingEdited) {
 
   set_field(buffer("Hello", 5, 5));
   const std::optional<FieldCaretRect> end =
-      field_caret_rect(rt_->tree.nodes[0], edges, 1, 2, scroll);
+      field_caret_rect(rt_->tree.nodes[0], edges, 1, 2, true, scroll);
   ASSERT_TRUE(end);
   EXPECT_GT(end->draw.x, 40) << "after the word";
   EXPECT_FLOAT_EQ(end->draw.z, 3) << "1.5 pixels at device scale 2";
-  EXPECT_FLOAT_EQ(end->input_area.x, end->draw.x / 2) << "logical units";
+  EXPECT_NEAR(end->input_area.x, end->draw.x / 2, 0.25f) << "logical units, before snapping";
 
   const std::string text = "The quick brown fox jumps over the lazy dog again";
   const auto past = static_cast<std::uint32_t>(text.size());
   set_field(buffer(text, past, past), LineMode::SingleLine);
   const std::optional<FieldCaretRect> scrolled =
-      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, scroll);
+      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, scroll);
   ASSERT_TRUE(scrolled);
   EXPECT_LE(scrolled->draw.x + scrolled->draw.z, 216.0f) << "inside the right padding";
   EXPECT_GT(scrolled->draw.x, 190.0f);
@@ -414,7 +414,73 @@ TEST_F(FieldPaintTest, TheCaretOfAFieldBeingEdited) {
   EditBuffer left = buffer("Hello", 5, 5);
   left.focused = false;
   set_field(left);
-  EXPECT_FALSE(field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, scroll)) << "not being edited";
+  EXPECT_FALSE(field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, scroll))
+      << "not being edited";
+}
+
+// Unzoomed, the caret bar lands on whole pixels counted from the box's own
+// fraction when snapping is asked; zoomed, it keeps its place and takes
+// the zoom in its width.
+TEST_F(FieldPaintTest, TheCaretSnapsOnlyWhenUnzoomed) {
+  set_field(buffer("Hello", 3, 3));
+  const struct {
+    const char* what;
+    float left;
+    float zoom;
+    bool snap;
+    float fraction;  // of the bar's x; -1: not snapped
+    float width;
+  } cases[] = {
+      {"whole pixels", 20.3f, 1.0f, false, 0.0f, 2.0f},
+      {"the box's fraction", 20.3f, 1.0f, true, 0.3f, 2.0f},
+      {"a fraction below 1/64 is none", 20.01f, 1.0f, true, 0.0f, 2.0f},
+      {"next to no zoom", 20.3f, 1.0000001f, true, 0.3f, 2.0f},
+      {"zoomed", 20.3f, 1.5f, true, -1.0f, 2.25f},
+  };
+  for (const auto& c : cases) {
+    FieldScrollMemory scroll;
+    const std::optional<FieldCaretRect> at = field_caret_rect(
+        rt_->tree.nodes[0], Vec4{c.left, 30, c.left + 200, 50}, c.zoom, 1, c.snap, scroll);
+    ASSERT_TRUE(at) << c.what;
+    EXPECT_FLOAT_EQ(at->draw.z, c.width) << c.what;
+    if (c.fraction < 0) {
+      EXPECT_FLOAT_EQ(at->draw.x, at->input_area.x) << c.what << ": unsnapped";
+    } else {
+      EXPECT_NEAR(at->draw.x - std::floor(at->draw.x), c.fraction, 0.001f) << c.what;
+      EXPECT_NEAR(at->draw.x, at->input_area.x, 0.5f) << c.what;
+    }
+  }
+}
+
+// The input method's rectangle: over the clause it converts when there is
+// one, else a two-pixel stroke at the caret; a line high either way.
+TEST_F(FieldPaintTest, TheInputMethodAreaCoversTheConvertedClause) {
+  const Vec4 edges{20, 30, 220, 50};
+  EditBuffer composing = buffer("ab", 1, 1);
+  composing.composition = Composition{base::SecretText("xyz"), std::nullopt, {}};
+  set_field(composing);
+  FieldScrollMemory scroll;
+  const std::optional<FieldCaretRect> stroke =
+      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, scroll);
+  ASSERT_TRUE(stroke);
+  EXPECT_FLOAT_EQ(stroke->input_area.z, 2) << "no clause is converted";
+
+  composing.composition->clauses = {{0, 1, 0}, {1, 3, 1}};
+  set_field(composing);
+  const std::optional<FieldCaretRect> clause =
+      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, scroll);
+  ASSERT_TRUE(clause);
+  const float a = clause->input_area.x;
+  composing.composition->clauses = {{0, 3, 1}};
+  set_field(composing);
+  const std::optional<FieldCaretRect> whole =
+      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, scroll);
+  ASSERT_TRUE(whole);
+  EXPECT_LT(whole->input_area.x, a) << "the whole composition starts before its second clause";
+  EXPECT_NEAR(whole->input_area.x + whole->input_area.z, a + clause->input_area.z, 0.01f)
+      << "both end after z";
+  EXPECT_GT(clause->input_area.z, 2);
+  EXPECT_FLOAT_EQ(clause->input_area.w, stroke->input_area.w) << "a line high";
 }
 
 }  // namespace

@@ -814,7 +814,7 @@ TEST(TextInputArea, TheCaretOfTheEditedFieldWins) {
       EXPECT_EQ(area.kind, 0) << c.what;
       EXPECT_FLOAT_EQ(area.area.y, field_box.y) << c.what;
       EXPECT_GT(area.area.x, field_box.x + 20) << c.what << ": after the word";
-      EXPECT_FLOAT_EQ(area.area.z, 1.5f) << c.what;
+      EXPECT_FLOAT_EQ(area.area.z, 2.0f) << c.what << ": the input method's stroke";
     } else {
       EXPECT_EQ(area.kind, 3) << c.what << ": the target's area stays";
       EXPECT_EQ(area.area, (Vec4{0, 0, 100, 20})) << c.what;
