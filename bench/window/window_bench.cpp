@@ -3,8 +3,9 @@
 // SDL_WaitEvent on the loop's thread), both under one private Xvfb. Also
 // counts what the host's per-turn pacing steps allocate, times a
 // history-shaped window from its creation to its first copy on the X
-// server against the same first frame painted into plain memory, and
-// times the copy of a label's damage against the whole frame's.
+// server against the same first frame painted into plain memory, times
+// the copy of a label's damage against the whole frame's, and times and
+// counts the pointer moves the host takes over the screen and its caption.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -179,7 +180,8 @@ void BM_NextWakeAndFrameTick(benchmark::State& state) {
 std::unique_ptr<tarn::AppHooks> history_hooks(bench::HistoryApp& app) {
   static const bench::HistoryStyles styles = bench::history_styles();
   static const std::vector<std::string> texts = bench::history_texts();
-  auto hooks = std::make_unique<tarn::testing::ScriptedHooks>(tarn::testing::ScriptedHooks::of(app));
+  auto hooks =
+      std::make_unique<tarn::testing::ScriptedHooks>(tarn::testing::ScriptedHooks::of(app));
   hooks->held_runtime = std::make_unique<tarn::Runtime>(
       1200.0f, 800.0f, 1.0f, 1, tarn::TextContext::create({}, "Inter", "Inter"));
   hooks->on_view = [] { return bench::build_history_tree(styles, texts); };
@@ -258,6 +260,46 @@ void BM_PresentBox(benchmark::State& state) {
   if (id) (*loop)->destroy_window(*id);
 }
 
+// Pointer moves through the host's window events on the headless back
+// end, in rounds of 1,000 along a line: across the history-shaped screen
+// (0), or along the caption strip of the same window drawing its own
+// 48-point caption (1), where every move also mirrors the caption's hover.
+// The moves come faster than frames, as they do from a real pointer; what
+// they allocate is counted per move.
+void BM_PointerMoves(benchmark::State& state) {
+  constexpr int kMoves = 1000;
+  wsys::HeadlessLoop loop;
+  loop.set_monitors({wsys::Monitor{"bench", 0, 0, 0, 1200, 800, 1.0, true, 0}});
+  bench::HistoryApp app;
+  tarn::WindowSpec spec = history_spec();
+  const bool caption = state.range(0) == 1;
+  if (caption) spec.custom_frame = tarn::CustomFrame{48.0f};
+  auto host = tarn::open_window(std::move(spec), history_hooks(app), loop.proxy(), 0);
+  host->resume(loop);
+  const std::optional<wsys::WindowId> id = host->window_id();
+  if (!id) {
+    state.SkipWithError("the window did not open");
+    return;
+  }
+  const double y = caption ? 24.0 : 400.0;
+  std::uint64_t allocations = 0;
+  for (auto _ : state) {
+    const bench::AllocationCount before = bench::counted_allocations;
+    bench::counted_allocations.on = true;
+    for (int i = 0; i < kMoves; ++i)
+      host->window_event(loop, *id, wsys::window_event::CursorMoved{100.0 + i % 500, y});
+    bench::counted_allocations.on = false;
+    allocations += bench::counted_allocations.allocations - before.allocations;
+  }
+  const double moves = static_cast<double>(state.iterations()) * kMoves;
+  state.SetItemsProcessed(static_cast<std::int64_t>(moves));
+  state.counters["time_per_move"] =
+      benchmark::Counter(moves, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["allocations_per_move"] = static_cast<double>(allocations) / moves;
+  host.reset();
+  loop.destroy_window(*id);
+}
+
 }  // namespace
 
 BENCHMARK(BM_HostWake)->UseRealTime();
@@ -266,6 +308,7 @@ BENCHMARK(BM_NextWakeAndFrameTick);
 BENCHMARK(BM_FirstPixelXvfb)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFramePlainMemory)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresentBox)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PointerMoves)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   auto server = testing::Xvfb::start();

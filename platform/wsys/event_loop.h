@@ -27,6 +27,9 @@ using ControlFlow = std::variant<ControlFlowPoll, ControlFlowWait, ControlFlowWa
 
 class EventLoop;
 
+// What the window manager does with the keyboard once it has the window.
+enum class KeyboardMoveResize : std::uint8_t { Move, Size };
+
 // Receives every event of a running loop, on the loop's thread.
 class LoopHandler {
  public:
@@ -71,6 +74,9 @@ class EventLoop {
   // Hands the primary button's press to the window manager, which moves
   // the window with the pointer until the button is released.
   virtual void drag_move(WindowId id) = 0;
+  // Hands the window to the window manager, which moves or resizes it with
+  // the arrow keys until Enter or Escape.
+  virtual void keyboard_move_resize(WindowId id, KeyboardMoveResize kind) = 0;
   // A window without the system frame, whose caption the application
   // draws, keeps its four edges for resizing, `width` logical pixels wide,
   // while it is not maximised.

@@ -127,6 +127,10 @@ void HeadlessLoop::drag_move(WindowId id) {
   if (HeadlessWindow* window = live(id)) ++window->drag_moves;
 }
 
+void HeadlessLoop::keyboard_move_resize(WindowId id, KeyboardMoveResize kind) {
+  if (HeadlessWindow* window = live(id)) window->keyboard_grabs.push_back(kind);
+}
+
 void HeadlessLoop::set_resize_border(WindowId id, double width) {
   if (HeadlessWindow* window = live(id)) window->resize_border = width;
 }

@@ -36,6 +36,8 @@ struct HeadlessWindow {
   bool fullscreen = false;
   // Moves handed to the window manager.
   std::uint32_t drag_moves = 0;
+  // Keyboard moves and resizes handed to the window manager, in order.
+  std::vector<KeyboardMoveResize> keyboard_grabs;
   std::optional<double> resize_border;
   // The window manager's window menus shown, at their client points.
   std::vector<PhysicalPosition> window_menus;
@@ -129,6 +131,7 @@ class HeadlessLoop final : public EventLoop {
   void set_fullscreen(WindowId id, bool fullscreen) override;
   [[nodiscard]] bool is_fullscreen(WindowId id) override;
   void drag_move(WindowId id) override;
+  void keyboard_move_resize(WindowId id, KeyboardMoveResize kind) override;
   void set_resize_border(WindowId id, double width) override;
   bool show_window_menu(WindowId id, PhysicalPosition at) override;
   void focus_window(WindowId id) override;

@@ -155,13 +155,17 @@ MouseButton mouse_button(std::uint8_t button) {
   }
 }
 
-// _NET_WM_MOVERESIZE's direction for a move, with the primary button, asked
-// for by a normal application.
+// _NET_WM_MOVERESIZE's directions: a move with the pointer, and a resize
+// and a move with the keyboard; the button that holds a pointer move (none
+// for the keyboard's); a normal application asks.
 constexpr long kMoveDirection = 8;
+constexpr long kKeyboardSizeDirection = 9;
+constexpr long kKeyboardMoveDirection = 10;
 constexpr long kPrimaryButton = 1;
+constexpr long kNoButton = 0;
 constexpr long kApplicationSource = 1;
 
-void send_move_request(Display* display, ::Window window) {
+void send_move_request(Display* display, ::Window window, long direction, long button) {
   ::Window root = 0;
   ::Window child = 0;
   int root_x = 0;
@@ -179,11 +183,27 @@ void send_move_request(Display* display, ::Window window) {
   event.xclient.format = 32;
   event.xclient.data.l[0] = root_x;
   event.xclient.data.l[1] = root_y;
-  event.xclient.data.l[2] = kMoveDirection;
-  event.xclient.data.l[3] = kPrimaryButton;
+  event.xclient.data.l[2] = direction;
+  event.xclient.data.l[3] = button;
   event.xclient.data.l[4] = kApplicationSource;
   XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XFlush(display);
+}
+
+// The X11 window under an SDL one; none for a window that is gone or not
+// on X11.
+struct XWindow {
+  Display* display = nullptr;
+  ::Window window = 0;
+};
+
+std::optional<XWindow> x_window(SDL_Window* window) {
+  if (window == nullptr) return std::nullopt;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+    return std::nullopt;
+  return XWindow{info.info.x11.display, info.info.x11.window};
 }
 
 // Whether the window manager lists the atom among what it supports.
@@ -304,6 +324,7 @@ class SdlLoop final : public EventLoop {
   void set_fullscreen(WindowId id, bool fullscreen) override;
   [[nodiscard]] bool is_fullscreen(WindowId id) override;
   void drag_move(WindowId id) override;
+  void keyboard_move_resize(WindowId id, KeyboardMoveResize kind) override;
   void set_resize_border(WindowId id, double width) override;
   bool show_window_menu(WindowId id, PhysicalPosition at) override;
   void focus_window(WindowId id) override;
@@ -586,22 +607,20 @@ bool SdlLoop::is_fullscreen(WindowId id) {
 // press's implicit pointer grab is released; without a window manager
 // nothing happens.
 void SdlLoop::drag_move(WindowId id) {
-  SDL_Window* window = find(id);
-  if (window == nullptr) return;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
-  send_move_request(info.info.x11.display, info.info.x11.window);
+  if (const std::optional<XWindow> x = x_window(find(id)))
+    send_move_request(x->display, x->window, kMoveDirection, kPrimaryButton);
+}
+
+void SdlLoop::keyboard_move_resize(WindowId id, KeyboardMoveResize kind) {
+  const long direction =
+      kind == KeyboardMoveResize::Move ? kKeyboardMoveDirection : kKeyboardSizeDirection;
+  if (const std::optional<XWindow> x = x_window(find(id)))
+    send_move_request(x->display, x->window, direction, kNoButton);
 }
 
 bool SdlLoop::show_window_menu(WindowId id, PhysicalPosition at) {
-  SDL_Window* window = find(id);
-  if (window == nullptr) return false;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
-    return false;
-  return send_window_menu_request(info.info.x11.display, info.info.x11.window, at);
+  const std::optional<XWindow> x = x_window(find(id));
+  return x && send_window_menu_request(x->display, x->window, at);
 }
 
 void SdlLoop::set_resize_border(WindowId id, double width) {

@@ -1,6 +1,7 @@
 #include "tarn/popup_menu/popup_menu_view.h"
 
 #include <utility>
+#include <vector>
 
 #include "tarn/popup_menu/popup_menu_slot.h"
 
@@ -8,6 +9,7 @@ namespace tarn {
 namespace {
 
 using PressFn = SharedStateFn<void(HandlerCx&)>;
+using HoverFn = SharedStateFn<void(bool hovered, HandlerCx&)>;
 
 // The menu never takes the pointer from the window, so the window keeps
 // the pointer's position through it: no result carries one.
@@ -25,6 +27,15 @@ std::move_only_function<El(El)> pressed(PressFn press) {
   };
 }
 
+// Shows the submenus along `path` and none deeper.
+void show_submenus(const std::weak_ptr<PopupMenuView>& weak, const std::vector<std::size_t>& path,
+                   HandlerCx& cx) {
+  const std::shared_ptr<PopupMenuView> open = weak.lock();
+  if (!open || open->open_path == path) return;
+  open->open_path = path;
+  cx.state_changed = true;
+}
+
 El closes_on_dismiss(El popup, const PressFn& dismiss) {
   Handlers& h = popup.handlers_mut();
   h.dismiss = dismiss;
@@ -39,16 +50,23 @@ std::move_only_function<El(El)> popup_menu_choice(const std::shared_ptr<PopupMen
   return pressed(end_menu(view, std::move(id)));
 }
 
+// As a native menu's, a submenu's row opens its submenu once the pointer
+// rests on it, as a press does.
 std::move_only_function<El(El)> popup_menu_submenu(const std::shared_ptr<PopupMenuView>& view,
                                                    std::vector<std::size_t> path) {
   const std::weak_ptr<PopupMenuView> weak = view;
-  PressFn press = PressFn::make([weak, path = std::move(path)](const StatesView&, HandlerCx& cx) {
-    const std::shared_ptr<PopupMenuView> open = weak.lock();
-    if (!open || open->open_path == path) return;
-    open->open_path = path;
-    cx.state_changed = true;
-  });
-  return pressed(std::move(press));
+  PressFn press = PressFn::make(
+      [weak, path](const StatesView&, HandlerCx& cx) { show_submenus(weak, path, cx); });
+  HoverFn hover =
+      HoverFn::make([weak, path = std::move(path)](const StatesView&, bool hovered, HandlerCx& cx) {
+        if (hovered) show_submenus(weak, path, cx);
+      });
+  return [press = std::move(press), hover = std::move(hover)](El row) {
+    Handlers& h = row.handlers_mut();
+    h.on_press = press;
+    h.on_hover_change = hover;
+    return row;
+  };
 }
 
 std::optional<El> popup_menu_overlay(const PopupMenuOverlay& overlay) {

@@ -59,7 +59,8 @@ inline constexpr std::string_view kPopupMenuAnchorKey = "tarn-popup-menu-anchor"
 using PopupMenuLook = std::function<std::vector<El>(const std::shared_ptr<PopupMenuView>&)>;
 
 // Row bindings for the look: choosing an item ends the menu with its id;
-// pressing a submenu's row opens it (and closes deeper ones).
+// pressing a submenu's row, or resting the pointer on it, opens it (and
+// closes deeper ones).
 [[nodiscard]] std::move_only_function<El(El)> popup_menu_choice(
     const std::shared_ptr<PopupMenuView>& view, std::string id);
 [[nodiscard]] std::move_only_function<El(El)> popup_menu_submenu(

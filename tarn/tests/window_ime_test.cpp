@@ -25,6 +25,7 @@ struct FieldWindow {
   struct App {
     EditBuffer buffer;
     int changes = 0;
+    int key_ups = 0;
   };
 
   FieldWindow() {
@@ -32,12 +33,17 @@ struct FieldWindow {
     auto made = std::make_unique<testing::ScriptedHooks>(StatesView::of(app));
     made->held_runtime = test::make_runtime(300, 100, 1);
     made->on_view = [this] {
-      return El{}.child(build_text_input_element(app.buffer, {0, 13.0f, 400.0f})
-                            .key("field")
-                            .focusable(true)
-                            .width(Dimension::points(200))
-                            .field_buffer([](App& a) -> EditBuffer& { return a.buffer; })
-                            .on_field_change([](App& a) { ++a.changes; }));
+      return El{}
+          .on_key_up([](App& a, const KeyEvent&, HandlerCx&) {
+            ++a.key_ups;
+            return true;
+          })
+          .child(build_text_input_element(app.buffer, {0, 13.0f, 400.0f})
+                     .key("field")
+                     .focusable(true)
+                     .width(Dimension::points(200))
+                     .field_buffer([](App& a) -> EditBuffer& { return a.buffer; })
+                     .on_field_change([](App& a) { ++a.changes; }));
     };
     hooks = made.get();
     WindowSpec spec;
@@ -69,6 +75,25 @@ struct FieldWindow {
   void preedit(std::string text) {
     const std::uint64_t end = text.size();
     send(we::Ime{wsys::ImePreedit{std::move(text), std::make_pair(end, end)}});
+  }
+  // Frames until the queued input has been delivered (at most ten).
+  void settle() {
+    for (int i = 0; i < 10 && !runtime().input.input_queue.empty(); ++i)
+      frame();
+  }
+  // Enter let go, as the window reports a key the input method took the
+  // press of; with `pressed`, its press first.
+  void enter(bool pressed) {
+    wsys::KeyEvent key;
+    key.logical = {wsys::LogicalKey::Kind::Named, "Enter"};
+    key.physical = 36;
+    if (pressed) {
+      send(we::KeyboardInput{key, false});
+      frame();
+    }
+    key.pressed = false;
+    send(we::KeyboardInput{key, false});
+    frame();
   }
   [[nodiscard]] std::string composing() const {
     return app.buffer.composition ? std::string(app.buffer.composition->text.view()) : "";
@@ -121,6 +146,39 @@ TEST(WindowIme, FocusLossCancelsTheComposition) {
   w.send(we::Focused{true});
   w.click_field();
   EXPECT_TRUE(window.ime_allowed);
+}
+
+// The key that ends a composition the field keeps is let go after the
+// commit: that release is the input method's, and no key-up handler sees
+// it; the one after it reaches them. An empty commit keeps nothing.
+TEST(WindowIme, TheReleaseAfterAKeptCompositionIsTheInputMethods) {
+  struct Case {
+    const char* what;
+    std::string composed;
+    int key_ups;
+  };
+  const Case cases[] = {
+      {"a kept composition", "\u304b", 1},
+      {"an empty commit", "", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FieldWindow w;
+    w.enter(true);
+    w.settle();
+    w.app.key_ups = 0;
+    if (!c.composed.empty()) {
+      w.preedit(c.composed);
+      w.frame();
+    }
+    w.send(we::Ime{wsys::ImeCommit{c.composed}});
+    w.frame();
+    ASSERT_EQ(w.app.buffer.text.view(), c.composed);
+    w.enter(false);
+    w.enter(false);
+    w.settle();
+    EXPECT_EQ(w.app.key_ups, c.key_ups);
+  }
 }
 
 }  // namespace

@@ -133,6 +133,11 @@ struct MenuWindow {
     frame();
     frame();
   }
+  void hover(double x, double y) {
+    send(we::CursorMoved{x, y});
+    frame();
+    frame();
+  }
   void escape() {
     wsys::KeyEvent key;
     key.logical = {wsys::LogicalKey::Kind::Named, "Escape"};
@@ -154,6 +159,12 @@ struct MenuWindow {
     click(10, 10);
     ASSERT_TRUE(menu_shows());
   }
+  // The submenu of "More" shows beside the menu.
+  [[nodiscard]] bool submenu_shows() const {
+    for (const RetainedNode& node : runtime().tree.nodes)
+      if (node.key == "menu1") return true;
+    return false;
+  }
 
   App app;
   wsys::HeadlessLoop loop;
@@ -172,6 +183,27 @@ TEST(WindowPopupMenu, AnItemOfAnOpenSubmenuDeliversItsId) {
   ASSERT_TRUE(w.menu_shows());
   // The submenu opens beside "More": its second row is "two".
   w.click(160, kMoreY + kRow);
+  EXPECT_FALSE(w.menu_shows());
+  EXPECT_EQ(w.app.answers, (std::vector<std::string>{"two"}));
+}
+
+// As in a native menu, the pointer resting on a submenu's row opens it
+// with no press; it stays open while the pointer goes into it, and its
+// item delivers its id.
+TEST(WindowPopupMenu, ThePointerOnASubmenuRowOpensIt) {
+  MenuWindow w;
+  w.open_menu();
+  w.hover(60, kCopyY);
+  EXPECT_FALSE(w.submenu_shows());
+  w.hover(60, kMoreY);
+  ASSERT_TRUE(w.submenu_shows());
+  EXPECT_EQ(w.runtime().window.popup_menu.view->open_path, (std::vector<std::size_t>{2}));
+  w.hover(160, kMoreY + kRow);
+  EXPECT_TRUE(w.submenu_shows());
+  w.send(we::MouseInput{wsys::MouseButton::Left, 0, true});
+  w.send(we::MouseInput{wsys::MouseButton::Left, 0, false});
+  w.frame();
+  w.frame();
   EXPECT_FALSE(w.menu_shows());
   EXPECT_EQ(w.app.answers, (std::vector<std::string>{"two"}));
 }
@@ -334,9 +366,15 @@ struct CaptionWindow {
   std::unique_ptr<AppHost> host;
 };
 
+// The window's own menu, rows 20 points high from the caption's y of 10:
+// Restore, Move, Size, Minimize, Maximize, a separator and Close.
+constexpr double row_y(int row) {
+  return 10 + kRow * (row + 0.5);
+}
+
 // A secondary click on the caption asks the window manager for its menu;
-// one that offers none gets the window's own, whose "Maximize" (its third
-// row) maximises the window.
+// one that offers none gets the window's own, whose "Maximize" maximises
+// the window.
 TEST(WindowMenu, TheWindowManagersMenuElseTheWindowsOwn) {
   {
     CaptionWindow w;
@@ -348,9 +386,63 @@ TEST(WindowMenu, TheWindowManagersMenuElseTheWindowsOwn) {
   CaptionWindow w;
   w.click(40, 10, wsys::MouseButton::Right);
   ASSERT_TRUE(w.menu_shows());
-  w.click(60, 10 + kRow * 2.5, wsys::MouseButton::Left);
+  w.click(60, row_y(4), wsys::MouseButton::Left);
   EXPECT_FALSE(w.menu_shows());
   EXPECT_TRUE(w.window().maximized);
+}
+
+TEST(WindowMenu, ItsRowsFollowTheWindowsState) {
+  struct Case {
+    const char* what;
+    bool maximised;
+    bool resizable;
+    std::vector<bool> enabled;  // Restore, Move, Size, Minimize, Maximize, Close
+  };
+  const Case cases[] = {
+      {"restored", false, true, {false, true, true, true, true, true}},
+      {"maximised", true, true, {true, false, false, true, false, true}},
+      {"fixed size", false, false, {false, true, false, true, false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::shared_ptr<PopupMenuRequest> request =
+        window_menu_request(0, 0, c.maximised, c.resizable,
+                            std::make_shared<std::optional<wsys::KeyboardMoveResize>>());
+    std::vector<bool> enabled;
+    for (const MenuEntry& entry : request->menu.entries)
+      if (entry.kind == EntryKind::Action) enabled.push_back(entry.enabled);
+    EXPECT_EQ(enabled, c.enabled);
+  }
+}
+
+// Move and Size hand the window to the window manager, which moves or
+// resizes it with the keyboard, once the menu is down.
+TEST(WindowMenu, MoveAndSizeHandTheWindowToTheWindowManagersKeyboard) {
+  const std::pair<int, wsys::KeyboardMoveResize> cases[] = {
+      {1, wsys::KeyboardMoveResize::Move},
+      {2, wsys::KeyboardMoveResize::Size},
+  };
+  for (const auto& [row, grab] : cases) {
+    CaptionWindow w;
+    w.click(40, 10, wsys::MouseButton::Right);
+    ASSERT_TRUE(w.menu_shows());
+    w.click(60, row_y(row), wsys::MouseButton::Left);
+    EXPECT_FALSE(w.menu_shows());
+    EXPECT_EQ(w.window().keyboard_grabs, (std::vector<wsys::KeyboardMoveResize>{grab}));
+  }
+}
+
+// While the menu shows, a press on the caption strip is the menu's: it
+// closes the menu and moves nothing; the next one moves the window.
+TEST(WindowMenu, APressOnTheCaptionWhileItShowsClosesIt) {
+  CaptionWindow w;
+  w.click(40, 10, wsys::MouseButton::Right);
+  ASSERT_TRUE(w.menu_shows());
+  w.click(150, 10, wsys::MouseButton::Left);
+  EXPECT_FALSE(w.menu_shows());
+  EXPECT_EQ(w.window().drag_moves, 0u);
+  w.click(150, 10, wsys::MouseButton::Left);
+  EXPECT_EQ(w.window().drag_moves, 1u);
 }
 
 // Alt+Space opens the same menu below the caption's start.

@@ -20,9 +20,14 @@ popup_menu::MenuEntry command(std::string id, std::string label, bool enabled) {
   return entry;
 }
 
-void run_command(const std::optional<std::string>& chosen, HandlerCx& cx) {
+void run_command(const std::optional<std::string>& chosen, const KeyboardGrabCell& grab,
+                 HandlerCx& cx) {
   if (!chosen) return;
-  if (*chosen == "minimize") {
+  if (*chosen == "move") {
+    *grab = wsys::KeyboardMoveResize::Move;
+  } else if (*chosen == "size") {
+    *grab = wsys::KeyboardMoveResize::Size;
+  } else if (*chosen == "minimize") {
     // The context's optional request slot carries the minimise's order.
     cx.optional_request = next_window_request_order();
   } else if (*chosen == "restore" || *chosen == "maximize") {
@@ -41,20 +46,26 @@ WindowKeyAction window_key_action(const KeyEvent& key, bool has_caption) {
 }
 
 std::shared_ptr<PopupMenuRequest> window_menu_request(float x, float y, bool maximised,
-                                                      bool resizable) {
+                                                      bool resizable, KeyboardGrabCell grab) {
   auto request = std::make_shared<PopupMenuRequest>();
   popup_menu::MenuEntry close = command("close", "Close", true);
   close.shortcut_key = static_cast<std::uint8_t>(PhysicalKey::F4);
   close.shortcut_modifiers = kShortcutAlt;
   popup_menu::MenuEntry separator;
   separator.kind = popup_menu::EntryKind::Separator;
-  request->menu.entries = {
-      command("restore", "Restore", maximised), command("minimize", "Minimize", true),
-      command("maximize", "Maximize", resizable && !maximised), separator, std::move(close)};
+  const bool resizes = resizable && !maximised;
+  request->menu.entries = {command("restore", "Restore", maximised),
+                           command("move", "Move", !maximised),
+                           command("size", "Size", resizes),
+                           command("minimize", "Minimize", true),
+                           command("maximize", "Maximize", resizes),
+                           separator,
+                           std::move(close)};
   request->x = x;
   request->y = y;
-  request->on_answer = PopupMenuAnswer([](const StatesView&, std::optional<std::string> chosen,
-                                          HandlerCx& cx) { run_command(chosen, cx); });
+  request->on_answer =
+      PopupMenuAnswer([grab = std::move(grab)](const StatesView&, std::optional<std::string> chosen,
+                                               HandlerCx& cx) { run_command(chosen, grab, cx); });
   return request;
 }
 

@@ -15,6 +15,7 @@
 #include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/input/navigate.h"
 #include "tarn/runtime/input/wheel_delivery.h"
+#include "tarn/runtime/interaction/ime.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
@@ -37,6 +38,13 @@ struct Delivery {
 };
 
 constexpr Delivery kNotDelivered{false, false};
+
+// A composition or commit that brings text.
+bool carries_text(const ImeEvent& event) {
+  if (const auto* preedit = std::get_if<ime::Preedit>(&event)) return !preedit->text.empty();
+  if (const auto* commit = std::get_if<ime::Commit>(&event)) return !commit->text.empty();
+  return false;
+}
 
 // Kinds delivered to a named handler, whose state change the closing rule
 // counts.
@@ -280,7 +288,10 @@ class Dispatcher {
   Delivery operator()(input::TextInput& e) {
     if (std::holds_alternative<ime::Enabled>(e.ime) || std::holds_alternative<ime::Disabled>(e.ime))
       return kNotDelivered;
-    return field_edited(key_edit(in_, hooks_, ime_edit(std::move(e.ime)), false, cx_));
+    const bool kept = composition_pending(in_) || carries_text(e.ime);
+    const bool edited = key_edit(in_, hooks_, ime_edit(std::move(e.ime)), false, cx_);
+    if (edited && kept) note_kept_composition(in_);
+    return field_edited(edited);
   }
 
   Delivery operator()(input::FinishComposition&) {

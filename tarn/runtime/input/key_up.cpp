@@ -100,6 +100,11 @@ void note_key_down(const InputCx& in, bool repeat) {
   in.keyboard.key_up.note_down(composition_pending(in), repeat, in.focus_state.focus.focused_key);
 }
 
+void note_kept_composition(const InputCx& in) {
+  KeyUpPairing& pairing = in.keyboard.key_up;
+  if (pairing.suppression == Suppression::Deliver) pairing.suppression = Suppression::SwallowNext;
+}
+
 bool handle_key_up(const InputCx& in, KeyEvent key) {
   // With no frame due, a release nothing takes is not worth one.
   if (!frame_due(in.commit, in.pending, in.input)) {

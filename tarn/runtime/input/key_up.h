@@ -21,6 +21,11 @@ struct KeyEvent;
 // Key-up bookkeeping for a press that is not a modifier key.
 void note_key_down(const InputCx& in, bool repeat);
 
+// The focused field kept what the input method composed: the release of
+// the key that made it is the input method's, so the next release is
+// swallowed unless releases are being swallowed already.
+void note_kept_composition(const InputCx& in);
+
 // The host's key-up entry; true when a release was queued.
 bool handle_key_up(const InputCx& in, KeyEvent key);
 

@@ -499,8 +499,14 @@ void AppHost::mouse_input(wsys::EventLoop& loop, const wsys::window_event::Mouse
   request_window_redraw(loop);
 }
 
+// While a pop-up menu shows, every press is the menu's: one outside it,
+// on the caption strip too, closes it.
+bool AppHost::on_caption_strip(Point p) const {
+  return window_ && spec_.custom_frame && !popups_.current && press_moves_window(runtime_view(), p);
+}
+
 bool AppHost::caption_press(wsys::EventLoop& loop, Point p) {
-  if (!window_ || !spec_.custom_frame || !press_moves_window(runtime_view(), p)) return false;
+  if (!on_caption_strip(p)) return false;
   const PressTrackerInput press{PressInput::CaptionPress, true, input_seconds(loop), p,
                                 runtime_view().pointer.state.double_click_interval};
   if (pointer_button_update(caption_presses_, press) == PressTrackerResult::Multi) {
@@ -516,7 +522,7 @@ bool AppHost::caption_press(wsys::EventLoop& loop, Point p) {
 bool AppHost::caption_menu_click(wsys::EventLoop& loop, bool pressed) {
   const Point p = logical_point(runtime_view(), cursor_);
   if (pressed) {
-    caption_menu_pressed_ = window_ && spec_.custom_frame && press_moves_window(runtime_view(), p);
+    caption_menu_pressed_ = on_caption_strip(p);
     return caption_menu_pressed_;
   }
   if (!std::exchange(caption_menu_pressed_, false)) return false;
@@ -537,7 +543,7 @@ void AppHost::show_window_menu_at(wsys::EventLoop& loop, std::optional<Point> at
   const bool maximised = loop.is_maximized(window_->id);
   run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
     rt.window.popup_menus.waiting.push_back(
-        window_menu_request(p.x, p.y, maximised, spec_.resizable));
+        window_menu_request(p.x, p.y, maximised, spec_.resizable, keyboard_grab_));
   });
   request_window_redraw(loop);
 }
@@ -615,7 +621,7 @@ void AppHost::host_frame(wsys::EventLoop& loop, bool urgent) {
   (void)sync_caption(loop);
   (void)host_step(loop, urgent, false);
   // The frame's handlers may have ended the menu or asked for one.
-  if (popup_menus(false)) request_window_redraw(loop);
+  if (popup_menus(loop, false)) request_window_redraw(loop);
   update_cursor(loop);
   // The frame's hover routing may have moved onto or off a caption button.
   if (sync_caption(loop)) request_window_redraw(loop);
@@ -670,11 +676,14 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
   publish_shown();
 }
 
-bool AppHost::popup_menus(bool wait) {
-  return run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks& app) {
+bool AppHost::popup_menus(wsys::EventLoop& loop, bool wait) {
+  const bool handled = run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks& app) {
     const bool delivered = popup_menu_deliver(popups_, runtime, app);
     return popup_menu_pump(popups_, runtime, app, shown(), wait) || delivered;
   });
+  const std::optional<wsys::KeyboardMoveResize> grab = std::exchange(*keyboard_grab_, std::nullopt);
+  if (grab && shown()) loop.keyboard_move_resize(window_->id, *grab);
+  return handled;
 }
 
 void AppHost::runtime_wake(wsys::EventLoop& loop) {
@@ -775,7 +784,7 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
   if (started_ && spec_.requests && spec_.requests->has_requests()) sync_window(loop, false);
   // What the turn's handlers asked of the window.
   apply_window_state(loop);
-  if (popup_menus(true)) request_window_redraw(loop);
+  if (popup_menus(loop, true)) request_window_redraw(loop);
   if (started_ && state_ != host::WindowState::Closed && !shown()) {
     // Focus changes, file hovers and key repeats reach a window that does
     // not show.

@@ -20,6 +20,7 @@
 #include "tarn/window/host/ime_sync.h"
 #include "tarn/window/native/cpu_frame.h"
 #include "tarn/window/window_host.h"
+#include "tarn/window/window_menu.h"
 #include "tarn/window/window_spec.h"
 
 namespace tarn {
@@ -232,6 +233,9 @@ class AppHost final : public WindowHost {
   void cursor_left(wsys::EventLoop& loop);
   // Mirrors the native caption into the runtime; a change asks for a frame.
   bool sync_caption(wsys::EventLoop& loop);
+  // Whether a press at `p` (logical) is on the caption strip, where the
+  // window manager moves the window or shows its menu.
+  [[nodiscard]] bool on_caption_strip(Point p) const;
   // A primary press on the caption strip moves the window, or a second
   // one in reach toggles maximise; true when it did either.
   bool caption_press(wsys::EventLoop& loop, Point p);
@@ -241,8 +245,8 @@ class AppHost final : public WindowHost {
   void show_window_menu_at(wsys::EventLoop& loop, std::optional<Point> at);
   // Delivers a finished menu and shows the next request; `wait` lets a
   // request anchored to an element wait for a due rebuild. Whether either
-  // happened.
-  bool popup_menus(bool wait);
+  // happened. A keyboard move or resize the window menu chose starts.
+  bool popup_menus(wsys::EventLoop& loop, bool wait);
   void runtime_wake(wsys::EventLoop& loop);
   // The cursor the runtime wants now goes to the window; unchanged, no call.
   void update_cursor(wsys::EventLoop& loop);
@@ -291,6 +295,7 @@ class AppHost final : public WindowHost {
   bool caption_menu_pressed_ = false;
   ImeSync ime_;
   PopupMenuHost popups_;
+  KeyboardGrabCell keyboard_grab_ = std::make_shared<std::optional<wsys::KeyboardMoveResize>>();
 };
 
 // Un-maximises a maximised window; maximises another one when the window
