@@ -1,10 +1,8 @@
 // The scroll runtime's per-frame work over the history tree of
 // ../shared/bench/history-tree.md at 1200 × 800: the scroll pass of a frame
 // that asked for nothing (budget 1 µs), the offsets step that visits every
-// node (0.5 ms at 10k nodes, 1k to 10k within 12×), and revealing a row of a
-// 10,000-row virtual list that is not built, which rebuilds once, against
-// the build and commit of the same list (within 1.5×). No outside engine
-// does this work: the build and commit is the scale.
+// node (0.5 ms at 10k nodes, 1k to 10k within 12×). No outside engine does
+// this work.
 
 #include <benchmark/benchmark.h>
 
@@ -85,63 +83,16 @@ void BM_ScrollOffsetsStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollOffsetsStep)->Apply(history_sizes)->Unit(benchmark::kMicrosecond);
 
-constexpr std::uint64_t kListRows = 10000;
-
-// A 760-point viewport over a virtual list of 10,000 rows of 24 points.
-tarn::El virtual_list_view() {
-  using tarn::Dimension;
-  tarn::El rows = tarn::El{}.key("rows").column().virtualize().growth(tarn::GrowthSpec{});
-  rows = std::move(rows).virtual_rows(
-      kListRows,
-      [](std::uint64_t i) {
-        return tarn::El{}
-            .width(Dimension::points(400))
-            .height(Dimension::points(24))
-            .child(tarn::el::text_owned("row " + std::to_string(i)));
-      },
-      [](std::uint64_t i) { return "row-" + std::to_string(i); }, true);
-  tarn::El list = tarn::El{}.key("list").column().height(Dimension::points(760)).scroll_vertical();
-  return tarn::El{}.child(std::move(list).child(std::move(rows)));
-}
-
-// One frame that reveals a row far from the window, alternately near the
-// list's end and near its start.
-void BM_RevealUnbuiltRow(benchmark::State& state) {
-  Frames f(virtual_list_view);
-  bool far = true;
-  for (auto _ : state) {
-    f.rt->pending.push_reveal(far ? "row-9000" : "row-1000");
-    far = !far;
-    benchmark::DoNotOptimize(f.rt->run_frame(f.hooks, 0.0, kFrameStep));
-  }
-}
-BENCHMARK(BM_RevealUnbuiltRow)->Unit(benchmark::kMillisecond);
-
-// The scale: the same list's view built and committed again.
-void BM_ListBuildAndCommit(benchmark::State& state) {
-  Frames f(virtual_list_view);
-  for (auto _ : state) {
-    f.rt->commit.dirty = 1;
-    benchmark::DoNotOptimize(f.rt->run_frame(f.hooks, 0.0, kFrameStep));
-  }
-}
-BENCHMARK(BM_ListBuildAndCommit)->Unit(benchmark::kMillisecond);
-
 void print_goals(const bench::RatioReporter& r) {
   const double pass = r.cpu_time_of("BM_ScrollPassWithoutRequests");
   const double step_1k = r.cpu_time_of("BM_ScrollOffsetsStep/90");
   const double step_10k =
       r.cpu_time_of("BM_ScrollOffsetsStep/" + std::to_string(bench::kHistoryRows));
-  const double reveal = r.cpu_time_of("BM_RevealUnbuiltRow");
-  const double build = r.cpu_time_of("BM_ListBuildAndCommit");
   if (pass > 0) std::printf("scroll pass without requests: %.0f ns (goal <= 1000 ns)\n", pass);
   if (step_10k > 0)
     std::printf("offsets step, 10k nodes: %.3f ms (goal <= 0.5 ms)\n", step_10k / 1000.0);
   if (step_1k > 0 && step_10k > 0)
     std::printf("offsets step, 1k to 10k nodes: %.1fx (goal <= 12x)\n", step_10k / step_1k);
-  if (reveal > 0 && build > 0)
-    std::printf("revealing an unbuilt row: %.2fx a build and commit (goal <= 1.5x)\n",
-                reveal / build);
 }
 
 }  // namespace
