@@ -148,6 +148,68 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"delete-question", "Escape", tarn_key(tarn::Key::named(Kind::Escape))}}}),
     [](const ::testing::TestParamInfo<InputRun>& info) { return info.param.name; });
 
+// One runtime in process that takes the window's input in order, for what
+// a fresh picture of the state cannot show: where the focus is.
+class InProcessWindow {
+ public:
+  explicit InProcessWindow(AppDriver& driver) : run_(driver.hooks(), window_scene()) {
+    (void)run_.settle();
+  }
+
+  void click(tarn::Point at) {
+    tarn::Runtime& rt = run_.runtime();
+    tarn::host_pointer_move(rt, at, rt.motion.clock);
+    tarn::host_pointer_press(rt, at, rt.motion.clock);
+    tarn::host_pointer_release(rt, at, rt.motion.clock);
+    (void)run_.settle();
+  }
+  void tab() {
+    tarn::KeyHeader header;
+    header.physical = static_cast<std::uint8_t>(tarn::PhysicalKey::Tab);
+    header.pressed = 1;
+    (void)tarn::key_entry(tarn::input_records(run_.runtime()), header,
+                          tarn::KeyEvent{tarn::Key::named(Kind::Tab)});
+    (void)run_.settle();
+    header.pressed = 0;
+    (void)tarn::key_entry(tarn::input_records(run_.runtime()), header, std::nullopt);
+    (void)run_.settle();
+  }
+  [[nodiscard]] tarn::RgbaImage picture() { return run_.picture(); }
+  [[nodiscard]] std::optional<std::string> focused() {
+    return run_.runtime().focus_state.focus.focused_key;
+  }
+
+ private:
+  tarn::testing::SceneRun run_;
+};
+
+// Tab in the real window moves its focus ring from element to element as
+// the same Tabs do in one runtime in process.
+TEST(MorvexFocusWindow, TabMovesTheFocusRing) {
+  MorvexUnderXTest app;
+  app.start({"--snap=demo", "--scene", "history"});
+  ASSERT_NE(app.driver, nullptr);
+  app.driver->scene("history");
+  ASSERT_EQ(app.shows_the_driver(), "");
+  InProcessWindow same(*app.driver);
+  app.click("status-text");
+  const std::optional<tarn::Point> status = app.driver->centre_of("status-text");
+  ASSERT_TRUE(status);
+  same.click(*status);
+  std::optional<std::string> before = same.focused();
+  for (int tab = 1; tab <= 2; ++tab) {
+    SCOPED_TRACE(tab);
+    app.server->tap_key("Tab");
+    same.tab();
+    ASSERT_TRUE(same.focused());
+    EXPECT_NE(same.focused(), before);
+    before = same.focused();
+    EXPECT_EQ(wait_for_picture(*app.server, app.window, same.picture()), "");
+  }
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
 // A live run on the settings screen, its recorder a fake that answers the
 // default settings and lets every other request succeed.
 class LiveSettings {
@@ -328,6 +390,31 @@ TEST(MorvexCaption, TheCloseButtonShowsItsHoverAndEndsTheProgram) {
                              window_picture(*app.driver, 1.0f, {"tarn-caption-close"})),
             "");
   app.server->click(1);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
+// A secondary click on the caption strip opens the window's own menu
+// there (no window manager offers one); Escape takes it down again.
+TEST(MorvexCaption, ASecondaryClickOnTheCaptionOpensTheWindowMenu) {
+  MorvexUnderXTest app;
+  app.start({"--snap=demo", "--scene", "history"});
+  ASSERT_NE(app.driver, nullptr);
+  app.driver->scene("history");
+  const tarn::RgbaImage idle = window_picture(*app.driver);
+  ASSERT_EQ(wait_for_picture(*app.server, app.window, idle), "");
+  app.server->move_pointer_in(app.window, 400, static_cast<std::int32_t>(kWindowCaption / 2));
+  app.server->click(3);
+  const PictureRegion below{400, static_cast<std::uint32_t>(kWindowCaption / 2), 160, 200};
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        auto grabbed = app.server->grab(app.window);
+        return grabbed && !picture_differences(*grabbed, idle, below).empty();
+      },
+      10s))
+      << "no menu below the click";
+  app.server->tap_key("Escape");
+  EXPECT_EQ(wait_for_picture(*app.server, app.window, idle), "");
+  app.server->send_close(app.window);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0);
 }
 

@@ -67,12 +67,18 @@ inline void leave_caption_room(AppDriver& driver) {
   driver.view_cx().reserved_right = 3.0f * tarn::caption_button_width(1.0f);
 }
 
+// The main window's size, theme and caption at `scale`.
+inline tarn::testing::SceneSize window_scene(float scale = 1.0f) {
+  tarn::testing::SceneSize size{1200, 800, scale, tarn::testing::SceneTheme::Dark};
+  size.caption_height = kWindowCaption;
+  return size;
+}
+
 // The driver's state as the window draws it, caption included, with the
 // pointer on the elements keyed `hovered`.
 inline tarn::RgbaImage window_picture(AppDriver& driver, float scale = 1.0f,
                                       std::vector<std::string> hovered = {}) {
-  tarn::testing::SceneSize size{1200, 800, scale, tarn::testing::SceneTheme::Dark};
-  size.caption_height = kWindowCaption;
+  tarn::testing::SceneSize size = window_scene(scale);
   // A fill the pointer brings fades in: the picture is taken once it has.
   if (!hovered.empty()) size.clock = 1.0;
   size.hovered = std::move(hovered);
