@@ -7,11 +7,8 @@
 #include "tarn/runtime/commit/measure.h"
 #include "tarn/runtime/commit/memo_reuse.h"
 #include "tarn/runtime/commit/remount.h"
-<<<<<<< HEAD
-#include "tarn/runtime/paint/clear_color.h"
-=======
 #include "tarn/runtime/layout_read/layout_read.h"
->>>>>>> commit
+#include "tarn/runtime/paint/clear_color.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
 
