@@ -63,8 +63,13 @@ function(morvex_tests target)
   target_compile_options(${target}_tests PRIVATE ${MORVEX_WARNINGS})
   target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   # Every test file reads GoogleTest's headers, which cost a test object
-  # about two seconds of its compile when parsed anew.
-  target_precompile_headers(${target}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # about two seconds of its compile when parsed anew. Only in the sanitized
+  # build, where the tests' time goes: through the precompiled header GCC 12
+  # at -O2 reports out-of-bounds copies in std::string's inlined code
+  # (-Warray-bounds) that it does not report with the headers included.
+  if(MORVEX_SANITIZE)
+    target_precompile_headers(${target}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
   target_compile_definitions(${target}_tests PRIVATE
     MORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" MORVEX_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
