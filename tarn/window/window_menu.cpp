@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "tarn/runtime/commit/caption_button.h"
@@ -20,19 +21,17 @@ popup_menu::MenuEntry command(std::string id, std::string label, bool enabled) {
   return entry;
 }
 
-void run_command(const std::optional<std::string>& chosen, const KeyboardGrabCell& grab,
-                 HandlerCx& cx) {
-  if (!chosen) return;
-  if (*chosen == "move") {
+void run_command(std::string_view chosen, const KeyboardGrabCell& grab, HandlerCx& cx) {
+  if (chosen == "move") {
     *grab = wsys::KeyboardMoveResize::Move;
-  } else if (*chosen == "size") {
+  } else if (chosen == "size") {
     *grab = wsys::KeyboardMoveResize::Size;
-  } else if (*chosen == "minimize") {
+  } else if (chosen == "minimize") {
     // The context's optional request slot carries the minimise's order.
     cx.optional_request = next_window_request_order();
-  } else if (*chosen == "restore" || *chosen == "maximize") {
+  } else if (chosen == "restore" || chosen == "maximize") {
     cx.toggle_maximize = true;
-  } else if (*chosen == "close") {
+  } else if (chosen == "close") {
     cx.request_exit(ExitRequest::CloseWindow);
   }
 }
@@ -65,7 +64,10 @@ std::shared_ptr<PopupMenuRequest> window_menu_request(float x, float y, bool max
   request->y = y;
   request->on_answer =
       PopupMenuAnswer([grab = std::move(grab)](const StatesView&, std::optional<std::string> chosen,
-                                               HandlerCx& cx) { run_command(chosen, grab, cx); });
+                                               HandlerCx& cx) {
+        // No choice (Escape, a press outside) runs nothing.
+        if (chosen) run_command(*chosen, grab, cx);
+      });
   return request;
 }
 
