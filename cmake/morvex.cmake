@@ -52,6 +52,15 @@ function(morvex_library target)
 endfunction()
 
 # morvex_tests(<library target> [DEPS <targets...>])
+# The source and build folders, for tests that read fixtures and write
+# failures: a generated header, not compile definitions, so that only the
+# files including it change with the checkout's path and another clone of
+# the tree hits the compiler cache for every other object.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/morvex_paths.h CONTENT
+  "#pragma once\n#define MORVEX_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\"\n#define MORVEX_BINARY_DIR \"${PROJECT_BINARY_DIR}\"\n")
+add_library(morvex_paths INTERFACE)
+target_include_directories(morvex_paths INTERFACE ${PROJECT_BINARY_DIR}/generated)
+
 # Builds <library>_tests from tests/*.cpp and registers every test with ctest.
 function(morvex_tests target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -70,8 +79,7 @@ function(morvex_tests target)
   if(MORVEX_SANITIZE)
     target_precompile_headers(${target}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
-  target_compile_definitions(${target}_tests PRIVATE
-    MORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" MORVEX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_link_libraries(${target}_tests PRIVATE morvex_paths)
   gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES FIXTURES_REQUIRED source_tree ENVIRONMENT "${MORVEX_TEST_ENVIRONMENT}")

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "morvex_paths.h"
 #include "tarn-image/png/png.h"
 
 namespace testing {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "morvex_paths.h"
 #include "src/tests/app_driver.h"
 #include "tarn/testing/render_scene.h"
 #include "testing/scoped_env.h"

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "morvex_paths.h"
 #include "src/palette.h"
 #include "src/portraits.h"
 #include "src/screens/state_badges.h"

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "morvex_paths.h"
 #include "tarn-core/image.h"
 #include "tarn-core/image_atlas.h"
 #include "tarn-text/atlas/mask_cache.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "morvex_paths.h"
 #include "tarn-core/image.h"
 #include "tarn-image/image_cache.h"
 #include "tarn-image/image_key.h"

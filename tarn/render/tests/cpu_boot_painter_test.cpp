@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "morvex_paths.h"
 #include "tarn/render/cpu_boot/damage.h"
 #include "tarn/render/cpu_boot/fill.h"
 #include "tarn/render/cpu_boot/painter.h"

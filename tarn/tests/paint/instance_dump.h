@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "morvex_paths.h"
 #include "tarn-core/instance.h"
 #include "tarn/runtime/paint/display_list.h"
 
