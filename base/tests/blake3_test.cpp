@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "morvex_paths.h"
+
 namespace {
 
 std::string hex(std::span<const uint8_t> bytes) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "morvex_paths.h"
+
 namespace tarn {
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "morvex_paths.h"
 #include "tarn-image/decode/exif.h"
 #include "tarn-image/decode/still.h"
 #include "tarn-image/png/png.h"

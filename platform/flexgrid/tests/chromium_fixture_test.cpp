@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "morvex_paths.h"
 #include "platform/flexgrid/tests/css_style.h"
 #include "platform/flexgrid/tests/test_tree.h"
 
