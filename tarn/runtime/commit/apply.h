@@ -35,6 +35,7 @@ struct PresenceDesc;
 struct RetainedNode;
 struct RetainedTree;
 struct ScrollServices;
+struct TextSelection;
 struct TimerState;
 struct WindowMetrics;
 struct WindowState;
@@ -102,6 +103,7 @@ struct ApplyCx {
   PointerInput& pointer;
   InputRecord& input;
   FocusState& focus;
+  const TextSelection& selection;
   ModalRecord& modal;
   PendingReplies& replies;
   WindowState& window;

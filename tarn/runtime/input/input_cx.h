@@ -29,6 +29,7 @@ struct PointerInput;
 struct RetainedTree;
 struct ScrollServices;
 struct TextRecord;
+struct TextSelection;
 struct TraceRecord;
 struct WindowMetrics;
 struct WindowState;
@@ -44,6 +45,7 @@ struct InputCx {
   InputRecord& input;
   PointerInput& pointer;
   FocusState& focus_state;
+  TextSelection& selection;
   KeyboardRecord& keyboard;
   ModalRecord& modal;
   WindowState& window;

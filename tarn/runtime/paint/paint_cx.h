@@ -14,6 +14,7 @@ struct PaintState;
 struct RetainedTree;
 struct ScrollServices;
 class TextContext;
+struct TextSelection;
 struct TimerState;
 class VirtualListTable;
 struct WindowMetrics;
@@ -39,6 +40,7 @@ struct PaintCx {
   MotionState& motion;
   PaintState& paint;
   const FocusRecord& focus;
+  const TextSelection& selection;
   const ModalRecord& modal;
   const WindowState& window;
   CommitMarks commit;
