@@ -63,7 +63,7 @@
 #include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/queries/selection_reads.h"
 #include "tarn/runtime/scroll/scroll_services.h"
-#include "tarn/runtime/selection/text_selection.h"
+#include "tarn/runtime/selection/selection_store.h"
 #include "tarn/runtime/text_fill/text_fill.h"
 #include "tarn/runtime/text_fill/text_record.h"
 #include "tarn/runtime/timers/retry_state.h"
@@ -235,7 +235,7 @@ class Runtime {
   PointerInput pointer;
 
   FocusState focus_state;
-  TextSelection selection;
+  SelectionStore selection;
   KeyboardRecord keyboard;
   ModalRecord modal;
 

@@ -333,7 +333,7 @@ TEST_F(SelectionReads, TheRuntimesSelectionIsWhatReadsAndPaintSee) {
   EXPECT_TRUE(rt->layout_read.layout_reads.selection_rects->empty()) << "nothing selected";
   EXPECT_TRUE(read_frame_inputs(paint_records(*rt)).selection_ranges.empty());
 
-  rt->selection.ends = TextSelection::Ends{{path, 15}, {path, 0}};
+  rt->selection = selection_store::Settled{SelectionRange{{path}, std::nullopt, 15, 0}};
   EXPECT_TRUE(refresh_reads_changed(read_refresh_records(*rt), &requests, nullptr, false));
   EXPECT_EQ(rt->layout_read.layout_reads.selection_rects->size(), 2u) << "two lines";
   EXPECT_EQ(read_frame_inputs(paint_records(*rt)).selection_ranges,

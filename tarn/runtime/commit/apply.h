@@ -13,6 +13,7 @@
 
 #include "tarn-core/rect.h"
 #include "tarn/runtime/focus/focus_set.h"
+#include "tarn/runtime/selection/selection_store.h"
 
 namespace tarn {
 
@@ -35,7 +36,6 @@ struct PresenceDesc;
 struct RetainedNode;
 struct RetainedTree;
 struct ScrollServices;
-struct TextSelection;
 struct TimerState;
 struct WindowMetrics;
 struct WindowState;
@@ -103,7 +103,7 @@ struct ApplyCx {
   PointerInput& pointer;
   InputRecord& input;
   FocusState& focus;
-  const TextSelection& selection;
+  const SelectionStore& selection;
   ModalRecord& modal;
   PendingReplies& replies;
   WindowState& window;

@@ -13,7 +13,7 @@
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/scroll/scroll_state.h"
-#include "tarn/runtime/selection/text_selection.h"
+#include "tarn/runtime/selection/selection_store.h"
 #include "tarn/runtime/tree/laid_out_text.h"
 #include "tarn/runtime/tree/retained_tree.h"
 

@@ -15,7 +15,7 @@
 #include "tarn-core/color.h"
 #include "tarn-core/rect.h"
 #include "tarn-core/shape.h"
-#include "tarn/runtime/selection/text_selection.h"
+#include "tarn/runtime/selection/selection_store.h"
 
 namespace tarn {
 

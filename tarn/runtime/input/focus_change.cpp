@@ -17,7 +17,7 @@
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/platform/window_state.h"
-#include "tarn/runtime/selection/text_selection.h"
+#include "tarn/runtime/selection/selection_store.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -45,12 +45,14 @@ void commit_blurred_composition(const InputCx& in, const FocusApp& app) {
   if (key_edit(in, app.hooks, commit_composition_edit(), false, app.pending)) in.commit.dirty = 1;
 }
 
-// A selection made elsewhere goes when focus shows on its way or lands in
-// a field, where typing would replace what the user sees selected.
+// A selection started elsewhere goes when focus shows on its way or lands
+// in a field; a press that focuses a button keeps what was selected.
 void drop_selection_elsewhere(const InputCx& in, const std::string& path, bool visible) {
+  const SelectionRange* range = selection_range(in.selection);
+  if (range == nullptr || range->anchor.path == path) return;
   const auto node = std::ranges::find(in.tree.nodes, path, &RetainedNode::path);
   const bool field = node != in.tree.nodes.end() && is_text_field(*node);
-  selection_focus_moved(in.selection, path, visible, field);
+  if (visible || field) selection_clear(in.selection);
 }
 
 bool move_focus(const InputCx& in, const FocusApp* app, std::optional<std::string> path,

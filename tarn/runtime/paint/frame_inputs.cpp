@@ -11,7 +11,7 @@
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/placement.h"
-#include "tarn/runtime/selection/text_selection.h"
+#include "tarn/runtime/selection/selection_store.h"
 #include "tarn/runtime/timers/timer_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 

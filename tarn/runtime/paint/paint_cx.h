@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "tarn/runtime/selection/selection_store.h"
+
 namespace tarn {
 
 struct FocusRecord;
@@ -14,7 +16,6 @@ struct PaintState;
 struct RetainedTree;
 struct ScrollServices;
 class TextContext;
-struct TextSelection;
 struct TimerState;
 class VirtualListTable;
 struct WindowMetrics;
@@ -40,7 +41,7 @@ struct PaintCx {
   MotionState& motion;
   PaintState& paint;
   const FocusRecord& focus;
-  const TextSelection& selection;
+  const SelectionStore& selection;
   const ModalRecord& modal;
   const WindowState& window;
   CommitMarks commit;

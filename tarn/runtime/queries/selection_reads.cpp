@@ -4,7 +4,7 @@
 
 #include "tarn/runtime/anchor/text_rects.h"
 #include "tarn/runtime/layout_read/layout_read.h"
-#include "tarn/runtime/selection/text_selection.h"
+#include "tarn/runtime/selection/selection_store.h"
 #include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/tree/laid_out_text.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -100,7 +100,7 @@ void node_selection_rects(const LayoutReadCx& cx, std::uint32_t index, std::uint
   node_selection_rects_in(cx.states, cx.metrics, cx.tree.nodes, index, start, end, out);
 }
 
-std::vector<Rect> selection_rects(const LayoutReadCx& cx, const TextSelection& selection) {
+std::vector<Rect> selection_rects(const LayoutReadCx& cx, const SelectionStore& selection) {
   std::vector<Rect> rects;
   for (const NodeTextRange& range : selection_ranges(selection, cx.tree.nodes))
     node_selection_rects(cx, static_cast<std::uint32_t>(range.node), range.start, range.end, rects);

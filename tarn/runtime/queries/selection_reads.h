@@ -9,13 +9,13 @@
 
 #include "tarn-core/rect.h"
 #include "tarn/runtime/layout_read/layout_read.h"
+#include "tarn/runtime/selection/selection_store.h"
 
 namespace tarn {
 
 class KeyPathIndex;
 class ScrollTable;
 struct RetainedNode;
-struct TextSelection;
 struct WindowMetrics;
 
 // Appends the window rectangles, in logical points, of the node's selected
@@ -29,7 +29,7 @@ void node_selection_rects(const LayoutReadCx& cx, std::uint32_t index, std::uint
 
 // The window rectangles of the text selection, node by node.
 [[nodiscard]] std::vector<Rect> selection_rects(const LayoutReadCx& cx,
-                                                const TextSelection& selection);
+                                                const SelectionStore& selection);
 
 // What a refresh of the reads answers from, the key index it may build for
 // the retained nodes, and the table it stores the answers in.
@@ -37,7 +37,7 @@ struct ReadRefreshCx {
   LayoutReadCx reads;
   KeyPathIndex& index;
   LayoutReadTable& table;
-  const TextSelection& selection;
+  const SelectionStore& selection;
 };
 
 // Answers the reads again (the table's own, or `requests`, over the

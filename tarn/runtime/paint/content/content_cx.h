@@ -5,7 +5,7 @@
 
 #include "tarn-core/color.h"
 #include "tarn-core/instance.h"
-#include "tarn/runtime/selection/text_selection.h"
+#include "tarn/runtime/selection/selection_store.h"
 
 namespace tarn {
 

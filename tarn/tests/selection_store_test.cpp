@@ -1,9 +1,10 @@
-#include "tarn/runtime/selection/text_selection.h"
+#include "tarn/runtime/selection/selection_store.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tarn/runtime/frame/input_records.h"
@@ -35,19 +36,21 @@ struct Texts {
     rt->tree.nodes[field].semantics->make_mut().edit_field.emplace();
   }
 
-  void select(std::string anchor, std::uint64_t from, std::string head, std::uint64_t to) {
-    rt->selection.ends = TextSelection::Ends{{"root/" + anchor, from}, {"root/" + head, to}};
+  void select(std::string anchor, std::uint64_t from, std::string focus, std::uint64_t to) {
+    SelectionRange range{{"root/" + anchor}, std::nullopt, from, to};
+    if (focus != anchor) range.focus = SelectionEndpoint{"root/" + focus};
+    rt->selection = selection_store::Settled{std::move(range)};
   }
 
   std::unique_ptr<Runtime> rt;
 };
 
-TEST(TextSelection, RangesRunInNodeOrderFromTheEarlierEnd) {
+TEST(SelectionStore, RangesRunInNodeOrderFromTheEarlierEnd) {
   struct Case {
     const char* name;
     const char* anchor;
     std::uint64_t from;
-    const char* head;
+    const char* focus;
     std::uint64_t to;
     std::vector<NodeTextRange> ranges;
   };
@@ -62,7 +65,7 @@ TEST(TextSelection, RangesRunInNodeOrderFromTheEarlierEnd) {
   };
   for (const Case& c : cases) {
     Texts t;
-    t.select(c.anchor, c.from, c.head, c.to);
+    t.select(c.anchor, c.from, c.focus, c.to);
     EXPECT_EQ(selection_ranges(t.rt->selection, t.rt->tree.nodes), c.ranges) << c.name;
   }
   Texts none;
@@ -71,7 +74,7 @@ TEST(TextSelection, RangesRunInNodeOrderFromTheEarlierEnd) {
 
 // Focus moving elsewhere drops the selection when it shows focus or lands
 // in a field; a pointer focus onto a button keeps it.
-TEST(TextSelection, FocusMovingAwayDropsItWhenItShowsOrTypes) {
+TEST(SelectionStore, FocusMovingAwayDropsItWhenItShowsOrTypes) {
   struct Case {
     const char* name;
     std::optional<std::string> to;
@@ -90,7 +93,7 @@ TEST(TextSelection, FocusMovingAwayDropsItWhenItShowsOrTypes) {
     focus_set(input_records(*t.rt), "root/three", false);
     t.select("one", 1, "two", 2);
     focus_set(input_records(*t.rt), c.to, c.visible);
-    EXPECT_EQ(t.rt->selection.ends.has_value(), c.kept) << c.name;
+    EXPECT_EQ(selection_range(t.rt->selection) != nullptr, c.kept) << c.name;
   }
 }
 
