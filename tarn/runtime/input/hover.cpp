@@ -195,15 +195,17 @@ std::optional<std::uint32_t> hover_focus_target(const HoverCx& cx, std::uint32_t
 void hover_focus(const HoverCx& cx, std::optional<std::uint32_t> target) {
   const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
   const std::optional<std::uint32_t> item = target ? hover_focus_target(cx, *target) : std::nullopt;
-  const std::optional<std::uint32_t> focused = focused_element(nodes, cx.focus);
-  if (item) {
-    if (focused && is_text_field(nodes[*focused])) return;
-    if (cx.focus.focused_key == nodes[*item].path && cx.focus.ring != 0) return;
-    queue_input_event(cx.queue, input::HoverFocus{nodes[*item].path});
+  if (!item) {
+    if (cx.focus.focused_key && cx.focus.ring != 0)
+      queue_input_event(cx.queue, input::HoverFocus{std::nullopt});
     return;
   }
-  if (cx.focus.focused_key && cx.focus.ring != 0)
-    queue_input_event(cx.queue, input::HoverFocus{std::nullopt});
+  const std::string& path = nodes[*item].path;
+  if (cx.focus.focused_key == path && cx.focus.ring != 0) return;
+  // Only over an item: the lookup walks the nodes.
+  const std::optional<std::uint32_t> focused = focused_element(nodes, cx.focus);
+  if (focused && is_text_field(nodes[*focused])) return;
+  queue_input_event(cx.queue, input::HoverFocus{path});
 }
 
 // Ids of nodes that left the tree no longer head anywhere.
