@@ -200,6 +200,7 @@ struct RowsBuilder {
               .disabled(disabled);
     if (!disabled && !std::exchange(autofocus_given, true)) row = std::move(row).autofocus();
     if (disabled) return row;
+    row = std::move(row).marker_value({look.fill.r, look.fill.g, look.fill.b, look.fill.a});
     for (ElDecorator& decorate : item.decorators)
       row = decorate(std::move(row));
     return row;

@@ -160,6 +160,8 @@ El option_row(SelectSpec& s, const KitTheme& t, std::size_t i, bool after_option
   if (after_option) row = std::move(row).margin_top(2);
   if (i < s.option_details.size() && s.option_details[i])
     row = std::move(row).detail_text(*s.option_details[i]);
+  const Color& highlight = t.colors[48];
+  row = std::move(row).marker_value({highlight.r, highlight.g, highlight.b, highlight.a});
   if (s.highlighted && *s.highlighted == label) {
     row = std::move(row).background(t.colors[48]);
   } else {

@@ -5,12 +5,16 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "tarn-kit/menu.h"
 #include "tarn-kit/scroll_bar.h"
 #include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/focus/focus_command.h"
+#include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "testing/font_folder.h"
@@ -80,6 +84,37 @@ TEST(MenuFrame, OpensBelowItsTriggerEndAlignedAndFlipsAboveNearTheBottom) {
       EXPECT_FLOAT_EQ(m[1], t[3] + 6.0f) << c.what;
     }
   }
+}
+
+// The pointer resting on a kit menu's item focuses it with its ring, as
+// the keyboard would; moving off the items takes the ring away again.
+TEST(MenuFrame, TheItemUnderThePointerTakesFocus) {
+  const KitTheme theme = kit_theme(false);
+  Window w(400, 300, [&] {
+    MenuSpec spec("menu-3");
+    spec.trigger = El{}.key("options").width(Dimension::points(30)).height(Dimension::points(30));
+    spec.open = true;
+    spec.placement = Placement::below_end;
+    spec = std::move(spec).item(MenuItem("Copy")).item(MenuItem("Delete"));
+    std::vector<El> overlays;
+    El trigger = menu_button(std::move(spec), theme, overlays).absolute_at(300, 20);
+    return kit_root(El{}.key("content").child(std::move(trigger)), std::move(overlays));
+  });
+  w.frame();
+  w.frame();
+  const RetainedNode* second = w.node("menu-3-item1");
+  ASSERT_NE(second, nullptr);
+  const std::string path = second->path;
+  const auto& r = second->laid_rect;
+  host_pointer_move(*w.rt, Point{(r[0] + r[2]) / 2, (r[1] + r[3]) / 2}, 0.0, &w.hooks);
+  w.frame(false);
+  const FocusRecord& focus = w.rt->focus_state.focus;
+  EXPECT_EQ(focus.focused_key, path);
+  EXPECT_TRUE(focus_shown(focus));
+  host_pointer_move(*w.rt, Point{10, 280}, 0.0, &w.hooks);
+  w.frame(false);
+  EXPECT_EQ(focus.focused_key, path) << "focus stays on the item";
+  EXPECT_FALSE(focus_shown(focus));
 }
 
 TEST(ScrollAreaFrame, ABoundThumbMovesWhenOnlyItsCellChanges) {

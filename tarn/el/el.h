@@ -124,6 +124,9 @@ struct El {
   El follow_focus() &&;
   // Pressed by Enter when nothing else takes Enter.
   El default_action() &&;
+  // The widget kit's mark on a menu or list item, with its highlight
+  // colour: hovering the item focuses it.
+  El marker_value(std::array<float, 4> value) &&;
   El selected(bool flag) &&;
   El focus_fill(Color c) &&;
   El focus_ring(float width, float offset, Color c) &&;

@@ -106,6 +106,11 @@ El El::default_action() && {
   return std::move(*this);
 }
 
+El El::marker_value(std::array<float, 4> value) && {
+  semantics_mut().behaviour_mut().marker_value = value;
+  return std::move(*this);
+}
+
 El El::selected(bool flag) && {
   if (!flag && !(semantics && (*semantics)->behaviour)) return std::move(*this);
   semantics_mut().behaviour_mut().selected = flag ? 1 : 0;

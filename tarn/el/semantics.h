@@ -85,6 +85,11 @@ struct Behaviour {
   std::uint8_t default_action = 0;
   // 1, on a focus group: moving focus onto an item presses it.
   std::uint8_t follow_focus = 0;
+  // The widget kit's mark on its menu and list items (four values, the
+  // item's highlight colour). Input reads only that it is there: the
+  // pointer resting on such an item focuses it, and while focus does not
+  // show, the first arrow or activation key only shows it.
+  std::optional<std::array<float, 4>> marker_value;
 };
 
 // What a window last applied of a live binding: the cell's last sample,

@@ -63,6 +63,7 @@
 #include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/queries/selection_reads.h"
 #include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/selection/selection_store.h"
 #include "tarn/runtime/text_fill/text_fill.h"
 #include "tarn/runtime/text_fill/text_record.h"
 #include "tarn/runtime/timers/retry_state.h"
@@ -234,6 +235,7 @@ class Runtime {
   PointerInput pointer;
 
   FocusState focus_state;
+  SelectionStore selection;
   KeyboardRecord keyboard;
   ModalRecord modal;
 

@@ -398,6 +398,9 @@ struct HandlerCx {
   std::optional<std::chrono::nanoseconds> drag_repeat_delay;
   // Set on the call a drag handler asked for through `drag_repeat_delay`.
   bool drag_repeat = false;
+  // 1 while a key handler runs for an auto-repeat of a held key, which
+  // submits, dismisses and presses nothing.
+  std::uint8_t key_repeat = 0;
 };
 
 // Where a query's answer goes: the callback runs once, with the answer and

@@ -69,7 +69,7 @@ TEST(ElementEntry, FrameVisiblePartAndScrollOffsetOfThisFrame) {
 }
 
 TEST(ElementEntry, TextsAreWithheldFromSecureFields) {
-  const std::vector<SelectionRange> selection = {{2, 0, 4}};
+  const std::vector<NodeTextRange> selection = {{2, 0, 4}};
   Tree plain;
   plain.give_text("open sesame", false);
   const ElementEntry shown =

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tarn-edit/ime.h"
+#include "tarn/runtime/focus/focus_command.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/pointer_entries.h"
@@ -812,6 +814,84 @@ TEST(RepeatGuard, HeldEnterDoesNotRunIntoTheNewFocus) {
   EXPECT_FALSE(k.key(named(Key::Kind::Enter), code(PhysicalKey::Enter), true));
   EXPECT_EQ(k.app.calls, std::vector<std::string>{"press open"});
   EXPECT_EQ(k.focused(), "next");
+}
+
+// Every handler a key reaches learns whether the key repeats: the focused
+// element's key and keyboard-state handlers and the application's hook; the
+// end of the key sequence a focus move reports never repeats.
+TEST(KeyRepeat, EveryHandlerTheKeyReachesSeesWhetherItRepeats) {
+  Keys k;
+  const std::uint32_t button = k.button(k.root, "button");
+  k.button(k.root, "next");
+  k.semantics(button).behaviour_mut().keyboard_state_handler =
+      shared_typed_handler<bool(std::uint64_t, HandlerCx&)>(
+          [](App& a, std::uint64_t packed, HandlerCx& cx) {
+            a.calls.push_back("state " + std::to_string(input_state_kind(packed)) + " repeat " +
+                              std::to_string(cx.key_repeat));
+            return false;
+          });
+  handlers_of(*k.rt, button).on_key = shared_typed_handler<bool(const KeyEvent&, HandlerCx&)>(
+      [](App& a, const KeyEvent& e, HandlerCx& cx) {
+        a.calls.push_back("key " + std::string(e.key.text.view()) + " repeat " +
+                          std::to_string(cx.key_repeat));
+        return false;
+      });
+  k.hooks.on_key = [&k](const KeyEvent& e, HandlerCx& cx) {
+    k.app.calls.push_back("app " + std::string(e.key.text.view()) + " repeat " +
+                          std::to_string(cx.key_repeat));
+    return false;
+  };
+  k.focus("button");
+  k.key(text("x"), code(PhysicalKey::KeyX));
+  k.key(text("x"), code(PhysicalKey::KeyX), true);
+  EXPECT_EQ(k.app.calls,
+            (std::vector<std::string>{"state 0 repeat 0", "key x repeat 0", "app x repeat 0",
+                                      "state 0 repeat 1", "key x repeat 1", "app x repeat 1"}));
+  k.app.calls.clear();
+  // The button hears Tab as any key; the move then ends its key sequence.
+  k.tab();
+  EXPECT_EQ(k.focused(), "next");
+  EXPECT_EQ(k.app.calls,
+            (std::vector<std::string>{"state 0 repeat 0", "key  repeat 0", "state 3 repeat 0"}));
+}
+
+// On a kit menu item while focus does not show, the first key shows where
+// focus is instead of acting: an arrow stays (or, going back from an item
+// that is not the current one, takes the last), Enter only hides focus.
+// With focus shown the keys act as on any item.
+TEST(CompositeKeys, OnAKitItemTheFirstKeyOnlyShowsTheFocus) {
+  struct Case {
+    const char* name;
+    bool shown;
+    bool current;
+    Key::Kind key;
+    const char* to;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"Down shows the focus where it is", false, false, Key::Kind::Down, "b", {}},
+      {"Up from an item that is not current: the last", false, false, Key::Kind::Up, "c", {}},
+      {"Up from the current item stays", false, true, Key::Kind::Up, "b", {}},
+      {"Enter chooses nothing", false, false, Key::Kind::Enter, "b", {}},
+      {"shown: Down moves on", true, false, Key::Kind::Down, "c", {}},
+      {"shown: Enter presses the item", true, false, Key::Kind::Enter, "b", {"press b"}},
+  };
+  for (const Case& c : cases) {
+    Keys k;
+    const std::uint32_t menu = k.node(k.root, "menu");
+    k.rt->tree.nodes[menu].role = "menu";
+    for (const char* item : {"a", "b", "c"}) {
+      Behaviour& b = k.semantics(k.button(menu, item)).behaviour_mut();
+      b.marker_value = std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.1f};
+      b.selected = c.current && std::string_view(item) == "b" ? 1 : 0;
+    }
+    k.focus("b", c.shown ? 1 : 0);
+    EXPECT_TRUE(k.key(named(c.key))) << c.name;
+    EXPECT_EQ(k.focused(), c.to) << c.name;
+    EXPECT_EQ(k.app.calls, c.calls) << c.name;
+    const bool arrow = c.key != Key::Kind::Enter;
+    EXPECT_EQ(focus_shown(k.rt->focus_state.focus), c.shown || arrow) << c.name;
+  }
 }
 
 TEST(KeyEntry, ModifierBytesFollowEachReport) {

@@ -1,18 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "tarn/runtime/commit/modal_scope.h"
+#include "tarn/runtime/focus/focus_command.h"
+#include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/input/dispatch.h"
+#include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/input/hover.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/paint/turn.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {
@@ -430,6 +438,77 @@ TEST(Hover, StylingFollowsThePointerAndThePress) {
   host_pointer_move(*s.rt, {10, 60}, 0.2);
   EXPECT_TRUE(style());
   EXPECT_EQ(s.rt->pointer.state.press_shown, std::vector<std::uint64_t>{id}) << "back on it";
+}
+
+// A menu of two kit items "a" and "b" above a plain button and a field.
+struct MenuHoverScene {
+  MenuHoverScene() : rt(make_runtime()), hooks(testing::ScriptedHooks::of(state)) {
+    root = add_node(*rt, std::nullopt, "root");
+    const std::uint32_t menu = add_node(*rt, root, "menu");
+    rt->tree.nodes[menu].role = "menu";
+    semantics_of(*rt, menu).behaviour_mut().focus_group = 1;
+    a = item(menu, "a", Rect{0, 0, 100, 20});
+    b = item(menu, "b", Rect{0, 20, 100, 20});
+    plain = add_node(*rt, root, "plain");
+    give_press(*rt, plain);
+    semantics_of(*rt, plain).behaviour_mut().focusable = 1;
+    field = add_node(*rt, root, "field");
+    semantics_of(*rt, field).behaviour_mut().focusable = 1;
+    semantics_of(*rt, field).edit_field.emplace();
+    for (const std::uint32_t i : {root, menu, plain, field})
+      rt->tree.nodes[i].size = Point{100, 20};
+    paint_hit(*rt, plain, Rect{0, 100, 100, 20});
+    paint_hit(*rt, field, Rect{0, 150, 100, 20});
+  }
+
+  std::uint32_t item(std::uint32_t menu, std::string key, Rect rect) {
+    const std::uint32_t i = add_node(*rt, menu, std::move(key));
+    give_press(*rt, i);
+    Behaviour& b = semantics_of(*rt, i).behaviour_mut();
+    b.focusable = 1;
+    b.marker_value = std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.1f};
+    rt->tree.nodes[i].size = Point{rect.width, rect.height};
+    paint_hit(*rt, i, rect);
+    return i;
+  }
+
+  // Moves the pointer and delivers what the move queued; answers the
+  // hover focus moves it queued ("-" for none).
+  std::vector<std::string> move(Point p) {
+    host_pointer_move(*rt, p, 0.0);
+    std::vector<std::string> focus_moves;
+    for (QueuedInput& q : std::exchange(rt->input.input_queue, {})) {
+      if (const auto* e = std::get_if<input::HoverFocus>(&q.event))
+        focus_moves.push_back(e->path.value_or("-"));
+      dispatch_input_event(input_records(*rt), hooks, std::move(q.event), frame);
+    }
+    return focus_moves;
+  }
+
+  int state = 0;
+  std::unique_ptr<Runtime> rt;
+  testing::ScriptedHooks hooks;
+  HandlerCx frame;
+  std::uint32_t root = 0, a = 0, b = 0, plain = 0, field = 0;
+};
+
+TEST(Hover, AKitItemUnderThePointerTakesFocusWithItsRing) {
+  MenuHoverScene s;
+  const FocusRecord& focus = s.rt->focus_state.focus;
+  EXPECT_EQ(s.move({10, 10}), std::vector<std::string>{"root/menu/a"});
+  EXPECT_EQ(focus.focused_key, "root/menu/a");
+  EXPECT_TRUE(focus_shown(focus)) << "the hovered item shows its ring";
+  EXPECT_TRUE(s.move({20, 12}).empty()) << "the same item: nothing new";
+  EXPECT_EQ(s.move({10, 30}), std::vector<std::string>{"root/menu/b"});
+  EXPECT_EQ(s.move({10, 110}), std::vector<std::string>{"-"}) << "a button is no kit item";
+  EXPECT_EQ(focus.focused_key, "root/menu/b") << "focus stays, only its ring goes";
+  EXPECT_FALSE(focus_shown(focus));
+  EXPECT_TRUE(s.move({10, 200}).empty()) << "no ring left to take";
+
+  // A field that holds focus keeps it for typing.
+  focus_set(input_records(*s.rt), s.rt->tree.nodes[s.field].path, false);
+  EXPECT_TRUE(s.move({10, 10}).empty());
+  EXPECT_EQ(focus.focused_key, "root/field");
 }
 
 // Tree: frame > (caption, content > (opener, popup > item, first, dialog >

@@ -1,5 +1,7 @@
 #include "tarn/runtime/queries/selection_reads.h"
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/frame/query_records.h"
+#include "tarn/runtime/paint/frame_inputs.h"
 
 #include <gtest/gtest.h>
 
@@ -317,6 +319,25 @@ TEST_F(SelectionReads, SelectionReadChangesWithTheRectangleCount) {
       << "one line to two";
   EXPECT_EQ(rt->layout_read.layout_reads.selection_rects->size(), 2u);
   EXPECT_EQ(held->size(), 1u) << "a reader's earlier list stays as it was";
+}
+
+// The runtime's own selection answers the selection read and is what
+// paint draws.
+TEST_F(SelectionReads, TheRuntimesSelectionIsWhatReadsAndPaintSee) {
+  auto rt = make_runtime();
+  const auto node = text_node(*rt, "first line\nsecond line", true);
+  const std::string& path = rt->tree.nodes[node].path;
+  const std::vector<LayoutReadRequest> requests = {
+      LayoutReadRequest{ReadCompare::Plain, {}, std::string(kSelectionReadKey)}};
+  EXPECT_TRUE(refresh_reads_changed(read_refresh_records(*rt), &requests, nullptr, false));
+  EXPECT_TRUE(rt->layout_read.layout_reads.selection_rects->empty()) << "nothing selected";
+  EXPECT_TRUE(read_frame_inputs(paint_records(*rt)).selection_ranges.empty());
+
+  rt->selection = selection_store::Settled{SelectionRange{{path}, std::nullopt, 15, 0}};
+  EXPECT_TRUE(refresh_reads_changed(read_refresh_records(*rt), &requests, nullptr, false));
+  EXPECT_EQ(rt->layout_read.layout_reads.selection_rects->size(), 2u) << "two lines";
+  EXPECT_EQ(read_frame_inputs(paint_records(*rt)).selection_ranges,
+            (std::vector<NodeTextRange>{{node, 0, 15}}));
 }
 
 }  // namespace

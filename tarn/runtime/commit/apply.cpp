@@ -176,7 +176,7 @@ class ApplyPass {
     prune_node_tables();
     paint::sync_state(PaintCx{
         records_.metrics, records_.tree, records_.scroll, records_.motion, records_.paint,
-        records_.focus.focus, records_.modal, records_.window,
+        records_.focus.focus, records_.selection, records_.modal, records_.window,
         CommitMarks{records_.commit.count, records_.commit.generation, records_.commit.frame_flags},
         records_.timers, records_.lists, records_.text});
     end_layout_frame();

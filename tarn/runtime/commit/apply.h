@@ -13,6 +13,7 @@
 
 #include "tarn-core/rect.h"
 #include "tarn/runtime/focus/focus_set.h"
+#include "tarn/runtime/selection/selection_store.h"
 
 namespace tarn {
 
@@ -102,6 +103,7 @@ struct ApplyCx {
   PointerInput& pointer;
   InputRecord& input;
   FocusState& focus;
+  const SelectionStore& selection;
   ModalRecord& modal;
   PendingReplies& replies;
   WindowState& window;

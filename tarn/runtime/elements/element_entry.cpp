@@ -12,8 +12,8 @@
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/paint_state.h"
-#include "tarn/runtime/queries/selection_reads.h"
 #include "tarn/runtime/scroll/scroll_state.h"
+#include "tarn/runtime/selection/selection_store.h"
 #include "tarn/runtime/tree/laid_out_text.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -93,7 +93,7 @@ void gather_ancestors(const ElementEntryCx& cx, std::uint32_t index, ElementEntr
   }
 }
 
-void fill_text(const RetainedNode& node, std::span<const SelectionRange> selection,
+void fill_text(const RetainedNode& node, std::span<const NodeTextRange> selection,
                std::uint32_t index, ElementEntry& e) {
   if (node.semantics) e.label = (*node.semantics)->label;
   if (text_withheld(node)) return;
@@ -103,7 +103,7 @@ void fill_text(const RetainedNode& node, std::span<const SelectionRange> selecti
     e.text = e.label;
   }
   if (!node.text || (*node.text)->selectable == 0) return;
-  const auto range = std::ranges::find(selection, index, &SelectionRange::node);
+  const auto range = std::ranges::find(selection, index, &NodeTextRange::node);
   if (range != selection.end())
     e.selected_text = text_for_range(**node.text, static_cast<std::uint32_t>(range->start),
                                      static_cast<std::uint32_t>(range->end));
@@ -138,7 +138,7 @@ void fill_state(const ElementEntryCx& cx, const RetainedNode& node, std::uint32_
 }  // namespace
 
 std::optional<ElementEntry> element_entry(const ElementEntryCx& cx,
-                                          std::span<const SelectionRange> selection,
+                                          std::span<const NodeTextRange> selection,
                                           std::uint32_t index) {
   const RetainedTree& tree = cx.tree;
   const MotionState& motion = cx.motion;

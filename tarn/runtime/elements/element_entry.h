@@ -15,6 +15,7 @@
 #include "tarn-core/color.h"
 #include "tarn-core/rect.h"
 #include "tarn-core/shape.h"
+#include "tarn/runtime/selection/selection_store.h"
 
 namespace tarn {
 
@@ -62,7 +63,6 @@ struct FocusRecord;
 struct MotionState;
 struct PaintState;
 struct RetainedTree;
-struct SelectionRange;
 struct WindowMetrics;
 
 // What an element entry is read from.
@@ -79,7 +79,7 @@ struct ElementEntryCx {
 // the part of its text inside the selection; none for a node the motion
 // scene does not know.
 [[nodiscard]] std::optional<ElementEntry> element_entry(const ElementEntryCx& cx,
-                                                        std::span<const SelectionRange> selection,
+                                                        std::span<const NodeTextRange> selection,
                                                         std::uint32_t index);
 
 }  // namespace tarn

@@ -19,6 +19,7 @@ commit::ApplyCx apply_records(Runtime& rt) {
       .pointer = rt.pointer,
       .input = rt.input,
       .focus = rt.focus_state,
+      .selection = rt.selection,
       .modal = rt.modal,
       .replies = rt.pending_replies,
       .window = rt.window,

@@ -15,6 +15,7 @@ InputCx input_records(Runtime& rt) {
       .input = rt.input,
       .pointer = rt.pointer,
       .focus_state = rt.focus_state,
+      .selection = rt.selection,
       .keyboard = rt.keyboard,
       .modal = rt.modal,
       .window = rt.window,

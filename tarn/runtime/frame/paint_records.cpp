@@ -19,6 +19,7 @@ PaintCx paint_records(Runtime& rt) {
       .motion = rt.motion,
       .paint = rt.paint,
       .focus = rt.focus_state.focus,
+      .selection = rt.selection,
       .modal = rt.modal,
       .window = rt.window,
       .commit = CommitMarks{rt.commit.count, rt.commit.generation, rt.commit.frame_flags},

@@ -12,8 +12,8 @@ LayoutReadCx layout_read_records(const Runtime& rt) {
 }
 
 ReadRefreshCx read_refresh_records(Runtime& rt) {
-  return ReadRefreshCx{layout_read_records(rt), rt.tree.key_path_index,
-                       rt.layout_read.layout_reads};
+  return ReadRefreshCx{layout_read_records(rt), rt.tree.key_path_index, rt.layout_read.layout_reads,
+                       rt.selection};
 }
 
 LayoutEventCx layout_event_records(Runtime& rt) {

@@ -108,6 +108,13 @@ std::optional<std::size_t> target_of(KeyRoute& route, std::uint32_t composite,
   }
   const int step = arrow_step(key.kind, role, nodes[composite].rtl);
   if (step == 0) return std::nullopt;
+  // While focus does not show, the first arrow on a kit item shows it: on
+  // the item itself, or going back from an item that is not the current
+  // one, on the last.
+  if (!route.focus_was_visible && has_marker(nodes[items[p]])) {
+    const Behaviour* b = behaviour_of(nodes[items[p]]);
+    return step > 0 || (b != nullptr && b->selected != 0) ? p : n - 1;
+  }
   if (one_of(role, {"list", "tree", "grid"}))
     return step < 0 ? (p == 0 ? std::size_t{0} : p - 1) : std::min(p + 1, n - 1);
   return step < 0 ? (p + n - 1) % n : (p + 1) % n;

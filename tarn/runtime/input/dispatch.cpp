@@ -4,6 +4,7 @@
 
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/commit/commit_record.h"
+#include "tarn/runtime/focus/focus_command.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/field_edit.h"
 #include "tarn/runtime/input/field_press.h"
@@ -233,6 +234,22 @@ class Dispatcher {
     if (!find_element_by_path(in_, e.path)) return kNotDelivered;
     focus_set(in_, app(), e.path, false);
     return {true, true};
+  }
+
+  // A hovered menu or list item takes focus and shows its ring as keyboard
+  // focus would; leaving the items takes the ring away and leaves focus
+  // where it is, answering whether there was a ring to take.
+  Delivery operator()(input::HoverFocus& e) {
+    FocusRecord& focus = in_.focus_state.focus;
+    if (e.path) {
+      focus_set(in_, app(), *e.path, false);
+      focus_state_apply(focus, focus_command::SetRing{true});
+      cx_.raise_urgency();
+      return {true, true};
+    }
+    const bool had_ring = focus.focused_key && focus.ring != 0;
+    focus_state_apply(focus, focus_command::SetRing{false});
+    return {true, had_ring};
   }
 
   Delivery operator()(input::Blur&) {

@@ -1,5 +1,6 @@
 #include "tarn/runtime/input/focus_change.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "tarn/runtime/app_hooks.h"
@@ -10,11 +11,13 @@
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/key_header.h"
+#include "tarn/runtime/input/key_route.h"
 #include "tarn/runtime/input/pointer.h"
 #include "tarn/runtime/input/sync_text_fields.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/platform/window_state.h"
+#include "tarn/runtime/selection/selection_store.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -42,14 +45,25 @@ void commit_blurred_composition(const InputCx& in, const FocusApp& app) {
   if (key_edit(in, app.hooks, commit_composition_edit(), false, app.pending)) in.commit.dirty = 1;
 }
 
+// A selection started elsewhere goes when focus shows on its way or lands
+// in a field; a press that focuses a button keeps what was selected.
+void drop_selection_elsewhere(const InputCx& in, const std::string& path, bool visible) {
+  const SelectionRange* range = selection_range(in.selection);
+  if (range == nullptr || range->anchor.path == path) return;
+  const auto node = std::ranges::find(in.tree.nodes, path, &RetainedNode::path);
+  const bool field = node != in.tree.nodes.end() && is_text_field(*node);
+  if (visible || field) selection_clear(in.selection);
+}
+
 bool move_focus(const InputCx& in, const FocusApp* app, std::optional<std::string> path,
                 bool visible) {
   field_press_focus_moved(in.pointer.state, path);
   FocusRecord& focus = in.focus_state.focus;
   // The record still names the element losing focus.
-  if (app != nullptr && focus.focused_key != path) {
-    commit_blurred_composition(in, *app);
-    call_keyboard_state_handler(in, app->hooks, kSequenceEnd, app->pending);
+  if (focus.focused_key != path) {
+    if (app != nullptr) commit_blurred_composition(in, *app);
+    if (path) drop_selection_elsewhere(in, *path, visible);
+    if (app != nullptr) call_keyboard_state_handler(in, app->hooks, kSequenceEnd, app->pending);
   }
   const bool changed = move_focus_record(FocusSetCx{focus, in.pending_replies, in.tree.nodes},
                                          std::move(path), visible, false);

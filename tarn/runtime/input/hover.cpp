@@ -5,6 +5,10 @@
 #include <set>
 
 #include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/focus/focus_queries.h"
+#include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/focus/modal_record.h"
+#include "tarn/runtime/input/key_route.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/names.h"
@@ -170,6 +174,40 @@ bool style_node(const HoverCx& cx, Scene& scene, std::uint32_t index) {
   return changed;
 }
 
+// The element a hovered menu or list item's focus falls on: from the
+// target up, the first element that takes focus, when the kit marked it
+// as an item and it can take focus now.
+std::optional<std::uint32_t> hover_focus_target(const HoverCx& cx, std::uint32_t target) {
+  const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
+  for (std::optional<std::uint32_t> at = target; at; at = nodes[*at].parent) {
+    if (!is_focusable(nodes, *at)) continue;
+    const Behaviour* b = behaviour_of(nodes[*at]);
+    if (b == nullptr || !b->marker_value || !can_focus(nodes, *at, cx.hit.modal.mask))
+      return std::nullopt;
+    return at;
+  }
+  return std::nullopt;
+}
+
+// The pointer moving onto a menu or list item focuses it with its ring,
+// unless a field holds focus for typing; moving off onto anything else
+// takes the ring a hover gave away again.
+void hover_focus(const HoverCx& cx, std::optional<std::uint32_t> target) {
+  const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
+  const std::optional<std::uint32_t> item = target ? hover_focus_target(cx, *target) : std::nullopt;
+  if (!item) {
+    if (cx.focus.focused_key && cx.focus.ring != 0)
+      queue_input_event(cx.queue, input::HoverFocus{std::nullopt});
+    return;
+  }
+  const std::string& path = nodes[*item].path;
+  if (cx.focus.focused_key == path && cx.focus.ring != 0) return;
+  // Only over an item: the lookup walks the nodes.
+  const std::optional<std::uint32_t> focused = focused_element(nodes, cx.focus);
+  if (focused && is_text_field(nodes[*focused])) return;
+  queue_input_event(cx.queue, input::HoverFocus{path});
+}
+
 // Ids of nodes that left the tree no longer head anywhere.
 void forget_departed(const HitCx& hit, std::vector<std::uint64_t>& shown) {
   std::erase_if(shown, [&](std::uint64_t id) { return !node_index_of(hit.tree, id); });
@@ -207,6 +245,7 @@ void hover_target_update(const HoverCx& cx) {
   if (path == cx.state.hovered_path) return;
   cx.state.hovered_path = path;
   if (path) queue_input_event(cx.queue, input::Hover{*path});
+  hover_focus(cx, target);
 }
 
 bool update_hover(const HoverCx& cx, Scene& scene) {

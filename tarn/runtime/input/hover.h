@@ -16,11 +16,14 @@
 namespace tarn {
 
 class Scene;
+struct FocusRecord;
 struct PointerState;
 
 struct HoverCx {
   PointerState& state;
   std::vector<QueuedInput>& queue;
+  // A hovered menu or list item takes focus.
+  const FocusRecord& focus;
   HitCx hit;
   double now = 0.0;
   // The runtime's wake times, sorted: a delayed hover change adds its own.
@@ -28,7 +31,8 @@ struct HoverCx {
 };
 
 // After a move and after paint built the hit list: the hover target, its
-// `Hover`, and the hover chain with its changes and delays.
+// `Hover`, the hover chain with its changes and delays, and the focus a
+// hovered menu or list item takes (`HoverFocus`).
 void hover_target_update(const HoverCx& cx);
 
 // The elements under the pointer with a hover-change handler, each path

@@ -25,8 +25,8 @@ HitCx hit_records(const InputCx& in) {
 }
 
 HoverCx hover_records(const InputCx& in) {
-  return HoverCx{in.pointer.state, in.input.input_queue, hit_records(in), in.motion.clock,
-                 in.deadlines};
+  return HoverCx{in.pointer.state, in.input.input_queue, in.focus_state.focus,
+                 hit_records(in),  in.motion.clock,      in.deadlines};
 }
 
 LinksCx link_records(const InputCx& in) {

@@ -13,6 +13,7 @@
 #include "tarn/runtime/input/hover.h"
 #include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/queries/links.h"
+#include "tarn/runtime/selection/selection_store.h"
 #include "tarn/states/handler_cx.h"
 
 namespace tarn {
@@ -44,6 +45,7 @@ struct InputCx {
   InputRecord& input;
   PointerInput& pointer;
   FocusState& focus_state;
+  SelectionStore& selection;
   KeyboardRecord& keyboard;
   ModalRecord& modal;
   WindowState& window;

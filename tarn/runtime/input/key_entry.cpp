@@ -83,6 +83,7 @@ bool call_keyboard_state_handler(const InputCx& in, AppHooks& hooks, std::uint64
   if (behaviour == nullptr || !behaviour->keyboard_state_handler) return false;
   const SharedStateFn<bool(std::uint64_t, HandlerCx&)> held = *behaviour->keyboard_state_handler;
   HandlerCx cx = new_handler_cx(in);
+  if (is_key_state(packed)) cx.key_repeat = unpack_key_header(packed).repeat;
   const bool handled = (*held)(hooks.state_handle(), packed, cx);
   // A handler that declines counts as having changed nothing.
   if (!handled) cx.state_changed = false;

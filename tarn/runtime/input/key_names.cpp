@@ -19,13 +19,20 @@ struct ModifierName {
 };
 
 constexpr std::array<ModifierName, 14> kModifierWords = {{
-    {"mod", ModifierWord::Primary},   {"primary", ModifierWord::Primary},
-    {"ctrl", ModifierWord::Ctrl},     {"control", ModifierWord::Ctrl},
-    {"alt", ModifierWord::Alt},       {"option", ModifierWord::Alt},
-    {"opt", ModifierWord::Alt},       {"shift", ModifierWord::Shift},
-    {"super", ModifierWord::Super},   {"cmd", ModifierWord::Super},
-    {"command", ModifierWord::Super}, {"meta", ModifierWord::Super},
-    {"win", ModifierWord::Super},     {"logo", ModifierWord::Super},
+    {"mod", ModifierWord::Primary},
+    {"primary", ModifierWord::Primary},
+    {"ctrl", ModifierWord::Ctrl},
+    {"control", ModifierWord::Ctrl},
+    {"alt", ModifierWord::Alt},
+    {"option", ModifierWord::Alt},
+    {"opt", ModifierWord::Alt},
+    {"shift", ModifierWord::Shift},
+    {"super", ModifierWord::Super},
+    {"cmd", ModifierWord::Super},
+    {"command", ModifierWord::Super},
+    {"meta", ModifierWord::Super},
+    {"win", ModifierWord::Super},
+    {"logo", ModifierWord::Super},
 }};
 
 // A row of named keys: its words (the first is canonical) and its label.
@@ -71,8 +78,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kPunctua
 
 const NamedKey* named_row(std::string_view word) {
   if (word.empty()) return nullptr;
-  const auto it = std::ranges::find_if(
-      kNamedKeys, [&](const NamedKey& row) { return std::ranges::find(row.words, word) != row.words.end(); });
+  const auto it = std::ranges::find_if(kNamedKeys, [&](const NamedKey& row) {
+    return std::ranges::find(row.words, word) != row.words.end();
+  });
   return it == kNamedKeys.end() ? nullptr : &*it;
 }
 
@@ -107,13 +115,15 @@ std::optional<std::string_view> named_key_from_name(std::string_view word) {
 }
 
 std::optional<std::string_view> punctuation_name_from_char(std::string_view text) {
-  const auto it = std::ranges::find(kPunctuation, text, &std::pair<std::string_view, std::string_view>::second);
+  const auto it =
+      std::ranges::find(kPunctuation, text, &std::pair<std::string_view, std::string_view>::second);
   if (it == kPunctuation.end()) return std::nullopt;
   return it->first;
 }
 
 std::optional<std::string_view> punctuation_key_from_name(std::string_view name) {
-  const auto it = std::ranges::find(kPunctuation, name, &std::pair<std::string_view, std::string_view>::first);
+  const auto it =
+      std::ranges::find(kPunctuation, name, &std::pair<std::string_view, std::string_view>::first);
   if (it == kPunctuation.end()) return std::nullopt;
   return it->second;
 }
@@ -135,8 +145,8 @@ std::optional<std::string> key_label_from_name(std::string_view name) {
 
 std::string key_cap_text(std::string_view text) {
   if (!base::is_valid_utf8(text)) return std::string(text);
-  const icu::UnicodeString c =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  const icu::UnicodeString c = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   if (c.countChar32() != 1 || c.isBogus()) return std::string(text);
   icu::UnicodeString upper = c;
   upper.toUpper();

@@ -15,6 +15,11 @@ bool is_text_field(const RetainedNode& node) {
   return node.semantics && (*node.semantics)->edit_field;
 }
 
+bool has_marker(const RetainedNode& node) {
+  const Behaviour* b = behaviour_of(node);
+  return b != nullptr && b->marker_value.has_value();
+}
+
 bool can_focus(const std::vector<RetainedNode>& nodes, std::uint32_t i, const ModalMask& modal) {
   const RetainedNode& node = nodes[i];
   if (node.detached || !(node.size.x > 0.0f && node.size.y > 0.0f)) return false;

@@ -28,7 +28,13 @@ struct KeyRoute {
   const KeyEvent& key;
   bool repeat = false;
   HandlerCx& cx;
+  // Whether focus showed before the key: with it hidden, the first arrow or
+  // activation key on a menu or list item only shows where focus is.
+  bool focus_was_visible = false;
 };
+
+// Whether the widget kit marked the node as a menu or list item.
+[[nodiscard]] bool has_marker(const RetainedNode& node);
 
 [[nodiscard]] const Behaviour* behaviour_of(const RetainedNode& node);
 [[nodiscard]] bool is_text_field(const RetainedNode& node);

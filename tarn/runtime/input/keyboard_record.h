@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "tarn/runtime/interaction/ime.h"
 #include "tarn/runtime/input/key_header.h"
 #include "tarn/runtime/input/key_up_pairing.h"
 #include "tarn/runtime/input/modifier_state.h"
 #include "tarn/runtime/input/repeat_guard.h"
 #include "tarn/runtime/input/side_chord.h"
+#include "tarn/runtime/interaction/ime.h"
 
 namespace tarn {
 

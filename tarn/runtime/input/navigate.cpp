@@ -95,6 +95,7 @@ std::optional<std::uint64_t> focused_link_of(const InputCx& in, std::uint32_t fo
 bool takes_activation_keys(const InputCx& in, std::uint32_t i) {
   const std::vector<RetainedNode>& nodes = in.tree.nodes;
   if (focused_link_of(in, i)) return true;
+  if (has_marker(nodes[i])) return true;
   if (nodes[i].handler_slots().on_press && is_focusable(nodes, i)) return true;
   return composite_of(nodes, i).has_value();
 }
@@ -127,7 +128,14 @@ class Navigation {
 
   bool run() {
     const KeyEvent& key = route_.key;
-    if (key.key.kind == Key::Kind::Modifier) return !route_.repeat && app_key();
+    if (key.key.kind == Key::Kind::Modifier) {
+      if (route_.repeat) return false;
+      route_.cx.key_repeat = 0;
+      return app_key();
+    }
+    // Every handler the key reaches from here sees whether it repeats.
+    route_.cx.key_repeat = route_.repeat ? 1 : 0;
+    route_.focus_was_visible = focus_shown(in_.focus_state.focus);
     const std::optional<std::uint32_t> focused = focused_element(in_);
     if (plain(key) && is_navigation_key(key.key.kind)) in_.focus_state.focus.focus_visible = 1;
     const bool in_field = focused && is_text_field(in_.tree.nodes[*focused]);
@@ -284,6 +292,12 @@ class Navigation {
     if (!space && !(enter && takes_activation_keys(in_, focused))) return false;
     if (is_text_field(nodes[focused]) || !is_focusable(nodes, focused)) return false;
     if (space && space_scrolls(in_, focused)) return false;
+    // On a menu or list item the pointer focused, the first key shows the
+    // focus instead of choosing the item.
+    if (has_marker(nodes[focused]) && !route_.focus_was_visible) {
+      focus_state_apply(in_.focus_state.focus, focus_command::HideFocus{});
+      return true;
+    }
     // A focused link of the element's text is activated before the
     // element's own press.
     if (const std::optional<std::uint64_t> link = focused_link_of(in_, focused)) {

@@ -35,7 +35,7 @@ void queue(const PointerCx& cx, InputEvent event) {
 }
 
 HoverCx hover_cx(const PointerCx& cx) {
-  return HoverCx{cx.state, cx.queue, cx.hit, cx.clock, cx.deadlines};
+  return HoverCx{cx.state, cx.queue, cx.focus, cx.hit, cx.clock, cx.deadlines};
 }
 
 PressRecord* held_press(const PointerCx& cx) {

@@ -93,8 +93,7 @@ std::atomic<ShortcutId>& next_shortcut_id() {
 
 std::expected<Shortcut, ShortcutError> parse_shortcut_text(std::string_view text) {
   if (std::optional<Shortcut> shortcut = read_shortcut(text, true)) return *shortcut;
-  return std::unexpected(
-      ShortcutError{ShortcutError::Kind::InvalidAccelerator, std::string(text)});
+  return std::unexpected(ShortcutError{ShortcutError::Kind::InvalidAccelerator, std::string(text)});
 }
 
 KeyCombo parse_key_combo(std::string_view text, bool primary_is_control) {

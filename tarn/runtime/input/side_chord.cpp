@@ -3,7 +3,9 @@
 namespace tarn {
 namespace {
 
-PhysicalKey key_of(KeyHeader header) { return static_cast<PhysicalKey>(header.physical); }
+PhysicalKey key_of(KeyHeader header) {
+  return static_cast<PhysicalKey>(header.physical);
+}
 
 bool is_control(PhysicalKey key) {
   return key == PhysicalKey::ControlLeft || key == PhysicalKey::ControlRight;

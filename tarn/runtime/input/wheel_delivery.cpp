@@ -105,12 +105,13 @@ std::optional<bool> dispatch_wheel(const InputCx& in, AppHooks& hooks, input::Wh
 
 bool queue_gesture(const InputCx& in, GestureKind kind, std::array<float, 3> values,
                    std::uint32_t phase) {
-  const Point p = kind == GestureKind::SmartMagnify ? Point{values[0], values[1]}
-                                                    : Point{values[1], values[2]};
+  const Point p =
+      kind == GestureKind::SmartMagnify ? Point{values[0], values[1]} : Point{values[1], values[2]};
   std::vector<std::string> chain = gesture_chain(in, kind, p);
   if (chain.empty()) return false;
   input::Gesture event{std::move(chain), static_cast<std::uint32_t>(kind), {}, phase};
-  for (std::size_t i = 0; i < values.size(); ++i) event.values[i] = values[i];
+  for (std::size_t i = 0; i < values.size(); ++i)
+    event.values[i] = values[i];
   queue_input_event(in.input.input_queue, std::move(event));
   return true;
 }
@@ -125,8 +126,8 @@ std::optional<bool> dispatch_gesture(const InputCx& in, AppHooks& hooks,
   const std::optional<GestureKind> kind = gesture_kind(event.kind);
   if (!kind) return std::nullopt;
   const bool smart = *kind == GestureKind::SmartMagnify;
-  const Point p = smart ? Point{event.values[0], event.values[1]}
-                        : Point{event.values[1], event.values[2]};
+  const Point p =
+      smart ? Point{event.values[0], event.values[1]} : Point{event.values[1], event.values[2]};
   const HitCx hit = hit_records(in);
   for (const std::string& path : event.chain) {
     const std::optional<std::uint32_t> node = find_node_by_path(hit, path);

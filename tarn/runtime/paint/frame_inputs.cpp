@@ -8,10 +8,10 @@
 #include "tarn-text/context.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/paint/content/selection.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/placement.h"
+#include "tarn/runtime/selection/selection_store.h"
 #include "tarn/runtime/timers/timer_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -83,7 +83,7 @@ std::vector<std::uint8_t> opacity_groups(const PaintCx& px) {
 PaintFrameInputs read_frame_inputs(const PaintCx& px) {
   PaintFrameInputs in;
   in.opacity_group = opacity_groups(px);
-  in.selection_ranges = selection_node_ranges(px);
+  in.selection_ranges = selection_ranges(px.selection, px.tree.nodes);
   in.physical_width = px.metrics.logical_width * px.metrics.scale_factor;
   in.physical_height = px.metrics.logical_height * px.metrics.scale_factor;
   return in;

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "tarn/runtime/selection/selection_store.h"
+
 namespace tarn {
 
 struct FocusRecord;
@@ -39,6 +41,7 @@ struct PaintCx {
   MotionState& motion;
   PaintState& paint;
   const FocusRecord& focus;
+  const SelectionStore& selection;
   const ModalRecord& modal;
   const WindowState& window;
   CommitMarks commit;

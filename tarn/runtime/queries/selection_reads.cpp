@@ -4,6 +4,7 @@
 
 #include "tarn/runtime/anchor/text_rects.h"
 #include "tarn/runtime/layout_read/layout_read.h"
+#include "tarn/runtime/selection/selection_store.h"
 #include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/tree/laid_out_text.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -58,7 +59,8 @@ ReadResults answer_reads(const ReadRefreshCx& cx, const std::vector<LayoutReadRe
     return r.key == kSelectionReadKey;
   };
   if (std::ranges::any_of(requests, reads_selection))
-    results.selection = tree ? tree_selection_rects(cx.reads, *tree) : selection_rects(cx.reads);
+    results.selection =
+        tree ? tree_selection_rects(cx.reads, *tree) : selection_rects(cx.reads, cx.selection);
   return results;
 }
 
@@ -98,14 +100,10 @@ void node_selection_rects(const LayoutReadCx& cx, std::uint32_t index, std::uint
   node_selection_rects_in(cx.states, cx.metrics, cx.tree.nodes, index, start, end, out);
 }
 
-std::vector<SelectionRange> selection_ranges() {
-  return {};
-}
-
-std::vector<Rect> selection_rects(const LayoutReadCx& cx) {
+std::vector<Rect> selection_rects(const LayoutReadCx& cx, const SelectionStore& selection) {
   std::vector<Rect> rects;
-  for (const SelectionRange& range : selection_ranges())
-    node_selection_rects(cx, range.node, range.start, range.end, rects);
+  for (const NodeTextRange& range : selection_ranges(selection, cx.tree.nodes))
+    node_selection_rects(cx, static_cast<std::uint32_t>(range.node), range.start, range.end, rects);
   return rects;
 }
 
@@ -126,7 +124,8 @@ void refresh_layout_reads(const ReadRefreshCx& cx) {
   for (auto& [key, answer] : cx.table.answers)
     answer = answer_layout_read_in(cx.reads, at, key);
   if (cx.table.answers.contains(kSelectionReadKey))
-    cx.table.selection_rects = base::Rc<std::vector<Rect>>::make(selection_rects(cx.reads));
+    cx.table.selection_rects =
+        base::Rc<std::vector<Rect>>::make(selection_rects(cx.reads, cx.selection));
 }
 
 }  // namespace tarn

@@ -9,6 +9,7 @@
 
 #include "tarn-core/rect.h"
 #include "tarn/runtime/layout_read/layout_read.h"
+#include "tarn/runtime/selection/selection_store.h"
 
 namespace tarn {
 
@@ -16,13 +17,6 @@ class KeyPathIndex;
 class ScrollTable;
 struct RetainedNode;
 struct WindowMetrics;
-
-// Selected bytes [start, end) of a node's source text.
-struct SelectionRange {
-  std::uint32_t node = 0;
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-};
 
 // Appends the window rectangles, in logical points, of the node's selected
 // bytes: one per line part the text layout gives.
@@ -33,9 +27,9 @@ void node_selection_rects_in(const ScrollTable& states, const WindowMetrics& met
 void node_selection_rects(const LayoutReadCx& cx, std::uint32_t index, std::uint64_t start,
                           std::uint64_t end, std::vector<Rect>& out);
 
-// The text selection's ranges, and their window rectangles.
-[[nodiscard]] std::vector<SelectionRange> selection_ranges();
-[[nodiscard]] std::vector<Rect> selection_rects(const LayoutReadCx& cx);
+// The window rectangles of the text selection, node by node.
+[[nodiscard]] std::vector<Rect> selection_rects(const LayoutReadCx& cx,
+                                                const SelectionStore& selection);
 
 // What a refresh of the reads answers from, the key index it may build for
 // the retained nodes, and the table it stores the answers in.
@@ -43,6 +37,7 @@ struct ReadRefreshCx {
   LayoutReadCx reads;
   KeyPathIndex& index;
   LayoutReadTable& table;
+  const SelectionStore& selection;
 };
 
 // Answers the reads again (the table's own, or `requests`, over the

@@ -5,6 +5,7 @@
 
 #include "tarn-core/color.h"
 #include "tarn-core/instance.h"
+#include "tarn/runtime/selection/selection_store.h"
 
 namespace tarn {
 
@@ -53,15 +54,6 @@ struct ContentPaintCx {
   // whole-pixel glyph origins with the fraction applied as a shift.
   bool moving = false;
   RasterMode raster_mode = RasterMode::FollowScale;
-};
-
-// A byte range of one node's text, for the selection and the text marks.
-struct NodeTextRange {
-  std::uint64_t node = 0;  // node index
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-
-  friend bool operator==(const NodeTextRange&, const NodeTextRange&) = default;
 };
 
 }  // namespace tarn

@@ -36,10 +36,6 @@ Color mark_color(const TextSpec& spec) {
   return color_of(default_text_colors(spec).colors[0]);
 }
 
-std::vector<NodeTextRange> selection_node_ranges(const PaintCx&) {
-  return {};
-}
-
 const NodeTextRange* first_range_of(std::span<const NodeTextRange> ranges, std::uint64_t node) {
   for (const NodeTextRange& r : ranges) {
     if (r.node == node) return &r;

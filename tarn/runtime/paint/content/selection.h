@@ -10,7 +10,6 @@
 
 namespace tarn {
 
-struct PaintCx;
 struct TextSpec;
 
 // The colours a text's selection is drawn in: the highlight behind it and,
@@ -26,10 +25,6 @@ struct SelectionColors {
 
 // The highlight text marks are drawn in: the focused one.
 [[nodiscard]] Color mark_color(const TextSpec& spec);
-
-// The current selection as ranges of node texts, built at the start of a
-// paint pass. Until selection tracking lands, nothing is selected.
-[[nodiscard]] std::vector<NodeTextRange> selection_node_ranges(const PaintCx& px);
 
 // The first entry of `ranges` for `node`; later ones for the same node are
 // not drawn.
