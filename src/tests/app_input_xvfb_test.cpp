@@ -253,6 +253,40 @@ TEST(MorvexHistoryWindow, ThreeWheelNotchesScrollTheList) {
   EXPECT_EQ(app.morvex->wait_exit(20s), 0);
 }
 
+// Tab from game to game of scene "many" reaches one below the view, which
+// the list scrolls into view in the window as in process.
+TEST(MorvexHistoryWindow, TabToAGameBelowTheViewBringsItIn) {
+  MorvexUnderXTest app;
+  app.start({"--snap=demo", "--scene", "many"});
+  ASSERT_NE(app.driver, nullptr);
+  app.driver->scene("many");
+  app.server->move_pointer_in(app.window, -20, -20);
+  InProcessWindow same(*app.driver);
+  ASSERT_EQ(wait_for_picture(*app.server, app.window, same.picture()), "");
+  // A click on the status line gives the window the keyboard.
+  const std::optional<tarn::Rect> status = box_in(same.runtime(), "status-text");
+  ASSERT_TRUE(status);
+  const tarn::Point at{std::round(status->x + status->width / 2),
+                       std::round(status->y + status->height / 2)};
+  app.server->move_pointer_in(app.window, static_cast<std::int32_t>(at.x),
+                              static_cast<std::int32_t>(at.y));
+  app.server->click(1);
+  same.click(at);
+  const auto on_game = [&](std::string_view key) {
+    const std::optional<std::string> focused = same.focused();
+    return focused && focused->find(key) != std::string::npos;
+  };
+  for (int tab = 0; tab < 60 && !on_game("game-7"); ++tab) {
+    app.server->tap_key("Tab");
+    same.tab();
+  }
+  ASSERT_TRUE(on_game("game-7")) << same.focused().value_or("no focus");
+  EXPECT_GT(scroll_offset_in(same.runtime(), "games").value_or(0.0), 0.0);
+  EXPECT_EQ(wait_for_picture(*app.server, app.window, same.picture()), "");
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
 // A click on a game of the history opens its review, which the review
 // loader fills in its own time in the window as in process.
 TEST(MorvexHistoryWindow, AClickOnAGameOpensItsReview) {
