@@ -84,15 +84,21 @@ bool take_history_batch(AppState& state) {
   std::optional<HistoryBatch> batch = take_single(state.history_rx);
   if (was_running && !state.history_rx) state.history_page_from.reset();
   if (!batch) return false;
+  // A page that brings no rows leaves the rows in their order: sorting
+  // them again would reorder a list the program did not make, such as a
+  // developer scene's, under the user's eyes with nothing new to place.
+  const bool placed = !batch->files.empty() || !batch->rows.empty();
   if (!batch->files.empty()) {
     state.timeline_files = std::move(batch->files);
     state.history = std::move(batch->rows);
   } else {
     std::ranges::move(batch->rows, std::back_inserter(state.history));
   }
-  std::ranges::stable_sort(state.history, [](const HistoryEntry& a, const HistoryEntry& b) {
-    return a.start_time > b.start_time;
-  });
+  if (placed) {
+    std::ranges::stable_sort(state.history, [](const HistoryEntry& a, const HistoryEntry& b) {
+      return a.start_time > b.start_time;
+    });
+  }
   state.history_requested = batch->requested;
   state.history_loaded = true;
   if (state.demo_review_pending) state.open_sample_review();

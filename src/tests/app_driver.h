@@ -79,6 +79,28 @@ class AppDriverHooks final : public tarn::AppHooks {
   AppState& state_;
 };
 
+// Where the last frame of `rt` drew the element keyed `key`.
+inline std::optional<tarn::Rect> box_in(const tarn::Runtime& rt, std::string_view key) {
+  const std::vector<tarn::RetainedNode>& nodes = rt.tree.nodes;
+  for (std::size_t i = 0; i < nodes.size() && i < rt.paint.painted.size(); ++i) {
+    const tarn::Rect& r = rt.paint.painted[i].rect;
+    if (nodes[i].key == key && r.width > 0.0f && r.height > 0.0f) return r;
+  }
+  return std::nullopt;
+}
+
+// The vertical offset of the nearest scroll container around the element
+// keyed `key` in `rt`; none without one.
+inline std::optional<double> scroll_offset_in(const tarn::Runtime& rt, std::string_view key) {
+  const std::vector<tarn::RetainedNode>& nodes = rt.tree.nodes;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].key != key) continue;
+    for (std::optional<std::uint32_t> at = nodes[i].parent; at; at = nodes[*at].parent)
+      if (const tarn::ScrollState* s = rt.scroll.states.find(nodes[*at].node_id)) return s->y;
+  }
+  return std::nullopt;
+}
+
 class AppDriver {
  public:
   // `args` after the program path; "--snap=demo" gives the demo mode.
@@ -182,14 +204,7 @@ class AppDriver {
   // The vertical offset of the nearest scroll container around the element
   // keyed `key`; none without one.
   std::optional<double> scroll_offset_around(std::string_view key) const {
-    const std::vector<tarn::RetainedNode>& nodes = runtime_->tree.nodes;
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      if (nodes[i].key != key) continue;
-      for (std::optional<std::uint32_t> at = nodes[i].parent; at; at = nodes[*at].parent)
-        if (const tarn::ScrollState* s = runtime_->scroll.states.find(nodes[*at].node_id))
-          return s->y;
-    }
-    return std::nullopt;
+    return scroll_offset_in(*runtime_, key);
   }
 
   // Builds and paints the view, as a window's first frame does.
@@ -206,12 +221,7 @@ class AppDriver {
   // Where the last frame drew the element keyed `key`, and its centre.
   std::optional<tarn::Rect> box_of(std::string_view key) const {
     if (!runtime_) return std::nullopt;
-    const std::vector<tarn::RetainedNode>& nodes = runtime_->tree.nodes;
-    for (std::size_t i = 0; i < nodes.size() && i < runtime_->paint.painted.size(); ++i) {
-      const tarn::Rect& r = runtime_->paint.painted[i].rect;
-      if (nodes[i].key == key && r.width > 0.0f && r.height > 0.0f) return r;
-    }
-    return std::nullopt;
+    return box_in(*runtime_, key);
   }
   std::optional<tarn::Point> centre_of(std::string_view key) const {
     const std::optional<tarn::Rect> r = box_of(key);

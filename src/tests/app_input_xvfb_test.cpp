@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -174,7 +175,19 @@ class InProcessWindow {
     (void)tarn::key_entry(tarn::input_records(run_.runtime()), header, std::nullopt);
     (void)run_.settle();
   }
+  // Notches of the wheel at `at`, one event each, as X sends them; negative
+  // toward the end of the content.
+  void wheel(tarn::Point at, int notches) {
+    tarn::Runtime& rt = run_.runtime();
+    tarn::host_pointer_move(rt, at, rt.motion.clock);
+    for (int i = 0; i < std::abs(notches); ++i) {
+      tarn::host_wheel_notches(rt, at, tarn::WheelNotches{.dy = notches < 0 ? -1.0f : 1.0f},
+                               rt.motion.clock);
+    }
+    (void)run_.settle();
+  }
   [[nodiscard]] tarn::RgbaImage picture() { return run_.picture(); }
+  [[nodiscard]] const tarn::Runtime& runtime() { return run_.runtime(); }
   [[nodiscard]] std::optional<std::string> focused() {
     return run_.runtime().focus_state.focus.focused_key;
   }
@@ -206,6 +219,91 @@ TEST(MorvexFocusWindow, TabMovesTheFocusRing) {
     before = same.focused();
     EXPECT_EQ(wait_for_picture(*app.server, app.window, same.picture()), "");
   }
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
+// The sixty games of scene "many" show as in process before any input, in
+// the order the scene made them,
+// and three notches of the wheel over the list scroll it as they scroll
+// the same runtime in process: 100 points a notch.
+TEST(MorvexHistoryWindow, ThreeWheelNotchesScrollTheList) {
+  MorvexUnderXTest app;
+  app.start({"--snap=demo", "--scene", "many"});
+  ASSERT_NE(app.driver, nullptr);
+  app.driver->scene("many");
+  // The server's pointer starts at the middle of its screen, on a game
+  // of the window: it is taken off the window first.
+  app.server->move_pointer_in(app.window, -20, -20);
+  // The list's thumb comes with the frame after the first, once the list
+  // has reported how far it scrolls: the settled runtime draws it.
+  InProcessWindow same(*app.driver);
+  ASSERT_EQ(wait_for_picture(*app.server, app.window, same.picture()), "") << "before any input";
+  const std::optional<tarn::Rect> list = box_in(same.runtime(), "list-scroller");
+  ASSERT_TRUE(list);
+  const tarn::Point at{std::round(list->x + list->width / 2),
+                       std::round(list->y + list->height / 2)};
+  app.server->move_pointer_in(app.window, static_cast<std::int32_t>(at.x),
+                              static_cast<std::int32_t>(at.y));
+  app.server->wheel(-3);
+  same.wheel(at, -3);
+  EXPECT_EQ(scroll_offset_in(same.runtime(), "games"), 300.0);
+  EXPECT_EQ(wait_for_picture(*app.server, app.window, same.picture()), "");
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
+// Tab from game to game of scene "many" reaches one below the view, which
+// the list scrolls into view in the window as in process.
+TEST(MorvexHistoryWindow, TabToAGameBelowTheViewBringsItIn) {
+  MorvexUnderXTest app;
+  app.start({"--snap=demo", "--scene", "many"});
+  ASSERT_NE(app.driver, nullptr);
+  app.driver->scene("many");
+  app.server->move_pointer_in(app.window, -20, -20);
+  InProcessWindow same(*app.driver);
+  ASSERT_EQ(wait_for_picture(*app.server, app.window, same.picture()), "");
+  // A click on the status line gives the window the keyboard.
+  const std::optional<tarn::Rect> status = box_in(same.runtime(), "status-text");
+  ASSERT_TRUE(status);
+  const tarn::Point at{std::round(status->x + status->width / 2),
+                       std::round(status->y + status->height / 2)};
+  app.server->move_pointer_in(app.window, static_cast<std::int32_t>(at.x),
+                              static_cast<std::int32_t>(at.y));
+  app.server->click(1);
+  same.click(at);
+  const auto on_game = [&](std::string_view key) {
+    const std::optional<std::string> focused = same.focused();
+    return focused && focused->find(key) != std::string::npos;
+  };
+  for (int tab = 0; tab < 60 && !on_game("game-7"); ++tab) {
+    app.server->tap_key("Tab");
+    same.tab();
+  }
+  ASSERT_TRUE(on_game("game-7")) << same.focused().value_or("no focus");
+  EXPECT_GT(scroll_offset_in(same.runtime(), "games").value_or(0.0), 0.0);
+  EXPECT_EQ(wait_for_picture(*app.server, app.window, same.picture()), "");
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
+// A click on a game of the history opens its review, which the review
+// loader fills in its own time in the window as in process.
+TEST(MorvexHistoryWindow, AClickOnAGameOpensItsReview) {
+  MorvexUnderXTest app;
+  app.start({"--snap=demo", "--scene", "history"});
+  ASSERT_NE(app.driver, nullptr);
+  app.driver->scene("history");
+  ASSERT_EQ(app.shows_the_driver(), "");
+  app.click("game-0");
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        (void)app.driver->frame(0.0);
+        return !app.driver->state().review_rx;
+      },
+      10s));
+  EXPECT_EQ(app.driver->state().screen, Screen::Review);
+  EXPECT_EQ(app.shows_the_driver(), "") << app.printed();
   app.server->send_close(app.window);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0);
 }

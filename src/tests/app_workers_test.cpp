@@ -3,6 +3,7 @@
 #include <set>
 
 #include "src/app/app_init.h"
+#include "src/app/scenes.h"
 #include "src/app/workers.h"
 #include "src/tests/app_fixture.h"
 
@@ -108,6 +109,22 @@ TEST_F(HistoryPagingTest, ForgettingDuringAFullLoadStartsItAgain) {
   ASSERT_TRUE(state.history_rx);
   ASSERT_TRUE(update_until(state, [&] { return state.history_loaded && !state.history_rx; }));
   EXPECT_EQ(ids(state), (std::vector<std::string>{"g00", "g02"}));
+}
+
+// The loader finds no timelines: the rows the "many" scene made stay in the
+// order it made them, two games taking turns, as a picture of the scene
+// draws them.
+TEST_F(HistoryPagingTest, AnEmptyFolderLeavesTheRowsInTheirOrder) {
+  AppState state = offline();
+  for (const tarn::AppScene<AppState>& scene : app_scenes())
+    if (scene.name == "many") scene.build(state);
+  const std::vector<std::string> made = ids(state);
+  ASSERT_EQ(made.size(), 60u);
+  ASSERT_NE(made[0], made[1]);
+  state.reload_history();
+  ASSERT_TRUE(update_until(state, [&] { return !state.history_rx; }));
+  EXPECT_EQ(ids(state), made);
+  EXPECT_TRUE(state.history_loaded);
 }
 
 class ReviewTickTest : public AppTest {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <variant>
@@ -224,6 +225,59 @@ TEST(PointerHost, ABoxThatOnlySetsACursorShowsItAndLetsThePressThrough) {
   EXPECT_EQ(last_shown(), "move") << "released over the box";
   h.pointer_move(60, 30);
   EXPECT_EQ(last_shown(), "hand");
+}
+
+// A touch screen's contacts through the host, as the window system reports
+// them: the runtime follows one finger at a time.
+TEST(PointerHost, TouchesPressAsTheFingerFollowedSays) {
+  namespace we = wsys::window_event;
+  using Phase = wsys::TouchPhase;
+  const auto touch = [](Phase phase, double x, double y, std::uint64_t finger = 1) {
+    return wsys::WindowEvent{we::Touch{phase, x, y, std::nullopt, finger}};
+  };
+  struct Case {
+    const char* name;
+    std::vector<wsys::WindowEvent> events;
+    int presses;
+  };
+  const std::vector<Case> cases = {
+      {"a tap on the button", {touch(Phase::Started, 60, 30), touch(Phase::Ended, 62, 31)}, 1},
+      {"a move within the slop is still a tap",
+       {touch(Phase::Started, 60, 30), touch(Phase::Moved, 60, 38), touch(Phase::Ended, 60, 38)},
+       1},
+      {"a cancelled touch presses nothing",
+       {touch(Phase::Started, 60, 30), touch(Phase::Cancelled, 60, 30)},
+       0},
+      {"a finger dragged off the button",
+       {touch(Phase::Started, 60, 30), touch(Phase::Moved, 300, 250),
+        touch(Phase::Ended, 300, 250)},
+       0},
+      {"a contact at no finite point is dropped",
+       {touch(Phase::Started, std::numeric_limits<double>::quiet_NaN(), 30),
+        touch(Phase::Ended, 60, 30)},
+       0},
+      {"a second finger is not followed",
+       {touch(Phase::Started, 300, 250, 1), touch(Phase::Started, 60, 30, 2),
+        touch(Phase::Ended, 60, 30, 2), touch(Phase::Ended, 300, 250, 1)},
+       0},
+      {"the mouse is the touch's echo while a finger is down",
+       {touch(Phase::Started, 300, 250), we::CursorMoved{60, 30}, we::MouseInput{},
+        we::MouseInput{.pressed = false}, touch(Phase::Ended, 300, 250)},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CounterHost app(false);
+    HeadlessHost& h = *app.host;
+    h.sync_window_state();
+    for (const wsys::WindowEvent& e : c.events) {
+      h.host().window_event(h.loop(), *h.host().window_id(), e);
+      h.sync_window_state();
+    }
+    EXPECT_EQ(app.state.count, c.presses);
+    EXPECT_EQ(app.rt->pointer.touch_track.state, TouchTrack::State::Idle);
+    EXPECT_FALSE(app.rt->pointer.state.position) << "the finger left";
+  }
 }
 
 }  // namespace

@@ -37,7 +37,9 @@ struct ScriptedWindow {
   [[nodiscard]] const wsys::HeadlessWindow& window() const {
     return *loop.window(*host->window_id());
   }
-  void send(wsys::WindowEvent event) { host->window_event(loop, *host->window_id(), std::move(event)); }
+  void send(wsys::WindowEvent event) {
+    host->window_event(loop, *host->window_id(), std::move(event));
+  }
 
   struct App {
   } app;
@@ -76,43 +78,92 @@ struct EventCase {
 // logical units.
 TEST(WindowEvents, ScriptedEventsReachTheRuntimeInLogicalUnits) {
   const std::vector<EventCase> cases = {
-      {"a move at scale 1", 1.0, {we::CursorMoved{150.0, 75.0}},
+      {"a move at scale 1",
+       1.0,
+       {we::CursorMoved{150.0, 75.0}},
        [](const ScriptedWindow& w) {
          EXPECT_EQ(w.runtime().pointer.state.position, (Point{150.0f, 75.0f}));
        }},
-      {"a move at scale 1.5", 1.5, {we::CursorMoved{150.0, 75.0}},
+      {"a move at scale 1.5",
+       1.5,
+       {we::CursorMoved{150.0, 75.0}},
        [](const ScriptedWindow& w) {
          EXPECT_EQ(w.runtime().pointer.state.position, (Point{100.0f, 50.0f}));
        }},
-      {"the pointer leaves", 1.0, {we::CursorMoved{10.0, 10.0}, we::CursorLeft{}},
+      {"a touch at 1.5",
+       1.5,
+       {we::Touch{wsys::TouchPhase::Started, 150.0, 75.0, 0.5, 9}},
+       [](const ScriptedWindow& w) {
+         EXPECT_EQ(w.runtime().pointer.state.position, (Point{100.0f, 50.0f}));
+         EXPECT_EQ(w.runtime().pointer.touch_track.contact, 9u);
+         EXPECT_EQ(w.runtime().pointer.touch_track.state, TouchTrack::State::Pressed);
+       }},
+      {"a cancelled touch ends the one followed",
+       1.0,
+       {we::Touch{wsys::TouchPhase::Started, 15.0, 15.0, std::nullopt, 9},
+        we::Touch{wsys::TouchPhase::Cancelled, 15.0, 15.0, std::nullopt, 9}},
+       [](const ScriptedWindow& w) {
+         EXPECT_EQ(w.runtime().pointer.touch_track.state, TouchTrack::State::Idle);
+         EXPECT_FALSE(w.runtime().pointer.state.position);
+       }},
+      {"mouse moves while a finger is down are dropped",
+       1.0,
+       {we::Touch{wsys::TouchPhase::Started, 15.0, 15.0, std::nullopt, 9},
+        we::CursorMoved{150.0, 75.0}},
+       [](const ScriptedWindow& w) {
+         EXPECT_EQ(w.runtime().pointer.state.position, (Point{15.0f, 15.0f}));
+       }},
+      {"a primary press reports the modifiers held",
+       1.0,
+       {we::ModifiersChanged{wsys::kShift | wsys::kControl}, we::CursorMoved{10.0, 10.0},
+        we::MouseInput{}},
+       [](const ScriptedWindow& w) {
+         EXPECT_EQ(w.runtime().keyboard.modifiers, (ModifierBytes{1, 1, 0, 1, 0}));
+       }},
+      {"the pointer leaves",
+       1.0,
+       {we::CursorMoved{10.0, 10.0}, we::CursorLeft{}},
        [](const ScriptedWindow& w) { EXPECT_FALSE(w.runtime().pointer.state.position); }},
-      {"focus lost", 1.0, {we::Focused{false}},
+      {"focus lost",
+       1.0,
+       {we::Focused{false}},
        [](const ScriptedWindow& w) {
          EXPECT_EQ(w.runtime().window.activity, WindowActivity::Inactive);
        }},
-      {"focus gained", 1.0, {we::Focused{false}, we::Focused{true}},
+      {"focus gained",
+       1.0,
+       {we::Focused{false}, we::Focused{true}},
        [](const ScriptedWindow& w) {
          EXPECT_EQ(w.runtime().window.activity, WindowActivity::Active);
        }},
-      {"a repeated key keeps its flag", 1.0,
+      {"a repeated key keeps its flag",
+       1.0,
        {we::KeyboardInput{key_a(false), false}, we::KeyboardInput{key_a(true), false}},
        [](const ScriptedWindow& w) {
          EXPECT_EQ(queued_repeats(w.runtime()), (std::vector<bool>{false, true}));
        }},
-      {"a key held when the focus came is dropped", 1.0, {we::KeyboardInput{key_a(false), true}},
+      {"a key held when the focus came is dropped",
+       1.0,
+       {we::KeyboardInput{key_a(false), true}},
        [](const ScriptedWindow& w) { EXPECT_TRUE(queued_repeats(w.runtime()).empty()); }},
-      {"a minimised window keeps its metrics", 1.5, {we::Resized{{0, 0}}},
+      {"a minimised window keeps its metrics",
+       1.5,
+       {we::Resized{{0, 0}}},
        [](const ScriptedWindow& w) {
          EXPECT_EQ(w.runtime().metrics.logical_width, 200.0f);
          EXPECT_EQ(w.runtime().metrics.logical_height, 100.0f);
        }},
-      {"a resize at 1.5", 1.5, {we::Resized{{450, 300}}},
+      {"a resize at 1.5",
+       1.5,
+       {we::Resized{{450, 300}}},
        [](const ScriptedWindow& w) {
          EXPECT_EQ(w.runtime().metrics.logical_width, 300.0f);
          EXPECT_EQ(w.runtime().metrics.logical_height, 200.0f);
          EXPECT_EQ(w.runtime().metrics.scale_factor, 1.5f);
        }},
-      {"a new scale keeps the points", 1.0, {we::ScaleFactorChanged{1.5}},
+      {"a new scale keeps the points",
+       1.0,
+       {we::ScaleFactorChanged{1.5}},
        [](const ScriptedWindow& w) {
          EXPECT_EQ(w.window().size, (wsys::PhysicalSize{300, 150}));
          EXPECT_EQ(w.runtime().metrics.logical_width, 200.0f);
@@ -120,7 +171,9 @@ TEST(WindowEvents, ScriptedEventsReachTheRuntimeInLogicalUnits) {
          EXPECT_EQ(w.runtime().metrics.scale_factor, 1.5f);
        },
        1.5},
-      {"a move onto a monitor of another scale", 1.0, {we::Moved{{10, 10}}},
+      {"a move onto a monitor of another scale",
+       1.0,
+       {we::Moved{{10, 10}}},
        [](const ScriptedWindow& w) {
          EXPECT_EQ(w.runtime().metrics.logical_width, 200.0f / 1.25f);
          EXPECT_EQ(w.runtime().metrics.scale_factor, 1.25f);

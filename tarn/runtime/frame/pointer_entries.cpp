@@ -43,6 +43,14 @@ void host_pointer_left(Runtime& rt, double now) {
   pointer_left(pointer_records(rt, now, nullptr));
 }
 
+void host_touch(Runtime& rt, std::uint64_t contact, TouchPhase phase, Point p, double now) {
+  handle_touch(pointer_records(rt, now, nullptr), rt.pointer.touch_track, contact, phase, p, now);
+}
+
+bool host_follows_touch(const Runtime& rt) {
+  return rt.pointer.touch_track.state != TouchTrack::State::Idle;
+}
+
 CursorRequest host_cursor(const Runtime& rt) {
   const std::optional<Point> at = rt.pointer.state.position;
   if (at && link_under(links_records(rt), *at)) return CursorKind::Pointer;

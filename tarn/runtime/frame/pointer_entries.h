@@ -6,6 +6,7 @@
 
 #include "tarn-core/shape.h"
 #include "tarn/runtime/input/hover.h"
+#include "tarn/runtime/input/touch.h"
 #include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/states/cursor_request.h"
 
@@ -24,6 +25,10 @@ void host_pointer_move(Runtime& rt, Point p, double now, AppHooks* hooks = nullp
 void host_pointer_press(Runtime& rt, Point p, double now);
 void host_pointer_release(Runtime& rt, Point p, double now);
 void host_pointer_left(Runtime& rt, double now);
+void host_touch(Runtime& rt, std::uint64_t contact, TouchPhase phase, Point p, double now);
+// While the runtime follows a touch contact, the mouse's events are the
+// touch's echo and are dropped.
+[[nodiscard]] bool host_follows_touch(const Runtime& rt);
 
 // The cursor the window shows for the pointer now, for apply_os_cursor
 // after each input and frame; the pointer counts as inside while the

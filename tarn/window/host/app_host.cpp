@@ -490,6 +490,12 @@ void AppHost::mouse_input(wsys::EventLoop& loop, const wsys::window_event::Mouse
     const std::uint16_t button = runtime_button(input.button);
     if (input.pressed) {
       host_button_press(runtime, p, button, input.other, input_seconds(loop));
+      // The modifiers held at a primary press reach the runtime after it,
+      // as a modifiers change.
+      if (button == 0) {
+        keyboard_state_entry(input_records(runtime),
+                             pack_modifiers_change(modifier_bytes_from(modifiers_)));
+      }
     } else {
       host_button_release(runtime, p, button, input_seconds(loop));
     }
@@ -586,6 +592,22 @@ void AppHost::cursor_left(wsys::EventLoop& loop) {
   request_window_redraw(loop);
 }
 
+// The window system's phases are the runtime's: a cancelled contact stays
+// cancelled.
+static_assert(static_cast<int>(wsys::TouchPhase::Cancelled) ==
+              static_cast<int>(TouchPhase::Cancelled));
+void AppHost::touch(wsys::EventLoop& loop, const wsys::window_event::Touch& touch) {
+  run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
+    host_touch(runtime, touch.finger, static_cast<TouchPhase>(touch.phase),
+               logical_point(runtime, {touch.x, touch.y}), input_seconds(loop));
+  });
+  request_window_redraw(loop);
+}
+
+bool AppHost::follows_touch() const {
+  return host_follows_touch(runtime_view());
+}
+
 void AppHost::update_cursor(wsys::EventLoop& loop) {
   if (!window_) return;
   const Runtime& runtime = runtime_of(*hooks_);
@@ -666,10 +688,17 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
                    if (!e.synthetic) key_input(loop, e.event);
                  },
                  [&](const wsys::window_event::ModifiersChanged& e) { modifiers_ = e.state; },
-                 [&](const wsys::window_event::CursorMoved& e) { cursor_moved(loop, e); },
-                 [&](const wsys::window_event::MouseInput& e) { mouse_input(loop, e); },
+                 [&](const wsys::window_event::CursorMoved& e) {
+                   if (!follows_touch()) cursor_moved(loop, e);
+                 },
+                 [&](const wsys::window_event::MouseInput& e) {
+                   if (!follows_touch()) mouse_input(loop, e);
+                 },
                  [&](const wsys::window_event::MouseWheel& e) { mouse_wheel(loop, e); },
-                 [&](const wsys::window_event::CursorLeft&) { cursor_left(loop); },
+                 [&](const wsys::window_event::CursorLeft&) {
+                   if (!follows_touch()) cursor_left(loop);
+                 },
+                 [&](const wsys::window_event::Touch& e) { touch(loop, e); },
                  [&](const auto&) {},
              },
              event);

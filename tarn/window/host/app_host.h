@@ -231,6 +231,8 @@ class AppHost final : public WindowHost {
   void mouse_input(wsys::EventLoop& loop, const wsys::window_event::MouseInput& input);
   void mouse_wheel(wsys::EventLoop& loop, const wsys::window_event::MouseWheel& wheel);
   void cursor_left(wsys::EventLoop& loop);
+  void touch(wsys::EventLoop& loop, const wsys::window_event::Touch& touch);
+  [[nodiscard]] bool follows_touch() const;
   // Mirrors the native caption into the runtime; a change asks for a frame.
   bool sync_caption(wsys::EventLoop& loop);
   // Whether a press at `p` (logical) is on the caption strip, where the
