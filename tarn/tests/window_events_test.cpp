@@ -76,43 +76,62 @@ struct EventCase {
 // logical units.
 TEST(WindowEvents, ScriptedEventsReachTheRuntimeInLogicalUnits) {
   const std::vector<EventCase> cases = {
-      {"a move at scale 1", 1.0, {we::CursorMoved{150.0, 75.0}},
+      {"a move at scale 1",
+       1.0,
+       {we::CursorMoved{150.0, 75.0}},
        [](const ScriptedWindow& w) {
          EXPECT_EQ(w.runtime().pointer.state.position, (Point{150.0f, 75.0f}));
        }},
-      {"a move at scale 1.5", 1.5, {we::CursorMoved{150.0, 75.0}},
+      {"a move at scale 1.5",
+       1.5,
+       {we::CursorMoved{150.0, 75.0}},
        [](const ScriptedWindow& w) {
          EXPECT_EQ(w.runtime().pointer.state.position, (Point{100.0f, 50.0f}));
        }},
-      {"the pointer leaves", 1.0, {we::CursorMoved{10.0, 10.0}, we::CursorLeft{}},
+      {"the pointer leaves",
+       1.0,
+       {we::CursorMoved{10.0, 10.0}, we::CursorLeft{}},
        [](const ScriptedWindow& w) { EXPECT_FALSE(w.runtime().pointer.state.position); }},
-      {"focus lost", 1.0, {we::Focused{false}},
+      {"focus lost",
+       1.0,
+       {we::Focused{false}},
        [](const ScriptedWindow& w) {
          EXPECT_EQ(w.runtime().window.activity, WindowActivity::Inactive);
        }},
-      {"focus gained", 1.0, {we::Focused{false}, we::Focused{true}},
+      {"focus gained",
+       1.0,
+       {we::Focused{false}, we::Focused{true}},
        [](const ScriptedWindow& w) {
          EXPECT_EQ(w.runtime().window.activity, WindowActivity::Active);
        }},
-      {"a repeated key keeps its flag", 1.0,
+      {"a repeated key keeps its flag",
+       1.0,
        {we::KeyboardInput{key_a(false), false}, we::KeyboardInput{key_a(true), false}},
        [](const ScriptedWindow& w) {
          EXPECT_EQ(queued_repeats(w.runtime()), (std::vector<bool>{false, true}));
        }},
-      {"a key held when the focus came is dropped", 1.0, {we::KeyboardInput{key_a(false), true}},
+      {"a key held when the focus came is dropped",
+       1.0,
+       {we::KeyboardInput{key_a(false), true}},
        [](const ScriptedWindow& w) { EXPECT_TRUE(queued_repeats(w.runtime()).empty()); }},
-      {"a minimised window keeps its metrics", 1.5, {we::Resized{{0, 0}}},
+      {"a minimised window keeps its metrics",
+       1.5,
+       {we::Resized{{0, 0}}},
        [](const ScriptedWindow& w) {
          EXPECT_EQ(w.runtime().metrics.logical_width, 200.0f);
          EXPECT_EQ(w.runtime().metrics.logical_height, 100.0f);
        }},
-      {"a resize at 1.5", 1.5, {we::Resized{{450, 300}}},
+      {"a resize at 1.5",
+       1.5,
+       {we::Resized{{450, 300}}},
        [](const ScriptedWindow& w) {
          EXPECT_EQ(w.runtime().metrics.logical_width, 300.0f);
          EXPECT_EQ(w.runtime().metrics.logical_height, 200.0f);
          EXPECT_EQ(w.runtime().metrics.scale_factor, 1.5f);
        }},
-      {"a new scale keeps the points", 1.0, {we::ScaleFactorChanged{1.5}},
+      {"a new scale keeps the points",
+       1.0,
+       {we::ScaleFactorChanged{1.5}},
        [](const ScriptedWindow& w) {
          EXPECT_EQ(w.window().size, (wsys::PhysicalSize{300, 150}));
          EXPECT_EQ(w.runtime().metrics.logical_width, 200.0f);
@@ -120,12 +139,22 @@ TEST(WindowEvents, ScriptedEventsReachTheRuntimeInLogicalUnits) {
          EXPECT_EQ(w.runtime().metrics.scale_factor, 1.5f);
        },
        1.5},
-      {"a move onto a monitor of another scale", 1.0, {we::Moved{{10, 10}}},
+      {"a move onto a monitor of another scale",
+       1.0,
+       {we::Moved{{10, 10}}},
        [](const ScriptedWindow& w) {
          EXPECT_EQ(w.runtime().metrics.logical_width, 200.0f / 1.25f);
          EXPECT_EQ(w.runtime().metrics.scale_factor, 1.25f);
        },
        1.25},
+      {"the window system covers the window",
+       1.0,
+       {we::Occluded{true}},
+       [](const ScriptedWindow& w) { EXPECT_EQ(w.host->view_flags(), kOccluded); }},
+      {"and uncovers it",
+       1.0,
+       {we::Occluded{true}, we::Occluded{false}},
+       [](const ScriptedWindow& w) { EXPECT_EQ(w.host->view_flags(), 0); }},
   };
   for (const EventCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,6 +165,16 @@ TEST(WindowEvents, ScriptedEventsReachTheRuntimeInLogicalUnits) {
       w.send(e);
     c.check(w);
   }
+}
+
+// The runtime keeps where the window's client area lies on the primary
+// monitor, in logical pixels, for the handlers of screen layouts.
+TEST(WindowEvents, AMoveTellsTheRuntimeWhereTheWindowIs) {
+  ScriptedWindow w(2.0);
+  ASSERT_TRUE(w.host->window_id());
+  w.loop.set_outer_position(*w.host->window_id(), {80, 40});
+  w.send(we::Moved{{80, 40}});
+  EXPECT_EQ(w.runtime().metrics.window_position, (Point{40.0f, 20.0f}));
 }
 
 TEST(WindowEvents, ARescaledSideRoundsHalvesAwayFromZeroWithinRange) {
