@@ -392,18 +392,18 @@ TEST(PaintPass, AContrastThemeDrawsTheDefaultRingInItsHighlight) {
   ASSERT_EQ(themed_before.size(), still.size() + 1) << "the default ring";
   const std::size_t ring = std::ranges::mismatch(still, themed_before,
                                                  [](const auto& a, const auto& b) {
-                                                   return a.fill == b.fill && a.rect == b.rect;
+                                                   return a.border == b.border && a.rect == b.rect;
                                                  })
                                .in2 -
                            themed_before.begin();
   rt->window.contrast_palette = contrast_theme_named("dusk");
   paint_frame(*rt);
   const Color highlight = *parse_hex_color("#a1bfde");
-  const Vec4 fill = rt->paint.display_list.instances.at(ring).fill;
-  EXPECT_NE(fill, themed_before[ring].fill);
-  EXPECT_NEAR(fill.x, highlight.r, 1e-4);
-  EXPECT_NEAR(fill.y, highlight.g, 1e-4);
-  EXPECT_NEAR(fill.z, highlight.b, 1e-4);
+  const Vec4 ring_color = rt->paint.display_list.instances.at(ring).border;
+  EXPECT_NE(ring_color, themed_before[ring].border);
+  EXPECT_NEAR(ring_color.x, highlight.r, 1e-4);
+  EXPECT_NEAR(ring_color.y, highlight.g, 1e-4);
+  EXPECT_NEAR(ring_color.z, highlight.b, 1e-4);
 }
 
 TEST(PaintPass, AnEmptyTreeYieldsEmptyLists) {
