@@ -146,6 +146,9 @@ class TextContext {
   // its budget (only what went unused in this and the previous generation
   // goes), empties the per-frame slots and ends the generation.
   void trim_caches();
+  // For a window that is not drawn: every layout, shaped text and elision
+  // the last two generations did not use goes, whatever the budget.
+  void trim_idle_caches();
   // Bracket a frame step: evicts the layouts the step created that only
   // the cache holds, oldest mark first and largest first within a mark,
   // while their cost exceeds the budget. Returns how many it marked.

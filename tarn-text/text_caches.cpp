@@ -139,6 +139,20 @@ void TextContext::trim_caches() {
   generation_ += 1;
 }
 
+void TextContext::trim_idle_caches() {
+  const uint32_t g = generation_ - 1;
+  trim_to_budget(
+      layout_cache_, g, 0, [](const LayoutCacheEntry& e) { return e.generation; },
+      [](const LayoutCacheEntry& e) { return uint64_t{e.cost}; });
+  drop_unmapped_text_keys();
+  trim_to_budget(
+      shaped_texts_, g, 0, [](const ShapedTextEntry& e) { return e.generation; },
+      [](const ShapedTextEntry& e) { return uint64_t{e.cost}; });
+  trim_to_budget(
+      truncation_cache_, g, 0, [](const TruncationEntry& e) { return e.generation; },
+      [](const TruncationEntry& e) { return uint64_t{e.cost}; });
+}
+
 // The layouts and elisions of invalidated texts go unless used in this
 // generation, and their paragraph lists go with them.
 void TextContext::drop_invalidated_texts() {

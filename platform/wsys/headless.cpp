@@ -97,7 +97,10 @@ void HeadlessLoop::set_visible(WindowId id, bool visible) {
 }
 
 void HeadlessLoop::set_minimized(WindowId id, bool minimized) {
-  if (HeadlessWindow* window = live(id)) window->minimized = minimized;
+  HeadlessWindow* window = live(id);
+  if (window == nullptr) return;
+  window->minimized = minimized;
+  if (minimized) ++window->minimize_requests;
 }
 
 bool HeadlessLoop::is_minimized(WindowId id) {

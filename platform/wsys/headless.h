@@ -32,6 +32,8 @@ struct HeadlessWindow {
   PhysicalPosition position;
   bool visible = false;
   bool minimized = false;
+  // The times the window was asked to minimise.
+  std::uint32_t minimize_requests = 0;
   bool maximized = false;
   bool fullscreen = false;
   // Moves handed to the window manager.

@@ -132,7 +132,7 @@ TEST(ProgramEntry, ModeScansAndTheWindowedRun) {
       {"-h --snap out.png", 0, "", std::string(tarn::kDevUsage) + "\n"},
       {"--snap out.png", 1, "",
        "this build has no agent tooling (--snap, --tree, --script, --trace, --strip, --video, "
-       "...); a build made with tarn's tooling feature has it\n"},
+       "...); a build made with tarn's tooling feature has it, and debug builds always do\n"},
   };
   for (const Case& c : cases) {
     PrivateWorld world;

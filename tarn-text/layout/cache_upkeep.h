@@ -9,7 +9,8 @@ namespace tarn {
 inline constexpr uint64_t kTextCacheBudget = 3145728;
 
 // Only entries unused in this and the previous generation (age 2 or more)
-// go, oldest first, while their cost exceeds the budget.
+// go, oldest first, while their cost exceeds the budget. An entry newer
+// than `g` counts as used in it.
 template <class Map, class Generation, class Cost>
 void trim_to_budget(Map& cache, uint32_t g, uint64_t budget, Generation generation_of,
                     Cost cost_of);
@@ -26,8 +27,12 @@ void trim_to_budget(Map& cache, uint32_t g, uint64_t budget, Generation generati
                     Cost cost_of) {
   std::vector<std::pair<uint32_t, uint64_t>> stale;  // (age, cost)
   uint64_t total = 0;
+  const auto age_of = [&](const auto& entry) {
+    const uint32_t generation = generation_of(entry);
+    return generation > g ? 0u : g - generation;
+  };
   for (const auto& [key, entry] : cache) {
-    uint32_t age = g - generation_of(entry);
+    uint32_t age = age_of(entry);
     if (age < 2) continue;
     stale.emplace_back(age, cost_of(entry));
     total += cost_of(entry);
@@ -49,7 +54,7 @@ void trim_to_budget(Map& cache, uint32_t g, uint64_t budget, Generation generati
     if (age < threshold) allowance -= cost;
   }
   for (auto it = cache.begin(); it != cache.end();) {
-    uint32_t age = g - generation_of(it->second);
+    uint32_t age = age_of(it->second);
     bool evict = false;
     if (age >= 2 && age > threshold) {
       evict = true;

@@ -70,6 +70,23 @@ TEST_F(TextCaches, StaleShapedTextGoesTwoTrimsAfterItsLastUse) {
   EXPECT_EQ(kept.strong_count(), 1u);  // the cache let its reference go
 }
 
+// A window that is not drawn keeps only what its last two generations
+// used, however small the caches.
+TEST_F(TextCaches, TheIdleTrimDropsWhatTheLastTwoGenerationsLeftUnused) {
+  SharedShapedText old = shaped("long ago");
+  cx_->trim_caches();
+  cx_->trim_caches();
+  SharedShapedText recent = shaped("last frame");
+  cx_->trim_caches();
+  SharedShapedText now = shaped("this frame");
+  ASSERT_EQ(cx_->shaped_text_count(), 3u);
+  cx_->trim_idle_caches();
+  EXPECT_EQ(cx_->shaped_text_count(), 2u);
+  EXPECT_EQ(old.strong_count(), 1u) << "the cache let the old text go";
+  EXPECT_EQ(recent.strong_count(), 2u);
+  EXPECT_EQ(now.strong_count(), 2u);
+}
+
 TEST_F(TextCaches, AHitStampsTheShapedTextAgain) {
   const std::string text = over_budget_text("used again ");
   shaped(text);

@@ -22,7 +22,7 @@ namespace tarn {
 // The run's refusal of an agent-tooling request.
 inline constexpr std::string_view kNoAgentTooling =
     "this build has no agent tooling (--snap, --tree, --script, --trace, --strip, --video, ...); "
-    "a build made with tarn's tooling feature has it";
+    "a build made with tarn's tooling feature has it, and debug builds always do";
 
 // The developer command line of a run, `args` holding the program path
 // first. Help and usage errors end the process; a request for agent

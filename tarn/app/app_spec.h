@@ -16,6 +16,7 @@
 #include "tarn/el/el.h"
 #include "tarn/popup_menu/popup_menu_view.h"
 #include "tarn/runtime/platform/app_requests.h"
+#include "tarn/runtime/platform/contrast_palette.h"
 #include "tarn/states/key.h"
 #include "tarn/window/window_handle.h"
 
@@ -23,13 +24,17 @@ namespace tarn {
 
 struct HandlerCx;
 
-// What the view callback is given besides the state: the window's scale and
+// What the view callback is given besides the state: the window's scale,
 // the widths kept free at both ends of the title bar for the window's own
-// caption controls. The view sets the window's background colour here.
+// caption controls, and the contrast theme in effect, whose colours the
+// view takes in place of its own, with the wish for more contrast. The
+// view sets the window's background colour here.
 struct ViewCx {
   float scale = 1.0f;
   float reserved_left = 0.0f;
   float reserved_right = 0.0f;
+  std::optional<ContrastPalette> contrast_palette;
+  bool increase_contrast = false;
   std::optional<Color> window_background;
 };
 

@@ -15,10 +15,12 @@
 #include "tarn-core/trace.h"
 #include "tarn/app/app_spec.h"
 #include "tarn/app/host_record.h"
+#include "tarn/app/opening_state.h"
 #include "tarn/app/quit_links.h"
 #include "tarn/app/spec_hooks.h"
 #include "tarn/app/window_presence.h"
 #include "tarn/tray/tray.h"
+#include "tarn/window/contrast_settings.h"
 #include "tarn/window/event_loop.h"
 #include "tarn/window/host/app_host.h"
 
@@ -65,10 +67,8 @@ class AppWindow final : public WindowDecl {
         TextContext::create({}, spec.font_family, spec.second_font_family);
     trace_mark("text.fonts");
     auto record = app_runtime_new(std::move(state), 0, width, height, 1.0f, dark, std::move(text));
-    if (record->runtime.window.title != spec.title) {
-      record->runtime.window.title = spec.title;
-      record->runtime.window.title_changed = true;
-    }
+    set_opening_state(record->runtime, OpeningState{spec.title, contrast_theme_palette(),
+                                                    increase_contrast_forced()});
     record->runtime.window.popup_menu.look = builder_.popup_menu_look;
 
     WindowSpec window;

@@ -42,6 +42,8 @@ class SpecHooks final : public AppHooks {
   El view() override {
     view_cx_.scale = record_->runtime.metrics.scale_factor;
     view_cx_.reserved_right = record_->runtime.window.caption_insets.trailing;
+    view_cx_.contrast_palette = record_->runtime.window.contrast_palette;
+    view_cx_.increase_contrast = record_->runtime.window.increase_contrast;
     return callbacks_.view(record_->state, view_cx_);
   }
   [[nodiscard]] bool has_key() const override { return callbacks_.key != nullptr; }

@@ -110,6 +110,8 @@ void HandlerCx::absorb(HandlerCx other) {
 
   append(key_events, other.key_events);
   replace_when_set(window_title, other.window_title);
+  replace_when_set(window_placement, other.window_placement);
+  replace_when_set(window_move, other.window_move);
   replace_when_set(announcement, other.announcement);
   append(key_feed_notes, other.key_feed_notes);
   append(open_urls, other.open_urls);

@@ -18,6 +18,7 @@
 #include "tarn/states/key.h"
 #include "tarn/states/roles.h"
 #include "tarn/states/states.h"
+#include "tarn/states/window_placement.h"
 
 namespace tarn {
 
@@ -358,6 +359,10 @@ struct HandlerCx {
   std::optional<base::Rc<SelectionSnapshot>> selection;  // input
   double clock = 0.0;                                    // input
   std::optional<WindowFrameRequest> window_frame;
+  // Where the window goes on a monitor; the newest request wins.
+  std::optional<WindowPlacement> window_placement;
+  // A screen position to move the window to; the newest request wins.
+  std::optional<ScreenPoint> window_move;
   std::uint32_t modifiers = 0;           // input
   std::uint8_t modifiers_companion = 0;  // input
   std::uint8_t focus_visible = 0;        // input

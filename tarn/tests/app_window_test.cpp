@@ -201,5 +201,101 @@ TEST(AppWindow, ToggleMaximizeRestoresOrMaximisesWhenTheButtonIsOffered) {
   }
 }
 
+// Where one run of the placing application's window went.
+struct Placed {
+  wsys::PhysicalPosition position;
+  wsys::PhysicalSize size;
+  bool seen = false;
+};
+
+void (*placing_ask)(HandlerCx&) = nullptr;
+
+AppBuilder<Asking> placing_builder() {
+  AppSpec<Asking> spec;
+  spec.title = "Placing";
+  spec.init = [] { return Asking{}; };
+  spec.view = [](Asking&, ViewCx&) { return El{}; };
+  spec.size = {320.0f, 200.0f};
+  spec.update = [](Asking& state, double, HandlerCx& cx) {
+    if (state.updates++ == 0) placing_ask(cx);
+    return false;
+  };
+  return AppBuilder<Asking>(std::move(spec));
+}
+
+// A handler asks its window onto a monitor or to a screen position: the
+// window goes there; the second monitor has scale 2.
+TEST(AppWindow, AHandlersPlacementAndMoveReachTheWindow) {
+  struct Case {
+    const char* name;
+    void (*ask)(HandlerCx&);
+    wsys::PhysicalPosition position;
+    wsys::PhysicalSize size;
+  };
+  const Case cases[] = {
+      {"an explicit size on the second monitor",
+       [](HandlerCx& cx) {
+         cx.window_placement = WindowPlacement{.display = {0, 2},
+                                               .point = {},
+                                               .anchor = PlacementAnchor::SizedAt,
+                                               .a = 100,
+                                               .b = 50,
+                                               .width = 640,
+                                               .height = 360};
+       },
+       {2120, 100},
+       {1280, 720}},
+      {"centred at the top of the primary monitor",
+       [](HandlerCx& cx) {
+         cx.window_placement =
+             WindowPlacement{.display = {}, .point = {}, .anchor = PlacementAnchor::TopCentre};
+       },
+       {800, 0},
+       {320, 200}},
+      {"a move",
+       [](HandlerCx& cx) {
+         cx.window_move = ScreenPoint{30, 40};
+       },
+       {30, 40},
+       {320, 200}},
+      {"a move, then a placement that replaces it",
+       [](HandlerCx& cx) {
+         cx.window_move = ScreenPoint{30, 40};
+         cx.window_placement =
+             WindowPlacement{.display = {0, 2}, .point = {}, .anchor = PlacementAnchor::Fill};
+       },
+       {1920, 0},
+       {2560, 1440}},
+  };
+  for (const Case& c : cases) {
+    placing_ask = c.ask;
+    Placed placed;
+    wsys::HeadlessLoop loop;
+    loop.set_idle_limit(5s);
+    loop.set_monitors({{"one", 1, 0, 0, 1920, 1080, 1.0, true, 0},
+                       {"two", 2, 1920, 0, 2560, 1440, 2.0, false, 0}});
+    // A turn for the update's frame, then a look and the close button.
+    loop.push(wsys::HeadlessLoop::CallStep{[](wsys::HeadlessLoop&) {}});
+    loop.push(wsys::HeadlessLoop::CallStep{[&placed](wsys::HeadlessLoop& l) {
+      const auto& [id, window] = *l.windows().begin();
+      placed = {window.position, window.size, true};
+      l.push_window_event(wsys::WindowId{id}, wsys::window_event::CloseRequested{});
+    }});
+    auto owned = std::make_shared<AppBuilder<Asking>>(placing_builder());
+    ASSERT_TRUE(run_event_loop_on(
+        loop,
+        [owned](std::vector<MonitorRecord>) {
+          std::vector<std::unique_ptr<WindowDecl>> windows;
+          windows.push_back(std::make_unique<AppWindow<Asking>>(std::move(*owned)));
+          return windows;
+        },
+        {}, [] {}))
+        << c.name;
+    ASSERT_TRUE(placed.seen) << c.name;
+    EXPECT_EQ(placed.position, c.position) << c.name;
+    EXPECT_EQ(placed.size, c.size) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tarn

@@ -55,8 +55,7 @@ TEST(HeadlessHost, WakesMetricsSyncsAndPresents) {
   EXPECT_EQ(h.rt->metrics.scale_factor, 2.0f);
   EXPECT_EQ(h.rt->metrics.logical_width, 1000.0f);
   // A window shown again takes the whole frame and the title it missed.
-  h.rt->window.title = "Morvex";
-  h.rt->window.title_changed = true;
+  h.rt->window.title_request = PendingTitle{"Morvex"};
   h.host.hide();
   h.host.show();
   h.host.sync_window_state();

@@ -237,14 +237,13 @@ TEST(RuntimeApply, BlurClearsFocusAndTitleRecordsAChange) {
   test::apply_requests(*rt, cx);
   EXPECT_FALSE(rt->focus_state.focus.focused_key);
   EXPECT_EQ(rt->commit.dirty, 1);
-  EXPECT_EQ(rt->window.title, "Morvex");
-  EXPECT_TRUE(rt->window.title_changed);
+  EXPECT_EQ(rt->window.title_request, TitleCell{PendingTitle{"Morvex"}});
   EXPECT_EQ(rt->window.announcement_count, 1u);
-  rt->window.title_changed = false;
+  rt->window.title_request = AppliedTitle{"Morvex"};
   HandlerCx again;
   again.window_title = "Morvex";
   test::apply_requests(*rt, again);
-  EXPECT_FALSE(rt->window.title_changed);
+  EXPECT_EQ(rt->window.title_request, TitleCell{AppliedTitle{"Morvex"}});
 }
 
 TEST(RuntimeApply, UrlsWaitForTheWindowThenOnlyWebAndMailLeave) {

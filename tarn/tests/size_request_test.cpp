@@ -102,6 +102,69 @@ TEST(SizeRequestGeometry, PhysicalSizesStayInTheWindowSystemsRange) {
   EXPECT_EQ(physical_size_of({1e30f, 0}, 1.0), (wsys::PhysicalSize{2147483647, 1}));
 }
 
+// A placement on a monitor of scale 2 at (1920, 0), 1280 × 720 logical
+// pixels, of a window now 400 × 300: the size and offset its anchor and
+// options say, in the monitor's pixels.
+TEST(PlacementGeometry, EachAnchorSizesAndPlacesTheWindowOnItsMonitor) {
+  const wsys::Monitor monitor{"m", 2, 1920, 0, 2560, 1440, 2.0, false, 0};
+  using enum PlacementAnchor;
+  using enum PlacementAlign;
+  struct Case {
+    const char* name;
+    WindowPlacement placement;
+    LogicalPair current;
+    PlacedWindow placed;
+  };
+  const Case cases[] = {
+      {"edges from the top start",
+       {.display = {}, .point = {}, .anchor = Edges, .a = 10, .b = 20},
+       {400, 300},
+       {{800, 600}, {1960, 20}}},
+      {"edges centred at the bottom",
+       {.display = {}, .point = {}, .anchor = Edges, .horizontal = Centre, .bottom = true, .a = 10},
+       {400, 300},
+       {{800, 600}, {2800, 820}}},
+      {"edges at the end",
+       {.display = {}, .point = {}, .anchor = Edges, .horizontal = End, .b = 20},
+       {400, 300},
+       {{800, 600}, {3640, 0}}},
+      {"an explicit size at an offset",
+       {.display = {},
+        .point = {},
+        .anchor = SizedAt,
+        .a = 100,
+        .b = 50,
+        .width = 640,
+        .height = 360},
+       {400, 300},
+       {{1280, 720}, {2120, 100}}},
+      {"filling the monitor",
+       {.display = {}, .point = {}, .anchor = Fill},
+       {400, 300},
+       {{2560, 1440}, {1920, 0}}},
+      {"centred at the top",
+       {.display = {}, .point = {}, .anchor = TopCentre},
+       {400, 300},
+       {{800, 600}, {2800, 0}}},
+      {"a window of no size is 1 × 1",
+       {.display = {}, .point = {}, .anchor = Edges},
+       {0, 0},
+       {{2, 2}, {1920, 0}}},
+      {"a NaN offset counts as 0",
+       {.display = {},
+        .point = {},
+        .anchor = SizedAt,
+        .a = kNaN,
+        .b = 5,
+        .width = 10,
+        .height = 10},
+       {400, 300},
+       {{20, 20}, {1920, 10}}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(placement_geometry(c.placement, monitor, c.current), c.placed) << c.name;
+}
+
 struct Sized {
   int presses = 0;
 };

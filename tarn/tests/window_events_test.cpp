@@ -179,6 +179,14 @@ TEST(WindowEvents, ScriptedEventsReachTheRuntimeInLogicalUnits) {
          EXPECT_EQ(w.runtime().metrics.scale_factor, 1.25f);
        },
        1.25},
+      {"the window system covers the window",
+       1.0,
+       {we::Occluded{true}},
+       [](const ScriptedWindow& w) { EXPECT_EQ(w.host->view_flags(), kOccluded); }},
+      {"and uncovers it",
+       1.0,
+       {we::Occluded{true}, we::Occluded{false}},
+       [](const ScriptedWindow& w) { EXPECT_EQ(w.host->view_flags(), 0); }},
   };
   for (const EventCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,6 +197,16 @@ TEST(WindowEvents, ScriptedEventsReachTheRuntimeInLogicalUnits) {
       w.send(e);
     c.check(w);
   }
+}
+
+// The runtime keeps where the window's client area lies on the primary
+// monitor, in logical pixels, for the handlers of screen layouts.
+TEST(WindowEvents, AMoveTellsTheRuntimeWhereTheWindowIs) {
+  ScriptedWindow w(2.0);
+  ASSERT_TRUE(w.host->window_id());
+  w.loop.set_outer_position(*w.host->window_id(), {80, 40});
+  w.send(we::Moved{{80, 40}});
+  EXPECT_EQ(w.runtime().metrics.window_position, (Point{40.0f, 20.0f}));
 }
 
 TEST(WindowEvents, ARescaledSideRoundsHalvesAwayFromZeroWithinRange) {

@@ -12,6 +12,7 @@
 #include "tarn/popup_menu/popup_menu_view.h"
 #include "tarn/runtime/input/popup_menus.h"
 #include "tarn/runtime/input/shortcut.h"
+#include "tarn/runtime/platform/window_requests.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -250,6 +251,36 @@ TEST(WindowPopupMenu, ARequestWhileAMenuShowsGetsNothing) {
   EXPECT_EQ(w.app.answers, (std::vector<std::string>{"nothing"}));
   w.click(60, kCopyY);
   EXPECT_EQ(w.app.answers, (std::vector<std::string>{"nothing", "copy"}));
+}
+
+// Menus refused while one shows whose answers ask to minimise the window
+// and for another such menu keep the window's request passes going: one
+// end of turn runs eight passes, one minimise each, and leaves the rest to
+// the next.
+TEST(WindowPopupMenu, RequestPassesStopAfterEightWhileHandlersKeepAskingToMinimise) {
+  MenuWindow w;
+  w.open_menu();
+  struct Chain {
+    static std::shared_ptr<PopupMenuRequest> next() {
+      auto r = std::make_shared<PopupMenuRequest>();
+      r->menu.entries = {item("again")};
+      r->on_answer = typed_handler<void(std::optional<std::string>, HandlerCx&)>(
+          [](MenuWindow::App&, std::optional<std::string>, HandlerCx& cx) {
+            cx.optional_request = next_window_request_order();
+            cx.popup_menus.push_back(next());
+          });
+      return r;
+    }
+  };
+  HandlerCx cx;
+  cx.popup_menus.push_back(Chain::next());
+  cx.optional_request = next_window_request_order();
+  test::apply_requests(w.runtime(), cx);
+  const wsys::HeadlessWindow& window = *w.loop.window(*w.host->window_id());
+  (void)w.host->about_to_wait(w.loop);
+  EXPECT_EQ(window.minimize_requests, 8u);
+  (void)w.host->about_to_wait(w.loop);
+  EXPECT_EQ(window.minimize_requests, 16u) << "the next end of turn serves them again";
 }
 
 // Closing the window while its menu shows takes the menu down: a press

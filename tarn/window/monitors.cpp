@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/window/window_spec.h"
 
 namespace tarn {
-
 
 std::vector<MonitorRecord> make_monitor_records(std::span<const wsys::Monitor> monitors) {
   std::vector<MonitorRecord> records;
@@ -24,6 +24,17 @@ std::optional<std::pair<float, float>> window_origin_on_primary(
   const double top = primary ? primary->y : 0;
   return std::pair{static_cast<float>((client->x - left) / scale),
                    static_cast<float>((client->y - top) / scale)};
+}
+
+bool refresh_window_origin(WindowMetrics& metrics, std::optional<wsys::PhysicalPosition> client,
+                           std::optional<wsys::Monitor> primary, double scale) {
+  const std::optional<std::pair<float, float>> origin =
+      window_origin_on_primary(client, std::move(primary), scale);
+  if (!origin) return false;
+  const Point at{origin->first, origin->second};
+  if (at.x == metrics.window_position.x && at.y == metrics.window_position.y) return false;
+  metrics.window_position = at;
+  return true;
 }
 
 namespace {

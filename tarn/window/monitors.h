@@ -8,10 +8,12 @@
 
 #include "platform/wsys/geometry.h"
 #include "platform/wsys/monitor.h"
+#include "tarn/states/window_placement.h"
 
 namespace tarn {
 
 struct WindowSpec;
+struct WindowMetrics;
 
 // One monitor as the application sees it when it declares its windows.
 struct MonitorRecord {
@@ -36,13 +38,10 @@ struct MonitorRecord {
     std::optional<wsys::PhysicalPosition> client, std::optional<wsys::Monitor> primary,
     double scale);
 
-// A placement's display choice: kinds 0–5 and 8 name a monitor, 9 names
-// one when its flag says so, 7 is the monitor under the pointer, 6 names
-// none.
-struct DisplayChoice {
-  std::uint8_t kind = 6;
-  std::optional<std::uint64_t> handle;
-};
+// Stores where the window's client area is; whether its origin on the
+// primary monitor moved (an unknown position never does).
+bool refresh_window_origin(WindowMetrics& metrics, std::optional<wsys::PhysicalPosition> client,
+                           std::optional<wsys::Monitor> primary, double scale);
 
 // The monitor a placement goes to, by its id; none without monitors.
 [[nodiscard]] std::optional<std::uint64_t> pick_placement_monitor(

@@ -47,6 +47,8 @@ void Runtime::apply_exit_and_window(HandlerCx& cx) {
   }
   window.window_commands[0] |= std::exchange(cx.toggle_maximize, false) ? 1 : 0;
   window.window_commands[1] |= std::exchange(cx.window_command, false) ? 1 : 0;
+  if (cx.window_placement) window.placement_request = std::exchange(cx.window_placement, {});
+  if (cx.window_move) window.move_request = std::exchange(cx.window_move, {});
   // The caption's minimise puts its order number in the optional request.
   if (std::optional<std::uint64_t> order = std::exchange(cx.optional_request, std::nullopt)) {
     window.minimize_request = order;
@@ -161,11 +163,10 @@ void Runtime::apply_focus_and_window(HandlerCx& cx) {
     commit.dirty = 1;
   }
   if (cx.window_title) {
-    std::optional<std::string> title = std::exchange(cx.window_title, std::nullopt);
-    if (title != window.title) {
-      window.title = std::move(title);
-      window.title_changed = true;
-    }
+    window.title_request =
+        merge_title_request(std::move(window.title_request),
+                            SetTitle{*std::exchange(cx.window_title, std::nullopt)})
+            .cell;
   }
   if (cx.announcement) {
     Announcement a = *std::exchange(cx.announcement, std::nullopt);

@@ -484,6 +484,8 @@ std::uint64_t keep_frame_key(const PaintCx& px) {
   h = base::fx_hash(h, px.focus.focused_key ? 1 : 0, px.focus.focus_visible);
   for (const Color& accent : px.window.accents)
     h = add_color(h, accent);
+  // A contrast theme changes the focus ring's colour.
+  if (px.window.contrast_palette) h = add_color(h, px.window.contrast_palette->highlight);
   return h;
 }
 

@@ -78,7 +78,10 @@ std::optional<RingStyle> node_ring(const PaintCx& px, std::uint32_t index,
   if (px.focus.focused_key) focus.focused_path = *px.focus.focused_key;
   focus.visible = px.focus.focus_visible != 0;
   focus.within_visible = focus.visible;
-  return choose_ring(ring, focus, theme_default_ring(px.window.focus_ring_color));
+  // A contrast theme marks focus in its highlight colour.
+  const Color color = px.window.contrast_palette ? px.window.contrast_palette->highlight
+                                                 : px.window.focus_ring_color;
+  return choose_ring(ring, focus, theme_default_ring(color));
 }
 
 }  // namespace tarn

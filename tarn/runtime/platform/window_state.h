@@ -11,6 +11,8 @@
 #include "tarn-core/color.h"
 #include "tarn/popup_menu/popup_menu_view.h"
 #include "tarn/runtime/platform/caption_state.h"
+#include "tarn/runtime/platform/contrast_palette.h"
+#include "tarn/runtime/platform/title_request.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/popup_menu.h"
 #include "tarn/states/roles.h"
@@ -56,8 +58,7 @@ struct ActivationState {
 
 // The window's state as the host brings the OS window in line with it.
 struct WindowState {
-  std::optional<std::string> title;
-  bool title_changed = false;
+  TitleCell title_request;
   std::uint8_t window_commands[2] = {0, 0};
   std::uint8_t url_window_ready = 0;
   std::vector<OpenUrlRequest> waiting_urls;
@@ -86,7 +87,15 @@ struct WindowState {
   // The theme's focus colour, which the default focus ring draws in; the
   // host replaces it with the system's.
   Color focus_ring_color{0.0f, 0.194618f, 1.0f, 1.0f};
+  // A contrast theme in effect, whose colours the views and the focus
+  // ring take in place of their own, and the wish for more contrast.
+  std::optional<ContrastPalette> contrast_palette;
+  bool increase_contrast = false;
   std::optional<WindowFrameRequest> window_frame;
+  // A handler's placement on a monitor and its move, until the host takes
+  // them.
+  std::optional<WindowPlacement> placement_request;
+  std::optional<ScreenPoint> move_request;
   std::optional<WindowFrameMotion> window_frame_motion;
   bool window_frame_animate = false;
   WindowActivity activity = WindowActivity::NotYetKnown;

@@ -19,6 +19,7 @@
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/paint/pixel_snap.h"
+#include "tarn/runtime/platform/contrast_palette.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/paint/instance_dump.h"
 #include "tarn/tests/paint/pass_fixture.h"
@@ -372,6 +373,37 @@ TEST(PaintPass, ShadowTracksAndTheRingFollowTheFrame) {
   rt->focus_state.focus.focus_visible = 0;
   paint_frame(*rt);
   EXPECT_EQ(rt->paint.display_list.instances.size(), still.size()) << "no ring for pointer focus";
+}
+
+// A contrast theme in effect draws the default ring in the theme's
+// highlight colour, and a frame kept from before the theme is not reused.
+TEST(PaintPass, AContrastThemeDrawsTheDefaultRingInItsHighlight) {
+  FnView view([] {
+    return box("root", 320, 200).child(box("card", 100, 40).background(kAccent).focusable(true));
+  });
+  auto rt = test::make_runtime(320, 200);
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  paint_frame(*rt);
+  const std::vector<Instance> still = rt->paint.display_list.instances;
+  focus_shown(*rt, "card");
+  paint_frame(*rt);
+  const std::vector<Instance> themed_before = rt->paint.display_list.instances;
+  ASSERT_EQ(themed_before.size(), still.size() + 1) << "the default ring";
+  const std::size_t ring = std::ranges::mismatch(still, themed_before,
+                                                 [](const auto& a, const auto& b) {
+                                                   return a.border == b.border && a.rect == b.rect;
+                                                 })
+                               .in2 -
+                           themed_before.begin();
+  rt->window.contrast_palette = contrast_theme_named("dusk");
+  paint_frame(*rt);
+  const Color highlight = *parse_hex_color("#a1bfde");
+  const Vec4 ring_color = rt->paint.display_list.instances.at(ring).border;
+  EXPECT_NE(ring_color, themed_before[ring].border);
+  EXPECT_NEAR(ring_color.x, highlight.r, 1e-4);
+  EXPECT_NEAR(ring_color.y, highlight.g, 1e-4);
+  EXPECT_NEAR(ring_color.z, highlight.b, 1e-4);
 }
 
 TEST(PaintPass, AnEmptyTreeYieldsEmptyLists) {

@@ -297,9 +297,10 @@ void AppHost::run_ensure_step(wsys::EventLoop& loop, PlanStep step, bool activat
     case EnsureStep::TellNotVisible:
       run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { rt.run_host_hook(app, false); });
       break;
-    // Placements and the present counters are the GPU window's; a CPU
-    // window has neither.
     case EnsureStep::Place:
+      apply_placement(loop);
+      break;
+    // The present counters are the GPU window's.
     case EnsureStep::ResetPresents:
       break;
     case EnsureStep::Create:
@@ -389,9 +390,15 @@ wsys::PhysicalSize AppHost::client_size(wsys::EventLoop& loop) const {
 void AppHost::hide_window(wsys::EventLoop& loop) {
   trim_gpu_memory(TrimKind::Now, loop.now());
   if (!window_ || state_ == host::WindowState::Closed) return;
+  drop_pending_minimise();
   make_invisible(loop);
   state_ = host::WindowState::Hidden;
   hidden_order_ = ++hides;
+}
+
+// A window that hides or closes is not minimised afterwards.
+void AppHost::drop_pending_minimise() {
+  run_on_runtime(*hooks_, [](Runtime& rt, AppHooks&) { rt.window.minimize_request.reset(); });
 }
 
 void AppHost::resized(wsys::EventLoop& loop, wsys::PhysicalSize size) {
@@ -671,6 +678,7 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
                        std::numeric_limits<float>::epsilon()) {
                      resized(loop, client_size(loop));
                    }
+                   refresh_origin(loop);
                  },
                  // The loop answers the new scale already; the window keeps
                  // its logical size.
@@ -680,8 +688,13 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
                        rescaled_size(now, runtime_view().metrics.scale_factor, e.scale);
                    if (size != now) loop.set_inner_size(window_->id, size);
                    resized(loop, size);
+                   // A placement is in the new scale's pixels.
+                   apply_placement(loop);
                  },
                  [&](const wsys::window_event::Focused& e) { focused(loop, e.gained); },
+                 [&](const wsys::window_event::Occluded& e) {
+                   set_view_flags(loop, kOccluded, e.occluded);
+                 },
                  [&](const wsys::window_event::Ime& e) { ime_input(loop, e.event); },
                  [&](const wsys::window_event::KeyboardInput& e) {
                    // A key held when the focus came was pressed elsewhere.

@@ -142,6 +142,7 @@ class AppHost final : public WindowHost {
   [[nodiscard]] bool close_requested() const { return close_requested_; }
   [[nodiscard]] std::uint8_t view_flags() const { return view_flags_; }
   [[nodiscard]] const std::optional<SizeRequest>& size_request() const { return size_request_; }
+  [[nodiscard]] const std::optional<WindowPlacement>& placement() const { return placement_; }
   [[nodiscard]] AppHooks& hooks() { return *hooks_; }
   [[nodiscard]] FirstFrameState& first_frame() { return first_frame_; }
   // The CPU frame of the window; none before the window exists.
@@ -186,16 +187,25 @@ class AppHost final : public WindowHost {
   // asked of it since the last time: its title, the maximise and
   // full-screen toggles, a close or a quit.
   void apply_window_state(wsys::EventLoop& loop);
-  // Takes the runtime's close request and carries it out; whether the
-  // application asked again while it ran.
-  bool take_close_request(wsys::EventLoop& loop);
+  // One request pass: the runtime's close request, else its minimise, then
+  // the size request and the pop-up menus; whether handlers asked for a
+  // close or a minimise again while it ran. False also when the window
+  // closed or the loop ends.
+  bool request_pass(wsys::EventLoop& loop);
   // Runs the application's queued requests and takes what its link record
   // holds; `woken` when another thread woke the window.
   void sync_window(wsys::EventLoop& loop, bool woken);
   // The size asked for, within the window's limits, and a place that keeps
   // the window on its monitor or centres it there.
   void apply_size_request(wsys::EventLoop& loop);
+  // Moves the window to a screen position, which replaces a placement.
   void move_window(wsys::EventLoop& loop, wsys::PhysicalPosition at);
+  // Sizes and moves the window as its placement record says, on the
+  // monitor the record picks.
+  void apply_placement(wsys::EventLoop& loop);
+  // The runtime learns where the window's client area now is; a change
+  // asks for a frame, which reports it to the screen layout handlers.
+  void refresh_origin(wsys::EventLoop& loop);
   // A drawn frame leaves memory for the next trim to give back.
   void note_frame_drawn();
   // Gives back what a window that is not drawn holds: now, unless nothing
@@ -221,6 +231,7 @@ class AppHost final : public WindowHost {
   [[nodiscard]] wsys::PhysicalSize client_size(wsys::EventLoop& loop) const;
   [[nodiscard]] const Runtime& runtime_view() const;
   void hide_window(wsys::EventLoop& loop);
+  void drop_pending_minimise();
   // The close button's close and the one the application asks for.
   void close_window(wsys::EventLoop& loop);
   void resized(wsys::EventLoop& loop, wsys::PhysicalSize size);
@@ -275,6 +286,10 @@ class AppHost final : public WindowHost {
   std::optional<std::pair<float, float>> min_override_;
   // The size and place asked for, until the window carries them out.
   std::optional<SizeRequest> size_request_;
+  // The last placement on a monitor, or the position the window was last
+  // moved to; one replaces the other.
+  std::optional<WindowPlacement> placement_;
+  std::optional<wsys::PhysicalPosition> requested_position_;
   WindowHandle::Attachment attachment_;
   Counters counters_;
   FirstFrameState first_frame_{std::chrono::steady_clock::now()};

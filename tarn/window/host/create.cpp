@@ -35,7 +35,7 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
   if (created_once_) (void)run_on_runtime(*hooks_, frame_if_needed);
   std::string title = spec_.title;
   run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
-    if (rt.window.title) title = *rt.window.title;
+    if (std::optional<std::string> asked = title_text(rt.window.title_request)) title = *asked;
   });
   const bool show = spec_.visible || started_;
   // The window is made hidden: it is mapped once its first frame is in.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/int_math.h"
+
 namespace tarn {
 namespace {
 
@@ -80,6 +82,47 @@ std::optional<wsys::PhysicalPosition> size_request_position(const PlacementInput
   const wsys::PhysicalPosition placed{screen_coordinate(x), screen_coordinate(y)};
   if (placed.x == in.position.x && placed.y == in.position.y) return std::nullopt;
   return placed;
+}
+
+PlacedWindow placement_geometry(const WindowPlacement& p, const wsys::Monitor& monitor,
+                                LogicalPair current) {
+  const double scale = monitor.scale > 0.0 ? monitor.scale : 1.0;
+  const LogicalPair screen{static_cast<float>(monitor.width / scale),
+                           static_cast<float>(monitor.height / scale)};
+  const LogicalPair own{std::max(current.width, 1.0f), std::max(current.height, 1.0f)};
+  LogicalPair size = own;
+  float x = 0.0f;
+  float y = 0.0f;
+  switch (p.anchor) {
+    case PlacementAnchor::Edges:
+      switch (p.horizontal) {
+        case PlacementAlign::Start:
+          x = p.b;
+          break;
+        case PlacementAlign::Centre:
+          x = (screen.width - size.width) * 0.5f;
+          break;
+        case PlacementAlign::End:
+          x = screen.width - size.width - p.b;
+          break;
+      }
+      y = p.bottom ? screen.height - size.height - p.a : p.a;
+      break;
+    case PlacementAnchor::SizedAt:
+      size = {std::max(p.width, 1.0f), std::max(p.height, 1.0f)};
+      x = p.a;
+      y = p.b;
+      break;
+    case PlacementAnchor::Fill:
+      size = screen;
+      break;
+    case PlacementAnchor::TopCentre:
+      x = (screen.width - size.width) * 0.5f;
+      break;
+  }
+  return {physical_size_of(size, scale),
+          {base::saturating_add(monitor.x, screen_coordinate(x * scale)),
+           base::saturating_add(monitor.y, screen_coordinate(y * scale))}};
 }
 
 }  // namespace tarn

@@ -7,6 +7,7 @@
 
 #include "platform/wsys/geometry.h"
 #include "platform/wsys/monitor.h"
+#include "tarn/states/window_placement.h"
 #include "tarn/window/window_spec.h"
 
 namespace tarn {
@@ -48,5 +49,16 @@ struct PlacementInput {
 // stays where it is.
 [[nodiscard]] std::optional<wsys::PhysicalPosition> size_request_position(
     const PlacementInput& input);
+
+// The inner size and outer position a placement gives a window of
+// `current` logical size on `monitor`, whose scale turns its logical
+// pixels into the window system's.
+struct PlacedWindow {
+  wsys::PhysicalSize size;
+  wsys::PhysicalPosition position;
+  friend bool operator==(const PlacedWindow&, const PlacedWindow&) = default;
+};
+[[nodiscard]] PlacedWindow placement_geometry(const WindowPlacement& placement,
+                                              const wsys::Monitor& monitor, LogicalPair current);
 
 }  // namespace tarn

@@ -1,3 +1,5 @@
+#include <unordered_map>
+
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/host/app_host.h"
 #include "tarn/window/run_on_runtime.h"
@@ -12,8 +14,13 @@ void AppHost::note_frame_drawn() {
 
 void AppHost::trim_gpu_memory(TrimKind kind, Instant now) {
   if (!window_ || !take_trim(window_->pacing.trim_deadline, kind, now)) return;
-  // The pictures the last frame did not draw go; the window's text caches
-  // keep their own budget frame by frame.
+  // What the last frames did not use goes: texts, the shaped texts only
+  // the runtime still holds, and pictures.
+  run_on_runtime(*hooks_, [](Runtime& rt, AppHooks&) {
+    rt.texts.text->trim_idle_caches();
+    for (auto& cache : rt.texts.text_caches)
+      std::erase_if(cache, [](const auto& entry) { return entry.second.strong_count() == 1; });
+  });
   images_.trim();
 }
 

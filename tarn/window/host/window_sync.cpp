@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tarn-core/trace.h"
 #include "tarn/runtime/runtime.h"
@@ -11,13 +13,14 @@
 #include "tarn/window/host/request_runs.h"
 #include "tarn/window/host/size_placement.h"
 #include "tarn/window/host_event.h"
+#include "tarn/window/monitors.h"
 #include "tarn/window/run_on_runtime.h"
 
 namespace tarn {
 namespace {
 
-// Handlers that keep asking for a close from the close hook itself stop
-// being served here; the next sync serves them.
+// Handlers that keep asking for a close or a minimise, from a close hook
+// or a menu's answer, stop being served here; the next sync serves them.
 constexpr int kRequestPasses = 8;
 
 // The window toggles the runtime's handlers asked for, cleared as read.
@@ -25,7 +28,8 @@ struct WindowToggles {
   std::optional<std::string> title;
   bool maximize = false;
   bool fullscreen = false;
-  bool minimize = false;
+  std::optional<ScreenPoint> move;
+  std::optional<WindowPlacement> placement;
 };
 
 // A handler's window frame request joins the size request as a host
@@ -43,11 +47,30 @@ std::optional<SizeRequestPayload> take_window_frame(Runtime& rt, AppHooks&) {
 
 WindowToggles take_window_toggles(Runtime& rt) {
   WindowToggles toggles;
-  if (std::exchange(rt.window.title_changed, false)) toggles.title = rt.window.title;
+  MergedTitle taken = merge_title_request(std::move(rt.window.title_request), TakeTitle{});
+  rt.window.title_request = std::move(taken.cell);
+  if (taken.changed) toggles.title = title_text(rt.window.title_request);
   toggles.maximize = std::exchange(rt.window.window_commands[0], 0) != 0;
   toggles.fullscreen = std::exchange(rt.window.window_commands[1], 0) != 0;
-  toggles.minimize = std::exchange(rt.window.minimize_request, std::nullopt).has_value();
+  toggles.move = std::exchange(rt.window.move_request, std::nullopt);
+  toggles.placement = std::exchange(rt.window.placement_request, std::nullopt);
   return toggles;
+}
+
+// What one request pass takes from the runtime: the pending minimise and
+// the close request.
+struct PassRequests {
+  bool minimize = false;
+  ExitRequest close = ExitRequest::None;
+};
+
+PassRequests take_pass_requests(Runtime& rt, AppHooks&) {
+  return {std::exchange(rt.window.minimize_request, std::nullopt).has_value(),
+          std::exchange(rt.window.exit_request, ExitRequest::None)};
+}
+
+bool asks_again(const Runtime& rt) {
+  return rt.window.exit_request != ExitRequest::None || rt.window.minimize_request.has_value();
 }
 
 }  // namespace
@@ -71,16 +94,41 @@ void AppHost::apply_window_state(wsys::EventLoop& loop) {
   if (shown() && toggles.fullscreen) {
     loop.set_fullscreen(window_->id, !loop.is_fullscreen(window_->id));
   }
-  if (shown() && toggles.minimize) loop.set_minimized(window_->id, true);
+  if (toggles.move) move_window(loop, {toggles.move->x, toggles.move->y});
+  if (toggles.placement) {
+    requested_position_.reset();
+    placement_ = toggles.placement;
+    apply_placement(loop);
+  }
   if (const std::optional<SizeRequestPayload> frame = run_on_runtime(*hooks_, take_window_frame)) {
     size_request_ = merge_size_request(size_request_, *frame, false);
   }
   for (int pass = 0; pass < kRequestPasses; ++pass) {
-    const bool again = take_close_request(loop);
-    if (state_ == host::WindowState::Closed || loop.exiting()) break;
-    if (size_request_) apply_size_request(loop);
-    if (!again) break;
+    if (!request_pass(loop)) {
+      if (state_ == host::WindowState::Closed || loop.exiting()) dismiss_popups();
+      return;
+    }
   }
+}
+
+bool AppHost::request_pass(wsys::EventLoop& loop) {
+  const PassRequests asked = run_on_runtime(*hooks_, take_pass_requests);
+  switch (asked.close) {
+    case ExitRequest::CloseWindow:
+      close_window(loop);
+      break;
+    case ExitRequest::Quit:
+    case ExitRequest::QuitAndRelaunch:
+      request_quit(asked.close == ExitRequest::QuitAndRelaunch);
+      break;
+    case ExitRequest::None:
+      if (asked.minimize && shown() && !spec_.borderless) loop.set_minimized(window_->id, true);
+      break;
+  }
+  if (state_ == host::WindowState::Closed || loop.exiting()) return false;
+  if (size_request_) apply_size_request(loop);
+  if (popup_menus(loop, true) && shown()) request_window_redraw(loop);
+  return asks_again(runtime_view());
 }
 
 void AppHost::sync_window(wsys::EventLoop& loop, bool woken) {
@@ -136,29 +184,42 @@ void AppHost::apply_size_request(wsys::EventLoop& loop) {
   }
   if (const std::optional<wsys::PhysicalPosition> placed = size_request_position(placement)) {
     loop.set_outer_position(id, *placed);
+    refresh_origin(loop);
   }
 }
 
 void AppHost::move_window(wsys::EventLoop& loop, wsys::PhysicalPosition at) {
-  if (window_) loop.set_outer_position(window_->id, at);
+  placement_.reset();
+  requested_position_ = at;
+  if (!window_) return;
+  loop.set_outer_position(window_->id, at);
+  refresh_origin(loop);
 }
 
-bool AppHost::take_close_request(wsys::EventLoop& loop) {
-  const ExitRequest request = run_on_runtime(*hooks_, [](Runtime& rt, AppHooks&) {
-    return std::exchange(rt.window.exit_request, ExitRequest::None);
+void AppHost::apply_placement(wsys::EventLoop& loop) {
+  if (!placement_ || !window_) return;
+  const wsys::WindowId id = window_->id;
+  const std::vector<wsys::Monitor> monitors = loop.monitors();
+  const std::optional<std::uint64_t> picked =
+      pick_placement_monitor(monitors, placement_->display, placement_->point, std::nullopt);
+  const auto monitor = std::ranges::find(monitors, picked, &wsys::Monitor::id);
+  // Without a monitor there is nothing to place the window on.
+  if (monitor == monitors.end()) return;
+  const Runtime& rt = runtime_view();
+  const PlacedWindow placed = placement_geometry(
+      *placement_, *monitor, {rt.metrics.logical_width, rt.metrics.logical_height});
+  loop.set_inner_size(id, placed.size);
+  loop.set_outer_position(id, placed.position);
+  refresh_origin(loop);
+}
+
+void AppHost::refresh_origin(wsys::EventLoop& loop) {
+  const wsys::WindowId id = window_->id;
+  const bool changed = run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
+    return refresh_window_origin(rt.metrics, loop.inner_position(id), loop.primary_monitor(),
+                                 loop.scale_factor(id));
   });
-  switch (request) {
-    case ExitRequest::None:
-      return false;
-    case ExitRequest::CloseWindow:
-      close_window(loop);
-      break;
-    case ExitRequest::Quit:
-    case ExitRequest::QuitAndRelaunch:
-      request_quit(request == ExitRequest::QuitAndRelaunch);
-      break;
-  }
-  return runtime_view().window.exit_request != ExitRequest::None;
+  if (changed) request_window_redraw(loop);
 }
 
 void AppHost::request_quit(bool relaunch) {
@@ -191,6 +252,7 @@ void AppHost::destroy_native_window(wsys::EventLoop& loop) {
 // window still keeping the program, hides it first and marks it closed.
 // A close hook that asks to quit ends the loop instead.
 void AppHost::close_window(wsys::EventLoop& loop) {
+  drop_pending_minimise();
   if (window_) (void)window_->pacing.first_frame.apply({FirstFrameTimer::Event::Cancel});
   switch (state_) {
     case host::WindowState::Closed:
