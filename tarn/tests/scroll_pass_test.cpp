@@ -462,5 +462,42 @@ TEST(ScrollTargets, StickyCoverIsTheLowestStuckHeader) {
   EXPECT_EQ(cover.cover, 50.0) << "two stuck headers with bottoms 30 and 50 points down";
 }
 
+// A virtual list of 1,000 rows of 24 points; only the rows near its view
+// are built.
+El virtual_rows_list(float view) {
+  El rows = El{}.key("rows").column().virtualize().growth(GrowthSpec{});
+  rows = std::move(rows).virtual_rows(
+      1000,
+      [](std::uint64_t i) {
+        return El{}
+            .width(Dimension::points(200))
+            .height(Dimension::points(24))
+            .flex_shrink(0.0f)
+            .child(el::text_owned("row " + std::to_string(i)));
+      },
+      [](std::uint64_t i) { return "row-" + std::to_string(i); }, true);
+  return window_with_list(view, {std::move(rows)});
+}
+
+bool built(Frames& f, std::string_view key) {
+  return std::ranges::any_of(f.rt().tree.nodes,
+                             [&](const RetainedNode& n) { return n.key == key; });
+}
+
+// A reveal of a row the list has not built places it by the list's row
+// heights, moves the list, and the frame builds and paints the row there.
+TEST(ScrollPassReveal, AnUnbuiltRowOfAVirtualListIsBuiltWhereTheRevealPutsIt) {
+  Frames f([] { return virtual_rows_list(240); });
+  ASSERT_FALSE(built(f, "row-900"));
+  f.serve([](HandlerCx& cx) { cx.push_reveal("row-900"); });
+  ASSERT_TRUE(built(f, "row-900"));
+  // The nearest edge: the row's bottom at the view's bottom.
+  EXPECT_EQ(f.list().y, 901.0 * 24.0 - 240.0);
+  EXPECT_EQ(f.painted_top("row-900"), kListTop + 240.0f - 24.0f);
+  f.serve([](HandlerCx& cx) { cx.reveal_requests.push_back(reveal_of("row-10", true)); });
+  ASSERT_TRUE(built(f, "row-10"));
+  EXPECT_EQ(f.painted_top("row-10"), kListTop + 120.0f - 12.0f) << "centred";
+}
+
 }  // namespace
 }  // namespace tarn

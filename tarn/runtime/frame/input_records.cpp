@@ -16,6 +16,7 @@ InputCx input_records(Runtime& rt) {
       .pointer = rt.pointer,
       .focus_state = rt.focus_state,
       .keyboard = rt.keyboard,
+      .caret = rt.caret,
       .modal = rt.modal,
       .window = rt.window,
       .commit = rt.commit,

@@ -17,6 +17,7 @@
 
 namespace tarn {
 
+struct CaretRecord;
 struct CommitRecord;
 struct FocusState;
 struct InputRecord;
@@ -45,6 +46,7 @@ struct InputCx {
   PointerInput& pointer;
   FocusState& focus_state;
   KeyboardRecord& keyboard;
+  CaretRecord& caret;
   ModalRecord& modal;
   WindowState& window;
   CommitRecord& commit;
