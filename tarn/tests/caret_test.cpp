@@ -75,7 +75,7 @@ constexpr float kPad = 300.0f;
 
 // Below a 100-point band, a scroll container "list" `view` points high
 // with reveal margin 24 holds 300 points of padding and then a field of
-// `lines` lines 20 points high.
+// `lines` lines.
 struct FieldInList {
   struct App {
     EditBuffer notes;
@@ -100,7 +100,7 @@ struct FieldInList {
     list.semantics_mut().reveal_margin = 24.0f;
     list = std::move(list)
                .child(El{}.key("pad").height(Dimension::points(kPad)).flex_shrink(0.0f))
-               .child(build_text_input_element(app.notes, {0, 13.0f, 400.0f, 20.0f})
+               .child(build_text_input_element(app.notes, {0, 13.0f, 400.0f})
                           .key("notes")
                           .focusable(true)
                           .text_area_field()
@@ -139,27 +139,28 @@ struct FieldInList {
   std::optional<testing::SceneRun> run;
 };
 
-// An edit at the end of a field taller than the view, with the caret below
-// it, moves the list by as little as shows the caret with the list's
-// margin, cut to half the room the caret leaves: 24 points in a 100-point
-// view, 5 points in a 30-point view for a 20-point caret.
+// Tab brings a field taller than the view in by its bottom; an edit at its
+// start, above the view, moves the list back by as little as shows the
+// caret with the list's margin, cut to half the room the caret leaves: 24
+// points in a 100-point view, 5 points in a 26-point view for a 16-point
+// caret.
 TEST(CaretInView, AnEditShowsTheCaretWithTheContainersMargin) {
-  for (const float view : {100.0f, 30.0f}) {
+  for (const float view : {100.0f, 26.0f}) {
     SCOPED_TRACE(view);
     FieldInList f(view, 12);
     f.tab();
     ASSERT_EQ(f.rt().focus_state.focus.focused_key, f.rt().tree.nodes[f.index_of("notes")].path);
-    f.app.notes.set_caret(f.app.notes.text.view().size());
+    f.app.notes.set_caret(0);
     const double before = f.offset();
     f.type("s");
-    ASSERT_TRUE(f.app.notes.text.view().ends_with("lines"));
+    ASSERT_TRUE(f.app.notes.text.view().starts_with("sline"));
     const std::optional<CaretBox> caret = f.caret();
     ASSERT_TRUE(caret);
     const float s = (*caret)[3];
-    EXPECT_FLOAT_EQ(s, 20.0f) << "the caret is a 20-point line high";
+    ASSERT_FLOAT_EQ(s, 16.0f) << "the caret is a line high";
     const float margin = std::min(24.0f, (view - s) * 0.5f);
-    EXPECT_GT(f.offset(), before);
-    EXPECT_NEAR((*caret)[1] + s, kListTop + view - margin, 0.01f);
+    EXPECT_LT(f.offset(), before);
+    EXPECT_NEAR((*caret)[1], kListTop + margin, 0.01f);
   }
 }
 
