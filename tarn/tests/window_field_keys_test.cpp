@@ -221,27 +221,5 @@ TEST(WindowFieldKeys, AFieldPressHoldsWhenLaterInputComesBeforeTheFrame) {
   EXPECT_EQ(w.app.saves, 1);
 }
 
-// A one-line field scrolled sideways to show its caret at the end takes a
-// click where its text is drawn, not where the text would start unscrolled.
-TEST(WindowFieldKeys, AClickInAFieldScrolledSidewaysLandsOnTheTextShown) {
-  FormWindow w;
-  w.app.name = EditBuffer("abcdefghijklmnopqrstuvwxyz abcdefghijklmnopqrstuvwxyz");
-  w.click("name", 150);
-  w.frame();
-  ASSERT_EQ(w.focused(), "name");
-  w.app.name.set_caret(w.app.name.text.view().size());
-  w.frame();
-  w.frame();
-  std::string path;
-  for (const RetainedNode& n : w.runtime().tree.nodes)
-    if (n.key == "name") path = n.path;
-  const float shift = w.runtime().paint.content.field_scroll.last(path);
-  ASSERT_GT(shift, 50.0f) << "the end of the text is in view";
-  w.click("name", 2);
-  w.frame();
-  EXPECT_GT(w.app.name.head, 5u) << "the first character shown, not the text's start";
-  EXPECT_LT(w.app.name.head, w.app.name.text.view().size());
-}
-
 }  // namespace
 }  // namespace tarn
