@@ -195,6 +195,28 @@ TEST(ScrollPassReveal, SidewaysAtOnceIntoTheHorizontalContainer) {
   }
 }
 
+// A scroll-to with x only moves the nearest container that scrolls
+// sideways, at once without a spring and springing with one; its maximum
+// holds the jump.
+TEST(ScrollPassScrollTo, SidewaysOffsetsMoveTheHorizontalContainer) {
+  Frames f([] { return window_with_strip(0); });
+  ScrollState& strip = *f.rt().scroll.states.find(f.rt().tree.nodes[f.index_of("strip")].node_id);
+  f.serve([](HandlerCx& cx) {
+    cx.scroll_to_requests.push_back(
+        ScrollToRequest{"item-3", 150.0f, std::nullopt, std::nullopt, ScrollToRule::Offsets});
+  });
+  EXPECT_EQ(strip.x, 150.0);
+  EXPECT_TRUE(std::holds_alternative<ScrollIdle>(strip.x_motion));
+  f.serve([](HandlerCx& cx) {
+    cx.scroll_to_requests.push_back(ScrollToRequest{
+        "item-3", 20.0f, std::nullopt, ScrollToSpring{0.32f, 0.0f}, ScrollToRule::Offsets});
+  });
+  ASSERT_TRUE(std::holds_alternative<ScrollSpring>(strip.x_motion)) << "springs there";
+  EXPECT_EQ(std::get<ScrollSpring>(strip.x_motion).target, 20.0);
+  f.run->settle();
+  EXPECT_NEAR(strip.x, 20.0, 0.5);
+}
+
 Color hex(std::string_view code) {
   return parse_hex_color(code).value();
 }
