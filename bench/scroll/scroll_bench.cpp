@@ -68,7 +68,7 @@ void BM_ScrollPassWithoutRequests(benchmark::State& state) {
   const tarn::ScrollPassCx pass = tarn::scroll_pass_records(*f->rt, f->hooks);
   for (auto _ : state) {
     tarn::HandlerCx cx;
-    tarn::scroll_pass(pass, cx);
+    tarn::scroll_pass(pass, cx, false);
     benchmark::DoNotOptimize(cx);
   }
 }

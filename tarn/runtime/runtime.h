@@ -40,6 +40,7 @@
 #include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/elements/element_entry.h"
+#include "tarn/runtime/field/caret.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/frame_state.h"
@@ -237,6 +238,7 @@ class Runtime {
   FocusState focus_state;
   SelectionStore selection;
   KeyboardRecord keyboard;
+  CaretRecord caret;
   ModalRecord modal;
 
   ClipboardRequests clipboard;

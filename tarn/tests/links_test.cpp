@@ -29,11 +29,25 @@ struct Opened {
 
 constexpr std::string_view kText = "Read the docs now";
 
+// The link's look while the pointer is on it and while it is pressed.
+void style_link(TextLink& link) {
+  const Color light_blue{0.35f, 0.7f, 1.0f, 1.0f};
+  LinkStyle hover;
+  hover.text_color = light_blue;
+  hover.underline = light_blue;
+  link.hover_style = hover;
+  LinkStyle pressed;
+  pressed.text_color = Color{1.0f, 1.0f, 1.0f, 1.0f};
+  pressed.background = Color{0.15f, 0.35f, 0.8f, 1.0f};
+  link.pressed_style = pressed;
+}
+
 El linked_text(std::string target) {
   TextLink link;
   link.target = std::move(target);
   link.start = 9;
   link.end = 13;
+  style_link(link);
   return el::text(kText)
       .key("words")
       .text_link(std::move(link))
@@ -177,6 +191,46 @@ TEST(Links, ActivationsOfGoneLinksAndElementsAreNotHandled) {
   EXPECT_TRUE(dispatch_link_secondary(links_records(s.rt()), s.rt().traces, states, path, 0,
                                       Point{42, 7}, cx));
   EXPECT_EQ(s.opened.secondary, std::vector<std::string>{"https://example.com at 42"});
+}
+
+// Paint shows the link the pointer is on in its hover look and, while a
+// press that went down on it stays on it, in its pressed look; a press
+// that slid off shows neither.
+HoveredLinks on_link(bool pressed) {
+  HoveredLinks l;
+  l.hovered = 0;
+  if (pressed) l.pressed = 0;
+  return l;
+}
+
+TEST(LinkStates, HoveredAndPressedLinksAsPaintShowsThem) {
+  LinkScene s("https://example.com/docs");
+  const std::uint32_t words = s.words();
+  const auto states = [&] {
+    return link_states(links_records(s.rt()), s.rt().pointer.state, s.rt().focus_state.focus,
+                       words);
+  };
+  const Point on = link_middle(s);
+  const Point off{on.x + 200, on.y};
+  EXPECT_EQ(states(), HoveredLinks{});
+  host_pointer_move(s.rt(), on, 0.0);
+  EXPECT_EQ(states(), on_link(false));
+  s.rt().commit.dirty = 1;
+  s.run->frame();
+  testing::expect_matches_reference(s.run->picture(), "link-hovered", 2, 20);
+
+  host_pointer_press(s.rt(), on, 0.1);
+  EXPECT_EQ(states(), on_link(true));
+  s.rt().commit.dirty = 1;
+  s.run->frame();
+  testing::expect_matches_reference(s.run->picture(), "link-pressed", 2, 20);
+
+  host_pointer_move(s.rt(), off, 0.2);
+  EXPECT_EQ(states(), HoveredLinks{}) << "slid off";
+  host_pointer_move(s.rt(), on, 0.3);
+  EXPECT_EQ(states(), on_link(true)) << "back on it";
+  host_pointer_release(s.rt(), on, 0.4);
+  EXPECT_EQ(states(), on_link(false));
 }
 
 }  // namespace

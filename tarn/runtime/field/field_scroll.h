@@ -29,6 +29,11 @@ class FieldScrollMemory {
   float update(const std::string& path, const EditBuffer& buffer, std::string_view displayed,
                const textlayout::Layout& layout, float scale, float visible_width);
   [[nodiscard]] bool holds(const std::string& path) const { return shifts_.contains(path); }
+  // The shift last applied, logical pixels; 0 for a field that has none.
+  [[nodiscard]] float last(const std::string& path) const {
+    const auto it = shifts_.find(path);
+    return it == shifts_.end() ? 0.0f : it->second;
+  }
 
  private:
   std::unordered_map<std::string, float> shifts_;  // logical pixels

@@ -471,7 +471,10 @@ class FrameStep {
   // just made.
   void serve_scroll_requests() {
     cx_.scroll_requests.clear();
-    scroll_pass(scroll_pass_records(rt_, hooks_), cx_);
+    const ScrollPassCx pass = scroll_pass_records(rt_, hooks_);
+    scroll_pass(pass, cx_, false);
+    // Once more for the caret this frame's edits moved.
+    scroll_pass(pass, cx_, std::exchange(rt_.caret.edited, false));
   }
 
   // Offsets move by this frame's time step once the tree is committed.
@@ -481,6 +484,7 @@ class FrameStep {
     const bool rows_live = row_growth_pass(rt_.tree, rt_.motion, static_cast<float>(step));
     scroll_live_ =
         scroll_offsets_step(scroll_records(rt_), static_cast<float>(step), true) || rows_live;
+    track_caret(caret_records(rt_), rt_.caret);
   }
 
   void sync_motion_targets() {
@@ -511,6 +515,8 @@ class FrameStep {
       f.skip_tail = 0;
     }
     const bool reveal = marks_reveal(cx_.render_mark) || rt_.motion.reveal_animate != 0;
+    rt_.paint.content.shown_links =
+        shown_link_states(links_records(rt_), rt_.pointer.state, rt_.focus_state.focus);
     paint_live_ = rt_.layout_and_paint(hooks_, tail, reveal) || motion_live_ || scroll_live_;
     f.shaped_texts = rt_.texts.text->shaped_count() - shaped_before_;
   }
@@ -574,6 +580,7 @@ class FrameStep {
     // What the user reads stays where the last paint drew it.
     capture_scroll_anchors(scroll_records(rt_), rt_.lists, cx_.scroll_requests);
     rt_.build_and_commit(hooks_, cx_, with);
+    track_caret(caret_records(rt_), rt_.caret);
     rt_.commit.dirty = 0;
     rt_.commit.relayout = 0;
     rt_.commit.resize = 0;

@@ -17,6 +17,7 @@ InputCx input_records(Runtime& rt) {
       .focus_state = rt.focus_state,
       .selection = rt.selection,
       .keyboard = rt.keyboard,
+      .caret = rt.caret,
       .modal = rt.modal,
       .window = rt.window,
       .commit = rt.commit,

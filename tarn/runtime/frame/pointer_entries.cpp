@@ -31,11 +31,13 @@ void host_pointer_move(Runtime& rt, Point p, double now, AppHooks* hooks) {
 
 void host_pointer_press(Runtime& rt, Point p, double now) {
   handle_pointer_press(pointer_records(rt, now, nullptr), p, false);
+  rt.pointer.state.pressed_link = link_pressed_at(links_records(rt), p);
 }
 
 void host_pointer_release(Runtime& rt, Point p, double now) {
   std::optional<input::Link> link = link_released(links_records(rt), rt.pointer.state, p);
   handle_primary_release(pointer_records(rt, now, nullptr), p);
+  rt.pointer.state.pressed_link.reset();
   if (link) queue_input_event(rt.input.input_queue, std::move(*link));
 }
 

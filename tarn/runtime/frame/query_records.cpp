@@ -35,6 +35,10 @@ LinksCx links_records(const Runtime& rt) {
   return LinksCx{rt.tree, rt.motion, rt.paint, rt.scroll.states, rt.metrics};
 }
 
+CaretCx caret_records(const Runtime& rt) {
+  return CaretCx{rt.tree, rt.scroll.states, rt.metrics, rt.paint.content.field_scroll};
+}
+
 PlaygroundFocusCx playground_focus_records(Runtime& rt) {
   return PlaygroundFocusCx{rt.tree, rt.focus_state.focus, rt.commit.dirty};
 }

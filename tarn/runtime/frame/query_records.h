@@ -8,6 +8,7 @@
 #include "tarn/runtime/layout_read/layout_events.h"
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/playground_focus.h"
+#include "tarn/runtime/queries/caret_queries.h"
 #include "tarn/runtime/queries/links.h"
 #include "tarn/runtime/queries/selection_reads.h"
 
@@ -22,6 +23,7 @@ class Runtime;
 [[nodiscard]] ElementEntryCx element_entry_records(const Runtime& rt);
 [[nodiscard]] ElementQueryCx element_query_records(Runtime& rt);
 [[nodiscard]] LinksCx links_records(const Runtime& rt);
+[[nodiscard]] CaretCx caret_records(const Runtime& rt);
 [[nodiscard]] PlaygroundFocusCx playground_focus_records(Runtime& rt);
 
 // Clears focus and tells a developer driver that it moved.

@@ -24,11 +24,13 @@ ScrollCx scroll_records(Runtime& rt) {
 }
 
 ScrollPassCx scroll_pass_records(Runtime& rt, AppView& view) {
-  return ScrollPassCx{scroll_records(rt), rt.lists, [&rt, &view](std::uint8_t urgency) {
+  return ScrollPassCx{scroll_records(rt), rt.lists,
+                      [&rt, &view](std::uint8_t urgency) {
                         HandlerCx fresh;
                         fresh.urgency = urgency;
                         rt.build_and_commit(view, fresh, CommitReasons{} | CommitReason::Virtual);
-                      }};
+                      },
+                      rt.focus_state.focus.focused_key, rt.paint.content.field_scroll};
 }
 
 bool report_scroll_metrics(Runtime& rt) {

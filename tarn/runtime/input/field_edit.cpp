@@ -5,6 +5,7 @@
 #include "tarn-edit/formatting.h"
 #include "tarn-edit/ime.h"
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/field/caret.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/focus_change.h"
@@ -174,6 +175,8 @@ bool key_edit(const InputCx& in, AppHooks& hooks, FocusedEdit edit, bool repeat,
   std::optional<base::SecretText> before;
   if (on_change) before.emplace(buffer.text.view());
   EditOutcome outcome = edit.run(buffer);
+  // The frame's last scroll pass shows the caret where the edit left it.
+  in.caret.edited = true;
   if (repeat) outcome.submit = outcome.dismiss = false;
   raise_edit_urgency(cx);
   // The buffer is application state, so the view is built again even

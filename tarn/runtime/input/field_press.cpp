@@ -6,11 +6,13 @@
 #include "tarn-edit/ime.h"
 #include "tarn/el/text_queries.h"
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/field/caret.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/paint/hit_queries.h"
+#include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -60,11 +62,12 @@ bool field_press(const InputCx& in, AppHooks& hooks, const input::FieldPress& ev
   std::optional<FieldHit> hit;
   EditBuffer& buffer = (*access)(hooks.state_handle());
   buffer.line_mode = single_line ? LineMode::SingleLine : LineMode::MultiLine;
-  if (node.measured_text) {
+  // A single-line field scrolled sideways shows its text shifted left.
+  if (const std::optional<Point> at =
+          text_local_point(node, local, in.paint.content.field_scroll)) {
     const MeasuredText& text = *node.measured_text;
-    const float x = local.x - node.insets[0];
-    const float y = local.y - node.insets[1];
-    hit = field_hit_offset(buffer, text_ref(text), text_height(text), x, y, scale, single_line);
+    hit = field_hit_offset(buffer, text_ref(text), text_height(text), at->x, at->y, scale,
+                           single_line);
   }
   if (press) {
     if (!focused) focus_set(in, FocusApp{hooks, cx}, std::string(path), false);

@@ -18,6 +18,7 @@
 
 namespace tarn {
 
+struct CaretRecord;
 struct CommitRecord;
 struct FocusState;
 struct InputRecord;
@@ -47,6 +48,7 @@ struct InputCx {
   FocusState& focus_state;
   SelectionStore& selection;
   KeyboardRecord& keyboard;
+  CaretRecord& caret;
   ModalRecord& modal;
   WindowState& window;
   CommitRecord& commit;

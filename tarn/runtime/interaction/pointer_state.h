@@ -141,6 +141,12 @@ struct DelayedShow {
 // that answer while the pointer is held.
 enum class OverTarget : std::uint8_t { No = 0, Yes = 1, Held = 2 };
 
+// The link a primary press went down on, until its release.
+struct PressedLink {
+  std::string path;
+  std::uint64_t link = 0;
+};
+
 struct PointerState {
   // Logical pixels; none until the pointer entered the window.
   std::optional<Point> position;
@@ -164,6 +170,7 @@ struct PointerState {
   PressCounter text_clicks;
   // A press came after the last move that changed the position.
   bool pressed_since_move = false;
+  std::optional<PressedLink> pressed_link;
   // The element the pointer hovers, and the text field a press went to.
   std::optional<std::string> hovered_path;
   std::optional<std::string> field_press_path;

@@ -4,6 +4,7 @@
 
 #include "tarn-text/paragraphs/queries.h"
 #include "tarn/runtime/anchor/layout_results.h"
+#include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/metrics/window_metrics.h"
@@ -113,6 +114,50 @@ std::optional<input::Link> link_released(const LinksCx& cx, const PointerState& 
   const std::optional<LinkHit> at_down = link_at_pointer(cx, up->node, *down);
   if (!at_down || at_down->link != up->hit.link) return std::nullopt;
   return input::Link{cx.tree.nodes[up->node].path, up->hit.link, 0, 0};
+}
+
+std::optional<PressedLink> link_pressed_at(const LinksCx& cx, Point p) {
+  std::optional<PointedLink> at = link_under(cx, p);
+  if (!at) return std::nullopt;
+  return PressedLink{cx.tree.nodes[at->node].path, at->hit.link};
+}
+
+HoveredLinks link_states(const LinksCx& cx, const PointerState& pointer, const FocusRecord& focus,
+                         std::uint32_t index) {
+  const RetainedNode& node = cx.tree.nodes[index];
+  HoveredLinks out;
+  // Texts take no pointer input, so the text under the pointer is the
+  // topmost one whose link holds it.
+  if (pointer.position)
+    if (const std::optional<PointedLink> at = link_under(cx, *pointer.position);
+        at && at->node == index)
+      out.hovered = static_cast<std::uint32_t>(at->hit.link);
+  if (pointer.pressed_link && pointer.pressed_link->path == node.path && out.hovered &&
+      *out.hovered == pointer.pressed_link->link)
+    out.pressed = out.hovered;
+  if (focus.focused_link && focus.focus_visible != 0 && focus.focused_key == node.path &&
+      *focus.focused_link < link_count(node))
+    out.focused = static_cast<std::uint32_t>(*focus.focused_link);
+  return out;
+}
+
+std::vector<ShownLinks> shown_link_states(const LinksCx& cx, const PointerState& pointer,
+                                          const FocusRecord& focus) {
+  std::vector<std::uint32_t> nodes;
+  if (pointer.position)
+    if (const std::optional<PointedLink> at = link_under(cx, *pointer.position))
+      nodes.push_back(at->node);
+  if (focus.focused_link && focus.focused_key)
+    if (const auto at = find_element_by_path(cx.tree, cx.motion, cx.paint, *focus.focused_key))
+      nodes.push_back(*at);
+  std::vector<ShownLinks> out;
+  for (const std::uint32_t i : nodes) {
+    const std::string& path = cx.tree.nodes[i].path;
+    if (std::ranges::any_of(out, [&](const ShownLinks& s) { return s.path == path; })) continue;
+    const HoveredLinks links = link_states(cx, pointer, focus, i);
+    if (links != HoveredLinks{}) out.push_back(ShownLinks{path, links});
+  }
+  return out;
 }
 
 bool dispatch_link(const LinksCx& links, TraceRecord& traces, const StatesView& states,

@@ -13,14 +13,16 @@
 
 #include "tarn-core/shape.h"
 #include "tarn/runtime/interaction/input_event.h"
+#include "tarn/runtime/interaction/pointer_state.h"
+#include "tarn/runtime/paint/content/link_states.h"
 
 namespace tarn {
 
 class ScrollTable;
+struct FocusRecord;
 struct HandlerCx;
 struct MotionState;
 struct PaintState;
-struct PointerState;
 struct RetainedNode;
 struct RetainedTree;
 struct StatesView;
@@ -71,6 +73,21 @@ struct PointedLink {
 // the press stayed in place and the release is over the same link.
 [[nodiscard]] std::optional<input::Link> link_released(const LinksCx& cx,
                                                        const PointerState& pointer, Point p);
+
+// The link a press at `p` goes down on, remembered until its release.
+[[nodiscard]] std::optional<PressedLink> link_pressed_at(const LinksCx& cx, Point p);
+
+// Which of the element's links paint shows hovered, pressed and focused:
+// the link under the pointer; the pressed link only while the pointer is
+// on it; the focused link while the focus shows.
+[[nodiscard]] HoveredLinks link_states(const LinksCx& cx, const PointerState& pointer,
+                                       const FocusRecord& focus, std::uint32_t index);
+
+// The link states of the texts the pointer, the press and the focus are
+// on: what paint draws links with this frame.
+[[nodiscard]] std::vector<ShownLinks> shown_link_states(const LinksCx& cx,
+                                                        const PointerState& pointer,
+                                                        const FocusRecord& focus);
 
 // How many links the element's text holds.
 [[nodiscard]] std::size_t link_count(const RetainedNode& node);

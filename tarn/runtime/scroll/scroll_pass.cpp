@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/scroll/caret_view.h"
 #include "tarn/runtime/scroll/offsets_step.h"
 #include "tarn/runtime/scroll/reveal.h"
 #include "tarn/runtime/scroll/scroll_services.h"
@@ -149,17 +150,60 @@ void to_element(const ScrollPassCx& pass, const ScrollToRequest& r, ScrollTos& o
     scroll_phase_step(s->phase, phase_event::Halt{});
 }
 
-// Offsets of the element's container. Containers scroll vertically only,
-// so a horizontal offset finds none to move.
+float horizontal_speed(const ScrollMotion& motion) {
+  if (const auto* glide = std::get_if<GlidePlan>(&motion))
+    return static_cast<float>(glide_velocity(*glide).velocity);
+  if (const auto* spring = std::get_if<ScrollSpring>(&motion)) return spring->velocity;
+  return 0.0f;
+}
+
+bool scrolls_along(const RetainedNode& node, bool x, bool y) {
+  if (!node.semantics || (*node.semantics)->scroll == ScrollSetting::None) return false;
+  const ScrollAxes axes = (*node.semantics)->scroll_axes;
+  if (x && y) return true;
+  return x ? axes != ScrollAxes::Vertical : axes != ScrollAxes::Horizontal;
+}
+
+// The nearest container, the node itself first, that scrolls the axes
+// the request gives.
+std::optional<std::uint32_t> offsets_container(const std::vector<RetainedNode>& nodes,
+                                               std::uint32_t node, bool x, bool y) {
+  for (std::optional<std::uint32_t> at = node; at; at = nodes[*at].parent)
+    if (scrolls_along(nodes[*at], x, y)) return at;
+  return std::nullopt;
+}
+
+// Where an axis is sent: the clamped target's distance from the offset
+// and, springing, the offset moved to at most two views from it and the
+// speed it keeps.
+struct AxisSpring {
+  double start = 0.0;
+  float velocity = 0.0f;
+};
+std::optional<AxisSpring> spring_start(double offset, double target, double max, double view,
+                                       float speed, float response) {
+  const double t = std::min(target, max);
+  if (std::abs(t - offset) <= 0.5) return std::nullopt;
+  const double start = std::clamp(offset, t - 2.0 * view, t + 2.0 * view);
+  const auto omega = static_cast<float>(2.0 * std::numbers::pi / response);
+  return AxisSpring{start, capped_scroll_velocity(speed, static_cast<float>(start - t), omega)};
+}
+
+double non_negative(float v) {
+  return v > 0.0f ? static_cast<double>(v) : 0.0;  // NaN too
+}
+
+// Offsets of the element's container, on the axes the request gives.
 void to_offsets(const ScrollCx& records, const ScrollToRequest& r, bool allowed, ScrollTos& out) {
-  if (!r.y) return;
+  if (!r.x && !r.y) return;
   std::optional<std::uint32_t> node = find_node_by_name(records, std::nullopt, r.name);
   if (!node) {
     const auto mark = named_span_box(records, r.name, std::nullopt);
     if (mark && !records.in_exit(mark->node)) node = mark->node;
   }
   if (!node) return;
-  const std::optional<std::uint32_t> c = vertical_scroller_from(records.tree.nodes, node);
+  const std::optional<std::uint32_t> c =
+      offsets_container(records.tree.nodes, *node, r.x.has_value(), r.y.has_value());
   if (!c) return;
   const RetainedNode& container = records.tree.nodes[*c];
   ScrollState* s = records.scroll.states.find(container.node_id);
@@ -169,19 +213,35 @@ void to_offsets(const ScrollCx& records, const ScrollToRequest& r, bool allowed,
     s->spring_duration = r.spring->response;
     s->spring_bounce = r.spring->bounce;
   }
-  const double target = *r.y > 0.0f ? static_cast<double>(*r.y) : 0.0;  // NaN too
-  const double t = std::min(target, s->y_max);
-  if (!animate || std::abs(t - s->y) <= 0.5) {
-    scroll_phase_step(s->phase, phase_event::Halt{});
-    out.targets.push_back(OffsetRequest{container.node_id, false, target});
-    return;
+  const ScrollAxes axes = (*container.semantics)->scroll_axes;
+  if (r.x && axes != ScrollAxes::Vertical) {
+    const double target = non_negative(*r.x);
+    const std::optional<AxisSpring> sp =
+        animate ? spring_start(s->x, target, s->x_max, container.size.x,
+                               horizontal_speed(s->x_motion), r.spring->response)
+                : std::nullopt;
+    if (sp) {
+      s->x = sp->start;
+      s->x_motion = ScrollSpring{target, sp->velocity};
+    } else {
+      s->x_motion = ScrollIdle{};
+      out.targets.push_back(OffsetRequest{container.node_id, true, target});
+    }
   }
-  const double h = container.size.y;
-  s->y = std::clamp(s->y, t - 2.0 * h, t + 2.0 * h);
-  const auto omega = static_cast<float>(2.0 * std::numbers::pi / r.spring->response);
-  const float u =
-      capped_scroll_velocity(current_speed(s->phase), static_cast<float>(s->y - t), omega);
-  s->phase.motion = ScrollPhase::Spring{1, target, u};
+  if (r.y && axes != ScrollAxes::Horizontal) {
+    const double target = non_negative(*r.y);
+    const std::optional<AxisSpring> sp =
+        animate ? spring_start(s->y, target, s->y_max, container.size.y, current_speed(s->phase),
+                               r.spring->response)
+                : std::nullopt;
+    if (sp) {
+      s->y = sp->start;
+      s->phase.motion = ScrollPhase::Spring{1, target, sp->velocity};
+    } else {
+      scroll_phase_step(s->phase, phase_event::Halt{});
+      out.targets.push_back(OffsetRequest{container.node_id, false, target});
+    }
+  }
 }
 
 void run_scroll_tos(const ScrollPassCx& pass, std::vector<ScrollToRequest> requests) {
@@ -216,9 +276,9 @@ bool has_requests(const HandlerCx& cx) {
 
 }  // namespace
 
-void scroll_pass(const ScrollPassCx& pass, HandlerCx& cx) {
+void scroll_pass(const ScrollPassCx& pass, HandlerCx& cx, bool caret) {
   const ScrollCx& records = pass.records;
-  if (!has_requests(cx)) return;
+  if (!caret && !has_requests(cx)) return;
   // Anchors captured before a programmatic scroll would pull it back.
   records.scroll.requests.apply(ClearAll{});
   const bool scrolls = !cx.scroll_to_end_requests.empty() || !cx.page_requests.empty() ||
@@ -226,8 +286,9 @@ void scroll_pass(const ScrollPassCx& pass, HandlerCx& cx) {
   const bool instant = urgent(cx);
   for (const RevealRequest& r : std::exchange(cx.reveal_requests, {}))
     reveal(pass, r, instant);
-  if (!scrolls) return;
+  if (!scrolls && !caret) return;
   scroll_offsets_step(records, 0.0f, false);
+  if (caret && keep_caret_in_view(pass)) rebuild_moved_lists(pass, 0);
   if (instant) {
     for (ScrollToEndRequest& r : cx.scroll_to_end_requests)
       r.animate = false;
@@ -240,7 +301,7 @@ void scroll_pass(const ScrollPassCx& pass, HandlerCx& cx) {
   if (!cx.scroll_to_requests.empty())
     run_scroll_tos(pass, std::exchange(cx.scroll_to_requests, {}));
   // Reveals made beside other scrolls keep no hold on the view.
-  records.scroll.requests.apply(ClearReveals{});
+  if (scrolls) records.scroll.requests.apply(ClearReveals{});
 }
 
 }  // namespace tarn

@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "tarn/runtime/scroll/scroll_cx.h"
 
 namespace tarn {
 
+class FieldScrollMemory;
 class VirtualListTable;
 struct HandlerCx;
 
@@ -22,12 +25,18 @@ struct ScrollPassCx {
   // Builds and commits the view on a fresh context of this urgency for the
   // lists' new windows; what its handlers ask is dropped.
   std::function<void(std::uint8_t urgency)> commit_moved_lists;
+  // The focused element, whose caret the pass keeps in view, and the
+  // sideways shifts of single-line fields.
+  const std::optional<std::string>& focused_path;
+  const FieldScrollMemory& field_scroll;
 };
 
 // Serves and empties the context's four scroll request lists, in the
-// order reveals, ends, pages, scroll-tos. Requests jump when the context
-// is urgent (levels 1 to 3) or motion must land at once; names that
-// resolve to nothing are dropped. A frame without requests returns at once.
-void scroll_pass(const ScrollPassCx& pass, HandlerCx& cx);
+// order reveals, ends, pages, scroll-tos; with `caret` (the focused field
+// was edited) the caret is brought into view before the scrolls. Requests
+// jump when the context is urgent (levels 1 to 3) or motion must land at
+// once; names that resolve to nothing are dropped. A frame without
+// requests or caret returns at once.
+void scroll_pass(const ScrollPassCx& pass, HandlerCx& cx, bool caret);
 
 }  // namespace tarn

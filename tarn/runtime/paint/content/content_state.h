@@ -10,6 +10,7 @@
 #include "tarn-text/layout/glyph_quad.h"
 #include "tarn/runtime/field/field_scroll.h"
 #include "tarn/runtime/paint/content/glyph_runs.h"
+#include "tarn/runtime/paint/content/link_states.h"
 #include "tarn/runtime/paint/content/text_filling.h"
 
 namespace tarn {
@@ -38,6 +39,9 @@ struct ContentPaintState {
   std::vector<GlyphQuad> quads;  // scratch of one emission
   // The sideways shifts of single-line fields.
   FieldScrollMemory field_scroll;
+  // The texts whose links are hovered, pressed or focused, set by the frame
+  // before it paints.
+  std::vector<ShownLinks> shown_links;
   // An animated picture was drawn this frame, and the earliest next frame
   // of those drawn.
   bool animated_image_on_screen = false;

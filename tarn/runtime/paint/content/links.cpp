@@ -4,6 +4,7 @@
 
 #include "base/fatal.h"
 #include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -47,6 +48,8 @@ bool has_decoration_runs(std::span<const TextSpan> runs) {
 HoveredLinks hovered_link(const PaintCx& px, std::uint32_t node) {
   if (node >= px.tree.nodes.size())
     base::fatal(fmt::format("index out of bounds: node {} of {}", node, px.tree.nodes.size()));
+  for (const ShownLinks& shown : px.paint.content.shown_links)
+    if (shown.path == px.tree.nodes[node].path) return shown.links;
   return {};
 }
 

@@ -10,20 +10,14 @@
 #include "tarn-text/style/text_style.h"
 #include "tarn/el/byte_range.h"
 #include "tarn/el/records.h"
+#include "tarn/runtime/paint/content/link_states.h"
 
 namespace tarn {
 
 struct PaintCx;
 
-// The node's links under the pointer, pressed and focused, by link index.
-struct HoveredLinks {
-  std::optional<std::uint32_t> hovered;
-  std::optional<std::uint32_t> pressed;  // only while it is the hovered one
-  std::optional<std::uint32_t> focused;
-};
-
-// Which of the node's links the pointer and the focus are on. Until the
-// pointer and focus routing track links, none is.
+// Which of the node's links the pointer, the press and the focus are on,
+// as the frame found them before the paint.
 [[nodiscard]] HoveredLinks hovered_link(const PaintCx& px, std::uint32_t node);
 
 // How one link of a node is drawn this frame: only links that are
