@@ -7,13 +7,11 @@
 #include <string_view>
 #include <utility>
 
+#include "tarn/runtime/selection/selection_store.h"
+
 namespace tarn {
 
 struct RetainedNode;
-
-// What a pointer gesture selects by: characters, words or paragraphs
-// (single, double and triple presses).
-enum class SelectionUnit : std::uint8_t { Character, Word, Paragraph };
 
 using ByteOffsets = std::pair<std::uint64_t, std::uint64_t>;
 
