@@ -44,7 +44,7 @@ TEST(RevealPhase, WordStartsAfterWhiteSpace) {
   };
   for (const Case& c : cases) {
     RevealPhase p;
-    reveal_phase_step(p, Update{.text = c.before, .mode = RevealMode::Nothing});
+    reveal_phase_step(p, update(c.before, 1.0, RevealMode::Nothing));
     reveal_phase_step(p, update(c.text, 1.0));
     EXPECT_EQ(offsets(p), c.starts) << c.what;
     EXPECT_EQ(p.revealed, c.text.size()) << c.what;
@@ -61,7 +61,7 @@ TEST(RevealPhase, StaggerShrinksWithTheBacklog) {
     bool instant;
     double step;
   } cases[] = {
-      {"two words: the longest stagger", "a b", false, 0.02},
+      {"two words: a backlog of two", "a b", false, 0.02 - 0.0145 * 2 / 24},
       {"a backlog of 24 or more: the shortest", many, false, 0.0055},
       {"instant: one start for all", "a b", true, 0.0},
   };
@@ -101,7 +101,7 @@ TEST(RevealPhase, ModesFadeFinishAndShift) {
   p.fade = 0.2f;
   reveal_phase_step(p, Finish{3.6});
   EXPECT_TRUE(p.words) << "the last word started less than a fade ago";
-  reveal_phase_step(p, Finish{3.7});
+  reveal_phase_step(p, Finish{3.71});
   EXPECT_FALSE(p.words);
 }
 
@@ -109,10 +109,13 @@ TEST(RevealPhase, AGivenClockWakesAtTheLastWord) {
   RevealPhase p;
   Update u = update("a b", 1.0);
   u.clock = 1.1;
-  EXPECT_EQ(reveal_phase_step(p, u), std::optional<double>(1.12));
+  // Two new words and 18 stagger steps of waiting: a backlog of 20; the
+  // first word starts one stagger after the clock.
+  const double waiting = 0.02 - 0.0145 * 20 / 24;
+  EXPECT_NEAR(*reveal_phase_step(p, u), 1.1 + 2 * waiting, 1e-12);
   u.clock = 5.0;  // outside [now, now + fade]: now
   RevealPhase q;
-  EXPECT_EQ(reveal_phase_step(q, u), std::optional<double>(1.0));
+  EXPECT_NEAR(*reveal_phase_step(q, u), 1.0 + (0.02 - 0.0145 * 2 / 24), 1e-12);
   EXPECT_EQ(reveal_phase_step(q, update("a b c", 1.0)), std::nullopt);
 }
 

@@ -31,13 +31,13 @@ TEST(StepReveal, TheModeFollowsTheTextAndTheFlags) {
       {"grown at its end: the new words", "one", "one two", {}, {4}},
       {"shortened: again from the start", "one two", "one", {}, {0}},
       {"the old end inside a character: again from the start", "a\xc3", "a\xc3\xa9 b", {}, {0, 4}},
-      {"asked to restart", "one", "one two", {.restart = true}, {0, 4}},
-      {"shown at once", "one", "one two", {.show = true}, {}},
+      {"asked to restart", "one", "one two", {.restart = true, .show = false}, {0, 4}},
+      {"shown at once", "one", "one two", {.restart = false, .show = true}, {}},
   };
   for (const Case& c : cases) {
     LoopRegistry loops;
     MotionStore store;
-    step_reveal(loops, 7, c.before, 0.2f, {.show = true}, store);
+    step_reveal(loops, 7, c.before, 0.2f, {.restart = false, .show = true}, store);
     step_reveal(loops, 7, c.after, 0.2f, c.flags, store);
     EXPECT_EQ(word_offsets(loops, 7), c.words) << c.what;
     EXPECT_EQ(loops.reveals.at(7).revealed, c.after.size()) << c.what;

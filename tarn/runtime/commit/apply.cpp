@@ -539,7 +539,8 @@ class ApplyPass {
   void step_reveals() {
     LoopRegistry& loops = records_.paint.loops;
     std::unordered_set<std::uint64_t> revealing;
-    const RevealFlags flags{.show = instant_ || records_.motion.reduced_motion != 0};
+    const RevealFlags flags{.restart = false,
+                            .show = instant_ || records_.motion.reduced_motion != 0};
     for (const RetainedNode& node : records_.tree.nodes) {
       if (!node.text || !(*node.text)->extras) continue;
       const float fade = (*(*node.text)->extras)->reveal_fade;

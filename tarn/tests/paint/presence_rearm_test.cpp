@@ -26,7 +26,9 @@ struct EnteringRow {
     d.frame = {0, 0, 200, 20};
     d.presence.enter.opacity = 0;
     d.presence.enter_spring = {0.3f, 0};
-    scene.mount(id(list), MountDesc{.frame = {0, 0, 200, 100}}, false, 0);
+    MountDesc whole;
+    whole.frame = {0, 0, 200, 100};
+    scene.mount(id(list), whole, false, 0);
     d.parent = id(list);
     scene.mount(id(row), d, true, 0);
     scene.advance_time(0.1);
