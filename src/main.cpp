@@ -50,6 +50,14 @@ tarn::AppSpec<AppState> app_spec() {
   };
 }
 
+// The heap keeps glibc's default thresholds. A frame that rebuilds the
+// whole history tree frees and takes back about 70k blocks; raising the
+// mmap threshold to 64 MiB and the trim threshold to 256 MiB (bench/frame
+// --mallopt) once saved a third of it, with a stand-in paint: 58.7 ms
+// against 35.9 ms. With the real paint the gain is gone. Medians of the
+// CPU time of bench/frame's full rebuild at 10k nodes, release build,
+// interleaved runs: 76.2 ms against 75.5 ms (eight runs, load 15-17);
+// 66.6 ms against 66.9 ms (six runs, load 36-38).
 int run_windowed() {
   // Before any thread exists, so that every thread inherits the blocked
   // session signals and only the session thread reads them.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tarn-motion/ids.h"
+#include "tarn-motion/reveal_phase.h"
 #include "tarn-motion/segment.h"
 #include "tarn-motion/sequence.h"
 #include "tarn-motion/value.h"
@@ -110,6 +111,8 @@ class LoopRegistry {
   [[nodiscard]] LoopState* find(NodeId id);
 
   std::unordered_map<NodeId, LoopState> loops;
+  // The text reveals of the elements that declare one.
+  std::unordered_map<NodeId, RevealPhase> reveals;
   bool synced = false;
   double last_wall = 0;
   double last_clock = 0;

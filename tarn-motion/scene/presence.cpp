@@ -284,4 +284,12 @@ void Scene::skip_pending_enter(NodeId id) {
   if (l && (*l)[0] < kNearlyZero) complete_enter(id);
 }
 
+void Scene::rearm_presence(NodeId id) {
+  std::uint32_t slot = slot_of(id);
+  if (slot == kNone || nodes_[slot].presence.state != PresenceState::Entering ||
+      !handle_moving(slot, prop::kPresence))
+    return;
+  run_presence(slot, presence_event::Restart{nodes_[slot].presence_desc.enter_spring.request()});
+}
+
 }  // namespace tarn

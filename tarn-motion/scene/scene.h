@@ -394,6 +394,9 @@ class Scene {
   void replay_enter(NodeId id);
   void complete_enter(NodeId id);
   void skip_pending_enter(NodeId id);
+  // Starts a running enter motion over from absent, as a node that nobody
+  // saw enter should; a node whose presence track is at rest is left alone.
+  void rearm_presence(NodeId id);
   void apply_presence_actions(std::uint32_t slot, const PresenceActions& actions);
   void mount(NodeId id, const MountDesc& desc, bool animate, float delay);
 

@@ -229,6 +229,28 @@ TEST(SceneStep, MountedEnterRunsOverFrames) {
   EXPECT_FALSE(s.step().animating);
 }
 
+TEST(ScenePresence, RearmStartsARunningEnterOverAndLeavesOthersAlone) {
+  Scene s;
+  MountDesc d = plain({0, 0, 40, 40});
+  d.presence.enter.opacity = 0;
+  d.presence.enter_spring = {0.3f, 0};
+  s.mount(1, d, true, 0);
+  s.mount(2, d, false, 0);
+  s.advance_time(0.1);
+  s.step();
+  const float ran = (*s.value(1, prop::kPresence))[0];
+  ASSERT_GT(ran, 0.0f);
+  s.rearm_presence(1);
+  EXPECT_EQ((*s.value(1, prop::kPresence))[0], 0.0f) << "from absent again";
+  EXPECT_EQ(s.presence_phase(1).phase, PresencePhase::Entering);
+  s.advance_time(0.2);
+  s.step();
+  EXPECT_NEAR((*s.value(1, prop::kPresence))[0], ran, 1e-4f) << "the whole enter, from now";
+  s.rearm_presence(2);
+  EXPECT_EQ(s.presence_phase(2).phase, PresencePhase::Present) << "a present node stays";
+  s.rearm_presence(3);  // no such node
+}
+
 TEST(SceneStep, ReducedMotionEnterOnlyFades) {
   Scene s;
   s.store().set_reduce_motion(true);

@@ -290,6 +290,9 @@ struct El {
   // handlers get its target; a mark's name lets reveals find the range.
   El text_link(TextLink link) &&;
   El text_mark(std::optional<std::string> name, std::uint32_t start, std::uint32_t end) &&;
+  // Text that grows while it is shown appears word by word, each new word
+  // fading in over `fade` seconds.
+  El reveal_words(float fade) &&;
   template <class F>
   El on_link(F f) && {
     return std::move(*this).bind_link(

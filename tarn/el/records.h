@@ -148,6 +148,9 @@ struct TextExtras {
   std::optional<LiveText> live_text;
   std::optional<LiveSnapshot> live_snapshot;
   std::uint8_t reveal = 0;  // 1: a secure element shows its text in clear
+  // Seconds each word appended to the text takes to fade in; 0: new text
+  // shows at once.
+  float reveal_fade = 0.0f;
 };
 
 // The text before a case transform, and for each of its characters where it

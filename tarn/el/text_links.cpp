@@ -15,6 +15,11 @@ El El::text_mark(std::optional<std::string> name, std::uint32_t start, std::uint
   return std::move(*this);
 }
 
+El El::reveal_words(float fade) && {
+  extras_mut(text_mut()).reveal_fade = fade;
+  return std::move(*this);
+}
+
 El El::bind_link(SharedStateFn<void(const std::string&, HandlerCx&)> fn) && {
   extras_mut(text_mut()).on_link = std::move(fn);
   return std::move(*this);

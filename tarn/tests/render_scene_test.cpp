@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string_view>
 
 #include "tarn-core/image_atlas.h"
 #include "tarn-text/atlas/mask_cache.h"
@@ -324,6 +325,46 @@ TEST(RenderScene, AMovingBoxGlidesAndRestsOnWholePixels) {
   testing::expect_matches_reference(run.picture(), "moving-box-gliding");
   run.settle();
   testing::expect_matches_reference(run.picture(), "moving-box-at-rest");
+}
+
+// Text that grows while it is shown brings its new words in one after
+// another: while they fade in the frames keep coming, and once the last
+// one has appeared the line looks as if it had been there all along.
+TEST(RenderScene, GrowingTextRevealsItsNewWordsOneAfterAnother) {
+  bool grown = false;
+  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(grown);
+  auto line = [](std::string_view text) {
+    return el::text(text)
+        .key("line")
+        .text_style(el::TextStyle{.size = 14.0f})
+        .color(Color{0.95f, 0.95f, 0.96f, 1.0f})
+        .reveal_words(0.2f);
+  };
+  hooks.on_view = [&] {
+    return kit_root(
+        El{}.key("content").padding(6).child(line(grown ? "Words arrive one by one" : "Words")),
+        {});
+  };
+  testing::SceneRun run(hooks, SceneSize{200, 32, 1.0f, testing::SceneTheme::Dark});
+  const RgbaImage before = run.picture();
+  grown = true;
+  run.runtime().commit.dirty = 1;
+  for (int i = 0; i < 4; ++i)
+    ASSERT_TRUE(run.frame()) << "still revealing at frame " << i;
+  const RgbaImage revealing = run.picture();
+  testing::expect_matches_reference(revealing, "reveal-words-arriving");
+  ASSERT_TRUE(run.frame());
+  EXPECT_NE(run.picture().pixels, revealing.pixels) << "the reveal moves on with the clock";
+  EXPECT_LT(run.settle(), 60) << "the reveal ends";
+  const RgbaImage done = run.picture();
+  testing::expect_matches_reference(done, "reveal-words-done");
+  EXPECT_NE(done.pixels, before.pixels);
+  EXPECT_EQ(done.pixels,
+            testing::render_scene(
+                kit_root(El{}.key("content").padding(6).child(line("Words arrive one by one")), {}),
+                SceneSize{200, 32, 1.0f, testing::SceneTheme::Dark})
+                .pixels)
+      << "a text that was there from the first frame shows at once";
 }
 
 LiveImage solid(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> rgba) {

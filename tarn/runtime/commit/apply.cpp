@@ -35,6 +35,7 @@
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/motion/release.h"
+#include "tarn/runtime/motion/text_reveal.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
@@ -188,6 +189,7 @@ class ApplyPass {
                                      records_.modal, records_.move_focus},
                         view_);
     sync_loops();
+    step_reveals();
     records_.motion.scene.set_skip_unchanged(false);
   }
 
@@ -297,14 +299,12 @@ class ApplyPass {
     std::vector<SettledRun>& kept = records_.commit.kept_runs;
     kept.clear();
     if (instant_ || out_.reuse_records.empty()) return;
-    const SettleRequest request{.first_ids = {},
-                                .second_ids = {},
-                                .text_unchanged =
-                                    [&](std::uint64_t id) {
-                                      return fill_text_unchanged(
-                                          records_.paint.content.text_fillings, id);
-                                    },
-                                .check_colors = false};
+    const SettleRequest request{
+        .first_ids = {},
+        .second_ids = {},
+        .text_unchanged =
+            [&](std::uint64_t id) { return fill_text_unchanged(records_.paint.loops.reveals, id); },
+        .check_colors = false};
     kept = settle_reused_runs(SettleRecords{records_.motion, records_.tree, records_.scroll.states},
                               records_.tree.nodes, out_.nodes, out_.reuse_records, &request);
   }
@@ -395,6 +395,16 @@ class ApplyPass {
     const bool parent_new = node.parent && had_scene_node_[*node.parent] == 0;
     records_.motion.scene.mount(node.node_id, desc, !instant_ && !parent_new && unseen_[i] == 0,
                                 0.0f);
+    note_list_row_entering(node);
+  }
+
+  // A list's new row whose enter motion began is looked at by the next
+  // paint pass, which knows where it is drawn.
+  void note_list_row_entering(const RetainedNode& node) {
+    if (!node.parent || records_.lists.empty()) return;
+    if (records_.motion.scene.presence_phase(node.node_id).phase != PresencePhase::Entering) return;
+    ListEntry* list = records_.lists.find_entry(out_.nodes[*node.parent].path);
+    if (list != nullptr) list->pending_presence.push_back(node.path);
   }
 
   // An element's own transition moves its opacity, else the node spring.
@@ -521,6 +531,25 @@ class ApplyPass {
     // An element that left for good takes its loop state with it; one that
     // is still leaving keeps it until its exit ends.
     commit::keep_live_ids(records_.paint.loops.loops, records_.tree.node_ids);
+  }
+
+  // Texts that reveal their words take up what they gained since the last
+  // commit; an element that stopped declaring a reveal, or left, forgets
+  // it. An instant commit and reduced motion show new text at once.
+  void step_reveals() {
+    LoopRegistry& loops = records_.paint.loops;
+    std::unordered_set<std::uint64_t> revealing;
+    const RevealFlags flags{.restart = false,
+                            .show = instant_ || records_.motion.reduced_motion != 0};
+    for (const RetainedNode& node : records_.tree.nodes) {
+      if (!node.text || !(*node.text)->extras) continue;
+      const float fade = (*(*node.text)->extras)->reveal_fade;
+      if (!(fade > 0.0f)) continue;
+      revealing.insert(node.node_id);
+      step_reveal(loops, node.node_id, (*node.text)->text, fade, flags,
+                  records_.motion.scene.store());
+    }
+    if (!loops.reveals.empty()) commit::keep_live_ids(loops.reveals, revealing);
   }
 
   // The memoised runs of the new list, for the next commit to take over.

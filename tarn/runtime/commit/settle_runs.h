@@ -10,8 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/fx_hash.h"
-
 namespace tarn {
 
 class ScrollTable;
@@ -19,7 +17,7 @@ struct MotionState;
 struct RetainedNode;
 struct RetainedTree;
 struct ReuseRecord;
-struct TextFilling;
+struct RevealPhase;
 
 namespace commit {
 
@@ -61,11 +59,10 @@ struct SettleRequest {
                                                          std::span<const ReuseRecord> runs,
                                                          const SettleRequest* request);
 
-// A text lays out as the scene shows it while no streamed fill is still
-// bringing its chunks in.
+// A text lays out as the scene shows it while none of its words is still
+// fading in.
 [[nodiscard]] bool fill_text_unchanged(
-    const std::unordered_map<std::uint64_t, TextFilling, base::FxIdHash>& fillings,
-    std::uint64_t id);
+    const std::unordered_map<std::uint64_t, RevealPhase>& reveals, std::uint64_t id);
 
 }  // namespace commit
 }  // namespace tarn

@@ -13,6 +13,7 @@
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/frame/scroll_records.h"
 #include "tarn/runtime/motion/loop_offsets.h"
+#include "tarn/runtime/motion/text_reveal.h"
 #include "tarn/runtime/paint/cycle.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/flight_paint.h"
@@ -49,6 +50,7 @@ class LayoutAndPaint {
     report_drawn_layouts();
     close();
     draw_text_flights();
+    keep_reveals_running();
     set_settle_deadline();
     keep_up_images();
     write_live_reasons();
@@ -252,6 +254,15 @@ class LayoutAndPaint {
   void draw_text_flights() {
     if (!paint_text_flights(paint_records(rt_))) return;
     reasons_ |= motion_kind::kTextFlight;
+    live_ = true;
+  }
+
+  // Words still fading in need the next frame; finished reveals drop
+  // their words, so their texts may be kept again.
+  void keep_reveals_running() {
+    if (rt_.paint.loops.reveals.empty()) return;
+    if (!reveals_live(rt_.paint.loops, rt_.motion.scene.store())) return;
+    reasons_ |= motion_kind::kTextFill;
     live_ = true;
   }
 

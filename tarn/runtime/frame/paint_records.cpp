@@ -7,6 +7,7 @@
 #include "tarn/runtime/paint/end_of_pass.h"
 #include "tarn/runtime/paint/help.h"
 #include "tarn/runtime/paint/paint_build.h"
+#include "tarn/runtime/paint/presence_rearm.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -34,6 +35,8 @@ bool paint_frame(Runtime& rt) {
   const bool live = paint_build(paint_records(rt));
   // The tooltip anchors on what the pass drew and lies over all of it.
   update_tooltip(paint_records(rt), rt.pointer.state, rt.warned_once);
+  // Rows that entered where this pass drew them out of sight start over.
+  rearm_unseen_presence(paint_records(rt));
   cover_owner_tags(rt.paint);
   // Elements that moved under a resting pointer take its hover now that
   // their hit entries are where they are drawn.

@@ -54,11 +54,12 @@ namespace {
 
 // Whether a text's paint this pass follows from its layout, colour and box
 // alone: a long text shapes its paragraphs as they scroll into view and a
-// filling text moves by itself, so both are painted every pass.
+// text revealing its words moves by itself, so both are painted every pass.
 bool text_paint_stands(const PaintCx& px, const RetainedNode& node) {
   if (node.measured_text && std::holds_alternative<SharedParagraphs>(*node.measured_text))
     return false;
-  return !px.paint.content.text_fillings.contains(node.node_id);
+  const auto reveal = px.paint.loops.reveals.find(node.node_id);
+  return reveal == px.paint.loops.reveals.end() || !reveal->second.words;
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ struct ListEntry {
   // A value per row, by row index; a row without one reads the default.
   std::vector<std::optional<std::uint32_t>> row_values;
   std::uint32_t default_row_value = 0;
+  // The paths of rows whose enter motion began since the last paint pass,
+  // which looks at each once to see whether anybody can watch it.
+  std::vector<std::string> pending_presence;
 };
 
 // The runtime's virtual lists, by the key path of their stacks, and the row

@@ -9,7 +9,6 @@
 #include "tarn/runtime/paint/content/glyph_colors.h"
 #include "tarn/runtime/paint/content/links.h"
 #include "tarn/runtime/paint/content/placement.h"
-#include "tarn/runtime/paint/content/text_filling.h"
 
 namespace tarn {
 namespace {
@@ -98,29 +97,6 @@ TEST(GlyphItemColor, EachRuleReplacesTheOnesBefore) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(glyph_item_color(rules, runs, c.run, c.offset), c.expected) << c.what;
-}
-
-TEST(TextFillingFactor, EaseOutAndStepFill) {
-  TextFilling fade{std::vector<std::pair<std::uint32_t, double>>{{10, 1.0}, {20, 2.0}}, 0.3f};
-  TextFilling step{std::vector<std::pair<std::uint32_t, double>>{{10, 1.0}}, 0.0f};
-  struct Case {
-    const char* what;
-    const TextFilling& filling;
-    std::uint64_t offset;
-    double now;
-    float expected;
-  } cases[] = {
-      {"before the first chunk: whole", fade, 3, 0.0, 1.0f},
-      {"half way: 1 - (1 - 0.5)^3", fade, 12, 1.15, 0.875f},
-      {"at its appear time: hidden", fade, 10, 1.0, 0.0f},
-      {"after its fade: whole", fade, 15, 1.3, 1.0f},
-      {"the later chunk counts from its own time", fade, 25, 1.3, 0.0f},
-      {"no fade: hidden before its time", step, 12, 0.99, 0.0f},
-      {"no fade: whole from its time", step, 12, 1.0, 1.0f},
-  };
-  for (const Case& c : cases)
-    EXPECT_NEAR(text_filling_factor(c.filling, c.offset, c.now), c.expected, 1e-5f) << c.what;
-  EXPECT_EQ(text_filling_factor(TextFilling{}, 50, 0.0), 1.0f);
 }
 
 TEST(LinkPaintRecords, StylePrecedenceAndTheFocusUnderline) {

@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 
 #include "base/fatal.h"
+#include "tarn-motion/looping.h"
+#include "tarn-motion/scene/scene.h"
 #include "tarn-text/context.h"
 #include "tarn-text/lazy_paragraphs.h"
 #include "tarn-text/paragraphs/style_runs.h"
@@ -181,12 +183,19 @@ bool is_flight_destination(const PaintCx& px, const RetainedNode& n) {
   });
 }
 
+// The words of a node's text that are still fading in, if it reveals them.
+const RevealPhase* reveal_of(const PaintCx& px, std::uint64_t node_id) {
+  const auto& reveals = px.paint.loops.reveals;
+  if (reveals.empty()) return nullptr;
+  const auto found = reveals.find(node_id);
+  return found != reveals.end() && found->second.words ? &found->second : nullptr;
+}
+
 NodeGlyphs node_glyphs(const PaintCx& px, const RetainedNode& n, const ContentPaintCx& cx,
                        const TextBlock& t, std::optional<SelectedText> field_selected,
                        std::uint64_t& draw_items) {
   const std::uint64_t node_id = n.node_id;
   ContentPaintState& state = px.paint.content;
-  auto filling = state.text_fillings.find(node_id);
   return NodeGlyphs{
       .text = *px.text,
       .images = px.paint.images,
@@ -200,8 +209,8 @@ NodeGlyphs node_glyphs(const PaintCx& px, const RetainedNode& n, const ContentPa
                  .links = t.links,
                  .opacity = cx.opacity,
                  .encode = encodes_colors(px)},
-      .filling = filling != state.text_fillings.end() ? &filling->second : nullptr,
-      .now = px.motion.time,
+      .reveal = reveal_of(px, node_id),
+      .now = px.motion.scene.store().owner_time(node_id),
       .origin_x = t.place.x,
       .origin_y = t.place.y,
       .node_scale = t.place.scale,
@@ -299,16 +308,14 @@ void paint_text_boxes(const PaintCx& px, const RetainedNode& n, const ContentPai
   if (boxes.empty()) return;
   if (has_decoration_runs(t.runs) && boxes.size() > 1) sort_text_boxes(boxes);
   scale_boxes(boxes, t.place);
-  auto filling = px.paint.content.text_fillings.find(n.node_id);
-  push_text_boxes(
-      px.paint.display_list.instances, boxes,
-      {.opacity = cx.opacity,
-       .encode = encodes_colors(px),
-       .shift = t.shift,
-       .filling = filling != px.paint.content.text_fillings.end() ? &filling->second : nullptr,
-       .now = px.motion.time,
-       .clip = cx.clip,
-       .fade = cx.clip_fade});
+  push_text_boxes(px.paint.display_list.instances, boxes,
+                  {.opacity = cx.opacity,
+                   .encode = encodes_colors(px),
+                   .shift = t.shift,
+                   .reveal = reveal_of(px, n.node_id),
+                   .now = px.motion.scene.store().owner_time(n.node_id),
+                   .clip = cx.clip,
+                   .fade = cx.clip_fade});
 }
 
 SelectionPlacement highlight_placement(const PaintCx& px, const ContentPaintCx& cx,

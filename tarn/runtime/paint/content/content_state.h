@@ -11,7 +11,6 @@
 #include "tarn/runtime/field/field_scroll.h"
 #include "tarn/runtime/paint/content/glyph_runs.h"
 #include "tarn/runtime/paint/content/link_states.h"
-#include "tarn/runtime/paint/content/text_filling.h"
 
 namespace tarn {
 
@@ -27,8 +26,6 @@ struct ImageWake {
 // What content paint keeps on the runtime across nodes and frames.
 struct ContentPaintState {
   GlyphRunCache glyph_runs;
-  // Streamed texts by node id, written by the commit.
-  std::unordered_map<std::uint64_t, TextFilling, base::FxIdHash> text_fillings;
   // The band of its own units each paragraph-list text painted last, by
   // node id, for the paragraph layout that runs outside paint.
   std::unordered_map<std::uint64_t, std::pair<float, float>, base::FxIdHash> visible_bands;

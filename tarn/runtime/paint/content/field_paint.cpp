@@ -171,7 +171,7 @@ void paint_placeholder(const FieldPaint& f, std::uint64_t& draw_items) {
                  .links = {},
                  .opacity = f.cx.opacity,
                  .encode = encodes_colors(f.px)},
-      .filling = nullptr,
+      .reveal = nullptr,
       .now = 0.0,
       .origin_x = placeholder_x(f, *hint),
       .origin_y = f.place.y,

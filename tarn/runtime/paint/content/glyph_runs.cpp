@@ -7,11 +7,11 @@
 
 #include "base/fx_hash.h"
 #include "tarn-core/image.h"
+#include "tarn-motion/reveal_phase.h"
 #include "tarn-text/context.h"
 #include "tarn-text/paint/glyph_record.h"
 #include "tarn-text/paint/text_records.h"
 #include "tarn-text/paragraphs/isolates.h"
-#include "tarn/runtime/paint/content/text_filling.h"
 
 namespace tarn {
 
@@ -56,7 +56,7 @@ Emission plan_emission(const NodeGlyphs& n, const ParagraphGlyphs& p) {
     e.band_top = (n.band_top - e.drawn_y) / n.node_scale - n.band_margin;
     e.band_bottom = (n.band_bottom - e.drawn_y) / n.node_scale + n.band_margin;
   }
-  e.colors_vary = n.colors.colors_vary() || n.filling != nullptr;
+  e.colors_vary = n.colors.colors_vary() || n.reveal != nullptr;
   e.cacheable = !e.colors_vary && !n.direct && n.shift[0] == 0.0f && n.shift[1] == 0.0f &&
                 at_origin && !n.flight_destination;
   if (n.raster_scale != n.node_scale || e.x != e.drawn_x || e.y != e.drawn_y)
@@ -137,8 +137,8 @@ bool convert_quads(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e,
     const std::uint64_t offset = source_offset_of(p, quad.text_offset);
     Vec4 fill = srgb_encode_color(glyph_item_color(n.colors, p.runs, quad.color_index, offset),
                                   n.colors.opacity, n.colors.encode);
-    if (n.filling != nullptr) {
-      const float f = text_filling_factor(*n.filling, offset, n.now);
+    if (n.reveal != nullptr) {
+      const float f = reveal_factor(*n.reveal, offset, n.now);
       if (f <= 0.0f) continue;
       fill = {fill.x * f, fill.y * f, fill.z * f, fill.w * f};
     }

@@ -22,7 +22,7 @@ class GlyphAtlas;
 struct ImageAtlas;
 class TextContext;
 struct ParagraphView;
-struct TextFilling;
+struct RevealPhase;
 
 // The glyph records one paragraph of one node produced, kept so that an
 // unchanged text is copied rather than emitted again.
@@ -78,8 +78,8 @@ struct NodeGlyphs {
   std::vector<GlyphQuad>& quads;  // scratch
   std::uint64_t node_id = 0;
   GlyphColorRules colors;
-  const TextFilling* filling = nullptr;
-  double now = 0.0;                        // the clock text filling reads
+  const RevealPhase* reveal = nullptr;     // the words of the text still fading in
+  double now = 0.0;                        // the clock the reveal reads
   float origin_x = 0.0f, origin_y = 0.0f;  // the text's origin
   float node_scale = 1.0f;
   float raster_scale = 1.0f;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarn-motion/reveal_phase.h"
 #include "tarn/runtime/paint/content/links.h"
-#include "tarn/runtime/paint/content/text_filling.h"
 
 namespace tarn {
 
@@ -104,8 +104,8 @@ void push_text_boxes(std::vector<Instance>& out, std::span<const DecorationRect>
   const UVec4 fade = pack_clip_fade(paint.fade, paint.clip);
   for (const DecorationRect& b : boxes) {
     const bool ring = b.outline != 0;
-    const float f = ring && paint.filling != nullptr
-                        ? text_filling_factor(*paint.filling, b.last_byte, paint.now)
+    const float f = ring && paint.reveal != nullptr
+                        ? reveal_factor(*paint.reveal, b.last_byte, paint.now)
                         : 1.0f;
     Instance r;
     r.rect = {b.x + paint.shift[0], b.y + paint.shift[1], b.width, b.height};

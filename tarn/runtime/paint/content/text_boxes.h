@@ -10,7 +10,7 @@
 namespace tarn {
 
 struct LinkPaint;
-struct TextFilling;
+struct RevealPhase;
 
 // The boxes behind and under a node's text runs (span backgrounds,
 // underlines, link boxes) are the text stack's `DecorationRect`s: a ring
@@ -34,7 +34,7 @@ struct TextBoxPaint {
   float opacity = 1.0f;
   bool encode = false;
   std::array<float, 2> shift{};  // the sub-pixel shift of a moving node
-  const TextFilling* filling = nullptr;
+  const RevealPhase* reveal = nullptr;
   double now = 0.0;
   Vec4 clip = kUnboundedClip;
   ClipFade fade;
