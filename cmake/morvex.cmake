@@ -26,6 +26,17 @@ set(MORVEX_WARNINGS -Wall -Wextra -Wpedantic)
 if(MORVEX_WERROR)
   list(APPEND MORVEX_WARNINGS -Werror)
 endif()
+# GCC 12 at -O3 reports copies inside libstdc++'s own inlined code: a string
+# built with operator+ "may overlap" by 2^63 bytes (GCC bug 105651), a vector
+# insert of a brace list "overflows" a region of size 0, aggregates of
+# vectors in test tables "may be used uninitialized". Those four warnings are
+# off only there; -O2 and the sanitized build keep every warning.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13
+   AND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}" MATCHES "-O3")
+  list(APPEND MORVEX_WARNINGS -Wno-restrict -Wno-stringop-overflow -Wno-array-bounds
+       -Wno-maybe-uninitialized)
+endif()
 
 # morvex_library(<target> [DEPS <targets...>] [PRIVATE_DEPS <targets...>]
 #                [SOURCES_EXCLUDE <regex>])
@@ -51,7 +62,6 @@ function(morvex_library target)
   endif()
 endfunction()
 
-# morvex_tests(<library target> [DEPS <targets...>])
 # The source and build folders, for tests that read fixtures and write
 # failures: a generated header, not compile definitions, so that only the
 # files including it change with the checkout's path and another clone of
@@ -61,6 +71,7 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/morvex_paths.h CONTENT
 add_library(morvex_paths INTERFACE)
 target_include_directories(morvex_paths INTERFACE ${PROJECT_BINARY_DIR}/generated)
 
+# morvex_tests(<library target> [DEPS <targets...>])
 # Builds <library>_tests from tests/*.cpp and registers every test with ctest.
 function(morvex_tests target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
