@@ -246,8 +246,8 @@ TEST(MaskBatchBlob, RoundTrip) {
 }
 
 std::vector<uint8_t> header(uint32_t version, uint32_t count) {
-  std::vector<uint8_t> out{'T', 'A', 'R', 'N', 'M', 'S', 'K', '1'};
-  out.resize(24, 0);
+  std::vector<uint8_t> out(24, 0);
+  std::memcpy(out.data(), "TARNMSK1", 8);
   std::memcpy(out.data() + 8, &version, 4);
   std::memcpy(out.data() + 20, &count, 4);
   return out;
