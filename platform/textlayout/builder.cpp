@@ -662,35 +662,163 @@ class ItemShaper {
     return index < chars_.size() && chars_.grapheme_start[index];
   }
 
-  // Reshapes the old run between the last cut at least HarfBuzz's context
-  // reach before the edit and the first at least that far after it: the
-  // old sides were shaped as they would be alone, their texts and
-  // contexts are unchanged, and no lookup of so short a reach spans a cut
-  // from the edit.
+  // Where a splice cuts an old run, as indices of the old layout's
+  // clusters: [head_end, tail_start) is shaped again, inside a window
+  // [window_start, window_end) that reaches further each side.
+  struct Cuts {
+    uint32_t window_start = 0;
+    uint32_t head_end = 0;
+    uint32_t tail_start = 0;
+    uint32_t window_end = 0;
+  };
+
+  // Reshapes the old run around the edit inside a window a little wider
+  // than the stretch it keeps. The window's glyphs on its margins must
+  // come out as the old ones, and its joins safe to break at: a lookup
+  // whose context runs from the edit past a join would change the margin
+  // too. Each failed try widens the reach; the last covers the run.
   void splice(Run& run, const Item& item, const Run& old_run, RunFont font,
               const ResolvedStyle& style) {
     const std::vector<Cluster>& old = reshaping_->old.clusters;
     const int64_t delta = reshaping_->edit.delta();
     const uint32_t first = old_run.clusters.start, last = old_run.clusters.end;
-    const auto begin = old.begin() + first, end = old.begin() + last;
-    const auto index_of = [&](auto it) { return static_cast<uint32_t>(it - old.begin()); };
-    uint32_t cut_start = index_of(std::partition_point(
-        begin, end, [&](const Cluster& c) { return c.text.start <= reshaping_->context_start; }));
-    while (cut_start > first && !cuttable(old[cut_start - 1], 0))
-      --cut_start;
-    if (cut_start > first) --cut_start;
-    uint32_t cut_end = index_of(std::partition_point(begin, end, [&](const Cluster& c) {
-      return c.text.start + delta < reshaping_->context_end;
-    }));
-    while (cut_end < last && !cuttable(old[cut_end], delta))
-      ++cut_end;
-    const uint32_t from = cut_start < last ? old[cut_start].text.start : old_run.text.end;
-    const auto to = static_cast<uint32_t>(
-        (cut_end < last ? old[cut_end].text.start : old_run.text.end) + delta);
-    shape_text(font.font, item, style, {from, to});
+    // An old cluster's start, or the run's end, in the old text.
+    const auto start_of = [&](uint32_t index) {
+      return index < last ? old[index].text.start : old_run.text.end;
+    };
+    for (uint32_t reach = kShapingContext;; reach *= 4) {
+      const Cuts cuts = find_cuts(old_run, reach);
+      const uint32_t from = start_of(cuts.window_start);
+      const auto to = static_cast<uint32_t>(start_of(cuts.window_end) + delta);
+      shape_text(font.font, item, style, {from, to});
+      if (cuts.window_start == first && cuts.window_end == last) {
+        assemble(run, {first, first, 0}, buffer_glyphs(from, to), {last, last, delta}, font.scale);
+        return;
+      }
+      if (margins_hold(run, font.scale, cuts, delta, to)) {
+        const auto kept_to = static_cast<uint32_t>(start_of(cuts.tail_start) + delta);
+        assemble(run, {first, cuts.head_end, 0}, buffer_glyphs(start_of(cuts.head_end), kept_to),
+                 {cuts.tail_start, last, delta}, font.scale);
+        return;
+      }
+    }
+  }
+
+  [[nodiscard]] Cuts find_cuts(const Run& old_run, uint32_t reach) const {
+    const std::vector<Cluster>& old = reshaping_->old.clusters;
+    const TextEdit& edit = reshaping_->edit;
+    const int64_t delta = edit.delta();
+    const uint32_t first = old_run.clusters.start, last = old_run.clusters.end;
+    Cuts cuts;
+    cuts.head_end = last_cut(old_run, chars_before(edit.start, reach));
+    cuts.window_start = cuts.head_end == first
+                            ? first
+                            : last_cut(old_run, chars_before(old[cuts.head_end].text.start, reach));
+    cuts.tail_start = first_cut(old_run, chars_after(edit.new_end, reach), delta);
+    cuts.window_end =
+        cuts.tail_start == last
+            ? last
+            : first_cut(old_run,
+                        chars_after(static_cast<uint32_t>(old[cuts.tail_start].text.start + delta),
+                                    reach),
+                        delta);
+    return cuts;
+  }
+
+  // The last cut of the old run starting at or before `limit`, else its
+  // first cluster.
+  [[nodiscard]] uint32_t last_cut(const Run& old_run, uint32_t limit) const {
+    const std::vector<Cluster>& old = reshaping_->old.clusters;
+    const uint32_t first = old_run.clusters.start;
+    auto i = static_cast<uint32_t>(
+        std::partition_point(old.begin() + first, old.begin() + old_run.clusters.end,
+                             [&](const Cluster& c) { return c.text.start <= limit; }) -
+        old.begin());
+    while (i > first + 1 && !cuttable(old[i - 1], 0))
+      --i;
+    return i > first ? i - 1 : first;
+  }
+
+  // The first cut of the old run starting at or after `limit` in the new
+  // text, else the run's end.
+  [[nodiscard]] uint32_t first_cut(const Run& old_run, uint32_t limit, int64_t delta) const {
+    const std::vector<Cluster>& old = reshaping_->old.clusters;
+    const uint32_t last = old_run.clusters.end;
+    auto i = static_cast<uint32_t>(
+        std::partition_point(old.begin() + old_run.clusters.start, old.begin() + last,
+                             [&](const Cluster& c) { return c.text.start + delta < limit; }) -
+        old.begin());
+    while (i < last && !cuttable(old[i], delta))
+      ++i;
+    return i;
+  }
+
+  [[nodiscard]] uint32_t chars_before(uint32_t offset, uint32_t count) const {
+    const auto index =
+        static_cast<size_t>(std::lower_bound(chars_.offsets.begin(), chars_.offsets.end(), offset) -
+                            chars_.offsets.begin());
+    return chars_.offsets[index - std::min<size_t>(index, count)];
+  }
+  [[nodiscard]] uint32_t chars_after(uint32_t offset, uint32_t count) const {
+    const auto index =
+        static_cast<size_t>(std::lower_bound(chars_.offsets.begin(), chars_.offsets.end(), offset) -
+                            chars_.offsets.begin());
+    return chars_.offsets[std::min(index + count, chars_.size())];
+  }
+
+  // Whether the window just shaped repeats the old glyphs on its margins
+  // and may be cut where the kept stretch ends. Leaves no glyph behind.
+  bool margins_hold(Run& run, float scale, const Cuts& cuts, int64_t delta, uint32_t window_end) {
+    const Layout& old = reshaping_->old;
+    const size_t glyph_base = layout_.glyphs.size();
     unsigned count = 0;
     hb_buffer_get_glyph_infos(buffer_, &count);
-    assemble(run, {first, cut_start, 0}, {0, count, to}, {cut_end, last, delta}, font.scale);
+    append_glyphs(run, scale, {0, count, window_end});
+    const auto head = static_cast<size_t>(cuts.head_end - cuts.window_start);
+    const auto tail = static_cast<size_t>(cuts.window_end - cuts.tail_start);
+    // The kept stretch begins after the head margin and ends before the
+    // tail one; an empty margin is the run's own end and needs no cut.
+    bool holds = fresh_.size() > head + tail && (head == 0 || fresh_[head].cut_safe) &&
+                 (tail == 0 || fresh_[fresh_.size() - tail].cut_safe);
+    for (size_t i = 0; holds && i < head; ++i)
+      holds = same_cluster(fresh_[i], old.clusters[cuts.window_start + i], 0);
+    for (size_t i = 0; holds && i < tail; ++i)
+      holds =
+          same_cluster(fresh_[fresh_.size() - tail + i], old.clusters[cuts.tail_start + i], delta);
+    layout_.glyphs.resize(glyph_base);
+    return holds;
+  }
+
+  // A cluster of the window against the old one it stands for.
+  [[nodiscard]] bool same_cluster(const Cluster& now, const Cluster& was, int64_t shift) const {
+    if (now.text != shifted(was.text, shift) || now.advance != was.advance ||
+        now.glyphs.size() != was.glyphs.size())
+      return false;
+    const std::vector<Glyph>& old = reshaping_->old.glyphs;
+    for (uint32_t k = 0; k < now.glyphs.size(); ++k) {
+      const Glyph &a = layout_.glyphs[now.glyphs.start + k], &b = old[was.glyphs.start + k];
+      if (a.id != b.id || a.advance != b.advance || a.x_offset != b.x_offset ||
+          a.y_offset != b.y_offset)
+        return false;
+    }
+    return true;
+  }
+
+  // The buffer's glyphs of the text [from, to), one stretch of it in
+  // either direction since cluster values run monotonically.
+  [[nodiscard]] NewGlyphs buffer_glyphs(uint32_t from, uint32_t to) const {
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer_, &count);
+    const auto inside = [&](unsigned i) {
+      return from <= infos[i].cluster && infos[i].cluster < to;
+    };
+    unsigned a = 0;
+    while (a < count && !inside(a))
+      ++a;
+    unsigned b = a;
+    while (b < count && inside(b))
+      ++b;
+    return {a, b, to};
   }
 
   // Appends the run's glyphs in visual order (the old start, the new
