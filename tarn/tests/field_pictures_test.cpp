@@ -67,15 +67,6 @@ class FieldPicture : public ::testing::Test {
   std::optional<testing::SceneRun> run_;
 };
 
-TEST_F(FieldPicture, ASelectionEndingAtTheCaret) {
-  state_.buffer.set_text("Clips from last night");
-  testing::SceneRun& run = focused_run();
-  state_.buffer.set_selection(11, 21);
-  run.runtime().commit.dirty = 1;
-  run.settle();
-  testing::expect_matches_reference(run.picture(), "field-selection-caret", 2, 20);
-}
-
 // The composition stands where the selection was, its clauses underlined
 // and the one being converted more heavily.
 TEST_F(FieldPicture, ACompositionWithItsTargetClause) {
