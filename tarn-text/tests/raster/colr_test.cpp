@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "morvex_paths.h"
 #include "platform/textlayout/font_data.h"
 #include "tarn-text/atlas/mask_cache.h"
 #include "tarn-text/context.h"
