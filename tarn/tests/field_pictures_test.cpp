@@ -67,6 +67,16 @@ class FieldPicture : public ::testing::Test {
   std::optional<testing::SceneRun> run_;
 };
 
+// A password on one line shows a bullet per character, not the fixed mask
+// of a multi-line secret.
+TEST_F(FieldPicture, ASecureFieldShowsABulletPerCharacter) {
+  state_.buffer.line_mode = LineMode::SingleLine;
+  state_.buffer.set_secure(true);
+  state_.buffer.set_text("hunter22");
+  testing::SceneRun& run = focused_run();
+  testing::expect_matches_reference(run.picture(), "field-secure-bullets", 2, 20);
+}
+
 // The composition stands where the selection was, its clauses underlined
 // and the one being converted more heavily.
 TEST_F(FieldPicture, ACompositionWithItsTargetClause) {
