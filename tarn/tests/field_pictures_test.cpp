@@ -67,6 +67,15 @@ class FieldPicture : public ::testing::Test {
   std::optional<testing::SceneRun> run_;
 };
 
+TEST_F(FieldPicture, ASelectionEndingAtTheCaret) {
+  state_.buffer.set_text("Clips from last night");
+  testing::SceneRun& run = focused_run();
+  state_.buffer.set_selection(11, 21);
+  run.runtime().commit.dirty = 1;
+  run.settle();
+  testing::expect_matches_reference(run.picture(), "field-selection-caret", 2, 20);
+}
+
 // A password on one line shows a bullet per character, not the fixed mask
 // of a multi-line secret.
 TEST_F(FieldPicture, ASecureFieldShowsABulletPerCharacter) {
