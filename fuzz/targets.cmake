@@ -29,3 +29,4 @@ set(fuzz_deps_edit_buffer tarn_edit)
 set(fuzz_deps_key_reports base fmt::fmt)
 set(fuzz_sources_key_reports ${PROJECT_SOURCE_DIR}/tarn/runtime/input/side_chord.cpp
   ${PROJECT_SOURCE_DIR}/tarn/runtime/input/repeat_guard.cpp ${PROJECT_SOURCE_DIR}/tarn/states/key.cpp)
+set(fuzz_deps_text_reshape platform_textlayout)

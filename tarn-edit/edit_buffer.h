@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/secret.h"
+#include "tarn-edit/composition_clause.h"
 #include "tarn-edit/history.h"
 #include "tarn-edit/marks.h"
 #include "tarn-text/paint/text_colors.h"
@@ -26,15 +27,6 @@ enum class LineMode : std::uint8_t { Auto = 0, SingleLine = 1, MultiLine = 2 };
 
 // A buffer's base direction; `Auto` takes the first strong character's.
 enum class EditDirection : std::uint8_t { Ltr = 0, Rtl = 1, Auto = 2 };
-
-// One conversion clause of a composition, in byte offsets of its text.
-struct CompositionClause {
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-  std::uint8_t selected = 0;  // 1: the clause the input method converts
-
-  friend bool operator==(const CompositionClause&, const CompositionClause&) = default;
-};
 
 // An input method's text, shown in place of the selection until it is
 // committed; never empty while it exists.

@@ -315,6 +315,7 @@ void TextContext::clear_layout_caches() {
   glyph_cache_.clear();
   layout_cache_.clear();
   text_keys_.clear();
+  recent_layouts_.clear();
   invalidated_text_keys_.clear();
   shaped_texts_.clear();
   truncation_cache_.clear();

@@ -31,6 +31,7 @@
 #include "tarn-text/layout/direction.h"
 #include "tarn-text/layout/layout_ids.h"
 #include "tarn-text/layout/line_breaking.h"
+#include "tarn-text/layout/recent_layouts.h"
 #include "tarn-text/layout/shaped_text.h"
 #include "tarn-text/layout/text_layout.h"
 #include "tarn-text/measure.h"
@@ -328,6 +329,7 @@ class TextContext {
 
   std::unordered_map<uint64_t, LayoutCacheEntry> layout_cache_;
   std::unordered_map<uint64_t, uint64_t> text_keys_;
+  RecentLayouts recent_layouts_;
   uint32_t generation_ = 1;
   uint32_t shaped_count_ = 0;
   uint32_t rebreak_count_ = 0;

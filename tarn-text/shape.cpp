@@ -330,7 +330,8 @@ class TextContext::Shaper {
   }
 
   textlayout::Layout pass(const SpanLayoutRequest& request, const SpanAdjustments& adjust) {
-    return build_span_layout(request, cx_.layout_context_, cx_.fonts.collection, adjust);
+    return build_span_layout(request, cx_.layout_context_, cx_.fonts.collection, adjust,
+                             source_ ? &**source_ : nullptr);
   }
 
   // Weights the chosen faces lack are synthesised; a pass with them.
@@ -406,6 +407,10 @@ class TextContext::Shaper {
   TextContext& cx_;
   const ShapeRequest& r_;
   std::span<const BoxedRange> boxed_;
+  // The layout this text was edited from, if one was shaped lately; a
+  // text kept out of the caches builds from nothing.
+  const std::optional<TextLayout> source_ =
+      r_.cache_mode == 0 ? cx_.recent_layouts_.source_for(r_.text) : std::nullopt;
 };
 
 TextLayout TextContext::shape(const ShapeRequest& r) {
@@ -439,6 +444,7 @@ TextLayout TextContext::shape(const ShapeRequest& r) {
     layout_cache_.insert_or_assign(
         keys.layout, LayoutCacheEntry{shared, keys.text, generation_, text_cache_cost(r.text), 0});
     text_keys_[keys.text] = keys.layout;
+    recent_layouts_.remember(shared);
   }
   text_timing_mark(timer);
   return shared;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "base/graphemes.h"
@@ -15,6 +16,7 @@
 #include "platform/textlayout/hb_handles.h"
 #include "platform/textlayout/icu_handles.h"
 #include "platform/textlayout/shaping_fonts.h"
+#include "platform/textlayout/text_edit.h"
 #include "platform/textlayout/unicode.h"
 
 namespace textlayout {
@@ -401,29 +403,80 @@ ShapingFonts& thread_shaping_fonts() {
   return fonts;
 }
 
+// The layout a text had before an edit: a run of the same item keeps its
+// glyphs where the edit leaves them, and only the stretch around the edit
+// between two places HarfBuzz marks safe to cut is shaped again.
+struct Reshaping {
+  const Layout& old;
+  TextEdit edit;
+  // Items ending before the first, or starting after the second, have
+  // their whole HarfBuzz context outside the edit (new text offsets).
+  uint32_t context_start = 0;
+  uint32_t context_end = 0;
+};
+
+// HarfBuzz reads up to this many characters around the text it shapes.
+constexpr uint32_t kShapingContext = 5;
+
+// The old clusters of a run that go over unchanged, their text moved by
+// `shift` bytes; [first, last) indexes the old layout's clusters.
+struct OldClusters {
+  uint32_t first = 0;
+  uint32_t last = 0;
+  int64_t shift = 0;
+  [[nodiscard]] bool empty() const { return first == last; }
+};
+
+// The HarfBuzz glyphs shaped again for a run: [from, to) of the buffer,
+// the last cluster in logical order ending at `text_end`.
+struct NewGlyphs {
+  unsigned from = 0;
+  unsigned to = 0;
+  uint32_t text_end = 0;
+};
+
+struct RunFont {
+  hb_font_t* font = nullptr;
+  float scale = 0;  // device pixels per font unit
+};
+
+bool unsafe_to_break(const hb_glyph_info_t& info) {
+  return (hb_glyph_info_get_glyph_flags(&info) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
+}
+
 // Shapes one item into a run with its clusters (logical order) and glyphs
 // (visual order).
 class ItemShaper {
  public:
-  ItemShaper(Layout& layout, const Chars& chars, const FontCollection& fonts, hb_buffer_t* buffer)
+  ItemShaper(Layout& layout, const Chars& chars, const FontCollection& fonts, hb_buffer_t* buffer,
+             const Reshaping* reshaping)
       : layout_(layout),
         chars_(chars),
         fonts_(fonts),
         shaping_fonts_(thread_shaping_fonts()),
-        buffer_(buffer) {}
+        buffer_(buffer),
+        reshaping_(reshaping) {}
 
   void shape(const Item& item) {
     Run run;
     run.text = {chars_.offsets[item.first_char], chars_.offsets[item.end_char]};
     run.bidi_level = item.level;
     run.style = item.style;
+    run.script = static_cast<uint32_t>(item.script);
     const ResolvedStyle& style = layout_.styles[item.style];
     run.font_size = style.font_size;
     run.clusters.start = static_cast<uint32_t>(layout_.clusters.size());
     if (item.face == kNoFont) {
       shape_without_font(run, item);
     } else {
-      shape_with_font(run, item, style);
+      const RunFont font = set_font(run, item, style);
+      if (!reuse(run, item, font, style)) {
+        shape_text(font.font, item, style, run.text);
+        unsigned count = 0;
+        hb_buffer_get_glyph_infos(buffer_, &count);
+        append_glyphs(run, font.scale, {0, count, run.text.end});
+        layout_.clusters.insert(layout_.clusters.end(), fresh_.begin(), fresh_.end());
+      }
     }
     run.clusters.end = static_cast<uint32_t>(layout_.clusters.size());
     layout_.runs.push_back(std::move(run));
@@ -446,26 +499,30 @@ class ItemShaper {
       uint32_t end = i + 1;
       while (end < item.end_char && !chars_.grapheme_start[end])
         ++end;
-      push_cluster(run, {chars_.offsets[i], chars_.offsets[end]}, {0, 0}, 0);
+      layout_.clusters.push_back(
+          make_cluster(run, {chars_.offsets[i], chars_.offsets[end]}, {0, 0}, 0));
     }
   }
 
-  void shape_with_font(Run& run, const Item& item, const ResolvedStyle& style) {
+  RunFont set_font(Run& run, const Item& item, const ResolvedStyle& style) {
     const Face& face = fonts_.face(item.face);
     run.font = font_record(item.face);
     run.synthetic_oblique =
         style.style != FontStyle::Normal && face.attributes.style == FontStyle::Normal;
     const ShapingFont& shaping = shaping_fonts_.get(face.font, style.variations);
-    hb_font_t* font = shaping.font.get();
     run.coords.start = static_cast<uint32_t>(layout_.coords.size());
     layout_.coords.insert(layout_.coords.end(), shaping.coords.begin(), shaping.coords.end());
     run.coords.end = static_cast<uint32_t>(layout_.coords.size());
     float scale = style.font_size / static_cast<float>(face.units_per_em);
     run.metrics = run_metrics(shaping.metrics, scale);
+    return {shaping.font.get(), scale};
+  }
 
+  // Shapes `text` of the item with the whole text as context.
+  void shape_text(hb_font_t* font, const Item& item, const ResolvedStyle& style, Range text) {
     hb_buffer_clear_contents(buffer_);
     hb_buffer_add_utf8(buffer_, layout_.text.data(), static_cast<int>(layout_.text.size()),
-                       run.text.start, static_cast<int>(run.text.size()));
+                       text.start, static_cast<int>(text.size()));
     hb_buffer_set_direction(buffer_, (item.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_set_script(buffer_, item.script);
     if (!style.locale.empty())
@@ -477,12 +534,17 @@ class ItemShaper {
       features.push_back({f.tag, f.value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
     }
     hb_shape(font, buffer_, features.data(), static_cast<unsigned>(features.size()));
+  }
 
+  // Appends the buffer's glyphs [from, to) and leaves their clusters, in
+  // logical order, in `fresh_`.
+  void append_glyphs(Run& run, float scale, NewGlyphs part) {
+    fresh_.clear();
     unsigned count = 0;
     hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer_, &count);
     hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer_, &count);
     auto glyph_base = static_cast<uint32_t>(layout_.glyphs.size());
-    for (unsigned i = 0; i < count; ++i) {
+    for (unsigned i = part.from; i < part.to; ++i) {
       layout_.glyphs.push_back(Glyph{infos[i].codepoint, positions[i].x_offset * scale,
                                      -positions[i].y_offset * scale,
                                      positions[i].x_advance * scale});
@@ -490,26 +552,33 @@ class ItemShaper {
     // Glyph groups of one cluster value, visited in logical order.
     std::vector<Range>& groups = groups_;
     groups.clear();
-    for (unsigned i = 0; i < count;) {
+    for (unsigned i = part.from; i < part.to;) {
       unsigned j = i + 1;
-      while (j < count && infos[j].cluster == infos[i].cluster)
+      while (j < part.to && infos[j].cluster == infos[i].cluster)
         ++j;
-      groups.push_back({glyph_base + i, glyph_base + j});
+      groups.push_back({glyph_base + i - part.from, glyph_base + j - part.from});
       i = j;
     }
-    if (item.level & 1) std::reverse(groups.begin(), groups.end());
+    if (run.rtl()) std::reverse(groups.begin(), groups.end());
+    const auto info_of = [&](uint32_t glyph) -> const hb_glyph_info_t& {
+      return infos[glyph - glyph_base + part.from];
+    };
     for (size_t g = 0; g < groups.size(); ++g) {
-      uint32_t start = infos[groups[g].start - glyph_base].cluster;
-      uint32_t end =
-          g + 1 < groups.size() ? infos[groups[g + 1].start - glyph_base].cluster : run.text.end;
+      uint32_t start = info_of(groups[g].start).cluster;
+      uint32_t end = g + 1 < groups.size() ? info_of(groups[g + 1].start).cluster : part.text_end;
       float advance = 0;
-      for (uint32_t k = groups[g].start; k < groups[g].end; ++k)
+      bool safe = true;
+      for (uint32_t k = groups[g].start; k < groups[g].end; ++k) {
         advance += layout_.glyphs[k].advance;
-      push_cluster(run, {start, end}, groups[g], advance);
+        safe = safe && !unsafe_to_break(info_of(k));
+      }
+      Cluster cluster = make_cluster(run, {start, end}, groups[g], advance);
+      cluster.cut_safe = safe;
+      fresh_.push_back(cluster);
     }
   }
 
-  void push_cluster(Run& run, Range text, Range glyphs, float advance) {
+  Cluster make_cluster(Run& run, Range text, Range glyphs, float advance) {
     const ResolvedStyle& style = layout_.styles[run.style];
     uint32_t offset = text.start;
     char32_t first = next_code_point(layout_.text, offset);
@@ -532,7 +601,262 @@ class ItemShaper {
       }
     }
     cluster.advance = advance;
-    layout_.clusters.push_back(cluster);
+    return cluster;
+  }
+
+  // Takes the item's glyphs from the old layout where they still hold:
+  // the whole run when the edit and HarfBuzz's context reach lie outside
+  // it, else the run's start and end around a reshaped middle. False when
+  // the item must be shaped whole.
+  bool reuse(Run& run, const Item& item, RunFont font, const ResolvedStyle& style) {
+    if (reshaping_ == nullptr) return false;
+    const TextEdit& edit = reshaping_->edit;
+    const int64_t delta = edit.delta();
+    const Range now = run.text;
+    if (now.end <= reshaping_->context_start) {
+      const Run* old = old_run(item, now);
+      if (old == nullptr) return false;
+      assemble(run, {old->clusters.start, old->clusters.end, 0}, {}, {}, font.scale);
+      return true;
+    }
+    if (now.start >= reshaping_->context_end) {
+      const Run* old = old_run(item, shifted(now, -delta));
+      if (old == nullptr) return false;
+      assemble(run, {}, {}, {old->clusters.start, old->clusters.end, delta}, font.scale);
+      return true;
+    }
+    if (now.start > edit.start || now.end < edit.new_end) return false;
+    const Run* old = old_run(item, {now.start, static_cast<uint32_t>(now.end - delta)});
+    if (old == nullptr) return false;
+    splice(run, item, *old, font, style);
+    return true;
+  }
+
+  [[nodiscard]] static Range shifted(Range r, int64_t by) {
+    return {static_cast<uint32_t>(r.start + by), static_cast<uint32_t>(r.end + by)};
+  }
+
+  // The old run shaped from the same text as the item, in the same font,
+  // level, script and style.
+  const Run* old_run(const Item& item, Range text) const {
+    const Layout& old = reshaping_->old;
+    auto it = std::partition_point(old.runs.begin(), old.runs.end(),
+                                   [&](const Run& r) { return r.text.start < text.start; });
+    if (it == old.runs.end() || it->text != text || it->font == kNoFont) return nullptr;
+    if (it->bidi_level != item.level || it->style != item.style ||
+        it->script != static_cast<uint32_t>(item.script))
+      return nullptr;
+    const Face& face = fonts_.face(item.face);
+    const FontRecord& record = old.fonts[it->font];
+    return record.font_id == face.data->id() && record.face_index == face.index ? &*it : nullptr;
+  }
+
+  // A place in the old run the text may be cut at: a cluster HarfBuzz
+  // marked safe to break at that also starts a grapheme of the new text.
+  [[nodiscard]] bool cuttable(const Cluster& cluster, int64_t shift) const {
+    if (!cluster.cut_safe) return false;
+    const auto at = static_cast<uint32_t>(cluster.text.start + shift);
+    auto it = std::lower_bound(chars_.offsets.begin(), chars_.offsets.end(), at);
+    if (it == chars_.offsets.end() || *it != at) return false;
+    const auto index = static_cast<size_t>(it - chars_.offsets.begin());
+    return index < chars_.size() && chars_.grapheme_start[index];
+  }
+
+  // Where a splice cuts an old run, as indices of the old layout's
+  // clusters: [head_end, tail_start) is shaped again, inside a window
+  // [window_start, window_end) that reaches further each side.
+  struct Cuts {
+    uint32_t window_start = 0;
+    uint32_t head_end = 0;
+    uint32_t tail_start = 0;
+    uint32_t window_end = 0;
+  };
+
+  // Reshapes the old run around the edit inside a window a little wider
+  // than the stretch it keeps. The window's glyphs on its margins must
+  // come out as the old ones, and its joins safe to break at: a lookup
+  // whose context runs from the edit past a join would change the margin
+  // too. Each failed try widens the reach; the last covers the run.
+  void splice(Run& run, const Item& item, const Run& old_run, RunFont font,
+              const ResolvedStyle& style) {
+    const std::vector<Cluster>& old = reshaping_->old.clusters;
+    const int64_t delta = reshaping_->edit.delta();
+    const uint32_t first = old_run.clusters.start, last = old_run.clusters.end;
+    // An old cluster's start, or the run's end, in the old text.
+    const auto start_of = [&](uint32_t index) {
+      return index < last ? old[index].text.start : old_run.text.end;
+    };
+    for (uint32_t reach = kShapingContext;; reach *= 4) {
+      const Cuts cuts = find_cuts(old_run, reach);
+      const uint32_t from = start_of(cuts.window_start);
+      const auto to = static_cast<uint32_t>(start_of(cuts.window_end) + delta);
+      shape_text(font.font, item, style, {from, to});
+      if (cuts.window_start == first && cuts.window_end == last) {
+        assemble(run, {first, first, 0}, buffer_glyphs(from, to), {last, last, delta}, font.scale);
+        return;
+      }
+      if (margins_hold(run, font.scale, cuts, delta, to)) {
+        const auto kept_to = static_cast<uint32_t>(start_of(cuts.tail_start) + delta);
+        assemble(run, {first, cuts.head_end, 0}, buffer_glyphs(start_of(cuts.head_end), kept_to),
+                 {cuts.tail_start, last, delta}, font.scale);
+        return;
+      }
+    }
+  }
+
+  [[nodiscard]] Cuts find_cuts(const Run& old_run, uint32_t reach) const {
+    const std::vector<Cluster>& old = reshaping_->old.clusters;
+    const TextEdit& edit = reshaping_->edit;
+    const int64_t delta = edit.delta();
+    const uint32_t first = old_run.clusters.start, last = old_run.clusters.end;
+    Cuts cuts;
+    cuts.head_end = last_cut(old_run, chars_before(edit.start, reach));
+    cuts.window_start = cuts.head_end == first
+                            ? first
+                            : last_cut(old_run, chars_before(old[cuts.head_end].text.start, reach));
+    cuts.tail_start = first_cut(old_run, chars_after(edit.new_end, reach), delta);
+    cuts.window_end =
+        cuts.tail_start == last
+            ? last
+            : first_cut(old_run,
+                        chars_after(static_cast<uint32_t>(old[cuts.tail_start].text.start + delta),
+                                    reach),
+                        delta);
+    return cuts;
+  }
+
+  // The last cut of the old run starting at or before `limit`, else its
+  // first cluster.
+  [[nodiscard]] uint32_t last_cut(const Run& old_run, uint32_t limit) const {
+    const std::vector<Cluster>& old = reshaping_->old.clusters;
+    const uint32_t first = old_run.clusters.start;
+    auto i = static_cast<uint32_t>(
+        std::partition_point(old.begin() + first, old.begin() + old_run.clusters.end,
+                             [&](const Cluster& c) { return c.text.start <= limit; }) -
+        old.begin());
+    while (i > first + 1 && !cuttable(old[i - 1], 0))
+      --i;
+    return i > first ? i - 1 : first;
+  }
+
+  // The first cut of the old run starting at or after `limit` in the new
+  // text, else the run's end.
+  [[nodiscard]] uint32_t first_cut(const Run& old_run, uint32_t limit, int64_t delta) const {
+    const std::vector<Cluster>& old = reshaping_->old.clusters;
+    const uint32_t last = old_run.clusters.end;
+    auto i = static_cast<uint32_t>(
+        std::partition_point(old.begin() + old_run.clusters.start, old.begin() + last,
+                             [&](const Cluster& c) { return c.text.start + delta < limit; }) -
+        old.begin());
+    while (i < last && !cuttable(old[i], delta))
+      ++i;
+    return i;
+  }
+
+  [[nodiscard]] uint32_t chars_before(uint32_t offset, uint32_t count) const {
+    const auto index =
+        static_cast<size_t>(std::lower_bound(chars_.offsets.begin(), chars_.offsets.end(), offset) -
+                            chars_.offsets.begin());
+    return chars_.offsets[index - std::min<size_t>(index, count)];
+  }
+  [[nodiscard]] uint32_t chars_after(uint32_t offset, uint32_t count) const {
+    const auto index =
+        static_cast<size_t>(std::lower_bound(chars_.offsets.begin(), chars_.offsets.end(), offset) -
+                            chars_.offsets.begin());
+    return chars_.offsets[std::min(index + count, chars_.size())];
+  }
+
+  // Whether the window just shaped repeats the old glyphs on its margins
+  // and may be cut where the kept stretch ends. Leaves no glyph behind.
+  bool margins_hold(Run& run, float scale, const Cuts& cuts, int64_t delta, uint32_t window_end) {
+    const Layout& old = reshaping_->old;
+    const size_t glyph_base = layout_.glyphs.size();
+    unsigned count = 0;
+    hb_buffer_get_glyph_infos(buffer_, &count);
+    append_glyphs(run, scale, {0, count, window_end});
+    const auto head = static_cast<size_t>(cuts.head_end - cuts.window_start);
+    const auto tail = static_cast<size_t>(cuts.window_end - cuts.tail_start);
+    // The kept stretch begins after the head margin and ends before the
+    // tail one; an empty margin is the run's own end and needs no cut.
+    bool holds = fresh_.size() > head + tail && (head == 0 || fresh_[head].cut_safe) &&
+                 (tail == 0 || fresh_[fresh_.size() - tail].cut_safe);
+    for (size_t i = 0; holds && i < head; ++i)
+      holds = same_cluster(fresh_[i], old.clusters[cuts.window_start + i], 0);
+    for (size_t i = 0; holds && i < tail; ++i)
+      holds =
+          same_cluster(fresh_[fresh_.size() - tail + i], old.clusters[cuts.tail_start + i], delta);
+    layout_.glyphs.resize(glyph_base);
+    return holds;
+  }
+
+  // A cluster of the window against the old one it stands for.
+  [[nodiscard]] bool same_cluster(const Cluster& now, const Cluster& was, int64_t shift) const {
+    if (now.text != shifted(was.text, shift) || now.advance != was.advance ||
+        now.glyphs.size() != was.glyphs.size())
+      return false;
+    const std::vector<Glyph>& old = reshaping_->old.glyphs;
+    for (uint32_t k = 0; k < now.glyphs.size(); ++k) {
+      const Glyph &a = layout_.glyphs[now.glyphs.start + k], &b = old[was.glyphs.start + k];
+      if (a.id != b.id || a.advance != b.advance || a.x_offset != b.x_offset ||
+          a.y_offset != b.y_offset)
+        return false;
+    }
+    return true;
+  }
+
+  // The buffer's glyphs of the text [from, to), one stretch of it in
+  // either direction since cluster values run monotonically.
+  [[nodiscard]] NewGlyphs buffer_glyphs(uint32_t from, uint32_t to) const {
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer_, &count);
+    const auto inside = [&](unsigned i) {
+      return from <= infos[i].cluster && infos[i].cluster < to;
+    };
+    unsigned a = 0;
+    while (a < count && !inside(a))
+      ++a;
+    unsigned b = a;
+    while (b < count && inside(b))
+      ++b;
+    return {a, b, to};
+  }
+
+  // Appends the run's glyphs in visual order (the old start, the new
+  // middle, the old end; reversed for right-to-left) and its clusters in
+  // logical order.
+  void assemble(Run& run, OldClusters head, NewGlyphs middle, OldClusters tail, float scale) {
+    const int64_t head_glyphs = append_old_glyphs(run.rtl() ? tail : head);
+    if (middle.from < middle.to) {
+      append_glyphs(run, scale, middle);
+    } else {
+      fresh_.clear();
+    }
+    const int64_t tail_glyphs = append_old_glyphs(run.rtl() ? head : tail);
+    append_old_clusters(head, run.rtl() ? tail_glyphs : head_glyphs);
+    layout_.clusters.insert(layout_.clusters.end(), fresh_.begin(), fresh_.end());
+    append_old_clusters(tail, run.rtl() ? head_glyphs : tail_glyphs);
+  }
+
+  // Copies the glyphs of old clusters; returns how far their indices moved.
+  int64_t append_old_glyphs(OldClusters part) {
+    if (part.empty()) return 0;
+    const Layout& old = reshaping_->old;
+    const Range a = old.clusters[part.first].glyphs, b = old.clusters[part.last - 1].glyphs;
+    const uint32_t from = std::min(a.start, b.start), to = std::max(a.end, b.end);
+    const auto moved = static_cast<int64_t>(layout_.glyphs.size()) - int64_t{from};
+    layout_.glyphs.insert(layout_.glyphs.end(), old.glyphs.begin() + from, old.glyphs.begin() + to);
+    return moved;
+  }
+
+  void append_old_clusters(OldClusters part, int64_t glyph_shift) {
+    const auto run_index = static_cast<uint32_t>(layout_.runs.size());
+    for (uint32_t i = part.first; i < part.last; ++i) {
+      Cluster cluster = reshaping_->old.clusters[i];
+      cluster.text = shifted(cluster.text, part.shift);
+      cluster.glyphs = shifted(cluster.glyphs, glyph_shift);
+      cluster.run = run_index;
+      layout_.clusters.push_back(cluster);
+    }
   }
 
   Layout& layout_;
@@ -540,9 +864,11 @@ class ItemShaper {
   const FontCollection& fonts_;
   ShapingFonts& shaping_fonts_;
   hb_buffer_t* buffer_;
+  const Reshaping* reshaping_;
   // Kept between items.
   std::vector<hb_feature_t> features_;
   std::vector<Range> groups_;
+  std::vector<Cluster> fresh_;
 };
 
 void mark_break_opportunities(Layout& layout) {
@@ -558,6 +884,23 @@ void mark_break_opportunities(Layout& layout) {
     }
     cluster.break_after = cluster.hard_break ? BreakAfter::Mandatory : b;
   }
+}
+
+// What a build may take from the layout its text was edited from: only a
+// layout of the same styles at the same scale shapes its runs alike.
+std::optional<Reshaping> reshaping_from(const Layout* previous, const Layout& layout,
+                                        const Chars& chars) {
+  if (previous == nullptr || previous->scale != layout.scale || previous->styles != layout.styles)
+    return std::nullopt;
+  const TextEdit edit = find_text_edit(previous->text, layout.text);
+  const auto char_at = [&](uint32_t offset) {
+    return static_cast<size_t>(
+        std::lower_bound(chars.offsets.begin(), chars.offsets.end(), offset) -
+        chars.offsets.begin());
+  };
+  const size_t start = char_at(edit.start), end = char_at(edit.new_end);
+  return Reshaping{*previous, edit, chars.offsets[start - std::min<size_t>(start, kShapingContext)],
+                   chars.offsets[std::min(end + kShapingContext, chars.size())]};
 }
 
 }  // namespace
@@ -622,6 +965,11 @@ std::vector<ResolvedStyle> RangedBuilder::resolve_styles(
 }
 
 Layout RangedBuilder::build(LayoutContext& context, const FontCollection& fonts) const {
+  return build(context, fonts, nullptr);
+}
+
+Layout RangedBuilder::build(LayoutContext& context, const FontCollection& fonts,
+                            const Layout* previous) const {
   Layout layout;
   layout.text = text_;
   layout.scale = scale_;
@@ -638,7 +986,8 @@ Layout RangedBuilder::build(LayoutContext& context, const FontCollection& fonts)
   selector.select(chars, layout.styles);
   layout.clusters.reserve(chars.size());
   layout.glyphs.reserve(chars.size());
-  ItemShaper shaper(layout, chars, fonts, context.buffer());
+  const std::optional<Reshaping> reshaping = reshaping_from(previous, layout, chars);
+  ItemShaper shaper(layout, chars, fonts, context.buffer(), reshaping ? &*reshaping : nullptr);
   for (const Item& item : itemise(chars))
     shaper.shape(item);
   mark_break_opportunities(layout);

@@ -43,6 +43,11 @@ class RangedBuilder {
   void push_inline_box(const InlineBox& box);
 
   [[nodiscard]] Layout build(LayoutContext& context, const FontCollection& fonts) const;
+  // The same layout, taking from `previous` (the layout of the text this
+  // one was edited from, or null) the glyphs the edit leaves: HarfBuzz
+  // reshapes only between the safe cuts around the edit.
+  [[nodiscard]] Layout build(LayoutContext& context, const FontCollection& fonts,
+                             const Layout* previous) const;
 
  private:
   struct RangedProperty {

@@ -51,6 +51,9 @@ struct Cluster {
   bool whitespace = false;
   bool hard_break = false;  // a line or paragraph separator
   bool space = false;       // a justification opportunity
+  // No glyph of it is unsafe to break at: the text cut at its start
+  // shapes into the same glyphs on either side (HarfBuzz's glyph flag).
+  bool cut_safe = false;
 };
 
 struct Glyph {
@@ -70,6 +73,7 @@ struct Run {
   Range clusters;
   uint8_t bidi_level = 0;
   uint16_t style = 0;
+  uint32_t script = 0;  // the ISO 15924 script it was shaped as, a HarfBuzz tag
   RunMetrics metrics;
   [[nodiscard]] bool rtl() const { return (bidi_level & 1) != 0; }
 };

@@ -188,7 +188,7 @@ std::vector<VariationSetting> variations_with_optical_size(const TextStyle& styl
 
 textlayout::Layout build_span_layout(const SpanLayoutRequest& r, textlayout::LayoutContext& context,
                                      const textlayout::FontCollection& fonts,
-                                     const SpanAdjustments& a) {
+                                     const SpanAdjustments& a, const textlayout::Layout* previous) {
   auto direction = r.direction == TextDirection::LeftToRight   ? textlayout::Direction::LeftToRight
                    : r.direction == TextDirection::RightToLeft ? textlayout::Direction::RightToLeft
                                                                : textlayout::Direction::Auto;
@@ -198,7 +198,7 @@ textlayout::Layout build_span_layout(const SpanLayoutRequest& r, textlayout::Lay
   push_spans(builder, r, ratio);
   push_adjustments(builder, r, a);
   push_boxes(builder, r);
-  textlayout::Layout layout = builder.build(context, fonts);
+  textlayout::Layout layout = builder.build(context, fonts, previous);
   break_lines_for_layout(layout, r.text, r.breaking);
   return layout;
 }

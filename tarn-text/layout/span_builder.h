@@ -63,9 +63,12 @@ std::vector<VariationSetting> variations_with_optical_size(const TextStyle& styl
 
 // Pushes the default style and the span and adjustment ranges in their
 // fixed order, builds the paragraph and breaks its lines (unaligned).
+// `previous` (or null) is a layout of a text this one was edited from,
+// whose glyphs the build takes where they still hold.
 textlayout::Layout build_span_layout(const SpanLayoutRequest& request,
                                      textlayout::LayoutContext& context,
                                      const textlayout::FontCollection& fonts,
-                                     const SpanAdjustments& adjustments);
+                                     const SpanAdjustments& adjustments,
+                                     const textlayout::Layout* previous);
 
 }  // namespace tarn

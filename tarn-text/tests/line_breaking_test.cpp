@@ -152,7 +152,7 @@ class PaddedSpans : public ::testing::Test {
     r.base_stack = cx_->base_stack(style_);
     r.boxed = ranges;
     r.breaking = {{}, true, style_.font_size, 1, width.has_value(), width.value_or(0), false};
-    return build_span_layout(r, context_, cx_->fonts.collection, {});
+    return build_span_layout(r, context_, cx_->fonts.collection, {}, nullptr);
   }
   static uint64_t box_id(uint64_t key, bool end) {
     return (uint64_t{1} << 62) | (key << 1) | uint64_t{end};

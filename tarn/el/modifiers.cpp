@@ -233,6 +233,12 @@ El El::field_accent_colors(Color first, Color second) && {
   EditField& field = *semantics_mut().edit_field;
   field.accent_colors = {first, second};
   field.accent_colors_set = 1;
+  // The second colour highlights the selection, whether or not the window
+  // has the focus; the built-in highlights barely show on a dark field.
+  const SpanColor highlight{second.r, second.g, second.b, second.a};
+  field.display_colors.colors[0] = highlight;
+  field.display_colors.colors[1] = highlight;
+  rebuild_field_display();
   return std::move(*this);
 }
 

@@ -84,8 +84,8 @@ TEST(ImeMirror, FollowsTheCompositionAndEndsWithACommit) {
   static_assert(std::is_same_v<decltype(ImeMirror::text), base::SecretText>,
                 "the composition may be a secret and is wiped when given up");
   ImeMirror mirror;
-  ime_mirror_update(mirror, ime::Preedit{"ab", std::nullopt});
-  ime_mirror_update(mirror, ime::Preedit{"abc", std::pair<std::uint32_t, std::uint32_t>{3, 3}});
+  ime_mirror_update(mirror, ime::Preedit{"ab", std::nullopt, {}});
+  ime_mirror_update(mirror, ime::Preedit{"abc", std::pair<std::uint32_t, std::uint32_t>{3, 3}, {}});
   EXPECT_EQ(mirror.text.view(), "abc");
   for (const ImeEvent& unchanged :
        {ImeEvent{ime::SelectRange{0, 1}}, ImeEvent{ime::Enabled{}}, ImeEvent{ime::Disabled{}}}) {
@@ -95,8 +95,8 @@ TEST(ImeMirror, FollowsTheCompositionAndEndsWithACommit) {
   ime_mirror_update(mirror, ime::Commit{"abc"});
   EXPECT_TRUE(mirror.text.empty());
 
-  ime_mirror_update(mirror, ime::Preedit{"x", std::nullopt});
-  ime_mirror_update(mirror, ime::Preedit{"", std::nullopt});
+  ime_mirror_update(mirror, ime::Preedit{"x", std::nullopt, {}});
+  ime_mirror_update(mirror, ime::Preedit{"", std::nullopt, {}});
   EXPECT_TRUE(mirror.text.empty()) << "an empty composition ends it";
 }
 

@@ -38,7 +38,8 @@ bool direction_holds(const TextSpec& spec, DirectionPair wanted) {
 
 }  // namespace
 
-PreparedText prepare_text(base::Rc<TextSpec>& text, HandedDirection direction, float scale) {
+PreparedText prepare_text(base::Rc<TextSpec>& text, HandedDirection direction, float scale,
+                          bool edit_field) {
   const DirectionPair wanted = wanted_direction(*text, direction);
   if (!direction_holds(*text, wanted)) {
     TextSpec& spec = text.make_mut();
@@ -48,7 +49,7 @@ PreparedText prepare_text(base::Rc<TextSpec>& text, HandedDirection direction, f
   }
   if (text->secure != 0) {
     TextSpec& spec = text.make_mut();
-    mask_secure_text(spec);
+    if (!edit_field) mask_secure_text(spec);
     compute_layout_key(spec, scale);
     return {0, true};
   }

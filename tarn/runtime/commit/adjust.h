@@ -28,9 +28,12 @@ struct PreparedText {
   bool secure = false;
 };
 
-// Brings the text's direction in line with the one handed in, wipes a
-// secure text's runs, prepares the runs and computes the layout key.
-PreparedText prepare_text(base::Rc<TextSpec>& text, HandedDirection direction, float scale);
+// Brings the text's direction in line with the one handed in, masks a
+// secure text, prepares the runs and computes the layout key. An edit
+// field's text is already its buffer's display text (a bullet per character
+// on a single line), so it is not masked again.
+PreparedText prepare_text(base::Rc<TextSpec>& text, HandedDirection direction, float scale,
+                          bool edit_field);
 
 // The frame's tint replaces the text colour and the icon tint, unless the
 // element chose them.

@@ -189,7 +189,8 @@ class Flattener {
           node.direction_set == 0
               ? HandedDirection::None
               : (node.rtl ? HandedDirection::RightToLeft : HandedDirection::LeftToRight);
-      measure = prepare_text(*node.text, handed, scale_).layout_key;
+      const bool edit_field = node.semantics && (*node.semantics)->edit_field;
+      measure = prepare_text(*node.text, handed, scale_, edit_field).layout_key;
     }
     if (cx_.tint) apply_tint(node.text, node.visual, *cx_.tint);
     snap_borders(style, node.decor, node.visual, scale_);

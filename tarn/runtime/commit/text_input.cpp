@@ -8,7 +8,8 @@ El build_text_input_element(const EditBuffer& buffer, const el::TextStyle& style
   El e = el::text_owned(buffer.display_text().text);
   TextSpec& spec = e.text_mut();
   spec.style = style;
-  spec.wrap = 1;
+  // A single-line field scrolls sideways to its caret instead of wrapping.
+  spec.wrap = buffer.single_line() ? 0 : 1;
   spec.secure = buffer.secure ? 1 : 0;
   EditField field;
   field.display_buffer = buffer;

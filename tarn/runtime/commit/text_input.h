@@ -6,9 +6,9 @@ namespace tarn {
 
 struct EditBuffer;
 
-// The element that shows an editable field for one frame: a wrapping text
-// element of what the field displays (bullets for a secure field), with a
-// copy of the editing state in its field record.
+// The element that shows an editable field for one frame: a text element
+// of what the field displays, wrapping unless the field is single-line (bullets for a secure
+// field), with a copy of the editing state in its field record.
 [[nodiscard]] El build_text_input_element(const EditBuffer& buffer, const el::TextStyle& style);
 
 }  // namespace tarn

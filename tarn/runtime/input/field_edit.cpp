@@ -149,7 +149,7 @@ FocusedEdit ime_edit(ImeEvent event) {
     if (const auto* preedit = std::get_if<ime::Preedit>(&event)) {
       std::optional<std::pair<std::uint64_t, std::uint64_t>> cursor;
       if (preedit->cursor) cursor.emplace(preedit->cursor->first, preedit->cursor->second);
-      apply_preedit(b, preedit->text, cursor, {});
+      apply_preedit(b, preedit->text, cursor, preedit->clauses);
     } else if (const auto* commit = std::get_if<ime::Commit>(&event)) {
       apply_ime_commit(b, commit->text);
     } else if (const auto* select = std::get_if<ime::SelectRange>(&event)) {

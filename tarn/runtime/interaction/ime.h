@@ -10,15 +10,19 @@
 
 #include <string_view>
 #include "base/secret.h"
+#include "tarn-edit/composition_clause.h"
 
 namespace tarn {
 
 namespace ime {
 
-// The composition so far; an empty text ends the composition.
+// The composition so far; an empty text ends the composition. The clauses
+// are the input method's conversion segments: the window system reports
+// none, scripted events may.
 struct Preedit {
   std::string text;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> cursor;  // byte range
+  std::vector<CompositionClause> clauses;
 };
 struct Commit {
   std::string text;

@@ -427,27 +427,32 @@ TEST_F(FieldPaintTest, TheCaretSnapsOnlyWhenUnzoomed) {
     const char* what;
     float left;
     float zoom;
+    float scale;
     bool snap;
     float fraction;  // of the bar's x; -1: not snapped
     float width;
   } cases[] = {
-      {"whole pixels", 20.3f, 1.0f, false, 0.0f, 2.0f},
-      {"the box's fraction", 20.3f, 1.0f, true, 0.3f, 2.0f},
-      {"a fraction below 1/64 is none", 20.01f, 1.0f, true, 0.0f, 2.0f},
-      {"next to no zoom", 20.3f, 1.0000001f, true, 0.3f, 2.0f},
-      {"zoomed", 20.3f, 1.5f, true, -1.0f, 2.25f},
+      {"whole pixels", 20.3f, 1.0f, 1.0f, false, 0.0f, 2.0f},
+      {"the box's fraction", 20.3f, 1.0f, 1.0f, true, 0.3f, 2.0f},
+      {"a fraction below 1/64 is none", 20.01f, 1.0f, 1.0f, true, 0.0f, 2.0f},
+      {"next to no zoom", 20.3f, 1.0000001f, 1.0f, true, 0.3f, 2.0f},
+      {"zoomed", 20.3f, 1.5f, 1.0f, true, -1.0f, 2.25f},
+      {"unzoomed at scale 2", 20.3f, 1.0f, 2.0f, true, 0.3f, 3.0f},
+      {"zoomed at scale 2", 20.3f, 1.5f, 2.0f, true, -1.0f, 4.5f},
   };
   for (const auto& c : cases) {
     FieldScrollMemory scroll;
     const std::optional<FieldCaretRect> at = field_caret_rect(
-        rt_->tree.nodes[0], Vec4{c.left, 30, c.left + 200, 50}, c.zoom, 1, c.snap, scroll);
+        rt_->tree.nodes[0], Vec4{c.left, 30, c.left + 200, 50}, c.zoom, c.scale, c.snap, scroll);
     ASSERT_TRUE(at) << c.what;
     EXPECT_FLOAT_EQ(at->draw.z, c.width) << c.what;
+    // The input method's area is in logical units, the bar in device pixels.
+    const float area_x = at->input_area.x * c.scale;
     if (c.fraction < 0) {
-      EXPECT_FLOAT_EQ(at->draw.x, at->input_area.x) << c.what << ": unsnapped";
+      EXPECT_FLOAT_EQ(at->draw.x, area_x) << c.what << ": unsnapped";
     } else {
       EXPECT_NEAR(at->draw.x - std::floor(at->draw.x), c.fraction, 0.001f) << c.what;
-      EXPECT_NEAR(at->draw.x, at->input_area.x, 0.5f) << c.what;
+      EXPECT_NEAR(at->draw.x, area_x, 0.5f) << c.what;
     }
   }
 }

@@ -27,7 +27,7 @@ ImeEvent runtime_ime_event(const wsys::ImeEvent& event) {
   return std::visit(Overload{
                         [](const wsys::ImeEnabled&) -> ImeEvent { return ime::Enabled{}; },
                         [](const wsys::ImePreedit& p) -> ImeEvent {
-                          ime::Preedit preedit{p.text, std::nullopt};
+                          ime::Preedit preedit{p.text, std::nullopt, {}};
                           if (p.cursor)
                             preedit.cursor.emplace(offset32(p.cursor->first),
                                                    offset32(p.cursor->second));

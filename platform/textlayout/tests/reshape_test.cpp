@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/textlayout/tests/fixture.h"
+#include "platform/textlayout/text_edit.h"
+#include "testing/font_folder.h"
+
+namespace textlayout {
+namespace {
+
+// Latin with kerning and ligatures, Hebrew and Arabic (joining), and
+// Devanagari conjuncts, each from the one family stack.
+class Reshape : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::testing::use_private_font_folder();
+    for (const char* file : {"/usr/share/fonts/opentype/inter/Inter-Regular.otf", test::kDejaVuSans,
+                             "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
+                             "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf"})
+      ASSERT_FALSE(fonts_.register_file(file).empty()) << file;
+  }
+
+  Layout build(std::string_view text, const Layout* previous) {
+    RangedBuilder builder(text, 1.5f, Direction::Auto);
+    builder.push_default(prop::Families{
+        test::stack_of({"Inter", "DejaVu Sans", "Noto Sans Arabic", "Noto Sans Devanagari"})});
+    builder.push_default(prop::FontSize{15});
+    builder.push_default(prop::LetterSpacing{0.25f});
+    builder.push(prop::Weight{700}, 4, 9);
+    return builder.build(context_, fonts_, previous);
+  }
+
+  // A layout built from its text's predecessor equals a fresh one in
+  // every run, cluster and glyph.
+  static void expect_fresh(const Layout& reused, const Layout& fresh) {
+    EXPECT_EQ(reused.rtl, fresh.rtl);
+    EXPECT_EQ(reused.coords, fresh.coords);
+    ASSERT_EQ(reused.fonts.size(), fresh.fonts.size());
+    for (size_t i = 0; i < fresh.fonts.size(); ++i)
+      EXPECT_EQ(reused.fonts[i].font_id, fresh.fonts[i].font_id);
+    ASSERT_EQ(reused.runs.size(), fresh.runs.size());
+    for (size_t i = 0; i < fresh.runs.size(); ++i) {
+      const textlayout::Run &a = reused.runs[i], &b = fresh.runs[i];
+      EXPECT_TRUE(a.font == b.font && a.text == b.text && a.clusters == b.clusters &&
+                  a.bidi_level == b.bidi_level && a.style == b.style && a.script == b.script &&
+                  a.coords == b.coords && a.font_size == b.font_size)
+          << "run " << i;
+    }
+    ASSERT_EQ(reused.clusters.size(), fresh.clusters.size());
+    for (size_t i = 0; i < fresh.clusters.size(); ++i) {
+      const Cluster &a = reused.clusters[i], &b = fresh.clusters[i];
+      EXPECT_TRUE(a.text == b.text && a.glyphs == b.glyphs && a.advance == b.advance &&
+                  a.run == b.run && a.break_after == b.break_after &&
+                  a.whitespace == b.whitespace && a.space == b.space &&
+                  a.hard_break == b.hard_break && a.cut_safe == b.cut_safe)
+          << "cluster " << i << " at " << b.text.start;
+    }
+    ASSERT_EQ(reused.glyphs.size(), fresh.glyphs.size());
+    for (size_t i = 0; i < fresh.glyphs.size(); ++i) {
+      const Glyph &a = reused.glyphs[i], &b = fresh.glyphs[i];
+      EXPECT_TRUE(a.id == b.id && a.advance == b.advance && a.x_offset == b.x_offset &&
+                  a.y_offset == b.y_offset)
+          << "glyph " << i;
+    }
+  }
+
+  FontCollection fonts_;
+  LayoutContext context_;
+};
+
+struct Edit {
+  const char* before;
+  const char* after;
+};
+
+TEST_F(Reshape, EditedTextsShapeAsFreshOnes) {
+  const Edit edits[] = {
+      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaxaaaaaaaaaaaaaaaaaaaaa"},
+      {"aaaaaaaaaaaaaaaaaaaxaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+      {"The quick brown fox", "The quick brown fox jumps"},
+      {"The quick brown fox", "Xhe quick brown fox"},
+      {"AVAVAVAV WAVE To Ty", "AVAVAVAV WAVE Tyo To Ty"},
+      {"an office of fine flowers", "an offfice of fine flowers"},
+      {"an office of fine flowers", "an ofice of fine flowers"},
+      {"-> => <- !=", "--> => <-- !=="},
+      {"cafe au lait", "cafe\xCC\x81 au lait"},
+      {"cafe\xCC\x81 au lait", "caf\xCC\x81 au lait"},
+      {"e\xCC\x81\xCC\xA3 marks e\xCC\x81", "e\xCC\xA3 marks e\xCC\x81\xCC\x81"},
+      {"abc \xD7\x90\xD7\x91\xD7\x92 def", "abc \xD7\x90\xD7\x93\xD7\x91\xD7\x92 def"},
+      {"abc \xD7\x90\xD7\x91\xD7\x92 def",
+       "abc \xD7\x90\xD7\x91\xD7\x92"
+       "def"},
+      {"abc def ghi", "abc \xD7\x90 def ghi"},
+      {"\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 "
+       "\xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85",
+       "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA8\xD8\xA7 "
+       "\xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85"},
+      {"\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 "
+       "\xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85",
+       "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD8\xA7\xD9\x84\xD8\xA7\xD9\x84\xD9\x85"},
+      {"\xD9\x84\xD8\xA7 ab \xD9\x84",
+       "\xD9\x84\xD8\xA7 a\xD9\x80"
+       "b \xD9\x84"},
+      {"\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87 x",
+       "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0"
+       "\xA5\x87 x"},
+      {"\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7 \xE0\xA4\x95",
+       "\xE0\xA4\x95\xE0\xA4\xB7 \xE0\xA4\x95"},
+      {"bold stays bold and plain", "bo stays bold and plain"},
+      {"line one\nline two", "line one\nline\ntwo"},
+      {"short", ""},
+      {"", "grown from nothing"},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(std::string(edit.before) + " -> " + edit.after);
+    const Layout old = build(edit.before, nullptr);
+    expect_fresh(build(edit.after, &old), build(edit.after, nullptr));
+  }
+}
+
+// A long walk of random edits, each built from the last layout, as typing
+// builds every layout from the one before.
+TEST_F(Reshape, ARandomWalkOfEditsStaysFresh) {
+  const std::vector<std::string> pieces = {"a",
+                                           "f",
+                                           "i",
+                                           "fi",
+                                           " ",
+                                           "AV",
+                                           "To",
+                                           "e\xCC\x81",
+                                           "\xCC\x81",
+                                           "\xD7\x90",
+                                           "\xD9\x84",
+                                           "\xD8\xA7",
+                                           "\xD9\x85",
+                                           "\xE0\xA4\x95",
+                                           "\xE0\xA5\x8D",
+                                           "\xE0\xA4\xB7",
+                                           "->",
+                                           "1"};
+  std::mt19937 random(7);
+  std::string text =
+      "office AVATAR \xD9\x84\xD8\xA7\xD9\x85 \xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7 To";
+  Layout last = build(text, nullptr);
+  for (int step = 0; step < 300 && !HasFailure(); ++step) {
+    std::vector<size_t> boundaries;
+    for (size_t i = 0; i <= text.size(); ++i)
+      if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+        boundaries.push_back(i);
+    const size_t at = boundaries[random() % boundaries.size()];
+    std::string next = text;
+    if (random() % 3 == 0 && at < text.size()) {
+      const size_t end = *std::upper_bound(boundaries.begin(), boundaries.end(), at);
+      next.erase(at, end - at);
+    } else {
+      next.insert(at, pieces[random() % pieces.size()]);
+    }
+    SCOPED_TRACE(text + " -> " + next);
+    Layout reused = build(next, &last);
+    expect_fresh(reused, build(next, nullptr));
+    last = std::move(reused);
+    text = next;
+  }
+}
+
+TEST(TextEdit, FindsTheChangedStretchOnCharacterBoundaries) {
+  struct Case {
+    const char* before;
+    const char* after;
+    TextEdit edit;
+  };
+  const Case cases[] = {
+      {"abc", "abxc", {2, 2, 3}},
+      {"abxc", "abc", {2, 3, 2}},
+      {"aaaa", "aaaaa", {4, 4, 5}},
+      {"", "ab", {0, 0, 2}},
+      {"same", "same", {4, 4, 4}},
+      // é and è share their first byte: the whole character is changed.
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA8t\xC3\xA9", {0, 2, 2}},
+      {"t\xC3\xA9", "t\xC3\xA8", {1, 3, 3}},
+  };
+  for (const Case& c : cases) {
+    const TextEdit edit = find_text_edit(c.before, c.after);
+    EXPECT_EQ(edit.start, c.edit.start) << c.before << " -> " << c.after;
+    EXPECT_EQ(edit.old_end, c.edit.old_end) << c.before << " -> " << c.after;
+    EXPECT_EQ(edit.new_end, c.edit.new_end) << c.before << " -> " << c.after;
+  }
+}
+
+}  // namespace
+}  // namespace textlayout
