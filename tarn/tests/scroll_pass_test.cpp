@@ -507,12 +507,9 @@ bool built(Frames& f, std::string_view key) {
 }
 
 // A reveal of a row the list has not built places it by the list's row
-// heights, moves the list, and the frame builds and paints the row there.
-// Disabled while it fails: the pass builds row 900 and leaves the list at
-// 18,404 (the row's bottom at the view's bottom, as laid out at 18,720),
-// but the paint records the row 18,900 points down the window, and the
-// settle step that keeps the reveal then moves the list to its end.
-TEST(ScrollPassReveal, DISABLED_AnUnbuiltRowOfAVirtualListIsBuiltWhereTheRevealPutsIt) {
+// heights, moves the list, and the frame builds and paints the row there;
+// the rows the window left go at once, neither folding nor fading out.
+TEST(ScrollPassReveal, AnUnbuiltRowOfAVirtualListIsBuiltWhereTheRevealPutsIt) {
   Frames f([] { return virtual_rows_list(240); });
   ASSERT_FALSE(built(f, "row-900"));
   f.serve([](HandlerCx& cx) { cx.push_reveal("row-900"); });

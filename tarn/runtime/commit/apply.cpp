@@ -487,7 +487,8 @@ class ApplyPass {
       return;
     }
     std::vector<RetainedNode> removed;
-    const ExitPass pass{records_.motion.scene, cx_.urgency, instant_, out_.nodes.size()};
+    const ExitPass pass{records_.motion.scene, cx_.urgency, instant_, out_.nodes.size(),
+                        &records_.lists};
     apply_exits(pass, out_.nodes, std::move(old), removed);
     for (const RetainedNode& gone : removed)
       release_departed(gone);

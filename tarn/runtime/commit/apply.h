@@ -126,6 +126,8 @@ struct ExitPass {
   bool instant = false;
   // The new list's length before leaving nodes were appended.
   std::size_t new_length = 0;
+  // Rows that only left their virtual list's window go without an exit.
+  const VirtualListTable* lists = nullptr;
 };
 void apply_exits(const ExitPass& pass, std::vector<RetainedNode>& new_nodes,
                  std::vector<RetainedNode> old_nodes, std::vector<RetainedNode>& removed);

@@ -7,6 +7,7 @@
 #include "tarn/el/text_prepare.h"
 #include "tarn/runtime/commit/apply.h"
 #include "tarn/runtime/tree/retained_node.h"
+#include "tarn/runtime/virtual_list/table.h"
 
 namespace tarn::commit {
 namespace {
@@ -31,6 +32,16 @@ void make_inert(RetainedNode& node) {
   }
 }
 
+// A row scrolled out of its virtual list's window is still one of the
+// list's rows: it was not removed, and an exit would draw it where the
+// list no longer is.
+bool left_window(const ExitPass& pass, const RetainedNode& node, const RetainedNode* parent) {
+  if (pass.lists == nullptr || parent == nullptr || !node.key) return false;
+  const auto entry = pass.lists->entries().find(parent->path);
+  return entry != pass.lists->entries().end() &&
+         entry->second.list.index_of_key(*node.key).has_value();
+}
+
 }  // namespace
 
 void apply_exits(const ExitPass& pass, std::vector<RetainedNode>& new_nodes,
@@ -45,8 +56,22 @@ void apply_exits(const ExitPass& pass, std::vector<RetainedNode>& new_nodes,
     old_ids.push_back(n.node_id);
 
   Scene& scene = pass.scene;
-  for (RetainedNode& node : old_nodes) {
+  std::vector<std::uint8_t> gone(old_nodes.size(), 0);
+  for (std::uint32_t i = 0; i < old_nodes.size(); ++i) {
+    RetainedNode& node = old_nodes[i];
     if (node.taken != 0 || index.contains(node.node_id)) continue;
+    const std::optional<std::uint32_t> up = node.parent;
+    if (up && *up >= old_nodes.size()) base::fatal("apply_exits: a parent out of range");
+    const auto kept_parent = up ? index.find(old_ids[*up]) : index.end();
+    const RetainedNode* list = kept_parent != index.end() && kept_parent->second < pass.new_length
+                                   ? &new_nodes[kept_parent->second]
+                                   : nullptr;
+    if ((up && gone[*up] != 0) || left_window(pass, node, list)) {
+      gone[i] = 1;
+      scene.remove(node.node_id);
+      removed.push_back(std::move(node));
+      continue;
+    }
     if (scene.slot_of(node.node_id) == kNone) {
       removed.push_back(std::move(node));
       continue;

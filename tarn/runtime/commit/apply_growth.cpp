@@ -262,7 +262,7 @@ class GrowthPass {
   }
 
   void leave_row(std::uint64_t id) {
-    const bool no_fold = !may_animate_ || rows_enter_;
+    const bool no_fold = !may_animate_ || rows_enter_ || left_window(id);
     SpringFollower* f = follower(id);
     const bool tracked = virtual_ && !c_.live_tracks.empty() && c_.live_tracks.contains(id);
     if (f == nullptr || !(f->position > 0.01f) || no_fold || tracked) {
@@ -276,6 +276,16 @@ class GrowthPass {
       if (own) folding_.push_back(id);
     }
     append(id);
+  }
+
+  // A row of a virtual list that is still one of the list's rows left
+  // only the window: it was scrolled away, not removed, and does not fold.
+  [[nodiscard]] bool left_window(std::uint64_t id) const {
+    if (!virtual_) return false;
+    const std::optional<std::uint32_t> old = old_index(id);
+    if (!old) return false;
+    const std::optional<std::string>& key = records_.tree.nodes[*old].key;
+    return key && entry_->list.index_of_key(*key).has_value();
   }
 
   void measure_list() {

@@ -60,9 +60,12 @@ class ListRows {
   }
 
  private:
+  // How far the window has moved since the commit laid the rows out: the
+  // layout already holds the space before the window as the list's top
+  // padding, so only a later move still has to be drawn.
   [[nodiscard]] float window_offset() const {
     const VirtualList* list = cx_.lists.find(cx_.tree.nodes[list_].path);
-    return list == nullptr ? 0.0f : list->space_before;
+    return list == nullptr ? 0.0f : list->space_before - state_.window_offset;
   }
 
   void place_row(std::uint32_t r, std::uint64_t id, const SpringFollower& f, float run, float w) {
