@@ -91,6 +91,13 @@ inline std::optional<tarn::Rect> box_in(const tarn::Runtime& rt, std::string_vie
 
 // The vertical offset of the nearest scroll container around the element
 // keyed `key` in `rt`; none without one.
+// The centre of that box.
+inline std::optional<tarn::Point> centre_in(const tarn::Runtime& rt, std::string_view key) {
+  const std::optional<tarn::Rect> r = box_in(rt, key);
+  if (!r) return std::nullopt;
+  return tarn::Point{r->x + r->width / 2, r->y + r->height / 2};
+}
+
 inline std::optional<double> scroll_offset_in(const tarn::Runtime& rt, std::string_view key) {
   const std::vector<tarn::RetainedNode>& nodes = rt.tree.nodes;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -224,9 +231,8 @@ class AppDriver {
     return box_in(*runtime_, key);
   }
   std::optional<tarn::Point> centre_of(std::string_view key) const {
-    const std::optional<tarn::Rect> r = box_of(key);
-    if (!r) return std::nullopt;
-    return tarn::Point{r->x + r->width / 2, r->y + r->height / 2};
+    if (!runtime_) return std::nullopt;
+    return centre_in(*runtime_, key);
   }
 
  private:

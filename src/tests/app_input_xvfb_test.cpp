@@ -196,6 +196,18 @@ class InProcessWindow {
   tarn::testing::SceneRun run_;
 };
 
+// Moves the server's pointer onto the centre of the element keyed `key` as
+// the in-process runtime drew it, on whole pixels; the point it moved to.
+std::optional<tarn::Point> pointer_onto(MorvexUnderXTest& app, InProcessWindow& same,
+                                        std::string_view key) {
+  std::optional<tarn::Point> at = centre_in(same.runtime(), key);
+  if (!at) return std::nullopt;
+  at = tarn::Point{std::round(at->x), std::round(at->y)};
+  app.server->move_pointer_in(app.window, static_cast<std::int32_t>(at->x),
+                              static_cast<std::int32_t>(at->y));
+  return at;
+}
+
 // Tab in the real window moves its focus ring from element to element as
 // the same Tabs do in one runtime in process.
 TEST(MorvexFocusWindow, TabMovesTheFocusRing) {
@@ -239,14 +251,10 @@ TEST(MorvexHistoryWindow, ThreeWheelNotchesScrollTheList) {
   // has reported how far it scrolls: the settled runtime draws it.
   InProcessWindow same(*app.driver);
   ASSERT_EQ(wait_for_picture(*app.server, app.window, same.picture()), "") << "before any input";
-  const std::optional<tarn::Rect> list = box_in(same.runtime(), "list-scroller");
-  ASSERT_TRUE(list);
-  const tarn::Point at{std::round(list->x + list->width / 2),
-                       std::round(list->y + list->height / 2)};
-  app.server->move_pointer_in(app.window, static_cast<std::int32_t>(at.x),
-                              static_cast<std::int32_t>(at.y));
+  const std::optional<tarn::Point> at = pointer_onto(app, same, "list-scroller");
+  ASSERT_TRUE(at);
   app.server->wheel(-3);
-  same.wheel(at, -3);
+  same.wheel(*at, -3);
   EXPECT_EQ(scroll_offset_in(same.runtime(), "games"), 300.0);
   EXPECT_EQ(wait_for_picture(*app.server, app.window, same.picture()), "");
   app.server->send_close(app.window);
@@ -264,14 +272,10 @@ TEST(MorvexHistoryWindow, TabToAGameBelowTheViewBringsItIn) {
   InProcessWindow same(*app.driver);
   ASSERT_EQ(wait_for_picture(*app.server, app.window, same.picture()), "");
   // A click on the status line gives the window the keyboard.
-  const std::optional<tarn::Rect> status = box_in(same.runtime(), "status-text");
-  ASSERT_TRUE(status);
-  const tarn::Point at{std::round(status->x + status->width / 2),
-                       std::round(status->y + status->height / 2)};
-  app.server->move_pointer_in(app.window, static_cast<std::int32_t>(at.x),
-                              static_cast<std::int32_t>(at.y));
+  const std::optional<tarn::Point> at = pointer_onto(app, same, "status-text");
+  ASSERT_TRUE(at);
   app.server->click(1);
-  same.click(at);
+  same.click(*at);
   const auto on_game = [&](std::string_view key) {
     const std::optional<std::string> focused = same.focused();
     return focused && focused->find(key) != std::string::npos;
