@@ -12,6 +12,7 @@
 #include "tarn/runtime/commit/read_settle.h"
 #include "tarn/runtime/commit/relayout.h"
 #include "tarn/runtime/commit/remount.h"
+#include "tarn/runtime/commit/remount_check.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/frame/commit_records.h"
 #include "tarn/runtime/frame/input_records.h"
@@ -74,7 +75,10 @@ void Runtime::commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx,
       break;
     case commit::CommitPath::Remount:
       // Remeasuring from scratch is the full build's measure step.
-      if (remount_lists(out, view) == commit::RemountAnswer::Committed) return;
+      if (commit::remount_path_allowed(lists, tree, motion.presence,
+                                       {ask.fresh_content, reuse.force_full_build}) &&
+          remount_lists(out, view) == commit::RemountAnswer::Committed)
+        return;
       break;
     case commit::CommitPath::Build:
       break;
