@@ -15,6 +15,7 @@
 #include "tarn/memo/scope.h"
 #include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/runtime/names.h"
+#include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/virtual_list/table.h"
 #include "tarn/tests/clocked_window.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -226,6 +227,30 @@ TEST(FrameUpkeep, AFrameWhoseOnlyWorkIsADelayedChangeSleepsUntilIt) {
   EXPECT_EQ(app.rt->next_frame_deadline(), due) << "the loop sleeps until then";
 
   EXPECT_EQ(app.hooks.view_calls, views) << "the view was never asked";
+}
+
+// A container that scrolled keeps its change mark a moment; the frame loop
+// sleeps until the mark runs out instead of running a frame at a time.
+TEST(FrameUpkeep, AScrollChangeMarkWakesTheLoopOnceWhenItRunsOut) {
+  WindowApp app;
+  app.view = [] { return box("root", 400, 600).child(scrolled_rows("rows", 100)); };
+  app.show();
+  ASSERT_FALSE(app.rt->frame_state.settle_deadline);
+  const std::uint64_t viewport = app.node("rows")->node_id;
+  ScrollState& state = app.rt->scroll.states.state(viewport);
+  state.note_change(app.rt->motion.clock);
+  const double until = *state.changed_until;
+
+  EXPECT_FALSE(app.frame(0.001)) << "nothing moves meanwhile";
+  ASSERT_TRUE(app.rt->frame_state.settle_deadline);
+  EXPECT_DOUBLE_EQ(*app.rt->frame_state.settle_deadline, until);
+  EXPECT_EQ(app.rt->next_frame_deadline(), until) << "the loop sleeps until then";
+
+  for (int i = 0; i < 10 && app.rt->motion.clock < until; ++i)
+    app.frame();
+  ASSERT_GE(app.rt->motion.clock, until);
+  EXPECT_FALSE(app.rt->scroll.states.find(viewport)->changed_until) << "the mark ran out";
+  EXPECT_FALSE(app.rt->frame_state.settle_deadline) << "and wakes nothing more";
 }
 
 }  // namespace

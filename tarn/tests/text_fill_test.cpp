@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "tarn-text/context.h"
@@ -112,12 +113,14 @@ TEST(FillTextRuns, InputShapesEveryShownParagraphInOneCall) {
 TEST(FillTextRuns, ATextWithoutABandWaitsUnlessItIsShapedWhole) {
   LongText hidden;
   const SharedParagraphs before = hidden.list();
-  EXPECT_FALSE(fill_text_runs(hidden.rt->tree, hidden.rt->texts, kUnlimitedBudget, false, ticking_clock));
+  EXPECT_FALSE(
+      fill_text_runs(hidden.rt->tree, hidden.rt->texts, kUnlimitedBudget, false, ticking_clock));
   EXPECT_TRUE(SharedParagraphs::ptr_eq(hidden.list(), before)) << "not shown: not shaped";
 
   LongText whole;
   whole.rt->tree.nodes[whole.text].lay_out_all = true;
-  EXPECT_TRUE(fill_text_runs(whole.rt->tree, whole.rt->texts, kFrameFillBudget, false, ticking_clock))
+  EXPECT_TRUE(
+      fill_text_runs(whole.rt->tree, whole.rt->texts, kFrameFillBudget, false, ticking_clock))
       << "a whole text waits while paragraphs remain";
   EXPECT_FALSE(SharedParagraphs::ptr_eq(whole.list(), before));
 }
@@ -129,6 +132,34 @@ TEST(FillTextRuns, BandsOfNodesThatAreGoneAreDropped) {
   fill_text_runs(t.rt->tree, t.rt->texts, kFrameFillBudget, false, ticking_clock);
   EXPECT_TRUE(t.rt->texts.paragraph_bands.contains(t.id()));
   EXPECT_FALSE(t.rt->texts.paragraph_bands.contains(987654));
+}
+
+// What the frame asks after its paint: whether a band it showed still holds
+// a paragraph no fill has reached.
+TEST(BandTextWaiting, AnUnshapedParagraphInsideTheShownBandWaits) {
+  struct Case {
+    const char* name;
+    std::optional<float> band_line;  // the band's first line; none: no band
+    float lines;                     // how many lines it shows
+    bool shape_first;
+    bool waiting;
+  };
+  const Case cases[] = {
+      {"no band shown", std::nullopt, 30, false, false},
+      {"a band over the shaped first line", 0.0f, 0.5f, false, false},
+      {"a band in the unshaped middle", 5000.0f, 30, false, true},
+      {"the same band once filled", 5000.0f, 30, true, false},
+  };
+  for (const Case& c : cases) {
+    LongText t;
+    if (c.band_line) {
+      const ParagraphBand band{*c.band_line * t.line, (*c.band_line + c.lines) * t.line};
+      t.rt->texts.paragraph_bands[t.id()] = band;
+    }
+    if (c.shape_first)
+      fill_text_runs(t.rt->tree, t.rt->texts, kUnlimitedBudget, true, ticking_clock);
+    EXPECT_EQ(band_text_waiting(t.rt->tree, t.rt->texts.paragraph_bands), c.waiting) << c.name;
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "tarn/runtime/scroll/offsets_step.h"
 #include "tarn/runtime/scroll/row_growth.h"
 #include "tarn/runtime/scroll/settle.h"
+#include "tarn/runtime/text_fill/text_fill.h"
 
 namespace tarn {
 namespace {
@@ -37,6 +38,7 @@ class LayoutAndPaint {
     run_scene_frame();
     remove_finished_exits();
     step_scroll_offsets();
+    expire_scroll_changes();
     report_scroll();
     fill_visible_paragraphs();
     build_exit_mask();
@@ -50,6 +52,7 @@ class LayoutAndPaint {
     report_drawn_layouts();
     close();
     draw_text_flights();
+    wait_for_band_text();
     keep_reveals_running();
     set_settle_deadline();
     keep_up_images();
@@ -163,6 +166,12 @@ class LayoutAndPaint {
     }
   }
 
+  // A container's change mark lasts a moment after it scrolls; the frame
+  // loop wakes when the next one runs out.
+  void expire_scroll_changes() {
+    scroll_deadline_ = rt_.scroll.states.expire_changes(rt_.motion.clock);
+  }
+
   // on_scroll_metrics handlers run here; what they ask lands in the pending
   // context for the next frame.
   void report_scroll() {
@@ -257,6 +266,14 @@ class LayoutAndPaint {
     live_ = true;
   }
 
+  // The paint may have shown a stretch of a long text that the fill before
+  // it did not reach: the next frame shapes it.
+  void wait_for_band_text() {
+    if (!band_text_waiting(rt_.tree, rt_.texts.paragraph_bands)) return;
+    text_filling_ = true;
+    live_ = true;
+  }
+
   // Words still fading in need the next frame; finished reveals drop
   // their words, so their texts may be kept again.
   void keep_reveals_running() {
@@ -266,19 +283,24 @@ class LayoutAndPaint {
     live_ = true;
   }
 
-  // The frame loop sleeps until the clock time at which the scene's next
-  // change falls due, keeping the earliest such time.
+  // The frame loop sleeps until the earliest clock time at which motion
+  // is due to change: the scene's next change or a scroll change mark that
+  // runs out. A frozen clock or a window without live updates sets none.
   void set_settle_deadline() {
-    if (!next_change_) return;
     FrameState& f = rt_.frame_state;
-    f.deadline_pending = 1;
-    const float scale = rt_.motion.time_scale;
-    if (rt_.wake.live_kind == LiveKind::Surface || !(scale > 0.0f)) return;
-    const double at = rt_.motion.clock +
-                      std::max(*next_change_ - rt_.motion.time, 0.0) / static_cast<double>(scale);
-    if (f.settle_deadline && !(at < *f.settle_deadline)) return;
-    f.settle_deadline = at;
-    f.settle_target = *next_change_;
+    if (next_change_ || scroll_deadline_) f.deadline_pending = 1;
+    const double scale = static_cast<double>(rt_.motion.time_scale);
+    if (rt_.wake.live_kind == LiveKind::Surface || !(scale > 0.0)) return;
+    const double motion = rt_.motion.time;
+    const double clock = rt_.motion.clock;
+    const auto offer = [&](double t) {
+      const double at = clock + std::max(t - motion, 0.0) / scale;
+      if (f.settle_deadline && !(at < *f.settle_deadline)) return;
+      f.settle_deadline = at;
+      f.settle_target = t;
+    };
+    if (next_change_) offer(*next_change_);
+    if (scroll_deadline_) offer(motion + std::max(*scroll_deadline_ - clock, 0.0) * scale);
   }
 
   void write_live_reasons() {
@@ -292,6 +314,7 @@ class LayoutAndPaint {
   std::vector<std::uint8_t> exiting_;
   bool scene_live_ = false;
   std::optional<double> next_change_;
+  std::optional<double> scroll_deadline_;
   bool text_filling_ = false;
   bool live_ = false;
   std::uint16_t reasons_ = 0;

@@ -243,6 +243,19 @@ void ScrollState::note_change(double frame_time) {
   changed_until = frame_time + 1.0 / 30.0;
 }
 
+std::optional<double> ScrollTable::expire_changes(double now) {
+  std::optional<double> earliest;
+  for (auto& [id, state] : states_) {
+    if (!state.changed_until) continue;
+    if (*state.changed_until <= now + 1e-6) {
+      state.changed_until.reset();
+    } else if (!earliest || *state.changed_until < *earliest) {
+      earliest = state.changed_until;
+    }
+  }
+  return earliest;
+}
+
 ScrollState* ScrollTable::find(std::uint64_t node_id) {
   auto it = states_.find(node_id);
   return it == states_.end() ? nullptr : &it->second;

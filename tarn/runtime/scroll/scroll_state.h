@@ -229,6 +229,9 @@ class ScrollTable {
   // Whether no container scrolls: each rests or is pinned vertically, and
   // its horizontal motion is idle or a fling.
   [[nodiscard]] bool all_at_rest() const;
+  // Clears every changed-until time not later than `now` (a microsecond
+  // ahead counts as due); answers the earliest one still ahead.
+  std::optional<double> expire_changes(double now);
 
   // Whether the content of the container at `index` may be kept in place by
   // scroll anchoring.

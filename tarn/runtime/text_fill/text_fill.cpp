@@ -22,9 +22,9 @@ struct FillReach {
   }
 };
 
-SharedParagraphs* lazy_list(RetainedNode& node) {
-  if (!node.measured_text) return nullptr;
-  auto* list = std::get_if<SharedParagraphs>(&*node.measured_text);
+template <class Node>
+auto* lazy_list(Node& node) {
+  auto* list = node.measured_text ? std::get_if<SharedParagraphs>(&*node.measured_text) : nullptr;
   return list && (*list)->lazy ? list : nullptr;
 }
 
@@ -68,6 +68,17 @@ bool fill_text_runs(RetainedTree& tree, TextRecord& texts, std::chrono::nanoseco
   std::erase_if(texts.paragraph_bands,
                 [&](const auto& entry) { return !tree.node_ids.contains(entry.first); });
   return waiting;
+}
+
+bool band_text_waiting(const RetainedTree& tree, const ParagraphBands& bands) {
+  return std::ranges::any_of(tree.nodes, [&](const RetainedNode& node) {
+    const SharedParagraphs* list = lazy_list(node);
+    const auto band = list ? bands.find(node.node_id) : bands.end();
+    if (band == bands.end()) return false;
+    const FillReach reach{band->second, 0.0f};
+    return std::ranges::any_of((*list)->paragraphs,
+                               [&](const Paragraph& p) { return !p.laid_out && reach.meets(p); });
+  });
 }
 
 }  // namespace tarn

@@ -32,4 +32,8 @@ struct TextRecord;
 bool fill_text_runs(RetainedTree& tree, TextRecord& texts, std::chrono::nanoseconds budget,
                     bool near_band_only, TextClock now);
 
+// Whether some long text still has an unshaped paragraph inside the band
+// the last paint showed of it.
+[[nodiscard]] bool band_text_waiting(const RetainedTree& tree, const ParagraphBands& bands);
+
 }  // namespace tarn
