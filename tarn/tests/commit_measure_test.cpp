@@ -989,5 +989,23 @@ TEST(CommitRelayout, DirtyNodesAndKeptRuns) {
   }
 }
 
+// Ids that share a slot of the direct-mapped cache are still found, the
+// first of two equal ids wins, and an id not in the list is not found.
+TEST(OldIdIndexTest, FindsEveryIdWhateverItsSlot) {
+  // 16 nodes: a 32-slot cache, so ids 32 apart share a slot.
+  const std::vector<std::uint64_t> ids = {5,  37, 69, 5,  7,  8,  9,  10,
+                                          11, 12, 13, 14, 15, 16, 17, 101};
+  std::vector<RetainedNode> nodes(ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    nodes[i].node_id = ids[i];
+  OldIdIndex index;
+  index.build(nodes);
+  const std::vector<std::pair<std::uint64_t, std::optional<std::size_t>>> finds = {
+      {5, 0}, {37, 1}, {69, 2}, {101, 15}, {17, 14}, {133, std::nullopt}, {6, std::nullopt},
+  };
+  for (const auto& [id, at] : finds)
+    EXPECT_EQ(index.find(id), at) << id;
+}
+
 }  // namespace
 }  // namespace tarn::commit

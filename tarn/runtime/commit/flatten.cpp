@@ -259,23 +259,31 @@ FlattenCx::FlattenCx(CommitState& state, std::span<RetainedNode> old)
   path.reserve(128);
 }
 
+// The cache has two slots a node, so that about one id in five finds its
+// slot taken; only those go to the map, whose entries are allocated one by
+// one, each commit.
 void OldIdIndex::build(std::span<const RetainedNode> nodes) {
-  const std::size_t length = std::bit_ceil(std::max<std::size_t>(nodes.size(), 16));
+  const std::size_t length = std::bit_ceil(std::max<std::size_t>(2 * nodes.size(), 16));
   cache_.assign(length, {0, kEmpty});
   map_.clear();
-  map_.reserve(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const std::uint64_t id = nodes[i].node_id;
-    map_.try_emplace(id, i);
     auto& entry = cache_[id & (length - 1)];
-    if (entry.second == kEmpty) entry = {id, static_cast<std::int64_t>(i)};
+    if (entry.second == kEmpty) {
+      entry = {id, static_cast<std::int64_t>(i)};
+    } else if (entry.first != id) {
+      map_.try_emplace(id, i);
+    }
   }
 }
 
+// An id whose slot holds it is found there; one whose slot another id
+// took is in the map when it is in the list at all.
 std::optional<std::size_t> OldIdIndex::find(std::uint64_t id) const {
   if (!cache_.empty()) {
     const auto& entry = cache_[id & (cache_.size() - 1)];
-    if (entry.second != kEmpty && entry.first == id) return static_cast<std::size_t>(entry.second);
+    if (entry.second == kEmpty) return std::nullopt;
+    if (entry.first == id) return static_cast<std::size_t>(entry.second);
   }
   if (const auto it = map_.find(id); it != map_.end()) return it->second;
   return std::nullopt;
