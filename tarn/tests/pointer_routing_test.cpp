@@ -55,8 +55,9 @@ std::optional<std::string> key_of(const Runtime& rt, std::optional<std::uint32_t
 
 // Buttons "a" (with a selectable label inside) and "b" overlapping it
 // later in paint order, a handler-less decoration "deco" over "b", a
-// disabled "c" over "d", and "turned", a square rotated by 45 degrees
-// whose hit entry is its bounding box.
+// disabled "c" over "d", and "turned", a square rotated by 45 degrees,
+// drawn over its turned bounds and recorded, as paint does, where it lies
+// before the turn.
 struct HitScene {
   HitScene() : rt(make_runtime()) {
     root = add_node(*rt, std::nullopt, "root");
@@ -90,7 +91,8 @@ struct HitScene {
         push_turn(list.turns, 0, std::numbers::pi_v<float> / 4, edges, pivot, kUnboundedClip);
     list.records[turned].rotation = t.index;
     const Vec4 bounds = rotated_rect_bounds(t.turn, edges);
-    paint_hit(*rt, turned, Rect{bounds.x, bounds.y, bounds.z - bounds.x, bounds.w - bounds.y});
+    test::paint(*rt, turned, Rect{bounds.x, bounds.y, bounds.z - bounds.x, bounds.w - bounds.y});
+    rt->paint.regions.pointer_regions.push_back({rt->tree.nodes[turned].node_id, edges});
   }
 
   [[nodiscard]] HitCx hit() const { return hit_records(*rt); }

@@ -18,7 +18,7 @@ PointerCx pointer_records(Runtime& rt, double now, AppHooks* hooks) {
 }  // namespace
 
 HitCx hit_records(const Runtime& rt) {
-  return HitCx{rt.tree, rt.paint, rt.motion, rt.modal, rt.metrics.scale_factor};
+  return hit_records_of(rt);
 }
 
 HoverCx hover_records(Runtime& rt) {

@@ -35,13 +35,6 @@ const PressRecord* held_press(const PointerState& state) {
   return std::get_if<PressRecord>(&state.press);
 }
 
-bool entry_under(const HitCx& cx, const PointerRegion& entry, Point p) {
-  const Vec4& r = entry.rect;
-  if (!(r.x <= p.x && p.x < r.z && r.y <= p.y && p.y < r.w)) return false;
-  const std::optional<std::uint32_t> index = node_index_of(cx.tree, entry.node_id);
-  return index && hit_test_point(cx, *index, p);
-}
-
 bool has_delays(const Handlers& h) {
   return h.hover_delays[0] != 0.0f || h.hover_delays[1] != 0.0f;
 }
@@ -227,7 +220,7 @@ std::vector<std::string> hover_chain_at(const HoverCx& cx) {
   if (!cx.state.position) return chain;
   const Point p = *cx.state.position;
   for (const PointerRegion& entry : cx.hit.paint.regions.pointer_regions) {
-    if (!entry_under(cx.hit, entry, p)) continue;
+    if (!region_holds(cx.hit, entry.node_id, entry.rect, p)) continue;
     const std::uint32_t index = *node_index_of(cx.hit.tree, entry.node_id);
     const RetainedNode& node = cx.hit.tree.nodes[index];
     if (!node.handler_slots().on_hover_change || !reachable(cx.hit, index)) continue;

@@ -21,7 +21,7 @@
 namespace tarn {
 
 HitCx hit_records(const InputCx& in) {
-  return HitCx{in.tree, in.paint, in.motion, in.modal, in.metrics.scale_factor};
+  return hit_records_of(in);
 }
 
 HoverCx hover_records(const InputCx& in) {

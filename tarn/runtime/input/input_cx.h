@@ -60,6 +60,14 @@ struct InputCx {
   PendingReplies& pending_replies;
 };
 
+// The hit-test records of anything that holds the tree, paint, motion,
+// modal and metrics records under those names: the input context and the
+// runtime lend them alike.
+template <class Records>
+[[nodiscard]] HitCx hit_records_of(const Records& r) {
+  return HitCx{r.tree, r.paint, r.motion, r.modal, r.metrics.scale_factor};
+}
+
 [[nodiscard]] HitCx hit_records(const InputCx& in);
 [[nodiscard]] HoverCx hover_records(const InputCx& in);
 [[nodiscard]] LinksCx link_records(const InputCx& in);

@@ -188,10 +188,8 @@ void press_target(const PointerCx& cx, std::uint32_t target, Point p, bool synth
 // holds the point.
 bool off_element(const PointerCx& cx, std::uint32_t index, Point p) {
   const std::uint64_t id = node_at(cx, index).node_id;
-  for (const PointerRegion& entry : cx.hit.paint.regions.pointer_regions) {
-    const Vec4& r = entry.rect;
-    if (entry.node_id == id && r.x <= p.x && p.x < r.z && r.y <= p.y && p.y < r.w) return false;
-  }
+  for (const PointerRegion& entry : cx.hit.paint.regions.pointer_regions)
+    if (entry.node_id == id && region_holds(cx.hit, entry.node_id, entry.rect, p)) return false;
   return true;
 }
 
@@ -222,8 +220,7 @@ void move_plain_press(const PointerCx& cx, PressRecord& record, Point p, bool ch
 
 void queue_move_local(const PointerCx& cx, Point p) {
   for (const PointerRegion& entry : cx.hit.paint.regions.pointer_regions) {
-    const Vec4& r = entry.rect;
-    if (!(r.x <= p.x && p.x < r.z && r.y <= p.y && p.y < r.w)) continue;
+    if (!region_holds(cx.hit, entry.node_id, entry.rect, p)) continue;
     const std::optional<std::uint32_t> index = node_index_of(cx.hit.tree, entry.node_id);
     if (!index || !node_at(cx, *index).handler_slots().on_pointer_move_local) continue;
     const Point local = pointer_local_point(cx.hit, *index, p);

@@ -246,10 +246,9 @@ std::vector<std::string> wheel_chain(const InputCx& in, Point p) {
 std::optional<std::uint32_t> top_element_at(const HitCx& cx, Point p) {
   const std::vector<PointerRegion>& entries = cx.paint.regions.wheel_regions;
   for (std::size_t i = entries.size(); i-- > 0;) {
-    const Vec4& r = entries[i].rect;
-    if (!(r.x <= p.x && p.x < r.z && r.y <= p.y && p.y < r.w)) continue;
+    if (!region_holds(cx, entries[i].node_id, entries[i].rect, p)) continue;
     const std::optional<std::uint32_t> index = node_index_of(cx.tree, entries[i].node_id);
-    if (index && reachable(cx, *index)) return index;
+    if (reachable(cx, *index)) return index;
   }
   return std::nullopt;
 }

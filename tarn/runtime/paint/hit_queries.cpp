@@ -7,6 +7,7 @@
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/turn.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -100,12 +101,33 @@ bool in_turned_shape(const Turn& turn, Point p, float s) {
   return in_half_open(turn.rect, into_turn(turn, p, s));
 }
 
-// The entry test: the hit rectangle, and for a rotated element its turned
-// shape, so the corners of its bounding box miss.
-bool entry_holds(const HitCx& cx, const PointerRegion& entry, std::uint32_t index, Point p) {
-  if (!in_half_open(entry.rect, p)) return false;
+// Paint records an element under a turn where it lies before the turn
+// (logical units of the turn's own space): the point goes back through
+// the turn, and the turn's clip holds in the window.
+bool in_turned_entry(const Turn& turn, const Vec4& rect, Point p, float s) {
+  if (!in_half_open(turn.clip, Point{p.x * s, p.y * s})) return false;
+  const Point q = into_turn(turn, p, s);
+  return in_half_open(rect, Point{q.x / s, q.y / s});
+}
+
+bool entry_holds(const HitCx& cx, const Vec4& rect, std::uint32_t index, Point p) {
   const Turn* turn = turn_of(cx, index);
-  return turn == nullptr || in_turned_shape(*turn, p, cx.scale);
+  if (turn == nullptr) return in_half_open(rect, p);
+  return in_turned_entry(*turn, rect, p, cx.scale);
+}
+
+// An element under a turn is tested against its own hit entries, which
+// paint keeps in the turn's space; one without entries against the shape
+// of the turned element it lies in.
+bool in_turned_element(const HitCx& cx, const Turn& turn, std::uint32_t index, Point p) {
+  const std::uint64_t id = cx.tree.nodes[index].node_id;
+  bool recorded = false;
+  for (const PointerRegion& entry : cx.paint.regions.pointer_regions) {
+    if (entry.node_id != id) continue;
+    if (in_turned_entry(turn, entry.rect, p, cx.scale)) return true;
+    recorded = true;
+  }
+  return !recorded && in_turned_shape(turn, p, cx.scale);
 }
 
 template <class Takes>
@@ -113,7 +135,7 @@ std::optional<std::uint32_t> topmost_at(const HitCx& cx, Point p, Takes takes) {
   const std::vector<PointerRegion>& entries = cx.paint.regions.pointer_regions;
   for (std::size_t i = entries.size(); i-- > 0;) {
     const std::optional<std::uint32_t> index = node_index_of(cx.tree, entries[i].node_id);
-    if (!index || !entry_holds(cx, entries[i], *index, p)) continue;
+    if (!index || !entry_holds(cx, entries[i].rect, *index, p)) continue;
     if (reachable(cx, *index) && takes(cx.tree.nodes[*index])) return index;
   }
   return std::nullopt;
@@ -201,20 +223,37 @@ Vec4 element_drawn_edges(const HitCx& cx, std::uint32_t index) {
   return Vec4{r.x, r.y, r.x + r.width, r.y + r.height};
 }
 
+// Under a turn the clip paint hands on lies in the turn's space: its
+// window bounds, cut by the turn's own clip (an unbounded clip is the
+// turn's).
+Vec4 clip_through_turn(const Turn& turn, const Vec4& clip) {
+  const bool unbounded = clip.x <= kUnboundedClip.x && clip.y <= kUnboundedClip.y &&
+                         clip.z >= kUnboundedClip.z && clip.w >= kUnboundedClip.w;
+  const Vec4 mapped = unbounded ? kUnboundedClip : rotated_rect_bounds(turn, clip);
+  return Vec4{std::fmax(mapped.x, turn.clip.x), std::fmax(mapped.y, turn.clip.y),
+              std::fmin(mapped.z, turn.clip.z), std::fmin(mapped.w, turn.clip.w)};
+}
+
 Vec4 element_clip_rect(const HitCx& cx, std::uint32_t index) {
   const std::optional<std::uint32_t> parent = cx.tree.nodes[index].parent;
   const DisplayList& list = cx.paint.display_list;
   if (!parent || drawn_record(cx, *parent) == nullptr || index >= list.records.size())
     return kUnboundedClip;
-  const Vec4& c = list.records[index].clip.visible.clip;
+  Vec4 c = list.records[index].clip.visible.clip;
+  if (const Turn* turn = turn_of(cx, index)) c = clip_through_turn(*turn, c);
   const float s = cx.scale;
   return Vec4{c.x / s, c.y / s, c.z / s, c.w / s};
 }
 
 bool hit_test_point(const HitCx& cx, std::uint32_t index, Point p) {
   if (index >= cx.tree.nodes.size()) return false;
-  if (const Turn* turn = turn_of(cx, index)) return in_turned_shape(*turn, p, cx.scale);
+  if (const Turn* turn = turn_of(cx, index)) return in_turned_element(cx, *turn, index, p);
   return in_clipped(element_drawn_edges(cx, index), element_clip_rect(cx, index), p);
+}
+
+bool region_holds(const HitCx& cx, std::uint64_t node_id, const Vec4& rect, Point p) {
+  const std::optional<std::uint32_t> index = node_index_of(cx.tree, node_id);
+  return index && entry_holds(cx, rect, *index, p);
 }
 
 Point pointer_local_point(const HitCx& cx, std::uint32_t index, Point p) {

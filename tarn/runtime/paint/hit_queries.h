@@ -57,8 +57,14 @@ struct HitCx {
 [[nodiscard]] std::optional<std::uint32_t> press_focus_target(const HitCx& cx, std::uint32_t index);
 
 // Whether the point lies in the element's shape, cut by the clip its
-// parent hands it. The shape is the rectangle; corners are not rounded.
+// parent hands it. The shape is the rectangle, turned with the element;
+// corners are not rounded.
 [[nodiscard]] bool hit_test_point(const HitCx& cx, std::uint32_t index, Point p);
+
+// Whether an input region paint recorded for the node holds the point:
+// pointer, wheel and tooltip regions of an element under a turn lie in
+// the turn's own space. A region whose node is gone holds nothing.
+[[nodiscard]] bool region_holds(const HitCx& cx, std::uint64_t node_id, const Vec4& rect, Point p);
 
 // Where the element was drawn (its retained rectangle when paint left it
 // out), and the clip its parent hands it; edges in logical units.

@@ -13,14 +13,11 @@
 namespace tarn {
 namespace {
 
-bool holds(const Vec4& r, Point p) {
-  return r.x <= p.x && p.x < r.z && r.y <= p.y && p.y < r.w;
-}
-
 // The topmost pointer region holding the point, by its index in the list.
-std::optional<std::size_t> pointer_region_at(const InputRegions& regions, Point p) {
-  for (std::size_t i = regions.pointer_regions.size(); i-- > 0;)
-    if (holds(regions.pointer_regions[i].rect, p)) return i;
+std::optional<std::size_t> pointer_region_at(const HitCx& cx, Point p) {
+  const std::vector<PointerRegion>& entries = cx.paint.regions.pointer_regions;
+  for (std::size_t i = entries.size(); i-- > 0;)
+    if (region_holds(cx, entries[i].node_id, entries[i].rect, p)) return i;
   return std::nullopt;
 }
 
@@ -64,11 +61,11 @@ std::optional<TooltipHit> help_target_at(const HitCx& cx, Point point) {
   const InputRegions& regions = cx.paint.regions;
   for (std::size_t i = regions.tooltip_regions.size(); i-- > 0;) {
     const TooltipRegion& region = regions.tooltip_regions[i];
-    if (!holds(region.rect, point)) continue;
+    if (!region_holds(cx, region.node_id, region.rect, point)) continue;
     const std::optional<std::uint32_t> node = node_index_of(cx.tree, region.node_id);
     if (!node || node_in_exit(cx.tree, cx.motion, cx.paint, *node)) return std::nullopt;
     TooltipHit hit{region.kind, region.link, *node, takes_input(cx.tree, cx.modal, *node)};
-    if (const std::optional<std::size_t> above = pointer_region_at(regions, point);
+    if (const std::optional<std::size_t> above = pointer_region_at(cx, point);
         above && *above >= region.pointer_count) {
       const std::optional<std::uint32_t> over =
           node_index_of(cx.tree, regions.pointer_regions[*above].node_id);
