@@ -360,4 +360,33 @@ void Xvfb::set_active_window(std::uint64_t window) {
   XSync(d, False);
 }
 
+void Xvfb::set_hidden_state(std::uint64_t window, bool hidden) {
+  Display* d = connection_->display;
+  const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+  if (hidden) {
+    const long value = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_HIDDEN", False));
+    XChangeProperty(d, window, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+  } else {
+    XDeleteProperty(d, window, state);
+  }
+  XSync(d, False);
+}
+
+std::uint64_t Xvfb::map_cover(std::int32_t x, std::int32_t y, std::uint32_t width,
+                              std::uint32_t height) {
+  Display* d = connection_->display;
+  const ::Window cover = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, width, height, 0, 0,
+                                             BlackPixel(d, DefaultScreen(d)));
+  XMapRaised(d, cover);
+  XSync(d, False);
+  return cover;
+}
+
+void Xvfb::remove_window(std::uint64_t window) {
+  Display* d = connection_->display;
+  XDestroyWindow(d, window);
+  XSync(d, False);
+}
+
 }  // namespace testing

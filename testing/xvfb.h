@@ -88,6 +88,14 @@ class Xvfb {
   // What a window manager does when it activates a window: the root's
   // _NET_ACTIVE_WINDOW names it.
   void set_active_window(std::uint64_t window);
+  // What a window manager does when it minimises a window or moves it to
+  // another desktop: _NET_WM_STATE_HIDDEN in the window's _NET_WM_STATE.
+  void set_hidden_state(std::uint64_t window, bool hidden);
+  // Maps an opaque window of this connection at a point of the screen,
+  // above every other; `remove_window` takes it away again.
+  [[nodiscard]] std::uint64_t map_cover(std::int32_t x, std::int32_t y, std::uint32_t width,
+                                        std::uint32_t height);
+  void remove_window(std::uint64_t window);
 
  private:
   struct Connection;

@@ -66,6 +66,9 @@ class EventLoop {
   virtual void set_visible(WindowId id, bool visible) = 0;
   virtual void set_minimized(WindowId id, bool minimized) = 0;
   [[nodiscard]] virtual bool is_minimized(WindowId id) = 0;
+  // Whether nothing of the window can be seen: not viewable, hidden by the
+  // window manager, or under opaque windows above it.
+  [[nodiscard]] virtual bool is_covered(WindowId id) = 0;
   virtual void set_maximized(WindowId id, bool maximized) = 0;
   [[nodiscard]] virtual bool is_maximized(WindowId id) = 0;
   // Full screen is borderless, over the monitor the window is on.

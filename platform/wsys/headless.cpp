@@ -108,6 +108,15 @@ bool HeadlessLoop::is_minimized(WindowId id) {
   return window != nullptr && window->minimized;
 }
 
+void HeadlessLoop::set_covered(WindowId id, bool covered) {
+  if (HeadlessWindow* window = live(id)) window->covered = covered;
+}
+
+bool HeadlessLoop::is_covered(WindowId id) {
+  const HeadlessWindow* window = live(id);
+  return window != nullptr && window->covered;
+}
+
 void HeadlessLoop::set_maximized(WindowId id, bool maximized) {
   if (HeadlessWindow* window = live(id)) window->maximized = maximized;
 }

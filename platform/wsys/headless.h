@@ -32,6 +32,8 @@ struct HeadlessWindow {
   PhysicalPosition position;
   bool visible = false;
   bool minimized = false;
+  // What the window system answers when asked whether it is covered.
+  bool covered = false;
   // The times the window was asked to minimise.
   std::uint32_t minimize_requests = 0;
   bool maximized = false;
@@ -104,6 +106,9 @@ class HeadlessLoop final : public EventLoop {
   void set_input_pending(bool pending) { input_pending_ = pending; }
   // The window system asks for the window to be painted again.
   void expose(WindowId id);
+  // What the window system answers from now on when asked whether the
+  // window is covered.
+  void set_covered(WindowId id, bool covered);
   void advance(std::chrono::nanoseconds by) { clock_ += by; }
 
   [[nodiscard]] const HeadlessWindow* window(WindowId id) const;
@@ -128,6 +133,7 @@ class HeadlessLoop final : public EventLoop {
   void set_visible(WindowId id, bool visible) override;
   void set_minimized(WindowId id, bool minimized) override;
   [[nodiscard]] bool is_minimized(WindowId id) override;
+  [[nodiscard]] bool is_covered(WindowId id) override;
   void set_maximized(WindowId id, bool maximized) override;
   [[nodiscard]] bool is_maximized(WindowId id) override;
   void set_fullscreen(WindowId id, bool fullscreen) override;

@@ -4,13 +4,16 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -206,6 +209,118 @@ std::optional<XWindow> x_window(SDL_Window* window) {
   return XWindow{info.info.x11.display, info.info.x11.window};
 }
 
+// Xlib errors of the requests made in its scope are dropped: a window
+// that goes away between two requests answers nothing.
+class XErrorsDropped {
+ public:
+  explicit XErrorsDropped(Display* display)
+      : display_(display), previous_(XSetErrorHandler(ignore_x_error)) {}
+  ~XErrorsDropped() {
+    XSync(display_, False);
+    XSetErrorHandler(previous_);
+  }
+  XErrorsDropped(const XErrorsDropped&) = delete;
+  XErrorsDropped& operator=(const XErrorsDropped&) = delete;
+
+ private:
+  Display* display_;
+  int (*previous_)(Display*, XErrorEvent*);
+};
+
+// Whether the window manager lists _NET_WM_STATE_HIDDEN in the window's
+// state: minimised, shaded or on another desktop.
+bool hidden_by_window_manager(Display* display, ::Window window) {
+  const auto state = read_property(display, window, XInternAtom(display, "_NET_WM_STATE", False));
+  if (!state) return false;
+  const auto hidden = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_HIDDEN", False));
+  for (std::size_t at = 0; at + sizeof(long) <= state->size(); at += sizeof(long)) {
+    long atom = 0;
+    std::memcpy(&atom, state->data() + at, sizeof(long));
+    if (atom == hidden) return true;
+  }
+  return false;
+}
+
+// The root's child that holds the window: the window itself without a
+// window manager, else the manager's frame around it.
+std::optional<::Window> top_level_of(Display* display, ::Window window) {
+  // Window managers nest a client a few levels deep at most.
+  for (int depth = 0; depth < 16; ++depth) {
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return std::nullopt;
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) return window;
+    window = parent;
+  }
+  return std::nullopt;
+}
+
+// A window above ours hides what lies under it only when it is shown,
+// drawn, opaque and managed: menus and tooltips (override-redirect) and
+// windows with an alpha channel are passed over.
+bool hides_what_is_under(const XWindowAttributes& a) {
+  return a.map_state == IsViewable && a.c_class == InputOutput && a.override_redirect == False &&
+         a.depth != 32;
+}
+
+// Whether the opaque top-level windows above the window's own cover all
+// of it that lies on the screen.
+bool under_other_windows(Display* display, ::Window window, const XWindowAttributes& own) {
+  const std::optional<::Window> top = top_level_of(display, window);
+  if (!top) return false;
+  ::Window root = 0;
+  ::Window parent = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, own.root, &root, &parent, &children, &count) == 0) return false;
+  // Children come bottom first: the ones after our own are above it.
+  const ::Window* begin = children;
+  const ::Window* end = begin + count;
+  const ::Window* own_at = std::find(begin, end, *top);
+  int x = 0;
+  int y = 0;
+  ::Window child = 0;
+  XWindowAttributes screen{};
+  bool covered = false;
+  if (own_at != end &&
+      XTranslateCoordinates(display, window, own.root, 0, 0, &x, &y, &child) != 0 &&
+      XGetWindowAttributes(display, own.root, &screen) != 0) {
+    Region visible = XCreateRegion();
+    XRectangle whole{0, 0, static_cast<unsigned short>(screen.width),
+                     static_cast<unsigned short>(screen.height)};
+    XUnionRectWithRegion(&whole, visible, visible);
+    for (const ::Window* above = own_at + 1; above < end; ++above) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(display, *above, &a) == 0 || !hides_what_is_under(a)) continue;
+      Region cover = XCreateRegion();
+      XRectangle box{static_cast<short>(a.x), static_cast<short>(a.y),
+                     static_cast<unsigned short>(a.width + 2 * a.border_width),
+                     static_cast<unsigned short>(a.height + 2 * a.border_width)};
+      XUnionRectWithRegion(&box, cover, cover);
+      XSubtractRegion(visible, cover, visible);
+      XDestroyRegion(cover);
+    }
+    covered = XRectInRegion(visible, x, y, static_cast<unsigned int>(own.width),
+                            static_cast<unsigned int>(own.height)) == RectangleOut;
+    XDestroyRegion(visible);
+  }
+  if (children != nullptr) XFree(children);
+  return covered;
+}
+
+// Whether nothing of the window can be seen. A window whose attributes
+// cannot be read counts as seen.
+bool covered_on_x(Display* display, ::Window window) {
+  const XErrorsDropped dropped(display);
+  XWindowAttributes own{};
+  if (XGetWindowAttributes(display, window, &own) == 0) return false;
+  if (own.map_state != IsViewable) return true;
+  return hidden_by_window_manager(display, window) || under_other_windows(display, window, own);
+}
+
 // Whether the window manager lists the atom among what it supports.
 bool supported(Display* display, ::Window root, Atom wanted) {
   Atom type = 0;
@@ -319,6 +434,7 @@ class SdlLoop final : public EventLoop {
   void set_visible(WindowId id, bool visible) override;
   void set_minimized(WindowId id, bool minimized) override;
   [[nodiscard]] bool is_minimized(WindowId id) override;
+  [[nodiscard]] bool is_covered(WindowId id) override;
   void set_maximized(WindowId id, bool maximized) override;
   [[nodiscard]] bool is_maximized(WindowId id) override;
   void set_fullscreen(WindowId id, bool fullscreen) override;
@@ -573,6 +689,11 @@ void SdlLoop::set_visible(WindowId id, bool visible) {
 void SdlLoop::set_minimized(WindowId id, bool minimized) {
   if (SDL_Window* window = find(id))
     minimized ? SDL_MinimizeWindow(window) : SDL_RestoreWindow(window);
+}
+
+bool SdlLoop::is_covered(WindowId id) {
+  const std::optional<XWindow> x = x_window(find(id));
+  return x && covered_on_x(x->display, x->window);
 }
 
 bool SdlLoop::is_minimized(WindowId id) {

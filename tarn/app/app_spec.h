@@ -3,6 +3,7 @@
 // What an application hands tarn: its description, `AppSpec`, wrapped in
 // an `AppBuilder` with the runner's settings, and run by `app_spec_run`.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -111,6 +112,12 @@ class AppBuilder {
   bool hide_on_close = false;
   StateHook on_close = nullptr;
   StateHook on_quit = nullptr;
+  // Runs before the window gives back the memory it does not draw with;
+  // true asks for a frame.
+  bool (*on_idle_trim)(State&, HandlerCx&) = nullptr;
+  // A command number the window delivers (an activation of the running
+  // program); true when the application handled it.
+  bool (*on_command)(State&, std::uint8_t number, HandlerCx&) = nullptr;
   // What the window draws the pop-up menus handlers ask for with; without
   // one, every such request is answered with nothing.
   PopupMenuLook popup_menu_look;

@@ -92,7 +92,6 @@ class AppWindow final : public WindowDecl {
     // The loop's waker: the window syncs and takes the link's requests.
     link->register_waker(
         std::make_shared<const std::function<void()>>([handle = window.handle] { handle.wake(); }));
-    window.requests = builder_.requests();
     // Hiding on close needs a way back to the window: the tray's.
     window.hide_on_close = builder_.hide_on_close && tray_running();
     present_main_window(window.handle);
@@ -100,7 +99,9 @@ class AppWindow final : public WindowDecl {
     auto hooks = std::make_unique<SpecHooks<State>>(
         std::move(record),
         typename SpecHooks<State>::Callbacks{spec.view, spec.update, builder_.on_close,
-                                             builder_.on_quit, spec.key});
+                                             builder_.on_quit, spec.key, builder_.on_idle_trim,
+                                             builder_.on_command},
+        builder_.requests());
     return open_window(std::move(window), std::move(hooks), context.sender, context.slot);
   }
 

@@ -10,7 +10,9 @@
 #include "tarn/app/app_spec.h"
 #include "tarn/app/host_record.h"
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/platform/app_requests.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/window/host/request_runs.h"
 
 namespace tarn {
 
@@ -25,10 +27,13 @@ class SpecHooks final : public AppHooks {
     StateHook on_close = nullptr;
     StateHook on_quit = nullptr;
     bool (*key)(State&, const KeyEvent&) = nullptr;
+    bool (*on_idle_trim)(State&, HandlerCx&) = nullptr;
+    bool (*on_command)(State&, std::uint8_t, HandlerCx&) = nullptr;
   };
 
-  SpecHooks(std::unique_ptr<HostRecord<State>> record, Callbacks callbacks)
-      : record_(std::move(record)), callbacks_(callbacks) {}
+  SpecHooks(std::unique_ptr<HostRecord<State>> record, Callbacks callbacks,
+            std::shared_ptr<AppRequests> requests)
+      : record_(std::move(record)), callbacks_(callbacks), requests_(std::move(requests)) {}
 
   StatesView state_handle() override { return StatesView::of(record_->state); }
   [[nodiscard]] bool has_window_focus() const override { return false; }
@@ -53,6 +58,34 @@ class SpecHooks final : public AppHooks {
 
   void close() override { run_hook(callbacks_.on_close); }
   bool on_quit() override { return run_hook(callbacks_.on_quit); }
+  bool idle_trim() override {
+    bool redraw = false;
+    if (callbacks_.on_idle_trim != nullptr) {
+      Runtime& runtime = record_->runtime;
+      HandlerCx cx = runtime.begin_handler();
+      redraw = callbacks_.on_idle_trim(record_->state, cx);
+      (void)runtime.end_handler(*this, std::move(cx), redraw, false);
+    }
+    return redraw;
+  }
+  std::shared_ptr<bool> command(std::uint8_t number) override {
+    if (callbacks_.on_command == nullptr) return nullptr;
+    auto answer = std::make_shared<bool>(false);
+    requests_->push(
+        [answer, hook = callbacks_.on_command, number](StatesView state, HandlerCx& cx) {
+          *answer = hook(state.get<State>(), number, cx);
+          return true;
+        });
+    return answer;
+  }
+
+  [[nodiscard]] bool has_requests() override { return requests_->has_requests(); }
+  RequestsRun run_requests() override {
+    return tarn::run_requests(*requests_, record_->runtime, *this, state_handle());
+  }
+  AppSync sync() override {
+    return sync_requests(*requests_, record_->runtime, *this, state_handle());
+  }
 
   [[nodiscard]] const Runtime* runtime() const override { return &record_->runtime; }
   [[nodiscard]] Runtime* runtime_mut() override { return &record_->runtime; }
@@ -73,6 +106,7 @@ class SpecHooks final : public AppHooks {
 
   std::unique_ptr<HostRecord<State>> record_;
   Callbacks callbacks_;
+  std::shared_ptr<AppRequests> requests_;
   ViewCx view_cx_;
 };
 

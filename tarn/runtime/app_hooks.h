@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "tarn/runtime/app_view.h"
 #include "tarn/runtime/key_feed.h"
+#include "tarn/runtime/platform/window_requests.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/states.h"
 
@@ -43,6 +46,21 @@ class AppHooks : public AppView {
   // whether it has one.
   virtual void close() {}
   virtual bool on_quit() { return false; }
+  // The application's trim hook, run just before the window gives back
+  // the memory it does not draw with; true asks for a frame.
+  virtual bool idle_trim() { return false; }
+  // Queues the application's command hook with `number` and answers the
+  // cell its answer lands in when the window's next sync runs it; none
+  // without a hook. The loop is not woken.
+  virtual std::shared_ptr<bool> command(std::uint8_t /*number*/) { return nullptr; }
+
+  // The requests other threads and services queued for the application
+  // (none when it takes no requests): whether any waits; running them,
+  // each in its own handler bracket; and the window's sync step, which
+  // runs them and takes the window link's block.
+  [[nodiscard]] virtual bool has_requests() { return false; }
+  virtual RequestsRun run_requests() { return {}; }
+  virtual AppSync sync() { return {}; }
 
   // The window's runtime, which the window host reaches only through these
   // hooks. Hooks that stand beside a runtime instead of holding one (tests

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "platform/wsys/headless.h"
+#include "tarn/runtime/platform/window_requests.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/window/host/app_host.h"
 #include "tarn/window/host/rescaled_size.h"
+#include "tarn/window/host_event.h"
 
 namespace tarn {
 namespace {
@@ -197,6 +199,68 @@ TEST(WindowEvents, ScriptedEventsReachTheRuntimeInLogicalUnits) {
       w.send(e);
     c.check(w);
   }
+}
+
+// The host frame asks the window system whether the window is covered
+// and keeps the covered flag in step; pointer activity shows the window
+// is seen and holds the question back for 250 ms.
+TEST(WindowEvents, TheOcclusionCheckFollowsWhatTheWindowSystemAnswers) {
+  using namespace std::chrono_literals;
+  ScriptedWindow w(1.0);
+  ASSERT_TRUE(w.host->window_id());
+  const wsys::WindowId id = *w.host->window_id();
+  ASSERT_TRUE(w.window().visible) << "the first frame mapped the window";
+  w.send(we::RedrawRequested{});
+  EXPECT_EQ(w.host->view_flags(), 0);
+
+  w.loop.set_covered(id, true);
+  w.send(we::RedrawRequested{});
+  EXPECT_EQ(w.host->view_flags(), 0) << "an uncovered window is asked again 250 ms later";
+  w.loop.advance(250ms);
+  w.send(we::RedrawRequested{});
+  EXPECT_EQ(w.host->view_flags(), kCoveredByCheck);
+  EXPECT_EQ(w.runtime().activation.state, 0) << "the runtime is told it is not seen";
+
+  w.send(we::CursorMoved{10.0, 10.0});
+  EXPECT_EQ(w.host->view_flags(), 0) << "the pointer is over it";
+  w.loop.advance(200ms);
+  w.send(we::RedrawRequested{});
+  EXPECT_EQ(w.host->view_flags(), 0) << "held while the pointer is busy";
+  w.loop.advance(100ms);
+  w.send(we::RedrawRequested{});
+  EXPECT_EQ(w.host->view_flags(), kCoveredByCheck);
+
+  w.loop.set_covered(id, false);
+  w.send(we::RedrawRequested{});
+  EXPECT_EQ(w.host->view_flags(), 0);
+  EXPECT_NE(w.runtime().activation.state, 0);
+}
+
+// A minimise a handler asks for while the window is hidden is held until
+// the window shows again; a hide drops one asked before it.
+TEST(WindowEvents, AMinimiseAskedWhileTheWindowIsOffTheScreenWaitsForIt) {
+  ScriptedWindow w(1.0);
+  ASSERT_TRUE(w.host->window_id());
+  const auto ask = [&w] { w.runtime().window.minimize_request = next_window_request_order(); };
+  const auto visibility = [&w](WindowRequest request) {
+    w.host->user_event(
+        w.loop, HostEvent{HostEventKind::Visibility, 0, VisibilityPayload{request, std::nullopt}});
+  };
+  ASSERT_TRUE(w.window().visible);
+  visibility(WindowRequest::Hide);
+  ask();
+  (void)w.host->about_to_wait(w.loop);
+  EXPECT_EQ(w.window().minimize_requests, 0u);
+  EXPECT_TRUE(w.runtime().window.minimize_request) << "held";
+  visibility(WindowRequest::Show);
+  EXPECT_EQ(w.window().minimize_requests, 1u) << "applied as the window shows again";
+  EXPECT_FALSE(w.runtime().window.minimize_request);
+
+  ask();
+  visibility(WindowRequest::Hide);
+  visibility(WindowRequest::Show);
+  (void)w.host->about_to_wait(w.loop);
+  EXPECT_EQ(w.window().minimize_requests, 1u) << "a hide drops a minimise asked before it";
 }
 
 // The runtime keeps where the window's client area lies on the primary

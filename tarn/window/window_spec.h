@@ -12,8 +12,6 @@
 
 namespace tarn {
 
-class AppRequests;
-
 // The framework draws the caption itself, this high (logical pixels).
 struct CustomFrame {
   float caption_height = 0.0f;
@@ -86,9 +84,6 @@ struct WindowSpec {
 
   // The window's handle, shared with the application.
   WindowHandle handle;
-  // What other threads and services queue for the application; none for
-  // a window whose application takes no requests.
-  std::shared_ptr<AppRequests> requests;
 };
 
 }  // namespace tarn

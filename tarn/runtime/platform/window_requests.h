@@ -49,6 +49,12 @@ struct WindowRequestBlock {
   friend bool operator==(const WindowRequestBlock&, const WindowRequestBlock&) = default;
 };
 
+// What running a list of application requests did.
+struct RequestsRun {
+  bool ran = false;
+  bool needs_frame = false;
+};
+
 // What the window's sync step took and ran: the link record's block,
 // whether a queued application request ran and whether one asked for a
 // frame.

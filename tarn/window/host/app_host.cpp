@@ -24,7 +24,6 @@
 #include "tarn/window/host/ensure_plan.h"
 #include "tarn/window/host/ime_input.h"
 #include "tarn/window/host/popup_menu_pump.h"
-#include "tarn/window/host/request_runs.h"
 #include "tarn/window/host/rescaled_size.h"
 #include "tarn/window/key_input.h"
 #include "tarn/window/monitors.h"
@@ -171,7 +170,7 @@ void AppHost::start_of_turn_timers(wsys::EventLoop& loop, const wsys::StartCause
     if ((view_flags_ & kCoveredBySkip) != 0) set_view_flags(loop, kCoveredBySkip, false);
     if (state_ == host::WindowState::Shown) request_window_redraw(loop);
   }
-  trim_gpu_memory(TrimKind::WhenDue, loop.now());
+  trim_gpu_memory(loop, TrimKind::WhenDue);
   const std::optional<Instant> occlusion = window_->pacing.occlusion_timer.deadline();
   if (occlusion && *occlusion <= loop.now() && shown() && view_flags_ != 0) check_occlusion(loop);
   if (state_ != host::WindowState::Shown &&
@@ -264,11 +263,7 @@ void AppHost::resume(wsys::EventLoop& loop) {
     started_ = true;
   }
   // Requests queued before the window was there run now.
-  if (spec_.requests) {
-    run_on_runtime(*hooks_, [this](Runtime& rt, AppHooks& app) {
-      (void)run_requests(*spec_.requests, rt, app, app.state_handle());
-    });
-  }
+  (void)hooks_->run_requests();
   publish_shown();
 }
 
@@ -362,6 +357,7 @@ void AppHost::map_window(wsys::EventLoop& loop) {
   loop.set_visible(window_->id, true);
   window_->mapped = true;
   shown_once_ = true;
+  apply_held_minimise(loop);
 }
 
 void AppHost::cloak_event(wsys::EventLoop& loop, const CloakInput& input) {
@@ -388,7 +384,7 @@ wsys::PhysicalSize AppHost::client_size(wsys::EventLoop& loop) const {
 }
 
 void AppHost::hide_window(wsys::EventLoop& loop) {
-  trim_gpu_memory(TrimKind::Now, loop.now());
+  trim_gpu_memory(loop, TrimKind::Now);
   if (!window_ || state_ == host::WindowState::Closed) return;
   drop_pending_minimise();
   make_invisible(loop);
@@ -401,10 +397,18 @@ void AppHost::drop_pending_minimise() {
   run_on_runtime(*hooks_, [](Runtime& rt, AppHooks&) { rt.window.minimize_request.reset(); });
 }
 
+void AppHost::apply_held_minimise(wsys::EventLoop& loop) {
+  if (!on_screen() || spec_.borderless) return;
+  const bool held = run_on_runtime(*hooks_, [](Runtime& rt, AppHooks&) {
+    return std::exchange(rt.window.minimize_request, std::nullopt).has_value();
+  });
+  if (held) loop.set_minimized(window_->id, true);
+}
+
 void AppHost::resized(wsys::EventLoop& loop, wsys::PhysicalSize size) {
   // A minimised window keeps its metrics and gives its memory back.
   if (size.width == 0 || size.height == 0) {
-    trim_gpu_memory(TrimKind::Now, loop.now());
+    trim_gpu_memory(loop, TrimKind::Now);
     return;
   }
   window_->size = size;
@@ -647,6 +651,7 @@ void AppHost::host_frame(wsys::EventLoop& loop, bool urgent) {
     run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks& app) { runtime.host_frame(app); });
     return;
   }
+  check_occlusion(loop);
   (void)sync_caption(loop);
   (void)host_step(loop, urgent, false);
   // The frame's handlers may have ended the menu or asked for one.
@@ -667,6 +672,7 @@ void AppHost::host_frame(wsys::EventLoop& loop, bool urgent) {
 void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::WindowEvent event) {
   if (!owns_window(id)) return;
   const Bracket bracket(*this);
+  occlusion_event(loop, event);
   std::visit(Overload{
                  [&](const wsys::window_event::CloseRequested&) { close_window(loop); },
                  [&](const wsys::window_event::RedrawRequested&) { run_host_frame(loop); },
@@ -769,6 +775,8 @@ void AppHost::user_event(wsys::EventLoop& loop, HostEvent event) {
             close_window(loop);
             break;
         }
+        // A minimise held while the window was hidden, among the rest.
+        apply_window_state(loop);
       }
       break;
     case HostEventKind::BringToFront:
@@ -823,7 +831,7 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
   }
   refuse_hidden_dialogs();
   // Requests queued from other threads since the last sync.
-  if (started_ && spec_.requests && spec_.requests->has_requests()) sync_window(loop, false);
+  if (started_ && hooks_->has_requests()) sync_window(loop, false);
   // What the turn's handlers asked of the window.
   apply_window_state(loop);
   if (popup_menus(loop, true)) request_window_redraw(loop);
@@ -959,10 +967,14 @@ HostStatus AppHost::status(wsys::EventLoop& loop) {
   return s;
 }
 
-bool AppHost::activate(wsys::EventLoop&, bool) {
+// The application's command hook answers in the sync that runs it.
+bool AppHost::activate(wsys::EventLoop& loop, bool some_window_showing) {
   const Bracket bracket(*this);
-  // No activation hook until the app runner gives one: not handled.
-  return false;
+  if (!started_ || state_ == host::WindowState::Closed) return false;
+  const std::shared_ptr<bool> answer = hooks_->command(some_window_showing ? 1 : 0);
+  if (!answer) return false;
+  sync_window(loop, false);
+  return *answer;
 }
 
 void AppHost::sync_if_dirty(wsys::EventLoop&) {

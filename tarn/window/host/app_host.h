@@ -210,11 +210,16 @@ class AppHost final : public WindowHost {
   void note_frame_drawn();
   // Gives back what a window that is not drawn holds: now, unless nothing
   // was drawn since the last such trim, or once when its deadline is due.
-  void trim_gpu_memory(TrimKind kind, Instant now);
+  void trim_gpu_memory(wsys::EventLoop& loop, TrimKind kind);
   // Sets or clears a hidden-from-view flag of a shown window and tells the
   // runtime whether it is seen.
   void set_view_flags(wsys::EventLoop& loop, std::uint8_t flag, bool set);
+  // Asks the window system whether the window is covered, unless pointer
+  // activity holds the question back, and keeps the covered flag in step.
   void check_occlusion(wsys::EventLoop& loop);
+  // Pointer activity holds the occlusion question back and shows the
+  // window is seen; moves, resizes and focus start its timer again.
+  void occlusion_event(wsys::EventLoop& loop, const wsys::WindowEvent& event);
   // The loop handler quits every window and ends the loop.
   void request_quit(bool relaunch);
   void make_invisible(wsys::EventLoop& loop);
@@ -232,6 +237,8 @@ class AppHost final : public WindowHost {
   [[nodiscard]] const Runtime& runtime_view() const;
   void hide_window(wsys::EventLoop& loop);
   void drop_pending_minimise();
+  // A minimise held while the window was not on the screen.
+  void apply_held_minimise(wsys::EventLoop& loop);
   // The close button's close and the one the application asks for.
   void close_window(wsys::EventLoop& loop);
   void resized(wsys::EventLoop& loop, wsys::PhysicalSize size);
@@ -265,6 +272,8 @@ class AppHost final : public WindowHost {
   void update_cursor(wsys::EventLoop& loop);
   void publish_shown();
   [[nodiscard]] bool shown() const { return window_ && state_ == host::WindowState::Shown; }
+  // Shown and mapped: its first frame is in.
+  [[nodiscard]] bool on_screen() const { return shown() && window_->mapped; }
 
   WindowSpec spec_;
   // The pictures of the window's elements; it outlives the runtime that

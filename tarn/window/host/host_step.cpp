@@ -66,8 +66,6 @@ Gate AppHost::host_gate(GateContext& cx) {
   // Paced: the next frame waits for the display's next refresh.
   const auto& paced = window_->pacing.retry.deadline;
   if (!cx.exposed && !cx.forced && paced && *paced > now) return {};
-  window_->pacing.occlusion_timer =
-      window_->pacing.occlusion_timer.step(OcclusionTimer::Stop{}).timer;
   ++counters_.steps;
   stats_.count(SurfaceCounter::Redraws);
   const bool work = frame_pending_ || runtime_view().host_needs_frame();

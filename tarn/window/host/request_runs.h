@@ -12,12 +12,6 @@ namespace tarn {
 class Runtime;
 class AppHooks;
 
-// What running a list of requests did.
-struct RequestsRun {
-  bool ran = false;
-  bool needs_frame = false;
-};
-
 // Runs every queued request in order, each in its own handler bracket. A
 // request that stops with a fault unwinds: its context is dropped
 // unapplied and the ones taken with it go unrun.

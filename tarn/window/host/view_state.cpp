@@ -1,4 +1,5 @@
 #include <unordered_map>
+#include <variant>
 
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/host/app_host.h"
@@ -12,8 +13,8 @@ void AppHost::note_frame_drawn() {
   if (window_) window_->pacing.trim_deadline.state = TrimDeadline::State::Spent;
 }
 
-void AppHost::trim_gpu_memory(TrimKind kind, Instant now) {
-  if (!window_ || !take_trim(window_->pacing.trim_deadline, kind, now)) return;
+void AppHost::trim_gpu_memory(wsys::EventLoop& loop, TrimKind kind) {
+  if (!window_ || !take_trim(window_->pacing.trim_deadline, kind, loop.now())) return;
   // What the last frames did not use goes: texts, the shaped texts only
   // the runtime still holds, and pictures.
   run_on_runtime(*hooks_, [](Runtime& rt, AppHooks&) {
@@ -22,6 +23,7 @@ void AppHost::trim_gpu_memory(TrimKind kind, Instant now) {
       std::erase_if(cache, [](const auto& entry) { return entry.second.strong_count() == 1; });
   });
   images_.trim();
+  if (hooks_->idle_trim() && shown()) request_window_redraw(loop);
 }
 
 void AppHost::set_view_flags(wsys::EventLoop& loop, std::uint8_t flag, bool set) {
@@ -40,7 +42,7 @@ void AppHost::set_view_flags(wsys::EventLoop& loop, std::uint8_t flag, bool set)
       rt.run_host_hook(app, false);
       rt.hold_or_schedule_timers(false);
     });
-    trim_gpu_memory(TrimKind::Now, loop.now());
+    trim_gpu_memory(loop, TrimKind::Now);
     return;
   }
   window_->pacing.hidden_refresh = {};
@@ -50,19 +52,41 @@ void AppHost::set_view_flags(wsys::EventLoop& loop, std::uint8_t flag, bool set)
   if (was_hidden || runtime_view().host_needs_frame()) request_window_redraw(loop);
 }
 
-// The window system cannot tell this build whether a window is covered:
-// the check finds it uncovered and only ever clears the flag.
+// A window the host has not mapped yet is not covered: it is waiting for
+// its first frame.
 void AppHost::check_occlusion(wsys::EventLoop& loop) {
-  if (!window_) return;
+  if (!window_ || !window_->mapped) return;
   OcclusionTimer& timer = window_->pacing.occlusion_timer;
   const OcclusionTimer::Step checked = timer.step(OcclusionTimer::Check{loop.now()});
   timer = checked.timer;
   if (!checked.fire) return;
-  constexpr bool covered = false;
+  const bool covered = loop.is_covered(window_->id);
   timer = timer.step(OcclusionTimer::Note{!covered, runtime_view().host_needs_frame(), loop.now()})
               .timer;
   const bool flagged = (view_flags_ & kCoveredByCheck) != 0;
   if (shown() ? covered != flagged : covered) set_view_flags(loop, kCoveredByCheck, covered);
+}
+
+void AppHost::occlusion_event(wsys::EventLoop& loop, const wsys::WindowEvent& event) {
+  namespace we = wsys::window_event;
+  if (!window_) return;
+  OcclusionTimer& timer = window_->pacing.occlusion_timer;
+  const bool pointer = std::holds_alternative<we::CursorMoved>(event) ||
+                       std::holds_alternative<we::CursorEntered>(event) ||
+                       std::holds_alternative<we::MouseWheel>(event) ||
+                       std::holds_alternative<we::MouseInput>(event);
+  if (pointer) {
+    timer = timer.step(OcclusionTimer::Note{true, false, loop.now()}).timer;
+    if (shown() && (view_flags_ & kCoveredByCheck) != 0) {
+      set_view_flags(loop, kCoveredByCheck, false);
+    }
+    return;
+  }
+  const auto* focus = std::get_if<we::Focused>(&event);
+  if (std::holds_alternative<we::Resized>(event) || std::holds_alternative<we::Moved>(event) ||
+      std::holds_alternative<we::ScaleFactorChanged>(event) || (focus && focus->gained)) {
+    timer = timer.step(OcclusionTimer::Stop{}).timer;
+  }
 }
 
 }  // namespace tarn

@@ -10,7 +10,6 @@
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/host/app_host.h"
 #include "tarn/window/host/popup_menu_pump.h"
-#include "tarn/window/host/request_runs.h"
 #include "tarn/window/host/size_placement.h"
 #include "tarn/window/host_event.h"
 #include "tarn/window/monitors.h"
@@ -58,19 +57,23 @@ WindowToggles take_window_toggles(Runtime& rt) {
 }
 
 // What one request pass takes from the runtime: the pending minimise and
-// the close request.
+// the close request. A minimise asked while the window is not on the
+// screen is held in the runtime until the window maps.
 struct PassRequests {
   bool minimize = false;
   ExitRequest close = ExitRequest::None;
 };
 
-PassRequests take_pass_requests(Runtime& rt, AppHooks&) {
-  return {std::exchange(rt.window.minimize_request, std::nullopt).has_value(),
-          std::exchange(rt.window.exit_request, ExitRequest::None)};
+PassRequests take_pass_requests(Runtime& rt, bool on_screen) {
+  PassRequests taken{false, std::exchange(rt.window.exit_request, ExitRequest::None)};
+  if (on_screen)
+    taken.minimize = std::exchange(rt.window.minimize_request, std::nullopt).has_value();
+  return taken;
 }
 
-bool asks_again(const Runtime& rt) {
-  return rt.window.exit_request != ExitRequest::None || rt.window.minimize_request.has_value();
+bool asks_again(const Runtime& rt, bool on_screen) {
+  return rt.window.exit_request != ExitRequest::None ||
+         (on_screen && rt.window.minimize_request.has_value());
 }
 
 }  // namespace
@@ -112,7 +115,8 @@ void AppHost::apply_window_state(wsys::EventLoop& loop) {
 }
 
 bool AppHost::request_pass(wsys::EventLoop& loop) {
-  const PassRequests asked = run_on_runtime(*hooks_, take_pass_requests);
+  const PassRequests asked = run_on_runtime(
+      *hooks_, [this](Runtime& rt, AppHooks&) { return take_pass_requests(rt, on_screen()); });
   switch (asked.close) {
     case ExitRequest::CloseWindow:
       close_window(loop);
@@ -122,22 +126,17 @@ bool AppHost::request_pass(wsys::EventLoop& loop) {
       request_quit(asked.close == ExitRequest::QuitAndRelaunch);
       break;
     case ExitRequest::None:
-      if (asked.minimize && shown() && !spec_.borderless) loop.set_minimized(window_->id, true);
+      if (asked.minimize && !spec_.borderless) loop.set_minimized(window_->id, true);
       break;
   }
   if (state_ == host::WindowState::Closed || loop.exiting()) return false;
   if (size_request_) apply_size_request(loop);
   if (popup_menus(loop, true) && shown()) request_window_redraw(loop);
-  return asks_again(runtime_view());
+  return asks_again(runtime_view(), on_screen());
 }
 
 void AppHost::sync_window(wsys::EventLoop& loop, bool woken) {
-  AppSync synced;
-  if (spec_.requests) {
-    synced = run_on_runtime(*hooks_, [this](Runtime& rt, AppHooks& app) {
-      return sync_requests(*spec_.requests, rt, app, app.state_handle());
-    });
-  }
+  const AppSync synced = hooks_->sync();
   // Another thread has something for the application: its update runs in
   // the next frame.
   if (woken || synced.block.pending) {
