@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "src/tests/app_driver.h"
+#include "tarn/window/host/headless_host.h"
 
 namespace morvex::app_testing {
 namespace {
@@ -47,6 +51,54 @@ TEST(AppPointer, WheelNotchesScrollTheHistoryList) {
   }
   ASSERT_TRUE(driver.wheel("games", 1.0f));
   EXPECT_EQ(driver.scroll_offset_around("games"), 100.0) << "and back toward the start";
+}
+
+// A finger on the History list of sixty games, through the window host's
+// touch entry on the headless window system: a drag scrolls the list with
+// the finger, a fling glides on and settles, a long press opens no game.
+TEST(AppTouch, AFingerPansAndFlingsTheHistoryList) {
+  AppDriver driver({"--snap=demo"});
+  driver.scene("many");
+  driver.show();
+  tarn::HeadlessHost window(driver.runtime(), driver.hooks());
+  window.sync_window_state();
+  std::optional<tarn::Point> at = driver.centre_of("games");
+  ASSERT_TRUE(at);
+  at->y = std::min(at->y, driver.runtime().metrics.logical_height / 2);
+  const Screen screen = driver.state().screen;
+  const auto touch = [&](wsys::TouchPhase phase, float y) {
+    window.host().window_event(
+        window.loop(), *window.host().window_id(),
+        wsys::WindowEvent{wsys::window_event::Touch{phase, at->x, y, std::nullopt, 1}});
+  };
+  const auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      window.advance(1.0 / 60.0);
+      window.sync_window_state();
+    }
+  };
+  touch(wsys::TouchPhase::Started, at->y);
+  for (int i = 1; i <= 5; ++i) {
+    window.advance(0.02);
+    touch(wsys::TouchPhase::Moved, at->y - 30.0f * static_cast<float>(i));
+    window.sync_window_state();
+  }
+  EXPECT_DOUBLE_EQ(*driver.scroll_offset_around("games"), 150.0) << "one to one with the finger";
+  touch(wsys::TouchPhase::Ended, at->y - 150.0f);
+  frames(3);
+  EXPECT_GT(*driver.scroll_offset_around("games"), 150.0) << "the fling glides on";
+  frames(300);
+  const double rest = *driver.scroll_offset_around("games");
+  frames(5);
+  EXPECT_EQ(*driver.scroll_offset_around("games"), rest) << "and settles";
+  EXPECT_EQ(driver.state().screen, screen) << "a pan opens no game";
+
+  touch(wsys::TouchPhase::Started, at->y);
+  frames(45);
+  touch(wsys::TouchPhase::Ended, at->y);
+  frames(2);
+  EXPECT_EQ(driver.state().screen, screen) << "nor does a long press";
+  EXPECT_EQ(*driver.scroll_offset_around("games"), rest);
 }
 
 }  // namespace

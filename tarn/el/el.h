@@ -355,6 +355,14 @@ struct El {
         shared_typed_handler<bool(const KeyEvent&, HandlerCx&)>(std::move(f));
     return std::move(*this);
   }
+  // A secondary click on the element, and a finger's long press: gets the
+  // window point.
+  template <class F>
+  El on_secondary_press(F f) && {
+    handlers_mut().on_secondary_press =
+        shared_typed_handler<void(const Point&, HandlerCx&)>(std::move(f));
+    return std::move(*this);
+  }
   template <class F>
   El on_drag(F f) && {
     handlers_mut().on_drag = shared_typed_handler<void(DragRecord&, HandlerCx&)>(std::move(f));
@@ -371,6 +379,9 @@ struct El {
   El drag_out_threshold(float distance) &&;
   // Delivers the press when the button goes down.
   El press_on_down() &&;
+  // A finger that presses the element starts its on_drag at once, rather
+  // than panning the content under it.
+  El drag_on_touch() &&;
   // While pressed, the press channel moves to the value (a scale, say).
   El press_value(float value) &&;
   El cursor(CursorRequest request) &&;

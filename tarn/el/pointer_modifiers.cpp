@@ -12,6 +12,11 @@ El El::press_on_down() && {
   return std::move(*this);
 }
 
+El El::drag_on_touch() && {
+  handlers_mut().touch_drag = 1;
+  return std::move(*this);
+}
+
 El El::press_value(float value) && {
   handlers_mut().press_value = value;
   return std::move(*this);

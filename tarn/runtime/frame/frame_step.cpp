@@ -12,6 +12,7 @@
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/frame/scroll_records.h"
 #include "tarn/runtime/input/dispatch.h"
+#include "tarn/runtime/input/touch.h"
 #include "tarn/runtime/interaction/arrival.h"
 #include "tarn/runtime/interaction/drag_ends.h"
 #include "tarn/runtime/interaction/input_queue.h"
@@ -102,6 +103,7 @@ class FrameStep {
     correct_clock_lag();
     decide_tick();
     drop_due_deadlines();
+    run_touch_deadline();
     run_tick();
     run_key_feed();
     build_first();
@@ -213,6 +215,9 @@ class FrameStep {
         deadlines, [&](double d) { return !std::isnan(d) && d <= rt_.motion.clock; });
     deadlines.erase(deadlines.begin(), due_end);
   }
+
+  // A touch held still past its deadline is a long press.
+  void run_touch_deadline() { (void)touch_long_press(input_records(rt_)); }
 
   // Application tick and key feed.
   void run_tick() {

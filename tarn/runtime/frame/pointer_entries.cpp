@@ -46,7 +46,7 @@ void host_pointer_left(Runtime& rt, double now) {
 }
 
 void host_touch(Runtime& rt, std::uint64_t contact, TouchPhase phase, Point p, double now) {
-  handle_touch(pointer_records(rt, now, nullptr), rt.pointer.touch_track, contact, phase, p, now);
+  handle_touch(input_records(rt), contact, phase, p, now);
 }
 
 bool host_follows_touch(const Runtime& rt) {

@@ -20,7 +20,9 @@ ScrollCx scroll_records(Runtime& rt) {
       rt.paint.painted,
       rt.paint.scales,
       rt.commit.generation,
-      [&rt](std::uint32_t index) { return node_in_exit(rt.tree, rt.motion, rt.paint, index); }};
+      [&rt](std::uint32_t index) { return node_in_exit(rt.tree, rt.motion, rt.paint, index); },
+      rt.pointer.touch_arbiter,
+      rt.pointer.state};
 }
 
 ScrollPassCx scroll_pass_records(Runtime& rt, AppView& view) {

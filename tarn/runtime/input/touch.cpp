@@ -1,85 +1,236 @@
 #include "tarn/runtime/input/touch.h"
 
 #include <cmath>
+#include <limits>
 #include <variant>
 
+#include "tarn/runtime/input/buttons.h"
+#include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/pointer.h"
+#include "tarn/runtime/input/scrollable_ancestor.h"
+#include "tarn/runtime/input/wheel.h"
+#include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/interaction/touch_track.h"
+#include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/paint/frame_inputs.h"
+#include "tarn/runtime/scroll/capture_effects.h"
+#include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
 
 using State = TouchTrack::State;
 
-void touch_started(const PointerCx& cx, TouchTrack& track, std::uint64_t contact, Point p,
-                   double time) {
+constexpr std::uint16_t kSecondaryButton = 1;
+
+// A scroll container under the contact with its offset along the axis.
+struct Container {
+  std::uint64_t node_id = 0;
+  double offset = 0.0;
+};
+
+std::optional<Container> container_at(const InputCx& in, Point p, bool horizontal) {
+  const std::optional<std::uint32_t> at =
+      scrollable_ancestor(in, top_element_at(hit_records(in), p), horizontal);
+  if (!at) return std::nullopt;
+  const std::uint64_t id = in.tree.nodes[*at].node_id;
+  const ScrollState* s = in.scroll.states.find(id);
+  return Container{id, horizontal ? s->x : s->y};
+}
+
+std::optional<Container> container_by_id(const InputCx& in, std::uint64_t node_id) {
+  const ScrollState* s = in.scroll.states.find(node_id);
+  if (s == nullptr) return std::nullopt;
+  return Container{node_id, s->y};
+}
+
+// Every event goes through the touch machine, whose effects land on the
+// containers at once.
+void feed(const InputCx& in, const TouchEvent& event) {
+  const CaptureCx cx{in.scroll.states, in.tree.nodes, in.pointer.touch_arbiter, in.pointer.state};
+  (void)apply_capture_effects(cx, in.pointer.touch_arbiter.step(event));
+}
+
+void feed_end(const InputCx& in, std::optional<std::uint64_t> container, float velocity) {
+  feed(in, TouchEnd{container ? 1u : 0u, container.value_or(0), velocity});
+}
+
+std::optional<std::uint64_t> start_container(const TouchTrack& track) {
+  if (!track.has_container) return std::nullopt;
+  return track.container;
+}
+
+// The held press's element, when it drags and is not leaving.
+const RetainedNode* pressed_node(const InputCx& in) {
+  const auto* press = std::get_if<PressRecord>(&in.pointer.state.press);
+  if (press == nullptr) return nullptr;
+  const std::optional<std::uint32_t> at = find_node_by_path(hit_records(in), press->path);
+  return at ? &in.tree.nodes[*at] : nullptr;
+}
+
+bool drags_at_once(const InputCx& in) {
+  const RetainedNode* node = pressed_node(in);
+  if (node == nullptr) return false;
+  const Handlers& h = node->handler_slots();
+  return h.touch_drag != 0 && static_cast<bool>(h.on_drag);
+}
+
+// An element that drags takes the finger, unless a system drag would
+// carry it off.
+bool drags_itself(const InputCx& in) {
+  const RetainedNode* node = pressed_node(in);
+  if (node == nullptr) return false;
+  const Handlers& h = node->handler_slots();
+  return h.on_drag && !(in.pointer.drag_out_mode && h.drag_out_source);
+}
+
+void touch_started(const InputCx& in, std::uint64_t contact, Point p, double time) {
+  TouchTrack& track = in.pointer.touch_track;
   // A second finger is not followed.
   if (track.state != State::Idle) return;
+  const std::optional<Container> across = container_at(in, p, true);
+  const std::optional<Container> down = container_at(in, p, false);
+  feed(in,
+       TouchStart{across.has_value(), across ? across->node_id : 0, across ? across->offset : 0.0,
+                  down.has_value(), down ? down->node_id : 0, down ? down->offset : 0.0});
+  const PointerCx cx = pointer_records(in, time, nullptr);
   handle_pointer_move(cx, p, true);
   handle_pointer_press(cx, p, true);
   track = TouchTrack{};
-  track.state = State::Pressed;
+  if (drags_at_once(in)) {
+    feed_end(in, down ? std::optional(down->node_id) : std::nullopt, 0.0f);
+    track.state = State::Dragging;
+  } else {
+    track.deadline = in.motion.clock + TouchTrack::kLongPressDelay;
+    insert_wake_deadline(in.deadlines, track.deadline);
+    track.state = State::Pressed;
+    track.has_container = down.has_value();
+    track.container = down ? down->node_id : 0;
+  }
   track.contact = contact;
   track.start = p;
   track.last_time = time;
 }
 
-// Past the slop the touch is a pointer drag: no pan of a container
-// follows a finger here.
-void touch_moved(const PointerCx& cx, TouchTrack& track, Point p, double time) {
+// Past the slop a touch on an element that drags is its drag; any other
+// pans the container under the start point, sideways when it moved mostly
+// sideways over one that scrolls so, else the vertical one. With nothing
+// to pan it drags after all.
+void decide(const InputCx& in, TouchTrack& track, float dx, float dy) {
+  if (drags_itself(in)) {
+    track.state = State::Dragging;
+    return;
+  }
+  const bool sideways = std::abs(dx) > std::abs(dy);
+  const std::optional<Container> across =
+      sideways ? container_at(in, track.start, true) : std::nullopt;
+  const std::optional<Container> down =
+      track.has_container ? container_by_id(in, track.container) : std::nullopt;
+  feed(in, TouchTargets{sideways, across ? across->node_id : 0, across ? across->offset : 0.0,
+                        down.has_value(), down ? down->node_id : 0, down ? down->offset : 0.0,
+                        across.has_value()});
+  if (across) {
+    track.state = State::Panning;
+    track.horizontal = true;
+    track.container = across->node_id;
+  } else if (down) {
+    track.state = State::Panning;
+    track.horizontal = false;
+    track.container = down->node_id;
+  } else {
+    track.state = State::Dragging;
+  }
+}
+
+void touch_moved(const InputCx& in, Point p, double time) {
+  TouchTrack& track = in.pointer.touch_track;
   const float dx = p.x - track.start.x;
   const float dy = p.y - track.start.y;
-  if (track.state == State::Pressed && std::hypot(dx, dy) > TouchTrack::kSlop) {
-    track.state = State::Dragging;
-    track.horizontal = std::abs(dx) > std::abs(dy);
-  }
+  if (track.state == State::Pressed && std::hypot(dx, dy) > TouchTrack::kSlop)
+    decide(in, track, dx, dy);
   const float s = track.horizontal ? dx : dy;
   if (time > track.last_time)
     track.velocity = static_cast<float>((s - track.last_coordinate) / (time - track.last_time));
   track.last_coordinate = s;
   track.last_time = time;
-  if (track.state == State::Dragging) handle_pointer_move(cx, p, true);
-}
-
-// The held press goes without a release: its drag ends where it is and
-// nothing is pressed.
-void cancel_pointer_interaction(const PointerCx& cx) {
-  if (!end_pointer_drag(cx)) {
-    cx.state.press = std::monostate{};
-    cx.state.held = false;
+  if (track.state == State::Dragging) {
+    handle_pointer_move(pointer_records(in, time, nullptr), p, true);
+  } else if (track.state == State::Panning) {
+    feed(in, TouchDragMove{track.container, s});
   }
-  pointer_left(cx);
 }
 
-void touch_ended(const PointerCx& cx, TouchTrack& track, Point p) {
-  const State was = track.state;
-  track.state = State::Idle;
+// The held press goes without a release: a drag ends where it is, any
+// other press is dropped.
+void drop_pending_press(const PointerCx& cx) {
+  if (end_pointer_drag(cx)) return;
+  cx.state.press = std::monostate{};
+  cx.state.held = false;
+}
+
+void touch_ended(const InputCx& in, Point p, double time, bool cancelled) {
+  TouchTrack& track = in.pointer.touch_track;
+  const State was = std::exchange(track.state, State::Idle);
+  switch (was) {
+    case State::Panning: {
+      // A finger that rested before it lifted does not fling.
+      const bool flings = !cancelled && time - track.last_time < TouchTrack::kFlingWindow;
+      feed_end(in, track.container, flings ? track.velocity : 0.0f);
+      break;
+    }
+    case State::Pressed:
+      feed_end(in, start_container(track), 0.0f);
+      break;
+    case State::Dragging:
+    case State::LongPressed:
+    case State::Idle:
+      feed_end(in, std::nullopt, 0.0f);
+      break;
+  }
+  const PointerCx cx = pointer_records(in, time, nullptr);
+  if (was == State::LongPressed) return pointer_left(cx);
+  if (cancelled) {
+    drop_pending_press(cx);
+    return pointer_left(cx);
+  }
   if (was == State::Dragging) handle_pointer_move(cx, p, true);
-  handle_primary_release(cx, p);
+  handle_primary_release(cx, was == State::Panning ? track.start : p);
   pointer_left(cx);
 }
 
 }  // namespace
 
-void handle_touch(const PointerCx& cx, TouchTrack& track, std::uint64_t contact, TouchPhase phase,
-                  Point p, double time) {
+void handle_touch(const InputCx& in, std::uint64_t contact, TouchPhase phase, Point p,
+                  double time) {
   // The window system's numbers are not trusted: a contact at no finite
   // point is dropped.
   if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(time)) return;
-  if (phase == TouchPhase::Started) return touch_started(cx, track, contact, p, time);
+  if (phase == TouchPhase::Started) return touch_started(in, contact, p, time);
+  const TouchTrack& track = in.pointer.touch_track;
   if (track.state == State::Idle || contact != track.contact) return;
   switch (phase) {
     case TouchPhase::Moved:
-      return touch_moved(cx, track, p, time);
+      return touch_moved(in, p, time);
     case TouchPhase::Ended:
-      return touch_ended(cx, track, p);
+      return touch_ended(in, p, time, false);
     case TouchPhase::Cancelled:
-      track.state = State::Idle;
-      return cancel_pointer_interaction(cx);
+      return touch_ended(in, p, time, true);
     case TouchPhase::Started:
       break;
   }
+}
+
+bool touch_long_press(const InputCx& in) {
+  TouchTrack& track = in.pointer.touch_track;
+  if (track.state != State::Pressed || !(in.motion.clock >= track.deadline)) return false;
+  feed_end(in, std::nullopt, 0.0f);
+  drop_pending_press(pointer_records(in, in.motion.clock, nullptr));
+  (void)handle_button_press(in, track.start, kSecondaryButton, 0);
+  (void)handle_button_release(in, track.start, kSecondaryButton);
+  if (track.state != State::Idle) track.state = State::LongPressed;
+  return true;
 }
 
 }  // namespace tarn

@@ -1,10 +1,13 @@
 #pragma once
 
 // A touch screen's contacts, as the window host delivers them: the runtime
-// follows one contact at a time and turns it into what the pointer code
-// understands. A tap is a primary press and release; a touch that travels
-// farther than the slop follows as a pointer drag; a cancelled touch
-// presses nothing.
+// follows one contact at a time and turns it into what the pointer and
+// scroll code understand. A tap is a primary press and release; a touch
+// that travels farther than the slop becomes a pointer drag of an element
+// that drags, else a pan of the scroll container under it, which flings
+// when the finger lifts while moving; a touch held still becomes a
+// secondary press (the long press, which the frame step runs). A
+// cancelled touch presses nothing.
 
 #include <cstdint>
 
@@ -12,8 +15,7 @@
 
 namespace tarn {
 
-struct PointerCx;
-struct TouchTrack;
+struct InputCx;
 
 // As the window system reports a contact: a cancelled contact is not an
 // ended one.
@@ -22,7 +24,11 @@ enum class TouchPhase : std::uint8_t { Started = 0, Moved = 1, Ended = 2, Cancel
 // One event of contact `contact` at `p` (window logical units) at `time`
 // (seconds); events of any other contact are ignored until the followed
 // one ends.
-void handle_touch(const PointerCx& cx, TouchTrack& track, std::uint64_t contact, TouchPhase phase,
-                  Point p, double time);
+void handle_touch(const InputCx& in, std::uint64_t contact, TouchPhase phase, Point p, double time);
+
+// The frame step's part: a touch still undecided at its deadline on the
+// runtime clock becomes a secondary press and release at its start point.
+// True when it did.
+bool touch_long_press(const InputCx& in);
 
 }  // namespace tarn

@@ -47,8 +47,17 @@ struct TouchCapture {
 using TouchEvent =
     std::variant<TouchTargets, TouchStart, TouchEnd, TouchDragMove, TouchScrolled, TouchCapture>;
 
-// What the capture step does for the arbiter; the kinds are the capture
-// step's.
+// What the capture step does for the arbiter, by `TouchAction::kind`.
+enum class CaptureEffect : std::uint8_t {
+  StopVertical = 0,
+  StopHorizontal = 1,
+  Fling = 2,       // amount: the lift velocity
+  DragTo = 3,      // amount: the finger's travel since the capture began; value: the start offset
+  HoldBounds = 4,  // value: the axis's maximum offset
+  Coast = 5,       // amount: the time step; value: the axis's maximum offset
+};
+
+// One capture effect; flag bit 0 set: it acts on the horizontal axis.
 struct TouchAction {
   std::uint8_t kind = 0;
   std::uint8_t flag = 0;

@@ -7,6 +7,7 @@
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/scroll/bottom_follow.h"
+#include "tarn/runtime/scroll/capture_effects.h"
 #include "tarn/runtime/scroll/scroll_cx.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -144,11 +145,24 @@ bool step_container(const ScrollCx& cx, std::uint32_t index, const StepCx& step)
   ScrollState* s = cx.scroll.states.find(node.node_id);
   if (s == nullptr) return false;
   const ScrollAxes axes = scroll_axes(node);
-  // The sideways motion runs by the vertical rules, without pinning.
-  const bool sideways =
-      axes != ScrollAxes::Vertical &&
-      s->step_x_motion(scroll_x_max(cx, index), step.dt, step.primary, step.scale, step.at_once);
+  const CaptureCx capture{cx.scroll.states, cx.tree.nodes, cx.capture, cx.pointer};
+  // The sideways motion runs by the vertical rules, without pinning,
+  // unless a finger's capture drives it.
+  bool sideways = false;
+  if (axes != ScrollAxes::Vertical) {
+    const double x_max = scroll_x_max(cx, index);
+    const std::optional<bool> held = capture_frame(capture, node.node_id, x_max, step.dt, true);
+    sideways =
+        held ? *held : s->step_x_motion(x_max, step.dt, step.primary, step.scale, step.at_once);
+  }
   const double maximum = axes == ScrollAxes::Horizontal ? 0.0 : scroll_y_max(cx, index);
+  // A captured axis keeps what the finger or its coast gave it, past the
+  // ends included: the rubber band lives only under the capture.
+  if (axes != ScrollAxes::Horizontal) {
+    if (const std::optional<bool> held =
+            capture_frame(capture, node.node_id, maximum, step.dt, false))
+      return *held || sideways;
+  }
   s->y_max = maximum > 0.0 ? maximum : 0.0;  // NaN too
   // A container an anchor holds keeps still while its rows still grow.
   const FollowCx follow{cx.tree, cx.motion};

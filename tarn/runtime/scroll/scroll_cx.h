@@ -8,8 +8,10 @@ namespace tarn {
 
 struct MotionState;
 struct PaintedRecord;
+struct PointerState;
 struct RetainedTree;
 struct ScrollServices;
+struct TouchArbiter;
 struct WindowMetrics;
 
 // What the scroll module's operations read and move. The records are the
@@ -27,6 +29,10 @@ struct ScrollCx {
   const std::uint64_t& commit_generation;
   // Whether the node or one of its ancestors plays its exit.
   std::function<bool(std::uint32_t)> in_exit;
+  // The touch machine, which drives the axes a finger captured, and the
+  // pointer whose held press a captured drag gives up.
+  TouchArbiter& capture;
+  PointerState& pointer;
 };
 
 }  // namespace tarn
