@@ -15,6 +15,7 @@
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-edit/formatting.h"
 #include "tarn-edit/graphemes.h"
+#include "tarn-edit/ime.h"
 #include "tarn-edit/key_press.h"
 
 namespace {
@@ -145,13 +146,33 @@ void format(EditBuffer& b, Input& in) {
   }
 }
 
+// An input method's event, with offsets and clauses that may not fit.
 void compose(EditBuffer& b, Input& in) {
-  const std::string text = base::utf8_lossy(in.text());
-  if (text.empty()) {
-    b.cancel_composition();
-    return;
+  const std::uint8_t which = in.byte();
+  switch (which % 5) {
+    case 0: {
+      tarn::ime::Preedit preedit{std::string(in.text()), std::nullopt, {}};
+      if ((which & 8) != 0) preedit.cursor.emplace(in.byte() % 32, in.byte() % 32);
+      for (int n = (which >> 4) % 4; n > 0; --n)
+        preedit.clauses.push_back({in.byte() % 32u, in.byte() % 32u, in.byte() & 1u});
+      apply_ime(b, preedit);
+      break;
+    }
+    case 1:
+      apply_ime(b, tarn::ime::Commit{std::string(in.text())});
+      break;
+    case 2: {
+      const auto start = static_cast<std::uint32_t>(in.offset(b));
+      apply_ime(b, tarn::ime::SelectRange{start, static_cast<std::uint32_t>(in.offset(b))});
+      break;
+    }
+    case 3:
+      commit_composition(b);
+      break;
+    case 4:
+      b.cancel_composition();
+      break;
   }
-  b.composition = tarn::Composition{base::SecretText(text), std::nullopt, {}};
 }
 
 void options(EditBuffer& b, std::uint8_t which) {

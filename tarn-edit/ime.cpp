@@ -1,6 +1,7 @@
 #include "tarn-edit/ime.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/utf8.h"
 #include "tarn-edit/text_offsets.h"
@@ -29,39 +30,55 @@ bool refuse_secure(EditBuffer& b) {
 
 }  // namespace
 
-void apply_preedit(EditBuffer& b, std::string_view text,
-                   std::optional<std::pair<std::uint64_t, std::uint64_t>> cursor,
-                   const std::vector<CompositionClause>& clauses) {
-  if (refuse_secure(b)) return;
-  b.normalize();
-  b.cancel_composition();
-  if (text.empty()) return;
-  Composition next{base::SecretText(base::utf8_lossy(text)), cursor, {}};
-  if (clauses_fit(next.text, clauses)) next.clauses = clauses;
-  b.composition = std::move(next);
+std::vector<ImeAction> take_composition(EditBuffer& b, CompositionTake take,
+                                        const ImeEvent* event) {
+  std::optional<Composition> old = std::exchange(b.composition, std::nullopt);
+  std::vector<ImeAction> actions;
+  if (take == CompositionTake::Commit) {
+    if (old) actions.emplace_back(ime_action::InsertText{std::move(old->text)});
+    return actions;
+  }
+  if (take == CompositionTake::Cancel || event == nullptr) return actions;
+  if (const auto* preedit = std::get_if<ime::Preedit>(event)) {
+    if (preedit->text.empty()) return actions;
+    Composition next{base::SecretText(base::utf8_lossy(preedit->text)), std::nullopt, {}};
+    if (preedit->cursor) next.cursor.emplace(preedit->cursor->first, preedit->cursor->second);
+    if (clauses_fit(next.text, preedit->clauses)) next.clauses = preedit->clauses;
+    b.composition = std::move(next);
+  } else if (const auto* commit = std::get_if<ime::Commit>(event)) {
+    actions.emplace_back(ime_action::InsertText{base::SecretText(base::utf8_lossy(commit->text))});
+  } else if (const auto* select = std::get_if<ime::SelectRange>(event)) {
+    if (old) {
+      b.composition = std::move(old);
+    } else {
+      actions.emplace_back(ime_action::SelectRange{select->start, select->end});
+    }
+  } else {
+    b.composition = std::move(old);
+  }
+  return actions;
 }
 
-void apply_ime_commit(EditBuffer& b, std::string_view text) {
-  if (refuse_secure(b)) return;
+EditOutcome apply_ime(EditBuffer& b, const ImeEvent& event) {
+  if (refuse_secure(b)) return {};
   b.normalize();
-  b.cancel_composition();
-  const base::SecretText committed(base::utf8_lossy(text));
-  b.insert_typed(committed);
-}
-
-void apply_ime_select(EditBuffer& b, std::uint64_t start, std::uint64_t end) {
-  if (refuse_secure(b) || b.composition) return;
-  b.normalize();
-  b.seal_history();
-  b.set_selection(floor_boundary(b.text, start), floor_boundary(b.text, end));
+  for (ImeAction& action : take_composition(b, CompositionTake::Event, &event)) {
+    if (auto* insert = std::get_if<ime_action::InsertText>(&action)) {
+      b.insert_typed(insert->text);
+    } else {
+      const auto& range = std::get<ime_action::SelectRange>(action);
+      b.seal_history();
+      b.set_selection(floor_boundary(b.text, range.start), floor_boundary(b.text, range.end));
+    }
+  }
+  return {};
 }
 
 bool commit_composition(EditBuffer& b) {
   if (refuse_secure(b)) return false;
-  if (!b.composition) return false;
-  const base::SecretText taken = std::move(b.composition->text);
-  b.composition.reset();
-  b.insert_typed(taken);
+  std::vector<ImeAction> taken = take_composition(b, CompositionTake::Commit);
+  if (taken.empty()) return false;
+  b.insert_typed(std::get<ime_action::InsertText>(taken.front()).text);
   return true;
 }
 

@@ -8,23 +8,43 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "base/secret.h"
 #include "tarn-edit/edit_buffer.h"
+#include "tarn-edit/ime_event.h"
 
 namespace tarn {
 
-// The composition changed; an empty text ends it without a commit. The
-// clauses are kept only when every one fits the text on character
-// boundaries.
-void apply_preedit(EditBuffer& buffer, std::string_view text,
-                   std::optional<std::pair<std::uint64_t, std::uint64_t>> cursor,
-                   const std::vector<CompositionClause>& clauses);
-// The input method committed `text`: it is typed in place of the selection.
-void apply_ime_commit(EditBuffer& buffer, std::string_view text);
-// The input method asks for a range of the text to be selected; a
-// composing one cannot move the selection.
-void apply_ime_select(EditBuffer& buffer, std::uint64_t start, std::uint64_t end);
+// What handing the composition over asks the buffer to do.
+namespace ime_action {
+struct SelectRange {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+};
+struct InsertText {
+  base::SecretText text;
+};
+}  // namespace ime_action
+using ImeAction = std::variant<ime_action::SelectRange, ime_action::InsertText>;
+
+// How the composition is handed over: for an input method's event, to be
+// committed as typed text, or to be dropped.
+enum class CompositionTake : std::uint8_t { Event, Commit, Cancel };
+
+// Takes the composition out of the buffer, wiping what it gives up, and
+// says what is left to do with it. `event` is read in the event form only:
+// a preedit replaces the composition (keeping its clauses only when every
+// one fits the text on character boundaries), a commit becomes typed text,
+// and a range to select is answered only while nothing is composed.
+[[nodiscard]] std::vector<ImeAction> take_composition(EditBuffer& buffer, CompositionTake take,
+                                                      const ImeEvent* event = nullptr);
+
+// Applies an input method's event to the buffer; a secure field only
+// cancels its composition.
+EditOutcome apply_ime(EditBuffer& buffer, const ImeEvent& event);
+
 // Types the open composition's text; false without one, and in a secure
 // field, whose composition is only cancelled.
 bool commit_composition(EditBuffer& buffer);

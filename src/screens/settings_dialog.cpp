@@ -39,7 +39,8 @@ El dialog_field(const AppPalette& palette, const AppState& state, std::string_vi
   // Typing changes only the buffer: the hint and the confirm follow on the
   // next build.
   El field = framed_text_field(
-      palette, id, caption, kDialogFieldWidth, *(state.settings_form.*buffer),
+      palette, id, caption, kDialogFieldWidth, tarn::TextAlign::Start,
+      *(state.settings_form.*buffer),
       [buffer](AppState& s) -> tarn::EditBuffer& { return (s.settings_form.*buffer).make_mut(); },
       [](AppState&) {});
   return El{}

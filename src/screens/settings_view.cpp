@@ -396,7 +396,7 @@ El settings_select_row(const AppPalette& palette, const tarn::kit::KitTheme& kit
 El settings_field_row(const AppPalette& palette, const AppState& state, std::string id,
                       std::string_view label, std::string_view hint, FormBuffer buffer) {
   El field = framed_text_field(
-      palette, id, label, kFieldWidth, *(state.settings_form.*buffer),
+      palette, id, label, kFieldWidth, tarn::TextAlign::End, *(state.settings_form.*buffer),
       [buffer](AppState& s) -> tarn::EditBuffer& { return (s.settings_form.*buffer).make_mut(); },
       [](AppState& s) { s.settings_form.dirty = true; });
   return two_line_row(palette, std::move(id), label, hint, std::move(field));

@@ -417,14 +417,15 @@ TEST_F(WidgetsTest, AFieldsBorderFollowsItsFocus) {
   auto changed = [](AppState&) {};
   for (bool focused : {false, true, false}) {
     buffer.focused = focused;
-    El field =
-        framed_text_field(kDark, "naming", "File name pattern", 220.0f, buffer, access, changed);
+    El field = framed_text_field(kDark, "naming", "File name pattern", 220.0f, tarn::TextAlign::End,
+                                 buffer, access, changed);
     EXPECT_EQ(field.style.width, 220.0f);
     EXPECT_EQ((*field.decor)->border_width, kDark.hairline);
     EXPECT_EQ((*field.decor)->border_color,
               focused ? kDark.with_alpha(Swatch::accent, 0.7f) : kDark[Swatch::border]);
     const El& input = field.children_list.at(0);
     EXPECT_EQ(input.key_text, "input");
+    EXPECT_EQ((*input.text)->align, tarn::TextAlign::End);
     EXPECT_EQ((*input.semantics)->label, "File name pattern");
     ASSERT_TRUE((*input.semantics)->edit_field);
     EXPECT_TRUE((*input.semantics)->edit_field->buffer);

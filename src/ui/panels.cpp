@@ -90,7 +90,7 @@ El card(const AppPalette& palette, std::optional<std::string_view> title, std::o
 }
 
 El framed_text_field_face(const AppPalette& palette, std::string id, std::string_view label,
-                          float width, const tarn::EditBuffer& buffer) {
+                          float width, tarn::TextAlign align, const tarn::EditBuffer& buffer) {
   El input =
       tarn::build_text_input_element(buffer, {0, 13.0f, 400.0f})
           .key("input")
@@ -98,6 +98,7 @@ El framed_text_field_face(const AppPalette& palette, std::string id, std::string
           .width(Dimension::percent(1.0f))
           .label(label)
           .color(palette[Swatch::text])
+          .text_align(align)
           .field_accent_colors(palette[Swatch::text], palette.with_alpha(Swatch::accent, 0.3f));
   tarn::Color edge =
       buffer.focused ? palette.with_alpha(Swatch::accent, 0.7f) : palette[Swatch::border];

@@ -39,15 +39,16 @@ tarn::El card(const AppPalette& palette, std::optional<std::string_view> title,
 
 // A one-line field editing `buffer` in a rounded frame whose border turns
 // to the accent while the buffer has focus. `access` finds the buffer in the
-// application state; `changed` runs after its text changes. Text elements
-// align their text at the start. The field takes focus from Tab and presses.
+// application state; `changed` runs after its text changes. The text
+// stands in the field as `align` says. The field takes focus from Tab and
+// presses.
 tarn::El framed_text_field_face(const AppPalette& palette, std::string id, std::string_view label,
-                                float width, const tarn::EditBuffer& buffer);
+                                float width, tarn::TextAlign align, const tarn::EditBuffer& buffer);
 template <class Access, class Changed>
 tarn::El framed_text_field(const AppPalette& palette, std::string id, std::string_view label,
-                           float width, const tarn::EditBuffer& buffer, Access access,
-                           Changed changed) {
-  tarn::El frame = framed_text_field_face(palette, std::move(id), label, width, buffer);
+                           float width, tarn::TextAlign align, const tarn::EditBuffer& buffer,
+                           Access access, Changed changed) {
+  tarn::El frame = framed_text_field_face(palette, std::move(id), label, width, align, buffer);
   tarn::El& input = frame.children_list.front();
   input = std::move(input).field_buffer(std::move(access)).on_field_change(std::move(changed));
   return frame;

@@ -103,6 +103,7 @@ struct El {
   El truncate(std::uint8_t at) &&;
   // A line that runs past its box fades out over its trailing edge.
   El truncate_fade() &&;
+  El text_align(TextAlign align) &&;
   // Back to the text's default setting: wrapping, no line options.
   El clear_text_options() &&;
 

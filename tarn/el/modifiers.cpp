@@ -222,6 +222,11 @@ El El::truncate_fade() && {
   return std::move(*this);
 }
 
+El El::text_align(TextAlign align) && {
+  if (text) text_mut().align = align;
+  return std::move(*this);
+}
+
 El El::text_area_field() && {
   if (!(semantics && (*semantics)->edit_field)) return std::move(*this);
   semantics_mut().edit_field->in_text_area = 1;

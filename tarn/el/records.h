@@ -169,6 +169,10 @@ struct CaseMap {
 
 enum class CaseTransform : std::uint8_t { Lower = 0, Upper = 1, None = 2 };
 
+// Where a text's lines stand across its box; start and end follow the
+// text's base direction.
+enum class TextAlign : std::uint8_t { Start = 0, Center = 1, End = 2 };
+
 // The text of a text element and how it is set.
 struct TextSpec {
   enum TruncateAt : std::uint8_t { kCutEnd = 0, kCutMiddle = 1, kCutStart = 2 };
@@ -186,6 +190,9 @@ struct TextSpec {
   float line_height = 1.5f;
   // 1: the element chose its colour, so a colour handed down does not replace it.
   std::uint8_t color_set = 0;
+  // A wrapping text's lines are aligned inside its box by the layout; a
+  // text that does not wrap is placed in its box as a block.
+  TextAlign align = TextAlign::Start;
   std::uint8_t wrap = 1;
   std::uint8_t layout_option = 0;
   std::uint64_t line_option = 0;  // 0: none

@@ -77,6 +77,19 @@ TextMeasureRequest text_layout_request(const TextSpec& spec, float scale, bool f
   return r;
 }
 
+std::uint8_t layout_alignment(const TextSpec& spec) {
+  using textlayout::Alignment;
+  switch (spec.align) {
+    case TextAlign::Center:
+      return static_cast<std::uint8_t>(Alignment::Center);
+    case TextAlign::End:
+      return static_cast<std::uint8_t>(Alignment::End);
+    case TextAlign::Start:
+      break;
+  }
+  return static_cast<std::uint8_t>(Alignment::Start);
+}
+
 TextColors default_text_colors(const TextSpec& spec) {
   if (spec.extras && (*spec.extras)->color_override) return *(*spec.extras)->color_override;
   return TextColors{};

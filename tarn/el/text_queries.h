@@ -18,6 +18,8 @@ struct EditBuffer;
 // What the text engine is handed to lay the element's text out.
 [[nodiscard]] TextMeasureRequest text_layout_request(const TextSpec& spec, float scale,
                                                      bool force_paragraphs);
+// The engine's alignment for the element's lines, as `MeasureParams` takes it.
+[[nodiscard]] std::uint8_t layout_alignment(const TextSpec& spec);
 [[nodiscard]] TextColors default_text_colors(const TextSpec& spec);
 
 // The offsets of a field's text under a point of its layout (of `height`

@@ -283,7 +283,7 @@ TEST(FocusMoves, TheLosingElementHearsItAndTheFieldsBuffersFollow) {
   EXPECT_EQ(k.app.calls, (std::vector<std::string>{"a state 0", "a state 3"}));
   EXPECT_FALSE(k.rt->paint.pass.text_input.set);
   EXPECT_TRUE(k.app.buffer.focused);
-  apply_preedit(k.app.buffer, "ka", std::nullopt, {});
+  apply_ime(k.app.buffer, ime::Preedit{"ka", std::nullopt, {}});
   // The typed composition changes the application's state, which the
   // delivery reports instead of the key.
   k.tab();

@@ -59,6 +59,7 @@ Size<float> measure_text_leaf(const TextSpec& spec, bool editable, TextContext& 
   params.scale = scale;
   params.wrap = line.wrap;
   params.width = measure_width(line.content_width, scale);
+  params.alignment = layout_alignment(spec);
   const MeasuredText measured =
       text.measure_text(text_layout_request(spec, scale, editable), params, nullptr);
   LeafRules rules;
@@ -334,6 +335,7 @@ void layout_node_text(TextContext& text, RetainedNode& node, float width, float 
   params.scale = scale;
   params.wrap = spec.wrap != 0 ? 1 : 0;
   params.width = measure_width(width, scale);
+  params.alignment = layout_alignment(spec);
   MeasuredText measured =
       text.measure_text(text_layout_request(spec, scale, params.editable), params,
                         node.measured_text ? &*node.measured_text : nullptr);

@@ -9,6 +9,7 @@
 #include "tarn/runtime/field/field_scroll.h"
 #include "tarn/runtime/tree/laid_out_text.h"
 #include "tarn/runtime/tree/retained_node.h"
+#include "tarn/runtime/tree/text_alignment.h"
 
 namespace tarn {
 namespace {
@@ -35,8 +36,10 @@ float sideways_shift(const RetainedNode& node, const EditBuffer& buffer, float v
 
 }  // namespace
 
-Point text_content_origin(const RetainedNode& node, const WindowBox& box, float s) {
-  return Point{box[0] + node.insets[0] * s, box[1] + node.insets[1] * s};
+Point text_content_origin(const RetainedNode& node, const WindowBox& box, float s, float scale) {
+  const float left = (box[0] + node.insets[0] * s) * scale;
+  const float right = (box[2] - node.insets[2] * s) * scale;
+  return Point{aligned_text_start(node, left, right, s) / scale, box[1] + node.insets[1] * s};
 }
 
 bool shows_caret(const RetainedNode& node) {
@@ -44,12 +47,13 @@ bool shows_caret(const RetainedNode& node) {
   return field != nullptr && field->display_buffer.focused;
 }
 
-std::optional<Point> text_local_point(const RetainedNode& node, Point local,
+std::optional<Point> text_local_point(const RetainedNode& node, Point local, float scale,
                                       const FieldScrollMemory& scroll) {
   const EditField* field = edit_field_of(node);
   if (field == nullptr) return std::nullopt;
   const float shift = field->display_buffer.single_line() ? scroll.last(node.path) : 0.0f;
-  const Point origin = text_content_origin(node, {0.0f, 0.0f, node.size.x, node.size.y}, 1.0f);
+  const Point origin =
+      text_content_origin(node, {0.0f, 0.0f, node.size.x, node.size.y}, 1.0f, scale);
   return Point{local.x - origin.x + shift, local.y - origin.y};
 }
 
@@ -60,7 +64,8 @@ std::optional<CaretBox> caret_box(const RetainedNode& node, const WindowBox& box
   const TextSpec& spec = **node.text;
   const float left = box[0] + node.insets[0];
   const float right = box[2] - node.insets[2];
-  const float x = left - sideways_shift(node, buffer, right - left, scale, scroll);
+  const float x = text_content_origin(node, box, 1.0f, scale).x -
+                  sideways_shift(node, buffer, right - left, scale, scroll);
   const CaretRect caret = paragraphs_caret_rect(text_ref_of(*node.measured_text),
                                                 caret_display_offset(buffer, spec.text),
                                                 buffer.caret_upstream, kCaretWidth * scale);

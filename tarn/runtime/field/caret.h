@@ -37,17 +37,19 @@ struct CaretRecord {
   bool edited = false;
 };
 
-// Where the text's first line starts in `box` at the element's scale `s`:
-// the padded corner (the layout aligns the lines inside their width).
-[[nodiscard]] Point text_content_origin(const RetainedNode& node, const WindowBox& box, float s);
+// Where the text's first line starts in `box` (window points) at the
+// element's scale `s` in a window of `scale` device pixels a point: past
+// the padding, across by the text's alignment.
+[[nodiscard]] Point text_content_origin(const RetainedNode& node, const WindowBox& box, float s,
+                                        float scale);
 
 // A point in the element's own untransformed units (`local`, from its
 // top-left corner) in the layout coordinates of a field's text, points
-// from the text's start: past the padding, and moved with a single-line
-// field's sideways shift (`scroll`). None for a node that is no laid-out
-// text field.
+// from the text's start: past the padding and the alignment, and moved
+// with a single-line field's sideways shift (`scroll`). None for a node
+// that is no laid-out text field.
 [[nodiscard]] std::optional<Point> text_local_point(const RetainedNode& node, Point local,
-                                                    const FieldScrollMemory& scroll);
+                                                    float scale, const FieldScrollMemory& scroll);
 
 // The caret of a field that shows one, laid out as `box`, in a window of
 // `scale` device pixels a point: 1.5 points wide and a line high, moved with

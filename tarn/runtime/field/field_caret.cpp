@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
-#include <variant>
 
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-text/paragraphs/queries.h"
 #include "tarn/runtime/field/caret_offset.h"
-#include "tarn/runtime/field/field_scroll.h"
 #include "tarn/runtime/tree/laid_out_text.h"
 #include "tarn/runtime/tree/retained_node.h"
+#include "tarn/runtime/tree/text_alignment.h"
 
 namespace tarn {
 namespace {
@@ -19,17 +18,6 @@ namespace {
 constexpr float kImeStroke = 2.0f;
 // A line without height is this many font sizes high.
 constexpr float kFallbackLine = 1.25f;
-
-// A single-line field's text moves left as its caret runs past the right
-// edge; the offset comes back in device pixels at the zoom.
-float scroll_offset(const RetainedNode& node, const EditBuffer& buffer, float left, float right,
-                    float zoom, float scale, FieldScrollMemory& scroll) {
-  if (!buffer.single_line()) return 0.0f;
-  const auto* layout = std::get_if<TextLayout>(&*node.measured_text);
-  if (layout == nullptr) return 0.0f;
-  const float visible = (right - left) / std::max(zoom, 0.0001f);
-  return scroll.update(node.path, buffer, (*node.text)->text, **layout, scale, visible) * zoom;
-}
 
 // The part of the composition the input method converts now, in offsets
 // of its text: the first selected clause, else its highlighted cursor.
@@ -85,8 +73,7 @@ Vec4 input_area(const RetainedNode& node, const EditBuffer& buffer, Origin line,
 }  // namespace
 
 std::optional<FieldCaretRect> field_caret_rect(const RetainedNode& node, const Vec4& edges,
-                                               float zoom, float scale, bool snap,
-                                               FieldScrollMemory& scroll) {
+                                               float zoom, float scale, bool snap, float shift) {
   if (!node.semantics || !(*node.semantics)->edit_field || !node.text || !node.measured_text)
     return std::nullopt;
   const EditBuffer& buffer = (*node.semantics)->edit_field->display_buffer;
@@ -94,7 +81,7 @@ std::optional<FieldCaretRect> field_caret_rect(const RetainedNode& node, const V
   const float k = zoom * scale;
   const float left = edges.x + node.insets[0] * k;
   const float right = edges.z - node.insets[2] * k;
-  const Origin line{left - scroll_offset(node, buffer, left, right, zoom, scale, scroll),
+  const Origin line{aligned_text_start(node, left, right, zoom) - shift,
                     edges.y + node.insets[1] * k};
   const CaretRect caret = paragraphs_caret_rect(text_ref_of(*node.measured_text),
                                                 caret_display_offset(buffer, (*node.text)->text),

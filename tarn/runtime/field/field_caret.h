@@ -6,7 +6,6 @@
 
 namespace tarn {
 
-class FieldScrollMemory;
 struct RetainedNode;
 
 // The caret bar's width, logical pixels; a field scrolls to keep it whole.
@@ -24,14 +23,15 @@ struct FieldCaretRect {
 // The caret of the field `node` shows inside `edges` (device pixels),
 // drawn at `zoom` (the element's own scale) in a window of `scale` device
 // pixels a logical one: at the caret's place in the displayed text (a
-// secure field's bullets, an input method's composition), moved with a
-// single-line field's scroll; the bar covers the middle 0.8 of its line.
+// secure field's bullets, an input method's composition), on the line as
+// the text's alignment places it, moved left by a single-line field's
+// `shift` (device pixels at the zoom, from `settle_field_shift`); the bar
+// covers the middle 0.8 of its line.
 // Unzoomed, the bar sits on whole pixels of the box (`snap`: counted from
 // the box's own fractional start) and is 1.5 pixels rounded wide. None
 // when the field is not being edited or its text is not laid out.
 [[nodiscard]] std::optional<FieldCaretRect> field_caret_rect(const RetainedNode& node,
                                                              const Vec4& edges, float zoom,
-                                                             float scale, bool snap,
-                                                             FieldScrollMemory& scroll);
+                                                             float scale, bool snap, float shift);
 
 }  // namespace tarn

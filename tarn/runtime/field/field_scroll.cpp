@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-text/paragraphs/queries.h"
 #include "tarn/runtime/field/caret_offset.h"
 #include "tarn/runtime/field/field_caret.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 
@@ -41,6 +43,20 @@ float FieldScrollMemory::update(const std::string& path, const EditBuffer& buffe
       single_line_scroll(it->second, buffer, displayed, layout, scale, visible_width);
   it->second = shift / scale;
   return shift;
+}
+
+float settle_field_shift(const RetainedNode& node, const Vec4& edges, float zoom, float scale,
+                         FieldScrollMemory& memory) {
+  if (!node.semantics || !(*node.semantics)->edit_field || !node.text || !node.measured_text)
+    return 0.0f;
+  const EditBuffer& buffer = (*node.semantics)->edit_field->display_buffer;
+  const auto* layout = std::get_if<TextLayout>(&*node.measured_text);
+  if (!buffer.single_line() || layout == nullptr) return 0.0f;
+  const float k = zoom * scale;
+  const float left = edges.x + node.insets[0] * k;
+  const float right = edges.z - node.insets[2] * k;
+  const float visible = (right - left) / std::max(zoom, 0.0001f);
+  return memory.update(node.path, buffer, (*node.text)->text, **layout, scale, visible) * zoom;
 }
 
 }  // namespace tarn

@@ -11,6 +11,8 @@ struct Layout;
 namespace tarn {
 
 struct EditBuffer;
+struct RetainedNode;
+struct Vec4;
 
 // How far a single-line field's text is shifted sideways so that its caret
 // stays in view, in device pixels; negative for right-to-left text.
@@ -38,5 +40,13 @@ class FieldScrollMemory {
  private:
   std::unordered_map<std::string, float> shifts_;  // logical pixels
 };
+
+// A single-line field's shift for this frame, device pixels at `zoom`, for
+// the field `node` drawn inside `edges` (device pixels) in a window of
+// `scale` device pixels a logical one; 0 for any other node. The walk
+// settles it once a frame, before the field's caret and text are placed
+// by it, and an unfocused field forgets its shift here.
+[[nodiscard]] float settle_field_shift(const RetainedNode& node, const Vec4& edges, float zoom,
+                                       float scale, FieldScrollMemory& memory);
 
 }  // namespace tarn

@@ -145,18 +145,7 @@ FocusedEdit commit_composition_edit() {
 }
 
 FocusedEdit ime_edit(ImeEvent event) {
-  return FocusedEdit([event = std::move(event)](EditBuffer& b) {
-    if (const auto* preedit = std::get_if<ime::Preedit>(&event)) {
-      std::optional<std::pair<std::uint64_t, std::uint64_t>> cursor;
-      if (preedit->cursor) cursor.emplace(preedit->cursor->first, preedit->cursor->second);
-      apply_preedit(b, preedit->text, cursor, preedit->clauses);
-    } else if (const auto* commit = std::get_if<ime::Commit>(&event)) {
-      apply_ime_commit(b, commit->text);
-    } else if (const auto* select = std::get_if<ime::SelectRange>(&event)) {
-      apply_ime_select(b, select->start, select->end);
-    }
-    return EditOutcome{};
-  });
+  return FocusedEdit([event = std::move(event)](EditBuffer& b) { return apply_ime(b, event); });
 }
 
 bool key_edit(const InputCx& in, AppHooks& hooks, FocusedEdit edit, bool repeat, HandlerCx& cx) {

@@ -1,6 +1,7 @@
 #include "tarn/runtime/input/field_press.h"
 
 #include <algorithm>
+#include <utility>
 #include <variant>
 
 #include "tarn-edit/ime.h"
@@ -10,6 +11,7 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/paint/paint_state.h"
@@ -32,6 +34,17 @@ float text_height(const MeasuredText& measured) {
 TextUnit unit_of(std::uint32_t clicks) {
   if (clicks >= 3) return TextUnit::Line;
   return clicks == 2 ? TextUnit::Word : TextUnit::Character;
+}
+
+// A drag from a press extends the press's selection by its unit: before
+// the pressed range it grows backwards from the range's end, else forwards
+// from its start, never giving up the range itself.
+std::pair<std::uint64_t, std::uint64_t> dragged_selection(const EditBuffer& buffer,
+                                                          bool single_line, std::uint64_t offset,
+                                                          const FieldClickRange& from) {
+  const auto [start, end] = field_unit_range(buffer, single_line, offset, unit_of(from.clicks));
+  if (start < from.start) return {from.end, start};
+  return {from.start, std::max(end, from.end)};
 }
 
 void at_least_urgent(HandlerCx& cx) {
@@ -64,7 +77,7 @@ bool field_press(const InputCx& in, AppHooks& hooks, const input::FieldPress& ev
   buffer.line_mode = single_line ? LineMode::SingleLine : LineMode::MultiLine;
   // A single-line field scrolled sideways shows its text shifted left.
   if (const std::optional<Point> at =
-          text_local_point(node, local, in.paint.content.field_scroll)) {
+          text_local_point(node, local, scale, in.paint.content.field_scroll)) {
     const MeasuredText& text = *node.measured_text;
     hit = field_hit_offset(buffer, text_ref(text), text_height(text), at->x, at->y, scale,
                            single_line);
@@ -78,14 +91,19 @@ bool field_press(const InputCx& in, AppHooks& hooks, const input::FieldPress& ev
     if (hit) {
       const auto [start, end] = field_unit_range(buffer, single_line, hit->offset, unit_of(count));
       buffer.set_selection(start, end);
+      in.pointer.state.field_click_range = FieldClickRange{start, end, count};
       if (start == end && start == hit->offset) buffer.caret_upstream = hit->upstream != 0;
     }
     at_least_urgent(cx);
     return true;
   }
-  if (!hit || buffer.composition || hit->offset == buffer.head) return false;
+  if (!hit || buffer.composition) return false;
+  const FieldClickRange from =
+      in.pointer.state.field_click_range.value_or(FieldClickRange{buffer.anchor, buffer.anchor});
+  const auto [anchor, head] = dragged_selection(buffer, single_line, hit->offset, from);
+  if (anchor == buffer.anchor && head == buffer.head) return false;
   buffer.seal_history();
-  buffer.set_selection(buffer.anchor, hit->offset);
+  buffer.set_selection(anchor, head);
   at_least_urgent(cx);
   return true;
 }

@@ -10,35 +10,9 @@
 
 #include <string_view>
 #include "base/secret.h"
-#include "tarn-edit/composition_clause.h"
+#include "tarn-edit/ime_event.h"
 
 namespace tarn {
-
-namespace ime {
-
-// The composition so far; an empty text ends the composition. The clauses
-// are the input method's conversion segments: the window system reports
-// none, scripted events may.
-struct Preedit {
-  std::string text;
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> cursor;  // byte range
-  std::vector<CompositionClause> clauses;
-};
-struct Commit {
-  std::string text;
-};
-struct SelectRange {
-  std::uint32_t start = 0;
-  std::uint32_t end = 0;
-};
-struct Enabled {};
-struct Disabled {};
-
-}  // namespace ime
-
-// What the input method reports for a window.
-using ImeEvent =
-    std::variant<ime::Preedit, ime::Commit, ime::SelectRange, ime::Enabled, ime::Disabled>;
 
 // The runtime's copy of the composition being typed. It may be a password
 // in the making, so every buffer it gives up is wiped first.

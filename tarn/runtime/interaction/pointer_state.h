@@ -147,6 +147,14 @@ struct PressedLink {
   std::uint64_t link = 0;
 };
 
+// What the last press on a text field selected, and the click count that
+// chose its unit: a drag from the press extends the selection by it.
+struct FieldClickRange {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::uint32_t clicks = 1;
+};
+
 struct PointerState {
   // Logical pixels; none until the pointer entered the window.
   std::optional<Point> position;
@@ -174,6 +182,7 @@ struct PointerState {
   // The element the pointer hovers, and the text field a press went to.
   std::optional<std::string> hovered_path;
   std::optional<std::string> field_press_path;
+  std::optional<FieldClickRange> field_click_range;
   // The node ids whose hover and press channels head to 1.
   std::vector<std::uint64_t> hover_shown;
   std::vector<std::uint64_t> press_shown;

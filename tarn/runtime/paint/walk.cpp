@@ -12,6 +12,7 @@
 #include "tarn/el/extras.h"
 #include "tarn/el/semantics.h"
 #include "tarn/runtime/field/field_caret.h"
+#include "tarn/runtime/field/field_scroll.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
@@ -127,6 +128,8 @@ class NodeVisit {
     open_clip_scopes();
     open_group_scope();
     const std::size_t own_first = list_.instances.size();
+    field_shift_ = settle_field_shift(node_, place_.edges, record_.scale, px_.metrics.scale_factor,
+                                      px_.paint.content.field_scroll);
     mark_field_caret();
     mark_text_input_area();
     if (!skipped()) {
@@ -592,7 +595,7 @@ class NodeVisit {
     if (!is_focusable(px_.tree.nodes, index_) || flight_hides_field(px_, node_)) return;
     const std::optional<FieldCaretRect> caret =
         field_caret_rect(node_, place_.edges, record_.scale, px_.metrics.scale_factor,
-                         record_.unsnapped == 0, px_.paint.content.field_scroll);
+                         record_.unsnapped == 0, field_shift_);
     if (!caret) return;
     caret_ = caret->draw;
     if (field->display_buffer.secure) return;
@@ -762,6 +765,7 @@ class NodeVisit {
                     node_.size.y - node_.insets[1] - node_.insets[3]};
     cx.caret_on = caret_.has_value();
     if (caret_) cx.caret_rect = *caret_;
+    cx.field_shift = field_shift_;
     spin(cx);
     return cx;
   }
@@ -895,6 +899,7 @@ class NodeVisit {
   bool raised_ = false;
   bool grouped_ = false;       // the node's opacity applies to a group scope
   std::optional<Vec4> caret_;  // the field's caret, device pixels
+  float field_shift_ = 0.0f;   // a single-line field's shift, device pixels
 };
 
 std::vector<std::uint64_t> flying_ids(const PaintCx& px) {

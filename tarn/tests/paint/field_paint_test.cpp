@@ -97,9 +97,13 @@ class FieldPaintTest : public ::testing::Test {
     return c;
   }
 
-  std::vector<Instance> paint(const ContentPaintCx& c = cx()) {
+  // As the walk paints the node: its field's shift settled first.
+  std::vector<Instance> paint(ContentPaintCx c = cx()) {
     rt_->paint.display_list.instances.clear();
     draw_items_ = 0;
+    const Vec4 edges{c.box_min[0], c.box_min[1], c.box_max[0], c.box_max[1]};
+    c.field_shift = settle_field_shift(rt_->tree.nodes[0], edges, c.scale, 1.0f,
+                                       rt_->paint.content.field_scroll);
     paint_content(paint_records(*rt_), 0, c, {}, {}, draw_items_);
     return rt_->paint.display_list.instances;
   }
@@ -385,7 +389,7 @@ TEST_F(FieldPaintTest, TheCaretOfAFieldBeingEdited) {
   FieldScrollMemory scroll;
   set_field(buffer("Hello", 0, 0));
   const std::optional<FieldCaretRect> start =
-      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, scroll);
+      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, 0.0f);
   ASSERT_TRUE(start);
   EXPECT_FLOAT_EQ(start->draw.x, 24) << "after the left padding";
   EXPECT_FLOAT_EQ(start->draw.z, 2) << "1.5 pixels, rounded";
@@ -396,7 +400,7 @@ TEST_F(FieldPaintTest, TheCaretOfAFieldBeingEdited) {
 
   set_field(buffer("Hello", 5, 5));
   const std::optional<FieldCaretRect> end =
-      field_caret_rect(rt_->tree.nodes[0], edges, 1, 2, true, scroll);
+      field_caret_rect(rt_->tree.nodes[0], edges, 1, 2, true, 0.0f);
   ASSERT_TRUE(end);
   EXPECT_GT(end->draw.x, 40) << "after the word";
   EXPECT_FLOAT_EQ(end->draw.z, 3) << "1.5 pixels at device scale 2";
@@ -405,8 +409,10 @@ TEST_F(FieldPaintTest, TheCaretOfAFieldBeingEdited) {
   const std::string text = "The quick brown fox jumps over the lazy dog again";
   const auto past = static_cast<std::uint32_t>(text.size());
   set_field(buffer(text, past, past), LineMode::SingleLine);
+  const float shift = settle_field_shift(rt_->tree.nodes[0], edges, 1, 1, scroll);
+  EXPECT_GT(shift, 0.0f);
   const std::optional<FieldCaretRect> scrolled =
-      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, scroll);
+      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, shift);
   ASSERT_TRUE(scrolled);
   EXPECT_LE(scrolled->draw.x + scrolled->draw.z, 216.0f) << "inside the right padding";
   EXPECT_GT(scrolled->draw.x, 190.0f);
@@ -414,8 +420,7 @@ TEST_F(FieldPaintTest, TheCaretOfAFieldBeingEdited) {
   EditBuffer left = buffer("Hello", 5, 5);
   left.focused = false;
   set_field(left);
-  EXPECT_FALSE(field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, scroll))
-      << "not being edited";
+  EXPECT_FALSE(field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, 0.0f)) << "not being edited";
 }
 
 // Unzoomed, the caret bar lands on whole pixels counted from the box's own
@@ -441,9 +446,8 @@ TEST_F(FieldPaintTest, TheCaretSnapsOnlyWhenUnzoomed) {
       {"zoomed at scale 2", 20.3f, 1.5f, 2.0f, true, -1.0f, 4.5f},
   };
   for (const auto& c : cases) {
-    FieldScrollMemory scroll;
     const std::optional<FieldCaretRect> at = field_caret_rect(
-        rt_->tree.nodes[0], Vec4{c.left, 30, c.left + 200, 50}, c.zoom, c.scale, c.snap, scroll);
+        rt_->tree.nodes[0], Vec4{c.left, 30, c.left + 200, 50}, c.zoom, c.scale, c.snap, 0.0f);
     ASSERT_TRUE(at) << c.what;
     EXPECT_FLOAT_EQ(at->draw.z, c.width) << c.what;
     // The input method's area is in logical units, the bar in device pixels.
@@ -464,22 +468,21 @@ TEST_F(FieldPaintTest, TheInputMethodAreaCoversTheConvertedClause) {
   EditBuffer composing = buffer("ab", 1, 1);
   composing.composition = Composition{base::SecretText("xyz"), std::nullopt, {}};
   set_field(composing);
-  FieldScrollMemory scroll;
   const std::optional<FieldCaretRect> stroke =
-      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, scroll);
+      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, 0.0f);
   ASSERT_TRUE(stroke);
   EXPECT_FLOAT_EQ(stroke->input_area.z, 2) << "no clause is converted";
 
   composing.composition->clauses = {{0, 1, 0}, {1, 3, 1}};
   set_field(composing);
   const std::optional<FieldCaretRect> clause =
-      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, scroll);
+      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, 0.0f);
   ASSERT_TRUE(clause);
   const float a = clause->input_area.x;
   composing.composition->clauses = {{0, 3, 1}};
   set_field(composing);
   const std::optional<FieldCaretRect> whole =
-      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, scroll);
+      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, 0.0f);
   ASSERT_TRUE(whole);
   EXPECT_LT(whole->input_area.x, a) << "the whole composition starts before its second clause";
   EXPECT_NEAR(whole->input_area.x + whole->input_area.z, a + clause->input_area.z, 0.01f)

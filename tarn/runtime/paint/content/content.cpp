@@ -34,6 +34,7 @@
 #include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/tree/text_alignment.h"
 
 namespace tarn {
 
@@ -48,7 +49,7 @@ struct TextBlock {
   const TextSpec& spec;
   const EditField* field = nullptr;  // the node is an edit field
   TextPlacement place;
-  float left = 0.0f;         // the text's origin before a field's scroll
+  float left = 0.0f;         // the node's left edge inside its padding
   float right_limit = 0.0f;  // the node's right edge inside its padding
   float raster_scale = 1.0f;
   float band_margin = 0.0f;  // in the text's units
@@ -122,15 +123,17 @@ TextBlock prepare_text_block(const PaintCx& px, std::uint32_t node, const Conten
   std::vector<LinkPaint> links =
       link_paint_records(links_of(spec), hovered_link(px, node), runs, spec.color, n.text_cut);
   const EditField* field = edit_field_of(n);
-  const TextPlacement place =
+  TextPlacement place =
       text_placement(cx, {n.insets[0], n.insets[1]}, px.metrics.scale_factor, field != nullptr);
-  const float right_padding = n.insets[2] * place.scale * px.metrics.scale_factor;
+  const float left = place.x;
+  const float right_limit = cx.box_max[0] - n.insets[2] * place.scale * px.metrics.scale_factor;
+  place.x = aligned_text_start(n, left, right_limit, place.scale);
   return TextBlock{
       .spec = spec,
       .field = field,
       .place = place,
-      .left = place.x,
-      .right_limit = cx.box_max[0] - right_padding,
+      .left = left,
+      .right_limit = right_limit,
       .raster_scale = raster_scale,
       .band_margin = 2.0f / raster_scale + 2.0f * text_line_height(spec) * px.metrics.scale_factor,
       .shift = subpixel_shift(cx),
@@ -366,7 +369,7 @@ std::optional<FieldPaint> prepare_field(const PaintCx& px, const RetainedNode& n
                                         const ContentPaintCx& cx, TextBlock& t) {
   if (t.field == nullptr) return std::nullopt;
   const EditBuffer& buffer = t.field->display_buffer;
-  const FieldScroll scroll = field_scroll(px, n, buffer, cx, t.left, t.right_limit, t.place.scale);
+  const FieldScroll scroll = field_scroll(n, buffer, cx, t.left, t.right_limit);
   t.place.x -= scroll.offset;
   t.glyph_clip = scroll.glyph_clip;
   const bool hidden = flight_hides_field(px, n);

@@ -31,6 +31,8 @@ struct ContentPaintCx {
   std::array<float, 2> frame_offset{};
   bool caret_on = false;
   Vec4 caret_rect;  // x, y, width, height
+  // A single-line field's sideways shift, device pixels at the node's scale.
+  float field_shift = 0.0f;
   std::array<float, 2> box_min{}, box_max{};
   std::array<float, 2> content_min{}, content_max{};  // inside padding and border
   // The pixel-snap correction the walk applied to the node's origin.

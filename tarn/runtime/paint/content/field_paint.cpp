@@ -11,6 +11,7 @@
 #include "tarn-text/layout/line_breaking.h"
 #include "tarn/el/semantics.h"
 #include "tarn/el/text_prepare.h"
+#include "tarn/el/text_queries.h"
 #include "tarn/runtime/field/caret_offset.h"
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/metrics/window_metrics.h"
@@ -20,6 +21,7 @@
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/selection_rects.h"
 #include "tarn/runtime/tree/retained_node.h"
+#include "tarn/runtime/tree/text_alignment.h"
 
 namespace tarn {
 namespace {
@@ -78,6 +80,7 @@ TextLayout shape_placeholder(const FieldPaint& f) {
   request.style = shaping_style(spec);
   request.scale = f.px.metrics.scale_factor;
   if (spec.selectable == 0) request.line_limit = spec.line_limit;
+  request.alignment = layout_alignment(spec);
   if (single_line(f.buffer())) {
     request.no_wrap = true;
   } else {
@@ -96,16 +99,17 @@ float mirrored_padding_shift(const FieldPaint& f, const textlayout::Layout& hint
   return (f.node.insets[2] - f.node.insets[0]) * k;
 }
 
-// An unwrapped right-to-left hint ends where the field's empty text would
-// start, at the right limit, before its indent; a left-to-right one starts
-// after its indent.
+// A wrapped hint's layout aligns its lines inside the field less its
+// indent, which stands before a left-to-right hint. An unwrapped hint is
+// placed as the field's empty text would be, its indent on its start side.
 float placeholder_x(const FieldPaint& f, const textlayout::Layout& hint) {
-  const bool wrapped = !single_line(f.buffer());
   const float shift = mirrored_padding_shift(f, hint);
-  if (hint.rtl && wrapped) return f.place.x + shift;
-  if (!hint.rtl) return f.place.x + shift + hint_indent(f);
+  const float indent = hint_indent(f);
+  if (!single_line(f.buffer())) return f.left + shift + (hint.rtl ? 0.0f : indent);
   const float width = std::ceil((hint.width * f.place.scale - 0.001f) * 64.0f) / 64.0f;
-  return f.right_limit + shift - hint_indent(f) - width;
+  const float left = f.left + (hint.rtl ? 0.0f : indent);
+  const float right = f.right_limit - (hint.rtl ? indent : 0.0f);
+  return align_block(spec_of(f).align, hint.rtl, width, left, right) + shift;
 }
 
 // The caret colour: the field's accent when the application gave one,
@@ -136,18 +140,14 @@ bool flight_hides_field(const PaintCx& px, const RetainedNode& node) {
       });
 }
 
-FieldScroll field_scroll(const PaintCx& px, const RetainedNode& node, const EditBuffer& buffer,
-                         const ContentPaintCx& cx, float left, float right_limit,
-                         float node_scale) {
+FieldScroll field_scroll(const RetainedNode& node, const EditBuffer& buffer,
+                         const ContentPaintCx& cx, float left, float right_limit) {
   if (!single_line(buffer) || !node.measured_text || !node.text) return {};
   const auto* layout = std::get_if<TextLayout>(&*node.measured_text);
   if (layout == nullptr) return {};
-  const float visible = (right_limit - left) / std::max(node_scale, 0.0001f);
   FieldScroll out;
-  out.offset = px.paint.content.field_scroll.update(node.path, buffer, (*node.text)->text, **layout,
-                                                    px.metrics.scale_factor, visible) *
-               node_scale;
-  if ((*layout)->width > visible) {
+  out.offset = cx.field_shift;
+  if ((*layout)->width * cx.scale > right_limit - left) {
     out.glyph_clip =
         Vec4{std::max(cx.clip.x, left), cx.clip.y, std::min(cx.clip.z, right_limit), cx.clip.w};
   }

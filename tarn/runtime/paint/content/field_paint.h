@@ -34,7 +34,7 @@ struct FieldPaint {
   const ContentPaintCx& cx;
   TextRef text;              // the field's laid-out text
   TextPlacement place;       // the text's origin, after the field's scroll
-  float left = 0.0f;         // where the field's text starts before its scroll
+  float left = 0.0f;         // the node's left edge inside its padding
   float right_limit = 0.0f;  // the node's right edge inside its padding
   float raster_scale = 1.0f;
   std::array<float, 2> shift{};  // the sub-pixel shift of a moving node
@@ -46,15 +46,14 @@ struct FieldPaint {
 };
 
 // How far a single-line field's text moves left to keep its caret in view
-// (device pixels), and the clip its glyphs are culled by once its text is
-// wider than the field.
+// (device pixels, the walk's settled shift), and the clip its glyphs are
+// culled by once its text is wider than the field.
 struct FieldScroll {
   float offset = 0.0f;
   std::optional<Vec4> glyph_clip;
 };
-[[nodiscard]] FieldScroll field_scroll(const PaintCx& px, const RetainedNode& node,
-                                       const EditBuffer& buffer, const ContentPaintCx& cx,
-                                       float left, float right_limit, float node_scale);
+[[nodiscard]] FieldScroll field_scroll(const RetainedNode& node, const EditBuffer& buffer,
+                                       const ContentPaintCx& cx, float left, float right_limit);
 
 // The hint an empty field shows, shaped and drawn afresh each frame in the
 // field's placeholder colour.
