@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "tarn-core/trace.h"
 #include "tarn-text/context.h"
 #include "tarn/runtime/commit/text_input.h"
 #include "tarn/runtime/frame/input_records.h"
@@ -50,6 +51,9 @@ struct FocusedField {
     frames(kSettleFrames);
     click_field();
     frames(kSettleFrames);
+    // As in a window that has shown its first frame: the start-up timers
+    // of the text caches stop there.
+    tarn::first_frame_presented.store(1);
   }
 
   // A click in the field focuses it, as the user's would.
