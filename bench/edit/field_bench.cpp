@@ -95,6 +95,7 @@ void BM_TypeIntoSingleLineField(benchmark::State& state) {
     state.SkipWithError("the field did not take focus");
     return;
   }
+  const std::uint32_t shaped_before = field.rt->texts.text->shaped_count();
   for (auto _ : state) {
     field.press(tarn::Key::text_key("x"), tarn::PhysicalKey::KeyX);
     // Each press types into the 200 characters, not into a field that
@@ -103,6 +104,10 @@ void BM_TypeIntoSingleLineField(benchmark::State& state) {
     field.press(tarn::Key::named(tarn::Key::Kind::Backspace), tarn::PhysicalKey::Backspace);
     state.ResumeTiming();
   }
+  // Texts shaped afresh a typed character (its Backspace included).
+  state.counters["shaped_per_key"] =
+      static_cast<double>(field.rt->texts.text->shaped_count() - shaped_before) /
+      static_cast<double>(state.iterations());
   if (field.state.buffer.text.size() != 200) state.SkipWithError("the keys did not edit the field");
 }
 BENCHMARK(BM_TypeIntoSingleLineField)->Unit(benchmark::kMicrosecond);
