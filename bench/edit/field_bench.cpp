@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "tarn-core/trace.h"
 #include "tarn-text/context.h"
 #include "tarn/runtime/commit/text_input.h"
 #include "tarn/runtime/frame/input_records.h"
@@ -50,6 +51,9 @@ struct FocusedField {
     frames(kSettleFrames);
     click_field();
     frames(kSettleFrames);
+    // As in a window that has shown its first frame: the start-up timers
+    // of the text caches stop there.
+    tarn::first_frame_presented.store(1);
   }
 
   // A click in the field focuses it, as the user's would.
@@ -91,6 +95,7 @@ void BM_TypeIntoSingleLineField(benchmark::State& state) {
     state.SkipWithError("the field did not take focus");
     return;
   }
+  const std::uint32_t shaped_before = field.rt->texts.text->shaped_count();
   for (auto _ : state) {
     field.press(tarn::Key::text_key("x"), tarn::PhysicalKey::KeyX);
     // Each press types into the 200 characters, not into a field that
@@ -99,6 +104,10 @@ void BM_TypeIntoSingleLineField(benchmark::State& state) {
     field.press(tarn::Key::named(tarn::Key::Kind::Backspace), tarn::PhysicalKey::Backspace);
     state.ResumeTiming();
   }
+  // Texts shaped afresh a typed character (its Backspace included).
+  state.counters["shaped_per_key"] =
+      static_cast<double>(field.rt->texts.text->shaped_count() - shaped_before) /
+      static_cast<double>(state.iterations());
   if (field.state.buffer.text.size() != 200) state.SkipWithError("the keys did not edit the field");
 }
 BENCHMARK(BM_TypeIntoSingleLineField)->Unit(benchmark::kMicrosecond);

@@ -44,6 +44,7 @@ struct HistoryFrames {
   std::unique_ptr<tarn::Runtime> rt;
   tarn::testing::ScriptedHooks hooks = tarn::testing::ScriptedHooks::of(app);
   std::uint64_t allocations = 0;
+  std::uint64_t shaped = 0;
 
   explicit HistoryFrames(int rows) : texts(bench::history_texts(rows)) {
     testing::use_private_font_folder();
@@ -69,10 +70,12 @@ struct HistoryFrames {
 
   void frame() {
     const std::uint64_t before = bench::counted_allocations.allocations;
+    const std::uint32_t shaped_before = rt->texts.text->shaped_count();
     bench::counted_allocations.on = true;
     benchmark::DoNotOptimize(rt->run_frame(hooks, 0.0, kFrameStep));
     bench::counted_allocations.on = false;
     allocations += bench::counted_allocations.allocations - before;
+    shaped += rt->texts.text->shaped_count() - shaped_before;
   }
 };
 
@@ -90,6 +93,10 @@ void count(benchmark::State& state, const HistoryFrames& f) {
   state.counters["allocs_per_node"] =
       static_cast<double>(f.allocations) / frames / static_cast<double>(bench::history_nodes(rows));
   state.counters["peak_rss_mb"] = peak_resident_mb();
+  // Texts shaped afresh a frame: a text the caches kept is not shaped again.
+  state.counters["shaped_per_frame"] = static_cast<double>(f.shaped) / frames;
+  state.counters["glyph_entries"] =
+      static_cast<double>(f.rt->texts.text->glyph_cache().entry_count());
 }
 
 // 90, 909 and 9,090 rows: 997, 10,006 and 99,997 nodes.
@@ -100,6 +107,7 @@ void history_sizes(benchmark::internal::Benchmark* b) {
 void BM_FrameUnchanged(benchmark::State& state) {
   HistoryFrames f(static_cast<int>(state.range(0)));
   f.allocations = 0;
+  f.shaped = 0;
   for (auto _ : state)
     f.frame();
   state.counters["views"] = static_cast<double>(f.hooks.view_calls);
@@ -110,6 +118,7 @@ BENCHMARK(BM_FrameUnchanged)->Apply(history_sizes)->Unit(benchmark::kMicrosecond
 void BM_FrameOneColourChanged(benchmark::State& state) {
   HistoryFrames f(static_cast<int>(state.range(0)));
   f.allocations = 0;
+  f.shaped = 0;
   for (auto _ : state) {
     f.colour.r = f.colour.r == 1.0f ? 0.5f : 1.0f;
     f.rt->commit.dirty = 1;
@@ -122,6 +131,7 @@ BENCHMARK(BM_FrameOneColourChanged)->Apply(history_sizes)->Unit(benchmark::kMill
 void BM_FrameFullRebuild(benchmark::State& state) {
   HistoryFrames f(static_cast<int>(state.range(0)));
   f.allocations = 0;
+  f.shaped = 0;
   for (auto _ : state) {
     f.rt->commit.force_full_build = 1;
     f.rt->commit.dirty = 1;

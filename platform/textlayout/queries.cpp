@@ -5,8 +5,12 @@
 
 namespace textlayout {
 
-std::vector<PlacedCluster> placed_clusters(const Layout& layout, uint32_t line_index) {
-  std::vector<PlacedCluster> placed;
+namespace {
+
+// Calls visit with each cluster of the line as placed, in visual order,
+// until it returns true; whether one did.
+template <class Visit>
+bool visit_placed_clusters(const Layout& layout, uint32_t line_index, Visit visit) {
   const Line& line = layout.lines[line_index];
   float origin = line.offset + line.indent;
   for (uint32_t i = line.items.start; i < line.items.end; ++i) {
@@ -17,10 +21,21 @@ std::vector<PlacedCluster> placed_clusters(const Layout& layout, uint32_t line_i
     for (uint32_t k = 0; k < item.clusters.size(); ++k) {
       uint32_t c = rtl ? item.clusters.end - 1 - k : item.clusters.start + k;
       float advance = layout.clusters[c].advance + layout.justify_extra(line, layout.clusters[c]);
-      placed.push_back(PlacedCluster{c, x, advance, rtl});
+      if (visit(PlacedCluster{c, x, advance, rtl})) return true;
       x += advance;
     }
   }
+  return false;
+}
+
+}  // namespace
+
+std::vector<PlacedCluster> placed_clusters(const Layout& layout, uint32_t line_index) {
+  std::vector<PlacedCluster> placed;
+  visit_placed_clusters(layout, line_index, [&](const PlacedCluster& p) {
+    placed.push_back(p);
+    return false;
+  });
   return placed;
 }
 
@@ -71,21 +86,22 @@ CaretGeometry caret_geometry(const Layout& layout, Cursor cursor) {
   const Line& line = layout.lines[caret.line];
   caret.top = line.metrics.top;
   caret.bottom = line.metrics.bottom;
-  std::vector<PlacedCluster> placed = placed_clusters(layout, caret.line);
   caret.x = line.offset + line.indent + (layout.rtl ? line.advance - line.trailing_whitespace : 0);
-  for (const PlacedCluster& p : placed) {
-    if (layout.clusters[p.cluster].text.start == cursor.index) {
-      caret.x = p.rtl ? p.x + p.advance : p.x;
-      return caret;
-    }
-  }
-  for (const PlacedCluster& p : placed) {
+  // A caret is placed several times a frame: the line's clusters are walked
+  // where they lie rather than copied out first.
+  const auto starting_at_cursor = [&](const PlacedCluster& p) {
+    if (layout.clusters[p.cluster].text.start != cursor.index) return false;
+    caret.x = p.rtl ? p.x + p.advance : p.x;
+    return true;
+  };
+  const auto ending_at_or_holding_cursor = [&](const PlacedCluster& p) {
     const Cluster& cluster = layout.clusters[p.cluster];
-    if (cluster.text.end == cursor.index || cluster.text.contains(cursor.index)) {
-      caret.x = p.rtl ? p.x : p.x + p.advance;
-      return caret;
-    }
-  }
+    if (cluster.text.end != cursor.index && !cluster.text.contains(cursor.index)) return false;
+    caret.x = p.rtl ? p.x : p.x + p.advance;
+    return true;
+  };
+  if (!visit_placed_clusters(layout, caret.line, starting_at_cursor))
+    visit_placed_clusters(layout, caret.line, ending_at_or_holding_cursor);
   return caret;
 }
 

@@ -20,6 +20,11 @@ constexpr uint64_t kTrimAbove = uint64_t{8} << 20;
 constexpr uint64_t kTrimTo = uint64_t{6} << 20;
 constexpr size_t kMostEntries = 4096;
 constexpr size_t kEntriesAfterTrim = 3072;
+// Up to this many entries the upkeep looks at every entry each frame; a
+// larger cache is looked through a slice of its buckets a frame, the whole
+// within kSweepFrames frames.
+constexpr size_t kWholeSweepEntries = 256;
+constexpr size_t kSweepFrames = 8;
 constexpr float kInvisibleFontSize = 0.002f;
 
 uint8_t table_entry(std::span<const uint8_t> table, uint16_t index) {
@@ -130,6 +135,29 @@ void draw_glyph(Drawing& d, CachedGlyph& g) {
   g.state = f.status == 0 ? 1 : (f.status == 1 ? 2 : 0);
 }
 
+// The keys of the entries whose layouts are gone, among the buckets the
+// upkeep looks at in this frame: every bucket of a small cache, else every
+// kSweepFrames-th, a different set each frame. A dead layout's record stays
+// allocated while its entry holds a weak reference, so no new layout can take
+// its address (the key) before the entry goes.
+template <class Entries>
+std::vector<GlyphCacheKey> dead_entries(const Entries& entries, uint64_t frame) {
+  std::vector<GlyphCacheKey> dead;
+  auto look = [&](const GlyphCacheKey& key, const GlyphCacheEntry& entry) {
+    if (entry.layout.strong_count() == 0) dead.push_back(key);
+  };
+  if (entries.size() <= kWholeSweepEntries) {
+    for (const auto& [key, entry] : entries)
+      look(key, entry);
+    return dead;
+  }
+  for (size_t b = frame % kSweepFrames; b < entries.bucket_count(); b += kSweepFrames) {
+    for (auto it = entries.cbegin(b); it != entries.cend(b); ++it)
+      look(it->first, it->second);
+  }
+  return dead;
+}
+
 }  // namespace
 
 uint64_t GlyphCacheEntry::estimated_size() const {
@@ -233,17 +261,13 @@ void GlyphCache::recycle_entry(GlyphCacheEntry entry) {
 void GlyphCache::frame_upkeep() {
   ++frame_;
   spare_.reset();
-  bool removed = false;
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->second.layout.strong_count() == 0) {
-      recycle_entry(std::move(it->second));
-      it = entries_.erase(it);
-      removed = true;
-    } else {
-      ++it;
-    }
+  const std::vector<GlyphCacheKey> dead = dead_entries(entries_, frame_);
+  for (const GlyphCacheKey& key : dead) {
+    auto it = entries_.find(key);
+    total_bytes_ -= std::min(total_bytes_, it->second.estimated_size());
+    recycle_entry(std::move(it->second));
+    entries_.erase(it);
   }
-  if (removed) total_bytes_ = sum_of_sizes();
   const uint64_t total = entries_.size() > kMostEntries ? UINT64_MAX : total_bytes_;
   if (total <= kTrimAbove) return;
   std::vector<std::pair<uint64_t, GlyphCacheKey>> by_age;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "tarn-text/atlas/mask_cache.h"
 #include "tarn-text/context.h"
@@ -169,6 +171,27 @@ TEST_F(Prepare, UpkeepDropsEntriesOfDeadLayouts) {
   cx_->frame_upkeep(false);
   EXPECT_EQ(cx_->glyph_cache().entry_count(), 0u);
   EXPECT_EQ(cx_->glyph_cache().total_bytes(), 0u);
+}
+
+// A large cache is looked through a slice a frame: a dead layout's entry
+// goes within eight frames, and the live ones stay.
+TEST_F(Prepare, UpkeepDropsADeadEntryOfALargeCacheWithinEightFrames) {
+  std::vector<TextLayout> live;
+  for (int i = 0; i < 300; ++i) {
+    live.push_back(shape("row " + std::to_string(i)));
+    prepare(live.back());
+  }
+  {
+    ShapeRequest request;
+    request.text = "gone soon";
+    request.style.font_size = 16;
+    request.cache_mode = 1;
+    prepare(cx_->shape(request));
+  }
+  ASSERT_EQ(cx_->glyph_cache().entry_count(), 301u);
+  for (int frame = 0; frame < 8; ++frame)
+    cx_->frame_upkeep(false);
+  EXPECT_EQ(cx_->glyph_cache().entry_count(), 300u);
 }
 
 TEST(GlyphTableHash, IsFnv1a) {

@@ -33,6 +33,27 @@ void drop_queued(std::vector<QueuedInput>& queue, const std::string& path) {
   });
 }
 
+// A node's entry moved out of the last report's map, or an empty handle.
+// Moving entries from the last report's map into the new one allocates
+// nothing, so a frame at rest reports without a heap block per node.
+template <class Map>
+typename Map::node_type take_entry(Map& old, std::uint64_t id) {
+  const auto found = old.find(id);
+  return found == old.end() ? typename Map::node_type{} : old.extract(found);
+}
+
+// Stores `value` for the node, in its old entry when there is one.
+template <class Map>
+void keep_entry(Map& memory, typename Map::node_type entry, std::uint64_t id,
+                const typename Map::mapped_type& value) {
+  if (entry.empty()) {
+    memory.emplace(id, value);
+    return;
+  }
+  entry.mapped() = value;
+  memory.insert(std::move(entry));
+}
+
 bool follower_at_rest(const SpringFollower& f) {
   return f.within_settle(std::fabs(f.goal - f.position), std::fabs(f.velocity)) && f.slack <= 0.01f;
 }
@@ -89,11 +110,11 @@ bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
       continue;
     const Rect r = node_rect_in(cx.states, cx.metrics, tree.nodes, i, true);
     const Rect reported{origin.x + s * r.x, origin.y + s * r.y, s * r.width, s * r.height};
+    auto last = take_entry(old, node.node_id);
     if (!quiet) {
       // Small drifts add up until they pass half a point from the last report.
-      if (const auto last = old.find(node.node_id);
-          last != old.end() && within_half(last->second, reported)) {
-        memory.emplace(node.node_id, last->second);
+      if (!last.empty() && within_half(last.mapped(), reported)) {
+        memory.insert(std::move(last));
         continue;
       }
       if (screen) {
@@ -104,7 +125,7 @@ bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
       }
       queued = true;
     }
-    memory.emplace(node.node_id, reported);
+    keep_entry(memory, std::move(last), node.node_id, reported);
   }
   return queued;
 }
@@ -126,23 +147,23 @@ bool report_drawn_layouts(const LayoutEventCx& cx) {
     const RetainedNode& node = tree.nodes[i];
     if (!node.handler_slots().on_drawn_layout_tx || node_in_exit(tree, cx.motion, cx.paint, i))
       continue;
-    const auto last = old.find(node.node_id);
+    auto last = take_entry(old, node.node_id);
     if (!drawn_at_rest(cx, i)) {
-      if (last != old.end()) memory.emplace(node.node_id, last->second);
+      if (!last.empty()) memory.insert(std::move(last));
       continue;
     }
     const DrawnLayout now{cx.paint.painted[i].rect, drawn_signature(tree, i)};
-    if (last == old.end()) {
+    if (last.empty()) {
       if (!cx.read_silence) queue_drawn(node, now.painted, false);
-    } else if (within_half(now.painted, last->second.painted)) {
-      memory.emplace(node.node_id, last->second);
+    } else if (within_half(now.painted, last.mapped().painted)) {
+      memory.insert(std::move(last));
       continue;
-    } else if (within_half(now.signature, last->second.signature)) {
+    } else if (within_half(now.signature, last.mapped().signature)) {
       queue_drawn(node, now.painted, true);
     } else if (!cx.read_silence) {
       queue_drawn(node, now.painted, false);
     }
-    memory.emplace(node.node_id, now);
+    keep_entry(memory, std::move(last), node.node_id, now);
   }
   return queued;
 }
@@ -172,9 +193,10 @@ bool report_visibility(const LayoutEventCx& cx) {
     const bool visible =
         seen_x > 0.0f && seen_y > 0.0f &&
         seen_x * seen_y >= 0.5f * std::min(width * band_height, r.width * r.height);
-    layout_read.layout_events.visible.emplace(node.node_id, visible);
-    const auto last = old.find(node.node_id);
-    if (last != old.end() ? last->second == visible : !visible) continue;
+    auto last = take_entry(old, node.node_id);
+    const bool unchanged = !last.empty() ? last.mapped() == visible : !visible;
+    keep_entry(layout_read.layout_events.visible, std::move(last), node.node_id, visible);
+    if (unchanged) continue;
     drop_queued<input::Visible>(cx.queue, node.path);
     queue_input_event(cx.queue, input::Visible{node.path, visible});
     queued = true;
