@@ -11,6 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   (void)wsys::xft_dpi(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (const auto settings = wsys::parse_xsettings(bytes)) (void)wsys::system_theme_from(*settings);
   (void)wsys::xsettings_int(bytes, "Net/DoubleClickTime");
   (void)wsys::double_click_time_from(wsys::xsettings_int(bytes, "Net/CursorBlinkTime"));
   (void)wsys::active_window_from(bytes);

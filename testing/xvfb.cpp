@@ -116,22 +116,32 @@ void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
+void put_padded(std::vector<std::uint8_t>& out, std::string_view text) {
+  out.insert(out.end(), text.begin(), text.end());
+  while (out.size() % 4 != 0)
+    out.push_back(0);
+}
+
 // XSETTINGS bytes in little-endian order (freedesktop.org XSETTINGS 0.5).
-std::vector<std::uint8_t> settings_bytes(
-    const std::vector<std::pair<std::string, std::int32_t>>& settings) {
+std::vector<std::uint8_t> settings_bytes(const std::vector<Xvfb::Setting>& settings,
+                                         std::uint32_t serial) {
   std::vector<std::uint8_t> out{0, 0, 0, 0};
-  put_u32(out, 1);
+  put_u32(out, serial);
   put_u32(out, static_cast<std::uint32_t>(settings.size()));
   for (const auto& [name, value] : settings) {
-    out.push_back(0);
+    const auto* text = std::get_if<std::string>(&value);
+    out.push_back(text != nullptr ? 1 : 0);
     out.push_back(0);
     out.push_back(static_cast<std::uint8_t>(name.size()));
     out.push_back(static_cast<std::uint8_t>(name.size() >> 8));
-    out.insert(out.end(), name.begin(), name.end());
-    while (out.size() % 4 != 0)
-      out.push_back(0);
-    put_u32(out, 0);
-    put_u32(out, static_cast<std::uint32_t>(value));
+    put_padded(out, name);
+    put_u32(out, serial);
+    if (text != nullptr) {
+      put_u32(out, static_cast<std::uint32_t>(text->size()));
+      put_padded(out, *text);
+    } else {
+      put_u32(out, static_cast<std::uint32_t>(std::get<std::int32_t>(value)));
+    }
   }
   return out;
 }
@@ -141,6 +151,7 @@ std::vector<std::uint8_t> settings_bytes(
 struct Xvfb::Connection {
   Display* display = nullptr;
   ::Window settings_owner = 0;
+  std::uint32_t settings_serial = 0;
   ~Connection() {
     if (display != nullptr) XCloseDisplay(display);
   }
@@ -208,18 +219,34 @@ void Xvfb::set_resources(std::string_view text) {
   XSync(d, False);
 }
 
-void Xvfb::serve_settings(const std::vector<std::pair<std::string, std::int32_t>>& settings) {
+void Xvfb::serve_settings(const std::vector<Setting>& settings) {
+  serve_raw_settings(settings_bytes(settings, ++connection_->settings_serial));
+}
+
+void Xvfb::serve_raw_settings(const std::vector<std::uint8_t>& bytes) {
   Display* d = connection_->display;
-  if (connection_->settings_owner == 0) {
+  const bool first = connection_->settings_owner == 0;
+  if (first) {
     connection_->settings_owner = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
   }
-  const std::vector<std::uint8_t> bytes = settings_bytes(settings);
   const Atom property = XInternAtom(d, "_XSETTINGS_SETTINGS", False);
   XChangeProperty(d, connection_->settings_owner, property, property, 8, PropModeReplace,
                   bytes.data(), static_cast<int>(bytes.size()));
-  const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(d));
-  XSetSelectionOwner(d, XInternAtom(d, selection.c_str(), False), connection_->settings_owner,
-                     CurrentTime);
+  if (first) {
+    const std::string name = "_XSETTINGS_S" + std::to_string(DefaultScreen(d));
+    const Atom selection = XInternAtom(d, name.c_str(), False);
+    XSetSelectionOwner(d, selection, connection_->settings_owner, CurrentTime);
+    // A new manager tells the root's listeners (ICCCM 2.8).
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = DefaultRootWindow(d);
+    event.xclient.message_type = XInternAtom(d, "MANAGER", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = static_cast<long>(selection);
+    event.xclient.data.l[2] = static_cast<long>(connection_->settings_owner);
+    XSendEvent(d, DefaultRootWindow(d), False, StructureNotifyMask, &event);
+  }
   XSync(d, False);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/result.h"
@@ -44,9 +45,16 @@ class Xvfb {
   [[nodiscard]] pid_t pid() const { return pid_; }
 
   void set_resources(std::string_view text);
-  // Serves integer XSETTINGS (e.g. "Net/DoubleClickTime") as a settings
-  // manager would, from a window this connection owns.
-  void serve_settings(const std::vector<std::pair<std::string, std::int32_t>>& settings);
+  // One XSETTINGS setting: an integer ("Net/DoubleClickTime") or a text
+  // ("Net/ThemeName").
+  using Setting = std::pair<std::string, std::variant<std::int32_t, std::string>>;
+  // Serves XSETTINGS as a settings manager would, from a window this
+  // connection owns: the first call takes the manager's selection and
+  // announces it, later ones replace the property with a new serial.
+  void serve_settings(const std::vector<Setting>& settings);
+  // The same with the property's bytes as given, which need not be
+  // XSETTINGS at all.
+  void serve_raw_settings(const std::vector<std::uint8_t>& bytes);
 
   // The first top-level window with this title, waiting for it to appear
   // at most `limit`.

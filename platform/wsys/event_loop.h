@@ -60,6 +60,9 @@ class EventLoop {
   [[nodiscard]] virtual std::optional<Monitor> primary_monitor() = 0;
   // The longest time between the two clicks of a double click.
   [[nodiscard]] virtual std::chrono::milliseconds double_click_time() = 0;
+  // Whether the desktop's theme is dark; none when the desktop names no
+  // theme. A change arrives as a theme-changed window event.
+  [[nodiscard]] virtual std::optional<bool> system_theme_is_dark() = 0;
 
   virtual base::Result<WindowId> create_window(const WindowAttributes& attributes) = 0;
   virtual void destroy_window(WindowId id) = 0;

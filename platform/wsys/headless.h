@@ -92,6 +92,7 @@ class HeadlessLoop final : public EventLoop {
   void set_monitors(std::vector<Monitor> monitors) { monitors_ = std::move(monitors); }
   void set_scale(double scale) { scale_ = scale; }
   void set_double_click_time(std::chrono::milliseconds time) { double_click_ = time; }
+  void set_system_theme_is_dark(std::optional<bool> dark) { dark_theme_ = dark; }
   // How long a loop that waits without a deadline and has no script left
   // waits for a user event before `run` gives up.
   void set_idle_limit(std::chrono::milliseconds limit) { idle_limit_ = limit; }
@@ -127,6 +128,7 @@ class HeadlessLoop final : public EventLoop {
   [[nodiscard]] std::vector<Monitor> monitors() override { return monitors_; }
   [[nodiscard]] std::optional<Monitor> primary_monitor() override;
   [[nodiscard]] std::chrono::milliseconds double_click_time() override { return double_click_; }
+  [[nodiscard]] std::optional<bool> system_theme_is_dark() override { return dark_theme_; }
 
   base::Result<WindowId> create_window(const WindowAttributes& attributes) override;
   void destroy_window(WindowId id) override;
@@ -183,6 +185,7 @@ class HeadlessLoop final : public EventLoop {
   double scale_ = 1.0;
   bool window_menu_offered_ = false;
   std::chrono::milliseconds double_click_{400};
+  std::optional<bool> dark_theme_;
   std::chrono::milliseconds idle_limit_{0};
   std::uint64_t turn_limit_ = 100'000;
   std::optional<std::string> create_failure_;

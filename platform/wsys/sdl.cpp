@@ -65,6 +65,12 @@ std::optional<std::vector<std::uint8_t>> read_property(Display* display, ::Windo
   return value;
 }
 
+// The selection an XSETTINGS manager owns for the display's screen.
+Atom xsettings_selection(Display* display) {
+  const std::string name = "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
+  return XInternAtom(display, name.c_str(), False);
+}
+
 // The desktop settings SDL has no call for, read from the root window and
 // the XSETTINGS manager over a connection of our own.
 class DesktopSettings {
@@ -105,21 +111,33 @@ class DesktopSettings {
 
   std::chrono::milliseconds double_click_time() {
     std::optional<std::int32_t> setting;
-    if (display_ != nullptr) {
-      const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(display_));
-      const ::Window owner =
-          XGetSelectionOwner(display_, XInternAtom(display_, selection.c_str(), False));
-      if (owner != 0) {
-        const Atom atom = XInternAtom(display_, "_XSETTINGS_SETTINGS", False);
-        if (auto bytes = read_property(display_, owner, atom)) {
-          setting = xsettings_int(*bytes, "Net/DoubleClickTime");
-        }
-      }
-    }
+    if (auto bytes = xsettings_bytes()) setting = xsettings_int(*bytes, "Net/DoubleClickTime");
     return double_click_time_from(setting);
   }
 
+  // The desktop's theme; none without a settings manager or a theme name.
+  // Settings another program wrote badly are reported, and give none.
+  std::optional<SystemTheme> theme() {
+    const auto bytes = xsettings_bytes();
+    if (!bytes) return std::nullopt;
+    const base::Result<XSettings> settings = parse_xsettings(*bytes);
+    if (!settings) {
+      std::fprintf(stderr, "wsys: the desktop's settings are unreadable: %s\n",
+                   settings.error().c_str());
+      return std::nullopt;
+    }
+    return system_theme_from(*settings);
+  }
+
  private:
+  // The XSETTINGS manager's property, or none without a manager.
+  std::optional<std::vector<std::uint8_t>> xsettings_bytes() {
+    if (display_ == nullptr) return std::nullopt;
+    const ::Window owner = XGetSelectionOwner(display_, xsettings_selection(display_));
+    if (owner == 0) return std::nullopt;
+    return read_property(display_, owner, XInternAtom(display_, "_XSETTINGS_SETTINGS", False));
+  }
+
   Display* display_;
 };
 
@@ -406,6 +424,7 @@ class SdlLoop final : public EventLoop {
           SDL_PushEvent(&event);
         })) {
     scale_ = settings_.scale();
+    theme_ = settings_.theme();
   }
 
   ~SdlLoop() override {
@@ -427,6 +446,10 @@ class SdlLoop final : public EventLoop {
   [[nodiscard]] std::optional<Monitor> primary_monitor() override;
   [[nodiscard]] std::chrono::milliseconds double_click_time() override {
     return settings_.double_click_time();
+  }
+  [[nodiscard]] std::optional<bool> system_theme_is_dark() override {
+    if (!theme_) return std::nullopt;
+    return *theme_ == SystemTheme::Dark;
   }
 
   base::Result<WindowId> create_window(const WindowAttributes& attributes) override;
@@ -488,7 +511,13 @@ class SdlLoop final : public EventLoop {
   // The root window's properties are watched on SDL's own connection, so
   // that a change arrives as an SDL event and wakes the loop.
   void watch_root(const SDL_SysWMinfo& info);
+  // The XSETTINGS manager's window is watched the same way, and a new
+  // manager replaces it.
+  void watch_settings_owner();
   void dispatch_x11(LoopHandler& handler, const XEvent& event);
+  void scale_changed(LoopHandler& handler);
+  void theme_changed(LoopHandler& handler);
+  void send_to_every_window(LoopHandler& handler, const WindowEvent& event);
   void deliver_redraws(LoopHandler& handler);
   // Sleeps as the control flow says; answers the next turn's cause and
   // fills `event` when the wait ended with one.
@@ -509,6 +538,14 @@ class SdlLoop final : public EventLoop {
   std::uint32_t modifiers_ = 0;
   ::Window root_ = 0;
   Atom resource_manager_ = 0;
+  // SDL's own connection, on which the root and the settings manager are
+  // watched.
+  Display* display_ = nullptr;
+  Atom manager_ = 0;
+  Atom xsettings_selection_ = 0;
+  Atom xsettings_property_ = 0;
+  ::Window settings_owner_ = 0;
+  std::optional<SystemTheme> theme_;
   // Freed before SDL quits.
   std::optional<SdlCursors> cursors_{std::in_place};
 };
@@ -636,32 +673,85 @@ base::Result<std::unique_ptr<CpuBitmap>> SdlLoop::create_cpu_bitmap(WindowId id,
 }
 
 void SdlLoop::watch_root(const SDL_SysWMinfo& info) {
-  Display* display = info.info.x11.display;
-  root_ = DefaultRootWindow(display);
-  resource_manager_ = XInternAtom(display, "RESOURCE_MANAGER", False);
+  display_ = info.info.x11.display;
+  root_ = DefaultRootWindow(display_);
+  resource_manager_ = XInternAtom(display_, "RESOURCE_MANAGER", False);
+  manager_ = XInternAtom(display_, "MANAGER", False);
+  xsettings_selection_ = xsettings_selection(display_);
+  xsettings_property_ = XInternAtom(display_, "_XSETTINGS_SETTINGS", False);
   XWindowAttributes attributes;
-  // SDL may select events on the root itself: they stay selected.
-  const long mask = XGetWindowAttributes(display, root_, &attributes) != 0
+  // SDL may select events on the root itself: they stay selected. A new
+  // settings manager announces itself to the root's structure listeners.
+  const long mask = XGetWindowAttributes(display_, root_, &attributes) != 0
                         ? attributes.your_event_mask
                         : NoEventMask;
-  XSelectInput(display, root_, mask | PropertyChangeMask);
-  XFlush(display);
+  XSelectInput(display_, root_, mask | PropertyChangeMask | StructureNotifyMask);
+  watch_settings_owner();
+  XFlush(display_);
 }
 
-// A new `Xft.dpi` among the root's resources rescales every window.
-void SdlLoop::dispatch_x11(LoopHandler& handler, const XEvent& event) {
-  if (event.type != PropertyNotify || event.xproperty.window != root_ ||
-      event.xproperty.atom != resource_manager_) {
-    return;
+void SdlLoop::watch_settings_owner() {
+  // The manager is another program's window, which may be gone before the
+  // request reaches the server.
+  auto* previous = XSetErrorHandler(ignore_x_error);
+  settings_owner_ = XGetSelectionOwner(display_, xsettings_selection_);
+  if (settings_owner_ != 0) {
+    XSelectInput(display_, settings_owner_, PropertyChangeMask | StructureNotifyMask);
   }
+  XSync(display_, False);
+  XSetErrorHandler(previous);
+}
+
+// A new `Xft.dpi` among the root's resources rescales every window; a new
+// theme among the desktop's settings repaints them.
+void SdlLoop::dispatch_x11(LoopHandler& handler, const XEvent& event) {
+  if (root_ == 0) return;
+  switch (event.type) {
+    case PropertyNotify:
+      if (event.xproperty.window == root_ && event.xproperty.atom == resource_manager_) {
+        scale_changed(handler);
+      } else if (event.xproperty.window == settings_owner_ && settings_owner_ != 0 &&
+                 event.xproperty.atom == xsettings_property_) {
+        theme_changed(handler);
+      }
+      break;
+    case ClientMessage:
+      if (event.xclient.window == root_ && event.xclient.message_type == manager_ &&
+          event.xclient.format == 32 &&
+          static_cast<Atom>(event.xclient.data.l[1]) == xsettings_selection_) {
+        watch_settings_owner();
+        theme_changed(handler);
+      }
+      break;
+    case DestroyNotify:
+      if (event.xdestroywindow.window == settings_owner_) settings_owner_ = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlLoop::scale_changed(LoopHandler& handler) {
   const double scale = settings_.scale();
   if (scale == scale_) return;
   scale_ = scale;
+  send_to_every_window(handler, window_event::ScaleFactorChanged{scale});
+}
+
+void SdlLoop::theme_changed(LoopHandler& handler) {
+  const std::optional<SystemTheme> theme = settings_.theme();
+  // Without a theme name the windows keep what they follow.
+  if (!theme || theme == theme_) return;
+  theme_ = theme;
+  send_to_every_window(handler, window_event::ThemeChanged{*theme == SystemTheme::Dark});
+}
+
+void SdlLoop::send_to_every_window(LoopHandler& handler, const WindowEvent& event) {
   std::vector<std::uint32_t> ids;
   for (const auto& [id, window] : windows_)
     ids.push_back(id);
   for (const std::uint32_t id : ids)
-    send(handler, id, window_event::ScaleFactorChanged{scale});
+    send(handler, id, event);
 }
 
 bool SdlLoop::input_pending() {

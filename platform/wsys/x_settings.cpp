@@ -90,43 +90,90 @@ std::optional<double> xft_dpi(std::string_view resources) {
   return found;
 }
 
-std::optional<std::int32_t> xsettings_int(std::span<const std::uint8_t> bytes,
-                                          std::string_view name) {
-  SettingsReader reader(bytes);
-  const auto order = reader.u8();
-  if (!order || (*order != 0 && *order != 1)) return std::nullopt;
-  // MSBFirst is 1 in Xlib's byte-order constants.
-  reader.big_endian = *order == 1;
-  if (!reader.skip(3) || !reader.u32()) return std::nullopt;
-  const auto count = reader.u32();
-  if (!count) return std::nullopt;
-  for (std::uint32_t i = 0; i < *count; ++i) {
-    const auto type = reader.u8();
-    if (!type || !reader.skip(1)) return std::nullopt;
-    const auto name_length = reader.u16();
-    if (!name_length) return std::nullopt;
-    const auto setting_name = reader.padded(*name_length);
-    if (!setting_name || !reader.u32()) return std::nullopt;
-    switch (static_cast<SettingType>(*type)) {
-      case SettingType::Integer: {
-        const auto value = reader.u32();
-        if (!value) return std::nullopt;
-        if (*setting_name == name) return static_cast<std::int32_t>(*value);
-        break;
+namespace {
+
+// One setting's value after its name and serial.
+base::Result<XSettingValue> setting_value(SettingsReader& reader, std::uint8_t type) {
+  switch (static_cast<SettingType>(type)) {
+    case SettingType::Integer: {
+      const auto value = reader.u32();
+      if (!value) return base::err("its integer is cut short");
+      return XSettingValue{static_cast<std::int32_t>(*value)};
+    }
+    case SettingType::String: {
+      const auto length = reader.u32();
+      if (!length) return base::err("its text length is cut short");
+      const auto text = reader.padded(*length);
+      if (!text) return base::err("its text of " + std::to_string(*length) + " bytes is cut short");
+      return XSettingValue{std::string(*text)};
+    }
+    case SettingType::Color: {
+      XSettingColor color;
+      // The wire order is red, blue, green, alpha.
+      for (std::uint16_t* channel : {&color.red, &color.blue, &color.green, &color.alpha}) {
+        const auto value = reader.u16();
+        if (!value) return base::err("its colour is cut short");
+        *channel = *value;
       }
-      case SettingType::String: {
-        const auto length = reader.u32();
-        if (!length || !reader.padded(*length)) return std::nullopt;
-        break;
-      }
-      case SettingType::Color:
-        if (!reader.skip(8)) return std::nullopt;
-        break;
-      default:
-        return std::nullopt;
+      return XSettingValue{color};
     }
   }
-  return std::nullopt;
+  return base::err("its type " + std::to_string(type) + " is unknown");
+}
+
+}  // namespace
+
+base::Result<XSettings> parse_xsettings(std::span<const std::uint8_t> bytes) {
+  SettingsReader reader(bytes);
+  const auto order = reader.u8();
+  if (!order) return base::err("XSETTINGS: the property is empty");
+  // MSBFirst is 1 in Xlib's byte-order constants.
+  if (*order != 0 && *order != 1) {
+    return base::err("XSETTINGS: the byte order " + std::to_string(*order) + " is unknown");
+  }
+  reader.big_endian = *order == 1;
+  XSettings settings;
+  const bool header = reader.skip(3);
+  const auto serial = reader.u32();
+  const auto count = reader.u32();
+  if (!header || !serial || !count) return base::err("XSETTINGS: the header is cut short");
+  settings.serial = *serial;
+  // Every setting takes at least eight bytes, so a count beyond what the
+  // bytes hold fails at its first missing setting.
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    const auto fail = [i](std::string_view why) {
+      return base::err("XSETTINGS: setting " + std::to_string(i + 1) + ": " + std::string(why));
+    };
+    const auto type = reader.u8();
+    const bool unused = reader.skip(1);
+    const auto name_length = reader.u16();
+    if (!type || !unused || !name_length) return fail("its header is cut short");
+    const auto name = reader.padded(*name_length);
+    if (!name) return fail("its name is cut short");
+    if (!reader.u32()) return fail("its serial is cut short");
+    base::Result<XSettingValue> value = setting_value(reader, *type);
+    if (!value) return fail(value.error());
+    settings.values.emplace(std::string(*name), std::move(*value));
+  }
+  return settings;
+}
+
+std::optional<std::int32_t> xsettings_int(std::span<const std::uint8_t> bytes,
+                                          std::string_view name) {
+  const base::Result<XSettings> settings = parse_xsettings(bytes);
+  if (!settings) return std::nullopt;
+  const auto found = settings->values.find(name);
+  if (found == settings->values.end()) return std::nullopt;
+  const auto* value = std::get_if<std::int32_t>(&found->second);
+  return value ? std::optional(*value) : std::nullopt;
+}
+
+std::optional<SystemTheme> system_theme_from(const XSettings& settings) {
+  const auto found = settings.values.find("Net/ThemeName");
+  if (found == settings.values.end()) return std::nullopt;
+  const auto* name = std::get_if<std::string>(&found->second);
+  if (name == nullptr) return std::nullopt;
+  return name->ends_with("-dark") ? SystemTheme::Dark : SystemTheme::Light;
 }
 
 double desktop_scale(std::optional<double> dpi, std::optional<std::string_view> gdk_scale) {

@@ -2,9 +2,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <variant>
+
+#include "base/result.h"
 
 namespace wsys {
 
@@ -15,11 +20,38 @@ namespace wsys {
 // "name:<blanks>value"); none unless it is a positive number.
 [[nodiscard]] std::optional<double> xft_dpi(std::string_view resources);
 
-// An integer setting from the bytes of the XSETTINGS manager's
-// _XSETTINGS_SETTINGS property; none when it is missing, of another type,
-// or the bytes are cut short.
+// One XSETTINGS colour, each channel 16 bits.
+struct XSettingColor {
+  std::uint16_t red = 0;
+  std::uint16_t green = 0;
+  std::uint16_t blue = 0;
+  std::uint16_t alpha = 0;
+  friend bool operator==(const XSettingColor&, const XSettingColor&) = default;
+};
+using XSettingValue = std::variant<std::int32_t, std::string, XSettingColor>;
+
+// The settings of the XSETTINGS manager's _XSETTINGS_SETTINGS property by
+// name (a name given twice keeps its first value), with the manager's
+// serial.
+struct XSettings {
+  std::uint32_t serial = 0;
+  std::map<std::string, XSettingValue, std::less<>> values;
+};
+
+// Reads the property's bytes; every length and count is checked against
+// them, and the error says where they went wrong.
+[[nodiscard]] base::Result<XSettings> parse_xsettings(std::span<const std::uint8_t> bytes);
+
+// An integer setting from the property's bytes; none when it is missing,
+// of another type, or the bytes are not a settings property.
 [[nodiscard]] std::optional<std::int32_t> xsettings_int(std::span<const std::uint8_t> bytes,
                                                         std::string_view name);
+
+// The desktop's theme by XSETTINGS `Net/ThemeName`: a name ending in
+// "-dark" is dark ("Adwaita-dark"), any other light; none without the
+// setting or when it is not text.
+enum class SystemTheme : std::uint8_t { Light, Dark };
+[[nodiscard]] std::optional<SystemTheme> system_theme_from(const XSettings& settings);
 
 // The process a window names in its _NET_WM_PID, from the property's
 // bytes as Xlib hands a format-32 property over (one `long` per item);

@@ -78,6 +78,9 @@ class AppWindow final : public WindowDecl {
     if (builder_.custom_frame_title_height) {
       window.custom_frame = CustomFrame{*builder_.custom_frame_title_height};
     }
+    if (options.theme == "dark" || options.theme == "light") {
+      window.appearance_override = *options.theme == "dark" ? Appearance::Dark : Appearance::Light;
+    }
     window.keep_alive_when_closed = true;
     if (builder_.window_created()) {
       window.on_created = [created = builder_.window_created()](

@@ -107,6 +107,33 @@ void Runtime::set_window_size_live(float width, float height, float scale) {
   commit.relayout = 1;
 }
 
+float Runtime::set_window_metrics_rescaled(float width, float height, float scale) {
+  window.physical_width = width;
+  window.physical_height = height;
+  window.host_scale = scale;
+  const float zoom = window.content_zoom;
+  const float new_width = width / zoom;
+  const float new_height = height / zoom;
+  const float new_scale = scale * zoom;
+  const bool scale_same = same_metrics(new_scale, metrics.scale_factor);
+  // A window sized to its content asked for this height itself.
+  if (metrics.follow_size != 0 && same_metrics(new_width, metrics.logical_width) && scale_same) {
+    metrics.logical_width = new_width;
+    metrics.logical_height = new_height;
+    return metrics.scale_factor;
+  }
+  const bool size_same = same_metrics(new_width, metrics.logical_width) &&
+                         same_metrics(new_height, metrics.logical_height);
+  if (size_same && scale_same) return metrics.scale_factor;
+  adopt_logical_metrics(new_width, new_height, new_scale, scale_same);
+  commit.dirty = 1;
+  if (!size_same) {
+    if (commit.relayout == 0) commit.resize = 1;
+    commit.relayout = 1;
+  }
+  return metrics.scale_factor;
+}
+
 std::optional<DragOutRecord> Runtime::take_pending_drag_out() {
   std::optional<DragOutRecord> record = std::exchange(pointer.pending_drag_out, std::nullopt);
   if (!record) return record;

@@ -111,6 +111,11 @@ class Runtime {
   float set_window_metrics(float width, float height, float scale);
   // The same during an interactive resize.
   void set_window_size_live(float width, float height, float scale);
+  // The resize that answers a scale change the host announced, within a
+  // point of the size it expected: a repaint, which drops scale-dependent
+  // records only for a new scale and relays out, without the full mark,
+  // only when the logical size moved.
+  float set_window_metrics_rescaled(float width, float height, float scale);
   std::optional<DragOutRecord> take_pending_drag_out();
 
   // Frames. One runtime frame for the host: ticks the clock, runs the

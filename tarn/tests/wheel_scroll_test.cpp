@@ -240,8 +240,8 @@ TEST(WheelFrames, SidewaysStepsScrollAHorizontalStrip) {
   EXPECT_EQ(s.x, 0.0) << "the notches only plan a glide";
   EXPECT_TRUE(app.frame());
   app.settle();
-  EXPECT_EQ(s.x, 100.0) << "three notches of a third of a hundred points";
-  EXPECT_EQ(app.rt->paint.painted[app.index_of("item-2")].rect.x, 20.0f) << "drawn scrolled";
+  EXPECT_EQ(s.x, 300.0) << "three notches of the vertical wheel's hundred points";
+  EXPECT_EQ(app.rt->paint.painted[app.index_of("item-6")].rect.x, 60.0f) << "drawn scrolled";
   EXPECT_EQ(app.scroll("list").y, 0.0) << "the list below stays";
   // A touchpad's sideways pixels move at once, toward the start when positive.
   handle_wheel(input_records(*app.rt),
@@ -250,17 +250,17 @@ TEST(WheelFrames, SidewaysStepsScrollAHorizontalStrip) {
                            .y = over_strip.y,
                            .delta_kind = WheelRecord::DeltaKind::Pixels},
                app.script.now);
-  EXPECT_EQ(s.x, 70.0);
+  EXPECT_EQ(s.x, 270.0);
   app.settle();
   // A mostly downward step over the strip has no vertical container there.
   app.pixels(-40.0f, over_strip);
-  EXPECT_EQ(s.x, 70.0);
+  EXPECT_EQ(s.x, 270.0);
   EXPECT_EQ(app.scroll("list").y, 0.0);
   app.settle();
   app.notches(-1.0f, {100, 100});
   app.settle();
   EXPECT_EQ(app.scroll("list").y, 100.0) << "the list still takes the wheel";
-  EXPECT_EQ(s.x, 70.0);
+  EXPECT_EQ(s.x, 270.0);
 }
 
 TEST(ScrollOffsetsStep, MotionsAdvanceAndStopAtTheEnds) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -8,12 +9,14 @@
 #include <vector>
 
 #include "platform/wsys/headless.h"
+#include "tarn/el/el.h"
 #include "tarn/runtime/platform/window_requests.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/window/host/app_host.h"
 #include "tarn/window/host/rescaled_size.h"
+#include "tarn/window/host/resize_expectation.h"
 #include "tarn/window/host_event.h"
 
 namespace tarn {
@@ -21,17 +24,40 @@ namespace {
 
 namespace we = wsys::window_event;
 
-// A 200 × 100 point window on the headless back end at `scale`.
+struct WindowOptions {
+  LogicalPair size{200.0f, 100.0f};
+  std::optional<Appearance> appearance_override;
+  // The desktop's theme when the window opens.
+  std::optional<bool> desktop_dark;
+};
+
+// A window of 200 × 100 points unless the options say otherwise, on the
+// headless back end at `scale`.
 struct ScriptedWindow {
-  explicit ScriptedWindow(double scale) {
+  explicit ScriptedWindow(double scale, WindowOptions options = {}) {
+    const LogicalPair size = options.size;
     loop.set_monitors({{"M", 0, 0, 0, 3840, 2160, scale, true, 0}});
     loop.set_scale(scale);
+    loop.set_system_theme_is_dark(options.desktop_dark);
     auto made = std::make_unique<testing::ScriptedHooks>(StatesView::of(app));
-    made->held_runtime = test::make_runtime(200, 100, 1);
+    made->held_runtime = test::make_runtime(size.width, size.height, 1);
+    // The whole window takes wheel steps and gestures, so that each one is
+    // queued for the element as the host handed it over.
+    made->on_view = [size] {
+      return El{}
+          .key("wheel")
+          .width(Dimension::points(size.width))
+          .height(Dimension::points(size.height))
+          .on_wheel([](App&, const WheelRecord&, HandlerCx&) { return true; })
+          .on_magnify([](App&, const GestureRecord&, HandlerCx&) {})
+          .on_rotate([](App&, const GestureRecord&, HandlerCx&) {})
+          .on_smart_magnify([](App&, const GestureRecord&, HandlerCx&) {});
+    };
     hooks = made.get();
     WindowSpec spec;
     spec.title = "events";
-    spec.size = {200.0f, 100.0f};
+    spec.size = size;
+    spec.appearance_override = options.appearance_override;
     host = open_window(std::move(spec), std::move(made), loop.proxy(), 0);
     host->resume(loop);
   }
@@ -65,6 +91,40 @@ std::vector<bool> queued_repeats(const Runtime& rt) {
     if (const auto* state = std::get_if<input::KeyboardState>(&q.event); state && state->key)
       repeats.push_back(state->key->repeat);
   return repeats;
+}
+
+// The wheel steps the runtime queued for the elements under the pointer.
+std::vector<WheelRecord> queued_wheels(const Runtime& rt) {
+  std::vector<WheelRecord> wheels;
+  for (const QueuedInput& q : rt.input.input_queue)
+    if (const auto* wheel = std::get_if<input::Wheel>(&q.event)) wheels.push_back(wheel->record);
+  return wheels;
+}
+
+// The one wheel step queued, as (dx, dy) at the point it names.
+void expect_one_wheel(const ScriptedWindow& w, Point delta, Point at) {
+  const std::vector<WheelRecord> wheels = queued_wheels(w.runtime());
+  ASSERT_EQ(wheels.size(), 1u);
+  EXPECT_FLOAT_EQ(wheels[0].dx, delta.x);
+  EXPECT_FLOAT_EQ(wheels[0].dy, delta.y);
+  EXPECT_EQ((Point{wheels[0].x, wheels[0].y}), at);
+}
+
+// The gestures queued, as (kind, values, phase).
+struct QueuedGesture {
+  std::uint32_t kind;
+  std::array<float, 3> values;
+  std::uint32_t phase;
+  friend bool operator==(const QueuedGesture&, const QueuedGesture&) = default;
+};
+std::vector<QueuedGesture> queued_gestures(const Runtime& rt) {
+  std::vector<QueuedGesture> gestures;
+  for (const QueuedInput& q : rt.input.input_queue) {
+    if (const auto* g = std::get_if<input::Gesture>(&q.event)) {
+      gestures.push_back({g->kind, {g->values[0], g->values[1], g->values[2]}, g->phase});
+    }
+  }
+  return gestures;
 }
 
 struct EventCase {
@@ -122,6 +182,58 @@ TEST(WindowEvents, ScriptedEventsReachTheRuntimeInLogicalUnits) {
        [](const ScriptedWindow& w) {
          EXPECT_EQ(w.runtime().keyboard.modifiers, (ModifierBytes{1, 1, 0, 1, 0}));
        }},
+      {"a wheel notch at 1.5",
+       1.5,
+       {we::CursorMoved{150.0, 75.0},
+        we::MouseWheel{wsys::LineDelta{0.0f, -1.0f}, wsys::TouchPhase::Moved}},
+       [](const ScriptedWindow& w) {
+         expect_one_wheel(w, {0.0f, -100.0f}, {100.0f, 50.0f});
+       }},
+      {"Shift turns (0, -3) lines sideways",
+       1.0,
+       {we::ModifiersChanged{wsys::kShift}, we::CursorMoved{20.0, 20.0},
+        we::MouseWheel{wsys::LineDelta{0.0f, -3.0f}, wsys::TouchPhase::Moved}},
+       [](const ScriptedWindow& w) {
+         expect_one_wheel(w, {-300.0f, 0.0f}, {20.0f, 20.0f});
+       }},
+      // X11's horizontal wheel is positive to the right, the runtime's
+      // toward the start.
+      {"Shift leaves a wheel with a horizontal 0.5 as it is",
+       1.0,
+       {we::ModifiersChanged{wsys::kShift}, we::CursorMoved{20.0, 20.0},
+        we::MouseWheel{wsys::LineDelta{0.5f, -3.0f}, wsys::TouchPhase::Moved}},
+       [](const ScriptedWindow& w) {
+         const std::vector<WheelRecord> wheels = queued_wheels(w.runtime());
+         ASSERT_EQ(wheels.size(), 1u);
+         EXPECT_LT(wheels[0].dx, 0.0f);
+         EXPECT_FLOAT_EQ(wheels[0].dy, -300.0f);
+         EXPECT_TRUE(wheels[0].shift);
+       }},
+      {"a pinch at the pointer",
+       1.5,
+       {we::CursorMoved{150.0, 75.0}, we::PinchGesture{0.25, wsys::TouchPhase::Started}},
+       [](const ScriptedWindow& w) {
+         EXPECT_EQ(queued_gestures(w.runtime()),
+                   (std::vector<QueuedGesture>{{0, {0.25f, 100.0f, 50.0f}, 0}}));
+       }},
+      {"a cancelled rotation ends as an ended one",
+       1.0,
+       {we::CursorMoved{20.0, 30.0}, we::RotationGesture{10.0f, wsys::TouchPhase::Cancelled}},
+       [](const ScriptedWindow& w) {
+         EXPECT_EQ(queued_gestures(w.runtime()),
+                   (std::vector<QueuedGesture>{{1, {10.0f, 20.0f, 30.0f}, 2}}));
+       }},
+      {"a double tap magnifies at the pointer",
+       1.0,
+       {we::CursorMoved{20.0, 30.0}, we::DoubleTapGesture{}},
+       [](const ScriptedWindow& w) {
+         EXPECT_EQ(queued_gestures(w.runtime()),
+                   (std::vector<QueuedGesture>{{2, {20.0f, 30.0f, 0.0f}, 2}}));
+       }},
+      {"a pinch without the pointer is dropped",
+       1.0,
+       {we::PinchGesture{0.25, wsys::TouchPhase::Moved}},
+       [](const ScriptedWindow& w) { EXPECT_TRUE(queued_gestures(w.runtime()).empty()); }},
       {"the pointer leaves",
        1.0,
        {we::CursorMoved{10.0, 10.0}, we::CursorLeft{}},
@@ -181,6 +293,14 @@ TEST(WindowEvents, ScriptedEventsReachTheRuntimeInLogicalUnits) {
          EXPECT_EQ(w.runtime().metrics.scale_factor, 1.25f);
        },
        1.25},
+      {"the desktop turns dark",
+       1.0,
+       {we::ThemeChanged{true}},
+       [](const ScriptedWindow& w) { EXPECT_EQ(w.runtime().metrics.builder_flag, 1); }},
+      {"and light again",
+       1.0,
+       {we::ThemeChanged{true}, we::ThemeChanged{false}},
+       [](const ScriptedWindow& w) { EXPECT_EQ(w.runtime().metrics.builder_flag, 0); }},
       {"the window system covers the window",
        1.0,
        {we::Occluded{true}},
@@ -271,6 +391,96 @@ TEST(WindowEvents, AMoveTellsTheRuntimeWhereTheWindowIs) {
   w.loop.set_outer_position(*w.host->window_id(), {80, 40});
   w.send(we::Moved{{80, 40}});
   EXPECT_EQ(w.runtime().metrics.window_position, (Point{40.0f, 20.0f}));
+}
+
+// A resize answering an announced size is a rescale when both sides lie
+// strictly within a point of it; only an announced expectation settles.
+TEST(WindowEvents, AnAnnouncedSizeSettlesOnTheNextResize) {
+  using State = ResizeExpectation::State;
+  struct Case {
+    const char* name;
+    State state;
+    LogicalPair size;
+    MetricsCall want;
+  };
+  for (const Case& c : {
+           Case{"off by rounding", State::Announced, {640.5f, 479.2f}, MetricsCall::Rescaled},
+           Case{"a point wider", State::Announced, {641.0f, 480.0f}, MetricsCall::Full},
+           Case{"a point lower", State::Announced, {640.0f, 479.0f}, MetricsCall::Full},
+           Case{"just within", State::Announced, {639.01f, 480.99f}, MetricsCall::Rescaled},
+           Case{"nothing announced", State::Open, {640.0f, 480.0f}, MetricsCall::Full},
+           Case{"already settled", State::Settled, {640.0f, 480.0f}, MetricsCall::Full},
+       }) {
+    SCOPED_TRACE(c.name);
+    ResizeExpectation expectation{c.state, {640.0f, 480.0f}};
+    EXPECT_EQ(settle_resize(expectation, c.size), c.want);
+    EXPECT_NE(expectation.state, State::Announced);
+    EXPECT_EQ(settle_resize(expectation, c.size), MetricsCall::Full) << "settled once";
+  }
+}
+
+// After the application asks for 640 × 480 points at 1.5, the window
+// system's answer reaches the runtime as a rescale when it is off by
+// rounding, and in full otherwise: a rescale relays out for the resize
+// only, a full call relays out from the start.
+TEST(WindowEvents, TheAnswerToAnAnnouncedSizeRescalesTheRuntime) {
+  struct Case {
+    const char* name;
+    wsys::PhysicalSize answer;
+    MetricsCall want;
+  };
+  for (const Case& c : {
+           Case{"640.67 x 479.33", {961, 719}, MetricsCall::Rescaled},
+           Case{"641.33 x 480", {962, 720}, MetricsCall::Full},
+       }) {
+    SCOPED_TRACE(c.name);
+    ScriptedWindow w(1.5, {{600.0f, 400.0f}, std::nullopt, std::nullopt});
+    ASSERT_TRUE(w.host->window_id());
+    w.host->user_event(w.loop, HostEvent{HostEventKind::SizeRequest, 0,
+                                         SizeRequestPayload{1, 640.0f, 480.0f, 0, false}});
+    EXPECT_EQ(w.window().size, (wsys::PhysicalSize{960, 720}));
+    w.runtime().commit.relayout = 0;
+    w.runtime().commit.resize = 0;
+    w.send(we::Resized{c.answer});
+    const Runtime& rt = w.runtime();
+    EXPECT_EQ(rt.metrics.logical_width, static_cast<float>(c.answer.width) / 1.5f);
+    EXPECT_EQ(rt.metrics.logical_height, static_cast<float>(c.answer.height) / 1.5f);
+    EXPECT_EQ(rt.commit.relayout, 1);
+    EXPECT_EQ(rt.commit.resize, c.want == MetricsCall::Rescaled ? 1 : 0);
+    // The next resize is the user's: in full.
+    w.runtime().commit.relayout = 0;
+    w.runtime().commit.resize = 0;
+    w.send(we::Resized{{900, 600}});
+    EXPECT_EQ(rt.commit.relayout, 1);
+    EXPECT_EQ(rt.commit.resize, 0);
+  }
+}
+
+// A window opens in the developer's appearance, else the desktop's theme,
+// else the application's own; the desktop's later changes reach it only
+// without the developer's choice.
+TEST(WindowEvents, TheDesktopsThemeGivesWayToTheDevelopersAppearance) {
+  struct Case {
+    const char* name;
+    WindowOptions options;
+    std::uint8_t opened;
+    std::uint8_t after_dark;
+  };
+  constexpr LogicalPair kSize{200.0f, 100.0f};
+  for (const Case& c : {
+           Case{"the application's own", {}, 0, 1},
+           Case{"a dark desktop", {kSize, std::nullopt, true}, 1, 1},
+           Case{"a light desktop", {kSize, std::nullopt, false}, 0, 1},
+           Case{"the developer's light", {kSize, Appearance::Light, true}, 0, 0},
+           Case{"the developer's dark", {kSize, Appearance::Dark, std::nullopt}, 1, 1},
+       }) {
+    SCOPED_TRACE(c.name);
+    ScriptedWindow w(1.0, c.options);
+    ASSERT_TRUE(w.host->window_id());
+    EXPECT_EQ(w.runtime().metrics.builder_flag, c.opened);
+    w.send(we::ThemeChanged{true});
+    EXPECT_EQ(w.runtime().metrics.builder_flag, c.after_dark);
+  }
 }
 
 TEST(WindowEvents, ARescaledSideRoundsHalvesAwayFromZeroWithinRange) {

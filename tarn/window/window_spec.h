@@ -19,6 +19,8 @@ struct CustomFrame {
 
 enum class StartState : std::uint8_t { Maximised, FullScreen, FullScreenOverMaximised };
 
+enum class Appearance : std::uint8_t { Light, Dark };
+
 struct LogicalPair {
   float width = 0.0f;
   float height = 0.0f;
@@ -66,6 +68,9 @@ struct WindowSpec {
   std::optional<StartState> start_state;
   // 0 … 3; 3 is passed on as 1.
   std::uint8_t color_scheme = 3;
+  // The developer's "dark" or "light", which the desktop's theme does not
+  // change.
+  std::optional<Appearance> appearance_override;
 
   // Life cycle.
   bool create_on_resume = true;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -328,6 +329,89 @@ TEST(SdlLoop, ANewXftDpiRescalesTheWindows) {
   EXPECT_FALSE(driver.timed_out);
   EXPECT_EQ(scales, std::vector<double>{1.5});
   EXPECT_DOUBLE_EQ(answered, 1.5);
+}
+
+// The desktop's theme follows the XSETTINGS manager's `Net/ThemeName`: a
+// manager that appears while the loop runs is watched from then on, a
+// setting that leaves the theme as it was tells nothing, and a name ending
+// in "-dark" is dark.
+TEST(SdlLoop, TheSettingsManagersThemeNameTellsEveryWindow) {
+  auto server = testing::Xvfb::start();
+  ASSERT_TRUE(server) << server.error();
+  const testing::ScopedEnv display("DISPLAY", (*server)->display());
+  auto loop = wsys::make_sdl_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  EXPECT_EQ((*loop)->system_theme_is_dark(), std::nullopt) << "no manager yet";
+  std::vector<bool> themes;
+  std::thread worker;
+  Driver driver;
+  driver.act = [&](wsys::EventLoop& l, wsys::LoopEvent& event) {
+    if (std::holds_alternative<wsys::loop_event::Resumed>(event)) {
+      wsys::WindowAttributes attributes;
+      attributes.title = "wsys theme";
+      attributes.inner_size = {64.0, 32.0, true};
+      (void)l.create_window(attributes);
+      worker = std::thread([proxy = l.proxy()] { proxy.send(std::make_unique<Wake>()); });
+      return;
+    }
+    if (std::holds_alternative<wsys::loop_event::User>(event)) {
+      (*server)->serve_settings({{"Net/ThemeName", "Adwaita-dark"}});
+      return;
+    }
+    const auto* e = window_event<wsys::window_event::ThemeChanged>(event);
+    if (e == nullptr) return;
+    themes.push_back(e->dark);
+    if (themes.size() == 1) {
+      (*server)->serve_settings({{"Net/ThemeName", "Adwaita-dark"}, {"Net/DoubleClickTime", 300}});
+      (*server)->serve_settings({{"Net/ThemeName", "Adwaita"}});
+    } else {
+      l.exit();
+    }
+  };
+  ASSERT_TRUE((*loop)->run(driver));
+  worker.join();
+  EXPECT_FALSE(driver.timed_out);
+  EXPECT_EQ(themes, (std::vector<bool>{true, false}));
+  EXPECT_EQ((*loop)->system_theme_is_dark(), false);
+}
+
+// A manager's property that is not XSETTINGS gives no theme, and the loop
+// goes on to follow the manager's next good one.
+TEST(SdlLoop, UnreadableSettingsGiveNoThemeUntilGoodOnes) {
+  auto server = testing::Xvfb::start();
+  ASSERT_TRUE(server) << server.error();
+  // A count of two settings with one cut short.
+  (*server)->serve_raw_settings({0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 200, 0});
+  const testing::ScopedEnv display("DISPLAY", (*server)->display());
+  auto loop = wsys::make_sdl_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  EXPECT_EQ((*loop)->system_theme_is_dark(), std::nullopt);
+  std::vector<bool> themes;
+  std::thread worker;
+  Driver driver;
+  driver.act = [&](wsys::EventLoop& l, wsys::LoopEvent& event) {
+    if (std::holds_alternative<wsys::loop_event::Resumed>(event)) {
+      wsys::WindowAttributes attributes;
+      attributes.title = "wsys theme";
+      attributes.inner_size = {64.0, 32.0, true};
+      (void)l.create_window(attributes);
+      worker = std::thread([proxy = l.proxy()] { proxy.send(std::make_unique<Wake>()); });
+      return;
+    }
+    if (std::holds_alternative<wsys::loop_event::User>(event)) {
+      (*server)->serve_settings({{"Net/ThemeName", "HighContrast-dark"}});
+      return;
+    }
+    if (const auto* e = window_event<wsys::window_event::ThemeChanged>(event)) {
+      themes.push_back(e->dark);
+      l.exit();
+    }
+  };
+  ASSERT_TRUE((*loop)->run(driver));
+  worker.join();
+  EXPECT_FALSE(driver.timed_out);
+  EXPECT_EQ(themes, (std::vector<bool>{true}));
+  EXPECT_EQ((*loop)->system_theme_is_dark(), true);
 }
 
 // Without a window manager nothing is active; once the root names our

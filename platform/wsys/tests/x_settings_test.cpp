@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,6 +132,113 @@ TEST(XSettings, BadBytesGiveNothing) {
   long_text.name(1, "Net/ThemeName");
   long_text.u32(0xfffffffe);
   EXPECT_EQ(xsettings_int(long_text.bytes, "Net/DoubleClickTime"), std::nullopt);
+}
+
+TEST(XSettings, ReadsEveryKindOfSettingInEitherByteOrder) {
+  for (const bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian" : "little-endian");
+    SettingsBytes s{big, {}};
+    s.header(4);
+    s.text("Net/ThemeName", "Adwaita-dark");
+    s.color("Gtk/Colour");
+    s.integer("Net/CursorBlinkTime", -1);
+    s.text("Net/ThemeName", "Later");
+    const base::Result<wsys::XSettings> settings = wsys::parse_xsettings(s.bytes);
+    ASSERT_TRUE(settings) << settings.error();
+    EXPECT_EQ(settings->serial, 7u);
+    ASSERT_EQ(settings->values.size(), 3u);
+    EXPECT_EQ(settings->values.at("Net/ThemeName"), wsys::XSettingValue{"Adwaita-dark"})
+        << "a name given twice keeps its first value";
+    EXPECT_EQ(settings->values.at("Gtk/Colour"),
+              (wsys::XSettingValue{wsys::XSettingColor{0xffff, 0xffff, 0xffff, 0xffff}}));
+    EXPECT_EQ(settings->values.at("Net/CursorBlinkTime"), wsys::XSettingValue{-1});
+  }
+}
+
+// Another program wrote the property: every way it can be wrong is an
+// error that says where.
+TEST(XSettings, BadBytesSayWhereTheyWentWrong) {
+  struct Case {
+    const char* name;
+    std::function<void(SettingsBytes&)> write;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"empty", [](SettingsBytes&) {}, "XSETTINGS: the property is empty"},
+      {"an unknown byte order", [](SettingsBytes& s) { s.u8(7); },
+       "XSETTINGS: the byte order 7 is unknown"},
+      {"a header cut short",
+       [](SettingsBytes& s) {
+         s.header(1);
+         s.bytes.resize(10);
+       },
+       "XSETTINGS: the header is cut short"},
+      {"more settings than bytes",
+       [](SettingsBytes& s) {
+         s.header(0xffffffff);
+         s.integer("One", 1);
+       },
+       "XSETTINGS: setting 2: its header is cut short"},
+      {"a name longer than the bytes",
+       [](SettingsBytes& s) {
+         s.header(1);
+         s.u8(0);
+         s.u8(0);
+         s.u16(0xffff);
+         s.padded("Net");
+       },
+       "XSETTINGS: setting 1: its name is cut short"},
+      {"a text longer than the bytes",
+       [](SettingsBytes& s) {
+         s.header(1);
+         s.name(1, "Net/ThemeName");
+         s.u32(0xfffffffe);
+         s.padded("Adwaita");
+       },
+       "XSETTINGS: setting 1: its text of 4294967294 bytes is cut short"},
+      {"an unknown type",
+       [](SettingsBytes& s) {
+         s.header(1);
+         s.name(9, "Net/ThemeName");
+         s.u32(0);
+       },
+       "XSETTINGS: setting 1: its type 9 is unknown"},
+      {"a colour cut short",
+       [](SettingsBytes& s) {
+         s.header(1);
+         s.name(2, "Gtk/Colour");
+         s.u16(1);
+       },
+       "XSETTINGS: setting 1: its colour is cut short"},
+  };
+  for (const Case& c : cases) {
+    SettingsBytes s;
+    c.write(s);
+    const base::Result<wsys::XSettings> settings = wsys::parse_xsettings(s.bytes);
+    ASSERT_FALSE(settings) << c.name;
+    EXPECT_EQ(settings.error(), c.error) << c.name;
+  }
+}
+
+TEST(SystemTheme, ANameEndingInDarkIsDark) {
+  using wsys::SystemTheme;
+  struct Case {
+    std::optional<wsys::XSettingValue> theme_name;
+    std::optional<SystemTheme> theme;
+  };
+  const std::vector<Case> cases = {
+      {"Adwaita-dark", SystemTheme::Dark},  {"Adwaita", SystemTheme::Light},
+      {"-dark", SystemTheme::Dark},         {"Breeze-Dark", SystemTheme::Light},
+      {"dark-Adwaita", SystemTheme::Light}, {"", SystemTheme::Light},
+      {std::int32_t{1}, std::nullopt},      {std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    wsys::XSettings settings;
+    if (c.theme_name) settings.values.emplace("Net/ThemeName", *c.theme_name);
+    settings.values.emplace("Net/IconThemeName", "Adwaita-dark");
+    const auto* text = c.theme_name ? std::get_if<std::string>(&*c.theme_name) : nullptr;
+    EXPECT_EQ(wsys::system_theme_from(settings), c.theme) << (text ? *text : "no text");
+  }
 }
 
 TEST(DesktopScale, DpiThenGdkScaleThenOne) {

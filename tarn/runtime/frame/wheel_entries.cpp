@@ -1,5 +1,7 @@
 #include "tarn/runtime/frame/wheel_entries.h"
 
+#include <utility>
+
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/input/buttons.h"
@@ -16,12 +18,11 @@ void host_wheel_notches(Runtime& rt, Point p, WheelNotches notches, double now) 
                      .ctrl = notches.ctrl,
                      .delta_kind = WheelRecord::DeltaKind::Lines,
                      .notched = true};
-  // Shift turns a vertical wheel sideways.
-  const bool sideways = notches.shift && notches.dx == 0.0f;
-  const float dx = sideways ? notches.dy : notches.dx;
-  const float dy = sideways ? 0.0f : notches.dy;
-  record.dx = dx * wheel_step_points(record, true);
-  record.dy = dy * wheel_step_points(record, false);
+  record.dx = notches.dx * wheel_step_points(record, true);
+  record.dy = notches.dy * wheel_step_points(record, false);
+  // Shift turns a vertical wheel sideways once its notches are points, so
+  // a notch moves across as far as it would have moved down.
+  if (notches.shift && notches.dx == 0.0f) std::swap(record.dx, record.dy);
   // Ctrl+wheel magnifies what takes a magnify gesture, and stays a wheel
   // step elsewhere.
   if (notches.ctrl && wheel_as_magnify(input_records(rt), p, record.dy)) return;

@@ -1,6 +1,7 @@
 #include "tarn/window/host/app_host.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -19,12 +20,15 @@
 #include "tarn/runtime/input/file_dialog_answer.h"
 #include "tarn/runtime/input/host_keys.h"
 #include "tarn/runtime/input/key_entry.h"
+#include "tarn/runtime/input/wheel_delivery.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tooling/readiness_file.h"
 #include "tarn/window/host/ensure_plan.h"
 #include "tarn/window/host/ime_input.h"
 #include "tarn/window/host/popup_menu_pump.h"
 #include "tarn/window/host/rescaled_size.h"
+#include "tarn/window/host/resize_expectation.h"
+#include "tarn/window/host/system_theme.h"
 #include "tarn/window/key_input.h"
 #include "tarn/window/monitors.h"
 #include "tarn/window/run_on_runtime.h"
@@ -408,14 +412,41 @@ void AppHost::apply_held_minimise(wsys::EventLoop& loop) {
 void AppHost::resized(wsys::EventLoop& loop, wsys::PhysicalSize size) {
   // A minimised window keeps its metrics and gives its memory back.
   if (size.width == 0 || size.height == 0) {
+    if (resize_expectation_.state < ResizeExpectation::State::Announced) {
+      resize_expectation_.state = ResizeExpectation::State::Settled;
+    }
     trim_gpu_memory(loop, TrimKind::Now);
     return;
   }
+  const auto scale = static_cast<float>(loop.scale_factor(window_->id));
+  const LogicalPair logical{static_cast<float>(size.width) / scale,
+                            static_cast<float>(size.height) / scale};
+  set_metrics(loop, size, settle_resize(resize_expectation_, logical));
+}
+
+void AppHost::set_metrics(wsys::EventLoop& loop, wsys::PhysicalSize size, MetricsCall call) {
   window_->size = size;
   const auto scale = static_cast<float>(loop.scale_factor(window_->id));
+  const float width = static_cast<float>(size.width) / scale;
+  const float height = static_cast<float>(size.height) / scale;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
-    runtime.set_window_metrics(static_cast<float>(size.width) / scale,
-                               static_cast<float>(size.height) / scale, scale);
+    switch (call) {
+      case MetricsCall::Full:
+        runtime.set_window_metrics(width, height, scale);
+        break;
+      case MetricsCall::Rescaled:
+        runtime.set_window_metrics_rescaled(width, height, scale);
+        break;
+    }
+  });
+  request_window_redraw(loop);
+}
+
+// The desktop's theme, unless the developer chose one.
+void AppHost::theme_changed(wsys::EventLoop& loop, bool dark) {
+  if (spec_.appearance_override) return;
+  run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
+    (void)set_runtime_appearance(runtime, dark ? Appearance::Dark : Appearance::Light);
   });
   request_window_redraw(loop);
 }
@@ -615,6 +646,41 @@ void AppHost::touch(wsys::EventLoop& loop, const wsys::window_event::Touch& touc
   request_window_redraw(loop);
 }
 
+namespace {
+
+// A touchpad gesture's phase as the runtime counts it: begin, update, and
+// an end that also stands for a cancel.
+std::uint32_t gesture_phase(wsys::TouchPhase phase) {
+  switch (phase) {
+    case wsys::TouchPhase::Started:
+      return 0;
+    case wsys::TouchPhase::Moved:
+      return 1;
+    case wsys::TouchPhase::Ended:
+    case wsys::TouchPhase::Cancelled:
+      break;
+  }
+  return 2;
+}
+
+}  // namespace
+
+// A gesture acts where the pointer is; with no pointer in the window it
+// is dropped.
+void AppHost::gesture(wsys::EventLoop& loop, GestureKind kind, float amount,
+                      wsys::TouchPhase phase) {
+  const bool at_pointer = run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
+    const std::optional<Point> at = runtime.pointer.state.position;
+    if (!at) return false;
+    const std::array<float, 3> values = kind == GestureKind::SmartMagnify
+                                            ? std::array<float, 3>{at->x, at->y, 0.0f}
+                                            : std::array<float, 3>{amount, at->x, at->y};
+    (void)queue_gesture(input_records(runtime), kind, values, gesture_phase(phase));
+    return true;
+  });
+  if (at_pointer) request_window_redraw(loop);
+}
+
 bool AppHost::follows_touch() const {
   return host_follows_touch(runtime_view());
 }
@@ -680,9 +746,11 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
                  // Onto a monitor of another scale: drawn at that scale.
                  [&](const wsys::window_event::Moved&) {
                    const auto scale = static_cast<float>(loop.scale_factor(window_->id));
+                   const wsys::PhysicalSize size = client_size(loop);
                    if (std::abs(scale - runtime_view().metrics.scale_factor) >
-                       std::numeric_limits<float>::epsilon()) {
-                     resized(loop, client_size(loop));
+                           std::numeric_limits<float>::epsilon() &&
+                       size.width != 0 && size.height != 0) {
+                     set_metrics(loop, size, MetricsCall::Full);
                    }
                    refresh_origin(loop);
                  },
@@ -692,12 +760,15 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
                    const wsys::PhysicalSize now = client_size(loop);
                    const wsys::PhysicalSize size =
                        rescaled_size(now, runtime_view().metrics.scale_factor, e.scale);
-                   if (size != now) loop.set_inner_size(window_->id, size);
-                   resized(loop, size);
+                   if (size.width != 0 && size.height != 0) {
+                     if (size != now) loop.set_inner_size(window_->id, size);
+                     set_metrics(loop, size, MetricsCall::Full);
+                   }
                    // A placement is in the new scale's pixels.
                    apply_placement(loop);
                  },
                  [&](const wsys::window_event::Focused& e) { focused(loop, e.gained); },
+                 [&](const wsys::window_event::ThemeChanged& e) { theme_changed(loop, e.dark); },
                  [&](const wsys::window_event::Occluded& e) {
                    set_view_flags(loop, kOccluded, e.occluded);
                  },
@@ -718,6 +789,15 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
                    if (!follows_touch()) cursor_left(loop);
                  },
                  [&](const wsys::window_event::Touch& e) { touch(loop, e); },
+                 [&](const wsys::window_event::PinchGesture& e) {
+                   gesture(loop, GestureKind::Magnify, static_cast<float>(e.delta), e.phase);
+                 },
+                 [&](const wsys::window_event::RotationGesture& e) {
+                   gesture(loop, GestureKind::Rotate, e.delta, e.phase);
+                 },
+                 [&](const wsys::window_event::DoubleTapGesture&) {
+                   gesture(loop, GestureKind::SmartMagnify, 0.0f, wsys::TouchPhase::Ended);
+                 },
                  [&](const auto&) {},
              },
              event);

@@ -12,12 +12,14 @@
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/frame/surface_stats.h"
 #include "tarn/runtime/input/cursor_apply.h"
+#include "tarn/runtime/input/wheel_delivery.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/platform/window_requests.h"
 #include "tarn/window/host/ensure_plan.h"
 #include "tarn/window/host/first_frame.h"
 #include "tarn/window/host/frame_pacing.h"
 #include "tarn/window/host/ime_sync.h"
+#include "tarn/window/host/resize_expectation.h"
 #include "tarn/window/native/cpu_frame.h"
 #include "tarn/window/window_host.h"
 #include "tarn/window/window_menu.h"
@@ -242,7 +244,10 @@ class AppHost final : public WindowHost {
   // The close button's close and the one the application asks for.
   void close_window(wsys::EventLoop& loop);
   void resized(wsys::EventLoop& loop, wsys::PhysicalSize size);
+  // The runtime takes the window's new client size and the window's scale.
+  void set_metrics(wsys::EventLoop& loop, wsys::PhysicalSize size, MetricsCall call);
   void focused(wsys::EventLoop& loop, bool gained);
+  void theme_changed(wsys::EventLoop& loop, bool dark);
   void ime_input(wsys::EventLoop& loop, const wsys::ImeEvent& event);
   void key_input(wsys::EventLoop& loop, const wsys::KeyEvent& event);
   void cursor_moved(wsys::EventLoop& loop, wsys::window_event::CursorMoved at);
@@ -251,6 +256,7 @@ class AppHost final : public WindowHost {
   void cursor_left(wsys::EventLoop& loop);
   void touch(wsys::EventLoop& loop, const wsys::window_event::Touch& touch);
   [[nodiscard]] bool follows_touch() const;
+  void gesture(wsys::EventLoop& loop, GestureKind kind, float amount, wsys::TouchPhase phase);
   // Mirrors the native caption into the runtime; a change asks for a frame.
   bool sync_caption(wsys::EventLoop& loop);
   // Whether a press at `p` (logical) is on the caption strip, where the
@@ -299,6 +305,7 @@ class AppHost final : public WindowHost {
   // moved to; one replaces the other.
   std::optional<WindowPlacement> placement_;
   std::optional<wsys::PhysicalPosition> requested_position_;
+  ResizeExpectation resize_expectation_;
   WindowHandle::Attachment attachment_;
   Counters counters_;
   FirstFrameState first_frame_{std::chrono::steady_clock::now()};

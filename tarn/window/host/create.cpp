@@ -5,6 +5,7 @@
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/app_icon.h"
 #include "tarn/window/host/app_host.h"
+#include "tarn/window/host/system_theme.h"
 #include "tarn/window/monitors.h"
 #include "tarn/window/run_on_runtime.h"
 
@@ -80,7 +81,10 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
   trace_mark("cpu.side");
 
   const auto scale = static_cast<float>(loop.scale_factor(*id));
+  const std::optional<Appearance> appearance =
+      opening_appearance(spec_.appearance_override, loop.system_theme_is_dark());
   run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks& app) {
+    if (appearance) (void)set_runtime_appearance(rt, *appearance);
     // The glyph masks are filled on the CPU: no GPU takes them.
     rt.texts.text->atlas.gpu_fill_state = 0;
     // The bitmap's bytes are shown as sRGB: colours are encoded before

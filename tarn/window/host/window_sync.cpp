@@ -168,7 +168,10 @@ void AppHost::apply_size_request(wsys::EventLoop& loop) {
   // client area.
   const wsys::PhysicalSize current = client_size(loop);
   const double scale = loop.scale_factor(id);
-  if (size) loop.set_inner_size(id, physical_size_of(*size, scale));
+  if (size) {
+    resize_expectation_ = {ResizeExpectation::State::Announced, *size};
+    loop.set_inner_size(id, physical_size_of(*size, scale));
+  }
   if (spec_.fixed_placement || !position || !monitor) return;
   PlacementInput placement{*monitor,
                            *position,
@@ -207,6 +210,10 @@ void AppHost::apply_placement(wsys::EventLoop& loop) {
   const Runtime& rt = runtime_view();
   const PlacedWindow placed = placement_geometry(
       *placement_, *monitor, {rt.metrics.logical_width, rt.metrics.logical_height});
+  const auto scale = static_cast<float>(loop.scale_factor(id));
+  resize_expectation_ = {ResizeExpectation::State::Announced,
+                         {static_cast<float>(placed.size.width) / scale,
+                          static_cast<float>(placed.size.height) / scale}};
   loop.set_inner_size(id, placed.size);
   loop.set_outer_position(id, placed.position);
   refresh_origin(loop);
