@@ -61,20 +61,23 @@ bool wants_paragraphs(const TextSpec& spec, bool force) {
 }
 
 TextMeasureRequest text_layout_request(const TextSpec& spec, float scale, bool force_paragraphs) {
-  TextMeasureRequest r;
-  if (spec.key_valid &&
-      std::bit_cast<std::uint32_t>(spec.key_scale) == std::bit_cast<std::uint32_t>(scale))
-    r.key = spec.layout_key;
-  r.style = shaping_style(spec);
-  r.text = base::Rc<std::string>::make(spec.text);
-  r.spans = spec.runs;
-  r.inline_items = inline_items_of(spec);
-  r.direction_mode = spec.direction;
-  r.direction = spec.rtl;
-  r.secure = spec.secure != 0;
-  r.long_text = spec.paragraphs != 0;
-  r.paragraph_mode = wants_paragraphs(spec, force_paragraphs);
-  return r;
+  const bool key_current = spec.key_valid && std::bit_cast<std::uint32_t>(spec.key_scale) ==
+                                                 std::bit_cast<std::uint32_t>(scale);
+  // Named at once, the text takes no empty string first: the commit asks
+  // for a request for every text it lays out.
+  return TextMeasureRequest{
+      .key = key_current ? std::optional<std::uint64_t>(spec.layout_key) : std::nullopt,
+      .style = shaping_style(spec),
+      .text = base::Rc<std::string>::make(spec.text),
+      .spans = spec.runs,
+      .blocks = {},
+      .inline_items = inline_items_of(spec),
+      .direction_mode = spec.direction,
+      .direction = spec.rtl,
+      .secure = spec.secure != 0,
+      .long_text = spec.paragraphs != 0,
+      .paragraph_mode = wants_paragraphs(spec, force_paragraphs),
+  };
 }
 
 std::uint8_t layout_alignment(const TextSpec& spec) {

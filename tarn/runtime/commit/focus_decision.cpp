@@ -64,9 +64,12 @@ struct OldActiveFields {
   std::unordered_set<const EditorIdentity*> editors;
   std::unordered_set<std::uint64_t> carried;
 
-  explicit OldActiveFields(std::span<const RetainedNode> old_nodes) {
+  // Only the ids of `asked`, the active fields of the new tree, are
+  // looked for among the carried records.
+  OldActiveFields(std::span<const RetainedNode> old_nodes,
+                  const std::unordered_set<std::uint64_t>& asked) {
     for (const RetainedNode& old : old_nodes) {
-      if (old.taken != 0) carried.insert(old.node_id);
+      if (old.taken != 0 && asked.contains(old.node_id)) carried.insert(old.node_id);
       if (!editor_active(old)) continue;
       paths.insert(old.path);
       if (const EditorIdentity* editor = editor_of(old)) editors.insert(editor);
@@ -84,7 +87,11 @@ struct OldActiveFields {
 // anything; one whose editor only came back into the tree does not take it
 // from another active field.
 std::optional<std::string> newly_active_field(const FocusInputs& in) {
-  const OldActiveFields before(in.old_nodes);
+  std::unordered_set<std::uint64_t> active;
+  for (const RetainedNode& node : in.new_nodes)
+    if (editor_active(node)) active.insert(node.node_id);
+  if (active.empty()) return std::nullopt;
+  const OldActiveFields before(in.old_nodes, active);
   const bool on_active_field = in.held && editor_active(in.old_nodes[*in.held]);
   for (std::uint32_t i = 0; i < in.new_nodes.size(); ++i) {
     const RetainedNode& node = in.new_nodes[i];
@@ -330,18 +337,25 @@ FocusDecision decide_focus(const FocusInputs& in) {
 void note_vanished_editors(std::vector<base::Weak<EditorIdentity>>& vanished,
                            std::span<const RetainedNode> old_nodes,
                            std::span<const RetainedNode> new_nodes) {
+  // Most commits have no active field: the new tree is indexed only when
+  // one was there before.
+  std::vector<const RetainedNode*> active;
+  for (const RetainedNode& old : old_nodes) {
+    const EditorIdentity* editor = editor_of(old);
+    if (editor && editor_active(old) && !is_vanished(vanished, editor)) active.push_back(&old);
+  }
+  if (active.empty()) return;
   std::unordered_set<std::string_view> paths;
   std::unordered_set<const EditorIdentity*> editors;
   for (const RetainedNode& node : new_nodes) {
     paths.insert(node.path);
     if (const EditorIdentity* editor = editor_of(node)) editors.insert(editor);
   }
-  for (const RetainedNode& old : old_nodes) {
-    const EditorIdentity* editor = editor_of(old);
-    if (!editor || !editor_active(old) || paths.contains(old.path) || editors.contains(editor) ||
-        is_vanished(vanished, editor))
+  for (const RetainedNode* old : active) {
+    const EditorIdentity* editor = editor_of(*old);
+    if (paths.contains(old->path) || editors.contains(editor) || is_vanished(vanished, editor))
       continue;
-    vanished.push_back((*field_of(old)->editor).downgrade());
+    vanished.push_back((*field_of(*old)->editor).downgrade());
   }
 }
 
