@@ -1,19 +1,23 @@
 #include "tarn/runtime/input/hover.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
 #include "tarn-motion/scene/scene.h"
+#include "tarn-motion/store/store.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/input/key_route.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/pointer_state.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/region_lookup.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -34,6 +38,9 @@ bool path_within(std::string_view inner, std::string_view outer) {
 const PressRecord* held_press(const PointerState& state) {
   return std::get_if<PressRecord>(&state.press);
 }
+
+// The properties that carry layout motion.
+constexpr std::array<PropId, 3> kLayoutProps = {prop::kFrame, prop::kOffset, prop::kTravel};
 
 bool has_delays(const Handlers& h) {
   return h.hover_delays[0] != 0.0f || h.hover_delays[1] != 0.0f;
@@ -70,6 +77,22 @@ void step_delays(const HoverCx& cx, const std::vector<std::string>& chain) {
         cx.queue);
     if (later) wake_for(cx, path);
   }
+}
+
+bool path_moving(const HoverCx& cx, const std::string& path) {
+  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, path);
+  return index && element_moving(cx.hit, *index);
+}
+
+// While elements move under a resting pointer the chain stays as it was,
+// less the elements that went away.
+std::vector<std::string> kept_chain(const HoverCx& cx) {
+  std::vector<std::string> kept;
+  for (const std::string& path : cx.state.hovered_paths) {
+    const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, path);
+    if (index && reachable(cx.hit, *index)) kept.push_back(path);
+  }
+  return kept;
 }
 
 void hover_chain_apply(const HoverCx& cx, std::vector<std::string> chain) {
@@ -135,9 +158,13 @@ bool style_node(const HoverCx& cx, Scene& scene, std::uint32_t index) {
   const RetainedNode& node = cx.hit.tree.nodes[index];
   const Styling styling = styling_of(node);
   bool changed = false;
+  // While hover waits for moving elements, only elements coming to rest
+  // (not hovered and out of reach) change.
+  const bool waiting = cx.state.hover_freeze == HoverFreeze::Waiting;
   if (styling.hover) {
     const bool hovered = hovered_now(cx, index);
-    if (head(cx.state.hover_shown, node.node_id, hovered)) {
+    const bool rest = !hovered && !reachable(cx.hit, index);
+    if ((!waiting || rest) && head(cx.state.hover_shown, node.node_id, hovered)) {
       changed = true;
       if (hovered) {
         scene.set_scalar(node.node_id, kHoverChannel, ValueKind::Presence, 1.0f);
@@ -229,10 +256,57 @@ std::vector<std::string> hover_chain_at(const HoverCx& cx) {
   return chain;
 }
 
+bool layout_motion_live(const HitCx& cx) {
+  return cx.motion.scene.store().any_moving(kLayoutProps);
+}
+
+bool element_moving(const HitCx& cx, std::uint32_t index) {
+  const MotionStore& store = cx.motion.scene.store();
+  for (std::optional<std::uint32_t> at = index; at; at = cx.tree.nodes[*at].parent) {
+    const std::uint64_t id = cx.tree.nodes[*at].node_id;
+    if (std::ranges::any_of(kLayoutProps, [&](PropId p) { return store.is_moving(id, p); }))
+      return true;
+  }
+  return false;
+}
+
+void note_pointer_motion(const HoverCx& cx) {
+  if (cx.state.hover_freeze == HoverFreeze::Following) return;
+  cx.state.hover_freeze =
+      layout_motion_live(cx.hit) ? HoverFreeze::Following : HoverFreeze::Settled;
+}
+
+bool hover_motion_pending(const HoverCx& cx, std::optional<std::uint32_t> target,
+                          const std::vector<std::string>& chain) {
+  if (!cx.state.position || held_press(cx.state) != nullptr ||
+      cx.state.hover_freeze == HoverFreeze::Following || !layout_motion_live(cx.hit))
+    return false;
+  const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
+  if (target && nodes[*target].path != cx.state.hovered_path && element_moving(cx.hit, *target))
+    return true;
+  if (cx.state.hovered_path && path_moving(cx, *cx.state.hovered_path)) return true;
+  const auto moving = [&](const std::string& path) { return path_moving(cx, path); };
+  if (std::ranges::any_of(chain, moving)) return true;
+  return std::ranges::any_of(cx.state.hovered_paths, [&](const std::string& path) {
+    return std::ranges::find(chain, path) == chain.end() && moving(path);
+  });
+}
+
 void hover_target_update(const HoverCx& cx) {
+  if (cx.state.hover_freeze == HoverFreeze::Following && !layout_motion_live(cx.hit))
+    cx.state.hover_freeze = HoverFreeze::Settled;
   std::optional<std::uint32_t> target;
   if (cx.state.position) target = pointer_target_at(cx.hit, *cx.state.position);
-  hover_chain_apply(cx, hover_chain_at(cx));
+  std::vector<std::string> chain = hover_chain_at(cx);
+  const bool moving = hover_motion_pending(cx, target, chain);
+  if (cx.state.hover_freeze != HoverFreeze::Following)
+    cx.state.hover_freeze = moving ? HoverFreeze::Waiting : HoverFreeze::Settled;
+  hover_chain_apply(cx, moving ? kept_chain(cx) : std::move(chain));
+  if (moving) {
+    // The hover stays on its element while that can still take it.
+    if (!cx.state.hovered_path) return;
+    target = element_hittable_by_key(cx.hit, *cx.state.hovered_path);
+  }
   std::optional<std::string> path;
   if (target) path = cx.hit.tree.nodes[*target].path;
   if (path == cx.state.hovered_path) return;
