@@ -124,19 +124,66 @@ Styling styling_of(const RetainedNode& node) {
   return s;
 }
 
+const HoverStyle* hover_style_of(const RetainedNode& node) {
+  return node.visual && (*node.visual)->hover_style ? &**(*node.visual)->hover_style : nullptr;
+}
+
+// The innermost hover group under the pointer: of the group elements the
+// pointer is on that can take input, the one with the longest path, the
+// later on ties.
+std::optional<std::uint32_t> innermost_hover_group_at(const HoverCx& cx) {
+  if (!cx.state.position) return std::nullopt;
+  std::optional<std::uint32_t> best;
+  const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    const HoverStyle* style = hover_style_of(nodes[i]);
+    if (style == nullptr || style->group_marker != 1 || !style->group) continue;
+    if (best && nodes[i].path.size() < nodes[*best].path.size()) continue;
+    if (reachable(cx.hit, i) && hit_test_point(cx.hit, i, *cx.state.position)) best = i;
+  }
+  return best;
+}
+
+// Only the innermost group under the pointer lights up its members, and
+// the elements that hold it show no hover of their own.
+struct HoverGroup {
+  std::optional<std::uint32_t> index;
+  const std::string* name = nullptr;
+};
+
+HoverGroup hover_group_at(const HoverCx& cx) {
+  HoverGroup group;
+  group.index = innermost_hover_group_at(cx);
+  if (group.index) group.name = &**hover_style_of(cx.hit.tree.nodes[*group.index])->group;
+  return group;
+}
+
+bool in_active_group(const RetainedNode& node, const HoverGroup& group) {
+  const HoverStyle* style = hover_style_of(node);
+  return group.name != nullptr && style != nullptr && style->group && **style->group == *group.name;
+}
+
+bool holds_group(const HoverCx& cx, std::uint32_t index, const HoverGroup& group) {
+  return group.index && *group.index != index &&
+         path_within(cx.hit.tree.nodes[*group.index].path, cx.hit.tree.nodes[index].path);
+}
+
 bool pressed_here(const HoverCx& cx, std::uint32_t index) {
   const PressRecord* press = held_press(cx.state);
   return press != nullptr && press->tracking != PressTracking::Outside &&
          press->path == cx.hit.tree.nodes[index].path;
 }
 
-// Over the element's shape or pressed on it; while a press is held, only
-// the pressed element and its ancestors.
-bool hovered_now(const HoverCx& cx, std::uint32_t index) {
-  const std::string& path = cx.hit.tree.nodes[index].path;
+// Over the element's shape, a member of the group under the pointer or
+// pressed on it; while a press is held, only the pressed element and its
+// ancestors.
+bool hovered_now(const HoverCx& cx, std::uint32_t index, const HoverGroup& group) {
+  const RetainedNode& node = cx.hit.tree.nodes[index];
+  const std::string& path = node.path;
   const std::optional<Point>& at = cx.state.position;
-  const bool over = at && hit_test_point(cx.hit, index, *at);
+  const bool over = (at && hit_test_point(cx.hit, index, *at)) || in_active_group(node, group);
   if (!(over || pressed_here(cx, index)) || !reachable(cx.hit, index)) return false;
+  if (holds_group(cx, index, group)) return false;
   const PressRecord* press = held_press(cx.state);
   return press == nullptr || path_within(press->path, path);
 }
@@ -154,7 +201,7 @@ bool head(std::vector<std::uint64_t>& shown, std::uint64_t id, bool on) {
   return true;
 }
 
-bool style_node(const HoverCx& cx, Scene& scene, std::uint32_t index) {
+bool style_node(const HoverCx& cx, Scene& scene, std::uint32_t index, const HoverGroup& group) {
   const RetainedNode& node = cx.hit.tree.nodes[index];
   const Styling styling = styling_of(node);
   bool changed = false;
@@ -162,7 +209,7 @@ bool style_node(const HoverCx& cx, Scene& scene, std::uint32_t index) {
   // (not hovered and out of reach) change.
   const bool waiting = cx.state.hover_freeze == HoverFreeze::Waiting;
   if (styling.hover) {
-    const bool hovered = hovered_now(cx, index);
+    const bool hovered = hovered_now(cx, index, group);
     const bool rest = !hovered && !reachable(cx.hit, index);
     if ((!waiting || rest) && head(cx.state.hover_shown, node.node_id, hovered)) {
       changed = true;
@@ -319,9 +366,10 @@ bool update_hover(const HoverCx& cx, Scene& scene) {
   forget_departed(cx.hit, cx.state.hover_shown);
   forget_departed(cx.hit, cx.state.press_shown);
   forget_departed(cx.hit, cx.state.press_value_shown);
+  const HoverGroup group = hover_group_at(cx);
   bool changed = false;
   for (std::uint32_t i = 0; i < cx.hit.tree.nodes.size(); ++i)
-    if (style_node(cx, scene, i)) changed = true;
+    if (style_node(cx, scene, i, group)) changed = true;
   return changed;
 }
 
