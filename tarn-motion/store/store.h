@@ -179,6 +179,8 @@ class MotionStore {
 
   [[nodiscard]] bool has_track(NodeId owner, PropId prop) const;
   [[nodiscard]] bool is_moving(NodeId owner, PropId prop) const;
+  // Whether any owner's track of one of the properties moves.
+  [[nodiscard]] bool any_moving(std::span<const PropId> props) const;
   [[nodiscard]] std::optional<float> goal_scalar(NodeId owner, PropId prop) const;
   [[nodiscard]] std::optional<std::array<float, 2>> goal_vec2(NodeId owner, PropId prop) const;
   [[nodiscard]] std::optional<Rect> goal_rect(NodeId owner, PropId prop) const;

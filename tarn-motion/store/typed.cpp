@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 
 #include "tarn-motion/store/store.h"
@@ -86,6 +87,12 @@ bool MotionStore::has_track(NodeId owner, PropId prop) const {
 bool MotionStore::is_moving(NodeId owner, PropId prop) const {
   std::uint32_t track = find(owner, prop);
   return track != kNone && active_pos_[track] != kNone;
+}
+
+bool MotionStore::any_moving(std::span<const PropId> props) const {
+  return std::ranges::any_of(active_, [&](std::uint32_t track) {
+    return std::ranges::find(props, ids_[track].prop) != props.end();
+  });
 }
 
 std::optional<float> MotionStore::goal_scalar(NodeId owner, PropId prop) const {

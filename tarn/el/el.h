@@ -88,6 +88,10 @@ struct El {
   // and while it is pressed.
   El hover_fill(Color c) &&;
   El press_fill(Color c) &&;
+  // Shows hover while a member of `group` when the innermost hover group
+  // under the pointer has that name; `marks_group` makes the element that
+  // group itself. The element's hover fill is what it shows.
+  El hover_group(std::string group, bool marks_group = false) &&;
   // The whole element and its subtree at this opacity (1 by default).
   El opacity(float value) &&;
   // At `rest` opacity, moving to `active` while the parent is hovered or

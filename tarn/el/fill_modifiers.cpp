@@ -1,3 +1,5 @@
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "tarn/el/el.h"
@@ -12,6 +14,16 @@ El El::hover_fill(Color c) && {
 
 El El::press_fill(Color c) && {
   decor_mut().press_fill = c;
+  visual_mut().hover_tracking = 1;
+  return std::move(*this);
+}
+
+El El::hover_group(std::string group, bool marks_group) && {
+  std::optional<base::Rc<HoverStyle>>& slot = visual_mut().hover_style;
+  HoverStyle style = slot ? **slot : HoverStyle{};
+  style.group = base::Rc<std::string>::make(std::move(group));
+  style.group_marker = marks_group ? 1 : 0;
+  slot = base::Rc<HoverStyle>::make(std::move(style));
   visual_mut().hover_tracking = 1;
   return std::move(*this);
 }

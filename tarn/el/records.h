@@ -271,13 +271,16 @@ struct EdgeRecord {
 };
 
 // How an element shows hover and press: the strengths paint blends in and
-// the hover group it lights up with. The hover code collects the styles
-// under the pointer.
+// the hover group it lights up with. An element whose `group_marker` is 1
+// is itself a hover group: while it is the innermost group under the
+// pointer, every element of its group name shows hover and its ancestors
+// do not. The hover code collects the styles under the pointer.
 struct HoverStyle {
   float hover_strength = 0.0f;
   float press_strength = 0.0f;
   std::optional<Color> press_color;
   std::optional<base::Rc<std::string>> group;
+  std::uint8_t group_marker = 0;
 };
 
 // A clip inside the element's box with soft edges: how far each edge lies

@@ -467,6 +467,52 @@ TEST(KeyRouting, WhoConsumesWhat) {
   }
 }
 
+// Control+C copies a text selection that runs from "hello world" into
+// "more"; without one, and for Control+A, which selects nothing until the
+// selection's own gestures land, the keys go on.
+TEST(KeyRouting, SelectAllAndCopyChords) {
+  const auto chord = [](char32_t letter, bool shift = false) {
+    KeyEvent e{Key::command_key(letter)};
+    e.control = true;
+    e.shift = shift;
+    return e;
+  };
+  struct Case {
+    const char* name;
+    bool selected;
+    KeyEvent key;
+    bool repeat;
+    bool consumed;
+    std::optional<std::string> copied;
+  };
+  const Case cases[] = {
+      {"Control+C copies the selection", true, chord(U'c'), false, true, "world\nmo"},
+      {"nothing selected", false, chord(U'c'), false, false, std::nullopt},
+      {"a repeat copies nothing", true, chord(U'c'), true, false, std::nullopt},
+      {"Shift is another chord", true, chord(U'c', true), false, false, std::nullopt},
+      {"Control+A selects nothing yet", false, chord(U'a'), false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Keys k;
+    for (const auto& [key, words] : {std::pair{"note", "hello world"}, std::pair{"tail", "more"}}) {
+      TextSpec spec;
+      spec.text = words;
+      k.rt->tree.nodes[k.node(k.root, key)].text = base::Rc<TextSpec>::make(std::move(spec));
+    }
+    if (c.selected) {
+      SelectionRange range;
+      range.anchor.path = k.rt->tree.nodes[k.index_of("note")].path;
+      range.focus = SelectionEndpoint{k.rt->tree.nodes[k.index_of("tail")].path};
+      range.anchor_offset = 6;
+      range.focus_offset = 2;
+      k.rt->selection = selection_store::Settled{range};
+    }
+    EXPECT_EQ(k.key(c.key, code(PhysicalKey::Unidentified), c.repeat), c.consumed) << c.name;
+    const std::optional<ClipboardWrite>& write = k.frame.clipboard_write;
+    EXPECT_EQ(write ? std::optional(write->text) : std::nullopt, c.copied) << c.name;
+  }
+}
+
 // The focused element's key handlers come first, nearest first; Enter that
 // no element takes presses the last default button; fields skip the
 // handlers.

@@ -2,8 +2,11 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -91,6 +94,78 @@ TEST(PointerHost, APressAtTheButtonCentreRepaintsItsLabel) {
   ASSERT_TRUE(app.rt->motion.scene.value(id, kHoverChannel));
   EXPECT_EQ(app.rt->motion.scene.value(id, kHoverChannel).value()[0], 1.0f)
       << "the pointer rests on the button, which shows its hover";
+}
+
+// Nested hover groups on the headless host: a card (group "card", 0, 0,
+// 300 × 200) holds a badge of the card at (250, 150) and a row (group
+// "row", 10, 10, 200 × 60) that holds a badge of the row at its right end.
+struct GroupHost {
+  GroupHost() {
+    hooks.on_view = [] {
+      const auto box = [](std::string key, float x, float y, float w, float h) {
+        return El{}
+            .key(std::move(key))
+            .width(Dimension::points(w))
+            .height(Dimension::points(h))
+            .background(kGrey)
+            .hover_fill(kShade)
+            .absolute_at(x, y);
+      };
+      El row = box("row", 10, 10, 200, 60)
+                   .hover_group("row", true)
+                   .child(box("row_badge", 170, 20, 20, 20).hover_group("row"));
+      return El{}.child(box("card", 0, 0, 300, 200)
+                            .hover_group("card", true)
+                            .child(box("card_badge", 250, 150, 20, 20).hover_group("card"))
+                            .child(std::move(row)));
+    };
+    host.emplace(*rt, hooks);
+  }
+
+  // The hover amount paint reads for the element keyed `key`.
+  [[nodiscard]] float hover(std::string_view key) const {
+    for (const RetainedNode& n : rt->tree.nodes) {
+      if (n.key != key) continue;
+      const auto v = rt->motion.scene.value(n.node_id, kHoverChannel);
+      return v ? (*v)[0] : 0.0f;
+    }
+    ADD_FAILURE() << "no node " << key;
+    return -1.0f;
+  }
+
+  // The pointer rests at (x, y) until hover has settled.
+  void rest_at(float x, float y) {
+    host->pointer_move(x, y);
+    host->sync_window_state();
+    host->advance(0.5);
+    host->sync_window_state();
+  }
+
+  Counter state;
+  std::unique_ptr<Runtime> rt =
+      std::make_unique<Runtime>(400, 300, 1, 0, test::inter_text_context());
+  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(state);
+  std::optional<HeadlessHost> host;
+};
+
+// Only the innermost group under the pointer lights its members: over the
+// row, the row's badge shows hover though the pointer is not on it, while
+// the card, which holds the row, and the card's badge do not; over the
+// card beside the row, the card's badge lights and the row's goes out.
+TEST(PointerHost, OnlyTheInnermostHoverGroupUnderThePointerLightsItsMembers) {
+  GroupHost app;
+  app.host->sync_window_state();
+  app.rest_at(50, 40);
+  EXPECT_EQ(app.hover("row"), 1.0f);
+  EXPECT_EQ(app.hover("row_badge"), 1.0f) << "a member of the innermost group";
+  EXPECT_EQ(app.hover("card"), 0.0f) << "holds the innermost group";
+  EXPECT_EQ(app.hover("card_badge"), 0.0f) << "a member of the outer group";
+
+  app.rest_at(100, 150);
+  EXPECT_EQ(app.hover("card"), 1.0f);
+  EXPECT_EQ(app.hover("card_badge"), 1.0f);
+  EXPECT_EQ(app.hover("row"), 0.0f);
+  EXPECT_EQ(app.hover("row_badge"), 0.0f);
 }
 
 TEST(PointerHost, AnOpenModalTrapsThePress) {

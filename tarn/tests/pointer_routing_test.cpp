@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "tarn-motion/scene/scene.h"
+#include "tarn-motion/store/store.h"
 #include "tarn/runtime/commit/modal_scope.h"
 #include "tarn/runtime/focus/focus_command.h"
 #include "tarn/runtime/focus/focus_state.h"
@@ -440,6 +442,52 @@ TEST(Hover, StylingFollowsThePointerAndThePress) {
   host_pointer_move(*s.rt, {10, 60}, 0.2);
   EXPECT_TRUE(style());
   EXPECT_EQ(s.rt->pointer.state.press_shown, std::vector<std::uint64_t>{id}) << "back on it";
+}
+
+std::vector<std::string> hover_targets(const Runtime& rt) {
+  std::vector<std::string> out;
+  for (const QueuedInput& q : rt.input.input_queue)
+    if (const auto* e = std::get_if<input::Hover>(&q.event)) out.push_back(e->path);
+  return out;
+}
+
+// "row" slides down by 20 points under a pointer resting at (10, 30): the
+// hover waits for the slide to end, then the row takes it once; a pointer
+// that moves while something slides is followed at once.
+TEST(Hover, ARowSlidingUnderARestingPointerTakesTheHoverWhenItStops) {
+  HoverScene s;
+  Runtime& rt = *s.rt;
+  MotionStore& store = rt.motion.scene.store();
+  const std::uint64_t row = rt.tree.nodes[s.row].node_id;
+  host_pointer_move(rt, {10, 30}, 0.0);
+  ASSERT_TRUE(s.changes().empty());
+  store.set_scalar(row, prop::kOffset, ValueKind::Geometry, 0);
+  store.animate_or_set_scalar(row, prop::kOffset, ValueKind::Geometry, 20,
+                              MotionRequest::spring(0.3f, 0));
+  ASSERT_TRUE(element_moving(hover_records(rt).hit, s.row));
+  rt.paint.regions.pointer_regions[0].rect = Vec4{0, 20, 100, 40};
+  hover_target_update(hover_records(rt));
+  EXPECT_TRUE(s.changes().empty()) << "the row still slides";
+  EXPECT_TRUE(hover_targets(rt).empty());
+  EXPECT_EQ(rt.pointer.state.hover_freeze, HoverFreeze::Waiting);
+
+  store.set_scalar(row, prop::kOffset, ValueKind::Geometry, 20);
+  ASSERT_FALSE(layout_motion_live(hover_records(rt).hit));
+  hover_target_update(hover_records(rt));
+  hover_target_update(hover_records(rt));
+  EXPECT_EQ(s.changes(), std::vector<std::string>{"root/row on"}) << "one change, once";
+  EXPECT_EQ(hover_targets(rt), std::vector<std::string>{"root/row"});
+
+  HoverScene moved;
+  MotionStore& other = moved.rt->motion.scene.store();
+  const std::uint64_t moving_row = moved.rt->tree.nodes[moved.row].node_id;
+  other.set_scalar(moving_row, prop::kOffset, ValueKind::Geometry, 0);
+  other.animate_or_set_scalar(moving_row, prop::kOffset, ValueKind::Geometry, 20,
+                              MotionRequest::spring(0.3f, 0));
+  ASSERT_TRUE(layout_motion_live(hover_records(*moved.rt).hit));
+  host_pointer_move(*moved.rt, {10, 10}, 0.0);
+  EXPECT_EQ(moved.changes(), std::vector<std::string>{"root/row on"}) << "the pointer moved";
+  EXPECT_EQ(moved.rt->pointer.state.hover_freeze, HoverFreeze::Following);
 }
 
 // A menu of two kit items "a" and "b" above a plain button and a field.

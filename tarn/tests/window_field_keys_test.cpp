@@ -10,6 +10,7 @@
 #include "tarn-edit/edit_buffer.h"
 #include "tarn/runtime/commit/text_input.h"
 #include "tarn/runtime/focus/focus_queries.h"
+#include "tarn/runtime/input/edit_burst.h"
 #include "tarn/runtime/input/physical_key.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
@@ -219,6 +220,38 @@ TEST(WindowFieldKeys, AFieldPressHoldsWhenLaterInputComesBeforeTheFrame) {
   w.frame();
   EXPECT_EQ(w.app.name.text.view(), "AnnZ");
   EXPECT_EQ(w.app.saves, 1);
+}
+
+// Keys typed into the focused field run as one burst of edits; a key that
+// changes nothing ends it and starts the next sequence on that field, and
+// the next change begins a new burst.
+TEST(WindowFieldKeys, TypingRunsInBurstsThatAnUnchangingKeyEnds) {
+  FormWindow w;
+  w.tab();
+  ASSERT_EQ(w.focused(), "notes");
+  const EditBurst& burst = w.runtime().keyboard.edit_burst;
+  w.typed("x");
+  w.typed("y");
+  w.frame();
+  ASSERT_EQ(w.app.notes.text.view(), "oxyne\ntwo");
+  EXPECT_EQ(burst.state, 2);
+  EXPECT_EQ(burst.count, 2u);
+  EXPECT_FALSE(burst.path_set);
+
+  w.named("ArrowRight", PhysicalKey::ArrowRight);
+  EXPECT_EQ(burst.state, 0);
+  EXPECT_EQ(burst.sequence, 1u);
+  std::optional<std::string> notes;
+  for (const RetainedNode& n : w.runtime().tree.nodes)
+    if (n.key == "notes") notes = n.path;
+  ASSERT_TRUE(notes);
+  EXPECT_EQ(burst.last_path, notes);
+
+  w.typed("z");
+  w.frame();
+  EXPECT_EQ(burst.state, 2);
+  EXPECT_EQ(burst.count, 1u);
+  EXPECT_EQ(burst.sequence, 1u);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ bool edge_records_equal(const EdgeRecord& a, const EdgeRecord& b) {
 
 bool hover_styles_equal(const HoverStyle& a, const HoverStyle& b) {
   return a.hover_strength == b.hover_strength && a.press_strength == b.press_strength &&
-         a.press_color == b.press_color &&
+         a.press_color == b.press_color && a.group_marker == b.group_marker &&
          same_or_equal(a.group, b.group, std::equal_to<std::string>{});
 }
 

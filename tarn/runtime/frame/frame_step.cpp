@@ -13,6 +13,7 @@
 #include "tarn/runtime/frame/scroll_records.h"
 #include "tarn/runtime/input/dispatch.h"
 #include "tarn/runtime/input/touch.h"
+#include "tarn/runtime/input/wake.h"
 #include "tarn/runtime/interaction/arrival.h"
 #include "tarn/runtime/interaction/drag_ends.h"
 #include "tarn/runtime/interaction/input_queue.h"
@@ -410,8 +411,11 @@ class FrameStep {
     prepend_input_events(rt_.input.input_queue, drops);
   }
 
+  // The handlers' timers, and the hover hint's due time after the input
+  // this frame delivered.
   void schedule_timers() {
     Runtime::schedule_timers(rt_.timers.deadlines, rt_.motion.clock, std::exchange(cx_.timers, {}));
+    schedule_wake(rt_.pointer, rt_.motion.clock, rt_.timers.deadlines);
   }
 
   void check_layout_reads() {

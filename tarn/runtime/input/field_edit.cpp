@@ -8,8 +8,10 @@
 #include "tarn/runtime/field/caret.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/input/edit_burst.h"
 #include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/input/navigate.h"
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
@@ -161,9 +163,11 @@ bool key_edit(const InputCx& in, AppHooks& hooks, FocusedEdit edit, bool repeat,
   const StatesView states = hooks.state_handle();
   EditBuffer& buffer = (*access)(states);
   apply_field_options(buffer, *found, element_secure(in));
-  std::optional<base::SecretText> before;
-  if (on_change) before.emplace(buffer.text.view());
+  const base::SecretText before(buffer.text.view());
   EditOutcome outcome = edit.run(buffer);
+  const bool changed = before.view() != buffer.text.view();
+  // A held key's repeats belong to the burst its first press began.
+  edit_burst_note(in.keyboard.edit_burst, changed, repeat, path);
   // The frame's last scroll pass shows the caret where the edit left it.
   in.caret.edited = true;
   if (repeat) outcome.submit = outcome.dismiss = false;
@@ -171,7 +175,7 @@ bool key_edit(const InputCx& in, AppHooks& hooks, FocusedEdit edit, bool repeat,
   // The buffer is application state, so the view is built again even
   // when only the caret moved.
   cx.state_changed = true;
-  if (before && before->view() != buffer.text.view()) {
+  if (on_change && changed) {
     buffer.edited = true;
     (**on_change)(states);
   }

@@ -1,19 +1,23 @@
 #include "tarn/runtime/input/hover.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
 #include "tarn-motion/scene/scene.h"
+#include "tarn-motion/store/store.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/input/key_route.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/pointer_state.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/region_lookup.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -34,6 +38,9 @@ bool path_within(std::string_view inner, std::string_view outer) {
 const PressRecord* held_press(const PointerState& state) {
   return std::get_if<PressRecord>(&state.press);
 }
+
+// The properties that carry layout motion.
+constexpr std::array<PropId, 3> kLayoutProps = {prop::kFrame, prop::kOffset, prop::kTravel};
 
 bool has_delays(const Handlers& h) {
   return h.hover_delays[0] != 0.0f || h.hover_delays[1] != 0.0f;
@@ -72,6 +79,22 @@ void step_delays(const HoverCx& cx, const std::vector<std::string>& chain) {
   }
 }
 
+bool path_moving(const HoverCx& cx, const std::string& path) {
+  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, path);
+  return index && element_moving(cx.hit, *index);
+}
+
+// While elements move under a resting pointer the chain stays as it was,
+// less the elements that went away.
+std::vector<std::string> kept_chain(const HoverCx& cx) {
+  std::vector<std::string> kept;
+  for (const std::string& path : cx.state.hovered_paths) {
+    const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, path);
+    if (index && reachable(cx.hit, *index)) kept.push_back(path);
+  }
+  return kept;
+}
+
 void hover_chain_apply(const HoverCx& cx, std::vector<std::string> chain) {
   const std::vector<std::string>& old = cx.state.hovered_paths;
   for (const std::string& path : old)
@@ -101,19 +124,66 @@ Styling styling_of(const RetainedNode& node) {
   return s;
 }
 
+const HoverStyle* hover_style_of(const RetainedNode& node) {
+  return node.visual && (*node.visual)->hover_style ? &**(*node.visual)->hover_style : nullptr;
+}
+
+// The innermost hover group under the pointer: of the group elements the
+// pointer is on that can take input, the one with the longest path, the
+// later on ties.
+std::optional<std::uint32_t> innermost_hover_group_at(const HoverCx& cx) {
+  if (!cx.state.position) return std::nullopt;
+  std::optional<std::uint32_t> best;
+  const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    const HoverStyle* style = hover_style_of(nodes[i]);
+    if (style == nullptr || style->group_marker != 1 || !style->group) continue;
+    if (best && nodes[i].path.size() < nodes[*best].path.size()) continue;
+    if (reachable(cx.hit, i) && hit_test_point(cx.hit, i, *cx.state.position)) best = i;
+  }
+  return best;
+}
+
+// Only the innermost group under the pointer lights up its members, and
+// the elements that hold it show no hover of their own.
+struct HoverGroup {
+  std::optional<std::uint32_t> index;
+  const std::string* name = nullptr;
+};
+
+HoverGroup hover_group_at(const HoverCx& cx) {
+  HoverGroup group;
+  group.index = innermost_hover_group_at(cx);
+  if (group.index) group.name = &**hover_style_of(cx.hit.tree.nodes[*group.index])->group;
+  return group;
+}
+
+bool in_active_group(const RetainedNode& node, const HoverGroup& group) {
+  const HoverStyle* style = hover_style_of(node);
+  return group.name != nullptr && style != nullptr && style->group && **style->group == *group.name;
+}
+
+bool holds_group(const HoverCx& cx, std::uint32_t index, const HoverGroup& group) {
+  return group.index && *group.index != index &&
+         path_within(cx.hit.tree.nodes[*group.index].path, cx.hit.tree.nodes[index].path);
+}
+
 bool pressed_here(const HoverCx& cx, std::uint32_t index) {
   const PressRecord* press = held_press(cx.state);
   return press != nullptr && press->tracking != PressTracking::Outside &&
          press->path == cx.hit.tree.nodes[index].path;
 }
 
-// Over the element's shape or pressed on it; while a press is held, only
-// the pressed element and its ancestors.
-bool hovered_now(const HoverCx& cx, std::uint32_t index) {
-  const std::string& path = cx.hit.tree.nodes[index].path;
+// Over the element's shape, a member of the group under the pointer or
+// pressed on it; while a press is held, only the pressed element and its
+// ancestors.
+bool hovered_now(const HoverCx& cx, std::uint32_t index, const HoverGroup& group) {
+  const RetainedNode& node = cx.hit.tree.nodes[index];
+  const std::string& path = node.path;
   const std::optional<Point>& at = cx.state.position;
-  const bool over = at && hit_test_point(cx.hit, index, *at);
+  const bool over = (at && hit_test_point(cx.hit, index, *at)) || in_active_group(node, group);
   if (!(over || pressed_here(cx, index)) || !reachable(cx.hit, index)) return false;
+  if (holds_group(cx, index, group)) return false;
   const PressRecord* press = held_press(cx.state);
   return press == nullptr || path_within(press->path, path);
 }
@@ -131,13 +201,17 @@ bool head(std::vector<std::uint64_t>& shown, std::uint64_t id, bool on) {
   return true;
 }
 
-bool style_node(const HoverCx& cx, Scene& scene, std::uint32_t index) {
+bool style_node(const HoverCx& cx, Scene& scene, std::uint32_t index, const HoverGroup& group) {
   const RetainedNode& node = cx.hit.tree.nodes[index];
   const Styling styling = styling_of(node);
   bool changed = false;
+  // While hover waits for moving elements, only elements coming to rest
+  // (not hovered and out of reach) change.
+  const bool waiting = cx.state.hover_freeze == HoverFreeze::Waiting;
   if (styling.hover) {
-    const bool hovered = hovered_now(cx, index);
-    if (head(cx.state.hover_shown, node.node_id, hovered)) {
+    const bool hovered = hovered_now(cx, index, group);
+    const bool rest = !hovered && !reachable(cx.hit, index);
+    if ((!waiting || rest) && head(cx.state.hover_shown, node.node_id, hovered)) {
       changed = true;
       if (hovered) {
         scene.set_scalar(node.node_id, kHoverChannel, ValueKind::Presence, 1.0f);
@@ -229,10 +303,57 @@ std::vector<std::string> hover_chain_at(const HoverCx& cx) {
   return chain;
 }
 
+bool layout_motion_live(const HitCx& cx) {
+  return cx.motion.scene.store().any_moving(kLayoutProps);
+}
+
+bool element_moving(const HitCx& cx, std::uint32_t index) {
+  const MotionStore& store = cx.motion.scene.store();
+  for (std::optional<std::uint32_t> at = index; at; at = cx.tree.nodes[*at].parent) {
+    const std::uint64_t id = cx.tree.nodes[*at].node_id;
+    if (std::ranges::any_of(kLayoutProps, [&](PropId p) { return store.is_moving(id, p); }))
+      return true;
+  }
+  return false;
+}
+
+void note_pointer_motion(const HoverCx& cx) {
+  if (cx.state.hover_freeze == HoverFreeze::Following) return;
+  cx.state.hover_freeze =
+      layout_motion_live(cx.hit) ? HoverFreeze::Following : HoverFreeze::Settled;
+}
+
+bool hover_motion_pending(const HoverCx& cx, std::optional<std::uint32_t> target,
+                          const std::vector<std::string>& chain) {
+  if (!cx.state.position || held_press(cx.state) != nullptr ||
+      cx.state.hover_freeze == HoverFreeze::Following || !layout_motion_live(cx.hit))
+    return false;
+  const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
+  if (target && nodes[*target].path != cx.state.hovered_path && element_moving(cx.hit, *target))
+    return true;
+  if (cx.state.hovered_path && path_moving(cx, *cx.state.hovered_path)) return true;
+  const auto moving = [&](const std::string& path) { return path_moving(cx, path); };
+  if (std::ranges::any_of(chain, moving)) return true;
+  return std::ranges::any_of(cx.state.hovered_paths, [&](const std::string& path) {
+    return std::ranges::find(chain, path) == chain.end() && moving(path);
+  });
+}
+
 void hover_target_update(const HoverCx& cx) {
+  if (cx.state.hover_freeze == HoverFreeze::Following && !layout_motion_live(cx.hit))
+    cx.state.hover_freeze = HoverFreeze::Settled;
   std::optional<std::uint32_t> target;
   if (cx.state.position) target = pointer_target_at(cx.hit, *cx.state.position);
-  hover_chain_apply(cx, hover_chain_at(cx));
+  std::vector<std::string> chain = hover_chain_at(cx);
+  const bool moving = hover_motion_pending(cx, target, chain);
+  if (cx.state.hover_freeze != HoverFreeze::Following)
+    cx.state.hover_freeze = moving ? HoverFreeze::Waiting : HoverFreeze::Settled;
+  hover_chain_apply(cx, moving ? kept_chain(cx) : std::move(chain));
+  if (moving) {
+    // The hover stays on its element while that can still take it.
+    if (!cx.state.hovered_path) return;
+    target = element_hittable_by_key(cx.hit, *cx.state.hovered_path);
+  }
   std::optional<std::string> path;
   if (target) path = cx.hit.tree.nodes[*target].path;
   if (path == cx.state.hovered_path) return;
@@ -245,9 +366,10 @@ bool update_hover(const HoverCx& cx, Scene& scene) {
   forget_departed(cx.hit, cx.state.hover_shown);
   forget_departed(cx.hit, cx.state.press_shown);
   forget_departed(cx.hit, cx.state.press_value_shown);
+  const HoverGroup group = hover_group_at(cx);
   bool changed = false;
   for (std::uint32_t i = 0; i < cx.hit.tree.nodes.size(); ++i)
-    if (style_node(cx, scene, i)) changed = true;
+    if (style_node(cx, scene, i, group)) changed = true;
   return changed;
 }
 

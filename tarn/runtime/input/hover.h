@@ -6,6 +6,8 @@
 // their delays), and elements with hover or press styling animate the
 // hover and press channels paint reads.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,20 @@ struct HoverCx {
 // `Hover`, the hover chain with its changes and delays, and the focus a
 // hovered menu or list item takes (`HoverFocus`).
 void hover_target_update(const HoverCx& cx);
+
+// Any layout motion running: a frame, offset or travel track moves.
+[[nodiscard]] bool layout_motion_live(const HitCx& cx);
+// The element or an ancestor moves by a frame, offset or travel track.
+[[nodiscard]] bool element_moving(const HitCx& cx, std::uint32_t index);
+
+// A pointer move or press while layout motion runs makes hover follow the
+// pointer at once, until the motion ends.
+void note_pointer_motion(const HoverCx& cx);
+
+// Whether an element whose hover would change is moving: then hover waits
+// for it, unless a press is held or hover follows the pointer.
+[[nodiscard]] bool hover_motion_pending(const HoverCx& cx, std::optional<std::uint32_t> target,
+                                        const std::vector<std::string>& chain);
 
 // The elements under the pointer with a hover-change handler, each path
 // once, bottom first; while a press is held, the pressed element and its

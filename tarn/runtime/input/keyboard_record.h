@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "tarn/runtime/input/edit_burst.h"
 #include "tarn/runtime/input/key_header.h"
 #include "tarn/runtime/input/key_up_pairing.h"
 #include "tarn/runtime/input/modifier_state.h"
@@ -16,7 +17,8 @@ namespace tarn {
 // The keyboard as the runtime last heard it: the modifiers held (and the
 // shift of the last modifiers change, which a text-selection press reads),
 // text waiting for the next frame, the press a repeat is checked against,
-// the Control+Shift side chord, and the input method's mirror.
+// the Control+Shift side chord, the input method's mirror, and the run
+// of edits the focused field takes.
 struct KeyboardRecord {
   std::optional<std::string> pending_key_text;
   ModifierBytes modifiers;
@@ -27,6 +29,7 @@ struct KeyboardRecord {
   ModifierState modifier_keys;
   ImeMirror ime_mirror;
   KeyUpPairing key_up;
+  EditBurst edit_burst;
 };
 
 }  // namespace tarn

@@ -17,6 +17,7 @@
 #include "tarn/runtime/input/page_keys.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/queries/links.h"
+#include "tarn/runtime/selection/selection_copy.h"
 #include "tarn/runtime/tooling/trace_record.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -154,6 +155,7 @@ class Navigation {
     if (focused && focused_field_key(in_, route_.hooks, key, route_.repeat, route_.cx)) return true;
     // Edit chords and the keys that edit text reach a focused field here.
     if (focused && app_key()) return true;
+    if (!route_.repeat && !in_field && select_or_copy(key)) return true;
     if (!route_.repeat && context_menu_key(focused)) return true;
     return plain(key) && scroll_keys(route_, focused);
   }
@@ -311,6 +313,24 @@ class Navigation {
     if (route_.repeat) return true;
     const auto held = *press;
     (*held)(route_.hooks.state_handle(), route_.cx);
+    return true;
+  }
+
+  // Control+A selects all the window's text, Control+C copies the
+  // selection; with a text field focused both are the field's.
+  bool select_or_copy(const KeyEvent& key) {
+    if (key.key.kind != Key::Kind::Command || !key.control || key.shift || key.alt || key.meta)
+      return false;
+    if (key.key.command == U'a') return select_all(in_.selection, in_.tree.nodes);
+    if (key.key.command != U'c' || selection_range(in_.selection) == nullptr) return false;
+    std::string text = selection_text(in_.selection, in_.tree.nodes);
+    if (!text.empty()) {
+      if (in_.traces.tracing)
+        format_for_trace(in_, "copy " + selection_range(in_.selection)->anchor.path);
+      ClipboardWrite write;
+      write.text = std::move(text);
+      route_.cx.clipboard_write = std::move(write);
+    }
     return true;
   }
 

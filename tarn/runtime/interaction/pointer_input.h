@@ -66,7 +66,9 @@ struct PointerInput {
   std::optional<ButtonPress> button_press;
   TouchArbiter touch_arbiter;
   TouchTrack touch_track;
+  // The hover hint machine and the delay before it shows a target.
   DelayController delay_controller;
+  double hover_hint_delay = 0.5;
 };
 
 }  // namespace tarn

@@ -155,6 +155,16 @@ struct FieldClickRange {
   std::uint32_t clicks = 1;
 };
 
+// Hover waits while what it would change still moves, so that an element
+// sliding under a resting pointer does not flicker; a pointer that moves
+// or presses while layout motion runs is followed at once until the
+// motion ends.
+enum class HoverFreeze : std::uint8_t {
+  Settled = 0,
+  Waiting = 1,  // the last update found a moving element
+  Following = 2,
+};
+
 struct PointerState {
   // Logical pixels; none until the pointer entered the window.
   std::optional<Point> position;
@@ -183,6 +193,8 @@ struct PointerState {
   std::optional<std::string> hovered_path;
   std::optional<std::string> field_press_path;
   std::optional<FieldClickRange> field_click_range;
+  // How hover treats elements that move under a resting pointer.
+  HoverFreeze hover_freeze = HoverFreeze::Settled;
   // The node ids whose hover and press channels head to 1.
   std::vector<std::uint64_t> hover_shown;
   std::vector<std::uint64_t> press_shown;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tarn {
+
+// Where the focused field's run of edits stands. A burst is a run of edit
+// commands that change the field; a command that changes nothing ends it
+// and starts a new sequence on the field then focused. `keep` commands
+// leave a burst as it is.
+struct EditBurst {
+  // The field focused when the last sequence began: none when nothing was
+  // focused; `path_set` stays false until a burst first ends.
+  std::optional<std::string> last_path;
+  bool path_set = false;
+  std::uint32_t sequence = 0;
+  // 0 no burst, 1 a burst whose edits all kept it, 2 a counted burst.
+  std::uint8_t state = 0;
+  std::uint32_t count = 0;
+
+  friend bool operator==(const EditBurst&, const EditBurst&) = default;
+};
+
+// Notes one applied edit command: whether it changed the field, whether
+// it keeps the burst, and the focused field's path when focus is on one.
+void edit_burst_note(EditBurst& burst, bool changed, bool keep,
+                     const std::optional<std::string>& focused_path);
+
+}  // namespace tarn
