@@ -1,6 +1,6 @@
 // What the window system's property readers take from other programs: the
 // root window's resource text, the XSETTINGS manager's property bytes, and
-// the active window and its process id.
+// the active window and its process id, and a window's state atoms.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -16,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)wsys::double_click_time_from(wsys::xsettings_int(bytes, "Net/CursorBlinkTime"));
   (void)wsys::active_window_from(bytes);
   (void)wsys::wm_pid_from(bytes);
+  (void)wsys::atom_listed(bytes, 0x1234);
   return 0;
 }

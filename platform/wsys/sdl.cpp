@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -250,13 +249,7 @@ class XErrorsDropped {
 bool hidden_by_window_manager(Display* display, ::Window window) {
   const auto state = read_property(display, window, XInternAtom(display, "_NET_WM_STATE", False));
   if (!state) return false;
-  const auto hidden = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_HIDDEN", False));
-  for (std::size_t at = 0; at + sizeof(long) <= state->size(); at += sizeof(long)) {
-    long atom = 0;
-    std::memcpy(&atom, state->data() + at, sizeof(long));
-    if (atom == hidden) return true;
-  }
-  return false;
+  return atom_listed(*state, XInternAtom(display, "_NET_WM_STATE_HIDDEN", False));
 }
 
 // The root's child that holds the window: the window itself without a

@@ -211,6 +211,14 @@ std::optional<std::uint32_t> wm_pid_from(std::span<const std::uint8_t> bytes) {
   return static_cast<std::uint32_t>(*pid);
 }
 
+bool atom_listed(std::span<const std::uint8_t> bytes, std::uint64_t atom) {
+  for (std::size_t at = 0; bytes.size() - at >= sizeof(long); at += sizeof(long)) {
+    const std::optional<long> item = first_item(bytes.subspan(at));
+    if (item && static_cast<std::uint64_t>(*item) == atom) return true;
+  }
+  return false;
+}
+
 std::optional<std::uint64_t> active_window_from(std::span<const std::uint8_t> bytes) {
   const std::optional<long> window = first_item(bytes);
   // X11 ids have 29 bits; anything else is not a window.

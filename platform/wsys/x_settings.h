@@ -62,6 +62,11 @@ enum class SystemTheme : std::uint8_t { Light, Dark };
 // none when it names none.
 [[nodiscard]] std::optional<std::uint64_t> active_window_from(std::span<const std::uint8_t> bytes);
 
+// Whether a list of atoms, as a format-32 property such as a window's
+// _NET_WM_STATE comes (one `long` per item), holds `atom`; a trailing
+// part item is not read.
+[[nodiscard]] bool atom_listed(std::span<const std::uint8_t> bytes, std::uint64_t atom);
+
 // The desktop's scale: Xft.dpi / 96, else the integer GDK_SCALE, else 1.
 [[nodiscard]] double desktop_scale(std::optional<double> dpi,
                                    std::optional<std::string_view> gdk_scale);

@@ -297,4 +297,30 @@ TEST(ActiveWindowProperties, TheFirstItemNamesTheWindowAndTheProcess) {
   }
 }
 
+// A window's _NET_WM_STATE lists atoms; a peer may have written any
+// bytes, and a trailing part item is not an atom.
+TEST(WindowStateAtoms, AnAtomIsListedOnlyAsAWholeItem) {
+  const auto items = [](std::vector<long> values, std::size_t cut = 0) {
+    std::vector<std::uint8_t> bytes(values.size() * sizeof(long));
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    bytes.resize(bytes.size() - cut);
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool listed;
+  };
+  const std::vector<Case> cases = {
+      {"alone", items({77}), true},
+      {"after others", items({5, 6, 77}), true},
+      {"absent", items({5, 6}), false},
+      {"in a part item", items({5, 77}, 1), false},
+      {"empty", {}, false},
+      {"a byte short of one item", items({77}, 1), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(wsys::atom_listed(c.bytes, 77), c.listed) << c.name;
+}
+
 }  // namespace
