@@ -165,8 +165,9 @@ bool check_window(ScrollTable* scroll_states, VirtualList& list, const ExpandedL
 float row_estimate(const VirtualList& list) {
   double sum = 0.0;
   std::size_t measured = 0;
+  // Rows laid out at no height say nothing of the others' height.
   for (const std::optional<float>& height : list.measurements) {
-    if (!height) continue;
+    if (!height || !(*height > 0.0f)) continue;
     sum += static_cast<double>(*height);
     ++measured;
   }

@@ -61,8 +61,9 @@ struct RowRequest {
 void expand_lists(El& root, const std::string& root_path, ListPassCx& cx);
 
 // The height taken for the rows of the list never laid out: the mean of
-// those that were, so that a list of like rows has its true range (and a
-// reveal its true place) before it built them; a fixed guess before any.
+// those laid out with a height, so that a list of like rows has its true
+// range (and a reveal its true place) before it built them; a fixed guess
+// before any.
 [[nodiscard]] float row_estimate(const VirtualList& list);
 
 // Row `row` of a list, built by its row builder under the row's memo
