@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tarn/el/el.h"
+#include "tarn/runtime/frame/wheel_entries.h"
 #include "tarn/runtime/interaction/touch_track.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -192,6 +193,22 @@ TEST(TouchPress, AnElementThatDragsOnTouchTakesTheFinger) {
   EXPECT_GT(t.taps.drags, 0);
   EXPECT_EQ(t.offset(), 0.0) << "the list stays put";
   EXPECT_EQ(t.taps.presses, 0);
+}
+
+// A scroll that moves the content under a held press, by the wheel as by a
+// finger, turns the press into no click.
+TEST(ScrolledPress, AWheelNotchUnderAHeldPressMakesItNoClick) {
+  for (const bool scrolled : {false, true}) {
+    TouchList t;
+    t.host->pointer_press(200, 100);
+    if (scrolled)
+      host_wheel_notches(*t.rt, {200, 100}, WheelNotches{.dy = -1.0f}, t.rt->motion.clock);
+    t.frames(30);
+    t.host->pointer_release(200, 100);
+    t.frames(2);
+    EXPECT_EQ(t.offset() > 0.0, scrolled);
+    EXPECT_EQ(t.taps.presses, scrolled ? 0 : 1) << (scrolled ? "scrolled" : "held still");
+  }
 }
 
 }  // namespace
