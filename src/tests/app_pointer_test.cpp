@@ -60,8 +60,9 @@ TEST(AppTouch, AFingerPansAndFlingsTheHistoryList) {
   AppDriver driver({"--snap=demo"});
   driver.scene("many");
   driver.show();
+  // The window system's touches reach the runtime through the host; the
+  // frames are the runtime's own.
   tarn::HeadlessHost window(driver.runtime(), driver.hooks());
-  window.sync_window_state();
   std::optional<tarn::Point> at = driver.centre_of("games");
   ASSERT_TRUE(at);
   at->y = std::min(at->y, driver.runtime().metrics.logical_height / 2);
@@ -74,14 +75,14 @@ TEST(AppTouch, AFingerPansAndFlingsTheHistoryList) {
   const auto frames = [&](int n) {
     for (int i = 0; i < n; ++i) {
       window.advance(1.0 / 60.0);
-      window.sync_window_state();
+      driver.frame(1.0 / 60.0);
     }
   };
   touch(wsys::TouchPhase::Started, at->y);
   for (int i = 1; i <= 5; ++i) {
     window.advance(0.02);
     touch(wsys::TouchPhase::Moved, at->y - 30.0f * static_cast<float>(i));
-    window.sync_window_state();
+    driver.frame(0.02);
   }
   EXPECT_DOUBLE_EQ(*driver.scroll_offset_around("games"), 150.0) << "one to one with the finger";
   touch(wsys::TouchPhase::Ended, at->y - 150.0f);
@@ -94,7 +95,7 @@ TEST(AppTouch, AFingerPansAndFlingsTheHistoryList) {
   EXPECT_EQ(driver.state().screen, screen) << "a pan opens no game";
 
   touch(wsys::TouchPhase::Started, at->y);
-  frames(45);
+  frames(40);  // past half a second
   touch(wsys::TouchPhase::Ended, at->y);
   frames(2);
   EXPECT_EQ(driver.state().screen, screen) << "nor does a long press";

@@ -521,5 +521,20 @@ TEST(ScrollPassReveal, AnUnbuiltRowOfAVirtualListIsBuiltWhereTheRevealPutsIt) {
   EXPECT_EQ(f.painted_top("row-10"), kListTop + 120.0f - 12.0f) << "centred";
 }
 
+// Rows the list never laid out are taken at the height of those it did:
+// before the window of row 900, rows 0 to its first are 24 points each,
+// not the estimate a list starts with.
+TEST(ScrollPassReveal, RowsNeverBuiltTakeTheHeightOfTheBuiltOnes) {
+  Frames f([] { return virtual_rows_list(240); });
+  f.serve([](HandlerCx& cx) { cx.push_reveal("row-900"); });
+  const VirtualList* list = nullptr;
+  for (const auto& [path, entry] : f.rt().lists.entries())
+    list = &entry.list;
+  ASSERT_NE(list, nullptr);
+  ASSERT_GT(list->window_start, 0u);
+  EXPECT_EQ(list->space_before, 24.0f * static_cast<float>(list->window_start));
+  EXPECT_EQ(list->heights[999], 24.0f) << "and so are those after it";
+}
+
 }  // namespace
 }  // namespace tarn

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tarn/el/el.h"
+#include "tarn/runtime/frame/wheel_entries.h"
 #include "tarn/runtime/interaction/touch_track.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -64,11 +65,11 @@ struct TouchList {
         host->loop(), *host->host().window_id(),
         wsys::WindowEvent{wsys::window_event::Touch{phase, x, y, std::nullopt, finger}});
   }
-  // Frames of `dt` seconds of the window's clock.
+  // Frames `dt` apart on the window system's clock and the runtime's.
   void frames(int n, double dt = 1.0 / 60.0) {
     for (int i = 0; i < n; ++i) {
       host->advance(dt);
-      host->sync_window_state();
+      (void)rt->run_frame(hooks, dt, 0.0);
     }
   }
   // A finger from `from` to `to` in `steps` moves `dt` apart, a frame
@@ -79,7 +80,7 @@ struct TouchList {
       host->advance(dt);
       const float t = static_cast<float>(i) / static_cast<float>(steps);
       touch(wsys::TouchPhase::Moved, from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
-      host->sync_window_state();
+      (void)rt->run_frame(hooks, dt, 0.0);
     }
   }
   [[nodiscard]] double offset() const {
@@ -155,7 +156,7 @@ TEST(TouchPan, TheSlopDecidesAndASidewaysSwipePansTheVerticalList) {
     t.touch(wsys::TouchPhase::Started, 200, 250);
     t.host->advance(0.02);
     t.touch(wsys::TouchPhase::Moved, c.to.x, c.to.y);
-    t.host->sync_window_state();
+    t.frames(1);
     EXPECT_EQ(t.state(), c.state) << c.name;
     EXPECT_NEAR(t.offset(), c.offset, 1e-3) << c.name;
     EXPECT_FALSE(t.rt->pointer.touch_track.horizontal) << c.name;
@@ -192,6 +193,22 @@ TEST(TouchPress, AnElementThatDragsOnTouchTakesTheFinger) {
   EXPECT_GT(t.taps.drags, 0);
   EXPECT_EQ(t.offset(), 0.0) << "the list stays put";
   EXPECT_EQ(t.taps.presses, 0);
+}
+
+// A scroll that moves the content under a held press, by the wheel as by a
+// finger, turns the press into no click.
+TEST(ScrolledPress, AWheelNotchUnderAHeldPressMakesItNoClick) {
+  for (const bool scrolled : {false, true}) {
+    TouchList t;
+    t.host->pointer_press(200, 100);
+    if (scrolled)
+      host_wheel_notches(*t.rt, {200, 100}, WheelNotches{.dy = -1.0f}, t.rt->motion.clock);
+    t.frames(30);
+    t.host->pointer_release(200, 100);
+    t.frames(2);
+    EXPECT_EQ(t.offset() > 0.0, scrolled);
+    EXPECT_EQ(t.taps.presses, scrolled ? 0 : 1) << (scrolled ? "scrolled" : "held still");
+  }
 }
 
 }  // namespace

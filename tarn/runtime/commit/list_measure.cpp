@@ -23,7 +23,8 @@
 namespace tarn::commit {
 namespace {
 
-// The height a row is taken to have before it is laid out.
+// The height a row is taken to have before any row of its list was laid
+// out.
 constexpr float kRowEstimate = 20.0f;
 
 bool scrolls_vertically(const El& e) {
@@ -71,7 +72,7 @@ void expand_list(El& e, const std::string& path, const std::string* scroller, Li
   flags.generation = cx.generation;
   flags.keep_window = cx.final_pass;
   flags.window_height = cx.window_height;
-  VirtualStackRows rows = measure_virtual_stack({e, path, kRowEstimate, &scroll, flags}, list,
+  VirtualStackRows rows = measure_virtual_stack({e, path, row_estimate(list), &scroll, flags}, list,
                                                 cx.lists.pinned_rows_outside());
   // The anchor's correction holds from this frame on.
   if (state && scroll.offset != offset) state->y = scroll.offset;
@@ -160,6 +161,18 @@ bool check_window(ScrollTable* scroll_states, VirtualList& list, const ExpandedL
 }
 
 }  // namespace
+
+float row_estimate(const VirtualList& list) {
+  double sum = 0.0;
+  std::size_t measured = 0;
+  // Rows laid out at no height say nothing of the others' height.
+  for (const std::optional<float>& height : list.measurements) {
+    if (!height || !(*height > 0.0f)) continue;
+    sum += static_cast<double>(*height);
+    ++measured;
+  }
+  return measured == 0 ? kRowEstimate : static_cast<float>(sum / static_cast<double>(measured));
+}
 
 void expand_lists(El& root, const std::string& root_path, ListPassCx& cx) {
   walk(root, root_path, nullptr, cx);

@@ -18,6 +18,7 @@ struct El;
 struct RetainedNode;
 struct RowBuilder;
 class ScrollTable;
+class VirtualList;
 class VirtualListTable;
 
 namespace commit {
@@ -58,6 +59,12 @@ struct RowRequest {
 // list's children by the rows of its window, standing in for the rows
 // outside it with padding.
 void expand_lists(El& root, const std::string& root_path, ListPassCx& cx);
+
+// The height taken for the rows of the list never laid out: the mean of
+// those laid out with a height, so that a list of like rows has its true
+// range (and a reveal its true place) before it built them; a fixed guess
+// before any.
+[[nodiscard]] float row_estimate(const VirtualList& list);
 
 // Row `row` of a list, built by its row builder under the row's memo
 // identity, keyed with its row key and checked for duplicate sibling keys

@@ -135,6 +135,7 @@ RemountPlan plan_list(CommitCx& cx, const ListSite& site, std::vector<std::strin
   ScrollState* state = cx.scroll_states ? cx.scroll_states->find(scroller.node_id) : nullptr;
   const bool pinned = state && state->follow_mode == ScrollState::kFollowsEnd;
   list.viewport = height_of(scroller);
+  list.set_estimate(row_estimate(list));
   const auto [target, follows] =
       list.scroll_target(state ? static_cast<float>(state->y) : 0.0f, pinned);
   list.anchor = follows || list.at_end ? std::nullopt : list.anchor_at(target);

@@ -288,7 +288,9 @@ void queue_release_events(const PointerCx& cx, const PressRecord& record, Point 
   const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, record.path);
   if (!index) return;
   const Handlers& h = node_at(cx, *index).handler_slots();
-  const bool inside = record.tracking != PressTracking::Outside;
+  // A press a scroll or a capture took over follows the pointer no more
+  // and clicks nothing.
+  const bool inside = record.tracking == PressTracking::Inside;
   if (h.on_drag && !drags_out(cx, h)) {
     const Point local = pointer_local_point(cx.hit, *index, p);
     queue(cx, input::Drag{record.path, drag_record(DragRecord::kUp, local)});
