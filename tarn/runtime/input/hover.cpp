@@ -240,10 +240,11 @@ void hover_target_update(const HoverCx& cx) {
   std::optional<std::uint32_t> target;
   if (cx.state.position) target = pointer_target_at(cx.hit, *cx.state.position);
   hover_chain_apply(cx, hover_chain_at(cx));
-  std::optional<std::string> path;
-  if (target) path = cx.hit.tree.nodes[*target].path;
-  if (path == cx.state.hovered_path) return;
-  cx.state.hovered_path = path;
+  // Compared in place: a pointer move that stays on its element copies no
+  // path.
+  const std::string* path = target ? &cx.hit.tree.nodes[*target].path : nullptr;
+  if (path ? cx.state.hovered_path == *path : !cx.state.hovered_path) return;
+  cx.state.hovered_path = path ? std::optional<std::string>(*path) : std::nullopt;
   if (path) queue_input_event(cx.queue, input::Hover{*path});
   hover_focus(cx, target);
 }
