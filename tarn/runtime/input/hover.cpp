@@ -354,10 +354,11 @@ void hover_target_update(const HoverCx& cx) {
     if (!cx.state.hovered_path) return;
     target = element_hittable_by_key(cx.hit, *cx.state.hovered_path);
   }
-  std::optional<std::string> path;
-  if (target) path = cx.hit.tree.nodes[*target].path;
-  if (path == cx.state.hovered_path) return;
-  cx.state.hovered_path = path;
+  // Compared in place: a pointer move that stays on its element copies no
+  // path.
+  const std::string* path = target ? &cx.hit.tree.nodes[*target].path : nullptr;
+  if (path ? cx.state.hovered_path == *path : !cx.state.hovered_path) return;
+  cx.state.hovered_path = path ? std::optional<std::string>(*path) : std::nullopt;
   if (path) queue_input_event(cx.queue, input::Hover{*path});
   hover_focus(cx, target);
 }
