@@ -7,6 +7,7 @@
 #include "tarn/el/el.h"
 #include "tarn/runtime/commit/text_input.h"
 #include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"
@@ -22,22 +23,32 @@ constexpr Color kAccent{0.35f, 0.55f, 0.95f, 0.45f};
 
 struct FieldState {
   EditBuffer buffer;
+  TextAlign align = TextAlign::Start;
+  float height = 30.0f;  // the field's frame
+  bool text_area = false;
 };
+
+El field_input(const FieldState& state) {
+  El input = build_text_input_element(state.buffer, {0, 15.0f, 400.0f});
+  if (state.text_area) input = std::move(input).text_area_field();
+  return input;
+}
 
 El field_view(const FieldState& state) {
   return El{}.key("form").padding(10).child(
       El{}.key("frame")
           .width(Dimension::points(220))
-          .height(Dimension::points(30))
+          .height(Dimension::points(state.height))
           .padding_left(8)
           .padding_right(8)
           .align_items(CrossAlign::Center)
           .radius(6)
           .background(kField)
-          .child(build_text_input_element(state.buffer, {0, 15.0f, 400.0f})
+          .child(field_input(state)
                      .key("input")
                      .focusable(true)
                      .width(Dimension::percent(1.0f))
+                     .text_align(state.align)
                      .color(kText)
                      .field_accent_colors(kText, kAccent)
                      .field_buffer([](FieldState& s) -> EditBuffer& { return s.buffer; })));
@@ -51,7 +62,8 @@ class FieldPicture : public ::testing::Test {
   }
 
   testing::SceneRun& focused_run() {
-    run_.emplace(hooks_, testing::SceneSize{240, 50, 2.0f, testing::SceneTheme::Dark});
+    run_.emplace(hooks_,
+                 testing::SceneSize{240, state_.height + 20.0f, 2.0f, testing::SceneTheme::Dark});
     KeyHeader header;
     header.pressed = 1;
     header.physical = static_cast<std::uint8_t>(PhysicalKey::Tab);
@@ -111,6 +123,134 @@ TEST_F(FieldPicture, ASingleLineFieldScrolledToItsCaret) {
   run.runtime().commit.dirty = 1;
   run.settle();
   testing::expect_matches_reference(run.picture(), "field-single-line-scrolled", 2, 20);
+}
+
+// A right-to-left line runs from the field's right edge; scrolled to its
+// end, its last words show at the left edge with the caret before them.
+TEST_F(FieldPicture, ARightToLeftSingleLineFieldScrolledToItsEnd) {
+  state_.buffer.line_mode = LineMode::SingleLine;
+  const std::string text =
+      "\u05e7\u05dc\u05d9\u05e4 \u05de\u05d4\u05de\u05e9\u05d7\u05e7 "
+      "\u05e9\u05dc \u05d0\u05ea\u05de\u05d5\u05dc \u05d1\u05dc\u05d9\u05dc\u05d4 "
+      "\u05d0\u05e8\u05d5\u05da \u05de\u05d0\u05d5\u05d3";
+  state_.buffer.set_text(text);
+  testing::SceneRun& run = focused_run();
+  state_.buffer.set_caret(text.size());
+  run.runtime().commit.dirty = 1;
+  run.settle();
+  testing::expect_matches_reference(run.picture(), "field-rtl-scrolled-to-end", 2, 20);
+}
+
+// A centred or end-aligned field places its line, or each of its lines,
+// across the field, and its caret with them; a press lands in the text as
+// it is drawn.
+struct AlignedCase {
+  const char* picture;
+  TextAlign align;
+  LineMode mode;
+  const char* text;
+  float height;
+};
+constexpr AlignedCase kAligned[] = {
+    {"field-centred-single-line", TextAlign::Center, LineMode::SingleLine, "Clip title", 30},
+    {"field-centred-multi-line", TextAlign::Center, LineMode::MultiLine,
+     "Clips from last night's ranked games", 52},
+    {"field-end-single-line", TextAlign::End, LineMode::SingleLine, "Clip title", 30},
+    {"field-end-multi-line", TextAlign::End, LineMode::MultiLine,
+     "Clips from last night's ranked games", 52},
+};
+
+TEST_F(FieldPicture, AlignedFieldsPlaceTheirLinesAndCaret) {
+  for (const AlignedCase& c : kAligned) {
+    SCOPED_TRACE(c.picture);
+    state_ = FieldState{};
+    state_.align = c.align;
+    state_.height = c.height;
+    state_.buffer.line_mode = c.mode;
+    state_.text_area = c.mode == LineMode::MultiLine;
+    state_.buffer.set_text(c.text);
+    testing::SceneRun& run = focused_run();
+    state_.buffer.set_caret(std::string_view(c.text).find('t'));
+    run.runtime().commit.dirty = 1;
+    run.settle();
+    testing::expect_matches_reference(run.picture(), c.picture, 2, 20);
+  }
+}
+
+// The field's inside runs from x 18 to 222; a press at its middle, on the
+// first line, lands in a centred text's middle and before an end-aligned
+// text that fills less than half of it.
+TEST_F(FieldPicture, APressInAnAlignedFieldPlacesTheCaretUnderIt) {
+  struct Case {
+    const char* what;
+    TextAlign align;
+    LineMode mode;
+    std::string text;
+    float x;
+    std::size_t caret;
+  };
+  const std::string hebrew = "\u05e7\u05dc\u05d9\u05e4";  // four letters
+  const Case cases[] = {
+      {"centred, one line", TextAlign::Center, LineMode::SingleLine, "oooooo", 120, 3},
+      {"centred, wrapped", TextAlign::Center, LineMode::MultiLine, "oooooo", 120, 3},
+      {"end, one line", TextAlign::End, LineMode::SingleLine, "oooooo", 120, 0},
+      {"end, wrapped", TextAlign::End, LineMode::MultiLine, "oooooo", 120, 0},
+      {"end, one line, at its right edge", TextAlign::End, LineMode::SingleLine, "oooooo", 221, 6},
+      {"start, one line, past the text", TextAlign::Start, LineMode::SingleLine, "oooooo", 120, 6},
+      {"right to left, one line, left of the text", TextAlign::Start, LineMode::SingleLine, hebrew,
+       120, hebrew.size()},
+  };
+  for (const Case& c : cases) {
+    state_ = FieldState{};
+    state_.align = c.align;
+    state_.buffer.line_mode = c.mode;
+    state_.text_area = c.mode == LineMode::MultiLine;
+    state_.buffer.set_text(c.text);
+    testing::SceneRun& run = focused_run();
+    state_.buffer.set_caret(0);
+    run.runtime().commit.dirty = 1;
+    run.settle();
+    host_pointer_press(run.runtime(), Point{c.x, 25}, 1.0);
+    host_pointer_release(run.runtime(), Point{c.x, 25}, 1.05);
+    run.settle();
+    EXPECT_EQ(state_.buffer.head, c.caret) << c.what;
+    EXPECT_EQ(state_.buffer.anchor, c.caret) << c.what;
+  }
+}
+
+// A drag from a double press extends the selection by words and keeps the
+// pressed word: dragged back past that word's start, the selection runs
+// from its end to the start of the word under the pointer.
+TEST_F(FieldPicture, ADragFromADoublePressExtendsByWords) {
+  struct Case {
+    const char* what;
+    float from;
+    float to;
+    std::size_t anchor;
+    std::size_t head;
+  };
+  const Case cases[] = {
+      {"forwards from the first word", 21, 200, 0, 13},
+      {"back from the last word past its start", 200, 21, 13, 0},
+  };
+  for (const Case& c : cases) {
+    state_ = FieldState{};
+    state_.buffer.line_mode = LineMode::SingleLine;
+    state_.buffer.set_text("one two three");
+    testing::SceneRun& run = focused_run();
+    Runtime& rt = run.runtime();
+    host_pointer_press(rt, Point{c.from, 25}, 1.0);
+    host_pointer_release(rt, Point{c.from, 25}, 1.02);
+    run.frame();
+    host_pointer_press(rt, Point{c.from, 25}, 1.1);
+    run.frame();
+    host_pointer_move(rt, Point{c.to, 25}, 1.2);
+    run.frame();
+    host_pointer_release(rt, Point{c.to, 25}, 1.3);
+    run.settle();
+    EXPECT_EQ(state_.buffer.anchor, c.anchor) << c.what;
+    EXPECT_EQ(state_.buffer.head, c.head) << c.what;
+  }
 }
 
 }  // namespace
