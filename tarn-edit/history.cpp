@@ -10,13 +10,6 @@ namespace tarn {
 
 namespace {
 
-template <class Stack>
-EditStep take_back(Stack& stack) {
-  EditStep step = std::move(stack.back());
-  stack.pop_back();
-  return step;
-}
-
 bool both_boundaries(std::string_view a, std::string_view b, std::uint64_t at_a,
                      std::uint64_t at_b) {
   return base::is_utf8_boundary(a, at_a) && base::is_utf8_boundary(b, at_b);
@@ -101,6 +94,31 @@ bool EditStep::fits_before(std::string_view text) const {
   return text.size() == before_len && holds_at(text, start, *removed);
 }
 
+EditStep& StepStack::back_to_change() {
+  std::shared_ptr<EditStep>& newest = steps_.back();
+  if (newest.use_count() > 1) newest = std::make_shared<EditStep>(*newest);
+  return *newest;
+}
+
+std::uint64_t StepStack::payload() const {
+  std::uint64_t bytes = 0;
+  for (const auto& step : steps_)
+    bytes += step->size();
+  return bytes;
+}
+
+void StepStack::push_back(EditStep step) {
+  steps_.push_back(std::make_shared<EditStep>(std::move(step)));
+}
+
+// A step no other history holds moves out; a shared one is copied.
+EditStep StepStack::take_back() {
+  std::shared_ptr<EditStep> newest = std::move(steps_.back());
+  steps_.pop_back();
+  if (newest.use_count() > 1) return *newest;
+  return std::move(*newest);
+}
+
 HistoryFit EditHistory::fit(std::string_view text, bool caret_only) const {
   HistoryFit f;
   f.top_fits = !undo.empty() && undo.back().fits_after(text);
@@ -124,8 +142,7 @@ template <class MidOf>
 void EditHistory::push_with(bool rich, EditStep step, HistoryFit fit, StepKind kind,
                             const MidOf& mid_of) {
   if (fit.history_fits) {
-    for (const EditStep& dropped : redo)
-      payload_bytes -= dropped.size();
+    payload_bytes -= redo.payload();
     redo.clear();
   } else {
     clear();
@@ -153,7 +170,7 @@ void EditHistory::push_with(bool rich, EditStep step, HistoryFit fit, StepKind k
   }
   if (may_join && fit.top_fits && fit.caret_only && !undo.empty() &&
       same_state(undo.back().after, step.before)) {
-    EditStep& newest = undo.back();
+    EditStep& newest = undo.back_to_change();
     payload_bytes -= newest.size();
     const auto [lo, hi] = join_range(newest, step);
     const std::string mid = mid_of(lo, hi);
@@ -262,7 +279,7 @@ void EditBuffer::replay_step(bool undoing) {
   }
   EditHistory& h = own_history();
   if (undoing ? h.undo.empty() : h.redo.empty()) return;
-  EditStep step = undoing ? take_back(h.undo) : take_back(h.redo);
+  EditStep step = undoing ? h.undo.take_back() : h.redo.take_back();
   if (!(undoing ? step.fits_after(text) : step.fits_before(text))) {
     h.clear();
     return;

@@ -2,8 +2,8 @@
 
 // The undo history a buffer shares with its copies.
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -89,9 +89,30 @@ struct ReplacePieces {
 inline constexpr std::size_t kUndoSteps = 128;
 inline constexpr std::uint64_t kUndoPayloadBytes = 0x100000;
 
+// A stack of steps whose copies share the steps: copying a history, as the
+// first edit after a buffer's clone does, copies a pointer a step, and a
+// step is copied only when a history that shares it changes it.
+class StepStack {
+ public:
+  [[nodiscard]] bool empty() const { return steps_.empty(); }
+  [[nodiscard]] std::size_t size() const { return steps_.size(); }
+  [[nodiscard]] const EditStep& front() const { return *steps_.front(); }
+  [[nodiscard]] const EditStep& back() const { return *steps_.back(); }
+  // The newest step, this stack's own to change.
+  [[nodiscard]] EditStep& back_to_change();
+  [[nodiscard]] std::uint64_t payload() const;
+  void push_back(EditStep step);
+  [[nodiscard]] EditStep take_back();
+  void pop_front() { steps_.erase(steps_.begin()); }
+  void clear() { steps_.clear(); }
+
+ private:
+  std::vector<std::shared_ptr<EditStep>> steps_;
+};
+
 struct EditHistory {
-  std::deque<EditStep> undo;
-  std::vector<EditStep> redo;
+  StepStack undo;
+  StepStack redo;
   std::uint64_t payload_bytes = 0;
   OpenStep open = OpenStep::Closed;
 

@@ -59,8 +59,8 @@ void emit_run(Emission& e, const Line& line, const LineItem& item) {
       const float x = unscaled ? glyph.x_offset + (pen + e.origin_x)
                                : (glyph.x_offset + pen) * e.scale + e.origin_x;
       const float y = unscaled ? glyph.y_offset + baseline : glyph.y_offset * e.scale + baseline;
-      e.masks.fetch(e.cx, font, coords, glyph.id, x, y, e.scale, color_index,
-                    e.want_offsets ? text_offset : 0, e.quads);
+      e.masks.fetch(e.cx, font, coords, glyph.id, glyph_pen(e.cx, x, y, font.size * e.scale),
+                    e.scale, color_index, e.want_offsets ? text_offset : 0, e.quads);
       pen += glyph.advance;
     }
     pen += e.layout.justify_extra(line, cluster);
@@ -133,7 +133,8 @@ void emit_cluster_glyphs(const GlyphDrawCx& cx, MaskCache& masks, const ShapedTe
                                     : std::round(run.font.baseline * scale + origin_y);
     const float x = unscaled ? glyph.x + origin_x : glyph.x * scale + origin_x;
     const float y = unscaled ? glyph.y + baseline : glyph.y * scale + baseline;
-    masks.fetch(cx, run.font, run.coords, glyph.id, x, y, scale, color_index, text_offset, quads);
+    masks.fetch(cx, run.font, run.coords, glyph.id, glyph_pen(cx, x, y, run.font.size * scale),
+                scale, color_index, text_offset, quads);
   }
 }
 

@@ -85,7 +85,6 @@ struct Drawing {
   GlyphCacheEntry& entry;
   float origin_x, origin_y, scale;
   bool want_offsets;
-  bool quarter_grid;
   ColorRunCursor colors;
   std::vector<GlyphQuad>& quads;
   int32_t last_run = -1;
@@ -109,8 +108,8 @@ void draw_glyph(Drawing& d, CachedGlyph& g) {
   const float x =
       unscaled ? g.x + d.origin_x + g.x_offset : (g.x + g.x_offset) * d.scale + d.origin_x;
   const float y = d.baseline + (unscaled ? g.y_offset : g.y_offset * d.scale);
-  const DevicePosition at =
-      glyph_device_position(x, y, d.pixel_size, d.quarter_grid, d.cx.offset_x, d.cx.offset_y);
+  const GlyphPen pen = glyph_pen(d.cx, x, y, d.pixel_size);
+  const DevicePosition& at = pen.at;
   const uint16_t color_index = d.colors.index_at(g.text_offset);
   const uint8_t tuning = table_entry(entry.table, color_index);
   const uint32_t text_offset = d.want_offsets ? g.text_offset : 0;
@@ -127,7 +126,7 @@ void draw_glyph(Drawing& d, CachedGlyph& g) {
   const std::span<const int16_t> coords(entry.coords.data() + font.coords_start,
                                         font.coords_end - font.coords_start);
   const MaskFetch f =
-      d.masks.fetch(d.cx, font, coords, g.glyph, x, y, d.scale, color_index, text_offset, d.quads);
+      d.masks.fetch(d.cx, font, coords, g.glyph, pen, d.scale, color_index, text_offset, d.quads);
   g.placement = f.status == 0 ? f.mask : PlacedMask{};
   g.x_phase = f.status == 2 ? 0 : f.x_phase;
   g.y_phase = f.status == 2 ? 0 : f.y_phase;
@@ -217,15 +216,8 @@ void GlyphCache::prepare_layout(const GlyphDrawCx& cx, MaskCache& masks, const T
   GlyphCacheEntry& entry = it->second;
   if (entry.line_index.size() != line_count) reset_entry(entry, line_count);
 
-  Drawing d{cx,
-            masks,
-            entry,
-            origin_x,
-            origin_y,
-            scale,
-            want_offsets,
-            mode >= 3 && mode <= 8,
-            ColorRunCursor(cx.color_runs),
+  Drawing d{cx,       masks, entry,        origin_x,
+            origin_y, scale, want_offsets, ColorRunCursor(cx.color_runs),
             quads};
   for (size_t l = first_line_in_band(*layout, band_top); l < line_count; ++l) {
     if (!(band_bottom >= layout->lines[l].metrics.top)) break;

@@ -206,11 +206,18 @@ double darkening_amount(float size, uint8_t level, uint8_t render_mode) {
   return amount;
 }
 
+GlyphPen glyph_pen(const GlyphDrawCx& cx, float x, float y, float size) {
+  return {
+      x, y,
+      glyph_device_position(x, y, size, outline_mode(cx.render_mode), cx.offset_x, cx.offset_y)};
+}
+
 MaskFetch AtlasMaskCache::fetch(const GlyphDrawCx& cx, const GlyphRunFont& font,
-                                std::span<const int16_t> coords, uint32_t glyph, float x, float y,
-                                float scale, uint16_t color_index, uint32_t text_offset,
-                                std::vector<GlyphQuad>& quads) {
+                                std::span<const int16_t> coords, uint32_t glyph,
+                                const GlyphPen& pen, float scale, uint16_t color_index,
+                                uint32_t text_offset, std::vector<GlyphQuad>& quads) {
   const float size = scale * font.size;
+  const DevicePosition& at = pen.at;
   // A size from a style or a scale past any real glyph (+inf, 3e38, NaN)
   // draws nothing: every integer made from it further on would overflow.
   if (!(size >= 0.0f && size <= kMaxGlyphPixelSize)) return {};
@@ -220,8 +227,6 @@ MaskFetch AtlasMaskCache::fetch(const GlyphDrawCx& cx, const GlyphRunFont& font,
     const OutlineResult outline = outline_for_glyph(cx.atlas.outlines, cx.caches.font_classes, mode,
                                                     font, coords, glyph, size);
     if (outline.status == OutlineStatus::Ready) {
-      const DevicePosition at =
-          glyph_device_position(x, y, size, outline_mode(mode), cx.offset_x, cx.offset_y);
       const OutlineGlyphGeometry g =
           outline_glyph_geometry(cx, font, coords, outline, size, at, color_index);
       quads.push_back(outline_glyph_quad(g, at, text_offset, color_index));
@@ -231,8 +236,6 @@ MaskFetch AtlasMaskCache::fetch(const GlyphDrawCx& cx, const GlyphRunFont& font,
   const double darkening =
       config.darkening ? darkening_amount(size, table_entry(cx.darkening_levels, color_index), mode)
                        : 0.0;
-  const DevicePosition at =
-      glyph_device_position(x, y, size, outline_mode(mode), cx.offset_x, cx.offset_y);
   const GlyphMaskKey key{
       .font_id = font.font_id,
       .face_index = font.face_index,
@@ -268,7 +271,7 @@ MaskFetch AtlasMaskCache::fetch(const GlyphDrawCx& cx, const GlyphRunFont& font,
   if (auto it = cx.caches.color_glyphs.map.find(color_key);
       it != cx.caches.color_glyphs.map.end()) {
     it->second.used = true;
-    quads.push_back(color_glyph_quad(cx, it->second, x, y, text_offset, color_index));
+    quads.push_back(color_glyph_quad(cx, it->second, pen.x, pen.y, text_offset, color_index));
     return {};
   }
 
@@ -289,7 +292,7 @@ MaskFetch AtlasMaskCache::fetch(const GlyphDrawCx& cx, const GlyphRunFont& font,
     if (const std::optional<PrebuiltHit> hit = prebuilt_mask(cx.caches, font, key, true)) {
       const ColorGlyphEntry& entry = register_color_glyph_image(
           cx.caches.color_glyphs, cx.inline_images, color_key, prebuilt_color_image(*hit));
-      quads.push_back(color_glyph_quad(cx, entry, x, y, text_offset, color_index));
+      quads.push_back(color_glyph_quad(cx, entry, pen.x, pen.y, text_offset, color_index));
       return {};
     }
     std::optional<ColorGlyphImage> image =
@@ -298,7 +301,7 @@ MaskFetch AtlasMaskCache::fetch(const GlyphDrawCx& cx, const GlyphRunFont& font,
     if (image) {
       const ColorGlyphEntry& entry = register_color_glyph_image(
           cx.caches.color_glyphs, cx.inline_images, color_key, std::move(*image));
-      quads.push_back(color_glyph_quad(cx, entry, x, y, text_offset, color_index));
+      quads.push_back(color_glyph_quad(cx, entry, pen.x, pen.y, text_offset, color_index));
       return {};
     }
   }

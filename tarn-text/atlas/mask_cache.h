@@ -24,13 +24,25 @@ struct MaskFetch {
   PlacedMask mask;
 };
 
+// A glyph's pen position and the device pixel and phases it falls on. The
+// glyph cache compares the phases with the ones it remembers before it
+// fetches, so the fetch takes them rather than finding them again.
+struct GlyphPen {
+  float x = 0, y = 0;
+  DevicePosition at;
+};
+
+// The pen at (x, y) for a glyph of `size` px, on the phase grid of the
+// context's render mode.
+[[nodiscard]] GlyphPen glyph_pen(const GlyphDrawCx& cx, float x, float y, float size);
+
 // Finds or makes the mask of one glyph at one pen position and pushes its
 // quad.
 class MaskCache {
  public:
   virtual ~MaskCache() = default;
   virtual MaskFetch fetch(const GlyphDrawCx& cx, const GlyphRunFont& font,
-                          std::span<const int16_t> coords, uint32_t glyph, float x, float y,
+                          std::span<const int16_t> coords, uint32_t glyph, const GlyphPen& pen,
                           float scale, uint16_t color_index, uint32_t text_offset,
                           std::vector<GlyphQuad>& quads) = 0;
 };
@@ -38,7 +50,7 @@ class MaskCache {
 class AtlasMaskCache final : public MaskCache {
  public:
   MaskFetch fetch(const GlyphDrawCx& cx, const GlyphRunFont& font, std::span<const int16_t> coords,
-                  uint32_t glyph, float x, float y, float scale, uint16_t color_index,
+                  uint32_t glyph, const GlyphPen& pen, float scale, uint16_t color_index,
                   uint32_t text_offset, std::vector<GlyphQuad>& quads) override;
 };
 

@@ -26,12 +26,12 @@ class RecordingMasks : public MaskCache {
  public:
   explicit RecordingMasks(std::vector<FetchCall>& calls) : calls_(calls) {}
   MaskFetch fetch(const GlyphDrawCx&, const GlyphRunFont& font, std::span<const int16_t> coords,
-                  uint32_t glyph, float x, float y, float scale, uint16_t color_index,
+                  uint32_t glyph, const GlyphPen& pen, float scale, uint16_t color_index,
                   uint32_t text_offset, std::vector<GlyphQuad>& quads) override {
-    calls_.push_back({font, coords.size(), glyph, x, y, scale, color_index, text_offset});
+    calls_.push_back({font, coords.size(), glyph, pen.x, pen.y, scale, color_index, text_offset});
     GlyphQuad quad;
-    quad.x = x;
-    quad.y = y;
+    quad.x = pen.x;
+    quad.y = pen.y;
     quad.text_offset = text_offset;
     quad.color_index = color_index;
     quads.push_back(quad);

@@ -22,10 +22,10 @@ class CountingMasks : public MaskCache {
  public:
   explicit CountingMasks(int& fetches) : fetches_(fetches) {}
   MaskFetch fetch(const GlyphDrawCx& cx, const GlyphRunFont& font, std::span<const int16_t> coords,
-                  uint32_t glyph, float x, float y, float scale, uint16_t color_index,
+                  uint32_t glyph, const GlyphPen& pen, float scale, uint16_t color_index,
                   uint32_t text_offset, std::vector<GlyphQuad>& quads) override {
     ++fetches_;
-    return real_.fetch(cx, font, coords, glyph, x, y, scale, color_index, text_offset, quads);
+    return real_.fetch(cx, font, coords, glyph, pen, scale, color_index, text_offset, quads);
   }
 
  private:

@@ -320,7 +320,8 @@ class PrebuiltFetch : public ::testing::Test {
     return cx;
   }
   MaskFetch fetch(TextContext& cx, uint32_t glyph) {
-    return cx.mask_cache()->fetch(cx.glyph_draw(), font_, {}, glyph, 4, 10, 1, 0, 0, quads_);
+    return cx.mask_cache()->fetch(cx.glyph_draw(), font_, {}, glyph,
+                                  glyph_pen(cx.glyph_draw(), 4, 10, font_.size), 1, 0, 0, quads_);
   }
   // The key and placement the mask cache gives the glyph in the mode.
   std::pair<GlyphMaskKey, PlacedMask> made(uint8_t mode, uint32_t glyph) {

@@ -99,7 +99,9 @@ class FetchOne : public ::testing::Test {
   }
   MaskFetch fetch(uint32_t glyph, float x, float size = 16) {
     font_.size = size;
-    return cx_->mask_cache()->fetch(cx_->glyph_draw(), font_, {}, glyph, x, 10, 1, 0, 0, quads_);
+    return cx_->mask_cache()->fetch(cx_->glyph_draw(), font_, {}, glyph,
+                                    glyph_pen(cx_->glyph_draw(), x, 10, font_.size), 1, 0, 0,
+                                    quads_);
   }
   std::unique_ptr<TextContext> cx_;
   GlyphRunFont font_;
@@ -176,9 +178,11 @@ TEST(FetchEmoji, StrikeScaledToThePixelSizeThenServedFromTheImageMap) {
   font.font_id = (*data)->id();
   font.size = 16;
   std::vector<GlyphQuad> quads;
-  EXPECT_EQ(
-      cx->mask_cache()->fetch(cx->glyph_draw(), font, {}, glyph, 10.4f, 30, 1, 0, 5, quads).status,
-      2);
+  EXPECT_EQ(cx->mask_cache()
+                ->fetch(cx->glyph_draw(), font, {}, glyph,
+                        glyph_pen(cx->glyph_draw(), 10.4f, 30, font.size), 1, 0, 5, quads)
+                .status,
+            2);
   ASSERT_EQ(quads.size(), 1u);
   const GlyphQuad& q = quads[0];
   EXPECT_EQ(q.image, 1u);
@@ -195,8 +199,11 @@ TEST(FetchEmoji, StrikeScaledToThePixelSizeThenServedFromTheImageMap) {
   EXPECT_TRUE(cx->atlas.masks.empty());
 
   quads.clear();
-  EXPECT_EQ(
-      cx->mask_cache()->fetch(cx->glyph_draw(), font, {}, glyph, 50, 30, 1, 0, 0, quads).status, 2);
+  EXPECT_EQ(cx->mask_cache()
+                ->fetch(cx->glyph_draw(), font, {}, glyph,
+                        glyph_pen(cx->glyph_draw(), 50, 30, font.size), 1, 0, 0, quads)
+                .status,
+            2);
   ASSERT_EQ(quads.size(), 1u);
   EXPECT_EQ(quads[0].image, 1u);
   EXPECT_EQ(cx->color_glyphs().registered, 1u);

@@ -30,7 +30,9 @@ struct DejaVu {
     font.size = size;
   }
   MaskFetch fetch(uint32_t glyph, float x, float y, std::vector<GlyphQuad>& quads) {
-    return cx->mask_cache()->fetch(cx->glyph_draw(), font, {}, glyph, x, y, 1, 0, 7, quads);
+    const GlyphDrawCx draw = cx->glyph_draw();
+    return cx->mask_cache()->fetch(draw, font, {}, glyph, glyph_pen(draw, x, y, font.size), 1, 0, 7,
+                                   quads);
   }
   // The glyph's outline record at 16 px.
   OutlineResult outline(uint32_t glyph) {

@@ -246,9 +246,11 @@ TEST_F(ColrFixture, TheMaskCacheDrawsAColrGlyphAsAnImageThenServesItFromTheImage
   font.size = 10;
   std::vector<GlyphQuad> quads;
   const uint32_t solid = glyph("solid");
-  EXPECT_EQ(
-      cx->mask_cache()->fetch(cx->glyph_draw(), font, {}, solid, 4.3f, 30, 1, 0, 2, quads).status,
-      2);
+  EXPECT_EQ(cx->mask_cache()
+                ->fetch(cx->glyph_draw(), font, {}, solid,
+                        glyph_pen(cx->glyph_draw(), 4.3f, 30, font.size), 1, 0, 2, quads)
+                .status,
+            2);
   ASSERT_EQ(quads.size(), 1u);
   EXPECT_EQ(quads[0].image, 1u);
   EXPECT_EQ(quads[0].x, 4);
@@ -260,8 +262,11 @@ TEST_F(ColrFixture, TheMaskCacheDrawsAColrGlyphAsAnImageThenServesItFromTheImage
   EXPECT_EQ((Px{image.rgba[0], image.rgba[1], image.rgba[2], image.rgba[3]}), kRed);
 
   quads.clear();
-  EXPECT_EQ(
-      cx->mask_cache()->fetch(cx->glyph_draw(), font, {}, solid, 40, 30, 1, 0, 0, quads).status, 2);
+  EXPECT_EQ(cx->mask_cache()
+                ->fetch(cx->glyph_draw(), font, {}, solid,
+                        glyph_pen(cx->glyph_draw(), 40, 30, font.size), 1, 0, 0, quads)
+                .status,
+            2);
   ASSERT_EQ(quads.size(), 1u);
   EXPECT_EQ(cx->color_glyphs().registered, 1u);
   EXPECT_TRUE(cx->atlas.masks.empty());
