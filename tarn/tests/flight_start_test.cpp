@@ -31,7 +31,9 @@ El sized(std::string key, float x, float y, float width, float height) {
 struct FlightApp {
   FlightApp() {
     hooks.on_view = [this] {
-      El root = El{}.key("root").child(sized("base", 0, 0, 40, 20));
+      El list = sized("list", 0, 30, 100, 40).scroll_vertical();
+      if (shown) list = std::move(list).child(sized("inner", 0, 80, 40, 20));
+      El root = El{}.key("root").child(sized("base", 0, 0, 40, 20)).child(std::move(list));
       if (shown) root = std::move(root).child(sized("added", 100, 50, 40, 20));
       return root;
     };
@@ -51,6 +53,13 @@ struct FlightApp {
     return std::nullopt;
   }
 
+  // The list's content as if scrolled down by `offset` when last painted.
+  void scroll_list(float offset) {
+    for (const RetainedNode& n : rt->tree.nodes) {
+      if (n.key == "list") rt->scroll.states.state(n.node_id).painted_y = offset;
+    }
+  }
+
   [[nodiscard]] bool requests_wait() const { return flights_waiting(rt->motion); }
 
   bool shown = false;
@@ -60,7 +69,8 @@ struct FlightApp {
 
 // A text flight flies an element that has just appeared from the point
 // the handler named; any other request is dropped at the commit that sees
-// it. An element flight flies any element the tree holds.
+// it. An element flight flies any element the tree holds. The list's
+// content is drawn 30 points up, as scrolled.
 TEST(FlightStart, TheNextCommitFliesWhatTheRequestsName) {
   struct Case {
     std::string_view name;
@@ -68,6 +78,7 @@ TEST(FlightStart, TheNextCommitFliesWhatTheRequestsName) {
     std::uint8_t urgency = 0;
     std::function<void(HandlerCx&)> ask;
     std::optional<std::string_view> flies;
+    Vec2 start{8, 6};
   };
   const Case cases[] = {
       {"a new element flies in", false, 0, [](HandlerCx& cx) { cx.fly_text_from("added", 8, 6); },
@@ -82,10 +93,13 @@ TEST(FlightStart, TheNextCommitFliesWhatTheRequestsName) {
        [](HandlerCx& cx) { cx.fly_text_from("added", std::nanf(""), 6); }, std::nullopt},
       {"an element flight of a shown element", false, 0,
        [](HandlerCx& cx) { cx.fly_from("base", 8, 6, 40, 20); }, "base"},
+      {"the window point over a scrolled list lies further down its content", false, 0,
+       [](HandlerCx& cx) { cx.fly_text_from("inner", 8, 6); }, "inner", Vec2{8, 36}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FlightApp app;
+    app.scroll_list(30);
     if (c.shown_before) {
       app.shown = true;
       HandlerCx cx;
@@ -101,7 +115,7 @@ TEST(FlightStart, TheNextCommitFliesWhatTheRequestsName) {
     const std::optional<Flight> flight = app.flight_of(c.flies.value_or("added"));
     ASSERT_EQ(flight.has_value(), c.flies.has_value());
     if (flight) {
-      EXPECT_EQ(flight->start, (Vec2{8, 6}));
+      EXPECT_EQ(flight->start, c.start);
     }
   }
 }

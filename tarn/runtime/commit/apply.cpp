@@ -379,7 +379,17 @@ class ApplyPass {
     start_commit_flights(
         records_.motion,
         FlightCommit{out_.nodes, appeared, [this](std::uint32_t i) { return text_offset_in(i); },
-                     still});
+                     [this](std::uint32_t i) { return displacement_of(i); }, still});
+  }
+
+  // A node inside a scrolled container is drawn up and left of its laid-out
+  // place by the offsets the nearest one last painted.
+  [[nodiscard]] Point displacement_of(std::uint32_t i) const {
+    for (std::optional<std::uint32_t> p = out_.nodes[i].parent; p; p = out_.nodes[*p].parent) {
+      if (const ScrollState* s = records_.scroll.states.find(out_.nodes[*p].node_id))
+        return {-s->painted_x, -s->painted_y};
+    }
+    return {};
   }
 
   // Where the first shaped text inside node i starts, from i's top left.

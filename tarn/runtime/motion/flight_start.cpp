@@ -58,6 +58,11 @@ Point laid_size(const RetainedNode& node) {
   return {node.laid_rect[2] - node.laid_rect[0], node.laid_rect[3] - node.laid_rect[1]};
 }
 
+// A window point over node i is this far from the layout point beneath.
+Point displacement(const FlightCommit& commit, std::uint32_t i) {
+  return commit.displacement ? commit.displacement(i) : Point{};
+}
+
 // The node travels from `from` (absolute, points) to its place, and the
 // registry holds its flight until the travel ends.
 void fly(MotionState& motion, const RetainedNode& node, Rect from, std::uint32_t sequence) {
@@ -84,8 +89,10 @@ void start_text_flights(MotionState& motion, const FlightCommit& commit) {
     const RetainedNode& node = commit.nodes[*target];
     const Point source = unpacked_point(d.value);
     const Point text = commit.text_offset ? commit.text_offset(*target) : Point{};
+    const Point shift = displacement(commit, *target);
     const Point size = laid_size(node);
-    fly(motion, node, Rect{source.x - text.x, source.y - text.y, size.x, size.y}, d.sequence);
+    fly(motion, node,
+        Rect{source.x - text.x - shift.x, source.y - text.y - shift.y, size.x, size.y}, d.sequence);
   }
 }
 
@@ -94,7 +101,8 @@ void start_element_flights(MotionState& motion, const FlightCommit& commit) {
     if (commit.still) continue;
     const std::optional<std::uint32_t> target = node_at(commit.nodes, r.key);
     if (!target) continue;
-    const Rect from{r.values[0], r.values[1], r.values[2], r.values[3]};
+    const Point shift = displacement(commit, *target);
+    const Rect from{r.values[0] - shift.x, r.values[1] - shift.y, r.values[2], r.values[3]};
     fly(motion, commit.nodes[*target], from, ++motion.flights.sequence);
   }
 }

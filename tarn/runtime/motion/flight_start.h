@@ -33,6 +33,9 @@ struct FlightCommit {
   // Where the first shaped text of a node's subtree starts, from the
   // node's own top left, points.
   std::function<Point(std::uint32_t)> text_offset;
+  // How far the content around a node is drawn from where it is laid out
+  // (a scrolled container's content, up by its offset), points.
+  std::function<Point(std::uint32_t)> displacement;
   // This commit moves nothing: it is instant, motion is off or the input
   // was urgent. Every request waiting is dropped.
   bool still = false;
