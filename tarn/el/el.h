@@ -295,6 +295,11 @@ struct El {
   // handlers get its target; a mark's name lets reveals find the range.
   El text_link(TextLink link) &&;
   El text_mark(std::optional<std::string> name, std::uint32_t start, std::uint32_t end) &&;
+  // The bytes [start, end) of the text give way to a picture one line high.
+  El inline_image(std::uint32_t start, std::uint32_t end, InlineImage image) &&;
+  // The same for an icon, drawn in `color` or else the text's colour.
+  El inline_icon(std::uint32_t start, std::uint32_t end, const icon::IconSource& source,
+                 std::optional<Color> color = std::nullopt) &&;
   // Text that grows while it is shown appears word by word, each new word
   // fading in over `fade` seconds.
   El reveal_words(float fade) &&;

@@ -87,9 +87,20 @@ struct TextAnnotation {
   std::uint32_t end = 0;
 };
 
-// What an inline span draws in place of its text (an image or a sized box).
+// A picture an inline span shows in place of its text, fitted into the
+// span's box; `frame` (points) widens that box on every side and `radius`
+// (points) rounds the picture's corners.
+struct InlineImage {
+  LiveImage picture;
+  float frame = 0.0f;
+  float radius = 0.0f;
+};
+
+// What an inline span draws in place of its text: a picture, an icon in
+// the span's colour (else the text's), or a sized box.
 struct InlinePayload {
-  std::optional<std::uint64_t> image;
+  std::optional<InlineImage> image;
+  const icon::IconSource* icon = nullptr;
   std::optional<InlineItemBox> box;
 };
 

@@ -15,6 +15,26 @@ El El::text_mark(std::optional<std::string> name, std::uint32_t start, std::uint
   return std::move(*this);
 }
 
+El El::inline_image(std::uint32_t start, std::uint32_t end, InlineImage image) && {
+  InlineSpan span;
+  span.payload = InlinePayload{std::move(image), nullptr, std::nullopt};
+  span.start = start;
+  span.end = end;
+  extras_mut(text_mut()).inline_spans.push_back(std::move(span));
+  return std::move(*this);
+}
+
+El El::inline_icon(std::uint32_t start, std::uint32_t end, const icon::IconSource& source,
+                   std::optional<Color> color) && {
+  InlineSpan span;
+  span.payload = InlinePayload{std::nullopt, &source, std::nullopt};
+  span.color = color;
+  span.start = start;
+  span.end = end;
+  extras_mut(text_mut()).inline_spans.push_back(std::move(span));
+  return std::move(*this);
+}
+
 El El::reveal_words(float fade) && {
   extras_mut(text_mut()).reveal_fade = fade;
   return std::move(*this);

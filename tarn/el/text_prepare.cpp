@@ -185,7 +185,12 @@ std::vector<InlineItem> inline_items_of(const TextSpec& spec) {
   for (const InlineSpan& s : (*spec.extras)->inline_spans) {
     InlineItem item{s.start, s.end, std::nullopt, std::nullopt};
     if (s.payload) {
-      item.image = s.payload->image;
+      // An icon keys its box by its record's address, as a picture by its id.
+      if (s.payload->image) {
+        item.image = s.payload->image->picture.id();
+      } else if (s.payload->icon != nullptr) {
+        item.image = reinterpret_cast<std::uintptr_t>(s.payload->icon);
+      }
       item.box = s.payload->box;
     }
     items.push_back(item);

@@ -296,6 +296,16 @@ struct HandlerCx {
         QueuedFileDialog{false, std::move(request), std::move(on_done), kind}));
   }
 
+  // The element at the key path `key`, about to appear, flies in from the
+  // window point (x, y) where its text starts.
+  void fly_text_from(std::string key, float x, float y) {
+    text_flight_requests.push_back(FlightRequest{std::move(key), {x, y, 0.0f, 0.0f}});
+  }
+  // The element at the key path `key` flies from the window rectangle.
+  void fly_from(std::string key, float x, float y, float width, float height) {
+    flight_requests.push_back(FlightRequest{std::move(key), {x, y, width, height}});
+  }
+
   // Asking to quit keeps a quit-and-relaunch already asked for.
   void request_exit(ExitRequest level) {
     if (level == ExitRequest::None) return;

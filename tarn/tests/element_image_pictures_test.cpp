@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "tarn-image/image_key.h"
 #include "tarn/el/el.h"
 #include "tarn/testing/render_scene.h"
+#include "tarn/tests/paint/test_icons.h"
 
 namespace tarn {
 namespace {
@@ -76,6 +79,35 @@ TEST_F(ElementImagePictures, EachFitWithRoundedCornersFromAPngAndAJpeg) {
   EXPECT_FALSE(png.entry->error()) << *png.entry->error();
   EXPECT_FALSE(jpeg.entry->error()) << *jpeg.entry->error();
   testing::expect_matches_reference(image, "image-fits", 2, 0);
+}
+
+// Pictures and icons inside a line of text take the boxes the line keeps
+// for them: at 2x, a bare picture; one with rounded corners; one with a
+// frame that widens its box and corners rounder than half its side, which
+// stop at a circle; an icon in its own colour.
+TEST_F(ElementImagePictures, InlineItemsSitInTheirLineWithFrameAndCorners) {
+  const CachedImage png = load("photo.png", 32);
+  // The object replacement character stands for each picture.
+  constexpr std::string_view kObject = "\xEF\xBF\xBC";
+  const std::string text = fmt::format("Bare {0} round {0} framed {0} icon {0}", kObject);
+  std::vector<std::uint32_t> at;
+  for (std::size_t i = text.find(kObject); i != std::string::npos; i = text.find(kObject, i + 1))
+    at.push_back(static_cast<std::uint32_t>(i));
+  ASSERT_EQ(at.size(), 4u);
+  const El line =
+      el::text(text)
+          .key("line")
+          .text_style(el::TextStyle{.size = 14.0f})
+          .color(Color{0.92f, 0.93f, 0.95f, 1.0f})
+          .inline_image(at[0], at[0] + 3, {png.image, 0.0f, 0.0f})
+          .inline_image(at[1], at[1] + 3, {png.image, 0.0f, 4.0f})
+          .inline_image(at[2], at[2] + 3, {png.image, 2.0f, 40.0f})
+          .inline_icon(at[3], at[3] + 3, test_icons::kTopBar, Color{0.95f, 0.75f, 0.2f, 1.0f});
+  const RgbaImage image =
+      testing::render_scene(kit_root(El{}.key("content").padding(6).child(line), {}),
+                            SceneSize{240, 32, 2.0f, testing::SceneTheme::Dark});
+  EXPECT_FALSE(png.entry->error());
+  testing::expect_matches_reference(image, "inline-items", 2, 0);
 }
 
 // Three frames of 200 ms, a square walking right: the first frame at 0 s,

@@ -33,10 +33,12 @@
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/flight_start.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/motion/release.h"
 #include "tarn/runtime/motion/text_reveal.h"
 #include "tarn/runtime/names.h"
+#include "tarn/runtime/paint/flight_paint.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/state.h"
@@ -166,6 +168,7 @@ class ApplyPass {
     grow_lists();
     settle_runs();
     walk_nodes();
+    start_flights();
     keep_scroll_states();
     carry_state_tracks(TrackCarry{records_.motion.scene, cx_.urgency}, records_.tree.nodes,
                        out_.nodes, new_index_);
@@ -363,6 +366,45 @@ class ApplyPass {
       sync_paint_tracks(scene, id, **node.visual, was, spring.duration, spring.bounce, jump);
     }
     records_.motion.presence[id] = PresenceState::Present;
+  }
+
+  // The flights handlers asked for start once the new nodes have their
+  // scene nodes; what had none before has just appeared.
+  void start_flights() {
+    if (!flights_waiting(records_.motion)) return;
+    std::vector<std::uint8_t> appeared(had_scene_node_.size());
+    std::ranges::transform(had_scene_node_, appeared.begin(),
+                           [](std::uint8_t had) { return had == 0 ? 1 : 0; });
+    const bool still = instant_ || cx_.urgency > 2 || records_.motion.reduced_motion != 0;
+    start_commit_flights(
+        records_.motion,
+        FlightCommit{out_.nodes, appeared, [this](std::uint32_t i) { return text_offset_in(i); },
+                     [this](std::uint32_t i) { return displacement_of(i); }, still});
+  }
+
+  // A node inside a scrolled container is drawn up and left of its laid-out
+  // place by the offsets the nearest one last painted.
+  [[nodiscard]] Point displacement_of(std::uint32_t i) const {
+    for (std::optional<std::uint32_t> p = out_.nodes[i].parent; p; p = out_.nodes[*p].parent) {
+      if (const ScrollState* s = records_.scroll.states.find(out_.nodes[*p].node_id))
+        return {-s->painted_x, -s->painted_y};
+    }
+    return {};
+  }
+
+  // Where the first shaped text inside node i starts, from i's top left.
+  [[nodiscard]] Point text_offset_in(std::uint32_t i) const {
+    const std::span<const RetainedNode> nodes = out_.nodes;
+    for (std::uint32_t j = i; j < nodes.size(); ++j) {
+      if (j > i && !(nodes[j].parent && *nodes[j].parent >= i)) break;
+      const RetainedNode& n = nodes[j];
+      if (!n.text || !n.measured_text) continue;
+      const Rect r = laid_rect(n);
+      const FlightTextBox box = flight_text_box(n, *n.measured_text, {r.x, r.y, r.width, r.height},
+                                                records_.metrics.scale_factor);
+      return {box.box.x - nodes[i].laid_rect[0], box.box.y - nodes[i].laid_rect[1]};
+    }
+    return {};
   }
 
   [[nodiscard]] const RetainedNode* old_node(std::uint64_t id) const {

@@ -18,6 +18,7 @@
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/input/focus_change.h"
+#include "tarn/runtime/motion/flight_start.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -38,6 +39,7 @@ el::BuildContext build_record(const Runtime& rt) {
 }  // namespace
 
 void Runtime::build_and_commit(AppView& view, HandlerCx& cx, CommitReasons reasons) {
+  start_requested_flights(motion, cx);
   const el::BuildContextScope building(build_record(*this));
   CommitTimer timer(tls_build_scratch(), commit.budget_ms);
   commit.time = motion.clock;

@@ -17,6 +17,7 @@
 #include "tarn/runtime/interaction/arrival.h"
 #include "tarn/runtime/interaction/drag_ends.h"
 #include "tarn/runtime/interaction/input_queue.h"
+#include "tarn/runtime/motion/flight_start.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/anchor_keys.h"
 #include "tarn/runtime/scroll/list_scroll.h"
@@ -117,6 +118,7 @@ class FrameStep {
     set_urls_aside_and_apply();
     move_file_drops();
     schedule_timers();
+    start_requested_flights(rt_.motion, cx_);
     check_layout_reads();
     check_lists();
     if (decide_final_commit()) commit_final();

@@ -12,6 +12,7 @@
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/frame/scroll_records.h"
+#include "tarn/runtime/motion/flight_start.h"
 #include "tarn/runtime/motion/loop_offsets.h"
 #include "tarn/runtime/motion/text_reveal.h"
 #include "tarn/runtime/paint/cycle.h"
@@ -95,6 +96,7 @@ class LayoutAndPaint {
     const SceneStep& step = rt_.motion.scene.step();
     removed_.insert(step.removed.begin(), step.removed.end());
     scene_live_ = step.animating;
+    end_arrived_flights(rt_.motion);
     // Tracks that only wait for a later step need no frame before it.
     if (scene_live_) next_change_ = rt_.motion.scene.next_change_time();
     if (next_change_) scene_live_ = false;

@@ -35,6 +35,8 @@ struct MotionState {
   std::uint8_t reveal_animate = 0;
   Scene scene;
   FlightRegistry flights;
+  // Element flights handlers asked for, waiting for the next commit.
+  std::vector<FlightRequest> element_flights;
   // The scale presences are rasterised at, and the presences to rasterise
   // again since it moved.
   float raster_scale = 1.0f;

@@ -82,10 +82,14 @@ bool paint_keep_eligible(const PaintCx& px, std::uint32_t index,
 
 namespace {
 
-// Links answer the pointer with their own colours, so a text with links
-// is painted anew.
+// Links answer the pointer with their own colours, and pictures are drawn
+// from atlas places that can move, so a text with either is painted anew.
 bool plain_text(const TextSpec& spec) {
-  return !spec.extras || (*spec.extras)->links.empty();
+  if (!spec.extras) return true;
+  const TextExtras& x = **spec.extras;
+  return x.links.empty() && std::ranges::none_of(x.inline_spans, [](const InlineSpan& s) {
+           return s.payload && s.payload->image;
+         });
 }
 
 // A loop changes the node's paint by itself, from frame to frame.

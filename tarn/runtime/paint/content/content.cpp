@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <variant>
 #include <vector>
@@ -17,10 +18,12 @@
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/paint/build/primitives/icon.h"
 #include "tarn/runtime/paint/content/content_color.h"
 #include "tarn/runtime/paint/content/field_paint.h"
 #include "tarn/runtime/paint/content/glyph_runs.h"
 #include "tarn/runtime/paint/content/image.h"
+#include "tarn/runtime/paint/content/inline_items.h"
 #include "tarn/runtime/paint/content/links.h"
 #include "tarn/runtime/paint/content/node_icon.h"
 #include "tarn/runtime/paint/content/placement.h"
@@ -321,6 +324,51 @@ void paint_text_boxes(const PaintCx& px, const RetainedNode& n, const ContentPai
                    .fade = cx.clip_fade});
 }
 
+// After the text boxes: the icons of the text's inline spans, then their
+// pictures.
+void paint_inline_items(const PaintCx& px, const RetainedNode& n, const ContentPaintCx& cx,
+                        const TextBlock& t, std::span<const VisibleParagraph> paragraphs) {
+  if (!t.spec.extras || (*t.spec.extras)->inline_spans.empty()) return;
+  const InlineItemPlace place{t.place.x, t.place.y, t.place.scale, t.shift};
+  std::vector<PlacedInlineItem> items;
+  for (const VisibleParagraph& p : paragraphs) {
+    const auto first = static_cast<std::uint32_t>(p.view ? p.view->start : 0);
+    std::ranges::move(
+        placed_inline_items((*t.spec.extras)->inline_spans, {p.layout, first, p.top}, place),
+        std::back_inserter(items));
+  }
+  const UVec4 fade = pack_clip_fade(cx.clip_fade, cx.clip);
+  for (const PlacedInlineItem& item : items) {
+    const InlinePayload& payload = *item.span->payload;
+    if (payload.image || payload.icon == nullptr) continue;
+    const float laid = item.box.w / item.node_scale;
+    const auto pixels =
+        static_cast<std::uint32_t>(std::max(std::round(t.raster_scale * laid), 1.0f));
+    push_icon(*px.text, px.paint.icons, px.paint.display_list, px.motion.reduced_motion != 0,
+              {.icon = payload.icon,
+               .pixel_size = pixels,
+               .exact_size = t.raster_scale * laid,
+               .placement = {.x = item.box.x,
+                             .y = item.box.y,
+                             .size = item.box.w,
+                             .tint = item.span->color.value_or(t.color),
+                             .clip = cx.clip,
+                             .fade = fade},
+               .node_key = n.node_id,
+               .frame_time = px.motion.clock},
+              {.opacity = cx.opacity, .srgb_encode = encodes_colors(px)});
+  }
+  if (px.paint.images == nullptr) return;
+  const InlineImageStyle style{.device_scale = px.metrics.scale_factor,
+                               .opacity = cx.opacity,
+                               .clip = cx.clip,
+                               .fade = fade};
+  for (const PlacedInlineItem& item : items) {
+    if (item.span->payload->image)
+      push_inline_image(px.paint.display_list, *px.paint.images, item, style);
+  }
+}
+
 SelectionPlacement highlight_placement(const PaintCx& px, const ContentPaintCx& cx,
                                        const TextBlock& t, const Color& color) {
   return {.origin = {t.place.x + t.shift[0], t.place.y + t.shift[1]},
@@ -408,6 +456,7 @@ void paint_text_block(const PaintCx& px, std::uint32_t node, const ContentPaintC
   }
   const std::vector<VisibleParagraph> paragraphs = visible_text(*n.measured_text, t, band);
   paint_text_boxes(px, n, cx, t, paragraphs);
+  paint_inline_items(px, n, cx, t, paragraphs);
   paint_marks_and_selection(px, node, n, cx, t, marks);
   NodeGlyphs glyphs = node_glyphs(px, n, cx, t, field_selected, draw_items);
   paint_text_glyphs(glyphs, paragraphs);
