@@ -154,7 +154,8 @@ void compose(EditBuffer& b, Input& in) {
       tarn::ime::Preedit preedit{std::string(in.text()), std::nullopt, {}};
       if ((which & 8) != 0) preedit.cursor.emplace(in.byte() % 32, in.byte() % 32);
       for (int n = (which >> 4) % 4; n > 0; --n)
-        preedit.clauses.push_back({in.byte() % 32u, in.byte() % 32u, in.byte() & 1u});
+        preedit.clauses.push_back(
+            {in.byte() % 32u, in.byte() % 32u, static_cast<std::uint8_t>(in.byte() & 1)});
       apply_ime(b, preedit);
       break;
     }

@@ -111,27 +111,23 @@ TEST_F(SelectionReads, SingleLineTextIsAlignedInsideTheContentBox) {
   struct Case {
     const char* name;
     std::string text;
-    std::optional<textlayout::Alignment> alignment;
+    TextAlign align;
     // The text's start from the content box's left edge (104), as a
     // share of the free space.
     float free_share;
   };
   const Case cases[] = {
-      {"left to right, start", "plain", std::nullopt, 0.0f},
-      {"right to left, start", "\u05e9\u05dc\u05d5\u05dd", std::nullopt, 1.0f},
-      {"left to right, end", "plain", textlayout::Alignment::End, 1.0f},
-      {"right to left, end", "\u05e9\u05dc\u05d5\u05dd", textlayout::Alignment::End, 0.0f},
-      {"centred", "plain", textlayout::Alignment::Center, 0.5f},
+      {"left to right, start", "plain", TextAlign::Start, 0.0f},
+      {"right to left, start", "\u05e9\u05dc\u05d5\u05dd", TextAlign::Start, 1.0f},
+      {"left to right, end", "plain", TextAlign::End, 1.0f},
+      {"right to left, end", "\u05e9\u05dc\u05d5\u05dd", TextAlign::End, 0.0f},
+      {"centred", "plain", TextAlign::Center, 0.5f},
   };
   for (const Case& c : cases) {
     auto rt = make_runtime();
     const auto node = text_node(*rt, c.text, false);
     RetainedNode& n = rt->tree.nodes[node];
-    if (c.alignment) {
-      TextLayout layout = std::get<TextLayout>(*n.measured_text);
-      layout.make_mut().alignment = *c.alignment;
-      n.measured_text = MeasuredText(layout);
-    }
+    n.text->make_mut().align = c.align;
     const float free = 300.0f - 6.0f - 104.0f - line_width(n, 1);
     std::vector<Rect> got;
     node_selection_rects(layout_read_records(*rt), node, 0, c.text.size(), got);
