@@ -16,6 +16,22 @@ bool same_metrics(float a, float b) {
   return a == b;
 }
 
+struct ContentMetrics {
+  float width;
+  float height;
+  float scale;
+};
+
+// Keeps the window system's size and scale and answers them in content
+// units, after the content zoom.
+ContentMetrics take_window_size(WindowState& window, float width, float height, float scale) {
+  window.physical_width = width;
+  window.physical_height = height;
+  window.host_scale = scale;
+  const float zoom = window.content_zoom;
+  return {width / zoom, height / zoom, scale * zoom};
+}
+
 }  // namespace
 
 Runtime::Runtime(float width, float height, float scale, std::uint8_t flag,
@@ -85,13 +101,7 @@ void Runtime::adopt_logical_metrics(float width, float height, float scale, bool
 }
 
 void Runtime::set_window_size_live(float width, float height, float scale) {
-  window.physical_width = width;
-  window.physical_height = height;
-  window.host_scale = scale;
-  const float zoom = window.content_zoom;
-  const float new_width = width / zoom;
-  const float new_height = height / zoom;
-  const float new_scale = scale * zoom;
+  const auto [new_width, new_height, new_scale] = take_window_size(window, width, height, scale);
   const bool scale_same = same_metrics(new_scale, metrics.scale_factor);
   if (metrics.follow_size == 1 && same_metrics(new_width, metrics.logical_width) && scale_same) {
     metrics.logical_width = new_width;
@@ -108,13 +118,7 @@ void Runtime::set_window_size_live(float width, float height, float scale) {
 }
 
 float Runtime::set_window_metrics_rescaled(float width, float height, float scale) {
-  window.physical_width = width;
-  window.physical_height = height;
-  window.host_scale = scale;
-  const float zoom = window.content_zoom;
-  const float new_width = width / zoom;
-  const float new_height = height / zoom;
-  const float new_scale = scale * zoom;
+  const auto [new_width, new_height, new_scale] = take_window_size(window, width, height, scale);
   const bool scale_same = same_metrics(new_scale, metrics.scale_factor);
   // A window sized to its content asked for this height itself.
   if (metrics.follow_size != 0 && same_metrics(new_width, metrics.logical_width) && scale_same) {
