@@ -331,17 +331,12 @@ TEST(SdlLoop, ANewXftDpiRescalesTheWindows) {
   EXPECT_DOUBLE_EQ(answered, 1.5);
 }
 
-// The desktop's theme follows the XSETTINGS manager's `Net/ThemeName`: a
-// manager that appears while the loop runs is watched from then on, a
-// setting that leaves the theme as it was tells nothing, and a name ending
-// in "-dark" is dark.
-TEST(SdlLoop, TheSettingsManagersThemeNameTellsEveryWindow) {
-  auto server = testing::Xvfb::start();
-  ASSERT_TRUE(server) << server.error();
-  const testing::ScopedEnv display("DISPLAY", (*server)->display());
-  auto loop = wsys::make_sdl_loop();
-  ASSERT_TRUE(loop) << loop.error();
-  EXPECT_EQ((*loop)->system_theme_is_dark(), std::nullopt) << "no manager yet";
+// Opens a window, wakes the loop once from another thread and runs it:
+// `wake` sets the manager's settings then, and `on_theme` is told every
+// theme the loop reports and answers whether the run is over. Answers the
+// themes seen.
+std::vector<bool> follow_themes(wsys::EventLoop& loop, const std::function<void()>& wake,
+                                const std::function<bool(const std::vector<bool>&)>& on_theme) {
   std::vector<bool> themes;
   std::thread worker;
   Driver driver;
@@ -355,22 +350,43 @@ TEST(SdlLoop, TheSettingsManagersThemeNameTellsEveryWindow) {
       return;
     }
     if (std::holds_alternative<wsys::loop_event::User>(event)) {
-      (*server)->serve_settings({{"Net/ThemeName", "Adwaita-dark"}});
+      wake();
       return;
     }
     const auto* e = window_event<wsys::window_event::ThemeChanged>(event);
     if (e == nullptr) return;
     themes.push_back(e->dark);
-    if (themes.size() == 1) {
-      (*server)->serve_settings({{"Net/ThemeName", "Adwaita-dark"}, {"Net/DoubleClickTime", 300}});
-      (*server)->serve_settings({{"Net/ThemeName", "Adwaita"}});
-    } else {
-      l.exit();
-    }
+    if (on_theme(themes)) l.exit();
   };
-  ASSERT_TRUE((*loop)->run(driver));
+  EXPECT_TRUE(loop.run(driver));
   worker.join();
   EXPECT_FALSE(driver.timed_out);
+  return themes;
+}
+
+// The desktop's theme follows the XSETTINGS manager's `Net/ThemeName`: a
+// manager that appears while the loop runs is watched from then on, a
+// setting that leaves the theme as it was tells nothing, and a name ending
+// in "-dark" is dark.
+TEST(SdlLoop, TheSettingsManagersThemeNameTellsEveryWindow) {
+  auto server = testing::Xvfb::start();
+  ASSERT_TRUE(server) << server.error();
+  const testing::ScopedEnv display("DISPLAY", (*server)->display());
+  auto loop = wsys::make_sdl_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  EXPECT_EQ((*loop)->system_theme_is_dark(), std::nullopt) << "no manager yet";
+  const std::vector<bool> themes = follow_themes(
+      **loop,
+      [&] {
+        (*server)->serve_settings({{"Net/ThemeName", "Adwaita-dark"}});
+      },
+      [&](const std::vector<bool>& seen) {
+        if (seen.size() > 1) return true;
+        (*server)->serve_settings(
+            {{"Net/ThemeName", "Adwaita-dark"}, {"Net/DoubleClickTime", 300}});
+        (*server)->serve_settings({{"Net/ThemeName", "Adwaita"}});
+        return false;
+      });
   EXPECT_EQ(themes, (std::vector<bool>{true, false}));
   EXPECT_EQ((*loop)->system_theme_is_dark(), false);
 }
@@ -386,30 +402,12 @@ TEST(SdlLoop, UnreadableSettingsGiveNoThemeUntilGoodOnes) {
   auto loop = wsys::make_sdl_loop();
   ASSERT_TRUE(loop) << loop.error();
   EXPECT_EQ((*loop)->system_theme_is_dark(), std::nullopt);
-  std::vector<bool> themes;
-  std::thread worker;
-  Driver driver;
-  driver.act = [&](wsys::EventLoop& l, wsys::LoopEvent& event) {
-    if (std::holds_alternative<wsys::loop_event::Resumed>(event)) {
-      wsys::WindowAttributes attributes;
-      attributes.title = "wsys theme";
-      attributes.inner_size = {64.0, 32.0, true};
-      (void)l.create_window(attributes);
-      worker = std::thread([proxy = l.proxy()] { proxy.send(std::make_unique<Wake>()); });
-      return;
-    }
-    if (std::holds_alternative<wsys::loop_event::User>(event)) {
-      (*server)->serve_settings({{"Net/ThemeName", "HighContrast-dark"}});
-      return;
-    }
-    if (const auto* e = window_event<wsys::window_event::ThemeChanged>(event)) {
-      themes.push_back(e->dark);
-      l.exit();
-    }
-  };
-  ASSERT_TRUE((*loop)->run(driver));
-  worker.join();
-  EXPECT_FALSE(driver.timed_out);
+  const std::vector<bool> themes = follow_themes(
+      **loop,
+      [&] {
+        (*server)->serve_settings({{"Net/ThemeName", "HighContrast-dark"}});
+      },
+      [](const std::vector<bool>&) { return true; });
   EXPECT_EQ(themes, (std::vector<bool>{true}));
   EXPECT_EQ((*loop)->system_theme_is_dark(), true);
 }
