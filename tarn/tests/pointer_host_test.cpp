@@ -133,12 +133,18 @@ struct GroupHost {
     return -1.0f;
   }
 
-  // The pointer rests at (x, y) until hover has settled.
+  // The pointer rests at (x, y) until hover has settled: a frame after the
+  // move and one after the leave motion ran out. A bare move brings no
+  // paint pass of its own yet, so each frame is asked for as a change.
+  void frame() {
+    rt->commit.dirty = 1;
+    host->sync_window_state();
+  }
   void rest_at(float x, float y) {
     host->pointer_move(x, y);
-    host->sync_window_state();
+    frame();
     host->advance(0.5);
-    host->sync_window_state();
+    frame();
   }
 
   Counter state;
