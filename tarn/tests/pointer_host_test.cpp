@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -96,6 +97,27 @@ TEST(PointerHost, APressAtTheButtonCentreRepaintsItsLabel) {
       << "the pointer rests on the button, which shows its hover";
 }
 
+// A bare move paints the hover: onto the button its fill shows, and off it
+// onto the empty window the fill starts to fade, with no press and no
+// change of the application's state to ask for the frame.
+TEST(PointerHost, APointerMovingOnAndOffTheButtonLightsAndDimsIt) {
+  CounterHost app(false);
+  app.host->sync_window_state();
+  const std::uint64_t id = app.node("inc").node_id;
+  const auto hover = [&] {
+    const auto v = app.rt->motion.scene.value(id, kHoverChannel);
+    return v ? (*v)[0] : 0.0f;
+  };
+  app.host->pointer_move(60, 30);
+  app.host->sync_window_state();
+  EXPECT_EQ(hover(), 1.0f) << "the pointer came onto the button";
+  app.host->pointer_move(300, 200);
+  app.host->sync_window_state();
+  EXPECT_TRUE(std::ranges::find(app.rt->pointer.state.hover_shown, id) ==
+              app.rt->pointer.state.hover_shown.end())
+      << "the pointer left the button, whose fill heads out";
+}
+
 // Nested hover groups on the headless host: a card (group "card", 0, 0,
 // 300 × 200) holds a badge of the card at (250, 150) and a row (group
 // "row", 10, 10, 200 × 60) that holds a badge of the row at its right end.
@@ -134,17 +156,15 @@ struct GroupHost {
   }
 
   // The pointer rests at (x, y) until hover has settled: a frame after the
-  // move and one after the leave motion ran out. A bare move brings no
-  // paint pass of its own yet, so each frame is asked for as a change.
-  void frame() {
-    rt->commit.dirty = 1;
-    host->sync_window_state();
-  }
+  // move and one after the leave motion ran out. The headless host exposes
+  // the window for each frame, which repaints without running the runtime
+  // when nothing is due, so the second frame is asked for as a change.
   void rest_at(float x, float y) {
     host->pointer_move(x, y);
-    frame();
+    host->sync_window_state();
     host->advance(0.5);
-    frame();
+    rt->commit.dirty = 1;
+    host->sync_window_state();
   }
 
   Counter state;

@@ -363,7 +363,20 @@ void hover_target_update(const HoverCx& cx) {
   hover_focus(cx, target);
 }
 
+bool hover_styling_stale(const HoverCx& cx) {
+  const HoverGroup group = hover_group_at(cx);
+  const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    if (!styling_of(nodes[i]).hover) continue;
+    const bool shown =
+        std::ranges::find(cx.state.hover_shown, nodes[i].node_id) != cx.state.hover_shown.end();
+    if (hovered_now(cx, i, group) != shown) return true;
+  }
+  return false;
+}
+
 bool update_hover(const HoverCx& cx, Scene& scene) {
+  cx.state.hover_styling_due = false;
   forget_departed(cx.hit, cx.state.hover_shown);
   forget_departed(cx.hit, cx.state.press_shown);
   forget_departed(cx.hit, cx.state.press_value_shown);

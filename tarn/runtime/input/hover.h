@@ -56,6 +56,10 @@ void note_pointer_motion(const HoverCx& cx);
 // ancestors stay in it.
 [[nodiscard]] std::vector<std::string> hover_chain_at(const HoverCx& cx);
 
+// After a move: whether an element that shows hover is now over or off the
+// pointer against what its fill heads to, so that a frame must paint.
+[[nodiscard]] bool hover_styling_stale(const HoverCx& cx);
+
 // The styling step at the end of paint: hover (channel 73) and press
 // (channel 74) of every element that shows them, and the press scale of
 // elements with a press value. Answers whether any changed, so that

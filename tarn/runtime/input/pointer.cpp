@@ -347,6 +347,8 @@ void handle_pointer_move(const PointerCx& cx, Point p, bool deliver_drag) {
   if (record != nullptr && in_window(cx, p)) record->left_window = false;
   queue_move_local(cx, p);
   hover_target_update(hover_cx(cx));
+  if (changed && !cx.state.hover_styling_due)
+    cx.state.hover_styling_due = hover_styling_stale(hover_cx(cx));
   if (record == nullptr) return;
   if (record->drag_out_armed && past_threshold(*record, p)) {
     start_drag_out(cx, *record);

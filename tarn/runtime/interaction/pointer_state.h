@@ -197,6 +197,9 @@ struct PointerState {
   HoverFreeze hover_freeze = HoverFreeze::Settled;
   // The node ids whose hover and press channels head to 1.
   std::vector<std::uint64_t> hover_shown;
+  // A move left an element's hover fill heading the wrong way: the next
+  // frame must paint, though nothing else changed.
+  bool hover_styling_due = false;
   std::vector<std::uint64_t> press_shown;
   // The node ids whose press scale heads to their press value.
   std::vector<std::uint64_t> press_value_shown;
