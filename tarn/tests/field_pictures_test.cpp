@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,76 @@ TEST_F(FieldPicture, ADragFromADoublePressExtendsByWords) {
     host_pointer_move(rt, Point{c.to, 25}, 1.2);
     run.frame();
     host_pointer_release(rt, Point{c.to, 25}, 1.3);
+    run.settle();
+    EXPECT_EQ(state_.buffer.anchor, c.anchor) << c.what;
+    EXPECT_EQ(state_.buffer.head, c.head) << c.what;
+  }
+}
+
+// Shift as the window host reports it: the key with the modifiers it
+// leaves held.
+void shift_key(Runtime& rt, bool down) {
+  KeyHeader header;
+  header.shift = down ? 1 : 0;
+  header.pressed = down ? 1 : 0;
+  header.physical = static_cast<std::uint8_t>(PhysicalKey::ShiftLeft);
+  key_entry(input_records(rt), header,
+            KeyEvent{Key::modifier_key(Modifier::ShiftLeft, down), down, false, false, false});
+}
+
+// A press with Shift held, followed by the modifiers change the host sends
+// after every primary press.
+void shift_press(Runtime& rt, Point p, double at) {
+  host_pointer_press(rt, p, at);
+  keyboard_state_entry(input_records(rt), pack_modifiers_change(ModifierBytes{1, 0, 0, 0, 0}));
+}
+
+// A Shift press keeps the selection's anchor and moves its head under the
+// pointer, counts one however quickly it follows a double press, and a
+// drag from it extends by characters from that anchor. In "one two three"
+// x 21 is before "one", x 28 after its "o", x 200 past the text's end.
+TEST_F(FieldPicture, AShiftPressExtendsTheSelectionFromItsAnchor) {
+  struct Case {
+    const char* what;
+    float press;
+    bool double_press;
+    float shift_at;
+    std::optional<float> drag_to;
+    std::size_t anchor;
+    std::size_t head;
+  };
+  const Case cases[] = {
+      {"forwards from the caret", 21, false, 200, std::nullopt, 0, 13},
+      {"backwards from the caret", 200, false, 21, std::nullopt, 13, 0},
+      {"on a double-pressed word, not a triple press", 21, true, 21, std::nullopt, 0, 0},
+      {"on from a double-pressed word", 21, true, 200, std::nullopt, 0, 13},
+      {"then dragged back, by characters", 21, true, 200, 28, 0, 1},
+  };
+  for (const Case& c : cases) {
+    state_ = FieldState{};
+    state_.buffer.line_mode = LineMode::SingleLine;
+    state_.buffer.set_text("one two three");
+    testing::SceneRun& run = focused_run();
+    Runtime& rt = run.runtime();
+    host_pointer_press(rt, Point{c.press, 25}, 1.0);
+    host_pointer_release(rt, Point{c.press, 25}, 1.02);
+    run.frame();
+    if (c.double_press) {
+      host_pointer_press(rt, Point{c.press, 25}, 1.1);
+      host_pointer_release(rt, Point{c.press, 25}, 1.12);
+      run.frame();
+    }
+    shift_key(rt, true);
+    run.frame();
+    shift_press(rt, Point{c.shift_at, 25}, 1.2);
+    run.frame();
+    const float release_at = c.drag_to.value_or(c.shift_at);
+    if (c.drag_to) {
+      host_pointer_move(rt, Point{*c.drag_to, 25}, 1.25);
+      run.frame();
+    }
+    host_pointer_release(rt, Point{release_at, 25}, 1.3);
+    shift_key(rt, false);
     run.settle();
     EXPECT_EQ(state_.buffer.anchor, c.anchor) << c.what;
     EXPECT_EQ(state_.buffer.head, c.head) << c.what;

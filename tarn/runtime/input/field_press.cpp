@@ -1,6 +1,7 @@
 #include "tarn/runtime/input/field_press.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -47,6 +48,24 @@ std::pair<std::uint64_t, std::uint64_t> dragged_selection(const EditBuffer& buff
   return {from.start, std::max(end, from.end)};
 }
 
+// A press places the caret or selects its unit around the point; with
+// Shift it keeps the anchor and moves the head there, and a drag from it
+// extends by characters from that anchor.
+void press_selection(EditBuffer& buffer, bool single_line, const FieldHit& hit,
+                     const input::FieldPress& event, std::optional<FieldClickRange>& range) {
+  if (event.extend) {
+    const std::uint64_t anchor = buffer.anchor;
+    buffer.set_selection(anchor, hit.offset);
+    range = FieldClickRange{anchor, anchor, 1};
+    return;
+  }
+  const auto [start, end] =
+      field_unit_range(buffer, single_line, hit.offset, unit_of(event.clicks));
+  buffer.set_selection(start, end);
+  range = FieldClickRange{start, end, event.clicks};
+  if (start == end && start == hit.offset) buffer.caret_upstream = hit.upstream != 0;
+}
+
 void at_least_urgent(HandlerCx& cx) {
   cx.urgency = std::max<std::uint8_t>(cx.urgency, 2);
 }
@@ -66,7 +85,6 @@ bool field_press(const InputCx& in, AppHooks& hooks, const input::FieldPress& ev
   const auto access = *field.buffer;
   const bool single_line = field.in_text_area == 0;
   const bool press = event.clicks > 0;
-  const std::uint32_t count = event.clicks;
   const bool focused = in.focus_state.focus.focused_key == path;
   if (!press && !focused) return false;
 
@@ -88,12 +106,7 @@ bool field_press(const InputCx& in, AppHooks& hooks, const input::FieldPress& ev
     if (buffer.composition && commit_composition(buffer)) cx.state_changed = true;
     buffer.seal_history();
     buffer.clear_typing_styles();
-    if (hit) {
-      const auto [start, end] = field_unit_range(buffer, single_line, hit->offset, unit_of(count));
-      buffer.set_selection(start, end);
-      in.pointer.state.field_click_range = FieldClickRange{start, end, count};
-      if (start == end && start == hit->offset) buffer.caret_upstream = hit->upstream != 0;
-    }
+    if (hit) press_selection(buffer, single_line, *hit, event, in.pointer.state.field_click_range);
     at_least_urgent(cx);
     return true;
   }

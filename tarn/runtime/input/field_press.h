@@ -13,9 +13,9 @@ struct HandlerCx;
 
 // The event's point is the pointer in logical window units. A press
 // focuses the field and places the caret, selects a word on a double click
-// and the paragraph on a triple click; a drag step moves the selection's
-// head. False when the field left the tree or lost its buffer, when a
-// drag's field no longer holds focus, or when nothing moved.
+// and the paragraph on a triple click, or with Shift moves the selection's
+// head; a drag step moves the selection's head. False when the field left the tree or lost its
+// buffer, when a drag's field no longer holds focus, or when nothing moved.
 bool field_press(const InputCx& in, AppHooks& hooks, const input::FieldPress& event, HandlerCx& cx);
 
 }  // namespace tarn

@@ -8,6 +8,7 @@
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/input/hover.h"
 #include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
@@ -92,13 +93,23 @@ bool is_double_press(const PointerCx& cx, const RetainedNode& node,
   return last->time >= cx.now - cx.state.double_click_interval && !beyond_slop(last->point, p);
 }
 
+// With Shift held a field press counts one whatever came before it, and
+// the press after it starts counting afresh.
+std::uint32_t field_press_count(const PointerCx& cx, const std::string& path, Point p) {
+  if (cx.shift) {
+    cx.state.field_clicks = PressCounter{};
+    return 1;
+  }
+  return std::min(
+      press_count_update(cx.state.field_clicks, path, cx.now, p, cx.state.double_click_interval),
+      kMostFieldClicks);
+}
+
 void press_field(const PointerCx& cx, std::uint32_t field, Point p, bool double_press) {
   const RetainedNode& node = node_at(cx, field);
-  const std::uint32_t count = std::min(press_count_update(cx.state.field_clicks, node.path, cx.now,
-                                                          p, cx.state.double_click_interval),
-                                       kMostFieldClicks);
+  const std::uint32_t count = field_press_count(cx, node.path, p);
   cx.state.field_press_path = node.path;
-  queue(cx, input::FieldPress{node.path, p.x, p.y, count});
+  queue(cx, input::FieldPress{node.path, p.x, p.y, count, cx.shift});
   PressRecord record = press_record(cx, field, p);
   record.click_count = count;
   record.double_press = double_press;
@@ -316,7 +327,8 @@ PointerCx pointer_records(const InputCx& in, double now, AppHooks* hooks) {
                    in.deadlines,
                    in.pointer.drag_out_mode,
                    in.pointer.pending_drag_out,
-                   hooks};
+                   hooks,
+                   in.keyboard.modifiers.shift != 0};
 }
 
 void handle_pointer_press(const PointerCx& cx, Point p, bool synthetic) {

@@ -38,6 +38,9 @@ struct PointerCx {
   bool drag_out_mode = false;
   std::optional<DragOutRecord>& pending_drag_out;
   AppHooks* hooks = nullptr;
+  // Shift as the keyboard last reported it: a field press with it held
+  // extends the selection.
+  bool shift = false;
 };
 
 // The pointer's records as input lends them, at the input time `now`.

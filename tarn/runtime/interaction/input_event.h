@@ -185,6 +185,9 @@ struct FieldPress {
   // from an earlier press. Kept here, since later presses queued before
   // this one is dispatched move the pointer's own count on.
   std::uint32_t clicks = 0;
+  // A press with Shift held: the selection keeps its anchor and its head
+  // moves to the point.
+  bool extend = false;
 };
 struct FieldMenu {
   std::string path;
