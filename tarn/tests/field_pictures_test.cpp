@@ -22,9 +22,12 @@ constexpr Color kAccent{0.35f, 0.55f, 0.95f, 0.45f};
 
 struct FieldState {
   EditBuffer buffer;
+  bool one_line = false;  // the view makes the field single-line, as the application does
 };
 
 El field_view(const FieldState& state) {
+  El input = build_text_input_element(state.buffer, {0, 15.0f, 400.0f});
+  if (state.one_line) input = std::move(input).single_line();
   return El{}.key("form").padding(10).child(
       El{}.key("frame")
           .width(Dimension::points(220))
@@ -34,7 +37,7 @@ El field_view(const FieldState& state) {
           .align_items(CrossAlign::Center)
           .radius(6)
           .background(kField)
-          .child(build_text_input_element(state.buffer, {0, 15.0f, 400.0f})
+          .child(std::move(input)
                      .key("input")
                      .focusable(true)
                      .width(Dimension::percent(1.0f))
@@ -111,6 +114,20 @@ TEST_F(FieldPicture, ASingleLineFieldScrolledToItsCaret) {
   run.runtime().commit.dirty = 1;
   run.settle();
   testing::expect_matches_reference(run.picture(), "field-single-line-scrolled", 2, 20);
+}
+
+// The application's fields keep the buffer's automatic line mode and are
+// made single-line by the view: the text stays on one line, scrolled to
+// the caret, where an automatic field would wrap.
+TEST_F(FieldPicture, AFieldMadeSingleLineScrollsInsteadOfWrapping) {
+  state_.one_line = true;
+  const std::string text = "A clip name long enough to run past the right edge";
+  state_.buffer.set_text(text);
+  testing::SceneRun& run = focused_run();
+  state_.buffer.set_caret(text.size());
+  run.runtime().commit.dirty = 1;
+  run.settle();
+  testing::expect_matches_reference(run.picture(), "field-made-single-line", 2, 20);
 }
 
 }  // namespace
