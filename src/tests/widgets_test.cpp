@@ -432,6 +432,23 @@ TEST_F(WidgetsTest, AFieldsBorderFollowsItsFocus) {
   }
 }
 
+// A settings field is one line: a long pattern scrolls sideways under the
+// caret instead of wrapping inside the 28-point frame.
+TEST_F(WidgetsTest, AFramedFieldIsSingleLine) {
+  tarn::EditBuffer buffer("{date}_{time}_{game}_{map}_{score}_{opponent}");
+  auto access = [](AppState& s) -> tarn::EditBuffer& {
+    return s.settings_form.naming_pattern.make_mut();
+  };
+  El field = framed_text_field(kDark, "naming", "File name pattern", 220.0f, buffer, access,
+                               [](AppState&) {});
+  const El& input = field.children_list.at(0);
+  ASSERT_TRUE((*input.semantics)->edit_field);
+  const tarn::EditField& edit = *(*input.semantics)->edit_field;
+  EXPECT_EQ(edit.single_line_display, 1);
+  EXPECT_EQ(edit.display_buffer.line_mode, tarn::LineMode::SingleLine);
+  EXPECT_EQ((*input.text)->wrap, 0);
+}
+
 TEST_F(WidgetsTest, RowsAndProcessPills) {
   El row = two_line_row(kDark, "poll-interval", "Poll interval", "How often, in ms", El{}.key("c"));
   EXPECT_EQ(row.style.height, 52.0f);

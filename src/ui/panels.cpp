@@ -93,6 +93,7 @@ El framed_text_field_face(const AppPalette& palette, std::string id, std::string
                           float width, tarn::TextAlign align, const tarn::EditBuffer& buffer) {
   El input =
       tarn::build_text_input_element(buffer, {0, 13.0f, 400.0f})
+          .single_line()
           .key("input")
           .focusable(true)
           .width(Dimension::percent(1.0f))

@@ -217,6 +217,9 @@ struct El {
 
   // Text fields.
   El text_area_field() &&;
+  // A field of one line: typed text loses its line breaks and the field
+  // scrolls sideways to its caret instead of wrapping.
+  El single_line() &&;
   El field_accent_colors(Color first, Color second) &&;
   El placeholder(std::string_view text, Color c) &&;
   // Who edits the field, and whether it asks for focus.

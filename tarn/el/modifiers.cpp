@@ -1,6 +1,8 @@
 #include <cmath>
 #include <memory>
 
+#include "tarn-edit/edit_modes.h"
+#include "tarn-edit/secret.h"
 #include "tarn/el/el.h"
 #include "tarn/el/side_record.h"
 #include "tarn/states/roles.h"
@@ -230,6 +232,26 @@ El El::text_align(TextAlign align) && {
 El El::text_area_field() && {
   if (!(semantics && (*semantics)->edit_field)) return std::move(*this);
   semantics_mut().edit_field->in_text_area = 1;
+  return std::move(*this);
+}
+
+El El::single_line() && {
+  if (!(semantics && (*semantics)->edit_field)) return std::move(*this);
+  EditField& field = *semantics_mut().edit_field;
+  field.display_buffer.line_mode = LineMode::SingleLine;
+  field.single_line_display = 1;
+  if (!text) return std::move(*this);
+  TextSpec& spec = text_mut();
+  spec.wrap = 0;
+  spec.layout_option = 0;
+  // A hidden multi-line secret shows a fixed mask, a hidden single-line one
+  // a bullet per character: the shown text changes with the line mode.
+  if (hidden_text(field.display_buffer)) {
+    std::string shown = field.display_buffer.display_text().text;
+    wipe_secret_buffer(spec.text);
+    spec.text = std::move(shown);
+    spec.key_valid = 0;
+  }
   return std::move(*this);
 }
 

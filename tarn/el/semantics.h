@@ -141,6 +141,8 @@ struct EditField {
   std::array<Color, 2> accent_colors{};
   std::uint8_t accent_colors_set = 0;
   std::uint8_t in_text_area = 0;
+  // 1: the field shows its text on one line, scrolled to the caret.
+  std::uint8_t single_line_display = 0;
   // 1: the field asks for focus, as when the application focused it.
   std::uint8_t active = 0;
   std::optional<base::Rc<EditorIdentity>> editor;

@@ -94,5 +94,57 @@ TEST(FieldDisplay, StyleAndColourModifiersRebuild) {
   EXPECT_TRUE((*e.text)->extras && (*(*e.text)->extras)->color_override);
 }
 
+// A field made single-line shows one line, and a hidden secret that was a
+// fixed mask becomes a bullet per character.
+TEST(SingleLine, FieldCases) {
+  struct Case {
+    const char* name;
+    LineMode mode;
+    bool secure;
+    bool revealed;
+    std::string shown;  // the displayed text after the modifier
+  };
+  const std::string bullets = "\u2022\u2022\u2022\u2022\u2022\u2022";
+  const Case cases[] = {
+      {"plain", LineMode::Auto, false, false, "secret"},
+      {"multi-line plain", LineMode::MultiLine, false, false, "secret"},
+      {"hidden multi-line secret", LineMode::MultiLine, true, false, bullets},
+      {"hidden automatic secret", LineMode::Auto, true, false, bullets},
+      {"revealed secret", LineMode::MultiLine, true, true, "secret"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditBuffer b;
+    b.line_mode = c.mode;
+    b.set_text("secret");
+    b.set_secure(c.secure);
+    b.revealed = c.revealed;
+    El e = el::text_owned(b.display_text().text);
+    e.text_mut().key_valid = 1;
+    e.text_mut().layout_option = 1;
+    EditField f;
+    f.display_buffer = b;
+    e.semantics_mut().edit_field = std::move(f);
+    El out = std::move(e).single_line();
+    const EditField& got = *(*out.semantics)->edit_field;
+    EXPECT_EQ(got.display_buffer.line_mode, LineMode::SingleLine);
+    EXPECT_EQ(got.single_line_display, 1);
+    const TextSpec& spec = **out.text;
+    EXPECT_EQ(spec.wrap, 0);
+    EXPECT_EQ(spec.layout_option, 0);
+    EXPECT_EQ(spec.text, c.shown);
+    EXPECT_EQ(spec.key_valid, c.secure && !c.revealed ? 0 : 1);
+  }
+}
+
+TEST(SingleLine, OtherElementsAreLeftAlone) {
+  El text = el::text("two\nlines").single_line();
+  EXPECT_FALSE(text.semantics);
+  EXPECT_EQ((*text.text)->wrap, 1);
+  El box = El{}.single_line();
+  EXPECT_FALSE(box.semantics);
+  EXPECT_FALSE(box.text);
+}
+
 }  // namespace
 }  // namespace tarn

@@ -27,11 +27,13 @@ struct FieldState {
   TextAlign align = TextAlign::Start;
   float height = 30.0f;  // the field's frame
   bool text_area = false;
+  bool one_line = false;  // the view makes the field single-line, as the application does
 };
 
 El field_input(const FieldState& state) {
   El input = build_text_input_element(state.buffer, {0, 15.0f, 400.0f});
   if (state.text_area) input = std::move(input).text_area_field();
+  if (state.one_line) input = std::move(input).single_line();
   return input;
 }
 
@@ -124,6 +126,20 @@ TEST_F(FieldPicture, ASingleLineFieldScrolledToItsCaret) {
   run.runtime().commit.dirty = 1;
   run.settle();
   testing::expect_matches_reference(run.picture(), "field-single-line-scrolled", 2, 20);
+}
+
+// The application's fields keep the buffer's automatic line mode and are
+// made single-line by the view: the text stays on one line, scrolled to
+// the caret, where an automatic field would wrap.
+TEST_F(FieldPicture, AFieldMadeSingleLineScrollsInsteadOfWrapping) {
+  state_.one_line = true;
+  const std::string text = "A clip name long enough to run past the right edge";
+  state_.buffer.set_text(text);
+  testing::SceneRun& run = focused_run();
+  state_.buffer.set_caret(text.size());
+  run.runtime().commit.dirty = 1;
+  run.settle();
+  testing::expect_matches_reference(run.picture(), "field-made-single-line", 2, 20);
 }
 
 // A right-to-left line runs from the field's right edge; scrolled to its
