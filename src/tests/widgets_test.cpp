@@ -439,8 +439,8 @@ TEST_F(WidgetsTest, AFramedFieldIsSingleLine) {
   auto access = [](AppState& s) -> tarn::EditBuffer& {
     return s.settings_form.naming_pattern.make_mut();
   };
-  El field = framed_text_field(kDark, "naming", "File name pattern", 220.0f, buffer, access,
-                               [](AppState&) {});
+  El field = framed_text_field(kDark, "naming", "File name pattern", 220.0f, tarn::TextAlign::End,
+                               buffer, access, [](AppState&) {});
   const El& input = field.children_list.at(0);
   ASSERT_TRUE((*input.semantics)->edit_field);
   const tarn::EditField& edit = *(*input.semantics)->edit_field;
