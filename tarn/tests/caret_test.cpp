@@ -16,6 +16,7 @@
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/physical_key.h"
+#include "tarn/runtime/queries/caret_queries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
@@ -188,6 +189,106 @@ TEST(CaretTracking, TheFrameTracksTheFocusedFieldsCaret) {
   f.type("s");
   ASSERT_TRUE(f.rt().caret.tracked);
   EXPECT_GT(f.rt().caret.tracked->rect[0], before[0]) << "typing moves the caret right";
+}
+
+// A field in the second row of a growth list, under a row that can be
+// added above it and grows in from nothing.
+struct FieldUnderGrowingRow {
+  struct App {
+    EditBuffer notes{std::string_view("note")};
+    bool above = false;
+  };
+
+  FieldUnderGrowingRow() : hooks(testing::ScriptedHooks::of(app)) {
+    hooks.on_view = [this] { return tree(); };
+    run.emplace(hooks, testing::SceneSize{.width = 400, .height = 600});
+  }
+
+  static El row(std::string key, float h) {
+    return El{}
+        .key(std::move(key))
+        .width(Dimension::points(200))
+        .height(Dimension::points(h))
+        .flex_shrink(0.0f);
+  }
+
+  El tree() const {
+    El list = El{}.key("list").column().growth(GrowthSpec{}).width(Dimension::points(200));
+    list = std::move(list).child(row("first", 30));
+    if (app.above) list = std::move(list).child(row("above", 80));
+    list = std::move(list).child(
+        row("field-row", 40)
+            .child(build_text_input_element(app.notes, {0, 13.0f, 400.0f})
+                       .key("notes")
+                       .focusable(true)
+                       .width(Dimension::points(200))
+                       .field_buffer([](App& a) -> EditBuffer& { return a.notes; })));
+    return El{}
+        .column()
+        .child(El{}.key("band").height(Dimension::points(kListTop)).flex_shrink(0.0f))
+        .child(std::move(list));
+  }
+
+  Runtime& rt() { return run->runtime(); }
+  std::uint32_t index_of(std::string_view key) {
+    for (std::uint32_t i = 0; i < rt().tree.nodes.size(); ++i)
+      if (rt().tree.nodes[i].key == key) return i;
+    ADD_FAILURE() << "no node " << key;
+    return 0;
+  }
+  float painted_top(std::string_view key) { return rt().paint.painted[index_of(key)].rect.y; }
+  float shown_height(std::string_view key) {
+    return rt().motion.growth_followers.at(rt().tree.nodes[index_of(key)].node_id).position;
+  }
+  // The caret's top below the top of the row the field is drawn in.
+  float caret_below_row() {
+    const std::optional<CaretBox> caret = caret_rect(caret_records(rt()), index_of("notes"));
+    EXPECT_TRUE(caret);
+    return caret ? (*caret)[1] - painted_top("field-row") : -1.0f;
+  }
+
+  App app;
+  testing::ScriptedHooks hooks;
+  std::optional<testing::SceneRun> run;
+};
+
+// A row added above the field's row grows in, so the field's row slides
+// down with it: the caret is where the row is drawn while it slides and
+// once it has settled, not where the layout already puts it.
+TEST(CaretRect, FollowsARowThatARowGrowingAboveItMoves) {
+  FieldUnderGrowingRow f;
+  KeyHeader tab;
+  tab.pressed = 1;
+  tab.physical = static_cast<std::uint8_t>(PhysicalKey::Tab);
+  ASSERT_TRUE(key_entry(input_records(f.rt()), tab, KeyEvent{Key::named(Key::Kind::Tab)}));
+  f.run->frame();
+  ASSERT_EQ(f.rt().focus_state.focus.focused_key, f.rt().tree.nodes[f.index_of("notes")].path);
+  const float rest_top = f.painted_top("field-row");
+  const float below = f.caret_below_row();
+  ASSERT_GE(below, 0.0f);
+  ASSERT_LT(below, 40.0f);
+
+  f.app.above = true;
+  f.rt().commit.dirty = 1;
+  f.run->frame(0.05);
+  const float shown = f.shown_height("above");
+  ASSERT_GT(shown, 1.0f) << "the new row has begun to grow";
+  ASSERT_LT(shown, 79.0f) << "and has not arrived";
+  ASSERT_EQ(f.rt().tree.nodes[f.index_of("field-row")].laid_rect[1], rest_top + 80.0f)
+      << "the layout holds the row where it ends";
+  // The row is drawn below the first row and the growing one at its shown
+  // height.
+  const float row_top = kListTop + 30.0f + shown;
+  const std::optional<CaretBox> mid = caret_rect(caret_records(f.rt()), f.index_of("notes"));
+  ASSERT_TRUE(mid);
+  EXPECT_NEAR((*mid)[1] - row_top, below, 0.01f) << "mid-growth";
+  ASSERT_TRUE(f.rt().caret.tracked);
+  EXPECT_EQ(f.rt().caret.tracked->rect, *mid) << "the frame tracks it there";
+
+  for (int i = 0; i < 120; ++i)
+    f.run->frame(1.0 / 60.0);
+  ASSERT_NEAR(f.painted_top("field-row"), rest_top + 80.0f, 0.01f);
+  EXPECT_NEAR(f.caret_below_row(), below, 0.01f) << "settled";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/targets.h"
+#include "tarn/runtime/virtual_list/table.h"
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
 
@@ -534,6 +535,32 @@ TEST(ScrollPassReveal, RowsNeverBuiltTakeTheHeightOfTheBuiltOnes) {
   ASSERT_GT(list->window_start, 0u);
   EXPECT_EQ(list->space_before, 24.0f * static_cast<float>(list->window_start));
   EXPECT_EQ(list->heights[999], 24.0f) << "and so are those after it";
+}
+
+ListEntry& rows_entry(Frames& f) {
+  ListEntry* entry = nullptr;
+  for (auto& [path, e] : f.rt().lists.entries())
+    entry = &e;
+  EXPECT_NE(entry, nullptr);
+  return *entry;
+}
+
+// A row a list holds to reveal is taken out by the next frame and brought
+// in once built, by the list's named path and the row's key; a reveal
+// whose row it built leaves nothing behind.
+TEST(ScrollPassReveal, AListsPendingRowIsRevealedOnceBuilt) {
+  Frames f([] { return virtual_rows_list(240); });
+  ASSERT_FALSE(built(f, "row-700"));
+  rows_entry(f).pending_reveal = "row-700";
+  f.run->frame(0.0);
+  EXPECT_FALSE(rows_entry(f).pending_reveal) << "taken out";
+  ASSERT_TRUE(built(f, "row-700"));
+  EXPECT_EQ(f.painted_top("row-700"), kListTop + 240.0f - 24.0f);
+
+  f.serve([](HandlerCx& cx) { cx.push_reveal("row-20"); });
+  ASSERT_TRUE(built(f, "row-20"));
+  EXPECT_FALSE(rows_entry(f).pending_reveal) << "the reveal built its row";
+  EXPECT_EQ(f.painted_top("row-20"), kListTop);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "tarn/runtime/motion/flight_start.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/anchor_keys.h"
+#include "tarn/runtime/scroll/list_rows.h"
 #include "tarn/runtime/scroll/list_scroll.h"
 #include "tarn/runtime/scroll/offsets_step.h"
 #include "tarn/runtime/scroll/row_growth.h"
@@ -482,6 +483,8 @@ class FrameStep {
   // just made.
   void serve_scroll_requests() {
     cx_.scroll_requests.clear();
+    // Rows lists were asked to reveal before they were built.
+    take_pending_row_reveals(rt_.lists, cx_.reveal_requests);
     const ScrollPassCx pass = scroll_pass_records(rt_, hooks_);
     scroll_pass(pass, cx_, false);
     // Once more for the caret this frame's edits moved.

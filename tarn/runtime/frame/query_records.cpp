@@ -36,7 +36,7 @@ LinksCx links_records(const Runtime& rt) {
 }
 
 CaretCx caret_records(const Runtime& rt) {
-  return CaretCx{rt.tree, rt.scroll.states, rt.metrics, rt.paint.content.field_scroll};
+  return CaretCx{rt.tree, rt.scroll.states, rt.metrics, rt.paint.content.field_scroll, rt.motion};
 }
 
 PlaygroundFocusCx playground_focus_records(Runtime& rt) {

@@ -4,6 +4,7 @@
 
 #include "tarn-motion/follower.h"
 #include "tarn/el/virtual_list.h"
+#include "tarn/runtime/motion/apply_growth_state.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -42,6 +43,25 @@ bool is_list_row(const RetainedNode& node, const VirtualList& list, std::size_t 
 }
 
 }  // namespace
+
+std::optional<float> growth_row_shift(const GrowthState& state, const MotionState& motion,
+                                      std::uint64_t row) {
+  if (!motion.growth_followers.contains(row)) return std::nullopt;
+  float run = state.lead;
+  bool counted = false;
+  for (const std::uint64_t id : state.order) {
+    const auto f = motion.growth_followers.find(id);
+    if (f == motion.growth_followers.end()) continue;
+    if (counted) run += state.gap;
+    counted = true;
+    if (id == row) {
+      const auto laid_out = state.row_offsets.find(id);
+      return run - (laid_out == state.row_offsets.end() ? 0.0f : laid_out->second);
+    }
+    run += f->second.position;
+  }
+  return std::nullopt;
+}
 
 void GrowthPaint::reset(std::size_t node_count) {
   row_shift.assign(node_count, 0.0f);

@@ -19,6 +19,7 @@ namespace tarn {
 
 class VirtualList;
 class VirtualListTable;
+struct GrowthState;
 struct MotionState;
 struct RetainedTree;
 
@@ -74,5 +75,12 @@ struct GrowthRowEntry {
     const std::unordered_map<std::uint64_t, float, base::FxIdHash>& growth_offsets,
     bool check_followers, bool keep_settled, const VirtualList& list, std::size_t first,
     std::size_t end);
+
+// How far below its laid-out place the row `row` (a node id) of the growth
+// list `state` is drawn: the rows before it stand at their shown heights,
+// which the layout already holds at their final ones. None when the list
+// does not follow the row.
+[[nodiscard]] std::optional<float> growth_row_shift(const GrowthState& state,
+                                                    const MotionState& motion, std::uint64_t row);
 
 }  // namespace tarn

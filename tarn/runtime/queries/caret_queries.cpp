@@ -2,15 +2,39 @@
 
 #include "tarn/runtime/anchor/layout_results.h"
 #include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/apply_growth_state.h"
+#include "tarn/runtime/motion/growth_rows.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
+namespace {
+
+// The layout puts a growth list's rows at their final heights; paint draws
+// each row where the shown heights of the rows above it end. The caret
+// moves with every such row it lies in.
+float growth_displacement(const CaretCx& cx, std::uint32_t index) {
+  const std::vector<RetainedNode>& nodes = cx.tree.nodes;
+  if (cx.motion.growth_states.empty()) return 0.0f;
+  float d = 0.0f;
+  for (std::uint32_t i = index; nodes[i].parent; i = *nodes[i].parent) {
+    const auto list = cx.motion.growth_states.find(nodes[*nodes[i].parent].node_id);
+    if (list == cx.motion.growth_states.end()) continue;
+    d += growth_row_shift(list->second, cx.motion, nodes[i].node_id).value_or(0.0f);
+  }
+  return d;
+}
+
+}  // namespace
 
 std::optional<CaretBox> caret_rect(const CaretCx& cx, std::uint32_t index) {
   const std::vector<RetainedNode>& nodes = cx.tree.nodes;
   if (!shows_caret(nodes[index])) return std::nullopt;
-  const Corners drawn = node_visual_rect(nodes, &cx.states, index, cx.metrics.logical_width,
-                                         cx.metrics.logical_height);
+  Corners drawn = node_visual_rect(nodes, &cx.states, index, cx.metrics.logical_width,
+                                   cx.metrics.logical_height);
+  const float d = growth_displacement(cx, index);
+  drawn[1] += d;
+  drawn[3] += d;
   return caret_box(nodes[index], drawn, cx.metrics.scale_factor, cx.field_scroll);
 }
 

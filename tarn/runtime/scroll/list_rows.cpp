@@ -7,6 +7,7 @@
 #include "tarn/runtime/tree/named_spans.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/virtual_list/table.h"
+#include "tarn/states/handler_cx.h"
 
 namespace tarn {
 
@@ -65,8 +66,13 @@ std::optional<ListRowPlace> reveal_list_row(const VirtualListTable& lists, std::
   const double height = *row < list.measurements.size()
                             ? list.measurements[*row].value_or(list.heights[*row])
                             : list.heights[*row];
-  return ListRowPlace{list.viewport_path, start + list.edge(*row), height, list.viewport,
-                      start + list.edge(list.row_count()) + list.trailing_space};
+  return ListRowPlace{list.viewport_path,
+                      start + list.edge(*row),
+                      height,
+                      list.viewport,
+                      start + list.edge(list.row_count()) + list.trailing_space,
+                      std::string(list_path),
+                      list.row_keys[*row]};
 }
 
 std::optional<ListRowPlace> find_list_row(const ScrollCx& cx, const VirtualListTable& lists,
@@ -78,6 +84,20 @@ std::optional<ListRowPlace> find_list_row(const ScrollCx& cx, const VirtualListT
     if (std::optional<ListRowPlace> place = reveal_list_row(lists, name, node.path)) return place;
   }
   return std::nullopt;
+}
+
+void take_pending_row_reveals(VirtualListTable& lists, std::vector<RevealRequest>& out) {
+  for (auto& [path, entry] : lists.entries()) {
+    if (!entry.pending_reveal) continue;
+    std::string name;
+    for (const std::string_view segment : keyed_segments(path)) {
+      name += segment;
+      name += '/';
+    }
+    name += *entry.pending_reveal;
+    entry.pending_reveal.reset();
+    out.push_back(RevealRequest{std::move(name), std::nullopt, false, false});
+  }
 }
 
 }  // namespace tarn

@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarn {
 
 class VirtualListTable;
+struct RevealRequest;
 struct ScrollCx;
 
 // A row's place in its container's content, in points.
@@ -20,6 +22,8 @@ struct ListRowPlace {
   double height = 0.0;
   double viewport = 0.0;
   double content_end = 0.0;  // where the list's content ends
+  std::string list_path;
+  std::string row_key;
 };
 
 // The row `name` names in the list registered at `list_path`: the whole
@@ -36,5 +40,10 @@ struct ListRowPlace {
                                                         const VirtualListTable& lists,
                                                         std::string_view name,
                                                         const std::optional<std::string>& scope);
+
+// Takes every list's pending row reveal out, in the table's order, as a
+// reveal of the row by the list's named segments and the row key, neither
+// centred nor animated.
+void take_pending_row_reveals(VirtualListTable& lists, std::vector<RevealRequest>& out);
 
 }  // namespace tarn

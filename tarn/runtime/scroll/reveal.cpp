@@ -12,6 +12,7 @@
 #include "tarn/runtime/scroll/targets.h"
 #include "tarn/runtime/tree/named_spans.h"
 #include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/virtual_list/table.h"
 
 namespace tarn {
 namespace {
@@ -142,6 +143,22 @@ void reveal_horizontal(const ScrollCx& cx, const RevealRequest& request) {
   scroll_phase_step(state->phase, phase_event::Moved{});
 }
 
+// A row the reveal could place only by its list's heights and that is still
+// not built once its repeats ran out: the frame brings it into view again
+// after its next commit, which builds it there.
+void keep_unbuilt_row(const ScrollPassCx& pass, const RevealRequest& request) {
+  const ScrollCx& cx = pass.records;
+  if (find_node_by_name(cx, request.scope, request.name)) return;
+  if (const auto mark = named_span_box(cx, request.name, request.scope);
+      mark && !cx.in_exit(mark->node))
+    return;
+  const std::optional<ListRowPlace> row =
+      find_list_row(cx, pass.lists, request.name, request.scope);
+  if (!row) return;
+  ListEntry* entry = pass.lists.find_entry(row->list_path);
+  if (entry && !entry->list.has_built_row(row->row_key)) entry->pending_reveal = row->row_key;
+}
+
 }  // namespace
 
 float capped_scroll_velocity(float u, float d, float omega) {
@@ -232,6 +249,7 @@ void reveal(const ScrollPassCx& pass, const RevealRequest& request, bool instant
   bool retry = first.retry;
   for (std::uint32_t i = 0; retry && i < kRetries; ++i)
     retry = reveal_vertical(pass, request, false, instant || animate).retry;
+  if (!animate && first.tag != RevealVertical::kNothing) keep_unbuilt_row(pass, request);
   reveal_horizontal(cx, request);
   if (!animate || first.tag == RevealVertical::kNothing) return;
   ScrollState* state = cx.scroll.states.find(first.container_id);

@@ -21,7 +21,7 @@ struct HandlerCx;
 // the commit that builds the view again once a list's window moved.
 struct ScrollPassCx {
   ScrollCx records;
-  const VirtualListTable& lists;
+  VirtualListTable& lists;
   // Builds and commits the view on a fresh context of this urgency for the
   // lists' new windows; what its handlers ask is dropped.
   std::function<void(std::uint8_t urgency)> commit_moved_lists;

@@ -20,6 +20,9 @@ struct ListEntry {
   std::optional<RowRange> reported;
   // 1 while the list is in use this frame.
   std::uint8_t active = 0;
+  // A row to bring into view once the list has built it; the frame takes
+  // it out after its commit.
+  std::optional<std::string> pending_reveal;
   // The row builder of a list built from an index, kept so that the remount
   // can build rows entering the window without the view.
   std::optional<RowBuilder> row_builder;
