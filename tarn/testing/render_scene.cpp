@@ -52,10 +52,15 @@ void run_one_frame(Runtime& runtime, AppHooks& hooks) {
   runtime.frame_step(hooks, 0.0, 0.0, 0.0);
 }
 
+// An element's own picture and the pictures inside its text's lines.
 std::vector<LiveImage> shown_pictures(const Runtime& runtime) {
   std::vector<LiveImage> out;
-  for (const RetainedNode& node : runtime.tree.nodes)
+  for (const RetainedNode& node : runtime.tree.nodes) {
     if (node.visual && (*node.visual)->image) out.push_back(*(*node.visual)->image);
+    if (!node.text || !(*node.text)->extras) continue;
+    for (const InlineSpan& span : (*(*node.text)->extras)->inline_spans)
+      if (span.payload && span.payload->image) out.push_back(span.payload->image->picture);
+  }
   return out;
 }
 
