@@ -128,13 +128,15 @@ void decide(const InputCx& in, TouchTrack& track, float dx, float dy) {
       sideways ? container_at(in, track.start, true) : std::nullopt;
   const std::optional<Container> down =
       track.has_container ? container_by_id(in, track.container) : std::nullopt;
-  feed(in, TouchTargets{sideways, across ? across->node_id : 0, across ? across->offset : 0.0,
-                        down.has_value(), down ? down->node_id : 0, down ? down->offset : 0.0,
-                        across.has_value()});
+  // Read once: GCC 12 at -O2 takes a second read of the optional for one
+  // that may be unset.
+  const std::uint64_t across_id = across ? across->node_id : 0;
+  feed(in, TouchTargets{sideways, across_id, across ? across->offset : 0.0, down.has_value(),
+                        down ? down->node_id : 0, down ? down->offset : 0.0, across.has_value()});
   if (across) {
     track.state = State::Panning;
     track.horizontal = true;
-    track.container = across->node_id;
+    track.container = across_id;
   } else if (down) {
     track.state = State::Panning;
     track.horizontal = false;
