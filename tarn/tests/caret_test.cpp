@@ -20,6 +20,7 @@
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
+#include "tarn/tests/node_index.h"
 
 namespace tarn {
 namespace {
@@ -115,12 +116,7 @@ struct FieldInList {
   }
 
   Runtime& rt() { return run->runtime(); }
-  std::uint32_t index_of(std::string_view key) {
-    for (std::uint32_t i = 0; i < rt().tree.nodes.size(); ++i)
-      if (rt().tree.nodes[i].key == key) return i;
-    ADD_FAILURE() << "no node " << key;
-    return 0;
-  }
+  std::uint32_t index_of(std::string_view key) { return test::node_index(rt(), key); }
   double offset() { return rt().scroll.states.find(rt().tree.nodes[index_of("list")].node_id)->y; }
   std::optional<CaretBox> caret() { return caret_rect(caret_records(rt()), index_of("notes")); }
 
@@ -230,12 +226,7 @@ struct FieldUnderGrowingRow {
   }
 
   Runtime& rt() { return run->runtime(); }
-  std::uint32_t index_of(std::string_view key) {
-    for (std::uint32_t i = 0; i < rt().tree.nodes.size(); ++i)
-      if (rt().tree.nodes[i].key == key) return i;
-    ADD_FAILURE() << "no node " << key;
-    return 0;
-  }
+  std::uint32_t index_of(std::string_view key) { return test::node_index(rt(), key); }
   float painted_top(std::string_view key) { return rt().paint.painted[index_of(key)].rect.y; }
   float shown_height(std::string_view key) {
     return rt().motion.growth_followers.at(rt().tree.nodes[index_of(key)].node_id).position;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tarn/runtime/frame/frame_clock.h"
+#include "tarn/tests/node_index.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/tests/scripted_clock.h"
 
@@ -48,10 +49,7 @@ struct ClockedWindow {
     return nullptr;
   }
   [[nodiscard]] std::uint32_t index_of(std::string_view key) const {
-    for (std::uint32_t i = 0; i < rt->tree.nodes.size(); ++i)
-      if (rt->tree.nodes[i].key == key) return i;
-    ADD_FAILURE() << "no node " << key;
-    return 0;
+    return test::node_index(*rt, key);
   }
 };
 

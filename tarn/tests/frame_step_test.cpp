@@ -16,6 +16,7 @@
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/timers/retry_state.h"
+#include "tarn/tests/node_index.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/tests/scripted_clock.h"
 
@@ -71,10 +72,7 @@ struct CounterApp {
   }
 
   [[nodiscard]] std::uint32_t index_of(std::string_view key) const {
-    for (std::uint32_t i = 0; i < rt->tree.nodes.size(); ++i)
-      if (rt->tree.nodes[i].key == key) return i;
-    ADD_FAILURE() << "no node " << key;
-    return 0;
+    return test::node_index(*rt, key);
   }
 
   [[nodiscard]] std::string label_text() const {

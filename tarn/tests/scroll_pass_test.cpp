@@ -24,6 +24,7 @@
 #include "tarn/runtime/virtual_list/table.h"
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
+#include "tarn/tests/node_index.h"
 
 namespace tarn {
 namespace {
@@ -67,12 +68,7 @@ struct Frames {
   }
 
   Runtime& rt() { return run->runtime(); }
-  std::uint32_t index_of(std::string_view key) {
-    for (std::uint32_t i = 0; i < rt().tree.nodes.size(); ++i)
-      if (rt().tree.nodes[i].key == key) return i;
-    ADD_FAILURE() << "no node " << key;
-    return 0;
-  }
+  std::uint32_t index_of(std::string_view key) { return test::node_index(rt(), key); }
   ScrollState& list() {
     return *rt().scroll.states.find(rt().tree.nodes[index_of("list")].node_id);
   }
