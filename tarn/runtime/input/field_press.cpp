@@ -17,15 +17,11 @@
 #include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/queries/node_queries.h"
+#include "tarn/runtime/tree/laid_out_text.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
-
-TextRef text_ref(const MeasuredText& measured) {
-  if (const auto* layout = std::get_if<TextLayout>(&measured)) return {nullptr, layout->get()};
-  return {std::get<SharedParagraphs>(measured).get(), nullptr};
-}
 
 float text_height(const MeasuredText& measured) {
   if (const auto* layout = std::get_if<TextLayout>(&measured)) return (*layout)->height;
@@ -97,7 +93,7 @@ bool field_press(const InputCx& in, AppHooks& hooks, const input::FieldPress& ev
   if (const std::optional<Point> at =
           text_local_point(node, local, scale, in.paint.content.field_scroll)) {
     const MeasuredText& text = *node.measured_text;
-    hit = field_hit_offset(buffer, text_ref(text), text_height(text), at->x, at->y, scale,
+    hit = field_hit_offset(buffer, text_ref_of(text), text_height(text), at->x, at->y, scale,
                            single_line);
   }
   if (press) {

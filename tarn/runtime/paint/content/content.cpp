@@ -36,6 +36,7 @@
 #include "tarn/runtime/paint/selection_rects.h"
 #include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/platform/window_state.h"
+#include "tarn/runtime/tree/laid_out_text.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/tree/text_alignment.h"
 
@@ -274,11 +275,6 @@ std::vector<VisibleParagraph> visible_text(const MeasuredText& measured, const T
   return out;
 }
 
-TextRef text_ref(const MeasuredText& measured) {
-  if (const auto* layout = std::get_if<TextLayout>(&measured)) return {nullptr, layout->get()};
-  return {std::get<SharedParagraphs>(measured).get(), nullptr};
-}
-
 bool has_decoration_runs(std::span<const TextSpan> runs) {
   return std::any_of(runs.begin(), runs.end(),
                      [](const TextSpan& r) { return r.background || r.underline; });
@@ -310,7 +306,7 @@ void paint_text_boxes(const PaintCx& px, const RetainedNode& n, const ContentPai
     for (std::size_t i = first; i < boxes.size(); ++i)
       boxes[i].last_byte += start;
   }
-  push_link_boxes(text_ref(*n.measured_text), t.links, d, {t.place.x, t.place.y}, boxes);
+  push_link_boxes(text_ref_of(*n.measured_text), t.links, d, {t.place.x, t.place.y}, boxes);
   if (boxes.empty()) return;
   if (has_decoration_runs(t.runs) && boxes.size() > 1) sort_text_boxes(boxes);
   scale_boxes(boxes, t.place);
@@ -383,7 +379,7 @@ void paint_marks_and_selection(const PaintCx& px, std::uint32_t node, const Reta
                                const ContentPaintCx& cx, const TextBlock& t,
                                std::span<const NodeTextRange> marks) {
   if (t.spec.selectable == 0) return;
-  const TextRef text = text_ref(*n.measured_text);
+  const TextRef text = text_ref_of(*n.measured_text);
   std::optional<ByteSpan> cut;
   if (n.text_cut) cut = ByteSpan{n.text_cut->start, n.text_cut->end};
   const SelectionPlacement mark = highlight_placement(px, cx, t, mark_color(t.spec));
@@ -426,7 +422,7 @@ std::optional<FieldPaint> prepare_field(const PaintCx& px, const RetainedNode& n
       .node = n,
       .field = *t.field,
       .cx = cx,
-      .text = text_ref(*n.measured_text),
+      .text = text_ref_of(*n.measured_text),
       .place = t.place,
       .left = t.left,
       .right_limit = t.right_limit,
