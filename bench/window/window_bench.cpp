@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -319,15 +320,20 @@ int main(int argc, char** argv) {
   setenv("DISPLAY", (*server)->display().c_str(), 1);
   bench::RatioReporter reporter;
   bench::run_repeated(argc, argv, reporter);
-  const double ratio =
-      reporter.time_of("BM_HostWake/real_time") / reporter.time_of("BM_SdlPushWait/real_time");
-  std::printf("host wake / SDL round trip: %.2fx (at most 1.5x)\n", ratio);
-  const double first_pixel = reporter.time_of("BM_FirstPixelXvfb/real_time") /
-                             reporter.time_of("BM_FirstFramePlainMemory/real_time");
-  std::printf("first pixel on the X server / first frame in memory: %.2fx (at most 1.2x)\n",
-              first_pixel);
-  std::printf("label damage present: %.4f ms (at most 0.05 ms), whole frame %.4f ms\n",
-              reporter.time_of("BM_PresentBox/0/real_time") / 1e3,
-              reporter.time_of("BM_PresentBox/1/real_time") / 1e3);
+  // A line is printed only when both of its rows ran (a filter may leave one out).
+  const auto ratio_line = [&](const char* text, const char* mine, const char* peer) {
+    const double ratio = reporter.time_of(mine) / reporter.time_of(peer);
+    if (!std::isnan(ratio)) std::printf(text, ratio);
+  };
+  ratio_line("host wake / SDL round trip: %.2fx (at most 1.5x)\n", "BM_HostWake/real_time",
+             "BM_SdlPushWait/real_time");
+  ratio_line("first pixel on the X server / first frame in memory: %.2fx (at most 1.2x)\n",
+             "BM_FirstPixelXvfb/real_time", "BM_FirstFramePlainMemory/real_time");
+  const double damage = reporter.time_of("BM_PresentBox/0/real_time") / 1e3;
+  const double whole = reporter.time_of("BM_PresentBox/1/real_time") / 1e3;
+  if (!std::isnan(damage + whole)) {
+    std::printf("label damage present: %.4f ms (at most 0.05 ms), whole frame %.4f ms\n", damage,
+                whole);
+  }
   return 0;
 }
