@@ -292,7 +292,7 @@ TEST(CpuWindow, CreationStoresTheSystemsDoubleClickTimeAndKeepsTheTooltipDelay) 
     host->resume(loop);
     EXPECT_DOUBLE_EQ(rt.pointer.state.double_click_interval,
                      std::chrono::duration<double>(time).count());
-    EXPECT_DOUBLE_EQ(rt.paint.tooltip_help.default_delay, 0.5) << "the tooltip delay stays";
+    EXPECT_DOUBLE_EQ(rt.pointer.hover_hint_delay, 0.5) << "the tooltip delay stays";
   }
 }
 

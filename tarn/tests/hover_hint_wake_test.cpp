@@ -41,16 +41,24 @@ TEST(ScheduleWake, TheHintsDueTimeJoinsTheWakesOnce) {
   }
 }
 
-// A frame after the hint took a target plans the wake that shows it.
+// A frame whose pointer rests on an element with a tooltip hands it to the
+// hint machine and plans the wake that shows it, the hint delay later.
 TEST(ScheduleWake, TheFramePlansTheHintsWake) {
   test::ClockedWindow<int> w;
-  w.hooks.on_view = [] { return El{}.key("root"); };
+  w.hooks.on_view = [] {
+    return El{}.key("root").child(El{}.key("card")
+                                      .width(Dimension::points(40))
+                                      .height(Dimension::points(40))
+                                      .tooltip("A card"));
+  };
   w.show();
+  w.rt->pointer.state.position = Point{10, 10};
   const double at = w.rt->motion.clock;
-  w.rt->pointer.delay_controller.step(DelayInput{DelayInputKind::Enter, kTarget, at}, 0.5, 0.0);
   w.frame();
+  EXPECT_EQ(w.rt->pointer.delay_controller.state(), DelayState::Delaying);
   const std::vector<double>& wakes = w.rt->timers.deadlines;
-  EXPECT_NE(std::ranges::find(wakes, at + 0.5), wakes.end());
+  EXPECT_NE(std::ranges::find(wakes, w.rt->pointer.delay_controller.time() + 0.5), wakes.end());
+  EXPECT_GE(w.rt->pointer.delay_controller.time(), at);
 }
 
 }  // namespace

@@ -252,6 +252,29 @@ TEST(PointerHost, ARestingPointerShowsTheTooltipAfterHalfASecondUnlessADialogCov
   }
 }
 
+// The tooltip's wait is the hover hint machine's: once the move's frames
+// have run, the loop's next wake is the show time itself, so the loop
+// sleeps out the half second instead of running a frame at every display
+// interval, and the frame it wakes for shows the tooltip.
+TEST(PointerHost, ARestingPointerSleepsUntilItsTooltipIsDue) {
+  CounterHost app(false);
+  app.host->sync_window_state();
+  app.host->pointer_move(60, 30);
+  const double rested = app.host->now();
+  app.host->sync_window_state();
+  EXPECT_EQ(app.rt->pointer.delay_controller.state(), DelayState::Delaying);
+  std::vector<double> woke;
+  while (!app.rt->paint.tooltip_help.current && app.host->now() - rested < 2.0) {
+    if (!wake_at_deadline(*app.host)) break;
+    woke.push_back(app.host->now() - rested);
+  }
+  ASSERT_TRUE(app.rt->paint.tooltip_help.current) << "no tooltip within two seconds";
+  ASSERT_FALSE(woke.empty());
+  EXPECT_NEAR(woke.back(), 0.5, 0.01) << "the tooltip shows in the frame its wait ends in";
+  EXPECT_LE(woke.size(), 3u) << "the loop ran frames while nothing was due";
+  EXPECT_EQ(app.rt->pointer.delay_controller.state(), DelayState::Active);
+}
+
 std::string cursor_name(const wsys::HeadlessCursor& cursor) {
   if (const auto* named = std::get_if<wsys::SystemCursor>(&cursor)) {
     return *named == wsys::SystemCursor::Hand    ? "hand"

@@ -10,6 +10,8 @@
 #include "tarn/el/extras.h"
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/input/wake.h"
+#include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/paint/help.h"
 #include "tarn/runtime/paint/region_lookup.h"
@@ -27,7 +29,7 @@ TooltipTarget target(TooltipTargetKind kind, std::string path = {}) {
 }
 
 // The timer over a sequence of frames: each hands it a target at a clock
-// and checks the phase it leaves and the wake it asks for.
+// and checks the phase it leaves and the wake its hint machine asks for.
 TEST(TooltipTimer, DelaysShowsAndHides) {
   struct Frame {
     TooltipTarget target;
@@ -83,14 +85,18 @@ TEST(TooltipTimer, DelaysShowsAndHides) {
   };
   for (const Case& c : cases) {
     TooltipHelp help;
+    PointerInput pointer;
     for (std::size_t i = 0; i < c.frames.size(); ++i) {
       const Frame& f = c.frames[i];
-      const std::optional<double> wake =
-          tooltip_timer_step(help, f.target, c.delay, c.second, f.clock, false);
+      tooltip_timer_step(help, pointer, f.target, c.delay, c.second, f.clock, false);
       EXPECT_EQ(help.state.phase, f.phase) << c.name << ", frame " << i;
-      ASSERT_EQ(wake.has_value(), f.wake.has_value()) << c.name << ", frame " << i;
-      if (wake) {
-        EXPECT_NEAR(*wake, *f.wake, 1e-9) << c.name << ", frame " << i;
+      EXPECT_EQ(pointer.delay_controller.state() == DelayState::Delaying, f.phase == Phase::Waiting)
+          << c.name << ", frame " << i << ": the hint machine waits with the tooltip";
+      std::vector<double> wakes;
+      schedule_wake(pointer, f.clock, wakes);
+      ASSERT_EQ(wakes.size(), f.wake ? 1u : 0u) << c.name << ", frame " << i;
+      if (f.wake) {
+        EXPECT_NEAR(wakes[0], f.clock + *f.wake, 1e-9) << c.name << ", frame " << i;
       }
     }
   }
@@ -99,12 +105,14 @@ TEST(TooltipTimer, DelaysShowsAndHides) {
 TEST(TooltipTimer, AHiddenTooltipFadesOutOnlyWithAFade) {
   for (const bool fade_out : {false, true}) {
     TooltipHelp help;
-    tooltip_timer_step(help, target(TooltipTargetKind::Show, "a"), 0.0, 0.0, 0.0, fade_out);
+    PointerInput pointer;
+    tooltip_timer_step(help, pointer, target(TooltipTargetKind::Show, "a"), 0.0, 0.0, 0.0,
+                       fade_out);
     TooltipRecord shown;
     shown.text = "Copy";
     shown.opacity = 0.8f;
     help.current = shown;
-    tooltip_timer_step(help, target(TooltipTargetKind::Outside), 0.0, 0.0, 2.0, fade_out);
+    tooltip_timer_step(help, pointer, target(TooltipTargetKind::Outside), 0.0, 0.0, 2.0, fade_out);
     ASSERT_EQ(help.fading.has_value(), fade_out);
     if (fade_out) {
       EXPECT_EQ(help.fading->text, "Copy");
@@ -162,7 +170,7 @@ class TooltipFrame : public ::testing::Test {
     rt_->motion.clock = clock;
     rt_->paint.display_list.instances.clear();
     rt_->timers.deadlines.clear();
-    update_tooltip(paint_records(*rt_), rt_->pointer.state, rt_->warned_once);
+    update_tooltip(paint_records(*rt_), rt_->pointer, rt_->warned_once);
     return rt_->paint.display_list.instances.size();
   }
 
@@ -203,7 +211,7 @@ TEST_F(TooltipFrame, AStyledTooltipFadesInAndOutWithWakesWhileItFades) {
   EXPECT_FLOAT_EQ(help().current->opacity, e);
   EXPECT_FLOAT_EQ(help().current->scale, 0.9f + 0.1f * e);
   EXPECT_EQ(rt_->timers.deadlines, std::vector<double>{1.1});
-  update_tooltip(paint_records(*rt_), rt_->pointer.state, rt_->warned_once);
+  update_tooltip(paint_records(*rt_), rt_->pointer, rt_->warned_once);
   EXPECT_EQ(rt_->timers.deadlines, std::vector<double>{1.1}) << "the same wake is queued once";
 
   update_at(1.3);

@@ -223,8 +223,9 @@ TEST(WindowFieldKeys, AFieldPressHoldsWhenLaterInputComesBeforeTheFrame) {
 }
 
 // Keys typed into the focused field run as one burst of edits; a key that
-// changes nothing ends it and starts the next sequence on that field, and
-// the next change begins a new burst.
+// changes nothing ends it, steps its count back and starts the next
+// sequence on that field, and the next change begins a new burst. A burst
+// of one edit steps back to none counted.
 TEST(WindowFieldKeys, TypingRunsInBurstsThatAnUnchangingKeyEnds) {
   FormWindow w;
   w.tab();
@@ -240,6 +241,7 @@ TEST(WindowFieldKeys, TypingRunsInBurstsThatAnUnchangingKeyEnds) {
 
   w.named("ArrowRight", PhysicalKey::ArrowRight);
   EXPECT_EQ(burst.state, 0);
+  EXPECT_EQ(burst.count, 1u) << "the ended burst steps back one";
   EXPECT_EQ(burst.sequence, 1u);
   std::optional<std::string> notes;
   for (const RetainedNode& n : w.runtime().tree.nodes)
@@ -252,6 +254,15 @@ TEST(WindowFieldKeys, TypingRunsInBurstsThatAnUnchangingKeyEnds) {
   EXPECT_EQ(burst.state, 2);
   EXPECT_EQ(burst.count, 1u);
   EXPECT_EQ(burst.sequence, 1u);
+
+  w.named("ArrowRight", PhysicalKey::ArrowRight);
+  EXPECT_EQ(burst.count, 0u);
+  EXPECT_EQ(burst.state, 1) << "a burst stepped back to none counted";
+  EXPECT_EQ(burst.sequence, 2u);
+  w.typed("w");
+  w.frame();
+  EXPECT_EQ(burst.state, 2);
+  EXPECT_EQ(burst.count, 1u);
 }
 
 }  // namespace

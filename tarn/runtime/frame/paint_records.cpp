@@ -2,6 +2,7 @@
 
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/input/hover.h"
+#include "tarn/runtime/input/wake.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/paint/cycle.h"
 #include "tarn/runtime/paint/end_of_pass.h"
@@ -33,8 +34,10 @@ PaintCx paint_records(Runtime& rt) {
 
 bool paint_frame(Runtime& rt) {
   const bool live = paint_build(paint_records(rt));
-  // The tooltip anchors on what the pass drew and lies over all of it.
-  update_tooltip(paint_records(rt), rt.pointer.state, rt.warned_once);
+  // The tooltip anchors on what the pass drew and lies over all of it; a
+  // target it starts waiting for wakes the loop when its wait ends.
+  update_tooltip(paint_records(rt), rt.pointer, rt.warned_once);
+  schedule_wake(rt.pointer, rt.motion.clock, rt.timers.deadlines);
   // Rows that entered where this pass drew them out of sight start over.
   rearm_unseen_presence(paint_records(rt));
   cover_owner_tags(rt.paint);

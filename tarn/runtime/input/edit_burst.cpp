@@ -33,4 +33,16 @@ void edit_burst_note(EditBurst& burst, bool changed, bool keep,
   burst.path_set = true;
 }
 
+void edit_burst_step_back(EditBurst& burst) {
+  if (burst.count > 0) --burst.count;
+  if (burst.count == 0) burst.state = 1;
+}
+
+void edit_burst_apply(EditBurst& burst, bool changed, bool keep,
+                      const std::optional<std::string>& focused_path) {
+  const bool running = burst.state != 0;
+  edit_burst_note(burst, changed, keep, focused_path);
+  if (running && burst.state == 0) edit_burst_step_back(burst);
+}
+
 }  // namespace tarn

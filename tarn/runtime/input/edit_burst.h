@@ -28,4 +28,14 @@ struct EditBurst {
 void edit_burst_note(EditBurst& burst, bool changed, bool keep,
                      const std::optional<std::string>& focused_path);
 
+// The applier's step once a note ended a running burst: the count drops
+// by one, and a burst left with none counted stands as one whose edits
+// all kept it.
+void edit_burst_step_back(EditBurst& burst);
+
+// Notes an applied edit command and, when it ended the burst that was
+// running, steps the burst back.
+void edit_burst_apply(EditBurst& burst, bool changed, bool keep,
+                      const std::optional<std::string>& focused_path);
+
 }  // namespace tarn

@@ -167,7 +167,7 @@ bool key_edit(const InputCx& in, AppHooks& hooks, FocusedEdit edit, bool repeat,
   EditOutcome outcome = edit.run(buffer);
   const bool changed = before.view() != buffer.text.view();
   // A held key's repeats belong to the burst its first press began.
-  edit_burst_note(in.keyboard.edit_burst, changed, repeat, path);
+  edit_burst_apply(in.keyboard.edit_burst, changed, repeat, path);
   // The frame's last scroll pass shows the caret where the edit left it.
   in.caret.edited = true;
   if (repeat) outcome.submit = outcome.dismiss = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <ranges>
 #include <set>
 
 #include "tarn-motion/scene/scene.h"
@@ -16,6 +17,7 @@
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/frame_inputs.h"
+#include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/region_lookup.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -128,16 +130,21 @@ const HoverStyle* hover_style_of(const RetainedNode& node) {
   return node.visual && (*node.visual)->hover_style ? &**(*node.visual)->hover_style : nullptr;
 }
 
+bool marks_group(const RetainedNode& node) {
+  const HoverStyle* style = hover_style_of(node);
+  return style != nullptr && style->group_marker == 1 && style->group;
+}
+
 // The innermost hover group under the pointer: of the group elements the
 // pointer is on that can take input, the one with the longest path, the
-// later on ties.
-std::optional<std::uint32_t> innermost_hover_group_at(const HoverCx& cx) {
+// later on ties. `indices` lists the elements to try in tree order.
+template <class Indices>
+std::optional<std::uint32_t> innermost_group_among(const HoverCx& cx, const Indices& indices) {
   if (!cx.state.position) return std::nullopt;
   std::optional<std::uint32_t> best;
   const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    const HoverStyle* style = hover_style_of(nodes[i]);
-    if (style == nullptr || style->group_marker != 1 || !style->group) continue;
+  for (const std::uint32_t i : indices) {
+    if (!marks_group(nodes[i])) continue;
     if (best && nodes[i].path.size() < nodes[*best].path.size()) continue;
     if (reachable(cx.hit, i) && hit_test_point(cx.hit, i, *cx.state.position)) best = i;
   }
@@ -151,11 +158,46 @@ struct HoverGroup {
   const std::string* name = nullptr;
 };
 
-HoverGroup hover_group_at(const HoverCx& cx) {
+template <class Indices>
+HoverGroup hover_group_among(const HoverCx& cx, const Indices& indices) {
   HoverGroup group;
-  group.index = innermost_hover_group_at(cx);
+  group.index = innermost_group_among(cx, indices);
   if (group.index) group.name = &**hover_style_of(cx.hit.tree.nodes[*group.index])->group;
   return group;
+}
+
+// Whether the pointer can be on the element anywhere: its box is not
+// clipped away wholly. An element under a turn is kept, its box lying in
+// the turn's space.
+bool can_be_under_pointer(const HitCx& cx, std::uint32_t index) {
+  if (!cx.paint.display_list.turns.empty()) return true;
+  const Vec4 box = element_drawn_edges(cx, index);
+  const Vec4 clip = element_clip_rect(cx, index);
+  return std::fmax(box.x, clip.x) < std::fmin(box.z, clip.z) &&
+         std::fmax(box.y, clip.y) < std::fmin(box.w, clip.w);
+}
+
+// The hover-styled and group elements the pointer can reach, in tree
+// order, by node id.
+std::vector<std::uint64_t> hover_candidates_of(const HitCx& cx) {
+  std::vector<std::uint64_t> ids;
+  const std::vector<RetainedNode>& nodes = cx.tree.nodes;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    if ((styling_of(nodes[i]).hover || marks_group(nodes[i])) && can_be_under_pointer(cx, i))
+      ids.push_back(nodes[i].node_id);
+  }
+  return ids;
+}
+
+// The candidates' indices in the tree as it is now; a node gone since is
+// left out.
+std::vector<std::uint32_t> candidate_indices(const HoverCx& cx) {
+  std::vector<std::uint32_t> indices;
+  indices.reserve(cx.state.hover_candidates.size());
+  for (const std::uint64_t id : cx.state.hover_candidates)
+    if (const std::optional<std::uint32_t> i = node_index_of(cx.hit.tree, id))
+      indices.push_back(*i);
+  return indices;
 }
 
 bool in_active_group(const RetainedNode& node, const HoverGroup& group) {
@@ -186,6 +228,18 @@ bool hovered_now(const HoverCx& cx, std::uint32_t index, const HoverGroup& group
   if (holds_group(cx, index, group)) return false;
   const PressRecord* press = held_press(cx.state);
   return press == nullptr || path_within(press->path, path);
+}
+
+// The hover-styled elements among `indices` whose hover shows with the
+// pointer where it is now, by node id.
+std::vector<std::uint64_t> collect_hover_entries(const HoverCx& cx,
+                                                 const std::vector<std::uint32_t>& indices,
+                                                 const HoverGroup& group) {
+  std::vector<std::uint64_t> ids;
+  for (const std::uint32_t i : indices)
+    if (styling_of(cx.hit.tree.nodes[i]).hover && hovered_now(cx, i, group))
+      ids.push_back(cx.hit.tree.nodes[i].node_id);
+  return ids;
 }
 
 // Moves the node's channel towards 1 or 0 when its heading changes; true
@@ -364,15 +418,13 @@ void hover_target_update(const HoverCx& cx) {
 }
 
 bool hover_styling_stale(const HoverCx& cx) {
-  const HoverGroup group = hover_group_at(cx);
-  const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    if (!styling_of(nodes[i]).hover) continue;
-    const bool shown =
-        std::ranges::find(cx.state.hover_shown, nodes[i].node_id) != cx.state.hover_shown.end();
-    if (hovered_now(cx, i, group) != shown) return true;
-  }
-  return false;
+  const std::vector<std::uint32_t> candidates = candidate_indices(cx);
+  const std::vector<std::uint64_t> hovered =
+      collect_hover_entries(cx, candidates, hover_group_among(cx, candidates));
+  const std::vector<std::uint64_t>& shown = cx.state.hover_shown;
+  return hovered.size() != shown.size() || !std::ranges::all_of(hovered, [&](std::uint64_t id) {
+           return std::ranges::find(shown, id) != shown.end();
+         });
 }
 
 bool update_hover(const HoverCx& cx, Scene& scene) {
@@ -380,10 +432,13 @@ bool update_hover(const HoverCx& cx, Scene& scene) {
   forget_departed(cx.hit, cx.state.hover_shown);
   forget_departed(cx.hit, cx.state.press_shown);
   forget_departed(cx.hit, cx.state.press_value_shown);
-  const HoverGroup group = hover_group_at(cx);
+  const auto all =
+      std::views::iota(std::uint32_t{0}, static_cast<std::uint32_t>(cx.hit.tree.nodes.size()));
+  const HoverGroup group = hover_group_among(cx, all);
   bool changed = false;
-  for (std::uint32_t i = 0; i < cx.hit.tree.nodes.size(); ++i)
+  for (const std::uint32_t i : all)
     if (style_node(cx, scene, i, group)) changed = true;
+  cx.state.hover_candidates = hover_candidates_of(cx.hit);
   return changed;
 }
 

@@ -11,7 +11,7 @@ void schedule_wake(const PointerInput& pointer, double clock, std::vector<double
   // shown one waits for the pointer. A due time already reached had its
   // wake, and asking again would keep the loop awake.
   if (hint.state() != DelayState::Delaying) return;
-  const double due = hint.time() + pointer.hover_hint_delay;
+  const double due = hint.time() + pointer.hover_hint_wait;
   if (due > clock) insert_wake_deadline(deadlines, due);
 }
 

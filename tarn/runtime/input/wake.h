@@ -8,8 +8,8 @@ namespace tarn {
 
 struct PointerInput;
 
-// While the hover hint machine waits out the hint delay for a target, the
-// time it shows it joins the runtime's sorted wake times, once, unless
+// While the hover hint machine (the tooltip's timer) waits out its wait for
+// a target, the time it shows it joins the runtime's sorted wake times, once, unless
 // `clock` has reached it.
 void schedule_wake(const PointerInput& pointer, double clock, std::vector<double>& deadlines);
 

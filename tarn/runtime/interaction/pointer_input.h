@@ -66,9 +66,13 @@ struct PointerInput {
   std::optional<ButtonPress> button_press;
   TouchArbiter touch_arbiter;
   TouchTrack touch_track;
-  // The hover hint machine and the delay before it shows a target.
+  // The hover hint machine: the tooltip's timer. The delay is the
+  // runtime's setting; the wait is what the current wait runs for (the
+  // setting, a tooltip style's own delay, or the shorter wait of a tooltip
+  // that follows a shown one).
   DelayController delay_controller;
   double hover_hint_delay = 0.5;
+  double hover_hint_wait = 0.5;
 };
 
 }  // namespace tarn

@@ -200,6 +200,10 @@ struct PointerState {
   // A move left an element's hover fill heading the wrong way: the next
   // frame must paint, though nothing else changed.
   bool hover_styling_due = false;
+  // The hover-styled and hover-group elements the last styling step found
+  // where the pointer can reach them, by node id: all a move between two
+  // frames tests, so a move costs what is on screen, not the tree.
+  std::vector<std::uint64_t> hover_candidates;
   std::vector<std::uint64_t> press_shown;
   // The node ids whose press scale heads to their press value.
   std::vector<std::uint64_t> press_value_shown;

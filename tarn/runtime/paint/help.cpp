@@ -10,7 +10,7 @@
 #include "tarn/el/text_copy.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
-#include "tarn/runtime/interaction/pointer_state.h"
+#include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/build/primitives/shadow.h"
@@ -46,10 +46,10 @@ struct Timings {
   bool focus = false;
 };
 
-Timings timings_of(const TooltipHelp& help) {
-  if (!help.style) return {.delay = help.default_delay};
+Timings timings_of(const TooltipHelp& help, double default_delay) {
+  if (!help.style) return {.delay = default_delay};
   const input::TooltipStyle& s = *help.style;
-  return {s.show_delay.value_or(help.default_delay),
+  return {s.show_delay.value_or(default_delay),
           s.second_duration,
           s.fade_in,
           s.fade_out,
@@ -78,6 +78,13 @@ bool popup_open(const WindowState& window) {
 
 bool same_target(const TooltipState& s, const TooltipTarget& t) {
   return s.key_path == t.key_path && s.source == t.source && s.link == t.link;
+}
+
+// The hint machine's name for a target: a link's tooltip is told apart
+// from its text's own by the link's number.
+DelayTarget hint_target(const TooltipTarget& t) {
+  if (t.source == TooltipKind::Link) return {t.key_path, t.link};
+  return {t.key_path, std::nullopt};
 }
 
 bool shows(TooltipTargetKind kind) {
@@ -112,12 +119,12 @@ Piece box_of(const Vec4& r) {
 // One update of the tooltip and the help list.
 class TooltipUpdate {
  public:
-  TooltipUpdate(const PaintCx& px, const PointerState& pointer, WarnedOnce& warned_once)
+  TooltipUpdate(const PaintCx& px, PointerInput& pointer, WarnedOnce& warned_once)
       : px_(px),
         pointer_(pointer),
         warned_once_(warned_once),
         help_(px.paint.tooltip_help),
-        t_(timings_of(help_)) {}
+        t_(timings_of(help_, pointer.hover_hint_delay)) {}
 
   void run() {
     rebuild_help_list();
@@ -184,7 +191,7 @@ class TooltipUpdate {
       if (has_current()) target_ = current_as(TooltipTargetKind::IfCurrent);
       return;
     }
-    const std::optional<Point>& at = pointer_.position;
+    const std::optional<Point>& at = pointer_.state.position;
     if (at && at->x >= 0.0f && at->x < px_.metrics.logical_width && at->y >= 0.0f &&
         at->y < px_.metrics.logical_height) {
       choose_under_pointer(*at);
@@ -193,8 +200,8 @@ class TooltipUpdate {
 
   void choose_under_pointer(Point at) {
     target_.kind = TooltipTargetKind::Nothing;
-    const bool held = pointer_.held;
-    if (pointer_.over_target == OverTarget::Yes && !held) {
+    const bool held = pointer_.state.held;
+    if (pointer_.state.over_target == OverTarget::Yes && !held) {
       if (!has_current()) return;
       if (const std::optional<std::uint32_t> i =
               element_hittable_by_key(hit_cx(), help_.state.key_path)) {
@@ -242,9 +249,7 @@ class TooltipUpdate {
 
   void step_timer() {
     const bool fade_out = t_.fade_out > 0.0 && !reduced();
-    if (const std::optional<double> d =
-            tooltip_timer_step(help_, target_, t_.delay, t_.second, px_.motion.clock, fade_out))
-      insert_wake_deadline(px_.timers.deadlines, px_.motion.clock + *d);
+    tooltip_timer_step(help_, pointer_, target_, t_.delay, t_.second, px_.motion.clock, fade_out);
   }
 
   [[nodiscard]] TooltipRuntime painter() {
@@ -364,7 +369,7 @@ class TooltipUpdate {
   }
 
   const PaintCx& px_;
-  const PointerState& pointer_;
+  PointerInput& pointer_;
   WarnedOnce& warned_once_;
   TooltipHelp& help_;
   Timings t_;
@@ -382,35 +387,38 @@ void hide(TooltipHelp& help, double clock, bool fade_out) {
 
 }  // namespace
 
-std::optional<double> tooltip_timer_step(TooltipHelp& help, const TooltipTarget& target,
-                                         double delay, double second, double clock, bool fade_out) {
+void tooltip_timer_step(TooltipHelp& help, PointerInput& pointer, const TooltipTarget& target,
+                        double delay, double second, double clock, bool fade_out) {
   TooltipState& s = help.state;
+  DelayController& hint = pointer.delay_controller;
   const bool same = s.phase != Phase::Hidden && same_target(s, target);
-  if (target.kind == TooltipTargetKind::IfCurrent) {
-    if (!(same && s.phase == Phase::Shown)) hide(help, clock, fade_out);
-    return std::nullopt;
-  }
-  if (!shows(target.kind)) {
+  const bool kept = target.kind == TooltipTargetKind::IfCurrent ? same && s.phase == Phase::Shown
+                                                                : shows(target.kind);
+  if (!kept) {
     hide(help, clock, fade_out);
-    return std::nullopt;
+    hint.step({DelayInputKind::Clear, {}, clock}, pointer.hover_hint_wait, 0.0);
+    return;
   }
-  if (same && s.phase == Phase::Shown) return std::nullopt;
+  if (same && s.phase == Phase::Shown) return;
   // A pinned tooltip shows at once; one that follows a shown tooltip
   // waits the second duration instead of the delay.
   if (!same) {
     const bool after_shown = s.phase == Phase::Shown;
     hide(help, clock, fade_out);
-    const double wait =
+    pointer.hover_hint_wait =
         target.kind == TooltipTargetKind::Pinned ? 0.0 : (after_shown ? second : delay);
-    s = {Phase::Waiting, clock, wait, target.source, target.link, target.key_path};
+    s = {Phase::Waiting, clock,       pointer.hover_hint_wait,
+         target.source,  target.link, target.key_path};
   }
-  const double left = s.since + s.wait - clock;
-  if (left > 0.0) return left;
-  s = {Phase::Shown, clock, 0.0, target.source, target.link, target.key_path};
-  return std::nullopt;
+  const DelayInputKind kind =
+      target.kind == TooltipTargetKind::Pinned ? DelayInputKind::ShowNow : DelayInputKind::Enter;
+  hint.step({kind, hint_target(target), clock}, pointer.hover_hint_wait, 0.0);
+  if (hint.state() == DelayState::Active) {
+    s = {Phase::Shown, clock, 0.0, target.source, target.link, target.key_path};
+  }
 }
 
-void update_tooltip(const PaintCx& px, const PointerState& pointer, WarnedOnce& warned_once) {
+void update_tooltip(const PaintCx& px, PointerInput& pointer, WarnedOnce& warned_once) {
   TooltipUpdate(px, pointer, warned_once).run();
 }
 

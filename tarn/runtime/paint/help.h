@@ -17,7 +17,7 @@
 namespace tarn {
 
 struct PaintCx;
-struct PointerState;
+struct PointerInput;
 
 // Diagnostics printed once per (path, kind) pair for the runtime's life.
 using WarnedOnce = std::set<std::pair<std::string, std::string>>;
@@ -25,7 +25,7 @@ using WarnedOnce = std::set<std::pair<std::string, std::string>>;
 namespace input {
 
 // How tooltips come and go: an optional runtime setting. Without one the
-// default delay applies, nothing fades and the tooltip is drawn at full
+// runtime's hover hint delay applies, nothing fades and the tooltip is drawn at full
 // size at once. (The painter's `tarn::TooltipStyle` is how they look.)
 struct TooltipStyle {
   std::optional<double> show_delay;  // seconds; none: the runtime's default
@@ -54,8 +54,9 @@ struct TooltipTarget {
   std::uint64_t link = 0;
 };
 
-// The timer's state: nothing shown, waiting since a time for `wait` to
-// pass, or showing a target since a time.
+// The tooltip as the timer leaves it: nothing shown, waiting since a time
+// for `wait` to pass, or showing a target since a time. The waiting itself
+// is the pointer's hover hint machine's.
 struct TooltipState {
   enum class Phase : std::uint8_t { Hidden, Waiting, Shown };
   Phase phase = Phase::Hidden;
@@ -89,8 +90,6 @@ struct HelpRecord {
 // The runtime's tooltip and help-list state, kept between passes.
 struct TooltipHelp {
   std::optional<input::TooltipStyle> style;
-  // Replaced by the window host with the system's double-click time.
-  double default_delay = 0.5;
   TooltipState state;
   std::optional<TooltipRecord> current;
   std::optional<TooltipRecord> fading;
@@ -102,12 +101,14 @@ struct TooltipHelp {
 // tooltip's target handed to the timer, the fading-out and the shown
 // tooltip drawn on top, and wakes while either fades. A tooltip whose
 // element is gone is reported once in `warned_once`.
-void update_tooltip(const PaintCx& px, const PointerState& pointer, WarnedOnce& warned_once);
+void update_tooltip(const PaintCx& px, PointerInput& pointer, WarnedOnce& warned_once);
 
-// The tooltip timer: starts, shows and hides `help.state` for this frame's
-// target; a hidden tooltip that was shown moves to the fading-out record
-// when `fade_out`. Answers the delay after which it must run again.
-std::optional<double> tooltip_timer_step(TooltipHelp& help, const TooltipTarget& target,
-                                         double delay, double second, double clock, bool fade_out);
+// The tooltip timer: this frame's target goes to the pointer's hover hint
+// machine, which waits out `delay` (or `second` after a shown tooltip, or
+// nothing for a pinned one) and shows it; `help.state` follows. A hidden
+// tooltip that was shown moves to the fading-out record when `fade_out`.
+// The wake at the end of a wait is the hint machine's (`schedule_wake`).
+void tooltip_timer_step(TooltipHelp& help, PointerInput& pointer, const TooltipTarget& target,
+                        double delay, double second, double clock, bool fade_out);
 
 }  // namespace tarn

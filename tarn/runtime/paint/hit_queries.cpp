@@ -155,10 +155,14 @@ std::optional<std::uint32_t> pointer_owner_above(const HitCx& cx, std::uint32_t 
   return t;
 }
 
-bool strictly_inside(const std::vector<RetainedNode>& nodes, std::uint32_t inner,
-                     std::uint32_t outer) {
-  for (std::optional<std::uint32_t> at = nodes[inner].parent; at; at = nodes[*at].parent)
-    if (*at == outer) return true;
+// Whether the node takes focus for itself and lies inside `ancestor`
+// (strictly). A text field's handlers live in its edit record, so a field
+// counts as holding them without a handler record.
+bool focusable_within(const std::vector<RetainedNode>& nodes, std::uint32_t node,
+                      std::uint32_t ancestor) {
+  if ((!nodes[node].handlers && !is_field(nodes[node])) || !is_focusable(nodes, node)) return false;
+  for (std::optional<std::uint32_t> at = nodes[node].parent; at; at = nodes[*at].parent)
+    if (*at == ancestor) return true;
   return false;
 }
 
@@ -208,8 +212,7 @@ std::optional<std::uint32_t> press_focus_target(const HitCx& cx, std::uint32_t i
   if (nodes[index].role != "textbox") return std::nullopt;
   std::optional<std::uint32_t> found;
   for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    if (!is_field(nodes[i]) || !is_focusable(nodes, i) || !strictly_inside(nodes, i, index))
-      continue;
+    if (!is_field(nodes[i]) || !focusable_within(nodes, i, index)) continue;
     if (found) return std::nullopt;
     found = i;
   }
