@@ -100,20 +100,43 @@ class LayoutAndPaint {
   }
 
   // An element that leaves while nobody can see it, drawn transparent,
-  // outside the window or not at all by the last paint, does not play its
-  // exit: its scene node goes now, and the scene's step reports it
-  // removed. One that flies or moves may come into view, so it plays its
-  // exit.
+  // outside the window or not at all by the last paint, with everything
+  // inside it, does not play its exit: its scene node goes now, and the
+  // scene's step reports it removed. One that flies or moves may come into
+  // view, so it plays its exit.
   void drop_unseen_exits() {
     Scene& scene = rt_.motion.scene;
-    const std::vector<PaintedRecord>& painted = rt_.paint.painted;
-    for (std::uint32_t i = 0; i < rt_.tree.nodes.size() && i < painted.size(); ++i) {
-      const std::uint64_t id = rt_.tree.nodes[i].node_id;
-      if (seen(painted[i])) continue;
-      if (scene.presence_phase(id).phase != PresencePhase::Exiting) continue;
-      if (in_flight(id) || placement_moving(scene.store(), id)) continue;
-      scene.remove(id);
+    const std::vector<RetainedNode>& nodes = rt_.tree.nodes;
+    for (std::uint32_t i = 0; i < nodes.size() && i < rt_.paint.painted.size();) {
+      const std::uint64_t id = nodes[i].node_id;
+      const std::uint32_t end = subtree_end(i);
+      if (scene.presence_phase(id).phase == PresencePhase::Exiting && !subtree_seen(i, end) &&
+          !in_flight(id) && !placement_moving(scene.store(), id)) {
+        scene.remove(id);
+        i = end;
+        continue;
+      }
+      ++i;
     }
+  }
+
+  // The node list is in pre-order: a subtree is the node and the run of
+  // nodes after it whose parents lie inside the run.
+  [[nodiscard]] std::uint32_t subtree_end(std::uint32_t root) const {
+    const std::vector<RetainedNode>& nodes = rt_.tree.nodes;
+    std::uint32_t end = root + 1;
+    while (end < nodes.size() && nodes[end].parent && *nodes[end].parent >= root &&
+           *nodes[end].parent < end)
+      ++end;
+    return end;
+  }
+
+  [[nodiscard]] bool subtree_seen(std::uint32_t begin, std::uint32_t end) const {
+    const std::vector<PaintedRecord>& painted = rt_.paint.painted;
+    for (std::uint32_t k = begin; k < end && k < painted.size(); ++k) {
+      if (seen(painted[k])) return true;
+    }
+    return false;
   }
 
   [[nodiscard]] bool seen(const PaintedRecord& p) const {
@@ -160,8 +183,14 @@ class LayoutAndPaint {
   void step_scroll_offsets() {
     const auto step = static_cast<float>(rt_.frame_state.tail_step);
     // Rows grow by the tail too, before the offsets follow them.
-    live_ = row_growth_pass(rt_.tree, rt_.motion, step) || live_;
-    live_ = scroll_offsets_step(scroll_records(rt_), step, false) || live_;
+    if (row_growth_pass(rt_.tree, rt_.motion, step)) keep_moving(motion_kind::kGrowth);
+    if (scroll_offsets_step(scroll_records(rt_), step, false)) keep_moving(motion_kind::kScroll);
+  }
+
+  // The next frame must come, and the live reasons name why.
+  void keep_moving(std::uint16_t kind) {
+    reasons_ |= kind;
+    live_ = true;
   }
 
   // Nodes whose exit has finished leave the list; their children go with
