@@ -106,6 +106,10 @@ class LayoutAndPaint {
   // view, so it plays its exit.
   void drop_unseen_exits() {
     Scene& scene = rt_.motion.scene;
+    // Every exit plays on its presence track: while none moves, no node
+    // is leaving and the tree need not be looked at.
+    constexpr std::array<PropId, 1> kPresence{prop::kPresence};
+    if (!scene.store().any_moving(kPresence)) return;
     const std::vector<RetainedNode>& nodes = rt_.tree.nodes;
     for (std::uint32_t i = 0; i < nodes.size() && i < rt_.paint.painted.size();) {
       const std::uint64_t id = nodes[i].node_id;
