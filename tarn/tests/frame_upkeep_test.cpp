@@ -253,5 +253,38 @@ TEST(FrameUpkeep, AScrollChangeMarkWakesTheLoopOnceWhenItRunsOut) {
   EXPECT_FALSE(app.rt->frame_state.settle_deadline) << "and wakes nothing more";
 }
 
+// An element that leaves where nobody can see it, drawn transparent or
+// not drawn at all, leaves the tree in the frame it left; one in view plays
+// its exit.
+TEST(FrameUpkeep, AnElementNobodyCanSeeLeavesWithoutItsExit) {
+  struct Case {
+    const char* name;
+    std::function<El()> leaving;
+    bool gone_at_once;
+  };
+  const Case cases[] = {
+      {"in view", [] { return box("leaving", 40, 40); }, false},
+      {"transparent", [] { return box("leaving", 40, 40).opacity(0.0f); }, true},
+      {"below the window", [] { return box("leaving", 40, 40).absolute_at(0, 900); }, true},
+  };
+  for (const Case& c : cases) {
+    WindowApp app;
+    bool shown = true;
+    app.view = [&] {
+      El root = box("root", 400, 600);
+      if (shown) root = std::move(root).child(c.leaving());
+      return root;
+    };
+    app.show();
+    ASSERT_NE(app.node("leaving"), nullptr) << c.name;
+    shown = false;
+    app.rt->commit.dirty = 1;
+    app.frame();
+    EXPECT_EQ(app.node("leaving") == nullptr, c.gone_at_once) << c.name;
+    app.settle();
+    EXPECT_EQ(app.node("leaving"), nullptr) << c.name << ": its exit ends in the end";
+  }
+}
+
 }  // namespace
 }  // namespace tarn

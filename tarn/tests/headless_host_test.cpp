@@ -74,3 +74,68 @@ TEST(HeadlessHost, WakesMetricsSyncsAndPresents) {
 
 }  // namespace
 }  // namespace tarn
+
+namespace tarn {
+namespace {
+
+// A window declared to fit its content opens as tall as the view measures,
+// kept within the window's limits, and the runtime takes that size before
+// the first frame.
+TEST(HeadlessHost, AWindowFittingItsContentOpensAsTallAsItsView) {
+  struct Case {
+    const char* name;
+    float content;
+    std::optional<LogicalPair> min_size;
+    std::optional<LogicalPair> max_size;
+    LogicalPair want;
+  };
+  const Case cases[] = {
+      {"the content's height, the declared width",
+       240.0f,
+       std::nullopt,
+       std::nullopt,
+       {500.0f, 240.0f}},
+      {"a fraction rounds up to a whole pixel",
+       240.4f,
+       std::nullopt,
+       std::nullopt,
+       {500.0f, 241.0f}},
+      {"raised to the declared minimum",
+       240.0f,
+       LogicalPair{600.0f, 300.0f},
+       std::nullopt,
+       {600.0f, 300.0f}},
+      {"lowered to the declared maximum",
+       900.0f,
+       std::nullopt,
+       LogicalPair{800.0f, 700.0f},
+       {500.0f, 700.0f}},
+      {"a maximum below the least width lowers it",
+       240.0f,
+       std::nullopt,
+       LogicalPair{300.0f, 700.0f},
+       {300.0f, 240.0f}},
+  };
+  for (const Case& c : cases) {
+    int state = 0;
+    std::unique_ptr<Runtime> rt = test::make_runtime();
+    testing::ScriptedHooks hooks = testing::ScriptedHooks::of(state);
+    hooks.on_view = [&] {
+      return El{}.key("content").width(Dimension::points(200)).height(Dimension::points(c.content));
+    };
+    WindowSpec spec = HeadlessHost::default_spec(*rt);
+    spec.size = {500.0f, 800.0f};
+    spec.fit_content = true;
+    spec.min_size = c.min_size;
+    spec.max_size = c.max_size;
+    HeadlessHost host(*rt, hooks, std::move(spec));
+    const wsys::HeadlessWindow* window = host.loop().window(*host.host().window_id());
+    ASSERT_NE(window, nullptr) << c.name;
+    EXPECT_EQ(window->size.width, static_cast<std::uint32_t>(c.want.width)) << c.name;
+    EXPECT_EQ(window->size.height, static_cast<std::uint32_t>(c.want.height)) << c.name;
+    EXPECT_FLOAT_EQ(rt->metrics.logical_height, c.want.height) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tarn

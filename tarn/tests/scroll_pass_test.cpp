@@ -19,6 +19,7 @@
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/scroll_records.h"
 #include "tarn/runtime/input/key_entry.h"
+#include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/targets.h"
 #include "tarn/runtime/virtual_list/table.h"
@@ -557,6 +558,19 @@ TEST(ScrollPassReveal, AListsPendingRowIsRevealedOnceBuilt) {
   ASSERT_TRUE(built(f, "row-20"));
   EXPECT_FALSE(rows_entry(f).pending_reveal) << "the reveal built its row";
   EXPECT_EQ(f.painted_top("row-20"), kListTop);
+}
+
+// A frame that dispatched a hover gives the pending row up without
+// revealing it: the list stays where the pointer found it.
+TEST(ScrollPassReveal, AFrameThatMovedTheHoverDropsTheListsPendingRow) {
+  Frames f([] { return virtual_rows_list(240); });
+  ASSERT_FALSE(built(f, "row-700"));
+  rows_entry(f).pending_reveal = "row-700";
+  queue_input_event(f.rt().input.input_queue, input::Hover{"list"});
+  f.run->frame(0.0);
+  EXPECT_FALSE(rows_entry(f).pending_reveal) << "taken out";
+  EXPECT_FALSE(built(f, "row-700")) << "and not revealed";
+  EXPECT_EQ(f.list().y, 0.0);
 }
 
 }  // namespace

@@ -212,6 +212,18 @@ TEST(WheelFrames, ThreeNotchesGlideThreeHundredPointsWithoutAView) {
   EXPECT_EQ(row.y, 0.0f) << "row 15 is drawn at the top";
 }
 
+// While the glide runs, the frame loop names the scroll as its reason to
+// go on; once it ends, nothing.
+TEST(WheelFrames, AGlideIsTheReasonFramesGoOnUntilItEnds) {
+  WheelApp app([] { return El{}.child(scroller("list", 100, 400)); });
+  app.notches(-1.0f);
+  ASSERT_TRUE(app.frame());
+  ASSERT_TRUE(app.frame());
+  EXPECT_NE(app.rt->frame_state.live_reasons & 0x4, 0) << "motion: a scroll";
+  app.settle();
+  EXPECT_EQ(app.rt->frame_state.live_reasons, 0);
+}
+
 // A strip `width` points wide scrolling `items` items of 60 points sideways.
 El strip(std::string key, int items, float width) {
   El row = El{}.key(std::move(key))

@@ -137,6 +137,21 @@ TEST(NextWake, EarliestOfTheRuntimeAndTheWindowsTimers) {
   }
 }
 
+// The window's timers alone: with none set the given instant comes back
+// as it is, past or not, whatever the frame asked for.
+TEST(NextWake, TheEarliestDeadlineOfNoTimerIsTheGivenInstant) {
+  const Instant now = t0 + 1s;
+  WindowPacing w;
+  w.input_ready = now - 100ms;
+  EXPECT_EQ(earliest_deadline(now - 1ms, &w, true, now), now - 1ms);
+  EXPECT_EQ(earliest_deadline(now + 5s, nullptr, true, now), now + 5s);
+  EXPECT_EQ(earliest_deadline(std::nullopt, &w, true, now), std::nullopt);
+  w.retry.deadline = now + 40ms;
+  EXPECT_EQ(earliest_deadline(now + 5s, &w, true, now), now + 40ms);
+  EXPECT_EQ(earliest_deadline(now + 5s, nullptr, true, now), now + 5s)
+      << "without a window its timers take no part";
+}
+
 // Hiding twice with no frame in between trims once; a trim that came due
 // in between does not keep the next hide from trimming.
 TEST(TrimDeadline, HidesTrimOncePerDrawnFrameAndADueTrimOnce) {

@@ -7,7 +7,7 @@
 
 namespace tarn {
 
-std::vector<MonitorRecord> make_monitor_records(std::span<const wsys::Monitor> monitors) {
+std::vector<MonitorRecord> monitor_records(std::span<const wsys::Monitor> monitors) {
   std::vector<MonitorRecord> records;
   records.reserve(monitors.size());
   for (const wsys::Monitor& m : monitors) {

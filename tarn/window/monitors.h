@@ -28,8 +28,7 @@ struct MonitorRecord {
   friend bool operator==(const MonitorRecord&, const MonitorRecord&) = default;
 };
 
-[[nodiscard]] std::vector<MonitorRecord> make_monitor_records(
-    std::span<const wsys::Monitor> monitors);
+[[nodiscard]] std::vector<MonitorRecord> monitor_records(std::span<const wsys::Monitor> monitors);
 
 // The window's client-area corner minus the primary monitor's corner, in
 // logical pixels; none when the client position is unknown. An unknown

@@ -15,7 +15,9 @@ namespace tarn {
 namespace {
 
 // Halves away from zero, as the window system rounds pixel sizes.
-float round_half_away(float v) { return std::round(v); }
+float round_half_away(float v) {
+  return std::round(v);
+}
 
 constexpr float kButtonPixels = 46.0f;
 constexpr float kDisabledAlpha = 92.0f / 255.0f;
@@ -46,10 +48,9 @@ bool enabled(const CaptionState& state, CaptionButton button) {
 // `radius`; the arcs are three segments each, enough at glyph sizes.
 std::vector<Point> rounded_square(float x0, float y0, float side, float radius) {
   radius = std::clamp(radius, 0.0f, side / 2.0f);
-  const std::array<Point, 4> centres{Point{x0 + side - radius, y0 + radius},
-                                     Point{x0 + side - radius, y0 + side - radius},
-                                     Point{x0 + radius, y0 + side - radius},
-                                     Point{x0 + radius, y0 + radius}};
+  const std::array<Point, 4> centres{
+      Point{x0 + side - radius, y0 + radius}, Point{x0 + side - radius, y0 + side - radius},
+      Point{x0 + radius, y0 + side - radius}, Point{x0 + radius, y0 + radius}};
   std::vector<Point> points;
   constexpr int kSteps = 3;
   for (std::size_t corner = 0; corner < centres.size(); ++corner) {
@@ -179,21 +180,20 @@ El caption_button(const CaptionState& state, CaptionButton button, Color glyph, 
   for (ShapeItem& item : shape.items) {
     std::visit(
         [ds](auto& part) {
-          for (Point& p : part.points) p = Point{p.x / ds, p.y / ds};
+          for (Point& p : part.points)
+            p = Point{p.x / ds, p.y / ds};
           if constexpr (requires { part.width; }) part.width /= ds;
         },
         item);
   }
-  El mark = El{}
-                .key("glyph")
+  El mark = El{}.key("glyph")
                 .width(Dimension::points(g.side / ds))
                 .height(Dimension::points(g.side / ds))
                 .flex_shrink(0.0f)
                 .shape(std::move(shape));
   // The glyph's offset is padding: it stays on the whole device pixel the
   // geometry gives, where centring could land between two.
-  El el = El{}
-              .key(std::string(caption_button_key(button)))
+  El el = El{}.key(std::string(caption_button_key(button)))
               .role("button")
               .label(caption_button_label(button, state.maximised))
               .width(Dimension::points(width))
@@ -219,16 +219,25 @@ std::uint32_t caption_button_count(const CaptionState& state) {
   return state.minimise_box || state.maximise_box ? 3 : 1;
 }
 
+std::vector<El> caption_button_elements(const CaptionState& state,
+                                        std::span<const CaptionButton> kinds, Color glyph,
+                                        float width, float height, float scale) {
+  std::vector<El> buttons;
+  buttons.reserve(kinds.size());
+  for (const CaptionButton kind : kinds)
+    buttons.push_back(caption_button(state, kind, glyph, width, height, scale, scale));
+  return buttons;
+}
+
 El caption_row(const CaptionState& state, Color glyph, float scale) {
+  static constexpr std::array kAll{CaptionButton::Minimise, CaptionButton::Maximise,
+                                   CaptionButton::Close};
   const float k = scale > 0.0f ? scale : 1.0f;
   const float width = caption_button_width(k);
   const float height = std::max(round_half_away(state.height * k), 1.0f) / k;
-  std::vector<El> buttons;
-  if (caption_button_count(state) == 3) {
-    buttons.push_back(caption_button(state, CaptionButton::Minimise, glyph, width, height, k, k));
-    buttons.push_back(caption_button(state, CaptionButton::Maximise, glyph, width, height, k, k));
-  }
-  buttons.push_back(caption_button(state, CaptionButton::Close, glyph, width, height, k, k));
+  const std::span<const CaptionButton> kinds =
+      caption_button_count(state) == 3 ? std::span(kAll) : std::span(kAll).last(1);
+  std::vector<El> buttons = caption_button_elements(state, kinds, glyph, width, height, k);
   return El{}
       .key("tarn-caption")
       .row()

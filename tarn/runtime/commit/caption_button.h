@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "tarn-core/color.h"
 #include "tarn/el/el.h"
@@ -36,6 +38,13 @@ struct CaptionColors {
 // the window to minimise, to maximise or restore, or to close.
 [[nodiscard]] El caption_button(const CaptionState& state, CaptionButton button, Color glyph,
                                 float width, float height, float device_scale, float glyph_scale);
+
+// The buttons of the given kinds, in their order, each `width` by `height`
+// logical pixels at the window's scale.
+[[nodiscard]] std::vector<El> caption_button_elements(const CaptionState& state,
+                                                      std::span<const CaptionButton> kinds,
+                                                      Color glyph, float width, float height,
+                                                      float scale);
 
 // The caption row ("tarn-caption") of a window with a custom frame, at the
 // top right: minimise, maximise and close, or close alone.

@@ -2,6 +2,7 @@
 
 #include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/commit/live_playback.h"
+#include "tarn/runtime/motion/channel_targets.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/tree/retained_node.h"
 
@@ -22,25 +23,23 @@ Move move_for(const LiveBinding& b, bool falling) {
   return {};
 }
 
+// The binding's cell names where its channel goes: at once, or with the
+// spring chosen for this step.
 void apply_value(Scene& scene, std::uint64_t id, const LiveBinding& b, const Rect& v, Move m) {
+  ChannelSprings springs;
+  if (!m.jump) springs.spring = SpringDesc{m.duration, m.bounce};
   switch (b.kind) {
     case LiveBinding::kOpacity: {
-      constexpr auto kind = ValueKind::Fraction;
-      const float target = std::clamp(v.x, 0.0f, 1.0f);
-      if (m.jump) {
-        scene.set_scalar(id, prop::kOpacity, kind, target);
-      } else {
-        scene.animate_scalar(id, prop::kOpacity, kind, target, m.duration, m.bounce);
-      }
+      const ChannelTarget<float> target =
+          m.jump ? ChannelTarget<float>(SetTarget<float>{v.x}) : FollowTarget<float>{v.x};
+      apply_opacity_target(scene, id, prop::kOpacity, springs, target);
       break;
     }
     case LiveBinding::kFill: {
       const Color c{v.x, v.y, v.width, v.height};
-      if (m.jump) {
-        scene.set_color(id, kFillColorChannel, ValueKind::Color, c);
-      } else {
-        scene.animate_color(id, kFillColorChannel, ValueKind::Color, c, m.duration, m.bounce);
-      }
+      const ChannelTarget<Color> target =
+          m.jump ? ChannelTarget<Color>(SetTarget<Color>{c}) : FollowTarget<Color>{c};
+      apply_color_target(scene, id, kFillColorChannel, springs, target);
       break;
     }
     case LiveBinding::kFrame: {

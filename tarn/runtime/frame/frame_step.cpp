@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -483,8 +484,11 @@ class FrameStep {
   // just made.
   void serve_scroll_requests() {
     cx_.scroll_requests.clear();
-    // Rows lists were asked to reveal before they were built.
-    take_pending_row_reveals(rt_.lists, cx_.reveal_requests);
+    // Rows lists were asked to reveal before they were built; a frame that
+    // moved the hover drops them, as the pointer now says what is looked at.
+    std::vector<RevealRequest> pending;
+    take_pending_row_reveals(rt_.lists, pending);
+    if (!hover_seen_) std::ranges::move(pending, std::back_inserter(cx_.reveal_requests));
     const ScrollPassCx pass = scroll_pass_records(rt_, hooks_);
     scroll_pass(pass, cx_, false);
     // Once more for the caret this frame's edits moved.

@@ -1,18 +1,23 @@
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "tarn-core/image_atlas.h"
+#include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/commit/live_playback.h"
 #include "tarn/runtime/commit/memo_runs.h"
+#include "tarn/runtime/commit/unseen_presence.h"
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/frame/scroll_records.h"
 #include "tarn/runtime/motion/flight_start.h"
+#include "tarn/runtime/motion/flights.h"
 #include "tarn/runtime/motion/loop_offsets.h"
 #include "tarn/runtime/motion/text_reveal.h"
 #include "tarn/runtime/paint/cycle.h"
@@ -24,6 +29,7 @@
 #include "tarn/runtime/scroll/row_growth.h"
 #include "tarn/runtime/scroll/settle.h"
 #include "tarn/runtime/text_fill/text_fill.h"
+#include "tarn/runtime/tree/painted_record.h"
 
 namespace tarn {
 namespace {
@@ -36,8 +42,10 @@ class LayoutAndPaint {
     step_tail();
     play_live_bindings();
     apply_loop_offsets();
+    drop_unseen_exits();
     run_scene_frame();
     remove_finished_exits();
+    update_flight_list();
     step_scroll_offsets();
     expire_scroll_changes();
     report_scroll();
@@ -91,12 +99,75 @@ class LayoutAndPaint {
                              rt_.motion.reduced_motion != 0);
   }
 
+  // An element that leaves while nobody can see it, drawn transparent,
+  // outside the window or not at all by the last paint, with everything
+  // inside it, does not play its exit: its scene node goes now, and the
+  // scene's step reports it removed. One that flies or moves may come into
+  // view, so it plays its exit.
+  void drop_unseen_exits() {
+    Scene& scene = rt_.motion.scene;
+    // Every exit plays on its presence track: while none moves, no node
+    // is leaving and the tree need not be looked at.
+    constexpr std::array<PropId, 1> kPresence{prop::kPresence};
+    if (!scene.store().any_moving(kPresence)) return;
+    const std::vector<RetainedNode>& nodes = rt_.tree.nodes;
+    for (std::uint32_t i = 0; i < nodes.size() && i < rt_.paint.painted.size();) {
+      const std::uint64_t id = nodes[i].node_id;
+      const std::uint32_t end = subtree_end(i);
+      if (scene.presence_phase(id).phase == PresencePhase::Exiting && !subtree_seen(i, end) &&
+          !in_flight(id) && !placement_moving(scene.store(), id)) {
+        scene.remove(id);
+        i = end;
+        continue;
+      }
+      ++i;
+    }
+  }
+
+  // The node list is in pre-order: a subtree is the node and the run of
+  // nodes after it whose parents lie inside the run.
+  [[nodiscard]] std::uint32_t subtree_end(std::uint32_t root) const {
+    const std::vector<RetainedNode>& nodes = rt_.tree.nodes;
+    std::uint32_t end = root + 1;
+    while (end < nodes.size() && nodes[end].parent && *nodes[end].parent >= root &&
+           *nodes[end].parent < end)
+      ++end;
+    return end;
+  }
+
+  [[nodiscard]] bool subtree_seen(std::uint32_t begin, std::uint32_t end) const {
+    const std::vector<PaintedRecord>& painted = rt_.paint.painted;
+    for (std::uint32_t k = begin; k < end && k < painted.size(); ++k) {
+      if (seen(painted[k])) return true;
+    }
+    return false;
+  }
+
+  [[nodiscard]] bool seen(const PaintedRecord& p) const {
+    if (!(p.opacity >= kSeenOpacity)) return false;
+    const Rect& r = p.rect;
+    return r.x < rt_.metrics.logical_width && r.y < rt_.metrics.logical_height &&
+           r.x + r.width > 0.0f && r.y + r.height > 0.0f;
+  }
+
+  [[nodiscard]] bool in_flight(std::uint64_t id) const {
+    return std::ranges::any_of(rt_.motion.flights.entries, [&](const FlightRegistryEntry& e) {
+      const auto* flight = std::get_if<Flight>(&e);
+      return flight != nullptr && flight->owner == id;
+    });
+  }
+
+  [[nodiscard]] static bool placement_moving(const MotionStore& store, std::uint64_t id) {
+    constexpr std::array<PropId, 5> kPlacement{prop::kFrame, prop::kOffset, prop::kScale,
+                                               prop::kRotation, prop::kTravel};
+    return std::ranges::any_of(kPlacement, [&](PropId p) { return store.is_moving(id, p); });
+  }
+
   void run_scene_frame() {
     rt_.motion.scene.advance_time(rt_.motion.time);
     const SceneStep& step = rt_.motion.scene.step();
     removed_.insert(step.removed.begin(), step.removed.end());
     scene_live_ = step.animating;
-    end_arrived_flights(rt_.motion);
     // Tracks that only wait for a later step need no frame before it.
     if (scene_live_) next_change_ = rt_.motion.scene.next_change_time();
     if (next_change_) scene_live_ = false;
@@ -105,12 +176,25 @@ class LayoutAndPaint {
     live_ = live_ || scene_live_;
   }
 
+  // Flights whose travel ended leave the registry once the tree lost what
+  // left, so the element is drawn in its place again.
+  void update_flight_list() {
+    if (rt_.motion.flights.entries.empty()) return;
+    end_arrived_flights(rt_.motion);
+  }
+
   // The offsets move by the tail as well, after the tree lost what left.
   void step_scroll_offsets() {
     const auto step = static_cast<float>(rt_.frame_state.tail_step);
     // Rows grow by the tail too, before the offsets follow them.
-    live_ = row_growth_pass(rt_.tree, rt_.motion, step) || live_;
-    live_ = scroll_offsets_step(scroll_records(rt_), step, false) || live_;
+    if (row_growth_pass(rt_.tree, rt_.motion, step)) keep_moving(motion_kind::kGrowth);
+    if (scroll_offsets_step(scroll_records(rt_), step, false)) keep_moving(motion_kind::kScroll);
+  }
+
+  // The next frame must come, and the live reasons name why.
+  void keep_moving(std::uint16_t kind) {
+    reasons_ |= kind;
+    live_ = true;
   }
 
   // Nodes whose exit has finished leave the list; their children go with

@@ -28,6 +28,7 @@
 #include "tarn/window/host/popup_menu_pump.h"
 #include "tarn/window/host/rescaled_size.h"
 #include "tarn/window/host/resize_expectation.h"
+#include "tarn/window/host/size_placement.h"
 #include "tarn/window/host/system_theme.h"
 #include "tarn/window/key_input.h"
 #include "tarn/window/monitors.h"
@@ -107,6 +108,7 @@ AppHost::AppHost(WindowSpec spec, std::unique_ptr<AppHooks> hooks, wsys::Proxy s
                       ? std::optional(std::pair{spec_.min_size_fallback->width,
                                                 spec_.min_size_fallback->height})
                       : std::nullopt;
+  if (spec_.fit_content) fit_to_content();
   attachment_ = spec_.handle.attach(sender_, slot_);
   // Waking the runtime posts a runtime wake for this host; a loop that has
   // ended drops it.
@@ -122,6 +124,26 @@ AppHost::AppHost(WindowSpec spec, std::unique_ptr<AppHooks> hooks, wsys::Proxy s
 
 AppHost::~AppHost() {
   if (Runtime* runtime = hooks_->runtime_mut()) runtime->motion.clock_source = nullptr;
+}
+
+// A window sized to its content opens as tall as its view measures, kept
+// within its limits; the minimum it keeps afterwards is the one it opened
+// with, so a later size request cannot shrink it below a fit the window
+// never had.
+void AppHost::fit_to_content() {
+  const SizeLimits limits = size_request_limits(
+      spec_.min_size, spec_.min_size_fallback.value_or(kFitContentMinimum), spec_.max_size);
+  min_override_ = std::pair{limits.min.width, limits.min.height};
+  // The content-sized runtime lays its root out at the content's height,
+  // not the window's.
+  const float extent = run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks& app) {
+    runtime.metrics.follow_size = 1;
+    return runtime.measure_view_extent(app);
+  });
+  spec_.size = clamp_requested_size({spec_.size.width, extent}, limits);
+  run_on_runtime(*hooks_, [size = spec_.size](Runtime& runtime, AppHooks&) {
+    (void)runtime.set_window_metrics(size.width, size.height, 1.0f);
+  });
 }
 
 std::unique_ptr<AppHost> open_window(WindowSpec spec, std::unique_ptr<AppHooks> hooks,

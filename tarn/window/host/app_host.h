@@ -183,6 +183,7 @@ class AppHost final : public WindowHost {
   // Makes the native window, hidden, with its CPU frame, and paints,
   // copies and shows its first frame; the failure text otherwise.
   base::Result<void> create_window(wsys::EventLoop& loop, bool activate);
+  void fit_to_content();
   void cloak_event(wsys::EventLoop& loop, const CloakInput& input);
   void map_window(wsys::EventLoop& loop);
   // Brings the native window in line with what the application's handlers

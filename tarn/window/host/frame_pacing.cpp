@@ -19,7 +19,6 @@ struct Earliest {
 
 std::optional<Instant> next_wake_of(const WindowPacing* window, bool shown,
                                     std::optional<Instant> runtime_deadline, Instant now) {
-  Earliest earliest;
   if (window != nullptr && window->swap_wait_registered) {
     runtime_deadline.reset();
   } else if (shown && runtime_deadline && window != nullptr && window->input_ready &&
@@ -27,7 +26,13 @@ std::optional<Instant> next_wake_of(const WindowPacing* window, bool shown,
     // The frame was asked for; the loop must not spin until it comes.
     runtime_deadline = add_to_instant(*window->input_ready, milliseconds(250));
   }
-  earliest.offer(runtime_deadline);
+  return earliest_deadline(runtime_deadline, window, shown, now);
+}
+
+std::optional<Instant> earliest_deadline(std::optional<Instant> given, const WindowPacing* window,
+                                         bool shown, Instant now) {
+  Earliest earliest;
+  earliest.offer(given);
   if (window == nullptr) return earliest.at;
   const WindowPacing& w = *window;
   if (w.delayed_redraw.state == SettleDeadline::State::Armed)

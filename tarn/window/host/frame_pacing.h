@@ -65,6 +65,13 @@ struct WindowPacing {
                                                   std::optional<Instant> runtime_deadline,
                                                   Instant now);
 
+// The earliest of `given` and every deadline set among the window's own
+// timers; a timer not set takes no part, and without a window (`window`
+// none) none of them does.
+[[nodiscard]] std::optional<Instant> earliest_deadline(std::optional<Instant> given,
+                                                       const WindowPacing* window, bool shown,
+                                                       Instant now);
+
 // The display's next refresh: one refresh of the window's monitor from now,
 // 16.667 ms while the monitor reports no rate.
 [[nodiscard]] Instant next_vblank_instant(Instant now, const std::optional<wsys::Monitor>& monitor);

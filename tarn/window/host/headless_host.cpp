@@ -42,16 +42,21 @@ class BorrowedHooks final : public AppHooks {
 
 }  // namespace
 
-HeadlessHost::HeadlessHost(Runtime& runtime, AppHooks& app)
-    : runtime_(runtime),
-      posted_(std::make_shared<wsys::UserQueue>([] {})),
-      created_(loop_.now()) {
-  const float scale = runtime.metrics.scale_factor;
-  loop_.set_scale(scale);
-  loop_.set_monitors({wsys::Monitor{"headless", 0, 0, 0, 1920, 1080, scale, true, 0}});
+WindowSpec HeadlessHost::default_spec(const Runtime& runtime) {
   WindowSpec spec;
   spec.title = "headless";
   spec.size = {runtime.metrics.logical_width, runtime.metrics.logical_height};
+  return spec;
+}
+
+HeadlessHost::HeadlessHost(Runtime& runtime, AppHooks& app)
+    : HeadlessHost(runtime, app, default_spec(runtime)) {}
+
+HeadlessHost::HeadlessHost(Runtime& runtime, AppHooks& app, WindowSpec spec)
+    : runtime_(runtime), posted_(std::make_shared<wsys::UserQueue>([] {})), created_(loop_.now()) {
+  const float scale = runtime.metrics.scale_factor;
+  loop_.set_scale(scale);
+  loop_.set_monitors({wsys::Monitor{"headless", 0, 0, 0, 1920, 1080, scale, true, 0}});
   host_ = open_window(std::move(spec), std::make_unique<BorrowedHooks>(runtime, app),
                       wsys::Proxy(posted_), 0);
   host_->resume(loop_);
@@ -69,8 +74,8 @@ wsys::WindowId HeadlessHost::window() const {
 }
 
 void HeadlessHost::advance(double seconds) {
-  loop_.advance(std::chrono::duration_cast<std::chrono::nanoseconds>(
-      std::chrono::duration<double>(seconds)));
+  loop_.advance(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds)));
 }
 
 double HeadlessHost::now() const {
@@ -160,9 +165,8 @@ void HeadlessHost::run_turn(std::uint8_t turn, std::uint16_t flags) {
         ++app_notifications_;
         break;
       case 8:
-        run_on_runtime(host_->hooks(), [](Runtime& runtime, AppHooks&) {
-          runtime.hold_or_schedule_timers(false);
-        });
+        run_on_runtime(host_->hooks(),
+                       [](Runtime& runtime, AppHooks&) { runtime.hold_or_schedule_timers(false); });
         break;
       default:
         break;

@@ -22,6 +22,10 @@ namespace tarn {
 class HeadlessHost {
  public:
   HeadlessHost(Runtime& runtime, AppHooks& app);
+  // A window declared by the test; the default is titled "headless" and as
+  // large as the runtime's window.
+  HeadlessHost(Runtime& runtime, AppHooks& app, WindowSpec spec);
+  [[nodiscard]] static WindowSpec default_spec(const Runtime& runtime);
   ~HeadlessHost();
   HeadlessHost(const HeadlessHost&) = delete;
   HeadlessHost& operator=(const HeadlessHost&) = delete;

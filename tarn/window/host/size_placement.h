@@ -14,6 +14,9 @@ namespace tarn {
 
 // The least size a window without limits of its own may be asked for.
 inline constexpr LogicalPair kDefaultMinimumSize{420.0f, 400.0f};
+// The least size of a window sized to its content: its height is the
+// content's.
+inline constexpr LogicalPair kFitContentMinimum{420.0f, 0.0f};
 
 struct SizeLimits {
   LogicalPair min;
