@@ -3,11 +3,13 @@
 // that asked for nothing (budget 1 µs), the offsets step that visits every
 // node (0.5 ms at 10k nodes, 1k to 10k within 12×); and the reveal of a row
 // a 10,000-row virtual list has not built, against a frame that builds and
-// commits the same list (1.5× at most: the reveal rebuilds once). No outside
+// commits the same list (1.5× at most: the reveal rebuilds once); and the
+// row growth pass over 100 growing rows (20 µs a frame at most). No outside
 // engine does this work.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -19,9 +21,13 @@
 #include "tarn-text/context.h"
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/scroll_records.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/offsets_step.h"
+#include "tarn/runtime/scroll/row_growth.h"
 #include "tarn/runtime/scroll/scroll_pass.h"
+#include "tarn/runtime/scroll/scroll_state.h"
+#include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "testing/font_folder.h"
 
@@ -109,27 +115,104 @@ tarn::El virtual_rows_view() {
                                        .child(std::move(rows)));
 }
 
+// How many times a frame applied a committed tree.
+void commits_per_frame(benchmark::State& state, std::uint64_t applied) {
+  state.counters["commits"] =
+      benchmark::Counter(static_cast<double>(applied), benchmark::Counter::kAvgIterations);
+}
+
 // Each frame reveals a row far from the one the last revealed, so that the
 // list never built it.
 void BM_RevealUnbuiltVirtualRow(benchmark::State& state) {
   Frames f(virtual_rows_view);
   bool far = true;
+  const std::uint64_t applied = f.rt->commit.apply_count;
   for (auto _ : state) {
     f.rt->pending.push_reveal(far ? "row-9000" : "row-100");
     far = !far;
     benchmark::DoNotOptimize(f.rt->run_frame(f.hooks, 0.0, 0.0));
   }
+  commits_per_frame(state, f.rt->commit.apply_count - applied);
 }
 BENCHMARK(BM_RevealUnbuiltVirtualRow)->Unit(benchmark::kMillisecond);
 
+// Each frame jumps the list's offset as far as the reveal above moves it,
+// so that the frame builds the rows it lands on: the rebuild a reveal of
+// an unbuilt row cannot do without.
+void BM_JumpScrollVirtualList(benchmark::State& state) {
+  Frames f(virtual_rows_view);
+  const auto list = std::ranges::find(f.rt->tree.nodes, std::optional<std::string>("list"),
+                                      &tarn::RetainedNode::key);
+  tarn::ScrollState* scroll =
+      list == f.rt->tree.nodes.end() ? nullptr : f.rt->scroll.states.find(list->node_id);
+  if (scroll == nullptr) {
+    state.SkipWithError("the list has no scroll state");
+    return;
+  }
+  bool far = true;
+  const std::uint64_t applied = f.rt->commit.apply_count;
+  for (auto _ : state) {
+    scroll->y = far ? 9000.0 * 24.0 : 100.0 * 24.0;
+    far = !far;
+    benchmark::DoNotOptimize(f.rt->run_frame(f.hooks, 0.0, 0.0));
+  }
+  commits_per_frame(state, f.rt->commit.apply_count - applied);
+}
+BENCHMARK(BM_JumpScrollVirtualList)->Unit(benchmark::kMillisecond);
+
 void BM_VirtualListBuildAndCommit(benchmark::State& state) {
   Frames f(virtual_rows_view);
+  const std::uint64_t applied = f.rt->commit.apply_count;
   for (auto _ : state) {
     f.rt->commit.dirty = 1;
     benchmark::DoNotOptimize(f.rt->run_frame(f.hooks, 0.0, 0.0));
   }
+  commits_per_frame(state, f.rt->commit.apply_count - applied);
 }
 BENCHMARK(BM_VirtualListBuildAndCommit)->Unit(benchmark::kMillisecond);
+
+constexpr int kGrowingRows = 100;
+
+// A growth list of 100 rows of 24 points; from its second build on every
+// row is 48 points, so each grows toward its new height.
+struct GrowingRows {
+  int builds = 0;
+};
+
+tarn::El growing_rows_view(const GrowingRows& app) {
+  tarn::El list = tarn::El{}.key("rows").column().growth(tarn::GrowthSpec{});
+  const float height = app.builds == 0 ? 24.0f : 48.0f;
+  for (int i = 0; i < kGrowingRows; ++i)
+    list = std::move(list).child(tarn::El{}
+                                     .key("row-" + std::to_string(i))
+                                     .width(tarn::Dimension::points(400))
+                                     .height(tarn::Dimension::points(height))
+                                     .flex_shrink(0.0f));
+  return tarn::El{}.column().child(std::move(list));
+}
+
+// One frame of the pass while every row still grows: each frame starts the
+// rows again at 24 points, which costs a store a row beside the pass.
+void BM_RowGrowthPass(benchmark::State& state) {
+  GrowingRows rows;
+  Frames f([&rows] { return growing_rows_view(rows); });
+  ++rows.builds;
+  f.rt->commit.dirty = 1;
+  (void)f.rt->run_frame(f.hooks, 0.0, kFrameStep);
+  tarn::MotionState& motion = f.rt->motion;
+  if (motion.growth_followers.size() != kGrowingRows) {
+    state.SkipWithError("the rows have no followers");
+    return;
+  }
+  for (auto _ : state) {
+    for (auto& [id, follower] : motion.growth_followers)
+      follower.position = 24.0f;
+    benchmark::DoNotOptimize(
+        tarn::row_growth_pass(f.rt->tree, motion, static_cast<float>(kFrameStep)));
+  }
+  state.counters["rows"] = kGrowingRows;
+}
+BENCHMARK(BM_RowGrowthPass)->Unit(benchmark::kMicrosecond);
 
 void print_goals(const bench::RatioReporter& r) {
   const double pass = r.cpu_time_of("BM_ScrollPassWithoutRequests");
@@ -141,11 +224,19 @@ void print_goals(const bench::RatioReporter& r) {
     std::printf("offsets step, 10k nodes: %.3f ms (goal <= 0.5 ms)\n", step_10k / 1000.0);
   if (step_1k > 0 && step_10k > 0)
     std::printf("offsets step, 1k to 10k nodes: %.1fx (goal <= 12x)\n", step_10k / step_1k);
+  const double growth = r.cpu_time_of("BM_RowGrowthPass");
+  if (growth > 0)
+    std::printf("row growth pass, %d growing rows: %.2f us a frame (goal <= 20 us)\n", kGrowingRows,
+                growth);
   const double reveal = r.cpu_time_of("BM_RevealUnbuiltVirtualRow");
   const double build = r.cpu_time_of("BM_VirtualListBuildAndCommit");
   if (reveal > 0 && build > 0)
     std::printf("unbuilt row reveal against a build and commit: %.2fx (goal <= 1.5x)\n",
                 reveal / build);
+  const double jump = r.cpu_time_of("BM_JumpScrollVirtualList");
+  if (reveal > 0 && jump > 0)
+    std::printf("unbuilt row reveal against a jump that builds the same rows: %.2fx\n",
+                reveal / jump);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tarn/el/el.h"
@@ -15,6 +17,7 @@
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/clocked_window.h"
+#include "tarn/tests/node_index.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {
@@ -172,6 +175,106 @@ TEST(RowGrowthPictures, AListGainingARow) {
     testing::expect_matches_reference(
         image, clock < 0.5 ? "growth-row-gaining-early" : "growth-row-gaining-whole");
   }
+}
+
+// A growth list under a 100-point band: a first row, a row that a case
+// adds, grows or takes away above the last row, and the last row.
+struct RowsAboveLow {
+  float first = 30.0f;
+  bool middle = false;
+};
+
+El rows_above_low(const RowsAboveLow& app) {
+  const auto row = [](std::string key, float h, Color c) {
+    return El{}
+        .key(std::move(key))
+        .width(Dimension::points(200))
+        .height(Dimension::points(h))
+        .flex_shrink(0.0f)
+        .background(c);
+  };
+  El list = El{}.key("list").column().growth(GrowthSpec{}).width(Dimension::points(200));
+  if (app.first > 0.0f) list = std::move(list).child(row("first", app.first, {1, 0, 0, 1}));
+  if (app.middle) list = std::move(list).child(row("middle", 80, {0, 0.6f, 0, 1}));
+  list = std::move(list).child(row("low", 40, {0, 0, 1, 1}));
+  return El{}
+      .column()
+      .child(El{}.key("band").height(Dimension::points(100)).flex_shrink(0.0f))
+      .child(std::move(list));
+}
+
+struct RowsAboveLowRun {
+  RowsAboveLow app;
+  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(app);
+  std::optional<testing::SceneRun> run;
+
+  RowsAboveLowRun() {
+    hooks.on_view = [this] { return rows_above_low(app); };
+    run.emplace(hooks, testing::SceneSize{.width = 200, .height = 300});
+  }
+  void rebuild() { run->runtime().commit.dirty = 1; }
+  float painted_top(std::string_view key) {
+    return run->runtime().paint.painted[test::node_index(run->runtime(), key)].rect.y;
+  }
+};
+
+// When the rows above a row change, the row moves once, as their shown
+// heights do: never past where it started or where it ends, never back.
+TEST(RowGrowth, TheRowBelowAChangeMovesOnceToItsPlace) {
+  struct Case {
+    const char* name;
+    void (*change)(RowsAboveLow&);
+    float end;  // the last row's top once everything settled
+  };
+  const std::vector<Case> cases = {
+      {"a row added above", [](RowsAboveLow& a) { a.middle = true; }, 210.0f},
+      {"a row above grows", [](RowsAboveLow& a) { a.first = 70.0f; }, 170.0f},
+      {"a row above shrinks", [](RowsAboveLow& a) { a.first = 10.0f; }, 110.0f},
+      {"a row above leaves", [](RowsAboveLow& a) { a.first = 0.0f; }, 100.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RowsAboveLowRun r;
+    const float start = r.painted_top("low");
+    ASSERT_EQ(start, 130.0f);
+    c.change(r.app);
+    r.rebuild();
+    const float lo = std::min(start, c.end) - 0.01f;
+    const float hi = std::max(start, c.end) + 0.01f;
+    const float direction = c.end > start ? 1.0f : -1.0f;
+    float last = start;
+    bool moved = false;
+    for (int i = 0; i < 90; ++i) {
+      r.run->frame(i == 0 ? 0.05 : 1.0 / 60.0);
+      const float y = r.painted_top("low");
+      ASSERT_GE(y, lo) << "frame " << i;
+      ASSERT_LE(y, hi) << "frame " << i;
+      ASSERT_GE((y - last) * direction, -0.01f) << "frame " << i << " went back";
+      moved = moved || y != start;
+      last = y;
+    }
+    EXPECT_TRUE(moved);
+    r.run->settle();
+    EXPECT_NEAR(r.painted_top("low"), c.end, 0.01f);
+  }
+}
+
+// The row added above is drawn at its shown height, and the row below it
+// right under that, where it slides to.
+TEST(RowGrowthPictures, ARowAddedAboveAnother) {
+  RowsAboveLowRun r;
+  r.app.middle = true;
+  r.rebuild();
+  r.run->frame(0.05);
+  const float shown =
+      r.run->runtime()
+          .motion.growth_followers
+          .at(r.run->runtime().tree.nodes[test::node_index(r.run->runtime(), "middle")].node_id)
+          .position;
+  ASSERT_GT(shown, 1.0f);
+  ASSERT_LT(shown, 79.0f);
+  EXPECT_NEAR(r.painted_top("low"), 130.0f + shown, 0.5f) << "on the device pixel grid";
+  testing::expect_matches_reference(r.run->picture(), "growth-row-added-above-early");
 }
 
 }  // namespace

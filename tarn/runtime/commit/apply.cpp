@@ -33,7 +33,9 @@
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/apply_growth_state.h"
 #include "tarn/runtime/motion/flight_start.h"
+#include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/motion/release.h"
 #include "tarn/runtime/motion/text_reveal.h"
@@ -54,6 +56,8 @@ namespace {
 constexpr std::uint16_t kTextColorChannel = 66;
 constexpr std::uint16_t kThirdColorChannel = 68;
 constexpr double kReducedLoopPeriod = 0.15;
+// A growth shift that changes by less than this leaves a row's frame alone.
+constexpr float kGrowthSlack = 1.0f / 1024.0f;
 
 using IdIndex = NodeIdIndex;
 
@@ -165,7 +169,9 @@ class ApplyPass {
     follow_content();
     survival_check();
     find_unseen_nodes();
+    note_growth_shifts(shifts_before_);
     grow_lists();
+    note_growth_shifts(shifts_after_);
     settle_runs();
     walk_nodes();
     start_flights();
@@ -350,8 +356,10 @@ class ApplyPass {
       if (cx_.urgency == 3) scene.complete_enter(id);
       const bool still = instant_ || unseen || cx_.no_layout_motion;
       const bool frame_left_to_track = driven(node, TrackProperty::Frame);
-      if (!frame_left_to_track && (!old || frame_in(*old, records_.tree.nodes) != frame))
+      if (!frame_left_to_track && (!old || frame_in(*old, records_.tree.nodes) != frame)) {
+        if (!still) carry_growth_shift(id);
         scene.layout_pass(id, frame, still ? LayoutMotion::instant() : spring_motion(spring));
+      }
     }
     const bool jump = instant_ || !had || unseen;
     // A record that moved over whole left a placeholder with its geometry
@@ -422,6 +430,31 @@ class ApplyPass {
       r.y -= p[1];
     }
     return r;
+  }
+
+  // How far each growing row is drawn from its laid-out place.
+  void note_growth_shifts(GrowthMap<float>& shifts) const {
+    shifts.clear();
+    for (const auto& [list, state] : records_.motion.growth_states)
+      add_growth_row_shifts(state, records_.motion, shifts);
+  }
+
+  // A growing row is drawn at its frame moved by its growth shift, and the
+  // shift already holds what the rows above it gained or lost. So that the
+  // row moves once, its frame starts the commit's move from where the row
+  // is drawn now, less the part the new shift draws; a row added or grown
+  // above leaves the frame nothing to do.
+  void carry_growth_shift(std::uint64_t id) {
+    const auto before = shifts_before_.find(id);
+    const auto after = shifts_after_.find(id);
+    if (before == shifts_before_.end() || after == shifts_after_.end()) return;
+    const float carried = before->second - after->second;
+    if (std::fabs(carried) <= kGrowthSlack) return;
+    Scene& scene = records_.motion.scene;
+    std::optional<Rect> now = scene.frame_rect(id, prop::kFrame);
+    if (!now) return;
+    now->y += carried;
+    scene.place_frame(id, *now);
   }
 
   void enter_node(std::uint32_t i, Rect frame) {
@@ -650,6 +683,10 @@ class ApplyPass {
   IdIndex new_index_;
   IdIndex old_index_;
   std::vector<std::uint8_t> had_scene_node_;
+  // Each growing row's growth shift before and after this commit's growth
+  // pass.
+  GrowthMap<float> shifts_before_;
+  GrowthMap<float> shifts_after_;
   std::vector<std::uint8_t> unseen_;
   RowStates row_states_;
 };

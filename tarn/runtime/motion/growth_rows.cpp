@@ -42,11 +42,12 @@ bool is_list_row(const RetainedNode& node, const VirtualList& list, std::size_t 
          list.row_keys[*row] == *node.key;
 }
 
-}  // namespace
-
-std::optional<float> growth_row_shift(const GrowthState& state, const MotionState& motion,
-                                      std::uint64_t row) {
-  if (!motion.growth_followers.contains(row)) return std::nullopt;
+// Walks the list's rows top to bottom, each standing where the shown
+// heights and gaps of the rows before it end, and hands `visit` each row's
+// id and its distance from its laid-out place; `visit` answers whether to
+// go on.
+template <class Visit>
+void walk_row_shifts(const GrowthState& state, const MotionState& motion, Visit&& visit) {
   float run = state.lead;
   bool counted = false;
   for (const std::uint64_t id : state.order) {
@@ -54,13 +55,31 @@ std::optional<float> growth_row_shift(const GrowthState& state, const MotionStat
     if (f == motion.growth_followers.end()) continue;
     if (counted) run += state.gap;
     counted = true;
-    if (id == row) {
-      const auto laid_out = state.row_offsets.find(id);
-      return run - (laid_out == state.row_offsets.end() ? 0.0f : laid_out->second);
-    }
+    const auto laid_out = state.row_offsets.find(id);
+    if (!visit(id, run - (laid_out == state.row_offsets.end() ? 0.0f : laid_out->second))) return;
     run += f->second.position;
   }
-  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<float> growth_row_shift(const GrowthState& state, const MotionState& motion,
+                                      std::uint64_t row) {
+  if (!motion.growth_followers.contains(row)) return std::nullopt;
+  std::optional<float> found;
+  walk_row_shifts(state, motion, [&](std::uint64_t id, float shift) {
+    if (id == row) found = shift;
+    return !found;
+  });
+  return found;
+}
+
+void add_growth_row_shifts(const GrowthState& state, const MotionState& motion,
+                           std::unordered_map<std::uint64_t, float, base::FxIdHash>& out) {
+  walk_row_shifts(state, motion, [&](std::uint64_t id, float shift) {
+    out.insert_or_assign(id, shift);
+    return true;
+  });
 }
 
 void GrowthPaint::reset(std::size_t node_count) {

@@ -82,5 +82,8 @@ struct GrowthRowEntry {
 // does not follow the row.
 [[nodiscard]] std::optional<float> growth_row_shift(const GrowthState& state,
                                                     const MotionState& motion, std::uint64_t row);
+// The same distance for every row the list follows, by row id, into `out`.
+void add_growth_row_shifts(const GrowthState& state, const MotionState& motion,
+                           std::unordered_map<std::uint64_t, float, base::FxIdHash>& out);
 
 }  // namespace tarn

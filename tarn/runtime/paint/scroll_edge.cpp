@@ -12,6 +12,7 @@
 #include "tarn/runtime/paint/pixel_snap.h"
 #include "tarn/runtime/paint/scroll_reads.h"
 #include "tarn/runtime/scroll/bottom_follow.h"
+#include "tarn/runtime/scroll/row_growth.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -69,7 +70,7 @@ void apply_row_fade(const ScrollPaintCx& cx, const ScrollContainerNode& node, Pa
   const GrowthPaint& growth = cx.pass.growth;
   const float fade = growth.row_fade[node.index];
   if (!(fade >= 0.0f)) return;
-  const float width = std::clamp(fade * cx.scale_factor, 0.0f, kHalfFloatMax);
+  const float width = growth_band(growth, node.index, cx.scale_factor);
   const bool overhangs = std::ranges::any_of(
       growth.row_overhangs, [&](const RowOverhang& o) { return o.row == node.index; });
   cut_at_row(node.rect, width, overhangs, record.clip.current);

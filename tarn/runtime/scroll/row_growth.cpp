@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -11,6 +12,7 @@ namespace tarn {
 namespace {
 
 constexpr float kCollapsed = 0.01f;
+constexpr float kHalfFloatMax = 65504.0f;
 constexpr float kGrowing = 1.0f / 128.0f;
 
 bool declares_growth(const RetainedNode& node) {
@@ -152,6 +154,10 @@ bool row_growth_pass(const RetainedTree& tree, MotionState& motion, float dt) {
     live = ListGrowth(motion, state, tree.nodes[*list], steps).run() || live;
   }
   return live;
+}
+
+float growth_band(const GrowthPaint& growth, std::uint32_t node, float scale_factor) {
+  return std::clamp(growth.row_fade[node] * scale_factor, 0.0f, kHalfFloatMax);
 }
 
 }  // namespace tarn

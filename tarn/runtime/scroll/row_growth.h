@@ -10,6 +10,7 @@
 
 namespace tarn {
 
+struct GrowthPaint;
 struct MotionState;
 struct RetainedTree;
 
@@ -25,5 +26,10 @@ struct GrowthSteps {
 
 // True while some row still moves.
 bool row_growth_pass(const RetainedTree& tree, MotionState& motion, float dt);
+
+// The soft band paint draws at the moving edge of the growing row `node`:
+// the row's fade height this frame in device pixels, within what a half
+// float holds.
+[[nodiscard]] float growth_band(const GrowthPaint& growth, std::uint32_t node, float scale_factor);
 
 }  // namespace tarn
