@@ -5,8 +5,10 @@
 // surface. Both sides get sRGB-encoded colours, as a window's frame does,
 // and blend them as bytes; cairo draws the same blurred shadows from a mask
 // blurred once before the timing. Five repetitions, interleaved; the ratio
-// lines divide medians, CPU time for one thread against cairo's one thread
-// and wall time for the pool of four.
+// lines divide medians over the repetitions: our pool of one's CPU time by
+// cairo's CPU time, and our pool of four's wall time (the frame's latency;
+// the timer's CPU time counts the calling thread alone) by cairo's wall
+// time on its one thread.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -297,7 +299,7 @@ int main(int argc, char** argv) {
   const double cairo_wall = m.wall("BM_CairoFullFrame");
   std::printf("full frame, one thread / cairo (CPU time): %.2f (goal <= 1.0)\n",
               m.cpu("BM_TarnFullFrame/1") / cairo_cpu);
-  std::printf("full frame, four threads / cairo's one (wall time): %.2f (goal <= 0.5)\n",
+  std::printf("full frame, four threads' wall time / cairo's one thread's: %.2f (goal <= 0.5)\n",
               m.wall("BM_TarnFullFrame/4") / cairo_wall);
   // On a shared machine the pool of one's CPU time is the figure that
   // holds; wall time also counts the waits for a core.

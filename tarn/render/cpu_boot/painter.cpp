@@ -17,6 +17,10 @@ namespace {
 
 constexpr size_t kMaxBackdrops = 4;
 constexpr uint32_t kBinsPerThread = 24;
+// The records and bins each participant claims at a time in a full
+// paint's set-up, which is shared by the pool like the painting.
+constexpr uint32_t kRecordsPerPart = 64;
+constexpr uint32_t kBinsPerPart = 32;
 // Fewer bins than this are repainted rather than looked at for a scroll.
 constexpr size_t kMinScrollBins = 16;
 
@@ -215,14 +219,18 @@ void list_bins(const CpuPaintInput& input, BinLayout& layout, const std::vector<
     layout.cover_bin[bin] = cover[bin] != 0 ? 1 : 0;
 }
 
-BinLayout build_layout(const CpuPaintInput& input) {
+BinLayout build_layout(const CpuPaintInput& input, PaintPool& pool) {
   BinLayout layout;
   layout.across = (input.width + kBinWidth - 1) / kBinWidth;
   layout.down = (input.height + kBinHeight - 1) / kBinHeight;
   const size_t bins = size_t{layout.across} * layout.down;
-  layout.bounds.reserve(input.instances.size());
-  for (const Instance& r : input.instances)
-    layout.bounds.push_back(instance_pixel_bounds(r, input.width, input.height));
+  layout.bounds.resize(input.instances.size());
+  cpu_pool_for(pool, pool.workers(), uint32_t(input.instances.size()), kRecordsPerPart,
+               [&](uint32_t first, uint32_t end) {
+                 for (uint32_t i = first; i < end; ++i)
+                   layout.bounds[i] =
+                       instance_pixel_bounds(input.instances[i], input.width, input.height);
+               });
   layout.plan = plan_layers(input.instances, input.width, input.height);
   walk_scopes(input.instances, layout, input.width, input.height);
   layout.backdrop_bin.assign(bins, 0);
@@ -267,11 +275,16 @@ struct Reuse {
   }
 };
 
-std::vector<uint64_t> all_signatures(const CpuPaintInput& input, const BinLayout& layout) {
+std::vector<uint64_t> all_signatures(const CpuPaintInput& input, const BinLayout& layout,
+                                     PaintPool& pool) {
   std::vector<uint64_t> signatures(input.instances.size());
   const SignatureSources sources{input.images, input.atlas_generation};
-  for (uint32_t i = 0; i < input.instances.size(); ++i)
-    signatures[i] = instance_signature(input.instances, i, layout.bounds, layout.plan, sources);
+  cpu_pool_for(pool, pool.workers(), uint32_t(input.instances.size()), kRecordsPerPart,
+               [&](uint32_t first, uint32_t end) {
+                 for (uint32_t i = first; i < end; ++i)
+                   signatures[i] =
+                       instance_signature(input.instances, i, layout.bounds, layout.plan, sources);
+               });
   return signatures;
 }
 
@@ -344,18 +357,34 @@ std::vector<uint8_t> shadows_painted(std::span<const Instance> instances, const 
   return painted;
 }
 
+// Keeps the painting threads awake through a full paint, which posts its
+// set-up and its painting as several short jobs: a thread woken from sleep
+// for each would come tens of microseconds late (up to a millisecond on a
+// busy machine), after most of the job was done without it.
+struct WarmPool {
+  explicit WarmPool(PaintPool& pool) : pool(pool) { cpu_pool_warm(pool); }
+  ~WarmPool() { cpu_pool_rest(pool); }
+  WarmPool(const WarmPool&) = delete;
+  WarmPool& operator=(const WarmPool&) = delete;
+  PaintPool& pool;
+};
+
 CpuDamage paint_full(CpuBootRenderer& renderer, const CpuPaintInput& input,
                      const FrameTarget& target) {
+  const WarmPool warm(renderer.pool);
   renderer.modes = input.modes;
-  BinLayout layout = build_layout(input);
+  BinLayout layout = build_layout(input, renderer.pool);
   const size_t bins = size_t{layout.across} * layout.down;
-  renderer.signatures = all_signatures(input, layout);
+  renderer.signatures = all_signatures(input, layout, renderer.pool);
   const std::vector<SolidInterior> solids = solid_interiors(input.instances);
   const FrameSeed seed = seed_of(input.clear_color);
   renderer.current_hashes.resize(bins);
-  for (uint32_t bin = 0; bin < bins; ++bin)
-    renderer.current_hashes[bin] =
-        bin_hash(seed, layout, bin, input.width, input.height, renderer.signatures, solids);
+  cpu_pool_for(renderer.pool, renderer.pool.workers(), uint32_t(bins), kBinsPerPart,
+               [&](uint32_t first, uint32_t end) {
+                 for (uint32_t bin = first; bin < end; ++bin)
+                   renderer.current_hashes[bin] = bin_hash(
+                       seed, layout, bin, input.width, input.height, renderer.signatures, solids);
+               });
   if (target.pitch != renderer.previous_pitch) renderer.previous_hashes.clear();
   std::vector<uint8_t> flags(bins, 0);
   const Reuse reuse{

@@ -1,6 +1,7 @@
 #include "tarn/render/cpu_boot/pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -15,6 +16,52 @@ using Phase = PaintPoolState::Phase;
 
 constexpr uint64_t kClosed = uint64_t{1} << 31;
 constexpr uint64_t kInside = kClosed - 1;
+// The longest a warmed pool spins without a rest, and the longest a poster
+// spins for the painting threads still inside its job before it sleeps
+// (they are in their last claim of the work).
+constexpr int64_t kWarmLimitNs = 8'000'000;
+constexpr int64_t kFinishSpinNs = 100'000;
+// Spins between looks at the clock, and how long a spin keeps its core.
+constexpr uint32_t kSpinsPerLook = 64;
+constexpr int64_t kBusySpinNs = 20'000;
+
+int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// Spins until `done` holds or the clock passes `until`; whether it holds.
+// Past its first microseconds it gives up its core at each look at the
+// clock, so that where threads outnumber cores the one it waits for runs.
+bool spin_until(const auto& done, int64_t until) {
+  const int64_t busy_until = steady_ns() + kBusySpinNs;
+  for (uint32_t spins = 1;; ++spins) {
+    if (done()) return true;
+    if (spins % kSpinsPerLook == 0) {
+      const int64_t now = steady_ns();
+      if (now >= until) return false;
+      if (now >= busy_until) std::this_thread::yield();
+    }
+    relax();
+  }
+}
+
+// Returns once the post word has moved from `post`: spinning while the
+// pool is warm, asleep otherwise.
+void await_post(PaintPoolState& s, uint32_t post) {
+  const auto moved = [&] { return s.post_word.load(std::memory_order_acquire) != post; };
+  if (spin_until(moved, s.warm_until.load(std::memory_order_relaxed))) return;
+  s.post_word.wait(post);
+}
 
 uint64_t entry_of(uint64_t generation) {
   return generation << 32;
@@ -91,7 +138,7 @@ void pool_worker_loop(const std::shared_ptr<PaintPoolState>& state, uint32_t ind
     }
     const uint32_t post = s.post_word.load();
     guard.unlock();
-    s.post_word.wait(post);
+    await_post(s, post);
   }
 }
 
@@ -125,6 +172,7 @@ void cpu_pool_run(PaintPool& pool, uint32_t max_extra, const std::function<void(
     failure = std::current_exception();
   }
   s.entry.fetch_or(kClosed);
+  spin_until([&] { return (s.entry.load() & kInside) == 0; }, steady_ns() + kFinishSpinNs);
   std::unique_lock guard(s.lock);
   while ((s.entry.load() & kInside) != 0) {
     const uint32_t done = s.done_word.load();
@@ -136,6 +184,34 @@ void cpu_pool_run(PaintPool& pool, uint32_t max_extra, const std::function<void(
   s.job = nullptr;
   guard.unlock();
   if (failure) std::rethrow_exception(failure);
+}
+
+void cpu_pool_for(PaintPool& pool, uint32_t max_extra, uint32_t count, uint32_t chunk,
+                  const std::function<void(uint32_t, uint32_t)>& part) {
+  chunk = std::max(chunk, 1u);
+  if (count <= chunk || max_extra == 0) {
+    if (count > 0) part(0, count);
+    return;
+  }
+  std::atomic<uint32_t> next{0};
+  cpu_pool_run(pool, max_extra, [&] {
+    for (;;) {
+      const uint32_t first = next.fetch_add(chunk);
+      if (first >= count) return;
+      part(first, std::min(count - first, chunk) + first);
+    }
+  });
+}
+
+void cpu_pool_warm(PaintPool& pool) {
+  PaintPoolState& s = *pool.state();
+  s.warm_until.store(steady_ns() + kWarmLimitNs, std::memory_order_relaxed);
+  s.post_word.fetch_add(1);
+  s.post_word.notify_all();
+}
+
+void cpu_pool_rest(PaintPool& pool) {
+  pool.state()->warm_until.store(0, std::memory_order_relaxed);
 }
 
 void cpu_pool_shutdown(PaintPool& pool) {
@@ -182,15 +258,10 @@ void copy_rows_parallel(const RowCopy& copy, PaintPool& pool, uint32_t extra, ui
                         uint32_t end_row, int32_t dy) {
   if (first_row >= end_row) return;
   const uint32_t threads = std::min(pool.workers(), extra) + 1;
-  const uint32_t chunk = copy_chunk_rows(end_row - first_row, threads);
-  std::atomic<uint32_t> next{first_row};
-  cpu_pool_run(pool, extra, [&] {
-    for (;;) {
-      const uint32_t start = next.fetch_add(chunk);
-      if (start >= end_row) return;
-      for (uint32_t y = start; y < std::min(start + chunk, end_row); ++y)
-        copy_flagged_row(copy, y, dy);
-    }
+  const uint32_t rows = end_row - first_row;
+  cpu_pool_for(pool, extra, rows, copy_chunk_rows(rows, threads), [&](uint32_t a, uint32_t b) {
+    for (uint32_t y = first_row + a; y < first_row + b; ++y)
+      copy_flagged_row(copy, y, dy);
   });
 }
 

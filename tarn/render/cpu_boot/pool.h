@@ -30,6 +30,9 @@ struct PaintPoolState {
   std::atomic<uint64_t> entry{0};
   std::atomic<uint32_t> post_word{0};
   std::atomic<uint32_t> done_word{0};
+  // Until this steady-clock time (ns) an idle painting thread spins for the
+  // next post instead of sleeping: 0 when the pool rests.
+  std::atomic<int64_t> warm_until{0};
 };
 
 class PaintPool {
@@ -60,6 +63,21 @@ class PaintPool {
 // of the job on the calling thread propagates; on a painting thread it is
 // discarded and the thread counts as finished.
 void cpu_pool_run(PaintPool& pool, uint32_t max_extra, const std::function<void()>& job);
+
+// Runs `part(first, end)` over [0, count) in parts of `chunk` items,
+// claimed in turn by the calling thread and up to `max_extra` painting
+// threads; on the calling thread alone when there is one part.
+void cpu_pool_for(PaintPool& pool, uint32_t max_extra, uint32_t count, uint32_t chunk,
+                  const std::function<void(uint32_t, uint32_t)>& part);
+
+// Wakes the painting threads for a frame about to post jobs: until
+// `cpu_pool_rest` (or a few milliseconds at most) they spin between jobs
+// rather than sleep, so that the time a sleeping thread takes to wake
+// passes while the caller prepares the frame instead of inside its jobs.
+void cpu_pool_warm(PaintPool& pool);
+
+// Lets the painting threads sleep again once their current job is done.
+void cpu_pool_rest(PaintPool& pool);
 
 // Stops and joins every painting thread; later runs use the calling thread.
 void cpu_pool_shutdown(PaintPool& pool);

@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "tarn/render/cpu_boot/pool.h"
 
@@ -102,6 +103,66 @@ TEST(PaintPool, AShutdownWhileAJobIsPostedLetsEveryShareFinish) {
     });
     EXPECT_EQ(count.load(), 4) << round;
     EXPECT_EQ(pool.workers(), 0u);
+  }
+}
+
+TEST(PaintPool, AWarmPoolRunsItsJobsAndShutsDownWhileWarm) {
+  PaintPool pool(4);
+  cpu_pool_warm(pool);
+  for (int round = 0; round < 3; ++round) {
+    std::atomic<int> count{0};
+    cpu_pool_run(pool, 3, [&] {
+      ++count;
+      wait_for_all(count, 4);
+    });
+    EXPECT_EQ(count.load(), 4) << round;
+  }
+  cpu_pool_rest(pool);
+  std::atomic<int> rested{0};
+  cpu_pool_run(pool, 3, [&] {
+    ++rested;
+    wait_for_all(rested, 4);
+  });
+  EXPECT_EQ(rested.load(), 4);
+  // Spinning threads see the shutdown as they see a post.
+  cpu_pool_warm(pool);
+  cpu_pool_shutdown(pool);
+  EXPECT_EQ(pool.workers(), 0u);
+}
+
+TEST(CpuPoolFor, EveryItemOnceInPartsOfTheChunk) {
+  struct Case {
+    uint32_t count, chunk, extra;
+    bool caller_alone;
+  };
+  for (const Case c : {Case{0, 4, 3, true},
+                       {5, 8, 3, true},
+                       {8, 8, 3, true},
+                       {100, 7, 0, true},
+                       {100, 7, 3, false},
+                       {1000, 1, 3, false},
+                       {9, 0, 2, false}}) {
+    PaintPool pool(4);
+    std::vector<std::atomic<int>> seen(c.count);
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    std::atomic<bool> part_too_long{false};
+    const uint32_t chunk = std::max(c.chunk, 1u);
+    cpu_pool_for(pool, c.extra, c.count, c.chunk, [&](uint32_t first, uint32_t end) {
+      if (end - first > chunk && !c.caller_alone) part_too_long = true;
+      for (uint32_t i = first; i < end; ++i)
+        ++seen[i];
+      std::lock_guard guard(lock);
+      threads.insert(std::this_thread::get_id());
+    });
+    for (uint32_t i = 0; i < c.count; ++i)
+      EXPECT_EQ(seen[i].load(), 1) << c.count << " " << i;
+    EXPECT_FALSE(part_too_long.load()) << c.count;
+    if (c.caller_alone) {
+      EXPECT_TRUE(threads.empty() ||
+                  (threads.size() == 1 && threads.contains(std::this_thread::get_id())))
+          << c.count;
+    }
   }
 }
 
