@@ -84,6 +84,9 @@ struct ScrollToRequest {
 struct FlightRequest {
   std::string key;
   std::array<float, 4> values{};
+  // For a text flight: the key path of the element whose text flies to
+  // `key`'s, as it is drawn now; empty when `values` name a window point.
+  std::string source{};
 };
 
 // A record the commit reads; its meaning belongs to the commit.
@@ -300,6 +303,13 @@ struct HandlerCx {
   // window point (x, y) where its text starts.
   void fly_text_from(std::string key, float x, float y) {
     text_flight_requests.push_back(FlightRequest{std::move(key), {x, y, 0.0f, 0.0f}});
+  }
+  // The text of the element at the key path `from`, as it is drawn now,
+  // flies to the text of the element at `to`, which may appear with this
+  // frame's commit: the old text moves there fading out while the new one
+  // fades in.
+  void fly_text(std::string to, std::string from) {
+    text_flight_requests.push_back(FlightRequest{std::move(to), {}, std::move(from)});
   }
   // The element at the key path `key` flies from the window rectangle.
   void fly_from(std::string key, float x, float y, float width, float height) {

@@ -305,6 +305,57 @@ TEST(RenderScene, HalfTransparentElementsMatchTheirReference) {
   testing::expect_matches_reference(image, "half-transparent");
 }
 
+// An effect slot keeps its place in the records for whatever the renderer
+// draws there, and covers no pixels itself: an opaque card's slot is one
+// record, a translucent card's is wrapped in a layer scope of its own,
+// neither takes the soft edges or the rounded clip its parent hands down,
+// and the picture is the one drawn without them.
+TEST(RenderScene, EffectSlotsKeepTheirPlaceAndDrawNothing) {
+  const Color ink{0.9f, 0.9f, 0.92f, 1.0f};
+  auto scene = [&ink](bool effects) {
+    auto card = [&](std::string key, float opacity) {
+      El c = sized(std::move(key), 40, 24)
+                 .radius(6)
+                 .background(Color{0.2f, 0.4f, 0.9f, 1.0f})
+                 .opacity(opacity);
+      if (effects)
+        c = std::move(c).effect(Effect{.value = 4, .params = {1, 2, 3, 4}, .flag = 1, .id = 7});
+      return c;
+    };
+    El row = El{}.key("row")
+                 .absolute_at(8, 8)
+                 .gap(12, 12)
+                 .child(card("opaque", 1.0f))
+                 .child(el::text("Glow").text_style(el::TextStyle{.size = 13.0f}).color(ink))
+                 .child(card("translucent", 0.5f))
+                 .soft_clip({0, 0, 0, 0}, {0, 0, 16, 0})
+                 .clip(8);
+    return kit_root(El{}.key("content").child(std::move(row)), {});
+  };
+  testing::ScriptedHooks hooks(StatesView{});
+  hooks.on_view = [&scene] { return scene(true); };
+  const SceneSize size{160, 40, 2.0f, testing::SceneTheme::Dark};
+  testing::SceneRun run(hooks, size);
+  const std::vector<Instance>& records = run.runtime().paint.display_list.instances;
+  std::vector<float> kinds;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (records[i].params.y != static_cast<float>(InstanceKind::Effect)) continue;
+    EXPECT_EQ(records[i].fade, UVec4{}) << "slot " << i;
+    EXPECT_EQ(records[i].border, (Vec4{7, 0, 0, 0})) << "slot " << i << " names its effect";
+    EXPECT_EQ(records[i].params, (Vec4{1, 12, 8, 2})) << "slot " << i;
+    EXPECT_EQ(records[i].uv, (Vec4{1, 2, 3, 4})) << "slot " << i;
+    kinds.push_back(records[i - 1].params.y);
+    kinds.push_back(records[i + 1].params.y);
+  }
+  ASSERT_EQ(kinds.size(), 4u) << "one slot a card";
+  EXPECT_NE(kinds[0], static_cast<float>(InstanceKind::Layer)) << "the opaque card's slot is bare";
+  EXPECT_EQ(kinds[2], static_cast<float>(InstanceKind::Layer));
+  EXPECT_EQ(kinds[3], static_cast<float>(InstanceKind::ScopeEnd));
+  const RgbaImage picture = run.picture();
+  EXPECT_EQ(picture.pixels, testing::render_scene(scene(false), size).pixels);
+  testing::expect_matches_reference(picture, "effect-slots");
+}
+
 // A box that moves to a place between pixels: drawn at its exact place
 // while it glides, and on whole pixels once it rests.
 TEST(RenderScene, AMovingBoxGlidesAndRestsOnWholePixels) {

@@ -16,9 +16,11 @@
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/frame/commit_records.h"
 #include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/motion/flight_start.h"
+#include "tarn/runtime/paint/text_flight_sources.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -39,6 +41,7 @@ el::BuildContext build_record(const Runtime& rt) {
 }  // namespace
 
 void Runtime::build_and_commit(AppView& view, HandlerCx& cx, CommitReasons reasons) {
+  resolve_text_flight_sources(paint_records(*this), cx);
   start_requested_flights(motion, cx);
   const el::BuildContextScope building(build_record(*this));
   CommitTimer timer(tls_build_scratch(), commit.budget_ms);

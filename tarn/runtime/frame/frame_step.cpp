@@ -10,6 +10,7 @@
 #include "tarn-core/trace.h"
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/frame/scroll_records.h"
 #include "tarn/runtime/input/dispatch.h"
@@ -19,6 +20,7 @@
 #include "tarn/runtime/interaction/drag_ends.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/motion/flight_start.h"
+#include "tarn/runtime/paint/text_flight_sources.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/anchor_keys.h"
 #include "tarn/runtime/scroll/list_rows.h"
@@ -120,6 +122,7 @@ class FrameStep {
     set_urls_aside_and_apply();
     move_file_drops();
     schedule_timers();
+    resolve_text_flight_sources(paint_records(rt_), cx_);
     start_requested_flights(rt_.motion, cx_);
     check_layout_reads();
     check_lists();

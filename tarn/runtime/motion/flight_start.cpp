@@ -111,7 +111,9 @@ void start_element_flights(MotionState& motion, const FlightCommit& commit) {
 
 void start_requested_flights(MotionState& motion, HandlerCx& cx) {
   for (FlightRequest& r : std::exchange(cx.text_flight_requests, {})) {
-    if (!finite(r, 2)) continue;
+    // A request that names its source text is paint's, which resolves it
+    // before this step.
+    if (!r.source.empty() || !finite(r, 2)) continue;
     motion_flight_start(
         motion.flights,
         flight_command::Declare{std::move(r.key), packed_point(r.values[0], r.values[1])});

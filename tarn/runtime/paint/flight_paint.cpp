@@ -238,27 +238,16 @@ class FlightPaint {
   }
 
   void draw_new_text() {
-    if (!px_.text) return;
-    const RetainedNode& n = px_.tree.nodes[node_];
-    const TextSpec& spec = **n.text;
-    const textlayout::Layout& layout = *std::get<TextLayout>(*n.measured_text);
-    TextContext& text = *px_.text;
-    const float s = device_scale();
-    std::vector<GlyphQuad>& quads = px_.paint.content.quads;
-    quads.clear();
-    text.set_paint_colors(SpanColor{spec.color.r, spec.color.g, spec.color.b, spec.color.a}, {});
-    emit_glyph_run(text, layout, origin_x_ * s, origin_y_ * s, s, false, -kInf, kInf, quads);
-    const Vec4 fill = srgb_encode_color(spec.color, 1.0f, px_.paint.srgb_colors == SrgbColors::On);
+    std::vector<Instance>& glyphs = px_.paint.content.flight_glyphs;
+    glyphs.clear();
+    text_glyph_instances(px_, node_, origin_x_, origin_y_, glyphs);
     const FlightPlacement from = placement_of(f_.destination);
     const FlightPlacement to = placement_of(f_.current);
     const std::array<float, 4> fades = reduced() ? parent_fades_ : std::array<float, 4>{};
+    const float s = device_scale();
     std::vector<Instance>& out = px_.paint.display_list.instances;
-    for (const GlyphQuad& q : quads) {
-      const std::optional<Instance> r =
-          glyph_quad_draw_item(q, text, px_.paint.images, fill, kUnboundedClip, {});
-      if (!r) continue;
-      out.push_back(remap_instance(*r, from, to, s, f_.destination_alpha, f_.current_clip, fades));
-    }
+    for (const Instance& r : glyphs)
+      out.push_back(remap_instance(r, from, to, s, f_.destination_alpha, f_.current_clip, fades));
   }
 
   PaintCx px_;
@@ -293,6 +282,26 @@ FlightTextBox flight_text_box(const RetainedNode& node, const MeasuredText& text
   out.origin_x = left;
   out.origin_y = out.box.y;
   return out;
+}
+
+void text_glyph_instances(const PaintCx& px, std::uint32_t index, float x, float y,
+                          std::vector<Instance>& out) {
+  if (!px.text) return;
+  const RetainedNode& n = px.tree.nodes[index];
+  const TextSpec& spec = **n.text;
+  const textlayout::Layout& layout = *std::get<TextLayout>(*n.measured_text);
+  TextContext& text = *px.text;
+  const float s = px.metrics.scale_factor;
+  std::vector<GlyphQuad>& quads = px.paint.content.quads;
+  quads.clear();
+  text.set_paint_colors(SpanColor{spec.color.r, spec.color.g, spec.color.b, spec.color.a}, {});
+  emit_glyph_run(text, layout, x * s, y * s, s, false, -kInf, kInf, quads);
+  const Vec4 fill = srgb_encode_color(spec.color, 1.0f, px.paint.srgb_colors == SrgbColors::On);
+  for (const GlyphQuad& q : quads) {
+    if (const std::optional<Instance> r =
+            glyph_quad_draw_item(q, text, px.paint.images, fill, kUnboundedClip, {}))
+      out.push_back(*r);
+  }
 }
 
 bool paint_text_flights(const PaintCx& px) {

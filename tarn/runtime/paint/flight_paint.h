@@ -3,6 +3,10 @@
 // Drawing the text flights after the paint pass: the old text moving and
 // fading out, the new text fading in at the same moving rectangle.
 
+#include <cstdint>
+#include <vector>
+
+#include "tarn-core/instance.h"
 #include "tarn-text/measure.h"
 #include "tarn/runtime/paint/text_flights.h"
 
@@ -22,6 +26,11 @@ struct FlightTextBox {
 // `bounds` is the node's painted rectangle, points.
 [[nodiscard]] FlightTextBox flight_text_box(const RetainedNode& node, const MeasuredText& text,
                                             const FlightRect& bounds, float device_scale);
+
+// The glyph records of node `index`'s single-layout text drawn from (x, y)
+// (points) in its own colour at full strength, appended to `out`.
+void text_glyph_instances(const PaintCx& px, std::uint32_t index, float x, float y,
+                          std::vector<Instance>& out);
 
 // After the paint pass: draws every flight whose destination is laid out,
 // on top of everything else, and ends the flights that arrived or whose

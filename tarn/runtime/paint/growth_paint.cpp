@@ -146,12 +146,20 @@ void growth_rows(const GrowthCx& cx, GrowthPaint& out) {
   shift_overhanging_children(cx, out);
 }
 
+std::vector<std::uint64_t> growth_row_ids(const RetainedTree& tree,
+                                          std::span<const RowOverhang> rows) {
+  std::vector<std::uint64_t> ids;
+  ids.reserve(rows.size());
+  for (const RowOverhang& r : rows)
+    ids.push_back(tree.nodes[r.row].node_id);
+  return ids;
+}
+
 void trim_growth_anchors(const GrowthCx& cx, const GrowthPaint& out) {
   if (cx.motion.growth_anchors.empty()) return;
+  const std::vector<std::uint64_t> overhanging = growth_row_ids(cx.tree, out.row_overhangs);
   std::erase_if(cx.motion.growth_anchors, [&](const auto& entry) {
-    return std::ranges::none_of(out.row_overhangs, [&](const RowOverhang& o) {
-      return cx.tree.nodes[o.row].node_id == entry.first;
-    });
+    return std::ranges::find(overhanging, entry.first) == overhanging.end();
   });
 }
 

@@ -1,6 +1,7 @@
 #include "tarn/runtime/paint/keep.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -163,12 +164,6 @@ std::uint64_t add_text_inputs(std::uint64_t h, const PaintCx& px, const Retained
                     node.text_generation, node.text_cut ? 1 : 0);
   if (node.text_cut) h = base::fx_hash(h, node.text_cut->start, node.text_cut->end);
   return add_color(h, px.motion.scene.color(node.node_id, kContentColorChannel));
-}
-
-std::uint64_t add_clip(std::uint64_t h, const SoftClip& c) {
-  return add_floats(
-      h, {c.clip.x, c.clip.y, c.clip.z, c.clip.w, c.fade_widths.x, c.fade_widths.y, c.fade_widths.z,
-          c.fade_widths.w, c.fade_starts.x, c.fade_starts.y, c.fade_starts.z, c.fade_starts.w});
 }
 
 std::size_t flying_count(const PaintCx& px) {
@@ -454,28 +449,33 @@ bool slide_takes_text(const PaintCx& px, const KeepEntry& old) {
 
 }  // namespace
 
+// The paint signature of a node's paint record: what its records depend on
+// beyond the node itself.
 std::uint64_t paint_record_hash(const PaintRecord& r) {
-  std::uint64_t h = 0;
-  h = add_clip(h, r.clip.current);
-  h = add_clip(h, r.clip.visible);
-  h = base::fx_add(h, r.clip.rounded ? 1 : 0);
+  PaintSignature s;
+  for (const SoftClip* c : {&r.clip.current, &r.clip.visible}) {
+    s.add(std::array{c->clip.x, c->clip.y, c->clip.z, c->clip.w, c->fade_widths.x, c->fade_widths.y,
+                     c->fade_widths.z, c->fade_widths.w, c->fade_starts.x, c->fade_starts.y,
+                     c->fade_starts.z, c->fade_starts.w});
+  }
+  s.group(r.clip.rounded.has_value());
   if (r.clip.rounded) {
     const RoundedClip& c = *r.clip.rounded;
-    h = add_floats(h, {c.rect.x, c.rect.y, c.rect.z, c.rect.w, c.radii[0], c.radii[1], c.radii[2],
-                       c.radii[3]});
+    s.add(std::array{c.rect.x, c.rect.y, c.rect.z, c.rect.w, c.radii[0], c.radii[1], c.radii[2],
+                     c.radii[3]});
   }
-  h = add_floats(h, {r.opacity[0], r.opacity[1], r.first_child_opacity, r.layer_opacity, r.scale,
-                     r.blur, r.scale_shift_x, r.scale_shift_y, r.origin_x, r.origin_y, r.offset_x,
-                     r.offset_y, r.hover});
-  h = base::fx_hash(h, r.owner, r.rotation, r.in_cache_layer, r.skip, r.hidden, r.raster_mode,
-                    r.unsnapped, r.snap_hint ? 1 : 0);
-  if (r.snap_hint) {
-    for (float v : r.snap_hint->quantised)
-      h = base::fx_add(h, float_word(v));
-    for (float v : r.snap_hint->snapped)
-      h = base::fx_add(h, float_word(v));
+  s.add(std::array{r.opacity[0], r.opacity[1], r.first_child_opacity, r.layer_opacity, r.scale,
+                   r.blur, r.scale_shift_x, r.scale_shift_y, r.origin_x, r.origin_y, r.offset_x,
+                   r.offset_y, r.hover});
+  for (const std::uint64_t word :
+       {std::uint64_t{r.owner}, std::uint64_t{r.rotation}, std::uint64_t{r.in_cache_layer},
+        std::uint64_t{r.skip}, std::uint64_t{r.hidden}, std::uint64_t{r.raster_mode},
+        std::uint64_t{r.unsnapped}}) {
+    s.add(word);
   }
-  return h;
+  s.group(r.snap_hint.has_value());
+  if (r.snap_hint) s.add(r.snap_hint->quantised).add(r.snap_hint->snapped);
+  return paint_signature(s);
 }
 
 std::uint64_t keep_frame_key(const PaintCx& px) {

@@ -173,6 +173,7 @@ void compute_paint_order(std::span<const OrderNode> nodes, std::span<const std::
 }
 
 void sync_state(const PaintCx& px) {
+  retain_live_flights(px.paint.text_flights, px.tree, px.motion);
   std::vector<OrderNode> nodes(px.tree.nodes.size());
   TreeFlags flags;
   bool any_sticky = false;

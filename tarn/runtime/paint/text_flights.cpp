@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
+
+#include "tarn/runtime/key_index/key_paths.h"
+#include "tarn/runtime/paint/exit_cache.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -14,7 +20,31 @@ float glyph_kind() {
   return static_cast<float>(InstanceKind::Glyph);
 }
 
+// Whether the node or one of its ancestors plays its exit.
+bool leaving(const RetainedTree& tree, const MotionState& motion, std::uint32_t index) {
+  for (std::optional<std::uint32_t> i = index; i; i = tree.nodes[*i].parent) {
+    if (node_exits_itself(motion, tree.nodes[*i].node_id)) return true;
+  }
+  return false;
+}
+
+bool lands(const TextFlight& flight, const RetainedTree& tree, const MotionState& motion) {
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    const RetainedNode& n = tree.nodes[i];
+    const std::optional<std::string_view> key =
+        n.key ? std::optional<std::string_view>(*n.key) : std::nullopt;
+    if (key_path_matches(flight.destination_path, n.path, key) && !leaving(tree, motion, i))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void retain_live_flights(std::vector<TextFlight>& flights, const RetainedTree& tree,
+                         const MotionState& motion) {
+  std::erase_if(flights, [&](const TextFlight& f) { return !lands(f, tree, motion); });
+}
 
 float text_flight_progress(const TextFlight& flight, double time, bool linear) {
   if (linear) {

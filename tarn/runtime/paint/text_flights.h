@@ -15,6 +15,8 @@
 namespace tarn {
 
 class Runtime;
+struct MotionState;
+struct RetainedTree;
 
 // Points, (x, y, width, height).
 struct FlightRect {
@@ -61,6 +63,12 @@ struct FlightPlacement {
 [[nodiscard]] Instance remap_instance(const Instance& r, FlightPlacement from, FlightPlacement to,
                                       float device_scale, float opacity, const Vec4& clip,
                                       const std::array<float, 4>& fade_widths);
+
+// After a commit: keeps a flight while some node of the tree that is not
+// leaving is its destination; a flight whose destination never came would
+// keep the frame loop running.
+void retain_live_flights(std::vector<TextFlight>& flights, const RetainedTree& tree,
+                         const MotionState& motion);
 
 // The atlas pages the flights' old glyphs still sample, ascending: the
 // text upkeep must not recycle them.

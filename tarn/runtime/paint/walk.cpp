@@ -133,8 +133,9 @@ class NodeVisit {
     mark_field_caret();
     mark_text_input_area();
     if (!skipped()) {
-      paint_node_decorations();
+      const std::optional<EffectSlot> effect = paint_node_decorations();
       paint_node_content(own_first);
+      if (effect) unfade_effect_slot(*effect);
     }
     record_regions();
     const ScrollPaintCx cx{px_.tree,
@@ -651,9 +652,9 @@ class NodeVisit {
 
   [[nodiscard]] bool encode_srgb() const { return px_.paint.srgb_colors == SrgbColors::On; }
 
-  void paint_node_decorations() {
+  std::optional<EffectSlot> paint_node_decorations() {
     const float opacity = record_.opacity[0];
-    if (!in_view_ || opacity <= kFaintest) return;
+    if (!in_view_ || opacity <= kFaintest) return std::nullopt;
     const SoftClip& clip = record_.clip.current;
     const std::array<float, 4> radii = device_radii();
     NodeDecoration d;
@@ -688,7 +689,15 @@ class NodeVisit {
     d.shadow_hole = backdrop_radius_;
     d.ring = node_ring(px_, index_, pass_.default_ring);
     if (d.state_layers.empty()) d.cycle = cycle_candidate();
-    paint_decorations(list_, px_.paint.cycle, d);
+    return paint_decorations(list_, px_.paint.cycle, d);
+  }
+
+  // What the renderer draws in an effect slot is not faded with the
+  // node's content: the slot, and the layer that carries a translucent
+  // one, keep no soft edges and no rounded clip.
+  void unfade_effect_slot(const EffectSlot& slot) {
+    list_.instances[slot.index].fade = UVec4{};
+    if (slot.layer) list_.instances[slot.index - 1].fade = UVec4{};
   }
 
   // A keyframe cycle that frames without a paint pass may advance by

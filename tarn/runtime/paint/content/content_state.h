@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/fx_hash.h"
+#include "tarn-core/instance.h"
 #include "tarn-text/layout/glyph_quad.h"
 #include "tarn/runtime/field/field_scroll.h"
 #include "tarn/runtime/paint/content/glyph_runs.h"
@@ -34,6 +35,8 @@ struct ContentPaintState {
   // Paragraph layout for the visible band ran out of time.
   bool layout_pending = false;
   std::vector<GlyphQuad> quads;  // scratch of one emission
+  // Scratch of a flight's new text, before it is moved to the flight.
+  std::vector<Instance> flight_glyphs;
   // The sideways shifts of single-line fields.
   FieldScrollMemory field_scroll;
   // The texts whose links are hovered, pressed or focused, set by the frame

@@ -72,8 +72,10 @@ struct NodeDecoration {
 // Appends the node's decorations in their drawing order: outer shadows,
 // the box (its background with the state layer folded in, and its
 // border), gradients and video, inset shadows, the border after them,
-// the dashed border, the effect slot and the ring.
-void paint_decorations(DisplayList& list, PaintCycleState& cycle, const NodeDecoration& node);
+// the dashed border, the effect slot and the ring. Gives the effect slot
+// when it pushed one.
+std::optional<EffectSlot> paint_decorations(DisplayList& list, PaintCycleState& cycle,
+                                            const NodeDecoration& node);
 
 // The shadow context of the node: a hole where its box lets the shadow
 // show through, bands where an opaque box hides the shadow's inside.
