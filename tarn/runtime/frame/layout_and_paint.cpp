@@ -9,6 +9,7 @@
 #include "tarn-core/image_atlas.h"
 #include "tarn/runtime/commit/live_playback.h"
 #include "tarn/runtime/commit/memo_runs.h"
+#include "tarn/runtime/commit/tree_summary.h"
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/frame/scroll_records.h"
@@ -140,6 +141,7 @@ class LayoutAndPaint {
     rt_.tree.paint_order.clear();
     forget_lists_that_left();
     follow_removal(new_index);
+    refresh_tree_summary(SummaryCx{rt_.tree, rt_.motion, rt_.paint, rt_.modal});
   }
 
   // The memoised runs follow their records, and the removal counts as part
