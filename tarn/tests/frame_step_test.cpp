@@ -11,6 +11,7 @@
 #include "tarn/el/el.h"
 #include "tarn/memo/scope.h"
 #include "tarn/runtime/commit/build_scratch.h"
+#include "tarn/runtime/commit/tree_summary.h"
 #include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/interaction/input_queue.h"
@@ -377,7 +378,7 @@ struct PlacedBox {
       node.handlers->make_mut().on_visible =
           shared_typed_handler<void(bool, HandlerCx&)>([](State&, bool, HandlerCx&) {});
     }
-    rt->layout_read.layout_observer = binds_layout_observer(rt->tree.nodes);
+    rt->layout_read.layout_observer = summarize_tree(rt->tree).layout_observers;
   }
 };
 

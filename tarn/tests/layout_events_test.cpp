@@ -6,6 +6,7 @@
 
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/read_settle.h"
+#include "tarn/runtime/commit/tree_summary.h"
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -116,7 +117,7 @@ TEST(ReportLayoutChanges, ReportsWindowPlacesWithScrollOffsetsTakenOff) {
 TEST(ReportDrawnLayouts, ScrollingReportsMovedOnlyAndALayoutChangeAFullReport) {
   Tree t;
   handlers_of(*t.rt, t.item).on_drawn_layout_tx = rect_slot();
-  t.rt->layout_read.layout_observer = binds_layout_observer(t.rt->tree.nodes);
+  t.rt->layout_read.layout_observer = summarize_tree(t.rt->tree).layout_observers;
   struct Step {
     const char* name;
     Rect painted;
@@ -152,7 +153,7 @@ TEST(ReportDrawnLayouts, ScrollingReportsMovedOnlyAndALayoutChangeAFullReport) {
 TEST(ReportDrawnLayouts, WaitsWhileAPlacementAncestorStillScrolls) {
   Tree t;
   handlers_of(*t.rt, t.item).on_drawn_layout_tx = rect_slot();
-  t.rt->layout_read.layout_observer = binds_layout_observer(t.rt->tree.nodes);
+  t.rt->layout_read.layout_observer = summarize_tree(t.rt->tree).layout_observers;
   paint(*t.rt, t.item, {10, 20, 100, 30});
   t.rt->scroll.states.state(t.rt->tree.nodes[t.list].node_id).fling_speed = 3.0f;
   EXPECT_FALSE(report_drawn_layouts(layout_event_records(*t.rt))) << "a fling is still under way";
@@ -178,7 +179,7 @@ TEST(ReportVisibility, HalfOnScreenCountsAsVisible) {
   for (const Case& c : cases) {
     Tree t;
     handlers_of(*t.rt, t.item).on_visible = visible_slot();
-    t.rt->layout_read.layout_observer = binds_layout_observer(t.rt->tree.nodes);
+    t.rt->layout_read.layout_observer = summarize_tree(t.rt->tree).layout_observers;
     paint(*t.rt, t.item, c.painted);
     EXPECT_EQ(report_visibility(layout_event_records(*t.rt)), c.visible)
         << c.name << ": only a visible first report";
@@ -191,7 +192,7 @@ TEST(ReportVisibility, HalfOnScreenCountsAsVisible) {
 TEST(ReportVisibility, QueuesOnlyChangesAndReplacesAWaitingReport) {
   Tree t;
   handlers_of(*t.rt, t.item).on_visible = visible_slot();
-  t.rt->layout_read.layout_observer = binds_layout_observer(t.rt->tree.nodes);
+  t.rt->layout_read.layout_observer = summarize_tree(t.rt->tree).layout_observers;
   paint(*t.rt, t.item, {10, 10, 100, 100});
   EXPECT_TRUE(report_visibility(layout_event_records(*t.rt)));
   EXPECT_FALSE(report_visibility(layout_event_records(*t.rt))) << "still visible";

@@ -23,9 +23,9 @@
 #include "tarn/runtime/commit/id_tables.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/modal_focus.h"
-#include "tarn/runtime/commit/modal_scope.h"
 #include "tarn/runtime/commit/settle_runs.h"
 #include "tarn/runtime/commit/state_tracks.h"
+#include "tarn/runtime/commit/tree_summary.h"
 #include "tarn/runtime/commit/unseen_presence.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
@@ -44,7 +44,9 @@
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/state.h"
+#include "tarn/runtime/paint/tracks.h"
 #include "tarn/runtime/platform/window_state.h"
+#include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/virtual_list/table.h"
@@ -183,7 +185,6 @@ class ApplyPass {
     record_memo();
     refresh_indexes();
     forget_gone_lists();
-    prune_node_tables();
     paint::sync_state(PaintCx{
         records_.metrics, records_.tree, records_.scroll, records_.motion, records_.paint,
         records_.focus.focus, records_.selection, records_.modal, records_.window,
@@ -193,7 +194,7 @@ class ApplyPass {
     records_.text->trim_caches();
     ++records_.commit.apply_count;
     keep_content_start();
-    store_modal_scope(records_.modal, modal_scope(records_.tree, records_.motion, records_.paint));
+    refresh_tree_summary(SummaryCx{records_.tree, records_.motion, records_.paint, records_.modal});
     refresh_modal_focus(ModalFocusCx{records_.tree, records_.motion, records_.paint, records_.focus,
                                      records_.modal, records_.move_focus},
                         view_);
@@ -239,6 +240,7 @@ class ApplyPass {
 
   void decide_instant() {
     const bool hides_secret = hides_revealed_secret(records_.tree.nodes, out_.nodes);
+    hides_secret_ = hides_secret;
     instant_ = commit_is_instant(first_, cx_.urgency) || hides_secret;
     const bool urgent = cx_.urgency >= 1 && cx_.urgency <= 3;
     if (urgent && !first_) records_.commit.frame_flags |= kUrgentCommit;
@@ -322,6 +324,16 @@ class ApplyPass {
     had_scene_node_.assign(out_.nodes.size(), 0);
     const std::vector<SettledRun>& kept = records_.commit.kept_runs;
     auto run = kept.begin();
+    const bool may_keep = paint_keep_allowed();
+    records_.commit.applied_reduced_motion = records_.motion.reduced_motion;
+    const PaintTrackRecord keep{.old_nodes = records_.tree.nodes,
+                                .excluded_ids = {},
+                                .reveals = &records_.paint.loops.reveals,
+                                .row_shift = [this](std::size_t i) {
+                                  return row_reorder_shift(records_.motion, out_.nodes,
+                                                           static_cast<std::uint32_t>(i));
+                                }};
+    std::uint64_t kept_tracks = 0;
     for (std::uint32_t i = 0; i < out_.nodes.size();) {
       while (run != kept.end() && run->new_start < i)
         ++run;
@@ -332,9 +344,31 @@ class ApplyPass {
         i += static_cast<std::uint32_t>(run->count);
         continue;
       }
-      apply_node_motion(i);
+      if (may_keep && keeps_paint_track(keep, i)) {
+        had_scene_node_[i] = 1;
+        ++kept_tracks;
+      } else {
+        apply_node_motion(i);
+      }
       ++i;
     }
+    records_.commit.kept_paint_tracks = kept_tracks;
+  }
+
+  // A node unchanged since the last commit, declaring no motion and at
+  // rest where the scene shows it, has nothing to start or retarget. The
+  // test is off whenever the commit re-evaluates every node anyway.
+  [[nodiscard]] bool paint_keep_allowed() const {
+    return !first_ && !hides_secret_ && cx_.urgency < 3 &&
+           records_.commit.applied_reduced_motion == records_.motion.reduced_motion;
+  }
+
+  [[nodiscard]] bool keeps_paint_track(const PaintTrackRecord& record, std::uint32_t i) const {
+    const std::uint32_t found = old_index_.find(out_.nodes[i].node_id);
+    const std::optional<std::size_t> old =
+        found == kNone ? std::nullopt : std::optional<std::size_t>(found);
+    return paint_track_keep(record, records_.motion.scene, out_.nodes, i, old,
+                            frame_in(out_.nodes[i], out_.nodes));
   }
 
   void apply_node_motion(std::uint32_t i) {
@@ -641,14 +675,6 @@ class ApplyPass {
                   [&](const auto& entry) { return !records_.tree.path_ids.contains(entry.first); });
   }
 
-  // The side tables keyed by node id forget the nodes that left for good;
-  // a node still playing its exit stays in the tree and keeps its entries.
-  void prune_node_tables() {
-    const auto& live = records_.tree.node_ids;
-    commit::keep_live_ids(records_.paint.content.visible_bands, live);
-    commit::keep_live_ids(records_.motion.presence, live);
-  }
-
   void refresh_indexes() {
     MapRefill node_ids(records_.tree.node_ids);
     MapRefill path_ids(records_.tree.path_ids);
@@ -679,6 +705,7 @@ class ApplyPass {
   const HandlerCx& cx_;
   bool first_ = false;
   bool instant_ = false;
+  bool hides_secret_ = false;
   bool all_survive_ = true;
   IdIndex new_index_;
   IdIndex old_index_;

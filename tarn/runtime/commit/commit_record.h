@@ -34,6 +34,12 @@ struct CommitRecord {
   // The runs of the last apply that kept their running motion: the commit
   // took them over unchanged and the scene still shows them in place.
   std::vector<commit::SettledRun> kept_runs;
+  // The nodes of the last apply whose paint track went on without motion
+  // work: unchanged, plain, and at rest where the scene shows them.
+  std::uint64_t kept_paint_tracks = 0;
+  // The reduced-motion setting the last apply saw; a change re-evaluates
+  // every node.
+  std::uint8_t applied_reduced_motion = 0;
 };
 
 }  // namespace tarn

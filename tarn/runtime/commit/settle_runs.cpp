@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "tarn-motion/reveal_phase.h"
 #include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/queries/node_queries.h"
@@ -75,12 +74,6 @@ bool inside(std::uint64_t start, std::uint64_t count, std::size_t size) {
 }
 
 }  // namespace
-
-bool fill_text_unchanged(const std::unordered_map<std::uint64_t, RevealPhase>& reveals,
-                         std::uint64_t id) {
-  const auto found = reveals.find(id);
-  return found == reveals.end() || !found->second.words;
-}
 
 std::vector<SettledRun> settle_reused_runs(const SettleRecords& records,
                                            std::span<const RetainedNode> old_nodes,

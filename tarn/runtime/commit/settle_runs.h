@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 namespace tarn {
@@ -17,7 +16,6 @@ struct MotionState;
 struct RetainedNode;
 struct RetainedTree;
 struct ReuseRecord;
-struct RevealPhase;
 
 namespace commit {
 
@@ -58,11 +56,6 @@ struct SettleRequest {
                                                          std::span<const RetainedNode> new_nodes,
                                                          std::span<const ReuseRecord> runs,
                                                          const SettleRequest* request);
-
-// A text lays out as the scene shows it while none of its words is still
-// fading in.
-[[nodiscard]] bool fill_text_unchanged(
-    const std::unordered_map<std::uint64_t, RevealPhase>& reveals, std::uint64_t id);
 
 }  // namespace commit
 }  // namespace tarn

@@ -57,7 +57,7 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx, CommitReasons reaso
   commit_focus(out, held, focused);
   commit::apply(apply_records(*this), view, std::move(out), cx);
   sync_live_bindings(motion.clock);
-  layout_read.layout_observer = binds_layout_observer(tree.nodes);
+  layout_read.layout_observer = tree.summary.layout_observers;
   refresh_layout_reads(read_refresh_records(*this));
   update_focused_rows();
   if (std::optional<CommitReport> report = timer.finish(reasons, BuildScratch::Clock::now())) {

@@ -12,6 +12,7 @@
 #include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/commit/live_playback.h"
 #include "tarn/runtime/commit/memo_runs.h"
+#include "tarn/runtime/commit/tree_summary.h"
 #include "tarn/runtime/commit/unseen_presence.h"
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/frame/query_records.h"
@@ -224,6 +225,7 @@ class LayoutAndPaint {
     rt_.tree.paint_order.clear();
     forget_lists_that_left();
     follow_removal(new_index);
+    refresh_tree_summary(SummaryCx{rt_.tree, rt_.motion, rt_.paint, rt_.modal});
   }
 
   // The memoised runs follow their records, and the removal counts as part

@@ -31,11 +31,6 @@ LayoutAnswer answer_span_read(const LayoutReadCx& cx, const ReadNodes& at, std::
   return Rect{x0 - holder.laid_rect[0] + r.x, y0 - holder.laid_rect[1] + r.y, x1 - x0, y1 - y0};
 }
 
-bool observes_layout(const RetainedNode& node) {
-  const Handlers& slots = node.handler_slots();
-  return slots.on_drawn_layout_tx || slots.on_visible || slots.live_rect;
-}
-
 }  // namespace
 
 LayoutAnswer answer_layout_read_in(const LayoutReadCx& cx, const ReadNodes& at,
@@ -69,10 +64,6 @@ const KeyPathIndex* choose_read_index(const LayoutReadCx& cx, KeyPathIndex& inde
   }
   index.mark_seen(stamp);
   return index.valid_for(stamp) ? &index : nullptr;
-}
-
-bool binds_layout_observer(std::span<const RetainedNode> nodes) {
-  return std::ranges::any_of(nodes, observes_layout);
 }
 
 }  // namespace tarn

@@ -93,8 +93,4 @@ struct LayoutReadCx {
 const KeyPathIndex* choose_read_index(const LayoutReadCx& cx, KeyPathIndex& index,
                                       const ReadTree* tree, std::size_t reads, KeyPathIndex& fresh);
 
-// Whether some node binds a drawn-layout, visibility or live-rectangle
-// handler.
-[[nodiscard]] bool binds_layout_observer(std::span<const RetainedNode> nodes);
-
 }  // namespace tarn

@@ -178,7 +178,7 @@ void mark_composite(Instance& composite, const Vec4& edges, std::uint64_t key, s
 
 void analyse_cache_layers(const PaintCx& px, CacheAnalysis& out) {
   const std::size_t n = px.tree.nodes.size();
-  out.any = std::ranges::any_of(px.tree.nodes, has_cache_layer);
+  out.any = px.tree.summary.cache_layers;
   if (!out.any) return;
   out.env_key = environment_key(px);
   out.scope.assign(n, 0);

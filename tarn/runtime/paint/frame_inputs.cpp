@@ -66,7 +66,7 @@ std::optional<float> child_opacity(const PaintCx& px, const RetainedNode& node,
 
 std::vector<std::uint8_t> opacity_groups(const PaintCx& px) {
   const std::vector<RetainedNode>& nodes = px.tree.nodes;
-  if (!std::ranges::any_of(nodes, groups_children)) return {};
+  if (!px.tree.summary.opacity_groups) return {};
   std::vector<std::uint8_t> groups(nodes.size(), 0);
   // Parents come before their children in the node list.
   std::vector<float> hover(nodes.size(), 0.0f);

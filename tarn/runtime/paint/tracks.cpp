@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "tarn-motion/reveal_phase.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/tree/retained_node.h"
 #include "tarn/runtime/virtual_list/table.h"
@@ -103,6 +104,10 @@ void sync_pair_color(const El& fresh, RetainedNode& node, std::size_t which) {
   (*node.visual->make_mut().color_pair)[which] = source;
 }
 
+const Semantics* semantics_of(const RetainedNode& node) {
+  return node.semantics ? &**node.semantics : nullptr;
+}
+
 }  // namespace
 
 void sync_tracked_values(std::uint64_t properties, const El& fresh, RetainedNode& node) {
@@ -164,6 +169,18 @@ std::optional<std::size_t> IdCursor::find(std::span<const RetainedNode> nodes, s
   return it->second;
 }
 
+bool motion_record_is_plain(const Semantics* semantics) {
+  if (semantics == nullptr) return true;
+  return !semantics->presence && !semantics->transition && !semantics->loop &&
+         semantics->state_tracks.empty() && semantics->live_bindings.empty();
+}
+
+bool fill_text_unchanged(const std::unordered_map<std::uint64_t, RevealPhase>& reveals,
+                         std::uint64_t id) {
+  const auto found = reveals.find(id);
+  return found == reveals.end() || !found->second.words;
+}
+
 bool paint_track_keep(const PaintTrackRecord& record, const Scene& scene,
                       std::span<const RetainedNode> nodes, std::size_t new_index,
                       std::optional<std::size_t> old_index, Rect frame) {
@@ -176,14 +193,20 @@ bool paint_track_keep(const PaintTrackRecord& record, const Scene& scene,
   if (now.local_pos != before.local_pos || now.size != before.size) return false;
   if (now.scale != 1.0f) return false;
   if (!same_parent(nodes, now, record.old_nodes, before)) return false;
+  if (!motion_record_is_plain(semantics_of(now)) || !motion_record_is_plain(semantics_of(before)))
+    return false;
   if (std::find(record.excluded_ids.begin(), record.excluded_ids.end(), now.node_id) !=
       record.excluded_ids.end())
     return false;
   if (!decor_equal(now.decor, before.decor) || !same_record(now.visual, before.visual) ||
       !same_radius(now.radius, before.radius))
     return false;
+  if (now.opacity != before.opacity) return false;
   if (!same_record(now.text, before.text)) return false;
-  return scene.is_settled_at(now.node_id, frame);
+  if (now.text && record.reveals && !fill_text_unchanged(*record.reveals, now.node_id))
+    return false;
+  if (!scene.is_settled_at(now.node_id, frame)) return false;
+  return !record.row_shift || record.row_shift(new_index) == 0.0;
 }
 
 std::vector<std::optional<std::size_t>> collect_node_tracks(std::span<const RetainedNode> run,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -26,6 +27,8 @@ class Scene;
 struct El;
 struct ListEntry;
 struct RetainedNode;
+struct RevealPhase;
+struct Semantics;
 
 // The index of an element id in a node list: in-order lookups cost one
 // comparison; the map is built on the first miss.
@@ -45,11 +48,26 @@ struct PaintTrackRecord {
   std::span<const RetainedNode> old_nodes;
   // Nodes whose tracks must start over (flights among them).
   std::span<const std::uint64_t> excluded_ids;
+  // The texts revealing their words; one still fading in is not kept.
+  const std::unordered_map<std::uint64_t, RevealPhase>* reveals = nullptr;
+  // How far a reorder of its growing list still shifts the node at an
+  // index; a row on its way is not kept.
+  std::function<double(std::size_t)> row_shift = nullptr;
 };
 
+// Whether an element declares no motion of its own: no presence, no
+// transition, no loop, no state track and no live binding. A node without
+// semantics is plain.
+[[nodiscard]] bool motion_record_is_plain(const Semantics* semantics);
+
+// A text lays out as the scene shows it while none of its words is still
+// fading in.
+[[nodiscard]] bool fill_text_unchanged(
+    const std::unordered_map<std::uint64_t, RevealPhase>& reveals, std::uint64_t id);
+
 // Whether the node at `new_index` is unchanged for its paint track: the
-// same box, parent, visuals and text as its old counterpart, and a scene
-// node at rest at `frame`.
+// same box, parent, opacity, visuals and text as its old counterpart, no
+// motion declared on either, and a scene node at rest at `frame`.
 [[nodiscard]] bool paint_track_keep(const PaintTrackRecord& record, const Scene& scene,
                                     std::span<const RetainedNode> nodes, std::size_t new_index,
                                     std::optional<std::size_t> old_index, Rect frame);

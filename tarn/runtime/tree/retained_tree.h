@@ -10,6 +10,7 @@
 #include "base/fx_hash.h"
 #include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/tree/retained_node.h"
+#include "tarn/runtime/tree/tree_summary.h"
 
 namespace tarn {
 
@@ -29,6 +30,8 @@ struct RetainedTree {
   std::unordered_map<std::string, std::uint64_t> path_ids;
   // The storage of the list the last commit replaced, for the next one.
   std::vector<RetainedNode> spare_nodes;
+  // What the nodes hold, as the last change of the list left it.
+  TreeSummary summary;
 };
 
 // The index of the node with the id; none for an id the tree does not hold.

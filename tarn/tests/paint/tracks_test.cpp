@@ -61,6 +61,28 @@ TEST(PaintTrackKeep, RefusalsAndTheUnchangedNode) {
       {"new parent", [](auto& now, auto&) { now[0].node_id = 3; }, false},
       {"decor", [](auto& now, auto&) { now[1].decor = base::Rc<Decor>::make(); }, false},
       {"text", [](auto& now, auto&) { now[1].text = base::Rc<TextSpec>::make(); }, false},
+      {"opacity", [](auto& now, auto&) { now[1].opacity = 0.5f; }, false},
+      {"a transition now",
+       [](auto& now, auto&) {
+         Semantics s;
+         s.transition = TransitionSpec{};
+         now[1].semantics = base::Rc<Semantics>::make(std::move(s));
+       },
+       false},
+      {"a loop before",
+       [](auto&, auto& old) {
+         Semantics s;
+         s.loop = LoopSpec{Spin{}, 2.0, 0.0};
+         old[1].semantics = base::Rc<Semantics>::make(std::move(s));
+       },
+       false},
+      {"semantics without motion",
+       [](auto& now, auto&) {
+         Semantics s;
+         s.label = "card";
+         now[1].semantics = base::Rc<Semantics>::make(std::move(s));
+       },
+       true},
   };
   for (const Case& c : cases) {
     std::vector<RetainedNode> now = old_nodes;
@@ -74,6 +96,12 @@ TEST(PaintTrackKeep, RefusalsAndTheUnchangedNode) {
   EXPECT_FALSE(paint_track_keep({old_nodes, {}}, scene, old_nodes, 1, std::nullopt, frame));
   // A scene node away from the frame is not at rest there.
   EXPECT_FALSE(paint_track_keep({old_nodes, {}}, scene, old_nodes, 1, 1, Rect{0, 0, 30, 40}));
+  // A row its reorder still shifts waits until it lands.
+  PaintTrackRecord shifting{old_nodes, {}};
+  shifting.row_shift = [](std::size_t i) { return i == 1 ? 12.0 : 0.0; };
+  EXPECT_FALSE(paint_track_keep(shifting, scene, old_nodes, 1, 1, frame));
+  shifting.row_shift = [](std::size_t) { return 0.0; };
+  EXPECT_TRUE(paint_track_keep(shifting, scene, old_nodes, 1, 1, frame));
 }
 
 constexpr Color kRed{1, 0, 0, 1};

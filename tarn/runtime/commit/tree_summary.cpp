@@ -1,0 +1,36 @@
+#include "tarn/runtime/commit/tree_summary.h"
+
+#include "tarn/runtime/commit/id_tables.h"
+#include "tarn/runtime/commit/modal_scope.h"
+#include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/tree/retained_tree.h"
+
+namespace tarn {
+
+TreeSummary summarize_tree(const RetainedTree& tree) {
+  TreeSummary out;
+  for (const RetainedNode& node : tree.nodes) {
+    if (node.visual) {
+      out.opacity_groups = out.opacity_groups || (*node.visual)->opacity_group != 0;
+      out.cache_layers = out.cache_layers || (*node.visual)->cache_layer != 0;
+    }
+    const Handlers& slots = node.handler_slots();
+    out.layout_observers =
+        out.layout_observers || slots.on_drawn_layout_tx || slots.on_visible || slots.live_rect;
+  }
+  return out;
+}
+
+void refresh_tree_summary(const SummaryCx& cx) {
+  cx.tree.summary = summarize_tree(cx.tree);
+  // A node still playing its exit stays in the tree and keeps its entries.
+  const auto& live = cx.tree.node_ids;
+  commit::keep_live_ids(cx.paint.content.visible_bands, live);
+  commit::keep_live_ids(cx.motion.presence, live);
+  // The scope is one byte per node: removing nodes moves every index after
+  // them.
+  store_modal_scope(cx.modal, modal_scope(cx.tree, cx.motion, cx.paint));
+}
+
+}  // namespace tarn

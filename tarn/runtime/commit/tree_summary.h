@@ -1,0 +1,31 @@
+#pragma once
+
+// After the retained tree changed (a commit applied, or finished exits
+// removed): what the tree holds is gathered once for paint and the frame,
+// the tables keyed by node id forget the nodes that left, and the modal
+// scope is taken again over the new node indexes.
+
+#include "tarn/runtime/tree/tree_summary.h"
+
+namespace tarn {
+
+struct ModalRecord;
+struct MotionState;
+struct PaintState;
+struct RetainedTree;
+
+// The features of the nodes, any node counting.
+[[nodiscard]] TreeSummary summarize_tree(const RetainedTree& tree);
+
+struct SummaryCx {
+  RetainedTree& tree;
+  MotionState& motion;
+  PaintState& paint;
+  ModalRecord& modal;
+};
+
+// Brings the tree's summary, the node-id tables and the modal scope up to
+// date with the node list; the tree's node-id index must already be.
+void refresh_tree_summary(const SummaryCx& cx);
+
+}  // namespace tarn
