@@ -16,14 +16,18 @@ using Phase = PaintPoolState::Phase;
 
 constexpr uint64_t kClosed = uint64_t{1} << 31;
 constexpr uint64_t kInside = kClosed - 1;
-// The longest a warmed pool spins without a rest, and the longest a poster
-// spins for the painting threads still inside its job before it sleeps
-// (they are in their last claim of the work).
+// How long an idle thread of a warm pool spins for the next post before it
+// sleeps (longer than the gaps between a frame's jobs), the longest a pool
+// stays warm without a rest, and how long a poster spins for the painting
+// threads still inside its job (in their last claim of the work) before it
+// sleeps. A spin never yields its core: on a machine with more runnable
+// threads than cores a yielding thread waits a whole time slice to run
+// again, where a woken sleeper is run soon.
+constexpr int64_t kIdleSpinNs = 100'000;
 constexpr int64_t kWarmLimitNs = 8'000'000;
-constexpr int64_t kFinishSpinNs = 100'000;
-// Spins between looks at the clock, and how long a spin keeps its core.
+constexpr int64_t kFinishSpinNs = 50'000;
+// Spins between looks at the clock.
 constexpr uint32_t kSpinsPerLook = 64;
-constexpr int64_t kBusySpinNs = 20'000;
 
 int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -31,26 +35,20 @@ int64_t steady_ns() {
       .count();
 }
 
+// The processor's spin-wait hint (not a yield to the system).
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
+#elif defined(__aarch64__)
+  asm volatile("yield");
 #endif
 }
 
 // Spins until `done` holds or the clock passes `until`; whether it holds.
-// Past its first microseconds it gives up its core at each look at the
-// clock, so that where threads outnumber cores the one it waits for runs.
 bool spin_until(const auto& done, int64_t until) {
-  const int64_t busy_until = steady_ns() + kBusySpinNs;
   for (uint32_t spins = 1;; ++spins) {
     if (done()) return true;
-    if (spins % kSpinsPerLook == 0) {
-      const int64_t now = steady_ns();
-      if (now >= until) return false;
-      if (now >= busy_until) std::this_thread::yield();
-    }
+    if (spins % kSpinsPerLook == 0 && steady_ns() >= until) return false;
     relax();
   }
 }
@@ -59,7 +57,8 @@ bool spin_until(const auto& done, int64_t until) {
 // pool is warm, asleep otherwise.
 void await_post(PaintPoolState& s, uint32_t post) {
   const auto moved = [&] { return s.post_word.load(std::memory_order_acquire) != post; };
-  if (spin_until(moved, s.warm_until.load(std::memory_order_relaxed))) return;
+  const int64_t warm_until = s.warm_until.load(std::memory_order_relaxed);
+  if (warm_until != 0 && spin_until(moved, std::min(warm_until, steady_ns() + kIdleSpinNs))) return;
   s.post_word.wait(post);
 }
 

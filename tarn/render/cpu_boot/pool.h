@@ -30,8 +30,8 @@ struct PaintPoolState {
   std::atomic<uint64_t> entry{0};
   std::atomic<uint32_t> post_word{0};
   std::atomic<uint32_t> done_word{0};
-  // Until this steady-clock time (ns) an idle painting thread spins for the
-  // next post instead of sleeping: 0 when the pool rests.
+  // Until this steady-clock time (ns) an idle painting thread spins a while
+  // for the next post before it sleeps: 0 when the pool rests.
   std::atomic<int64_t> warm_until{0};
 };
 
@@ -71,9 +71,10 @@ void cpu_pool_for(PaintPool& pool, uint32_t max_extra, uint32_t count, uint32_t 
                   const std::function<void(uint32_t, uint32_t)>& part);
 
 // Wakes the painting threads for a frame about to post jobs: until
-// `cpu_pool_rest` (or a few milliseconds at most) they spin between jobs
-// rather than sleep, so that the time a sleeping thread takes to wake
-// passes while the caller prepares the frame instead of inside its jobs.
+// `cpu_pool_rest` (or a few milliseconds at most) an idle thread spins a
+// while for the next job, longer than the gaps between a frame's jobs,
+// before it sleeps, so that the time a sleeping thread takes to wake passes
+// while the caller prepares the frame instead of inside its jobs.
 void cpu_pool_warm(PaintPool& pool);
 
 // Lets the painting threads sleep again once their current job is done.
