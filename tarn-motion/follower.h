@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "tarn-motion/spring.h"
+
 namespace tarn {
 
 // The caller's tuning of a follower's slack and glide.
@@ -56,6 +58,39 @@ struct SpringFollower {
 
   [[nodiscard]] float remaining_lead(float at) const;
   [[nodiscard]] bool within_settle(float dist, float speed) const;
+};
+
+// One step of a fixed dt with one spring setting and configuration, for
+// stepping many followers (a list's rows, a frame's fixed sub-steps) alike:
+// the step's exponentials are computed once per spring met rather than once
+// per follower step, and a follower at rest on its goal skips the spring.
+class FollowerStep {
+ public:
+  FollowerStep(float dt, float spring_duration, float spring_bounce, const FollowerConfig& config,
+               bool gentle);
+
+  void advance(SpringFollower& f);
+
+ private:
+  const SpringStep& spring(float duration, float bounce);
+  [[nodiscard]] bool stays_at_rest(const SpringFollower& f) const;
+  void move(SpringFollower& f, float d, float target, float diff);
+  void move_capped(SpringFollower& f, float d, float diff);
+  void update_slack(SpringFollower& f) const;
+
+  float dt_;
+  float spring_duration_;
+  float spring_bounce_;
+  FollowerConfig config_;
+  bool gentle_;
+  float boost_decay_;
+  // Whether a step keeps a resting follower's zero slack and boost at 0: it
+  // does for a step forward with a slack that never grows at rest.
+  bool rest_holds_;
+  SpringStep cached_;
+  std::uint32_t cached_duration_ = 0;
+  std::uint32_t cached_bounce_ = 0;
+  bool has_cached_ = false;
 };
 
 }  // namespace tarn

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
+
+#include "tarn-motion/spring.h"
 
 namespace tarn {
 namespace {
@@ -100,6 +103,112 @@ TEST(SpringFollower, BoostDecays) {
   for (int i = 0; i < 21; ++i)
     f.step(kDt, 0.3f, 0, config, false);  // 0.35 s
   EXPECT_NEAR(f.boost, 50.0f, 1.0f);
+}
+
+// The capped spring opens at 112.5 per second and its limit grows as
+// e^(28.2 t) until the speed cap takes over, about 0.08 s in; from then on the
+// spring's own move is taken.
+TEST(SpringFollower, CappedSpringOpensThenFollowsItsSpring) {
+  const FollowerConfig config;
+  constexpr float kStep = 1.0f / 240.0f;
+  SpringFollower free = follower(0, 1000);
+  free.mode = 2;
+  const float spring_move = spring_sample(0.3f, 0, 0, 0, 1000, kStep)[0];
+  const struct {
+    float elapsed;
+    float move;
+  } cases[] = {
+      {0.0f, 112.5f * kStep},
+      {0.05f, 112.5f * std::exp(28.2f * 0.05f) * kStep},
+      {0.1f, spring_move},
+      {5.0f, spring_move},
+  };
+  for (const auto& c : cases) {
+    SpringFollower f = free;
+    f.elapsed = c.elapsed;
+    f.step(kStep, 0.3f, 0, config, false);
+    EXPECT_FLOAT_EQ(f.position, c.move) << "elapsed " << c.elapsed;
+    EXPECT_EQ(f.elapsed, c.elapsed + kStep);
+  }
+}
+
+// One step shared by followers of different springs and kinds, taken in
+// turns, moves each exactly as stepping it on its own does.
+TEST(FollowerStep, SharedStepMatchesStepsOfTheirOwn) {
+  const FollowerConfig config{.slack_max = 40, .slack_min = 2, .slack_decay = 30};
+  std::vector<SpringFollower> kinds;
+  SpringFollower own = follower(0, 120);
+  own.bounce = 0.3f;
+  kinds.push_back(own);
+  SpringFollower other = follower(200, 40);
+  other.duration = 0.5f;
+  other.bounce = -0.4f;
+  kinds.push_back(other);
+  SpringFollower capped = follower(10, 300);
+  capped.mode = 2;
+  capped.min_duration = 0.45f;
+  kinds.push_back(capped);
+  SpringFollower scaled = capped;
+  scaled.scaled = 1;
+  scaled.distance = 900;
+  kinds.push_back(scaled);
+  SpringFollower ramp = follower(0, 500);
+  ramp.ramp = 1;
+  ramp.growth = 1;
+  ramp.boost = 30;
+  kinds.push_back(ramp);
+  kinds.push_back(follower(75, 75));
+
+  for (const float dt : {1.0f / 240.0f, 1.0f / 60.0f}) {
+    std::vector<SpringFollower> alone = kinds;
+    std::vector<SpringFollower> shared = kinds;
+    FollowerStep step(dt, 0.3f, 0.1f, config, false);
+    for (int i = 0; i < 120; ++i) {
+      for (std::size_t k = 0; k < kinds.size(); ++k) {
+        alone[k].step(dt, 0.3f, 0.1f, config, false);
+        step.advance(shared[k]);
+        ASSERT_EQ(shared[k].position, alone[k].position) << "kind " << k << " step " << i;
+        ASSERT_EQ(shared[k].velocity, alone[k].velocity) << "kind " << k << " step " << i;
+        ASSERT_EQ(shared[k].slack, alone[k].slack) << "kind " << k << " step " << i;
+        ASSERT_EQ(shared[k].boost, alone[k].boost) << "kind " << k << " step " << i;
+      }
+    }
+  }
+}
+
+// A follower resting on its goal stays there untouched, its clocks
+// included; coming to rest still drops its ramp, and its lead unless a
+// backward jump left it.
+TEST(FollowerStep, RestingFollowerOnlyDropsItsRestFlags) {
+  const struct {
+    const char* name;
+    std::uint8_t growth;
+    std::uint8_t backwards;
+    std::uint32_t ramp_after;
+    LeadMode lead_after;
+  } cases[] = {
+      {"plain", 0, 0, 0, LeadMode::None},
+      {"backwards keeps its lead", 0, 1, 0, LeadMode::Linear},
+      {"growth keeps its ramp", 1, 0, 1, LeadMode::None},
+  };
+  for (const auto& c : cases) {
+    SpringFollower f = follower(48, 48);
+    f.growth = c.growth;
+    f.backwards = c.backwards;
+    f.ramp = 1;
+    f.ramp_time = 0.2f;
+    f.elapsed = 0.7f;
+    f.lead_mode = LeadMode::Linear;
+    FollowerStep step(1.0f / 240.0f, 0.3f, 0, FollowerConfig{}, false);
+    for (int i = 0; i < 10; ++i)
+      step.advance(f);
+    EXPECT_EQ(f.position, 48.0f) << c.name;
+    EXPECT_EQ(f.velocity, 0.0f) << c.name;
+    EXPECT_EQ(f.elapsed, 0.7f) << c.name;
+    EXPECT_EQ(f.ramp_time, 0.2f) << c.name;
+    EXPECT_EQ(f.ramp, c.ramp_after) << c.name;
+    EXPECT_EQ(f.lead_mode, c.lead_after) << c.name;
+  }
 }
 
 TEST(SpringFollower, BadSpringStops) {

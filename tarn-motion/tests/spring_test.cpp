@@ -120,6 +120,31 @@ TEST(SpringSample, RestInfinityAndBadTimes) {
   EXPECT_EQ(jump[0], 50.0f);
 }
 
+// One prepared step carries a lane along step after step exactly as
+// sampling the spring afresh at every step would.
+TEST(SpringStep, ReusedStepMatchesSamplingEveryStep) {
+  const SpringCase cases[] = {
+      {"under", 0.5f, 0.4f, 0.0f, 0.0f, 100.0f},
+      {"critical", 0.4f, 0.0f, 100.0f, 50.0f, 0.0f},
+      {"over kicked", 1.0f, -0.9f, 3.0f, 30.0f, -2.0f},
+  };
+  for (const SpringCase& c : cases) {
+    for (float t : {1.0f / 240.0f, 0.0033333f, 0.05f, -1.0f, std::nanf(""), kInf}) {
+      const SpringStep step = spring_step(c.duration, c.bounce, t);
+      float x = c.from;
+      float v = c.velocity;
+      for (int i = 0; i < 50; ++i) {
+        const auto fresh = spring_sample(c.duration, c.bounce, x, v, c.goal, t);
+        const auto reused = spring_sample(step, x, v, c.goal);
+        ASSERT_EQ(fresh[0], reused[0]) << c.name << " t=" << t << " step " << i;
+        ASSERT_EQ(fresh[1], reused[1]) << c.name << " t=" << t << " step " << i;
+        x = fresh[0];
+        v = fresh[1];
+      }
+    }
+  }
+}
+
 TEST(SpringParamsDeath, OutOfRangeStops) {
   for (float d : {0.0f, -1.0f, 10000.0f, std::nanf("")}) {
     EXPECT_DEATH(check_spring(d, 0.0f), "spring duration must be positive seconds");

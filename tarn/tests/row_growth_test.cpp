@@ -182,6 +182,7 @@ TEST(RowGrowthPictures, AListGainingARow) {
 struct RowsAboveLow {
   float first = 30.0f;
   bool middle = false;
+  bool low_first = false;
 };
 
 El rows_above_low(const RowsAboveLow& app) {
@@ -194,9 +195,10 @@ El rows_above_low(const RowsAboveLow& app) {
         .background(c);
   };
   El list = El{}.key("list").column().growth(GrowthSpec{}).width(Dimension::points(200));
+  if (app.low_first) list = std::move(list).child(row("low", 40, {0, 0, 1, 1}));
   if (app.first > 0.0f) list = std::move(list).child(row("first", app.first, {1, 0, 0, 1}));
   if (app.middle) list = std::move(list).child(row("middle", 80, {0, 0.6f, 0, 1}));
-  list = std::move(list).child(row("low", 40, {0, 0, 1, 1}));
+  if (!app.low_first) list = std::move(list).child(row("low", 40, {0, 0, 1, 1}));
   return El{}
       .column()
       .child(El{}.key("band").height(Dimension::points(100)).flex_shrink(0.0f))
@@ -219,7 +221,8 @@ struct RowsAboveLowRun {
 };
 
 // When the rows above a row change, the row moves once, as their shown
-// heights do: never past where it started or where it ends, never back.
+// heights do: never past where it started or where it ends, never back,
+// and not all at once. Rows that swap places still slide there.
 TEST(RowGrowth, TheRowBelowAChangeMovesOnceToItsPlace) {
   struct Case {
     const char* name;
@@ -231,6 +234,7 @@ TEST(RowGrowth, TheRowBelowAChangeMovesOnceToItsPlace) {
       {"a row above grows", [](RowsAboveLow& a) { a.first = 70.0f; }, 170.0f},
       {"a row above shrinks", [](RowsAboveLow& a) { a.first = 10.0f; }, 110.0f},
       {"a row above leaves", [](RowsAboveLow& a) { a.first = 0.0f; }, 100.0f},
+      {"the row moves to the top", [](RowsAboveLow& a) { a.low_first = true; }, 100.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -250,6 +254,9 @@ TEST(RowGrowth, TheRowBelowAChangeMovesOnceToItsPlace) {
       ASSERT_GE(y, lo) << "frame " << i;
       ASSERT_LE(y, hi) << "frame " << i;
       ASSERT_GE((y - last) * direction, -0.01f) << "frame " << i << " went back";
+      if (i == 0) {
+        EXPECT_GT(std::fabs(y - c.end), 1.0f) << "it got there in one frame";
+      }
       moved = moved || y != start;
       last = y;
     }

@@ -60,8 +60,9 @@ std::optional<GrowthRun> GrowthRun::build(const std::vector<std::uint64_t>& row_
 float GrowthRun::advance(std::uint32_t steps, float remainder, const SpringDesc& spring,
                          GrowthRows& rows) {
   const FollowerConfig config;
+  FollowerStep step(kStep, spring.duration, spring.bounce, config, false);
   for (std::uint32_t i = 0; i < steps; ++i)
-    follower.step(kStep, spring.duration, spring.bounce, config, false);
+    step.advance(follower);
   if (remainder > 0.0f) follower.step(remainder, spring.duration, spring.bounce, config, false);
 
   const float lead = follower.remaining_lead(follower.position);

@@ -72,7 +72,8 @@ std::optional<AnimatedFrame> animated_frame(const FollowCx& cx, std::uint32_t i)
 float content_bottom(const FollowCx& cx, std::uint32_t container) {
   std::optional<float> bottom;
   for_live_children(cx, container, [&](std::uint32_t j) {
-    bottom = std::max(bottom.value_or(cx.tree.nodes[j].laid_rect[3]), cx.tree.nodes[j].laid_rect[3]);
+    bottom =
+        std::max(bottom.value_or(cx.tree.nodes[j].laid_rect[3]), cx.tree.nodes[j].laid_rect[3]);
   });
   if (bottom) return *bottom;
   const std::optional<std::uint32_t> g = growth_child(cx, container);
@@ -168,13 +169,10 @@ void growth_follow_step(GrowthFollower& g, bool restart, double clock, float dt,
   f.bounce = spring.bounce;
   f.position = g.remaining;
   f.goal = 0.0f;
-  const GrowthSteps steps = growth_steps(dt);
-  for (std::uint32_t i = 0; i < steps.whole; ++i)
-    f.step(GrowthSteps::kStep, spring.duration, spring.bounce, FollowerConfig{}, false);
-  if (steps.rest > 0.0f) f.step(steps.rest, spring.duration, spring.bounce, FollowerConfig{}, false);
+  GrowthStepper(growth_steps(dt), spring).advance(f);
   g.remaining = std::max(f.position, 0.0f);
-  const bool settled = f.within_settle(std::fabs(f.goal - g.remaining), std::fabs(f.velocity)) &&
-                       f.slack <= 0.01f;
+  const bool settled =
+      f.within_settle(std::fabs(f.goal - g.remaining), std::fabs(f.velocity)) && f.slack <= 0.01f;
   if (settled) {
     g.follower = SpringFollower{};
     g.settled_mark = 0.0;
@@ -227,8 +225,8 @@ bool growth_follower_pass(const RetainedTree& tree, MotionState& motion, std::ui
   if (!child) return false;
   const RetainedNode& c = tree.nodes[container];
   const RetainedNode& b = tree.nodes[*child];
-  const auto record = declares_growth(b) ? motion.growth_states.find(b.node_id)
-                                         : motion.growth_states.end();
+  const auto record =
+      declares_growth(b) ? motion.growth_states.find(b.node_id) : motion.growth_states.end();
   const std::optional<AnimatedFrame> frame = animated_frame(cx, container);
   if (!frame || record == motion.growth_states.end() || motion.reduced_motion != 0) {
     g = GrowthFollower{};

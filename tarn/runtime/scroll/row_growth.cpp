@@ -24,12 +24,9 @@ SpringDesc list_spring(const RetainedNode& list) {
 }
 
 // Steps one follower through the frame's steps; the growth it made.
-float step_follower(SpringFollower& f, const GrowthSteps& steps, const SpringDesc& spring) {
+float step_follower(SpringFollower& f, GrowthStepper& stepper) {
   const float before = f.position;
-  for (std::uint32_t i = 0; i < steps.whole; ++i)
-    f.step(GrowthSteps::kStep, spring.duration, spring.bounce, FollowerConfig{}, false);
-  if (steps.rest > 0.0f)
-    f.step(steps.rest, spring.duration, spring.bounce, FollowerConfig{}, false);
+  stepper.advance(f);
   return f.position - before;
 }
 
@@ -69,7 +66,11 @@ class ListGrowth {
  public:
   ListGrowth(MotionState& motion, GrowthState& state, const RetainedNode& list,
              const GrowthSteps& steps)
-      : motion_(motion), state_(state), spring_(list_spring(list)), steps_(steps) {}
+      : motion_(motion),
+        state_(state),
+        spring_(list_spring(list)),
+        steps_(steps),
+        stepper_(steps, spring_) {}
 
   // True while a row moves.
   bool run() {
@@ -99,7 +100,7 @@ class ListGrowth {
         held != state_.fold_times.end() && motion_.clock >= held->second)
       fold(f, motion_.reduced_motion != 0);
     // Only growth counts: a shrinking row gives bottom-follow nothing.
-    if (!in_run(id)) state_.pending_growth += std::max(step_follower(f, steps_, spring_), 0.0f);
+    if (!in_run(id)) state_.pending_growth += std::max(step_follower(f, stepper_), 0.0f);
     return !row_follower_settled(f);
   }
 
@@ -131,6 +132,7 @@ class ListGrowth {
   GrowthState& state_;
   const SpringDesc spring_;
   const GrowthSteps& steps_;
+  GrowthStepper stepper_;
 };
 
 }  // namespace
@@ -142,6 +144,17 @@ GrowthSteps growth_steps(float dt) {
   const float rest = t - static_cast<float>(steps.whole) * GrowthSteps::kStep;
   steps.rest = rest > 1e-6f ? rest : 0.0f;
   return steps;
+}
+
+GrowthStepper::GrowthStepper(const GrowthSteps& steps, const SpringDesc& spring)
+    : steps_(steps),
+      whole_(GrowthSteps::kStep, spring.duration, spring.bounce, FollowerConfig{}, false),
+      rest_(steps.rest, spring.duration, spring.bounce, FollowerConfig{}, false) {}
+
+void GrowthStepper::advance(SpringFollower& f) {
+  for (std::uint32_t i = 0; i < steps_.whole; ++i)
+    whole_.advance(f);
+  if (steps_.rest > 0.0f) rest_.advance(f);
 }
 
 bool row_growth_pass(const RetainedTree& tree, MotionState& motion, float dt) {

@@ -8,11 +8,14 @@
 
 #include <cstdint>
 
+#include "tarn-motion/follower.h"
+
 namespace tarn {
 
 struct GrowthPaint;
 struct MotionState;
 struct RetainedTree;
+struct SpringDesc;
 
 // A frame's time cut into whole steps of 1/240 s and the rest, so that row
 // motion does not depend on the frame rate; more than 1 s counts as 1 s.
@@ -23,6 +26,20 @@ struct GrowthSteps {
   float rest = 0.0f;  // 0 unless above 1e-6 s
 };
 [[nodiscard]] GrowthSteps growth_steps(float dt);
+
+// A frame's steps with one spring, prepared once for every follower the
+// frame steps with it.
+class GrowthStepper {
+ public:
+  GrowthStepper(const GrowthSteps& steps, const SpringDesc& spring);
+  // Steps `f` through the whole steps and then the rest.
+  void advance(SpringFollower& f);
+
+ private:
+  GrowthSteps steps_;
+  FollowerStep whole_;
+  FollowerStep rest_;
+};
 
 // True while some row still moves.
 bool row_growth_pass(const RetainedTree& tree, MotionState& motion, float dt);
