@@ -13,17 +13,18 @@ namespace {
 
 constexpr Color kShade{0.0f, 0.0f, 0.0f, 0.25f};
 
-El shaded(const char* key) {
+El shaded(const char* key, float y) {
   return El{}
       .key(key)
+      .absolute_at(0, y)
       .width(Dimension::points(100))
       .height(Dimension::points(40))
       .hover_fill(kShade)
       .on_press([](int&) {});
 }
 
-// A box 40 high that clips a column of two shaded buttons: the second lies
-// wholly below the clip.
+// A box 40 high that clips two shaded buttons: the second lies wholly
+// below the clip.
 struct ClippedColumn {
   ClippedColumn() {
     w.hooks.on_view = [] {
@@ -31,8 +32,8 @@ struct ClippedColumn {
                                         .width(Dimension::points(100))
                                         .height(Dimension::points(40))
                                         .clip()
-                                        .child(shaded("seen"))
-                                        .child(shaded("cut")));
+                                        .child(shaded("seen", 0))
+                                        .child(shaded("cut", 60)));
     };
     w.show();
   }

@@ -343,6 +343,7 @@ TEST_F(TooltipFrame, ThePointerChoosesTheTarget) {
   };
   for (const Case& c : cases) {
     help() = TooltipHelp{};
+    rt_->pointer.delay_controller = DelayController{};
     for (std::size_t i = 0; i < c.frames.size(); ++i) {
       const Frame& f = c.frames[i];
       rt_->pointer.state.position = f.at;
