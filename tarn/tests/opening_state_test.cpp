@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <variant>
@@ -95,6 +96,20 @@ TEST(ContrastPalette, ThemesByNameInAnyCase) {
 }
 
 // The variables are read when the set-up asks.
+// Each colour text becomes its colour in place; one the parser refuses is
+// opaque black, and the others are not disturbed by it.
+TEST(ContrastPalette, ColourTextsThatDoNotParseAreOpaqueBlack) {
+  const Color black{0.0f, 0.0f, 0.0f, 1.0f};
+  const std::array<Color, 6> colors =
+      contrast_palette_colors({"#ffffff", "white", "", "#12345", "#2d3236", "#1c5e75zz"});
+  EXPECT_EQ(colors[0], parse_hex_color("#ffffff"));
+  EXPECT_EQ(colors[1], black) << "a name is not a colour text";
+  EXPECT_EQ(colors[2], black) << "an empty text";
+  EXPECT_EQ(colors[3], black) << "five digits";
+  EXPECT_EQ(colors[4], parse_hex_color("#2d3236"));
+  EXPECT_EQ(colors[5], black) << "a colour with more after it";
+}
+
 TEST(ContrastSettings, TheVariablesForceAThemeAndMoreContrast) {
   struct Case {
     const char* contrast;

@@ -24,11 +24,6 @@ constexpr std::array<ContrastTheme, 5> kThemes{{
     {"night-sky", "#000000", "#ffffff", "#d6b4fd", "#2b2b2b", "#a6a6a6", "#8080ff"},
 }};
 
-// A text the colour parser refuses is opaque black.
-Color theme_color(std::string_view hex) {
-  return parse_hex_color(hex).value_or(Color{0.0f, 0.0f, 0.0f, 1.0f});
-}
-
 std::string ascii_lower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) {
@@ -39,15 +34,21 @@ std::string ascii_lower(std::string_view text) {
 
 }  // namespace
 
+std::array<Color, 6> contrast_palette_colors(const std::array<std::string_view, 6>& texts) {
+  std::array<Color, 6> colors{};
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    colors[i] = parse_hex_color(texts[i]).value_or(Color{0.0f, 0.0f, 0.0f, 1.0f});
+  return colors;
+}
+
 std::optional<ContrastPalette> contrast_theme_named(std::string_view name) {
   const std::string lower = ascii_lower(name);
   for (const ContrastTheme& t : kThemes) {
     if (t.name != lower) continue;
+    const std::array<Color, 6> c = contrast_palette_colors(
+        {t.background, t.text, t.selection, t.selection_text, t.inactive_text, t.link});
     // A forced theme repeats its background and text on buttons.
-    return ContrastPalette{theme_color(t.background),    theme_color(t.text),
-                           theme_color(t.selection),     theme_color(t.selection_text),
-                           theme_color(t.inactive_text), theme_color(t.background),
-                           theme_color(t.text),          theme_color(t.link)};
+    return ContrastPalette{c[0], c[1], c[2], c[3], c[4], c[0], c[1], c[5]};
   }
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 // The colours views and widgets take in place of their own while a
 // contrast theme is in effect.
 
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -25,6 +26,12 @@ struct ContrastPalette {
   Color hot_light;
   friend bool operator==(const ContrastPalette&, const ContrastPalette&) = default;
 };
+
+// A contrast theme's six colour texts (background, text, selection and
+// its text, inactive text, links) as colours; a text the colour parser
+// refuses is opaque black.
+[[nodiscard]] std::array<Color, 6> contrast_palette_colors(
+    const std::array<std::string_view, 6>& texts);
 
 // The palette of a contrast theme by its name in any case of ASCII
 // letters: "dusk", "desert", "aquatic", "nightsky" or "night-sky"; none
