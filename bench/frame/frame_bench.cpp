@@ -1,11 +1,11 @@
 // One frame of the history tree through the whole frame step: unchanged
-// (nothing commits, the tree is painted once), after one colour changed
-// (the view is built and committed again), and as a full rebuild that may
-// reuse nothing. No outside engine runs this frame; set the figures beside
-// bench/commit's and bench/layout's for the same tree. Each case runs the
-// tree at about 1k, 10k and 100k nodes, so that growth shows in one run;
-// each counts its heap allocations per frame and per node, and the process's
-// peak resident memory so far. The frame goals follow the table, from the
+// (nothing commits, the tree is painted once), after one colour or one
+// label changed (the view is built and committed again), and as a full
+// rebuild that may reuse nothing. No outside engine runs this frame; set the
+// figures beside bench/commit's and bench/layout's for the same tree. Each
+// case runs the tree at about 1k, 10k and 100k nodes, so that growth shows
+// in one run; each counts its heap allocations per frame and per node, and
+// the process's peak resident memory so far. The frame goals follow the table, from the
 // CPU medians of interleaved repetitions.
 //
 // The process-wide heap thresholds bench/element sets are a switch here:
@@ -128,6 +128,25 @@ void BM_FrameOneColourChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOneColourChanged)->Apply(history_sizes)->Unit(benchmark::kMillisecond);
 
+// The middle row's title grows by a character and back, as a label the
+// application rewrites; the view is built and committed again.
+void BM_FrameOneLabelChanged(benchmark::State& state) {
+  const auto rows = static_cast<int>(state.range(0));
+  HistoryFrames f(rows);
+  f.allocations = 0;
+  f.shaped = 0;
+  std::string& title = f.texts[2 * static_cast<std::size_t>(rows / 2)];
+  const std::string shorter = title;
+  const std::string longer = title + "7";
+  for (auto _ : state) {
+    title = title == shorter ? longer : shorter;
+    f.rt->commit.dirty = 1;
+    f.frame();
+  }
+  count(state, f);
+}
+BENCHMARK(BM_FrameOneLabelChanged)->Apply(history_sizes)->Unit(benchmark::kMillisecond);
+
 void BM_FrameFullRebuild(benchmark::State& state) {
   HistoryFrames f(static_cast<int>(state.range(0)));
   f.allocations = 0;
@@ -169,6 +188,7 @@ void print_goals(const bench::RatioReporter& r) {
   const double still_10k = case_ms(r, "BM_FrameUnchanged", bench::kHistoryRows, 1000.0);
   const double still_100k = case_ms(r, "BM_FrameUnchanged", 9090, 1000.0);
   const double colour_10k = case_ms(r, "BM_FrameOneColourChanged", bench::kHistoryRows, 1.0);
+  const double label_10k = case_ms(r, "BM_FrameOneLabelChanged", bench::kHistoryRows, 1.0);
   const double full_10k = case_ms(r, "BM_FrameFullRebuild", bench::kHistoryRows, 1.0);
   if (still_10k > 0)
     std::printf("unchanged frame, 10k nodes: %.2f ms (goal <= 1.5 ms)\n", still_10k);
@@ -186,6 +206,14 @@ void print_goals(const bench::RatioReporter& r) {
   if (colour_10k > 0 && full_10k > 0) {
     std::printf("one colour changed, 10k nodes: %.2fx a full rebuild (goal <= 1.0x)\n",
                 colour_10k / full_10k);
+  }
+  if (label_10k > 0 && still_10k > 0) {
+    std::printf("one label changed, 10k nodes: %.2f ms over the unchanged frame (goal <= 0.5 ms)\n",
+                label_10k - still_10k);
+  }
+  if (label_10k > 0 && full_10k > 0) {
+    std::printf("one label changed, 10k nodes: %.2fx a full rebuild (goal <= 1.0x)\n",
+                label_10k / full_10k);
   }
 }
 

@@ -99,24 +99,25 @@ bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
   const Point origin = screen ? cx.metrics.window_position : Point{};
   const float s = screen ? cx.metrics.scale_factor : 1.0f;
   auto& memory = screen ? cx.record.layout_events.screen : cx.record.layout_events.layout;
-  auto old = std::exchange(memory, {});
-  memory.reserve(old.size());
+  const auto reports = [&](std::uint32_t i) {
+    const Handlers& slots = tree.nodes[i].handler_slots();
+    return (screen ? bool(slots.on_screen_layout_tx) : bool(slots.on_layout_tx)) &&
+           !node_in_exit(tree, cx.motion, cx.paint, i);
+  };
+  // Each reporting node's entry is updated where it lies: a frame at rest
+  // looks every entry up once and moves none.
+  std::size_t reporting = 0;
   bool queued = false;
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    if (!reports(i)) continue;
+    ++reporting;
     const RetainedNode& node = tree.nodes[i];
-    const Handlers& slots = node.handler_slots();
-    if (!(screen ? bool(slots.on_screen_layout_tx) : bool(slots.on_layout_tx)) ||
-        node_in_exit(tree, cx.motion, cx.paint, i))
-      continue;
     const Rect r = node_rect_in(cx.states, cx.metrics, tree.nodes, i, true);
     const Rect reported{origin.x + s * r.x, origin.y + s * r.y, s * r.width, s * r.height};
-    auto last = take_entry(old, node.node_id);
+    const auto [entry, fresh] = memory.try_emplace(node.node_id, reported);
     if (!quiet) {
       // Small drifts add up until they pass half a point from the last report.
-      if (!last.empty() && within_half(last.mapped(), reported)) {
-        memory.insert(std::move(last));
-        continue;
-      }
+      if (!fresh && within_half(entry->second, reported)) continue;
       if (screen) {
         drop_queued<input::ScreenLayout>(cx.queue, node.path);
         queue_input_event(cx.queue, input::ScreenLayout{node.path, reported});
@@ -125,7 +126,14 @@ bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
       }
       queued = true;
     }
-    keep_entry(memory, std::move(last), node.node_id, reported);
+    entry->second = reported;
+  }
+  // Nodes that left or stopped reporting since the last pass forget theirs.
+  if (memory.size() > reporting) {
+    std::erase_if(memory, [&](const auto& e) {
+      const std::optional<std::uint32_t> i = node_index_of(tree, e.first);
+      return !i || !reports(*i);
+    });
   }
   return queued;
 }

@@ -30,13 +30,23 @@ void reset_display_list(const PaintCx& px) {
   empty_with_room(list.turns, last.turns);
   // Releases the surface handles of the frame before last.
   list.surfaces.clear();
+  // The per-node rows are only sized: the walk writes every node's rows,
+  // from its visit or from a kept subtree's copy, so filling them here
+  // would write the whole tree twice a frame.
   const std::size_t n = px.tree.nodes.size();
-  list.keep.assign(n, KeepEntry{});
-  list.records.assign(n, root_paint_record(0.0f));
-  list.painted_bounds.assign(n, Vec4{});
-  list.paint_scales.assign(n, 1.0f);
-  list.in_view.assign(n, 0);
+  list.keep.resize(n);
+  list.records.resize(n);
+  list.painted_bounds.resize(n);
+  list.paint_scales.resize(n);
+  list.in_view.resize(n);
   ++px.paint.pass.pass_counter;
+}
+
+void clear_node_rows(DisplayList& list, std::uint32_t index) {
+  list.records[index] = root_paint_record(0.0f);
+  list.painted_bounds[index] = Vec4{};
+  list.paint_scales[index] = 1.0f;
+  list.in_view[index] = 0;
 }
 
 }  // namespace tarn

@@ -42,8 +42,15 @@ void store_painted(const PaintCx& px) {
 void finish_paint_pass(const PaintCx& px, PaintPass& pass) {
   finish_keep(px, pass.keep, pass.layers, pass.draw_items, &pass.cache);
   drain_layer_stack(px, pass);
-  store_painted(px);
-  store_node_ids(px);
+  // A pass that took the last pass's lists whole drew what that pass drew,
+  // over the same nodes.
+  const std::size_t n = px.tree.nodes.size();
+  const bool stored = pass.keep.took_whole && px.paint.painted.size() == n &&
+                      px.paint.scales.size() == n && px.paint.pass.node_ids.size() == n;
+  if (!stored) {
+    store_painted(px);
+    store_node_ids(px);
+  }
   px.paint.pass.draw_items = pass.draw_items;
 }
 

@@ -1,6 +1,8 @@
 #include "tarn/runtime/paint/exit_cache.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "base/fatal.h"
 #include "tarn/runtime/motion/motion_state.h"
@@ -27,12 +29,36 @@ bool node_in_exit(const RetainedTree& tree, const MotionState& motion, const Pai
   return false;
 }
 
+namespace {
+
+// The nodes the presence map lists as leaving, sorted. One walk over the
+// map costs less than a lookup a node, and most frames list none.
+std::vector<std::uint64_t> listed_exits(const MotionState& motion) {
+  std::vector<std::uint64_t> ids;
+  for (const auto& [id, state] : motion.presence) {
+    if (state == PresenceState::Exiting) ids.push_back(id);
+  }
+  std::ranges::sort(ids);
+  return ids;
+}
+
+}  // namespace
+
 void fill_exit_cache(const RetainedTree& tree, const MotionState& motion, PaintState& paint) {
+  // The last frame's table lends its storage: a frame at rest allocates none.
+  std::vector<std::uint8_t> leaving;
+  if (paint.exit_cache.leaving) leaving = std::move(*paint.exit_cache.leaving);
   paint.exit_cache.leaving.reset();
-  std::vector<std::uint8_t> leaving(tree.nodes.size(), 0);
+  leaving.assign(tree.nodes.size(), 0);
+  const std::vector<std::uint64_t> listed = listed_exits(motion);
+  // As `node_exits_itself` answers.
+  const auto exits_itself = [&](std::uint64_t id) {
+    return motion.scene.presence_phase(id).phase == PresencePhase::Exiting ||
+           (!listed.empty() && std::ranges::binary_search(listed, id));
+  };
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
     const std::optional<std::uint32_t> parent = tree.nodes[i].parent;
-    bool exits = node_exits_itself(motion, tree.nodes[i].node_id);
+    bool exits = exits_itself(tree.nodes[i].node_id);
     if (!exits && parent)
       exits = *parent < i ? leaving[*parent] != 0 : node_in_exit(tree, motion, paint, *parent);
     leaving[i] = exits ? 1 : 0;

@@ -59,8 +59,10 @@ namespace {
 bool text_paint_stands(const PaintCx& px, const RetainedNode& node) {
   if (node.measured_text && std::holds_alternative<SharedParagraphs>(*node.measured_text))
     return false;
-  const auto reveal = px.paint.loops.reveals.find(node.node_id);
-  return reveal == px.paint.loops.reveals.end() || !reveal->second.words;
+  const auto& reveals = px.paint.loops.reveals;
+  if (reveals.empty()) return true;
+  const auto reveal = reveals.find(node.node_id);
+  return reveal == reveals.end() || !reveal->second.words;
 }
 
 }  // namespace
@@ -74,9 +76,13 @@ bool paint_keep_eligible(const PaintCx& px, std::uint32_t index,
   }
   const PaintKeepInputs& in = px.paint.keep;
   const std::uint64_t id = px.tree.nodes[index].node_id;
-  if (auto it = in.held_values.find(id); it != in.held_values.end() && it->second) return false;
-  if (in.held_ids[0].contains(id) || in.held_ids[1].contains(id)) return false;
-  if (px.paint.loops.find(id) != nullptr) return false;
+  // Most frames hold none of these tables: a node asks them nothing then.
+  const auto holds = [id](const auto& table) { return !table.empty() && table.contains(id); };
+  if (!in.held_values.empty()) {
+    if (auto it = in.held_values.find(id); it != in.held_values.end() && it->second) return false;
+  }
+  if (holds(in.held_ids[0]) || holds(in.held_ids[1])) return false;
+  if (!px.paint.loops.loops.empty() && px.paint.loops.find(id) != nullptr) return false;
   if (px.tree.nodes[index].text && !text_paint_stands(px, px.tree.nodes[index])) return false;
   return index < in.values[2].size() && in.values[2][index] < 0.0f;
 }
@@ -130,9 +136,15 @@ std::uint64_t float_word(float v) {
   return std::bit_cast<std::uint32_t>(v);
 }
 
+// Two floats a word: the hash's steps depend on each other, so half as
+// many steps take about half the time.
 std::uint64_t add_floats(std::uint64_t h, std::initializer_list<float> values) {
-  for (float v : values)
-    h = base::fx_add(h, float_word(v));
+  const float* v = values.begin();
+  const std::size_t n = values.size();
+  std::size_t i = 0;
+  for (; i + 1 < n; i += 2)
+    h = base::fx_add(h, float_word(v[i]) | float_word(v[i + 1]) << 32);
+  if (i < n) h = base::fx_add(h, float_word(v[i]));
   return h;
 }
 
@@ -213,30 +225,50 @@ void take_frame_key(const PaintCx& px, KeepFrame& frame) {
   keep.frame_key = key;
 }
 
-// Last frame's entry of every node: in order while the tree is unchanged,
-// through an id map once it is not.
-void find_previous_entries(const PaintCx& px, KeepFrame& frame) {
-  const std::vector<KeepEntry>& last = px.paint.last_display_list.keep;
-  const std::size_t n = px.tree.nodes.size();
-  frame.previous.assign(n, kNoKeepEntry);
-  std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash> ids;
-  bool mapped = false;
-  std::size_t cursor = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t id = px.tree.nodes[i].node_id;
-    if (cursor < last.size() && last[cursor].node_id == id) {
-      frame.previous[i] = static_cast<std::uint32_t>(cursor++);
-      continue;
+// Last frame's entry of each node in turn: in order while the tree is
+// unchanged, through an id map once it is not.
+class PreviousEntries {
+ public:
+  explicit PreviousEntries(const std::vector<KeepEntry>& last) : last_(last) {}
+
+  std::uint32_t next(std::uint64_t id) {
+    if (cursor_ < last_.size() && last_[cursor_].node_id == id)
+      return static_cast<std::uint32_t>(cursor_++);
+    if (!mapped_) {
+      for (std::size_t e = 0; e < last_.size(); ++e)
+        ids_.emplace(last_[e].node_id, static_cast<std::uint32_t>(e));
+      mapped_ = true;
     }
-    if (!mapped) {
-      for (std::size_t e = 0; e < last.size(); ++e)
-        ids.emplace(last[e].node_id, static_cast<std::uint32_t>(e));
-      mapped = true;
-    }
-    if (auto found = ids.find(id); found != ids.end()) {
-      frame.previous[i] = found->second;
-      cursor = found->second + 1u;
-    }
+    const auto found = ids_.find(id);
+    if (found == ids_.end()) return kNoKeepEntry;
+    cursor_ = found->second + 1u;
+    return found->second;
+  }
+
+ private:
+  const std::vector<KeepEntry>& last_;
+  std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash> ids_;
+  bool mapped_ = false;
+  std::size_t cursor_ = 0;
+};
+
+// Closes the open subtrees node `i` (of parent `parent`) lies outside of.
+void close_subtrees_before(KeepFrame& frame, std::uint32_t i, std::optional<std::uint32_t> parent) {
+  while (!frame.open.empty() && (!parent || frame.open.back() > *parent)) {
+    frame.subtree_end[frame.open.back()] = i;
+    frame.open.pop_back();
+  }
+  frame.open.push_back(i);
+}
+
+// A subtree is kept only when every node in it is: a node not kept drops
+// its ancestors, the open nodes below it, up to one dropped before (whose
+// own ancestors were dropped with it).
+void drop_open_ancestors(KeepFrame& frame) {
+  for (std::size_t k = frame.open.size() - 1; k-- > 0;) {
+    std::uint8_t& kept = frame.keep[frame.open[k]];
+    if (kept == 0) return;
+    kept = 0;
   }
 }
 
@@ -244,14 +276,8 @@ void find_subtree_ends(const PaintCx& px, KeepFrame& frame) {
   const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
   frame.subtree_end.assign(n, n);
   frame.open.clear();
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const std::optional<std::uint32_t> parent = px.tree.nodes[i].parent;
-    while (!frame.open.empty() && (!parent || frame.open.back() > *parent)) {
-      frame.subtree_end[frame.open.back()] = i;
-      frame.open.pop_back();
-    }
-    frame.open.push_back(i);
-  }
+  for (std::uint32_t i = 0; i < n; ++i)
+    close_subtrees_before(frame, i, px.tree.nodes[i].parent);
   frame.open.clear();
 }
 
@@ -265,20 +291,39 @@ bool node_fit(const PaintCx& px, std::uint32_t i, std::span<const NodeTextRange>
   return !selected && paint_keep_eligible(px, i, {}, {});
 }
 
+// How many nodes ahead the decision asks for a node's scene record: the
+// row hash reads it first, and it is seldom in the cache.
+constexpr std::uint32_t kPrefetchAhead = 4;
+
+void prefetch_scene_node(const PaintCx& px, const RetainedNode& node) {
+  const Scene& scene = px.motion.scene;
+  const std::uint32_t slot = scene.slot_of(node.node_id);
+  if (slot != kNone) __builtin_prefetch(&scene.node(slot).record);
+}
+
 void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRange> selection) {
   const std::vector<KeepEntry>& last = px.paint.last_display_list.keep;
   KeepCounters& counters = px.paint.pass.keep.counters;
   const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
+  // One pass finds each node's last entry and subtree end and decides it.
   frame.keep.assign(n, 0);
+  frame.previous.assign(n, kNoKeepEntry);
+  frame.subtree_end.assign(n, n);
+  frame.open.clear();
+  PreviousEntries previous(last);
   for (std::uint32_t i = 0; i < n; ++i) {
     const RetainedNode& node = px.tree.nodes[i];
-    const std::uint32_t p = frame.previous[i];
+    if (i + kPrefetchAhead < n) prefetch_scene_node(px, px.tree.nodes[i + kPrefetchAhead]);
+    close_subtrees_before(frame, i, node.parent);
+    const std::uint32_t p = previous.next(node.node_id);
+    frame.previous[i] = p;
     const KeepEntry* prev = p == kNoKeepEntry ? nullptr : &last[p];
     const bool keepable =
         prev && prev->generation == node.revision ? prev->keepable != 0 : is_plain_node(node);
     // A node whose scale settles is drawn again each pass: its raster mode
     // moves on with time alone.
-    const bool settles = px.paint.scale_settle.contains(node.node_id);
+    const bool settles =
+        !px.paint.scale_settle.empty() && px.paint.scale_settle.contains(node.node_id);
     const bool fit = keepable && !settles && node_fit(px, i, selection);
     const std::uint64_t row = keep_node_row_hash(px, i);
     // The walk's entry for the node starts from this hash: nothing the
@@ -302,11 +347,9 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
       keep = q != kNoKeepEntry && q + static_cast<std::uint32_t>(prev->parent_offset) == p;
     }
     frame.keep[i] = keep ? 1 : 0;
+    if (!keep) drop_open_ancestors(frame);
   }
-  // A subtree is kept only when every node in it is.
-  for (std::uint32_t i = n; i-- > 1;) {
-    if (frame.keep[i] == 0 && px.tree.nodes[i].parent) frame.keep[*px.tree.nodes[i].parent] = 0;
-  }
+  frame.open.clear();
 }
 
 void move_range(KeepRange& r, std::int64_t by) {
@@ -357,12 +400,13 @@ void close_one_subtree(const PaintCx& px, KeepFrame& frame, std::vector<LayerSco
     list.keep[*parent].fit &= e.fit;
 }
 
-void set_subtree_ends(const PaintCx& px) {
+// The walk leaves the tree as the keep decision found it, so the subtree
+// ends found then still hold.
+void set_subtree_ends(const PaintCx& px, KeepFrame& frame) {
   std::vector<KeepEntry>& entries = px.paint.display_list.keep;
-  KeepFrame ends;
-  find_subtree_ends(px, ends);
+  if (frame.subtree_end.size() != entries.size()) find_subtree_ends(px, frame);
   for (std::size_t i = 0; i < entries.size(); ++i)
-    entries[i].subtree_end = ends.subtree_end[i];
+    entries[i].subtree_end = frame.subtree_end[i];
 }
 
 void write_summary(const PaintCx& px) {
@@ -447,6 +491,64 @@ bool slide_takes_text(const PaintCx& px, const KeepEntry& old) {
   return old.draw_items.size() != 0 && open_slide_text_boxes(px.paint.cycle.slides) != nullptr;
 }
 
+// Whether a kept subtree's ranges are the whole of last pass's lists.
+bool covers_whole_lists(const DisplayList& last, const InputRegions& regions, const KeepEntry& e) {
+  const auto whole = [](KeepRange r, std::size_t size) { return r.start == 0 && r.end == size; };
+  return whole(e.instances, last.instances.size()) &&
+         whole(e.pointer_regions, regions.pointer_regions.size()) &&
+         whole(e.wheel_regions, regions.wheel_regions.size()) &&
+         whole(e.window_regions, regions.window_regions.size()) &&
+         whole(e.tooltip_regions, regions.tooltip_regions.size()) &&
+         whole(e.help_regions, regions.help_regions.size()) && whole(e.drawn, last.drawn.size()) &&
+         whole(e.glyph_pages, last.glyph_pages.size()) && e.draw_items.start == 0 &&
+         e.subtree_end == last.keep.size();
+}
+
+// Whether this pass has drawn nothing yet.
+bool lists_empty(const DisplayList& list, const InputRegions& regions, std::uint64_t draw_items) {
+  return list.instances.empty() && list.spring_ids.empty() && list.drawn.empty() &&
+         list.glyph_pages.empty() && regions.pointer_regions.empty() &&
+         regions.wheel_regions.empty() && regions.window_regions.empty() &&
+         regions.tooltip_regions.empty() && regions.help_regions.empty() && draw_items == 0;
+}
+
+// A frame in which the whole tree is kept takes last pass's lists as they
+// are. The drawing lists, as long as what is drawn, are copied, so both
+// generations hold them; the per-node tables, as long as the tree, trade
+// places with this pass's, which copying row by row would equal at the
+// cost of the whole tree's rows.
+bool take_whole_lists(const PaintCx& px, KeepFrame& frame, const KeepEntry& old, std::uint32_t i,
+                      std::uint32_t p, std::uint64_t& draw_items) {
+  DisplayList& list = px.paint.display_list;
+  DisplayList& last = px.paint.last_display_list;
+  InputRegions& to = px.paint.regions;
+  const InputRegions& from = px.paint.pass.last_regions;
+  if (i != 0 || p != 0 || last.keep.size() != list.keep.size() ||
+      !covers_whole_lists(last, from, old) || !lists_empty(list, to, draw_items)) {
+    return false;
+  }
+  if (px.paint.pass.owner_tags) {
+    if (last.spring_ids.size() != last.instances.size()) return false;
+    list.spring_ids = last.spring_ids;
+  }
+  list.instances = last.instances;
+  list.glyph_pages = last.glyph_pages;
+  list.drawn = last.drawn;
+  std::swap(list.records, last.records);
+  std::swap(list.painted_bounds, last.painted_bounds);
+  std::swap(list.paint_scales, last.paint_scales);
+  std::swap(list.in_view, last.in_view);
+  std::swap(list.keep, last.keep);
+  to = from;
+  to.pinned_tooltip.reset();
+  pin_kept_tooltip(px, 0);
+  for (const GlyphPageUse& use : list.glyph_pages)
+    px.text->atlas.mark_page_used(use.page, use.area);
+  draw_items += old.draw_items.size();
+  frame.took_whole = true;
+  return true;
+}
+
 }  // namespace
 
 // The paint signature of a node's paint record: what its records depend on
@@ -497,8 +599,13 @@ std::uint64_t keep_frame_key(const PaintCx& px) {
 std::uint64_t keep_node_row_hash(const PaintCx& px, std::uint32_t index) {
   const RetainedNode& node = px.tree.nodes[index];
   std::uint64_t h = paint_keep_key(px, index);
-  const std::optional<FrameRecord> f = px.motion.scene.frame_record(node.node_id);
-  h = base::fx_add(h, f ? 1 : 0);
+  // The record is read in place: a copy of it a node is most of the cost
+  // of this hash.
+  const Scene& scene = px.motion.scene;
+  const std::uint32_t slot = scene.slot_of(node.node_id);
+  const std::optional<FrameRecord>* record = slot == kNone ? nullptr : &scene.node(slot).record;
+  const FrameRecord* f = record != nullptr && *record ? &**record : nullptr;
+  h = base::fx_add(h, f != nullptr ? 1 : 0);
   if (f) {
     h = add_floats(h, {f->x, f->y, f->width, f->height, f->opacity, f->scale_x, f->scale_y,
                        f->rotation, f->blur, f->radii[0], f->radii[1], f->radii[2], f->radii[3]});
@@ -519,8 +626,6 @@ void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRa
     frame.keep.assign(px.tree.nodes.size(), 0);
     return;
   }
-  find_previous_entries(px, frame);
-  find_subtree_ends(px, frame);
   decide_nodes(px, frame, selection);
 }
 
@@ -581,6 +686,10 @@ std::uint32_t keep_copy_subtree(const PaintCx& px, KeepFrame& frame, std::uint32
     return 0;
   }
   frame.open.pop_back();
+  if (take_whole_lists(px, frame, old, i, p, draw_items)) {
+    keep.kept_nodes += size;
+    return size;
+  }
   const auto instance_shift =
       static_cast<std::int64_t>(list.instances.size()) - old.instances.start;
   const auto page_shift =
@@ -626,7 +735,7 @@ void finish_keep(const PaintCx& px, KeepFrame& frame, std::vector<LayerScope>& l
   keep_close_subtrees(px, frame, layers, std::nullopt, draw_items, cache);
   KeepState& keep = px.paint.pass.keep;
   if (keep.recording) {
-    set_subtree_ends(px);
+    set_subtree_ends(px, frame);
   } else {
     px.paint.display_list.keep.clear();
   }

@@ -85,6 +85,9 @@ struct KeepFrame {
   // The atlas generation the frame key was taken at; a page recycled since
   // would leave copied glyph records on another glyph's texels.
   std::uint64_t atlas_generation = 0;
+  // Set when the whole tree was kept and last pass's lists taken as they
+  // were: what that pass stored of them holds for this one.
+  bool took_whole = false;
 };
 
 // Whether keep is on this frame, with its frame key, and which subtrees
