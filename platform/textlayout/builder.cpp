@@ -436,9 +436,10 @@ struct Reshaping {
 // HarfBuzz reads up to this many characters around the text it shapes.
 constexpr uint32_t kShapingContext = 5;
 // A splice first reshapes this many characters each side of the edit and
-// as many again for the margins it checks; most edits need no more, and
-// HarfBuzz's time grows with every character it shapes.
-constexpr uint32_t kFirstReach = 2;
+// as many again for the margins it checks (a kerned pair next to the edit
+// is inside); most edits need no more, and HarfBuzz's time grows with
+// every character it shapes.
+constexpr uint32_t kFirstReach = 1;
 
 // The old clusters of a run that go over unchanged, their text moved by
 // `shift` bytes; [first, last) indexes the old layout's clusters.
