@@ -435,11 +435,6 @@ struct Reshaping {
 
 // HarfBuzz reads up to this many characters around the text it shapes.
 constexpr uint32_t kShapingContext = 5;
-// A splice first reshapes this many characters each side of the edit and
-// as many again for the margins it checks (a kerned pair next to the edit
-// is inside); most edits need no more, and HarfBuzz's time grows with
-// every character it shapes.
-constexpr uint32_t kFirstReach = 1;
 
 // The old clusters of a run that go over unchanged, their text moved by
 // `shift` bytes; [first, last) indexes the old layout's clusters.
@@ -709,7 +704,7 @@ class ItemShaper {
     const auto start_of = [&](uint32_t index) {
       return index < last ? old[index].text.start : old_run.text.end;
     };
-    for (uint32_t reach = kFirstReach;; reach *= 4) {
+    for (uint32_t reach = kShapingContext;; reach *= 4) {
       const Cuts cuts = find_cuts(old_run, reach);
       const uint32_t from = start_of(cuts.window_start);
       const auto to = static_cast<uint32_t>(start_of(cuts.window_end) + delta);
