@@ -78,12 +78,12 @@ GlyphDrawCx TextContext::glyph_draw() {
 }
 
 void TextContext::prepare_layout_glyphs(const TextLayout& layout, float origin_x, float origin_y,
-                                        float scale, bool want_offsets, float band_top,
-                                        float band_bottom, std::vector<GlyphQuad>& quads) {
+                                        float scale, bool want_offsets, const GlyphBand& band,
+                                        std::vector<GlyphQuad>& quads) {
   if (!masks_) return;
   GlyphDrawCx cx = glyph_draw();
-  glyph_cache_.prepare_layout(cx, *masks_, layout, origin_x, origin_y, scale, want_offsets,
-                              band_top, band_bottom, quads);
+  glyph_cache_.prepare_layout(cx, *masks_, layout, origin_x, origin_y, scale, want_offsets, band,
+                              quads);
 }
 
 std::unique_ptr<TextContext> TextContext::create(

@@ -270,7 +270,7 @@ class TextContext {
   MaskCache* mask_cache() { return masks_.get(); }
   void set_mask_cache(std::unique_ptr<MaskCache> masks) { masks_ = std::move(masks); }
   void prepare_layout_glyphs(const TextLayout& layout, float origin_x, float origin_y, float scale,
-                             bool want_offsets, float band_top, float band_bottom,
+                             bool want_offsets, const GlyphBand& band,
                              std::vector<GlyphQuad>& quads);
   // Before a layout changes in place.
   void forget_layout_glyphs(const TextLayout& layout) { glyph_cache_.forget_layout(layout); }

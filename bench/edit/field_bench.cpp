@@ -104,10 +104,11 @@ void BM_TypeIntoSingleLineField(benchmark::State& state) {
     field.press(tarn::Key::named(tarn::Key::Kind::Backspace), tarn::PhysicalKey::Backspace);
     state.ResumeTiming();
   }
-  // Texts shaped afresh a typed character (its Backspace included).
+  // Texts shaped afresh a key: each round presses two, the typed
+  // character and the Backspace that takes it out again.
   state.counters["shaped_per_key"] =
       static_cast<double>(field.rt->texts.text->shaped_count() - shaped_before) /
-      static_cast<double>(state.iterations());
+      (2.0 * static_cast<double>(state.iterations()));
   if (field.state.buffer.text.size() != 200) state.SkipWithError("the keys did not edit the field");
 }
 BENCHMARK(BM_TypeIntoSingleLineField)->Unit(benchmark::kMicrosecond);

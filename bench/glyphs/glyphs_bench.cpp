@@ -108,10 +108,10 @@ void BM_PrepareLayoutHit(benchmark::State& state) {
   auto cx = context(4);
   const tarn::TextLayout layout = sentence(*cx);
   std::vector<tarn::GlyphQuad> quads;
-  cx->prepare_layout_glyphs(layout, 0, 20, 1, false, -kAll, kAll, quads);
+  cx->prepare_layout_glyphs(layout, 0, 20, 1, false, {.top = -kAll, .bottom = kAll}, quads);
   for (auto _ : state) {
     quads.clear();
-    cx->prepare_layout_glyphs(layout, 0, 20, 1, false, -kAll, kAll, quads);
+    cx->prepare_layout_glyphs(layout, 0, 20, 1, false, {.top = -kAll, .bottom = kAll}, quads);
     benchmark::DoNotOptimize(quads.data());
   }
   state.counters["ns_per_glyph"] =

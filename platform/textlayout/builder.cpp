@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -232,18 +233,34 @@ class FontSelector {
         (!any_needed || (chars.weak_script[start] && covers(previous, grapheme)))) {
       return previous;
     }
-    // A paragraph repeats its graphemes: each choice is made once.
-    ChoiceKey key{style, chars.scripts[start],
-                  std::u32string_view(grapheme.data(), grapheme.size())};
+    // A paragraph repeats its graphemes: each choice is made once, and a
+    // character of its own is found again without hashing.
+    const hb_script_t script = chars.scripts[start];
+    SingleChoice* single = nullptr;
+    if (grapheme.size() == 1) {
+      single = &singles_[(grapheme[0] ^ (uint32_t{style} << 7) ^ static_cast<uint32_t>(script)) %
+                         singles_.size()];
+      if (single->c == grapheme[0] && single->style == style && single->script == script)
+        return single->face;
+    }
+    ChoiceKey key{style, script, std::u32string_view(grapheme.data(), grapheme.size())};
     auto [choice, fresh] = choices_.try_emplace(key, kNoFont);
-    if (!fresh) return choice->second;
-    uint32_t face = from_stack(style, grapheme);
-    if (face == kNoFont)
-      face = from_fallbacks(chars.scripts[start], styles[style].locale, grapheme);
-    if (face == kNoFont) face = default_face(style);
-    choice->second = face;
-    return face;
+    if (fresh) {
+      uint32_t face = from_stack(style, grapheme);
+      if (face == kNoFont) face = from_fallbacks(script, styles[style].locale, grapheme);
+      if (face == kNoFont) face = default_face(style);
+      choice->second = face;
+    }
+    if (single != nullptr) *single = {grapheme[0], script, style, choice->second};
+    return choice->second;
   }
+
+  struct SingleChoice {
+    char32_t c = 0xFFFFFFFF;  // no character
+    hb_script_t script = HB_SCRIPT_INVALID;
+    uint16_t style = 0;
+    uint32_t face = kNoFont;
+  };
 
   struct ChoiceKey {
     uint16_t style;
@@ -314,6 +331,7 @@ class FontSelector {
   const FontCollection& fonts_;
   std::vector<std::vector<uint32_t>> stacks_;
   std::unordered_map<ChoiceKey, uint32_t, ChoiceHash> choices_;
+  std::array<SingleChoice, 128> singles_{};
   struct FallbackFaces {
     hb_script_t script;
     std::string locale;
@@ -872,6 +890,15 @@ class ItemShaper {
 };
 
 void mark_break_opportunities(Layout& layout) {
+  // Text that never wraps breaks only where it must: a line-breaking pass
+  // over it would find nothing more.
+  const bool wraps = std::any_of(layout.styles.begin(), layout.styles.end(),
+                                 [](const ResolvedStyle& s) { return s.wrap != WrapMode::NoWrap; });
+  if (!wraps) {
+    for (Cluster& cluster : layout.clusters)
+      cluster.break_after = cluster.hard_break ? BreakAfter::Mandatory : BreakAfter::None;
+    return;
+  }
   std::string_view locale =
       layout.styles.empty() ? std::string_view{} : layout.styles.front().locale;
   std::vector<BreakAfter> breaks = line_break_opportunities(layout.text, locale);

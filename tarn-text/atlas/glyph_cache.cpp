@@ -134,6 +134,17 @@ void draw_glyph(Drawing& d, CachedGlyph& g) {
   g.state = f.status == 0 ? 1 : (f.status == 1 ? 2 : 0);
 }
 
+// Whether a glyph of a line [.., end) may show in the band: its pen, ink
+// offset or advance (up to the next glyph's pen) reaches into it. A long
+// line in a narrow field draws only what the field shows.
+bool within_band(const std::vector<CachedGlyph>& glyphs, uint64_t g, uint64_t end,
+                 const GlyphBand& band) {
+  const CachedGlyph& glyph = glyphs[g];
+  const float ink = glyph.x + glyph.x_offset;
+  const float reach = g + 1 < end ? std::max(glyphs[g + 1].x, ink) : ink;
+  return reach >= band.left && std::min(glyph.x, ink) <= band.right;
+}
+
 // The keys of the entries whose layouts are gone, among the buckets the
 // upkeep looks at in this frame: every bucket of a small cache, else every
 // kSweepFrames-th, a different set each frame. A dead layout's record stays
@@ -173,7 +184,7 @@ uint64_t glyph_table_hash(std::span<const uint8_t> table) {
 
 void GlyphCache::prepare_layout(const GlyphDrawCx& cx, MaskCache& masks, const TextLayout& layout,
                                 float origin_x, float origin_y, float scale, bool want_offsets,
-                                float band_top, float band_bottom, std::vector<GlyphQuad>& quads) {
+                                const GlyphBand& band, std::vector<GlyphQuad>& quads) {
   const uint8_t mode = cx.render_mode;
   const GlyphRasterConfig& config = cx.raster_config;
   const std::span<const uint8_t> table = cx.darkening_levels;
@@ -202,8 +213,8 @@ void GlyphCache::prepare_layout(const GlyphDrawCx& cx, MaskCache& masks, const T
     if (!same && entry.last_used + 1 >= frame_) {
       // Drawn in another configuration just now: leave the entry to that
       // one and draw this call uncached.
-      emit_glyph_run(cx, masks, *layout, origin_x, origin_y, scale, want_offsets, band_top,
-                     band_bottom, quads);
+      emit_glyph_run(cx, masks, *layout, origin_x, origin_y, scale, want_offsets, band.top,
+                     band.bottom, quads);
       return;
     }
     if (!same || entry.glyphs.size() > kLargeEntryGlyphs) {
@@ -219,15 +230,16 @@ void GlyphCache::prepare_layout(const GlyphDrawCx& cx, MaskCache& masks, const T
   Drawing d{cx,       masks, entry,        origin_x,
             origin_y, scale, want_offsets, ColorRunCursor(cx.color_runs),
             quads};
-  for (size_t l = first_line_in_band(*layout, band_top); l < line_count; ++l) {
-    if (!(band_bottom >= layout->lines[l].metrics.top)) break;
+  for (size_t l = first_line_in_band(*layout, band.top); l < line_count; ++l) {
+    if (!(band.bottom >= layout->lines[l].metrics.top)) break;
     if (entry.line_index[l] == kUnprepared) {
       prepare_line(entry, *layout, l);
       ++lines_prepared_;
     }
     const uint64_t first = entry.line_index[l] & 0xffffffff, end = entry.line_index[l] >> 32;
-    for (uint64_t g = first; g < end; ++g)
-      draw_glyph(d, entry.glyphs[g]);
+    for (uint64_t g = first; g < end; ++g) {
+      if (within_band(entry.glyphs, g, end, band)) draw_glyph(d, entry.glyphs[g]);
+    }
   }
   const uint64_t size_after = entry.estimated_size();
   total_bytes_ =

@@ -6,6 +6,7 @@
 // lookup.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +29,17 @@ struct CachedGlyph {
   uint16_t run = 0;
   uint8_t x_phase = 0, y_phase = 0, tuning = 0;
   uint8_t state = 0;  // 0 nothing remembered, 1 placed, 2 blank
+};
+
+// The part of a layout a draw can show, in layout coordinates: the lines
+// meeting [top, bottom] (a top ≤ 0 starts at the first line) and, of
+// those, the glyphs whose advance or ink comes within [left, right].
+// Callers widen it by the reach of a glyph's ink past its pen.
+struct GlyphBand {
+  float top = -std::numeric_limits<float>::infinity();
+  float bottom = std::numeric_limits<float>::infinity();
+  float left = -std::numeric_limits<float>::infinity();
+  float right = std::numeric_limits<float>::infinity();
 };
 
 struct GlyphCacheKey {
@@ -63,12 +75,11 @@ struct GlyphCacheEntry {
 
 class GlyphCache {
  public:
-  // The quads of the lines meeting [band_top, band_bottom] (layout
-  // coordinates; a top ≤ 0 starts at the first line), the glyphs not
-  // remembered fetched from `masks`.
+  // The quads of the glyphs in `band`, the glyphs not remembered fetched
+  // from `masks`.
   void prepare_layout(const GlyphDrawCx& cx, MaskCache& masks, const TextLayout& layout,
                       float origin_x, float origin_y, float scale, bool want_offsets,
-                      float band_top, float band_bottom, std::vector<GlyphQuad>& quads);
+                      const GlyphBand& band, std::vector<GlyphQuad>& quads);
   // Once per painted frame: entries of dead layouts go, then the least
   // recently used beyond the budget.
   void frame_upkeep();

@@ -149,5 +149,27 @@ TEST_F(Breaking, CaretInRightToLeftTextStartsAtTheRight) {
   EXPECT_EQ(hit_test(l, l.width - 0.1f, 1).index, 0u);
 }
 
+// A text that never wraps may break only where the line-breaking rules
+// force it: after every kind of hard break, and nowhere else.
+TEST_F(Breaking, TextThatNeverWrapsBreaksOnlyWhereItMust) {
+  for (const std::string text :
+       {"aa bb-cc", "a\nb c", "a\r\nb", "a\vb\fc", "a\u0085b", "x\u2028y\u2029z", "\n\n"}) {
+    const Layout wrapping = layout(text);
+    LayoutContext context;
+    RangedBuilder builder(text, 1.0f, Direction::Auto);
+    builder.push_default(prop::Families{test::stack_of({"DejaVu Sans"})});
+    builder.push_default(prop::FontSize{20});
+    builder.push_default(prop::Wrap{WrapMode::NoWrap});
+    const Layout unwrapped = builder.build(context, fonts_);
+    ASSERT_EQ(unwrapped.clusters.size(), wrapping.clusters.size()) << text;
+    for (size_t i = 0; i < wrapping.clusters.size(); ++i) {
+      const BreakAfter must = wrapping.clusters[i].break_after == BreakAfter::Mandatory
+                                  ? BreakAfter::Mandatory
+                                  : BreakAfter::None;
+      EXPECT_EQ(unwrapped.clusters[i].break_after, must) << text << " cluster " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace textlayout

@@ -51,11 +51,11 @@ class Prepare : public ::testing::Test {
     request.max_width = width;
     return cx_->shape(request);
   }
-  std::vector<GlyphQuad> prepare(const TextLayout& layout, float scale = 1, float top = -kAll,
-                                 float bottom = kAll) {
+  std::vector<GlyphQuad> prepare(const TextLayout& layout, float scale = 1,
+                                 const GlyphBand& band = {}) {
     fetches_ = 0;
     std::vector<GlyphQuad> quads;
-    cx_->prepare_layout_glyphs(layout, 2.5f, 30, scale, true, top, bottom, quads);
+    cx_->prepare_layout_glyphs(layout, 2.5f, 30, scale, true, band, quads);
     return quads;
   }
   int fetches_ = 0;
@@ -138,8 +138,44 @@ TEST_F(Prepare, OnlyLinesInTheBandArePrepared) {
   const TextLayout layout = shape("alpha beta gamma delta epsilon zeta eta theta iota", 50.0f);
   ASSERT_GE(layout->lines.size(), 6u);
   const auto& lines = layout->lines;
-  prepare(layout, 1, lines[3].metrics.top + 1, lines[5].metrics.top + 1);
+  prepare(layout, 1, {.top = lines[3].metrics.top + 1, .bottom = lines[5].metrics.top + 1});
   EXPECT_EQ(cx_->glyph_cache().lines_prepared(), 3u);
+}
+
+// A long line seen through a narrow window (a scrolled field) fetches and
+// draws only the glyphs that reach into the band, and those as a whole
+// draw does; a band holding nothing of the line draws nothing.
+TEST_F(Prepare, OnlyGlyphsReachingIntoTheBandAreDrawn) {
+  std::string line;
+  for (int i = 0; i < 8; ++i)
+    line += kSentence;
+  const TextLayout layout = shape(line);
+  const std::vector<GlyphQuad> whole = prepare(layout);
+  ASSERT_GT(layout->width, 1500.0f);
+  struct Case {
+    float left, right;
+  };
+  for (const Case c : {Case{-50, 120}, Case{700, 900}, Case{layout->width - 40, kAll}}) {
+    make(4);
+    const TextLayout again = shape(line);
+    const std::vector<GlyphQuad> banded = prepare(again, 1, {.left = c.left, .right = c.right});
+    EXPECT_LT(fetches_, 60) << c.left;
+    // Every quad of the whole draw that meets the band, and no other.
+    std::vector<GlyphQuad> expected;
+    for (const GlyphQuad& q : whole) {
+      const float x0 = q.x - 2.5f, x1 = q.x + q.width - 2.5f;
+      if (x1 >= c.left && x0 <= c.right) expected.push_back(q);
+    }
+    ASSERT_FALSE(expected.empty());
+    size_t found = 0;
+    for (const GlyphQuad& q : expected) {
+      for (const GlyphQuad& b : banded)
+        found += b.x == q.x && b.text_offset == q.text_offset ? 1 : 0;
+    }
+    EXPECT_EQ(found, expected.size()) << c.left;
+    EXPECT_LE(banded.size(), expected.size() + 4) << c.left;
+  }
+  EXPECT_TRUE(prepare(layout, 1, {.left = layout->width + 100, .right = kAll}).empty());
 }
 
 TEST_F(Prepare, DeadAndForgottenLayoutsLeaveTheCache) {

@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cmath>
-#include <limits>
 #include <optional>
 
 #include "base/fx_hash.h"
@@ -18,7 +17,6 @@ namespace tarn {
 namespace {
 
 constexpr std::uint64_t kAgingPeriod = 64;
-constexpr float kInf = std::numeric_limits<float>::infinity();
 
 std::uint64_t bits(float v) {
   return std::bit_cast<std::uint32_t>(v);
@@ -39,7 +37,7 @@ SpanColor span_color(const Color& c) {
 struct Emission {
   float x = 0.0f, y = 0.0f;              // the emission origin
   float drawn_x = 0.0f, drawn_y = 0.0f;  // where the paragraph is drawn
-  float band_top = -kInf, band_bottom = kInf;
+  GlyphBand band;
   bool colors_vary = false;
   bool cacheable = false;
   std::optional<QuadMapping> mapping;
@@ -53,8 +51,15 @@ Emission plan_emission(const NodeGlyphs& n, const ParagraphGlyphs& p) {
   e.x = at_origin ? e.drawn_x : 0.0f;
   e.y = at_origin ? e.drawn_y : 0.0f;
   if (n.node_scale > 0.0001f) {
-    e.band_top = (n.band_top - e.drawn_y) / n.node_scale - n.band_margin;
-    e.band_bottom = (n.band_bottom - e.drawn_y) / n.node_scale + n.band_margin;
+    e.band.top = (n.band_top - e.drawn_y) / n.node_scale - n.band_margin;
+    e.band.bottom = (n.band_bottom - e.drawn_y) / n.node_scale + n.band_margin;
+    // Glyphs left or right of what the clip keeps are culled anyway; a
+    // slide wants every glyph's box.
+    if (n.cull && n.slide_boxes == nullptr) {
+      const Vec4& keep = n.cull_clip ? *n.cull_clip : n.clip;
+      e.band.left = (keep.x - e.drawn_x) / n.node_scale - n.band_margin;
+      e.band.right = (keep.z - e.drawn_x) / n.node_scale + n.band_margin;
+    }
   }
   e.colors_vary = n.colors.colors_vary() || n.reveal != nullptr;
   e.cacheable = !e.colors_vary && !n.direct && n.shift[0] == 0.0f && n.shift[1] == 0.0f &&
@@ -69,8 +74,8 @@ Emission plan_emission(const NodeGlyphs& n, const ParagraphGlyphs& p) {
 // texel positions the run recorded may hold other glyphs.
 std::uint64_t run_content_hash(const NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e) {
   std::uint64_t h = 0;
-  for (float v : {e.drawn_x, e.drawn_y, e.band_top, e.band_bottom, n.raster_scale, n.device_scale,
-                  n.node_scale, n.shift[0], n.shift[1]})
+  for (float v : {e.drawn_x, e.drawn_y, e.band.top, e.band.bottom, e.band.left, e.band.right,
+                  n.raster_scale, n.device_scale, n.node_scale, n.shift[0], n.shift[1]})
     h = base::fx_add(h, bits(v));
   h = add_color(h, srgb_encode_color(n.colors.content, n.colors.opacity, n.colors.encode));
   h = base::fx_add(h, n.colors.encode ? 1 : 0);
@@ -95,11 +100,11 @@ void emit(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e) {
   n.text.glyph_offset_x = n.shift[0];
   n.text.glyph_offset_y = n.shift[1];
   if (n.direct) {
-    emit_glyph_run(n.text, *p.layout, e.x, e.y, n.raster_scale, e.colors_vary, e.band_top,
-                   e.band_bottom, n.quads);
+    emit_glyph_run(n.text, *p.layout, e.x, e.y, n.raster_scale, e.colors_vary, e.band.top,
+                   e.band.bottom, n.quads);
   } else {
-    n.text.prepare_layout_glyphs(p.layout, e.x, e.y, n.raster_scale, e.colors_vary, e.band_top,
-                                 e.band_bottom, n.quads);
+    n.text.prepare_layout_glyphs(p.layout, e.x, e.y, n.raster_scale, e.colors_vary, e.band,
+                                 n.quads);
   }
   n.text.glyph_offset_x = 0.0f;
   n.text.glyph_offset_y = 0.0f;

@@ -186,8 +186,9 @@ void paint_grid_cell_text(const TextGridPaint& p, const CellText& t,
   p.text.set_paint_colors(SpanColor{c.r, c.g, c.b, c.a}, t.style.spans);
   const float margin = 2.0f * grid_line_height(t.style) * p.device_scale + 2.0f;
   std::vector<GlyphQuad> quads;
-  p.text.prepare_layout_glyphs(t.layout, t.x, t.y, 1.0f, false, p.clip.y - t.y - margin,
-                               p.clip.w - t.y + margin, quads);
+  p.text.prepare_layout_glyphs(t.layout, t.x, t.y, 1.0f, false,
+                               {.top = p.clip.y - t.y - margin, .bottom = p.clip.w - t.y + margin},
+                               quads);
   GlyphColorRules rules;
   rules.content = c;
   rules.opacity = p.opacity;
