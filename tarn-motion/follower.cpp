@@ -10,14 +10,26 @@ namespace tarn {
 
 namespace {
 
-// Minima and maxima here yield the other operand when one is NaN.
+// Minima and maxima here yield the other operand when one is NaN, as
+// std::fmin and std::fmax do, which the compiler leaves as library calls;
+// these answer as those do here, equal zeros giving the second.
+float minf(float x, float y) {
+  if (x < y) return x;
+  return std::isnan(y) ? x : y;
+}
+
+float maxf(float x, float y) {
+  if (x > y) return x;
+  return std::isnan(y) ? x : y;
+}
+
 float clampf(float v, float lo, float hi) {
-  return std::fmin(std::fmax(v, lo), hi);
+  return minf(maxf(v, lo), hi);
 }
 
 float speed_cap(float diff, bool gentle) {
   float c = diff > 240.0f ? 960.0f : 690.0f;
-  return gentle ? std::fmin(c, 450.0f) : c;
+  return gentle ? minf(c, 450.0f) : c;
 }
 
 // Past this many seconds of motion the capped spring's opening limit,
@@ -52,9 +64,9 @@ void come_to_rest(SpringFollower& f) {
 float SpringFollower::remaining_lead(float at) const {
   switch (lead_mode) {
     case LeadMode::FixedEnd:
-      return std::fmax(lead_a - at, 0.0f);
+      return maxf(lead_a - at, 0.0f);
     case LeadMode::Linear:
-      return std::fmax(lead_b * at + lead_a, 0.0f);
+      return maxf(lead_b * at + lead_a, 0.0f);
     case LeadMode::None:
       break;
   }
@@ -72,7 +84,7 @@ void SpringFollower::retarget(float g) {
   if (within_settle(std::fabs(goal - position), std::fabs(velocity)) && slack <= 0.01f) {
     elapsed = 0.0f;
   }
-  if (growth) boost += 2.0f * std::fmax(g - goal, 0.0f);
+  if (growth) boost += 2.0f * maxf(g - goal, 0.0f);
   goal = g;
   distance = std::fabs(g - position);
   pin_pending = 0;
@@ -80,10 +92,10 @@ void SpringFollower::retarget(float g) {
   if (mode != 2) {
     backwards = position > g ? 1 : 0;
     if (position > g && position > floor) {
-      position = std::fmax(g, floor);
+      position = maxf(g, floor);
       distance = std::fabs(g - position);
     } else if (g > position && g > floor) {
-      pin = std::fmax(position, floor);
+      pin = maxf(position, floor);
       pin_pending = 1;
     }
   }
@@ -129,8 +141,7 @@ bool FollowerStep::stays_at_rest(const SpringFollower& f) const {
 }
 
 void FollowerStep::advance(SpringFollower& f) {
-  const float d =
-      std::fmax(f.min_duration, spring_duration_) * std::fmax(config_.duration_scale, 0.05f);
+  const float d = maxf(f.min_duration, spring_duration_) * maxf(config_.duration_scale, 0.05f);
   check_spring(d, spring_bounce_);
   if (stays_at_rest(f)) {
     f.position = f.goal;
@@ -163,13 +174,13 @@ void FollowerStep::move(SpringFollower& f, float d, float target, float diff) {
   const float dt = dt_;
   if (diff > 0.0f && f.ramp) {
     f.ramp_time = f.growth ? 0.0f : f.ramp_time + dt;
-    float g = std::fmin(f.ramp_time / 0.15f, 1.0f);
-    float k = std::fmin(std::fmax(15.5f * g + 2.5f, 0.25f * f.boost), 40.0f);
+    float g = minf(f.ramp_time / 0.15f, 1.0f);
+    float k = minf(maxf(15.5f * g + 2.5f, 0.25f * f.boost), 40.0f);
     float a = clampf(k * k * diff - 2.0f * k * f.velocity, -6000.0f, 6000.0f);
     float v = f.velocity + a * dt;
     float c = speed_cap(diff, gentle_);
-    v = std::fmax(v, 8.0f * g);
-    v = std::fmin(std::fmin(v, std::sqrt(12000.0f * diff)), c);
+    v = maxf(v, 8.0f * g);
+    v = minf(minf(v, std::sqrt(12000.0f * diff)), c);
     if (v * dt < diff) {
       f.position += v * dt;
       f.velocity = v;
@@ -181,7 +192,7 @@ void FollowerStep::move(SpringFollower& f, float d, float target, float diff) {
     land_short_of(f, spring_sample(spring(f.duration, f.bounce), f.position, f.velocity, target),
                   target, diff);
   } else if (f.scaled) {
-    float stretched = d * std::fmax(std::sqrt(f.distance / 300.0f), 1.0f);
+    float stretched = d * maxf(std::sqrt(f.distance / 300.0f), 1.0f);
     check_spring(stretched, spring_bounce_);
     float to_goal = f.goal - f.position;
     land_short_of(f,
@@ -198,15 +209,13 @@ void FollowerStep::move_capped(SpringFollower& f, float d, float diff) {
   float p = spring_sample(spring(d, spring_bounce_), f.position, f.velocity, f.goal)[0];
   float ad = std::fabs(diff);
   float limit = speed_cap(ad, gentle_);
-  if (!(f.elapsed >= kLimitOpen)) limit = std::fmin(112.5f * std::exp(28.2f * f.elapsed), limit);
+  if (!(f.elapsed >= kLimitOpen)) limit = minf(112.5f * std::exp(28.2f * f.elapsed), limit);
   if (diff > 0.0f && diff < 36.0f && f.growth) {
-    float glide =
-        (std::fmin(0.25f * diff, 1.0f) * 0.65f + 0.085f * diff) * 60.0f * config_.glide_speed;
-    limit = std::fmin(limit, glide);
+    float glide = (minf(0.25f * diff, 1.0f) * 0.65f + 0.085f * diff) * 60.0f * config_.glide_speed;
+    limit = minf(limit, glide);
   }
-  float n =
-      std::fmax(std::fmin(std::sqrt(3600.0f * ad), std::fabs(f.velocity) - 1800.0f * dt), limit);
-  float s = std::fmin(14.0f * ad + 3.0f, n) * dt;
+  float n = maxf(minf(std::sqrt(3600.0f * ad), std::fabs(f.velocity) - 1800.0f * dt), limit);
+  float s = minf(14.0f * ad + 3.0f, n) * dt;
   float delta = clampf(p - f.position, -s, s);
   if (diff >= 0.0f) {
     if (delta >= diff) {
@@ -229,16 +238,15 @@ void FollowerStep::update_slack(SpringFollower& f) const {
   const float dt = dt_;
   float rem = f.goal - f.position;
   if (f.growth || f.mode == 2) {
-    float m =
-        rem > 0.25f ? std::fmin(std::fmax(1.5f * rem, config_.slack_min), config_.slack_max) : 0.0f;
-    f.slack = m > f.slack ? std::fmin(m, f.slack + 300.0f * dt)
-                          : std::fmax(m, f.slack - config_.slack_decay * dt);
+    float m = rem > 0.25f ? minf(maxf(1.5f * rem, config_.slack_min), config_.slack_max) : 0.0f;
+    f.slack =
+        m > f.slack ? minf(m, f.slack + 300.0f * dt) : maxf(m, f.slack - config_.slack_decay * dt);
   } else {
     float cap = (f.mode & 1u) != 0 ? f.slack_cap : config_.slack_max;
     float l = std::fabs(rem) > 0.25f && f.lead_mode != LeadMode::FixedEnd
-                  ? std::fmin(1.5f * std::fabs(rem), cap)
+                  ? minf(1.5f * std::fabs(rem), cap)
                   : 0.0f;
-    f.slack = l > f.slack ? std::fmin(l, f.slack + 600.0f * dt) : l;
+    f.slack = l > f.slack ? minf(l, f.slack + 600.0f * dt) : l;
   }
 }
 
