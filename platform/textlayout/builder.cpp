@@ -458,21 +458,32 @@ struct RunFont {
   float scale = 0;  // device pixels per font unit
 };
 
+// Unsafe to break, not unsafe to concat: the latter, which a kerning pair
+// that was looked up and not found also sets, marks nearly every glyph of
+// a word and would make each key shape the whole run again.
 bool unsafe_to_break(const hb_glyph_info_t& info) {
   return (hb_glyph_info_get_glyph_flags(&info) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
 }
+
+// HarfBuzz's syllabic shapers give a broken cluster a dotted circle unless
+// the broken cluster before it in the buffer carries the same syllable
+// number, and that number wraps every fifteen syllables: whether a circle
+// is drawn can hang on text any distance before it, which no glyph flag
+// tells. A run that shows a circle is therefore shaped whole.
+constexpr hb_codepoint_t kDottedCircle = 0x25CC;
 
 // Shapes one item into a run with its clusters (logical order) and glyphs
 // (visual order).
 class ItemShaper {
  public:
-  ItemShaper(Layout& layout, const Chars& chars, const FontCollection& fonts, hb_buffer_t* buffer,
-             const Reshaping* reshaping)
+  ItemShaper(Layout& layout, const Chars& chars, const FontCollection& fonts,
+             LayoutContext& context, const Reshaping* reshaping)
       : layout_(layout),
         chars_(chars),
         fonts_(fonts),
         shaping_fonts_(thread_shaping_fonts()),
-        buffer_(buffer),
+        context_(context),
+        buffer_(context.buffer()),
         reshaping_(reshaping) {}
 
   void shape(const Item& item) {
@@ -552,6 +563,7 @@ class ItemShaper {
       features.push_back({f.tag, f.value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
     }
     hb_shape(font, buffer_, features.data(), static_cast<unsigned>(features.size()));
+    context_.add_shaped_bytes(text.size());
   }
 
   // Appends the buffer's glyphs [from, to) and leaves their clusters, in
@@ -691,10 +703,12 @@ class ItemShaper {
   };
 
   // Reshapes the old run around the edit inside a window a little wider
-  // than the stretch it keeps. The window's glyphs on its margins must
-  // come out as the old ones, and its joins safe to break at: a lookup
+  // than the stretch it keeps. Where the kept stretch meets the old glyphs,
+  // neither the old run nor the window may be unsafe to break, and the
+  // window's glyphs on its margins must come out as the old ones: a lookup
   // whose context runs from the edit past a join would change the margin
-  // too. Each failed try widens the reach; the last covers the run.
+  // too. Each failed try widens the reach; the last covers the run, as
+  // does a dotted circle in either shaping.
   void splice(Run& run, const Item& item, const Run& old_run, RunFont font,
               const ResolvedStyle& style) {
     const std::vector<Cluster>& old = reshaping_->old.clusters;
@@ -704,8 +718,11 @@ class ItemShaper {
     const auto start_of = [&](uint32_t index) {
       return index < last ? old[index].text.start : old_run.text.end;
     };
+    hb_codepoint_t circle = 0;
+    const bool has_circle = hb_font_get_nominal_glyph(font.font, kDottedCircle, &circle);
+    bool whole = has_circle && old_run_shows(old_run, circle);
     for (uint32_t reach = kShapingContext;; reach *= 4) {
-      const Cuts cuts = find_cuts(old_run, reach);
+      const Cuts cuts = whole ? Cuts{first, first, last, last} : find_cuts(old_run, reach);
       const uint32_t from = start_of(cuts.window_start);
       const auto to = static_cast<uint32_t>(start_of(cuts.window_end) + delta);
       shape_text(font.font, item, style, {from, to});
@@ -713,13 +730,30 @@ class ItemShaper {
         assemble(run, {first, first, 0}, buffer_glyphs(from, to), {last, last, delta}, font.scale);
         return;
       }
-      if (margins_hold(run, font.scale, cuts, delta, to)) {
+      whole = has_circle && buffer_shows(circle);
+      if (!whole && margins_hold(run, font.scale, cuts, delta, to)) {
         const auto kept_to = static_cast<uint32_t>(start_of(cuts.tail_start) + delta);
         assemble(run, {first, cuts.head_end, 0}, buffer_glyphs(start_of(cuts.head_end), kept_to),
                  {cuts.tail_start, last, delta}, font.scale);
         return;
       }
     }
+  }
+
+  [[nodiscard]] bool old_run_shows(const Run& old_run, uint32_t glyph) const {
+    const Layout& old = reshaping_->old;
+    const Range a = old.clusters[old_run.clusters.start].glyphs;
+    const Range b = old.clusters[old_run.clusters.end - 1].glyphs;
+    const auto from = old.glyphs.begin() + std::min(a.start, b.start);
+    const auto to = old.glyphs.begin() + std::max(a.end, b.end);
+    return std::any_of(from, to, [&](const Glyph& g) { return g.id == glyph; });
+  }
+
+  [[nodiscard]] bool buffer_shows(uint32_t glyph) const {
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer_, &count);
+    return std::any_of(infos, infos + count,
+                       [&](const hb_glyph_info_t& info) { return info.codepoint == glyph; });
   }
 
   [[nodiscard]] Cuts find_cuts(const Run& old_run, uint32_t reach) const {
@@ -881,6 +915,7 @@ class ItemShaper {
   const Chars& chars_;
   const FontCollection& fonts_;
   ShapingFonts& shaping_fonts_;
+  LayoutContext& context_;
   hb_buffer_t* buffer_;
   const Reshaping* reshaping_;
   // Kept between items.
@@ -1014,7 +1049,7 @@ Layout RangedBuilder::build(LayoutContext& context, const FontCollection& fonts,
   layout.clusters.reserve(chars.size());
   layout.glyphs.reserve(chars.size());
   const std::optional<Reshaping> reshaping = reshaping_from(previous, layout, chars);
-  ItemShaper shaper(layout, chars, fonts, context.buffer(), reshaping ? &*reshaping : nullptr);
+  ItemShaper shaper(layout, chars, fonts, context, reshaping ? &*reshaping : nullptr);
   for (const Item& item : itemise(chars))
     shaper.shape(item);
   mark_break_opportunities(layout);

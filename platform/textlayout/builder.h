@@ -24,9 +24,14 @@ class LayoutContext {
   LayoutContext(const LayoutContext&) = delete;
   LayoutContext& operator=(const LayoutContext&) = delete;
   hb_buffer_t* buffer() { return buffer_; }
+  // Bytes of text HarfBuzz has shaped with this context, windows and
+  // retries included: what reshaping an edit cost.
+  [[nodiscard]] uint64_t shaped_bytes() const { return shaped_bytes_; }
+  void add_shaped_bytes(uint64_t bytes) { shaped_bytes_ += bytes; }
 
  private:
   hb_buffer_t* buffer_;
+  uint64_t shaped_bytes_ = 0;
 };
 
 // The ranged style builder: a default property applies to the whole text, a

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -118,6 +119,64 @@ TEST_F(Reshape, EditedTextsShapeAsFreshOnes) {
     SCOPED_TRACE(std::string(edit.before) + " -> " + edit.after);
     const Layout old = build(edit.before, nullptr);
     expect_fresh(build(edit.after, &old), build(edit.after, nullptr));
+  }
+}
+
+// Edits inside chains of "->" and "-->" beside Devanagari viramas: each
+// hyphen, arrowhead and virama is a syllable of its own, and HarfBuzz's
+// dotted circle on a broken cluster hangs on how many syllables stand
+// before it, so an edit changes glyphs far beyond any window while every
+// cut stays safe to break. Such runs are shaped whole; the plain edit
+// stays on the fast path of a window a few characters each side.
+TEST_F(Reshape, EditsBesideBrokenClustersShapeAsFreshOnes) {
+  struct Case {
+    const char* before;
+    const char* after;
+    bool fast;  // a window around the edit, else the whole run it is in
+  };
+  const Case cases[] = {
+      {"a\xE0\xA4\x95"
+       "fice AT \xE0\xA5\x8D\xE0\xA4\x95-\xE0\xA5\x8D>-->-->-\xE0\xA5\x8D>>>\xE0\xA5\x8D\xE0"
+       "\xA4\xB7"
+       "a",
+       "a\xE0\xA4\x95"
+       "fice AT \xE0\xA5\x8D\xE0\xA4\x95->-\xE0\xA5\x8D>-->-->-\xE0\xA5\x8D>>>\xE0\xA5\x8D\xE0"
+       "\xA4\xB7"
+       "a",
+       false},
+      {"f ce AVATAR \xD9\x84"
+       "e\xE0\xA5\x8D\xE0\xA5\x8D\xD9\x84->\xD9\x84\xE0\xA5\x8D-->-\xE0\xA5\x8D------\xE0\xA5\x8D>>"
+       ">>>>>>"
+       "\xE0\xA5\x8D \xE0\xA5\x8D\xCC\x81\xD8\xA7To\xD9\x85 "
+       "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\xD9\x84",
+       "f ce AVATAR \xD9\x84"
+       "e\xE0\xA5\x8D\xE0\xA5\x8D\xD9\x84->\xD9\x84\xE0\xA5\x8D-->-\xE0\xA5\x8D\xE0\xA5\x8D------"
+       "\xE0\xA5\x8D"
+       ">>>>>>>>\xE0\xA5\x8D \xE0\xA5\x8D\xCC\x81\xD8\xA7To\xD9\x85 "
+       "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\xD9\x84",
+       false},
+      {"The quick brown fox jumps over the lazy dog -> home",
+       "The quick brown fox jumpxs over the lazy dog -> home", true},
+  };
+  // Five characters each side of the edit, and as many again of margin.
+  constexpr uint64_t kWindowBytes = 21;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + " -> " + c.after);
+    const Layout old = build(c.before, nullptr);
+    const uint64_t shaped_before = context_.shaped_bytes();
+    const Layout reused = build(c.after, &old);
+    const uint64_t shaped = context_.shaped_bytes() - shaped_before;
+    const uint32_t at = find_text_edit(c.before, c.after).start;
+    const auto run = std::find_if(reused.runs.begin(), reused.runs.end(),
+                                  [&](const textlayout::Run& r) { return r.text.contains(at); });
+    ASSERT_NE(run, reused.runs.end());
+    if (c.fast) {
+      EXPECT_LE(shaped, kWindowBytes);
+      EXPECT_LT(shaped, run->text.size());
+    } else {
+      EXPECT_GE(shaped, run->text.size());
+    }
+    expect_fresh(reused, build(c.after, nullptr));
   }
 }
 
