@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
+#include "tarn/el/el.h"
 #include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/tests/node_index.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -50,6 +52,18 @@ struct ClockedWindow {
   }
   [[nodiscard]] std::uint32_t index_of(std::string_view key) const {
     return test::node_index(*rt, key);
+  }
+};
+
+// The state of a window whose test keeps none.
+struct NoState {};
+
+// A window without state whose view the test swaps between frames.
+struct ViewWindow : ClockedWindow<NoState> {
+  std::function<El()> view;
+
+  ViewWindow() {
+    hooks.on_view = [this] { return view(); };
   }
 };
 

@@ -16,15 +16,7 @@
 namespace tarn {
 namespace {
 
-struct NoState {};
-
-struct WindowApp : test::ClockedWindow<NoState> {
-  std::function<El()> view;
-
-  WindowApp() {
-    hooks.on_view = [this] { return view(); };
-  }
-
+struct WindowApp : test::ViewWindow {
   // A frame whose commit builds the view again.
   void rebuild() {
     rt->commit.dirty = 1;

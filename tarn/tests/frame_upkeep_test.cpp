@@ -24,17 +24,6 @@
 namespace tarn {
 namespace {
 
-struct NoState {};
-
-// A window whose view the test swaps between frames.
-struct WindowApp : test::ClockedWindow<NoState> {
-  std::function<El()> view;
-
-  WindowApp() {
-    hooks.on_view = [this] { return view(); };
-  }
-};
-
 El box(std::string key, float w, float h) {
   return El{}.key(std::move(key)).width(Dimension::points(w)).height(Dimension::points(h));
 }
@@ -47,7 +36,7 @@ El scrolled_rows(std::string key, std::uint64_t count) {
 }
 
 TEST(FrameUpkeep, ALoopLeavesWithItsElement) {
-  WindowApp app;
+  test::ViewWindow app;
   bool spinner = true;
   app.view = [&] {
     El root = box("root", 400, 600);
@@ -75,7 +64,7 @@ TEST(FrameUpkeep, ALoopLeavesWithItsElement) {
 }
 
 TEST(FrameUpkeep, TablesKeyedByNodeIdForgetAnElementThatLeft) {
-  WindowApp app;
+  test::ViewWindow app;
   bool log = true;
   app.view = [&] {
     El root = box("root", 400, 600);
@@ -112,7 +101,7 @@ TEST(FrameUpkeep, TablesKeyedByNodeIdForgetAnElementThatLeft) {
 // A memoised card committed again unchanged keeps the motion it has: the
 // apply step passes over its nodes.
 TEST(FrameUpkeep, AnUnchangedMemoisedRunKeepsItsMotion) {
-  WindowApp app;
+  test::ViewWindow app;
   const base::Rc<MemoRecord> card = base::Rc<MemoRecord>::make(
       MemoRecord{El{}.child(el::text("title")).child(El{}.child(el::text("body"))), 5, 5, 1});
   std::string head = "head";
@@ -145,7 +134,7 @@ TEST(FrameUpkeep, AnUnchangedMemoisedRunKeepsItsMotion) {
 // frame that lays it out: the commit builds again while an answer the build
 // read has moved, twice at most.
 TEST(FrameUpkeep, AViewSeesTheLayoutItReadsInTheSameFrame) {
-  WindowApp app;
+  test::ViewWindow app;
   std::vector<LayoutAnswer> seen;
   bool grows = false;
   app.view = [&] {
@@ -176,7 +165,7 @@ TEST(FrameUpkeep, AViewSeesTheLayoutItReadsInTheSameFrame) {
 }
 
 TEST(FrameUpkeep, AListThatLeftLeavesTheListTable) {
-  WindowApp app;
+  test::ViewWindow app;
   bool second = true;
   app.view = [&] {
     El root = box("root", 400, 600);
@@ -210,7 +199,7 @@ TEST(FrameUpkeep, AListThatLeftLeavesTheListTable) {
 }
 
 TEST(FrameUpkeep, AFrameWhoseOnlyWorkIsADelayedChangeSleepsUntilIt) {
-  WindowApp app;
+  test::ViewWindow app;
   app.view = [] { return box("root", 400, 600).child(box("panel", 100, 100)); };
   app.show();
   EXPECT_EQ(app.rt->frame_state.settle_state, SettleState::Settled);
@@ -232,7 +221,7 @@ TEST(FrameUpkeep, AFrameWhoseOnlyWorkIsADelayedChangeSleepsUntilIt) {
 // A container that scrolled keeps its change mark a moment; the frame loop
 // sleeps until the mark runs out instead of running a frame at a time.
 TEST(FrameUpkeep, AScrollChangeMarkWakesTheLoopOnceWhenItRunsOut) {
-  WindowApp app;
+  test::ViewWindow app;
   app.view = [] { return box("root", 400, 600).child(scrolled_rows("rows", 100)); };
   app.show();
   ASSERT_FALSE(app.rt->frame_state.settle_deadline);
@@ -268,7 +257,7 @@ TEST(FrameUpkeep, AnElementNobodyCanSeeLeavesWithoutItsExit) {
       {"below the window", [] { return box("leaving", 40, 40).absolute_at(0, 900); }, true},
   };
   for (const Case& c : cases) {
-    WindowApp app;
+    test::ViewWindow app;
     bool shown = true;
     app.view = [&] {
       El root = box("root", 400, 600);

@@ -15,15 +15,7 @@
 namespace tarn {
 namespace {
 
-struct NoState {};
-
-struct WindowApp : test::ClockedWindow<NoState> {
-  std::function<El()> view;
-
-  WindowApp() {
-    hooks.on_view = [this] { return view(); };
-  }
-};
+using test::NoState;
 
 El box(std::string key, float w, float h) {
   return El{}.key(std::move(key)).width(Dimension::points(w)).height(Dimension::points(h));
@@ -57,7 +49,7 @@ TEST(TreeSummary, FollowsTheElementsThatHaveEachFeature) {
       {"a visibility handler", observed, [](const TreeSummary& s) { return s.layout_observers; }},
   };
   for (const Case& c : cases) {
-    WindowApp app;
+    test::ViewWindow app;
     bool shown = false;
     app.view = [&] {
       El root = column("root").child(box("plain", 100, 20));
@@ -80,7 +72,7 @@ TEST(TreeSummary, FollowsTheElementsThatHaveEachFeature) {
 // Layout reads are answered each frame only while something observes the
 // layout; the frame takes that from the summary.
 TEST(TreeSummary, TheFrameAnswersLayoutObserversOnlyWhileOneIsInTheTree) {
-  WindowApp app;
+  test::ViewWindow app;
   bool shown = true;
   app.view = [&] {
     El root = column("root");
@@ -100,7 +92,7 @@ TEST(TreeSummary, TheFrameAnswersLayoutObserversOnlyWhileOneIsInTheTree) {
 // ended moves every node after it, and the scope moves with them: the
 // dialog stays inside and the button below it outside, without a commit.
 TEST(TreeSummary, TheModalScopeFollowsTheNodesWhenAnExitEnds) {
-  WindowApp app;
+  test::ViewWindow app;
   bool note = true;
   app.view = [&] {
     El root = column("root");
