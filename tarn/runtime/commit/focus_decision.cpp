@@ -9,6 +9,7 @@
 #include "base/fatal.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/tree/retained_node.h"
+#include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/virtual_list/table.h"
 
 namespace tarn::commit {
@@ -201,20 +202,6 @@ std::optional<std::string> lost_focus_target(const FocusInputs& in) {
   return focus_successor(in.old_nodes, in.new_nodes, *in.held);
 }
 
-// The end of the old subtree of `ancestor`: the old list is in tree order,
-// so its descendants follow it without a gap.
-std::uint32_t subtree_end(std::span<const RetainedNode> old_nodes, std::uint32_t ancestor) {
-  std::vector<std::uint8_t> inside(old_nodes.size(), 0);
-  inside[ancestor] = 1;
-  std::uint32_t end = ancestor + 1;
-  for (; end < old_nodes.size(); ++end) {
-    const std::optional<std::uint32_t> parent = old_nodes[end].parent;
-    if (!parent || *parent < ancestor || *parent >= end || inside[*parent] == 0) break;
-    inside[end] = 1;
-  }
-  return end;
-}
-
 // The nearest node at or above `index` that opens a focus scope.
 std::optional<std::uint32_t> scope_root(std::span<const RetainedNode> nodes, std::uint32_t index) {
   for (std::optional<std::uint32_t> at = index; at; at = nodes[*at].parent) {
@@ -282,7 +269,7 @@ std::optional<std::string> focus_successor(std::span<const RetainedNode> old_nod
   std::vector<AncestorRange> ranges;
   for (std::optional<std::uint32_t> up = old_nodes[lost].parent; up; up = old_nodes[*up].parent) {
     if (*up >= old_nodes.size()) base::fatal("focus: a parent out of range");
-    if (counterpart(*up)) ranges.push_back(AncestorRange{*up, subtree_end(old_nodes, *up)});
+    if (counterpart(*up)) ranges.push_back(AncestorRange{*up, subtree_end(old_nodes, *up) + 1});
   }
   const std::optional<std::uint32_t> scope = lost_scope_root(old_nodes, lost, counterpart);
   const Behaviour* b = behaviour_of(old_nodes[lost]);

@@ -114,7 +114,7 @@ class LayoutAndPaint {
     const std::vector<RetainedNode>& nodes = rt_.tree.nodes;
     for (std::uint32_t i = 0; i < nodes.size() && i < rt_.paint.painted.size();) {
       const std::uint64_t id = nodes[i].node_id;
-      const std::uint32_t end = subtree_end(i);
+      const std::uint32_t end = subtree_end(nodes, i) + 1;
       if (scene.presence_phase(id).phase == PresencePhase::Exiting && !subtree_seen(i, end) &&
           !in_flight(id) && !placement_moving(scene.store(), id)) {
         scene.remove(id);
@@ -123,17 +123,6 @@ class LayoutAndPaint {
       }
       ++i;
     }
-  }
-
-  // The node list is in pre-order: a subtree is the node and the run of
-  // nodes after it whose parents lie inside the run.
-  [[nodiscard]] std::uint32_t subtree_end(std::uint32_t root) const {
-    const std::vector<RetainedNode>& nodes = rt_.tree.nodes;
-    std::uint32_t end = root + 1;
-    while (end < nodes.size() && nodes[end].parent && *nodes[end].parent >= root &&
-           *nodes[end].parent < end)
-      ++end;
-    return end;
   }
 
   [[nodiscard]] bool subtree_seen(std::uint32_t begin, std::uint32_t end) const {

@@ -82,12 +82,8 @@ ClipMode clip_mode(const PaintCx& px, const RetainedNode& node) {
 }
 
 // The first node after `node`'s subtree.
-std::uint32_t subtree_end(const PaintCx& px, std::uint32_t node) {
-  const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
-  std::uint32_t j = node + 1;
-  while (j < n && px.tree.nodes[j].parent && *px.tree.nodes[j].parent >= node)
-    ++j;
-  return j;
+std::uint32_t subtree_stop(const PaintCx& px, std::uint32_t node) {
+  return subtree_end(px.tree.nodes, node) + 1;
 }
 
 bool has_child_next(const PaintCx& px, std::uint32_t node) {
@@ -97,7 +93,7 @@ bool has_child_next(const PaintCx& px, std::uint32_t node) {
 }
 
 bool has_one_child(const PaintCx& px, std::uint32_t node) {
-  return has_child_next(px, node) && subtree_end(px, node + 1) == subtree_end(px, node);
+  return has_child_next(px, node) && subtree_stop(px, node + 1) == subtree_stop(px, node);
 }
 
 Point offset_of(const PaintCx& px, const RetainedNode& node) {
@@ -253,7 +249,7 @@ std::optional<std::string_view> refusal_of(const PaintCx& px, const SlideCandida
   const bool scrolls = node.semantics && (*node.semantics)->scroll != ScrollSetting::None;
   if (scrolls || grows(px, i)) return "a slide that scrolls or folds";
   if (c.parent != nullptr && in_a_layer(*c.parent)) return "a slide in a layer";
-  const std::uint32_t end = subtree_end(px, i);
+  const std::uint32_t end = subtree_stop(px, i);
   for (std::uint32_t j = i; j < end; ++j) {
     if (takes_input(px.tree.nodes[j])) return "a slide over input";
   }
@@ -284,7 +280,7 @@ SlideRecord make_record(const PaintCx& px, const SlideCandidate& c) {
   SlideRecord r;
   r.node = i;
   r.child = i + 1;
-  r.subtree_end = subtree_end(px, i);
+  r.subtree_end = subtree_stop(px, i);
   r.first_instance = r.end_instance =
       static_cast<std::uint32_t>(px.paint.display_list.instances.size());
   r.node_offset = offset_of(px, node);

@@ -1,15 +1,7 @@
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
-namespace {
-
-bool has_ancestor(std::span<const RetainedNode> nodes, std::uint32_t node, std::uint32_t ancestor) {
-  for (std::optional<std::uint32_t> at = nodes[node].parent; at; at = nodes[*at].parent)
-    if (*at == ancestor) return true;
-  return false;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<std::uint32_t> node_index_of(const RetainedTree& tree, std::uint64_t node_id) {
   const auto found = tree.node_ids.find(node_id);
@@ -25,9 +17,14 @@ std::optional<std::uint32_t> content_root_index(const RetainedTree& tree) {
 }
 
 std::uint32_t subtree_end(std::span<const RetainedNode> nodes, std::uint32_t start) {
+  // In pre-order a node lies in the subtree exactly when its parent lies in
+  // the run already taken.
   std::uint32_t last = start;
-  while (last + 1 < nodes.size() && has_ancestor(nodes, last + 1, start))
+  while (last + 1 < nodes.size()) {
+    const std::optional<std::uint32_t> parent = nodes[last + 1].parent;
+    if (!parent || *parent < start || *parent > last) break;
     ++last;
+  }
   return last;
 }
 
