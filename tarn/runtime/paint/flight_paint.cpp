@@ -105,7 +105,8 @@ class FlightPaint {
   // A flight whose destination is not in the tree waits for it; one whose
   // destination is no single-layout text ends undrawn.
   void run() {
-    const std::optional<std::uint32_t> node = find_destination();
+    const std::optional<std::uint32_t> node =
+        first_key_path_node(px_.tree.nodes, f_.destination_path);
     if (!node) return;
     const RetainedNode& n = px_.tree.nodes[*node];
     if (!n.text || !n.measured_text || !std::holds_alternative<TextLayout>(*n.measured_text)) {
@@ -128,16 +129,6 @@ class FlightPaint {
  private:
   [[nodiscard]] bool reduced() const { return px_.motion.reduced_motion != 0; }
   [[nodiscard]] float device_scale() const { return px_.metrics.scale_factor; }
-
-  [[nodiscard]] std::optional<std::uint32_t> find_destination() const {
-    for (std::uint32_t i = 0; i < px_.tree.nodes.size(); ++i) {
-      const RetainedNode& n = px_.tree.nodes[i];
-      const std::optional<std::string_view> key =
-          n.key ? std::optional<std::string_view>(*n.key) : std::nullopt;
-      if (key_path_matches(f_.destination_path, n.path, key)) return i;
-    }
-    return std::nullopt;
-  }
 
   void place_destination() {
     const DisplayList& list = px_.paint.display_list;
@@ -259,6 +250,17 @@ class FlightPaint {
 };
 
 }  // namespace
+
+std::optional<std::uint32_t> first_key_path_node(std::span<const RetainedNode> nodes,
+                                                 std::string_view key_path) {
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    const RetainedNode& n = nodes[i];
+    const std::optional<std::string_view> key =
+        n.key ? std::optional<std::string_view>(*n.key) : std::nullopt;
+    if (key_path_matches(key_path, n.path, key)) return i;
+  }
+  return std::nullopt;
+}
 
 FlightTextBox flight_text_box(const RetainedNode& node, const MeasuredText& text,
                               const FlightRect& bounds, float device_scale) {

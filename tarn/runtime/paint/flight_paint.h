@@ -4,6 +4,9 @@
 // fading out, the new text fading in at the same moving rectangle.
 
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "tarn-core/instance.h"
@@ -22,6 +25,10 @@ struct FlightTextBox {
   FlightRect box;
   float origin_x = 0.0f, origin_y = 0.0f;
 };
+
+// The first node, in list order, that the key path names.
+[[nodiscard]] std::optional<std::uint32_t> first_key_path_node(std::span<const RetainedNode> nodes,
+                                                               std::string_view key_path);
 
 // `bounds` is the node's painted rectangle, points.
 [[nodiscard]] FlightTextBox flight_text_box(const RetainedNode& node, const MeasuredText& text,

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "tarn-motion/segment.h"
-#include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/flight_paint.h"
@@ -28,16 +27,12 @@ constexpr float kSpeedRest = 10.0f / 1024.0f;
 // The first node the key path names, when it is a laid-out text of one
 // layout; a key path that names something else finds nothing.
 std::optional<std::uint32_t> source_text(const RetainedTree& tree, std::string_view path) {
-  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
-    const RetainedNode& n = tree.nodes[i];
-    const std::optional<std::string_view> key =
-        n.key ? std::optional<std::string_view>(*n.key) : std::nullopt;
-    if (!key_path_matches(path, n.path, key)) continue;
-    if (!n.text || !n.measured_text || !std::holds_alternative<TextLayout>(*n.measured_text))
-      return std::nullopt;
-    return i;
-  }
-  return std::nullopt;
+  const std::optional<std::uint32_t> i = first_key_path_node(tree.nodes, path);
+  if (!i) return std::nullopt;
+  const RetainedNode& n = tree.nodes[*i];
+  if (!n.text || !n.measured_text || !std::holds_alternative<TextLayout>(*n.measured_text))
+    return std::nullopt;
+  return i;
 }
 
 // Where the source is drawn now and what of it shows, points.
