@@ -8,6 +8,7 @@
 #include "tarn-layout/store.h"
 #include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/flatten_cx.h"
+#include "tarn/runtime/field/field_states.h"
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/tree/retained_node.h"
 
@@ -33,6 +34,9 @@ struct CommitOutput {
   // nothing (a relayout), which leaves the memo map as it is.
   std::optional<std::vector<commit::MemoRun>> memo_runs;
   std::uint64_t passes = 0;  // the measure passes the build took
+  // The states of the active fields the build made but did not mount; none
+  // when it built nothing (a relayout), which keeps the runtime's.
+  std::optional<FieldStateTable> field_states;
 };
 
 }  // namespace tarn

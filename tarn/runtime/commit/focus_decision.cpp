@@ -44,9 +44,25 @@ bool editor_active(const RetainedNode& node) {
   return field && field->active != 0;
 }
 
+const EditorIdentity* editor_of(const EditField& field) {
+  return field.editor ? (*field.editor).get() : nullptr;
+}
+
 const EditorIdentity* editor_of(const RetainedNode& node) {
   const EditField* field = field_of(node);
-  return field && field->editor ? (*field->editor).get() : nullptr;
+  return field ? editor_of(*field) : nullptr;
+}
+
+// A field the registry holds at `path` asks for focus.
+bool registry_active(const FieldStateTable* registry, std::string_view path) {
+  if (!registry) return false;
+  const auto found = registry->find(path);
+  return found != registry->end() && found->second.active != 0;
+}
+
+bool any_registry_active(const FieldStateTable* registry) {
+  return registry &&
+         std::ranges::any_of(*registry, [](const auto& entry) { return entry.second.active != 0; });
 }
 
 bool is_vanished(std::span<const base::Weak<EditorIdentity>> vanished,
@@ -57,9 +73,10 @@ bool is_vanished(std::span<const base::Weak<EditorIdentity>> vanished,
          });
 }
 
-// The active fields of the old tree, by path and by editor. A record the
-// build carried over left a placeholder without its path and field, so its
-// id stands for it: such a field was active before exactly when it is now.
+// The active fields of the old tree and the old registry, by path and by
+// editor. A record the build carried over left a placeholder without its
+// path and field, so its id stands for it: such a field was active before
+// exactly when it is now.
 struct OldActiveFields {
   std::unordered_set<std::string_view> paths;
   std::unordered_set<const EditorIdentity*> editors;
@@ -68,32 +85,43 @@ struct OldActiveFields {
   // Only the ids of `asked`, the active fields of the new tree, are
   // looked for among the carried records.
   OldActiveFields(std::span<const RetainedNode> old_nodes,
-                  const std::unordered_set<std::uint64_t>& asked) {
+                  const std::unordered_set<std::uint64_t>& asked,
+                  const FieldStateTable* old_registry) {
     for (const RetainedNode& old : old_nodes) {
       if (old.taken != 0 && asked.contains(old.node_id)) carried.insert(old.node_id);
       if (!editor_active(old)) continue;
       paths.insert(old.path);
       if (const EditorIdentity* editor = editor_of(old)) editors.insert(editor);
     }
+    if (!old_registry) return;
+    for (const auto& [path, field] : *old_registry) {
+      if (field.active == 0) continue;
+      paths.insert(path);
+      if (const EditorIdentity* editor = editor_of(field)) editors.insert(editor);
+    }
   }
 
+  [[nodiscard]] bool had(std::string_view path, const EditorIdentity* editor) const {
+    return paths.contains(path) || (editor && editors.contains(editor));
+  }
   [[nodiscard]] bool had(const RetainedNode& node) const {
-    const EditorIdentity* editor = editor_of(node);
-    return carried.contains(node.node_id) || paths.contains(node.path) ||
-           (editor && editors.contains(editor));
+    return carried.contains(node.node_id) || had(node.path, editor_of(node));
   }
 };
 
 // A field the application made active in this frame takes focus from
 // anything; one whose editor only came back into the tree does not take it
-// from another active field.
+// from another active field. The fields of the tree go first, then those
+// the registry holds, the smallest path first.
 std::optional<std::string> newly_active_field(const FocusInputs& in) {
   std::unordered_set<std::uint64_t> active;
   for (const RetainedNode& node : in.new_nodes)
     if (editor_active(node)) active.insert(node.node_id);
-  if (active.empty()) return std::nullopt;
-  const OldActiveFields before(in.old_nodes, active);
-  const bool on_active_field = in.held && editor_active(in.old_nodes[*in.held]);
+  if (active.empty() && !any_registry_active(in.registry)) return std::nullopt;
+  const OldActiveFields before(in.old_nodes, active, in.old_registry);
+  const bool on_active_field = in.held
+                                   ? editor_active(in.old_nodes[*in.held])
+                                   : in.focused && registry_active(in.old_registry, *in.focused);
   for (std::uint32_t i = 0; i < in.new_nodes.size(); ++i) {
     const RetainedNode& node = in.new_nodes[i];
     if (!editor_active(node) || !node_shown(in.new_nodes, i)) continue;
@@ -102,12 +130,23 @@ std::optional<std::string> newly_active_field(const FocusInputs& in) {
     if (on_active_field && is_vanished(in.vanished_editors, editor_of(node))) continue;
     return node.path;
   }
+  if (!in.registry) return std::nullopt;
+  for (const auto& [path, field] : *in.registry) {
+    if (field.active == 0 || (in.focused && path == *in.focused)) continue;
+    if (before.had(path, editor_of(field))) continue;
+    if (on_active_field && is_vanished(in.vanished_editors, editor_of(field))) continue;
+    return path;
+  }
   return std::nullopt;
 }
 
-std::optional<std::string> first_active_field(std::span<const RetainedNode> nodes) {
+std::optional<std::string> first_active_field(std::span<const RetainedNode> nodes,
+                                              const FieldStateTable* registry) {
   for (std::uint32_t i = 0; i < nodes.size(); ++i)
     if (editor_active(nodes[i]) && node_shown(nodes, i)) return nodes[i].path;
+  if (!registry) return std::nullopt;
+  for (const auto& [path, field] : *registry)
+    if (field.active != 0) return path;
   return std::nullopt;
 }
 
@@ -312,18 +351,20 @@ FocusDecision decide_focus(const FocusInputs& in) {
     return out;
   }
   if ((out.target = return_focus_target(in))) return out;
-  if (in.focused && keeps_focus(in.new_nodes, *in.focused)) {
+  if (in.focused &&
+      (keeps_focus(in.new_nodes, *in.focused) || registry_active(in.registry, *in.focused))) {
     out.target = std::string(*in.focused);
     return out;
   }
-  if ((out.target = first_active_field(in.new_nodes))) return out;
+  if ((out.target = first_active_field(in.new_nodes, in.registry))) return out;
   out.target = lost_focus_target(in);
   return out;
 }
 
 void note_vanished_editors(std::vector<base::Weak<EditorIdentity>>& vanished,
                            std::span<const RetainedNode> old_nodes,
-                           std::span<const RetainedNode> new_nodes) {
+                           std::span<const RetainedNode> new_nodes,
+                           const FieldStateTable& registry) {
   // Most commits have no active field: the new tree is indexed only when
   // one was there before.
   std::vector<const RetainedNode*> active;
@@ -337,6 +378,10 @@ void note_vanished_editors(std::vector<base::Weak<EditorIdentity>>& vanished,
   for (const RetainedNode& node : new_nodes) {
     paths.insert(node.path);
     if (const EditorIdentity* editor = editor_of(node)) editors.insert(editor);
+  }
+  for (const auto& [path, field] : registry) {
+    paths.insert(path);
+    if (const EditorIdentity* editor = editor_of(field)) editors.insert(editor);
   }
   for (const RetainedNode* old : active) {
     const EditorIdentity* editor = editor_of(*old);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/rc.h"
+#include "tarn/runtime/field/field_states.h"
 #include "tarn/states/handler_cx.h"
 
 namespace tarn {
@@ -42,6 +43,10 @@ struct FocusInputs {
   std::span<const std::uint8_t> modal_inside;
   // The editors of active fields that left the tree.
   std::span<const base::Weak<EditorIdentity>> vanished_editors;
+  // The fields built but not mounted, by path, before this commit and
+  // after it; both may be one table.
+  const FieldStateTable* old_registry = nullptr;
+  const FieldStateTable* registry = nullptr;
 };
 
 struct FocusDecision {
@@ -61,10 +66,12 @@ enum class FocusRequestMode : std::uint8_t { Once = 0, UntilTaken = 1, MarkModal
 [[nodiscard]] FocusDecision decide_focus(const FocusInputs& in);
 
 // Before the decision: the editors of the old tree's active fields that no
-// new field has, by path or by editor, join the vanished list.
+// new field or registry entry has, by path or by editor, join the vanished
+// list.
 void note_vanished_editors(std::vector<base::Weak<EditorIdentity>>& vanished,
                            std::span<const RetainedNode> old_nodes,
-                           std::span<const RetainedNode> new_nodes);
+                           std::span<const RetainedNode> new_nodes,
+                           const FieldStateTable& registry);
 // After it: editors the application let go of leave the list.
 void drop_gone_editors(std::vector<base::Weak<EditorIdentity>>& vanished);
 

@@ -57,6 +57,48 @@ std::vector<El> window_rows(El& e, const std::string& path, VirtualList& list,
   return built;
 }
 
+// One element and its subtree at `path`, which it extends while it is
+// walked and leaves as it found it; most rows hold no field, and cost no
+// allocation.
+void record_fields_at(const El& e, std::string& path, bool inherited, FieldStateTable& table) {
+  inherited = inherited || (e.flags & El::kInherited9) != 0;
+  if (e.semantics && (*e.semantics)->edit_field && (*e.semantics)->edit_field->active != 0) {
+    EditField& copy = table.insert_or_assign(path, *(*e.semantics)->edit_field).first->second;
+    if (inherited) copy.active = 0;
+  }
+  const std::size_t length = path.size();
+  std::size_t child = 0;
+  const auto visit = [&](const El& c) {
+    push_path_segment(path, c.key_text, child++);
+    record_fields_at(c, path, inherited, table);
+    path.resize(length);
+  };
+  for (const El& c : e.memo_children())
+    visit(c);
+  for (const El& c : e.children_list)
+    visit(c);
+}
+
+// The rows the view gave that the window leaves out go with this pass; the
+// states of their active fields stay, by the paths the rows have in the
+// window.
+void record_rows_left_out(El& e, const std::string& path, const VirtualList& list,
+                          const VirtualStackRows& rows, FieldStateTable& table) {
+  std::vector<std::uint8_t> in_window(e.children_list.size(), 0);
+  for (const WindowRow& w : rows.rows)
+    if (w.index < in_window.size()) in_window[w.index] = 1;
+  std::string at = path;
+  for (std::size_t i = 0; i < e.children_list.size(); ++i) {
+    if (in_window[i] != 0) continue;
+    El& row = e.children_list[i];
+    if (i < list.row_keys.size() && row.key_text != list.row_keys[i])
+      row.key_text = list.row_keys[i];
+    push_path_segment(at, row.key_text, i);
+    record_fields_at(row, at, false, table);
+    at.resize(path.size());
+  }
+}
+
 void expand_list(El& e, const std::string& path, const std::string* scroller, ListPassCx& cx) {
   if (!scroller) base::fatal("virtual stack must be inside a scroll viewport");
   VirtualList& list = cx.lists.list_for(path, *scroller);
@@ -78,6 +120,14 @@ void expand_list(El& e, const std::string& path, const std::string* scroller, Li
   if (state && scroll.offset != offset) state->y = scroll.offset;
   for (std::string& line : rows.duplicate_warnings)
     cx.warnings.push_back(std::move(line));
+  if (cx.field_states) {
+    if ((*e.list)->rows) {
+      record_focused_row(*cx.lists.find_entry(path), path, {list.window_start, list.window_end},
+                         cx.focus_path, cx.key_warnings, *cx.field_states);
+    } else {
+      record_rows_left_out(e, path, list, rows, *cx.field_states);
+    }
+  }
   e.children_list = window_rows(e, path, list, rows, cx);
   e.style.set_padding_top(list.padding_top + rows.space_before);
   e.style.set_padding_bottom(list.padding_bottom + rows.space_after);
@@ -199,6 +249,26 @@ El build_row(const RowRequest& request, std::uint64_t row) {
     warn_duplicate_keys(warnings);
   }
   return element;
+}
+
+void record_field_states(const El& e, std::string_view parent_path, std::size_t index,
+                         bool inherited, FieldStateTable& table) {
+  std::string path = concat_path(parent_path, e.key_text, index);
+  record_fields_at(e, path, inherited, table);
+}
+
+void record_focused_row(const ListEntry& entry, std::string_view list_path, RowRange window,
+                        std::optional<std::string_view> focus_path,
+                        std::optional<std::vector<std::string>>& warnings, FieldStateTable& table) {
+  if (!entry.focused_row || !entry.row_builder || !focus_path) return;
+  if (!(focus_path->size() > list_path.size() && focus_path->starts_with(list_path) &&
+        (*focus_path)[list_path.size()] == '/'))
+    return;
+  const std::optional<std::size_t> row = entry.list.index_of_key(*entry.focused_row);
+  if (!row || (*row >= window.first && *row < window.end)) return;
+  El built = build_row({entry.list.row_keys, list_path, *entry.row_builder, warnings}, *row);
+  record_field_states(built, list_path, *row, false, table);
+  dismantle(std::move(built));
 }
 
 bool check_windows(ScrollTable* scroll_states, VirtualListTable& lists,

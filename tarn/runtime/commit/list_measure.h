@@ -12,13 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "tarn/el/virtual_list.h"
+#include "tarn/runtime/field/field_states.h"
+
 namespace tarn {
 
 struct El;
+struct ListEntry;
 struct RetainedNode;
 struct RowBuilder;
 class ScrollTable;
-class VirtualList;
 class VirtualListTable;
 
 namespace commit {
@@ -45,6 +48,10 @@ struct ListPassCx {
   // without them every list reads offset 0.
   ScrollTable* scroll_states = nullptr;
   const PathIds* ids = nullptr;
+  // The key path of the focused element, and the pass's table of the
+  // states of fields built but not mounted.
+  std::optional<std::string_view> focus_path;
+  FieldStateTable* field_states = nullptr;
 };
 
 // What building one row of a list needs.
@@ -70,6 +77,20 @@ void expand_lists(El& root, const std::string& root_path, ListPassCx& cx);
 // identity, keyed with its row key and checked for duplicate sibling keys
 // under the row's path.
 [[nodiscard]] El build_row(const RowRequest& request, std::uint64_t row);
+
+// Copies the state of every active text field in `e` (at child `index` of
+// `parent_path`) and below it into `table` under the field's path; inside
+// an element that passes its state down to its subtree the copies ask for
+// no focus.
+void record_field_states(const El& e, std::string_view parent_path, std::size_t index,
+                         bool inherited, FieldStateTable& table);
+
+// The row of an index-built list that holds focus, when focus lies in the
+// list and the row outside `window`: built so that its fields keep their
+// states by path while the window leaves it out, then let go.
+void record_focused_row(const ListEntry& entry, std::string_view list_path, RowRange window,
+                        std::optional<std::string_view> focus_path,
+                        std::optional<std::vector<std::string>>& warnings, FieldStateTable& table);
 
 // Records the laid-out heights of the expanded lists' rows and their
 // viewports, and corrects each viewport's offset by its list's anchor; true

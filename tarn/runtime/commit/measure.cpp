@@ -131,11 +131,15 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, TextContext& text) {
 // run with the frame's text context, as the view does.
 void expand_root_lists(CommitCx& cx, El& root, std::unique_ptr<TextContext>& text) {
   cx.expanded.clear();
+  cx.field_states.clear();
   if (!cx.virtual_lists) return;
   std::vector<std::string> warnings;
+  const std::optional<std::string_view> focus_path =
+      cx.focus_path ? std::optional<std::string_view>(*cx.focus_path) : std::nullopt;
   ListPassCx lcx{*cx.virtual_lists, cx.expanded,      warnings,
                  cx.warnings,       cx.generation,    cx.phase == MeasurePhase::Final,
-                 cx.build.height,   cx.scroll_states, &cx.state.ids};
+                 cx.build.height,   cx.scroll_states, &cx.state.ids,
+                 focus_path,        &cx.field_states};
   {
     // The rows' builders are the application's view code.
     PhaseTimer timer(CommitPhase::View);
@@ -205,6 +209,7 @@ MeasuredView measure(CommitCx cx, std::unique_ptr<TextContext>& text, std::uint6
     view.warnings = std::move(cx.warnings);
     view.passes = n - start_pass;
     view.read_keys = std::move(cx.read_keys);
+    view.field_states = std::move(cx.field_states);
     return view;
   }
 }

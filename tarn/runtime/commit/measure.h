@@ -56,6 +56,10 @@ struct CommitCx {
   std::vector<std::string> read_keys;
   MeasurePhase phase = MeasurePhase::First;
   std::uint64_t pass = 0;
+  // The key path of the focused element.
+  std::optional<std::string> focus_path;
+  // The states of the fields the pass built but did not mount.
+  FieldStateTable field_states;
 };
 
 // The result of the measure step, handed to the apply step.
@@ -74,6 +78,8 @@ struct MeasuredView {
   std::vector<std::string> pass_keys;
   // The layout keys the view read while it built.
   std::vector<std::string> read_keys;
+  // The states of the active fields built but not mounted, by path.
+  FieldStateTable field_states;
 };
 
 // The phase of pass `n` (from 1).

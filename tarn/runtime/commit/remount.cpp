@@ -143,6 +143,8 @@ RemountPlan plan_list(CommitCx& cx, const ListSite& site, std::vector<std::strin
   if (state && !pinned && shift != 0.0f) state->y = std::max(0.0, state->y + shift);
   list.update_window(std::max(target + shift, 0.0f), follows, nullptr);
   plan.window = {list.window_start, list.window_end};
+  record_focused_row(*site.entry, site.path, plan.window, cx.focus_path, cx.warnings,
+                     cx.field_states);
 
   for (const auto& [key, range] : plan.kept_rows)
     if (!list.has_built_row(key)) pass_keys.push_back(cx.old_nodes[range.first].path);
@@ -418,6 +420,7 @@ RemountAnswer remount(CommitCx cx, std::unique_ptr<TextContext>& text, MeasuredV
   out.warnings = std::move(cx.warnings);
   out.reuse_records = std::move(runs);
   out.pass_keys = std::move(pass_keys);
+  out.field_states = std::move(cx.field_states);
   return RemountAnswer::Committed;
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/rc.h"
 #include "tarn/el/semantics.h"
+#include "tarn/runtime/field/field_states.h"
 #include "tarn/states/handler_cx.h"
 
 namespace tarn {
@@ -57,6 +58,9 @@ struct FocusState {
   // The editors of active fields that left the tree, while they live: a
   // field of one of them that comes back does not take focus as new.
   std::vector<base::Weak<EditorIdentity>> vanished_editors;
+  // The active fields the last build made but did not mount, by path: a
+  // focused row scrolled out of its list's window keeps focus through it.
+  FieldStateTable editor_registry;
   std::optional<Typeahead> typeahead;
 };
 

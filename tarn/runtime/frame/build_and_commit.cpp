@@ -46,10 +46,14 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx, CommitReasons reaso
   const el::BuildContextScope building(build_record(*this));
   CommitTimer timer(tls_build_scratch(), commit.budget_ms);
   commit.time = motion.clock;
-  // The build takes paths over from the old list, so focus is read first.
+  // The build takes paths over from the old list, so focus is read first. A
+  // field the last build made but did not mount holds focus by its path.
   const std::optional<std::uint32_t> held = focused_element(tree.nodes, focus_state.focus);
-  const std::optional<std::string> focused =
+  std::optional<std::string> focused =
       held ? std::optional<std::string>(tree.nodes[*held].path) : std::nullopt;
+  if (!held && focus_state.focus.focused_key &&
+      focus_state.editor_registry.contains(*focus_state.focus.focused_key))
+    focused = focus_state.focus.focused_key;
   CommitOutput out;
   commit_view(out, view, cx, reasons);
   commit_zoom(out, view, cx, reasons);
@@ -129,7 +133,14 @@ void Runtime::commit_zoom(CommitOutput& out, AppView& view, const HandlerCx& cx,
 // gives focus in.
 void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
                            const std::optional<std::string>& focused) {
-  commit::note_vanished_editors(focus_state.vanished_editors, tree.nodes, out.nodes);
+  // A relayout built nothing and keeps the registry as it was.
+  const bool built = out.field_states.has_value();
+  FieldStateTable old_registry;
+  if (built)
+    old_registry = std::exchange(focus_state.editor_registry, std::move(*out.field_states));
+  const FieldStateTable& before = built ? old_registry : focus_state.editor_registry;
+  commit::note_vanished_editors(focus_state.vanished_editors, tree.nodes, out.nodes,
+                                focus_state.editor_registry);
   const commit::FocusDecision decision = commit::decide_focus(commit::FocusInputs{
       tree.nodes,
       out.nodes,
@@ -141,10 +152,12 @@ void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
       modal.trap_root,
       modal.mask ? std::span<const std::uint8_t>(*modal.mask) : std::span<const std::uint8_t>(),
       focus_state.vanished_editors,
+      &before,
+      &focus_state.editor_registry,
   });
   focus_state.deferred_focus_request = decision.deferred;
   focus_state.focus_lost = decision.focus_lost;
-  if (decision.target || held) {
+  if (decision.target || focused) {
     std::swap(tree.nodes, out.nodes);
     tarn::focus_set(input_records(*this), decision.target, decision.focus_visible != 0);
     std::swap(tree.nodes, out.nodes);

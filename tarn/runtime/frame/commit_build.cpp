@@ -39,6 +39,7 @@ commit::CommitCx Runtime::begin_commit(AppView& view) {
   cx.generation = ++commit.generation;
   cx.reads.layout = layout_read.layout_reads.answers;
   cx.reads.selection_rects = layout_read.layout_reads.selection_rects;
+  cx.focus_path = focus_state.focus.focused_key;
   return cx;
 }
 
@@ -52,6 +53,7 @@ void Runtime::build_and_measure(CommitOutput& out, AppView& view) {
   out.reuse_records = std::move(measured.reuse_records);
   out.memo_runs = std::move(measured.memo_runs);
   out.passes = measured.passes;
+  out.field_states = std::move(measured.field_states);
   out.read_requests.clear();
   for (std::string& key : measured.read_keys)
     out.read_requests.push_back(LayoutReadRequest{ReadCompare::Plain, {}, std::move(key)});
@@ -83,6 +85,7 @@ commit::RemountAnswer Runtime::remount_lists(CommitOutput& out, AppView& view) {
   out.reuse_records = std::move(measured.reuse_records);
   out.memo_runs = std::move(measured.memo_runs);
   out.pass_keys = std::move(measured.pass_keys);
+  out.field_states = std::move(measured.field_states);
   out.passes = 0;
   return answer;
 }

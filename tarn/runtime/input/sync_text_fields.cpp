@@ -4,6 +4,7 @@
 
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/field/editor_focus.h"
+#include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -27,6 +28,14 @@ bool sync_text_fields(const InputCx& in, AppHooks& hooks) {
     if (!field.buffer) continue;
     fields.push_back({*field.buffer, node.text && (*node.text)->secure != 0,
                       field.in_text_area == 0, focused == i});
+  }
+  // A field built but not mounted (a focused row out of its list's window)
+  // is still a field of the window, and hears whether it holds focus.
+  const std::optional<std::string>& focused_path = in.focus_state.focus.focused_key;
+  for (const auto& [path, field] : in.focus_state.editor_registry) {
+    if (!field.buffer) continue;
+    fields.push_back({*field.buffer, field.display_buffer.secure, field.in_text_area == 0,
+                      !focused && focused_path == path});
   }
   const StatesView states = hooks.state_handle();
   bool changed = false;
