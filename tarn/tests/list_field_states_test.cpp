@@ -14,6 +14,8 @@
 #include "tarn/el/el.h"
 #include "tarn/runtime/commit/focus_decision.h"
 #include "tarn/runtime/commit/list_measure.h"
+#include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
@@ -22,7 +24,9 @@
 namespace tarn {
 namespace {
 
-struct NoState {};
+struct Notes {
+  EditBuffer buffer;
+};
 
 constexpr std::uint64_t kRows = 1000;
 constexpr float kRowHeight = 24.0f;
@@ -36,6 +40,8 @@ El field_row(std::uint64_t i, const base::Rc<EditorIdentity>& editor) {
                  .flex_shrink(0.0f);
   field.semantics_mut().edit_field.emplace();
   field = std::move(field).field_editor(editor, i == kActiveRow);
+  if (i == kActiveRow)
+    field = std::move(field).field_buffer([](Notes& n) -> EditBuffer& { return n.buffer; });
   return El{}
       .width(Dimension::points(200))
       .height(Dimension::points(kRowHeight))
@@ -89,8 +95,14 @@ struct FieldRows {
     return rt().focus_state.focus.focused_key.value_or("(none)");
   }
 
+  // Moves focus as input does, telling the fields' buffers.
+  void focus(std::optional<std::string> path) {
+    FocusApp app{hooks, rt().pending};
+    focus_set(input_records(rt()), app, std::move(path), false);
+  }
+
   bool by_index;
-  NoState state;
+  Notes state;
   std::vector<base::Rc<EditorIdentity>> editors;
   testing::ScriptedHooks hooks = testing::ScriptedHooks::of(state);
   std::optional<testing::SceneRun> run;
@@ -112,6 +124,11 @@ TEST(ListFieldStates, AFocusedFieldRowScrolledOutOfTheWindowKeepsFocusByItsPath)
     const EditField& kept = f.rt().focus_state.editor_registry.begin()->second;
     ASSERT_TRUE(kept.editor);
     EXPECT_EQ(kept.editor->get(), f.editors[kActiveRow].get()) << "the row's own editor";
+    f.focus(path);
+    EXPECT_TRUE(f.state.buffer.focused) << "the buffer behind the field left out hears of focus";
+    f.focus(std::nullopt);
+    EXPECT_FALSE(f.state.buffer.focused);
+    f.focus(path);
 
     // A build of the whole view while the row is still out of the window.
     f.rt().commit.dirty = 1;
