@@ -124,6 +124,7 @@ TEST(ListFieldStates, AFocusedFieldRowScrolledOutOfTheWindowKeepsFocusByItsPath)
     const EditField& kept = f.rt().focus_state.editor_registry.begin()->second;
     ASSERT_TRUE(kept.editor);
     EXPECT_EQ(kept.editor->get(), f.editors[kActiveRow].get()) << "the row's own editor";
+    EXPECT_TRUE(f.rt().focus_state.vanished_editors.empty()) << "a field left out is still there";
     f.focus(path);
     EXPECT_TRUE(f.state.buffer.focused) << "the buffer behind the field left out hears of focus";
     f.focus(std::nullopt);
