@@ -191,17 +191,23 @@ void BM_BuildAndCommitHistorySteady(benchmark::State& state) {
   commit(*rt, view);
   commit(*rt, view);
   std::uint64_t allocations = 0;
+  std::uint64_t shaped = 0;
   for (auto _ : state) {
     const bench::AllocationCount before = bench::counted_allocations;
+    const std::uint32_t shaped_before = rt->texts.text->shaped_count();
     bench::counted_allocations.on = true;
     commit(*rt, view);
     bench::counted_allocations.on = false;
     allocations += bench::counted_allocations.allocations - before.allocations;
+    shaped += rt->texts.text->shaped_count() - shaped_before;
   }
   const auto nodes = static_cast<double>(rt->tree.nodes.size());
   state.counters["nodes"] = nodes;
   state.counters["allocs_per_node"] = benchmark::Counter(static_cast<double>(allocations) / nodes,
                                                          benchmark::Counter::kAvgIterations);
+  // Texts shaped afresh a commit: the caches keep every text of the tree.
+  state.counters["shaped_per_commit"] =
+      benchmark::Counter(static_cast<double>(shaped), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BuildAndCommitHistorySteady)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
