@@ -11,6 +11,7 @@ LayoutStore LayoutStore::with_capacity(std::size_t n) {
   LayoutStore s;
   s.nodes.reserve(n);
   s.slot_owner.reserve(n);
+  s.slot_key.reserve(n);
   s.prev_children.reserve(n);
   s.children.reserve(n);
   s.child_stack.reserve(64);
@@ -35,10 +36,33 @@ std::uint32_t LayoutStore::child(const LayoutNode& n, std::size_t i) const {
   return children[at];
 }
 
+void LayoutStore::note_last_owners() {
+  last_owner_slot.clear();
+  for (std::uint32_t slot = 0; slot < slot_owner.size(); ++slot) {
+    const std::uint32_t owner = slot_owner[slot];
+    if (owner == kUnclaimed) continue;
+    if (owner >= last_owner_slot.size()) last_owner_slot.resize(owner + 1, kUnclaimed);
+    last_owner_slot[owner] = slot;
+  }
+}
+
+// The slot of `key`: the one `owner` claimed last frame when it still
+// holds the key, else the map's.
+std::optional<std::uint32_t> LayoutStore::slot_of(std::uint64_t key, std::uint32_t owner) const {
+  if (key != kNoKey && owner < last_owner_slot.size()) {
+    const std::uint32_t slot = last_owner_slot[owner];
+    if (slot < slot_key.size() && slot_key[slot] == key) return slot;
+  }
+  const auto found = key_map.find(key);
+  if (found == key_map.end()) return std::nullopt;
+  return found->second;
+}
+
 void LayoutStore::begin_frame() {
   std::swap(prev_children, children);
   children.clear();
   child_stack.clear();
+  note_last_owners();
   std::fill(slot_owner.begin(), slot_owner.end(), kUnclaimed);
   expected = key_map.size();
   seen = 0;
@@ -56,8 +80,8 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
                   child_stack.end());
   child_stack.resize(mark);
 
-  auto found = key_map.find(key);
-  if (found == key_map.end()) {
+  const std::optional<std::uint32_t> found = slot_of(key, owner);
+  if (!found) {
     LayoutNode fresh;
     fresh.style = std::move(style);
     fresh.measure = measured ? measure : 0;
@@ -74,12 +98,13 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
       nodes.push_back(std::move(fresh));
       slot_owner.push_back(owner);
     }
+    set_slot_key(index, key);
     dirty.push_back(index);
     key_map.emplace(key, index);
     return {index, true};
   }
 
-  std::uint32_t i = found->second;
+  std::uint32_t i = *found;
   LayoutNode& n = nodes[i];
   bool was_unclaimed = slot_owner[i] == kUnclaimed;
   if (was_unclaimed) ++seen;
@@ -134,11 +159,21 @@ void LayoutStore::keep_node(std::uint32_t index, std::uint32_t owner) {
 
 void LayoutStore::reset_node(std::uint32_t index) {
   nodes[index] = LayoutNode{};
+  set_slot_key(index, kNoKey);
+}
+
+void LayoutStore::set_slot_key(std::uint32_t slot, std::uint64_t key) {
+  if (slot >= slot_key.size()) slot_key.resize(slot + 1, kNoKey);
+  slot_key[slot] = key;
 }
 
 void LayoutStore::rekey_run(std::span<const RekeyEntry> run, std::uint32_t base) {
-  for (const RekeyEntry& e : run)
-    key_map.erase(e.old_key);
+  for (const RekeyEntry& e : run) {
+    if (const auto found = key_map.find(e.old_key); found != key_map.end()) {
+      set_slot_key(found->second, kNoKey);
+      key_map.erase(found);
+    }
+  }
   for (std::size_t pos = 0; pos < run.size(); ++pos) {
     const RekeyEntry& e = run[pos];
     if (auto other = key_map.find(e.new_key); other != key_map.end()) {
@@ -147,6 +182,7 @@ void LayoutStore::rekey_run(std::span<const RekeyEntry> run, std::uint32_t base)
       if (expected > 0) --expected;
     }
     key_map[e.new_key] = e.slot;
+    set_slot_key(e.slot, e.new_key);
     keep_node(e.slot, base + static_cast<std::uint32_t>(pos));
   }
 }
@@ -180,11 +216,14 @@ void LayoutStore::compact(
   std::vector<std::uint32_t> remap(nodes.size(), kUnclaimed);
   std::vector<LayoutNode> moved;
   std::vector<std::uint32_t> owners;
+  std::vector<std::uint64_t> keys;
   moved.reserve(capacity);
   owners.reserve(capacity);
+  keys.reserve(capacity);
   for (auto& [key, old_index] : key_map) {
     auto new_index = static_cast<std::uint32_t>(moved.size());
     remap[old_index] = new_index;
+    keys.push_back(key);
     moved.push_back(std::exchange(nodes[old_index], LayoutNode{}));
     clear_node_cache(moved.back());
     owners.push_back(slot_owner[old_index]);
@@ -197,6 +236,7 @@ void LayoutStore::compact(
   }
   nodes = std::move(moved);
   slot_owner = std::move(owners);
+  slot_key = std::move(keys);
   free.clear();
   key_map.rehash(0);
   children.reserve(capacity);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -49,6 +50,7 @@ struct RekeyEntry {
 class LayoutStore {
  public:
   static constexpr std::uint32_t kUnclaimed = 0xFFFFFFFF;
+  static constexpr std::uint64_t kNoKey = 0;
 
   static LayoutStore with_capacity(std::size_t n);
 
@@ -83,11 +85,19 @@ class LayoutStore {
   std::vector<std::uint32_t> child_stack;
   std::vector<std::uint32_t> dirty;
   std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash> key_map;
+  // Each slot's key in `key_map` (kNoKey for a free slot), and the slot each
+  // owner claimed in the last frame: a tree built again in the same order
+  // finds its slots without a lookup in the map.
+  std::vector<std::uint64_t> slot_key;
+  std::vector<std::uint32_t> last_owner_slot;
   std::uint64_t expected = 0;
   std::uint64_t seen = 0;
 
  private:
   void reset_node(std::uint32_t index);
+  void set_slot_key(std::uint32_t slot, std::uint64_t key);
+  void note_last_owners();
+  [[nodiscard]] std::optional<std::uint32_t> slot_of(std::uint64_t key, std::uint32_t owner) const;
   void compact(std::uint32_t& root_slot,
                const std::function<void(std::uint32_t owner, std::uint32_t slot)>& rebind);
 };

@@ -2,7 +2,8 @@
 // again with every row out of an unchanged memo, and again after one title
 // changed, to set beside bench/layout's full and one-dirty layout of the
 // same tree (no outside engine commits element trees, so the layout figures
-// are the peer). A 10,000-row list scrolled by the remount is set beside the
+// are the peer); the steady full build-and-commit prints its time a node
+// against the goal. A 10,000-row list scrolled by the remount is set beside the
 // full build of the same scroll. The whole build-and-commit runs unchanged
 // (the relayout path), after one colour changed, and from nothing; the
 // history tree's steady full build-and-commit counts its heap allocations
@@ -15,12 +16,14 @@
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/counting_new.h"
 #include "bench/history_tree.h"
+#include "bench/ratio_reporter.h"
 #include "platform/flexgrid/style.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn-text/context.h"
@@ -191,17 +194,23 @@ void BM_BuildAndCommitHistorySteady(benchmark::State& state) {
   commit(*rt, view);
   commit(*rt, view);
   std::uint64_t allocations = 0;
+  std::uint64_t shaped = 0;
   for (auto _ : state) {
     const bench::AllocationCount before = bench::counted_allocations;
+    const std::uint32_t shaped_before = rt->texts.text->shaped_count();
     bench::counted_allocations.on = true;
     commit(*rt, view);
     bench::counted_allocations.on = false;
     allocations += bench::counted_allocations.allocations - before.allocations;
+    shaped += rt->texts.text->shaped_count() - shaped_before;
   }
   const auto nodes = static_cast<double>(rt->tree.nodes.size());
   state.counters["nodes"] = nodes;
   state.counters["allocs_per_node"] = benchmark::Counter(static_cast<double>(allocations) / nodes,
                                                          benchmark::Counter::kAvgIterations);
+  // Texts shaped afresh a commit: the caches keep every text of the tree.
+  state.counters["shaped_per_commit"] =
+      benchmark::Counter(static_cast<double>(shaped), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BuildAndCommitHistorySteady)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -435,4 +444,25 @@ BENCHMARK(BM_CommitDeepTree)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+namespace {
+
+// A full commit of the history tree at 1.2 µs a node, from the CPU median
+// of the steady full build-and-commit.
+void print_goals(const bench::RatioReporter& r) {
+  // In the case's unit, milliseconds.
+  const double full_ms = r.cpu_time_of("BM_BuildAndCommitHistorySteady/min_time:1.000");
+  if (full_ms > 0) {
+    std::printf("full commit, 10k nodes: %.2f us a node (goal <= 1.2 us)\n",
+                full_ms * 1e3 / static_cast<double>(bench::kHistoryNodes));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::RatioReporter reporter;
+  bench::run_repeated(argc, argv, reporter);
+  print_goals(reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,8 +1,9 @@
 // One frame of the history tree through the whole frame step: unchanged
 // (nothing commits, the tree is painted once), after one colour or one
 // label changed (the view is built and committed again), and as a full
-// rebuild that may reuse nothing. No outside engine runs this frame; set the
-// figures beside bench/commit's and bench/layout's for the same tree. Each
+// rebuild that may reuse nothing. No outside engine runs this frame; the
+// full rebuild is set beside the full layout of the same tree alone (as
+// bench/layout lays it out), and the other figures beside bench/commit's. Each
 // case runs the tree at about 1k, 10k and 100k nodes, so that growth shows
 // in one run; each counts its heap allocations per frame and per node, and
 // the process's peak resident memory so far. The frame goals follow the table, from the
@@ -24,6 +25,7 @@
 
 #include "bench/counting_new.h"
 #include "bench/history_tree.h"
+#include "bench/layout_tree.h"
 #include "bench/ratio_reporter.h"
 #include "tarn-text/context.h"
 #include "tarn/runtime/runtime.h"
@@ -160,6 +162,22 @@ void BM_FrameFullRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameFullRebuild)->Apply(history_sizes)->Unit(benchmark::kMillisecond);
 
+// The peer of a full rebuild: bench/layout's full layout of the same tree
+// alone, its layout nodes built afresh, outside the timing, for each
+// layout.
+void BM_LayoutAlone(benchmark::State& state) {
+  std::unique_ptr<bench::BenchTree> tree;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tree.reset();
+    tree = std::make_unique<bench::BenchTree>(static_cast<int>(state.range(0)));
+    state.ResumeTiming();
+    tree->layout();
+  }
+  state.counters["nodes"] = static_cast<double>(bench::layout_nodes(tree->rows));
+}
+BENCHMARK(BM_LayoutAlone)->Apply(history_sizes)->Unit(benchmark::kMillisecond);
+
 // Takes --mallopt out of the arguments; answers whether it was there.
 bool take_mallopt_switch(int& argc, char** argv) {
   bool found = false;
@@ -190,6 +208,7 @@ void print_goals(const bench::RatioReporter& r) {
   const double colour_10k = case_ms(r, "BM_FrameOneColourChanged", bench::kHistoryRows, 1.0);
   const double label_10k = case_ms(r, "BM_FrameOneLabelChanged", bench::kHistoryRows, 1.0);
   const double full_10k = case_ms(r, "BM_FrameFullRebuild", bench::kHistoryRows, 1.0);
+  const double layout_10k = case_ms(r, "BM_LayoutAlone", bench::kHistoryRows, 1.0);
   if (still_10k > 0)
     std::printf("unchanged frame, 10k nodes: %.2f ms (goal <= 1.5 ms)\n", still_10k);
   if (still_1k > 0 && still_10k > 0)
@@ -214,6 +233,10 @@ void print_goals(const bench::RatioReporter& r) {
   if (label_10k > 0 && full_10k > 0) {
     std::printf("one label changed, 10k nodes: %.2fx a full rebuild (goal <= 1.0x)\n",
                 label_10k / full_10k);
+  }
+  if (full_10k > 0 && layout_10k > 0) {
+    std::printf("full rebuild, 10k nodes: %.2fx its layout alone (goal <= 2.0x)\n",
+                full_10k / layout_10k);
   }
 }
 

@@ -164,5 +164,39 @@ TEST(LayoutStore, RekeyedRecordsKeepTheirNodes) {
   EXPECT_EQ(store.expected, 1u);
 }
 
+// A tree built again in order finds each slot by its owner; a key that
+// moved to another owner, or a new key at an owner whose slot holds another
+// key, is found (or made) through the map.
+TEST(LayoutStore, KeysFindTheirSlotsWhateverOwnerClaimsThem) {
+  LayoutStore store = LayoutStore::with_capacity(8);
+  store.begin_frame();
+  const std::uint32_t a = claim(store, 10, 0, width_style(1)).index;
+  const std::uint32_t b = claim(store, 20, 1, width_style(2)).index;
+  std::uint32_t root = claim(store, 30, 2, PackedStyle(), {a, b}).index;
+  store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
+
+  store.begin_frame();
+  EXPECT_EQ(claim(store, 20, 0, width_style(2)).index, b);
+  EXPECT_EQ(claim(store, 10, 1, width_style(1)).index, a);
+  EXPECT_EQ(claim(store, 30, 2, PackedStyle(), {b, a}).index, root);
+  store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
+
+  store.begin_frame();
+  const LayoutStore::Update fresh = claim(store, 40, 0, width_style(4));
+  EXPECT_TRUE(fresh.changed);
+  EXPECT_NE(fresh.index, a);
+  EXPECT_NE(fresh.index, b);
+  EXPECT_EQ(claim(store, 20, 1, width_style(2)).index, b);
+  EXPECT_EQ(claim(store, 30, 2, PackedStyle(), {fresh.index, b}).index, root);
+  store.sweep_unclaimed();
+  store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
+
+  // The swept key's slot answers for it no more.
+  store.begin_frame();
+  const LayoutStore::Update back = claim(store, 10, 1, width_style(1));
+  EXPECT_TRUE(back.changed);
+  EXPECT_EQ(store.key_map.at(10), back.index);
+}
+
 }  // namespace
 }  // namespace tarn

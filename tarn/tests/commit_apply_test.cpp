@@ -20,6 +20,7 @@
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/virtual_list/table.h"
+#include "tarn/tests/clocked_window.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn::commit {
@@ -261,6 +262,49 @@ TEST(CommitApply, ARemovedRowFadesOutThenLeaves) {
   commit(*rt, view);
   EXPECT_EQ(node_with_key(*rt, "row"), nullptr);
   EXPECT_EQ(node_with_key(*rt, "cell"), nullptr);
+}
+
+// The tree's id, path and key tables name the nodes of its list and no
+// others.
+void expect_tables_index_the_list(const RetainedTree& tree, const char* when) {
+  EXPECT_EQ(tree.node_ids.size(), tree.nodes.size()) << when;
+  EXPECT_EQ(tree.path_ids.size(), tree.nodes.size()) << when;
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    const RetainedNode& n = tree.nodes[i];
+    EXPECT_EQ(tree.node_ids.at(n.node_id), i) << when << ": " << n.path;
+    EXPECT_EQ(tree.path_ids.at(n.path), n.node_id) << when << ": " << n.path;
+    if (n.key) {
+      EXPECT_TRUE(tree.key_index.contains(*n.key)) << when << ": " << n.path;
+    }
+  }
+}
+
+// Rebuilding an unchanged view keeps the tables; an exit that ended in a
+// frame since the last commit leaves them for the next commit to refill.
+TEST(CommitApply, TheTreeTablesFollowRebuildsAndAnExitThatEndedInAFrame) {
+  test::ViewWindow app;
+  bool with_row = true;
+  app.view = [&] {
+    El root = box("root", 400, 300);
+    if (with_row) root = std::move(root).child(box("row", 100, 20).child(box("cell", 10, 10)));
+    return std::move(root).child(box("other", 100, 20));
+  };
+  app.show();
+  app.rt->commit.dirty = 1;
+  app.frame();
+  expect_tables_index_the_list(app.rt->tree, "rebuilt unchanged");
+  with_row = false;
+  app.rt->commit.dirty = 1;
+  app.frame();
+  ASSERT_NE(node_with_key(*app.rt, "row"), nullptr) << "kept while its exit runs";
+  expect_tables_index_the_list(app.rt->tree, "while the row leaves");
+  app.settle();
+  ASSERT_EQ(node_with_key(*app.rt, "row"), nullptr);
+  app.rt->commit.dirty = 1;
+  app.frame();
+  expect_tables_index_the_list(app.rt->tree, "rebuilt after the exit ended");
+  EXPECT_FALSE(app.rt->tree.key_index.contains("row"));
+  EXPECT_FALSE(app.rt->tree.key_index.contains("cell"));
 }
 
 TEST(CommitApply, UrgencyThreeDropsALeaverAtOnce) {

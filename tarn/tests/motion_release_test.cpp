@@ -21,7 +21,7 @@ TEST(ReleaseUnreused, DropsOnlyWhatReuseDidNotMove) {
   const std::vector<ReuseRecord> records{
       {0, 7, 1, 0, 1}, {0, 2, 3, 0, 1}, {0, 0, 5, 0, 0}, {0, 9, 0, 0, 1}};
   const std::size_t capacity = list.capacity();
-  release_unreused(list, records);
+  release_unreused(list);
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(list.capacity(), capacity) << "the buffer stays for the next frame";
   std::vector<int> alive;

@@ -98,6 +98,36 @@ class MapRefill {
   std::vector<typename Map::node_type> spare_;
 };
 
+// Whether the tree's id tables, which index its list, index `nodes` as
+// well: the same ids with the same keys in the same order, as after a
+// rebuild of an unchanged view. An id names one path for good, so the
+// paths are the same too. A table that lost or kept entries the list does
+// not have (an exit that ended since the commit leaves the path table as it
+// was) differs in size from the list.
+bool indexes_hold_for(const RetainedTree& tree, std::span<const RetainedNode> nodes) {
+  const std::size_t n = tree.nodes.size();
+  if (nodes.size() != n || tree.node_ids.size() != n || tree.path_ids.size() != n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (tree.nodes[i].node_id != nodes[i].node_id || tree.nodes[i].key != nodes[i].key)
+      return false;
+  }
+  return true;
+}
+
+// Fills the tree's id, path and key tables from its list; the first node
+// of a key stays.
+void refill_indexes(RetainedTree& tree) {
+  MapRefill node_ids(tree.node_ids);
+  MapRefill path_ids(tree.path_ids);
+  MapRefill key_index(tree.key_index);
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    const RetainedNode& n = tree.nodes[i];
+    node_ids.emplace(n.node_id, i);
+    path_ids.emplace(n.path, n.node_id);
+    if (n.key) key_index.emplace(*n.key, n.node_id);
+  }
+}
+
 // A property that a state track or a live binding drives is left to it.
 bool driven(const RetainedNode& node, TrackProperty property) {
   if (has_state_track(node, property)) return true;
@@ -588,10 +618,11 @@ class ApplyPass {
   }
 
   void leave_old_nodes() {
+    indexes_current_ = all_survive_ && indexes_hold_for(records_.tree, out_.nodes);
     std::vector<RetainedNode> old = std::exchange(records_.tree.nodes, {});
     if (all_survive_) {
       // What the commit moved over belongs to the new list now.
-      release_unreused(old, out_.reuse_records);
+      release_unreused(old);
       records_.tree.spare_nodes = std::move(old);
       return;
     }
@@ -676,16 +707,9 @@ class ApplyPass {
   }
 
   void refresh_indexes() {
-    MapRefill node_ids(records_.tree.node_ids);
-    MapRefill path_ids(records_.tree.path_ids);
-    MapRefill key_index(records_.tree.key_index);
-    for (std::uint32_t i = 0; i < records_.tree.nodes.size(); ++i) {
-      const RetainedNode& n = records_.tree.nodes[i];
-      node_ids.emplace(n.node_id, i);
-      path_ids.emplace(n.path, n.node_id);
-      if (n.key) key_index.emplace(*n.key, n.node_id);
+    if (!indexes_current_) refill_indexes(records_.tree);
+    for (const RetainedNode& n : records_.tree.nodes)
       if (n.detached) records_.motion.presence[n.node_id] = PresenceState::Exiting;
-    }
     records_.commit.mounted = true;
     records_.commit.last_scale = records_.metrics.scale_factor;
     records_.commit.last_node_count = records_.tree.nodes.size();
@@ -707,6 +731,8 @@ class ApplyPass {
   bool instant_ = false;
   bool hides_secret_ = false;
   bool all_survive_ = true;
+  // The tree's id, path and key tables already index the new list.
+  bool indexes_current_ = false;
   IdIndex new_index_;
   IdIndex old_index_;
   std::vector<std::uint8_t> had_scene_node_;

@@ -134,12 +134,19 @@ void expand_list(El& e, const std::string& path, const std::string* scroller, Li
   cx.expanded.push_back({path, *scroller});
 }
 
-void walk(El& e, const std::string& path, const std::string* scroller, ListPassCx& cx) {
-  const std::string* inner = scrolls_vertically(e) ? &path : scroller;
-  if (e.list && (*e.list)->virtualize) expand_list(e, path, inner, cx);
+// `path` is the element's path, grown by a segment for each child and cut
+// back after it, so that the walk makes no string per element; only a
+// scroll viewport keeps a copy of its own for the lists below it.
+void walk(El& e, std::string& path, const std::string* scroller, ListPassCx& cx) {
+  std::optional<std::string> viewport_path;
+  if (scrolls_vertically(e)) scroller = &viewport_path.emplace(path);
+  if (e.list && (*e.list)->virtualize) expand_list(e, path, scroller, cx);
+  const std::size_t length = path.size();
   for (std::size_t i = 0; i < e.children_list.size(); ++i) {
     El& child = e.children_list[i];
-    walk(child, concat_path(path, child.key_text, i), inner, cx);
+    push_path_segment(path, child.key_text, i);
+    walk(child, path, scroller, cx);
+    path.resize(length);
   }
 }
 
@@ -225,7 +232,8 @@ float row_estimate(const VirtualList& list) {
 }
 
 void expand_lists(El& root, const std::string& root_path, ListPassCx& cx) {
-  walk(root, root_path, nullptr, cx);
+  std::string path = root_path;
+  walk(root, path, nullptr, cx);
 }
 
 El build_row(const RowRequest& request, std::uint64_t row) {

@@ -189,7 +189,9 @@ MeasuredView measure(CommitCx cx, std::unique_ptr<TextContext>& text, std::uint6
     check_root_keys(cx, root);
     if (deep) warn_deep_tree(cx.warnings, "the view");
     expand_root_lists(cx, root, text);
-    if (leave_out_deep_view(cx, root)) warn_deep_tree(cx.warnings, "the view with its list rows");
+    // Only the rows of expanded lists can make the view deeper than it was.
+    if (!cx.expanded.empty() && leave_out_deep_view(cx, root))
+      warn_deep_tree(cx.warnings, "the view with its list rows");
     PassResult pass = flatten_and_lay_out(cx, std::move(root), *text);
     const bool more = lists_need_pass(cx, pass.nodes);
     if (more && n - start_pass < kMaxMeasurePasses) {

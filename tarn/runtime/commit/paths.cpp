@@ -1,8 +1,9 @@
 #include "tarn/runtime/commit/paths.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <limits>
 
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/key_index/key_paths.h"
@@ -15,9 +16,13 @@ void append_segment(std::string& path, const std::optional<std::string>& key,
                     std::size_t child_index) {
   if (key) {
     append_escaped_key(path, *key);
-  } else {
-    fmt::format_to(std::back_inserter(path), "#{}", child_index);
+    return;
   }
+  // Once a node, so by hand rather than through a format string.
+  std::array<char, std::numeric_limits<std::size_t>::digits10 + 1> digits{};
+  const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), child_index);
+  path += '#';
+  path.append(digits.data(), written.ptr);
 }
 
 // A record whose editor or leading behaviour keeps it from being taken

@@ -32,6 +32,8 @@ commit::CommitCx Runtime::begin_commit(AppView& view) {
   commit::CommitCx cx(commit.state);
   build_context(cx.build, view);
   cx.old_nodes = tree.nodes;
+  // The buffer of the list the last commit replaced holds the new one.
+  cx.node_buffer = std::exchange(tree.spare_nodes, {});
   cx.store = std::exchange(layout, LayoutStore{});
   cx.memo = std::exchange(memo, MemoStore{});
   cx.virtual_lists = &lists;

@@ -88,6 +88,10 @@ bool segments_end_alike(std::string_view recorded, std::string_view live) {
 }  // namespace
 
 void append_escaped_key(std::string& out, std::string_view key) {
+  if (key.find_first_of("%/") == std::string_view::npos && (key.empty() || key.front() != '#')) {
+    out += key;
+    return;
+  }
   for (std::size_t i = 0; i < key.size(); ++i) {
     const char c = key[i];
     if (c == '%') {

@@ -22,19 +22,11 @@ struct IndexRange {
 [[nodiscard]] std::vector<IndexRange> moved_ranges(std::span<const ReuseRecord> records,
                                                    std::uint64_t length);
 
-// Empties the previous frame's list, keeping its buffer: the elements that
-// reuse moved out are left alone, the others are released here.
+// Empties the previous frame's list, keeping its buffer. Reuse swapped
+// what it moved into the new tree for placeholders, so clearing releases
+// the placeholders and the elements reuse did not move alike, each once.
 template <class T>
-void release_unreused(std::vector<T>& list, std::span<const ReuseRecord> records) {
-  if (list.empty()) return;
-  std::uint64_t next = 0;
-  for (const IndexRange& r : moved_ranges(records, list.size())) {
-    for (; next < r.start; ++next)
-      list[next] = T{};
-    next = std::max(next, r.end);
-  }
-  for (; next < list.size(); ++next)
-    list[next] = T{};
+void release_unreused(std::vector<T>& list) {
   list.clear();
 }
 

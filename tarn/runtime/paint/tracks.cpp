@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "base/fatal.h"
@@ -13,6 +14,10 @@
 
 namespace tarn {
 namespace {
+
+// How many nodes ahead of the last one found a lookup looks before it
+// takes the map.
+constexpr std::size_t kCursorScan = 8;
 
 bool decor_equal(const std::optional<base::Rc<Decor>>& a, const std::optional<base::Rc<Decor>>& b) {
   if (!a || !b) return !a && !b;
@@ -157,16 +162,24 @@ std::vector<std::uint8_t> run_word_starts(std::span<const char32_t> chars, std::
 }
 
 std::optional<std::size_t> IdCursor::find(std::span<const RetainedNode> nodes, std::uint64_t id) {
-  if (next_ < nodes.size() && nodes[next_].node_id == id) return next_++;
+  const std::size_t scan_end = std::min(nodes.size(), next_ + kCursorScan);
+  for (std::size_t i = next_; i < scan_end; ++i) {
+    if (nodes[i].node_id != id) continue;
+    next_ = i + 1;
+    return i;
+  }
   if (!map_) {
     map_.emplace();
+    map_->reserve(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i)
-      (*map_)[nodes[i].node_id] = i;
+      map_->emplace_back(nodes[i].node_id, i);
+    std::ranges::sort(*map_);
   }
-  const auto it = map_->find(id);
-  if (it == map_->end()) return std::nullopt;
-  next_ = it->second + 1;
-  return it->second;
+  // Of an id that repeats, the last index, as a map filled in order keeps.
+  const auto after = std::ranges::upper_bound(*map_, id, {}, [](const auto& e) { return e.first; });
+  if (after == map_->begin() || std::prev(after)->first != id) return std::nullopt;
+  next_ = std::prev(after)->second + 1;
+  return std::prev(after)->second;
 }
 
 bool motion_record_is_plain(const Semantics* semantics) {

@@ -10,13 +10,13 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <deque>
 #include <memory>
 #include <string>
 
-#include "base/fx_hash.h"
 #include "tarn-core/rect.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/popup_menu.h"
@@ -30,8 +30,10 @@ struct RetainedNode;
 struct RevealPhase;
 struct Semantics;
 
-// The index of an element id in a node list: in-order lookups cost one
-// comparison; the map is built on the first miss.
+// The index of an element id in a node list: in-order lookups, and lookups
+// a few nodes ahead of the last one found (the text nodes of a list, say),
+// cost a short scan; the map, the ids sorted with their indices, is built
+// on the first lookup the scan misses.
 class IdCursor {
  public:
   [[nodiscard]] std::optional<std::size_t> find(std::span<const RetainedNode> nodes,
@@ -39,7 +41,7 @@ class IdCursor {
   [[nodiscard]] bool map_built() const { return map_.has_value(); }
 
  private:
-  std::optional<std::unordered_map<std::uint64_t, std::size_t, base::FxIdHash>> map_;
+  std::optional<std::vector<std::pair<std::uint64_t, std::size_t>>> map_;
   std::size_t next_ = 0;
 };
 

@@ -31,12 +31,27 @@ TEST(IdCursor, InOrderLookupsNeverBuildTheMap) {
   EXPECT_EQ(cursor.find(nodes, 7), 2u);
   EXPECT_FALSE(cursor.map_built());
 
+  // A lookup a few nodes ahead scans to it; one behind takes the map.
   IdCursor jumping;
+  EXPECT_EQ(jumping.find(nodes, 7), 2u);
+  EXPECT_FALSE(jumping.map_built());
   EXPECT_EQ(jumping.find(nodes, 9), 1u);
   EXPECT_TRUE(jumping.map_built());
   EXPECT_EQ(jumping.find(nodes, 7), 2u);
   EXPECT_EQ(jumping.find(nodes, 5), 0u);
   EXPECT_EQ(jumping.find(nodes, 42), std::nullopt);
+}
+
+TEST(IdCursor, ALookupFarAheadTakesTheMapAndARepeatedIdItsLastIndex) {
+  std::vector<RetainedNode> nodes;
+  for (std::uint64_t id = 0; id < 39; ++id)
+    nodes.push_back(node_with(id, std::nullopt));
+  nodes.push_back(node_with(3, std::nullopt));
+  IdCursor cursor;
+  EXPECT_EQ(cursor.find(nodes, 15), 15u);
+  EXPECT_TRUE(cursor.map_built());
+  EXPECT_EQ(cursor.find(nodes, 16), 16u);
+  EXPECT_EQ(cursor.find(nodes, 3), 39u);
 }
 
 TEST(PaintTrackKeep, RefusalsAndTheUnchangedNode) {
