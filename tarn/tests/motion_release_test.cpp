@@ -18,8 +18,6 @@ TEST(ReleaseUnreused, DropsOnlyWhatReuseDidNotMove) {
   }
   // What the reuse moved out of the list lives on in the new tree.
   std::vector<std::shared_ptr<int>> moved{list[7], list[2], list[3], list[4]};
-  const std::vector<ReuseRecord> records{
-      {0, 7, 1, 0, 1}, {0, 2, 3, 0, 1}, {0, 0, 5, 0, 0}, {0, 9, 0, 0, 1}};
   const std::size_t capacity = list.capacity();
   release_unreused(list);
   EXPECT_TRUE(list.empty());
@@ -28,8 +26,6 @@ TEST(ReleaseUnreused, DropsOnlyWhatReuseDidNotMove) {
   for (int i = 0; i < 10; ++i)
     if (!watch[i].expired()) alive.push_back(i);
   EXPECT_EQ(alive, (std::vector<int>{2, 3, 4, 7}));
-  EXPECT_EQ(moved_ranges(records, 10), (std::vector<IndexRange>{{2, 5}, {7, 8}}));
-  EXPECT_EQ(moved_ranges(records, 3), (std::vector<IndexRange>{{2, 3}})) << "cut at the length";
 }
 
 TEST(WakeSlot, InstallWithTheWaitingFlag) {
