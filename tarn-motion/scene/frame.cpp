@@ -128,7 +128,7 @@ const SceneStep& Scene::step() {
     if (!store_.is_valid(h)) continue;
     std::uint32_t slot = slot_of(store_.owner_of(h.track));
     if (slot == kNone) continue;
-    nodes_[slot].dirty = true;
+    mark_dirty(nodes_[slot]);
     if (PropId p = store_.prop_of(h.track); p < prop::kChannels) nodes_[slot].handles[p] = h;
   }
   end_travels();
@@ -151,17 +151,19 @@ const SceneStep& Scene::step() {
 }
 
 void Scene::record_pass() {
+  if (!any_dirty_) return;
   for (std::uint32_t slot : order_) {
     SceneNode& n = nodes_[slot];
     bool parent_changed = false;
     if (n.parent != kNone && nodes_[n.parent].dirty) {
-      n.dirty = true;
+      mark_dirty(n);
       parent_changed = true;
     }
     if (n.dirty) record_node(slot, parent_changed);
   }
   for (std::uint32_t slot : order_)
     nodes_[slot].dirty = false;
+  any_dirty_ = false;
 }
 
 void Scene::record_node(std::uint32_t slot, bool parent_changed) {
@@ -321,6 +323,7 @@ void Scene::record_node(std::uint32_t slot, bool parent_changed) {
 
   n.record = r;
   records_.push_back(r);
+  store_.owner_changes().note(n.owner);
 }
 
 std::size_t Scene::take_frame_records() {

@@ -185,7 +185,10 @@ void Scene::add_candidate(std::uint32_t slot) {
 
 void Scene::run_presence(std::uint32_t slot, const PresenceEvent& event) {
   SceneNode& n = nodes_[slot];
-  apply_presence_actions(slot, presence_step(n.presence, n.presence_epoch, event));
+  const bool was_exiting = n.presence.state == PresenceState::Exiting;
+  const PresenceActions actions = presence_step(n.presence, n.presence_epoch, event);
+  count_exit(was_exiting, n.presence.state == PresenceState::Exiting);
+  apply_presence_actions(slot, actions);
 }
 
 void Scene::apply_presence_actions(std::uint32_t slot, const PresenceActions& actions) {
@@ -213,7 +216,7 @@ void Scene::apply_presence_actions(std::uint32_t slot, const PresenceActions& ac
         retarget_scalar(slot, prop::kPresence, ValueKind::Presence, a.a, a.request);
         break;
       case Kind::MarkDirty:
-        n.dirty = true;
+        mark_dirty(n);
         break;
       case Kind::SetPivot:
         n.pivot = {a.a, a.b};

@@ -45,7 +45,7 @@ bool Scene::handle_moving(std::uint32_t slot, PropId p) const {
 void Scene::adopt(std::uint32_t slot, PropId p, TypedWrite write) {
   SceneNode& n = nodes_[slot];
   if (p < prop::kChannels) n.handles[p] = write.handle();
-  n.dirty = n.dirty || write.changed;
+  if (write.changed) mark_dirty(n);
 }
 
 std::optional<MotionValue> Scene::base_lanes(std::uint32_t slot, PropId p) const {

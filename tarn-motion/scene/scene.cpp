@@ -107,10 +107,11 @@ std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, con
   n.clip_edge = init.clip_edge;
   n.presence_desc = init.presence;
   n.presence = presence;
+  count_exit(false, presence.state == PresenceState::Exiting);
   n.presence_epoch = epoch;
   n.parent = parent;
   n.live = true;
-  n.dirty = true;
+  mark_dirty(n);
   resting_[slot] = RestingRecord{};
 
   std::uint32_t& last = parent == kNone ? last_root_ : nodes_[parent].last_child;
@@ -123,6 +124,7 @@ std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, con
   }
   last = slot;
   owners_.set(id, slot);
+  store_.owner_changes().note(id);
   order_stale_ = true;
   return slot;
 }
@@ -147,11 +149,13 @@ void Scene::remove_node(std::uint32_t slot) {
   NodeId id = n.owner;
   store_.release_owner(id);
   owners_.erase(id);
+  count_exit(n.presence.state == PresenceState::Exiting, false);
   n.live = false;
   n.trailing = false;
   n.dirty = false;
   n.first_child = n.last_child = n.next_sibling = n.prev_sibling = kNone;
   n.record.reset();
+  store_.owner_changes().note(id);
   free_slots_.push_back(slot);
   removed_.push_back(id);
   order_stale_ = true;
@@ -178,7 +182,7 @@ void Scene::set_trailing(NodeId id, bool trailing) {
   std::uint32_t slot = slot_of(id);
   if (slot == kNone || nodes_[slot].trailing == trailing) return;
   nodes_[slot].trailing = trailing;
-  nodes_[slot].dirty = true;
+  mark_dirty(nodes_[slot]);
 }
 
 std::optional<FrameRecord> Scene::frame_record(NodeId id) const {
@@ -242,14 +246,14 @@ void Scene::set_trace_name(NodeId id, std::optional<std::string> name) {
     changed = it != trace_->names.end();
     if (changed) trace_->names.erase(it);
   }
-  if (changed && slot != kNone) nodes_[slot].dirty = true;
+  if (changed && slot != kNone) mark_dirty(nodes_[slot]);
 }
 
 void Scene::set_trace_label(NodeId id, std::optional<std::pair<std::string, std::string>> label) {
   if (!trace_) return;
   bool changed = trace_->set_label(id, std::move(label));
   std::uint32_t slot = slot_of(id);
-  if (changed && slot != kNone) nodes_[slot].dirty = true;
+  if (changed && slot != kNone) mark_dirty(nodes_[slot]);
 }
 
 void Scene::record_change(NodeId id, std::uint32_t bits, float duration) {

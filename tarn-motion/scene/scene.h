@@ -301,6 +301,9 @@ class Scene {
   void set_trailing(NodeId id, bool trailing);
   [[nodiscard]] std::optional<FrameRecord> frame_record(NodeId id) const;
   [[nodiscard]] PhaseAnswer presence_phase(NodeId id) const;
+  // Whether some node plays its exit: while none does, no per-node
+  // question about exits need be asked.
+  [[nodiscard]] bool any_exiting() const { return exiting_ != 0; }
   [[nodiscard]] std::optional<Rect> snapped_frame(NodeId id) const;
   void advance_time(double now);
   void set_skip_unchanged(bool on) { skip_unchanged_ = on; }
@@ -419,6 +422,11 @@ class Scene {
   [[nodiscard]] Vec2 ancestor_origin(std::uint32_t slot) const;
   [[nodiscard]] float presence_value(std::uint32_t slot) const;
   void add_candidate(std::uint32_t slot);
+  void count_exit(bool was, bool is) { exiting_ = exiting_ + (is ? 1u : 0u) - (was ? 1u : 0u); }
+  void mark_dirty(SceneNode& n) {
+    n.dirty = true;
+    any_dirty_ = true;
+  }
   void record_pass();
   void record_node(std::uint32_t slot, bool parent_changed);
   void end_travels();
@@ -438,6 +446,10 @@ class Scene {
   std::uint32_t last_root_ = kNone;
   std::vector<std::uint32_t> order_;
   bool order_stale_ = false;
+  // Whether some node is dirty: the record pass has nothing to do without.
+  bool any_dirty_ = false;
+  // The live nodes whose presence is exiting.
+  std::uint32_t exiting_ = 0;
   std::vector<FrameRecord> records_;
   std::vector<FrameRecord> saved_records_;
   std::vector<NodeId> removed_;

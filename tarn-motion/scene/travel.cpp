@@ -43,7 +43,7 @@ void Scene::start_travel(std::uint32_t slot, std::array<float, 4> o, std::array<
   adopt(slot, prop::kTravel, {track, store_.epoch(track), true});
   if (nodes_[slot].handles[prop::kFrame].track != kNone)
     set_frame_now(slot, nodes_[slot].base_frame);
-  nodes_[slot].dirty = true;
+  mark_dirty(nodes_[slot]);
 }
 
 void Scene::cancel_travel(std::uint32_t slot) {
@@ -63,7 +63,7 @@ void Scene::finish_travel(NodeId id) {
   Rect target = nodes_[slot].travel.target;
   cancel_travel(slot);
   set_frame_now(slot, target);
-  nodes_[slot].dirty = true;
+  mark_dirty(nodes_[slot]);
 }
 
 void Scene::travel_from(NodeId id, Rect r, const LayoutMotion& motion) {

@@ -144,6 +144,7 @@ std::size_t MotionStore::step() {
       continue;
     }
     changed_.push_back(handle(k));
+    owner_changes_.note(ids_[k].owner);
     if (tau >= next_due_[k]) apply_due_steps(k, tau);
     quiet_[k] = quiet ? 1 : 0;
     std::uint32_t first = first_lane_[k];

@@ -14,6 +14,7 @@
 #include "tarn-core/rect.h"
 #include "tarn-motion/ids.h"
 #include "tarn-motion/node_slots.h"
+#include "tarn-motion/owner_changes.h"
 #include "tarn-motion/segment.h"
 #include "tarn-motion/store/track_keys.h"
 #include "tarn-motion/value.h"
@@ -234,6 +235,10 @@ class MotionStore {
   [[nodiscard]] std::span<const TrackHandle> set_list() const { return set_list_; }
   [[nodiscard]] std::span<const TrackHandle> started() const { return started_; }
   [[nodiscard]] std::span<const TrackHandle> previous_started() const { return prev_started_; }
+  // The owners whose tracks changed value or came and went; the scene
+  // adds the owners whose frame records it wrote.
+  [[nodiscard]] OwnerChanges& owner_changes() { return owner_changes_; }
+  [[nodiscard]] const OwnerChanges& owner_changes() const { return owner_changes_; }
 
   [[nodiscard]] float scale_factor() const { return scale_factor_; }
   void set_scale_factor(float s) { scale_factor_ = s; }
@@ -309,6 +314,7 @@ class MotionStore {
   std::vector<TrackHandle> prev_started_;
   std::vector<MotionEvent> events_;
   std::size_t consumed_ = 0;
+  OwnerChanges owner_changes_;
 
   std::vector<MotionClock> clocks_;
   std::vector<std::uint32_t> free_clocks_;

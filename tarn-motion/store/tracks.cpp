@@ -125,6 +125,7 @@ std::uint32_t MotionStore::open_track(NodeId owner, PropId prop, ValueKind kind,
 
   by_key_.set(owner, prop, track);
   owner_head_.set(owner, track);
+  owner_changes_.note(owner);
   return track;
 }
 
@@ -192,6 +193,7 @@ void MotionStore::set_lanes(std::uint32_t track, std::span<const float> values) 
   ids_[track].set_count += 1;
   remove_active(track);
   set_list_.push_back(handle(track));
+  owner_changes_.note(ids_[track].owner);
 }
 
 bool MotionStore::is_resting_at(std::uint32_t track, std::span<const float> values) const {
@@ -224,6 +226,7 @@ void MotionStore::release_lanes(std::uint32_t track) {
   let_go_token(track);
   id.alive = false;
   free_tracks_.push_back(track);
+  owner_changes_.note(id.owner);
 }
 
 void MotionStore::unlink_owner(NodeId owner, std::uint32_t track) {

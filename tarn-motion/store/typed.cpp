@@ -78,6 +78,7 @@ void MotionStore::offset_track(std::uint32_t track, std::span<const float> delta
       steps_[r].goal += d;
   }
   set_list_.push_back(handle(track));
+  owner_changes_.note(ids_[track].owner);
 }
 
 bool MotionStore::has_track(NodeId owner, PropId prop) const {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "tarn-motion/looping.h"
@@ -413,6 +415,64 @@ TEST(MotionStoreTyped, VisualMotionOfAnOwner) {
   loops.sync_elements(elements, s, {0, 0, 1}, {});
   EXPECT_TRUE(s.owner_visual_moving(5, false, loops));
   EXPECT_FALSE(s.owner_visual_moving(5, true, loops));
+}
+
+std::vector<NodeId> noted(const MotionStore& s) {
+  std::vector<NodeId> ids = s.owner_changes().owners();
+  std::ranges::sort(ids);
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+// Every change of what a track holds names its owner until the reader
+// clears the list; a store nobody has read reports every owner.
+TEST(MotionStoreOwnerChanges, EveryChangeOfATrackNamesItsOwner) {
+  MotionStore s;
+  EXPECT_TRUE(s.owner_changes().all()) << "never read";
+  const float one[] = {1};
+  const std::uint32_t still = s.open_track(1, 0, ValueKind::Fraction, one);
+  const std::uint32_t moving = s.set_scalar(2, 0, ValueKind::Fraction, 0.0f).track;
+  s.step();
+  s.owner_changes().clear();
+
+  s.step();
+  EXPECT_TRUE(noted(s).empty()) << "a step that moves nothing";
+  EXPECT_FALSE(s.owner_changes().all());
+
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    std::vector<NodeId> owners;
+  };
+  const float three[] = {3};
+  const std::vector<Case> cases = {
+      {"opened", [&] { s.open_track(3, 0, ValueKind::Fraction, one); }, {3}},
+      {"written", [&] { s.set_lanes(still, three); }, {1}},
+      {"offset", [&] { s.offset_track(still, three); }, {1}},
+      {"moving at each step",
+       [&] {
+         s.animate(moving, one, spring_request());
+         s.advance_time(s.time() + 0.05);
+         s.step();
+       },
+       {2}},
+      {"let go", [&] { s.release_owner(1); }, {1}},
+  };
+  for (const Case& c : cases) {
+    s.owner_changes().clear();
+    c.make();
+    EXPECT_EQ(noted(s), c.owners) << c.change;
+  }
+}
+
+TEST(MotionStoreOwnerChanges, AListPastItsLimitReportsEveryOwner) {
+  MotionStore s;
+  s.owner_changes().clear();
+  const float one[] = {1};
+  for (NodeId id = 1; id <= 5000; ++id)
+    s.open_track(id, 0, ValueKind::Fraction, one);
+  EXPECT_TRUE(s.owner_changes().all());
+  EXPECT_TRUE(s.owner_changes().owners().empty());
 }
 
 }  // namespace

@@ -4,13 +4,21 @@
 #include "tarn/runtime/commit/modal_scope.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/tree/pointer_styling.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
 TreeSummary summarize_tree(const RetainedTree& tree) {
   TreeSummary out;
-  for (const RetainedNode& node : tree.nodes) {
+  out.node_count = tree.nodes.size();
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    const RetainedNode& node = tree.nodes[i];
+    if (takes_pointer_styling(node)) out.pointer_styled.push_back(i);
+    if (reports_layout(node)) out.layout_reporters.push_back(i);
+    if (reports_scroll(node)) out.scroll_reporters.push_back(i);
+    if (scrolls(node)) out.scroll_containers.push_back(i);
+    if (holds_edit_field(node)) out.edit_fields.push_back(i);
     if (node.visual) {
       out.opacity_groups = out.opacity_groups || (*node.visual)->opacity_group != 0;
       out.cache_layers = out.cache_layers || (*node.visual)->cache_layer != 0;

@@ -267,7 +267,7 @@ class LayoutAndPaint {
   // A node is leaving when its own presence says so or a parent leaves.
   void build_exit_mask() {
     fill_exit_cache(rt_.tree, rt_.motion, rt_.paint);
-    exiting_ = *rt_.paint.exit_cache.leaving;
+    exiting_ = &*rt_.paint.exit_cache.leaving;
   }
 
   // A frame is running, so the loops the pass draws may ask for the next.
@@ -291,10 +291,11 @@ class LayoutAndPaint {
 
   // Live rectangles follow the painted rectangles of their nodes.
   void store_live_rects() {
+    if (!rt_.tree.summary.layout_observers) return;
     bool changed = false;
     for (std::uint32_t i = 0; i < rt_.tree.nodes.size() && i < rt_.paint.painted.size(); ++i) {
       const std::optional<LiveRect>& cell = rt_.tree.nodes[i].handler_slots().live_rect;
-      if (!cell || exiting_[i] != 0) continue;
+      if (!cell || (*exiting_)[i] != 0) continue;
       const Rect& r = rt_.paint.painted[i].rect;
       changed = cell->set(r.x, r.y, r.width, r.height) || changed;
     }
@@ -334,7 +335,7 @@ class LayoutAndPaint {
     live_ = tarn::report_visibility(layout_event_records(rt_)) || live_;
   }
 
-  void close() { exiting_.clear(); }
+  void close() { exiting_ = nullptr; }
 
   // Flights draw over the frame's last paint, so they lie on top.
   void draw_text_flights() {
@@ -388,7 +389,8 @@ class LayoutAndPaint {
   double tail_;
   std::unordered_set<std::uint64_t> removed_;
   std::vector<std::string> lists_left_;
-  std::vector<std::uint8_t> exiting_;
+  // The frame's exit table, held by the paint state's exit cache.
+  const std::vector<std::uint8_t>* exiting_ = nullptr;
   bool scene_live_ = false;
   std::optional<double> next_change_;
   std::optional<double> scroll_deadline_;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ranges>
 #include <set>
+#include <span>
 
 #include "tarn-motion/scene/scene.h"
 #include "tarn-motion/store/store.h"
@@ -20,6 +21,7 @@
 #include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/region_lookup.h"
+#include "tarn/runtime/tree/pointer_styling.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -107,34 +109,6 @@ void hover_chain_apply(const HoverCx& cx, std::vector<std::string> chain) {
   cx.state.hovered_paths = std::move(chain);
 }
 
-struct Styling {
-  bool hover = false;
-  bool press = false;
-};
-
-Styling styling_of(const RetainedNode& node) {
-  Styling s;
-  if (node.decor) {
-    s.hover = (*node.decor)->hover_fill.a > 0.0f;
-    s.press = (*node.decor)->press_fill.a > 0.0f;
-  }
-  if (node.visual && (*node.visual)->hover_style) {
-    const HoverStyle& style = **(*node.visual)->hover_style;
-    s.hover = s.hover || style.hover_strength > 0.0f;
-    s.press = s.press || style.press_strength > 0.0f || style.press_color.has_value();
-  }
-  return s;
-}
-
-const HoverStyle* hover_style_of(const RetainedNode& node) {
-  return node.visual && (*node.visual)->hover_style ? &**(*node.visual)->hover_style : nullptr;
-}
-
-bool marks_group(const RetainedNode& node) {
-  const HoverStyle* style = hover_style_of(node);
-  return style != nullptr && style->group_marker == 1 && style->group;
-}
-
 // The innermost hover group under the pointer: of the group elements the
 // pointer is on that can take input, the one with the longest path, the
 // later on ties. `indices` lists the elements to try in tree order.
@@ -178,11 +152,12 @@ bool can_be_under_pointer(const HitCx& cx, std::uint32_t index) {
 }
 
 // The hover-styled and group elements the pointer can reach, in tree
-// order, by node id.
-std::vector<std::uint64_t> hover_candidates_of(const HitCx& cx) {
+// order, by node id; `styled` lists the nodes that take pointer styling.
+std::vector<std::uint64_t> hover_candidates_of(const HitCx& cx,
+                                               std::span<const std::uint32_t> styled) {
   std::vector<std::uint64_t> ids;
   const std::vector<RetainedNode>& nodes = cx.tree.nodes;
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+  for (const std::uint32_t i : styled) {
     if ((styling_of(nodes[i]).hover || marks_group(nodes[i])) && can_be_under_pointer(cx, i))
       ids.push_back(nodes[i].node_id);
   }
@@ -432,13 +407,18 @@ bool update_hover(const HoverCx& cx, Scene& scene) {
   forget_departed(cx.hit, cx.state.hover_shown);
   forget_departed(cx.hit, cx.state.press_shown);
   forget_departed(cx.hit, cx.state.press_value_shown);
-  const auto all =
-      std::views::iota(std::uint32_t{0}, static_cast<std::uint32_t>(cx.hit.tree.nodes.size()));
-  const HoverGroup group = hover_group_among(cx, all);
+  // The other nodes show no pointer state; the tree's summary lists these
+  // once a tree change, so a frame looks at no other node.
+  std::vector<std::uint32_t> walked;
+  const RetainedTree& tree = cx.hit.tree;
+  const std::span<const std::uint32_t> styled =
+      summary_nodes(tree.summary, tree.summary.pointer_styled,
+                    std::span<const RetainedNode>(tree.nodes), takes_pointer_styling, walked);
+  const HoverGroup group = hover_group_among(cx, styled);
   bool changed = false;
-  for (const std::uint32_t i : all)
+  for (const std::uint32_t i : styled)
     if (style_node(cx, scene, i, group)) changed = true;
-  cx.state.hover_candidates = hover_candidates_of(cx.hit);
+  cx.state.hover_candidates = hover_candidates_of(cx.hit, styled);
   return changed;
 }
 

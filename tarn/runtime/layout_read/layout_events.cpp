@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "tarn/runtime/anchor/layout_results.h"
@@ -105,10 +106,15 @@ bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
            !node_in_exit(tree, cx.motion, cx.paint, i);
   };
   // Each reporting node's entry is updated where it lies: a frame at rest
-  // looks every entry up once and moves none.
+  // looks every entry up once and moves none. Only nodes with a layout
+  // handler can report; the tree's summary lists them.
+  std::vector<std::uint32_t> walked;
+  const std::span<const std::uint32_t> reporters =
+      summary_nodes(tree.summary, tree.summary.layout_reporters,
+                    std::span<const RetainedNode>(tree.nodes), reports_layout, walked);
   std::size_t reporting = 0;
   bool queued = false;
-  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+  for (const std::uint32_t i : reporters) {
     if (!reports(i)) continue;
     ++reporting;
     const RetainedNode& node = tree.nodes[i];

@@ -51,6 +51,11 @@ void fill_exit_cache(const RetainedTree& tree, const MotionState& motion, PaintS
   paint.exit_cache.leaving.reset();
   leaving.assign(tree.nodes.size(), 0);
   const std::vector<std::uint64_t> listed = listed_exits(motion);
+  if (!motion.scene.any_exiting() && listed.empty()) {
+    paint.exit_cache.leaving = std::move(leaving);
+    paint.exit_cache.frame = paint.frame_counter;
+    return;
+  }
   // As `node_exits_itself` answers.
   const auto exits_itself = [&](std::uint64_t id) {
     return motion.scene.presence_phase(id).phase == PresencePhase::Exiting ||

@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "tarn-motion/owner_changes.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn-text/context.h"
 #include "tarn/env_settings.h"
@@ -166,16 +167,25 @@ std::uint64_t add_shadow_tracks(std::uint64_t h, const PaintCx& px, const Retain
   return h;
 }
 
-// The layout a text is drawn from, the bytes its ellipsis stands for and
-// its live colour.
-std::uint64_t add_text_inputs(std::uint64_t h, const PaintCx& px, const RetainedNode& node) {
+// The layout a text is drawn from and the bytes its ellipsis stands for.
+std::uint64_t add_text_layout(std::uint64_t h, const RetainedNode& node) {
   if (!node.text) return h;
   const TextLayout* layout =
       node.measured_text ? std::get_if<TextLayout>(&*node.measured_text) : nullptr;
   h = base::fx_hash(h, layout ? reinterpret_cast<std::uintptr_t>(layout->get()) : 0,
                     node.text_generation, node.text_cut ? 1 : 0);
   if (node.text_cut) h = base::fx_hash(h, node.text_cut->start, node.text_cut->end);
-  return add_color(h, px.motion.scene.color(node.node_id, kContentColorChannel));
+  return h;
+}
+
+// The row hash's inputs outside the motion scene: the builder's marks and
+// the text layout.
+std::uint64_t own_row_hash(const PaintCx& px, std::uint32_t index) {
+  return add_text_layout(paint_keep_key(px, index), px.tree.nodes[index]);
+}
+
+std::uint64_t join_row_hash(std::uint64_t own, std::uint64_t scene) {
+  return base::fx_add(own, scene);
 }
 
 std::size_t flying_count(const PaintCx& px) {
@@ -301,6 +311,40 @@ void prefetch_scene_node(const PaintCx& px, const RetainedNode& node) {
   if (slot != kNone) __builtin_prefetch(&scene.node(slot).record);
 }
 
+// The nodes the motion scene reports changed since the last pass. Owners
+// are found through the tree's id table; a tree whose table does not
+// match its nodes counts every node changed.
+void mark_scene_changes(const PaintCx& px, KeepFrame& frame) {
+  const OwnerChanges& changes = px.motion.scene.store().owner_changes();
+  const RetainedTree& tree = px.tree;
+  frame.scene_changed.clear();
+  frame.scene_changed_all = changes.all() || tree.node_ids.size() != tree.nodes.size();
+  if (frame.scene_changed_all || changes.owners().empty()) return;
+  frame.scene_changed.assign(tree.nodes.size(), 0);
+  for (const NodeId id : changes.owners()) {
+    const std::optional<std::uint32_t> i = node_index_of(tree, id);
+    if (!i) continue;
+    if (tree.nodes[*i].node_id != id) {
+      frame.scene_changed_all = true;
+      return;
+    }
+    frame.scene_changed[*i] = 1;
+  }
+}
+
+bool scene_changed(const KeepFrame& frame, std::uint32_t i) {
+  return frame.scene_changed_all || (!frame.scene_changed.empty() && frame.scene_changed[i] != 0);
+}
+
+// The node's scene inputs as the last pass hashed them, while neither the
+// node nor what the scene holds of it changed since; hashed again else.
+std::uint64_t scene_hash_now(const PaintCx& px, const KeepFrame& frame, std::uint32_t i,
+                             const KeepEntry* prev) {
+  if (prev && prev->generation == px.tree.nodes[i].revision && !scene_changed(frame, i))
+    return prev->scene_hash;
+  return keep_node_scene_hash(px, i);
+}
+
 void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRange> selection) {
   const std::vector<KeepEntry>& last = px.paint.last_display_list.keep;
   KeepCounters& counters = px.paint.pass.keep.counters;
@@ -310,10 +354,12 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
   frame.previous.assign(n, kNoKeepEntry);
   frame.subtree_end.assign(n, n);
   frame.open.clear();
+  mark_scene_changes(px, frame);
   PreviousEntries previous(last);
   for (std::uint32_t i = 0; i < n; ++i) {
     const RetainedNode& node = px.tree.nodes[i];
-    if (i + kPrefetchAhead < n) prefetch_scene_node(px, px.tree.nodes[i + kPrefetchAhead]);
+    if (i + kPrefetchAhead < n && scene_changed(frame, i + kPrefetchAhead))
+      prefetch_scene_node(px, px.tree.nodes[i + kPrefetchAhead]);
     close_subtrees_before(frame, i, node.parent);
     const std::uint32_t p = previous.next(node.node_id);
     frame.previous[i] = p;
@@ -325,10 +371,12 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
     const bool settles =
         !px.paint.scale_settle.empty() && px.paint.scale_settle.contains(node.node_id);
     const bool fit = keepable && !settles && node_fit(px, i, selection);
-    const std::uint64_t row = keep_node_row_hash(px, i);
-    // The walk's entry for the node starts from this hash: nothing the
-    // hash reads changes between here and the node's visit.
+    const std::uint64_t scene = scene_hash_now(px, frame, i, prev);
+    const std::uint64_t row = join_row_hash(own_row_hash(px, i), scene);
+    // The walk's entry for the node starts from these hashes: nothing they
+    // read changes between here and the node's visit.
     px.paint.display_list.keep[i].row_hash = row;
+    px.paint.display_list.keep[i].scene_hash = scene;
     if (!fit) {
       ++counters.unfit;
     } else if (!prev) {
@@ -596,9 +644,9 @@ std::uint64_t keep_frame_key(const PaintCx& px) {
   return h;
 }
 
-std::uint64_t keep_node_row_hash(const PaintCx& px, std::uint32_t index) {
+std::uint64_t keep_node_scene_hash(const PaintCx& px, std::uint32_t index) {
   const RetainedNode& node = px.tree.nodes[index];
-  std::uint64_t h = paint_keep_key(px, index);
+  std::uint64_t h = 0;
   // The record is read in place: a copy of it a node is most of the cost
   // of this hash.
   const Scene& scene = px.motion.scene;
@@ -613,7 +661,7 @@ std::uint64_t keep_node_row_hash(const PaintCx& px, std::uint32_t index) {
   }
   h = add_color(h, px.motion.scene.color(node.node_id, kFillColorChannel));
   h = add_color(h, px.motion.scene.color(node.node_id, kBorderColorChannel));
-  h = add_text_inputs(h, px, node);
+  if (node.text) h = add_color(h, px.motion.scene.color(node.node_id, kContentColorChannel));
   return add_shadow_tracks(h, px, node);
 }
 
@@ -624,9 +672,11 @@ void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRa
   const KeepState& keep = px.paint.pass.keep;
   if (px.tree.nodes.empty() || (!keep.recording && !keep.reuse_allowed)) {
     frame.keep.assign(px.tree.nodes.size(), 0);
-    return;
+  } else {
+    decide_nodes(px, frame, selection);
   }
-  decide_nodes(px, frame, selection);
+  // What changes from here on is the next pass's to hash again.
+  px.motion.scene.store().owner_changes().clear();
 }
 
 void keep_close_subtrees(const PaintCx& px, KeepFrame& frame, std::vector<LayerScope>& layers,

@@ -35,6 +35,9 @@ inline constexpr std::uint64_t kNoKeepNode = ~std::uint64_t{0};
 struct KeepEntry {
   std::uint64_t node_id = kNoKeepNode;
   std::uint64_t row_hash = 0;
+  // The part of the row hash read from the motion scene, which the next
+  // pass takes as it is while the scene reports the node unchanged.
+  std::uint64_t scene_hash = 0;
   std::uint64_t paint_hash = 0;  // 0 until the node's paint record is final
   KeepRange instances;
   KeepRange pointer_regions;
@@ -82,6 +85,10 @@ struct KeepFrame {
   std::vector<std::uint8_t> keep;
   std::vector<std::uint32_t> subtree_end;
   std::vector<std::uint32_t> open;  // nodes whose subtree has not closed
+  // Nodes the motion scene reports changed since the last pass, 1 each,
+  // unless it reports every node; empty when it reports none.
+  bool scene_changed_all = true;
+  std::vector<std::uint8_t> scene_changed;
   // The atlas generation the frame key was taken at; a page recycled since
   // would leave copied glyph records on another glyph's texels.
   std::uint64_t atlas_generation = 0;
@@ -121,9 +128,9 @@ void finish_keep(const PaintCx& px, KeepFrame& frame, std::vector<LayerScope>& l
 [[nodiscard]] std::uint64_t paint_record_hash(const PaintRecord& record);
 // What every node's paint depends on; keys of two frames are compared.
 [[nodiscard]] std::uint64_t keep_frame_key(const PaintCx& px);
-// A node's own inputs that its paint record does not carry: its scene
-// frame and colours.
-[[nodiscard]] std::uint64_t keep_node_row_hash(const PaintCx& px, std::uint32_t index);
+// The inputs of a node's paint its paint record does not carry that the
+// motion scene answers: its frame record and its live colours and shadows.
+[[nodiscard]] std::uint64_t keep_node_scene_hash(const PaintCx& px, std::uint32_t index);
 
 // What the paint builder marks per node while it lays out a frame's paint,
 // for the tests that let it reuse a node's output of the last frame.

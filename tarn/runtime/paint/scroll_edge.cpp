@@ -39,10 +39,6 @@ Vec4 as_vec(const std::array<float, 4>& a) {
   return {a[0], a[1], a[2], a[3]};
 }
 
-bool scrolls(const RetainedNode& n) {
-  return n.semantics && (*n.semantics)->scroll != ScrollSetting::None;
-}
-
 // Content dissolves at the container's edges where it can scroll on.
 void merge_edge_fades(const ScrollPaintCx& cx, const RetainedNode& n, float scale,
                       PaintRecord& record, SoftClip& visible) {

@@ -1,5 +1,8 @@
 #include "tarn/runtime/queries/caret_queries.h"
 
+#include <span>
+#include <vector>
+
 #include "tarn/runtime/anchor/layout_results.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/apply_growth_state.h"
@@ -41,7 +44,12 @@ std::optional<CaretBox> caret_rect(const CaretCx& cx, std::uint32_t index) {
 bool track_caret(const CaretCx& cx, CaretRecord& record) {
   std::optional<TrackedCaret> now;
   const std::vector<RetainedNode>& nodes = cx.tree.nodes;
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+  // Only an edit field shows a caret; the tree's summary lists them.
+  std::vector<std::uint32_t> walked;
+  const std::span<const std::uint32_t> fields =
+      summary_nodes(cx.tree.summary, cx.tree.summary.edit_fields,
+                    std::span<const RetainedNode>(nodes), holds_edit_field, walked);
+  for (const std::uint32_t i : fields) {
     if (!shows_caret(nodes[i])) continue;
     if (const std::optional<CaretBox> box = caret_rect(cx, i))
       now = TrackedCaret{nodes[i].path, *box};

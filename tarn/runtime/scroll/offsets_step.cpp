@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "tarn-motion/spring.h"
 #include "tarn/runtime/metrics/window_metrics.h"
@@ -200,7 +202,11 @@ bool scroll_offsets_step(const ScrollCx& cx, float dt, bool primary) {
   const StepCx step{dt, primary, scroll_device_scale(cx.metrics), settle_at_once(cx.motion),
                     std::exp(-kDecay * static_cast<double>(dt))};
   bool live = false;
-  for (std::uint32_t i = 0; i < cx.tree.nodes.size(); ++i) {
+  std::vector<std::uint32_t> walked;
+  const std::span<const std::uint32_t> containers =
+      summary_nodes(cx.tree.summary, cx.tree.summary.scroll_containers,
+                    std::span<const RetainedNode>(cx.tree.nodes), scrolls, walked);
+  for (const std::uint32_t i : containers) {
     if (scroll_mode(cx.tree.nodes[i]) == ScrollSetting::None || cx.in_exit(i)) continue;
     live = step_container(cx, i, step) || live;
   }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
+#include <vector>
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/scroll/scroll_cx.h"
@@ -69,12 +71,21 @@ float near_end_reference_height(const RetainedTree& tree, std::uint32_t containe
   return deepest ? tree.nodes[*deepest].size.y : c.size.y;
 }
 
+// The nodes with a scroll report handler; the tree's summary lists them.
+std::span<const std::uint32_t> scroll_reporters(const RetainedTree& tree,
+                                                std::vector<std::uint32_t>& walked) {
+  return summary_nodes(tree.summary, tree.summary.scroll_reporters,
+                       std::span<const RetainedNode>(tree.nodes), reports_scroll, walked);
+}
+
 }  // namespace
 
 std::vector<ScrollMetricsCall> changed_scroll_metrics(const RetainedTree& tree, ScrollTable& states,
                                                       const MotionState& motion) {
   std::vector<ScrollMetricsCall> calls;
-  for (const RetainedNode& node : tree.nodes) {
+  std::vector<std::uint32_t> walked;
+  for (const std::uint32_t i : scroll_reporters(tree, walked)) {
+    const RetainedNode& node = tree.nodes[i];
     const auto& slot = node.handler_slots().on_scroll_metrics;
     if (!slot) continue;
     ScrollState* state = states.find(node.node_id);
@@ -105,7 +116,8 @@ std::vector<ScrollMetricsCall> changed_scroll_metrics(const RetainedTree& tree, 
 std::vector<ScrollEndFlip> flipped_scroll_ends(const ScrollCx& cx) {
   std::vector<ScrollEndFlip> flips;
   const std::vector<RetainedNode>& nodes = cx.tree.nodes;
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+  std::vector<std::uint32_t> walked;
+  for (const std::uint32_t i : scroll_reporters(cx.tree, walked)) {
     const RetainedNode& node = nodes[i];
     const Handlers& h = node.handler_slots();
     if ((!h.on_scroll_end && !h.near_end) || cx.in_exit(i)) continue;

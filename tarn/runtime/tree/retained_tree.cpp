@@ -28,6 +28,24 @@ std::uint32_t subtree_end(std::span<const RetainedNode> nodes, std::uint32_t sta
   return last;
 }
 
+bool reports_layout(const RetainedNode& node) {
+  const Handlers& slots = node.handler_slots();
+  return slots.on_layout_tx || slots.on_screen_layout_tx;
+}
+
+bool reports_scroll(const RetainedNode& node) {
+  const Handlers& slots = node.handler_slots();
+  return slots.on_scroll_metrics || slots.on_scroll_end || slots.near_end;
+}
+
+bool scrolls(const RetainedNode& node) {
+  return node.semantics && (*node.semantics)->scroll != ScrollSetting::None;
+}
+
+bool holds_edit_field(const RetainedNode& node) {
+  return node.semantics && (*node.semantics)->edit_field.has_value();
+}
+
 NodeListStamp node_list_stamp(const RetainedTree& tree, std::uint64_t generation) {
   return NodeListStamp{generation, tree.nodes.size(), tree.nodes.data()};
 }

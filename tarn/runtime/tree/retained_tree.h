@@ -38,6 +38,15 @@ struct RetainedTree {
 [[nodiscard]] std::optional<std::uint32_t> node_index_of(const RetainedTree& tree,
                                                          std::uint64_t node_id);
 
+// Whether the node hears where layout placed it, in the window or on the
+// screen.
+[[nodiscard]] bool reports_layout(const RetainedNode& node);
+// Whether the node hears its scroll metrics, reaching its end or nearing it.
+[[nodiscard]] bool reports_scroll(const RetainedNode& node);
+// Whether the node scrolls its content.
+[[nodiscard]] bool scrolls(const RetainedNode& node);
+[[nodiscard]] bool holds_edit_field(const RetainedNode& node);
+
 // The last index of the subtree rooted at `start` (nodes in pre-order).
 [[nodiscard]] std::uint32_t subtree_end(std::span<const RetainedNode> nodes, std::uint32_t start);
 

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
 namespace tarn {
 
 // What paint and the frame look for in the whole tree every frame,
 // gathered once each time the tree changes: a byte set when any node has
-// the feature.
+// the feature, or the nodes that have it.
 struct TreeSummary {
   // Paint composites the node's children as one group.
   bool opacity_groups = false;
@@ -13,8 +18,32 @@ struct TreeSummary {
   // The node hears where it was drawn, whether it is seen, or keeps a live
   // rectangle, so layout reads are answered each frame.
   bool layout_observers = false;
+  // The nodes the frame's hover styling looks at, those with a layout
+  // handler of either kind or a scroll report handler, the scroll
+  // containers and the edit fields, in tree order.
+  std::vector<std::uint32_t> pointer_styled;
+  std::vector<std::uint32_t> layout_reporters;
+  std::vector<std::uint32_t> scroll_reporters;
+  std::vector<std::uint32_t> scroll_containers;
+  std::vector<std::uint32_t> edit_fields;
+  // The node count the lists were gathered for.
+  std::size_t node_count = 0;
 
   friend bool operator==(const TreeSummary&, const TreeSummary&) = default;
 };
+
+// One of the summary's node lists while the summary was gathered for these
+// nodes; a tree never summarised has the nodes passing `has` walked into
+// `walked`.
+template <class Node, class Has>
+std::span<const std::uint32_t> summary_nodes(const TreeSummary& summary,
+                                             const std::vector<std::uint32_t>& list,
+                                             std::span<const Node> nodes, Has has,
+                                             std::vector<std::uint32_t>& walked) {
+  if (summary.node_count == nodes.size()) return list;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i)
+    if (has(nodes[i])) walked.push_back(i);
+  return walked;
+}
 
 }  // namespace tarn

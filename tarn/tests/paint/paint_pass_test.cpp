@@ -454,6 +454,14 @@ TEST(PaintKeep, CopiesWhatDidNotChange) {
   EXPECT_EQ(leaf.kept, 1u) << "only the row, a sibling of the changed chip's ancestors";
   EXPECT_NE(leaf.instances, first.instances);
 
+  // A colour written after the scene's last step is drawn all the same.
+  rt->motion.scene.set_color(id_of(*rt, "chip"), kFillColorChannel, ValueKind::Color, kPanel);
+  const KeptPass unstepped = pass_again(*rt);
+  EXPECT_EQ(unstepped.kept, 1u);
+  EXPECT_NE(unstepped.instances, leaf.instances);
+  rt->motion.scene.set_color(id_of(*rt, "chip"), kFillColorChannel, ValueKind::Color, kAccent);
+  EXPECT_EQ(pass_again(*rt).instances, leaf.instances);
+
   ++rt->texts.text->atlas.generation;
   EXPECT_EQ(pass_again(*rt).kept, 0u) << "a recycled atlas page stops the copy";
   EXPECT_EQ(pass_again(*rt).kept, rt->tree.nodes.size());
