@@ -20,6 +20,7 @@
 #include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/commit/content_start.h"
 #include "tarn/runtime/commit/decoration_tracks.h"
+#include "tarn/runtime/commit/flatten.h"
 #include "tarn/runtime/commit/id_tables.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/modal_focus.h"
@@ -165,6 +166,8 @@ class ApplyPass {
       : records_(records), view_(view), out_(out), cx_(cx) {}
 
   void run() {
+    places_kept_ = keeps_every_place(records_.tree.nodes.size(), out_.nodes.size(),
+                                     out_.reuse_pairs, out_.reuse_records);
     reset_motion_by_path();
     raise_commit_counter();
     decide_instant();
@@ -675,7 +678,23 @@ class ApplyPass {
                   [&](const auto& entry) { return !records_.tree.path_ids.contains(entry.first); });
   }
 
+  // A list whose records all kept their places keeps its id and path
+  // indexes, unless a finished exit left them out of step (it drops its
+  // node from the id index but not its path).
   void refresh_indexes() {
+    RetainedTree& tree = records_.tree;
+    if (places_kept_ && tree.node_ids.size() == tree.nodes.size() &&
+        tree.path_ids.size() == tree.nodes.size()) {
+      refill_key_index();
+    } else {
+      refill_indexes();
+    }
+    records_.commit.mounted = true;
+    records_.commit.last_scale = records_.metrics.scale_factor;
+    records_.commit.last_node_count = tree.nodes.size();
+  }
+
+  void refill_indexes() {
     MapRefill node_ids(records_.tree.node_ids);
     MapRefill path_ids(records_.tree.path_ids);
     MapRefill key_index(records_.tree.key_index);
@@ -686,9 +705,14 @@ class ApplyPass {
       if (n.key) key_index.emplace(*n.key, n.node_id);
       if (n.detached) records_.motion.presence[n.node_id] = PresenceState::Exiting;
     }
-    records_.commit.mounted = true;
-    records_.commit.last_scale = records_.metrics.scale_factor;
-    records_.commit.last_node_count = records_.tree.nodes.size();
+  }
+
+  // A finished exit drops its key even where another node shares it.
+  void refill_key_index() {
+    MapRefill key_index(records_.tree.key_index);
+    for (const RetainedNode& n : records_.tree.nodes) {
+      if (n.key) key_index.emplace(*n.key, n.node_id);
+    }
   }
 
   void end_layout_frame() {
@@ -707,6 +731,7 @@ class ApplyPass {
   bool instant_ = false;
   bool hides_secret_ = false;
   bool all_survive_ = true;
+  bool places_kept_ = false;
   IdIndex new_index_;
   IdIndex old_index_;
   std::vector<std::uint8_t> had_scene_node_;

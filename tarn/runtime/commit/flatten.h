@@ -9,17 +9,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace tarn {
 
 struct El;
 struct RetainedNode;
+struct ReuseRecord;
 class LayoutStore;
 
 namespace commit {
 
 struct FlattenCx;
+struct ReusePair;
 
 // What a parent hands each child.
 struct Inherited {
@@ -44,6 +47,14 @@ FlattenResult flatten_into(El element, std::optional<std::uint32_t> parent, std:
 FlattenResult flatten(const El& element, std::optional<std::uint32_t> parent,
                       std::size_t child_index, const Inherited& inherited, LayoutStore& store,
                       std::vector<RetainedNode>& list, float scale, FlattenCx& cx);
+
+// Whether every record of the new list took over the previous list's
+// record at its own index, singly or in runs carried under their paths:
+// then ids, paths and keys stand where they stood, and what is indexed by
+// them still holds.
+[[nodiscard]] bool keeps_every_place(std::size_t old_count, std::size_t new_count,
+                                     std::span<const ReusePair> pairs,
+                                     std::span<const ReuseRecord> runs);
 
 // The next stamp of the process-wide node revision counter (from 1).
 [[nodiscard]] std::uint32_t next_revision();
