@@ -15,6 +15,7 @@ LayoutStore LayoutStore::with_capacity(std::size_t n) {
   s.children.reserve(n);
   s.child_stack.reserve(64);
   s.key_map.reserve(n);
+  s.slot_keys.reserve(n);
   return s;
 }
 
@@ -44,10 +45,22 @@ void LayoutStore::begin_frame() {
   seen = 0;
 }
 
+std::optional<std::uint32_t> LayoutStore::slot_of(std::uint64_t key, std::uint32_t hint) const {
+  if (hint < slot_keys.size() && key != 0 && slot_keys[hint] == key) return hint;
+  const auto found = key_map.find(key);
+  if (found == key_map.end()) return std::nullopt;
+  return found->second;
+}
+
+void LayoutStore::file_slot(std::uint32_t index, std::uint64_t key) {
+  if (slot_keys.size() <= index) slot_keys.resize(std::size_t{index} + 1, 0);
+  slot_keys[index] = key;
+}
+
 LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t owner,
                                              PackedStyle style, bool measured,
                                              std::uint64_t measure, bool measure_changed,
-                                             std::uint64_t mark, bool force) {
+                                             std::uint64_t mark, bool force, std::uint32_t hint) {
   // 1. This node's children are the stack entries above the mark.
   if (mark > child_stack.size()) base::fatal("layout child stack below its mark");
   auto start = static_cast<std::uint32_t>(children.size());
@@ -56,8 +69,8 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
                   child_stack.end());
   child_stack.resize(mark);
 
-  auto found = key_map.find(key);
-  if (found == key_map.end()) {
+  const std::optional<std::uint32_t> found = slot_of(key, hint);
+  if (!found) {
     LayoutNode fresh;
     fresh.style = std::move(style);
     fresh.measure = measured ? measure : 0;
@@ -76,10 +89,11 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
     }
     dirty.push_back(index);
     key_map.emplace(key, index);
+    file_slot(index, key);
     return {index, true};
   }
 
-  std::uint32_t i = found->second;
+  std::uint32_t i = *found;
   LayoutNode& n = nodes[i];
   bool was_unclaimed = slot_owner[i] == kUnclaimed;
   if (was_unclaimed) ++seen;
@@ -137,16 +151,22 @@ void LayoutStore::reset_node(std::uint32_t index) {
 }
 
 void LayoutStore::rekey_run(std::span<const RekeyEntry> run, std::uint32_t base) {
-  for (const RekeyEntry& e : run)
-    key_map.erase(e.old_key);
+  for (const RekeyEntry& e : run) {
+    if (auto old = key_map.find(e.old_key); old != key_map.end()) {
+      file_slot(old->second, 0);
+      key_map.erase(old);
+    }
+  }
   for (std::size_t pos = 0; pos < run.size(); ++pos) {
     const RekeyEntry& e = run[pos];
     if (auto other = key_map.find(e.new_key); other != key_map.end()) {
       reset_node(other->second);
       free.push_back(other->second);
+      file_slot(other->second, 0);
       if (expected > 0) --expected;
     }
     key_map[e.new_key] = e.slot;
+    file_slot(e.slot, e.new_key);
     keep_node(e.slot, base + static_cast<std::uint32_t>(pos));
   }
 }
@@ -156,6 +176,7 @@ void LayoutStore::sweep_unclaimed() {
     if (slot_owner[it->second] == kUnclaimed) {
       reset_node(it->second);
       free.push_back(it->second);
+      file_slot(it->second, 0);
       it = key_map.erase(it);
     } else {
       ++it;
@@ -180,11 +201,14 @@ void LayoutStore::compact(
   std::vector<std::uint32_t> remap(nodes.size(), kUnclaimed);
   std::vector<LayoutNode> moved;
   std::vector<std::uint32_t> owners;
+  std::vector<std::uint64_t> keys;
   moved.reserve(capacity);
   owners.reserve(capacity);
+  keys.reserve(capacity);
   for (auto& [key, old_index] : key_map) {
     auto new_index = static_cast<std::uint32_t>(moved.size());
     remap[old_index] = new_index;
+    keys.push_back(key);
     moved.push_back(std::exchange(nodes[old_index], LayoutNode{}));
     clear_node_cache(moved.back());
     owners.push_back(slot_owner[old_index]);
@@ -197,6 +221,7 @@ void LayoutStore::compact(
   }
   nodes = std::move(moved);
   slot_owner = std::move(owners);
+  slot_keys = std::move(keys);
   free.clear();
   key_map.rehash(0);
   children.reserve(capacity);

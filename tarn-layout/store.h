@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -60,8 +61,11 @@ class LayoutStore {
     // The key's node was there before, with this very style.
     bool same_style = false;
   };
+  // `hint` is where the key's node stood last frame, when the caller knows:
+  // a right hint spares the lookup, a wrong one costs nothing.
   Update update_node(std::uint64_t key, std::uint32_t owner, PackedStyle style, bool measured,
-                     std::uint64_t measure, bool measure_changed, std::uint64_t mark, bool force);
+                     std::uint64_t measure, bool measure_changed, std::uint64_t mark, bool force,
+                     std::uint32_t hint = kUnclaimed);
   void keep_node(std::uint32_t index, std::uint32_t owner);
   void rekey_run(std::span<const RekeyEntry> run, std::uint32_t base);
   void sweep_unclaimed();
@@ -85,11 +89,15 @@ class LayoutStore {
   std::vector<std::uint32_t> child_stack;
   std::vector<std::uint32_t> dirty;
   std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash> key_map;
+  // The key each slot is filed under in `key_map`, 0 for a free slot.
+  std::vector<std::uint64_t> slot_keys;
   std::uint64_t expected = 0;
   std::uint64_t seen = 0;
 
  private:
   void reset_node(std::uint32_t index);
+  [[nodiscard]] std::optional<std::uint32_t> slot_of(std::uint64_t key, std::uint32_t hint) const;
+  void file_slot(std::uint32_t index, std::uint64_t key);
   void compact(std::uint32_t& root_slot,
                const std::function<void(std::uint32_t owner, std::uint32_t slot)>& rebind);
 };

@@ -131,7 +131,7 @@ class Flattener {
     const bool secure = list_[index].text && (*list_[index].text)->secure != 0;
     const LayoutStore::Update update =
         store_.update_node(list_[index].node_id, index, std::move(style), measure.has_value(),
-                           measure.value_or(0), secure, mark, changed);
+                           measure.value_or(0), secure, mark, changed, slot_hint(resolved));
     list_[index].layout_index = update.index;
     keep_revision(list_[index], update.same_style, resolved.taken_from);
     if (hit) cx_.memo_runs.push_back({*hit, index, list_.size() - index, *inputs});
@@ -240,6 +240,13 @@ class Flattener {
         take(run(c, nullptr, index, child_index, below));
     }
     return changed;
+  }
+
+  // The layout slot of the record the node took over.
+  std::uint32_t slot_hint(const ResolvedId& resolved) const {
+    if (!resolved.taken_from || *resolved.taken_from >= cx_.old_nodes.size())
+      return LayoutStore::kUnclaimed;
+    return cx_.old_nodes[*resolved.taken_from].layout_index;
   }
 
   // A node that declares what the record it took over declared keeps that
