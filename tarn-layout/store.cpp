@@ -141,7 +141,7 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
   bool changed = style_changed || children_changed || measure_changed || force;
   if (changed) clear_node_cache(n);
   if (queue) dirty.push_back(i);
-  return {i, changed};
+  return {i, changed, !style_changed};
 }
 
 void LayoutStore::keep_node(std::uint32_t index, std::uint32_t owner) {

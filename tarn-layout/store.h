@@ -59,6 +59,8 @@ class LayoutStore {
   struct Update {
     std::uint32_t index;
     bool changed;
+    // The key's node was there before, with this very style.
+    bool same_style = false;
   };
   Update update_node(std::uint64_t key, std::uint32_t owner, PackedStyle style, bool measured,
                      std::uint64_t measure, bool measure_changed, std::uint64_t mark, bool force);

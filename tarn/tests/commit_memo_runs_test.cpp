@@ -152,6 +152,19 @@ struct Frames {
     nodes = std::move(list);
   }
 
+  // The records the last commit flattened: all but those inside the runs
+  // it carried over.
+  [[nodiscard]] std::size_t flattened(std::size_t first, std::size_t count) const {
+    std::size_t n = 0;
+    for (std::size_t i = first; i < first + count && i < nodes.size(); ++i) {
+      const bool carried = std::ranges::any_of(moved, [i](const ReuseRecord& r) {
+        return i >= r.new_start && i < r.new_start + r.count;
+      });
+      n += carried ? 0 : 1;
+    }
+    return n;
+  }
+  [[nodiscard]] std::size_t flattened() const { return flattened(0, nodes.size()); }
   [[nodiscard]] std::vector<std::uint32_t> revisions() const {
     std::vector<std::uint32_t> out;
     for (const RetainedNode& n : nodes)
@@ -187,15 +200,6 @@ El tree(El memo) {
   return El{}.child(keyed("before")).child(std::move(memo)).child(keyed("after"));
 }
 
-// The records a commit flattened again: taken-over ones keep their stamps.
-std::size_t flattened_count(const std::vector<std::uint32_t>& before,
-                            const std::vector<std::uint32_t>& after) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < after.size(); ++i)
-    n += i >= before.size() || before[i] != after[i] ? 1 : 0;
-  return n;
-}
-
 constexpr std::size_t kMemoFirst = 2;  // #0, before, then the memoised element
 constexpr std::size_t kMemoCount = 4;  // m, m/#0, m/#0/a, m/b
 
@@ -217,8 +221,10 @@ TEST(MemoReuse, AnUnchangedMemoIsTakenOverWholeWithItsIds) {
     EXPECT_EQ(f.nodes[i].path, first[i].path) << i;
     EXPECT_EQ(f.nodes[i].parent, first[i].parent) << i;
   }
-  // Only the three records around the memo were flattened again.
-  EXPECT_EQ(flattened_count(stamps, f.revisions()), first.size() - kMemoCount);
+  // Only the three records around the memo were flattened again, and as
+  // they declare what they did, every record keeps its revision.
+  EXPECT_EQ(f.flattened(), first.size() - kMemoCount);
+  EXPECT_EQ(f.revisions(), stamps);
   ASSERT_EQ(f.moved.size(), 1u);
   EXPECT_EQ(f.moved[0].new_start, kMemoFirst);
   EXPECT_EQ(f.moved[0].old_start, kMemoFirst);
@@ -236,7 +242,8 @@ TEST(MemoReuse, AnUnchangedMemoIsTakenOverWholeWithItsIds) {
   // A third commit takes it over again.
   const std::vector<std::uint32_t> second = f.revisions();
   f.commit(tree(memoised(7, "m")));
-  EXPECT_EQ(flattened_count(second, f.revisions()), first.size() - kMemoCount);
+  EXPECT_EQ(f.flattened(), first.size() - kMemoCount);
+  EXPECT_EQ(f.revisions(), second);
 }
 
 TEST(MemoReuse, TheTakenRunLeavesPlaceholdersThatAThrownAwayBuildGivesBack) {
@@ -324,14 +331,10 @@ TEST(MemoReuse, AMemoWhoseInputsChangedIsFlattenedAgain) {
   for (const Case& c : cases) {
     Frames f;
     f.commit(tree(memoised(7, "m")));
-    const std::vector<std::uint32_t> stamps = f.revisions();
     c.before_second(f);
     f.commit(c.second());
     EXPECT_TRUE(f.moved.empty()) << c.what;
-    std::size_t renewed = 0;
-    for (std::size_t i = kMemoFirst; i < kMemoFirst + kMemoCount; ++i)
-      renewed += i < stamps.size() && f.nodes[i].revision != stamps[i] ? 1 : 0;
-    EXPECT_EQ(renewed, kMemoCount) << c.what;
+    EXPECT_EQ(f.flattened(kMemoFirst, kMemoCount), kMemoCount) << c.what;
   }
 }
 
@@ -368,7 +371,8 @@ TEST(MemoReuse, AMemoThatMovedTakesThePathsIdsAndKeepsItsLayoutNodes) {
   EXPECT_EQ(f.state.memo.entries.at(7).range.first, 3u);
   const std::vector<std::uint32_t> moved_stamps = f.revisions();
   f.commit(El{}.child(keyed("new")).child(keyed("before")).child(memoised(7, std::nullopt)));
-  EXPECT_EQ(flattened_count(moved_stamps, f.revisions()), 3u);
+  EXPECT_EQ(f.flattened(), 3u);
+  EXPECT_EQ(f.revisions(), moved_stamps);
 }
 
 TEST(MemoReuseRunChecks, OldPathContinues) {

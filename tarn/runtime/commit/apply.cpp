@@ -20,6 +20,7 @@
 #include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/commit/content_start.h"
 #include "tarn/runtime/commit/decoration_tracks.h"
+#include "tarn/runtime/commit/flatten.h"
 #include "tarn/runtime/commit/id_tables.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/modal_focus.h"

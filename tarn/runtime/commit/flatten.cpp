@@ -10,6 +10,8 @@
 #include "tarn-layout/store.h"
 #include "tarn/a11y/text_direction.h"
 #include "tarn/el/el.h"
+#include "tarn/el/record_equality.h"
+#include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/adjust.h"
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/memo_reuse.h"
@@ -73,6 +75,25 @@ void resolve_flags(const El& e, const RetainedNode* parent, const Inherited& in,
   node.mode = bit(El::kModeRule) && in.mode == 1 ? 2 : in.mode;
 }
 
+bool same_radius(float a, float b) {
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// Whether two flattened nodes at one path declare the same: everything the
+// flatten resolved for them beyond their place in the list, the list
+// declaration by identity.
+bool same_declaration(const RetainedNode& a, const RetainedNode& b) {
+  return a.key == b.key && a.role == b.role && a.el_flags == b.el_flags && a.el_byte == b.el_byte &&
+         a.flag_4 == b.flag_4 && a.inherited_3 == b.inherited_3 && a.inherited_9 == b.inherited_9 &&
+         a.direction_set == b.direction_set && a.rtl == b.rtl && a.mode == b.mode &&
+         a.spring_duration == b.spring_duration && a.spring_bounce == b.spring_bounce &&
+         a.layout_aux[0] == b.layout_aux[0] && a.layout_aux[1] == b.layout_aux[1] &&
+         same_radius(a.radius, b.radius) && a.aux_factor == b.aux_factor &&
+         a.opacity == b.opacity &&
+         (a.list ? b.list && base::Rc<ListSpec>::ptr_eq(*a.list, *b.list) : !b.list) &&
+         side_records_equal(a, b, RecordMatch::Content);
+}
+
 // The walk over one element, owned or borrowed: an owned element's parts
 // are moved into its node, a borrowed one's shared.
 class Flattener {
@@ -112,6 +133,7 @@ class Flattener {
         store_.update_node(list_[index].node_id, index, std::move(style), measure.has_value(),
                            measure.value_or(0), secure, mark, changed);
     list_[index].layout_index = update.index;
+    keep_revision(list_[index], update.same_style, resolved.taken_from);
     if (hit) cx_.memo_runs.push_back({*hit, index, list_.size() - index, *inputs});
     return {update.index, update.changed};
   }
@@ -218,6 +240,16 @@ class Flattener {
         take(run(c, nullptr, index, child_index, below));
     }
     return changed;
+  }
+
+  // A node that declares what the record it took over declared keeps that
+  // record's revision, so that what was drawn of it stays; its new closures
+  // are the ones the runtime calls.
+  void keep_revision(RetainedNode& node, bool same_style,
+                     std::optional<std::size_t> taken_from) const {
+    if (!same_style || !taken_from || *taken_from >= cx_.old_nodes.size()) return;
+    const RetainedNode& before = cx_.old_nodes[*taken_from];
+    if (before.revision != 0 && same_declaration(node, before)) node.revision = before.revision;
   }
 
   LayoutStore& store_;

@@ -9,6 +9,7 @@
 
 #include "base/fatal.h"
 #include "tarn-layout/store.h"
+#include "tarn/el/record_equality.h"
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/paths.h"
@@ -16,163 +17,12 @@
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/tree/retained_node.h"
 
-#include "tarn/el/side_record.h"
-
 namespace tarn {
 namespace {
 
 // Bits 0, 4, 8 and 10 of the flag word may differ: bit 0 rises from the
 // children, bit 10 is the no-reuse bit tested before any comparison.
 constexpr std::uint16_t kComparedFlags = 0xfaee;
-
-template <class T>
-bool both_absent(const std::optional<base::Rc<T>>& a, const std::optional<base::Rc<T>>& b) {
-  return !a && !b;
-}
-
-// Both absent, or the same shared record.
-template <class T>
-bool same_record(const std::optional<base::Rc<T>>& a, const std::optional<base::Rc<T>>& b) {
-  if (!a || !b) return both_absent(a, b);
-  return base::Rc<T>::ptr_eq(*a, *b);
-}
-
-// Both absent, the same shared record, or equal contents under `eq`.
-template <class T, class Eq>
-bool same_or_equal(const std::optional<base::Rc<T>>& a, const std::optional<base::Rc<T>>& b,
-                   Eq eq) {
-  if (!a || !b) return both_absent(a, b);
-  return base::Rc<T>::ptr_eq(*a, *b) || eq(**a, **b);
-}
-
-bool transition_pairs_equal(const TransitionPair& a, const TransitionPair& b) {
-  return a.first == b.first && a.second == b.second;
-}
-
-bool edge_records_equal(const EdgeRecord& a, const EdgeRecord& b) {
-  return a.flag == b.flag && a.values == b.values;
-}
-
-bool hover_styles_equal(const HoverStyle& a, const HoverStyle& b) {
-  return a.hover_strength == b.hover_strength && a.press_strength == b.press_strength &&
-         a.press_color == b.press_color && a.group_marker == b.group_marker &&
-         same_or_equal(a.group, b.group, std::equal_to<std::string>{});
-}
-
-bool images_equal(const std::optional<LiveImage>& a, const std::optional<LiveImage>& b) {
-  if (!a || !b) return a.has_value() == b.has_value();
-  return LiveImage::ptr_eq(*a, *b);
-}
-
-bool visuals_equal(const ElVisual& a, const ElVisual& b) {
-  return a.tint == b.tint && a.gradient == b.gradient &&
-         same_or_equal(a.stop_gradient, b.stop_gradient, std::equal_to<StopGradientFill>{}) &&
-         a.dashes == b.dashes && a.effect == b.effect && a.color_pair == b.color_pair &&
-         a.state_opacity == b.state_opacity && a.transform_origin == b.transform_origin &&
-         a.press_wash == b.press_wash && a.stuck_shade == b.stuck_shade &&
-         a.opacity_group == b.opacity_group &&
-         same_or_equal(a.shape, b.shape, std::equal_to<Shape>{}) && same_record(a.grid, b.grid) &&
-         same_or_equal(a.transition_pair, b.transition_pair, transition_pairs_equal) &&
-         same_or_equal(a.root_transition_pair, b.root_transition_pair, transition_pairs_equal) &&
-         edge_records_equal(a.edge_record, b.edge_record) &&
-         edge_records_equal(a.edge_widths, b.edge_widths) && a.scale == b.scale &&
-         a.tint_set == b.tint_set && a.border_snap == b.border_snap &&
-         same_or_equal(a.hover_style, b.hover_style, hover_styles_equal) &&
-         a.hover_tracking == b.hover_tracking && a.clip_content == b.clip_content &&
-         a.clip_radius == b.clip_radius && a.clip_radii == b.clip_radii &&
-         a.soft_clip == b.soft_clip && a.cutout == b.cutout && a.cache_layer == b.cache_layer &&
-         a.z == b.z && a.shadows == b.shadows && a.outline == b.outline &&
-         a.backdrop_blur == b.backdrop_blur && images_equal(a.image, b.image) &&
-         a.image_fitting == b.image_fitting && a.shape_size == b.shape_size &&
-         a.shape_fit == b.shape_fit && a.icon == b.icon && a.icon_rotation == b.icon_rotation &&
-         a.icon_mirror == b.icon_mirror && a.icon_single_color == b.icon_single_color;
-}
-
-bool decors_equal(const Decor& a, const Decor& b) {
-  return a.border_color == b.border_color && a.fill_color == b.fill_color &&
-         a.color_c == b.color_c && a.hover_fill == b.hover_fill && a.press_fill == b.press_fill &&
-         a.corner_radii == b.corner_radii && a.border_width == b.border_width;
-}
-
-// An absent record counts as the default one.
-template <class T, class Eq>
-bool equal_with_default(const std::optional<base::Rc<T>>& a, const std::optional<base::Rc<T>>& b,
-                        Eq eq) {
-  if (a && b && base::Rc<T>::ptr_eq(*a, *b)) return true;
-  const T fallback{};
-  return eq(a ? **a : fallback, b ? **b : fallback);
-}
-
-bool visual_block_equal(const El& a, const El& b) {
-  return a.layout_aux[0] == b.layout_aux[0] && a.layout_aux[1] == b.layout_aux[1] &&
-         a.corner_radius == b.corner_radius && a.aux_factor == b.aux_factor &&
-         equal_with_default(a.decor, b.decor, decors_equal) &&
-         equal_with_default(a.visual, b.visual, visuals_equal) &&
-         equal_with_default(a.extras, b.extras, std::equal_to<Extras>{});
-}
-
-bool near_end_equal(const std::optional<NearEndGroup>& a, const std::optional<NearEndGroup>& b) {
-  if (!a || !b) return !a && !b;
-  return same_record(a->key, b->key) && a->threshold == b->threshold &&
-         SharedStateFn<bool(bool)>::ptr_eq(a->handler, b->handler);
-}
-
-bool live_rects_equal(const std::optional<LiveRect>& a, const std::optional<LiveRect>& b) {
-  if (!a || !b) return !a && !b;
-  return LiveRect::ptr_eq(*a, *b);
-}
-
-// The dismiss slot, whose empty mode is tag 2, must be empty in both: a
-// record with a dismiss handler equals only itself.
-bool handlers_equal(const Handlers& a, const Handlers& b) {
-  return a.dismiss_mode == DismissMode::Empty && b.dismiss_mode == DismissMode::Empty &&
-         same_record(a.dismiss, b.dismiss) && same_record(a.on_window_focus, b.on_window_focus) &&
-         same_record(a.on_press, b.on_press) && same_record(a.on_double_press, b.on_double_press) &&
-         same_record(a.on_secondary_press, b.on_secondary_press) &&
-         same_record(a.on_middle_press, b.on_middle_press) && same_record(a.on_hover, b.on_hover) &&
-         same_record(a.on_hover_change, b.on_hover_change) &&
-         same_record(a.on_pointer_move_local, b.on_pointer_move_local) &&
-         same_record(a.on_drag, b.on_drag) && same_record(a.on_drag_start, b.on_drag_start) &&
-         same_record(a.on_drag_end, b.on_drag_end) && same_record(a.on_layout_tx, b.on_layout_tx) &&
-         same_record(a.on_screen_layout_tx, b.on_screen_layout_tx) &&
-         same_record(a.on_drawn_layout_tx, b.on_drawn_layout_tx) &&
-         same_record(a.on_visible, b.on_visible) &&
-         same_record(a.on_selection_change, b.on_selection_change) &&
-         same_record(a.on_scroll_end, b.on_scroll_end) && near_end_equal(a.near_end, b.near_end) &&
-         same_record(a.on_visible_range, b.on_visible_range) &&
-         live_rects_equal(a.live_rect, b.live_rect) &&
-         same_record(a.on_scroll_metrics, b.on_scroll_metrics) &&
-         a.hover_delays[0] == b.hover_delays[0] && a.hover_delays[1] == b.hover_delays[1] &&
-         a.touch_drag == b.touch_drag;
-}
-
-bool loops_equal(const std::optional<LoopSpec>& a, const std::optional<LoopSpec>& b) {
-  if (!a || !b) return !a && !b;
-  return a->shape == b->shape && a->period == b->period && a->delay == b->delay;
-}
-
-// Live bindings and edit fields never reach here (see semantics_equal). The
-// behaviour and the memo link compare by identity only.
-bool semantics_values_equal(const Semantics& a, const Semantics& b) {
-  return a.label == b.label && value_record_eq(a.a11y_value, b.a11y_value) &&
-         a.disabled == b.disabled && a.toggled == b.toggled && a.custom_role == b.custom_role &&
-         same_record(a.behaviour, b.behaviour) && same_record(a.memo, b.memo) &&
-         a.aux_scale == b.aux_scale && a.transition == b.transition &&
-         a.state_tracks == b.state_tracks && loops_equal(a.loop, b.loop) &&
-         a.decorative == b.decorative && a.presence == b.presence && a.expanded == b.expanded &&
-         a.scroll_target == b.scroll_target && semantic_box_eq(a, b);
-}
-
-bool blocks_reuse(const std::optional<base::Rc<Semantics>>& s) {
-  return s && (!(*s)->live_bindings.empty() || (*s)->edit_field);
-}
-
-// An element with live channel bindings or an editor is never reused.
-bool semantics_equal(const std::optional<base::Rc<Semantics>>& element,
-                     const std::optional<base::Rc<Semantics>>& snapshot) {
-  if (blocks_reuse(element) || blocks_reuse(snapshot)) return false;
-  return equal_with_default(element, snapshot, semantics_values_equal);
-}
 
 bool strict_slot_matches(const El& element, const MemoRecord& record) {
   return element.children_list.empty() && element.memo &&
@@ -188,11 +38,12 @@ bool memo_reuse_compare(const El& element, const MemoRecord& record, bool strict
   if (element.role_byte != snapshot.role_byte || element.aux_byte != snapshot.aux_byte)
     return false;
   if (!packed_style_eq(element.style, snapshot.style)) return false;
-  if (!visual_block_equal(element, snapshot)) return false;
-  if (!same_record(element.text, snapshot.text)) return false;
-  if (!same_or_equal(element.handlers, snapshot.handlers, handlers_equal)) return false;
-  if (element.aux_scale != snapshot.aux_scale) return false;
-  return semantics_equal(element.semantics, snapshot.semantics);
+  if (element.layout_aux[0] != snapshot.layout_aux[0] ||
+      element.layout_aux[1] != snapshot.layout_aux[1] ||
+      element.corner_radius != snapshot.corner_radius ||
+      element.aux_factor != snapshot.aux_factor || element.aux_scale != snapshot.aux_scale)
+    return false;
+  return side_records_equal(element, snapshot, RecordMatch::Identity);
 }
 
 namespace {

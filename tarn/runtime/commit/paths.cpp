@@ -39,7 +39,7 @@ ResolvedId take_over(RetainedNode& old, std::size_t old_index, std::uint32_t new
                      FlattenCx& cx) {
   cx.reuse_pairs.push_back({static_cast<std::uint32_t>(old_index), new_index});
   cx.cursor = old_index + 1;
-  return {std::exchange(old.path, std::string()), old.node_id};
+  return {std::exchange(old.path, std::string()), old.node_id, old_index};
 }
 
 }  // namespace
@@ -79,11 +79,11 @@ ResolvedId resolve_node_id(std::string_view path, std::uint32_t new_index, Flatt
       if (d && *d < n && cx.old_nodes[*d].node_id == id && reusable(cx.old_nodes[*d], path))
         return take_over(cx.old_nodes[*d], *d, new_index, cx);
     }
-    return {std::string(path), id};
+    return {std::string(path), id, std::nullopt};
   }
   const std::uint64_t id = cx.ids.next_id++;
   cx.ids.id_by_path.emplace(std::string(path), id);
-  return {std::string(path), id};
+  return {std::string(path), id, std::nullopt};
 }
 
 }  // namespace tarn::commit

@@ -26,6 +26,8 @@ void push_path_segment(std::string& path, const std::optional<std::string>& key,
 struct ResolvedId {
   std::string path;  // the text the new record owns
   std::uint64_t id = 0;
+  // The previous frame's record taken over, by its index in the old list.
+  std::optional<std::size_t> taken_from;
 };
 // The node id of a path, taking the previous frame's record (and its path
 // text) over when one matches; `new_index` is the new record's index.

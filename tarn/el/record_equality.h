@@ -1,0 +1,64 @@
+#pragma once
+
+// When two declarations of an element say the same thing: the side records
+// an element and its retained node share, compared record by record. An
+// absent decoration, visual or extras record counts as its default one;
+// floats compare as numbers, so a NaN in a compared field equals nothing.
+
+#include <cstdint>
+#include <optional>
+
+#include "base/rc.h"
+
+namespace tarn {
+
+struct Decor;
+struct ElVisual;
+struct Extras;
+struct Handlers;
+struct Semantics;
+struct TextSpec;
+
+// How records built by different calls of a view compare.
+enum class RecordMatch : std::uint8_t {
+  // Closures, text records and live handles are equal only to themselves:
+  // a memo stands for its recording only while the view handed it the
+  // very records it recorded.
+  Identity = 0,
+  // Texts compare by content and closures by which slots are filled: the
+  // runtime always calls the closure of the latest build, so a new closure
+  // in the same slot changes nothing that is laid out or drawn. Live
+  // handles still compare by identity.
+  Content = 1,
+};
+
+[[nodiscard]] bool decor_records_equal(const std::optional<base::Rc<Decor>>& a,
+                                       const std::optional<base::Rc<Decor>>& b);
+[[nodiscard]] bool visual_records_equal(const std::optional<base::Rc<ElVisual>>& a,
+                                        const std::optional<base::Rc<ElVisual>>& b);
+[[nodiscard]] bool extras_records_equal(const std::optional<base::Rc<Extras>>& a,
+                                        const std::optional<base::Rc<Extras>>& b);
+[[nodiscard]] bool text_records_equal(const std::optional<base::Rc<TextSpec>>& a,
+                                      const std::optional<base::Rc<TextSpec>>& b,
+                                      RecordMatch match);
+// A record with a dismiss handler equals only itself.
+[[nodiscard]] bool handler_records_equal(const std::optional<base::Rc<Handlers>>& a,
+                                         const std::optional<base::Rc<Handlers>>& b,
+                                         RecordMatch match);
+// A record with live channel bindings or an editor equals nothing: both
+// carry state the commit takes over by identity.
+[[nodiscard]] bool semantics_records_equal(const std::optional<base::Rc<Semantics>>& a,
+                                           const std::optional<base::Rc<Semantics>>& b,
+                                           RecordMatch match);
+
+// The side records of two holders (elements or retained nodes) beyond the
+// list declaration, which each caller treats as it needs.
+template <class A, class B>
+[[nodiscard]] bool side_records_equal(const A& a, const B& b, RecordMatch match) {
+  return decor_records_equal(a.decor, b.decor) && visual_records_equal(a.visual, b.visual) &&
+         extras_records_equal(a.extras, b.extras) && text_records_equal(a.text, b.text, match) &&
+         handler_records_equal(a.handlers, b.handlers, match) &&
+         semantics_records_equal(a.semantics, b.semantics, match);
+}
+
+}  // namespace tarn
