@@ -77,6 +77,10 @@ base::Result<VideoSettings> VideoSettings::from_value(const json::Value& value) 
   return json::read_record<VideoSettings>(value);
 }
 
+base::Result<void> VideoSettings::from_text(json::TextReader& reader, VideoSettings& out) {
+  return json::read_record_text(reader, json::record_spec<VideoSettings>(), out);
+}
+
 json::Value VideoSettings::to_value() const {
   return json::write_record(*this);
 }
@@ -91,6 +95,10 @@ base::Result<OutputSettings> OutputSettings::from_value(const json::Value& value
   return json::read_record<OutputSettings>(value);
 }
 
+base::Result<void> OutputSettings::from_text(json::TextReader& reader, OutputSettings& out) {
+  return json::read_record_text(reader, json::record_spec<OutputSettings>(), out);
+}
+
 json::Value OutputSettings::to_value() const {
   return json::write_record(*this);
 }
@@ -103,6 +111,10 @@ Settings Settings::defaults() {
 
 base::Result<Settings> Settings::from_value(const json::Value& value) {
   return json::read_record<Settings>(value);
+}
+
+base::Result<void> Settings::from_text(json::TextReader& reader, Settings& out) {
+  return json::read_record_text(reader, json::record_spec<Settings>(), out);
 }
 
 base::Result<json::Value> Settings::to_value() const {

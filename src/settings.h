@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "platform/json/reader.h"
 #include "platform/json/value.h"
 #include "src/audio_settings.h"
 #include "src/encoder_preset.h"
@@ -26,6 +27,7 @@ struct VideoSettings {
 
   static VideoSettings defaults() { return {}; }
   static base::Result<VideoSettings> from_value(const json::Value& value);
+  static base::Result<void> from_text(json::TextReader& reader, VideoSettings& out);
   json::Value to_value() const;
 };
 
@@ -40,6 +42,7 @@ struct OutputSettings {
 
   static OutputSettings defaults();
   static base::Result<OutputSettings> from_value(const json::Value& value);
+  static base::Result<void> from_text(json::TextReader& reader, OutputSettings& out);
   json::Value to_value() const;
 };
 
@@ -54,6 +57,9 @@ struct Settings {
 
   static Settings defaults();
   static base::Result<Settings> from_value(const json::Value& value);
+  // Reads from text what from_value reads from a value, as do the sections'
+  // and the preset's own; the reader's rule says what a repeated key does.
+  static base::Result<void> from_text(json::TextReader& reader, Settings& out);
   // The updateSettings payload; never fails with these value types.
   base::Result<json::Value> to_value() const;
 };
