@@ -69,6 +69,11 @@ struct Settings {
 // an object with a "video" key.
 base::Result<Settings> parse_settings_reply(const json::Value& data);
 
+// The same data straight from text, where it holds its settings under
+// "settings" (the reader letting later keys win); any other data fails
+// here, with a text not meant to be shown: parse_settings_reply names it.
+base::Result<Settings> read_settings_data(json::TextReader& reader);
+
 inline Settings clone_settings(const Settings& settings) {
   return settings;
 }

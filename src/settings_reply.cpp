@@ -18,42 +18,15 @@ struct SettingsResponse {
   std::optional<std::string> error;
 };
 
-// Never shown: a reply that does not read straight is read again through a
-// value, which gives the failure its text.
-constexpr std::string_view kNotStraight = "no settings to read straight";
-
-// The object under the data's last "settings" key, as parse_settings_reply
-// takes it from the value: an object naming "video". The data as the
-// settings themselves is left to the value.
-base::Result<void> read_settings_data(json::TextReader& reader, SettingsResponse& out) {
-  const json::RecordSpec<Settings>& spec = json::record_spec<Settings>();
-  const std::uint64_t video = std::uint64_t{1} << json::field_index(spec, "video");
-  if (reader.peek() != '{') return base::err(std::string(kNotStraight));
-  TRY(reader.begin_object());
-  for (bool first = true;; first = false) {
-    std::string_view key;
-    if (!TRY(reader.next_member(first, key))) break;
-    if (key != "settings") {
-      TRY(reader.skip());
-      continue;
-    }
-    if (reader.peek() != '{') return base::err(std::string(kNotStraight));
-    Settings settings;
-    if (!(TRY(json::read_object_text(reader, spec, settings)) & video))
-      return base::err(std::string(kNotStraight));
-    out.settings = std::move(settings);
-  }
-  if (!out.settings) return base::err(std::string(kNotStraight));
-  return {};
-}
-
 // Inside the data a repeated key keeps its later value, as the value built
 // from it would; the reply's own keys stay refused.
 base::Result<void> read_data_field(json::TextReader& reader, SettingsResponse& out) {
   reader.set_repeated_keys(json::RepeatedKeys::later_wins);
-  base::Result<void> read = read_settings_data(reader, out);
+  base::Result<Settings> settings = read_settings_data(reader);
   reader.set_repeated_keys(json::RepeatedKeys::refused);
-  return read;
+  if (!settings) return base::err(std::move(settings.error()));
+  out.settings = std::move(*settings);
+  return {};
 }
 
 }  // namespace
