@@ -113,10 +113,6 @@ base::Result<Settings> Settings::from_value(const json::Value& value) {
   return json::read_record<Settings>(value);
 }
 
-base::Result<void> Settings::from_text(json::TextReader& reader, Settings& out) {
-  return json::read_record_text(reader, json::record_spec<Settings>(), out);
-}
-
 base::Result<json::Value> Settings::to_value() const {
   return json::write_record(*this);
 }

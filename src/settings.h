@@ -27,6 +27,9 @@ struct VideoSettings {
 
   static VideoSettings defaults() { return {}; }
   static base::Result<VideoSettings> from_value(const json::Value& value);
+  // Reads from text what from_value reads from a value; the reader's rule
+  // says what a repeated key does. The other sections and the encoder
+  // preset read from text alike.
   static base::Result<void> from_text(json::TextReader& reader, VideoSettings& out);
   json::Value to_value() const;
 };
@@ -57,9 +60,6 @@ struct Settings {
 
   static Settings defaults();
   static base::Result<Settings> from_value(const json::Value& value);
-  // Reads from text what from_value reads from a value, as do the sections'
-  // and the preset's own; the reader's rule says what a repeated key does.
-  static base::Result<void> from_text(json::TextReader& reader, Settings& out);
   // The updateSettings payload; never fails with these value types.
   base::Result<json::Value> to_value() const;
 };
