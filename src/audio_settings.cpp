@@ -72,6 +72,10 @@ base::Result<AudioSource> AudioSource::from_value(const json::Value& value) {
   return json::read_record<AudioSource>(value);
 }
 
+base::Result<void> AudioSource::from_text(json::TextReader& reader, AudioSource& out) {
+  return json::read_record_text(reader, json::record_spec<AudioSource>(), out);
+}
+
 json::Value AudioSource::to_value() const {
   return json::write_record(*this);
 }
@@ -80,12 +84,20 @@ base::Result<AudioSettings> AudioSettings::from_value(const json::Value& value) 
   return json::read_record<AudioSettings>(value);
 }
 
+base::Result<void> AudioSettings::from_text(json::TextReader& reader, AudioSettings& out) {
+  return json::read_record_text(reader, json::record_spec<AudioSettings>(), out);
+}
+
 json::Value AudioSettings::to_value() const {
   return json::write_record(*this);
 }
 
 base::Result<DaemonSettings> DaemonSettings::from_value(const json::Value& value) {
   return json::read_record<DaemonSettings>(value);
+}
+
+base::Result<void> DaemonSettings::from_text(json::TextReader& reader, DaemonSettings& out) {
+  return json::read_record_text(reader, json::record_spec<DaemonSettings>(), out);
 }
 
 json::Value DaemonSettings::to_value() const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/json/reader.h"
 #include "platform/json/value.h"
 
 namespace morvex {
@@ -25,6 +26,7 @@ struct AudioSource {
   bool operator==(const AudioSource&) const = default;
 
   static base::Result<AudioSource> from_value(const json::Value& value);
+  static base::Result<void> from_text(json::TextReader& reader, AudioSource& out);
   json::Value to_value() const;
 };
 
@@ -45,6 +47,7 @@ struct AudioSettings {
   bool operator==(const AudioSettings&) const = default;
 
   static base::Result<AudioSettings> from_value(const json::Value& value);
+  static base::Result<void> from_text(json::TextReader& reader, AudioSettings& out);
   json::Value to_value() const;
 };
 
@@ -60,6 +63,7 @@ struct DaemonSettings {
   bool operator==(const DaemonSettings&) const = default;
 
   static base::Result<DaemonSettings> from_value(const json::Value& value);
+  static base::Result<void> from_text(json::TextReader& reader, DaemonSettings& out);
   json::Value to_value() const;
 };
 

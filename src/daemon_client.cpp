@@ -6,6 +6,7 @@
 #include "base/fatal.h"
 #include "base/thread_name.h"
 #include "src/daemon_dirs.h"
+#include "src/settings_reply.h"
 
 namespace morvex {
 namespace {
@@ -16,15 +17,32 @@ base::Result<json::Value> connect(const DaemonLink& link) {
   return json::Value(nullptr);
 }
 
-base::Result<json::Value> carry_out(const DaemonLink& link, DaemonJob job) {
+base::Result<json::Value> read_log() {
+  return json::Value(TRY(read_daemon_log_tail(200)));
+}
+
+// Settings come straight from the reply's text, with no value between;
+// a reply that does not read so goes on as its data.
+DaemonReply settings_request(const DaemonLink& link, DaemonJob job) {
+  auto line = ipc_exchange(link.config, std::move(job.command), std::move(job.payload));
+  if (!line) return DaemonReply{base::err(std::move(line.error())), job.op};
+  if (std::optional<Settings> settings = read_settings_straight(*line))
+    return DaemonReply{json::Value(nullptr), job.op, std::move(*settings)};
+  return DaemonReply{reply_data(*line), job.op};
+}
+
+DaemonReply carry_out(const DaemonLink& link, DaemonJob job) {
   switch (job.op) {
     case DaemonOp::Connect:
-      return connect(link);
-    case DaemonOp::ReadLog: {
-      return json::Value(TRY(read_daemon_log_tail(200)));
-    }
+      return DaemonReply{connect(link), job.op};
+    case DaemonOp::ReadLog:
+      return DaemonReply{read_log(), job.op};
+    case DaemonOp::GetSettings:
+    case DaemonOp::ResetSettings:
+      return settings_request(link, std::move(job));
     default:
-      return ipc_request(link.config, std::move(job.command), std::move(job.payload));
+      return DaemonReply{ipc_request(link.config, std::move(job.command), std::move(job.payload)),
+                         job.op};
   }
 }
 
@@ -87,10 +105,9 @@ void daemon_worker_main(base::Sender<DaemonReply> replies, base::Receiver<Daemon
   replies.send(DaemonReply{connect(link), DaemonOp::Connect});
   DaemonClient::wake_ui(*waker);
   while (auto job = jobs.recv()) {
-    DaemonOp op = job->op;
     // A reply nobody can take any more is dropped; the queue is still
     // worked off.
-    replies.send(DaemonReply{carry_out(link, std::move(*job)), op});
+    replies.send(carry_out(link, std::move(*job)));
     DaemonClient::wake_ui(*waker);
   }
 }

@@ -16,6 +16,7 @@
 #include "platform/json/value.h"
 #include "src/daemon.h"
 #include "src/ipc.h"
+#include "src/settings.h"
 
 namespace morvex {
 
@@ -51,6 +52,10 @@ struct DaemonReply {
   // Connect), or the error text of the step that failed.
   base::Result<json::Value> result;
   DaemonOp op;
+  // The settings of a settings reply the worker read straight from its
+  // line (its data then null). Without them the settings are read from the
+  // data, which also names why they do not read.
+  std::optional<Settings> settings = std::nullopt;
 };
 
 // Asks the event loop to run an update soon; callable from any thread.

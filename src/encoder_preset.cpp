@@ -80,7 +80,61 @@ base::Result<EncoderPreset> read_variant(const json::Value& value,
   return EncoderPreset{TRY(std::move(variant))};
 }
 
+// The tag token at the cursor.
+base::Result<std::size_t> read_tag_text(json::TextReader& reader) {
+  if (reader.peek() != '"')
+    return base::err(json::text_type_error(reader, "variant identifier").error());
+  std::string_view name = TRY(reader.string_view());
+  for (std::size_t i = 0; i < std::size(kTags); ++i) {
+    if (kTags[i] == name) return i;
+  }
+  return base::err(reader.error_after(json::unknown_variant(name, kTags)));
+}
+
+// The tag of the object at the cursor: a scout reads the whole object first,
+// so that its text errors come before the tag's and the tag's before the
+// fields', as from_value has them, and the last "type" counts, as in a value.
+base::Result<std::size_t> find_tag_text(json::TextReader scout) {
+  TRY(scout.begin_object());
+  std::optional<json::TextReader> at_tag;
+  for (bool first = true;; first = false) {
+    std::string_view key;
+    if (!TRY(scout.next_member(first, key))) break;
+    if (key == "type") at_tag = scout;
+    TRY(scout.skip());
+  }
+  if (!at_tag) return base::err(scout.error_after(json::missing_field("type")));
+  return read_tag_text(*at_tag);
+}
+
+template <class V>
+base::Result<void> read_variant_text(json::TextReader& reader, EncoderPreset& out) {
+  V variant;
+  TRY(json::read_object_text(reader, json::record_spec<V>(), variant));
+  out.variant = std::move(variant);
+  return {};
+}
+
 }  // namespace
+
+base::Result<void> EncoderPreset::from_text(json::TextReader& reader, EncoderPreset& out) {
+  // The array form is rare: it is read from its whole value.
+  if (reader.peek() != '{') {
+    json::Value value = TRY(reader.value());
+    auto preset = from_value(value);
+    if (!preset) return base::err(reader.error_after(preset.error()));
+    out = std::move(*preset);
+    return {};
+  }
+  switch (TRY(find_tag_text(reader))) {
+    case 0:
+      return read_variant_text<Nvenc>(reader, out);
+    case 1:
+      return read_variant_text<Amf>(reader, out);
+    default:
+      return read_variant_text<X264>(reader, out);
+  }
+}
 
 base::Result<EncoderPreset> EncoderPreset::from_value(const json::Value& value) {
   const json::Value* tag = nullptr;

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "base/result.h"
+#include "platform/json/reader.h"
 #include "platform/json/value.h"
 
 namespace morvex {
@@ -49,6 +50,7 @@ struct EncoderPreset {
   // Object form {"type": tag, fields...} or array form [tag, fields...];
   // errors of the tag come before errors of the fields.
   static base::Result<EncoderPreset> from_value(const json::Value& value);
+  static base::Result<void> from_text(json::TextReader& reader, EncoderPreset& out);
   json::Value to_value() const;
 
   // The preset for a newly chosen encoder, named by display name or id:

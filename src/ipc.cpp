@@ -63,6 +63,11 @@ base::Result<os::LocalStream> connect_pipe(const IpcConfig& config) {
 
 base::Result<json::Value> ipc_request(const IpcConfig& config, Command command,
                                       std::optional<json::Value> payload) {
+  return reply_data(TRY(ipc_exchange(config, std::move(command), std::move(payload))));
+}
+
+base::Result<std::string> ipc_exchange(const IpcConfig& config, Command command,
+                                       std::optional<json::Value> payload) {
   IpcMessage message{MessageType::request, os::uuid_v4(), std::move(command), std::move(payload)};
   auto text = serialize_ipc_message(message);
   if (!text) return base::err("serialize: " + text.error());
@@ -75,7 +80,10 @@ base::Result<json::Value> ipc_request(const IpcConfig& config, Command command,
   if (auto written = stream.write_all(*text); !written)
     return base::err("write: " + written.error());
 
-  std::string line = TRY(read_reply_line(stream, Clock::now() + config.request_timeout));
+  return read_reply_line(stream, Clock::now() + config.request_timeout);
+}
+
+base::Result<json::Value> reply_data(std::string_view line) {
   auto response = parse_ipc_response(line);
   if (!response) return base::err("parse response: " + response.error());
   if (!response->success) return base::err(response->error.value_or("daemon returned an error"));

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "base/result.h"
 #include "platform/json/value.h"
@@ -42,5 +44,10 @@ base::Result<os::LocalStream> connect_pipe(const IpcConfig& config);
 // (null when it has none), or the text of the step that failed.
 base::Result<json::Value> ipc_request(const IpcConfig& config, Command command,
                                       std::optional<json::Value> payload);
+
+// The same in two steps: the reply line, unread (valid UTF-8), then its data.
+base::Result<std::string> ipc_exchange(const IpcConfig& config, Command command,
+                                       std::optional<json::Value> payload);
+base::Result<json::Value> reply_data(std::string_view line);
 
 }  // namespace morvex

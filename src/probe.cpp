@@ -8,6 +8,7 @@
 
 #include "platform/os/terminal_text.h"
 #include "src/settings.h"
+#include "src/settings_reply.h"
 
 namespace morvex {
 namespace {
@@ -62,12 +63,17 @@ void run_probe(const DaemonLink& link,
   }
 
   // A request of its own: the summary shows the settings as they are now.
-  auto data = ipc_request(link.config, CommandName::getSettings, std::nullopt);
-  if (!data) {
-    print_line("parsed: " + data.error());
+  auto line = ipc_exchange(link.config, CommandName::getSettings, std::nullopt);
+  if (!line) {
+    print_line("parsed: " + line.error());
     return;
   }
-  auto settings = parse_settings_reply(*data);
+  auto reply = read_settings_reply(*line);
+  if (!reply) {
+    print_line("parsed: " + reply.error());
+    return;
+  }
+  base::Result<Settings>& settings = *reply;
   if (!settings) {
     print_line("parsed: failed: " + settings.error());
     return;

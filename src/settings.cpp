@@ -77,6 +77,10 @@ base::Result<VideoSettings> VideoSettings::from_value(const json::Value& value) 
   return json::read_record<VideoSettings>(value);
 }
 
+base::Result<void> VideoSettings::from_text(json::TextReader& reader, VideoSettings& out) {
+  return json::read_record_text(reader, json::record_spec<VideoSettings>(), out);
+}
+
 json::Value VideoSettings::to_value() const {
   return json::write_record(*this);
 }
@@ -89,6 +93,10 @@ OutputSettings OutputSettings::defaults() {
 
 base::Result<OutputSettings> OutputSettings::from_value(const json::Value& value) {
   return json::read_record<OutputSettings>(value);
+}
+
+base::Result<void> OutputSettings::from_text(json::TextReader& reader, OutputSettings& out) {
+  return json::read_record_text(reader, json::record_spec<OutputSettings>(), out);
 }
 
 json::Value OutputSettings::to_value() const {
@@ -118,6 +126,31 @@ base::Result<Settings> parse_settings_reply(const json::Value& data) {
   auto settings = Settings::from_value(*candidate);
   if (!settings) return base::err("settings did not parse: " + settings.error());
   return settings;
+}
+
+base::Result<Settings> read_settings_data(json::TextReader& reader) {
+  constexpr std::string_view kOtherData = "the data holds no settings object to read straight";
+  const json::RecordSpec<Settings>& spec = json::record_spec<Settings>();
+  const std::uint64_t video = std::uint64_t{1} << json::field_index(spec, "video");
+  if (reader.peek() != '{') return base::err(std::string(kOtherData));
+  TRY(reader.begin_object());
+  std::optional<Settings> out;
+  for (bool first = true;; first = false) {
+    std::string_view key;
+    if (!TRY(reader.next_member(first, key))) break;
+    if (key != "settings") {
+      TRY(reader.skip());
+      continue;
+    }
+    // The last "settings" counts, and it must name "video".
+    if (reader.peek() != '{') return base::err(std::string(kOtherData));
+    Settings settings;
+    if (!(TRY(json::read_object_text(reader, spec, settings)) & video))
+      return base::err(std::string(kOtherData));
+    out = std::move(settings);
+  }
+  if (!out) return base::err(std::string(kOtherData));
+  return std::move(*out);
 }
 
 }  // namespace morvex

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "platform/json/reader.h"
 #include "platform/json/value.h"
 #include "src/audio_settings.h"
 #include "src/encoder_preset.h"
@@ -26,6 +27,10 @@ struct VideoSettings {
 
   static VideoSettings defaults() { return {}; }
   static base::Result<VideoSettings> from_value(const json::Value& value);
+  // Reads from text what from_value reads from a value; the reader's rule
+  // says what a repeated key does. The other sections and the encoder
+  // preset read from text alike.
+  static base::Result<void> from_text(json::TextReader& reader, VideoSettings& out);
   json::Value to_value() const;
 };
 
@@ -40,6 +45,7 @@ struct OutputSettings {
 
   static OutputSettings defaults();
   static base::Result<OutputSettings> from_value(const json::Value& value);
+  static base::Result<void> from_text(json::TextReader& reader, OutputSettings& out);
   json::Value to_value() const;
 };
 
@@ -62,6 +68,11 @@ struct Settings {
 // "settings" when there is such a key, else the data itself, which must be
 // an object with a "video" key.
 base::Result<Settings> parse_settings_reply(const json::Value& data);
+
+// The same data straight from text, where it holds its settings under
+// "settings" (the reader letting later keys win); any other data fails
+// here, with a text not meant to be shown: parse_settings_reply names it.
+base::Result<Settings> read_settings_data(json::TextReader& reader);
 
 inline Settings clone_settings(const Settings& settings) {
   return settings;

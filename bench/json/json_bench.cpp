@@ -1,8 +1,9 @@
 // Reading recorder replies and timelines: our strict reader into records
 // against nlohmann::json::parse and RapidJSON's DOM reader on the same text,
 // RapidJSON both as it comes and with the checks we make (valid UTF-8, exact
-// doubles). After the table, our CPU time (the median of the repetitions) is
-// printed as a multiple of each peer's.
+// doubles). The settings reply is read as the app reads it, straight into
+// Settings, and also through a value first, as it was read before. After the table, our CPU time
+// (the median of the repetitions) is printed as a multiple of each peer's.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <nlohmann/json.hpp>
@@ -13,8 +14,9 @@
 #include "bench/json/fixtures.h"
 #include "bench/ratio_reporter.h"
 #include "platform/json/reader.h"
-#include "src/ipc_response.h"
+#include "src/ipc.h"
 #include "src/settings.h"
+#include "src/settings_reply.h"
 #include "src/timeline.h"
 
 namespace {
@@ -47,9 +49,15 @@ void rapidjson_dom(benchmark::State& state, const std::string& text) {
 }
 
 void SettingsReply_Ours(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(morvex::read_settings_reply(reply_text()));
+  count_bytes(state, reply_text());
+}
+
+void SettingsReply_OursThroughValue(benchmark::State& state) {
   for (auto _ : state) {
-    auto reply = morvex::parse_ipc_response(reply_text());
-    auto settings = morvex::parse_settings_reply(*reply->data);
+    auto data = morvex::reply_data(reply_text());
+    auto settings = morvex::parse_settings_reply(*data);
     benchmark::DoNotOptimize(settings);
   }
   count_bytes(state, reply_text());
@@ -102,6 +110,7 @@ void Timeline_RapidJsonChecked(benchmark::State& state) {
 }
 
 BENCHMARK(SettingsReply_Ours);
+BENCHMARK(SettingsReply_OursThroughValue);
 BENCHMARK(SettingsReply_OursValueOnly);
 BENCHMARK(SettingsReply_Nlohmann);
 BENCHMARK(SettingsReply_RapidJson);
@@ -119,6 +128,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the timeline fixture does not read\n");
     return 1;
   }
+  if (!morvex::read_settings_straight(reply_text())) {
+    std::fprintf(stderr, "the settings reply fixture does not read straight\n");
+    return 1;
+  }
   bench::RatioReporter reporter;
   bench::run_repeated(argc, argv, reporter);
   std::printf("\n%-14s %-13s %11s %12s %14s\n", "document", "ours", "/ nlohmann", "/ rapidjson",
@@ -127,11 +140,17 @@ int main(int argc, char** argv) {
     auto time = [&](const char* name) {
       return reporter.cpu_time_of(std::string(doc) + "_" + name);
     };
-    for (const char* ours : {"Ours", "OursValueOnly"}) {
-      if (time(ours) <= 0) continue;
-      auto ratio = [&](const char* peer) { return time(peer) > 0 ? time(ours) / time(peer) : 0; };
-      std::printf("%-14s %-13s %11.2f %12.2f %14.2f\n", doc,
-                  ours == std::string("Ours") ? "into records" : "value only", ratio("Nlohmann"),
+    struct Row {
+      const char* name;
+      const char* label;
+    };
+    for (Row ours : {Row{"Ours", "into records"}, Row{"OursThroughValue", "through value"},
+                     Row{"OursValueOnly", "value only"}}) {
+      if (time(ours.name) <= 0) continue;
+      auto ratio = [&](const char* peer) {
+        return time(peer) > 0 ? time(ours.name) / time(peer) : 0;
+      };
+      std::printf("%-14s %-13s %11.2f %12.2f %14.2f\n", doc, ours.label, ratio("Nlohmann"),
                   ratio("RapidJson"), ratio("RapidJsonChecked"));
     }
   }

@@ -22,6 +22,11 @@ struct Number {
   double d = 0.0;
 };
 
+// What a record read straight from text does with a key it has read
+// already: refuse it with "duplicate field `k`", or let the later value
+// replace the earlier one, as a value built whole does.
+enum class RepeatedKeys : std::uint8_t { refused, later_wins };
+
 // Strict one-pass reader over JSON text (RFC 8259): strings must be valid
 // UTF-8, nesting deeper than 128 arrays or objects fails with "recursion
 // limit exceeded", and every failure text ends in " at line L column C"
@@ -32,6 +37,10 @@ class TextReader {
   static constexpr int kMaxDepth = 128;
 
   explicit TextReader(std::string_view text) : text_(text) {}
+
+  // Records read through this reader follow it; refused unless set.
+  RepeatedKeys repeated_keys() const { return repeated_keys_; }
+  void set_repeated_keys(RepeatedKeys rule) { repeated_keys_ = rule; }
 
   // The next byte after white space (space, tab, line feed, carriage
   // return), or '\0' at the end of the text. A NUL byte in the text peeks
@@ -114,6 +123,7 @@ class TextReader {
   std::string_view text_;
   std::size_t pos_ = 0;
   int depth_ = 0;
+  RepeatedKeys repeated_keys_ = RepeatedKeys::refused;
   std::string error_;
   // Decoded strings that held escapes.
   std::string scratch_;

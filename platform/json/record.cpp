@@ -87,14 +87,17 @@ base::Result<void> Codec<Value>::from_text(TextReader& reader, Value& out) {
   return {};
 }
 
+base::Result<std::size_t> enum_name_index(std::string_view name,
+                                          std::span<const std::string_view> names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return i;
+  }
+  return base::err(unknown_variant(name, names));
+}
+
 base::Result<std::size_t> enum_index(const Value& value, std::span<const std::string_view> names,
                                      bool unit_may_be_empty_map) {
-  auto lookup = [&](const std::string& name) -> base::Result<std::size_t> {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (names[i] == name) return i;
-    }
-    return base::err(unknown_variant(name, names));
-  };
+  auto lookup = [&](const std::string& name) { return enum_name_index(name, names); };
   if (value.is_string()) return lookup(value.get_ref<const std::string&>());
   if (value.is_object()) {
     if (value.size() != 1) return base::err(invalid_value("map", "map with a single key"));

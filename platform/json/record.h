@@ -6,8 +6,11 @@
 // Reading from a value sees an object's keys in ascending byte order (the
 // value is a sorted map whose repeated keys kept the later one). Reading from
 // text sees them in file order and refuses a repeated field with "duplicate
-// field `k`". Both skip unlisted keys, take an array as the fields in table
-// order, and report the first failure only.
+// field `k`", unless the reader lets the later value win (RepeatedKeys): then
+// the later value replaces the earlier one as it does in a value, and a text
+// that reads gives the record its value gives. Both skip unlisted keys, take
+// an array as the fields in table order, and report the first failure only
+// (the first in key order from a value, in file order from text).
 
 #include <array>
 #include <cstdint>
@@ -158,39 +161,52 @@ base::Result<R> read_record(const Value& value) {
   return read_record(value, record_spec<R>());
 }
 
+// Reads the object at the reader's cursor (which must be at its "{") as a
+// record, giving the fields its keys named: bit i for field i.
+template <class R>
+base::Result<std::uint64_t> read_object_text(TextReader& reader, const RecordSpec<R>& spec,
+                                             R& record) {
+  record = spec.initial();
+  TRY(reader.begin_object());
+  std::uint64_t seen = 0;
+  bool refuse_repeats = reader.repeated_keys() == RepeatedKeys::refused;
+  // Keys usually come in table order: the field after the last one read
+  // is tried first.
+  std::size_t expected = 0;
+  for (bool first = true;; first = false) {
+    std::string_view key;
+    if (!TRY(reader.next_member(first, key))) break;
+    int i = expected < spec.fields.size() && same_key(spec.fields[expected].key, key)
+                ? static_cast<int>(expected)
+                : field_index(spec, key);
+    if (i < 0) {
+      TRY(reader.skip());
+      continue;
+    }
+    // A later value replaces the earlier one whole: every field reader
+    // sets its member afresh.
+    if (refuse_repeats && (seen >> i & 1))
+      return base::err(reader.error_after(duplicate_field(key)));
+    seen |= std::uint64_t{1} << i;
+    expected = static_cast<std::size_t>(i) + 1;
+    TRY(spec.fields[static_cast<std::size_t>(i)].from_text(reader, record));
+  }
+  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
+    if (seen >> i & 1) continue;
+    if (spec.fields[i].presence == Presence::required) {
+      return base::err(reader.error_after(missing_field(spec.fields[i].key)));
+    }
+    take_default(spec.fields[i], record);
+  }
+  return seen;
+}
+
 // Reads a record at the reader's cursor.
 template <class R>
 base::Result<void> read_record_text(TextReader& reader, const RecordSpec<R>& spec, R& record) {
   char c = reader.peek();
   if (c == '{') {
-    record = spec.initial();
-    TRY(reader.begin_object());
-    std::uint64_t seen = 0;
-    // Keys usually come in table order: the field after the last one read
-    // is tried first.
-    std::size_t expected = 0;
-    for (bool first = true;; first = false) {
-      std::string_view key;
-      if (!TRY(reader.next_member(first, key))) break;
-      int i = expected < spec.fields.size() && same_key(spec.fields[expected].key, key)
-                  ? static_cast<int>(expected)
-                  : field_index(spec, key);
-      if (i < 0) {
-        TRY(reader.skip());
-        continue;
-      }
-      if (seen >> i & 1) return base::err(reader.error_after(duplicate_field(key)));
-      seen |= std::uint64_t{1} << i;
-      expected = static_cast<std::size_t>(i) + 1;
-      TRY(spec.fields[static_cast<std::size_t>(i)].from_text(reader, record));
-    }
-    for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-      if (seen >> i & 1) continue;
-      if (spec.fields[i].presence == Presence::required) {
-        return base::err(reader.error_after(missing_field(spec.fields[i].key)));
-      }
-      take_default(spec.fields[i], record);
-    }
+    TRY(read_object_text(reader, spec, record));
     return {};
   }
   if (c == '[') {
@@ -243,7 +259,8 @@ Value write_record(const R& record) {
 }
 
 // A record with its own from_value (and to_value) is read (and written)
-// through them; any other record through its table.
+// through them, and from text through its own from_text when it has one;
+// any other record through its table.
 template <class R>
 struct Codec {
   static base::Result<void> from_value(const Value& value, R& out) {
@@ -257,11 +274,14 @@ struct Codec {
     out = TRY(std::move(record));
     return {};
   }
-  static base::Result<void> from_text(TextReader& reader,
-                                      R& out) requires(!requires(const Value& v) {
-    R::from_value(v);
-  }) {
-    return read_record_text(reader, record_spec<R>(), out);
+  static base::Result<void> from_text(TextReader& reader, R& out) requires(
+      requires(TextReader& t, R& r) { R::from_text(t, r); } ||
+      !requires(const Value& v) { R::from_value(v); }) {
+    if constexpr (requires { R::from_text(reader, out); }) {
+      return R::from_text(reader, out);
+    } else {
+      return read_record_text(reader, record_spec<R>(), out);
+    }
   }
   static Value to_value(const R& record) {
     if constexpr (requires { record.to_value(); }) {
@@ -497,12 +517,30 @@ struct Codec<std::vector<T>> {
 base::Result<std::size_t> enum_index(const Value& value, std::span<const std::string_view> names,
                                      bool unit_may_be_empty_map);
 
+// The name as a string, straight from text.
+base::Result<std::size_t> enum_name_index(std::string_view name,
+                                          std::span<const std::string_view> names);
+
 template <class E>
 requires std::is_enum_v<E>
 struct Codec<E> {
   static base::Result<void> from_value(const Value& value, E& out) {
     out = static_cast<E>(
         TRY(enum_index(value, EnumNames<E>::names, EnumNames<E>::unit_may_be_empty_map)));
+    return {};
+  }
+  // A name read from text needs no value; the rarer object form is read
+  // from its whole value.
+  static base::Result<void> from_text(TextReader& reader, E& out) {
+    if (reader.peek() == '"') {
+      std::string_view name = TRY(reader.string_view());
+      auto index = enum_name_index(name, EnumNames<E>::names);
+      if (!index) return base::err(reader.error_after(index.error()));
+      out = static_cast<E>(*index);
+      return {};
+    }
+    Value value = TRY(reader.value());
+    if (auto r = from_value(value, out); !r) return base::err(reader.error_after(r.error()));
     return {};
   }
   static Value to_value(E value) {

@@ -44,8 +44,7 @@ void apply_failure(AppState& state, DaemonOp op, std::string error) {
   }
 }
 
-void apply_settings_reply(AppState& state, const json::Value& data) {
-  base::Result<Settings> settings = parse_settings_reply(data);
+void apply_settings_reply(AppState& state, base::Result<Settings> settings) {
   if (!settings) {
     state.show_error(std::move(settings.error()));
     return;
@@ -108,14 +107,17 @@ void apply_status_reply(AppState& state, const json::Value& data, tarn::HandlerC
     run_recording_transition(state, state.status.is_recording, first_status, cx);
 }
 
-void apply_success(AppState& state, DaemonOp op, const json::Value& data, tarn::HandlerCx& cx) {
-  switch (op) {
+void apply_success(AppState& state, DaemonReply& reply, tarn::HandlerCx& cx) {
+  const json::Value& data = *reply.result;
+  switch (reply.op) {
     case DaemonOp::Connect:
     case DaemonOp::Shutdown:
       break;
     case DaemonOp::GetSettings:
     case DaemonOp::ResetSettings:
-      apply_settings_reply(state, data);
+      apply_settings_reply(state, reply.settings
+                                      ? base::Result<Settings>(std::move(*reply.settings))
+                                      : parse_settings_reply(data));
       break;
     case DaemonOp::UpdateSettings:
       apply_settings_saved(state);
@@ -154,7 +156,7 @@ void apply_success(AppState& state, DaemonOp op, const json::Value& data, tarn::
 
 void apply_daemon_reply(AppState& state, DaemonReply reply, tarn::HandlerCx& cx) {
   if (reply.result) {
-    apply_success(state, reply.op, *reply.result, cx);
+    apply_success(state, reply, cx);
   } else {
     apply_failure(state, reply.op, std::move(reply.result.error()));
   }

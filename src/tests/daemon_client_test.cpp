@@ -105,6 +105,26 @@ TEST_F(DaemonClientTest, FailuresComeBackAsTheirJobsReplies) {
   EXPECT_EQ(replies[2].result, base::err("the recorder has written no log yet"));
 }
 
+TEST_F(DaemonClientTest, SettingsRepliesComeBackReadStraightOrAsTheirData) {
+  Settings settings = Settings::defaults();
+  settings.video.frame_rate = 30;
+  const json::Value payload = settings.to_value().value();
+  recorder_.on("getSettings", [&](const FakeRequest& r) {
+    return FakeAnswer::data(r, {{"settings", payload}});
+  });
+  recorder_.on("resetSettings", [&](const FakeRequest& r) { return FakeAnswer::data(r, payload); });
+  DaemonClient client = DaemonClient::spawn(false, link());
+  client.send(DaemonOp::GetSettings, CommandName::getSettings);
+  client.send(DaemonOp::ResetSettings, CommandName::resetSettings);
+  auto replies = collect(client, 3);
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_EQ(replies[1].result, base::Result<json::Value>(json::Value(nullptr)));
+  EXPECT_EQ(replies[1].settings, settings);
+  // Settings that are the data itself are left to the value path.
+  EXPECT_EQ(replies[2].result, base::Result<json::Value>(payload));
+  EXPECT_FALSE(replies[2].settings);
+}
+
 TEST_F(DaemonClientTest, LogTailComesBackAsText) {
   dir_.write("home/data/logs/daemon.1.log", "\x1b[32mready\x1b[0m\n");
   DaemonClient client = DaemonClient::spawn(false, link());

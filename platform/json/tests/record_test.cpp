@@ -160,5 +160,39 @@ TEST(RecordFromText, FileOrderDuplicatesAndPositions) {
   }
 }
 
+// With the later key winning, a text reads as the record its value reads
+// as; it fails where the value fails, though its failure names the first
+// fault in file order, with its place.
+TEST(RecordFromText, LaterKeysWinAsInAValue) {
+  const char* texts[] = {
+      R"({"name": "a", "name": "b"})",
+      R"({"count": 1, "name": "a", "count": 2})",
+      R"({"name": "a", "items": [{"id": "x", "on": false, "id": "y"}], "items": [{"id": "z"}]})",
+      R"({"name": "a", "items": [{"id": "x"}], "items": []})",
+      R"({"name": "a", "big": 7, "big": null, "level": "low", "level": "high"})",
+      R"({"name": "a", "level": {"low": null}, "volume": 3, "volume": null})",
+      R"({"x": 1, "x": [2], "name": "a", "x": {"y": 1, "y": 2}})",
+      R"(["a", 1, null, "low", [{"id": "q", "id": "r"}], 0])",
+      R"({"name": "a", "count": -1})",
+      R"({"name": "a", "name": 1})",
+      R"({"count": 1, "count": 2})",
+      R"({"name": "a", "level": "mid"})",
+      R"({"name": "a", "items": [{"on": true}]})",
+  };
+  for (const char* text : texts) {
+    auto value = parse(text);
+    ASSERT_TRUE(value) << text;
+    auto from_value = read_record<Sample>(*value);
+    TextReader reader(text);
+    reader.set_repeated_keys(RepeatedKeys::later_wins);
+    Sample straight;
+    auto read = read_record_text(reader, record_spec<Sample>(), straight);
+    ASSERT_EQ(read.has_value(), from_value.has_value()) << text;
+    if (read) {
+      EXPECT_EQ(straight, *from_value) << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace json
