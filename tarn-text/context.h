@@ -307,6 +307,26 @@ class TextContext {
   bool covered_by_script_fallback(const ScriptFallbackRow& row, char32_t c) const;
   void publish_fallback_families();
   std::vector<std::string> configured_stack(std::string_view list);
+  // What a font stack is made from: the style's families, the configured
+  // ones, and how far fonts and fallbacks have loaded (they only grow).
+  struct StackSource {
+    FamilyKind kind = FamilyKind::Primary;
+    std::string family;
+    std::string primary;
+    std::string secondary;
+    size_t faces = 0;
+    size_t math = 0;
+    size_t rtl_mono = 0;
+    bool chain = false;
+    bool operator==(const StackSource&) const = default;
+  };
+  struct MadeStack {
+    StackSource source;
+    textlayout::FamilyStack stack;
+  };
+  [[nodiscard]] StackSource stack_source(FamilyKind kind, std::string_view family) const;
+  textlayout::FamilyStack make_base_stack(const TextStyle& style);
+  textlayout::FamilyStack make_monospace_stack();
   void settle_automatic_render_mode();
   TextLayout rebreak(uint64_t cached_key, uint64_t text_key, uint64_t layout_key,
                      const ShapeRequest& request, const BreakParameters& breaking);
@@ -322,6 +342,10 @@ class TextContext {
   std::optional<std::vector<std::string>> monospace_chain_;
   uint64_t followed_config_generation_ = 0;
   FallbackState fallback_;
+  // Every text shaped asks for its stacks: the last ones made are kept
+  // while what they were made from holds.
+  std::optional<MadeStack> base_stack_;
+  std::optional<MadeStack> monospace_stack_;
   TrakCache trak_cache_;
   std::map<FontStyleKey, std::shared_ptr<const TrakCurve>> tracking_by_style_;
   std::map<FontStyleKey, std::shared_ptr<const std::vector<VariationSetting>>> variations_by_style_;

@@ -217,8 +217,41 @@ std::vector<std::string> TextContext::configured_stack(std::string_view list) {
   return known_family_names(fonts.collection, expand_family_list(list));
 }
 
+TextContext::StackSource TextContext::stack_source(FamilyKind kind, std::string_view family) const {
+  const auto size_of = [](const std::optional<std::vector<std::string>>& names) {
+    return names ? names->size() + 1 : 0;
+  };
+  return {kind,
+          std::string(family),
+          primary_family_,
+          secondary_family_,
+          fonts.collection.faces().size(),
+          size_of(fallback_.math_families),
+          size_of(fallback_.rtl_mono_families),
+          monospace_chain_.has_value()};
+}
+
 textlayout::FamilyStack TextContext::monospace_stack() {
   ensure_monospace_chain();
+  if (!monospace_stack_ || monospace_stack_->source != stack_source(FamilyKind::Secondary, {}))
+    monospace_stack_ = MadeStack{stack_source(FamilyKind::Secondary, {}), make_monospace_stack()};
+  return monospace_stack_->stack;
+}
+
+textlayout::FamilyStack TextContext::base_stack(const TextStyle& style) {
+  if (monospace_wanted_ || style.family_kind == FamilyKind::Monospace) ensure_monospace_chain();
+  const std::string_view named =
+      style.family_kind == FamilyKind::Named ? std::string_view(style.family) : std::string_view();
+  if (base_stack_ && base_stack_->source == stack_source(style.family_kind, named))
+    return base_stack_->stack;
+  textlayout::FamilyStack made = make_base_stack(style);
+  // Making it may load fonts (a named family's, the monospace chain): the
+  // stack holds for the state after.
+  base_stack_ = MadeStack{stack_source(style.family_kind, named), made};
+  return made;
+}
+
+textlayout::FamilyStack TextContext::make_monospace_stack() {
   std::vector<std::string> stack = configured_stack(secondary_family_);
   if (fallback_.rtl_mono_families)
     stack.insert(stack.end(), fallback_.rtl_mono_families->begin(),
@@ -228,8 +261,7 @@ textlayout::FamilyStack TextContext::monospace_stack() {
   return std::make_shared<const std::vector<std::string>>(std::move(stack));
 }
 
-textlayout::FamilyStack TextContext::base_stack(const TextStyle& style) {
-  if (monospace_wanted_ || style.family_kind == FamilyKind::Monospace) ensure_monospace_chain();
+textlayout::FamilyStack TextContext::make_base_stack(const TextStyle& style) {
   if (style.family_kind == FamilyKind::Secondary) return monospace_stack();
   std::vector<std::string> stack;
   if (style.family_kind == FamilyKind::Monospace) {

@@ -30,8 +30,9 @@ struct Chars {
   std::vector<uint32_t> offsets;  // byte offset of each character, plus the text length
   std::vector<uint8_t> levels;
   std::vector<hb_script_t> scripts;
-  std::vector<bool> weak_script;  // Common or Inherited before resolution
-  std::vector<bool> grapheme_start;
+  // Bytes rather than bits: every pass reads them a character at a time.
+  std::vector<uint8_t> weak_script;  // Common or Inherited before resolution
+  std::vector<uint8_t> grapheme_start;
   std::vector<uint16_t> styles;
   std::vector<uint32_t> faces;  // collection face index, or kNoFont
   [[nodiscard]] size_t size() const { return code_points.size(); }
@@ -124,11 +125,19 @@ bool resolve_bidi(Chars& chars, Direction direction) {
 // them (leading ones, of the first real script after them).
 void resolve_scripts(Chars& chars) {
   hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
+  // Most text is ASCII: its scripts are looked up once.
+  static const std::array<hb_script_t, 128> ascii_scripts = [funcs] {
+    std::array<hb_script_t, 128> table{};
+    for (char32_t c = 0; c < table.size(); ++c)
+      table[c] = hb_unicode_script(funcs, c);
+    return table;
+  }();
   chars.scripts.resize(chars.size());
   chars.weak_script.resize(chars.size());
   hb_script_t last = HB_SCRIPT_INVALID;
   for (size_t i = 0; i < chars.size(); ++i) {
-    hb_script_t script = hb_unicode_script(funcs, chars.code_points[i]);
+    const char32_t c = chars.code_points[i];
+    hb_script_t script = c < 0x80 ? ascii_scripts[c] : hb_unicode_script(funcs, c);
     bool weak =
         script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
     chars.weak_script[i] = weak;
@@ -147,12 +156,21 @@ void resolve_scripts(Chars& chars) {
 
 // Extended grapheme clusters (UAX #29).
 void find_graphemes(Chars& chars, std::string_view text) {
-  chars.grapheme_start.assign(chars.size(), false);
+  // In ASCII every character starts a cluster but the LF of a CR LF.
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    chars.grapheme_start.assign(chars.size(), 1);
+    for (size_t i = 1; i < text.size(); ++i) {
+      if (text[i] == '\n' && text[i - 1] == '\r') chars.grapheme_start[i] = 0;
+    }
+    return;
+  }
+  chars.grapheme_start.assign(chars.size(), 0);
   size_t index = 0;
   for (uint32_t start : base::grapheme_starts(text)) {
     while (index < chars.size() && chars.offsets[index] < start)
       ++index;
-    if (index < chars.size() && chars.offsets[index] == start) chars.grapheme_start[index] = true;
+    if (index < chars.size() && chars.offsets[index] == start) chars.grapheme_start[index] = 1;
   }
 }
 
@@ -213,7 +231,9 @@ class FontSelector {
       while (end < chars.size() && !chars.grapheme_start[end])
         ++end;
       std::span<const char32_t> grapheme(chars.code_points.data() + start, end - start);
-      bool emoji = is_emoji_presentation(grapheme);
+      // No character below U+2000 asks for emoji presentation alone.
+      bool emoji =
+          (grapheme.size() > 1 || grapheme[0] >= 0x2000) && is_emoji_presentation(grapheme);
       uint32_t face = emoji ? from_emoji_fallbacks(grapheme) : kNoFont;
       if (face == kNoFont)
         face = text_face(chars, start, grapheme, emoji ? kNoFont : previous_text, styles);

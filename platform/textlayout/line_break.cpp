@@ -51,7 +51,8 @@ LineBreaker::LineBreaker(Layout& layout) : layout_(layout) {
   };
   for (uint32_t i = 0; i < layout_.clusters.size(); ++i) {
     const Cluster& c = layout_.clusters[i];
-    push_boxes_until(c.text.start);
+    // Most texts hold no box: the common case asks nothing more a cluster.
+    if (box < layout_.inline_boxes.size()) push_boxes_until(c.text.start);
     atoms_.push_back(Atom{false, i, c.advance, c.break_after, c.whitespace, c.hard_break});
   }
   push_boxes_until(UINT32_MAX);

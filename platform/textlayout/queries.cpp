@@ -79,6 +79,50 @@ Cursor hit_test(const Layout& layout, float x, float y) {
   return at(last.rtl ? cluster.text.start : cluster.text.end);
 }
 
+namespace {
+
+// The clusters of a run item that hold the cursor, as an index range: with
+// `starting`, those starting at it, else those whose text reaches it from
+// either side. A run's clusters lie in logical order and their texts do
+// not overlap, so starts and ends both ascend and the range is found by
+// halving rather than by walking the line.
+Range clusters_at(const Layout& layout, const LineItem& item, uint32_t cursor, bool starting) {
+  const auto first = layout.clusters.begin() + item.clusters.start;
+  const auto last = layout.clusters.begin() + item.clusters.end;
+  const auto after =
+      std::partition_point(first, last, [&](const Cluster& c) { return c.text.start <= cursor; });
+  const auto from = starting
+                        ? std::partition_point(
+                              first, after, [&](const Cluster& c) { return c.text.start < cursor; })
+                        : std::partition_point(
+                              first, after, [&](const Cluster& c) { return c.text.end < cursor; });
+  return {static_cast<uint32_t>(from - layout.clusters.begin()),
+          static_cast<uint32_t>(after - layout.clusters.begin())};
+}
+
+// The caret's x at the cluster of a run item that comes first in visual
+// order among `hits`: its left edge, or its right one for right-to-left
+// text when `starting`, the other edge otherwise.
+float caret_x_in_item(const Layout& layout, const Line& line, const LineItem& item, Range hits,
+                      bool starting) {
+  const bool rtl = layout.runs[item.index].rtl();
+  const uint32_t c = rtl ? hits.end - 1 : hits.start;
+  const auto advance = [&](uint32_t k) {
+    return layout.clusters[k].advance + layout.justify_extra(line, layout.clusters[k]);
+  };
+  float x = line.offset + line.indent + item.x;
+  if (rtl) {
+    for (uint32_t k = item.clusters.end; k-- > c + 1;)
+      x += advance(k);
+  } else {
+    for (uint32_t k = item.clusters.start; k < c; ++k)
+      x += advance(k);
+  }
+  return starting == rtl ? x + advance(c) : x;
+}
+
+}  // namespace
+
 CaretGeometry caret_geometry(const Layout& layout, Cursor cursor) {
   CaretGeometry caret;
   if (layout.lines.empty()) return caret;
@@ -87,21 +131,19 @@ CaretGeometry caret_geometry(const Layout& layout, Cursor cursor) {
   caret.top = line.metrics.top;
   caret.bottom = line.metrics.bottom;
   caret.x = line.offset + line.indent + (layout.rtl ? line.advance - line.trailing_whitespace : 0);
-  // A caret is placed several times a frame: the line's clusters are walked
-  // where they lie rather than copied out first.
-  const auto starting_at_cursor = [&](const PlacedCluster& p) {
-    if (layout.clusters[p.cluster].text.start != cursor.index) return false;
-    caret.x = p.rtl ? p.x + p.advance : p.x;
-    return true;
-  };
-  const auto ending_at_or_holding_cursor = [&](const PlacedCluster& p) {
-    const Cluster& cluster = layout.clusters[p.cluster];
-    if (cluster.text.end != cursor.index && !cluster.text.contains(cursor.index)) return false;
-    caret.x = p.rtl ? p.x : p.x + p.advance;
-    return true;
-  };
-  if (!visit_placed_clusters(layout, caret.line, starting_at_cursor))
-    visit_placed_clusters(layout, caret.line, ending_at_or_holding_cursor);
+  // A caret is placed several times a frame: the cluster is found by
+  // halving, in visual order of the line's items a cluster starting at
+  // the cursor before one ending at or holding it.
+  for (const bool starting : {true, false}) {
+    for (uint32_t i = line.items.start; i < line.items.end; ++i) {
+      const LineItem& item = layout.line_items[i];
+      if (item.kind != LineItem::Kind::Run) continue;
+      const Range hits = clusters_at(layout, item, cursor.index, starting);
+      if (hits.size() == 0) continue;
+      caret.x = caret_x_in_item(layout, line, item, hits, starting);
+      return caret;
+    }
+  }
   return caret;
 }
 

@@ -144,6 +144,28 @@ TEST_F(Context, FamilyChanges) {
   EXPECT_EQ(cx_->fonts.attempted_names.count("Nonexistent Family"), 1u);
 }
 
+// Shaping asks for the font stacks once a text: the same stack comes back
+// until the families it was made from change.
+TEST_F(Context, FontStacksAreKeptUntilTheirFamiliesChange) {
+  TextStyle primary;
+  TextStyle named;
+  named.family_kind = FamilyKind::Named;
+  named.family = "DejaVu Sans";
+  const textlayout::FamilyStack first = cx_->base_stack(primary);
+  EXPECT_EQ(cx_->base_stack(primary), first);
+  const textlayout::FamilyStack mono = cx_->monospace_stack();
+  EXPECT_EQ(cx_->monospace_stack(), mono);
+  const textlayout::FamilyStack dejavu = cx_->base_stack(named);
+  ASSERT_FALSE(dejavu->empty());
+  EXPECT_EQ(dejavu->front(), "DejaVu Sans");
+  EXPECT_EQ(*cx_->base_stack(primary), *first);
+  EXPECT_TRUE(cx_->set_families("DejaVu Sans", "ui-monospace"));
+  const textlayout::FamilyStack changed = cx_->base_stack(primary);
+  ASSERT_FALSE(changed->empty());
+  EXPECT_EQ(changed->front(), "DejaVu Sans");
+  EXPECT_NE(*changed, *first);
+}
+
 TEST_F(Context, FollowsTheThreadsFontConfig) {
   EXPECT_FALSE(cx_->follow_font_config());
   set_font_config("Inter", "ui-monospace");

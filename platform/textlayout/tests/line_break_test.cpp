@@ -140,6 +140,50 @@ TEST_F(Breaking, HitTestCaretAndSelectionLeftToRight) {
   EXPECT_FLOAT_EQ(rects[1].x1, advance_of(l, "de"));
 }
 
+// The caret at every offset of wrapped, justified and mixed-direction
+// texts stands where a walk over the line's clusters in visual order puts
+// it: a cluster starting at the cursor first, then one ending at or
+// holding it.
+TEST_F(Breaking, CaretStandsWhereTheVisualWalkPutsIt) {
+  const auto walked = [](const Layout& l, Cursor cursor) {
+    const uint32_t line = line_of(l, cursor);
+    const std::vector<PlacedCluster> placed = placed_clusters(l, line);
+    for (const PlacedCluster& p : placed) {
+      if (l.clusters[p.cluster].text.start == cursor.index) return p.rtl ? p.x + p.advance : p.x;
+    }
+    for (const PlacedCluster& p : placed) {
+      const Range t = l.clusters[p.cluster].text;
+      if (t.end == cursor.index || t.contains(cursor.index)) return p.rtl ? p.x : p.x + p.advance;
+    }
+    const Line& at = l.lines[line];
+    return at.offset + at.indent + (l.rtl ? at.advance - at.trailing_whitespace : 0);
+  };
+  struct Case {
+    std::string text;
+    float width_in_chars;
+    Alignment alignment;
+  };
+  const Case cases[] = {
+      {"abc def ghi", 5.5f, Alignment::Justify},
+      {"ab \xD7\x90\xD7\x91 cd \xD7\x92", 100, Alignment::Start},
+      {"\xD7\x90\xD7\x91 12 ab \xD7\x92\xD7\x93", 4.5f, Alignment::End},
+      {"e\xCC\x81"
+       "e\xCC\x81 fi\nx",
+       100, Alignment::Center},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Layout l = layout(c.text);
+    const float a = l.clusters[0].advance;
+    break_all_lines(l, a * c.width_in_chars);
+    align(l, c.alignment);
+    for (uint32_t i = 0; i <= l.text.size(); ++i) {
+      for (const bool upstream : {false, true})
+        EXPECT_FLOAT_EQ(caret_geometry(l, {i, upstream}).x, walked(l, {i, upstream})) << i;
+    }
+  }
+}
+
 TEST_F(Breaking, CaretInRightToLeftTextStartsAtTheRight) {
   Layout l = layout("\xD7\x90\xD7\x91\xD7\x92");
   break_all_lines(l, kUnbounded);
