@@ -51,7 +51,6 @@ const RecordSpec<morvex::SettingsResponse>& record_spec<morvex::SettingsResponse
 }  // namespace json
 
 namespace morvex {
-namespace {}  // namespace
 
 std::optional<Settings> read_settings_straight(std::string_view line) {
   json::TextReader reader(line);
