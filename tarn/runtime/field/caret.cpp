@@ -3,8 +3,6 @@
 #include <variant>
 
 #include "tarn-edit/edit_buffer.h"
-#include "tarn-text/paragraphs/queries.h"
-#include "tarn/runtime/field/caret_offset.h"
 #include "tarn/runtime/field/field_caret.h"
 #include "tarn/runtime/field/field_scroll.h"
 #include "tarn/runtime/tree/laid_out_text.h"
@@ -24,12 +22,12 @@ const EditField* edit_field_of(const RetainedNode& node) {
 
 // How far a single-line field's text is moved left, points: the shift the
 // editing code derives from the last one for the caret as it is now.
-float sideways_shift(const RetainedNode& node, const EditBuffer& buffer, float visible, float scale,
-                     const FieldScrollMemory& scroll) {
+float sideways_shift(const RetainedNode& node, const EditBuffer& buffer, const LaidCaret& caret,
+                     float visible, float scale, const FieldScrollMemory& scroll) {
   if (!buffer.single_line()) return 0.0f;
   const auto* layout = std::get_if<TextLayout>(&*node.measured_text);
   if (layout == nullptr) return 0.0f;
-  return single_line_scroll(scroll.last(node.path), buffer, (*node.text)->text, **layout, scale,
+  return single_line_scroll(scroll.last(node.path), caret.scroll_x, **layout, scale,
                             visible * scale) /
          scale;
 }
@@ -60,15 +58,15 @@ std::optional<Point> text_local_point(const RetainedNode& node, Point local, flo
 std::optional<CaretBox> caret_box(const RetainedNode& node, const WindowBox& box, float scale,
                                   const FieldScrollMemory& scroll) {
   if (!shows_caret(node)) return std::nullopt;
+  const std::optional<LaidCaret> placed = place_field_caret(node, scale);
+  if (!placed) return std::nullopt;
   const EditBuffer& buffer = (*node.semantics)->edit_field->display_buffer;
   const TextSpec& spec = **node.text;
   const float left = box[0] + node.insets[0];
   const float right = box[2] - node.insets[2];
   const float x = text_content_origin(node, box, 1.0f, scale).x -
-                  sideways_shift(node, buffer, right - left, scale, scroll);
-  const CaretRect caret = paragraphs_caret_rect(text_ref_of(*node.measured_text),
-                                                caret_display_offset(buffer, spec.text),
-                                                buffer.caret_upstream, kCaretWidth * scale);
+                  sideways_shift(node, buffer, *placed, right - left, scale, scroll);
+  const CaretRect& caret = placed->at;
   const auto laid = static_cast<float>(caret.y1 - caret.y0) / scale;
   float height = laid;
   if (!(laid > 0.0f))

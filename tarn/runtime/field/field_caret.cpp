@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <variant>
 
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-text/paragraphs/queries.h"
@@ -72,20 +73,37 @@ Vec4 input_area(const RetainedNode& node, const EditBuffer& buffer, Origin line,
 
 }  // namespace
 
-std::optional<FieldCaretRect> field_caret_rect(const RetainedNode& node, const Vec4& edges,
-                                               float zoom, float scale, bool snap, float shift) {
+std::optional<LaidCaret> place_field_caret(const RetainedNode& node, float scale) {
   if (!node.semantics || !(*node.semantics)->edit_field || !node.text || !node.measured_text)
     return std::nullopt;
   const EditBuffer& buffer = (*node.semantics)->edit_field->display_buffer;
   if (!buffer.focused) return std::nullopt;
+  const TextRef layout = text_ref_of(*node.measured_text);
+  const std::uint64_t offset = caret_display_offset(buffer, (*node.text)->text);
+  LaidCaret caret{
+      .at = paragraphs_caret_rect(layout, offset, buffer.caret_upstream, kCaretWidth * scale)};
+  caret.scroll_x = static_cast<float>(caret.at.x0);
+  // An empty text's caret stands by its width from the end; an upstream
+  // one may stand elsewhere than the downstream caret the shift follows.
+  const auto* single = std::get_if<TextLayout>(&*node.measured_text);
+  if (buffer.caret_upstream || (single != nullptr && (*single)->lines.empty()))
+    caret.scroll_x = static_cast<float>(
+        paragraphs_caret_rect(layout, offset, false, std::round(kCaretWidth * scale)).x0);
+  return caret;
+}
+
+std::optional<FieldCaretRect> field_caret_rect(const RetainedNode& node,
+                                               const std::optional<LaidCaret>& laid,
+                                               const Vec4& edges, float zoom, float scale,
+                                               bool snap, float shift) {
+  if (!laid) return std::nullopt;
+  const EditBuffer& buffer = (*node.semantics)->edit_field->display_buffer;
   const float k = zoom * scale;
   const float left = edges.x + node.insets[0] * k;
   const float right = edges.z - node.insets[2] * k;
   const Origin line{aligned_text_start(node, left, right, zoom) - shift,
                     edges.y + node.insets[1] * k};
-  const CaretRect caret = paragraphs_caret_rect(text_ref_of(*node.measured_text),
-                                                caret_display_offset(buffer, (*node.text)->text),
-                                                buffer.caret_upstream, kCaretWidth * scale);
+  const CaretRect& caret = laid->at;
   const float height = line_height(caret, **node.text, zoom, scale);
   const float origin_x = line.x + static_cast<float>(caret.x0) * zoom;
   const float origin_y = line.top + static_cast<float>(caret.y0) * zoom;

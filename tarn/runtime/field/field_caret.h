@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "tarn-core/instance.h"
+#include "tarn-text/paragraphs/queries.h"
 
 namespace tarn {
 
@@ -10,6 +11,20 @@ struct RetainedNode;
 
 // The caret bar's width, logical pixels; a field scrolls to keep it whole.
 inline constexpr float kCaretWidth = 1.5f;
+
+// The caret of a field being edited in its text's layout, device pixels
+// from the text's start. A stage places it once, where it meets the field,
+// and hands it to the field's sideways shift, bar and input method box.
+struct LaidCaret {
+  CaretRect at;           // at the buffer's affinity, the bar's width wide
+  float scroll_x = 0.0f;  // downstream: the x a single-line field keeps in view
+};
+
+// The caret of the field `node` in a window of `scale` device pixels a
+// logical one: at its place in the displayed text (a secure field's
+// bullets, an input method's composition). None when the field is not
+// being edited or its text is not laid out.
+[[nodiscard]] std::optional<LaidCaret> place_field_caret(const RetainedNode& node, float scale);
 
 // Where a field being edited shows its caret: the bar content paint draws
 // (device pixels) and the rectangle an input method places its windows by
@@ -20,17 +35,16 @@ struct FieldCaretRect {
   Vec4 input_area;
 };
 
-// The caret of the field `node` shows inside `edges` (device pixels),
-// drawn at `zoom` (the element's own scale) in a window of `scale` device
-// pixels a logical one: at the caret's place in the displayed text (a
-// secure field's bullets, an input method's composition), on the line as
-// the text's alignment places it, moved left by a single-line field's
-// `shift` (device pixels at the zoom, from `settle_field_shift`); the bar
+// The caret `caret` of the field `node` shows inside `edges` (device
+// pixels), drawn at `zoom` (the element's own scale) in a window of `scale`
+// device pixels a logical one: on the line as the text's alignment places it, moved left by a
+// single-line field's `shift` (device pixels at the zoom, from `settle_field_shift`); the bar
 // covers the middle 0.8 of its line.
 // Unzoomed, the bar sits on whole pixels of the box (`snap`: counted from
 // the box's own fractional start) and is 1.5 pixels rounded wide. None
-// when the field is not being edited or its text is not laid out.
+// without a caret.
 [[nodiscard]] std::optional<FieldCaretRect> field_caret_rect(const RetainedNode& node,
+                                                             const std::optional<LaidCaret>& caret,
                                                              const Vec4& edges, float zoom,
                                                              float scale, bool snap, float shift);
 

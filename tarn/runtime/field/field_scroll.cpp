@@ -5,20 +5,16 @@
 #include <variant>
 
 #include "tarn-edit/edit_buffer.h"
-#include "tarn-text/paragraphs/queries.h"
-#include "tarn/runtime/field/caret_offset.h"
 #include "tarn/runtime/field/field_caret.h"
 #include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 
-float single_line_scroll(float previous, const EditBuffer& buffer, std::string_view displayed,
-                         const textlayout::Layout& layout, float scale, float visible_width) {
+float single_line_scroll(float previous, float caret_x, const textlayout::Layout& layout,
+                         float scale, float visible_width) {
   const float w = std::round(kCaretWidth * scale);
   const float width = layout.width;
-  const CaretRect caret =
-      paragraphs_caret_rect({nullptr, &layout}, caret_display_offset(buffer, displayed), false, w);
-  float x = static_cast<float>(caret.x0);
+  float x = caret_x;
   float sign = 1.0f;
   if (layout.rtl) {
     x = width - x;
@@ -31,22 +27,21 @@ float single_line_scroll(float previous, const EditBuffer& buffer, std::string_v
   return std::clamp(s, 0.0f, std::max(0.0f, width + w - visible_width)) * sign;
 }
 
-float FieldScrollMemory::update(const std::string& path, const EditBuffer& buffer,
-                                std::string_view displayed, const textlayout::Layout& layout,
-                                float scale, float visible_width) {
-  if (!buffer.focused) {
+float FieldScrollMemory::update(const std::string& path, const LaidCaret* caret,
+                                const textlayout::Layout& layout, float scale,
+                                float visible_width) {
+  if (caret == nullptr) {
     shifts_.erase(path);
     return 0.0f;
   }
   auto [it, added] = shifts_.try_emplace(path, 0.0f);
-  const float shift =
-      single_line_scroll(it->second, buffer, displayed, layout, scale, visible_width);
+  const float shift = single_line_scroll(it->second, caret->scroll_x, layout, scale, visible_width);
   it->second = shift / scale;
   return shift;
 }
 
-float settle_field_shift(const RetainedNode& node, const Vec4& edges, float zoom, float scale,
-                         FieldScrollMemory& memory) {
+float settle_field_shift(const RetainedNode& node, const LaidCaret* caret, const Vec4& edges,
+                         float zoom, float scale, FieldScrollMemory& memory) {
   if (!node.semantics || !(*node.semantics)->edit_field || !node.text || !node.measured_text)
     return 0.0f;
   const EditBuffer& buffer = (*node.semantics)->edit_field->display_buffer;
@@ -56,7 +51,8 @@ float settle_field_shift(const RetainedNode& node, const Vec4& edges, float zoom
   const float left = edges.x + node.insets[0] * k;
   const float right = edges.z - node.insets[2] * k;
   const float visible = (right - left) / std::max(zoom, 0.0001f);
-  return memory.update(node.path, buffer, (*node.text)->text, **layout, scale, visible) * zoom;
+  return memory.update(node.path, buffer.focused ? caret : nullptr, **layout, scale, visible) *
+         zoom;
 }
 
 }  // namespace tarn

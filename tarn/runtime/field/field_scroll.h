@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <unordered_map>
 
 namespace textlayout {
@@ -10,26 +9,28 @@ struct Layout;
 
 namespace tarn {
 
-struct EditBuffer;
+struct LaidCaret;
 struct RetainedNode;
 struct Vec4;
 
 // How far a single-line field's text is shifted sideways so that its caret
 // stays in view, in device pixels; negative for right-to-left text.
-// `previous` is the last shift in logical pixels, `displayed` the text the
-// field shows, `visible_width` the field's inner width in device pixels.
-[[nodiscard]] float single_line_scroll(float previous, const EditBuffer& buffer,
-                                       std::string_view displayed, const textlayout::Layout& layout,
-                                       float scale, float visible_width);
+// `previous` is the last shift in logical pixels, `caret_x` the downstream
+// caret's x in the layout (`LaidCaret::scroll_x`), `visible_width` the
+// field's inner width in device pixels.
+[[nodiscard]] float single_line_scroll(float previous, float caret_x,
+                                       const textlayout::Layout& layout, float scale,
+                                       float visible_width);
 
 // The shifts of single-line fields, by node path, kept while a field has
 // the focus: an unfocused field shows the start of its text, and focusing
 // it again starts from there.
 class FieldScrollMemory {
  public:
-  // The shift to apply now, in device pixels; remembers it.
-  float update(const std::string& path, const EditBuffer& buffer, std::string_view displayed,
-               const textlayout::Layout& layout, float scale, float visible_width);
+  // The shift to apply now, in device pixels, for the field's caret (none
+  // while it is not being edited); remembers it.
+  float update(const std::string& path, const LaidCaret* caret, const textlayout::Layout& layout,
+               float scale, float visible_width);
   [[nodiscard]] bool holds(const std::string& path) const { return shifts_.contains(path); }
   // The shift last applied, logical pixels; 0 for a field that has none.
   [[nodiscard]] float last(const std::string& path) const {
@@ -42,11 +43,13 @@ class FieldScrollMemory {
 };
 
 // A single-line field's shift for this frame, device pixels at `zoom`, for
-// the field `node` drawn inside `edges` (device pixels) in a window of
+// the field `node` with the caret `caret` (none while it is not being
+// edited) drawn inside `edges` (device pixels) in a window of
 // `scale` device pixels a logical one; 0 for any other node. The walk
 // settles it once a frame, before the field's caret and text are placed
 // by it, and an unfocused field forgets its shift here.
-[[nodiscard]] float settle_field_shift(const RetainedNode& node, const Vec4& edges, float zoom,
-                                       float scale, FieldScrollMemory& memory);
+[[nodiscard]] float settle_field_shift(const RetainedNode& node, const LaidCaret* caret,
+                                       const Vec4& edges, float zoom, float scale,
+                                       FieldScrollMemory& memory);
 
 }  // namespace tarn

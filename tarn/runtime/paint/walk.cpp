@@ -129,9 +129,10 @@ class NodeVisit {
     open_clip_scopes();
     open_group_scope();
     const std::size_t own_first = list_.instances.size();
-    field_shift_ = settle_field_shift(node_, place_.edges, record_.scale, px_.metrics.scale_factor,
-                                      px_.paint.content.field_scroll);
-    mark_field_caret();
+    const std::optional<LaidCaret> caret = place_field_caret(node_, px_.metrics.scale_factor);
+    field_shift_ = settle_field_shift(node_, caret ? &*caret : nullptr, place_.edges, record_.scale,
+                                      px_.metrics.scale_factor, px_.paint.content.field_scroll);
+    mark_field_caret(caret);
     mark_text_input_area();
     if (!skipped()) {
       const std::optional<EffectSlot> effect = paint_node_decorations();
@@ -591,12 +592,12 @@ class NodeVisit {
   // input method is placed at it, over a target marked earlier in the
   // pass; a password field's caret is drawn but places nothing. While a
   // text flight still shows the field's old text there is no caret.
-  void mark_field_caret() {
+  void mark_field_caret(const std::optional<LaidCaret>& laid) {
     const EditField* field = edit_field_of(node_);
     if (field == nullptr || !field->display_buffer.focused) return;
     if (!is_focusable(px_.tree.nodes, index_) || flight_hides_field(px_, node_)) return;
     const std::optional<FieldCaretRect> caret =
-        field_caret_rect(node_, place_.edges, record_.scale, px_.metrics.scale_factor,
+        field_caret_rect(node_, laid, place_.edges, record_.scale, px_.metrics.scale_factor,
                          record_.unsnapped == 0, field_shift_);
     if (!caret) return;
     caret_ = caret->draw;

@@ -97,13 +97,25 @@ class FieldPaintTest : public ::testing::Test {
     return c;
   }
 
+  // As the walk settles the field's shift and draws its caret: the caret
+  // placed once for both.
+  float shift_at(const Vec4& edges, float zoom, float scale, FieldScrollMemory& memory) {
+    const std::optional<LaidCaret> caret = place_field_caret(rt_->tree.nodes[0], scale);
+    return settle_field_shift(rt_->tree.nodes[0], caret ? &*caret : nullptr, edges, zoom, scale,
+                              memory);
+  }
+  std::optional<FieldCaretRect> caret_at(const Vec4& edges, float zoom, float scale, bool snap,
+                                         float shift) {
+    return field_caret_rect(rt_->tree.nodes[0], place_field_caret(rt_->tree.nodes[0], scale), edges,
+                            zoom, scale, snap, shift);
+  }
+
   // As the walk paints the node: its field's shift settled first.
   std::vector<Instance> paint(ContentPaintCx c = cx()) {
     rt_->paint.display_list.instances.clear();
     draw_items_ = 0;
     const Vec4 edges{c.box_min[0], c.box_min[1], c.box_max[0], c.box_max[1]};
-    c.field_shift = settle_field_shift(rt_->tree.nodes[0], edges, c.scale, 1.0f,
-                                       rt_->paint.content.field_scroll);
+    c.field_shift = shift_at(edges, c.scale, 1.0f, rt_->paint.content.field_scroll);
     paint_content(paint_records(*rt_), 0, c, {}, {}, draw_items_);
     return rt_->paint.display_list.instances;
   }
@@ -251,14 +263,18 @@ TEST(SingleLineScroll, KeepsTheCaretInView) {
   ASSERT_GT(layout->width, 150.0f);
   const auto end = static_cast<std::uint32_t>(wide.size());
   const float w = 2;  // 1.5 rounded
-  EXPECT_EQ(single_line_scroll(0, buffer(wide, 0, 0), wide, *layout, 1, 100), 0.0f);
-  EXPECT_FLOAT_EQ(single_line_scroll(0, buffer(wide, end, end), wide, *layout, 1, 100),
+  // The downstream caret's x, as the field places it for its shift.
+  const auto caret_x = [&](const TextLayout& l, std::uint32_t at) {
+    return static_cast<float>(paragraphs_caret_rect({nullptr, &*l}, at, false, w).x0);
+  };
+  EXPECT_EQ(single_line_scroll(0, caret_x(layout, 0), *layout, 1, 100), 0.0f);
+  EXPECT_FLOAT_EQ(single_line_scroll(0, caret_x(layout, end), *layout, 1, 100),
                   layout->width - 100 + w)
       << "the caret past the right edge";
-  EXPECT_EQ(single_line_scroll(50, buffer(wide, 0, 0), wide, *layout, 1, 100), 0.0f)
+  EXPECT_EQ(single_line_scroll(50, caret_x(layout, 0), *layout, 1, 100), 0.0f)
       << "back to the start";
   const TextLayout narrow = shaped("ab");
-  EXPECT_EQ(single_line_scroll(0, buffer("ab", 2, 2), "ab", *narrow, 1, 100), 0.0f);
+  EXPECT_EQ(single_line_scroll(0, caret_x(narrow, 2), *narrow, 1, 100), 0.0f);
 
   const std::string hebrew =
       "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd "
@@ -267,17 +283,16 @@ TEST(SingleLineScroll, KeepsTheCaretInView) {
   ASSERT_TRUE(rtl->rtl);
   const auto hend = static_cast<std::uint32_t>(hebrew.size());
   if (rtl->width > 60) {
-    EXPECT_LT(single_line_scroll(0, buffer(hebrew, hend, hend), hebrew, *rtl, 1, 50), 0.0f)
+    EXPECT_LT(single_line_scroll(0, caret_x(rtl, hend), *rtl, 1, 50), 0.0f)
         << "right-to-left text shifts the other way";
   }
 
   FieldScrollMemory memory;
-  const float shift = memory.update("a", buffer(wide, end, end), wide, *layout, 2, 100);
+  const LaidCaret at_end{.at = {}, .scroll_x = caret_x(layout, end)};
+  const float shift = memory.update("a", &at_end, *layout, 2, 100);
   EXPECT_GT(shift, 0.0f);
   EXPECT_TRUE(memory.holds("a"));
-  EditBuffer unfocused = buffer(wide, end, end);
-  unfocused.focused = false;
-  EXPECT_EQ(memory.update("a", unfocused, wide, *layout, 2, 100), 0.0f);
+  EXPECT_EQ(memory.update("a", nullptr, *layout, 2, 100), 0.0f) << "no longer edited";
   EXPECT_FALSE(memory.holds("a"));
 }
 
@@ -388,8 +403,7 @@ TEST_F(FieldPaintTest, TheCaretOfAFieldBeingEdited) {
   const Vec4 edges{20, 30, 220, 50};
   FieldScrollMemory scroll;
   set_field(buffer("Hello", 0, 0));
-  const std::optional<FieldCaretRect> start =
-      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, 0.0f);
+  const std::optional<FieldCaretRect> start = caret_at(edges, 1, 1, true, 0.0f);
   ASSERT_TRUE(start);
   EXPECT_FLOAT_EQ(start->draw.x, 24) << "after the left padding";
   EXPECT_FLOAT_EQ(start->draw.z, 2) << "1.5 pixels, rounded";
@@ -399,8 +413,7 @@ TEST_F(FieldPaintTest, TheCaretOfAFieldBeingEdited) {
   EXPECT_FLOAT_EQ(start->draw.w, 0.8f * line.w);
 
   set_field(buffer("Hello", 5, 5));
-  const std::optional<FieldCaretRect> end =
-      field_caret_rect(rt_->tree.nodes[0], edges, 1, 2, true, 0.0f);
+  const std::optional<FieldCaretRect> end = caret_at(edges, 1, 2, true, 0.0f);
   ASSERT_TRUE(end);
   EXPECT_GT(end->draw.x, 40) << "after the word";
   EXPECT_FLOAT_EQ(end->draw.z, 3) << "1.5 pixels at device scale 2";
@@ -409,10 +422,9 @@ TEST_F(FieldPaintTest, TheCaretOfAFieldBeingEdited) {
   const std::string text = "The quick brown fox jumps over the lazy dog again";
   const auto past = static_cast<std::uint32_t>(text.size());
   set_field(buffer(text, past, past), LineMode::SingleLine);
-  const float shift = settle_field_shift(rt_->tree.nodes[0], edges, 1, 1, scroll);
+  const float shift = shift_at(edges, 1, 1, scroll);
   EXPECT_GT(shift, 0.0f);
-  const std::optional<FieldCaretRect> scrolled =
-      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, shift);
+  const std::optional<FieldCaretRect> scrolled = caret_at(edges, 1, 1, true, shift);
   ASSERT_TRUE(scrolled);
   EXPECT_LE(scrolled->draw.x + scrolled->draw.z, 216.0f) << "inside the right padding";
   EXPECT_GT(scrolled->draw.x, 190.0f);
@@ -420,7 +432,7 @@ TEST_F(FieldPaintTest, TheCaretOfAFieldBeingEdited) {
   EditBuffer left = buffer("Hello", 5, 5);
   left.focused = false;
   set_field(left);
-  EXPECT_FALSE(field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, 0.0f)) << "not being edited";
+  EXPECT_FALSE(caret_at(edges, 1, 1, true, 0.0f)) << "not being edited";
 }
 
 // Unzoomed, the caret bar lands on whole pixels counted from the box's own
@@ -446,8 +458,8 @@ TEST_F(FieldPaintTest, TheCaretSnapsOnlyWhenUnzoomed) {
       {"zoomed at scale 2", 20.3f, 1.5f, 2.0f, true, -1.0f, 4.5f},
   };
   for (const auto& c : cases) {
-    const std::optional<FieldCaretRect> at = field_caret_rect(
-        rt_->tree.nodes[0], Vec4{c.left, 30, c.left + 200, 50}, c.zoom, c.scale, c.snap, 0.0f);
+    const std::optional<FieldCaretRect> at =
+        caret_at(Vec4{c.left, 30, c.left + 200, 50}, c.zoom, c.scale, c.snap, 0.0f);
     ASSERT_TRUE(at) << c.what;
     EXPECT_FLOAT_EQ(at->draw.z, c.width) << c.what;
     // The input method's area is in logical units, the bar in device pixels.
@@ -468,21 +480,18 @@ TEST_F(FieldPaintTest, TheInputMethodAreaCoversTheConvertedClause) {
   EditBuffer composing = buffer("ab", 1, 1);
   composing.composition = Composition{base::SecretText("xyz"), std::nullopt, {}};
   set_field(composing);
-  const std::optional<FieldCaretRect> stroke =
-      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, 0.0f);
+  const std::optional<FieldCaretRect> stroke = caret_at(edges, 1, 1, true, 0.0f);
   ASSERT_TRUE(stroke);
   EXPECT_FLOAT_EQ(stroke->input_area.z, 2) << "no clause is converted";
 
   composing.composition->clauses = {{0, 1, 0}, {1, 3, 1}};
   set_field(composing);
-  const std::optional<FieldCaretRect> clause =
-      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, 0.0f);
+  const std::optional<FieldCaretRect> clause = caret_at(edges, 1, 1, true, 0.0f);
   ASSERT_TRUE(clause);
   const float a = clause->input_area.x;
   composing.composition->clauses = {{0, 3, 1}};
   set_field(composing);
-  const std::optional<FieldCaretRect> whole =
-      field_caret_rect(rt_->tree.nodes[0], edges, 1, 1, true, 0.0f);
+  const std::optional<FieldCaretRect> whole = caret_at(edges, 1, 1, true, 0.0f);
   ASSERT_TRUE(whole);
   EXPECT_LT(whole->input_area.x, a) << "the whole composition starts before its second clause";
   EXPECT_NEAR(whole->input_area.x + whole->input_area.z, a + clause->input_area.z, 0.01f)
