@@ -31,6 +31,38 @@ void reorder_visually(std::vector<LineItem>& items) {
   }
 }
 
+struct LineEnd {
+  size_t end = 0;
+  BreakReason reason = BreakReason::None;
+  BreakStatus status = BreakStatus::LineEnded;
+};
+
+// Where the line starting at atom `start` of `count` ends within
+// `max_advance`; `atom_at` reads an atom.
+template <class AtomAt>
+LineEnd find_line_end(const AtomAt& atom_at, size_t start, size_t count, float max_advance) {
+  float width = 0;  // without trailing whitespace
+  float trailing = 0;
+  size_t last_break = 0;  // atoms before the last opportunity; 0 = none
+  for (size_t j = start; j < count; ++j) {
+    const auto atom = atom_at(j);
+    if (atom.hard_break) return {j + 1, BreakReason::Explicit, BreakStatus::HardBreak};
+    if (atom.whitespace) {
+      trailing += atom.advance;
+    } else {
+      float next_width = width + trailing + atom.advance;
+      if (next_width > max_advance && j > start) {
+        if (last_break > start) return {last_break, BreakReason::Regular};
+        return {j, BreakReason::Emergency};
+      }
+      width = next_width;
+      trailing = 0;
+    }
+    if (atom.break_after == BreakAfter::Allowed) last_break = j + 1;
+  }
+  return {count, BreakReason::None};
+}
+
 float resolved_line_height(const ResolvedStyle& style) {
   if (style.line_height.kind == LineHeight::Kind::Absolute) return style.line_height.value;
   return style.line_height.value * style.font_size;
@@ -41,55 +73,44 @@ float resolved_line_height(const ResolvedStyle& style) {
 LineBreaker::LineBreaker(Layout& layout) : layout_(layout) {
   layout_.lines.clear();
   layout_.line_items.clear();
-  atoms_.reserve(layout_.clusters.size() + layout_.inline_boxes.size());
+  const size_t clusters = layout_.clusters.size();
+  const size_t boxes = layout_.inline_boxes.size();
+  atom_count_ = clusters + boxes;
+  // A box stands before the first cluster that starts at or after it.
   size_t box = 0;
-  auto push_boxes_until = [&](uint32_t position) {
-    while (box < layout_.inline_boxes.size() && layout_.inline_boxes[box].index <= position) {
-      atoms_.push_back(Atom{true, static_cast<uint32_t>(box), layout_.inline_boxes[box].width});
+  for (size_t i = 0; i < clusters && box < boxes; ++i) {
+    while (box < boxes && layout_.inline_boxes[box].index <= layout_.clusters[i].text.start) {
+      box_atoms_.push_back(i + box);
       ++box;
     }
-  };
-  for (uint32_t i = 0; i < layout_.clusters.size(); ++i) {
-    const Cluster& c = layout_.clusters[i];
-    // Most texts hold no box: the common case asks nothing more a cluster.
-    if (box < layout_.inline_boxes.size()) push_boxes_until(c.text.start);
-    atoms_.push_back(Atom{false, i, c.advance, c.break_after, c.whitespace, c.hard_break});
   }
-  push_boxes_until(UINT32_MAX);
+  for (; box < boxes; ++box)
+    box_atoms_.push_back(clusters + box);
+}
+
+LineBreaker::Atom LineBreaker::atom_among_boxes(size_t j) const {
+  const auto at = std::ranges::lower_bound(box_atoms_, j);
+  const auto boxes_before = static_cast<size_t>(at - box_atoms_.begin());
+  if (at != box_atoms_.end() && *at == j) {
+    return Atom{true, static_cast<uint32_t>(boxes_before),
+                layout_.inline_boxes[boxes_before].width};
+  }
+  return cluster_atom(static_cast<uint32_t>(j - boxes_before));
 }
 
 BreakStatus LineBreaker::break_next(float max_advance, float line_start_offset,
                                     float alignment_width) {
   if (done()) return BreakStatus::Done;
-  size_t start = next_;
-  float width = 0;  // without trailing whitespace
-  float trailing = 0;
-  size_t last_break = 0;  // atoms before the last opportunity; 0 = none
-  for (size_t j = start; j < atoms_.size(); ++j) {
-    const Atom& atom = atoms_[j];
-    if (atom.hard_break) {
-      commit_line(j + 1, line_start_offset, alignment_width, BreakReason::Explicit);
-      return BreakStatus::HardBreak;
-    }
-    if (atom.whitespace) {
-      trailing += atom.advance;
-    } else {
-      float next_width = width + trailing + atom.advance;
-      if (next_width > max_advance && j > start) {
-        if (last_break > start) {
-          commit_line(last_break, line_start_offset, alignment_width, BreakReason::Regular);
-        } else {
-          commit_line(j, line_start_offset, alignment_width, BreakReason::Emergency);
-        }
-        return BreakStatus::LineEnded;
-      }
-      width = next_width;
-      trailing = 0;
-    }
-    if (atom.break_after == BreakAfter::Allowed) last_break = j + 1;
-  }
-  commit_line(atoms_.size(), line_start_offset, alignment_width, BreakReason::None);
-  return BreakStatus::LineEnded;
+  // Texts without boxes read their clusters straight, without asking
+  // where the boxes stand at every atom.
+  const LineEnd end =
+      box_atoms_.empty()
+          ? find_line_end([&](size_t j) { return cluster_atom(static_cast<uint32_t>(j)); }, next_,
+                          atom_count_, max_advance)
+          : find_line_end([&](size_t j) { return atom_among_boxes(j); }, next_, atom_count_,
+                          max_advance);
+  commit_line(end.end, line_start_offset, alignment_width, end.reason);
+  return end.status;
 }
 
 void LineBreaker::break_remaining(float max_advance) {
@@ -112,7 +133,7 @@ void LineBreaker::commit_line(size_t end, float line_start_offset, float alignme
   uint8_t base_level = layout_.rtl ? 1 : 0;
   uint8_t level = base_level;
   for (size_t j = next_; j < end; ++j) {
-    const Atom& atom = atoms_[j];
+    const Atom atom = this->atom(j);
     if (atom.box) {
       items.push_back(LineItem{LineItem::Kind::InlineBox, atom.index, {}, 0, atom.advance, level});
       continue;
@@ -130,18 +151,18 @@ void LineBreaker::commit_line(size_t end, float line_start_offset, float alignme
   }
   // Trailing whitespace, in logical order from the end.
   size_t content_end = end;
-  while (content_end > next_ && atoms_[content_end - 1].whitespace &&
-         !atoms_[content_end - 1].box) {
-    line.trailing_whitespace += atoms_[content_end - 1].advance;
-    --content_end;
+  for (; content_end > next_; --content_end) {
+    const Atom last = atom(content_end - 1);
+    if (!last.whitespace || last.box) break;
+    line.trailing_whitespace += last.advance;
   }
   auto atom_start = [&](size_t j) {
-    return atoms_[j].box ? layout_.inline_boxes[atoms_[j].index].index
-                         : layout_.clusters[atoms_[j].index].text.start;
+    const Atom a = atom(j);
+    return a.box ? layout_.inline_boxes[a.index].index : layout_.clusters[a.index].text.start;
   };
   auto atom_end = [&](size_t j) {
-    return atoms_[j].box ? layout_.inline_boxes[atoms_[j].index].index
-                         : layout_.clusters[atoms_[j].index].text.end;
+    const Atom a = atom(j);
+    return a.box ? layout_.inline_boxes[a.index].index : layout_.clusters[a.index].text.end;
   };
   line.text = {atom_start(next_), std::max(atom_start(next_), atom_end(end - 1))};
   line.trailing_start = content_end < end ? atom_start(content_end) : line.text.end;

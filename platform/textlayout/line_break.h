@@ -18,12 +18,13 @@ class LineBreaker {
  public:
   explicit LineBreaker(Layout& layout);
 
-  [[nodiscard]] bool done() const { return next_ >= atoms_.size(); }
+  [[nodiscard]] bool done() const { return next_ >= atom_count_; }
   BreakStatus break_next(float max_advance, float line_start_offset, float alignment_width);
   void break_remaining(float max_advance);
   void finish();
 
  private:
+  // A cluster or an inline box, in the order the line holds them.
   struct Atom {
     bool box = false;
     uint32_t index = 0;  // cluster or inline box
@@ -32,12 +33,24 @@ class LineBreaker {
     bool whitespace = false;
     bool hard_break = false;
   };
+  // The atom at `j`, read from the layout's clusters and boxes in place.
+  [[nodiscard]] Atom atom(size_t j) const {
+    return box_atoms_.empty() ? cluster_atom(static_cast<uint32_t>(j)) : atom_among_boxes(j);
+  }
+  [[nodiscard]] Atom cluster_atom(uint32_t i) const {
+    const Cluster& c = layout_.clusters[i];
+    return Atom{false, i, c.advance, c.break_after, c.whitespace, c.hard_break};
+  }
+  [[nodiscard]] Atom atom_among_boxes(size_t j) const;
   void commit_line(size_t end, float line_start_offset, float alignment_width, BreakReason reason);
   void place_items(Line& line);
   void measure_line(Line& line);
 
   Layout& layout_;
-  std::vector<Atom> atoms_;
+  // Where each inline box stands among the atoms, in box order; the other
+  // atoms are the clusters in their order.
+  std::vector<size_t> box_atoms_;
+  size_t atom_count_ = 0;
   size_t next_ = 0;
 };
 

@@ -106,7 +106,8 @@ class FieldPaintTest : public ::testing::Test {
   }
   std::optional<FieldCaretRect> caret_at(const Vec4& edges, float zoom, float scale, bool snap,
                                          float shift) {
-    return caret_at(place_field_caret(rt_->tree.nodes[0], scale), edges, zoom, scale, snap, shift);
+    return field_caret_rect(rt_->tree.nodes[0], place_field_caret(rt_->tree.nodes[0], scale), edges,
+                            zoom, scale, snap, shift);
   }
 
   // As the walk paints the node: its field's shift settled first.
@@ -287,7 +288,7 @@ TEST(SingleLineScroll, KeepsTheCaretInView) {
   }
 
   FieldScrollMemory memory;
-  const LaidCaret at_end{.scroll_x = caret_x(layout, end)};
+  const LaidCaret at_end{.at = {}, .scroll_x = caret_x(layout, end)};
   const float shift = memory.update("a", &at_end, *layout, 2, 100);
   EXPECT_GT(shift, 0.0f);
   EXPECT_TRUE(memory.holds("a"));
