@@ -8,6 +8,7 @@
 #include "tarn/runtime/commit/read_settle.h"
 #include "tarn/runtime/commit/tree_summary.h"
 #include "tarn/runtime/frame/query_records.h"
+#include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
 
@@ -112,6 +113,52 @@ TEST(ReportLayoutChanges, ReportsWindowPlacesWithScrollOffsetsTakenOff) {
   const auto reports = queued<input::LayoutTransform>(*t.rt);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].rect, (Rect{10, 5, 100, 30}));
+}
+
+// A pass over the inputs the last one read is skipped; a scroll, a window
+// move or a tree gathered again (as each commit does) is looked at anew.
+TEST(ReportLayoutChanges, ASummarisedTreeAtRestIsNotWalkedButEveryChangeIs) {
+  Tree t;
+  handlers_of(*t.rt, t.item).on_layout_tx = rect_slot();
+  handlers_of(*t.rt, t.item).on_screen_layout_tx = screen_slot();
+  Runtime& rt = *t.rt;
+  const auto summarise = [&] {
+    refresh_tree_summary(SummaryCx{rt.tree, rt.motion, rt.paint, rt.modal});
+    fill_exit_cache(rt.tree, rt.motion, rt.paint);
+  };
+  summarise();
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    bool reports;
+  };
+  const Step steps[] = {
+      {"first pass", [] {}, true},
+      {"at rest", [] {}, false},
+      {"container scrolled", [&] { rt.scroll.states.state(rt.tree.nodes[t.list].node_id).y = 15; },
+       true},
+      {"at rest again", [] {}, false},
+      {"window moved",
+       [&] {
+         rt.metrics.window_position = {300, 200};
+       },
+       true},
+      {"laid out anew",
+       [&] {
+         lay(rt, t.item, {40, 20, 100, 30});
+         summarise();
+       },
+       true},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    const bool layout = report_layout_changes(layout_event_records(rt), false, false);
+    const bool screen = report_layout_changes(layout_event_records(rt), false, true);
+    EXPECT_EQ(layout || screen, step.reports) << step.name;
+  }
+  const auto reports = queued<input::LayoutTransform>(rt);
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_EQ(reports.back().rect, (Rect{40, 5, 100, 30}));
 }
 
 TEST(ReportDrawnLayouts, ScrollingReportsMovedOnlyAndALayoutChangeAFullReport) {

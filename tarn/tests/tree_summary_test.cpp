@@ -61,7 +61,10 @@ TEST(TreeSummary, FollowsTheElementsThatHaveEachFeature) {
     shown = true;
     app.show();
     EXPECT_TRUE(c.holds(app.rt->tree.summary)) << c.name;
-    EXPECT_EQ(app.rt->tree.summary, summarize_tree(app.rt->tree)) << c.name;
+    // Gathered afresh, the same lists; only the count of gatherings differs.
+    TreeSummary fresh = summarize_tree(app.rt->tree);
+    fresh.stamp = app.rt->tree.summary.stamp;
+    EXPECT_EQ(app.rt->tree.summary, fresh) << c.name;
     shown = false;
     app.show();
     ASSERT_EQ(app.node("featured"), nullptr) << c.name << ": its exit ended";

@@ -31,7 +31,9 @@ TreeSummary summarize_tree(const RetainedTree& tree) {
 }
 
 void refresh_tree_summary(const SummaryCx& cx) {
+  const std::uint64_t stamp = cx.tree.summary.stamp + 1;
   cx.tree.summary = summarize_tree(cx.tree);
+  cx.tree.summary.stamp = stamp;
   // A node still playing its exit stays in the tree and keeps its entries.
   const auto& live = cx.tree.node_ids;
   commit::keep_live_ids(cx.paint.content.visible_bands, live);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -93,6 +94,20 @@ Rect drawn_signature(const RetainedTree& tree, std::uint32_t index) {
   return Rect{s * x0, s * y0, s * (x1 - x0), s * (y1 - y0)};
 }
 
+// What this pass reads, while it can be told: the tree was summarised as
+// it stands and the exit table, current, lists no node leaving.
+std::optional<LayoutReportInputs> report_inputs(const LayoutEventCx& cx) {
+  const RetainedTree& tree = cx.tree;
+  const ExitCache& exits = cx.paint.exit_cache;
+  if (tree.summary.stamp == 0 || tree.summary.node_count != tree.nodes.size() || !exits.none ||
+      !exits.current(cx.paint.frame_counter, tree.nodes.size())) {
+    return std::nullopt;
+  }
+  return LayoutReportInputs{tree.summary.stamp,         cx.states.offsets_hash(),
+                            cx.metrics.window_position, cx.metrics.scale_factor,
+                            cx.metrics.logical_width,   cx.metrics.logical_height};
+}
+
 }  // namespace
 
 bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
@@ -100,6 +115,12 @@ bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
   const Point origin = screen ? cx.metrics.window_position : Point{};
   const float s = screen ? cx.metrics.scale_factor : 1.0f;
   auto& memory = screen ? cx.record.layout_events.screen : cx.record.layout_events.layout;
+  // A pass over what the last one read reports nothing and changes no entry.
+  auto& last_inputs =
+      screen ? cx.record.layout_events.screen_inputs : cx.record.layout_events.layout_inputs;
+  std::optional<LayoutReportInputs> inputs = report_inputs(cx);
+  if (inputs && inputs == last_inputs) return false;
+  last_inputs = std::move(inputs);
   const auto reports = [&](std::uint32_t i) {
     const Handlers& slots = tree.nodes[i].handler_slots();
     return (screen ? bool(slots.on_screen_layout_tx) : bool(slots.on_layout_tx)) &&

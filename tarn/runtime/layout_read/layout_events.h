@@ -4,11 +4,13 @@
 // an event only for a node that moved past half a point since.
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "base/fx_hash.h"
 #include "tarn-core/rect.h"
+#include "tarn-core/shape.h"
 
 namespace tarn {
 
@@ -20,11 +22,30 @@ struct DrawnLayout {
   Rect signature;
 };
 
+// Everything a layout report's rectangles follow from: the tree as its
+// summary was last gathered (laid rectangles change only with it), the
+// containers' offsets and the window's metrics. While these stay as the
+// last pass read them, and no node leaves, the pass would report nothing
+// and store what each entry holds already.
+struct LayoutReportInputs {
+  std::uint64_t summary_stamp = 0;
+  std::uint64_t offsets = 0;
+  Point window_position;
+  float scale_factor = 0.0f;
+  float logical_width = 0.0f;
+  float logical_height = 0.0f;
+
+  friend bool operator==(const LayoutReportInputs&, const LayoutReportInputs&) = default;
+};
+
 // Each memory holds exactly the nodes its last pass examined, so a node
 // that leaves and comes back reports again as new.
 struct LayoutEventMemory {
   std::unordered_map<std::uint64_t, Rect, base::FxIdHash> layout;
   std::unordered_map<std::uint64_t, Rect, base::FxIdHash> screen;
+  // What the last pass of each kind read; none when it cannot be told.
+  std::optional<LayoutReportInputs> layout_inputs;
+  std::optional<LayoutReportInputs> screen_inputs;
   std::unordered_map<std::uint64_t, DrawnLayout, base::FxIdHash> drawn;
   std::unordered_map<std::uint64_t, bool, base::FxIdHash> visible;
 };

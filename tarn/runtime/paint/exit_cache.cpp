@@ -54,6 +54,7 @@ void fill_exit_cache(const RetainedTree& tree, const MotionState& motion, PaintS
   if (!motion.scene.any_exiting() && listed.empty()) {
     paint.exit_cache.leaving = std::move(leaving);
     paint.exit_cache.frame = paint.frame_counter;
+    paint.exit_cache.none = true;
     return;
   }
   // As `node_exits_itself` answers.
@@ -70,6 +71,7 @@ void fill_exit_cache(const RetainedTree& tree, const MotionState& motion, PaintS
   }
   paint.exit_cache.leaving = std::move(leaving);
   paint.exit_cache.frame = paint.frame_counter;
+  paint.exit_cache.none = false;
 }
 
 }  // namespace tarn

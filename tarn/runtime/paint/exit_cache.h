@@ -15,6 +15,8 @@ struct RetainedTree;
 struct ExitCache {
   std::optional<std::vector<std::uint8_t>> leaving;
   std::uint64_t frame = 0;
+  // Set when the table was filled without a node leaving.
+  bool none = false;
 
   [[nodiscard]] bool current(std::uint64_t frame_counter, std::size_t node_count) const {
     return leaving && frame == frame_counter && leaving->size() == node_count;

@@ -1,6 +1,7 @@
 #include "tarn/runtime/scroll/scroll_state.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -264,6 +265,15 @@ ScrollState* ScrollTable::find(std::uint64_t node_id) {
 const ScrollState* ScrollTable::find(std::uint64_t node_id) const {
   auto it = states_.find(node_id);
   return it == states_.end() ? nullptr : &it->second;
+}
+
+std::uint64_t ScrollTable::offsets_hash() const {
+  std::uint64_t h = states_.size();
+  for (const auto& [id, s] : states_) {
+    h += base::fx_hash(id, std::bit_cast<std::uint64_t>(s.x), std::bit_cast<std::uint64_t>(s.y),
+                       s.x_reversed ? 1 : 0);
+  }
+  return h;
 }
 
 bool ScrollTable::all_at_rest() const {

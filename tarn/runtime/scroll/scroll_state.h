@@ -229,6 +229,9 @@ class ScrollTable {
   // Whether no container scrolls: each rests or is pinned vertically, and
   // its horizontal motion is idle or a fling.
   [[nodiscard]] bool all_at_rest() const;
+  // A hash of every container's offsets, in no order: it changes when
+  // one moves, comes or goes.
+  [[nodiscard]] std::uint64_t offsets_hash() const;
   // Clears every changed-until time not later than `now` (a microsecond
   // ahead counts as due); answers the earliest one still ahead.
   std::optional<double> expire_changes(double now);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <variant>
 
 #include "tarn-text/lazy_paragraphs.h"
@@ -71,13 +72,25 @@ bool fill_text_runs(RetainedTree& tree, TextRecord& texts, std::chrono::nanoseco
 }
 
 bool band_text_waiting(const RetainedTree& tree, const ParagraphBands& bands) {
-  return std::ranges::any_of(tree.nodes, [&](const RetainedNode& node) {
+  const auto waits = [&](const RetainedNode& node, const auto& band) {
     const SharedParagraphs* list = lazy_list(node);
-    const auto band = list ? bands.find(node.node_id) : bands.end();
-    if (band == bands.end()) return false;
-    const FillReach reach{band->second, 0.0f};
+    if (list == nullptr) return false;
+    const FillReach reach{band, 0.0f};
     return std::ranges::any_of((*list)->paragraphs,
                                [&](const Paragraph& p) { return !p.laid_out && reach.meets(p); });
+  };
+  // Only a node with a band can wait: the bands are looked at, each node
+  // found through the id table while it matches the nodes.
+  if (bands.empty()) return false;
+  if (tree.node_ids.size() == tree.nodes.size()) {
+    return std::ranges::any_of(bands, [&](const auto& entry) {
+      const std::optional<std::uint32_t> i = node_index_of(tree, entry.first);
+      return i && tree.nodes[*i].node_id == entry.first && waits(tree.nodes[*i], entry.second);
+    });
+  }
+  return std::ranges::any_of(tree.nodes, [&](const RetainedNode& node) {
+    const auto band = bands.find(node.node_id);
+    return band != bands.end() && waits(node, band->second);
   });
 }
 

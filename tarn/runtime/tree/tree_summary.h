@@ -28,6 +28,9 @@ struct TreeSummary {
   std::vector<std::uint32_t> edit_fields;
   // The node count the lists were gathered for.
   std::size_t node_count = 0;
+  // Counts the gatherings: the nodes may hold other layouts, handlers or
+  // structure whenever it moves on.
+  std::uint64_t stamp = 0;
 
   friend bool operator==(const TreeSummary&, const TreeSummary&) = default;
 };
