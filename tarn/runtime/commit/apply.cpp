@@ -224,7 +224,8 @@ class ApplyPass {
     records_.text->trim_caches();
     ++records_.commit.apply_count;
     keep_content_start();
-    refresh_tree_summary(SummaryCx{records_.tree, records_.motion, records_.paint, records_.modal});
+    refresh_tree_summary(SummaryCx{records_.tree, records_.motion, records_.paint, records_.modal,
+                                   indexes_current_});
     refresh_modal_focus(ModalFocusCx{records_.tree, records_.motion, records_.paint, records_.focus,
                                      records_.modal, records_.move_focus},
                         view_);
