@@ -357,13 +357,15 @@ class ApplyPass {
     auto run = kept.begin();
     const bool may_keep = paint_keep_allowed();
     records_.commit.applied_reduced_motion = records_.motion.reduced_motion;
-    const PaintTrackRecord keep{.old_nodes = records_.tree.nodes,
-                                .excluded_ids = {},
-                                .reveals = &records_.paint.loops.reveals,
-                                .row_shift = [this](std::size_t i) {
-                                  return row_reorder_shift(records_.motion, out_.nodes,
-                                                           static_cast<std::uint32_t>(i));
-                                }};
+    PaintTrackRecord keep{.old_nodes = records_.tree.nodes,
+                          .excluded_ids = {},
+                          .reveals = &records_.paint.loops.reveals};
+    // Only a growing list shifts its rows.
+    if (!records_.motion.growth_states.empty()) {
+      keep.row_shift = [this](std::size_t i) {
+        return row_reorder_shift(records_.motion, out_.nodes, static_cast<std::uint32_t>(i));
+      };
+    }
     std::uint64_t kept_tracks = 0;
     for (std::uint32_t i = 0; i < out_.nodes.size();) {
       while (run != kept.end() && run->new_start < i)
