@@ -225,7 +225,8 @@ class ApplyPass {
     records_.text->trim_caches();
     ++records_.commit.apply_count;
     keep_content_start();
-    refresh_tree_summary(SummaryCx{records_.tree, records_.motion, records_.paint, records_.modal});
+    refresh_tree_summary(SummaryCx{records_.tree, records_.motion, records_.paint, records_.modal,
+                                   indexes_current_});
     refresh_modal_focus(ModalFocusCx{records_.tree, records_.motion, records_.paint, records_.focus,
                                      records_.modal, records_.move_focus},
                         view_);
@@ -357,13 +358,15 @@ class ApplyPass {
     auto run = kept.begin();
     const bool may_keep = paint_keep_allowed();
     records_.commit.applied_reduced_motion = records_.motion.reduced_motion;
-    const PaintTrackRecord keep{.old_nodes = records_.tree.nodes,
-                                .excluded_ids = {},
-                                .reveals = &records_.paint.loops.reveals,
-                                .row_shift = [this](std::size_t i) {
-                                  return row_reorder_shift(records_.motion, out_.nodes,
-                                                           static_cast<std::uint32_t>(i));
-                                }};
+    PaintTrackRecord keep{.old_nodes = records_.tree.nodes,
+                          .excluded_ids = {},
+                          .reveals = &records_.paint.loops.reveals};
+    // Only a growing list shifts its rows.
+    if (!records_.motion.growth_states.empty()) {
+      keep.row_shift = [this](std::size_t i) {
+        return row_reorder_shift(records_.motion, out_.nodes, static_cast<std::uint32_t>(i));
+      };
+    }
     std::uint64_t kept_tracks = 0;
     for (std::uint32_t i = 0; i < out_.nodes.size();) {
       while (run != kept.end() && run->new_start < i)

@@ -35,9 +35,11 @@ void refresh_tree_summary(const SummaryCx& cx) {
   cx.tree.summary = summarize_tree(cx.tree);
   cx.tree.summary.stamp = stamp;
   // A node still playing its exit stays in the tree and keeps its entries.
-  const auto& live = cx.tree.node_ids;
-  commit::keep_live_ids(cx.paint.content.visible_bands, live);
-  commit::keep_live_ids(cx.motion.presence, live);
+  if (!cx.same_ids) {
+    const auto& live = cx.tree.node_ids;
+    commit::keep_live_ids(cx.paint.content.visible_bands, live);
+    commit::keep_live_ids(cx.motion.presence, live);
+  }
   // The scope is one byte per node: removing nodes moves every index after
   // them.
   store_modal_scope(cx.modal, modal_scope(cx.tree, cx.motion, cx.paint));

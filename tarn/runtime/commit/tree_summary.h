@@ -22,6 +22,9 @@ struct SummaryCx {
   MotionState& motion;
   PaintState& paint;
   ModalRecord& modal;
+  // The node ids are those the tables were last thinned to (a rebuild kept
+  // every id in place): no entry can have left.
+  bool same_ids = false;
 };
 
 // Brings the tree's summary, the node-id tables and the modal scope up to

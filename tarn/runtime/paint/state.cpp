@@ -155,10 +155,76 @@ bool is_identity(std::span<const std::uint32_t> order, std::size_t n) {
   return true;
 }
 
+// Whether every node follows its parent and each subtree is one run, with
+// siblings in array order: then the walk without raised nodes or sorting
+// visits the nodes in array order. Each node closes the subtrees it climbs
+// out of, so the climbs take a step per node in all.
+template <class Node>
+bool stored_in_pre_order(std::span<const Node> nodes) {
+  if (!nodes.empty() && nodes[0].parent) return false;
+  for (std::uint32_t i = 1; i < nodes.size(); ++i) {
+    const std::optional<std::uint32_t> parent = nodes[i].parent;
+    if (!parent) continue;
+    if (*parent >= i) return false;
+    std::optional<std::uint32_t> open = i - 1;
+    while (open && *open != *parent)
+      open = nodes[*open].parent;
+    if (!open) return false;
+  }
+  return true;
+}
+
+bool reorders(TreeFlags flags) {
+  return flags.layering || flags.on_top || flags.z_order;
+}
+
+bool is_sticky(const RetainedNode& n) {
+  return n.semantics && (*n.semantics)->sticky;
+}
+
+OrderNode order_node(const RetainedNode& n) {
+  OrderNode o;
+  o.parent = n.parent;
+  if (n.key) o.key = *n.key;
+  if (n.extras && (*n.extras)->anchor) o.attach_key = (*n.extras)->anchor->key;
+  o.on_top = (n.el_flags & El::kOnTop) != 0;
+  if (n.visual) o.z = (*n.visual)->z;
+  const bool dismissable = n.handler_slots().dismiss_mode != DismissMode::Empty;
+  o.layer_class = o.attach_key || dismissable ? LayerClass::AttachedOrDismissable
+                  : is_sticky(n)              ? LayerClass::HeldOrSticky
+                                              : LayerClass::Plain;
+  return o;
+}
+
+// What of the order the nodes ask for, and whether some node sticks.
+struct OrderFeatures {
+  TreeFlags flags;
+  bool sticky = false;
+};
+
+OrderFeatures order_features(std::span<const RetainedNode> nodes) {
+  OrderFeatures out;
+  for (const RetainedNode& n : nodes) {
+    const bool attached = n.extras && (*n.extras)->anchor;
+    const bool dismissable = n.handler_slots().dismiss_mode != DismissMode::Empty;
+    const bool sticky = is_sticky(n);
+    out.flags.layering = out.flags.layering || attached || dismissable || sticky;
+    out.flags.on_top = out.flags.on_top || (n.el_flags & El::kOnTop) != 0;
+    out.flags.z_order = out.flags.z_order || (n.visual && (*n.visual)->z != 0);
+    out.sticky = out.sticky || sticky;
+  }
+  return out;
+}
+
 }  // namespace
 
 void compute_paint_order(std::span<const OrderNode> nodes, std::span<const std::uint32_t> flying,
                          TreeFlags flags, PaintOrder& out) {
+  if (!reorders(flags) && flying.empty() && stored_in_pre_order(nodes)) {
+    out.order.clear();
+    out.attached.clear();
+    return;
+  }
   const ChildLists lists = child_lists(nodes, flags);
   std::vector<std::uint32_t> raised = raised_set(nodes, flying, flags);
   raise_attached(nodes, raised, out.attached);
@@ -174,29 +240,10 @@ void compute_paint_order(std::span<const OrderNode> nodes, std::span<const std::
 
 void sync_state(const PaintCx& px) {
   retain_live_flights(px.paint.text_flights, px.tree, px.motion);
-  std::vector<OrderNode> nodes(px.tree.nodes.size());
-  TreeFlags flags;
-  bool any_sticky = false;
-  for (std::size_t i = 0; i < px.tree.nodes.size(); ++i) {
-    const RetainedNode& n = px.tree.nodes[i];
-    OrderNode& o = nodes[i];
-    o.parent = n.parent;
-    if (n.key) o.key = *n.key;
-    if (n.extras && (*n.extras)->anchor) o.attach_key = (*n.extras)->anchor->key;
-    o.on_top = (n.el_flags & El::kOnTop) != 0;
-    if (n.visual) o.z = (*n.visual)->z;
-    const bool dismissable = n.handler_slots().dismiss_mode != DismissMode::Empty;
-    const bool sticky = n.semantics && (*n.semantics)->sticky;
-    o.layer_class = o.attach_key || dismissable ? LayerClass::AttachedOrDismissable
-                    : sticky                    ? LayerClass::HeldOrSticky
-                                                : LayerClass::Plain;
-    flags.layering = flags.layering || o.layer_class != LayerClass::Plain;
-    flags.on_top = flags.on_top || o.on_top;
-    flags.z_order = flags.z_order || o.z != 0;
-    any_sticky = any_sticky || sticky;
-  }
-  px.paint.pass.tree_flags = flags;
-  px.scroll.sticky.on = any_sticky || !px.scroll.sticky.overrides.empty();
+  const std::span<const RetainedNode> tree_nodes = px.tree.nodes;
+  const OrderFeatures features = order_features(tree_nodes);
+  px.paint.pass.tree_flags = features.flags;
+  px.scroll.sticky.on = features.sticky || !px.scroll.sticky.overrides.empty();
   std::vector<std::uint32_t> flying;
   for (const FlightRegistryEntry& entry : px.motion.flights.entries) {
     if (const auto* flight = std::get_if<Flight>(&entry)) {
@@ -205,8 +252,18 @@ void sync_state(const PaintCx& px) {
       }
     }
   }
+  // Most trees raise and sort nothing: their order is the array's.
+  if (!reorders(features.flags) && flying.empty() && stored_in_pre_order(tree_nodes)) {
+    px.tree.paint_order.clear();
+    px.tree.attached_nodes.clear();
+    return;
+  }
+  std::vector<OrderNode> nodes;
+  nodes.reserve(tree_nodes.size());
+  for (const RetainedNode& n : tree_nodes)
+    nodes.push_back(order_node(n));
   PaintOrder out{std::move(px.tree.paint_order), std::move(px.tree.attached_nodes)};
-  compute_paint_order(nodes, flying, flags, out);
+  compute_paint_order(nodes, flying, features.flags, out);
   px.tree.paint_order = std::move(out.order);
   px.tree.attached_nodes = std::move(out.attached);
 }

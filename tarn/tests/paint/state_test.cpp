@@ -67,6 +67,17 @@ TEST(PaintOrder, RaisedNodesArePaintedLast) {
   EXPECT_EQ(order_of(nodes, {}, TreeFlags{}).order, Order{});
 }
 
+TEST(PaintOrder, NodesOutOfPreOrderAreWalkedFromTheirParents) {
+  // 0 root > 1 a > 3 a1, 2 b: a1 stored after b; then a child stored
+  // before its parent.
+  const std::vector<OrderNode> split = {child_of(std::nullopt), child_of(0), child_of(0),
+                                        child_of(1)};
+  EXPECT_EQ(order_of(split, {}).order, (Order{0, 1, 3, 2}));
+  const std::vector<OrderNode> child_first = {child_of(std::nullopt), child_of(2), child_of(0)};
+  EXPECT_EQ(order_of(child_first, {}).order, (Order{0, 2, 1}));
+  EXPECT_EQ(order_of(sample_tree(), {}).order, Order{});
+}
+
 TEST(PaintOrder, NestedRaisedNodeFollowsItsGroup) {
   std::vector<OrderNode> nodes = sample_tree();
   nodes[1].on_top = true;
