@@ -155,15 +155,32 @@ void Scene::record_pass() {
   for (std::uint32_t slot : order_) {
     SceneNode& n = nodes_[slot];
     bool parent_changed = false;
-    if (n.parent != kNone && nodes_[n.parent].dirty) {
+    if (n.parent != kNone && nodes_[n.parent].reaches_children) {
       mark_dirty(n);
       parent_changed = true;
     }
-    if (n.dirty) record_node(slot, parent_changed);
+    if (!n.dirty) continue;
+    record_node(slot, parent_changed);
+    ChildInputs inputs = child_inputs(slot);
+    n.reaches_children = !(inputs == n.child_inputs);
+    n.child_inputs = inputs;
   }
-  for (std::uint32_t slot : order_)
+  for (std::uint32_t slot : order_) {
     nodes_[slot].dirty = false;
+    nodes_[slot].reaches_children = false;
+  }
   any_dirty_ = false;
+}
+
+ChildInputs Scene::child_inputs(std::uint32_t slot) const {
+  const SceneNode& n = nodes_[slot];
+  std::uint32_t pf = n.record ? n.record->flags : 0u;
+  Vec2 sum = n.parent == kNone ? Vec2{} : nodes_[n.parent].child_inputs.base_sum;
+  sum.x += n.base_frame.x;
+  sum.y += n.base_frame.y;
+  return {n.visual_origin,       n.last_frame,
+          n.base_frame,          sum,
+          resting_[slot].origin, ((pf >> 8) & 0xFFu) | ((pf >> 16) & 0xFFu)};
 }
 
 void Scene::record_node(std::uint32_t slot, bool parent_changed) {

@@ -57,6 +57,19 @@ struct RestingRecord {
   bool in_motion = false;
 };
 
+// What a node's record hands its children: a child is recorded again only
+// when one of these moved, so a change of fill or opacity alone stays in
+// the node that made it.
+struct ChildInputs {
+  Vec2 visual_origin;
+  Rect last_frame;
+  Rect base_frame;  // a trailing child reads the width its base leaves
+  Vec2 base_sum;    // travel places a descendant by its ancestors' bases
+  Vec2 resting_origin;
+  std::uint32_t carried_flags = 0;
+  friend bool operator==(const ChildInputs&, const ChildInputs&) = default;
+};
+
 struct TravelRecord {
   bool active = false;
   Vec2 from_origin;
@@ -264,6 +277,7 @@ struct SceneNode {
   ClipEdge clip_edge = ClipEdge::None;
   Rect last_frame;
   Vec2 visual_origin;
+  ChildInputs child_inputs;
   TravelRecord travel;
   PresenceRecord presence;
   PresenceDesc presence_desc;
@@ -277,6 +291,7 @@ struct SceneNode {
   bool live = false;
   bool trailing = false;
   bool dirty = false;
+  bool reaches_children = false;  // this pass's record moved its child inputs
 };
 
 // The animated elements of one window: a node per element with its base
@@ -429,6 +444,7 @@ class Scene {
   }
   void record_pass();
   void record_node(std::uint32_t slot, bool parent_changed);
+  [[nodiscard]] ChildInputs child_inputs(std::uint32_t slot) const;
   void end_travels();
   // Where the frame alone places the node, travel left out.
   [[nodiscard]] VisualRect frame_visual_rect(std::uint32_t slot) const;

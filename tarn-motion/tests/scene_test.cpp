@@ -186,6 +186,39 @@ TEST(SceneStepRecords, FlagsBlurClipAndScale) {
   EXPECT_EQ(find_record(s.step(), 2)->scale_x, 0.0f);
 }
 
+// A change of fill stays in the node that made it; a move reaches the
+// whole subtree, whose records follow it.
+TEST(SceneStepRecords, ChildrenRecordedOnlyWhenTheParentMoves) {
+  Scene s;
+  insert(s, 1, std::nullopt, {0, 0, 100, 100});
+  insert(s, 2, 1, {10, 10, 20, 20});
+  insert(s, 3, 2, {1, 1, 5, 5});
+  s.step();
+
+  s.set_color(1, prop::kFill, ValueKind::Color, {1, 0, 0, 1});
+  const SceneStep& fill = s.step();
+  EXPECT_NE(find_record(fill, 1), nullptr);
+  EXPECT_EQ(find_record(fill, 2), nullptr);
+  EXPECT_EQ(find_record(fill, 3), nullptr);
+  EXPECT_EQ(s.frame_record(3)->x, 11.0f);
+
+  s.set_frame(1, prop::kFrame, ValueKind::Geometry, {5, 7, 100, 100});
+  const SceneStep& moved = s.step();
+  const FrameRecord* child = find_record(moved, 2);
+  const FrameRecord* grandchild = find_record(moved, 3);
+  ASSERT_NE(child, nullptr);
+  ASSERT_NE(grandchild, nullptr);
+  EXPECT_EQ(child->flags & 3u, frame_flag::kParentChanged);
+  EXPECT_EQ(child->x, 15.0f);
+  EXPECT_EQ(child->y, 17.0f);
+  EXPECT_EQ(grandchild->x, 16.0f);
+  EXPECT_EQ(grandchild->y, 18.0f);
+
+  s.set_scalar(1, prop::kOpacity, ValueKind::Fraction, 0.5f);
+  EXPECT_EQ(find_record(s.step(), 2), nullptr);
+  EXPECT_EQ(s.frame_record(3)->x, 16.0f);
+}
+
 TEST(SceneStepRecords, ClipEdgeFromPresence) {
   for (float softness : {8.0f, 0.0f}) {
     Scene s;
