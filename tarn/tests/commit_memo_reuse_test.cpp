@@ -93,6 +93,10 @@ TEST(MemoReuseCompare, ElementChanges) {
        true},
       {"handler around another closure of identical code", with_press,
        [](El& e) { e.handlers_mut().on_press = press_fn(); }, false},
+      {"press value", with_press, [](El& e) { e.handlers_mut().press_value = 0.5f; }, false},
+      {"press on down", with_press, [](El& e) { e.handlers_mut().press_on_down = 1; }, false},
+      {"drag-out threshold", with_press, [](El& e) { e.handlers_mut().drag_out_threshold = 12.0f; },
+       false},
       {"handler record with a dismiss, remade",
        [&](El& e) {
          e.handlers_mut().dismiss = shared_press;
@@ -110,6 +114,9 @@ TEST(MemoReuseCompare, ElementChanges) {
       {"scroll setting", plain, [](El& e) { e.semantics_mut().scroll = ScrollSetting::Scrolls; },
        false},
       {"reveal margin", plain, [](El& e) { e.semantics_mut().reveal_margin = 8.0f; }, false},
+      {"scroll axes", plain, [](El& e) { e.semantics_mut().scroll_axes = ScrollAxes::Both; },
+       false},
+      {"anchoring", plain, [](El& e) { e.semantics_mut().anchoring = 1; }, false},
       {"state track added", plain,
        [](El& e) { e.semantics_mut().state_tracks.push_back(StateTrack{}); }, false},
       {"state track key", [](El& e) { e.semantics_mut().state_tracks.push_back(StateTrack{}); },
