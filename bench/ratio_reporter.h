@@ -63,4 +63,14 @@ inline void run_repeated(int argc, char** argv, RatioReporter& reporter) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
 }
 
+// A benchmark's whole main: runs every registered benchmark as above, then
+// prints its goal lines from the medians.
+inline int run_and_print_goals(int argc, char** argv, void (*print_goals)(const RatioReporter&)) {
+  RatioReporter reporter;
+  run_repeated(argc, argv, reporter);
+  print_goals(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
+
 }  // namespace bench

@@ -460,9 +460,5 @@ void print_goals(const bench::RatioReporter& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bench::RatioReporter reporter;
-  bench::run_repeated(argc, argv, reporter);
-  print_goals(reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_and_print_goals(argc, argv, print_goals);
 }

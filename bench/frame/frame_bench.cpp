@@ -248,9 +248,5 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
   }
-  bench::RatioReporter reporter;
-  bench::run_repeated(argc, argv, reporter);
-  print_goals(reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_and_print_goals(argc, argv, print_goals);
 }
