@@ -29,6 +29,9 @@ constexpr int64_t kFinishSpinNs = 50'000;
 // Spins between looks at the clock.
 constexpr uint32_t kSpinsPerLook = 64;
 
+// Set once as a painting thread starts.
+thread_local uint32_t participant_index = 0;
+
 int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -101,6 +104,7 @@ std::vector<std::thread> spawn_painters(const std::shared_ptr<PaintPoolState>& s
     try {
       threads.emplace_back([state, index] {
         base::set_thread_name("tarn-cpu-paint-" + std::to_string(index));
+        participant_index = index;
         pool_worker_loop(state, index);
       });
     } catch (const std::system_error& error) {
@@ -200,6 +204,31 @@ void cpu_pool_for(PaintPool& pool, uint32_t max_extra, uint32_t count, uint32_t 
       part(first, std::min(count - first, chunk) + first);
     }
   });
+}
+
+uint32_t cpu_pool_participant() {
+  return participant_index;
+}
+
+BandClaims::BandClaims(uint32_t count, uint32_t bands)
+    : bands_(std::max(bands, 1u)), count_(count) {
+  const auto n = static_cast<uint64_t>(bands_.size());
+  for (uint64_t k = 0; k < n; ++k) {
+    bands_[k].next.store(static_cast<uint32_t>(count * k / n), std::memory_order_relaxed);
+    bands_[k].end = static_cast<uint32_t>(count * (k + 1) / n);
+  }
+}
+
+uint32_t BandClaims::next(uint32_t index) {
+  const auto n = static_cast<uint32_t>(bands_.size());
+  for (uint32_t k = 0; k < n; ++k) {
+    Band& band = bands_[(index + k) % n];
+    // A look before the claim keeps finished bands' cursors from growing.
+    if (band.next.load(std::memory_order_relaxed) >= band.end) continue;
+    const uint32_t item = band.next.fetch_add(1, std::memory_order_relaxed);
+    if (item < band.end) return item;
+  }
+  return count_;
 }
 
 void cpu_pool_warm(PaintPool& pool) {

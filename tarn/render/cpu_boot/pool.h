@@ -70,6 +70,34 @@ void cpu_pool_run(PaintPool& pool, uint32_t max_extra, const std::function<void(
 void cpu_pool_for(PaintPool& pool, uint32_t max_extra, uint32_t count, uint32_t chunk,
                   const std::function<void(uint32_t, uint32_t)>& part);
 
+// The participant the calling thread is in a job: painting thread i's
+// index i, 0 on any other thread (the poster).
+[[nodiscard]] uint32_t cpu_pool_participant();
+
+// Items [0, count) cut in order into one band per participant of a job, so
+// that each participant, frame after frame, paints the same part of the
+// frame and finds the pixels it wrote last in its own core's cache: a bin
+// another thread painted the frame before has all its lines moved between
+// cores, which made the frame's stores several times dearer on four threads
+// than on one. A participant takes its own band's items first, then helps
+// with the others' bands, the next one first.
+class BandClaims {
+ public:
+  BandClaims(uint32_t count, uint32_t bands);
+  // The next item for participant `index` (indices wrap round the bands),
+  // or the count when every item is taken.
+  [[nodiscard]] uint32_t next(uint32_t index);
+
+ private:
+  // Each band's cursor on its own cache line.
+  struct alignas(64) Band {
+    std::atomic<uint32_t> next{0};
+    uint32_t end = 0;
+  };
+  std::vector<Band> bands_;
+  uint32_t count_ = 0;
+};
+
 // Wakes the painting threads for a frame about to post jobs: until
 // `cpu_pool_rest` (or a few milliseconds at most) an idle thread spins a
 // while for the next job, longer than the gaps between a frame's jobs,

@@ -1,7 +1,6 @@
 #include "tarn/render/cpu_boot/raster.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -494,7 +493,7 @@ struct PassJob {
   uint32_t first = 0, end = 0;
   std::array<uint8_t, 4> clear{};
   std::span<const ShadowMask* const> shadow_masks;
-  std::atomic<uint64_t> claim{0};
+  BandClaims claims;
   std::mutex lock;
   RasterStats totals;
 };
@@ -546,18 +545,16 @@ void paint_run(RasterContext& cx, PassJob& job, const BinRun& run) {
 void raster_bin_job(PassJob& job) {
   RasterContext cx{job.input, job.layout, job.target, job.backdrops, {}, {}, {}, 0, {}, 0, {}};
   cx.shadow_masks = job.shadow_masks;
-  const uint64_t chunk = job.runs.size() <= 512 ? 1 : 16;
+  const uint32_t participant = cpu_pool_participant();
   for (;;) {
-    const uint64_t s = job.claim.fetch_add(chunk);
-    if (s >= job.runs.size()) break;
-    for (uint64_t i = s; i < std::min<uint64_t>(s + chunk, job.runs.size()); ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      paint_run(cx, job, job.runs[i]);
-      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::steady_clock::now() - start)
-                          .count();
-      cx.stats.slowest_bin_ns = std::max<uint64_t>(cx.stats.slowest_bin_ns, uint64_t(ns));
-    }
+    const uint32_t i = job.claims.next(participant);
+    if (i >= job.runs.size()) break;
+    const auto start = std::chrono::steady_clock::now();
+    paint_run(cx, job, job.runs[i]);
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    cx.stats.slowest_bin_ns = std::max<uint64_t>(cx.stats.slowest_bin_ns, uint64_t(ns));
   }
   std::lock_guard guard(job.lock);
   job.totals.bins_cleared += cx.stats.bins_cleared;
@@ -655,7 +652,7 @@ void raster_frame(RasterStats& stats, const CpuPaintInput& input, const BinLayou
                 boundaries[k],
                 {clear[0], clear[1], clear[2], clear[3]},
                 shadow_masks,
-                {},
+                BandClaims(uint32_t(runs.size()), stats.threads),
                 {},
                 {}};
     cpu_pool_run(pool, thread_limit, [&job] { raster_bin_job(job); });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -164,6 +165,51 @@ TEST(CpuPoolFor, EveryItemOnceInPartsOfTheChunk) {
           << c.count;
     }
   }
+}
+
+TEST(BandClaims, EachParticipantTakesItsOwnBandThenHelpsTheOthers) {
+  struct Case {
+    uint32_t count, bands, participant;
+    std::vector<uint32_t> order;
+  };
+  for (const Case& c : {Case{10, 3, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+                        {10, 3, 1, {3, 4, 5, 6, 7, 8, 9, 0, 1, 2}},
+                        {10, 3, 2, {6, 7, 8, 9, 0, 1, 2, 3, 4, 5}},
+                        {10, 3, 4, {3, 4, 5, 6, 7, 8, 9, 0, 1, 2}},
+                        {2, 4, 1, {0, 1}},
+                        {5, 0, 3, {0, 1, 2, 3, 4}},
+                        {0, 4, 0, {}}}) {
+    BandClaims claims(c.count, c.bands);
+    std::vector<uint32_t> order;
+    for (uint32_t item = claims.next(c.participant); item < c.count;
+         item = claims.next(c.participant))
+      order.push_back(item);
+    EXPECT_EQ(order, c.order) << c.count << " " << c.bands << " " << c.participant;
+    EXPECT_EQ(claims.next(c.participant), c.count);
+  }
+}
+
+TEST(BandClaims, PaintingThreadsClaimEveryItemOnceFromTheirOwnBandFirst) {
+  PaintPool pool(4);
+  constexpr uint32_t kCount = 4000;
+  BandClaims claims(kCount, 4);
+  std::vector<std::atomic<int>> seen(kCount);
+  std::array<std::atomic<uint32_t>, 4> first{kCount, kCount, kCount, kCount};
+  std::atomic<int> arrived{0};
+  cpu_pool_run(pool, 3, [&] {
+    // Each takes its first item before any can go on to help the others.
+    const uint32_t participant = cpu_pool_participant();
+    first[participant % 4] = claims.next(participant);
+    ++arrived;
+    wait_for_all(arrived, 4);
+    for (uint32_t item = first[participant % 4]; item < kCount; item = claims.next(participant))
+      ++seen[item];
+  });
+  for (uint32_t i = 0; i < kCount; ++i)
+    EXPECT_EQ(seen[i].load(), 1) << i;
+  for (uint32_t k = 0; k < 4; ++k)
+    EXPECT_EQ(first[k].load(), k * kCount / 4) << k;
+  EXPECT_EQ(cpu_pool_participant(), 0u);
 }
 
 TEST(CopyRowsParallel, ChunksAndFlaggedColumns) {
