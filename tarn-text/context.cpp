@@ -312,6 +312,7 @@ void TextContext::ensure_locale_fallback() {
 }
 
 void TextContext::clear_layout_caches() {
+  ++layout_epoch_;
   glyph_cache_.clear();
   layout_cache_.clear();
   text_keys_.clear();

@@ -180,6 +180,9 @@ class TextContext {
   bool set_families(std::string_view primary, std::string_view secondary);
   void ensure_locale_fallback();
   void clear_layout_caches();
+  // Raised each time the layout caches are emptied (the fonts changed): a
+  // layout kept from an earlier epoch may differ from one made now.
+  uint64_t layout_epoch() const { return layout_epoch_; }
   void add_fallback_families(const FontFileList& found);
 
   // Loads fonts for what the text needs and no loaded font covers: script
@@ -355,6 +358,7 @@ class TextContext {
   std::unordered_map<uint64_t, uint64_t> text_keys_;
   RecentLayouts recent_layouts_;
   uint32_t generation_ = 1;
+  uint64_t layout_epoch_ = 0;
   uint32_t shaped_count_ = 0;
   uint32_t rebreak_count_ = 0;
   std::unordered_map<uint64_t, ShapedTextEntry> shaped_texts_;

@@ -389,6 +389,56 @@ TEST(CommitText, ALabelMeasuredAtThreeWidthsAndPaintedIsShapedOnce) {
   EXPECT_EQ(rt->texts.text->shaped_count() - before, 1u);
 }
 
+// A text whose node declares what its old node did, at the same width,
+// scale and fonts, keeps the layout its old node had; a change of any of
+// them lays it out again. The layout cache is emptied before each commit,
+// so that only a layout laid out again is shaped.
+TEST(CommitText, AnUnchangedTextKeepsItsLayoutUntilItsTextWidthOrFontsChange) {
+  auto rt = runtime_with_fonts(400, 300);
+  std::string shown = "Recording saved to the clips folder";
+  float width = 200.0f;
+  FnView view([&] {
+    El box;
+    box.style.set_width(Dimension::points(width));
+    return El{}.child(std::move(box).child(el::text(shown).key("label")));
+  });
+  const auto commit = [&] {
+    CommitOutput out;
+    rt->build_and_measure(out, view);
+    rt->tree.nodes = std::move(out.nodes);
+    rt->layout = std::move(out.store);
+  };
+  const auto label_layout = [&] {
+    const RetainedNode& label = node_at(rt->tree.nodes, "tarn-frame/#0/#0/label");
+    return std::get<TextLayout>(*label.measured_text).get();
+  };
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    bool laid_out_again;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, false},
+      {"the text", [&] { shown += "!"; }, true},
+      {"the width", [&] { width = 150.0f; }, true},
+      {"the fonts", [&] { rt->texts.text->clear_layout_caches(); }, true},
+      {"nothing again", [] {}, false},
+  };
+  commit();
+  for (const Case& c : cases) {
+    const auto* before = label_layout();
+    for (int generation = 0; generation < 3; ++generation)
+      rt->texts.text->trim_caches();
+    rt->texts.text->trim_idle_caches();
+    ASSERT_TRUE(rt->texts.text->cached_layouts().empty()) << c.change;
+    const std::uint32_t shaped = rt->texts.text->shaped_count();
+    c.make();
+    commit();
+    EXPECT_EQ(label_layout() != before, c.laid_out_again) << c.change;
+    EXPECT_EQ(rt->texts.text->shaped_count() != shaped, c.laid_out_again) << c.change;
+  }
+}
+
 TEST(CommitText, ElisionAtEndMiddleAndStart) {
   auto cx = test::inter_text_context();
   TextSpec spec;

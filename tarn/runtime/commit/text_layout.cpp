@@ -320,6 +320,12 @@ void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNod
       now.measured_text = taken;
     const bool key_changed = after.key_valid == 0 || after.key_scale != before.key_scale ||
                              after.layout_key != before.layout_key;
+    // A node that kept its revision declares the text its old node did.
+    if (old.text_laid_at && !now.measured_text && now.revision == old.revision && !key_changed) {
+      now.measured_text = taken;
+      now.text_cut = old.text_cut;
+      now.text_laid_at = old.text_laid_at;
+    }
     if (before.key_valid != 0 && key_changed && edited_in_place(before.text, after.text))
       text.invalidate_text(before.layout_key);
   }
@@ -327,6 +333,8 @@ void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNod
 
 void layout_node_text(TextContext& text, RetainedNode& node, float width, float scale) {
   if (!node.text) return;
+  const TextLaidAt at{width, scale, text.layout_epoch()};
+  if (node.text_laid_at == at && node.measured_text) return;
   PhaseTimer timer(CommitPhase::Text);
   const TextSpec& spec = **node.text;
   const float physical = width * scale;
@@ -340,7 +348,9 @@ void layout_node_text(TextContext& text, RetainedNode& node, float width, float 
       text.measure_text(text_layout_request(spec, scale, params.editable), params,
                         node.measured_text ? &*node.measured_text : nullptr);
   node.text_cut.reset();
+  node.text_laid_at.reset();
   if (const TextLayout* layout = std::get_if<TextLayout>(&measured)) {
+    if (!params.editable && spec.secure == 0) node.text_laid_at = at;
     std::optional<ElidedText> elided;
     // A fading line runs on past its box, and paint fades its end.
     if (spec.single_line != 0 && spec.truncate_fade == 0 &&

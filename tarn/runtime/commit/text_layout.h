@@ -52,9 +52,9 @@ struct ElidedText {
 };
 
 // Right after flattening: hands the previous frame's paragraph lists to the
-// nodes that continue them (editable or paragraph-laid texts), and reports
-// texts edited in place to the text context, whose trim then drops their
-// stale layouts.
+// nodes that continue them (editable or paragraph-laid texts) and its laid
+// out texts to the nodes that kept their revision, and reports texts edited
+// in place to the text context, whose trim then drops their stale layouts.
 void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNode> new_nodes,
                         TextContext& text);
 
@@ -66,7 +66,8 @@ void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNod
 // whenever its paragraph list is replaced.
 [[nodiscard]] std::uint64_t next_text_generation();
 
-// Lays the node's text out at `width` points and keeps it in the node.
+// Lays the node's text out at `width` points and keeps it in the node; a
+// text already laid out at that width, scale and font epoch stays as it is.
 void layout_node_text(TextContext& text, RetainedNode& node, float width, float scale);
 
 // The longest text with "…" within the line limit at `width` device

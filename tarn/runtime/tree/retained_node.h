@@ -18,6 +18,17 @@
 
 namespace tarn {
 
+// What a node's measured text was laid out at: its width in points, the
+// scale and the text context's layout epoch. The text is laid out again
+// only when one of them differs.
+struct TextLaidAt {
+  float width = 0.0f;
+  float scale = 1.0f;
+  std::uint64_t epoch = 0;
+
+  friend bool operator==(const TextLaidAt&, const TextLaidAt&) = default;
+};
+
 // One node of the committed tree, in tree order; index 0 is the root.
 struct RetainedNode {
   std::optional<std::uint32_t> parent;
@@ -63,6 +74,9 @@ struct RetainedNode {
   // stands for when it was elided.
   std::optional<MeasuredText> measured_text;
   std::optional<ByteRange> text_cut;
+  // Set while `measured_text` is one layout that holds for the node's text
+  // as declared; none for fields, secure texts and paragraphs.
+  std::optional<TextLaidAt> text_laid_at;
   std::uint64_t layout_aux[2] = {0, 0};
   float radius = 0.0f;
   float aux_factor = 1.0f;
