@@ -1,8 +1,11 @@
 // One frame of the history tree through the whole frame step: unchanged
 // (nothing commits, the tree is painted once), after one colour or one
-// label changed (the view is built and committed again), and as a full
-// rebuild that may reuse nothing. No outside engine runs this frame; the
-// full rebuild is set beside the full layout of the same tree alone (as
+// label changed (the view is built and committed again), as a full
+// rebuild (the view built again and committed with neither the relayout
+// nor the remount road, so only nodes equal to their old ones are kept),
+// and as a first frame, which has no old tree to keep anything of. No
+// outside engine runs this frame; the full rebuild and the first frame
+// are set beside the full layout of the same tree alone (as
 // bench/layout lays it out), and the other figures beside bench/commit's. Each
 // case runs the tree at about 1k, 10k and 100k nodes, so that growth shows
 // in one run; each counts its heap allocations per frame and per node, and
@@ -50,14 +53,27 @@ struct HistoryFrames {
 
   explicit HistoryFrames(int rows) : texts(bench::history_texts(rows)) {
     testing::use_private_font_folder();
-    rt = std::make_unique<tarn::Runtime>(1200, 800, 1, 0,
-                                         tarn::TextContext::create({}, "Inter", "Inter"));
+    start(tarn::TextContext::create({}, "Inter", "Inter"));
     hooks.on_view = [this] {
       return tarn::El{}.background(colour).child(bench::build_history_tree(styles, texts));
     };
     rt->commit.dirty = 1;
     frame();
     settle();
+  }
+
+  void start(std::unique_ptr<tarn::TextContext> text) {
+    rt = std::make_unique<tarn::Runtime>(1200, 800, 1, 0, std::move(text));
+  }
+
+  // A new runtime for the next frame to build from nothing; the text
+  // context goes over to it, so its texts stay shaped, as they do when a
+  // window's whole view is replaced.
+  void restart() {
+    std::unique_ptr<tarn::TextContext> text = std::move(rt->texts.text);
+    rt.reset();
+    start(std::move(text));
+    rt->commit.dirty = 1;
   }
 
   // The first frame's layout handlers make the next frame build the view
@@ -162,6 +178,20 @@ void BM_FrameFullRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameFullRebuild)->Apply(history_sizes)->Unit(benchmark::kMillisecond);
 
+void BM_FrameFirst(benchmark::State& state) {
+  HistoryFrames f(static_cast<int>(state.range(0)));
+  f.allocations = 0;
+  f.shaped = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.restart();
+    state.ResumeTiming();
+    f.frame();
+  }
+  count(state, f);
+}
+BENCHMARK(BM_FrameFirst)->Apply(history_sizes)->Unit(benchmark::kMillisecond);
+
 // The peer of a full rebuild: bench/layout's full layout of the same tree
 // alone, its layout nodes built afresh, outside the timing, for each
 // layout.
@@ -208,6 +238,7 @@ void print_goals(const bench::RatioReporter& r) {
   const double colour_10k = case_ms(r, "BM_FrameOneColourChanged", bench::kHistoryRows, 1.0);
   const double label_10k = case_ms(r, "BM_FrameOneLabelChanged", bench::kHistoryRows, 1.0);
   const double full_10k = case_ms(r, "BM_FrameFullRebuild", bench::kHistoryRows, 1.0);
+  const double first_10k = case_ms(r, "BM_FrameFirst", bench::kHistoryRows, 1.0);
   const double layout_10k = case_ms(r, "BM_LayoutAlone", bench::kHistoryRows, 1.0);
   if (still_10k > 0)
     std::printf("unchanged frame, 10k nodes: %.2f ms (goal <= 1.5 ms)\n", still_10k);
@@ -234,9 +265,21 @@ void print_goals(const bench::RatioReporter& r) {
     std::printf("one label changed, 10k nodes: %.2fx a full rebuild (goal <= 1.0x)\n",
                 label_10k / full_10k);
   }
+  if (colour_10k > 0 && first_10k > 0) {
+    std::printf("one colour changed, 10k nodes: %.2fx a first frame (goal <= 1.0x)\n",
+                colour_10k / first_10k);
+  }
+  if (label_10k > 0 && first_10k > 0) {
+    std::printf("one label changed, 10k nodes: %.2fx a first frame (goal <= 1.0x)\n",
+                label_10k / first_10k);
+  }
   if (full_10k > 0 && layout_10k > 0) {
     std::printf("full rebuild, 10k nodes: %.2fx its layout alone (goal <= 2.0x)\n",
                 full_10k / layout_10k);
+  }
+  if (first_10k > 0 && layout_10k > 0) {
+    std::printf("first frame, 10k nodes: %.2fx its layout alone (goal <= 2.0x)\n",
+                first_10k / layout_10k);
   }
 }
 
