@@ -235,6 +235,9 @@ class Flattener {
     if (owned != nullptr) {
       for (El& c : owned->children_list)
         take(run(c, &c, index, child_index, below));
+      // Each child's walk emptied its own list: the elements go now, while
+      // they are in cache, rather than in a second walk of the whole tree.
+      owned->children_list.clear();
     } else {
       for (const El& c : e.children_list)
         take(run(c, nullptr, index, child_index, below));
@@ -249,7 +252,20 @@ class Flattener {
                      std::optional<std::size_t> taken_from) const {
     if (!same_style || !taken_from || *taken_from >= cx_.old_nodes.size()) return;
     const RetainedNode& before = cx_.old_nodes[*taken_from];
-    if (before.revision != 0 && same_declaration(node, before)) node.revision = before.revision;
+    if (before.revision == 0 || !same_declaration(node, before)) return;
+    node.revision = before.revision;
+    share_equal_records(node, before);
+  }
+
+  // The old node's text, decoration and visual records, equal to the ones
+  // the view just built, serve the node instead: what was laid out and
+  // drawn of them stays the same record (apply keeps a node's paint track
+  // only while its text record is the one it had), and the new records are
+  // freed while still in cache.
+  static void share_equal_records(RetainedNode& node, const RetainedNode& before) {
+    if (node.text && before.text) node.text = before.text;
+    if (node.decor && before.decor) node.decor = before.decor;
+    if (node.visual && before.visual) node.visual = before.visual;
   }
 
   LayoutStore& store_;
