@@ -303,8 +303,12 @@ FlattenCx::FlattenCx(CommitState& state, std::span<RetainedNode> old)
       reuse_enabled(state.reuse_enabled) {
   memo_runs.clear();
   moved_runs.clear();
-  old_by_id.build(old);
   path.reserve(128);
+}
+
+const OldIdIndex& FlattenCx::old_by_id() {
+  if (!old_by_id_) old_by_id_.emplace().build(old_nodes);
+  return *old_by_id_;
 }
 
 // The cache has two slots a node, so that about one id in five finds its
