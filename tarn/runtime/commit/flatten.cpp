@@ -115,12 +115,14 @@ class Flattener {
     const auto index = static_cast<std::uint32_t>(list_.size());
     ResolvedId resolved = resolve_node_id(cx_.path, index, cx_);
 
-    RetainedNode node = new_node(e, owned, parent, in);
+    // Made in its place in the list: a node is too large to build aside
+    // and move in. The reference lasts until the children are added.
+    RetainedNode& node = list_.emplace_back();
+    fill_node(node, e, owned, parent, in);
     node.path = std::move(resolved.path);
     node.node_id = resolved.id;
     PackedStyle style = owned != nullptr ? std::move(owned->style) : e.style;
     const std::optional<std::uint64_t> measure = adjust(node, style);
-    list_.push_back(std::move(node));
 
     const std::size_t mark = store_.child_stack.size();
     const Inherited below{in.spring_duration, in.spring_bounce, list_[index].mode,
@@ -167,9 +169,8 @@ class Flattener {
     return std::nullopt;
   }
 
-  RetainedNode new_node(const El& e, El* owned, std::optional<std::uint32_t> parent,
-                        const Inherited& in) {
-    RetainedNode node;
+  void fill_node(RetainedNode& node, const El& e, El* owned, std::optional<std::uint32_t> parent,
+                 const Inherited& in) {
     node.parent = parent;
     node.key = e.key_text;
     node.role = e.role_name();
@@ -199,7 +200,6 @@ class Flattener {
     }
     // Shared, not moved: the list measure reads the element's declaration.
     node.list = e.list;
-    return node;
   }
 
   // The text, tint, border and direction adjustments; the result is the
