@@ -40,9 +40,9 @@ namespace el {
 
 El text_owned(std::string s) {
   El e;
-  TextSpec spec;
-  spec.text = std::move(s);
-  e.text = base::Rc<TextSpec>::make(std::move(spec));
+  // Written in its shared box, which only this element holds yet: a text
+  // record is too large to build aside and move in.
+  e.text_mut().text = std::move(s);
   e.role_byte = kRoleText;
   return e;
 }

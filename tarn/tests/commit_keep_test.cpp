@@ -75,6 +75,35 @@ TEST(ApplyKeep, AnUnchangedPlainNodeKeepsItsPaintTrackAndAChangedOneMoves) {
   }
 }
 
+// A text built again with the same words is the same text to the tree: its
+// node holds the record it had, so its paint track goes on, until the
+// words change.
+TEST(ApplyKeep, ATextBuiltAgainWithTheSameWordsKeepsItsRecordAndItsPaintTrack) {
+  WindowApp app;
+  std::string words = "Victory in 32 min";
+  app.view = [&] {
+    return El{}
+        .key("root")
+        .width(Dimension::points(400))
+        .height(Dimension::points(600))
+        .child(el::text(words).key("label"))
+        .child(card("card", kGrey));
+  };
+  app.show();
+  app.rebuild();
+  const base::Rc<TextSpec> shown = app.node("label")->text.value();
+  app.rebuild();
+  const std::size_t all = app.rt->tree.nodes.size();
+  EXPECT_TRUE(base::Rc<TextSpec>::ptr_eq(app.node("label")->text.value(), shown));
+  EXPECT_EQ(app.rt->commit.kept_paint_tracks, all) << "the label is kept with the card";
+
+  words = "Defeat in 32 min";
+  app.rebuild();
+  EXPECT_EQ(app.node("label")->text.value()->text, "Defeat in 32 min");
+  EXPECT_FALSE(base::Rc<TextSpec>::ptr_eq(app.node("label")->text.value(), shown));
+  EXPECT_LT(app.rt->commit.kept_paint_tracks, all) << "new words move the label";
+}
+
 // The keep test is off for commits that set every node anew: the first
 // one, urgent input, and a change of the reduced-motion setting.
 TEST(ApplyKeep, CommitsThatSetEveryNodeAnewKeepNothing) {

@@ -115,12 +115,14 @@ class Flattener {
     const auto index = static_cast<std::uint32_t>(list_.size());
     ResolvedId resolved = resolve_node_id(cx_.path, index, cx_);
 
-    RetainedNode node = new_node(e, owned, parent, in);
+    // Made in its place in the list: a node is too large to build aside
+    // and move in. The reference lasts until the children are added.
+    RetainedNode& node = list_.emplace_back();
+    fill_node(node, e, owned, parent, in);
     node.path = std::move(resolved.path);
     node.node_id = resolved.id;
     PackedStyle style = owned != nullptr ? std::move(owned->style) : e.style;
     const std::optional<std::uint64_t> measure = adjust(node, style);
-    list_.push_back(std::move(node));
 
     const std::size_t mark = store_.child_stack.size();
     const Inherited below{in.spring_duration, in.spring_bounce, list_[index].mode,
@@ -167,9 +169,8 @@ class Flattener {
     return std::nullopt;
   }
 
-  RetainedNode new_node(const El& e, El* owned, std::optional<std::uint32_t> parent,
-                        const Inherited& in) {
-    RetainedNode node;
+  void fill_node(RetainedNode& node, const El& e, El* owned, std::optional<std::uint32_t> parent,
+                 const Inherited& in) {
     node.parent = parent;
     node.key = e.key_text;
     node.role = e.role_name();
@@ -199,7 +200,6 @@ class Flattener {
     }
     // Shared, not moved: the list measure reads the element's declaration.
     node.list = e.list;
-    return node;
   }
 
   // The text, tint, border and direction adjustments; the result is the
@@ -235,6 +235,9 @@ class Flattener {
     if (owned != nullptr) {
       for (El& c : owned->children_list)
         take(run(c, &c, index, child_index, below));
+      // Each child's walk emptied its own list: the elements go now, while
+      // they are in cache, rather than in a second walk of the whole tree.
+      owned->children_list.clear();
     } else {
       for (const El& c : e.children_list)
         take(run(c, nullptr, index, child_index, below));
@@ -249,7 +252,20 @@ class Flattener {
                      std::optional<std::size_t> taken_from) const {
     if (!same_style || !taken_from || *taken_from >= cx_.old_nodes.size()) return;
     const RetainedNode& before = cx_.old_nodes[*taken_from];
-    if (before.revision != 0 && same_declaration(node, before)) node.revision = before.revision;
+    if (before.revision == 0 || !same_declaration(node, before)) return;
+    node.revision = before.revision;
+    share_equal_records(node, before);
+  }
+
+  // The old node's text, decoration and visual records, equal to the ones
+  // the view just built, serve the node instead: what was laid out and
+  // drawn of them stays the same record (apply keeps a node's paint track
+  // only while its text record is the one it had), and the new records are
+  // freed while still in cache.
+  static void share_equal_records(RetainedNode& node, const RetainedNode& before) {
+    if (node.text && before.text) node.text = before.text;
+    if (node.decor && before.decor) node.decor = before.decor;
+    if (node.visual && before.visual) node.visual = before.visual;
   }
 
   LayoutStore& store_;
@@ -287,8 +303,12 @@ FlattenCx::FlattenCx(CommitState& state, std::span<RetainedNode> old)
       reuse_enabled(state.reuse_enabled) {
   memo_runs.clear();
   moved_runs.clear();
-  old_by_id.build(old);
   path.reserve(128);
+}
+
+const OldIdIndex& FlattenCx::old_by_id() {
+  if (!old_by_id_) old_by_id_.emplace().build(old_nodes);
+  return *old_by_id_;
 }
 
 // The cache has two slots a node, so that about one id in five finds its

@@ -69,7 +69,6 @@ struct FlattenCx {
   std::vector<ReuseRecord> moved_runs;
   const MemoMap& memo_map;
   std::span<RetainedNode> old_nodes;
-  OldIdIndex old_by_id;
   PathIds& ids;
   std::size_t old_limit = 0;
   std::size_t cursor = 0;  // the next old record expected in order
@@ -80,6 +79,13 @@ struct FlattenCx {
   // The one path buffer of the walk: each element appends its segment and
   // cuts it off again.
   std::string path;
+
+  // The old records by id, indexed at the first lookup: a walk that takes
+  // every old record over in order asks for none.
+  const OldIdIndex& old_by_id();
+
+ private:
+  std::optional<OldIdIndex> old_by_id_;
 };
 
 }  // namespace commit

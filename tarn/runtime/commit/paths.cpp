@@ -75,7 +75,7 @@ ResolvedId resolve_node_id(std::string_view path, std::uint32_t new_index, Flatt
   if (const auto found = cx.ids.id_by_path.find(path); found != cx.ids.id_by_path.end()) {
     const std::uint64_t id = found->second;
     if (cx.reuse_enabled) {
-      const std::optional<std::size_t> d = cx.old_by_id.find(id);
+      const std::optional<std::size_t> d = cx.old_by_id().find(id);
       if (d && *d < n && cx.old_nodes[*d].node_id == id && reusable(cx.old_nodes[*d], path))
         return take_over(cx.old_nodes[*d], *d, new_index, cx);
     }

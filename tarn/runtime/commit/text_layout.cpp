@@ -306,9 +306,13 @@ bool edited_in_place(std::string_view before, std::string_view now) {
 void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNode> new_nodes,
                         TextContext& text) {
   IdCursor cursor;
-  for (RetainedNode& old : old_nodes) {
+  for (std::size_t i = 0; i < old_nodes.size(); ++i) {
+    RetainedNode& old = old_nodes[i];
     if (!old.text) continue;
-    const std::optional<std::size_t> at = cursor.find(new_nodes, old.node_id);
+    // A tree built again as it was keeps each node at its index; the
+    // cursor finds the others.
+    const bool in_place = i < new_nodes.size() && new_nodes[i].node_id == old.node_id;
+    const std::optional<std::size_t> at = in_place ? i : cursor.find(new_nodes, old.node_id);
     if (!at) continue;
     RetainedNode& now = new_nodes[*at];
     if (!now.text) continue;
