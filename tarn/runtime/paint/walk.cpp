@@ -924,6 +924,8 @@ std::vector<std::uint64_t> flying_ids(const PaintCx& px) {
 
 }  // namespace
 
+PaintPass::PaintPass(const PaintCx& px) : keep(px.paint.pass.keep_frame), cache(px, draw_items) {}
+
 bool follows_paint_order(const PaintCx& px) {
   return !px.tree.paint_order.empty() && px.tree.paint_order.size() == px.tree.nodes.size();
 }
