@@ -617,7 +617,8 @@ bool lists_empty(const DisplayList& list, const InputRegions& regions, std::uint
 
 // A frame in which the whole tree is kept takes last pass's lists as they
 // are. The drawing lists, as long as what is drawn, are copied, so both
-// generations hold them; the per-node tables, as long as the tree, trade
+// generations hold them; the per-node tables, as long as the tree, and the
+// drawn nodes, which only the next pass reads of the last list, trade
 // places with this pass's, which copying row by row would equal at the
 // cost of the whole tree's rows.
 bool take_whole_lists(const PaintCx& px, KeepFrame& frame, const KeepEntry& old, std::uint32_t i,
@@ -636,7 +637,7 @@ bool take_whole_lists(const PaintCx& px, KeepFrame& frame, const KeepEntry& old,
   }
   list.instances = last.instances;
   list.glyph_pages = last.glyph_pages;
-  list.drawn = last.drawn;
+  std::swap(list.drawn, last.drawn);
   std::swap(list.records, last.records);
   std::swap(list.painted_bounds, last.painted_bounds);
   std::swap(list.paint_scales, last.paint_scales);
